@@ -10,6 +10,7 @@
 #include "runtime/gpu/gpu_device_record.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/gpu_os.h"
+#include "runtime/gpu/gpu_words.h"
 #include "runtime/gpu/nv2a_device.h"
 #include "runtime/gpu/nv2a_exec.h"
 #include "runtime/gpu/nv2a_state.h"
@@ -112,12 +113,6 @@ void sw_summary() {
   tex_use_report();
 }
 
-float word_float(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-
 // Reads a guest word only where guest memory exists (RAM below 64 MB).
 bool peek_word(uint32_t a, uint32_t* out) {
   if (!mem_guest_base() || uint64_t{a} + 4 > mem_ram_size()) return false;
@@ -188,7 +183,7 @@ void unhandled_report() {
   for (uint32_t i = 0; i < shown; ++i) {
     const Nv2aUnhandled& u = s.unhandled_methods[i];
     std::fprintf(stderr, "  [GPU]   0x%04X x%-8u last=0x%08X (%.4f)\n", u.method, u.count, u.last,
-                 word_float(u.last));
+                 word_as_float(u.last));
   }
 }
 
@@ -429,7 +424,7 @@ void peek_report() {
     if (end == p) break;
     uint32_t w;
     if (a >= 0x1000 && a <= 0x3FFFFFF && peek_word(a, &w))
-      std::fprintf(stderr, "  [PEEK] 0x%08X = %08X  (%g)\n", a, w, word_float(w));
+      std::fprintf(stderr, "  [PEEK] 0x%08X = %08X  (%g)\n", a, w, word_as_float(w));
     p = end;
     if (*p != ',') break;
     ++p;

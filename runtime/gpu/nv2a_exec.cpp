@@ -12,6 +12,7 @@
 #include "runtime/gpu/gpu_backend.h"
 #include "runtime/gpu/gpu_device_record.h"
 #include "runtime/gpu/gpu_mem.h"
+#include "runtime/gpu/gpu_words.h"
 #include "runtime/gpu/nv2a_device.h"
 #include "runtime/gpu/nv2a_diag.h"
 #include "runtime/gpu/nv2a_state.h"
@@ -46,12 +47,6 @@ void (*s_draw_pipeline)() = nullptr;
 bool (*s_vertex_fetch)(uint32_t index, float out[4]) = nullptr;
 
 Nv2aExecState& exec() { return *gpu_device().exec; }
-
-float as_float(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
 
 uint32_t row_factor(const Nv2aState& s) { return s.aa_scale_y > 1.5f ? 2 : 1; }
 
@@ -131,12 +126,13 @@ bool own_fetch(uint32_t index, float out[4]) {
   if (s.draw_from_inline) {
     const uint64_t first = at / 4;
     if (first + a.size > s.inline_word_count) return false;
-    for (uint32_t k = 0; k < a.size && k < 4; ++k) out[k] = as_float(s.inline_words[first + k]);
+    for (uint32_t k = 0; k < a.size && k < 4; ++k)
+      out[k] = word_as_float(s.inline_words[first + k]);
     return true;
   }
   if (at > 0xFFFFFFFFu || !gpu_guest_range_ok(static_cast<uint32_t>(at), 4 * a.size)) return false;
   for (uint32_t k = 0; k < a.size && k < 4; ++k)
-    out[k] = as_float(gpu_read32(static_cast<uint32_t>(at) + 4 * k));
+    out[k] = word_as_float(gpu_read32(static_cast<uint32_t>(at) + 4 * k));
   return true;
 }
 
@@ -769,7 +765,7 @@ bool nv2a_vertex_data_method(uint32_t m, uint32_t v) {
   Nv2aState& s = nv2a_state();
   auto i16 = [](uint32_t bits) { return static_cast<float>(static_cast<int16_t>(bits & 0xFFFF)); };
   if (m >= 0x1500 && m <= 0x1508) {
-    s.current_attr[0][(m - 0x1500) / 4] = as_float(v);
+    s.current_attr[0][(m - 0x1500) / 4] = word_as_float(v);
     if (m == 0x1508) {
       s.current_attr[0][3] = 1.0f;
       nv2a_emit_immediate_vertex();
@@ -777,13 +773,13 @@ bool nv2a_vertex_data_method(uint32_t m, uint32_t v) {
     return true;
   }
   if (m >= 0x1518 && m <= 0x1524) {
-    s.current_attr[0][(m - 0x1518) / 4] = as_float(v);
+    s.current_attr[0][(m - 0x1518) / 4] = word_as_float(v);
     if (m == 0x1524) nv2a_emit_immediate_vertex();
     return true;
   }
   if (m >= 0x1880 && m < 0x1900) {
     const uint32_t a = (m - 0x1880) / 8, c = ((m - 0x1880) / 4) & 1;
-    s.current_attr[a][c] = as_float(v);
+    s.current_attr[a][c] = word_as_float(v);
     if (c == 1) {
       s.current_attr[a][2] = 0.0f;
       s.current_attr[a][3] = 1.0f;
@@ -816,7 +812,7 @@ bool nv2a_vertex_data_method(uint32_t m, uint32_t v) {
   }
   if (m >= 0x1A00 && m < 0x1B00) {
     const uint32_t a = (m - 0x1A00) / 16, c = ((m - 0x1A00) / 4) & 3;
-    s.current_attr[a][c] = as_float(v);
+    s.current_attr[a][c] = word_as_float(v);
     if (a == 0 && c == 3) nv2a_emit_immediate_vertex();
     return true;
   }

@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 
 #include "runtime/gpu/gpu_device_record.h"
+#include "runtime/gpu/gpu_words.h"
 
 VshInstruction vsh_decode(const uint32_t w[4]) {
   VshInstruction i;
@@ -122,12 +123,6 @@ constexpr const char* kMacNames[16] = {"nop", "mov", "mul", "add", "mad", "dp3",
                                        "dst", "min", "max", "slt", "sge", "arl", "mac14", "mac15"};
 constexpr const char* kIluNames[8] = {"nop", "mov", "rcp", "rcc", "rsq", "exp", "log", "lit"};
 
-float bits_to_float(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-
 struct Registers {
   float r[12][4];
   float pos[4];
@@ -185,8 +180,8 @@ int32_t to_int32(float f) {
 
 // The ILU operation op on the C operand, with the edge values of the hardware's units.
 Vec ilu_result(uint32_t op, const Vec& c) {
-  const float rcc_low = bits_to_float(0x1F7FFFFD), rcc_high = bits_to_float(0x5F82C2DC);
-  const float lit_low = bits_to_float(0xC2FFFE01), lit_high = bits_to_float(0x42FFFE01);
+  const float rcc_low = word_as_float(0x1F7FFFFD), rcc_high = word_as_float(0x5F82C2DC);
+  const float lit_low = word_as_float(0xC2FFFE01), lit_high = word_as_float(0x42FFFE01);
   const float inf = std::numeric_limits<float>::infinity();
   Vec ilu = splat(0.0f);
   const float x = c.v[0];
@@ -371,7 +366,7 @@ int vsh_run_interpreted(const float inputs[16][4], float out[8][4]) {
   if (store.start_slot >= kVshSlots) return 0;
   Registers regs{};
   for (uint32_t o : {3u, 4u, 9u, 10u, 11u, 12u}) regs.o[o][3] = 1.0f;
-  const float arl_bias = bits_to_float(0x3A83126F);
+  const float arl_bias = word_as_float(0x3A83126F);
   for (uint32_t s = store.start_slot; s < kVshSlots; ++s) {
     const VshInstruction in = vsh_decode(store.slots[s]);
     const Vec a = fetch(store, regs, inputs, in, in.a_source, in.a_temp, in.a_swizzle, in.a_negate);
@@ -618,7 +613,7 @@ int vsh_run(const float inputs[16][4], float out[8][4]) {
   std::memcpy(file[kFileInputs], inputs, sizeof(float) * 16 * 4);
   for (uint32_t o : {3u, 4u, 9u, 10u, 11u, 12u}) file[kFileOut + o][3] = 1.0f;
   int32_t a0 = 0;
-  const float arl_bias = bits_to_float(0x3A83126F);
+  const float arl_bias = word_as_float(0x3A83126F);
   const __m128 one = _mm_set1_ps(1.0f);
   for (const DecodedStep& st : program.steps) {
     const __m128 a = (st.reads & 1) ? fetch_decoded(constants, st.a, file, a0) : _mm_setzero_ps();

@@ -7,16 +7,7 @@
 #include <vector>
 
 #include "runtime/gpu/d3d11/d3d11_logic.h"
-
-namespace {
-
-float as_float(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-
-}  // namespace
+#include "runtime/gpu/gpu_words.h"
 
 std::string trace_draw_text(uint32_t target, uint32_t depth, const GpuDrawArgs& a,
                             TraceTargetLookup lookup) {
@@ -39,9 +30,9 @@ std::string trace_draw_text(uint32_t target, uint32_t depth, const GpuDrawArgs& 
       s.v[18], a.combiners ? 1 : 0, a.combiners ? a.combiners->stage_program : 0, s.v[19], s.v[20],
       s.v[21], s.v[22], s.v[23], s.v[24], s.v[25]);
   append_format(t, "   depth range %g..%g bits %u zfunc %X near_z %g control0 %08X poly %u %g %g\n",
-                as_float(s.v[16]), as_float(s.v[17]), s.v[28], s.v[9],
-                a.batch ? a.batch->near_z : 0.0f, s.v[32], s.v[29], as_float(s.v[30]),
-                as_float(s.v[31]));
+                word_as_float(s.v[16]), word_as_float(s.v[17]), s.v[28], s.v[9],
+                a.batch ? a.batch->near_z : 0.0f, s.v[32], s.v[29], word_as_float(s.v[30]),
+                word_as_float(s.v[31]));
   for (int i = 0; i < 4; ++i) {
     const GpuTextureDesc* tex = nullptr;
     if (a.combiners) {

@@ -109,13 +109,6 @@ uint32_t d3d_write_mask(uint32_t m) {
          ((m >> 24) & 1 ? 8u : 0u);
 }
 
-void argb_to_floats(uint32_t c, float out[4]) {
-  out[0] = static_cast<float>((c >> 16) & 0xFF) / 255.0f;
-  out[1] = static_cast<float>((c >> 8) & 0xFF) / 255.0f;
-  out[2] = static_cast<float>(c & 0xFF) / 255.0f;
-  out[3] = static_cast<float>(c >> 24) / 255.0f;
-}
-
 void blend_factor_colour(const GpuStateSnapshot& s, float out[4]) {
   argb_to_floats(s.v[4], out);
   auto constant_alpha = [](uint32_t f) { return f == 0x8003 || f == 0x8004; };
@@ -358,7 +351,6 @@ void present_source_note(PresentSource& p, int index, TargetInfo& target, uint32
 
 void present_source_follow_pitch(PresentSource& p, const TargetInfo* targets, int count,
                                  uint32_t frame, uint32_t pitch) {
-  if (pitch == 0 || p.index < 0 || targets[p.index].pitch == pitch) return;
   p.index = present_source_for_pitch(targets, count, frame, pitch, p.index);
 }
 

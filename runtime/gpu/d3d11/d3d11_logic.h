@@ -12,6 +12,7 @@
 
 #include "runtime/core/fnv1a.h"
 #include "runtime/gpu/gpu_backend.h"
+#include "runtime/gpu/gpu_words.h"
 
 // --- state objects ---------------------------------------------------------------------------
 
@@ -37,8 +38,6 @@ uint32_t d3d_write_mask(uint32_t guest_mask);
 // The blend factor for OMSetBlendState: the blend colour as floats, red, green and blue replaced
 // by alpha when either factor is a constant alpha (0x8003, 0x8004).
 void blend_factor_colour(const GpuStateSnapshot& s, float out[4]);
-// An ARGB word as four floats red, green, blue, alpha in 0..1.
-void argb_to_floats(uint32_t argb, float out[4]);
 // DepthBias of a polygon-offset state: the units rounded to the nearest integer, halves away from
 // zero; saturated where the float lies outside the 32-bit range (not a number gives 0).
 int32_t polygon_offset_bias(float units);

@@ -235,6 +235,18 @@ TEST(D3d11State, ConstantAlphaBlendFactor) {
   EXPECT_FLOAT_EQ(f[1], 0.0f);
 }
 
+// Each byte of an ARGB word over 255, in the order red, green, blue, alpha.
+TEST(D3d11State, ArgbWordAsFloats) {
+  float f[4];
+  argb_to_floats(0x80FF4001u, f);
+  EXPECT_EQ(f[0], 1.0f);
+  EXPECT_EQ(f[1], 64.0f / 255.0f);
+  EXPECT_EQ(f[2], 1.0f / 255.0f);
+  EXPECT_EQ(f[3], 128.0f / 255.0f);
+  argb_to_floats(0u, f);
+  for (float c : f) EXPECT_EQ(c, 0.0f);
+}
+
 TEST(D3d11State, PolygonOffsetBiasRoundsHalvesAwayFromZero) {
   const std::pair<float, int32_t> cases[] = {{1.5f, 2},   {-1.5f, -2}, {2.4f, 2},     {-2.6f, -3},
                                              {0.0f, 0},   {1e20f, INT_MAX}, {-1e20f, INT_MIN},

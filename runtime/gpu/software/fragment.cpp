@@ -125,13 +125,6 @@ const BoundSurface& bound_surface() { return fragment().bound; }
 
 float clampf(float x, float lo, float hi) { return x < lo ? lo : x > hi ? hi : x; }
 
-void argb_to_float4(uint32_t v, float out[4]) {
-  out[0] = static_cast<float>((v >> 16) & 0xFF) / 255.0f;
-  out[1] = static_cast<float>((v >> 8) & 0xFF) / 255.0f;
-  out[2] = static_cast<float>(v & 0xFF) / 255.0f;
-  out[3] = static_cast<float>(v >> 24) / 255.0f;
-}
-
 
 uint32_t argb_modulate(uint32_t t, const float col[4]) {
   float f[4];

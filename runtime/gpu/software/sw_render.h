@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "runtime/gpu/gpu_backend.h"
+#include "runtime/gpu/gpu_words.h"
 
 // One vertex after the transform: screen x, y (anti-alias factors applied), z in depth-buffer
 // units, clip w, diffuse, specular, fog (word 12 the coordinate), four coordinate sets.
@@ -83,7 +84,7 @@ const BoundSurface& bound_surface();
 // ---- fragment operations (raster workers too) ---------------------------------------------------
 
 float clampf(float x, float lo, float hi);
-void argb_to_float4(uint32_t v, float out[4]);
+inline void argb_to_float4(uint32_t v, float out[4]) { argb_to_floats(v, out); }
 // Each component clamped to 0..1 (negative and NaN give 0), x 255 + 0.5, truncated.
 inline uint32_t float4_to_argb(const float c[4]) {
   uint32_t b[4];

@@ -6,16 +6,11 @@
 #include "runtime/core/guest_helpers.h"
 #include "runtime/gpu/gpu_device_record.h"
 #include "runtime/gpu/gpu_mem.h"
+#include "runtime/gpu/gpu_words.h"
 #include "runtime/gpu/software/texture_decode.h"
 #include "runtime/gpu/vsh.h"
 
 namespace {
-
-float as_float(uint32_t v) {
-  float f;
-  std::memcpy(&f, &v, 4);
-  return f;
-}
 
 uint32_t components(const Nv2aVertexArray& a) {
   const uint32_t n = a.size < 4 ? a.size : 4;
@@ -184,7 +179,9 @@ float aa_factor_y() {
   return f > 1.0f ? f : 1.0f;
 }
 
-float method_last_float(uint32_t m) { return as_float(nv2a_state().method_shadow[(m >> 2) & 0x7FF]); }
+float method_last_float(uint32_t m) {
+  return word_as_float(nv2a_state().method_shadow[(m >> 2) & 0x7FF]);
+}
 
 bool vertex_program_active() {
   return (nv2a_state().transform_mode & 3) == 2 && !gpu_device().config.no_vsh;
@@ -254,7 +251,7 @@ bool ffp_transform_vertex(uint32_t index, TransformedVertex* out) {
   float p[4];
   if (!vertex_attr_fetch(s.vertex_arrays[0], index, p)) return false;
   float M[16];
-  for (int k = 0; k < 16; ++k) M[k] = as_float(s.composite_matrix[k]);
+  for (int k = 0; k < 16; ++k) M[k] = word_as_float(s.composite_matrix[k]);
   const float w = M[12] * p[0] + M[13] * p[1] + M[14] * p[2] + M[15] * p[3];
   if (std::fabs(w) <= 1e-6f) return false;
   const float* O = vsh_constant_ptr(59);

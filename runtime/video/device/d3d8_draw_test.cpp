@@ -44,6 +44,33 @@ TEST_F(D3D8Record, DefaultsAndAccessors) {
   d3d8_record().live = 0;
 }
 
+// The accessors read the current layer's record and answer nothing past the last stage or light.
+TEST_F(D3D8Record, StageTexturesLightsAndMaterialOfTheRecord) {
+  d3d8_record_reset(640, 480);
+  auto* texture = reinterpret_cast<D3D8BaseTexture*>(&layer_->palettes[0][0]);  // any address
+  d3d8_record().stage_textures[3] = texture;
+  EXPECT_EQ(d3d8_texture_on_stage(3), texture);
+  EXPECT_EQ(d3d8_texture_on_stage(0), nullptr);
+  EXPECT_EQ(d3d8_texture_on_stage(kD3D8Stages), nullptr);
+  EXPECT_EQ(d3d8_texture_on_stage(0xFFFFFFFFu), nullptr);
+
+  EXPECT_EQ(d3d8_light_count(), 8u);
+  EXPECT_EQ(d3d8_light_enabled(7), 0);
+  d3d8_record().s.light_enabled[7] = 5;  // any nonzero word is on
+  EXPECT_EQ(d3d8_light_enabled(7), 1);
+  EXPECT_EQ(d3d8_light_enabled(8), 0);
+  EXPECT_EQ(d3d8_light_enabled(0xFFFFFFFFu), 0);
+
+  d3d8_record().s.material.power = 12.5f;
+  EXPECT_EQ(d3d8_material(), &d3d8_record().s.material);
+  EXPECT_EQ(d3d8_material()->power, 12.5f);
+  // A reset zeroes what the record held.
+  d3d8_record_reset(640, 480);
+  EXPECT_EQ(d3d8_light_enabled(7), 0);
+  EXPECT_EQ(d3d8_material()->power, 0.0f);
+  d3d8_record().stage_textures[3] = nullptr;
+}
+
 TEST_F(D3D8Draw, PrimitiveTable) {
   struct Case {
     uint32_t type, topology, vertices;
