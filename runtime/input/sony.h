@@ -39,7 +39,9 @@ SonyConfig sony_config_from_switches();
 struct SonyPads;
 // A new record, not current; nothing is enumerated until the first sony_get_state.
 SonyPads* sony_pads_create(const SonyConfig& config);
-// Stops its threads, closes its pads and frees it (the current one is first made none).
+// Stops its threads, closes its pads and frees it (the current one is first made none). The
+// caller makes sure no poller is inside sony_get_state any more: the program never destroys its
+// record (it ends with the process), tests poll and destroy on one thread.
 void sony_pads_destroy(SonyPads* pads);
 void sony_pads_set_current(SonyPads* pads);
 SonyPads* sony_pads_current();
