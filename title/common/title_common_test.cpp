@@ -7,8 +7,10 @@
 #include "title/common/class_chain.h"
 #include "title/common/deleting_dtor.h"
 #include "title/common/diagonal_matrix.h"
+#include "title/common/pad_input.h"
 #include "title/common/random_step.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/game_gameplay_helpers.h"
 
 namespace title_common_test {
 
@@ -121,6 +123,21 @@ TEST_F(TitleCommonTest, DiagonalMatrixWritesAllSixteenWords) {
   EXPECT_EQ(ld32(kM + 64), 0xDEADBEEFu);
   put_identity_matrix(kM);
   for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(ldf32(kM + 4 * i), i % 5 == 0 ? 1.0f : 0.0f) << i;
+}
+
+// The pressed-once test asks the input service for the mask, taking the press (flag 1), as a cdecl
+// call from the caller's site, and answers whether the service found a press.
+TEST_F(TitleCommonTest, PressedOnceTakesThePressAndAnswersTheService) {
+  for (uint32_t answer : {0u, 1u, 0x80u}) {
+    auto& take = fake(guest_addr::Input_TakeNewlyPressed, "Input_TakeNewlyPressed").returns(answer);
+    const uint32_t esp = c.g_esp;
+    EXPECT_EQ(take_pressed_once(c, 0x123456, 0x30u), answer != 0) << answer;
+    EXPECT_EQ(c.g_esp, esp) << "the caller removes its two arguments";
+    ASSERT_EQ(take.calls().size(), 1u);
+    EXPECT_EQ(take.call(0).args[0], 0x30u);
+    EXPECT_EQ(take.call(0).args[1], 1u);
+    EXPECT_EQ(take.call(0).ret, 0x123456u);
+  }
 }
 
 }  // namespace title_common_test
