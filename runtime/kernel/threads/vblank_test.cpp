@@ -28,7 +28,7 @@ void reg_store(uint32_t address, uint32_t value) {
 void vblank_routine() {
   GuestContext& c = guest_ctx();
   g_isr_calls++;
-  g_pcrtc_seen = ld32(kPcrtcIntrStatus);
+  g_pcrtc_seen = reg_load(kPcrtcIntrStatus);
   c.g_eax = g_answer.load();
   c.ret(8);
 }
