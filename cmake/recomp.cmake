@@ -22,6 +22,11 @@ if(RECOMP_SANITIZE)
     -fsanitize=address,undefined,float-cast-overflow
     -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
   target_link_options(recomp_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
+  # The build with the sanitizers runs every title test and ships nothing: there each call of
+  # translated code is held to its callee's declared interface (runtime/core/guest_checks.h). All
+  # of it or none: the kit's inline call forms differ with the switch. The benchmarks' copies
+  # (recomp_options_nosan) are built without it.
+  target_compile_definitions(recomp_options INTERFACE RECOMP_GUEST_CHECKS=1)
 endif()
 # The thread checker (the host-tsan configuration): every access of project code, test code
 # included, is checked against the other threads' accesses and the locks and atomics between them.
@@ -296,7 +301,7 @@ function(title_library)
     recomp_unity(test_units ${name}_test 24 SOURCES ${ARG_TESTS})
     recomp_test(title_${name}_test
       SOURCES ${test_units}
-      LIBS title_${name} title_${name}_table ${with} guest_testing)
+      LIBS title_${name} title_${name}_table ${with} guest_testing title_interfaces)
     target_include_directories(title_${name}_test BEFORE PRIVATE ${view_dir})
     target_link_libraries(title_${name}_test PRIVATE recomp_title_test_options)
   endif()

@@ -14,6 +14,7 @@
 
 IcallCodeRange icall_code_range = {0, 0};
 IcallRecentRing icall_recent_ring = {};
+std::atomic<uint64_t> dispatch_skipped_calls{0};
 
 GuestFn* dispatch_flat_table = nullptr;
 namespace {
@@ -258,6 +259,7 @@ GuestFn kernel_thunk_target(uint32_t guest) {
 
 void icall_report_unresolved(uint32_t guest) {
   constexpr auto r = std::memory_order_relaxed;
+  dispatch_skipped_calls.fetch_add(1, r);
   std::fprintf(stderr, "[ICALL] Failed to resolve VA 0x%08X (total calls: %llu)\n", guest,
                static_cast<unsigned long long>(icall_recent_ring.total.load(r)));
   std::fprintf(stderr, "  Recent ICALL targets:\n");
@@ -270,6 +272,7 @@ void icall_report_unresolved(uint32_t guest) {
 }
 
 void icall_report_unplaced(const char* name) {
+  dispatch_skipped_calls.fetch_add(1, std::memory_order_relaxed);
   static std::mutex lock;
   static std::unordered_map<std::string, uint64_t> calls;
   uint64_t n;
@@ -286,6 +289,7 @@ void icall_report_unplaced(const char* name) {
 
 void icall_skip_wild_target(uint32_t guest) {
   constexpr auto r = std::memory_order_relaxed;
+  dispatch_skipped_calls.fetch_add(1, r);
   int n = s_wild_count.load(r);
   int i = 0;
   while (i < n && s_wild[i].target.load(r) != guest) ++i;

@@ -77,7 +77,9 @@ GuestFn kernel_thunk_target(uint32_t guest);
 // replacement. Until then a kernel thunk address resolves to nothing.
 void kernel_call_entry_register(GuestFn entry);
 
-// Reports.
+// Reports. Each skipped call (a target nothing answers for) also counts in dispatch_skipped_calls,
+// which the interface checks of the test builds read to leave the stack of such a call alone.
+extern std::atomic<uint64_t> dispatch_skipped_calls;
 void icall_report_unresolved(uint32_t guest);
 // An unplaced function that is not linked: reported at its 1st, 10th, 100th ... call.
 void icall_report_unplaced(const char* name);

@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "runtime/core/dispatch.h"
+#include "runtime/core/guest_checks.h"
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_helpers.h"
 #include "runtime/core/guest_io.h"
@@ -38,9 +39,23 @@ struct GuestSite {
 // names it. The body sees the calling thread's GuestContext as `c`, fetched once, and its call
 // sites as `site`. The build scans these declarations to generate the guest-function table and
 // checks them against the symbol lists, so each function is declared exactly once, here.
+//
+// In the test builds with interface checks (RECOMP_GUEST_CHECKS, runtime/core/guest_checks.h) each
+// call is held to the function's interface from its symbol-list row, `guest_iface::name`.
+#if RECOMP_GUEST_CHECKS
+#define GUEST_CHECKED_BODY(addr, name)                                                     \
+  {                                                                                        \
+    GuestContext& c = guest_ctx();                                                         \
+    const GuestCallFrame frame = guest_check_enter(c, guest_iface::name, #name);          \
+    name##_body(c, GuestSite{addr});                                                       \
+    guest_check_leave(c, guest_iface::name, frame, #name);                                 \
+  }
+#else
+#define GUEST_CHECKED_BODY(addr, name) { name##_body(guest_ctx(), GuestSite{addr}); }
+#endif
 #define GUEST_FUNCTION(addr, name)                                                         \
   static void name##_body(GuestContext& c, GuestSite site);                                \
-  void name() { name##_body(guest_ctx(), GuestSite{addr}); }                               \
+  void name() GUEST_CHECKED_BODY(addr, name)                                               \
   static void name##_body([[maybe_unused]] GuestContext& c, [[maybe_unused]] GuestSite site)
 
 // A translated function that no document gives a guest address: called directly by name, tested
@@ -48,7 +63,7 @@ struct GuestSite {
 // list these functions).
 #define GUEST_UNPLACED(name)                                                               \
   static void name##_body(GuestContext& c, GuestSite site);                                \
-  void name() { name##_body(guest_ctx(), GuestSite{0}); }                                  \
+  void name() GUEST_CHECKED_BODY(0, name)                                                  \
   static void name##_body([[maybe_unused]] GuestContext& c, [[maybe_unused]] GuestSite site)
 
 // A further guest entry address `addr`, named `entry` in the symbol list, that runs the body of the
@@ -130,65 +145,97 @@ void GuestContext::push_args(A... args) {
   guest_kit_detail::push_reversed(*this, args...);
 }
 
+// With interface checks, every call form holds its callee to what the form expects of it: the
+// callee of a this-call or stdcall form removes the arguments pushed, that of a cdecl form none.
+#if RECOMP_GUEST_CHECKS
+#define GUEST_CALL_BEGIN const GuestCallerFrame check_frame = guest_check_call_begin(*this)
+#define GUEST_CALL_END(callee_removes, target, name) \
+  guest_check_call_end(*this, check_frame, guest_arg_bytes<A...>(), callee_removes, target, name)
+#else
+#define GUEST_CALL_BEGIN static_cast<void>(0)
+#define GUEST_CALL_END(callee_removes, target, name) static_cast<void>(0)
+#endif
+
 template <class... A>
 void GuestContext::call_this(uint32_t ret, GuestFn fn, uint32_t self, A... args) {
+  GUEST_CALL_BEGIN;
   push_args(args...);
   g_ecx = self;
   call(ret, fn);
+  GUEST_CALL_END(guest_arg_bytes<A...>(), 0, nullptr);
 }
 
 template <class... A>
 void GuestContext::call_std(uint32_t ret, GuestFn fn, A... args) {
+  GUEST_CALL_BEGIN;
   push_args(args...);
   call(ret, fn);
+  GUEST_CALL_END(guest_arg_bytes<A...>(), 0, nullptr);
 }
 
 template <class... A>
 void GuestContext::call_cdecl(uint32_t ret, GuestFn fn, A... args) {
+  GUEST_CALL_BEGIN;
   push_args(args...);
   call(ret, fn);
+  GUEST_CALL_END(0, 0, nullptr);
   g_esp += guest_arg_bytes<A...>();
 }
 
 template <class... A>
 void GuestContext::icall_this(uint32_t ret, uint32_t target, uint32_t self, A... args) {
+  GUEST_CALL_BEGIN;
   push_args(args...);
   g_ecx = self;
   icall(ret, target);
+  GUEST_CALL_END(guest_arg_bytes<A...>(), target, nullptr);
 }
 
 template <class... A>
 void GuestContext::icall_std(uint32_t ret, uint32_t target, A... args) {
+  GUEST_CALL_BEGIN;
   push_args(args...);
   icall(ret, target);
+  GUEST_CALL_END(guest_arg_bytes<A...>(), target, nullptr);
 }
 
 template <class... A>
 void GuestContext::icall_cdecl(uint32_t ret, uint32_t target, A... args) {
+  GUEST_CALL_BEGIN;
   push_args(args...);
   icall(ret, target);
+  GUEST_CALL_END(0, target, nullptr);
   g_esp += guest_arg_bytes<A...>();
 }
 
 template <class... A>
 void GuestContext::ucall_this(uint32_t ret, const char* name, uint32_t self, A... args) {
+  GUEST_CALL_BEGIN;
   push_args(args...);
   g_ecx = self;
   ucall(ret, name);
+  GUEST_CALL_END(guest_arg_bytes<A...>(), 0, name);
 }
 
 template <class... A>
 void GuestContext::ucall_std(uint32_t ret, const char* name, A... args) {
+  GUEST_CALL_BEGIN;
   push_args(args...);
   ucall(ret, name);
+  GUEST_CALL_END(guest_arg_bytes<A...>(), 0, name);
 }
 
 template <class... A>
 void GuestContext::ucall_cdecl(uint32_t ret, const char* name, A... args) {
+  GUEST_CALL_BEGIN;
   push_args(args...);
   ucall(ret, name);
+  GUEST_CALL_END(0, 0, name);
   g_esp += guest_arg_bytes<A...>();
 }
+
+#undef GUEST_CALL_BEGIN
+#undef GUEST_CALL_END
 
 template <class... A>
 void GuestContext::vcall(uint32_t ret, uint32_t self, uint32_t slot, A... args) {

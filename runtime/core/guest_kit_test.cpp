@@ -3,7 +3,21 @@
 
 #include "runtime/core/testing/guest_test.h"
 
-// Translated functions written with the kit, as the title's are, exercised below.
+// Translated functions written with the kit, as the title's are, exercised below. Their interfaces,
+// which the symbol lists would give a title function.
+#if RECOMP_GUEST_CHECKS
+namespace guest_iface {
+inline constexpr GuestIface KitTest_Sum3{GuestConv::kThiscall, 8, guest_reg::kEax, 0, 0, false};
+inline constexpr GuestIface KitTest_Twice{GuestConv::kCdecl, 0, guest_reg::kSt0, 0, 0, false};
+inline constexpr GuestIface KitTest_Locals{GuestConv::kThiscall, 0, guest_reg::kEax, 0, 0, false};
+inline constexpr GuestIface KitTest_Virtual{GuestConv::kThiscall, 4, 0, 0, 0, false};
+inline constexpr GuestIface KitTest_Frame{GuestConv::kCdecl, 0, 0, 0, 0, false};
+inline constexpr GuestIface KitTest_TailJump{GuestConv::kRegs, 0, guest_reg::kEax, 0,
+                                             guest_reg::kEax, true};
+inline constexpr GuestIface KitTest_SwitchPops8{GuestConv::kRegs, 8, guest_reg::kEax, 0,
+                                                guest_reg::kEax, true};
+}  // namespace guest_iface
+#endif
 
 // thiscall (a, b), pops 8: EAX = this + a + b. Also entered at a second address.
 GUEST_FUNCTION(0x120000, KitTest_Sum3) {

@@ -97,11 +97,93 @@ def write_if_changed(path, content):
 # --- symbol lists -------------------------------------------------------------------------------
 
 class Symbol:
-    __slots__ = ("addr", "kind", "name", "library", "where", "size", "start")
+    __slots__ = ("addr", "kind", "name", "library", "where", "size", "start", "iface")
 
-    def __init__(self, addr, kind, name, library, where, size=0, start=0):
+    def __init__(self, addr, kind, name, library, where, size=0, start=0, iface=None):
         self.addr, self.kind, self.name, self.library, self.where = addr, kind, name, library, where
-        self.size, self.start = size, start
+        self.size, self.start, self.iface = size, start, iface
+
+
+# --- interfaces -----------------------------------------------------------------------------------
+# A function's interface follows its name in its row: CONV POPS RESULT [keeps=R,R] [unchecked]
+# (docs/translated-code.md, "Interfaces").
+IFACE_KINDS = ("function", "unplaced", "entry")
+CONVS = ("cdecl", "stdcall", "thiscall", "fastcall")
+ARG_REGS = ("eax", "ecx", "edx", "ebx", "esi", "edi", "ebp", "st0", "st1")
+RESULTS = ("none", "al", "ax", "eax", "edx:eax", "st0", "flags")
+KEEP_REGS = ("eax", "ecx", "edx")
+# The C++ names of the register bits (runtime/core/guest_checks.h).
+REG_BITS = {"eax": "kEax", "ecx": "kEcx", "edx": "kEdx", "ebx": "kEbx", "esi": "kEsi",
+            "edi": "kEdi", "ebp": "kEbp", "st0": "kSt0", "st1": "kSt1", "al": "kAl", "ax": "kAx",
+            "edx:eax": "kEdxEax", "flags": "kFlags"}
+
+
+class Iface:
+    __slots__ = ("conv", "args", "pops", "result", "keeps", "unchecked")
+
+    def __init__(self, conv, args, pops, result, keeps, unchecked):
+        self.conv, self.args, self.pops, self.result = conv, args, pops, result
+        self.keeps, self.unchecked = keeps, unchecked
+
+    def text(self):
+        conv = self.conv if self.conv != "regs" else "regs=" + "+".join(self.args)
+        out = [conv, str(self.pops), "+".join(self.result) or "none"]
+        if self.keeps:
+            out.append("keeps=" + ",".join(self.keeps))
+        if self.unchecked:
+            out.append("unchecked")
+        return " ".join(out)
+
+    def takes_ecx(self):
+        return self.conv in ("thiscall", "fastcall") or "ecx" in self.args
+
+
+def parse_iface(tokens):
+    """The interface of a row's columns after its name, or a message saying what is wrong."""
+    if len(tokens) < 3:
+        return "an interface is: CONV POPS RESULT [keeps=REG,...] [unchecked]"
+    conv, pops_text, result_text, rest = tokens[0], tokens[1], tokens[2], tokens[3:]
+    args = ()
+    if conv.startswith("regs="):
+        args = tuple(conv[5:].split("+"))
+        if not args or any(a not in ARG_REGS for a in args) or len(set(args)) != len(args):
+            return f"'{conv}': regs= names argument registers joined by + ({', '.join(ARG_REGS)})"
+        conv = "regs"
+    elif conv not in CONVS:
+        return f"'{conv}' is no calling convention ({', '.join(CONVS)}, or regs=REG+...)"
+    if not pops_text.isdigit() or int(pops_text) % 4 or int(pops_text) > 1024:
+        return f"'{pops_text}' is no count of stack bytes removed (a multiple of 4, in decimal)"
+    pops = int(pops_text)
+    if conv == "cdecl" and pops:
+        return "a cdecl routine removes no stack bytes: POPS is 0"
+    if result_text == "none":
+        result = ()
+    else:
+        result = tuple(result_text.split("+"))
+        if any(r not in RESULTS or r == "none" for r in result) or len(result) > 2 \
+                or len(set(result)) != len(result):
+            return f"'{result_text}' is no result ({', '.join(RESULTS)}; two joined by +)"
+    keeps, unchecked = (), False
+    for tok in rest:
+        if tok.startswith("keeps=") and not keeps:
+            keeps = tuple(tok[6:].split(","))
+            if not keeps or any(k not in KEEP_REGS for k in keeps):
+                return f"'{tok}': keeps= names scratch registers ({', '.join(KEEP_REGS)})"
+        elif tok == "unchecked" and not unchecked:
+            unchecked = True
+        else:
+            return f"'{tok}' is no part of an interface (keeps=REG,... or unchecked)"
+    return Iface(conv, args, pops, result, keeps, unchecked)
+
+
+def iface_initializer(f):
+    """The GuestIface initializer of an interface (runtime/core/guest_checks.h)."""
+    def bits(regs):
+        return " | ".join(f"guest_reg::{REG_BITS[r]}" for r in regs) or "0"
+    conv = {"cdecl": "kCdecl", "stdcall": "kStdcall", "thiscall": "kThiscall",
+            "fastcall": "kFastcall", "regs": "kRegs"}[f.conv]
+    return (f"{{GuestConv::{conv}, {f.pops}, {bits(f.result)}, {bits(f.keeps)}, {bits(f.args)}, "
+            f"{'true' if f.unchecked else 'false'}}}")
 
 
 def start_word(text):
@@ -147,8 +229,16 @@ def read_list(path, errors):
                         continue
                 rows.append(Symbol(None, "unplaced_data", parts[2], library, where, size, start))
                 continue
+            iface = None
+            if len(parts) > 3 and parts[1] in IFACE_KINDS:
+                iface = parse_iface(parts[3:])
+                if isinstance(iface, str):
+                    errors.add(where, f"{parts[2]}: {iface}")
+                    continue
+                parts = parts[:3]
             if len(parts) != 3:
-                errors.add(where, "a row is: address kind name (an unplaced datum: - unplaced_data name size)")
+                errors.add(where, "a row is: address kind name [interface] (an unplaced datum: "
+                                  "- unplaced_data name size)")
                 continue
             a, kind, name = parts
             if kind == "unplaced_data":
@@ -176,7 +266,7 @@ def read_list(path, errors):
                 if kind in ADDR_KINDS and not CODE_FIRST <= addr < CODE_END:
                     errors.add(where, f"{name}: 0x{addr:X} lies outside the title's code section")
                     continue
-            rows.append(Symbol(addr, kind, name, library, where))
+            rows.append(Symbol(addr, kind, name, library, where, iface=iface))
     return library, rows
 
 
@@ -184,6 +274,9 @@ def check_lists(lists, errors):
     by_addr, by_name = {}, {}
     for _, rows in lists:
         for s in rows:
+            if s.kind in ("function", "unplaced") and s.iface is None:
+                errors.add(s.where, f"{s.name}: its interface is missing: CONV POPS RESULT "
+                                    "[keeps=REG,...] [unchecked] after the name (docs/translated-code.md)")
             if s.addr is not None:
                 other = by_addr.get(s.addr)
                 if other:
@@ -288,6 +381,13 @@ def symbol_header(library, rows, view_of=None):
                    "// fakes in tests.\nnamespace guest_unplaced {\n")
         out.extend(f'inline constexpr char {s.name}[] = "{s.name}";\n' for s in unplaced)
         out.append("}  // namespace guest_unplaced\n")
+    ifaces = sorted((s for s in rows if s.kind in IFACE_KINDS and s.iface), key=lambda s: s.name)
+    if ifaces:
+        out.append("\n// Interfaces, which the test builds hold every call to (runtime/core/guest_checks.h).\n"
+                   "#if RECOMP_GUEST_CHECKS\n#include \"runtime/core/guest_checks.h\"\n"
+                   "namespace guest_iface {\n")
+        out.extend(f"inline constexpr GuestIface {s.name}{iface_initializer(s.iface)};\n" for s in ifaces)
+        out.append("}  // namespace guest_iface\n#endif\n")
     if data:
         out.append("\n// Guest data: globals, virtual tables and image constants.\nnamespace guest_data {\n")
         out.extend(f"inline constexpr uint32_t {s.name} = 0x{s.addr:08X};\n" for s in data)
@@ -302,13 +402,30 @@ def cmd_symbols(args):
     check_lists(lists, errors)
     errors.stop_if_any()
     out_dir = os.path.join(args.out, "title", "symbols")
-    index = ["# address\tkind\tname\tlibrary\n"]
+    index = ["# address\tkind\tname\tlibrary\tinterface\n"]
     for library, rows in lists:
         write_if_changed(os.path.join(out_dir, library + ".h"), symbol_header(library, rows))
         for s in rows:
             a = "-" if s.addr is None else f"0x{s.addr:08X}"
-            index.append(f"{a}\t{s.kind}\t{s.name}\t{s.library}\n")
+            index.append(f"{a}\t{s.kind}\t{s.name}\t{s.library}\t{s.iface.text() if s.iface else ''}\n")
     write_if_changed(os.path.join(out_dir, "index.tsv"), "".join(index))
+    write_if_changed(os.path.join(out_dir, "interfaces.cpp"),
+                     interface_table([s for _, rows in lists for s in rows]))
+
+
+def interface_table(rows):
+    """Every declared interface, by guest address and by name: what the test fixture's fakes follow."""
+    placed = sorted((s for s in rows if s.iface and s.addr is not None), key=lambda s: s.addr)
+    named = sorted((s for s in rows if s.iface and s.kind == "unplaced"), key=lambda s: s.name)
+    out = [BANNER, '#include "runtime/core/testing/guest_iface_table.h"\n\nnamespace {\n\n']
+    out.append("const GuestIfaceRow kPlaced[] = {\n")
+    out.extend(f'    {{0x{s.addr:08X}, "{s.name}", {iface_initializer(s.iface)}}},\n' for s in placed)
+    out.append("    {0, nullptr, {}},\n};\n\nconst GuestIfaceRow kUnplaced[] = {\n")
+    out.extend(f'    {{0, "{s.name}", {iface_initializer(s.iface)}}},\n' for s in named)
+    out.append("    {0, nullptr, {}},\n};\n\n")
+    out.append(f"const GuestIfaceRegistrar kRegistrar(kPlaced, {len(placed)}, kUnplaced, {len(named)});\n")
+    out.append("\n}  // namespace\n")
+    return "".join(out)
 
 
 def read_index(path):
@@ -317,8 +434,9 @@ def read_index(path):
         for line in f:
             if line.startswith("#") or not line.strip():
                 continue
-            a, kind, name, library = line.rstrip("\n").split("\t")
-            rows.append(Symbol(None if a == "-" else int(a, 16), kind, name, library, path))
+            a, kind, name, library, iface = line.rstrip("\n").split("\t")
+            rows.append(Symbol(None if a == "-" else int(a, 16), kind, name, library, path,
+                               iface=parse_iface(iface.split()) if iface else None))
     return rows
 
 
@@ -392,7 +510,7 @@ class Decl:
         self.kind, self.addr, self.name, self.target, self.where = kind, addr, name, target, where
 
 
-def scan_file(path, is_test, errors, checks):
+def scan_file(path, is_test, errors, checks, ifaces=None):
     with open(path, encoding="utf-8") as f:
         raw = f.read()
     code = strip_code(raw)
@@ -449,7 +567,67 @@ def scan_file(path, is_test, errors, checks):
             spans = [(n, st, decl_starts[i + 1][1] if i + 1 < len(decl_starts) else len(code))
                      for i, (n, st) in enumerate(decl_starts)]
             check_conventions(path, code, spans, errors)
+            if ifaces is not None:
+                check_call_forms(path, code, ifaces, errors)
     return decls
+
+
+# The kit's call forms with a callee written where the call is: by guest address, by name (a
+# function without an address) or a translated function of the same file.
+CALL_FORM = re.compile(r"(?<![\w.])c\.(i|u)?call_(this|std|cdecl)\s*\(")
+CALLEE = {"i": re.compile(r"guest_addr::(\w+)\Z"), "u": re.compile(r"guest_unplaced::(\w+)\Z"),
+          "": re.compile(r"(\w+)\Z")}
+FORM_OF_CONV = {"thiscall": "this", "stdcall": "std", "cdecl": "cdecl"}
+
+
+def call_arguments(code, start):
+    """The arguments of a call whose '(' ends just before start (split at top-level commas)."""
+    args, depth, cur = [], 0, start
+    for j in range(start, len(code)):
+        ch = code[j]
+        if ch in "([{":
+            depth += 1
+        elif ch in ")]}":
+            if depth == 0:
+                args.append(code[cur:j])
+                return [a.strip() for a in args]
+            depth -= 1
+        elif ch == "," and depth == 0:
+            args.append(code[cur:j])
+            cur = j + 1
+    return None
+
+
+def check_call_forms(path, code, ifaces, errors):
+    """A call whose callee is a symbol of the lists uses a form that matches the callee's declared
+    convention: a this-call through a _this form (the one that sets ECX); a routine that removes
+    its arguments through a form whose callee does (_this or _std: an ECX set for a stdcall routine
+    is harmless), a cdecl routine with arguments through a _cdecl form (without arguments every
+    form is the same call). Callees that take arguments in registers of their own (fastcall,
+    regs=) may be called through any form."""
+    for m in CALL_FORM.finditer(code):
+        args = call_arguments(code, m.end())
+        if args is None or len(args) < 2:
+            continue
+        kind, form = m.group(1) or "", m.group(2)
+        callee = CALLEE[kind].match(args[1])
+        if not callee:
+            continue
+        f = ifaces.get(callee.group(1))
+        if f is None or f.conv not in FORM_OF_CONV:
+            continue
+        want = FORM_OF_CONV[f.conv]
+        pushed = len(args) - (3 if form == "this" else 2)
+        if form == want or (want == "std" and form == "this") or (want == "cdecl" and pushed == 0):
+            continue
+        if want == "std" and form == "cdecl" and pushed == 0:
+            continue
+        line_no = code.count("\n", 0, m.start()) + 1
+        how = {"this": "a this-call: write c.{k}call_this(ret, callee, self, args...), which sets ECX",
+               "std": "stdcall: the callee removes its arguments, and takes no ECX: c.{k}call_std",
+               "cdecl": "cdecl: the caller removes the arguments: c.{k}call_cdecl"}[want].format(k=kind)
+        errors.add(f"{path}:{line_no}", f"{callee.group(1)} is declared {f.text()}, called through "
+                                        f"c.{kind}call_{form}: it is {how}")
 
 
 # Guest loads and stores whose first argument is a guest address.
@@ -673,11 +851,14 @@ def cmd_library(args):
     if index is not None:
         checks = {s.addr: ("guest_addr::" if s.kind in ADDR_KINDS else "guest_data::") + s.name
                   for s in index if s.addr is not None}
+    ifaces = None
+    if index is not None:
+        ifaces = {s.name: s.iface for s in index if s.iface is not None}
     sources = read_paths(args.sources)
     tests = read_paths(args.tests) if args.tests else []
     decls = []
     for p in sources:
-        decls.extend(scan_file(p, False, errors, checks))
+        decls.extend(scan_file(p, False, errors, checks, ifaces))
     if checks is not None:
         codes = []
         for p in sources:

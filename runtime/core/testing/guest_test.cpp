@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "runtime/core/guest_space.h"
@@ -45,6 +46,33 @@ constexpr std::array<GuestFn, sizeof...(I)> make_thunks(std::index_sequence<I...
 
 constexpr auto kFakeThunks = make_thunks(std::make_index_sequence<GuestTest::kMaxFakes>{});
 
+// The interface tables the test program links (none, or the title's).
+struct IfaceTables {
+  const GuestIfaceRow* placed = nullptr;
+  size_t placed_count = 0;
+  const GuestIfaceRow* unplaced = nullptr;
+  size_t unplaced_count = 0;
+};
+IfaceTables& iface_tables() {
+  static IfaceTables tables;
+  return tables;
+}
+
+// A fault the interface checks found: a failure of the running test, naming the routine.
+void report_check(const char* function, uint32_t guest, const char* what) {
+  std::string who;
+  if (function != nullptr) {
+    who = function;
+  } else if (const GuestIfaceRow* row = guest_iface_at(guest); row != nullptr) {
+    who = row->name;
+  } else {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "guest 0x%08X", guest);
+    who = buf;
+  }
+  ADD_FAILURE() << who << ": " << what;
+}
+
 uint32_t s_unplaced_data_top = 0;
 
 // Bump allocator over the top of the test's RAM, which starts zeroed in every test.
@@ -66,6 +94,29 @@ GuestTableRegistrar::GuestTableRegistrar(const UnplacedEntry* entries, size_t co
   linked_unplaced().push_back({entries, count});
 }
 
+GuestIfaceRegistrar::GuestIfaceRegistrar(const GuestIfaceRow* placed, size_t placed_count,
+                                         const GuestIfaceRow* unplaced, size_t unplaced_count) {
+  iface_tables() = {placed, placed_count, unplaced, unplaced_count};
+}
+
+const GuestIfaceRow* guest_iface_at(uint32_t guest) {
+  const IfaceTables& t = iface_tables();
+  const GuestIfaceRow* end = t.placed + t.placed_count;
+  const GuestIfaceRow* it = std::lower_bound(
+      t.placed, end, guest, [](const GuestIfaceRow& r, uint32_t g) { return r.guest < g; });
+  return it != end && it->guest == guest ? it : nullptr;
+}
+
+const GuestIfaceRow* guest_iface_named(const char* name) {
+  const IfaceTables& t = iface_tables();
+  const GuestIfaceRow* end = t.unplaced + t.unplaced_count;
+  const GuestIfaceRow* it =
+      std::lower_bound(t.unplaced, end, name, [](const GuestIfaceRow& r, const char* n) {
+        return std::strcmp(r.name, n) < 0;
+      });
+  return it != end && std::strcmp(it->name, name) == 0 ? it : nullptr;
+}
+
 float FakeCall::arg_f32(int i) const {
   float f;
   std::memcpy(&f, &args[i], 4);
@@ -73,7 +124,13 @@ float FakeCall::arg_f32(int i) const {
 }
 
 FakeGuestFunction& FakeGuestFunction::pops(uint32_t bytes) {
+  if (iface_ != nullptr && bytes != iface_->pops) {
+    const std::string what = "the fake pops " + std::to_string(bytes) +
+                             " bytes; the routine removes " + std::to_string(iface_->pops);
+    guest_check_report(name_.c_str(), address_, what.c_str());
+  }
   pops_ = bytes;
+  pops_set_ = true;
   return *this;
 }
 
@@ -98,6 +155,8 @@ FakeGuestFunction& FakeGuestFunction::does(
 void fake_guest_function_enter(int slot) {
   FakeGuestFunction* f = s_fake_slots[slot];
   GuestContext& c = guest_ctx();
+  const GuestIface* iface = f->iface_;
+  if (iface != nullptr) guest_check_enter(c, *iface, f->name_.c_str());
   FakeCall call{};
   call.ecx = c.g_ecx;
   call.edx = c.g_edx;
@@ -111,10 +170,32 @@ void fake_guest_function_enter(int slot) {
   call.st0 = c.st(0);
   f->calls_.push_back(call);
   if (s_current != nullptr) s_current->call_log_.push_back(f->name_);
+  const uint32_t top = c.g_fpu_top;
   if (f->action_) f->action_(c, call);
   if (f->sets_eax_) c.g_eax = f->eax_;
-  if (f->pushes_st0_) c.fpush(f->st0_);
-  c.ret(f->pops_);
+  if (iface != nullptr && !f->pushes_st0_ && c.g_fpu_top == top) {
+    // Takes the x87 registers it is declared to take and leaves its ST0 result (0.0 unless told).
+    if ((iface->args & guest_reg::kSt0) != 0) c.fpop();
+    if ((iface->args & guest_reg::kSt1) != 0) c.fpop();
+    if ((iface->result & guest_reg::kSt0) != 0) c.fpush(0.0);
+  } else if (f->pushes_st0_) {
+    if (iface != nullptr) {
+      if ((iface->args & guest_reg::kSt0) != 0) c.fpop();
+      if ((iface->args & guest_reg::kSt1) != 0) c.fpop();
+    }
+    c.fpush(f->st0_);
+  }
+  c.ret(f->pops_set_ || iface == nullptr ? f->pops_ : iface->pops);
+  if (iface != nullptr) {
+    const int depth = static_cast<int>((top - c.g_fpu_top) & 7u);
+    if (depth != (guest_iface_x87_delta(*iface) & 7)) {
+      const std::string what = "the fake leaves the x87 stack " + std::to_string(depth) +
+                               " register(s) deeper; the routine " +
+                               std::to_string(guest_iface_x87_delta(*iface));
+      guest_check_report(f->name_.c_str(), f->address_, what.c_str());
+    }
+    guest_check_clobber(c, *iface);
+  }
 }
 
 GuestTest::GuestTest() : c(guest_ctx()) {}
@@ -139,6 +220,7 @@ void GuestTest::SetUp() {
 
   icall_code_range = {0, 0};
   dispatch_reset_diagnostics();
+  guest_check_set_reporter(&report_check);
   s_unplaced_data_top = kUnplacedDataBase;
   unplaced_data_set_allocator(test_unplaced_data_alloc);
   s_current = this;
@@ -147,6 +229,7 @@ void GuestTest::SetUp() {
 
 void GuestTest::TearDown() {
   s_current = nullptr;
+  guest_check_set_reporter(nullptr);
   for (auto& slot : s_fake_slots) slot = nullptr;
   dispatch_set_table(nullptr, 0);
   dispatch_set_unplaced(nullptr, 0);
@@ -171,6 +254,9 @@ FakeGuestFunction& GuestTest::add_fake(uint32_t addr, const std::string& name, i
   }
   auto f = std::make_unique<FakeGuestFunction>();
   f->address_ = addr;
+  if (const GuestIfaceRow* row = addr != 0 ? guest_iface_at(addr) : guest_iface_named(name.c_str())) {
+    f->iface_ = &row->iface;
+  }
   if (name.empty()) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%08X", addr);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "runtime/core/guest.h"
+#include "runtime/core/testing/guest_iface_table.h"
 #include "runtime/core/testing/guest_table_registrar.h"
 
 // The bit pattern of a float, for exact compares (signed zeros, NaN payloads, last-bit rounding).
@@ -57,9 +58,18 @@ struct FakeCall {
 };
 
 // A guest function stood in for by the test: records every call in order and answers as told.
+//
+// A fake of a routine whose interface the symbol lists declare answers as that interface says: it
+// removes the declared stack bytes, `returns(v)` sets only what the routine defines (AL alone for an
+// AL result, nothing for none), an ST0 routine leaves 0.0 on the x87 stack unless told otherwise and
+// takes the x87 registers it is declared to take, and on return the scratch registers that are no
+// part of its result hold the checks' patterns (runtime/core/guest_checks.h). A register it takes
+// (ECX of a this-call) that still holds such a pattern on entry fails the test: its caller did not
+// set it. `.pops(n)` other than the declared bytes fails the test. A fake at an address nothing
+// declares (a test's own routine, a virtual slot) answers only as told.
 class FakeGuestFunction {
  public:
-  // Bytes of stack arguments it pops on return (thiscall and stdcall); 0 by default.
+  // Bytes of stack arguments it pops on return (thiscall and stdcall); the declared bytes, or 0.
   FakeGuestFunction& pops(uint32_t bytes);
   FakeGuestFunction& returns(uint32_t eax);
   // Pushes value onto the guest x87 stack before returning (an ST0 result).
@@ -74,13 +84,17 @@ class FakeGuestFunction {
   const FakeCall& call(size_t i) const { return calls_.at(i); }
   uint32_t address() const { return address_; }
   const std::string& name() const { return name_; }
+  // The interface it follows, or null.
+  const GuestIface* iface() const { return iface_; }
 
  private:
   friend class GuestTest;
   friend void fake_guest_function_enter(int slot);
   uint32_t address_ = 0;
   std::string name_;
+  const GuestIface* iface_ = nullptr;
   uint32_t pops_ = 0;
+  bool pops_set_ = false;
   bool sets_eax_ = false;
   uint32_t eax_ = 0;
   bool pushes_st0_ = false;
@@ -109,36 +123,42 @@ class GuestTest : public ::testing::Test {
   GuestContext& c;
 
   // --- calls into translated code; each returns the argument bytes the callee popped ---------
+  // The fixture pushes and calls by hand: what the callee removes is the answer (a cdecl routine
+  // is called with call_std and answers 0), held to the callee's interface by its own checks.
   template <class... A>
   int call_this(GuestFn fn, uint32_t self, A... args) {
     uint32_t esp0 = c.g_esp;
-    c.call_this(kTestReturn, fn, self, args...);
+    c.push_args(args...);
+    c.g_ecx = self;
+    c.call(kTestReturn, fn);
     return finish_call(esp0, guest_arg_bytes<A...>());
   }
   template <class... A>
   int call_std(GuestFn fn, A... args) {
     uint32_t esp0 = c.g_esp;
-    c.call_std(kTestReturn, fn, args...);
+    c.push_args(args...);
+    c.call(kTestReturn, fn);
     return finish_call(esp0, guest_arg_bytes<A...>());
   }
   // By guest address through the indirect-call sequence.
   template <class... A>
   int icall_this(uint32_t target, uint32_t self, A... args) {
     uint32_t esp0 = c.g_esp;
-    c.icall_this(kTestReturn, target, self, args...);
+    c.push_args(args...);
+    c.g_ecx = self;
+    c.icall(kTestReturn, target);
     return finish_call(esp0, guest_arg_bytes<A...>());
   }
   template <class... A>
   int icall_std(uint32_t target, A... args) {
     uint32_t esp0 = c.g_esp;
-    c.icall_std(kTestReturn, target, args...);
+    c.push_args(args...);
+    c.icall(kTestReturn, target);
     return finish_call(esp0, guest_arg_bytes<A...>());
   }
   template <class... A>
   int vcall(uint32_t self, uint32_t slot, A... args) {
-    uint32_t esp0 = c.g_esp;
-    c.vcall(kTestReturn, self, slot, args...);
-    return finish_call(esp0, guest_arg_bytes<A...>());
+    return icall_this(ld32(ld32(self) + 4 * slot), self, args...);
   }
 
   // --- the guest-function table -----------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "runtime/core/guest.h"
 #include "title/engine/core/typed_id.h"
 #include "title/game/objects_5/objects_5.h"
+#include "title/symbols/game_objects_5.h"
 #include "title/symbols/engine_core.h"
 
 namespace {

@@ -52,10 +52,10 @@ def expect(case, outcome, want_failure, want_text=""):
 
 
 LIST = """# test list
-0x1CDDE0 function First_Function
-0x011000 function Earliest_Function
+0x1CDDE0 function First_Function  thiscall 8 al  keeps=ecx
+0x011000 function Earliest_Function  cdecl 0 st0
 0x011010 entry    Earliest_Second
--        unplaced Without_Address
+-        unplaced Without_Address  regs=eax+st0 4 edx:eax  # a comment after the interface
 -        unplaced_data Unknown_Global 12
 -        unplaced_data Tuning_Value 4 0.25f
 -        unplaced_data Tuning_Count 8 -2
@@ -92,6 +92,25 @@ for want in ("void First_Function();", "void Without_Address();",
              'inline constexpr GuestUnplacedDatum Unknown_Global{"Unknown_Global", 12};'):
     if want not in header:
         failures.append(f"good: header lacks {want!r}:\n{header}")
+# Interfaces: one constant per declared function for the checks, and the table of them all.
+for want in ("#if RECOMP_GUEST_CHECKS",
+             "inline constexpr GuestIface First_Function{GuestConv::kThiscall, 8, guest_reg::kAl, "
+             "guest_reg::kEcx, 0, false};",
+             "inline constexpr GuestIface Earliest_Function{GuestConv::kCdecl, 0, guest_reg::kSt0, 0, 0, "
+             "false};",
+             "inline constexpr GuestIface Without_Address{GuestConv::kRegs, 4, guest_reg::kEdxEax, 0, "
+             "guest_reg::kEax | guest_reg::kSt0, false};"):
+    if want not in header:
+        failures.append(f"good: header lacks {want!r}:\n{header}")
+if "Earliest_Second{" in header:
+    failures.append("good: an entry without an interface got one:\n" + header)
+ifaces = open(os.path.join(d, "gen/title/symbols/interfaces.cpp")).read()
+for want in ('{0x00011000, "Earliest_Function", {GuestConv::kCdecl, 0, guest_reg::kSt0, 0, 0, false}},\n'
+             '    {0x001CDDE0, "First_Function", ',
+             '{0, "Without_Address", {GuestConv::kRegs, 4, ',
+             "kRegistrar(kPlaced, 2, kUnplaced, 1)"):
+    if want not in ifaces:
+        failures.append(f"good: the interface table lacks {want!r}:\n{ifaces}")
 # Outputs are rewritten only when they change.
 stamp = os.stat(os.path.join(d, "out/lib_table.cpp")).st_mtime_ns
 os.utime(os.path.join(d, "a.cpp"))
@@ -131,10 +150,39 @@ cases = [
     ("wchar_t", {"a.cpp": GOOD + "wchar_t f();\n"}, ["a.cpp"], [], "wchar_t is 16 bits"),
     ("pointer-sized layout", {"a.cpp": GOOD + "int n = sizeof(size_t);\n"}, ["a.cpp"], [],
      "guest layouts"),
+    ("this-call without ECX",
+     {"a.cpp": GOOD + "void f(GuestContext& c) {\n  c.icall_std(1u, guest_addr::First_Function,\n"
+                      "              2u, 3u);\n}\n"},
+     ["a.cpp"], [], "a.cpp:9: First_Function is declared thiscall 8 al keeps=ecx, called through "
+                    "c.icall_std: it is a this-call"),
+    ("cdecl through a form whose callee pops",
+     {"a.cpp": GOOD.replace("GUEST_UNPLACED", "void g(GuestContext& c) { c.call_std(1u, "
+                            "Earliest_Function, 4u); }\nGUEST_UNPLACED")},
+     ["a.cpp"], [], "Earliest_Function is declared cdecl 0 st0, called through c.call_std: it is cdecl"),
+    ("a callee that pops through a cdecl form",
+     {"a.cpp": GOOD + "void f(GuestContext& c) { c.icall_cdecl(1u, guest_addr::First_Function, 2u); }\n"},
+     ["a.cpp"], [], "called through c.icall_cdecl: it is a this-call"),
     ("test declares a function",
      {"a.cpp": GOOD, "a_test.cpp": "GUEST_FUNCTION(0x1CDDE0, First_Function) {}\n"},
      ["a.cpp"], ["a_test.cpp"], "test files declare no translated functions"),
 ]
+# Call forms that match: a this-call through a _this form, a cdecl call without arguments through
+# any form, an ECX set for a routine that takes none, and forms of callees in registers or unknown.
+FORMS = GOOD + """void f(GuestContext& c, uint32_t self) {
+  c.icall_this(1u, guest_addr::First_Function, self, 2u, 3u);
+  c.call_cdecl(2u, Earliest_Function, 1u, 2u);
+  c.call_std(3u, Earliest_Function);
+  c.call_this(4u, Earliest_Function, self);
+  c.ucall_std(5u, guest_unplaced::Without_Address, 1u);
+  c.ucall_this(6u, guest_unplaced::Without_Address, self, 1u);
+  c.icall_std(7u, ld32(self), 1u);
+  c.vcall(8u, self, 3u, 1u);
+}
+"""
+d = fresh("call_forms", {"lib.txt": LIST, "a.cpp": FORMS,
+                         "a_test.cpp": "void t() { icall_std(guest_addr::First_Function, 1u); }\n"})
+expect("call forms that match", build(d, ["lib.txt"], ["a.cpp"], ["a_test.cpp"]), False)
+
 for case, files, sources, tests, text in cases:
     d = fresh(case.replace(" ", "_"), {"lib.txt": LIST, **files})
     expect(case, build(d, ["lib.txt"], sources, tests), True, text)
@@ -222,7 +270,7 @@ for case, body, want in [
     expect(case, build(d, ["lib.txt"], [name, "b.cpp"]), True, want)
 
 # One form per idiom: deleting destructors through deleting_dtor, zero fills through guest_fill32.
-DTOR_LIST = LIST + "0x011100 function Thing_DeletingDtor\n0x011200 function Other_Free\n"
+DTOR_LIST = LIST + "0x011100 function Thing_DeletingDtor thiscall 4 eax\n0x011200 function Other_Free thiscall 0 none\n"
 HAND_DTOR = """GUEST_FUNCTION(0x11100, Thing_DeletingDtor) {
   uint32_t self = c.g_ecx;
   uint32_t flags = c.arg(0);
@@ -267,8 +315,8 @@ expect("long long", build(d, ["lib.txt"], ["a.cpp"]), False)
 
 # A library's views of the lists it includes hold the rows its files and the title headers they
 # include mention, and nothing else; a view no longer wanted goes.
-VIEW_LIST = """0x011000 function Used_In_Source
-0x011010 function Used_In_Test
+VIEW_LIST = """0x011000 function Used_In_Source cdecl 0 none
+0x011010 function Used_In_Test cdecl 0 none
 0x2F3000 data     Used_In_Header
 0x2F3004 data     Used_Nowhere
 """
@@ -304,16 +352,16 @@ if os.path.exists(os.path.join(d, "views/title/symbols/gone.h")):
     failures.append("views: a view of a list no longer included was kept")
 stamp = os.stat(view_path).st_mtime_ns if view else 0
 with open(os.path.join(d, "title/symbols/core.txt"), "a") as f:
-    f.write("0x011020 function Added_Later\n")
+    f.write("0x011020 function Added_Later cdecl 0 none\n")
 run("symbols", "--out", os.path.join(d, "gen"), os.path.join(d, "title/symbols/core.txt"))
 expect("views: a row nobody uses", run(*view_args), False)
 if view and os.stat(view_path).st_mtime_ns != stamp:
     failures.append("views: a row that no file uses rewrote the view")
 
 list_cases = [
-    ("address named twice", LIST + "0x011000 function Again\n", "guest address 0x00011000 is named twice"),
-    ("name given twice", LIST + "0x011020 function First_Function\n", "the name First_Function is given twice"),
-    ("function outside the code", LIST + "0x2F3018 function Late\n", "outside the title's code section"),
+    ("address named twice", LIST + "0x011000 function Again cdecl 0 none\n", "guest address 0x00011000 is named twice"),
+    ("name given twice", LIST + "0x011020 function First_Function cdecl 0 none\n", "the name First_Function is given twice"),
+    ("function outside the code", LIST + "0x2F3018 function Late cdecl 0 none\n", "outside the title's code section"),
     ("unplaced with an address", LIST + "0x011020 unplaced Odd\n", "an unplaced function has no address"),
     ("unknown kind", LIST + "0x011020 routine Odd\n", "unknown kind"),
     ("unplaced datum without a size", LIST + "- unplaced_data Odd\n", "needs its size"),
@@ -323,6 +371,17 @@ list_cases = [
     ("starting value that is no number", LIST + "- unplaced_data Odd 4 half\n", "no starting value"),
     ("starting value too wide", LIST + "- unplaced_data Odd 4 0x100000000\n", "no starting value"),
     ("float starting value out of range", LIST + "- unplaced_data Odd 4 1e40f\n", "no starting value"),
+    ("no interface", LIST + "0x011020 function Odd\n", "Odd: its interface is missing"),
+    ("unplaced without an interface", LIST + "- unplaced Odd\n", "Odd: its interface is missing"),
+    ("unknown convention", LIST + "0x011020 function Odd pascal 4 eax\n", "'pascal' is no calling convention"),
+    ("odd byte count", LIST + "0x011020 function Odd stdcall 6 eax\n", "'6' is no count of stack bytes"),
+    ("cdecl that pops", LIST + "0x011020 function Odd cdecl 4 eax\n", "a cdecl routine removes no stack bytes"),
+    ("unknown result", LIST + "0x011020 function Odd cdecl 0 bl\n", "'bl' is no result"),
+    ("unknown argument register", LIST + "0x011020 function Odd regs=eax+xmm0 0 eax\n", "regs= names"),
+    ("kept register that is not scratch", LIST + "0x011020 function Odd cdecl 0 eax keeps=esi\n",
+     "keeps= names scratch registers"),
+    ("short interface", LIST + "0x011020 function Odd cdecl 0\n", "an interface is: CONV POPS RESULT"),
+    ("interface on data", LIST + "0x2F3020 data Odd cdecl 0 eax\n", "a row is: address kind name"),
 ]
 for case, text, want in list_cases:
     d = fresh(case.replace(" ", "_"), {"lib.txt": text, "a.cpp": GOOD})
