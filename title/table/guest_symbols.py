@@ -11,13 +11,16 @@ The symbol lists (title/symbols/<library>.txt) name every guest address of the t
 Kinds: function (a guest function's entry), entry (a further entry into another function's body),
 unplaced (a translated function that no guest address is known for), data (a global the title
 reads or writes), vtable (a virtual table), constant (read-only image data: floats, texts, jump
-tables, descriptors).
+tables, descriptors). A function or unplaced row carries the function's interface after its name:
+CONV POPS RESULT [keeps=REG,...] [unchecked] (see parse_iface and docs/translated-code.md).
 
   guest_symbols.py symbols --out DIR LIST...
-      Checks the lists (one name per address, one address per name) and writes, only where the
-      content changed, DIR/title/symbols/<library>.h for each list (guest_addr::Name for functions
-      and entries, guest_data::Name for the rest, host declarations of the functions) and
-      DIR/title/symbols/index.tsv (every row, for the library scans).
+      Checks the lists (one name per address, one address per name, an interface for every
+      function) and writes, only where the content changed, DIR/title/symbols/<library>.h for each
+      list (guest_addr::Name for functions and entries, guest_data::Name for the rest, host
+      declarations of the functions, guest_iface::Name for the checks of the test builds),
+      DIR/title/symbols/index.tsv (every row, for the library scans) and
+      DIR/title/symbols/interfaces.cpp (every interface, for the test fixture's fakes).
 
   guest_symbols.py library --name LIB --sources FILE --out DIR [--index FILE] [--tests FILE]
       Scans the GUEST_FUNCTION / GUEST_ENTRY / GUEST_UNPLACED declarations of the library's sources
@@ -27,7 +30,8 @@ tables, descriptors).
       as literals outside their declaration (in sources and tests), refuses what would not
       build alike on both compilers (Windows headers, types of different width), and keeps the
       one form of each idiom in the sources (tests aside): guest loads and stores of a record's
-      field by its name, deleting destructors through deleting_dtor, fills through guest_fill32.
+      field by its name, deleting destructors through deleting_dtor, fills through guest_fill32,
+      and calls of listed functions through the call form of their declared convention.
 
       With --views DIR --lists-dir D --root R --view-lists L..., it also writes the library's own
       view of each list L it includes: DIR/title/symbols/L.h holding only the rows whose names
