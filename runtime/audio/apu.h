@@ -150,6 +150,18 @@ struct ApuOutputOps {
   void (*parked)() = nullptr;
 };
 
+// The DSP doorbells the APU thread acknowledges: read from RECOMP_APU_DSP_ACK at its first pass.
+inline constexpr int kApuDoorbellAddresses = 8;
+struct ApuDoorbells {
+  bool pending = true;
+  bool auto_mode = false;
+  int count = 0;
+  uint32_t address[kApuDoorbellAddresses] = {};
+  uint32_t acked[kApuDoorbellAddresses] = {};
+  uint32_t auto_acked = 0;
+  uint32_t last_page = 0;
+};
+
 struct MCPXAPUState {
   std::atomic<uint8_t> irq_pending{0};
   void* thread = nullptr;
@@ -179,6 +191,7 @@ struct MCPXAPUState {
 
   void* gp_stub = nullptr;
   void* ep_stub = nullptr;
+  ApuDoorbells bell;
 
   std::atomic<uint32_t> regs[kApuRegCount] = {};
 
@@ -340,7 +353,6 @@ void apu_method(MCPXAPUState* s, uint32_t method, uint32_t data);
 // --- DSP stubs and doorbells ---------------------------------------------------------------------
 void apu_dsp_init(MCPXAPUState* s);
 void apu_dsp_doorbell_ack(MCPXAPUState* s);
-void apu_dsp_reset_for_test();
 
 // --- the APU thread's pass, pacing and output (apu_thread.cpp) ----------------------------------
 void apu_frame(MCPXAPUState* s);
