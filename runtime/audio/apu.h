@@ -12,6 +12,7 @@
 #include <cstdint>
 
 struct ApuHostSync;
+enum class EnvSwitch : int;
 
 inline constexpr uint32_t kApuMmioBase = 0xFE800000;
 inline constexpr uint32_t kApuRegCount = 0x20000;  // one slot per byte offset below the methods
@@ -251,6 +252,8 @@ inline void apu_reg_set(MCPXAPUState* s, uint32_t offset, uint32_t v) {
 bool apu_start_condition(const MCPXAPUState* s);
 // RECOMP_APU_TRACE (read once).
 bool apu_trace_enabled();
+// A flag switch read once into its cache (-1: not read yet; storing -1 makes it read again).
+bool apu_switch_once(std::atomic<int>& cache, EnvSwitch s);
 
 // --- guest physical memory -------------------------------------------------------------------
 // The guest address a guest physical address is read at.
