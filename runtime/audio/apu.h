@@ -163,6 +163,9 @@ struct ApuDoorbells {
   uint32_t last_page = 0;
 };
 
+// The state of the diagnostics that belong to one record: made on first use, freed with it.
+struct ApuRingTracker;
+
 struct MCPXAPUState {
   std::atomic<uint8_t> irq_pending{0};
   void* thread = nullptr;
@@ -218,6 +221,8 @@ struct MCPXAPUState {
   bool stall_reported = false;
   // ADPCM voices whose channel count was refused (message once per voice).
   bool adpcm_refused[kApuVoices] = {};
+  // RECOMP_APU_RING (null until used).
+  ApuRingTracker* ring = nullptr;
 };
 
 // --- process-wide ---------------------------------------------------------------------------------
@@ -388,6 +393,7 @@ void apu_adpcm_check(MCPXAPUState* s, uint32_t voice, uint32_t block_index, cons
                      int k, bool buffer_mode, uint32_t base, uint32_t block_phys);
 // Forgets the diagnostics' cached switches and sums.
 void apu_diag_reset();
+void apu_ring_switch_reset();
 
 // Voice statistics and dumps (RECOMP_APU_TRACE, RECOMP_APU_VOICE_DUMP): whether either is on; the
 // render's record of a voice (seen, paused, stereo; then its slots, step and amplitude); every
@@ -400,6 +406,19 @@ void apu_voice_stats_mix(uint32_t voice, const uint32_t* slot_bins, const uint32
 void apu_voice_stats_fetch(uint32_t voice, const float (*samples)[2], int count, uint32_t first_phys);
 void apu_voice_stats_frame(MCPXAPUState* s);
 void apu_voice_stats_reset();
+
+// The ring tracker (RECOMP_APU_RING): every fetch of a looping PCM buffer voice (its buffer base
+// and end, its frame size in bytes, the position of the first sample and the samples), and the
+// report every 1,500 frames (after the list walk). Its state is the record's.
+bool apu_ring_enabled();
+void apu_ring_fetch(MCPXAPUState* s, uint32_t voice, uint32_t base, uint32_t end, uint32_t frame,
+                    uint32_t first, const float (*samples)[2], int count);
+void apu_ring_frame(MCPXAPUState* s);
+void apu_ring_free(ApuRingTracker* t);
+
+// The size bytes at offset in the SGE address space of the table at table_base; memory that is
+// not there reads as zeros.
+void apu_sge_read(MCPXAPUState* s, uint32_t table_base, uint32_t offset, uint8_t* dst, uint32_t size);
 
 // Counters of the diagnostics.
 struct ApuCounters {

@@ -39,6 +39,7 @@ void apu_diag_reset() {
   g_bins = BinStat{};
   g_adpcm_reports = 0;
   apu_voice_stats_reset();
+  apu_ring_switch_reset();
 }
 
 void apu_binstat_frame(const ApuBins& bins, const float (*out)[2]) {

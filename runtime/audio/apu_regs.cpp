@@ -69,6 +69,7 @@ MCPXAPUState* apu_state_create(uint8_t* ram_base) {
 void apu_state_destroy(MCPXAPUState* s) {
   if (s == nullptr) return;
   apu_sync_destroy(s->sync);
+  apu_ring_free(s->ring);
   std::free(s->gp_stub);
   std::free(s->ep_stub);
   delete s;

@@ -159,6 +159,7 @@ enum class EnvSwitch : int {
   kApuAdpcmCheck,
   kApuVoiceDump,
   kApuVoiceDumpFile,
+  kApuRing,
   // The framebuffer window, its Direct3D 11 presentation and the host movie player.
   kWindowScale,
   kFullscreen,
@@ -868,6 +869,12 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
      .shown_default = "voice_dump.raw",
      .what = "File of the voice dump (one voice), or the stem of the files \"STEM.VOICE.raw\" "
              "(\"all\", default \"voice_dump\")"},
+    {.id = EnvSwitch::kApuRing, .name = "RECOMP_APU_RING", .type = EnvType::kFlag,
+     .read = EnvRead::kNotZeroStart,
+     .shown_default = "unset",
+     .what = "Watches the looping sample rings of the audio processor's voices, 1 KB at a time, "
+             "for blocks played again unchanged after the title began refilling the ring, and "
+             "for the title's lead over playback; a report every 1,500 frames"},
     // --- the framebuffer window, its Direct3D 11 presentation and the host movie player ----------
     {.id = EnvSwitch::kWindowScale, .name = "RECOMP_WINDOW_SCALE", .type = EnvType::kInteger,
      .read = EnvRead::kDecimal, .unset = "2", .range = {1, 8, EnvOutside::kDefault},
