@@ -149,6 +149,11 @@ struct ApuOutputOps {
   void (*stream_write)(struct MCPXAPUState* s, const int16_t* samples) = nullptr;
   // The processor parks: an empty queue from now on is not an underrun.
   void (*parked)() = nullptr;
+  // For the host-output report: the samples the device has played, the samples queued now (the
+  // same count as queued_samples, without its underrun bookkeeping), and the buffer length.
+  uint64_t (*samples_played)() = nullptr;
+  int (*queue_depth)() = nullptr;
+  int buffer_samples = 0;
 };
 
 // The DSP doorbells the APU thread acknowledges: read from RECOMP_APU_DSP_ACK at its first pass.
@@ -165,6 +170,7 @@ struct ApuDoorbells {
 
 // The state of the diagnostics that belong to one record: made on first use, freed with it.
 struct ApuRingTracker;
+struct ApuHostReport;
 
 struct MCPXAPUState {
   std::atomic<uint8_t> irq_pending{0};
@@ -221,8 +227,9 @@ struct MCPXAPUState {
   bool stall_reported = false;
   // ADPCM voices whose channel count was refused (message once per voice).
   bool adpcm_refused[kApuVoices] = {};
-  // RECOMP_APU_RING (null until used).
+  // RECOMP_APU_RING and the host-output report (null until used).
   ApuRingTracker* ring = nullptr;
+  ApuHostReport* host_report = nullptr;
 };
 
 // --- process-wide ---------------------------------------------------------------------------------
@@ -394,6 +401,7 @@ void apu_adpcm_check(MCPXAPUState* s, uint32_t voice, uint32_t block_index, cons
 // Forgets the diagnostics' cached switches and sums.
 void apu_diag_reset();
 void apu_ring_switch_reset();
+void apu_host_report_switch_reset();
 
 // Voice statistics and dumps (RECOMP_APU_TRACE, RECOMP_APU_VOICE_DUMP): whether either is on; the
 // render's record of a voice (seen, paused, stereo; then its slots, step and amplitude); every
@@ -415,6 +423,16 @@ void apu_ring_fetch(MCPXAPUState* s, uint32_t voice, uint32_t base, uint32_t end
                     uint32_t first, const float (*samples)[2], int count);
 void apu_ring_frame(MCPXAPUState* s);
 void apu_ring_free(ApuRingTracker* t);
+
+// The host-output report (RECOMP_AUDIO_HOST or RECOMP_APU_TRACE, with a queue-paced output): fed
+// by each hand-over of a block to the output (its samples, whether the output took them) and by
+// each pass of the APU thread (whether the front end held the processor); the time is the APU
+// clock's. Reset when the processor parks; its state is the record's.
+bool apu_host_report_enabled();
+void apu_host_report_submit(MCPXAPUState* s, int samples, bool accepted, int64_t now_us);
+void apu_host_report_pass(MCPXAPUState* s, bool fe_trapped, int64_t now_us);
+void apu_host_report_reset(MCPXAPUState* s);
+void apu_host_report_free(ApuHostReport* r);
 
 // The size bytes at offset in the SGE address space of the table at table_base; memory that is
 // not there reads as zeros.

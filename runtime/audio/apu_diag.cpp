@@ -40,6 +40,7 @@ void apu_diag_reset() {
   g_adpcm_reports = 0;
   apu_voice_stats_reset();
   apu_ring_switch_reset();
+  apu_host_report_switch_reset();
 }
 
 void apu_binstat_frame(const ApuBins& bins, const float (*out)[2]) {

@@ -70,6 +70,7 @@ void apu_state_destroy(MCPXAPUState* s) {
   if (s == nullptr) return;
   apu_sync_destroy(s->sync);
   apu_ring_free(s->ring);
+  apu_host_report_free(s->host_report);
   std::free(s->gp_stub);
   std::free(s->ep_stub);
   delete s;
