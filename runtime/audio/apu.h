@@ -12,6 +12,7 @@
 #include <cstdint>
 
 struct ApuHostSync;
+enum class EnvSwitch : int;
 
 inline constexpr uint32_t kApuMmioBase = 0xFE800000;
 inline constexpr uint32_t kApuRegCount = 0x20000;  // one slot per byte offset below the methods
@@ -148,7 +149,28 @@ struct ApuOutputOps {
   void (*stream_write)(struct MCPXAPUState* s, const int16_t* samples) = nullptr;
   // The processor parks: an empty queue from now on is not an underrun.
   void (*parked)() = nullptr;
+  // For the host-output report: the samples the device has played, the samples queued now (the
+  // same count as queued_samples, without its underrun bookkeeping), and the buffer length.
+  uint64_t (*samples_played)() = nullptr;
+  int (*queue_depth)() = nullptr;
+  int buffer_samples = 0;
 };
+
+// The DSP doorbells the APU thread acknowledges: read from RECOMP_APU_DSP_ACK at its first pass.
+inline constexpr int kApuDoorbellAddresses = 8;
+struct ApuDoorbells {
+  bool pending = true;
+  bool auto_mode = false;
+  int count = 0;
+  uint32_t address[kApuDoorbellAddresses] = {};
+  uint32_t acked[kApuDoorbellAddresses] = {};
+  uint32_t auto_acked = 0;
+  uint32_t last_page = 0;
+};
+
+// The state of the diagnostics that belong to one record: made on first use, freed with it.
+struct ApuRingTracker;
+struct ApuHostReport;
 
 struct MCPXAPUState {
   std::atomic<uint8_t> irq_pending{0};
@@ -179,6 +201,7 @@ struct MCPXAPUState {
 
   void* gp_stub = nullptr;
   void* ep_stub = nullptr;
+  ApuDoorbells bell;
 
   std::atomic<uint32_t> regs[kApuRegCount] = {};
 
@@ -204,6 +227,9 @@ struct MCPXAPUState {
   bool stall_reported = false;
   // ADPCM voices whose channel count was refused (message once per voice).
   bool adpcm_refused[kApuVoices] = {};
+  // RECOMP_APU_RING and the host-output report (null until used).
+  ApuRingTracker* ring = nullptr;
+  ApuHostReport* host_report = nullptr;
 };
 
 // --- process-wide ---------------------------------------------------------------------------------
@@ -238,6 +264,8 @@ inline void apu_reg_set(MCPXAPUState* s, uint32_t offset, uint32_t v) {
 bool apu_start_condition(const MCPXAPUState* s);
 // RECOMP_APU_TRACE (read once).
 bool apu_trace_enabled();
+// A flag switch read once into its cache (-1: not read yet; storing -1 makes it read again).
+bool apu_switch_once(std::atomic<int>& cache, EnvSwitch s);
 
 // --- guest physical memory -------------------------------------------------------------------
 // The guest address a guest physical address is read at.
@@ -340,7 +368,6 @@ void apu_method(MCPXAPUState* s, uint32_t method, uint32_t data);
 // --- DSP stubs and doorbells ---------------------------------------------------------------------
 void apu_dsp_init(MCPXAPUState* s);
 void apu_dsp_doorbell_ack(MCPXAPUState* s);
-void apu_dsp_reset_for_test();
 
 // --- the APU thread's pass, pacing and output (apu_thread.cpp) ----------------------------------
 void apu_frame(MCPXAPUState* s);
@@ -373,6 +400,8 @@ void apu_adpcm_check(MCPXAPUState* s, uint32_t voice, uint32_t block_index, cons
                      int k, bool buffer_mode, uint32_t base, uint32_t block_phys);
 // Forgets the diagnostics' cached switches and sums.
 void apu_diag_reset();
+void apu_ring_switch_reset();
+void apu_host_report_switch_reset();
 
 // Voice statistics and dumps (RECOMP_APU_TRACE, RECOMP_APU_VOICE_DUMP): whether either is on; the
 // render's record of a voice (seen, paused, stereo; then its slots, step and amplitude); every
@@ -385,6 +414,29 @@ void apu_voice_stats_mix(uint32_t voice, const uint32_t* slot_bins, const uint32
 void apu_voice_stats_fetch(uint32_t voice, const float (*samples)[2], int count, uint32_t first_phys);
 void apu_voice_stats_frame(MCPXAPUState* s);
 void apu_voice_stats_reset();
+
+// The ring tracker (RECOMP_APU_RING): every fetch of a looping PCM buffer voice (its buffer base
+// and end, its frame size in bytes, the position of the first sample and the samples), and the
+// report every 1,500 frames (after the list walk). Its state is the record's.
+bool apu_ring_enabled();
+void apu_ring_fetch(MCPXAPUState* s, uint32_t voice, uint32_t base, uint32_t end, uint32_t frame,
+                    uint32_t first, const float (*samples)[2], int count);
+void apu_ring_frame(MCPXAPUState* s);
+void apu_ring_free(ApuRingTracker* t);
+
+// The host-output report (RECOMP_AUDIO_HOST or RECOMP_APU_TRACE, with a queue-paced output): fed
+// by each hand-over of a block to the output (its samples, whether the output took them) and by
+// each pass of the APU thread (whether the front end held the processor); the time is the APU
+// clock's. Reset when the processor parks; its state is the record's.
+bool apu_host_report_enabled();
+void apu_host_report_submit(MCPXAPUState* s, int samples, bool accepted, int64_t now_us);
+void apu_host_report_pass(MCPXAPUState* s, bool fe_trapped, int64_t now_us);
+void apu_host_report_reset(MCPXAPUState* s);
+void apu_host_report_free(ApuHostReport* r);
+
+// The size bytes at offset in the SGE address space of the table at table_base; memory that is
+// not there reads as zeros.
+void apu_sge_read(MCPXAPUState* s, uint32_t table_base, uint32_t offset, uint8_t* dst, uint32_t size);
 
 // Counters of the diagnostics.
 struct ApuCounters {

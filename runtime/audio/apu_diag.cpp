@@ -14,15 +14,6 @@ namespace {
 std::atomic<int> g_binstat{-1};
 std::atomic<int> g_adpcm_check{-1};
 
-bool cached(std::atomic<int>& cache, EnvSwitch s) {
-  int v = cache.load(std::memory_order_relaxed);
-  if (v < 0) {
-    v = env_flag(s) ? 1 : 0;
-    cache.store(v, std::memory_order_relaxed);
-  }
-  return v != 0;
-}
-
 struct BinStat {
   double bins[kApuBins] = {};
   double out[2] = {};
@@ -33,16 +24,27 @@ uint32_t g_adpcm_reports = 0;
 
 }  // namespace
 
+bool apu_switch_once(std::atomic<int>& cache, EnvSwitch s) {
+  int v = cache.load(std::memory_order_relaxed);
+  if (v < 0) {
+    v = env_flag(s) ? 1 : 0;
+    cache.store(v, std::memory_order_relaxed);
+  }
+  return v != 0;
+}
+
 void apu_diag_reset() {
   g_binstat.store(-1);
   g_adpcm_check.store(-1);
   g_bins = BinStat{};
   g_adpcm_reports = 0;
   apu_voice_stats_reset();
+  apu_ring_switch_reset();
+  apu_host_report_switch_reset();
 }
 
 void apu_binstat_frame(const ApuBins& bins, const float (*out)[2]) {
-  if (!cached(g_binstat, EnvSwitch::kApuBinstat)) return;
+  if (!apu_switch_once(g_binstat, EnvSwitch::kApuBinstat)) return;
   for (int b = 0; b < kApuBins; ++b)
     for (int n = 0; n < kApuFrameSamples; ++n) g_bins.bins[b] += static_cast<double>(bins[b][n]) * bins[b][n];
   for (int n = 0; n < kApuFrameSamples; ++n) {
@@ -64,7 +66,7 @@ void apu_binstat_frame(const ApuBins& bins, const float (*out)[2]) {
 
 void apu_adpcm_check(MCPXAPUState* s, uint32_t voice, uint32_t block_index, const uint8_t* block, int c,
                      int k, bool buffer_mode, uint32_t base, uint32_t block_phys) {
-  if (!cached(g_adpcm_check, EnvSwitch::kApuAdpcmCheck) || g_adpcm_reports >= 40) return;
+  if (!apu_switch_once(g_adpcm_check, EnvSwitch::kApuAdpcmCheck) || g_adpcm_reports >= 40) return;
   bool good = true;
   for (int ch = 0; ch < k; ++ch)
     if (block[4 * ch + 2] > 88 || block[4 * ch + 3] != 0) good = false;

@@ -204,11 +204,19 @@ bool xaudio2_init() {
   return true;
 }
 
-int xaudio2_buffers_queued() {
+XaVoiceState xaudio2_voice_state() {
   XaVoiceState st = {};
   g_xa.source->vtbl->GetState(g_xa.source, &st, 0);
-  return static_cast<int>(st.BuffersQueued);
+  return st;
 }
+
+int xaudio2_buffers_queued() { return static_cast<int>(xaudio2_voice_state().BuffersQueued); }
+
+// The samples the source voice has played since it started.
+uint64_t xaudio2_samples_played() { return g_xa.active ? xaudio2_voice_state().SamplesPlayed : 0; }
+
+// The samples queued now, without the underrun bookkeeping of xaudio2_queued_samples.
+int xaudio2_queue_depth() { return g_xa.active ? g_xa.b * xaudio2_buffers_queued() + g_xa.fill : 0; }
 
 bool xa_active() { return g_xa.active; }
 
@@ -338,6 +346,9 @@ void apu_backend_init(MCPXAPUState* s) {
     s->out.queued_samples = xaudio2_queued_samples;
     s->out.submit = xaudio2_submit;
     s->out.parked = xa_parked;
+    s->out.samples_played = xaudio2_samples_played;
+    s->out.queue_depth = xaudio2_queue_depth;
+    s->out.buffer_samples = g_xa.b;
     return;
   }
   std::fprintf(stderr, "[APU] %s unavailable, falling back to waveOut\n", "XAudio2");

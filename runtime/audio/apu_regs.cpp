@@ -31,14 +31,7 @@ ApuCounters& apu_counters() {
   return counters;
 }
 
-bool apu_trace_enabled() {
-  int t = g_trace.load(std::memory_order_relaxed);
-  if (t < 0) {
-    t = env_flag(EnvSwitch::kApuTrace) ? 1 : 0;
-    g_trace.store(t, std::memory_order_relaxed);
-  }
-  return t != 0;
-}
+bool apu_trace_enabled() { return apu_switch_once(g_trace, EnvSwitch::kApuTrace); }
 
 MCPXAPUState* apu_state_create(uint8_t* ram_base) {
   auto* s = new (std::nothrow) MCPXAPUState();
@@ -76,6 +69,8 @@ MCPXAPUState* apu_state_create(uint8_t* ram_base) {
 void apu_state_destroy(MCPXAPUState* s) {
   if (s == nullptr) return;
   apu_sync_destroy(s->sync);
+  apu_ring_free(s->ring);
+  apu_host_report_free(s->host_report);
   std::free(s->gp_stub);
   std::free(s->ep_stub);
   delete s;

@@ -194,8 +194,8 @@ TEST_F(ApuRegs, ListWalkStopsOnCyclesAndTrapsInactiveVoices) {
 namespace {
 
 TEST_F(ApuRegs, DoorbellsConfiguredByAddressAreCleared) {
+  // Read at the record's first pass, not when it was made.
   test_setenv("RECOMP_APU_DSP_ACK", "0x130000,0,0x130010");
-  apu_dsp_reset_for_test();
   st32(0x130000, 0x11);
   st32(0x130010, 0x22);
   st32(0x130020, 0x33);
@@ -206,11 +206,11 @@ TEST_F(ApuRegs, DoorbellsConfiguredByAddressAreCleared) {
   EXPECT_EQ(ld32(0x130000), 0u);
   EXPECT_EQ(ld32(0x130010), 0u);
   EXPECT_EQ(ld32(0x130020), 0x33u);
+  test_setenv("RECOMP_APU_DSP_ACK", nullptr);
 }
 
 TEST_F(ApuRegs, DoorbellAutoFollowsGpsaddr) {
   test_setenv("RECOMP_APU_DSP_ACK", nullptr);
-  apu_dsp_reset_for_test();
   st32(0x140000 + 0x810, 0x5);
   apu_dsp_doorbell_ack(s);
   EXPECT_EQ(ld32(0x140000 + 0x810), 0x5u) << "GPSADDR 0: nothing";
@@ -218,9 +218,9 @@ TEST_F(ApuRegs, DoorbellAutoFollowsGpsaddr) {
   apu_reg_set(s, kApuGpsAddr, 0x150000);
   apu_dsp_doorbell_ack(s);
   EXPECT_EQ(ld32(0x140000 + 0x810), 0u);
-  // "off": nothing.
+  // "off", read by a new record (a record reads the switch once): nothing.
   test_setenv("RECOMP_APU_DSP_ACK", "off");
-  apu_dsp_reset_for_test();
+  restart();
   st32(0x140000 + 0x810, 0x6);
   apu_dsp_doorbell_ack(s);
   EXPECT_EQ(ld32(0x140000 + 0x810), 0x6u);

@@ -38,23 +38,9 @@ inline void copy_floats(float* dst, const float* src, int n) {
 
 }  // namespace
 
-bool apu_hrtf_enabled() {
-  int v = g_hrtf.load(std::memory_order_relaxed);
-  if (v < 0) {
-    v = env_flag(EnvSwitch::kApuHrtf) ? 1 : 0;
-    g_hrtf.store(v, std::memory_order_relaxed);
-  }
-  return v != 0;
-}
+bool apu_hrtf_enabled() { return apu_switch_once(g_hrtf, EnvSwitch::kApuHrtf); }
 
-bool apu_mixdown_all() {
-  int v = g_mixdown_all.load(std::memory_order_relaxed);
-  if (v < 0) {
-    v = env_flag(EnvSwitch::kApuMixdownAll) ? 1 : 0;
-    g_mixdown_all.store(v, std::memory_order_relaxed);
-  }
-  return v != 0;
-}
+bool apu_mixdown_all() { return apu_switch_once(g_mixdown_all, EnvSwitch::kApuMixdownAll); }
 
 void apu_switches_reset() {
   g_hrtf.store(-1);

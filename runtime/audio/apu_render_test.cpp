@@ -352,18 +352,6 @@ namespace {
 
 class ApuVoiceStats : public ApuRender {
  protected:
-  // A new record, so that the switches set by the test are read afresh.
-  void restart() {
-    apu_state_destroy(s);
-    s = apu_state_create(guest_base);
-    ASSERT_NE(s, nullptr);
-    s->guest_ok = ram_ok;
-    apu_reg_set(s, kApuVoiceBase, kVoices);
-    apu_reg_set(s, kApuSgeBase, kSge);
-    apu_reg_set(s, kApuNotifierBase, kNotifiers);
-    for (uint32_t l = 0; l < 3; ++l) apu_reg_set(s, kApuList1Top + 12 * l, 0xFFFF);
-    apu_reg_set(s, 0x2FFC, 0);  // the fixture's untouched registers stay 0
-  }
   void TearDown() override {
     test_setenv("RECOMP_APU_TRACE", nullptr);
     test_setenv("RECOMP_APU_VOICE_DUMP", nullptr);

@@ -8,6 +8,17 @@ bool ApuTest::ram_ok(uint32_t guest, uint32_t size) {
 
 void ApuTest::SetUp() {
   GuestTest::SetUp();
+  make_record();
+  for (uint32_t i = 0; i < kDataPages; ++i) st32(kSge + i * 8, kData + i * 0x1000);
+  for (uint32_t v = 0; v < kApuVoices; ++v) set_field(v, kVdLink, 0xFFFF);
+}
+
+void ApuTest::restart() {
+  apu_state_destroy(s);
+  make_record();
+}
+
+void ApuTest::make_record() {
   s = apu_state_create(guest_base);
   ASSERT_NE(s, nullptr);
   s->guest_ok = ram_ok;
@@ -15,8 +26,6 @@ void ApuTest::SetUp() {
   apu_reg_set(s, kApuSgeBase, kSge);
   apu_reg_set(s, kApuSslBase, kSsl);
   apu_reg_set(s, kApuNotifierBase, kNotifiers);
-  for (uint32_t i = 0; i < kDataPages; ++i) st32(kSge + i * 8, kData + i * 0x1000);
-  for (uint32_t v = 0; v < kApuVoices; ++v) set_field(v, kVdLink, 0xFFFF);
   for (uint32_t l = 0; l < 3; ++l) apu_reg_set(s, kApuList1Top + 12 * l, 0xFFFF);
 }
 

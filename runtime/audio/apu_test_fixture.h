@@ -20,6 +20,9 @@ class ApuTest : public GuestTest {
 
   void SetUp() override;
   void TearDown() override;
+  // A new record over the same memory and tables, so that the switches a test has set are read
+  // afresh (a record reads them when it is made, or at its first use).
+  void restart();
 
   // The record's memory check: RAM from 64 KB to the fixture's RAM size.
   static bool ram_ok(uint32_t guest, uint32_t size);
@@ -33,4 +36,8 @@ class ApuTest : public GuestTest {
   void reg(uint32_t offset, uint32_t v) { apu_reg_write(s, offset, v, 4); }
 
   MCPXAPUState* s = nullptr;
+
+ private:
+  // The record over the fixture's memory, with the tables' registers set and the lists empty.
+  void make_record();
 };

@@ -112,7 +112,10 @@ void apu_output_frames(MCPXAPUState* s) {
   const bool queue = queue_active(s);
   if (!(queue && s->stalled)) wav_capture_write(block, samples);
   if (queue) {
-    if (!s->stalled && s->out.submit != nullptr) s->out.submit(block, samples);
+    if (!s->stalled && s->out.submit != nullptr) {
+      const bool accepted = s->out.submit(block, samples);
+      if (apu_host_report_enabled()) apu_host_report_submit(s, samples, accepted, apu_clock_us());
+    }
   } else if (s->out.stream_write != nullptr) {
     s->out.stream_write(s, block);
   }
@@ -146,6 +149,7 @@ void apu_thread_pass(MCPXAPUState* s) {
     apu_output_frames(s);
     s->frame_counter += 1;
   }
+  if (apu_host_report_enabled()) apu_host_report_pass(s, fe_trapped, apu_clock_us());
   if (old % kApuBlockFrames == 0 && s->frame_counter != old) apu_pace_advance(s);
 
   const uint64_t counter = s->sample_counter.fetch_add(kApuFrameSamples) + kApuFrameSamples;
@@ -178,6 +182,7 @@ void apu_thread(MCPXAPUState* s) {
     while (s->start_pending.load() != 0) {
       s->parked.store(1);
       if (s->out.parked != nullptr) s->out.parked();
+      apu_host_report_reset(s);
       apu_signal_idle(s->sync);
       // A wake-up given between the flag's test and this wait (register writes do not take the
       // lock) would be lost; the time-out rechecks the flag.

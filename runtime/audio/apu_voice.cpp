@@ -207,6 +207,11 @@ constexpr PcmConvert kPcmConvert[4] = {pcm_convert<Bytes, 0>, pcm_convert<Bytes,
 
 }  // namespace
 
+void apu_sge_read(MCPXAPUState* s, uint32_t table_base, uint32_t offset, uint8_t* dst, uint32_t size) {
+  SgeReader sge{s, table_base};
+  sge.read_span(offset, dst, size, 1);
+}
+
 int adpcm_decode_block(int16_t* out, const uint8_t* block, int bytes, int channels) {
   // The channel count is checked before 4 × channels is worked out, which a huge count would
   // overflow.
@@ -453,6 +458,10 @@ int voice_fetch(MCPXAPUState* s, uint32_t voice, float (*out)[2], int wanted) {
     const uint32_t phys = stream ? segment_address + offset : sge_translate(s, apu_reg(s, kApuSgeBase), base + offset);
     apu_voice_stats_fetch(v, out, produced, phys);
   }
+  if (produced > 0 && !stream && container != 2 && (format & (1u << 25)) && apu_ring_enabled()) {
+    const uint32_t frame = (container == 0 ? 1u : container == 1 ? 2u : 4u) * static_cast<uint32_t>(k);
+    apu_ring_fetch(s, v, base, static_cast<uint32_t>(end), frame, static_cast<uint32_t>(start), out, produced);
+  }
   if (position > end) {
     if (stream) {
       position = 0;
@@ -619,4 +628,5 @@ void vp_process_lists(MCPXAPUState* s, ApuBins& bins) {
   finish();
   apu_voice_positions(s);
   apu_voice_stats_frame(s);
+  apu_ring_frame(s);
 }

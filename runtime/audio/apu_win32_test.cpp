@@ -12,6 +12,7 @@
 #include "runtime/audio/apu_test_fixture.h"
 #include "runtime/core/mmio_decode_win32_probe.h"
 #include "runtime/core/device_traps.h"
+#include "runtime/core/testing/test_env.h"
 #include "runtime/core/watch.h"
 
 void apu_backend_init(MCPXAPUState* s);
@@ -61,8 +62,11 @@ TEST_F(ApuWin32, TrappedAccessesReachTheRegisters) {
 }
 
 // Whatever the host offers (XAudio2, waveOut, or no device at all), an output is chosen, said,
-// and a block handed over does not fail.
+// and a block handed over does not fail; with XAudio2 the host-output report hears of it.
 TEST_F(ApuWin32, OutputChoiceWorksWithOrWithoutADevice) {
+  test_setenv("RECOMP_AUDIO_HOST", "1");
+  restart();
+  device_trap_hooks().apu_state = s;
   testing::internal::CaptureStderr();
   apu_backend_init(s);
   const std::string err = testing::internal::GetCapturedStderr();
@@ -74,6 +78,9 @@ TEST_F(ApuWin32, OutputChoiceWorksWithOrWithoutADevice) {
     EXPECT_TRUE(s->out.queue_active());
     EXPECT_EQ(s->high_threshold, 2048 * 4);
     EXPECT_EQ(s->low_threshold, 1024 * 4);
+    EXPECT_EQ(s->out.buffer_samples, 512);
+    EXPECT_NE(s->out.samples_played, nullptr);
+    EXPECT_NE(s->out.queue_depth, nullptr);
   } else {
     EXPECT_EQ(s->out.queue_active, nullptr);
     const bool wave = err.find("[APU] waveOut audio output initialized (48kHz stereo 16-bit, 4 buffers)") !=
@@ -83,12 +90,16 @@ TEST_F(ApuWin32, OutputChoiceWorksWithOrWithoutADevice) {
     EXPECT_EQ(s->out.stream_write != nullptr, wave);
   }
   apu_lock(s->sync);
+  testing::internal::CaptureStderr();
   for (int i = 0; i < 64; ++i) {
     s->frame_counter = 7;
     apu_output_frames(s);
   }
+  const std::string out = testing::internal::GetCapturedStderr();
   apu_unlock(s->sync);
+  EXPECT_EQ(out.find("[APU] first submit t=") != std::string::npos, xaudio2) << out;
   s->out = ApuOutputOps{};
+  test_setenv("RECOMP_AUDIO_HOST", nullptr);
 }
 
 TEST(Ac97Win32, ChannelResetCompletesOnTheWrite) {

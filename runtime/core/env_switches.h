@@ -159,6 +159,8 @@ enum class EnvSwitch : int {
   kApuAdpcmCheck,
   kApuVoiceDump,
   kApuVoiceDumpFile,
+  kApuRing,
+  kAudioHost,
   // The framebuffer window, its Direct3D 11 presentation and the host movie player.
   kWindowScale,
   kFullscreen,
@@ -813,7 +815,8 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
     {.id = EnvSwitch::kApuTrace, .name = "RECOMP_APU_TRACE", .type = EnvType::kFlag,
      .read = EnvRead::kNotZeroStart,
      .shown_default = "unset",
-     .what = "Traces the audio processor's register reads and writes and its trapped accesses"},
+     .what = "Traces the audio processor's register reads and writes and its trapped accesses; "
+             "also its interrupt, voice and (with XAudio2) sound-output reports"},
     {.id = EnvSwitch::kApuSolo, .name = "RECOMP_APU_SOLO", .type = EnvType::kInteger,
      .read = EnvRead::kDecimal,
      .shown_default = "unset",
@@ -868,6 +871,17 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
      .shown_default = "voice_dump.raw",
      .what = "File of the voice dump (one voice), or the stem of the files \"STEM.VOICE.raw\" "
              "(\"all\", default \"voice_dump\")"},
+    {.id = EnvSwitch::kApuRing, .name = "RECOMP_APU_RING", .type = EnvType::kFlag,
+     .read = EnvRead::kNotZeroStart,
+     .shown_default = "unset",
+     .what = "Watches the looping sample rings of the audio processor's voices, 1 KB at a time, "
+             "for blocks played again unchanged after the title began refilling the ring, and "
+             "for the title's lead over playback; a report every 1,500 frames"},
+    {.id = EnvSwitch::kAudioHost, .name = "RECOMP_AUDIO_HOST", .type = EnvType::kFlag,
+     .read = EnvRead::kNotZeroStart,
+     .shown_default = "unset",
+     .what = "With XAudio2: the sound output's timing report (first and last hand-over, "
+             "starvation, refused buffers, gaps, front-end trap spells), every second"},
     // --- the framebuffer window, its Direct3D 11 presentation and the host movie player ----------
     {.id = EnvSwitch::kWindowScale, .name = "RECOMP_WINDOW_SCALE", .type = EnvType::kInteger,
      .read = EnvRead::kDecimal, .unset = "2", .range = {1, 8, EnvOutside::kDefault},

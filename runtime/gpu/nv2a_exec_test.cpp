@@ -58,11 +58,6 @@ class ExecTest : public GpuTest {
   static void m(uint32_t method, uint32_t v, uint32_t sub = 0) {
     nv2a_method_execute(sub, method, v);
   }
-  static uint32_t f2u(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-  }
 };
 
 TEST_F(ExecTest, IndexListsBecomeDraws) {
@@ -84,7 +79,7 @@ TEST_F(ExecTest, IndexListsBecomeDraws) {
 TEST_F(ExecTest, ImmediateVerticesDrawFromInlineWords) {
   m(0x17FC, 8);
   for (int v = 0; v < 8; ++v)
-    for (uint32_t c = 0; c < 4; ++c) m(0x1518 + 4 * c, f2u(static_cast<float>(10 * v + c)));
+    for (uint32_t c = 0; c < 4; ++c) m(0x1518 + 4 * c, fbits(static_cast<float>(10 * v + c)));
   EXPECT_EQ(nv2a_state().immediate_vertex_count, 8u);
   m(0x17FC, 0);
   ASSERT_EQ(s_draws.size(), 1u);

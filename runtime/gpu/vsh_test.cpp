@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/gpu/gpu_device.h"
 
 namespace {
@@ -34,12 +35,6 @@ void encode(const Ins& i, uint32_t w[4]) {
   w[3] = i.final | (i.relative << 1) | (i.out_ilu << 2) | (i.out_addr << 3) | (i.out_kind << 11) |
          (i.out_mask << 12) | (i.ilu_mask << 16) | (i.temp << 20) | (i.mac_mask << 24) |
          (i.c_src << 28) | ((i.c_temp & 3) << 30);
-}
-
-uint32_t bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
 }
 
 class VshTest : public ::testing::Test {

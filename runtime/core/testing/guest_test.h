@@ -26,11 +26,9 @@
 #include <vector>
 
 #include "runtime/core/guest.h"
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_iface_table.h"
 #include "runtime/core/testing/guest_table_registrar.h"
-
-// The bit pattern of a float, for exact compares (signed zeros, NaN payloads, last-bit rounding).
-inline uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
 
 // An x87 add, subtract, multiply or divide result as the precision control of the control word
 // `cw` leaves it: rounded to single precision under 24-bit control (bits 8-9 clear), the double

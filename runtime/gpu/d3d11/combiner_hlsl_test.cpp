@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/core/testing/float_bits.h"
+
 namespace {
 
 std::string text_of(const CombinerKey& key) {
@@ -200,11 +202,6 @@ TEST(CombinerHlsl, ConstantsStayOutOfTheKey) {
 // Depth from w needs a vertex-program draw onto a depth buffer with w-buffering on and depth in
 // use; it then carries the clip range, the depth unit and the offset units.
 TEST(CombinerHlsl, DepthFromW) {
-  auto bits = [](float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-  };
   GpuStateSnapshot st{};
   st.v[32] = 0x10000;
   st.v[8] = 1;

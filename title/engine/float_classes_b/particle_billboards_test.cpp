@@ -1,5 +1,4 @@
 #include <cmath>
-#include <cstring>
 #include <cstdint>
 #include <numbers>
 #include <vector>
@@ -49,11 +48,6 @@ using V = std::vector<float>;
 using W = std::vector<uint32_t>;
 
 uint32_t particle(uint32_t i) { return kParticles + 156 * i; }
-uint32_t bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
 
 // Row-vector rotations as the drawing uses them, multiplied out here: Z(a2) Y(a1) X(a0).
 V mul(const V& a, const V& b) {

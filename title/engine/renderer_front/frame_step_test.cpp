@@ -28,11 +28,6 @@ constexpr uint32_t kRenderer = 0x520000;
 using Log = std::vector<std::string>;
 
 float f32_at(uint32_t a) { return ldf32(a); }
-uint32_t bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
 
 // --- the timing rates ---------------------------------------------------------------------------
 

@@ -1,5 +1,4 @@
 #include <cmath>
-#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -92,11 +91,6 @@ class OverlayPlaybackTest : public GuestTest {
       at += 4;
     }
     st32(kBlock, used + 4 * static_cast<uint32_t>(words.size()));
-  }
-  static uint32_t bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
   }
   void play() { EXPECT_EQ(call_this(Console_DrawOverlay, kConsole), 0); }
 

@@ -1,4 +1,3 @@
-#include <bit>
 #include <cmath>
 #include <map>
 #include <string>
@@ -101,8 +100,6 @@ class DecayTest : public GuestTest {
   std::vector<uint32_t> words_;
   FakeGuestFunction *accum_, *create_;
 };
-
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
 
 TEST_F(DecayTest, EntrySeedsTheSpeedAndLeavesAnObject) {
   stf32(kChar + CA::kTailMotion2092, 2.0f);
