@@ -95,6 +95,22 @@ GUEST_FUNCTION(0x34140, FrontEndController_Create) {
   c.ret(0);
 }
 
+// cdecl () -> the shared controller, made and kept in SharedControllerSlot on the first call (the
+// slot stays 0 when the allocation fails, and the next call tries again).
+GUEST_FUNCTION(0x34220, GetSharedScreenObject) {
+  if (ld32(guest_data::SharedControllerSlot) == 0) {
+    c.icall_cdecl(site(1), guest_addr::MemAlloc, FrontEndController::kSize, 0u);
+    uint32_t block = c.g_eax;
+    if (block != 0) {
+      c.call_this(site(2), FrontEndController_Construct, block);
+      block = c.g_eax;
+    }
+    st32(guest_data::SharedControllerSlot, block);
+  }
+  c.g_eax = ld32(guest_data::SharedControllerSlot);
+  c.ret(0);
+}
+
 // EAX = what the field reset answers: the owned menu made on first use, the pending state taken.
 GUEST_FUNCTION(0x341A0, FrontEndController_OpenMenu) {
   uint32_t self = c.g_ecx;
