@@ -281,6 +281,11 @@ function(title_library)
   target_link_libraries(title_${name}_table PRIVATE guest_testing recomp_options)
   set_property(GLOBAL APPEND PROPERTY RECOMP_TITLE_LIBRARIES title_${name})
   set_property(GLOBAL APPEND PROPERTY RECOMP_TITLE_DECLS ${${name}_DECLS})
+  # For the check that nothing called is missing (title/table): the files the library's scan
+  # reads (its sources and headers), and the list of them the scan writes.
+  list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE scanned)
+  set_property(GLOBAL APPEND PROPERTY RECOMP_TITLE_SOURCES ${scanned} ${headers})
+  set_property(GLOBAL APPEND PROPERTY RECOMP_TITLE_SOURCE_LISTS ${RECOMP_GEN_DIR}/title/table/${name}.sources)
   set_property(TARGET title_${name} PROPERTY RECOMP_DECLS ${${name}_DECLS})
   # What is compiled (the batches, or the files themselves without batches), for the benchmarks'
   # unsanitised copy.

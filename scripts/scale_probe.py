@@ -190,9 +190,22 @@ def replicate(tree, target_functions):
     symbol_prefixes = tuple(sorted(n + "::" for n in symbol_spaces))
     fn_rows = {lib: [r for r in lists.get(lib, []) if r[1] in ("function", "entry", "unplaced")]
                for lib in lib_names}
+    # The functions left out with their reasons (title/symbols/left_out.list, which the build
+    # checks): each replica leaves out the same ones under its own names.
+    left_out_path = os.path.join(tree, "title", "symbols", "left_out.list")
+    left_out = []
+    if os.path.isfile(left_out_path):
+        for line in open(left_out_path, encoding="utf-8"):
+            entry = line.split("#", 1)[0].split(None, 1)
+            if len(entry) == 2:
+                left_out.append((entry[0], entry[1].strip()))
     added = 0
     for k in range(1, copies + 1):
         suffix = f"_R{k:02d}"
+        if left_out:
+            with open(left_out_path, "a", encoding="utf-8") as f:
+                f.write(f"# replica {k} (scale probe)\n")
+                f.writelines(f"{name}{suffix}  {reason}\n" for name, reason in left_out)
         names = {n: n + suffix for n in rename}
         ns_names = {n: n + suffix for n in symbol_namespaces}
 

@@ -1,5 +1,6 @@
 // The helpers shared by the title's libraries: the case rank of a jump table into a routine's own
-// bodies, the walk of a class descriptor's base chain and the deleting destructors.
+// bodies, the walk of a class descriptor's base chain, the deleting destructors and the global
+// made on first use.
 #include <gtest/gtest.h>
 
 #include "runtime/core/testing/guest_test.h"
@@ -7,6 +8,7 @@
 #include "title/common/class_chain.h"
 #include "title/common/deleting_dtor.h"
 #include "title/common/diagonal_matrix.h"
+#include "title/common/made_once.h"
 #include "title/common/pad_input.h"
 #include "title/common/random_step.h"
 #include "title/symbols/engine_core.h"
@@ -138,6 +140,45 @@ TEST_F(TitleCommonTest, PressedOnceTakesThePressAndAnswersTheService) {
     EXPECT_EQ(take.call(0).args[1], 1u);
     EXPECT_EQ(take.call(0).ret, 0x123456u);
   }
+}
+
+// A global made on first use: a constructor that marks its object and answers it, and the
+// get-or-create routine over a slot of the test's.
+constexpr uint32_t kMadeSlot = 0x530000;
+constexpr uint32_t kMadeBlock = 0x531000;
+constexpr uint32_t kMaker = 0x711000;  // the routine's own address
+void made_ctor() {
+  GuestContext& g = guest_ctx();
+  st32(g.g_ecx, 0xC7C7C7C7u);
+  g.g_eax = g.g_ecx;
+  g.ret(0);
+}
+void made_getter() {
+  GuestContext& g = guest_ctx();
+  made_once(g, GuestSite{kMaker}, kMadeSlot, 88, made_ctor);
+  g.ret(0);
+}
+
+// A failed allocation keeps the slot 0 (and answers 0); the next call makes the object, and the
+// calls after it answer the same object without allocating.
+TEST_F(TitleCommonTest, MadeOnceAllocatesAndConstructsOnlyWhileTheSlotIsEmpty) {
+  auto& alloc = fake(guest_addr::MemAlloc, "MemAlloc").returns(0);
+  st32(kMadeSlot, 0);
+  c.g_eax = 5;
+  EXPECT_EQ(call_std(made_getter), 0);
+  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(ld32(kMadeSlot), 0u);
+  alloc.returns(kMadeBlock);
+  for (int n = 0; n < 3; ++n) {
+    EXPECT_EQ(call_std(made_getter), 0);
+    EXPECT_EQ(c.g_eax, kMadeBlock) << n;
+  }
+  ASSERT_EQ(alloc.count(), 2u);
+  EXPECT_EQ(alloc.call(1).args[0], 88u);
+  EXPECT_EQ(alloc.call(1).args[1], 0u);
+  EXPECT_EQ(alloc.call(1).ret, kMaker + 1);
+  EXPECT_EQ(ld32(kMadeSlot), kMadeBlock);
+  EXPECT_EQ(ld32(kMadeBlock), 0xC7C7C7C7u) << "constructed once, in place";
 }
 
 }  // namespace title_common_test

@@ -69,7 +69,7 @@ inline constexpr uint32_t kConstantUpload = 0x0B80;  // 16 methods, each the nex
 inline constexpr uint32_t kConstantUploadMethods = 16;
 }  // namespace Nv2aState
 
-// A rectangle of the clear: {x1, y1, x2, y2}, the second corner exclusive.
+// A rectangle of the clear and of the scissor: {x1, y1, x2, y2}, the second corner exclusive.
 namespace GfxClearRect {
 inline constexpr uint32_t kX1 = 0;
 inline constexpr uint32_t kY1 = 4;

@@ -46,6 +46,13 @@ CONV POPS RESULT [keeps=REG,...] [unchecked] (see parse_iface and docs/translate
   guest_symbols.py program --out FILE.cpp DECLS...
       Merges the libraries' declarations into the program's guest-function table.
 
+  guest_symbols.py complete --left-out FILE --stamp FILE --lists LIST... --decls DECLS...
+                            --sources FILE...
+      Checks that nothing called is silently missing: every function row of the lists is defined
+      by some library's declarations and every unplaced name the sources (the --sources files list
+      them) call or hand on is defined, or the name is in the left-out list with its reason; an
+      entry of that list whose function is defined stops the build too. Writes the stamp.
+
 Every failure prints "file:line: message" lines and exits with 1; the build stops there.
 """
 import argparse
@@ -973,6 +980,87 @@ def cmd_program(args):
     write_if_changed(args.out, "".join(out))
 
 
+# --- nothing called is missing -----------------------------------------------------------------
+
+UNPLACED_USE = re.compile(r"\bguest_unplaced::([A-Za-z_][A-Za-z0-9_]*)")
+NEWLINE = "\n"
+
+
+def cmd_complete(args):
+    """Every function row of the symbol lists is defined by a declaration (GUEST_FUNCTION or
+    GUEST_ENTRY at its address), and every unplaced name the title's sources call or hand on
+    (guest_unplaced::Name, tests and fakes aside) by a GUEST_UNPLACED, or else the name is in the
+    left-out list with its reason. A left-out entry is a name, or *suffix for every name ending so
+    (a kind of function), then its reason; an entry for a defined name is stale and stops the build
+    too. Of the lists it reads only what read_list gives: each row's kind, address and name."""
+    errors = Errors()
+    lists = [read_list(p, errors) for p in sorted(args.lists)]
+    left_out = []  # (name or *suffix, where)
+    with open(args.left_out, encoding="utf-8") as f:
+        for n, line in enumerate(f, 1):
+            parts = line.split("#", 1)[0].split(None, 1)
+            if not parts:
+                continue
+            where = f"{args.left_out}:{n}"
+            name = parts[0]
+            if not IDENT.match(name[1:] if name.startswith("*") else name):
+                errors.add(where, f"'{name}' is neither a name nor *suffix")
+            elif len(parts) < 2:
+                errors.add(where, f"{name} is left out without a reason: write it after the name")
+            else:
+                left_out.append((name, where))
+    errors.stop_if_any()
+    defined_addrs, defined_names = set(), set()
+    for path in args.decls:
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                a, _kind, name, _target, _where = line.rstrip("\n").split("\t")
+                if a != "-":
+                    defined_addrs.add(int(a, 16))
+                defined_names.add(name)
+    exact = {name for name, _ in left_out if not name.startswith("*")}
+    suffixes = [name[1:] for name, _ in left_out if name.startswith("*")]
+    used_suffixes = set()
+
+    def excused(name):
+        if name in exact:
+            return True
+        hits = [x for x in suffixes if name.endswith(x)]
+        used_suffixes.update(hits)
+        return bool(hits)
+
+    hint = f"define it, or list it with its reason in {args.left_out}"
+    for library, rows in lists:
+        for s in rows:
+            if s.kind == "function" and s.addr not in defined_addrs and not excused(s.name):
+                errors.add(s.where, f"{s.name} (0x{s.addr:X}) is defined by no library: {hint} "
+                                    f"(its row is in {library}.txt)")
+    uses = {}
+    for list_path in args.sources:
+        for path in read_paths(list_path):
+            base = os.path.basename(path)
+            if "_test" in base or base.startswith("fake_"):
+                continue
+            with open(path, encoding="utf-8") as f:
+                code = strip_code(f.read())
+            for m in UNPLACED_USE.finditer(code):
+                if m.group(1) not in uses:
+                    uses[m.group(1)] = f"{path}:{code.count(NEWLINE, 0, m.start()) + 1}"
+    for name, where in uses.items():
+        if name not in defined_names and not excused(name):
+            errors.add(where, f"{name} is called or handed on here but no GUEST_UNPLACED defines it: {hint}")
+    for name, where in left_out:
+        if name.startswith("*"):
+            if name[1:] not in used_suffixes:
+                errors.add(where, f"{name} matches no function that is left out: remove the entry")
+        elif name in defined_names:
+            errors.add(where, f"{name} is defined: remove it from the left-out list")
+    errors.stop_if_any()
+    # Written every time: the stamp says the check passed for these inputs.
+    with open(args.stamp, "w", encoding="utf-8", newline="\n") as f:
+        f.write("".join(f"{name}\n" for name, _ in left_out))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     sub = ap.add_subparsers(dest="cmd", required=True)
@@ -995,6 +1083,13 @@ def main():
     inc.add_argument("--root", required=True)
     inc.add_argument("files", nargs="*")
     inc.set_defaults(fn=cmd_includes)
+    comp = sub.add_parser("complete")
+    comp.add_argument("--left-out", required=True)
+    comp.add_argument("--stamp", required=True)
+    comp.add_argument("--lists", nargs="*", default=[])
+    comp.add_argument("--decls", nargs="*", default=[])
+    comp.add_argument("--sources", nargs="*", default=[], help="files listing sources, one a line")
+    comp.set_defaults(fn=cmd_complete)
     p = sub.add_parser("program")
     p.add_argument("--out", required=True)
     p.add_argument("decls", nargs="*")

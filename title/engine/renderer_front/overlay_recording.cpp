@@ -3,6 +3,7 @@
 #include "runtime/core/guest.h"
 #include "title/engine/core/memory.h"
 #include "title/engine/renderer_front/overlay_records.h"
+#include "title/engine/scene_base/block_list.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_scene_base.h"
 
@@ -47,8 +48,10 @@ void put_sprite_fields(uint32_t console, uint32_t cmd, uint32_t sprite) {
              4 + 16);
 }
 
+// The console's overlay list is the block list of its owner: BlockList_Append (source, size).
+static_assert(TextConsole::kOverlayList == BlockList::kCapacity);
 void append_command(GuestContext& c, uint32_t ret, uint32_t console, uint32_t size, uint32_t cmd) {
-  c.ucall_this(ret, guest_unplaced::OverlayList_Append, console, size, cmd);
+  c.icall_this(ret, guest_addr::BlockList_Append, console, cmd, size);
 }
 
 // Builds a command of `size` bytes on the stack (its type word, then what `fill` writes at the

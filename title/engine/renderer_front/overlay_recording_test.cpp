@@ -20,13 +20,14 @@ class OverlayRecordingTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    append_ = &fake_unplaced(guest_unplaced::OverlayList_Append)
+    // The console's block list takes (source, size).
+    append_ = &fake(guest_addr::BlockList_Append, "BlockList_Append")
                    .pops(8)
                    .does([this](GuestContext&, const FakeCall& k) {
                      EXPECT_EQ(k.ecx, kConsole);
                      appended_.push_back(
-                         {k.args[0], std::vector<uint8_t>(guest_ptr(k.args[1]),
-                                                          guest_ptr(k.args[1]) + k.args[0])});
+                         {k.args[1], std::vector<uint8_t>(guest_ptr(k.args[0]),
+                                                          guest_ptr(k.args[0]) + k.args[1])});
                    });
     put_words(kConsole + TextConsole::kViewRect, {0x70000 + 100, 0xFFFF0000u + 20, 640, 480});
   }

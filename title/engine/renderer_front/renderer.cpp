@@ -10,7 +10,6 @@
 #include "title/engine/core/renderer_base.h"
 #include "title/engine/lists/lists.h"
 #include "title/symbols/engine_core.h"
-#include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -203,6 +202,20 @@ GUEST_FUNCTION(0x1D1680, Renderer_StartDisplay) {
               unplaced_guest_address(guest_unplaced::Renderer_OnVerticalBlank));
   c.g_eax = 1;
   c.ret(4);
+}
+
+// The vertical-blank routine the display start-up installs (cdecl, no arguments): one more blank
+// since the last frame and since start-up. It runs on the interrupt's thread while the frame loop
+// reads and clears the first count, so each count goes up in one atomic step, as the single
+// increment instruction does on the console.
+GUEST_UNPLACED(Renderer_OnVerticalBlank) {
+  const uint32_t renderer = ld32(guest_data::RendererObject);
+  for (uint32_t field : {Renderer::kVblanksSinceFrame, Renderer::kVblankTotal}) {
+    const uint32_t at = renderer + field;
+    uint32_t seen = ld32(at);
+    for (uint32_t was; (was = guest_cmpxchg32(at, seen, seen + 1)) != seen;) seen = was;
+  }
+  c.ret(0);
 }
 
 // (config): new presentation parameters on the same device, black buffers and the viewport.

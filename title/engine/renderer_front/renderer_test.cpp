@@ -6,7 +6,6 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/core/app_stages.h"
 #include "title/symbols/engine_core.h"
-#include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -144,8 +143,7 @@ class DisplayTest : public RendererTest {
                    .returns(0)
                    .does([](GuestContext&, const FakeCall& k) { st32(k.args[5], 0xDE71CE); });
     for (const char* n : {guest_unplaced::RenderStateShadow_Capture, guest_unplaced::Gfx_Swap,
-                          guest_unplaced::Gfx_SetShaderConstantMode,
-                          guest_unplaced::Gfx_SetVerticalBlankCallback}) {
+                          guest_unplaced::Gfx_SetShaderConstantMode}) {
       fake_unplaced(n).pops(4);
     }
     clear_ = &fake_unplaced(guest_unplaced::Gfx_Clear).pops(24);
@@ -163,7 +161,7 @@ class DisplayTest : public RendererTest {
           guest_unplaced::Renderer_CreateBlackTexture}) {
       fake_unplaced(n);
     }
-    fake_unplaced(guest_unplaced::Renderer_OnVerticalBlank);
+    vblank_callback_ = &fake_unplaced(guest_unplaced::Gfx_SetVerticalBlankCallback).pops(4);
   }
   Log after_build() const {
     Log out;
@@ -180,6 +178,7 @@ class DisplayTest : public RendererTest {
   FakeGuestFunction* create_ = nullptr;
   FakeGuestFunction* clear_ = nullptr;
   FakeGuestFunction* viewport_ = nullptr;
+  FakeGuestFunction* vblank_callback_ = nullptr;
   std::vector<uint32_t> view_;
 };
 
@@ -204,6 +203,32 @@ TEST_F(DisplayTest, StartDisplaySetsUpEverythingInOrder) {
   EXPECT_EQ(clear_->call(0).arg_f32(4), 1.0f);
   EXPECT_EQ(view_, (std::vector<uint32_t>{0, 0, 640, 480}));
   EXPECT_EQ(viewport_->call(0).args[1], 0u);
+  // The routine installed is the renderer's own vertical-blank counter.
+  const uint32_t routine = vblank_callback_->call(0).args[0];
+  EXPECT_NE(routine, 0u);
+  EXPECT_EQ(routine, unplaced_guest_address(guest_unplaced::Renderer_OnVerticalBlank));
+}
+
+// Each blank adds one to both counts of the renderer RendererObject names, and touches nothing
+// else of it (the frame loop alone clears the count since the last frame).
+TEST_F(DisplayTest, TheVerticalBlankRoutineCountsOnTheRendererObject) {
+  guest_fill(kRenderer, 0x5A, Renderer::kSize);
+  st32(guest_data::RendererObject, kRenderer);
+  st32(kRenderer + Renderer::kVblanksSinceFrame, 0);
+  st32(kRenderer + Renderer::kVblankTotal, 0xFFFFFFFEu);
+  std::vector<uint8_t> before(Renderer::kSize);
+  for (uint32_t i = 0; i < Renderer::kSize; ++i) before[i] = ld8(kRenderer + i);
+  EXPECT_EQ(icall_std(unplaced_guest_address(guest_unplaced::Renderer_OnVerticalBlank)), 0);
+  EXPECT_EQ(ld32(kRenderer + Renderer::kVblanksSinceFrame), 1u);
+  EXPECT_EQ(ld32(kRenderer + Renderer::kVblankTotal), 0xFFFFFFFFu);
+  EXPECT_EQ(call_std(Renderer_OnVerticalBlank), 0);
+  EXPECT_EQ(ld32(kRenderer + Renderer::kVblanksSinceFrame), 2u);
+  EXPECT_EQ(ld32(kRenderer + Renderer::kVblankTotal), 0u);  // the total wraps
+  for (uint32_t i = 0; i < Renderer::kSize; ++i) {
+    if (i >= Renderer::kVblanksSinceFrame && i < Renderer::kVblankTotal + 4) continue;
+    ASSERT_EQ(ld8(kRenderer + i), before[i]) << "byte +" << i;
+  }
+  EXPECT_TRUE(call_log().empty());
 }
 
 TEST_F(DisplayTest, ADeviceThatIsNotCreatedAnswersZeroAfterTheTextureTally) {

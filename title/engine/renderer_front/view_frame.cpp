@@ -10,6 +10,7 @@
 #include "title/engine/renderer_front/view_base.h"
 #include "title/platform/gfx_state.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_scene_base.h"
@@ -239,13 +240,12 @@ GUEST_UNPLACED(ArrayHost_DrawScreenEffects) {
   const uint32_t effects = ld32(self + ConsoleWindow::kEffectFlags) & 0xFF;
   const uint32_t screen = guest_data::ScreenPassObject;
   if ((ld32(self + ArrayHost::kFrameFlags) & ArrayHost::kFrameFlagChain) != 0) {
-    c.ucall_this(site(1), guest_unplaced::ScreenEffects_EnsureTextureChain, screen,
-                 kTextureChainCount);
+    c.icall_this(site(1), guest_addr::Renderer_DrawGlowPasses, screen, kTextureChainCount);
   }
   if ((effects & 0x04) != 0) {
     c.icall_this(site(2), guest_addr::Renderer_EnsureScaledTextures, screen);
     c.icall_this(site(3), guest_addr::ScreenPass_MakeDepthTexture, screen);
-    c.ucall_this(site(4), guest_unplaced::ScreenEffects_FilterCapture, screen);
+    c.icall_this(site(4), guest_addr::View_RunScreenPasses, screen);
     screen_quad(c, site(6), self, back_buffer(c, site(5)), 0x22, 0u);
   }
   if ((effects & 0x08) != 0) {

@@ -10,6 +10,7 @@
 #include "title/engine/renderer_front/view_base.h"
 #include "title/platform/gfx_state.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -240,8 +241,8 @@ class ScreenEffectsTest : public RenderFrameTest {
  protected:
   void SetUp() override {
     RenderFrameTest::SetUp();
-    fake_unplaced(guest_unplaced::ScreenEffects_EnsureTextureChain).pops(4);
-    fake_unplaced(guest_unplaced::ScreenEffects_FilterCapture);
+    chain_ = &fake(guest_addr::Renderer_DrawGlowPasses, "Renderer_DrawGlowPasses").pops(4);
+    filter_ = &fake(guest_addr::View_RunScreenPasses, "View_RunScreenPasses");
     fake(guest_addr::Renderer_EnsureScaledTextures, "EnsureScaled");
     fake(guest_addr::Renderer_EnsureFeedbackTexture, "EnsureFeedback").does(
         [](GuestContext&, const FakeCall&) { st32(kScreen + 0x8C, 0x8C8C); });
@@ -259,6 +260,8 @@ class ScreenEffectsTest : public RenderFrameTest {
   }
   uint32_t noise_ = 0x2424;
   uint32_t capture_texture_ = 0x1C1C;
+  FakeGuestFunction* chain_ = nullptr;
+  FakeGuestFunction* filter_ = nullptr;
 };
 
 TEST_F(ScreenEffectsTest, NothingWithoutEffects) {
@@ -272,8 +275,8 @@ TEST_F(ScreenEffectsTest, EachBitDrawsItsQuadInTheFixedOrder) {
   st32(kView + ArrayHost::kFrameFlags, 1);
   call_this(ArrayHost_DrawScreenEffects, kView);
   EXPECT_EQ(call_log(),
-            (Log{"ScreenEffects_EnsureTextureChain", "EnsureScaled", "MakeDepthTexture",
-                 "ScreenEffects_FilterCapture", "BackBuffer", "RenderSubmit", "EnsureFeedback",
+            (Log{"Renderer_DrawGlowPasses", "EnsureScaled", "MakeDepthTexture",
+                 "View_RunScreenPasses", "BackBuffer", "RenderSubmit", "EnsureFeedback",
                  "RenderSubmit", "EnsureBlack", "ScreenPass", "RenderSubmit", "BackBuffer",
                  "RenderSubmit", "BackBuffer", "RenderSubmit", "EnsureNoise", "RenderSubmit"}));
   EXPECT_EQ(quads(), (std::vector<std::vector<uint32_t>>{{0xBB00, 0x22, 0},
@@ -282,6 +285,10 @@ TEST_F(ScreenEffectsTest, EachBitDrawsItsQuadInTheFixedOrder) {
                                                           {0xBB00, 0x102, 0},
                                                           {0xBB00, 0x202, 0},
                                                           {0x2424, 0x0C, bits(13.0f)}}));
+  // The texture chain (five levels) and the filter capture run on the screen-pass object.
+  EXPECT_EQ(chain_->call(0).ecx, guest_data::ScreenPassObject);
+  EXPECT_EQ(chain_->call(0).args[0], 5u);
+  EXPECT_EQ(filter_->call(0).ecx, guest_data::ScreenPassObject);
 }
 
 TEST_F(ScreenEffectsTest, CaptureAndNoiseQuadsNeedTheirTextures) {

@@ -83,7 +83,7 @@ GUEST_UNPLACED(TextConsole_ctor) {
 // that answers.
 GUEST_UNPLACED(TextConsole_Reset) {
   const uint32_t self = c.g_ecx;
-  c.ucall_this(site(1), guest_unplaced::OverlayList_Free, self);
+  c.icall_this(site(1), guest_addr::BlockList_FreeAll, self);
   c.icall_this(site(2), guest_addr::Console_FreeGrid, self);
   c.vcall(site(3), self, TextConsole::kSlotOnReset);
   c.ret(0);
@@ -93,7 +93,7 @@ GUEST_UNPLACED(TextConsole_Reset) {
 // own reset operation and its record set's records freed after it.
 GUEST_FUNCTION(0x1BCC40, TextConsole_ResetAll) {
   const uint32_t self = c.g_ecx;
-  c.ucall_this(site(1), guest_unplaced::OverlayList_Free, self);
+  c.icall_this(site(1), guest_addr::BlockList_FreeAll, self);
   c.icall_this(site(2), guest_addr::Console_FreeGrid, self);
   const uint32_t particles = ld32(self + TextConsole::kParticleSet);
   if (particles != 0) c.icall_this(site(3), guest_addr::EffectRegistry_Clear, particles);

@@ -34,7 +34,7 @@ class WindowClassTest : public FakeTitleHeapTest {
     on_reset_ = &fake(kOnReset, "OnReset").returns(0x77);
     st32(kTable + 4 * TextConsole::kSlotOnReset, kOnReset);
     put_object(kWindow, kTable);
-    fake_unplaced(guest_unplaced::OverlayList_Free);
+    free_blocks_ = &fake(guest_addr::BlockList_FreeAll, "BlockList_FreeAll");
     fake(guest_addr::Console_FreeGrid, "Console_FreeGrid");
     fake(guest_addr::EffectRegistry_Clear, "EffectRegistry_Clear");
     fake(guest_addr::EffectSet_Clear, "EffectSet_Clear");
@@ -51,6 +51,7 @@ class WindowClassTest : public FakeTitleHeapTest {
     }
   }
   FakeGuestFunction* on_reset_ = nullptr;
+  FakeGuestFunction* free_blocks_ = nullptr;
 };
 
 TEST_F(WindowClassTest, ConstructorGivesTheStartingValues) {
@@ -104,18 +105,19 @@ TEST_F(WindowClassTest, ConstructorGivesTheStartingValues) {
 TEST_F(WindowClassTest, ResetFreesOverlayAndGridThenAnswersTheWindowsOwnReset) {
   EXPECT_EQ(call_this(TextConsole_Reset, kWindow), 0);
   EXPECT_EQ(c.g_eax, 0x77u);
-  EXPECT_EQ(call_log(), (Log{"OverlayList_Free", "Console_FreeGrid", "OnReset"}));
+  EXPECT_EQ(call_log(), (Log{"BlockList_FreeAll", "Console_FreeGrid", "OnReset"}));
+  EXPECT_EQ(free_blocks_->call(0).ecx, kWindow);  // the overlay list is the window's block list
   EXPECT_EQ(on_reset_->call(0).ecx, kWindow);
 }
 
 TEST_F(WindowClassTest, ResetAllEmptiesTheSetsAroundTheWindowsOwnReset) {
   EXPECT_EQ(call_this(TextConsole_ResetAll, kWindow), 0);
-  EXPECT_EQ(call_log(), (Log{"OverlayList_Free", "Console_FreeGrid", "OnReset"}));
+  EXPECT_EQ(call_log(), (Log{"BlockList_FreeAll", "Console_FreeGrid", "OnReset"}));
   clear_calls();
   put_words(kWindow + TextConsole::kParticleSet, {kParticles, kEffects});
   st32(kWindow + TextConsole::kAuxRecordSet, 0x650000);
   call_this(TextConsole_ResetAll, kWindow);
-  EXPECT_EQ(call_log(), (Log{"OverlayList_Free", "Console_FreeGrid", "EffectRegistry_Clear",
+  EXPECT_EQ(call_log(), (Log{"BlockList_FreeAll", "Console_FreeGrid", "EffectRegistry_Clear",
                              "EffectSet_Clear", "OnReset", "AuxRecordSet_Clear"}));
   EXPECT_EQ(ld32(kWindow + TextConsole::kParticleSet), kParticles) << "emptied, not deleted";
 }
@@ -138,7 +140,7 @@ TEST_F(WindowClassTest, DestructorDeletesWhatTheWindowOwns) {
   });
   EXPECT_EQ(call_this(TextConsole_dtor, kWindow), 0);
   EXPECT_EQ(call_log(),
-            (Log{"DeleteAttached", "OverlayList_Free", "Console_FreeGrid", "EffectRegistry_Clear",
+            (Log{"DeleteAttached", "BlockList_FreeAll", "Console_FreeGrid", "EffectRegistry_Clear",
                  "EffectSet_Clear", "OnReset", "AuxRecordSet_Clear", "DeleteParticles",
                  "DeleteEffects", "RemoveViewItem", "AuxRecordSet_Release", "MemFree", "MemFree",
                  "MemFree"}));
@@ -153,7 +155,7 @@ TEST_F(WindowClassTest, DestructorOfAnEmptyWindowFreesOnlyItsArrays) {
   st32(guest_data::ActiveAssetManager, 0);
   st32(kWindow + TextConsole::kAssetInstance, 0x660000);
   call_this(TextConsole_dtor, kWindow);
-  EXPECT_EQ(call_log(), (Log{"OverlayList_Free", "Console_FreeGrid", "OnReset", "MemFree",
+  EXPECT_EQ(call_log(), (Log{"BlockList_FreeAll", "Console_FreeGrid", "OnReset", "MemFree",
                              "MemFree"}));
   EXPECT_EQ(ld32(kWindow + TextConsole::kAssetInstance), 0x660000u)
       << "kept without the asset manager";

@@ -79,7 +79,7 @@ GUEST_UNPLACED(TextConsole_Update) {
     return;
   }
   const uint32_t particles = ld32(self + TextConsole::kParticleSet);
-  if (particles != 0) c.ucall_this(site(6), guest_unplaced::ParticleSet_Step, particles);
+  if (particles != 0) c.icall_this(site(6), guest_addr::EffectRegistry_Update, particles);
   const uint32_t effects = ld32(self + TextConsole::kEffectSet);
   if (effects != 0) c.icall_this(site(7), guest_addr::EffectSet_Update, effects);
   const uint32_t first = ld32(self + TextConsole::kChildren);
@@ -104,7 +104,7 @@ GUEST_UNPLACED(TextConsole_Draw) {
     c.ret(0);
     return;
   }
-  c.ucall_this(site(1), guest_unplaced::OverlayList_Reset, self);
+  c.icall_this(site(1), guest_addr::BlockList_Age, self);
   st32(self + TextConsole::kDrawClearedWords, 0);
   st32(self + TextConsole::kDrawClearedWords + WordPair::kSecond, 0);
   st32(self + TextConsole::kCurrentTexture, 0);

@@ -41,7 +41,7 @@ class WindowTraversalTest : public GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     map(guest_addr::List_ForEach, list_for_each);
-    fake_unplaced(guest_unplaced::OverlayList_Reset);
+    age_ = &fake(guest_addr::BlockList_Age, "BlockList_Age");
   }
   // Window n with its hooks: the update and draw steps of this library in their slots, fakes for
   // the rest, each answering true unless told.
@@ -77,6 +77,7 @@ class WindowTraversalTest : public GuestTest {
     return out;
   }
   FakeGuestFunction* hooks_[8][20] = {};
+  FakeGuestFunction* age_ = nullptr;
 };
 
 TEST_F(WindowTraversalTest, UpdateRunsTheHooksThenTheChildrenDepthFirst) {
@@ -117,7 +118,7 @@ TEST_F(WindowTraversalTest, UpdateClearsAndRunsTheSetsSteps) {
   FakeGuestFunction& clear = fake(guest_addr::Console_Clear, "Console_Clear");
   FakeGuestFunction& print = fake(guest_addr::Console_Printf, "Console_Printf");
   FakeGuestFunction& records = fake_unplaced(guest_unplaced::AuxRecordSet_Step);
-  FakeGuestFunction& particles = fake_unplaced(guest_unplaced::ParticleSet_Step);
+  FakeGuestFunction& particles = fake(guest_addr::EffectRegistry_Update, "EffectRegistry_Update");
   FakeGuestFunction& effects = fake(guest_addr::EffectSet_Update, "EffectSet_Update");
   st32(win(1) + TextConsole::kViewFlags, TextConsole::kClearEachUpdate);
   st8(win(1) + TextConsole::kFirstUpdateDone, 1);
@@ -130,7 +131,7 @@ TEST_F(WindowTraversalTest, UpdateClearsAndRunsTheSetsSteps) {
   st32(win(1) + TextConsole::kEffectSet, 0xC000);
   call_this(TextConsole_Update, win(1));
   EXPECT_EQ(hooks_called(), (Log{"Console_Clear", "Console_Printf", "AuxRecordSet_Step", "w1.9",
-                                 "ParticleSet_Step", "EffectSet_Update"}));
+                                 "EffectRegistry_Update", "EffectSet_Update"}));
   EXPECT_EQ(clear.call(0).ecx, win(1));
   EXPECT_EQ(print.call(0).args[1], unplaced_datum(guest_unplaced_data::ConsoleStatusText));
   EXPECT_EQ(records.call(0).ecx, 0xA000u);
@@ -158,7 +159,8 @@ TEST_F(WindowTraversalTest, DrawRunsTheOverlayAndHooksThenTheChildren) {
   const Log& log = call_log();
   ASSERT_GE(log.size(), 4u);
   EXPECT_EQ(Log(log.begin(), log.begin() + 4),
-            (Log{"OverlayList_Reset", "w1.15", "w1.16", "w1.17"}));
+            (Log{"BlockList_Age", "w1.15", "w1.16", "w1.17"}));
+  EXPECT_EQ(age_->call(0).ecx, win(1));  // the overlay list is the window's block list
 }
 
 TEST_F(WindowTraversalTest, DrawOfAnEmptyClipIsSkippedAndDrawDoneRunsAfterAFalseDraw) {
@@ -176,7 +178,7 @@ TEST_F(WindowTraversalTest, DrawOfAnEmptyClipIsSkippedAndDrawDoneRunsAfterAFalse
   call_this(TextConsole_Draw, win(1));
   EXPECT_EQ(c.al(), 0);
   EXPECT_EQ(call_log(),
-            (Log{"OverlayList_Reset", "w1.15", "PackageManager_QueueWindow", "w1.16", "w1.17"}));
+            (Log{"BlockList_Age", "w1.15", "PackageManager_QueueWindow", "w1.16", "w1.17"}));
   EXPECT_EQ(queue.call(0).ecx, 0x7000u);
   EXPECT_EQ(queue.call(0).args[0], win(1));
   EXPECT_EQ(ld8(win(1) + TextConsole::kCaptureRequested), 1);  // kept: the children were not drawn

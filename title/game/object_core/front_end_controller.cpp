@@ -4,6 +4,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/made_once.h"
 #include "title/game/global_setup/menu_screen.h"
 #include "title/game/global_setup/object_tree.h"
 #include "title/game/global_setup/ramp.h"
@@ -92,6 +93,14 @@ GUEST_FUNCTION(0x34140, FrontEndController_Create) {
   uint32_t block = c.g_eax;
   if (block != 0) c.call_this(site(2), FrontEndController_Construct, block);
   c.g_eax = block;
+  c.ret(0);
+}
+
+// cdecl () -> the shared controller, made and kept in SharedControllerSlot on the first call (the
+// slot stays 0 when the allocation fails, and the next call tries again).
+GUEST_FUNCTION(0x34220, GetSharedScreenObject) {
+  made_once(c, site, guest_data::SharedControllerSlot, FrontEndController::kSize,
+            FrontEndController_Construct);
   c.ret(0);
 }
 

@@ -58,6 +58,35 @@ TEST_F(FrontEndControllerTest, ConstructBuildsMembers) {
   EXPECT_EQ(alloc.call(0).args[0], 956u);
 }
 
+// The first call makes the controller (956 bytes, constructed in place) and keeps it; later calls
+// answer it without allocating. A failed allocation keeps nothing, and the next call tries again.
+TEST_F(FrontEndControllerTest, SharedScreenObjectIsMadeOnceAndKept) {
+  auto& screen = fake(guest_addr::ScreenObject_ctor, "ScreenCtor");
+  fake(guest_addr::PromptTask_ctor, "NodeCtor");
+  fake(guest_addr::Init364Block, "Init364");
+  fake(guest_addr::SetField76, "Set76").pops(4);
+  auto& alloc = fake(guest_addr::MemAlloc, "MemAlloc").returns(0);
+  st32(guest_data::SharedControllerSlot, 0);
+  EXPECT_EQ(call_std(GetSharedScreenObject), 0);
+  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(ld32(guest_data::SharedControllerSlot), 0u);
+  EXPECT_EQ(screen.count(), 0u);
+  alloc.returns(kCtl);
+  for (int call = 0; call < 3; ++call) {
+    c.g_eax = 0;
+    EXPECT_EQ(call_std(GetSharedScreenObject), 0);
+    EXPECT_EQ(c.g_eax, kCtl) << call;
+  }
+  ASSERT_EQ(alloc.count(), 2u);
+  EXPECT_EQ(alloc.call(1).args[0], 956u);
+  EXPECT_EQ(alloc.call(1).args[1], 0u);
+  EXPECT_EQ(alloc.call(1).ret, guest_addr::GetSharedScreenObject + 1);
+  EXPECT_EQ(ld32(guest_data::SharedControllerSlot), kCtl);
+  EXPECT_EQ(ld32(kCtl), guest_data::FrontEndController_vtable);
+  EXPECT_EQ(screen.count(), 2u);  // one controller built: itself and its member menu
+  EXPECT_EQ(screen.call(0).ecx, kCtl);
+}
+
 TEST_F(FrontEndControllerTest, DestructReleasesTheOwnedMenu) {
   auto& base = fake(guest_addr::ScreenBase_Destruct, "BaseDtor");
   expect_deleting_dtor(

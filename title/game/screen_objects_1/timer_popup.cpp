@@ -1,6 +1,7 @@
 // The timer pop-up: construction, the single instance, the close override and the control
 // functions that game code calls to start, announce, dismiss and destroy it.
 #include "runtime/core/guest.h"
+#include "title/common/made_once.h"
 #include "title/common/x87_steps.h"
 #include "title/game/screen_objects_1/screen_group.h"
 #include "title/game/screen_objects_1/timer_popup.h"
@@ -66,16 +67,7 @@ GUEST_FUNCTION(0x1A4710, TimerPopup_Create) {
 }
 
 GUEST_FUNCTION(0x1A44B0, TimerPopup_GetInstance) {
-  if (ld32(guest_data::TimerPopupInstance) == 0) {
-    c.icall_cdecl(site(1), guest_addr::MemAlloc, TPU::kSize, 0u);
-    uint32_t p = c.g_eax;
-    if (p != 0) {
-      c.call_this(site(2), TimerPopup_Construct, p);
-      p = c.g_eax;
-    }
-    st32(guest_data::TimerPopupInstance, p);
-  }
-  c.g_eax = ld32(guest_data::TimerPopupInstance);
+  made_once(c, site, guest_data::TimerPopupInstance, TPU::kSize, TimerPopup_Construct);
   c.ret(0);
 }
 

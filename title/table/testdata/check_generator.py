@@ -358,6 +358,63 @@ expect("views: a row nobody uses", run(*view_args), False)
 if view and os.stat(view_path).st_mtime_ns != stamp:
     failures.append("views: a row that no file uses rewrote the view")
 
+# Nothing called is missing: every function row of the lists is defined, and every unplaced name
+# the sources call or hand on, or it is left out with its reason (one entry may name a kind by its
+# suffix); an entry for a defined function, or a kind that matches nothing, stops the build too.
+# Names only tests use, and names in comments, ask for nothing.
+COMPLETE_LIST = """0x011000 function Defined_Function
+0x011010 function Undefined_Function
+0x011020 function Thing_Unwind
+-        unplaced Defined_Unplaced
+-        unplaced Called_Unplaced
+-        unplaced Faked_In_A_Test
+"""
+COMPLETE_SRC = """#include "runtime/core/guest.h"
+GUEST_FUNCTION(0x11000, Defined_Function) {
+  c.ucall(site(1), guest_unplaced::Defined_Unplaced);
+  c.icall(site(2), unplaced_guest_address(guest_unplaced::Called_Unplaced));
+  c.ret(0);
+}
+GUEST_UNPLACED(Defined_Unplaced) { c.ret(0); }
+// guest_unplaced::Named_In_A_Comment
+"""
+COMPLETE_TEST = "void t() { fake_unplaced(guest_unplaced::Faked_In_A_Test); }\n"
+LEFT_OUT = """# name  reason
+Undefined_Function   no document gives its body
+*_Unwind             the compiler's exception handlers
+Called_Unplaced      being built
+"""
+
+
+def complete(case, left_out):
+    d = fresh(case.replace(" ", "_"), {"lib.txt": COMPLETE_LIST, "a.cpp": COMPLETE_SRC,
+                                       "a_test.cpp": COMPLETE_TEST, "left_out.list": left_out})
+    rc, err = build(d, ["lib.txt"], ["a.cpp"], ["a_test.cpp"])
+    if rc:
+        return rc, err
+    return run("complete", "--left-out", os.path.join(d, "left_out.list"), "--stamp",
+               os.path.join(d, "complete.stamp"), "--lists", os.path.join(d, "lib.txt"),
+               "--decls", os.path.join(d, "out/lib.decls"), "--sources", os.path.join(d, "src.list"))
+
+
+expect("complete", complete("complete", LEFT_OUT), False)
+if not os.path.isfile(os.path.join(scratch, "complete", "complete.stamp")):
+    failures.append("complete: no stamp written")
+for case, left_out, want in [
+        ("function row neither defined nor left out", LEFT_OUT.replace("Undefined_Function ", "# "),
+         "lib.txt:2: Undefined_Function (0x11010) is defined by no library"),
+        ("kind of function not left out", LEFT_OUT.replace("*_Unwind", "# "),
+         "lib.txt:3: Thing_Unwind (0x11020) is defined by no library"),
+        ("unplaced name called but neither defined nor left out", LEFT_OUT.replace("Called_Unplaced ", "# "),
+         "a.cpp:4: Called_Unplaced is called or handed on here but no GUEST_UNPLACED defines it"),
+        ("left out but defined", LEFT_OUT + "Defined_Unplaced  being built\n",
+         "left_out.list:5: Defined_Unplaced is defined: remove it from the left-out list"),
+        ("kind that matches nothing", LEFT_OUT + "*_Handler  handlers\n",
+         "left_out.list:5: *_Handler matches no function that is left out"),
+        ("left out without a reason", LEFT_OUT + "Another_Function\n", "left out without a reason"),
+]:
+    expect(case, complete(case, left_out), True, want)
+
 list_cases = [
     ("address named twice", LIST + "0x011000 function Again cdecl 0 none\n", "guest address 0x00011000 is named twice"),
     ("name given twice", LIST + "0x011020 function First_Function cdecl 0 none\n", "the name First_Function is given twice"),
