@@ -362,12 +362,12 @@ if view and os.stat(view_path).st_mtime_ns != stamp:
 # the sources call or hand on, or it is left out with its reason (one entry may name a kind by its
 # suffix); an entry for a defined function, or a kind that matches nothing, stops the build too.
 # Names only tests use, and names in comments, ask for nothing.
-COMPLETE_LIST = """0x011000 function Defined_Function
-0x011010 function Undefined_Function
-0x011020 function Thing_Unwind
--        unplaced Defined_Unplaced
--        unplaced Called_Unplaced
--        unplaced Faked_In_A_Test
+COMPLETE_LIST = """0x011000 function Defined_Function cdecl 0 none
+0x011010 function Undefined_Function cdecl 0 none
+0x011020 function Thing_Unwind cdecl 0 none
+-        unplaced Defined_Unplaced cdecl 0 none
+-        unplaced Called_Unplaced cdecl 0 none
+-        unplaced Faked_In_A_Test cdecl 0 none
 """
 COMPLETE_SRC = """#include "runtime/core/guest.h"
 GUEST_FUNCTION(0x11000, Defined_Function) {
