@@ -190,7 +190,7 @@ GUEST_FUNCTION(0x1D1680, Renderer_StartDisplay) {
   }
   c.ucall_std(site(4), guest_unplaced::RenderStateShadow_Capture, ld32(self + Renderer::kDevice));
   c.icall_this(site(5), guest_addr::CreateVertexPrograms, guest_data::VertexProgramSet);
-  c.ucall_this(site(6), guest_unplaced::PixelShaderSet_Create,
+  c.icall_this(site(6), guest_addr::DefinitionSet8_CreateObjects,
                unplaced_datum(guest_unplaced_data::PixelShaderSetObject));
   clear_both_buffers(c, site(7), site(8), site(9));
   c.ucall_std(site(10), guest_unplaced::Gfx_SetShaderConstantMode, kShaderConstantMode);

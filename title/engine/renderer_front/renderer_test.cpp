@@ -150,7 +150,7 @@ class DisplayTest : public RendererTest {
     }
     clear_ = &fake_unplaced(guest_unplaced::Gfx_Clear).pops(24);
     fake(guest_addr::CreateVertexPrograms, "CreateVertexPrograms");
-    fake_unplaced(guest_unplaced::PixelShaderSet_Create);
+    fake(guest_addr::DefinitionSet8_CreateObjects, "DefinitionSet8_CreateObjects");
     viewport_ = &fake(guest_addr::Renderer_SetViewport, "SetViewport")
                      .pops(8)
                      .does([this](GuestContext&, const FakeCall& k) {
@@ -190,7 +190,8 @@ TEST_F(DisplayTest, StartDisplaySetsUpEverythingInOrder) {
   EXPECT_EQ(
       after_build(),
       (Log{"Gfx_SetPushBufferSize", "Gfx_CreateDevice", "RenderStateShadow_Capture",
-           "CreateVertexPrograms", "PixelShaderSet_Create", "Gfx_Clear", "Gfx_Swap", "Gfx_Clear",
+           "CreateVertexPrograms", "DefinitionSet8_CreateObjects", "Gfx_Clear", "Gfx_Swap",
+           "Gfx_Clear",
            "Gfx_SetShaderConstantMode", "SetViewport", "Renderer_SetDefaultStates",
            "Renderer_CreateFontTexture", "Renderer_CreateWhiteTexture",
            "Renderer_CreateBlackTexture", "Gfx_SetVerticalBlankCallback"}));
