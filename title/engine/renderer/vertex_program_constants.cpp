@@ -301,8 +301,9 @@ GUEST_UNPLACED(VertexProgramSet_LoadSpotLights) {
       light_put(colour, ldf32(from + Vec4::kX), ldf32(from + Vec4::kY), ldf32(from + Vec4::kZ),
                 0.0f);
       const uint32_t cones = s + (i < 2 ? SpotFrame::kConesLow : SpotFrame::kConesHigh);
-      stf32(cones + 8 * (i & 1u), static_cast<float>(cos_a));
-      stf32(cones + 8 * (i & 1u) + 4, static_cast<float>(cos_b));
+      const bool second_of_pair = (i & 1u) != 0;
+      stf32(cones + (second_of_pair ? Vec4::kZ : Vec4::kX), static_cast<float>(cos_a));
+      stf32(cones + (second_of_pair ? Vec4::kW : Vec4::kY), static_cast<float>(cos_b));
       stf32(s + SpotFrame::kInverseWidths + 4 * i, width);
       light_load_register(c, site, 4, reg, position);
       light_load_register(c, site, 5, reg + 2, colour);

@@ -201,9 +201,7 @@ class EnvMapTest : public VertexProgramConstantsTest {
     VertexProgramConstantsTest::SetUp();
     stf32(unplaced_datum(guest_unplaced_data::TextureScaleY), 2.0f);
     put_floats(kWorld, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-    std::vector<float> view;
-    for (int i = 1; i <= 16; ++i) view.push_back(static_cast<float>(i));
-    put_floats(kView, view);
+    for (uint32_t i = 0; i < 16; ++i) stf32(kView + 4 * i, static_cast<float>(i + 1));
     fake(guest_addr::Gfx_SetVertexShaderConstants, "Gfx_SetVertexShaderConstants")
         .pops(4)
         .does([this](GuestContext& g, const FakeCall& k) {
