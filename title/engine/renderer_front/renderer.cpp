@@ -40,6 +40,9 @@ constexpr uint32_t kRate50 = 50;
 constexpr uint32_t kLanguageEntrySize = 8;
 constexpr uint32_t kLanguageValue = 4;
 constexpr uint32_t kLanguageEnd = 0xFF;
+// The table's place and contents are not known (title data); the walk stops at the end of the
+// datum that holds it, so that a table without its end entry is not read past.
+constexpr uint32_t kLanguageTableBytes = 256;
 // Device creation and the first frames.
 constexpr uint32_t kPushBufferSize = 2u << 20;     // 2 MB
 constexpr uint32_t kPushBufferKickOff = 1u << 19;  // every 512 KB
@@ -155,7 +158,9 @@ GUEST_UNPLACED(Renderer_BuildPresentParams) {
   }
   c.ucall(site(4), guest_unplaced::SysLib_GetLanguage);
   const uint32_t language = c.g_eax;
-  for (uint32_t e = unplaced_datum(guest_unplaced_data::LanguageTable);; e += kLanguageEntrySize) {
+  const uint32_t table = unplaced_datum(guest_unplaced_data::LanguageTable);
+  for (uint32_t e = table; e + kLanguageEntrySize <= table + kLanguageTableBytes;
+       e += kLanguageEntrySize) {
     const uint32_t entry_language = ld32(e);
     if (entry_language == kLanguageEnd) break;
     if (entry_language == language) {

@@ -132,6 +132,21 @@ TEST_F(RendererTest, TheLanguageComesFromTheTableOrStays) {
   }
 }
 
+// A table without its end entry (its contents are not known) is walked to its end only: the
+// language in the word just past it is not taken.
+TEST_F(RendererTest, ATableWithoutItsEndIsNotReadPast) {
+  const uint32_t table = unplaced_datum(guest_unplaced_data::LanguageTable);
+  guest_fill(table, 0, 256);
+  put_words(table + 256, {3, 30});
+  language_->returns(3);
+  st8(kApp + Application::kLanguage, 5);
+  call_this(Renderer_BuildPresentParams, kRenderer, kConfig);
+  EXPECT_EQ(ld8(kApp + Application::kLanguage), 5u);
+  put_words(table + 248, {3, 33});  // the last entry is still found
+  call_this(Renderer_BuildPresentParams, kRenderer, kConfig);
+  EXPECT_EQ(ld8(kApp + Application::kLanguage), 33u);
+}
+
 // --- start-up, reset and shut-down ---------------------------------------------------------------
 
 class DisplayTest : public RendererTest {
