@@ -420,6 +420,9 @@ void RecordDraw::frames() {
   const uint32_t chunk = c.g_eax;
   if (chunk == 0) return;
   const int32_t last = lds32(chunk + VertexFramesChunk::kFrameCount) - 1;
+  // A frame chunk without frames would clamp both frames to -1 and write the slot header in
+  // front of the slot array: such a mesh is drawn without vertex frames.
+  if (last < 0) return;
   auto clamp = [last](uint32_t v) {
     int32_t i = static_cast<int32_t>(v);
     if (i < 0) i = 0;

@@ -378,6 +378,12 @@ TEST_F(RecordDrawTest, VertexFramesBlendTwoClampedFrames) {
             (std::vector<float>{static_cast<float>(1.0 - static_cast<double>(w)), w, 0, 0}));
   EXPECT_EQ(registers_[170], (std::vector<float>{0, 0, 0, 0}));
   EXPECT_NE(draws_[0].feature_mask & VertexProgramSet::kBlending, 0u);
+  // A chunk without frames binds none and writes nothing in front of the slots.
+  st32(kChunk + VertexFramesChunk::kFrameCount, 0);
+  guest_fill(kSlots - BufferSlot::kSize, 0xEE, BufferSlot::kSize);
+  draw();
+  EXPECT_EQ(ld32(kSlots - BufferSlot::kSize), 0xEEEEEEEEu);
+  EXPECT_EQ(draws_[0].feature_mask & VertexProgramSet::kBlending, 0u);
 }
 
 // A posed record sets the current pose and runs the deformation set-up; an unposed one clears it.
