@@ -21,6 +21,12 @@ inline constexpr uint32_t kLibraryVertexBuffer = 0x1000001;
 inline constexpr uint32_t kPhysicalMask = 0x7FFFFFFF;
 }  // namespace GfxBufferHeader
 
+// The index binding the indexed draws use (guest_unplaced_data::Gfx_Indices).
+namespace GfxIndexBinding {
+inline constexpr uint32_t kBuffer = 0;
+inline constexpr uint32_t kBaseVertex = 4;
+}  // namespace GfxIndexBinding
+
 // One stream of the vertex input the library takes: the buffer header, bytes per vertex and a
 // byte offset into the buffer.
 namespace GfxStreamInput {

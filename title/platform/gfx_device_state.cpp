@@ -22,11 +22,6 @@ inline constexpr uint32_t kSize = 8;
 inline constexpr uint32_t kCount = 16;
 }  // namespace GfxStreamBinding
 
-namespace GfxIndexBinding {
-inline constexpr uint32_t kBuffer = 0;
-inline constexpr uint32_t kBaseVertex = 4;
-}  // namespace GfxIndexBinding
-
 constexpr uint32_t kGammaRampBytes = 3 * 256;
 
 // The GPU callback's methods: the routine and its context on the callback method, then a

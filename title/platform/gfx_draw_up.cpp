@@ -41,3 +41,37 @@ GUEST_FUNCTION(0x2874E0, Gfx_DrawVerticesUP) {
   gfx_push_method(c, site(4), Nv2aInlineDraw::kBeginEnd, Nv2aInlineDraw::kEnd);
   c.ret(16);
 }
+
+// (primitive type, vertex count, indices), stdcall: a draw of vertices from the vertex arrays set
+// before, in the order of the 16-bit indices at the given address (each raised by the index
+// binding's base vertex). The primitive begins, the indices follow two to a method word (the
+// first in the low half; a pair with an index beyond 16 bits one at a time) and an odd last one
+// alone, and the primitive ends. Nothing is drawn of
+// no vertices; a draw first pushes the states that wait for it.
+GUEST_UNPLACED(Gfx_DrawIndexedVertices) {
+  uint32_t primitive = c.arg(0);
+  uint32_t count = c.arg(1);
+  uint32_t indices = c.arg(2);
+  if (count == 0) {
+    c.ret(12);
+    return;
+  }
+  uint32_t base = ld32(unplaced_datum(guest_unplaced_data::Gfx_Indices) +
+                       GfxIndexBinding::kBaseVertex);
+  auto index = [&](uint32_t i) { return ld16(indices + 2 * i) + base; };
+  c.ucall(site(1), guest_unplaced::Gfx_ApplyDeferredStates);
+  gfx_push_method(c, site(2), Nv2aInlineDraw::kBeginEnd, primitive);
+  uint32_t i = 0;
+  for (; i + 1 < count; i += 2) {
+    uint32_t first = index(i), second = index(i + 1);
+    if (first <= 0xFFFFu && second <= 0xFFFFu) {
+      gfx_push_method(c, site(3), Nv2aInlineDraw::kIndexPair, first | (second << 16));
+    } else {  // beyond 16 bits: one at a time
+      gfx_push_method(c, site(4), Nv2aInlineDraw::kIndex, first);
+      gfx_push_method(c, site(4), Nv2aInlineDraw::kIndex, second);
+    }
+  }
+  if (i < count) gfx_push_method(c, site(4), Nv2aInlineDraw::kIndex, index(i));
+  gfx_push_method(c, site(5), Nv2aInlineDraw::kBeginEnd, Nv2aInlineDraw::kEnd);
+  c.ret(12);
+}

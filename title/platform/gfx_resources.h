@@ -65,6 +65,7 @@ namespace GfxLockedRect {
 inline constexpr uint32_t kPitch = 0;
 inline constexpr uint32_t kTexels = 4;
 inline constexpr uint32_t kNoOverwrite = 0x20;  // lock flag: the GPU is not waited on
+inline constexpr uint32_t kSize = 8;
 }  // namespace GfxLockedRect
 
 // The 28-byte level description the level-description query fills.

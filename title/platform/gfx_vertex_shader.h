@@ -33,5 +33,7 @@ inline constexpr uint32_t kModeProgram = 2;  // the loaded program, user range
 namespace Nv2aInlineDraw {
 inline constexpr uint32_t kBeginEnd = 0x17FC;     // primitive type; 0 ends and draws
 inline constexpr uint32_t kInlineArray = 0x1818;  // the next vertex word
+inline constexpr uint32_t kIndexPair = 0x1800;     // two 16-bit vertex indices, the first low
+inline constexpr uint32_t kIndex = 0x1808;         // one 32-bit vertex index
 inline constexpr uint32_t kEnd = 0;
 }  // namespace Nv2aInlineDraw

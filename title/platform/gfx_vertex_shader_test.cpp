@@ -131,6 +131,32 @@ TEST_F(GfxVertexShaderTest, DrawOfNoVerticesSendsNothing) {
   EXPECT_TRUE(pushed.empty());
 }
 
+// The indexed draw: the primitive, the indices two to a word (the first low), an odd last one
+// alone, the end; each index raised by the binding's base vertex, a pair beyond 16 bits sent one
+// at a time. No vertices, no draw.
+TEST_F(GfxVertexShaderTest, IndexedDrawSendsTheIndicesInPairs) {
+  constexpr uint32_t kIndexData = 0x540000;
+  fake_unplaced(guest_unplaced::Gfx_ApplyDeferredStates);
+  put_words(kIndexData, {0x00020001, 0x00040003, 0x0000FFFF});
+  EXPECT_EQ(call_std(Gfx_DrawIndexedVertices, 6u, 5u, kIndexData), 12);
+  EXPECT_EQ(pushed, (Pushes{{kOneWord | 0x17FC, 6},
+                            {kOneWord | 0x1800, 0x00020001},
+                            {kOneWord | 0x1800, 0x00040003},
+                            {kOneWord | 0x1808, 0xFFFF},
+                            {kOneWord | 0x17FC, 0}}));
+  pushed.clear();
+  st32(unplaced_datum(guest_unplaced_data::Gfx_Indices) + 4, 1);  // the base vertex
+  EXPECT_EQ(call_std(Gfx_DrawIndexedVertices, 6u, 4u, kIndexData + 4), 12);
+  EXPECT_EQ(pushed, (Pushes{{kOneWord | 0x17FC, 6},
+                            {kOneWord | 0x1800, 0x00050004},
+                            {kOneWord | 0x1808, 0x10000},
+                            {kOneWord | 0x1808, 1},
+                            {kOneWord | 0x17FC, 0}}));
+  pushed.clear();
+  EXPECT_EQ(call_std(Gfx_DrawIndexedVertices, 6u, 0u, kIndexData), 12);
+  EXPECT_TRUE(pushed.empty());
+}
+
 // Through the real method writer: selecting a one-instruction program and drawing three vertices
 // of two floats leaves every method as header and value in the pushbuffer, with DMA_PUT after
 // the last.

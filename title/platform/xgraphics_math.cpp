@@ -126,3 +126,35 @@ GUEST_UNPLACED(Xgx_MatrixOrthoLH) {
   c.g_eax = out;
   c.ret(20);
 }
+
+// (out, eye, at, up), stdcall: the left-handed view matrix looking from eye towards at: z = the
+// unit vector from eye to at, x = the unit vector of up x z, y = z x x; the rows hold the axes'
+// x, y and z components and the fourth row -(axis . eye). Computed in double, stored as floats.
+// EAX = out.
+GUEST_UNPLACED(Xgx_MatrixLookAtLH) {
+  uint32_t out = c.arg(0);
+  const std::array<float, 3> eye = GuestVec3{c.arg(1)}.load();
+  const std::array<float, 3> at = GuestVec3{c.arg(2)}.load();
+  const std::array<float, 3> up = GuestVec3{c.arg(3)}.load();
+  auto unit = [](std::array<double, 3> v) {
+    double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (length != 0.0)
+      for (double& e : v) e /= length;
+    return v;
+  };
+  auto cross = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return std::array<double, 3>{a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2],
+                                 a[0] * b[1] - a[1] * b[0]};
+  };
+  auto dot_eye = [&eye](const std::array<double, 3>& a) {
+    return a[0] * eye[0] + a[1] * eye[1] + a[2] * eye[2];
+  };
+  const std::array<double, 3> z =
+      unit({double{at[0]} - eye[0], double{at[1]} - eye[1], double{at[2]} - eye[2]});
+  const std::array<double, 3> x = unit(cross({up[0], up[1], up[2]}, z));
+  const std::array<double, 3> y = cross(z, x);
+  xgx_store_rows(out, {x[0], y[0], z[0], 0, x[1], y[1], z[1], 0, x[2], y[2], z[2], 0, -dot_eye(x),
+                       -dot_eye(y), -dot_eye(z), 1});
+  c.g_eax = out;
+  c.ret(16);
+}

@@ -214,4 +214,17 @@ TEST_F(XgxMathTest, ProjectionsMapTheDepthRangeOntoZeroToOne) {
   EXPECT_EQ(matrix_at(kOut), (Mat{0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0.5f, 0, 0, 0, -0.5f, 1}));
 }
 
+// Looking from (2, 0, 0) along +x with a long up vector: the view's z axis is world x, its x axis
+// world -z (up x z), its y axis world y; the eye ends at the origin, so the translation row is
+// (0, 0, -2). Worked out by hand.
+TEST_F(XgxMathTest, LookAtBuildsTheViewAxesAndMovesTheEyeToTheOrigin) {
+  constexpr uint32_t kEye = 0x540000, kAt = 0x540010, kUp = 0x540020;
+  put_floats(kEye, {2, 0, 0});
+  put_floats(kAt, {4, 0, 0});
+  put_floats(kUp, {0, 5, 0});
+  EXPECT_EQ(call_std(Xgx_MatrixLookAtLH, kOut, kEye, kAt, kUp), 16);
+  EXPECT_EQ(c.g_eax, kOut);
+  EXPECT_EQ(matrix_at(kOut), (Mat{0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, -2, 1}));
+}
+
 }  // namespace xgraphics_math_test

@@ -6,6 +6,7 @@
 #include "title/engine/lists/entry_ref.h"
 #include "title/engine/renderer/mesh_block.h"
 #include "title/engine/renderer/mesh_instance.h"
+#include "title/engine/renderer/record_draw.h"
 #include "title/engine/renderer/render_record.h"
 #include "title/engine/vector_maths/effect_instance.h"
 #include "title/symbols/engine_core.h"
@@ -20,14 +21,6 @@ inline constexpr uint32_t kMaterialListIndices = 2;
 // Material table: word 0 the override set's change counter it was built with, then one material
 // per list entry.
 inline constexpr uint32_t kTableMaterials = 4;
-
-// Material m of the owner's record blocks: entry m mod 64 of block m / 64. The owner's material
-// source is its record array, reached as the surface references reach a package's records.
-uint32_t instance_material(uint32_t owner, uint32_t m) {
-  uint32_t blocks = ld32(ld32(owner + EntryMesh::kDataRecords) + EntryMesh::kRecordChunks);
-  return ld32(blocks + 4 * (m / EntryMesh::kRecordsPerChunk)) +
-         EntryMesh::kRecordSize * (m % EntryMesh::kRecordsPerChunk);
-}
 
 }  // namespace
 
@@ -63,7 +56,7 @@ GUEST_UNPLACED(MeshBlock_BuildInstanceMaterials) {
   bool mapped = override_set != 0 && ld32(override_set + KeyedArray16::kCount) != 0;
   if (override_set != 0) st32(table, ld32(override_set + KeyedArray16::kChanges));
   for (uint32_t i = 0; i < count; ++i) {
-    uint32_t material = instance_material(owner, ld16(list + kMaterialListIndices + 2 * i));
+    uint32_t material = owner_material(owner, ld16(list + kMaterialListIndices + 2 * i));
     if (mapped) {
       c.icall_this(site(2), guest_addr::KeyedArray16_MapRecord, override_set, material);
       material = c.g_eax;

@@ -5,21 +5,6 @@
 #include "runtime/core/guest.h"
 #include "title/symbols/engine_renderer.h"
 
-namespace {
-
-// Rewrites a slot's header for data at the given address (bit 31 cleared) and points the slot's
-// word 0 at it; answers the header's address.
-uint32_t mesh_block_fill_slot(uint32_t slot, uint32_t data) {
-  uint32_t header = slot + BufferSlot::kHeader;
-  st32(header + GfxBufferHeader::kCommon, GfxBufferHeader::kEngineVertexData);
-  st32(header + GfxBufferHeader::kData, data & GfxBufferHeader::kPhysicalMask);
-  st32(header + GfxBufferHeader::kLock, 0);
-  st32(slot + BufferSlot::kHeaderAddress, header);
-  return ld32(slot + BufferSlot::kHeaderAddress);
-}
-
-}  // namespace
-
 // (kind) -> the chunk's address, 0 when the kind's presence bit is clear. The directory has one
 // entry per presence bit and no end marker; a block whose directory lacks the entry for a set
 // bit is malformed, and the scan stops after the largest possible directory and answers 0

@@ -113,3 +113,14 @@ inline constexpr uint32_t kHeaderAddress = 0;
 inline constexpr uint32_t kHeader = 4;
 inline constexpr uint32_t kSize = 16;
 }  // namespace BufferSlot
+
+// Rewrites a slot's header for vertex data at the given address (bit 31 cleared) and points the
+// slot's word 0 at it; answers the header's address.
+inline uint32_t mesh_block_fill_slot(uint32_t slot, uint32_t data) {
+  uint32_t header = slot + BufferSlot::kHeader;
+  st32(header + GfxBufferHeader::kCommon, GfxBufferHeader::kEngineVertexData);
+  st32(header + GfxBufferHeader::kData, data & GfxBufferHeader::kPhysicalMask);
+  st32(header + GfxBufferHeader::kLock, 0);
+  st32(slot + BufferSlot::kHeaderAddress, header);
+  return ld32(slot + BufferSlot::kHeaderAddress);
+}

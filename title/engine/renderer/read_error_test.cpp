@@ -1,7 +1,12 @@
+#include <bit>
+
 #include "runtime/core/kernel_imports.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/engine/renderer_front/renderer.h"
 #include "title/platform/xapi_system.h"
 #include "title/symbols/engine_renderer.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/platform.h"
 
 namespace read_error_test {
 
@@ -84,3 +89,104 @@ TEST_F(ReadErrorTest, AnObjectNameIsAskedAsItIs) {
 }
 
 }  // namespace read_error_test
+
+namespace read_error_halt_test {
+
+constexpr uint32_t kRenderer = 0x530000;
+constexpr uint32_t kDevice = 0x540000;
+constexpr uint32_t kImage = 0x550000;
+
+struct Parked {};
+
+class ReadErrorHaltTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    st32(guest_data::RendererObject, kRenderer);
+    st32(kRenderer + Renderer::kDevice, kDevice);
+    guest_write_string(unplaced_datum(guest_unplaced_data::ReadErrorImagePath), "D:\\error.img");
+    load_ = &fake_unplaced(guest_unplaced::Gfx_CreateTextureFromFileEx)
+                 .pops(56)
+                 .does([this](GuestContext&, const FakeCall& k) {
+                   st32(ld32(k.esp + 4 + 4 * 13), image_);  // the out texture
+                 });
+    clear_ = &fake_unplaced(guest_unplaced::Gfx_Clear).pops(24);
+    submit_ = &fake(guest_addr::RenderSubmit, "RenderSubmit")
+                   .does([this](GuestContext&, const FakeCall& k) {
+                     submit_colour_ = ld32(k.esp + 4 + 4 * 11);  // past the eight recorded
+                   });
+    swap_ = &fake_unplaced(guest_unplaced::Gfx_Swap).pops(4);
+    fake(guest_addr::Xapi_Sleep, "Sleep").pops(4).does([](GuestContext&, const FakeCall& k) {
+      EXPECT_EQ(k.args[0], 123u);
+      throw Parked{};
+    });
+  }
+  // The routine never returns: the sleep it ends in stops the test's thread.
+  void show() {
+    uint32_t esp = c.g_esp;
+    EXPECT_THROW(call_std(ReadError_ShowAndHalt), Parked);
+    c.g_esp = esp;
+  }
+  uint32_t image_ = kImage;
+  uint32_t submit_colour_ = 0;
+  FakeGuestFunction* load_ = nullptr;
+  FakeGuestFunction* clear_ = nullptr;
+  FakeGuestFunction* submit_ = nullptr;
+  FakeGuestFunction* swap_ = nullptr;
+};
+
+// The image of the title's data loaded for the renderer's device (512 x 512 DXT1), the colour
+// channels cleared to black, the image drawn over the 640 x 480 screen, the frame presented.
+TEST_F(ReadErrorHaltTest, ShowsTheImageOverABlackScreenPresentsAndSleeps) {
+  show();
+  EXPECT_EQ(ld32(guest_data::ReadErrorShown), 1u);
+  ASSERT_EQ(load_->count(), 1u);
+  const FakeCall& l = load_->call(0);
+  EXPECT_EQ(l.args[0], kDevice);
+  EXPECT_EQ(guest_string(l.args[1]), "D:\\error.img");
+  EXPECT_EQ(l.args[2], 512u);
+  EXPECT_EQ(l.args[3], 512u);
+  EXPECT_EQ(l.args[4], 1u);
+  EXPECT_EQ(l.args[6], 0xCu);
+  ASSERT_EQ(clear_->count(), 1u);
+  EXPECT_EQ(clear_->call(0).args[2], 0xF0u);
+  EXPECT_EQ(clear_->call(0).args[3], 0u);
+  EXPECT_EQ(std::bit_cast<float>(clear_->call(0).args[4]), 1.0f);
+  ASSERT_EQ(submit_->count(), 1u);
+  const FakeCall& s = submit_->call(0);
+  EXPECT_EQ(s.args[0], kImage);
+  EXPECT_EQ(std::bit_cast<float>(s.args[3]), 640.0f);
+  EXPECT_EQ(std::bit_cast<float>(s.args[4]), 480.0f);
+  EXPECT_EQ(s.args[5], 0u);
+  EXPECT_EQ(s.args[7], 640u);
+  EXPECT_EQ(submit_colour_, 0x808080FFu);
+  ASSERT_EQ(swap_->count(), 1u);
+  EXPECT_EQ(swap_->call(0).args[0], 0u);
+}
+
+TEST_F(ReadErrorHaltTest, WithoutTheImageTheScreenIsClearedWhiteAndPresented) {
+  image_ = 0;
+  show();
+  ASSERT_EQ(clear_->count(), 1u);
+  EXPECT_EQ(clear_->call(0).args[3], 0x00FFFFFFu);
+  EXPECT_EQ(submit_->count(), 0u);
+  EXPECT_EQ(swap_->count(), 1u);
+}
+
+TEST_F(ReadErrorHaltTest, WithoutADeviceNothingIsDrawnButTheFlagIsSet) {
+  st32(kRenderer + Renderer::kDevice, 0);
+  show();
+  EXPECT_EQ(ld32(guest_data::ReadErrorShown), 1u);
+  EXPECT_EQ(load_->count(), 0u);
+  EXPECT_EQ(swap_->count(), 0u);
+}
+
+TEST_F(ReadErrorHaltTest, ALaterCallerOnlySleeps) {
+  st32(guest_data::ReadErrorShown, 1);
+  show();
+  EXPECT_EQ(load_->count(), 0u);
+  EXPECT_EQ(clear_->count(), 0u);
+  EXPECT_EQ(swap_->count(), 0u);
+}
+
+}  // namespace read_error_halt_test

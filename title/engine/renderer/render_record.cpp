@@ -6,7 +6,6 @@
 #include "title/common/layouts.h"
 #include "title/engine/vector_maths/effect_instance.h"
 #include "title/symbols/engine_core.h"
-#include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
 
@@ -162,6 +161,19 @@ GUEST_UNPLACED(RenderList_AppendCopies) {
   c.ret(8);
 }
 
+// (owner, instance, matrix source) on the instance record: owner and instance stored, the
+// 16-float matrix copied, the scalar, the flag word and the sample count cleared. Pops 12.
+GUEST_UNPLACED(InstanceRecord_Init) {
+  uint32_t record = c.g_ecx;
+  st32(record + InstanceRecord::kOwner, c.arg(0));
+  st32(record + InstanceRecord::kInstance, c.arg(1));
+  guest_copy(record + InstanceRecord::kMatrix, c.arg(2), Matrix4::kSize);
+  stf32(record + InstanceRecord::kScalar, 0.0f);
+  st16(record + InstanceRecord::kFlagsWord, 0);
+  st16(record + InstanceRecord::kSampleCount, 0);
+  c.ret(12);
+}
+
 // (collector, instance) on the mesh block -> the index of the new record: one instance record
 // {the collector's matrix, the mesh, the instance} appended to the collector's list.
 GUEST_UNPLACED(MeshBlock_CaptureInstance) {
@@ -170,8 +182,8 @@ GUEST_UNPLACED(MeshBlock_CaptureInstance) {
   uint32_t instance = c.arg(1);
   {
     GuestLocal record(c, InstanceRecord::kSize, 4);
-    c.ucall_this(site(3), guest_unplaced::InstanceRecord_Init, record.addr(), mesh, instance,
-                 collector + InstanceCollector::kMatrix);
+    c.call_this(site(3), InstanceRecord_Init, record.addr(), mesh, instance,
+                collector + InstanceCollector::kMatrix);
     c.call_this(site(4), InstanceList_AppendCopies, collector + InstanceCollector::kList,
                 record.addr(), 1u);
   }

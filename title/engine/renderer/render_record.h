@@ -8,6 +8,10 @@
 namespace FogSettings {
 inline constexpr uint32_t kColour = 0;     // bytes red, green, blue, alpha
 inline constexpr uint32_t kFogParams = 4;  // 4 x f32: near, far, start, end
+inline constexpr uint32_t kNear = 4;
+inline constexpr uint32_t kFar = 8;
+inline constexpr uint32_t kStart = 12;  // fractions of the depth range
+inline constexpr uint32_t kEnd = 16;
 inline constexpr uint32_t kEnabled = 20;   // byte
 inline constexpr uint32_t kSize = 24;
 }  // namespace FogSettings

@@ -200,26 +200,34 @@ TEST_F(RenderListTest, CaptureAppendsOneInitialisedInstanceRecord) {
   uint32_t records = heap_.alloc(4 * 80);
   put_words(kCollector, {4, 4, 2, records});
   for (uint32_t i = 0; i < 16; ++i) stf32(kCollector + 16 + 4 * i, static_cast<float>(i + 1));
-  auto& init = fake_unplaced(guest_unplaced::InstanceRecord_Init)
-                   .pops(12)
-                   .does([](GuestContext&, const FakeCall& k) {
-                     guest_copy(k.ecx + InstanceRecord::kMatrix, k.args[2], 64);
-                     st32(k.ecx + InstanceRecord::kOwner, k.args[0]);
-                     st32(k.ecx + InstanceRecord::kInstance, k.args[1]);
-                     st32(k.ecx + InstanceRecord::kScalar, 0);
-                     st32(k.ecx + InstanceRecord::kFlagsWord, 0);
-                   });
+  // The local record starts as garbage: the init must clear the scalar, flags and count.
+  guest_fill(c.g_esp - 0x100, 0xAB, 0x100);
   EXPECT_EQ(call_this(MeshBlock_CaptureInstance, kMesh, kCollector, kInstance), 8);
   EXPECT_EQ(c.g_eax, 2u);
-  ASSERT_EQ(init.count(), 1u);
-  EXPECT_EQ(init.call(0).args[0], kMesh);
-  EXPECT_EQ(init.call(0).args[1], kInstance);
-  EXPECT_EQ(init.call(0).args[2], kCollector + 16);
   EXPECT_EQ(ld32(kCollector + InstanceList::kCount), 3u);
   uint32_t added = records + 2 * 80;
   EXPECT_EQ(ld32(added + InstanceRecord::kOwner), kMesh);
   EXPECT_EQ(ld32(added + InstanceRecord::kInstance), kInstance);
   EXPECT_EQ(ldf32(added + InstanceRecord::kMatrix + 60), 16.0f);
+  EXPECT_EQ(ldf32(added + InstanceRecord::kScalar), 0.0f);
+  EXPECT_EQ(ld16(added + InstanceRecord::kFlagsWord), 0u);
+  EXPECT_EQ(ld16(added + InstanceRecord::kSampleCount), 0u);
+}
+
+TEST_F(RenderRecordTest, InstanceRecordInitStoresOwnerInstanceAndMatrixAndClearsTheRest) {
+  constexpr uint32_t kRecord = 0x520000;
+  constexpr uint32_t kMatrix = 0x521000;
+  guest_fill(kRecord, 0xCD, InstanceRecord::kSize + 4);
+  for (uint32_t i = 0; i < 16; ++i) stf32(kMatrix + 4 * i, 0.5f * static_cast<float>(i) - 3.0f);
+  EXPECT_EQ(call_this(InstanceRecord_Init, kRecord, 0x11111111u, 0x22222222u, kMatrix), 12);
+  EXPECT_EQ(ld32(kRecord + InstanceRecord::kOwner), 0x11111111u);
+  EXPECT_EQ(ld32(kRecord + InstanceRecord::kInstance), 0x22222222u);
+  for (uint32_t i = 0; i < 16; ++i)
+    EXPECT_EQ(ldf32(kRecord + 4 * i), 0.5f * static_cast<float>(i) - 3.0f) << i;
+  EXPECT_EQ(ld32(kRecord + InstanceRecord::kScalar), 0u);
+  EXPECT_EQ(ld16(kRecord + InstanceRecord::kFlagsWord), 0u);
+  EXPECT_EQ(ld16(kRecord + InstanceRecord::kSampleCount), 0u);
+  EXPECT_EQ(ld32(kRecord + InstanceRecord::kSize), 0xCDCDCDCDu);  // nothing past the record
 }
 
 }  // namespace render_record_test

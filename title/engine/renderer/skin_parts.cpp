@@ -41,7 +41,7 @@ void skin_part(GuestContext& c, GuestSite site, uint32_t model, uint32_t part, u
   c.icall_this(site(5), guest_addr::ModelRig_GetCurrentNodeMap, model);
   uint32_t remap = c.g_eax;
   if (ch >= 0) {
-    c.icall_this(site(6), guest_addr::MeshPart_BlendChannel, part, ch_rec, model, out);
+    c.icall_this(site(6), guest_addr::MeshBlock_BlendMorphTargets, part, ch_rec, model, out);
     st32(buf + MeshPartBuffer::kFlags,
          ld32(buf + MeshPartBuffer::kFlags) | MeshPartBuffer::kProcessorVertices);
   }

@@ -169,7 +169,7 @@ class SkinPartsTest : public GuestTest {
           EXPECT_EQ(k.ecx, kModel);
           ev.push_back("Remap");
         });
-    fake(guest_addr::MeshPart_BlendChannel, "Blend")
+    fake(guest_addr::MeshBlock_BlendMorphTargets, "Blend")
         .pops(12)
         .does([this](GuestContext&, const FakeCall& k) {
           EXPECT_EQ(k.args[0], kChannels + 16);

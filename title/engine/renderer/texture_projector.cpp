@@ -192,3 +192,46 @@ GUEST_UNPLACED(TextureProjector_BuildProjection) {
               kProjectorFar);
   c.ret(0);
 }
+
+// (eye, at, up) on the projector, after its owner has set the perspective byte: the view matrix
+// looking from eye towards at, the projection, their product, and the matrix that takes view
+// space into the projected textures' coordinates: L x T with L the projection (the fixed
+// orthographic clip-to-texture matrix, z and w exchanged, when the byte is exactly 0) and T the
+// scale and bias into texture space, whose bias row is row 2 (taken from the clip vector's z).
+GUEST_FUNCTION(0x226ED0, TextureProjector_SetView) {
+  const uint32_t projector = c.g_ecx;
+  const uint32_t view = projector + TextureProjector::kViewMatrix;
+  const uint32_t projection = projector + TextureProjector::kProjectionMatrix;
+  c.call_std(site(1), Xgx_MatrixLookAtLH, view, c.arg(0), c.arg(1), c.arg(2));
+  c.call_this(site(2), TextureProjector_BuildProjection, projector);
+  c.icall_std(site(3), guest_addr::Xgx_MatrixMultiply,
+              projector + TextureProjector::kViewProjectionMatrix, view, projection);
+  const float unit = ldf32(guest_data::FloatOne);
+  const float half = ldf32(guest_data::FloatHalf);
+  {
+    GuestLocal l(c, Matrix4::kSize, 4);
+    GuestLocal t(c, Matrix4::kSize, 4);
+    guest_copy(l.addr(), projection, Matrix4::kSize);
+    if (ld8(projector + TextureProjector::kPerspective) == 0) {
+      const float scale = ldf32(unplaced_datum(guest_unplaced_data::OrthoTextureScale));
+      guest_fill32(l.addr(), 0u, Matrix4::kSize / 4);
+      GuestMat4 ortho{l.addr()};
+      ortho.set(0, 0, scale);
+      ortho.set(1, 1, scale);
+      ortho.set(2, 3, unit);
+      ortho.set(3, 2, unit);
+    }
+    guest_fill32(t.addr(), 0u, Matrix4::kSize / 4);
+    GuestMat4 bias{t.addr()};
+    bias.set(0, 0, half);
+    bias.set(1, 1, ldf32(unplaced_datum(guest_unplaced_data::TextureScaleY)));
+    bias.set(2, 0, half);
+    bias.set(2, 1, half);
+    bias.set(2, 2, unit);
+    bias.set(3, 3, unit);
+    c.icall_std(site(4), guest_addr::Xgx_MatrixMultiply, l.addr(), l.addr(), t.addr());
+    c.icall_std(site(5), guest_addr::Xgx_MatrixMultiply,
+                projector + TextureProjector::kTextureProjectionMatrix, view, l.addr());
+  }
+  c.ret(12);
+}

@@ -217,4 +217,63 @@ TEST_F(TextureProjectorTest, ProjectionIsPerspectiveOnlyForAByteOfOne) {
   EXPECT_EQ(clip.call(0).arg_f32(0), static_cast<float>(0.001f * 2.0));
 }
 
+class ProjectorViewTest : public TextureProjectorTest {
+ protected:
+  void SetUp() override {
+    TextureProjectorTest::SetUp();
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::FloatHalf, 0.5f);
+    stf32(guest_data::DepthRangeFactor, 1000.0f);  // s = 1: the library's projections as they are
+    stf32(unplaced_datum(guest_unplaced_data::OrthoTextureScale), 2.0f);
+    stf32(unplaced_datum(guest_unplaced_data::TextureScaleY), -0.5f);
+    fake(guest_addr::Gfx_SetDepthClipPlanes, "Gfx_SetDepthClipPlanes").pops(12);
+    put_floats(kEye, {0, 0, -10});
+    put_floats(kAt, {0, 0, 0});
+    put_floats(kUp, {0, 1, 0});
+  }
+  void set_view(uint8_t perspective) {
+    st8(kProjector + TextureProjector::kPerspective, perspective);
+    EXPECT_EQ(call_this(TextureProjector_SetView, kProjector, kEye, kAt, kUp), 12);
+  }
+  std::vector<float> matrix(uint32_t field) { return floats_at(kProjector + field, 16); }
+  // a x b, summed in index order in double as the library's product does at this precision.
+  static std::vector<float> product(const std::vector<float>& a, const std::vector<float>& b) {
+    std::vector<float> out(16);
+    for (int r = 0; r < 4; ++r)
+      for (int col = 0; col < 4; ++col) {
+        double sum = 0.0;
+        for (int k = 0; k < 4; ++k) sum += double{a[4 * r + k]} * double{b[4 * k + col]};
+        out[4 * r + col] = static_cast<float>(sum);
+      }
+    return out;
+  }
+  static constexpr uint32_t kEye = 0x600200, kAt = 0x600210, kUp = 0x600220;
+  // Looking along +z from 10 units behind the origin: the axes stay, z moves by 10.
+  const std::vector<float> view_ = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 10, 1};
+};
+
+// Orthographic: the texture projection is view x (the fixed clip-to-texture matrix, z and w
+// exchanged, x the scale and bias), whatever the projection: worked out by hand.
+TEST_F(ProjectorViewTest, OrthographicViewUsesTheFixedClipToTextureMatrix) {
+  set_view(0);
+  EXPECT_EQ(matrix(TextureProjector::kViewMatrix), view_);
+  EXPECT_EQ(matrix(TextureProjector::kViewProjectionMatrix),
+            product(view_, matrix(TextureProjector::kProjectionMatrix)));
+  EXPECT_EQ(matrix(TextureProjector::kTextureProjectionMatrix),
+            (std::vector<float>{1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0.5f, 0.5f, 1, 10}));
+}
+
+// Perspective (and any byte but 0): the projection itself stands in for the clip matrix.
+TEST_F(ProjectorViewTest, PerspectiveAndOtherViewsUseTheProjectionItself) {
+  const std::vector<float> bias = {0.5f, 0, 0, 0, 0, -0.5f, 0, 0, 0.5f, 0.5f, 1, 0, 0, 0, 0, 1};
+  for (uint8_t perspective : {1, 2}) {
+    set_view(perspective);
+    std::vector<float> p = matrix(TextureProjector::kProjectionMatrix);
+    EXPECT_EQ(matrix(TextureProjector::kViewProjectionMatrix), product(view_, p));
+    EXPECT_EQ(matrix(TextureProjector::kTextureProjectionMatrix),
+              product(view_, product(p, bias)))
+        << int(perspective);
+  }
+}
+
 }  // namespace texture_projector_test

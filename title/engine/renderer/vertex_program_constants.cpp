@@ -195,3 +195,130 @@ GUEST_UNPLACED(VertexProgramSet_LoadPointLights) {
   }
   c.ret(20);
 }
+
+namespace {
+
+inline constexpr uint32_t kEnvMapRegister = 105;  // and 106: the two texture-coordinate rows
+inline constexpr uint32_t kEnvMapWords = 8;
+inline constexpr uint32_t kEnvMapClearU = 0x00040000;  // texture flag: column 0 cleared
+inline constexpr uint32_t kEnvMapClearV = 0x00080000;  // texture flag: column 1 cleared
+
+inline constexpr uint32_t kSpotRegisterBase = 151;  // + 3 i: position, + 1 direction, + 2 colour
+inline constexpr uint32_t kSpotConesLowRegister = 148;   // cone cosines of lights 0 and 1
+inline constexpr uint32_t kSpotConesHighRegister = 163;  // of lights 2 and 3
+inline constexpr uint32_t kSpotInverseLengthRegister = 149;
+inline constexpr uint32_t kSpotInverseWidthRegister = 150;
+
+// Stack frame of the spot-light loader beside the common one: the four vectors of step 4.
+namespace SpotFrame {
+inline constexpr uint32_t kConesLow = 0;
+inline constexpr uint32_t kConesHigh = 16;
+inline constexpr uint32_t kInverseLengths = 32;
+inline constexpr uint32_t kInverseWidths = 48;
+inline constexpr uint32_t kSize = 64;
+}  // namespace SpotFrame
+
+float light_scale(GuestContext& c, float v, float k) {
+  return static_cast<float>(c.fprec(static_cast<double>(v) * static_cast<double>(k)));
+}
+
+// The cosine of a title angle (f64), on the x87.
+double light_cosine(GuestContext& c, uint32_t angle) {
+  c.fpush(ldf64(angle));
+  x87_op_fcos(c);
+  return c.fpop();
+}
+
+}  // namespace
+
+// (world, view, texture flags) on the set: M = world x view, its first two columns scaled into
+// texture space (rows 0 and 2 by one half, row 1 by the title's v scale, row 3 cleared), a
+// column cleared for each of the texture's clear flags; the first two rows of M's transpose
+// (its first two columns) go to registers 105 and 106.
+GUEST_UNPLACED(VertexProgramSet_LoadEnvMapTransform) {
+  const uint32_t world = c.arg(0);
+  const uint32_t view = c.arg(1);
+  const uint32_t flags = c.arg(2);
+  const float half = ldf32(guest_data::FloatHalf);
+  const float scale_v = ldf32(unplaced_datum(guest_unplaced_data::TextureScaleY));
+  {
+    GuestLocal m(c, Matrix4::kSize, 4);
+    c.icall_std(site(1), guest_addr::Xgx_MatrixMultiply, m.addr(), world, view);
+    GuestMat4 mat{m.addr()};
+    for (int row : {0, 2})
+      for (int col : {0, 1}) mat.set(row, col, light_scale(c, mat.get(row, col), half));
+    for (int col : {0, 1}) mat.set(1, col, light_scale(c, mat.get(1, col), scale_v));
+    mat.set(3, 0, 0.0f);
+    mat.set(3, 1, 0.0f);
+    for (int row = 0; row < 3; ++row) {
+      if ((flags & kEnvMapClearU) != 0) mat.set(row, 0, 0.0f);
+      if ((flags & kEnvMapClearV) != 0) mat.set(row, 1, 0.0f);
+    }
+    c.icall_std(site(2), guest_addr::Xgx_MatrixTranspose, m.addr(), m.addr());
+    c.g_ecx = kEnvMapRegister;
+    c.g_edx = m.addr();
+    c.push(kEnvMapWords);
+    c.icall(site(3), guest_addr::Gfx_SetVertexShaderConstants);
+  }
+  c.ret(12);
+}
+
+// (count, positions, colours, world, directions) on the set: up to four spot lights taken into
+// model space, each with its position, colour and direction registers (151 + 3 i onwards); the
+// cone cosines of the two title angles for each light (lights 0 and 1 in register 148, 2 and 3
+// in 163), the reciprocal cone widths (150) and the reciprocal direction lengths (149), 0 beyond
+// the count. As with the point lights, a count above four is taken as four.
+GUEST_UNPLACED(VertexProgramSet_LoadSpotLights) {
+  int32_t count = static_cast<int32_t>(c.arg(0));
+  if (count > kMaxLights) count = kMaxLights;
+  const uint32_t positions = c.arg(1);
+  const uint32_t colours = c.arg(2);
+  const uint32_t world = c.arg(3);
+  const uint32_t directions = c.arg(4);
+  const double unit = static_cast<double>(ldf32(guest_data::FloatOne));
+  const double cos_a = light_cosine(c, unplaced_datum(guest_unplaced_data::SpotConeAngleA));
+  const double cos_b = light_cosine(c, unplaced_datum(guest_unplaced_data::SpotConeAngleB));
+  const float width = static_cast<float>(c.fprec(unit / c.fprec(cos_a - cos_b)));
+  {
+    GuestLocal f(c, LightFrame::kSize, 4);
+    GuestLocal s(c, SpotFrame::kSize, 4);
+    guest_fill32(s.addr(), 0u, SpotFrame::kSize / 4);
+    const uint32_t transpose = f + LightFrame::kTranspose;
+    c.icall_std(site(1), guest_addr::Xgx_MatrixTranspose, transpose, world);
+    for (int32_t n = 0; n < count; ++n) {
+      const uint32_t i = static_cast<uint32_t>(n);
+      const uint32_t reg = kSpotRegisterBase + 3 * i;
+      light_minus_translation(c, f + LightFrame::kSource, positions + i * Vec4::kSize, world);
+      const uint32_t p = f + LightFrame::kRotated;
+      light_rotate(c, site, 2, p, f + LightFrame::kSource, transpose);
+      const uint32_t position = f + LightFrame::kVector;
+      light_put(position, ldf32(p + Vec4::kX), ldf32(p + Vec4::kY), ldf32(p + Vec4::kZ), 0.0f);
+      const uint32_t d = f + LightFrame::kExtra;
+      light_rotate(c, site, 3, d, directions + i * Vec4::kSize, transpose);
+      stf32(d + Vec4::kW, static_cast<float>(unit));
+      const uint32_t colour = f + LightFrame::kZero;
+      const uint32_t from = colours + i * Vec4::kSize;
+      light_put(colour, ldf32(from + Vec4::kX), ldf32(from + Vec4::kY), ldf32(from + Vec4::kZ),
+                0.0f);
+      const uint32_t cones = s + (i < 2 ? SpotFrame::kConesLow : SpotFrame::kConesHigh);
+      const bool second_of_pair = (i & 1u) != 0;
+      stf32(cones + (second_of_pair ? Vec4::kZ : Vec4::kX), static_cast<float>(cos_a));
+      stf32(cones + (second_of_pair ? Vec4::kW : Vec4::kY), static_cast<float>(cos_b));
+      stf32(s + SpotFrame::kInverseWidths + 4 * i, width);
+      light_load_register(c, site, 4, reg, position);
+      light_load_register(c, site, 5, reg + 2, colour);
+      light_load_register(c, site, 6, reg + 1, d);
+      const double x = static_cast<double>(ldf32(d + Vec4::kX));
+      const double y = static_cast<double>(ldf32(d + Vec4::kY));
+      const double z = static_cast<double>(ldf32(d + Vec4::kZ));
+      const double sum = c.fprec(c.fprec(c.fprec(x * x) + c.fprec(y * y)) + c.fprec(z * z));
+      stf32(s + SpotFrame::kInverseLengths + 4 * i,
+            static_cast<float>(c.fprec(unit / c.fprec_sqrt(sum))));
+    }
+    light_load_register(c, site, 7, kSpotInverseWidthRegister, s + SpotFrame::kInverseWidths);
+    light_load_register(c, site, 8, kSpotInverseLengthRegister, s + SpotFrame::kInverseLengths);
+    light_load_register(c, site, 9, kSpotConesLowRegister, s + SpotFrame::kConesLow);
+    light_load_register(c, site, 10, kSpotConesHighRegister, s + SpotFrame::kConesHigh);
+  }
+  c.ret(20);
+}

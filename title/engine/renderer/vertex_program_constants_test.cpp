@@ -161,4 +161,78 @@ TEST_F(LightsTest, ThreePointLightsLoadInPairsAndClearTheFourth) {
   EXPECT_EQ(registers_[10].value, (std::array<float, 4>{1.0f, 0.5f, 0.125f, 0.0f}));
 }
 
+TEST_F(LightsTest, TwoSpotLightsLoadTheirRegistersAndLeaveTheUpperHalvesZero) {
+  stf64(unplaced_datum(guest_unplaced_data::SpotConeAngleA), 0.0);                // cos 1
+  stf64(unplaced_datum(guest_unplaced_data::SpotConeAngleB), 3.141592653589793);  // cos -1
+  put_floats(kDirections, {10, 21, 30, 1, 10, 20, 30, 1});                // positions
+  put_floats(kColours, {0.5f, 0.25f, 0.125f, 9, 1, 2, 3, 9});
+  put_floats(kRanges, {0, 1, 0, 7, 0, 0, 2, 7});  // directions: world y, then twice world z
+  EXPECT_EQ(call_this(VertexProgramSet_LoadSpotLights, kSet, 2u, kDirections, kColours, kWorld,
+                      kRanges),
+            20);
+  EXPECT_EQ(numbers(),
+            (std::vector<uint32_t>{151, 153, 152, 154, 156, 155, 150, 149, 148, 163}));
+  EXPECT_EQ(registers_[0].value, (std::array<float, 4>{1.0f, 0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(registers_[1].value, (std::array<float, 4>{0.5f, 0.25f, 0.125f, 0.0f}));
+  EXPECT_EQ(registers_[2].value, (std::array<float, 4>{1.0f, 0.0f, 0.0f, 1.0f}));
+  EXPECT_EQ(registers_[3].value, (std::array<float, 4>{}));  // at the world's translation
+  EXPECT_EQ(registers_[5].value, (std::array<float, 4>{0.0f, 0.0f, 2.0f, 1.0f}));
+  // Reciprocal widths 1 / (cos A - cos B), reciprocal lengths, the cone cosines.
+  EXPECT_EQ(registers_[6].value, (std::array<float, 4>{0.5f, 0.5f, 0.0f, 0.0f}));
+  EXPECT_EQ(registers_[7].value, (std::array<float, 4>{1.0f, 0.5f, 0.0f, 0.0f}));
+  EXPECT_EQ(registers_[8].value, (std::array<float, 4>{1.0f, -1.0f, 1.0f, -1.0f}));
+  EXPECT_EQ(registers_[9].value, (std::array<float, 4>{}));
+}
+
+TEST_F(LightsTest, FourSpotLightsFillTheUpperConeRegister) {
+  stf64(unplaced_datum(guest_unplaced_data::SpotConeAngleA), 0.0);
+  stf64(unplaced_datum(guest_unplaced_data::SpotConeAngleB), 3.141592653589793);
+  put_floats(kRanges, {0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0});
+  call_this(VertexProgramSet_LoadSpotLights, kSet, 4u, kDirections, kColours, kWorld, kRanges);
+  ASSERT_EQ(registers_.size(), 16u);
+  EXPECT_EQ(registers_[9].number, 160u);  // light 3's position: 151 + 9
+  EXPECT_EQ(registers_[12].value, (std::array<float, 4>{0.5f, 0.5f, 0.5f, 0.5f}));
+  EXPECT_EQ(registers_[15].value, (std::array<float, 4>{1.0f, -1.0f, 1.0f, -1.0f}));
+}
+
+class EnvMapTest : public VertexProgramConstantsTest {
+ protected:
+  void SetUp() override {
+    VertexProgramConstantsTest::SetUp();
+    stf32(unplaced_datum(guest_unplaced_data::TextureScaleY), 2.0f);
+    put_floats(kWorld, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    for (uint32_t i = 0; i < 16; ++i) stf32(kView + 4 * i, static_cast<float>(i + 1));
+    fake(guest_addr::Gfx_SetVertexShaderConstants, "Gfx_SetVertexShaderConstants")
+        .pops(4)
+        .does([this](GuestContext& g, const FakeCall& k) {
+          first_ = g.g_ecx;
+          words_.clear();
+          for (uint32_t i = 0; i < k.args[0]; ++i) words_.push_back(ldf32(g.g_edx + 4 * i));
+        });
+  }
+  static constexpr uint32_t kView = 0x580000;
+  uint32_t first_ = 0;
+  std::vector<float> words_;
+};
+
+// Columns 0 and 1 of world x view, scaled (rows 0 and 2 by one half, row 1 by the v scale, row
+// 3 cleared), go to registers 105 and 106; each clear flag empties its column.
+TEST_F(EnvMapTest, TheFirstTwoColumnsGoScaledToRegisters105And106) {
+  struct Case {
+    uint32_t flags;
+    std::vector<float> want;
+  };
+  const Case cases[] = {
+      {0, {0.5f, 10, 4.5f, 0, 1, 12, 5, 0}},
+      {0x00040000, {0, 0, 0, 0, 1, 12, 5, 0}},
+      {0x00080000, {0.5f, 10, 4.5f, 0, 0, 0, 0, 0}},
+      {0x000C0000, {0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(call_this(VertexProgramSet_LoadEnvMapTransform, kSet, kWorld, kView, k.flags), 12);
+    EXPECT_EQ(first_, 105u);
+    EXPECT_EQ(words_, k.want) << k.flags;
+  }
+}
+
 }  // namespace vertex_program_constants_test

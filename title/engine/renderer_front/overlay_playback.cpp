@@ -2,6 +2,7 @@
 // order (sprites and quads as one four-vertex fan from the scratch quad), then the front end's
 // default state back.
 #include "runtime/core/guest.h"
+#include "title/engine/renderer/vertex_program_set.h"
 #include "title/common/layouts.h"
 #include "title/engine/core/memory.h"
 #include "title/engine/renderer_front/engine_texture.h"
@@ -96,7 +97,7 @@ void overlay_rotate_about(GuestContext& c, float (&p)[4][2], float cx, float cy,
 GUEST_UNPLACED(Console_DrawOverlay) {
   const uint32_t self = c.g_ecx;
   const uint32_t quad = unplaced_datum(guest_unplaced_data::OverlayQuadVertices);
-  const uint32_t near_depth = ld32(unplaced_datum(guest_unplaced_data::ProjectionNearDepth));
+  const uint32_t near_depth = ld32(guest_data::VertexProgramSet + VertexProgramSet::kProjectionNearDepth);
   const float offset = ldf32(unplaced_datum(guest_unplaced_data::PixelCentreOffset));
   const float half = ldf32(guest_data::FloatHalf);
   const float zero = ldf32(guest_data::FloatZero);

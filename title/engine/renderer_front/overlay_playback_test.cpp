@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/engine/renderer/vertex_program_set.h"
 #include "title/engine/core/memory.h"
 #include "title/engine/renderer_front/render_state.h"
 #include "title/engine/renderer_front/renderer.h"
@@ -36,7 +37,7 @@ class OverlayPlaybackTest : public GuestTest {
     stf32(guest_data::FloatHalf, 0.5f);
     stf32(guest_data::FloatZero, 0.0f);
     stf32(unplaced_datum(guest_unplaced_data::PixelCentreOffset), 0.5f);
-    stf32(unplaced_datum(guest_unplaced_data::ProjectionNearDepth), 0.125f);
+    stf32(guest_data::VertexProgramSet + VertexProgramSet::kProjectionNearDepth, 0.125f);
     fake(guest_addr::Gfx_PushMethod, "Push").does([this](GuestContext& g, const FakeCall&) {
       methods_.push_back({g.g_ecx & 0xFFFF, g.g_edx});
     });

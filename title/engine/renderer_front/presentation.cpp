@@ -2,6 +2,7 @@
 // optional clear, presenting, the vertical-blank wait, the safe-area outline and gamma ramp of the
 // frame overlay, and one screen-space line.
 #include "runtime/core/guest.h"
+#include "title/engine/renderer/vertex_program_set.h"
 #include "title/common/layouts.h"
 #include "title/engine/core/renderer_base.h"
 #include "title/engine/renderer_front/render_state.h"
@@ -184,7 +185,7 @@ GUEST_UNPLACED(Renderer_DrawScreenLine) {
   const float y2 = static_cast<float>(static_cast<int32_t>(c.arg(4)));
   line_set_depth_mode(c, site(1), kLineDepthOff);
   const uint32_t vertices = unplaced_datum(guest_unplaced_data::LineVertices);
-  const uint32_t near_depth = ld32(unplaced_datum(guest_unplaced_data::ProjectionNearDepth));
+  const uint32_t near_depth = ld32(guest_data::VertexProgramSet + VertexProgramSet::kProjectionNearDepth);
   stf32(vertices + LineVertex::kX, x1);
   stf32(vertices + LineVertex::kY, y1);
   st32(vertices + LineVertex::kZ, near_depth);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/engine/renderer/vertex_program_set.h"
 #include "title/engine/core/renderer_base.h"
 #include "title/engine/renderer_front/render_state.h"
 #include "title/engine/renderer_front/renderer.h"
@@ -162,7 +163,7 @@ TEST_F(PresentationTest, TheSafeAreaIsOutlinedClockwiseFromTheTopLeft) {
   put_words(kRenderer + RendererBase::kSafeLeft, {16, 16, 608, 448});
   st32(guest_data::ScreenOffsetX, 100);
   st32(guest_data::ScreenOffsetY, 10);
-  stf32(unplaced_datum(guest_unplaced_data::ProjectionNearDepth), 0.25f);
+  stf32(guest_data::VertexProgramSet + VertexProgramSet::kProjectionNearDepth, 0.25f);
   call_this(Renderer_DrawFrameOverlay, kRenderer);
   const std::vector<std::vector<float>> want = {{116, 26, 0.25f, 723, 26, 0.25f},
                                                 {723, 26, 0.25f, 723, 473, 0.25f},

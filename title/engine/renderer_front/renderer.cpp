@@ -39,6 +39,9 @@ constexpr uint32_t kRate50 = 50;
 constexpr uint32_t kLanguageEntrySize = 8;
 constexpr uint32_t kLanguageValue = 4;
 constexpr uint32_t kLanguageEnd = 0xFF;
+// The table's place and contents are not known (title data); the walk stops at the end of the
+// datum that holds it, so that a table without its end entry is not read past.
+constexpr uint32_t kLanguageTableBytes = 256;
 // Device creation and the first frames.
 constexpr uint32_t kPushBufferSize = 2u << 20;     // 2 MB
 constexpr uint32_t kPushBufferKickOff = 1u << 19;  // every 512 KB
@@ -154,7 +157,9 @@ GUEST_UNPLACED(Renderer_BuildPresentParams) {
   }
   c.ucall(site(4), guest_unplaced::SysLib_GetLanguage);
   const uint32_t language = c.g_eax;
-  for (uint32_t e = unplaced_datum(guest_unplaced_data::LanguageTable);; e += kLanguageEntrySize) {
+  const uint32_t table = unplaced_datum(guest_unplaced_data::LanguageTable);
+  for (uint32_t e = table; e + kLanguageEntrySize <= table + kLanguageTableBytes;
+       e += kLanguageEntrySize) {
     const uint32_t entry_language = ld32(e);
     if (entry_language == kLanguageEnd) break;
     if (entry_language == language) {
@@ -189,7 +194,7 @@ GUEST_FUNCTION(0x1D1680, Renderer_StartDisplay) {
   }
   c.ucall_std(site(4), guest_unplaced::RenderStateShadow_Capture, ld32(self + Renderer::kDevice));
   c.icall_this(site(5), guest_addr::CreateVertexPrograms, guest_data::VertexProgramSet);
-  c.ucall_this(site(6), guest_unplaced::PixelShaderSet_Create,
+  c.icall_this(site(6), guest_addr::DefinitionSet8_CreateObjects,
                unplaced_datum(guest_unplaced_data::PixelShaderSetObject));
   clear_both_buffers(c, site(7), site(8), site(9));
   c.ucall_std(site(10), guest_unplaced::Gfx_SetShaderConstantMode, kShaderConstantMode);

@@ -36,6 +36,7 @@ inline constexpr uint32_t kDeviceObjects = 0x8AC;    // list {head, tail}
 inline constexpr uint32_t kBaseMatrix = 0x8B4;       // 4 x 4 f32, identity at construction
 inline constexpr uint32_t kViewProjection = 0x8F4;   // 4 x 4 f32: ViewMatrix x ProjectionMatrix
 inline constexpr uint32_t kClearedFloats = 0x934;    // 4 f32, 0 at construction
+inline constexpr uint32_t kReferenceDirection = 0x944;  // 4 f32, world space (the record draw)
 inline constexpr uint32_t kGammaRampActive = 0x964;  // byte
 inline constexpr uint32_t kScreenOffsetX = 0x968;    // f32
 inline constexpr uint32_t kScreenOffsetY = 0x96C;    // f32

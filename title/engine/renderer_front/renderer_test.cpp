@@ -131,6 +131,21 @@ TEST_F(RendererTest, TheLanguageComesFromTheTableOrStays) {
   }
 }
 
+// A table without its end entry (its contents are not known) is walked to its end only: the
+// language in the word just past it is not taken.
+TEST_F(RendererTest, ATableWithoutItsEndIsNotReadPast) {
+  const uint32_t table = unplaced_datum(guest_unplaced_data::LanguageTable);
+  guest_fill(table, 0, 256);
+  put_words(table + 256, {3, 30});
+  language_->returns(3);
+  st8(kApp + Application::kLanguage, 5);
+  call_this(Renderer_BuildPresentParams, kRenderer, kConfig);
+  EXPECT_EQ(ld8(kApp + Application::kLanguage), 5u);
+  put_words(table + 248, {3, 33});  // the last entry is still found
+  call_this(Renderer_BuildPresentParams, kRenderer, kConfig);
+  EXPECT_EQ(ld8(kApp + Application::kLanguage), 33u);
+}
+
 // --- start-up, reset and shut-down ---------------------------------------------------------------
 
 class DisplayTest : public RendererTest {
@@ -148,7 +163,7 @@ class DisplayTest : public RendererTest {
     }
     clear_ = &fake_unplaced(guest_unplaced::Gfx_Clear).pops(24);
     fake(guest_addr::CreateVertexPrograms, "CreateVertexPrograms");
-    fake_unplaced(guest_unplaced::PixelShaderSet_Create);
+    fake(guest_addr::DefinitionSet8_CreateObjects, "DefinitionSet8_CreateObjects");
     viewport_ = &fake(guest_addr::Renderer_SetViewport, "SetViewport")
                      .pops(8)
                      .does([this](GuestContext&, const FakeCall& k) {
@@ -189,7 +204,8 @@ TEST_F(DisplayTest, StartDisplaySetsUpEverythingInOrder) {
   EXPECT_EQ(
       after_build(),
       (Log{"Gfx_SetPushBufferSize", "Gfx_CreateDevice", "RenderStateShadow_Capture",
-           "CreateVertexPrograms", "PixelShaderSet_Create", "Gfx_Clear", "Gfx_Swap", "Gfx_Clear",
+           "CreateVertexPrograms", "DefinitionSet8_CreateObjects", "Gfx_Clear", "Gfx_Swap",
+           "Gfx_Clear",
            "Gfx_SetShaderConstantMode", "SetViewport", "Renderer_SetDefaultStates",
            "Renderer_CreateFontTexture", "Renderer_CreateWhiteTexture",
            "Renderer_CreateBlackTexture", "Gfx_SetVerticalBlankCallback"}));

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "runtime/core/guest.h"
+#include "title/engine/renderer/vertex_program_set.h"
 #include "title/common/layouts.h"
 #include "title/engine/core/memory.h"
 #include "title/engine/renderer_front/render_state.h"
@@ -55,7 +56,7 @@ GUEST_UNPLACED(TextConsole_DrawGrid) {
   glyph_fill_solid(c, site(1));
   c.ucall_this(site(2), guest_unplaced::Renderer_BindFontTexture, ld32(guest_data::RendererObject));
   const float pitch = ldf32(unplaced_datum(guest_unplaced_data::GlyphPitch));
-  const uint32_t near_depth = ld32(unplaced_datum(guest_unplaced_data::ProjectionNearDepth));
+  const uint32_t near_depth = ld32(guest_data::VertexProgramSet + VertexProgramSet::kProjectionNearDepth);
   const uint16_t columns = ld16(self + TextConsole::kColumns);
   const uint16_t rows = ld16(self + TextConsole::kRows);
   uint32_t cell = ld32(self + TextConsole::kGrid);
@@ -106,7 +107,7 @@ GUEST_UNPLACED(DebugDraw_Label) {
   const float unit = ldf32(guest_data::FloatOne);
   const float half = ldf32(guest_data::FloatHalf);
   const float pitch = ldf32(unplaced_datum(guest_unplaced_data::GlyphPitch));
-  const float depth_scale = ldf32(unplaced_datum(guest_unplaced_data::ProjectionDepthScale));
+  const float depth_scale = ldf32(guest_data::VertexProgramSet + VertexProgramSet::kProjectionDepthScale);
   const float scale_x = ldf32(unplaced_datum(guest_unplaced_data::LabelScaleX));
   const float scale_y = ldf32(unplaced_datum(guest_unplaced_data::LabelScaleY));
   const float origin_y = ldf32(unplaced_datum(guest_unplaced_data::LabelOriginY));

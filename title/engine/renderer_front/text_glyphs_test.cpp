@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/engine/renderer/vertex_program_set.h"
 #include "title/engine/core/memory.h"
 #include "title/engine/renderer_front/render_state.h"
 #include "title/symbols/engine_core.h"
@@ -36,7 +37,7 @@ class TextGlyphsTest : public GuestTest {
     stf32(guest_data::FloatOne, 1.0f);
     stf32(guest_data::FloatHalf, 0.5f);
     stf32(unplaced_datum(guest_unplaced_data::GlyphPitch), 12.0f);
-    stf32(unplaced_datum(guest_unplaced_data::ProjectionDepthScale), 1.0f);
+    stf32(guest_data::VertexProgramSet + VertexProgramSet::kProjectionDepthScale, 1.0f);
     stf32(unplaced_datum(guest_unplaced_data::LabelScaleX), 320.0f);
     stf32(unplaced_datum(guest_unplaced_data::LabelScaleY), 240.0f);
     stf32(unplaced_datum(guest_unplaced_data::LabelOriginY), 480.0f);

@@ -1,6 +1,7 @@
 // Flat shapes in screen pixels relative to a view's top-left corner: a line, a rectangle outline
 // and a filled rectangle, each one immediate draw with depth buffering off.
 #include "runtime/core/guest.h"
+#include "title/engine/renderer/vertex_program_set.h"
 #include "title/common/layouts.h"
 #include "title/engine/core/memory.h"
 #include "title/engine/renderer_front/render_state.h"
@@ -37,7 +38,7 @@ ViewShape view_shape(GuestContext& c) {
       (bytes & 0xFF000000u) | (bytes & 0xFFu) << 16 | (bytes & 0xFF00u) | ((bytes >> 16) & 0xFFu),
       {vx + c.arg(1), vx + c.arg(3)},
       {vy + c.arg(2), vy + c.arg(4)},
-      ld32(unplaced_datum(guest_unplaced_data::ProjectionNearDepth))};
+      ld32(guest_data::VertexProgramSet + VertexProgramSet::kProjectionNearDepth)};
 }
 
 // Vertex k of the listed corners (xi, yi index x0/x1, y0/y1).

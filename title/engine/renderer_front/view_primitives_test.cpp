@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/engine/renderer/vertex_program_set.h"
 #include "title/engine/core/memory.h"
 #include "title/engine/renderer_front/render_state.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -22,7 +23,7 @@ class ViewPrimitivesTest : public GuestTest {
     GuestTest::SetUp();
     st32(guest_data::RendererObject, kRenderer);
     put_words(kView + TextConsole::kViewRect, {100, 50, 200, 100});
-    stf32(unplaced_datum(guest_unplaced_data::ProjectionNearDepth), 0.25f);
+    stf32(guest_data::VertexProgramSet + VertexProgramSet::kProjectionNearDepth, 0.25f);
     st32(shadow_render_state(RenderState::kDepthMode), 2);
     fake(guest_addr::Gfx_PushMethod, "Push");
     fake(guest_addr::Gfx_SetTexture, "SetTexture").pops(8);

@@ -1,0 +1,165 @@
+#include <cmath>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/engine/renderer/mesh_block.h"
+#include "title/engine/renderer/morph_blend.h"
+#include "title/symbols/engine_renderer.h"
+#include "title/symbols/platform.h"
+
+namespace morph_blend_test {
+
+constexpr uint32_t kMesh = 0x500000;
+constexpr uint32_t kVertices = 0x501000;  // base vertices, 24 bytes each
+constexpr uint32_t kTable = 0x502000;     // chunk 2: one self-relative offset per target
+constexpr uint32_t kTargets = 0x503000;   // target k at kTargets + 0x400 k
+constexpr uint32_t kDescriptor = 0x510000;
+constexpr uint32_t kKeys = 0x511000;
+constexpr uint32_t kSource = 0x520000;
+constexpr uint32_t kWeights = 0x521000;
+constexpr uint32_t kOut = 0x530000;
+constexpr uint32_t kVertexCount = 5;  // four at a time and one more in the guest's loops
+
+// Values the test chooses for the title values no document gives.
+constexpr uint32_t kWeightsField = 0x2C;
+constexpr float kThreshold = 0.25f;
+constexpr double kModulus = 1.0;
+
+uint32_t target(uint32_t k) { return kTargets + 0x400 * k; }
+void set_selfrel(uint32_t at, uint32_t to) { st32(at, to - at); }
+
+class MorphBlendTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    st32(unplaced_datum(guest_unplaced_data::MorphWeightSource_WeightsField), kWeightsField);
+    stf32(unplaced_datum(guest_unplaced_data::MorphWeightThreshold), kThreshold);
+    stf64(unplaced_datum(guest_unplaced_data::KeyFrameModulus), kModulus);
+    st32(kSource + kWeightsField, kWeights);
+    st32(kMesh + MeshBlock::kVertexCount, kVertexCount);
+    set_selfrel(kMesh + MeshBlock::kVertexData, kVertices);
+    st16(kMesh + MeshBlock::kChunkMask, 1u << MeshBlock::kChunkMorphTargets);
+    uint32_t entry = kMesh + MeshBlock::kChunkDirectory;
+    st32(entry, ((kTable - entry) << ChunkEntry::kOffsetShift) | MeshBlock::kChunkMorphTargets);
+    for (uint32_t v = 0; v < kVertexCount; ++v) {
+      uint32_t at = kVertices + v * MeshVertex::kSize;
+      for (uint32_t i = 0; i < 3; ++i) stf32(at + 4 * i, static_cast<float>(10 * v + i));
+      st32(at + MeshVertex::kNormal, 0xA0000000u + v);
+      st32(at + 16, 0xB0000000u + v);
+      st32(at + 20, 0xC0000000u + v);
+    }
+    for (uint32_t k = 0; k < 4; ++k) {
+      set_selfrel(kTable + 4 * k, target(k));
+      for (uint32_t v = 0; v < kVertexCount; ++v)
+        for (uint32_t i = 0; i < 4; ++i)
+          stf32(target(k) + 16 * v + 4 * i, static_cast<float>(100 * (k + 1) + 10 * v + i));
+    }
+    guest_fill(kOut, 0xEE, kVertexCount * MeshVertex::kSize + 4);
+  }
+
+  void describe(uint16_t mode, uint16_t count, uint16_t first) {
+    st16(kDescriptor + MorphDescriptor::kTargetCount, count);
+    st16(kDescriptor + MorphDescriptor::kFirstWeight, first);
+    st16(kDescriptor + MorphDescriptor::kMode, mode);
+    set_selfrel(kDescriptor + MorphDescriptor::kKeyList, kKeys);
+  }
+
+  void blend() {
+    EXPECT_EQ(call_this(MeshBlock_BlendMorphTargets, kMesh, kDescriptor, kSource, kOut), 12);
+    EXPECT_EQ(c.g_eax, kOut);
+  }
+
+  float out(uint32_t v, uint32_t i) { return ldf32(kOut + v * MeshVertex::kSize + 4 * i); }
+  float base(uint32_t v, uint32_t i) { return static_cast<float>(10 * v + i); }
+  float tgt(uint32_t k, uint32_t v, uint32_t i) {
+    return static_cast<float>(100 * (k + 1) + 10 * v + i);
+  }
+};
+
+// Mode 0: the base vertices whole, then w x target added for the weights above the threshold;
+// a weight equal to the threshold is ignored. The weights start at firstWeight.
+TEST_F(MorphBlendTest, WeightedSumAddsTargetsWhoseWeightIsAboveTheThreshold) {
+  describe(0, 3, 2);
+  put_floats(kWeights, {9.0f, 9.0f, 0.5f, kThreshold, 2.0f});
+  blend();
+  for (uint32_t v = 0; v < kVertexCount; ++v) {
+    for (uint32_t i = 0; i < 3; ++i) {
+      float want = base(v, i) + 0.5f * tgt(0, v, i);
+      want = want + 2.0f * tgt(2, v, i);
+      EXPECT_EQ(out(v, i), want) << v << " " << i;
+    }
+    uint32_t at = kOut + v * MeshVertex::kSize;
+    EXPECT_EQ(ld32(at + MeshVertex::kNormal), 0xA0000000u + v);
+    EXPECT_EQ(ld32(at + 16), 0xB0000000u + v);
+    EXPECT_EQ(ld32(at + 20), 0xC0000000u + v);
+  }
+  EXPECT_EQ(ld32(kOut + kVertexCount * MeshVertex::kSize), 0xEEEEEEEEu);
+}
+
+TEST_F(MorphBlendTest, WeightedSumOfNoTargetsOrNaNWeightsIsTheBaseCopy) {
+  for (uint16_t count : {0, 2}) {
+    describe(0, count, 0);
+    put_floats(kWeights, {std::nanf(""), -1.0f});
+    blend();
+    for (uint32_t b = 0; b < kVertexCount * MeshVertex::kSize; b += 4)
+      EXPECT_EQ(ld32(kOut + b), ld32(kVertices + b)) << count << " " << b;
+  }
+}
+
+// Mode 1: keys trunc(t) and trunc(t) + 1 clamped into the key list, the fraction fmod(t, the
+// modulus); the normal from the base vertex, the last eight bytes left alone.
+TEST_F(MorphBlendTest, KeyInterpolationBlendsTheTwoKeysAroundTheFirstWeight) {
+  describe(1, 0, 3);
+  put_words(kKeys, {4u | (3u << 16), 1u | (0u << 16)});  // keys: targets 3, 1, 0 (count 4)
+  st16(kKeys + 2 + 2 * 3, 2);                             // key 3: target 2
+  struct Case {
+    float t;
+    uint32_t ka, kb;  // targets of the two keys
+    float f;
+  };
+  const Case cases[] = {
+      {2.75f, 0, 2, 0.75f},    // keys 2 and 3
+      {-0.5f, 3, 1, -0.5f},    // keys 0 and 1, negative fraction
+      {0.0f, 3, 1, 0.0f},      // keys 0 and 1
+      {3.25f, 2, 2, 0.25f},    // at the last key: both the last
+      {100.5f, 2, 2, 0.5f},    // beyond it
+      {-7.25f, 3, 3, -0.25f},  // below the first: both the first
+  };
+  for (const Case& k : cases) {
+    put_floats(kWeights, {k.t});
+    guest_fill(kOut, 0xEE, kVertexCount * MeshVertex::kSize);
+    blend();
+    for (uint32_t v = 0; v < kVertexCount; ++v) {
+      for (uint32_t i = 0; i < 3; ++i) {
+        float a = tgt(k.ka, v, i), b = tgt(k.kb, v, i);
+        EXPECT_EQ(out(v, i), a + k.f * (b - a)) << k.t << " " << v << " " << i;
+      }
+      uint32_t at = kOut + v * MeshVertex::kSize;
+      EXPECT_EQ(ld32(at + MeshVertex::kNormal), 0xA0000000u + v);
+      EXPECT_EQ(ld32(at + 16), 0xEEEEEEEEu);
+      EXPECT_EQ(ld32(at + 20), 0xEEEEEEEEu);
+    }
+  }
+}
+
+// The fraction is the remainder by the modulus, computed on the x87 in double precision.
+TEST_F(MorphBlendTest, TheFractionIsTheRemainderByTheModulus) {
+  stf64(unplaced_datum(guest_unplaced_data::KeyFrameModulus), 0.5);
+  describe(1, 0, 0);
+  put_words(kKeys, {2u | (0u << 16), 1u});  // keys: targets 0, 1
+  put_floats(kWeights, {0.875f});           // keys 0 and 1, fraction 0.375
+  blend();
+  float a = tgt(0, 1, 2), b = tgt(1, 1, 2);
+  EXPECT_EQ(out(1, 2), a + 0.375f * (b - a));
+}
+
+TEST_F(MorphBlendTest, AnyOtherModeWritesNothing) {
+  for (uint16_t mode : {2, 0xFFFF}) {
+    describe(mode, 1, 0);
+    put_floats(kWeights, {1.0f});
+    blend();
+    for (uint32_t b = 0; b < kVertexCount * MeshVertex::kSize; b += 4)
+      EXPECT_EQ(ld32(kOut + b), 0xEEEEEEEEu) << mode;
+  }
+}
+
+}  // namespace morph_blend_test

@@ -1,0 +1,405 @@
+#include <bit>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/guest_test.h"
+#include "title/common/layouts.h"
+#include "title/engine/renderer/mesh_block.h"
+#include "title/engine/renderer/mesh_instance.h"
+#include "title/engine/renderer/pose_state.h"
+#include "title/engine/renderer/record_draw.h"
+#include "title/engine/renderer/render_record.h"
+#include "title/engine/renderer/texture_projector.h"
+#include "title/engine/renderer/vertex_program_set.h"
+#include "title/engine/renderer_front/render_state.h"
+#include "title/engine/renderer_front/renderer.h"
+#include "title/engine/vector_maths/effect_instance.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_renderer.h"
+#include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/engine_vertex_programs.h"
+#include "title/symbols/platform.h"
+
+namespace record_draw_test {
+
+constexpr uint32_t kMesh = 0x600000;
+constexpr uint32_t kGroups = 0x601000;
+constexpr uint32_t kIndices = 0x602000;
+constexpr uint32_t kVertexData = 0x603000;
+constexpr uint32_t kRecord = 0x610000;
+constexpr uint32_t kInstance = 0x611000;
+constexpr uint32_t kOwner = 0x620000;  // a data package: its record array at +0x48
+constexpr uint32_t kRecordArray = 0x621000;
+constexpr uint32_t kChunks = 0x622000;
+constexpr uint32_t kBlock0 = 0x630000;  // 64 materials of 80 bytes
+constexpr uint32_t kBindingVtable = 0x640000;
+constexpr uint32_t kApply = 0x641000;
+constexpr uint32_t kTextures = 0x650000;  // texture entries, 0x100 apart
+constexpr uint32_t kRenderer = 0x660000;
+constexpr uint32_t kLights = 0x670000;  // light sources, 0x100 apart
+constexpr uint32_t kColourBuffer = 0x680000;
+
+// What the state shadow held when a group was drawn.
+struct Draw {
+  uint32_t primitive, count, indices;
+  uint32_t cull, blend, alpha_ref, blend_op, blend_dest, fog_colour, feature_mask;
+  uint32_t colour_stream_buffer;  // stream 2
+};
+
+class RecordDrawTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::FloatHalf, 0.5f);
+    stf32(guest_data::FloatZero, 0.0f);
+    stf32(unplaced_datum(guest_unplaced_data::ByteToUnitScale), 1.0f / 255.0f);
+    st32(guest_data::RendererObject, kRenderer);
+    // The mesh: two groups by default, indices and vertices of its own.
+    st32(kMesh + MeshBlock::kGroupTable, kGroups - (kMesh + MeshBlock::kGroupTable));
+    st32(kMesh + MeshBlock::kStripIndices, kIndices - (kMesh + MeshBlock::kStripIndices));
+    st32(kMesh + MeshBlock::kVertexData, kVertexData - (kMesh + MeshBlock::kVertexData));
+    group(0, 3, 0, 0, 0);
+    group(1, 5, 1, 0, 0);
+    st32(kMesh + MeshBlock::kGroupCount, 2);
+    // The owner's materials: material m's binding applies through slot 3 and names texture m.
+    st32(kOwner + EntryMesh::kDataRecords, kRecordArray);
+    st32(kRecordArray + EntryMesh::kRecordChunks, kChunks);
+    st32(kChunks, kBlock0);
+    put_vtable(kBindingVtable, {0, 0, 0, kApply});
+    for (uint32_t m = 0; m < 4; ++m) {
+      uint32_t binding = material(m) + DrawMaterial::kBinding;
+      st32(binding, kBindingVtable);
+      st32(binding + DrawMaterial::kTexture, kTextures + 0x100 * m);
+      stf32(binding + DrawMaterial::kScrollU, 0.25f * static_cast<float>(m));
+      stf32(binding + DrawMaterial::kScrollV, 2.0f);
+    }
+    // The record.
+    st32(kRecord + RenderRecord::kOwner, kOwner);
+    st32(kRecord + RenderRecord::kDrawable, kMesh);
+    st32(kRecord + RenderRecord::kInstance, kInstance);
+    for (uint32_t i = 0; i < 16; ++i)
+      stf32(kRecord + RenderRecord::kModelViewProjection + 4 * i, static_cast<float>(i));
+    put_floats(kRecord + RenderRecord::kTintColour, {0.1f, 0.2f, 0.3f, 0.4f});
+    put_floats(kRecord + RenderRecord::kSecondColour, {0.5f, 0.6f, 0.7f, 0.8f});
+    stf32(kRecord + RenderRecord::kRangeBias, 3.0f);
+    stf32(kRecord + RenderRecord::kRangeScale, 4.0f);
+    st32(kRecord + RenderRecord::kFog + FogSettings::kColour, 0x44332211);  // r 11 g 22 b 33 a 44
+    // Every state starts other than the values the draw writes, so each write shows.
+    for (uint32_t k = 0; k < GfxRenderState::kCount; ++k) st32(shadow_render_state(k), 0xDEAD);
+    for (uint32_t s = 0; s < 4; ++s) {
+      st32(shadow_stage_texture(s), 0xDEAD);
+      for (uint32_t w = 0; w < 32; ++w) st32(shadow_stage_state(s, w), 0xDEAD);
+    }
+    fake(guest_addr::Gfx_PushMethod, "Gfx_PushMethod");
+    fake(guest_addr::Gfx_SetCullMode, "Gfx_SetCullMode").pops(4);
+    fake(guest_addr::Gfx_SetZEnable, "Gfx_SetZEnable").pops(4);
+    fake(guest_addr::Gfx_SetTexture, "Gfx_SetTexture").pops(8);
+    fake_unplaced(guest_unplaced::Gfx_SetFogColor).pops(4);
+    fake(guest_addr::Gfx_SetIndices, "Gfx_SetIndices").pops(8);
+    fake(guest_addr::Gfx_LoadVertexShader, "Gfx_LoadVertexShader").pops(8);
+    fake(guest_addr::Gfx_SetVertexShader, "Gfx_SetVertexShader").pops(4);
+    fake_unplaced(guest_unplaced::Gfx_SetVertexInput).pops(12);
+    fake(guest_addr::Gfx_SetVertexShaderConstant4, "Constant4")
+        .does([this](GuestContext& g, const FakeCall&) {
+          registers_[g.g_ecx] = floats_at(g.g_edx, 4);
+        });
+    fake(guest_addr::Gfx_SetVertexShaderConstants, "Constants")
+        .pops(4)
+        .does([this](GuestContext& g, const FakeCall& k) {
+          for (uint32_t i = 0; i < k.args[0]; i += 4)
+            registers_[g.g_ecx + i / 4] = floats_at(g.g_edx + 4 * i, 4);
+        });
+    apply_ = &fake(kApply, "Apply");
+    point_ = &fake_unplaced(guest_unplaced::VertexProgramSet_LoadPointLights).pops(20);
+    spot_ = &fake_unplaced(guest_unplaced::VertexProgramSet_LoadSpotLights).pops(20);
+    fixed_ = &fake_unplaced(guest_unplaced::VertexProgramSet_LoadFixedLights).pops(12);
+    projector_ = &fake_unplaced(guest_unplaced::TextureProjector_LoadTextureTransform).pops(4);
+    deform_ = &fake_unplaced(guest_unplaced::MeshBlock_SetupDeformation).pops(8);
+    colours_ = &fake(guest_addr::MeshBlock_GetColourSetBuffer, "GetColourSetBuffer")
+                    .pops(4)
+                    .does([](GuestContext& g, const FakeCall& k) {
+                      g.g_eax = kColourBuffer + 0x10 * k.args[0];
+                    });
+    fake_unplaced(guest_unplaced::Gfx_DrawIndexedVertices)
+        .pops(12)
+        .does([this](GuestContext&, const FakeCall& k) {
+          draws_.push_back(
+              {k.args[0], k.args[1], k.args[2], ld32(shadow_render_state(RenderState::kCullMode)),
+               ld32(shadow_render_state(GfxRenderState::kBlendEnable)),
+               ld32(shadow_render_state(RenderState::kAlphaRef)),
+               ld32(shadow_render_state(RenderState::kBlendOp)),
+               ld32(shadow_render_state(GfxRenderState::kBlendDestination)),
+               ld32(shadow_render_state(GfxRenderState::kFogColour)),
+               ld32(guest_data::VertexProgramSet + VertexProgramSet::kFeatureMask),
+               ld32(guest_data::VertexProgramSet + VertexProgramSet::kStreams +
+                    2 * StreamSlot::kSize + StreamSlot::kBuffer)});
+        });
+  }
+
+  static uint32_t material(uint32_t m) { return kBlock0 + EntryMesh::kRecordSize * m; }
+  static void group(uint32_t k, uint32_t triangles, int16_t material, uint16_t flags,
+                    uint16_t blend_mode) {
+    uint32_t g = kGroups + PrimitiveGroup::kSize * k;
+    st32(g + PrimitiveGroup::kTriangleCount, triangles);
+    st16(g + PrimitiveGroup::kMaterial, static_cast<uint16_t>(material));
+    st16(g + PrimitiveGroup::kMaterialHigh, 0);
+    st16(g + PrimitiveGroup::kGroupFlags, flags);
+    st16(g + PrimitiveGroup::kBlendMode, blend_mode);
+  }
+  void draw() {
+    draws_.clear();
+    EXPECT_EQ(call_this(RenderRecord_Draw, kMesh, kRecord), 4);
+  }
+  void set_pf(uint32_t pf) {
+    st16(kRecord + RenderRecord::kParams + RenderParams::kFlags, static_cast<uint16_t>(pf));
+  }
+  void light(uint32_t i, uint8_t kind, float range) {
+    uint32_t l = kLights + 0x100 * i;
+    stf32(l + LightSource::kRange, range);
+    st8(l + LightSource::kKind, kind);
+    put_floats(l + LightSource::kPosition, {static_cast<float>(i), 0, 0, 1});
+    st32(kRecord + RenderRecord::kLights + 4 * i, l);
+  }
+  uint32_t shadow(uint32_t k) const { return ld32(shadow_render_state(k)); }
+  uint32_t stage(uint32_t s, uint32_t w) const { return ld32(shadow_stage_state(s, w)); }
+
+  std::map<uint32_t, std::vector<float>> registers_;
+  std::vector<Draw> draws_;
+  FakeGuestFunction* apply_ = nullptr;
+  FakeGuestFunction* point_ = nullptr;
+  FakeGuestFunction* spot_ = nullptr;
+  FakeGuestFunction* fixed_ = nullptr;
+  FakeGuestFunction* projector_ = nullptr;
+  FakeGuestFunction* deform_ = nullptr;
+  FakeGuestFunction* colours_ = nullptr;
+};
+
+// An opaque record: every group drawn as a strip of triangleCount + 2 indices from the running
+// offset with its material applied, the record's registers loaded, and the shared state back at
+// the renderer's defaults afterwards.
+TEST_F(RecordDrawTest, AnOpaqueRecordDrawsEachGroupWithItsMaterialAndRestoresTheDefaults) {
+  draw();
+  ASSERT_EQ(draws_.size(), 2u);
+  EXPECT_EQ(draws_[0].primitive, 6u);
+  EXPECT_EQ(draws_[0].count, 5u);
+  EXPECT_EQ(draws_[0].indices, kIndices);
+  EXPECT_EQ(draws_[1].count, 7u);
+  EXPECT_EQ(draws_[1].indices, kIndices + 2 * 5);
+  ASSERT_EQ(apply_->count(), 2u);
+  EXPECT_EQ(apply_->call(0).ecx, material(0) + DrawMaterial::kBinding);
+  EXPECT_EQ(apply_->call(1).ecx, material(1) + DrawMaterial::kBinding);
+  // An opaque group of an unblended mesh: no blending, alpha reference 150, the record's fog
+  // colour as ARGB.
+  EXPECT_EQ(draws_[0].blend, 0u);
+  EXPECT_EQ(draws_[0].alpha_ref, 150u);
+  EXPECT_EQ(draws_[0].blend_op, 0x8006u);
+  EXPECT_EQ(draws_[0].blend_dest, 0x303u);
+  EXPECT_EQ(draws_[0].fog_colour, 0x44112233u);
+  EXPECT_EQ(draws_[0].cull, 0x901u);
+  EXPECT_EQ(registers_[107], (std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
+  EXPECT_EQ(registers_[108], (std::vector<float>{0.5f, 0.6f, 0.7f, 0.8f}));
+  EXPECT_EQ(registers_[171][2], 3.0f);
+  EXPECT_EQ(registers_[171][3], 4.0f);
+  EXPECT_EQ(registers_[96], (std::vector<float>{0, 1, 2, 3}));
+  EXPECT_EQ(registers_[99], (std::vector<float>{12, 13, 14, 15}));
+  EXPECT_EQ(registers_[170], (std::vector<float>{1, 1, 1, 1}));
+  EXPECT_EQ(registers_[125], (std::vector<float>{0.25f, 2.0f, 0, 0}));  // material 1's scroll
+  EXPECT_EQ(ld32(kInstance + MeshInstance::kIndexBuffer), kMesh + MeshBlock::kIndexBufferHeader);
+  EXPECT_EQ(ld32(kMesh + MeshBlock::kIndexBufferHeader + GfxBufferHeader::kData), kIndices);
+  EXPECT_EQ(ld32(kMesh + MeshBlock::kVertexBufferHeader + GfxBufferHeader::kData), kVertexData);
+  // The restore list.
+  EXPECT_EQ(shadow(GfxRenderState::kBlendEnable), 1u);
+  EXPECT_EQ(shadow(RenderState::kAlphaRef), 0u);
+  EXPECT_EQ(shadow(RenderState::kCullMode), 0x901u);
+  EXPECT_EQ(stage(0, GfxStageState::kColourOperation), 5u);
+  EXPECT_EQ(stage(0, GfxStageState::kAlphaOperation), 4u);
+  EXPECT_EQ(shadow(RenderState::kDepthWrite), 1u);
+  EXPECT_EQ(shadow(RenderState::kDepthFunc), 0x203u);
+  EXPECT_EQ(shadow(GfxRenderState::kFogEnable), 0u);
+  EXPECT_EQ(ld32(shadow_stage_texture(1)), 0u);
+  EXPECT_EQ(ld32(shadow_stage_texture(2)), 0u);
+  EXPECT_EQ(stage(1, GfxStageState::kColourOperation), 1u);
+  EXPECT_EQ(shadow(RenderState::kDepthMode), 2u);
+}
+
+// A hidden group is not drawn but still moves the index offset on; a two-sided group draws with
+// culling off and the record's cull mode comes back right after; a reversed winding culls 0x900.
+TEST_F(RecordDrawTest, HiddenGroupsAdvanceTheOffsetAndTwoSidedGroupsDrawUnculled) {
+  group(0, 3, 0, PrimitiveGroup::kGroupHidden, 0);
+  group(1, 5, 1, PrimitiveGroup::kTwoSided, 0);
+  group(2, 1, 2, 0, 0);
+  st32(kMesh + MeshBlock::kGroupCount, 3);
+  st8(kRecord + RenderRecord::kFlipWinding, 1);
+  draw();
+  ASSERT_EQ(draws_.size(), 2u);
+  EXPECT_EQ(draws_[0].indices, kIndices + 2 * 5);
+  EXPECT_EQ(draws_[0].cull, 0u);
+  EXPECT_EQ(draws_[1].indices, kIndices + 2 * 12);
+  EXPECT_EQ(draws_[1].cull, 0x900u);
+  EXPECT_EQ(apply_->count(), 2u);
+}
+
+// Blend modes: additive and reverse-subtract blend onto the frame with fog black and no alpha
+// test; mode 3 leaves blend, fog and alpha reference as the group before left them; a blended
+// group (its own flag) blends with alpha reference 0.
+TEST_F(RecordDrawTest, BlendModesSetTheirStatesAndModeThreeKeepsThePrevious) {
+  group(0, 1, 0, 0, 1);
+  group(1, 1, 0, 0, 3);
+  group(2, 1, 0, 0, 2);
+  group(3, 1, 0, PrimitiveGroup::kGroupBlend, 0);
+  st32(kMesh + MeshBlock::kGroupCount, 4);
+  draw();
+  ASSERT_EQ(draws_.size(), 4u);
+  EXPECT_EQ(draws_[0].blend, 1u);
+  EXPECT_EQ(draws_[0].blend_op, 0x8006u);
+  EXPECT_EQ(draws_[0].blend_dest, 1u);
+  EXPECT_EQ(draws_[0].fog_colour, 0u);
+  EXPECT_EQ(draws_[0].alpha_ref, 0u);
+  EXPECT_EQ(draws_[1].blend_op, 0x8006u);  // as group 0 left it
+  EXPECT_EQ(draws_[1].blend_dest, 1u);
+  EXPECT_EQ(draws_[2].blend_op, 0x800Bu);
+  EXPECT_EQ(draws_[2].blend_dest, 1u);
+  EXPECT_EQ(draws_[3].blend, 1u);
+  EXPECT_EQ(draws_[3].alpha_ref, 0u);
+  EXPECT_EQ(draws_[3].blend_dest, 0x303u);
+  EXPECT_EQ(draws_[3].fog_colour, 0x44112233u);
+  // Blending groups draw unlit.
+  EXPECT_EQ(draws_[0].feature_mask & VertexProgramSet::kLightingBits, 0u);
+}
+
+// Lights: a zero range is skipped, kind 0 are point lights, others spot lights; three point
+// lights and one spot light give lighting bits 0x18 | 0x20, which an unlit group drops.
+TEST_F(RecordDrawTest, LightsAreSortedIntoPointAndSpotListsAndSetTheFeatureBits) {
+  light(0, 0, 1.0f);
+  light(1, 0, 0.0f);  // no reach: skipped
+  light(2, 0, 2.0f);
+  light(3, 1, 3.0f);
+  st32(kRecord + RenderRecord::kLightCount, 4);
+  group(1, 5, 1, PrimitiveGroup::kGroupUnlit, 0);
+  draw();
+  ASSERT_EQ(point_->count(), 1u);
+  EXPECT_EQ(point_->call(0).args[0], 2u);
+  ASSERT_EQ(spot_->count(), 1u);
+  EXPECT_EQ(spot_->call(0).args[0], 1u);
+  EXPECT_EQ(spot_->call(0).args[3], kRecord + RenderRecord::kModelMatrix);
+  EXPECT_EQ(draws_[0].feature_mask & VertexProgramSet::kLightingBits, 0x28u);
+  EXPECT_EQ(draws_[1].feature_mask & VertexProgramSet::kLightingBits, 0u);
+  // Three point lights set the second point bit as well.
+  light(1, 0, 5.0f);
+  draw();
+  EXPECT_EQ(point_->call(1).args[0], 3u);
+  EXPECT_EQ(draws_[0].feature_mask & VertexProgramSet::kLightingBits, 0x38u);
+  EXPECT_EQ(fixed_->count(), 0u);  // no fixed-light block
+}
+
+// The projector pass: all three stages unbound, no features and no lights, one material applied
+// before the first group even when every group is skipped, depth always, no depth writes.
+TEST_F(RecordDrawTest, TheProjectorPassUsesOneMaterialAndNoLights) {
+  st8(kRecord + RenderRecord::kProjectorPass, 1);
+  light(0, 0, 1.0f);
+  st32(kRecord + RenderRecord::kLightCount, 1);
+  group(0, 3, 0, PrimitiveGroup::kProjectorHidden, 0);
+  group(1, 5, 1, 0, 1);
+  draw();
+  EXPECT_TRUE(draws_.empty());
+  ASSERT_EQ(apply_->count(), 1u);
+  EXPECT_EQ(apply_->call(0).ecx, material(0) + DrawMaterial::kBinding);
+  EXPECT_EQ(point_->count(), 0u);
+  EXPECT_EQ(ld32(guest_data::VertexProgramSet + VertexProgramSet::kFeatureMask), 0u);
+  // Its vertices stay marked changed for the normal draw.
+  st32(kInstance + MeshInstance::kInstanceFlags, MeshInstance::kVerticesChanged);
+  group(0, 3, 0, 0, 0);
+  draw();
+  ASSERT_EQ(draws_.size(), 1u);
+  EXPECT_EQ(ld32(kInstance + MeshInstance::kInstanceFlags), MeshInstance::kVerticesChanged);
+  st8(kRecord + RenderRecord::kProjectorPass, 0);
+  draw();
+  EXPECT_EQ(ld32(kInstance + MeshInstance::kInstanceFlags), 0u);
+}
+
+// Colour sets: a blend byte strictly between 0 and 1 blends set a towards set b through the
+// colour attribute; at 0 or at 1 set a alone is drawn. The sets are clamped into range.
+TEST_F(RecordDrawTest, ColourSetsBlendOnlyStrictlyBetweenTheirEnds) {
+  // Chunk kind 5 with three sets.
+  constexpr uint32_t kChunk = 0x604000;
+  st16(kMesh + MeshBlock::kChunkMask, 1u << MeshBlock::kChunkColourSets);
+  const uint32_t entry = kMesh + MeshBlock::kChunkDirectory;
+  st32(entry, ((kChunk - entry) << ChunkEntry::kOffsetShift) | MeshBlock::kChunkColourSets);
+  st32(kChunk + ColourSetsChunk::kSetCount, 3);
+  const uint32_t params = kRecord + RenderRecord::kParams;
+  st16(params + RenderParams::kLayer0FrameA, 1);
+  st16(params + RenderParams::kLayer0FrameB, 9);  // beyond the last: set 3
+  const uint32_t streams = guest_data::VertexProgramSet + VertexProgramSet::kStreams;
+  for (uint8_t blend : {128, 0, 255}) {
+    st8(params + RenderParams::kLayer0Blend, blend);
+    draw();
+    const auto& calls = colours_->calls();
+    EXPECT_EQ(calls[calls.size() - 2].args[0], 1u);
+    EXPECT_EQ(calls[calls.size() - 1].args[0], 3u);
+    // Stream 1: set a; stream 2 (the colour stream): set b only when blending, and taken out
+    // of use again after the draw.
+    EXPECT_EQ(ld32(streams + 1 * StreamSlot::kSize), kColourBuffer + 0x10);
+    const bool blending = blend == 128;
+    ASSERT_FALSE(draws_.empty());
+    EXPECT_EQ(draws_[0].colour_stream_buffer, blending ? kColourBuffer + 0x30 : 0u) << int(blend);
+    EXPECT_EQ(ld32(streams + 2 * StreamSlot::kSize), 0u);
+    EXPECT_EQ(registers_[164][0], static_cast<float>(blend) * (1.0f / 255.0f));
+  }
+}
+
+// Vertex frames: frames a and b (clamped to the last) bound as streams 2 and 3 with the weights
+// (1 - w, w) in register 140 and the blending bit set.
+TEST_F(RecordDrawTest, VertexFramesBlendTwoClampedFrames) {
+  constexpr uint32_t kChunk = 0x605000, kSlots = 0x606000;
+  st16(kMesh + MeshBlock::kChunkMask, 1u << MeshBlock::kChunkVertexFrames);
+  const uint32_t entry = kMesh + MeshBlock::kChunkDirectory;
+  st32(entry, ((kChunk - entry) << ChunkEntry::kOffsetShift) | MeshBlock::kChunkVertexFrames);
+  st32(kChunk + VertexFramesChunk::kFrameCount, 2);
+  for (uint32_t f = 0; f < 2; ++f) {
+    uint32_t word = kChunk + VertexFramesChunk::kFrames + 4 * f;
+    st32(word, 0x700000 + 0x1000 * f - word);
+  }
+  st32(kMesh + MeshBlock::kAnimSlots, kSlots);
+  const uint32_t params = kRecord + RenderRecord::kParams;
+  st16(params + RenderParams::kLayer1FrameA, 0);
+  st16(params + RenderParams::kLayer1FrameB, 7);
+  st8(params + RenderParams::kLayer1Blend, 51);  // w = 0.2
+  draw();
+  const uint32_t streams = guest_data::VertexProgramSet + VertexProgramSet::kStreams;
+  EXPECT_EQ(ld32(streams + 2 * StreamSlot::kSize), kSlots + BufferSlot::kHeader);
+  EXPECT_EQ(ld32(streams + 3 * StreamSlot::kSize), kSlots + BufferSlot::kSize + BufferSlot::kHeader);
+  EXPECT_EQ(ld32(kSlots + BufferSlot::kSize + BufferSlot::kHeader + GfxBufferHeader::kData),
+            0x701000u);
+  const float w = static_cast<float>(51.0 * static_cast<double>(1.0f / 255.0f));
+  EXPECT_EQ(registers_[140],
+            (std::vector<float>{static_cast<float>(1.0 - static_cast<double>(w)), w, 0, 0}));
+  EXPECT_EQ(registers_[170], (std::vector<float>{0, 0, 0, 0}));
+  EXPECT_NE(draws_[0].feature_mask & VertexProgramSet::kBlending, 0u);
+  // A chunk without frames binds none and writes nothing in front of the slots.
+  st32(kChunk + VertexFramesChunk::kFrameCount, 0);
+  guest_fill(kSlots - BufferSlot::kSize, 0xEE, BufferSlot::kSize);
+  draw();
+  EXPECT_EQ(ld32(kSlots - BufferSlot::kSize), 0xEEEEEEEEu);
+  EXPECT_EQ(draws_[0].feature_mask & VertexProgramSet::kBlending, 0u);
+}
+
+// A posed record sets the current pose and runs the deformation set-up; an unposed one clears it.
+TEST_F(RecordDrawTest, APosedRecordRunsTheDeformationSetUp) {
+  constexpr uint32_t kPose = 0x690000;
+  st32(kRecord + RenderRecord::kPose, kPose);
+  draw();
+  EXPECT_EQ(ld32(unplaced_datum(guest_unplaced_data::CurrentPose)), 0u);
+  EXPECT_EQ(deform_->count(), 0u);
+  st32(kInstance + MeshInstance::kInstanceFlags, MeshInstance::kPosed);
+  draw();
+  EXPECT_EQ(ld32(unplaced_datum(guest_unplaced_data::CurrentPose)), kPose);
+  ASSERT_EQ(deform_->count(), 1u);
+  EXPECT_EQ(deform_->call(0).ecx, kMesh);
+  EXPECT_EQ(deform_->call(0).args[0], kOwner);
+  EXPECT_EQ(deform_->call(0).args[1], kInstance);
+}
+
+}  // namespace record_draw_test
