@@ -202,7 +202,7 @@ GUEST_FUNCTION(0x226ED0, TextureProjector_SetView) {
   const uint32_t projector = c.g_ecx;
   const uint32_t view = projector + TextureProjector::kViewMatrix;
   const uint32_t projection = projector + TextureProjector::kProjectionMatrix;
-  c.call_std(site(1), Xgx_MatrixLookAtLH, view, c.arg(0), c.arg(1), c.arg(2));
+  c.ucall_std(site(1), guest_unplaced::Xgx_MatrixLookAtLH, view, c.arg(0), c.arg(1), c.arg(2));
   c.call_this(site(2), TextureProjector_BuildProjection, projector);
   c.icall_std(site(3), guest_addr::Xgx_MatrixMultiply,
               projector + TextureProjector::kViewProjectionMatrix, view, projection);
