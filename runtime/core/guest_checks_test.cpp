@@ -74,11 +74,12 @@ const GuestIfaceRow kPlaced[] = {
     {0x122100, "Fake_AnswersInAl", {GuestConv::kThiscall, 8, guest_reg::kAl, 0, 0, false}},
     {0x122200, "Fake_TakesSt0", {GuestConv::kRegs, 0, guest_reg::kSt0, 0, guest_reg::kSt0, false}},
     {0x122300, "Fake_NoResult", {GuestConv::kStdcall, 4, 0, guest_reg::kEdx, 0, false}},
+    {0x122500, "Fake_St0", {GuestConv::kCdecl, 0, guest_reg::kSt0, 0, 0, false}},
 };
 const GuestIfaceRow kUnplaced[] = {
     {0, "Fake_Unplaced", {GuestConv::kCdecl, 0, guest_reg::kAx, 0, 0, false}},
 };
-const GuestIfaceRegistrar kRegistrar(kPlaced, 3, kUnplaced, 1);
+const GuestIfaceRegistrar kRegistrar(kPlaced, 4, kUnplaced, 1);
 
 std::vector<std::string> g_reports;
 void capture(const char* function, uint32_t guest, const char* what) {
@@ -197,11 +198,27 @@ TEST_F(GuestChecksTest, AFakeOfAnX87RoutineTakesAndGivesItsRegisters) {
   c.fpush(4.0);
   c.fpush(8.0);
   icall_std(0x122200);
-  EXPECT_EQ(c.st(0), 0.0) << "an ST0 result of 0.0 unless told";
-  EXPECT_EQ(c.st(1), 4.0) << "the ST0 it took is gone";
+  EXPECT_EQ(c.st(0), 8.0) << "takes ST0 and answers in ST0: in place unless told";
+  EXPECT_EQ(c.st(1), 4.0);
   fake(0x122200, "Fake_TakesSt0").returns_st0(2.5);
   icall_std(0x122200);
-  EXPECT_EQ(c.st(0), 2.5);
+  EXPECT_EQ(c.st(0), 2.5) << "the ST0 it took is gone";
+  EXPECT_EQ(c.st(1), 4.0);
+  fake(0x122100, "Fake_AnswersInAl");
+  fake_unplaced("Fake_Unplaced");
+  const uint32_t top = c.g_fpu_top;
+  c.push(1u);
+  c.push(2u);
+  c.ucall(1u, "Fake_Unplaced");
+  c.g_esp += 8;
+  EXPECT_EQ(c.g_fpu_top, top) << "no x87 result: the stack as it was";
+}
+
+TEST_F(GuestChecksTest, AFakeOfAnSt0RoutineLeavesZeroUnlessTold) {
+  fake(0x122500, "Fake_St0");
+  c.fpush(4.0);
+  icall_std(0x122500);
+  EXPECT_EQ(c.st(0), 0.0);
   EXPECT_EQ(c.st(1), 4.0);
 }
 

@@ -174,10 +174,11 @@ void fake_guest_function_enter(int slot) {
   if (f->action_) f->action_(c, call);
   if (f->sets_eax_) c.g_eax = f->eax_;
   if (iface != nullptr && !f->pushes_st0_ && c.g_fpu_top == top) {
-    // Takes the x87 registers it is declared to take and leaves its ST0 result (0.0 unless told).
-    if ((iface->args & guest_reg::kSt0) != 0) c.fpop();
-    if ((iface->args & guest_reg::kSt1) != 0) c.fpop();
-    if ((iface->result & guest_reg::kSt0) != 0) c.fpush(0.0);
+    // An action that left the x87 stack alone: the fake takes the registers it is declared to
+    // take and leaves its ST0 result, 0.0 (a routine that takes ST0 and answers in ST0 answers in
+    // place: what the action left there).
+    for (int delta = guest_iface_x87_delta(*iface); delta < 0; ++delta) c.fpop();
+    for (int delta = guest_iface_x87_delta(*iface); delta > 0; --delta) c.fpush(0.0);
   } else if (f->pushes_st0_) {
     if (iface != nullptr) {
       if ((iface->args & guest_reg::kSt0) != 0) c.fpop();

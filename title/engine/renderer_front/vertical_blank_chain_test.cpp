@@ -100,9 +100,10 @@ class VerticalBlankChainTest : public GuestTest {
     // Steps of the start-up and of a frame that other libraries own.
     fake(guest_addr::RendererBase_UpdateSafeArea, "RendererBase_UpdateSafeArea");
     fake(guest_addr::CreateVertexPrograms, "CreateVertexPrograms");
+    fake(guest_addr::DefinitionSet8_CreateObjects, "DefinitionSet8_CreateObjects");
     fake(guest_addr::FrameClock_Tick, "FrameClock_Tick").pops(4);
     for (const char* name :
-         {guest_unplaced::PixelShaderSet_Create, guest_unplaced::Renderer_SetDefaultStates,
+         {guest_unplaced::Renderer_SetDefaultStates,
           guest_unplaced::Renderer_CreateFontTexture, guest_unplaced::Renderer_CreateWhiteTexture,
           guest_unplaced::Renderer_CreateBlackTexture, guest_unplaced::FrameTimer_BeginCpu,
           guest_unplaced::EngineClock_StampFrame, guest_unplaced::FrameTimer_UpdateGpu,

@@ -157,7 +157,8 @@ GUEST_FUNCTION(0x14A3F0, CameraType4_Update) {
     step = step < 0 ? t4_const(guest_data::Float_31FCB0) : t4_const(guest_data::Float_315808);
   }
   float marker = static_cast<float>(c.fprec(tv + step));
-  c.icall_std(site(2), guest_addr::View_SetViewportFromIntRect, owner + CameraTuning::kOwnerMarker, marker);
+  c.icall_this(site(2), guest_addr::View_SetViewportFromIntRect, tuning,
+               owner + CameraTuning::kOwnerMarker, marker);
   c.icall_this(site(3), guest_addr::Item_SetFloatPair104, tuning, owner + CameraTuning::kOwnerPair);
 
   Vec look;

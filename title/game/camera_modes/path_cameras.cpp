@@ -91,9 +91,10 @@ namespace {
 // centre without a target.
 camera_vec::Vec path_update_opening(GuestContext& c, const GuestSite& site, uint32_t self) {
   uint32_t owner = ld32(guest_data::CameraOwnerPtr);
-  c.icall_std(site(1), guest_addr::View_SetViewportFromIntRect, owner + CameraTuning::kOwnerMarker,
-              kPathMarkerValueBits);
   uint32_t tuning = ld32(self + Camera::kTuning);
+  // A this-call on the camera's tuning record (the record the viewport and value go into).
+  c.icall_this(site(1), guest_addr::View_SetViewportFromIntRect, tuning,
+               owner + CameraTuning::kOwnerMarker, kPathMarkerValueBits);
   uint32_t pair = owner + CameraTuning::kOwnerPair;
   if ((ld8(tuning + CameraTuning::kDebugFlags) & CameraTuning::kPrintPair) != 0) {
     c.icall_cdecl(site(2), guest_addr::Float_Identity, ldf32(pair + WordPair::kSecond));

@@ -157,8 +157,8 @@ GUEST_FUNCTION(0xDE5B0, CharacterA_Setup) {
                  kSetupGroupMask);
   }
   if (ld32(guest_data::CurrentThirteenModeObject) == 0) {
-    c.icall_std(site(26), guest_addr::RegisteredObject_CreateFromFactory, kSetupThirteenKeyA,
-                kSetupThirteenKeyB, self + S::kPositionBefore, 0u, 0u);
+    c.icall_this(site(26), guest_addr::RegisteredObject_CreateFromFactory, self, kSetupThirteenKeyA,
+                 kSetupThirteenKeyB, self + S::kPositionBefore, 0u, 0u);
     st32(guest_data::CurrentThirteenModeObject, c.g_eax);
   }
   uint32_t thirteen = ld32(guest_data::CurrentThirteenModeObject);

@@ -109,8 +109,8 @@ GUEST_FUNCTION(0x11A140, CrossingGate_Trigger) {
         }
       }
     } else if (target == guest_addr::CrossingGate_Trigger_Entry11A226) {
-      c.icall_cdecl(site(3), guest_addr::Object_NotifyListeners, ld32(record + CrossingGatePlacement::kEvent),
-                    kCrossingGateListenerParam);
+      c.icall_this(site(3), guest_addr::Object_NotifyListeners, self,
+                   ld32(record + CrossingGatePlacement::kEvent), kCrossingGateListenerParam);
     } else if (target == guest_addr::CrossingGate_Trigger_Entry11A23A) {
       st8(model + CharacterDModelRecord::kPathsLocked, 0);
     }

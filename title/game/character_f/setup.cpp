@@ -157,8 +157,8 @@ GUEST_FUNCTION(0x1218C0, CharacterF_Setup) {
   companion = ld32(guest_data::CurrentThirteenModeObject);
   if (companion != 0) {
     uint32_t companion_scene = ld32(companion + CharacterFCompanion::kSceneObject);
-    c.icall_this(forwarder_site, guest_addr::InstallActiveCharacterForwarder, self,
-                 character_f_first_attachment(companion_scene));
+    c.icall_cdecl(forwarder_site, guest_addr::InstallActiveCharacterForwarder,
+                  character_f_first_attachment(companion_scene));
     st32(companion + CharacterFCompanion::kWord1172, 0);
     st32(companion + CharacterFCompanion::kScene1180, ld32(companion + CharacterFCompanion::kSceneObject));
   }

@@ -62,8 +62,8 @@ GUEST_FUNCTION(0x12F6E0, LaunchSpawner_FrameStep) {
       GuestLocal position(c, Vec4::kSize, 4);
       GuestVec4{position.addr()}.copy_from(
           GuestVec4{ld32(self + LaunchSpawner::kSceneObject) + CharacterGScene::kPosition});
-      c.icall_std(site(2), guest_addr::RegisteredObject_CreateFromFactory, LaunchSpawner::kFactoryKind,
-                  LaunchSpawner::kFactoryWildcard, position.addr(), 0u, 0u);
+      c.icall_this(site(2), guest_addr::RegisteredObject_CreateFromFactory, self,
+                   LaunchSpawner::kFactoryKind, LaunchSpawner::kFactoryWildcard, position.addr(), 0u, 0u);
       object = c.g_eax;
     }
     if (object != 0) c.call_this(site(3), LaunchedObject_SetupFromSpawner, object, self);

@@ -66,8 +66,8 @@ GUEST_FUNCTION(0x130760, CharacterG_LaunchFromSidePoint) {
       c.icall_this(site(++n), guest_addr::SceneObject_QueryAttachments, scene, point, node.addr(), 0u, 0u);
       if (c.g_eax == 0) return;
       GuestVec4{p.addr()}.copy_from(GuestVec4{node.addr()});
-      c.icall_std(site(++n), guest_addr::RegisteredObject_CreateFromFactory, CharacterGLaunch::kSideKind,
-                  CharacterGLaunch::kAnyVariant, p.addr(), 0u, 0u);
+      c.icall_this(site(++n), guest_addr::RegisteredObject_CreateFromFactory, self,
+                   CharacterGLaunch::kSideKind, CharacterGLaunch::kAnyVariant, p.addr(), 0u, 0u);
       uint32_t object = c.g_eax;
       if (object == 0) return;
       c.icall_cdecl(site(++n), guest_addr::Sound_StartAtPoint, CharacterGLaunch::kSideSound, p.addr());
@@ -126,8 +126,8 @@ GUEST_FUNCTION(0x130A10, CharacterG_LaunchAlternating) {
                                                                       : CharacterGLaunch::kAltPointEven;
       c.icall_this(site(++n), guest_addr::SceneObject_QueryAttachments, scene, point, node.addr(), 0u, 0u);
       if (c.g_eax != 0) GuestVec4{origin.addr()}.copy_from(GuestVec4{node.addr()});
-      c.icall_std(site(++n), guest_addr::RegisteredObject_CreateFromFactory, CharacterGLaunch::kAltKind,
-                  CharacterGLaunch::kAnyVariant, origin.addr(), 0u, 0u);
+      c.icall_this(site(++n), guest_addr::RegisteredObject_CreateFromFactory, self,
+                   CharacterGLaunch::kAltKind, CharacterGLaunch::kAnyVariant, origin.addr(), 0u, 0u);
       uint32_t object = c.g_eax;
       if (object == 0) return;
       c.icall_cdecl(site(++n), guest_addr::Sound_StartAtPoint, CharacterGLaunch::kAltSound, origin.addr());

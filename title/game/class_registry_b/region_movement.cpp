@@ -126,7 +126,8 @@ GUEST_FUNCTION(0x99D90, RegionCreature_RateTargetPoint) {
   float forward = ldf32(self + C::kForwardOffset);
   if (forward != ldf32(guest_data::FloatZero)) {
     GuestLocal m(c, Matrix4::kSize, 4), v(c, Vec4::kSize, 4), out(c, Vec4::kSize, 4);
-    c.icall_cdecl(site(3), guest_addr::BuildRotationMatrix, m.addr(), scene + MoverScene::kRotation, kMoveRotationMode);
+    c.icall_this(site(3), guest_addr::BuildRotationMatrix, m.addr(), scene + MoverScene::kRotation,
+                 kMoveRotationMode);
     stf32(v + Vec4::kX, 0.0f);
     stf32(v + Vec4::kY, 0.0f);
     stf32(v + Vec4::kZ, forward);

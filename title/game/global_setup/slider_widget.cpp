@@ -90,12 +90,14 @@ GUEST_FUNCTION(0x156C0, SliderWidget_Activate) {
   c.ret(0);
 }
 
-// cdecl (a, pY, c): the text line drawn, then the word at pY moved down a line.
+// cdecl (a, pY, c): the text line drawn, then the word at pY moved down a line. The routine it
+// calls is a method that removes its three arguments itself; ECX goes to it as this routine was
+// given it.
 GUEST_FUNCTION(0x156A0, DrawTextAndAdvance) {
   uint32_t a = c.arg(0);
   uint32_t py = c.arg(1);
   uint32_t third = c.arg(2);
-  c.icall_cdecl(site(1), guest_addr::ScreenObjectA_GetContentSize, a, py, third);
+  c.icall_this(site(1), guest_addr::ScreenObjectA_GetContentSize, c.g_ecx, a, py, third);
   st32(py, ld32(py) + TextLine::kAdvance);
   c.ret(0);
 }

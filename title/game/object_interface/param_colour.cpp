@@ -29,9 +29,9 @@ GUEST_FUNCTION(0x78D90, GameObject_ProcessNodeWord144) {
     GuestLocal result(c, Vec4::kSize);
     GuestLocal rgb(c, Vec4::kSize);
     if (packed == 0) {
-      c.icall_std(site(1), guest_addr::SampleGroundColour, result.addr(),
-                  scene + SceneObjectApi::kPosition, ParamColour::kSampleUpBits,
-                  ParamColour::kSampleDownBits);
+      c.icall_cdecl(site(1), guest_addr::SampleGroundColour, result.addr(),
+                    scene + SceneObjectApi::kPosition, ParamColour::kSampleUpBits,
+                    ParamColour::kSampleDownBits);
       GuestVec3{rgb.addr()}.copy_from(GuestVec3{result.addr()});
     } else {
       double k1 = static_cast<double>(ldf32(guest_data::Float_30E5F8));

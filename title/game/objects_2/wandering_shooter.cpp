@@ -292,7 +292,7 @@ GUEST_FUNCTION(0x4BBD0, WanderingShooter_Update) {
       if (o != 0) {
         c.icall_this(ret + 2, guest_addr::SpawnedObject_BindToObjectById, o, ld32(self + RegisteredObject::kSerialId),
                      U::kBindPoint, 0u, 0u);
-        c.icall_cdecl(ret + 3, guest_addr::Object_GetFirstModelAttachment, o);
+        c.icall_this(ret + 3, guest_addr::Object_GetFirstModelAttachment, o);
         if (c.g_eax != 0) c.icall_this(ret + 4, guest_addr::SceneObject_SetVector216, c.g_eax, s + SceneObjectApi::kRotation);
       }
     }

@@ -201,9 +201,9 @@ GUEST_FUNCTION(0x1ADA00, ScreenObjectA_Draw) {
       c.icall_this(site(18), guest_addr::ScreenObject_GetRect, self, rect.addr());
       c.icall_this(site(19), guest_addr::TintRamp_GetColour, self + ScreenElement::kOutlineTint,
                    colour.addr());
-      c.icall_cdecl(site(20), guest_addr::ScreenObject_DrawRectFrame, target, rect.addr(),
-                    ld32(colour.addr()), ScreenElement::kOutlineThickness,
-                    ScreenElement::kOutlineEdges);
+      c.icall_this(site(20), guest_addr::ScreenObject_DrawRectFrame, target, rect.addr(),
+                   ld32(colour.addr()), ScreenElement::kOutlineThickness,
+                   ScreenElement::kOutlineEdges);
     }
   }
   c.icall_this(site(21), guest_addr::ScreenObject_Refresh, self, target);

@@ -143,7 +143,7 @@ GUEST_FUNCTION(0x15FA20, EntityGroup_Setup) {
   st32(self + EntityGroup::kActiveCount, ld32(rec + GroupSetupRecord::kActiveCount));
   st32(self + EntityGroup::kMarkerMask, ld32(rec + GroupSetupRecord::kMarkerMask));
   st32(self + EntityGroup::kTemplateBits, ld32(rec + GroupSetupRecord::kTemplateBits));
-  c.icall_cdecl(site(1), guest_addr::AssetRefB_Create, ld32(rec + GroupSetupRecord::kRecordId),
+  c.icall_std(site(1), guest_addr::AssetRefB_Create, ld32(rec + GroupSetupRecord::kRecordId),
                 ld32(rec + GroupSetupRecord::kRecordWord));
   st32(self + EntityGroup::kOwned, c.g_eax);
   if (c.g_eax == 0) {

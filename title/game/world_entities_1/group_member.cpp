@@ -45,7 +45,7 @@ GUEST_FUNCTION(0x15F020, WorldEntity_InitFromGroup) {
   uint8_t active = static_cast<uint8_t>(c.arg(1));
   uint32_t params = c.arg(2);
   st32(self + WorldEntity::kWanderRecord, config);
-  c.icall_cdecl(site(1), guest_addr::AssetRefB_Create, ld32(config + GroupMemberConfig::kPathRecordId),
+  c.icall_std(site(1), guest_addr::AssetRefB_Create, ld32(config + GroupMemberConfig::kPathRecordId),
                 ld32(config + GroupMemberConfig::kPathRecordWord));
   st32(self + WorldEntity::kOwned, c.g_eax);
   if (c.g_eax == 0) {

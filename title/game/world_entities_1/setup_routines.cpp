@@ -98,7 +98,7 @@ GUEST_FUNCTION(0x15F480, WorldEntity_Setup) {
   c.vcall(site(7), self, kSetupParamSlot, self + WorldEntity::kParams);
   uint32_t rec = ld32(self + RegisteredObject::kResourceNode);
   if (rec == 0) return fail();
-  c.icall_cdecl(site(8), guest_addr::AssetRefB_Create, ld32(rec + EntitySetupRecord::kPathRecordId),
+  c.icall_std(site(8), guest_addr::AssetRefB_Create, ld32(rec + EntitySetupRecord::kPathRecordId),
                 ld32(rec + EntitySetupRecord::kPathRecordWord));
   st32(self + WorldEntity::kOwned, c.g_eax);
   if (c.g_eax == 0) return fail();

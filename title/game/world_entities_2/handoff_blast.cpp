@@ -247,7 +247,7 @@ GUEST_FUNCTION(0x16E1E0, BlastObject_Setup) {
     stf32(self + BK::kBlastRadius, blast < half ? kBlastDefaultRadius : blast);
     uint32_t type = ld32(node + BlastNode::kModelType);
     st32(self + BK::kModelType, type != 0 ? type : ld32(ld32(node + BlastNode::kOwner) + BlastNode::kOwnerType));
-    c.icall_std(site(1), guest_addr::CreateModelForObject, node);
+    c.icall_this(site(1), guest_addr::CreateModelForObject, ld32(self + RegisteredObject::kSceneObject), node);
   }
   scene = ld32(self + RegisteredObject::kSceneObject);
   if (scene != 0) c.icall_this(site(2), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager, 1u);

@@ -62,7 +62,7 @@ GUEST_FUNCTION(0x17E950, SpawnGroupObject_SpawnMembers) {
                      v.addr(), 0u, 0u);
         uint32_t m = c.g_eax;
         if (m == 0) continue;
-        c.icall_cdecl(site(5), guest_addr::AssetRefB_Create, area_id, area_param);
+        c.icall_std(site(5), guest_addr::AssetRefB_Create, area_id, area_param);
         st32(m + SpawnGroupMember::kPointList, c.g_eax);
         bool ok = c.g_eax != 0;
         if (ok) {
