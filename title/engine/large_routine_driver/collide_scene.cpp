@@ -84,12 +84,13 @@ GUEST_FUNCTION(0x24CFD0, SweptProxy_CollideScene) {
   uint32_t placement = q + ContactQuery::kPlacement;
   float one = ldf32(guest_data::FloatOne);
   auto pose_fraction = [&](uint32_t k) {
-    double t = c.fprec(static_cast<double>(k) / (static_cast<double>(poses) + 1.0));
+    double t = c.fprec_div(static_cast<double>(k), (static_cast<double>(poses) + 1.0));
     return c.fprec(static_cast<double>(one) - t);
   };
   auto swept_position = [&](double u, float x[4]) {
     for (int i = 0; i < 4; ++i) {
-      double ud = c.fprec(u * static_cast<double>(ldf32(p + SweptProxy::kDisplacement + kSceneLanes[i])));
+      double ud = c.fprec_mul(
+          u, static_cast<double>(ldf32(p + SweptProxy::kDisplacement + kSceneLanes[i])));
       x[i] = static_cast<float>(c.fprec(static_cast<double>(ldf32(body + RigidBody::kPosition + kSceneLanes[i])) - ud));
     }
   };
@@ -265,7 +266,7 @@ GUEST_FUNCTION(0x24CFD0, SweptProxy_CollideScene) {
           }
           float cosine = sv_dot4(gh, a);
           c.icall_this(site(11), guest_addr::Shape_GetSize, g.addr());
-          r = static_cast<float>(c.fprec(c.fpop() - static_cast<double>(pen)));
+          r = static_cast<float>(c.fprec_sub(c.fpop(), static_cast<double>(pen)));
           if (cosine < ldf32(guest_data::SceneContact_SegmentEndCos)) {
             c.icall_this(site(12), guest_addr::Shape_GetOrigin, g.addr(), tmp.addr());
             SV4 o4 = sv_load(c.g_eax);
@@ -276,7 +277,7 @@ GUEST_FUNCTION(0x24CFD0, SweptProxy_CollideScene) {
           }
         } else {
           c.icall_this(site(14), guest_addr::Shape_GetSize, s);
-          r = static_cast<float>(c.fprec(c.fpop() - static_cast<double>(pen)));
+          r = static_cast<float>(c.fprec_sub(c.fpop(), static_cast<double>(pen)));
         }
         for (int i = 0; i < 4; ++i) {
           stf32(rec + BodyContactRecord::kPoint + kSceneLanes[i], base.v[i] - r * a.v[i]);

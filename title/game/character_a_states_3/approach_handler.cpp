@@ -189,7 +189,7 @@ void approach_step(GuestContext& c, const GuestSite& site, uint32_t self, uint32
   }
   if (far) {
     double tenth = ldf32(guest_data::FloatTenth);
-    float x = ap_f32(c, c.fprec(root * ldf32(guest_data::FloatHalf)) * tenth);
+    float x = ap_f32(c, c.fprec_mul(root, ldf32(guest_data::FloatHalf)) * tenth);
     if (tenth <= x) x = kApproachLimit;
     {
       GuestLocal step(c, Vec4::kSize, 4);

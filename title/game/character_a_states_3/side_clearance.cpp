@@ -173,7 +173,7 @@ GUEST_FUNCTION(0x1002C0, CharacterA_ProbeAheadClear) {
   guest_copy(s.addr(), pos, Vec4::kSize);
   stf32(s + Vec4::kY, sc_f32(c, static_cast<double>(ldf32(pos + Vec4::kY)) - ldf32(guest_data::FloatQuarter)));
   c.icall_std(site(1), guest_addr::Character_FindScenePointForPosition, s.addr(), e.addr());
-  bool clear = c.fprec(k * c.fpop()) > ldf32(guest_data::FloatFour);
+  bool clear = c.fprec_mul(k, c.fpop()) > ldf32(guest_data::FloatFour);
   s.release();
   e.release();
   c.set_al(clear ? 1 : 0);

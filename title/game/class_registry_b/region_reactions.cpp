@@ -137,7 +137,8 @@ GUEST_FUNCTION(0x99FD0, RegionCreature_ReceiveAnimationEvent) {
     if (ld32(self + C::kIdleRepeats) == 0) {
       uint32_t seed = next_random_seed(ld32(guest_data::RandomSeed));
       st32(guest_data::RandomSeed, seed);
-      double v = c.fprec(static_cast<double>(static_cast<int32_t>(seed >> 1)) * ldf32(guest_data::RandomFloatScale));
+      double v = c.fprec_mul(static_cast<double>(static_cast<int32_t>(seed >> 1)),
+                             ldf32(guest_data::RandomFloatScale));
       stf32(self + C::kModelParameter, static_cast<float>(v));
       seed = next_random_seed(seed);
       st32(guest_data::RandomSeed, seed);

@@ -201,7 +201,7 @@ void opponent_body_sweep(GuestContext& c, GuestSite site, uint32_t self, uint32_
   c.icall_this(site(14), guest_addr::CountdownTimer_UpdateB, self + TwentyFiveStateObject::kStateTimer);
   double r = c.fpop();
   double full = std::bit_cast<float>(twenty_five_row_word(self, DurationTable::kSweepTime));
-  double elapsed = c.fprec(c.fprec(full - r) / full);
+  double elapsed = c.fprec(c.fprec_sub(full, r) / full);
   float a = sweep_draw(c, site(15));
   double ox = c.fprec(c.fprec(static_cast<double>(a) + a) - k1);
   float b = sweep_draw(c, site(16));
