@@ -126,18 +126,19 @@ float helix_nearest_fraction(GuestContext& c, GuestSite site, uint32_t n, uint32
   return ldf32(t0.addr());
 }
 
-float helix_random(GuestContext& c, GuestSite site, uint32_t n) {
+// Random_Float's answer as the guest uses it: on the x87 stack, unrounded.
+double helix_random(GuestContext& c, GuestSite site, uint32_t n) {
   c.icall_this(site(n), guest_addr::Random_Float, guest_data::GameRandomSeed);
-  return static_cast<float>(c.fpop());
+  return c.fpop();
 }
 
 // A fresh random angle and radius (the angle drawn first).
 void helix_new_angle_radius(GuestContext& c, GuestSite site, uint32_t n, uint32_t record) {
-  float r1 = helix_random(c, site, n);
-  stf32(record + R::kAngle, static_cast<float>(c.fprec(static_cast<double>(hk(guest_data::FloatTwoPi)) * r1)));
-  float r2 = helix_random(c, site, n + 1);
+  double r1 = helix_random(c, site, n);
+  stf32(record + R::kAngle, static_cast<float>(c.fprec_mul(static_cast<double>(hk(guest_data::FloatTwoPi)), r1)));
+  double r2 = helix_random(c, site, n + 1);
   stf32(record + R::kRadius, static_cast<float>(c.fprec(static_cast<double>(hk(guest_data::FloatOneAndHalf)) +
-                                                        c.fprec(static_cast<double>(hk(guest_data::FloatHalf)) * r2))));
+                                                        c.fprec_mul(static_cast<double>(hk(guest_data::FloatHalf)), r2))));
 }
 
 uint32_t helix_find_emitter(GuestContext& c, GuestSite site, uint32_t n, uint32_t scene, uint32_t key) {
@@ -420,8 +421,8 @@ GUEST_FUNCTION(0xA7610, HelixColumn_Setup) {
     uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
     auto fill = [&](uint32_t record) {
       float t0 = helix_nearest_fraction(c, site, 2, self, p);
-      float r1 = helix_random(c, site, 3);
-      stf32(record + R::kT, static_cast<float>(c.fprec(t0 + c.fprec(c.fprec(static_cast<double>(hk(guest_data::FloatOne)) - t0) * r1))));
+      double r1 = helix_random(c, site, 3);
+      stf32(record + R::kT, static_cast<float>(c.fprec(t0 + c.fprec_mul(c.fprec(static_cast<double>(hk(guest_data::FloatOne)) - t0), r1))));
       helix_new_angle_radius(c, site, 4, record);
     };
     for (uint32_t i = 0; i < H::kEmitterCount; ++i) {

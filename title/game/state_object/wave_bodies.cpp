@@ -35,9 +35,10 @@ constexpr float kPathScalar = 0.8f;  // 0x3F4CCCCD
 
 double wave_f(uint32_t addr) { return static_cast<double>(ldf32(addr)); }
 
-float wave_draw(GuestContext& c, uint32_t ret) {
+// Random_Float's answer on the x87 stack, unrounded.
+double wave_draw(GuestContext& c, uint32_t ret) {
   c.icall_this(ret, guest_addr::Random_Float, guest_data::GameRandomSeed);
-  return static_cast<float>(c.fpop());
+  return c.fpop();
 }
 
 double wave_sin(GuestContext& c, double a) {
@@ -82,12 +83,14 @@ void opponent_body_spawn_wave(GuestContext& c, GuestSite site, uint32_t self, ui
   st32(self + TwentyFiveStateObject::kStateTimer + CountdownTimer::kRemaining,
        twenty_five_row_word(self, DurationTable::kWaveInterval));
   st32(self + TwentyFiveStateObject::kStateTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
-  double r1 = wave_draw(c, site(3));
+  // The first draw outlives the second call, so the guest holds it in a float; the second is
+  // used where Random_Float leaves it.
+  double r1 = static_cast<float>(wave_draw(c, site(3)));
   double r2 = wave_draw(c, site(4));
   double theta = c.fprec(r1 * wave_f(guest_data::FloatTwoPi));
   stf32(frame + TwentyFiveFrame::kTurnHeading, static_cast<float>(theta));
   theta = wave_f(frame + TwentyFiveFrame::kTurnHeading);
-  double radius = c.fprec(c.fprec(r2 + wave_f(guest_data::FloatOne)) * wave_f(guest_data::FloatTen));
+  double radius = c.fprec(c.fprec_add(r2, wave_f(guest_data::FloatOne)) * wave_f(guest_data::FloatTen));
   uint32_t self_pos = frame + TwentyFiveFrame::kSelfPos;
   uint32_t v = frame + TwentyFiveFrame::kToSelf;
   stf32(v + Vec4::kX, static_cast<float>(c.fprec(wave_f(self_pos + Vec4::kX) +
@@ -181,7 +184,7 @@ void opponent_body_path_launch(GuestContext& c, GuestSite site, uint32_t self, u
     opponent_common_end(c, self);
     return;
   }
-  float theta = static_cast<float>(c.fprec(static_cast<double>(wave_draw(c, site(6))) * wave_f(guest_data::FloatTwoPi)));
+  float theta = static_cast<float>(c.fprec_mul(wave_draw(c, site(6)), wave_f(guest_data::FloatTwoPi)));
   stf32(frame + TwentyFiveFrame::kTurnHeading, theta);
   st32(frame + TwentyFiveFrame::kSelfW, ld32(o + OpponentThrowTarget::kRadius));
   double rho = wave_f(frame + TwentyFiveFrame::kSelfW);
