@@ -116,8 +116,9 @@ GUEST_FUNCTION(0x24CFD0, SweptProxy_CollideScene) {
         stf32(axis_angle + Vec4::kW,
               static_cast<float>(c.fprec(-u * static_cast<double>(ldf32(p + SweptProxy::kRotation + Vec4::kW)))));
         c.icall_this(site(3), guest_addr::QuatFromAxisAngleB, dq.addr(), axis_angle.addr());
-        driver_quat_store(quat.addr(), driver_quat_mul(driver_quat_load(b + RigidBody::kOrientation),
-                                                       driver_quat_load(dq.addr())));
+        driver_quat_store(quat.addr(),
+                          driver_quat_mul_by_index(driver_quat_load(b + RigidBody::kOrientation),
+                                                   driver_quat_load(dq.addr())));
         scene_pose_matrix(c, site(4), placement, quat.addr(), x[0], x[1], x[2]);
         guest_copy(v.addr(), p + SweptProxy::kOffset, 12);
         stf32(v + Vec4::kW, one);
