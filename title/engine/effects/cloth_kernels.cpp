@@ -94,8 +94,9 @@ GUEST_FUNCTION(0x25F080, ClothParticle_CollideShape) {
                     q + ClothCapsuleLocals::kParam);
       double d2 = c.fpop();
       t = ldf32(q + ClothCapsuleLocals::kParam);
-      dist = d2 < static_cast<double>(ldf32(guest_data::FloatZero)) ? 0.0f
-                                                                     : static_cast<float>(c.fprec(std::sqrt(d2)));
+      dist = d2 < static_cast<double>(ldf32(guest_data::FloatZero))
+                 ? 0.0f
+                 : static_cast<float>(c.fprec_sqrt(d2));
     }
     c.icall_this(site(6), guest_addr::Shape_GetSize, shape);
     double r = c.fpop();

@@ -120,7 +120,7 @@ GUEST_FUNCTION(0xFD870, ParticleBurstObject_Start) {
     stf32(item + PI::kValues + Vec4::kZ, b);
     stf32(item + PI::kValues + Vec4::kW, 1.0f);
 
-    float k = pb_f32(c, ldf32(guest_data::FloatHalf) + pb_random(c, site(5)));
+    float k = pb_f32(c, c.fprec_add(ldf32(guest_data::FloatHalf), pb_random(c, site(5))));
     stf32(item + PI::kScale + Vec4::kX, k);
     stf32(item + PI::kScale + Vec4::kY, pb_f32(c, static_cast<double>(k) * ldf32(guest_data::Float_30B7E0)));
     stf32(item + PI::kScale + Vec4::kZ, k);
@@ -128,8 +128,10 @@ GUEST_FUNCTION(0xFD870, ParticleBurstObject_Start) {
     st8(item + PI::kTransformCurrent, 0);
 
     stf32(item + PI::kRotation + Vec4::kX, 0.0f);
-    stf32(item + PI::kRotation + Vec4::kY, pb_f32(c, pb_random(c, site(6)) * ldf32(guest_data::FloatTwoPi)));
-    stf32(item + PI::kRotation + Vec4::kZ, pb_f32(c, pb_random(c, site(7)) * ldf32(guest_data::FloatTwoPi)));
+    stf32(item + PI::kRotation + Vec4::kY,
+          pb_f32(c, c.fprec_mul(pb_random(c, site(6)), ldf32(guest_data::FloatTwoPi))));
+    stf32(item + PI::kRotation + Vec4::kZ,
+          pb_f32(c, c.fprec_mul(pb_random(c, site(7)), ldf32(guest_data::FloatTwoPi))));
     stf32(item + PI::kRotation + Vec4::kW, 0.0f);
     st8(item + PI::kTransformCurrent, 0);
 

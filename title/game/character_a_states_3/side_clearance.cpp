@@ -63,7 +63,7 @@ void probe_side(GuestContext& c, uint32_t ret_heading, uint32_t ret_probe, uint3
   for (uint32_t k = 0; k < 4; ++k) stf32(e + 4 * k, sc_f32(c, len * n[k]));
   guest_copy(p.addr(), ld32(self + CA::kSceneObject) + CS::kPosition, Vec4::kSize);
   c.icall_std(ret_probe, guest_addr::Character_FindScenePointForPosition, p.addr(), e.addr());
-  stf32(self + field, sc_f32(c, ldf32(guest_data::FloatFour) * c.fpop()));
+  stf32(self + field, sc_f32(c, c.fprec_mul(ldf32(guest_data::FloatFour), c.fpop())));
 }
 }  // namespace
 
