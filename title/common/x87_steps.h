@@ -42,7 +42,7 @@ inline double fsqrt(GuestContext& c, double x) {
 inline double fild_unsigned(const GuestContext& c, uint32_t n) {
   double d = static_cast<double>(static_cast<int32_t>(n));
   if (static_cast<int32_t>(n) < 0)
-    d = c.fprec(d + static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
+    d = c.fprec_add(d, static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
   return d;
 }
 

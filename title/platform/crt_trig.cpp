@@ -21,10 +21,14 @@ GUEST_FUNCTION(0x27481C, Crt_asin) {
 }
 
 // ST0 replaced by its arc cosine in radians, as atan2(sqrt((1 - x)(1 + x)), x): the square root
-// goes below x and FPATAN takes the angle of the point (x, root).
+// goes below x and FPATAN takes the angle of the point (x, root). The two sums, their product and
+// the square root are x87 steps under the precision control; FPATAN itself is not rounded.
 GUEST_FUNCTION(0x2748E8, Crt_acos) {
   double x = c.st(0);
-  c.st(0) = std::sqrt((1.0 - x) * (1.0 + x));
+  double below = c.fprec_sub(1.0, x);
+  double above = c.fprec_add(1.0, x);
+  c.st(0) = c.fprec_mul(below, above);
+  x87_op_fsqrt(c);
   c.fpush(x);
   x87_op_fpatan(c);
   c.ret(0);

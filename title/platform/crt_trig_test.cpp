@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -75,6 +76,32 @@ TEST_F(CrtTrigTest, ArcsineAndArcCosineReplaceSt0) {
   c.st(0) = 1.5;
   icall_std(guest_addr::Crt_acos);
   EXPECT_TRUE(std::isnan(c.st(0)));
+}
+
+// The arc cosine's sums, product and square root follow the precision control: at 24 bits the
+// root is a float (anchors worked out in exact arithmetic, the angle to 200 bits). The angle is
+// compared to a few units in the last place of the double, far below the 2^-25 that a double
+// root would move it.
+TEST_F(CrtTrigTest, AcosStepsFollowThePrecisionControl) {
+  struct Case {
+    uint32_t x;
+    uint16_t cw;
+    double angle;
+  };
+  const Case cases[] = {
+      {0x3F39EAF1u, 0x007F, 0x1.8413169ed39f0p-1}, {0x3F39EAF1u, 0x037F, 0x1.84131748fadf2p-1},
+      {0x3F7FFFF0u, 0x007F, 0x1.6a09e78adf959p-10}, {0x3F7FFFF0u, 0x037F, 0x1.6a09e84aaba18p-10},
+      {0xBE99999Au, 0x007F, 0x1.e0200beff7bc1p+0}, {0xBE99999Au, 0x037F, 0x1.e0200bf242c1cp+0},
+      {0x3DCCCCCDu, 0x007F, 0x1.787b22c40c955p+0}, {0x3DCCCCCDu, 0x037F, 0x1.787b22c7d0b19p+0},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    c.g_fpu_top = 0;
+    c.fpush(static_cast<double>(std::bit_cast<float>(k.x)));
+    icall_std(guest_addr::Crt_acos);
+    EXPECT_EQ(c.g_fpu_top, 7u);
+    EXPECT_NEAR(c.st(0), k.angle, std::fabs(k.angle) * 0x1p-50) << std::hex << k.x << " " << k.cw;
+  }
 }
 
 }  // namespace crt_trig_test

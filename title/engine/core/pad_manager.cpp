@@ -68,11 +68,11 @@ void stick_output(GuestContext& c, uint32_t out, uint8_t mode, float x, float y)
   if (m > limit) m = limit;
   c.fpush(static_cast<double>(theta));
   x87_op_fcos(c);
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(m));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(m));
   stf32(out, static_cast<float>(c.fpop()));
   c.fpush(static_cast<double>(theta));
   x87_op_fsin(c);
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(m));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(m));
   stf32(out + Vec4::kY, -static_cast<float>(c.fpop()));
 }
 

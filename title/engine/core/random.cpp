@@ -57,7 +57,7 @@ GUEST_FUNCTION(0x1CDE10, Random_Float) {
   uint32_t n = ((s1 & 0xFFFF0000u) | (s2 >> 16)) >> 1;
   c.push(n);
   c.fpush(static_cast<double>(lds32(c.g_esp)));
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::RandomFloatScale)));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::RandomFloatScale)));
   c.g_ecx = c.pop();
   c.ret(0);
 }

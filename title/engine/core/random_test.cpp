@@ -1,5 +1,7 @@
 #include "title/engine/core/random.h"
 
+#include <vector>
+
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/engine_core.h"
 
@@ -70,6 +72,30 @@ TEST_F(RandomTest, FloatFollowsTheX87PrecisionControl) {
   c.g_fpu_cw = kPcSingle;
   call_this(Random_Float, kRng);
   EXPECT_EQ(c.fpop(), static_cast<double>(static_cast<float>(exact)));
+}
+
+// A 31-bit integer times a scale that is no power of two: at 24 bits the product is rounded once
+// from the exact value. Seeds and scales picked so that the exact product lies just above a
+// midpoint between two floats (worked out in exact arithmetic).
+TEST_F(RandomTest, FloatProductOfAWideIntegerRoundsOnce) {
+  struct Case {
+    uint32_t seed;
+    uint32_t scale;
+    uint16_t cw;
+    double st0;
+  };
+  for (const Case& k : std::vector<Case>{
+           {0x289B, 0x30666D35u, kPcSingle, 0x1.ddf63ep-1},  // float 0x3F6EFB1F
+           {0x289B, 0x30666D35u, 0x037F, 0x1.ddf63dp-1},
+           {0x2954, 0x30333031u, kPcSingle, 0x1.7a48f2p-1},  // float 0x3F3D2479
+           {0x2954, 0x30333031u, 0x037F, 0x1.7a48f1p-1},
+       }) {
+    st32(guest_data::RandomFloatScale, k.scale);
+    st32(kRng, k.seed);
+    c.g_fpu_cw = k.cw;
+    call_this(Random_Float, kRng);
+    EXPECT_EQ(c.fpop(), k.st0) << std::hex << k.seed << " " << k.cw;
+  }
 }
 
 TEST_F(RandomTest, FloatIntegerIsNeverNegative) {

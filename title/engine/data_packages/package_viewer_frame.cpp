@@ -51,7 +51,8 @@ void frame_pair(GuestContext& c, uint32_t item, float param, uint32_t pair, uint
   int32_t n = sse_cvt_to_int32(x87_frndint(p, c.g_fpu_cw), c.g_mxcsr, true);
   st16(item + pair + ViewerHalfPair::kFirst, static_cast<uint16_t>(n));
   st16(item + pair + ViewerHalfPair::kSecond, static_cast<uint16_t>(n + 1));
-  double f = c.fprec(c.fprec(p - static_cast<double>(n)) * static_cast<double>(ldf32(guest_data::Float_2F61A4)));
+  double f = c.fprec(c.fprec_sub(p, static_cast<double>(n)) *
+                     static_cast<double>(ldf32(guest_data::Float_2F61A4)));
   st8(item + fraction, static_cast<uint8_t>(sse_cvt_to_int32(f, c.g_mxcsr, true)));
   uint16_t flags = ld16(item + F::kItemFlags);
   bool shown = p > static_cast<double>(ldf32(guest_data::FloatZero));
@@ -197,9 +198,9 @@ GUEST_FUNCTION(0x1C8880, PackageViewer_Frame) {
       GuestVec4 qv{q}, tv{t};
       double qx = qv.get(0), qy = qv.get(1), qz = qv.get(2), qw = qv.get(3);
       double tx = tv.get(0), ty = tv.get(1), tz = tv.get(2), tw = tv.get(3);
-      auto mul = [&](double a, double b) { return c.fprec(a * b); };
-      auto add = [&](double a, double b) { return c.fprec(a + b); };
-      auto sub = [&](double a, double b) { return c.fprec(a - b); };
+      auto mul = [&](double a, double b) { return c.fprec_mul(a, b); };
+      auto add = [&](double a, double b) { return c.fprec_add(a, b); };
+      auto sub = [&](double a, double b) { return c.fprec_sub(a, b); };
       float x = static_cast<float>(sub(add(add(mul(qw, tx), mul(qx, tw)), mul(qy, tz)), mul(qz, ty)));
       float y = static_cast<float>(sub(add(add(mul(qw, ty), mul(qy, tw)), mul(qz, tx)), mul(qx, tz)));
       float z = static_cast<float>(sub(add(add(mul(qw, tz), mul(qz, tw)), mul(qx, ty)), mul(qy, tx)));
@@ -218,7 +219,7 @@ GUEST_FUNCTION(0x1C8880, PackageViewer_Frame) {
           double len = c.fprec(std::sqrt(sq));
           if (len > static_cast<double>(ldf32(guest_data::NormaliseMinLength))) {
             double f = c.fprec(static_cast<double>(one) / len);
-            for (double& v : d) v = c.fprec(v * f);
+            for (double& v : d) v = c.fprec_mul(v, f);
           }
         }
         for (uint32_t j = 0; j < 4; ++j) stf32(lights + F::kLightDirections + 16 * i + 4 * j, static_cast<float>(d[j]));

@@ -241,8 +241,8 @@ GUEST_FUNCTION(0x1C8690, PackageViewer_Page196) {
     uint32_t w = image == 0 ? 0 : ld16(image + P::kImageWidth);
     uint32_t h = image == 0 ? 0 : ld16(image + P::kImageHeight);
     double scale = static_cast<double>(ldf32(self + PackageViewer::kImageScale));
-    int32_t sw = sse_cvt_to_int32(c.fprec(static_cast<double>(w) * scale), c.g_mxcsr, true);
-    int32_t sh = sse_cvt_to_int32(c.fprec(static_cast<double>(h) * scale), c.g_mxcsr, true);
+    int32_t sw = sse_cvt_to_int32(c.fprec_mul(static_cast<double>(w), scale), c.g_mxcsr, true);
+    int32_t sh = sse_cvt_to_int32(c.fprec_mul(static_cast<double>(h), scale), c.g_mxcsr, true);
     {
       GuestLocal rect(c, 16, 4);
       st32(rect + ViewerRect::kX, static_cast<uint32_t>((lds32(self + P::kWindowWidth) - sw) / 2));

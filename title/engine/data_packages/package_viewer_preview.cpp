@@ -125,9 +125,9 @@ GUEST_FUNCTION(0x1C4DD0, PackageViewer_RebuildPage) {
     double a = ldf64(guest_data::Double_2F8958);
     double b = ldf64(guest_data::Double_337A30);
     double s1 = fsin(a), c1 = fcos(a), s2 = fsin(b), c2 = fcos(b);
-    auto mul = [&](double x, double y) { return c.fprec(x * y); };
-    auto add = [&](double x, double y) { return c.fprec(x + y); };
-    auto sub = [&](double x, double y) { return c.fprec(x - y); };
+    auto mul = [&](double x, double y) { return c.fprec_mul(x, y); };
+    auto add = [&](double x, double y) { return c.fprec_add(x, y); };
+    auto sub = [&](double x, double y) { return c.fprec_sub(x, y); };
     const double r[16] = {
         mul(c1, c2), add(mul(mul(s1, c1), s2), mul(s1, c1)), sub(mul(s1, s1), mul(mul(c1, c1), s2)), 0.0,
         -mul(s1, c2), sub(mul(c1, c1), mul(mul(s1, s1), s2)), add(mul(mul(s1, c1), s2), mul(s1, c1)), 0.0,

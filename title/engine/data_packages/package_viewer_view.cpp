@@ -32,7 +32,7 @@ constexpr uint32_t kTargetBit = 2;
 // The x87 arithmetic of the routine: each step rounded as the precision control says.
 struct ViewMath {
   GuestContext& c;
-  double mul(double a, double b) const { return c.fprec(a * b); }
+  double mul(double a, double b) const { return c.fprec_mul(a, b); }
   double add(double a, double b) const { return c.fprec(a + b); }
   double sub(double a, double b) const { return c.fprec(a - b); }
   double div(double a, double b) const { return c.fprec(a / b); }

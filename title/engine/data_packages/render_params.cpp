@@ -48,7 +48,7 @@ std::atomic<bool> mode_table_reported{false};
 uint32_t scaled_and_clamped(GuestContext& c, uint32_t ret, double v, uint32_t factor,
                             uint32_t limit) {
   c.fpush(v);
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(factor)));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(factor)));
   double k = static_cast<double>(ldf32(limit));
   if (c.st(0) >= k) {
     c.st(0) = k;

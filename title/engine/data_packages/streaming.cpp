@@ -317,7 +317,7 @@ void StreamingPass::stage2(uint32_t package) {
             float reach = static_cast<float>(static_cast<double>(d) - size);
             float margin = static_cast<float>(
                 static_cast<double>(d) -
-                c.fprec(size + static_cast<double>(ldf32(guest_data::FloatFive))));
+                c.fprec_add(size, static_cast<double>(ldf32(guest_data::FloatFive))));
             if (d < dmin) dmin = d;
             if (reach < d1) d1 = reach;
             if (margin < d2) d2 = margin;

@@ -21,7 +21,7 @@ uint32_t glyph_record(uint32_t set, uint32_t code) {
 // A glyph dimension times the scale on the x87 unit, truncated by the runtime library's routine.
 uint32_t glyph_scaled(GuestContext& c, uint32_t ret, uint16_t pixels, float scale) {
   c.fpush(static_cast<double>(pixels));  // the 16-bit size, widened
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(scale));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(scale));
   c.icall(ret, guest_addr::Crt_ftol);
   return c.g_eax;
 }

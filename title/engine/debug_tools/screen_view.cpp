@@ -142,11 +142,11 @@ GUEST_FUNCTION(0x1E0460, ScreenView_UpdateTransforms) {
 
   // Cotangent of half the field of view.
   c.icall_this(site(2), guest_addr::Item_GetFloat24, self);
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(half));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(half));
   x87_op_fsincos(c);  // ST0 = cos, ST1 = sin
   const double cosine = c.fpop();
   const double sine = c.fpop();
-  const float cot = static_cast<float>(c.fprec(cosine / sine));
+  const float cot = static_cast<float>(c.fprec_div(cosine, sine));
   const float ys = cot;
 
   float aspect =

@@ -66,7 +66,7 @@ GUEST_FUNCTION(0x1DFC10, ViewParams_SetViewport) {
   stf32(self + ViewParams::kAngle, angle);
   float half = ldf32(guest_data::FloatHalf);
   c.fpush(static_cast<double>(angle));
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(half));  // FMUL H
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(half));  // FMUL H
   x87_op_fptan(c);
   c.fpop();                                               // the 1.0 FPTAN pushes
   float t = static_cast<float>(c.fpop());

@@ -72,7 +72,7 @@ GUEST_FUNCTION(0x25F080, ClothParticle_CollideShape) {
     c.icall_this(site(2), guest_addr::Shape_GetSize, shape);
     float r = static_cast<float>(c.fpop());
     c.icall_this(site(3), guest_addr::Shape_GetSize, shape);
-    double r2 = c.fprec(static_cast<double>(r) * c.fpop());
+    double r2 = c.fprec_mul(static_cast<double>(r), c.fpop());
     // A particle on the surface is not moved.
     if (!(static_cast<double>(l2) < r2)) {
       c.ret(8);
@@ -82,7 +82,7 @@ GUEST_FUNCTION(0x25F080, ClothParticle_CollideShape) {
     float n[4];
     cloth_normal(d, n);
     c.icall_this(site(4), guest_addr::Shape_GetSize, shape);
-    float depth = static_cast<float>(c.fprec(c.fpop() - static_cast<double>(dist)));
+    float depth = static_cast<float>(c.fprec_sub(c.fpop(), static_cast<double>(dist)));
     cloth_push(particle, n, depth, set_previous);
   } else if (kind == ClothShape::kCapsule) {
     float t;
@@ -94,8 +94,9 @@ GUEST_FUNCTION(0x25F080, ClothParticle_CollideShape) {
                     q + ClothCapsuleLocals::kParam);
       double d2 = c.fpop();
       t = ldf32(q + ClothCapsuleLocals::kParam);
-      dist = d2 < static_cast<double>(ldf32(guest_data::FloatZero)) ? 0.0f
-                                                                     : static_cast<float>(c.fprec(std::sqrt(d2)));
+      dist = d2 < static_cast<double>(ldf32(guest_data::FloatZero))
+                 ? 0.0f
+                 : static_cast<float>(c.fprec_sqrt(d2));
     }
     c.icall_this(site(6), guest_addr::Shape_GetSize, shape);
     double r = c.fpop();
@@ -118,7 +119,7 @@ GUEST_FUNCTION(0x25F080, ClothParticle_CollideShape) {
     float n[4];
     cloth_normal(d, n);
     c.icall_this(site(8), guest_addr::Shape_GetSize, shape);
-    float depth = static_cast<float>(c.fprec(c.fpop() - static_cast<double>(dist)));
+    float depth = static_cast<float>(c.fprec_sub(c.fpop(), static_cast<double>(dist)));
     cloth_push(particle, n, depth, set_previous);
   }
   c.ret(8);

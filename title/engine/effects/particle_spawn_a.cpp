@@ -72,8 +72,8 @@ GUEST_FUNCTION(0x2595E0, ParticleSystemA_EmitElement) {
   double cos_b = x87_step::fcos(c, static_cast<double>(b));
   double sin_a = x87_step::fsin(c, static_cast<double>(a));
   double cos_a = x87_step::fcos(c, static_cast<double>(a));
-  const float d[4] = {static_cast<float>(c.fprec(sin_b * cos_a)), static_cast<float>(cos_b),
-                      static_cast<float>(c.fprec(sin_b * sin_a)), 0.0f};
+  const float d[4] = {static_cast<float>(c.fprec_mul(sin_b, cos_a)), static_cast<float>(cos_b),
+                      static_cast<float>(c.fprec_mul(sin_b, sin_a)), 0.0f};
   float s = ldf32(node + EffectInstance::kSpeedBase);
   if (ldf32(node + EffectInstance::kSpeedSpread) != 0.0f) {
     s = s + ldf32(node + EffectInstance::kSpeedSpread) * particle_signed_draw();

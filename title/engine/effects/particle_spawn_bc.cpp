@@ -135,8 +135,8 @@ void particle_bc_emit(GuestContext& c, GuestSite site, const BCFamily& family) {
   double cos_b = x87_step::fcos(c, static_cast<double>(b));
   double cos_a = x87_step::fcos(c, static_cast<double>(a));
   double sin_b = x87_step::fsin(c, static_cast<double>(b));
-  const float d[4] = {static_cast<float>(c.fprec(sin_a * cos_b)), static_cast<float>(cos_a),
-                      static_cast<float>(c.fprec(sin_a * sin_b)), 0.0f};
+  const float d[4] = {static_cast<float>(c.fprec_mul(sin_a, cos_b)), static_cast<float>(cos_a),
+                      static_cast<float>(c.fprec_mul(sin_a, sin_b)), 0.0f};
   float s = ldf32(node + EffectInstance::kSpeedBase);
   if (ldf32(node + EffectInstance::kSpeedSpread) != 0.0f) {
     s = ldf32(node + EffectInstance::kSpeedBase) + ldf32(node + EffectInstance::kSpeedSpread) * particle_signed_draw();

@@ -77,10 +77,11 @@ uint32_t trail_spline_byte(GuestContext& c, uint32_t ret, uint32_t p0, uint32_t 
   double c5 = k(guest_data::FloatFive);
   double t2 = c.fprec(dt * dt);
   double t3 = c.fprec(t2 * dt);
-  double a = c.fprec(c.fprec(c.fprec(c.fprec(c3 * d1) - c.fprec(c3 * d2)) + d3) - d0);
-  double b = c.fprec(c.fprec(c.fprec(c.fprec(two * d0) - c.fprec(c5 * d1)) + c.fprec(c4 * d2)) - d3);
+  double a = c.fprec_sub(c.fprec_add(c.fprec(c.fprec_mul(c3, d1) - c.fprec_mul(c3, d2)), d3), d0);
+  double b = c.fprec_sub(
+      c.fprec(c.fprec(c.fprec_mul(two, d0) - c.fprec_mul(c5, d1)) + c.fprec_mul(c4, d2)), d3);
   double inner = c.fprec(c.fprec(a * t3) + c.fprec(b * t2));
-  double v = c.fprec(c.fprec(two * d1) + c.fprec(c.fprec(c.fprec(d2 - d0) * dt) + inner));
+  double v = c.fprec(c.fprec_mul(two, d1) + c.fprec(c.fprec(c.fprec_sub(d2, d0) * dt) + inner));
   v = c.fprec(k(guest_data::FloatHalf) * v);
   c.fpush(v);
   c.icall(ret, guest_addr::Crt_ftol);
@@ -275,7 +276,8 @@ GUEST_FUNCTION(0x25EC50, Emitter_DrawStrips) {
       double segments = x87_step::fild_unsigned(c, ld32(self + TrailEmitter::kSegments));
       float dt = segments == static_cast<double>(ldf32(guest_data::FloatZero))
                      ? 0.0f
-                     : static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / segments));
+                     : static_cast<float>(
+                           c.fprec_div(static_cast<double>(ldf32(guest_data::FloatOne)), segments));
       GuestLocal vertex(c, TrailVertex::kSize);
       for (uint32_t i = 0; i < rows - 1; ++i) {
         float t = 0.0f;

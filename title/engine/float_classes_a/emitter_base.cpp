@@ -115,15 +115,15 @@ GUEST_FUNCTION(0x206470, EmitterBase_Init) {
     // x87: the span over (P - 1) as an unsigned count, stored as a float; each coordinate a
     // product of a float by a whole number, stored as a float.
     float step =
-        static_cast<float>(c.fprec(static_cast<double>(tex_span) / static_cast<double>(p - 1)));
+        static_cast<float>(c.fprec_div(static_cast<double>(tex_span), static_cast<double>(p - 1)));
     for (uint32_t row = 0; row < r; ++row) {
       float along =
-          static_cast<float>(c.fprec(static_cast<double>(tex_step) * static_cast<double>(row)));
+          static_cast<float>(c.fprec_mul(static_cast<double>(tex_step), static_cast<double>(row)));
       for (uint32_t j = 0; j < p; ++j) {
         uint32_t rec = ld32(table + 4 * j) + row * TrailRecord::kSize;
         stf32(rec + TrailRecord::kAlong, along);
         stf32(rec + TrailRecord::kAcross,
-              static_cast<float>(c.fprec(static_cast<double>(step) * static_cast<double>(j))));
+              static_cast<float>(c.fprec_mul(static_cast<double>(step), static_cast<double>(j))));
       }
     }
   }

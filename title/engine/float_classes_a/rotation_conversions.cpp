@@ -44,7 +44,7 @@ GUEST_FUNCTION(0x207700, QuatFromAxisAngleB) {
   GuestVec4 out{q};
   // The fourth product (s x w) goes to the guest's local vector and is never used.
   for (uint32_t i = 0; i < 3; ++i)
-    out.set(i, static_cast<float>(c.fprec(s * static_cast<double>(in[i]))));
+    out.set(i, static_cast<float>(c.fprec_mul(s, static_cast<double>(in[i]))));
   out.set(3, static_cast<float>(co));
   c.ret(4);
 }

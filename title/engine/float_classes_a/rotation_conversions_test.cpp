@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/scene_base/rotation_matrix.h"
@@ -239,6 +240,18 @@ TEST_F(RotationConversionsTest, QuatToAxisAngleNormalisesTheAxis) {
     put4(kIn, k.p);
     EXPECT_EQ(call_this(QuatToAxisAngle, kIn, kOut), 4);
     EXPECT_EQ(words4(kOut), k.a);
+  }
+}
+
+// The angle through the runtime's arc cosine at both precision settings: at 24 bits its steps are
+// rounded to floats and the angle ends one unit lower (worked out in exact arithmetic).
+TEST_F(RotationConversionsTest, QuatToAxisAngleFollowsThePrecisionControlThroughTheArcCosine) {
+  for (const auto& [cw, angle] : {std::pair<uint16_t, uint32_t>{0x007F, 0x3FC2098Bu},
+                                  std::pair<uint16_t, uint32_t>{0x037F, 0x3FC2098Cu}}) {
+    c.g_fpu_cw = cw;
+    put4(kIn, {0xBDA75DF4u, 0xBF2D9D93u, 0x3D9E19BDu, 0x3F39EAF1u});
+    call_this(QuatToAxisAngle, kIn, kOut);
+    EXPECT_EQ(ld32(kOut + 12), angle) << std::hex << cw;
   }
 }
 

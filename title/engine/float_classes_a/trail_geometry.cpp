@@ -88,7 +88,7 @@ GUEST_FUNCTION(0x2067D0, EmitterBase_BuildGeometry) {
     w = ldf32(def + TrailDef::kWidthNew) * ldf32(guest_data::FloatHalf);
     dw = 0.0f;
   }
-  const double total = c.fprec(static_cast<double>(length) * static_cast<double>(p));
+  const double total = c.fprec_mul(static_cast<double>(length), static_cast<double>(p));
   if (!(total > static_cast<double>(ldf32(guest_data::FloatZero)))) {
     c.ret(0);
     return;
@@ -105,7 +105,7 @@ GUEST_FUNCTION(0x2067D0, EmitterBase_BuildGeometry) {
     Vec4f first = load4(cells + cell_index(e, q, 0));
     Vec4f pivot = taper ? along(first, load4(cells + cell_index(e, q, p - 1)), k) : first;
     float f = static_cast<float>(c.fprec(
-        static_cast<double>(one) - c.fprec(static_cast<double>(r) * static_cast<double>(inv))));
+        static_cast<double>(one) - c.fprec_mul(static_cast<double>(r), static_cast<double>(inv))));
     for (uint32_t j = 0; j < p; ++j) {
       uint32_t rec = ld32(table + 4 * j) + r * TrailRecord::kSize;
       Vec4f off = load4(offsets + cell_index(e, q, j));

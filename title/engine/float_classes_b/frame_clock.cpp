@@ -103,7 +103,8 @@ GUEST_FUNCTION(0x21ECC0, SampleHistogram_GetMean) {
   if (total == 0) {
     c.fpush(static_cast<double>(ldf32(guest_data::FloatZero)));
   } else {
-    c.fpush(c.fprec(static_cast<double>(lds32(self + SampleHistogram::kSum)) / static_cast<double>(total)));
+    c.fpush(c.fprec_div(static_cast<double>(lds32(self + SampleHistogram::kSum)),
+                        static_cast<double>(total)));
   }
   c.ret(0);
 }

@@ -33,7 +33,8 @@ GUEST_FUNCTION(0x214510, BlendTrack_SetPhaseFromSeconds) {
     uint32_t key = blend_track_key(self, ld16(self + BlendTrack::kKeyIndex));
     uint32_t clip = blend_track_key_clip(c, site(1), key, root);
     if (clip != 0) {
-      double per_frame = c.fprec(clip_rate(clip) / static_cast<double>(blend_track_key_span(key, clip)));
+      double per_frame =
+          c.fprec_div(clip_rate(clip), static_cast<double>(blend_track_key_span(key, clip)));
       stf32(self + AnimTrack::kPhase, static_cast<float>(c.fprec(static_cast<double>(seconds) * per_frame)));
     }
   }
@@ -51,7 +52,8 @@ GUEST_FUNCTION(0x2145A0, BlendTrack_SetPhaseFromFrame) {
     uint32_t clip = blend_track_key_clip(c, site(1), key, root);
     if (clip != 0)
       stf32(self + AnimTrack::kPhase,
-            static_cast<float>(c.fprec(static_cast<double>(frame) / static_cast<double>(blend_track_key_span(key, clip)))));
+            static_cast<float>(c.fprec_div(static_cast<double>(frame),
+                                           static_cast<double>(blend_track_key_span(key, clip)))));
   }
   st32(self + BlendTrack::kPreviousPhase, ld32(self + AnimTrack::kPhase));
   c.ret(4);
@@ -87,7 +89,7 @@ GUEST_FUNCTION(0x2148B0, BlendTrack_GetSpanAndRate) {
     if (clip2 != 0) {
       double f = static_cast<double>(seg.fraction);
       double n = static_cast<double>(ldf32(frames));
-      double d = c.fprec(static_cast<double>(blend_track_key_span(key2, clip2)) - n);
+      double d = c.fprec_sub(static_cast<double>(blend_track_key_span(key2, clip2)), n);
       stf32(frames, static_cast<float>(c.fprec(c.fprec(d * f) + n)));
       double r = static_cast<double>(ldf32(per_tick));
       double dr = c.fprec(clip_rate(clip2) - r);
@@ -95,7 +97,7 @@ GUEST_FUNCTION(0x2148B0, BlendTrack_GetSpanAndRate) {
     }
   }
   double ticks = x87_step::fild_unsigned(c, ld32(guest_data::TickRate));
-  float per = static_cast<float>(c.fprec(static_cast<double>(ldf32(per_tick)) / ticks));
+  float per = static_cast<float>(c.fprec_div(static_cast<double>(ldf32(per_tick)), ticks));
   stf32(per_tick, static_cast<float>(c.fprec(static_cast<double>(per) * static_cast<double>(ldf32(self + AnimTrack::kSpeed)))));
   c.set_al(1);
   c.ret(8);
@@ -130,7 +132,7 @@ GUEST_FUNCTION(0x214A10, BlendTrack_GetFrameRate) {
   }
   uint32_t tick_rate = ld32(guest_data::TickRate);
   double ticks = x87_step::fild_unsigned(c, tick_rate);
-  double scale = c.fprec(one / ticks);
+  double scale = c.fprec_div(one, ticks);
   if (static_cast<double>(static_cast<float>(ticks)) == zero) scale = 0.0;
   c.fpush(c.fprec(rate * scale));
   c.ret(0);

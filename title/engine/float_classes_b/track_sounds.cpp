@@ -35,7 +35,8 @@ GUEST_FUNCTION(0x213ED0, BlendTrack_FireSoundEvents) {
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t entry = block + ClipSoundEvents::kEntries + i * ClipSoundEvents::kEntrySize;
     double frame = x87_step::fild_unsigned(c, ld32(entry + ClipSoundEvents::kFrame));
-    float te = static_cast<float>(c.fprec(frame / static_cast<double>(ld16(clip + AnimClip::kFrameCount))));
+    float te = static_cast<float>(
+        c.fprec_div(frame, static_cast<double>(ld16(clip + AnimClip::kFrameCount))));
     if (!sound_event_passed(direction, ldf32(self + BlendTrack::kPreviousPhase), ldf32(self + AnimTrack::kPhase), te))
       continue;
     GuestLocal position(c, Vec4::kSize, 4);

@@ -57,9 +57,9 @@ GUEST_FUNCTION(0x23F230, LinearBody_GetBoundingSphere) {
   uint32_t count = n + 1;
   double fc = static_cast<double>(static_cast<int32_t>(count));
   if (static_cast<int32_t>(count) < 0)
-    fc = c.fprec(fc + static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
+    fc = c.fprec_add(fc, static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
   double unit = static_cast<double>(ldf32(guest_data::FloatOne));
-  double f = c.fprec(unit / fc);
+  double f = c.fprec_div(unit, fc);
   f = c.fprec(unit - f);
   f = c.fprec(static_cast<double>(ldf32(guest_data::FloatHalf)) * f);
   src = shapes_source(c, site(3), self);
@@ -120,12 +120,12 @@ GUEST_FUNCTION(0x23F470, LinearBody_ResolvePlaneContact) {
   if (side < 0.0f) {
     c.icall_this(site(4), guest_addr::Shape_GetSize, shape.addr());
     double r = c.fpop();
-    depth = c.fprec(static_cast<double>(delta) + r);
+    depth = c.fprec_add(static_cast<double>(delta), r);
   } else {
     c.icall_this(site(5), guest_addr::Shape_GetSize, shape.addr());
     float r1 = static_cast<float>(c.fpop());
     c.icall_this(site(6), guest_addr::Shape_GetSize, shape.addr());
-    double rr = c.fprec(static_cast<double>(r1) * c.fpop());
+    double rr = c.fprec_mul(static_cast<double>(r1), c.fpop());
     if (static_cast<double>(delta_sq) > rr) {
       shape.release();
       c.ret(8);
@@ -133,7 +133,7 @@ GUEST_FUNCTION(0x23F470, LinearBody_ResolvePlaneContact) {
     }
     c.icall_this(site(7), guest_addr::Shape_GetSize, shape.addr());
     double r3 = c.fpop();
-    depth = c.fprec(r3 - static_cast<double>(delta));
+    depth = c.fprec_sub(r3, static_cast<double>(delta));
   }
   float e = static_cast<float>(depth);
   float push = e * ldf32(plane + PlaneContact::kPushFraction);

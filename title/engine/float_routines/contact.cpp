@@ -61,7 +61,7 @@ GUEST_FUNCTION(0x241DC0, RigidBody_ApplyContactImpulse) {
   const ContactVec p = contact_load(self + RigidBody::kPosition);
   // rho x n_i on the x87, stored as floats.
   auto lever = [&](float ni, float pi, float bi) {
-    float rn = static_cast<float>(c.fprec(rho * static_cast<double>(ni)));
+    float rn = static_cast<float>(c.fprec_mul(rho, static_cast<double>(ni)));
     return (rn + pi) - bi;
   };
   const ContactVec r = {lever(n.x, pt.x, p.x), lever(n.y, pt.y, p.y), lever(n.z, pt.z, p.z),

@@ -49,8 +49,8 @@ GUEST_FUNCTION(0x240D30, FrameDriver_Advance) {
   st16(target + FrameTarget::kNextFrame, static_cast<uint16_t>(static_cast<uint32_t>(n) + 1u));
   double m = static_cast<double>(static_cast<int16_t>(n));
   c.fpush(static_cast<double>(value));
-  c.st(0) = c.fprec(c.st(0) - m);
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::Float_2F61A4)));
+  c.st(0) = c.fprec_sub(c.st(0), m);
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::Float_2F61A4)));
   c.icall(site(1), guest_addr::Crt_ftol);
   st8(target + FrameTarget::kBlend, static_cast<uint8_t>(c.g_eax));
   st8(target + FrameTarget::kFlags,

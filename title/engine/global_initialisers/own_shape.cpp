@@ -85,8 +85,8 @@ constexpr int32_t kOwnedPanelState = 1;
 void seeded_scale_offset(GuestContext& c, uint32_t ret, uint32_t out, uint32_t scale,
                          uint32_t offset) {
   c.icall_this(ret, guest_addr::Random_Float, guest_data::GameRandomSeed);
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(scale)));
-  c.st(0) = c.fprec(c.st(0) + static_cast<double>(ldf32(offset)));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(scale)));
+  c.st(0) = c.fprec_add(c.st(0), static_cast<double>(ldf32(offset)));
   stf32(out, static_cast<float>(c.fpop()));
 }
 
@@ -203,8 +203,8 @@ GUEST_FUNCTION(0x2813D0, GlobalInit_2813D0) {
                       guest_data::Float_2EE920);
   // (r + 1) x scale.
   c.icall_this(site(5), guest_addr::Random_Float, guest_data::GameRandomSeed);
-  c.st(0) = c.fprec(c.st(0) + static_cast<double>(ldf32(guest_data::FloatOne)));
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::Float_2F7768)));
+  c.st(0) = c.fprec_add(c.st(0), static_cast<double>(ldf32(guest_data::FloatOne)));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::Float_2F7768)));
   stf32(out + SeededFloats::kFifth, static_cast<float>(c.fpop()));
   seeded_scale_offset(c, site(6), out + SeededFloats::kSixth, guest_data::Float_2FCB28,
                       guest_data::Float_2EE920);

@@ -368,7 +368,7 @@ void contact_solve(GuestContext& c, uint32_t self, const GuestSite& site, const 
   c.icall_this(site(10), guest_addr::Shape_GetSize, f.shape_b);
   const float size_b = static_cast<float>(c.fpop());
   c.icall_this(site(11), guest_addr::Shape_GetSize, f.shape_a);
-  const double reach = c.fprec(c.fpop() + static_cast<double>(size_b));
+  const double reach = c.fprec_add(c.fpop(), static_cast<double>(size_b));
   const float reach_radius = static_cast<float>(reach);
   const double reach_sq = c.fprec(reach * static_cast<double>(reach_radius));
   if (static_cast<double>(distance_sq) > reach_sq) return;
@@ -386,7 +386,7 @@ void contact_solve(GuestContext& c, uint32_t self, const GuestSite& site, const 
   const double radius_b = c.fpop();
   const double t = c.fprec(static_cast<double>(ldf32(guest_data::FloatHalf)) *
                            static_cast<double>(penetration));
-  const double offset = c.fprec(radius_b - t);
+  const double offset = c.fprec_sub(radius_b, t);
   const Lanes point = {pb.x + static_cast<float>(c.fprec(static_cast<double>(n.x) * offset)),
                        pb.y + static_cast<float>(c.fprec(static_cast<double>(n.y) * offset)),
                        pb.z + static_cast<float>(c.fprec(static_cast<double>(n.z) * offset)),

@@ -24,12 +24,25 @@ inline void driver_quat_store(uint32_t addr, const DriverQuat& q) {
 
 inline DriverQuat driver_quat_conj(const DriverQuat& q) { return {-q.x, -q.y, -q.z, q.w}; }
 
-// The Hamilton product a x b.
+// The Hamilton product a x b, each component summed from a.w's term, then its own axis's term,
+// then the two cross terms (the order of the scene sync and the swept proxy's own samples).
 inline DriverQuat driver_quat_mul(const DriverQuat& a, const DriverQuat& b) {
   DriverQuat r;
   r.x = ((a.w * b.x + a.x * b.w) + a.y * b.z) - a.z * b.y;
   r.y = ((a.w * b.y + a.y * b.w) + a.z * b.x) - a.x * b.z;
   r.z = ((a.w * b.z + a.z * b.w) + a.x * b.y) - a.y * b.x;
+  r.w = ((a.w * b.w - a.x * b.x) - a.y * b.y) - a.z * b.z;
+  return r;
+}
+
+// The same product with each component's terms summed in the order of a's components: w, x, y, z
+// (the order of the rest tracking and the sweep against the scene). Single-precision sums do not
+// commute, so the two orders differ in the last bit for about two products in five.
+inline DriverQuat driver_quat_mul_by_index(const DriverQuat& a, const DriverQuat& b) {
+  DriverQuat r;
+  r.x = ((a.w * b.x + a.x * b.w) + a.y * b.z) - a.z * b.y;
+  r.y = ((a.w * b.y - a.x * b.z) + a.y * b.w) + a.z * b.x;
+  r.z = ((a.w * b.z + a.x * b.y) - a.y * b.x) + a.z * b.w;
   r.w = ((a.w * b.w - a.x * b.x) - a.y * b.y) - a.z * b.z;
   return r;
 }

@@ -141,8 +141,10 @@ GUEST_FUNCTION(0x24C950, OrientedBodyExt_TrackRest) {
     }
     GuestLocal r(c, 16, 16);
     GuestLocal out(c, 16, 16);
-    driver_quat_store(r.addr(), driver_quat_mul(driver_quat_conj(driver_quat_load(body + RigidBody::kPrevOrientation)),
-                                                driver_quat_load(body + RigidBody::kOrientation)));
+    driver_quat_store(r.addr(),
+                      driver_quat_mul_by_index(
+                          driver_quat_conj(driver_quat_load(body + RigidBody::kPrevOrientation)),
+                          driver_quat_load(body + RigidBody::kOrientation)));
     c.icall_this(site(2), guest_addr::AxisAngle_FromQuat, out.addr(), r.addr());
     for (int i = 0; i < 3; ++i) axis[i] = ldf32(out + kMethodLanes[i]);
     angle = ldf32(out + Vec4::kW);

@@ -153,6 +153,25 @@ TEST_F(TrackRestTest, WithoutAProxyTheBodysOwnMotionCounts) {
   EXPECT_EQ(update_->count(), 0u);
 }
 
+// conj(previous) x current with each component's terms in the order of the first factor's
+// components (w, x, y, z); the other order ends y and z one unit off here. Worked out with every
+// product and sum rounded to single precision.
+TEST_F(TrackRestTest, TheRotationSumsItsTermsInTheWrittenOrder) {
+  st32(kBody + RigidBodyExtra::kProxy, 0);
+  put_words(kBody + RigidBody::kPrevOrientation,
+            {0x3D8B4EA3u, 0x3D046D2Fu, 0x3F5406EDu, 0xBF4BAE11u});
+  put_words(kBody + RigidBody::kOrientation, {0xBEA12412u, 0xBEF0E392u, 0x3F285FBBu, 0xBF2D57EBu});
+  std::vector<uint32_t> r;
+  fake(guest_addr::AxisAngle_FromQuat, "AxisAngle")
+      .pops(4)
+      .does([&](GuestContext&, const FakeCall& k) {
+        for (uint32_t i = 0; i < 4; ++i) r.push_back(ld32(k.args[0] + 4 * i));
+        put_floats(k.ecx, {0.0f, 1.0f, 0.0f, 0.0f});
+      });
+  call_this(OrientedBodyExt_TrackRest, kBody, 0.01f);
+  EXPECT_EQ(r, (std::vector<uint32_t>{0xBDEA6FD4u, 0x3F339DE8u, 0x3D731970u, 0x3F85FF44u}));
+}
+
 // Member proxies whose one sample is their centre field: the farthest sample of a centre.
 class GroupSphereTest : public BodyMethodsTest {
  protected:

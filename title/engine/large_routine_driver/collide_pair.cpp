@@ -78,7 +78,7 @@ GUEST_FUNCTION(0x24E7C0, SweptProxy_CollidePair) {
         double d = c.fpop();
         double rb = pair_size(c, site(6), sb.addr());
         double ra = pair_size(c, site(7), sa.addr());
-        double r = c.fprec(rb + ra);
+        double r = c.fprec_add(rb, ra);
         if (c.fprec(r * r) <= d) continue;
         ++pairs;
         double dist = 0.0;
@@ -87,7 +87,7 @@ GUEST_FUNCTION(0x24E7C0, SweptProxy_CollidePair) {
           x87_op_fsqrt(c);
           dist = c.fpop();
         }
-        float p = static_cast<float>(c.fprec(r - dist));
+        float p = static_cast<float>(c.fprec_sub(r, dist));
         for (uint32_t k = 0; k < k_max; ++k) {
           uint32_t entry = list + ContactCandidate::kSize * k;
           if (!(p > ldf32(entry + ContactCandidate::kDepth))) continue;

@@ -84,12 +84,13 @@ GUEST_FUNCTION(0x24CFD0, SweptProxy_CollideScene) {
   uint32_t placement = q + ContactQuery::kPlacement;
   float one = ldf32(guest_data::FloatOne);
   auto pose_fraction = [&](uint32_t k) {
-    double t = c.fprec(static_cast<double>(k) / (static_cast<double>(poses) + 1.0));
+    double t = c.fprec_div(static_cast<double>(k), (static_cast<double>(poses) + 1.0));
     return c.fprec(static_cast<double>(one) - t);
   };
   auto swept_position = [&](double u, float x[4]) {
     for (int i = 0; i < 4; ++i) {
-      double ud = c.fprec(u * static_cast<double>(ldf32(p + SweptProxy::kDisplacement + kSceneLanes[i])));
+      double ud = c.fprec_mul(
+          u, static_cast<double>(ldf32(p + SweptProxy::kDisplacement + kSceneLanes[i])));
       x[i] = static_cast<float>(c.fprec(static_cast<double>(ldf32(body + RigidBody::kPosition + kSceneLanes[i])) - ud));
     }
   };
@@ -115,8 +116,9 @@ GUEST_FUNCTION(0x24CFD0, SweptProxy_CollideScene) {
         stf32(axis_angle + Vec4::kW,
               static_cast<float>(c.fprec(-u * static_cast<double>(ldf32(p + SweptProxy::kRotation + Vec4::kW)))));
         c.icall_this(site(3), guest_addr::QuatFromAxisAngleB, dq.addr(), axis_angle.addr());
-        driver_quat_store(quat.addr(), driver_quat_mul(driver_quat_load(b + RigidBody::kOrientation),
-                                                       driver_quat_load(dq.addr())));
+        driver_quat_store(quat.addr(),
+                          driver_quat_mul_by_index(driver_quat_load(b + RigidBody::kOrientation),
+                                                   driver_quat_load(dq.addr())));
         scene_pose_matrix(c, site(4), placement, quat.addr(), x[0], x[1], x[2]);
         guest_copy(v.addr(), p + SweptProxy::kOffset, 12);
         stf32(v + Vec4::kW, one);
@@ -265,7 +267,7 @@ GUEST_FUNCTION(0x24CFD0, SweptProxy_CollideScene) {
           }
           float cosine = sv_dot4(gh, a);
           c.icall_this(site(11), guest_addr::Shape_GetSize, g.addr());
-          r = static_cast<float>(c.fprec(c.fpop() - static_cast<double>(pen)));
+          r = static_cast<float>(c.fprec_sub(c.fpop(), static_cast<double>(pen)));
           if (cosine < ldf32(guest_data::SceneContact_SegmentEndCos)) {
             c.icall_this(site(12), guest_addr::Shape_GetOrigin, g.addr(), tmp.addr());
             SV4 o4 = sv_load(c.g_eax);
@@ -276,7 +278,7 @@ GUEST_FUNCTION(0x24CFD0, SweptProxy_CollideScene) {
           }
         } else {
           c.icall_this(site(14), guest_addr::Shape_GetSize, s);
-          r = static_cast<float>(c.fprec(c.fpop() - static_cast<double>(pen)));
+          r = static_cast<float>(c.fprec_sub(c.fpop(), static_cast<double>(pen)));
         }
         for (int i = 0; i < 4; ++i) {
           stf32(rec + BodyContactRecord::kPoint + kSceneLanes[i], base.v[i] - r * a.v[i]);

@@ -157,6 +157,30 @@ TEST_F(CollideSceneTest, RotatingSweepTestsEveryPoseAndSkipsShapesInContact) {
   EXPECT_EQ(slot8_->call(0).args[0], kContacts);
 }
 
+// Each pose's orientation is q x dq with each component's terms in the order of q's components
+// (w, x, y, z); the other order ends y and z one unit off here. Worked out with every product and
+// sum rounded to single precision.
+TEST_F(CollideSceneTest, PoseOrientationSumsItsTermsInTheWrittenOrder) {
+  st32(kP + SweptProxy::kOriented, kBody);
+  st32(kP + SweptProxy::kSubSteps, 1);
+  put_words(kBody + RigidBody::kOrientation, {0x3F3A05BDu, 0x3EC8E7CFu, 0xBEF49E38u, 0xBE887FDAu});
+  angles_->does([this](GuestContext&, const FakeCall& k) {
+    put_words(k.ecx, {0xBF2A7977u, 0x3F0B3B72u, 0x3D857F9Bu, 0x3F0EE048u});
+  });
+  std::vector<uint32_t> q;
+  fake(guest_addr::QuatToMatrix, "QuatToMatrix")
+      .pops(4)
+      .does([&q](GuestContext&, const FakeCall& k) {
+        for (uint32_t i = 0; i < 4; ++i) q.push_back(ld32(k.args[0] + 4 * i));
+        for (uint32_t i = 0; i < 16; ++i) stf32(k.ecx + 4 * i, (i % 5) == 0 ? 1.0f : 0.0f);
+      });
+  collide();
+  ASSERT_EQ(q.size(), 8u);  // two poses
+  const std::vector<uint32_t> product = {0x3F5E56A1u, 0x3EB08830u, 0x3EBEB602u, 0x3E1C7E47u};
+  EXPECT_EQ(std::vector<uint32_t>(q.begin(), q.begin() + 4), product);
+  EXPECT_EQ(std::vector<uint32_t>(q.begin() + 4, q.end()), product);
+}
+
 TEST_F(CollideSceneTest, PlainSweepStopsAtTheFirstTouchingPose) {
   st32(kP + SweptProxy::kBody, kBody);
   st32(kP + SweptProxy::kSubSteps, 4);

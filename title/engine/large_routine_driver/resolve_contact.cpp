@@ -107,19 +107,19 @@ bool contact_depth(GuestContext& c, GuestSite site, uint32_t shape, uint32_t rec
       x87_op_fsqrt(c);
       double root = c.fpop();
       c.icall_this(site(6), guest_addr::Shape_GetSize, shape);
-      *depth = static_cast<float>(c.fprec(root + c.fpop()));
+      *depth = static_cast<float>(c.fprec_add(root, c.fpop()));
       return true;
     }
     c.icall_this(site(7), guest_addr::Shape_GetSize, shape);
     double r1 = c.fpop();
     c.icall_this(site(8), guest_addr::Shape_GetSize, shape);
-    double r2 = c.fprec(r1 * c.fpop());
+    double r2 = c.fprec_mul(r1, c.fpop());
     if (static_cast<double>(s2) > r2) return false;
     c.icall_this(site(9), guest_addr::Shape_GetSize, shape);
     double r = c.fpop();
     c.fpush(static_cast<double>(s2));
     x87_op_fsqrt(c);
-    *depth = static_cast<float>(c.fprec(r - c.fpop()));
+    *depth = static_cast<float>(c.fprec_sub(r, c.fpop()));
     return true;
   }
   if (kind == ShapeRecord::kKindSegment) {

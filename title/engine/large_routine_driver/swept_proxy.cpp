@@ -149,7 +149,8 @@ GUEST_FUNCTION(0x249A00, SweptProxy_FarthestSample) {
   // Sample k: s = 1 - k / (N + 1); P = position - s x d.
   auto sample_point = [&](uint32_t k, double* s_out, float p[4]) {
     uint32_t n = ld32(proxy + SweptProxy::kSubSteps);
-    double t = c.fprec(static_cast<double>(k) / static_cast<double>(static_cast<uint64_t>(n) + 1u));
+    double t =
+        c.fprec_div(static_cast<double>(k), static_cast<double>(static_cast<uint64_t>(n) + 1u));
     double s = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) - t);
     for (int i = 0; i < 4; ++i) {
       double sd = c.fprec(s * static_cast<double>(ldf32(proxy + SweptProxy::kDisplacement + kProxyLanes[i])));

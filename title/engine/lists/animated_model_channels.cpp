@@ -251,7 +251,7 @@ GUEST_FUNCTION(0x1FA8A0, AnimatedModel_UpdateChannelItems) {
 GUEST_FUNCTION(0x1FAA20, AnimatedModel_AdvanceChannels) {
   uint32_t self = c.g_ecx;
   c.fpush(static_cast<double>(ldf32(self + AnimatedModel::kRate)));
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::ScaledTickOverFrameRate)));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::ScaledTickOverFrameRate)));
   c.st(0) = std::fabs(c.st(0));  // FABS
   float dt = static_cast<float>(c.fpop());
   for (uint32_t i = 0; i < channels_count(self); ++i) {

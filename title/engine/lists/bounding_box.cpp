@@ -85,7 +85,7 @@ GUEST_FUNCTION(0x1F5600, BoundingBox_ToSphere) {
     c.fpush(static_cast<double>(s));
     x87_op_fsqrt(c);
   }
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(half));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(half));
   c.ret(4);
 }
 
@@ -99,7 +99,7 @@ GUEST_FUNCTION(0x1F57C0, BoundingBox_CentreAndDiagonalSq) {
   double dz = static_cast<double>(d[2]);
   double yz = c.fprec(c.fprec(dy * dy) + c.fprec(dz * dz));
   c.fpush(c.fprec(c.fprec(dx * dx) + yz));
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(half));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(half));
   c.ret(4);
 }
 

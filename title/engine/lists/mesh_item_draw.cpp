@@ -166,7 +166,7 @@ GUEST_FUNCTION(0x1F8EA0, MeshItem_Visit) {
               st16(global + MeshDraw::kParamsShade, 0);
               st16(global + MeshDraw::kParamsShadeScale, 1);
               c.fpush(static_cast<double>(ldf32(element + MeshDraw::kElementFade)));
-              c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::Float_2F61A4)));
+              c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::Float_2F61A4)));
               c.icall(site(12), guest_addr::Crt_ftol);
               st8(global + MeshDraw::kParamsFade, c.al());
             }

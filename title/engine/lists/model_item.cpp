@@ -194,7 +194,7 @@ GUEST_FUNCTION(0x1F78C0, ModelItem_GetTimeSeconds) {
     c.fpush(static_cast<double>(ldf32(guest_data::FloatMinusOne)));
   } else {
     c.fpush(static_cast<double>(ldf32(self + ModelItem::kTime)));
-    c.st(0) = c.fprec(c.st(0) / static_cast<double>(ldf32(seq + ModelSequence::kFrameRate)));
+    c.st(0) = c.fprec_div(c.st(0), static_cast<double>(ldf32(seq + ModelSequence::kFrameRate)));
   }
   c.ret(0);
 }

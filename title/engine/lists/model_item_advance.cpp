@@ -74,7 +74,7 @@ GUEST_FUNCTION(0x1F8860, ModelItem_Advance) {
         // The event lies in the future.
         c.icall_this(site(2), guest_addr::ModelItem_EvaluateRecords, self, seq);
         c.fpush(static_cast<double>(ldf32(self + ModelItem::kTime)));
-        c.st(0) = c.fprec(c.st(0) + static_cast<double>(dt));
+        c.st(0) = c.fprec_add(c.st(0), static_cast<double>(dt));
         stf32(self + ModelItem::kTime, static_cast<float>(c.fpop()));
         if (ld32(self + ModelItem::kMode) != ModelItem::kModeRunThrough) {
           c.ret(4);

@@ -30,8 +30,8 @@ GUEST_FUNCTION(0x1F8050, ModelItem_StartRecord) {
   c.fpush(static_cast<double>(lds16(event + SequenceEvent::kStartFrame)));  // FILD
   uint32_t parent = ld8(event + SequenceEvent::kParent);
   if (parent != ModelRecord::kNone)
-    c.st(0) = c.fprec(c.st(0) -
-                      static_cast<double>(ldf32(model_record_at(self, parent) + ModelRecord::kStart)));
+    c.st(0) = c.fprec_sub(
+        c.st(0), static_cast<double>(ldf32(model_record_at(self, parent) + ModelRecord::kStart)));
   stf32(record + ModelRecord::kStart, static_cast<float>(c.fpop()));
   st32(record + ModelRecord::kEventOffset, ld32(self + ModelItem::kCursor));
   st32(record + ModelRecord::kActiveChannels, 0xFFFFFFFFu);

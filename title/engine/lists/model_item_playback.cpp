@@ -31,7 +31,7 @@ uint32_t playback_sequence_cached(GuestContext& c, uint32_t ret, uint32_t self) 
 // x87: a x b, rounded by the precision control, stored as a float.
 float playback_product(GuestContext& c, float a, float b) {
   c.fpush(static_cast<double>(a));
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(b));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(b));
   return static_cast<float>(c.fpop());
 }
 
@@ -196,7 +196,8 @@ GUEST_FUNCTION(0x1F8730, ModelItem_RunLoopEvent) {
     } else {
       int32_t w = lds32(e + ModelPlayback::kLoopTarget);
       c.fpush(static_cast<double>(w));  // FILD
-      if (w < 0) c.st(0) = c.fprec(c.st(0) + static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
+      if (w < 0)
+        c.st(0) = c.fprec_add(c.st(0), static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
       float t = static_cast<float>(c.fpop());
       c.icall_this(site(4), guest_addr::ModelItem_SetTime, self, t);
       answer = -1;
@@ -337,7 +338,7 @@ GUEST_FUNCTION(0x1F6840, ModelRecord_Evaluate) {
         st8(o + ModelRecordObject::kTransformFlags,
             ld8(o + ModelRecordObject::kTransformFlags) | static_cast<uint8_t>(changed));
         c.fpush(static_cast<double>(u));
-        c.st(0) = c.fprec(c.st(0) / static_cast<double>(ldf32(seq + ModelSequence::kFrameRate)));
+        c.st(0) = c.fprec_div(c.st(0), static_cast<double>(ldf32(seq + ModelSequence::kFrameRate)));
         float seconds = static_cast<float>(c.fpop());
         c.vcall(site(11), o, ModelPlayback::kObjectSlotTime, seconds);
         st8(o + ModelRecordObject::kFlags,

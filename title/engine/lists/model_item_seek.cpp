@@ -124,8 +124,8 @@ GUEST_FUNCTION(0x1F81C0, ModelItem_SetTime) {
     uint32_t parent = ld8(record + ModelRecord::kParent);
     c.fpush(static_cast<double>(lds16(v + SequenceEvent::kStartFrame)));  // FILD
     if (parent != ModelRecord::kNone)
-      c.st(0) = c.fprec(c.st(0) - static_cast<double>(
-                                      ldf32(model_record_at(self, parent) + ModelRecord::kStart)));
+      c.st(0) = c.fprec_sub(
+          c.st(0), static_cast<double>(ldf32(model_record_at(self, parent) + ModelRecord::kStart)));
     stf32(record + ModelRecord::kStart, static_cast<float>(c.fpop()));
     st32(record + ModelRecord::kEventOffset, ld32(self + ModelItem::kCursor));
     st32(record + ModelRecord::kActiveChannels, 0xFFFFFFFFu);

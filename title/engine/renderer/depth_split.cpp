@@ -14,19 +14,19 @@ GUEST_FUNCTION(0x234570, SplitToBytePair) {
   uint32_t high = c.arg(1);
   uint32_t low = c.arg(2);
   c.fpush(static_cast<double>(value));
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::SplitFixedPointScale)));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::SplitFixedPointScale)));
   c.icall(site(1), guest_addr::Crt_ftol);
   uint32_t n = c.g_eax;
   double byte_scale = static_cast<double>(ldf32(guest_data::PadPressureScale));
-  stf32(high, static_cast<float>(c.fprec(static_cast<double>(static_cast<int32_t>(n >> 8)) *
-                                         byte_scale)));
-  stf32(low, static_cast<float>(c.fprec(static_cast<double>(static_cast<int32_t>(n & 0xFFu)) *
-                                        byte_scale)));
+  stf32(high, static_cast<float>(
+                  c.fprec_mul(static_cast<double>(static_cast<int32_t>(n >> 8)), byte_scale)));
+  stf32(low, static_cast<float>(
+                 c.fprec_mul(static_cast<double>(static_cast<int32_t>(n & 0xFFu)), byte_scale)));
   c.fpush(static_cast<double>(static_cast<int32_t>(n)));
   if (static_cast<int32_t>(n) < 0) {
-    c.st(0) = c.fprec(c.st(0) + static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
+    c.st(0) = c.fprec_add(c.st(0), static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
   }
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::SplitUnitScale)));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::SplitUnitScale)));
   c.ret(12);
 }
 

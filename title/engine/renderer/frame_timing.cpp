@@ -43,8 +43,9 @@ void frame_timing_sample(GuestContext& c, GuestSite site, int n, uint32_t timer,
                          const FrameTimingSeries& s) {
   int32_t window = lds32(timer + FrameTimer::kAverageWindow);
   if (lds32(timer + s.samples) == window) {
-    stf32(timer + s.average, static_cast<float>(c.fprec(static_cast<double>(ldf32(timer + s.sum)) /
-                                                        static_cast<double>(window))));
+    stf32(timer + s.average,
+          static_cast<float>(
+              c.fprec_div(static_cast<double>(ldf32(timer + s.sum)), static_cast<double>(window))));
     stf32(timer + s.sum, 0.0f);
     st32(timer + s.samples, 0);
   }

@@ -32,7 +32,7 @@ Vec3d sample_normal(const GuestContext& c, uint32_t vertex) {
   int32_t z = static_cast<int32_t>(word) >> 22;
   double xy = static_cast<double>(ldf32(guest_data::PackedNormalScaleXY));
   double zs = static_cast<double>(ldf32(guest_data::PackedNormalScaleZ));
-  return {c.fprec(x * xy), c.fprec(y * xy), c.fprec(z * zs)};
+  return {c.fprec_mul(x, xy), c.fprec_mul(y, xy), c.fprec_mul(z, zs)};
 }
 
 Vec3d sample_position(uint32_t vertex) {
@@ -43,7 +43,7 @@ Vec3d sample_position(uint32_t vertex) {
 
 // wa a + wb b + wc c, summed in that order.
 double sample_blend(const GuestContext& c, const double (&w)[3], double a, double b, double d) {
-  return c.fprec(c.fprec(c.fprec(w[0] * a) + c.fprec(w[1] * b)) + c.fprec(w[2] * d));
+  return c.fprec(c.fprec(c.fprec_mul(w[0], a) + c.fprec_mul(w[1], b)) + c.fprec_mul(w[2], d));
 }
 
 uint32_t sample_random(GuestContext& c, GuestSite site, int n) {
@@ -102,9 +102,9 @@ GUEST_FUNCTION(0x22C150, MeshBlock_SamplePoints) {
         double a = static_cast<double>((sample_random(c, site, 5) >> 1) & 0xFF);
         double b = static_cast<double>((sample_random(c, site, 6) >> 1) & 0xFF);
         double d = static_cast<double>((sample_random(c, site, 7) >> 1) & 0xFF);
-        double sum = c.fprec(a + c.fprec(b + d));
+        double sum = c.fprec_add(a, c.fprec_add(b, d));
         double inv = sum != 0.0 ? c.fprec(unit / sum) : 0.0;
-        const double w[3] = {c.fprec(a * inv), c.fprec(b * inv), c.fprec(d * inv)};
+        const double w[3] = {c.fprec_mul(a, inv), c.fprec_mul(b, inv), c.fprec_mul(d, inv)};
         Vec3d p0 = sample_position(corner[0]), p1 = sample_position(corner[1]),
               p2 = sample_position(corner[2]);
         write(sample_blend(c, w, p0.x, p1.x, p2.x), sample_blend(c, w, p0.y, p1.y, p2.y),

@@ -159,7 +159,7 @@ GUEST_FUNCTION(0x232E80, RenderSubmit) {
   if ((flags & (QuadFlag::kAlphaBlack | QuadFlag::kAlphaWhite | QuadFlag::kAdditive |
                 QuadFlag::kGreyAtOrigin)) != 0) {
     c.fpush(static_cast<double>(alpha));
-    c.st(0) = c.fprec(c.st(0) * static_cast<double>(k(guest_data::FloatColourMax)));
+    c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(k(guest_data::FloatColourMax)));
     c.icall(site(10), guest_addr::Crt_ftol);
     uint32_t a = c.g_eax & 0xFFu;
     if ((flags & QuadFlag::kAlphaBlack) != 0) cw = a << 24;

@@ -135,7 +135,7 @@ GUEST_FUNCTION(0x232B80, TextureSource_Animate) {
   }
 
   c.fpush(static_cast<double>(k));
-  c.st(0) = c.fprec(c.st(0) + static_cast<double>(ldf32(guest_data::Float_2F0AA4)));
+  c.st(0) = c.fprec_add(c.st(0), static_cast<double>(ldf32(guest_data::Float_2F0AA4)));
   c.icall(site(1), guest_addr::Crt_ftol);
   uint32_t counter = (ld8(self + TextureSource::kTickCounter) + (c.g_eax & 0xFFu)) & 0xFFu;
   st8(self + TextureSource::kTickCounter, static_cast<uint8_t>(counter));
@@ -145,8 +145,8 @@ GUEST_FUNCTION(0x232B80, TextureSource_Animate) {
     bool step = rate == 0;
     if (!step) {
       c.fpush(static_cast<double>(ld32(guest_data::TickRate)));
-      double denominator = c.fprec(static_cast<double>(rate) * static_cast<double>(s));
-      c.st(0) = c.fprec(c.st(0) / denominator);
+      double denominator = c.fprec_mul(static_cast<double>(rate), static_cast<double>(s));
+      c.st(0) = c.fprec_div(c.st(0), denominator);
       c.icall(site(2), guest_addr::Crt_ftol);
       step = counter >= c.g_eax;
     }

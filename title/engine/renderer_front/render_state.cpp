@@ -110,14 +110,14 @@ GUEST_FUNCTION(0x1D0E70, Renderer_SetViewport) {
     const double half = ldf32(guest_data::FloatHalf);
     const double offset = ldf32(unplaced_datum(guest_unplaced_data::PixelCentreOffset));
     const float unit = ldf32(guest_data::FloatOne);
-    const float scale = static_cast<float>(c.fprec(h * half));
+    const float scale = static_cast<float>(c.fprec_mul(h, half));
     const float unit4[4] = {unit, unit, unit, unit};
     load_register(c, site(1), kRegisterUnit, unit4);
     const float scale4[4] = {scale, -scale, ldf32(guest_data::DepthRangeFactor), unit};
     load_register(c, site(2), kRegisterViewScale, scale4);
-    const float offset4[4] = {static_cast<float>(c.fprec(c.fprec(x + c.fprec(w * half)) + offset)),
-                              static_cast<float>(c.fprec(c.fprec(y + c.fprec(h * half)) + offset)),
-                              0.0f, 0.0f};
+    const float offset4[4] = {
+        static_cast<float>(c.fprec(c.fprec_add(x, c.fprec_mul(w, half)) + offset)),
+        static_cast<float>(c.fprec(c.fprec_add(y, c.fprec_mul(h, half)) + offset)), 0.0f, 0.0f};
     load_register(c, site(3), kRegisterViewOffset, offset4);
     scissor = view;
   }

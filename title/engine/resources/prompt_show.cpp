@@ -59,10 +59,10 @@ GUEST_FUNCTION(0x1F26F0, PromptHandle_Show) {
   stf32(box + PromptBox::kCharAspect, PromptBox::kShowCharAspect);
   const double half = static_cast<double>(ldf32(guest_data::FloatHalf));
   c.fpush(static_cast<double>(lds32(box + PromptBox::kPixelWidth)));  // FILD
-  c.st(0) = c.fprec(c.st(0) * half);
+  c.st(0) = c.fprec_mul(c.st(0), half);
   stf32(box + PromptBox::kScaleX, static_cast<float>(c.fpop()));
   c.fpush(static_cast<double>(lds32(box + PromptBox::kPixelHeight)));
-  c.st(0) = c.fprec(c.st(0) * half);
+  c.st(0) = c.fprec_mul(c.st(0), half);
   stf32(box + PromptBox::kScaleY, static_cast<float>(c.fpop()));
   st32(box + PromptBox::kAnswer, 0);
   const uint32_t kind = ld32(record + PromptRecord::kKind);

@@ -28,7 +28,7 @@ inline constexpr uint32_t kSize = 32;
 // x87: ST0 = cos(factor x x), rounded as the control word says before the cosine.
 void draw_push_cos(GuestContext& c, float factor, double x) {
   c.fpush(static_cast<double>(factor));
-  c.st(0) = c.fprec(c.st(0) * x);
+  c.st(0) = c.fprec_mul(c.st(0), x);
   x87_op_fcos(c);
 }
 
@@ -113,7 +113,7 @@ GUEST_FUNCTION(0x1EB4C0, FrameKeys_SelectBlend) {
     if (ext > t) {
       i = 0;
       draw_push_cos(c, edge, static_cast<double>(t));
-      c.st(0) = c.fprec(static_cast<double>(one) - c.st(0));
+      c.st(0) = c.fprec_sub(static_cast<double>(one), c.st(0));
       f = static_cast<float>(c.fpop());
     } else if (t > nf) {
       i = n - 1;
@@ -129,12 +129,12 @@ GUEST_FUNCTION(0x1EB4C0, FrameKeys_SelectBlend) {
     c.fpush(c.st(0));  // FLD ST0: the conversion pops its copy
     c.icall(site(4), guest_addr::Crt_ftol);
     i = static_cast<int32_t>(c.g_eax);
-    c.st(0) = c.fprec(c.st(0) - static_cast<double>(i));
+    c.st(0) = c.fprec_sub(c.st(0), static_cast<double>(i));
     f = static_cast<float>(c.fpop());
     if (ease != FrameKeyBlock::kEaseLinear) {
       draw_push_cos(c, ldf32(guest_data::FloatPi), static_cast<double>(f));
-      c.st(0) = c.fprec(c.st(0) - static_cast<double>(one));
-      c.st(0) = c.fprec(static_cast<double>(ldf32(guest_data::Float_2F7760)) * c.st(0));
+      c.st(0) = c.fprec_sub(c.st(0), static_cast<double>(one));
+      c.st(0) = c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2F7760)), c.st(0));
       f = static_cast<float>(c.fpop());
     }
   }
@@ -151,7 +151,7 @@ GUEST_FUNCTION(0x1EB4C0, FrameKeys_SelectBlend) {
   uint32_t pending = guest_data::CurrentRenderParamsFlags + FrameBlend::kPendingByte;
   st8(pending, ld8(pending) | FrameBlend::kPending);
   c.fpush(static_cast<double>(ldf32(guest_data::Float_2F61A4)));
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(f));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(f));
   c.icall(site(5), guest_addr::Crt_ftol);
   st8(guest_data::FrameBlendWeight, static_cast<uint8_t>(c.g_eax));
   c.ret(8);

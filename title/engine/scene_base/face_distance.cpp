@@ -132,7 +132,7 @@ GUEST_FUNCTION(0x1ECE10, SectionFace_Centroid) {
     if (n != 0) {
       double count = static_cast<double>(static_cast<int32_t>(n));  // FILD
       if ((n & 0x80000000u) != 0)
-        count = c.fprec(count + static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
+        count = c.fprec_add(count, static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
       double inv = c.fprec_div(static_cast<double>(ldf32(guest_data::FloatOne)), count);
       for (uint32_t k = 0; k < 4; ++k)
         a[k] = static_cast<float>(c.fprec(static_cast<double>(a[k]) * inv));

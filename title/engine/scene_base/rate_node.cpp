@@ -121,14 +121,14 @@ GUEST_FUNCTION(0x1E7810, RateNode_SetRate) {
   uint32_t self = c.g_ecx;
   double rate = rate_node_tick_rate(c);
   stf32(self + RateNode::kRate,
-        static_cast<float>(c.fprec(static_cast<double>(c.arg_f32(0)) / rate)));
+        static_cast<float>(c.fprec_div(static_cast<double>(c.arg_f32(0)), rate)));
   c.ret(4);
 }
 
 // ST0 = +248 x tick rate; ECX kept.
 GUEST_FUNCTION(0x1E7840, RateNode_GetRate) {
   double rate = rate_node_tick_rate(c);
-  c.fpush(c.fprec(static_cast<double>(ldf32(c.g_ecx + RateNode::kRate)) * rate));
+  c.fpush(c.fprec_mul(static_cast<double>(ldf32(c.g_ecx + RateNode::kRate)), rate));
   c.ret(0);
 }
 
@@ -137,14 +137,14 @@ GUEST_FUNCTION(0x1E7860, RateNode_SetTicks) {
   uint32_t self = c.g_ecx;
   double rate = rate_node_tick_rate(c);
   stf32(self + RateNode::kTicks,
-        static_cast<float>(c.fprec(static_cast<double>(c.arg_f32(0)) * rate)));
+        static_cast<float>(c.fprec_mul(static_cast<double>(c.arg_f32(0)), rate)));
   c.ret(4);
 }
 
 // ST0 = +252 / tick rate; ECX kept.
 GUEST_FUNCTION(0x1E7890, RateNode_GetTicks) {
   double rate = rate_node_tick_rate(c);
-  c.fpush(c.fprec(static_cast<double>(ldf32(c.g_ecx + RateNode::kTicks)) / rate));
+  c.fpush(c.fprec_div(static_cast<double>(ldf32(c.g_ecx + RateNode::kTicks)), rate));
   c.ret(0);
 }
 

@@ -92,6 +92,52 @@ TEST_F(RateNodeTest, ResultsLeftOnTheX87FollowThePrecisionControl) {
   EXPECT_EQ(ldf32(kNode + RateNode::kTicks), 2147483648.0f);
 }
 
+// A tick rate above 2^24 carries up to 31 significant bits: at 24-bit precision the quotient or
+// product is rounded once from the exact value (rounding it to the double first can stop on a
+// midpoint between two floats). Expected values worked out in exact arithmetic.
+TEST_F(RateNodeTest, WideTickRatesRoundOnceAtEachPrecision) {
+  struct Case {
+    uint16_t cw;
+    uint32_t tick_rate;
+    float operand;
+    uint32_t stored;  // SetRate / SetTicks: the float written
+    double left;      // GetRate / GetTicks: ST0
+  };
+  // SetRate 6042421 / 1546859315 and GetTicks 14898520 / 1907010219 lie just above a midpoint.
+  for (const Case& k : std::vector<Case>{
+           {0x007F, 1546859315u, 6042421.0f, 0x3B800003u, 0.0},
+           {0x037F, 1546859315u, 6042421.0f, 0x3B800002u, 0.0},
+       }) {
+    c.g_fpu_cw = k.cw;
+    st32(guest_data::TickRate, k.tick_rate);
+    call_this(RateNode_SetRate, kNode, k.operand);
+    EXPECT_EQ(ld32(kNode + RateNode::kRate), k.stored) << std::hex << k.cw;
+  }
+  for (const Case& k : std::vector<Case>{
+           {0x007F, 1907010219u, 14898520.0f, 0, 0x1.000002p-7},
+           {0x037F, 1907010219u, 14898520.0f, 0, 0x1.000003p-7},
+       }) {
+    c.g_fpu_cw = k.cw;
+    st32(guest_data::TickRate, k.tick_rate);
+    put_floats(kNode + RateNode::kTicks, {k.operand});
+    call_this(RateNode_GetTicks, kNode);
+    EXPECT_EQ(c.fpop(), k.left) << std::hex << k.cw;
+  }
+  // 8395513 x 2146928457: one above an odd multiple of 2^30.
+  for (const Case& k : std::vector<Case>{
+           {0x007F, 2146928457u, 8395513.0f, 0x5A80127Fu, 0x1.0024fep+54},
+           {0x037F, 2146928457u, 8395513.0f, 0x5A80127Eu, 0x1.0024fdp+54},
+       }) {
+    c.g_fpu_cw = k.cw;
+    st32(guest_data::TickRate, k.tick_rate);
+    call_this(RateNode_SetTicks, kNode, k.operand);
+    EXPECT_EQ(ld32(kNode + RateNode::kTicks), k.stored) << std::hex << k.cw;
+    put_floats(kNode + RateNode::kRate, {k.operand});
+    call_this(RateNode_GetRate, kNode);
+    EXPECT_EQ(c.fpop(), k.left) << std::hex << k.cw;
+  }
+}
+
 TEST_F(RateNodeTest, ClassQueriesAndStubs) {
   call_this(RateNode_GetClass, kNode);
   EXPECT_EQ(c.g_eax, guest_data::RateNode_ClassDescriptor);

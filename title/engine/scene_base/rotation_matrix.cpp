@@ -83,9 +83,9 @@ GUEST_FUNCTION(0x1E4040, Matrix4_FromAxisAngle) {
   double h = c.fprec(static_cast<double>(v.get(3)) * static_cast<double>(ldf32(guest_data::FloatHalf)));
   double sh = x87_step::fsin(c, h);
   double ch = x87_step::fcos(c, h);
-  float qx = static_cast<float>(c.fprec(static_cast<double>(v.get(0)) * sh));
-  float qy = static_cast<float>(c.fprec(static_cast<double>(v.get(1)) * sh));
-  float qz = static_cast<float>(c.fprec(static_cast<double>(v.get(2)) * sh));
+  float qx = static_cast<float>(c.fprec_mul(static_cast<double>(v.get(0)), sh));
+  float qy = static_cast<float>(c.fprec_mul(static_cast<double>(v.get(1)), sh));
+  float qz = static_cast<float>(c.fprec_mul(static_cast<double>(v.get(2)), sh));
   float qw = static_cast<float>(ch);
   quat_matrix_store(dst, qx, qy, qz, qw);
   c.ret(4);

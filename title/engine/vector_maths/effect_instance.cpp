@@ -472,9 +472,9 @@ GUEST_FUNCTION(0x201A00, EffectInstance_ApplyDistanceLod) {
   // Counts as unsigned integers on the x87.
   uint32_t near_n = ld32(self + EffectInstance::kNearCount);
   uint32_t far_n = ld32(self + EffectInstance::kFarCount);
-  double span = c.fprec(x87_step::fild_unsigned(c, near_n - far_n) * static_cast<double>(inv));
+  double span = c.fprec_mul(x87_step::fild_unsigned(c, near_n - far_n), static_cast<double>(inv));
   span = c.fprec(span * static_cast<double>(ds));
-  c.fpush(c.fprec(x87_step::fild_unsigned(c, near_n) - span));
+  c.fpush(c.fprec_sub(x87_step::fild_unsigned(c, near_n), span));
   c.icall(site(2), guest_addr::Crt_ftol);
   int32_t n = static_cast<int32_t>(c.g_eax);
   st32(self + EffectInstance::kCountLimit, n < 0 ? 0u : static_cast<uint32_t>(n));

@@ -383,8 +383,8 @@ GUEST_FUNCTION(0x202EC0, EffectInstance_InitRotation) {
   } else if ((flags & 4) != 0) {
     double y = -static_cast<double>(ldf32(v + Vec4::kY));
     double x = static_cast<double>(ldf32(v));
-    double a = c.fprec(x87_step::fpatan(c, y, x) +
-                       static_cast<double>(ldf32(guest_data::EffectDirectionOffset)));
+    double a = c.fprec_add(x87_step::fpatan(c, y, x),
+                           static_cast<double>(ldf32(guest_data::EffectDirectionOffset)));
     float af = static_cast<float>(a);
     stf32(p + EffectParticle::kBaseRot, af);
     float wrap = ldf32(guest_data::EffectDirectionWrap);
@@ -535,9 +535,9 @@ void spawn_particle(GuestContext& c, GuestSite site, SpawnKind kind, uint32_t po
     double cos_a = x87_step::fcos(c, a);
     double sin_b = x87_step::fsin(c, b);
     double cos_b = x87_step::fcos(c, b);
-    float ux = static_cast<float>(c.fprec(cos_b * sin_a));
+    float ux = static_cast<float>(c.fprec_mul(cos_b, sin_a));
     float uy = static_cast<float>(cos_a);
-    float uz = static_cast<float>(c.fprec(sin_b * sin_a));
+    float uz = static_cast<float>(c.fprec_mul(sin_b, sin_a));
     float s = f(EffectInstance::kSpeedBase);
     if (!(f(EffectInstance::kSpeedSpread) == 0.0f))
       s = f(EffectInstance::kSpeedSpread) * signed_unit(effect_draw()) +

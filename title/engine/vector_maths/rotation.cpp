@@ -45,9 +45,9 @@ enum class DiffTail { kAddTurn, kNone, kSubTurn };
 
 void angle_difference_tail(GuestContext& c, DiffTail tail) {
   if (tail == DiffTail::kAddTurn) {
-    c.st(0) = c.fprec(c.st(0) + static_cast<double>(ldf32(guest_data::FloatTwoPi)));
+    c.st(0) = c.fprec_add(c.st(0), static_cast<double>(ldf32(guest_data::FloatTwoPi)));
   } else if (tail == DiffTail::kSubTurn) {
-    c.st(0) = c.fprec(c.st(0) - static_cast<double>(ldf32(guest_data::FloatTwoPi)));
+    c.st(0) = c.fprec_sub(c.st(0), static_cast<double>(ldf32(guest_data::FloatTwoPi)));
   }
   c.g_ecx = c.pop();
   c.ret(0);
@@ -75,9 +75,9 @@ void angle_lerp_interpolate(GuestContext& c) {
   uint32_t to_slot = c.g_esp + kLerpTo;
   double half = static_cast<double>(ldf32(guest_data::FloatPi));
   c.fpush(static_cast<double>(ldf32(to_slot)));
-  c.st(0) = c.fprec(c.st(0) - static_cast<double>(ldf32(from_slot)));
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(c.g_esp + kLerpT)));
-  c.st(0) = c.fprec(c.st(0) + static_cast<double>(ldf32(from_slot)));
+  c.st(0) = c.fprec_sub(c.st(0), static_cast<double>(ldf32(from_slot)));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(c.g_esp + kLerpT)));
+  c.st(0) = c.fprec_add(c.st(0), static_cast<double>(ldf32(from_slot)));
   double r = c.fpop();
   stf32(from_slot, as_float(r));
   if (std::fabs(r) < half) {
@@ -134,9 +134,9 @@ void quat_from_axis_angle(GuestContext& c, uint32_t out, uint32_t rec) {
   float r3 = ldf32(rec + Vec4::kW);
   double h = c.fprec(static_cast<double>(r3) * static_cast<double>(ldf32(guest_data::FloatHalf)));
   double s = x87_step::fsin(c, h);
-  float x = as_float(c.fprec(s * static_cast<double>(r0)));
-  float y = as_float(c.fprec(s * static_cast<double>(r1)));
-  float z = as_float(c.fprec(s * static_cast<double>(r2)));
+  float x = as_float(c.fprec_mul(s, static_cast<double>(r0)));
+  float y = as_float(c.fprec_mul(s, static_cast<double>(r1)));
+  float z = as_float(c.fprec_mul(s, static_cast<double>(r2)));
   float w = as_float(x87_step::fcos(c, h));
   stf32(out, x);
   stf32(out + Vec4::kY, y);
@@ -239,7 +239,7 @@ GUEST_FUNCTION(0x1FFF40, AngleDifference) {
   stf32(local, wrap_turn(c, ldf32(to_slot), site(1)));
   stf32(to_slot, wrap_turn(c, ldf32(from_slot), site(2)));
   c.fpush(static_cast<double>(ldf32(local)));
-  c.st(0) = c.fprec(c.st(0) - static_cast<double>(ldf32(to_slot)));
+  c.st(0) = c.fprec_sub(c.st(0), static_cast<double>(ldf32(to_slot)));
   stf32(to_slot, as_float(c.st(0)));
   if (std::fabs(c.st(0)) < static_cast<double>(ldf32(guest_data::FloatPi))) {
     angle_difference_tail(c, DiffTail::kNone);
@@ -376,8 +376,8 @@ GUEST_FUNCTION(0x2006C0, QuatSlerp) {
       float theta = fpatan_float(c, as_double(s), as_double(dot));
       float inv = (s != 0.0f || std::isnan(s)) ? 1.0f / s : 0.0f;
       double an = c.fprec(as_double(theta) * as_double(t));
-      w1 = as_float(c.fprec(x87_step::fsin(c, c.fprec(as_double(theta) - an)) * as_double(inv)));
-      w2 = as_float(c.fprec(x87_step::fsin(c, an) * as_double(inv)));
+      w1 = as_float(c.fprec_mul(x87_step::fsin(c, c.fprec(as_double(theta) - an)), as_double(inv)));
+      w2 = as_float(c.fprec_mul(x87_step::fsin(c, an), as_double(inv)));
       if (flip) w2 = 0.0f - w2;
     }
   }

@@ -129,7 +129,7 @@ GUEST_FUNCTION(0x1FD530, TurnTwistModifier_ctor) {
     GuestLocal local(c, 4);
     st32(local.addr(), size);
     c.fpush(static_cast<double>(ldf32(guest_data::TurnTwistRingTotal)));
-    c.st(0) = c.fprec(c.st(0) / x87_step::fild_unsigned(c, size));
+    c.st(0) = c.fprec_div(c.st(0), x87_step::fild_unsigned(c, size));
     q = static_cast<float>(c.fpop());
   }
   for (uint32_t i = 0; i < size; ++i) {
@@ -162,8 +162,8 @@ GUEST_FUNCTION(0x1FD670, TurnTwistModifier_AddSample) {
     GuestLocal local(c, 4);
     st32(local.addr(), size);
     c.fpush(static_cast<double>(ldf32(self + TurnTwistModifier::kThresholdBase)));
-    c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::FloatQuarter)));
-    c.st(0) = c.fprec(c.st(0) / x87_step::fild_unsigned(c, size));
+    c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::FloatQuarter)));
+    c.st(0) = c.fprec_div(c.st(0), x87_step::fild_unsigned(c, size));
     threshold = c.fpop();
   }
   uint32_t i = ld32(self + TurnTwistModifier::kIndex);

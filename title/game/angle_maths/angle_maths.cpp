@@ -36,9 +36,9 @@ GUEST_FUNCTION(0x35C10, WrapAngle) {
   }
   double full_turn = static_cast<double>(ldf32(guest_data::FloatTwoPi));
   if (a >= static_cast<double>(ldf32(guest_data::FloatZero))) {
-    c.st(0) = c.fprec(r - full_turn);
+    c.st(0) = c.fprec_sub(r, full_turn);
   } else {
-    c.st(0) = c.fprec(r + full_turn);
+    c.st(0) = c.fprec_add(r, full_turn);
   }
   c.ret(0);
 }

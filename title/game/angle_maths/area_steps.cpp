@@ -89,7 +89,7 @@ GUEST_FUNCTION(0x34EF0, AreaGuard_Step) {
             st32(guest_data::RandomSeed, seed);
             double draw = static_cast<double>(static_cast<int32_t>(seed >> 1));
             stf32(self + AreaStepFields::kStateParam,
-                  static_cast<float>(c.fprec(draw * as_f(guest_data::RandomFloatScale))));
+                  static_cast<float>(c.fprec_mul(draw, as_f(guest_data::RandomFloatScale))));
           }
         }
         break;

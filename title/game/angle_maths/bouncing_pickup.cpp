@@ -71,7 +71,7 @@ GUEST_FUNCTION(0x380D0, BouncingPickup_SetUp) {
   st32(self + BouncingPickupFields::kFallSpeed, 0);
   double r = bp_random(c, site(1));
   stf32(self + BouncingPickupFields::kSpin,
-        static_cast<float>(c.fprec(c.fprec(r * 2.0) + bp_f(guest_data::FloatFour))));
+        static_cast<float>(c.fprec(c.fprec_mul(r, 2.0) + bp_f(guest_data::FloatFour))));
   st32(self + BouncingPickupFields::kBounces, 0);
   stf32(self + BouncingPickupFields::kRadius, 2.0f);
   stf32(self + BouncingPickupFields::kGround,
@@ -94,7 +94,7 @@ GUEST_FUNCTION(0x380D0, BouncingPickup_SetUp) {
   c.icall_cdecl(site(4), guest_addr::CreateItemForTypedRecord, record,
                 ld32(self + BouncingPickupFields::kModelVariant));
   c.icall_this(site(5), guest_addr::SceneObject_Attach, scene, c.g_eax);
-  double a = c.fprec(c.fprec(bp_random(c, site(6)) * bp_f(guest_data::Float_2F775C)) *
+  double a = c.fprec(c.fprec_mul(bp_random(c, site(6)), bp_f(guest_data::Float_2F775C)) *
                      bp_f(guest_data::FloatDegreesToRadians));
   bp_turn(c, scene, a);
   float height = static_cast<float>(c.fprec(bp_f(scene + SceneNode::kPosition + Vec4::kY) -
@@ -115,8 +115,9 @@ GUEST_FUNCTION(0x38720, BouncingPickup_SetScale) {
   float s = c.arg_f32(0);
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
   if (static_cast<double>(s) == bp_f(guest_data::FloatZero)) {
-    s = static_cast<float>(c.fprec(c.fprec(bp_random(c, site(1)) * bp_f(guest_data::FloatThreeQuarters)) +
-                                   bp_f(guest_data::FloatQuarter)));
+    s = static_cast<float>(
+        c.fprec(c.fprec_mul(bp_random(c, site(1)), bp_f(guest_data::FloatThreeQuarters)) +
+                bp_f(guest_data::FloatQuarter)));
   }
   stf32(self + BouncingPickupFields::kRadius,
         static_cast<float>(c.fprec(bp_f(self + BouncingPickupFields::kRadius) * static_cast<double>(s))));
@@ -204,8 +205,9 @@ GUEST_FUNCTION(0x38250, BouncingPickup_Update) {
         c.fpush(dist2);
         x87_op_fsqrt(c);
         double root = c.fpop();
-        float k = static_cast<float>(c.fprec(c.fprec(bp_f(guest_data::SpawnHeightOffset) - root) *
-                                             bp_f(guest_data::Float_2F0AA4)));
+        float k =
+            static_cast<float>(c.fprec(c.fprec_sub(bp_f(guest_data::SpawnHeightOffset), root) *
+                                       bp_f(guest_data::Float_2F0AA4)));
         if (static_cast<double>(k) > bp_f(guest_data::FloatOne)) k = ldf32(guest_data::FloatOne);
         if (static_cast<double>(k) < bp_f(guest_data::FloatZero)) k = ldf32(guest_data::FloatZero);
         double h = c.fprec(static_cast<double>(k) *

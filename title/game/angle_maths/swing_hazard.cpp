@@ -77,7 +77,7 @@ GUEST_FUNCTION(0x35DF0, SwingHazard_SetUp) {
   if ((mode & SwingFields::kModeOscillator) != 0) {
     st32(self + SwingFields::kRate, 0);
   } else {
-    float q = static_cast<float>(c.fprec(wrapped / sw_f(self + SwingFields::kAmplitude)));
+    float q = static_cast<float>(c.fprec_div(wrapped, sw_f(self + SwingFields::kAmplitude)));
     if (static_cast<double>(q) < sw_f(guest_data::FloatMinusOne)) {
       st32(self + SwingFields::kPhase, ld32(guest_data::FloatMinusHalfPi));
     } else if (!(static_cast<double>(q) > sw_f(guest_data::FloatOne))) {
@@ -134,7 +134,7 @@ GUEST_FUNCTION(0x364B0, SwingHazard_Step) {
     double arg = c.fprec(sw_f(self + SwingFields::kPhase) + c.fprec(sw_f(self + SwingFields::kRate) * t));
     c.fpush(arg);
     x87_op_fsin(c);
-    a = c.fprec(sw_f(self + SwingFields::kAmplitude) * c.fpop());
+    a = c.fprec_mul(sw_f(self + SwingFields::kAmplitude), c.fpop());
   }
   stf32(self + SwingFields::kAngle, static_cast<float>(a));
   st32(scene + SceneNode::kRotation + Vec4::kZ, ld32(self + SwingFields::kAngle));

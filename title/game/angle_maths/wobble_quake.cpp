@@ -52,24 +52,25 @@ GUEST_FUNCTION(0x360B0, WobblingObject_Step) {
   uint32_t self = c.g_ecx;
   int32_t counter = lds32(guest_data::FrameCounter);
   double n = static_cast<double>(counter);
-  if (counter < 0) n = c.fprec(n + wq_f(guest_data::FloatTwoPow32));
-  double s = c.fprec(wq_f(guest_data::Float_2F0AA4) * n);
+  if (counter < 0) n = c.fprec_add(n, wq_f(guest_data::FloatTwoPow32));
+  double s = c.fprec_mul(wq_f(guest_data::Float_2F0AA4), n);
   float s_f = static_cast<float>(s);
   st32(self + WobbleFields::kCleared, 0);
   double a = wq_sin(c, s);
-  double m = c.fprec(wq_f(guest_data::Float_2F3880) * a);
+  double m = c.fprec_mul(wq_f(guest_data::Float_2F3880), a);
   double c1 = wq_cos(c, c.fprec(wq_f(guest_data::FloatHalf) * static_cast<double>(s_f)));
   float c1_f = static_cast<float>(c1);
-  double y1 = c.fprec(c.fprec(wq_f(guest_data::Float_2F61A0) * a) + c.fprec(wq_f(guest_data::FloatTenth) * c1));
-  float h = static_cast<float>(c.fprec(
-      wq_f(guest_data::FloatThousandth) *
+  double y1 = c.fprec(c.fprec_mul(wq_f(guest_data::Float_2F61A0), a) +
+                      c.fprec_mul(wq_f(guest_data::FloatTenth), c1));
+  float h = static_cast<float>(c.fprec_mul(
+      wq_f(guest_data::FloatThousandth),
       wq_cos(c, c.fprec(wq_f(guest_data::PortalFadeScale) * static_cast<double>(s_f)))));
   stf32(self + WobbleFields::kHeave, h);
   stf32(self + WobbleFields::kSway, static_cast<float>(m));
   stf32(self + WobbleFields::kLift, static_cast<float>(y1));
   {
     GuestLocal turn(c, Vec4::kSize);
-    stf32(turn + Vec4::kX, static_cast<float>(c.fprec(wq_f(guest_data::Float_2F387C) * a)));
+    stf32(turn + Vec4::kX, static_cast<float>(c.fprec_mul(wq_f(guest_data::Float_2F387C), a)));
     st32(turn + Vec4::kY, 0);
     stf32(turn + Vec4::kZ,
           static_cast<float>(c.fprec(wq_f(guest_data::FloatThousandth) * static_cast<double>(c1_f))));

@@ -69,9 +69,11 @@ GUEST_FUNCTION(0x14B550, Camera_OrbitPoint) {
   double ch = x87_step::fcos(c, h);
   double cp = x87_step::fcos(c, p);
   uint32_t q = self + Camera::kCentre;
-  stf32(out + Vec4::kX, static_cast<float>(c.fprec(ldf32(q + Vec4::kX) - c.fprec(c.fprec(r * sh) * sp))));
-  stf32(out + Vec4::kY, static_cast<float>(c.fprec(ldf32(q + Vec4::kY) + c.fprec(r * cp))));
-  stf32(out + Vec4::kZ, static_cast<float>(c.fprec(ldf32(q + Vec4::kZ) - c.fprec(c.fprec(r * ch) * sp))));
+  stf32(out + Vec4::kX,
+        static_cast<float>(c.fprec(ldf32(q + Vec4::kX) - c.fprec_mul(c.fprec_mul(r, sh), sp))));
+  stf32(out + Vec4::kY, static_cast<float>(c.fprec(ldf32(q + Vec4::kY) + c.fprec_mul(r, cp))));
+  stf32(out + Vec4::kZ,
+        static_cast<float>(c.fprec(ldf32(q + Vec4::kZ) - c.fprec_mul(c.fprec_mul(r, ch), sp))));
   st32(out + Vec4::kW, ld32(q + Vec4::kW));
   c.g_eax = out;
   c.ret(16);

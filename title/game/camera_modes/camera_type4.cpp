@@ -152,11 +152,12 @@ GUEST_FUNCTION(0x14A3F0, CameraType4_Update) {
   // Debug marker, eased from the tuning value towards the camera's view angle.
   c.icall_this(site(1), guest_addr::Item_GetFloat24, tuning);
   double tv = c.fpop();
-  double step = c.fprec(t4_const(guest_data::FloatHundredth) * c.fprec(ldf32(self + Camera::kViewAngle) - tv));
+  double step = c.fprec(t4_const(guest_data::FloatHundredth) *
+                        c.fprec_sub(ldf32(self + Camera::kViewAngle), tv));
   if (std::fabs(step) > t4_const(guest_data::Float_315808)) {
     step = step < 0 ? t4_const(guest_data::Float_31FCB0) : t4_const(guest_data::Float_315808);
   }
-  float marker = static_cast<float>(c.fprec(tv + step));
+  float marker = static_cast<float>(c.fprec_add(tv, step));
   c.icall_this(site(2), guest_addr::View_SetViewportFromIntRect, tuning,
                owner + CameraTuning::kOwnerMarker, marker);
   c.icall_this(site(3), guest_addr::Item_SetFloatPair104, tuning, owner + CameraTuning::kOwnerPair);
@@ -198,7 +199,8 @@ GUEST_FUNCTION(0x14A3F0, CameraType4_Update) {
   double rate = c.fprec(t4_const(guest_data::Float_318244) * frame);
   double ha = x87_step::fpatan(c, a[0], a[2]);
   double hb = x87_step::fpatan(c, b[0], b[2]);
-  double h = c.fprec(ha + t4_clamp(c.fprec(ease * t4_wrap(c, site(9), c.fprec(hb - ha))), rate));
+  double h =
+      c.fprec_add(ha, t4_clamp(c.fprec_mul(ease, t4_wrap(c, site(9), c.fprec_sub(hb, ha))), rate));
 
   double la = t4_length(c, a, t4_const(guest_data::FloatZero));
   double lb = t4_length(c, b, 0.0);
@@ -207,7 +209,8 @@ GUEST_FUNCTION(0x14A3F0, CameraType4_Update) {
 
   double pa = t4_pitch(c, site(10), a[1], la, 0.0);
   double pb = t4_pitch(c, site(11), b[1], lb, t4_const(guest_data::FloatZero));
-  double p = c.fprec(pa + t4_clamp(c.fprec(ease * t4_wrap(c, site(12), c.fprec(pb - pa))), rate));
+  double p =
+      c.fprec_add(pa, t4_clamp(c.fprec_mul(ease, t4_wrap(c, site(12), c.fprec_sub(pb, pa))), rate));
 
   Vec dv;
   {

@@ -42,7 +42,7 @@ inline Vec ease(const GuestContext& c, const Vec& a, const Vec& b, double k) {
   Vec r{};
   for (int i = 0; i < 4; ++i) {
     double d = c.fprec(static_cast<double>(b[i]) - a[i]);
-    r[i] = static_cast<float>(c.fprec(a[i] + c.fprec(k * d)));
+    r[i] = static_cast<float>(c.fprec(a[i] + c.fprec_mul(k, d)));
   }
   return r;
 }

@@ -155,7 +155,9 @@ GUEST_FUNCTION(0x149860, PointListQuery_FindNearest) {
     }
     if (out_distance != 0) {
       uint32_t q = nearest_entry(c, site(3), self, i + 1, scratch.addr());
-      if (q != 0) path_length = static_cast<float>(c.fprec(path_length + point_list_segment_length(c, p, q)));
+      if (q != 0)
+        path_length =
+            static_cast<float>(c.fprec_add(path_length, point_list_segment_length(c, p, q)));
     }
   }
   bool pass_ends = (ld8(self + InterfaceMemberA::kFlags) & InterfaceMemberA::kFlagPassEnds) != 0;
@@ -176,7 +178,8 @@ GUEST_FUNCTION(0x149860, PointListQuery_FindNearest) {
       segment = lds32(previous.addr());
     }
     if (a != 0 && b != 0) {
-      distance = static_cast<float>(c.fprec(length_at_nearest + c.fprec(t * point_list_segment_length(c, a, b))));
+      distance = static_cast<float>(
+          c.fprec(length_at_nearest + c.fprec_mul(t, point_list_segment_length(c, a, b))));
       stf32(out_distance, distance);
     }
     if (commit != 0) {

@@ -71,9 +71,11 @@ GUEST_FUNCTION(0x14B9A0, Camera_UpdatePadOrbit) {
   double sp = x87_step::fsin(c, p), cp = x87_step::fcos(c, p);
   double sh = x87_step::fsin(c, h), ch = x87_step::fcos(c, h);
   uint32_t eye = self + Camera::kEye;
-  stf32(eye + Vec4::kX, static_cast<float>(c.fprec(ldf32(eye + Vec4::kX) + c.fprec(c.fprec(r * sh) * sp))));
-  stf32(eye + Vec4::kZ, static_cast<float>(c.fprec(ldf32(eye + Vec4::kZ) + c.fprec(c.fprec(r * ch) * sp))));
-  stf32(eye + Vec4::kY, static_cast<float>(c.fprec(ldf32(eye + Vec4::kY) + c.fprec(r * cp))));
+  stf32(eye + Vec4::kX,
+        static_cast<float>(c.fprec(ldf32(eye + Vec4::kX) + c.fprec_mul(c.fprec_mul(r, sh), sp))));
+  stf32(eye + Vec4::kZ,
+        static_cast<float>(c.fprec(ldf32(eye + Vec4::kZ) + c.fprec_mul(c.fprec_mul(r, ch), sp))));
+  stf32(eye + Vec4::kY, static_cast<float>(c.fprec(ldf32(eye + Vec4::kY) + c.fprec_mul(r, cp))));
 
   if ((ld8(t + CameraTuning::kDebugFlags) & CameraTuning::kPrintEye) != 0) {
     orbit_print(c, site, 6, t, guest_data::TextDebugEyeFormat, eye);

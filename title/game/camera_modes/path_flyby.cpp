@@ -39,7 +39,8 @@ void flyby_face_move(GuestContext& c, uint32_t scene, const Vec& from, const Vec
   Vec d = camera_vec::sub(c, to, from);
   if (camera_vec::length_sq(c, d) > flyby_const(guest_data::FloatTenThousandth)) {
     stf32(scene + CameraTarget::kYaw,
-          static_cast<float>(c.fprec(x87_step::fpatan(c, d[0], d[2]) + flyby_const(guest_data::FloatPi))));
+          static_cast<float>(
+              c.fprec_add(x87_step::fpatan(c, d[0], d[2]), flyby_const(guest_data::FloatPi))));
   }
 }
 

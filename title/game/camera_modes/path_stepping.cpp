@@ -47,7 +47,8 @@ GUEST_FUNCTION(0x1480D0, PointListQuery_MoveByDistance) {
   uint32_t status = 0;
   uint32_t index_addr = self + InterfaceMemberA::kIndex;
   uint32_t start_addr = self + InterfaceMemberA::kStartLength;
-  float s_end = static_cast<float>(c.fprec(ldf32(start_addr) + point_list_segment_length(c, ps, pe)));
+  float s_end =
+      static_cast<float>(c.fprec_add(ldf32(start_addr), point_list_segment_length(c, ps, pe)));
   float s = static_cast<float>(c.fprec(static_cast<double>(ldf32(self + InterfaceMemberA::kDistance)) + step));
   stf32(self + InterfaceMemberA::kDistance, s);
   bool ok = true;
@@ -65,7 +66,8 @@ GUEST_FUNCTION(0x1480D0, PointListQuery_MoveByDistance) {
       break;
     }
     s_end = ldf32(start_addr);
-    stf32(start_addr, static_cast<float>(c.fprec(ldf32(start_addr) - point_list_segment_length(c, pe, ps))));
+    stf32(start_addr,
+          static_cast<float>(c.fprec_sub(ldf32(start_addr), point_list_segment_length(c, pe, ps))));
   }
   // Forwards over the segments after.
   bool at_end = false;
@@ -83,7 +85,7 @@ GUEST_FUNCTION(0x1480D0, PointListQuery_MoveByDistance) {
       break;
     }
     stf32(start_addr, s_end);
-    s_end = static_cast<float>(c.fprec(s_end + point_list_segment_length(c, pe, ps)));
+    s_end = static_cast<float>(c.fprec_add(s_end, point_list_segment_length(c, pe, ps)));
   }
   scratch.release();
   if (!ok) {

@@ -72,7 +72,7 @@ GUEST_FUNCTION(0x14BEC0, Segment_CastDistance) {
   double s = c.fprec(c.fprec(c.fprec(static_cast<double>(b[1]) * b[1]) + c.fprec(static_cast<double>(b[2]) * b[2])) +
                      c.fprec(static_cast<double>(b[0]) * b[0]));
   double c1 = ldf32(guest_data::FloatZero);
-  double result = !(s >= c1) ? c.fprec(c1 * t) : c.fprec(c.fprec_sqrt(s) * t);
+  double result = !(s >= c1) ? c.fprec_mul(c1, t) : c.fprec_mul(c.fprec_sqrt(s), t);
   c.fpush(result);
   c.ret(0);
 }

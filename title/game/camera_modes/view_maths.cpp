@@ -64,21 +64,33 @@ GUEST_FUNCTION(0x14C010, CameraViewMaths) {
   st8(self + Camera::kViewValid, 1);
 
   c.icall_this(site(1), guest_addr::Item_GetFloat24, t);
-  double half = c.fprec(c.fpop() * vm_const(guest_data::FloatSixTenths));
+  double half = c.fprec_mul(c.fpop(), vm_const(guest_data::FloatSixTenths));
 
   c.icall_cdecl(site(2), guest_addr::ClampedArcSin, ldf32(dir + Vec4::kY));
   double pitch = c.fpop();
-  double yaw = c.fprec(x87_step::fpatan(c, ldf32(dir + Vec4::kX), ldf32(dir + Vec4::kZ)) + vm_const(guest_data::FloatPi));
+  double yaw = c.fprec_add(x87_step::fpatan(c, ldf32(dir + Vec4::kX), ldf32(dir + Vec4::kZ)),
+                           vm_const(guest_data::FloatPi));
   double roll = ldf64(guest_data::Double_2F8958);
   double sp = x87_step::fsin(c, pitch), cp = x87_step::fcos(c, pitch);
   double sy = x87_step::fsin(c, yaw), cy = x87_step::fcos(c, yaw);
   double sr = x87_step::fsin(c, roll), cr = x87_step::fcos(c, roll);
-  double spsr = c.fprec(sp * sr), crsp = c.fprec(cr * sp);
-  const double m[16] = {
-      c.fprec(c.fprec(cy * cr) + c.fprec(spsr * sy)), c.fprec(cp * sr), c.fprec(c.fprec(spsr * cy) - c.fprec(sy * cr)), 0.0,
-      c.fprec(c.fprec(crsp * sy) - c.fprec(cy * sr)), c.fprec(cp * cr), c.fprec(c.fprec(sy * sr) + c.fprec(crsp * cy)), 0.0,
-      c.fprec(sy * cp), -sp, c.fprec(cy * cp), 0.0,
-      0.0, 0.0, 0.0, 1.0};
+  double spsr = c.fprec_mul(sp, sr), crsp = c.fprec_mul(cr, sp);
+  const double m[16] = {c.fprec(c.fprec_mul(cy, cr) + c.fprec_mul(spsr, sy)),
+                        c.fprec_mul(cp, sr),
+                        c.fprec(c.fprec_mul(spsr, cy) - c.fprec_mul(sy, cr)),
+                        0.0,
+                        c.fprec(c.fprec_mul(crsp, sy) - c.fprec_mul(cy, sr)),
+                        c.fprec_mul(cp, cr),
+                        c.fprec(c.fprec_mul(sy, sr) + c.fprec_mul(crsp, cy)),
+                        0.0,
+                        c.fprec_mul(sy, cp),
+                        -sp,
+                        c.fprec_mul(cy, cp),
+                        0.0,
+                        0.0,
+                        0.0,
+                        0.0,
+                        1.0};
   GuestLocal matrix(c, Matrix4::kSize, 4);
   for (uint32_t i = 0; i < 16; ++i) stf32(matrix.addr() + 4 * i, static_cast<float>(m[i]));
 
@@ -98,20 +110,20 @@ GUEST_FUNCTION(0x14C010, CameraViewMaths) {
     camera_vec::Vec w{};
     switch (i) {
       case 0:
-        w = {static_cast<float>(c.fprec(c.fprec(c1 * sa) - c.fprec(c2 * ca))), 0.0f,
-             static_cast<float>(c.fprec(c.fprec(c1 * ca) - c.fprec(c9 * sa))), 0.0f};
+        w = {static_cast<float>(c.fprec(c.fprec_mul(c1, sa) - c.fprec_mul(c2, ca))), 0.0f,
+             static_cast<float>(c.fprec(c.fprec_mul(c1, ca) - c.fprec_mul(c9, sa))), 0.0f};
         break;
       case 1:
-        w = {static_cast<float>(c.fprec(ca + c.fprec(c1 * sa))), 0.0f,
-             static_cast<float>(c.fprec(c.fprec(c1 * ca) - sa)), 0.0f};
+        w = {static_cast<float>(c.fprec_add(ca, c.fprec_mul(c1, sa))), 0.0f,
+             static_cast<float>(c.fprec_sub(c.fprec_mul(c1, ca), sa)), 0.0f};
         break;
       case 2:
-        w = {0.0f, static_cast<float>(c.fprec(ca - c.fprec(c1 * sa))),
-             static_cast<float>(c.fprec(sa + c.fprec(c1 * ca))), 0.0f};
+        w = {0.0f, static_cast<float>(c.fprec_sub(ca, c.fprec_mul(c1, sa))),
+             static_cast<float>(c.fprec_add(sa, c.fprec_mul(c1, ca))), 0.0f};
         break;
       default:
-        w = {0.0f, static_cast<float>(c.fprec(c.fprec(c9 * ca) - c.fprec(c1 * sa))),
-             static_cast<float>(c.fprec(c.fprec(c1 * ca) - c.fprec(c2 * sa))), 0.0f};
+        w = {0.0f, static_cast<float>(c.fprec(c.fprec_mul(c9, ca) - c.fprec_mul(c1, sa))),
+             static_cast<float>(c.fprec(c.fprec_mul(c1, ca) - c.fprec_mul(c2, sa))), 0.0f};
         break;
     }
     camera_vec::store(v.addr(), w);

@@ -117,8 +117,8 @@ GUEST_FUNCTION(0x13D300, CameraType3_ApproachStep) {
   c.icall_cdecl(site(++n), guest_addr::WrapAngle,
                 static_cast<float>(c.fprec(ldf32(obj + CameraTarget::kYaw) + approach_k(guest_data::FloatPi))));
   double h = c.fpop();
-  c.icall_cdecl(site(++n), guest_addr::WrapAngle, static_cast<float>(c.fprec(h - yaw)));
-  double e = c.fprec(c.fpop() * approach_k(guest_data::Float_2F61A0));
+  c.icall_cdecl(site(++n), guest_addr::WrapAngle, static_cast<float>(c.fprec_sub(h, yaw)));
+  double e = c.fprec_mul(c.fpop(), approach_k(guest_data::Float_2F61A0));
   double t = approach_limit(e, c.fprec(dt * ldf32(yaw_rate)), k0);
   float new_yaw = static_cast<float>(c.fprec(yaw + c.fprec(c.fprec(t + yaw) - yaw)));
 
@@ -127,10 +127,11 @@ GUEST_FUNCTION(0x13D300, CameraType3_ApproachStep) {
   double polar = c.fpop();
   float new_dist = static_cast<float>(c.fprec(
       approach_limit(c.fprec(-dist * approach_k(guest_data::FloatQuarter)), c.fprec(dt * ldf32(dist_rate)), k0) + dist));
-  float new_polar = static_cast<float>(c.fprec(
-      approach_limit(c.fprec(c.fprec(approach_k(guest_data::FloatHalfPi) - polar) * approach_k(guest_data::Float_2F61A0)),
-                     c.fprec(dt * ldf32(polar_rate)), k0) +
-      polar));
+  float new_polar = static_cast<float>(
+      c.fprec_add(approach_limit(c.fprec(c.fprec_sub(approach_k(guest_data::FloatHalfPi), polar) *
+                                         approach_k(guest_data::Float_2F61A0)),
+                                 c.fprec(dt * ldf32(polar_rate)), k0),
+                  polar));
 
   Vec v{};
   double clear = 0.0;
@@ -143,7 +144,7 @@ GUEST_FUNCTION(0x13D300, CameraType3_ApproachStep) {
     c.icall_cdecl(site(++n), guest_addr::World_CastSegment, g[0], g[1], g[2], g[3], seg[0], seg[1], seg[2], seg[3],
                   frame.addr() + Vec4::kSize);
     clear = c.fpop();
-    return !(c.fprec(new_dist - clear) < approach_k(guest_data::FloatHalf));
+    return !(c.fprec_sub(new_dist, clear) < approach_k(guest_data::FloatHalf));
   };
   if (candidate(new_yaw, new_polar) && candidate(static_cast<float>(yaw), new_polar)) {
     candidate(static_cast<float>(yaw), static_cast<float>(polar));
@@ -160,7 +161,7 @@ GUEST_FUNCTION(0x13D300, CameraType3_ApproachStep) {
     }
   }
   Vec p{};
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<float>(c.fprec(c.fprec(u[i] * clear) + g[i]));
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<float>(c.fprec(c.fprec_mul(u[i], clear) + g[i]));
 
   camera_vec::store(self + Camera::kCentre, a);
   double ease = approach_k(guest_data::FollowEasingFactor);

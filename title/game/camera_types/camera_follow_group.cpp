@@ -104,12 +104,13 @@ GUEST_FUNCTION(0x141BC0, CameraType14_Update) {
   uint32_t tuning = ld32(self + Camera::kTuning);
   c.icall_this(site(1), guest_addr::Item_GetFloat24, tuning);
   double r = c.fpop();
-  double x = c.fprec(fg_const(guest_data::FloatHundredth) * c.fprec(fg_const(guest_data::Float_320458) - r));
+  double x = c.fprec(fg_const(guest_data::FloatHundredth) *
+                     c.fprec_sub(fg_const(guest_data::Float_320458), r));
   double m = fg_const(guest_data::Float_315808);
   if (std::fabs(x) > m) x = x < fg_const(guest_data::FloatZero) ? fg_const(guest_data::Float_31FCB0) : m;
   uint32_t owner = ld32(guest_data::CameraOwnerPtr);
-  c.icall_this(site(2), guest_addr::View_SetViewportFromIntRect, tuning, owner + CameraTuning::kOwnerMarker,
-               static_cast<float>(c.fprec(r + x)));
+  c.icall_this(site(2), guest_addr::View_SetViewportFromIntRect, tuning,
+               owner + CameraTuning::kOwnerMarker, static_cast<float>(c.fprec_add(r, x)));
   owner = ld32(guest_data::CameraOwnerPtr);
   uint32_t pair = owner + CameraTuning::kOwnerPair;
   if ((ld8(tuning + CameraTuning::kDebugFlags) & CameraTuning::kPrintPair) != 0) {

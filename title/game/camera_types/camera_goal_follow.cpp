@@ -68,7 +68,8 @@ GUEST_FUNCTION(0x1445D0, Camera_GoalFollowUpdate) {
   for (uint32_t axis : {Vec4::kX, Vec4::kZ}) {
     double v = ldf32(want_eye + axis);
     double goal_axis = axis == Vec4::kX ? g[0] : g[2];
-    stf32(want_eye + axis, static_cast<float>(c.fprec(v + bounded(c.fprec(frac * c.fprec(goal_axis - v))))));
+    stf32(want_eye + axis,
+          static_cast<float>(c.fprec_add(v, bounded(c.fprec(frac * c.fprec(goal_axis - v))))));
   }
   camera_vec::store(self + Camera::kCentre, g);
   c.icall_this(site(2), guest_addr::Camera_EaseTowardDesiredView, self);

@@ -51,7 +51,7 @@ Vec orbit_offset(GuestContext& c, const GuestSite& site, uint32_t first_site, ui
   double hu = orbit_f(x87_step::fpatan(c, u[0], u[2]));
   double hv = orbit_f(x87_step::fpatan(c, v[0], v[2]));
   c.icall_cdecl(site(n++), guest_addr::WrapAngle, static_cast<float>(c.fprec(hv - hu)));
-  double heading = c.fprec(hu + orbit_clamp(c.fprec(f * c.fpop()), ahigh, alow, k0));
+  double heading = c.fprec(hu + orbit_clamp(c.fprec_mul(f, c.fpop()), ahigh, alow, k0));
 
   double su = camera_vec::length_sq(c, u), sv = camera_vec::length_sq(c, v);
   double lu = su >= k0 ? orbit_f(c.fprec_sqrt(su)) : k0;
@@ -62,8 +62,8 @@ Vec orbit_offset(GuestContext& c, const GuestSite& site, uint32_t first_site, ui
   double pu = -c.fpop();
   c.icall_cdecl(site(n++), guest_addr::ClampedArcSin, static_cast<float>(c.fprec(v[1] / lv)));
   double pv = c.fpop();
-  c.icall_cdecl(site(n++), guest_addr::WrapAngle, static_cast<float>(c.fprec(-pv - pu)));
-  double pitch = c.fprec(pu + orbit_clamp(c.fprec(f * c.fpop()), ahigh, alow, k0));
+  c.icall_cdecl(site(n++), guest_addr::WrapAngle, static_cast<float>(c.fprec_sub(-pv, pu)));
+  double pitch = c.fprec_add(pu, orbit_clamp(c.fprec_mul(f, c.fpop()), ahigh, alow, k0));
 
   double sp = orbit_f(x87_step::fsin(c, pitch)), cp = orbit_f(x87_step::fcos(c, pitch));
   double sh = orbit_f(x87_step::fsin(c, heading)), ch = orbit_f(x87_step::fcos(c, heading));

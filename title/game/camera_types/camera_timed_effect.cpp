@@ -53,7 +53,7 @@ GUEST_FUNCTION(0x143E80, Camera_ApplyTimedEffect) {
   double rate = c.fprec(effect_k(guest_data::FloatTwoPi) /
                         c.fprec(effect_k(guest_data::Float_2F0790) * ldf32(self + Camera::kEffectP1)));
   double phase = c.fprec(ldf32(self + Camera::kEffectP4) + c.fprec(t0 * rate));
-  double a = c.fprec(ldf32(self + Camera::kEffectP2) * x87_step::fsin(c, phase));
+  double a = c.fprec_mul(ldf32(self + Camera::kEffectP2), x87_step::fsin(c, phase));
   double r = c.fprec(t1 * c.fprec(k1 / ldf32(self + Camera::kEffectP3)));
   if (r > k1) {
     r = k1;

@@ -54,7 +54,7 @@ GUEST_FUNCTION(0x13B800, CameraType10_ApplyTimedEffectMode2) {
   double rate = c.fprec(chase_const(guest_data::FloatTwoPi) /
                         c.fprec(chase_const(guest_data::Float_2F0790) * ldf32(self + Camera::kEffectP1)));
   double phase = c.fprec(ldf32(self + Camera::kEffectP4) + c.fprec(t0 * rate));
-  double a = c.fprec(ldf32(self + Camera::kEffectP2) * x87_step::fsin(c, phase));
+  double a = c.fprec_mul(ldf32(self + Camera::kEffectP2), x87_step::fsin(c, phase));
   double r = c.fprec(t1 * c.fprec(k1 / ldf32(self + Camera::kEffectP3)));
   if (r > k1) {
     r = k1;
@@ -106,13 +106,13 @@ GUEST_FUNCTION(0x13BAA0, CameraType10_ChaseStep) {
 
   // The angle step: k of the folded difference, at most m either way.
   auto angle_step = [&](double from, double to) {
-    c.icall_cdecl(site(++n), guest_addr::WrapAngle, static_cast<float>(c.fprec(to - from)));
-    double w = c.fprec(k * c.fpop());
+    c.icall_cdecl(site(++n), guest_addr::WrapAngle, static_cast<float>(c.fprec_sub(to, from)));
+    double w = c.fprec_mul(k, c.fpop());
     if (std::fabs(w) > m) w = w >= c0 ? m : -m;
-    return c.fprec(from + w);
+    return c.fprec_add(from, w);
   };
   auto neg_arcsin = [&](double num, double den) {
-    c.icall_cdecl(site(++n), guest_addr::ClampedArcSin, static_cast<float>(c.fprec(num / den)));
+    c.icall_cdecl(site(++n), guest_addr::ClampedArcSin, static_cast<float>(c.fprec_div(num, den)));
     return -c.fpop();
   };
 
@@ -131,10 +131,10 @@ GUEST_FUNCTION(0x13BAA0, CameraType10_ChaseStep) {
 
   double se = x87_step::fsin(c, elev), ce = x87_step::fcos(c, elev);
   double sy = x87_step::fsin(c, yaw), cy = x87_step::fcos(c, yaw);
-  double h = c.fprec(c.fprec(r * ce) + c.fprec(c0 * se));
-  Vec o{static_cast<float>(c.fprec(c.fprec(sy * h) + c.fprec(c0 * cy))),
-        static_cast<float>(c.fprec(c.fprec(c0 * ce) - c.fprec(r * se))),
-        static_cast<float>(c.fprec(c.fprec(cy * h) - c.fprec(c0 * sy))), 0.0f};
+  double h = c.fprec(c.fprec_mul(r, ce) + c.fprec_mul(c0, se));
+  Vec o{static_cast<float>(c.fprec(c.fprec_mul(sy, h) + c.fprec_mul(c0, cy))),
+        static_cast<float>(c.fprec(c.fprec_mul(c0, ce) - c.fprec_mul(r, se))),
+        static_cast<float>(c.fprec(c.fprec_mul(cy, h) - c.fprec_mul(c0, sy))), 0.0f};
   float f = 0.0f;
   {
     GuestLocal fl(c, 4, 4);
@@ -159,10 +159,10 @@ GUEST_FUNCTION(0x13BAA0, CameraType10_ChaseStep) {
   double kd = chase_const(guest_data::Float_2F1A44);
   double sp = x87_step::fsin(c, lpitch), cp = x87_step::fcos(c, lpitch);
   double sly = x87_step::fsin(c, lyaw), cly = x87_step::fcos(c, lyaw);
-  double hq = c.fprec(c.fprec(kd * cp) + c.fprec(c0 * sp));
-  double qx = c.fprec(c.fprec(sly * hq) + c.fprec(c0 * cly));
-  double qy = c.fprec(c.fprec(c0 * cp) - c.fprec(kd * sp));
-  double qz = c.fprec(c.fprec(cly * hq) - c.fprec(c0 * sly));
+  double hq = c.fprec(c.fprec_mul(kd, cp) + c.fprec_mul(c0, sp));
+  double qx = c.fprec(c.fprec_mul(sly, hq) + c.fprec_mul(c0, cly));
+  double qy = c.fprec(c.fprec_mul(c0, cp) - c.fprec_mul(kd, sp));
+  double qz = c.fprec(c.fprec_mul(cly, hq) - c.fprec_mul(c0, sly));
   camera_vec::store(self + Camera::kCentre,
                     {static_cast<float>(c.fprec(e[0] + qx)), static_cast<float>(c.fprec(e[1] + qy)),
                      static_cast<float>(c.fprec(e[2] + qz)), e[3]});
@@ -195,12 +195,13 @@ GUEST_FUNCTION(0x13C240, CameraType10_Update) {
   c.icall_this(site(1), guest_addr::Item_GetFloat24, tuning);
   double v = c.fpop();
   double c0 = chase_const(guest_data::FloatZero);
-  double d = c.fprec(chase_const(guest_data::Float_2F7768) * c.fprec(ldf32(self + Camera::kViewAngle) - v));
+  double d = c.fprec(chase_const(guest_data::Float_2F7768) *
+                     c.fprec_sub(ldf32(self + Camera::kViewAngle), v));
   double limit = chase_const(guest_data::Float_315090);
   if (std::fabs(d) > limit) d = d < c0 ? chase_const(guest_data::Float_31FCB4) : limit;
   uint32_t owner = ld32(guest_data::CameraOwnerPtr);
-  c.icall_this(site(2), guest_addr::View_SetViewportFromIntRect, tuning, owner + CameraTuning::kOwnerMarker,
-               static_cast<float>(c.fprec(v + d)));
+  c.icall_this(site(2), guest_addr::View_SetViewportFromIntRect, tuning,
+               owner + CameraTuning::kOwnerMarker, static_cast<float>(c.fprec_add(v, d)));
   uint32_t pair = owner + CameraTuning::kOwnerPair;
   if ((ld8(tuning + CameraTuning::kDebugFlags) & CameraTuning::kPrintPair) != 0) {
     c.icall_cdecl(site(3), guest_addr::Debug_Printf, tuning, guest_data::TextDebugCentreFormat,
@@ -226,10 +227,10 @@ GUEST_FUNCTION(0x13C240, CameraType10_Update) {
   double p = ldf32(self + CameraType10::kPlacePitch), yw = ldf32(self + Camera::kHeading);
   double sp = x87_step::fsin(c, p), cp = x87_step::fcos(c, p);
   double sy = x87_step::fsin(c, yw), cy = x87_step::fcos(c, yw);
-  double u = c.fprec(c.fprec(c0 * cp) - c.fprec(chase_const(guest_data::FloatMinusOne) * sp));
-  double h = c.fprec(c.fprec(c0 * sp) - c.fprec(chase_const(guest_data::FloatOne) * cp));
-  double dx = c.fprec(c.fprec(c0 * cy) + c.fprec(sy * h));
-  double dz = c.fprec(c.fprec(h * cy) - c.fprec(c0 * sy));
+  double u = c.fprec(c.fprec_mul(c0, cp) - c.fprec_mul(chase_const(guest_data::FloatMinusOne), sp));
+  double h = c.fprec(c.fprec_mul(c0, sp) - c.fprec_mul(chase_const(guest_data::FloatOne), cp));
+  double dx = c.fprec(c.fprec_mul(c0, cy) + c.fprec_mul(sy, h));
+  double dz = c.fprec(c.fprec_mul(h, cy) - c.fprec_mul(c0, sy));
   camera_vec::store(self + Camera::kCentre, {static_cast<float>(c.fprec(e[0] + dx)), static_cast<float>(c.fprec(e[1] + u)),
                                              static_cast<float>(c.fprec(e[2] + dz)), e[3]});
   camera_vec::store(self + Camera::kEyeGoal, e);

@@ -71,7 +71,7 @@ Vec resolve_normalise(GuestContext& c, Vec v, double k0, double k1, double e) {
 Vec along(const GuestContext& c, const Vec& a, const Vec& v, double k, bool plus) {
   Vec r{};
   for (int i = 0; i < 4; ++i) {
-    double s = c.fprec(k * v[i]);
+    double s = c.fprec_mul(k, v[i]);
     r[i] = static_cast<float>(plus ? c.fprec(a[i] + s) : c.fprec(a[i] - s));
   }
   return r;
@@ -150,7 +150,7 @@ GUEST_FUNCTION(0x137F30, CameraType11_ResolveEye) {
   x87_op_fptan(c);
   c.fpop();  // the 1.0 FPTAN pushes
   double tangent = c.fpop();
-  double w0 = c.fprec(tangent * dist);
+  double w0 = c.fprec_mul(tangent, dist);
   double w = w0;
   double pull = ldf32(self + CameraType11::kPullIn);
   if (w0 > pull) w = pull;
@@ -218,7 +218,7 @@ GUEST_FUNCTION(0x137F30, CameraType11_ResolveEye) {
     c.icall(site(3), guest_addr::Crt_asin);
     elev = c.fpop();
   }
-  double u = c.fprec(elev * orbit_const(guest_data::Float_31749C));
+  double u = c.fprec_mul(elev, orbit_const(guest_data::Float_31749C));
   if (u < k0) u = k0;
   if (u > k1) u = k1;
   double need = c.fprec(orbit_const(guest_data::FloatTen) - c.fprec(u * orbit_const(guest_data::Float_2F1A44)));
@@ -266,12 +266,13 @@ GUEST_FUNCTION(0x139950, CameraType11_Update) {
   // Field of view, eased towards the camera's value.
   c.icall_this(site(++n), guest_addr::Item_GetFloat24, tuning);
   double fov = c.fpop();
-  double fd = c.fprec(c.fprec(ldf32(self + Camera::kViewAngle) - fov) * orbit_const(guest_data::FloatHundredth));
+  double fd = c.fprec(c.fprec_sub(ldf32(self + Camera::kViewAngle), fov) *
+                      orbit_const(guest_data::FloatHundredth));
   double flimit = orbit_const(guest_data::Float_315808);
   if (std::fabs(fd) > flimit) fd = fd < 0.0 ? orbit_const(guest_data::Float_31FCB0) : flimit;
   uint32_t owner = ld32(guest_data::CameraOwnerPtr);
-  c.icall_this(site(++n), guest_addr::View_SetViewportFromIntRect, tuning, owner + CameraTuning::kOwnerMarker,
-               static_cast<float>(c.fprec(fov + fd)));
+  c.icall_this(site(++n), guest_addr::View_SetViewportFromIntRect, tuning,
+               owner + CameraTuning::kOwnerMarker, static_cast<float>(c.fprec_add(fov, fd)));
   c.icall_this(site(++n), guest_addr::Item_SetFloatPair104, tuning, owner + CameraTuning::kOwnerPair);
 
   Vec p{};
@@ -332,14 +333,14 @@ GUEST_FUNCTION(0x139950, CameraType11_Update) {
       double rate = (flags & CameraType11::kFlagButton) != 0 ? orbit_const(guest_data::Float_2F0AA4)
                                                               : orbit_const(guest_data::FloatTenth);
       c.icall_cdecl(site(++n), guest_addr::WrapAngle, static_cast<float>(c.fprec(static_cast<double>(goal) - heading)));
-      next = c.fprec(heading + c.fprec(c.fpop() * rate));
+      next = c.fprec(heading + c.fprec_mul(c.fpop(), rate));
     } else {
       ++n;
       c.icall_cdecl(site(++n), guest_addr::ApproachAngle, heading, goal, CameraType11::kCatchUpRate,
                     CameraType11::kPolarStep);
       next = c.fpop();
     }
-    turn = static_cast<float>(c.fprec(heading - next));
+    turn = static_cast<float>(c.fprec_sub(heading, next));
     if (std::fabs(static_cast<double>(turn)) < orbit_const(guest_data::ProximityStrengthScale)) {
       st32(flags_at, ld32(flags_at) & ~(CameraType11::kFlagLongIdle | CameraType11::kFlagButton));
       turn = 0.0f;

@@ -90,8 +90,8 @@ GUEST_FUNCTION(0x1378E0, CameraType16_ComputeFollowPoints) {
     eye.set(1, static_cast<float>(c.fprec(ldf32(pos + Vec4::kY) + t16_const(guest_data::FloatFive))));
     float a = ldf32(t + CameraTarget::kYaw);
     double k = t16_const(guest_data::Float_30C754);
-    eye.set(0, static_cast<float>(c.fprec(eye.get(0) + c.fprec(x87_step::fsin(c, a) * k))));
-    eye.set(2, static_cast<float>(c.fprec(eye.get(2) + c.fprec(x87_step::fcos(c, a) * k))));
+    eye.set(0, static_cast<float>(c.fprec(eye.get(0) + c.fprec_mul(x87_step::fsin(c, a), k))));
+    eye.set(2, static_cast<float>(c.fprec(eye.get(2) + c.fprec_mul(x87_step::fcos(c, a), k))));
     stf32(self + Camera::kHeading, a);
   }
   GuestVec4{out}.copy_from(eye);
@@ -130,12 +130,13 @@ GUEST_FUNCTION(0x13AC10, CameraType16_Update) {
   uint32_t tuning = ld32(self + Camera::kTuning);
   c.icall_this(site(1), guest_addr::Item_GetFloat24, tuning);
   double v = c.fpop();
-  double d = c.fprec(c.fprec(ldf32(self + Camera::kViewAngle) - v) * t16_const(guest_data::Float_2F7768));
+  double d = c.fprec(c.fprec_sub(ldf32(self + Camera::kViewAngle), v) *
+                     t16_const(guest_data::Float_2F7768));
   double limit = t16_const(guest_data::Float_315090);
   if (std::fabs(d) > limit) d = d < 0.0 ? t16_const(guest_data::Float_31FCB4) : limit;
   uint32_t owner = ld32(guest_data::CameraOwnerPtr);
-  c.icall_this(site(2), guest_addr::View_SetViewportFromIntRect, tuning, owner + CameraTuning::kOwnerMarker,
-               static_cast<float>(c.fprec(v + d)));
+  c.icall_this(site(2), guest_addr::View_SetViewportFromIntRect, tuning,
+               owner + CameraTuning::kOwnerMarker, static_cast<float>(c.fprec_add(v, d)));
   uint32_t pair = owner + CameraTuning::kOwnerPair;
   if ((ld8(tuning + CameraTuning::kDebugFlags) & CameraTuning::kPrintPair) != 0) {
     c.icall_cdecl(site(3), guest_addr::Debug_Printf, tuning, guest_data::TextDebugCentreFormat,

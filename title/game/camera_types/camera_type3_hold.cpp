@@ -63,7 +63,8 @@ GUEST_FUNCTION(0x13E3E0, CameraType3_HoldStep) {
   uint32_t tuning = ld32(self + Camera::kTuning);
   c.icall_this(site(++n), guest_addr::Item_GetFloat24, tuning);
   double r = c.fpop();
-  double f = c.fprec(c.fprec(r - hold_const(guest_data::Float_31FFE4)) * hold_const(guest_data::Float_31FFE0));
+  double f = c.fprec(c.fprec_sub(r, hold_const(guest_data::Float_31FFE4)) *
+                     hold_const(guest_data::Float_31FFE0));
 
   double m = c.fprec_sqrt(c.fprec(c.fprec(static_cast<double>(sw) * sw) + c.fprec(static_cast<double>(sp) * sp)));
   double v = m > hold_const(guest_data::FloatTenth) ? m : static_cast<double>(CameraType3::kRestingStick);
@@ -86,7 +87,7 @@ GUEST_FUNCTION(0x13E3E0, CameraType3_HoldStep) {
   if (ldf32(pitch_at) < hold_const(guest_data::Float_31FFCC)) st32(pitch_at, CameraType3::kPitchDownBits);
 
   double ease = hold_const(guest_data::FloatEighth);
-  double p = c.fprec(pitch_now + c.fprec(ease * c.fprec(ldf32(pitch_at) - pitch_now)));
+  double p = c.fprec_add(pitch_now, c.fprec(ease * c.fprec_sub(ldf32(pitch_at), pitch_now)));
   uint32_t yaw_goal = self + CameraType3::kTargetYaw;
   stf32(yaw_goal, static_cast<float>(c.fprec(ldf32(yaw_goal) + yaw_delta)));
   uint32_t heading = self + Camera::kHeading;
@@ -95,10 +96,11 @@ GUEST_FUNCTION(0x13E3E0, CameraType3_HoldStep) {
 
   double sp_ = x87_step::fsin(c, p), cp = x87_step::fcos(c, p);
   double sy = x87_step::fsin(c, y), cy = x87_step::fcos(c, y);
-  double dy = c.fprec(c.fprec(k0 * cp) - c.fprec(hold_const(guest_data::FloatMinusOne) * sp_));
-  double z = c.fprec(c.fprec(k0 * sp_) - c.fprec(hold_const(guest_data::FloatOne) * cp));
-  double dx = c.fprec(c.fprec(z * sy) + c.fprec(k0 * cy));
-  double dz = c.fprec(c.fprec(z * cy) - c.fprec(k0 * sy));
+  double dy =
+      c.fprec(c.fprec_mul(k0, cp) - c.fprec_mul(hold_const(guest_data::FloatMinusOne), sp_));
+  double z = c.fprec(c.fprec_mul(k0, sp_) - c.fprec_mul(hold_const(guest_data::FloatOne), cp));
+  double dx = c.fprec(c.fprec_mul(z, sy) + c.fprec_mul(k0, cy));
+  double dz = c.fprec(c.fprec_mul(z, cy) - c.fprec_mul(k0, sy));
   camera_vec::store(self + Camera::kEyeGoal, g);
   camera_vec::store(self + Camera::kCentre, {static_cast<float>(c.fprec(g[0] + dx)), static_cast<float>(c.fprec(g[1] + dy)),
                                              static_cast<float>(c.fprec(g[2] + dz)), g[3]});
@@ -124,12 +126,12 @@ GUEST_FUNCTION(0x13E3E0, CameraType3_HoldStep) {
       stf32(view, static_cast<float>(c.fprec(ldf32(view) + c.fprec(hold_const(guest_data::Float_315090) * a))));
       if (ldf32(view) > hold_const(guest_data::Float_30C744)) st32(view, CameraType3::kZoomOutBits);
       if (ldf32(view) < hold_const(guest_data::FloatTwelfthPi)) st32(view, CameraType3::kZoomInBits);
-      double d = c.fprec(c.fprec(ldf32(view) - r) * hold_const(guest_data::FloatTenth));
+      double d = c.fprec(c.fprec_sub(ldf32(view), r) * hold_const(guest_data::FloatTenth));
       double limit = hold_const(guest_data::Float_310404);
       if (std::fabs(d) > limit) d = d < k0 ? hold_const(guest_data::Float_31FFC8) : limit;
       uint32_t owner = ld32(guest_data::CameraOwnerPtr);
-      c.icall_this(site(++n), guest_addr::View_SetViewportFromIntRect, tuning, owner + CameraTuning::kOwnerMarker,
-                   static_cast<float>(c.fprec(r + d)));
+      c.icall_this(site(++n), guest_addr::View_SetViewportFromIntRect, tuning,
+                   owner + CameraTuning::kOwnerMarker, static_cast<float>(c.fprec_add(r, d)));
     }
   }
   c.g_eax = 2;

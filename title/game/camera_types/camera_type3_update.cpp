@@ -46,12 +46,13 @@ GUEST_FUNCTION(0x13EDD0, CameraType3_Update) {
   c.icall_this(site(1), guest_addr::Item_GetFloat24, tuning);
   double r = c.fpop();
   double k0 = t3u_const(guest_data::FloatZero);
-  double x = c.fprec(c.fprec(ldf32(self + Camera::kViewAngle) - r) * t3u_const(guest_data::Float_2F0AA4));
+  double x = c.fprec(c.fprec_sub(ldf32(self + Camera::kViewAngle), r) *
+                     t3u_const(guest_data::Float_2F0AA4));
   double limit = t3u_const(guest_data::Float_318244);
   if (std::fabs(x) > limit) x = x < k0 ? t3u_const(guest_data::Float_31BA0C) : limit;
   uint32_t owner = ld32(guest_data::CameraOwnerPtr);
-  c.icall_this(site(2), guest_addr::View_SetViewportFromIntRect, tuning, owner + CameraTuning::kOwnerMarker,
-               static_cast<float>(c.fprec(r + x)));
+  c.icall_this(site(2), guest_addr::View_SetViewportFromIntRect, tuning,
+               owner + CameraTuning::kOwnerMarker, static_cast<float>(c.fprec_add(r, x)));
   uint32_t pair = owner + CameraTuning::kOwnerPair;
   if ((ld8(tuning + CameraTuning::kDebugFlags) & CameraTuning::kPrintPair) != 0) {
     c.icall_cdecl(site(3), guest_addr::Float_Identity, ldf32(pair + WordPair::kSecond));

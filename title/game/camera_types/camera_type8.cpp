@@ -72,15 +72,16 @@ GUEST_FUNCTION(0x13C870, CameraType8_Update) {
     if (placed == 0) {
       c.icall_this(site(1), guest_addr::Item_GetFloat24, tuning);
       double r = c.fpop();
-      double x = c.fprec(c.fprec(ldf32(self + Camera::kViewAngle) - r) * t8_const(guest_data::Float_2F0AA4));
+      double x = c.fprec(c.fprec_sub(ldf32(self + Camera::kViewAngle), r) *
+                         t8_const(guest_data::Float_2F0AA4));
       double limit = t8_const(guest_data::Float_318244);
       if (std::fabs(x) > limit) x = x < t8_const(guest_data::FloatZero) ? t8_const(guest_data::Float_31BA0C) : limit;
-      v = c.fprec(r + x);
+      v = c.fprec_add(r, x);
     } else {
       // The lens: twice the angle whose tangent is K x lensB / lensA.
       double ratio = c.fprec(c.fprec(t8_const(guest_data::FloatHalf) * ldf32(placed + CameraType8Placed::kLensB)) /
                              ldf32(placed + CameraType8Placed::kLensA));
-      v = c.fprec(2.0 * x87_step::fpatan(c, ratio, 1.0));
+      v = c.fprec_mul(2.0, x87_step::fpatan(c, ratio, 1.0));
     }
     uint32_t owner = ld32(guest_data::CameraOwnerPtr);
     c.icall_this(site(2), guest_addr::View_SetViewportFromIntRect, tuning, owner + CameraTuning::kOwnerMarker,

@@ -112,7 +112,7 @@ GUEST_FUNCTION(0xDECB0, CharacterA_BankedMoveStep) {
   stf32(self + kBankStickSmoothed, static_cast<float>(s));
 
   double turned = bank_wrap(c, site(2), c.fprec(double(ldf32(o + Cs::kYaw)) - y0));
-  double t = c.fprec(turned * c.fprec(k1 / limit));
+  double t = c.fprec_mul(turned, c.fprec(k1 / limit));
   if (t > k1) {
     t = k1;
   } else if (t < double(ldf32(guest_data::FloatMinusOne))) {
@@ -123,7 +123,7 @@ GUEST_FUNCTION(0xDECB0, CharacterA_BankedMoveStep) {
   double roll_target =
       c.fprec(c.fprec(c.fprec(t * s) * double(ldf32(guest_data::FloatSixthPi))) - r0);
   double roll_step = bank_wrap(c, site(3), roll_target);
-  double r = c.fprec(r0 + c.fprec(double(ldf32(guest_data::FloatTenth)) * roll_step));
+  double r = c.fprec(r0 + c.fprec_mul(double(ldf32(guest_data::FloatTenth)), roll_step));
 
   {
     GuestLocal matrix(c, Matrix4::kSize, 16);

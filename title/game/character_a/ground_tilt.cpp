@@ -121,14 +121,14 @@ void tilt_place_points(GuestContext& c, uint32_t s, double a, double ksin_a, dou
   struct {
     uint32_t p;
     double sx, cz;
-  } pts[3] = {{guest_data::GroundProbePoint1, ksin_a, c.fprec(k * tilt_cos(c, a))},
-              {guest_data::GroundProbePoint2, c.fprec(k * tilt_sin(c, a2)),
-               c.fprec(k * tilt_cos(c, a2))},
-              {guest_data::GroundProbePoint3, c.fprec(k * tilt_sin(c, a3)),
-               c.fprec(k * tilt_cos(c, a3))}};
+  } pts[3] = {{guest_data::GroundProbePoint1, ksin_a, c.fprec_mul(k, tilt_cos(c, a))},
+              {guest_data::GroundProbePoint2, c.fprec_mul(k, tilt_sin(c, a2)),
+               c.fprec_mul(k, tilt_cos(c, a2))},
+              {guest_data::GroundProbePoint3, c.fprec_mul(k, tilt_sin(c, a3)),
+               c.fprec_mul(k, tilt_cos(c, a3))}};
   for (const auto& q : pts) {
-    tilt_set(q.p, static_cast<float>(c.fprec(cx + q.sx)), static_cast<float>(y0),
-             static_cast<float>(c.fprec(cz + q.cz)), static_cast<float>(pw));
+    tilt_set(q.p, static_cast<float>(c.fprec_add(cx, q.sx)), static_cast<float>(y0),
+             static_cast<float>(c.fprec_add(cz, q.cz)), static_cast<float>(pw));
   }
 }
 
@@ -389,11 +389,13 @@ GUEST_FUNCTION(0xDF420, CharacterA_GroundTiltStep) {
       GuestVec4 p{active + Cs::kPosition};
       double ca = c.fprec(a + double(ldf32(guest_data::FloatPi)));
       double dist = ldf32(guest_data::Float_2F61A0);
-      stf32(s + kTiltCx, static_cast<float>(c.fprec(double(p.get(0)) + c.fprec(dist * tilt_sin(c, ca)))));
-      stf32(s + kTiltCz, static_cast<float>(c.fprec(double(p.get(2)) + c.fprec(dist * tilt_cos(c, ca)))));
+      stf32(s + kTiltCx,
+            static_cast<float>(c.fprec(double(p.get(0)) + c.fprec_mul(dist, tilt_sin(c, ca)))));
+      stf32(s + kTiltCz,
+            static_cast<float>(c.fprec(double(p.get(2)) + c.fprec_mul(dist, tilt_cos(c, ca)))));
       double y0 = c.fprec(double(p.get(1)) + double(ldf32(guest_data::FloatHalf)));
       stf32(s + kTiltAngle2, static_cast<float>(c.fprec(a + double(ldf32(guest_data::Float_31B6DC)))));
-      double ksin_a = c.fprec(double(ldf32(guest_data::GroundProbeRadius)) * tilt_sin(c, a));
+      double ksin_a = c.fprec_mul(double(ldf32(guest_data::GroundProbeRadius)), tilt_sin(c, a));
       tilt_place_points(c, s, a, ksin_a, y0, p.get(3));
       tilt_probe(c, site, 10, self, s, guest_data::GroundProbePoint1, kTiltProbeHeights,
                  kTiltGroundHeights);

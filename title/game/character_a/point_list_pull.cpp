@@ -40,14 +40,14 @@ PullVec pull_load(uint32_t addr) {
 // and the length exceeds the minimum.
 void pull_normalise(GuestContext& c, PullVec& a, bool flat) {
   double c0 = ldf32(guest_data::FloatZero);
-  double l2 = c.fprec(a.v[0] * a.v[0]);
-  if (!flat) l2 = c.fprec(l2 + c.fprec(a.v[1] * a.v[1]));
-  l2 = c.fprec(l2 + c.fprec(a.v[2] * a.v[2]));
+  double l2 = c.fprec_mul(a.v[0], a.v[0]);
+  if (!flat) l2 = c.fprec(l2 + c.fprec_mul(a.v[1], a.v[1]));
+  l2 = c.fprec(l2 + c.fprec_mul(a.v[2], a.v[2]));
   if (!(l2 >= c0)) return;
   double len = c.fprec_sqrt(l2);
   if (!(len > double(ldf32(guest_data::NormaliseMinLength_2F03A0)))) return;
   double scale = c.fprec(double(ldf32(guest_data::FloatOne)) / len);
-  for (double& x : a.v) x = static_cast<float>(c.fprec(x * scale));
+  for (double& x : a.v) x = static_cast<float>(c.fprec_mul(x, scale));
 }
 
 }  // namespace
@@ -112,7 +112,7 @@ GUEST_FUNCTION(0xE02F0, CharacterA_PullAlongPointList) {
           double dot = 0;
           for (int k = 0; k < 4; ++k) {
             double d = c.fprec(double(p1.get(k)) - double(p0.get(k)));
-            double e = c.fprec(double(p1.get(k)) - pa.v[k]);
+            double e = c.fprec_sub(double(p1.get(k)), pa.v[k]);
             double term = c.fprec(d * e);
             dot = k == 0 ? term : c.fprec(dot + term);
           }
@@ -122,7 +122,7 @@ GUEST_FUNCTION(0xE02F0, CharacterA_PullAlongPointList) {
           PullVec q = pull_load(q_local.addr());
           double d2 = 0;
           for (int k = 0; k < 3; ++k) {
-            double d = c.fprec(pa.v[k] - q.v[k]);
+            double d = c.fprec_sub(pa.v[k], q.v[k]);
             double sq = c.fprec(d * d);
             d2 = k == 0 ? sq : c.fprec(d2 + sq);
           }
@@ -144,20 +144,20 @@ GUEST_FUNCTION(0xE02F0, CharacterA_PullAlongPointList) {
   } else {
     double c0 = ldf32(guest_data::FloatZero);
     PullVec s = pull_load(scene + SceneNode::kPosition);
-    PullVec h{{static_cast<float>(c.fprec(best_q.v[0] - s.v[0])), 0.0,
-               static_cast<float>(c.fprec(best_q.v[2] - s.v[2])), c0}};
+    PullVec h{{static_cast<float>(c.fprec_sub(best_q.v[0], s.v[0])), 0.0,
+               static_cast<float>(c.fprec_sub(best_q.v[2], s.v[2])), c0}};
     pull_normalise(c, h, true);
     double k_pull = ldf32(guest_data::WindClothMeshWindY);
-    PullVec d{{static_cast<float>(c.fprec(best_p0.v[0] - best_p1.v[0])),
-               static_cast<float>(c.fprec(best_p0.v[1] - best_p1.v[1])),
-               static_cast<float>(c.fprec(best_p0.v[2] - best_p1.v[2])), c0}};
+    PullVec d{{static_cast<float>(c.fprec_sub(best_p0.v[0], best_p1.v[0])),
+               static_cast<float>(c.fprec_sub(best_p0.v[1], best_p1.v[1])),
+               static_cast<float>(c.fprec_sub(best_p0.v[2], best_p1.v[2])), c0}};
     pull_normalise(c, d, false);
     double k_push = ldf32(guest_data::FloatHundredth);
     double k_smooth = ldf32(guest_data::FloatTenth);
     GuestVec4 v{velocity};
     for (int k = 0; k < 4; ++k) {
-      double v1 = static_cast<float>(c.fprec(k_pull * h.v[k]));
-      double f = static_cast<float>(c.fprec(k_push * -d.v[k]));
+      double v1 = static_cast<float>(c.fprec_mul(k_pull, h.v[k]));
+      double f = static_cast<float>(c.fprec_mul(k_push, -d.v[k]));
       double t = static_cast<float>(c.fprec(v1 + f));
       double old = v.get(k);
       double step = c.fprec(k_smooth * c.fprec(t - old));

@@ -58,17 +58,17 @@ struct Ledge {
   }
   Vec add(const Vec& a, const Vec& b) const {
     Vec r;
-    for (int i = 0; i < 4; ++i) r[i] = c.fprec(a[i] + b[i]);
+    for (int i = 0; i < 4; ++i) r[i] = c.fprec_add(a[i], b[i]);
     return f32(r);
   }
   Vec sub(const Vec& a, const Vec& b) const {
     Vec r;
-    for (int i = 0; i < 4; ++i) r[i] = c.fprec(a[i] - b[i]);
+    for (int i = 0; i < 4; ++i) r[i] = c.fprec_sub(a[i], b[i]);
     return f32(r);
   }
   Vec scale(double k, const Vec& v) const {
     Vec r;
-    for (int i = 0; i < 4; ++i) r[i] = c.fprec(k * v[i]);
+    for (int i = 0; i < 4; ++i) r[i] = c.fprec_mul(k, v[i]);
     return f32(r);
   }
 
@@ -89,8 +89,9 @@ struct Ledge {
   // the vector is left as it is.
   Vec side(const Vec& d, double w_unscaled) {
     double k = zero();
-    Vec n{c.fprec(c.fprec(1.0 * d[2]) - c.fprec(k * d[1])), c.fprec(c.fprec(k * d[0]) - c.fprec(k * d[2])),
-          c.fprec(c.fprec(k * d[1]) - c.fprec(1.0 * d[0])), k};
+    Vec n{c.fprec(c.fprec_mul(1.0, d[2]) - c.fprec_mul(k, d[1])),
+          c.fprec(c.fprec_mul(k, d[0]) - c.fprec_mul(k, d[2])),
+          c.fprec(c.fprec_mul(k, d[1]) - c.fprec_mul(1.0, d[0])), k};
     double len_sq = c.fprec(c.fprec(c.fprec(n[0] * n[0]) + c.fprec(n[1] * n[1])) + c.fprec(n[2] * n[2]));
     if (len_sq >= k) {
       double len = c.fprec_sqrt(len_sq);
@@ -131,7 +132,7 @@ struct Ledge {
     if (!model_point(site(1), kLedgeReachPoint)) return false;
     Vec p = load(ld32(guest_data::ActiveCharacterSceneObject) + SC::kPosition);
     Vec o1 = p;
-    o1[1] = static_cast<float>(c.fprec(c.fprec(p[1] + ldf32(guest_data::Float_30E270)) - half));
+    o1[1] = static_cast<float>(c.fprec(c.fprec_add(p[1], ldf32(guest_data::Float_30E270)) - half));
     Vec h;
     {
       GuestLocal hb(c, Vec4::kSize, 4);
@@ -141,7 +142,7 @@ struct Ledge {
     double s = ldf32(guest_data::Float_31BE38);
     Vec d1 = scale(s, h);
     double t1 = cast(site(3), o1, d1);
-    float dist1 = static_cast<float>(c.fprec(s * t1));
+    float dist1 = static_cast<float>(c.fprec_mul(s, t1));
     if (dist1 < half || dist1 > ldf32(guest_data::FloatOneAndHalf)) return false;
 
     Vec start = add(add(p, scale(2.0, h)), scale(half, h));
@@ -185,19 +186,21 @@ struct Ledge {
     Vec o2 = add(o1, scale(hund, n));
     o2[1] = static_cast<float>(c.fprec(o2[1] + hund));
     double t2 = cast(site(10), o2, d1);
-    float dd = static_cast<float>(c.fprec(c.fprec(s * t2) - dist1));
+    float dd = static_cast<float>(c.fprec(c.fprec_mul(s, t2) - dist1));
     if (std::fabs(dd) > hund) return false;
     if (!model_point(site(11), kLedgeHoldPoint)) return false;
 
     c.fpush(dd);
     c.fpush(ldf64(guest_data::Double_31BE30));
     x87_op_fpatan(c);
-    float yaw_h = static_cast<float>(c.fprec(ldf32(scene + SC::kYaw) - c.fpop()));
+    float yaw_h = static_cast<float>(c.fprec_sub(ldf32(scene + SC::kYaw), c.fpop()));
     stf32(self + LG::kHangYaw, yaw_h);
     Vec v = turned(site(12), {0.0, kLedgeHangHeight, 1.0, 0.0}, yaw_h);
     Vec l = add(p, scale(dist1, h));
-    float top = static_cast<float>(c.fprec(c.fprec(static_cast<double>(ledge) + p[1]) + c.fprec(dist1 * h[1])));
-    Vec g = f32({c.fprec(l[0] + v[0]), c.fprec(top - v[1]), c.fprec(l[2] + v[2]), c.fprec(l[3] + v[3])});
+    float top = static_cast<float>(
+        c.fprec(c.fprec_add(static_cast<double>(ledge), p[1]) + c.fprec_mul(dist1, h[1])));
+    Vec g = f32({c.fprec_add(l[0], v[0]), c.fprec(top - v[1]), c.fprec_add(l[2], v[2]),
+                 c.fprec_add(l[3], v[3])});
     store(self + LG::kHangOffset, sub(g, p));
     store(self + LG::kHangPoint, g);
 
@@ -207,8 +210,8 @@ struct Ledge {
     Vec b{g[0], static_cast<float>(c.fprec(top + ldf32(guest_data::Float_2F0AA4))), g[2], g[3]};
     Vec bm = add(b, m);
     double clear = ldf32(guest_data::FloatThree);
-    if (c.fprec(s * cast(site(14), bm, d3)) < clear) return false;
-    if (c.fprec(s * cast(site(15), sub(bm, scale(2.0, m)), d3)) < clear) return false;
+    if (c.fprec_mul(s, cast(site(14), bm, d3)) < clear) return false;
+    if (c.fprec_mul(s, cast(site(15), sub(bm, scale(2.0, m)), d3)) < clear) return false;
     if (lds32(self + CharacterAState::kBehaviourState) == static_cast<int32_t>(kLedgeQuietState)) return true;
     c.icall_this(site(16), guest_addr::Character_RequestAnimation, self, kLedgeHangAnim);
     c.icall_this(site(17), guest_addr::Character_SetBehaviourState, self, kLedgeHangState, 0u, 0u);

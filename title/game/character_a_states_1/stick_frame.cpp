@@ -55,23 +55,23 @@ GUEST_FUNCTION(0xF2A70, CharacterA_StickInHeadingFrame) {
   double k0 = ldf32(guest_data::FloatZero);
   double t = c.fprec(cam_angle + a);
   double st = stick_sin(c, t), ct = stick_cos(c, t);
-  double x1 = c.fprec(c.fprec(k0 * ct) + c.fprec(-m * st));
-  double z1 = c.fprec(c.fprec(-m * ct) - c.fprec(k0 * st));
+  double x1 = c.fprec(c.fprec_mul(k0, ct) + c.fprec_mul(-m, st));
+  double z1 = c.fprec(c.fprec_mul(-m, ct) - c.fprec_mul(k0, st));
   c.icall_cdecl(site(2), guest_addr::WrapAngle,
                 static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatPi)) + heading)));
   double u = -c.fpop();
   st32(out1 + Vec4::kY, 0);
   st32(out1 + Vec4::kW, 0);
   double su = stick_sin(c, u), cu = stick_cos(c, u);
-  double x = c.fprec(c.fprec(x1 * cu) + c.fprec(z1 * su));
-  double z = c.fprec(c.fprec(z1 * cu) - c.fprec(x1 * su));
+  double x = c.fprec(c.fprec_mul(x1, cu) + c.fprec_mul(z1, su));
+  double z = c.fprec(c.fprec_mul(z1, cu) - c.fprec_mul(x1, su));
   stf32(out1 + Vec4::kX, static_cast<float>(x));
   stf32(out1 + Vec4::kZ, static_cast<float>(z));
   st32(out2 + Vec4::kY, 0);
   st32(out2 + Vec4::kW, 0);
   double sh = stick_sin(c, heading), ch = stick_cos(c, heading);
-  stf32(out2 + Vec4::kX, static_cast<float>(c.fprec(c.fprec(k0 * sh) + c.fprec(x * ch))));
-  stf32(out2 + Vec4::kZ, static_cast<float>(c.fprec(c.fprec(k0 * ch) - c.fprec(x * sh))));
+  stf32(out2 + Vec4::kX, static_cast<float>(c.fprec(c.fprec_mul(k0, sh) + c.fprec_mul(x, ch))));
+  stf32(out2 + Vec4::kZ, static_cast<float>(c.fprec(c.fprec_mul(k0, ch) - c.fprec_mul(x, sh))));
   c.ret(0);
 }
 

@@ -293,10 +293,10 @@ struct Swing {
     set(SW::kAngle, wrap(site(35), c.fprec(static_cast<double>(f(SW::kAngle)) - std::fabs(f(SW::kRate)))));
     double ease = ldf32(guest_data::FloatTenth);
     double h = wrap(site(36), c.fprec(c.fprec(static_cast<double>(f(SW::kHoldYaw)) + f(SW::kFacing)) - f(SW::kHeading)));
-    set(SW::kHeading, c.fprec(f(SW::kHeading) + c.fprec(ease * h)));
+    set(SW::kHeading, c.fprec(f(SW::kHeading) + c.fprec_mul(ease, h)));
     double roll = ldf32(scene + SC::kRotationZ);
     double back = wrap(site(37), -roll);
-    scene_set(SC::kRotationZ, c.fprec(roll + c.fprec(ease * back)));
+    scene_set(SC::kRotationZ, c.fprec(roll + c.fprec_mul(ease, back)));
     GuestVec4 ra{loc + kSwlV1}, rb{loc + kSwlV2};
     ra.store({f(SW::kAngle), 0.0f, 0.0f, 0.0f});
     rb.store({0.0f, f(SW::kHeading), ldf32(scene + SC::kRotationZ), 0.0f});
@@ -318,7 +318,7 @@ struct Swing {
     double w = wrap(site(33), c.fprec(ldf32(guest_data::Float_3090CC) + static_cast<double>(f(SW::kAngle))));
     double aw = std::fabs(w);
     double arate = std::fabs(f(SW::kRate));
-    double scaled = c.fprec(ldf32(guest_data::Float_30EAA4) * aw);
+    double scaled = c.fprec_mul(ldf32(guest_data::Float_30EAA4), aw);
     double s = c.fprec(ldf32(guest_data::Float_2F3018) * c.fprec(arate * scaled));
     double cc = c.fprec(ldf32(guest_data::Float_315CB4) - arate);
     set(SW::kAngle, c.fprec(f(SW::kAngle) - (cc <= s ? cc : s)));
@@ -404,8 +404,9 @@ struct Swing {
     c.fpush(q[2]);
     x87_op_fpatan(c);
     double bearing = c.fpop();
-    double d = wrap(site(61), c.fprec(c.fprec(ldf32(guest_data::FloatPi) + bearing) - f(SW::kHeading)));
-    set(SW::kHeading, c.fprec(f(SW::kHeading) + c.fprec(ldf32(guest_data::FloatTenth) * d)));
+    double d =
+        wrap(site(61), c.fprec(c.fprec_add(ldf32(guest_data::FloatPi), bearing) - f(SW::kHeading)));
+    set(SW::kHeading, c.fprec(f(SW::kHeading) + c.fprec_mul(ldf32(guest_data::FloatTenth), d)));
     scene_set(SC::kYaw, f(SW::kHeading));
     scene_set(SC::kAngleX, 0.0);
     scene_set(SC::kRotationZ, 0.0);

@@ -66,7 +66,7 @@ void decay_enter(GuestContext& c, const GuestSite& site, uint32_t self) {
 void decay_step(GuestContext& c, const GuestSite& site, uint32_t self, double p) {
   auto al = [&] { return c.al() != 0; };
   c.icall_this(site(20), guest_addr::Character_SetModelFlag, self, 1u, 0u);
-  float speed = static_cast<float>(c.fprec(ldf32(self + CA::kEntrySpeed) * p));
+  float speed = static_cast<float>(c.fprec_mul(ldf32(self + CA::kEntrySpeed), p));
   if (speed < ldf32(guest_data::FloatHundredth)) speed = 0.0f;
   stf32(self + CA::kEntrySpeed, speed);
   uint8_t control = ld8(self + CO::kEventFlagsSeen);

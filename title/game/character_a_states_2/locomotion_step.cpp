@@ -127,7 +127,7 @@ struct Step {
     c.fpush(static_cast<double>(s[0]));
     c.fpush(static_cast<double>(s[2]));
     x87_op_fpatan(c);
-    float target = static_cast<float>(c.fprec(c.fpop() + ldf32(guest_data::FloatPi)));
+    float target = static_cast<float>(c.fprec_add(c.fpop(), ldf32(guest_data::FloatPi)));
     c.icall_cdecl(site(19), guest_addr::ApproachAngle, wrapped, target, kTurnRate, kTurnStep);
     stf32(scene + CS::kYaw, static_cast<float>(c.fpop()));
     st8(scene + CS::kTransformValid, 0);

@@ -61,7 +61,7 @@ struct ModeSlide {
     c.fpush(static_cast<double>(ldf32(guest_data::BaseOverFrameRate)));
     c.icall(site(1), guest_addr::Crt_pow);
     double p = c.fpop();
-    float speed = static_cast<float>(c.fprec(ldf32(self + CA::kEntrySpeed) * p));
+    float speed = static_cast<float>(c.fprec_mul(ldf32(self + CA::kEntrySpeed), p));
     if (speed < ldf32(guest_data::FloatHundredth)) speed = 0.0f;
     stf32(self + CA::kEntrySpeed, speed);
     {

@@ -189,7 +189,7 @@ struct Radar {
     double r = c.fpop();
     if (std::fabs(r) < half) return r;
     double adj = ldf32(guest_data::FloatTwoPi);
-    return rel < ldf32(guest_data::FloatZero) ? c.fprec(r + adj) : c.fprec(r - adj);
+    return rel < ldf32(guest_data::FloatZero) ? c.fprec_add(r, adj) : c.fprec_sub(r, adj);
   }
 
   void blips() {
@@ -226,7 +226,7 @@ struct Radar {
       c.fpush(dx);
       c.fpush(dz);
       x87_op_fpatan(c);
-      double rel = c.fprec(heading - c.fpop());
+      double rel = c.fprec_sub(heading, c.fpop());
       double theta = fold(site(10), rel);
       c.fpush(theta);
       x87_op_fsin(c);
@@ -234,8 +234,8 @@ struct Radar {
       c.fpush(theta);
       x87_op_fcos(c);
       double cs = c.fpop();
-      double u = c.fprec(c.fprec(z * cs) - c.fprec(one * sn));
-      double v = c.fprec(c.fprec(ldf32(guest_data::FloatMinusOne) * cs) - c.fprec(z * sn));
+      double u = c.fprec(c.fprec_mul(z, cs) - c.fprec_mul(one, sn));
+      double v = c.fprec(c.fprec_mul(ldf32(guest_data::FloatMinusOne), cs) - c.fprec_mul(z, sn));
       float ox = static_cast<float>(c.fprec(u * dist));
       float oy = static_cast<float>(c.fprec(v * dist));
       double scale = ldf32(guest_data::FloatOneAndHalf);
@@ -245,7 +245,7 @@ struct Radar {
       if (found == 0) {
         c.icall_this(site(11), guest_addr::TintRamp_GetFactor, obj + RS::kColour, RS::kOpacityComponent);
         double fade = c.fprec(ldf32(guest_data::BaseOverFrameRate) * static_cast<double>(ldf32(guest_data::Float_2F7768)));
-        double a = c.fprec(c.fpop() - fade);
+        double a = c.fprec_sub(c.fpop(), fade);
         if (a < z) {
           st32(radar_id(k), 0);
           stf32(obj + RS::kOpacity, 1.0f);

@@ -88,12 +88,12 @@ bool reversal_turn(GuestContext& c, const GuestSite& site, uint32_t self) {
     uint32_t sk = input_sample(c, site(4), self, k);
     double angle = ldf32(sk + IS::kAngle);
     double turn = std::fabs(wrap_angle(c, site(5), c.fprec(a - angle)));
-    sum_turn = static_cast<float>(c.fprec(sum_turn + turn));
+    sum_turn = static_cast<float>(c.fprec_add(sum_turn, turn));
     a = angle;
     double off = std::fabs(wrap_angle(c, site(6), c.fprec(first - angle)));
     c.fpush(off);
     x87_op_fsin(c);
-    double side = c.fprec(static_cast<double>(ldf32(sk + IS::kMagnitude)) * c.fpop());
+    double side = c.fprec_mul(static_cast<double>(ldf32(sk + IS::kMagnitude)), c.fpop());
     if (side > half) sum_side = static_cast<float>(c.fprec(sum_side + c.fprec(side - half)));
   }
   if (!(sum_side < ldf32(guest_data::FloatThreeTenths))) return false;

@@ -406,14 +406,14 @@ struct Turret {
     for (uint32_t i = 0; i < 4; ++i) d[i] = c.fprec(static_cast<double>(a.get(i)) - p.get(i));
     double z = zero();
     double dir[4] = {d[0], d[1], d[2], z};
-    auto sq = [&](double x) { return c.fprec(x * x); };
+    auto sq = [&](double x) { return c.fprec_mul(x, x); };
     double len_sq = m == 0 ? c.fprec(c.fprec(sq(d[0]) + sq(d[2])) + sq(d[1]))
                            : c.fprec(c.fprec(sq(d[2]) + sq(d[1])) + sq(d[0]));
     if (len_sq >= z) {
       double len = c.fprec_sqrt(len_sq);
       if (len > ldf32(guest_data::NormaliseMinLength_2F03A0)) {
         double s = c.fprec(ldf32(guest_data::FloatOne) / len);
-        for (double& e : dir) e = c.fprec(e * s);
+        for (double& e : dir) e = c.fprec_mul(e, s);
       }
     }
     float vel[4];

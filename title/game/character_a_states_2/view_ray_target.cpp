@@ -68,7 +68,7 @@ GUEST_FUNCTION(0xF79F0, CharacterA_SelectViewRayTarget) {
       stf32(end + 4 * i, e.v[i]);
     }
     c.icall_std(site(1), guest_addr::Character_FindScenePointForPosition, origin, end.addr());
-    hit_dist = static_cast<float>(c.fprec(static_cast<double>(range) * c.fpop()));
+    hit_dist = static_cast<float>(c.fprec_mul(static_cast<double>(range), c.fpop()));
   }
   double reach = c.fprec(one + hit_dist);
   float limit_sq = static_cast<float>(c.fprec(reach * reach));

@@ -63,7 +63,7 @@ double ap_atan2(GuestContext& c, float x, float z) {
 
 // |WrapAngle(yaw - angle)| below the threshold.
 bool ap_facing(GuestContext& c, uint32_t ret, double yaw, double angle, uint32_t threshold) {
-  c.icall_cdecl(ret, guest_addr::WrapAngle, ap_f32(c, yaw - angle));
+  c.icall_cdecl(ret, guest_addr::WrapAngle, ap_f32(c, c.fprec_sub(yaw, angle)));
   return std::fabs(c.fpop()) < ldf32(threshold);
 }
 
@@ -189,7 +189,7 @@ void approach_step(GuestContext& c, const GuestSite& site, uint32_t self, uint32
   }
   if (far) {
     double tenth = ldf32(guest_data::FloatTenth);
-    float x = ap_f32(c, c.fprec(root * ldf32(guest_data::FloatHalf)) * tenth);
+    float x = ap_f32(c, c.fprec_mul(root, ldf32(guest_data::FloatHalf)) * tenth);
     if (tenth <= x) x = kApproachLimit;
     {
       GuestLocal step(c, Vec4::kSize, 4);
@@ -202,7 +202,8 @@ void approach_step(GuestContext& c, const GuestSite& site, uint32_t self, uint32
     guest_copy(self + AP::kHoldPoint, self + AP::kTarget, Vec4::kSize);
     c.icall_this(site(21), guest_addr::Character_QueryAttachmentValue, self);
     stf32(self + AP::kHoldPoint + Vec4::kY,
-          ap_f32(c, static_cast<double>(ldf32(self + AP::kHoldPoint + Vec4::kY)) + c.fpop()));
+          ap_f32(c, c.fprec_add(static_cast<double>(ldf32(self + AP::kHoldPoint + Vec4::kY)),
+                                c.fpop())));
     return;
   }
   ap_difference(c, scene + CS::kPosition, obj_pos, dx, dz);

@@ -184,8 +184,8 @@ void look_step(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t s
   // Without a camera there is nothing to align with: the character levels out.
   if (cam == 0 || ld32(cam + CameraModeState::kPlacing) == 0) {
     double scale = ldf32(guest_data::Float_315084);
-    float x = static_cast<float>(c.fprec(o[0] + c.fprec(wrap(c, site(23), -o[0]) * scale)));
-    float z = static_cast<float>(c.fprec(o[2] + c.fprec(wrap(c, site(24), -o[2]) * scale)));
+    float x = static_cast<float>(c.fprec(o[0] + c.fprec_mul(wrap(c, site(23), -o[0]), scale)));
+    float z = static_cast<float>(c.fprec(o[2] + c.fprec_mul(wrap(c, site(24), -o[2]), scale)));
     look_vector(c, site(25), guest_addr::SceneObject_SetVector216, scene, x, o[1], z, o[3]);
   } else {
     uint32_t a = look_attachment(scene);

@@ -144,7 +144,7 @@ void Drift::enter(uint32_t p) {
     c.fpush(fl(self + GD::kGuide + Vec4::kX));
     c.fpush(fl(self + GD::kGuide + Vec4::kZ));
     x87_op_fpatan(c);
-    double a = c.fprec(c.fpop() + fl(guest_data::Float_31C75C));
+    double a = c.fprec_add(c.fpop(), fl(guest_data::Float_31C75C));
     if (fl(self + SC::kSideA) < fl(guest_data::FloatFour)) a = c.fprec(a - fl(guest_data::FloatPi));
     uint32_t cam = camera();
     if (cam != 0) {

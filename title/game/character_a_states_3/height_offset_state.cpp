@@ -243,7 +243,7 @@ void HeightOffset::step() {
     double len = c.fpop();
     double cap = fl(guest_data::FloatQuarter);
     if (len > cap) {
-      double scale = r(cap / len);
+      double scale = r(c.fprec_div(cap, len));
       for (float& x : w) x = f(static_cast<double>(x) * scale);
     }
   }

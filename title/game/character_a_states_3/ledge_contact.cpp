@@ -80,7 +80,8 @@ GUEST_FUNCTION(0x1003B0, CharacterA_CheckLedgeProbeToState45) {
     stf32(v + Vec4::kY, kLedgeDrop);
     stf32(v + Vec4::kZ, 0.0f);
     stf32(v + Vec4::kW, 0.0f);
-    double t1 = c.fprec(scene_probe(c, site(2), q.addr(), v.addr()) * ldf32(guest_data::RaisedPointHeight));
+    double t1 = c.fprec_mul(scene_probe(c, site(2), q.addr(), v.addr()),
+                            ldf32(guest_data::RaisedPointHeight));
     float t1f = static_cast<float>(t1);
     if (!(t1 < ldf32(guest_data::Float_30B1D8)) && !(t1f > ldf32(guest_data::Float_31C758))) {
       stf32(q + Vec4::kX, ldf32(pos + Vec4::kX));
@@ -89,7 +90,7 @@ GUEST_FUNCTION(0x1003B0, CharacterA_CheckLedgeProbeToState45) {
       stf32(q + Vec4::kZ, ldf32(pos + Vec4::kZ));
       stf32(q + Vec4::kW, ldf32(pos + Vec4::kW));
       for (uint32_t k = 0; k < 4; ++k) stf32(v + 4 * k, lc_f32(c, lift * hv[k]));
-      double t2 = c.fprec(scene_probe(c, site(3), q.addr(), v.addr()) * lift);
+      double t2 = c.fprec_mul(scene_probe(c, site(3), q.addr(), v.addr()), lift);
       if (!(t2 > ldf32(guest_data::FloatTwo))) {
         float t2f = static_cast<float>(t2);
         float r[4];

@@ -111,7 +111,7 @@ GUEST_FUNCTION(0xFD870, ParticleBurstObject_Start) {
     st8(item + PI::kRenderFlagsB, ld8(item + PI::kRenderFlagsB) | PI::kRenderB);
 
     float g = pb_f32(c, static_cast<double>(ldf32(guest_data::Float_318268)) +
-                            c.fprec(pb_random(c, site(4)) * ldf32(guest_data::Float_2F61A8)));
+                            c.fprec_mul(pb_random(c, site(4)), ldf32(guest_data::Float_2F61A8)));
     float b = pb_f32(c, static_cast<double>(g) + ldf32(guest_data::FloatQuarter));
     if (ldf32(guest_data::FloatOne) <= b) b = 1.0f;
     st8(item + PI::kRenderFlags, ld8(item + PI::kRenderFlags) | PI::kRenderValues);
@@ -120,7 +120,7 @@ GUEST_FUNCTION(0xFD870, ParticleBurstObject_Start) {
     stf32(item + PI::kValues + Vec4::kZ, b);
     stf32(item + PI::kValues + Vec4::kW, 1.0f);
 
-    float k = pb_f32(c, ldf32(guest_data::FloatHalf) + pb_random(c, site(5)));
+    float k = pb_f32(c, c.fprec_add(ldf32(guest_data::FloatHalf), pb_random(c, site(5))));
     stf32(item + PI::kScale + Vec4::kX, k);
     stf32(item + PI::kScale + Vec4::kY, pb_f32(c, static_cast<double>(k) * ldf32(guest_data::Float_30B7E0)));
     stf32(item + PI::kScale + Vec4::kZ, k);
@@ -128,17 +128,19 @@ GUEST_FUNCTION(0xFD870, ParticleBurstObject_Start) {
     st8(item + PI::kTransformCurrent, 0);
 
     stf32(item + PI::kRotation + Vec4::kX, 0.0f);
-    stf32(item + PI::kRotation + Vec4::kY, pb_f32(c, pb_random(c, site(6)) * ldf32(guest_data::FloatTwoPi)));
-    stf32(item + PI::kRotation + Vec4::kZ, pb_f32(c, pb_random(c, site(7)) * ldf32(guest_data::FloatTwoPi)));
+    stf32(item + PI::kRotation + Vec4::kY,
+          pb_f32(c, c.fprec_mul(pb_random(c, site(6)), ldf32(guest_data::FloatTwoPi))));
+    stf32(item + PI::kRotation + Vec4::kZ,
+          pb_f32(c, c.fprec_mul(pb_random(c, site(7)), ldf32(guest_data::FloatTwoPi))));
     stf32(item + PI::kRotation + Vec4::kW, 0.0f);
     st8(item + PI::kTransformCurrent, 0);
 
     double up = ldf32(guest_data::ParticleBurstUpwardSpeed);
-    float vy = pb_f32(c, c.fprec(c.fprec(pb_random(c, site(8)) * up) + up) * f);
-    float r = pb_f32(c, c.fprec(pb_random(c, site(9)) * ldf32(guest_data::Float_2FC2A8)) +
+    float vy = pb_f32(c, c.fprec(c.fprec_mul(pb_random(c, site(8)), up) + up) * f);
+    float r = pb_f32(c, c.fprec_mul(pb_random(c, site(9)), ldf32(guest_data::Float_2FC2A8)) +
                             ldf32(guest_data::ProximityStrengthScale));
-    float angle = pb_f32(c, static_cast<double>(a) +
-                                c.fprec(pb_random(c, site(10)) * ldf32(guest_data::Float_315CBC)));
+    float angle = pb_f32(c, static_cast<double>(a) + c.fprec_mul(pb_random(c, site(10)),
+                                                                 ldf32(guest_data::Float_315CBC)));
     c.fpush(angle);
     x87_op_fcos(c);
     double cos_a = c.fpop();
@@ -146,8 +148,8 @@ GUEST_FUNCTION(0xFD870, ParticleBurstObject_Start) {
     x87_op_fsin(c);
     double sin_a = c.fpop();
     double cz = ldf32(guest_data::FloatZero);
-    float x = pb_f32(c, c.fprec(cz * cos_a) + c.fprec(r * sin_a));
-    float z = pb_f32(c, c.fprec(r * cos_a) - c.fprec(cz * sin_a));
+    float x = pb_f32(c, c.fprec_mul(cz, cos_a) + c.fprec_mul(r, sin_a));
+    float z = pb_f32(c, c.fprec_mul(r, cos_a) - c.fprec_mul(cz, sin_a));
     uint32_t vel = self + PB::kVelocities + PB::kVelocitySize * i;
     stf32(vel + Vec4::kX, pb_f32(c, static_cast<double>(x) + v[0]));
     stf32(vel + Vec4::kY, vy);

@@ -128,7 +128,7 @@ struct Flow {
     if (!(l2 < c0) && !std::isnan(l2)) {
       double len = sqrt_of(l2);
       if (len > len_min) {
-        double inv = r(c1 / len);
+        double inv = r(c.fprec_div(c1, len));
         for (uint32_t k = 0; k < 3; ++k) v[k] = f(inv * v[k]);
         v[3] = f(c0 * inv);
       }
@@ -144,14 +144,16 @@ struct Flow {
                                      r(static_cast<double>(e[0]) * e[0])));
     double len_f = length_or_floor(r(r(r(static_cast<double>(fq[1]) * fq[1]) + r(static_cast<double>(fq[2]) * fq[2])) +
                                      r(static_cast<double>(fq[0]) * fq[0])));
-    double tt = r(len_f / len_e);
+    double tt = r(c.fprec_div(len_f, len_e));
     if (tt > c1) {
       tt = c1;
     } else if (tt < c0) {
       tt = c0;
     }
 
-    auto lerp = [&](double from, double to) { return r(r(r(to - from) * tt) + from); };
+    auto lerp = [&](double from, double to) {
+      return r(c.fprec_add(r(r(c.fprec_sub(to, from)) * tt), from));
+    };
     double s0 = r(static_cast<double>(ld16(p0 + FP::kSpeed)) * scale);
     double pl0 = r(static_cast<double>(ld16(p0 + FP::kPull)) * scale);
     float speed = f(lerp(s0, r(static_cast<double>(ld16(p1 + FP::kSpeed)) * scale)));

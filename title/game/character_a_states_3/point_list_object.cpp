@@ -32,7 +32,7 @@ GUEST_FUNCTION(0xFBAA0, PointListObject_InitQueries) {
     point_list_init(c, site(1), first, id, 0.0f);
     if (static_cast<int32_t>(c.g_eax) >= 0) {
       c.icall_this(site(2), guest_addr::PointListQuery_LengthToPoint, first, id, 0u);
-      float step = static_cast<float>(c.fprec(c.fpop() * ldf32(guest_data::FloatTenth)));
+      float step = static_cast<float>(c.fprec_mul(c.fpop(), ldf32(guest_data::FloatTenth)));
       float d = 0.0f;
       for (uint32_t i = 0; i < PQ::kCount; ++i) {
         point_list_init(c, site(3), first + i * PQ::kSize, id, d);

@@ -193,7 +193,7 @@ void rock_step(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t s
   // The rocking angles from the amplitude and phase as they were before this frame's changes.
   c.fpush(static_cast<double>(ldf32(self + RK::kPhase)));
   x87_op_fsin(c);
-  double a = c.fprec(c.fpop() * ldf32(self + RK::kAmplitude));
+  double a = c.fprec_mul(c.fpop(), ldf32(self + RK::kAmplitude));
   double b = c.fprec(a * ldf32(guest_data::FloatHalf));
   c.icall_cdecl(site(22), guest_addr::MoveFloatTowards, self + RK::kAmplitude, kRockAmplitudeRest,
                 static_cast<float>(c.fprec(frame * ldf32(guest_data::ProximityStrengthScale))));

@@ -63,7 +63,7 @@ void probe_side(GuestContext& c, uint32_t ret_heading, uint32_t ret_probe, uint3
   for (uint32_t k = 0; k < 4; ++k) stf32(e + 4 * k, sc_f32(c, len * n[k]));
   guest_copy(p.addr(), ld32(self + CA::kSceneObject) + CS::kPosition, Vec4::kSize);
   c.icall_std(ret_probe, guest_addr::Character_FindScenePointForPosition, p.addr(), e.addr());
-  stf32(self + field, sc_f32(c, ldf32(guest_data::FloatFour) * c.fpop()));
+  stf32(self + field, sc_f32(c, c.fprec_mul(ldf32(guest_data::FloatFour), c.fpop())));
 }
 }  // namespace
 
@@ -173,7 +173,7 @@ GUEST_FUNCTION(0x1002C0, CharacterA_ProbeAheadClear) {
   guest_copy(s.addr(), pos, Vec4::kSize);
   stf32(s + Vec4::kY, sc_f32(c, static_cast<double>(ldf32(pos + Vec4::kY)) - ldf32(guest_data::FloatQuarter)));
   c.icall_std(site(1), guest_addr::Character_FindScenePointForPosition, s.addr(), e.addr());
-  bool clear = c.fprec(k * c.fpop()) > ldf32(guest_data::FloatFour);
+  bool clear = c.fprec_mul(k, c.fpop()) > ldf32(guest_data::FloatFour);
   s.release();
   e.release();
   c.set_al(clear ? 1 : 0);

@@ -147,9 +147,9 @@ GUEST_FUNCTION(0xFBBC0, CharacterA_StickOrientationStep) {
     } else if (label == site.entry + kLabelLevel) {
       double tenth = ldf32(guest_data::FloatTenth);
       float pitch = ldf32(scene + CS::kAngleX);
-      float p = so_f32(c, pitch + c.fprec(so_wrap(c, site(15), -pitch) * tenth));
+      float p = so_f32(c, pitch + c.fprec_mul(so_wrap(c, site(15), -pitch), tenth));
       float roll = ldf32(scene + CS::kRotationZ);
-      float r = so_f32(c, roll + c.fprec(so_wrap(c, site(16), -roll) * tenth));
+      float r = so_f32(c, roll + c.fprec_mul(so_wrap(c, site(16), -roll), tenth));
       stf32(scene + CS::kAngleX, p);
       stf32(scene + CS::kRotationZ, r);
       st8(scene + CS::kTransformCurrent, 0);

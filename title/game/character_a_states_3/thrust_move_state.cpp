@@ -186,7 +186,7 @@ bool Thrust::enter(uint32_t param) {
       double zz = r(fl(d + Vec4::kZ) * fl(d + Vec4::kZ));
       c.fpush(r(xx + zz));
       x87_op_fsqrt(c);
-      stf32(self + TM::kPushFloor, f(fl(self + CA::kSpeedScale) * c.fpop()));
+      stf32(self + TM::kPushFloor, f(c.fprec_mul(fl(self + CA::kSpeedScale), c.fpop())));
     } else if (label == site.entry + kTmLabelStart) {
       anim(site(12), kTmAnimStart);
     } else if (label == site.entry + kTmLabelRun) {
@@ -298,7 +298,7 @@ bool Thrust::motion() {
     double len = c.fpop();
     double cap = fl(guest_data::FloatQuarter);
     if (len > cap) {
-      float scale = f(cap / len);
+      float scale = f(c.fprec_div(cap, len));
       for (float& x : e) x = f(static_cast<double>(x) * scale);
     }
   }
@@ -404,7 +404,7 @@ void Thrust::modes(const float q0[4]) {
       float rx = ldf32(scene + CS::kAngleX);
       c.icall_cdecl(site(60), guest_addr::WrapAngle,
                     f(fl(guest_data::FloatMinusQuarterPi) - static_cast<double>(rx)));
-      float ax = f(static_cast<double>(rx) + r(fl(guest_data::FloatEighth) * c.fpop()));
+      float ax = f(static_cast<double>(rx) + r(c.fprec_mul(fl(guest_data::FloatEighth), c.fpop())));
       {
         GuestLocal v(c, Vec4::kSize, 4);
         stf32(v + Vec4::kX, ax);

@@ -158,7 +158,7 @@ GUEST_FUNCTION(0x10A880, CharacterB_AimCameraStateHandler) {
       c.icall_this(site(14), guest_addr::Camera_ViewArcSinAngle, camera);
       float pitch = static_cast<float>(c.fpop());
       c.icall_this(site(15), guest_addr::Camera_ViewHeading, camera);
-      float sum = static_cast<float>(c.fprec(c.fpop() + ldf32(guest_data::FloatPi)));
+      float sum = static_cast<float>(c.fprec_add(c.fpop(), ldf32(guest_data::FloatPi)));
       float rel_in = static_cast<float>(c.fprec(static_cast<double>(sum) - ldf32(scene + CharacterScene::kYaw)));
       c.icall_cdecl(site(16), guest_addr::WrapAngle, rel_in);
       float rel = static_cast<float>(c.fpop());

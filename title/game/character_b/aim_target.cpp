@@ -81,7 +81,7 @@ GUEST_FUNCTION(0x1060F0, CharacterB_FindAimTarget) {
       rv.set(i, r[i]);
     }
     c.icall_std(site(1), guest_addr::Character_FindScenePointForPosition, eye_at, ray_vec.addr());
-    dist_scene = c.fprec(ray * c.fpop());
+    dist_scene = c.fprec_mul(ray, c.fpop());
     double grow = c.fprec(one + dist_scene);
     bound = static_cast<float>(c.fprec(grow * grow));
     c.icall_cdecl(site(2), guest_addr::GetActiveCharacterKindMask);

@@ -66,9 +66,9 @@ GUEST_FUNCTION(0x102AA0, CharacterB_FloorProbeStep) {
       x87_op_fcos(c);
       double co = c.fpop();
       GuestVec4 p1{guest_data::CharacterB_FloorProbeP1};
-      p1.set(0, static_cast<float>(c.fprec(static_cast<double>(x) + c.fprec(s * d))));
+      p1.set(0, static_cast<float>(c.fprec(static_cast<double>(x) + c.fprec_mul(s, d))));
       p1.set(1, up);
-      p1.set(2, static_cast<float>(c.fprec(static_cast<double>(z) + c.fprec(co * d))));
+      p1.set(2, static_cast<float>(c.fprec(static_cast<double>(z) + c.fprec_mul(co, d))));
       p1.set(3, w);
       double r = floor_probe_cast(c, site, 1, query.addr(), extent.addr(), p0.at(0));
       stf32(self + CharacterBFloorProbe::kResultNear, static_cast<float>(r));

@@ -167,7 +167,7 @@ GUEST_FUNCTION(0x102D20, CharacterB_FrameUpdate) {
         c.icall_cdecl(site(i == 0 ? 11 : 12), guest_addr::WrapAngle, -l[i]);
         double wrapped = c.fpop();
         double k = ldf32(guest_data::Float_2F0AA4);
-        l[i] = static_cast<float>(c.fprec(static_cast<double>(l[i]) + c.fprec(k * wrapped)));
+        l[i] = static_cast<float>(c.fprec(static_cast<double>(l[i]) + c.fprec_mul(k, wrapped)));
       }
     }
     for (int i = 0; i < 4; ++i) scene_orientation.set(i, l[i]);

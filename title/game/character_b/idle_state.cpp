@@ -35,8 +35,8 @@ void idle_update(GuestContext& c, const GuestSite& site, uint32_t self) {
   uint32_t scene = ld32(self + CharacterObject::kSceneObject);
   c.icall_this(site(5), guest_addr::Character_SetModelFlag, self, 1u, 0u);
   int32_t count = lds32(guest_data::GameProgressRecord + GameProgressRecord::kClampedInt);
-  double t = c.fprec(static_cast<double>(static_cast<int32_t>(ID::kProgressFull) - count) *
-                     ldf32(guest_data::Float_30D630));
+  double t = c.fprec_mul(static_cast<double>(static_cast<int32_t>(ID::kProgressFull) - count),
+                         ldf32(guest_data::Float_30D630));
   if (t > ldf32(guest_data::FloatOne)) {
     t = 1.0;
   } else if (t < ldf32(guest_data::FloatZero)) {

@@ -53,13 +53,15 @@ GUEST_FUNCTION(0x105830, CharacterB_GetLaunchPointAndDirection) {
     double sa = static_cast<float>(launch_sin(c, a));
     double ca = launch_cos(c, a);
     double ca_f = static_cast<float>(ca);
-    float x1 = static_cast<float>(c.fprec(c.fprec(ca * c1) - c.fprec(sa * c2)));
+    float x1 = static_cast<float>(c.fprec(c.fprec_mul(ca, c1) - c.fprec(sa * c2)));
     float y1 = static_cast<float>(c.fprec(c.fprec(sa * c1) - c.fprec(ca_f * c3)));
     double sb = launch_sin(c, b);
     double cb = launch_cos(c, b);
-    stf32(direction + Vec4::kX, static_cast<float>(c.fprec(c.fprec(y1 * sb) + c.fprec(c1 * cb))));
+    stf32(direction + Vec4::kX,
+          static_cast<float>(c.fprec(c.fprec_mul(y1, sb) + c.fprec_mul(c1, cb))));
     stf32(direction + Vec4::kY, x1);
-    stf32(direction + Vec4::kZ, static_cast<float>(c.fprec(c.fprec(y1 * cb) - c.fprec(c1 * sb))));
+    stf32(direction + Vec4::kZ,
+          static_cast<float>(c.fprec(c.fprec_mul(y1, cb) - c.fprec_mul(c1, sb))));
     if (found) {
       st32(point + Vec4::kX, ld32(transform + Vec4::kX));
       double y = c.fprec(static_cast<double>(ldf32(transform + Vec4::kY)) - ldf32(guest_data::Float_2F61A0));

@@ -43,7 +43,8 @@ bool ledge_probe(GuestContext& c, const GuestSite& site, uint32_t self) {
   d.set(1, CharacterBLedge::kDrop);
   d.set(2, 0.0f);
   d.set(3, 0.0f);
-  double t1 = c.fprec(ledge_cast(c, site(2), start.addr(), vec.addr()) * ldf32(guest_data::FloatFour));
+  double t1 =
+      c.fprec_mul(ledge_cast(c, site(2), start.addr(), vec.addr()), ldf32(guest_data::FloatFour));
   if (t1 < ldf32(guest_data::FloatOneAndHalf)) return false;
   float t1f = static_cast<float>(t1);
   if (t1f > ldf32(guest_data::Float_2FD954)) return false;
@@ -56,11 +57,11 @@ bool ledge_probe(GuestContext& c, const GuestSite& site, uint32_t self) {
   q.set(2, pos.get(2));
   q.set(3, pos.get(3));
   for (uint32_t i = 0; i < 4; ++i) d.set(i, static_cast<float>(c.fprec(len * h.get(i))));
-  double t2 = c.fprec(ledge_cast(c, site(3), start.addr(), vec.addr()) * len);
+  double t2 = c.fprec_mul(ledge_cast(c, site(3), start.addr(), vec.addr()), len);
   if (t2 < reach) return false;
   q.set(1, static_cast<float>(c.fprec(static_cast<double>(q.get(1)) - ldf32(guest_data::Float_2F61A0))));
   for (uint32_t i = 0; i < 4; ++i) d.set(i, static_cast<float>(c.fprec(len * h.get(i))));
-  double t3 = c.fprec(ledge_cast(c, site(4), start.addr(), vec.addr()) * len);
+  double t3 = c.fprec_mul(ledge_cast(c, site(4), start.addr(), vec.addr()), len);
   if (t3 > reach) return false;
   double t3f = static_cast<float>(t3);
   std::array<float, 4> r;

@@ -101,7 +101,7 @@ bool line_crossing(GuestContext& c, const GuestSite& site, uint32_t self) {
         x87_op_fsqrt(c);
         double len = c.fpop();
         if (len > ldf32(guest_data::NormaliseMinLength_2F03A0)) {
-          double f = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len);
+          double f = c.fprec_div(static_cast<double>(ldf32(guest_data::FloatOne)), len);
           for (int j = 0; j < 3; ++j) copy[j] = static_cast<float>(c.fprec(copy[j] * f));
         }
       }
@@ -113,10 +113,10 @@ bool line_crossing(GuestContext& c, const GuestSite& site, uint32_t self) {
       double h = c.fpop();
       uint32_t scene = ld32(self + CharacterObject::kSceneObject);
       c.icall_cdecl(site(4), guest_addr::WrapAngle,
-                    static_cast<float>(c.fprec(h - ldf32(scene + CharacterScene::kYaw))));
+                    static_cast<float>(c.fprec_sub(h, ldf32(scene + CharacterScene::kYaw))));
       double turned = c.fpop();
       c.icall_cdecl(site(5), guest_addr::WrapAngle,
-                    static_cast<float>(c.fprec(turned - ldf32(guest_data::FloatPi))));
+                    static_cast<float>(c.fprec_sub(turned, ldf32(guest_data::FloatPi))));
       stf32(self + L::kHeading, static_cast<float>(c.fpop()));
       st32(self + L::kWord1752, 0);
       c.icall_this(site(6), guest_addr::Character_SetBehaviourState, self, L::kState, 0u, 0u);

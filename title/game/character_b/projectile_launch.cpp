@@ -79,8 +79,9 @@ GUEST_FUNCTION(0x105DB0, CharacterB_LaunchProjectile) {
                                          ld32(self + CharacterBProjectile::kLaunchStartFrame));
         if (n < 0) n = 0;
         if (n > CharacterBProjectile::kMaxHold) n = CharacterBProjectile::kMaxHold;
-        float power = static_cast<float>(c.fprec(static_cast<double>(n + CharacterBProjectile::kPowerBase) *
-                                                 ldf32(guest_data::Float_2F7768)));
+        float power = static_cast<float>(
+            c.fprec_mul(static_cast<double>(n + CharacterBProjectile::kPowerBase),
+                        ldf32(guest_data::Float_2F7768)));
         c.icall_this(site(4), guest_addr::LookupRegistryObjectByField56, self + CharacterBProjectile::kAimRecord);
         if (c.g_eax != 0) {
           st32(object + CharacterBProjectile::kObjectTarget, ld32(c.g_eax + CharacterBProjectile::kSerialId));

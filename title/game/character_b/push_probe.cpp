@@ -61,8 +61,8 @@ bool push_probe(GuestContext& c, const GuestSite& site, uint32_t self) {
   c.fpush(static_cast<double>(yaw));
   x87_op_fcos(c);
   double co = c.fpop();
-  float xr = static_cast<float>(c.fprec(c.fprec(o.get(0) * co) + c.fprec(o.get(2) * s)));
-  float zr = static_cast<float>(c.fprec(c.fprec(o.get(2) * co) - c.fprec(o.get(0) * s)));
+  float xr = static_cast<float>(c.fprec(c.fprec_mul(o.get(0), co) + c.fprec(o.get(2) * s)));
+  float zr = static_cast<float>(c.fprec(c.fprec_mul(o.get(2), co) - c.fprec(o.get(0) * s)));
   GuestLocal start(c, Vec4::kSize, 4);
   GuestLocal extent(c, Vec4::kSize, 4);
   GuestLocal query(c, CharacterBFloorProbe::kQueryFrame, 4);

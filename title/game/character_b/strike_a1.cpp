@@ -44,7 +44,7 @@ GUEST_FUNCTION(0x103270, CharacterB_AnimA1StrikeState) {
     c.icall_this(site(1), guest_addr::Character_RequestAnimation, self, kAnimStrike);
     st32(self + CharacterBStrike::kQueryWindow, 0);
     c.icall_this(site(2), guest_addr::Character_GetMinWeightAboveLimit, self);
-    float v = static_cast<float>(c.fprec(c.fpop() * ldf32(guest_data::FloatTenth)));
+    float v = static_cast<float>(c.fprec_mul(c.fpop(), ldf32(guest_data::FloatTenth)));
     if (!(v >= ldf32(guest_data::FloatHalf))) {
       stf32(self + CharacterBStick::kSpeedWord, v);
     } else {

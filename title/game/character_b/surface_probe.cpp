@@ -43,8 +43,8 @@ bool surface_probe(GuestContext& c, const GuestSite& site, uint32_t self) {
   c.fpush(yaw);
   x87_op_fcos(c);
   double co = c.fpop();
-  double rx = c.fprec(c.fprec(ox * co) + c.fprec(oz * s));
-  double rz = c.fprec(c.fprec(oz * co) - c.fprec(ox * s));
+  double rx = c.fprec(c.fprec_mul(ox, co) + c.fprec_mul(oz, s));
+  double rz = c.fprec(c.fprec_mul(oz, co) - c.fprec_mul(ox, s));
 
   GuestLocal start(c, Vec4::kSize, 4);
   GuestLocal facing(c, Vec4::kSize, 4);
@@ -96,7 +96,7 @@ bool surface_probe(GuestContext& c, const GuestSite& site, uint32_t self) {
     x87_op_fsqrt(c);
     double len = c.fpop();
     if (len != zero) {
-      double k = c.fprec(one / len);
+      double k = c.fprec_div(one, len);
       n[0] = static_cast<float>(c.fprec(nx * k));
       n[1] = static_cast<float>(c.fprec(ny * k));
       n[2] = static_cast<float>(c.fprec(nz * k));
@@ -115,7 +115,8 @@ bool surface_probe(GuestContext& c, const GuestSite& site, uint32_t self) {
   x87_op_fpatan(c);
   double phi = c.fpop();
   c.icall_cdecl(site(6), guest_addr::WrapAngle,
-                static_cast<float>(c.fprec(static_cast<double>(ldf32(scene + CharacterScene::kYaw)) - phi)));
+                static_cast<float>(
+                    c.fprec_sub(static_cast<double>(ldf32(scene + CharacterScene::kYaw)), phi)));
   stf32(self + SP::kFaceYaw, static_cast<float>(c.fpop()));
   return true;
 }

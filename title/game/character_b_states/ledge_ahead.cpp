@@ -114,7 +114,7 @@ bool probe(GuestContext& c, const GuestSite& site, uint32_t self) {
   c.icall_this(site(1), guest_addr::Character_GetHeadingNegZAxis, self, heading.addr());
   V4 v = load4(heading.addr());
   V4 a = scaled(c, reach, v);
-  float d1 = static_cast<float>(c.fprec(reach * cast(c, site(2), self, p0, a)));
+  float d1 = static_cast<float>(c.fprec_mul(reach, cast(c, site(2), self, p0, a)));
   if (d1 < ldf32(guest_data::FloatSixTenths)) return false;
   if (d1 > ldf32(guest_data::Float_30B1D8)) return false;
 
@@ -158,7 +158,7 @@ bool probe(GuestContext& c, const GuestSite& site, uint32_t self) {
   V4 p1;
   for (int i = 0; i < 4; ++i) p1[i] = static_cast<float>(c.fprec(p0[i] + c.fprec(side * e[i])));
   p1[1] = static_cast<float>(c.fprec(p1[1] + side));
-  double d2 = c.fprec(reach * cast(c, site(10), self, p1, a));
+  double d2 = c.fprec_mul(reach, cast(c, site(10), self, p1, a));
   double delta = c.fprec(d2 - d1);
   if (std::fabs(delta) > side) return false;
   c.fpush(delta);
@@ -166,7 +166,7 @@ bool probe(GuestContext& c, const GuestSite& site, uint32_t self) {
   x87_op_fpatan(c);
   double wall = c.fpop();
   float yaw = ldf32(ld32(self + CharacterObject::kSceneObject) + CharacterScene::kYaw);
-  stf32(self + L::kFacingYaw, static_cast<float>(c.fprec(yaw - wall)));
+  stf32(self + L::kFacingYaw, static_cast<float>(c.fprec_sub(yaw, wall)));
 
   // The edge and the hang point below it.
   p = position();
@@ -193,12 +193,12 @@ bool probe(GuestContext& c, const GuestSite& site, uint32_t self) {
   V4 s1;
   for (int i = 0; i < 4; ++i) s1[i] = static_cast<float>(c.fprec(static_cast<double>(s[i]) + en[i]));
   double clear_min = ldf32(guest_data::FloatThree);
-  if (c.fprec(reach * cast(c, site(13), self, s1, an)) < clear_min) return false;
+  if (c.fprec_mul(reach, cast(c, site(13), self, s1, an)) < clear_min) return false;
   V4 s2;
   for (int i = 0; i < 4; ++i) {
     s2[i] = static_cast<float>(c.fprec(static_cast<double>(s1[i]) - c.fprec(2.0 * en[i])));
   }
-  if (c.fprec(reach * cast(c, site(14), self, s2, an)) < clear_min) return false;
+  if (c.fprec_mul(reach, cast(c, site(14), self, s2, an)) < clear_min) return false;
   return true;
 }
 

@@ -123,7 +123,7 @@ GUEST_FUNCTION(0x0C2910, ShakeCameraAndRumble) {
                  ld32(shake + Vec4::kY), ld32(shake + Vec4::kZ), ld32(shake + Vec4::kW));
   }
   c.fpush(x87_load_f32(record + CharacterAnimationEvent::kShakeStrength));
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::Float_2F61A4)));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::Float_2F61A4)));
   c.icall(site(2), guest_addr::Crt_ftol);
   uint32_t strength = static_cast<int32_t>(c.g_eax) < static_cast<int32_t>(kMaxRumble) ? c.g_eax : kMaxRumble;
   c.fpush(x87_load_f32(record + CharacterAnimationEvent::kShakeDuration));

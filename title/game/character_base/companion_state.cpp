@@ -94,16 +94,19 @@ GUEST_FUNCTION(0x0C4E50, Character_CompanionObjectStateHandler) {
       c.fpush(dt);
       c.icall(site(7), guest_addr::Crt_pow);
       double f = c.fpop();
-      stf32(v + Vec4::kX, static_cast<float>(c.fprec(c.fprec(static_cast<double>(ldf32(d + Vec4::kX)) * s) * f)));
+      stf32(v + Vec4::kX, static_cast<float>(c.fprec_mul(
+                              c.fprec(static_cast<double>(ldf32(d + Vec4::kX)) * s), f)));
       st32(v + Vec4::kY, 0);
-      stf32(v + Vec4::kZ, static_cast<float>(c.fprec(c.fprec(static_cast<double>(ldf32(d + Vec4::kZ)) * s) * f)));
-      stf32(v + Vec4::kW, static_cast<float>(c.fprec(c.fprec(static_cast<double>(ldf32(d + Vec4::kW)) * s) * f)));
+      stf32(v + Vec4::kZ, static_cast<float>(c.fprec_mul(
+                              c.fprec(static_cast<double>(ldf32(d + Vec4::kZ)) * s), f)));
+      stf32(v + Vec4::kW, static_cast<float>(c.fprec_mul(
+                              c.fprec(static_cast<double>(ldf32(d + Vec4::kW)) * s), f)));
       c.icall_this(site(8), guest_addr::Character_AddFrameScaledVecToAccumB, self, v.addr());
     }
     double yaw = ldf32(scene + CharacterScene::kYaw);
     float turn = static_cast<float>(c.fprec(yaw - static_cast<double>(ldf32(self + CharacterObject::kPreviousYaw))));
     c.icall_cdecl(site(9), guest_addr::WrapAngle, turn);
-    double t = c.fprec(c.fpop() * s);
+    double t = c.fprec_mul(c.fpop(), s);
     if ((t < 0 ? -t : t) > static_cast<double>(ldf32(guest_data::FloatHundredth))) {
       st8(scene + CharacterScene::kTransformValid, 0);
       double spin = c.fprec(c.fprec(t * dt) * static_cast<double>(ldf32(guest_data::Float_30E270)));

@@ -32,11 +32,11 @@ double step_abs(double x) { return x < 0 ? -x : x; }
 
 // The bounded step from current towards target by at most |max_step|.
 double bounded_step(GuestContext& c, double current, double target, double max_step) {
-  double diff = c.fprec(target - current);
+  double diff = c.fprec_sub(target, current);
   double step = step_abs(max_step);
   if (step > step_abs(diff)) step = diff;
   if (diff < static_cast<double>(ldf32(guest_data::FloatZero))) step = -step_abs(step);
-  return c.fprec(current + step);
+  return c.fprec_add(current, step);
 }
 
 bool step_linked(uint32_t self) {

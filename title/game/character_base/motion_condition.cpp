@@ -39,7 +39,7 @@ bool motion_vector_test(GuestContext& c, uint32_t model, uint32_t v, uint32_t li
     x87_op_fsqrt(c);
     double len = c.fpop();
     if (len > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0))) {
-      double inv = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len);
+      double inv = c.fprec_div(static_cast<double>(ldf32(guest_data::FloatOne)), len);
       x = c.fprec(x * inv);
       y = c.fprec(y * inv);
       z = c.fprec(z * inv);

@@ -124,7 +124,7 @@ GUEST_FUNCTION(0x0C6F10, Character_FrameStepC6F10) {
       double len = c.fprec_sqrt(d2);
       if (len > integ_k(guest_data::NormaliseMinLength_2F03A0)) {
         double inv = c.fprec(one / len);
-        for (double& e : n) e = c.fprec(e * inv);
+        for (double& e : n) e = c.fprec_mul(e, inv);
         nw = c.fprec(zero * inv);
       }
     }

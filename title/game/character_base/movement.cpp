@@ -29,7 +29,7 @@ double move_dt() { return ldf32(guest_data::BaseOverFrameRate); }
 void move_add_products(GuestContext& c, uint32_t acc, const double* products, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t field = acc + 4 * i;
-    stf32(field, static_cast<float>(c.fprec(static_cast<double>(ldf32(field)) + products[i])));
+    stf32(field, static_cast<float>(c.fprec_add(static_cast<double>(ldf32(field)), products[i])));
   }
 }
 
@@ -67,7 +67,7 @@ void move_rotate(GuestContext& c, GuestSite site, uint32_t self, uint32_t in, ui
 
 // The turner's steps after the wrap: d was wrapped into one turn around zero.
 double move_turn_finish(GuestContext& c, double current, double d, float gain, float max_step) {
-  double x = c.fprec(d * static_cast<double>(gain));
+  double x = c.fprec_mul(d, static_cast<double>(gain));
   double limit = max_step;
   if ((x < 0 ? -x : x) > limit) x = x < static_cast<double>(ldf32(guest_data::FloatZero)) ? -limit : limit;
   return c.fprec(current + x);
@@ -130,7 +130,7 @@ GUEST_FUNCTION(0x0C1E90, Character_AddFrameScaledXyzToAccumA_EntryC1E90) {
 
 GUEST_FUNCTION(0x0C1E9C, Character_AddFrameScaledXyzToAccumA_EntryC1E9C) {
   uint32_t acc = c.g_ecx + CharacterObject::kAccumA;
-  double y_product = c.fprec(c.fpop() * static_cast<double>(c.arg_f32(1)));
+  double y_product = c.fprec_mul(c.fpop(), static_cast<double>(c.arg_f32(1)));
   move_add_products(c, acc + Vec4::kY, &y_product, 1);
   double z_product = c.fprec(static_cast<double>(c.arg_f32(2)) * move_dt());
   move_add_products(c, acc + Vec4::kZ, &z_product, 1);
@@ -158,9 +158,9 @@ GUEST_FUNCTION(0x0C1F20, Character_AddYawRotatedVecToAccumB) {
   double vy = ldf32(v + Vec4::kY);
   double vz = ldf32(v + Vec4::kZ);
   double t[3];
-  t[0] = c.fprec(c.fprec(vx * cos_a) + c.fprec(vz * sin_a));
+  t[0] = c.fprec(c.fprec_mul(vx, cos_a) + c.fprec_mul(vz, sin_a));
   t[1] = vy;
-  t[2] = c.fprec(c.fprec(vx * -sin_a) + c.fprec(vz * cos_a));
+  t[2] = c.fprec(c.fprec_mul(vx, -sin_a) + c.fprec_mul(vz, cos_a));
   double dt = move_dt();
   double products[3];
   for (uint32_t i = 0; i < 3; ++i) products[i] = c.fprec(static_cast<double>(static_cast<float>(t[i])) * dt);
@@ -172,7 +172,7 @@ GUEST_FUNCTION(0x0C1F20, Character_AddYawRotatedVecToAccumB) {
 GUEST_FUNCTION(0x0C2040, TurnAngleTowardsPositive) {
   double d = move_wrapped_difference(c, site);
   if (d < static_cast<double>(ldf32(guest_data::FloatZero))) {
-    d = c.fprec(d + static_cast<double>(ldf32(guest_data::FloatTwoPi)));
+    d = c.fprec_add(d, static_cast<double>(ldf32(guest_data::FloatTwoPi)));
   }
   c.fpush(move_turn_finish(c, c.arg_f32(0), d, c.arg_f32(2), c.arg_f32(3)));
   c.ret(0);
@@ -182,7 +182,7 @@ GUEST_FUNCTION(0x0C2040, TurnAngleTowardsPositive) {
 GUEST_FUNCTION(0x0C20A0, TurnAngleTowardsNegative) {
   double d = move_wrapped_difference(c, site);
   if (d > static_cast<double>(ldf32(guest_data::FloatZero))) {
-    d = c.fprec(d - static_cast<double>(ldf32(guest_data::FloatTwoPi)));
+    d = c.fprec_sub(d, static_cast<double>(ldf32(guest_data::FloatTwoPi)));
   }
   c.fpush(move_turn_finish(c, c.arg_f32(0), d, c.arg_f32(2), c.arg_f32(3)));
   c.ret(0);

@@ -43,7 +43,7 @@ void approach_rotate(GuestContext& c, uint32_t ret, uint32_t out, const double* 
 double approach_free(GuestContext& c, uint32_t ret, uint32_t m, const double* candidate) {
   GuestLocal offset(c, 16, 4);
   for (uint32_t i = 0; i < 4; ++i) {
-    stf32(offset + 4 * i, static_cast<float>(c.fprec(candidate[i] - ldf32(m + 4 * i))));
+    stf32(offset + 4 * i, static_cast<float>(c.fprec_sub(candidate[i], ldf32(m + 4 * i))));
   }
   c.icall_std(ret, guest_addr::Character_FindScenePointForPosition, m, offset.addr());
   return c.fpop();
@@ -100,7 +100,7 @@ GUEST_FUNCTION(0x0C5400, Character_BeginObjectApproach) {
       double len = c.fprec_sqrt(c.fprec(c.fprec(c.fprec(d[0] * d[0]) + c.fprec(d[1] * d[1])) + c.fprec(d[2] * d[2])));
       if (len > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0))) {
         double unit = ldf32(guest_data::FloatOne);
-        for (double& e : v) e = c.fprec(c.fprec(e * unit) / len);
+        for (double& e : v) e = c.fprec(c.fprec_mul(e, unit) / len);
       }
       double w[4];
       for (uint32_t i = 0; i < 4; ++i) w[i] = c.fprec(v[i] * distance);
@@ -129,7 +129,8 @@ GUEST_FUNCTION(0x0C5400, Character_BeginObjectApproach) {
       double second_angle = b_first ? angle_a : angle_b;
       double t_first = approach_free(c, site(5), mid.addr(), first);
       double t_second = approach_free(c, site(6), mid.addr(), second);
-      chosen = t_first < t_second && c.fprec(t_second - t_first) > static_cast<double>(ldf32(guest_data::Float_2FABC0))
+      chosen = t_first < t_second && c.fprec_sub(t_second, t_first) >
+                                         static_cast<double>(ldf32(guest_data::Float_2FABC0))
                    ? second_angle
                    : first_angle;
     }

@@ -88,9 +88,9 @@ GUEST_FUNCTION(0x0C76B0, Character_PadFreeMoveStep) {
   double cy = c.fpop();
   {
     GuestLocal d(c, 16, 4);
-    stf32(d + Vec4::kX, static_cast<float>(c.fprec(c.fprec(sy * f) + c.fprec(cy * g))));
+    stf32(d + Vec4::kX, static_cast<float>(c.fprec(c.fprec_mul(sy, f) + c.fprec_mul(cy, g))));
     stf32(d + Vec4::kY, static_cast<float>(v));
-    stf32(d + Vec4::kZ, static_cast<float>(c.fprec(c.fprec(cy * f) - c.fprec(sy * g))));
+    stf32(d + Vec4::kZ, static_cast<float>(c.fprec(c.fprec_mul(cy, f) - c.fprec_mul(sy, g))));
     stf32(d + Vec4::kW, static_cast<float>(c.fprec(zero * dt)));
     c.icall_this(site(2), guest_addr::Character_FrameStepC6F10, self, d.addr());
   }

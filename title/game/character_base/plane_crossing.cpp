@@ -17,10 +17,10 @@ inline constexpr uint32_t kPlaneRefusingState = 15;
 inline constexpr uint32_t kForceCrossing = 0x8000;
 
 double plane_dot4(GuestContext& c, const double* d, uint32_t n) {
-  double sum = c.fprec(d[0] * static_cast<double>(ldf32(n + Vec4::kX)));
-  sum = c.fprec(sum + c.fprec(d[1] * static_cast<double>(ldf32(n + Vec4::kY))));
-  sum = c.fprec(sum + c.fprec(d[2] * static_cast<double>(ldf32(n + Vec4::kZ))));
-  return c.fprec(sum + c.fprec(d[3] * static_cast<double>(ldf32(n + Vec4::kW))));
+  double sum = c.fprec_mul(d[0], static_cast<double>(ldf32(n + Vec4::kX)));
+  sum = c.fprec(sum + c.fprec_mul(d[1], static_cast<double>(ldf32(n + Vec4::kY))));
+  sum = c.fprec(sum + c.fprec_mul(d[2], static_cast<double>(ldf32(n + Vec4::kZ))));
+  return c.fprec(sum + c.fprec_mul(d[3], static_cast<double>(ldf32(n + Vec4::kW))));
 }
 
 void plane_diff(GuestContext& c, uint32_t a, uint32_t b, double* out) {
@@ -55,7 +55,8 @@ GUEST_FUNCTION(0x0C26F0, Character_TestPlaneCrossing) {
     double d[4], e[4];
     plane_diff(c, scene + CharacterScene::kPosition, at, d);
     plane_diff(c, model + CharacterModel::kCrossingPoint, at, e);
-    double dist2 = c.fprec(c.fprec(c.fprec(d[0] * d[0]) + c.fprec(d[1] * d[1])) + c.fprec(d[2] * d[2]));
+    double dist2 = c.fprec(c.fprec(c.fprec_mul(d[0], d[0]) + c.fprec_mul(d[1], d[1])) +
+                           c.fprec_mul(d[2], d[2]));
     double r = ldf32(obj + CrossingPlane::kRadius);
     double r2 = c.fprec(r * r);
     uint32_t n = obj + CrossingPlane::kNormal;

@@ -71,7 +71,8 @@ WalkBearing walk_bearing(GuestContext& c, uint32_t ret, uint32_t self) {
   c.fpush(b.d[2]);
   x87_op_fpatan(c);
   b.heading = c.fpop();
-  float diff = static_cast<float>(c.fprec(static_cast<double>(ldf32(scene + CharacterScene::kYaw)) - b.heading));
+  float diff = static_cast<float>(
+      c.fprec_sub(static_cast<double>(ldf32(scene + CharacterScene::kYaw)), b.heading));
   c.icall_cdecl(ret, guest_addr::WrapAngle, diff);
   b.yaw_error = c.fpop();
   return b;
@@ -96,12 +97,13 @@ void walk_blend(GuestContext& c, uint32_t ret, uint32_t self, double yaw_error) 
   }
   uint32_t blend = self + CharacterObject::kTurnBlend;
   c.icall_cdecl(ret, guest_addr::DampedStepTowards, ldf32(blend),
-                static_cast<float>(c.fprec(walk_k(guest_data::FloatHalf) + x)), kBlendDivisor, kBlendLimit);
+                static_cast<float>(c.fprec_add(walk_k(guest_data::FloatHalf), x)), kBlendDivisor,
+                kBlendLimit);
   stf32(blend, static_cast<float>(c.fpop()));
 }
 
 void walk_speed(GuestContext& c, uint32_t ret, uint32_t self, double full, double dist, float step) {
-  double v = c.fprec(full * c.fprec(dist * walk_k(guest_data::FloatHalf)));
+  double v = c.fprec(full * c.fprec_mul(dist, walk_k(guest_data::FloatHalf)));
   double s = full <= v ? full : v;
   c.icall_cdecl(ret, guest_addr::MoveFloatTowards, self + CharacterObject::kWalkSpeed, static_cast<float>(s), step);
   c.fpop();
@@ -142,7 +144,7 @@ double walk_heading(GuestContext& c, const double* d) {
 void walk_look(GuestContext& c, uint32_t self, double raise) {
   GuestVec4{self + CharacterObject::kAimPoint}.copy_from(GuestVec4{self + CharacterObject::kTargetPoint});
   uint32_t y = self + CharacterObject::kAimPoint + Vec4::kY;
-  stf32(y, static_cast<float>(c.fprec(static_cast<double>(ldf32(y)) + raise)));
+  stf32(y, static_cast<float>(c.fprec_add(static_cast<double>(ldf32(y)), raise)));
 }
 
 double walk_attachment_raise(GuestContext& c, uint32_t ret, uint32_t self) {
@@ -160,7 +162,8 @@ void walk_face(GuestContext& c, GuestSite site, uint32_t self, const double* d) 
   double heading = walk_heading(c, d);
   st32(self + CharacterObject::kSubPhase, kApproachTrack);
   uint32_t scene = ld32(self + CharacterObject::kSceneObject);
-  float diff = static_cast<float>(c.fprec(static_cast<double>(ldf32(scene + CharacterScene::kYaw)) - heading));
+  float diff = static_cast<float>(
+      c.fprec_sub(static_cast<double>(ldf32(scene + CharacterScene::kYaw)), heading));
   c.icall_cdecl(site(40), guest_addr::WrapAngle, diff);
   double error = c.fpop();
   if (!(std::fabs(error) < walk_k(guest_data::Float_315090))) {
@@ -338,7 +341,8 @@ GUEST_FUNCTION(0x0C36B0, Character_PointListStateHandlerA) {
   }
   WalkBearing b = walk_bearing(c, site(14), self);
   walk_turn(c, site(15), self, b.heading);
-  double d2 = c.fprec(c.fprec(c.fprec(b.d[0] * b.d[0]) + c.fprec(b.d[1] * b.d[1])) + c.fprec(b.d[2] * b.d[2]));
+  double d2 = c.fprec(c.fprec(c.fprec_mul(b.d[0], b.d[0]) + c.fprec_mul(b.d[1], b.d[1])) +
+                      c.fprec_mul(b.d[2], b.d[2]));
   double zero = walk_k(guest_data::FloatZero);
   double dist = (d2 < zero || std::isnan(d2)) ? zero : c.fprec_sqrt(d2);
   if (dist < walk_k(guest_data::FloatThreeQuarters)) {

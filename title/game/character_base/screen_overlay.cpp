@@ -85,8 +85,9 @@ void overlay_components(GuestContext& c, GuestSite& site, uint32_t n, uint32_t o
 
 // The raised opacity, held at the cap once it reaches the limit.
 float overlay_alpha(GuestContext& c, double current) {
-  double a = c.fprec(current + c.fprec(static_cast<double>(ldf32(guest_data::BaseOverFrameRate)) *
-                                       static_cast<double>(ldf32(guest_data::FloatHundredth))));
+  double a =
+      c.fprec_add(current, c.fprec(static_cast<double>(ldf32(guest_data::BaseOverFrameRate)) *
+                                   static_cast<double>(ldf32(guest_data::FloatHundredth))));
   double limit = ldf32(guest_data::FloatHalf);
   return a >= limit ? kOpacityCap : static_cast<float>(a);
 }
@@ -161,8 +162,8 @@ GUEST_FUNCTION(0x0C7C00, Character_ScreenOverlayStep) {
       double ease = ldf32(guest_data::FloatTenth);
       double n[4];
       for (uint32_t i = 0; i < 4; ++i) {
-        double d = c.fprec(static_cast<double>(ldf32(target + 4 * i)) - cur[i]);
-        n[i] = c.fprec(cur[i] + c.fprec(d * ease));
+        double d = c.fprec_sub(static_cast<double>(ldf32(target + 4 * i)), cur[i]);
+        n[i] = c.fprec_add(cur[i], c.fprec(d * ease));
       }
       float alpha = overlay_alpha(c, n[3]);
       overlay_reset_block(first);

@@ -54,15 +54,15 @@ GUEST_FUNCTION(0x0C23A0, Character_SteerTowardsStickHeading) {
   } else {
     double w = wrap(yaw);
     double previous = wrap(ldf32(self + CharacterObject::kPreviousYaw));
-    double turn_so_far = wrap(c.fprec(w - previous));
-    double target_offset = wrap(c.fprec(static_cast<double>(target) - w));
+    double turn_so_far = wrap(c.fprec_sub(w, previous));
+    double target_offset = wrap(c.fprec_sub(static_cast<double>(target), w));
     uint32_t newest = ld32(self + CharacterObject::kInputSampleIndex);
     uint32_t owner = ld32(guest_data::CameraOwnerPtr);
     uint32_t camera = owner == 0 ? 0 : ld32(owner + CameraOwner::kCurrent);
     // Without a current camera the stick is taken relative to heading 0.
     double camera_heading = camera == 0 ? 0.0 : ldf32(camera + CharacterCamera::kHeading);
     double stick_offset =
-        wrap(c.fprec(c.fprec(steer_stick_angle(self, newest + kRingMask) + camera_heading) - w));
+        wrap(c.fprec_sub(c.fprec(steer_stick_angle(self, newest + kRingMask) + camera_heading), w));
     if ((stick_offset < zero) == (target_offset < zero) &&
         steer_abs(turn_so_far) > static_cast<double>(ldf32(guest_data::Float_318244))) {
       double a0 = steer_stick_angle(self, newest);

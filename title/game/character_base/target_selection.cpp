@@ -44,7 +44,8 @@ struct AimMeasure {
 AimMeasure aim_measure(GuestContext& c, uint32_t object_pos, const float* p) {
   AimMeasure m{};
   for (uint32_t i = 0; i < 4; ++i) m.d[i] = c.fprec(static_cast<double>(ldf32(object_pos + 4 * i)) - p[i]);
-  m.dist_sq = c.fprec(c.fprec(c.fprec(m.d[1] * m.d[1]) + c.fprec(m.d[2] * m.d[2])) + c.fprec(m.d[0] * m.d[0]));
+  m.dist_sq = c.fprec(c.fprec(c.fprec_mul(m.d[1], m.d[1]) + c.fprec_mul(m.d[2], m.d[2])) +
+                      c.fprec_mul(m.d[0], m.d[0]));
   return m;
 }
 
@@ -53,7 +54,7 @@ bool aim_flat(GuestContext& c, const AimMeasure& m) {
   double ady = std::fabs(m.d[1]);
   double h = aim_k(guest_data::FloatHundredth) < ady ? ady : aim_bits(kFlatFloorBits);
   double bound = aim_k(guest_data::FloatFour);
-  return c.fprec(dist / h) > bound && h < bound;
+  return c.fprec_div(dist, h) > bound && h < bound;
 }
 
 // The direction normalised when longer than the bound; w = the floor constant (scaled alike).
@@ -63,12 +64,13 @@ void aim_normalise(GuestContext& c, const AimMeasure& m, double* u) {
   u[1] = m.d[1];
   u[2] = m.d[2];
   u[3] = floor;
-  double q = c.fprec(c.fprec(c.fprec(m.d[2] * m.d[2]) + c.fprec(m.d[1] * m.d[1])) + c.fprec(m.d[0] * m.d[0]));
+  double q = c.fprec(c.fprec(c.fprec_mul(m.d[2], m.d[2]) + c.fprec_mul(m.d[1], m.d[1])) +
+                     c.fprec_mul(m.d[0], m.d[0]));
   if (q < floor || std::isnan(q)) return;
   double l = c.fprec_sqrt(q);
   if (!(l > aim_k(guest_data::NormaliseMinLength_2F03A0))) return;
   double f = c.fprec(aim_k(guest_data::FloatOne) / l);
-  for (uint32_t i = 0; i < 4; ++i) u[i] = c.fprec(u[i] * f);
+  for (uint32_t i = 0; i < 4; ++i) u[i] = c.fprec_mul(u[i], f);
 }
 
 // The facing direction into f (four floats).
@@ -80,9 +82,10 @@ void aim_facing(GuestContext& c, uint32_t ret, uint32_t self, float* f) {
 
 // f.z u.z + f.y u.y + f.w u.w + f.x u.x.
 double aim_facing_value(GuestContext& c, const float* f, const double* u) {
-  double s = c.fprec(c.fprec(static_cast<double>(f[2]) * u[2]) + c.fprec(static_cast<double>(f[1]) * u[1]));
-  s = c.fprec(s + c.fprec(static_cast<double>(f[3]) * u[3]));
-  return c.fprec(s + c.fprec(static_cast<double>(f[0]) * u[0]));
+  double s = c.fprec(c.fprec_mul(static_cast<double>(f[2]), u[2]) +
+                     c.fprec_mul(static_cast<double>(f[1]), u[1]));
+  s = c.fprec(s + c.fprec_mul(static_cast<double>(f[3]), u[3]));
+  return c.fprec(s + c.fprec_mul(static_cast<double>(f[0]), u[0]));
 }
 
 uint32_t aim_scene_pos(uint32_t object) {
@@ -127,12 +130,13 @@ GUEST_FUNCTION(0x0C6530, Character_FrameStepC6530) {
     AimMeasure m = aim_measure(c, aim_scene_pos(previous), p);
     if (m.dist_sq < aim_k(guest_data::Float_31826C) && m.dist_sq < aim_k(guest_data::LargeDistanceSentinel)) {
       aim_facing(c, site(2), self, f);
-      double fv = c.fprec(c.fprec(static_cast<double>(f[1]) * m.d[1]) + c.fprec(static_cast<double>(f[2]) * m.d[2]));
-      fv = c.fprec(fv + c.fprec(static_cast<double>(f[3]) * m.d[3]));
-      fv = c.fprec(fv + c.fprec(static_cast<double>(f[0]) * m.d[0]));
+      double fv = c.fprec(c.fprec_mul(static_cast<double>(f[1]), m.d[1]) +
+                          c.fprec_mul(static_cast<double>(f[2]), m.d[2]));
+      fv = c.fprec(fv + c.fprec_mul(static_cast<double>(f[3]), m.d[3]));
+      fv = c.fprec(fv + c.fprec_mul(static_cast<double>(f[0]), m.d[0]));
       if (fv > aim_k(guest_data::Float_318268) && aim_flat(c, m)) {
         best = previous;
-        best_score = c.fprec(m.dist_sq * aim_k(guest_data::FloatThreeQuarters));
+        best_score = c.fprec_mul(m.dist_sq, aim_k(guest_data::FloatThreeQuarters));
       }
     }
   }
@@ -169,7 +173,8 @@ GUEST_FUNCTION(0x0C6530, Character_FrameStepC6530) {
   {
     GuestLocal point(c, 16, 4);
     st32(point + Vec4::kX, ld32(aim_point + Vec4::kX));
-    stf32(point + Vec4::kY, static_cast<float>(c.fprec(static_cast<double>(ldf32(aim_point + Vec4::kY)) + v)));
+    stf32(point + Vec4::kY,
+          static_cast<float>(c.fprec_add(static_cast<double>(ldf32(aim_point + Vec4::kY)), v)));
     st32(point + Vec4::kZ, ld32(aim_point + Vec4::kZ));
     st32(point + Vec4::kW, ld32(aim_point + Vec4::kW));
     c.icall_this(site(5), guest_addr::ModelTrackController_SetTarget, block, point.addr());

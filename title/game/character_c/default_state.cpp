@@ -136,11 +136,13 @@ GUEST_FUNCTION(0x1140E0, CharacterC_DefaultState) {
                     ldf32(scene + CharacterCDefault::kAngleY));
       c.icall_this(site(8), guest_addr::Random_Float, guest_data::GameRandomSeed);
       double rnd = c.fpop();
-      double uu = c.fprec(c.fprec(rnd * ldf32(guest_data::Float_2F0AA4)) + ldf32(guest_data::FloatHundredth));
+      double uu = c.fprec(c.fprec_mul(rnd, ldf32(guest_data::Float_2F0AA4)) +
+                          ldf32(guest_data::FloatHundredth));
       float s = !(ldf32(guest_data::FloatTenth) <= uu) ? static_cast<float>(uu) : 0.1f;
       c.icall_this(site(9), guest_addr::Random_Float, guest_data::GameRandomSeed);
       rnd = c.fpop();
-      double w = c.fprec(c.fprec(rnd + ldf32(guest_data::FloatOne)) * ldf32(guest_data::ProximityStrengthScale));
+      double w = c.fprec(c.fprec_add(rnd, ldf32(guest_data::FloatOne)) *
+                         ldf32(guest_data::ProximityStrengthScale));
       GuestVec4 r{params.addr()};
       r.set(0, s);
       r.set(1, 0.5f);

@@ -145,7 +145,7 @@ void path_steer_body(GuestContext& c, GuestSite site, uint32_t self) {
   c.fpush(dir.v[0]);
   c.fpush(dir.v[2]);
   x87_op_fpatan(c);
-  const float path_yaw = static_cast<float>(c.fprec(c.fpop() + ldf32(guest_data::FloatPi)));
+  const float path_yaw = static_cast<float>(c.fprec_add(c.fpop(), ldf32(guest_data::FloatPi)));
 
   uint32_t pad = ld32(guest_data::PadManagerObject) + PadManagerBase::kAnalog +
                  ld8(guest_data::ActivePadIndex) * PadAnalogRecord::kSize;

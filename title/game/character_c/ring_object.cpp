@@ -29,8 +29,8 @@ GUEST_FUNCTION(0x10F340, RotateVectorAboutZ) {
   double co = c.fpop();
   st32(out + Vec4::kZ, c.arg(3));
   st32(out + Vec4::kW, c.arg(4));
-  stf32(out + Vec4::kX, static_cast<float>(c.fprec(c.fprec(x * co) - c.fprec(y * s))));
-  stf32(out + Vec4::kY, static_cast<float>(c.fprec(c.fprec(x * s) + c.fprec(y * co))));
+  stf32(out + Vec4::kX, static_cast<float>(c.fprec(c.fprec_mul(x, co) - c.fprec_mul(y, s))));
+  stf32(out + Vec4::kY, static_cast<float>(c.fprec(c.fprec_mul(x, s) + c.fprec_mul(y, co))));
   c.g_eax = out;
   c.ret(0);
 }
@@ -126,14 +126,14 @@ GUEST_FUNCTION(0x111560, RingObject_Setup) {
       GuestVec4{child + RingObject::kItemPosition}.copy_from(v);
       st8(child + RingObject::kItemTransformValid, 0);
       st32(self + RingObject::kChildLimits + 4 * i, limit);
-      double first = c.fprec(static_cast<double>(static_cast<int32_t>(i)) * phase_step);
-      double phase = c.fprec(first + c.fprec(phase_spread * ring_random(c, site(16))));
+      double first = c.fprec_mul(static_cast<double>(static_cast<int32_t>(i)), phase_step);
+      double phase = c.fprec(first + c.fprec_mul(phase_spread, ring_random(c, site(16))));
       stf32(self + RingObject::kChildPhases + 4 * i, static_cast<float>(phase));
       double rate = c.fprec(ldf32(guest_data::FloatFifty) +
-                            c.fprec(ldf32(guest_data::FloatTwenty) * ring_random(c, site(17))));
+                            c.fprec_mul(ldf32(guest_data::FloatTwenty), ring_random(c, site(17))));
       c.icall_this(site(18), guest_addr::RateNode_SetRate, child, static_cast<float>(rate));
       double s = c.fprec(ldf32(guest_data::Float_2F0AF0) +
-                         c.fprec(ldf32(guest_data::Float_2F7758) * ring_random(c, site(19))));
+                         c.fprec_mul(ldf32(guest_data::Float_2F7758), ring_random(c, site(19))));
       ring_set_scale(child, static_cast<float>(s));
       st8(child + RingObject::kItemTransformValid, 0);
     }

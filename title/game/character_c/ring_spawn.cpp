@@ -36,7 +36,7 @@ GUEST_FUNCTION(0x111EB0, SatelliteRing_RunSpawnSlots) {
     } else {
       c.icall_this(site(1), guest_addr::Random_Float, guest_data::GameRandomSeed);
       double rnd = c.fpop();
-      stf32(timer, static_cast<float>(c.fprec(c.fprec(ldf32(node + SS::kNodeSpread) * rnd) +
+      stf32(timer, static_cast<float>(c.fprec(c.fprec_mul(ldf32(node + SS::kNodeSpread), rnd) +
                                               ldf32(node + SS::kNodeShortest))));
     }
     GuestLocal answer(c, 4), record(c, SS::kRecordSize), matrix(c, SS::kMatrixSize), zero(c, 16), angles(c, 16);

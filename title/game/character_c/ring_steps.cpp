@@ -92,16 +92,18 @@ void ring_turn_towards(GuestContext& c, uint32_t ret_arcsin, uint32_t ret_wrap1,
   c.icall_cdecl(ret_arcsin, guest_addr::ClampedArcSin, static_cast<float>(s));
   double target = -c.fpop();
   double a = ldf32(scene + CharacterCDefault::kAngleX);
-  c.icall_cdecl(ret_wrap1, guest_addr::WrapAngle, static_cast<float>(c.fprec(target - a)));
-  stf32(scene + CharacterCDefault::kAngleX, static_cast<float>(c.fprec(c.fprec(rate * c.fpop()) + a)));
+  c.icall_cdecl(ret_wrap1, guest_addr::WrapAngle, static_cast<float>(c.fprec_sub(target, a)));
+  stf32(scene + CharacterCDefault::kAngleX,
+        static_cast<float>(c.fprec(c.fprec_mul(rate, c.fpop()) + a)));
   st8(scene + CharacterCSetup::kSceneTransformValid, 0);
   c.fpush(e.v[0]);
   c.fpush(e.v[2]);
   x87_op_fpatan(c);
   target = c.fpop();
   a = ldf32(scene + CharacterCDefault::kAngleY);
-  c.icall_cdecl(ret_wrap2, guest_addr::WrapAngle, static_cast<float>(c.fprec(target - a)));
-  stf32(scene + CharacterCDefault::kAngleY, static_cast<float>(c.fprec(c.fprec(rate * c.fpop()) + a)));
+  c.icall_cdecl(ret_wrap2, guest_addr::WrapAngle, static_cast<float>(c.fprec_sub(target, a)));
+  stf32(scene + CharacterCDefault::kAngleY,
+        static_cast<float>(c.fprec(c.fprec_mul(rate, c.fpop()) + a)));
   st8(scene + CharacterCSetup::kSceneTransformValid, 0);
 }
 
@@ -148,7 +150,7 @@ double ring_lead(GuestContext& c, GuestSite site, uint32_t self) {
   const RingVec qv = ring_load(q.addr());
   c.fpush(ldf32(self + SR::kAngleB));
   x87_op_fsin(c);
-  const double bob = c.fprec(2.0 * c.fpop());
+  const double bob = c.fprec_mul(2.0, c.fpop());
   RingVec g;
   for (int i = 0; i < 4; ++i) g.v[i] = static_cast<float>(c.fprec(static_cast<double>(qv.v[i]) + d.v[i]));
   g.v[1] = static_cast<float>(c.fprec(c.fprec(static_cast<double>(qv.v[1]) + d.v[1]) + bob));

@@ -157,10 +157,10 @@ GUEST_FUNCTION(0x117AD0, SatelliteRing_Update) {
   const double a = ldf32(self + SR::kAngleA);
   const double b = ldf32(self + SR::kAngleB);
   const double cc = ldf32(self + SR::kAngleC);
-  const double r = c.fprec(ldf32(guest_data::RaisedPointHeight) + ring_sin(c, cc));
+  const double r = c.fprec_add(ldf32(guest_data::RaisedPointHeight), ring_sin(c, cc));
   const double sin_a = ring_sin(c, a), cos_a = ring_cos(c, a);
-  float vx = static_cast<float>(c.fprec(c.fprec(k0 * cos_a) - c.fprec(r * sin_a)));
-  float vy = static_cast<float>(c.fprec(c.fprec(r * cos_a) + c.fprec(k0 * sin_a)));
+  float vx = static_cast<float>(c.fprec(c.fprec_mul(k0, cos_a) - c.fprec_mul(r, sin_a)));
+  float vy = static_cast<float>(c.fprec(c.fprec_mul(r, cos_a) + c.fprec_mul(k0, sin_a)));
 
   const int32_t slots = lds32(self + SR::kSlotCount);
   int32_t count = 0;
@@ -170,14 +170,16 @@ GUEST_FUNCTION(0x117AD0, SatelliteRing_Update) {
     uint32_t s = ld32(self + SR::kSlotItems + 4 * static_cast<uint32_t>(i));
     if (s == 0) continue;
     st8(s + SR::kNodeTransformFlags, SR::kSatelliteTransformFlags);
-    const double theta = c.fprec(turn / static_cast<double>(count));
+    const double theta = c.fprec_div(turn, static_cast<double>(count));
     const double st = ring_sin(c, theta), ct = ring_cos(c, theta);
-    const float nx = static_cast<float>(c.fprec(c.fprec(vx * ct) - c.fprec(vy * st)));
-    const float ny = static_cast<float>(c.fprec(c.fprec(vy * ct) + c.fprec(vx * st)));
+    const float nx = static_cast<float>(c.fprec(c.fprec_mul(vx, ct) - c.fprec_mul(vy, st)));
+    const float ny = static_cast<float>(c.fprec(c.fprec_mul(vy, ct) + c.fprec_mul(vx, st)));
     vx = nx;
     vy = ny;
-    const double phase = c.fprec(c.fprec(turn * static_cast<double>(i)) / static_cast<double>(count));
-    const float h = static_cast<float>(c.fprec(2.0 * ring_sin(c, c.fprec(b + c.fprec(a + phase)))));
+    const double phase =
+        c.fprec_div(c.fprec_mul(turn, static_cast<double>(i)), static_cast<double>(count));
+    const float h =
+        static_cast<float>(c.fprec_mul(2.0, ring_sin(c, c.fprec(b + c.fprec(a + phase)))));
     GuestLocal p(c, 16), goal(c, 16), out(c, 16);
     GuestVec4 rel{s + SR::kNodePosition};
     GuestVec4 base{self + SR::kBaseSnapshot};

@@ -210,9 +210,9 @@ void step_view(GuestContext& c, GuestSite site, StepFrame& f) {
   const StepVec horiz_proj = step_normalise(c, step_cross(c, step_cross(c, offset, f.cam_up), f.cam_up));
   const double quarter_turn = ldf32(guest_data::FloatHalfPi);
   double a1 = step_call_f1(c, site(5), guest_addr::PiecewiseFloatCurve, step_dot4(c, f.cam_right, horiz_proj));
-  double horiz_tan = step_tan(c, c.fprec(quarter_turn - a1));
+  double horiz_tan = step_tan(c, c.fprec_sub(quarter_turn, a1));
   double a2 = step_call_f1(c, site(6), guest_addr::PiecewiseFloatCurve, -step_dot4(c, f.cam_up, vert_proj));
-  double vert_tan = step_tan(c, c.fprec(quarter_turn - a2));
+  double vert_tan = step_tan(c, c.fprec_sub(quarter_turn, a2));
 
   const double dt = ldf32(guest_data::BaseOverFrameRate);
   const double move_x = c.fprec(ldf32(guest_data::Float_2EE920) * c.fprec(dt * stick_x));
@@ -226,8 +226,8 @@ void step_view(GuestContext& c, GuestSite site, StepFrame& f) {
       double r = c.fprec(ldf32(guest_data::BodyImpulseLimit) - t);
       double m = r > k0 ? r : 0.0;
       double s = c.fprec(k1 / c.fprec(ldf32(guest_data::Float_2F1A28) + m));
-      horiz_tan = c.fprec(horiz_tan + c.fprec(-horiz_tan * s));
-      vert_tan = c.fprec(vert_tan + c.fprec(-vert_tan * s));
+      horiz_tan = c.fprec_add(horiz_tan, c.fprec_mul(-horiz_tan, s));
+      vert_tan = c.fprec_add(vert_tan, c.fprec_mul(-vert_tan, s));
     }
   } else {
     stf32(timer, 0.0f);
@@ -245,7 +245,7 @@ void step_view(GuestContext& c, GuestSite site, StepFrame& f) {
     vert_tan = ldf32(guest_data::Float_31CB00);
   }
   const double dist = ldf32(guest_data::FloatThree);
-  const double h = c.fprec(dist * horiz_tan), v = c.fprec(dist * vert_tan);
+  const double h = c.fprec_mul(dist, horiz_tan), v = c.fprec_mul(dist, vert_tan);
   const double my = c.fprec(dist * move_y), mx = c.fprec(dist * move_x);
   StepVec stick_offset, view_offset;
   for (int i = 0; i < 4; ++i) {
@@ -284,8 +284,8 @@ void step_turn_to_aim(GuestContext& c, GuestSite site, StepFrame& f) {
     const StepVec dir = step_normalise(c, aim_offset);
     const double aim_pitch =
         step_call_f1(c, entry + CS::kRetAimArcSin, guest_addr::ClampedArcSin, step_clamp_unit(dir.v[1]));
-    const double aim_heading =
-        static_cast<float>(c.fprec(step_atan2(c, dir.v[0], dir.v[2]) + ldf32(guest_data::FloatPi)));
+    const double aim_heading = static_cast<float>(
+        c.fprec_add(step_atan2(c, dir.v[0], dir.v[2]), ldf32(guest_data::FloatPi)));
     if (f.flags == 0) {
       double e = step_call_f1(c, entry + CS::kRetBankWrapError, guest_addr::WrapAngle,
                               c.fprec(aim_heading - ldf32(s + CharacterCDefault::kAngleY)));
@@ -363,11 +363,11 @@ void step_move(GuestContext& c, GuestSite site, StepFrame& f) {
   c.icall_this(entry + CS::kRetOffset, guest_addr::Character_GetOffsetPosition, self, offset.addr());
   const StepVec off = step_load(c.g_eax);
   const double factor = ldf32(self + CS::kFrameRateFactor);
-  const double rest = c.fprec(ldf32(guest_data::FloatOne) - weight);
+  const double rest = c.fprec_sub(ldf32(guest_data::FloatOne), weight);
   StepVec blended;
   for (int i = 0; i < 4; ++i) {
     double o = c.fprec(off.v[i] * factor);
-    blended.v[i] = static_cast<float>(c.fprec(c.fprec(weight * o) + c.fprec(rest * drift.v[i])));
+    blended.v[i] = static_cast<float>(c.fprec(c.fprec_mul(weight, o) + c.fprec(rest * drift.v[i])));
   }
   if (!blocked && (f.flags & CS::kFlagNoAccumulate) == 0) {
     const double limit = ldf32(guest_data::FloatHalf);

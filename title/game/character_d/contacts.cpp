@@ -127,8 +127,8 @@ GUEST_FUNCTION(0x119D10, CharacterDModelRecord_ImpactFeedback) {
   double scaled = c.fprec(hundred * speed);
   double sel = scaled < hundred ? scaled : static_cast<double>(CharacterDSurfaceChain::kSelectMax);
   double span = static_cast<double>(high - low);
-  double vol = c.fprec(c.fprec(span * character_d_ct(guest_data::FloatHundredth)) * sel);
-  vol = c.fprec(vol + static_cast<double>(low));
+  double vol = c.fprec(c.fprec_mul(span, character_d_ct(guest_data::FloatHundredth)) * sel);
+  vol = c.fprec_add(vol, static_cast<double>(low));
   uint32_t volume = character_d_ct_trunc(c, site(3), vol);
   {
     GuestLocal zero(c, 16, 4);

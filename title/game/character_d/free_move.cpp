@@ -70,8 +70,8 @@ GUEST_FUNCTION(0x11BED0, CharacterD_FreeMoveStep) {
   c.fpush(static_cast<double>(h));
   x87_op_fcos(c);
   double cs = c.fpop();
-  double dx = c.fprec(c.fprec(cs * u) + c.fprec(sn * w));
-  double dz = c.fprec(c.fprec(w * cs) - c.fprec(sn * u));
+  double dx = c.fprec(c.fprec_mul(cs, u) + c.fprec_mul(sn, w));
+  double dz = c.fprec(c.fprec_mul(w, cs) - c.fprec_mul(sn, u));
   pos.set(0, static_cast<float>(c.fprec(static_cast<double>(pos.get(0)) + dx)));
   pos.set(1, static_cast<float>(c.fprec(static_cast<double>(pos.get(1)) + y)));
   pos.set(2, static_cast<float>(c.fprec(static_cast<double>(pos.get(2)) + dz)));

@@ -12,9 +12,9 @@ namespace {
 
 // ((n.x v.x + n.y v.y) + n.z v.z) + n.w v.w.
 double character_d_gate_dot(const GuestContext& c, const double n[4], const double v[4]) {
-  double s = c.fprec(c.fprec(n[0] * v[0]) + c.fprec(n[1] * v[1]));
-  s = c.fprec(s + c.fprec(n[2] * v[2]));
-  return c.fprec(s + c.fprec(n[3] * v[3]));
+  double s = c.fprec(c.fprec_mul(n[0], v[0]) + c.fprec_mul(n[1], v[1]));
+  s = c.fprec(s + c.fprec_mul(n[2], v[2]));
+  return c.fprec(s + c.fprec_mul(n[3], v[3]));
 }
 
 }  // namespace

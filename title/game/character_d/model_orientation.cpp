@@ -30,9 +30,9 @@ double character_d_mo(uint32_t at) { return static_cast<double>(ldf32(at)); }
 
 // ((x1² + x2²) + x3²) + x0².
 double character_d_len2_1230(const GuestContext& c, const double x[4]) {
-  double s = c.fprec(c.fprec(x[1] * x[1]) + c.fprec(x[2] * x[2]));
-  s = c.fprec(s + c.fprec(x[3] * x[3]));
-  return c.fprec(s + c.fprec(x[0] * x[0]));
+  double s = c.fprec(c.fprec_mul(x[1], x[1]) + c.fprec_mul(x[2], x[2]));
+  s = c.fprec(s + c.fprec_mul(x[3], x[3]));
+  return c.fprec(s + c.fprec_mul(x[0], x[0]));
 }
 
 // x scaled to unit length when its length is above the minimum; x itself otherwise.
@@ -42,7 +42,7 @@ void character_d_normalise(const GuestContext& c, double x[4]) {
   double len = c.fprec_sqrt(q);
   if (!(len > character_d_mo(guest_data::NormaliseMinLength))) return;
   double f = c.fprec(character_d_mo(guest_data::FloatOne) / len);
-  for (int k = 0; k < 4; ++k) x[k] = static_cast<float>(c.fprec(x[k] * f));
+  for (int k = 0; k < 4; ++k) x[k] = static_cast<float>(c.fprec_mul(x[k], f));
 }
 
 double character_d_wrap(GuestContext& c, uint32_t ret, double a) {
@@ -149,7 +149,7 @@ GUEST_FUNCTION(0x11B690, CharacterD_UpdateModelOrientation) {
         for (int k = 0; k < 3; ++k) {
           double r = rot.get(k);
           double wrapped = character_d_wrap(c, site(8 + k), c.fprec(static_cast<double>(ev.get(k)) - r));
-          ev.set(k, static_cast<float>(c.fprec(r + c.fprec(ease * wrapped))));
+          ev.set(k, static_cast<float>(c.fprec(r + c.fprec_mul(ease, wrapped))));
         }
         c.icall_this(site(11), guest_addr::SceneObject_SetVector216, part3, evec);
         c.icall_this(site(12), guest_addr::SceneObject_SetVector216, ld32(self + CharacterD::kPart2), evec);
@@ -167,7 +167,8 @@ GUEST_FUNCTION(0x11B690, CharacterD_UpdateModelOrientation) {
     c.fpush(-v[2]);
     x87_op_fpatan(c);
     double travel = character_d_wrap(c, site(13), c.fpop());
-    d = character_d_wrap(c, site(14), c.fprec(travel - character_d_mo(part3 + SceneNode::kRotation + Vec4::kY)));
+    d = character_d_wrap(
+        c, site(14), c.fprec_sub(travel, character_d_mo(part3 + SceneNode::kRotation + Vec4::kY)));
   } else if (mag > ldf32(guest_data::Float_2FABC0)) {
     d = character_d_wrap(c, site(15),
                          c.fprec(static_cast<double>(h) - character_d_mo(part3 + SceneNode::kRotation + Vec4::kY)));
@@ -182,7 +183,7 @@ GUEST_FUNCTION(0x11B690, CharacterD_UpdateModelOrientation) {
   if (!suspended) {
     double f = character_d_mo(guest_data::BaseOverFrameRate);
     double m = mag;
-    double dh = c.fprec(f * c.fprec(character_d_mo(guest_data::Float_2FC2A8) * d));
+    double dh = c.fprec(f * c.fprec_mul(character_d_mo(guest_data::Float_2FC2A8), d));
     rb[1] = static_cast<float>(c.fprec(rb[1] + dh));
     rc[1] = static_cast<float>(c.fprec(rc[1] + dh));
     double a = -character_d_mo(self + CharacterD::kStickAngle);
@@ -194,12 +195,12 @@ GUEST_FUNCTION(0x11B690, CharacterD_UpdateModelOrientation) {
     double sa = c.fpop();
     double tilt = character_d_mo(guest_data::FloatQuarterPi);
     double rate = character_d_mo(guest_data::Float_2F0AA4);
-    double w0 = character_d_wrap(c, site(16), c.fprec(c.fprec(tilt * c.fprec(m * ca)) - rb[0]));
-    double t0 = c.fprec(f * c.fprec(rate * w0));
+    double w0 = character_d_wrap(c, site(16), c.fprec(c.fprec(tilt * c.fprec_mul(m, ca)) - rb[0]));
+    double t0 = c.fprec(f * c.fprec_mul(rate, w0));
     rb[0] = static_cast<float>(c.fprec(rb[0] + t0));
     rc[0] = static_cast<float>(c.fprec(rc[0] + t0));
-    double w2 = character_d_wrap(c, site(17), c.fprec(c.fprec(tilt * c.fprec(m * sa)) - rb[2]));
-    double t2 = c.fprec(f * c.fprec(rate * w2));
+    double w2 = character_d_wrap(c, site(17), c.fprec(c.fprec(tilt * c.fprec_mul(m, sa)) - rb[2]));
+    double t2 = c.fprec(f * c.fprec_mul(rate, w2));
     rb[2] = static_cast<float>(c.fprec(rb[2] + t2));
     rc[2] = static_cast<float>(c.fprec(rc[2] + t2));
     GuestVec4 r3{part3 + SceneNode::kRotation};

@@ -68,8 +68,8 @@ GUEST_FUNCTION(0x11CE70, CharacterD_StickMoveStep) {
         x87_op_fcos(c);
         double cs = c.fpop();
         GuestVec4 d{v.addr()};
-        d.set(0, static_cast<float>(c.fprec(-static_cast<double>(m) * sn)));
-        d.set(2, static_cast<float>(c.fprec(-static_cast<double>(m) * cs)));
+        d.set(0, static_cast<float>(c.fprec_mul(-static_cast<double>(m), sn)));
+        d.set(2, static_cast<float>(c.fprec_mul(-static_cast<double>(m), cs)));
         speed = ld32(block + CharacterDMoveBlock::kSteerSpeed);
       }
     }

@@ -18,9 +18,9 @@ constexpr uint32_t kCharacterDBlockedState = 15;
 
 // n.x a.x + (n.y a.y + (n.z a.z + n.w a.w)).
 double character_d_plane_side(const GuestContext& c, const double n[4], const double a[4]) {
-  double s = c.fprec(c.fprec(n[2] * a[2]) + c.fprec(n[3] * a[3]));
-  s = c.fprec(c.fprec(n[1] * a[1]) + s);
-  return c.fprec(c.fprec(n[0] * a[0]) + s);
+  double s = c.fprec(c.fprec_mul(n[2], a[2]) + c.fprec_mul(n[3], a[3]));
+  s = c.fprec(c.fprec_mul(n[1], a[1]) + s);
+  return c.fprec(c.fprec_mul(n[0], a[0]) + s);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ GUEST_FUNCTION(0x118A60, CharacterD_PushFromPoint) {
     double len = c.fprec_sqrt(len2);
     if (len > character_d_pp(guest_data::NormaliseMinLength)) {
       double f = c.fprec(character_d_pp(guest_data::FloatOne) / len);
-      for (double& x : dir) x = static_cast<float>(c.fprec(f * x));
+      for (double& x : dir) x = static_cast<float>(c.fprec_mul(f, x));
     }
   }
   double k = character_d_pp(guest_data::Float_2F61A0);

@@ -60,9 +60,9 @@ void fp_store(uint32_t at, const FpVec& x) {
 
 // ((y² + z²) + w²) + x².
 double fp_len2(const GuestContext& c, const FpVec& x) {
-  double s = c.fprec(c.fprec(x.v[1] * x.v[1]) + c.fprec(x.v[2] * x.v[2]));
-  s = c.fprec(s + c.fprec(x.v[3] * x.v[3]));
-  return c.fprec(s + c.fprec(x.v[0] * x.v[0]));
+  double s = c.fprec(c.fprec_mul(x.v[1], x.v[1]) + c.fprec_mul(x.v[2], x.v[2]));
+  s = c.fprec(s + c.fprec_mul(x.v[3], x.v[3]));
+  return c.fprec(s + c.fprec_mul(x.v[0], x.v[0]));
 }
 
 // x scaled to unit length when its length is above `shortest`; otherwise x itself.
@@ -72,7 +72,7 @@ void fp_normalise(const GuestContext& c, FpVec& x, double shortest) {
   double len = c.fprec_sqrt(s);
   if (!(len > shortest)) return;
   double f = c.fprec(fp_f(guest_data::FloatOne) / len);
-  for (double& k : x.v) k = static_cast<float>(c.fprec(k * f));
+  for (double& k : x.v) k = static_cast<float>(c.fprec_mul(k, f));
 }
 
 // The length of x, or the zero constant when the sum of squares is below it.
@@ -96,7 +96,7 @@ void fp_orient_along_path(GuestContext& c, GuestSite site, uint32_t self, uint32
   FpVec dir = fp_load(sub + FollowPathSubStep::kDelta);
   if (speed < zero) {
     double back = fp_f(guest_data::FloatMinusOne);
-    for (double& k : dir.v) k = static_cast<float>(c.fprec(k * back));
+    for (double& k : dir.v) k = static_cast<float>(c.fprec_mul(k, back));
   }
   fp_store(dir_at, dir);
   c.icall_cdecl(site(kSiteFacing), guest_addr::VectorGeometryQueryA, facing, self + CharacterDModelRecord::kFacing,
@@ -109,12 +109,12 @@ void fp_orient_along_path(GuestContext& c, GuestSite site, uint32_t self, uint32
   c.icall_this(site(kSiteAlign), guest_addr::CharacterDModelRecord_AlignToSurface, self);
   FpVec up = fp_load(self + CharacterDModelRecord::kUp);
   FpVec t, n;
-  for (int k = 0; k < 4; ++k) t.v[k] = static_cast<float>(c.fprec(d.v[k] + point.v[k]));
-  for (int k = 0; k < 4; ++k) n.v[k] = static_cast<float>(c.fprec(point.v[k] - t.v[k]));
+  for (int k = 0; k < 4; ++k) t.v[k] = static_cast<float>(c.fprec_add(d.v[k], point.v[k]));
+  for (int k = 0; k < 4; ++k) n.v[k] = static_cast<float>(c.fprec_sub(point.v[k], t.v[k]));
   fp_normalise(c, n, fp_f(guest_data::NormaliseMinLength));
-  double dot = c.fprec(c.fprec(n.v[3] * up.v[3]) + c.fprec(n.v[2] * up.v[2]));
-  dot = c.fprec(dot + c.fprec(n.v[1] * up.v[1]));
-  dot = c.fprec(dot + c.fprec(n.v[0] * up.v[0]));
+  double dot = c.fprec(c.fprec_mul(n.v[3], up.v[3]) + c.fprec_mul(n.v[2], up.v[2]));
+  dot = c.fprec(dot + c.fprec_mul(n.v[1], up.v[1]));
+  dot = c.fprec(dot + c.fprec_mul(n.v[0], up.v[0]));
   if (std::fabs(dot) > fp_f(guest_data::Float_31D7D4)) {
     c.icall_this(site(kSiteCurrentMatrix), guest_addr::QuatToMatrixB, self + CharacterDModelRecord::kOrientation,
                  matrix);
@@ -131,9 +131,9 @@ void fp_orient_along_path(GuestContext& c, GuestSite site, uint32_t self, uint32
   }
   double roll = 0.0;
   if (ld8(sub + FollowPathSubStep::kRollEnabled) != 0) {
-    double s = c.fprec(c.fprec(dir.v[0] * dir.v[0]) + c.fprec(dir.v[3] * dir.v[3]));
-    s = c.fprec(s + c.fprec(dir.v[2] * dir.v[2]));
-    s = c.fprec(s + c.fprec(dir.v[1] * dir.v[1]));
+    double s = c.fprec(c.fprec_mul(dir.v[0], dir.v[0]) + c.fprec_mul(dir.v[3], dir.v[3]));
+    s = c.fprec(s + c.fprec_mul(dir.v[2], dir.v[2]));
+    s = c.fprec(s + c.fprec_mul(dir.v[1], dir.v[1]));
     double len = s >= zero ? c.fprec_sqrt(s) : zero;
     roll = speed < zero ? len : -len;
   }
@@ -155,9 +155,9 @@ void fp_orient_along_path(GuestContext& c, GuestSite site, uint32_t self, uint32
   c.icall_this(site(kSiteRollQuat), guest_addr::QuatFromEuler, roll_quat, euler, FollowPathStep::kEulerOrder);
   FpVec a = fp_load(roll_quat);
   FpVec b = fp_load(self + CharacterDModelRecord::kOrientation);
-  auto m = [&](double x, double y) { return c.fprec(x * y); };
-  auto add = [&](double x, double y) { return c.fprec(x + y); };
-  auto sub_ = [&](double x, double y) { return c.fprec(x - y); };
+  auto m = [&](double x, double y) { return c.fprec_mul(x, y); };
+  auto add = [&](double x, double y) { return c.fprec_add(x, y); };
+  auto sub_ = [&](double x, double y) { return c.fprec_sub(x, y); };
   const double ax = a.v[0], ay = a.v[1], az = a.v[2], aw = a.v[3];
   const double bx = b.v[0], by = b.v[1], bz = b.v[2], bw = b.v[3];
   FpVec q;
@@ -166,14 +166,14 @@ void fp_orient_along_path(GuestContext& c, GuestSite site, uint32_t self, uint32
   q.v[2] = sub_(add(add(m(az, bw), m(ay, bx)), m(aw, bz)), m(ax, by));
   q.v[3] = sub_(sub_(sub_(m(aw, bw), m(ax, bx)), m(ay, by)), m(az, bz));
   for (double& k : q.v) k = static_cast<float>(k);
-  double s = c.fprec(c.fprec(q.v[0] * q.v[0]) + c.fprec(q.v[1] * q.v[1]));
-  s = c.fprec(s + c.fprec(q.v[2] * q.v[2]));
-  s = c.fprec(s + c.fprec(q.v[3] * q.v[3]));
+  double s = c.fprec(c.fprec_mul(q.v[0], q.v[0]) + c.fprec_mul(q.v[1], q.v[1]));
+  s = c.fprec(s + c.fprec_mul(q.v[2], q.v[2]));
+  s = c.fprec(s + c.fprec_mul(q.v[3], q.v[3]));
   if (s >= zero) {
     double len = c.fprec_sqrt(s);
     if (len > fp_f(guest_data::NormaliseMinLength_2F03A0)) {
       double f = c.fprec(fp_f(guest_data::FloatOne) / len);
-      for (double& k : q.v) k = static_cast<float>(c.fprec(f * k));
+      for (double& k : q.v) k = static_cast<float>(c.fprec_mul(f, k));
     }
   }
   fp_store(self + CharacterDModelRecord::kOrientation, q);
@@ -198,8 +198,8 @@ void fp_settle_on_path(GuestContext& c, GuestSite site, uint32_t self) {
   FpVec off = fp_load(self + CharacterDModelRecord::kOffset);
   FpVec pos = fp_load(self + CharacterDModelRecord::kPosition);
   for (int k = 0; k < 4; ++k) {
-    double o = c.fprec(c.fprec(h * up.v[k]) + off.v[k]);
-    pos.v[k] = static_cast<float>(c.fprec(o + pos.v[k]));
+    double o = c.fprec_add(c.fprec_mul(h, up.v[k]), off.v[k]);
+    pos.v[k] = static_cast<float>(c.fprec_add(o, pos.v[k]));
   }
   fp_store(self + CharacterDModelRecord::kPosition, pos);
   GuestVec4{self + CharacterDModelRecord::kPublished}.copy_from(GuestVec4{self + CharacterDModelRecord::kPosition});
@@ -233,7 +233,7 @@ void fp_velocity(const GuestContext& c, uint32_t self, uint32_t sub) {
   FpVec pos = fp_load(self + CharacterDModelRecord::kPosition);
   FpVec old = fp_load(sub + FollowPathSubStep::kOldPos);
   FpVec v;
-  for (int k = 0; k < 4; ++k) v.v[k] = c.fprec(pos.v[k] - old.v[k]);
+  for (int k = 0; k < 4; ++k) v.v[k] = c.fprec_sub(pos.v[k], old.v[k]);
   fp_store(self + CharacterDModelRecord::kVelocity, v);
 }
 
@@ -270,7 +270,7 @@ GUEST_UNPLACED(CharacterDModelRecord_UpdateHeight) {
   FpVec fpoint = fp_load(ld32(self + CharacterDModelRecord::kFollower) + PathFollower::kPoint);
   FpVec p = fp_load(sub + FollowPathSubStep::kPoint);
   FpVec v;
-  for (int k = 0; k < 4; ++k) v.v[k] = static_cast<float>(c.fprec(fpoint.v[k] - p.v[k]));
+  for (int k = 0; k < 4; ++k) v.v[k] = static_cast<float>(c.fprec_sub(fpoint.v[k], p.v[k]));
   uint32_t pad = ld32(guest_data::PadManagerObject);
   uint32_t pressed = ld32(pad + PadManagerBase::kPressed + 4 * static_cast<uint32_t>(ld8(guest_data::ActivePadIndex)));
   bool button = (pressed & FollowPathStep::kJumpButton) != 0;

@@ -280,7 +280,7 @@ GUEST_FUNCTION(0x121610, ParamBlockObject_StepBurstWithItem235) {
     c.icall_this(site(10), guest_addr::Random_Float, guest_data::GameRandomSeed);
     double r = c.fpop();
     double h = c.fprec(static_cast<double>(ldf32(active_scene + CharacterFScene::kYaw)) +
-                       c.fprec(r * ldf32(guest_data::FloatQuarterPi)));
+                       c.fprec_mul(r, ldf32(guest_data::FloatQuarterPi)));
     h = c.fprec(h - ldf32(guest_data::Float_3090CC));
     h = c.fprec(h + ldf32(guest_data::FloatPi));
     stf32(rec + D::kHeading, static_cast<float>(h));

@@ -23,12 +23,13 @@ namespace {
 // D scaled to unit length when it is long enough; the fourth component becomes the zero constant.
 void facing_launch_normalise(GuestContext& c, double d[4]) {
   double zero = ldf32(guest_data::FloatZero);
-  double q = c.fprec(c.fprec(c.fprec(d[0] * d[0]) + c.fprec(d[2] * d[2])) + c.fprec(d[1] * d[1]));
+  double q =
+      c.fprec(c.fprec(c.fprec_mul(d[0], d[0]) + c.fprec_mul(d[2], d[2])) + c.fprec_mul(d[1], d[1]));
   if (q >= zero) {
     double len = c.fprec_sqrt(q);
     if (len > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0))) {
       double f = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len);
-      for (int i = 0; i < 3; ++i) d[i] = c.fprec(d[i] * f);
+      for (int i = 0; i < 3; ++i) d[i] = c.fprec_mul(d[i], f);
     }
   }
   d[3] = zero;

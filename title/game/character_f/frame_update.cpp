@@ -119,9 +119,9 @@ GUEST_FUNCTION(0x121D90, CharacterF_ProbeGroundAndCheckAlign) {
       c.fpush(static_cast<double>(yaw));
       x87_op_fcos(c);
       double co = c.fpop();
-      ahead.set(0, static_cast<float>(c.fprec(static_cast<double>(x) + c.fprec(s * d))));
+      ahead.set(0, static_cast<float>(c.fprec(static_cast<double>(x) + c.fprec_mul(s, d))));
       ahead.set(1, up);
-      ahead.set(2, static_cast<float>(c.fprec(static_cast<double>(z) + c.fprec(co * d))));
+      ahead.set(2, static_cast<float>(c.fprec(static_cast<double>(z) + c.fprec_mul(co, d))));
       ahead.set(3, w);
       float r = character_f_ground_cast(c, site, 1, query.addr(), drop.addr(), start.at(0));
       stf32(self + CharacterF::kGroundNear, r);
@@ -213,7 +213,7 @@ GUEST_FUNCTION(0x122880, CharacterF_FrameUpdate) {
         c.icall_cdecl(site(i == 0 ? 11 : 12), guest_addr::WrapAngle, -l[i]);
         double wrapped = c.fpop();
         double k = ldf32(guest_data::Float_2F0AA4);
-        l[i] = static_cast<float>(c.fprec(static_cast<double>(l[i]) + c.fprec(k * wrapped)));
+        l[i] = static_cast<float>(c.fprec(static_cast<double>(l[i]) + c.fprec_mul(k, wrapped)));
       }
     }
     for (int i = 0; i < 4; ++i) scene_rotation.set(i, l[i]);

@@ -23,12 +23,13 @@ namespace {
 // length above the minimum is scaled to one, all four components with it.
 void launch_object_normalise(GuestContext& c, double v[4]) {
   double zero = ldf32(guest_data::FloatZero);
-  double s = c.fprec(c.fprec(c.fprec(v[0] * v[0]) + c.fprec(v[1] * v[1])) + c.fprec(v[2] * v[2]));
+  double s =
+      c.fprec(c.fprec(c.fprec_mul(v[0], v[0]) + c.fprec_mul(v[1], v[1])) + c.fprec_mul(v[2], v[2]));
   if (s < zero) return;
   double len = c.fprec_sqrt(s);
   if (!(len > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0)))) return;
   double f = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len);
-  for (int i = 0; i < 4; ++i) v[i] = c.fprec(v[i] * f);
+  for (int i = 0; i < 4; ++i) v[i] = c.fprec_mul(v[i], f);
 }
 
 double launch_object_sin(GuestContext& c, float a) {
@@ -101,9 +102,9 @@ GUEST_FUNCTION(0x120B60, CharacterF_LaunchObject) {
       } else {
         double s = launch_object_sin(c, yaw);
         double co = launch_object_cos(c, yaw);
-        n[0] = c.fprec(c.fprec(co * zero) - c.fprec(s * one));
+        n[0] = c.fprec(c.fprec_mul(co, zero) - c.fprec_mul(s, one));
         n[1] = 1.0;
-        n[2] = c.fprec(c.fprec(co * ldf32(guest_data::FloatMinusOne)) - c.fprec(s * zero));
+        n[2] = c.fprec(c.fprec_mul(co, ldf32(guest_data::FloatMinusOne)) - c.fprec_mul(s, zero));
         n[3] = zero;
       }
       launch_object_normalise(c, n);

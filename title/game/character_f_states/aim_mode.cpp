@@ -189,11 +189,11 @@ void aim_rig(GuestContext& c, const GuestSite& site, uint32_t self) {
     c.fpush(d[0]);
     c.fpush(d[2]);
     x87_op_fpatan(c);
-    double heading = c.fprec(c.fpop() + ldf32(guest_data::FloatPi));
+    double heading = c.fprec_add(c.fpop(), ldf32(guest_data::FloatPi));
     c.icall_cdecl(site(39), guest_addr::WrapAngle, static_cast<float>(heading));
     float yaw = static_cast<float>(c.fpop());
     double tuning = aim_tuning(c, site(40), camera);
-    float sc = static_cast<float>(c.fprec(tuning * ldf32(guest_data::Float_31E0C8)));
+    float sc = static_cast<float>(c.fprec_mul(tuning, ldf32(guest_data::Float_31E0C8)));
     double half = ldf32(guest_data::FloatHalf);
     float t[3];
     for (uint32_t i = 0; i < 3; ++i) t[i] = static_cast<float>(c.fprec(static_cast<double>(a[i]) + c.fprec(d[i] * half)));
@@ -319,7 +319,8 @@ void aim_frame(GuestContext& c, const GuestSite& site, uint32_t self) {
   camera = aim_camera(c, site(19));
   if (camera != 0) {
     double tuning = aim_tuning(c, site(20), camera);
-    double t = c.fprec(c.fprec(tuning - ldf32(guest_data::FloatTwelfthPi)) * ldf32(guest_data::Float_31E0C8));
+    double t = c.fprec(c.fprec_sub(tuning, ldf32(guest_data::FloatTwelfthPi)) *
+                       ldf32(guest_data::Float_31E0C8));
     if (t < ldf32(guest_data::FloatZero)) t = ldf32(guest_data::FloatZero);
     if (t > ldf32(guest_data::FloatOne)) t = ldf32(guest_data::FloatOne);
     float z = static_cast<float>(

@@ -91,7 +91,7 @@ bool default_frame(GuestContext& c, const GuestSite& site, uint32_t self) {
 
   int32_t spent = GameProgressRecord::kClampedIntMax -
                   lds32(guest_data::GameProgressRecord + GameProgressRecord::kClampedInt);
-  double x = c.fprec(static_cast<double>(spent) * ldf32(guest_data::Float_30D630));
+  double x = c.fprec_mul(static_cast<double>(spent), ldf32(guest_data::Float_30D630));
   double v;
   if (x > ldf32(guest_data::FloatOne)) {
     v = 1.0;

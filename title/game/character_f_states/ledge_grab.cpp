@@ -123,7 +123,7 @@ bool ledge_find(GuestContext& c, const GuestSite& site, uint32_t self) {
   o1[1] = static_cast<float>(c.fprec(c.fprec(static_cast<double>(ldf32(guest_data::FloatTwo)) + p[1]) -
                                      ldf32(guest_data::Float_2F0AF0)));
   LedgeV4 d = ledge_scaled(c, reach, ledge_heading(c, site(1), self));
-  float d1 = static_cast<float>(c.fprec(reach * ledge_probe(c, site(2), o1, d)));
+  float d1 = static_cast<float>(c.fprec_mul(reach, ledge_probe(c, site(2), o1, d)));
   if (d1 < ldf32(guest_data::FloatSixTenths)) return false;
   if (d1 > ldf32(guest_data::Float_30B1D8)) return false;
 
@@ -164,7 +164,7 @@ bool ledge_find(GuestContext& c, const GuestSite& site, uint32_t self) {
   LedgeV4 o3;
   for (uint32_t i = 0; i < 4; ++i) o3[i] = static_cast<float>(c.fprec(o1[i] + c.fprec(side * s[i])));
   o3[1] = static_cast<float>(c.fprec(c.fprec(side + o1[1]) + c.fprec(side * s[1])));
-  double d3 = c.fprec(reach * ledge_probe(c, site(10), o3, d));
+  double d3 = c.fprec_mul(reach, ledge_probe(c, site(10), o3, d));
   double delta = c.fprec(d3 - d1);
   if (std::fabs(delta) > side) return false;
   c.fpush(delta);
@@ -172,7 +172,7 @@ bool ledge_find(GuestContext& c, const GuestSite& site, uint32_t self) {
   x87_op_fpatan(c);
   double turn = c.fpop();
   double yaw = ldf32(ld32(self + F::kSceneObject) + CharacterFStateScene::kYaw);
-  float a = static_cast<float>(c.fprec(yaw - turn));
+  float a = static_cast<float>(c.fprec_sub(yaw, turn));
   stf32(self + F::kTargetYaw, a);
 
   // Stage 4: the ledge point and the hang position below it.
@@ -201,9 +201,9 @@ bool ledge_find(GuestContext& c, const GuestSite& site, uint32_t self) {
   LedgeV4 o5 = {x[0], static_cast<float>(c.fprec(static_cast<double>(w[1]) + ldf32(guest_data::Float_2F0AA4))), x[2],
                 x[3]};
   for (uint32_t i = 0; i < 4; ++i) o5[i] = static_cast<float>(c.fprec(static_cast<double>(o5[i]) + sn[i]));
-  if (c.fprec(reach * ledge_probe(c, site(13), o5, dn)) < k) return false;
+  if (c.fprec_mul(reach, ledge_probe(c, site(13), o5, dn)) < k) return false;
   for (uint32_t i = 0; i < 4; ++i) o5[i] = static_cast<float>(c.fprec(o5[i] - c.fprec(2.0 * sn[i])));
-  if (c.fprec(reach * ledge_probe(c, site(14), o5, dn)) < k) return false;
+  if (c.fprec_mul(reach, ledge_probe(c, site(14), o5, dn)) < k) return false;
   return true;
 }
 

@@ -124,7 +124,7 @@ void guide_arrive(GuestContext& c, const GuestSite& site, uint32_t self, uint32_
     c.icall_this(site(24), guest_addr::Camera_ForwardSlot16, camera);
   }
   st8(scene + S::kTransformValid, 0);
-  double heading = c.fprec(linked_atan2(c, e[0], e[2]) + ldf32(guest_data::FloatPi));
+  double heading = c.fprec_add(linked_atan2(c, e[0], e[2]), ldf32(guest_data::FloatPi));
   stf32(scene + S::kYaw, static_cast<float>(heading));
   c.icall_this(site(25), guest_addr::Character_RestartAnimation, self, kGuideAnimAction);
   c.icall_this(site(26), guest_addr::GameObject_SetModelEntryValue, self, self + F::kLocal1744, 0u);
@@ -145,11 +145,11 @@ void guide_approach(GuestContext& c, const GuestSite& site, uint32_t self, uint3
   double dz = c.fprec(static_cast<double>(ldf32(p2 + Vec4::kZ)) - ldf32(p1 + Vec4::kZ));
   c.icall_cdecl(site(11), guest_addr::WrapAngle, ldf32(scene + S::kYaw));
   double w = c.fpop();
-  double h = c.fprec(linked_atan2(c, dx, dz) + ldf32(guest_data::FloatPi));
+  double h = c.fprec_add(linked_atan2(c, dx, dz), ldf32(guest_data::FloatPi));
   st8(scene + S::kTransformValid, 0);
-  c.icall_cdecl(site(12), guest_addr::WrapAngle, static_cast<float>(c.fprec(h - w)));
+  c.icall_cdecl(site(12), guest_addr::WrapAngle, static_cast<float>(c.fprec_sub(h, w)));
   double turn = c.fpop();
-  stf32(scene + S::kYaw, static_cast<float>(c.fprec(w + c.fprec(frac * turn))));
+  stf32(scene + S::kYaw, static_cast<float>(c.fprec_add(w, c.fprec_mul(frac, turn))));
   if ((ld32(self + F::kEventBits) & CharacterFEventBits::kHandOver) == 0) return;
   guide_arrive(c, site, self, scene);
 }

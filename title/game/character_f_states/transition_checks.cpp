@@ -100,7 +100,8 @@ bool checks_keyed(GuestContext& c, const GuestSite& site, uint32_t self) {
   uint32_t object = c.g_eax;
   if (object == 0) return false;
   std::array<double, 4> d = checks_offset(c, self, object);
-  double q = c.fprec(c.fprec(d[0] * d[0]) + c.fprec(c.fprec(d[2] * d[2]) + c.fprec(d[1] * d[1])));
+  double q =
+      c.fprec(c.fprec_mul(d[0], d[0]) + c.fprec(c.fprec_mul(d[2], d[2]) + c.fprec_mul(d[1], d[1])));
   if (q < ldf32(guest_data::Float_2FC2AC) && std::fabs(d[1]) < ldf32(guest_data::FloatThree)) {
     st32(self + F::kLinkedSerial, ld32(object + A::kSerialId));
     return true;
@@ -121,7 +122,9 @@ bool checks_path(GuestContext& c, const GuestSite& site, uint32_t self) {
     for (uint32_t i = 0; i < 4; ++i) h[i] = ldf32(out + 4 * i);
   }
   std::array<double, 4> d = checks_offset(c, self, object);
-  double len = checks_guarded_sqrt(c, c.fprec(c.fprec(c.fprec(d[1] * d[1]) + c.fprec(d[2] * d[2])) + c.fprec(d[0] * d[0])));
+  double len =
+      checks_guarded_sqrt(c, c.fprec(c.fprec(c.fprec_mul(d[1], d[1]) + c.fprec_mul(d[2], d[2])) +
+                                     c.fprec_mul(d[0], d[0])));
   if (!(len < ldf32(guest_data::FloatFive))) return false;
   uint32_t record = ld32(object + A::kRecord);
   if (record == 0) return false;

@@ -92,7 +92,7 @@ GUEST_FUNCTION(0x1249D0, CharacterF_FindViewTarget) {
       ev.set(i, e[i]);
     }
     c.icall_std(site(1), guest_addr::Character_FindScenePointForPosition, start.addr(), vec.addr());
-    hit = c.fprec(range * c.fpop());
+    hit = c.fprec_mul(range, c.fpop());
   }
   double back = c.fprec(hit - ldf32(guest_data::FloatTwo));
   float limit2 = static_cast<float>(c.fprec(back * back));

@@ -225,7 +225,7 @@ void contact_enter(GuestContext& c, const GuestSite& site, uint32_t self, uint32
     c.fpush(ldf32(self + F::kContactNormal + Vec4::kX));
     c.fpush(ldf32(self + F::kContactNormal + Vec4::kZ));
     x87_op_fpatan(c);
-    double a = c.fprec(static_cast<double>(ldf32(guest_data::Float_31C75C)) + c.fpop());
+    double a = c.fprec_add(static_cast<double>(ldf32(guest_data::Float_31C75C)), c.fpop());
     if (ldf32(self + F::kClearanceA) < ldf32(guest_data::FloatFour)) a = c.fprec(a - ldf32(guest_data::FloatPi));
     uint32_t camera = contact_camera();
     if (camera != 0) {

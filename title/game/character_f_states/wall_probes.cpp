@@ -106,13 +106,13 @@ bool wall_try(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t pa
   x87_op_fpatan(c);
   double a = c.fpop();
   double yaw = ldf32(scene + S::kYaw);
-  stf32(self + F::kTargetYaw, static_cast<float>(wall_wrap(c, site(6), c.fprec(yaw - a))));
+  stf32(self + F::kTargetYaw, static_cast<float>(wall_wrap(c, site(6), c.fprec_sub(yaw, a))));
   if (param == 0 || param == kTestOnly) {
     if (ldf32(self + F::kStickMagnitude) < ldf32(guest_data::FloatHalf)) return false;
     c.icall_cdecl(site(7), guest_addr::CameraOwner_GetCurrentCamera);
     uint32_t camera = c.g_eax;
     double view = ldf32(camera + CharacterFStateCamera::kViewYaw);
-    double turn = c.fprec(c.fprec(static_cast<double>(ldf32(self + F::kStickAngle)) + view) - a);
+    double turn = c.fprec_sub(c.fprec(static_cast<double>(ldf32(self + F::kStickAngle)) + view), a);
     if (std::fabs(wall_wrap(c, site(8), turn)) > ldf32(guest_data::FloatQuarterPi)) return false;
   }
   for (uint32_t i = 0; i < 4; ++i) st32(self + F::kContactNormal + 4 * i, ld32(model + M::kContactNormal + 4 * i));
@@ -143,7 +143,7 @@ void wall_clearance(GuestContext& c, const GuestSite& site, uint32_t n, uint32_t
   WallV4 vector = {static_cast<float>(c.fprec(r * side[0])), static_cast<float>(c.fprec(r * side[1])),
                    static_cast<float>(c.fprec(r * side[2])), static_cast<float>(c.fprec(r * 0.0))};
   double t = wall_find(c, site(n + 1), scene + S::kPosition, vector);
-  stf32(self + field, static_cast<float>(c.fprec(r * t)));
+  stf32(self + field, static_cast<float>(c.fprec_mul(r, t)));
 }
 
 bool wall_ledge(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t param) {
@@ -175,7 +175,7 @@ bool wall_ledge(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t 
     wall_store(face.addr(), f);
     WallV4 v;
     for (uint32_t i = 0; i < 4; ++i) v[i] = static_cast<float>(c.fprec(k * h[i]));
-    u = c.fprec(k * wall_find(c, site(6), face.addr(), v));
+    u = c.fprec_mul(k, wall_find(c, site(6), face.addr(), v));
   }
   if (u > ldf32(guest_data::FloatTwo)) return false;
   p = wall_load(scene + S::kPosition);

@@ -71,7 +71,7 @@ float character_g_ease_to_zero(GuestContext& c, const GuestSite& site, uint32_t 
   c.icall_cdecl(site(n), guest_addr::WrapAngle, -value);
   double wrapped = c.fpop();
   double k = ldf32(guest_data::FloatTenth);
-  return static_cast<float>(c.fprec(static_cast<double>(value) + c.fprec(k * wrapped)));
+  return static_cast<float>(c.fprec(static_cast<double>(value) + c.fprec_mul(k, wrapped)));
 }
 
 }  // namespace
@@ -266,9 +266,9 @@ GUEST_FUNCTION(0x12EC80, CharacterG_GroundProbeStep) {
         c.fpush(static_cast<double>(yaw));
         x87_op_fcos(c);
         double co = c.fpop();
-        p1.set(0, static_cast<float>(c.fprec(static_cast<double>(x) + c.fprec(k2 * s))));
+        p1.set(0, static_cast<float>(c.fprec(static_cast<double>(x) + c.fprec_mul(k2, s))));
         p1.set(1, up);
-        p1.set(2, static_cast<float>(c.fprec(static_cast<double>(z) + c.fprec(k2 * co))));
+        p1.set(2, static_cast<float>(c.fprec(static_cast<double>(z) + c.fprec_mul(k2, co))));
         p1.set(3, w);
         float h = static_cast<float>(character_g_probe_cast(c, site, 1, query.addr(), extent.addr(), p0.at(0)));
         stf32(self + CharacterG::kHeightBelow, h);

@@ -105,12 +105,13 @@ GUEST_FUNCTION(0x133D80, CharacterG_DetectStickSweep) {
     uint32_t s = c.g_eax;
     float angle = ldf32(s + CharacterGHandlers::kSampleAngle);
     double step = default_wrap(c, site(++n), default_f32(c.fprec(static_cast<double>(a) - angle)));
-    turn = default_f32(c.fprec(static_cast<double>(turn) + std::fabs(step)));
+    turn = default_f32(c.fprec_add(static_cast<double>(turn), std::fabs(step)));
     a = angle;
     double off = default_wrap(c, site(++n), default_f32(c.fprec(static_cast<double>(first) - angle)));
     c.fpush(std::fabs(off));
     x87_op_fsin(c);
-    double e = c.fprec(static_cast<double>(ldf32(s + CharacterGHandlers::kSampleMagnitude)) * c.fpop());
+    double e =
+        c.fprec_mul(static_cast<double>(ldf32(s + CharacterGHandlers::kSampleMagnitude)), c.fpop());
     if (e > allowance) side = default_f32(c.fprec(static_cast<double>(side) + c.fprec(e - allowance)));
   }
   result(side < ldf32(guest_data::FloatThreeTenths) && turn > ldf32(guest_data::FloatPi) &&
@@ -153,7 +154,7 @@ GUEST_FUNCTION(0x1338D0, CharacterG_DefaultStateHandler) {
       }
       int32_t counter = lds32(guest_data::GameProgressRecord + GameProgressRecord::kClampedInt);
       double n = static_cast<double>(CharacterGHandlers::kCounterTop - counter);
-      double t = c.fprec(n * ldf32(guest_data::Float_30D630));
+      double t = c.fprec_mul(n, ldf32(guest_data::Float_30D630));
       if (t > ldf32(guest_data::FloatOne)) {
         t = 1.0;
       } else if (t < ldf32(guest_data::FloatZero)) {

@@ -30,7 +30,7 @@ float launch_interval(GuestContext& c, uint32_t ret, uint32_t record) {
   double range = c.fprec(k * ldf32(record + LaunchSpawner::kRecordIntervalRange));
   c.icall_this(ret, guest_addr::Random_Float, guest_data::GameRandomSeed);
   double r = c.fpop();
-  return static_cast<float>(c.fprec(base + c.fprec(range * r)));
+  return static_cast<float>(c.fprec(base + c.fprec_mul(range, r)));
 }
 
 // The set-up's failure path: the object asks to be destroyed.

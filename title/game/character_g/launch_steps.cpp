@@ -84,7 +84,8 @@ GUEST_FUNCTION(0x130760, CharacterG_LaunchFromSidePoint) {
       c.icall_this(site(++n), guest_addr::Random_Float, guest_data::GameRandomSeed);
       double r1 = c.fpop();
       double hundredth = ldf32(guest_data::FloatHundredth);
-      double u = c.fprec(c.fprec(static_cast<double>(ldf32(guest_data::Float_2F0AA4)) * r1) + hundredth);
+      double u = c.fprec(c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2F0AA4)), r1) +
+                         hundredth);
       float speed = static_cast<double>(ldf32(guest_data::FloatTenth)) <= u ? CharacterGLaunch::kSlowSpeed
                                                                              : launch_f32(u);
       c.icall_this(site(++n), guest_addr::Random_Float, guest_data::GameRandomSeed);
@@ -92,7 +93,9 @@ GUEST_FUNCTION(0x130760, CharacterG_LaunchFromSidePoint) {
       GuestVec4 pr{params.addr()};
       pr.set(0, speed);
       pr.set(1, 1.0f);
-      pr.set(2, launch_f32(c.fprec(hundredth * c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) + r2))));
+      pr.set(2,
+             launch_f32(c.fprec(
+                 hundredth * c.fprec_add(static_cast<double>(ldf32(guest_data::FloatOne)), r2))));
       pr.set(3, 0.0f);
 
       launch_scaled_offset(c, site(++n), self, base.addr());

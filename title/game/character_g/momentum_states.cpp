@@ -198,7 +198,7 @@ void momentum_step(GuestContext& c, const GuestSite& site, uint32_t self) {
     GuestVec4 w{iv.addr()};
     w.copy_from(GuestVec4{item + CharacterGScene::kOrientation});
     double back = momentum_wrap(c, site(19), -w.get(1));
-    w.set(1, momentum_f32(c.fprec(static_cast<double>(w.get(1)) + c.fprec(slow * back))));
+    w.set(1, momentum_f32(c.fprec(static_cast<double>(w.get(1)) + c.fprec_mul(slow, back))));
     c.icall_this(site(23), guest_addr::SceneObject_SetVector216, item, iv.addr());
   }
   c.icall_this(site(24), guest_addr::CharacterG_Step1301F0, self, 1.0f, CharacterGMomentum::kHeldSpawn, 0u);

@@ -295,7 +295,7 @@ void move_velocity(GuestContext& c, const GuestSite& site, MoveFrame& f) {
   } else {
     double rate = move_f32(c.fprec(kf(guest_data::Float_2F0AA4) * dt));
     double current = ldf32(level_at);
-    double step = c.fprec(rate * move_wrap(c, site, f, move_f32(c.fprec(f.throttle - current))));
+    double step = c.fprec_mul(rate, move_wrap(c, site, f, move_f32(c.fprec(f.throttle - current))));
     if (std::fabs(step) > rate) step = step < zero ? -rate : rate;
     stf32(level_at, move_f32(c.fprec(current + step)));
   }

@@ -181,7 +181,7 @@ GUEST_FUNCTION(0x12E440, Character_LargeStep12E440) {
       x87_op_fptan(c);
       c.fpop();  // the 1.0 FPTAN pushes
       double tangent = c.fpop();
-      float score = sel_f32(-c.fprec(c.fprec_sqrt(len_sq) * tangent));
+      float score = sel_f32(-c.fprec_mul(c.fprec_sqrt(len_sq), tangent));
       sel_insert(record, count, SlotRecord::kSlotValueA, score, len_sq,
                  ld32(obj + ObjectSelection::kObjectSerial));
     }

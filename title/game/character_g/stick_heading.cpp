@@ -88,9 +88,9 @@ GUEST_FUNCTION(0x12CC10, CharacterG_StickHeadingStep) {
   double dt = ldf32(guest_data::BaseOverFrameRate);
   double m = c.fprec(static_cast<double>(ldf32(guest_data::Float_318244)) * dt);
   c.icall_cdecl(site(1), guest_addr::WrapAngle, static_cast<float>(c.fprec(target - yaw)));
-  double s = c.fprec(static_cast<double>(ldf32(guest_data::Float_2FABC0)) * c.fpop());
+  double s = c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2FABC0)), c.fpop());
   s = character_g_clamp_step(s, m);
-  stf32(scene + CharacterGScene::kYaw, static_cast<float>(c.fprec(yaw + s)));
+  stf32(scene + CharacterGScene::kYaw, static_cast<float>(c.fprec_add(yaw, s)));
   st8(scene + CharacterGScene::kTransformValid, 0);
 
   double m2 = c.fprec(static_cast<double>(ldf32(guest_data::Float_2F0AA0)) * dt);
@@ -100,7 +100,7 @@ GUEST_FUNCTION(0x12CC10, CharacterG_StickHeadingStep) {
   double current = ldf32(self + CharacterG::kSmoothedStick);
   double delta = c.fprec(c.fprec(static_cast<double>(ldf32(self + CharacterG::kStickMagnitude)) - current) * r);
   delta = character_g_clamp_step(delta, m2);
-  stf32(self + CharacterG::kSmoothedStick, static_cast<float>(c.fprec(current + delta)));
+  stf32(self + CharacterG::kSmoothedStick, static_cast<float>(c.fprec_add(current, delta)));
   c.ret(12);
 }
 

@@ -67,7 +67,7 @@ GUEST_FUNCTION(0x135E90, VolumeNode_TestPoint) {
         answer = c.g_eax != 0 ? 1 : 0;
       } else {
         GuestVec4 f{self + VolumeNode::kForward};
-        auto mul = [&](double a, double b) { return c.fprec(a * b); };
+        auto mul = [&](double a, double b) { return c.fprec_mul(a, b); };
         double d = c.fprec(mul(f.get(1), c.fprec(static_cast<double>(py) - ldf32(self + VolumeNode::kPosY))) +
                            mul(f.get(2), c.fprec(static_cast<double>(pz) - ldf32(self + VolumeNode::kPosZ))));
         d = c.fprec(d + mul(f.get(3), pw));

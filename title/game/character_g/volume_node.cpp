@@ -32,7 +32,7 @@ void volume_write_matrix(GuestContext& c, uint32_t self, uint32_t m) {
     co[i] = volume_f32(c.fpop());
   }
   double sa = s[0], ca = co[0], sb = s[1], cb = co[1], sc = s[2], cc = co[2];
-  auto mul = [&](double x, double y) { return c.fprec(x * y); };
+  auto mul = [&](double x, double y) { return c.fprec_mul(x, y); };
   GuestMat4 mat{m};
   mat.set(0, 0, volume_f32(mul(cb, cc)));
   mat.set(0, 1, volume_f32(c.fprec(mul(mul(sb, cc), sa) + mul(sc, ca))));
@@ -159,7 +159,7 @@ GUEST_FUNCTION(0x135430, VolumeNode_TestPointForCharacter) {
     answer = c.g_eax != 0 ? 1 : 0;
   } else {
     GuestVec4 f{self + VolumeNode::kForward};
-    auto mul = [&](double a, double b) { return c.fprec(a * b); };
+    auto mul = [&](double a, double b) { return c.fprec_mul(a, b); };
     double d = c.fprec(mul(f.get(1), c.fprec(static_cast<double>(py) - ldf32(self + VolumeNode::kPosY))) +
                        mul(f.get(2), c.fprec(static_cast<double>(pz) - ldf32(self + VolumeNode::kPosZ))));
     d = c.fprec(d + mul(f.get(3), pw));

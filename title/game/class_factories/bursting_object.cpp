@@ -47,7 +47,8 @@ GUEST_FUNCTION(0xA9F50, Object_SpawnFlungFragment) {
   }
   c.icall_this(site(2), guest_addr::Random_Float, guest_data::GameRandomSeed);
   double r = c.fpop();
-  double s = c.fprec(c.fprec(r * burst_f(guest_data::Float_2F61A0)) + burst_f(guest_data::FloatHalf));
+  double s =
+      c.fprec(c.fprec_mul(r, burst_f(guest_data::Float_2F61A0)) + burst_f(guest_data::FloatHalf));
   {
     GuestLocal m(c, Vec4::kSize);
     for (uint32_t i = 0; i < 4; ++i) stf32(m + 4 * i, static_cast<float>(c.fprec(burst_f(d + 4 * i) * s)));
@@ -82,7 +83,7 @@ GUEST_FUNCTION(0xABC30, Object_BurstIntoFragments) {
     // The direction: (a, 1, 0, 0) with a random a, normalised when it is long enough.
     c.icall_this(site(2), guest_addr::Random_Float, guest_data::GameRandomSeed);
     double r0 = c.fpop();
-    float a = static_cast<float>(c.fprec(c.fprec(r0 + one) * burst_f(guest_data::Float_2F61A0)));
+    float a = static_cast<float>(c.fprec(c.fprec_add(r0, one) * burst_f(guest_data::Float_2F61A0)));
     const float v[3] = {a, 1.0f, 0.0f};
     double len_sq = c.fprec(c.fprec(c.fprec(static_cast<double>(a) * a) + 1.0) + 0.0);
     float n[4] = {v[0], v[1], v[2], static_cast<float>(zero)};
@@ -113,7 +114,7 @@ GUEST_FUNCTION(0xABC30, Object_BurstIntoFragments) {
       st32(p + Vec4::kW, ld32(pos + Vec4::kW));
 
       c.icall_this(site(n_site), guest_addr::Random_Float, guest_data::GameRandomSeed);
-      double theta = c.fprec(c.fpop() * burst_f(guest_data::FloatTwoPi));
+      double theta = c.fprec_mul(c.fpop(), burst_f(guest_data::FloatTwoPi));
       c.fpush(theta);
       x87_op_fsincos(c);
       double cosv = static_cast<float>(c.fpop());

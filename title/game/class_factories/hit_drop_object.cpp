@@ -148,7 +148,8 @@ GUEST_FUNCTION(0xAF9F0, HitDropObject_Update) {
   c.fpush(d[0]);
   c.fpush(d[2]);
   x87_op_fpatan(c);
-  stf32(self + HitDropObject::kBearing, static_cast<float>(c.fprec(c.fpop() + hd(guest_data::FloatPi))));
+  stf32(self + HitDropObject::kBearing,
+        static_cast<float>(c.fprec_add(c.fpop(), hd(guest_data::FloatPi))));
   double dx = c.fprec(hd(pos + Vec4::kX) - hd(char_pos + Vec4::kX));
   double dz = c.fprec(hd(pos + Vec4::kZ) - hd(char_pos + Vec4::kZ));
   double q = c.fprec(c.fprec(dx * dx) + c.fprec(dz * dz));

@@ -76,7 +76,8 @@ GUEST_FUNCTION(0xABEB0, LaunchingObject_ReactToNearbyCharacter) {
   c.fcom(dist_sq, react_f(guest_data::Float_315CCC));
   if (c.g_fpu_cmp != -1) return c.ret(0);
 
-  float facing = static_cast<float>(c.fprec(heading - c.fprec(wrapped_yaw + react_f(guest_data::FloatPi))));
+  float facing =
+      static_cast<float>(c.fprec(heading - c.fprec_add(wrapped_yaw, react_f(guest_data::FloatPi))));
   c.icall_cdecl(site(3), guest_addr::WrapAngle, facing);
   double rel = c.fpop();
   c.fcom(std::fabs(rel), react_f(guest_data::FloatQuarterPi));

@@ -259,7 +259,8 @@ GUEST_FUNCTION(0xAC380, LaunchingObject_Step) {
     double yaw = step_f(r + Vec4::kY);
     c.icall_cdecl(site(14), guest_addr::WrapAngle, static_cast<float>(c.fprec(c.fprec(heading + pi) - yaw)));
     double delta = c.fpop();
-    float yaw2 = static_cast<float>(c.fprec(yaw + c.fprec(step_f(guest_data::FloatEighth) * delta)));
+    float yaw2 =
+        static_cast<float>(c.fprec(yaw + c.fprec_mul(step_f(guest_data::FloatEighth), delta)));
     st8(scene + SceneFields::kTransformValid, 0);
     stf32(r + Vec4::kY, yaw2);
     stf32(rot + Vec4::kY, yaw2);
@@ -282,7 +283,8 @@ GUEST_FUNCTION(0xAC380, LaunchingObject_Step) {
         st32(self + GameObject::kEventId, 0);
 
         c.icall_this(site(17), guest_addr::Random_Float, guest_data::GameRandomSeed);
-        double s = c.fprec(c.fprec(c.fpop() * step_f(guest_data::FloatThreeTenths)) + step_f(guest_data::FloatSixTenths));
+        double s = c.fprec(c.fprec_mul(c.fpop(), step_f(guest_data::FloatThreeTenths)) +
+                           step_f(guest_data::FloatSixTenths));
         float big_s = static_cast<float>(c.fprec(vn[1] * s));
         float dir[4];
         c.fcom(std::fabs(static_cast<double>(big_s)), step_f(guest_data::NormaliseMinLength));
@@ -307,7 +309,7 @@ GUEST_FUNCTION(0xAC380, LaunchingObject_Step) {
         c.fpush(dir[0]);
         c.fpush(dir[2]);
         x87_op_fpatan(c);
-        float yaw_target = static_cast<float>(c.fprec(c.fpop() + pi));
+        float yaw_target = static_cast<float>(c.fprec_add(c.fpop(), pi));
         c.icall_cdecl(site(20), guest_addr::WrapAngle, pitch);
         double wp = c.fpop();
         c.icall_cdecl(site(21), guest_addr::WrapAngle, static_cast<float>(c.fprec(static_cast<double>(yaw_target) - yaw2)));

@@ -73,7 +73,7 @@ GUEST_FUNCTION(0xAA030, LaunchingObject_Setup) {
   c.icall_this(site(8), guest_addr::Random_Float, guest_data::GameRandomSeed);
   double r = c.fpop();
   double rate = c.fprec(static_cast<double>(ldf32(guest_data::Float_2F0790)) +
-                        c.fprec(static_cast<double>(ldf32(guest_data::FloatFive)) * r));
+                        c.fprec_mul(static_cast<double>(ldf32(guest_data::FloatFive)), r));
   c.icall_this(site(9), guest_addr::RateNode_SetRate, item, static_cast<float>(rate));
   c.vcall(site(10), self, LaunchingObject::kSlotAttachBlock, self + LaunchingObject::kParamBlock);
   c.icall_this(site(11), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager,

@@ -122,10 +122,10 @@ GUEST_FUNCTION(0xAF330, Object_RelativeHeadingToPoint) {
   c.fpush(c.fprec(pf(pos + Vec4::kX) - c.arg_f32(0)));
   c.fpush(c.fprec(pf(pos + Vec4::kZ) - c.arg_f32(2)));
   x87_op_fpatan(c);
-  double b = c.fprec(c.fpop() - pf(scene + SceneFields::kRotation + Vec4::kY));
+  double b = c.fprec_sub(c.fpop(), pf(scene + SceneFields::kRotation + Vec4::kY));
   c.icall_cdecl(site(1), guest_addr::WrapAngle, static_cast<float>(b));
   double wrapped = c.fpop();
-  c.fpush(c.fprec(pf(guest_data::FloatOne) + c.fprec(pf(guest_data::Float_30EAA4) * wrapped)));
+  c.fpush(c.fprec(pf(guest_data::FloatOne) + c.fprec_mul(pf(guest_data::Float_30EAA4), wrapped)));
   c.ret(16);
 }
 
@@ -137,7 +137,8 @@ GUEST_FUNCTION(0xAF370, PhasedObject_SetCountdownRandom) {
   c.fcom(spread, pf(guest_data::FloatZero));
   if (c.g_fpu_cmp == 1) {
     double r = draw_float(c, site(1));
-    stf32(self + PhasedBlock::kCountdown, static_cast<float>(c.fprec(base + c.fprec(spread * r))));
+    stf32(self + PhasedBlock::kCountdown,
+          static_cast<float>(c.fprec(base + c.fprec_mul(spread, r))));
   }
   c.ret(8);
 }
@@ -147,7 +148,8 @@ GUEST_FUNCTION(0xAF3B0, PhasedObject_RandomizeCountdown) {
   stf32(self + PhasedBlock::kCountdown, 0.0f);
   double r = draw_float(c, site(1));
   stf32(self + PhasedBlock::kCountdown,
-        static_cast<float>(c.fprec(pf(self + PhasedBlock::kCountdown) + c.fprec(pf(guest_data::Float_2F0A9C) * r))));
+        static_cast<float>(c.fprec(pf(self + PhasedBlock::kCountdown) +
+                                   c.fprec_mul(pf(guest_data::Float_2F0A9C), r))));
   c.ret(0);
 }
 
@@ -156,7 +158,8 @@ GUEST_FUNCTION(0xAF3E0, PhasedObject_RandomizeCountdown130) {
   stf32(self + PhasedBlock::kCountdown, PhasedMisc::kLongCountdown);
   double r = draw_float(c, site(1));
   stf32(self + PhasedBlock::kCountdown,
-        static_cast<float>(c.fprec(pf(self + PhasedBlock::kCountdown) + c.fprec(pf(guest_data::Float_308C0C) * r))));
+        static_cast<float>(c.fprec(pf(self + PhasedBlock::kCountdown) +
+                                   c.fprec_mul(pf(guest_data::Float_308C0C), r))));
   c.ret(0);
 }
 
@@ -171,10 +174,10 @@ GUEST_FUNCTION(0xAF410, Object_SendDirectionToActiveCharacter) {
   const double k2 = pf(guest_data::FloatHundred);
   c.fpush(angle);
   x87_op_fsin(c);
-  float dir_x = static_cast<float>(c.fprec(k1 - c.fprec(k2 * c.fpop())));
+  float dir_x = static_cast<float>(c.fprec(k1 - c.fprec_mul(k2, c.fpop())));
   c.fpush(angle);
   x87_op_fcos(c);
-  float dir_z = static_cast<float>(c.fprec(k1 - c.fprec(k2 * c.fpop())));
+  float dir_z = static_cast<float>(c.fprec(k1 - c.fprec_mul(k2, c.fpop())));
   c.push(0);  // the last word, pushed before the value is asked for
   c.vcall(site(1), self, PhasedBlock::kSlotContactValue);
   uint32_t value = c.g_eax;
@@ -196,7 +199,8 @@ GUEST_FUNCTION(0xAF4C0, Object_HeadingSectorToPoint) {
   c.fpush(ldf32(c.arg_addr(0)));
   c.fpush(ldf32(c.arg_addr(2)));
   x87_op_fpatan(c);
-  double bearing = c.fprec(c.fprec(c.fpop() + pf(guest_data::FloatPi)) - pf(scene + SceneFields::kRotation + Vec4::kY));
+  double bearing = c.fprec(c.fprec_add(c.fpop(), pf(guest_data::FloatPi)) -
+                           pf(scene + SceneFields::kRotation + Vec4::kY));
   c.icall_cdecl(site(1), guest_addr::WrapAngle, static_cast<float>(bearing));
   double a = c.fpop();
   int32_t sector;

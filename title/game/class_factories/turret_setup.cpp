@@ -166,21 +166,23 @@ GUEST_FUNCTION(0xA9930, TurretObject_BreakApart) {
     x87_op_fsincos(c);
     double cosv = c.fpop();
     double sinv = c.fpop();
-    stf32(out + Vec4::kX, static_cast<float>(c.fprec(c.fprec(zero * sinv) + c.fprec(x * cosv))));
+    stf32(out + Vec4::kX,
+          static_cast<float>(c.fprec(c.fprec_mul(zero, sinv) + c.fprec_mul(x, cosv))));
     stf32(out + Vec4::kY, 0.5f);
-    stf32(out + Vec4::kZ, static_cast<float>(c.fprec(c.fprec(zero * cosv) - c.fprec(x * sinv))));
+    stf32(out + Vec4::kZ,
+          static_cast<float>(c.fprec(c.fprec_mul(zero, cosv) - c.fprec_mul(x, sinv))));
     stf32(out + Vec4::kW, 0.0f);
   };
   double r1 = static_cast<float>(draw());
-  double a = c.fprec(turn * draw());
+  double a = c.fprec_mul(turn, draw());
   turned(self + TurretObject::kBaseVelocity, ldf32(guest_data::FloatHalf), a);
-  double b = c.fprec(turn * draw());
+  double b = c.fprec_mul(turn, draw());
   turned(self + TurretObject::kGunVelocity, r1, b);
 
   auto spin = [&](uint32_t out, uint32_t last_constant) {
-    stf32(out + Vec4::kY, static_cast<float>(c.fprec(ldf32(guest_data::Float_3090CC) * draw())));
-    stf32(out + Vec4::kX, static_cast<float>(c.fprec(ldf32(guest_data::Float_315CBC) * draw())));
-    stf32(out + Vec4::kZ, static_cast<float>(c.fprec(ldf32(last_constant) * draw())));
+    stf32(out + Vec4::kY, static_cast<float>(c.fprec_mul(ldf32(guest_data::Float_3090CC), draw())));
+    stf32(out + Vec4::kX, static_cast<float>(c.fprec_mul(ldf32(guest_data::Float_315CBC), draw())));
+    stf32(out + Vec4::kZ, static_cast<float>(c.fprec_mul(ldf32(last_constant), draw())));
     stf32(out + Vec4::kW, 0.0f);
   };
   spin(self + TurretObject::kBaseSpin, guest_data::Float_315CB8);

@@ -191,10 +191,12 @@ GUEST_FUNCTION(0xAA630, TurretObject_Update) {
     const double k = tf(guest_data::FloatDegreesToRadians);
     rest_yaw = ldf32(node + TurretParams::kRestYaw);
     rest_pitch = ldf32(node + TurretParams::kRestPitch);
-    cone_pitch = static_cast<float>(c.fprec(static_cast<double>(lds32(node + TurretParams::kConePitch)) * k));
+    cone_pitch = static_cast<float>(
+        c.fprec_mul(static_cast<double>(lds32(node + TurretParams::kConePitch)), k));
     range = ldf32(node + TurretParams::kRange);
     interval = ldf32(node + TurretParams::kFireInterval);
-    cone_yaw = static_cast<float>(c.fprec(static_cast<double>(lds32(node + TurretParams::kConeYaw)) * k));
+    cone_yaw = static_cast<float>(
+        c.fprec_mul(static_cast<double>(lds32(node + TurretParams::kConeYaw)), k));
     aim_tol = static_cast<float>(c.fprec(tf(node + TurretParams::kAimTolerance) * k));
     track_rate = static_cast<float>(c.fprec(tf(node + TurretParams::kTrackRate) * k));
     fire_unaimed = (ld8(node + TurretParams::kFlags) & 1) != 0;
@@ -240,7 +242,8 @@ GUEST_FUNCTION(0xAA630, TurretObject_Update) {
     }
     if (in_range) {
       c.icall_this(site(6), guest_addr::Random_Float, guest_data::GameRandomSeed);
-      double s = c.fprec(c.fprec(c.fpop() * tf(guest_data::Float_315CC0)) + tf(guest_data::FloatThreeQuarters));
+      double s = c.fprec(c.fprec_mul(c.fpop(), tf(guest_data::Float_315CC0)) +
+                         tf(guest_data::FloatThreeQuarters));
       uint32_t scratch = f + TurretFrame::kScratch;
       for (uint32_t i = 0; i < 4; ++i) stf32(scratch + 4 * i, static_cast<float>(c.fprec(n.v[i] * s)));
       double vy = tf(scratch + Vec4::kY);
@@ -274,7 +277,7 @@ GUEST_FUNCTION(0xAA630, TurretObject_Update) {
       c.fpush(a[0]);
       c.fpush(a[2]);
       x87_op_fpatan(c);
-      float yaw = static_cast<float>(c.fprec(c.fpop() + tf(guest_data::FloatPi)));
+      float yaw = static_cast<float>(c.fprec_add(c.fpop(), tf(guest_data::FloatPi)));
       auto wrapped = [&](uint32_t ret, double x) {
         c.icall_cdecl(ret, guest_addr::WrapAngle, static_cast<float>(x));
         return std::fabs(c.fpop());
@@ -417,7 +420,9 @@ GUEST_FUNCTION(0xAA630, TurretObject_Update) {
     Vec base_rot = b2 != 0 ? load_vec(b2 + SceneFields::kRotation) : Vec{{0.0f, 0.0f, 0.0f, 0.0f}};
     uint32_t g2 = find_part(c, site(31), scene, gun_key);
     Vec gun_rot = g2 != 0 ? load_vec(g2 + SceneFields::kRotation) : Vec{{0.0f, 0.0f, 0.0f, 0.0f}};
-    auto advance = [&](double p, double v) { return static_cast<float>(c.fprec(p + c.fprec(dt * v))); };
+    auto advance = [&](double p, double v) {
+      return static_cast<float>(c.fprec_add(p, c.fprec(dt * v)));
+    };
     Vec pb2, pg2, br2, gr2;
     for (uint32_t i = 0; i < 4; ++i) {
       pb2.v[i] = advance(tf(pb + 4 * i), tf(self + TurretObject::kBaseVelocity + 4 * i));

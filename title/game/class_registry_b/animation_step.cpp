@@ -226,8 +226,10 @@ GUEST_FUNCTION(0x9ADD0, RegionCreature_AnimationStep) {
             c.vcall(site(37), self, 128, 0u);
             uint32_t seed = next_random_seed(ld32(guest_data::RandomSeed));
             st32(guest_data::RandomSeed, seed);
-            stf32(self + C::kModelParameter,
-                  static_cast<float>(c.fprec(static_cast<double>(static_cast<int32_t>(seed >> 1)) * ldf32(guest_data::RandomFloatScale))));
+            stf32(
+                self + C::kModelParameter,
+                static_cast<float>(c.fprec_mul(static_cast<double>(static_cast<int32_t>(seed >> 1)),
+                                               ldf32(guest_data::RandomFloatScale))));
           }
         }
         move_step();
@@ -262,7 +264,8 @@ GUEST_FUNCTION(0x9ADD0, RegionCreature_AnimationStep) {
         if (e == kStepEventRestart) {
           c.icall_this(site(45), guest_addr::RegionCreature_RestartAnimation2A, self);
           c.icall_this(site(46), guest_addr::Random_Float, guest_data::GameRandomSeed);
-          stf32(self + C::kPause, static_cast<float>(c.fprec(c.fpop() + ldf32(guest_data::FloatOne))));
+          stf32(self + C::kPause,
+                static_cast<float>(c.fprec_add(c.fpop(), ldf32(guest_data::FloatOne))));
         }
         break;
       case B::kDefault:

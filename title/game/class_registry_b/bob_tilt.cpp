@@ -66,9 +66,10 @@ double bob_asin(GuestContext& c, GuestSite site, double x) {
 
 // angle + WrapAngle(target - angle) / k, stored as the new angle.
 float bob_turn(GuestContext& c, GuestSite site, float angle, double target, double k) {
-  c.icall_cdecl(site(5), guest_addr::WrapAngle, static_cast<float>(c.fprec(target - static_cast<double>(angle))));
+  c.icall_cdecl(site(5), guest_addr::WrapAngle,
+                static_cast<float>(c.fprec_sub(target, static_cast<double>(angle))));
   double wrapped = c.fpop();
-  return static_cast<float>(c.fprec(static_cast<double>(angle) + c.fprec(wrapped / k)));
+  return static_cast<float>(c.fprec(static_cast<double>(angle) + c.fprec_div(wrapped, k)));
 }
 
 }  // namespace

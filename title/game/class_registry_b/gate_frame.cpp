@@ -359,7 +359,10 @@ GUEST_FUNCTION(0x992B0, LinkFlagObjectB_FrameStep) {
   }
   c.icall_this(site(1), guest_addr::LinkFlagObjectB_RefreshGate, self);
   if (kind == kRiderKind && (flags & 1)) c.icall_this(site(2), guest_addr::CharacterD_PushFromPoint, ac, gp, 1u);
-  if (s != 0 && d2 < ldf32(guest_data::FloatHundred) && gy + ldf32(guest_data::FloatThree) > ldf32(s + MoverScene::kPosition + Vec4::kY) &&
+  // The raised gate height is an x87 sum, compared unrounded with the character's height.
+  if (s != 0 && d2 < ldf32(guest_data::FloatHundred) &&
+      c.fprec(static_cast<double>(gy) + ldf32(guest_data::FloatThree)) >
+          static_cast<double>(ldf32(s + MoverScene::kPosition + Vec4::kY)) &&
       ac != 0) {
     st32(ac + F::kFlags4968, ld32(ac + F::kFlags4968) | 0x40);
     stf32(ac + F::kGateHeight, (flags & 3) == 1 ? gy + ldf32(guest_data::Float_2F1A40) : gy);

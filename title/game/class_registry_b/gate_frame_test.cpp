@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -125,6 +126,32 @@ TEST_F(GateFrameTest, FrameStepOutsideTheZoneClearsTheMessage) {
   EXPECT_EQ(ld8(kGate + 1020), 0u);
   EXPECT_EQ(slot.call(0).args[0], 0x77u);
   EXPECT_EQ(slot.call(0).args[1], 0u);
+}
+
+// The approach flag needs gate y + 3 above the character's y; the sum is an x87 value: 1 + 2^-23
+// + 3 is above 4 with 53-bit precision but 4.0 once rounded to a float at 24 bits (worked out in
+// exact arithmetic).
+TEST_F(GateFrameTest, FrameStepComparesTheRaisedGateHeightUnrounded) {
+  st32(guest_data::ActiveCharacterSceneObject, kCharScene);
+  st32(guest_data::GameStateInGameScreen, 0x5A0000);
+  stf32(guest_data::FloatHundred, 100.0f);
+  stf32(guest_data::FloatThree, 3.0f);
+  stf32(guest_data::Float_2F0DA4, 0.0f);
+  stf32(guest_data::Float_2FD964, 0.0f);
+  st32(kGate + 1036, 2);
+  fake(guest_addr::LinkFlagObjectB_RefreshGate, "Refresh");
+  fake(guest_addr::ScreenGroup_IsCaptionShowing, "Shown").returns(0);
+  fake(guest_addr::ScreenObject_ResetMember508, "Reset");
+  fake(guest_addr::CallObjectSlot480ById, "Slot480");
+  for (const auto& [cw, flagged] :
+       {std::pair<uint16_t, uint32_t>{0x037F, 0x40}, std::pair<uint16_t, uint32_t>{0x007F, 0}}) {
+    c.g_fpu_cw = cw;
+    st32(kCharacter + 4968, 0);
+    put_words(kScene + 200, {0, 0x3F800001u, 0, 0});  // y = 1 + 2^-23
+    put_floats(kCharScene + 200, {0.0f, 4.0f, 0.0f, 0.0f});
+    call_this(LinkFlagObjectB_FrameStep, kGate);
+    EXPECT_EQ(ld32(kCharacter + 4968) & 0x40, flagged) << std::hex << cw;
+  }
 }
 
 TEST_F(GateFrameTest, UpdateReleasesTheRiderWhenTheTimerRunsOut) {

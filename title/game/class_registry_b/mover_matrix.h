@@ -14,7 +14,7 @@ inline void mover_rotation_matrix(GuestContext& c, uint32_t m, float a, float b,
   double sa = x87_step::fsin(c, a), ca = x87_step::fcos(c, a);
   double sb = x87_step::fsin(c, b), cb = x87_step::fcos(c, b);
   double sc = x87_step::fsin(c, cc), kc = x87_step::fcos(c, cc);
-  auto mul = [&](double x, double y) { return c.fprec(x * y); };
+  auto mul = [&](double x, double y) { return c.fprec_mul(x, y); };
   auto put = [&](uint32_t row, uint32_t col, double v) { stf32(m + Matrix4::element(row, col), static_cast<float>(v)); };
   put(0, 0, mul(cb, kc));
   put(0, 1, c.fprec(mul(mul(sb, kc), sa) + mul(ca, sc)));

@@ -156,7 +156,8 @@ GUEST_FUNCTION(0x950C0, Object_UpdateMotionRecordLoad) {
   c.icall_this(site(1), guest_addr::Object_SumChainedFloat564, record);
   double load = c.fpop();
   stf32(record + MoverRecordLoad::kSpare,
-        static_cast<float>(c.fprec(static_cast<double>(ldf32(record + MoverRecordLoad::kCapacity)) - load)));
+        static_cast<float>(
+            c.fprec_sub(static_cast<double>(ldf32(record + MoverRecordLoad::kCapacity)), load)));
   c.vcall(site(2), record, MoverRecordLoad::kSlotLoad, static_cast<float>(load));
   c.g_ecx = record;
   c.ijump(ld32(ld32(record) + 4 * MoverRecordLoad::kSlotAfterLoad));

@@ -75,7 +75,8 @@ GUEST_FUNCTION(0x93E90, Object_SumChainedFloat564) {
   for (uint32_t node = ld32(owner + MoverObject::kRiderChain + ListNode::kNext); node != 0;
        node = ld32(node + ListNode::kNext)) {
     uint32_t rider = ld32(node + ListNode::kOwner);
-    if (rider != 0) c.st(0) = c.fprec(c.st(0) + static_cast<double>(ldf32(rider + MoverObject::kLoad)));
+    if (rider != 0)
+      c.st(0) = c.fprec_add(c.st(0), static_cast<double>(ldf32(rider + MoverObject::kLoad)));
   }
   c.ret(0);
 }

@@ -43,6 +43,42 @@ class RegionBehaviourTest : public GuestTest {
   FakeGuestFunction* request_ = nullptr;
 };
 
+// Random_Float answers on the x87 stack; the scaled draw is rounded only where it is stored. With
+// 53-bit precision a 31-bit draw rounded to a float first ends one unit off (values worked out in
+// exact arithmetic); at 24 bits the draw itself is already a float.
+TEST_F(RegionBehaviourTest, RandomDrawsAreScaledUnrounded) {
+  struct Case {
+    uint16_t cw;
+    double draw;
+    uint32_t pause;  // x 1.5 at +1220 and +1224
+    uint32_t speed;  // x 10 at +1452
+  };
+  stf32(guest_data::FloatOneAndHalf, 1.5f);
+  stf32(guest_data::FloatTen, 10.0f);
+  st32(guest_data::GameClock, 0x41200000u);
+  fake(slot_addr(176), "Slot176").pops(8);
+  fake(guest_addr::GameObject_RestartAnimation, "Restart").pops(4);
+  for (const Case& k : std::vector<Case>{
+           {0x037F, 0x1.42c6c6dp-1, 0x3F721515u, 0},
+           {0x007F, 0x1.42c6c6p-1, 0x3F721514u, 0},
+           {0x037F, 0x1.06bdf448p-1, 0, 0x40A436B9u},
+           {0x007F, 0x1.06bdf4p-1, 0, 0x40A436B8u},
+       }) {
+    c.g_fpu_cw = k.cw;
+    fake(guest_addr::Random_Float, "Random").returns_st0(k.draw);
+    if (k.pause != 0) {
+      st32(kCreature + 588, 0x16000017u);
+      EXPECT_EQ(call_this(RegionCreature_PauseOnEvent17, kCreature, 0u), 4);
+      EXPECT_EQ(ld32(kCreature + 1220), k.pause) << std::hex << k.cw;
+      EXPECT_EQ(ld32(kCreature + 1224), k.pause) << std::hex << k.cw;
+      EXPECT_EQ(ld32(kCreature + 1228), 0x41200000u);
+    } else {
+      call_this(RegionCreature_PlayAnimation02, kCreature, 0.0f);
+      EXPECT_EQ(ld32(kCreature + 1452), k.speed) << std::hex << k.cw;
+    }
+  }
+}
+
 TEST_F(RegionBehaviourTest, AnimationStartsBindTheModelParameter) {
   call_this(RegionCreature_PlayAnimation1BC, kCreature);
   EXPECT_EQ(request_->call(0).args[0], 0x090001BCu);

@@ -48,8 +48,8 @@ constexpr uint32_t kMoveRotationMode = 4;
 uint32_t move_scene(uint32_t self) { return ld32(self + RegisteredObject::kSceneObject); }
 
 double move_length4(GuestContext& c, const double d[4]) {
-  double s = c.fprec(d[0] * d[0]);
-  for (int i = 1; i < 4; ++i) s = c.fprec(s + c.fprec(d[i] * d[i]));
+  double s = c.fprec_mul(d[0], d[0]);
+  for (int i = 1; i < 4; ++i) s = c.fprec(s + c.fprec_mul(d[i], d[i]));
   double zero = ldf32(guest_data::FloatZero);
   return s < zero ? zero : x87_step::fsqrt(c, s);
 }
@@ -172,9 +172,10 @@ GUEST_FUNCTION(0x9A4A0, RegionCreature_KeepApart) {
     d[2] = static_cast<float>(c.fprec(static_cast<double>(ldf32(position + Vec4::kZ)) - ldf32(o + Vec4::kZ)));
     double len = move_length4(c, d);
     if (len < radius) {
-      double k = c.fprec(ldf32(guest_data::FloatOne) / len);
-      for (double& x : d) x = static_cast<float>(c.fprec(x * k));
-      double push = c.fprec(c.fprec(static_cast<double>(radius) + ldf32(guest_data::WindClothMeshWindY)) - len);
+      double k = c.fprec_div(ldf32(guest_data::FloatOne), len);
+      for (double& x : d) x = static_cast<float>(c.fprec_mul(x, k));
+      double push = c.fprec_sub(
+          c.fprec(static_cast<double>(radius) + ldf32(guest_data::WindClothMeshWindY)), len);
       stf32(position + Vec4::kX, static_cast<float>(c.fprec(ldf32(position + Vec4::kX) + c.fprec(d[0] * push))));
       stf32(position + Vec4::kZ, static_cast<float>(c.fprec(ldf32(position + Vec4::kZ) + c.fprec(d[2] * push))));
     }

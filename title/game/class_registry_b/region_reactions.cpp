@@ -50,9 +50,10 @@ void creature_request(GuestContext& c, GuestSite site, uint32_t n, uint32_t self
   c.icall_this(site(n), guest_addr::GameObject_RequestAnimation, self, animation);
 }
 
-float creature_random(GuestContext& c, GuestSite site, uint32_t n) {
+// Random_Float's answer as the guest keeps it: on the x87 stack, unrounded.
+double creature_random(GuestContext& c, GuestSite site, uint32_t n) {
   c.icall_this(site(n), guest_addr::Random_Float, guest_data::GameRandomSeed);
-  return static_cast<float>(c.fpop());
+  return c.fpop();
 }
 
 // The remains of a beaten creature: a typed object at its position.
@@ -83,8 +84,9 @@ GUEST_FUNCTION(0x99BA0, RegionCreature_PlayAnimation02) {
   uint32_t value = c.arg(0);
   creature_request(c, site, 1, self, kAnim02);
   if (c.arg_f32(0) == ldf32(guest_data::FloatZero)) {
-    float r = creature_random(c, site, 2);
-    stf32(self + C::kModelParameter, static_cast<float>(c.fprec(static_cast<double>(r) * ldf32(guest_data::FloatTen))));
+    double r = creature_random(c, site, 2);
+    stf32(self + C::kModelParameter,
+          static_cast<float>(c.fprec_mul(r, static_cast<double>(ldf32(guest_data::FloatTen)))));
   } else {
     st32(self + C::kModelParameter, value);
   }
@@ -115,11 +117,11 @@ GUEST_FUNCTION(0x99C80, RegionCreature_PauseOnEvent17) {
   uint32_t self = c.g_ecx;
   c.vcall(site(1), self, 176, 32u, 0u);
   if (ld32(self + C::kLastEvent) == kEventPause) {
-    float r = creature_random(c, site, 2);
-    float v = static_cast<float>(c.fprec(static_cast<double>(r) * ldf32(guest_data::FloatOneAndHalf)));
-    stf32(self + C::kPause, v);
-    if (v != ldf32(guest_data::FloatZero)) {
-      stf32(self + C::kPauseTimer + CountdownTimer::kRemaining, v);
+    double r = creature_random(c, site, 2);
+    double v = c.fprec_mul(r, static_cast<double>(ldf32(guest_data::FloatOneAndHalf)));
+    stf32(self + C::kPause, static_cast<float>(v));
+    if (v != static_cast<double>(ldf32(guest_data::FloatZero))) {
+      stf32(self + C::kPauseTimer + CountdownTimer::kRemaining, static_cast<float>(v));
       st32(self + C::kPauseTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
       c.call_this(site(3), RegionCreature_RestartAnimation2A, self);
     }
@@ -137,7 +139,8 @@ GUEST_FUNCTION(0x99FD0, RegionCreature_ReceiveAnimationEvent) {
     if (ld32(self + C::kIdleRepeats) == 0) {
       uint32_t seed = next_random_seed(ld32(guest_data::RandomSeed));
       st32(guest_data::RandomSeed, seed);
-      double v = c.fprec(static_cast<double>(static_cast<int32_t>(seed >> 1)) * ldf32(guest_data::RandomFloatScale));
+      double v = c.fprec_mul(static_cast<double>(static_cast<int32_t>(seed >> 1)),
+                             ldf32(guest_data::RandomFloatScale));
       stf32(self + C::kModelParameter, static_cast<float>(v));
       seed = next_random_seed(seed);
       st32(guest_data::RandomSeed, seed);

@@ -32,7 +32,7 @@ void segment_normalise(GuestContext& c, float* u, int n) {
   if (q >= segment_k(guest_data::FloatZero)) {
     double root = x87_step::fsqrt(c, q);
     if (root > segment_k(guest_data::NormaliseMinLength)) {
-      double s = c.fprec(static_cast<double>(segment_k(guest_data::FloatOne)) / root);
+      double s = c.fprec_div(static_cast<double>(segment_k(guest_data::FloatOne)), root);
       for (int i = 0; i < n; ++i) u[i] = static_cast<float>(c.fprec(u[i] * s));
     }
   }

@@ -57,7 +57,8 @@ GUEST_FUNCTION(0x0E2570, ChargeSlot_FireSpread) {
         c.icall_this(site(7), guest_addr::Character_SetMotionFromVector, p2, dir);
         double roll = float_objects_random(c, site(8));
         stf32(rot.addr() + Vec4::kZ,
-              static_cast<float>(c.fprec(roll * static_cast<double>(ldf32(guest_data::FloatTwoPi)))));
+              static_cast<float>(
+                  c.fprec_mul(roll, static_cast<double>(ldf32(guest_data::FloatTwoPi)))));
         c.icall_this(site(9), guest_addr::ObjectModel_SetVector216, p2, rot.addr());
         st32(p2 + LaunchedShot::kSpinA, kSpin);
         st32(p2 + LaunchedShot::kSpinB, kSpin);

@@ -86,12 +86,13 @@ struct FloatObjectsVec {
 };
 
 inline FloatObjectsVec float_objects_normalise(GuestContext& c, FloatObjectsVec d) {
-  double q = c.fprec(c.fprec(c.fprec(d.v[0] * d.v[0]) + c.fprec(d.v[1] * d.v[1])) + c.fprec(d.v[2] * d.v[2]));
+  double q = c.fprec(c.fprec(c.fprec_mul(d.v[0], d.v[0]) + c.fprec_mul(d.v[1], d.v[1])) +
+                     c.fprec_mul(d.v[2], d.v[2]));
   if (q >= static_cast<double>(ldf32(guest_data::FloatZero))) {
     double l = x87_step::fsqrt(c, q);
     if (l > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0))) {
-      double k = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / l);
-      for (double& e : d.v) e = c.fprec(e * k);
+      double k = c.fprec_div(static_cast<double>(ldf32(guest_data::FloatOne)), l);
+      for (double& e : d.v) e = c.fprec_mul(e, k);
     }
   }
   return d;

@@ -27,12 +27,16 @@ GUEST_FUNCTION(0x0E2F00, KeyedGroup_Replenish) {
     GuestLocal pos(c, Vec4::kSize);
     double zero = static_cast<double>(ldf32(guest_data::FloatZero));
     for (uint32_t k = count; k < KeyedGroupOwner::kMembers; ++k) {
-      double r = static_cast<float>(c.fprec(float_objects_random(c, site(2)) * static_cast<double>(ldf32(guest_data::FloatTen))));
-      double a = static_cast<float>(c.fprec(float_objects_random(c, site(3)) * static_cast<double>(ldf32(guest_data::FloatTwoPi))));
+      double r = static_cast<float>(c.fprec_mul(float_objects_random(c, site(2)),
+                                                static_cast<double>(ldf32(guest_data::FloatTen))));
+      double a = static_cast<float>(c.fprec_mul(
+          float_objects_random(c, site(3)), static_cast<double>(ldf32(guest_data::FloatTwoPi))));
       double sn = x87_step::fsin(c, a);
       double cs = x87_step::fcos(c, a);
-      double dx = c.fprec(static_cast<float>(c.fprec(zero * cs)) + static_cast<double>(static_cast<float>(c.fprec(r * sn))));
-      double dz = c.fprec(static_cast<float>(c.fprec(r * cs)) - static_cast<double>(static_cast<float>(c.fprec(zero * sn))));
+      double dx = c.fprec(static_cast<float>(c.fprec_mul(zero, cs)) +
+                          static_cast<double>(static_cast<float>(c.fprec_mul(r, sn))));
+      double dz = c.fprec(static_cast<float>(c.fprec_mul(r, cs)) -
+                          static_cast<double>(static_cast<float>(c.fprec_mul(zero, sn))));
       uint32_t own = ld32(self + RegisteredObject::kSceneObject) + SceneObjectApi::kPosition;
       stf32(pos.addr() + Vec4::kX, static_cast<float>(c.fprec(static_cast<double>(ldf32(own + Vec4::kX)) + static_cast<float>(dx))));
       st32(pos.addr() + Vec4::kY, ld32(own + Vec4::kY));

@@ -55,8 +55,8 @@ GUEST_FUNCTION(0x0E5DE0, LinkedNodeSet_BuildWobbleOffset) {
   if ((ld32(self + LinkedNodeSet::kFlags) & LinkedNodeSet::kWide) != 0)
     e = c.fprec(t * c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) - c.fprec(t * t)));
   double amp = static_cast<double>(ldf32(self + LinkedNodeSet::kAmplitude));
-  double x = c.fprec(c.fprec(posing_sin(c, pa) * amp) * e);
-  double y = c.fprec(c.fprec(posing_sin(c, pb) * amp) * e);
+  double x = c.fprec(c.fprec_mul(posing_sin(c, pa), amp) * e);
+  double y = c.fprec(c.fprec_mul(posing_sin(c, pb), amp) * e);
   posing_identity(out);
   stf32(out + Matrix4::kTranslation + Vec4::kX, static_cast<float>(x));
   stf32(out + Matrix4::kTranslation + Vec4::kY, static_cast<float>(y));
@@ -77,11 +77,14 @@ GUEST_FUNCTION(0x0E5E90, LinkedNodeSet_PoseScaledItem) {
       st32(s.addr() + Matrix4::element(1, 1), kWideScale);
     }
     double zero = static_cast<double>(ldf32(guest_data::FloatZero));
-    posing_walk(c, site, self, model, s.addr(), LinkedNodeSet::kPhaseA3, LinkedNodeSet::kPhaseB3, [&](uint32_t n) {
-      double sn = posing_sin(c, c.fprec(static_cast<double>(n) * static_cast<double>(ldf32(guest_data::Float_31B9EC))));
-      double v = zero < sn ? sn : 0.0;
-      return c.fprec(v * static_cast<double>(ldf32(guest_data::FloatHalf)));
-    });
+    posing_walk(c, site, self, model, s.addr(), LinkedNodeSet::kPhaseA3, LinkedNodeSet::kPhaseB3,
+                [&](uint32_t n) {
+                  double sn = posing_sin(
+                      c, c.fprec_mul(static_cast<double>(n),
+                                     static_cast<double>(ldf32(guest_data::Float_31B9EC))));
+                  double v = zero < sn ? sn : 0.0;
+                  return c.fprec_mul(v, static_cast<double>(ldf32(guest_data::FloatHalf)));
+                });
   }
   c.ret(4);
 }
@@ -111,10 +114,14 @@ GUEST_FUNCTION(0x0E6100, LinkedNodeSet_PoseRotatedItem) {
     stf32(r.addr() + Matrix4::element(0, 1), sa);
     stf32(r.addr() + Matrix4::element(1, 0), -sa);
     stf32(r.addr() + Matrix4::element(1, 1), ca);
-    posing_walk(c, site, self, model, r.addr(), LinkedNodeSet::kPhaseA, LinkedNodeSet::kPhaseB, [&](uint32_t n) {
-      double sn = posing_sin(c, c.fprec(static_cast<double>(n) * static_cast<double>(ldf32(guest_data::Float_31B9EC))));
-      return c.fprec(c.fprec(sn * static_cast<double>(ldf32(guest_data::FloatHalf))) * w);
-    });
+    posing_walk(
+        c, site, self, model, r.addr(), LinkedNodeSet::kPhaseA, LinkedNodeSet::kPhaseB,
+        [&](uint32_t n) {
+          double sn =
+              posing_sin(c, c.fprec_mul(static_cast<double>(n),
+                                        static_cast<double>(ldf32(guest_data::Float_31B9EC))));
+          return c.fprec(c.fprec_mul(sn, static_cast<double>(ldf32(guest_data::FloatHalf))) * w);
+        });
   }
   c.ret(8);
 }

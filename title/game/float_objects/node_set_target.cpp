@@ -33,7 +33,8 @@ FloatObjectsVec target_diff(GuestContext& c, uint32_t a, uint32_t b) {
 
 double target_len2(GuestContext& c, const FloatObjectsVec& d) {
   return static_cast<float>(
-      c.fprec(c.fprec(c.fprec(d.v[0] * d.v[0]) + c.fprec(d.v[1] * d.v[1])) + c.fprec(d.v[2] * d.v[2])));
+      c.fprec(c.fprec(c.fprec_mul(d.v[0], d.v[0]) + c.fprec_mul(d.v[1], d.v[1])) +
+              c.fprec_mul(d.v[2], d.v[2])));
 }
 
 // The facing test: the normalised (D.x, D.y, D.z, 0) dotted with the four words of v.
@@ -50,15 +51,17 @@ double target_facing(GuestContext& c, const FloatObjectsVec& d, uint32_t v) {
 // out = base + s x D (four components).
 void target_place(GuestContext& c, uint32_t out, uint32_t base, double s, const FloatObjectsVec& d) {
   for (uint32_t i = 0; i < 4; ++i)
-    stf32(out + 4 * i, static_cast<float>(c.fprec(static_cast<double>(ldf32(base + 4 * i)) + c.fprec(s * d.v[i]))));
+    stf32(out + 4 * i, static_cast<float>(c.fprec(static_cast<double>(ldf32(base + 4 * i)) +
+                                                  c.fprec_mul(s, d.v[i]))));
 }
 
 // +1528 = hold base + hold spread x Random_Float.
 void target_hold(GuestContext& c, uint32_t ret, uint32_t self) {
   double r = float_objects_random(c, ret);
   stf32(self + NodeSetChargeSlot::kHold,
-        static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::Float_2F0790)) +
-                                   c.fprec(static_cast<double>(ldf32(guest_data::FloatTen)) * r))));
+        static_cast<float>(
+            c.fprec(static_cast<double>(ldf32(guest_data::Float_2F0790)) +
+                    c.fprec_mul(static_cast<double>(ldf32(guest_data::FloatTen)), r))));
 }
 
 }  // namespace
@@ -174,8 +177,9 @@ GUEST_FUNCTION(0x0E4F60, NodeSetChargeSlot_TrackTarget) {
         } else if (body == base + NodeSetChargeSlot::kTrackBodySearch) {
           double s = static_cast<double>(ldf32(self + NodeSetChargeSlot::kReach));
           double r = float_objects_random(c, site(3));
-          float x = static_cast<float>(c.fprec(c.fprec(static_cast<double>(ldf32(guest_data::FloatThree)) * c.fprec(s * r)) -
-                                               static_cast<double>(ldf32(guest_data::FloatOneAndHalf))));
+          float x = static_cast<float>(c.fprec(
+              c.fprec(static_cast<double>(ldf32(guest_data::FloatThree)) * c.fprec_mul(s, r)) -
+              static_cast<double>(ldf32(guest_data::FloatOneAndHalf))));
           float_objects_put4(tmp.addr(), x, 0.0f, ahead, 0.0f);
           float_objects_rotate(c, site(4), p.addr(), tmp.addr(), a.addr());
           for (uint32_t i = 0; i < 4; ++i)
@@ -186,7 +190,8 @@ GUEST_FUNCTION(0x0E4F60, NodeSetChargeSlot_TrackTarget) {
             st32(self + NodeSetChargeSlot::kState, static_cast<uint32_t>(NodeSetChargeSlot::kTargeted));
           double r2 = float_objects_random(c, site(5));
           stf32(self + NodeSetChargeSlot::kHold,
-                static_cast<float>(c.fprec(unit + c.fprec(static_cast<double>(ldf32(guest_data::FloatTen)) * r2))));
+                static_cast<float>(c.fprec(
+                    unit + c.fprec_mul(static_cast<double>(ldf32(guest_data::FloatTen)), r2))));
           c.call_this(site(6), NodeSetChargeSlot_SelectTarget, self);
         } else if (body == base + NodeSetChargeSlot::kTrackBodyCheck) {
           c.call_this(site(7), NodeSetChargeSlot_SelectTarget, self);
@@ -229,12 +234,14 @@ GUEST_FUNCTION(0x0E4F60, NodeSetChargeSlot_TrackTarget) {
       if (obj != 0) {
         c.icall_cdecl(site(13), guest_addr::InvokeLinked324Slot75, rec.addr(), ld32(obj + RegisteredObject::kSceneObject));
         if (c.al() == 0) goto done;
-        double q = c.fprec(c.fprec(c.fprec(r.v[0] * r.v[0]) + c.fprec(r.v[1] * r.v[1])) + c.fprec(r.v[2] * r.v[2]));
+        double q = c.fprec(c.fprec(c.fprec_mul(r.v[0], r.v[0]) + c.fprec_mul(r.v[1], r.v[1])) +
+                           c.fprec_mul(r.v[2], r.v[2]));
         double l = q >= static_cast<double>(ldf32(guest_data::FloatZero)) ? x87_step::fsqrt(c, q)
                                                                            : static_cast<double>(ldf32(guest_data::FloatZero));
         double lhs = c.fprec(static_cast<double>(ldf32(guest_data::Float_2FE094)) *
                              static_cast<double>(ldf32(rec.addr() + AttachPointQuery::kClearance)));
-        double rhs = c.fprec(c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) - frac) * l);
+        double rhs =
+            c.fprec_mul(c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) - frac), l);
         if (!(lhs < rhs)) goto done;
       }
       st32(self + ChargeSlot::kFlags, ld32(self + ChargeSlot::kFlags) | NodeSetChargeSlot::kClipped);
@@ -242,8 +249,9 @@ GUEST_FUNCTION(0x0E4F60, NodeSetChargeSlot_TrackTarget) {
       st32(self + NodeSetChargeSlot::kTargetId, 0);
       double rr = float_objects_random(c, site(14));
       stf32(self + NodeSetChargeSlot::kHold,
-            static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatTen)) *
-                                       c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) + rr))));
+            static_cast<float>(
+                c.fprec(static_cast<double>(ldf32(guest_data::FloatTen)) *
+                        c.fprec_add(static_cast<double>(ldf32(guest_data::FloatOne)), rr))));
     }
   done:;
   }

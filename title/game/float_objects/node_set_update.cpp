@@ -34,8 +34,8 @@ GUEST_FUNCTION(0x0E8B50, LinkedNodeSet_Update) {
   if (m2 >= zero) {
     double m = x87_step::fsqrt(c, m2);
     if (m > update_ld(guest_data::NormaliseMinLength_2F03A0)) {
-      double f = c.fprec(one / m);
-      for (double& e : vn) e = static_cast<float>(c.fprec(e * f));
+      double f = c.fprec_div(one, m);
+      for (double& e : vn) e = static_cast<float>(c.fprec_mul(e, f));
     }
   }
   // The path points.
@@ -74,14 +74,16 @@ GUEST_FUNCTION(0x0E8B50, LinkedNodeSet_Update) {
     uint32_t k = c.g_eax % kPulseKinds;
     if (update_ld(x + LinkedNodeSet::kPulseStrengths + 4 * k) < ce) {
       double ra = float_objects_random(c, site(3));
-      stf32(x + LinkedNodeSet::kPulseAngles + 4 * k, static_cast<float>(c.fprec(update_ld(guest_data::FloatTwoPi) * ra)));
+      stf32(x + LinkedNodeSet::kPulseAngles + 4 * k,
+            static_cast<float>(c.fprec_mul(update_ld(guest_data::FloatTwoPi), ra)));
       c.icall_this(site(4), guest_addr::Random_Int, guest_data::GameRandomSeed);
       int32_t r = static_cast<int32_t>(c.g_eax % kPulseLevels);
       stf32(x + LinkedNodeSet::kPulseStrengths + 4 * k,
-            static_cast<float>(c.fprec(one + c.fprec(update_ld(guest_data::Float_2F0AA4) * static_cast<double>(r)))));
+            static_cast<float>(c.fprec(
+                one + c.fprec_mul(update_ld(guest_data::Float_2F0AA4), static_cast<double>(r)))));
       double rc = float_objects_random(c, site(5));
       stf32(x + LinkedNodeSet::kPulseCountdown,
-            static_cast<float>(c.fprec(c.fprec(one + rc) * update_ld(guest_data::FloatFive))));
+            static_cast<float>(c.fprec(c.fprec_add(one, rc) * update_ld(guest_data::FloatFive))));
     }
   }
   double decay = c.fprec(update_ld(guest_data::Float_2F0AA4) * dt);

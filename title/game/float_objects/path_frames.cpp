@@ -38,11 +38,12 @@ void frames_one(GuestContext& c, GuestSite site, uint32_t n, uint32_t cur, uint3
   if (len2 >= zero) {
     double l = x87_step::fsqrt(c, len2);
     if (l > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0))) {
-      double f = c.fprec(one / l);
-      for (double& e : d) e = static_cast<float>(c.fprec(e * f));
+      double f = c.fprec_div(one, l);
+      for (double& e : d) e = static_cast<float>(c.fprec_mul(e, f));
     }
   }
-  double yaw = c.fprec(x87_step::fpatan(c, d[0], d[2]) + static_cast<double>(ldf32(guest_data::FloatPi)));
+  double yaw =
+      c.fprec_add(x87_step::fpatan(c, d[0], d[2]), static_cast<double>(ldf32(guest_data::FloatPi)));
   double p = d[1];
   if (p > one) {
     p = 1.0;
@@ -54,7 +55,7 @@ void frames_one(GuestContext& c, GuestSite site, uint32_t n, uint32_t cur, uint3
   double pitch = c.fpop();
   double sy = x87_step::fsin(c, yaw), cy = x87_step::fcos(c, yaw);
   double sp = x87_step::fsin(c, pitch), cp = x87_step::fcos(c, pitch);
-  auto m = [&](double a, double b) { return c.fprec(a * b); };
+  auto m = [&](double a, double b) { return c.fprec_mul(a, b); };
   guest_fill32(q, 0, 16);
   stf32(q + Matrix4::element(0, 0), static_cast<float>(c.fprec(m(cr, cy) + m(m(sr, sy), sp))));
   stf32(q + Matrix4::element(0, 1), static_cast<float>(m(sr, cp)));
@@ -151,7 +152,7 @@ GUEST_FUNCTION(0x0E8120, ZigzagPathObject_BuildPathFrames) {
     double sp = x87_step::fsin(c, ap), cp = static_cast<float>(x87_step::fcos(c, ap));
     double sy = x87_step::fsin(c, ay), cy = static_cast<float>(x87_step::fcos(c, ay));
     double sr = x87_step::fsin(c, ar), cr = static_cast<float>(x87_step::fcos(c, ar));
-    auto mul = [&](double a, double b) { return c.fprec(a * b); };
+    auto mul = [&](double a, double b) { return c.fprec_mul(a, b); };
     guest_fill32(m.addr(), 0, 16);
     stf32(m.addr() + Matrix4::element(0, 0), static_cast<float>(c.fprec(mul(cr, cy) + mul(mul(sr, sy), sp))));
     stf32(m.addr() + Matrix4::element(0, 1), static_cast<float>(mul(sr, cp)));

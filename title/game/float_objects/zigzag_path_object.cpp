@@ -14,9 +14,9 @@ double zz_ld(uint32_t a) { return static_cast<double>(ldf32(a)); }
 void zz_heading(GuestContext& c, double yaw, double v[4]) {
   double c0 = zz_ld(guest_data::FloatZero), c1 = zz_ld(guest_data::FloatTenth);
   double cs = x87_step::fcos(c, yaw), sn = x87_step::fsin(c, yaw);
-  v[0] = static_cast<float>(c.fprec(c.fprec(c0 * cs) + c.fprec(c1 * sn)));
+  v[0] = static_cast<float>(c.fprec(c.fprec_mul(c0, cs) + c.fprec_mul(c1, sn)));
   v[1] = 0.0;
-  v[2] = static_cast<float>(c.fprec(c.fprec(c1 * cs) - c.fprec(c0 * sn)));
+  v[2] = static_cast<float>(c.fprec(c.fprec_mul(c1, cs) - c.fprec_mul(c0, sn)));
   v[3] = 0.0;
 }
 
@@ -24,13 +24,14 @@ void zz_heading(GuestContext& c, double yaw, double v[4]) {
 // length epsilon; otherwise U = v.
 void zz_unit(GuestContext& c, const double v[4], double u[4]) {
   double zero = zz_ld(guest_data::FloatZero);
-  double q = c.fprec(c.fprec(c.fprec(v[0] * v[0]) + c.fprec(v[1] * v[1])) + c.fprec(v[2] * v[2]));
+  double q =
+      c.fprec(c.fprec(c.fprec_mul(v[0], v[0]) + c.fprec_mul(v[1], v[1])) + c.fprec_mul(v[2], v[2]));
   for (int i = 0; i < 4; ++i) u[i] = v[i];
   if (q >= zero) {
     double l = x87_step::fsqrt(c, q);
     if (l > zz_ld(guest_data::NormaliseMinLength_2F03A0)) {
-      double f = c.fprec(zz_ld(guest_data::FloatOne) / l);
-      for (int i = 0; i < 3; ++i) u[i] = static_cast<float>(c.fprec(v[i] * f));
+      double f = c.fprec_div(zz_ld(guest_data::FloatOne), l);
+      for (int i = 0; i < 3; ++i) u[i] = static_cast<float>(c.fprec_mul(v[i], f));
       u[3] = static_cast<float>(c.fprec(zero * f));
     }
   }
@@ -40,9 +41,9 @@ void zz_unit(GuestContext& c, const double v[4], double u[4]) {
 void zz_side(GuestContext& c, const double u[4], double n[4]) {
   uint32_t k = guest_data::Vector_34DCD8;
   double kx = zz_ld(k + Vec4::kX), ky = zz_ld(k + Vec4::kY), kz = zz_ld(k + Vec4::kZ);
-  n[0] = static_cast<float>(c.fprec(c.fprec(ky * u[2]) - c.fprec(kz * u[1])));
-  n[1] = static_cast<float>(c.fprec(c.fprec(kz * u[0]) - c.fprec(kx * u[2])));
-  n[2] = static_cast<float>(c.fprec(c.fprec(kx * u[1]) - c.fprec(ky * u[0])));
+  n[0] = static_cast<float>(c.fprec(c.fprec_mul(ky, u[2]) - c.fprec_mul(kz, u[1])));
+  n[1] = static_cast<float>(c.fprec(c.fprec_mul(kz, u[0]) - c.fprec_mul(kx, u[2])));
+  n[2] = static_cast<float>(c.fprec(c.fprec_mul(kx, u[1]) - c.fprec_mul(ky, u[0])));
   n[3] = 0.0;
 }
 
@@ -51,13 +52,14 @@ uint32_t zz_point(uint32_t self, uint32_t j) { return self + ZigzagPathObject::k
 
 // point = base + k x v (four components).
 void zz_put(GuestContext& c, uint32_t point, const double base[4], double k, const double v[4]) {
-  for (uint32_t i = 0; i < 4; ++i) stf32(point + 4 * i, static_cast<float>(c.fprec(base[i] + c.fprec(k * v[i]))));
+  for (uint32_t i = 0; i < 4; ++i)
+    stf32(point + 4 * i, static_cast<float>(c.fprec_add(base[i], c.fprec_mul(k, v[i]))));
 }
 
 // A turn towards the wanted angle: c1 x WrapAngle(wanted - current), cut to the turn limits.
 double zz_turn(GuestContext& c, uint32_t ret, double wanted, double current) {
-  c.icall_cdecl(ret, guest_addr::WrapAngle, static_cast<float>(c.fprec(wanted - current)));
-  double a = c.fprec(zz_ld(guest_data::FloatTenth) * c.fpop());
+  c.icall_cdecl(ret, guest_addr::WrapAngle, static_cast<float>(c.fprec_sub(wanted, current)));
+  double a = c.fprec_mul(zz_ld(guest_data::FloatTenth), c.fpop());
   double most = zz_ld(guest_data::Float_318244);
   if (std::fabs(a) > most) a = a < zz_ld(guest_data::FloatZero) ? zz_ld(guest_data::Float_31BA0C) : most;
   return static_cast<float>(a);
@@ -79,12 +81,12 @@ void zz_steer(GuestContext& c, GuestSite site, bool three_d) {
   if (three_d) {
     double c0 = zero, c1 = zz_ld(guest_data::FloatTenth);
     double cx = x87_step::fcos(c, rx), sx = x87_step::fsin(c, rx);
-    double y = c.fprec(c.fprec(c0 * cx) - c.fprec(c1 * sx));
-    double r = c.fprec(c.fprec(c1 * cx) + c.fprec(c0 * sx));
+    double y = c.fprec(c.fprec_mul(c0, cx) - c.fprec_mul(c1, sx));
+    double r = c.fprec(c.fprec_mul(c1, cx) + c.fprec_mul(c0, sx));
     double cy = x87_step::fcos(c, yaw), sy = x87_step::fsin(c, yaw);
-    v[0] = static_cast<float>(c.fprec(c.fprec(r * sy) + c.fprec(c0 * cy)));
+    v[0] = static_cast<float>(c.fprec(c.fprec_mul(r, sy) + c.fprec_mul(c0, cy)));
     v[1] = static_cast<float>(y);
-    v[2] = static_cast<float>(c.fprec(c.fprec(r * cy) - c.fprec(c0 * sy)));
+    v[2] = static_cast<float>(c.fprec(c.fprec_mul(r, cy) - c.fprec_mul(c0, sy)));
     v[3] = 0.0;
   } else {
     zz_heading(c, yaw, v);
@@ -98,9 +100,10 @@ void zz_steer(GuestContext& c, GuestSite site, bool three_d) {
   double dy = d[1];
   if (l2 >= zero) {
     double l = x87_step::fsqrt(c, l2);
-    if (l > zz_ld(guest_data::NormaliseMinLength_2F03A0)) dy = static_cast<float>(c.fprec(d[1] / l));
+    if (l > zz_ld(guest_data::NormaliseMinLength_2F03A0))
+      dy = static_cast<float>(c.fprec_div(d[1], l));
   }
-  double heading = c.fprec(x87_step::fpatan(c, d[0], d[2]) + zz_ld(guest_data::FloatPi));
+  double heading = c.fprec_add(x87_step::fpatan(c, d[0], d[2]), zz_ld(guest_data::FloatPi));
   double new_yaw = c.fprec(yaw + zz_turn(c, site(1), heading, yaw));
   c.icall_cdecl(site(2), guest_addr::ClampedArcSin, static_cast<float>(dy));
   double pitch = c.fpop();
@@ -113,7 +116,7 @@ void zz_steer(GuestContext& c, GuestSite site, bool three_d) {
   // The move along the heading and the path clocks.
   double moved[4];
   for (uint32_t i = 0; i < 4; ++i) {
-    double m = static_cast<float>(c.fprec(h * u[i]));
+    double m = static_cast<float>(c.fprec_mul(h, u[i]));
     moved[i] = static_cast<float>(c.fprec(zz_ld(pos + 4 * i) - m));
   }
   stf32(self + ZigzagPathObject::kPathClock, static_cast<float>(c.fprec(zz_ld(self + ZigzagPathObject::kPathClock) + h)));
@@ -133,7 +136,7 @@ void zz_steer(GuestContext& c, GuestSite site, bool three_d) {
     double w = x87_step::fsin(c, c.fprec(zz_ld(guest_data::FloatHalfPi) * c.fprec(one + c.fprec(2.0 * ratio))));
     double amp = zz_ld(guest_data::Float_2F61A0);
     for (uint32_t i = 0; i < 4; ++i) {
-      double o = static_cast<float>(c.fprec(static_cast<float>(c.fprec(amp * n[i])) * w));
+      double o = static_cast<float>(c.fprec_mul(static_cast<float>(c.fprec_mul(amp, n[i])), w));
       head[i] = static_cast<float>(c.fprec(moved[i] + o));
     }
   }
@@ -180,13 +183,14 @@ GUEST_FUNCTION(0x0E6BE0, ZigzagPathObject_SetUp) {
   st32(self + ZigzagPathObject::kTotalClock, 0);
   auto draw = [&](uint32_t n_site, uint32_t scale, double add) {
     double r = float_objects_random(c, site(n_site));
-    return static_cast<float>(c.fprec(c.fprec(r * zz_ld(scale)) + add));
+    return static_cast<float>(c.fprec(c.fprec_mul(r, zz_ld(scale)) + add));
   };
   stf32(self + ZigzagPathObject::kSpeed, draw(5, guest_data::Float_2FCE58, zz_ld(guest_data::Float_2F0AA0)));
   stf32(self + ZigzagPathObject::kStepLength, draw(6, guest_data::Float_2F7758, zz_ld(guest_data::FloatSixTenths)));
   stf32(self + ZigzagPathObject::kFrameStep, draw(7, guest_data::FloatTenth, zz_ld(guest_data::Float_2FABC0)));
   stf32(self + ZigzagPathObject::kTimer,
-        static_cast<float>(c.fprec(float_objects_random(c, site(8)) * zz_ld(guest_data::FloatHundred))));
+        static_cast<float>(
+            c.fprec_mul(float_objects_random(c, site(8)), zz_ld(guest_data::FloatHundred))));
   uint32_t home = self + ZigzagPathObject::kHome;
   guest_copy(home, pos, Vec4::kSize);
   stf32(pos + Vec4::kY, static_cast<float>(c.fprec(zz_ld(home + Vec4::kY) - hgt)));
@@ -196,20 +200,27 @@ GUEST_FUNCTION(0x0E6BE0, ZigzagPathObject_SetUp) {
   zz_put(c, zz_point(self, 1), p0, -1.0, v);
   double step = zz_ld(self + ZigzagPathObject::kStepLength);
   double delta[4], r[4] = {p0[0], p0[1], p0[2], p0[3]};
-  for (uint32_t i = 0; i < 4; ++i) delta[i] = static_cast<float>(c.fprec(step * u[i]));
+  for (uint32_t i = 0; i < 4; ++i) delta[i] = static_cast<float>(c.fprec_mul(step, u[i]));
   for (uint32_t j = 2; j < ZigzagPathObject::kPointCount; ++j) {
-    double a = c.fprec(c.fprec(static_cast<double>(j & 1) * zz_ld(guest_data::FloatPi)) + zz_ld(guest_data::FloatHalfPi));
-    double side = static_cast<float>(c.fprec(zz_ld(guest_data::Float_2F61A0) * x87_step::fsin(c, a)));
+    double a = c.fprec(c.fprec_mul(static_cast<double>(j & 1), zz_ld(guest_data::FloatPi)) +
+                       zz_ld(guest_data::FloatHalfPi));
+    double side =
+        static_cast<float>(c.fprec_mul(zz_ld(guest_data::Float_2F61A0), x87_step::fsin(c, a)));
     zz_put(c, zz_point(self, j), r, side, n);
     for (uint32_t i = 0; i < 4; ++i) r[i] = static_cast<float>(c.fprec(r[i] + delta[i]));
   }
   // The target: (zero, 0, 2) turned by a random angle, added to home.
-  double theta = static_cast<float>(c.fprec(float_objects_random(c, site(9)) * zz_ld(guest_data::FloatTwoPi)));
+  double theta = static_cast<float>(
+      c.fprec_mul(float_objects_random(c, site(9)), zz_ld(guest_data::FloatTwoPi)));
   double sn = x87_step::fsin(c, theta), cs = x87_step::fcos(c, theta);
   uint32_t target = self + ZigzagPathObject::kTarget;
-  stf32(target + Vec4::kX, static_cast<float>(c.fprec(zz_ld(home + Vec4::kX) + c.fprec(c.fprec(2.0 * sn) + c.fprec(zero * cs)))));
+  stf32(target + Vec4::kX,
+        static_cast<float>(c.fprec(zz_ld(home + Vec4::kX) +
+                                   c.fprec(c.fprec_mul(2.0, sn) + c.fprec_mul(zero, cs)))));
   st32(target + Vec4::kY, ld32(home + Vec4::kY));
-  stf32(target + Vec4::kZ, static_cast<float>(c.fprec(zz_ld(home + Vec4::kZ) + c.fprec(c.fprec(2.0 * cs) - c.fprec(zero * sn)))));
+  stf32(target + Vec4::kZ,
+        static_cast<float>(c.fprec(zz_ld(home + Vec4::kZ) +
+                                   c.fprec(c.fprec_mul(2.0, cs) - c.fprec_mul(zero, sn)))));
   st32(target + Vec4::kW, ld32(home + Vec4::kW));
   st32(self + ZigzagPathObject::kMode, static_cast<uint32_t>(ZigzagPathObject::kSetUpMode));
   if (s != 0) st32(s + ZigzagPathObject::kSceneMode, ZigzagPathObject::kSceneModeValue);

@@ -114,7 +114,8 @@ GUEST_FUNCTION(0x0E9360, ZigzagPathObject_Step) {
       bool near = r < zs_ld(guest_data::Float_2FC2AC);
       if (zs_ld(timer) > zs_ld(guest_data::Float_31BA18) || near) {
         if (!zs_character_busy(c, site(3))) {
-          float a = static_cast<float>(c.fprec(zs_ld(guest_data::FloatTwoPi) * float_objects_random(c, site(4))));
+          float a = static_cast<float>(
+              c.fprec_mul(zs_ld(guest_data::FloatTwoPi), float_objects_random(c, site(4))));
           zs_offset(c, site(5), target, home, tmp.addr(), 0.0f, 0.0f, std::bit_cast<float>(ZigzagPathObject::kWanderRadius), a);
           stf32(timer, 0.0f);
         }
@@ -145,14 +146,17 @@ GUEST_FUNCTION(0x0E9360, ZigzagPathObject_Step) {
         st32(g + ZigzagPathObject::kMode, 1);
         uint32_t spawn = zs_next(c, site(9), ZigzagPathObject::kSpawnKey41, 0);
         if (spawn != 0) {
-          float radius = static_cast<float>(c.fprec(zs_ld(guest_data::FloatTen) * float_objects_random(c, site(10))));
-          float a = static_cast<float>(c.fprec(zs_ld(guest_data::FloatTwoPi) * float_objects_random(c, site(11))));
+          float radius = static_cast<float>(
+              c.fprec_mul(zs_ld(guest_data::FloatTen), float_objects_random(c, site(10))));
+          float a = static_cast<float>(
+              c.fprec_mul(zs_ld(guest_data::FloatTwoPi), float_objects_random(c, site(11))));
           zs_offset(c, site(12), p.addr(), ld32(spawn + RegisteredObject::kSceneObject) + SceneObjectApi::kPosition,
                     tmp.addr(), 0.0f, 0.0f, radius, a);
           stf32(p.addr() + Vec4::kY, static_cast<float>(c.fprec(zs_ld(p.addr() + Vec4::kY) - zs_ld(guest_data::FloatOne))));
           c.icall_this(site(13), guest_addr::SceneObject_SetPosition, scene, p.addr());
           st8(scene + SceneObjectApi::kWorldValid, 0);
-          float yaw = static_cast<float>(c.fprec(zs_ld(guest_data::FloatTwoPi) * float_objects_random(c, site(14))));
+          float yaw = static_cast<float>(
+              c.fprec_mul(zs_ld(guest_data::FloatTwoPi), float_objects_random(c, site(14))));
           stf32(scene + SceneObjectApi::kYaw, yaw);
           zs_offset(c, site(15), target, p.addr(), tmp.addr(), 0.0f, std::bit_cast<float>(ZigzagPathObject::kRespawnRise),
                     std::bit_cast<float>(ZigzagPathObject::kRespawnReach), yaw);

@@ -134,8 +134,8 @@ GUEST_FUNCTION(0x21830, GameProgress_ComputeTotal) {
   c.icall_this(site(4), guest_addr::GameProgress_GetByte86, self + GameProgressLayout::kRecord);
   total += static_cast<int32_t>(c.g_eax);
   c.fpush(static_cast<double>(total));
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::Float_2F10E4)));
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::FloatHundred)));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::Float_2F10E4)));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::FloatHundred)));
   c.icall(site(5), guest_addr::Crt_ftol);
   c.ret(0);
 }

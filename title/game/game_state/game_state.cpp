@@ -287,14 +287,14 @@ GUEST_FUNCTION(0x20C90, GameState_FrameStep) {
     if (c.g_eax != 0) {
       double t = static_cast<double>(ldf32(guest_data::FramePeriod));
       c.fpush(static_cast<double>(ldf32(guest_data::UnpausedPlayTime)));
-      c.st(0) = c.fprec(c.st(0) + t);
+      c.st(0) = c.fprec_add(c.st(0), t);
       stf32(guest_data::UnpausedPlayTime, static_cast<float>(c.fpop()));
       double threshold = static_cast<double>(ldf32(guest_data::FloatThousandth));
       if ((ld32(guest_data::IdleCountdownFlags) & IdleCountdown::kArmed) != 0 &&
           static_cast<double>(ldf32(guest_data::IdleCountdownTime)) > threshold) {
         c.fpush(t);
-        c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::Float_2F0A98)));
-        c.st(0) = c.fprec(static_cast<double>(ldf32(guest_data::IdleCountdownTime)) - c.st(0));
+        c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::Float_2F0A98)));
+        c.st(0) = c.fprec_sub(static_cast<double>(ldf32(guest_data::IdleCountdownTime)), c.st(0));
         stf32(guest_data::IdleCountdownTime, static_cast<float>(c.fpop()));
         if (static_cast<double>(ldf32(guest_data::IdleCountdownTime)) < threshold) {
           c.icall_cdecl(site(2), guest_addr::Sound_PostCmd13, IdleCountdown::kExpirySound, 0u);
@@ -371,9 +371,10 @@ GUEST_FUNCTION(0x20C90, GameState_FrameStep) {
   st32(guest_data::FrameCounter, ld32(guest_data::FrameCounter) + 1);
   int32_t divisor = lds32(guest_data::BaseRate);
   c.fpush(static_cast<double>(divisor));  // FILD
-  if (divisor < 0) c.st(0) = c.fprec(c.st(0) + static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
-  c.st(0) = c.fprec(static_cast<double>(ldf32(guest_data::BaseOverFrameRate)) / c.st(0));
-  c.st(0) = c.fprec(static_cast<double>(ldf32(guest_data::GameClock)) + c.st(0));
+  if (divisor < 0)
+    c.st(0) = c.fprec_add(c.st(0), static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
+  c.st(0) = c.fprec_div(static_cast<double>(ldf32(guest_data::BaseOverFrameRate)), c.st(0));
+  c.st(0) = c.fprec_add(static_cast<double>(ldf32(guest_data::GameClock)), c.st(0));
   stf32(guest_data::GameClock, static_cast<float>(c.fpop()));
 
   c.icall_this(site(16), guest_addr::RewardTable_Evaluate, guest_data::RewardTable, 1u);

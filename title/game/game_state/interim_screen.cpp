@@ -119,8 +119,9 @@ GUEST_FUNCTION(0x20530, InterimScreen_Draw) {
     c.icall_this(site(5), guest_addr::ScreenQuad_Submit, quad.addr(), renderer);
   }
   c.icall_this(site(6), guest_addr::Random_SetSeed, guest_data::GameRandomSeed, 0u);
-  float frames = static_cast<float>(x87(c, static_cast<double>(lds32(self + TaskNodeRec::kFrames)) *
-                                               k(guest_data::FloatThousandth)));
+  float frames =
+      static_cast<float>(x87(c, c.fprec_mul(static_cast<double>(lds32(self + TaskNodeRec::kFrames)),
+                                            k(guest_data::FloatThousandth))));
   double period = ldf64(guest_data::InterimPhasePeriod);
   auto remainder = [&](uint32_t ret, double dividend) {
     c.fpush(dividend);

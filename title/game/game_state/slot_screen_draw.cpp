@@ -26,8 +26,8 @@ struct Rect {
 // D x f(a) x f(0x2efca8) on the x87, truncated toward zero by the runtime's conversion.
 int32_t layout_value(GuestContext& c, uint32_t ret, uint32_t d, uint32_t constant) {
   c.fpush(static_cast<double>(static_cast<int32_t>(d)));
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(constant)));
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::FloatHundredth)));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(constant)));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::FloatHundredth)));
   c.icall(ret, guest_addr::Crt_ftol);
   return static_cast<int32_t>(c.g_eax);
 }
@@ -155,9 +155,11 @@ GUEST_FUNCTION(0x267A0, SaveSlotScreen_DrawSlotSummary) {
       print_rect(target, percent_sub(c, site(20), scratch, r, 0, 9, 100, 23));
       double t = static_cast<double>(ldf32(record + SlotSummaryRecord::kPlayTime));
       int32_t hours = truncate(c, site(21), c.fprec(t * static_cast<double>(ldf32(guest_data::Float_2F1A18))));
-      double rest = c.fprec(t - static_cast<double>(hours * SlotScreenDraw::kSecondsPerHour));
+      double rest = c.fprec_sub(t, static_cast<double>(hours * SlotScreenDraw::kSecondsPerHour));
       int32_t minutes = truncate(c, site(22), c.fprec(rest * static_cast<double>(ldf32(guest_data::Float_2F0A98))));
-      int32_t seconds = truncate(c, site(23), c.fprec(rest - static_cast<double>(minutes * SlotScreenDraw::kSecondsPerMinute)));
+      int32_t seconds = truncate(
+          c, site(23),
+          c.fprec_sub(rest, static_cast<double>(minutes * SlotScreenDraw::kSecondsPerMinute)));
       uint32_t day = static_cast<uint32_t>(static_cast<int32_t>(lds8(record + SlotSummaryRecord::kDay)));
       uint32_t month = static_cast<uint32_t>(static_cast<int32_t>(lds8(record + SlotSummaryRecord::kMonth)));
       uint32_t year = static_cast<uint32_t>(static_cast<int32_t>(lds16(record + SlotSummaryRecord::kYear)));

@@ -671,7 +671,7 @@ GUEST_FUNCTION(0x245F0, SmallObject_PlaceKind6) {
           guest_copy(position.addr(), child + AreaNode::kPosition, 3 * 4);
         } else {
           c.fpush(static_cast<double>(ldf32(position.addr() + Vec4::kY)));
-          c.st(0) = c.fprec(c.st(0) - static_cast<double>(ldf32(guest_data::FloatThree)));
+          c.st(0) = c.fprec_sub(c.st(0), static_cast<double>(ldf32(guest_data::FloatThree)));
           stf32(position.addr() + Vec4::kY, static_cast<float>(c.fpop()));
         }
         c.vcall(site(7), member, SmallObjectLoad::kSlotMemberPlace, position.addr());

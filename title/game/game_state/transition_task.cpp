@@ -445,7 +445,7 @@ GUEST_FUNCTION(0x21310, TransitionTask_Update) {
   uint32_t ramp = ld32(self + TransitionTask::kRamp);
   bool has_return = ramp != 0 && ld32(self + TransitionTask::kReturnTarget) != 0;
   c.fpush(static_cast<double>(ldf32(self + TransitionTask::kElapsed)));
-  c.st(0) = c.fprec(c.st(0) + static_cast<double>(ldf32(guest_data::FramePeriod)));
+  c.st(0) = c.fprec_add(c.st(0), static_cast<double>(ldf32(guest_data::FramePeriod)));
   stf32(self + TransitionTask::kElapsed, static_cast<float>(c.fpop()));
   auto set_state = [&](uint32_t s) { st32(self + TransitionTask::kState, s); };
   auto repeat = [&]() { return ld32(self + TransitionTask::kRepeat) != 0; };

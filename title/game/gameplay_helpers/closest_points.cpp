@@ -20,16 +20,17 @@ Vec closest_load(uint32_t addr) {
 
 Vec closest_sub(GuestContext& c, const Vec& a, const Vec& b) {
   Vec r;
-  for (int i = 0; i < 4; ++i) r[i] = static_cast<float>(c.fprec(a[i] - b[i]));
+  for (int i = 0; i < 4; ++i) r[i] = static_cast<float>(c.fprec_sub(a[i], b[i]));
   return r;
 }
 
 double closest_dot3(GuestContext& c, const Vec& a, const Vec& b) {
-  return c.fprec(c.fprec(c.fprec(a[0] * b[0]) + c.fprec(a[1] * b[1])) + c.fprec(a[2] * b[2]));
+  return c.fprec(c.fprec(c.fprec_mul(a[0], b[0]) + c.fprec_mul(a[1], b[1])) +
+                 c.fprec_mul(a[2], b[2]));
 }
 
 double closest_dot4(GuestContext& c, const Vec& a, const Vec& b) {
-  return c.fprec(closest_dot3(c, a, b) + c.fprec(a[3] * b[3]));
+  return c.fprec(closest_dot3(c, a, b) + c.fprec_mul(a[3], b[3]));
 }
 
 // The segment's direction: ab with w = k0, scaled to unit length when longer than the bound.
@@ -46,7 +47,7 @@ SegmentDirection closest_direction(GuestContext& c, const Vec& ab) {
   if (d.squared >= k0) {
     d.len = c.fprec_sqrt(d.squared);
     if (d.len > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0))) {
-      double r = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / d.len);
+      double r = c.fprec_div(static_cast<double>(ldf32(guest_data::FloatOne)), d.len);
       for (int i = 0; i < 4; ++i) d.u[i] = static_cast<float>(c.fprec(d.u[i] * r));
     }
   }
@@ -75,9 +76,10 @@ void closest_point_on_segment(GuestContext& c, uint32_t out, uint32_t a_addr, ui
     return;
   }
   if (t_out != 0 && d.len > static_cast<double>(ldf32(guest_data::ClothStickMotionSq))) {
-    stf32(t_out, static_cast<float>(c.fprec(s / d.len)));
+    stf32(t_out, static_cast<float>(c.fprec_div(s, d.len)));
   }
-  for (uint32_t i = 0; i < 4; ++i) stf32(out + 4 * i, static_cast<float>(c.fprec(a[i] + c.fprec(d.u[i] * s))));
+  for (uint32_t i = 0; i < 4; ++i)
+    stf32(out + 4 * i, static_cast<float>(c.fprec_add(a[i], c.fprec_mul(d.u[i], s))));
   c.g_eax = out;
 }
 

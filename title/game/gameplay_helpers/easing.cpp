@@ -55,7 +55,8 @@ GUEST_FUNCTION(0x155070, EaseAngleTowards) {
   }
   c.icall_cdecl(site(2), guest_addr::WrapAngle, d);
   double w = c.fpop();
-  float eased = static_cast<float>(c.fprec(static_cast<double>(ldf32(angle)) + c.fprec(w / divisor)));
+  float eased =
+      static_cast<float>(c.fprec(static_cast<double>(ldf32(angle)) + c.fprec_div(w, divisor)));
   c.icall_cdecl(site(3), guest_addr::WrapAngle, eased);
   stf32(angle, static_cast<float>(c.fpop()));
   c.set_al(0);

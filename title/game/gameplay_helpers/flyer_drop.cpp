@@ -113,7 +113,7 @@ GUEST_FUNCTION(0x15C1D0, PathFlyer_DropAttack) {
     double cx = drop_trig(c, x, false), sx = drop_trig(c, x, true);
     double cy = drop_trig(c, y, false), sy = drop_trig(c, y, true);
     double cz = drop_trig(c, z, false), sz = drop_trig(c, z, true);
-    auto mul = [&](double a, double b) { return c.fprec(a * b); };
+    auto mul = [&](double a, double b) { return c.fprec_mul(a, b); };
     const float rows[16] = {
         static_cast<float>(mul(cy, cz)),
         static_cast<float>(c.fprec(mul(mul(sx, sy), cz) + mul(cx, sz))),

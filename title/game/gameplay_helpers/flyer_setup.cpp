@@ -43,7 +43,7 @@ uint32_t flyer_attach_model(GuestContext& c, GuestSite site, int n, uint32_t sel
   c.icall_this(site(n + 4), guest_addr::RateNode_SetRate, item, FS::kModelRate);
   c.icall_this(site(n + 5), guest_addr::Random_Float, guest_data::GameRandomSeed);
   double r = c.fpop();
-  *rate_value = c.fprec(c.fprec(r * static_cast<double>(ldf32(guest_data::RandomRateSpan))) +
+  *rate_value = c.fprec(c.fprec_mul(r, static_cast<double>(ldf32(guest_data::RandomRateSpan))) +
                         static_cast<double>(ldf32(guest_data::Float_30E270)));
   return item;
 }

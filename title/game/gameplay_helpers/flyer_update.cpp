@@ -174,7 +174,7 @@ GUEST_FUNCTION(0x15ADA0, PathFlyer_StartDefeat) {
   c.fpush(flyer_k(v + Vec4::kZ));
   x87_op_fpatan(c);
   double heading = c.fpop();
-  float arg = static_cast<float>(c.fprec(c.fprec(heading + flyer_k(guest_data::FloatPi)) -
+  float arg = static_cast<float>(c.fprec(c.fprec_add(heading, flyer_k(guest_data::FloatPi)) -
                                          flyer_k(scene + SceneNode::kRotation + Vec4::kY)));
   c.icall_cdecl(site(1), guest_addr::WrapAngle, arg);
   double t = std::fabs(c.fpop());

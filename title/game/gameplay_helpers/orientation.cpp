@@ -44,7 +44,7 @@ GUEST_FUNCTION(0x1555F0, VectorRoutineB) {
     }
   }
 
-  auto mul = [&](double a, double b) { return c.fprec(a * b); };
+  auto mul = [&](double a, double b) { return c.fprec_mul(a, b); };
   float sx = static_cast<float>(c.fprec(mul(nz, uy) - mul(ny, uz)));
   float sy = static_cast<float>(c.fprec(mul(nx, uz) - mul(nz, ux)));
   float sz = static_cast<float>(c.fprec(mul(ux, ny) - mul(nx, uy)));

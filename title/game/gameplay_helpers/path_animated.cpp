@@ -161,8 +161,8 @@ GUEST_FUNCTION(0x1586B0, PathAnimatedObject_SetRateAnim2A) {
   } else if (!path_differs_from_zero(rate)) {
     c.icall_this(site(2), guest_addr::Random_Float, guest_data::GameRandomSeed);
     double random = c.fpop();
-    stf32(self + PAO::kRate2A,
-          static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatTen)) * random)));
+    stf32(self + PAO::kRate2A, static_cast<float>(c.fprec_mul(
+                                   static_cast<double>(ldf32(guest_data::FloatTen)), random)));
   } else {
     stf32(self + PAO::kRate2A, rate);
   }

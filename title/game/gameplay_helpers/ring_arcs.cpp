@@ -73,7 +73,7 @@ GUEST_FUNCTION(0x157690, DrawRingArc) {
     ring_set_colour(quad.addr(), 3, colour_b);
     ring_set_uv(quad.addr());
     double span = ring_span(c, site, 1, r.start, r.end);
-    float step = static_cast<float>(c.fprec(span / segments));
+    float step = static_cast<float>(c.fprec_div(span, segments));
     ring_draw_steps(c, site, quad.addr(), target, r, step, [] {});
   }
   c.ret(0);
@@ -100,7 +100,7 @@ GUEST_FUNCTION(0x157790, DrawRingArcGradient) {
     ring_set_uv(quad.addr());
     double span = ring_span(c, site, 1, r.start, r.end);
     float dt = static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / segments));
-    float step = static_cast<float>(c.fprec(static_cast<double>(dt) * span));
+    float step = static_cast<float>(c.fprec_mul(static_cast<double>(dt), span));
     float t = static_cast<float>(k0);
     // One blended colour: each byte converted, then clamped to 0..255 by its float value.
     auto blend = [&](const std::array<float, 4>& from, const std::array<float, 4>& diff, float fraction) {

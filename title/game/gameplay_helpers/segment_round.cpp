@@ -10,8 +10,8 @@
 namespace {
 
 double dot4(GuestContext& c, const double a[4], const double b[4]) {
-  double s = c.fprec(a[0] * b[0]);
-  for (int i = 1; i < 4; ++i) s = c.fprec(s + c.fprec(a[i] * b[i]));
+  double s = c.fprec_mul(a[0], b[0]);
+  for (int i = 1; i < 4; ++i) s = c.fprec(s + c.fprec_mul(a[i], b[i]));
   return s;
 }
 

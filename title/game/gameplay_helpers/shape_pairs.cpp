@@ -30,14 +30,15 @@ void shape_clear_contact(uint32_t hit) {
 bool shape_no_vector(uint32_t hit) { return (ld8(hit + ShapeHitRecord::kFlags) & ShapeHitRecord::kNoContactVector) != 0; }
 
 double shape_dot3(GuestContext& c, const std::array<double, 3>& d) {
-  return c.fprec(c.fprec(c.fprec(d[0] * d[0]) + c.fprec(d[1] * d[1])) + c.fprec(d[2] * d[2]));
+  return c.fprec(c.fprec(c.fprec_mul(d[0], d[0]) + c.fprec_mul(d[1], d[1])) +
+                 c.fprec_mul(d[2], d[2]));
 }
 
 // The contact pushing out along n (d scaled by k1 / len) by depth: -depth * n.
 void shape_store_push(GuestContext& c, uint32_t hit, const std::array<double, 3>& d, double len, double depth) {
   double inv = c.fprec(shape_k(guest_data::FloatOne) / len);
   for (uint32_t i = 0; i < 3; ++i) {
-    double n = c.fprec(d[i] * inv);
+    double n = c.fprec_mul(d[i], inv);
     stf32(hit + ShapeHitRecord::kContact + 4 * i, static_cast<float>(c.fprec(-depth * n)));
   }
 }
@@ -161,7 +162,7 @@ GUEST_FUNCTION(0x156E90, Sphere_TestOrientedBox) {
     double len2 = c.fprec_sqrt(q2);
     if (len2 > shape_k(guest_data::NormaliseMinLength)) {
       double inv = c.fprec(shape_k(guest_data::FloatOne) / len2);
-      for (double& v : n) v = c.fprec(v * inv);
+      for (double& v : n) v = c.fprec_mul(v, inv);
     }
   }
   for (uint32_t i = 0; i < 4; ++i) {
@@ -269,8 +270,9 @@ GUEST_FUNCTION(0x1572C0, Capsule_TestCapsule) {
       for (uint32_t i = 0; i < 4; ++i) {
         double dir = ldf32(seg_a + SegmentRecord::kVector + 4 * i);
         stf32(sphere + SphereFrame::kCentre + 4 * i,
-              static_cast<float>(c.fprec(static_cast<double>(ldf32(seg_a + SegmentRecord::kStart + 4 * i)) +
-                                         c.fprec(dir * t))));
+              static_cast<float>(
+                  c.fprec(static_cast<double>(ldf32(seg_a + SegmentRecord::kStart + 4 * i)) +
+                          c.fprec_mul(dir, t))));
       }
       st32(sphere + SphereFrame::kRadius, ld32(seg_a + SegmentRecord::kRadius));
       c.call_cdecl(site(4), Sphere_TestSegment, sphere.addr(), seg_b.addr(), hit);

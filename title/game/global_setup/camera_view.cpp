@@ -114,7 +114,7 @@ GUEST_FUNCTION(0x192B0, CameraOwner_UpdateView) {
       x87_op_fsqrt(c);
       double len = c.fpop();
       if (len > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0))) {
-        double r = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len);
+        double r = c.fprec_div(static_cast<double>(ldf32(guest_data::FloatOne)), len);
         vx = c.fprec(vx * r);
         vy = c.fprec(vy * r);
         vz = c.fprec(vz * r);
@@ -181,7 +181,7 @@ GUEST_FUNCTION(0x19000, CameraOwner_UpdateOffsetView) {
     x87_op_fsqrt(c);
     double len = c.fpop();
     if (len > static_cast<double>(ldf32(guest_data::NormaliseMinLength))) {
-      double r = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len);
+      double r = c.fprec_div(static_cast<double>(ldf32(guest_data::FloatOne)), len);
       h[0] = c.fprec(d[0] * r);
       h[1] = c.fprec(c0 * r);
       h[2] = c.fprec(d[2] * r);

@@ -223,7 +223,7 @@ GUEST_FUNCTION(0x11AC0, FrontEndScreen_Draw) {
     c.icall_this(site(3), guest_addr::TextRenderer_BeginPrint, target, 0x01000028u, 0x07000001u,
                  0x80808080u, 1.0f, 4u);
     c.fpush(static_cast<double>(ldf32(guest_data::FrontEndScreen_PulsePhase)));
-    c.st(0) = c.fprec(c.st(0) + static_cast<double>(ldf32(guest_data::Float_2EE920)));
+    c.st(0) = c.fprec_add(c.st(0), static_cast<double>(ldf32(guest_data::Float_2EE920)));
     stf32(guest_data::FrontEndScreen_PulsePhase, static_cast<float>(c.fpop()));
     auto widen_signed = [](uint32_t word) {
       return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(word & 0xFFFF)));
@@ -245,9 +245,9 @@ GUEST_FUNCTION(0x11AC0, FrontEndScreen_Draw) {
         c.fpush(static_cast<double>(ldf32(guest_data::FrontEndScreen_PulsePhase)));
         x87_op_fsin(c);
         double half = ldf32(guest_data::FloatHalf);
-        c.st(0) = c.fprec(c.st(0) * half);
-        c.st(0) = c.fprec(c.st(0) + half);
-        c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::AlphaScale)));
+        c.st(0) = c.fprec_mul(c.st(0), half);
+        c.st(0) = c.fprec_add(c.st(0), half);
+        c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::AlphaScale)));
         c.icall(site(6), guest_addr::Crt_ftol);
         uint32_t colour = c.g_eax * 0x1000000u + 0x808080u;
         c.icall_cdecl(site(7), guest_addr::PictureQuad_BuildGlow, block.addr(), rect.addr(),

@@ -483,7 +483,7 @@ GUEST_FUNCTION(0x14990, DrawSplitBar) {
   int32_t w = lds32(rect + ViewRect::kWidth);
   int32_t h = lds32(rect + ViewRect::kHeight);
   c.fpush(static_cast<double>(w));
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(fraction));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(fraction));
   c.icall(site(1), guest_addr::Crt_ftol);
   int32_t split = static_cast<int32_t>(c.g_eax);
   {

@@ -59,12 +59,12 @@ GUEST_FUNCTION(0x12C20, ScreenPanel_Draw) {
     uint32_t cx = static_cast<uint32_t>(x + (w >> 1));
     uint32_t cy = static_cast<uint32_t>(y + (h >> 1));
     c.fpush(static_cast<double>(f));
-    c.st(0) = c.fprec(c.st(0) + static_cast<double>(ldf32(guest_data::Float_2EEC6C)));
+    c.st(0) = c.fprec_add(c.st(0), static_cast<double>(ldf32(guest_data::Float_2EEC6C)));
     float f6c = static_cast<float>(c.fpop());
     c.icall_cdecl(site(9), guest_addr::DrawRingArcGradient, cx, cy, 20.0f, 40.0f, f, f6c, 0u, 0u,
                   ScreenPanelDraw::kLargeColourA, ScreenPanelDraw::kLargeColourB, 64.0f, target);
     c.fpush(static_cast<double>(f));
-    c.st(0) = c.fprec(c.st(0) + static_cast<double>(ldf32(guest_data::Float_2EEC68)));
+    c.st(0) = c.fprec_add(c.st(0), static_cast<double>(ldf32(guest_data::Float_2EEC68)));
     float f68 = static_cast<float>(c.fpop());
     c.icall_cdecl(site(10), guest_addr::DrawRingArc, cx, cy, 20.0f, 40.0f, f6c, f68,
                   ScreenPanelDraw::kSmallColourA, ScreenPanelDraw::kSmallColourB, 2.0f, target);

@@ -34,7 +34,7 @@ GUEST_FUNCTION(0x182C0, Ramp_Advance) {
     return;
   }
   c.fpush(static_cast<double>(ldf32(self + Ramp::kValue)));
-  c.st(0) = c.fprec(c.st(0) + rate);
+  c.st(0) = c.fprec_add(c.st(0), rate);
   double sum = c.fpop();
   stf32(self + Ramp::kValue, static_cast<float>(sum));
   if (sum < static_cast<double>(ldf32(guest_data::FloatZero))) {

@@ -122,7 +122,7 @@ GUEST_FUNCTION(0x15700, SliderWidget_Draw) {
     st32(box + ViewRect::kHeight,
          ld32(rect + ViewRect::kHeight) - SliderWidget::kBarHeightLess);
     c.fpush(x87_load_f32(self + SliderWidget::kValue));
-    c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::FloatHundredth)));
+    c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::FloatHundredth)));
     float width = static_cast<float>(c.fpop());
     c.icall_cdecl(site(3), guest_addr::DrawSplitBar, ctx, box.addr(), width,
                   SliderWidget::kBarFilled, SliderWidget::kBarEmpty);

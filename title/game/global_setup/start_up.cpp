@@ -64,10 +64,10 @@ void start_up_rect(GuestContext& c, uint32_t ret, uint32_t item, uint32_t x, uin
 void start_up_scale(GuestContext& c, uint32_t item) {
   double f = ldf32(guest_data::FloatHalf);
   c.fpush(static_cast<double>(lds32(item + start_up::kItemWidth)));
-  c.st(0) = c.fprec(c.st(0) * f);
+  c.st(0) = c.fprec_mul(c.st(0), f);
   stf32(item + start_up::kItemScaleX, static_cast<float>(c.fpop()));
   c.fpush(static_cast<double>(lds32(item + start_up::kItemHeight)));
-  c.st(0) = c.fprec(c.st(0) * f);
+  c.st(0) = c.fprec_mul(c.st(0), f);
   stf32(item + start_up::kItemScaleY, static_cast<float>(c.fpop()));
 }
 

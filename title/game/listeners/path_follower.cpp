@@ -165,13 +165,13 @@ GUEST_FUNCTION(0x14F6B0, PathFollower_SetFraction) {
     auto unsigned_to_x87 = [&](uint32_t v) {
       double x = static_cast<double>(static_cast<int32_t>(v));  // FILD
       if (static_cast<int32_t>(v) < 0) {
-        x = c.fprec(x + static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
+        x = c.fprec_add(x, static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
       }
       return x;
     };
     double total = c.fprec(static_cast<double>(ldf32(self + PathFollower::kLength)) +
                            ldf32(self + PathFollower::kClosing));
-    double target = c.fprec(c.fprec(total / unsigned_to_x87(d)) * unsigned_to_x87(n));
+    double target = c.fprec_mul(c.fprec_div(total, unsigned_to_x87(d)), unsigned_to_x87(n));
     int32_t count = path_asset_count(path_follower_asset(self));
     for (int32_t i = 0; i + 1 < count; ++i) {
       double next = path_follower_point_distance(c, site(1), self, i + 1);
@@ -319,7 +319,8 @@ GUEST_FUNCTION(0x14F680, PathFollower_DistanceToPoint) {
     c.fpush(ldf32(guest_data::LargeDistanceSentinel));
   } else {
     c.vcall(site(1), self, PathFollower::kSlotGetPointDistance, static_cast<uint32_t>(i));
-    c.st(0) = std::fabs(c.fprec(static_cast<double>(ldf32(self + PathFollower::kDistance)) - c.st(0)));
+    c.st(0) =
+        std::fabs(c.fprec_sub(static_cast<double>(ldf32(self + PathFollower::kDistance)), c.st(0)));
   }
   c.ret(4);
 }

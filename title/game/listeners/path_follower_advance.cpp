@@ -56,7 +56,7 @@ GUEST_FUNCTION(0x1505D0, PathFollower_Advance) {
   }
   if (d < zero) negative = true;
   int8_t dir = static_cast<int8_t>(ld8(self + PathFollower::kDirection));
-  d = static_cast<float>(c.fprec(static_cast<double>(d) * dir));
+  d = static_cast<float>(c.fprec_mul(static_cast<double>(d), dir));
   float p = static_cast<float>(c.fprec(static_cast<double>(ldf32(self + PathFollower::kDistance)) + d));
 
   uint16_t mode = ld16(self + PathFollower::kMode);
@@ -117,7 +117,7 @@ GUEST_FUNCTION(0x1505D0, PathFollower_Advance) {
     double a = path_follower_point_distance(c, site(4), self, i + 1);
     double b = path_follower_point_distance(c, site(5), self, i);
     double cd = path_follower_point_distance(c, site(6), self, i);
-    t = static_cast<float>(c.fprec(c.fprec(static_cast<double>(p) - cd) / c.fprec(a - b)));
+    t = static_cast<float>(c.fprec(c.fprec_sub(static_cast<double>(p), cd) / c.fprec_sub(a, b)));
   }
 
   GuestVec4 pos{self + PathFollower::kPoint};

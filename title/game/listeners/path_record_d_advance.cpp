@@ -60,7 +60,7 @@ GUEST_FUNCTION(0x152A10, PathRecordD_Advance) {
     return;
   }
   int8_t dir = static_cast<int8_t>(ld8(self + PathRecordD::kDirection));
-  d = static_cast<float>(c.fprec(static_cast<double>(d) * dir));
+  d = static_cast<float>(c.fprec_mul(static_cast<double>(d), dir));
   float p = static_cast<float>(c.fprec(static_cast<double>(ldf32(self + PathRecordD::kDistance)) + d));
   uint16_t mode = ld16(self + PathRecordD::kMode);
   if (p >= length) {

@@ -244,7 +244,7 @@ GUEST_FUNCTION(0x153060, PathRecordE_Init) {
         double len = c.fprec(std::sqrt(sq));
         if (len > static_cast<double>(ldf32(guest_data::NormaliseMinLength))) {
           double s = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len);
-          for (double& e : side) e = c.fprec(e * s);
+          for (double& e : side) e = c.fprec_mul(e, s);
         }
       }
       uint32_t row = record_e_row(self, i);

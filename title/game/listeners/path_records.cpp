@@ -95,11 +95,11 @@ GUEST_FUNCTION(0x14FD60, RandomInRecordRange) {
   double r1 = static_cast<double>(static_cast<int32_t>(records_random_draw()));
   double lo = ldf32(self + PathRecordE::kSideMin);
   double span = c.fprec(static_cast<double>(ldf32(self + PathRecordE::kSideMax)) - lo);
-  float a = static_cast<float>(c.fprec(lo + c.fprec(k * c.fprec(span * r1))));
+  float a = static_cast<float>(c.fprec(lo + c.fprec(k * c.fprec_mul(span, r1))));
   double r2 = static_cast<double>(static_cast<int32_t>(records_random_draw()));
   double vlo = ldf32(self + PathRecordE::kVerticalMin);
   double vspan = c.fprec(static_cast<double>(ldf32(self + PathRecordE::kVerticalMax)) - vlo);
-  float b = static_cast<float>(c.fprec(c.fprec(k * c.fprec(vspan * r2)) + vlo));
+  float b = static_cast<float>(c.fprec(c.fprec(k * c.fprec_mul(vspan, r2)) + vlo));
   c.icall_this(site(1), guest_addr::PathRecordE_SetOffsets, self, a, b);
   c.ret(0);
 }

@@ -120,7 +120,7 @@ GUEST_FUNCTION(0x151B10, PointListAsset_IsAboveMeanHeight) {
   for (int32_t i = 0; i < n; ++i) {
     sum = c.fprec(sum + static_cast<double>(ldf32(path_asset_entry(asset, i) + PointEntry::kY)));
   }
-  double mean = c.fprec(sum / static_cast<double>(n));
+  double mean = c.fprec_div(sum, static_cast<double>(n));
   c.set_al(mean < static_cast<double>(ldf32(c.arg(0) + Vec4::kY)) ? 1 : 0);
   c.ret(4);
 }

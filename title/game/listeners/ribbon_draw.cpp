@@ -162,7 +162,7 @@ GUEST_FUNCTION(0x14E030, RibbonStrip_Draw) {
     c.vcall(site(2), self, RibbonStrip::kSlotEndPoint, e.addr, len);
     double segments = std::ceil(c.fprec(static_cast<double>(len) / ldf32(self + RibbonStrip::kSegmentLength)));
     int32_t n = sse_cvt_to_int32(segments, 0, true);
-    float step = static_cast<float>(c.fprec(unit / static_cast<double>(n)));
+    float step = static_cast<float>(c.fprec_div(unit, static_cast<double>(n)));
 
     // Facing: the width across the line from the camera.
     GuestVec4 cam{camera + kCameraPosition};
@@ -199,7 +199,7 @@ GUEST_FUNCTION(0x14E030, RibbonStrip_Draw) {
       uint32_t mods = self + RibbonStrip::kSegmentModifiers;
       for (int32_t i = 1; i <= n; ++i) {
         int32_t index = i - 1;
-        float sp = static_cast<float>(c.fprec(unit - c.fprec(static_cast<double>(step) * i)));
+        float sp = static_cast<float>(c.fprec(unit - c.fprec_mul(static_cast<double>(step), i)));
         float t = static_cast<float>(c.fprec(unit - sp));
         double s2 = c.fprec(static_cast<double>(sp) * sp);
         double ts2 = c.fprec(c.fprec(static_cast<double>(t) + t) * sp);
@@ -259,7 +259,7 @@ GUEST_FUNCTION(0x14E5E0, ArcRibbonStrip_Draw) {
   c.fpush(h[0]);
   c.fpush(h[2]);
   x87_op_fpatan(c);
-  double theta = c.fprec(static_cast<double>(ldf32(guest_data::FloatHalfPi)) + c.fpop());
+  double theta = c.fprec_add(static_cast<double>(ldf32(guest_data::FloatHalfPi)), c.fpop());
   c.fpush(theta);
   x87_op_fsin(c);
   double sin_t = c.fpop();
@@ -267,8 +267,9 @@ GUEST_FUNCTION(0x14E5E0, ArcRibbonStrip_Draw) {
   x87_op_fcos(c);
   double cos_t = c.fpop();
   double w = ldf32(self + RibbonStrip::kWidth);
-  float side[4] = {static_cast<float>(c.fprec(w * sin_t)), static_cast<float>(c.fprec(w * floor)),
-                   static_cast<float>(c.fprec(w * cos_t)), static_cast<float>(c.fprec(w * floor))};
+  float side[4] = {
+      static_cast<float>(c.fprec_mul(w, sin_t)), static_cast<float>(c.fprec(w * floor)),
+      static_cast<float>(c.fprec_mul(w, cos_t)), static_cast<float>(c.fprec(w * floor))};
 
   double g = ldf32(self + ArcRibbonStrip::kGravity);
   double r = c.fprec(static_cast<double>(ldf32(self + ArcRibbonStrip::kApex)) + dy);
@@ -315,11 +316,16 @@ GUEST_FUNCTION(0x14E5E0, ArcRibbonStrip_Draw) {
       double drop = ldf32(guest_data::Float_2F6B4C);
       for (int32_t k = 0; k < samples - 1; k += stride) {
         double kf = static_cast<double>(static_cast<uint32_t>(k));
-        p.set(0, static_cast<float>(c.fprec(static_cast<double>(s.get(0)) + c.fprec(kf * v[0]))));
-        p.set(2, static_cast<float>(c.fprec(static_cast<double>(s.get(2)) + c.fprec(kf * v[2]))));
-        p.set(3, static_cast<float>(c.fprec(static_cast<double>(s.get(3)) + c.fprec(kf * v[3]))));
-        double fall = c.fprec(c.fprec(k_step * c.fprec(vy - c.fprec(c.fprec(kf * drop) * g))) * kf);
-        p.set(1, static_cast<float>(c.fprec(c.fprec(static_cast<double>(s.get(1)) + c.fprec(kf * v[1])) + fall)));
+        p.set(0,
+              static_cast<float>(c.fprec(static_cast<double>(s.get(0)) + c.fprec_mul(kf, v[0]))));
+        p.set(2,
+              static_cast<float>(c.fprec(static_cast<double>(s.get(2)) + c.fprec_mul(kf, v[2]))));
+        p.set(3,
+              static_cast<float>(c.fprec(static_cast<double>(s.get(3)) + c.fprec_mul(kf, v[3]))));
+        double fall =
+            c.fprec_mul(c.fprec(k_step * c.fprec(vy - c.fprec(c.fprec_mul(kf, drop) * g))), kf);
+        p.set(1, static_cast<float>(c.fprec(
+                     c.fprec(static_cast<double>(s.get(1)) + c.fprec_mul(kf, v[1])) + fall)));
         c.call_this(site(4), RibbonStrip_BuildSegment, self, p.addr, q.addr, sd.addr, 0u, 0u);
         ribbon_submit(c, site, 5, view, self);
         q.copy_from(p);

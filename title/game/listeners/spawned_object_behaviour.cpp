@@ -269,7 +269,8 @@ GUEST_FUNCTION(0x153950, SpawnedObject_Update) {
       c.fpush(d[0]);
       c.fpush(d[2]);
       x87_op_fpatan(c);
-      o.set(1, static_cast<float>(c.fprec(c.fpop() + static_cast<double>(ldf32(guest_data::FloatPi)))));
+      o.set(1, static_cast<float>(
+                   c.fprec_add(c.fpop(), static_cast<double>(ldf32(guest_data::FloatPi)))));
       o.set(2, 0.0f);
       st32(o.at(3), ld32(scene + SceneNode::kRotation + Vec4::kW));
       c.icall_this(site(9), guest_addr::SceneObject_SetVector216, scene, o.addr);

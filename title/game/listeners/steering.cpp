@@ -163,9 +163,11 @@ GUEST_FUNCTION(0x152000, PathAsset_SteerQuery) {
           float r2 = static_cast<float>(c.fprec(static_cast<double>(rho) + r_obj));
           float phi = 0.0f;
           double a = c.fprec(side + theta);
-          w.set(0, static_cast<float>(c.fprec(static_cast<double>(best_m.get(0)) - c.fprec(rho * steer_sin(c, a)))));
+          w.set(0, static_cast<float>(c.fprec(static_cast<double>(best_m.get(0)) -
+                                              c.fprec_mul(rho, steer_sin(c, a)))));
           w.set(1, rho);
-          w.set(2, static_cast<float>(c.fprec(static_cast<double>(best_m.get(2)) - c.fprec(rho * steer_cos(c, a)))));
+          w.set(2, static_cast<float>(c.fprec(static_cast<double>(best_m.get(2)) -
+                                              c.fprec_mul(rho, steer_cos(c, a)))));
           w.set(3, 0.0f);
           c.icall_cdecl(site(4), guest_addr::LargeVectorRoutineA, p.addr, w.addr, best_m.addr, rho, hit.addr);
           if (c.al() != 0) {
@@ -175,15 +177,18 @@ GUEST_FUNCTION(0x152000, PathAsset_SteerQuery) {
                                               steer_sq(c, c.fprec(static_cast<double>(p.get(2)) - hit.get(2)))), zero);
             double v = c.fprec(rho * c.fprec(dd / c.fprec(static_cast<double>(rho) + rho)));
             double across = c.fprec(ee + c.fprec(static_cast<double>(ldf32(guest_data::FloatHalf)) * dd));
-            phi = static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatPi)) + steer_atan2(c, v, across)));
+            phi = static_cast<float>(c.fprec_add(static_cast<double>(ldf32(guest_data::FloatPi)),
+                                                 steer_atan2(c, v, across)));
           }
           for (int k = 0; k < 2; ++k) {
             double turn = k == 0 ? c.fprec(static_cast<double>(phi) - side) : c.fprec(side - phi);
             float psi = static_cast<float>(c.fprec(static_cast<double>(theta) + turn));
             GuestVec4 point{out + (k == 0 ? kFirstSide : kSecondSide)};
-            point.set(0, static_cast<float>(c.fprec(static_cast<double>(best_m.get(0)) - c.fprec(r2 * steer_sin(c, psi)))));
+            point.set(0, static_cast<float>(c.fprec(static_cast<double>(best_m.get(0)) -
+                                                    c.fprec_mul(r2, steer_sin(c, psi)))));
             st32(point.at(1), ld32(target.at(1)));
-            point.set(2, static_cast<float>(c.fprec(static_cast<double>(best_m.get(2)) - c.fprec(r2 * steer_cos(c, psi)))));
+            point.set(2, static_cast<float>(c.fprec(static_cast<double>(best_m.get(2)) -
+                                                    c.fprec_mul(r2, steer_cos(c, psi)))));
             st32(point.at(3), ld32(best_m.at(3)));
           }
           if (order != 0) {

@@ -88,7 +88,8 @@ float bo_random(GuestContext& c) {
   uint32_t state = next_random_seed(ld32(guest_data::RandomSeed));
   st32(guest_data::RandomSeed, state);
   double v = static_cast<double>(state >> 1);
-  return static_cast<float>(c.fprec(v * static_cast<double>(ldf32(guest_data::RandomFloatScale))));
+  return static_cast<float>(
+      c.fprec_mul(v, static_cast<double>(ldf32(guest_data::RandomFloatScale))));
 }
 
 // The animation requested and model entry 0 bound to the state parameter.

@@ -91,8 +91,8 @@ GUEST_FUNCTION(0x2F830, GameObject_AttachAnimatedModel) {
   }
   c.icall_this(site(5), guest_addr::RateNode_SetRate, item, GameObjectUtil::kModelRate);
   c.icall_this(site(6), guest_addr::Random_Float, guest_data::GameRandomSeed);
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::ModelStartValueScale)));
-  c.st(0) = c.fprec(c.st(0) + static_cast<double>(ldf32(guest_data::Float_2F3018)));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::ModelStartValueScale)));
+  c.st(0) = c.fprec_add(c.st(0), static_cast<double>(ldf32(guest_data::Float_2F3018)));
   float start = static_cast<float>(c.fpop());
   uint32_t first = game_scene_first_attachment(util_scene(self));
   if (first != 0) stf32(first + GameModelItem::kStartValue, start);

@@ -91,7 +91,7 @@ GUEST_FUNCTION(0x2ADC0, ColourGrade_Apply) {
   stf32(self + ColourGrade::kLastBrightness, bf);
   auto map = [&](double v, uint32_t in0, uint32_t in1, uint32_t out0, uint32_t out1) {
     double o0 = gt_f(self + out0), o1 = gt_f(self + out1);
-    double r = c.fprec(o0 + c.fprec(c.fprec(c.fprec(v - gt_f(self + in0)) * c.fprec(o1 - o0)) /
+    double r = c.fprec(o0 + c.fprec(c.fprec(c.fprec_sub(v, gt_f(self + in0)) * c.fprec(o1 - o0)) /
                                     c.fprec(gt_f(self + in1) - gt_f(self + in0))));
     if (r > o1) r = o1;
     if (r < o0) r = o0;
@@ -153,7 +153,7 @@ GUEST_FUNCTION(0x2B190, GroundTint_Update) {
     distance = c.fpop();
   }
   double base = snap ? gt_f(guest_data::FloatOne) : gt_f(self + GroundTint::kBase);
-  double f = c.fprec(base + c.fprec(distance * gt_f(self + GroundTint::kGain)));
+  double f = c.fprec(base + c.fprec_mul(distance, gt_f(self + GroundTint::kGain)));
   if (f > gt_f(self + GroundTint::kHigh)) f = gt_f(self + GroundTint::kHigh);
   if (f < gt_f(self + GroundTint::kLow)) f = gt_f(self + GroundTint::kLow);
   st32(self + GroundTint::kFlags, ld32(self + GroundTint::kFlags) & ~1u);
@@ -212,7 +212,7 @@ GUEST_FUNCTION(0x2ACA0, ProximityIntensity_Update) {
     stf32(self + ProximitySource::kResult, 0.0f);
   } else {
     double one = gt_f(guest_data::FloatOne);
-    double i = c.fprec(c.fprec(radius - distance) * gt_f(guest_data::Float_2F0A98));
+    double i = c.fprec(c.fprec_sub(radius, distance) * gt_f(guest_data::Float_2F0A98));
     if (i > one) i = one;
     if ((ld32(taken + ProximitySource::kFlags) & 2) != 0) {
       double k = c.fprec(gt_f(guest_data::ProximityStrengthScale) * gt_f(taken + ProximitySource::kStrength));

@@ -186,7 +186,7 @@ GUEST_FUNCTION(0x2A8D0, ObjectParamBlockEx_UpdateConstants) {
     if (!(q < zero)) {
       double l = root(q);
       if (l > min_length) {
-        double f = c.fprec(one / l);
+        double f = c.fprec_div(one, l);
         dx = scaled(dx, f);
         dz = scaled(dz, f);
         dw = scaled(dw, f);
@@ -196,7 +196,7 @@ GUEST_FUNCTION(0x2A8D0, ObjectParamBlockEx_UpdateConstants) {
     if (!(h < zero)) {
       double m = root(h);
       if (m > min_length) {
-        double f = c.fprec(one / m);
+        double f = c.fprec_div(one, m);
         dx = scaled(dx, f);
         dz = scaled(dz, f);
       }

@@ -59,15 +59,15 @@ GUEST_FUNCTION(0x30080, ProjectileObject_Setup) {
     h = pj_sqrt(c, s2);
     m = !(h >= zero) ? zero : pj_sqrt(c, h);
   }
-  double a = std::fabs(c.fprec(pj_f(rec + LaunchRecord::kSpeed) * m));
-  double q = c.fprec(h / a);
+  double a = std::fabs(c.fprec_mul(pj_f(rec + LaunchRecord::kSpeed), m));
+  double q = c.fprec_div(h, a);
   double g = pj_f(rec + LaunchRecord::kGravity);
   double half = pj_f(guest_data::FloatHalf);
   double k = pj_f(guest_data::FloatOne);
   st32(self + ProjectileObject::kVelocity + Vec4::kW, 0);
   double vy = c.fprec(c.fprec(dy - c.fprec(half * c.fprec(c.fprec(g * q) * q))) / q);
   stf32(self + ProjectileObject::kVelocity + Vec4::kY, static_cast<float>(vy));
-  double r = c.fprec(k / h);
+  double r = c.fprec_div(k, h);
   stf32(self + ProjectileObject::kVelocity + Vec4::kX, static_cast<float>(c.fprec(a * c.fprec(dx * r))));
   stf32(self + ProjectileObject::kVelocity + Vec4::kZ, static_cast<float>(c.fprec(a * c.fprec(dz * r))));
   stf32(self + ProjectileObject::kRemaining, static_cast<float>(q));

@@ -147,7 +147,8 @@ GUEST_FUNCTION(0x312A0, RegistryBObject_HeightRangeStep) {
 // EAX = 2, or -1 without a linked model record: an idle oscillation, or a jump while asked.
 GUEST_FUNCTION(0x31030, RegistryBObject_OscillateStep) {
   uint32_t self = c.g_ecx;
-  double t = c.fprec(static_cast<double>(ld32(guest_data::FrameCounter)) * rb_f(guest_data::FloatTenth));
+  double t = c.fprec_mul(static_cast<double>(ld32(guest_data::FrameCounter)),
+                         rb_f(guest_data::FloatTenth));
   uint32_t scene = rb_scene(self);
   uint32_t model = ld32(scene + RegistryBModel::kSceneLink);
   if (model == 0) {
@@ -162,12 +163,13 @@ GUEST_FUNCTION(0x31030, RegistryBObject_OscillateStep) {
   uint16_t flags = ld16(self + RegistryBFields::kFlags560);
   if ((flags & RegistryBFields::kJumpAsked) == 0) {
     stf32(osc + Vec4::kW, 0.0f);
-    stf32(osc + Vec4::kX, static_cast<float>(c.fprec(rb_f(guest_data::Float_2F3880) * rb_sin(c, t))));
+    stf32(osc + Vec4::kX,
+          static_cast<float>(c.fprec_mul(rb_f(guest_data::Float_2F3880), rb_sin(c, t))));
     double two_t = c.fprec(t + t);
     stf32(osc + Vec4::kY, static_cast<float>(c.fprec(rb_f(guest_data::FloatTenth) *
-                                                      c.fprec(rb_sin(c, two_t) + rb_cos(c, t)))));
+                                                     c.fprec_add(rb_sin(c, two_t), rb_cos(c, t)))));
     double ft = c.fprec(rb_f(guest_data::PortalFadeScale) * t);
-    stf32(osc + Vec4::kZ, static_cast<float>(c.fprec(amp3 * rb_cos(c, ft))));
+    stf32(osc + Vec4::kZ, static_cast<float>(c.fprec_mul(amp3, rb_cos(c, ft))));
   } else if ((ld32(self + RegistryBFields::kState956) & 1) == 0) {
     c.icall_this(site(5), guest_addr::SqrtScaledSpeed, model, ldf32(self + RegistryBFields::kValue1060));
     st32(self + RegistryBFields::kState956, ld32(self + RegistryBFields::kState956) | 1);
@@ -185,10 +187,11 @@ GUEST_FUNCTION(0x31030, RegistryBObject_OscillateStep) {
   }
   {
     GuestLocal v(c, Vec4::kSize, 4);
-    stf32(v + Vec4::kX, static_cast<float>(c.fprec(rb_f(guest_data::Float_2F387C) * rb_sin(c, t))));
+    stf32(v + Vec4::kX,
+          static_cast<float>(c.fprec_mul(rb_f(guest_data::Float_2F387C), rb_sin(c, t))));
     stf32(v + Vec4::kY, 0.0f);
     double ht = c.fprec(rb_f(guest_data::FloatHalf) * t);
-    stf32(v + Vec4::kZ, static_cast<float>(c.fprec(amp3 * rb_cos(c, ht))));
+    stf32(v + Vec4::kZ, static_cast<float>(c.fprec_mul(amp3, rb_cos(c, ht))));
     stf32(v + Vec4::kW, 0.0f);
     c.icall_this(site(6), guest_addr::SceneObject_AddVector216, scene, v.addr());
   }

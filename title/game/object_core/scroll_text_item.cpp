@@ -131,7 +131,8 @@ GUEST_FUNCTION(0x2DFE0, ScrollTextItem_Init) {
   stf32(self + ScrollTextItem::kHeight, static_cast<float>(h));
   st32(self + ScrollTextItem::kLargeHeight, static_cast<uint32_t>(scroll_trunc(h)));
   st32(self + ScrollTextItem::kMediumHeight,
-       static_cast<uint32_t>(scroll_trunc(c.fprec(h * static_cast<double>(ldf32(guest_data::Float_2F0AF0))))));
+       static_cast<uint32_t>(
+           scroll_trunc(c.fprec_mul(h, static_cast<double>(ldf32(guest_data::Float_2F0AF0))))));
   c.icall_cdecl(site(6), guest_addr::SortedKeyTable_Find, ScrollConst::kFontPackage);
   c.icall_this(site(7), guest_addr::Object_ResolvePackageEntry180, owner, c.g_eax, ScrollConst::kFontSecond);
   c.vcall(site(8), owner, ScrollConst::kSlotLineHeight);
@@ -275,7 +276,7 @@ GUEST_FUNCTION(0x2E240, ScrollTextItem_Draw) {
                                                 scroll_command_reported);
             switch (static_cast<LineCommand>(rank)) {
               case LineCommand::kSpacing:
-                y = c.fprec(y + static_cast<double>(ld8(cur + ScrollLine::kParam)));
+                y = c.fprec_add(y, static_cast<double>(ld8(cur + ScrollLine::kParam)));
                 draw = false;
                 break;
               case LineCommand::kLarge:
@@ -314,7 +315,7 @@ GUEST_FUNCTION(0x2E240, ScrollTextItem_Draw) {
             uint32_t text0 = ld32(cur + ScrollLine::kText0);
             if (y < static_cast<double>(ldf32(guest_data::ScrollTopThreshold))) {
               if (draw && text0 != ScrollLine::kNoText) {
-                stf32(self + ScrollTextItem::kTop, static_cast<float>(c.fprec(y + height)));
+                stf32(self + ScrollTextItem::kTop, static_cast<float>(c.fprec_add(y, height)));
               }
               st32(self + ScrollTextItem::kLine, line + 1);
               st32(self + ScrollTextItem::kGroup, group);
@@ -342,7 +343,7 @@ GUEST_FUNCTION(0x2E240, ScrollTextItem_Draw) {
               } else {
                 text_at(0, text0, full.addr(), x);
               }
-              y = c.fprec(y + height);
+              y = c.fprec_add(y, height);
             }
           }
         }
@@ -356,7 +357,7 @@ GUEST_FUNCTION(0x2E240, ScrollTextItem_Draw) {
       }
     }
     double top = static_cast<double>(ldf32(self + ScrollTextItem::kTop));
-    if (!(c.fprec(top + y) > static_cast<double>(ldf32(guest_data::FloatZero)))) {
+    if (!(c.fprec_add(top, y) > static_cast<double>(ldf32(guest_data::FloatZero)))) {
       st32(self + ScrollTextItem::kBack, 0);
       st32(self + ScrollTextItem::kGroup, 0);
       stf32(self + ScrollTextItem::kTop, static_cast<float>(bottom));

@@ -18,10 +18,10 @@
 namespace family_fp {
 
 // One arithmetic instruction, rounded as the precision control says.
-inline double add(const GuestContext& c, double a, double b) { return c.fprec(a + b); }
-inline double sub(const GuestContext& c, double a, double b) { return c.fprec(a - b); }
-inline double mul(const GuestContext& c, double a, double b) { return c.fprec(a * b); }
-inline double div(const GuestContext& c, double a, double b) { return c.fprec(a / b); }
+inline double add(const GuestContext& c, double a, double b) { return c.fprec_add(a, b); }
+inline double sub(const GuestContext& c, double a, double b) { return c.fprec_sub(a, b); }
+inline double mul(const GuestContext& c, double a, double b) { return c.fprec_mul(a, b); }
+inline double div(const GuestContext& c, double a, double b) { return c.fprec_div(a, b); }
 inline double sqrt(GuestContext& c, double a) { return x87_step::fsqrt(c, a); }
 // a·a + b·b + c·c, summed in that order.
 inline double sq3(const GuestContext& c, double a, double b, double d) {

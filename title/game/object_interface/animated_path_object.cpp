@@ -227,8 +227,8 @@ GUEST_FUNCTION(0x764C0, AnimatedPathObject_SetupShape) {
       u_base = guest_data::Float_2F0AF0;
       u_span = guest_data::Float_30E278;
     }
-    float s = static_cast<float>(c.fprec(path_c(s_base) + c.fprec(r1 * path_c(s_span))));
-    float u = static_cast<float>(c.fprec(path_c(u_base) + c.fprec(r2 * path_c(u_span))));
+    float s = static_cast<float>(c.fprec(path_c(s_base) + c.fprec_mul(r1, path_c(s_span))));
+    float u = static_cast<float>(c.fprec(path_c(u_base) + c.fprec_mul(r2, path_c(u_span))));
     stf32(scene + SceneObjectApi::kScale + Vec4::kX, s);
     stf32(scene + SceneObjectApi::kScale + Vec4::kY, s);
     stf32(scene + SceneObjectApi::kScale + Vec4::kZ, s);

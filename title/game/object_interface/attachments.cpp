@@ -137,7 +137,7 @@ GUEST_FUNCTION(0x7AEE0, GameObject_PlaceGroundAttachment) {
   bool ground = (bits & (SecondAttachment::kBound | SecondAttachment::kBoundOnce)) != 0;
   if (!ground && (bits & SecondAttachment::kSized) != 0) {
     double tol = static_cast<double>(ldf32(guest_data::FloatThousandth));
-    auto near = [&](double v, double want) { return std::fabs(c.fprec(v - want)) < tol; };
+    auto near = [&](double v, double want) { return std::fabs(c.fprec_sub(v, want)) < tol; };
     if (near(ldf32(s + SceneObjectApi::kScale + Vec4::kX), unit) &&
         near(ldf32(s + SceneObjectApi::kScale + Vec4::kY), unit) &&
         near(ldf32(s + SceneObjectApi::kScale + Vec4::kZ), unit) &&

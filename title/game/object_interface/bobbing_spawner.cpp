@@ -130,8 +130,8 @@ GUEST_FUNCTION(0x74830, BobbingSpawner_RequestAnimationWithPhase) {
 GUEST_FUNCTION(0x74880, BobbingSpawner_RandomiseCountdown) {
   uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::Random_Float, guest_data::GameRandomSeed);
-  c.st(0) = c.fprec(c.st(0) * bob_c(guest_data::Float_2F0A9C));
-  c.st(0) = c.fprec(c.st(0) + bob_c(guest_data::BodyImpulseLimit));
+  c.st(0) = c.fprec_mul(c.st(0), bob_c(guest_data::Float_2F0A9C));
+  c.st(0) = c.fprec_add(c.st(0), bob_c(guest_data::BodyImpulseLimit));
   stf32(self + BobbingSpawner::kCountdown, static_cast<float>(c.fpop()));
   c.ret(0);
 }
@@ -199,8 +199,8 @@ GUEST_FUNCTION(0x74C40, BobbingSpawner_Update) {
   if (animation == kBobAnimIdle || animation == kBobAnimWait || animation == kBobAnimHold) {
     c.fpush(static_cast<double>(ldf32(self + BobbingSpawner::kWavePhase)));
     x87_op_fsin(c);
-    c.st(0) = c.fprec(c.st(0) * bob_c(guest_data::Float_2F0AA4));
-    c.st(0) = c.fprec(c.st(0) + bob_c(self + GameObject::kHomePosition + Vec4::kY));
+    c.st(0) = c.fprec_mul(c.st(0), bob_c(guest_data::Float_2F0AA4));
+    c.st(0) = c.fprec_add(c.st(0), bob_c(self + GameObject::kHomePosition + Vec4::kY));
     st8(scene + SceneObjectApi::kWorldValid, 0);
     stf32(scene + SceneObjectApi::kPosition + Vec4::kY, static_cast<float>(c.fpop()));
     float phase = static_cast<float>(
@@ -275,10 +275,12 @@ GUEST_FUNCTION(0x74C40, BobbingSpawner_Update) {
             x87_op_fcos(c);
             double cz = c.fpop();
             uint32_t p = spawn + SpawnConfigRecord::kPoint;
-            stf32(p + Vec4::kX, static_cast<float>(c.fprec(
-                                   bob_c(scene + SceneObjectApi::kPosition + Vec4::kX) - c.fprec(k * sx))));
-            stf32(p + Vec4::kZ, static_cast<float>(c.fprec(
-                                   bob_c(scene + SceneObjectApi::kPosition + Vec4::kZ) - c.fprec(k * cz))));
+            stf32(p + Vec4::kX,
+                  static_cast<float>(c.fprec(bob_c(scene + SceneObjectApi::kPosition + Vec4::kX) -
+                                             c.fprec_mul(k, sx))));
+            stf32(p + Vec4::kZ,
+                  static_cast<float>(c.fprec(bob_c(scene + SceneObjectApi::kPosition + Vec4::kZ) -
+                                             c.fprec_mul(k, cz))));
             stf32(p + Vec4::kY, static_cast<float>(c.fprec(
                                    bob_c(scene + SceneObjectApi::kPosition + Vec4::kY) +
                                    bob_c(guest_data::FloatOneAndHalf))));

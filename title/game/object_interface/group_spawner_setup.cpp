@@ -44,7 +44,7 @@ GUEST_FUNCTION(0x6F9F0, GroupSpawner_Setup) {
     st32(self + GroupSpawner::kInterval, kGspDefaultInterval);
   }
   c.icall_this(site(1), guest_addr::Random_Float, guest_data::GameRandomSeed);
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::FloatFour)));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::FloatFour)));
   stf32(self + GroupSpawner::kTimer + CountdownTimer::kRemaining, static_cast<float>(c.fpop()));
   st32(self + GroupSpawner::kTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
   c.icall_this(site(2), guest_addr::Object_CreateModelFromMember16, self);

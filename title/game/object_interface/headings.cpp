@@ -54,9 +54,9 @@ float headings_wrap(GuestContext& c, uint32_t ret, float h) {
   if (std::fabs(r) < half) return static_cast<float>(r);
   double full = static_cast<double>(ldf32(guest_data::FloatTwoPi));
   if (static_cast<double>(h) >= static_cast<double>(ldf32(guest_data::FloatZero))) {
-    return static_cast<float>(c.fprec(r - full));
+    return static_cast<float>(c.fprec_sub(r, full));
   }
-  return static_cast<float>(c.fprec(r + full));
+  return static_cast<float>(c.fprec_add(r, full));
 }
 
 void headings_store_yaw(uint32_t scene, float yaw) {
@@ -72,7 +72,7 @@ bool headings_guard_turns(GuestContext& c, uint32_t ret, uint32_t scene, const H
   double limit = static_cast<double>(ldf32(guest_data::FloatQuarterPi));
   if (!(std::fabs(d) > limit)) return true;
   double r2 = c.fprec(static_cast<double>(radius) * static_cast<double>(radius));
-  double flat = c.fprec(c.fprec(t.dx * t.dx) + c.fprec(t.dz * t.dz));
+  double flat = c.fprec(c.fprec_mul(t.dx, t.dx) + c.fprec_mul(t.dz, t.dz));
   return !(r2 > flat);
 }
 
@@ -238,7 +238,7 @@ GUEST_FUNCTION(0x78BA0, PoseTable_SetSlot) {
         x87_op_fsqrt(c);
         double n = c.fpop();
         if (n > static_cast<double>(ldf32(guest_data::NormaliseMinLength))) {
-          double k = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / n);
+          double k = c.fprec_div(static_cast<double>(ldf32(guest_data::FloatOne)), n);
           for (uint32_t i = 0; i < 4; ++i) {
             stf32(r + 4 * i, static_cast<float>(c.fprec(static_cast<double>(ldf32(r + 4 * i)) * k)));
           }

@@ -44,7 +44,7 @@ GUEST_FUNCTION(0x77710, GameObject_ApplyModelDelta) {
                    angles.addr(), kObjectInterfaceRotationMode);
       for (uint32_t i = 0; i < 4; ++i) {
         c.fpush(static_cast<double>(ldf32(angles + 4 * i)));
-        c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(weights + 4 * i)));
+        c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(weights + 4 * i)));
         stf32(angles + 4 * i, static_cast<float>(c.fpop()));
       }
       c.icall_this(site(3), guest_addr::SceneObject_AddVector216, scene, angles.addr());

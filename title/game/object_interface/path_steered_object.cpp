@@ -163,7 +163,8 @@ GUEST_FUNCTION(0x70CA0, PathSteeredObject_Setup) {
   st32(self + GameObject::kQueryFlags, 0xFFFFFFFFu);
   c.icall_this(site(12), guest_addr::PathSteeredObject_ResetFlap, self);
   stf32(self + PathSteeredObject::kHeight,
-        static_cast<float>(c.fprec(std::fabs(ldf64(guest_data::Double_30C748)) + pso_c(guest_data::FloatHalf))));
+        static_cast<float>(c.fprec_add(std::fabs(ldf64(guest_data::Double_30C748)),
+                                       pso_c(guest_data::FloatHalf))));
   st32(self + PathSteeredObject::kReach, kPsoReachBits);
   c.call_this(site(13), PathSteeredObject_StartMoveAnimation, self, kPsoOne, 0u);
   c.call_this(site(14), PathSteeredObject_PickNextPoint, self, 0u);
@@ -265,7 +266,7 @@ GUEST_FUNCTION(0x70F90, PathSteeredObject_SteerStep) {
     c.icall_cdecl(site(3), guest_addr::EaseAngleTowards, rot + Vec4::kX, pitch_t, pitch_div);
     float turned = static_cast<float>(c.fprec(pso_c(rot + Vec4::kY) - yaw0));
     c.icall_cdecl(site(4), guest_addr::WrapAngle, turned);
-    double r = c.fprec(c.fpop() * pso_c(guest_data::FloatFifty));
+    double r = c.fprec_mul(c.fpop(), pso_c(guest_data::FloatFifty));
     uint32_t roll_bits;
     if (r > pso_c(guest_data::FloatSixthPi)) {
       roll_bits = kPsoRollClamp;

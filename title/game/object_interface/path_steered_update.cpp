@@ -261,8 +261,10 @@ GUEST_FUNCTION(0x723F0, PathSteeredObject_Update) {
         c.fpush(ry);
         x87_op_fcos(c);
         double cs = c.fpop();
-        stf32(position + Vec4::kX, static_cast<float>(c.fprec(ps_c(position + Vec4::kX) - c.fprec(mz * sn))));
-        stf32(position + Vec4::kZ, static_cast<float>(c.fprec(ps_c(position + Vec4::kZ) - c.fprec(mz * cs))));
+        stf32(position + Vec4::kX,
+              static_cast<float>(c.fprec(ps_c(position + Vec4::kX) - c.fprec_mul(mz, sn))));
+        stf32(position + Vec4::kZ,
+              static_cast<float>(c.fprec(ps_c(position + Vec4::kZ) - c.fprec_mul(mz, cs))));
       } else {
         c.icall_cdecl(site(34), guest_addr::StepVectorTowards, position.addr(), walker_point.addr(),
                       static_cast<float>(std::fabs(mz)), kPsStepMode);

@@ -237,7 +237,7 @@ GUEST_FUNCTION(0x71800, PathWalker30CC40_Update) {
         c.icall_cdecl(site(18), guest_addr::AngleDifference, yaw0, toward);
         double diff = c.fpop();
         double steps = static_cast<double>(2u * ld16(self + PathWalker::kTurnSteps));
-        stf32(self + PathWalker::kTurnRate, static_cast<float>(c.fprec(diff / steps)));
+        stf32(self + PathWalker::kTurnRate, static_cast<float>(c.fprec_div(diff, steps)));
       } else if (event == kPwEventStop) {
         stf32(self + PathWalker::kTurnRate, 0.0f);
       } else if (event == kPwEventStep) {

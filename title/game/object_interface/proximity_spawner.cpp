@@ -138,8 +138,8 @@ GUEST_FUNCTION(0x73E20, ProximitySpawner_Setup) {
 GUEST_FUNCTION(0x73F50, ProximitySpawner_RandomiseDelay) {
   uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::Random_Float, guest_data::GameRandomSeed);
-  c.st(0) = c.fprec(c.st(0) * prox_c(guest_data::FloatTwenty));
-  c.st(0) = c.fprec(c.st(0) + prox_c(guest_data::FloatTen));
+  c.st(0) = c.fprec_mul(c.st(0), prox_c(guest_data::FloatTwenty));
+  c.st(0) = c.fprec_add(c.st(0), prox_c(guest_data::FloatTen));
   stf32(self + ProximitySpawner::kDelay, static_cast<float>(c.fpop()));
   c.ret(0);
 }
@@ -283,10 +283,12 @@ GUEST_FUNCTION(0x73FC0, ProximitySpawner_Update) {
         c.fpush(yaw);
         x87_op_fcos(c);
         double cz = c.fpop();
-        stf32(pt + Vec4::kX, static_cast<float>(c.fprec(
-                                 prox_c(scene + SceneObjectApi::kPosition + Vec4::kX) - c.fprec(k * sx))));
-        stf32(pt + Vec4::kZ, static_cast<float>(c.fprec(
-                                 prox_c(scene + SceneObjectApi::kPosition + Vec4::kZ) - c.fprec(k * cz))));
+        stf32(pt + Vec4::kX,
+              static_cast<float>(c.fprec(prox_c(scene + SceneObjectApi::kPosition + Vec4::kX) -
+                                         c.fprec_mul(k, sx))));
+        stf32(pt + Vec4::kZ,
+              static_cast<float>(c.fprec(prox_c(scene + SceneObjectApi::kPosition + Vec4::kZ) -
+                                         c.fprec_mul(k, cz))));
         stf32(pt + Vec4::kY, static_cast<float>(c.fprec(
                                  prox_c(scene + SceneObjectApi::kPosition + Vec4::kY) +
                                  prox_c(guest_data::FloatOneAndHalf))));

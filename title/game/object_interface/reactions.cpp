@@ -109,8 +109,8 @@ GUEST_FUNCTION(0x77FE0, GameObject_UpdateRecordFade) {
   double target = static_cast<double>(ldf32(self + GameObjectApi::kFadeTarget));
   if (level > target) {
     c.fpush(static_cast<double>(ldf32(guest_data::Float_2F7768)));
-    c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::BaseOverFrameRate)));
-    c.st(0) = c.fprec(level - c.st(0));
+    c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::BaseOverFrameRate)));
+    c.st(0) = c.fprec_sub(level, c.st(0));
     stf32(self + GameObjectApi::kFadeLevel, static_cast<float>(c.fpop()));
     if (ldf32(self + GameObjectApi::kFadeLevel) < ldf32(self + GameObjectApi::kFadeTarget)) {
       st32(self + GameObjectApi::kFadeLevel, ld32(self + GameObjectApi::kFadeTarget));
@@ -125,7 +125,7 @@ GUEST_FUNCTION(0x77FE0, GameObject_UpdateRecordFade) {
       stf32(params + Vec4::kW, 0.0f);
     }
     c.fpush(static_cast<double>(ldf32(self + GameObjectApi::kFadeLevel)));
-    c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::FloatThreeQuarters)));
+    c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::FloatThreeQuarters)));
     stf32(self + GameObjectApi::kFadeLevel, static_cast<float>(c.fpop()));
     c.icall_this(site(1), guest_addr::RegisteredObject_GetAttachedRecord, self);
     uint32_t record = c.g_eax;

@@ -161,8 +161,8 @@ GUEST_FUNCTION(0x70840, RoutedCreature_DropTypedObject) {
     c.fpush(yaw);
     x87_op_fcos(c);
     double cs = c.fpop();
-    float x = static_cast<float>(c.fprec(rcm_c(pos + Vec4::kX) - sn));
-    float z = static_cast<float>(c.fprec(rcm_c(pos + Vec4::kZ) - cs));
+    float x = static_cast<float>(c.fprec_sub(rcm_c(pos + Vec4::kX), sn));
+    float z = static_cast<float>(c.fprec_sub(rcm_c(pos + Vec4::kZ), cs));
     c.icall_cdecl(site(1), guest_addr::CreateTypedObject, kRcmDropModel, kRcmDropType, x, ld32(pos + Vec4::kY), z,
                   ld32(pos + Vec4::kW), ld32(rot + Vec4::kX), ld32(rot + Vec4::kY), ld32(rot + Vec4::kZ),
                   ld32(rot + Vec4::kW), 0u, kRcmOne);

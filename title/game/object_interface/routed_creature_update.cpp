@@ -272,7 +272,7 @@ GUEST_FUNCTION(0x72C10, RoutedCreature_Update) {
           uint32_t seed = next_random_seed(ld32(guest_data::RandomSeed));
           st32(guest_data::RandomSeed, seed);
           c.fpush(static_cast<double>(static_cast<int32_t>(seed >> 1)));
-          c.st(0) = c.fprec(c.st(0) * rc_c(guest_data::RandomFloatScale));
+          c.st(0) = c.fprec_mul(c.st(0), rc_c(guest_data::RandomFloatScale));
           stf32(self + RoutedCreature::kDrive, static_cast<float>(c.fpop()));
         }
       }

@@ -278,8 +278,8 @@ GUEST_FUNCTION(0x785B0, GameObject_QueryValue836) {
   c.fpush(static_cast<double>(ldf32(self + GameObjectShape::kSecondPointY)));
   if ((ld8(self + GameObject::kInterfaceOptions) & GameObjectShape::kStoredWorld) != 0) {
     uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
-    c.st(0) = c.fprec(c.st(0) -
-                      static_cast<double>(ldf32(scene + SceneObjectApi::kPosition + Vec4::kY)));
+    c.st(0) = c.fprec_sub(c.st(0),
+                          static_cast<double>(ldf32(scene + SceneObjectApi::kPosition + Vec4::kY)));
   }
   c.ret(0);
 }

@@ -78,7 +78,7 @@ GUEST_FUNCTION(0x745C0, SmallObjectD638_Start) {
   if (small_d_screen() != 0) {
     uint32_t counter = ld32(guest_data::ProgressClampedValue);
     c.fpush(static_cast<double>(counter));
-    c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::Float_30D630)));
+    c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::Float_30D630)));
     stf32(small_d_screen() + ScreenCounters::kScale, static_cast<float>(c.fpop()));
     if (counter == 0) c.vcall(site(1), self, kSmallSlotNoProgress);
     small_d_counters(c, site, 2, self);

@@ -301,8 +301,8 @@ GUEST_FUNCTION(0x6FEF0, PathWalker_GetPointBehind) {
     c.fpush(yaw);
     x87_op_fcos(c);
     double co = c.fpop();
-    stf32(out + Vec4::kX, static_cast<float>(c.fprec(pwk_c(out + Vec4::kX) - c.fprec(s * k))));
-    stf32(out + Vec4::kZ, static_cast<float>(c.fprec(pwk_c(out + Vec4::kZ) - c.fprec(co * k))));
+    stf32(out + Vec4::kX, static_cast<float>(c.fprec(pwk_c(out + Vec4::kX) - c.fprec_mul(s, k))));
+    stf32(out + Vec4::kZ, static_cast<float>(c.fprec(pwk_c(out + Vec4::kZ) - c.fprec_mul(co, k))));
   }
   c.g_eax = out;
   c.ret(4);

@@ -36,8 +36,8 @@ double sp_c(uint32_t a) { return static_cast<double>(ldf32(a)); }
 // The frame step: the float at 0x34EC5C over the unsigned integer at 0x34EC38.
 double sp_frame_step(GuestContext& c) {
   double d = static_cast<double>(static_cast<int32_t>(ld32(guest_data::BaseRate)));
-  if (d < 0) d = c.fprec(d + sp_c(guest_data::FloatTwoPow32));
-  return c.fprec(sp_c(guest_data::BaseOverFrameRate) / d);
+  if (d < 0) d = c.fprec_add(d, sp_c(guest_data::FloatTwoPow32));
+  return c.fprec_div(sp_c(guest_data::BaseOverFrameRate), d);
 }
 
 // Activation from the owner of the resource node: active while its state is 10.

@@ -27,7 +27,7 @@ void target_geometry_distance(GuestContext& c, uint32_t scene, uint32_t point) {
   float d[4];
   for (uint32_t i = 0; i < 4; ++i) {
     c.fpush(static_cast<double>(ldf32(scene + SceneObjectApi::kPosition + 4 * i)));
-    c.st(0) = c.fprec(c.st(0) - static_cast<double>(ldf32(point + 4 * i)));
+    c.st(0) = c.fprec_sub(c.st(0), static_cast<double>(ldf32(point + 4 * i)));
     d[i] = static_cast<float>(c.fpop());
   }
   const int order[4] = {1, 2, 3, 0};
@@ -98,9 +98,9 @@ GUEST_FUNCTION(0x779D0, GameObject_YawFromPoint) {
   uint32_t scene = ld32(c.g_ecx + RegisteredObject::kSceneObject);
   uint32_t p = c.arg(0);
   c.fpush(static_cast<double>(ldf32(scene + SceneObjectApi::kPosition + Vec4::kX)));
-  c.st(0) = c.fprec(c.st(0) - static_cast<double>(ldf32(p + Vec4::kX)));
+  c.st(0) = c.fprec_sub(c.st(0), static_cast<double>(ldf32(p + Vec4::kX)));
   c.fpush(static_cast<double>(ldf32(scene + SceneObjectApi::kPosition + Vec4::kZ)));
-  c.st(0) = c.fprec(c.st(0) - static_cast<double>(ldf32(p + Vec4::kZ)));
+  c.st(0) = c.fprec_sub(c.st(0), static_cast<double>(ldf32(p + Vec4::kZ)));
   x87_op_fpatan(c);
   c.ret(4);
 }
@@ -112,7 +112,8 @@ GUEST_FUNCTION(0x779F0, GameObject_ElevationToPoint) {
   target_geometry_distance(c, scene, p);
   double distance = c.fpop();
   c.fpush(static_cast<double>(ldf32(p + Vec4::kY)));
-  c.st(0) = c.fprec(c.st(0) - static_cast<double>(ldf32(scene + SceneObjectApi::kPosition + Vec4::kY)));
+  c.st(0) = c.fprec_sub(c.st(0),
+                        static_cast<double>(ldf32(scene + SceneObjectApi::kPosition + Vec4::kY)));
   c.fpush(distance);
   x87_op_fpatan(c);
   c.ret(4);
@@ -143,7 +144,8 @@ GUEST_FUNCTION(0x77B50, GameObject_FindNearestByKeys) {
       float d[4];
       for (uint32_t i = 0; i < 4; ++i) {
         c.fpush(static_cast<double>(ldf32(scene + SceneObjectApi::kPosition + 4 * i)));
-        c.st(0) = c.fprec(c.st(0) - static_cast<double>(ldf32(own + SceneObjectApi::kPosition + 4 * i)));
+        c.st(0) = c.fprec_sub(c.st(0),
+                              static_cast<double>(ldf32(own + SceneObjectApi::kPosition + 4 * i)));
         d[i] = static_cast<float>(c.fpop());
       }
       const int order[4] = {3, 2, 0, 1};

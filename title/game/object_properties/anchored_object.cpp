@@ -126,7 +126,7 @@ GUEST_FUNCTION(0x7E960, AnchoredObject_Launch) {
     c.icall_cdecl(site(3), guest_addr::Distance3D,
                   ld32(anchor + RegisteredObject::kSceneObject) + kAoScenePosition,
                   ld32(partner + RegisteredObject::kSceneObject) + kAoScenePosition);
-    double d = c.fprec(c.fpop() - ao_f(guest_data::Float_30EAA0));
+    double d = c.fprec_sub(c.fpop(), ao_f(guest_data::Float_30EAA0));
     c.icall_this(site(4), guest_addr::BlastObject_Launch, anchor, ldf32(self + Ao::kHeading),
                  static_cast<float>(d), kAoLaunchSpeed);
     st32(self + Ao::kState, Ao::kStateLaunched);
@@ -312,7 +312,7 @@ GUEST_FUNCTION(0x7FC50, AnchoredObject_SetUp) {
   c.fpush(c.fprec(ao_f(bp + Vec4::kX) - ao_f(sp + Vec4::kX)));
   c.fpush(c.fprec(ao_f(bp + Vec4::kZ) - ao_f(sp + Vec4::kZ)));
   x87_op_fpatan(c);
-  float heading = static_cast<float>(c.fprec(c.fpop() + ao_f(guest_data::FloatPi)));
+  float heading = static_cast<float>(c.fprec_add(c.fpop(), ao_f(guest_data::FloatPi)));
   stf32(self + Ao::kHeading, heading);
   stf32(scene + kAoSceneYawWord, heading);
   st8(scene + kAoSceneWorldValid, 0);
@@ -333,9 +333,9 @@ GUEST_FUNCTION(0x7FC50, AnchoredObject_SetUp) {
     c.fpush(h);
     x87_op_fcos(c);
     double cs = c.fpop();
-    stf32(at + Vec4::kX, static_cast<float>(c.fprec(ao_f(sp + Vec4::kX) - c.fprec(reach * sn))));
+    stf32(at + Vec4::kX, static_cast<float>(c.fprec(ao_f(sp + Vec4::kX) - c.fprec_mul(reach, sn))));
     st32(at + Vec4::kY, ld32(sp + Vec4::kY));
-    stf32(at + Vec4::kZ, static_cast<float>(c.fprec(ao_f(sp + Vec4::kZ) - c.fprec(reach * cs))));
+    stf32(at + Vec4::kZ, static_cast<float>(c.fprec(ao_f(sp + Vec4::kZ) - c.fprec_mul(reach, cs))));
     st32(at + Vec4::kW, ld32(sp + Vec4::kW));
     c.icall_this(site(9), guest_addr::SceneObject_SetPosition, anchor_scene, at.addr());
   }
@@ -395,8 +395,8 @@ bool ao_measure(GuestContext& c, uint32_t ret_query, uint32_t ret_set, uint32_t 
     c.fpush(h);
     x87_op_fcos(c);
     double cs = c.fpop();
-    stf32(at + Vec4::kX, static_cast<float>(c.fprec(ao_f(sp + Vec4::kX) - c.fprec(r * sn))));
-    stf32(at + Vec4::kZ, static_cast<float>(c.fprec(ao_f(sp + Vec4::kZ) - c.fprec(r * cs))));
+    stf32(at + Vec4::kX, static_cast<float>(c.fprec(ao_f(sp + Vec4::kX) - c.fprec_mul(r, sn))));
+    stf32(at + Vec4::kZ, static_cast<float>(c.fprec(ao_f(sp + Vec4::kZ) - c.fprec_mul(r, cs))));
   }
   c.icall_this(ret_set, guest_addr::SceneObject_SetPosition,
                ld32(anchor + RegisteredObject::kSceneObject), at.addr());

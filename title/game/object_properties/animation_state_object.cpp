@@ -102,7 +102,8 @@ GUEST_FUNCTION(0x7EF20, AnimationStateObject_StartEndSequence) {
 GUEST_FUNCTION(0x7E8F0, AnimationStateObject_StartCooldown) {
   uint32_t self = c.g_ecx;
   double r = random_phase(c, site(1));
-  double v = c.fprec(as_f(guest_data::BodyImpulseLimit) + c.fprec(as_f(guest_data::Float_2F0A9C) * r));
+  double v =
+      c.fprec(as_f(guest_data::BodyImpulseLimit) + c.fprec_mul(as_f(guest_data::Float_2F0A9C), r));
   stf32(self + As::kCooldown, static_cast<float>(v));
   c.ret(0);
 }

@@ -81,8 +81,8 @@ GUEST_FUNCTION(0x7E740, AnimationStateObject_StrikeInRange) {
   x87_op_fcos(c);
   double co = c.fpop();
   double one = st_f(guest_data::FloatOne);
-  float a = static_cast<float>(c.fprec(one - s));
-  float b = static_cast<float>(c.fprec(one - co));
+  float a = static_cast<float>(c.fprec_sub(one, s));
+  float b = static_cast<float>(c.fprec_sub(one, co));
   c.vcall(site(1), self, kSlotStrikeValue, 0.0f);
   uint32_t r = c.g_eax;
   uint32_t character = ld32(guest_data::ActiveCharacter);
@@ -193,10 +193,11 @@ GUEST_FUNCTION(0x7EBC0, AnimationStateObject_TurnToTarget) {
     c.fpush(c.fprec(st_f(pos + Vec4::kX) - st_f(t + Vec4::kX)));
     c.fpush(c.fprec(st_f(pos + Vec4::kZ) - st_f(t + Vec4::kZ)));
     x87_op_fpatan(c);
-    double angle = c.fprec(c.fpop() - st_f(scene + kSceneYaw));
+    double angle = c.fprec_sub(c.fpop(), st_f(scene + kSceneYaw));
     c.icall_cdecl(site(2), guest_addr::WrapAngle, static_cast<float>(angle));
     double d = c.fpop();
-    double phase = c.fprec(st_f(guest_data::FloatOne) + c.fprec(st_f(guest_data::Float_30EAA4) * d));
+    double phase =
+        c.fprec(st_f(guest_data::FloatOne) + c.fprec_mul(st_f(guest_data::Float_30EAA4), d));
     stf32(self + As::kPhase, static_cast<float>(phase));
     c.icall_this(site(3), guest_addr::GameObject_ApplyModelDeltaFull, self, kDeltaPhase);
     if (ld8(self + As::kAnimationFinished) != 0) {
@@ -209,7 +210,7 @@ GUEST_FUNCTION(0x7EBC0, AnimationStateObject_TurnToTarget) {
         c.icall_this(site(4), guest_addr::Random_Float, guest_data::GameRandomSeed);
         double r = c.fpop();
         double v = c.fprec(st_f(guest_data::BodyImpulseLimit) +
-                           c.fprec(st_f(guest_data::Float_2F0A9C) * r));
+                           c.fprec_mul(st_f(guest_data::Float_2F0A9C), r));
         stf32(self + As::kCooldown, static_cast<float>(v));
       }
       c.icall_this(site(5), guest_addr::GameObject_TestPositionInArea, self, ld32(t + Vec4::kX),

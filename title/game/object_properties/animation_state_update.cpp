@@ -219,9 +219,11 @@ GUEST_FUNCTION(0x7F400, AnimationStateObject_Update) {
           x87_op_fcos(c);
           double cs = c.fpop();
           uint32_t sp = sc + SceneNode::kPosition;
-          stf32(l + Vec4::kX, static_cast<float>(c.fprec(asu_f(sp + Vec4::kX) - c.fprec(k1 * sn))));
+          stf32(l + Vec4::kX,
+                static_cast<float>(c.fprec(asu_f(sp + Vec4::kX) - c.fprec_mul(k1, sn))));
           stf32(l + Vec4::kY, static_cast<float>(c.fprec(asu_f(sp + Vec4::kY) + asu_f(guest_data::FloatOneAndHalf))));
-          stf32(l + Vec4::kZ, static_cast<float>(c.fprec(asu_f(sp + Vec4::kZ) - c.fprec(k1 * cs))));
+          stf32(l + Vec4::kZ,
+                static_cast<float>(c.fprec(asu_f(sp + Vec4::kZ) - c.fprec_mul(k1, cs))));
           st32(l + Vec4::kW, ld32(sp + Vec4::kW));
         }
         // The extra attachment is not used: its key stays 0.

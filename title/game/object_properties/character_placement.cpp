@@ -47,8 +47,8 @@ void point_in_front(GuestContext& c, uint32_t object, uint32_t n, uint32_t targe
   double co = c.fpop();
   double k = load_f32(guest_data::FloatZero);
   uint32_t pos = scene + Sapi::kPosition;
-  double x = c.fprec(load_f32(pos + Vec4::kX) + c.fprec(c.fprec(k * co) - c.fprec(d * s)));
-  double z = c.fprec(load_f32(pos + Vec4::kZ) + c.fprec(c.fprec(-d * co) - c.fprec(k * s)));
+  double x = c.fprec(load_f32(pos + Vec4::kX) + c.fprec(c.fprec_mul(k, co) - c.fprec_mul(d, s)));
+  double z = c.fprec(load_f32(pos + Vec4::kZ) + c.fprec(c.fprec_mul(-d, co) - c.fprec_mul(k, s)));
   stf32(target + Vec4::kX, static_cast<float>(x));
   st32(target + Vec4::kY, ld32(pos + Vec4::kY));
   stf32(target + Vec4::kZ, static_cast<float>(z));

@@ -119,7 +119,7 @@ GUEST_FUNCTION(0x811B0, SteeringObject_SteerToPoint) {
   }
   turn_towards(c, site, 2, self, t, divisor);
   c.vcall(site(4), self, So::kSlotForwardSpeed);
-  float speed = static_cast<float>(c.fprec(c.fpop() * so_f(guest_data::FloatMinusOne)));
+  float speed = static_cast<float>(c.fprec_mul(c.fpop(), so_f(guest_data::FloatMinusOne)));
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
   {
     GuestLocal m(c, Matrix4::kSize, 16);

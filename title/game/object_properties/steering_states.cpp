@@ -132,8 +132,8 @@ GUEST_FUNCTION(0x80630, SteeringObject_EnterState1) {
   uint32_t seed = next_random_seed(ld32(guest_data::RandomSeed));
   st32(guest_data::RandomSeed, seed);
   double draw = static_cast<double>(static_cast<int32_t>(seed >> 1));
-  stf32(self + So::kSpeed,
-        static_cast<float>(c.fprec(draw * static_cast<double>(ldf32(guest_data::RandomFloatScale)))));
+  stf32(self + So::kSpeed, static_cast<float>(c.fprec_mul(
+                               draw, static_cast<double>(ldf32(guest_data::RandomFloatScale)))));
   enter_state(c, site, self, So::kAnimState1, So::kState1);
   c.ret(0);
 }

@@ -128,14 +128,14 @@ GUEST_FUNCTION(0x806F0, SteeringWatcher_PickWanderTarget) {
   uint32_t self = c.g_ecx;
   double q = static_cast<double>(random_int(c, site(1)) % 20);
   double n1 = seed_step();
-  float turn = static_cast<float>(
-      c.fprec(sw_f(guest_data::Float_30F208) + c.fprec(sw_f(guest_data::FloatDegreesToRadians) * q)));
+  float turn = static_cast<float>(c.fprec(sw_f(guest_data::Float_30F208) +
+                                          c.fprec_mul(sw_f(guest_data::FloatDegreesToRadians), q)));
   double radius = sw_f(self + Sw::kWanderRadius);
   double half = sw_f(guest_data::FloatHalf);
   double k9 = sw_f(guest_data::Float_30F204);
-  float r1 = static_cast<float>(c.fprec(radius * c.fprec(half + c.fprec(k9 * n1))));
+  float r1 = static_cast<float>(c.fprec(radius * c.fprec(half + c.fprec_mul(k9, n1))));
   double n2 = seed_step();
-  float r2 = static_cast<float>(c.fprec(radius * c.fprec(half + c.fprec(k9 * n2))));
+  float r2 = static_cast<float>(c.fprec(radius * c.fprec(half + c.fprec_mul(k9, n2))));
   double flip = sw_f(guest_data::FloatMinusOne);
   if (random_int(c, site(2)) % 100 < 50) turn = static_cast<float>(c.fprec(flip * turn));
   float h = r1;
@@ -144,15 +144,15 @@ GUEST_FUNCTION(0x806F0, SteeringWatcher_PickWanderTarget) {
   stf32(self + Sw::kHeading, heading);
   uint32_t home = self + GameObject::kHomePosition;
   uint32_t target = self + GameObject::kTargetPoint;
-  stf32(target + Vec4::kX, static_cast<float>(c.fprec(
-                               sw_f(home + Vec4::kX) - c.fprec(r2 * x87_sin(c, heading)))));
-  stf32(target + Vec4::kZ, static_cast<float>(c.fprec(
-                               sw_f(home + Vec4::kZ) - c.fprec(r2 * x87_cos(c, heading)))));
+  stf32(target + Vec4::kX,
+        static_cast<float>(c.fprec(sw_f(home + Vec4::kX) - c.fprec_mul(r2, x87_sin(c, heading)))));
+  stf32(target + Vec4::kZ,
+        static_cast<float>(c.fprec(sw_f(home + Vec4::kZ) - c.fprec_mul(r2, x87_cos(c, heading)))));
   stf32(target + Vec4::kY, static_cast<float>(c.fprec(sw_f(home + Vec4::kY) + h)));
   double n3 = seed_step();
   st32(self + Sw::kClosest, kSwClosestNone);
   st32(self + SteeringObject::kState, Sw::kStateApproach);
-  stf32(self + Sw::kTargetSpeed, static_cast<float>(c.fprec(k9 * n3)));
+  stf32(self + Sw::kTargetSpeed, static_cast<float>(c.fprec_mul(k9, n3)));
   c.ret(0);
 }
 
@@ -171,10 +171,10 @@ GUEST_FUNCTION(0x80860, SteeringWatcher_NextWanderTarget) {
                                                c.fprec(sw_f(pos + Vec4::kZ) - sw_f(home + Vec4::kZ))));
   guest_copy(target, home, Vec4::kSize);
   double first = c.fprec(bearing + quarter);
-  stf32(target + Vec4::kX, static_cast<float>(c.fprec(
-                               sw_f(target + Vec4::kX) - c.fprec(radius * x87_sin(c, first)))));
-  stf32(target + Vec4::kZ, static_cast<float>(c.fprec(
-                               sw_f(target + Vec4::kZ) - c.fprec(radius * x87_cos(c, first)))));
+  stf32(target + Vec4::kX, static_cast<float>(c.fprec(sw_f(target + Vec4::kX) -
+                                                      c.fprec_mul(radius, x87_sin(c, first)))));
+  stf32(target + Vec4::kZ, static_cast<float>(c.fprec(sw_f(target + Vec4::kZ) -
+                                                      c.fprec_mul(radius, x87_cos(c, first)))));
   c.icall_cdecl(site(1), guest_addr::LargeVectorRoutineA, pos.addr(), target, home,
                 static_cast<float>(radius), cut.addr());
   double corr = 0.0;
@@ -185,16 +185,16 @@ GUEST_FUNCTION(0x80860, SteeringWatcher_NextWanderTarget) {
                               c.fprec(sw_f(pos + Vec4::kZ) - sw_f(cut + Vec4::kZ)));
     double y = c.fprec(radius * c.fprec(d1 / c.fprec(radius + radius)));
     double x = c.fprec(c.fprec(sw_f(guest_data::FloatHalf) * d1) + d2);
-    corr = c.fprec(sw_f(guest_data::FloatPi) + x87_atan2(c, y, x));
+    corr = c.fprec_add(sw_f(guest_data::FloatPi), x87_atan2(c, y, x));
   }
   double delta = random_int(c, site(2)) % 100 < 50 ? c.fprec(quarter - corr) : c.fprec(corr - quarter);
   guest_copy(target, home, Vec4::kSize);
   st32(self + SteeringObject::kState, Sw::kStateNextTarget);
   double turn = c.fprec(bearing + delta);
-  stf32(target + Vec4::kX, static_cast<float>(c.fprec(
-                               sw_f(home + Vec4::kX) - c.fprec(radius * x87_sin(c, turn)))));
-  stf32(target + Vec4::kZ, static_cast<float>(c.fprec(
-                               sw_f(home + Vec4::kZ) - c.fprec(radius * x87_cos(c, turn)))));
+  stf32(target + Vec4::kX,
+        static_cast<float>(c.fprec(sw_f(home + Vec4::kX) - c.fprec_mul(radius, x87_sin(c, turn)))));
+  stf32(target + Vec4::kZ,
+        static_cast<float>(c.fprec(sw_f(home + Vec4::kZ) - c.fprec_mul(radius, x87_cos(c, turn)))));
   cut.release();
   pos.release();
   c.ret(0);

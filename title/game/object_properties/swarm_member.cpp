@@ -83,7 +83,7 @@ GUEST_FUNCTION(0x80FA0, SwarmMember_PickWanderTarget) {
   double heading = sm_f(self + Sm::kHeading);
   stf32(self + Sm::kHeading, static_cast<float>(c.fprec(c.g_eax % 10 < 4 ? heading + turn : heading - turn)));
   uint32_t target = self + GameObject::kTargetPoint;
-  double rise = c.fprec(sm_random_float(c, site(3)) * sm_f(params + SwarmParams::kHeightSpread));
+  double rise = c.fprec_mul(sm_random_float(c, site(3)), sm_f(params + SwarmParams::kHeightSpread));
   stf32(target + Vec4::kY,
         static_cast<float>(c.fprec(sm_f(params + SwarmParams::kCentre + Vec4::kY) + c.fprec(sign * rise))));
   st32(self + So::kClosest, kSmNoClosest);
@@ -98,7 +98,7 @@ GUEST_FUNCTION(0x80FA0, SwarmMember_PickWanderTarget) {
   }
   double inner = sm_f(params + SwarmParams::kMinRadius);
   double span = c.fprec(sm_f(params + SwarmParams::kMaxRadius) - inner);
-  double distance = c.fprec(inner + c.fprec(sm_random_float(c, site(4)) * span));
+  double distance = c.fprec(inner + c.fprec_mul(sm_random_float(c, site(4)), span));
   double h = sm_f(self + Sm::kHeading);
   c.fpush(h);
   x87_op_fsin(c);
@@ -106,10 +106,12 @@ GUEST_FUNCTION(0x80FA0, SwarmMember_PickWanderTarget) {
   c.fpush(h);
   x87_op_fcos(c);
   double co = c.fpop();
-  stf32(target + Vec4::kX, static_cast<float>(c.fprec(sm_f(params + SwarmParams::kCentre + Vec4::kX) -
-                                                      c.fprec(s * distance))));
-  stf32(target + Vec4::kZ, static_cast<float>(c.fprec(sm_f(params + SwarmParams::kCentre + Vec4::kZ) -
-                                                      c.fprec(co * distance))));
+  stf32(target + Vec4::kX,
+        static_cast<float>(
+            c.fprec(sm_f(params + SwarmParams::kCentre + Vec4::kX) - c.fprec_mul(s, distance))));
+  stf32(target + Vec4::kZ,
+        static_cast<float>(
+            c.fprec(sm_f(params + SwarmParams::kCentre + Vec4::kZ) - c.fprec_mul(co, distance))));
   c.ret(0);
 }
 
@@ -172,7 +174,7 @@ GUEST_FUNCTION(0x81B10, SwarmMember_Init) {
     return;
   }
   stf32(self + Sm::kHeading,
-        static_cast<float>(c.fprec(sm_random_float(c, site(2)) * sm_f(guest_data::FloatTwoPi))));
+        static_cast<float>(c.fprec_mul(sm_random_float(c, site(2)), sm_f(guest_data::FloatTwoPi))));
   c.call_this(site(3), SwarmMember_PickWanderTarget, self);
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
   guest_copy(scene + SceneNode::kPosition, self + GameObject::kTargetPoint, Vec4::kSize);

@@ -30,8 +30,8 @@ void carry_children(GuestContext& c, GuestSite site, uint32_t self, uint32_t slo
     if (child == 0) continue;
     uint32_t q_rec = ld32(child + CarriedChildren::kChildPlacement);
     uint32_t p = self + pivot;
-    auto fsub = [&](double a, double b) { return static_cast<float>(c.fprec(a - b)); };
-    auto fadd = [&](double a, double b) { return static_cast<float>(c.fprec(a + b)); };
+    auto fsub = [&](double a, double b) { return static_cast<float>(c.fprec_sub(a, b)); };
+    auto fadd = [&](double a, double b) { return static_cast<float>(c.fprec_add(a, b)); };
     float d[4], v[4];
     for (int i = 0; i < 3; ++i) d[i] = fsub(carry_f(q_rec + ResourceNode::kPosition + parts[i]), carry_f(p + parts[i]));
     d[3] = -carry_f(p + Vec4::kW);
@@ -51,9 +51,9 @@ void carry_children(GuestContext& c, GuestSite site, uint32_t self, uint32_t slo
     double sx = sine(a[0]), cx = cosine(a[0]);
     double sy = sine(a[1]), cy = cosine(a[1]);
     double sz = sine(a[2]), cz = cosine(a[2]);
-    auto mul = [&](double x, double y) { return c.fprec(x * y); };
-    auto add = [&](double x, double y) { return c.fprec(x + y); };
-    auto sub = [&](double x, double y) { return c.fprec(x - y); };
+    auto mul = [&](double x, double y) { return c.fprec_mul(x, y); };
+    auto add = [&](double x, double y) { return c.fprec_add(x, y); };
+    auto sub = [&](double x, double y) { return c.fprec_sub(x, y); };
     double m00, m02, m10, m12;
     if (grouping == CarryGrouping::kShuttle) {
       m00 = add(mul(cy, cz), mul(mul(sz, sy), sx));

@@ -65,7 +65,7 @@ GUEST_FUNCTION(0x3E460, FlipWheel_Update) {
     // Carry: the child's layout point turned with the wheel, from the wheel's position.
     auto sine = [&](double x) { c.fpush(x); x87_op_fsin(c); return c.fpop(); };
     auto cosine = [&](double x) { c.fpush(x); x87_op_fcos(c); return c.fpop(); };
-    auto mul = [&](double a, double b) { return c.fprec(a * b); };
+    auto mul = [&](double a, double b) { return c.fprec_mul(a, b); };
     double x = flip_f(scene + SceneNode::kRotation + Vec4::kX);
     double y = flip_f(scene + SceneNode::kRotation + Vec4::kY);
     double z = flip_f(scene + SceneNode::kRotation + Vec4::kZ);

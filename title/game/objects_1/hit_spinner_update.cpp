@@ -80,7 +80,8 @@ GUEST_FUNCTION(0x420A6, HitSpinner_FrameUpdate_Entry420A6) {
       if (!(period == spin_f(guest_data::FloatZero))) {
         c.icall_this(site(3), guest_addr::CountdownTimer_UpdateB, timer);
         double left = c.fpop();
-        scaled = static_cast<float>(c.fprec(left * c.fprec(spin_f(guest_data::FloatOne) / period)));
+        scaled =
+            static_cast<float>(c.fprec_mul(left, c.fprec(spin_f(guest_data::FloatOne) / period)));
       }
       c.icall_this(site(4), guest_addr::PairArray_Append, record, spin_word(scaled), HitSpinnerReport::kPairKey);
       c.icall_this(site(5), guest_addr::CountdownTimer_UpdateB, timer);

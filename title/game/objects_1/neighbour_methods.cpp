@@ -141,12 +141,14 @@ GUEST_FUNCTION(0x42C80, Vector_SubtractHeadingOffset) {
   double dist = c.arg_f32(2);
   c.fpush(angle);
   x87_op_fsin(c);
-  c.st(0) = c.fprec(c.st(0) * dist);
-  stf32(v + Vec4::kX, static_cast<float>(c.fprec(static_cast<double>(ldf32(v + Vec4::kX)) - c.fpop())));
+  c.st(0) = c.fprec_mul(c.st(0), dist);
+  stf32(v + Vec4::kX,
+        static_cast<float>(c.fprec_sub(static_cast<double>(ldf32(v + Vec4::kX)), c.fpop())));
   c.fpush(angle);
   x87_op_fcos(c);
-  c.st(0) = c.fprec(c.st(0) * dist);
-  stf32(v + Vec4::kZ, static_cast<float>(c.fprec(static_cast<double>(ldf32(v + Vec4::kZ)) - c.fpop())));
+  c.st(0) = c.fprec_mul(c.st(0), dist);
+  stf32(v + Vec4::kZ,
+        static_cast<float>(c.fprec_sub(static_cast<double>(ldf32(v + Vec4::kZ)), c.fpop())));
   c.g_eax = v;
   c.ret(0);
 }

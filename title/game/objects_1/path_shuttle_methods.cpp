@@ -49,16 +49,18 @@ GUEST_FUNCTION(0x3BD10, PathShuttle_Rock) {
     double a = cosine(c.fprec(shuttle_f(guest_data::FloatHalf) * t));
     double b = cosine(c.fprec(shuttle_f(guest_data::PortalFadeScale) * t));
     auto store = [&](uint32_t at, double v) { stf32(at, static_cast<float>(v)); };
-    store(self + PathShuttle::kRock + Vec4::kZ, c.fprec(shuttle_f(guest_data::FloatThousandth) * b));
-    store(self + PathShuttle::kRock + Vec4::kX, c.fprec(shuttle_f(guest_data::Float_2F3880) * s));
+    store(self + PathShuttle::kRock + Vec4::kZ,
+          c.fprec_mul(shuttle_f(guest_data::FloatThousandth), b));
+    store(self + PathShuttle::kRock + Vec4::kX,
+          c.fprec_mul(shuttle_f(guest_data::Float_2F3880), s));
     store(self + PathShuttle::kRock + Vec4::kY,
-          c.fprec(c.fprec(shuttle_f(guest_data::Float_2F61A0) * s) +
-                  c.fprec(shuttle_f(guest_data::FloatTenth) * a)));
+          c.fprec(c.fprec_mul(shuttle_f(guest_data::Float_2F61A0), s) +
+                  c.fprec_mul(shuttle_f(guest_data::FloatTenth), a)));
     {
       GuestLocal v(c, Vec4::kSize);
-      store(v + Vec4::kX, c.fprec(shuttle_f(guest_data::Float_2F387C) * s));
+      store(v + Vec4::kX, c.fprec_mul(shuttle_f(guest_data::Float_2F387C), s));
       st32(v + Vec4::kY, 0);
-      store(v + Vec4::kZ, c.fprec(shuttle_f(guest_data::FloatThousandth) * a));
+      store(v + Vec4::kZ, c.fprec_mul(shuttle_f(guest_data::FloatThousandth), a));
       st32(v + Vec4::kW, 0);
       c.icall_this(site(1), guest_addr::SceneObject_AddVector216,
                    ld32(self + RegisteredObject::kSceneObject), v.addr());

@@ -244,10 +244,10 @@ GUEST_FUNCTION(0x3B0D0, PistonBumper_OnContact) {
   const uint32_t parts[4] = {Vec4::kX, Vec4::kY, Vec4::kZ, Vec4::kW};
   // |d| summed as y, z, w, x; n, or -1 when the square is negative (NaN compares as not less).
   auto length = [&](const double d[4]) {
-    double n2 = c.fprec(d[1] * d[1]);
-    n2 = c.fprec(n2 + c.fprec(d[2] * d[2]));
-    n2 = c.fprec(n2 + c.fprec(d[3] * d[3]));
-    n2 = c.fprec(n2 + c.fprec(d[0] * d[0]));
+    double n2 = c.fprec_mul(d[1], d[1]);
+    n2 = c.fprec(n2 + c.fprec_mul(d[2], d[2]));
+    n2 = c.fprec(n2 + c.fprec_mul(d[3], d[3]));
+    n2 = c.fprec(n2 + c.fprec_mul(d[0], d[0]));
     if (n2 < zero) return -1.0;
     return c.fprec_sqrt(n2);
   };

@@ -36,7 +36,7 @@ void push_store(uint32_t at, double v) { stf32(at, static_cast<float>(v)); }
 void push_rotation(GuestContext& c, uint32_t m, double p, double y, double r) {
   auto sine = [&](double x) { c.fpush(x); x87_op_fsin(c); return c.fpop(); };
   auto cosine = [&](double x) { c.fpush(x); x87_op_fcos(c); return c.fpop(); };
-  auto mul = [&](double a, double b) { return c.fprec(a * b); };
+  auto mul = [&](double a, double b) { return c.fprec_mul(a, b); };
   double sp = sine(p), cp = cosine(p), sy = sine(y), cy = cosine(y), sr = sine(r), cr = cosine(r);
   const double rows[4][4] = {
       {c.fprec(mul(cy, cr) + mul(mul(sy, sp), sr)), mul(cp, sr), c.fprec(mul(mul(cy, sp), sr) - mul(sy, cr)), 0.0},

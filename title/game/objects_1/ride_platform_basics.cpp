@@ -62,17 +62,18 @@ GUEST_FUNCTION(0x3CBA0, RidePlatform_Rock) {
     auto sine = [&](double x) { c.fpush(x); x87_op_fsin(c); return c.fpop(); };
     auto cosine = [&](double x) { c.fpush(x); x87_op_fcos(c); return c.fpop(); };
     double s = sine(t);
-    stf32(rock + Vec4::kX, static_cast<float>(c.fprec(s * ride_f(guest_data::Float_2F3880))));
+    stf32(rock + Vec4::kX, static_cast<float>(c.fprec_mul(s, ride_f(guest_data::Float_2F3880))));
     double a = cosine(c.fprec(t * ride_f(guest_data::FloatHalf)));
-    stf32(rock + Vec4::kY, static_cast<float>(c.fprec(c.fprec(s * ride_f(guest_data::Float_2F61A0)) +
-                                                      c.fprec(a * ride_f(guest_data::FloatTenth)))));
+    stf32(rock + Vec4::kY,
+          static_cast<float>(c.fprec(c.fprec_mul(s, ride_f(guest_data::Float_2F61A0)) +
+                                     c.fprec_mul(a, ride_f(guest_data::FloatTenth)))));
     double b = cosine(c.fprec(t * ride_f(guest_data::PortalFadeScale)));
-    stf32(rock + Vec4::kZ, static_cast<float>(c.fprec(b * ride_f(guest_data::FloatThousandth))));
+    stf32(rock + Vec4::kZ, static_cast<float>(c.fprec_mul(b, ride_f(guest_data::FloatThousandth))));
     {
       GuestLocal v(c, Vec4::kSize);
       st32(v + Vec4::kX, 0);
       st32(v + Vec4::kY, 0);
-      stf32(v + Vec4::kZ, static_cast<float>(c.fprec(a * ride_f(guest_data::FloatThousandth))));
+      stf32(v + Vec4::kZ, static_cast<float>(c.fprec_mul(a, ride_f(guest_data::FloatThousandth))));
       st32(v + Vec4::kW, 0);
       c.icall_this(site(1), guest_addr::SceneObject_AddVector216,
                    ld32(self + RegisteredObject::kSceneObject), v.addr());

@@ -57,17 +57,20 @@ GUEST_FUNCTION(0x40340, RidePlatform_GetPointParams) {
   }
   double k1 = ride_path_f(guest_data::Float_2F0A98);
   uint32_t p = ld16(entry + RidePoints::kEntryPause);
-  if (p != 0) stf32(out + PointParams::kPause, static_cast<float>(c.fprec(static_cast<double>(p) * k1)));
+  if (p != 0)
+    stf32(out + PointParams::kPause, static_cast<float>(c.fprec_mul(static_cast<double>(p), k1)));
   uint32_t q = ld16(entry + RidePoints::kEntryTarget);
   if (q != 0) {
     stf32(out + PointParams::kTarget,
-          static_cast<float>(c.fprec(static_cast<double>(q) * ride_path_f(guest_data::FloatDegreesToRadians))));
+          static_cast<float>(
+              c.fprec_mul(static_cast<double>(q), ride_path_f(guest_data::FloatDegreesToRadians))));
   }
   uint32_t r = ld16(entry + RidePoints::kEntryPauseOut);
   if (r == 0) {
     stf32(out + PointParams::kPauseOut, -1.0f);
   } else {
-    stf32(out + PointParams::kPauseOut, static_cast<float>(c.fprec(static_cast<double>(r) * k1)));
+    stf32(out + PointParams::kPauseOut,
+          static_cast<float>(c.fprec_mul(static_cast<double>(r), k1)));
   }
   st32(self + RidePlatform::kTurnPauseTimer + CountdownTimer::kRemaining, 0);
   c.ret(8);

@@ -38,9 +38,9 @@ void rotator_euler_matrix(GuestContext& c, uint32_t m, double a, double b, doubl
   double sa = rotator_sin(c, a), ca = rotator_cos(c, a);
   double sb = rotator_sin(c, b), cb = rotator_cos(c, b);
   double sc = rotator_sin(c, cc_angle), cc = rotator_cos(c, cc_angle);
-  auto mul = [&](double x, double y) { return c.fprec(x * y); };
-  auto add = [&](double x, double y) { return c.fprec(x + y); };
-  auto sub = [&](double x, double y) { return c.fprec(x - y); };
+  auto mul = [&](double x, double y) { return c.fprec_mul(x, y); };
+  auto add = [&](double x, double y) { return c.fprec_add(x, y); };
+  auto sub = [&](double x, double y) { return c.fprec_sub(x, y); };
   GuestMat4 e{m};
   double ccsb = mul(cc, sb);
   double sbsc = mul(sb, sc);

@@ -174,10 +174,10 @@ GUEST_FUNCTION(0x49AD0, DropCycleObject_OnTouch) {
     double scale = ldf32(guest_data::FloatThree);
     c.fpush(a);
     x87_op_fsin(c);
-    float dx = static_cast<float>(c.fprec(one - c.fprec(scale * c.fpop())));
+    float dx = static_cast<float>(c.fprec(one - c.fprec_mul(scale, c.fpop())));
     c.fpush(a);
     x87_op_fcos(c);
-    float dz = static_cast<float>(c.fprec(one - c.fprec(scale * c.fpop())));
+    float dz = static_cast<float>(c.fprec(one - c.fprec_mul(scale, c.fpop())));
     c.vcall(site(2), self, PathMoverObject::kSlotPushValue);
     uint32_t r = c.g_eax;
     uint32_t character = ld32(guest_data::ActiveCharacter);

@@ -64,7 +64,7 @@ GUEST_FUNCTION(0x431D0, PathMoverObject_UpdateSpeed) {
   bool backwards = (ld32(self + PathMoverObject::kState) & PathMoverObject::kBackwards) != 0;
   double speed = ldf32(self + PathMoverObject::kTopSpeed);
   auto ramp_speed = [&](double along) {
-    double q = c.fprec(c.fprec(along + along) / accel);
+    double q = c.fprec(c.fprec_add(along, along) / accel);
     return c.fprec(accel * path_mover_root(c, q));
   };
   if (d < ramp) {
@@ -139,7 +139,7 @@ GUEST_FUNCTION(0x43430, PathMoverObject_PushCharacter) {
   c.fpush(dx);
   c.fpush(dz);
   x87_op_fpatan(c);
-  double theta = c.fprec(c.fpop() + ldf32(guest_data::FloatPi));
+  double theta = c.fprec_add(c.fpop(), ldf32(guest_data::FloatPi));
   double one = ldf32(guest_data::FloatOne);
   double kb = ldf32(guest_data::FloatThree);
   c.fpush(theta);
@@ -148,8 +148,8 @@ GUEST_FUNCTION(0x43430, PathMoverObject_PushCharacter) {
   c.fpush(theta);
   x87_op_fcos(c);
   double cos_t = c.fpop();
-  float a = static_cast<float>(c.fprec(one - c.fprec(kb * sin_t)));
-  float b = static_cast<float>(c.fprec(one - c.fprec(kb * cos_t)));
+  float a = static_cast<float>(c.fprec(one - c.fprec_mul(kb, sin_t)));
+  float b = static_cast<float>(c.fprec(one - c.fprec_mul(kb, cos_t)));
   c.vcall(site(3), self, PathMoverObject::kSlotPushValue);
   uint32_t r = c.g_eax;
   c.vcall(site(4), character, PathMoverContact::kSlotCharacterPush, PathMoverObject::kPushCode, 0u, 1u,

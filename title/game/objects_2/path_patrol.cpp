@@ -300,7 +300,7 @@ GUEST_FUNCTION(0x46850, PathPatrolObject_Steer) {
   if ((mode & PathPatrolObject::kSteerBank) != 0) {
     float turned = static_cast<float>(c.fprec(static_cast<double>(ldf32(rot + PathPatrolSteer::kYaw)) - yaw_before));
     c.icall_cdecl(site(5), guest_addr::WrapAngle, turned);
-    double b = c.fprec(static_cast<double>(ldf32(guest_data::FloatFifty)) * c.fpop());
+    double b = c.fprec_mul(static_cast<double>(ldf32(guest_data::FloatFifty)), c.fpop());
     float bank = static_cast<float>(b);
     if (b > static_cast<double>(ldf32(guest_data::FloatQuarterPi))) {
       bank = path_patrol_f(PathPatrolSteer::kBankLimitBits);

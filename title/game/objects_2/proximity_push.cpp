@@ -84,10 +84,10 @@ GUEST_FUNCTION(0x49F20, ProximityPushObject_Update) {
     double scale = ldf32(guest_data::FloatHundred);
     c.fpush(a);
     x87_op_fsin(c);
-    float px = static_cast<float>(c.fprec(one - c.fprec(scale * c.fpop())));
+    float px = static_cast<float>(c.fprec(one - c.fprec_mul(scale, c.fpop())));
     c.fpush(a);
     x87_op_fcos(c);
-    float pz = static_cast<float>(c.fprec(one - c.fprec(scale * c.fpop())));
+    float pz = static_cast<float>(c.fprec(one - c.fprec_mul(scale, c.fpop())));
     c.vcall(site(1), self, PathMoverObject::kSlotPushValue);
     uint32_t r = c.g_eax;
     c.vcall(site(2), ld32(guest_data::ActiveCharacter), PathMoverContact::kSlotCharacterPush, ld32(self + ProximityPush::kCode),

@@ -176,7 +176,7 @@ GUEST_FUNCTION(0x50C8D, ReactiveMover_OnPush_Entry50C8D) {
 // ST0 = w squared, ST1 = the sum of the other three: the last addition, then the length.
 GUEST_FUNCTION(0x50C5F, ReactiveMover_OnPush_Entry50C5F) {
   double a = c.fpop();
-  c.st(0) = c.fprec(c.st(0) + a);
+  c.st(0) = c.fprec_add(c.st(0), a);
   if (c.st(0) < static_cast<double>(ldf32(guest_data::FloatZero))) return ReactiveMover_OnPush_Entry50CC3();
   x87_op_fsqrt(c);
   if (!(c.st(0) > static_cast<double>(ldf32(guest_data::NormaliseMinLength)))) return ReactiveMover_OnPush_Entry50CC3();
@@ -186,27 +186,27 @@ GUEST_FUNCTION(0x50C5F, ReactiveMover_OnPush_Entry50C5F) {
 
 // ST0 = w, ST1 = the sum of the squares of x, y and z.
 GUEST_FUNCTION(0x50C5D, ReactiveMover_OnPush_Entry50C5D) {
-  c.st(0) = c.fprec(c.st(0) * c.st(0));
+  c.st(0) = c.fprec_mul(c.st(0), c.st(0));
   ReactiveMover_OnPush_Entry50C5F();
 }
 
 // ST0 = y squared, ST1 = x squared, ST2 = z, ST3 = w.
 GUEST_FUNCTION(0x50C53, ReactiveMover_OnPush_Entry50C53) {
   double a = c.fpop();
-  c.st(0) = c.fprec(c.st(0) + a);
+  c.st(0) = c.fprec_add(c.st(0), a);
   std::swap(c.st(0), c.st(1));
-  c.st(0) = c.fprec(c.st(0) * c.st(0));
+  c.st(0) = c.fprec_mul(c.st(0), c.st(0));
   a = c.fpop();
-  c.st(0) = c.fprec(c.st(0) + a);
+  c.st(0) = c.fprec_add(c.st(0), a);
   std::swap(c.st(0), c.st(1));
   ReactiveMover_OnPush_Entry50C5D();
 }
 
 // ST0..ST3 = the direction's x, y, z, w.
 GUEST_FUNCTION(0x50C4D, ReactiveMover_OnPush_Entry50C4D) {
-  c.st(0) = c.fprec(c.st(0) * c.st(0));
+  c.st(0) = c.fprec_mul(c.st(0), c.st(0));
   std::swap(c.st(0), c.st(1));
-  c.st(0) = c.fprec(c.st(0) * c.st(0));
+  c.st(0) = c.fprec_mul(c.st(0), c.st(0));
   ReactiveMover_OnPush_Entry50C53();
 }
 

@@ -101,11 +101,11 @@ GUEST_FUNCTION(0x47320, RotateVectorAboutY) {
   c.fpush(angle);
   x87_op_fcos(c);
   double cs = c.fpop();
-  double p1 = c.fprec(x * cs);
-  double p2 = c.fprec(z * sn);
+  double p1 = c.fprec_mul(x, cs);
+  double p2 = c.fprec_mul(z, sn);
   float nx = static_cast<float>(c.fprec(p2 + p1));
-  double p3 = c.fprec(z * cs);
-  double p4 = c.fprec(x * sn);
+  double p3 = c.fprec_mul(z, cs);
+  double p4 = c.fprec_mul(x, sn);
   double nz = c.fprec(p3 - p4);
   stf32(out + Vec4::kZ, static_cast<float>(nz));
   stf32(out + Vec4::kX, nx);

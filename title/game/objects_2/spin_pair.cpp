@@ -46,7 +46,7 @@ GUEST_FUNCTION(0x47640, SpinPairHolderObject_Reset) {
     c.icall_this(site(1 + i), guest_addr::Random_Float, guest_data::GameRandomSeed);
     double r = c.fpop();
     st32(s + SpinPairSlot::kIncrement, SpinPairHolder::kIncrementBits);
-    double sum = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) + r);
+    double sum = c.fprec_add(static_cast<double>(ldf32(guest_data::FloatOne)), r);
     stf32(s + SpinPairSlot::kLimit, static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::Float_2F7768)) * sum)));
   }
   c.ijump(guest_addr::ReturnTwo);
@@ -256,7 +256,8 @@ GUEST_FUNCTION(0x48390, SpinPairHolderObject_ArrangePairs) {
       spin_enable(b);
       st32(a + SpinPairHolder::kRampStep, SpinPairHolder::kStepBits);
       if (b != 0) st32(b + SpinPairHolder::kRampStep, SpinPairHolder::kStepBits);
-      double inc = c.fprec(c.fprec(c.fprec(k7 * static_cast<double>(level)) + static_cast<double>(n)) * k8);
+      double inc = c.fprec(
+          c.fprec_add(c.fprec_mul(k7, static_cast<double>(level)), static_cast<double>(n)) * k8);
       stf32(s + SpinPairSlot::kIncrement, static_cast<float>(inc));
       st32(s + SpinPairSlot::kLimit, ld32(guest_data::SpinPairLimitTable + 4 * t));
     } else {

@@ -173,7 +173,7 @@ GUEST_FUNCTION(0x49DD0, TimedSwitch_Update) {
   if (ld32(self + TimedSwitch::kState) != 1) {
     uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
     GuestVec4 p{scene + SceneObjectApi::kPosition};
-    double sum = c.fprec(timed_switch_sin(c, p.get(2)) + timed_switch_sin(c, p.get(0)));
+    double sum = c.fprec_add(timed_switch_sin(c, p.get(2)), timed_switch_sin(c, p.get(0)));
     double v = c.fprec(static_cast<double>(ldf32(guest_data::FloatHundred)) * sum);
     double frames = static_cast<double>(lds32(guest_data::FrameCounter));
     if (frames < 0) frames = c.fprec_add(frames, ldf32(guest_data::FloatTwoPow32));
@@ -182,14 +182,16 @@ GUEST_FUNCTION(0x49DD0, TimedSwitch_Update) {
     {
       GuestLocal turn(c, 16);
       GuestVec4 tv{turn.addr()};
-      tv.set(0, static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::Float_2FCE60)) * sin_t)));
+      tv.set(0, static_cast<float>(
+                    c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2FCE60)), sin_t)));
       tv.set(1, 0.0f);
       double half_t = c.fprec(static_cast<double>(ldf32(guest_data::FloatHalf)) * t);
-      tv.set(2, static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::Float_2F3880)) * timed_switch_cos(c, half_t))));
+      tv.set(2, static_cast<float>(c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2F3880)),
+                                               timed_switch_cos(c, half_t))));
       tv.set(3, 0.0f);
       c.icall_this(site(1), guest_addr::SceneObject_AddVector216, scene, turn.addr());
     }
-    double bob = c.fprec(c.fprec(static_cast<double>(ldf32(guest_data::Float_2F7768)) * sin_t) +
+    double bob = c.fprec(c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2F7768)), sin_t) +
                          c.fprec(static_cast<double>(ldf32(guest_data::FloatHundredth)) * t));
     p.set(1, static_cast<float>(c.fprec(static_cast<double>(p.get(1)) + bob)));
     st8(scene + SceneObjectApi::kWorldValid, 0);

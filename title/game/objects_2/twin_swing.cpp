@@ -43,8 +43,8 @@ void swing_rebound_sound(GuestContext& c, uint32_t ret, uint32_t scene, double y
   double cs = c.fpop();
   GuestLocal point(c, 16);
   GuestVec4 v{point.addr()};
-  v.set(0, static_cast<float>(c.fprec(static_cast<double>(p.get(0)) - c.fprec(off * sn))));
-  v.set(2, static_cast<float>(c.fprec(static_cast<double>(p.get(2)) - c.fprec(off * cs))));
+  v.set(0, static_cast<float>(c.fprec(static_cast<double>(p.get(0)) - c.fprec_mul(off, sn))));
+  v.set(2, static_cast<float>(c.fprec(static_cast<double>(p.get(2)) - c.fprec_mul(off, cs))));
   v.set(1, static_cast<float>(c.fprec(swing_f(guest_data::FloatOne) + p.get(1))));
   st32(v.at(3), ld32(p.at(3)));
   c.icall_cdecl(ret, guest_addr::Sound_StartAtPoint, TwinSwingObject::kReboundSound, point.addr());
@@ -212,15 +212,15 @@ GUEST_FUNCTION(0x4CAE0, TwinSwingObject_OnContact) {
       c.fpush(dx0);
       c.fpush(dz0);
       x87_op_fpatan(c);
-      double a = c.fprec(swing_f(guest_data::FloatPi) + c.fpop());
+      double a = c.fprec_add(swing_f(guest_data::FloatPi), c.fpop());
       double one = swing_f(guest_data::FloatOne);
       double scale = swing_f(guest_data::FloatHundred);
       c.fpush(a);
       x87_op_fsin(c);
-      float dx = static_cast<float>(c.fprec(one - c.fprec(scale * c.fpop())));
+      float dx = static_cast<float>(c.fprec(one - c.fprec_mul(scale, c.fpop())));
       c.fpush(a);
       x87_op_fcos(c);
-      float dz = static_cast<float>(c.fprec(one - c.fprec(scale * c.fpop())));
+      float dz = static_cast<float>(c.fprec(one - c.fprec_mul(scale, c.fpop())));
       c.vcall(site(2), self, PathMoverObject::kSlotPushValue);
       uint32_t r = c.g_eax;
       c.vcall(site(3), ld32(guest_data::ActiveCharacter), PathMoverContact::kSlotCharacterPush, PathMoverObject::kPushCode, 0u,

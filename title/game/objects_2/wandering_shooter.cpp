@@ -173,8 +173,8 @@ GUEST_FUNCTION(0x4BA80, WanderingShooter_FireAtCharacter) {
     c.fpush(a);
     x87_op_fcos(c);
     double cs = c.fpop();
-    point.set(0, static_cast<float>(c.fprec(static_cast<double>(pos.get(0)) - c.fprec(d * sn))));
-    point.set(2, static_cast<float>(c.fprec(static_cast<double>(pos.get(2)) - c.fprec(d * cs))));
+    point.set(0, static_cast<float>(c.fprec(static_cast<double>(pos.get(0)) - c.fprec_mul(d, sn))));
+    point.set(2, static_cast<float>(c.fprec(static_cast<double>(pos.get(2)) - c.fprec_mul(d, cs))));
     point.set(1, static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatFour)) + pos.get(1))));
     st32(point.at(3), ld32(pos.at(3)));
   }
@@ -224,7 +224,9 @@ GUEST_FUNCTION(0x4BBD0, WanderingShooter_Update) {
     c.fpush(d[0]);
     c.fpush(d[2]);
     x87_op_fpatan(c);
-    stf32(self + WanderingShooter::kHeading, static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatPi)) + c.fpop())));
+    stf32(
+        self + WanderingShooter::kHeading,
+        static_cast<float>(c.fprec_add(static_cast<double>(ldf32(guest_data::FloatPi)), c.fpop())));
     GuestVec4 hp{h + SceneObjectApi::kPosition};
     auto sq = [&](int i) {
       double v = c.fprec(static_cast<double>(sp.get(i)) - hp.get(i));
@@ -457,12 +459,12 @@ GUEST_FUNCTION(0x4BBD0, WanderingShooter_Update) {
       c.fpush(g[0]);
       c.fpush(g[2]);
       x87_op_fpatan(c);
-      float toward = static_cast<float>(c.fprec(f(guest_data::FloatPi) + c.fpop()));
+      float toward = static_cast<float>(c.fprec_add(f(guest_data::FloatPi), c.fpop()));
       c.icall_cdecl(site(77), guest_addr::WrapAngle, toward);
       double a = c.fpop();
-      c.icall_cdecl(site(78), guest_addr::WrapAngle, static_cast<float>(c.fprec(a - y)));
-      double turn = c.fprec(f(guest_data::Float_2EE920) * c.fpop());
-      stf32(yaw_at, static_cast<float>(c.fprec(y + turn)));
+      c.icall_cdecl(site(78), guest_addr::WrapAngle, static_cast<float>(c.fprec_sub(a, y)));
+      double turn = c.fprec_mul(f(guest_data::Float_2EE920), c.fpop());
+      stf32(yaw_at, static_cast<float>(c.fprec_add(y, turn)));
       st8(s + SceneObjectApi::kWorldValid, 0);
       if (dist < f(guest_data::FloatFive)) {
         st32(self + WanderingShooter::kFlags, ld32(self + WanderingShooter::kFlags) | WanderingShooter::kGoalReached);

@@ -126,10 +126,10 @@ GUEST_FUNCTION(0x496D0, WobbleHomingObject_Update) {
   if ((ld32(self + WobbleHomingObject::kFlags) & WobbleHomingObject::kWobble) != 0) {
     uint32_t n = WobbleHomingObject::kPhaseFrames * ld32(self + WobbleHomingObject::kPhase) + ld32(guest_data::FrameCounter);
     double a = c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2FCE5C)), wobble_unsigned(c, n));
-    double w1 = c.fprec(static_cast<double>(ldf32(guest_data::Float_2F3880)) * wobble_sin(c, a));
+    double w1 = c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2F3880)), wobble_sin(c, a));
     double cs = wobble_cos(c, a);
-    double w2 = c.fprec(static_cast<double>(ldf32(guest_data::Float_2FCE58)) * cs);
-    double w3 = c.fprec(static_cast<double>(ldf32(guest_data::FloatThousandth)) * cs);
+    double w2 = c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2FCE58)), cs);
+    double w3 = c.fprec_mul(static_cast<double>(ldf32(guest_data::FloatThousandth)), cs);
     if ((ld32(self + WobbleHomingObject::kFlags) & WobbleHomingObject::kDecaying) != 0) {
       double amp = c.fprec(static_cast<double>(ldf32(self + WobbleHomingObject::kAmplitude)) -
                            ldf32(guest_data::ProximityStrengthScale));
@@ -165,7 +165,7 @@ GUEST_FUNCTION(0x496D0, WobbleHomingObject_Update) {
       c.icall_cdecl(site(2), guest_addr::Distance3D, pos, before.addr());
       double dist = c.fpop();
       double speed = ldf32(self + WobbleHomingObject::kSpeed);
-      double k = c.fprec(speed / dist);
+      double k = c.fprec_div(speed, dist);
       if (k < static_cast<double>(ldf32(guest_data::FloatOne))) {
         for (int i = 0; i < 4; ++i) q.set(i, static_cast<float>(c.fprec(static_cast<double>(o.get(i)) + c.fprec(d[i] * k))));
         if (speed < static_cast<double>(ldf32(guest_data::Float_2FC2A8))) {
@@ -186,9 +186,11 @@ GUEST_FUNCTION(0x496D0, WobbleHomingObject_Update) {
   {
     GuestLocal sway(c, 16);
     GuestVec4 v{sway.addr()};
-    v.set(0, static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::Float_2F387C)) * wobble_sin(c, t))));
+    v.set(0, static_cast<float>(c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2F387C)),
+                                            wobble_sin(c, t))));
     v.set(1, 0.0f);
-    v.set(2, static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatThousandth)) * wobble_cos(c, c.fprec(half * t)))));
+    v.set(2, static_cast<float>(c.fprec_mul(static_cast<double>(ldf32(guest_data::FloatThousandth)),
+                                            wobble_cos(c, c.fprec(half * t)))));
     v.set(3, 0.0f);
     c.icall_this(site(4), guest_addr::SceneObject_AddVector216, s, sway.addr());
   }

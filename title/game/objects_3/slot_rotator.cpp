@@ -66,7 +66,8 @@ double slot_angle_difference(GuestContext& c, uint32_t ret, float target, float 
 // The multiplication of the angle parameter by the turn and the second factor, each product
 // rounded to single precision.
 void slot_rotator_store_angle_param(GuestContext& c, uint32_t self, double raw) {
-  float a = static_cast<float>(c.fprec(raw * static_cast<double>(ldf32(guest_data::FloatTwoPi))));
+  float a =
+      static_cast<float>(c.fprec_mul(raw, static_cast<double>(ldf32(guest_data::FloatTwoPi))));
   a = static_cast<float>(c.fprec(static_cast<double>(a) * static_cast<double>(ldf32(guest_data::Float_2F619C))));
   stf32(self + SlotRotatorObject::kAngleParam, a);
 }

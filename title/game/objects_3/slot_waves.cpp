@@ -27,7 +27,8 @@ GUEST_FUNCTION(0x51360, DriveSlotWaves) {
     c.fpush(ldf64(guest_data::DriveWavePeriod));
     c.icall(site(1), guest_addr::Crt_fmod);
     double r = c.fpop();
-    float m = static_cast<float>(c.fprec(r - static_cast<double>(ldf32(guest_data::FloatTwoPi))));
+    float m =
+        static_cast<float>(c.fprec_sub(r, static_cast<double>(ldf32(guest_data::FloatTwoPi))));
     float k = ldf32(guest_data::FloatPi);
     float zero = ldf32(guest_data::FloatZero);
     float x = m;

@@ -133,12 +133,13 @@ GUEST_FUNCTION(0x519B0, TippingPlatformObject_Update) {
         }
         c.icall_this(site(7), guest_addr::CountdownTimer_UpdateB, self + TippingPlatformObject::kTimer);
         double remaining = c.fpop();
-        double t = c.fprec(static_cast<double>(ldf32(self + TippingPlatformObject::kHoldTime)) - remaining);
+        double t = c.fprec_sub(static_cast<double>(ldf32(self + TippingPlatformObject::kHoldTime)),
+                               remaining);
         t = c.fprec(t * ldf32(guest_data::Float_2FF598));
         c.fpush(t);
         x87_op_fsin(c);
         double wobble = std::fabs(c.fpop());
-        tilt = static_cast<float>(c.fprec(wobble * ldf32(guest_data::Float_2FF594)));
+        tilt = static_cast<float>(c.fprec_mul(wobble, ldf32(guest_data::Float_2FF594)));
         c.icall_this(site(8), guest_addr::CountdownTimer_Update, self + TippingPlatformObject::kTimer);
         if (c.al() != 0) {
           c.icall_cdecl(site(9), guest_addr::Sound_StartAtObject, TippingPlatformObject::kSoundTip, scene);

@@ -94,9 +94,9 @@ GUEST_FUNCTION(0x5B4B0, BehaviourObject_FaceHitAndEnterState18) {
   c.fpush(static_cast<double>(ldf32(self + GameObject::kTargetPoint + Vec4::kZ)));
   x87_op_fpatan(c);
   double a = c.fpop();
-  a = c.fprec(a + static_cast<double>(ldf32(guest_data::FloatPi)));
+  a = c.fprec_add(a, static_cast<double>(ldf32(guest_data::FloatPi)));
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
-  a = c.fprec(a - static_cast<double>(ldf32(scene + SceneNode::kRotation + Vec4::kY)));
+  a = c.fprec_sub(a, static_cast<double>(ldf32(scene + SceneNode::kRotation + Vec4::kY)));
   c.icall_cdecl(site(1), guest_addr::WrapAngle, static_cast<float>(a));
   double w = c.fpop();
   bool facing = std::fabs(w) < static_cast<double>(ldf32(guest_data::FloatQuarterPi));

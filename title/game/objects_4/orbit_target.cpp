@@ -48,7 +48,7 @@ GUEST_FUNCTION(0x5C480, PickOrbitTargetPoint) {
     c.fpush(c.fprec(orbit_f(cp + Vec4::kZ) - orbit_f(sp + Vec4::kZ)));
     x87_op_fpatan(c);
     double a = c.fpop();
-    stf32(angle, static_cast<float>(c.fprec(a + orbit_f(guest_data::FloatPi))));
+    stf32(angle, static_cast<float>(c.fprec_add(a, orbit_f(guest_data::FloatPi))));
     st32(target + Vec4::kY, ld32(home + Vec4::kY));
   } else {
     c.icall_this(site(1), guest_addr::Random_Int, guest_data::GameRandomSeed);
@@ -58,12 +58,15 @@ GUEST_FUNCTION(0x5C480, PickOrbitTargetPoint) {
     stf32(angle, static_cast<float>(a));
     c.icall_this(site(2), guest_addr::Random_Float, guest_data::GameRandomSeed);
     double f = c.fpop();
-    stf32(target + Vec4::kY, static_cast<float>(c.fprec(orbit_f(home + Vec4::kY) +
-                                                         c.fprec(orbit_f(self + OrbitObject::kHeightRange) * f))));
+    stf32(target + Vec4::kY,
+          static_cast<float>(c.fprec(orbit_f(home + Vec4::kY) +
+                                     c.fprec_mul(orbit_f(self + OrbitObject::kHeightRange), f))));
   }
   double a = orbit_f(angle);
-  stf32(target + Vec4::kX, static_cast<float>(c.fprec(orbit_f(home + Vec4::kX) - c.fprec(x87_fsin(a) * r))));
-  stf32(target + Vec4::kZ, static_cast<float>(c.fprec(orbit_f(home + Vec4::kZ) - c.fprec(x87_fcos(a) * r))));
+  stf32(target + Vec4::kX,
+        static_cast<float>(c.fprec(orbit_f(home + Vec4::kX) - c.fprec_mul(x87_fsin(a), r))));
+  stf32(target + Vec4::kZ,
+        static_cast<float>(c.fprec(orbit_f(home + Vec4::kZ) - c.fprec_mul(x87_fcos(a), r))));
   c.ret(0);
 }
 

@@ -97,7 +97,8 @@ uint32_t first_item(uint32_t scene) {
 // Scene +216 = a random angle in [0, pi).
 void random_spin(GuestContext& c, uint32_t ret, uint32_t scene) {
   c.icall_this(ret, guest_addr::Random_Float, guest_data::GameRandomSeed);
-  stf32(scene + SceneNode::kRotation, static_cast<float>(c.fprec(c.fpop() * pr_f(guest_data::FloatPi))));
+  stf32(scene + SceneNode::kRotation,
+        static_cast<float>(c.fprec_mul(c.fpop(), pr_f(guest_data::FloatPi))));
   st8(scene + SceneNode::kWorldValid, 0);
 }
 
@@ -257,7 +258,8 @@ GUEST_FUNCTION(0x5EFE0, PathRider_Update) {
     st8(scene + SceneNode::kWorldValid, 0);
     if (linked != 0 && (ld8(linked + RiderLinked::kActive) & 1) != 0 && (ld8(linked + RiderLinked::kHeld) & 1) == 0) {
       c.icall_this(site(3), guest_addr::Random_Float, guest_data::GameRandomSeed);
-      double k = c.fprec(c.fprec(c.fpop() * pr_f(guest_data::Float_306E78)) + pr_f(guest_data::Float_2F61A0));
+      double k = c.fprec(c.fprec_mul(c.fpop(), pr_f(guest_data::Float_306E78)) +
+                         pr_f(guest_data::Float_2F61A0));
       stf32(linked + RiderLinked::kSwing, static_cast<float>(-c.fprec(pr_f(linked + RiderLinked::kSwing) * k)));
     }
     c.g_eax = 2;

@@ -152,7 +152,7 @@ GUEST_FUNCTION(0x5C820, ShuttleMoverObject_Setup) {
     c.icall_cdecl(site(5), guest_addr::Crt_asin);
     a = c.fpop();
   }
-  double pitch = c.fprec(shuttle_f(guest_data::FloatHalfPi) - a);
+  double pitch = c.fprec_sub(shuttle_f(guest_data::FloatHalfPi), a);
   {
     GuestLocal angles(c, 16);
     stf32(angles + Vec4::kX, static_cast<float>(pitch));

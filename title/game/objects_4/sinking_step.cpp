@@ -93,7 +93,7 @@ SinkEnd sink_body_effect(GuestContext& c, GuestSite site, uint32_t self) {
   c.icall_this(site(15), guest_addr::GameObject_UpdatePoint41, self, SS::kEmitterId);
   c.icall_this(site(16), guest_addr::CountdownTimer_UpdateB, self + SBO::kTimerB);
   double r = c.fpop();
-  double radius = c.fprec(sink_f(guest_data::Float_2F7758) - r);
+  double radius = c.fprec_sub(sink_f(guest_data::Float_2F7758), r);
   radius = c.fprec(radius * sink_f(guest_data::Float_2FD954));
   radius = c.fprec(radius * sink_f(guest_data::FloatFour));
   stf32(self + SBO::kEffectRadius, static_cast<float>(radius));
@@ -115,8 +115,10 @@ SinkEnd sink_body_walk(GuestContext& c, GuestSite site, uint32_t self) {
     uint32_t pos = scene + SceneNode::kPosition;
     double a = c.fprec(sink_f(scene + SceneNode::kRotation + Vec4::kY) + sink_f(guest_data::FloatPi));
     double reach = sink_f(guest_data::FloatThree);
-    float px = static_cast<float>(c.fprec(sink_f(pos + Vec4::kX) - c.fprec(x87_fsin(a) * reach)));
-    float pz = static_cast<float>(c.fprec(sink_f(pos + Vec4::kZ) - c.fprec(x87_fcos(a) * reach)));
+    float px =
+        static_cast<float>(c.fprec(sink_f(pos + Vec4::kX) - c.fprec_mul(x87_fsin(a), reach)));
+    float pz =
+        static_cast<float>(c.fprec(sink_f(pos + Vec4::kZ) - c.fprec_mul(x87_fcos(a), reach)));
     {
       GuestLocal out(c, 16);
       c.icall_cdecl(site(23), guest_addr::FindGroundBelowPoint, px, ldf32(pos + Vec4::kY), pz, ldf32(pos + Vec4::kW),

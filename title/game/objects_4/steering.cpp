@@ -153,9 +153,11 @@ GUEST_FUNCTION(0x5F830, SteeringObject_Setup) {
     {
       GuestLocal pos(c, 16);
       guest_fill32(pos.addr(), 0, 4);
-      stf32(pos + Vec4::kX, static_cast<float>(c.fprec(st_f(home + Vec4::kX) - c.fprec(r * x87_fsin(a)))));
+      stf32(pos + Vec4::kX,
+            static_cast<float>(c.fprec(st_f(home + Vec4::kX) - c.fprec_mul(r, x87_fsin(a)))));
       st32(pos + Vec4::kY, ld32(home + Vec4::kY));
-      stf32(pos + Vec4::kZ, static_cast<float>(c.fprec(st_f(home + Vec4::kZ) - c.fprec(r * x87_fcos(a)))));
+      stf32(pos + Vec4::kZ,
+            static_cast<float>(c.fprec(st_f(home + Vec4::kZ) - c.fprec_mul(r, x87_fcos(a)))));
       c.icall_this(site(5), guest_addr::SceneObject_SetPosition, scene, pos.addr());
     }
     c.icall_this(site(6), guest_addr::PickOrbitTargetPoint, self);
@@ -204,7 +206,7 @@ GUEST_FUNCTION(0x5E690, SteeringObject_SteerTo) {
     c.icall_cdecl(site(2), guest_addr::EaseAngleTowards, r + Vec4::kX, p, ldf32(dv + Vec4::kX));
     c.icall_cdecl(site(3), guest_addr::WrapAngle,
                   static_cast<float>(c.fprec(st_f(r + Vec4::kY) - static_cast<double>(yaw_before))));
-    double w = c.fprec(c.fpop() * st_f(guest_data::FloatFifty));
+    double w = c.fprec_mul(c.fpop(), st_f(guest_data::FloatFifty));
     float roll = static_cast<float>(w);
     if (w > st_f(guest_data::Float_306E74)) {
       roll = ST::kMaxRoll;
@@ -274,7 +276,7 @@ GUEST_FUNCTION(0x5EA40, SteeringObject_IsReady) {
   c.fpush(c.fprec(st_f(pos + Vec4::kX) - st_f(cp + Vec4::kX)));
   c.fpush(c.fprec(st_f(pos + Vec4::kZ) - st_f(cp + Vec4::kZ)));
   x87_op_fpatan(c);
-  double b = c.fprec(c.fpop() + st_f(guest_data::FloatPi));
+  double b = c.fprec_add(c.fpop(), st_f(guest_data::FloatPi));
   b = c.fprec(b - st_f(scene + SceneNode::kRotation + Vec4::kY));
   c.icall_cdecl(site(4), guest_addr::WrapAngle, static_cast<float>(b));
   double w = c.fpop();

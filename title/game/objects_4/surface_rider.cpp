@@ -292,7 +292,7 @@ GUEST_FUNCTION(0x60B30, SurfaceRider_Ride) {
       float diff = static_cast<float>(c.fprec(rider_f(t) - current[i]));
       c.icall_cdecl(site(5), guest_addr::WrapAngle, diff);
       double wrapped = c.fpop();
-      stf32(t, static_cast<float>(c.fprec(current[i] + c.fprec(wrapped * turn))));
+      stf32(t, static_cast<float>(c.fprec(current[i] + c.fprec_mul(wrapped, turn))));
     }
     c.icall_this(site(6), guest_addr::SceneObject_SetVector216, scene, angles.addr());
   }

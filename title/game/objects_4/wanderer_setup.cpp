@@ -64,9 +64,9 @@ void character_in_range(GuestContext& c, uint32_t range) {
 
 // point -= distance * (sin(angle), cos(angle)) on x and z.
 void offset_by_angle(GuestContext& c, uint32_t src, uint32_t dst, double angle, double distance) {
-  double s = c.fprec(distance * x87_fsin(angle));
+  double s = c.fprec_mul(distance, x87_fsin(angle));
   stf32(dst + Vec4::kX, static_cast<float>(c.fprec(static_cast<double>(ldf32(src + Vec4::kX)) - s)));
-  double co = c.fprec(distance * x87_fcos(angle));
+  double co = c.fprec_mul(distance, x87_fcos(angle));
   stf32(dst + Vec4::kZ, static_cast<float>(c.fprec(static_cast<double>(ldf32(src + Vec4::kZ)) - co)));
 }
 

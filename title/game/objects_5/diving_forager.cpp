@@ -163,7 +163,7 @@ GUEST_FUNCTION(0x69020, DivingForager_Update) {
         x87_op_fsqrt(c);
         double len = c.fpop();
         if (len > static_cast<double>(ldf32(guest_data::NormaliseMinLength))) {
-          double f = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len);
+          double f = c.fprec_div(static_cast<double>(ldf32(guest_data::FloatOne)), len);
           for (float& x : d) x = static_cast<float>(c.fprec(static_cast<double>(x) * f));
         }
       }

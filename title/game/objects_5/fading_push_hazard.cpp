@@ -43,12 +43,14 @@ GUEST_FUNCTION(0x6D600, FadingPushHazard_Setup) {
   c.icall_this(site(2), guest_addr::Random_Int, guest_data::GameRandomSeed);
   uint32_t n = c.g_eax % kHazardSpread;
   stf32(self + FadingPushHazard::kActiveTimer + CountdownTimer::kRemaining,
-        static_cast<float>(c.fprec(static_cast<double>(n) + static_cast<double>(ldf32(guest_data::FloatFive)))));
+        static_cast<float>(c.fprec_add(static_cast<double>(n),
+                                       static_cast<double>(ldf32(guest_data::FloatFive)))));
   st32(self + FadingPushHazard::kActiveTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
   c.icall_this(site(3), guest_addr::Random_Float, guest_data::GameRandomSeed);
   double r = c.fpop();
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
-  stf32(scene + SceneObjectApi::kYaw, static_cast<float>(c.fprec(r * static_cast<double>(ldf32(guest_data::FloatTwoPi)))));
+  stf32(scene + SceneObjectApi::kYaw,
+        static_cast<float>(c.fprec_mul(r, static_cast<double>(ldf32(guest_data::FloatTwoPi)))));
   st8(scene + SceneObjectApi::kWorldValid, 0);
   st16(node + FadingPushHazard::kModelFlags, ld16(node + FadingPushHazard::kModelFlags) | FadingPushHazard::kModelFade);
   c.g_eax = 2;
@@ -78,10 +80,10 @@ GUEST_FUNCTION(0x6D690, FadingPushHazard_Update) {
           double k = static_cast<double>(ldf32(guest_data::FloatHalf));
           c.fpush(a);
           x87_op_fsin(c);
-          float px = static_cast<float>(-c.fprec(k * c.fpop()));
+          float px = static_cast<float>(-c.fprec_mul(k, c.fpop()));
           c.fpush(a);
           x87_op_fcos(c);
-          float pz = static_cast<float>(-c.fprec(k * c.fpop()));
+          float pz = static_cast<float>(-c.fprec_mul(k, c.fpop()));
           c.vcall(site(2), self, FadingPushHazard::kSlotKind);
           uint32_t r = c.g_eax;
           c.vcall(site(3), ld32(guest_data::ActiveCharacter), FadingPushHazard::kSlotCharacterHit, kHazardHitKind, 0u,

@@ -85,7 +85,7 @@ float five_fall_time(GuestContext& c, uint32_t ret_ftol, uint32_t ret_scale, uin
   uint32_t b = c.g_eax;
   c.icall_cdecl(ret_scale, guest_addr::FramesUntilCyclePoint, a, b);
   double v = c.fpop();
-  return static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::Float_2F0A98)) * v));
+  return static_cast<float>(c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2F0A98)), v));
 }
 
 void five_restart(uint32_t self, float seconds) {
@@ -210,7 +210,7 @@ GUEST_FUNCTION(0x66330, FiveModeObject_Setup) {
     c.icall_this(site(8), guest_addr::Random_Float, guest_data::GameRandomSeed);
     double r = c.fpop();
     stf32(scene + SceneObjectApi::kRotation + Vec4::kZ,
-          static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatTwoPi)) * r)));
+          static_cast<float>(c.fprec_mul(static_cast<double>(ldf32(guest_data::FloatTwoPi)), r)));
     st8(scene + SceneObjectApi::kWorldValid, 0);
   } else if ((flags & FiveModeObject::kModeWheel) != 0) {
     if (scene != 0) c.icall_this(site(9), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager, kFiveGroupMask);

@@ -74,7 +74,7 @@ GUEST_FUNCTION(0x68550, PathForager_Setup) {
   if ((c.g_eax & kForagerTimerBit) != 0) {
     c.icall_this(site(2), guest_addr::Random_Float, guest_data::GameRandomSeed);
     double r = c.fpop();
-    double t = c.fprec(r * static_cast<double>(ldf32(guest_data::Float_30A204)));
+    double t = c.fprec_mul(r, static_cast<double>(ldf32(guest_data::Float_30A204)));
     t = c.fprec(t + static_cast<double>(ldf32(guest_data::FloatTenth)));
     stf32(self + PathForager::kTimer + CountdownTimer::kRemaining, static_cast<float>(t));
     st32(self + PathForager::kTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));

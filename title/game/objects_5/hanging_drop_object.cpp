@@ -291,7 +291,8 @@ GUEST_FUNCTION(0x659E0, HangingDropObject_Update) {
       } else {
         c.fpush(static_cast<double>(ldf32(self + HangingDropObject::kPhase)));
         x87_op_fsin(c);
-        double swing = c.fprec(c.fpop() * static_cast<double>(ldf32(guest_data::FloatOneAndHalf)));
+        double swing =
+            c.fprec_mul(c.fpop(), static_cast<double>(ldf32(guest_data::FloatOneAndHalf)));
         double home_y = static_cast<double>(ldf32(self + GameObject::kHomePosition + Vec4::kY));
         stf32(pos + Vec4::kY, static_cast<float>(c.fprec(home_y - swing)));
         st8(scene + SceneObjectApi::kWorldValid, 0);

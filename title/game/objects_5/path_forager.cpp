@@ -179,7 +179,7 @@ GUEST_FUNCTION(0x69550, PathForager_Update) {
         }
         c.icall_this(site(25), guest_addr::Random_Float, guest_data::GameRandomSeed);
         double r = c.fpop();
-        double rest = c.fprec(c.fprec(r + r) + static_cast<double>(ldf32(guest_data::FloatOne)));
+        double rest = c.fprec(c.fprec_add(r, r) + static_cast<double>(ldf32(guest_data::FloatOne)));
         stf32(self + PathForager::kTimer + CountdownTimer::kRemaining, static_cast<float>(rest));
         st32(self + PathForager::kTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
         st32(self + PathForager::kTargetId, 0);

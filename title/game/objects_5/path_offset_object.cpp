@@ -83,8 +83,9 @@ GUEST_FUNCTION(0x650D0, PathOffsetObject_ComputeTarget) {
     c.icall_this(site(1), guest_addr::PackedSlots_GetValue, asset, PointWidth::kDefaultSlot);
     if (static_cast<int32_t>(c.g_eax) > 0) {
       c.icall_this(site(2), guest_addr::PackedSlots_GetValue, asset, PointWidth::kDefaultSlot);
-      w_default = static_cast<float>(c.fprec(static_cast<double>(static_cast<int32_t>(c.g_eax)) *
-                                             static_cast<double>(ldf32(guest_data::FloatHundredth))));
+      w_default =
+          static_cast<float>(c.fprec_mul(static_cast<double>(static_cast<int32_t>(c.g_eax)),
+                                         static_cast<double>(ldf32(guest_data::FloatHundredth))));
     }
   }
   uint32_t table_offset = asset == 0 ? 0 : ld32(asset + PointListAsset::kTableOffset);
@@ -120,7 +121,8 @@ GUEST_FUNCTION(0x650D0, PathOffsetObject_ComputeTarget) {
   c.fpush(static_cast<double>(dx));
   c.fpush(static_cast<double>(dz));
   x87_op_fpatan(c);
-  float yaw = static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatPi)) + c.fpop()));
+  float yaw =
+      static_cast<float>(c.fprec_add(static_cast<double>(ldf32(guest_data::FloatPi)), c.fpop()));
   float roll = ldf32(self + PathOffsetObject::kRoll);
 
   double sp = static_cast<double>(static_cast<float>(offset_sin(c, pitch)));
@@ -129,7 +131,7 @@ GUEST_FUNCTION(0x650D0, PathOffsetObject_ComputeTarget) {
   double cy = static_cast<double>(static_cast<float>(offset_cos(c, yaw)));
   double sr = offset_sin(c, roll);
   double cr = offset_cos(c, roll);
-  auto mul = [&](double a, double b) { return c.fprec(a * b); };
+  auto mul = [&](double a, double b) { return c.fprec_mul(a, b); };
   double sycr = mul(sy, cr);
   double sysr = mul(sy, sr);
   float m[16] = {};
@@ -193,17 +195,19 @@ GUEST_FUNCTION(0x65460, PathOffsetObject_Update) {
         c.icall_this(site(4), guest_addr::PathFollower_SetBackward, follower);
         c.icall_this(site(5), guest_addr::Random_Int, guest_data::GameRandomSeed);
         uint32_t roll_step = c.g_eax & kOffsetRollSteps;
-        stf32(self + PathOffsetObject::kRoll,
-              static_cast<float>(c.fprec(static_cast<double>(roll_step) *
-                                         static_cast<double>(ldf32(guest_data::Float_3090CC)))));
+        stf32(
+            self + PathOffsetObject::kRoll,
+            static_cast<float>(c.fprec_mul(static_cast<double>(roll_step),
+                                           static_cast<double>(ldf32(guest_data::Float_3090CC)))));
         c.icall_this(site(6), guest_addr::Random_Int, guest_data::GameRandomSeed);
         uint32_t d = c.g_eax;
         st32(self + PathOffsetObject::kState, static_cast<uint32_t>(kOffsetStateRiding));
         st32(self + PathOffsetObject::kSpeed, kOffsetSpeed);
         st32(self + PathOffsetObject::kTurnRate, kOffsetStartRate);
         stf32(self + PathOffsetObject::kAmplitude,
-              static_cast<float>(c.fprec(static_cast<double>(d % kOffsetAmplitudeSteps) *
-                                         static_cast<double>(ldf32(guest_data::FloatHundredth)))));
+              static_cast<float>(
+                  c.fprec_mul(static_cast<double>(d % kOffsetAmplitudeSteps),
+                              static_cast<double>(ldf32(guest_data::FloatHundredth)))));
       }
     } else if (state == kOffsetStateRiding) {
       c.icall_this(site(7), guest_addr::PathFollower_Advance, follower, ld32(self + PathOffsetObject::kSpeed), 0u);

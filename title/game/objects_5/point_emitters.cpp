@@ -78,13 +78,15 @@ void emit_fill_spawn(GuestContext& c, uint32_t rec, uint32_t scene, uint32_t nod
   x87_op_fcos(c);
   double co = c.fpop();
   uint32_t t = rec + ConfiguredSpawnRecord::kTarget;
-  stf32(t + Vec4::kX, static_cast<float>(c.fprec(static_cast<double>(ldf32(own + Vec4::kX)) - c.fprec(d * s))));
+  stf32(t + Vec4::kX, static_cast<float>(
+                          c.fprec(static_cast<double>(ldf32(own + Vec4::kX)) - c.fprec_mul(d, s))));
   if (add_y) {
     stf32(t + Vec4::kY, static_cast<float>(c.fprec(static_cast<double>(ldf32(own + Vec4::kY)) + y_add)));
   } else {
     st32(t + Vec4::kY, ld32(own + Vec4::kY));
   }
-  stf32(t + Vec4::kZ, static_cast<float>(c.fprec(static_cast<double>(ldf32(own + Vec4::kZ)) - c.fprec(d * co))));
+  stf32(t + Vec4::kZ, static_cast<float>(c.fprec(static_cast<double>(ldf32(own + Vec4::kZ)) -
+                                                 c.fprec_mul(d, co))));
   st32(t + Vec4::kW, ld32(own + Vec4::kW));
   st16(rec + ConfiguredSpawnTail::kCount, kSpawnCount);
   st32(rec + ConfiguredSpawnTail::kRate, kSpawnRate);
@@ -147,12 +149,14 @@ GUEST_FUNCTION(0x6A550, ResourceSpawnerA_SpawnNear) {
     c.icall_this(site(1), guest_addr::SceneObject_QueryAttachments, scene, kSpawnPoint, node.addr(), kSpawnQueryFlags, 0u);
     if (c.g_eax != 0) {
       double r = emit_random(c, site(2));
-      double a = c.fprec(static_cast<double>(ldf32(a_slot)) + c.fprec(r * emit_k(guest_data::Float_30ABEC)));
+      double a = c.fprec(static_cast<double>(ldf32(a_slot)) +
+                         c.fprec_mul(r, emit_k(guest_data::Float_30ABEC)));
       a = c.fprec(a - emit_k(guest_data::FloatFive));
       stf32(a_slot, static_cast<float>(a));
       uint32_t own = scene + SceneObjectApi::kPosition;
       double dist = emit_distance(c, own, px, pz);
-      double d = c.fprec(dist + c.fprec(emit_random(c, site(3)) * emit_k(guest_data::FloatThree)));
+      double d =
+          c.fprec_add(dist, c.fprec_mul(emit_random(c, site(3)), emit_k(guest_data::FloatThree)));
       double heading = c.fprec(c.fprec(static_cast<double>(ldf32(a_slot)) * emit_k(guest_data::FloatTwoPi)) *
                                emit_k(guest_data::Float_2F619C));
       heading = c.fprec(static_cast<double>(ldf32(scene + SceneObjectApi::kYaw)) + heading);
@@ -183,10 +187,11 @@ GUEST_FUNCTION(0x6AD20, ResourceSpawnerB_SpawnNear) {
     GuestLocal rec(c, ConfiguredSpawnTail::kReserve);
     c.icall_this(site(1), guest_addr::SceneObject_QueryAttachments, scene, kSpawnPoint, node.addr(), kSpawnQueryFlags, 0u);
     if (c.g_eax != 0) {
-      double r = c.fprec(c.fprec(emit_random(c, site(2)) * emit_k(guest_data::FloatFive)) - emit_k(guest_data::FloatTwo));
+      double r = c.fprec(c.fprec_mul(emit_random(c, site(2)), emit_k(guest_data::FloatFive)) -
+                         emit_k(guest_data::FloatTwo));
       uint32_t own = scene + SceneObjectApi::kPosition;
       double dist = emit_distance(c, own, px, pz);
-      double d = c.fprec(dist + emit_random(c, site(3)));
+      double d = c.fprec_add(dist, emit_random(c, site(3)));
       double heading = c.fprec(c.fprec(r * emit_k(guest_data::FloatTwoPi)) * emit_k(guest_data::Float_2F619C));
       heading = c.fprec(static_cast<double>(ldf32(scene + SceneObjectApi::kYaw)) + heading);
       emit_fill_spawn(c, rec.addr(), scene, node.addr(), d, heading, emit_k(guest_data::Float_2FD954), true);

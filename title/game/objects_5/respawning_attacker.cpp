@@ -123,7 +123,8 @@ GUEST_FUNCTION(0x6D800, RespawningAttacker_Update) {
       resp_anim(c, site, 16, self, c.g_eax % 10 < 5 ? kRespAttackA : kRespAttackB);
     } else if (event == kRespEnded) {
       c.icall_this(site(17), guest_addr::Random_Float, guest_data::GameRandomSeed);
-      float f = static_cast<float>(c.fprec(c.fpop() * static_cast<double>(ldf32(guest_data::FloatTen))));
+      float f = static_cast<float>(
+          c.fprec_mul(c.fpop(), static_cast<double>(ldf32(guest_data::FloatTen))));
       resp_anim(c, site, 18, self, kRespIdle, std::bit_cast<uint32_t>(f));
     }
   } else if (anim == kRespAttackA || anim == kRespAttackB) {

@@ -54,10 +54,10 @@ double steer_xz(GuestContext& c, float ax, float az, float bx, float bz) {
 void steer_probe(GuestContext& c, uint32_t pos, float a, uint32_t out) {
   double r = static_cast<double>(ldf32(guest_data::FloatFour));
   stf32(out + Vec4::kX, static_cast<float>(c.fprec(static_cast<double>(ldf32(pos + Vec4::kX)) -
-                                                   c.fprec(r * steer_sin(c, a)))));
+                                                   c.fprec_mul(r, steer_sin(c, a)))));
   st32(out + Vec4::kY, ld32(pos + Vec4::kY));
   stf32(out + Vec4::kZ, static_cast<float>(c.fprec(static_cast<double>(ldf32(pos + Vec4::kZ)) -
-                                                   c.fprec(r * steer_cos(c, a)))));
+                                                   c.fprec_mul(r, steer_cos(c, a)))));
   st32(out + Vec4::kW, ld32(pos + Vec4::kW));
 }
 
@@ -153,8 +153,9 @@ GUEST_FUNCTION(0x68170, SeekerObject_ChooseFreeDirection) {
       a = a + step;
     }
     if (goal != 0 && best_index != -1) {
-      double chosen = c.fprec(static_cast<double>(start) +
-                              c.fprec(static_cast<double>(best_index) * static_cast<double>(step)));
+      double chosen =
+          c.fprec(static_cast<double>(start) +
+                  c.fprec_mul(static_cast<double>(best_index), static_cast<double>(step)));
       steer_probe(c, pos, static_cast<float>(chosen), probe.addr());
       c.icall_this(site(3), guest_addr::GameObject_SetTargetPoint, self, ld32(probe + Vec4::kX), ld32(probe + Vec4::kY),
                    ld32(probe + Vec4::kZ), ld32(probe + Vec4::kW));

@@ -162,7 +162,8 @@ struct Mode1Frame {
   // The re-aim pause: E plus 0 to 2 seconds.
   void reaim(int at) {
     uint32_t r = random(at) % 3;
-    double s = c.fprec(static_cast<double>(r) + static_cast<double>(ldf32(guest_data::FloatTwo)));
+    double s =
+        c.fprec_add(static_cast<double>(r), static_cast<double>(ldf32(guest_data::FloatTwo)));
     stf32(self + ThreeTimerObjectParts::kReaimTimer + CountdownTimer::kRemaining, static_cast<float>(s));
     st32(self + ThreeTimerObjectParts::kReaimTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
   }
@@ -208,9 +209,11 @@ struct Mode1Frame {
     x87_op_fcos(c);
     double co = c.fpop();
     GuestLocal p(c, Vec4::kSize);
-    stf32(p + Vec4::kX, static_cast<float>(c.fprec(static_cast<double>(ldf32(pos + Vec4::kX)) - c.fprec(k * s))));
+    stf32(p + Vec4::kX, static_cast<float>(c.fprec(static_cast<double>(ldf32(pos + Vec4::kX)) -
+                                                   c.fprec_mul(k, s))));
     st32(p + Vec4::kY, ld32(pos + Vec4::kY));
-    stf32(p + Vec4::kZ, static_cast<float>(c.fprec(static_cast<double>(ldf32(pos + Vec4::kZ)) - c.fprec(k * co))));
+    stf32(p + Vec4::kZ, static_cast<float>(c.fprec(static_cast<double>(ldf32(pos + Vec4::kZ)) -
+                                                   c.fprec_mul(k, co))));
     st32(p + Vec4::kW, ld32(pos + Vec4::kW));
     c.icall_this(site(at), guest_addr::PointListAsset_TestPosition, region, p.addr());
     if ((c.g_eax & 0xFF) == 0) return false;

@@ -41,10 +41,10 @@ double timer_cos(GuestContext& c, double x) {
 void timer_probe(GuestContext& c, uint32_t pos, float a, uint32_t out) {
   double r = static_cast<double>(ldf32(guest_data::FloatThree));
   stf32(out + Vec4::kX, static_cast<float>(c.fprec(static_cast<double>(ldf32(pos + Vec4::kX)) -
-                                                   c.fprec(r * timer_sin(c, a)))));
+                                                   c.fprec_mul(r, timer_sin(c, a)))));
   st32(out + Vec4::kY, ld32(pos + Vec4::kY));
   stf32(out + Vec4::kZ, static_cast<float>(c.fprec(static_cast<double>(ldf32(pos + Vec4::kZ)) -
-                                                   c.fprec(r * timer_cos(c, a)))));
+                                                   c.fprec_mul(r, timer_cos(c, a)))));
   st32(out + Vec4::kW, ld32(pos + Vec4::kW));
 }
 
@@ -220,7 +220,8 @@ GUEST_FUNCTION(0x6B5A0, ThreeTimerObject_PickFreeDirection) {
     }
     if (index >= 0) {
       float chosen_angle = static_cast<float>(
-          c.fprec(static_cast<double>(start) + c.fprec(static_cast<double>(step) * static_cast<double>(index))));
+          c.fprec(static_cast<double>(start) +
+                  c.fprec_mul(static_cast<double>(step), static_cast<double>(index))));
       timer_probe(c, pos, chosen_angle, probe.addr());
       c.icall_this(site(9), guest_addr::GameObject_SetTargetPoint, self, ld32(probe + Vec4::kX), ld32(probe + Vec4::kY),
                    ld32(probe + Vec4::kZ), ld32(probe + Vec4::kW));

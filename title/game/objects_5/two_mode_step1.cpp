@@ -87,9 +87,11 @@ void step1_ahead(GuestContext& c, uint32_t scene, double k, uint32_t out) {
   c.fpush(yaw);
   x87_op_fcos(c);
   double co = c.fpop();
-  stf32(out + Vec4::kX, static_cast<float>(c.fprec(static_cast<double>(ldf32(pos + Vec4::kX)) - c.fprec(k * s))));
+  stf32(out + Vec4::kX, static_cast<float>(c.fprec(static_cast<double>(ldf32(pos + Vec4::kX)) -
+                                                   c.fprec_mul(k, s))));
   st32(out + Vec4::kY, ld32(pos + Vec4::kY));
-  stf32(out + Vec4::kZ, static_cast<float>(c.fprec(static_cast<double>(ldf32(pos + Vec4::kZ)) - c.fprec(k * co))));
+  stf32(out + Vec4::kZ, static_cast<float>(c.fprec(static_cast<double>(ldf32(pos + Vec4::kZ)) -
+                                                   c.fprec_mul(k, co))));
   st32(out + Vec4::kW, ld32(pos + Vec4::kW));
 }
 

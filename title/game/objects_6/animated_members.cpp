@@ -110,7 +110,7 @@ GUEST_FUNCTION(0x83640, GameObjectP_GetPathProgress) {
     double remaining = c.fpop();
     stf32(remaining_out, static_cast<float>(remaining));
     total = static_cast<double>(ldf32(length.addr()));
-    stf32(covered_out, static_cast<float>(c.fprec(total - remaining)));
+    stf32(covered_out, static_cast<float>(c.fprec_sub(total, remaining)));
   }
   c.fpush(total);
   c.ret(8);

@@ -98,7 +98,7 @@ GUEST_FUNCTION(0x83710, GameObjectP_AttachAnimatedModel) {
   c.icall_this(site(5), guest_addr::RateNode_SetRate, item, kModelRate);
   c.icall_this(site(6), guest_addr::Random_Float, guest_data::GameRandomSeed);
   double r = c.fpop();
-  double rate = c.fprec(c.fprec(static_cast<double>(ldf32(guest_data::RandomRateSpan)) * r) +
+  double rate = c.fprec(c.fprec_mul(static_cast<double>(ldf32(guest_data::RandomRateSpan)), r) +
                         static_cast<double>(ldf32(guest_data::Float_30E270)));
   stf32(item + ModelItemPackage::kRate, static_cast<float>(rate));
   c.g_eax = item;

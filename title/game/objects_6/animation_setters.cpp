@@ -94,8 +94,8 @@ constexpr bool kNoState = false;
 float setters_random(GuestContext& c, uint32_t scale) {
   uint32_t seed = next_random_seed(ld32(guest_data::RandomSeed));
   st32(guest_data::RandomSeed, seed);
-  return static_cast<float>(c.fprec(static_cast<double>(static_cast<int32_t>(seed >> 1)) *
-                                    static_cast<double>(ldf32(scale))));
+  return static_cast<float>(c.fprec_mul(static_cast<double>(static_cast<int32_t>(seed >> 1)),
+                                        static_cast<double>(ldf32(scale))));
 }
 
 // The pace value: the argument when it is above zero, else the random value.

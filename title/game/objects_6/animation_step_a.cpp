@@ -203,8 +203,9 @@ GUEST_FUNCTION(0x88390, GameObjectP_AnimationStepA) {
       c.vcall(site(52), self, AnimObj::kSlotResume, StepDispatch::kResume);
       c.icall_this(site(53), guest_addr::Random_Float, guest_data::GameRandomSeed);
       stf32(self + AnimObj::kWaitTimer + CountdownTimer::kRemaining,
-            static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatFour)) +
-                                       c.fprec(static_cast<double>(ldf32(guest_data::Float_30ABEC)) * c.fpop()))));
+            static_cast<float>(c.fprec(
+                static_cast<double>(ldf32(guest_data::FloatFour)) +
+                c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_30ABEC)), c.fpop()))));
       st32(self + AnimObj::kWaitTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
       st32(self + AnimObj::kEventId, 0);
       break;

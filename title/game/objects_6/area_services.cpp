@@ -311,11 +311,11 @@ GUEST_FUNCTION(0x882A0, GameObjectP_UpdateTurnFactor) {
       c.icall_this(site(2), guest_addr::GameObject_SteerQueryOnRecord, self, v.addr());
       c.icall_this(site(3), guest_addr::GameObject_YawFromPoint, self, v.addr());
       uint32_t scene = ld32(self + AnimObj::kSceneObject);
-      double a = c.fprec(c.fpop() - static_cast<double>(ldf32(scene + SceneObjectApi::kYaw)));
+      double a = c.fprec_sub(c.fpop(), static_cast<double>(ldf32(scene + SceneObjectApi::kYaw)));
       c.icall_cdecl(site(4), guest_addr::WrapAngle, static_cast<float>(a));
       double w = c.fpop();
       stf32(self + AnimObj::kTurnFactor,
-            static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) + w)));
+            static_cast<float>(c.fprec_add(static_cast<double>(ldf32(guest_data::FloatOne)), w)));
     }
   }
   c.ret(4);

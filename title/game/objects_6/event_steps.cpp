@@ -160,8 +160,9 @@ GUEST_FUNCTION(0x89720, GameObjectP_AnimationEventStep) {
         st32(guest_data::RandomSeed, seed);
         st32(self + AnimObj::kEventId, 0);
         stf32(self + AnimObj::kTurnFactor,
-              static_cast<float>(c.fprec(static_cast<double>(static_cast<int32_t>(seed >> 1)) *
-                                         static_cast<double>(ldf32(guest_data::RandomFloatScale)))));
+              static_cast<float>(
+                  c.fprec_mul(static_cast<double>(static_cast<int32_t>(seed >> 1)),
+                              static_cast<double>(ldf32(guest_data::RandomFloatScale)))));
       }
       if (!event_path_ending(c, site(28), self)) {
         c.vcall(site(29), self, AnimObj::kSlot173);

@@ -298,10 +298,12 @@ GUEST_FUNCTION(0x859A0, GameObject_AvoidGroupMembers) {
       double a = avoid_atan2(c, c.fprec(static_cast<double>(ldf32(p + Vec4::kX)) - bx),
                              c.fprec(static_cast<double>(ldf32(p + Vec4::kZ)) - bz));
       double big_r = c.fprec(r0 + rb);
-      double a_first = c.fprec(a + a1);
-      stf32(d1 + Vec4::kX, static_cast<float>(c.fprec(bx - c.fprec(rb * avoid_sin(c, a_first)))));
+      double a_first = c.fprec_add(a, a1);
+      stf32(d1 + Vec4::kX,
+            static_cast<float>(c.fprec(bx - c.fprec_mul(rb, avoid_sin(c, a_first)))));
       st32(d1 + Vec4::kY, ld32(blocker + Vec4::kY));
-      stf32(d1 + Vec4::kZ, static_cast<float>(c.fprec(bz - c.fprec(rb * avoid_cos(c, a_first)))));
+      stf32(d1 + Vec4::kZ,
+            static_cast<float>(c.fprec(bz - c.fprec_mul(rb, avoid_cos(c, a_first)))));
       st32(d1 + Vec4::kW, ld32(blocker + Vec4::kW));
       double delta = 0.0;
       c.icall_cdecl(site(6), guest_addr::LargeVectorRoutineA, p.addr(), d1.addr(), blocker.addr(),
@@ -312,14 +314,16 @@ GUEST_FUNCTION(0x859A0, GameObject_AvoidGroupMembers) {
         double f = avoid_length(c, c.fprec(static_cast<double>(ldf32(p + Vec4::kX)) - ldf32(h + Vec4::kX)),
                                 c.fprec(static_cast<double>(ldf32(p + Vec4::kZ)) - ldf32(h + Vec4::kZ)));
         double half_e = c.fprec(rb * c.fprec(e / c.fprec(rb + rb)));
-        delta = c.fprec(a2 + avoid_atan2(c, half_e, c.fprec(f + c.fprec(k_half * e))));
+        delta = c.fprec_add(a2, avoid_atan2(c, half_e, c.fprec(f + c.fprec(k_half * e))));
       }
-      double theta[2] = {c.fprec(c.fprec(a + delta) - a1), c.fprec(c.fprec(a + a1) - delta)};
+      double theta[2] = {c.fprec(c.fprec_add(a, delta) - a1), c.fprec(c.fprec_add(a, a1) - delta)};
       for (uint32_t k = 0; k < 2; ++k) {
         uint32_t out = record + (k == 0 ? DetourRecord::kFirst : DetourRecord::kSecond);
-        stf32(out + Vec4::kX, static_cast<float>(c.fprec(bx - c.fprec(big_r * avoid_sin(c, theta[k])))));
+        stf32(out + Vec4::kX,
+              static_cast<float>(c.fprec(bx - c.fprec_mul(big_r, avoid_sin(c, theta[k])))));
         st32(out + Vec4::kY, ld32(target + Vec4::kY));
-        stf32(out + Vec4::kZ, static_cast<float>(c.fprec(bz - c.fprec(big_r * avoid_cos(c, theta[k])))));
+        stf32(out + Vec4::kZ,
+              static_cast<float>(c.fprec(bz - c.fprec_mul(big_r, avoid_cos(c, theta[k])))));
         st32(out + Vec4::kW, ld32(blocker + Vec4::kW));
         guest_copy(cand + k * Vec4::kSize, out, Vec4::kSize);
       }

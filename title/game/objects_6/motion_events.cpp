@@ -55,8 +55,8 @@ void motion_random_timer(GuestContext& c, uint32_t self) {
   uint32_t seed = next_random_seed(ld32(guest_data::RandomSeed));
   st32(guest_data::RandomSeed, seed);
   stf32(self + AnimObj::kRandomValue,
-        static_cast<float>(c.fprec(static_cast<double>(static_cast<int32_t>(seed >> 1)) *
-                                   static_cast<double>(ldf32(guest_data::RandomFloatScale)))));
+        static_cast<float>(c.fprec_mul(static_cast<double>(static_cast<int32_t>(seed >> 1)),
+                                       static_cast<double>(ldf32(guest_data::RandomFloatScale)))));
   uint32_t range = ld32(self + AnimObj::kRepeatRange);
   if (range == 0) {
     st32(self + AnimObj::kRepeatCount, 1);

@@ -58,10 +58,10 @@ bool push_depth(GuestContext& c, const PushConsts& k, uint32_t self, uint32_t po
   uint32_t shape = ld32(pool + ContactPool::kShape);
   float radius = ld32(shape + ContactShape::kKind) == ContactShape::kKindSegment ? ldf32(shape + ContactShape::kSegmentRadius)
                                                                                  : ldf32(shape + ContactShape::kSphereRadius);
-  double r = c.fprec(static_cast<double>(radius) - k.margin);
+  double r = c.fprec_sub(static_cast<double>(radius), k.margin);
   double l = push_square_sum(c, d, order);
   double len = l >= k.k0 ? c.fprec_sqrt(l) : k.k0;
-  depth = c.fprec(r - len);
+  depth = c.fprec_sub(r, len);
   return depth > k.k0;
 }
 
@@ -72,7 +72,7 @@ PushVec push_direction(GuestContext& c, const PushConsts& k, const PushVec& v, S
   if (l >= k.k0) {
     double len = c.fprec_sqrt(l);
     if (len > k.seg) {
-      double f = c.fprec(k.k1 / len);
+      double f = c.fprec_div(k.k1, len);
       for (int i = 0; i < 4; ++i) u.v[i] = static_cast<float>(c.fprec(static_cast<double>(u.v[i]) * f));
     }
   }

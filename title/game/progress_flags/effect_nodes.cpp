@@ -43,7 +43,7 @@ void node_push(GuestContext& c, uint32_t item, double k, const float d[4], const
   for (uint32_t j = 0; j < 4; ++j) {
     if (!axes[j]) continue;
     double add = c.fprec(k * static_cast<double>(d[j]));
-    if (g[j] != 1.0) add = c.fprec(g[j] * add);
+    if (g[j] != 1.0) add = c.fprec_mul(g[j], add);
     uint32_t v = item + EffectItem::kVelocity + 4 * j;
     stf32(v, static_cast<float>(c.fprec(node_f(v) + add)));
   }
@@ -172,7 +172,7 @@ GUEST_FUNCTION(0x0C9350, EffectNode644_EmitAtCharacter) {
     uint32_t now = ld32(guest_data::ActiveCharacter);
     if (now != 0) {
       c.icall_this(site(3), guest_addr::Character_GetTableFloat1848, now, EffectNodeClass::kTuningLifetime);
-      float distance = static_cast<float>(c.fprec(node_f(guest_data::Float_30E270) * c.fpop()));
+      float distance = static_cast<float>(c.fprec_mul(node_f(guest_data::Float_30E270), c.fpop()));
       c.call_this(site(4), EffectItem_SetLifetimeFromSpeed, self, item, distance);
     }
   }

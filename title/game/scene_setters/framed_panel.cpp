@@ -122,7 +122,8 @@ GUEST_FUNCTION(0x1CBA0, ScreenObject_DrawFrame) {
         *free = static_cast<float>(static_cast<double>(w - 2 * cw));
         PanelSprite orn = d.find(FrameSpriteSet::kOrnamentMode1);
         if (orn.record != 0) {
-          *free = static_cast<float>(c.fprec(static_cast<double>(*free) - static_cast<double>(orn.width)));
+          *free = static_cast<float>(
+              c.fprec_sub(static_cast<double>(*free), static_cast<double>(orn.width)));
         }
         *left = static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatQuarter)) *
                                            static_cast<double>(*free)));

@@ -31,7 +31,8 @@ const uint32_t kMbComps[4] = {Vec4::kX, Vec4::kY, Vec4::kZ, Vec4::kW};
 // squared length is not below zero and the length is above the title's minimum, else unchanged.
 // Answers the factor applied (1.0 when none) through scaled.
 void mb_unit(GuestContext& c, const double d[3], double out[3], bool* scaled, double* factor) {
-  double s = c.fprec(c.fprec(c.fprec(d[0] * d[0]) + c.fprec(d[1] * d[1])) + c.fprec(d[2] * d[2]));
+  double s =
+      c.fprec(c.fprec(c.fprec_mul(d[0], d[0]) + c.fprec_mul(d[1], d[1])) + c.fprec_mul(d[2], d[2]));
   *scaled = false;
   *factor = 1.0;
   double zero = mb_f(guest_data::FloatZero);
@@ -40,11 +41,11 @@ void mb_unit(GuestContext& c, const double d[3], double out[3], bool* scaled, do
     x87_op_fsqrt(c);
     double root = c.fpop();
     if (root > mb_f(guest_data::NormaliseMinLength_2F03A0)) {
-      *factor = c.fprec(mb_f(guest_data::FloatOne) / root);
+      *factor = c.fprec_div(mb_f(guest_data::FloatOne), root);
       *scaled = true;
     }
   }
-  for (int i = 0; i < 3; ++i) out[i] = *scaled ? c.fprec(d[i] * *factor) : d[i];
+  for (int i = 0; i < 3; ++i) out[i] = *scaled ? c.fprec_mul(d[i], *factor) : d[i];
 }
 
 }  // namespace
@@ -388,7 +389,8 @@ GUEST_FUNCTION(0x1C300, MotionBody_ClassifyContacts) {
       v[2] = -v[2];
       v[3] = 0.0;
     }
-    double s = c.fprec(c.fprec(c.fprec(c.fprec(n[0] * v[0]) + c.fprec(n[1] * v[1])) + c.fprec(n[2] * v[2])) +
+    double s = c.fprec(c.fprec(c.fprec(c.fprec_mul(n[0], v[0]) + c.fprec_mul(n[1], v[1])) +
+                               c.fprec_mul(n[2], v[2])) +
                        c.fprec(v[3] * zero));
     if (s >= zero) {
       st8(rec + MotionContact::kKind, MotionContact::kKindIgnored);
@@ -440,14 +442,15 @@ GUEST_FUNCTION(0x1C030, MotionBody_ResolveContacts) {
         x87_op_fsqrt(c);
         len = c.fpop();
       }
-      double pen = c.fprec(r - len);
+      double pen = c.fprec_sub(r, len);
       if (!(pen > zero)) continue;
       double n[3];
       bool scaled;
       double factor;
       mb_unit(c, dd, n, &scaled, &factor);
-      double nw = scaled ? c.fprec(zero * factor) : zero;
-      double corr[4] = {c.fprec(n[0] * pen), c.fprec(n[1] * pen), c.fprec(n[2] * pen), c.fprec(nw * pen)};
+      double nw = scaled ? c.fprec_mul(zero, factor) : zero;
+      double corr[4] = {c.fprec_mul(n[0], pen), c.fprec_mul(n[1], pen), c.fprec_mul(n[2], pen),
+                        c.fprec(nw * pen)};
       if (kind == MotionContact::kKindFloor) {
         corr[0] = zero;
         corr[2] = zero;

@@ -25,7 +25,7 @@ void print_block(GuestContext& c, GuestSite site, uint32_t self, uint32_t text, 
   c.vcall(site(2), self, draw_slot, text, rect, scale_bits, mode, 0u);
   int32_t h = lds16(self + TextRenderer::kPrintLayout + TextLayout::kTotalHeight);
   c.fpush(static_cast<double>(h));
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(self + TextRenderer::kPrintScale)));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(self + TextRenderer::kPrintScale)));
   c.icall(site(3), guest_addr::Crt_ftol);
   uint32_t d = c.g_eax;
   uint16_t y = static_cast<uint16_t>(ld32(rect + TextRect::kY) + d);

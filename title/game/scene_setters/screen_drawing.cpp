@@ -35,7 +35,7 @@ GUEST_FUNCTION(0x1C760, Colour_Lerp) {
     int32_t ak = static_cast<int32_t>((a >> (8 * k)) & 0xFFu);
     int32_t bk = static_cast<int32_t>((b >> (8 * k)) & 0xFFu);
     c.fpush(static_cast<double>(bk - ak));
-    c.st(0) = c.fprec(c.st(0) * static_cast<double>(t));
+    c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(t));
     c.icall(site(1), guest_addr::Crt_ftol);
     uint32_t byte = static_cast<uint32_t>(ak + static_cast<int32_t>(c.g_eax)) & 0xFFu;
     result |= byte << (8 * k);
@@ -102,13 +102,13 @@ GUEST_FUNCTION(0x1D760, ScreenObject_DrawGradientFrame) {
   uint32_t edges = c.arg(7);
   int32_t m = n < 0 ? -n : n;
   if (m != 0) {
-    float step = static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) /
-                                            static_cast<double>(m)));
+    float step = static_cast<float>(
+        c.fprec_div(static_cast<double>(ldf32(guest_data::FloatOne)), static_cast<double>(m)));
     RingStep move = gradient_ring_step(n, edges);
     GuestLocal rect(c, TextRect::kSize);
     GuestLocal colour(c, 4);
     for (int32_t i = 0; i < m; ++i) {
-      float t = static_cast<float>(c.fprec(static_cast<double>(i) * static_cast<double>(step)));
+      float t = static_cast<float>(c.fprec_mul(static_cast<double>(i), static_cast<double>(step)));
       c.call_cdecl(site(1), Colour_Lerp, colour.addr(), from, to, t);
       st32(rect + TextRect::kX, static_cast<uint32_t>(x));
       st32(rect + TextRect::kY, static_cast<uint32_t>(y));

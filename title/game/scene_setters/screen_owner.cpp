@@ -98,7 +98,7 @@ GUEST_FUNCTION(0x1D990, ScreenOwner_DrawFade) {
   double fade = static_cast<double>(ldf32(owner + ScreenOwner::kFade + Ramp::kValue));
   if (fade > static_cast<double>(ldf32(guest_data::NormaliseMinLength))) {
     c.fpush(fade);
-    c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::FloatColourMax)));
+    c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::FloatColourMax)));
     c.icall(site(1), guest_addr::Crt_ftol);
     uint32_t alpha = c.g_eax & 0xFFu;
     {

@@ -26,7 +26,7 @@ int32_t draw_truncate(GuestContext& c, uint32_t ret, double v) {
 
 // size x scale, truncated
 int32_t draw_scaled(GuestContext& c, uint32_t ret, int32_t size, float scale) {
-  return draw_truncate(c, ret, c.fprec(static_cast<double>(size) * static_cast<double>(scale)));
+  return draw_truncate(c, ret, c.fprec_mul(static_cast<double>(size), static_cast<double>(scale)));
 }
 
 uint32_t draw_icon_at(uint32_t p) {
@@ -85,10 +85,10 @@ GUEST_FUNCTION(0x1B200, TextRenderer_DrawGlyph) {
     h = ld32(icon + TextIconEntry::kHeight) & 0xFFFF;
     int32_t du = (tw - w) >> 1;
     int32_t dv = (th - h) >> 1;
-    stf32(quad + ScreenQuad::kU0, static_cast<float>(c.fprec(static_cast<double>(du) / tw)));
-    stf32(quad + ScreenQuad::kV0, static_cast<float>(c.fprec(static_cast<double>(dv) / th)));
-    stf32(quad + ScreenQuad::kU1, static_cast<float>(c.fprec(static_cast<double>(du + w) / tw)));
-    stf32(quad + ScreenQuad::kV1, static_cast<float>(c.fprec(static_cast<double>(dv + h) / th)));
+    stf32(quad + ScreenQuad::kU0, static_cast<float>(c.fprec_div(static_cast<double>(du), tw)));
+    stf32(quad + ScreenQuad::kV0, static_cast<float>(c.fprec_div(static_cast<double>(dv), th)));
+    stf32(quad + ScreenQuad::kU1, static_cast<float>(c.fprec_div(static_cast<double>(du + w), tw)));
+    stf32(quad + ScreenQuad::kV1, static_cast<float>(c.fprec_div(static_cast<double>(dv + h), th)));
     advance = draw_scaled(c, site(2), w, scale);
     next = p + 2 * WideChar::kSize;
   } else {
@@ -217,7 +217,7 @@ GUEST_FUNCTION(0x1A900, TextRenderer_DrawReveal) {
     if (duration == ldf32(guest_data::FloatMinusOne)) {
       per_glyph = kFixedRevealTime;
     } else {
-      per_glyph = static_cast<float>(c.fprec(static_cast<double>(duration) / total));
+      per_glyph = static_cast<float>(c.fprec_div(static_cast<double>(duration), total));
     }
     int32_t visible;
     if (static_cast<double>(per_glyph) == zero) {
@@ -243,7 +243,7 @@ GUEST_FUNCTION(0x1A900, TextRenderer_DrawReveal) {
         st8(line + TextLayoutLine::kGlyphs, static_cast<uint8_t>(shown));
         int32_t k = static_cast<uint8_t>(shown) - 1;
         double fade = c.fprec(static_cast<double>(time_left) -
-                              c.fprec(static_cast<double>(k) * static_cast<double>(per_glyph)));
+                              c.fprec_mul(static_cast<double>(k), static_cast<double>(per_glyph)));
         float stored = static_cast<float>(c.fprec(fade / static_cast<double>(per_glyph)));
         if (static_cast<double>(stored) < zero) stored = 0.0f;
         if (static_cast<double>(stored) > static_cast<double>(ldf32(guest_data::FloatOne))) {
@@ -252,9 +252,9 @@ GUEST_FUNCTION(0x1A900, TextRenderer_DrawReveal) {
         stf32(line + TextLayoutLine::kFade, stored);
         break;
       }
-      time_left = static_cast<float>(c.fprec(
-          static_cast<double>(time_left) -
-          c.fprec(static_cast<double>(glyphs) * static_cast<double>(per_glyph))));
+      time_left = static_cast<float>(
+          c.fprec(static_cast<double>(time_left) -
+                  c.fprec_mul(static_cast<double>(glyphs), static_cast<double>(per_glyph))));
     }
     int32_t shown_lines = lds8(layout + TextLayout::kLineCount);
     int32_t fit = lds8(layout + TextLayout::kFitCount);

@@ -20,7 +20,7 @@ inline constexpr float kNoFade = -1.0f;
 
 int32_t layout_scaled(GuestContext& c, uint32_t ret, int32_t size, float scale) {
   c.fpush(static_cast<double>(size));
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(scale));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(scale));
   c.icall(ret, guest_addr::Crt_ftol);
   return static_cast<int32_t>(c.g_eax);
 }

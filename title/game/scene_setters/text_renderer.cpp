@@ -24,7 +24,7 @@ uint32_t text_icon_at(uint32_t p) {
 // A pixel size times the scale, truncated by the runtime's float-to-integer routine.
 int32_t text_scaled(GuestContext& c, uint32_t ret, int32_t size, float scale) {
   c.fpush(static_cast<double>(size));
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(scale));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(scale));
   c.icall(ret, guest_addr::Crt_ftol);
   return static_cast<int32_t>(c.g_eax);
 }

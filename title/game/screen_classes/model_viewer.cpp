@@ -45,9 +45,11 @@ GUEST_FUNCTION(0x1B67B0, ModelViewerItem_SetUpView) {
   const uint32_t view = target + ModelViewerItem::kView;
   const double half = static_cast<double>(ldf32(guest_data::FloatHalf));
   stf32(target + ModelViewerItem::kTargetCentreX,
-        static_cast<float>(c.fprec(static_cast<double>(lds32(target + ModelViewerItem::kTargetWidth)) * half)));
+        static_cast<float>(
+            c.fprec_mul(static_cast<double>(lds32(target + ModelViewerItem::kTargetWidth)), half)));
   stf32(target + ModelViewerItem::kTargetCentreY,
-        static_cast<float>(c.fprec(static_cast<double>(lds32(target + ModelViewerItem::kTargetHeight)) * half)));
+        static_cast<float>(c.fprec_mul(
+            static_cast<double>(lds32(target + ModelViewerItem::kTargetHeight)), half)));
   {
     GuestLocal local(c, ViewRect::kSize + Vec4::kSize + ModelViewerBox::kSize, 4);
     const uint32_t rect = local.addr();
@@ -86,14 +88,14 @@ GUEST_FUNCTION(0x1B67B0, ModelViewerItem_SetUpView) {
     const double d = static_cast<double>(ldf32(self + ModelViewerItem::kOrbitDistance));
     c.fpush(static_cast<double>(ldf32(self + ModelViewerItem::kOrbitAngle)));
     x87_op_fsin(c);
-    float px = static_cast<float>(c.fprec(c.fpop() * d));
+    float px = static_cast<float>(c.fprec_mul(c.fpop(), d));
     c.fpush(ldf64(guest_data::OrbitElevationAngle));
     x87_op_fptan(c);
     c.fpop();  // the 1.0 FPTAN pushes
-    float py = static_cast<float>(c.fprec(c.fpop() * d));
+    float py = static_cast<float>(c.fprec_mul(c.fpop(), d));
     c.fpush(static_cast<double>(ldf32(self + ModelViewerItem::kOrbitAngle)));
     x87_op_fcos(c);
-    float pz = static_cast<float>(c.fprec(c.fpop() * d));
+    float pz = static_cast<float>(c.fprec_mul(c.fpop(), d));
 
     st32(view + ModelViewerItem::kViewCentreX, ld32(target + ModelViewerItem::kTargetCentreX));
     st32(view + ModelViewerItem::kViewCentreY, ld32(target + ModelViewerItem::kTargetCentreY));

@@ -215,7 +215,8 @@ GUEST_FUNCTION(0x1B6160, KindSelectorItem_Step) {
   }
   c.icall_this(site(11), guest_addr::ScreenLayout_UnmapY, self + KSL::kLayoutBox, KSL::kRowHeight);
   const double unit = c.fpop();
-  const double target = c.fprec(static_cast<double>(ldf32(self + KSL::kKeyframeY)) + c.fprec(row * unit));
+  const double target =
+      c.fprec(static_cast<double>(ldf32(self + KSL::kKeyframeY)) + c.fprec_mul(row, unit));
   const double y = ldf32(self + KSL::kBoxY);
   const double eased =
       c.fprec(y + c.fprec(static_cast<double>(ldf32(guest_data::FollowEasingFactor)) * c.fprec(target - y)));

@@ -174,9 +174,11 @@ GUEST_FUNCTION(0x1B43E0, ProgressPanelItem_SetUpView) {
   const uint32_t view = target + ProgressPanelView::kView;
   const double half = static_cast<double>(ldf32(guest_data::FloatHalf));
   stf32(target + ProgressPanelView::kTargetCentreX,
-        static_cast<float>(c.fprec(static_cast<double>(lds32(target + ProgressPanelView::kTargetWidth)) * half)));
+        static_cast<float>(c.fprec_mul(
+            static_cast<double>(lds32(target + ProgressPanelView::kTargetWidth)), half)));
   stf32(target + ProgressPanelView::kTargetCentreY,
-        static_cast<float>(c.fprec(static_cast<double>(lds32(target + ProgressPanelView::kTargetHeight)) * half)));
+        static_cast<float>(c.fprec_mul(
+            static_cast<double>(lds32(target + ProgressPanelView::kTargetHeight)), half)));
   st32(view + ProgressPanelView::kCentreX, ld32(target + ProgressPanelView::kTargetCentreX));
   st32(view + ProgressPanelView::kCentreY, ld32(target + ProgressPanelView::kTargetCentreY));
   {

@@ -35,7 +35,7 @@ float dialogue_reveal_of(GuestContext& c, int16_t length, uint32_t per_unit) {
 // The colour with the alpha byte alpha x the alpha scale, truncated by the runtime's conversion.
 uint32_t dialogue_with_alpha(GuestContext& c, uint32_t ret, float alpha, uint32_t rgb) {
   c.fpush(static_cast<double>(alpha));
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::AlphaScale)));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::AlphaScale)));
   c.icall(ret, guest_addr::Crt_ftol);
   return (c.g_eax << DialogueStyle::kAlphaShift) | rgb;
 }

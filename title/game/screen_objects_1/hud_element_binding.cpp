@@ -80,7 +80,7 @@ GUEST_FUNCTION(0x19E130, GameProgress_MeterA) {
     c.fpush(static_cast<double>(zero));
   } else {
     c.fpush(static_cast<double>(ldf32(self + PV::kMeterA)));
-    c.st(0) = c.fprec(c.st(0) / static_cast<double>(divisor));
+    c.st(0) = c.fprec_div(c.st(0), static_cast<double>(divisor));
   }
   c.ret(0);
 }
@@ -94,7 +94,7 @@ GUEST_FUNCTION(0x19E150, GameProgress_MeterB) {
     c.fpush(static_cast<double>(zero));
   } else {
     c.fpush(static_cast<double>(ldf32(self + PV::kMeterB)));
-    c.st(0) = c.fprec(c.st(0) / static_cast<double>(divisor));
+    c.st(0) = c.fprec_div(c.st(0), static_cast<double>(divisor));
   }
   c.ret(0);
 }

@@ -157,8 +157,9 @@ GUEST_FUNCTION(0x19E520, HudElement_ListStep) {
     double here = c.fpop();
     c.icall_this(site(4), guest_addr::ScreenLayout_GetWidth, self + HudItemView::kLayout);
     double width = c.fpop();
-    double span = c.fprec(c.fprec(target - here) * static_cast<double>(ldf32(guest_data::ScreenLayout_InverseScaleX)));
-    d = static_cast<float>(c.fprec(span / width));
+    double span = c.fprec(c.fprec_sub(target, here) *
+                          static_cast<double>(ldf32(guest_data::ScreenLayout_InverseScaleX)));
+    d = static_cast<float>(c.fprec_div(span, width));
     break;
   }
   uint32_t entry = entries + static_cast<uint32_t>(selected) * GoalCountEntry::kSize;

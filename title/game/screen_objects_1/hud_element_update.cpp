@@ -222,13 +222,13 @@ bool detect_meter(GuestContext& c, const GuestSite& site, HudFrame& f) {
           c.icall_this(site(13), guest_addr::GameProgress_MeterA, progress);
           double a = c.fpop();
           stf32(self + ST::kBar, static_cast<float>(a));
-          x = c.fprec(a + upd_f(guest_data::FloatOne));
+          x = c.fprec_add(a, upd_f(guest_data::FloatOne));
         } else if ((bits & PV::kMeterModeBBit) != 0) {
           st32(self + HudElementValue::kValue, 3);
           c.icall_this(site(14), guest_addr::GameProgress_MeterB, progress);
           double b = c.fpop();
           stf32(self + ST::kBar, static_cast<float>(b));
-          x = c.fprec(b + upd_f(guest_data::FloatOne));
+          x = c.fprec_add(b, upd_f(guest_data::FloatOne));
         } else if (flag580) {
           st32(self + HudElementValue::kValue, 4);
           stf32(self + ST::kBar, ldf32(f.display + ScreenGroup::kGoalFraction));
@@ -553,7 +553,8 @@ bool update_visibility(GuestContext& c, const GuestSite& site, HudFrame& f) {
       c.fpush(before);
       c.icall(site(38), guest_addr::Crt_ftol);
       double n = static_cast<double>(static_cast<int32_t>(c.g_eax));
-      bool blink = (c.fprec(before - n) >= 0.0 && c.fprec(now - n) < 0.0) || (now_frames == 0.0f && old != 0.0f);
+      bool blink = (c.fprec_sub(before, n) >= 0.0 && c.fprec_sub(now, n) < 0.0) ||
+                   (now_frames == 0.0f && old != 0.0f);
       if (blink) {
         c.icall_this(site(39), guest_addr::ScreenItemA_SelectTrack, child, HU::kBlinkSequence);
         c.icall_this(site(40), guest_addr::ScreenItemA_Play, child, 0u, 1u);
@@ -781,12 +782,12 @@ void step_timer(GuestContext& c, const GuestSite& site, HudFrame& f) {
     uint32_t layout = child + IV::kLayout;
     c.icall_this(site(60), guest_addr::ScreenLayout_GetWidth, layout);
     double w = c.fpop();
-    float px = static_cast<float>(c.fprec(upd_f(display + HU::kGroupPopupX) - c.fprec(m * w)));
+    float px = static_cast<float>(c.fprec(upd_f(display + HU::kGroupPopupX) - c.fprec_mul(m, w)));
     c.icall_this(site(61), guest_addr::ScreenLayout_UnmapX, layout, px);
     float x = static_cast<float>(c.fpop());
     c.icall_this(site(62), guest_addr::ScreenLayout_GetHeight, layout);
     double h = c.fpop();
-    float py = static_cast<float>(c.fprec(upd_f(display + HU::kGroupPopupY) - c.fprec(m * h)));
+    float py = static_cast<float>(c.fprec(upd_f(display + HU::kGroupPopupY) - c.fprec_mul(m, h)));
     c.icall_this(site(63), guest_addr::ScreenLayout_UnmapY, layout, py);
     float y = static_cast<float>(c.fpop());
     c.icall_this(site(64), guest_addr::ScreenItemA_SetKeyframeX, child, 0u, x);

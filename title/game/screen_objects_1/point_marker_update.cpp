@@ -17,7 +17,7 @@ namespace MV = MarkerView;
 // (float) n x the title's scale, stored as a float.
 float marker_scaled(GuestContext& c, int32_t n) {
   c.fpush(static_cast<double>(n));
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::FloatHalf)));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::FloatHalf)));
   return static_cast<float>(c.fpop());
 }
 

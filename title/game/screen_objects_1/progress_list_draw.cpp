@@ -38,7 +38,7 @@ GUEST_FUNCTION(0x19D2F0, ColourBlock_SetPacked) {
                                 ColourBlock::kChannel3};
   for (uint32_t b = 0; b < 4; ++b) {
     double byte = static_cast<double>((colour >> (8 * b)) & 0xFF);
-    stf32(block + channels[b], static_cast<float>(c.fprec(byte * k)));
+    stf32(block + channels[b], static_cast<float>(c.fprec_mul(byte, k)));
   }
   c.ret(4);
 }
@@ -111,7 +111,8 @@ GUEST_FUNCTION(0x19D670, ProgressListScreen_Draw) {
         if (j >= first - 1) {
           if (j == first) {
             double s = ldf32(self + ProgressListScreen::kScroll);
-            double top = c.fprec(c.fprec(s + static_cast<double>(row_y)) - static_cast<double>(y + PLD::kMargin));
+            double top = c.fprec_sub(c.fprec_add(s, static_cast<double>(row_y)),
+                                     static_cast<double>(y + PLD::kMargin));
             stf32(self + ProgressListScreen::kScrollTarget, static_cast<float>(top));
           }
           c.icall_this(site(11), guest_addr::IdContainer_Resolve, guest_data::TextIdContainer,
@@ -134,7 +135,7 @@ GUEST_FUNCTION(0x19D670, ProgressListScreen_Draw) {
         if (j >= first) {
           double pending = c.fprec(static_cast<double>(ldf32(self + ProgressListScreen::kScrollTarget)) -
                                    ldf32(self + ProgressListScreen::kScroll));
-          double end = c.fprec(static_cast<double>(row_y + hgt + PLD::kRowGap) - pending);
+          double end = c.fprec_sub(static_cast<double>(row_y + hgt + PLD::kRowGap), pending);
           if (static_cast<double>(bottom) > end)
             st32(self + ProgressListScreen::kFitting, ld32(self + ProgressListScreen::kFitting) + 1);
         }

@@ -105,7 +105,8 @@ GUEST_FUNCTION(0x1A8080, RewardTable_DrawList) {
         int32_t top = ld16(self + RT::kFirstVisible);
         if (j == top) {
           double sc = ldf32(self + RT::kScroll);
-          double to_top = c.fprec(c.fprec(static_cast<double>(y) + sc) - static_cast<double>(ry + RLD::kMargin));
+          double to_top = c.fprec_sub(c.fprec_add(static_cast<double>(y), sc),
+                                      static_cast<double>(ry + RLD::kMargin));
           stf32(self + RT::kScrollTarget, static_cast<float>(to_top));
         }
         bool skipped = (y + h < ry && j < top - 1) || ry + rh < y;
@@ -135,7 +136,7 @@ GUEST_FUNCTION(0x1A8080, RewardTable_DrawList) {
         }
         if (top <= j) {
           double pending = c.fprec(static_cast<double>(ldf32(self + RT::kScrollTarget)) - ldf32(self + RT::kScroll));
-          double bottom = c.fprec(static_cast<double>(y + h) - pending);
+          double bottom = c.fprec_sub(static_cast<double>(y + h), pending);
           if (static_cast<double>(ry + rh) > bottom)
             st16(self + RT::kFitting, static_cast<uint16_t>(ld16(self + RT::kFitting) + 1));
         }

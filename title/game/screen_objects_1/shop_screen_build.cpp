@@ -54,18 +54,18 @@ GUEST_FUNCTION(0x1A6600, ShopSlot_Init) {
   st32(self + SL::kIndex, index);
   st32(self + SL::kCount, count);
   // a = -(full turn x index / count), at the guest's precision, kept as a float.
-  double turn_part = c.fprec(static_cast<double>(static_cast<int32_t>(index)) *
-                             static_cast<double>(ldf32(guest_data::FloatTwoPi)));
+  double turn_part = c.fprec_mul(static_cast<double>(static_cast<int32_t>(index)),
+                                 static_cast<double>(ldf32(guest_data::FloatTwoPi)));
   float a = static_cast<float>(-c.fprec_div(turn_part, static_cast<double>(static_cast<int32_t>(count))));
   stf32(e + SIE::kY, 0.0f);
   stf32(e + SIE::kW, 0.0f);
   double radius = static_cast<double>(ldf32(guest_data::Float_2F1A40));
   c.fpush(static_cast<double>(a));
   x87_op_fsin(c);
-  stf32(e + SIE::kX, static_cast<float>(-c.fprec(radius * c.fpop())));
+  stf32(e + SIE::kX, static_cast<float>(-c.fprec_mul(radius, c.fpop())));
   c.fpush(static_cast<double>(a));
   x87_op_fcos(c);
-  stf32(e + SIE::kZ, static_cast<float>(-c.fprec(radius * c.fpop())));
+  stf32(e + SIE::kZ, static_cast<float>(-c.fprec_mul(radius, c.fpop())));
   st8(e + SIE::kVectorFresh, 0);
   st8(e + SIE::kFlags124, ld8(e + SIE::kFlags124) | SIE::kFlag124Placed);
   st32(self + SL::kRecord, record);

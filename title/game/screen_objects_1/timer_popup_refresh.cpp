@@ -77,7 +77,8 @@ GUEST_FUNCTION(0x1A3EB0, TimerPopup_Refresh) {
   // 1. Layout: the column ends just above the display's message box, or drops when finished.
   if (!finished) {
     int32_t box_y = lds32(display + ScreenGroup::kDialogueBox + TextPanel::kY);
-    float target = static_cast<float>(c.fprec(static_cast<double>(box_y) - ldf32(guest_data::Float_2F0DA4)));
+    float target = static_cast<float>(
+        c.fprec_sub(static_cast<double>(box_y), ldf32(guest_data::Float_2F0DA4)));
     c.icall_this(k.ret(), guest_addr::ScreenLayout_UnmapY, self + TPU::kLayout, target);
     double y = c.fpop();
     double bottom = 0.0;
@@ -86,7 +87,7 @@ GUEST_FUNCTION(0x1A3EB0, TimerPopup_Refresh) {
       double end = c.fprec(static_cast<double>(ldf32(e + PE::kY)) + ldf32(e + PE::kHeight));
       if (end > bottom) bottom = end;
     }
-    double shift = c.fprec(y - bottom);
+    double shift = c.fprec_sub(y, bottom);
     for (int32_t i = 0; i < count; ++i) {
       uint32_t e = ld32(elements + 4 * static_cast<uint32_t>(i));
       stf32(e + PE::kY, static_cast<float>(c.fprec(static_cast<double>(ldf32(e + PE::kY)) + shift)));

@@ -43,7 +43,7 @@ double layout_float(GuestContext& c, uint32_t ret, GuestFn fn, uint32_t box, A..
 
 // nearest(v): one half added, then the title's float-to-integer conversion (low 32 bits).
 uint32_t layout_nearest(GuestContext& c, uint32_t ret, double v) {
-  c.fpush(c.fprec(v + ldf32(guest_data::FloatHalf)));
+  c.fpush(c.fprec_add(v, ldf32(guest_data::FloatHalf)));
   c.icall(ret, guest_addr::Crt_ftol);
   return c.g_eax;
 }
@@ -55,7 +55,7 @@ double layout_morph(GuestContext& c, uint32_t ret, GuestFn fn, uint32_t box, dou
   float ramp = ldf32(box + ScreenBox::kMorphValue);
   if (target == 0 || !(ramp > ldf32(guest_data::NormaliseMinLength))) return base;
   double other = layout_float(c, ret, fn, target);
-  return c.fprec(base + c.fprec(ramp * c.fprec(other - base)));
+  return c.fprec_add(base, c.fprec(ramp * c.fprec_sub(other, base)));
 }
 
 const LayoutAxis kLayoutX = {ScreenBox::kX,
@@ -102,7 +102,7 @@ void layout_scale(GuestContext& c, const GuestSite& site, const LayoutAxis& axis
   uint32_t box = c.g_ecx;
   float v = c.arg_f32(0);
   double w = layout_extent(c, site(1), box, axis);
-  c.fpush(c.fprec(c.fprec(v * w) * ldf32(axis.scale)));
+  c.fpush(c.fprec(c.fprec_mul(v, w) * ldf32(axis.scale)));
   c.ret(4);
 }
 
@@ -110,7 +110,7 @@ void layout_unscale(GuestContext& c, const GuestSite& site, const LayoutAxis& ax
   uint32_t box = c.g_ecx;
   float p = c.arg_f32(0);
   double w = layout_extent(c, site(1), box, axis);
-  c.fpush(c.fprec(c.fprec(p * ldf32(axis.inverse_scale)) / w));
+  c.fpush(c.fprec_div(c.fprec(p * ldf32(axis.inverse_scale)), w));
   c.ret(4);
 }
 
@@ -119,7 +119,7 @@ void layout_map(GuestContext& c, const GuestSite& site, const LayoutAxis& axis, 
   float v = c.arg_f32(0);
   double r = layout_float(c, site(1), scale, box, v);
   double edge = 0;
-  if (layout_parent_edge(c, site(2), box, axis, &edge)) r = c.fprec(r + edge);
+  if (layout_parent_edge(c, site(2), box, axis, &edge)) r = c.fprec_add(r, edge);
   c.fpush(r);
   c.ret(4);
 }
@@ -159,7 +159,7 @@ void layout_edge(GuestContext& c, const GuestSite& site, const LayoutAxis& axis,
   double edge = layout_float(c, site(1), map, box, ldf32(box + axis.pos));
   if (layout_flag(box, axis.centre)) {
     double size = layout_float(c, site(2), measure, box);
-    edge = c.fprec(edge - c.fprec(ldf32(guest_data::FloatHalf) * size));
+    edge = c.fprec_sub(edge, c.fprec_mul(ldf32(guest_data::FloatHalf), size));
   }
   c.fpush(layout_morph(c, site(3), self_fn, box, edge));
   c.ret(0);
@@ -207,7 +207,7 @@ void layout_pixel_size(GuestContext& c, const GuestSite& site, const LayoutAxis&
   uint32_t box = c.g_ecx;
   double p0 = layout_float(c, site(1), map, box, ldf32(box + axis.pos));
   double size = layout_float(c, site(2), measure, box);
-  uint32_t far_edge = layout_nearest(c, site(3), c.fprec(p0 + size));
+  uint32_t far_edge = layout_nearest(c, site(3), c.fprec_add(p0, size));
   uint32_t near_edge = layout_nearest(c, site(4), p0);
   c.g_eax = far_edge - near_edge;
   c.ret(0);
@@ -234,9 +234,9 @@ GUEST_FUNCTION(0x1ABDB0, ScreenLayout_GetPixelRect) {
   double left = layout_float(c, site(1), ScreenLayout_GetLeft, box);
   double top = layout_float(c, site(2), ScreenLayout_GetTop, box);
   double y0 = layout_float(c, site(3), ScreenLayout_MapY, box, ldf32(box + ScreenBox::kY));
-  double y1 = c.fprec(y0 + layout_float(c, site(4), ScreenLayout_GetHeight, box));
+  double y1 = c.fprec_add(y0, layout_float(c, site(4), ScreenLayout_GetHeight, box));
   double x0 = layout_float(c, site(5), ScreenLayout_MapX, box, ldf32(box + ScreenBox::kX));
-  double x1 = c.fprec(x0 + layout_float(c, site(6), ScreenLayout_GetWidth, box));
+  double x1 = c.fprec_add(x0, layout_float(c, site(6), ScreenLayout_GetWidth, box));
   auto sext16 = [](uint32_t v) { return static_cast<uint32_t>(static_cast<int16_t>(v & 0xFFFF)); };
   st32(rect + ViewRect::kX, sext16(layout_nearest(c, site(7), left)));
   st32(rect + ViewRect::kY, sext16(layout_nearest(c, site(8), top)));

@@ -49,9 +49,10 @@ GUEST_FUNCTION(0x1AF4D0, MapPanel_DrawClippedMarker) {
     GuestLocal quad(c, FrontQuad::kSize);
     c.icall_this(site(1), guest_addr::ScreenObject_GetRect, self, r.addr());
     MarkerPoint p = markers_screen_point(c, self, r.addr(), x, z);
-    c.icall_cdecl(site(2), guest_addr::ScreenSpriteRect_Clip, r.addr(), quad.addr(),
-                  static_cast<float>(c.fprec(p.sx - half)), static_cast<float>(c.fprec(p.sx + half)),
-                  static_cast<float>(c.fprec(p.sy - half)), static_cast<float>(c.fprec(p.sy + half)));
+    c.icall_cdecl(
+        site(2), guest_addr::ScreenSpriteRect_Clip, r.addr(), quad.addr(),
+        static_cast<float>(c.fprec_sub(p.sx, half)), static_cast<float>(c.fprec_add(p.sx, half)),
+        static_cast<float>(c.fprec_sub(p.sy, half)), static_cast<float>(c.fprec_add(p.sy, half)));
     if (c.g_eax == 0) {
       c.icall_this(site(3), guest_addr::TintRamp_ModulateColour, self + ScreenRecord::kTint,
                    quad + FrontQuad::kColour, colour);
@@ -76,8 +77,8 @@ GUEST_FUNCTION(0x1AF5A0, MapPanel_DrawRotatedMarker) {
     GuestLocal quad(c, MapQuads::kRotatedSize);
     c.icall_this(site(1), guest_addr::ScreenObject_GetRect, self, r.addr());
     MarkerPoint p = markers_screen_point(c, self, r.addr(), x, z);
-    double left = c.fprec(p.sx - half), right = c.fprec(p.sx + half);
-    double top = c.fprec(p.sy - half), bottom = c.fprec(p.sy + half);
+    double left = c.fprec_sub(p.sx, half), right = c.fprec_add(p.sx, half);
+    double top = c.fprec_sub(p.sy, half), bottom = c.fprec_add(p.sy, half);
     st16(quad + FrontQuad::kX, static_cast<uint16_t>(sse_cvt_to_int32(left, 0, true)));
     st16(quad + FrontQuad::kY, static_cast<uint16_t>(sse_cvt_to_int32(top, 0, true)));
     st16(quad + FrontQuad::kWidth, static_cast<uint16_t>(sse_cvt_to_int32(c.fprec(right - left), 0, true)));
@@ -123,8 +124,8 @@ GUEST_FUNCTION(0x1AF760, MapPanel_DrawObjectMarkers) {
     float half = MapPanel::kDefaultMarkerHalfSize;
     if (record != 0) {
       c.vcall(site(5), target, MapQuads::kTargetSlotSelect, record, 0u, 0u);
-      half = static_cast<float>(
-          c.fprec(static_cast<double>(ldf32(guest_data::FloatHalf)) * markers_picture_width(record)));
+      half = static_cast<float>(c.fprec_mul(static_cast<double>(ldf32(guest_data::FloatHalf)),
+                                            markers_picture_width(record)));
     }
     uint32_t colour = MapPanel::kNeutral;
     if ((ld8(marker + MapMarker::kFlags) & MapMarker::kVisited) != 0) {
@@ -167,8 +168,9 @@ GUEST_FUNCTION(0x1B0680, MapPanel_DrawPlayerArrow) {
   double heading = ldf32(scene + MapCharacterScene::kHeading);
   double width = markers_picture_width(record);
   c.vcall(site(5), target, MapQuads::kTargetSlotSelect, record, 0u, 0u);
-  float half = static_cast<float>(c.fprec(c.fprec(static_cast<double>(ldf32(guest_data::FloatHalf)) * width) +
-                                          static_cast<double>(ldf32(guest_data::FloatFour))));
+  float half = static_cast<float>(
+      c.fprec(c.fprec_mul(static_cast<double>(ldf32(guest_data::FloatHalf)), width) +
+              static_cast<double>(ldf32(guest_data::FloatFour))));
   float angle = static_cast<float>(c.fprec(heading + static_cast<double>(ldf32(guest_data::FloatPi))));
   c.call_this(site(6), MapPanel_DrawRotatedMarker, self, x, z, MapPanel::kNeutral, half, angle, target);
   c.ret(4);

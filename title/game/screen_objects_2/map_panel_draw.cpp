@@ -112,10 +112,11 @@ GUEST_FUNCTION(0x1B0270, MapPanel_DrawCellGrid) {
   double half = ldf32(guest_data::FloatHalf);
   double cell_w = ldf32(sheet + MapSheet::kCellWidth), cell_d = ldf32(sheet + MapSheet::kCellDepth);
   for (int32_t row = 0; row < static_cast<int32_t>(rows); ++row) {
-    double zc = c.fprec(c.fprec(ldf32(sheet + MapSheet::kZBottom) + c.fprec(row * cell_d)) + c.fprec(half * cell_d));
+    double zc = c.fprec(c.fprec(ldf32(sheet + MapSheet::kZBottom) + c.fprec_mul(row, cell_d)) +
+                        c.fprec(half * cell_d));
     for (int32_t column = 0; column < static_cast<int32_t>(columns); ++column) {
-      double xc =
-          c.fprec(c.fprec(ldf32(sheet + MapSheet::kXLeft) + c.fprec(column * cell_w)) + c.fprec(half * cell_w));
+      double xc = c.fprec(c.fprec(ldf32(sheet + MapSheet::kXLeft) + c.fprec_mul(column, cell_w)) +
+                          c.fprec(half * cell_w));
       bool set;
       {
         GuestLocal byte(c, 4);
@@ -317,8 +318,8 @@ GUEST_FUNCTION(0x1B0010, MapPanel_StepPan) {
   PictureWorldRect world = draw_picture_world_rect(c, sheet, picture);
   double half = ldf32(guest_data::FloatHalf), one = ldf32(guest_data::FloatOne);
   double zoom = ldf32(self + MapPanel::kZoom);
-  double half_x = c.fprec(c.fprec(c.fprec(half * w) * one) / zoom);
-  double half_z = c.fprec(c.fprec(c.fprec(half * h) * one) / zoom);
+  double half_x = c.fprec(c.fprec(c.fprec_mul(half, w) * one) / zoom);
+  double half_z = c.fprec(c.fprec(c.fprec_mul(half, h) * one) / zoom);
   double min_x = c.fprec(world.left + half_x), max_x = c.fprec(world.right - half_x);
   double min_z = c.fprec(world.bottom + half_z), max_z = c.fprec(world.top - half_z);
   if (ldf32(self + MapPanel::kViewX) < min_x) stf32(self + MapPanel::kViewX, static_cast<float>(min_x));

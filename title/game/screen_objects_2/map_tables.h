@@ -21,12 +21,12 @@ inline uint32_t map_sheet_entry(int32_t i) {
 // The screen x of world x: the panel's centre column cx plus the zoomed distance from the view,
 // each step at the x87's single precision.
 inline double map_screen_x(GuestContext& c, uint32_t panel, int32_t cx, double wx) {
-  double d = c.fprec(wx - ldf32(panel + MapPanel::kViewX));
-  return c.fprec(static_cast<double>(cx) + c.fprec(ldf32(panel + MapPanel::kZoom) * d));
+  double d = c.fprec_sub(wx, ldf32(panel + MapPanel::kViewX));
+  return c.fprec_add(static_cast<double>(cx), c.fprec(ldf32(panel + MapPanel::kZoom) * d));
 }
 
 // The screen y of world z: the screen's y grows where the world's z falls.
 inline double map_screen_y(GuestContext& c, uint32_t panel, int32_t cy, double wz) {
-  double d = c.fprec(wz - ldf32(panel + MapPanel::kViewZ));
-  return c.fprec(static_cast<double>(cy) - c.fprec(ldf32(panel + MapPanel::kZoom) * d));
+  double d = c.fprec_sub(wz, ldf32(panel + MapPanel::kViewZ));
+  return c.fprec_sub(static_cast<double>(cy), c.fprec(ldf32(panel + MapPanel::kZoom) * d));
 }

@@ -29,7 +29,7 @@ PlacementView placement_view(GuestContext& c, uint32_t ret, uint32_t view, float
                      static_cast<double>(static_cast<float>(height)));
   }
   c.icall_this(ret, guest_addr::Item_GetFloat24, view);
-  c.st(0) = c.fprec(c.st(0) * ldf32(guest_data::FloatHalf));
+  c.st(0) = c.fprec_mul(c.st(0), ldf32(guest_data::FloatHalf));
   x87_op_fptan(c);
   c.fpop();  // the 1.0 FPTAN pushes
   PlacementView v;

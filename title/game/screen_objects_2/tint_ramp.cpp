@@ -48,7 +48,7 @@ float tint_chained_factor(GuestContext& c, uint32_t ret, uint32_t tint, uint32_t
   if (parent == 0) return f;
   c.call_this(ret, TintRamp_GetFactor, parent, channel);
   double p = c.fpop();
-  return static_cast<float>(c.fprec(f * p));
+  return static_cast<float>(c.fprec_mul(f, p));
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ GUEST_FUNCTION(0x1AADA0, TintRamp_ModulateChannel) {
   uint32_t byte = c.arg(1) & 0xFFu;
   float scale = c.arg_f32(2);
   float f = tint_chained_factor(c, site(1), self, channel);
-  double r = c.fprec(static_cast<double>(byte) / scale);
+  double r = c.fprec_div(static_cast<double>(byte), scale);
   r = c.fprec(r * f);
   r = c.fprec(r * scale);
   c.g_eax = tint_clamp_byte(r);

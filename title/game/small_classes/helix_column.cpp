@@ -126,18 +126,19 @@ float helix_nearest_fraction(GuestContext& c, GuestSite site, uint32_t n, uint32
   return ldf32(t0.addr());
 }
 
-float helix_random(GuestContext& c, GuestSite site, uint32_t n) {
+// Random_Float's answer as the guest uses it: on the x87 stack, unrounded.
+double helix_random(GuestContext& c, GuestSite site, uint32_t n) {
   c.icall_this(site(n), guest_addr::Random_Float, guest_data::GameRandomSeed);
-  return static_cast<float>(c.fpop());
+  return c.fpop();
 }
 
 // A fresh random angle and radius (the angle drawn first).
 void helix_new_angle_radius(GuestContext& c, GuestSite site, uint32_t n, uint32_t record) {
-  float r1 = helix_random(c, site, n);
-  stf32(record + R::kAngle, static_cast<float>(c.fprec(static_cast<double>(hk(guest_data::FloatTwoPi)) * r1)));
-  float r2 = helix_random(c, site, n + 1);
+  double r1 = helix_random(c, site, n);
+  stf32(record + R::kAngle, static_cast<float>(c.fprec_mul(static_cast<double>(hk(guest_data::FloatTwoPi)), r1)));
+  double r2 = helix_random(c, site, n + 1);
   stf32(record + R::kRadius, static_cast<float>(c.fprec(static_cast<double>(hk(guest_data::FloatOneAndHalf)) +
-                                                        c.fprec(static_cast<double>(hk(guest_data::FloatHalf)) * r2))));
+                                                        c.fprec_mul(static_cast<double>(hk(guest_data::FloatHalf)), r2))));
 }
 
 uint32_t helix_find_emitter(GuestContext& c, GuestSite site, uint32_t n, uint32_t scene, uint32_t key) {
@@ -285,7 +286,8 @@ GUEST_FUNCTION(0xA6B70, HelixColumn_UpdateEmitter) {
   double dx = p.b[0] - p.a[0], dy = p.b[1] - p.a[1], dz = p.b[2] - p.a[2];
   double len = helix_length(c, c.fprec(c.fprec(c.fprec(dx * dx) + c.fprec(dy * dy)) + c.fprec(dz * dz)));
   stf32(record + R::kAngle, ldf32(record + R::kAngle) + hk(guest_data::Float_310404));
-  stf32(record + R::kT, static_cast<float>(c.fprec(t + c.fprec(hk(guest_data::Float_2F61A0) / len))));
+  stf32(record + R::kT,
+        static_cast<float>(c.fprec(t + c.fprec_div(hk(guest_data::Float_2F61A0), len))));
   if (!(ldf32(record + R::kT) > hk(guest_data::Float_2FE094))) {
     helix_set_points(c, site, 5, e, q, q2);
     c.ret(16);
@@ -325,7 +327,9 @@ GUEST_FUNCTION(0xA7160, HelixColumn_UpdateTraveller) {
   double dx = p.b[0] - p.a[0], dy = p.b[1] - p.a[1], dz = p.b[2] - p.a[2];
   double len = helix_length(c, c.fprec(c.fprec(c.fprec(dz * dz) + c.fprec(dy * dy)) + c.fprec(dx * dx)));
   stf32(record + R::kAngle, ldf32(record + R::kAngle) + hk(guest_data::Float_310404));
-  stf32(record + R::kT, static_cast<float>(c.fprec(ldf32(record + R::kT) + c.fprec(hk(guest_data::Float_2F61A0) / len))));
+  stf32(record + R::kT,
+        static_cast<float>(
+            c.fprec(ldf32(record + R::kT) + c.fprec_div(hk(guest_data::Float_2F61A0), len))));
   if (!(ldf32(record + R::kT) > hk(guest_data::FloatOne))) {
     helix_place(object, m);
     c.ret(16);
@@ -382,7 +386,7 @@ GUEST_FUNCTION(0xA7A00, HelixColumn_TestCharacter) {
     c.icall_cdecl(site(2), guest_addr::VectorRoutineC, out.addr(), a.addr(), b.addr(), cpos);
     for (uint32_t i = 0; i < 4; ++i) q[i] = ldf32(out + 4 * i);
   }
-  auto sq = [&](double v) { return c.fprec(v * v); };
+  auto sq = [&](double v) { return c.fprec_mul(v, v); };
   double e = c.fprec(c.fprec(sq(c.fprec(static_cast<double>(pp[1]) - q[1])) + sq(c.fprec(static_cast<double>(pp[2]) - q[2]))) +
                      sq(c.fprec(static_cast<double>(pp[0]) - q[0])));
   if (!(e < hk(guest_data::FloatFour))) {
@@ -404,7 +408,7 @@ GUEST_FUNCTION(0xA7A00, HelixColumn_TestCharacter) {
   double lq = helix_length(c, c.fprec(c.fprec(sq(u[0]) + sq(u[1])) + sq(u[2])));
   double ls = helix_length(c, c.fprec(c.fprec(sq(d[2]) + sq(d[1])) + sq(d[0])));
   st32(self + H::kMotionState, 0);
-  stf32(self + H::kFraction, static_cast<float>(c.fprec(lq / ls)));
+  stf32(self + H::kFraction, static_cast<float>(c.fprec_div(lq, ls)));
   c.set_al(1);
   c.ret(4);
 }
@@ -417,8 +421,8 @@ GUEST_FUNCTION(0xA7610, HelixColumn_Setup) {
     uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
     auto fill = [&](uint32_t record) {
       float t0 = helix_nearest_fraction(c, site, 2, self, p);
-      float r1 = helix_random(c, site, 3);
-      stf32(record + R::kT, static_cast<float>(c.fprec(t0 + c.fprec(c.fprec(static_cast<double>(hk(guest_data::FloatOne)) - t0) * r1))));
+      double r1 = helix_random(c, site, 3);
+      stf32(record + R::kT, static_cast<float>(c.fprec(t0 + c.fprec_mul(c.fprec(static_cast<double>(hk(guest_data::FloatOne)) - t0), r1))));
       helix_new_angle_radius(c, site, 4, record);
     };
     for (uint32_t i = 0; i < H::kEmitterCount; ++i) {
@@ -496,7 +500,7 @@ HelixVec helix_unit(GuestContext& c, const float* v) {
   if (s >= zero) {
     double len = x87_step::fsqrt(c, s);
     if (len > hk(guest_data::NormaliseMinLength_2F03A0)) {
-      double k = c.fprec(hk(guest_data::FloatOne) / len);
+      double k = c.fprec_div(hk(guest_data::FloatOne), len);
       for (int i = 0; i < 3; ++i) u.v[i] = static_cast<float>(c.fprec(v[i] * k));
       u.v[3] = static_cast<float>(c.fprec(zero * k));
     }
@@ -561,7 +565,7 @@ GUEST_FUNCTION(0xA7E70, HelixColumn_MoveCharacter) {
   float ld = static_cast<float>(helix_len3(c, d));
   float f = static_cast<float>(c.fprec(static_cast<double>(step) / ld));
   float ga[3] = {g[0] - a4[0], g[1] - a4[1], g[2] - a4[2]};
-  stf32(self + H::kFraction, static_cast<float>(c.fprec(helix_len3(c, ga) / ld)));
+  stf32(self + H::kFraction, static_cast<float>(c.fprec_div(helix_len3(c, ga), ld)));
   float a = hf(kSixDegreesBits);
   float yaw = ldf32(sc + O::kSceneYaw);
   float turn;
@@ -569,7 +573,7 @@ GUEST_FUNCTION(0xA7E70, HelixColumn_MoveCharacter) {
     GuestLocal v(c, Vec4::kSize, 4);
     c.call_this(site(3), Character_GetVector2180, character, v.addr());
     c.icall_cdecl(site(4), guest_addr::WrapAngle, std::bit_cast<uint32_t>(ldf32(v + Vec4::kY) - yaw));
-    turn = static_cast<float>(c.fprec(c.fpop() + hk(guest_data::Float_315808)));
+    turn = static_cast<float>(c.fprec_add(c.fpop(), hk(guest_data::Float_315808)));
   }
   if (turn > hk(guest_data::Float_315804)) turn = hf(kSixDegreesBits);
   else if (turn < hk(guest_data::Float_315800)) turn = hf(kMinusSixDegreesBits);
@@ -577,7 +581,8 @@ GUEST_FUNCTION(0xA7E70, HelixColumn_MoveCharacter) {
     c.icall_this(site(5), guest_addr::ListAsset_GetEntry, asset, 2u);
     uint32_t e3 = c.g_eax;
     float ex = ldf32(e3 + Vec4::kX) - p.b[0], ez = ldf32(e3 + Vec4::kZ) - p.b[2];
-    float exit = static_cast<float>(c.fprec(x87_step::fpatan(c, ex, ez) + hk(guest_data::FloatPi)));
+    float exit =
+        static_cast<float>(c.fprec_add(x87_step::fpatan(c, ex, ez), hk(guest_data::FloatPi)));
     c.icall_cdecl(site(6), guest_addr::WrapAngle, std::bit_cast<uint32_t>(yaw - exit));
     float dev = static_cast<float>(c.fpop());
     float kx = hk(guest_data::FloatTenth);
@@ -587,9 +592,11 @@ GUEST_FUNCTION(0xA7E70, HelixColumn_MoveCharacter) {
       if (dev < kx) turn = 0.0f;
     }
     c.icall_this(site(7), guest_addr::Random_Float, guest_data::GameRandomSeed);
-    r = static_cast<float>(c.fprec(static_cast<double>(hk(guest_data::FloatQuarter)) + c.fprec(hk(guest_data::FloatHalf) * c.fpop())));
+    r = static_cast<float>(c.fprec(static_cast<double>(hk(guest_data::FloatQuarter)) +
+                                   c.fprec_mul(hk(guest_data::FloatHalf), c.fpop())));
     c.icall_this(site(8), guest_addr::Random_Float, guest_data::GameRandomSeed);
-    a = static_cast<float>(c.fprec(static_cast<double>(hk(guest_data::Float_3157F8)) + c.fprec(hk(guest_data::Float_3157FC) * c.fpop())));
+    a = static_cast<float>(c.fprec(static_cast<double>(hk(guest_data::Float_3157F8)) +
+                                   c.fprec_mul(hk(guest_data::Float_3157FC), c.fpop())));
   }
   c.fpush(a);
   x87_op_fptan(c);
@@ -607,7 +614,7 @@ GUEST_FUNCTION(0xA7E70, HelixColumn_MoveCharacter) {
   HelixVec q = helix_unit(c, e);
   float ediff = dist - r;
   float m = (hk(guest_data::FloatTenth) <= ediff) ? kPullStep : ediff;
-  double t2 = c.fprec(t * t);
+  double t2 = c.fprec_mul(t, t);
   float mv[4];
   for (int i = 0; i < 4; ++i)
     mv[i] = static_cast<float>(c.fprec(c.fprec(c.fprec(static_cast<double>(q.v[i]) * m) + c.fprec(q.v[i] * t2)) +

@@ -193,7 +193,7 @@ GUEST_FUNCTION(0xA5830, ThirteenModeObject_MoveStep) {
   }
   double zero = ldf32(guest_data::FloatZero);
   double d = d2 < zero ? zero : x87_step::fsqrt(c, d2);
-  double v = c.fprec(static_cast<double>(ldf32(guest_data::FloatFive)) * d);
+  double v = c.fprec_mul(static_cast<double>(ldf32(guest_data::FloatFive)), d);
   if (!(ldf32(guest_data::Float_2F1DB8) > v) && v == v) v = static_cast<double>(0.7f);
   if (!(ldf32(guest_data::Float_2F61A0) < v) && v == v) v = static_cast<double>(0.2f);
   float level = ldf32(guest_data::MoveSpeedLevel);

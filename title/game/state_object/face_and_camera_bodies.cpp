@@ -152,7 +152,7 @@ void opponent_body_face_character(GuestContext& c, GuestSite site, uint32_t self
         c.icall(site(4), guest_addr::Crt_acos);
         double a = c.fpop();
         if (a < face_f(guest_data::FloatHalfPi)) {
-          stf32(weight, static_cast<float>(c.fprec(face_f(guest_data::Float_31749C) * a)));
+          stf32(weight, static_cast<float>(c.fprec_mul(face_f(guest_data::Float_31749C), a)));
         }
       }
       double cx = c.fprec(c.fprec(static_cast<double>(v[1]) * fz) - c.fprec(static_cast<double>(v[2]) * fy));

@@ -92,7 +92,7 @@ GUEST_FUNCTION(0xB06F0, TwentyFiveStateObject_SyncPhaseGauge) {
   }
   double p = static_cast<double>(lds32(self + TwentyFiveStateObject::kPhase));
   double g = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) -
-                     c.fprec(p * static_cast<double>(ldf32(guest_data::PortalFadeScale))));
+                     c.fprec_mul(p, static_cast<double>(ldf32(guest_data::PortalFadeScale))));
   stf32(self + TwentyFiveStateObject::kGauge, static_cast<float>(g));
   if (static_cast<double>(ldf32(self + TwentyFiveStateObject::kGauge)) <
       static_cast<double>(ldf32(guest_data::FloatZero))) {

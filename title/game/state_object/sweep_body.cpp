@@ -38,9 +38,10 @@ constexpr uint32_t kSweepCharSlotHit = 122;
 
 double sweep_f(uint32_t addr) { return static_cast<double>(ldf32(addr)); }
 
-float sweep_draw(GuestContext& c, uint32_t ret) {
+// Random_Float's answer as the guest uses it: on the x87 stack, unrounded.
+double sweep_draw(GuestContext& c, uint32_t ret) {
   c.icall_this(ret, guest_addr::Random_Float, guest_data::GameRandomSeed);
-  return static_cast<float>(c.fpop());
+  return c.fpop();
 }
 
 void sweep_timer(uint32_t timer, float remaining) {
@@ -154,7 +155,7 @@ void opponent_body_sweep(GuestContext& c, GuestSite site, uint32_t self, uint32_
     sweep_link(c, site, self, emit, dir);
     return;
   }
-  stf32(countdown, static_cast<float>(c.fprec(c.fprec(static_cast<double>(sweep_draw(c, site(8))) * k2) + k1)));
+  stf32(countdown, static_cast<float>(c.fprec(c.fprec_mul(sweep_draw(c, site(8)), k2) + k1)));
   c.icall_this(site(9), guest_addr::TwentyFiveStateObject_IsTargetInCone, self, emit, dir,
                self + TwentyFiveStateObject::kSweepTarget);
   if (c.al() == 1) {
@@ -201,11 +202,11 @@ void opponent_body_sweep(GuestContext& c, GuestSite site, uint32_t self, uint32_
   c.icall_this(site(14), guest_addr::CountdownTimer_UpdateB, self + TwentyFiveStateObject::kStateTimer);
   double r = c.fpop();
   double full = std::bit_cast<float>(twenty_five_row_word(self, DurationTable::kSweepTime));
-  double elapsed = c.fprec(c.fprec(full - r) / full);
-  float a = sweep_draw(c, site(15));
-  double ox = c.fprec(c.fprec(static_cast<double>(a) + a) - k1);
-  float b = sweep_draw(c, site(16));
-  double oz = c.fprec(c.fprec(static_cast<double>(b) + b) - k1);
+  double elapsed = c.fprec(c.fprec_sub(full, r) / full);
+  double a = sweep_draw(c, site(15));
+  double ox = c.fprec(c.fprec_add(a, a) - k1);
+  double b = sweep_draw(c, site(16));
+  double oz = c.fprec(c.fprec_add(b, b) - k1);
   uint32_t t = self + TwentyFiveStateObject::kSweepTarget;
   stf32(t + Vec4::kX, static_cast<float>(ox));
   stf32(t + Vec4::kZ, static_cast<float>(oz));

@@ -190,6 +190,23 @@ TEST_F(SweepTest, OutsideTheConeANewTargetIsChosenAhead) {
   }
 }
 
+// The new countdown r x 10 + 1 takes Random_Float's answer unrounded (a 31-bit draw with 53-bit
+// precision, a float at 24 bits); values worked out in exact arithmetic.
+TEST_F(SweepTest, NewCountdownScalesTheUnroundedDraw) {
+  struct Case {
+    uint16_t cw;
+    double draw;
+    uint32_t countdown;
+  };
+  for (const Case& k : {Case{0x037F, 0x1.9b5769p-1, 0x41108B51u}, Case{0x007F, 0x1.9b5768p-1, 0x41108B50u}}) {
+    c.g_fpu_cw = k.cw;
+    stf32(kObj + 2772, -1.0f);
+    draws_ = {k.draw, 0.75, 0.25};
+    sweep();
+    EXPECT_EQ(ld32(kObj + 2772), k.countdown) << std::hex << k.cw;
+  }
+}
+
 TEST_F(SweepTest, TouchEndsTheStateAndReportsTheContact) {
   touch_->returns(1);
   EXPECT_EQ(sweep(), 2u);

@@ -119,7 +119,7 @@ GUEST_FUNCTION(0xB1E80, TwentyFiveStateObject_Update) {
   c.fpush(tx);
   c.fpush(tz);
   x87_op_fpatan(c);
-  float heading = static_cast<float>(c.fprec(c.fpop() - update_f(guest_data::FloatTwelfthPi)));
+  float heading = static_cast<float>(c.fprec_sub(c.fpop(), update_f(guest_data::FloatTwelfthPi)));
   c.icall_cdecl(site(3), guest_addr::AngleLerp, ldf32(frame + TwentyFiveFrame::kSelfYaw), heading, kUpdateTurnRate);
   stf32(frame + TwentyFiveFrame::kTurnHeading, static_cast<float>(c.fpop()));
   stf32(frame + TwentyFiveFrame::kDistSqXZ, static_cast<float>(c.fprec(c.fprec(tx * tx) + c.fprec(tz * tz))));

@@ -35,9 +35,10 @@ constexpr float kPathScalar = 0.8f;  // 0x3F4CCCCD
 
 double wave_f(uint32_t addr) { return static_cast<double>(ldf32(addr)); }
 
-float wave_draw(GuestContext& c, uint32_t ret) {
+// Random_Float's answer on the x87 stack, unrounded.
+double wave_draw(GuestContext& c, uint32_t ret) {
   c.icall_this(ret, guest_addr::Random_Float, guest_data::GameRandomSeed);
-  return static_cast<float>(c.fpop());
+  return c.fpop();
 }
 
 double wave_sin(GuestContext& c, double a) {
@@ -82,17 +83,21 @@ void opponent_body_spawn_wave(GuestContext& c, GuestSite site, uint32_t self, ui
   st32(self + TwentyFiveStateObject::kStateTimer + CountdownTimer::kRemaining,
        twenty_five_row_word(self, DurationTable::kWaveInterval));
   st32(self + TwentyFiveStateObject::kStateTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
-  double r1 = wave_draw(c, site(3));
+  // The first draw outlives the second call, so the guest holds it in a float; the second is
+  // used where Random_Float leaves it.
+  double r1 = static_cast<float>(wave_draw(c, site(3)));
   double r2 = wave_draw(c, site(4));
   double theta = c.fprec(r1 * wave_f(guest_data::FloatTwoPi));
   stf32(frame + TwentyFiveFrame::kTurnHeading, static_cast<float>(theta));
   theta = wave_f(frame + TwentyFiveFrame::kTurnHeading);
-  double radius = c.fprec(c.fprec(r2 + wave_f(guest_data::FloatOne)) * wave_f(guest_data::FloatTen));
+  double radius = c.fprec(c.fprec_add(r2, wave_f(guest_data::FloatOne)) * wave_f(guest_data::FloatTen));
   uint32_t self_pos = frame + TwentyFiveFrame::kSelfPos;
   uint32_t v = frame + TwentyFiveFrame::kToSelf;
-  stf32(v + Vec4::kX, static_cast<float>(c.fprec(wave_f(self_pos + Vec4::kX) + c.fprec(radius * wave_sin(c, theta)))));
+  stf32(v + Vec4::kX, static_cast<float>(c.fprec(wave_f(self_pos + Vec4::kX) +
+                                                 c.fprec_mul(radius, wave_sin(c, theta)))));
   stf32(v + Vec4::kY, static_cast<float>(c.fprec(wave_f(self_pos + Vec4::kY) + wave_f(guest_data::SpawnHeightOffset))));
-  stf32(v + Vec4::kZ, static_cast<float>(c.fprec(wave_f(self_pos + Vec4::kZ) + c.fprec(radius * wave_cos(c, theta)))));
+  stf32(v + Vec4::kZ, static_cast<float>(c.fprec(wave_f(self_pos + Vec4::kZ) +
+                                                 c.fprec_mul(radius, wave_cos(c, theta)))));
   st32(v + Vec4::kW, ld32(self_pos + Vec4::kW));
   c.icall_this(site(5), guest_addr::TwentyFiveStateObject_CreateLinked410000CC, self, v);
   if (left % static_cast<int32_t>(kWaveAimedEvery) != 0) {
@@ -134,11 +139,11 @@ void opponent_body_spawn_wave(GuestContext& c, GuestSite site, uint32_t self, ui
   double h = wave_atan2(c, t[0], t[2]);
   double zero = wave_f(guest_data::FloatZero);
   double s = q >= zero ? c.fprec_sqrt(q) : zero;
-  double a = c.fprec(h + c.fprec(s * wave_f(guest_data::FloatFour)));
+  double a = c.fprec_add(h, c.fprec(s * wave_f(guest_data::FloatFour)));
   double dd = c.fprec(c.fprec(t[0] * t[0]) + c.fprec(t[2] * t[2]));
   double d = dd >= zero ? c.fprec_sqrt(dd) : zero;
-  stf32(v + Vec4::kX, static_cast<float>(c.fprec(d * wave_sin(c, a))));
-  stf32(v + Vec4::kZ, static_cast<float>(c.fprec(d * wave_cos(c, a))));
+  stf32(v + Vec4::kX, static_cast<float>(c.fprec_mul(d, wave_sin(c, a))));
+  stf32(v + Vec4::kZ, static_cast<float>(c.fprec_mul(d, wave_cos(c, a))));
   c.icall_this(site(10), guest_addr::TwentyFiveStateObject_CreateLinked410000CC, self, v);
   opponent_common_end(c, self);
 }
@@ -179,14 +184,16 @@ void opponent_body_path_launch(GuestContext& c, GuestSite site, uint32_t self, u
     opponent_common_end(c, self);
     return;
   }
-  float theta = static_cast<float>(c.fprec(static_cast<double>(wave_draw(c, site(6))) * wave_f(guest_data::FloatTwoPi)));
+  float theta = static_cast<float>(c.fprec_mul(wave_draw(c, site(6)), wave_f(guest_data::FloatTwoPi)));
   stf32(frame + TwentyFiveFrame::kTurnHeading, theta);
   st32(frame + TwentyFiveFrame::kSelfW, ld32(o + OpponentThrowTarget::kRadius));
   double rho = wave_f(frame + TwentyFiveFrame::kSelfW);
   uint32_t p = frame + TwentyFiveFrame::kSelfPos;
   c.icall_this(site(7), guest_addr::Object_GetModelPosition, o, p);
-  stf32(p + Vec4::kX, static_cast<float>(c.fprec(wave_f(p + Vec4::kX) + c.fprec(rho * wave_sin(c, theta)))));
-  stf32(p + Vec4::kZ, static_cast<float>(c.fprec(wave_f(p + Vec4::kZ) + c.fprec(rho * wave_cos(c, theta)))));
+  stf32(p + Vec4::kX,
+        static_cast<float>(c.fprec(wave_f(p + Vec4::kX) + c.fprec_mul(rho, wave_sin(c, theta)))));
+  stf32(p + Vec4::kZ,
+        static_cast<float>(c.fprec(wave_f(p + Vec4::kZ) + c.fprec_mul(rho, wave_cos(c, theta)))));
   uint32_t start = frame + TwentyFiveFrame::kToSelfCopy;
   guest_copy(start, n, Vec4::kSize);
   uint32_t dir = frame + TwentyFiveFrame::kCameraPos;

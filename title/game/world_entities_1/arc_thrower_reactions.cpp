@@ -138,7 +138,7 @@ GUEST_FUNCTION(0x160540, ArcThrower_OnEvent) {
     if (ld32(self + GameObject::kStateParameter) == 0) {
       uint32_t seed = next_random_seed(ld32(guest_data::RandomSeed));
       double v = static_cast<double>(static_cast<int32_t>(seed >> 1));
-      v = c.fprec(v * static_cast<double>(ldf32(guest_data::RandomFloatScale)));
+      v = c.fprec_mul(v, static_cast<double>(ldf32(guest_data::RandomFloatScale)));
       stf32(self + ArcThrower::kAnimValue, static_cast<float>(v));
       seed = next_random_seed(seed);
       st32(guest_data::RandomSeed, seed);

@@ -246,8 +246,11 @@ GUEST_FUNCTION(0x161990, Entity322740_Update) {
         }
       }
       if (event() && slot177(site(41))) {
-        float top = ldf32(self + GameObject::kTargetPoint + Vec4::kY) + ldf32(guest_data::FloatOne);
-        if (!(top < ldf32(own + Vec4::kY))) enter185(site(42));
+        // The raised target height is an x87 sum, compared unrounded with the object's height.
+        double top =
+            c.fprec(static_cast<double>(ldf32(self + GameObject::kTargetPoint + Vec4::kY)) +
+                    ldf32(guest_data::FloatOne));
+        if (!(top < static_cast<double>(ldf32(own + Vec4::kY)))) enter185(site(42));
       }
       step_height(site(43));
       c.icall_cdecl(site(44), guest_addr::DistanceXZ, self + GameObject::kTargetPoint, own.addr());

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -142,6 +143,29 @@ TEST_F(ArcThrowerUpdateTest, FollowCaseRaisesTheTargetAndThrows) {
   update(0x09000185, 0x16000004);
   EXPECT_EQ(call_log().back(), "slot40");
   EXPECT_EQ(throw196.count(), 0u);
+}
+
+// The approach enters animation 0x185 when target y + 1 is not below the object's y; the sum is
+// an x87 value: 2 - 2^-23 + 1 is 3 - 2^-23 with 53-bit precision (below 3) but 3.0 once rounded to
+// a float at 24 bits (worked out in exact arithmetic).
+TEST_F(ArcThrowerUpdateTest, ApproachComparesTheRaisedTargetUnrounded) {
+  st32(guest_data::Entity322740_Update_JumpTable, guest_addr::Entity322740_Update + 0x23B);
+  stf32(guest_data::FloatOne, 1.0f);
+  slot(175).returns(0);
+  slot(177, 8).returns(1);
+  fake(guest_addr::ArcThrower_StepHeightToTarget, "Height").pops(4).returns(0);
+  fake(guest_addr::DistanceXZ, "DistanceXZ").returns_st0(0.0);
+  auto& enter = fake(guest_addr::ArcThrower_PlayAnim185, "Enter185");
+  st32(kEnt + 1176, 0);
+  for (const auto& [cw, entered] :
+       {std::pair<uint16_t, size_t>{0x037F, 0}, std::pair<uint16_t, size_t>{0x007F, 1}}) {
+    c.g_fpu_cw = cw;
+    enter.clear();
+    st32(kEnt + 744, 0x3FFFFFFFu);  // 2 - 2^-23
+    stf32(kScene + 204, 3.0f);
+    update(0x09000002, 0x16000004);
+    EXPECT_EQ(enter.count(), entered) << std::hex << cw;
+  }
 }
 
 TEST_F(ArcThrowerUpdateTest, RailApproachEasesTowardTheNearestRailPoint) {

@@ -186,7 +186,7 @@ GUEST_FUNCTION(0x15EFC0, EntityGroup_ActivateIdleMember) {
     c.icall_this(site(1), guest_addr::Random_Float, guest_data::GameRandomSeed);
     double r = c.fpop();
     stf32(m + GameObject::kHomeRotation + Vec4::kY,
-          static_cast<float>(c.fprec(r * static_cast<double>(ldf32(guest_data::FloatTwoPi)))));
+          static_cast<float>(c.fprec_mul(r, static_cast<double>(ldf32(guest_data::FloatTwoPi)))));
     c.g_eax = i;
     c.ret(0);
     return;

@@ -65,7 +65,7 @@ GUEST_FUNCTION(0x15F020, WorldEntity_InitFromGroup) {
     c.icall_this(site(5), guest_addr::Random_Float, guest_data::GameRandomSeed);
     double r = c.fpop();
     stf32(self + GameObject::kHomeRotation + Vec4::kY,
-          static_cast<float>(c.fprec(r * static_cast<double>(ldf32(guest_data::FloatTwoPi)))));
+          static_cast<float>(c.fprec_mul(r, static_cast<double>(ldf32(guest_data::FloatTwoPi)))));
     c.icall_this(site(6), guest_addr::WorldEntity_PickRandomTargetPoint, self);
     uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
     guest_copy(scene + SceneNode::kPosition, self + GameObject::kTargetPoint, 16);

@@ -37,7 +37,7 @@ GUEST_FUNCTION(0x15D1F0, WorldEntity_EnterHitState12) {
   if (ld32(self + GameObject::kBehaviourState) >= kHitFacingFromState) {
     double a = x87_step::fpatan(c, static_cast<double>(ldf32(rec + EntityHitRecord::kDirX)),
                                 static_cast<double>(ldf32(rec + EntityHitRecord::kDirZ)));
-    float sum = static_cast<float>(c.fprec(a + static_cast<double>(ldf32(guest_data::FloatPi))));
+    float sum = static_cast<float>(c.fprec_add(a, static_cast<double>(ldf32(guest_data::FloatPi))));
     float diff = static_cast<float>(
         c.fprec(static_cast<double>(sum) - static_cast<double>(ldf32(scene + SceneNode::kRotation + Vec4::kY))));
     c.icall_cdecl(site(1), guest_addr::WrapAngle, diff);

@@ -60,8 +60,8 @@ GUEST_FUNCTION(0x15DC10, WorldEntity_SetupModel) {
   c.icall_this(site(5), guest_addr::RateNode_SetRate, item, kFollowRate);
   c.icall_this(site(6), guest_addr::Random_Float, guest_data::GameRandomSeed);
   double r = c.fpop();
-  r = c.fprec(r * static_cast<double>(ldf32(guest_data::RandomRateSpan)));
-  r = c.fprec(r + static_cast<double>(ldf32(guest_data::Float_30E270)));
+  r = c.fprec_mul(r, static_cast<double>(ldf32(guest_data::RandomRateSpan)));
+  r = c.fprec_add(r, static_cast<double>(ldf32(guest_data::Float_30E270)));
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
   uint32_t head = ld32(scene + SceneObject::kAttachHead);
   if (head != 0) stf32(head - EntityModelItem::kListNode + EntityModelItem::kRate, static_cast<float>(r));

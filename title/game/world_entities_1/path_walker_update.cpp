@@ -65,7 +65,8 @@ GUEST_FUNCTION(0x162E70, PathWalker322E60_TurnTowardTarget) {
   uint32_t t = self + PathWalker322E60::kTarget;
   double dx = c.fprec(static_cast<double>(ldf32(t + Vec4::kX)) - static_cast<double>(ldf32(model + SceneNode::kPosition + Vec4::kX)));
   double dz = c.fprec(static_cast<double>(ldf32(t + Vec4::kZ)) - static_cast<double>(ldf32(model + SceneNode::kPosition + Vec4::kZ)));
-  double heading = c.fprec(static_cast<double>(ldf32(guest_data::FloatPi)) + x87_step::fpatan(c, dx, dz));
+  double heading =
+      c.fprec_add(static_cast<double>(ldf32(guest_data::FloatPi)), x87_step::fpatan(c, dx, dz));
   c.icall_this(site(1), guest_addr::GameObject_ApplyModelDeltaFull, self, kWalkDeltaLevel);
   if (ld32(self + PathWalker322E60::kAnimId) == kWalkAnimTurn) {
     c.icall_this(site(2), guest_addr::Object_RelativeHeadingToPoint, self, ld32(t + Vec4::kX), ld32(t + Vec4::kY),
@@ -78,7 +79,8 @@ GUEST_FUNCTION(0x162E70, PathWalker322E60_TurnTowardTarget) {
   double yaw = static_cast<double>(ldf32(yaw_at));
   c.icall_cdecl(site(4), guest_addr::WrapAngle, static_cast<float>(c.fprec(heading - yaw)));
   double w = c.fpop();
-  stf32(yaw_at, static_cast<float>(c.fprec(yaw + c.fprec(static_cast<double>(ldf32(guest_data::Float_2EE920)) * w))));
+  stf32(yaw_at, static_cast<float>(c.fprec(
+                    yaw + c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2EE920)), w))));
   st8(model + SceneNode::kWorldValid, 0);
   c.ret(0);
 }
@@ -93,7 +95,7 @@ GUEST_FUNCTION(0x163A70, PathWalker322E60_SurfaceStep) {
     double oz = static_cast<double>(ldf32(o + Vec4::kZ));
     // At the target point itself the guest would divide by zero: the object then stays.
     if (std::fabs(oz) > static_cast<double>(ldf32(guest_data::Float_322E5C)) && dist != 0.0) {
-      double s = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / c.fprec(dist / oz));
+      double s = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / c.fprec_div(dist, oz));
       uint32_t model = ld32(self + RegisteredObject::kSceneObject);
       uint32_t pos = model + SceneNode::kPosition;
       uint32_t t = self + PathWalker322E60::kTarget;

@@ -67,7 +67,7 @@ GUEST_FUNCTION(0x15DB20, WorldEntity_PickRandomTargetPoint) {
 
   c.icall_this(site(2), guest_addr::Random_Float, guest_data::GameRandomSeed);
   double r1 = c.fpop();
-  double y = c.fprec(r1 * static_cast<double>(ldf32(rec + WanderRecord::kHeightRange)));
+  double y = c.fprec_mul(r1, static_cast<double>(ldf32(rec + WanderRecord::kHeightRange)));
   y = c.fprec(static_cast<double>(ldf32(rec + WanderRecord::kCentreY)) + y);
   stf32(self + GameObject::kTargetPoint + Vec4::kY, static_cast<float>(y));
 
@@ -75,11 +75,13 @@ GUEST_FUNCTION(0x15DB20, WorldEntity_PickRandomTargetPoint) {
   double r2 = c.fpop();
   double lo = static_cast<double>(ldf32(rec + WanderRecord::kMinDistance));
   double span = c.fprec(static_cast<double>(ldf32(rec + WanderRecord::kMaxDistance)) - lo);
-  double d = c.fprec(lo + c.fprec(r2 * span));
+  double d = c.fprec(lo + c.fprec_mul(r2, span));
 
   double a = static_cast<double>(ldf32(self + GameObject::kHomeRotation + Vec4::kY));
-  double x = c.fprec(static_cast<double>(ldf32(rec + WanderRecord::kCentre)) - c.fprec(d * x87_step::fsin(c, a)));
-  double z = c.fprec(static_cast<double>(ldf32(rec + WanderRecord::kCentreZ)) - c.fprec(d * x87_step::fcos(c, a)));
+  double x = c.fprec(static_cast<double>(ldf32(rec + WanderRecord::kCentre)) -
+                     c.fprec_mul(d, x87_step::fsin(c, a)));
+  double z = c.fprec(static_cast<double>(ldf32(rec + WanderRecord::kCentreZ)) -
+                     c.fprec_mul(d, x87_step::fcos(c, a)));
   stf32(self + GameObject::kTargetPoint + Vec4::kX, static_cast<float>(x));
   stf32(self + GameObject::kTargetPoint + Vec4::kZ, static_cast<float>(z));
   c.ret(0);

@@ -47,7 +47,8 @@ void setup_model_item(GuestContext& c, GuestSite site, uint32_t first, uint32_t 
   c.icall_this(site(first + 3), guest_addr::RateNode_SetRate, item, kSetupRate);
   c.icall_this(site(first + 4), guest_addr::Random_Float, guest_data::GameRandomSeed);
   double r = c.fpop();
-  float rate = static_cast<float>(c.fprec(r * static_cast<double>(ldf32(guest_data::RandomRateSpan))));
+  float rate =
+      static_cast<float>(c.fprec_mul(r, static_cast<double>(ldf32(guest_data::RandomRateSpan))));
   rate = static_cast<float>(c.fprec(static_cast<double>(rate) + static_cast<double>(ldf32(guest_data::Float_30E270))));
   uint32_t head = ld32(ld32(self + RegisteredObject::kSceneObject) + SceneObject::kAttachHead);
   if (head != 0 && head - EntityModelItem::kListNode != 0)

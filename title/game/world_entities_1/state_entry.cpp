@@ -25,7 +25,7 @@ uint32_t state_entry_random_bits(GuestContext& c) {
   uint32_t seed = next_random_seed(ld32(guest_data::RandomSeed));
   st32(guest_data::RandomSeed, seed);
   double v = static_cast<double>(static_cast<int32_t>(seed >> 1));
-  v = c.fprec(v * static_cast<double>(ldf32(guest_data::RandomFloatScale)));
+  v = c.fprec_mul(v, static_cast<double>(ldf32(guest_data::RandomFloatScale)));
   float f = static_cast<float>(v);
   uint32_t bits;
   std::memcpy(&bits, &f, 4);

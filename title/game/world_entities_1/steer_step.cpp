@@ -60,7 +60,7 @@ GUEST_FUNCTION(0x15E1E0, WorldEntity_SteerStep) {
     c.icall_cdecl(site(2), guest_addr::EaseAngleTowards, a + Vec4::kX, pitch, pitch_div);
     float turn = static_cast<float>(c.fprec(static_cast<double>(ldf32(a + Vec4::kY)) - static_cast<double>(y0)));
     c.icall_cdecl(site(3), guest_addr::WrapAngle, turn);
-    double r = c.fprec(c.fpop() * static_cast<double>(ldf32(guest_data::FloatFifty)));
+    double r = c.fprec_mul(c.fpop(), static_cast<double>(ldf32(guest_data::FloatFifty)));
     if (r > static_cast<double>(ldf32(guest_data::FloatSixthPi)))
       r = static_cast<double>(steer_float(kSteerRollMaxBits));
     else if (r < static_cast<double>(ldf32(guest_data::Float_306E64)))

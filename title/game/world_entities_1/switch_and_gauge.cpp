@@ -145,7 +145,7 @@ GUEST_FUNCTION(0x162D20, Entity322A70_Update) {
     if (ldf32(pulse) > ldf32(guest_data::Float_2F3018)) {
       c.icall_this(site(1), guest_addr::Random_Float, guest_data::GameRandomSeed);
       double r = c.fpop();
-      double v = c.fprec(static_cast<double>(ldf32(guest_data::RandomRateSpanB)) * r);
+      double v = c.fprec_mul(static_cast<double>(ldf32(guest_data::RandomRateSpanB)), r);
       v = c.fprec(static_cast<double>(ldf32(guest_data::Float_30E270)) + v);
       stf32(pulse, static_cast<float>(v));
     }

@@ -74,12 +74,12 @@ GUEST_FUNCTION(0x15D2E0, WorldEntity_TurnInPlaceStep) {
     double dz = c.fprec(static_cast<double>(ldf32(to + Vec4::kZ)) - static_cast<double>(ldf32(from + Vec4::kZ)));
     double h = x87_step::fpatan(c, dx, dz);
     uint32_t yaw_at = scene + SceneNode::kRotation + Vec4::kY;
-    float rel = static_cast<float>(c.fprec(h - static_cast<double>(ldf32(yaw_at))));
+    float rel = static_cast<float>(c.fprec_sub(h, static_cast<double>(ldf32(yaw_at))));
     c.icall_cdecl(site(2), guest_addr::WrapAngle, rel);
     double d = c.fpop();
     double step = static_cast<double>(turning_bits_float(kTurnStepBits));
     if (d < static_cast<double>(ldf32(guest_data::FloatZero))) {
-      d = c.fprec(d * static_cast<double>(ldf32(guest_data::FloatMinusOne)));
+      d = c.fprec_mul(d, static_cast<double>(ldf32(guest_data::FloatMinusOne)));
       step = static_cast<double>(turning_bits_float(kTurnStepNegBits));
     }
     if (d < static_cast<double>(ldf32(guest_data::Float_3157FC))) step = d;
@@ -87,7 +87,7 @@ GUEST_FUNCTION(0x15D2E0, WorldEntity_TurnInPlaceStep) {
       c.icall_this(site(3), guest_addr::GameObject_RequestAnimation, self, WorldEntityAnim::kTurnEnd);
       st8(self + WorldEntity::kPhase, WorldEntity::kPhaseClosed);
     }
-    stf32(yaw_at, static_cast<float>(c.fprec(static_cast<double>(ldf32(yaw_at)) + step)));
+    stf32(yaw_at, static_cast<float>(c.fprec_add(static_cast<double>(ldf32(yaw_at)), step)));
     st8(scene + SceneNode::kWorldValid, 0);
     st32(self + GameObject::kEventId, 0);
   } else if (phase == WorldEntity::kPhaseClosed && turning_anim_ended(self)) {

@@ -162,7 +162,7 @@ GUEST_FUNCTION(0x16C900, CollectibleItem_ReportProximity) {
   c.icall_cdecl(site(1), guest_addr::Console_Printf, console, guest_data::CollectibleItem_ProximityFormatRange,
                 static_cast<double>(r), static_cast<double>(f), rf);
   c.icall_cdecl(site(2), guest_addr::Console_Printf, console, guest_data::CollectibleItem_ProximityFormatDistance, dist);
-  double e = c.fprec(dist - rf);
+  double e = c.fprec_sub(dist, rf);
   int32_t level = 0;
   if (e > zero) {
     double num = c.fprec(static_cast<double>(ldf32(guest_data::FloatHundred)) * e);

@@ -265,8 +265,8 @@ GUEST_FUNCTION(0x16A550, Entity326540_PlaceEmitterPoints) {
       s = static_cast<float>(s);
       co = static_cast<float>(co);
     }
-    float xr = static_cast<float>(c.fprec(c.fprec(k * s) + c.fprec(lx * co)));
-    double zr = c.fprec(c.fprec(k * co) - c.fprec(lx * s));
+    float xr = static_cast<float>(c.fprec(c.fprec_mul(k, s) + c.fprec_mul(lx, co)));
+    double zr = c.fprec(c.fprec_mul(k, co) - c.fprec_mul(lx, s));
     stf32(rec + Vec4::kX, static_cast<float>(c.fprec(static_cast<double>(b[0]) + xr)));
     stf32(rec + Vec4::kY, b[1]);
     stf32(rec + Vec4::kZ, static_cast<float>(c.fprec(static_cast<double>(b[2]) + zr)));

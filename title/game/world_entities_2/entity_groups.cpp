@@ -173,7 +173,7 @@ GUEST_FUNCTION(0x167D30, Entity324E50_SpawnClone) {
   uint32_t drift = clone + EL::kDrift;
   double len = groups_length(c, drift);
   if (len > static_cast<double>(ldf32(guest_data::NormaliseMinLength))) {
-    double scale = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len);
+    double scale = c.fprec_div(static_cast<double>(ldf32(guest_data::FloatOne)), len);
     for (uint32_t k = 0; k < Vec4::kSize; k += 4)
       stf32(drift + k, groups_f(c.fprec(static_cast<double>(ldf32(drift + k)) * scale)));
   }

@@ -82,7 +82,7 @@ GUEST_FUNCTION(0x167420, Entity324E50_SetUpCommon) {
   if (item != 0) {
     c.icall_this(site(1), guest_addr::Random_Float, guest_data::GameRandomSeed);
     double r = c.fpop();
-    double v = c.fprec(static_cast<double>(ldf32(guest_data::FloatHalf)) * r);
+    double v = c.fprec_mul(static_cast<double>(ldf32(guest_data::FloatHalf)), r);
     v = c.fprec(static_cast<double>(ldf32(guest_data::FloatThreeQuarters)) + v);
     stf32(item + PlacedModelItem::kRate, static_cast<float>(v));
   }

@@ -334,8 +334,10 @@ GUEST_FUNCTION(0x16E6D0, BlastObject_Launch) {
   stf32(self + BK::kVelocity + Vec4::kW, 1.0f);
   st32(self + BK::kState, kBlastStateFlying);
   stf32(self + BK::kFlightTime, static_cast<float>(c.fprec(static_cast<double>(d) / s)));
-  stf32(self + BK::kVelocity + Vec4::kX, static_cast<float>(-c.fprec(static_cast<double>(s) * x87_step::fsin(c, h))));
-  stf32(self + BK::kVelocity + Vec4::kZ, static_cast<float>(-c.fprec(static_cast<double>(s) * x87_step::fcos(c, h))));
+  stf32(self + BK::kVelocity + Vec4::kX,
+        static_cast<float>(-c.fprec_mul(static_cast<double>(s), x87_step::fsin(c, h))));
+  stf32(self + BK::kVelocity + Vec4::kZ,
+        static_cast<float>(-c.fprec_mul(static_cast<double>(s), x87_step::fcos(c, h))));
   c.ret(12);
 }
 
@@ -415,10 +417,11 @@ GUEST_FUNCTION(0x16E2E0, BlastObject_Update) {
     if (d < static_cast<double>(ldf32(self + BK::kBlastRadius))) {
       double dx = c.fprec(static_cast<double>(ldf32(cpos + Vec4::kX)) - ldf32(pos + Vec4::kX));
       double dz = c.fprec(static_cast<double>(ldf32(cpos + Vec4::kZ)) - ldf32(pos + Vec4::kZ));
-      double a = c.fprec(x87_step::fpatan(c, dx, dz) + static_cast<double>(ldf32(guest_data::FloatPi)));
+      double a =
+          c.fprec_add(x87_step::fpatan(c, dx, dz), static_cast<double>(ldf32(guest_data::FloatPi)));
       double k = ldf32(guest_data::FloatThree);
-      float px = static_cast<float>(c.fprec(1.0 - c.fprec(k * x87_step::fsin(c, a))));
-      float pz = static_cast<float>(c.fprec(1.0 - c.fprec(k * x87_step::fcos(c, a))));
+      float px = static_cast<float>(c.fprec(1.0 - c.fprec_mul(k, x87_step::fsin(c, a))));
+      float pz = static_cast<float>(c.fprec(1.0 - c.fprec_mul(k, x87_step::fcos(c, a))));
       c.vcall(site(5), self, kSlotBlastValue);
       uint32_t v = c.g_eax;
       c.vcall(site(6), ld32(guest_data::ActiveCharacter), kSlotCharacterBlast, kBlastHitKind, 0u, 1u,

@@ -35,7 +35,8 @@ GUEST_FUNCTION(0x164BF0, Opener324848_StartOpening) {
     c.vcall(site(3), item, PlacedModelItem::kSlotFrameRecord);
     uint32_t frames = ld32(c.g_eax + PlacedModelItem::kFrameCount);
     double n = x87_step::fild_unsigned(c, frames);
-    stf32(self + OpenerLayout::kLastFrame, opener_f(c.fprec(n - static_cast<double>(ldf32(guest_data::FloatOne)))));
+    stf32(self + OpenerLayout::kLastFrame,
+          opener_f(c.fprec_sub(n, static_cast<double>(ldf32(guest_data::FloatOne)))));
     c.icall_this(site(4), guest_addr::ModelItem_ApplyIfResolved, item, 0.0f);
     stf32(item + PlacedModelItem::kRate, 1.0f);
   }
@@ -94,7 +95,7 @@ GUEST_FUNCTION(0x165880, Opener324848_Update) {
   }
   uint32_t scene_now = ld32(self + RegisteredObject::kSceneObject);
   float yaw = ldf32(scene_now + SceneNode::kRotation + Vec4::kY);
-  double heading = c.fprec(x87_step::fpatan(c, dx, dz) - static_cast<double>(yaw));
+  double heading = c.fprec_sub(x87_step::fpatan(c, dx, dz), static_cast<double>(yaw));
   c.icall_cdecl(site(8), guest_addr::WrapAngle, opener_f(heading));
   double a = c.fpop();
   if (!(std::fabs(a) < ldf32(guest_data::FloatQuarterPi))) {

@@ -154,7 +154,7 @@ GUEST_FUNCTION(0x164FB0, PlacedEntity_UpdateDistanceFade) {
     stf32(item + PlacedModelItem::kAlpha, 1.0f);
   } else {
     double a = c.fprec(fade + static_cast<double>(ldf32(guest_data::FloatTen)));
-    a = c.fprec(a - d);
+    a = c.fprec_sub(a, d);
     a = c.fprec(a * static_cast<double>(ldf32(guest_data::FloatTenth)));
     double one = ldf32(guest_data::FloatOne);
     double zero = ldf32(guest_data::FloatZero);

@@ -68,12 +68,14 @@ RingGeometry ring_geometry(GuestContext& c, GuestSite site, uint32_t n, uint32_t
     c.vcall(site(n), self, PlacedObject2::kSlotRingLiftA);
     float a = static_cast<float>(c.fpop());
     c.vcall(site(n + 1), self, PlacedObject2::kSlotRingLiftB);
-    double d = c.fprec(static_cast<double>(a) - c.fpop());
+    double d = c.fprec_sub(static_cast<double>(a), c.fpop());
     h = static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::Float_31C758)) + d));
   }
   RingGeometry g{};
-  g.cx = static_cast<float>(c.fprec(static_cast<double>(x) - c.fprec(static_cast<double>(h) * ring_sin(c, theta0))));
-  g.cz = static_cast<float>(c.fprec(static_cast<double>(z) - c.fprec(static_cast<double>(h) * ring_cos(c, theta0))));
+  g.cx = static_cast<float>(
+      c.fprec(static_cast<double>(x) - c.fprec_mul(static_cast<double>(h), ring_sin(c, theta0))));
+  g.cz = static_cast<float>(
+      c.fprec(static_cast<double>(z) - c.fprec_mul(static_cast<double>(h), ring_cos(c, theta0))));
   g.theta = static_cast<float>(c.fprec(static_cast<double>(theta0) + ldf32(guest_data::FloatPi)));
   g.radius = r;
   return g;
@@ -286,10 +288,12 @@ GUEST_FUNCTION(0x165750, RingSpawner323208_SpawnRing) {
   RingGeometry g = ring_geometry(c, site, 1, self, theta0, x, z);
   float theta = g.theta;
   for (int32_t i = 0; i < static_cast<int32_t>(ld16(self + RS::kMemberCount)); ++i) {
-    float mx = static_cast<float>(
-        c.fprec(static_cast<double>(g.cx) - c.fprec(static_cast<double>(g.radius) * ring_sin(c, theta))));
-    float mz = static_cast<float>(
-        c.fprec(static_cast<double>(g.cz) - c.fprec(static_cast<double>(g.radius) * ring_cos(c, theta))));
+    float mx =
+        static_cast<float>(c.fprec(static_cast<double>(g.cx) -
+                                   c.fprec_mul(static_cast<double>(g.radius), ring_sin(c, theta))));
+    float mz =
+        static_cast<float>(c.fprec(static_cast<double>(g.cz) -
+                                   c.fprec_mul(static_cast<double>(g.radius), ring_cos(c, theta))));
     c.call_this(site(3), RingSpawner323208_SpawnMember, self, static_cast<uint32_t>(i), mx, y, mz, w, 0u);
     theta = static_cast<float>(c.fprec(static_cast<double>(theta) + ldf32(guest_data::FloatHalfPi)));
   }
@@ -336,10 +340,12 @@ GUEST_FUNCTION(0x165EE0, RingSpawner323208_SpawnRingByVariant) {
     uint32_t member = rec.addr() + RS::kExtraTarget;
     for (int32_t i = 0; i < static_cast<int32_t>(ld16(self + RS::kMemberCount)); ++i) {
       stf32(member + Vec4::kX, static_cast<float>(c.fprec(static_cast<double>(g.cx) -
-                                                           c.fprec(static_cast<double>(g.radius) * ring_sin(c, theta)))));
+                                                          c.fprec_mul(static_cast<double>(g.radius),
+                                                                      ring_sin(c, theta)))));
       stf32(member + Vec4::kY, static_cast<float>(c.fprec(static_cast<double>(y) + static_cast<double>(dy))));
       stf32(member + Vec4::kZ, static_cast<float>(c.fprec(static_cast<double>(g.cz) -
-                                                           c.fprec(static_cast<double>(g.radius) * ring_cos(c, theta)))));
+                                                          c.fprec_mul(static_cast<double>(g.radius),
+                                                                      ring_cos(c, theta)))));
       stf32(member + Vec4::kW, w);
       c.call_this(site(3), RingSpawner323208_SpawnMember, self, static_cast<uint32_t>(i), ldf32(member + Vec4::kX), y,
                   ldf32(member + Vec4::kZ), w, rec.addr());

@@ -121,7 +121,8 @@ uint32_t scatter_setup(GuestContext& c, GuestSite site, uint32_t self) {
     c.icall_this(site(7), guest_addr::RateNode_SetRate, item, kGroupItemRate);
     double r = draw_float(c, site(8));
     stf32(item + CloneItem::kRate,
-          static_cast<float>(c.fprec(c.fprec(r * group_f(guest_data::RandomRateSpan)) + group_f(guest_data::Float_30E270))));
+          static_cast<float>(c.fprec(c.fprec_mul(r, group_f(guest_data::RandomRateSpan)) +
+                                     group_f(guest_data::Float_30E270))));
     GuestVec4{item + CloneItem::kPosition}.copy_from(GuestVec4{pos});
     st8(item + CloneItem::kTransformValid, 0);
     c.icall_this(site(9), guest_addr::ScatterClone_Init, array + i * ScatterClone::kSize,

@@ -72,9 +72,10 @@ GUEST_FUNCTION(0x16F390, Leaper_StartLeap) {
   double z = leaper_f(scene + SceneNode::kPosition + Vec4::kZ);
   uint8_t mode = ld8(self + Leaper::kNextScaleMode);
   double r = entity_calls::draw_float(c, site(1));
-  double s = mode == 0
-                 ? c.fprec(c.fprec(leaper_f(guest_data::Float_30E278) * r) + leaper_f(guest_data::Float_2F0AF0))
-                 : c.fprec(c.fprec(r + leaper_f(guest_data::FloatOne)) * leaper_f(guest_data::Float_2F61A0));
+  double s = mode == 0 ? c.fprec(c.fprec_mul(leaper_f(guest_data::Float_30E278), r) +
+                                 leaper_f(guest_data::Float_2F0AF0))
+                       : c.fprec(c.fprec_add(r, leaper_f(guest_data::FloatOne)) *
+                                 leaper_f(guest_data::Float_2F61A0));
   stf32(self + Leaper::kScale, static_cast<float>(s));
   st8(self + Leaper::kScaleMode, mode);
   st8(self + Leaper::kNextScaleMode, 0);

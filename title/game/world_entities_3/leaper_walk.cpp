@@ -42,8 +42,8 @@ uint32_t leaper_points(uint32_t data) {
 // The bank target of a turn from heading0 to heading: the wrapped turn times the bank scale,
 // limited to 45 degrees either way.
 float leaper_bank_target(GuestContext& c, uint32_t ret, double heading, double heading0) {
-  double t = c.fprec(wrap_angle(c, ret, static_cast<float>(c.fprec(heading - heading0))) *
-                     leaper_w(guest_data::FloatFifty));
+  double t = c.fprec_mul(wrap_angle(c, ret, static_cast<float>(c.fprec(heading - heading0))),
+                         leaper_w(guest_data::FloatFifty));
   if (t > leaper_w(guest_data::FloatQuarterPi)) return std::bit_cast<float>(kLeaperBankBits);
   if (t >= leaper_w(guest_data::FloatMinusQuarterPi)) return static_cast<float>(t);
   return -std::bit_cast<float>(kLeaperBankBits);
@@ -107,8 +107,9 @@ GUEST_FUNCTION(0x170520, Leaper_ChooseNextPoint) {
     st8(self + Leaper::kNextScaleMode, flags & LeaperWalk::kPointScaleMode);
     st8(self + Leaper::kStopFlag, flags & LeaperWalk::kPointStop);
     double r = draw_float(c, site(3));
-    double scale = ld8(self + Leaper::kScaleMode) != 0 ? c.fprec(leaper_w(guest_data::FloatOne) + r)
-                                                       : c.fprec(r * leaper_w(guest_data::LeapScaleDrawRange));
+    double scale = ld8(self + Leaper::kScaleMode) != 0
+                       ? c.fprec_add(leaper_w(guest_data::FloatOne), r)
+                       : c.fprec_mul(r, leaper_w(guest_data::LeapScaleDrawRange));
     stf32(self + Leaper::kScale, static_cast<float>(scale));
     stf32(self + Leaper::kTriggerRadius, static_cast<float>(ld16(p + LeaperWalk::kPointRadius)));
     uint32_t point = self + GameObject::kHomePosition;

@@ -83,9 +83,11 @@ GUEST_FUNCTION(0x175440, PathBound_SetUpOnCircle) {
   float a = static_cast<float>(c.fprec(circ_f(scene + SceneNode::kRotation + Vec4::kY) - circ_f(guest_data::FloatPi)));
   stf32(self + PV::kCircleAngle, a);
   double radius = circ_f(self + PB::kRadius);
-  stf32(pos + Vec4::kX, static_cast<float>(c.fprec(circ_f(centre + Vec4::kX) - c.fprec(radius * x87_step::fsin(c, a)))));
+  stf32(pos + Vec4::kX, static_cast<float>(c.fprec(circ_f(centre + Vec4::kX) -
+                                                   c.fprec_mul(radius, x87_step::fsin(c, a)))));
   st32(pos + Vec4::kY, ld32(centre + Vec4::kY));
-  stf32(pos + Vec4::kZ, static_cast<float>(c.fprec(circ_f(centre + Vec4::kZ) - c.fprec(radius * x87_step::fcos(c, a)))));
+  stf32(pos + Vec4::kZ, static_cast<float>(c.fprec(circ_f(centre + Vec4::kZ) -
+                                                   c.fprec_mul(radius, x87_step::fcos(c, a)))));
   st8(scene + SceneNode::kWorldValid, 0);
   c.icall_this(site(2), guest_addr::PathBound_StepCircleTarget, self);
   circ_answer(c, 2);
@@ -171,7 +173,7 @@ GUEST_FUNCTION(0x1754E0, PathBound_SteerTowardsTarget) {
     ease_angle(c, site(1), rot + Vec4::kY, bearing, rate_yaw);
     ease_angle(c, site(2), rot + Vec4::kX, static_cast<float>(-x87_step::fpatan(c, dy, h)), rate_pitch);
     double turn = wrap_angle(c, site(3), static_cast<float>(c.fprec(circ_f(rot + Vec4::kY) - yaw0)));
-    double b = c.fprec(circ_f(guest_data::FloatFifty) * turn);
+    double b = c.fprec_mul(circ_f(guest_data::FloatFifty), turn);
     float bank = static_cast<float>(b);
     if (b > circ_f(guest_data::Float_32A064))
       bank = std::bit_cast<float>(kSteerBankBits);

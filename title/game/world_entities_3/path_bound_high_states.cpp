@@ -51,7 +51,7 @@ void high_answer(GuestContext& c, uint32_t v) {
 
 // trunc(k x the frame rate) through the title's float-to-integer routine, low 16 bits.
 uint32_t high_frames(GuestContext& c, uint32_t ret, double k) {
-  c.fpush(c.fprec(k * high_f(guest_data::FrameRateF)));
+  c.fpush(c.fprec_mul(k, high_f(guest_data::FrameRateF)));
   c.icall(ret, guest_addr::Crt_ftol);
   return c.g_eax & 0xFFFFu;
 }
@@ -93,7 +93,8 @@ uint32_t high_pause(GuestContext& c, GuestSite site, uint32_t self) {
   c.vcall(site(4), self, PH::kSlotPause);
   c.vcall(site(5), self, PH::kSlotPauseEnd);
   double r = draw_float(c, site(6));
-  double k = c.fprec(c.fprec(high_f(guest_data::FloatOne) + r) * high_f(guest_data::Float_2F1A40));
+  double k =
+      c.fprec(c.fprec_add(high_f(guest_data::FloatOne), r) * high_f(guest_data::Float_2F1A40));
   st32(self + PV::kFrameCount, high_frames(c, site(7), k));
   st32(self + GameObject::kBehaviourState, PV::kStateRoam);
   return 2;
@@ -119,7 +120,8 @@ uint32_t high_roam(GuestContext& c, GuestSite site, uint32_t self, uint32_t scen
       uint32_t cs = ld32(guest_data::ActiveCharacterSceneObject) + SceneNode::kPosition;
       double a = x87_step::fpatan(c, c.fprec(high_f(cs + Vec4::kX) - high_f(pos + Vec4::kX)),
                                   c.fprec(high_f(cs + Vec4::kZ) - high_f(pos + Vec4::kZ)));
-      stf32(self + PB::kRoamAngle, static_cast<float>(c.fprec(a + high_f(guest_data::FloatTwoPi))));
+      stf32(self + PB::kRoamAngle,
+            static_cast<float>(c.fprec_add(a, high_f(guest_data::FloatTwoPi))));
       return 2;
     }
   }
@@ -165,9 +167,11 @@ uint32_t high_flee(GuestContext& c, GuestSite site, uint32_t self, uint32_t scen
     uint32_t cs = ld32(guest_data::ActiveCharacterSceneObject) + SceneNode::kPosition;
     double radius = high_f(guest_data::FloatFour);
     stf32(self + GameObject::kTargetPoint + Vec4::kX,
-          static_cast<float>(c.fprec(high_f(cs + Vec4::kX) - c.fprec(x87_step::fsin(c, a) * radius))));
+          static_cast<float>(
+              c.fprec(high_f(cs + Vec4::kX) - c.fprec_mul(x87_step::fsin(c, a), radius))));
     stf32(self + GameObject::kTargetPoint + Vec4::kZ,
-          static_cast<float>(c.fprec(high_f(cs + Vec4::kZ) - c.fprec(x87_step::fcos(c, a) * radius))));
+          static_cast<float>(
+              c.fprec(high_f(cs + Vec4::kZ) - c.fprec_mul(x87_step::fcos(c, a), radius))));
   }
   high_face(c, site(18), scene, old_x, old_z);
   return 2;

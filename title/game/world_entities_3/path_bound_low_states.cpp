@@ -116,15 +116,18 @@ GUEST_FUNCTION(0x1748C0, PathBound_UpdateStates9To21) {
         low_set_state(self, 18);
     } else if (target == fn + 0x114) {  // choose a roaming point
       uint32_t d1 = draw_int(c, site(8)) % kLowStepDraw;
-      double step = c.fprec(c.fprec(static_cast<double>(d1) * low_f(guest_data::FloatDegreesToRadians)) +
-                            low_f(guest_data::Float_30F208));
+      double step =
+          c.fprec(c.fprec_mul(static_cast<double>(d1), low_f(guest_data::FloatDegreesToRadians)) +
+                  low_f(guest_data::Float_30F208));
       if (draw_int(c, site(9)) % kLowTurnDraw < kLowTurnBelow) step = c.fprec(step * low_f(guest_data::FloatMinusOne));
       stf32(self + PB::kRoamAngle, static_cast<float>(c.fprec(low_f(self + PB::kRoamAngle) + step)));
       float a = ldf32(self + PB::kRoamAngle);
       double radius = low_f(self + PB::kRadius);
       uint32_t centre = self + GameObject::kHomePosition, t = self + GameObject::kTargetPoint;
-      stf32(t + Vec4::kX, static_cast<float>(c.fprec(low_f(centre + Vec4::kX) - c.fprec(x87_step::fsin(c, a) * radius))));
-      stf32(t + Vec4::kZ, static_cast<float>(c.fprec(low_f(centre + Vec4::kZ) - c.fprec(x87_step::fcos(c, a) * radius))));
+      stf32(t + Vec4::kX, static_cast<float>(c.fprec(low_f(centre + Vec4::kX) -
+                                                     c.fprec_mul(x87_step::fsin(c, a), radius))));
+      stf32(t + Vec4::kZ, static_cast<float>(c.fprec(low_f(centre + Vec4::kZ) -
+                                                     c.fprec_mul(x87_step::fcos(c, a), radius))));
       low_enter17(c, site(10), self, 0.0f, 19);
       st32(self + PB::kClosest, kLowFarBits);
     } else if (target == fn + 0x1B3) {  // walk to the point
@@ -138,7 +141,7 @@ GUEST_FUNCTION(0x1748C0, PathBound_UpdateStates9To21) {
         uint32_t t = self + GameObject::kTargetPoint;
         double yaw = x87_step::fpatan(c, c.fprec(low_f(t + Vec4::kX) - low_f(pos + Vec4::kX)),
                                       c.fprec(low_f(t + Vec4::kZ) - low_f(pos + Vec4::kZ)));
-        yaw = c.fprec(yaw + low_f(guest_data::FloatPi));
+        yaw = c.fprec_add(yaw, low_f(guest_data::FloatPi));
         c.icall_cdecl(site(14), guest_addr::Object_EaseRotationY, scene, static_cast<float>(yaw), kLowWalkDivisor);
         if (low_event(self)) {
           c.icall_cdecl(site(15), guest_addr::DistanceSquaredXZ, pos, t);

@@ -157,7 +157,8 @@ GUEST_FUNCTION(0x173800, PathBoundObject_EnterState24Facing) {
   uint32_t v = c.arg(0);
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
   double h = x87_step::fpatan(c, bound_f(v + Vec4::kX), bound_f(v + Vec4::kZ));
-  h = c.fprec(c.fprec(h + bound_f(guest_data::FloatPi)) - bound_f(scene + SceneNode::kRotation + Vec4::kY));
+  h = c.fprec(c.fprec_add(h, bound_f(guest_data::FloatPi)) -
+              bound_f(scene + SceneNode::kRotation + Vec4::kY));
   double w = wrap_angle(c, site(1), static_cast<float>(h));
   stf32(self + PB::kStateParam, std::fabs(w) < bound_f(guest_data::FloatQuarterPi) ? 0.0f : 1.0f);
   bound_enter(c, site(2), site(3), self, kBoundAnimFace);
@@ -213,13 +214,15 @@ GUEST_FUNCTION(0x1739A0, PathBoundObject_React) {
   uint32_t flags = ld32(record + PathBoundHit::kFlags);
   double r = draw_float(c, site(1));
   if ((flags & PathBoundHit::kFlagStrong) != 0)
-    r = c.fprec(c.fprec(r * bound_f(guest_data::RandomPushScale)) + bound_f(guest_data::Float_328DBC));
+    r = c.fprec(c.fprec_mul(r, bound_f(guest_data::RandomPushScale)) +
+                bound_f(guest_data::Float_328DBC));
   else
-    r = c.fprec(c.fprec(r * bound_f(guest_data::RandomRateSpanB)) + bound_f(guest_data::Float_315098));
+    r = c.fprec(c.fprec_mul(r, bound_f(guest_data::RandomRateSpanB)) +
+                bound_f(guest_data::Float_315098));
   stf32(self + GameObject::kTargetPoint + Vec4::kX,
-        static_cast<float>(c.fprec(bound_f(record + PathBoundHit::kDirection + Vec4::kX) * r)));
+        static_cast<float>(c.fprec_mul(bound_f(record + PathBoundHit::kDirection + Vec4::kX), r)));
   stf32(self + GameObject::kTargetPoint + Vec4::kZ,
-        static_cast<float>(c.fprec(bound_f(record + PathBoundHit::kDirection + Vec4::kZ) * r)));
+        static_cast<float>(c.fprec_mul(bound_f(record + PathBoundHit::kDirection + Vec4::kZ), r)));
   c.vcall(site(2), self, PB::kSlotExitTest, flags);
   if (c.al() != 0) c.vcall(site(3), self, PB::kSlotExitAction, 0.5f);
   c.call_this(site(4), PathBoundObject_EnterState24Facing, self, record + PathBoundHit::kDirection);
@@ -266,9 +269,11 @@ GUEST_FUNCTION(0x173A40, PathBoundObject_RespawnAtMarker) {
     stf32(self + PB::kStartYaw, yaw);
     double k = bound_f(guest_data::FloatOneAndHalf);
     stf32(self + GameObject::kTargetPoint + Vec4::kX,
-          static_cast<float>(c.fprec(bound_f(self + PB::kAnchor + Vec4::kX) - c.fprec(k * x87_step::fsin(c, yaw)))));
+          static_cast<float>(c.fprec(bound_f(self + PB::kAnchor + Vec4::kX) -
+                                     c.fprec_mul(k, x87_step::fsin(c, yaw)))));
     stf32(self + GameObject::kTargetPoint + Vec4::kZ,
-          static_cast<float>(c.fprec(bound_f(self + PB::kAnchor + Vec4::kZ) - c.fprec(k * x87_step::fcos(c, yaw)))));
+          static_cast<float>(c.fprec(bound_f(self + PB::kAnchor + Vec4::kZ) -
+                                     c.fprec_mul(k, x87_step::fcos(c, yaw)))));
     c.icall_this(site(7), guest_addr::GameObject_RemoveAttachment, self);
     if ((cls & PB::kClassCompanion) != 0) {
       uint32_t pos = scene + SceneNode::kPosition;

@@ -70,12 +70,13 @@ GUEST_FUNCTION(0x1745F0, PathBound_PickTargetAwayFromCharacter) {
       if (around) {
         double dx = c.fprec(away_f(cpos + Vec4::kX) - x0);
         double dz = c.fprec(away_f(cpos + Vec4::kZ) - z0);
-        double base = c.fprec(x87_step::fpatan(c, dx, dz) + away_f(guest_data::FloatPi));
+        double base = c.fprec_add(x87_step::fpatan(c, dx, dz), away_f(guest_data::FloatPi));
         double r = away_ground_len(c, c.fprec(c.fprec(dx * dx) + c.fprec(dz * dz)));
         double half = x87_step::fpatan(c, ldf64(guest_data::Double_32A058), r);
-        start = static_cast<float>(c.fprec(base + half));
+        start = static_cast<float>(c.fprec_add(base, half));
         end = static_cast<float>(
-            c.fprec(static_cast<double>(start) + c.fprec(away_f(guest_data::FloatTwoPi) - c.fprec(2.0 * half))));
+            c.fprec(static_cast<double>(start) +
+                    c.fprec(away_f(guest_data::FloatTwoPi) - c.fprec_mul(2.0, half))));
         step = kAwayStepAround;
       } else {
         double yaw = away_f(scene + SceneNode::kRotation + Vec4::kY);
@@ -86,8 +87,10 @@ GUEST_FUNCTION(0x1745F0, PathBound_PickTargetAwayFromCharacter) {
       double radius = away_f(guest_data::FloatThree);
       for (float theta = start; theta < end; theta = static_cast<float>(c.fprec(static_cast<double>(theta) + step))) {
         GuestVec4{q}.copy_from(GuestVec4{p0});
-        stf32(q + Vec4::kX, static_cast<float>(c.fprec(x0 - c.fprec(radius * x87_step::fsin(c, theta)))));
-        stf32(q + Vec4::kZ, static_cast<float>(c.fprec(z0 - c.fprec(radius * x87_step::fcos(c, theta)))));
+        stf32(q + Vec4::kX,
+              static_cast<float>(c.fprec(x0 - c.fprec_mul(radius, x87_step::fsin(c, theta)))));
+        stf32(q + Vec4::kZ,
+              static_cast<float>(c.fprec(z0 - c.fprec_mul(radius, x87_step::fcos(c, theta)))));
         c.icall_this(site(1), guest_addr::PathAsset_ProjectPosition, ref, q, q, ldf32(self + PB::kProjectParam));
         double score = chr != 0 ? away_ground_sq(c, q, cpos) : away_f(guest_data::LargeDistanceSentinel);
         if (score > static_cast<double>(best)) {

@@ -170,9 +170,11 @@ GUEST_FUNCTION(0x174300, PathBound_StepCircleTarget) {
   uint32_t point = self + GameObject::kHomePosition, target = self + GameObject::kTargetPoint;
   st32(target + Vec4::kY, ld32(point + Vec4::kY));
   stf32(target + Vec4::kX,
-        static_cast<float>(c.fprec(var_f(point + Vec4::kX) - c.fprec(x87_step::fsin(c, angle) * radius))));
+        static_cast<float>(
+            c.fprec(var_f(point + Vec4::kX) - c.fprec_mul(x87_step::fsin(c, angle), radius))));
   stf32(target + Vec4::kZ,
-        static_cast<float>(c.fprec(var_f(point + Vec4::kZ) - c.fprec(x87_step::fcos(c, angle) * radius))));
+        static_cast<float>(
+            c.fprec(var_f(point + Vec4::kZ) - c.fprec_mul(x87_step::fcos(c, angle), radius))));
   c.ret(0);
 }
 
@@ -196,13 +198,16 @@ GUEST_FUNCTION(0x174390, PathBoundVariant_SetUpRoaming) {
   float yaw = ldf32(self + PB::kStartYaw);
   double k = var_f(guest_data::FloatOneAndHalf);
   stf32(self + GameObject::kTargetPoint + Vec4::kX,
-        static_cast<float>(c.fprec(var_f(self + PB::kAnchor + Vec4::kX) - c.fprec(x87_step::fsin(c, yaw) * k))));
+        static_cast<float>(c.fprec(var_f(self + PB::kAnchor + Vec4::kX) -
+                                   c.fprec_mul(x87_step::fsin(c, yaw), k))));
   stf32(self + GameObject::kTargetPoint + Vec4::kZ,
-        static_cast<float>(c.fprec(var_f(self + PB::kAnchor + Vec4::kZ) - c.fprec(x87_step::fcos(c, yaw) * k))));
+        static_cast<float>(c.fprec(var_f(self + PB::kAnchor + Vec4::kZ) -
+                                   c.fprec_mul(x87_step::fcos(c, yaw), k))));
   c.vcall(site(5), self, PV::kSlotCameraSetup, self + PV::kParamBlock);
   double r = draw_float(c, site(6));
-  c.fpush(c.fprec(c.fprec(c.fprec(var_f(guest_data::FloatOne) + r) * var_f(guest_data::Float_2F1A40)) *
-                  var_f(guest_data::FrameRateF)));
+  c.fpush(c.fprec(
+      c.fprec(c.fprec_add(var_f(guest_data::FloatOne), r) * var_f(guest_data::Float_2F1A40)) *
+      var_f(guest_data::FrameRateF)));
   c.icall(site(7), guest_addr::Crt_ftol);
   st32(self + PV::kFrameCount, c.g_eax & 0xFFFFu);
   st32(self + GameObject::kBehaviourState, PV::kStateRoam);
@@ -216,7 +221,7 @@ GUEST_FUNCTION(0x1744F0, SpawnTemplateAtPointRandomYaw) {
     GuestLocal rot(c, Vec4::kSize, 4);
     double r = draw_float(c, site(1));
     stf32(rot + Vec4::kX, 0.0f);
-    stf32(rot + Vec4::kY, static_cast<float>(c.fprec(r * var_f(guest_data::FloatTwoPi))));
+    stf32(rot + Vec4::kY, static_cast<float>(c.fprec_mul(r, var_f(guest_data::FloatTwoPi))));
     stf32(rot + Vec4::kZ, 0.0f);
     stf32(rot + Vec4::kW, 0.0f);
     c.icall_this(site(2), guest_addr::ObjectFactory_Create, guest_data::ObjectFactory, kVariantKey41, kVariantKey42,

@@ -68,7 +68,8 @@ GUEST_FUNCTION(0x16F230, PointClone_PickNextPoint) {
   st32(self + PointClone::kClosest, PointClone::kFarBits);
   double r = draw_float(c, site(3));
   stf32(self + PointClone::kSpeedFactor,
-        static_cast<float>(c.fprec(point_f(guest_data::Float_30E270) + c.fprec(r * point_f(guest_data::RandomRateSpan)))));
+        static_cast<float>(c.fprec(point_f(guest_data::Float_30E270) +
+                                   c.fprec_mul(r, point_f(guest_data::RandomRateSpan)))));
   c.ret(4);
 }
 
@@ -80,7 +81,8 @@ GUEST_FUNCTION(0x16FF80, PointClone_Init) {
   st32(self + PointClone::kItem, item);
   double r = draw_float(c, site(1));
   stf32(item + CloneItem::kRate,
-        static_cast<float>(c.fprec(c.fprec(r * point_f(guest_data::RandomRateSpan)) + point_f(guest_data::Float_30E270))));
+        static_cast<float>(c.fprec(c.fprec_mul(r, point_f(guest_data::RandomRateSpan)) +
+                                   point_f(guest_data::Float_30E270))));
   st8(item + CloneItem::kTransformFlag, 1);
   st32(self + PointClone::kIndex, index);
   st32(self + PointClone::kSpeed, kPointInitialSpeedBits);
@@ -122,7 +124,7 @@ GUEST_FUNCTION(0x1700D0, PointClone_Step) {
     float pitch_target = static_cast<float>(-x87_step::fpatan(c, dy, h));
     ease_angle(c, site(2), rot + Vec4::kX, pitch_target, kPointSteerDivisor);
     double turn = wrap_angle(c, site(3), static_cast<float>(c.fprec(point_f(rot + Vec4::kY) - heading0)));
-    double t = c.fprec(turn * point_f(guest_data::FloatFifty));
+    double t = c.fprec_mul(turn, point_f(guest_data::FloatFifty));
     float bank;
     if (t > point_f(guest_data::Float_328880))
       bank = point_bits(kPointBankBits);

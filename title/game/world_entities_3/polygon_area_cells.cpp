@@ -34,12 +34,12 @@ GUEST_FUNCTION(0x171530, PolygonAreaNode_SetJitterAmplitude) {
   stf32(self + PolygonAreaNode::kJitterAmplitude, a);
   if (a == ldf32(guest_data::FloatZero)) st32(self + PolygonAreaNode::kJitterAmplitude, kCellsDefaultAmplitudeBits);
   double r1 = entity_calls::draw_float(c, site(1));
-  float ja = static_cast<float>(c.fprec(static_cast<double>(a) * r1));
+  float ja = static_cast<float>(c.fprec_mul(static_cast<double>(a), r1));
   stf32(self + PolygonAreaNode::kJitterTargetA, ja);
   stf32(self + PolygonAreaNode::kJitterA, ja);
   double r2 = entity_calls::draw_float(c, site(2));
   st32(self + PolygonAreaNode::kJitterDeadline, 0);
-  float jb = static_cast<float>(c.fprec(static_cast<double>(a) * r2));
+  float jb = static_cast<float>(c.fprec_mul(static_cast<double>(a), r2));
   stf32(self + PolygonAreaNode::kJitterTargetB, jb);
   stf32(self + PolygonAreaNode::kJitterB, jb);
   c.icall_this(site(3), guest_addr::PolygonAreaNode_UpdateJitter, self);
@@ -66,16 +66,16 @@ GUEST_FUNCTION(0x1715B0, PolygonAreaNode_ChooseCells) {
     if (!(sq < cells_f(guest_data::FloatZero))) {
       double len = x87_step::fsqrt(c, sq);
       if (len > cells_f(guest_data::NormaliseMinLength_2F03A0)) {
-        double k = c.fprec(cells_f(guest_data::FloatOne) / len);
+        double k = c.fprec_div(cells_f(guest_data::FloatOne), len);
         dx = static_cast<float>(c.fprec(dx * k));
         dz = static_cast<float>(c.fprec(dz * k));
       }
     }
   }
-  double h = c.fprec(x87_step::fpatan(c, dx, dz) + cells_f(guest_data::FloatTwelfthPi));
+  double h = c.fprec_add(x87_step::fpatan(c, dx, dz), cells_f(guest_data::FloatTwelfthPi));
   double a = entity_calls::wrap_angle(c, site(2), static_cast<float>(h));
-  if (a < cells_f(guest_data::FloatZero)) a = c.fprec(a + cells_f(guest_data::FloatTwoPi));
-  c.fpush(c.fprec(a * cells_f(guest_data::Float_3170A8)));
+  if (a < cells_f(guest_data::FloatZero)) a = c.fprec_add(a, cells_f(guest_data::FloatTwoPi));
+  c.fpush(c.fprec_mul(a, cells_f(guest_data::Float_3170A8)));
   c.icall(site(3), guest_addr::Crt_ftol);
   uint32_t s = c.g_eax;
   uint32_t cells = self + PolygonAreaNode::kCells;

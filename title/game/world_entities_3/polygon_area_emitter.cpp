@@ -31,7 +31,8 @@ double area_f(uint32_t addr) { return static_cast<double>(ldf32(addr)); }
 // amplitude x r, then times +1 or -1 by a second draw.
 void area_draw_jitter_target(GuestContext& c, uint32_t ret_float, uint32_t ret_int, uint32_t self, uint32_t field) {
   double r = draw_float(c, ret_float);
-  stf32(self + field, static_cast<float>(c.fprec(area_f(self + PolygonAreaNode::kJitterAmplitude) * r)));
+  stf32(self + field,
+        static_cast<float>(c.fprec_mul(area_f(self + PolygonAreaNode::kJitterAmplitude), r)));
   uint32_t k = draw_int(c, ret_int) % kJitterSignDraw;
   double sign = area_f(k < kJitterSignSplit ? guest_data::FloatOne : guest_data::FloatMinusOne);
   stf32(self + field, static_cast<float>(c.fprec(area_f(self + field) * sign)));
@@ -137,11 +138,11 @@ GUEST_FUNCTION(0x16F7C0, PolygonAreaNode_SpawnParticle) {
     double s = (ld8(guest_data::GameStateFrameCounter) & kSpawnSignBit) != 0 ? -1.0 : 1.0;
     double r1 = draw_float(c, site(3));
     double y = c.fprec(c.fprec(area_f(centre + Vec4::kY) + area_f(guest_data::FloatTwenty)) +
-                       c.fprec(c.fprec(area_f(guest_data::FloatFive) * s) * r1));
+                       c.fprec_mul(c.fprec(area_f(guest_data::FloatFive) * s), r1));
     double r2 = draw_float(c, site(4));
-    double x = c.fprec(c.fprec(area_f(centre + Vec4::kX) + c.fprec(r2 * spread)) - half);
+    double x = c.fprec(c.fprec(area_f(centre + Vec4::kX) + c.fprec_mul(r2, spread)) - half);
     double r3 = draw_float(c, site(5));
-    double z = c.fprec(c.fprec(area_f(centre + Vec4::kZ) + c.fprec(r3 * spread)) - half);
+    double z = c.fprec(c.fprec(area_f(centre + Vec4::kZ) + c.fprec_mul(r3, spread)) - half);
     stf32(p + AreaParticle::kPosition + Vec4::kX, static_cast<float>(x));
     stf32(p + AreaParticle::kPosition + Vec4::kY, static_cast<float>(y));
     stf32(p + AreaParticle::kPosition + Vec4::kZ, static_cast<float>(z));
@@ -149,7 +150,8 @@ GUEST_FUNCTION(0x16F7C0, PolygonAreaNode_SpawnParticle) {
     st32(p + AreaParticle::kParameters + Vec4::kX, ld32(self + PolygonAreaNode::kJitterA));
     double r4 = draw_float(c, site(6));
     stf32(p + AreaParticle::kParameters + Vec4::kY,
-          static_cast<float>(c.fprec(c.fprec(r4 * area_f(guest_data::Float_2F7768)) - area_f(guest_data::Float_3284AC))));
+          static_cast<float>(c.fprec(c.fprec_mul(r4, area_f(guest_data::Float_2F7768)) -
+                                     area_f(guest_data::Float_3284AC))));
     st32(p + AreaParticle::kParameters + Vec4::kZ, ld32(self + PolygonAreaNode::kJitterB));
   }
   c.g_eax = p;

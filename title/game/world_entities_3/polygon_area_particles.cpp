@@ -138,11 +138,14 @@ GUEST_FUNCTION(0x170C00, PolygonAreaNode_PopulateParticles) {
       if (p == 0) continue;
       double t = c.fprec(part_f(focus + Vec4::kY) + part_f(guest_data::Float_2FD964));
       double r1 = draw_float(c, site(2));
-      double y = c.fprec(t - c.fprec(r1 * c.fprec(part_f(guest_data::Float_2F3018) * c.fprec(t - y_min))));
+      double y = c.fprec(
+          t - c.fprec_mul(r1, c.fprec(part_f(guest_data::Float_2F3018) * c.fprec(t - y_min))));
       double r2 = draw_float(c, site(3));
-      double x = c.fprec(part_f(focus + Vec4::kX) + c.fprec(c.fprec(static_cast<double>(v) * r2) - h));
+      double x =
+          c.fprec(part_f(focus + Vec4::kX) + c.fprec(c.fprec_mul(static_cast<double>(v), r2) - h));
       double r3 = draw_float(c, site(4));
-      double z = c.fprec(part_f(focus + Vec4::kZ) + c.fprec(c.fprec(static_cast<double>(v) * r3) - h));
+      double z =
+          c.fprec(part_f(focus + Vec4::kZ) + c.fprec(c.fprec_mul(static_cast<double>(v), r3) - h));
       stf32(p + ScatterParticle::kPosition + Vec4::kX, static_cast<float>(x));
       stf32(p + ScatterParticle::kPosition + Vec4::kY, static_cast<float>(y));
       stf32(p + ScatterParticle::kPosition + Vec4::kZ, static_cast<float>(z));
@@ -150,9 +153,9 @@ GUEST_FUNCTION(0x170C00, PolygonAreaNode_PopulateParticles) {
       double r4 = draw_float(c, site(5));
       double r5 = draw_float(c, site(6));
       double s = part_f(self + PolygonAreaNode::kJitterAmplitude);
-      stf32(p + ScatterParticle::kVelocity + Vec4::kX, static_cast<float>(c.fprec(s * r4)));
+      stf32(p + ScatterParticle::kVelocity + Vec4::kX, static_cast<float>(c.fprec_mul(s, r4)));
       st32(p + ScatterParticle::kVelocity + Vec4::kY, kParticleFallBits);
-      stf32(p + ScatterParticle::kVelocity + Vec4::kZ, static_cast<float>(c.fprec(s * r5)));
+      stf32(p + ScatterParticle::kVelocity + Vec4::kZ, static_cast<float>(c.fprec_mul(s, r5)));
       // The title leaves a word of its scratch area here; the fourth component is 0, as in every
       // other vector of the routine.
       stf32(p + ScatterParticle::kVelocity + Vec4::kW, 0.0f);

@@ -36,7 +36,7 @@ double clone_f(uint32_t addr) { return static_cast<double>(ldf32(addr)); }
 
 // lo + (hi - lo) x r, the draw between two bounds the elements use.
 float clone_between(GuestContext& c, double lo, double hi, double r) {
-  return static_cast<float>(c.fprec(c.fprec(c.fprec(hi - lo) * r) + lo));
+  return static_cast<float>(c.fprec(c.fprec_mul(c.fprec(hi - lo), r) + lo));
 }
 
 // target speed = B + (A - B) x r.
@@ -52,9 +52,9 @@ void clone_turn_back(GuestContext& c, GuestSite site, uint32_t self, uint32_t ar
   c.icall_this(site(3), guest_addr::PathAsset_ClosestOutlinePoint, area, frame + L::kPos, frame + L::kQ);
   double h = x87_step::fpatan(c, c.fprec(clone_f(frame + L::kPos + Vec4::kX) - clone_f(frame + L::kQ + Vec4::kX)),
                               c.fprec(clone_f(frame + L::kPos + Vec4::kZ) - clone_f(frame + L::kQ + Vec4::kZ)));
-  h = c.fprec(h - clone_f(guest_data::FloatQuarterPi));
+  h = c.fprec_sub(h, clone_f(guest_data::FloatQuarterPi));
   double r = draw_float(c, site(4));
-  h = c.fprec(c.fprec(r * clone_f(guest_data::FloatHalfPi)) + h);
+  h = c.fprec_add(c.fprec_mul(r, clone_f(guest_data::FloatHalfPi)), h);
   stf32(self + ScatterClone::kTargetHeading, static_cast<float>(h));
   GuestVec4{frame + L::kPos}.copy_from(GuestVec4{frame + (placing ? L::kQ : L::kStart)});
 }
@@ -102,10 +102,11 @@ GUEST_FUNCTION(0x16ED50, ScatterClone_StepFlat) {
     double speed = clone_f(self + ScatterClone::kSpeed);
     double s = x87_step::fsin(c, heading);
     stf32(frame + L::kPos + Vec4::kX,
-          static_cast<float>(c.fprec(clone_f(frame + L::kPos + Vec4::kX) - c.fprec(speed * s))));
+          static_cast<float>(c.fprec(clone_f(frame + L::kPos + Vec4::kX) - c.fprec_mul(speed, s))));
     double co = x87_step::fcos(c, heading);
-    stf32(frame + L::kPos + Vec4::kZ,
-          static_cast<float>(c.fprec(clone_f(frame + L::kPos + Vec4::kZ) - c.fprec(speed * co))));
+    stf32(
+        frame + L::kPos + Vec4::kZ,
+        static_cast<float>(c.fprec(clone_f(frame + L::kPos + Vec4::kZ) - c.fprec_mul(speed, co))));
     c.icall_this(site(2), guest_addr::PointListAsset_TestPosition, area, frame.addr() + L::kPos);
     if (c.al() == 0) {
       clone_turn_back(c, site, self, area, frame.addr(), placing);
@@ -157,11 +158,13 @@ GUEST_FUNCTION(0x16EF20, ScatterClone_StepPitched) {
     if (clamp == AssetRefB::kClampedLower) {
       double r = draw_float(c, site(13));
       stf32(self + ScatterClone::kTargetPitch,
-            static_cast<float>(c.fprec(c.fprec(r * clone_f(guest_data::Float_3282C4)) + clone_f(guest_data::Float_2F5628))));
+            static_cast<float>(c.fprec(c.fprec_mul(r, clone_f(guest_data::Float_3282C4)) +
+                                       clone_f(guest_data::Float_2F5628))));
     } else if (clamp == AssetRefB::kClampedUpper) {
       double r = draw_float(c, site(14));
       stf32(self + ScatterClone::kTargetPitch,
-            static_cast<float>(c.fprec(c.fprec(r * clone_f(guest_data::FloatQuarterPi)) - clone_f(guest_data::Float_3235F4))));
+            static_cast<float>(c.fprec(c.fprec_mul(r, clone_f(guest_data::FloatQuarterPi)) -
+                                       clone_f(guest_data::Float_3235F4))));
     }
     if (clamp == AssetRefB::kClampedLower || clamp == AssetRefB::kClampedUpper || left)
       clone_draw_target_speed(c, site(5), self, params);
@@ -183,15 +186,15 @@ GUEST_FUNCTION(0x16FCB0, ScatterClone_Init) {
   stf32(self + ScatterClone::kSpeed, clone_between(c, half, clone_f(params + CloneParams::kPlaceRadius), r));
   r = draw_float(c, site(2));
   float heading = static_cast<float>(
-      c.fprec(c.fprec(r * clone_f(guest_data::FloatTwoPi)) - clone_f(guest_data::FloatPi)));
+      c.fprec(c.fprec_mul(r, clone_f(guest_data::FloatTwoPi)) - clone_f(guest_data::FloatPi)));
   stf32(self + ScatterClone::kHeading, heading);
   stf32(self + ScatterClone::kTargetHeading, heading);
   if ((ld8(params + CloneParams::kFlags) & CloneParams::kFlagFlat) != 0) {
     c.call_this(site(3), ScatterClone_StepFlat, self, params, 1u);
   } else {
     r = draw_float(c, site(4));
-    float pitch = static_cast<float>(
-        c.fprec(c.fprec(r * clone_f(guest_data::Float_306E74)) - clone_f(guest_data::Float_3235F4)));
+    float pitch = static_cast<float>(c.fprec(c.fprec_mul(r, clone_f(guest_data::Float_306E74)) -
+                                             clone_f(guest_data::Float_3235F4)));
     stf32(self + ScatterClone::kPitch, pitch);
     stf32(self + ScatterClone::kTargetPitch, pitch);
     c.call_this(site(5), ScatterClone_StepPitched, self, params, 1u);
@@ -227,7 +230,8 @@ GUEST_FUNCTION(0x16FBC0, ScatterCloneGroup_Update) {
     float lift = 0.0f;
     if (d < static_cast<double>(radius)) {
       double a = clone_f(self + ScatterCloneGroup::kLiftAmount);
-      lift = static_cast<float>(c.fprec(a - c.fprec(c.fprec(a * d) / static_cast<double>(radius))));
+      lift =
+          static_cast<float>(c.fprec(a - c.fprec(c.fprec_mul(a, d) / static_cast<double>(radius))));
     }
     stf32(ld32(self + ScatterCloneGroup::kAreaRef) + AssetRefB::kOffset, lift);
   }

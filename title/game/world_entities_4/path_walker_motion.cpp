@@ -300,15 +300,16 @@ GUEST_FUNCTION(0x17C310, PathWalker_PrepareJump) {
   double h = c.fprec(c.fprec(static_cast<double>(d[2]) * d[2]) + c.fprec(static_cast<double>(d[0]) * d[0]));
   double zero = ldf32(guest_data::FloatZero);
   double hd = h >= zero ? x87_step::fsqrt(c, h) : zero;
-  float q = static_cast<float>(c.fprec(hd - p2));
-  double r = c.fprec(q / hd);
+  float q = static_cast<float>(c.fprec_sub(hd, p2));
+  double r = c.fprec_div(q, hd);
   const uint32_t t = self + PathSetWalker::kJumpTarget;
   stf32(t + Vec4::kX, static_cast<float>(c.fprec(ldf32(p + Vec4::kX) + c.fprec(d[0] * r))));
   stf32(t + Vec4::kY, static_cast<float>(c.fprec(static_cast<double>(ldf32(p + Vec4::kY)) + d[1])));
   stf32(t + Vec4::kZ, static_cast<float>(c.fprec(ldf32(p + Vec4::kZ) + c.fprec(d[2] * r))));
   stf32(t + Vec4::kW, static_cast<float>(c.fprec(static_cast<double>(ldf32(p + Vec4::kW)) + d[3])));
-  stf32(self + PathSetWalker::kJumpVerticalScale, static_cast<float>(std::fabs(c.fprec(d[1] / p0))));
-  stf32(self + PathSetWalker::kJumpForwardScale, static_cast<float>(std::fabs(c.fprec(q / p1))));
+  stf32(self + PathSetWalker::kJumpVerticalScale,
+        static_cast<float>(std::fabs(c.fprec_div(d[1], p0))));
+  stf32(self + PathSetWalker::kJumpForwardScale, static_cast<float>(std::fabs(c.fprec_div(q, p1))));
   c.ret(0);
 }
 

@@ -97,7 +97,7 @@ GUEST_FUNCTION(0x177900, RecordPool_UpdateReach) {
   double s = c.fprec(c.fprec(c.fprec(vx * vx) + c.fprec(vy * vy)) + c.fprec(vz * vz));
   double zero = ldf32(guest_data::FloatZero);
   double len = s < zero ? zero : x87_step::fsqrt(c, s);
-  float reach = static_cast<float>(c.fprec(len + len));
+  float reach = static_cast<float>(c.fprec_add(len, len));
   stf32(pool + PieceRecordPool::kReachA, reach);
   if (reach < ldf32(guest_data::ReverbDefaultMode)) stf32(pool + PieceRecordPool::kReachA, kFrameReachDefault);
   stf32(pool + PieceRecordPool::kReachB, kFrameReachDefault);

@@ -177,7 +177,7 @@ GUEST_FUNCTION(0x179500, RecordPool_Add) {
     char_d2 = ldf32(guest_data::FloatZero);
   }
   double v = cam_d2 > char_d2 ? c.fprec(cam_d2 + ldf32(guest_data::PanLeftSectorStart))
-                              : c.fprec(char_d2 + ldf32(guest_data::Float_31BA1C));
+                              : c.fprec_add(char_d2, ldf32(guest_data::Float_31BA1C));
   if (v > ldf32(guest_data::Float_32ABE0)) {
     near_sq = static_cast<float>(v);
     far_sq = static_cast<float>(c.fprec(v + ldf32(guest_data::FloatHundred)));

@@ -78,7 +78,8 @@ float member_farthest() {
 // The push-away: a random speed along the contact's direction, then the exit sequence.
 void member_push_away(GuestContext& c, uint32_t ret_rand, uint32_t ret_exit, uint32_t self, uint32_t contact) {
   c.icall_this(ret_rand, guest_addr::Random_Float, guest_data::GameRandomSeed);
-  double k = c.fprec(c.fprec(c.fpop() * ldf32(guest_data::RandomPushScale)) + ldf32(guest_data::Float_328DBC));
+  double k = c.fprec(c.fprec_mul(c.fpop(), ldf32(guest_data::RandomPushScale)) +
+                     ldf32(guest_data::Float_328DBC));
   stf32(self + SpawnGroupMember::kPushX, static_cast<float>(c.fprec(ldf32(contact + kMemberContactDirX) * k)));
   stf32(self + SpawnGroupMember::kPushZ, static_cast<float>(c.fprec(ldf32(contact + kMemberContactDirZ) * k)));
   c.icall_this(ret_exit, guest_addr::BehaviourObject_RunExitSequence, self, ld32(contact + SpawnGroupMember::kContactWord), 0u);

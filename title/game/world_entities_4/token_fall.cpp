@@ -54,7 +54,7 @@ GUEST_FUNCTION(0x1780E0, Segment_CastForDistance) {
       double len2 = c.fprec(c.fprec(c.fprec(dz * dz) + c.fprec(dy * dy)) + c.fprec(dx * dx));
       double zero = ldf32(guest_data::FloatZero);
       double len = len2 < zero ? zero : x87_step::fsqrt(c, len2);
-      stf32(out, static_cast<float>(c.fprec(ldf32(rec + PieceSegmentCast::kFraction) * len)));
+      stf32(out, static_cast<float>(c.fprec_mul(ldf32(rec + PieceSegmentCast::kFraction), len)));
       hit = 1;
     }
   }

@@ -238,12 +238,12 @@ GUEST_FUNCTION(0x17B020, PointListPieceEntity_Update) {
   const uint32_t pos = owner_scene_position(self);
   if (margin != zero) {
     c.icall_cdecl(site(1), guest_addr::DistanceFromActiveCharacter, pos, 0.0f);
-    double d1 = c.fprec(c.fpop() - margin);
+    double d1 = c.fprec_sub(c.fpop(), margin);
     double d2;
     uint32_t linked = owner_linked_object();
     if (linked != 0) {
       c.icall_cdecl(site(2), guest_addr::Distance3D, pos, owner_scene_position(linked));
-      d2 = c.fprec(c.fpop() - margin);
+      d2 = c.fprec_sub(c.fpop(), margin);
     } else {
       d2 = ldf32(guest_data::LargeDistanceSentinel);
     }
@@ -253,7 +253,7 @@ GUEST_FUNCTION(0x17B020, PointListPieceEntity_Update) {
       idle = 0;
     } else {
       c.icall_cdecl(site(3), guest_addr::Distance3D, v, pos);
-      if (c.fprec(c.fpop() - margin) < radius) idle = 0;
+      if (c.fprec_sub(c.fpop(), margin) < radius) idle = 0;
     }
   }
   uint32_t p = ld32(list);

@@ -154,7 +154,7 @@ GUEST_FUNCTION(0x179DF0, Piece_QueryGoalSegment) {
       if (!(q < zero)) {
         double len = x87_step::fsqrt(c, q);
         if (len > ldf32(guest_data::NormaliseMinLength)) {
-          float k = static_cast<float>(c.fprec(ldf32(guest_data::FloatOne) / len));
+          float k = static_cast<float>(c.fprec_div(ldf32(guest_data::FloatOne), len));
           for (float& v : u) v = static_cast<float>(c.fprec(static_cast<double>(v) * k));
         }
       }

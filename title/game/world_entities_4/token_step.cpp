@@ -75,7 +75,7 @@ void step_launch(GuestContext& c, uint32_t self, uint32_t pos) {
     double sum = c.fprec(c.fprec(dz * dz) + c.fprec(dx * dx));
     double d = sum >= c0 ? x87_step::fsqrt(c, sum) : 0.0;
     double g = sk(self + Piece::kGravity), k = sk(self + Piece::kFallLimit);
-    double w = c.fprec(2.0 * c.fprec(k * d));
+    double w = c.fprec(2.0 * c.fprec_mul(k, d));
     float u = fl(w >= c0 ? x87_step::fsqrt(c, w) : c0);
     stf32(self + Piece::kVelocityY, u);
     double r = c.fprec(c1 / g);
@@ -99,9 +99,9 @@ void step_launch(GuestContext& c, uint32_t self, uint32_t pos) {
       e = n;
     }
     double big_n = c.fprec(e + c.fprec(2.0 * t_up));
-    double per = c.fprec(d / big_n);
+    double per = c.fprec_div(d, big_n);
     stf32(self + Piece::kSpeed, fl(per));
-    double inv = c.fprec(c1 / d);
+    double inv = c.fprec_div(c1, d);
     stf32(self + Piece::kVelocityX, fl(c.fprec(inv * c.fprec(dx * per))));
     stf32(self + Piece::kVelocityZ, fl(c.fprec(inv * c.fprec(dz * per))));
     st8(self + Piece::kState, PieceState::kFlying);
@@ -118,11 +118,11 @@ void step_launch(GuestContext& c, uint32_t self, uint32_t pos) {
     hd = c0;
     s = x87_step::fsqrt(c, c0);
   }
-  double a = std::fabs(c.fprec(sk(guest_data::FloatTenth) * s));
+  double a = std::fabs(c.fprec_mul(sk(guest_data::FloatTenth), s));
   st8(self + Piece::kState, PieceState::kFlying);
-  double n = c.fprec(hd / a);
+  double n = c.fprec_div(hd, a);
   stf32(self + Piece::kVelocityY, fl(c.fprec(c.fprec(v[1] - c.fprec(sk(guest_data::Float_32ABE4) * c.fprec(n * n))) / n)));
-  double inv = c.fprec(c1 / hd);
+  double inv = c.fprec_div(c1, hd);
   stf32(self + Piece::kVelocityX, fl(c.fprec(a * c.fprec(v[0] * inv))));
   stf32(self + Piece::kVelocityZ, fl(c.fprec(a * c.fprec(v[2] * inv))));
   stf32(self + Piece::kFlightCountdown, fl(n));
@@ -167,7 +167,7 @@ void step_rest(GuestContext& c, GuestSite site, uint32_t self, uint32_t pos) {
   stf32(self + Piece::kVelocityY, 0.0f);
   if ((ld8(self + Piece::kFlagsA) & Piece::kAtRest) != 0) {
     c.icall_cdecl(site(12), guest_addr::DistanceXZ, pos, self + Piece::kGoal);
-    double x = c.fprec(sk(guest_data::FloatHalf) * c.fpop());
+    double x = c.fprec_mul(sk(guest_data::FloatHalf), c.fpop());
     if (x > sk(guest_data::FloatThree)) x = sk(guest_data::FloatThree);
     else if (x < sk(guest_data::FloatTenth)) x = sk(guest_data::FloatTenth);
     double w = c.fprec(2.0 * c.fprec(sk(self + Piece::kFallLimit) * x));

@@ -30,14 +30,14 @@ GUEST_FUNCTION(0x178580, Piece_ChooseTaker) {
     double d2 = c.fprec(c.fprec(c.fprec(dx * dx) + c.fprec(dy * dy)) + c.fprec(dz * dz));
     double zero = ldf32(guest_data::FloatZero);
     double dist = d2 < zero ? zero : x87_step::fsqrt(c, d2);
-    double mc = c.fprec(reach - dist);
+    double mc = c.fprec_sub(reach, dist);
     double ml;
     uint32_t linked = ld32(guest_data::CurrentThirteenModeObject);
     if (linked != 0 && lds32(linked + PieceLinkedObject::kMode) != PieceLinkedObject::kAbsentMode) {
       double lreach = ldf32(pool + (forced ? PieceRecordPool::kForcedLinkedReach : PieceRecordPool::kLinkedReach));
       uint32_t scene = ld32(linked + RegisteredObject::kSceneObject);
       c.icall_cdecl(site(1), guest_addr::Distance3D, p, scene + SceneNode::kPosition);
-      ml = c.fprec(lreach - c.fpop());
+      ml = c.fprec_sub(lreach, c.fpop());
     } else {
       ml = ldf32(guest_data::FloatMinusOne);
     }

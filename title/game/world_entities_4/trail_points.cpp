@@ -27,7 +27,7 @@ double trail_turn(GuestContext& c, uint32_t ret1, uint32_t ret2, float last, flo
   double a = c.fpop();
   c.icall_cdecl(ret2, guest_addr::WrapAngle, now);
   double b = c.fpop();
-  return std::fabs(c.fprec(a - b));
+  return std::fabs(c.fprec_sub(a, b));
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ bool chain_view(GuestContext& c, GuestSite site, uint32_t self, uint32_t p, uint
   uint32_t pos = chain_scene(self) + SceneObjectApi::kPosition;
   double d[4];
   for (uint32_t k = 0; k < 4; ++k) d[k] = c.fprec(static_cast<double>(ldf32(pos + 4 * k)) - ldf32(p + 4 * k));
-  auto sq = [&](double v) { return c.fprec(v * v); };
+  auto sq = [&](double v) { return c.fprec_mul(v, v); };
   double s = c.fprec(c.fprec(c.fprec(sq(d[3]) + sq(d[2])) + sq(d[1])) + sq(d[0]));
   if (!(chain_distance(c, s) < ldf32(self + range_field))) return false;
   c.icall_this(site(2), guest_addr::GameObject_YawFromPoint, self, p);
@@ -229,7 +229,7 @@ GUEST_FUNCTION(0x187820, StretchSegment_Step) {
     return static_cast<double>(static_cast<float>(c.fprec(static_cast<double>(ldf32(a + k)) - ldf32(t + k))));
   };
   double dx = diff(Vec4::kX), dy = diff(Vec4::kY), dz = diff(Vec4::kZ);
-  auto sq = [&](double v) { return c.fprec(v * v); };
+  auto sq = [&](double v) { return c.fprec_mul(v, v); };
   c.fpush(dx);
   c.fpush(dz);
   x87_op_fpatan(c);
@@ -256,7 +256,8 @@ GUEST_FUNCTION(0x187820, StretchSegment_Step) {
     } else {
       c.icall_this(site(5), guest_addr::CountdownTimer_UpdateB, timer);
       double r = c.fpop();
-      scale = static_cast<float>(c.fprec(static_cast<double>(stretch) * c.fprec(c2 * c.fprec(c1 - r))));
+      scale = static_cast<float>(
+          c.fprec(static_cast<double>(stretch) * c.fprec(c2 * c.fprec_sub(c1, r))));
     }
   } else if (phase == 1) {
     c.icall_this(site(3), guest_addr::CountdownTimer_TickRunning, timer);
@@ -267,7 +268,7 @@ GUEST_FUNCTION(0x187820, StretchSegment_Step) {
     }
     c.icall_this(site(5), guest_addr::CountdownTimer_UpdateB, timer);
     double r = c.fpop();
-    scale = static_cast<float>(c.fprec(static_cast<double>(stretch) * c.fprec(c2 * r)));
+    scale = static_cast<float>(c.fprec(static_cast<double>(stretch) * c.fprec_mul(c2, r)));
   } else {
     c.g_eax = kChainGone;
     c.ret(0);

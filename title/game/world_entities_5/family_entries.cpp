@@ -55,7 +55,7 @@ bool entries_aim(GuestContext& c, uint32_t ret, uint32_t self, uint32_t target, 
   uint32_t o = rec + AimedPlacementRecord::kOrigin;
   auto delta = [&](uint32_t k) { return c.fprec(static_cast<double>(ldf32(o + k)) - ldf32(target + k)); };
   double dx = delta(Vec4::kX), dy = delta(Vec4::kY), dz = delta(Vec4::kZ), dw = delta(Vec4::kW);
-  auto sq = [&](double v) { return c.fprec(v * v); };
+  auto sq = [&](double v) { return c.fprec_mul(v, v); };
   double s = c.fprec(c.fprec(c.fprec(sq(dw) + sq(dz)) + sq(dx)) + sq(dy));
   double zero = ldf32(guest_data::FloatZero);
   double d = (s < zero || std::isnan(s)) ? zero : c.fprec_sqrt(s);

@@ -48,7 +48,7 @@ double patrol_distance(GuestContext& c, double s) {
   return c.fprec_sqrt(s);
 }
 
-double patrol_sq(GuestContext& c, double v) { return c.fprec(v * v); }
+double patrol_sq(GuestContext& c, double v) { return c.fprec_mul(v, v); }
 
 // Character_TestFlags(mask) on the active character: true when it answers non-zero.
 bool patrol_character_blocks(GuestContext& c, uint32_t ret, uint32_t mask) {

@@ -295,8 +295,8 @@ GUEST_FUNCTION(0x182270, EntityFamilyE_EnterState2Patrol) {
         } else {
           pause();
           c.icall_this(site(29), guest_addr::Random_Float, guest_data::GameRandomSeed);
-          c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::Float_30ABEC)));
-          c.st(0) = c.fprec(c.st(0) + static_cast<double>(ldf32(guest_data::FloatFour)));
+          c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::Float_30ABEC)));
+          c.st(0) = c.fprec_add(c.st(0), static_cast<double>(ldf32(guest_data::FloatFour)));
           stf32(self + EntityFamilyE::kRandomTimer + CountdownTimer::kRemaining, static_cast<float>(c.fpop()));
           st32(self + EntityFamilyE::kRandomTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
         }

@@ -174,7 +174,7 @@ GUEST_FUNCTION(0x185460, EntityE13_SetUp) {
     double len = c.fprec_sqrt(s);
     if (len > ldf32(guest_data::NormaliseMinLength_2F03A0)) {
       double k = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len);
-      for (double& v : d) v = c.fprec(v * k);
+      for (double& v : d) v = c.fprec_mul(v, k);
       fourth = c.fprec(fourth * k);
     }
   }
@@ -184,7 +184,8 @@ GUEST_FUNCTION(0x185460, EntityE13_SetUp) {
   c.fpush(static_cast<double>(ldf32(n + Vec4::kX)));
   c.fpush(static_cast<double>(ldf32(n + Vec4::kZ)));
   x87_op_fpatan(c);
-  stf32(scene + SceneObjectApi::kYaw, static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatPi)) + c.fpop())));
+  stf32(scene + SceneObjectApi::kYaw,
+        static_cast<float>(c.fprec_add(static_cast<double>(ldf32(guest_data::FloatPi)), c.fpop())));
   st8(scene + SceneObjectApi::kWorldValid, 0);
   stf32(scene + ProjScene::kPitch, static_cast<float>(proj_clamped_asin(c, site(7), ldf32(n + Vec4::kY))));
   st8(scene + SceneObjectApi::kWorldValid, 0);
@@ -299,8 +300,10 @@ GUEST_FUNCTION(0x1857C0, EntityE13_Update) {
   c.icall_this(site(5), guest_addr::CountdownTimer_UpdateB, timer);
   double r = c.fpop();
   double k = ldf32(guest_data::Float_2FD954);
-  double radius = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) +
-                          c.fprec(k * c.fprec(k * c.fprec(static_cast<double>(ldf32(guest_data::Float_2F7758)) - r))));
+  double radius = c.fprec(
+      static_cast<double>(ldf32(guest_data::FloatOne)) +
+      c.fprec(k *
+              c.fprec(k * c.fprec_sub(static_cast<double>(ldf32(guest_data::Float_2F7758)), r))));
   GuestLocal sphere(c, ProjSphere::kSize);
   GuestLocal hit(c, ProjHit::kSize);
   guest_copy(sphere + ProjSphere::kCentre, self + EntityE13::kBurstCentre, Vec4::kSize);

@@ -360,14 +360,15 @@ GUEST_FUNCTION(0x18DC50, WorldEntity330E08_PlayAnimation2A) {
   if ((ld8(self + Anim::kFlags1348) & 0x10u) == 0) {
     if (v == ldf32(guest_data::FloatZero)) {
       double r = anim_random_float(c, site, 1);
-      stf32(p, static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatTen)) * r)));
+      stf32(p,
+            static_cast<float>(c.fprec_mul(static_cast<double>(ldf32(guest_data::FloatTen)), r)));
     } else {
       stf32(p, v);
     }
   } else if (anim_character_flagged(c, site, 2, 0x203)) {
     st32(p, kAnimOneAndHalfBits);
   } else {
-    double f = c.fprec(anim_random_float(c, site, 3) + ldf32(guest_data::FloatHalf));
+    double f = c.fprec_add(anim_random_float(c, site, 3), ldf32(guest_data::FloatHalf));
     stf32(p, static_cast<float>(f));
     if (f > ldf32(guest_data::FloatThreeQuarters) && f <= ldf32(guest_data::FloatOne)) {
       st32(p, kAnimOneBits);
@@ -519,7 +520,8 @@ GUEST_FUNCTION(0x18DF30, WorldEntity330E08_IdleStep) {
   c.fpop();
   c.vcall(site(2), self, kAnimSlotLook, 0x20u, 0u);
   if (ld32(self + GameObject::kEventId) == 0x16000017u) {
-    double t = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) + anim_random_float(c, site, 3));
+    double t = c.fprec_add(static_cast<double>(ldf32(guest_data::FloatOne)),
+                           anim_random_float(c, site, 3));
     stf32(self + Anim::kWait, static_cast<float>(t));
     if (static_cast<float>(t) != ldf32(guest_data::FloatZero)) {
       stf32(self + Anim::kWaitTimer + CountdownTimer::kRemaining, static_cast<float>(t));

@@ -250,7 +250,7 @@ GUEST_FUNCTION(0x18BC10, WorldEntity32FE08_Update) {
         double k = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) /
                            ldf32(self + Wheel::kTargetSpeed));
         c.icall_this(site(5), guest_addr::PairArray_Append, record,
-                     wheel_f32_bits(c.fprec(k * r)), Wheel::kSpeedKey);
+                     wheel_f32_bits(c.fprec_mul(k, r)), Wheel::kSpeedKey);
         c.icall_this(site(5), guest_addr::PairArray_Append, record, ld32(self + Wheel::kSpeed),
                      Wheel::kSpeedKey);
       } else {

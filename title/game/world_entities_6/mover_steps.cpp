@@ -18,7 +18,7 @@ constexpr uint32_t kMoverAxisZ = 0x4;
 template <class Moving, class Arrived>
 bool mover_component_step(GuestContext& c, uint32_t at, double delta, uint32_t goal_bits,
                           Moving moving, Arrived arrived) {
-  if (moving(ldf32(at))) stf32(at, static_cast<float>(c.fprec(ldf32(at) + delta)));
+  if (moving(ldf32(at))) stf32(at, static_cast<float>(c.fprec_add(ldf32(at), delta)));
   if (!arrived(ldf32(at))) return false;
   st32(at, goal_bits);
   return true;

@@ -43,7 +43,7 @@ GUEST_FUNCTION(0x18A240, GameObject_PlaceAtSwingOffset) {
     c.fpush(angle);
     x87_op_fsin(c);
     double s = c.fpop();
-    double x = c.fprec(c.fprec(amplitude * s) + bias);
+    double x = c.fprec(c.fprec_mul(amplitude, s) + bias);
     stf32(v.addr() + Vec4::kX, static_cast<float>(x));
     st32(v.addr() + Vec4::kY, 0);
     st32(v.addr() + Vec4::kZ, 0);

@@ -62,7 +62,7 @@ void flight_normalise(GuestContext& c, double n[3], double sum, double& w) {
   double len = c.fprec_sqrt(sum);
   if (!(len > flight_k(guest_data::NormaliseMinLength_2F03A0))) return;
   double f = c.fprec(flight_k(guest_data::FloatOne) / len);
-  for (int k = 0; k < 3; ++k) n[k] = c.fprec(n[k] * f);
+  for (int k = 0; k < 3; ++k) n[k] = c.fprec_mul(n[k], f);
   w = c.fprec(k0 * f);
 }
 
@@ -110,7 +110,7 @@ GUEST_FUNCTION(0x18C7C0, WorldEntity330BE8_EstimateFlightTime) {
   }
   double k0 = flight_k(guest_data::FloatZero);
   double knear = flight_k(guest_data::FloatOneAndHalf);
-  double r = c.fprec(t - knear);
+  double r = c.fprec_sub(t, knear);
   if (k0 >= r) r = 0.0;
   double vx = static_cast<float>(v[0]), vy = static_cast<float>(v[1]), vz = static_cast<float>(v[2]);
   double sum = c.fprec(c.fprec(flight_sq(c, vz) + flight_sq(c, vx)) + flight_sq(c, vy));
@@ -191,7 +191,7 @@ GUEST_FUNCTION(0x18C920, WorldEntity330BE8_Update) {
     double w;
     flight_normalise(c, n, c.fprec(c.fprec(flight_sq(c, d[0]) + flight_sq(c, d[2])) + flight_sq(c, d[1])), w);
     double vel[4] = {c.fprec(n[0] * speed), c.fprec(n[1] * speed), c.fprec(n[2] * speed),
-                     c.fprec(w * speed)};
+                     c.fprec_mul(w, speed)};
     if (ballistic) vel[1] = vy;
     GuestLocal vbuf(c, Vec4::kSize);
     uint32_t vv = vbuf.addr();
@@ -218,7 +218,7 @@ GUEST_FUNCTION(0x18C920, WorldEntity330BE8_Update) {
       double l[3] = {d[0], d[1], d[2]};
       flight_normalise(c, l, c.fprec(c.fprec(flight_sq(c, d[2]) + flight_sq(c, d[1])) + flight_sq(c, d[0])), w);
       double lv[4] = {c.fprec(l[0] * speed), c.fprec(l[1] * speed), c.fprec(l[2] * speed),
-                      c.fprec(w * speed)};
+                      c.fprec_mul(w, speed)};
       flight_store_vec(vv, lv);
       c.icall_this(site(8), guest_addr::MotionRecord_SetFromVector, m, vv);
       for (int k = 0; k < 4; ++k) vel[k] = lv[k];
@@ -237,7 +237,7 @@ GUEST_FUNCTION(0x18C920, WorldEntity330BE8_Update) {
     c.fpush(static_cast<float>(vel[0]));
     c.fpush(static_cast<float>(vel[2]));
     x87_op_fpatan(c);
-    double yaw = c.fprec(c.fpop() + flight_k(guest_data::FloatPi));
+    double yaw = c.fprec_add(c.fpop(), flight_k(guest_data::FloatPi));
     stf32(scene + SceneNode::kRotation + Vec4::kY, static_cast<float>(yaw));
     flight_pitch(c, site, 9, scene, static_cast<float>(vel[1]));
     st8(scene + SceneNode::kWorldValid, 0);
@@ -272,7 +272,7 @@ GUEST_FUNCTION(0x18C920, WorldEntity330BE8_Update) {
         guest_copy(b, m + Motion::kShape, Motion::kShapeSize);
         if (ld32(b + Motion::kShapeKind) == 0) {
           c.icall_this(site(11), guest_addr::Shape_GetSize, b);
-          stf32(q + Vec4::kY, static_cast<float>(c.fprec(ldf32(q + Vec4::kY) - c.fpop())));
+          stf32(q + Vec4::kY, static_cast<float>(c.fprec_sub(ldf32(q + Vec4::kY), c.fpop())));
         }
         c.icall_this(site(12), guest_addr::ObjectFactory_Create, guest_data::ObjectFactory, key1,
                      ld32(self + Shot::kLandKey2), q, 0u, 0u);

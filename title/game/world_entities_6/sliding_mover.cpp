@@ -135,7 +135,7 @@ GUEST_FUNCTION(0x18B970, WorldEntity3301F8_InitFromResource) {
     if (distance != 0) st32(self + Mover::kDistance, distance);
     int32_t angle = lds32(node + Mover::kNodeAngle);
     if (angle != 0) {
-      double v = c.fprec(c.fprec(static_cast<double>(angle) * ldf32(guest_data::FloatTwoPi)) *
+      double v = c.fprec(c.fprec_mul(static_cast<double>(angle), ldf32(guest_data::FloatTwoPi)) *
                          ldf32(guest_data::Float_2F619C));
       stf32(self + Mover::kAngleParam, static_cast<float>(v));
     }

@@ -22,7 +22,7 @@ inline void build_entity_rotation(GuestContext& c, uint32_t m, float x, float y,
   double sx = x87_sin(x), cx = x87_cos(x);
   double sy = x87_sin(y), cy = x87_cos(y);
   double sz = x87_sin(z), cz = x87_cos(z);
-  auto mul = [&c](double a, double b) { return c.fprec(a * b); };
+  auto mul = [&c](double a, double b) { return c.fprec_mul(a, b); };
   auto put = [m](uint32_t row, uint32_t col, double v) {
     stf32(m + Matrix4::element(row, col), static_cast<float>(v));
   };

@@ -88,11 +88,12 @@ GUEST_FUNCTION(0x18A280, WorldEntity32F3A0_Update) {
       }
       c.icall_this(site(8), guest_addr::CountdownTimer_UpdateB, self + Tipper::kTimer);
       double r = c.fpop();
-      double e = c.fprec(static_cast<double>(ldf32(self + Tipper::kSettleTime)) - r);
+      double e = c.fprec_sub(static_cast<double>(ldf32(self + Tipper::kSettleTime)), r);
       c.fpush(c.fprec(static_cast<double>(ldf32(guest_data::Float_2FF598)) * e));
       x87_op_fsin(c);
       double s = std::fabs(c.fpop());
-      angle = static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::Float_2FF594)) * s));
+      angle =
+          static_cast<float>(c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2FF594)), s));
       c.icall_this(site(9), guest_addr::CountdownTimer_Update, self + Tipper::kTimer);
       if (c.al() != 0) {
         c.icall_cdecl(site(10), guest_addr::Sound_StartAtObject, kTipperSoundTipping, scene);

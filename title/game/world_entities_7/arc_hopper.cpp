@@ -353,7 +353,7 @@ GUEST_FUNCTION(0x1961C0, ArcHopperObject_Update) {
     double w = c.fpop();
     stf32(scene + CreatureScene::kYaw,
           static_cast<float>(
-              c.fprec(yaw + c.fprec(static_cast<double>(ldf32(guest_data::Float_2F61A0)) * w))));
+              c.fprec(yaw + c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2F61A0)), w))));
     st8(scene + CreatureScene::kTransformValid, 0);
     c.icall_cdecl(
         site(5), guest_addr::WrapAngle,

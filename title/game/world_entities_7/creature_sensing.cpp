@@ -35,9 +35,9 @@ void sense_set_near(uint32_t self, bool on) {
 
 // The four-component distance of D: ((z² + w²) + y²) + x², the title's zero below zero.
 double sense_length(GuestContext& c, const double d[4]) {
-  double s = c.fprec(c.fprec(d[2] * d[2]) + c.fprec(d[3] * d[3]));
-  s = c.fprec(s + c.fprec(d[1] * d[1]));
-  s = c.fprec(s + c.fprec(d[0] * d[0]));
+  double s = c.fprec(c.fprec_mul(d[2], d[2]) + c.fprec_mul(d[3], d[3]));
+  s = c.fprec(s + c.fprec_mul(d[1], d[1]));
+  s = c.fprec(s + c.fprec_mul(d[0], d[0]));
   double zero = ldf32(guest_data::FloatZero);
   return s < zero ? zero : c.fprec(std::sqrt(s));
 }

@@ -306,19 +306,19 @@ GUEST_FUNCTION(0x1940F0, PathChaserObject_SteerTowards) {
 
     double p0 = ldf32(scene + CreatureScene::kRotation + Vec4::kX);
     c.icall_this(site(1), guest_addr::GameObject_ElevationToPoint, self, l.addr());
-    float dp = static_cast<float>(c.fprec(c.fpop() - p0));
+    float dp = static_cast<float>(c.fprec_sub(c.fpop(), p0));
     c.icall_cdecl(site(2), guest_addr::WrapAngle, dp);
     double w = c.fpop();
     stf32(scene + CreatureScene::kRotation + Vec4::kX,
-          static_cast<float>(c.fprec(p0 + c.fprec(w * f))));
+          static_cast<float>(c.fprec(p0 + c.fprec_mul(w, f))));
     st8(scene + CreatureScene::kTransformValid, 0);
 
     double y0 = ldf32(scene + CreatureScene::kYaw);
     c.icall_this(site(3), guest_addr::GameObject_YawFromPoint, self, l.addr());
-    float dy = static_cast<float>(c.fprec(c.fpop() - y0));
+    float dy = static_cast<float>(c.fprec_sub(c.fpop(), y0));
     c.icall_cdecl(site(4), guest_addr::WrapAngle, dy);
     double wy = c.fpop();
-    float y1 = static_cast<float>(c.fprec(y0 + c.fprec(wy * f)));
+    float y1 = static_cast<float>(c.fprec(y0 + c.fprec_mul(wy, f)));
     stf32(scene + CreatureScene::kYaw, y1);
     stf32(scene + CreatureScene::kRotation + Vec4::kZ,
           static_cast<float>(c.fprec(2.0 * c.fprec(y0 - y1))));
@@ -387,7 +387,7 @@ GUEST_FUNCTION(0x194A60, PathChaserObject_Update) {
         stf32(self + PC::kBlendTarget, static_cast<float>(d));
         if (d != 0.0) {
           double v =
-              c.fprec(c.fprec(c.fprec(static_cast<double>(ldf32(guest_data::FloatTwenty)) - d) +
+              c.fprec(c.fprec(c.fprec_sub(static_cast<double>(ldf32(guest_data::FloatTwenty)), d) +
                               ldf32(guest_data::FloatFour)) *
                       ldf32(guest_data::Float_2F0AA4));
           stf32(self + PC::kBlendTarget, static_cast<float>(v));

@@ -193,7 +193,7 @@ GUEST_FUNCTION(0x195030, PathRollerObject_UpdateSpeed) {
   st32(self + PR::kStep, ld32(self + PR::kCruise));
   double ramp = ldf32(self + PR::kRampDistance);
   auto profile = [&](double left) {
-    return c.fprec(a * c.fprec(std::sqrt(c.fprec(c.fprec(2.0 * left) / a))));
+    return c.fprec(a * c.fprec(std::sqrt(c.fprec(c.fprec_mul(2.0, left) / a))));
   };
   if (d < ramp) {
     double s = profile(d);

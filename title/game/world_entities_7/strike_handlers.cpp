@@ -42,7 +42,7 @@ void strike_push(GuestContext& c, uint32_t ret, uint32_t self, double x, double 
   c.fpush(x);
   c.fpush(z);
   x87_op_fpatan(c);
-  double a = c.fprec(c.fpop() + ldf32(guest_data::FloatPi));
+  double a = c.fprec_add(c.fpop(), ldf32(guest_data::FloatPi));
   double k = ldf32(guest_data::FloatThree);
   double one = ldf32(guest_data::FloatOne);
   c.fpush(a);
@@ -51,8 +51,8 @@ void strike_push(GuestContext& c, uint32_t ret, uint32_t self, double x, double 
   c.fpush(a);
   x87_op_fcos(c);
   double co = c.fpop();
-  float px = static_cast<float>(c.fprec(one - c.fprec(k * s)));
-  float pz = static_cast<float>(c.fprec(one - c.fprec(k * co)));
+  float px = static_cast<float>(c.fprec(one - c.fprec_mul(k, s)));
+  float pz = static_cast<float>(c.fprec(one - c.fprec_mul(k, co)));
   c.vcall(ret, self, kStrikeSlotValue);
   uint32_t r = c.g_eax;
   uint32_t character = ld32(guest_data::ActiveCharacter);

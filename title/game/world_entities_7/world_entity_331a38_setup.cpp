@@ -101,7 +101,7 @@ GUEST_FUNCTION(0x1915F0, WorldEntity331A38_AimAtTarget) {
     st32(p + Vec4::kZ, ld32(target + Vec4::kZ));
     st32(p + Vec4::kW, ld32(target + Vec4::kW));
     c.icall_this(site(1), guest_addr::GameObject_YawFromPoint, self, p.addr());
-    float yaw = static_cast<float>(c.fprec(c.fpop() - ldf32(self + A38::kSavedYaw)));
+    float yaw = static_cast<float>(c.fprec_sub(c.fpop(), ldf32(self + A38::kSavedYaw)));
     stf32(self + A38::kYaw, a38_clamp(yaw, ldf32(self + A38::kYawLimit)));
     GuestLocal r(c, CreatureScene::kPointNodeSize, 4);
     uint32_t q = scene + CreatureScene::kPosition;

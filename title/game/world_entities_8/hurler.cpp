@@ -117,7 +117,8 @@ GUEST_FUNCTION(0x19B100, HurlerObject_Reset) {
       c.fpush(dx);
       c.fpush(dz);
       x87_op_fpatan(c);
-      float yaw = static_cast<float>(c.fprec(c.fpop() + static_cast<double>(ldf32(guest_data::FloatPi))));
+      float yaw = static_cast<float>(
+          c.fprec_add(c.fpop(), static_cast<double>(ldf32(guest_data::FloatPi))));
       stf32(self + HU::kHomeYaw, yaw);
       st8(scene + EntityScene::kWorldValid, 0);
       stf32(scene + EntityScene::kYaw, yaw);
@@ -256,7 +257,7 @@ GUEST_FUNCTION(0x19BCC0, HurlerObject_BehaviourStep) {
   if (scene != 0) {
     double target = ld8(self + HU::kInRange) != 0 ? ldf32(self + HU::kHeading) : ldf32(self + HU::kHomeYaw);
     c.icall_cdecl(site(23), guest_addr::WrapAngle, static_cast<float>(c.fprec(target - old_yaw)));
-    double turn = c.fprec(c.fpop() * static_cast<double>(ldf32(guest_data::FloatTenth)));
+    double turn = c.fprec_mul(c.fpop(), static_cast<double>(ldf32(guest_data::FloatTenth)));
     st8(scene + EntityScene::kWorldValid, 0);
     stf32(scene + EntityScene::kYaw, static_cast<float>(c.fprec(old_yaw + turn)));
   }

@@ -111,7 +111,7 @@ GUEST_FUNCTION(0x19B4F0, HurlerRollerObject_AimAtPoint) {
   c.fpush(ldf32(self + HR::kVelocity + Vec4::kX));
   c.fpush(ldf32(self + HR::kVelocity + Vec4::kZ));
   x87_op_fpatan(c);
-  double heading = c.fprec(c.fpop() + static_cast<double>(ldf32(guest_data::FloatPi)));
+  double heading = c.fprec_add(c.fpop(), static_cast<double>(ldf32(guest_data::FloatPi)));
   stf32(self + HR::kYawGoal, static_cast<float>(roller_wrap(c, site(2), heading)));
   c.set_al(1);
   c.ret(4);
@@ -154,8 +154,8 @@ GUEST_FUNCTION(0x19B690, HurlerRollerObject_Update) {
     double old = ldf32(scene + EntityScene::kYaw);
     st8(scene + EntityScene::kWorldValid, 0);
     double turn = roller_wrap(c, site(3), c.fprec(static_cast<double>(ldf32(self + HR::kYawGoal)) - old));
-    turn = c.fprec(turn * static_cast<double>(ldf32(guest_data::Float_2F61A0)));
-    stf32(scene + EntityScene::kYaw, static_cast<float>(c.fprec(old + turn)));
+    turn = c.fprec_mul(turn, static_cast<double>(ldf32(guest_data::Float_2F61A0)));
+    stf32(scene + EntityScene::kYaw, static_cast<float>(c.fprec_add(old, turn)));
     double spin = c.fprec(static_cast<double>(ldf32(self + HR::kSpin)) * dt);
     double rolled = roller_wrap(c, site(4), c.fprec(static_cast<double>(ldf32(scene + HR::kSpinRotation)) - spin));
     stf32(scene + HR::kSpinRotation, static_cast<float>(rolled));
@@ -201,15 +201,15 @@ GUEST_FUNCTION(0x19AFC0, HurlerRollerObject_OnContact) {
     c.fpush(dx);
     c.fpush(dz);
     x87_op_fpatan(c);
-    double a = c.fprec(c.fpop() + static_cast<double>(ldf32(guest_data::FloatPi)));
+    double a = c.fprec_add(c.fpop(), static_cast<double>(ldf32(guest_data::FloatPi)));
     double k1 = ldf32(guest_data::FloatOne);
     double k2 = ldf32(guest_data::FloatThree);
     c.fpush(a);
     x87_op_fsin(c);
-    float vx = static_cast<float>(c.fprec(k1 - c.fprec(k2 * c.fpop())));
+    float vx = static_cast<float>(c.fprec(k1 - c.fprec_mul(k2, c.fpop())));
     c.fpush(a);
     x87_op_fcos(c);
-    float vz = static_cast<float>(c.fprec(k1 - c.fprec(k2 * c.fpop())));
+    float vz = static_cast<float>(c.fprec(k1 - c.fprec_mul(k2, c.fpop())));
     c.vcall(site(1), self, SpinStriker::kSlotStrikeValue);
     uint32_t r = c.g_eax;
     c.vcall(site(2), character, SpinStriker::kSlotCharacterHit, SpinStriker::kHitKind, 0u, 1u, ld32(own + Vec4::kX),

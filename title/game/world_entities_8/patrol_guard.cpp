@@ -26,7 +26,7 @@ GUEST_FUNCTION(0x19CA90, PatrolThrowerObject_GuardStep) {
     double y = ldf32(scene + EntityScene::kYaw);
     st8(scene + EntityScene::kWorldValid, 0);
     c.icall_cdecl(site(1), guest_addr::WrapAngle, static_cast<float>(c.fprec(static_cast<double>(ldf32(self + PT::kHomeYaw)) - y)));
-    double turn = c.fprec(static_cast<double>(ldf32(guest_data::FloatTenth)) * c.fpop());
+    double turn = c.fprec_mul(static_cast<double>(ldf32(guest_data::FloatTenth)), c.fpop());
     stf32(scene + EntityScene::kYaw, static_cast<float>(c.fprec(y + turn)));
   }
   auto request = [&](uint32_t at, uint32_t id, float phase) {

@@ -237,13 +237,13 @@ GUEST_FUNCTION(0x19C430, PatrolThrowerObject_PatrolStep) {
       c.fpush(c.fprec(static_cast<double>(ldf32(t + Vec4::kX)) - static_cast<double>(ldf32(s + Vec4::kX))));
       c.fpush(c.fprec(static_cast<double>(ldf32(t + Vec4::kZ)) - static_cast<double>(ldf32(s + Vec4::kZ))));
       x87_op_fpatan(c);
-      double heading = c.fprec(c.fpop() + static_cast<double>(ldf32(guest_data::FloatPi)));
+      double heading = c.fprec_add(c.fpop(), static_cast<double>(ldf32(guest_data::FloatPi)));
       c.icall_cdecl(site(43), guest_addr::WrapAngle, static_cast<float>(heading));
       double a = c.fpop();
-      c.icall_cdecl(site(44), guest_addr::WrapAngle, static_cast<float>(c.fprec(a - y0)));
-      double turn = c.fprec(static_cast<double>(ldf32(guest_data::Float_2EE920)) * c.fpop());
+      c.icall_cdecl(site(44), guest_addr::WrapAngle, static_cast<float>(c.fprec_sub(a, y0)));
+      double turn = c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2EE920)), c.fpop());
       st8(scene + EntityScene::kWorldValid, 0);
-      stf32(scene + EntityScene::kYaw, static_cast<float>(c.fprec(y0 + turn)));
+      stf32(scene + EntityScene::kYaw, static_cast<float>(c.fprec_add(y0, turn)));
       if (ldf32(self + PT::kDistance) < ldf32(self + PT::kRadius))
         st32(self + PT::kSignals, ld32(self + PT::kSignals) | PW::kStop);
       if (dist < static_cast<double>(ldf32(guest_data::FloatFive)) && (ld32(self + PT::kSignals) & PW::kStop) == 0) {

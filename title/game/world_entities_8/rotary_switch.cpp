@@ -39,7 +39,7 @@ RotarySinCos rotary_sincos(GuestContext& c, double angle) {
 // Writes the rotation matrix R(x, y, z) (row vectors, row-major) at m.
 void rotary_rotation_matrix(GuestContext& c, uint32_t m, double x, double y, double z) {
   RotarySinCos ax = rotary_sincos(c, x), ay = rotary_sincos(c, y), az = rotary_sincos(c, z);
-  auto mul = [&](double a, double b) { return c.fprec(a * b); };
+  auto mul = [&](double a, double b) { return c.fprec_mul(a, b); };
   GuestMat4 r{m};
   r.set(0, 0, static_cast<float>(mul(ay.c, az.c)));
   r.set(0, 1, static_cast<float>(c.fprec(mul(ax.c, az.s) + mul(mul(ax.s, ay.s), az.c))));

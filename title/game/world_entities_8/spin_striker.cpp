@@ -181,7 +181,8 @@ GUEST_FUNCTION(0x198610, SpinStrikerObject_Swing) {
     x87_op_fsin(c);
     double sine = c.fpop();
     double f3 = ldf32(guest_data::Float_2F7754);
-    double v = c.fprec(c.fprec(static_cast<double>(ldf32(guest_data::Float_2F1A44)) * sine) + f3);
+    double v =
+        c.fprec(c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2F1A44)), sine) + f3);
     if (v < 0.0) {
       v = 0.0;
     } else if (v > f3) {
@@ -207,15 +208,15 @@ GUEST_FUNCTION(0x198470, SpinStrikerObject_StrikeCharacter) {
     c.fpush(dx);
     c.fpush(dz);
     x87_op_fpatan(c);
-    double a = c.fprec(c.fpop() + static_cast<double>(ldf32(guest_data::FloatPi)));
+    double a = c.fprec_add(c.fpop(), static_cast<double>(ldf32(guest_data::FloatPi)));
     double k = ldf32(guest_data::FloatThree);
     double one = ldf32(guest_data::FloatOne);
     c.fpush(a);
     x87_op_fsin(c);
-    float px = static_cast<float>(c.fprec(one - c.fprec(k * c.fpop())));
+    float px = static_cast<float>(c.fprec(one - c.fprec_mul(k, c.fpop())));
     c.fpush(a);
     x87_op_fcos(c);
-    float pz = static_cast<float>(c.fprec(one - c.fprec(k * c.fpop())));
+    float pz = static_cast<float>(c.fprec(one - c.fprec_mul(k, c.fpop())));
     c.vcall(site(1), self, SS::kSlotStrikeValue);
     uint32_t r = c.g_eax;
     uint32_t character = ld32(guest_data::ActiveCharacter);

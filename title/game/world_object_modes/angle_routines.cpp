@@ -18,14 +18,14 @@ GUEST_FUNCTION(0x09BBC0, ApproachAngle) {
   float max_step = c.arg_f32(3);
   float diff = static_cast<float>(c.fprec(static_cast<double>(target) - current));
   c.icall_cdecl(site(1), guest_addr::WrapAngle, diff);
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(rate));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(rate));
   double step = c.st(0);
   // Only a step whose size is strictly beyond the limit is replaced; unordered keeps it.
   if (std::fabs(step) > static_cast<double>(max_step)) {
     bool below = step < static_cast<double>(ldf32(guest_data::FloatZero));
     c.st(0) = below ? -static_cast<double>(max_step) : static_cast<double>(max_step);
   }
-  c.st(0) = c.fprec(c.st(0) + static_cast<double>(current));
+  c.st(0) = c.fprec_add(c.st(0), static_cast<double>(current));
   c.ret(0);
 }
 

@@ -118,17 +118,17 @@ GUEST_FUNCTION(0x09C050, ComputeSpotAroundActiveCharacter) {
     x87_op_fsincos(c);
     double cos_u = c.fpop();
     double sin_u = c.fpop();
-    hx = c.fprec(kSpotCloseDistance * sin_u);
-    hz = c.fprec(kSpotCloseDistance * cos_u);
-    v = c.fprec(static_cast<double>(ldf32(guest_data::Float_2F6B50)) * cos_m);
+    hx = c.fprec_mul(kSpotCloseDistance, sin_u);
+    hz = c.fprec_mul(kSpotCloseDistance, cos_u);
+    v = c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2F6B50)), cos_m);
   } else {
     c.fpush(c.fprec(c.fprec(static_cast<double>(base) + a) + ldf32(guest_data::FloatPi)));
     x87_op_fsincos(c);
     double cos_h = c.fpop();
     double sin_h = c.fpop();
-    hx = c.fprec(static_cast<double>(r) * sin_h);
-    hz = c.fprec(static_cast<double>(r) * cos_h);
-    v = -c.fprec(static_cast<double>(r) * cos_m);
+    hx = c.fprec_mul(static_cast<double>(r), sin_h);
+    hz = c.fprec_mul(static_cast<double>(r), cos_h);
+    v = -c.fprec_mul(static_cast<double>(r), cos_m);
   }
   uint32_t kind = ld32(ld32(guest_data::ActiveCharacter) + CharacterObject::kKind);
   if (kind == kSpotKindTall) {

@@ -50,7 +50,7 @@ void clamp_to_clear_line(GuestContext& c, uint32_t ret, const float point[4], co
   double t = c.fpop();
   GuestVec4 o{out};
   for (uint32_t i = 0; i < 4; ++i) {
-    double reached = c.fprec(static_cast<double>(start[i]) + c.fprec(t * e[i]));
+    double reached = c.fprec(static_cast<double>(start[i]) + c.fprec_mul(t, e[i]));
     o.set(i, cl_f32(c.fprec(reached - c.fprec(static_cast<double>(margin) * n[i]))));
   }
   bool clear = t > static_cast<double>(ldf32(guest_data::Float_315094));

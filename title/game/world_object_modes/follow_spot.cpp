@@ -55,8 +55,10 @@ GUEST_FUNCTION(0x0A3390, ThirteenModeObject_FollowSpotNearCharacter) {
   x87_op_fsincos(c);
   double cos_t = c.fpop();
   double sin_t = c.fpop();
-  double a = c.fprec(c.fprec(k0 * cos_t) - c.fprec(static_cast<double>(ldf32(guest_data::FloatTen)) * sin_t));
-  double b = c.fprec(c.fprec(static_cast<double>(ldf32(guest_data::Float_30C754)) * cos_t) - c.fprec(k0 * sin_t));
+  double a = c.fprec(c.fprec_mul(k0, cos_t) -
+                     c.fprec_mul(static_cast<double>(ldf32(guest_data::FloatTen)), sin_t));
+  double b = c.fprec(c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_30C754)), cos_t) -
+                     c.fprec_mul(k0, sin_t));
   GuestVec4 q{anchor.addr()};
   q.set(0, fs_f32(c.fprec(static_cast<double>(p.get(0)) + a)));
   q.set(1, fs_f32(c.fprec(static_cast<double>(p.get(1)) + ldf32(guest_data::FloatOne))));
@@ -102,7 +104,7 @@ GUEST_FUNCTION(0x0A3390, ThirteenModeObject_FollowSpotNearCharacter) {
     }
   }
   c.icall_this(site(5), guest_addr::Character_DistanceToPoint2164, ld32(guest_data::ActiveCharacter));
-  float r = fs_f32(c.fprec(static_cast<double>(ldf32(guest_data::Float_3090D0)) * c.fpop()));
+  float r = fs_f32(c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_3090D0)), c.fpop()));
   float speed = ldf32(guest_data::FloatQuarter) >= r ? kFsLeastSpeed : r;
   c.icall_this(site(6), guest_addr::ThirteenModeObject_MoveAroundCharacter, self, target.addr(),
                anchor.addr(), speed);

@@ -31,18 +31,19 @@ GUEST_FUNCTION(0x09C470, ThirteenModeObject_InitHomingSlots) {
     double r = c.fpop();
     GuestVec4 v{s + HomingSlot::kVelocity};
     v.set(3, 0.0f);
-    double theta = c.fprec(static_cast<double>(i) * ldf32(guest_data::FloatHalfPi));
+    double theta = c.fprec_mul(static_cast<double>(i), ldf32(guest_data::FloatHalfPi));
     c.fpush(theta);
     x87_op_fsincos(c);
     double cos_t = c.fpop();
     double sin_t = static_cast<float>(c.fpop());
-    v.set(0, static_cast<float>(c.fprec(c.fprec(ka * sin_t) + c.fprec(z * cos_t))));
-    v.set(2, static_cast<float>(c.fprec(c.fprec(ka * cos_t) - c.fprec(z * sin_t))));
-    v.set(1, static_cast<float>(c.fprec(c.fprec(r * ka) + ka)));
+    v.set(0, static_cast<float>(c.fprec(c.fprec(ka * sin_t) + c.fprec_mul(z, cos_t))));
+    v.set(2, static_cast<float>(c.fprec(c.fprec_mul(ka, cos_t) - c.fprec(z * sin_t))));
+    v.set(1, static_cast<float>(c.fprec(c.fprec_mul(r, ka) + ka)));
     st32(s + HomingSlot::kActive, 1);
     stf32(s + HomingSlot::kTimer,
-          static_cast<float>(c.fprec(c.fprec(static_cast<double>(i) * ldf32(guest_data::Float_307ECC)) +
-                                     ldf32(guest_data::FloatFive))));
+          static_cast<float>(
+              c.fprec(c.fprec_mul(static_cast<double>(i), ldf32(guest_data::Float_307ECC)) +
+                      ldf32(guest_data::FloatFive))));
   }
   c.ret(0);
 }

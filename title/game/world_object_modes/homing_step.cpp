@@ -186,7 +186,7 @@ GUEST_FUNCTION(0x0A1210, ThirteenModeObject_StepHomingSlot) {
   c.fpush(m[0]);
   c.fpush(m[2]);
   x87_op_fpatan(c);
-  stf32(oscene + SceneObjectApi::kYaw, hs_f32(c.fprec(c.fpop() + ldf32(guest_data::FloatPi))));
+  stf32(oscene + SceneObjectApi::kYaw, hs_f32(c.fprec_add(c.fpop(), ldf32(guest_data::FloatPi))));
   st8(oscene + SceneObjectApi::kWorldValid, 0);
   float size;
   {

@@ -225,7 +225,8 @@ GUEST_FUNCTION(0x0A4D60, ThirteenModeObject_Mode11) {
       c.fpush(m11_f32(c.fprec(static_cast<double>(p.get(0)) - o.get(0))));
       c.fpush(m11_f32(c.fprec(static_cast<double>(p.get(2)) - o.get(2))));
       x87_op_fpatan(c);
-      stf32(scene + SceneObjectApi::kYaw, m11_f32(c.fprec(c.fpop() + ldf32(guest_data::FloatPi))));
+      stf32(scene + SceneObjectApi::kYaw,
+            m11_f32(c.fprec_add(c.fpop(), ldf32(guest_data::FloatPi))));
       st8(scene + SceneObjectApi::kWorldValid, 0);
       m11_point(c, site(14), partner, offset_b, point.addr());
       c.icall_cdecl(site(15), guest_addr::CreateTypedObject, kM11SpawnRecord, kM11SpawnType, pv.get(0),
@@ -251,9 +252,9 @@ GUEST_FUNCTION(0x0A4D60, ThirteenModeObject_Mode11) {
           double amp = ldf32(guest_data::Float_2FABC0);
           double r1 = m11_random(c, site(16));
           stf32(pscene + SceneObjectApi::kPosition + Vec4::kY,
-                m11_f32(c.fprec(static_cast<double>(p) + c.fprec(amp * r1))));
+                m11_f32(c.fprec(static_cast<double>(p) + c.fprec_mul(amp, r1))));
           double r2 = m11_random(c, site(17));
-          double shake = c.fprec(amp * r2);
+          double shake = c.fprec_mul(amp, r2);
           stf32(pscene + kM11RotationWord,
                 m11_f32((n & kM11ShakeSign) != 0 ? c.fprec(static_cast<double>(q) + shake)
                                                  : c.fprec(static_cast<double>(q) - shake)));

@@ -54,9 +54,9 @@ void mode3_ring_move(GuestContext& c, GuestSite site, uint32_t n, uint32_t self,
   double sin_t = c.fpop();
   GuestLocal point(c, 16, 4);
   GuestVec4 np{point.addr()};
-  np.set(0, mode3_f32(c.fprec(static_cast<double>(q.get(0)) + c.fprec(radius * sin_t))));
+  np.set(0, mode3_f32(c.fprec(static_cast<double>(q.get(0)) + c.fprec_mul(radius, sin_t))));
   np.set(1, mode3_f32(c.fprec(static_cast<double>(q.get(1)) + h)));
-  np.set(2, mode3_f32(c.fprec(static_cast<double>(q.get(2)) + c.fprec(radius * cos_t))));
+  np.set(2, mode3_f32(c.fprec(static_cast<double>(q.get(2)) + c.fprec_mul(radius, cos_t))));
   st32(np.at(3), ld32(q.at(3)));
   c.icall_cdecl(site(n), guest_addr::ActiveCharacterKindValue);
   float height = mode3_f32(c.fpop());
@@ -66,7 +66,7 @@ void mode3_ring_move(GuestContext& c, GuestSite site, uint32_t n, uint32_t self,
   GuestVec4 rot{scene + SceneObjectApi::kRotation};
   float yaw = rot.get(1);
   double turn = mode3_wrap(c, site(n + 2), mode3_f32(c.fprec(static_cast<double>(theta) - yaw)));
-  float new_yaw = mode3_f32(c.fprec(static_cast<double>(yaw) + c.fprec(k * turn)));
+  float new_yaw = mode3_f32(c.fprec(static_cast<double>(yaw) + c.fprec_mul(k, turn)));
   {
     GuestLocal v(c, 16, 4);
     GuestVec4 nv{v.addr()};
@@ -116,7 +116,7 @@ GUEST_FUNCTION(0x0A0130, ThirteenModeObject_Mode3) {
       float behind = mode3_f32(c.fprec(c.fprec(static_cast<double>(q_yaw) +
                                                ldf32(guest_data::FloatPi)) - a0));
       double w = mode3_wrap(c, site(3), behind);
-      float theta = mode3_f32(c.fprec(static_cast<double>(a0) + c.fprec(k * w)));
+      float theta = mode3_f32(c.fprec(static_cast<double>(a0) + c.fprec_mul(k, w)));
       mode3_ring_move(c, site, 4, self, theta, ldf32(guest_data::FloatOneAndHalf));
       float yaw = ldf32(ld32(self + ThirteenModeObject::kSceneObject) + SceneObjectApi::kYaw);
       double off = mode3_wrap(c, site(8), mode3_f32(c.fprec(static_cast<double>(yaw) - theta)));
@@ -145,7 +145,7 @@ GUEST_FUNCTION(0x0A0130, ThirteenModeObject_Mode3) {
                                   mode3_f32(c.fprec(static_cast<double>(s.get(2)) - q.get(2)))));
       }
       double w = mode3_wrap(c, site(10), mode3_f32(c.fprec(static_cast<double>(b) - a0)));
-      float theta = mode3_f32(c.fprec(static_cast<double>(a0) + c.fprec(k * w)));
+      float theta = mode3_f32(c.fprec(static_cast<double>(a0) + c.fprec_mul(k, w)));
       mode3_ring_move(c, site, 11, self, theta, ldf32(guest_data::FloatOne));
       // Arrival at the spot asks for mode 3 unless the object is in it; from here it never is.
       double off = mode3_wrap(c, site(15), mode3_f32(c.fprec(static_cast<double>(b) - theta)));

@@ -119,7 +119,7 @@ GUEST_FUNCTION(0x0A1A60, ThirteenModeObject_MoveAroundCharacter) {
   }
   float a = ma_f32(ma_atan2(c, d[0], d[2]));
   float b = ma_f32(ma_call_f(c, site(6), guest_addr::ClampedArcSin, ma_f32(c.fprec(static_cast<double>(d[1]) / dist))));
-  float r = ma_f32(c.fprec(static_cast<double>(dist) * ma_cos(c, b)));
+  float r = ma_f32(c.fprec_mul(static_cast<double>(dist), ma_cos(c, b)));
   GuestVec4 t{target};
   float e[4];
   for (uint32_t i = 0; i < 4; ++i) e[i] = ma_f32(c.fprec(static_cast<double>(t.get(i)) - q[i]));
@@ -134,13 +134,13 @@ GUEST_FUNCTION(0x0A1A60, ThirteenModeObject_MoveAroundCharacter) {
     return;
   }
   float elev = ma_f32(ma_call_f(c, site(7), guest_addr::ClampedArcSin, ma_f32(c.fprec(static_cast<double>(e[1]) / dist2))));
-  double horiz = c.fprec(static_cast<double>(dist2) * ma_cos(c, elev));
+  double horiz = c.fprec_mul(static_cast<double>(dist2), ma_cos(c, elev));
   float r2 = ma_f32(c.fprec(static_cast<double>(r) + c.fprec(f * c.fprec(horiz - r))));
   float heading = ma_f32(ma_atan2(c, e[0], e[2]));
   double wa = ma_call_f(c, site(8), guest_addr::WrapAngle, ma_f32(c.fprec(static_cast<double>(heading) - a)));
-  float a2 = ma_f32(c.fprec(static_cast<double>(a) + c.fprec(f * wa)));
+  float a2 = ma_f32(c.fprec(static_cast<double>(a) + c.fprec_mul(f, wa)));
   double wb = ma_call_f(c, site(9), guest_addr::WrapAngle, ma_f32(c.fprec(static_cast<double>(elev) - b)));
-  float b2 = ma_f32(c.fprec(static_cast<double>(b) + c.fprec(f * wb)));
+  float b2 = ma_f32(c.fprec(static_cast<double>(b) + c.fprec_mul(f, wb)));
   c.fpush(a2);
   x87_op_fsincos(c);
   double cos_a = c.fpop();
@@ -149,10 +149,13 @@ GUEST_FUNCTION(0x0A1A60, ThirteenModeObject_MoveAroundCharacter) {
   x87_op_fptan(c);
   c.fpop();  // the 1.0 that FPTAN pushes
   double tan_b = c.fpop();
-  t.set(0, ma_f32(c.fprec(static_cast<double>(q[0]) + c.fprec(static_cast<double>(r2) * sin_a))));
+  t.set(0,
+        ma_f32(c.fprec(static_cast<double>(q[0]) + c.fprec_mul(static_cast<double>(r2), sin_a))));
   t.set(3, q[3]);
-  t.set(1, ma_f32(c.fprec(static_cast<double>(q[1]) + c.fprec(static_cast<double>(r2) * tan_b))));
-  t.set(2, ma_f32(c.fprec(static_cast<double>(q[2]) + c.fprec(static_cast<double>(r2) * cos_a))));
+  t.set(1,
+        ma_f32(c.fprec(static_cast<double>(q[1]) + c.fprec_mul(static_cast<double>(r2), tan_b))));
+  t.set(2,
+        ma_f32(c.fprec(static_cast<double>(q[2]) + c.fprec_mul(static_cast<double>(r2), cos_a))));
 
   GuestVec4{self + ThirteenModeObject::kSavedPosition}.copy_from(o);
   float g[3];
@@ -201,11 +204,12 @@ GUEST_FUNCTION(0x0A1A60, ThirteenModeObject_MoveAroundCharacter) {
       float pitch = rot.get(0);
       float yaw = rot.get(1);
       double climb = ma_call_f(c, site(12), guest_addr::ClampedArcSin, ma_f32(c.fprec(static_cast<double>(h[1]) / dh)));
-      double wp = ma_call_f(c, site(13), guest_addr::WrapAngle, ma_f32(c.fprec(climb - pitch)));
-      float pitch2 = ma_f32(c.fprec(static_cast<double>(pitch) + c.fprec(f * wp)));
-      double bearing = c.fprec(static_cast<double>(ldf32(guest_data::FloatPi)) + ma_atan2(c, h[0], h[2]));
+      double wp = ma_call_f(c, site(13), guest_addr::WrapAngle, ma_f32(c.fprec_sub(climb, pitch)));
+      float pitch2 = ma_f32(c.fprec(static_cast<double>(pitch) + c.fprec_mul(f, wp)));
+      double bearing =
+          c.fprec_add(static_cast<double>(ldf32(guest_data::FloatPi)), ma_atan2(c, h[0], h[2]));
       double wy = ma_call_f(c, site(14), guest_addr::WrapAngle, ma_f32(c.fprec(bearing - yaw)));
-      float yaw2 = ma_f32(c.fprec(static_cast<double>(yaw) + c.fprec(f * wy)));
+      float yaw2 = ma_f32(c.fprec(static_cast<double>(yaw) + c.fprec_mul(f, wy)));
       GuestLocal v(c, 16, 4);
       GuestVec4 vv{v.addr()};
       vv.set(0, pitch2);

@@ -53,7 +53,8 @@ GUEST_FUNCTION(0x09D450, SummonedObject_ComputePlacement) {
   c.fpush(dx);
   c.fpush(dz);
   x87_op_fpatan(c);
-  float h = as_f32(c.fprec(static_cast<double>(ldf32(self + SummonedObject::kHeadingOffset)) + c.fpop()));
+  float h = as_f32(
+      c.fprec_add(static_cast<double>(ldf32(self + SummonedObject::kHeadingOffset)), c.fpop()));
   double dt = ldf32(guest_data::BaseOverFrameRate);
   bool wide = lds32(camera + CompanionCamera::kType) == kPlacementCameraType;
 
@@ -69,7 +70,7 @@ GUEST_FUNCTION(0x09D450, SummonedObject_ComputePlacement) {
   float phase = ldf32(self + SummonedObject::kSwayPhase);
   c.fpush(phase);
   x87_op_fsin(c);
-  double sway = c.fprec(static_cast<double>(ldf32(guest_data::FloatQuarterPi)) * c.fpop());
+  double sway = c.fprec_mul(static_cast<double>(ldf32(guest_data::FloatQuarterPi)), c.fpop());
   float hh = as_f32(c.fprec(c.fprec(static_cast<double>(h) + sway) +
                             static_cast<double>(ldf32(guest_data::Float_3090CC))));
   float next_phase = as_f32(c.fprec(static_cast<double>(phase) +
@@ -85,8 +86,8 @@ GUEST_FUNCTION(0x09D450, SummonedObject_ComputePlacement) {
   x87_op_fsincos(c);
   double cos_h = c.fpop();
   double sin_h = c.fpop();
-  float x = as_f32(c.fprec(c.fprec(k0 * cos_h) + c.fprec(r * sin_h)));
-  float z = as_f32(c.fprec(c.fprec(r * cos_h) - c.fprec(k0 * sin_h)));
+  float x = as_f32(c.fprec(c.fprec_mul(k0, cos_h) + c.fprec_mul(r, sin_h)));
+  float z = as_f32(c.fprec(c.fprec_mul(r, cos_h) - c.fprec_mul(k0, sin_h)));
 
   GuestVec4 p{ld32(ch + CharacterObject::kSceneObject) + CharacterScene::kPosition};
   float raised = as_f32(c.fprec(static_cast<double>(p.get(1)) + height));
@@ -123,11 +124,11 @@ GUEST_FUNCTION(0x09D450, SummonedObject_ComputePlacement) {
   pos.set(2, q[2]);
   st32(pos.at(3), ld32(p.at(3)));
   c.icall_cdecl(site(4), guest_addr::ClampedArcSin, u[1]);
-  float pitch = as_f32(c.fprec(static_cast<double>(ldf32(guest_data::FloatHalf)) * c.fpop()));
+  float pitch = as_f32(c.fprec_mul(static_cast<double>(ldf32(guest_data::FloatHalf)), c.fpop()));
   c.fpush(u[0]);
   c.fpush(u[2]);
   x87_op_fpatan(c);
-  float yaw = as_f32(c.fprec(static_cast<double>(ldf32(guest_data::FloatPi)) + c.fpop()));
+  float yaw = as_f32(c.fprec_add(static_cast<double>(ldf32(guest_data::FloatPi)), c.fpop()));
   GuestVec4 rot{out_rot};
   rot.set(0, pitch);
   rot.set(1, yaw);

@@ -122,10 +122,12 @@ GUEST_FUNCTION(0x0A2420, SummonedObject_Update) {
   float pitch = ldf32(scene + SceneObjectApi::kRotation);
   float yaw = ldf32(scene + SceneObjectApi::kYaw);
   c.icall_cdecl(site(6), guest_addr::WrapAngle, su_f32(c.fprec(static_cast<double>(rv.get(0)) - pitch)));
-  stf32(scene + SceneObjectApi::kRotation, su_f32(c.fprec(static_cast<double>(pitch) + c.fprec(kt * c.fpop()))));
+  stf32(scene + SceneObjectApi::kRotation,
+        su_f32(c.fprec(static_cast<double>(pitch) + c.fprec_mul(kt, c.fpop()))));
   st8(scene + SceneObjectApi::kWorldValid, 0);
   c.icall_cdecl(site(7), guest_addr::WrapAngle, su_f32(c.fprec(static_cast<double>(rv.get(1)) - yaw)));
-  stf32(scene + SceneObjectApi::kYaw, su_f32(c.fprec(static_cast<double>(yaw) + c.fprec(kt * c.fpop()))));
+  stf32(scene + SceneObjectApi::kYaw,
+        su_f32(c.fprec(static_cast<double>(yaw) + c.fprec_mul(kt, c.fpop()))));
   st8(scene + SceneObjectApi::kWorldValid, 0);
   float s0 = ldf32(scene + SceneObjectApi::kScale);
   uint32_t item = ld32(scene + SceneObject::kAttachHead) - AttachedItem::kNode;

@@ -45,13 +45,13 @@ void turn_and_move(GuestContext& c, GuestSite site, uint32_t self, uint32_t targ
       c.fpush(dx);
       c.fpush(dz);
       x87_op_fpatan(c);
-      double heading = c.fprec(c.fpop() + static_cast<double>(ldf32(guest_data::FloatPi)));
+      double heading = c.fprec_add(c.fpop(), static_cast<double>(ldf32(guest_data::FloatPi)));
       c.icall_cdecl(site(1), guest_addr::WrapAngle, tm_f32(c.fprec(heading - yaw)));
-      float new_yaw = tm_f32(c.fprec(static_cast<double>(yaw) + c.fprec(factor * c.fpop())));
+      float new_yaw = tm_f32(c.fprec(static_cast<double>(yaw) + c.fprec_mul(factor, c.fpop())));
       c.icall_cdecl(site(2), guest_addr::ClampedArcSin, tm_f32(c.fprec(dy / dist)));
       double climb = c.fpop();
-      c.icall_cdecl(site(3), guest_addr::WrapAngle, tm_f32(c.fprec(climb - pitch)));
-      float new_pitch = tm_f32(c.fprec(static_cast<double>(pitch) + c.fprec(factor * c.fpop())));
+      c.icall_cdecl(site(3), guest_addr::WrapAngle, tm_f32(c.fprec_sub(climb, pitch)));
+      float new_pitch = tm_f32(c.fprec(static_cast<double>(pitch) + c.fprec_mul(factor, c.fpop())));
       rot.set(0, new_pitch);
       rot.set(1, new_yaw);
       st8(scene + SceneObjectApi::kWorldValid, 0);

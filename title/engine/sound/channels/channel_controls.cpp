@@ -107,8 +107,8 @@ GUEST_FUNCTION(0x263420, SoundChannel_ApplyParams) {
                ld32(params + SoundElementParams::kRate));
   if (channel_live(c, site(5), ch))
     channel_store_level(ch, ldf32(params + SoundElementParams::kLevel));
-  double pan = c.fprec(static_cast<double>(lds32(params + SoundElementParams::kPan)) *
-                       ldf32(guest_data::FloatHundredth));
+  double pan = c.fprec_mul(static_cast<double>(lds32(params + SoundElementParams::kPan)),
+                           ldf32(guest_data::FloatHundredth));
   if (channel_live(c, site(6), ch)) stf32(ch + SoundChannel::kSideCosine, static_cast<float>(pan));
   c.ret(4);
 }

@@ -89,9 +89,9 @@ GUEST_FUNCTION(0x262EB0, SoundChannel_ComputeMix) {
         a = c.fprec(a * a);
       }
       int32_t g = mix_level_percent(c.fprec(level * a));
-      stf32(
-          self + SoundChannel::kGain,
-          static_cast<float>(c.fprec(static_cast<double>(g) * ldf32(guest_data::FloatHundredth))));
+      stf32(self + SoundChannel::kGain,
+            static_cast<float>(
+                c.fprec_mul(static_cast<double>(g), ldf32(guest_data::FloatHundredth))));
       // The direction, source minus listener, normalised.
       uint32_t dir = frame + ChannelMixFrame::kDirection;
       GuestVec3 r{dir};
@@ -109,9 +109,9 @@ GUEST_FUNCTION(0x262EB0, SoundChannel_ComputeMix) {
       stf32(self + SoundChannel::kFrontCosine, static_cast<float>(front));
     } else {
       int32_t g = mix_level_percent(level);
-      stf32(
-          self + SoundChannel::kGain,
-          static_cast<float>(c.fprec(static_cast<double>(g) * ldf32(guest_data::FloatHundredth))));
+      stf32(self + SoundChannel::kGain,
+            static_cast<float>(
+                c.fprec_mul(static_cast<double>(g), ldf32(guest_data::FloatHundredth))));
     }
   }
   guest_fill32(self + SoundChannel::kGains, 0, SoundChannel::kGainCount);

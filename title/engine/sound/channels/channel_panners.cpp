@@ -125,7 +125,7 @@ GUEST_FUNCTION(0x262AA0, SoundChannel_PanSurround) {
       c.fpush(p);
       c.fpush(q);
       x87_op_fpatan(c);  // atan2(p, q)
-      angle = static_cast<float>(c.fprec(c.fpop() * pan_f(d::PanAngleScale)));
+      angle = static_cast<float>(c.fprec_mul(c.fpop(), pan_f(d::PanAngleScale)));
       if (static_cast<double>(angle) < pan_f(d::FloatZero))
         angle = static_cast<float>(c.fprec(angle + pan_f(d::Float_2F775C)));
     }

@@ -28,7 +28,7 @@ int32_t sound_common_bin_level(GuestContext& c) {
   c.fpush(ldf64(guest_data::SoundBinLevelBase));
   x87_op_fyl2x(c);
   double level = c.fpop();
-  c.st(0) = c.fprec(c.st(0) * level);
+  c.st(0) = c.fprec_mul(c.st(0), level);
   return sse_cvt_to_int32(c.fpop(), 0, true);
 }
 
@@ -205,10 +205,10 @@ GUEST_FUNCTION(0x25FA20, SoundMovieAudio_SetVolume) {
       c.fpush(static_cast<double>(ldf32(guest_data::SoundBinLevelScale)));
       x87_op_fldlg2(c);
       c.fpush(static_cast<double>(percent));
-      c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(guest_data::FloatHundredth)));
+      c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::FloatHundredth)));
       x87_op_fyl2x(c);
       double lg = c.fpop();
-      c.st(0) = c.fprec(c.st(0) * lg);
+      c.st(0) = c.fprec_mul(c.st(0), lg);
       volume = sse_cvt_to_int32(c.fpop(), 0, true);
     }
     c.icall_std(site(1), guest_addr::Dsound_StreamSetVolume, stream, static_cast<uint32_t>(volume));

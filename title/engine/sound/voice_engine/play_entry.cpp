@@ -91,7 +91,7 @@ void entry_place(GuestContext& c, GuestSite site, uint32_t engine, uint32_t voic
   if (mode != 5) {
     const double k_scale = ldf32(guest_data::FloatHundred);
     c.vcall(site(12), engine, SoundVoiceEngine::kSlotSquareRoot, m);
-    const double dist = static_cast<float>(c.fprec(c.fpop() * k_scale));
+    const double dist = static_cast<float>(c.fprec_mul(c.fpop(), k_scale));
     const double max_d = static_cast<float>(lds32(voice + SoundVoice::kMaxDistance));
     const double min_d = static_cast<float>(lds32(voice + SoundVoice::kMinDistance));
     const double range = c.fprec(max_d - min_d);

@@ -55,7 +55,7 @@ float admit_min_distance2(uint32_t engine, uint32_t v) {
 // ST0 = SquareRoot(d2) through the engine's slot 43, times the constant, on the x87 unit.
 void admit_scaled_root(GuestContext& c, uint32_t ret, uint32_t engine, float d2, uint32_t factor) {
   c.vcall(ret, engine, SoundVoiceEngine::kSlotSquareRoot, d2);
-  c.st(0) = c.fprec(c.st(0) * static_cast<double>(ldf32(factor)));
+  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(factor)));
 }
 
 // Sets a voice's stop request.
