@@ -26,9 +26,9 @@ uint32_t query_handler(GuestContext& c, uint32_t ret, uint32_t selector, uint32_
   GuestLocal w(c, 4);
   st32(w.addr(), e);
   c.icall_this(ret, guest_addr::TagSelector_Resolve, selector, w.addr());
-  const uint32_t resolved = c.g_eax;
+  const bool resolved = c.al() != 0;
   const uint32_t handler = ld32(w.addr());
-  if (resolved != 0 || ld32(selector + QuerySelector::kSelector) == 0 ||
+  if (resolved || ld32(selector + QuerySelector::kSelector) == 0 ||
       (ld32(selector + QuerySelector::kFlags) & QuerySelector::kAskUnmatched) != 0)
     return handler;
   return 0;
