@@ -148,7 +148,7 @@ GUEST_FUNCTION(0x1D0E70, Renderer_SetViewport) {
 }
 
 // (colour surface, depth surface or 0): binds them, takes the colour surface's size as the
-// render target rectangle and applies it as the view. AL = 1; pops 8.
+// render target rectangle and applies it as the view. EAX = 1; pops 8.
 GUEST_FUNCTION(0x1D0FE0, Renderer_SetRenderTarget) {
   const uint32_t self = c.g_ecx;
   const uint32_t colour = c.arg(0);
@@ -163,7 +163,7 @@ GUEST_FUNCTION(0x1D0FE0, Renderer_SetRenderTarget) {
     st32(self + Renderer::kTargetHeight, ld32(desc + kSurfaceDescHeight));
   }
   c.call_this(site(3), Renderer_SetViewport, self, self + Renderer::kTargetRect, 0u);
-  c.set_al(1);
+  c.g_eax = 1;
   c.ret(8);
 }
 

@@ -185,7 +185,7 @@ TEST_F(RenderStateTest, RenderTargetTakesTheSurfaceSizeAsTheView) {
   put_words(kRenderer + Renderer::kTargetRect, {5, 6, 7, 8});
   c.g_eax = 0;
   EXPECT_EQ(call_this(Renderer_SetRenderTarget, kRenderer, 0xC010u, 0xD0u), 8);
-  EXPECT_EQ(c.al(), 1);
+  EXPECT_EQ(c.g_eax, 1u);
   EXPECT_EQ(bind.call(0).args[0], 0xC010u);
   EXPECT_EQ(bind.call(0).args[1], 0xD0u);
   EXPECT_EQ(call_log(), (Log{"Gfx_SetRenderTarget", "Gfx_GetSurfaceDesc", "Constant4", "Constant4",
