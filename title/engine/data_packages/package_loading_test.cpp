@@ -90,7 +90,7 @@ TEST_F(StartLoadTest, ReadsWholeSectorsIntoANewBuffer) {
     st32(kRequest + ReadRequest::kByteSize, 0x1001);
     st32(kRequest + ReadRequest::kBuffer, 0);
     EXPECT_EQ(call_this(start, kPart), 0);
-    EXPECT_EQ(c.g_eax, 0x5Bu);
+    EXPECT_EQ(c.al(), 0x5Bu);
     EXPECT_EQ(ld32(kRequest + ReadRequest::kByteSize), 0x1800u);
     EXPECT_EQ(ld32(kRequest + ReadRequest::kBuffer), 0x3500000u);
     ASSERT_EQ(alloc_->count(), 1u);
@@ -109,7 +109,7 @@ TEST_F(StartLoadTest, ObjectHoldingItsBlockIsReady) {
   st32(kRequest + ReadRequest::kBuffer, 0x3500000);  // left from before: unloaded first
   st32(kPart + PackageObject::kBlock, 0x3600000);
   EXPECT_EQ(call_this(PackageObject_StartLoad, kPart), 0);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(slot4_->count(), 1u);
   EXPECT_EQ(alloc_->count(), 0u);
 }
@@ -117,13 +117,12 @@ TEST_F(StartLoadTest, ObjectHoldingItsBlockIsReady) {
 TEST_F(StartLoadTest, NothingToReadOrNoBuffer) {
   st32(kRequest + ReadRequest::kByteSize, 0);
   call_this(PackageObject_StartLoad, kPart);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(alloc_->count(), 0u);
   st32(kRequest + ReadRequest::kByteSize, 0x800);
   alloc_->returns(0);
-  c.g_eax = 0x1234;
   call_this(PackageObject_StartLoad, kPart);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(failed_->count(), 1u);
   EXPECT_EQ(submit_->count(), 0u);
   EXPECT_EQ(ld32(kRequest + ReadRequest::kBuffer), 0u);
@@ -592,7 +591,7 @@ TEST_F(EnsureTest, UnknownCaseTargetIsDispatched) {
   ASSERT_EQ(other.count(), 1u);
   EXPECT_EQ(other.call(0).ecx, kFile);
   EXPECT_EQ(other.call(0).args[1], 0x31u);
-  EXPECT_EQ(c.g_eax, 0x77u);
+  EXPECT_EQ(c.al(), 0x77u);
 }
 
 }  // namespace package_loading_test

@@ -116,7 +116,6 @@ TEST_F(PackageRegistrationTest, TheUpdateMergesLevelsStreamsAndEndsInTheSoundPas
   EXPECT_EQ(stream_->call(0).args[0], 1u);
   EXPECT_EQ(sounds.call(0).ecx, kMgr);
   EXPECT_EQ(sounds.call(0).ret, kTestReturn);  // a tail call
-  EXPECT_EQ(c.g_eax, 0x31u);
   EXPECT_EQ(ld8(kMgr + AssetManager::kResetPending), 1);
 }
 

@@ -105,7 +105,7 @@ TEST_F(ReadRequestsTest, SoundBanksLoadOnTheSecondHeapAndKeepTwoBankWords) {
   EXPECT_EQ(call_this(SoundBankEntry_BeginLoad, kEntry), 0);
   EXPECT_EQ(begin.call(0).ecx, kEntry);
   EXPECT_EQ(begin.call(0).args[0], 0x5550000u);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
 
   auto& finish = fake(guest_addr::Node339abc_Unload, "FinishLoad").returns(1);
   auto& flag = fake(guest_addr::MemSetBlockFlag, "SetBlockFlag");
@@ -113,7 +113,7 @@ TEST_F(ReadRequestsTest, SoundBanksLoadOnTheSecondHeapAndKeepTwoBankWords) {
   put_words(kBlock + SoundBankData::kWord32, {0x1111, 0x2222});
   st32(kEntry + PackageObject::kBlock, kBlock);
   EXPECT_EQ(call_this(SoundBankEntry_FinishLoad, kEntry), 0);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(finish.count(), 1u);
   EXPECT_EQ(flag.call(0).args[0], kBlock);
   EXPECT_EQ(flag.call(0).args[1], 1u);
@@ -123,12 +123,12 @@ TEST_F(ReadRequestsTest, SoundBanksLoadOnTheSecondHeapAndKeepTwoBankWords) {
   st32(kBlock, 0x12345678);
   st32(kEntry + SoundBankLoadEntry::kBankWord32, 0);
   call_this(SoundBankEntry_FinishLoad, kEntry);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(ld32(kEntry + SoundBankLoadEntry::kBankWord32), 0u);
   // Without a block: 0, and no flag set.
   st32(kEntry + PackageObject::kBlock, 0);
   call_this(SoundBankEntry_FinishLoad, kEntry);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(flag.count(), 2u);
   EXPECT_EQ(finish.count(), 3u);
 

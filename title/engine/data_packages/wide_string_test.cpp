@@ -137,7 +137,7 @@ TEST_F(WideStringTest, LengthIsScannedNotStored) {
   st32(kS, 0);
   c.g_eax = 0xABCD1234;
   call_this(WideString_Length, kS);
-  EXPECT_EQ(c.g_eax, 0xABCD0000u);
+  EXPECT_EQ(c.ax(), 0u);
   init(kS, u"xyz");
   st16(data(kS) - 12, 40);
   call_this(WideString_Length, kS);

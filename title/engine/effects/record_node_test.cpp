@@ -198,15 +198,16 @@ TEST_F(RecordNodeTest, CollectAppendsOneRecordThenVisitsTheChildrenWithBitSeven)
 }
 
 TEST_F(RecordNodeTest, TheEntryInFrontGoesOnInTheLargeRoutine) {
-  auto& routine = fake(guest_addr::EdgeFaceMesh_CollectWithin, "CollectWithin").pops(4);
+  auto& routine = fake(guest_addr::EdgeFaceMesh_CollectWithin, "CollectWithin").pops(8);
   c.g_ecx = 0x123;
   c.g_edx = 0x456;
-  EXPECT_EQ(icall_this(guest_addr::LargeObjectRoutine_Entry, 0x123u, 7u), 4);
+  EXPECT_EQ(icall_this(guest_addr::LargeObjectRoutine_Entry, 0x123u, 7u, 8u), 8);
   ASSERT_EQ(routine.count(), 1u);
   EXPECT_EQ(routine.call(0).ecx, 0x123u);
   EXPECT_EQ(routine.call(0).edx, 0x456u);
   EXPECT_EQ(routine.call(0).ret, kTestReturn);
   EXPECT_EQ(routine.call(0).args[0], 7u);
+  EXPECT_EQ(routine.call(0).args[1], 8u);
 }
 
 // ---------------------------------------------------------------------------------------------

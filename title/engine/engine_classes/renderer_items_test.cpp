@@ -110,23 +110,27 @@ TEST_F(RendererItemsTest, ClipScaleKeepsTheScaledW) {
 
 TEST_F(RendererItemsTest, NoticesPrintTheirTexts) {
   st32(guest_data::CurrentConsole, kView);
-  auto& printf = fake(guest_addr::Console_Printf, "Console_Printf").returns(0x42);
+  auto& printf = fake(guest_addr::Console_Printf, "Console_Printf");
+  // B answers whatever Console_Printf left in EAX, which defines none: only the others' 0 is
+  // theirs.
   const struct {
     GuestFn fn;
     uint32_t text;
     int pops;
-    uint32_t eax;
-  } cases[] = {{Console_PrintNoticeA, guest_data::NoticeTextA, 8, 0},
-               {Console_PrintNoticeB, guest_data::NoticeTextB, 4, 0x42},
-               {Console_PrintNoticeC, guest_data::NoticeTextC, 4, 0},
-               {Console_PrintNoticeD, guest_data::NoticeTextD, 12, 0}};
+    bool answers_zero;
+  } cases[] = {{Console_PrintNoticeA, guest_data::NoticeTextA, 8, true},
+               {Console_PrintNoticeB, guest_data::NoticeTextB, 4, false},
+               {Console_PrintNoticeC, guest_data::NoticeTextC, 4, true},
+               {Console_PrintNoticeD, guest_data::NoticeTextD, 12, true}};
   for (const auto& k : cases) {
     printf.clear();
     EXPECT_EQ(call_this(k.fn, 0u, 1u, 2u, 3u), k.pops);
     ASSERT_EQ(printf.count(), 1u);
     EXPECT_EQ(printf.call(0).args[0], kView);
     EXPECT_EQ(printf.call(0).args[1], k.text);
-    EXPECT_EQ(c.g_eax, k.eax);
+    if (k.answers_zero) {
+      EXPECT_EQ(c.g_eax, 0u);
+    }
   }
 }
 

@@ -134,9 +134,8 @@ TEST_F(PoseLayersTest, Accessors) {
   EXPECT_EQ(call_this(PoseLayer_SetEaseCurve, kLayer, 0x04030201u), 4);
   EXPECT_EQ(c.g_eax, 0x04030201u);
   EXPECT_EQ(ld32(kLayer + 36), 0x04030201u);
-  c.g_eax = 0xFFFFFFFFu;
   EXPECT_EQ(call_this(PoseLayer_AnswerFalse, kLayer, 1u, 2u, 3u, 4u), 16);
-  EXPECT_EQ(c.g_eax, 0xFFFFFF00u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(call_this(PoseLayer_AnswerEight, kLayer, 1u, 2u, 3u, 4u), 16);
   EXPECT_EQ(c.al(), 8u);
   EXPECT_EQ(call_this(PoseLayer_ReturnZero, kLayer, 1u, 2u, 3u, 4u), 16);

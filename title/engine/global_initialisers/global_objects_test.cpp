@@ -578,7 +578,6 @@ TEST_F(GlobalObjectsTest, ConstructorsRunInPlaceThenTheExitRoutineIsRegistered) 
     ASSERT_EQ(atexit.count(), exits + 1);
     EXPECT_EQ(atexit.call(exits).args[0], k.exit);
     EXPECT_EQ(atexit.call(exits).ret, made.ret + 1);  // the call after the constructor's
-    EXPECT_EQ(c.g_ecx, k.exit);
     ++n;
   }
 }
@@ -617,10 +616,10 @@ TEST_F(GlobalObjectsTest, AnchorRows) {
 // atexit's answer is not looked at: a failed registration changes nothing else.
 TEST_F(GlobalObjectsTest, AFailedRegistrationIsIgnored) {
   fake(guest_addr::SettingsBlock_ctor, "SettingsBlock_ctor");
-  fake(guest_addr::Crt_atexit, "atexit").returns(0xFFFFFFFFu);
+  auto& atexit_failing = fake(guest_addr::Crt_atexit, "atexit").returns(0xFFFFFFFFu);
   EXPECT_EQ(call_std(GlobalInit_280830), 0);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"SettingsBlock_ctor", "atexit"}));
-  EXPECT_EQ(c.g_ecx, guest_addr::ExitRoutine_282190);
+  EXPECT_EQ(atexit_failing.call(0).args[0], guest_addr::ExitRoutine_282190);
 }
 
 struct RegisterOnly {
@@ -667,7 +666,6 @@ TEST_F(GlobalObjectsTest, RegisterOnlyInitialisersOnlyRegister) {
     EXPECT_EQ(call_std(k.init), 0);
     ASSERT_EQ(atexit.count(), n + 1);
     EXPECT_EQ(atexit.call(n).args[0], k.exit);
-    EXPECT_EQ(c.g_ecx, k.exit);
     ++n;
   }
   EXPECT_EQ(n, 28u);

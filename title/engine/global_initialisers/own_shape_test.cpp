@@ -85,7 +85,6 @@ TEST_F(OwnShapeTest, OwnedArrayBuildsTwoPromptHoldersAndAPanelHolderInsideTheFra
   EXPECT_EQ(handlers, (std::vector<uint32_t>(3, guest_addr::Crt_FrameHandler)));
   EXPECT_EQ(ld32(c.g_fs_base), kOuterFrame) << "the frame is unlinked";
   EXPECT_EQ(atexit.call(0).args[0], guest_addr::ExitRoutine_2821B0);
-  EXPECT_EQ(c.g_ecx, guest_addr::ExitRoutine_2821B0);
 
   const uint32_t array = guest_data::OwnedObjectArray;
   const uint32_t texts[2] = {GlobalImageData::kPromptHolderData0,

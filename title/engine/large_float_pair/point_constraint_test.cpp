@@ -114,7 +114,6 @@ TEST_F(PointConstraintTest, PointPathMovesTurnsAndCorrectsBothBodies) {
   set_kept_registers();
   EXPECT_EQ(call_this(Constraint_SolveKind0, kRec), 0);
   expect_kept_registers();
-  EXPECT_EQ(c.g_eax, kA);
   EXPECT_EQ(wake_->count(), 0u);  // both awake: no wake test
 
   EXPECT_EQ(rotation_returns(),

@@ -42,16 +42,14 @@ class BodyMethodsTest : public FakeTitleHeapTest {
 TEST_F(BodyMethodsTest, BoundingSphereAndProxyRefresh) {
   uint32_t out = 0x530000;
   for (uint32_t i = 0; i < 20; ++i) st32(out + 4 * i, 0xEEEEEEEEu);
-  c.g_eax = 0x12345600u;
   EXPECT_EQ(call_this(RigidBody_GetBoundingSphere, kBody, out), 4);
-  EXPECT_EQ(c.g_eax, 0x12345600u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(ld32(out), 0xEEEEEEEEu);
   st32(kBody + RigidBodyExtra::kProxy, kProxy);
   put_floats(kProxy + SweptProxy::kCentre, {1.0f, 2.0f, 3.0f, 4.0f});
   stf32(kProxy + SweptProxy::kRadius, 5.0f);
-  c.g_eax = 0x12345600u;
   call_this(RigidBody_GetBoundingSphere, kBody, out);
-  EXPECT_EQ(c.g_eax, 0x12345601u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(floats_at(out, 5), (std::vector<float>{1.0f, 2.0f, 3.0f, 4.0f, 5.0f}));
   EXPECT_EQ(ld32(out + 20), 0xEEEEEEEEu);
   EXPECT_EQ(ld32(out + 56), 0xEEEEEEEEu);

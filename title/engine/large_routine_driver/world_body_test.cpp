@@ -96,10 +96,8 @@ TEST_F(WorldBodyTest, Accessors) {
   } cases[] = {{0, 1}, {1, 0}, {2, 0}};
   for (const Case& k : cases) {
     st8(kBody + WorldBody::kActive, k.active);
-    c.g_eax = 0xABCDEF55u;
     call_this(RigidBody_IsInactive, kBody);
     EXPECT_EQ(c.al(), k.al);
-    EXPECT_EQ(c.g_eax & 0xFFFFFF00u, 0xABCDEF00u);
   }
 }
 

@@ -65,7 +65,14 @@ class CellSetTest : public FakeTitleHeapTest {
     call_this(CellSet_ctor, kSet);
   }
   void TearDown() override {
-    if (loaded_) call_this(CellSet_dtor, kSet);
+    if (loaded_) {
+      // The destructor's callees, answering as declared (SoundList_Stop removes its word).
+      fake(guest_addr::SoundList_Stop).pops(4);
+      fake(guest_addr::BlockSetArray_Destroy);
+      fake(guest_addr::Array104_Clear);
+      fake(guest_addr::Array104_ClearFour);
+      call_this(CellSet_dtor, kSet);
+    }
     FakeTitleHeapTest::TearDown();
   }
   // A section of `cells` cells and `objects` objects; cell i's info block has light bytes i + 1
@@ -264,7 +271,10 @@ TEST_F(CellSetTest, UnloadCellsByEntryState) {
   for (uint32_t i = 0; i < 4; ++i) st8(state(i) + CellState::kLoaded, 1);
   c.g_ecx = state(0) + CellState::kItems;
   call_this(Array104Array_SetSize, state(0) + CellState::kItems, 2u, 0xFFFFFFFFu);
-  const uint32_t owned = 0x570000;
+  const uint32_t owned = 0x570000, owned_table = 0x570100, owned_delete = 0x600100;
+  put_vtable(owned_table, {owned_delete});
+  put_object(owned, owned_table);
+  fake(owned_delete).pops(4);  // its deleting destructor, run by the set's destructor
   st32(ld32(kSet + CellSet::kOwnedData) + 4, owned);
   st32(guest_self_relative(kSection + Section::kCells + SectionCell::kInfo) + CellInfo::kOwnedSlot,
        1);

@@ -80,7 +80,8 @@ TEST_F(CellSoundsTest, ASoundSourceStartsInAnEmptySlot) {
   put_floats(kSource + SoundEmitter::kVolume, {0.75f, 12.0f});
   start_->returns(0);
   c.g_eax = 0;
-  EXPECT_EQ(update(slot(2), {1, 2, 3, 4}, 0), 1u) << "a failed start: EAX = 1";
+  update(slot(2), {1, 2, 3, 4}, 0);
+  EXPECT_EQ(c.al(), 1u) << "a failed start: EAX = 1";
   EXPECT_EQ(ld32(slot(2) + SoundSlot::kState), 0u);
   EXPECT_EQ(ld32(slot(2) + SoundSlot::kPosition), 0u) << "slot untouched";
   start_->returns(kItem);

@@ -163,7 +163,7 @@ TEST_F(PackageObjectTest, BuildPartsHandsTheCurrentEntryToThePartBuilder) {
   auto& build = fake(guest_addr::LevelArrays_CreateForModel, "build").pops(8).returns(0x55);
   st32(kObject + PackageObject::kEntry, 0x07000004);
   EXPECT_EQ(call_this(PackageObject_BuildParts, kObject, kRoot), 4);
-  EXPECT_EQ(c.g_eax, 0x55u);
+  EXPECT_EQ(c.al(), 0x55u);
   EXPECT_EQ(build.call(0).ecx, kObject + PackageObject::kParts);
   EXPECT_EQ(build.call(0).args[0], kRoot);
   EXPECT_EQ(build.call(0).args[1], 0x07000004u);

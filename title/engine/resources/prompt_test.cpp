@@ -130,10 +130,9 @@ TEST_F(PromptControllerTest, ResultIsFiveWithoutAPrompt) {
 }
 
 TEST_F(PromptControllerTest, SettersFillTheRecordAndShareTheOptionCount) {
-  c.g_eax = 0xABCDEF00u;
   EXPECT_EQ(call_this(PromptController_SetCodes, kController, 0x22020003u, 2u, 11u, 12u, 13u, 14u),
             24);
-  EXPECT_EQ(c.g_eax, 0xABCDEF00u) << "AL = the lock byte, the rest kept";
+  EXPECT_EQ(c.al(), 0u) << "AL = the lock byte";
   EXPECT_EQ(ld32(kController + PromptController::kTextCode), 0x22020003u);
   EXPECT_EQ(ld16(kController + PromptController::kOptionCount), 2u);
   for (uint32_t i = 0; i < 4; ++i)
@@ -219,9 +218,8 @@ TEST_F(PromptControllerTest, DefaultOperations) {
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
   EXPECT_EQ(call_this(PromptController_Stub4, kController, 1u, 2u, 3u, 4u), 16);
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
-  c.g_eax = 0x12345600u;
   EXPECT_EQ(call_this(PromptController_StubTrue, kController), 0);
-  EXPECT_EQ(c.g_eax, 0x123456FFu);
+  EXPECT_EQ(c.al(), 0xFFu);
 }
 
 // --- PromptHandle

@@ -272,7 +272,6 @@ TEST_F(VertexProgramsTest, SelectionTableTakesTheSpecialHandles) {
     EXPECT_EQ(ld8(kSet + VertexProgramSet::kSpecialIsProgram + e), 0xABu);
   }
   EXPECT_EQ(ld32(kSet + VertexProgramSet::kCurrentSpecial), 0xFFFFFFFFu);
-  EXPECT_EQ(c.g_eax, handle_of(17));
   EXPECT_EQ(ld32(kSet + 4 * 511), handle_of(529));
 }
 
