@@ -191,9 +191,10 @@ TEST_F(RotateTest, CosineLandsInTheAngleSlot) {
   float angle = 0.0f;
   uint32_t ab;
   std::memcpy(&ab, &angle, 4);
-  c.call_std(kTestReturn, RotateVectorAboutX, kOut, 0u, 0u, 0u, 0u, ab);
-  EXPECT_EQ(ldf32(c.g_esp + 20), 1.0f);  // argument 5 after the return popped the address
-  c.g_esp += 24;
+  uint32_t esp0 = c.g_esp;
+  c.call_cdecl(kTestReturn, RotateVectorAboutX, kOut, 0u, 0u, 0u, 0u, ab);
+  EXPECT_EQ(c.g_esp, esp0);
+  EXPECT_EQ(ldf32(esp0 - 4), 1.0f);  // argument 5, left where the caller pushed it
 }
 
 // A huge angle is not reduced by the x87: sine and cosine both stay the angle itself.

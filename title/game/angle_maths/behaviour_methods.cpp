@@ -36,7 +36,7 @@ GUEST_FUNCTION(0x34500, BehaviourObject_OnHit) {
   bool taken = false;
   for (uint32_t i = 0; i < 3 && !taken; ++i) {
     c.icall_this(site(1 + i), reactions[i], self, record);
-    taken = c.g_eax != 0;
+    taken = c.al() != 0;
   }
   if (!taken) {
     c.icall_this(site(4), guest_addr::BehaviourObject_RunExitSequence, self,

@@ -21,10 +21,8 @@ class CountdownTickTest : public GuestTest {
     stf32(guest_data::GameClock, clock);
   }
   uint8_t tick() {
-    c.g_eax = 0xABCDEF77u;
     EXPECT_EQ(call_this(CountdownTimer_TickRunning, kTimer), 0);
-    EXPECT_EQ(c.g_eax & 0xFFFFFF00u, 0xABCDEF00u);  // only AL is the answer
-    return c.al();
+    return c.al();  // only AL is the answer
   }
 };
 

@@ -122,19 +122,18 @@ TEST_F(ForwardersTest, FirstAttachmentIsTheHeadLinkMinusFour) {
 
 // The forwarding bodies hand this, the arguments and the result on unchanged.
 TEST_F(ForwardersTest, ForwardingBodiesJumpToTheBaseRoutines) {
-  auto& clear = fake(guest_addr::SmallObject_ClearKindOverride, "Clear").returns(5);
+  auto& clear = fake(guest_addr::SmallObject_ClearKindOverride, "Clear");  // answers nothing
   EXPECT_EQ(call_this(Object_ClearField184, kObject), 0);
   ASSERT_EQ(clear.count(), 1u);
   EXPECT_EQ(clear.call(0).ecx, kObject);
   EXPECT_EQ(clear.call(0).ret, kTestReturn);  // a jump: the caller's own return address
-  EXPECT_EQ(c.g_eax, 5u);
 
-  auto& step = fake(guest_addr::SmallObject_StepLoad, "StepLoad").pops(8).returns(7);
-  EXPECT_EQ(call_this(SmallObject_Forward23850, kObject, 0x10u, 0x20u), 8);
+  // The load step takes no arguments.
+  auto& step = fake(guest_addr::SmallObject_StepLoad, "StepLoad").returns(7);
+  EXPECT_EQ(call_this(SmallObject_Forward23850, kObject), 0);
   ASSERT_EQ(step.count(), 1u);
   EXPECT_EQ(step.call(0).ecx, kObject);
-  EXPECT_EQ(step.call(0).args[0], 0x10u);
-  EXPECT_EQ(step.call(0).args[1], 0x20u);
+  EXPECT_EQ(step.call(0).ret, kTestReturn);
   EXPECT_EQ(c.g_eax, 7u);
 
   auto& two = fake(guest_addr::ReturnTwo, "ReturnTwo").returns(2);

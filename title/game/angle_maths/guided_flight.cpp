@@ -89,7 +89,8 @@ GUEST_FUNCTION(0x37D30, GuidedFlightObject_SetMode) {
     }
     if (item == 0) st32(self + GuidedFlightFields::kHit, 1);
   } else {
-    c.icall_this(site(4), guest_addr::SetUpItemGroup47, self + GuidedFlightFields::kNodeSet);
+    // The member record's items hang under this object and link their nodes into it.
+    c.icall_this(site(4), guest_addr::SetUpItemGroup47, self + GuidedFlightFields::kNodeSet, self);
   }
   stf32(self + GuidedFlightFields::kTimer + CountdownTimer::kRemaining, 1.0f);
   st32(self + GuidedFlightFields::kTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));

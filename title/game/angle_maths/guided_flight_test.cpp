@@ -64,6 +64,7 @@ TEST_F(GuidedFlightTest, VelocityAndModeSetters) {
   auto& group = fake(guest_addr::SetUpItemGroup47, "ItemGroup");
   EXPECT_EQ(call_this(GuidedFlightObject_SetMode, kObject, 0u), 4);
   EXPECT_EQ(group.call(0).ecx, kObject + 1068);
+  EXPECT_EQ(group.call(0).args[0], kObject) << "the owner the items are bound to";
 }
 
 TEST_F(GuidedFlightTest, ControllerAndView) {
@@ -86,7 +87,7 @@ TEST_F(GuidedFlightTest, ControllerAndView) {
   put_floats(kScene + 200, {1.0f, 2.0f, 3.0f, 9.0f});
   stf32(kObject + 2520, 7.0f);
   EXPECT_EQ(call_this(GuidedFlightObject_FillView, kObject, kView), 4);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(floats_at(kView, 4), (std::vector<float>{1, 2, 3, 1}));
   EXPECT_EQ(ldf32(kView + 32), 1.0f);  // mode 2: the controller value
   EXPECT_EQ(quat.call(0).ecx, kView + 16);
@@ -97,7 +98,7 @@ TEST_F(GuidedFlightTest, ControllerAndView) {
   st32(kVtable + 4 * 74, 0x5F0000);
   fake(0x5F0000, "slot74").returns(0);
   EXPECT_EQ(call_this(GuidedFlightObject_FillView, kObject, kView), 4);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
 }
 
 TEST_F(GuidedFlightTest, DriftUntilTheTimerRunsOut) {

@@ -115,7 +115,7 @@ TEST_F(StageSwitchTest, PackagesAreTakenAndGivenBackOnce) {
   auto& acquire = fake(guest_addr::AssetRefManager_AcquirePackage, "Acquire").pops(4);
   auto& release = fake(guest_addr::AssetRefManager_ReleasePackage, "Release").pops(4);
   auto& stop = fake(guest_addr::Sound_StopList, "StopList");
-  auto& base = fake(guest_addr::ResetGameStateMember132, "BaseDeactivate").returns(3);
+  auto& base = fake(guest_addr::ResetGameStateMember132, "BaseDeactivate");  // answers nothing
   call_this(StageSwitchObject_AcquirePackages, kSwitch);
   call_this(StageSwitchObject_AcquirePackages, kSwitch);
   ASSERT_EQ(acquire.count(), 2u);
@@ -127,7 +127,6 @@ TEST_F(StageSwitchTest, PackagesAreTakenAndGivenBackOnce) {
   EXPECT_EQ(stop.call(0).ecx, kSwitch + 296);
   EXPECT_EQ(base.call(0).ecx, kSwitch);
   EXPECT_EQ(base.call(0).ret, kTestReturn);
-  EXPECT_EQ(c.g_eax, 3u);
   call_this(StageSwitchObject_ReleasePackages, kSwitch);
   EXPECT_EQ(release.count(), 2u);
 }

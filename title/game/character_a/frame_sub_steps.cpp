@@ -160,7 +160,7 @@ GUEST_FUNCTION(0xE0BB0, CharacterA_ModelFlagsStep) {
     uint32_t w = ld16(m + CharacterA::kModelFlags10);
     if ((w & kSubModelBit6) != 0 && (w & kSubModelBit12) != 0) {
       c.icall_this(site(3), guest_addr::Character_HasLink908Or912, self);
-      if (c.g_eax == 0 && !countdown2) {
+      if (c.al() == 0 && !countdown2) {
         if (state != kSubState9 && state != kSubState59) {
           c.icall_this(site(4), guest_addr::Character_SetBehaviourState, self, kSubState59, 0u,
                        1u);

@@ -315,8 +315,7 @@ namespace frame_sub_steps_test {
 TEST_F(SubStepsTest, ModelRecordVector256) {
   constexpr uint32_t kOut = 0x570000;
   put_floats(kModel + 256, {1.0f, -2.0f, 3.5f, 0.25f});
-  EXPECT_EQ(call_this(ModelRecord_GetVector256, kModel, kOut), 4);
-  EXPECT_EQ(c.g_eax, kOut);
+  EXPECT_EQ(call_this(ModelRecord_GetVector256, kModel, kOut), 4);  // answers nothing
   EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{1.0f, -2.0f, 3.5f, 0.25f}));
 }
 

@@ -129,7 +129,7 @@ GUEST_FUNCTION(0xE1020, CharacterA_FrameUpdate) {
   c.icall_this(site(3), guest_addr::CharacterA_UpdateSurfaceProbe, self);
   GuestVec4{self + F::kOrientationNow}.copy_from(GuestVec4{scene + SceneNode::kRotation});
   c.icall(site(4), guest_addr::ActivePadIsIdle);
-  if (c.g_eax != 0) {
+  if (c.al() != 0) {
     st32(self + F::kAnalogFrames, ld32(self + F::kAnalogFrames) + 1);
   } else {
     st32(self + F::kAnalogFrames, 0);
@@ -308,7 +308,7 @@ GUEST_FUNCTION(0xE1020, CharacterA_FrameUpdate) {
       if (n != 0) {
         c.icall_this(site(45), guest_addr::SpawnedObject_BindToObjectById, n,
                      ld32(self + F::kSerialId), kCompanionPoint, 0u, 0u);
-        if (c.g_eax != 0) {
+        if (c.al() != 0) {
           st32(self + CharacterA::kCompanionSerial, ld32(n + F::kSerialId));
         } else {
           frame_or32(n + GameObject::kFlags, kFrameObjectRemove);
@@ -324,7 +324,7 @@ GUEST_FUNCTION(0xE1020, CharacterA_FrameUpdate) {
   if (cam != 0) {
     float t2 = ldf32(guest_data::FloatTenThousandth);
     c.icall_this(site(46), guest_addr::Character_HasLink908Or912, self);
-    if (c.g_eax != 0) {
+    if (c.al() != 0) {
       float cap = ldf32(model + F::kModelFloat180);
       if (cap > t2) {
         float dy = static_cast<float>(

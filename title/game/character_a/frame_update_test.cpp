@@ -216,6 +216,13 @@ TEST_F(FrameUpdateTest, MainPathOrderOfSteps) {
   EXPECT_EQ(f("TrackTarget").call(0).args[2], 3u);
 }
 
+TEST_F(FrameUpdateTest, InputOnThePadRestartsTheIdleCount) {
+  st32(kChar + 1900, 5);
+  f("AnalogBeyond").returns(0);  // AL = 0; the upper bytes of EAX are not part of the answer
+  EXPECT_EQ(call_this(CharacterA_FrameUpdate, kChar), 0);
+  EXPECT_EQ(ld32(kChar + 1900), 0u);
+}
+
 TEST_F(FrameUpdateTest, LockedStateAndPauseFlag) {
   st32(kChar + 2028, 15);
   st8(guest_data::GameStateFlags, 0x4);

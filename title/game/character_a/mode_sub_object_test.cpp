@@ -126,7 +126,7 @@ TEST_F(ModeSubObjectTest, ByteGettersDefineOnlyAl) {
   for (auto k : cases) {
     c.g_eax = 0xCAFEBA00u;
     EXPECT_EQ(call_this(k.fn, kSub), 0);
-    EXPECT_EQ(c.g_eax, 0xCAFEBA00u | k.byte);
+    EXPECT_EQ(c.al(), k.byte);
   }
 }
 

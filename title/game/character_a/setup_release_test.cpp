@@ -235,6 +235,7 @@ TEST_F(SetupTest, PlainSetupMakesTheActiveCharacterInState1) {
   EXPECT_EQ(ld32(guest_data::ProgressDerivedBits), 0xFFFFDFFFu);
   EXPECT_EQ(ldf32(guest_data::GameProgressRecord + 44), 900.0f);
   // The thirteen-mode object was created and placed.
+  EXPECT_EQ(create13_->call(0).ecx, kChar) << "the character is the creating object";
   EXPECT_EQ(create13_->call(0).args[0], 0x4100000Eu);
   EXPECT_EQ(create13_->call(0).args[2], kChar + 2164);
   EXPECT_EQ(ld32(guest_data::CurrentThirteenModeObject), kThirteen);

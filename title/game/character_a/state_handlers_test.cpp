@@ -332,7 +332,7 @@ TEST_F(StateHandlersTest, TryLeaveState58) {
 TEST_F(StateHandlersTest, SetAndClearFlag1360Bit9) {
   st32(kChar + 2028, 32);
   EXPECT_EQ(call_this(CharacterA_SetFlag1360Bit9, kChar, 0x100u), 4);  // low byte 0
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(ld32(kChar + 1360), 0x200u);
   EXPECT_EQ(ld32(kChar + 1356), 0x10u);
   EXPECT_EQ(call_this(CharacterA_SetFlag1360Bit9, kChar, 1u), 4);

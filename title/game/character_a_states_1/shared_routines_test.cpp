@@ -145,9 +145,8 @@ TEST_F(SharedRoutinesTest, GetSelectedObjectLooksUpBySerialId) {
 
 TEST_F(SharedRoutinesTest, PreDispatchHookDoesNothing) {
   st32(kChar, 0x12345678u);
-  c.g_eax = 0xFFFFFFFFu;
   EXPECT_EQ(call_this(CharacterA_PreDispatchNoOp, kChar, 0xFFFFFFFFu), 4);
-  EXPECT_EQ(c.g_eax, 0xFFFFFF00u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(ld32(kChar), 0x12345678u);
 }
 

@@ -105,9 +105,8 @@ class PathFlowTest : public GuestTest {
   }
   Floats run(uint32_t mask) {
     clear_calls();
-    c.g_eax = 0;
     EXPECT_EQ(call_this(CharacterA_UpdatePathFlow, kChar, kOut, mask), 8);
-    EXPECT_EQ(c.g_eax, (kOut & 0xFFFFFF00u) | 1u);
+    EXPECT_EQ(c.al(), 1u);
     Floats s = floats_at(kChar + PF::kSmoothed, 4);
     EXPECT_EQ(floats_at(kOut, 4), s);
     return s;

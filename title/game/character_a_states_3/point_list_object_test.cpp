@@ -89,12 +89,11 @@ TEST_F(PointListObjectTest, NoListOrARejectedList) {
 
 TEST_F(PointListObjectTest, SerializeFlagGoesThroughTheBitStream) {
   fake(guest_addr::GetBitStream, "Stream").returns(kStream);
-  auto& ser = fake(guest_addr::BitStream_Serialize32, "Serialize").pops(4).returns(0x77);
+  auto& ser = fake(guest_addr::BitStream_Serialize32, "Serialize").pops(4);
   EXPECT_EQ(call_this(PointListObject_SerializeFlag, kObj), 0);
   EXPECT_EQ(call_log(), (Log{"Stream", "Serialize"}));
   EXPECT_EQ(ser.call(0).ecx, kStream);
-  EXPECT_EQ(ser.call(0).args[0], kObj + PL::kFlags);
-  EXPECT_EQ(c.g_eax, 0x77u);
+  EXPECT_EQ(ser.call(0).args[0], kObj + PL::kFlags);  // the serialiser answers nothing to hand on
 }
 
 TEST_F(PointListObjectTest, CreateModel) {

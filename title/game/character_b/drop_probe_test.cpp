@@ -51,7 +51,7 @@ TEST_F(DropProbeTest, SegmentStraightDownAhead) {
   st32(kChar + 0x1000, 0);
   EXPECT_EQ(call_this(CharacterB_IsDropAhead, kChar), 0);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Heading", "Segment", "Package", "Objects"}));
-  EXPECT_EQ(c.g_eax, 1u);  // 1.0 x 3 > 2
+  EXPECT_EQ(c.al(), 1u);  // 1.0 x 3 > 2
   EXPECT_EQ(start_, (std::vector<float>{10.0f, 21.25f, 29.5f, 1.0f}));
   EXPECT_EQ(extent_, (std::vector<float>{0.0f, -3.0f, 0.0f, 0.0f}));
   EXPECT_EQ(hit_part_, 0u);
@@ -68,13 +68,8 @@ TEST_F(DropProbeTest, LimitTable) {
     SetUp();
     clear_calls();
     fakes(k.fraction);
-    c.g_eax = 0xABCDEF77u;
     EXPECT_EQ(call_this(CharacterB_IsDropAhead, kChar), 0);
-    if (k.drop) {
-      EXPECT_EQ(c.g_eax, 1u) << k.fraction;
-    } else {
-      EXPECT_EQ(c.g_eax & 0xFF, 0u) << k.fraction;
-    }
+    EXPECT_EQ(c.al(), k.drop ? 1u : 0u) << k.fraction;
   }
 }
 

@@ -79,6 +79,7 @@ GUEST_FUNCTION(0x1024E0, CharacterB_CheckModelFlagStates) {
     } else if ((w & 1u) != 0) {
       c.icall_this(site(4), guest_addr::Character_SetFloat1840KeepMin1836, self,
                    state == 32 ? 0.075f : 0.02f, 0u);
+      c.fpop();  // the float result is discarded
     }
   }
   c.ret(0);

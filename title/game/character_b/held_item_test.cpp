@@ -70,6 +70,7 @@ TEST_F(HeldItemTest, ValueEasesWithALimitedStep) {
       {1.0f, 0.0f, 0.1f},     // target 1: step 0.25 -> c3
       {-1.0f, 0.5f, 0.45f},   // target 0: step -0.125 -> c4
   };
+  fake(guest_addr::Character_IsActionHeld, "Held").pops(4).returns(1);  // the item stays out
   for (const Case& k : cases) {
     stick(k.x);
     stf32(kChar + 1744, k.start);

@@ -43,6 +43,7 @@ void idle_update(GuestContext& c, const GuestSite& site, uint32_t self) {
     t = 0.0;
   }
   c.icall_cdecl(site(6), guest_addr::MoveFloatTowards, self + ID::kBlend, static_cast<float>(t), 0.01f);
+  c.fpop();  // the value is stored; the copy it answers is not used
   c.icall_cdecl(site(7), guest_addr::ActivePadIsIdle);
   if (c.al() == 0) st32(self + ID::kCountdown, ID::kCountdownBase);
   c.icall_this(site(8), guest_addr::CharacterB_CheckLineCrossingToState91, self);

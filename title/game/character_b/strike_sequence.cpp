@@ -228,7 +228,7 @@ GUEST_FUNCTION(0x103D20, CharacterB_StrikeSequenceState) {
             if (c.al() != 0) {
               next = 32;
             } else {
-              c.icall_this(site(54), guest_addr::Character_TestModelFlags1Not8, self);
+              c.icall_this(site(54), guest_addr::Character_TestModelFlags1Not8, self, 0u);
               if (c.al() != 0) next = 16;
             }
           }

@@ -14,8 +14,7 @@ class SmallRoutinesTest : public GuestTest {};
 TEST_F(SmallRoutinesTest, EnterStateByWhich) {
   struct Case { uint32_t which; std::vector<uint32_t> states; uint32_t al; };
   for (const Case& k : std::vector<Case>{{0, {102}, 1}, {1, {103}, 1}, {2, {}, 0}, {0xFFFFFFFFu, {}, 0}}) {
-    auto& state = fake(guest_addr::Character_SetBehaviourState, "State").pops(12).returns(0x12345600u);
-    c.g_eax = 0xFFFFFFFFu;
+    auto& state = fake(guest_addr::Character_SetBehaviourState, "State").pops(12);
     EXPECT_EQ(call_this(CharacterB_EnterState102Or103, kChar, k.which), 4);
     std::vector<uint32_t> got;
     for (const FakeCall& f : state.calls()) {
@@ -26,9 +25,6 @@ TEST_F(SmallRoutinesTest, EnterStateByWhich) {
     }
     EXPECT_EQ(got, k.states);
     EXPECT_EQ(c.al(), k.al);
-    if (!k.states.empty()) {
-      EXPECT_EQ(c.g_eax, 0x12345601u);
-    }
   }
 }
 

@@ -88,9 +88,8 @@ TEST_F(StickChecksTest, StateStepTable) {
     stf32(kChar + 2136, 100.0f);   // the height plays no part
     stf32(kChar + 2140, k.z);
     stf32(kChar + 1816, k.scale);
-    c.g_eax = 0xFFFFFFFFu;
     EXPECT_EQ(call_this(Character_StateStep10D3E0, kChar, k.min_speed), 4) << i;
-    EXPECT_EQ(c.g_eax, k.want ? 1u : 0u) << i;
+    EXPECT_EQ(c.al(), k.want ? 1u : 0u) << i;
     std::vector<std::string> log = {"Flags"};
     for (size_t s = 0; s < k.samples; ++s) log.push_back("Sample");
     if (k.want) log.push_back("State");
@@ -110,7 +109,7 @@ TEST_F(StickChecksTest, WasAction0PressedPassesAlOn) {
     clear_calls();
     auto& pressed = fake(guest_addr::Character_WasActionPressed, "Pressed").pops(4).returns(answer);
     EXPECT_EQ(call_this(Character_WasAction0Pressed, kChar), 0);
-    EXPECT_EQ(c.g_eax, (answer & 0xFFFFFF00u) | ((answer & 0xFF) != 0 ? 1u : 0u));
+    EXPECT_EQ(c.al(), (answer & 0xFF) != 0 ? 1u : 0u);
     ASSERT_EQ(pressed.calls().size(), 1u);
     EXPECT_EQ(pressed.calls()[0].ecx, kChar);
     EXPECT_EQ(pressed.calls()[0].args[0], 0u);
@@ -157,13 +156,8 @@ TEST_F(StickChecksTest, CameraRelativeStepTable) {
     stf32(kScene + 220, k.yaw);
     sample(0, 0.0f, k.m0);
     for (uint32_t n = 1; n < 10; ++n) sample(n, k.step * n, k.mags[n] != 0 ? k.mags[n] : 0.1f);
-    c.g_eax = 0xFFFFFFFFu;
     EXPECT_EQ(call_this(Character_CameraRelativeStep, kChar, k.min_rate), 4) << k.name;
-    if (k.want) {
-      EXPECT_EQ(c.g_eax, 1u) << k.name;
-    } else {
-      EXPECT_EQ(c.g_eax & 0xFF, 0u) << k.name;
-    }
+    EXPECT_EQ(c.al(), k.want ? 1u : 0u) << k.name;
     EXPECT_TRUE(state_->calls().empty()) << k.name;
   }
 }

@@ -243,12 +243,10 @@ TEST_F(ScriptedEntriesTest, MarkedStateChange) {
 }
 
 TEST_F(ScriptedEntriesTest, NonZero) {
-  const struct { uint32_t value, eax; } cases[] = {
-      {0, 0}, {1, 1}, {0x100, 0x101}, {0xABCD0000u, 0xABCD0001u}, {0xFF, 0x01}};
+  const struct { uint32_t value, al; } cases[] = {{0, 0}, {1, 1}, {0x100, 1}, {0xABCD0000u, 1}, {0xFF, 1}};
   for (const auto& k : cases) {
-    c.g_eax = 0x5555;
     EXPECT_EQ(call_this(Character_IsNonZero, 0u, k.value), 4);
-    EXPECT_EQ(c.g_eax, k.eax) << k.value;
+    EXPECT_EQ(c.al(), k.al) << k.value;
   }
 }
 

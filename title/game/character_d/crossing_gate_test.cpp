@@ -125,6 +125,7 @@ TEST_F(CrossingGateTest, TriggerActions) {
   auto& notify = fake(guest_addr::Object_NotifyListeners, "Notify");
   st32(kRecord + 84, 0x38000001);
   trigger(3);
+  EXPECT_EQ(notify.call(0).ecx, kGate) << "the gate sends the message";
   EXPECT_EQ(notify.call(0).args[0], 0x38000001u);
   EXPECT_EQ(notify.call(0).args[1], 0u);
   size_t mark = call_log().size();
@@ -175,9 +176,8 @@ TEST_F(CrossingGateTest, MessagesAndSaveData) {
   EXPECT_EQ(ld32(kGate + 1028), 0x5u);
   EXPECT_EQ(sound.calls().size(), 2u);
   fake(guest_addr::GetBitStream, "GetBitStream").returns(0x570000);
-  auto& ser = fake(guest_addr::BitStream_Serialize32, "Serialize").pops(4).returns(1);
+  auto& ser = fake(guest_addr::BitStream_Serialize32, "Serialize").pops(4);  // answers nothing to hand on
   EXPECT_EQ(call_this(CrossingGate_Serialize, kGate), 0);
-  EXPECT_EQ(c.g_eax, 1u);
   EXPECT_EQ(ser.call(0).ecx, 0x570000u);
   EXPECT_EQ(ser.call(0).args[0], kGate + 1028);
 }

@@ -174,9 +174,8 @@ TEST_F(HitsTest, DeactivateAndSmallMethods) {
   EXPECT_EQ(find.call(0).args[0], 0x4242u);
   EXPECT_EQ(ld32(0x5C0000 + 552), 0x20u);
 
-  c.g_eax = 0xABCDEF00;
   EXPECT_EQ(call_this(CharacterD_SetFlag1356Bit4, kChar, 99u), 4);
-  EXPECT_EQ(c.g_eax, 0xABCDEF01u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(ld32(kChar + 1356), 0x10u);
   EXPECT_EQ(call_this(CharacterD_ClearFlag1356Bit4, kChar, 99u), 4);
   EXPECT_EQ(ld32(kChar + 1356), 0u);
@@ -190,7 +189,7 @@ TEST_F(HitsTest, DeactivateAndSmallMethods) {
   call_this(CharacterD_SetStopPending, kChar, 0u);
   EXPECT_EQ(c.g_eax, 0u);
   call_this(CharacterD_GetStopPending, kChar);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
 }
 
 }  // namespace hits_test

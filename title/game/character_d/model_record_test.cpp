@@ -229,7 +229,10 @@ TEST_F(ModelRecordTest, ForwardersKeepTheStack) {
     ASSERT_EQ(target.calls().size(), 1u);
     EXPECT_EQ(target.call(0).ecx, kModel);
     EXPECT_EQ(target.call(0).args[0], 1u);
-    EXPECT_EQ(c.g_eax, 0x55u);
+    // The base methods answer nothing, but the last one: its AL comes back.
+    if (k.target == guest_addr::ReturnTrue) {
+      EXPECT_EQ(c.al(), 0x55u);
+    }
   }
 }
 

@@ -60,7 +60,7 @@ GUEST_FUNCTION(0x11CE70, CharacterD_StickMoveStep) {
     bool pushed = m > ldf32(guest_data::Float_31C098);
     if (pushed) {
       c.icall_this(site(2), guest_addr::CountdownTimer_TickRunning, self + CharacterD::kStickBlockTimer);
-      if (c.g_eax == 0) {
+      if (c.al() == 0) {
         c.fpush(static_cast<double>(h));
         x87_op_fsin(c);
         double sn = c.fpop();

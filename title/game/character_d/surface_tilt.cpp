@@ -92,7 +92,7 @@ GUEST_FUNCTION(0x11C450, CharacterDModelRecord_AlignToSurface) {
   uint32_t shape = query + ContactQuery::kSize;
   c.icall_this(site(1), guest_addr::ContactQuery_Init, query);
   c.icall_this(site(2), guest_addr::CountdownTimer_TickRunning, self + CharacterDModelRecord::kContactTimer);
-  if (c.g_eax != 0) {
+  if (c.al() != 0) {
     locals.release();
     c.ret(0);
     return;

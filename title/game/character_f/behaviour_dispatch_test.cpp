@@ -65,7 +65,7 @@ TEST_F(CharacterFDispatchTest, EveryCaseEntryHandsTheEventToItsHandlerUnchanged)
       EXPECT_EQ(k.args[1], 0x1234u + event);
       EXPECT_EQ(k.ret, GuestTest::kTestReturn) << "a tail transfer returns to the dispatcher's caller";
     }
-    EXPECT_EQ(c.g_eax, 0x77u);
+    // The handlers are declared without a result: what comes back is not checked.
   }
 }
 

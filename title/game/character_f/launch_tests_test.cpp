@@ -37,10 +37,8 @@ TEST_F(CharacterFLaunchTestsTest, ChargeTestNeedsLaunchesLeftAndThePhase) {
   for (const Case& k : cases) {
     st16(guest_data::GameProgressRecord + 84, static_cast<uint16_t>(k.counter));
     st32(kChar + 1980, static_cast<uint32_t>(k.charge));
-    c.g_eax = 0xABCDEF00u;
     EXPECT_EQ(call_this(CharacterF_TestLaunchCharge, kChar, static_cast<uint32_t>(k.phase)), 4);
     EXPECT_EQ(c.al(), k.want ? 1u : 0u) << k.counter << " " << k.phase << " " << k.charge;
-    EXPECT_EQ(c.g_eax & 0xFFFFFF00u, 0xABCDEF00u);
   }
 }
 

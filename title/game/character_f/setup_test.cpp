@@ -77,7 +77,7 @@ class SetupTest : public GuestTest {
     fake(guest_addr::RegisteredObject_CreateFromFactory, "Factory").pops(20).returns(companion);
     fake(guest_addr::PlaceCompanionAtRandomSpot, "Place");
     fake(guest_addr::InstallBlockCallbackC, "ModelCallback");
-    fake(guest_addr::InstallActiveCharacterForwarder, "Forwarder").pops(4);
+    fake(guest_addr::InstallActiveCharacterForwarder, "Forwarder");
     fake(guest_addr::LinkedEntry_Init, "Bind").pops(12).returns(1);
     fake(guest_addr::Character_InitControls, "InitControls").returns(2);
   }
@@ -172,7 +172,7 @@ TEST_F(SetupTest, PassesTheArgumentsThePartsExpect) {
   auto& mask = fake(guest_addr::SceneObject_SetGroupMask, "GroupMask").pops(8);
   auto& factory = fake(guest_addr::RegisteredObject_CreateFromFactory, "Factory").pops(20).returns(kCompanion);
   auto& place = fake(guest_addr::PlaceCompanionAtRandomSpot, "Place");
-  auto& forwarder = fake(guest_addr::InstallActiveCharacterForwarder, "Forwarder").pops(4);
+  auto& forwarder = fake(guest_addr::InstallActiveCharacterForwarder, "Forwarder");
   auto& faders = fake(guest_addr::LinkedEntry_Init, "FaderBind").pops(12);
   EXPECT_EQ(call_this(CharacterF_Setup, kChar), 0);
   EXPECT_EQ(bind.calls()[0].ecx, kModel);
@@ -236,7 +236,7 @@ TEST_F(SetupTest, AnExistingCompanionIsOnlyPlacedAgain) {
 TEST_F(SetupTest, WithoutACompanionItsStepsAreSkipped) {
   fake_calls(kOverlay, 0, 0);
   auto& place = fake(guest_addr::PlaceCompanionAtRandomSpot, "Place");
-  auto& forwarder = fake(guest_addr::InstallActiveCharacterForwarder, "Forwarder").pops(4);
+  auto& forwarder = fake(guest_addr::InstallActiveCharacterForwarder, "Forwarder");
   auto& child = fake(guest_addr::Group_AttachChild, "AttachChild").pops(4);
   EXPECT_EQ(call_this(CharacterF_Setup, kChar), 0);
   EXPECT_EQ(c.g_eax, 2u);

@@ -81,6 +81,7 @@ TEST_F(LaunchTest, SpawnerLaunchesWhenItsCountdownRunsOut) {
   EXPECT_EQ(ldf32(kSpawner + 1020), 2.25f);
   ASSERT_EQ(factory.calls().size(), 1u);
   const FakeCall& k = factory.calls()[0];
+  EXPECT_EQ(k.ecx, kSpawner) << "the spawner is the object that joins its small object's list";
   EXPECT_EQ(k.args[0], 0x41000106u);
   EXPECT_EQ(k.args[1], 0x41000001u);
   EXPECT_EQ(floats_at(k.args[2], 4), (std::vector<float>{1.0f, 2.0f, 3.0f, 4.0f}));

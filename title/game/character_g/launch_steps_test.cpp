@@ -115,6 +115,7 @@ TEST_F(LaunchStepsTest, SideLaunchBuildsTheMotionAndTarget) {
   EXPECT_EQ(query->calls()[0].args[0], 0x10000032u);
   EXPECT_EQ(query->calls()[0].args[2], 0u);
   EXPECT_EQ(query->calls()[0].args[3], 0u);
+  EXPECT_EQ(factory->calls()[0].ecx, kChar) << "the character is the creating object";
   EXPECT_EQ(factory->calls()[0].args[0], 0x41000049u);
   EXPECT_EQ(factory->calls()[0].args[1], 0x41000001u);
   EXPECT_EQ(factory->calls()[0].args[3], 0u);
@@ -204,6 +205,7 @@ TEST_F(LaunchStepsTest, AlternatingLaunchesFromTheCounterPoint) {
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Consume", "Query", "Create", "Sound", "Offset", "Sum", "Field128",
                                                   "Orient", "Lookup"}));
   EXPECT_EQ(consume->calls()[0].args[0], 7u);
+  EXPECT_EQ(factory->calls()[0].ecx, kChar) << "the character is the creating object";
   EXPECT_EQ(factory->calls()[0].args[0], 0x41000096u);
   EXPECT_EQ(factory->calls()[0].args[1], 0x41000001u);
   EXPECT_EQ(created_at.back(), (std::vector<float>{4, 5, 6, 7}));

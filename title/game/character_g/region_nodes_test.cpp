@@ -73,7 +73,7 @@ TEST_F(RegionNodesTest, BindRegion) {
   auto& init = fake(guest_addr::AssetRefB_Init, "RefInit").pops(8).returns(0x31);
   st32(kNode + 52, 0x0B000012);
   EXPECT_EQ(call_this(PointListRegionNode_BindRegion, kNode), 0);
-  EXPECT_EQ(c.g_eax, 0x31u);
+  EXPECT_EQ(c.al(), 0x31u);  // the initialiser's answer
   EXPECT_EQ(alloc.calls()[0].args[0], 28u);
   EXPECT_EQ(ctor.calls()[0].ecx, kRef);
   EXPECT_EQ(init.calls()[0].ecx, kRef);
@@ -82,7 +82,7 @@ TEST_F(RegionNodesTest, BindRegion) {
   EXPECT_EQ(ld32(kNode + 200), kRef);
   fake(guest_addr::MemAlloc, "MemAlloc").returns(0);
   EXPECT_EQ(call_this(PointListRegionNode_BindRegion, kNode), 0);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(ld32(kNode + 200), 0u);
   EXPECT_EQ(init.calls().size(), 1u);
 }

@@ -125,15 +125,15 @@ TEST_F(ResourceNodesTest, IdMethods) {
 }
 
 TEST_F(ResourceNodesTest, ForwardersAndCountedPoll) {
-  struct Fwd { GuestFn fn; uint32_t target; };
-  const Fwd fwd[] = {{NodeMethod_IsWithinInnerRange, guest_addr::ResourceNode_IsInEnterRange},
-                     {NodeMethod_IsOutsideOuterRange, guest_addr::ResourceNode_IsOutOfLeaveRange},
-                     {NodeMethod_RadiusStep, guest_addr::ResourceNode_StateFromSlot5},
-                     {NodeMethod_AcquirePackage, guest_addr::ResourceNode_BeginLoad},
-                     {NodeMethod_CreateObject, guest_addr::ResourceNode_EnsureObject}};
+  struct Fwd { GuestFn fn; uint32_t target; uint32_t arg_bytes; };
+  const Fwd fwd[] = {{NodeMethod_IsWithinInnerRange, guest_addr::ResourceNode_IsInEnterRange, 0},
+                     {NodeMethod_IsOutsideOuterRange, guest_addr::ResourceNode_IsOutOfLeaveRange, 0},
+                     {NodeMethod_RadiusStep, guest_addr::ResourceNode_StateFromSlot5, 0},
+                     {NodeMethod_AcquirePackage, guest_addr::ResourceNode_BeginLoad, 0},
+                     {NodeMethod_CreateObject, guest_addr::ResourceNode_EnsureObject, 4}};  // one unread word
   for (const Fwd& k : fwd) {
     auto& f = fake(k.target, "Target").returns(0x42);
-    EXPECT_EQ(answer(k.fn), 0x42u);
+    EXPECT_EQ(answer(k.fn, k.arg_bytes), 0x42u);
     EXPECT_EQ(f.calls()[0].ecx, kNode);
     EXPECT_EQ(f.calls()[0].ret, GuestTest::kTestReturn);
   }

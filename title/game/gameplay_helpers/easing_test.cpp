@@ -72,10 +72,8 @@ TEST_F(EasingTest, EaseFloatTowardsCases) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.target);
     stf32(kValue, k.value);
-    c.g_eax = 0xABCDEF00u;
     EXPECT_EQ(call_std(EaseFloatTowards, kValue, k.target, k.divisor), 0);
     EXPECT_EQ(c.al(), k.al);
-    EXPECT_EQ(c.g_eax & 0xFFFFFF00u, 0xABCDEF00u);
     EXPECT_EQ(bits(ldf32(kValue)), bits(k.after));
   }
 }

@@ -193,7 +193,7 @@ GUEST_FUNCTION(0x159A90, PathAnimatedObject_DropMarker) {
       st16(r + PoolRecord::kHalf64, 25);
       st16(r + PoolRecord::kFlags, 32);
       c.icall_cdecl(site(3), guest_addr::TargetPoint_Refresh, self, r.addr());
-      if (c.g_eax == 0) st16(r + PoolRecord::kFlags, static_cast<uint16_t>(ld16(r + PoolRecord::kFlags) | 0x10));
+      if (c.al() == 0) st16(r + PoolRecord::kFlags, static_cast<uint16_t>(ld16(r + PoolRecord::kFlags) | 0x10));
       c.icall_this(site(4), guest_addr::RecordPool_Add, guest_data::RecordPool, r.addr());
       result = c.al();
     }

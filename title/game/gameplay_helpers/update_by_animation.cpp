@@ -121,7 +121,7 @@ GUEST_FUNCTION(0x159370, PathAnimatedObject_UpdateByAnimation) {
           if (c.al() != 0) {
             c.icall_this(site(17), guest_addr::GameObject_TestPositionInArea, self, t_words(0), t_words(1), t_words(2),
                          t_words(3));
-            if (c.g_eax != 0) {
+            if (c.al() != 0) {
               c.vcall(site(18), self, 177, tp, 1.0f);
               if (c.g_eax == 0 && static_cast<int32_t>(ld32(self + PAO::kValue1500)) >
                                       static_cast<int32_t>(PU::kMinSetupValue)) {

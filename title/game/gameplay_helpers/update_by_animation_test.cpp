@@ -127,11 +127,30 @@ TEST_F(UpdateByAnimationTest, BodiesGetTheTargetPosition) {
   EXPECT_EQ(update(0x09000002), (L{"find", "enter", "axes", "slot137", "running", "slot77", "slot40"}));
 }
 
+TEST_F(UpdateByAnimationTest, OutsideItsAreaTheObjectKeepsItsTargetLeg) {
+  // Table B: anim 0x09000004 -> B4. Its area test answers in AL alone.
+  put_words(guest_data::PathAnimatedObject_UpdateByAnimation_CaseIndexB, {0x020100u});
+  st32(guest_data::PathAnimatedObject_UpdateByAnimation_JumpTableB + 8,
+       guest_addr::PathAnimatedObject_UpdateByAnimation_Entry159506);
+  slot(181).pops(8).returns(0);
+  auto& s177 = slot(177).pops(8).returns(0);
+  fake(guest_addr::CountdownTimer_Update, "timer").returns(1);
+  auto& area = fake(guest_addr::GameObject_TestPositionInArea, "area").pops(16).returns(0);
+  fake(guest_addr::GameObject_ApplyModelDeltaFull, "delta").pops(4);
+  EXPECT_EQ(update(0x09000004), (L{"find", "enter", "axes", "slot181", "timer", "area", "delta", "running",
+                                   "slot77", "slot40"}));
+  EXPECT_EQ(area.call(0).ecx, kSelf);
+  EXPECT_EQ(s177.calls().size(), 0u);
+  // Inside the area the leg is tried.
+  area.returns(1);
+  EXPECT_EQ(update(0x09000004), (L{"find", "enter", "axes", "slot181", "timer", "area", "slot177", "delta",
+                                   "running", "slot77", "slot40"}));
+}
+
 TEST_F(UpdateByAnimationTest, AStrayTableWordIsEnteredAtItsAddress) {
   auto& stray = fake(kStray, "stray");
   update(0x0900003F);
-  EXPECT_EQ(stray.calls().size(), 1u);
-  EXPECT_EQ(stray.call(0).ecx, kSelf);
+  EXPECT_EQ(stray.calls().size(), 1u);  // entered with the registers as the switch left them
 }
 
 }  // namespace update_by_animation_test

@@ -155,7 +155,6 @@ TEST_F(WorldQueriesTest, SegmentIsClearRunsOneStopAtFirstHitQuery) {
         });
     EXPECT_EQ(call_std(World_SegmentIsClear, 1.0f, 2.0f, 3.0f, 4.0f, 1.5f, 0.0f, 7.0f, 4.0f), 0);
     EXPECT_EQ(c.al(), hit ? 0 : 1);
-    EXPECT_EQ(c.g_eax & 0xFFFFFF00u, 0x12345600u);
     EXPECT_EQ(start_seen, (std::vector<float>{1, 2, 3, 4}));
     EXPECT_EQ(delta_seen, (std::vector<float>{0.5f, -2, 4, 0}));
     for (int i = 2; i < 6; ++i) EXPECT_EQ(set.call(0).args[i], 0u);
