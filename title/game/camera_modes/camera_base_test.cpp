@@ -78,7 +78,7 @@ TEST_F(CameraBaseTest, CreatorWithoutMemoryConstructsNothing) {
 }
 
 TEST_F(CameraBaseTest, DescriptorGetter) {
-  call_std(Camera_GetDescriptor);
+  call_this(Camera_GetDescriptor, 0u);
   EXPECT_EQ(c.g_eax, guest_data::Camera_Descriptor);
 }
 

@@ -80,9 +80,9 @@ TEST_F(CameraCreatorsTest, QueryRecordConstructors) {
 }
 
 TEST_F(CameraCreatorsTest, DescriptorGetters) {
-  call_std(Camera_GetDescriptor1470B0);
+  call_this(Camera_GetDescriptor1470B0, 0u);
   EXPECT_EQ(c.g_eax, guest_data::CameraDescriptor_32045C);
-  call_std(Camera_GetDescriptor1470C0);
+  call_this(Camera_GetDescriptor1470C0, 0u);
   EXPECT_EQ(c.g_eax, guest_data::CameraDescriptor_32046C);
 }
 

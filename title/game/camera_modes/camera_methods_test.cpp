@@ -49,9 +49,8 @@ TEST_F(CameraMethodsTest, SetTargetKeepsOnlyBits3And18) {
   };
   for (Row r : {Row{0xFFFFFFFFu, 0x40008u}, Row{0x4u, 0u}, Row{0x40000u, 0x40000u}, Row{0x80008u, 0x8u}}) {
     st32(kCam + Camera::kFlags, r.before);
-    c.g_eax = 0xABCDEF00u;
     EXPECT_EQ(call_this(Camera_SetTarget, kCam, kTarget, 6u), 8);
-    EXPECT_EQ(c.g_eax, 0xABCDEF01u);
+    EXPECT_EQ(c.al(), 1u);
     EXPECT_EQ(ld32(kCam + Camera::kTarget), kTarget);
     EXPECT_EQ(ld32(kCam + Camera::kFlags), r.after);
   }
@@ -202,7 +201,7 @@ TEST_F(CameraMethodsTest, ViewHeading) {
 }
 
 TEST_F(CameraMethodsTest, QueryForwardPassesItsTenWordsOn) {
-  auto& cast = fake(guest_addr::Segment_CastDistance, "CastDistance").returns_st0(2.5).returns(9);
+  auto& cast = fake(guest_addr::Segment_CastDistance, "CastDistance").returns_st0(2.5);
   uint32_t esp0 = c.g_esp;
   c.call_cdecl(kTestReturn, Camera_QueryForward, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u);
   EXPECT_EQ(c.g_esp, esp0);
@@ -211,8 +210,7 @@ TEST_F(CameraMethodsTest, QueryForwardPassesItsTenWordsOn) {
   EXPECT_EQ(ld32(cast.call(0).esp + 4 + 32), 9u);
   EXPECT_EQ(ld32(cast.call(0).esp + 4 + 36), 10u);
   EXPECT_EQ(cast.call(0).ret, guest_addr::Camera_QueryForward + 1);
-  EXPECT_EQ(c.g_eax, 9u);
-  EXPECT_EQ(c.fpop(), 2.5);
+  EXPECT_EQ(c.fpop(), 2.5);  // the cast's answer, left on the x87 stack
 }
 
 }  // namespace camera_methods_test

@@ -65,9 +65,8 @@ class CameraType2Test : public GuestTest {
 TEST_F(CameraType2Test, SetTargetPicksTheDistanceByKind) {
   for (auto [kind, want] : {std::pair{6u, 11.0f}, std::pair{1u, 5.5f}, std::pair{7u, 5.5f}}) {
     st32(kCam + Camera::kFlags, 0xFF);
-    c.g_eax = 0x100;
     EXPECT_EQ(call_this(CameraType2_SetTarget, kCam, kTarget, kind), 8);
-    EXPECT_EQ(c.g_eax, 0x101u);
+    EXPECT_EQ(c.al(), 1u);
     EXPECT_EQ(ld32(kCam + Camera::kTarget), kTarget);
     EXPECT_EQ(ldf32(kCam + Camera::kDistance), want);
     EXPECT_EQ(ld32(kCam + Camera::kFlags), 0xFFu);
@@ -162,7 +161,7 @@ TEST_F(CameraType2Test, UpdatePlacesTheOrbitAroundTheRaisedTarget) {
 }
 
 TEST_F(CameraType2Test, DescriptorGetter) {
-  call_std(CameraType2_GetDescriptor);
+  call_this(CameraType2_GetDescriptor, 0u);
   EXPECT_EQ(c.g_eax, guest_data::CameraType2_Descriptor);
 }
 

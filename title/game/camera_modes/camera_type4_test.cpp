@@ -194,6 +194,7 @@ TEST_F(CameraType4Test, CarryOverJumpsToTheDesiredView) {
   EXPECT_EQ(floats_at(kCam + Camera::kCentre, 4), (std::vector<float>{10, 0, 20, 0}));
   EXPECT_FLOAT_EQ(ldf32(kCam + Camera::kHeading), std::numbers::pi_v<float> / 4);
   EXPECT_EQ(cast_->call(0).arg_f32(4), -7.0f);  // the cast runs along B
+  EXPECT_EQ(marker_->call(0).ecx, kOwner + 1008);  // a this-call on the camera's tuning record
   EXPECT_EQ(marker_->call(0).args[0], kOwner + 56);
   EXPECT_EQ(call_log().back(), "ViewMaths");
 }

@@ -109,9 +109,7 @@ TEST_F(NearestPointTest, WithoutDistanceTheRecordStays) {
 TEST_F(NearestPointTest, MissingListAnswersZero) {
   st32(kRec + InterfaceMemberA::kId, 0x0B000099);
   put_floats(kOut, {7, 7, 7, 7});
-  c.g_eax = 0x12345678;
   EXPECT_EQ(find({1, 1, 1}, kDist, 1), 0u);
-  EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{7, 7, 7, 7}));
 }
 

@@ -70,6 +70,7 @@ class PathCameraUpdatesTest : public GuestTest {
 TEST_F(PathCameraUpdatesTest, FixedPathRidesAndEases) {
   update(CameraFixedPath_Update);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Marker", "Step", "PrintVectors", "ReturnFalse", "ViewMaths"}));
+  EXPECT_EQ(marker_->call(0).ecx, kOwner + 1008);  // a this-call on the camera's tuning record
   EXPECT_EQ(marker_->call(0).args[0], kOwner + 56);
   EXPECT_EQ(marker_->call(0).args[1], 0x3F860A92u);
   EXPECT_EQ(floats_at(kOwner + 1008 + CameraTuning::kPair, 2), (std::vector<float>{3, 4}));

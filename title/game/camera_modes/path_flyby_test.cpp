@@ -245,7 +245,7 @@ TEST_F(PathFlybyTest, CreatorsBuildTheObject) {
   call_std(PathFlybyObject_Create);
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(construct.count(), 0u);
-  call_std(PathFlybyObject_GetDescriptor);
+  call_this(PathFlybyObject_GetDescriptor, 0u);
   EXPECT_EQ(c.g_eax, guest_data::PathFlybyObject_Descriptor);
 }
 

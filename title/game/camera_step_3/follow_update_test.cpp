@@ -82,6 +82,10 @@ class FollowUpdateTest : public GuestTest {
       g.fpush(k.arg_f32(0));
     });
     fake(guest_addr::MoveFloatTowards, "Move").returns_st0(0.0);
+    // The polar-angle curve and the forward casts answer on the x87 stack (tests that look at
+    // them put their own fakes over these).
+    fake(guest_addr::PiecewiseFloatCurve, "Curve").returns_st0(1.0);
+    fake(guest_addr::Camera_QueryForward, "Segment").returns_st0(1.0);
     fake(guest_addr::Camera_ProbeStep, "ProbeStep").pops(40).does([](GuestContext& g, const FakeCall& k) {
       g.g_eax = k.args[0];
     });

@@ -109,9 +109,7 @@ TEST_F(ArcProjectileTest, DestructorDeletesThePath) {
 TEST_F(ArcProjectileTest, SmallMethods) {
   EXPECT_EQ(call_this(EntityTypeDescriptorG_Get, kObj), 0);
   EXPECT_EQ(c.g_eax, guest_data::EntityTypeDescriptorG);
-  c.g_eax = 5;
   EXPECT_EQ(call_this(Entity_IgnoreOneArg, kObj, 9u), 4);
-  EXPECT_EQ(c.g_eax, 5u);
 }
 
 }  // namespace arc_projectile_test

@@ -126,9 +126,10 @@ GUEST_FUNCTION(0x160630, ArcThrower_OrbitTowardCharacter) {
   uint32_t node = ld32(self + RegisteredObject::kResourceNode);
   uint32_t ac = ld32(guest_data::ActiveCharacter);
   // The guest reads the radius and the character's scene object without a test: without either
-  // the object stays where it is.
+  // the object stays where it is (EAX still the scene object, as on the full path).
   uint32_t pscene = ac != 0 ? ld32(ac + RegisteredObject::kSceneObject) : 0;
   if (node == 0 || pscene == 0) {
+    c.g_eax = thrower_scene(self);
     c.ret(4);
     return;
   }

@@ -156,7 +156,7 @@ TEST_F(ReactionsTest, HandleMessage) {
     st8(kEnt + 952, k.flags952);
     st32(kEnt + 944, 3);
     EXPECT_EQ(call_this(ArcThrower_HandleMessage, kEnt), 0);
-    EXPECT_EQ(c.g_eax, k.answer);
+    EXPECT_EQ(c.al(), k.answer);
     EXPECT_EQ(call_log(), k.calls);
     if (k.event == 0x16000020) {
       EXPECT_EQ(ld32(kEnt + 944), 0xFFFFFFFFu);
@@ -278,10 +278,9 @@ TEST_F(ReactionsTest, SmallQueries) {
   EXPECT_EQ(call_this(ArcThrower_StepTimersTrue, kEnt, 0x55u), 4);
   EXPECT_EQ(c.g_eax, 1u);
   EXPECT_EQ(timers.call(0).args[0], 0x55u);
-  c.g_eax = 0xABCDEF00u;
   st32(kEnt + 956, 0x7);
   EXPECT_EQ(call_this(ArcThrower_IsBit3Of956Clear, kEnt, 0u), 4);
-  EXPECT_EQ(c.g_eax, 0xABCDEF01u);
+  EXPECT_EQ(c.al(), 1u);
   st32(kEnt + 956, 0x8);
   call_this(ArcThrower_IsBit3Of956Clear, kEnt, 0u);
   EXPECT_EQ(c.al(), 0u);

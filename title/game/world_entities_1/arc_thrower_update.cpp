@@ -258,6 +258,7 @@ GUEST_FUNCTION(0x161990, Entity322740_Update) {
       if (d > static_cast<double>(ldf32(guest_data::FloatOne))) {
         c.icall_this(site(45), guest_addr::GameObject_MoveLocal, self, kMoveBack);
         c.icall_this(site(46), guest_addr::GameObject_TurnTowardsTarget, self, kTurnRate);
+        c.fpop();  // the turn's answer is not used
       }
       delta(site(47), 2);
       break;

@@ -168,6 +168,29 @@ TEST_F(ArcThrowerUpdateTest, ApproachComparesTheRaisedTargetUnrounded) {
   }
 }
 
+// Farther than 1 from its target the object backs off and turns towards it; the turn leaves its
+// angle on the x87 stack, which the update drops.
+TEST_F(ArcThrowerUpdateTest, ApproachFromAfarMovesBackAndTurns) {
+  st32(guest_data::Entity322740_Update_JumpTable, guest_addr::Entity322740_Update + 0x23B);
+  stf32(guest_data::FloatOne, 1.0f);
+  slot(175).returns(0);
+  fake(guest_addr::ArcThrower_StepHeightToTarget, "Height").pops(4).returns(0);
+  fake(guest_addr::DistanceXZ, "DistanceXZ").returns_st0(5.0);
+  auto& move = fake(guest_addr::GameObject_MoveLocal, "Move").pops(4);
+  auto& turn = fake(guest_addr::GameObject_TurnTowardsTarget, "Turn").returns_st0(0.75);
+  st32(kEnt + 1176, 0);
+  st32(kEnt + 944, 2);
+  uint32_t top = c.g_fpu_top;
+  update(0x09000002);
+  EXPECT_EQ(call_log(), framed({"slot175", "Height", "DistanceXZ", "Move", "Turn", "Delta"}));
+  EXPECT_EQ(move.call(0).ecx, kEnt);
+  EXPECT_EQ(move.call(0).arg_f32(0), -0.08f);
+  EXPECT_EQ(turn.call(0).ecx, kEnt);
+  EXPECT_EQ(turn.call(0).arg_f32(0), 0.1f);
+  EXPECT_EQ(c.g_fpu_top, top);
+  EXPECT_EQ(c.g_eax, 2u);
+}
+
 TEST_F(ArcThrowerUpdateTest, RailApproachEasesTowardTheNearestRailPoint) {
   slot(156, 4);
   st32(kEnt + 1564, 0x04);

@@ -93,9 +93,8 @@ TEST_F(ConstructionTest, GettersAndConstantFalse) {
     EXPECT_EQ(c.g_eax, k.value);
   }
   EXPECT_EQ(guest_data::EntityTypeDescriptorF - guest_data::EntityTypeDescriptorB, 64u);
-  c.g_eax = 0x12345678u;
   EXPECT_EQ(call_this(ReturnFalseOneArg, kBlock, 1u), 4);
-  EXPECT_EQ(c.g_eax, 0x12345600u);
+  EXPECT_EQ(c.al(), 0u);
 }
 
 }  // namespace construction_test

@@ -124,14 +124,14 @@ TEST_F(SharedWorldMethodsTest, UpdateGroup2ForCharacter) {
 TEST_F(SharedWorldMethodsTest, StateAndFlagQueries) {
   st32(kEnt + 956, 0x100);
   call_this(GameObject_IsStateZero, kEnt, 0u);
-  EXPECT_EQ(c.g_eax, 0x100u);
+  EXPECT_EQ(c.al(), 0u);
   st32(kEnt + 956, 0);
   EXPECT_EQ(call_this(GameObject_IsStateZero, kEnt, 0u), 4);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(call_this(GameObject_IsStateZeroIfFlag10000, kEnt, 0xFFFFu), 4);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(call_this(GameObject_IsStateZeroIfFlag10000, kEnt, 0x10000u), 4);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(call_this(GameObject_MatchFlags10801, kEnt, 0x10801u), 4);
   EXPECT_EQ(c.g_eax, 1u);
   call_this(GameObject_MatchFlags10801, kEnt, 0x801u);
@@ -298,10 +298,9 @@ TEST_F(ReportValueTest, KindsThroughTheTablesAndOwnHeading) {
     st32(kKeys, k.kind);
     st32(kEnt + 952, 0x1C);
     put_words(kEnt + 1168, {5, 0x11, 0x22});
-    c.g_eax = 0xFFFFFFFFu;
     call_this(GameObject_ReportValue, kEnt);
     if (k.value == 0) {
-      EXPECT_EQ(c.g_eax, 0u);
+      EXPECT_EQ(c.al(), 0u);
       EXPECT_TRUE(rec_.empty());
       continue;
     }
@@ -326,12 +325,12 @@ TEST_F(ReportValueTest, IdLookupAndOptOuts) {
   clear_calls();
   st32(kEnt + 952, 0x80);
   call_this(GameObject_ReportValue, kEnt);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_TRUE(call_log().empty());
   st32(kEnt + 952, 0);
   s124_->returns(1);
   call_this(GameObject_ReportValue, kEnt);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(call_log(), std::vector<std::string>{"slot124"});
 }
 

@@ -95,9 +95,8 @@ TEST_F(TurningStepsTest, PhaseTwoTurnsTwoDegreesOrTheRest) {
 TEST_F(TurningStepsTest, PhaseThreeKeepsTheEndEvent) {
   st8(kEnt + 1225, 3);
   st32(kEnt + 588, 0x16000004);
-  c.g_eax = 0xABCDEF00u;
   turn(0.1f);
-  EXPECT_EQ(c.g_eax, 0xABCDEF01u);
+  EXPECT_EQ(c.al(), 1u);
   turn(0.1f);
   EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(ld32(kEnt + 588), 0x16000004u);

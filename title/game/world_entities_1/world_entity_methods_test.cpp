@@ -72,9 +72,8 @@ TEST_F(WorldEntityMethodsTest, StateQueries) {
     SCOPED_TRACE(k.state);
     st32(kEnt + 956, k.state);
     st32(kEnt + 980, k.flags);
-    c.g_eax = 0xABCDEF77u;
     EXPECT_EQ(call_this(WorldEntity_StateBelow12, kEnt, 0u), 4);
-    EXPECT_EQ(c.g_eax, 0xABCDEF00u | k.below12);
+    EXPECT_EQ(c.al(), k.below12);
     EXPECT_EQ(call_this(WorldEntity_StateIs6, kEnt, 0u), 4);
     EXPECT_EQ(c.al(), k.is6);
     EXPECT_EQ(call_this(WorldEntity_MatchesFlags, kEnt, k.mask), 4);

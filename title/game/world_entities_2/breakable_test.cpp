@@ -61,9 +61,9 @@ TEST_F(BreakableTest, Creators) {
   EXPECT_EQ(call_std(OneShotAnimProp_Create), 0);
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(ctor.calls().size(), 3u);
-  EXPECT_EQ(call_std(LatchingBreakable_GetDescriptor), 0);
+  EXPECT_EQ(call_this(LatchingBreakable_GetDescriptor, kObj), 0);
   EXPECT_EQ(c.g_eax, guest_data::LatchingBreakable_TypeDescriptor);
-  EXPECT_EQ(call_std(OneShotAnimProp_GetDescriptor), 0);
+  EXPECT_EQ(call_this(OneShotAnimProp_GetDescriptor, kObj), 0);
   EXPECT_EQ(c.g_eax, guest_data::OneShotAnimProp_TypeDescriptor);
 }
 

@@ -119,7 +119,7 @@ TEST_F(CollectibleTest, SmallRoutines) {
       {CollectibleGroup_GetDescriptorB, guest_data::CollectibleGroup_DescriptorB},
       {CollectibleGroup_GetDescriptorC, guest_data::CollectibleGroup_DescriptorC}};
   for (const auto& [fn, want] : getters) {
-    EXPECT_EQ(call_std(fn), 0);
+    EXPECT_EQ(call_this(fn, kObj), 0);
     EXPECT_EQ(c.g_eax, want);
   }
 }

@@ -172,7 +172,7 @@ GUEST_FUNCTION(0x168410, Entity3262E0_AlertSpawner) {
     c.ret(0);
     return;
   }
-  c.icall_this(site(3), guest_addr::ListNode_PrevPayload, self + CL::kNode);
+  c.icall_std(site(3), guest_addr::ListNode_PrevPayload, self + CL::kNode);
   uint32_t spawner = c.g_eax;
   if (spawner != 0) st8(spawner + AB::kFlagByte1348, ld8(spawner + AB::kFlagByte1348) | AB::kAlarm);
   c.set_al(1);

@@ -94,7 +94,7 @@ TEST_F(EventsTest, ChildAlertsItsSpawner) {
   EXPECT_EQ(state.call(0).ecx, kChar);
   EXPECT_EQ(at.call(0).args[0], 32u);
   EXPECT_EQ(at.call(0).args[1], 0u);
-  EXPECT_EQ(prev.call(0).ecx, kChild + 1044);
+  EXPECT_EQ(prev.call(0).args[0], kChild + 1044);
   EXPECT_EQ(ld8(kObj + 1348), 0x10);
   prev.returns(0);
   EXPECT_EQ(call_this(Entity3262E0_AlertSpawner, kChild), 0);

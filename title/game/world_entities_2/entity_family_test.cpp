@@ -135,7 +135,7 @@ TEST_F(FamilyTest, Getters) {
       {GetTypeDescriptor324AC0, guest_data::TypeDescriptor324AC0},
       {GetTypeDescriptor3264FC, guest_data::Entity326540_TypeDescriptor}};
   for (const auto& [fn, want] : getters) {
-    EXPECT_EQ(call_std(fn), 0);
+    EXPECT_EQ(call_this(fn, kObj), 0);
     EXPECT_EQ(c.g_eax, want);
   }
 }

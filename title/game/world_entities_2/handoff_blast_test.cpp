@@ -52,14 +52,14 @@ TEST_F(HandoffTest, ConstructDestroyAndGetters) {
   EXPECT_EQ(ld32(kObj + 1252), 0u);
   EXPECT_EQ(destruct.call(0).ecx, kObj);
   expect_deleting_dtor(HandoffObject_DeletingDestructor, guest_addr::MemFree, kObj);
-  EXPECT_EQ(call_std(HandoffObject_GetDescriptor), 0);
+  EXPECT_EQ(call_this(HandoffObject_GetDescriptor, kObj), 0);
   EXPECT_EQ(c.g_eax, guest_data::HandoffObject_TypeDescriptor);
   for (uint32_t k = 0; k < 18; ++k) stf32(guest_data::HandoffObject_Tuning00 + 4 * k, 0.5f * static_cast<float>(k));
-  EXPECT_EQ(call_std(HandoffObject_GetTuning00), 0);
+  EXPECT_EQ(call_this(HandoffObject_GetTuning00, kObj), 0);
   EXPECT_EQ(c.fpop(), 0.0);
   EXPECT_EQ(call_std(HandoffObject_GetTuning07), 0);
   EXPECT_EQ(c.fpop(), 3.5);
-  EXPECT_EQ(call_std(HandoffObject_GetTuning17), 0);
+  EXPECT_EQ(call_this(HandoffObject_GetTuning17, kObj), 0);
   EXPECT_EQ(c.fpop(), 8.5);
 }
 
@@ -152,7 +152,7 @@ TEST_F(BlastTest, CreateAndSetup) {
   fake(guest_addr::GameObject_Construct, "Base");
   EXPECT_EQ(call_std(BlastObject_CreateStub), 0);
   EXPECT_EQ(ld32(kBlock), guest_data::BlastObject_vtable);
-  EXPECT_EQ(call_std(BlastObject_GetDescriptor), 0);
+  EXPECT_EQ(call_this(BlastObject_GetDescriptor, kObj), 0);
   EXPECT_EQ(c.g_eax, guest_data::BlastObject_TypeDescriptor);
   auto& model = fake(guest_addr::CreateModelForObject, "Model").pops(4);
   auto& mask = fake(guest_addr::SceneObject_SetGroupMask, "Mask").pops(8);
@@ -172,6 +172,7 @@ TEST_F(BlastTest, CreateAndSetup) {
   EXPECT_EQ(ld32(kObj + 1020), 0x01000077u);
   EXPECT_EQ(ld32(kObj + 1024), 0u);
   EXPECT_EQ(ld32(kObj + 1028), 0u);
+  EXPECT_EQ(model.call(0).ecx, kScene);  // a this-call on the scene object the model joins
   EXPECT_EQ(model.call(0).args[0], kNode);
   EXPECT_EQ(mask.call(0).args[1], 1u);
   st32(kNode + 56, 0x02000012);

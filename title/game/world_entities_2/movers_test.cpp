@@ -136,7 +136,7 @@ TEST_F(MoversTest, CreatorsAndConstructor) {
                                                      {AnimGroup_GetDescriptorB, guest_data::AnimGroup_DescriptorB},
                                                      {AnimGroup_GetDescriptorC, guest_data::AnimGroup_DescriptorC}};
   for (const auto& [fn, want] : getters) {
-    EXPECT_EQ(call_std(fn), 0);
+    EXPECT_EQ(call_this(fn, kObj), 0);
     EXPECT_EQ(c.g_eax, want);
   }
   auto& dtor = fake(guest_addr::AnimatedChildHolder_DestructJump, "Destruct");

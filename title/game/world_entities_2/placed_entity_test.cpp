@@ -300,7 +300,7 @@ TEST_F(PlacedEntityTest, Getters) {
       {GetTypeDescriptor3230A4, guest_data::TypeDescriptor3230A4},
       {GetTypeDescriptor3230B4, guest_data::TypeDescriptor3230B4}};
   for (const auto& [fn, want] : descriptors) {
-    EXPECT_EQ(call_std(fn), 0);
+    EXPECT_EQ(call_this(fn, kObj), 0);
     EXPECT_EQ(c.g_eax, want);
   }
   put_floats(guest_data::Float_31E0D0, {3.25f});

@@ -221,7 +221,7 @@ TEST_F(EntityClassesTest, DescriptorGetters) {
                         Case{Leaper_GetDescriptor, guest_data::Leaper_TypeDescriptor},
                         Case{PolygonAreaHost_GetDescriptor, guest_data::PolygonAreaHost_TypeDescriptor},
                         Case{PolygonAreaNode_GetDescriptor, guest_data::PolygonAreaNode_TypeDescriptor}}) {
-    EXPECT_EQ(call_std(k.fn), 0);
+    EXPECT_EQ(call_this(k.fn, kBlock), 0);
     EXPECT_EQ(c.g_eax, k.desc);
   }
   // The five records lie 16 bytes apart.

@@ -143,7 +143,7 @@ GUEST_FUNCTION(0x174270, PathBoundVariant_SetUpFlagged) {
   var_answer(c, 2);
 }
 
-// EAX = 1 once the model's first rotation angle reached its target.
+// AL = 1 once the model's first rotation angle reached its target (the easing's answer).
 GUEST_FUNCTION(0x1742A0, PathBoundVariant_EaseRotationX) {
   uint32_t self = c.g_ecx;
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);

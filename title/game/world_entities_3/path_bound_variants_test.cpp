@@ -75,7 +75,7 @@ TEST_F(PathBoundVariantsTest, DescriptorsAndDeletingDestructor) {
                        PathBoundVariant_GetDescriptorD, PathBoundVariant_GetDescriptorE, PathBoundVariant_GetDescriptorF,
                        PathBoundVariant_GetDescriptorG, PathBoundVariant_GetDescriptorH, PathBoundVariant_GetDescriptorI};
   for (uint32_t k = 0; k < 9; ++k) {
-    call_std(getters[k]);
+    call_this(getters[k], kObj);
     EXPECT_EQ(c.g_eax, guest_data::PathBoundVariant_DescriptorA + 16 * k);
   }
   auto& dtor = fake(guest_addr::PathBoundVariant_Destruct, "Dtor");
@@ -139,7 +139,7 @@ TEST_F(PathBoundVariantsTest, SerializeSetUpFlaggedAndEase) {
   put_floats(kScene + 216, {0.5f, 9.0f});
   st8(kScene + 126, 1);
   call_this(PathBoundVariant_EaseRotationX, kObj);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(ease_angle_->calls().back().arg_f32(1), 3.0f);
   EXPECT_EQ(ease_angle_->calls().back().arg_f32(2), 15.0f);
   EXPECT_EQ(ldf32(kScene + 216), 0.25f);

@@ -80,7 +80,7 @@ TEST_F(PolygonAreaEmitterTest, SetFlag17ContinuesInTheEmitter) {
   st32(kNode + 876, 0x3);
   EXPECT_EQ(call_this(PolygonAreaNode_SetFlag17, kNode, 5u), 4);
   EXPECT_EQ(ld32(kNode + 876), 0x20003u);
-  EXPECT_EQ(c.g_eax, 0x77u);
+  EXPECT_EQ(c.al(), 0x77u);
   EXPECT_EQ(tick.calls().back().ecx, kNode);
   EXPECT_EQ(tick.calls().back().args[0], 5u);
   EXPECT_EQ(tick.calls().back().ret, kTestReturn);

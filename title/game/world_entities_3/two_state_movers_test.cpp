@@ -42,7 +42,7 @@ TEST_F(MoversTest, ConstructAndCreators) {
   auto& alloc = fake(guest_addr::MemAlloc, "Alloc").returns(kObj);
   auto& base = fake(guest_addr::GameObject_Construct, "Base");
   guest_fill32(kObj + 1020, 0xCDCDCDCDu, 16);
-  EXPECT_EQ(call_std(TwoStateMover_Create), 0);
+  EXPECT_EQ(call_this(TwoStateMover_Create, 0u), 0);
   EXPECT_EQ(c.g_eax, kObj);
   EXPECT_EQ(alloc.calls().back().args[0], 1052u);
   EXPECT_EQ(base.calls().back().ecx, kObj);
@@ -51,24 +51,24 @@ TEST_F(MoversTest, ConstructAndCreators) {
   EXPECT_EQ(floats_at(kObj + 1020, 7), (std::vector<float>{0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(ld32(kObj + 1048), 0xFFFFFFFFu);
   EXPECT_EQ(ld32(kObj + 1052), 0xCDCDCDCDu);
-  call_std(SlidingMover_CreateEntry);
+  call_this(SlidingMover_CreateEntry, 0u);
   EXPECT_EQ(alloc.calls().back().args[0], 1080u);
   EXPECT_EQ(ld32(kObj), guest_data::SlidingMover_vtable);
   EXPECT_EQ(floats_at(kObj + 1052, 5), (std::vector<float>{5.0f, 5.0f, 0.0f, 0.1f, 0.1f}));
-  call_std(AnimatedTwoStateMover_CreateEntry);
+  call_this(AnimatedTwoStateMover_CreateEntry, 0u);
   EXPECT_EQ(alloc.calls().back().args[0], 1064u);
   EXPECT_EQ(ld32(kObj), guest_data::AnimatedTwoStateMover_vtable);
   EXPECT_EQ(ldf32(kObj + 1052), 59.0f);
   EXPECT_EQ(ld8(kObj + 1056), 1u);
   EXPECT_EQ(ldf32(kObj + 1060), 4.0f);
   alloc.returns(0);
-  call_std(TwoStateMover_CreateEntry);
+  call_this(TwoStateMover_CreateEntry, 0u);
   EXPECT_EQ(c.g_eax, 0u);
-  call_std(TwoStateMover_GetDescriptor);
+  call_this(TwoStateMover_GetDescriptor, 0u);
   EXPECT_EQ(c.g_eax, guest_data::TwoStateMover_TypeDescriptor);
-  call_std(SlidingMover_GetDescriptor);
+  call_this(SlidingMover_GetDescriptor, 0u);
   EXPECT_EQ(c.g_eax, guest_data::SlidingMover_TypeDescriptor);
-  call_std(AnimatedTwoStateMover_GetDescriptor);
+  call_this(AnimatedTwoStateMover_GetDescriptor, 0u);
   EXPECT_EQ(c.g_eax, guest_data::AnimatedTwoStateMover_TypeDescriptor);
 }
 

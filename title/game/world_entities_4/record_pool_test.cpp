@@ -131,7 +131,7 @@ TEST_F(AddTest, FillsTheFirstFreeRecord) {
   st8(rec(0) + 95, 2);
   desc(15, 0x0008);
   EXPECT_EQ(call_this(RecordPool_Add, kPool, kDesc), 4);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   const FakeCall& f = factory_->call(0);
   EXPECT_EQ(f.ecx, guest_data::ObjectFactory);
   EXPECT_EQ(f.args[0], 0x41000097u);
@@ -192,16 +192,16 @@ TEST_F(AddTest, FarCameraWidensTheDistances) {
 TEST_F(AddTest, RefusalsChangeNoRecord) {
   desc(0, 0);
   call_this(RecordPool_Add, kPool, kDesc);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(ld8(rec(0) + 95), 1u);
   desc(15, 0);
   factory_->returns(0);
   call_this(RecordPool_Add, kPool, kDesc);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   factory_->returns(kEntity);
   all_records(2, 5);
   call_this(RecordPool_Add, kPool, kDesc);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   for (int i = 0; i < 100; ++i) EXPECT_EQ(ld32(rec(i)), 0u);
 }
 
@@ -216,19 +216,19 @@ TEST_F(AddTest, EvictsTheOldestParkedRecord) {
   st32(rec(40) + 76, 0x80000000u);  // never below the start value
   st32(rec(7), 0x5F0000);
   call_this(RecordPool_Add, kPool, kDesc);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(ld32(rec(7)), kEntity);
   EXPECT_EQ(ld8(rec(7) + 95), 2u);
   EXPECT_EQ(ld8(rec(30) + 95), 4u);
   // A failed build leaves the record live with its entity.
   build_->returns(0);
   call_this(RecordPool_Add, kPool, kDesc);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(ld32(rec(30)), kEntity);
   EXPECT_EQ(ld8(rec(30) + 95), 2u);
   EXPECT_EQ(sound_->calls().size(), 1u);
   call_this(RecordPool_Add, kPool, kDesc);
-  EXPECT_EQ(c.g_eax, 0u);  // record 40 is never taken
+  EXPECT_EQ(c.al(), 0u);  // record 40 is never taken
 }
 
 // --- piece kinds ---

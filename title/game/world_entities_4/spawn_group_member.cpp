@@ -65,7 +65,7 @@ uint32_t member_scene(uint32_t self) { return ld32(self + RegisteredObject::kSce
 
 bool member_in_area(GuestContext& c, uint32_t ret, uint32_t self) {
   c.icall_this(ret, guest_addr::TestActiveCharacterAgainstRecord, ld32(self + SpawnGroupMember::kPointList));
-  return c.g_eax != 0;
+  return c.al() != 0;  // the test answers in AL only
 }
 
 float member_farthest() {

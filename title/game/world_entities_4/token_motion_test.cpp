@@ -61,7 +61,7 @@ TEST_F(MotionTest, TargetPointTakesTheFirstKeyedChild) {
       [&](GuestContext& g, const FakeCall& k) { g.g_eax = (k.args[0] == 1 || k.args[0] == 2 || k.args[0] == 3 || k.args[0] == 5) ? data(k.args[0]) : 0; });
   st16(kDesc + 66, 0x0108);
   EXPECT_EQ(call_std(TargetPoint_Refresh, kObject, kDesc), 0);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(floats_at(kDesc + 16, 4), (std::vector<float>{3, 3, 3, 1}));
   EXPECT_EQ(ld16(kDesc + 66), 0x0148u);
   ASSERT_EQ(get.calls().size(), 4u);
@@ -72,7 +72,7 @@ TEST_F(MotionTest, TargetPointTakesTheFirstKeyedChild) {
   get.does([](GuestContext& g, const FakeCall&) { g.g_eax = 0; });
   st16(kDesc + 66, 0x0008);
   call_std(TargetPoint_Refresh, kObject, kDesc);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(floats_at(kDesc + 16, 4), (std::vector<float>{0, 0, 0, 1}));
   EXPECT_EQ(ld16(kDesc + 66), 0x0008u);
   EXPECT_EQ(get.calls().size(), 11u);

@@ -214,7 +214,7 @@ GUEST_FUNCTION(0x186B90, StretchSegment_AttachToOwner) {
 
 GUEST_FUNCTION(0x187820, StretchSegment_Step) {
   uint32_t self = c.g_ecx;
-  c.icall_this(site(1), guest_addr::ListNode_PrevPayload, self + StretchSegmentRec::kNode);
+  c.icall_std(site(1), guest_addr::ListNode_PrevPayload, self + StretchSegmentRec::kNode);
   uint32_t prev = c.g_eax;
   if (prev != 0) {
     GuestLocal rec(c, AttachmentPointRecord::kSize);

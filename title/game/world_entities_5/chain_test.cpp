@@ -81,7 +81,7 @@ TEST_F(SegmentTest, FirstPhaseStretchesTowardThePredecessorsTarget) {
   st32(kSelf + 964, 0);
   EXPECT_EQ(call_this(StretchSegment_Step, kSelf), 0);
   EXPECT_EQ(c.g_eax, 2u);
-  EXPECT_EQ(prev_->call(0).ecx, kSelf + 1044);
+  EXPECT_EQ(prev_->call(0).args[0], kSelf + 1044);  // the node, pushed
   EXPECT_EQ(query_->call(0).ecx, kPrevScene);
   EXPECT_EQ(floats_at(kSelf + 740, 4), (std::vector<float>{0.0f, 3.0f, 0.0f, 1.0f}));
   EXPECT_EQ(floats_at(kScene + 200, 4), (std::vector<float>{0.0f, 3.0f, 4.0f, 1.0f}));
@@ -258,9 +258,8 @@ TEST_F(LeaderTest, AdvanceReversesAtTheEndAndReturnsThePointWord) {
 }
 
 TEST_F(LeaderTest, PathRequestAndModeChange) {
-  c.g_eax = 0xAAAA0000;
   EXPECT_EQ(call_this(ChainLeader_SetPathRequest, kSelf, 0x12345u, 7u), 8);
-  EXPECT_EQ(c.g_eax, 0xAAAA2345u);
+  EXPECT_EQ(c.ax(), 0x2345u);
   EXPECT_EQ(ld16(kSelf + 1030), 0x2345u);
   st8(kSelf + 561, 1);
   st32(kFollower + 52, 0);

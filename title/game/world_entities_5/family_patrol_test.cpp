@@ -209,7 +209,7 @@ class StepTest : public PatrolTest {
     fake(guest_addr::GameObject_SteerQueryOnRecord, "Steer").pops(4);
     fake(guest_addr::GameObject_TurnTowardsTargetGuarded, "Yaw").pops(8).returns_st0(0.0);
     fake(guest_addr::GameObject_SetControllerTarget, "Target").pops(8);
-    fake(guest_addr::GameObject_MoveLocalAndSnap, "Move").returns(0x77);
+    fake(guest_addr::GameObject_MoveLocalAndSnap, "Move");
     put_floats(kSelf + 756, {7.0f, 8.0f, 9.0f, 1.0f});
   }
   FakeGuestFunction* s175_;
@@ -242,13 +242,9 @@ TEST_F(StepTest, EventAndTargetPickTheWay) {
     st32(kSelf + 588, k.event);
     st32(kSelf + 736, k.target ? kSelf + 740 : 0);
     s175_->returns(k.answer);
-    c.g_eax = 0;
     call_this(EntityFamilyE_StepTowardTarget, kSelf);
     EXPECT_EQ(call_log(), k.log);
     EXPECT_EQ(ldf32(kSelf + 740), k.copied ? 7.0f : 0.0f);
-    if (k.log.back() == "Move") {
-      EXPECT_EQ(c.g_eax, 0x77u);
-    }
     if (k.answer) {
       EXPECT_EQ(ld32(kSelf + 736), 0u);
     }

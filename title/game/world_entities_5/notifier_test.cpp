@@ -296,7 +296,7 @@ TEST_F(FamilyTest, PooledEffectAtThePoint) {
   });
   stf32(kScene + 220, 0.125f);
   call_this(WorldEntity_EmitPooledEffect, kSelf);
-  EXPECT_EQ(c.g_eax, 5u);
+  EXPECT_EQ(c.al(), 5u);
   EXPECT_EQ(rec[0], bits(1.0f));
   EXPECT_EQ(rec[8], 0u);
   EXPECT_EQ(rec[9], bits(2.0f));

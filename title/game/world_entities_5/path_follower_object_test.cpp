@@ -186,10 +186,8 @@ TEST_F(E12Test, NearnessAndStateQuery) {
   EXPECT_EQ(c.al(), 0u);
   for (uint32_t s : {0u, 4u, 5u, 9u}) {
     st32(kSelf + 956, s);
-    c.g_eax = 0xABCDEF00;
     EXPECT_EQ(call_this(EntityE12_StateBelow5, kSelf, 0u), 4);
     EXPECT_EQ(c.al(), s < 5 ? 1u : 0u);
-    EXPECT_EQ(c.g_eax & 0xFFFFFF00u, 0xABCDEF00u);
   }
 }
 

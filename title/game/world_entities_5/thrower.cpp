@@ -226,8 +226,9 @@ GUEST_FUNCTION(0x183DF0, EntityE14_StartAnimation29) {
 }
 
 GUEST_FUNCTION(0x183E20, EntityE14_StartAnimation97) {
-  c.icall_this(site(1), guest_addr::GameObject_SetControllerValue140, c.g_ecx, 60u);
-  thrower_start(c, site(2), c.g_ecx, guest_addr::GameObject_RequestAnimation, 0x09000097u, EntityE14::kStartValue, 1.0f);
+  uint32_t self = c.g_ecx;  // the controller call leaves ECX undefined
+  c.icall_this(site(1), guest_addr::GameObject_SetControllerValue140, self, 60u);
+  thrower_start(c, site(2), self, guest_addr::GameObject_RequestAnimation, 0x09000097u, EntityE14::kStartValue, 1.0f);
   c.ret(0);
 }
 

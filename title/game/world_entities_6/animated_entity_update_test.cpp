@@ -58,7 +58,8 @@ class UpdateTest : public GuestTest {
     put_words(guest_data::WorldEntity330E08_Update_HighJumpTable,
               {kBase + 0x83B, kBase + 0x884, kBase + 0x890, kBase + 0x8AB});
     for (uint32_t k = 0; k < 174; ++k) st8(guest_data::WorldEntity330E08_Update_HighCaseIndex + k, k < 3 ? k : 3);
-    for (uint32_t n : {40u, 77u, 137u, 148u, 155u, 157u, 59u, 138u}) slot(n, "S" + std::to_string(n));
+    // Slot 77 takes its one word (4) and removes it.
+    for (uint32_t n : {40u, 77u, 137u, 148u, 155u, 157u, 59u, 138u}) slot(n, "S" + std::to_string(n), n == 77 ? 4 : 0);
   }
   FakeGuestFunction& slot(uint32_t n, const std::string& name, int pops = 0) {
     return fake(slot_at(n), name).pops(pops);

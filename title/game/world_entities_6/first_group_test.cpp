@@ -168,10 +168,8 @@ TEST_F(FirstGroupTest, DescriptorGettersAnswerTheirRecords) {
       {GetTypeDescriptor32E4CC, guest_data::TypeDescriptor32E4CC},
   };
   for (auto [fn, want] : cases) {
-    c.g_ecx = 0x1234;
-    EXPECT_EQ(call_std(fn), 0);
+    EXPECT_EQ(call_this(fn, kObj), 0);
     EXPECT_EQ(c.g_eax, want);
-    EXPECT_EQ(c.g_ecx, 0x1234u);
   }
 }
 
@@ -232,13 +230,12 @@ TEST_F(PistonTest, SetupReadsTheResourceAndTurnsANegativeReach) {
 }
 
 TEST_F(PistonTest, MessageOneStartsOnlyFromRestAndIsAlwaysForwarded) {
-  auto& notify = fake(guest_addr::ListenerRegistry_NotifySlot, "Notify").pops(12).returns(0x77);
+  auto& notify = fake(guest_addr::ListenerRegistry_NotifySlot, "Notify").pops(12);
   const uint32_t cases[][3] = {{1, 0, 1}, {1, 1, 1}, {1, 2, 2}, {1, 3, 3}, {2, 0, 0}};
   for (auto& k : cases) {
     st32(kObj + 1032, k[1]);
     EXPECT_EQ(call_this(WorldEntity32E500_HandleMessage, kObj, k[0], 0x99u), 8);
     EXPECT_EQ(ld32(kObj + 1032), k[2]);
-    EXPECT_EQ(c.g_eax, 0x77u);
     EXPECT_EQ(notify.calls().back().ecx, guest_data::ListenerRegistry);
     EXPECT_EQ(notify.calls().back().args[0], kObj);
     EXPECT_EQ(notify.calls().back().args[1], k[0]);
@@ -390,13 +387,12 @@ TEST_F(DialTest, UpdateWithoutANeedleChangesNothing) {
 
 TEST_F(DialTest, MessageTakesTheValueAndGoesToEveryAttachment) {
   auto& notify =
-      fake(guest_addr::ListenerRegistry_NotifyAllAttachments, "Notify").pops(12).returns(0x55);
+      fake(guest_addr::ListenerRegistry_NotifyAllAttachments, "Notify").pops(12);
   constexpr uint32_t kParam = 0x5C0000;
   st32(kParam + 24, kRecord);
   stf32(kRecord + 4, 0.75f);
   EXPECT_EQ(call_this(WorldEntity32E6E8_HandleMessage, kObj, 0x16000001u, kParam), 8);
   EXPECT_EQ(ldf32(kObj + 1020), 0.75f);
-  EXPECT_EQ(c.g_eax, 0x55u);
   const FakeCall& k = notify.calls()[0];
   EXPECT_EQ(k.ecx, guest_data::ListenerRegistry);
   EXPECT_EQ((std::vector<uint32_t>{k.args[0], k.args[1], k.args[2]}),

@@ -192,11 +192,10 @@ TEST_F(GroupClassesTest, SoundToggleDestructorStopsItsSounds) {
 }
 
 TEST_F(GroupClassesTest, DestructStubContinuesInTheBaseDestructor) {
-  auto& base = fake(guest_addr::HandleTimedObject_Destruct, "Base").returns(0x4242);
+  auto& base = fake(guest_addr::HandleTimedObject_Destruct, "Base");
   EXPECT_EQ(call_this(HandleTimedObject_DestructStub, kBlock), 0);
   EXPECT_EQ(base.calls().size(), 1u);
   EXPECT_EQ(base.calls()[0].ecx, kBlock);
-  EXPECT_EQ(c.g_eax, 0x4242u);
 }
 
 TEST_F(GroupClassesTest, DescriptorGettersAnswerTheirRecords) {

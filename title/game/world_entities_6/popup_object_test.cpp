@@ -112,9 +112,8 @@ TEST_F(PopUpTest, AnimationQueryAndContacts) {
       {0x09000027, 1}, {0x0900002A, 1}, {0x09000029, 0}, {0x09000002, 0}};
   for (auto [anim, want] : anims) {
     st32(kObj + 964, anim);
-    c.g_eax = 0x12345600u;
     EXPECT_EQ(call_this(WorldEntity32ECD8_IsAnim27Or2A, kObj, 0u), 4);
-    EXPECT_EQ(c.g_eax, 0x12345600u | want);
+    EXPECT_EQ(c.al(), want);
   }
   auto& react = fake(kSlot70, "React").pops(4);
   const uint32_t cases[][3] = {{0x00099, 2, 0}, {0x80000, 0, 0}, {0x80100, 0, 0}, {0x80008, 0, 1}};

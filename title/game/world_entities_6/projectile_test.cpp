@@ -93,15 +93,15 @@ TEST_F(ProjectileTest, Queries) {
     st32(kObj + 1044, k[0]);
     st32(kObj + 956, k[1]);
     EXPECT_EQ(call_this(WorldEntity330BE8_TestFlag200, kObj, 0u), 4);
-    EXPECT_EQ(c.g_eax, ((k[0] >> 9) & ~0xFFu) | ((k[0] >> 9) & 1u));
+    EXPECT_EQ(c.al(), (k[0] >> 9) & 1u);
     EXPECT_EQ(call_this(WorldEntity330BE8_IsFlyingWithFlag200, kObj, 0u), 4);
-    EXPECT_EQ(c.g_eax, (k[0] & ~0xFFu) | k[2]);
+    EXPECT_EQ(c.al(), k[2]);
   }
   st32(kRec + 60, 0x1);
   st32(kObj + 956, 2);
   EXPECT_EQ(call_this(WorldEntity330BE8_MarkRecord, kObj, kRec), 4);
   EXPECT_EQ(ld32(kRec + 60), 0x3u);
-  EXPECT_EQ(c.g_eax, (kRec & ~0xFFu) | 1u);
+  EXPECT_EQ(c.al(), 1u);
 }
 
 TEST_F(ProjectileTest, AttachModelSetsStateOne) {

@@ -76,8 +76,8 @@ TEST_F(AnimatedSmallTest, MoversEaseTheSpeedByOneStepAndMoveBackwards) {
   put_floats(guest_data::ProximityStrengthScale, {0.25f});
   put_floats(guest_data::WindClothMeshWindY, {0.5f});
   put_floats(guest_data::FloatHundredth, {0.01f});
-  auto& local = fake(guest_addr::GameObject_MoveLocal, "Move").pops(4).returns(0x11);
-  auto& bounded = fake(guest_addr::GameObjectP_MoveForwardInArea, "Bounded").pops(4).returns(0x22);
+  auto& local = fake(guest_addr::GameObject_MoveLocal, "Move").pops(4);
+  auto& bounded = fake(guest_addr::GameObjectP_MoveForwardInArea, "Bounded").pops(4).returns(1);
   struct Row {
     bool free;
     float speed, target, expect;
@@ -103,7 +103,9 @@ TEST_F(AnimatedSmallTest, MoversEaseTheSpeedByOneStepAndMoveBackwards) {
     auto& mover = r.free ? local : bounded;
     EXPECT_EQ(call_log(), (std::vector<std::string>{r.free ? "Move" : "Bounded"}));
     EXPECT_EQ(mover.calls().back().arg_f32(0), -want);
-    EXPECT_EQ(c.g_eax, r.free ? 0x11u : 0x22u);
+    if (!r.free) {
+      EXPECT_EQ(c.al(), 1u);  // the bounded move's answer
+    }
   }
 }
 

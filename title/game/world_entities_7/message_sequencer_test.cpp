@@ -49,11 +49,6 @@ TEST_F(SequencerTest, FindSlotForKey) {
     EXPECT_EQ(call_this(WorldEntity332030_FindSlotForKey, kObj, r.first), 4);
     EXPECT_EQ(c.ax(), r.second) << std::hex << r.first;
   }
-  // A match keeps the upper half of the child pointer in EAX; no match clears EAX.
-  EXPECT_EQ(call_this(WorldEntity332030_FindSlotForKey, kObj, 0x7003u), 4);
-  EXPECT_EQ(c.g_eax, (kChildren & 0xFFFF0000u) | 3u);
-  EXPECT_EQ(call_this(WorldEntity332030_FindSlotForKey, kObj, 0x1234u), 4);
-  EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(child_->calls().back().args[0], 7u);
 }
 

@@ -119,7 +119,8 @@ GUEST_FUNCTION(0x190C50, WorldEntity331748_HandleTurnEvent) {
                                            ldf32(guest_data::FloatPi)));
     st8(scene + CreatureScene::kTransformValid, 0);
     stf32(scene + CreatureScene::kYaw, yaw);
-    c.icall_this(site(4), guest_addr::GameObjectP_AlignPathDirection, self, yaw);
+    // The alignment takes no argument: it reads the yaw just stored in the scene object.
+    c.icall_this(site(4), guest_addr::GameObjectP_AlignPathDirection, self);
     uint32_t item = creature_first_item(ld32(self + CreatureObj::kSceneObject));
     if (item != 0) {
       uint32_t part = ld32(self + CreatureObj::kModelPart) == kW48PartA ? kW48PartB : kW48PartA;

@@ -101,7 +101,9 @@ TEST_F(W331748Test, TurnEventTurnsAboutAndSwitchesThePart) {
   fake(guest_addr::GameObject_ApplyModelDeltaFull, "Delta").pops(4);
   fake(guest_addr::GameObject_ReleaseControllerTarget, "Release");
   slot(128, 4);
-  auto& align = fake(guest_addr::GameObjectP_AlignPathDirection, "Align").pops(4);
+  float yaw_seen = 0.0f;  // the alignment reads the yaw from the scene object, not from the stack
+  auto& align = fake(guest_addr::GameObjectP_AlignPathDirection, "Align").does(
+      [&](GuestContext&, const FakeCall&) { yaw_seen = ldf32(kScene + 220); });
   auto& dirty = fake(guest_addr::MarkMember260Dirty, "Dirty").pops(8);
   st32(kScene + 316, kItem + 4);
   st32(kObj + 1288, 0x0D000001);
@@ -115,7 +117,8 @@ TEST_F(W331748Test, TurnEventTurnsAboutAndSwitchesThePart) {
     EXPECT_EQ(call_this(WorldEntity331748_HandleTurnEvent, kObj), 0);
     EXPECT_EQ(call_log(), (Log{"Delta", "Release", "slot128", "Align", "Dirty"}));
     EXPECT_EQ(ldf32(kScene + 220), before + 3.1415927f);
-    EXPECT_EQ(align.calls().back().arg_f32(0), before + 3.1415927f);
+    EXPECT_EQ(align.calls().back().ecx, kObj);
+    EXPECT_EQ(yaw_seen, before + 3.1415927f);
     EXPECT_EQ(ld8(kScene + 126), 0);
     EXPECT_EQ(ld32(kObj + 1288), want);
     EXPECT_EQ(dirty.calls().back().args[0], kItem);

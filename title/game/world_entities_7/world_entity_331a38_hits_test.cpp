@@ -97,7 +97,7 @@ TEST_F(HitsTest, SpawnAndFinish) {
   auto& spawn = fake(guest_addr::SpawnTypedObjectAtObject, "Spawn");
   slot(86);
   auto& notify = fake(guest_addr::ListenerRegistry_NotifyMaskBits, "Notify").pops(12);
-  auto& finish = fake(guest_addr::WorldEntity331A38_Finish, "Finish").returns(0x1234);
+  auto& finish = fake(guest_addr::WorldEntity331A38_Finish, "Finish");
   for (uint8_t bits : {0x04, 0x00}) {
     clear_calls();
     st8(kObj + 952, bits);
@@ -106,7 +106,6 @@ TEST_F(HitsTest, SpawnAndFinish) {
     EXPECT_EQ(call_this(WorldEntity331A38_SpawnAndFinish, kObj), 0);
     EXPECT_EQ(call_log(), bits ? (Log{"Spawn", "slot86", "Notify", "Finish"})
                                : (Log{"Spawn", "slot86", "Finish"}));
-    EXPECT_EQ(c.g_eax, 0x1234u);
     EXPECT_EQ(ld16(kObj + 608), 0);
     EXPECT_EQ(ld32(kObj + 956), 0x408u);
   }

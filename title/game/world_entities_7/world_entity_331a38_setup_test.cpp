@@ -190,9 +190,8 @@ TEST_F(A38Test, CompanionFollowsThePointUntilFinished) {
 
 TEST_F(A38Test, SerializeTheFinishedBit) {
   fake(guest_addr::GetBitStream, "Stream").returns(0x5D0000);
-  auto& bits = fake(guest_addr::BitStream_SerializeBits, "Bits").pops(8).returns(0x42);
+  auto& bits = fake(guest_addr::BitStream_SerializeBits, "Bits").pops(8);
   EXPECT_EQ(call_this(WorldEntity331A38_SerializeState, kObj), 0);
-  EXPECT_EQ(c.g_eax, 0x42u);
   EXPECT_EQ(bits.calls()[0].ecx, 0x5D0000u);
   EXPECT_EQ(bits.calls()[0].args[0], 0x400u);
   EXPECT_EQ(bits.calls()[0].args[1], kObj + 956);

@@ -36,22 +36,22 @@ TEST_F(W332270Test, AreaTest) {
                     });
   auto& inside = fake(guest_addr::PointListAsset_TestPosition, "Inside").pops(4).returns(0x77);
   EXPECT_EQ(call_this(WorldEntity332270_TestPositionInArea, kObj, 1.0f, 4.0f, 2.0f, 0.0f), 16);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_TRUE(call_log().empty());
   st32(kObj + 1168, kArea);
   EXPECT_EQ(call_this(WorldEntity332270_TestPositionInArea, kObj, 1.0f, 4.0f, 2.0f, 0.0f), 16);
-  EXPECT_EQ(c.g_eax, 0x77u);
+  EXPECT_EQ(c.al(), 0x77u);
   EXPECT_EQ(above.calls()[0].ecx, kArea);
   EXPECT_EQ(inside.calls()[0].ecx, kArea);
   clear_calls();
   EXPECT_EQ(call_this(WorldEntity332270_TestPositionInArea, kObj, 1.0f, 6.0f, 2.0f, 0.0f), 16);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(call_log(), (Log{"Above"}));
   st32(guest_data::ActiveCharacter, kChar);
   test.returns(0x100);
   clear_calls();
   EXPECT_EQ(call_this(WorldEntity332270_TestPositionInArea, kObj, 1.0f, 4.0f, 2.0f, 0.0f), 16);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(call_log(), (Log{"Test"}));
   EXPECT_EQ(test.calls()[0].args[0], 0x103u);
 }

@@ -68,9 +68,9 @@ TEST_F(GuardsTest, CreatorsBuildTheFamilyAndTheirOwnWords) {
     EXPECT_EQ(c.g_eax, 0u);
     EXPECT_EQ(ctor.count(), 0u);
   }
-  call_std(GetTypeDescriptor334C7C);
+  call_this(GetTypeDescriptor334C7C, 0u);
   EXPECT_EQ(c.g_eax, guest_data::TypeDescriptor334C7C);
-  call_std(GetTypeDescriptor334C8C);
+  call_this(GetTypeDescriptor334C8C, 0u);
   EXPECT_EQ(c.g_eax, guest_data::TypeDescriptor334C8C);
 }
 

@@ -68,7 +68,7 @@ TEST_F(HurlerTest, CreatorConstructsInOrder) {
                                                   {GetTypeDescriptor3350B0, guest_data::TypeDescriptor3350B0},
                                                   {GetTypeDescriptor3350C0, guest_data::TypeDescriptor3350C0}};
   for (const auto& [fn, desc] : getters) {
-    call_std(fn);
+    call_this(fn, 0u);
     EXPECT_EQ(c.g_eax, desc);
   }
 }

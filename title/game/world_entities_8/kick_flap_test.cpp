@@ -56,7 +56,7 @@ TEST_F(KickFlapTest, CreatorClearsItsWords) {
     call_std(fn);
     EXPECT_EQ(c.g_eax, 0u);
   }
-  call_std(KickFlapObject_GetTypeDescriptor);
+  call_this(KickFlapObject_GetTypeDescriptor, 0u);
   EXPECT_EQ(c.g_eax, guest_data::KickFlapObject_TypeDescriptor);
 }
 

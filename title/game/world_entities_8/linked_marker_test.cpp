@@ -46,7 +46,7 @@ TEST_F(LinkedMarkerTest, CreatorStartsUntiedAtAHundredth) {
     call_std(fn);
     EXPECT_EQ(c.g_eax, 0u);
   }
-  EXPECT_EQ(call_std(LinkedMarkerObject_GetTypeDescriptor), 0);
+  EXPECT_EQ(call_this(LinkedMarkerObject_GetTypeDescriptor, 0u), 0);
   EXPECT_EQ(c.g_eax, guest_data::LinkedMarkerObject_TypeDescriptor);
 }
 

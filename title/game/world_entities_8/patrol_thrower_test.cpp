@@ -110,7 +110,7 @@ TEST_F(PatrolThrowerTest, CreatorAndConstructor) {
     call_std(fn);
     EXPECT_EQ(c.g_eax, 0u);
   }
-  call_std(PatrolThrowerObject_GetTypeDescriptor);
+  call_this(PatrolThrowerObject_GetTypeDescriptor, 0u);
   EXPECT_EQ(c.g_eax, guest_data::PatrolThrowerObject_TypeDescriptor);
 }
 

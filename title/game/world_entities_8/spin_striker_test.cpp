@@ -71,7 +71,7 @@ TEST_F(SpinStrikerTest, CreatorAndDescriptor) {
     call_std(fn);
     EXPECT_EQ(c.g_eax, 0u);
   }
-  call_std(SpinStrikerObject_GetTypeDescriptor);
+  call_this(SpinStrikerObject_GetTypeDescriptor, 0u);
   EXPECT_EQ(c.g_eax, guest_data::SpinStrikerObject_TypeDescriptor);
 }
 

@@ -147,7 +147,7 @@ TEST_F(SwitchFamilyTest, GettersAnswerTheirDescriptors) {
       {GetTypeDescriptor332AF0, guest_data::TypeDescriptor332AF0},
   };
   for (const auto& k : cases) {
-    EXPECT_EQ(call_std(k.fn), 0);
+    EXPECT_EQ(call_this(k.fn, 0u), 0);
     EXPECT_EQ(c.g_eax, k.desc);
   }
   EXPECT_EQ(guest_data::TypeDescriptor332A60 + 0xB0, guest_data::TypeDescriptor332B10);

@@ -70,9 +70,9 @@ TEST_F(WaveLeaderTest, CreatorsAndDescriptors) {
     EXPECT_EQ(c.g_eax, 0u);
     EXPECT_EQ(ctor.count(), 0u);
   }
-  call_std(WaveLeaderObject_GetTypeDescriptor);
+  call_this(WaveLeaderObject_GetTypeDescriptor, 0u);
   EXPECT_EQ(c.g_eax, guest_data::WaveLeaderObject_TypeDescriptor);
-  call_std(WaveLeaderVariant_GetTypeDescriptor);
+  call_this(WaveLeaderVariant_GetTypeDescriptor, 0u);
   EXPECT_EQ(c.g_eax, guest_data::WaveLeaderVariant_TypeDescriptor);
 }
 
@@ -221,9 +221,8 @@ TEST_F(WaveLeaderSetupTest, SetupRefusesFinishedOrIncompleteObjects) {
 TEST_F(WaveLeaderTest, SmallMethods) {
   for (uint32_t state : {18u, 19u, 20u, 0xFFFFFFFFu}) {
     st32(kObject + 956, state);
-    c.g_eax = 0x12345600;
     EXPECT_EQ(call_this(WaveLeaderObject_StateAbove18, kObject, 0u), 4);
-    EXPECT_EQ(c.g_eax, 0x12345600u | (state > 18 ? 1u : 0u));
+    EXPECT_EQ(c.al(), state > 18 ? 1u : 0u);
   }
   auto& activate = fake(guest_addr::WaveLeaderObject_Activate, "Activate");
   EXPECT_EQ(call_this(WaveLeaderObject_ActivateHook, kObject, 1u, 2u), 8);

@@ -152,7 +152,7 @@ GUEST_FUNCTION(0x09ECD0, FindNearestTargetInCameraView) {
     st32(obj + GameObject::kWord952,
          ld32(obj + GameObject::kWord952) & ~static_cast<uint32_t>(ThirteenModeObject::kTakenMark));
     c.icall_this(site(2), guest_addr::PathBoundObject_IsInState25To27, obj);
-    if (c.g_eax != 0) {
+    if (c.al() != 0) {  // the state test answers in AL only
       GuestVec4 p{ld32(obj + RegisteredObject::kSceneObject) + SceneObjectApi::kPosition};
       float d[3];
       for (uint32_t i = 0; i < 3; ++i) d[i] = cs_f32(c.fprec(static_cast<double>(point[i]) - p.get(i)));

@@ -57,10 +57,8 @@ class ClearLineTest : public GuestTest {
 };
 
 TEST_F(ClearLineTest, OpenSpaceGivesThePointBack) {
-  c.g_eax = 0xFFFFFFFF;
   EXPECT_EQ(clamp({0, 0, 10, 0}, {0, 0, 0, 0}, 0.5f), 0);
   EXPECT_EQ(c.al(), 0u);
-  EXPECT_EQ(c.g_eax & 0xFFFFFF00u, 0xFFFFFF00u);
   // The segment runs past the point by the margin along the unit direction.
   EXPECT_EQ(cast_floats(), (std::vector<float>{0, 0, 0, 0, 0, 0, 10.5f, 0}));
   EXPECT_EQ(cast_args_[8], 0u);

@@ -126,8 +126,9 @@ GUEST_FUNCTION(0x0A2DB0, RefreshOrSummonObject) {
     GuestLocal record(c, 16, 4);
     uint32_t ch_scene = ld32(ld32(guest_data::ActiveCharacter) + CharacterObject::kSceneObject);
     GuestVec4{record.addr()}.copy_from(GuestVec4{ch_scene + CharacterScene::kPosition});
+    // (key41, key42, position, rotation, set-up word): no rotation, set-up 0.
     c.icall_this(site(2), guest_addr::ObjectFactory_Create, guest_data::ObjectFactory,
-                 SummonedObject::kKey, SummonedObject::kAnyKey41, record.addr(), 0u);
+                 SummonedObject::kKey, SummonedObject::kAnyKey41, record.addr(), 0u, 0u);
   }
   object = c.g_eax;
   if (object == 0) {

@@ -134,7 +134,7 @@ TEST_F(SummonedObjectTest, RefreshSummonsPlacesSpawnsAndBinds) {
   st32(guest_data::ActiveCharacter, kChar);
   put_floats(guest_data::DefaultOrientation, {0.1f, 0.2f, 0.3f, 0.4f});
   fake(guest_addr::AssetManager_FindObjectByKeys, "find").pops(16).returns(0);
-  auto& create = fake(guest_addr::ObjectFactory_Create, "create").pops(16).does(
+  auto& create = fake(guest_addr::ObjectFactory_Create, "create").pops(20).does(
       [this](GuestContext& g, const FakeCall& k) {
         EXPECT_EQ(floats_at(k.args[2], 4), (std::vector<float>{1.0f, 2.0f, 3.0f, 4.0f}));
         g.g_eax = kObj;
@@ -168,6 +168,7 @@ TEST_F(SummonedObjectTest, RefreshSummonsPlacesSpawnsAndBinds) {
   EXPECT_EQ(create.call(0).args[0], 0x4100017Au);
   EXPECT_EQ(create.call(0).args[1], 0x41000001u);
   EXPECT_EQ(create.call(0).args[3], 0u);
+  EXPECT_EQ(create.call(0).args[4], 0u);
   EXPECT_EQ(place.call(0).ecx, kObj);
   EXPECT_EQ(place.call(0).args[2], 1u);
   EXPECT_EQ(setpos.call(0).ecx, kScene);
@@ -192,7 +193,7 @@ TEST_F(SummonedObjectTest, RefreshSummonsPlacesSpawnsAndBinds) {
 TEST_F(SummonedObjectTest, RefreshFailures) {
   st32(guest_data::ActiveCharacter, kChar);
   fake(guest_addr::AssetManager_FindObjectByKeys, "find").pops(16).returns(0);
-  auto& create = fake(guest_addr::ObjectFactory_Create, "create").pops(16).returns(0);
+  auto& create = fake(guest_addr::ObjectFactory_Create, "create").pops(20).returns(0);
   EXPECT_EQ(call_std(RefreshOrSummonObject), 0);
   EXPECT_EQ(c.g_eax, 0u);
   // Placement refused: still 1, nothing set.

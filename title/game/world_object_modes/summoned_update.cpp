@@ -111,8 +111,9 @@ GUEST_FUNCTION(0x0A2420, SummonedObject_Update) {
                   p.get(0), p.get(1), p.get(2), p.get(3), o.get(0), o.get(1), o.get(2), o.get(3), 0u, 1.0f);
     uint32_t effect = c.g_eax;
     if (effect != 0) {
+      // (serial ID, offset x, y, z, w by value): the offset (0, 0.25, 0, 0).
       c.icall_this(site(5), guest_addr::SpawnedObject_PlaceAtObjectById, effect,
-                   ld32(self + SummonedObject::kSerialId), 0u, kSuPlaceFraction, 0u);
+                   ld32(self + SummonedObject::kSerialId), 0u, kSuPlaceFraction, 0u, 0u);
       st32(self + SummonedObject::kEffectSerial, ld32(effect + RegisteredObject::kSerialId));
     }
   }

@@ -86,7 +86,7 @@ class SummonedUpdateTest : public GuestTest {
     scale_ = &fake(guest_addr::SceneObject_SetScale, "scale").pops(4);
     spawn_ = &fake(guest_addr::CreateTypedObject, "spawn").returns(kEffect);
     bind_ = &fake(guest_addr::SpawnedObject_BindToObjectById, "bind").pops(16);
-    place_at_ = &fake(guest_addr::SpawnedObject_PlaceAtObjectById, "placeat").pops(16);
+    place_at_ = &fake(guest_addr::SpawnedObject_PlaceAtObjectById, "placeat").pops(20);
   }
   uint32_t update() {
     EXPECT_EQ(call_this(SummonedObject_Update, kObj), 0);
@@ -148,6 +148,7 @@ TEST_F(SummonedUpdateTest, TheBoundEffectIsMadeWhenMissing) {
   EXPECT_EQ(place_at_->call(0).ecx, kEffect);
   EXPECT_EQ(place_at_->call(0).args[0], 0x42u);
   EXPECT_EQ(place_at_->call(0).arg_f32(2), 0.25f);
+  EXPECT_EQ(place_at_->call(0).args[4], 0u);  // the offset's w
   EXPECT_EQ(ld32(kObj + 1220), 0x77u);
 }
 

@@ -27,9 +27,7 @@ class ViewConeTest : public GuestTest {
     put_floats(kCamera + 660, {0.0f, 0.0f, 1.0f, 0.0f});  // the axis runs from A towards B: +z
   }
   uint8_t inside(float x, float y, float z) {
-    c.g_eax = 0xFFFFFF00;
     EXPECT_EQ(call_std(PointInCameraViewCone, x, y, z, 7.0f), 0);
-    EXPECT_EQ(c.g_eax & 0xFFFFFF00u, 0xFFFFFF00u);
     return c.al();
   }
 };

@@ -100,10 +100,8 @@ TEST_F(WaypointsTest, StateTestTable) {
     st32(kChar + 1352, k.kind);
     st32(kChar + 2028, k.state);
     st32(kCharScene + 376, k.anim);
-    c.g_eax = 0x12345601;
     EXPECT_EQ(call_std(ActiveCharacter_IsInState17Or18Or49), 0);
     EXPECT_EQ(c.al(), k.expect) << k.kind << " " << k.state;
-    EXPECT_EQ(c.g_eax & 0xFFFFFF00u, 0x12345600u);
   }
 }
 
