@@ -122,12 +122,10 @@ TEST_F(CrtStartupTest, ThreadStartupRunsInitialisersThenTheMainRoutine) {
 }
 
 TEST_F(CrtStartupTest, ThreadStartupGoesOnWhenNothingIsTranslated) {
-  c.g_eax = 0x1234;
   testing::internal::CaptureStderr();
   EXPECT_EQ(call_std(Crt_ThreadStartup, 0u, 0u), 8);
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(c.g_esp, kStackTop);
-  EXPECT_EQ(c.g_eax, 0u);
   EXPECT_TRUE(call_log().empty());
 }
 

@@ -19,6 +19,9 @@ constexpr uint32_t kHeapStart = 0x1000000;  // where the stand-in allocator hand
 constexpr uint32_t kObject = 0x600000;      // memory an object is built in
 constexpr uint32_t kArray = 0x610000;       // a KeyedPairArray of a test's own
 constexpr uint32_t kValue = 0x620000;       // a pair to insert
+// Creators of a test's own: outside the title image, so that no listed routine's interface
+// applies to their fakes.
+constexpr uint32_t kCreators = 0x630000;
 
 struct Pair {
   uint32_t creator;
@@ -82,11 +85,11 @@ class ClassRegistryTest : public GuestTest {
   static std::vector<Pair> registered() { return pairs_of(ld32(guest_data::ClassRegistry)); }
 
   // A registry of one fake creator per key, registered in the order given; returns the fakes by
-  // creator address 0x150000 + 0x10 x position.
+  // creator address kCreators + 0x10 x position.
   std::vector<FakeGuestFunction*> register_fakes(const std::vector<uint32_t>& keys) {
     std::vector<FakeGuestFunction*> creators;
     for (size_t i = 0; i < keys.size(); ++i) {
-      uint32_t at = 0x150000 + 0x10 * static_cast<uint32_t>(i);
+      uint32_t at = kCreators + 0x10 * static_cast<uint32_t>(i);
       creators.push_back(&fake(at).returns(0xC0DE0000 + static_cast<uint32_t>(i)));
       register_class(at, keys[i]);
     }
@@ -242,13 +245,13 @@ TEST_F(ClassRegistryTest, CreateJumpsToTheCreatorOfTheKey) {
 TEST_F(ClassRegistryTest, CreateFindsEveryKeyOfEverySize) {
   constexpr uint32_t kMost = 20;
   std::vector<FakeGuestFunction*> creators;
-  for (uint32_t i = 0; i < kMost; ++i) creators.push_back(&fake(0x150000 + 0x10 * i));
+  for (uint32_t i = 0; i < kMost; ++i) creators.push_back(&fake(kCreators + 0x10 * i));
   for (uint32_t n = 1; n <= kMost; ++n) {
     uint32_t block = allocate(8 * n);
     put_words(kArray, {n, 16, n, block});
     // Keys on both sides of the top bit.
     for (uint32_t i = 0; i < n; ++i)
-      put_words(block + 8 * i, {0x150000 + 0x10 * i, 0x7FFFFFC0 + 0x20 * i});
+      put_words(block + 8 * i, {kCreators + 0x10 * i, 0x7FFFFFC0 + 0x20 * i});
     st32(guest_data::ClassRegistry, kArray);
     for (uint32_t i = 0; i < n; ++i) {
       size_t before = creators[i]->count();

@@ -378,10 +378,9 @@ TEST_F(PackageFixupTest, WalkersUseTheCallersEntrySize) {
 }
 
 TEST_F(PackageFixupTest, SetInstancePublishesTheManager) {
-  c.g_eax = 0x12345600;
   EXPECT_EQ(call_std(PackageManager_SetInstance, 0x5A0000u), 0);
   EXPECT_EQ(ld32(guest_data::PackageManager), 0x5A0000u);
-  EXPECT_EQ(c.g_eax, 0x12345601u);
+  EXPECT_EQ(c.al(), 1);  // a true in AL
 }
 
 TEST_F(PackageFixupTest, FormatIntoUsesTheTitlesFormat) {

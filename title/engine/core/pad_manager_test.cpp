@@ -786,10 +786,9 @@ TEST_F(PadManagerTest, DeletingDestructorsFreeOnlyWithBit0) {
 }
 
 TEST_F(PadManagerTest, SetObjectPublishesAndAnswersTrue) {
-  c.g_eax = 0xAABBCC00;
   EXPECT_EQ(call_std(PadManager_SetObject, kPm), 0) << "caller pops";
   EXPECT_EQ(ld32(guest_data::PadManagerObject), kPm);
-  EXPECT_EQ(c.g_eax, 0xAABBCC01u);
+  EXPECT_EQ(c.al(), 1);  // a true in AL
 }
 
 TEST_F(PadManagerTest, CreateBuildsAndPublishesTheManager) {

@@ -278,12 +278,11 @@ TEST_F(SubsystemHooksTest, CreateNamedTableWithoutMemoryPublishesZeroAndAnswersF
   EXPECT_EQ(ld32(guest_data::NamedTableObject), 0u);
 }
 
-TEST_F(SubsystemHooksTest, CreateDebugItemListInitialisesInstallsAndAnswersTheInstallersEax) {
+TEST_F(SubsystemHooksTest, CreateDebugItemListInitialisesInstallsAndAnswersTheInstallersAl) {
   auto& install = publisher(guest_addr::DebugItemList_Install, "DebugItemList_Install",
-                            guest_data::DebugItemListPointer, 0x12345601);
+                            guest_data::DebugItemListPointer, 0x5A);
   for (uint32_t i = 0; i < 4; ++i) st32(block(0) + 4 * i, 0x51515151);
-  EXPECT_EQ(call_this(Application_CreateDebugItemList, kApp), 0);
-  EXPECT_EQ(c.g_eax, 0x12345601u);
+  EXPECT_EQ(run_hook(Application_CreateDebugItemList), 0x5A);
   EXPECT_EQ(mem_alloc_->call(0).args[0], DebugItemList::kSize);
   EXPECT_EQ(mem_alloc_->call(0).args[1], 0u);
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ld32(block(0) + 4 * i), 0u) << i;  // initialised

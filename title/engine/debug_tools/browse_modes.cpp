@@ -114,7 +114,7 @@ GUEST_FUNCTION(0x1DB030, InspectorPage_ClearContent) {
   if (menu != 0) {
     do {
       c.icall_this(site(1), guest_addr::NamedList_RemoveNth, menu, 1u);
-    } while (c.g_eax != 0);
+    } while (c.al() != 0);
   }
   const uint32_t table = ld32(self + TextTablePage::kTable);
   if (table != 0) c.icall_this(site(2), guest_addr::NamedTable_Clear, table);

@@ -145,7 +145,7 @@ TEST_F(SoundBankEntryTest, LoadFindsTheSizeInThePackageThenTheFile) {
 TEST_F(SoundBankEntryTest, LoadWithoutAnyKnownSizeFailsWithState6) {
   named(0);
   call_this(Node339abc_Load, kRecord, kHeap);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(ld32(kRecord + Node339abc::kState), Node339abc::kStateLoadFailed);
   EXPECT_EQ(heap_alloc_->count(), 0u);
 }
@@ -154,7 +154,7 @@ TEST_F(SoundBankEntryTest, LoadWithAFullHeapAnswersZero) {
   uint32_t d = named(10);
   heap_alloc_->does([](GuestContext& g, const FakeCall&) { g.g_eax = 0; });
   call_this(Node339abc_Load, kRecord, kHeap);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(ld32(d + BankDescriptor::kBuffer), 0u);
   EXPECT_EQ(submit_->count(), 0u);
   EXPECT_EQ(ld32(kRecord + Node339abc::kState), 0u);
@@ -175,7 +175,7 @@ TEST_F(SoundBankEntryTest, LoadFreesTheBuffersItAlreadyHolds) {
 TEST_F(SoundBankEntryTest, LoadWithoutADescriptorAnswersZero) {
   call_this(Node339abc_ctor, kRecord);
   EXPECT_EQ(call_this(Node339abc_Load, kRecord, kHeap), 4);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(find_->count(), 0u);
 }
 

@@ -89,7 +89,7 @@ GUEST_FUNCTION(0x1FA450, AnimatedModel_SetModel) {
     // The title takes the allocation for granted and would construct the instance at address 0;
     // without a block the model stays without an instance, as for a model that does not resolve.
     if (block != 0) {
-      c.icall_this(site(3), guest_addr::ModelInstance_ctor, block, pair.addr());
+      c.icall_this(site(3), guest_addr::ModelInstance_ctor, block);  // no stack argument
       uint32_t instance = c.g_eax;
       st32(self + AnimatedModel::kInstance, instance);
       st32(instance + ModelInstance::kOwner, self);

@@ -125,13 +125,9 @@ TEST_F(AnimatedModelTest, ModelEntryThroughTheInstanceOrTheModel) {
 
 TEST_F(AnimatedModelTest, SetModelMakesAndBindsAnInstanceForTheResolvedEntry) {
   auto& get = fake(guest_addr::PackageRef_Get108, "Get108").returns(kEntry);
-  std::vector<uint32_t> pair_at_ctor, pair_at_bind;
+  std::vector<uint32_t> pair_at_bind;
   auto& ctor = fake(guest_addr::ModelInstance_ctor, "ModelInstance_ctor")
-                   .pops(4)
-                   .does([&](GuestContext& g, const FakeCall& k) {
-                     pair_at_ctor = {ld32(k.args[0]), ld32(k.args[0] + 4)};
-                     g.g_eax = k.ecx;
-                   });
+                   .does([&](GuestContext& g, const FakeCall& k) { g.g_eax = k.ecx; });
   auto& bind = fake(guest_addr::ModelRig_Init, "ModelInstance_Bind")
                    .pops(4)
                    .does([&](GuestContext&, const FakeCall& k) {
@@ -150,8 +146,7 @@ TEST_F(AnimatedModelTest, SetModelMakesAndBindsAnInstanceForTheResolvedEntry) {
   EXPECT_EQ(alloc_->call(0).args[0], 332u);
   uint32_t inst = ld32(kModel + AnimatedModel::kInstance);
   ASSERT_NE(inst, 0u);
-  EXPECT_EQ(ctor.call(0).ecx, inst);
-  EXPECT_EQ(pair_at_ctor, (std::vector<uint32_t>{kPackage, 0xDA7A}));
+  EXPECT_EQ(ctor.call(0).ecx, inst);  // built with no stack argument
   EXPECT_EQ(bind.call(0).ecx, inst);
   EXPECT_EQ(pair_at_bind, (std::vector<uint32_t>{kPackage, 0xDA7A}));
   EXPECT_EQ(ld32(inst + ModelInstance::kOwner), kModel);
@@ -165,7 +160,7 @@ TEST_F(AnimatedModelTest, SetModelMakesAndBindsAnInstanceForTheResolvedEntry) {
 
 TEST_F(AnimatedModelTest, SetModelOfAnUnresolvedIdOrWithoutMemoryMakesNoInstance) {
   auto& get = fake(guest_addr::PackageRef_Get108, "Get108").returns(0);
-  auto& ctor = fake(guest_addr::ModelInstance_ctor, "ModelInstance_ctor").pops(4);
+  auto& ctor = fake(guest_addr::ModelInstance_ctor, "ModelInstance_ctor");
   st32(kModel + AnimatedModel::kInstance, 0);
   st32(kModel + AnimatedModel::kLevelTable, kLods);
   call_this(AnimatedModel_SetModel, kModel, 0x03000002u);
@@ -355,13 +350,14 @@ TEST_F(AnimatedModelTest, ForwardersRunTheInstanceOperationOnTheCallersFrame) {
     GuestFn fn;
     uint32_t target;
     uint32_t pops;
+    bool answers;  // the operation answers in EAX
   };
   const Case cases[] = {
-      {AnimatedModel_SetDetailLow, guest_addr::ModelRig_SetRangeLow, 4},
-      {AnimatedModel_SetDetailHigh, guest_addr::ModelRig_SetRangeHigh, 4},
-      {AnimatedModel_SetOverlayRef, guest_addr::ModelRig_SetLayer3Ref, 4},
-      {AnimatedModel_SetOverlayId, guest_addr::Object_MarkDirty15, 4},
-      {AnimatedModel_AddLinkedInstance, guest_addr::ModelInstance_AppendChained, 4},
+      {AnimatedModel_SetDetailLow, guest_addr::ModelRig_SetRangeLow, 4, false},
+      {AnimatedModel_SetDetailHigh, guest_addr::ModelRig_SetRangeHigh, 4, false},
+      {AnimatedModel_SetOverlayRef, guest_addr::ModelRig_SetLayer3Ref, 4, false},
+      {AnimatedModel_SetOverlayId, guest_addr::Object_MarkDirty15, 4, false},
+      {AnimatedModel_AddLinkedInstance, guest_addr::ModelInstance_AppendChained, 4, true},
   };
   for (const Case& k : cases) {
     auto& f = fake(k.target, "op").pops(k.pops).returns(0xAB);
@@ -370,7 +366,9 @@ TEST_F(AnimatedModelTest, ForwardersRunTheInstanceOperationOnTheCallersFrame) {
     EXPECT_EQ(f.call(0).ecx, kInstance);
     EXPECT_EQ(f.call(0).ret, kTestReturn);
     EXPECT_EQ(f.call(0).args[0], 12u);
-    EXPECT_EQ(c.g_eax, 0xABu);
+    if (k.answers) {
+      EXPECT_EQ(c.g_eax, 0xABu);
+    }
   }
 }
 

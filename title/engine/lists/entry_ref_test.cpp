@@ -114,9 +114,8 @@ TEST_F(EntryRefTest, StaleAfterTheGenerationMovesUntilRefreshed) {
   call_this(EntryRef_GetVertexColour, kRef, kOut, kPoint);
   EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{0, 0, 0, 0}));
   st32(kOut2, 0xAAAA);
-  c.g_eax = 0x12345601;
   EXPECT_EQ(call_this(EntryRef_GetTriangle, kRef, kOut2, kOut), 8);
-  EXPECT_EQ(c.g_eax, 0x12345600u);
+  EXPECT_EQ(c.al(), 0);
   EXPECT_EQ(ld32(kOut2), 0xAAAAu);
   EXPECT_EQ(call_this(EntryRef_Refresh, kRef), 0);
   EXPECT_EQ(ld32(kRef + 4), 8u);

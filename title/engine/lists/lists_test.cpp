@@ -333,21 +333,20 @@ TEST_F(ListsTest, CountAndContainsWalkFromTheHead) {
   build({6}, kOtherList);
   struct Case {
     uint32_t wanted;
-    uint32_t eax;
+    uint8_t al;
   };
   const Case cases[] = {
-      {node(4), (node(4) & 0xFFFFFF00u) | 1}, {node(7), (node(7) & 0xFFFFFF00u) | 1},
+      {node(4), 1}, {node(7), 1},
       {node(6), 0},  // on another list
       {0, 0},
   };
   for (const Case& k : cases) {
-    c.g_eax = 0xFFFFFFFF;
     EXPECT_EQ(call_this(List_Contains, kList, k.wanted), 4);
-    EXPECT_EQ(c.g_eax, k.eax) << std::hex << k.wanted;
+    EXPECT_EQ(c.al(), k.al) << std::hex << k.wanted;
   }
   build({});
   call_this(List_Contains, kList, node(1));
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0);
 }
 
 TEST_F(ListsTest, ForEachCallsEachNodeWithContextAtTheFixedReturnAddress) {
@@ -370,7 +369,7 @@ TEST_F(ListsTest, ForEachCallsEachNodeWithContextAtTheFixedReturnAddress) {
     // Three saved registers below the arguments: the same ESP at every call.
     EXPECT_EQ(k.esp, cb.call(0).esp);
   }
-  EXPECT_EQ(c.g_eax, 0x77000001u);  // AL = 1, upper bits the callback's
+  EXPECT_EQ(c.al(), 1);
   EXPECT_EQ(c.g_ebx, 0xB0u);
   EXPECT_EQ(c.g_esi, 0x51u);
   EXPECT_EQ(c.g_edi, 0xD1u);
@@ -385,15 +384,14 @@ TEST_F(ListsTest, ForEachStopsAtTheFirstZeroAl) {
   });
   call_this(List_ForEach, node(1), kCallback, kContext);
   EXPECT_EQ(cb.count(), 2u);
-  EXPECT_EQ(c.g_eax, 0xABCDEF00u);
+  EXPECT_EQ(c.al(), 0);
 }
 
-TEST_F(ListsTest, ForEachOfNoNodeMakesNoCallAndKeepsEax) {
+TEST_F(ListsTest, ForEachOfNoNodeMakesNoCallAndAnswersTrue) {
   auto& cb = fake(kCallback, "callback").returns(0);
-  c.g_eax = 0x12345600;
   EXPECT_EQ(call_this(List_ForEach, 0u, kCallback, kContext), 8);
   EXPECT_EQ(cb.count(), 0u);
-  EXPECT_EQ(c.g_eax, 0x12345601u);
+  EXPECT_EQ(c.al(), 1);
 }
 
 // The successor is read before the call, so the callback may unlink (and reuse) its node.

@@ -106,7 +106,7 @@ TEST_F(MeshQueriesTest, RayPickExpressesTheRayInTheItemsSpaceAndRecordsTheHit) {
 }
 
 TEST_F(MeshQueriesTest, RayPickWithoutAQueryableModelOrLevelInvalidatesOnRequest) {
-  auto& ray = slot(9, "ray").pops(12);
+  auto& ray = slot(9, "ray").pops(12).returns(0);  // no hit
   struct Case {
     uint32_t model_flags;
     uint32_t requested;
@@ -160,12 +160,12 @@ TEST_F(MeshQueriesTest, ShapeHitAndTestGoThroughTheShapeBlock) {
   call_this(MeshItem_ShapeHit, kItem, kParentMatrix, kRecord, 0u);
   EXPECT_EQ(ld32(kRecord + 24), 0u);
   EXPECT_EQ(call_this(MeshItem_ShapeTest, kItem, kParentMatrix, kRecord, 0u), 12);
-  EXPECT_EQ(c.g_eax, 0x55u);
+  EXPECT_EQ(c.al(), 0x55u);
   shapes_ = 0;
   call_this(MeshItem_ShapeHit, kItem, kParentMatrix, kRecord, 0x80u);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   call_this(MeshItem_ShapeTest, kItem, kParentMatrix, kRecord, 0x80u);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(invalidate_->count(), 2u);
   EXPECT_EQ(test.count(), 1u);
 }

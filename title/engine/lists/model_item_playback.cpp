@@ -291,7 +291,7 @@ GUEST_FUNCTION(0x1F6840, ModelRecord_Evaluate) {
         if ((mask & v.bit) == 0) continue;
         if ((active & v.bit) != 0) {
           c.icall_cdecl(site(n), v.evaluator, ld32(ps), ld32(pq), lt, value);
-          if (c.g_eax != 0) active &= ~v.bit;
+          if (c.al() != 0) active &= ~v.bit;  // the evaluators answer their end flag in AL
           GuestVec4{o + v.field}.copy_from({value});
           st8(o + ModelRecordObject::kMatrixValid, 0);
           changed |= v.change;
@@ -304,7 +304,7 @@ GUEST_FUNCTION(0x1F6840, ModelRecord_Evaluate) {
           if ((active & ModelPlayback::kChannelColour) != 0) {
             uint32_t alpha = ld32(value + Vec4::kW);
             c.icall_cdecl(site(7), guest_addr::AnimTrack_EvalVec3, ld32(ps), ld32(pq), lt, value);
-            if (c.g_eax != 0) active &= ~ModelPlayback::kChannelColour;
+            if (c.al() != 0) active &= ~ModelPlayback::kChannelColour;
             st32(value + Vec4::kW, alpha);
             st8(o + ModelPlayback::kObjectRenderFlags,
                 ld8(o + ModelPlayback::kObjectRenderFlags) | ModelPlayback::kColourAnimated);
@@ -315,7 +315,7 @@ GUEST_FUNCTION(0x1F6840, ModelRecord_Evaluate) {
           if ((active & ModelPlayback::kChannelAlpha) != 0) {
             c.icall_cdecl(site(8), guest_addr::AnimTrack_EvalScalar, ld32(ps), ld32(pq), lt,
                           value + 12);
-            if (c.g_eax != 0) active &= ~ModelPlayback::kChannelAlpha;
+            if (c.al() != 0) active &= ~ModelPlayback::kChannelAlpha;
             uint16_t flags = ld16(o + ModelPlayback::kObjectRenderFlags);
             if (ldf32(value + Vec4::kW) < ldf32(guest_data::Float_31D7D4)) {
               flags = static_cast<uint16_t>(flags | ModelPlayback::kTranslucent);

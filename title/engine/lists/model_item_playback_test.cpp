@@ -285,7 +285,7 @@ class EvaluateTest : public PlaybackTest {
     quat_ = &fake(guest_addr::AnimTrack_EvalQuat, "Quaternion")
                 .does([](GuestContext& g, const FakeCall& k) {
                   for (uint32_t n = 0; n < 4; ++n) stf32(k.args[3] + 4 * n, 0.5f);
-                  g.g_eax = 1;  // reached its last key
+                  g.set_al(1);  // reached its last key
                 });
     scalar_ = &fake(guest_addr::AnimTrack_EvalScalar, "Scalar")
                   .returns(0)

@@ -57,9 +57,8 @@ class MotionQueryTest : public GuestTest {
 TEST_F(MotionQueryTest, ModesAboveFiveAnswerTheEmptySampleAndEight) {
   for (uint32_t mode : {6u, 0xFFFFFFFFu}) {
     put_floats(kOut, {9, 9, 9, 9, 9, 9, 9, 9});
-    c.g_eax = 0x12345600;
     EXPECT_EQ(call_this(AnimatedModel_QueryMotion, kModel, kOut, mode, 3u), 12);
-    EXPECT_EQ(c.g_eax, 0x12345608u);
+    EXPECT_EQ(c.al(), 8);
     EXPECT_EQ(floats_at(kOut, 8), (std::vector<float>{0, 0, 0, 0, 0, 0, 0, 1}));
   }
   EXPECT_TRUE(call_log().empty());
@@ -78,7 +77,7 @@ TEST_F(MotionQueryTest, SingleSampleModesWriteStraightIntoOut) {
     EXPECT_EQ(k.args[1], 0x83u);
     EXPECT_EQ(k.args[2], keys[mode]);
     EXPECT_EQ(k.args[3], 1u);
-    EXPECT_EQ(c.g_eax, 0xABCDEF03u);
+    EXPECT_EQ(c.al(), 3);  // the sampler's answer
     EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{1, 2, 3, 4}));
   }
 }

@@ -11,7 +11,7 @@
 namespace child_lists_test {
 
 constexpr uint32_t kVtable = 0x5F0000;
-constexpr uint32_t kSlots = 0x120100;  // slot n at kSlots + 0x10 n
+constexpr uint32_t kSlots = 0x4C0100;  // slot n at kSlots + 0x10 n (outside the image)
 constexpr uint32_t kParent = 0x500000;
 constexpr uint32_t kDerivedObjectClass = 0x5E0000;  // a class derived from SceneObject
 

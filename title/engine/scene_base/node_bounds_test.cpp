@@ -130,9 +130,8 @@ TEST_F(NodeBoundsTest, AccumulateBoxTransformsMergesOrCopies) {
 
 TEST_F(NodeBoundsTest, RateNodeBoundsAreZeroUnlessKept) {
   put_floats(kBox, {1, 2, 3, 4, 5, 6, 7, 8});
-  c.g_eax = 0x12345678u;
   EXPECT_EQ(call_this(RateNode_GetBounds, node(0), kBox, 1u), 8);
-  EXPECT_EQ(c.g_eax, 0x12345600u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(floats_at(kBox, 8), (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8}));
   call_this(RateNode_GetBounds, node(0), kBox, 2u);
   EXPECT_EQ(c.al(), 0u);

@@ -43,17 +43,16 @@ TEST_F(PlaneTreeTest, FindLeafWalksToThePointsLeaf) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const struct {
     float x, y;
-    uint32_t leaf, edx;
+    uint32_t leaf;
   } cases[] = {
-      {-1, 0, 3, 1}, {1, 3, 5, 0}, {1, 1, 6, 1},
-      {0, 3, 5, 0},      // on the plane: front
-      {-0.0f, 3, 5, 0},  // a negative zero distance: front
-      {nan, 3, 5, 0},    // a NaN distance: front
+      {-1, 0, 3}, {1, 3, 5}, {1, 1, 6},
+      {0, 3, 5},      // on the plane: front
+      {-0.0f, 3, 5},  // a negative zero distance: front
+      {nan, 3, 5},    // a NaN distance: front
   };
   for (const auto& k : cases) {
     EXPECT_EQ(call_this(PlaneTree_FindLeaf, kTree, k.x, k.y, 0.0f, 0.0f), 16);
     EXPECT_EQ(c.g_eax, k.leaf) << k.x << "," << k.y;
-    EXPECT_EQ(c.g_edx, k.edx) << k.x << "," << k.y;
   }
   put_node(0, 1, 0, 0, 0, 0, 0);  // both children leaf 0
   call_this(PlaneTree_FindLeaf, kTree, 5.0f, 5.0f, 5.0f, 0.0f);

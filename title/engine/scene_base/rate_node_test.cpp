@@ -145,13 +145,11 @@ TEST_F(RateNodeTest, ClassQueriesAndStubs) {
   EXPECT_EQ(c.g_eax, guest_data::RateNode_TypeRecord);
   call_this(RateNode_GetSize, kNode);
   EXPECT_EQ(c.g_eax, 260u);
-  c.g_eax = 0x12345600u;
   EXPECT_EQ(call_this(RateNode_TrueStub, kNode, 1u, 2u), 8);
-  EXPECT_EQ(c.g_eax, 0x12345601u);
+  EXPECT_EQ(c.al(), 1);
   EXPECT_EQ(call_this(RateNode_FalseStub, kNode, 1u, 2u, 3u), 12);
-  EXPECT_EQ(c.g_eax, 0x12345600u);
+  EXPECT_EQ(c.al(), 0);
   EXPECT_EQ(call_this(RateNode_NoOpStub, kNode, 1u, 2u, 3u), 12);
-  EXPECT_EQ(c.g_eax, 0x12345600u);
   EXPECT_TRUE(call_log().empty());
 }
 

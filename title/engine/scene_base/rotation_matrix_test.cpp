@@ -190,11 +190,10 @@ TEST_F(RotationMatrixTest, AnUnknownTableWordContinuesThere) {
   EXPECT_EQ(other.call(0).ecx, kDst);
   EXPECT_EQ(other.call(0).ret, kTestReturn) << "on the routine's entry stack";
   EXPECT_EQ(other.call(0).args[0], kRec);
-  // A word that nothing answers for: EAX = 0 and the caller's stack balanced.
+  // A word that nothing answers for: the caller's stack balanced.
   st32(guest_data::BuildRotationMatrix_JumpTable + 8, 0x120200);
-  c.g_eax = 5;
   EXPECT_EQ(call_this(BuildRotationMatrix, kDst, kRec, 3u), 8);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.g_esp, kStackTop);
 }
 
 }  // namespace rotation_matrix_test

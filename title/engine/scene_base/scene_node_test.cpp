@@ -113,9 +113,8 @@ TEST_F(SceneNodeTest, InvalidateOnFlagLooksAtBit7OfTheLowByte) {
   };
   for (const Case& k : std::vector<Case>{{0x7F, 1}, {0x80, 0}, {0xFF, 0}, {0x100, 1}, {0x17F, 1}}) {
     st8(kParent + SceneNode::kWorldValid, 1);
-    c.g_eax = 0xAAAAAAAAu;
     EXPECT_EQ(call_this(SceneNode_InvalidateOnFlag, kParent, k.flags), 4);
-    EXPECT_EQ(c.g_eax, 0xAAAAAA00u | (k.flags & 0xFF)) << k.flags;
+    EXPECT_EQ(c.al(), k.flags & 0xFF) << k.flags;
     EXPECT_EQ(ld8(kParent + SceneNode::kWorldValid), k.valid_after) << k.flags;
   }
 }

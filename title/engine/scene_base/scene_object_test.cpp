@@ -16,7 +16,7 @@ constexpr uint32_t kRegistry = 0x560000;
 constexpr uint32_t kGroupHeads = 0x561000;
 constexpr uint32_t kObject = 0x500000;
 constexpr uint32_t kItemVtable = 0x5F0000;   // 23 slots, each a fake of its own
-constexpr uint32_t kItemSlots = 0x120100;    // slot n at kItemSlots + 0x10 n
+constexpr uint32_t kItemSlots = 0x4C0100;    // slot n at kItemSlots + 0x10 n (outside the image)
 constexpr uint32_t kLinkA = 0x570000;
 constexpr uint32_t kLinkB = 0x570100;
 

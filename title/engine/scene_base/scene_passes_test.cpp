@@ -17,7 +17,7 @@ namespace scene_passes_test {
 
 constexpr uint32_t kObject = 0x500000;
 constexpr uint32_t kVtable = 0x5F0000;   // the attachments' and linked objects' table
-constexpr uint32_t kSlots = 0x120100;    // slot n at kSlots + 0x10 n
+constexpr uint32_t kSlots = 0x4C0100;    // slot n at kSlots + 0x10 n (outside the image)
 constexpr uint32_t kLinkA = 0x570000;
 constexpr uint32_t kLinkB = 0x570100;
 constexpr uint32_t kOther = 0x571000;

@@ -93,19 +93,19 @@ TEST_F(SmallClassesTest, QueryPackageEntryPassesTheRecordToSlot39) {
   put_vtable(kVtable, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x120100});
   put_object(kSelf, kVtable);
-  auto& slot39 = fake(0x120100, "slot 39").pops(12).returns(0x39);
+  auto& slot39 = fake(0x120100, "slot 39").pops(12);
   uint32_t record = 0x520000;
   auto& find = fake(guest_addr::Package_FindRecord196, "Package_FindRecord196")
                    .pops(4)
                    .does([&](GuestContext& g, const FakeCall&) { g.g_eax = record; });
-  c.g_eax = 5;
   EXPECT_EQ(call_this(SceneObject_QueryPackageEntry, kSelf, 0u, 7u, 8u, 9u), 16);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_TRUE(call_log().empty()) << "no package";
   EXPECT_EQ(call_this(SceneObject_QueryPackageEntry, kSelf, kOwner, 7u, 8u, 9u), 16);
   EXPECT_TRUE(call_log().empty()) << "a package that is not loaded";
   st32(kOwner + 36, 0x530000);
   call_this(SceneObject_QueryPackageEntry, kSelf, kOwner, 7u, 8u, 9u);
-  EXPECT_EQ(c.g_eax, 0x39u);
+  ASSERT_EQ(slot39.count(), 1u);
+  EXPECT_EQ(slot39.call(0).ecx, kSelf);
   EXPECT_EQ(find.call(0).ecx, 0x530000u);
   EXPECT_EQ(find.call(0).args[0], 7u);
   EXPECT_EQ(slot39.call(0).args[0], record);
@@ -132,17 +132,18 @@ TEST_F(SmallClassesTest, RefObjectIsTheEntrysObjectWord) {
 
 TEST_F(SmallClassesTest, ShapeBoxByKind) {
   const std::vector<std::string> names = {"sphere", "capsule", "rectangle"};
-  fake(guest_addr::Sphere_GetBounds, "sphere").pops(4).returns(10);
-  fake(guest_addr::Segment_GetBounds, "capsule").pops(4).returns(11);
-  fake(guest_addr::Triangle_GetBounds, "rectangle").pops(4).returns(12);
+  auto& sphere = fake(guest_addr::Sphere_GetBounds, "sphere").pops(4);
+  auto& capsule = fake(guest_addr::Segment_GetBounds, "capsule").pops(4);
+  auto& rectangle = fake(guest_addr::Triangle_GetBounds, "rectangle").pops(4);
+  const FakeGuestFunction* routines[] = {&sphere, &capsule, &rectangle};
   for (uint32_t kind = 0; kind < 4; ++kind) {
     clear_calls();
     st32(kSelf + 60, kind);
-    c.g_eax = 99;
     EXPECT_EQ(call_this(Shape_GetBox, kSelf, 0x520000u, 0u), 8) << kind;
     if (kind < 3) {
       EXPECT_EQ(call_log(), std::vector<std::string>{names[kind]});
-      EXPECT_EQ(c.g_eax, 10u + kind);
+      EXPECT_EQ(routines[kind]->calls().back().ecx, kSelf);
+      EXPECT_EQ(routines[kind]->calls().back().args[0], 0x520000u);
     } else {
       EXPECT_TRUE(call_log().empty());
     }

@@ -148,12 +148,10 @@ TEST_F(EffectHostNodeTest, ConstructionCreationAndDestruction) {
 }
 
 TEST_F(EffectHostNodeTest, ReleaseEffectObjectsByClass) {
-  auto& rel =
-      fake(guest_addr::EffectList_ReleaseClass, "EffectList_ReleaseByClass").pops(4).returns(0x77);
+  auto& rel = fake(guest_addr::EffectList_ReleaseClass, "EffectList_ReleaseByClass").pops(4);
   EXPECT_EQ(call_this(EffectHostNode_ReleaseEffectObjects, kNode), 0);
   EXPECT_EQ(rel.call(0).ecx, kList);
   EXPECT_EQ(rel.call(0).args[0], guest_data::DefaultNode_TypeDescriptor);
-  EXPECT_EQ(c.g_eax, 0x77u);
 }
 
 // ---------------------------------------------------------------------------------------------

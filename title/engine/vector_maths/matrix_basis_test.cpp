@@ -78,7 +78,11 @@ TEST_F(MatrixBasisTest, RotationToEulerDispatchesEachModeThroughTheTable) {
     ASSERT_EQ(call_log().size(), 1u) << k.mode_word;
     const Routine& r = routines[k.routine];
     EXPECT_EQ(call_log()[0], r.name) << k.mode_word;
-    EXPECT_EQ(c.g_eax, 0xE0 + k.routine) << "EAX as the routine left it";
+    // EAX as the routine left it: the angle routines answer in EAX, the quaternion and
+    // axis-and-angle routines define none.
+    if (!r.output_in_ecx) {
+      EXPECT_EQ(c.g_eax, 0xE0 + k.routine) << k.mode_word;
+    }
   }
 }
 

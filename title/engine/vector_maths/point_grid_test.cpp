@@ -51,9 +51,8 @@ TEST_F(PointGridTest, SetPointDoesNothingWhenLockedOrWithoutCells) {
   put_words(kPoint, {1, 2, 3, 4});
   st32(kGrid + PointGrid::kCells, kCells);
   st8(kGrid + PointGrid::kLock, 3);
-  c.g_eax = 0xAABBCC00;
   EXPECT_EQ(call_this(PointGrid_SetPoint, kGrid, kPoint, 0u), 8);
-  EXPECT_EQ(c.g_eax, 0xAABBCC03u) << "AL = the lock byte";
+  EXPECT_EQ(c.al(), 3) << "AL = the lock byte";
   EXPECT_EQ(ld32(kCells), 0u);
   EXPECT_EQ(ld8(kGrid + PointGrid::kWritten), 0);
   st8(kGrid + PointGrid::kLock, 0);

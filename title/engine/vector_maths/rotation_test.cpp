@@ -220,8 +220,8 @@ TEST_F(RotationTest, AngleDifferenceWrapsBothArgumentsByTheRemainder) {
   // -3 wraps to float(fmod(-3, 2 pi)) + 2 pi = -3 + 2 pi; minus 3 it is 2 pi - 6.
   float wrapped = static_cast<float>(std::fmod(-3.0, 2 * kPi)) + kTurnF;
   EXPECT_EQ(angle_difference(3.0f, -3.0f), static_cast<double>(wrapped) - 3.0);
-  // ECX returns the wrapped `to`, the `to` slot holds the float difference.
-  EXPECT_EQ(c.g_ecx, bits(wrapped));
+  // The `to` slot holds the float difference (callers rely on ST0 alone; ECX, which returns
+  // holding the wrapped `to`, is no part of the result).
   EXPECT_EQ(to_slot_, wrapped - 3.0f);
 }
 
@@ -257,7 +257,6 @@ TEST_F(RotationTest, AngleDifferenceTailsRunFromTheLocal) {
 // added or taken off on the x87, the difference's float rounding in the `to` slot.
 struct AngleDifferenceResult {
   uint64_t st0;
-  uint32_t ecx;
   uint32_t to_slot;
 };
 
@@ -277,7 +276,7 @@ AngleDifferenceResult angle_difference_reference(uint32_t cw, float from, float 
     r = slot < 0.0f ? x87_rounded(cw, d + static_cast<double>(kTurnF))
                     : x87_rounded(cw, d - static_cast<double>(kTurnF));
   }
-  return {bits64(r), bits(wrapped_to), bits(slot)};
+  return {bits64(r), bits(slot)};
 }
 
 TEST_F(RotationTest, AngleDifferenceBitForBitAtEachPrecision) {
@@ -299,7 +298,6 @@ TEST_F(RotationTest, AngleDifferenceBitForBitAtEachPrecision) {
       double r = angle_difference(k.from, k.to);
       AngleDifferenceResult expect = angle_difference_reference(cw, k.from, k.to);
       EXPECT_EQ(bits64(r), expect.st0) << std::hex << cw << " " << k.from << " -> " << k.to;
-      EXPECT_EQ(c.g_ecx, expect.ecx) << std::hex << cw << " " << k.from << " -> " << k.to;
       EXPECT_EQ(bits(to_slot_), expect.to_slot) << std::hex << cw << " " << k.from;
     }
   }
@@ -498,20 +496,18 @@ TEST_F(RotationTest, QuatFromEulerMayWriteOverItsRecord) {
 
 TEST_F(RotationTest, QuatFromEulerJumpsToOtherTableEntriesByAddress) {
   st32(guest_data::QuatFromEuler_JumpTable + 4 * 2, 0x123450);
-  FakeGuestFunction& other = fake(0x123450, "Other").pops(8).returns(77);
+  FakeGuestFunction& other = fake(0x123450, "Other").pops(8);
   put_floats(kRec, {1, 2, 3, 4});
   EXPECT_EQ(call_this(QuatFromEuler, kOut, kRec, 3u), 8);
   ASSERT_EQ(other.count(), 1u);
   EXPECT_EQ(other.call(0).ret, kTestReturn);  // run in place of the jump
   EXPECT_EQ(other.call(0).ecx, kOut);
   EXPECT_EQ(other.call(0).args[0], kRec);
-  EXPECT_EQ(c.g_eax, 77u);
 
-  // An entry that nothing answers for: EAX = 0 and the stack stays balanced.
+  // An entry that nothing answers for: the stack stays balanced.
   st32(guest_data::QuatFromEuler_JumpTable + 4 * 2, 0x123460);
-  c.g_eax = 5;
   EXPECT_EQ(call_this(QuatFromEuler, kOut, kRec, 3u), 8);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.g_esp, kStackTop);
 }
 
 // ------------------------------------------------------------------------------------------------

@@ -18,8 +18,8 @@ constexpr uint32_t kPoolTables = 0x611000;  // one table per pool, 0x100 apart
 constexpr uint32_t kPools = 0x620000;       // 0x100 apart
 constexpr uint32_t kRecords = 0x700000;     // each pool's records, 0x10000 apart
 constexpr uint32_t kEngine = 0x680000;
-constexpr uint32_t kFakes = 0x130000;      // scheduler slot n at kFakes + 16 n
-constexpr uint32_t kPoolFakes = 0x131000;  // pool k's slot n at kPoolFakes + 0x100 k + 16 n
+constexpr uint32_t kFakes = 0x4D0000;      // scheduler slot n at kFakes + 16 n
+constexpr uint32_t kPoolFakes = 0x4D1000;  // pool k's slot n at kPoolFakes + 0x100 k + 16 n
 constexpr uint32_t kDest = 0x1000000;
 
 uint32_t pool(uint32_t k) { return kPools + 0x100 * k; }

@@ -49,12 +49,16 @@ class SoundCallsTest : public GuestTest {
   }
 };
 
+// What a forwarder answers: nothing, the queue's AL or the queue's EAX.
+enum class Answer { kNone, kAl, kEax };
+
 struct Forward {
   const char* name;
   uint32_t callee;
   uint32_t pops;
   std::function<void(SoundCallsTest*)> call;
   std::vector<uint32_t> args;
+  Answer answer = Answer::kNone;
 };
 
 TEST_F(SoundCallsTest, ForwardersPassTheirArgumentsToTheQueue) {
@@ -71,10 +75,10 @@ TEST_F(SoundCallsTest, ForwardersPassTheirArgumentsToTheQueue) {
       {"9", a::SoundQueue_PostCmd9, 4, [](SoundCallsTest* t) { t->cdecl_call(Sound_PostCmd9, 60); }, {60}},
       {"31", a::SoundQueue_PostCmd31, 4, [](SoundCallsTest* t) { t->cdecl_call(Sound_PostCmd31, 4); }, {4}},
       {"18", a::SetField76, 4, [](SoundCallsTest* t) { t->cdecl_call(Sound_SetCmd18Value, 3); }, {3}},
-      {"listed", a::SoundQueue_IsIdListed, 4, [](SoundCallsTest* t) { t->cdecl_call(Sound_IsIdListed, 0x42); }, {0x42}},
+      {"listed", a::SoundQueue_IsIdListed, 4, [](SoundCallsTest* t) { t->cdecl_call(Sound_IsIdListed, 0x42); }, {0x42}, Answer::kAl},
       {"slot", a::SoundQueue_SetPackageSlot, 4, [](SoundCallsTest* t) { t->cdecl_call(Sound_ClearPackageSlot); }, {0}},
-      {"get9", a::SoundQueue_GetCmd9Value, 0, [](SoundCallsTest* t) { t->cdecl_call(Sound_GetCmd9Value); }, {}},
-      {"get31", a::SoundQueue_GetCmd31Value, 0, [](SoundCallsTest* t) { t->cdecl_call(Sound_GetCmd31Value); }, {}},
+      {"get9", a::SoundQueue_GetCmd9Value, 0, [](SoundCallsTest* t) { t->cdecl_call(Sound_GetCmd9Value); }, {}, Answer::kEax},
+      {"get31", a::SoundQueue_GetCmd31Value, 0, [](SoundCallsTest* t) { t->cdecl_call(Sound_GetCmd31Value); }, {}, Answer::kEax},
   };
   for (const auto& k : rows) {
     auto& f = fake(k.callee, k.name).pops(k.pops).returns(0x99);
@@ -83,7 +87,11 @@ TEST_F(SoundCallsTest, ForwardersPassTheirArgumentsToTheQueue) {
     EXPECT_EQ(f.call(0).ecx, kQueue) << k.name;
     EXPECT_EQ(std::vector<uint32_t>(f.call(0).args, f.call(0).args + k.args.size()), k.args)
         << k.name;
-    EXPECT_EQ(c.g_eax, 0x99u) << k.name;  // the queue's answer comes back
+    if (k.answer == Answer::kEax) {
+      EXPECT_EQ(c.g_eax, 0x99u) << k.name;  // the queue's answer comes back
+    } else if (k.answer == Answer::kAl) {
+      EXPECT_EQ(c.al(), 0x99u) << k.name;
+    }
   }
 }
 

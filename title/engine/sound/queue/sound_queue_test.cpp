@@ -151,12 +151,11 @@ TEST_F(SoundQueueTest, ShutdownFlushesDeletesAndClearsTheObject) {
 }
 
 TEST_F(SoundQueueTest, SetObjectPublishesTheQueue) {
-  c.g_eax = 0xFFFFFF00u;
   c.push(kQueue);
   c.call(kTestReturn, SoundQueue_SetObject);
   c.pop();
   EXPECT_EQ(ld32(guest_data::SoundQueueObject), kQueue);
-  EXPECT_EQ(c.g_eax, 0xFFFFFF01u);
+  EXPECT_EQ(c.al(), 1);  // a true in AL
 }
 
 class SoundQueueTickTest : public SoundQueueTest {

@@ -17,7 +17,7 @@ namespace s = StreamChannel;
 namespace p = StreamPacket;
 using engine_testing::kEngine;
 
-constexpr uint32_t kSlotFakes = 0x130000;  // the engine's slot n answers at kSlotFakes + 16 n
+constexpr uint32_t kSlotFakes = 0x4D0000;  // the engine's slot n answers at kSlotFakes + 16 n
 constexpr uint32_t kTable = 0x740000;      // a segment table: segments, then sections
 
 uint32_t channel(uint32_t i) { return d::StreamChannels + i * s::kSize; }

@@ -16,7 +16,7 @@ namespace e = SoundVoiceEngine;
 namespace s = StreamChannel;
 using engine_testing::kEngine;
 
-constexpr uint32_t kSlotFakes = 0x130000;  // the engine's slot n answers at kSlotFakes + 16 n
+constexpr uint32_t kSlotFakes = 0x4D0000;  // the engine's slot n answers at kSlotFakes + 16 n
 constexpr uint32_t kHeader = 0x740000;
 constexpr uint32_t kBankTable = 0x741000;  // s32 offsets of the bank streams
 constexpr uint32_t kTable = 0x750000;      // a music stream's table block

@@ -16,7 +16,7 @@ namespace e = SoundVoiceEngine;
 using engine_testing::group;
 using engine_testing::kEngine;
 
-constexpr uint32_t kSlotFakes = 0x130000;  // the engine's slot n answers at kSlotFakes + 16 n
+constexpr uint32_t kSlotFakes = 0x4D0000;  // the engine's slot n answers at kSlotFakes + 16 n
 constexpr uint32_t kHeader = 0x700000;
 constexpr uint32_t kIds = 0x710000;
 constexpr uint32_t kSamples = 0x720000;

@@ -16,7 +16,7 @@ namespace e = SoundVoiceEngine;
 
 constexpr uint32_t kEngine = 0x600000;
 constexpr uint32_t kEngineTable = 0x620000;
-constexpr uint32_t kFakes = 0x130000;  // slot n at kFakes + 16 n
+constexpr uint32_t kFakes = 0x4D0000;  // slot n at kFakes + 16 n
 constexpr uint32_t kBody = 0x700000;
 constexpr uint32_t kBlock = 0x710000;  // file 1's data block
 

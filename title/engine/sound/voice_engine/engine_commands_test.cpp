@@ -13,7 +13,7 @@ namespace e = SoundVoiceEngine;
 
 constexpr uint32_t kEngine = 0x600000;
 constexpr uint32_t kEngineTable = 0x620000;
-constexpr uint32_t kSlotFakes = 0x130000;  // the engine's slot n answers at kSlotFakes + 16 n
+constexpr uint32_t kSlotFakes = 0x4D0000;  // the engine's slot n answers at kSlotFakes + 16 n
 constexpr int32_t kFull = 10000000;
 
 uint32_t voice(uint32_t i) { return kEngine + e::kVoices + i * SoundVoice::kSize; }

@@ -13,7 +13,7 @@ namespace e = SoundVoiceEngine;
 
 constexpr uint32_t kEngine = 0x600000;
 constexpr uint32_t kEngineTable = 0x620000;
-constexpr uint32_t kSlotFakes = 0x130000;  // the engine's slot n answers at kSlotFakes + 16 n
+constexpr uint32_t kSlotFakes = 0x4D0000;  // the engine's slot n answers at kSlotFakes + 16 n
 constexpr uint32_t kVectors = 0x700000;    // five vectors 16 bytes apart
 constexpr uint32_t kDefs = 0x710000;
 

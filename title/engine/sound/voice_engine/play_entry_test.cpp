@@ -17,7 +17,7 @@ namespace d = guest_data;
 namespace e = SoundVoiceEngine;
 using engine_testing::kEngine;
 
-constexpr uint32_t kSlotFakes = 0x130000;  // the engine's slot n answers at kSlotFakes + 16 n
+constexpr uint32_t kSlotFakes = 0x4D0000;  // the engine's slot n answers at kSlotFakes + 16 n
 constexpr uint32_t kDef = 0x740000;
 constexpr uint32_t kEntry = kDef + SoundDef::kEntries;
 constexpr uint32_t kSamples = 0x750000;

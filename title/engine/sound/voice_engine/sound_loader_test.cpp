@@ -15,7 +15,7 @@ namespace e = SoundVoiceEngine;
 
 constexpr uint32_t kEngine = 0x600000;
 constexpr uint32_t kEngineTable = 0x620000;
-constexpr uint32_t kFakes = 0x130000;   // slot n at kFakes + 16 n
+constexpr uint32_t kFakes = 0x4D0000;   // slot n at kFakes + 16 n
 constexpr uint32_t kNames = 0x700000;   // two name blocks, 0x200 apart
 constexpr uint32_t kBlocks = 0x800000;  // AllocBlock hands out 64 KB apart
 constexpr uint32_t kFile1 = 5;

@@ -16,7 +16,7 @@ namespace e = SoundVoiceEngine;
 using engine_testing::kEngine;
 using engine_testing::voice;
 
-constexpr uint32_t kSlotFakes = 0x130000;  // the engine's slot n answers at kSlotFakes + 16 n
+constexpr uint32_t kSlotFakes = 0x4D0000;  // the engine's slot n answers at kSlotFakes + 16 n
 constexpr uint32_t kDef = 0x740000;
 constexpr uint32_t kCues = 0x760000;  // cue i at kCues + 16 i
 
