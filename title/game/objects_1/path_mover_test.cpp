@@ -152,12 +152,11 @@ TEST_F(PathMoverTest, ActivateStartsTheCountdownOrMarksTheFarEnd) {
 
 TEST_F(PathMoverTest, SaveMovesTheFarEndBit) {
   fake(guest_addr::GetBitStream, "Stream").returns(0x53C000);
-  auto& bitsf = fake(guest_addr::BitStream_SerializeBits, "Bits").pops(8).returns(0x31);
+  auto& bitsf = fake(guest_addr::BitStream_SerializeBits, "Bits").pops(8);
   EXPECT_EQ(call_this(PathMover_SerializeState, kObj), 0);
   EXPECT_EQ(bitsf.calls()[0].ecx, 0x53C000u);
   EXPECT_EQ(bitsf.calls()[0].args[0], 0x100u);
   EXPECT_EQ(bitsf.calls()[0].args[1], kObj + 1036);
-  EXPECT_EQ(c.g_eax, 0x31u);
 }
 
 class ViewFrameTest : public PathMoverTest {

@@ -207,7 +207,7 @@ TEST_F(RidePlatformRideTest, DockSnapsToTheEndChildAndReleases) {
   st32(kObj + 1252, 0);
   size_t mark = call_log().size();
   EXPECT_EQ(call_this(RidePlatform_Dock, kObj), 0);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   auto log = since(mark);
   std::vector<std::string> tail(log.end() - 6, log.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"Upd", "Leave", "Carry", "Notify", "Request", "Release"}));

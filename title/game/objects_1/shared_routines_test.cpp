@@ -73,22 +73,20 @@ TEST_F(SharedRoutinesTest, SetVector120LoadsTheLastThreeThroughTheX87) {
 }
 
 TEST_F(SharedRoutinesTest, NotificationsPassTheirWordsInTheRegistryOrder) {
-  auto& slot = fake(guest_addr::ListenerRegistry_NotifySlot, "Slot").pops(12).returns(0x66);
-  auto& all = fake(guest_addr::ListenerRegistry_NotifyAllAttachments, "All").pops(12).returns(0x77);
+  auto& slot = fake(guest_addr::ListenerRegistry_NotifySlot, "Slot").pops(12);
+  auto& all = fake(guest_addr::ListenerRegistry_NotifyAllAttachments, "All").pops(12);
   EXPECT_EQ(call_this(Object_NotifySlot, kRec, 5u, 7u), 8);
   ASSERT_EQ(slot.calls().size(), 1u);
   EXPECT_EQ(slot.calls()[0].ecx, guest_data::ListenerRegistry);
   EXPECT_EQ(slot.calls()[0].args[0], kRec);
   EXPECT_EQ(slot.calls()[0].args[1], 5u);
   EXPECT_EQ(slot.calls()[0].args[2], 7u);
-  EXPECT_EQ(c.g_eax, 0x66u);
   EXPECT_EQ(call_this(Object_NotifyAllAttachments, kRec, 5u, 7u), 8);
   ASSERT_EQ(all.calls().size(), 1u);
   EXPECT_EQ(all.calls()[0].ecx, guest_data::ListenerRegistry);
   EXPECT_EQ(all.calls()[0].args[0], kRec);
   EXPECT_EQ(all.calls()[0].args[1], 7u);
   EXPECT_EQ(all.calls()[0].args[2], 5u);
-  EXPECT_EQ(c.g_eax, 0x77u);
 }
 
 TEST_F(SharedRoutinesTest, CreateModelItemConstructsOnlyAnAllocatedItem) {

@@ -92,21 +92,19 @@ TEST_F(SmallMethodsTest, ByteQueries) {
     st32(kObj + 1036, k.word);
     c.g_eax = 0xABCDEF00u;
     EXPECT_EQ(call_this(Object_IsWord1036One, kObj, 0u), 4);
-    EXPECT_EQ(c.g_eax, 0xABCDEF00u | k.al) << k.word;
+    EXPECT_EQ(c.al(), k.al) << k.word;
   }
-  struct Case2 {
-    uint32_t word, eax;
-  } zero[] = {{0, 1}, {0x1200, 0x1200}, {0x5, 0}, {0x12345678, 0x12345600}};
-  for (const Case2& k : zero) {
+  Case zero[] = {{0, 1}, {0x1200, 0}, {0x5, 0}, {0x12345678, 0}};
+  for (const Case& k : zero) {
     st32(kObj + 1068, k.word);
     c.g_eax = 0xFFFFFFFFu;
     EXPECT_EQ(call_this(Object_IsWord1068Zero, kObj, 0u), 4);
-    EXPECT_EQ(c.g_eax, k.eax) << k.word;
+    EXPECT_EQ(c.al(), k.al) << k.word;
   }
   st32(kObj + 1020, 0x12345678u);
   c.g_eax = 0xAABBCCDDu;
   EXPECT_EQ(call_this(Object_GetByte1020, kObj), 0);
-  EXPECT_EQ(c.g_eax, 0xAABBCC78u);
+  EXPECT_EQ(c.al(), 0x78u);
 }
 
 TEST_F(SmallMethodsTest, FlagOverridesSet80AndClearTheirBit) {

@@ -90,7 +90,7 @@ GUEST_FUNCTION(0x44B50, AttachedItemObject_Update) {
   }
   c.icall_this(site(9), guest_addr::TestActiveCharacterAgainstRecord, area);
   uint32_t fade = self + AttachedItemObject::kFadeValue;
-  if (c.g_eax != 0) {
+  if (c.al() != 0) {
     if (ld8(view + AttachedItemObject::kViewInside) == 0) st8(view + AttachedItemObject::kViewInside, 1);
     if (!(static_cast<double>(ldf32(fade)) < static_cast<double>(ldf32(guest_data::FloatOne)))) {
       st32(fade, Objects2::kOneBits);

@@ -160,7 +160,7 @@ GUEST_FUNCTION(0x44300, CountdownEventObject_Update) {
   }
   if (stage == CountdownEventObject::kStageDone) {
     c.icall_this(site(22), guest_addr::CountdownTimer_TickRunning, timer);
-    if (c.g_eax == 0) {
+    if (c.al() == 0) {
       c.g_eax = 2;
       return c.ret(0);
     }
@@ -247,7 +247,7 @@ GUEST_FUNCTION(0x44300, CountdownEventObject_Update) {
       hold_timer(hold, CountdownEventObject::kHoldBits);
       if (ld32(self + CountdownEventObject::kRise) == CountdownEventObject::kFiveBits) {
         c.icall_this(site(52), guest_addr::CountdownTimer_TickRunning, timer);
-        if (c.g_eax == 0) {
+        if (c.al() == 0) {
           st8(self + CountdownEventObject::kRiseArmed, 0);
           st32(self + CountdownEventObject::kRise, CountdownEventObject::kFiveBits);
           st32(self + CountdownEventObject::kState, CountdownEventObject::kStateRunning);
@@ -287,7 +287,7 @@ GUEST_FUNCTION(0x44300, CountdownEventObject_Update) {
       break;
     case CountdownEventObject::kBodyFailed:
       c.icall_this(site(63), guest_addr::CountdownTimer_TickRunning, timer);
-      if (c.g_eax == 0) st32(self + CountdownEventObject::kState, CountdownEventObject::kStateFinished);
+      if (c.al() == 0) st32(self + CountdownEventObject::kState, CountdownEventObject::kStateFinished);
       break;
     case CountdownEventObject::kBodyFinished:
       countdown_display_byte(display, CountdownDisplay::kElementB, 0);

@@ -311,6 +311,7 @@ TEST_F(CountdownUpdateTest, RiseCountsUpThenHandsTheCameraBack) {
   EXPECT_EQ(ld8(kSelf + 1064), 0u);
   EXPECT_EQ(floats_at(object(0) + 1052, 1), (std::vector<float>{1.0f}));
   EXPECT_EQ(start.count(), 1u);
+  ASSERT_FALSE(follow->calls().empty());
   EXPECT_EQ(follow->calls().back().args[0], scene_of(kChar));
   EXPECT_EQ(ldf32(scene_of(object(4)) + 204), 5.0f + 4.0f);
   // Without node 3 the state still moves on, without the camera.

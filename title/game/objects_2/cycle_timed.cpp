@@ -55,7 +55,7 @@ GUEST_FUNCTION(0x43C30, CycleTimedObject_Update) {
       c.icall_this(site(6), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager,
                    Objects2::kGroupMaskShown);
       c.icall_this(site(7), guest_addr::CountdownTimer_TickRunning, timer);
-      if (c.g_eax == 0) {
+      if (c.al() == 0) {
         if (static_cast<double>(ldf32(self + CycleTimedObject::kPresentTime)) != zero) {
           st32(self + CycleTimedObject::kPhase, CycleTimedObject::kPhaseAbsent);
           cycle_timed_set_timer(self, CycleTimedObject::kAbsentTime);
@@ -77,7 +77,7 @@ GUEST_FUNCTION(0x43C30, CycleTimedObject_Update) {
         st32(item + Objects2Item::kFade, ld32(self + CycleTimedObject::kFade));
       }
       c.icall_this(site(9), guest_addr::CountdownTimer_TickRunning, timer);
-      if (c.g_eax == 0) {
+      if (c.al() == 0) {
         st8(scene + Objects2Scene::kFlags, ld8(scene + Objects2Scene::kFlags) & ~Objects2Scene::kShown);
         st32(self + CycleTimedObject::kPhase, CycleTimedObject::kPhaseAbsent);
         cycle_timed_set_timer(self, CycleTimedObject::kAbsentTime);
@@ -89,7 +89,7 @@ GUEST_FUNCTION(0x43C30, CycleTimedObject_Update) {
       stf32(self + CycleTimedObject::kFade, static_cast<float>(f));
       c.icall_this(site(10), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager, 0u);
       c.icall_this(site(11), guest_addr::CountdownTimer_TickRunning, timer);
-      if (c.g_eax == 0 && static_cast<double>(ldf32(self + CycleTimedObject::kAbsentTime)) != zero) {
+      if (c.al() == 0 && static_cast<double>(ldf32(self + CycleTimedObject::kAbsentTime)) != zero) {
         st8(scene + Objects2Scene::kFlags, ld8(scene + Objects2Scene::kFlags) | Objects2Scene::kShown);
         st8(scene + SceneObjectApi::kWorldValid, 0);
         st32(self + CycleTimedObject::kPhase, CycleTimedObject::kPhasePresent);

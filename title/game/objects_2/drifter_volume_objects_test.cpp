@@ -73,7 +73,7 @@ TEST_F(DrifterVolumeObjectsTest, TickTimer) {
     stf32(kSelf + 1028, k.last);
     c.g_eax = 0xAAAAAAAA;
     EXPECT_EQ(call_this(Drifter_TickTimer, kSelf, 0x1234u), 4);
-    EXPECT_EQ(c.g_eax, k.result) << k.remaining;
+    EXPECT_EQ(c.al(), k.result) << k.remaining;
     EXPECT_EQ(ldf32(kSelf + 1024), k.want);
     EXPECT_EQ(ld32(kSelf + 1028), k.want_last);
   }

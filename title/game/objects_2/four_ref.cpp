@@ -84,7 +84,7 @@ GUEST_FUNCTION(0x43910, FourRefObject_Update) {
         if ((flags & FourRefObject::kSkipBelow) != 0 ? y < char_y : y > char_y) continue;
       }
       c.icall_this(site(4), guest_addr::TestActiveCharacterAgainstRecord, ref);
-      if (c.g_eax != 0) {
+      if (c.al() != 0) {
         value = value == 0 ? 1 : 0;
         break;
       }

@@ -252,7 +252,7 @@ GUEST_FUNCTION(0x447F0, PathMoverObject_SetUp) {
       st32(self + PathMoverObject::kFollower, follower);
       if (follower != 0) {
         c.icall_this(site(3), guest_addr::PathFollower_Init, follower, id, 0u, 1u);
-        if (c.g_eax == 0) {
+        if (c.al() == 0) {
           st32(self + PathMoverObject::kOptions, ld32(self + PathMoverObject::kOptions) | PathMoverObject::kInitFailed);
           c.vcall(site(4), follower, PathMoverFollower::kSlotDelete, 1u);
           st32(self + PathMoverObject::kFollower, 0);

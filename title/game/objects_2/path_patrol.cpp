@@ -470,7 +470,7 @@ GUEST_FUNCTION(0x46B50, PathPatrolObject_Update) {
         bool chase = false;
         if ((ld32(self + PathPatrolObject::kFlagWord) & PathPatrolObject::kChaseInArea) != 0) {
           c.icall_this(site(35), guest_addr::TestActiveCharacterAgainstRecord, ld32(self + PathPatrolObject::kArea));
-          if (c.g_eax != 0) {
+          if (c.al() != 0) {
             c.icall_cdecl(site(36), guest_addr::FlatDistanceFromActiveCharacter, pos);
             chase = c.fpop() > static_cast<double>(ldf32(guest_data::FloatTwenty));
           }

@@ -382,6 +382,31 @@ TEST_F(UpdateTest, WalkEndsWhenTheDistanceStopsShrinking) {
   EXPECT_EQ(ld32(kSelf + 588), 0u);
 }
 
+// At the end of a look cycle a patrol that chases inside its area chases a character in the area
+// more than 20 away; the area test answers in AL alone.
+TEST_F(UpdateTest, LookChasesACharacterInTheAreaBeyondTwenty) {
+  stf32(guest_data::FloatTwenty, 20.0f);
+  st32(kSelf + 952, 0x4000 | 0x2);
+  st32(kSelf + 1232, kArea);
+  auto& enter10 = fake(guest_addr::BehaviourObject_EnterState10, "Enter10").pops(8);
+  struct Case { uint32_t inside; double distance; bool chase; };
+  for (const Case& k : {Case{0, 30.0, false}, Case{1, 30.0, true}, Case{1, 10.0, false}}) {
+    auto& area = fake(guest_addr::TestActiveCharacterAgainstRecord, "InArea").returns(k.inside);
+    auto& flat = fake(guest_addr::FlatDistanceFromActiveCharacter, "Flat").returns_st0(k.distance);
+    enter10.clear();
+    st32(kSelf + 1216, 0);
+    EXPECT_EQ(run(7, true), 2u);
+    EXPECT_EQ(area.call(0).ecx, kArea);
+    EXPECT_EQ(flat.count(), k.inside) << k.inside << " " << k.distance;
+    EXPECT_EQ(ld32(kSelf + 1216), k.chase ? 8u : 0u) << k.inside << " " << k.distance;
+    ASSERT_EQ(enter10.count(), k.chase ? 0u : 1u);
+    if (!k.chase) {
+      EXPECT_EQ(enter10.call(0).arg_f32(0), 1.0f);
+      EXPECT_EQ(enter10.call(0).args[1], 9u);
+    }
+  }
+}
+
 TEST_F(UpdateTest, IdleCountsDownThenWalksOn) {
   st32(kList + 72, 4);
   st32(kSelf + 1236, kPoints);

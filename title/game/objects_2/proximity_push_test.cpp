@@ -100,9 +100,9 @@ TEST_F(ProximityPushTest, ProgressSettingSmallObject) {
   st32(guest_data::ProgressDerivedBits, 0x100);
   auto& pkg = fake(guest_addr::PackageObject_SetState128ById, "Package").returns(1);
   auto& set = fake(guest_addr::SetProgressFlag, "Set").pops(4);
-  auto& base = fake(guest_addr::SmallObject_Activate23d90, "Base").returns(4);
+  auto& base = fake(guest_addr::SmallObject_Activate23d90, "Base");
   EXPECT_EQ(call_this(ProgressSettingSmallObject_Activate, kSelf), 0);
-  EXPECT_EQ(c.g_eax, 4u);
+  EXPECT_EQ(base.call(0).ret, kTestReturn);  // continues in the base activation
   EXPECT_EQ(ld32(guest_data::ProgressDerivedBits), 0x1D1u);
   EXPECT_EQ(pkg.call(0).args[0], 0x02000109u);
   EXPECT_EQ(pkg.call(0).args[1], 0u);

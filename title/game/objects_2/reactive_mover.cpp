@@ -33,7 +33,7 @@ void enter_release(uint32_t self) {
 // Stops the object's sounds while its move sound still plays.
 void stop_move_sound(GuestContext& c, uint32_t ret_test, uint32_t ret_stop, uint32_t self) {
   c.icall_this(ret_test, guest_addr::SoundList_IsIdActive, self + R::kSounds, R::kMoveSound);
-  if (c.g_eax != 0) c.icall_this(ret_stop, guest_addr::Sound_StopList, self + R::kSounds);
+  if (c.al() != 0) c.icall_this(ret_stop, guest_addr::Sound_StopList, self + R::kSounds);
 }
 
 // The disc's game object behind the zone control object z (0 when z is not one, or has none).

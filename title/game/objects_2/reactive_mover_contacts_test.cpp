@@ -187,7 +187,7 @@ TEST_F(ReactiveMoverHitTest, TouchesThatAreNotHits) {
     slot81.clear();
     alarm->clear();
     EXPECT_EQ(call_this(ReactiveMover_OnHit, kSelf, kRecord), 4);
-    EXPECT_EQ(c.g_eax, k.result) << k.flags << " " << k.state;
+    EXPECT_EQ(c.al(), k.result) << k.flags << " " << k.state;
     EXPECT_EQ(ld32(kSelf + 1124), k.state_after);
     EXPECT_EQ(slot81.count(), k.slot ? 1u : 0u);
     EXPECT_EQ(alarm->count(), 0u);
@@ -198,7 +198,7 @@ TEST_F(ReactiveMoverHitTest, TouchesThatAreNotHits) {
 TEST_F(ReactiveMoverHitTest, AHitWithoutElapsedTimeChangesNothing) {
   stf32(kSelf + 1020, 0.0f);
   EXPECT_EQ(call_this(ReactiveMover_OnHit, kSelf, kRecord), 4);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(ld32(kSelf + 1124), 2u);
   EXPECT_EQ(alarm->count(), 0u);
   EXPECT_EQ(ldf32(kSelf + 1044), 2.0f);
@@ -210,7 +210,7 @@ TEST_F(ReactiveMoverHitTest, KnocksAwayFromTheCharacterFlat) {
   put_floats(kScene + 200, {3.0f, 5.0f, 0.0f, 7.0f});
   put_floats(kCharScene + 200, {0.0f, 1.0f, 4.0f, 7.0f});
   EXPECT_EQ(call_this(ReactiveMover_OnHit, kSelf, kRecord), 4);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(ld32(kSelf + 1124), 3u);
   ASSERT_EQ(alarm->count(), 1u);
   EXPECT_EQ(alarm->call(0).args[0], bits(5.0f));
@@ -251,7 +251,7 @@ TEST_F(ReactiveMoverHitTest, AKnockThatLeavesItStandingKeepsItsDirection) {
   put_floats(kScene + 200, {2.0f, 3.0f, 4.0f, 5.0f});
   put_floats(kCharScene + 200, {2.0f, 0.0f, 4.0f, 5.0f});
   call_this(ReactiveMover_OnHit, kSelf, kRecord);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(ldf32(kSelf + 1044), 0.0f);
   EXPECT_EQ(floats_at(kSelf + 1028, 4), (std::vector<float>{0.0f, 0.0f, 1.0f, 0.0f}));
 }

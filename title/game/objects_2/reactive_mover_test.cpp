@@ -95,7 +95,6 @@ TEST_F(ReactiveMoverTest, ReleaseByCallAndByMessage) {
   for (const Case& k : cases) {
     st32(kSelf + 1124, k.state);
     EXPECT_EQ(call_this(ReactiveMover_EnterState4, kSelf), 0);
-    EXPECT_EQ(c.g_eax, k.state);
     EXPECT_EQ(ld32(kSelf + 1124), k.after_call) << k.state;
     st32(kSelf + 1124, k.state);
     EXPECT_EQ(call_this(ReactiveMover_OnMessage, kSelf, k.message, 77u), 8);

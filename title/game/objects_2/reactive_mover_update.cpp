@@ -152,7 +152,7 @@ GUEST_FUNCTION(0x4FC30, ReactiveMover_Update) {
       c.icall_this(site(18), guest_addr::GameObject_ShapeTestOthers, self, R::kContactFlags);
       c.icall_this(site(19), guest_addr::ReactiveMover_ZoneEdgeStep, self);
       c.icall_this(site(20), guest_addr::SoundList_IsIdActive, self + R::kSounds, R::kMoveSound);
-      if (c.g_eax != 0) {
+      if (c.al() != 0) {
         c.icall_this(site(21), guest_addr::SoundList_SendCmd30, self + R::kSounds, pos.addr(), step.addr());
       } else {
         c.icall_this(site(22), guest_addr::SoundQueue_StartOnList, self + R::kSounds, R::kMoveSound, pos.addr(),

@@ -39,7 +39,7 @@ GUEST_FUNCTION(0x4D400, RotatingAssembly_StopAllSounds) {
   for (uint32_t i = 0; i < A::kSoundLists; ++i) {
     uint32_t list = self + A::kSounds + A::kSoundListSize * i;
     c.icall_this(site(1 + 2 * i), guest_addr::SoundList_IsAnyActive, list);
-    if (c.g_eax != 0) c.icall_this(site(2 + 2 * i), guest_addr::Sound_StopList, list);
+    if (c.al() != 0) c.icall_this(site(2 + 2 * i), guest_addr::Sound_StopList, list);
   }
   c.ret(0);
 }

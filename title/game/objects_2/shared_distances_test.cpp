@@ -35,8 +35,6 @@ TEST_F(SharedDistancesTest, DistancesOfWorkedPoints) {
   put_floats(kA, {1.0f, 2.0f, 3.0f, 99.0f});
   put_floats(kB, {4.0f, 6.0f, 3.0f, -99.0f});  // 3, 4, 0: 25 and 5; in x/z 3, 0: 9 and 3
   EXPECT_EQ(distance(DistanceSquared3D), 25.0);
-  EXPECT_EQ(c.g_eax, kA);
-  EXPECT_EQ(c.g_ecx, kB);
   EXPECT_EQ(distance(Distance3D), 5.0);
   EXPECT_EQ(distance(DistanceSquaredXZ), 9.0);
   EXPECT_EQ(distance(DistanceXZ), 3.0);

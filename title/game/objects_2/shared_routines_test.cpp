@@ -94,7 +94,7 @@ TEST_F(SharedRoutinesTest, ResetBlock) {
   st8(kSelf + 848, 0xFA);  // bits 1, 3..7
   c.g_eax = 0xAABBCCDD;
   EXPECT_EQ(call_this(GameObject_ResetBlock788, kSelf), 0);
-  EXPECT_EQ(c.g_eax, 0xAABBCC01u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(ld16(kSelf + 788), 3u);
   EXPECT_EQ(ld8(kSelf + 790), 1u);
   EXPECT_EQ(ld8(kSelf + 791), 0u);
@@ -125,10 +125,10 @@ TEST_F(SharedRoutinesTest, FlagPredicates) {
                         Case{0x1F4, 0, 0}, Case{0x103, 1, 1}}) {
     c.g_eax = 0xAABBCCDD;
     EXPECT_EQ(call_std(FlagsTestMask0B, k.flags), 4);
-    EXPECT_EQ(c.g_eax, k.mask0b) << k.flags;
+    EXPECT_EQ(c.al(), k.mask0b) << k.flags;
     c.g_eax = 0xAABBCCDD;
     EXPECT_EQ(call_std(FlagsTestBit0, k.flags), 4);
-    EXPECT_EQ(c.g_eax, 0xAABBCC00u | k.bit0) << k.flags;
+    EXPECT_EQ(c.al(), k.bit0) << k.flags;
   }
 }
 

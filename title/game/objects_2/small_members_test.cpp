@@ -45,9 +45,9 @@ TEST_F(SmallMembersTest, KeyedClasses) {
   EXPECT_EQ(call_this(ModeTwoSmallObject_SetMode2, kSelf), 0);
   EXPECT_EQ(ld32(kSelf + 180), 2u);
   st32(guest_data::ProgressDerivedBits, 0x300);
-  auto& base = fake(guest_addr::SmallObject_Activate23d90, "Base").returns(6);
+  auto& base = fake(guest_addr::SmallObject_Activate23d90, "Base");
   EXPECT_EQ(call_this(ProgressBitsSmallObject_Activate, kSelf), 0);
-  EXPECT_EQ(c.g_eax, 6u);
+  EXPECT_EQ(base.call(0).ret, kTestReturn);  // continues in the base activation
   EXPECT_EQ(ld32(guest_data::ProgressDerivedBits), 0x3D1u);
   EXPECT_EQ(base.call(0).ecx, kSelf);
 }

@@ -276,7 +276,7 @@ GUEST_FUNCTION(0x44CE0, StandTriggerObject_Update) {
     c.call_this(site(8), StandTriggerObject_OrbitStep, self);
   } else if (phase == StandTriggerObject::kPhasePaused) {
     c.icall_this(site(9), guest_addr::CountdownTimer_TickRunning, self + StandTriggerObject::kPauseTimer);
-    if (c.g_eax == 0) st32(self + StandTriggerObject::kPhase, StandTriggerObject::kPhaseOrbit);
+    if (c.al() == 0) st32(self + StandTriggerObject::kPhase, StandTriggerObject::kPhaseOrbit);
   }
   if (!on) {
     if ((flags & StandTriggerObject::kDontNotify) == 0) {

@@ -43,7 +43,7 @@ GUEST_FUNCTION(0x4E400, TriggerVolume_ReadRecord) {
     st32(self + V::kAssetRef, ref);
     if (ref != 0) {
       c.icall_this(site(3), guest_addr::AssetRefB_Init, ref, ld32(self + V::kAssetId), 0u);
-      if (c.g_eax == 0) {
+      if (c.al() == 0) {
         uint32_t held = ld32(self + V::kAssetRef);
         if (held != 0) c.vcall(site(4), held, 0, 1u);
         st32(self + V::kAssetRef, 0);
@@ -83,7 +83,7 @@ uint32_t trigger_volume_test(GuestContext& c, GuestSite site, uint32_t self) {
     uint32_t ref = ld32(self + V::kAssetRef);
     if (ref == 0) return 0xFFFFFFFFu;
     c.icall_this(site(1), guest_addr::TestActiveCharacterAgainstRecord, ref);
-    inside = c.g_eax == 1;
+    inside = c.al() == 1;
   } else if (mode == V::kModeSphere) {
     c.icall_cdecl(site(2), guest_addr::DistanceSquared3D, t.addr(), ch.addr());
     inside = c.fpop() < ldf32(self + V::kRadius2);

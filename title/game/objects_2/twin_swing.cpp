@@ -140,7 +140,8 @@ GUEST_FUNCTION(0x4C960, TwinSwingObject_StartSwing) {
 // EAX = 2.
 GUEST_FUNCTION(0x4CE20, TwinSwingObject_Update) {
   uint32_t self = c.g_ecx;
-  c.icall_this(site(1), guest_addr::GameObject_VisitAttachmentPoints, self, TwinSwingObject::kAttachPoint);
+  c.icall_this(site(1), guest_addr::GameObject_VisitAttachmentPoints, self, TwinSwingObject::kAttachPoint,
+               TwinSwingObject::kVisitValue);
   uint32_t flags = ld32(self + TwinSwingObject::kFlags);
   if ((flags & TwinSwingObject::kSwinging) == 0) {
     double pause = c.fprec(swing_f(self + TwinSwingObject::kPause) - swing_f(guest_data::BaseOverFrameRate));

@@ -25,6 +25,9 @@ inline constexpr uint32_t kPauseBits = 0x42F00000;  // 120.0
 inline constexpr uint32_t kStartSound = 0x1AF0014D;
 inline constexpr uint32_t kReboundSound = 0x1AF0014E;
 inline constexpr uint32_t kAttachPoint = 0x1000000E;
+// The second word of the attachment visit, which only reaches its shape inspection (it keeps
+// nothing); the visit removes both words.
+inline constexpr uint32_t kVisitValue = 0;
 inline constexpr uint32_t kContactFlags = 60;
 inline constexpr uint32_t kTouched = 0x2;
 }  // namespace TwinSwingObject

@@ -44,13 +44,13 @@ class TwinSwingTest : public GuestTest {
     stf32(guest_data::Float_2FE094, 0.5f);          // rebound factor
     stf32(guest_data::Float_2FE090, 2.0f);          // sound offset
     stf32(guest_data::BaseOverFrameRate, 60.0f);
-    fake(guest_addr::GameObject_VisitAttachmentPoints, "Visit").pops(4);
+    visit = &fake(guest_addr::GameObject_VisitAttachmentPoints, "Visit");
     start = &fake(guest_addr::Sound_StartAtObject, "StartSound");
     rebound = &fake(guest_addr::Sound_StartAtPoint, "Rebound").does([this](GuestContext&, const FakeCall& q) {
       point = floats_at(q.args[1], 4);
     });
   }
-  FakeGuestFunction *start, *rebound;
+  FakeGuestFunction *visit, *start, *rebound;
   std::vector<float> point;
 };
 
@@ -94,7 +94,12 @@ TEST_F(TwinSwingTest, SwingsReboundsAndEnds) {
   // The pause runs out: the first swing goes forwards (bit 1 set after the set-up).
   st32(kSelf + 1032, 2);
   stf32(kSelf + 1028, 30.0f);
-  call_this(TwinSwingObject_Update, kSelf);
+  EXPECT_EQ(call_this(TwinSwingObject_Update, kSelf), 0);
+  // The attachment visit takes two words and removes both.
+  ASSERT_EQ(visit->count(), 1u);
+  EXPECT_EQ(visit->call(0).ecx, kSelf);
+  EXPECT_EQ(visit->call(0).args[0], 0x1000000Eu);
+  EXPECT_EQ(visit->call(0).args[1], 0u);
   EXPECT_EQ(ld32(kSelf + 1032), 1u);
   EXPECT_EQ(ldf32(kSelf + 1044), 1.0f);
   EXPECT_EQ(start->call(0).args[0], 0x1AF0014Du);

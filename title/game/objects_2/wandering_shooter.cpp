@@ -125,7 +125,7 @@ GUEST_FUNCTION(0x4B430, WanderingShooter_ApplyStrike) {
 GUEST_FUNCTION(0x4B4B0, WanderingShooter_CheckCharacterFlags) {
   uint32_t self = c.g_ecx;
   c.icall_cdecl(site(1), guest_addr::ActiveCharacter_TestFlags3);
-  if (c.g_eax != 0) {
+  if (c.al() != 0) {
     shooter_request(c, site(2), self, WanderingShooter::kAnimFlinch, WanderingShooter::kRandomPhaseBits);
     c.set_al(1);
   } else {
@@ -264,11 +264,11 @@ GUEST_FUNCTION(0x4BBD0, WanderingShooter_Update) {
   };
   auto flags3 = [&](uint32_t ret) {
     c.icall_cdecl(ret, guest_addr::ActiveCharacter_TestFlags3);
-    return c.g_eax != 0;
+    return c.al() != 0;
   };
   auto timer_above = [&](uint32_t ret) {
     c.icall_this(ret, guest_addr::PhasedObject_IsCountdownAbove, self);
-    return c.g_eax != 0;
+    return c.al() != 0;
   };
   auto step34 = [&](uint32_t ret) { c.vcall(ret, self, U::kSlotStep34, 0.1f); };
   auto delta = [&](uint32_t ret, uint32_t mode) { c.icall_this(ret, guest_addr::GameObject_ApplyModelDeltaFull, self, mode); };

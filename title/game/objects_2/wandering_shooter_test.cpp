@@ -326,6 +326,27 @@ TEST_F(ShooterUpdateTest, LookEndsInTheRestartedAttack) {
   EXPECT_EQ(request->call(0).args[2], 1u);
 }
 
+// The decision body waits (and rephases at the end) while the countdown is above its threshold,
+// an answer in AL alone; below it a character within 10 starts animation 27.
+TEST_F(ShooterUpdateTest, DecideWaitsWhileTheCountdownIsAbove) {
+  route(0x09000003, 2);
+  stf32(guest_data::Float_2FD960, 8.0f);  // distance 5: not too far
+  stf32(guest_data::FloatTen, 10.0f);
+  auto& begin27 = fake(guest_addr::WanderingShooter_BeginAnim27, "Begin27");
+  auto& rephase = fake(guest_addr::Object_SetPhase1028, "Rephase");
+  for (uint32_t above : {1u, 0u}) {
+    auto& countdown = fake(guest_addr::PhasedObject_IsCountdownAbove, "Above").returns(above);
+    begin27.clear();
+    rephase.clear();
+    EXPECT_EQ(run(0x09000003, true), 2u);
+    ASSERT_EQ(countdown.count(), 1u);
+    EXPECT_EQ(countdown.call(0).ecx, kSelf);
+    EXPECT_EQ(rephase.count(), above) << above;
+    EXPECT_EQ(begin27.count(), 1u - above) << above;
+    EXPECT_EQ(request->count(), 0u);
+  }
+}
+
 TEST_F(ShooterUpdateTest, LeavesAnObjectBehindOrReusesIt) {
   route(0x09000010, 3);
   stf32(kSelf + 1028, 0.25f);

@@ -52,10 +52,9 @@ class ZoneControlTest : public GuestTest {
 
 TEST_F(ZoneControlTest, KeyEntryFetchesTheKeyArrayOnce) {
   auto& ensure = fake(guest_addr::SceneObject_EnsureSubObject96, "Ensure").returns(kKeys);
-  auto& add = fake(guest_addr::KeyedArray16_AddUnique, "Add").pops(12).returns(0x4242);
+  auto& add = fake(guest_addr::KeyedArray16_AddUnique, "Add").pops(12);
   auto& remove = fake(guest_addr::KeyedArray16_RemoveKey, "Remove").pops(4);
   EXPECT_EQ(call_this(ZoneControl_AddKeyEntry, kSelf), 0);
-  EXPECT_EQ(c.g_eax, 0x4242u);
   EXPECT_EQ(ensure.call(0).ecx, kPackageObject);
   EXPECT_EQ(ld32(kSelf + 296), kKeys);
   EXPECT_EQ(add.call(0).ecx, kKeys);

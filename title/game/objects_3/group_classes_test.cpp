@@ -58,12 +58,12 @@ TEST_F(GroupClassesTest, CreatorsBuildTheirBasesAndTables) {
 
 TEST_F(GroupClassesTest, AnimatedSetupAndSetupWithIdsContinueInTheSharedSetUps) {
   stf32(guest_data::GameClock, 8.0f);
-  auto& shared = fake(guest_addr::GameObjectP_Setup, "Shared").pops(4).returns(2);
+  auto& shared = fake(guest_addr::GameObjectP_Setup, "Shared").returns(2);
   st32(kObj + 1520, 5);
-  EXPECT_EQ(call_this(AnimatedGroupObject_Setup, kObj, 0x99u), 4);
+  EXPECT_EQ(call_this(AnimatedGroupObject_Setup, kObj), 0);
   EXPECT_EQ(c.g_eax, 2u);
   EXPECT_EQ(shared.call(0).ecx, kObj);
-  EXPECT_EQ(shared.call(0).args[0], 0x99u);
+  EXPECT_EQ(shared.call(0).ret, kTestReturn);
   EXPECT_EQ(floats_at(kObj + 1224, 2), (std::vector<float>{3.0f, 8.0f}));
   EXPECT_EQ(ld32(kObj + 1520), 0u);
   auto& record = fake(guest_addr::ExpandingRing_SetUpShared, "RecordModel").returns(0xFFFFFFFFu);

@@ -23,16 +23,10 @@ GUEST_FUNCTION(0x52950, SmallObject_PlaceCharacterAtNode) {
   if (node != 0) {
     uint32_t pos = node + ResourceNode::kPosition;
     uint32_t second = node + ResourceNode::kRotation;
-    // Two four-float points by value: the position first, then the second point.
-    c.push(0u);
-    c.push(ld32(second + Vec4::kZ));
-    c.push(ld32(second + Vec4::kY));
-    c.push(ld32(second + Vec4::kX));
-    c.push(0u);
-    c.push(ld32(pos + Vec4::kZ));
-    c.push(ld32(pos + Vec4::kY));
-    c.push(ld32(pos + Vec4::kX));
-    c.vcall(site(3), ld32(guest_data::ActiveCharacter), NodePlacement::kSlotPlaceCharacter);
+    // Two four-float points by value (the slot removes them): the position, then the second point.
+    c.vcall(site(3), ld32(guest_data::ActiveCharacter), NodePlacement::kSlotPlaceCharacter, ld32(pos + Vec4::kX),
+            ld32(pos + Vec4::kY), ld32(pos + Vec4::kZ), 0u, ld32(second + Vec4::kX), ld32(second + Vec4::kY),
+            ld32(second + Vec4::kZ), 0u);
     st32(out + Vec4::kX, ld32(pos + Vec4::kX));
     st32(out + Vec4::kY, ld32(pos + Vec4::kY));
     st32(out + Vec4::kZ, ld32(pos + Vec4::kZ));

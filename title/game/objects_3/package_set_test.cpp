@@ -75,11 +75,10 @@ TEST_F(PackageSetTest, ResetKeepsTheReferences) {
 }
 
 TEST_F(PackageSetTest, ActivateContinuesInTheSmallObjectActivation) {
-  auto& act = fake(guest_addr::SmallObject_Activate23d90, "Activate").pops(4).returns(7);
-  EXPECT_EQ(call_this(PackageSet_Activate, kObj, 9u), 4);
-  EXPECT_EQ(c.g_eax, 7u);
+  auto& act = fake(guest_addr::SmallObject_Activate23d90, "Activate");
+  EXPECT_EQ(call_this(PackageSet_Activate, kObj), 0);
   EXPECT_EQ(act.call(0).ecx, kObj);
-  EXPECT_EQ(act.call(0).args[0], 9u);
+  EXPECT_EQ(act.call(0).ret, kTestReturn);
 }
 
 }  // namespace package_set_test

@@ -64,9 +64,9 @@ TEST_F(PlacedSmallObjectsTest, AccessorsActivationAndDestructor) {
     EXPECT_EQ(c.g_eax, k.want);
   }
   auto& flag = fake(guest_addr::SetProgressFlag, "SetProgressFlag").pops(4);
-  auto& act = fake(guest_addr::SmallObject_Activate23d90, "Activate").returns(6);
+  auto& act = fake(guest_addr::SmallObject_Activate23d90, "Activate");
   EXPECT_EQ(call_this(KeyedSmallObject_ActivateWithFlag, kObj), 0);
-  EXPECT_EQ(c.g_eax, 6u);
+  EXPECT_EQ(act.call(0).ret, kTestReturn);  // continues in the base activation
   EXPECT_EQ(flag.call(0).ecx, guest_data::ProgressFlags);
   EXPECT_EQ(flag.call(0).args[0], 0x4400013Cu);
   EXPECT_EQ(act.call(0).ecx, kObj);

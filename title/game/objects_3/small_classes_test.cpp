@@ -76,11 +76,12 @@ TEST_F(SmallClassesTest, CreatorsAllocateRunTheirBaseAndInstallTheirTable) {
 TEST_F(SmallClassesTest, StaticAccessors) {
   st32(guest_data::StaticWord349060, 0x11);
   st32(guest_data::StaticWord349064, 0x22);
-  call_std(GetStaticWord349060);
+  // Virtual methods: reached with an object in ECX, which they do not read.
+  EXPECT_EQ(call_this(GetStaticWord349060, kObj), 0);
   EXPECT_EQ(c.g_eax, 0x11u);
-  call_std(GetStaticWord349064);
+  EXPECT_EQ(call_this(GetStaticWord349064, kObj), 0);
   EXPECT_EQ(c.g_eax, 0x22u);
-  EXPECT_EQ(call_std(GetStaticRecord349068), 0);
+  EXPECT_EQ(call_this(GetStaticRecord349068, kObj), 0);
   EXPECT_EQ(c.g_eax, guest_data::StaticRecord349068);
 }
 

@@ -32,7 +32,6 @@ TEST_F(StateWordsTest, TestsAnswerInAlOverTheTestedWord) {
     st32(kObj + 1020, k.state);
     EXPECT_EQ(call_this(StateWord_IsNotTwoOrThree, kObj, 0u), 4);
     EXPECT_EQ(c.al(), k.not_two_or_three ? 1u : 0u) << k.state;
-    EXPECT_EQ(c.g_eax >> 8, k.state >> 8);
     EXPECT_EQ(call_this(StateWord_IsNotOneOrTwo, kObj, 0u), 4);
     EXPECT_EQ(c.al(), k.not_one_or_two ? 1u : 0u) << k.state;
   }

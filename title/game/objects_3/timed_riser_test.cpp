@@ -83,7 +83,7 @@ TEST_F(TimedRiserTest, RampsStepByRateTimesFrameFactorAndClampAtTheEnd) {
     c.g_eax = 0xABCDEF00u;
     EXPECT_EQ(call_this(k.fn, kObj), 0);
     EXPECT_EQ(ldf32(kObj + 1060), k.want) << k.height;
-    EXPECT_EQ(c.g_eax, 0xABCDEF00u | k.al) << k.height;
+    EXPECT_EQ(c.al(), k.al) << k.height;
   }
   for (GuestFn fn : {TimedRiserObject_RaiseStep, TimedRiserObject_LowerStep}) {
     stf32(kObj + 1060, nan);

@@ -88,7 +88,7 @@ TEST_F(AnchoredShapeTest, FlagBitZeroHandsOverToTheBaseQuery) {
   auto& base = fake(guest_addr::GameObject_GetShape, "Base").pops(4).returns(0x77);
   st32(kObj + 952, 1);
   EXPECT_EQ(call_this(AnchoredObject_GetShape, kObj, kRecord), 4);
-  EXPECT_EQ(c.g_eax, 0x77u);
+  EXPECT_EQ(c.al(), 0x77u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Base"}));
   EXPECT_EQ(base.call(0).ecx, kObj);
   EXPECT_EQ(base.call(0).args[0], kRecord);

@@ -171,7 +171,7 @@ TEST_F(AnimatedLifecycleTest, TypeGettersAnswerTheirDescriptor) {
                         Case{DescriptorGetterQ, guest_data::TypeDescriptor307ED0}, Case{DescriptorGetterR, guest_data::TypeDescriptor307EE0},
                         Case{DescriptorGetterS, guest_data::TypeDescriptor308C20}}) {
     c.g_eax = 0;
-    EXPECT_EQ(call_std(k.fn), 0);
+    EXPECT_EQ(call_this(k.fn, kBlock), 0);  // virtual slot 0: ECX the object, not read
     EXPECT_EQ(c.g_eax, k.descriptor);
   }
 }

@@ -35,11 +35,13 @@ TEST_F(AnimatedMethodsTest, JumpsContinueWithTheCallersRegistersAndStack) {
   EXPECT_EQ(call_this(AnimatedChildHolderB_UpdateJump, kObj), 0);
   EXPECT_EQ(c.g_eax, 5u);
   EXPECT_EQ(update.call(0).ecx, kObj);
-  auto& action = fake(guest_addr::GameObjectP_ActionStep, "Action").pops(4).returns(9);
-  EXPECT_EQ(call_this(GameObjectP_ActionStepJump, kObj, 0x1234u), 4);
+  auto& action = fake(guest_addr::GameObjectP_ActionStep, "Action").returns(9);
+  EXPECT_EQ(call_this(GameObjectP_ActionStepJump, kObj, 0x1234u, 0x55u, 0x66u), 12);
   EXPECT_EQ(c.g_eax, 9u);
   EXPECT_EQ(action.call(0).ecx, kObj);
+  EXPECT_EQ(action.call(0).ret, kTestReturn);
   EXPECT_EQ(action.call(0).args[0], 0x1234u);
+  EXPECT_EQ(action.call(0).args[2], 0x66u);
 }
 
 TEST_F(AnimatedMethodsTest, QueryFlagsTestBitTwenty) {
@@ -55,7 +57,7 @@ TEST_F(AnimatedMethodsTest, QueryFlagsTestBitTwenty) {
 }
 
 TEST_F(AnimatedMethodsTest, HeightFlagHandsOneAtOrBelowTheLimit) {
-  auto& base = fake(guest_addr::GameObjectP_RequestAnim1308, "Base").pops(4).returns(3);
+  auto& base = fake(guest_addr::GameObjectP_RequestAnim1308, "Base");
   stf32(guest_data::FloatFive, 5.0f);
   st32(kObj + 4, kOwnScene);
   st32(guest_data::ActiveCharacterSceneObject, kCharScene);
@@ -75,7 +77,7 @@ TEST_F(AnimatedMethodsTest, HeightFlagHandsOneAtOrBelowTheLimit) {
     EXPECT_EQ(base.call(0).ecx, kObj);
     EXPECT_EQ(base.call(0).arg_f32(0), k.handed) << k.own_y;
     EXPECT_EQ(base.call(0).eax & 0x4500u, k.status) << k.own_y;
-    EXPECT_EQ(c.g_eax, 3u);
+    EXPECT_EQ(base.call(0).ret, kTestReturn);  // continues in the family's step
   }
 }
 
@@ -91,10 +93,11 @@ TEST_F(AnimatedMethodsTest, TimerStartOnlyWhenAsked) {
     clear_calls();
     put_words(kObj + 1224, {0xAAAA, 0xBBBB});
     st8(kObj + 1348, k.flags);
-    EXPECT_EQ(call_this(GameObject_StepWithTimerStart, kObj), 0);
+    EXPECT_EQ(call_this(GameObject_StepWithTimerStart, kObj, 0x3F800000u), 4);
     ASSERT_EQ(base.count(), 1u);
     EXPECT_EQ(base.call(0).ecx, kObj);
     EXPECT_EQ(base.call(0).eax & 0xFFu, k.al);
+    EXPECT_EQ(base.call(0).args[0], 0x3F800000u);  // the family step's value, on the caller's stack
     EXPECT_EQ(c.g_eax, 6u);
     if (k.started) {
       EXPECT_EQ(ldf32(kObj + 1224), 8.0f);

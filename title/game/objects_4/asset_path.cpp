@@ -212,7 +212,7 @@ GUEST_FUNCTION(0x5DE30, AssetPathObject_Steer) {
     x87_op_fpatan(c);
     float a = static_cast<float>(c.fpop());
     c.icall_cdecl(site(3), guest_addr::Object_EaseRotationY, scene, a, 5.0f);
-    if (c.g_eax != 0) result |= 4;
+    if (c.al() != 0) result |= 4;
   }
   c.g_eax = result;
   c.ret(0);
@@ -320,7 +320,7 @@ GUEST_FUNCTION(0x5E0F0, AssetPathObject_Update) {
         break;
       case 4:
         c.icall_this(site(6), guest_addr::GameObject_RestoreModelScale, self, 10.0f, 1u);
-        if (c.g_eax != 0) c.vcall(site(7), self, 126);
+        if (c.al() != 0) c.vcall(site(7), self, 126);
         break;
       case 5:
         c.vcall(site(8), self, 128);

@@ -280,6 +280,14 @@ TEST_F(AssetPathTest, SteerTowardsTheCharacterAndFaceTheTarget) {
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Move"}));
   EXPECT_EQ(move.call(0).args[0], 0u);
+  // Facing that has not reached the heading yet (an answer in AL alone): no bit 2.
+  clear_calls();
+  st32(kObj + 1224, 0x2);
+  move.returns(1);
+  ease.returns(0);
+  EXPECT_EQ(call_this(AssetPathObject_Steer, kObj), 0);
+  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Move", "EaseYaw"}));
 }
 
 TEST_F(AssetPathTest, UpdateBodiesThroughTheTable) {
@@ -291,7 +299,7 @@ TEST_F(AssetPathTest, UpdateBodiesThroughTheTable) {
   fake(guest_addr::GameObject_SetLinkedWordBits, "LinkedBits").pops(4);
   fake(guest_addr::BehaviourObject_UpdateTimedState, "Timed");
   fake(guest_addr::BehaviourObject_UpdateHitTimers, "HitTimers");
-  fake(guest_addr::GameObject_RestoreModelScale, "Grow").pops(8).returns(1);
+  auto& grow = fake(guest_addr::GameObject_RestoreModelScale, "Grow").pops(8).returns(1);
   fake(guest_addr::PointWanderer_IsCharacterInFarRange, "Far").returns(1);
   fake(guest_addr::GameObject_ApplyModelOffset, "Offset").pops(8).does([](GuestContext&, const FakeCall& k) {
     const float d[4] = {3, 9, 4, 0};
@@ -353,6 +361,13 @@ TEST_F(AssetPathTest, UpdateBodiesThroughTheTable) {
   }
   // The move: t = sqrt(3² + 4²) = 5 times the target vector.
   EXPECT_EQ(moved, (std::vector<float>{5, 10, 15, 20}));
+  // Still growing (an answer in AL alone): no slot 126.
+  clear_calls();
+  grow.returns(0);
+  st32(kObj + 956, 4);
+  st32(kObj + 588, 0);
+  EXPECT_EQ(call_this(AssetPathObject_Update, kObj), 0);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Axes", "Slot43", "Grow", "LinkedBits", "Slot40"}));
   // The move body's closing hit answers the spawn's -1.
   clear_calls();
   st32(kObj + 956, 11);

@@ -228,7 +228,7 @@ TEST_F(BehaviourReactionsTest, NotifyThenPoolRecordJumpsToTheBase) {
     clear_calls();
     st32(kObj + 952, flags);
     EXPECT_EQ(call_this(BehaviourObject_NotifyThenPoolRecord, kObj), 0);
-    EXPECT_EQ(c.g_eax, 0x55u);
+    EXPECT_EQ(c.al(), 0x55u);
     EXPECT_EQ(pool.calls().back().ecx, kObj);
     EXPECT_EQ(pool.calls().back().ret, kTestReturn);
     if (flags != 0) {

@@ -222,7 +222,7 @@ GUEST_FUNCTION(0x5F3A0, CharacterAimedObject_Update) {
         break;
       case 1:  // b
         c.icall_this(site(3), guest_addr::GameObject_RestoreModelScale, self, 10.0f, 1u);
-        if (c.g_eax != 0) {
+        if (c.al() != 0) {
           c.icall_this(site(4), guest_addr::Object_SetModelGroupMask, self, 1u);
           bool alt = (ld32(self + GameObject::kWord952) & CA::kAltFlagSet) != 0;
           c.icall_this(site(5), guest_addr::GameObject_SetFlags, self, alt ? CA::kFlagsGrownAlt : CA::kFlagsGrown);

@@ -233,6 +233,13 @@ TEST_F(CharacterAimedTest, UpdateBodies) {
     EXPECT_EQ(grow.call(0).args[1], 1u);
     EXPECT_EQ(flags.call(0).args[0], f952 != 0 ? 0x03800000u : 0x866u);
   }
+  // Still growing (an answer in AL alone): body b does nothing more.
+  grow.returns(0);
+  clear_calls();
+  st32(kObj + 956, 5);
+  call_this(CharacterAimedObject_Update, kObj);
+  EXPECT_EQ(call_log(), with({"Grow"}, {"Slot40"}));
+  grow.returns(1);
   clear_calls();
   st32(kObj + 956, 9);
   st32(kObj + 588, kHit);

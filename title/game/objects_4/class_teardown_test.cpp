@@ -166,7 +166,7 @@ TEST_F(ClassTeardownTest, IsByte1032ClearAnswersInAlOnly) {
     st8(kObj + 1032, b);
     c.g_eax = 0x12345600u | 0x77;
     EXPECT_EQ(call_this(IsByte1032Clear, kObj, 1u), 4);
-    EXPECT_EQ(c.g_eax, 0x12345600u | (b == 0 ? 1u : 0u));
+    EXPECT_EQ(c.al(), b == 0 ? 1u : 0u);
   }
 }
 

@@ -67,7 +67,7 @@ TEST_F(KindChoiceTest, GenericKindDrawsThenQueuesOrCreates) {
 TEST_F(KindChoiceTest, PoolRequests) {
   // Kind 0x11, mode 0: amount 25, scale 1.5, no secondary.
   choose(0x50000011, 0);
-  EXPECT_EQ(c.g_eax, 0x99u);
+  EXPECT_EQ(c.al(), 0x99u);
   EXPECT_EQ(pool_->call(0).ecx, guest_data::RecordPool);
   EXPECT_EQ(req_, (std::vector<uint32_t>{bits(1.0f), bits(2.0f), bits(3.0f), bits(4.0f), 0, 0, 0, 0, 0,
                                          bits(static_cast<float>(1.5 * static_cast<double>(0.3f))), bits(1.5f),

@@ -38,7 +38,7 @@ TEST_F(ModelDeltaMoveTest, MovesAlongTheTurnedDelta) {
 }
 
 TEST_F(ModelDeltaMoveTest, ReleaseJumpIsMemFree) {
-  auto& mem_free = fake(guest_addr::MemFree, "MemFree").returns(0x77);
+  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
   uint32_t esp0 = c.g_esp;
   c.push(0x600000u);
   c.call(kTestReturn, MemFreeJump);
@@ -46,7 +46,6 @@ TEST_F(ModelDeltaMoveTest, ReleaseJumpIsMemFree) {
   c.g_esp = esp0;
   EXPECT_EQ(mem_free.call(0).args[0], 0x600000u);
   EXPECT_EQ(mem_free.call(0).ret, kTestReturn);
-  EXPECT_EQ(c.g_eax, 0x77u);
 }
 
 }  // namespace model_delta_move_test

@@ -122,11 +122,9 @@ TEST_F(PlacedObjectMethodsTest, ReportUnlessQuiet) {
 
 TEST_F(PlacedObjectMethodsTest, DoneBit) {
   st32(kObj + 956, 0x21);
-  c.g_edx = 0x11223344;
   EXPECT_EQ(call_this(GameObject_SetDoneBit, kObj, 0xABCDu), 4);
   EXPECT_EQ(c.g_eax, 8u);
   EXPECT_EQ(ld32(kObj + 956), 0x29u);
-  EXPECT_EQ(c.g_edx & 0xFFu, 0xCDu);
 }
 
 TEST_F(PlacedObjectMethodsTest, LinkedPointsHalvedForQuietObjects) {
@@ -175,7 +173,6 @@ TEST_F(PlacedObjectMethodsTest, SpawnTowardsCharacter) {
     EXPECT_EQ(call_this(GameObject_SpawnConfiguredTowardsCharacter, kObj, 1.0f, 2.0f, 3.0f, 4.0f, 9u, 9u, 9u, 9u, type),
               36);
     EXPECT_EQ(c.g_esp, esp);
-    EXPECT_EQ(c.g_eax, 0x777u);
     EXPECT_EQ(spawn.call(0).args[1], 0x4320u);
     ASSERT_EQ(rec.size(), 18u);
     EXPECT_EQ(rec[0], kScene);

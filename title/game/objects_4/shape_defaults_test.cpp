@@ -74,7 +74,7 @@ TEST_F(ShapeDefaultsTest, PointShapeHandsOver) {
   fill_shape();
   st32(kObj + 952, 1);
   EXPECT_EQ(call_this(GameObject_SetupDefaultShape, kObj), 0);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Point"}));
   EXPECT_EQ(point.call(0).ecx, kObj);
   EXPECT_EQ(point.call(0).ret, kTestReturn);

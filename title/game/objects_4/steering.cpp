@@ -350,7 +350,7 @@ GUEST_FUNCTION(0x5EAE0, SteeringObject_Update) {
         break;
       case 4:  // e
         c.icall_this(site(11), guest_addr::GameObject_RestoreModelScale, self, 10.0f, 1u);
-        if (c.g_eax != 0) c.icall_this(site(12), guest_addr::BehaviourObject_EnterState22, self);
+        if (c.al() != 0) c.icall_this(site(12), guest_addr::BehaviourObject_EnterState22, self);
         break;
       case 5:  // f
         if ((ld32(self + GameObject::kWord952) & ST::kEarlyReact) != 0 && event == ST::kEventHit) {

@@ -202,7 +202,7 @@ TEST_F(SteeringTest, UpdateBodies) {
   fake(guest_addr::GameObject_ApplyCameraAxes, "Axes").pops(4);
   fake(guest_addr::GameObject_EaseRotationToZero, "EaseRot").pops(8);
   fake(guest_addr::BehaviourObject_EnterState5, "State5").pops(4);
-  fake(guest_addr::GameObject_RestoreModelScale, "Grow").pops(8).returns(1);
+  auto& grow = fake(guest_addr::GameObject_RestoreModelScale, "Grow").pops(8).returns(1);
   fake(guest_addr::BehaviourObject_EnterState22, "State22");
   fake(guest_addr::BehaviourObject_EnterState18, "State18");
   fake(guest_addr::BehaviourObject_EnterState12, "State12").pops(4);
@@ -245,6 +245,15 @@ TEST_F(SteeringTest, UpdateBodies) {
       EXPECT_EQ(floats_at(kObj + 936, 2), (std::vector<float>{6.0f, 3.0f}));
     }
   }
+  // Still growing (an answer in AL alone): no state 22.
+  clear_calls();
+  grow.returns(0);
+  st32(kObj + 956, 8);
+  st32(kObj + 588, 0);
+  st32(kObj + 952, 0);
+  st32(kObj + 1220, 0);
+  EXPECT_EQ(call_this(SteeringObject_Update, kObj), 0);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Axes", "Slot43", "Grow"}));
   clear_calls();
   st32(kObj + 956, 12);
   st32(kObj + 588, kHit);

@@ -29,7 +29,7 @@ TEST_F(TrialAccessorsTest, SmallAccessors) {
   for (const Case& k : {Case{1, 1}, Case{0, 0}, Case{0xFFFFFFFF, 0}, Case{0x7FFFFFFF, 1}, Case{0x80000000, 0}}) {
     st32(kObj + 196, k.word);
     EXPECT_EQ(call_this(SmallObject_IsField196Positive, kObj), 0);
-    EXPECT_EQ(c.g_eax, k.eax);
+    EXPECT_EQ(c.al(), k.eax);
   }
 
   struct Limit {
@@ -61,13 +61,13 @@ TEST_F(TrialAccessorsTest, ScreenFlagAndActivation) {
   }
 
   auto& select = fake(guest_addr::ScreenGroup_SelectElement, "Select").pops(4);
-  auto& activate = fake(guest_addr::SmallObject_Activate23d90, "Activate").returns(0x44);
+  auto& activate = fake(guest_addr::SmallObject_Activate23d90, "Activate");
   EXPECT_EQ(call_this(TrialObject_ActivateWithScreen, kObj), 0);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Select", "Activate"}));
   EXPECT_EQ(select.call(0).ecx, kScreen);
   EXPECT_EQ(select.call(0).args[0], 0xFFFFFFFFu);
   EXPECT_EQ(activate.call(0).ecx, kObj);
-  EXPECT_EQ(c.g_eax, 0x44u);
+  EXPECT_EQ(activate.call(0).ret, kTestReturn);  // continues in the base activation
 }
 
 TEST_F(TrialAccessorsTest, LinkRecordCarriesTheProgressValue) {

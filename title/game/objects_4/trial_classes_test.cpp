@@ -151,7 +151,7 @@ TEST_F(TrialClassesTest, EntryRoutinesInstallTheirValuesAfterTheBase) {
 
 TEST_F(TrialClassesTest, ScreenRoutines) {
   auto& sync = fake(guest_addr::SmallObject_SyncKeyPair, "Sync").returns(0x5);
-  auto& leave = fake(guest_addr::TrialObject_Leave, "Leave").returns(0x6);
+  auto& leave = fake(guest_addr::TrialObject_Leave, "Leave");
   auto& begin = fake(guest_addr::TrialObject_Begin, "Begin");
   st32(guest_data::GameStateInGameScreen, kScreen);
   EXPECT_EQ(call_this(TrialObjectA_Sync, kBlock), 0);
@@ -163,8 +163,8 @@ TEST_F(TrialClassesTest, ScreenRoutines) {
   EXPECT_EQ(ld32(kScreen + 692), guest_data::TrialObjectB_ScreenRecords);
   EXPECT_EQ(ld32(kScreen + 696), 5u);
   EXPECT_EQ(call_this(TrialObjectB_Leave, kBlock), 0);
-  EXPECT_EQ(c.g_eax, 6u);
   EXPECT_EQ(leave.call(0).ecx, kBlock);
+  EXPECT_EQ(leave.call(0).ret, kTestReturn);  // continues in the trial's leave
   EXPECT_EQ(ld32(kScreen + 692), 0u);
   EXPECT_EQ(ld32(kScreen + 696), 0u);
   EXPECT_EQ(ld32(guest_data::GameProgressRecord + 280), 1u);

@@ -147,7 +147,7 @@ GUEST_FUNCTION(0x629C0, SmallObject_StartWithId) {
     st32(self + TO::kEndText, TFL::kCapText);
   }
   c.icall_this(site(4), guest_addr::CountdownTimer_Update, self + TrialStages::kTimer);
-  if (c.g_eax != 0) {
+  if (c.al() != 0) {
     if (ld8(self + TrialStages::kWaiting) != 0) {
       c.icall_this(site(5), guest_addr::TrialObject_StartStage, self, ld32(self + TrialStages::kCurrent), 1u);
     } else {
@@ -210,7 +210,7 @@ GUEST_FUNCTION(0x62A90, TrialObject_StepState) {
       case TrialStepBody::kFinal:
         c.icall_this(site(13), guest_addr::ScreenGroup_AskQuestion, screen, ld32(self + TO::kEndText),
                      TFL::kQuestionFlags);
-        if (c.g_eax != 0) {
+        if (c.al() != 0) {
           trial_flow_show_elements(c, site(14), site(15), site(16), screen);
           c.icall_cdecl(site(17), guest_addr::TimerPopup_StartMode1, ld32(self + TO::kTimeLimit));
           st32(self + TO::kState, TO::kStateFinal);
@@ -220,7 +220,7 @@ GUEST_FUNCTION(0x62A90, TrialObject_StepState) {
         GuestLocal choice(c, 4);
         st8(choice.addr(), 0);
         c.icall_this(site(18), guest_addr::ScreenObject_UpdateMember396, screen, choice.addr());
-        if (c.g_eax != 0) {
+        if (c.al() != 0) {
           c.icall_this(site(19), guest_addr::ScreenGroup_SetHeldBack, screen, TFL::kAllElements, 0u);
           c.icall_cdecl(site(20), guest_addr::TimerPopup_Halt);
           if (ld8(choice.addr()) == 0) {
@@ -258,7 +258,7 @@ GUEST_FUNCTION(0x62A90, TrialObject_StepState) {
           GuestLocal choice(c, 4);
           st8(choice.addr(), 0);
           c.icall_this(site(32), guest_addr::ScreenObject_UpdateMember396, screen, choice.addr());
-          if (c.g_eax != 0) {
+          if (c.al() != 0) {
             c.icall_this(site(33), guest_addr::ScreenGroup_SetHeldBack, screen, TFL::kAllElements, 0u);
             c.icall_cdecl(site(34), guest_addr::TimerPopup_Halt);
             if (ld8(choice.addr()) == 0) {

@@ -230,6 +230,7 @@ TEST_F(TrialStateTest, BodiesMoveTheTrialThroughItsScreens) {
       {7, 0, 0, 0, -1, 8, {"Active", "Shown", "Close", "CharFlag", "Update"}, "Free"},
       {7, 0, 3, 0, 0, 8, {"Choose", "Shown", "Close", "CharFlag", "Update"}, "Free"},
       {7, 8, 0, 0, 1, 7, {"Choose", "Shown", "Close", "ToProgress", "Update"}, nullptr},
+      {7, 8, 0, 0, -1, 7, {"Choose", "Update"}, nullptr},
       {8, 0, 0, 0, -1, 8, {"ToLink", "Update"}, nullptr},
       {9, 0, 0, 0, -1, 9, {"Update"}, nullptr},
       {10, 0, 0, 0, -1, 10, {"Slot55", "Update"}, nullptr},
@@ -258,6 +259,14 @@ TEST_F(TrialStateTest, BodiesMoveTheTrialThroughItsScreens) {
       EXPECT_EQ(char_flag_->call(0).args[0], std::string(k.character) == "Busy" ? 1u : 0u);
     }
   }
+  // The final question not put (an answer in AL alone): the trial stays on its final step.
+  clear_calls();
+  ask_->returns(0);
+  st32(kObj + 296, 4);
+  st32(guest_data::GameStateFlags, 0);
+  step();
+  EXPECT_EQ(call_log(), (Log{"Ask", "Update"}));
+  EXPECT_EQ(ld32(kObj + 296), 4u);
 }
 
 TEST_F(TrialStateTest, BodyArguments) {

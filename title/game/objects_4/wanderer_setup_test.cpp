@@ -99,7 +99,7 @@ TEST_F(WandererSetupTest, RangeTestsCompareTheFlatSquaredDistance) {
       stf32(kObj + field, k.range);
       c.g_eax = 0xABCDEF00u | 0x55;
       EXPECT_EQ(call_this(fn, kObj), 0);
-      EXPECT_EQ(c.g_eax, 0xABCDEF00u | k.want) << field << " " << k.range;
+      EXPECT_EQ(c.al(), k.want) << field << " " << k.range;
     }
   }
 }

@@ -97,10 +97,10 @@ TEST_F(ChildSpawnerTest, SpawnChild) {
 }
 
 TEST_F(ChildSpawnerTest, AddKeyedEntryUsesTheEmbeddedArray) {
-  auto& add = fake(guest_addr::KeyedArray16_AddUnique, "Add").pops(12).returns(0x77);
+  auto& add = fake(guest_addr::KeyedArray16_AddUnique, "Add").pops(12);
   st16(kScene + 100, 0x0101);
   EXPECT_EQ(call_this(SceneObject_AddKeyedEntry, kScene, 0x11u, 0x22u, 0x33u), 12);
-  EXPECT_EQ(c.g_eax, 0x77u);
+  EXPECT_EQ(add.call(0).ret, kTestReturn);  // continues in the keyed array's add
   EXPECT_EQ(ld32(kScene + 96), kScene + 356);
   EXPECT_EQ(ld16(kScene + 100), 0x0181u);
   EXPECT_EQ(add.call(0).ecx, kScene + 356);

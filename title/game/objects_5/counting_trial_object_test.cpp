@@ -83,7 +83,7 @@ TEST_F(CountingTrialTest, Enter) {
 
 TEST_F(CountingTrialTest, ActivateInstallsTheRecord) {
   uint32_t rec = guest_data::CountingTrialScreenRecord;
-  auto& base = fake(guest_addr::TrialObject_ActivateWithScreen, "Base").returns(0x55);
+  auto& base = fake(guest_addr::TrialObject_ActivateWithScreen, "Base");
   struct Case {
     int32_t limit;
     uint32_t want_flags, want_limit;
@@ -93,7 +93,6 @@ TEST_F(CountingTrialTest, ActivateInstallsTheRecord) {
     st32(rec + 20, 0x99);
     st32(kObj + 392, static_cast<uint32_t>(k.limit));
     EXPECT_EQ(call_this(CountingTrialObject_Activate, kObj), 0);
-    EXPECT_EQ(c.g_eax, 0x55u);
     EXPECT_EQ(ld32(rec + 16), k.want_flags);
     EXPECT_EQ(ld32(rec + 20), k.want_limit);
   }
@@ -112,7 +111,7 @@ TEST_F(CountingTrialTest, UpdateComparesTheCountWithTheLimit) {
   auto& count = fake(guest_addr::ScreenGroup_ListEntryWord4, "Count");
   fake(guest_addr::SmallObject_SumChildValues, "Sum").returns(21);
   fake(guest_addr::SmallObject_UpdateChildTimers, "Timers").returns(12);
-  auto& base = fake(guest_addr::SmallObject_StartWithId, "Base").returns(0x66);
+  auto& base = fake(guest_addr::SmallObject_StartWithId, "Base");
   st32(kObj + 392, 3);
   struct Case {
     int32_t count;
@@ -122,7 +121,7 @@ TEST_F(CountingTrialTest, UpdateComparesTheCountWithTheLimit) {
     slot.clear();
     count.returns(static_cast<uint32_t>(k.count));
     EXPECT_EQ(call_this(CountingTrialObject_Update, kObj), 0);
-    EXPECT_EQ(c.g_eax, 0x66u);
+    EXPECT_EQ(base.calls().back().ret, kTestReturn);  // continues in the start step
     EXPECT_EQ(slot.count(), k.calls ? 1u : 0u) << k.count;
   }
   EXPECT_EQ(count.call(0).ecx, kScreen);

@@ -139,7 +139,7 @@ TEST_F(FiveClassesTest, ConstantGetters) {
 TEST_F(FiveClassesTest, FlagAnswers) {
   c.g_eax = 0x12345678;
   EXPECT_EQ(call_this(ReturnFalse, kObj), 0);
-  EXPECT_EQ(c.g_eax, 0x12345600u);
+  EXPECT_EQ(c.al(), 0u);
   struct Case {
     uint32_t word, eax;
   };
@@ -147,7 +147,7 @@ TEST_F(FiveClassesTest, FlagAnswers) {
                         Case{0x00003FFF, 1}}) {
     st32(kObj + 952, k.word);
     EXPECT_EQ(call_this(IsFlag4000Clear, kObj, 0x99u), 4);
-    EXPECT_EQ(c.g_eax, k.eax) << std::hex << k.word;
+    EXPECT_EQ(c.al(), k.eax & 0xFF) << std::hex << k.word;
   }
 }
 

@@ -245,7 +245,6 @@ TEST_F(FiveModeContactTest, DefaultOrFallingTest) {
     c.g_eax = 0xABCDEF55u;
     EXPECT_EQ(call_this(FiveModeObject_IsDefaultOrFalling, kObj, 0u), 4);
     EXPECT_EQ(c.al(), k.want) << k.flags;
-    EXPECT_EQ(c.g_eax & 0xFFFFFF00u, 0xABCDEF00u);
   }
 }
 

@@ -144,7 +144,7 @@ TEST_F(ObjectPointsTest, SpawnLinkedTimerWithoutObject) {
 TEST_F(ObjectPointsTest, RandomKindAtSelf) {
   auto& choice = fake(guest_addr::RandomDirectionAndIdChoice, "Choice").returns(0x77);
   EXPECT_EQ(call_this(GameObject_RandomKindAtSelf, kObj), 0);
-  EXPECT_EQ(c.g_eax, 0x77u);
+  EXPECT_EQ(c.al(), 0x77u);
   ASSERT_EQ(choice.count(), 1u);
   const FakeCall& k = choice.call(0);
   EXPECT_EQ(k.arg_f32(0), 1.5f);
@@ -159,7 +159,7 @@ TEST_F(ObjectPointsTest, RandomKindAtSelf) {
   choice.clear();
   c.g_eax = 5;
   EXPECT_EQ(call_this(GameObject_RandomKindAtSelf, kObj), 0);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(choice.count(), 0u);
 }
 

@@ -53,7 +53,7 @@ TEST_F(PointEmittersTest, PoolRecordAtThePoint) {
         for (uint32_t i = 0; i < 17; ++i) rec.push_back(ld32(k.args[0] + 4 * i));
       });
   EXPECT_EQ(call_this(Object_EmitPoolRecordAtPoint, kObj), 0);
-  EXPECT_EQ(c.g_eax, 0x77u);
+  EXPECT_EQ(c.al(), 0x77u);
   EXPECT_EQ(query_->call(0).ecx, kScene);
   EXPECT_EQ(query_->call(0).args[0], 0x10000005u);
   EXPECT_EQ(query_->call(0).args[2], 0u);

@@ -67,7 +67,7 @@ bool spawner_load_list(GuestContext& c, GuestSite site, uint32_t eh, uint32_t se
   st32(self + ResourceSpawner::kPointList, list);
   if (list == 0) return false;
   c.icall_this(site(22), guest_addr::AssetRefB_Init, list, id, param);
-  if (c.g_eax == 0) {
+  if (c.al() == 0) {
     c.vcall(site(23), ld32(self + ResourceSpawner::kPointList), ResourceSpawner::kSlotDelete, 1u);
     st32(self + ResourceSpawner::kPointList, 0);
   } else {

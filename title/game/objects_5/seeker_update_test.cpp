@@ -232,12 +232,14 @@ TEST_F(SeekerUpdateTest, TakeAndEndBodies) {
   EXPECT_EQ(take.call(0).args[0], 100u);
   EXPECT_EQ(release.call(0).ecx, kTarget);
   EXPECT_EQ(ld32(kObj + 1044), 0u);
-  // No object found: +1044 still cleared.
+  // No object found: +1044 still cleared (and the distance home measured, far enough to walk on).
+  auto& home = fake(guest_addr::GameObject_DistanceTo, "Home").pops(4).returns_st0(5.0);
   find_->returns(0);
   st32(kObj + 1044, 0x41000099);
   EXPECT_EQ(run(4, 0x16000008), 2u);
   EXPECT_EQ(ld32(kObj + 1044), 0u);
   EXPECT_EQ(take.count(), 1u);
+  EXPECT_EQ(home.count(), 1u);
   // Body 6: the reservation dropped; the final spawn on 0x16000020 keeps the event.
   find_->returns(kTarget);
   st16(kTarget + 1024, 2);

@@ -52,8 +52,8 @@ class SharedObjectTest : public GuestTest {
 
 TEST_F(SharedObjectTest, Stubs) {
   c.g_eax = 0xABCDEF00u;
-  EXPECT_EQ(call_std(ReturnTrue), 0);
-  EXPECT_EQ(c.g_eax, 0xABCDEF01u);
+  EXPECT_EQ(call_this(ReturnTrue, kObj), 0);
+  EXPECT_EQ(c.al(), 1u);
   c.g_eax = 0x12345678u;
   EXPECT_EQ(call_std(IgnoreArgument, 5u), 4);
   EXPECT_EQ(c.g_eax, 0x12345678u);
@@ -206,9 +206,8 @@ TEST_F(SharedObjectTest, MethodBodies) {
   EXPECT_EQ(ld32(kObj + 592), 0u);
   EXPECT_EQ(ld32(kObj + 1048), 0x99u);
 
-  auto& anim = fake(guest_addr::RequestAnimationEx, "Anim").pops(12).returns(0x44);
+  auto& anim = fake(guest_addr::RequestAnimationEx, "Anim").pops(12);
   EXPECT_EQ(call_this(Object_RestartFixedAnimation, kObj), 0);
-  EXPECT_EQ(c.g_eax, 0x44u);
   EXPECT_EQ(anim.call(0).args[0], 0x09000129u);
   EXPECT_EQ(anim.call(0).args[1], bits(1.0f));
   EXPECT_EQ(anim.call(0).args[2], 1u);

@@ -42,7 +42,7 @@ float swing_f(uint32_t bits) {
 void swing_start_unless_active(GuestContext& c, uint32_t ret_test, uint32_t ret_start, uint32_t list,
                                uint32_t id, uint32_t scene) {
   c.icall_this(ret_test, guest_addr::SoundList_IsIdActive, list, id);
-  if (c.g_eax != 0) return;
+  if (c.al() != 0) return;
   c.icall_this(ret_start, guest_addr::SoundQueue_StartOnList, list, id, scene + SceneObjectApi::kPosition,
                guest_data::DefaultOrientation, kSwingNoLoop, 0u);
 }

@@ -86,9 +86,9 @@ TEST_F(StaticTrialTest, GettersAndEnter) {
 
 TEST_F(StaticTrialTest, PauseAndSyncContinueInTheBase) {
   auto& pause = fake(guest_addr::GameState_Pause, "Pause").pops(4);
-  auto& clear = fake(guest_addr::SmallObject_ClearFlagOnGlobalObject, "Clear").returns(0x31);
+  auto& clear = fake(guest_addr::SmallObject_ClearFlagOnGlobalObject, "Clear");
   EXPECT_EQ(call_this(StaticTrialObject_Pause, kObj), 0);
-  EXPECT_EQ(c.g_eax, 0x31u);
+  EXPECT_EQ(clear.call(0).ret, kTestReturn);  // continues in the shared deselect
   EXPECT_EQ(pause.call(0).ecx, guest_data::GameState);
   EXPECT_EQ(pause.call(0).args[0], 0u);
   EXPECT_EQ(clear.call(0).ecx, kObj);

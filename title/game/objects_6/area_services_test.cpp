@@ -352,7 +352,7 @@ TEST_F(AreaServicesTest, RootMotionForwards) {
   EXPECT_EQ(offset.call(0).args[1], 0u);
   offset.does([](GuestContext&, const FakeCall& k) { put_floats_at(k.args[0], {1.0f, 2.0f, 3.0f, 4.0f}); });
   EXPECT_EQ(call_this(GameObjectP_MoveInAreaByRootMotion, kObj), 0);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(area.call(0).arg_f32(0), 3.0f);
   EXPECT_EQ(call_this(GameObjectP_AdvanceOnPathByRootMotion, kObj, 0u), 4);
   EXPECT_EQ(path.call(1).arg_f32(0), -3.0f);

@@ -368,7 +368,7 @@ TEST_F(SpawnEventTest, EveryFrameEndsWithTheRootMotionStep) {
   step(0);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"slot176", "Point41", "Offset", "MoveInArea"}));
   EXPECT_EQ(move_->call(0).arg_f32(0), 2.5f);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
 }
 
 TEST_F(SpawnEventTest, ReactEvent) {

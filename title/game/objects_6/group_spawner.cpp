@@ -262,7 +262,7 @@ GUEST_FUNCTION(0x82E00, GroupSpawner_UpdateSpawning) {
     c.ret(0);
     return;
   }
-  c.icall_this(site(2), guest_addr::ListNode_CountAfter, self + AnimObj::kGroupNode);
+  c.icall_std(site(2), guest_addr::ListNode_CountAfter, self + AnimObj::kGroupNode);
   int32_t live = static_cast<int32_t>(c.g_eax);
   int32_t budget = static_cast<int32_t>(ld32(self + GroupSpawnerFields::kBudget));
   if (budget != 0 && static_cast<int32_t>(ld32(self + GroupSpawnerFields::kSpawned)) >= budget) {

@@ -281,6 +281,9 @@ class SpawningTest : public GroupSpawnerTest {
 TEST_F(SpawningTest, LiveCountHysteresis) {
   count_->returns(2);
   update();
+  // The members are counted after the spawner's own group node, which is the count's argument.
+  ASSERT_EQ(count_->count(), 1u);
+  EXPECT_EQ(count_->call(0).args[0], kObj + 884);
   EXPECT_EQ(ld32(kObj + 956), 0x10u);
   EXPECT_EQ(now_->count(), 0u);
   count_->returns(1);
@@ -492,7 +495,7 @@ TEST_F(GroupSpawnerTest, CharacterInArea) {
   EXPECT_EQ(test.count(), 0u);
   st32(kObj + 1160, 0x5C0000);
   EXPECT_EQ(call_this(GroupSpawner_TestCharacterInArea, kObj), 0);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(test.call(0).ecx, 0x5C0000u);
   EXPECT_EQ(test.call(0).args[0], 0x610000u + 200);
 }

@@ -195,7 +195,8 @@ GUEST_FUNCTION(0x86A50, GameObjectP_UpdateTargetInReach) {
   c.ret(4);
 }
 
-// (target, unused): AL = whether the target is within the step reach.
+// (target): AL = whether the target is within the step reach. Its callers push the one pointer,
+// which it removes.
 GUEST_FUNCTION(0x86820, GameObjectP_TestStepReach) {
   uint32_t self = c.g_ecx;
   uint32_t p = c.arg(0);
@@ -227,7 +228,7 @@ GUEST_FUNCTION(0x86820, GameObjectP_TestStepReach) {
     answer = reach_length(c, d, false) < r ? 1 : 0;
   }
   c.set_al(answer);
-  c.ret(8);
+  c.ret(4);
 }
 
 // (target by value): AL = whether the target lies within the home radius of the home point.

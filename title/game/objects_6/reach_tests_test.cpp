@@ -127,16 +127,16 @@ TEST_F(ReachTest, UpdateWithoutStep) {
 TEST_F(ReachTest, StepReach) {
   put_floats(kObj + 1356, {3.0f, 7.0f, 2.0f});  // +1356 step radius, +1360, +1364 step
   put_floats(kP, {0.0f, 0.0f, -4.0f, 1.0f});
-  EXPECT_EQ(call_this(GameObjectP_TestStepReach, kObj, kP, 0u), 8);
+  EXPECT_EQ(call_this(GameObjectP_TestStepReach, kObj, kP), 4);
   EXPECT_EQ(c.al(), 1u);  // probe at -2: 2 < 3
   st32(kObj + 1280, 0x4);
-  EXPECT_EQ(call_this(GameObjectP_TestStepReach, kObj, kP, 0u), 8);
+  EXPECT_EQ(call_this(GameObjectP_TestStepReach, kObj, kP), 4);
   EXPECT_EQ(c.al(), 1u);  // no step: 4 < 7
   put_floats(kObj + 1360, {4.0f});
-  EXPECT_EQ(call_this(GameObjectP_TestStepReach, kObj, kP, 0u), 8);
+  EXPECT_EQ(call_this(GameObjectP_TestStepReach, kObj, kP), 4);
   EXPECT_EQ(c.al(), 0u);
   st32(kObj + 952, 0x800);
-  EXPECT_EQ(call_this(GameObjectP_TestStepReach, kObj, kP, 0u), 8);
+  EXPECT_EQ(call_this(GameObjectP_TestStepReach, kObj, kP), 4);
   EXPECT_EQ(c.al(), 1u);
 }
 

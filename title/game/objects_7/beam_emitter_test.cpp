@@ -165,7 +165,7 @@ TEST_F(BeamEmitterTest, TypeGettersAnswerTheirDescriptors) {
                         Case{BeamFamily_GetTypeDescriptor8C200, guest_data::TypeDescriptor_30F8EC},
                         Case{BeamDrawHook_GetTypeDescriptor, guest_data::TypeDescriptor_33A230}}) {
     c.g_eax = 0;
-    EXPECT_EQ(call_std(k.fn), 0);
+    EXPECT_EQ(call_this(k.fn, kObj), 0);  // virtual slot 0: ECX the object, not read
     EXPECT_EQ(c.g_eax, k.want);
   }
 }
@@ -313,12 +313,17 @@ TEST_F(BeamSetupTest, SetupFailures) {
   EXPECT_EQ(ld32(kObj + 1220), kItems);
   EXPECT_EQ(ld32(kObj + 1224), 0u);
   EXPECT_TRUE(group_->calls().empty());
-  // No hook block: -1 after the groups were set.
+  // No hook block: -1 after the groups were set (the record's flags ask for slot 37 first).
+  auto& slot37 = fake(0x5F1000, "Slot37").pops(8);
+  st32(kVt + 4 * 37, 0x5F1000);
   clear_calls();
   st16(kObj + 1270, 0);
   alloc_->returns(0);
   call_this(BeamEmitter_Setup, kObj);
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
+  ASSERT_EQ(slot37.count(), 1u);
+  EXPECT_EQ(slot37.call(0).args[0], 0u);
+  EXPECT_EQ(slot37.call(0).args[1], 0u);
   EXPECT_EQ(group_->calls().size(), 1u);
   EXPECT_TRUE(mesh_->calls().empty());
   EXPECT_TRUE(attach_->calls().empty());

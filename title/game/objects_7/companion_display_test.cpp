@@ -70,7 +70,7 @@ TEST_F(CompanionTest, ConstructCreateInitAndDestroy) {
   call_std(NpcCompanionDisplay_Create);
   EXPECT_EQ(alloc.call(0).args[0], 2336u);
   EXPECT_EQ(c.g_eax, kObj);
-  call_std(NpcCompanionDisplay_GetTypeDescriptor);
+  call_this(NpcCompanionDisplay_GetTypeDescriptor, kObj);
   EXPECT_EQ(c.g_eax, guest_data::NpcCompanionDisplay_TypeDescriptor);
   auto& vd = fake(guest_addr::RenderTextureView_Destruct, "ViewDtor");
   auto& base = fake(guest_addr::GameObject_Destruct, "Dtor");

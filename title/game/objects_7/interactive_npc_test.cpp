@@ -78,9 +78,9 @@ TEST_F(NpcTest, ConstructAndDestroy) {
   EXPECT_EQ(c.g_eax, 0x560000u);
   EXPECT_EQ(alloc.call(0).args[0], 308u);
   EXPECT_EQ(ld32(0x560000), guest_data::NpcParamBlock_vtable);
-  call_std(InteractiveNpc_GetTypeDescriptorA);
+  call_this(InteractiveNpc_GetTypeDescriptorA, kObj);
   EXPECT_EQ(c.g_eax, guest_data::InteractiveNpc_TypeDescriptorA_Record);
-  call_std(InteractiveNpc_GetTypeDescriptorB);
+  call_this(InteractiveNpc_GetTypeDescriptorB, kObj);
   EXPECT_EQ(c.g_eax, guest_data::InteractiveNpc_TypeDescriptorB_Record);
 }
 

@@ -65,7 +65,7 @@ TEST_F(ProjectileTest, CreateLinksTheFrameAndBuildsTheClass) {
   EXPECT_EQ(ld32(kObj), guest_data::Projectile_vtable);
   EXPECT_EQ(floats_at(kObj + 1020, 4), (std::vector<float>{7.0f, 8.0f, 0.0f, 0.0f}));
   c.g_eax = 0;
-  call_std(Projectile_GetTypeDescriptor);
+  call_this(Projectile_GetTypeDescriptor, kObj);
   EXPECT_EQ(c.g_eax, guest_data::Projectile_TypeDescriptor);
 }
 

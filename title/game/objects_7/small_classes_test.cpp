@@ -86,7 +86,7 @@ TEST_F(SmallClassesTest, TypeGetters) {
                         Case{GetTypeDescriptor310ACC, guest_data::TypeDescriptor_310ACC},
                         Case{SwitchObject3110E8_GetTypeDescriptor, guest_data::SwitchObject_TypeDescriptor}}) {
     c.g_eax = 0;
-    EXPECT_EQ(call_std(k.fn), 0);
+    EXPECT_EQ(call_this(k.fn, kObj), 0);  // virtual slot 0: ECX the object, not read
     EXPECT_EQ(c.g_eax, k.want);
   }
 }
