@@ -236,6 +236,49 @@ TEST_F(GateFrameTest, UpdateDisengagesWhenTheTimerHasRunOut) {
   }
 }
 
+// A gate of bit 0 with its prompt open: an unconfirmed prompt (AL = 0, whatever lies above it)
+// keeps the rider at the gate; a confirmed one with the first choice runs the child routine 7.
+TEST_F(GateFrameTest, UpdatePromptKeepsTheRiderUntilConfirmed) {
+  constexpr uint32_t kCarried = 0x5D0000;
+  st32(kCharacter + 1352, 6);
+  st8(kCharacter + 4968, 1);
+  st32(kGate + 1064, 1);
+  st32(guest_data::GameStateInGameScreen, 0x5A0000);
+  put_floats(kScene + 200, {1.0f, 2.0f, 3.0f, 1.0f});
+  stf32(guest_data::FloatOneAndHalf, 1.5f);
+  put_object(kCarried, 0x5D1000);
+  st32(0x5D1000 + 4 * 20, 0x5D2000);
+  st32(kCharacter + 4908, kCarried);
+  auto& carried = fake(0x5D2000, "CarriedSlot20").pops(4);
+  fake(guest_addr::LinkFlagObjectB_EndRide, "EndRide");
+  fake(guest_addr::CountdownTimer_TickRunning, "Tick").returns(1);
+  st8(guest_data::LinkFlagObjectB_Update_CaseIndex + 5, 0);
+  st32(guest_data::LinkFlagObjectB_Update_JumpTable, guest_addr::LinkFlagObjectB_Update + 0x37D);
+  fake(guest_addr::GameState_IsChildInState3, "InState3").returns(1);
+  fake(guest_addr::ScreenObject_IsModeActive, "ModeActive").returns(1);
+  auto& prompt = fake(guest_addr::ScreenObject_UpdateMember396, "Prompt").pops(4);
+  std::vector<float> placed;
+  auto& set = fake(guest_addr::SceneObject_SetPosition, "SetPosition").pops(4).does(
+      [&](GuestContext&, const FakeCall& k) { placed = floats_at(k.args[0], 4); });
+  fake(guest_addr::SceneObject_FindAttachmentByKey, "Find").pops(4).returns(0);
+  auto& child = fake(guest_addr::LinkFlagObjectB_RunResourceChild, "Child").pops(4);
+  for (const auto& [answer, kept] : {std::pair<uint32_t, bool>{0, true}, std::pair<uint32_t, bool>{0x100, true},
+                                     std::pair<uint32_t, bool>{1, false}}) {
+    clear_calls();
+    prompt.returns(answer);
+    call_this(LinkFlagObjectB_Update, kGate);
+    EXPECT_EQ(set.count(), kept ? 1u : 0u) << std::hex << answer;
+    EXPECT_EQ(carried.count(), kept ? 1u : 0u) << std::hex << answer;
+    EXPECT_EQ(child.count(), kept ? 0u : 1u) << std::hex << answer;
+    if (kept) {
+      EXPECT_EQ(set.call(0).ecx, kCharScene);
+      EXPECT_EQ(placed, (std::vector<float>{1.0f, 3.5f, 3.0f, 1.0f}));
+    } else {
+      EXPECT_EQ(child.call(0).args[0], 7u);
+    }
+  }
+}
+
 // Away from the gate a gate of bit 0 clears the character's approach bit 0x40 when its byte
 // +1368 is set or the flag test answers 0 in AL (bits above AL do not count).
 TEST_F(GateFrameTest, FrameStepAwayClearsTheApproachBitUnlessTheFlagTestHolds) {
