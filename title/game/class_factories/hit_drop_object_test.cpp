@@ -88,9 +88,8 @@ TEST_F(HitDropObjectTest, OnHitMarksAndAsksTheClass) {
 
 TEST_F(HitDropObjectTest, SaveBitAndSetup) {
   auto& stream = fake(guest_addr::GetBitStream, "Stream").returns(0x560000);
-  auto& bits = fake(guest_addr::BitStream_SerializeBits, "Bits").pops(8).returns(0x77);
+  auto& bits = fake(guest_addr::BitStream_SerializeBits, "Bits").pops(8);
   EXPECT_EQ(call_this(HitDropObject_SerializeDoneBit, kObj), 0);
-  EXPECT_EQ(c.g_eax, 0x77u);
   EXPECT_EQ(stream.count(), 1u);
   EXPECT_EQ(bits.call(0).ecx, 0x560000u);
   EXPECT_EQ(bits.call(0).args[0], 1u);

@@ -18,6 +18,14 @@ constexpr uint32_t kEntry = 0x530000;
 constexpr uint32_t kVtable = 0x540000;
 constexpr uint32_t kSlot21 = 0x541000;
 constexpr uint32_t kSlot118 = 0x541010;
+constexpr uint32_t kSlot41 = 0x541020;
+
+// The shared forwarder of another library: a jump into virtual slot 41 of ECX with the caller's
+// stack, so that slot 41 answers and removes the arguments.
+void invoke_virtual164() {
+  GuestContext& g = guest_ctx();
+  g.ijump(ld32(ld32(g.g_ecx) + 4 * 41));
+}
 
 class ModelRoutinesTest : public GuestTest {
  protected:
@@ -143,7 +151,9 @@ TEST_F(ModelRoutinesTest, UpdateProgressModelMakesTheModelOnceBelowTheConstant) 
 
 TEST_F(ModelRoutinesTest, SlotRequestThenSlot41WithTheCallersArguments) {
   auto& request = fake(kSlot118, "Slot118").pops(16);
-  auto& forward = fake(guest_addr::InvokeVirtual164, "Slot41").pops(8).returns(0x99);
+  st32(kVtable + 4 * 41, kSlot41);
+  map(guest_addr::InvokeVirtual164, invoke_virtual164);
+  auto& forward = fake(kSlot41, "Slot41").pops(8).returns(0x99);
   EXPECT_EQ(call_this(Object_InvokeSlot118Then41, kObj, 0xA1u, 0xA2u), 8);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Slot118", "Slot41"}));
   EXPECT_EQ(request.call(0).ecx, kObj);

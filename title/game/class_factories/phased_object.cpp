@@ -178,12 +178,13 @@ GUEST_FUNCTION(0xAF410, Object_SendDirectionToActiveCharacter) {
   c.fpush(angle);
   x87_op_fcos(c);
   float dir_z = static_cast<float>(c.fprec(k1 - c.fprec_mul(k2, c.fpop())));
-  c.push(0);  // the last word, pushed before the value is asked for
+  // The guest pushes the last word (0) before it asks for the value; the slot takes no stack
+  // arguments, so asking first and passing all fourteen words to the character is the same call.
   c.vcall(site(1), self, PhasedBlock::kSlotContactValue);
   uint32_t value = c.g_eax;
   uint32_t pos = ld32(self + RegisteredObject::kSceneObject) + SceneFields::kPosition;
   c.vcall(site(2), ld32(guest_data::ActiveCharacter), PhasedBlock::kSlotCharacterContact, a1, 0u, 1u, ld32(pos + Vec4::kX),
-          ld32(pos + Vec4::kY), ld32(pos + Vec4::kZ), ld32(pos + Vec4::kW), dir_x, 0.0f, dir_z, 0.0f, a2, value);
+          ld32(pos + Vec4::kY), ld32(pos + Vec4::kZ), ld32(pos + Vec4::kW), dir_x, 0.0f, dir_z, 0.0f, a2, value, 0u);
   c.ret(12);
 }
 

@@ -153,7 +153,7 @@ GUEST_FUNCTION(0xAED40, SpinningViewObject_UpdateView) {
   if (ld32(self + SpinningViewObject::kSetupCount) == 0 && data != 0) {
     uint32_t view = self + SpinningViewObject::kView;
     c.icall_this(site(2), guest_addr::RenderTextureView_CreateSurface, view);
-    c.icall_this(site(3), guest_addr::RenderTextureView_BindSurface, view,
+    c.icall_this(site(3), guest_addr::RenderTextureView_AttachToObject, view,
                  ld32(data + SpinningViewObject::kDataSource), SpinningViewObject::kBoundId, self);
     st32(self + SpinningViewObject::kSetupCount, ld32(self + SpinningViewObject::kSetupCount) + 1);
   }

@@ -173,7 +173,7 @@ class SpinningViewUpdateTest : public SequenceAndViewClassesTest {
     st8(kScene + 126, 1);
     data_ = &fake(guest_addr::RegisteredObject_GetResourceData, "Data").pops(8).returns(0);
     surface_ = &fake(guest_addr::RenderTextureView_CreateSurface, "Surface").returns(0);
-    bind_ = &fake(guest_addr::RenderTextureView_BindSurface, "Bind").pops(12);
+    bind_ = &fake(guest_addr::RenderTextureView_AttachToObject, "Bind").pops(12);
     st32(kData + 4, 0x580000);
   }
   FakeGuestFunction* data_;

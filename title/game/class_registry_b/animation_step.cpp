@@ -253,7 +253,7 @@ GUEST_FUNCTION(0x9ADD0, RegionCreature_AnimationStep) {
       case B::kGuard:
         if (e == kStepEventRestart) {
           c.icall_this(site(42), guest_addr::CountdownTimer_TickRunning, self + C::kGuardTimer);
-          if (c.g_eax == 0) c.icall_this(site(43), guest_addr::RegionCreature_PlayAnimation1BC, self);
+          if (c.al() == 0) c.icall_this(site(43), guest_addr::RegionCreature_PlayAnimation1BC, self);
         }
         if (ld32(self + C::kStateBits) & 8) return leave(0xFFFFFFFFu);
         break;

@@ -114,14 +114,14 @@ GUEST_FUNCTION(0x97710, LinkFlagObjectC_Update) {
     st32(value.addr(), 0);
     c.icall_this(site(1), guest_addr::TestProgressFlag, guest_data::ProgressFlags, ld32(record + FlagPlacement::kRequiredFlag),
                  value.addr());
-    required = c.g_eax != 0 && ld32(value.addr()) != 0;
+    required = c.al() != 0 && ld32(value.addr()) != 0;
   }
   bool near = active != 0 && prompt_horizontal(c, active, scene) < ldf32(guest_data::Float_2F0DA4) && prompt_in_band(dy) &&
               required;
   uint32_t character = ld32(guest_data::ActiveCharacter);
   if (near) {
     c.icall_this(site(2), guest_addr::Character_TestFlag1356Bit4Or1360Bit6, character);
-    near = c.g_eax == 0;
+    near = c.al() == 0;  // the test answers in AL alone
   }
   if (near) {
     c.icall_this(site(3), guest_addr::TaskNode_IsState4WithField92, ld32(guest_data::AreaMenuScreenObject));
@@ -329,7 +329,7 @@ GUEST_FUNCTION(0x97E80, LinkFlagObjectA_Update) {
     c.icall_cdecl(site(10), guest_addr::Input_TakeNewlyPressed, FlagCharacter::kButton, 1u);
     if (c.g_eax != 0) {
       c.icall_this(site(11), guest_addr::Character_TestFlag1356Bit4Or1360Bit6, character);
-      if (c.g_eax == 0 && ld8(main + FlagCharacter::kScreenBusy) == 0) {
+      if (c.al() == 0 && ld8(main + FlagCharacter::kScreenBusy) == 0) {  // AL alone is the answer
         c.icall_cdecl(site(12), guest_addr::CallObjectSlot480ById, ld32(self + LinkFlagObjectA::kLinkedId), 0u);
         c.icall_this(site(13), guest_addr::ScreenObject_ResetMember508, gs);
         st8(self + LinkFlagObjectA::kArmed, 0);

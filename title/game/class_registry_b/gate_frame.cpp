@@ -104,7 +104,7 @@ bool frame_flag_set(GuestContext& c, GuestSite site, uint32_t n, uint32_t id) {
   GuestLocal f(c, 4, 4);
   st32(f.addr(), 0);
   c.icall_this(site(n), guest_addr::TestProgressFlag, guest_data::ProgressFlags, id, f.addr());
-  return c.g_eax != 0 && ld32(f.addr()) != 0;
+  return c.al() != 0 && ld32(f.addr()) != 0;
 }
 
 // The follow camera re-created around the swap: its two saved view vectors kept.
@@ -199,7 +199,7 @@ GUEST_FUNCTION(0x98680, LinkFlagObjectB_Update) {
     uint32_t record = frame_record(ac);
     frame_mark_record(record, true);
     c.icall_this(site(2), guest_addr::CountdownTimer_TickRunning, self + L::kTimer);
-    if (c.g_eax == 0) {
+    if (c.al() == 0) {
       float rate = (flags & 2) ? ldf32(guest_data::FloatQuarter) : ldf32(guest_data::Float_2F7768);
       stf32(self + L::kRiderOffsetY, ldf32(self + L::kRiderOffsetY) + rate * ldf32(guest_data::BaseOverFrameRate));
     }
@@ -237,7 +237,7 @@ GUEST_FUNCTION(0x98680, LinkFlagObjectB_Update) {
   bool release = false;
   if (ld8(guest_data::RiderActive) && (flags & 1)) {
     c.icall_this(site(10), guest_addr::CountdownTimer_TickRunning, self + L::kTimer);
-    release = c.g_eax == 0;
+    release = c.al() == 0;
   }
   if (release) {
     if (ld32(ac + F::kKind) == kRiderKind) {
@@ -248,8 +248,8 @@ GUEST_FUNCTION(0x98680, LinkFlagObjectB_Update) {
         GuestLocal p(c, Vec4::kSize, 4);
         for (uint32_t i = 0; i < 3; ++i) st32(p + 4 * i, ld32(child + F::kChildPosition + 4 * i));
         st32(p + Vec4::kW, 0);
-        // The approach takes 16 argument bytes; the gate passes the point and zeros.
-        c.icall_this(site(12), guest_addr::CharacterD_StartPointApproach, rider, p.addr(), 0u, 0u, 0u);
+        // The approach takes the target point alone and removes it.
+        c.icall_this(site(12), guest_addr::CharacterD_StartPointApproach, rider, p.addr());
       }
     }
     st8(guest_data::RiderActive, 0);
@@ -261,7 +261,7 @@ GUEST_FUNCTION(0x98680, LinkFlagObjectB_Update) {
     return;
   }
   c.icall_this(site(13), guest_addr::CountdownTimer_TickRunning, self + L::kTimer);
-  if (c.g_eax == 0) st8(self + L::kFlag, 0);
+  if (c.al() == 0) st8(self + L::kFlag, 0);
   if (kind - 1 > 7) {
     st8(self + L::kFlag, 0);
   } else {
@@ -288,7 +288,7 @@ GUEST_FUNCTION(0x98680, LinkFlagObjectB_Update) {
       GuestLocal o(c, 4, 4);
       st32(o.addr(), 0);
       c.icall_this(site(16), guest_addr::ScreenObject_UpdateMember396, screen, o.addr());
-      uint32_t r = c.g_eax;
+      uint32_t r = c.al();
       if (r == 0) {
         GuestLocal p(c, Vec4::kSize, 4);
         GuestVec4{p.addr()}.copy_from(GuestVec4{gate_scene + MoverScene::kPosition});
@@ -300,8 +300,8 @@ GUEST_FUNCTION(0x98680, LinkFlagObjectB_Update) {
           c.icall_this(site(19), guest_addr::LinkFlagObjectB_RunResourceChild, self, 6u);
           st8(guest_data::RiderActive, 1);
           c.icall_this(site(20), guest_addr::AssetManager_FindObjectByKeys, guest_data::AssetManager, 0x4100017Fu, 0x42000001u, 0u, 0u);
-          // The linked object's routine takes one word that no document names: the gate passes 0.
-          if (c.g_eax != 0) c.icall_this(site(21), guest_addr::GameObject_ReactivateChildrenByState, c.g_eax, 0u);
+          // The linked object's routine takes no stack arguments.
+          if (c.g_eax != 0) c.icall_this(site(21), guest_addr::GameObject_ReactivateChildrenByState, c.g_eax);
         } else {
           st8(guest_data::RiderActive, 1);
         }
@@ -370,7 +370,7 @@ GUEST_FUNCTION(0x992B0, LinkFlagObjectB_FrameStep) {
     bool clear = ld8(ac + F::kByte1368) != 0;
     if (!clear) {
       c.icall_this(site(3), guest_addr::Character_TestFlag1356Bit4Or1360Bit6, ac);
-      clear = c.g_eax == 0;
+      clear = c.al() == 0;  // the test answers in AL alone
     }
     if (clear) st32(ac + F::kFlags4968, ld32(ac + F::kFlags4968) & ~0x40u);
   }

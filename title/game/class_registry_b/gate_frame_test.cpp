@@ -6,12 +6,15 @@
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_debug_tools.h"
+#include "title/symbols/engine_global_initialisers.h"
 #include "title/symbols/engine_lists.h"
+#include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_camera_modes.h"
 #include "title/symbols/game_character_base.h"
+#include "title/symbols/game_character_d.h"
 #include "title/symbols/game_class_registry_b.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_global_setup.h"
@@ -171,6 +174,137 @@ TEST_F(GateFrameTest, UpdateReleasesTheRiderWhenTheTimerRunsOut) {
   EXPECT_EQ(ldf32(kGate + 1052), 2.0f);
   EXPECT_EQ(ldf32(kGate + 1056), 4.0f);
   EXPECT_EQ(ld8(kRecord + 8), 0xFCu);
+}
+
+
+// Released at a resource child: the character's approach takes the child's point (w = 0) and
+// removes that one word.
+TEST_F(GateFrameTest, UpdateReleaseSendsTheRiderToTheChild) {
+  constexpr uint32_t kChild = 0x5B0000;
+  st32(kCharacter + 1352, 6);
+  st32(kGate + 1064, 1);
+  st8(guest_data::RiderActive, 1);
+  put_floats(kChild + 4, {1.0f, 2.0f, 3.0f, 9.0f});
+  fake(guest_addr::LinkFlagObjectB_EndRide, "EndRide");
+  fake(guest_addr::CountdownTimer_TickRunning, "Tick").returns(0);
+  fake(guest_addr::RegisteredObject_GetResourceChild, "Child").pops(4).returns(kChild);
+  std::vector<float> point;
+  auto& approach = fake(guest_addr::CharacterD_StartPointApproach, "Approach")
+                       .does([&](GuestContext&, const FakeCall& k) { point = floats_at(k.args[0], 4); });
+  call_this(LinkFlagObjectB_Update, kGate);
+  ASSERT_EQ(approach.count(), 1u);
+  EXPECT_EQ(approach.call(0).ecx, kCharacter);
+  EXPECT_EQ(point, (std::vector<float>{1.0f, 2.0f, 3.0f, 0.0f}));
+  EXPECT_EQ(ld8(guest_data::RiderActive), 0u);
+}
+
+// The carried rider rises only while the gate's timer is idle: the timer answers in AL alone.
+TEST_F(GateFrameTest, UpdateRaisesTheCarriedRiderWhileTheTimerIsIdle) {
+  constexpr uint32_t kRecordVtable = 0x5C0000;
+  st32(kCharacter + 1352, 6);
+  put_object(kRecord, kRecordVtable);
+  st32(kRecordVtable + 4 * 20, 0x5C1000);
+  fake(0x5C1000, "RecordSlot20").pops(4);
+  fake(guest_addr::LinkFlagObjectB_EndRide, "EndRide");
+  auto& tick = fake(guest_addr::CountdownTimer_TickRunning, "Tick");
+  stf32(guest_data::Float_2F7768, 0.5f);
+  stf32(guest_data::BaseOverFrameRate, 2.0f);
+  for (const auto& [answer, offset] : {std::pair<uint32_t, float>{0, -9.0f}, std::pair<uint32_t, float>{1, -10.0f},
+                                       std::pair<uint32_t, float>{0x100, -9.0f}}) {
+    tick.returns(answer);
+    stf32(kGate + 1096, -10.0f);
+    call_this(LinkFlagObjectB_Update, kGate);
+    EXPECT_EQ(ldf32(kGate + 1096), offset) << std::hex << answer;
+    EXPECT_EQ(ld8(kGate + 1020), 0u);
+  }
+}
+
+// Outside the rider's paths a gate whose timer has run out (AL = 0) disengages.
+TEST_F(GateFrameTest, UpdateDisengagesWhenTheTimerHasRunOut) {
+  st32(kCharacter + 1352, 2);
+  fake(guest_addr::LinkFlagObjectB_EndRide, "EndRide");
+  auto& tick = fake(guest_addr::CountdownTimer_TickRunning, "Tick");
+  // Kind 2 reaches the "ready" body, which leaves the engaged byte alone.
+  st8(guest_data::LinkFlagObjectB_Update_CaseIndex + 1, 0);
+  st32(guest_data::LinkFlagObjectB_Update_JumpTable, guest_addr::LinkFlagObjectB_Update + 0x37D);
+  for (const auto& [answer, engaged] : {std::pair<uint32_t, uint8_t>{0, 0}, std::pair<uint32_t, uint8_t>{1, 1},
+                                        std::pair<uint32_t, uint8_t>{0x100, 0}}) {
+    tick.returns(answer);
+    call_this(LinkFlagObjectB_Update, kGate);
+    EXPECT_EQ(ld8(kGate + 1020), engaged) << std::hex << answer;
+    EXPECT_EQ(ld8(kGate + 1021), 1u);
+  }
+}
+
+// A gate of bit 0 with its prompt open: an unconfirmed prompt (AL = 0, whatever lies above it)
+// keeps the rider at the gate; a confirmed one with the first choice runs the child routine 7.
+TEST_F(GateFrameTest, UpdatePromptKeepsTheRiderUntilConfirmed) {
+  constexpr uint32_t kCarried = 0x5D0000;
+  st32(kCharacter + 1352, 6);
+  st8(kCharacter + 4968, 1);
+  st32(kGate + 1064, 1);
+  st32(guest_data::GameStateInGameScreen, 0x5A0000);
+  put_floats(kScene + 200, {1.0f, 2.0f, 3.0f, 1.0f});
+  stf32(guest_data::FloatOneAndHalf, 1.5f);
+  put_object(kCarried, 0x5D1000);
+  st32(0x5D1000 + 4 * 20, 0x5D2000);
+  st32(kCharacter + 4908, kCarried);
+  auto& carried = fake(0x5D2000, "CarriedSlot20").pops(4);
+  fake(guest_addr::LinkFlagObjectB_EndRide, "EndRide");
+  fake(guest_addr::CountdownTimer_TickRunning, "Tick").returns(1);
+  st8(guest_data::LinkFlagObjectB_Update_CaseIndex + 5, 0);
+  st32(guest_data::LinkFlagObjectB_Update_JumpTable, guest_addr::LinkFlagObjectB_Update + 0x37D);
+  fake(guest_addr::GameState_IsChildInState3, "InState3").returns(1);
+  fake(guest_addr::ScreenObject_IsModeActive, "ModeActive").returns(1);
+  auto& prompt = fake(guest_addr::ScreenObject_UpdateMember396, "Prompt").pops(4);
+  std::vector<float> placed;
+  auto& set = fake(guest_addr::SceneObject_SetPosition, "SetPosition").pops(4).does(
+      [&](GuestContext&, const FakeCall& k) { placed = floats_at(k.args[0], 4); });
+  fake(guest_addr::SceneObject_FindAttachmentByKey, "Find").pops(4).returns(0);
+  auto& child = fake(guest_addr::LinkFlagObjectB_RunResourceChild, "Child").pops(4);
+  for (const auto& [answer, kept] : {std::pair<uint32_t, bool>{0, true}, std::pair<uint32_t, bool>{0x100, true},
+                                     std::pair<uint32_t, bool>{1, false}}) {
+    clear_calls();
+    prompt.returns(answer);
+    call_this(LinkFlagObjectB_Update, kGate);
+    EXPECT_EQ(set.count(), kept ? 1u : 0u) << std::hex << answer;
+    EXPECT_EQ(carried.count(), kept ? 1u : 0u) << std::hex << answer;
+    EXPECT_EQ(child.count(), kept ? 0u : 1u) << std::hex << answer;
+    if (kept) {
+      EXPECT_EQ(set.call(0).ecx, kCharScene);
+      EXPECT_EQ(placed, (std::vector<float>{1.0f, 3.5f, 3.0f, 1.0f}));
+    } else {
+      EXPECT_EQ(child.call(0).args[0], 7u);
+    }
+  }
+}
+
+// Away from the gate a gate of bit 0 clears the character's approach bit 0x40 when its byte
+// +1368 is set or the flag test answers 0 in AL (bits above AL do not count).
+TEST_F(GateFrameTest, FrameStepAwayClearsTheApproachBitUnlessTheFlagTestHolds) {
+  st32(kCharacter + 1352, 2);
+  st32(guest_data::ActiveCharacterSceneObject, kCharScene);
+  st32(guest_data::GameStateInGameScreen, 0x5A0000);
+  put_floats(kScene + 200, {0, 0, 0, 0});
+  put_floats(kCharScene + 200, {50, 0, 0, 0});
+  stf32(guest_data::FloatHundred, 100.0f);
+  st32(kGate + 1064, 1);
+  fake(guest_addr::LinkFlagObjectB_RefreshGate, "Refresh");
+  auto& test = fake(guest_addr::Character_TestFlag1356Bit4Or1360Bit6, "TestFlag");
+  struct Case {
+    uint8_t byte1368;
+    uint32_t answer;
+    uint32_t bit;
+  } cases[] = {{0, 0, 0}, {0, 1, 0x40}, {0, 0x100, 0}, {1, 1, 0}};
+  for (const Case& k : cases) {
+    test.clear();
+    test.returns(k.answer);
+    st8(kCharacter + 1368, k.byte1368);
+    st32(kCharacter + 4968, 0x41);
+    EXPECT_EQ(call_this(LinkFlagObjectB_FrameStep, kGate), 0);
+    EXPECT_EQ(ld32(kCharacter + 4968), 0x01u | k.bit) << std::hex << k.answer << " " << int(k.byte1368);
+    EXPECT_EQ(test.count(), k.byte1368 ? 0u : 1u);
+  }
 }
 
 

@@ -52,9 +52,8 @@ TEST_F(MotionRecordBTest, CreatorAllocates272Bytes) {
 
 TEST_F(MotionRecordBTest, SmallMethods) {
   put_floats(kRecord + 124, {5.0f, 1.5f});
-  c.g_eax = 0xABCDEF00;
   EXPECT_EQ(call_this(MotionRecordB_StepVerticalSpeed, kRecord), 0);
-  EXPECT_EQ(c.g_eax, 0xABCDEF01u);
+  EXPECT_EQ(c.al(), 1u);  // AL alone is the answer
   EXPECT_EQ(ldf32(kRecord + 124), 3.5f);
   EXPECT_EQ(ldf32(kRecord + 128), 1.5f);
 

@@ -36,15 +36,13 @@ class ObjectChainsTest : public GuestTest {
 TEST_F(ObjectChainsTest, IsInLinkListTestsPayloadsOfTheCarriedChain) {
   chain(kObject + 908, {0x11, 0x22, 0x33});
   EXPECT_EQ(call_this(Object_IsInLinkList, kObject, 0x33u), 4);
-  EXPECT_EQ(c.al(), 1u);
-  EXPECT_EQ(c.g_eax & 0xFFFFFF00u, (kNodes + 32) & 0xFFFFFF00u);
-  EXPECT_EQ(c.g_ecx, 0x33u);
+  EXPECT_EQ(c.al(), 1u);  // AL alone is the answer
   // A node's own address is no payload.
   call_this(Object_IsInLinkList, kObject, kNodes + 16);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   st32(kObject + 912, 0);
   call_this(Object_IsInLinkList, kObject, 0x11u);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
 }
 
 TEST_F(ObjectChainsTest, ClearsTouchOnlyTheirVector) {
@@ -57,7 +55,6 @@ TEST_F(ObjectChainsTest, ClearsTouchOnlyTheirVector) {
   put_floats(kRecord + 144, {1, 2, 3, 4});
   EXPECT_EQ(call_this(Object_ClearModelSlotB, kObject), 0);
   EXPECT_EQ(c.g_eax, kRecord + 160);
-  EXPECT_EQ(c.g_ecx, 0u);
   EXPECT_EQ(floats_at(kRecord + 144, 8), (std::vector<float>{1, 2, 3, 4, 0, 0, 0, 0}));
 }
 

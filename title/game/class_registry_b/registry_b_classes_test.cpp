@@ -29,7 +29,6 @@ TEST_F(RegistryBClassesTest, GettersAnswerTheirConstantOnly) {
     uint32_t esp = c.g_esp;
     EXPECT_EQ(call_this(k.fn, 0x1234), 0);
     EXPECT_EQ(c.g_eax, k.value);
-    EXPECT_EQ(c.g_ecx, 0x1234u);
     EXPECT_EQ(c.g_esi, 0x5678u);
     EXPECT_EQ(c.g_esp, esp);
   }
@@ -87,12 +86,11 @@ TEST_F(RegistryBClassesTest, CreatorWithoutMemoryBuildsNothing) {
 }
 
 TEST_F(RegistryBClassesTest, CameraAxesGoToTheParamBlock) {
-  auto& axes = fake(guest_addr::GameObject_ApplyCameraAxes, "Axes").pops(4).returns(0x42);
+  auto& axes = fake(guest_addr::GameObject_ApplyCameraAxes, "Axes").pops(4);  // answers nothing
   EXPECT_EQ(call_this(RegistryBObject_ApplyCameraAxes1064, kBlock), 0);
   ASSERT_EQ(axes.count(), 1u);
   EXPECT_EQ(axes.call(0).ecx, kBlock);
   EXPECT_EQ(axes.call(0).args[0], kBlock + 1064);
-  EXPECT_EQ(c.g_eax, 0x42u);
 }
 
 TEST_F(RegistryBClassesTest, DeletingDestructRunsThePlacedObjectDestructor) {

@@ -81,9 +81,8 @@ TEST_F(ModeStackServicesTest, LaunchFillsTheCreationRecord) {
     for (uint32_t i = 0; i < 12; ++i) record.push_back(ld32(k.args[4] + 4 * i));
     g.g_eax = 0x560000;
   });
-  auto& velocity = fake(guest_addr::LaunchedObject_Launch, "Velocity").pops(4).returns(0x33);
+  auto& velocity = fake(guest_addr::LaunchedObject_Launch, "Velocity").pops(4);  // answers nothing
   EXPECT_EQ(call_this(ModeStackObject_LaunchObject, kSelf, 0x570000u, 0x571000u, 0x572000u), 12);
-  EXPECT_EQ(c.g_eax, 0x33u);
   EXPECT_EQ(factory.call(0).args[0], 0x41000175u);
   EXPECT_EQ(factory.call(0).args[2], 0x570000u);
   EXPECT_EQ(factory.call(0).args[3], 0x571000u);

@@ -209,7 +209,6 @@ TEST_F(ThreeStageModesTest, Mode5HandsOverToTheStageObjectOfTheColumn) {
     if (k.hands) {
       EXPECT_EQ(hand.call(0).ecx, kTarget);
       EXPECT_EQ(hand.call(0).ret, kTestReturn);  // a jump: it returns to our caller
-      EXPECT_EQ(c.g_eax, 55u);
     }
   }
 }

@@ -539,7 +539,7 @@ class BehaviourPoolTest : public BehaviourObjectTest {
     });
     fake(slot(125), "Word125").returns(0xABCD1234u);
     fake(guest_addr::TargetPoint_Refresh, "Target");
-    fake(guest_addr::RecordPool_Add, "Add").pops(4).returns(0x5150).does([this](GuestContext&, const FakeCall& k) {
+    fake(guest_addr::RecordPool_Add, "Add").pops(4).returns(1).does([this](GuestContext&, const FakeCall& k) {
       EXPECT_EQ(k.ecx, guest_data::RecordPool);
       posted_ = floats_of(k.args[0]);
       words_ = {ld32(k.args[0] + 48), ld32(k.args[0] + 60), ld16(k.args[0] + 64), ld16(k.args[0] + 66)};
@@ -572,7 +572,7 @@ TEST_F(BehaviourPoolTest, PostsARecordAroundTheObjectsPoint) {
   fill(0, 0);
   st32(kObj + 1220, 0x1000);
   EXPECT_EQ(call_this(BehaviourObject_PostPoolRecord, kObj), 0);
-  EXPECT_EQ(c.g_eax, 0x5150u);
+  EXPECT_EQ(c.al(), 1u);  // the pool's truth value, passed on
   // Position (4, y0 = 2, 5, 1); target untouched by the fakes; height 7 - 2; size 2.
   EXPECT_EQ(posted_, (std::vector<float>{4.0f, 2.0f, 5.0f, 1.0f, 0, 0, 0, 0, 5.0f, 2.0f * 0.3f, 2.0f, 1.0f}));
   EXPECT_EQ(words_, (std::vector<uint32_t>{0x3FA00000u, 0, 0x1234, 0x30}));

@@ -12,20 +12,21 @@
 #include "title/symbols/game_scene_setters.h"
 
 // The keyed constructor of every class of the group: the SmallObject base, then the keys and
-// words of the four arguments around the class's table.
-static void keyed_construct_start(GuestContext& c, GuestSite site) {
-  c.icall_this(site(1), guest_addr::SmallObject_ctor, c.g_ecx);
+// words of the four arguments around the class's table. The object is kept across the base's
+// call, which leaves ECX undefined.
+static uint32_t keyed_construct_start(GuestContext& c, GuestSite site) {
+  uint32_t self = c.g_ecx;
+  c.icall_this(site(1), guest_addr::SmallObject_ctor, self);
+  return self;
 }
 
-static uint32_t keyed_construct_finish(GuestContext& c, uint32_t vtable) {
-  uint32_t self = c.g_ecx;
+static void keyed_construct_finish(GuestContext& c, uint32_t self, uint32_t vtable) {
   st32(self + KeyedSmallObject::kKey1, c.arg(0));
   st32(self + KeyedSmallObject::kWord144, c.arg(2));
   st32(self, vtable);
   st32(self + KeyedSmallObject::kKey2, c.arg(3));
   st32(self + KeyedSmallObject::kWord140, c.arg(1));
   c.g_eax = self;
-  return self;
 }
 
 // The creators: the base on a fresh block and the class's table; the keys stay as left.
@@ -70,8 +71,8 @@ GUEST_FUNCTION(0x2F120, AssetRefManager_ForwardService) {
 
 // (key1, word140, word144, key2); EAX = this.
 GUEST_FUNCTION(0x2EA00, SmallObject2f2498_ctor) {
-  keyed_construct_start(c, site);
-  keyed_construct_finish(c, guest_data::KeyedSmallObject2F2498_vtable);
+  uint32_t self = keyed_construct_start(c, site);
+  keyed_construct_finish(c, self, guest_data::KeyedSmallObject2F2498_vtable);
   c.ret(16);
 }
 
@@ -82,8 +83,8 @@ GUEST_FUNCTION(0x2EA40, KeyedSmallObject2F2498_Create) {
 
 // (key1, word140, word144, key2); EAX = this.
 GUEST_FUNCTION(0x2EAF0, SmallObject2f25d0_ctor) {
-  keyed_construct_start(c, site);
-  keyed_construct_finish(c, guest_data::KeyedSmallObject2F25D0_vtable);
+  uint32_t self = keyed_construct_start(c, site);
+  keyed_construct_finish(c, self, guest_data::KeyedSmallObject2F25D0_vtable);
   c.ret(16);
 }
 
@@ -94,8 +95,8 @@ GUEST_FUNCTION(0x2EB30, KeyedSmallObject2F25D0_Create) {
 
 // (key1, word140, word144, key2); EAX = this.
 GUEST_FUNCTION(0x2EBB0, SmallObject2f26a8_ctor) {
-  keyed_construct_start(c, site);
-  keyed_construct_finish(c, guest_data::KeyedSmallObject2F26A8_vtable);
+  uint32_t self = keyed_construct_start(c, site);
+  keyed_construct_finish(c, self, guest_data::KeyedSmallObject2F26A8_vtable);
   c.ret(16);
 }
 
@@ -106,8 +107,8 @@ GUEST_FUNCTION(0x2EBF0, KeyedSmallObject2F26A8_Create) {
 
 // (key1, word140, word144, key2); EAX = this.
 GUEST_FUNCTION(0x2EC70, SmallObject2f2780_ctor) {
-  keyed_construct_start(c, site);
-  keyed_construct_finish(c, guest_data::KeyedSmallObject2F2780_vtable);
+  uint32_t self = keyed_construct_start(c, site);
+  keyed_construct_finish(c, self, guest_data::KeyedSmallObject2F2780_vtable);
   c.ret(16);
 }
 
@@ -123,8 +124,8 @@ GUEST_FUNCTION(0x2ED20, KeyedSmallObject2F07B0_Create) {
 
 // (key1, word140, word144, key2); EAX = this.
 GUEST_FUNCTION(0x2EE30, SmallObject2f2918_ctor) {
-  keyed_construct_start(c, site);
-  keyed_construct_finish(c, guest_data::KeyedSmallObject2F2918_vtable);
+  uint32_t self = keyed_construct_start(c, site);
+  keyed_construct_finish(c, self, guest_data::KeyedSmallObject2F2918_vtable);
   c.ret(16);
 }
 
@@ -135,8 +136,8 @@ GUEST_FUNCTION(0x2EEC0, KeyedSmallObject2F2918_Create) {
 
 // (key1, word140, word144, key2); EAX = this.
 GUEST_FUNCTION(0x2EE80, SmallObject2f29f0_ctor) {
-  keyed_construct_start(c, site);
-  keyed_construct_finish(c, guest_data::KeyedSmallObject2F29F0_vtable);
+  uint32_t self = keyed_construct_start(c, site);
+  keyed_construct_finish(c, self, guest_data::KeyedSmallObject2F29F0_vtable);
   c.ret(16);
 }
 
@@ -147,8 +148,8 @@ GUEST_FUNCTION(0x2EF30, KeyedSmallObject2F29F0_Create) {
 
 // (key1, word140, word144, key2); EAX = this.
 GUEST_FUNCTION(0x2EFB0, SmallObject2f2ac8_ctor) {
-  keyed_construct_start(c, site);
-  keyed_construct_finish(c, guest_data::KeyedSmallObject2F2AC8_vtable);
+  uint32_t self = keyed_construct_start(c, site);
+  keyed_construct_finish(c, self, guest_data::KeyedSmallObject2F2AC8_vtable);
   c.ret(16);
 }
 
@@ -159,8 +160,8 @@ GUEST_FUNCTION(0x2EFF0, KeyedSmallObject2F2AC8_Create) {
 
 // (key1, word140, word144, key2); EAX = this.
 GUEST_FUNCTION(0x2F070, SmallObject2f2ba0_ctor) {
-  keyed_construct_start(c, site);
-  keyed_construct_finish(c, guest_data::KeyedSmallObject2F2BA0_vtable);
+  uint32_t self = keyed_construct_start(c, site);
+  keyed_construct_finish(c, self, guest_data::KeyedSmallObject2F2BA0_vtable);
   c.ret(16);
 }
 
@@ -176,12 +177,11 @@ GUEST_FUNCTION(0x2F130, KeyedSmallObject2F0888_Create) {
 
 // (key1, word140, word144, key2); EAX = this.
 GUEST_FUNCTION(0x2F200, SmallObject2f2cb8_ctor) {
-  uint32_t self = c.g_ecx;
-  keyed_construct_start(c, site);
+  uint32_t self = keyed_construct_start(c, site);
   st32(self + KeyedSmallObject::kWord308, 0);
   st32(self + KeyedSmallObject::kWord296, 0);
   st32(self + KeyedSmallObject::kWord300, 0);
-  keyed_construct_finish(c, guest_data::KeyedSmallObject2F2CB8_vtable);
+  keyed_construct_finish(c, self, guest_data::KeyedSmallObject2F2CB8_vtable);
   c.ret(16);
 }
 
@@ -192,8 +192,8 @@ GUEST_FUNCTION(0x2F250, KeyedSmallObject2F2CB8_Create) {
 
 // (key1, word140, word144, key2); EAX = this.
 GUEST_FUNCTION(0x2F300, SmallObject2f2db0_ctor) {
-  keyed_construct_start(c, site);
-  keyed_construct_finish(c, guest_data::KeyedSmallObject2F2DB0_vtable);
+  uint32_t self = keyed_construct_start(c, site);
+  keyed_construct_finish(c, self, guest_data::KeyedSmallObject2F2DB0_vtable);
   c.ret(16);
 }
 
@@ -204,8 +204,8 @@ GUEST_FUNCTION(0x2F340, KeyedSmallObject2F2DB0_Create) {
 
 // (key1, word140, word144, key2); EAX = this.
 GUEST_FUNCTION(0x2F3F0, SmallObject2f2eb0_ctor) {
-  keyed_construct_start(c, site);
-  uint32_t self = keyed_construct_finish(c, guest_data::KeyedSmallObject2F2EB0_vtable);
+  uint32_t self = keyed_construct_start(c, site);
+  keyed_construct_finish(c, self, guest_data::KeyedSmallObject2F2EB0_vtable);
   st32(self + KeyedSmallObject::kDefaultKind, 1);
   c.ret(16);
 }
@@ -217,8 +217,8 @@ GUEST_FUNCTION(0x2F440, KeyedSmallObject2F2EB0_Create) {
 
 // (key1, word140, word144, key2); EAX = this.
 GUEST_FUNCTION(0x30B60, SmallObject2f3210_ctor) {
-  keyed_construct_start(c, site);
-  keyed_construct_finish(c, guest_data::KeyedSmallObject2F3210_vtable);
+  uint32_t self = keyed_construct_start(c, site);
+  keyed_construct_finish(c, self, guest_data::KeyedSmallObject2F3210_vtable);
   c.ret(16);
 }
 
@@ -229,8 +229,8 @@ GUEST_FUNCTION(0x30BF0, KeyedSmallObject2F3210_Create) {
 
 // (key1, word140, word144, key2); EAX = this.
 GUEST_FUNCTION(0x30BB0, SmallObject2f32e8_ctor) {
-  keyed_construct_start(c, site);
-  keyed_construct_finish(c, guest_data::KeyedSmallObject2F32E8_vtable);
+  uint32_t self = keyed_construct_start(c, site);
+  keyed_construct_finish(c, self, guest_data::KeyedSmallObject2F32E8_vtable);
   c.ret(16);
 }
 
@@ -241,8 +241,8 @@ GUEST_FUNCTION(0x30C60, KeyedSmallObject2F32E8_Create) {
 
 // (key1, word140, word144, key2); EAX = this.
 GUEST_FUNCTION(0x31460, SmallObject2f3a80_ctor) {
-  keyed_construct_start(c, site);
-  keyed_construct_finish(c, guest_data::KeyedSmallObject2F3A80_vtable);
+  uint32_t self = keyed_construct_start(c, site);
+  keyed_construct_finish(c, self, guest_data::KeyedSmallObject2F3A80_vtable);
   c.ret(16);
 }
 
@@ -253,8 +253,8 @@ GUEST_FUNCTION(0x31540, KeyedSmallObject2F3A80_Create) {
 
 // (key1, word140, word144, key2); EAX = this.
 GUEST_FUNCTION(0x314B0, SmallObject2f3b58_ctor) {
-  keyed_construct_start(c, site);
-  keyed_construct_finish(c, guest_data::KeyedSmallObject2F3B58_vtable);
+  uint32_t self = keyed_construct_start(c, site);
+  keyed_construct_finish(c, self, guest_data::KeyedSmallObject2F3B58_vtable);
   c.ret(16);
 }
 
@@ -265,8 +265,8 @@ GUEST_FUNCTION(0x315B0, KeyedSmallObject2F3B58_Create) {
 
 // (key1, word140, word144, key2); EAX = this.
 GUEST_FUNCTION(0x31500, SmallObject2f3c30_ctor) {
-  keyed_construct_start(c, site);
-  keyed_construct_finish(c, guest_data::KeyedSmallObject2F3C30_vtable);
+  uint32_t self = keyed_construct_start(c, site);
+  keyed_construct_finish(c, self, guest_data::KeyedSmallObject2F3C30_vtable);
   c.ret(16);
 }
 
@@ -277,8 +277,8 @@ GUEST_FUNCTION(0x31620, KeyedSmallObject2F3C30_Create) {
 
 // (key1, word140, word144, key2); EAX = this.
 GUEST_FUNCTION(0x31890, SmallObject2f4318_ctor) {
-  keyed_construct_start(c, site);
-  keyed_construct_finish(c, guest_data::KeyedSmallObject2F4318_vtable);
+  uint32_t self = keyed_construct_start(c, site);
+  keyed_construct_finish(c, self, guest_data::KeyedSmallObject2F4318_vtable);
   c.ret(16);
 }
 
@@ -289,8 +289,8 @@ GUEST_FUNCTION(0x318D0, KeyedSmallObject2F4318_Create) {
 
 // (key1, word140, word144, key2); EAX = this.
 GUEST_FUNCTION(0x33E30, SmallObject2f4e48_ctor) {
-  keyed_construct_start(c, site);
-  keyed_construct_finish(c, guest_data::KeyedSmallObject2F4E48_vtable);
+  uint32_t self = keyed_construct_start(c, site);
+  keyed_construct_finish(c, self, guest_data::KeyedSmallObject2F4E48_vtable);
   c.ret(16);
 }
 

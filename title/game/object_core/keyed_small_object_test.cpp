@@ -38,13 +38,17 @@ TEST_F(KeyedSmallObjectTest, ForwardersKeepTheCallersFrame) {
     GuestFn fn;
     uint32_t target;
     uint32_t ecx;
-  } cases[] = {{SmallObject_Forward230C0, guest_addr::SmallObject_RequestState3, kObj},
-               {SmallObject_ForwardResetMember132, guest_addr::ResetGameStateMember132, kObj},
-               {AssetRefManager_ForwardService, guest_addr::AssetRefManager_Flush, guest_data::AssetRefManager}};
+    bool answers;  // the target answers in EAX
+  } cases[] = {{SmallObject_Forward230C0, guest_addr::SmallObject_RequestState3, kObj, true},
+               {SmallObject_ForwardResetMember132, guest_addr::ResetGameStateMember132, kObj, false},
+               {AssetRefManager_ForwardService, guest_addr::AssetRefManager_Flush, guest_data::AssetRefManager, false}};
   for (const auto& k : cases) {
-    auto& t = fake(k.target, "Target").pops(4).returns(0x31);
-    EXPECT_EQ(call_this(k.fn, kObj, 0x77u), 4);
-    EXPECT_EQ(c.g_eax, 0x31u);
+    // The targets take no stack arguments: the word above the return address is the caller's.
+    auto& t = fake(k.target, "Target").returns(0x31);
+    EXPECT_EQ(call_this(k.fn, kObj, 0x77u), 0);
+    if (k.answers) {
+      EXPECT_EQ(c.g_eax, 0x31u);
+    }
     ASSERT_EQ(t.count(), 1u);
     EXPECT_EQ(t.call(0).ecx, k.ecx);
     EXPECT_EQ(t.call(0).ret, kTestReturn);

@@ -94,11 +94,11 @@ TEST_F(OptionItemsTest, TogglesAndDisplayCode) {
   st16(guest_data::MenuUnlockBits, 0x0C);
   for (auto [n, want] : {std::pair<uint32_t, uint32_t>{1, 8}, {2, 4}}) {
     call_std(Unlock_IsEntryOpen, n);
-    EXPECT_EQ(c.g_eax, want);
+    EXPECT_EQ(c.al(), want);
   }
   st16(guest_data::MenuUnlockBits, 0);
   call_std(Unlock_IsEntryOpen, 1u);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   call_std(Unlock_IsEntryOpen, 3u);
   EXPECT_EQ(c.al(), 1u);
 }

@@ -115,7 +115,7 @@ TEST_F(ProjectileTest, CreatorsAndDescriptor) {
   call_std(ProjectileObject_CreateStub);
   EXPECT_EQ(c.g_eax, kObj);
   EXPECT_EQ(ld32(kObj), guest_data::ProjectileObject_vtable);
-  call_std(ProjectileObject_GetTypeDescriptor);
+  call_this(ProjectileObject_GetTypeDescriptor, kObj);  // a virtual slot: a this-call
   EXPECT_EQ(c.g_eax, guest_data::ProjectileObject_TypeDescriptor);
 }
 

@@ -109,7 +109,7 @@ TEST_F(ResourceNodeTest, NewAllocatesTwoHundredBytesOrAnswersZero) {
   alloc.returns(0);
   EXPECT_EQ(call_std(ResourceNode_New), 0);
   EXPECT_EQ(c.g_eax, 0u);
-  call_std(ResourceNode_GetTypeDescriptor);
+  call_this(ResourceNode_GetTypeDescriptor, kNode);  // a virtual slot: a this-call
   EXPECT_EQ(c.g_eax, guest_data::ResourceNode_TypeDescriptor);
 }
 

@@ -50,11 +50,11 @@ TEST_F(ScaledModelItemTest, GettersAndForwarder) {
   EXPECT_EQ(c.g_eax, guest_data::ScaledModelItem_TypeDescriptorB);
   call_this(ScaledModelItem_Get308, kItem);
   EXPECT_EQ(c.g_eax, 308u);
-  auto& target = fake(guest_addr::MeshItem_DestroyMembers, "Target").pops(4).returns(3);
-  EXPECT_EQ(call_this(ScaledModelItem_ForwardTo1F8D80, kItem, 9u), 4);
+  // The target takes no stack arguments and answers nothing.
+  auto& target = fake(guest_addr::MeshItem_DestroyMembers, "Target");
+  EXPECT_EQ(call_this(ScaledModelItem_ForwardTo1F8D80, kItem), 0);
   EXPECT_EQ(target.call(0).ecx, kItem);
   EXPECT_EQ(target.call(0).ret, kTestReturn);
-  EXPECT_EQ(c.g_eax, 3u);
 }
 
 class ScaledTransformTest : public ScaledModelItemTest {

@@ -132,13 +132,12 @@ class HostActivateTest : public ScreenHostTest {
     record_ = &fake(guest_addr::KeyedArray16_SetRecord, "SetRecord").pops(8);
     fake(guest_addr::ScreenGroup_ApplyOp1, "Op1").pops(4);
     shown_ = &fake(guest_addr::ScreenGroup_SetHeldBack, "Shown").pops(8);
-    fake(guest_addr::SmallObject_Activate23d90, "Base").returns(0x2A);
+    fake(guest_addr::SmallObject_Activate23d90, "Base");
   }
   bool shown() {
     clear_calls();
     st32(kPicture + 1228, 0);
-    EXPECT_EQ(call_this(ScreenHostSmallObject_Activate, kHost), 0);
-    EXPECT_EQ(c.g_eax, 0x2Au);
+    EXPECT_EQ(call_this(ScreenHostSmallObject_Activate, kHost), 0);  // the base's answer: none
     return ld32(kPicture + 1228) == 1;
   }
   FakeGuestFunction *total_, *array_, *record_, *shown_;

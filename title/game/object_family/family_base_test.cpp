@@ -176,10 +176,8 @@ TEST_F(FamilyBaseTest, GettersAnswerTheirDescriptorWhateverEcx) {
   for (const auto& [fn, desc] : getters) {
     EXPECT_EQ(desc, expected);
     expected += 16;
-    c.g_edx = 0x1234;
     EXPECT_EQ(call_this(fn, 0xDEAD0000u), 0);
     EXPECT_EQ(c.g_eax, desc);
-    EXPECT_EQ(c.g_edx, 0x1234u);
   }
 }
 

@@ -252,6 +252,7 @@ TEST_F(BobbingSpawnerTest, GateAndEndBodies) {
   auto& gate_owner = fake(guest_addr::SmallObject_GetRegistered, "Registered").returns(0);
   auto& req = fake(guest_addr::GameObject_RequestAnimation, "Request").pops(4);
   fake(guest_addr::GameObject_SetModelEntryValue, "Entry").pops(8);
+  fake(guest_addr::Random_Float, "Rand").returns_st0(0.0);  // a phase of 1.0 is drawn again
   stf32(guest_data::WindClothMeshWindY, 0.5f);
   st32(kObj + 964, 0x09000117 + 1);  // body 1
   st32(kObj + 588, 0x16000004);

@@ -97,9 +97,9 @@ TEST_F(ListenerServicesTest, UpdatePoint41) {
 }
 
 TEST_F(ListenerServicesTest, ForwardCounterValue) {
-  auto& show = fake(guest_addr::GameObject_ShowScreenCounterValue, "Show").pops(4).returns(0x42);
+  // The show routine answers nothing, so neither does the forwarder.
+  auto& show = fake(guest_addr::GameObject_ShowScreenCounterValue, "Show").pops(4);
   EXPECT_EQ(call_this(GameObject_ForwardCounterValue, kObj, 7u, 0u), 8);
-  EXPECT_EQ(c.g_eax, 0x42u);
   EXPECT_EQ(show.call(0).ecx, kObj);
   EXPECT_EQ(show.call(0).args[0], 7u);
   constexpr uint32_t kRec = 0x540000, kHolder = 0x541000;

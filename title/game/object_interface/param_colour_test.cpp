@@ -68,7 +68,7 @@ TEST_F(ParamColourTest, PackedColourWithLimits) {
 TEST_F(ParamColourTest, OnlyTheFourthByteSet) {
   st32(kObj + 16, kNode);
   put_words(kNode + 144, {0x01000000u});
-  auto& sample = fake(guest_addr::SampleGroundColour, "Sample").pops(16);
+  auto& sample = fake(guest_addr::SampleGroundColour, "Sample");
   EXPECT_EQ(call_this(GameObject_ProcessNodeWord144, kObj, kBlock), 4);
   EXPECT_TRUE(sample.calls().empty());
   EXPECT_EQ(graded_input_, (std::vector<float>{0.25f, 0.25f, 0.25f}));
@@ -78,7 +78,7 @@ TEST_F(ParamColourTest, SampledColourIsNotLimited) {
   for (uint32_t node : {0u, kNode}) {
     st32(kObj + 16, node);
     put_words(kNode + 144, {0});
-    auto& sample = fake(guest_addr::SampleGroundColour, "Sample").pops(16).does(
+    auto& sample = fake(guest_addr::SampleGroundColour, "Sample").does(
         [](GuestContext& g, const FakeCall& k) {
           stf32(k.args[0], 0.9f);
           stf32(k.args[0] + 4, 0.05f);

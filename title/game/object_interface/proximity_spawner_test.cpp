@@ -109,10 +109,12 @@ TEST_F(ProximityTest, SmallMethods) {
   EXPECT_EQ(req.call(0).args[1], bits(1.0f));
   EXPECT_EQ(leave.calls().size(), 1u);
   EXPECT_EQ(mask.call(0).args[1], 0u);
-  auto& shared = fake(guest_addr::RegisteredObject_FrameStep, "Shared").pops(4).returns(3);
-  EXPECT_EQ(call_this(ProximitySpawner_JumpToRegisteredRoutine, kObj, 7u), 4);
-  EXPECT_EQ(c.g_eax, 3u);
+  // The shared step takes no stack arguments: the word above the return address is the caller's.
+  auto& shared = fake(guest_addr::RegisteredObject_FrameStep, "Shared").returns(1);
+  EXPECT_EQ(call_this(ProximitySpawner_JumpToRegisteredRoutine, kObj, 7u), 0);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(shared.call(0).ecx, kObj);
+  EXPECT_EQ(shared.call(0).ret, kTestReturn);
   EXPECT_EQ(shared.call(0).args[0], 7u);
 }
 

@@ -232,14 +232,16 @@ TEST_F(RoutedCreatureMethodsTest, MoveByModelMotion) {
 }
 
 TEST_F(RoutedCreatureMethodsTest, HandleMessageContinuesInTheBase) {
-  auto& base = fake(guest_addr::RegionCreature_ReactToHit, "Base").pops(8).returns(5);
+  // The base handler takes (value, flag, hits), removes them and answers nothing.
+  auto& base = fake(guest_addr::RegionCreature_ReactToHit, "Base");
   st32(kObj + 588, 0x16000004);
-  EXPECT_EQ(call_this(RoutedCreature_HandleMessage, kObj, 1u, 2u), 8);
+  EXPECT_EQ(call_this(RoutedCreature_HandleMessage, kObj, 1u, 2u, 3u), 12);
   EXPECT_EQ(ld32(kObj + 588), 0u);
-  EXPECT_EQ(c.g_eax, 5u);
   EXPECT_EQ(base.call(0).ecx, kObj);
+  EXPECT_EQ(base.call(0).ret, kTestReturn);
   EXPECT_EQ(base.call(0).args[0], 1u);
   EXPECT_EQ(base.call(0).args[1], 2u);
+  EXPECT_EQ(base.call(0).args[2], 3u);
 }
 
 }  // namespace routed_creature_methods_test

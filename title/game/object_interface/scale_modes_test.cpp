@@ -133,7 +133,7 @@ TEST_F(ScaleModesTest, Forwarders) {
         g.g_eax = 7;
       });
   EXPECT_EQ(call_this(GameObject_ApplyModelDeltaFull, kObj, 3u), 4);
-  EXPECT_EQ(c.g_eax, 7u);
+  EXPECT_EQ(c.al(), 7u);
   EXPECT_EQ(delta.call(0).args[0], 3u);
   EXPECT_EQ(weights, (std::vector<float>{1, 1, 1, 0}));
 }

@@ -122,7 +122,7 @@ TEST_F(SmallObjectClassesTest, UpdateSoundsFollowTheCount) {
         g.g_eax = matched ? 1 : 0;
       });
   auto& value = fake(guest_addr::SoundList_SetValueById, "Value").pops(8);
-  auto& startid = fake(guest_addr::SmallObject_StartWithId, "StartWithId").returns(0x31);
+  auto& startid = fake(guest_addr::SmallObject_StartWithId, "StartWithId");  // answers nothing
   st32(kSmall + 392, 3);  // W0 - W2 = 0 < 3; W4 = -1 < 0 - 3 = -3? no: slot 59
   struct Case {
     uint32_t n;
@@ -132,7 +132,6 @@ TEST_F(SmallObjectClassesTest, UpdateSoundsFollowTheCount) {
   for (const Case& k : cases) {
     count = k.n;
     EXPECT_EQ(call_this(SmallObjectE158_Update, kSmall), 0);
-    EXPECT_EQ(c.g_eax, 0x31u);
     EXPECT_EQ(value.calls()[value.calls().size() - 2].args[1], k.volume);
     EXPECT_EQ(static_cast<int32_t>(value.calls().back().args[1]), k.sound);
     EXPECT_EQ(lds32(kSmall + 436), k.sound);

@@ -30,7 +30,7 @@ class SmallObjectsBTest : public GuestTest {
     put_object(kSmall, kVt);
     s58_ = &fake(kS58, "S58");
     s59_ = &fake(kS59, "S59");
-    start_ = &fake(guest_addr::SmallObject_StartWithId, "Start").returns(0x55);
+    start_ = &fake(guest_addr::SmallObject_StartWithId, "Start");  // answers nothing
   }
   FakeGuestFunction *s58_, *s59_, *start_;
 };
@@ -88,7 +88,6 @@ TEST_F(SmallObjectsBTest, BC48Update) {
   // Without a screen object only the shared start.
   st32(guest_data::GameStateInGameScreen, 0);
   EXPECT_EQ(call_this(SmallObjectBC48_Update, kSmall), 0);
-  EXPECT_EQ(c.g_eax, 0x55u);
   EXPECT_TRUE(goal.calls().empty());
   EXPECT_EQ(start_->call(0).ecx, kSmall);
   st32(guest_data::GameStateInGameScreen, kScreen);
@@ -121,27 +120,24 @@ TEST_F(SmallObjectsBTest, BC48Update) {
 
 TEST_F(SmallObjectsBTest, BC48Deselect) {
   auto& pause = fake(guest_addr::GameState_Pause, "Pause").pops(4);
-  auto& clear = fake(guest_addr::SmallObject_ClearFlagOnGlobalObject, "Clear").returns(3);
+  auto& clear = fake(guest_addr::SmallObject_ClearFlagOnGlobalObject, "Clear");
   st8(kScreen + 586, 1);
   EXPECT_EQ(call_this(SmallObjectBC48_Deselect, kSmall), 0);
   EXPECT_EQ(pause.call(0).ecx, guest_data::GameState);
   EXPECT_EQ(pause.call(0).args[0], 0u);
   EXPECT_EQ(ld8(kScreen + 586), 0u);
   EXPECT_EQ(clear.call(0).ecx, kSmall);
-  EXPECT_EQ(c.g_eax, 3u);
   st32(guest_data::GameStateInGameScreen, 0);
   EXPECT_EQ(call_this(SmallObjectBC48_Deselect, kSmall), 0);
   EXPECT_EQ(clear.calls().size(), 2u);
 }
 
 TEST_F(SmallObjectsBTest, BEC8SelectAndDeselect) {
-  auto& begin = fake(guest_addr::TrialObject_Begin, "Begin").returns(4);
-  auto& clear = fake(guest_addr::SmallObject_ClearFlagOnGlobalObject, "Clear").returns(3);
+  auto& begin = fake(guest_addr::TrialObject_Begin, "Begin");
+  auto& clear = fake(guest_addr::SmallObject_ClearFlagOnGlobalObject, "Clear");
   EXPECT_EQ(call_this(SmallObjectBEC8_Select, kSmall), 0);
-  EXPECT_EQ(c.g_eax, 4u);
   EXPECT_EQ(begin.call(0).ecx, kSmall);
   EXPECT_EQ(call_this(SmallObjectBEC8_Deselect, kSmall), 0);
-  EXPECT_EQ(c.g_eax, 3u);
   EXPECT_EQ(clear.call(0).ecx, kSmall);
 }
 
@@ -163,7 +159,6 @@ TEST_F(SmallObjectsBTest, BEC8Update) {
   EXPECT_EQ(call_this(SmallObjectBEC8_Update, kSmall), 0);
   EXPECT_EQ(s59_->calls().size(), 1u);
   EXPECT_EQ(start_->calls().size(), 3u);
-  EXPECT_EQ(c.g_eax, 0x55u);
 }
 
 TEST_F(SmallObjectsBTest, LinkRecords) {

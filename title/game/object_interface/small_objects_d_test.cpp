@@ -26,7 +26,7 @@ class SmallObjectsDTest : public GuestTest {
     slots[60] = kS60;
     for (uint32_t i = 0; i < slots.size(); ++i) st32(kVt + 4 * i, slots[i]);
     put_object(kSmall, kVt);
-    start_ = &fake(guest_addr::SmallObject_StartWithId, "StartWithId").returns(0x66);
+    start_ = &fake(guest_addr::SmallObject_StartWithId, "StartWithId");  // answers nothing
   }
   FakeGuestFunction* start_;
 };
@@ -46,7 +46,6 @@ TEST_F(SmallObjectsDTest, D068Start) {
   auto& goal = fake(guest_addr::ScreenGroup_GoalStatus, "Goal").pops(4).returns(0);
   auto& s58 = fake(kS58, "S58");
   EXPECT_EQ(call_this(SmallObjectD068_Start, kSmall), 0);
-  EXPECT_EQ(c.g_eax, 0x66u);
   EXPECT_EQ(goal.call(0).ecx, kScreen);
   EXPECT_EQ(goal.call(0).args[0], 0u);
   EXPECT_TRUE(s58.calls().empty());
@@ -96,7 +95,6 @@ TEST_F(SmallObjectsDTest, D638Start) {
   EXPECT_EQ(call_this(SmallObjectD638_Start, kSmall), 0);
   EXPECT_EQ(s60.calls().size(), 1u);
   EXPECT_EQ(ld32(kScreen + 604), 12u);
-  EXPECT_EQ(c.g_eax, 0x66u);
   // Without a screen object only the timed start.
   st32(guest_data::GameStateInGameScreen, 0);
   clear_calls();

@@ -18,7 +18,8 @@ void track_controller_copy_float(uint32_t dst, uint32_t src) {
 
 }  // namespace
 
-// (target record): the controller and the object's copy +984..+996 take the record.
+// (target record, word): the controller and the object's copy +984..+996 take the record. The
+// second word, which every caller pushes, is not read; both are removed.
 GUEST_FUNCTION(0x773F0, GameObject_SetControllerTarget) {
   uint32_t self = c.g_ecx;
   uint32_t rec = c.arg(0);
@@ -37,7 +38,7 @@ GUEST_FUNCTION(0x773F0, GameObject_SetControllerTarget) {
     track_controller_copy_float(copy + TrackTargetRecord::kZ, rec + TrackTargetRecord::kZ);
   }
   c.g_eax = ctl;
-  c.ret(4);
+  c.ret(8);
 }
 
 // A release request the controller's own code acts on; the active byte stays.

@@ -22,7 +22,7 @@ class TrackControllerTest : public GuestTest {
 
 TEST_F(TrackControllerTest, TargetGoesToTheControllerAndTheObjectCopy) {
   st8(kCtl + 163, 1);  // released before
-  EXPECT_EQ(call_this(GameObject_SetControllerTarget, kObj, kRec), 4);
+  EXPECT_EQ(call_this(GameObject_SetControllerTarget, kObj, kRec, 1u), 8);
   EXPECT_EQ(c.g_eax, kCtl);
   EXPECT_EQ(ld32(kCtl + 4), 0x77u);
   EXPECT_EQ(floats_at(kCtl + 8, 3), (std::vector<float>{1.5f, -2.0f, 3.25f}));
@@ -51,7 +51,7 @@ TEST_F(TrackControllerTest, WithoutControllerNothingIsWritten) {
     if (no_item) put_object_with_model(0);
     st32(kItem + 400, 0);
     c.g_eax = 0x55;
-    EXPECT_EQ(call_this(GameObject_SetControllerTarget, kObj, kRec), 4);
+    EXPECT_EQ(call_this(GameObject_SetControllerTarget, kObj, kRec, 1u), 8);
     EXPECT_EQ(c.g_eax, 0u);
     EXPECT_EQ(ld32(kObj + 984), 0u);
     c.g_eax = 0x55;

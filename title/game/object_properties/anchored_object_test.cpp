@@ -101,9 +101,8 @@ TEST_F(AnchoredTest, SmallMethods) {
 
   for (uint32_t anim : {0x09000073u, 0x09000002u}) {
     st32(kObj + Ao::kAnimation, anim);
-    c.g_eax = 0xABCDEF00u;
     EXPECT_EQ(call_this(AnchoredObject_IsActive, kObj, 0u), 4);
-    EXPECT_EQ(c.g_eax, 0xABCDEF00u | (anim != 0x09000073u ? 1u : 0u));
+    EXPECT_EQ(c.al(), anim != 0x09000073u ? 1u : 0u);  // AL alone is the answer
   }
 
   put_words(kObj + Ao::kAnchor, {5, 6});

@@ -170,8 +170,9 @@ GUEST_FUNCTION(0x7B430, ScriptCmd_AcquireCharacterResources) {
 GUEST_FUNCTION(0x7B480, ScriptCmd_ReleaseCharacterResources) {
   uint32_t kind = resolve_kind(c, site(1), site(2), c.arg(0));
   if (kind != 0) {
+    // The holder's release takes one word it does not read, and removes it.
     c.icall_this(site(3), guest_addr::CharacterResourceHolder_Release,
-                 guest_data::CharacterResourceHolder);
+                 guest_data::CharacterResourceHolder, kind);
   }
   c.ret(4);
 }
@@ -180,8 +181,9 @@ GUEST_FUNCTION(0x7B4D0, ScriptCmd_AreCharacterResourcesReady) {
   uint32_t kind = resolve_kind(c, site(1), site(2), c.arg(0));
   uint8_t ready = 0;
   if (kind != 0) {
+    // It takes the kind (and removes it) but tests the kind the holder records.
     c.icall_this(site(3), guest_addr::AreCharacterResourcesReady,
-                 guest_data::CharacterResourceHolder);
+                 guest_data::CharacterResourceHolder, kind);
     ready = c.g_eax != 0 ? 1 : 0;
   }
   c.set_al(ready);
@@ -257,7 +259,7 @@ GUEST_FUNCTION(0x7C800, ScriptCmd_GetActiveCharacterConditions) {
     return;
   }
   c.icall_this(site(1), guest_addr::Character_TestFlag1356Bit4Or1360Bit6, character);
-  if (c.g_eax != 0) mask |= 0x1;
+  if (c.al() != 0) mask |= 0x1;  // the flag test answers in AL alone
   c.icall_this(site(2), guest_addr::AssetManager_FindObjectByKeys, guest_data::AssetManager,
                kMarkerKeyA, kMarkerKeyB, 0u, 0u);
   uint32_t marker = c.g_eax;

@@ -95,7 +95,7 @@ TEST_F(CharacterCommandsTest, ResourceCommandsResolveTheKind) {
 
   // Kind 0 with display code 8 resolves through the player's eighth variant.
   st32(guest_data::DisplayCode, 8);
-  EXPECT_EQ(call_std(ScriptCmd_AcquireCharacterResources, 0u), 4);
+  EXPECT_EQ(call_this(ScriptCmd_AcquireCharacterResources, kObj, 0u), 4);
   EXPECT_EQ(kind_of.call(0).args[0], 0x56000013u);
   ASSERT_EQ(acquire.count(), 1u);
   EXPECT_EQ(acquire.call(0).ecx, guest_data::CharacterResourceHolder);
@@ -105,16 +105,19 @@ TEST_F(CharacterCommandsTest, ResourceCommandsResolveTheKind) {
   EXPECT_EQ(call_std(ScriptCmd_ReleaseCharacterResources, 1u), 4);
   ASSERT_EQ(release.count(), 1u);
   EXPECT_EQ(release.call(0).ecx, guest_data::CharacterResourceHolder);
+  EXPECT_EQ(release.call(0).args[0], 2u);  // one word the holder removes
 
   EXPECT_EQ(call_std(ScriptCmd_AreCharacterResourcesReady, 1u), 4);
   EXPECT_EQ(c.al(), 1);
+  EXPECT_EQ(ready.call(0).ecx, guest_data::CharacterResourceHolder);
+  EXPECT_EQ(ready.call(0).args[0], 2u);
   ready.returns(0);
   EXPECT_EQ(call_std(ScriptCmd_AreCharacterResourcesReady, 1u), 4);
   EXPECT_EQ(c.al(), 0);
 
   // Not a character: nothing.
   clear_calls();
-  EXPECT_EQ(call_std(ScriptCmd_AcquireCharacterResources, 0x09000001u), 4);
+  EXPECT_EQ(call_this(ScriptCmd_AcquireCharacterResources, kObj, 0x09000001u), 4);
   EXPECT_EQ(call_std(ScriptCmd_ReleaseCharacterResources, 0x09000001u), 4);
   EXPECT_EQ(call_std(ScriptCmd_AreCharacterResourcesReady, 0x09000001u), 4);
   EXPECT_EQ(c.al(), 0);
@@ -142,10 +145,10 @@ TEST_F(CharacterCommandsTest, DisplayCodeSelectsThePlayerVariant) {
 TEST_F(CharacterCommandsTest, RespawnNeedsAPlayerAndAKind) {
   fake(guest_addr::KindFromCharacterId, "KindFromCharacterId").returns(3);
   auto& respawn = fake(guest_addr::RespawnActiveCharacterAsKind, "Respawn");
-  EXPECT_EQ(call_std(ScriptCmd_RespawnActiveCharacter, 2u, 0u), 8);
+  EXPECT_EQ(call_this(ScriptCmd_RespawnActiveCharacter, kObj, 2u, 0u), 8);
   EXPECT_TRUE(call_log().empty());
   st32(guest_data::ActiveCharacter, kChar);
-  EXPECT_EQ(call_std(ScriptCmd_RespawnActiveCharacter, 2u, 1u), 8);
+  EXPECT_EQ(call_this(ScriptCmd_RespawnActiveCharacter, kObj, 2u, 1u), 8);
   ASSERT_EQ(respawn.count(), 1u);
   EXPECT_EQ(respawn.call(0).args[0], 3u);
   EXPECT_EQ(respawn.call(0).args[1], 1u);
@@ -181,7 +184,6 @@ TEST_F(CharacterCommandsTest, SlotForwardersJumpWithTheirArgument) {
   EXPECT_EQ(s120.call(0).args[0], 5u);
   EXPECT_EQ(s120.call(1).ecx, kCompanion);
   EXPECT_EQ(s120.call(1).args[0], 6u);
-  EXPECT_EQ(c.g_eax, 0x120u);
 
   EXPECT_EQ(call_std(ScriptCmd_ActiveCharacterSlot126Or127, 7u), 4);
   EXPECT_EQ(call_std(ScriptCmd_ActiveCharacterSlot126Or127, 0u), 4);
@@ -218,7 +220,8 @@ TEST_F(CharacterCommandsTest, ConditionMask) {
       {0, 0, 0, 0, 0, 0},           {1, 0, 0, 0, 0, 0x1},        {0, kMarker, 5, 63, 0, 0x6},
       {0, kMarker, 0, 0, 0, 0},     {0, kMarker, 252, 0, 0, 0},  {0, kMarker, 255, 0, 0, 0},
       {0, kMarker, 256, 0, 0, 0x2}, {0, kMarker, 251, 0, 0, 0x2}, {0, 0, 0, 62, 0xFF00, 0},
-      {0x100, 0, 0, 0, 1, 0x9},
+      {0x100, 0, 0, 0, 1, 0x8},  // the flag test's AL is 0 (bits above it do not count)
+      {0x101, 0, 0, 0, 0, 0x1},
   };
   for (const auto& k : cases) {
     flag.returns(k.flag);

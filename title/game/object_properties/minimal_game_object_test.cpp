@@ -72,9 +72,8 @@ TEST_F(MinimalGameObjectTest, IsActiveUnlessPlayingTheEndingAnimation) {
   } cases[] = {{0x09000073u, 0}, {0x09000072u, 1}, {0u, 1}, {0x09000074u, 1}};
   for (const auto& k : cases) {
     st32(kObj + GameObject::kCurrentAnimation, k.animation);
-    c.g_eax = 0xABCDEF00u;
     EXPECT_EQ(call_this(GameObject_IsActive, kObj, 7u), 4);
-    EXPECT_EQ(c.g_eax, 0xABCDEF00u | k.active) << std::hex << k.animation;
+    EXPECT_EQ(c.al(), k.active) << std::hex << k.animation;  // AL alone is the answer
   }
 }
 
@@ -85,9 +84,8 @@ TEST_F(MinimalGameObjectTest, TestHitFlags109) {
   } cases[] = {{0x001u, 1}, {0x008u, 1}, {0x100u, 1}, {0x0F6u, 0}, {0xFFFFFEF6u, 0}, {0u, 0},
                {0x109u, 1}};
   for (const auto& k : cases) {
-    c.g_eax = 0x12345600u;
     EXPECT_EQ(call_this(Object_TestHitFlags109, 0u, k.flags), 4);
-    EXPECT_EQ(c.g_eax, 0x12345600u | k.hit) << std::hex << k.flags;
+    EXPECT_EQ(c.al(), k.hit) << std::hex << k.flags;  // AL alone is the answer
   }
 }
 

@@ -161,7 +161,7 @@ TEST_F(ObjectCommandsTest, SoundAndModelCall) {
   EXPECT_EQ(call_this(ScriptCmd_PlaySound, kObj, 0x0B000002u), 4);
   EXPECT_EQ(sound.call(0).args[0], 0x0B000002u);
   EXPECT_EQ(sound.call(0).args[1], kScene);
-  EXPECT_EQ(c.g_eax, 0x33u);
+  EXPECT_EQ(c.al(), 0x33u);  // what the sound call left: AL
 
   auto& m19 = fake(kSlotFakes + 0x1000 + 16 * 19, "model19").pops(8);
   auto& low = fake(guest_addr::Object_SetLowFlags13, "SetLowFlags13");

@@ -319,9 +319,8 @@ TEST_F(ObjectScriptContextTest, ObjectAnswersItsWaitCodes) {
 }
 
 TEST_F(ObjectScriptContextTest, FixedAnswers) {
-  c.g_eax = 0xABCDEF00u;
   EXPECT_EQ(call_this(ReturnTrueOneArg, kObj, 0u), 4);
-  EXPECT_EQ(c.g_eax, 0xABCDEF01u);
+  EXPECT_EQ(c.al(), 1u);  // AL alone is the answer
   EXPECT_EQ(call_this(Return10000, kObj), 0);
   EXPECT_EQ(c.g_eax, 10000u);
   c.g_eax = 0;

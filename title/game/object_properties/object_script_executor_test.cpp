@@ -296,7 +296,7 @@ TEST_F(ExecutorTest, AnUnknownTableWordGoesThroughTheIndirectBranch) {
   EXPECT_EQ(run(0x650000), 8);
   ASSERT_EQ(other.count(), 1u);
   EXPECT_EQ(other.call(0).ret, kTestReturn);
-  EXPECT_EQ(c.g_eax, 0x77u);
+  EXPECT_EQ(c.al(), 0x77u);  // the executor answers in AL
 }
 
 }  // namespace object_script_executor_test

@@ -82,9 +82,8 @@ TEST_F(ProgressCommandsTest, Counter16IsBoundedByItsMaximumAndZero) {
     EXPECT_EQ(counter(), k.expected) << int(k.value) << " " << k.arg;
   }
   put_counter(-7, 10);
-  c.g_eax = 0xFFFFFF00u;
   EXPECT_EQ(call_this(GameProgress_GetCounter16, record()), 0);
-  EXPECT_EQ(c.g_eax, 0xFFFFFFF9u);
+  EXPECT_EQ(c.al(), 0xF9u);  // AL = the byte
 }
 
 TEST_F(ProgressCommandsTest, SubtractCounter8StopsAtZero) {
@@ -269,7 +268,7 @@ TEST_F(ProgressCommandsTest, FrontScreenItemChanged) {
   for (const auto& k : cases) {
     diff.returns(k.eax);
     EXPECT_EQ(call_this(ScriptCmd_IsFrontScreenItemChanged, kObj), 0);
-    EXPECT_EQ(c.g_eax, k.result) << k.eax;
+    EXPECT_EQ(c.al(), k.result) << k.eax;
   }
   EXPECT_EQ(diff.call(0).ecx, kItem);
 }

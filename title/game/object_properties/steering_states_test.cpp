@@ -175,9 +175,8 @@ TEST_F(SteeringStatesTest, BeforeExit) {
   } cases[] = {{0, 1}, {4, 1}, {5, 1}, {6, 0}, {7, 0}, {0xFFFFFFFFu, 0}, {0x80000000u, 0}};
   for (const auto& k : cases) {
     st32(kObj + SteeringObject::kState, k.state);
-    c.g_eax = 0x12345600u;
     EXPECT_EQ(call_this(SteeringObject_BeforeExit, kObj, 9u), 4);
-    EXPECT_EQ(c.g_eax, 0x12345600u | k.al) << k.state;
+    EXPECT_EQ(c.al(), k.al) << k.state;  // AL alone is the answer
   }
 }
 

@@ -83,7 +83,7 @@ TEST_F(WatcherUpdateTest, TryTrigger) {
     st16(kObj + SteeringWatcher::kPhase, 0);
     EXPECT_EQ(call_this(SteeringWatcher_TryTrigger, kObj), 0);
     EXPECT_EQ(call_log(), k.log);
-    EXPECT_EQ(c.g_eax, k.eax);
+    EXPECT_EQ(c.al(), k.eax & 0xFFu);  // AL is the answer on every path
     EXPECT_EQ(ld16(kObj + SteeringWatcher::kPhase), k.eax == 1 ? 1u : 0u);
     EXPECT_EQ(timer_->call(0).ecx, kObj + 936);
   }

@@ -222,7 +222,7 @@ GUEST_FUNCTION(0xA6A60, HelixColumn_Activate) {
     uint32_t o = guest_data::DefaultOrientation;
     c.icall_this(site(2), guest_addr::SpawnedObject_PlaceAtObjectById, object, ld32(self + RegisteredObject::kSerialId),
                  ld32(o + Vec4::kX), ld32(o + Vec4::kY), ld32(o + Vec4::kZ), ld32(o + Vec4::kW));
-    if (c.g_eax == 0) st32(object + O::kObjectFlags, ld32(object + O::kObjectFlags) | 0x20);
+    if (c.al() == 0) st32(object + O::kObjectFlags, ld32(object + O::kObjectFlags) | 0x20);  // AL: placed
   }
   c.g_eax = 2;
   c.ret(0);

@@ -30,7 +30,7 @@ bool trigger_flag_set(GuestContext& c, GuestSite site, uint32_t n, uint32_t id) 
   GuestLocal f(c, 4, 4);
   st32(f.addr(), 0);
   c.icall_this(site(n), guest_addr::TestProgressFlag, guest_data::ProgressFlags, id, f.addr());
-  return c.g_eax != 0 && ld32(f.addr()) != 0;
+  return c.al() != 0 && ld32(f.addr()) != 0;
 }
 
 void trigger_restart(uint32_t self) {
@@ -150,7 +150,7 @@ GUEST_FUNCTION(0xA5E20, ProximityTrigger_IsMessageRunning) {
     c.icall_this(site(1), guest_addr::ScreenObject_GetWord456, screen);
     if (c.g_eax == ld32(self + P::kMessage)) {
       c.icall_this(site(2), guest_addr::DialogueBox_IsRevealing, screen + P::kScreenMember);
-      result = c.g_eax;
+      result = c.al();  // the box answers in AL alone
     }
   }
   c.g_eax = result;
@@ -220,7 +220,7 @@ GUEST_FUNCTION(0xA5EE0, ProximityTrigger_Update) {
     return answer(ld32(self + P::kResult));
   }
   c.call_this(site(4), ProximityTrigger_IsMessageRunning, self);
-  if (c.g_eax != 0) trigger_restart(self);
+  if (c.al() != 0) trigger_restart(self);
   c.icall_this(site(5), guest_addr::CountdownTimer_UpdateB, self + P::kCountdown);
   double r = c.fpop();
   if (!(r < ldf32(self + P::kLateStart))) return answer(ld32(self + P::kResult));

@@ -157,6 +157,30 @@ TEST_F(ProximityTriggerTest, LeavingTheOuterRadiusRearms) {
   (void)word;
 }
 
+// Once fired, a message that is still being revealed (the box's AL; the bits above it do not
+// count) restarts the countdown: +596 = the length +584, +600 = the clock.
+TEST_F(ProximityTriggerTest, ARevealingMessageRestartsTheCountdown) {
+  construct();
+  st32(kTrigger + 560, 0x28000001);
+  st32(kTrigger + 572, 0);
+  put_floats(kTrigger + 576, {4.0f, 9.0f, 5.0f, 1.0f, 4.0f});
+  stf32(guest_data::GameClock, 7.0f);
+  fake(guest_addr::ScreenObject_GetWord456, "Word").returns(0x28000001);
+  auto& running = fake(guest_addr::DialogueBox_IsRevealing, "Running");
+  fake(guest_addr::CountdownTimer_UpdateB, "Left").returns_st0(1.0);
+  put_floats(kCharScene + 200, {1, 0, 0, 0});
+  for (const auto& [answer, restarted] : {std::pair<uint32_t, bool>{0, false}, std::pair<uint32_t, bool>{1, true},
+                                          std::pair<uint32_t, bool>{0x100, false}}) {
+    st8(kTrigger + 608, 1);
+    put_floats(kTrigger + 596, {0.5f, 0.25f});
+    running.returns(answer);
+    call_this(ProximityTrigger_Update, kTrigger);
+    EXPECT_EQ(floats_at(kTrigger + 596, 2),
+              restarted ? (std::vector<float>{5.0f, 7.0f}) : (std::vector<float>{0.5f, 0.25f}))
+        << std::hex << answer;
+  }
+}
+
 TEST_F(ProximityTriggerTest, SerializeOnlyWithTheOption) {
   fake(guest_addr::GetBitStream, "Stream").returns(0x43CE80);
   auto& ser = fake(guest_addr::BitStream_SerializeBits, "Bits").pops(8);

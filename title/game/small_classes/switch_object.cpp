@@ -262,7 +262,7 @@ GUEST_FUNCTION(0xA6700, SwitchObject_UpdateReturnTimer) {
 GUEST_FUNCTION(0xA6750, SwitchObject_TickPeriodic) {
   uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::CountdownTimer_TickRunning, self + S::kPeriodTimer);
-  if (c.g_eax == 0) {
+  if (c.al() == 0) {  // the timer answers in AL alone
     stf32(self + S::kPeriodTimer + CountdownTimer::kRemaining, 1.0f);
     st32(self + S::kPeriodTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
     c.vcall(site(2), self, S::kSlotPeriod);

@@ -286,7 +286,6 @@ TEST_F(ConeTest, TheAngleAllowedNarrowsWithDistance) {
   EXPECT_EQ(cone({std::sqrt(1 - in * in), 0.0f, in, 0.0f}), 1u);
   put_floats(kOut, {9.0f, 9.0f, 9.0f, 9.0f});
   EXPECT_EQ(cone({std::sqrt(1 - out * out), 0.0f, out, 0.0f}), 0u);
-  EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(floats_at(kOut, 1)[0], 9.0f);
   // Closer (q = 4): threshold 0.2 + 0.5 x 0.96 = 0.68, so 0.65 is inside.
   put_floats(kCharScene + 200, {1.0f, 0.0f, 3.0f, 1.0f});

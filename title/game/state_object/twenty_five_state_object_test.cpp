@@ -68,7 +68,7 @@ TEST_F(OpponentClassTest, ConstructReturnsThis) {
 
 TEST_F(OpponentClassTest, DestructionStopsTheNodeSoundsThenTheBase) {
   auto& stop = fake(guest_addr::SoundList_Stop, "Stop").pops(4);
-  auto& dtor = fake(guest_addr::GameObject_Destruct, "BaseDtor").returns(0x55);
+  auto& dtor = fake(guest_addr::GameObject_Destruct, "BaseDtor");
   fake(guest_addr::MemFree, "MemFree");
   expect_deleting_dtor(TwentyFiveStateObject_DeletingDestructor, guest_addr::MemFree, kObj,
                        [&](uint32_t self, uint32_t) {
@@ -80,7 +80,6 @@ TEST_F(OpponentClassTest, DestructionStopsTheNodeSoundsThenTheBase) {
                        });
   clear_calls();
   EXPECT_EQ(call_this(TwentyFiveStateObject_Destruct, kObj), 0);
-  EXPECT_EQ(c.g_eax, 0x55u);
 }
 
 TEST_F(OpponentClassTest, TestFlagsAnswersTheWholeMaskedWord) {
