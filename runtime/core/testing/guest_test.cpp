@@ -124,7 +124,8 @@ float FakeCall::arg_f32(int i) const {
 }
 
 FakeGuestFunction& FakeGuestFunction::pops(uint32_t bytes) {
-  if (iface_ != nullptr && bytes != iface_->pops) {
+  // An unchecked routine (a forwarder into another routine's body) removes what its target does.
+  if (iface_ != nullptr && !iface_->unchecked && bytes != iface_->pops) {
     const std::string what = "the fake pops " + std::to_string(bytes) +
                              " bytes; the routine removes " + std::to_string(iface_->pops);
     guest_check_report(name_.c_str(), address_, what.c_str());
@@ -189,7 +190,7 @@ void fake_guest_function_enter(int slot) {
   c.ret(f->pops_set_ || iface == nullptr ? f->pops_ : iface->pops);
   if (iface != nullptr) {
     const int depth = static_cast<int>((top - c.g_fpu_top) & 7u);
-    if (depth != (guest_iface_x87_delta(*iface) & 7)) {
+    if (!iface->unchecked && depth != (guest_iface_x87_delta(*iface) & 7)) {
       const std::string what = "the fake leaves the x87 stack " + std::to_string(depth) +
                                " register(s) deeper; the routine " +
                                std::to_string(guest_iface_x87_delta(*iface));

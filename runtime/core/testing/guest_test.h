@@ -63,8 +63,9 @@ struct FakeCall {
 // takes the x87 registers it is declared to take, and on return the scratch registers that are no
 // part of its result hold the checks' patterns (runtime/core/guest_checks.h). A register it takes
 // (ECX of a this-call) that still holds such a pattern on entry fails the test: its caller did not
-// set it. `.pops(n)` other than the declared bytes fails the test. A fake at an address nothing
-// declares (a test's own routine, a virtual slot) answers only as told.
+// set it. `.pops(n)` other than the declared bytes fails the test (but for an `unchecked` routine,
+// which removes what the routine it forwards to removes). A fake at an address nothing declares (a
+// test's own routine, a virtual slot) answers only as told.
 class FakeGuestFunction {
  public:
   // Bytes of stack arguments it pops on return (thiscall and stdcall); the declared bytes, or 0.
