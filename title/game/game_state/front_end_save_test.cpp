@@ -172,7 +172,7 @@ TEST_F(FrontEndSaveTest, InstanceCreationAndDestruction) {
   EXPECT_EQ(ld32(guest_data::FrontEndSaveInstance), 0u);
   call_std(FrontEndSave_Destroy);
   EXPECT_EQ(slot_[28]->count(), 1u);
-  call_std(FrontEndSave_GetType);
+  call_this(FrontEndSave_GetType, kSave);
   EXPECT_EQ(c.g_eax, guest_data::FrontEndSave_ClassDescriptor);
 }
 

@@ -77,12 +77,11 @@ GUEST_FUNCTION(0x21D00, GameProgress_Reset) {
     st32(record + AreaRecordReset::kSaveOffset, AreaRecordReset::kNoSaveOffset);
     st32(record + AreaRecordReset::kSaveSize, 0xFFFFFFFFu);
   }
-  // The three resets share one pushed argument (this), which none of them removes.
-  c.push(self);
-  c.icall_this(site(5), guest_addr::GameProgressRecord_Reset, self + GameProgressLayout::kRecord);
+  // The record's reset takes this as its owner and removes it (its start set-up does); the flags
+  // and the two-bit states take no arguments.
+  c.icall_this(site(5), guest_addr::GameProgressRecord_Reset, self + GameProgressLayout::kRecord, self);
   c.icall_this(site(6), guest_addr::ProgressFlags_ClearAll, self + GameProgressLayout::kFlags);
   c.icall_this(site(7), guest_addr::TwoBitIdStates_Clear, self + GameProgressLayout::kExtra);
-  c.pop();
   uint32_t main_screen = ld32(guest_data::MainScreenObjectPtr);
   if (main_screen != 0) c.icall_this(site(8), guest_addr::ShopOffer_StoreMask, main_screen, self);
   c.icall_this(site(9), guest_addr::RewardTable_Load, guest_data::RewardTable, self);

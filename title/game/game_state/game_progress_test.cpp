@@ -77,10 +77,9 @@ TEST_F(GameProgressTest, ResetStartsANewGame) {
     g.g_eax = 1;
   });
   auto& bits = fake(guest_addr::MapState_Reset, "ScreenBits");
-  std::vector<uint32_t> pushed;
-  auto& record = fake(guest_addr::GameProgressRecord_Reset, "RecordReset").does([&](GuestContext&, const FakeCall& k) { pushed.push_back(k.args[0]); });
-  auto& flags = fake(guest_addr::ProgressFlags_ClearAll, "FlagsClear").does([&](GuestContext&, const FakeCall& k) { pushed.push_back(k.args[0]); });
-  auto& extra = fake(guest_addr::TwoBitIdStates_Clear, "ExtraClear").does([&](GuestContext&, const FakeCall& k) { pushed.push_back(k.args[0]); });
+  auto& record = fake(guest_addr::GameProgressRecord_Reset, "RecordReset");
+  auto& flags = fake(guest_addr::ProgressFlags_ClearAll, "FlagsClear");
+  auto& extra = fake(guest_addr::TwoBitIdStates_Clear, "ExtraClear");
   auto& word = fake(guest_addr::ShopOffer_StoreMask, "SaveWord").pops(4);
   auto& rebuild = fake(guest_addr::RewardTable_Load, "ResetFromProgress").pops(4);
   st32(guest_data::StartAreaIndex, 7);
@@ -115,8 +114,9 @@ TEST_F(GameProgressTest, ResetStartsANewGame) {
   EXPECT_EQ(record.call(0).ecx, kGp + 8232);
   EXPECT_EQ(flags.call(0).ecx, kGp + 8516);
   EXPECT_EQ(extra.call(0).ecx, kGp + 8580);
-  EXPECT_EQ(pushed, (std::vector<uint32_t>{kGp, kGp, kGp}));
-  EXPECT_EQ(record.call(0).esp, flags.call(0).esp);
+  EXPECT_EQ(record.call(0).args[0], kGp);  // the owner, removed by the record's reset
+  EXPECT_EQ(record.call(0).esp + 4, flags.call(0).esp);
+  EXPECT_EQ(flags.call(0).esp, extra.call(0).esp);
   EXPECT_EQ(word.call(0).ecx, 0x530000u);
   EXPECT_EQ(word.call(0).args[0], kGp);
   EXPECT_EQ(rebuild.call(0).ecx, guest_data::RewardTable);

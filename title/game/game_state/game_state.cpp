@@ -238,7 +238,8 @@ GUEST_FUNCTION(0x1FFF0, GameState_UpdateWorld) {
   uint32_t paused = c.arg(0);
   st32(guest_data::CurrentConsole, ld32(guest_data::CameraOwnerPtr));
   c.icall_this(site(1), guest_addr::AssetRefCache_ResolveAll, guest_data::AssetRefCache);
-  c.icall_this(site(2), guest_addr::AssetManager_UpdateSceneObjects, guest_data::AssetManager, 0u);
+  // The scene-object pass takes nothing on the stack and removes nothing.
+  c.icall_this(site(2), guest_addr::AssetManager_UpdateSceneObjects, guest_data::AssetManager);
   if (paused == 0) {
     c.icall_this(site(3), guest_addr::AssetManager_SceneObjectsSlot8, guest_data::AssetManager);
     c.icall_this(site(4), guest_addr::AssetManager_UpdateGroup0Links, guest_data::AssetManager);

@@ -65,7 +65,7 @@ class GameStateTest : public GuestTest {
   // The calls a frame reaches, faked and named.
   void fake_world() {
     fake(guest_addr::AssetRefCache_ResolveAll, "ResolveAll");
-    world_update_ = &fake(guest_addr::AssetManager_UpdateSceneObjects, "UpdateSceneObjects").pops(4);
+    world_update_ = &fake(guest_addr::AssetManager_UpdateSceneObjects, "UpdateSceneObjects");
     fake(guest_addr::AssetManager_SceneObjectsSlot8, "SceneObjectsSlot8");
     fake(guest_addr::AssetManager_UpdateGroup0Links, "UpdateGroup0Links");
     fake(guest_addr::MapPanel_RevealAtCharacter, "MapPanel");
@@ -250,7 +250,6 @@ TEST_F(GameStateTest, UpdateWorldSkipsTheMovingPassesWhilePaused) {
   EXPECT_EQ(call_this(GameState_UpdateWorld, kSelf, 1u), 4);
   EXPECT_EQ(call_log(), kWorldPaused);
   EXPECT_EQ(ld32(guest_data::CurrentConsole), 0x5D0000u);
-  EXPECT_EQ(world_update_->call(0).args[0], 0u);
   EXPECT_EQ(world_update_->call(0).ecx, guest_data::AssetManager);
   clear_calls();
   EXPECT_EQ(call_this(GameState_UpdateWorld, kSelf, 0u), 4);

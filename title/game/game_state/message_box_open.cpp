@@ -24,6 +24,18 @@ void anchor_child(uint32_t child, uint32_t layout) {
        ld32(child + SaveScreenObject::kLayoutMode2) | SaveScreenObject::kAnchorLinked);
 }
 
+// A static template as it stands before its first text: no number, no text and no typed ID, the
+// default descriptor, every other word 0. (The class's four-word constructor would give it a text
+// at once; these start without one.)
+void build_static_template(uint32_t t, uint32_t vtable, uint32_t size) {
+  guest_fill32(t, 0u, size / 4);
+  st32(t, vtable);
+  st32(t + ChildTemplateFields::kNumber, 0xFFFFFFFFu);
+  st32(t + ChildTemplateFields::kDescriptor, guest_data::PanelHolder_DefaultDescriptor);
+  st32(t + ChildTemplateFields::kTypedId, 0xFFFFFFFFu);
+  st32(t + ChildTemplateFields::kTextId, 0xFFFFFFFFu);
+}
+
 void reset_layout(uint32_t self) {
   guest_fill32(self + SaveScreenObject::kLayoutX, 0u, 3);
   stf32(self + SaveScreenObject::kLayoutW, MessageBoxOpen::kScreenWidth);
@@ -54,15 +66,13 @@ GUEST_FUNCTION(0x27460, MessageBoxScreen_Open) {
   uint8_t guard = ld8(guest_data::MessageBoxTemplateGuard);
   if ((guard & MessageBoxOpen::kGuardMessage) == 0) {
     st8(guest_data::MessageBoxTemplateGuard, guard | MessageBoxOpen::kGuardMessage);
-    c.icall_this(site(1), guest_addr::PanelHolder_ctor, message);
+    build_static_template(message, guest_data::PanelHolder_vtable, ChildTemplateFields::kSize);
     c.icall_cdecl(site(2), guest_addr::Crt_atexit, static_cast<uint32_t>(guest_addr::ExitRoutine_2823A0));
   }
   guard = ld8(guest_data::MessageBoxTemplateGuard);
   if ((guard & MessageBoxOpen::kGuardAnswer) == 0) {
     st8(guest_data::MessageBoxTemplateGuard, guard | MessageBoxOpen::kGuardAnswer);
-    c.icall_this(site(3), guest_addr::PanelHolder_ctor, answer);
-    st32(answer, guest_data::MenuListEntry_vtable);
-    st32(answer + ChildTemplateFields::kWord68, 0);
+    build_static_template(answer, guest_data::MenuListEntry_vtable, ChildTemplateFields::kSizeWithWord68);
     c.icall_cdecl(site(4), guest_addr::Crt_atexit, static_cast<uint32_t>(guest_addr::ExitRoutine_282390));
   }
   // 4. The message text.

@@ -32,7 +32,10 @@ class MessageBoxOpenTest : public GuestTest {
     st32(kParent + 120, kParent);
     st32(kParent + 124 + 12, kParent + 120);
     st32(kBox + 148, kParent + 124);
-    ctor_ = &fake(guest_addr::PanelHolder_ctor, "TemplateCtor");
+    // The class's four-word constructor is not used for the statics: a call of it fails.
+    fake(guest_addr::PanelHolder_ctor, "TemplateCtor").does([](GuestContext&, const FakeCall&) {
+      ADD_FAILURE() << "the static templates are built in place";
+    });
     atexit_ = &fake(guest_addr::Crt_atexit, "atexit");
     set_text_ = &fake(guest_addr::PanelHolder_Init, "SetText").pops(20);
     instantiate_ = &fake(guest_addr::TaskHolder_GetOrCreate, "Instantiate").returns(kChild);
@@ -54,7 +57,7 @@ class MessageBoxOpenTest : public GuestTest {
     layout_ = &fake(guest_addr::ScreenObject_SetLayout, "SetLayout").pops(16);
   }
   void open() { EXPECT_EQ(call_this(MessageBoxScreen_Open, kBox), 0); }
-  FakeGuestFunction *ctor_, *atexit_, *set_text_, *instantiate_, *add_, *insert_, *build_, *bind_, *highlight_, *layout_;
+  FakeGuestFunction *atexit_, *set_text_, *instantiate_, *add_, *insert_, *build_, *bind_, *highlight_, *layout_;
   FakeGuestFunction* entry_slot_[50] = {};
 };
 
@@ -63,9 +66,21 @@ TEST_F(MessageBoxOpenTest, PlainMessageStaysAnchoredToTheParent) {
   st32(kBox + 180, 0xFF);
   st32(kBox + 416, 0x21);
   open();
-  EXPECT_EQ(ctor_->count(), 2u);
-  EXPECT_EQ(ctor_->call(0).ecx, guest_data::MessageChildTemplate);
-  EXPECT_EQ(ctor_->call(1).ecx, guest_data::AnswerChildTemplate);
+  // Both templates as they stand before a text (the text routine is a fake here).
+  EXPECT_EQ(ld32(guest_data::MessageChildTemplate), guest_data::PanelHolder_vtable);
+  EXPECT_EQ(ld32(guest_data::MessageChildTemplate + 4), 0xFFFFFFFFu);
+  EXPECT_EQ(ld32(guest_data::MessageChildTemplate + 16), guest_data::PanelHolder_DefaultDescriptor);
+  EXPECT_EQ(ld32(guest_data::MessageChildTemplate + 20), 0xFFFFFFFFu);
+  EXPECT_EQ(ld32(guest_data::MessageChildTemplate + 24), 0xFFFFFFFFu);
+  EXPECT_EQ(ld32(guest_data::AnswerChildTemplate + 4), 0xFFFFFFFFu);
+  EXPECT_EQ(ld32(guest_data::AnswerChildTemplate + 16), guest_data::PanelHolder_DefaultDescriptor);
+  EXPECT_EQ(ld32(guest_data::AnswerChildTemplate + 20), 0xFFFFFFFFu);
+  EXPECT_EQ(ld32(guest_data::AnswerChildTemplate + 24), 0xFFFFFFFFu);
+  for (uint32_t off = 8; off < 72; off += 4) {
+    if (off != 16 && off != 20 && off != 24) {
+      EXPECT_EQ(ld32(guest_data::AnswerChildTemplate + off), 0u) << off;
+    }
+  }
   EXPECT_EQ(atexit_->call(0).args[0], guest_addr::ExitRoutine_2823A0);
   EXPECT_EQ(atexit_->call(1).args[0], guest_addr::ExitRoutine_282390);
   EXPECT_EQ(ld32(guest_data::AnswerChildTemplate), guest_data::MenuListEntry_vtable);
@@ -91,9 +106,11 @@ TEST_F(MessageBoxOpenTest, PlainMessageStaysAnchoredToTheParent) {
   EXPECT_EQ(build_->call(0).ecx, kBox);
   EXPECT_EQ(build_->call(0).ret, kTestReturn);
   EXPECT_EQ(layout_->count(), 0u);
-  // The templates are built once.
+  // The templates are built once: a second open keeps what the first one's text left.
+  st32(guest_data::AnswerChildTemplate + 44, 0x77);
   open();
-  EXPECT_EQ(ctor_->count(), 2u);
+  EXPECT_EQ(ld32(guest_data::AnswerChildTemplate + 44), 0x77u);
+  EXPECT_EQ(atexit_->count(), 2u);
   // Unlinked: the anchor is address 192.
   st32(kBox + 148, 0);
   open();

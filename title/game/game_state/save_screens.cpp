@@ -364,10 +364,10 @@ GUEST_FUNCTION(0x263E0, SavePanel_LinkLayout) {
   c.ijump(guest_addr::ScreenObject_ResetLayout);
 }
 
-// (owner).
+// (owner, not passed on: the draw-target step takes no arguments).
 GUEST_FUNCTION(0x26420, SavePanel_SetLayout) {
   uint32_t self = c.g_ecx;
-  c.icall_this(site(1), guest_addr::ScreenObject_EnsureDrawTarget, self, c.arg(0));
+  c.icall_this(site(1), guest_addr::ScreenObject_EnsureDrawTarget, self);
   st32(self + SaveScreenObject::kLayoutMode, SaveScreenObject::kLayoutPanel);
   stf32(self + SaveScreenObject::kLayoutX, SavePanel::kLayoutCentreX);
   stf32(self + SaveScreenObject::kLayoutY, SavePanel::kLayoutCentreY);

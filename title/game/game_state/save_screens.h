@@ -219,6 +219,8 @@ inline constexpr uint32_t kText = 36;
 inline constexpr uint32_t kWords40 = 40;        // +40..+60
 inline constexpr uint32_t kWords40Count = 6;
 inline constexpr uint32_t kWord68 = 68;
+inline constexpr uint32_t kSize = 68;            // the second variant adds +68
+inline constexpr uint32_t kSizeWithWord68 = 72;
 inline constexpr uint32_t kTypedIdText = 0x0100002Du;
 inline constexpr uint32_t kSlotBind = 1;
 }  // namespace ChildTemplateFields

@@ -225,15 +225,18 @@ TEST_F(SaveScreensTest, MessageBoxMethods) {
   call_this(MessageBoxScreen_Release, kScreen);
   EXPECT_EQ(free.count(), 1u);
   // Dismiss.
-  auto& dismiss = fake(guest_addr::MenuScreen_Show, "Dismiss").pops(4);
-  auto& owner = fake(guest_addr::ScreenObject_EnsureDrawTarget, "ReleaseOwner").pops(4);
-  EXPECT_EQ(call_this(MessageBoxScreen_Dismiss, kScreen, 0x580000u), 4);
-  EXPECT_EQ(dismiss.call(0).args[0], 0x580000u);
+  // Both ends take no arguments: the dismissal fills a slot without any and removes nothing.
+  auto& dismiss = fake(guest_addr::MenuScreen_Show, "Dismiss");
+  auto& owner = fake(guest_addr::ScreenObject_EnsureDrawTarget, "ReleaseOwner");
+  EXPECT_EQ(call_this(MessageBoxScreen_Dismiss, kScreen), 0);
+  EXPECT_EQ(dismiss.call(0).ecx, kScreen);
+  EXPECT_EQ(dismiss.call(0).ret, kTestReturn);
   st32(kScreen + 448, 0x590000);
   clear_calls();
-  EXPECT_EQ(call_this(MessageBoxScreen_Dismiss, kScreen, 0x580000u), 4);
+  EXPECT_EQ(call_this(MessageBoxScreen_Dismiss, kScreen), 0);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Take", "ReleaseOwner"}));
-  EXPECT_EQ(owner.call(0).args[0], 0x580000u);
+  EXPECT_EQ(owner.call(0).ecx, kScreen);
+  EXPECT_EQ(owner.call(0).ret, kTestReturn);
 }
 
 TEST_F(SaveScreensTest, SlotScreenOpenStepAndButtons) {
@@ -320,9 +323,9 @@ TEST_F(SaveScreensTest, PanelLayoutAndMessages) {
   EXPECT_EQ(ld32(kScreen + 572), 5u);
   EXPECT_EQ(ld32(kScreen + 620), 4u);
   EXPECT_EQ(reset.call(0).ecx, kScreen);
-  auto& owner = fake(guest_addr::ScreenObject_EnsureDrawTarget, "ReleaseOwner").pops(4);
+  auto& owner = fake(guest_addr::ScreenObject_EnsureDrawTarget, "ReleaseOwner");
   EXPECT_EQ(call_this(SavePanel_SetLayout, kScreen, 0x5D0000u), 4);
-  EXPECT_EQ(owner.call(0).args[0], 0x5D0000u);
+  EXPECT_EQ(owner.call(0).ecx, kScreen);
   EXPECT_EQ(ld32(kScreen + 224), 3u);
   EXPECT_EQ(floats_at(kScreen + 204, 2), (std::vector<float>{640.0f, 480.0f}));
   EXPECT_EQ(floats_at(kScreen + 216, 2), (std::vector<float>{1216.0f, 1216.0f}));

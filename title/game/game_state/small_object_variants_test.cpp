@@ -63,18 +63,22 @@ TEST_F(SmallObjectVariantsTest, GettersAndForwarders) {
     EXPECT_EQ(call_std(g.fn), 0);
     EXPECT_EQ(c.g_eax, g.value);
   }
+  // The targets answer as they are declared: the asset acquisition has no result. The slot-7
+  // forwarder runs on its caller's stack; its fake removes what its row declares.
   struct Forward {
     GuestFn fn;
     uint32_t target;
-    uint32_t pops;
-  } forwards[] = {{ForwardClearField112, guest_addr::ClearField112, 0},
-                  {ForwardAcquireAssets, guest_addr::TaskNode_AcquireAssets, 0},
-                  {ForwardSlot7, guest_addr::TaskNode_ForwardSlot7, 8},
-                  {ForwardAssetsReady, guest_addr::TaskNode_AssetsReady, 0}};
+    bool answers;
+  } forwards[] = {{ForwardClearField112, guest_addr::ClearField112, true},
+                  {ForwardAcquireAssets, guest_addr::TaskNode_AcquireAssets, false},
+                  {ForwardSlot7, guest_addr::TaskNode_ForwardSlot7, true},
+                  {ForwardAssetsReady, guest_addr::TaskNode_AssetsReady, true}};
   for (const Forward& f : forwards) {
-    auto& base = fake(f.target, "base").pops(f.pops).returns(0x55);
-    EXPECT_EQ(call_this(f.fn, kObj, 1u, 2u), static_cast<int>(f.pops));
-    EXPECT_EQ(c.g_eax, 0x55u);
+    auto& base = fake(f.target, "base").returns(0x55);
+    EXPECT_EQ(call_this(f.fn, kObj, 1u, 2u), 0);
+    if (f.answers) {
+      EXPECT_EQ(c.g_eax, 0x55u);
+    }
     EXPECT_EQ(base.call(0).ecx, kObj);
     EXPECT_EQ(base.call(0).ret, kTestReturn);
     EXPECT_EQ(base.call(0).args[1], 2u);

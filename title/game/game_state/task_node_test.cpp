@@ -777,7 +777,6 @@ TEST_F(TaskNodeTest, AssetStepFollowsTheRequestBit) {
   EXPECT_EQ(acquire.call(0).ecx, guest_data::AssetRefManager);
   EXPECT_EQ(acquire.call(0).args[0], 0x01000028u);
   EXPECT_EQ(acquire.call(0).ret, kTestReturn);
-  EXPECT_EQ(c.g_eax, 0x99u);
   set_flags(n, TaskNodeRec::kFlagPolling);
   EXPECT_EQ(call_this(TaskNode_AssetStep, n, 0x01000028u), 4);
   EXPECT_EQ(loaded.call(0).ecx, guest_data::AssetRefManager);

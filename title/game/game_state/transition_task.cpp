@@ -158,6 +158,7 @@ GUEST_FUNCTION(0x1FEA0, TransitionTask_SelectSoundBank) {
     c.icall_this(site(5), guest_addr::SoundBankStack_Pop, guest_data::SoundStack, current);
     st32(self + TransitionTask::kSoundBank, TransitionTask::kNoBank);
   }
+  c.g_ecx = self;
   c.ijump(guest_addr::RegisteredObject_DefaultFalse);
 }
 

@@ -134,7 +134,7 @@ GUEST_FUNCTION(0x192B0, CameraOwner_UpdateView) {
       c.icall_this(site(9), guest_addr::TextConsole_UpdateInstance, self, a, m2.addr());
     }
   }
-  c.icall_this(site(10), guest_addr::AssetManager_AgePointMarkers, guest_data::AssetManager, self);
+  c.icall_this(site(10), guest_addr::AssetManager_AgePointMarkers, guest_data::AssetManager);  // no arguments
   int32_t row;
   {
     GuestLocal rect(c, 16, 4);

@@ -60,7 +60,7 @@ TEST_F(CameraViewTest, WithoutACameraTheFirstRecordIsParkedAndTheViewSubmitted) 
   std::vector<float> row3;
   auto& submit = fake(guest_addr::TextConsole_UpdateInstance, "Submit").pops(8).returns(1);
   submit.does([&](GuestContext&, const FakeCall& k) { row3 = floats_at(k.args[1] + 48, 4); });
-  fake(guest_addr::AssetManager_AgePointMarkers, "Age").pops(4);
+  fake(guest_addr::AssetManager_AgePointMarkers, "Age");
   fake(guest_addr::CopyVector56, "Rect").pops(4).does([](GuestContext&, const FakeCall& k) {
     st32(k.args[0] + 4, 50);  // row 50 / 12 = 4
   });

@@ -383,12 +383,11 @@ TEST_F(FrontEndScreenTest, FinishFadesDownUnlessTheTargetIsTheSharedScreen) {
     auto& cmd10 = fake(guest_addr::Sound_PostCmd10, "Cmd10");
     fake(guest_addr::Sound_PostCmd12, "Cmd12");
     auto& finish = task_slot(FrontEndScreen::kTargetFinishSlot, "TargetFinish");
-    auto& release = fake(guest_addr::ScreenObject_Release, "Release").returns(0x33);
+    auto& release = fake(guest_addr::ScreenObject_Release, "Release");
     put_floats(kOverlay + SharedFade::kRamp, {0.5f, 0.05f});
     st32(kOverlay + SharedFade::kRamp + 8, 6);
     put_words(kScreen + 348, {8, kTarget, kChild, 0xF2, 77, 1, 2});
     EXPECT_EQ(call_this(FrontEndScreen_Finish, kScreen), 0);
-    EXPECT_EQ(c.g_eax, 0x33u);
     EXPECT_EQ(call_log(),
               (std::vector<std::string>{"Shared", "Cmd10", "Cmd12", "TargetFinish", "Release"}));
     EXPECT_EQ(cmd10.calls()[0].args[0], 10u);

@@ -136,8 +136,9 @@ TEST_F(FrontEndStartTest, TimedScreenFinishWithoutAnOverlayWritesNothingInTheLow
 TEST_F(FrontEndStartTest, TimedScreenStepFadeRaisesTheFadeUntilItIsUp) {
   put_floats(guest_data::FloatZero, {0.0f});
   auto& above = fake(guest_addr::Ramp_IsAbove, "IsAbove");
-  auto& close = fake(guest_addr::TaskNode_RequestClose, "CheckRamp").pops(4).returns(0x33);
-  auto& follow = fake(guest_addr::SetField80AndFlag100, "Follow").pops(4).returns(0x44);
+  // No result: one path ends in the close request, which has none (its callers rely on none).
+  auto& close = fake(guest_addr::TaskNode_RequestClose, "CheckRamp").pops(4);
+  auto& follow = fake(guest_addr::SetField80AndFlag100, "Follow").pops(4);
   // The count restarts when the fade was falling or still, and is kept while it already rises.
   struct Case {
     float rate;
@@ -148,7 +149,6 @@ TEST_F(FrontEndStartTest, TimedScreenStepFadeRaisesTheFadeUntilItIsUp) {
     put_floats(kOverlay + 624, {0.5f, k.rate});
     st32(kOverlay + 632, 9);
     EXPECT_EQ(call_this(TimedScreen_StepFade, kScreen), 0);
-    EXPECT_EQ(c.g_eax, 0x44u);
     EXPECT_EQ(ldf32(kOverlay + 628), 0.05f);
     EXPECT_EQ(ld32(kOverlay + 632), k.count_after);
     EXPECT_EQ(above.calls().back().ecx, kOverlay + 624);
@@ -159,7 +159,6 @@ TEST_F(FrontEndStartTest, TimedScreenStepFadeRaisesTheFadeUntilItIsUp) {
   above.returns(1);
   put_floats(kOverlay + 624, {1.0f, -0.05f});
   EXPECT_EQ(call_this(TimedScreen_StepFade, kScreen), 0);
-  EXPECT_EQ(c.g_eax, 0x33u);
   EXPECT_EQ(close.calls()[0].args[0], 0u);
   EXPECT_EQ(ldf32(kOverlay + 628), -0.05f);
   EXPECT_EQ(follow.calls().size(), 3u);
@@ -169,11 +168,10 @@ TEST_F(FrontEndStartTest, TimedScreenStepFadeWithoutAnOverlayWritesNothingInTheL
   put_floats(guest_data::FloatZero, {0.0f});
   st32(guest_data::OverlayObjectPtr, 0);
   fake(guest_addr::Ramp_IsAbove, "IsAbove").returns(0);
-  auto& follow = fake(guest_addr::SetField80AndFlag100, "Follow").pops(4).returns(0x44);
+  auto& follow = fake(guest_addr::SetField80AndFlag100, "Follow").pops(4);
   put_floats(Ramp::kRate, {-0.25f});
   st32(Ramp::kCount, 7);
   EXPECT_EQ(call_this(TimedScreen_StepFade, kScreen), 0);
-  EXPECT_EQ(c.g_eax, 0x44u);
   EXPECT_EQ(ldf32(Ramp::kRate), -0.25f);
   EXPECT_EQ(ld32(Ramp::kCount), 7u);
   EXPECT_EQ(follow.calls().back().args[0], 0u);

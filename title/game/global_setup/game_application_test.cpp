@@ -144,7 +144,7 @@ TEST_F(GameApplicationTest, SetGlobalTextThenTheEngineSubsystems) {
   fake(guest_addr::RefString_Release, "Release");
   auto& engine = fake(guest_addr::Application_CreateSubsystems, "Engine").returns(0x88);
   EXPECT_EQ(call_this(GameApplication_SetGlobalText, kApp), 0);
-  EXPECT_EQ(c.g_eax, 0x88u);
+  EXPECT_EQ(c.al(), 0x88u);  // the engine method's answer, in AL
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Init", "Assign", "Release", "Engine"}));
   EXPECT_EQ(assign.calls()[0].ecx, guest_data::ApplicationGlobalText);
   EXPECT_EQ(engine.calls()[0].ecx, kApp);
@@ -221,21 +221,25 @@ TEST_F(GameApplicationTest, DisplayRecordGoesToSlot2) {
 }
 
 TEST_F(GameApplicationTest, ForwardersAndSmallMethods) {
+  // Jumps: the target's result is the forwarder's (only the sound system's creation has one, in AL).
   struct Forwarder {
     GuestFn fn;
     uint32_t target;
+    bool answers_al;
   } forwarders[] = {
-      {GameApplication_ForwardA, guest_addr::Application_FrameStep},
-      {GameApplication_ForwardB, guest_addr::Application_FrameRenderer},
-      {GameApplication_CreateSoundSystem, guest_addr::SoundQueue_Create},
-      {TitlePadManager_dtor, guest_addr::PadManager_dtor},
-      {TitleRenderer_dtor, guest_addr::Renderer_dtor},
+      {GameApplication_ForwardA, guest_addr::Application_FrameStep, false},
+      {GameApplication_ForwardB, guest_addr::Application_FrameRenderer, false},
+      {GameApplication_CreateSoundSystem, guest_addr::SoundQueue_Create, true},
+      {TitlePadManager_dtor, guest_addr::PadManager_dtor, false},
+      {TitleRenderer_dtor, guest_addr::Renderer_dtor, false},
   };
   for (const Forwarder& f : forwarders) {
     auto& target = fake(f.target).returns(0x21);
     EXPECT_EQ(call_this(f.fn, kApp), 0);
     EXPECT_EQ(target.calls()[0].ret, kTestReturn);
-    EXPECT_EQ(c.g_eax, 0x21u);
+    if (f.answers_al) {
+      EXPECT_EQ(c.al(), 0x21u);
+    }
   }
   auto& refs = fake(guest_addr::AssetRefManager_Update, "Refs").pops(4).returns(5);
   EXPECT_EQ(call_std(HeapCallback_UpdateAssetRefs), 0);

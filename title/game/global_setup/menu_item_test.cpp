@@ -90,9 +90,8 @@ TEST_F(MenuItemTest, ReleaseUnlinksThenReleasesTheResource) {
   constexpr uint32_t kList = 0x530000;
   put_words(kList, {kItem + 728, kItem + 728, 1});
   put_words(kItem + 728, {0, 0, kList, kItem});
-  auto& rel = fake(guest_addr::ScreenObject_ReleaseResource, "Release").returns(0x21);
+  auto& rel = fake(guest_addr::ScreenObject_ReleaseResource, "Release");
   EXPECT_EQ(call_this(ListItemScreen_Release, kItem), 0);
-  EXPECT_EQ(c.g_eax, 0x21u);
   EXPECT_EQ(rel.calls()[0].ecx, kItem);
   EXPECT_EQ(ld32(kList + 8), 0u);
   EXPECT_EQ(ld32(kItem + 736), 0u);
@@ -289,7 +288,6 @@ TEST_F(OptionItemUpdateTest, WithoutAPadNothingHappens) {
   fake(guest_addr::Input_IsActivePadPresent, "Present").returns(0);
   pad(0x88, 0x88);
   EXPECT_EQ(call_this(OptionItem_Update, kItem), 0);
-  EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(value(), 50.0f);
   EXPECT_TRUE(input->calls().empty());
 }
@@ -323,7 +321,6 @@ TEST_F(OptionItemUpdateTest, SliderAcceleratesUpToTheLimitAndStaysInRange) {
   // released: speed and hold count zeroed, the base input handling runs
   pad(0, 0x88);
   EXPECT_EQ(call_this(OptionItem_Update, kItem), 0);
-  EXPECT_EQ(c.g_eax, 0x33u);
   EXPECT_EQ(speed(), 0.0f);
   EXPECT_EQ(ld32(kItem + 784), 0u);
   EXPECT_EQ(input->calls().size(), 1u);

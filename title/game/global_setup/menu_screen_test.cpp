@@ -128,12 +128,11 @@ TEST_F(MenuScreenTest, CloseWithFadeReleasesAMenuParentAndFadesTheCameraDown) {
     clear_calls();
     fake(kParentSlot0, "Descriptor").returns(k.descriptor);
     auto& hold = fake(guest_addr::TaskNode_ReleaseHoldRecursive, "ReleaseHold").pops(4);
-    auto& fwd = fake(guest_addr::ScreenObject_ForwardRelease, "ForwardRelease").returns(0x66);
+    auto& fwd = fake(guest_addr::ScreenObject_ForwardRelease, "ForwardRelease");
     st32(kMenu + 4, k.parent);
     st32(kParent + 416, 0x10);
     set_ramp(kCamera, 0.05f, 4);
     EXPECT_EQ(call_this(MenuScreen_CloseWithFade, kMenu), 0);
-    EXPECT_EQ(c.g_eax, 0x66u);
     EXPECT_EQ(fwd.calls()[0].ecx, kMenu);
     EXPECT_EQ(ramp(kCamera), (std::vector<float>{0.25f, -0.05f}));
     EXPECT_EQ(ramp_count(kCamera), 0u);
@@ -158,12 +157,11 @@ TEST_F(MenuScreenTest, CloseReleasesBothHoldsOfAnyParentAndLeavesTheFades) {
     fake(kParentSlot0, "Descriptor").returns(k.descriptor);
     fake(guest_addr::TaskNode_ReleaseHold64Recursive, "ReleaseHold64").pops(4);
     fake(guest_addr::TaskNode_ReleaseHoldRecursive, "ReleaseHold").pops(4);
-    fake(guest_addr::ScreenObject_ForwardRelease, "ForwardRelease").returns(3);
+    fake(guest_addr::ScreenObject_ForwardRelease, "ForwardRelease");
     st32(kMenu + 4, k.parent);
     st32(kParent + 416, 0x10);
     set_ramp(kCamera, 0.05f, 4);
     EXPECT_EQ(call_this(MenuScreen_Close, kMenu), 0);
-    EXPECT_EQ(c.g_eax, 3u);
     EXPECT_EQ(ld32(kParent + 416), k.flags_after);
     EXPECT_EQ(ramp(kCamera), (std::vector<float>{0.25f, 0.05f}));
     if (k.parent != 0) {
@@ -176,10 +174,9 @@ TEST_F(MenuScreenTest, CloseReleasesBothHoldsOfAnyParentAndLeavesTheFades) {
 }
 
 TEST_F(MenuScreenTest, LanguageMenuInitNamesTheSixItemsAndBuilds) {
-  auto& build = fake(guest_addr::MenuScreen_Build, "Build").returns(0x44);
+  auto& build = fake(guest_addr::MenuScreen_Build, "Build");
   st32(kMenu + 416, 1);
   EXPECT_EQ(call_this(LanguageMenu_Init, kMenu), 0);
-  EXPECT_EQ(c.g_eax, 0x44u);
   EXPECT_EQ(build.calls()[0].ecx, kMenu);
   EXPECT_EQ(ld32(kMenu + 416), 5u);
   EXPECT_EQ(ld32(kMenu + 436), 1u);

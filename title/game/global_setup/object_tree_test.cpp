@@ -190,7 +190,7 @@ TEST_F(ObjectTreeTest, DeletingDtorsFreeOnlyOnBitZero) {
 }
 
 TEST_F(ObjectTreeTest, DestructorForwardersAreTailCalls) {
-  auto& base = fake(guest_addr::ScreenBase_Destruct, "ScreenBase_Destruct").returns(0x55);
+  auto& base = fake(guest_addr::ScreenBase_Destruct, "ScreenBase_Destruct");
   for (GuestFn fn : {ScreenObject_dtorForward, ScreenObjectA_dtor}) {
     base.clear();
     st32(kObj, 0);
@@ -198,7 +198,6 @@ TEST_F(ObjectTreeTest, DestructorForwardersAreTailCalls) {
     ASSERT_EQ(base.calls().size(), 1u);
     EXPECT_EQ(base.calls()[0].ret, kTestReturn);
     EXPECT_EQ(base.calls()[0].ecx, kObj);
-    EXPECT_EQ(c.g_eax, 0x55u);
   }
   EXPECT_EQ(ld32(kObj), guest_data::ScreenObjectA_vtable);
 }

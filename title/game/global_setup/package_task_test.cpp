@@ -62,20 +62,27 @@ TEST_F(PackageTaskTest, ReadinessAndStep) {
 }
 
 TEST_F(PackageTaskTest, ForwardersAreTailCalls) {
+  // Each ends in its target with the caller's stack: the target's arguments are the caller's.
   struct Forwarder {
     GuestFn fn;
     uint32_t target;
+    uint32_t pops;  // the target's
   };
   const Forwarder forwarders[] = {
-      {PackageTask_End, guest_addr::TaskNode_ReleaseAsset},
-      {DefaultFovView_dtor, guest_addr::PackageViewer_dtor},
-      {TimedScreen_Build, guest_addr::ScreenObjectA_Draw},
-      {MenuScreen_InputForward, guest_addr::MenuScreen_Show},
-      {RefArray_dtor, guest_addr::WideString_Release},
+      {PackageTask_End, guest_addr::TaskNode_ReleaseAsset, 0},
+      {DefaultFovView_dtor, guest_addr::PackageViewer_dtor, 0},
+      {TimedScreen_Build, guest_addr::ScreenObjectA_Draw, 4},
+      {MenuScreen_InputForward, guest_addr::MenuScreen_Show, 0},
+      {RefArray_dtor, guest_addr::WideString_Release, 0},
   };
   for (const Forwarder& f : forwarders) {
-    auto& target = fake(f.target).pops(4).returns(0x21);
-    EXPECT_EQ(call_this(f.fn, kTask, 9u), 4);
+    auto& target = fake(f.target).pops(f.pops).returns(0x21);
+    if (f.pops != 0) {
+      EXPECT_EQ(call_this(f.fn, kTask, 9u), 4);
+      EXPECT_EQ(target.calls()[0].args[0], 9u);
+    } else {
+      EXPECT_EQ(call_this(f.fn, kTask), 0);
+    }
     ASSERT_EQ(target.calls().size(), 1u);
     EXPECT_EQ(target.calls()[0].ret, kTestReturn);
     EXPECT_EQ(target.calls()[0].ecx, kTask);
@@ -158,11 +165,11 @@ TEST_F(TitleAppMessageTest, TheSwitchArgumentIsDroppedOnceAtItsFirstPlace) {
 }
 
 TEST_F(TitleAppMessageTest, OtherMessagesGoToTheEngineHandler) {
-  auto& engine = fake(guest_addr::PackageViewer_HandleCommand, "Engine").pops(4).returns(0x1200);
+  auto& engine = fake(guest_addr::PackageViewer_HandleCommand, "Engine").pops(4).returns(0x12);
   EXPECT_EQ(call_this(TitleApp_OnMessage, kApp, 0x20000u), 4);
   EXPECT_EQ(engine.calls()[0].args[0], 0x20000u);
   EXPECT_EQ(engine.calls()[0].ecx, kApp);
-  EXPECT_EQ(c.g_eax, 0x1200u);
+  EXPECT_EQ(c.al(), 0x12u);  // the engine handler's answer, in AL
 }
 
 }  // namespace package_task_test

@@ -157,13 +157,15 @@ TEST_F(ScreenRegistryTest, SmallEntries) {
   EXPECT_EQ(c.g_eax, kObj);
   EXPECT_EQ(ld32(kObj), 0u);
 
-  auto& glyph = fake(guest_addr::ScreenObject_DrawGlyph, "DrawGlyph").pops(16);
+  // (x, y, code, scale, anchor mode, texture parameter), removed by the glyph drawing.
+  auto& glyph = fake(guest_addr::ScreenObject_DrawGlyph, "DrawGlyph").pops(24);
   uint32_t code = 0;
   glyph.does([&](GuestContext&, const FakeCall& k) { code = k.args[2]; });
-  EXPECT_EQ(call_this(ScreenObject_DrawGlyphByte, kObj, 1u, 2u, 0xABCD12F0u, 4u), 16);
+  EXPECT_EQ(call_this(ScreenObject_DrawGlyphByte, kObj, 1u, 2u, 0xABCD12F0u, 1.0f, 4u, 5u), 24);
   EXPECT_EQ(code, 0xABCD00F0u);  // the byte widened to 16 bits, the upper half kept
   EXPECT_EQ(glyph.calls()[0].ret, kTestReturn);
-  EXPECT_EQ(call_this(ScreenObject_DrawGlyphJump, kObj, 1u, 2u, 0xABCD12F0u, 4u), 16);
+  EXPECT_EQ(glyph.calls()[0].args[5], 5u);
+  EXPECT_EQ(call_this(ScreenObject_DrawGlyphJump, kObj, 1u, 2u, 0xABCD12F0u, 1.0f, 4u, 5u), 24);
   EXPECT_EQ(code, 0xABCD12F0u);
 
   auto& release = fake(guest_addr::ResourceHandle_Release, "Release");

@@ -109,13 +109,12 @@ TEST_F(SettingsBlockTest, CameraDefaultsRunWithThePointerAlreadyPublished) {
 }
 
 TEST_F(SettingsBlockTest, RefStringDtorIsATailCallOfTheRelease) {
-  auto& release = fake(guest_addr::RefString_Release, "Release").returns(0x77);
+  auto& release = fake(guest_addr::RefString_Release, "Release");
   EXPECT_EQ(call_this(RefString_dtor, 0x500000u), 0);
   const auto& calls = release.calls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].ecx, 0x500000u);
   EXPECT_EQ(calls[0].ret, kTestReturn);  // on the caller's frame
-  EXPECT_EQ(c.g_eax, 0x77u);
 }
 
 TEST_F(SettingsBlockTest, MemDeleteFreesThePointerAndPopsNothing) {

@@ -90,9 +90,9 @@ GUEST_FUNCTION(0x156C0, SliderWidget_Activate) {
   c.ret(0);
 }
 
-// cdecl (a, pY, c): the text line drawn, then the word at pY moved down a line. The routine it
-// calls is a method that removes its three arguments itself; ECX goes to it as this routine was
-// given it.
+// (a, pY, c), removed by the caller, with the screen object in ECX: the object's content routine
+// run on the three words, then the word at pY moved down a line. That routine is a method of the
+// object in ECX and removes the three words it is given; ECX goes to it as this routine was given it.
 GUEST_FUNCTION(0x156A0, DrawTextAndAdvance) {
   uint32_t a = c.arg(0);
   uint32_t py = c.arg(1);

@@ -119,7 +119,7 @@ TEST_F(SliderWidgetTest, UpdateStepsClampsAppliesAndCounts) {
     clear_calls();
     fake(guest_addr::Input_IsActivePadPresent, "Present").returns(1);
     auto& apply = fake(slot(47), "Apply").pops(4);
-    fake(slot(43), "AfterStep").returns(0x43);
+    fake(slot(43), "AfterStep");
     st32(kPads + 4 + 4, k.buttons);
     stf32(kWidget + 752, k.from);
     st32(kWidget + 756, 6);
@@ -127,7 +127,6 @@ TEST_F(SliderWidgetTest, UpdateStepsClampsAppliesAndCounts) {
     EXPECT_EQ(ldf32(kWidget + 752), k.to) << k.buttons << " " << k.from;
     EXPECT_EQ(apply.calls()[0].arg_f32(0), k.to);
     EXPECT_EQ(ld32(kWidget + 756), 7u);
-    EXPECT_EQ(c.g_eax, 0x43u);
     EXPECT_EQ(call_log(), (std::vector<std::string>{"Present", "Apply", "AfterStep"}));
   }
 }
@@ -154,13 +153,12 @@ TEST_F(SliderWidgetTest, UpdateWithoutADirectionResetsTheCountAndNavigates) {
 TEST_F(SliderWidgetTest, ReleaseAppliesTheValueAndUnlinks) {
   constexpr uint32_t kList = 0x580000, kPrev = 0x590000;
   auto& apply = fake(slot(47), "Apply").pops(4);
-  auto& release = fake(guest_addr::ScreenObject_ReleaseResource, "Release").returns(0x3);
+  auto& release = fake(guest_addr::ScreenObject_ReleaseResource, "Release");
   put_words(kList, {kPrev, kWidget + 728, 2});
   put_words(kPrev, {kWidget + 728, 0, kList});
   put_words(kWidget + 728, {0, kPrev, kList});
   stf32(kWidget + 752, 42.0f);
   EXPECT_EQ(call_this(SliderWidget_Release, kWidget), 0);
-  EXPECT_EQ(c.g_eax, 3u);
   EXPECT_EQ(apply.calls()[0].arg_f32(0), 42.0f);
   EXPECT_EQ(release.calls()[0].ecx, kWidget);
   EXPECT_EQ(ld32(kList + 4), kPrev);
@@ -181,9 +179,8 @@ TEST_F(SliderWidgetTest, VolumePreviewPlaysAtTheStoredVolumeAndStopsOnRelease) {
   EXPECT_EQ(call_this(VolumeSlider_ApplyVolume, kWidget), 0);
   EXPECT_EQ(value.calls()[1].args[0], 64u);
 
-  auto& stop = fake(guest_addr::Sound_StopList, "Stop").returns(5);
+  auto& stop = fake(guest_addr::Sound_StopList, "Stop");
   EXPECT_EQ(call_this(VolumeSlider_StopPreview, kWidget), 0);
-  EXPECT_EQ(c.g_eax, 5u);
   EXPECT_EQ(stop.calls()[0].ecx, kWidget + 760);
 
   clear_calls();
@@ -224,8 +221,16 @@ TEST_F(SliderWidgetTest, ChoiceDeletingDtor) {
 TEST_F(SliderWidgetTest, DrawTextAndAdvanceMovesThePenDownALine) {
   constexpr uint32_t kY = 0x530000;
   st32(kY, 100);
+  // The content routine is a method of the object this routine is given in ECX; it removes its
+  // three words itself, and this routine leaves its own to the caller.
   auto& text = fake(guest_addr::ScreenObjectA_GetContentSize, "Text");
+  c.g_ecx = kWidget;
+  uint32_t esp0 = c.g_esp;
   EXPECT_EQ(call_std(DrawTextAndAdvance, 0x11u, kY, 0x33u), 0);
+  EXPECT_EQ(c.g_esp, esp0);
+  ASSERT_EQ(text.calls().size(), 1u);
+  EXPECT_EQ(text.calls()[0].ecx, kWidget);
+  EXPECT_EQ(text.calls()[0].ret, guest_addr::DrawTextAndAdvance + 1);
   EXPECT_EQ(std::vector<uint32_t>(text.calls()[0].args, text.calls()[0].args + 3),
             (std::vector<uint32_t>{0x11, kY, 0x33}));
   EXPECT_EQ(ld32(kY), 124u);

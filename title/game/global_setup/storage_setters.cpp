@@ -99,7 +99,8 @@ GUEST_FUNCTION(0x16040, FrontEndSave_StartRequest) {
   c.ret(4);
 }
 
-// (a, b, c): the title's static request filled in, started and made the running one.
+// (a, b, c), removed by the caller: the title's static request filled in, started and made the
+// running one.
 GUEST_FUNCTION(0x16110, FrontEndSave_StartStaticRequest) {
   uint32_t a = c.arg(0);
   uint32_t b = c.arg(1);
@@ -116,7 +117,7 @@ GUEST_FUNCTION(0x16110, FrontEndSave_StartStaticRequest) {
        ld32(save + storage_setters::kSaveFlags) | storage_setters::kSaveRequestFlag);
   c.vcall(site(1), request, storage_setters::kRequestStartSlot);
   st32(ld32(guest_data::FrontEndSaveInstance) + storage_setters::kRunningRequest, request);
-  c.ret(12);
+  c.ret(0);
 }
 
 // this = the pad manager, (port, enable): the low byte of enable is the port's vibration byte;

@@ -96,7 +96,7 @@ TEST_F(StorageSettersTest, RequestsStartAndBecomeTheRunningOne) {
 
   put_object(guest_data::StaticStorageRequest, kVtable);
   st32(kSave + 60, 0);
-  EXPECT_EQ(call_std(FrontEndSave_StartStaticRequest, 1u, 0u, 3u), 12);
+  EXPECT_EQ(call_std(FrontEndSave_StartStaticRequest, 1u, 0u, 3u), 0);  // the caller removes them
   EXPECT_EQ(ld32(guest_data::StaticStorageRequest + 8), 1u);
   EXPECT_EQ(ld32(guest_data::StaticStorageRequest + 16), 0u);
   EXPECT_EQ(ld32(guest_data::StaticStorageRequest + 12), 3u);

@@ -20,24 +20,30 @@ class TaskMethodsTest : public GuestTest {};
 struct Forwarder {
   GuestFn fn;
   uint32_t target;
+  bool answers;  // the target has a result (the asset release has none)
 };
 
+// The targets take no stack arguments; the caller's frame reaches them as it was.
 TEST_F(TaskMethodsTest, ForwardersAreTailCallsThatKeepTheCallersFrame) {
   const Forwarder forwarders[] = {
-      {TaskNode_UpdateForward, guest_addr::TaskNode_Update22950},
-      {TaskNode_StepRampForward, guest_addr::TaskNode_BeginOpen},
-      {TaskNode_SetFlag8At100Forward, guest_addr::TaskNode_GrantState3},
-      {TaskNode_ReleaseAssetForward, guest_addr::TaskNode_ReleaseAsset},
-      {TaskNode_BroadcastSlot4Forward, guest_addr::TaskNode_BroadcastSlot4},
+      {TaskNode_UpdateForward, guest_addr::TaskNode_Update22950, true},
+      {TaskNode_StepRampForward, guest_addr::TaskNode_BeginOpen, true},
+      {TaskNode_SetFlag8At100Forward, guest_addr::TaskNode_GrantState3, true},
+      {TaskNode_ReleaseAssetForward, guest_addr::TaskNode_ReleaseAsset, false},
+      {TaskNode_BroadcastSlot4Forward, guest_addr::TaskNode_BroadcastSlot4, true},
   };
   for (const Forwarder& f : forwarders) {
-    auto& target = fake(f.target).pops(4).returns(0x1234);
-    EXPECT_EQ(call_this(f.fn, kTask, 0x77u), 4) << f.target;
+    auto& target = fake(f.target).returns(0x1234);
+    c.push(0x77u);  // a word of the caller's frame
+    EXPECT_EQ(call_this(f.fn, kTask), 0) << f.target;
     ASSERT_EQ(target.calls().size(), 1u) << f.target;
     EXPECT_EQ(target.calls()[0].ecx, kTask);
     EXPECT_EQ(target.calls()[0].ret, kTestReturn);
     EXPECT_EQ(target.calls()[0].args[0], 0x77u);
-    EXPECT_EQ(c.g_eax, 0x1234u);
+    c.pop();
+    if (f.answers) {
+      EXPECT_EQ(c.g_eax, 0x1234u);
+    }
   }
 }
 
@@ -97,13 +103,9 @@ TEST_F(TaskMethodsTest, ForwardSlot22OnlyWhenFinishedAndAlwaysAnswersZero) {
 TEST_F(TaskMethodsTest, AssetStepWalksTheTwoPackagesInOrder) {
   std::vector<uint32_t> keys;
   auto& step = fake(guest_addr::TaskNode_AssetStep, "AssetStep").pops(4);
-  step.does([&](GuestContext& g, const FakeCall& k) {
-    keys.push_back(k.args[0]);
-    g.g_eax = keys.size() == 1 ? 11u : 22u;
-  });
+  step.does([&](GuestContext&, const FakeCall& k) { keys.push_back(k.args[0]); });
   EXPECT_EQ(call_this(TaskNode_AssetStepTwoPackages, kTask), 0);
   EXPECT_EQ(keys, (std::vector<uint32_t>{0x010000A9u, 0x01000028u}));
-  EXPECT_EQ(c.g_eax, 22u);
   EXPECT_EQ(step.calls()[1].ret, guest_addr::TaskNode_AssetStepTwoPackages + 2);
 }
 
@@ -133,10 +135,10 @@ TEST_F(TaskMethodsTest, SetRect16WidensPositionSignedAndSizeUnsigned) {
 
 TEST_F(TaskMethodsTest, DescriptorQueriesAnswerTheirDescriptors) {
   const Forwarder queries[] = {
-      {TaskClass_GetDescriptor_115A0, guest_data::ClassDescriptor_2F111C},
-      {TaskClass_GetDescriptor_116C0, guest_data::ClassDescriptor_2F1CB4},
-      {TaskClass_GetDescriptor_117A0, guest_data::PanelHolder_DefaultDescriptor},
-      {TaskClass_GetDescriptor_12750, guest_data::ClassDescriptor_3361C4},
+      {TaskClass_GetDescriptor_115A0, guest_data::ClassDescriptor_2F111C, true},
+      {TaskClass_GetDescriptor_116C0, guest_data::ClassDescriptor_2F1CB4, true},
+      {TaskClass_GetDescriptor_117A0, guest_data::PanelHolder_DefaultDescriptor, true},
+      {TaskClass_GetDescriptor_12750, guest_data::ClassDescriptor_3361C4, true},
   };
   for (const Forwarder& q : queries) {
     EXPECT_EQ(call_this(q.fn, kTask), 0);

@@ -92,12 +92,11 @@ TEST_F(PathRecordsTest, PathRecordEPointDistance) {
 }
 
 TEST_F(PathRecordsTest, RandomInRecordRange) {
-  auto& offsets = fake(guest_addr::PathRecordE_SetOffsets, "SetOffsets").pops(8).returns(0x77);
+  auto& offsets = fake(guest_addr::PathRecordE_SetOffsets, "SetOffsets").pops(8);
   // Empty ranges: a = +64, b = +72, and the state still moves twice.
   put_floats(kRec + 64, {1.5f, 1.5f, -2.0f, -2.0f});
   st32(guest_data::RandomSeed, 0);
   EXPECT_EQ(call_this(RandomInRecordRange, kRec), 0);
-  EXPECT_EQ(c.g_eax, 0x77u);
   uint32_t s1 = 1013904223u;
   uint32_t s2 = s1 * 1664525u + 1013904223u;
   EXPECT_EQ(ld32(guest_data::RandomSeed), s2);

@@ -278,12 +278,12 @@ TEST_F(RegionTest, ActiveCharacterAndObjectPush) {
 TEST_F(RegionTest, SoundListTryStart) {
   auto& start = fake(guest_addr::SoundList_Start, "SoundList_Start").pops(4).returns(0x660000);
   EXPECT_EQ(call_this(SoundList_TryStart, 0x670000u, 0x07000005u), 4);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(start.call(0).ecx, 0x670000u);
   EXPECT_EQ(start.call(0).args[0], 0x07000005u);
   start.returns(0);
   EXPECT_EQ(call_this(SoundList_TryStart, 0x670000u, 0x07000005u), 4);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
 }
 
 }  // namespace region_test

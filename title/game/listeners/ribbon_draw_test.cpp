@@ -128,10 +128,10 @@ TEST_F(RibbonDrawTest, BuildSegmentSkipsAMissingBlock) {
 TEST_F(RibbonDrawTest, DrawNeedsAViewAndACamera) {
   st32(kView + 1208, 0);
   EXPECT_EQ(call_this(RibbonStrip_Draw, kStrip), 0);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   st32(guest_data::CameraOwnerPtr, 0);
   EXPECT_EQ(call_this(RibbonStrip_Draw, kStrip), 0);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   EXPECT_TRUE(call_log().empty());
 }
 
@@ -139,7 +139,7 @@ TEST_F(RibbonDrawTest, DrawAStraightBandFacingTheCamera) {
   put_floats(kStrip + 32, {0, 0, 0, 1});
   put_floats(kStrip + 48, {1, 0, 0, 1});
   EXPECT_EQ(call_this(RibbonStrip_Draw, kStrip), 0);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"ApplyGlobal", "Mode", "Record", "Triangle", "Triangle",
                                                    "Triangle", "Triangle"}));
   EXPECT_EQ(params_, (std::vector<uint32_t>{0x3F800000u, 0x3F800000u, 0, 0, 0x7FFF, 0, 0}));
@@ -176,7 +176,7 @@ TEST_F(RibbonDrawTest, WithoutARecordNothingIsDrawn) {
   st32(kStrip + 20, 0);
   put_floats(kStrip + 48, {1, 0, 0, 1});
   EXPECT_EQ(call_this(RibbonStrip_Draw, kStrip), 0);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_TRUE(call_log().empty());
 }
 
@@ -195,7 +195,7 @@ class ArcDrawTest : public RibbonDrawTest {
 // g = 0.5, apex 5, level ends: vy = sqrt(5), T = 2 sqrt(5) / 0.5 = 8.94: N = 8 samples.
 TEST_F(ArcDrawTest, DrawsSamplesThenEndsOnTheEndPoint) {
   EXPECT_EQ(call_this(ArcRibbonStrip_Draw, kStrip), 0);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   // Stride 1 (8 / 20 -> 0 -> 1): samples k = 0 .. 6, then the last segment: 8 segments.
   ASSERT_EQ(submitted_.size(), 16u);
   // The first segment has zero length at S.
@@ -223,12 +223,12 @@ TEST_F(ArcDrawTest, StrideFromTheSegmentCount) {
 TEST_F(ArcDrawTest, TooShortAFlightOrNoViewDrawsNothing) {
   put_floats(kStrip + 112, {0.5f, -10.0f});  // r < 0: vy = 0, T = 0
   EXPECT_EQ(call_this(ArcRibbonStrip_Draw, kStrip), 0);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_TRUE(submitted_.empty());
   EXPECT_EQ(apply_->count(), 0u);
   st32(guest_data::CameraOwnerPtr, 0);
   EXPECT_EQ(call_this(ArcRibbonStrip_Draw, kStrip), 0);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
 }
 
 }  // namespace ribbon_draw_test

@@ -133,7 +133,7 @@ TEST_F(RibbonStripTest, ReleaseModifiersEmptiesTheArrays) {
   st32(0x540000, kModVtable);
   put_words(strip + 80, {4, 7, 1, seg});
   EXPECT_EQ(call_this(RibbonStrip_ReleaseModifiers, strip), 0);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(ld32(strip + 80), 0u);
   EXPECT_EQ(ld32(strip + 84), 7u);
   EXPECT_EQ(ld32(strip + 88), 0u);

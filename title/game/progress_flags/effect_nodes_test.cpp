@@ -84,7 +84,7 @@ TEST_F(EffectNodesTest, SetupAndUpdateRememberThePosition) {
   st32(kNode + 636, kItem);
   st32(kNode + 640, 5);
   EXPECT_EQ(call_this(EffectNode644_Update, kNode, kOther), 4);
-  EXPECT_EQ(c.g_eax, 0x77u);
+  EXPECT_EQ(c.al(), 0x77u);
   EXPECT_EQ(floats_at(kNode + 124, 4), (std::vector<float>{5, 6, 7, 0}));
   EXPECT_EQ(floats_at(kNode + 620, 4), (std::vector<float>{1, 2, 3, 0}));
   EXPECT_EQ(ld32(kNode + 636), 0u);

@@ -203,7 +203,7 @@ TEST_F(MotionBodyTest, RefreshTakesASegmentShape) {
   });
   c.g_eax = 0;
   EXPECT_EQ(call_this(MotionBody_RefreshContact, kBody), 0);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   EXPECT_EQ(floats_at(kBody + 352, 9), (std::vector<float>{0, 1.5f, 0, 0, 24, 25, 26, 27, 1.6f}));
   EXPECT_EQ(ld32(kBody + 412), 1u);
 }

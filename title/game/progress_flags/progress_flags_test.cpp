@@ -36,9 +36,7 @@ class ProgressFlagsTest : public GuestTest {
   // AL, and *out (0xEEEEEEEE when not written).
   std::pair<uint8_t, uint32_t> test(uint32_t id) {
     st32(kOut, 0xEEEEEEEEu);
-    c.g_eax = 0x12345600u;
     EXPECT_EQ(call_this(TestProgressFlag, kFlags, id, kOut), 8);
-    EXPECT_EQ(c.g_eax & 0xFFFFFF00u, 0x12345600u);
     return {c.al(), ld32(kOut)};
   }
   uint32_t derived() { return ld32(guest_data::ProgressDerivedBits); }

@@ -44,11 +44,12 @@ TEST_F(AssetTargetsTest, PackageStartLoadOpensThePackageWithItsName) {
   EXPECT_EQ(open.call(0).args[2], 0u);
   EXPECT_EQ(release_->call(0).ecx, name_->call(0).args[0]);  // the temporary it named
   // The second entry is jumped to with the state word pushed over the return address; it
-  // returns with both taken off.
+  // returns with both taken off. The target is given again: the call above leaves ECX undefined.
   clear_calls();
   uint32_t esp0 = c.g_esp;
   c.push(kTestReturn);
   c.push(0xFFFFFFFFu);
+  c.g_ecx = kTarget;
   PackageTarget_StartLoad_Entry1E892();
   EXPECT_EQ(c.g_esp, esp0);
   EXPECT_EQ(c.g_eax, 1u);

@@ -475,7 +475,8 @@ std::atomic<bool> inspect_reported{false};
 
 }  // namespace
 
-// (volume), pops 4: the geometry of the volume's kind computed into a scratch record and dropped.
+// (volume, a word it does not read), pops 8: the geometry of the volume's kind computed into a
+// scratch record and dropped. Its callers push the second word and leave its removal to it.
 GUEST_FUNCTION(0x1CB20, Volume_InspectByKind) {
   uint32_t volume = c.arg(0);
   uint32_t kind = ld8(volume + InspectedVolume::kKind);
@@ -488,5 +489,5 @@ GUEST_FUNCTION(0x1CB20, Volume_InspectByKind) {
       c.icall_this(site(1 + static_cast<uint32_t>(rank)), kInspectRoutines[rank], volume, scratch.addr());
     }
   }
-  c.ret(4);
+  c.ret(8);
 }

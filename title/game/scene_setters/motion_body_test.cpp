@@ -211,13 +211,13 @@ TEST_F(MotionBodyTest, VolumeInspectionPicksTheKindsRoutineByCaseRank) {
   for (uint32_t kind = 0; kind < 6; ++kind) {
     clear_calls();
     st8(kVolume + 47, static_cast<uint8_t>(kind));
-    EXPECT_EQ(call_std(Volume_InspectByKind, kVolume), 4);
+    EXPECT_EQ(call_std(Volume_InspectByKind, kVolume, 0x77u), 8);
     ASSERT_EQ(call_log().size(), 1u) << kind;
     EXPECT_EQ(call_log()[0], want[kind]) << kind;
   }
   clear_calls();
   st8(kVolume + 47, 6);
-  EXPECT_EQ(call_std(Volume_InspectByKind, kVolume), 4);
+  EXPECT_EQ(call_std(Volume_InspectByKind, kVolume, 0x77u), 8);
   EXPECT_TRUE(call_log().empty());
 }
 
@@ -257,7 +257,7 @@ class MotionBodyCollideTest : public MotionBodyTest {
     resolve_ = &fake(kSlot11, "resolve").pops(8).does([this](GuestContext&, const FakeCall&) {
       put_floats(kBody + 108, {1.0f, 2.0f, 3.0f, 4.0f});
     });
-    fake(kSlot13, "after");
+    fake(kSlot13, "after").pops(4);
     clear_calls();  // the constructor's base call
   }
   FakeGuestFunction *init_ = nullptr, *rotation_ = nullptr, *bounds_ = nullptr, *package_ = nullptr,

@@ -248,7 +248,7 @@ TEST_F(TextRendererTest, SmallMethods) {
   st32(kRenderer + 8, 0xFFFFFFFFu);
   EXPECT_EQ(call_this(TextRenderer_ClearWords8B, kRenderer), 0);
   EXPECT_EQ(ld32(kRenderer + 8), 0u);
-  EXPECT_EQ(call_std(TextRenderer_GetTypeDescriptor), 0);
+  EXPECT_EQ(call_this(TextRenderer_GetTypeDescriptor, kRenderer), 0);
   EXPECT_EQ(c.g_eax, guest_data::TextRenderer_TypeDescriptor);
   auto& slot9 = fake(kSlot9, "slot9").pops(8).returns(42);
   EXPECT_EQ(call_this(TextRenderer_ForwardSlot9, kRenderer, 1u, 2u), 8);

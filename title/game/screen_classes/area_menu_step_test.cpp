@@ -161,7 +161,6 @@ TEST_F(AreaMenuStepTest, LostPadClosesAndTellsTheCaller) {
   EXPECT_EQ(dismiss_->call(0).args[0], 0u);
   EXPECT_EQ(decline_->call(0).ecx, kCaller);
   EXPECT_EQ(ld32(kMenu + 384), 0x18Du);  // display bit cleared whatever the answer
-  EXPECT_EQ(c.g_eax, 0x99u);
 }
 
 TEST_F(AreaMenuStepTest, CloseByButtonInModeTwo) {

@@ -308,7 +308,7 @@ class AreaMenuMessageTest : public AreaMenuTest {
     st32(kDerivedClass, kMessageClass);
     st32(kMessageClass, guest_data::PanelMessage_ClassDescriptor);
     st32(guest_data::PanelMessage_ClassDescriptor, 0);
-    base_ = &fake(guest_addr::TaskNode_HandleMessage, "Base").pops(12).returns(0x42);
+    base_ = &fake(guest_addr::TaskNode_HandleMessage, "Base").pops(12);
     reset_ = &fake(guest_addr::RewardTable_ResetView, "Reset").pops(4);
     put_words(kMenu + 396, {5, 6, 0x28000111, 0, 9});
   }
@@ -327,7 +327,6 @@ TEST_F(AreaMenuMessageTest, OtherKindsGoToTheBaseHandler) {
   EXPECT_EQ(base_->call(0).args[0], kMessage);
   EXPECT_EQ(base_->call(0).args[1], 0xA2u);
   EXPECT_EQ(base_->call(0).args[2], 0xA3u);
-  EXPECT_EQ(c.g_eax, 0x42u);
   EXPECT_EQ(ld32(kMenu + 396), 5u);
 }
 
@@ -376,9 +375,8 @@ TEST_F(AreaMenuMessageTest, AreaKindOfAnotherClassIsIgnored) {
 
 TEST_F(AreaMenuTest, ReleaseHidesTheDisplayThenReleasesTheGroup) {
   auto& shown = fake(guest_addr::ScreenGroup_SetHeldBack, "Shown").pops(8);
-  auto& release = fake(guest_addr::ScreenItemB_Release, "Release").returns(7);
+  auto& release = fake(guest_addr::ScreenItemB_Release, "Release");
   EXPECT_EQ(call_this(AreaMenuScreen_Release, kMenu), 0);
-  EXPECT_EQ(c.g_eax, 7u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Shown", "Release"}));
   EXPECT_EQ(shown.call(0).ecx, kDisplay);
   EXPECT_EQ(shown.call(0).args[0], 0xFFFFFFFFu);

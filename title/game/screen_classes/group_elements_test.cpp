@@ -142,9 +142,8 @@ TEST_F(GroupElementsTest, ReadinessChecksEveryElementAndKicksOnlyTheBusyOnes) {
   put_words(kArray, {0x570000, 0x571000, 0, 0x572000});
   st32(kGroup + 376, kArray);
   st32(kGroup + 380, 4);
-  c.g_eax = 0xABCDEF00u;
   EXPECT_EQ(call_this(ScreenItemB_AllElementsReady, kGroup, 0u), 4);
-  EXPECT_EQ(c.g_eax, 0xABCDEF00u);
+  EXPECT_EQ(c.al(), 0u);  // one element idle but not ready
   EXPECT_TRUE(call_log().empty());
 
   st32(0x571000 + 60, 0x1);

@@ -155,8 +155,8 @@ GUEST_FUNCTION(0x1B1BA0, PauseScreen_Release) {
   c.ijump(guest_addr::ScreenObject_Release);
 }
 
-// argument: forwarded to the TaskNode broadcast unless a front-end save runs while the screen
-// is set to leave without resuming.
+// (argument), removes 4: the TaskNode broadcast unless a front-end save runs while the screen
+// is set to leave without resuming (then 0).
 GUEST_FUNCTION(0x1B1B70, PauseScreen_BroadcastSlot4) {
   uint32_t self = c.g_ecx;
   c.icall_cdecl(site(1), guest_addr::FrontEndSave_IsBusy);
@@ -165,8 +165,9 @@ GUEST_FUNCTION(0x1B1B70, PauseScreen_BroadcastSlot4) {
     c.ret(4);
     return;
   }
-  c.g_ecx = self;
-  c.ijump(guest_addr::TaskNode_BroadcastSlot4);
+  // The broadcast takes no arguments and removes none: this slot removes its own word after it.
+  c.icall_this(site(2), guest_addr::TaskNode_BroadcastSlot4, self);
+  c.ret(4);
 }
 
 GUEST_FUNCTION(0x1B1A70, ScreenCommand_HandleInput) {

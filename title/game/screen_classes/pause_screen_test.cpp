@@ -172,7 +172,7 @@ class PauseReleaseTest : public PauseScreenTest {
     PauseScreenTest::SetUp();
     resume_ = &fake(guest_addr::GameState_Resume, "Resume").pops(4);
     shown_ = &fake(guest_addr::ScreenGroup_SetHeldBack, "Shown").pops(8);
-    base_ = &fake(guest_addr::ScreenObject_Release, "Release").returns(9);
+    base_ = &fake(guest_addr::ScreenObject_Release, "Release");
     put_floats(guest_data::Float_2FABC0, {0.1f});
   }
   FakeGuestFunction *resume_, *shown_, *base_;
@@ -182,7 +182,6 @@ TEST_F(PauseReleaseTest, ResumesAndHidesGroup) {
   st32(kScreen + 348, 0x4);
   st8(kGroup + 583, 1);
   EXPECT_EQ(call_this(PauseScreen_Release, kScreen), 0);
-  EXPECT_EQ(c.g_eax, 9u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Resume", "Shown", "Release"}));
   EXPECT_EQ(resume_->calls()[0].ecx, guest_data::GameState);
   EXPECT_EQ(resume_->calls()[0].args[0], 1u);
@@ -224,7 +223,7 @@ TEST_F(PauseReleaseTest, DelayedPauseTimerIsTrimmed) {
 
 TEST_F(PauseScreenTest, BroadcastIsHeldWhileSavingToLeave) {
   auto& busy = fake(guest_addr::FrontEndSave_IsBusy, "Busy").returns(1);
-  auto& broadcast = fake(guest_addr::TaskNode_BroadcastSlot4, "Broadcast").pops(4).returns(7);
+  auto& broadcast = fake(guest_addr::TaskNode_BroadcastSlot4, "Broadcast").returns(7);
   struct Case {
     uint32_t busy, flags;
     bool forwarded;
@@ -238,7 +237,7 @@ TEST_F(PauseScreenTest, BroadcastIsHeldWhileSavingToLeave) {
     ASSERT_EQ(broadcast.calls().size(), before + (k.forwarded ? 1 : 0));
     if (k.forwarded) {
       EXPECT_EQ(broadcast.calls().back().ecx, kScreen);
-      EXPECT_EQ(broadcast.calls().back().args[0], 5u);
+      EXPECT_EQ(broadcast.calls().back().ret, guest_addr::PauseScreen_BroadcastSlot4 + 2);
     }
   }
 }

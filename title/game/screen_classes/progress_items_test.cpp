@@ -231,7 +231,7 @@ class KindSelectorTest : public GuestTest {
   void step(uint32_t pressed) {
     st32(kPads + 0x44 + 8, pressed);
     EXPECT_EQ(call_this(KindSelectorItem_Step, kItem), 0);
-    EXPECT_EQ(c.g_eax, 0x31u);
+    EXPECT_EQ(c.g_eax, 0x31u);  // the item animation's answer: the step ends in it
   }
   uint32_t held_ = 0;
   FakeGuestFunction *sound_, *show_, *text_, *findid_, *bind_, *unmap_;

@@ -121,15 +121,15 @@ TEST_F(ScreenGroupTest, QueriesFollowTheTrackFilter) {
   call_this(ScreenItemB_AnyElementPlaying, kGroup);
   EXPECT_EQ(c.g_eax, 1u);
   call_this(ScreenItemB_AllElementsFinished, kGroup);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(c.al(), 0u);
   st32(kGroup + 372, 0x48);
   call_this(ScreenItemB_AnyElementPlaying, kGroup);
   EXPECT_EQ(c.g_eax, 0u);
   call_this(ScreenItemB_AllElementsFinished, kGroup);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   st32(kGroup + 380, 0);
   call_this(ScreenItemB_AllElementsFinished, kGroup);
-  EXPECT_EQ(c.g_eax, 1u);
+  EXPECT_EQ(c.al(), 1u);
   call_this(ScreenItemB_AnyElementPlaying, kGroup);
   EXPECT_EQ(c.g_eax, 0u);
 }
@@ -246,7 +246,7 @@ class ActivationTest : public ScreenGroupTest {
     f_["Surface"] = &fake(guest_addr::ScreenObject_AttachSurface, "Surface").pops(4).does(
         [this](GuestContext&, const FakeCall& k) { st32(k.ecx + 288, kSurface); });
     f_["Start"] = &fake(guest_addr::ClearField112, "Start").returns(1);
-    f_["Release"] = &fake(guest_addr::ScreenObject_Release, "Release").returns(6);
+    f_["Release"] = &fake(guest_addr::ScreenObject_Release, "Release");
     f_["MemAlloc"] = &fake(guest_addr::MemAlloc, "MemAlloc").returns(kExtra);
     f_["ctor"] = &fake(guest_addr::ScreenObject_ctor, "ctor").returns(kExtra);
     put_floats(kCamera + 624, {9.0f, 9.0f, 9.0f});
@@ -323,7 +323,6 @@ TEST_F(ActivationTest, AllSideEffectsInOrder) {
 
   clear_calls();
   EXPECT_EQ(call_this(ScreenItemB_Release, kGroup), 0);
-  EXPECT_EQ(c.g_eax, 6u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Resume", "Cmd10", "Free", "Release"}));
   EXPECT_EQ(last("Resume").args[0], 0u);
   EXPECT_EQ(last("Cmd10").args[0], 5u);

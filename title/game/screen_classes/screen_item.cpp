@@ -105,7 +105,7 @@ GUEST_FUNCTION(0x1B33B0, ScreenItemA_BindRecord) {
       st32(self + ScreenItemA::kLayoutFlags, ScreenItemA::kBoxFlagsFromRecord);
     }
   }
-  c.set_al(0);
+  c.g_eax = 0;  // false
   c.ret(4);
 }
 

@@ -185,7 +185,9 @@ TEST_F(ScreenItemTest, BindRecordEdgeCases) {
   // A null record changes nothing.
   st32(kItem + 768, 0x333);
   clear_calls();
+  c.g_eax = 0xFFFFFFFFu;
   EXPECT_EQ(call_this(ScreenItemA_BindRecord, kItem, 0u), 4);
+  EXPECT_EQ(c.g_eax, 0u);  // false, in all of EAX
   EXPECT_EQ(ld32(kItem + 768), 0x333u);
   EXPECT_TRUE(call_log().empty());
 }

@@ -68,7 +68,7 @@ TEST_F(ScreenPagesTest, CreatorsBuildAPageWithoutTouchingTheSingleton) {
 }
 
 TEST_F(ScreenPagesTest, GettersKeepOneSingletonUntilReleased) {
-  fake(guest_addr::ScreenItemB_Release, "Release").returns(4);
+  fake(guest_addr::ScreenItemB_Release, "Release");
   for (const Page& p : kPages) {
     call_std(p.get);
     uint32_t first = c.g_eax;
@@ -79,7 +79,6 @@ TEST_F(ScreenPagesTest, GettersKeepOneSingletonUntilReleased) {
     EXPECT_EQ(c.g_eax, first);
     if (p.release != nullptr) {
       EXPECT_EQ(call_this(p.release, first), 0);
-      EXPECT_EQ(c.g_eax, 4u);
     } else {
       clear_calls();
       EXPECT_EQ(call_this(ScreenPage5F_Forget, first), 0);
@@ -144,9 +143,8 @@ TEST_F(ScreenPagesTest, ReleaseResumingGameUndoesThePause) {
   st32(kOwnerTarget + 112, 0x8001);
   auto& hold = fake(guest_addr::TaskNode_ReleaseHoldRecursive, "Unhold").pops(4);
   auto& resume = fake(guest_addr::GameState_Resume, "Resume").pops(4);
-  auto& release = fake(guest_addr::ScreenObject_Release, "Release").returns(8);
+  auto& release = fake(guest_addr::ScreenObject_Release, "Release");
   EXPECT_EQ(call_this(Screen_ReleaseResumingGame, kObj), 0);
-  EXPECT_EQ(c.g_eax, 8u);
   EXPECT_EQ(ld32(kOwnerTarget + 112), 0x1u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Unhold", "Resume", "Release"}));
   EXPECT_EQ(hold.calls()[0].ecx, guest_data::GameState);

@@ -39,7 +39,6 @@ TEST_F(ClassRecordsTest, OverlayConsoleDestructContinuesInItsBase) {
   st32(kObj, 0x1234);
   EXPECT_EQ(call_this(OverlayConsole_Destruct, kObj), 0);
   EXPECT_EQ(base.call(0).ecx, kObj);
-  EXPECT_EQ(c.g_eax, 0x51u);
 }
 
 }  // namespace class_records_test

@@ -209,6 +209,7 @@ TEST_F(HudElementBindingTest, ScalarKinds) {
 }
 
 TEST_F(HudElementBindingTest, IdsOutsideTheRangeAndForeignWordsBindNothing) {
+  fake(guest_addr::ScreenItemA_HideTree, "Hide").pops(8);  // the currency body hides the countdown
   st32(kProgress + 8, 777);
   st32(kRecord + 28, 0x61000014);
   call_this(HudElement_Reset, kEl, 1u);

@@ -178,7 +178,7 @@ class ModelVisualsTest : public ModelBehaviourTest {
     create_ = &fake(guest_addr::ScreenObject_CreateResource, "Create").returns(1);
     attach_ = &fake(guest_addr::ScreenObject_AttachByKey, "Attach").pops(8).returns(kResource);
     link_ = &fake(guest_addr::SceneObject_SetLink324, "Link").pops(4);
-    setup_ = &fake(guest_addr::ScreenObjectA_ResetLayout, "Setup").returns(0x55);
+    setup_ = &fake(guest_addr::ScreenObjectA_ResetLayout, "Setup");
     st32(kItem + 816, 0x570000);
     st32(kItem + 356, 0x580000);
     st32(kItem + 180, 0x3);
@@ -191,8 +191,7 @@ class ModelVisualsTest : public ModelBehaviourTest {
 };
 
 TEST_F(ModelVisualsTest, LoadsTheModelAndStartsItsFirstAppearance) {
-  EXPECT_EQ(call_this(ModelScreenItem_CreateVisuals, kItem), 0);
-  EXPECT_EQ(c.g_eax, 0x55u);
+  EXPECT_EQ(call_this(ModelScreenItem_CreateVisuals, kItem), 0);  // the base set-up's: none
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Create", "Attach", "Find", "Pick", "Play", "Link", "Setup"}));
   EXPECT_EQ(ld32(kItem + 180), 0x1003u);
   EXPECT_EQ(floats_at(kItem + 428, 4), (std::vector<float>{640.0f, 1440.0f, 1.0f, 1.0f}));

@@ -15,7 +15,7 @@ class ScreenGroupMessagesTest : public GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
-    show_ = &fake(guest_addr::DialogueBox_ShowText, "ShowText").pops(20).returns(0x66);
+    show_ = &fake(guest_addr::DialogueBox_ShowText, "ShowText").pops(20);
   }
   std::vector<uint32_t> shown_args() const {
     const FakeCall& k = show_->call(0);
@@ -27,7 +27,6 @@ class ScreenGroupMessagesTest : public GuestTest {
 
 TEST_F(ScreenGroupMessagesTest, FixedPresentations) {
   EXPECT_EQ(call_this(ScreenGroup_ShowTextKind12, kGroup, 5u, 0x28000001u, 1.5f, 2.5f), 16);
-  EXPECT_EQ(c.g_eax, 0x66u);
   EXPECT_EQ(shown_args(), (std::vector<uint32_t>{5, 0x28000001, 12, f32(1.5f), f32(2.5f)}));
   show_->clear();
   EXPECT_EQ(call_this(ScreenGroup_ShowText264, kGroup, 0x28000002u, 1.0f, 3.0f), 12);
@@ -41,7 +40,6 @@ TEST_F(ScreenGroupMessagesTest, FixedPresentations) {
   show_->clear();
   EXPECT_EQ(call_this(ScreenObject_Member396Request, kGroup, 0x28000005u, 7.0f), 8);
   EXPECT_EQ(shown_args(), (std::vector<uint32_t>{0, 0x28000005, 531, f32(0.0f), f32(7.0f)}));
-  EXPECT_EQ(c.g_eax, 0x66u);
 }
 
 TEST_F(ScreenGroupMessagesTest, AskQuestionAlwaysReportsOne) {
@@ -60,13 +58,14 @@ TEST_F(ScreenGroupMessagesTest, TailForwardersReachTheMembers) {
     uint32_t target;
     uint32_t member;
     int args;
+    bool answers_al;  // the member routine answers in AL; the others have no result
   };
   const Case cases[] = {
-      {ScreenObject_UpdateMember396, guest_addr::DialogueBox_HandleQuestionInput, 396, 1},
-      {ScreenObject_StepMember396, guest_addr::DialogueBox_Close, 396, 1},
-      {ScreenObject_SetUpMember508, guest_addr::CaptionBox_Show, 508, 2},
-      {ScreenObject_ResetMember508, guest_addr::CaptionBox_Reset, 508, 0},
-      {ScreenGroup_IsCaptionShowing, guest_addr::CaptionBox_IsShowing, 508, 0},
+      {ScreenObject_UpdateMember396, guest_addr::DialogueBox_HandleQuestionInput, 396, 1, true},
+      {ScreenObject_StepMember396, guest_addr::DialogueBox_Close, 396, 1, false},
+      {ScreenObject_SetUpMember508, guest_addr::CaptionBox_Show, 508, 2, false},
+      {ScreenObject_ResetMember508, guest_addr::CaptionBox_Reset, 508, 0, false},
+      {ScreenGroup_IsCaptionShowing, guest_addr::CaptionBox_IsShowing, 508, 0, true},
   };
   for (const Case& k : cases) {
     auto& f = fake(k.target, "Member").pops(4 * k.args).returns(0x1234);
@@ -74,7 +73,9 @@ TEST_F(ScreenGroupMessagesTest, TailForwardersReachTheMembers) {
                  : k.args == 1 ? call_this(k.fn, kGroup, 0x77u)
                                : call_this(k.fn, kGroup, 0x77u, 0x88u);
     EXPECT_EQ(popped, 4 * k.args);
-    EXPECT_EQ(c.g_eax, 0x1234u);
+    if (k.answers_al) {
+      EXPECT_EQ(c.al(), 0x34u);
+    }
     ASSERT_EQ(f.count(), 1u);
     EXPECT_EQ(f.call(0).ecx, kGroup + k.member);
     if (k.args > 0) {
@@ -95,7 +96,6 @@ TEST_F(ScreenGroupMessagesTest, ModeActiveByDialogueState) {
     st32(kGroup + 444, k.state);
     EXPECT_EQ(call_this(ScreenObject_IsModeActive, kGroup), 0);
     EXPECT_EQ(c.al(), k.want) << k.state;
-    EXPECT_EQ(c.g_eax >> 8, k.state >> 8);
   }
 }
 

@@ -109,17 +109,24 @@ TEST_F(ScreenGroupTest, DrawMembersThenChildren) {
 }
 
 TEST_F(ScreenGroupTest, BaseForwarders) {
+  // Each answers as its base: the close nothing, the refresh EAX, the sequences AL.
+  enum Answer { kNone, kEax, kAl };
   struct Case {
     GuestFn fn;
     uint32_t target;
+    Answer answer;
   };
-  const Case cases[] = {{ScreenGroup_CloseBase, guest_addr::ScreenItemB_Release},
-                        {ScreenGroup_RefreshBase, guest_addr::ScreenItemB_EnsureDrawTarget},
-                        {ScreenGroup_UpdateSequences, guest_addr::ScreenOwner_UpdateAttached}};
+  const Case cases[] = {{ScreenGroup_CloseBase, guest_addr::ScreenItemB_Release, kNone},
+                        {ScreenGroup_RefreshBase, guest_addr::ScreenItemB_EnsureDrawTarget, kEax},
+                        {ScreenGroup_UpdateSequences, guest_addr::ScreenOwner_UpdateAttached, kAl}};
   for (const Case& k : cases) {
     auto& f = fake(k.target, "Base").returns(k.target & 0xFFFF);
     EXPECT_EQ(call_this(k.fn, kGroup), 0);
-    EXPECT_EQ(c.g_eax, k.target & 0xFFFF);
+    if (k.answer == kEax) {
+      EXPECT_EQ(c.g_eax, k.target & 0xFFFF);
+    } else if (k.answer == kAl) {
+      EXPECT_EQ(c.al(), k.target & 0xFF);
+    }
     ASSERT_EQ(f.count(), 1u);
     EXPECT_EQ(f.call(0).ecx, kGroup);
   }

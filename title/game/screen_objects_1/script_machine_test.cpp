@@ -499,9 +499,8 @@ TEST_F(ScriptMachineTest, SetCurrentWaitWritesTheCurrentThread) {
 
 TEST_F(ScriptMachineTest, UnhandledCommandYieldsWithStatusNine) {
   make_machine();
-  c.g_eax = 0x12345678;
   EXPECT_EQ(call_this(ScriptMachine_UnhandledCommand, kM, kCode, kCursorWord), 8);
-  EXPECT_EQ(c.g_eax, 0x123456BBu);
+  EXPECT_EQ(c.al(), 0xBBu);  // the yield code, in AL
   EXPECT_EQ(ld32(kM + 12), 9u);
 }
 

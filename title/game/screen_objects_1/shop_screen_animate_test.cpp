@@ -124,7 +124,6 @@ TEST_F(ShopScreenAnimateTest, WithoutPadTheOwnerClosesAndTheBaseRuns) {
   EXPECT_EQ(close_->call(0).args[0], 0u);
   EXPECT_EQ(close_->call(0).ecx, kOwner);
   EXPECT_EQ(base_->call(0).ecx, kShop);
-  EXPECT_EQ(c.g_eax, 0x55u);
   EXPECT_EQ(ld32(guest_data::ScreenInputStamp), 0u);
 }
 

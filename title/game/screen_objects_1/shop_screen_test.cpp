@@ -36,7 +36,7 @@ class ShopScreenTest : public GuestTest {
     put_object(kSender, kSenderVt);
     st32(kSenderVt, kClassSlot);
     fake(kClassSlot, "ClassOf").returns(guest_data::ShopConfirmDialog_ClassRecord);
-    base_ = &fake(guest_addr::TaskNode_HandleMessage, "BaseHandler").pops(12).returns(0x66);
+    base_ = &fake(guest_addr::TaskNode_HandleMessage, "BaseHandler").pops(12);
     fake(guest_addr::ShopSlot_GetPrice, "Price").returns(30);
     inc_ = &fake(guest_addr::ShopSlot_IncrementQuantity, "Increment").returns(2);
     fake(guest_addr::TaskNode_AddHold64Recursive, "Hold").pops(4);
@@ -138,8 +138,7 @@ TEST_F(ShopScreenTest, DeclineStepsTheQuantityBack) {
 }
 
 TEST_F(ShopScreenTest, OtherMessagesGoToTheBase) {
-  EXPECT_EQ(handle(3), 12);
-  EXPECT_EQ(c.g_eax, 0x66u);
+  EXPECT_EQ(handle(3), 12);  // the base handler's, which has no result
   fake(kClassSlot, "ClassOf").returns(0x12345);
   EXPECT_EQ(handle(2), 12);
   EXPECT_EQ(base_->count(), 2u);

@@ -353,10 +353,8 @@ TEST_F(ShopSlotRulesTest, IsOfferedByAvailability) {
     st32(guest_data::ProgressDerivedBits, k.bits);
     st32(guest_data::MainScreenObjectPtr, k.host ? kHost : 0);
     st8(kHost + 401, k.offer);
-    c.g_eax = 0xAAAAAAAA;
     EXPECT_EQ(call_std(ShopItem_IsOffered, kRecord), 4);
     EXPECT_EQ(c.al(), k.want) << std::hex << k.availability << " " << k.bits;
-    EXPECT_EQ(c.g_eax & 0xFFFFFF00u, 0xAAAAAA00u);
   }
   call_std(ShopItem_IsOffered, 0u);
   EXPECT_EQ(c.al(), 0u);

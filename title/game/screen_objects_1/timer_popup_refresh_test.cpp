@@ -71,8 +71,7 @@ class TimerPopupRefreshTest : public GuestTest {
     put_words(kDisplay + 396 + 8, {200});  // the message box's outer y
   }
   void refresh() {
-    EXPECT_EQ(call_this(TimerPopup_Refresh, kPopup), 0);
-    EXPECT_EQ(c.g_eax, 0x44u);
+    EXPECT_EQ(call_this(TimerPopup_Refresh, kPopup), 0);  // no result
   }
   std::vector<uint32_t> hidden() const {
     std::vector<uint32_t> v;

@@ -56,8 +56,7 @@ class TimerPopupStepTest : public GuestTest {
     base_ = &fake(guest_addr::ScreenItemB_Step, "BaseStep").returns(0x5E);
   }
   void step() {
-    EXPECT_EQ(call_this(TimerPopup_Step, kPopup), 0);
-    EXPECT_EQ(c.g_eax, 0x5Eu);
+    EXPECT_EQ(call_this(TimerPopup_Step, kPopup), 0);  // no result
   }
   uint32_t obj_ = 0;
   FakeGuestFunction* halt_ = nullptr;

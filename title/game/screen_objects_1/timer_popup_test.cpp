@@ -138,13 +138,12 @@ TEST_F(TimerPopupTest, Dismiss) {
 }
 
 TEST_F(TimerPopupTest, CloseShowsAHiddenPopupAgain) {
-  auto& base = fake(guest_addr::ScreenItemB_Release, "BaseClose").returns(0x21);
+  auto& base = fake(guest_addr::ScreenItemB_Release, "BaseClose");
   st32(guest_data::GameStateInGameScreen, kGroup);
   st8(kGroup + 583, 1);
   st32(kPopup + 60, 0x48);
   st8(kPopup + 416, 1);
   EXPECT_EQ(call_this(TimerPopup_Close, kPopup), 0);
-  EXPECT_EQ(c.g_eax, 0x21u);
   EXPECT_EQ(ld8(kGroup + 583), 0u);
   EXPECT_EQ(ld32(kPopup + 60), 0x08u);
   EXPECT_EQ(ld8(kPopup + 416), 0u);

@@ -314,13 +314,12 @@ TEST_F(MapSupportTest, UpdateViewMovesATenthOfTheWayEachStep) {
 
 TEST_F(MapSupportTest, ReleaseAndPackageSteps) {
   auto& handle = fake(guest_addr::ResourceHandle_Release, "Handle");
-  auto& base = fake(guest_addr::ScreenObject_ReleaseResource, "Base").returns(0x66);
+  auto& base = fake(guest_addr::ScreenObject_ReleaseResource, "Base");
   EXPECT_EQ(call_this(MapPanel_Release, kPanel), 0);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Handle", "Base"}));
   EXPECT_EQ(handle.call(0).ecx, kPanel + MapPanel::kBasePicture);
   EXPECT_EQ(base.call(0).ecx, kPanel);
   EXPECT_EQ(base.call(0).ret, kTestReturn);
-  EXPECT_EQ(c.g_eax, 0x66u);
 
   clear_calls();
   auto& step = fake(guest_addr::TaskNode_AssetStep, "Step").pops(4);

@@ -193,10 +193,11 @@ TEST_F(MenuScreenTest, ForwardersKeepTheCallersStack) {
   EXPECT_EQ(call_this(MenuScreen_UpdateChildren, kMenu, 0x55u), 4);
   EXPECT_EQ(update.call(0).args[0], 0x55u);
   EXPECT_EQ(c.g_eax, 7u);
-  auto& slot39 = fake(slot_addr(MenuBlock::kSlotForward), "Slot39").pops(8).returns(9);
-  EXPECT_EQ(call_this(ScreenObject_ForwardSlot39, kMenu, 1u, 2u), 8);
+  // Slot 39 is the screen's message handler: (message), removes 4, answers in EAX.
+  auto& slot39 = fake(slot_addr(MenuBlock::kSlotForward), "Slot39").pops(4).returns(9);
+  EXPECT_EQ(call_this(ScreenObject_ForwardSlot39, kMenu, 1002u), 4);
   EXPECT_EQ(slot39.call(0).ret, kTestReturn);
-  EXPECT_EQ(slot39.call(0).args[1], 2u);
+  EXPECT_EQ(slot39.call(0).args[0], 1002u);
   EXPECT_EQ(c.g_eax, 9u);
 }
 

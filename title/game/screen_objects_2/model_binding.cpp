@@ -335,8 +335,9 @@ GUEST_FUNCTION(0x1AC500, ScreenObject_AdvanceScene) {
   c.ret(0);
 }
 
-// The override of virtual slot 4 (one argument): held back while the object follows its own
-// surface's ramp and that ramp has not reached one.
+// No arguments: the task node's broadcast of the close request, held back (answering 0) while
+// the object follows its own surface's ramp and that ramp has not reached one. Both paths remove
+// nothing, as the broadcast it continues in.
 GUEST_FUNCTION(0x1ACC90, ScreenObject_BroadcastWhenShown) {
   uint32_t self = c.g_ecx;
   uint32_t surface = ld32(self + ScreenRecord::kOwnSurface);
@@ -344,7 +345,7 @@ GUEST_FUNCTION(0x1ACC90, ScreenObject_BroadcastWhenShown) {
       (ld32(self + ScreenRecord::kScreenFlags) & ScreenRecord::kFollowSurfaceRamp) != 0 &&
       ldf32(surface + SurfaceTarget::kRamp) < ldf32(guest_data::FloatOne)) {
     c.g_eax = 0;
-    c.ret(4);
+    c.ret(0);
     return;
   }
   c.g_ecx = self;

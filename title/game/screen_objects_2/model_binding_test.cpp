@@ -203,7 +203,7 @@ TEST_F(ModelBindingTest, RequestAsksForPackagesOnly) {
   for (uint32_t asset : {kPackage, 0x81000001u, 0x02000001u}) {
     clear_calls();
     auto& acquire = fake(guest_addr::AssetRefManager_AcquirePackage, "AcquirePackage").pops(4);
-    fake(guest_addr::TaskNode_AcquireAssets, "AcquireAssets").returns(0x66);
+    fake(guest_addr::TaskNode_AcquireAssets, "AcquireAssets");
     st32(kObj + ScreenModel::kAssetId, asset);
     EXPECT_EQ(call_this(ScreenObject_RequestResource, kObj), 0);
     bool package = asset != 0x02000001u;  // bit 31 is not part of the class
@@ -214,7 +214,6 @@ TEST_F(ModelBindingTest, RequestAsksForPackagesOnly) {
       EXPECT_EQ(acquire.call(0).args[0], asset);
     }
     EXPECT_EQ(ld32(kObj + ScreenModel::kLoadState), package ? 1u : 3u);
-    EXPECT_EQ(c.g_eax, 0x66u);
   }
 }
 
@@ -321,11 +320,12 @@ TEST_F(ModelBindingTest, BroadcastIsHeldUntilTheSurfaceRampReachesOne) {
                         {kSurface, 0, 0.5f, false},
                         {0, 0x100, 0.5f, false}};
   for (const Case& k : cases) {
-    auto& broadcast = fake(guest_addr::TaskNode_BroadcastSlot4, "Broadcast").pops(4).returns(9);
+    // The close hook and the broadcast it continues in take no arguments.
+    auto& broadcast = fake(guest_addr::TaskNode_BroadcastSlot4, "Broadcast").returns(9);
     st32(kObj + ScreenRecord::kOwnSurface, k.surface);
     st32(kObj + ScreenRecord::kScreenFlags, k.flags);
     stf32(kSurface + SurfaceTarget::kRamp, k.ramp);
-    EXPECT_EQ(call_this(ScreenObject_BroadcastWhenShown, kObj, 0u), 4);
+    EXPECT_EQ(call_this(ScreenObject_BroadcastWhenShown, kObj), 0);
     EXPECT_EQ(broadcast.count(), k.held ? 0u : 1u);
     EXPECT_EQ(c.g_eax, k.held ? 0u : 9u);
   }
@@ -339,7 +339,7 @@ TEST_F(ModelBindingTest, ReleaseDropsTheAssetAndAppliesThePendingBinding) {
   auto& dtor = fake(0x600000, "SceneDtor").pops(4);
   auto& item = fake(guest_addr::AssetRefManager_ReleaseItem, "ReleaseItem").pops(8);
   auto& package = fake(guest_addr::AssetRefManager_ReleasePackage, "ReleasePackage").pops(4);
-  fake(guest_addr::ScreenObject_Release, "Release").returns(0x31);
+  fake(guest_addr::ScreenObject_Release, "Release");
   st32(kObj + ScreenModel::kScene, kScene);
   put_words(kObj + ScreenModel::kAssetId, {kPackage, 0x01000777u, 5, 0, 0, kPicture, 0x28000001u});
   st32(kObj + ScreenModel::kLoadState, 3);
@@ -359,7 +359,6 @@ TEST_F(ModelBindingTest, ReleaseDropsTheAssetAndAppliesThePendingBinding) {
   EXPECT_EQ(ld32(kObj + ScreenModel::kPendingSubId), 0xFFFFFFFFu);
   EXPECT_EQ(ld32(kObj + ScreenModel::kItemKey), 5u);
   EXPECT_EQ(ld32(kObj + ScreenModel::kLoadState), 3u);
-  EXPECT_EQ(c.g_eax, 0x31u);
 
   // Another class and nothing pending: only the release.
   clear_calls();

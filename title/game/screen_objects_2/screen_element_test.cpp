@@ -236,10 +236,11 @@ TEST_F(ScreenElementTest, DrawShadowedTextThenOutline) {
   EXPECT_EQ(modulate.call(0).args[1], 0x80000000u);
   EXPECT_EQ(texts[0], (std::vector<uint32_t>{kTarget, 0xA, 0xB, 12, 22, 100, 0x40000000}));
   EXPECT_EQ(texts[1], (std::vector<uint32_t>{kTarget, 0xA, 0xB, 10, 20, 100, 0x80FFFFFF}));
-  EXPECT_EQ(outline.call(0).args[0], kTarget);
-  EXPECT_EQ(outline.call(0).args[2], 0x12345678u);
-  EXPECT_EQ(outline.call(0).args[3], 1u);
-  EXPECT_EQ(outline.call(0).args[4], 15u);
+  // The frame is a method of the target: (rectangle, colour, thickness, edges), removing 16.
+  EXPECT_EQ(outline.call(0).ecx, kTarget);
+  EXPECT_EQ(outline.call(0).args[1], 0x12345678u);
+  EXPECT_EQ(outline.call(0).args[2], 1u);
+  EXPECT_EQ(outline.call(0).args[3], 15u);
 }
 
 TEST_F(ScreenElementTest, DrawPictureAndModel) {
@@ -321,12 +322,11 @@ TEST_F(ScreenElementTest, ResetLayoutRebuildsTheSceneMemberForModels) {
 }
 
 TEST_F(ScreenElementTest, ForwardReleaseContinuesInTheRelease) {
-  auto& release = fake(guest_addr::ScreenObject_Release, "Release").returns(0x66);
+  auto& release = fake(guest_addr::ScreenObject_Release, "Release");
   EXPECT_EQ(call_this(ScreenObject_ForwardRelease, kObj), 0);
   ASSERT_EQ(release.count(), 1u);
   EXPECT_EQ(release.call(0).ecx, kObj);
   EXPECT_EQ(release.call(0).ret, kTestReturn);
-  EXPECT_EQ(c.g_eax, 0x66u);
 }
 
 }  // namespace screen_element_test

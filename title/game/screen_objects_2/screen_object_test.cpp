@@ -111,7 +111,7 @@ TEST_F(ScreenObjectTest, ReleaseEndsMembershipsInOrderAndRelinksTheSiblings) {
   fake(guest_addr::ScreenObject_DetachSurface, "DetachSurface");
   fake(guest_addr::TaskNode_DetachFromOwner, "DetachFromOwner");
   fake(guest_addr::TaskNode_DestroyChildren, "DestroyChildren");
-  fake(guest_addr::TaskNode_ReleaseAsset, "ReleaseAsset").returns(0x77).does(
+  fake(guest_addr::TaskNode_ReleaseAsset, "ReleaseAsset").does(
       [&](GuestContext&, const FakeCall&) {
         // The list is left before the asset goes.
         EXPECT_EQ(ld32(kObj + ScreenRecord::kSiblingList), 0u);
@@ -119,7 +119,6 @@ TEST_F(ScreenObjectTest, ReleaseEndsMembershipsInOrderAndRelinksTheSiblings) {
   EXPECT_EQ(call_this(ScreenObject_Release, kObj), 0);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"DetachSurface", "DetachFromOwner",
                                                   "DestroyChildren", "ReleaseAsset"}));
-  EXPECT_EQ(c.g_eax, 0x77u);
   uint32_t head = kParent + ScreenRecord::kChildList;
   EXPECT_EQ(ld32(head + ScreenListLink::kFirst), kSib1 + ScreenRecord::kSiblingLink);
   EXPECT_EQ(ld32(head + ScreenListLink::kLast), kSib3 + ScreenRecord::kSiblingLink);
