@@ -46,12 +46,13 @@ target_compile_options(recomp_test_options INTERFACE
 # of the largest part of the build.
 add_library(recomp_title_test_options INTERFACE)
 target_compile_options(recomp_title_test_options INTERFACE $<$<BOOL:${RECOMP_SANITIZE}>:-fno-sanitize=address>)
-# The translated title code: optimised for the product (the Windows build) and for the benchmarks
-# (their own copy); in the build with the sanitizers, whose point is the checks, optimised only as
-# far as -Og, which compiles three times faster than -O2 with the checks in.
+# The translated title code: optimised for the product (the Windows build, which runs the same
+# tests on it) and for the benchmarks (their own copy); in the build with the sanitizers, whose
+# point is the checks, not optimised: with the checks in, -O0 takes 40% of the compile time of
+# -Og (3.5 against 9.2 CPU minutes for the whole title), and every title test gives the same result.
 add_library(recomp_title_options INTERFACE)
 if(RECOMP_SANITIZE)
-  target_compile_options(recomp_title_options INTERFACE -Og)
+  target_compile_options(recomp_title_options INTERFACE -O0)
 endif()
 
 if(WIN32)
