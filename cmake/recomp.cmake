@@ -1,6 +1,16 @@
 # Project-wide options and the helpers that every area's CMakeLists.txt uses.
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# The build runs the interpreter itself, not a version manager's shim that the PATH may give (a
+# script that looks the interpreter up on every start, some 0.35 s each: the configure step runs
+# Python once per title library, the build a few hundred times in all).
+execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print(sys.executable)"
+                OUTPUT_VARIABLE recomp_python OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE recomp_python_result)
+if(recomp_python_result EQUAL 0 AND EXISTS "${recomp_python}")
+  set(Python3_EXECUTABLE ${recomp_python})
+  set_property(TARGET Python3::Interpreter PROPERTY IMPORTED_LOCATION ${recomp_python})
+endif()
 
 # Compile options of all project code. Float code follows the guest: no fused multiply-add, no
 # fast-math, SSE2 arithmetic. recomp_options adds the sanitizers (when on) to recomp_options_nosan,
