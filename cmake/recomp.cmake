@@ -1,6 +1,16 @@
 # Project-wide options and the helpers that every area's CMakeLists.txt uses.
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# The build runs the interpreter itself, not a version manager's shim that the PATH may give (a
+# script that looks the interpreter up on every start, some 0.35 s each: the configure step runs
+# Python once per title library, the build a few hundred times in all).
+execute_process(COMMAND ${Python3_EXECUTABLE} -c "import sys; print(sys.executable)"
+                OUTPUT_VARIABLE recomp_python OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE recomp_python_result)
+if(recomp_python_result EQUAL 0 AND EXISTS "${recomp_python}")
+  set(Python3_EXECUTABLE ${recomp_python})
+  set_property(TARGET Python3::Interpreter PROPERTY IMPORTED_LOCATION ${recomp_python})
+endif()
 
 # Compile options of all project code. Float code follows the guest: no fused multiply-add, no
 # fast-math, SSE2 arithmetic. recomp_options adds the sanitizers (when on) to recomp_options_nosan,
@@ -46,12 +56,13 @@ target_compile_options(recomp_test_options INTERFACE
 # of the largest part of the build.
 add_library(recomp_title_test_options INTERFACE)
 target_compile_options(recomp_title_test_options INTERFACE $<$<BOOL:${RECOMP_SANITIZE}>:-fno-sanitize=address>)
-# The translated title code: optimised for the product (the Windows build) and for the benchmarks
-# (their own copy); in the build with the sanitizers, whose point is the checks, optimised only as
-# far as -Og, which compiles three times faster than -O2 with the checks in.
+# The translated title code: optimised for the product (the Windows build, which runs the same
+# tests on it) and for the benchmarks (their own copy); in the build with the sanitizers, whose
+# point is the checks, not optimised: with the checks in, -O0 takes 40% of the compile time of
+# -Og (3.5 against 9.2 CPU minutes for the whole title), and every title test gives the same result.
 add_library(recomp_title_options INTERFACE)
 if(RECOMP_SANITIZE)
-  target_compile_options(recomp_title_options INTERFACE -Og)
+  target_compile_options(recomp_title_options INTERFACE -O0)
 endif()
 
 if(WIN32)
@@ -87,6 +98,29 @@ if(RECOMP_CCACHE AND RECOMP_CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_BINARY_DIR}/ccache-launch.sh)
 endif()
 
+# Precompiled headers of the test framework: reading GoogleTest's and GoogleMock's headers is about
+# 1.5 s of each test source's compile, some 40% of a runtime test's. recomp_test_pch(<name>
+# OPTIONS <option targets> HEADERS <headers>) makes a target that only precompiles HEADERS with
+# the options of a test program that links OPTIONS after recomp_options (a test compiled with
+# other options cannot use it: -Winvalid-pch stops its build). recomp_test's programs share
+# recomp_test_pch; the title's tests share one of their own (title/CMakeLists.txt). Headers are
+# named in angle brackets, from the include path, so the generated header is the same in every
+# checkout and the compiler cache shares it and the objects compiled with it.
+# -DRECOMP_TEST_PCH=OFF compiles the tests without.
+option(RECOMP_TEST_PCH "Compile the tests with precompiled headers of the test framework" ON)
+function(recomp_test_pch name)
+  cmake_parse_arguments(ARG "" "" "OPTIONS;HEADERS" ${ARGN})
+  set(stub ${CMAKE_BINARY_DIR}/test_pch/${name}.cpp)
+  file(CONFIGURE OUTPUT ${stub} CONTENT "// Generated: builds the precompiled header ${name}.\n")
+  add_library(${name} OBJECT ${stub})
+  target_link_libraries(${name} PRIVATE GTest::gmock recomp_options GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE recomp_test_options ${ARG_OPTIONS})
+  target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+endfunction()
+if(RECOMP_TEST_PCH)
+  recomp_test_pch(recomp_test_pch HEADERS <gmock/gmock.h> <gtest/gtest.h>)
+endif()
+
 # recomp_test(<name> [DISPLAY] SOURCES ... LIBS ...): one test program per area, run by CTest as a
 # whole (one process runs every case; starting a process per case costs far more than the cases).
 # Each run writes its cases to test-results/<name>.xml, which scripts/test.sh sums up. DISPLAY runs
@@ -100,6 +134,19 @@ function(recomp_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} recomp_options GTest::gtest_main)
   # Last on the command line: the test code's own options.
   target_link_libraries(${name} PRIVATE recomp_test_options)
+  if(RECOMP_TEST_PCH)
+    # GoogleMock's headers are in the precompiled header, so on the include path too (the
+    # compiler cache may read the header as text). A source with options of its own compiles
+    # without it.
+    target_link_libraries(${name} PRIVATE GTest::gmock)
+    target_precompile_headers(${name} REUSE_FROM recomp_test_pch)
+    foreach(src IN LISTS ARG_SOURCES)
+      get_source_file_property(src_options ${src} COMPILE_OPTIONS)
+      if(src_options)
+        set_source_files_properties(${src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+  endif()
   if(CMAKE_CROSSCOMPILING)
     # Wine maps the host's root to drive Z:.
     set(xml "--gtest_output=xml:Z:${RECOMP_TEST_RESULTS}/${name}.xml")
