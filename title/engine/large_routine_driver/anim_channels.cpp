@@ -143,9 +143,10 @@ GUEST_FUNCTION(0x251CD0, Vec4_MakeOrthoBasis) {
     if (l2 < 0.0f) return;
     c.fpush(static_cast<double>(l2));
     x87_op_fsqrt(c);
-    float len = static_cast<float>(c.fpop());
-    if (!(len > ldf32(guest_data::NormaliseMinLength))) return;
-    float k = ldf32(guest_data::FloatOne) / len;
+    // The length stays on the x87 stack for the compare and the reciprocal.
+    double len = c.fpop();
+    if (!(len > static_cast<double>(ldf32(guest_data::NormaliseMinLength)))) return;
+    float k = static_cast<float>(c.fprec_div(static_cast<double>(ldf32(guest_data::FloatOne)), len));
     stf32(v + Vec4::kX, x * k);
     stf32(v + Vec4::kY, y * k);
     stf32(v + Vec4::kZ, z * k);

@@ -295,4 +295,38 @@ TEST_F(AnimChannelsTest, OrthoBasis) {
   EXPECT_EQ(floats_at(dir, 2)[1], 3.0f);
 }
 
+// The length stays on the x87 stack: under 53-bit precision the reciprocal is taken of the
+// unrounded square root, which moves every component by one unit against a length stored as a
+// float first; under 24-bit precision the two agree. Expected bits worked out in exact
+// arithmetic (square root and quotient rounded once to the precision, then to a float).
+TEST_F(AnimChannelsTest, OrthoBasisLengthStaysOnTheX87) {
+  uint32_t perp = 0x5A0000, cross = 0x5A0100, dir = 0x5A0200;
+  struct Case {
+    uint16_t cw;
+    std::vector<float> dir;
+    std::vector<uint32_t> unit, perp;
+  } cases[] = {
+      {0x037F, {4, 7.25f, 10, 0}, {0x3E9DBE26, 0x3F0EF452, 0x3F452DB0}, {0, 0x3F4F42A2, 0xBF164381}},
+      {0x007F, {4, 7.25f, 10, 0}, {0x3E9DBE27, 0x3F0EF453, 0x3F452DB1}, {0, 0x3F4F42A1, 0xBF164381}},
+      {0x037F, {18, 21.875f, 2.75f, 0}, {0x3F21E69C, 0x3F44C124, 0x3DC5E0F7}, {0, 0x3DFF73C2, 0xBF7E0030}},
+      {0x007F, {18, 21.875f, 2.75f, 0}, {0x3F21E69B, 0x3F44C123, 0x3DC5E0F6}, {0, 0x3DFF73C2, 0xBF7E0031}},
+  };
+  auto bits_of = [](const std::vector<float>& v) {
+    std::vector<uint32_t> out;
+    for (float f : v) out.push_back(bits(f));
+    return out;
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(perp, {9, 9, 9, 0});
+    put_floats(dir, {k.dir[0], k.dir[1], k.dir[2], k.dir[3]});
+    uint32_t top = c.g_fpu_top;
+    call_std(Vec4_MakeOrthoBasis, perp, cross, dir, 0u);
+    EXPECT_EQ(c.g_fpu_top, top) << "the length is popped";
+    EXPECT_EQ(bits_of(floats_at(dir, 3)), k.unit) << k.cw << " " << k.dir[0];
+    EXPECT_EQ(bits_of(floats_at(perp, 3)), k.perp) << k.cw << " " << k.dir[0];
+  }
+  c.g_fpu_cw = 0x037F;
+}
+
 }  // namespace anim_channels_test
