@@ -181,6 +181,33 @@ TEST_F(SideClearanceTest, KeepNormalisesTheSideDirection) {
   EXPECT_EQ(moved_, (Floats{0, 0, 0, 0}));
 }
 
+TEST_F(SideClearanceTest, KeepStoresTheSideLengthAsAFloat) {
+  // The square root of the squared side length is stored as a float before 1 / length is taken;
+  // at 53 bits keeping it would move the normalised side by one unit. The move is 0.5 x n.
+  struct Case {
+    float hx, hz;  // heading (hx, 0, hz, 0): side A = (-hz, 0, hx)
+    uint16_t cw;
+    uint32_t x, z;
+  };
+  const Case cases[] = {
+      {0x1.9487a6p-1f, -0x1.6bf6d8p+0f, 0x037F, 0x3EDFC496u, 0x3E78B53Eu},
+      {0x1.9487a6p-1f, -0x1.6bf6d8p+0f, 0x007F, 0x3EDFC496u, 0x3E78B53Eu},
+      {0x1.f40b5p+0f, -0x1.481758p+1f, 0x037F, 0x3ECB9DC0u, 0x3E9B2A76u},
+      {0x1.f40b5p+0f, -0x1.481758p+1f, 0x007F, 0x3ECB9DBFu, 0x3E9B2A75u},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.hx << ", " << k.hz << " cw 0x" << std::hex << k.cw);
+    c.g_fpu_cw = k.cw;
+    heading_value_ = Floats{k.hx, 0, k.hz, 0};
+    stf32(kChar + SC::kSideA, 3.0f);
+    stf32(kChar + SC::kSideB, 6.0f);
+    call_this(CharacterA_KeepSideClearance, kChar);
+    ASSERT_EQ(moved_.size(), 4u);
+    EXPECT_EQ(bits(moved_[0]), k.x);
+    EXPECT_EQ(bits(moved_[2]), k.z);
+  }
+}
+
 TEST_F(SideClearanceTest, ClearPathAhead) {
   put_floats(kChar + SC::kProbe, {1, 0, -2, 0.5f});
   struct Case {

@@ -128,4 +128,30 @@ TEST_F(PushProbeTest, BoundsThemselvesPass) {
   EXPECT_EQ(set.calls().size(), 1u);
 }
 
+TEST_F(PushProbeTest, AngleAndSineAreFloatsTheCosineIsNot) {
+  // a = atan2(v.x, v.z) and sin yaw are stored as floats, cos yaw keeps its width. With o = (0,
+  // 0.5, oz, 0) at the origin: +2232 = float(yaw - a), P.x = oz x float(sin yaw), P.z = oz x cos
+  // yaw; each form the other way round gives another float at both precision settings.
+  const float yaw = 0x1.1e9084p-1f, oz = 0x1.f2dee6p-1f;
+  auto& seg = fake(guest_addr::Segment_Set, "SegSet").pops(24);
+  fake(guest_addr::Character_SetBehaviourState, "Set").pops(12);
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    SCOPED_TRACE(testing::Message() << "cw 0x" << std::hex << cw);
+    c.g_fpu_cw = cw;
+    stf32(kScene + 220, yaw);
+    put_floats(kRecord + 208, {0x1.0fd5e8p-1f, 0.0f, 0x1.b1e09p-1f, 0.0f});  // sin, cos of yaw
+    put_floats(kScene + 200, {0.0f, 1.0f, 0.0f, 1.0f});
+    put_floats(kChar + 2084, {0.0f, 0.5f, oz, 0.0f});
+    for (uint32_t n = 0; n < 13; ++n) stf32(kSamples + 28 * n + 16, yaw);
+    seg.clear();
+    ASSERT_EQ(probe(), 1u);
+    EXPECT_EQ(ld32(kChar + 2232), 0x33800000u);  // 2^-24
+    ASSERT_EQ(seg.calls().size(), 1u);
+    auto p = floats_at(seg.calls()[0].args[0], 4);
+    EXPECT_EQ(bits(p[0]), 0x3F046EB3u);
+    EXPECT_EQ(p[1], 2.5f);
+    EXPECT_EQ(bits(p[2]), 0x3F536027u);
+  }
+}
+
 }  // namespace push_probe_test

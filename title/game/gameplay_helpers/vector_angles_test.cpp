@@ -126,4 +126,28 @@ TEST_F(VectorAnglesTest, ConeClampKeepsTheLengthAtTheHalfAngle) {
   EXPECT_NEAR(v[0] / v[1], -0.75, 1e-5);  // in the plane of n and v
 }
 
+TEST_F(VectorAnglesTest, ConeCosineIsAFloatBeforeTheSecant) {
+  // Axis (0, 0, 1), no normalising (the least length to normalise out of reach): the clamp gives
+  // (r x s x t x v.x, 0, r x s, 0) with s = 1 / float(cos half); a secant of the cosine's full
+  // width moves both by one unit.
+  stf32(guest_data::NormaliseMinLength_2F03A0, 1e30f);
+  put_vec(kN, {0, 0, 1});
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  };
+  const Case cases[] = {{0x037F, 0x3FBD4737u, 0x40079210u}, {0x007F, 0x3FBD4736u, 0x40079210u}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "cw 0x" << std::hex << k.cw);
+    c.g_fpu_cw = k.cw;
+    put_vec(kV, {0x1.6c41f2p+0f, 0, 0x1.4302d4p+0f, 0});
+    EXPECT_EQ(call_std(ClampVectorToCone, kV, kN, 0x1.d30ddap-2f), 0);
+    std::vector<float> v = floats_at(kV, 4);
+    EXPECT_EQ(bits(v[0]), k.x);
+    EXPECT_EQ(v[1], 0.0f);
+    EXPECT_EQ(bits(v[2]), k.z);
+    EXPECT_EQ(v[3], 0.0f);
+  }
+}
+
 }  // namespace vector_angles_test

@@ -184,7 +184,8 @@ void opponent_body_sweep(GuestContext& c, GuestSite site, uint32_t self, uint32_
   c.fpush(sweep_f(dir + Vec4::kX));
   c.fpush(sweep_f(dir + Vec4::kZ));
   x87_op_fpatan(c);
-  double yaw = c.fpop();
+  // The yaw and the elapsed share are kept in the frame as floats; each is loaded back from there.
+  float yaw = static_cast<float>(c.fpop());
   c.fpush(yaw);
   x87_op_fcos(c);
   float co = static_cast<float>(c.fpop());
@@ -202,7 +203,7 @@ void opponent_body_sweep(GuestContext& c, GuestSite site, uint32_t self, uint32_
   c.icall_this(site(14), guest_addr::CountdownTimer_UpdateB, self + TwentyFiveStateObject::kStateTimer);
   double r = c.fpop();
   double full = std::bit_cast<float>(twenty_five_row_word(self, DurationTable::kSweepTime));
-  double elapsed = c.fprec(c.fprec_sub(full, r) / full);
+  float elapsed = static_cast<float>(c.fprec_div(c.fprec_sub(full, r), full));
   double a = sweep_draw(c, site(15));
   double ox = c.fprec(c.fprec_add(a, a) - k1);
   double b = sweep_draw(c, site(16));
@@ -212,7 +213,8 @@ void opponent_body_sweep(GuestContext& c, GuestSite site, uint32_t self, uint32_
   stf32(t + Vec4::kZ, static_cast<float>(oz));
   st32(t + Vec4::kY, 0);
   st32(t + Vec4::kW, 0);
-  stf32(t + Vec4::kZ, static_cast<float>(c.fprec(c.fprec(sweep_f(t + Vec4::kZ) + c.fprec(elapsed * k2)) + k2)));
+  double ahead = c.fprec(static_cast<double>(elapsed) * k2);
+  stf32(t + Vec4::kZ, static_cast<float>(c.fprec(c.fprec(sweep_f(t + Vec4::kZ) + ahead) + k2)));
   uint32_t w = frame + TwentyFiveFrame::kToSelfCopy;
   c.icall_std(site(17), guest_addr::Xgx_VectorTransform, w, t, m);
   uint32_t self_pos = frame + TwentyFiveFrame::kSelfPos;

@@ -1,9 +1,12 @@
+#include <bit>
 #include <cmath>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include "title/common/layouts.h"
 #include "title/game/state_object/fake_opponent.h"
+#include "title/game/state_object/twenty_five_state_object.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_scene_base.h"
@@ -204,6 +207,44 @@ TEST_F(SweepTest, NewCountdownScalesTheUnroundedDraw) {
     draws_ = {k.draw, 0.75, 0.25};
     sweep();
     EXPECT_EQ(ld32(kObj + 2772), k.countdown) << std::hex << k.cw;
+  }
+}
+
+// The yaw is kept in the frame as a float before its cosine and sine are taken: direction
+// (2, 0, 1) x 2^-16 (too short to be normalised) gives cos 0x3EE4F92D and sin 0x3F64F92F, where the
+// unrounded yaw gives 0x3EE4F92E and 0x3F64F92E (worked out with 200-bit arithmetic).
+TEST_F(SweepTest, NewTargetTurnsByTheYawKeptAsAFloat) {
+  rear_x_ = 1.0f - 0x1p-15f;
+  rear_z_ = 3.0f - 0x1p-16f;
+  stf32(kObj + 2772, -1.0f);
+  draws_ = {0.3, 0.75, 0.25};
+  sweep();
+  ASSERT_EQ(cone_dir_, (std::vector<float>{0x1p-15f, 0.0f, 0x1p-16f, 0.0f}));
+  uint32_t m = frame_base() + TwentyFiveFrame::kRecord304;
+  EXPECT_EQ(ld32(m + Matrix4::element(0, 0)), 0x3EE4F92Du);
+  EXPECT_EQ(ld32(m + Matrix4::element(0, 2)), 0xBF64F92Fu);
+  EXPECT_EQ(ld32(m + Matrix4::element(2, 0)), 0x3F64F92Fu);
+  EXPECT_EQ(ld32(m + Matrix4::element(2, 2)), 0x3EE4F92Du);
+}
+
+// The elapsed share (T - r) / T is kept as a float before it is scaled: straight ahead (yaw 0) the
+// target's z is (2b - 1 + share x 10) + 10 with the third draw b, worked out in exact arithmetic
+// (the share's float differs from its 53-bit value; at 24 bits the two agree).
+TEST_F(SweepTest, NewTargetAheadTakesTheElapsedShareAsAFloat) {
+  struct Case {
+    uint16_t cw;
+    uint32_t z;
+  };
+  stf32(kObj + 2820 + 116, std::bit_cast<float>(0x4032455Bu));
+  remaining_->returns_st0(std::bit_cast<float>(0x3FB0A4B2u));
+  for (const Case& k : {Case{0x037F, 0x416F1D35u}, Case{0x007F, 0x416F1D35u}}) {
+    c.g_fpu_cw = k.cw;
+    rear_x_ = 1.0f;  // direction (0, 0, 2)
+    rear_z_ = 1.0f;
+    stf32(kObj + 2772, -1.0f);
+    draws_ = {0.3, 0.75, std::bit_cast<float>(0x3EE623B1u)};
+    sweep();
+    EXPECT_EQ(ld32(kObj + 2764), k.z) << std::hex << k.cw;
   }
 }
 

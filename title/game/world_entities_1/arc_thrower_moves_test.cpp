@@ -150,6 +150,34 @@ TEST_F(ArcThrowerMovesTest, OrbitEasesByAFractionOfTheWrappedDifference) {
   EXPECT_NEAR(ldf32(kScene + 200), 2.0f * std::sin(a), 1e-6f);
 }
 
+TEST_F(ArcThrowerMovesTest, OrbitStoresTheWrappedDifferenceAsAFloat) {
+  // The wrapped difference is stored as a float before it is divided by r x 4 = 12, under either
+  // precision; answers with more than 24 bits where keeping them would move the angle by one unit.
+  struct Case {
+    double wrapped;
+    uint16_t cw;
+    uint32_t angle;  // +1636 = 0.5 + float(wrapped) / 12
+  };
+  const Case cases[] = {
+      {-0x1.a09f08ce7fa07p+0, 0x037F, 0x3EBA902Au}, {-0x1.a09f08ce7fa07p+0, 0x007F, 0x3EBA902Au},
+      {-0x1.37ea74512a6f5p+1, 0x037F, 0x3E98072Eu}, {-0x1.37ea74512a6f5p+1, 0x007F, 0x3E98072Eu},
+      {0x1.0ad4408d04774p+1, 0x037F, 0x3F2C78B5u},  {0x1.0ad4408d04774p+1, 0x007F, 0x3F2C78B5u},
+  };
+  stf32(kNode + 80, 3.0f);
+  st32(guest_data::ActiveCharacter, kChar);
+  st32(kChar + 4, kCharScene);
+  put_floats(kCharScene + 200, {10.0f, 0.0f, 0.0f, 1.0f});
+  auto& wrap = fake(guest_addr::WrapAngle, "Wrap");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.wrapped << " cw 0x" << std::hex << k.cw);
+    c.g_fpu_cw = k.cw;
+    stf32(kEnt + 1636, 0.5f);
+    wrap.returns_st0(k.wrapped);
+    call_this(ArcThrower_OrbitTowardCharacter, kEnt, 0u);
+    EXPECT_EQ(ld32(kEnt + 1636), k.angle);
+  }
+}
+
 class MoveStepTest : public ArcThrowerMovesTest {
  protected:
   void SetUp() override {

@@ -51,6 +51,21 @@ TEST_F(HomingSlotsTest, SetUpPreparesFourSlots) {
   }
 }
 
+TEST_F(HomingSlotsTest, SineIsTakenAsAFloat) {
+  // x = Ka x float(sin(i x Kb)) + 0 x cos: the sine is stored as a float before the product, so
+  // slots 1 and 2 come out one unit away from a product with the sine's full width.
+  stf32(guest_data::FloatTenth, 0x1.717fd4p+1f);   // Ka
+  stf32(guest_data::FloatHalfPi, 0x1.70385p-1f);   // Kb
+  fake(guest_addr::Random_Float, "rand").returns_st0(0.5);
+  const uint32_t x[4] = {0x00000000u, 0x3FF36A0Bu, 0x403721BEu, 0x4019D99Bu};
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    SCOPED_TRACE(testing::Message() << "cw 0x" << std::hex << cw);
+    c.g_fpu_cw = cw;
+    call_this(ThirteenModeObject_InitHomingSlots, kObj);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ld32(slot(i) + 4), x[i]) << i;
+  }
+}
+
 TEST_F(HomingSlotsTest, GoneOnlyWhenNoObjectIsFound) {
   for (uint32_t i = 0; i < 4; ++i) st32(slot(i), 0x10 + i);
   std::vector<uint32_t> present;
