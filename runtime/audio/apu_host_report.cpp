@@ -36,17 +36,19 @@ struct ApuHostReport {
   bool in_spell = false;
   int64_t spell_start_us = 0;
   uint32_t refused_lines = 0;
-  // This second.
+  // This second: when it began and its figures, cleared for the next.
   int64_t second_start_us = 0;
-  uint32_t starves = 0;
-  double starved_ms = 0;
-  uint32_t refused = 0;
-  double gap_max_ms = 0;
-  bool have_queue_min = false;
-  int queue_min = 0;
-  uint32_t trap_spells = 0;
-  uint32_t trap_long = 0;
-  double trap_max_ms = 0;
+  struct Second {
+    uint32_t starves = 0;
+    double starved_ms = 0;
+    uint32_t refused = 0;
+    double gap_max_ms = 0;
+    bool have_queue_min = false;
+    int queue_min = 0;
+    uint32_t trap_spells = 0;
+    uint32_t trap_long = 0;
+    double trap_max_ms = 0;
+  } sec;
 };
 
 namespace {
@@ -73,38 +75,27 @@ void second_report(MCPXAPUState* s, ApuHostReport& r, int64_t now_us) {
   const uint64_t played = samples_played(s) - r.played_at_first;
   const int queued = queue_depth(s);
   const double gap_now = static_cast<double>(now_us - r.last_submit_us) / 1000.0;
-  const double gap_max = gap_now > r.gap_max_ms ? gap_now : r.gap_max_ms;
+  const double gap_max = gap_now > r.sec.gap_max_ms ? gap_now : r.sec.gap_max_ms;
   const int64_t deficit = expected_samples(r, now_us) - static_cast<int64_t>(r.wav);
   std::fprintf(stderr,
                "[AUDIO-HOST] wav=%llu played=%llu starves=%u starved_ms=%.1f pending_ms=%.1f deficit=%lld "
                "refused=%u gap_max_ms=%.1f q_min=%d trap_spells=%u trap_long=%u trap_max_ms=%.1f "
                "underruns=%u\n",
-               static_cast<unsigned long long>(r.wav), static_cast<unsigned long long>(played), r.starves,
-               r.starved_ms, queued / 48.0, static_cast<long long>(deficit), r.refused, gap_max,
-               r.have_queue_min ? r.queue_min : queued, r.trap_spells, r.trap_long, r.trap_max_ms,
+               static_cast<unsigned long long>(r.wav), static_cast<unsigned long long>(played), r.sec.starves,
+               r.sec.starved_ms, queued / 48.0, static_cast<long long>(deficit), r.sec.refused, gap_max,
+               r.sec.have_queue_min ? r.sec.queue_min : queued, r.sec.trap_spells, r.sec.trap_long,
+               r.sec.trap_max_ms,
                apu_counters().underruns.load());
   std::fprintf(stderr, "[APU] last submit t=%.6f samples=%llu\n", static_cast<double>(r.last_submit_us) / 1e6,
                static_cast<unsigned long long>(r.wav));
   r.second_start_us = now_us;
-  r.starves = 0;
-  r.starved_ms = 0;
-  r.refused = 0;
-  r.gap_max_ms = 0;
-  r.have_queue_min = false;
-  r.trap_spells = 0;
-  r.trap_long = 0;
-  r.trap_max_ms = 0;
+  r.sec = {};
 }
 
 }  // namespace
 
 bool apu_host_report_enabled() {
-  int v = g_enabled.load(std::memory_order_relaxed);
-  if (v < 0) {
-    v = env_flag(EnvSwitch::kAudioHost) || apu_trace_enabled() ? 1 : 0;
-    g_enabled.store(v, std::memory_order_relaxed);
-  }
-  return v != 0;
+  return apu_switch_once(g_enabled, EnvSwitch::kAudioHost) || apu_trace_enabled();
 }
 
 void apu_host_report_switch_reset() { g_enabled.store(-1); }
@@ -123,16 +114,16 @@ void apu_host_report_submit(MCPXAPUState* s, int samples, bool accepted, int64_t
     std::fprintf(stderr, "[APU] first submit t=%.6f\n", static_cast<double>(now_us) / 1e6);
   } else {
     const double gap = static_cast<double>(now_us - r.last_submit_us) / 1000.0;
-    if (gap > r.gap_max_ms) r.gap_max_ms = gap;
+    if (gap > r.sec.gap_max_ms) r.sec.gap_max_ms = gap;
   }
   r.last_submit_us = now_us;
   if (samples > 0) r.wav += static_cast<uint64_t>(samples);
-  if (!r.have_queue_min || queued < r.queue_min) {
-    r.queue_min = queued;
-    r.have_queue_min = true;
+  if (!r.sec.have_queue_min || queued < r.sec.queue_min) {
+    r.sec.queue_min = queued;
+    r.sec.have_queue_min = true;
   }
   if (!accepted) {
-    ++r.refused;
+    ++r.sec.refused;
     if (r.refused_lines < kRefusedLines) {
       ++r.refused_lines;
       std::fprintf(stderr, "[AUDIO-HOST] refused wav=%llu queued=%d\n", static_cast<unsigned long long>(r.wav),
@@ -155,10 +146,10 @@ void apu_host_report_submit(MCPXAPUState* s, int samples, bool accepted, int64_t
   if (r.after_underrun) {
     if (lag > r.lag_peak + s->out.buffer_samples) {
       const double ms = static_cast<double>(lag - r.lag_peak) / 48.0;
-      ++r.starves;
-      r.starved_ms += ms;
+      ++r.sec.starves;
+      r.sec.starved_ms += ms;
       std::fprintf(stderr, "[AUDIO-HOST] starve wav=%llu ms=%.1f queued=%d gap_ms=%.1f trapped=%d\n",
-                   static_cast<unsigned long long>(r.wav), ms, queued, r.gap_max_ms, r.in_spell ? 1 : 0);
+                   static_cast<unsigned long long>(r.wav), ms, queued, r.sec.gap_max_ms, r.in_spell ? 1 : 0);
       r.lag_peak = lag;
       r.after_underrun = false;
     }
@@ -180,13 +171,13 @@ void apu_host_report_pass(MCPXAPUState* s, bool fe_trapped, int64_t now_us) {
     r.in_spell = false;
     const int64_t spell = now_us - r.spell_start_us;
     const double ms = static_cast<double>(spell) / 1000.0;
-    ++r.trap_spells;
+    ++r.sec.trap_spells;
     if (spell > kLongSpellUs) {
-      ++r.trap_long;
+      ++r.sec.trap_long;
       std::fprintf(stderr, "[AUDIO-HOST] trap spell %.1f ms ending at wav=%llu\n", ms,
                    static_cast<unsigned long long>(r.wav));
     }
-    if (ms > r.trap_max_ms) r.trap_max_ms = ms;
+    if (ms > r.sec.trap_max_ms) r.sec.trap_max_ms = ms;
   }
   second_report(s, r, now_us);
 }

@@ -37,7 +37,7 @@ inline constexpr uint32_t kNotPlain = 0xE0000000u;    // mesh bits 29 to 31
 inline constexpr uint32_t kProjectorOnlyListed = 0x40000000u;  // mesh bit 30
 inline constexpr uint32_t kProjectorBlocked = 0x80000000u;     // mesh bit 31
 inline constexpr uint32_t kProjectorList4 = 0x8000;   // mesh bit 15
-inline constexpr uint32_t kProjectorList3 = 0x80000;  // mesh bit 19
+inline constexpr uint32_t kProjectorList3 = 1u << 19;  // mesh bit 19
 }  // namespace SubmitFlags
 
 // The lists of the view (in the order of its passes).
