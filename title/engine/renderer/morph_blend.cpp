@@ -14,17 +14,6 @@ namespace {
 // Target k of the morph-target table: the self-relative offset in entry k.
 uint32_t morph_target(uint32_t table, uint32_t k) { return guest_self_relative(table + 4 * k); }
 
-// One step a + b, a x b or a - b of the blend, rounded as the control word says.
-float morph_add(GuestContext& c, float a, float b) {
-  return static_cast<float>(c.fprec(static_cast<double>(a) + static_cast<double>(b)));
-}
-float morph_sub(GuestContext& c, float a, float b) {
-  return static_cast<float>(c.fprec(static_cast<double>(a) - static_cast<double>(b)));
-}
-float morph_mul(GuestContext& c, float a, float b) {
-  return static_cast<float>(c.fprec(static_cast<double>(a) * static_cast<double>(b)));
-}
-
 // Key j's target index clamped: below 0 gives 0, n - 1 or more gives n - 1.
 int32_t morph_clamp_key(int32_t r, int32_t n) {
   if (r < 0) return 0;
@@ -39,7 +28,8 @@ int32_t morph_clamp_key(int32_t r, int32_t n) {
 // every position. Mode 1: the first weight selects two keys (its integer part and the next,
 // clamped to the key list) and every position interpolates between their targets by the weight's
 // remainder; the normals come from the base vertices and the last eight bytes of each output
-// vertex stay. Any other mode writes nothing. Pops 12.
+// vertex stay. Any other mode writes nothing. Pops 12. The vertex loops work four vertices at a
+// time in single precision: each step is a float operation.
 GUEST_FUNCTION(0x230F40, MeshBlock_BlendMorphTargets) {
   const uint32_t mesh = c.g_ecx;
   const uint32_t descriptor = c.arg(0);
@@ -66,7 +56,7 @@ GUEST_FUNCTION(0x230F40, MeshBlock_BlendMorphTargets) {
         const uint32_t o = out + v * MeshVertex::kSize + MeshVertex::kPosition;
         const uint32_t t = target + v * MorphTargetVertex::kSize;
         for (uint32_t k = 0; k < 3; ++k)
-          stf32(o + 4 * k, morph_add(c, ldf32(o + 4 * k), morph_mul(c, w, ldf32(t + 4 * k))));
+          stf32(o + 4 * k, ldf32(o + 4 * k) + w * ldf32(t + 4 * k));
       }
     }
   } else if (mode == MorphDescriptor::kKeyInterpolation) {
@@ -91,8 +81,7 @@ GUEST_FUNCTION(0x230F40, MeshBlock_BlendMorphTargets) {
       const uint32_t tb = b + v * MorphTargetVertex::kSize;
       for (uint32_t k = 0; k < 3; ++k) {
         const float ak = ldf32(ta + 4 * k);
-        stf32(o + MeshVertex::kPosition + 4 * k,
-              morph_add(c, ak, morph_mul(c, f, morph_sub(c, ldf32(tb + 4 * k), ak))));
+        stf32(o + MeshVertex::kPosition + 4 * k, ak + f * (ldf32(tb + 4 * k) - ak));
       }
       st32(o + MeshVertex::kNormal, ld32(base + v * MeshVertex::kSize + MeshVertex::kNormal));
     }

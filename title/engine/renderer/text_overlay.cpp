@@ -29,8 +29,6 @@ constexpr uint32_t kOverlayBlendAdd = 0x8006;
 constexpr uint32_t kOverlaySourceAlpha = 0x302;
 constexpr uint32_t kOverlayOneMinusSourceAlpha = 0x303;
 
-float overlay_f(GuestContext& c, double v) { return static_cast<float>(c.fprec(v)); }
-
 // Entry `line` of a per-line table. The text holds at most 50 lines; a line index beyond the
 // tables reads their last entry.
 uint32_t overlay_line(uint32_t overlay, uint32_t table, int32_t line) {
@@ -143,8 +141,7 @@ GUEST_UNPLACED(TextOverlay_DrawText) {
     auto line_break = [&]() {
       pen.x = ldf32(overlay_line(overlay, TextOverlay::kLineStartX,
                                  lds32(overlay + TextOverlay::kLineIndex)));
-      pen.y = overlay_f(c, static_cast<double>(pen.y) +
-                               c.fprec(c.fprec(host_scale * step_a) * step_b));
+      pen.y = static_cast<float>(c.fprec_add(pen.y, c.fprec_mul(c.fprec(host_scale * step_a), step_b)));
     };
     for (uint32_t i = 0; i < TextOverlay::kMaxText; ++i) {
       const int8_t ch = static_cast<int8_t>(ld8(text + i));
@@ -161,11 +158,11 @@ GUEST_UNPLACED(TextOverlay_DrawText) {
         auto glyph = [g](uint32_t field) { return static_cast<double>(lds32(g + field)); };
         const double s = static_cast<double>(scale);
         const float left =
-            overlay_f(c, static_cast<double>(pen.x) + c.fprec(glyph(TextOverlayGlyph::kXOffset) * s));
-        const float right = overlay_f(
-            c, static_cast<double>(left) + c.fprec(glyph(TextOverlayGlyph::kWidth) * s));
+            static_cast<float>(c.fprec_add(pen.x, c.fprec_mul(glyph(TextOverlayGlyph::kXOffset), s)));
+        const float right =
+            static_cast<float>(c.fprec_add(left, c.fprec_mul(glyph(TextOverlayGlyph::kWidth), s)));
         const float top = pen.y;
-        const float bottom = overlay_f(c, static_cast<double>(pen.y) + c.fprec(cell * s));
+        const float bottom = static_cast<float>(c.fprec_add(pen.y, c.fprec_mul(cell, s)));
         const float u_left = static_cast<float>(c.fprec_div(glyph(TextOverlayGlyph::kLeft), tex_w));
         const float u_right =
             static_cast<float>(c.fprec_div(glyph(TextOverlayGlyph::kRight), tex_w));
@@ -183,8 +180,7 @@ GUEST_UNPLACED(TextOverlay_DrawText) {
         }
         triangles += 2;
         if (triangles > kOverlayFlushAbove) flush(2);
-        pen.x = overlay_f(c, static_cast<double>(left) +
-                                 c.fprec(glyph(TextOverlayGlyph::kAdvance) * s));
+        pen.x = static_cast<float>(c.fprec_add(left, c.fprec_mul(glyph(TextOverlayGlyph::kAdvance), s)));
       }
     }
     if (triangles != 0) flush(3);
