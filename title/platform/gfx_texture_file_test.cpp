@@ -87,6 +87,39 @@ TEST_F(GfxTextureFileTest, AShortFileFailsAndReleasesTheTexture) {
   EXPECT_EQ(close_->count(), 1u);
 }
 
+// A read the system reports as failed (whatever count it left) and a lock without texels fail
+// alike: the texture is released, out stays 0, the file is closed.
+TEST_F(GfxTextureFileTest, AFailedReadOrLockFailsAndReleasesTheTexture) {
+  const struct {
+    const char* what;
+    bool read_fails;
+    uint32_t texels;
+    uint32_t reads;
+  } cases[] = {{"the read fails", true, kTexels, 1}, {"no texels", false, 0, 0}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    st32(kOut, 0xEEEEEEEE);
+    fake(guest_addr::Gfx_LockTextureRect, "Lock").pops(20).returns(0).does(
+        [&k](GuestContext&, const FakeCall& call) {
+          st32(call.args[2] + GfxLockedRect::kPitch, 512 * 2);
+          st32(call.args[2] + GfxLockedRect::kTexels, k.texels);
+        });
+    read_ = &fake(guest_addr::Xapi_ReadFile, "ReadFile").pops(20).does(
+        [&k](GuestContext& g, const FakeCall& call) {
+          st32(call.args[3], kLevelBytes);
+          g.g_eax = k.read_fails ? 0 : 1;
+        });
+    release_ = &fake(guest_addr::Gfx_Release, "Release").pops(4);
+    close_ = &fake(guest_addr::Xapi_CloseHandle, "Close").pops(4).returns(1);
+    EXPECT_EQ(load(), 0x80004005u);
+    EXPECT_EQ(ld32(kOut), 0u);
+    EXPECT_EQ(read_->count(), k.reads);
+    ASSERT_EQ(release_->count(), 1u);
+    EXPECT_EQ(release_->call(0).args[0], kTexture);
+    EXPECT_EQ(close_->count(), 1u);
+  }
+}
+
 TEST_F(GfxTextureFileTest, NoMemoryForTheTexture) {
   create_->returns(0);
   EXPECT_EQ(load(), 0x8007000Eu);

@@ -1,4 +1,6 @@
 #include <bit>
+#include <string>
+#include <vector>
 
 #include "runtime/core/kernel_imports.h"
 #include "runtime/core/testing/guest_test.h"
@@ -108,12 +110,17 @@ class ReadErrorHaltTest : public GuestTest {
     load_ = &fake_unplaced(guest_unplaced::Gfx_CreateTextureFromFileEx)
                  .pops(56)
                  .does([this](GuestContext&, const FakeCall& k) {
-                   st32(ld32(k.esp + 4 + 4 * 13), image_);  // the out texture
+                   load_words_.clear();
+                   for (uint32_t i = 0; i < 14; ++i) load_words_.push_back(ld32(k.esp + 4 + 4 * i));
+                   st32(load_words_[13], image_);  // the out texture
                  });
     clear_ = &fake_unplaced(guest_unplaced::Gfx_Clear).pops(24);
     submit_ = &fake(guest_addr::RenderSubmit, "RenderSubmit")
                    .does([this](GuestContext&, const FakeCall& k) {
-                     submit_colour_ = ld32(k.esp + 4 + 4 * 11);  // past the eight recorded
+                     submit_words_.clear();
+                     for (uint32_t i = 0; i < 12; ++i)
+                       submit_words_.push_back(ld32(k.esp + 4 + 4 * i));
+                     submit_colour_ = submit_words_[11];
                    });
     swap_ = &fake_unplaced(guest_unplaced::Gfx_Swap).pops(4);
     fake(guest_addr::Xapi_Sleep, "Sleep").pops(4).does([](GuestContext&, const FakeCall& k) {
@@ -129,6 +136,8 @@ class ReadErrorHaltTest : public GuestTest {
   }
   uint32_t image_ = kImage;
   uint32_t submit_colour_ = 0;
+  std::vector<uint32_t> load_words_;    // all fourteen arguments of the image load
+  std::vector<uint32_t> submit_words_;  // all twelve arguments of the draw
   FakeGuestFunction* load_ = nullptr;
   FakeGuestFunction* clear_ = nullptr;
   FakeGuestFunction* submit_ = nullptr;
@@ -162,6 +171,39 @@ TEST_F(ReadErrorHaltTest, ShowsTheImageOverABlackScreenPresentsAndSleeps) {
   EXPECT_EQ(submit_colour_, 0x808080FFu);
   ASSERT_EQ(swap_->count(), 1u);
   EXPECT_EQ(swap_->call(0).args[0], 0u);
+}
+
+// Every argument of the three library calls: the load with usage 0, pool 0, the library's
+// default filters, no colour key, information or palette; the clear of no rectangles at depth
+// 1 and stencil 0; the draw at the screen's origin, flags and parameter 0, 640 x 480 texels.
+TEST_F(ReadErrorHaltTest, PassesTheLibraryEveryArgumentItExpects) {
+  show();
+  ASSERT_EQ(load_words_.size(), 14u);
+  const uint32_t out = load_words_[13];
+  EXPECT_EQ(load_words_, (std::vector<uint32_t>{kDevice, load_words_[1], 512, 512, 1, 0, 0xC, 0,
+                                                0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0, 0, out}));
+  EXPECT_EQ(load_words_[1], unplaced_datum(guest_unplaced_data::ReadErrorImagePath));
+  const FakeCall& k = clear_->call(0);
+  EXPECT_EQ((std::vector<uint32_t>(k.args, k.args + 6)),
+            (std::vector<uint32_t>{0, 0, 0xF0, 0, std::bit_cast<uint32_t>(1.0f), 0}));
+  EXPECT_EQ(submit_words_,
+            (std::vector<uint32_t>{kImage, 0, 0, std::bit_cast<uint32_t>(640.0f),
+                                   std::bit_cast<uint32_t>(480.0f), 0, 0, 640, 480, 0, 0,
+                                   0x808080FFu}));
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Gfx_CreateTextureFromFileEx", "Gfx_Clear",
+                                                  "RenderSubmit", "Gfx_Swap", "Sleep"}));
+}
+
+// The out texture starts empty: a loader that fails without writing it leaves no image, whatever
+// the stack held before.
+TEST_F(ReadErrorHaltTest, ALoaderThatLeavesTheOutTextureAloneMeansNoImage) {
+  load_ = &fake_unplaced(guest_unplaced::Gfx_CreateTextureFromFileEx).pops(56).returns(0x80004005u);
+  guest_fill(c.g_esp - 0x400, 0xAB, 0x400);
+  show();
+  ASSERT_EQ(clear_->count(), 1u);
+  EXPECT_EQ(clear_->call(0).args[3], 0x00FFFFFFu);
+  EXPECT_EQ(submit_->count(), 0u);
+  EXPECT_EQ(swap_->count(), 1u);
 }
 
 TEST_F(ReadErrorHaltTest, WithoutTheImageTheScreenIsClearedWhiteAndPresented) {

@@ -229,6 +229,39 @@ TEST_F(SegmentHitTest, QuickTestsRejectUnlessSkipped) {
   EXPECT_EQ(query(), 1u);
 }
 
+// Groups follow one another, each after the triangles of the one before, and the planes run on
+// across them: a hit in the second group names that group, its triangle and the second plane.
+TEST_F(SegmentHitTest, TheHitNamesItsGroupAcrossGroups) {
+  mesh({kFloor, kShelf});
+  st16(kBlock + CollisionTriangles::kGroupCount, 2);
+  const uint32_t first = kBlock + CollisionTriangles::kGroups;
+  st16(first + CollisionGroup::kTriangleCount, 1);
+  const uint32_t second = triangle(1);  // right after the first group's one triangle
+  st16(second + CollisionGroup::kTriangleCount, 1);
+  const uint32_t shelf = second + CollisionGroup::kTriangles;
+  for (uint32_t k = 0; k < 3; ++k) st16(shelf + 2 * k, static_cast<uint16_t>(3 + k));
+  st16(shelf + CollisionTriangle::kSurfaceFlags, kShelf.surface);
+  EXPECT_EQ(query(), 1u);
+  const uint32_t ref = kSegment + SegmentQuery::kHitPartRef;
+  EXPECT_EQ(ld32(ref + EntryRef::kRecordIndex), second);
+  EXPECT_EQ(hit_triangle(), shelf);
+  EXPECT_EQ(limit(), 0.25f);
+  EXPECT_EQ(floats_at(kSegment + SegmentQuery::kHitVector, 4),
+            (std::vector<float>{0, 1, 0, -0.5f}));
+}
+
+// The fraction is the title's factor over n . direction, times n . origin + d.
+TEST_F(SegmentHitTest, TheFractionIsScaledByTheTitleFactor) {
+  mesh({kFloor});
+  stf32(unplaced_datum(guest_unplaced_data::HitFractionFactor), -0.5f);
+  EXPECT_EQ(query(), 1u);
+  EXPECT_EQ(limit(), 0.25f);  // -0.5 / -2 x 1
+  stf32(unplaced_datum(guest_unplaced_data::HitFractionFactor), 0.5f);
+  segment({0.5f, 1, 0.5f}, {0, -2, 0});
+  EXPECT_EQ(query(), 0u);  // a negative fraction
+  EXPECT_EQ(limit(), 1.0f);
+}
+
 TEST_F(SegmentHitTest, NoTrianglesOrNoPlanesAnswerZero) {
   mesh({kFloor});
   planes_->returns(0);

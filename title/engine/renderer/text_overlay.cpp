@@ -216,8 +216,7 @@ GUEST_UNPLACED(TextOverlayHost_Render) {
   c.g_ecx = kOverlayTintRegister;
   c.g_edx = unplaced_datum(guest_unplaced_data::TextOverlayTint);
   c.icall(site(4), guest_addr::Gfx_SetVertexShaderConstant4);
-  c.ucall_this(site(5), guest_unplaced::VertexProgramSet_SelectSpecial,
-               guest_data::VertexProgramSet, kOverlaySpecialProgram);
+  c.ucall_std(site(5), guest_unplaced::VertexProgramSet_SelectSpecial, kOverlaySpecialProgram);
   shadow_set_method(c, site(6), GfxRenderState::kBlendEnable, Nv2aState::kBlendEnable, 1);
   shadow_set_by_routine(c, site(7), RenderState::kDepthMode, guest_addr::Gfx_SetZEnable,
                         kOverlayDepthOff);

@@ -171,6 +171,32 @@ TEST_F(TextOverlayTest, AnEmptyTextFrameOnlySetsTheOverlayStates) {
   EXPECT_EQ(ld32(kOverlay + TextOverlay::kTextShown), 1u);
 }
 
+// With text: it is drawn once the overlay's states are set (before the depth test goes back),
+// then cut at the line index the draw left (0), so the second draw has nothing; the text ends
+// empty, marked shown, the font bound until the last unbinding.
+TEST_F(TextOverlayTest, AFrameWithTextDrawsItOnceAndEmptiesIt) {
+  make_overlay();
+  set_text("AB");
+  st32(host_ + TextOverlayHost::kHostTexture, kHostTexture);
+  st32(shadow_render_state(RenderState::kDepthMode), 2);
+  EXPECT_EQ(call_this(TextOverlayHost_Render, host_), 0);
+  ASSERT_EQ(draws_.size(), 1u);
+  EXPECT_EQ(draws_[0].count, 12u);
+  EXPECT_EQ(ld8(kOverlay + TextOverlay::kText), 0u);
+  EXPECT_EQ(ld32(kOverlay + TextOverlay::kTextShown), 1u);
+  EXPECT_EQ(ld32(kOverlay + TextOverlay::kLineIndex), 0u);
+  EXPECT_EQ(ld32(shadow_stage_texture(0)), 0u);
+  std::vector<std::string> order;
+  for (const std::string& name : call_log())
+    if (name != "Gfx_SetTexture" && name != "Gfx_PushMethod") order.push_back(name);
+  EXPECT_EQ(order, (std::vector<std::string>{"Renderer_SetViewport", "Gfx_SetVertexShaderConstant4",
+                                             "VertexProgramSet_SelectSpecial", "Gfx_SetZEnable",
+                                             "Gfx_DrawVerticesUP", "Gfx_SetZEnable"}));
+  // A second frame has nothing left to draw.
+  call_this(TextOverlayHost_Render, host_);
+  EXPECT_EQ(draws_.size(), 1u);
+}
+
 // One glyph: a quad of two triangles over its cell, L = x + offset x scale, R = L + width x
 // scale, the cell's height scaled, the texels over the texture's size; the pen's line colour and
 // depth in every vertex.

@@ -278,7 +278,7 @@ GUEST_UNPLACED(VertexProgramSet_LoadSpotLights) {
   const double unit = static_cast<double>(ldf32(guest_data::FloatOne));
   const double cos_a = light_cosine(c, unplaced_datum(guest_unplaced_data::SpotConeAngleA));
   const double cos_b = light_cosine(c, unplaced_datum(guest_unplaced_data::SpotConeAngleB));
-  const float width = static_cast<float>(c.fprec(unit / c.fprec(cos_a - cos_b)));
+  const float width = static_cast<float>(c.fprec(unit / c.fprec_sub(cos_a, cos_b)));
   {
     GuestLocal f(c, LightFrame::kSize, 4);
     GuestLocal s(c, SpotFrame::kSize, 4);

@@ -195,6 +195,30 @@ TEST_F(LightsTest, FourSpotLightsFillTheUpperConeRegister) {
   EXPECT_EQ(registers_[15].value, (std::array<float, 4>{1.0f, -1.0f, 1.0f, -1.0f}));
 }
 
+// The cone cosines come unrounded from the x87, so cos A - cos B is rounded once to the control
+// word's precision. With cos A = 1 and cos B = -0x1.5522220000001p-1 the difference is just
+// above the halfway point 0x1.aa9111p+0 between two floats: in 24-bit precision it rounds up
+// (a rounding through the double would stop at the halfway point and round to even, down); in
+// 53-bit precision it is the double at the halfway point.
+TEST_F(LightsTest, TheConeWidthRoundsTheCosineDifferenceOnce) {
+  stf64(unplaced_datum(guest_unplaced_data::SpotConeAngleA), 0.0);
+  stf64(unplaced_datum(guest_unplaced_data::SpotConeAngleB), 0x1.26666695aab19p+1);
+  put_floats(kRanges, {0, 1, 0, 0});
+  const struct {
+    uint16_t cw;
+    double difference;  // as the control word leaves it
+  } cases[] = {{0x007F, 0x1.aa9112p+0}, {0x027F, 0x1.aa9111p+0}};
+  for (const auto& k : cases) {
+    registers_.clear();
+    c.g_fpu_cw = k.cw;
+    call_this(VertexProgramSet_LoadSpotLights, kSet, 1u, kDirections, kColours, kWorld, kRanges);
+    ASSERT_EQ(registers_.size(), 7u);
+    ASSERT_EQ(registers_[3].number, 150u);
+    EXPECT_EQ(bits(registers_[3].value[0]), bits(static_cast<float>(1.0 / k.difference))) << k.cw;
+    EXPECT_EQ(registers_[5].value, (std::array<float, 4>{1.0f, -0x1.552222p-1f, 0.0f, 0.0f}));
+  }
+}
+
 class EnvMapTest : public VertexProgramConstantsTest {
  protected:
   void SetUp() override {
