@@ -148,17 +148,15 @@ struct RecordDraw {
   }
 
   void set_stream(int n, uint32_t slot, uint32_t buffer, uint32_t stride) const {
-    c.ucall_this(site(n), guest_unplaced::VertexProgramSet_SetStream, set(), slot, buffer, stride,
-                 0u);
+    c.ucall_std(site(n), guest_unplaced::VertexProgramSet_SetStream, slot, buffer, stride, 0u);
   }
   void set_attribute(int n, uint32_t format, uint32_t row, uint32_t attribute,
                      uint32_t stream) const {
-    c.ucall_this(site(n), guest_unplaced::VertexProgramSet_SetAttribute, set(), format, row,
-                 attribute, stream, 0u, 0u, 0u);
+    c.ucall_std(site(n), guest_unplaced::VertexProgramSet_SetAttribute, format, row, attribute,
+                stream, 0u, 0u, 0u);
   }
   void disable_attribute(int n, uint32_t row, uint32_t attribute, uint32_t slot) const {
-    c.ucall_this(site(n), guest_unplaced::VertexProgramSet_DisableAttribute, set(), row,
-                 attribute, slot);
+    c.ucall_std(site(n), guest_unplaced::VertexProgramSet_DisableAttribute, row, attribute, slot);
   }
 
   void setup();
@@ -235,7 +233,7 @@ void RecordDraw::setup() {
         (instance_flags & MeshInstance::kAlphaDouble) != 0 ? kDrawStageModulate2x
                                                            : kDrawStageModulate);
   stage(0, GfxStageState::kColourOperation, GfxDirty::kCombiners, kDrawStageModulate2x);
-  c.ucall_this(site(10), guest_unplaced::VertexProgramSet_ClearStreams, set());
+  c.ucall_cdecl(site(10), guest_unplaced::VertexProgramSet_ClearStreams);
   disable_attribute(11, 0, kDrawColourAttribute, 2);
   disable_attribute(12, 1, kDrawColourAttribute, 2);
   set_feature_mask(0);
@@ -310,7 +308,7 @@ void RecordDraw::setup() {
   if (ld32(unplaced_datum(guest_unplaced_data::CurrentPose)) != 0)
     c.ucall_this(site(30), guest_unplaced::MeshBlock_SetupDeformation, mesh, owner, instance);
   colour_sets();
-  c.ucall_this(site(31), guest_unplaced::VertexProgramSet_ApplyInputs, set(), input_row);
+  c.ucall_std(site(31), guest_unplaced::VertexProgramSet_ApplyInputs, input_row);
   no_materials = false;
   if ((pf & (kDrawScreenMode | kDrawAltMode)) != 0 || projector) {
     no_materials = !(projector && (mesh_flags & MeshBlock::kProjectorKeepsMaterials) != 0);
@@ -366,8 +364,8 @@ void RecordDraw::lights() {
   const uint32_t block = ld32(params() + RenderParams::kColourSource);
   if ((mesh_flags & MeshBlock::kFixedLights) != 0 && block != 0) {
     set_feature_mask(feature_mask() | VertexProgramSet::kFixedLights);
-    c.ucall_this(site(44), guest_unplaced::VertexProgramSet_LoadFixedLights, set(),
-                 block + FixedLightBlock::kDirections, block + FixedLightBlock::kColours, world);
+    c.ucall_std(site(44), guest_unplaced::VertexProgramSet_LoadFixedLights,
+                block + FixedLightBlock::kDirections, block + FixedLightBlock::kColours, world);
   }
   const float zero = ldf32(guest_data::FloatZero);
   uint32_t points = 0, spots = 0;
@@ -399,9 +397,9 @@ void RecordDraw::lights() {
     if (points >= 3) bits |= VertexProgramSet::kManyPointLights;
     set_feature_mask(feature_mask() | bits);
     light_bits = bits;
-    c.ucall_this(site(45), guest_unplaced::VertexProgramSet_LoadPointLights, set(), points,
-                 frame + DrawFrame::kPointPositions, frame + DrawFrame::kPointColours,
-                 frame + DrawFrame::kPointRanges, world);
+    c.ucall_std(site(45), guest_unplaced::VertexProgramSet_LoadPointLights, points,
+                frame + DrawFrame::kPointPositions, frame + DrawFrame::kPointColours,
+                frame + DrawFrame::kPointRanges, world);
   }
   if (spots != 0) {
     uint32_t bits = VertexProgramSet::kSpotLights;
@@ -439,9 +437,9 @@ void RecordDraw::frames() {
   };
   const uint32_t buf_a = frame_buffer(a);
   const uint32_t buf_b = frame_buffer(b);
-  const float w = static_cast<float>(
-      c.fprec(static_cast<double>(ld8(params() + RenderParams::kLayer1Blend)) *
-              static_cast<double>(ldf32(unplaced_datum(guest_unplaced_data::ByteToUnitScale)))));
+  const float w = static_cast<float>(c.fprec_mul(
+      static_cast<double>(ld8(params() + RenderParams::kLayer1Blend)),
+      static_cast<double>(ldf32(unplaced_datum(guest_unplaced_data::ByteToUnitScale)))));
   set_attribute(51, kDrawFloat4, 0, kDrawFrameAttributeA, 2);
   set_stream(52, 2, buf_a, kDrawFrameStride);
   set_attribute(53, kDrawFloat4, 0, kDrawFrameAttributeB, 3);
@@ -466,9 +464,9 @@ void RecordDraw::colour_sets() {
   const uint32_t chunk = c.g_eax;
   const int32_t n =
       chunk != 0 ? static_cast<int32_t>(ld32(chunk + ColourSetsChunk::kSetCount)) + 1 : 1;
-  const float t = static_cast<float>(
-      c.fprec(static_cast<double>(ld8(params() + RenderParams::kLayer0Blend)) *
-              static_cast<double>(ldf32(unplaced_datum(guest_unplaced_data::ByteToUnitScale)))));
+  const float t = static_cast<float>(c.fprec_mul(
+      static_cast<double>(ld8(params() + RenderParams::kLayer0Blend)),
+      static_cast<double>(ldf32(unplaced_datum(guest_unplaced_data::ByteToUnitScale)))));
   auto clamp = [n](uint32_t v) {
     int32_t i = static_cast<int32_t>(v);
     if (i < 0) i = 0;
@@ -622,7 +620,7 @@ void RecordDraw::draw_groups() {
         set_feature_mask(feature_mask() & ~VertexProgramSet::kProjectedTexture);
       else if ((mesh_flags & MeshBlock::kProjectedTexture) != 0)
         set_feature_mask(feature_mask() | VertexProgramSet::kProjectedTexture);
-      c.ucall_this(site(102), guest_unplaced::VertexProgramSet_LoadMaskProgram, set());
+      c.ucall_cdecl(site(102), guest_unplaced::VertexProgramSet_LoadMaskProgram);
       st32(set() + VertexProgramSet::kCurrentSpecial, VertexProgramSet::kNone);
       draw_group(g);
     }
