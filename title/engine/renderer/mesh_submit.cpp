@@ -74,7 +74,7 @@ void submit_shade(GuestContext& c, uint32_t record, uint32_t unit_word) {
   const double scale =
       static_cast<double>(ldf32(unplaced_datum(guest_unplaced_data::LevelScale)));
   const float shade = static_cast<float>(
-      c.fprec(static_cast<double>(std::bit_cast<float>(unit_word)) - c.fprec(level * scale)));
+      c.fprec(static_cast<double>(std::bit_cast<float>(unit_word)) - c.fprec_mul(level, scale)));
   const uint32_t tint = record + RenderRecord::kTintColour;
   stf32(tint + Vec4::kX, shade);
   stf32(tint + Vec4::kY, shade);
