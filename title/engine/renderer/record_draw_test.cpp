@@ -608,4 +608,61 @@ TEST_F(RecordDrawTest, StreamZeroTakesTheInstancesCurrentCopy) {
   }
 }
 
+// The colour blend's stream and rows: stream 2 (after the frame streams when the mesh has
+// frames); a posed record takes stream 3 and attribute row 1, a deformed one (vertices unchanged,
+// not rigid only) applies its inputs with row 1, and with a morph set and frame streams both rows
+// become 2 on the stream after the frames. A posed record whose vertices changed writes its
+// attribute into row 1 but applies its inputs with row 0.
+TEST_F(RecordDrawTest, TheColourBlendsStreamAndRowsFollowThePoseAndTheFrames) {
+  constexpr uint32_t kColourChunk = 0x604000, kFrameChunk = 0x605000, kSlots = 0x606000;
+  constexpr uint32_t kPose = 0x690000, kMorph = 0x691000;
+  auto& inputs = fake_unplaced(guest_unplaced::VertexProgramSet_ApplyInputs).pops(4);
+  auto& attribute = fake_unplaced(guest_unplaced::VertexProgramSet_SetAttribute).pops(28);
+  const uint32_t entry = kMesh + MeshBlock::kChunkDirectory;
+  st32(entry, ((kColourChunk - entry) << ChunkEntry::kOffsetShift) | MeshBlock::kChunkColourSets);
+  st32(kColourChunk + ColourSetsChunk::kSetCount, 1);
+  const uint32_t entry2 = entry + ChunkEntry::kSize;
+  st32(entry2,
+       ((kFrameChunk - entry2) << ChunkEntry::kOffsetShift) | MeshBlock::kChunkVertexFrames);
+  st32(kFrameChunk + VertexFramesChunk::kFrameCount, 1);
+  st32(kMesh + MeshBlock::kAnimSlots, kSlots);
+  st8(kRecord + RenderRecord::kParams + RenderParams::kLayer0Blend, 128);
+  st32(kRecord + RenderRecord::kPose, kPose);
+  st32(kPose + PoseState::kMorphState, kMorph);
+  const struct {
+    bool frames, posed, changed, rigid;
+    int32_t morph_set;
+    uint32_t stream, attribute_row, input_row;
+  } cases[] = {
+      {false, false, false, false, 0, 2, 0, 0}, {true, false, false, false, 0, 4, 0, 0},
+      {false, true, true, false, 0, 3, 1, 0},   {false, true, false, true, 0, 3, 1, 0},
+      {false, true, false, false, 0, 3, 1, 1},  // a morph set but no frame streams
+      {true, true, false, false, 0, 5, 2, 2},   {true, true, false, false, -1, 3, 1, 1},
+      {true, true, true, false, 0, 5, 1, 0},
+  };
+  for (const auto& k : cases) {
+    st16(kMesh + MeshBlock::kChunkMask, (1u << MeshBlock::kChunkColourSets) |
+                                            (k.frames ? 1u << MeshBlock::kChunkVertexFrames : 0));
+    st32(kInstance + MeshInstance::kInstanceFlags,
+         (k.posed ? MeshInstance::kPosed : 0) | (k.changed ? MeshInstance::kVerticesChanged : 0));
+    st32(kMesh + MeshBlock::kMeshFlags, k.rigid ? MeshBlock::kRigidOnly : 0);
+    st32(kMorph + MorphState::kMorphSetIndex, static_cast<uint32_t>(k.morph_set));
+    inputs.clear();
+    attribute.clear();
+    draw();
+    ASSERT_EQ(inputs.count(), 1u);
+    EXPECT_EQ(inputs.call(0).args[0], k.input_row) << k.frames << k.posed << k.changed << k.rigid;
+    // The colour attribute is the last one set.
+    ASSERT_FALSE(attribute.calls().empty());
+    const auto& colour = attribute.calls().back();
+    EXPECT_EQ(colour.args[0], 0x40u);
+    EXPECT_EQ(colour.args[1], k.attribute_row) << k.frames << k.posed << k.changed << k.rigid;
+    EXPECT_EQ(colour.args[2], 14u);
+    EXPECT_EQ(colour.args[3], k.stream) << k.frames << k.posed << k.changed << k.rigid;
+    const uint32_t stream =
+        guest_data::VertexProgramSet + VertexProgramSet::kStreams + k.stream * StreamSlot::kSize;
+    EXPECT_EQ(ld32(stream + StreamSlot::kBuffer), 0u);  // given back after the draw
+  }
+}
+
 }  // namespace record_draw_test
