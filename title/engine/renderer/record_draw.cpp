@@ -524,7 +524,6 @@ void RecordDraw::draw_groups() {
   const bool projector = record_byte(RenderRecord::kProjectorPass);
   const uint32_t table = ld32(instance + MeshInstance::kMaterialTable);
   const bool instance_materials = (mesh_flags & MeshBlock::kInstanceMaterials) != 0;
-  const uint32_t material_source = ld32(owner + EntryMesh::kDataRecords);
   enum class Loop { kProjector, kMode, kMaterial } loop;
   if (projector) {
     c.ucall_this(site(80), guest_unplaced::MeshBlock_SelectProjectorProgram, mesh, instance);
@@ -532,10 +531,7 @@ void RecordDraw::draw_groups() {
   } else {
     loop = no_materials ? Loop::kMode : Loop::kMaterial;
   }
-  if (loop == Loop::kProjector) {
-    const uint32_t blocks = ld32(material_source + EntryMesh::kRecordChunks);
-    apply_material(81, ld32(blocks));
-  }
+  if (loop == Loop::kProjector) apply_material(81, owner_material(owner, 0));
   for (uint32_t k = 0; k < ld32(mesh + MeshBlock::kGroupCount); ++k) {
     const uint32_t g = groups + k * PrimitiveGroup::kSize;
     const uint32_t group_flags = ld16(g + PrimitiveGroup::kGroupFlags);
