@@ -666,3 +666,45 @@ TEST_F(RecordDrawTest, TheColourBlendsStreamAndRowsFollowThePoseAndTheFrames) {
 }
 
 }  // namespace record_draw_test
+
+namespace record_draw_test {
+
+// A lit draw: the fixed-light block's directions and colours with the model matrix (bit 0x04),
+// the point lights' positions, colours and ranges and the spot lights' positions, colours and
+// directions handed over as lists.
+TEST_F(RecordDrawTest, TheLitDrawHandsTheLightListsToTheVertexPrograms) {
+  constexpr uint32_t kBlock = 0x6E0000;
+  std::vector<float> point_positions, point_ranges, spot_directions;
+  point_->does([&](GuestContext&, const FakeCall& k) {
+    point_positions = floats_at(k.args[1], 4 * k.args[0]);
+    point_ranges = floats_at(k.args[3], k.args[0]);
+  });
+  spot_->does([&](GuestContext&, const FakeCall& k) {
+    spot_directions = floats_at(k.args[4], 4 * k.args[0]);
+  });
+  st32(kRecord + RenderRecord::kParams + RenderParams::kColourSource, kBlock);
+  st32(kMesh + MeshBlock::kMeshFlags, MeshBlock::kFixedLights);
+  light(0, 0, 1.5f);
+  light(1, 2, 3.0f);
+  put_floats(kLights + 0x100 + LightSource::kDirection, {0, -1, 0, 0});
+  light(2, 0, 2.5f);
+  st32(kRecord + RenderRecord::kLightCount, 3);
+  draw();
+  ASSERT_EQ(fixed_->count(), 1u);
+  EXPECT_EQ(fixed_->call(0).args[0], kBlock);
+  EXPECT_EQ(fixed_->call(0).args[1], kBlock + 48);
+  EXPECT_EQ(fixed_->call(0).args[2], kRecord + RenderRecord::kModelMatrix);
+  EXPECT_EQ(point_positions, (std::vector<float>{0, 0, 0, 1, 2, 0, 0, 1}));
+  EXPECT_EQ(point_ranges, (std::vector<float>{1.5f, 2.5f}));
+  EXPECT_EQ(point_->call(0).args[4], kRecord + RenderRecord::kModelMatrix);
+  EXPECT_EQ(spot_directions, (std::vector<float>{0, -1, 0, 0}));
+  EXPECT_EQ(spot_->call(0).ecx, guest_data::VertexProgramSet);
+  ASSERT_EQ(draws_.size(), 2u);
+  EXPECT_EQ(draws_[0].feature_mask & 0x7Cu, 0x04u | 0x08u | 0x20u);
+  // An additive group keeps the fixed lights but drops the others.
+  group(1, 5, 1, 0, 1);
+  draw();
+  EXPECT_EQ(draws_[1].feature_mask & 0x7Cu, 0x04u);
+}
+
+}  // namespace record_draw_test
