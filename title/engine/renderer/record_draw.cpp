@@ -327,7 +327,7 @@ void RecordDraw::setup() {
     c.ucall_this(site(38), guest_unplaced::MeshBlock_SelectAltProgram, mesh, instance);
 }
 
-// Step 15: the mode constants, or the fixed, point and spot lights of a lit draw.
+// The mode constants, or the fixed, point and spot lights of a lit draw.
 void RecordDraw::lights() {
   const uint32_t world = record + RenderRecord::kModelMatrix;
   if ((pf & (kDrawScreenMode | kDrawAltMode)) != 0) {
@@ -412,7 +412,7 @@ void RecordDraw::lights() {
   }
 }
 
-// Step 23: two vertex frames blended by the parameters' frame blend, when the mesh has them.
+// Two vertex frames blended by the parameters' frame blend, when the mesh has them.
 void RecordDraw::frames() {
   c.icall_this(site(50), guest_addr::ChunkDirectory_Find, mesh, MeshBlock::kChunkVertexFrames);
   const uint32_t chunk = c.g_eax;
@@ -458,7 +458,7 @@ void RecordDraw::frames() {
   load4_values(56, kDrawUnitRegister, 0, 0, 0, 0);
 }
 
-// Step 25: colour set a, blended towards b by the parameters' colour-set blend.
+// Colour set a, blended towards b by the parameters' colour-set blend.
 void RecordDraw::colour_sets() {
   c.icall_this(site(60), guest_addr::ChunkDirectory_Find, mesh, MeshBlock::kChunkColourSets);
   const uint32_t chunk = c.g_eax;
