@@ -102,6 +102,7 @@ struct RecordDraw {
   uint32_t groups = 0;
   bool no_materials = false;
   bool colour_blend = false;
+  bool has_frames = false;  // the mesh has a vertex-frame chunk
   uint32_t colour_stream = 0, attribute_row = 0, input_row = 0;
 
   uint32_t set() const { return guest_data::VertexProgramSet; }
@@ -416,6 +417,7 @@ void RecordDraw::lights() {
 void RecordDraw::frames() {
   c.icall_this(site(50), guest_addr::ChunkDirectory_Find, mesh, MeshBlock::kChunkVertexFrames);
   const uint32_t chunk = c.g_eax;
+  has_frames = chunk != 0;
   if (chunk == 0) return;
   const int32_t last = lds32(chunk + VertexFramesChunk::kFrameCount) - 1;
   // A frame chunk without frames would clamp both frames to -1 and write the slot header in
@@ -482,9 +484,8 @@ void RecordDraw::colour_sets() {
   const uint32_t buf_b = c.g_eax;
   colour_blend = n > 1 && ldf32(guest_data::FloatZero) < t && t < std::bit_cast<float>(unit);
   set_stream(64, 1, buf_a, kDrawColourStride);
-  c.icall_this(site(65), guest_addr::ChunkDirectory_Find, mesh, MeshBlock::kChunkVertexFrames);
   const uint32_t extra = ld32(set() + VertexProgramSet::kExtraStreamCount);
-  colour_stream = c.g_eax != 0 ? extra + 2 : 2;
+  colour_stream = has_frames ? extra + 2 : 2;
   attribute_row = 0;
   input_row = 0;
   const uint32_t pose = ld32(unplaced_datum(guest_unplaced_data::CurrentPose));
