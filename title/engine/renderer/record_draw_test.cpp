@@ -420,19 +420,21 @@ namespace record_draw_test {
 TEST_F(RecordDrawTest, DepthAndBlendStatesFollowTheMeshTheRecordAndTheInstance) {
   const struct {
     uint32_t mesh_flags, pf, instance_flags;
-    uint8_t bit5, bit4;
+    uint8_t bit5, bit4, range_override;
     uint32_t depth_func, depth_write, blend, alpha_op;
   } cases[] = {
-      {0, 0, 0, 0, 0, 0x203, 1, 0, 4},
-      {MeshBlock::kDepthAlways, 0, 0, 0, 0, 0x207, 1, 0, 4},
-      {0, 0, 0, 1, 0, 0x207, 1, 0, 4},
-      {MeshBlock::kNoDepthWrite, 0, 0, 0, 0, 0x203, 0, 0, 4},
-      {MeshBlock::kNoDepthWrite | MeshBlock::kKeepDepthWrite, 0, 0, 0, 0, 0x203, 1, 0, 4},
-      {0x40000000, 0, 0, 0, 0, 0x203, 0, 1, 4},  // a blended mesh
-      {0x80000000 | MeshBlock::kKeepDepthWrite, 0, 0, 0, 0, 0x203, 1, 1, 4},
-      {0, 0x2, 0, 0, 0, 0x203, 0, 1, 4},  // blended parameters
-      {0, 0, 0, 0, 1, 0x203, 0, 0, 4},
-      {0, 0, MeshInstance::kAlphaDouble, 0, 0, 0x203, 1, 0, 5},
+      {0, 0, 0, 0, 0, 0, 0x203, 1, 0, 4},
+      {MeshBlock::kDepthAlways, 0, 0, 0, 0, 0, 0x207, 1, 0, 4},
+      {0, 0, 0, 1, 0, 0, 0x207, 1, 0, 4},
+      {MeshBlock::kNoDepthWrite, 0, 0, 0, 0, 0, 0x203, 0, 0, 4},
+      {MeshBlock::kNoDepthWrite | MeshBlock::kKeepDepthWrite, 0, 0, 0, 0, 0, 0x203, 1, 0, 4},
+      {0x40000000, 0, 0, 0, 0, 0, 0x203, 0, 1, 4},  // a blended mesh
+      {0x80000000 | MeshBlock::kKeepDepthWrite, 0, 0, 0, 0, 0, 0x203, 1, 1, 4},
+      {0, 0x2, 0, 0, 0, 0, 0x203, 0, 1, 4},  // blended parameters
+      {0, 0, 0, 0, 1, 0, 0x203, 0, 0, 4},
+      {0, 0, MeshInstance::kAlphaDouble, 0, 0, 0, 0x203, 1, 0, 5},
+      // A depth range of its own blends the groups but keeps depth writes.
+      {0, 0, 0, 0, 0, 1, 0x203, 1, 1, 4},
   };
   for (const auto& k : cases) {
     st32(kMesh + MeshBlock::kMeshFlags, k.mesh_flags);
@@ -440,6 +442,7 @@ TEST_F(RecordDrawTest, DepthAndBlendStatesFollowTheMeshTheRecordAndTheInstance) 
     st32(kInstance + MeshInstance::kInstanceFlags, k.instance_flags);
     st8(kRecord + RenderRecord::kParamsBit5, k.bit5);
     st8(kRecord + RenderRecord::kParamsBit4, k.bit4);
+    st8(kRecord + RenderRecord::kRangeOverride, k.range_override);
     draw();
     ASSERT_EQ(draws_.size(), 2u);
     EXPECT_EQ(draws_[0].depth_func, k.depth_func) << k.mesh_flags << " " << k.pf;
