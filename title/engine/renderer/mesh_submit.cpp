@@ -61,12 +61,6 @@ inline constexpr int32_t kNone = -1;
 // and the further colour the submission reads.
 inline constexpr uint32_t kSubmitFurtherColour = 6 * Vec4::kSize;
 
-float submit_mul(GuestContext& c, float a, float b) {
-  return static_cast<float>(c.fprec(static_cast<double>(a) * static_cast<double>(b)));
-}
-
-void submit_fill4(uint32_t at, uint32_t word) { guest_fill32(at, word, 4); }
-
 // The shade of a projector-pass record: UnitConstant - level x LevelScale, as {shade x 3, 1}.
 void submit_shade(GuestContext& c, uint32_t record, uint32_t unit_word) {
   const double level = static_cast<double>(
@@ -74,7 +68,7 @@ void submit_shade(GuestContext& c, uint32_t record, uint32_t unit_word) {
   const double scale =
       static_cast<double>(ldf32(unplaced_datum(guest_unplaced_data::LevelScale)));
   const float shade = static_cast<float>(
-      c.fprec(static_cast<double>(std::bit_cast<float>(unit_word)) - c.fprec(level * scale)));
+      c.fprec(static_cast<double>(std::bit_cast<float>(unit_word)) - c.fprec_mul(level, scale)));
   const uint32_t tint = record + RenderRecord::kTintColour;
   stf32(tint + Vec4::kX, shade);
   stf32(tint + Vec4::kY, shade);
@@ -122,14 +116,15 @@ GUEST_UNPLACED(MeshBlock_Submit) {
     st8(r + RenderRecord::kFlipWinding, ld8(unplaced_datum(guest_unplaced_data::FlipWinding)));
     const float depth_scale =
         ldf32(guest_data::VertexProgramSet + VertexProgramSet::kProjectionDepthScale);
+    const float bias_factor = ldf32(unplaced_datum(guest_unplaced_data::DefaultRangeBiasFactor));
     stf32(r + RenderRecord::kRangeBias,
-          submit_mul(c, depth_scale,
-                     ldf32(unplaced_datum(guest_unplaced_data::DefaultRangeBiasFactor))));
+          static_cast<float>(
+              c.fprec(static_cast<double>(depth_scale) * static_cast<double>(bias_factor))));
     st8(r + RenderRecord::kFog + FogSettings::kEnabled, 0);
     st32(r + RenderRecord::kPose, ld32(unplaced_datum(guest_unplaced_data::CurrentPose)));
     st32(r + RenderRecord::kRangeScale, unit);
-    submit_fill4(r + RenderRecord::kTintColour, unit);
-    submit_fill4(r + RenderRecord::kSecondColour, unit);
+    guest_fill32(r + RenderRecord::kTintColour, unit, 4);
+    guest_fill32(r + RenderRecord::kSecondColour, unit, 4);
     const uint32_t r_flags = r + RenderRecord::kParams + RenderParams::kFlags;
     if ((ld16(r_flags) & SubmitFlags::kInstanceList) != 0 &&
         (mesh_flags & MeshBlock::kInstanceMaterials) == 0)

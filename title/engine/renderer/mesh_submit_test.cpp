@@ -1,4 +1,6 @@
 #include <bit>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -303,6 +305,33 @@ TEST_F(MeshSubmitTest, AProjectorPassPreparesOffscreenRecords) {
       EXPECT_EQ(rv(0, RenderRecord::kTintColour, 4), (std::vector<float>{0.5f, 0.5f, 0.5f, 1}));
     }
   }
+}
+
+}  // namespace mesh_submit_test
+
+namespace mesh_submit_test {
+
+// Comparisons with a NaN: a further colour whose sum is NaN is not taken as the second colour; a
+// NaN depth range counts as different from its other end, so the record takes its own range.
+TEST_F(MeshSubmitTest, NaNsNeverPassTheThresholdAndMakeADepthRangeOfItsOwn) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  st32(guest_data::CurrentRenderParams + RenderParams::kColourSource, kLightBlock);
+  put_floats(kLightBlock + 96, {nan, 1.5f, 1.5f, 1.5f});
+  submit();
+  EXPECT_EQ(rv(0, RenderRecord::kSecondColour, 4), (std::vector<float>{1, 1, 1, 1}));
+  put_floats(kLightBlock + 96, {0.5f, 0.5f, 0.5f, 0.625f});  // 2.125 > 2
+  submit();
+  EXPECT_EQ(rv(0, RenderRecord::kSecondColour, 4),
+            (std::vector<float>{0.5f, 0.5f, 0.5f, 0.625f}));
+
+  st8(unplaced_datum(guest_unplaced_data::RangeEnabled), 1);
+  stf32(unplaced_datum(guest_unplaced_data::RangeNear), 0.5f);
+  stf32(unplaced_datum(guest_unplaced_data::RangeFar), nan);
+  submit();
+  EXPECT_EQ(rb(0, RenderRecord::kRangeOverride), 1u);
+  EXPECT_EQ(rf(0, RenderRecord::kRangeBias), 2.0f);
+  EXPECT_TRUE(std::isnan(rf(0, RenderRecord::kRangeScale)));
+  EXPECT_EQ(appended_[0].list, 0u);
 }
 
 }  // namespace mesh_submit_test

@@ -102,6 +102,7 @@ struct RecordDraw {
   uint32_t groups = 0;
   bool no_materials = false;
   bool colour_blend = false;
+  bool has_frames = false;  // the mesh has a vertex-frame chunk
   uint32_t colour_stream = 0, attribute_row = 0, input_row = 0;
 
   uint32_t set() const { return guest_data::VertexProgramSet; }
@@ -148,17 +149,15 @@ struct RecordDraw {
   }
 
   void set_stream(int n, uint32_t slot, uint32_t buffer, uint32_t stride) const {
-    c.ucall_this(site(n), guest_unplaced::VertexProgramSet_SetStream, set(), slot, buffer, stride,
-                 0u);
+    c.ucall_std(site(n), guest_unplaced::VertexProgramSet_SetStream, slot, buffer, stride, 0u);
   }
   void set_attribute(int n, uint32_t format, uint32_t row, uint32_t attribute,
                      uint32_t stream) const {
-    c.ucall_this(site(n), guest_unplaced::VertexProgramSet_SetAttribute, set(), format, row,
-                 attribute, stream, 0u, 0u, 0u);
+    c.ucall_std(site(n), guest_unplaced::VertexProgramSet_SetAttribute, format, row, attribute,
+                stream, 0u, 0u, 0u);
   }
   void disable_attribute(int n, uint32_t row, uint32_t attribute, uint32_t slot) const {
-    c.ucall_this(site(n), guest_unplaced::VertexProgramSet_DisableAttribute, set(), row,
-                 attribute, slot);
+    c.ucall_std(site(n), guest_unplaced::VertexProgramSet_DisableAttribute, row, attribute, slot);
   }
 
   void setup();
@@ -235,7 +234,7 @@ void RecordDraw::setup() {
         (instance_flags & MeshInstance::kAlphaDouble) != 0 ? kDrawStageModulate2x
                                                            : kDrawStageModulate);
   stage(0, GfxStageState::kColourOperation, GfxDirty::kCombiners, kDrawStageModulate2x);
-  c.ucall_this(site(10), guest_unplaced::VertexProgramSet_ClearStreams, set());
+  c.ucall_cdecl(site(10), guest_unplaced::VertexProgramSet_ClearStreams);
   disable_attribute(11, 0, kDrawColourAttribute, 2);
   disable_attribute(12, 1, kDrawColourAttribute, 2);
   set_feature_mask(0);
@@ -310,7 +309,7 @@ void RecordDraw::setup() {
   if (ld32(unplaced_datum(guest_unplaced_data::CurrentPose)) != 0)
     c.ucall_this(site(30), guest_unplaced::MeshBlock_SetupDeformation, mesh, owner, instance);
   colour_sets();
-  c.ucall_this(site(31), guest_unplaced::VertexProgramSet_ApplyInputs, set(), input_row);
+  c.ucall_std(site(31), guest_unplaced::VertexProgramSet_ApplyInputs, input_row);
   no_materials = false;
   if ((pf & (kDrawScreenMode | kDrawAltMode)) != 0 || projector) {
     no_materials = !(projector && (mesh_flags & MeshBlock::kProjectorKeepsMaterials) != 0);
@@ -329,7 +328,7 @@ void RecordDraw::setup() {
     c.ucall_this(site(38), guest_unplaced::MeshBlock_SelectAltProgram, mesh, instance);
 }
 
-// Step 15: the mode constants, or the fixed, point and spot lights of a lit draw.
+// The mode constants, or the fixed, point and spot lights of a lit draw.
 void RecordDraw::lights() {
   const uint32_t world = record + RenderRecord::kModelMatrix;
   if ((pf & (kDrawScreenMode | kDrawAltMode)) != 0) {
@@ -366,8 +365,8 @@ void RecordDraw::lights() {
   const uint32_t block = ld32(params() + RenderParams::kColourSource);
   if ((mesh_flags & MeshBlock::kFixedLights) != 0 && block != 0) {
     set_feature_mask(feature_mask() | VertexProgramSet::kFixedLights);
-    c.ucall_this(site(44), guest_unplaced::VertexProgramSet_LoadFixedLights, set(),
-                 block + FixedLightBlock::kDirections, block + FixedLightBlock::kColours, world);
+    c.ucall_std(site(44), guest_unplaced::VertexProgramSet_LoadFixedLights,
+                block + FixedLightBlock::kDirections, block + FixedLightBlock::kColours, world);
   }
   const float zero = ldf32(guest_data::FloatZero);
   uint32_t points = 0, spots = 0;
@@ -399,9 +398,9 @@ void RecordDraw::lights() {
     if (points >= 3) bits |= VertexProgramSet::kManyPointLights;
     set_feature_mask(feature_mask() | bits);
     light_bits = bits;
-    c.ucall_this(site(45), guest_unplaced::VertexProgramSet_LoadPointLights, set(), points,
-                 frame + DrawFrame::kPointPositions, frame + DrawFrame::kPointColours,
-                 frame + DrawFrame::kPointRanges, world);
+    c.ucall_std(site(45), guest_unplaced::VertexProgramSet_LoadPointLights, points,
+                frame + DrawFrame::kPointPositions, frame + DrawFrame::kPointColours,
+                frame + DrawFrame::kPointRanges, world);
   }
   if (spots != 0) {
     uint32_t bits = VertexProgramSet::kSpotLights;
@@ -414,10 +413,11 @@ void RecordDraw::lights() {
   }
 }
 
-// Step 23: two vertex frames blended by the parameters' frame blend, when the mesh has them.
+// Two vertex frames blended by the parameters' frame blend, when the mesh has them.
 void RecordDraw::frames() {
   c.icall_this(site(50), guest_addr::ChunkDirectory_Find, mesh, MeshBlock::kChunkVertexFrames);
   const uint32_t chunk = c.g_eax;
+  has_frames = chunk != 0;
   if (chunk == 0) return;
   const int32_t last = lds32(chunk + VertexFramesChunk::kFrameCount) - 1;
   // A frame chunk without frames would clamp both frames to -1 and write the slot header in
@@ -439,9 +439,9 @@ void RecordDraw::frames() {
   };
   const uint32_t buf_a = frame_buffer(a);
   const uint32_t buf_b = frame_buffer(b);
-  const float w = static_cast<float>(
-      c.fprec(static_cast<double>(ld8(params() + RenderParams::kLayer1Blend)) *
-              static_cast<double>(ldf32(unplaced_datum(guest_unplaced_data::ByteToUnitScale)))));
+  const float w = static_cast<float>(c.fprec_mul(
+      static_cast<double>(ld8(params() + RenderParams::kLayer1Blend)),
+      static_cast<double>(ldf32(unplaced_datum(guest_unplaced_data::ByteToUnitScale)))));
   set_attribute(51, kDrawFloat4, 0, kDrawFrameAttributeA, 2);
   set_stream(52, 2, buf_a, kDrawFrameStride);
   set_attribute(53, kDrawFloat4, 0, kDrawFrameAttributeB, 3);
@@ -460,15 +460,15 @@ void RecordDraw::frames() {
   load4_values(56, kDrawUnitRegister, 0, 0, 0, 0);
 }
 
-// Step 25: colour set a, blended towards b by the parameters' colour-set blend.
+// Colour set a, blended towards b by the parameters' colour-set blend.
 void RecordDraw::colour_sets() {
   c.icall_this(site(60), guest_addr::ChunkDirectory_Find, mesh, MeshBlock::kChunkColourSets);
   const uint32_t chunk = c.g_eax;
   const int32_t n =
       chunk != 0 ? static_cast<int32_t>(ld32(chunk + ColourSetsChunk::kSetCount)) + 1 : 1;
-  const float t = static_cast<float>(
-      c.fprec(static_cast<double>(ld8(params() + RenderParams::kLayer0Blend)) *
-              static_cast<double>(ldf32(unplaced_datum(guest_unplaced_data::ByteToUnitScale)))));
+  const float t = static_cast<float>(c.fprec_mul(
+      static_cast<double>(ld8(params() + RenderParams::kLayer0Blend)),
+      static_cast<double>(ldf32(unplaced_datum(guest_unplaced_data::ByteToUnitScale)))));
   auto clamp = [n](uint32_t v) {
     int32_t i = static_cast<int32_t>(v);
     if (i < 0) i = 0;
@@ -484,9 +484,8 @@ void RecordDraw::colour_sets() {
   const uint32_t buf_b = c.g_eax;
   colour_blend = n > 1 && ldf32(guest_data::FloatZero) < t && t < std::bit_cast<float>(unit);
   set_stream(64, 1, buf_a, kDrawColourStride);
-  c.icall_this(site(65), guest_addr::ChunkDirectory_Find, mesh, MeshBlock::kChunkVertexFrames);
   const uint32_t extra = ld32(set() + VertexProgramSet::kExtraStreamCount);
-  colour_stream = c.g_eax != 0 ? extra + 2 : 2;
+  colour_stream = has_frames ? extra + 2 : 2;
   attribute_row = 0;
   input_row = 0;
   const uint32_t pose = ld32(unplaced_datum(guest_unplaced_data::CurrentPose));
@@ -526,7 +525,6 @@ void RecordDraw::draw_groups() {
   const bool projector = record_byte(RenderRecord::kProjectorPass);
   const uint32_t table = ld32(instance + MeshInstance::kMaterialTable);
   const bool instance_materials = (mesh_flags & MeshBlock::kInstanceMaterials) != 0;
-  const uint32_t material_source = ld32(owner + EntryMesh::kDataRecords);
   enum class Loop { kProjector, kMode, kMaterial } loop;
   if (projector) {
     c.ucall_this(site(80), guest_unplaced::MeshBlock_SelectProjectorProgram, mesh, instance);
@@ -534,10 +532,7 @@ void RecordDraw::draw_groups() {
   } else {
     loop = no_materials ? Loop::kMode : Loop::kMaterial;
   }
-  if (loop == Loop::kProjector) {
-    const uint32_t blocks = ld32(material_source + EntryMesh::kRecordChunks);
-    apply_material(81, ld32(blocks));
-  }
+  if (loop == Loop::kProjector) apply_material(81, owner_material(owner, 0));
   for (uint32_t k = 0; k < ld32(mesh + MeshBlock::kGroupCount); ++k) {
     const uint32_t g = groups + k * PrimitiveGroup::kSize;
     const uint32_t group_flags = ld16(g + PrimitiveGroup::kGroupFlags);
@@ -622,7 +617,7 @@ void RecordDraw::draw_groups() {
         set_feature_mask(feature_mask() & ~VertexProgramSet::kProjectedTexture);
       else if ((mesh_flags & MeshBlock::kProjectedTexture) != 0)
         set_feature_mask(feature_mask() | VertexProgramSet::kProjectedTexture);
-      c.ucall_this(site(102), guest_unplaced::VertexProgramSet_LoadMaskProgram, set());
+      c.ucall_cdecl(site(102), guest_unplaced::VertexProgramSet_LoadMaskProgram);
       st32(set() + VertexProgramSet::kCurrentSpecial, VertexProgramSet::kNone);
       draw_group(g);
     }

@@ -10,7 +10,9 @@
 #include "title/engine/renderer/pose_state.h"
 #include "title/engine/renderer/record_draw.h"
 #include "title/engine/renderer/render_record.h"
+#include "title/engine/renderer/screen_pass.h"
 #include "title/engine/renderer/texture_projector.h"
+#include "title/engine/renderer/texture_sampling.h"
 #include "title/engine/renderer/vertex_program_set.h"
 #include "title/engine/renderer_front/render_state.h"
 #include "title/engine/renderer_front/renderer.h"
@@ -46,6 +48,7 @@ struct Draw {
   uint32_t primitive, count, indices;
   uint32_t cull, blend, alpha_ref, blend_op, blend_dest, fog_colour, feature_mask;
   uint32_t colour_stream_buffer;  // stream 2
+  uint32_t depth_func, depth_write, alpha_op, address_u, address_v;
 };
 
 class RecordDrawTest : public GuestTest {
@@ -135,7 +138,12 @@ class RecordDrawTest : public GuestTest {
                ld32(shadow_render_state(GfxRenderState::kFogColour)),
                ld32(guest_data::VertexProgramSet + VertexProgramSet::kFeatureMask),
                ld32(guest_data::VertexProgramSet + VertexProgramSet::kStreams +
-                    2 * StreamSlot::kSize + StreamSlot::kBuffer)});
+                    2 * StreamSlot::kSize + StreamSlot::kBuffer),
+               ld32(shadow_render_state(RenderState::kDepthFunc)),
+               ld32(shadow_render_state(RenderState::kDepthWrite)),
+               ld32(shadow_stage_state(0, GfxStageState::kAlphaOperation)),
+               ld32(shadow_stage_state(0, TextureStageState::kAddressU)),
+               ld32(shadow_stage_state(0, TextureStageState::kAddressV))});
         });
   }
 
@@ -400,6 +408,306 @@ TEST_F(RecordDrawTest, APosedRecordRunsTheDeformationSetUp) {
   EXPECT_EQ(deform_->call(0).ecx, kMesh);
   EXPECT_EQ(deform_->call(0).args[0], kOwner);
   EXPECT_EQ(deform_->call(0).args[1], kInstance);
+}
+
+}  // namespace record_draw_test
+
+namespace record_draw_test {
+
+// The set-up's depth test, depth writes, blending and stage 0 alpha operation, as each group is
+// drawn: depth always for DepthAlways, paramsBit5 or a projector pass; depth writes off for
+// NoDepthWrite, a blended mesh or parameters, or paramsBit4, unless the mesh keeps them.
+TEST_F(RecordDrawTest, DepthAndBlendStatesFollowTheMeshTheRecordAndTheInstance) {
+  const struct {
+    uint32_t mesh_flags, pf, instance_flags;
+    uint8_t bit5, bit4, range_override;
+    uint32_t depth_func, depth_write, blend, alpha_op;
+  } cases[] = {
+      {0, 0, 0, 0, 0, 0, 0x203, 1, 0, 4},
+      {MeshBlock::kDepthAlways, 0, 0, 0, 0, 0, 0x207, 1, 0, 4},
+      {0, 0, 0, 1, 0, 0, 0x207, 1, 0, 4},
+      {MeshBlock::kNoDepthWrite, 0, 0, 0, 0, 0, 0x203, 0, 0, 4},
+      {MeshBlock::kNoDepthWrite | MeshBlock::kKeepDepthWrite, 0, 0, 0, 0, 0, 0x203, 1, 0, 4},
+      {0x40000000, 0, 0, 0, 0, 0, 0x203, 0, 1, 4},  // a blended mesh
+      {0x80000000 | MeshBlock::kKeepDepthWrite, 0, 0, 0, 0, 0, 0x203, 1, 1, 4},
+      {0, 0x2, 0, 0, 0, 0, 0x203, 0, 1, 4},  // blended parameters
+      {0, 0, 0, 0, 1, 0, 0x203, 0, 0, 4},
+      {0, 0, MeshInstance::kAlphaDouble, 0, 0, 0, 0x203, 1, 0, 5},
+      // A depth range of its own blends the groups but keeps depth writes.
+      {0, 0, 0, 0, 0, 1, 0x203, 1, 1, 4},
+  };
+  for (const auto& k : cases) {
+    st32(kMesh + MeshBlock::kMeshFlags, k.mesh_flags);
+    set_pf(k.pf);
+    st32(kInstance + MeshInstance::kInstanceFlags, k.instance_flags);
+    st8(kRecord + RenderRecord::kParamsBit5, k.bit5);
+    st8(kRecord + RenderRecord::kParamsBit4, k.bit4);
+    st8(kRecord + RenderRecord::kRangeOverride, k.range_override);
+    draw();
+    ASSERT_EQ(draws_.size(), 2u);
+    EXPECT_EQ(draws_[0].depth_func, k.depth_func) << k.mesh_flags << " " << k.pf;
+    EXPECT_EQ(draws_[0].depth_write, k.depth_write) << k.mesh_flags << " " << k.pf;
+    EXPECT_EQ(draws_[0].blend, k.blend) << k.mesh_flags << " " << k.pf;
+    EXPECT_EQ(draws_[0].alpha_ref, k.blend != 0 ? 0u : 150u) << k.mesh_flags << " " << k.pf;
+    EXPECT_EQ(draws_[0].alpha_op, k.alpha_op) << k.instance_flags;
+    // The defaults come back whatever the record set.
+    EXPECT_EQ(shadow(RenderState::kDepthFunc), 0x203u);
+    EXPECT_EQ(shadow(RenderState::kDepthWrite), 1u);
+    EXPECT_EQ(stage(0, GfxStageState::kAlphaOperation), 4u);
+  }
+}
+
+// The screen-sampling mode: the reference direction taken into model space (through the
+// transposed model matrix) and normalised into register 136, the screen constants in register
+// 126, the capture texture on stage 0 with alpha blending and red, green and blue written; the
+// groups draw without materials and without lights, skipping hidden and blending groups.
+TEST_F(RecordDrawTest, TheScreenModeSamplesTheCaptureWithoutMaterialsOrLights) {
+  constexpr uint32_t kScreenParams = 0x6A0000, kCapture = 0x6A1000;
+  auto& screen = fake_unplaced(guest_unplaced::MeshBlock_SelectScreenProgram).pops(4);
+  auto& alt = fake_unplaced(guest_unplaced::MeshBlock_SelectAltProgram).pops(4);
+  // The model turns x into y: its transpose turns x into -y.
+  put_floats(kRecord + RenderRecord::kModelMatrix,
+             {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1});
+  put_floats(kRenderer + Renderer::kReferenceDirection, {2, 0, 0, 9});
+  stf32(kScreenParams, 0.75f);
+  st32(kRecord + RenderRecord::kParams + RenderParams::kColourSource, kScreenParams);
+  stf32(unplaced_datum(guest_unplaced_data::ScreenParamZ), 0.125f);
+  stf32(guest_data::VertexProgramSet + VertexProgramSet::kProjectionDepthScale, 4.0f);
+  st32(guest_data::ScreenPassObject + ScreenPassObject::kCaptureTexture, kCapture);
+  light(0, 0, 1.0f);
+  st32(kRecord + RenderRecord::kLightCount, 1);
+  group(1, 5, 1, 0, 1);  // blending: skipped
+  group(2, 2, 2, 0, 0);
+  group(3, 4, 3, PrimitiveGroup::kGroupHidden, 0);
+  st32(kMesh + MeshBlock::kGroupCount, 4);
+  set_pf(0x2000);
+  draw();
+  ASSERT_EQ(draws_.size(), 2u);
+  EXPECT_EQ(draws_[0].indices, kIndices);
+  EXPECT_EQ(draws_[1].indices, kIndices + 2 * (5 + 7));
+  EXPECT_EQ(apply_->count(), 0u);
+  EXPECT_EQ(point_->count(), 0u);
+  EXPECT_EQ(registers_[136], (std::vector<float>{0, -1, 0, 0}));
+  EXPECT_EQ(registers_[126], (std::vector<float>{0.5f, 0.75f, 0.125f, 0.25f}));
+  EXPECT_EQ(registers_.count(125), 0u);
+  ASSERT_EQ(screen.count(), 1u);
+  EXPECT_EQ(screen.call(0).ecx, kMesh);
+  EXPECT_EQ(screen.call(0).args[0], kInstance);
+  EXPECT_EQ(alt.count(), 0u);
+  EXPECT_EQ(ld32(shadow_stage_texture(0)), kCapture);
+  EXPECT_EQ(shadow(RenderState::kColourMask), 0x00010101u);
+  EXPECT_EQ(shadow(RenderState::kBlendOp), 0x8006u);
+  EXPECT_EQ(shadow(GfxRenderState::kBlendSource), 0x302u);
+  EXPECT_EQ(shadow(GfxRenderState::kBlendDestination), 0x303u);
+}
+
+// The alternate mode: register 136 but not 126, its own program, and each drawn group applies
+// the instance table's material with that material's texture addressing.
+TEST_F(RecordDrawTest, TheAltModeAppliesTheInstanceTablesMaterials) {
+  constexpr uint32_t kTable = 0x6B0000;
+  auto& screen = fake_unplaced(guest_unplaced::MeshBlock_SelectScreenProgram).pops(4);
+  auto& alt = fake_unplaced(guest_unplaced::MeshBlock_SelectAltProgram).pops(4);
+  put_floats(kRecord + RenderRecord::kModelMatrix,
+             {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+  put_floats(kRenderer + Renderer::kReferenceDirection, {0, 0, 4, 0});
+  put_words(kTable, {0, material(3), material(2), material(1)});
+  st32(kInstance + MeshInstance::kMaterialTable, kTable);
+  st32(kTextures + 0x100 * 3 + DrawMaterial::kTextureFlags, DrawMaterial::kClampU);
+  st32(kTextures + 0x100 * 2 + DrawMaterial::kTextureFlags, DrawMaterial::kClampV);
+  group(0, 3, 0, 0, 0);
+  group(1, 5, 1, 0, 0);
+  group(2, 1, 2, 0, 2);  // blending: skipped, its material untouched
+  st32(kMesh + MeshBlock::kGroupCount, 3);
+  set_pf(0x4000);
+  draw();
+  ASSERT_EQ(alt.count(), 1u);
+  EXPECT_EQ(alt.call(0).ecx, kMesh);
+  EXPECT_EQ(alt.call(0).args[0], kInstance);
+  EXPECT_EQ(screen.count(), 0u);
+  EXPECT_EQ(registers_[136], (std::vector<float>{0, 0, 1, 0}));
+  EXPECT_EQ(registers_.count(126), 0u);
+  ASSERT_EQ(apply_->count(), 2u);
+  EXPECT_EQ(apply_->call(0).ecx, material(3) + DrawMaterial::kBinding);
+  EXPECT_EQ(apply_->call(1).ecx, material(2) + DrawMaterial::kBinding);
+  ASSERT_EQ(draws_.size(), 2u);
+  EXPECT_EQ(draws_[0].address_u, 3u);
+  EXPECT_EQ(draws_[0].address_v, 1u);
+  EXPECT_EQ(draws_[1].address_u, 1u);
+  EXPECT_EQ(draws_[1].address_v, 3u);
+  EXPECT_EQ(shadow(GfxRenderState::kBlendDestination), 0x303u);
+}
+
+// Per-material features of the material loop: an environment-mapped texture sets bit 0x100 and
+// loads its transform; a mesh with the projected texture samples the projector on stage 1 and
+// sets bit 0x80 except for a group without projection; instance materials come from the table
+// the instance was given.
+TEST_F(RecordDrawTest, TheMaterialLoopSetsEachGroupsTextureFeatures) {
+  constexpr uint32_t kTable = 0x6B0000, kProjectorTexture = 0x6C0000;
+  auto& build = fake_unplaced(guest_unplaced::MeshBlock_BuildInstanceMaterials).pops(4);
+  auto& env = fake_unplaced(guest_unplaced::VertexProgramSet_LoadEnvMapTransform).pops(12);
+  st32(kMesh + MeshBlock::kMeshFlags, MeshBlock::kInstanceMaterials | MeshBlock::kProjectedTexture);
+  put_words(kTable, {0, material(2), material(3)});
+  st32(kInstance + MeshInstance::kMaterialTable, kTable);
+  const uint32_t env_flags = DrawMaterial::kEnvironmentMapped | 0x00040000 | DrawMaterial::kClampV;
+  st32(kTextures + 0x100 * 3 + DrawMaterial::kTextureFlags, env_flags);
+  st32(guest_data::TextureProjector + TextureProjector::kSampledOwnTexture, kProjectorTexture);
+  group(0, 3, 0, 0, 0);
+  group(1, 5, 1, PrimitiveGroup::kNoProjection, 0);
+  draw();
+  ASSERT_EQ(build.count(), 1u);
+  EXPECT_EQ(build.call(0).ecx, kMesh);
+  EXPECT_EQ(build.call(0).args[0], kRecord);
+  ASSERT_EQ(apply_->count(), 2u);
+  EXPECT_EQ(apply_->call(0).ecx, material(2) + DrawMaterial::kBinding);
+  EXPECT_EQ(apply_->call(1).ecx, material(3) + DrawMaterial::kBinding);
+  ASSERT_EQ(draws_.size(), 2u);
+  EXPECT_EQ(draws_[0].feature_mask & 0x180u, VertexProgramSet::kProjectedTexture);
+  EXPECT_EQ(draws_[1].feature_mask & 0x180u, VertexProgramSet::kGeneratedTexCoords);
+  EXPECT_EQ(draws_[1].address_v, 3u);
+  ASSERT_EQ(env.count(), 1u);
+  EXPECT_EQ(env.call(0).ecx, guest_data::VertexProgramSet);
+  EXPECT_EQ(env.call(0).args[0], kRecord + RenderRecord::kModelMatrix);
+  EXPECT_EQ(env.call(0).args[1], kRecord + RenderRecord::kViewMatrix);
+  EXPECT_EQ(env.call(0).args[2], env_flags);
+  // Stage 1 sampled the projector's texture through its transform; the restore unbinds it.
+  ASSERT_EQ(projector_->count(), 1u);
+  EXPECT_EQ(projector_->call(0).ecx, guest_data::TextureProjector);
+  EXPECT_EQ(projector_->call(0).args[0], kRecord + RenderRecord::kModelMatrix);
+  EXPECT_EQ(ld32(shadow_stage_texture(1)), 0u);
+}
+
+// Stream 0: the instance's current deformed copy when it has copies and changed vertices (or the
+// mesh is rigid only), the copy cursor moving on and wrapping after the third, but not in a
+// projector pass; otherwise the mesh's own vertex buffer.
+TEST_F(RecordDrawTest, StreamZeroTakesTheInstancesCurrentCopy) {
+  constexpr uint32_t kCopy = 0x6D0000;
+  const uint32_t stream0 = guest_data::VertexProgramSet + VertexProgramSet::kStreams;
+  st32(kInstance + MeshInstance::kCurrentCopy, kCopy);
+  const struct {
+    uint32_t instance_flags, mesh_flags;
+    uint8_t projector;
+    uint32_t cursor_before, cursor_after;
+    bool copy;
+  } cases[] = {
+      {MeshInstance::kVerticesChanged | MeshInstance::kHasCopies, 0, 0, 0, 1, true},
+      {MeshInstance::kVerticesChanged | MeshInstance::kHasCopies, 0, 0, 2, 0, true},
+      {MeshInstance::kHasCopies, MeshBlock::kRigidOnly, 0, 1, 2, true},
+      {MeshInstance::kVerticesChanged | MeshInstance::kHasCopies, 0, 1, 1, 1, true},
+      {MeshInstance::kHasCopies, 0, 0, 1, 1, false},
+      {MeshInstance::kVerticesChanged, 0, 0, 1, 1, false},
+  };
+  for (const auto& k : cases) {
+    st32(kInstance + MeshInstance::kInstanceFlags, k.instance_flags);
+    st32(kMesh + MeshBlock::kMeshFlags, k.mesh_flags);
+    st8(kRecord + RenderRecord::kProjectorPass, k.projector);
+    st32(kInstance + MeshInstance::kCopyCursor, k.cursor_before);
+    draw();
+    EXPECT_EQ(ld32(stream0 + StreamSlot::kBuffer),
+              k.copy ? kCopy : kMesh + MeshBlock::kVertexBufferHeader)
+        << k.instance_flags << " " << k.mesh_flags;
+    EXPECT_EQ(ld32(stream0 + StreamSlot::kStride), 24u);
+    EXPECT_EQ(ld32(kInstance + MeshInstance::kCopyCursor), k.cursor_after)
+        << k.instance_flags << " " << k.mesh_flags << " " << int(k.projector);
+  }
+}
+
+// The colour blend's stream and rows: stream 2 (after the frame streams when the mesh has
+// frames); a posed record takes stream 3 and attribute row 1, a deformed one (vertices unchanged,
+// not rigid only) applies its inputs with row 1, and with a morph set and frame streams both rows
+// become 2 on the stream after the frames. A posed record whose vertices changed writes its
+// attribute into row 1 but applies its inputs with row 0.
+TEST_F(RecordDrawTest, TheColourBlendsStreamAndRowsFollowThePoseAndTheFrames) {
+  constexpr uint32_t kColourChunk = 0x604000, kFrameChunk = 0x605000, kSlots = 0x606000;
+  constexpr uint32_t kPose = 0x690000, kMorph = 0x691000;
+  auto& inputs = fake_unplaced(guest_unplaced::VertexProgramSet_ApplyInputs).pops(4);
+  auto& attribute = fake_unplaced(guest_unplaced::VertexProgramSet_SetAttribute).pops(28);
+  const uint32_t entry = kMesh + MeshBlock::kChunkDirectory;
+  st32(entry, ((kColourChunk - entry) << ChunkEntry::kOffsetShift) | MeshBlock::kChunkColourSets);
+  st32(kColourChunk + ColourSetsChunk::kSetCount, 1);
+  const uint32_t entry2 = entry + ChunkEntry::kSize;
+  st32(entry2,
+       ((kFrameChunk - entry2) << ChunkEntry::kOffsetShift) | MeshBlock::kChunkVertexFrames);
+  st32(kFrameChunk + VertexFramesChunk::kFrameCount, 1);
+  st32(kMesh + MeshBlock::kAnimSlots, kSlots);
+  st8(kRecord + RenderRecord::kParams + RenderParams::kLayer0Blend, 128);
+  st32(kRecord + RenderRecord::kPose, kPose);
+  st32(kPose + PoseState::kMorphState, kMorph);
+  const struct {
+    bool frames, posed, changed, rigid;
+    int32_t morph_set;
+    uint32_t stream, attribute_row, input_row;
+  } cases[] = {
+      {false, false, false, false, 0, 2, 0, 0}, {true, false, false, false, 0, 4, 0, 0},
+      {false, true, true, false, 0, 3, 1, 0},   {false, true, false, true, 0, 3, 1, 0},
+      {false, true, false, false, 0, 3, 1, 1},  // a morph set but no frame streams
+      {true, true, false, false, 0, 5, 2, 2},   {true, true, false, false, -1, 3, 1, 1},
+      {true, true, true, false, 0, 5, 1, 0},
+  };
+  for (const auto& k : cases) {
+    st16(kMesh + MeshBlock::kChunkMask, (1u << MeshBlock::kChunkColourSets) |
+                                            (k.frames ? 1u << MeshBlock::kChunkVertexFrames : 0));
+    st32(kInstance + MeshInstance::kInstanceFlags,
+         (k.posed ? MeshInstance::kPosed : 0) | (k.changed ? MeshInstance::kVerticesChanged : 0));
+    st32(kMesh + MeshBlock::kMeshFlags, k.rigid ? MeshBlock::kRigidOnly : 0);
+    st32(kMorph + MorphState::kMorphSetIndex, static_cast<uint32_t>(k.morph_set));
+    inputs.clear();
+    attribute.clear();
+    draw();
+    ASSERT_EQ(inputs.count(), 1u);
+    EXPECT_EQ(inputs.call(0).args[0], k.input_row) << k.frames << k.posed << k.changed << k.rigid;
+    // The colour attribute is the last one set.
+    ASSERT_FALSE(attribute.calls().empty());
+    const auto& colour = attribute.calls().back();
+    EXPECT_EQ(colour.args[0], 0x40u);
+    EXPECT_EQ(colour.args[1], k.attribute_row) << k.frames << k.posed << k.changed << k.rigid;
+    EXPECT_EQ(colour.args[2], 14u);
+    EXPECT_EQ(colour.args[3], k.stream) << k.frames << k.posed << k.changed << k.rigid;
+    const uint32_t stream =
+        guest_data::VertexProgramSet + VertexProgramSet::kStreams + k.stream * StreamSlot::kSize;
+    EXPECT_EQ(ld32(stream + StreamSlot::kBuffer), 0u);  // given back after the draw
+  }
+}
+
+}  // namespace record_draw_test
+
+namespace record_draw_test {
+
+// A lit draw: the fixed-light block's directions and colours with the model matrix (bit 0x04),
+// the point lights' positions, colours and ranges and the spot lights' positions, colours and
+// directions handed over as lists.
+TEST_F(RecordDrawTest, TheLitDrawHandsTheLightListsToTheVertexPrograms) {
+  constexpr uint32_t kBlock = 0x6E0000;
+  std::vector<float> point_positions, point_ranges, spot_directions;
+  point_->does([&](GuestContext&, const FakeCall& k) {
+    point_positions = floats_at(k.args[1], 4 * k.args[0]);
+    point_ranges = floats_at(k.args[3], k.args[0]);
+  });
+  spot_->does([&](GuestContext&, const FakeCall& k) {
+    spot_directions = floats_at(k.args[4], 4 * k.args[0]);
+  });
+  st32(kRecord + RenderRecord::kParams + RenderParams::kColourSource, kBlock);
+  st32(kMesh + MeshBlock::kMeshFlags, MeshBlock::kFixedLights);
+  light(0, 0, 1.5f);
+  light(1, 2, 3.0f);
+  put_floats(kLights + 0x100 + LightSource::kDirection, {0, -1, 0, 0});
+  light(2, 0, 2.5f);
+  st32(kRecord + RenderRecord::kLightCount, 3);
+  draw();
+  ASSERT_EQ(fixed_->count(), 1u);
+  EXPECT_EQ(fixed_->call(0).args[0], kBlock);
+  EXPECT_EQ(fixed_->call(0).args[1], kBlock + 48);
+  EXPECT_EQ(fixed_->call(0).args[2], kRecord + RenderRecord::kModelMatrix);
+  EXPECT_EQ(point_positions, (std::vector<float>{0, 0, 0, 1, 2, 0, 0, 1}));
+  EXPECT_EQ(point_ranges, (std::vector<float>{1.5f, 2.5f}));
+  EXPECT_EQ(point_->call(0).args[4], kRecord + RenderRecord::kModelMatrix);
+  EXPECT_EQ(spot_directions, (std::vector<float>{0, -1, 0, 0}));
+  EXPECT_EQ(spot_->call(0).ecx, guest_data::VertexProgramSet);
+  ASSERT_EQ(draws_.size(), 2u);
+  EXPECT_EQ(draws_[0].feature_mask & 0x7Cu, 0x04u | 0x08u | 0x20u);
+  // An additive group keeps the fixed lights but drops the others.
+  group(1, 5, 1, 0, 1);
+  draw();
+  EXPECT_EQ(draws_[1].feature_mask & 0x7Cu, 0x04u);
 }
 
 }  // namespace record_draw_test
