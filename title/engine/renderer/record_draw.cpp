@@ -117,11 +117,7 @@ struct RecordDraw {
   void cull(int n, uint32_t v) const {
     shadow_set_by_routine(c, site(n), RenderState::kCullMode, guest_addr::Gfx_SetCullMode, v);
   }
-  void fog_colour(int n, uint32_t argb) const {
-    if (ld32(shadow_render_state(GfxRenderState::kFogColour)) == argb) return;
-    st32(shadow_render_state(GfxRenderState::kFogColour), argb);
-    c.ucall_std(site(n), guest_unplaced::Gfx_SetFogColor, argb);
-  }
+  void fog_colour(int n, uint32_t argb) const { shadow_set_fog_colour(c, site(n), argb); }
   void stage(uint32_t s, uint32_t word, uint32_t dirty, uint32_t v) const {
     shadow_set_stage(s, word, dirty, v);
   }
@@ -604,8 +600,7 @@ void RecordDraw::draw_groups() {
         method(98, GfxRenderState::kBlendDestination, Nv2aState::kBlendDestination,
                kDrawOneMinusSourceAlpha);
         const uint32_t bytes = ld32(record + RenderRecord::kFog + FogSettings::kColour);
-        fog_colour(99, (bytes & 0xFF000000u) | ((bytes & 0xFFu) << 16) | (bytes & 0xFF00u) |
-                           ((bytes >> 16) & 0xFFu));
+        fog_colour(99, rgba_bytes_to_argb(bytes));
         const bool group_blended =
             (group_flags & PrimitiveGroup::kGroupBlend) != 0 || (pf & kDrawParamsBlend) != 0 ||
             record_byte(RenderRecord::kRangeOverride) || (mesh_flags & MeshBlock::kBlended) != 0;

@@ -3,6 +3,7 @@
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/engine/renderer/vertex_program_set.h"
+#include "title/engine/renderer_front/render_state.h"
 #include "title/platform/gfx_state.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_renderer.h"
@@ -38,12 +39,7 @@ GUEST_FUNCTION(0x22ABF0, VertexProgramSet_SetFog) {
     st32(guest_data::Gfx_DirtyFlags, ld32(guest_data::Gfx_DirtyFlags) | GfxDirty::kFog);
   }
   if (enable != 0) {
-    uint32_t argb = (colour & 0xFF000000u) | ((colour & 0xFFu) << 16) | (colour & 0xFF00u) |
-                    ((colour >> 16) & 0xFFu);
-    if (ld32(guest_data::RenderStateShadowFogColour) != argb) {
-      st32(guest_data::RenderStateShadowFogColour, argb);
-      c.call_std(site(1), Gfx_SetFogColor, argb);
-    }
+    shadow_set_fog_colour(c, site(1), rgba_bytes_to_argb(colour));
     double unit = static_cast<double>(ldf32(guest_data::FloatOne));
     double d = fog_clamp_unit(static_cast<double>(c.arg_f32(2)), unit);
     double e = fog_clamp_unit(static_cast<double>(c.arg_f32(3)), unit);

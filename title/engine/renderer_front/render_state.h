@@ -132,3 +132,16 @@ inline void shadow_set_by_routine(GuestContext& c, uint32_t ret, uint32_t k, uin
   st32(shadow_render_state(k), v);
   c.icall_std(ret, routine, v);
 }
+
+// A colour held as its bytes red, green, blue, alpha (lowest first), as the library's ARGB word.
+inline uint32_t rgba_bytes_to_argb(uint32_t bytes) {
+  return (bytes & 0xFF000000u) | ((bytes & 0xFFu) << 16) | (bytes & 0xFF00u) |
+         ((bytes >> 16) & 0xFFu);
+}
+
+// The fog colour (ARGB): when the shadow differs, store it and set it through the library.
+inline void shadow_set_fog_colour(GuestContext& c, uint32_t ret, uint32_t argb) {
+  if (ld32(shadow_render_state(GfxRenderState::kFogColour)) == argb) return;
+  st32(shadow_render_state(GfxRenderState::kFogColour), argb);
+  c.ucall_std(ret, guest_unplaced::Gfx_SetFogColor, argb);
+}
