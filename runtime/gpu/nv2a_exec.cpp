@@ -538,9 +538,12 @@ void nv2a_state_snapshot(GpuStateSnapshot* out) {
   auto shadow = [&s](uint32_t m) { return s.method_shadow[(m >> 2) & 0x7FF]; };
   static constexpr uint32_t kMethods[33] = {
       0x304, 0x344, 0x348, 0x350, 0x34C,  0x300,  0x33C, 0x340, 0x30C, 0x354, 0x35C,
-      0x358, 0x308, 0x39C, 0x3A0, 0,      0x394,  0x398, 0x32C, 0x364, 0x368, 0x36C,
+      0,     0x308, 0x39C, 0x3A0, 0,      0x394,  0x398, 0x32C, 0x364, 0x368, 0x36C,
       0x360, 0x370, 0x374, 0x378, 0x1D98, 0x1D9C, 0,     0x338, 0x384, 0x388, 0x290};
   for (uint32_t i = 0; i < 33; ++i) out->v[i] = shadow(kMethods[i]);
+  // Method 0x358's value as the record keeps it: it starts with every channel written, as the
+  // software renderer draws, before the title first sets it.
+  out->v[11] = s.color_mask;
   out->v[15] = s.surface_zeta_offset ? nv2a_dma_to_guest(s.surface_zeta_offset) : 0;
   out->v[28] = ((s.surface_format >> 4) & 0xF) == 1 ? 16 : 24;
   out->v[33] = shadow(0x2B4);

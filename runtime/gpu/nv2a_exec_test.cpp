@@ -261,11 +261,12 @@ TEST_F(ExecTest, ASoftwareClearOutsideGuestMemoryIsRefused) {
 
 TEST_F(ExecTest, ABackEndClearGetsTheSurfaceRecord) {
   static GpuSurfaceDesc seen{};
-  static uint32_t seen_flags = 0;
+  static uint32_t seen_flags = 0, seen_mask = 0;
   static const GpuBackendOps ops = {.clear = [](const GpuSurfaceDesc* d, const GpuStateSnapshot* st,
                                                 uint32_t flags, uint32_t, uint32_t) {
     seen = *d;
     seen_flags = flags | (st->v[28] << 8);
+    seen_mask = st->v[11];
     return 0;
   }};
   gpu_set_backend(&ops);
@@ -280,6 +281,15 @@ TEST_F(ExecTest, ABackEndClearGetsTheSurfaceRecord) {
   EXPECT_EQ(seen.bytes_per_pixel, 4u);
   EXPECT_EQ(seen_flags, 0xF3u | (16u << 8));
   EXPECT_EQ(nv2a_state().clear_count, 1u);
+  // The colour mask the back end gets starts as the software renderer's (every channel) before
+  // the title writes method 0x358, then follows it.
+  EXPECT_EQ(seen_mask, 0x01010101u);
+  m(0x358, 0x00010001);
+  m(0x1D94, 0xF3);
+  EXPECT_EQ(seen_mask, 0x00010001u);
+  m(0x358, 0);
+  m(0x1D94, 0xF3);
+  EXPECT_EQ(seen_mask, 0u);
 }
 
 TEST_F(ExecTest, SemaphoresAndUnhandledMethods) {

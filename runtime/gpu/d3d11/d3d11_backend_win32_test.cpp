@@ -110,10 +110,8 @@ class D3d11Backend : public ::testing::Test {
     v.diffuse = diffuse;
     return v;
   }
-  // Two triangles covering [x0, x1) × [y0, y1) in guest pixels.
+  // Two triangles covering [x0, x1) × [y0, y1) in guest pixels (pixel x is sampled at x + 0.5).
   static std::vector<GpuVertex> quad(float x0, float y0, float x1, float y1, uint32_t diffuse) {
-    // The fixed vertex shader puts guest pixel centres at x + 0.5.
-    x0 += 0.5f, x1 += 0.5f, y0 += 0.5f, y1 += 0.5f;
     return {vertex(x0, y0, diffuse), vertex(x1, y0, diffuse), vertex(x1, y1, diffuse),
             vertex(x0, y0, diffuse), vertex(x1, y1, diffuse), vertex(x0, y1, diffuse)};
   }
@@ -377,8 +375,8 @@ TEST_F(D3d11Backend, RenderTargetSampledAsATexture) {
   GpuStateSnapshot st = plain_state();
   std::vector<GpuVertex> v = quad(0, 0, 16, 16, 0xFFFFFFFF);
   for (auto& x : v) {
-    x.tex[0][0] = (x.x - 0.5f) / 16;
-    x.tex[0][1] = (x.y - 0.5f) / 16;
+    x.tex[0][0] = x.x / 16;
+    x.tex[0][1] = x.y / 16;
   }
   GpuDrawArgs a = draw_args(v, st);
   a.simple_texture = &tex;
@@ -581,8 +579,8 @@ class D3d11Textures : public GpuTest {
     const float c[6][2] = {{0, 0}, {8, 0}, {8, 8}, {0, 0}, {8, 8}, {0, 8}};
     for (const auto& p : c) {
       GpuVertex x{};
-      x.x = p[0] + 0.5f;
-      x.y = p[1] + 0.5f;
+      x.x = p[0];
+      x.y = p[1];
       x.rhw = 1;
       x.diffuse = 0xFFFFFFFF;
       x.tex[0][0] = p[0] / 8;
@@ -732,7 +730,7 @@ TEST_F(D3d11Backend, DumpTriggerTracesOneFrame) {
   in.close();
   EXPECT_NE(text.find("clear rt 00E00000 zeta 00000000 flags F0 argb FF336699"), std::string::npos)
       << text;
-  EXPECT_NE(text.find("draw rt 00E00000 ds 00000000 n 6 p0 0.5 0.5"), std::string::npos) << text;
+  EXPECT_NE(text.find("draw rt 00E00000 ds 00000000 n 6 p0 0.0 0.0"), std::string::npos) << text;
   EXPECT_NE(text.find("present 00E00000\ntarget 00E00000 16x8 pitch 64 bpp 4\n"),
             std::string::npos)
       << text;

@@ -222,11 +222,11 @@ ClearPlan clear_plan(uint32_t tw, uint32_t th, const GpuSurfaceDesc& surface,
 
 void clear_quad(const ClearPlan& p, uint32_t flags, uint32_t depth_address, bool has_depth,
                 GpuVertex out[6], GpuStateSnapshot* state) {
-  // The fixed vertex shader puts a guest pixel's centre at x + 0.5; the corners are moved by half
-  // a pixel so that the quad covers exactly the columns x1..x2 and rows y1..y2, the pixels the
-  // software renderer clears.
-  const float l = static_cast<float>(p.x1) + 0.5f, r = static_cast<float>(p.x2) + 1.5f;
-  const float t = static_cast<float>(p.y1) + 0.5f, b = static_cast<float>(p.y2) + 1.5f;
+  // Guest pixel (x, y) is sampled at (x + 0.5, y + 0.5), as the software renderer samples it: the
+  // quad from (x1, y1) to (x2 + 1, y2 + 1) covers exactly the columns x1..x2 and rows y1..y2, the
+  // pixels the software renderer clears.
+  const float l = static_cast<float>(p.x1), r = static_cast<float>(p.x2) + 1.0f;
+  const float t = static_cast<float>(p.y1), b = static_cast<float>(p.y2) + 1.0f;
   const float xy[6][2] = {{l, t}, {r, t}, {r, b}, {l, t}, {r, b}, {l, b}};
   for (int i = 0; i < 6; ++i) {
     out[i] = GpuVertex{};
@@ -390,8 +390,7 @@ const char kFixedVertexShader[] =
     "O main(I i) {\n"
     "  O o;\n"
     "  float w = 1 / (i.p.w + (float)(i.p.w == 0));\n"
-    "  o.p = float4(((i.p.x - 0.5) * vp.x - 1) * w, (1 - (i.p.y - 0.5) * vp.y) * w, i.p.z * vp.z "
-    "* w, w);\n"
+    "  o.p = float4((i.p.x * vp.x - 1) * w, (1 - i.p.y * vp.y) * w, i.p.z * vp.z * w, w);\n"
     "  o.d = i.d; o.s = i.s; o.f = i.f;\n"
     "  o.t0 = i.t0; o.t1 = i.t1; o.t2 = i.t2; o.t3 = i.t3;\n"
     "  o.wz = w;\n"

@@ -204,6 +204,9 @@ void target_sample_transform(const GpuTextureDesc& texture, uint32_t target_w, u
 
 // --- shader texts -----------------------------------------------------------------------------
 
+// The fixed vertex shader maps guest x to x × (2 / width) − 1 (y likewise, downwards), so the
+// target's pixel centres sample guest pixel (x, y) at (x + 0.5, y + 0.5), where the software
+// renderer samples it and where a vertex program's screen mapping puts it without a pixel shift.
 extern const char kFixedVertexShader[];
 extern const char kBlitVertexShader[];
 extern const char kBlitPixelShader[];

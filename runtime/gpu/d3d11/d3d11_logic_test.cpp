@@ -166,6 +166,11 @@ TEST(D3d11Clear, QuadStateWritesDepthAndReplacesStencil) {
   EXPECT_EQ(s.v[25], 0x1E01u);
   EXPECT_EQ(s.v[0], 0u);  // no blending
   EXPECT_EQ(v[0].diffuse, 0x80FF0000u);
+  // Corners (x1, y1) and (x2 + 1, y2 + 1): the pixels 10..19 whose centres lie inside.
+  EXPECT_EQ(v[0].x, 10.0f);
+  EXPECT_EQ(v[0].y, 10.0f);
+  EXPECT_EQ(v[2].x, 20.0f);
+  EXPECT_EQ(v[2].y, 20.0f);
   EXPECT_EQ(v[2].z, static_cast<float>(0x800000));
   EXPECT_EQ(v[5].rhw, 1.0f);
 }

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "runtime/gpu/d3d11/d3d11_logic.h"
 #include "runtime/gpu/vsh.h"
 
 namespace {
@@ -169,12 +172,11 @@ TEST(VshHlsl, InputsPreludeAndScreenMapping) {
   EXPECT_EQ(t.substr(t.size() - 12), "return o;\n}\n");
 }
 
-// The clip distance the shader writes, evaluated as the text says on positions whose z and w
-// come from a vertex program (r12) with the near depth in vp.w: + - * / and brackets over the
-// names r12.z, vp.w and w.
-struct ClipText {
+// An expression of a shader's text evaluated as the text says: + - * / and brackets over decimal
+// numbers and the given names.
+struct HlslExpr {
   const char* p;
-  float z, nz, w;
+  std::vector<std::pair<std::string, float>> names;
   float primary() {
     while (*p == ' ') ++p;
     if (*p == '(') {
@@ -188,9 +190,17 @@ struct ClipText {
       ++p;
       return -primary();
     }
-    for (auto [name, value] : {std::pair<const char*, float>{"r12.z", z}, {"vp.w", nz}, {"w", w}}) {
-      const size_t n = std::strlen(name);
-      if (std::strncmp(p, name, n) == 0) {
+    if (std::isdigit(static_cast<unsigned char>(*p))) {
+      char* end = nullptr;
+      const float v = std::strtof(p, &end);
+      p = end;
+      return v;
+    }
+    for (const auto& [name, value] : names) {
+      const size_t n = name.size();
+      if (std::strncmp(p, name.c_str(), n) != 0) continue;
+      const char after = p[n];
+      if (!std::isalnum(static_cast<unsigned char>(after)) && after != '.' && after != '_') {
         p += n;
         return value;
       }
@@ -212,6 +222,12 @@ struct ClipText {
   }
   float sum() { return level(0); }
 };
+float evaluate(const std::string& text, std::vector<std::pair<std::string, float>> names) {
+  HlslExpr e{text.c_str(), std::move(names)};
+  const float v = e.sum();
+  EXPECT_EQ(*e.p, '\0') << text;
+  return v;
+}
 
 // The near plane of the vertex-program road follows the software clipper's rule: a vertex
 // (z, w) lies in front when z·w - 0.1·w >= 0 (near depth 0.1), and the hardware clips an edge
@@ -223,10 +239,7 @@ TEST(VshHlsl, ClipDistanceFollowsTheNearPlaneRule) {
   ASSERT_NE(at, std::string::npos);
   const std::string expr = t.substr(at + 7, t.find(';', at) - at - 7);
   auto distance = [&](float z, float w) {
-    ClipText e{expr.c_str(), z, 0.1f, w};
-    const float d = e.sum();
-    EXPECT_EQ(*e.p, '\0') << expr;
-    return d;
+    return evaluate(expr, {{"r12.z", z}, {"vp.w", 0.1f}, {"w", w}});
   };
   struct {
     float z, w;
@@ -243,6 +256,75 @@ TEST(VshHlsl, ClipDistanceFollowsTheNearPlaneRule) {
   EXPECT_NEAR(w, 1.9032f, 1e-4);
   EXPECT_NEAR(x / w, 281.6949f, 1e-3);
   EXPECT_NEAR(y / w, 141.3559f, 1e-3);
+}
+
+// The four terms of the position a shader text writes ("o.p = float4(x, y, z, w);").
+std::vector<std::string> position_terms(const std::string& text) {
+  std::vector<std::string> terms(1);
+  size_t at = text.find("o.p = float4(");
+  EXPECT_NE(at, std::string::npos) << text;
+  int depth = 0;
+  for (at += 13; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == ')' && depth == 0) break;
+    depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+    if (c == ',' && depth == 0)
+      terms.emplace_back();
+    else
+      terms.back() += c;
+  }
+  EXPECT_EQ(terms.size(), 4u) << text;
+  terms.resize(4);
+  return terms;
+}
+
+// Where the viewport (of `size` target pixels per `guest` guest pixels) puts a position's x and y.
+struct Placed {
+  float x, y;
+};
+Placed viewport_place(const std::vector<std::string>& terms,
+                      const std::vector<std::pair<std::string, float>>& names, float size_x,
+                      float size_y) {
+  const float w = evaluate(terms[3], names);
+  const float nx = evaluate(terms[0], names) / w, ny = evaluate(terms[1], names) / w;
+  return {(nx + 1) / 2 * size_x, (1 - ny) / 2 * size_y};
+}
+
+// Both mappings to clip space, the fixed vertex shader's and a vertex program's (without a pixel
+// shift), put guest position (x, y) at the target's (x, y) times the scale: a target pixel centre
+// samples the guest at (x + 0.5, y + 0.5), where the software renderer samples guest pixel (x, y).
+// The pixel-shift switch moves the program's picture by its value.
+TEST(VshHlsl, ScreenMappingsSampleWhereTheSoftwareRendererDoes) {
+  const std::vector<std::string> fixed = position_terms(kFixedVertexShader);
+  const std::string program_text = translate({});
+  const std::vector<std::string> program = position_terms(program_text);
+  const std::string shifted_text = translate({}, 1, 0.5);
+  auto program_sx = [](const std::string& text, float x, float factor) {
+    const size_t at = text.find("float sx = ") + 11;
+    return evaluate(text.substr(at, text.find(',', at) - at), {{"r12.x", x}, {"aa.x", factor}});
+  };
+  const float gw = 96, gh = 64;
+  for (const uint32_t scale : {1u, 3u})
+    for (const float g : {0.75f, 8.5f, 10.25f, 47.0f, 63.5f}) {
+      const std::vector<std::pair<std::string, float>> vp = {{"vp.x", 2 / gw}, {"vp.y", 2 / gh}};
+      auto with = [&](std::vector<std::pair<std::string, float>> n) {
+        n.insert(n.end(), vp.begin(), vp.end());
+        return n;
+      };
+      const Placed f = viewport_place(fixed, with({{"i.p.x", g}, {"i.p.y", g}, {"i.p.z", 0},
+                                                   {"w", 1}}),
+                                      scale * gw, scale * gh);
+      EXPECT_NEAR(f.x, g * scale, 1e-4) << "fixed, scale " << scale;
+      EXPECT_NEAR(f.y, g * scale, 1e-4) << "fixed, scale " << scale;
+      for (const auto& [text, shift] : {std::pair<const std::string&, float>{program_text, 0.0f},
+                                        {shifted_text, 0.5f}}) {
+        const float sx = program_sx(text, g, 1);
+        const Placed p = viewport_place(program, with({{"sx", sx}, {"sy", sx}, {"z", 0}, {"w", 1}}),
+                                        scale * gw, scale * gh);
+        EXPECT_NEAR(p.x, (g + shift) * scale, 1e-4) << "program, shift " << shift;
+        EXPECT_NEAR(p.y, (g + shift) * scale, 1e-4) << "program, shift " << shift;
+      }
+    }
 }
 
 TEST(VshHlsl, FieldsAndMaskLetters) {
