@@ -9,10 +9,3 @@ GUEST_FUNCTION(0x2746AD, Crt_ceil) {
   c.fpush(std::ceil(ldf64(c.arg_addr(0))));
   c.ret(0);
 }
-
-// The same ceiling under the name the renderer's frame pacing calls: one double on the stack (the
-// caller removes it), the result in ST0.
-GUEST_UNPLACED(Crt_Ceil) {
-  c.icall_cdecl(site(1), guest_addr::Crt_ceil, ldf64(c.arg_addr(0)));
-  c.ret(0);
-}

@@ -20,16 +20,3 @@ TEST_F(CrtCeilTest, SmallestIntegralValueNotBelow) {
 }
 
 }  // namespace crt_ceil_test
-
-namespace crt_ceil_test {
-
-// The renderer's name for the same ceiling.
-TEST_F(CrtCeilTest, TheRenderersCeilingIsTheSame) {
-  const double cases[][2] = {{1.2, 2.0}, {-1.2, -1.0}, {4.0, 4.0}};
-  for (const auto& k : cases) {
-    EXPECT_EQ(call_std(Crt_Ceil, k[0]), 0);
-    EXPECT_EQ(c.fpop(), k[1]) << k[0];
-  }
-}
-
-}  // namespace crt_ceil_test

@@ -1,8 +1,8 @@
 // Stand-ins for the graphics library's smaller device operations the renderer calls: the
 // interface request, switches the library only keeps (shader constant mode, screen-space offset,
 // gamma ramp, occlusion culling, the control state), state it keeps and hands to the GPU (fill
-// mode, border colour, palettes), the vertex and index bindings it keeps, the idle wait, the GPU
-// callback and the extension library's point transform under the renderer's name for it.
+// mode, border colour, palettes), the vertex and index bindings it keeps, the idle wait and the GPU
+// callback.
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/platform/gfx_buffers.h"
@@ -183,9 +183,3 @@ GUEST_UNPLACED(Gfx_InsertCallback) {
   c.ret(12);
 }
 
-// (out, xyz, matrix), stdcall -> EAX = out: the point (w = 1) times the matrix, four components;
-// the extension library's transform.
-GUEST_UNPLACED(Gfx_Vec3Transform) {
-  c.icall_std(site(1), guest_addr::Xgx_Vec3Transform, c.arg(0), c.arg(1), c.arg(2));
-  c.ret(12);
-}

@@ -151,13 +151,4 @@ TEST_F(GfxDeviceStateTest, CallbackWithoutADeviceStillRuns) {
   EXPECT_EQ(routine.count(), 1u);
 }
 
-TEST_F(GfxDeviceStateTest, PointTransformIsTheExtensionLibrarys) {
-  constexpr uint32_t kOut = 0x520000, kIn = 0x520010, kM = 0x520020;
-  put_floats(kIn, {1.0f, 2.0f, 3.0f});
-  put_floats(kM, {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0, 10, 20, 30, 1});
-  EXPECT_EQ(call_std(Gfx_Vec3Transform, kOut, kIn, kM), 12);
-  EXPECT_EQ(c.g_eax, kOut);
-  EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{11.0f, 24.0f, 39.0f, 1.0f}));
-}
-
 }  // namespace gfx_device_state_test

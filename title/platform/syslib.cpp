@@ -1,6 +1,6 @@
-// Stand-ins for the system library's launch-data, local-time, counter and console-settings
-// queries the title's main routine and the display set-up call. Each goes to the kernel export
-// the library would use, through the title's import slot of that export.
+// Stand-ins for the system library's launch-data, local-time and console-settings queries that the
+// title's main routine and the display set-up call. Each goes to the kernel export the library
+// would use, through the title's import slot of that export.
 #include "title/platform/syslib.h"
 
 #include "runtime/core/guest.h"
@@ -109,16 +109,10 @@ GUEST_UNPLACED(SysLib_LaunchImage) {
   c.ret(8);
 }
 
-// (out u64), stdcall -> 1: the time-stamp counter's frequency, as the counter query gives it.
-GUEST_UNPLACED(SysLib_QueryPerformanceFrequency) {
-  c.icall_std(site(1), guest_addr::Xapi_QueryPerformanceFrequency, c.arg(0));
-  c.ret(4);
-}
-
 // (out record), stdcall: the local date and time {year, month, weekday, day, hour, minute,
 // second, ms}: the kernel's system time moved by the console's time-zone bias (daylight saving is
 // not applied) and split into fields. Without the kernel's time exports the record is zeros.
-GUEST_UNPLACED(SysLib_GetLocalTime) {
+GUEST_FUNCTION(0x26DB35, SysLib_GetLocalTime) {
   uint32_t out = c.arg(0);
   uint32_t query = syslib_export(SysLibKernel::kKeQuerySystemTime);
   uint32_t split = syslib_export(SysLibKernel::kRtlTimeToTimeFields);

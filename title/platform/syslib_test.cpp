@@ -129,12 +129,6 @@ TEST_F(SysLibTest, LaunchFailsWithoutMemoryForThePage) {
   EXPECT_EQ(reboot.count(), 0u);
 }
 
-TEST_F(SysLibTest, CounterFrequencyIsTheProcessorClock) {
-  EXPECT_EQ(call_std(SysLib_QueryPerformanceFrequency, kOut), 4);
-  EXPECT_EQ(c.g_eax, 1u);
-  EXPECT_EQ(guest_load64(kOut), 733333333u);
-}
-
 // UTC 2026-12-18 12:00 with a bias of 60 minutes: the time split is an hour earlier, and the
 // kernel's field order (year, month, day, hour, minute, second, ms, weekday) becomes the
 // library's (year, month, weekday, day, hour, minute, second, ms).

@@ -186,7 +186,7 @@ GUEST_UNPLACED(EngineApplication_StartPlatform) {
     const uint32_t frequency = local + 0;
     const uint32_t table = local + 8;
     guest_store64(frequency, 0);
-    c.ucall_std(site(2), guest_unplaced::SysLib_QueryPerformanceFrequency, frequency);
+    c.icall_std(site(2), guest_addr::Xapi_QueryPerformanceFrequency, frequency);
     if (c.g_eax == 0) {
       title_precondition_stop("EngineApplication_StartPlatform: the counter frequency query failed",
                               site.entry);
@@ -223,7 +223,7 @@ GUEST_FUNCTION(0x1B86C0, EngineApplication_GetLocalDateTime) {
   const uint32_t out = c.arg(0);
   {
     GuestLocal t(c, SystemTime::kSize);
-    c.ucall_std(site(1), guest_unplaced::SysLib_GetLocalTime, t.addr());
+    c.icall_std(site(1), guest_addr::SysLib_GetLocalTime, t.addr());
     st16(out + LaunchDateTime::kYear, ld16(t + SystemTime::kYear));
     st8(out + LaunchDateTime::kMonth, ld8(t + SystemTime::kMonth));
     st8(out + LaunchDateTime::kDay, ld8(t + SystemTime::kDay));

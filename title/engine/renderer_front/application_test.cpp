@@ -375,7 +375,7 @@ TEST_F(ApplicationTest, EngineDeleteRunsTheDestructorChainAndFreesOnBitZero) {
 TEST_F(ApplicationTest, PlatformStartTakesTheInterfaceTicksAndUsbDevices) {
   FakeGuestFunction& gfx = fake_unplaced(guest_unplaced::Gfx_ReturnTrue).pops(4).returns(1);
   FakeGuestFunction& freq =
-      fake_unplaced(guest_unplaced::SysLib_QueryPerformanceFrequency)
+      fake(guest_addr::Xapi_QueryPerformanceFrequency, "Xapi_QueryPerformanceFrequency")
           .pops(4)
           .returns(1)
           .does([](GuestContext&, const FakeCall& k) { guest_store64(k.args[0], 733333333u); });
@@ -407,7 +407,8 @@ TEST_F(ApplicationTest, PlatformStartTakesTheInterfaceTicksAndUsbDevices) {
   EXPECT_EQ(table,
             (std::vector<uint32_t>{guest_data::PadDeviceType, 4,
                                    unplaced_datum(guest_unplaced_data::MemoryUnitDeviceType), 8}));
-  EXPECT_EQ(call_log(), (Log{"Gfx_ReturnTrue", "SysLib_QueryPerformanceFrequency", "Crt_Div64",
+  EXPECT_EQ(freq.call(0).ret, 0u + 2);  // the second call site of an unplaced function
+  EXPECT_EQ(call_log(), (Log{"Gfx_ReturnTrue", "Xapi_QueryPerformanceFrequency", "Crt_Div64",
                              "Usb_InitDevices"}));
 }
 
@@ -434,9 +435,9 @@ TEST_F(ApplicationTest, ReleaseGraphicsForgetsTheInterfaceAndAnswersTrue) {
 TEST_F(ApplicationTest, LocalDateTimeKeepsTheYearAndTheLowBytesOfTheRest) {
   constexpr uint32_t kOut = 0x530000;
   guest_fill(kOut, 0xEE, 16);
-  fake_unplaced(guest_unplaced::SysLib_GetLocalTime)
-      .pops(4)
-      .does([](GuestContext&, const FakeCall& k) {
+  FakeGuestFunction& time =
+      fake(guest_addr::SysLib_GetLocalTime, "SysLib_GetLocalTime")
+          .does([](GuestContext&, const FakeCall& k) {
         const uint16_t t[8] = {2026, 0x0112, 5, 0x0218, 0x0317, 0x043B, 0x053A, 999};
         for (uint32_t i = 0; i < 8; ++i) st16(k.args[0] + 2 * i, t[i]);
       });
@@ -450,6 +451,8 @@ TEST_F(ApplicationTest, LocalDateTimeKeepsTheYearAndTheLowBytesOfTheRest) {
   EXPECT_EQ(ld8(kOut + LaunchDateTime::kMinute), 0x3B);
   EXPECT_EQ(ld8(kOut + LaunchDateTime::kSecond), 0x3A);
   EXPECT_EQ(ld8(kOut + LaunchDateTime::kSize), 0xEE);  // nothing past the seven bytes
+  ASSERT_EQ(time.count(), 1u);
+  EXPECT_EQ(time.call(0).ret, guest_addr::EngineApplication_GetLocalDateTime + 1);
 }
 
 TEST_F(ApplicationTest, IdentityFunctionsLeaveTheirArgumentOnTheX87Stack) {

@@ -76,8 +76,8 @@ GUEST_UNPLACED(EngineApplication_RunFrame) {
     const double wanted =
         static_cast<double>(refresh) /
         static_cast<double>(ld32(unplaced_datum(guest_unplaced_data::TargetFrameRate)));
-    c.ucall_cdecl(site(1), guest_unplaced::Crt_Ceil, wanted);  // ST0
-    c.icall(site(2), guest_addr::Crt_ftol);                    // pops ST0, EDX:EAX
+    c.icall_cdecl(site(1), guest_addr::Crt_ceil, wanted);  // ST0
+    c.icall(site(2), guest_addr::Crt_ftol);                // pops ST0, EDX:EAX
     const uint32_t needed = c.g_eax;
     const uint32_t blanks = ld32(renderer + Renderer::kVblanksSinceFrame);
     if (blanks < needed) {
@@ -112,7 +112,7 @@ GUEST_UNPLACED(EngineApplication_RunFrame) {
   const float weight = ldf32(unplaced_datum(guest_unplaced_data::FrameRateSmoothing));
   const float next = smoothed + (rate - smoothed) * weight;
   stf32(smoothed_at, next);
-  c.ucall_cdecl(site(10), guest_unplaced::Crt_Ceil, static_cast<double>(next));
+  c.icall_cdecl(site(10), guest_addr::Crt_ceil, static_cast<double>(next));
   c.icall(site(11), guest_addr::Crt_ftol);
   const uint32_t published = c.g_eax;
   c.call_cdecl(site(12), SetTimingRates, published);

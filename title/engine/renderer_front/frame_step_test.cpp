@@ -133,13 +133,6 @@ class FrameStepTest : public GuestTest {
     st32(timer_ + FrameTimer::kMeasuredFrameRate, 60);
     stf32(unplaced_datum(guest_unplaced_data::SmoothedFrameRate), 30.0f);
     stf32(unplaced_datum(guest_unplaced_data::FrameRateSmoothing), 0.5f);
-    // Crt_Ceil: cdecl (double) -> ST0.
-    fake_unplaced(guest_unplaced::Crt_Ceil).does([](GuestContext& g, const FakeCall& k) {
-      double x;
-      const uint64_t u = uint64_t{k.args[1]} << 32 | k.args[0];
-      std::memcpy(&x, &u, 8);
-      g.fpush(std::ceil(x));
-    });
     for (const char* name :
          {guest_unplaced::FrameTimer_BeginCpu, guest_unplaced::EngineClock_StampFrame,
           guest_unplaced::FrameTimer_UpdateGpu, guest_unplaced::FrameTimer_EndCpu,
@@ -153,14 +146,8 @@ class FrameStepTest : public GuestTest {
     tick_ = &fake(guest_addr::FrameClock_Tick, "FrameClock_Tick").pops(4);
   }
 
-  // The fakes called, without the ceiling (an arithmetic helper).
-  Log frame_calls() const {
-    Log out;
-    for (const std::string& s : call_log()) {
-      if (s != "Crt_Ceil") out.push_back(s);
-    }
-    return out;
-  }
+  // The fakes called (the runtime's ceiling and truncation run as themselves).
+  Log frame_calls() const { return call_log(); }
 
   void pace_by_vblank(uint32_t refresh, uint32_t target, uint32_t blanks) {
     st8(kRenderer + RendererBase::kVblankSync, 1);
@@ -282,6 +269,36 @@ TEST_F(FrameStepTest, ASteadyRateConvergesAndARateJustBelowPublishesItsCeiling) 
   st32(kRenderer + Renderer::kVblanksSinceFrame, 2);
   run_frame();
   EXPECT_EQ(ld32(guest_data::FrameRate), 30u);
+}
+
+// Both ceilings of the frame (the blanks a frame needs and the published rate) are the runtime
+// library's routine at its own address: one double on the stack, the result in ST0.
+TEST_F(FrameStepTest, TheCeilingsAreTheRuntimesRoutine) {
+  std::vector<double> taken;
+  FakeGuestFunction& ceiling =
+      fake(guest_addr::Crt_ceil, "Crt_ceil").does([&](GuestContext& g, const FakeCall& k) {
+        double x;
+        const uint64_t u = uint64_t{k.args[1]} << 32 | k.args[0];
+        std::memcpy(&x, &u, 8);
+        taken.push_back(x);
+        g.fpush(std::ceil(x) + 1.0);  // one more than the ceiling: the caller uses this answer
+      });
+  pace_by_vblank(60, 45, 3);  // needs ceil(60/45) + 1 = 3 blanks
+  stf32(unplaced_datum(guest_unplaced_data::SmoothedFrameRate), 20.0f);
+  run_frame();
+  ASSERT_EQ(ceiling.count(), 2u);
+  EXPECT_EQ(taken[0], 60.0 / 45.0);
+  EXPECT_EQ(ceiling.call(0).ret, 0u + 1);  // the first and the tenth call site
+  // Rate 60/3 = 20, smoothed 20 + (20 - 20) x 0.5 = 20; published as the answer, 20 + 1.
+  EXPECT_EQ(taken[1], 20.0);
+  EXPECT_EQ(ceiling.call(1).ret, 0u + 10);
+  EXPECT_EQ(ld32(guest_data::FrameRate), 21u);
+  // Two blanks are not enough for the answer 3.
+  pace_by_vblank(60, 45, 2);
+  clear_calls();
+  run_frame();
+  EXPECT_EQ(call_log(), (Log{"Crt_ceil"}));
+  EXPECT_EQ(ld32(kRenderer + Renderer::kVblanksSinceFrame), 2u);
 }
 
 }  // namespace frame_step_test

@@ -121,7 +121,7 @@ GUEST_UNPLACED(DebugDraw_Label) {
     c.icall_this(site(4), guest_addr::Renderer_SetViewport, renderer, rect, 0u);
     c.icall_std(site(5), guest_addr::Xgx_MatrixMultiply, m, guest_data::ViewMatrix,
                 guest_data::ProjectionMatrix);
-    c.ucall_std(site(6), guest_unplaced::Gfx_Vec3Transform, p, position, m);
+    c.icall_std(site(6), guest_addr::Xgx_Vec3Transform, p, position, m);
     const float s = unit / depth_scale;
     float x = ldf32(p + Vec4::kX) * s, y = ldf32(p + Vec4::kY) * s;
     const float z = ldf32(p + Vec4::kZ) * s;

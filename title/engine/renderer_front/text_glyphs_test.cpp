@@ -45,8 +45,8 @@ class TextGlyphsTest : public GuestTest {
     fake_unplaced(guest_unplaced::Renderer_BindFontTexture);
     fake_unplaced(guest_unplaced::VertexProgramSet_SelectSpecial).pops(4);
     fake(guest_addr::Renderer_SetViewport, "SetViewport").pops(8);
-    fake(guest_addr::Xgx_MatrixMultiply, "Multiply").pops(12);
-    fake_unplaced(guest_unplaced::Gfx_Vec3Transform)
+    multiply_ = &fake(guest_addr::Xgx_MatrixMultiply, "Multiply").pops(12);
+    fake(guest_addr::Xgx_Vec3Transform, "Xgx_Vec3Transform")
         .pops(12)
         .does([this](GuestContext&, const FakeCall& k) {
           put_floats(k.args[0], {projected_[0], projected_[1], projected_[2], projected_[3]});
@@ -68,6 +68,7 @@ class TextGlyphsTest : public GuestTest {
   }
   float projected_[4] = {0, 0, 0, 1};
   std::vector<Glyph> glyphs_;
+  FakeGuestFunction* multiply_ = nullptr;
 };
 
 TEST_F(TextGlyphsTest, TheGridIsDrawnInItsAttributesColoursFromTheViewCorner) {
@@ -115,6 +116,19 @@ TEST_F(TextGlyphsTest, TheProjectionIsDividedByDepthAndMappedToTheScreen) {
   label(-3, "A");
   // X = -1 / 2 = -0.5: (X + 1) x 320 = 160; Y = 0.5: 480 - (0.5 x 240 + 240) = 120.
   EXPECT_EQ(glyphs_, (std::vector<Glyph>{{'A', 160, 120, 0x40302010}}));
+}
+
+// The label's point goes through the extension library's point transform (w taken as 1) by the
+// product of the view and projection matrices.
+TEST_F(TextGlyphsTest, ThePointIsTransformedByTheExtensionLibrarysPointTransform) {
+  map(guest_addr::Xgx_Vec3Transform, Xgx_Vec3Transform);
+  multiply_->does([this](GuestContext&, const FakeCall& k) {
+    put_floats(k.args[0], {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 0, 0, 1});  // x + 2
+  });
+  put_floats(kPoint, {1.0f, 2.0f, 4.0f, 0.0f});  // its w is not read
+  label(-3, "A");
+  // (3, 2, 4, 1): X = 3 / 4 = 0.75: 0.75 x 320 + 320 = 560; Y = 0.5: 480 - (0.5 x 240 + 240) = 120.
+  EXPECT_EQ(glyphs_, (std::vector<Glyph>{{'A', 560, 120, 0x40302010}}));
 }
 
 }  // namespace text_glyphs_test

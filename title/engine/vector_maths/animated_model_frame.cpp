@@ -58,26 +58,10 @@ void broadcast_to_tracks(GuestContext& c, GuestSite site, uint32_t self, uint32_
 
 }  // namespace
 
-// The title's choice of a detail level by distance. While the model has a level table (+268) and
-// the title's level switch byte is on, the title picks one of the +282 level entries by a distance
-// taken from the transform record of guest_data::ActiveAssetManager and stores that entry's byte
-// +4 in the level byte (+283). Neither the routine's guest address nor its rule of choice is
-// known, so the choice is not made: the routine changes nothing, and the level byte keeps the
-// value it has.
-GUEST_UNPLACED(AnimatedModel_SelectLevel) {
-  uint32_t self = c.g_ecx;
-  if (ld32(self + AnimatedModel::kLevelTable) == 0 || ld8(guest_data::LodSelectionEnabled) == 0) {
-    c.ret(0);
-    return;
-  }
-  // The level choice itself is missing (see above).
-  c.ret(0);
-}
-
-// The frame step: level, slot advance, pose, then the children's update.
+// The frame step: the level of detail by distance, slot advance, pose, then the children's update.
 GUEST_FUNCTION(0x1FD2C0, AnimatedModel_Step) {
   uint32_t self = c.g_ecx;
-  c.call_this(site(1), AnimatedModel_SelectLevel, self);
+  c.icall_this(site(1), guest_addr::AnimatedModel_ChooseLod, self);
   c.icall_this(site(2), guest_addr::AnimatedModel_AdvanceChannels, self);
   c.call_this(site(3), AnimatedModel_EvaluatePose, self);
   uint32_t child = ld32(self + AnimatedModel::kFirstChild);

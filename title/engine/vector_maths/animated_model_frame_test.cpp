@@ -177,7 +177,8 @@ TEST_F(AnimatedModelFrameTest, FailedScratchReservationSkipsTheEvaluation) {
   EXPECT_EQ(ld32(guest_data::PoseScratchFirst + PoseScratch::kBuffer), 0x1234u);
 }
 
-TEST_F(AnimatedModelFrameTest, StepAdvancesEvaluatesAndUpdatesChildren) {
+TEST_F(AnimatedModelFrameTest, StepChoosesTheLevelAdvancesEvaluatesAndUpdatesChildren) {
+  FakeGuestFunction& lod = fake(guest_addr::AnimatedModel_ChooseLod, "ChooseLod");
   fake(guest_addr::AnimatedModel_AdvanceChannels, "AdvanceSlots");
   FakeGuestFunction& children =
       fake(guest_addr::SceneNode_UpdateChildren, "UpdateChildren").pops(4);
@@ -186,9 +187,12 @@ TEST_F(AnimatedModelFrameTest, StepAdvancesEvaluatesAndUpdatesChildren) {
     clear_calls();
     st32(kModel + AnimatedModel::kFirstChild, child);
     EXPECT_EQ(call_this(AnimatedModel_Step, kModel), 0);
-    std::vector<std::string> expect = {"AdvanceSlots", "ScratchAlloc", "track9", "ScratchFree"};
+    std::vector<std::string> expect = {"ChooseLod", "AdvanceSlots", "ScratchAlloc", "track9",
+                                       "ScratchFree"};
     if (child == 0x580004u) expect.push_back("UpdateChildren");
     EXPECT_EQ(call_log(), expect);
+    EXPECT_EQ(lod.call(0).ecx, kModel);
+    EXPECT_EQ(lod.call(0).ret, guest_addr::AnimatedModel_Step + 1);
     if (child == 0x580004u) {
       EXPECT_EQ(children.call(0).args[0], 0x580000u);
     }
