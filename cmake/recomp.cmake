@@ -121,15 +121,35 @@ if(RECOMP_TEST_PCH)
   recomp_test_pch(recomp_test_pch HEADERS <gmock/gmock.h> <gtest/gtest.h>)
 endif()
 
-# recomp_test(<name> [DISPLAY] SOURCES ... LIBS ...): one test program per area, run by CTest as a
-# whole (one process runs every case; starting a process per case costs far more than the cases).
-# Each run writes its cases to test-results/<name>.xml, which scripts/test.sh sums up. DISPLAY runs
-# the program under Wine on a virtual display of its own (xvfb-run), for tests that show windows;
-# without xvfb-run such tests skip what needs a display.
+# Every test has a time limit, so that a program that hangs fails within minutes and the summary
+# names it, instead of holding the run until CI's own limit. The limits are far above what the
+# programs take on a slow 2-core machine; the thread checker's build runs about three times slower.
+set(RECOMP_TEST_TIMEOUT 300 CACHE STRING "Seconds a test program may run before CTest stops it")
+set(RECOMP_TEST_TIMEOUT_DISPLAY 600 CACHE STRING
+    "Seconds a test program on a virtual display (a Direct3D device, windows) may run")
+function(recomp_test_timeout out seconds)
+  if(RECOMP_TSAN)
+    math(EXPR seconds "${seconds} * 2")
+  endif()
+  set(${out} ${seconds} PARENT_SCOPE)
+endfunction()
+# recomp_test_limits(<test> ...): the default limit for tests added with add_test itself (the
+# script checks and the Wine server's start and stop), in the directory that added them.
+function(recomp_test_limits)
+  recomp_test_timeout(timeout ${RECOMP_TEST_TIMEOUT})
+  set_tests_properties(${ARGN} PROPERTIES TIMEOUT ${timeout})
+endfunction()
+
+# recomp_test(<name> [DISPLAY] [TIMEOUT <seconds>] SOURCES ... LIBS ...): one test program per area,
+# run by CTest as a whole (one process runs every case; starting a process per case costs far more
+# than the cases). Each run writes its cases to test-results/<name>.xml, which scripts/test.sh sums
+# up. DISPLAY runs the program under Wine on a virtual display of its own (xvfb-run), for tests that
+# show windows; without xvfb-run such tests skip what needs a display. TIMEOUT names a larger limit
+# than the default (RECOMP_TEST_TIMEOUT, or RECOMP_TEST_TIMEOUT_DISPLAY for DISPLAY).
 set(RECOMP_TEST_RESULTS ${CMAKE_BINARY_DIR}/test-results)
 find_program(RECOMP_XVFB_RUN xvfb-run)
 function(recomp_test name)
-  cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} recomp_options GTest::gtest_main)
   # Last on the command line: the test code's own options.
@@ -167,6 +187,15 @@ function(recomp_test name)
   if(CMAKE_CROSSCOMPILING)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT RECOMP_WINE_RETRY=1)
   endif()
+  if(ARG_TIMEOUT)
+    set(timeout ${ARG_TIMEOUT})
+  elseif(ARG_DISPLAY)
+    set(timeout ${RECOMP_TEST_TIMEOUT_DISPLAY})
+  else()
+    set(timeout ${RECOMP_TEST_TIMEOUT})
+  endif()
+  recomp_test_timeout(timeout ${timeout})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
   # The runtime's test programs (target runtime_tests): what the thread checker builds and runs.
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   if(rel MATCHES "^runtime(/|$)")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks wine-run.sh's rerun rule with a stand-in `wine` on PATH: a run whose Wine client lost its
-# server is run again; a program's own failure is not; a client that keeps failing gives up.
+# server, or that failed without writing anything, is run again; a program's own failure is not; a
+# client that keeps failing gives up.
 # Usage: wine_run_test.sh <wine-run.sh> <scratch directory>
 set -u
 run_script=$1 scratch=$2
@@ -8,11 +9,15 @@ rm -rf "$scratch" && mkdir -p "$scratch/bin" "$scratch/prefix"
 touch "$scratch/prefix/system.reg"
 cat >"$scratch/bin/wine" <<'FAKE'
 #!/usr/bin/env bash
-# Each line of $SCRIPT is one run's behaviour: "lost" (client error, exit 1), "fail" (exit 3), "ok".
+# Each line of $SCRIPT is one run's behaviour: "lost" (client error, exit 1), "fail" (exit 3),
+# "silent" (exit 5, no output at all), "quiet" (exit 0, no output), "ok".
 n=$(( $(cat "$COUNT" 2>/dev/null || echo 0) + 1 )); echo $n >"$COUNT"
 case "$(sed -n "${n}p" "$SCRIPT")" in
   lost) echo "wine client error:0: recvmsg: Connection reset by peer" >&2; exit 1 ;;
   fail) echo "a case failed" >&2; exit 3 ;;
+  silent) exit 5 ;;
+  quiet) exit 0 ;;
+  failout) echo "[  FAILED  ] 1 test"; exit 1 ;;
   *) echo "ran $*"; exit 0 ;;
 esac
 FAKE
@@ -36,4 +41,8 @@ check "lost server, then passes" "lost ok" 0 2
 check "own failure is not rerun" "fail ok" 3 1
 check "lost server, then own failure" "lost fail" 3 2
 check "gives up after three runs" "lost lost lost ok" 1 3
+check "silent failure, then passes" "silent ok" 0 2
+check "silent failures, then lost, gives up" "silent lost silent ok" 5 3
+check "a silent success is not rerun" "quiet ok" 0 1
+check "a failure on standard output is not rerun" "failout ok" 1 1
 exit $((failures > 0))

@@ -10,7 +10,9 @@ Google Test result of each program in BUILD_DIR/test-results/<program>.xml. Prin
 
 and, when something failed, the first failing test. Exits with 1 when a test failed or no test ran.
 """
+import json
 import os
+import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
@@ -44,6 +46,22 @@ def gtest_counts(path):
     return cases, failed, skipped, first
 
 
+def time_limits(build_dir):
+    """{test name: its TIMEOUT in seconds} as CTest knows them ({} when CTest cannot say)."""
+    try:
+        listing = subprocess.run(["ctest", "--test-dir", build_dir, "--show-only=json-v1"],
+                                 capture_output=True, text=True, check=True).stdout
+        tests = json.loads(listing).get("tests", [])
+    except (OSError, subprocess.CalledProcessError, ValueError):
+        return {}
+    limits = {}
+    for test in tests:
+        for prop in test.get("properties", []):
+            if prop.get("name") == "TIMEOUT":
+                limits[test.get("name")] = float(prop.get("value"))
+    return limits
+
+
 # Steps CTest runs around the test programs (starting and ending the Wine server), not tests.
 FIXTURES = {"wine_server_start", "wine_server_stop"}
 
@@ -55,8 +73,10 @@ def main():
         programs = list(ET.parse(junit).getroot().iter("testcase"))
     except (OSError, ET.ParseError):
         programs = []
+    limits = time_limits(build_dir)
     n_prog = n_prog_failed = n_cases = n_failed = n_skipped = 0
     first_failure = None
+    timed_out = []
     for prog in programs:
         name = prog.get("name")
         status = prog.get("status")
@@ -65,7 +85,14 @@ def main():
         n_prog += 1
         failed_prog = status == "fail" or prog.find("failure") is not None
         counts = gtest_counts(os.path.join(build_dir, "test-results", name + ".xml"))
-        if counts is None:
+        limit = limits.get(name)
+        if failed_prog and limit and float(prog.get("time") or 0) >= limit - 0.5:
+            # CTest stopped it at its limit: it hung, or ran far longer than it should.
+            timed_out.append(name)
+            n_cases += 1
+            n_failed += 1
+            reason = f"{name} (stopped at its time limit of {int(limit)} s)"
+        elif counts is None:
             # Not a Google Test program (a script check), or one that ended without its result:
             # a Google Test program that started and wrote no result did not finish, whatever its
             # exit code said (under Wine a crash can end with 0).
@@ -95,6 +122,8 @@ def main():
     print(f"{preset}: {n_prog} test programs ({n_prog - n_prog_failed} passed, {n_prog_failed} failed), "
           f"{n_cases:,} cases ({n_cases - n_failed:,} passed, {n_failed:,} failed, {n_skipped:,} skipped); "
           f"build {duration(build_s)}, test {duration(test_s)}")
+    if timed_out:
+        print(f"{preset}: stopped at their time limit: {', '.join(timed_out)}")
     if first_failure:
         print(f"{preset}: first failing test: {first_failure}")
         return 1
