@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -149,22 +150,25 @@ inline std::wstring box_message(HWND box) {
 }
 
 // Answers the message boxes titled `title` of process `pid` (dialogs without a progress bar)
-// with OK and keeps their texts, until stopped.
+// with OK and keeps their texts, until stopped. Each box is answered once: one that is still
+// closing when it is looked at again is not counted twice.
 class BoxAnswerer {
  public:
   BoxAnswerer(DWORD pid, std::wstring title) : pid_(pid), title_(std::move(title)) {
     thread_ = std::thread([this] {
+      std::vector<HWND> answered;
       while (!stop_) {
         for (HWND box : dialogs_of(pid_, title_)) {
           if (GetDlgItem(box, 1021)) continue;  // the progress dialog, not a message box
+          if (std::find(answered.begin(), answered.end(), box) != answered.end()) continue;
           std::wstring text = box_message(box);
           if (text.empty()) continue;  // not laid out yet
           {
             std::lock_guard<std::mutex> lock(mutex_);
             texts_.push_back(text);
           }
+          answered.push_back(box);
           PostMessageW(box, WM_COMMAND, IDOK, 0);
-          Sleep(200);  // let it close before looking again
         }
         Sleep(20);
       }

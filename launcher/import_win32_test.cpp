@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "launcher/game_folder.h"
 #include "launcher/gui_test_util.h"
 #include "launcher/launcher_ids.h"
+#include "runtime/core/testing/test_wait.h"
 
 namespace {
 
@@ -55,6 +57,7 @@ class LauncherProgram : public testing::Test {
     if (WaitForSingleObject(process_.hProcess, ms) != WAIT_OBJECT_0) {
       TerminateProcess(process_.hProcess, 99);
       WaitForSingleObject(process_.hProcess, 5000);
+      ADD_FAILURE() << "the launcher did not end within " << ms << " ms";
     } else {
       GetExitCodeProcess(process_.hProcess, &code);
     }
@@ -62,16 +65,52 @@ class LauncherProgram : public testing::Test {
     CloseHandle(process_.hProcess);
     return int(code);
   }
-  // The first dialog of the program with this title (and, when given, this control).
-  HWND wait_dialog(const wchar_t* title, int control = 0, DWORD ms = 30000) {
-    const ULONGLONG end = GetTickCount64() + ms;
-    while (GetTickCount64() < end) {
-      for (HWND w : dialogs_of(process_.dwProcessId, title)) {
-        if (!control || GetDlgItem(w, control)) return w;
-      }
-      if (WaitForSingleObject(process_.hProcess, 10) == WAIT_OBJECT_0) return nullptr;
+  // The first dialog of the program with this title (and, when given, this control); null, and
+  // a failure that names the program's visible windows last seen, when none comes up.
+  HWND wait_dialog(const wchar_t* title, int control = 0) {
+    HWND found = nullptr;
+    bool ended = false;
+    const ::testing::AssertionResult shown = wait_until(
+        [&](std::string& seen) {
+          for (HWND w : dialogs_of(process_.dwProcessId, title)) {
+            if (!control || GetDlgItem(w, control)) {
+              found = w;
+              return true;
+            }
+          }
+          ended = WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0;
+          seen = "windows " + visible_windows();
+          return ended;
+        },
+        kTestWaitLimit, std::chrono::milliseconds(10));
+    if (!shown || ended) {
+      ADD_FAILURE() << "no dialog of that title: " << (ended ? "the program ended" : shown.message());
     }
-    return nullptr;
+    return found;
+  }
+  // The titles of the program's visible top-level windows, for failure messages.
+  std::string visible_windows() const {
+    struct Search {
+      DWORD pid;
+      std::string titles;
+    } search{process_.dwProcessId, {}};
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(p);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(w, &owner);
+          if (owner == s->pid && IsWindowVisible(w)) {
+            s->titles += "\"" + narrow(window_text(w)) + "\" ";
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.titles.empty() ? "none" : search.titles;
+  }
+  static std::string narrow(const std::wstring& text) {
+    std::string out;
+    for (wchar_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
+    return out;
   }
 
   std::wstring root_, home_, src_, games_, exe_;
@@ -135,18 +174,23 @@ TEST_F(LauncherProgram, CancelDuringTheCopyExitsWith3AndLeavesNoInstall) {
   BoxAnswerer boxes(process_.dwProcessId, L"Installing the game files");
   HWND progress = wait_dialog(L"Installing the game files", IDC_INSTALL_PROGRESS);
   ASSERT_NE(progress, nullptr);
+  // Cancel while a file is being copied: the status line says so.
   bool sent = false;
-  const ULONGLONG end = GetTickCount64() + 30000;
-  while (!sent && GetTickCount64() < end && IsWindow(progress)) {
+  std::string status_seen = "none";
+  // Ends early when the dialog closes; the check after it says what was seen.
+  static_cast<void>(wait_until([&] {
+    if (!IsWindow(progress)) return true;
     wchar_t status[300] = {};
     GetDlgItemTextW(progress, IDC_INSTALL_STATUS, status, 300);
+    status_seen = "\"" + narrow(status) + "\"";
     if (wcsncmp(status, L"Copying", 7) == 0) {
       PostMessageW(progress, WM_COMMAND, IDCANCEL, 0);
       sent = true;
     }
-    Sleep(2);
-  }
-  EXPECT_TRUE(sent) << "the copy was never seen";
+    return sent;
+  }));
+  EXPECT_TRUE(sent) << "the copy was never seen; the last status " << status_seen
+                    << (IsWindow(progress) ? "" : ", then the progress dialog closed");
   EXPECT_EQ(finish(), 3);
   EXPECT_TRUE(boxes.texts().empty());
   // A cancelled install does not read as installed.

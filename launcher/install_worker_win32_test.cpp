@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include "launcher/disc_image_test_writer.h"
 #include "launcher/install_worker.h"
 #include "launcher/release_check.h"
+#include "runtime/core/testing/test_wait.h"
 
 namespace {
 
@@ -528,12 +531,32 @@ struct FakeDialog {
     if (dialog != nullptr) DestroyWindow(dialog);
   }
   // Runs the worker on its own thread, serving this thread's messages until it has posted its end.
+  // A worker that has not ended within the wait limit fails the test with the status lines it
+  // showed, and is told to cancel (its status lines are still served, so that it can end).
   void run(InstallJob* j) {
     job = j;
     j->dialog = dialog;
-    std::thread worker([j] { install_worker(j); });
+    std::atomic<bool> ended{false};
+    std::thread worker([j, &ended] {
+      install_worker(j);
+      ended = true;
+    });
+    const auto limit = std::chrono::steady_clock::now() + kTestWaitLimit;
+    bool late = false;
     MSG msg;
-    while (!done && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    while (!done && !(late && ended)) {
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      if (done) break;
+      if (!late && std::chrono::steady_clock::now() > limit) {
+        late = true;
+        std::string shown;
+        for (const std::wstring& l : lines) shown += "\n  " + wide_to_narrow(l);
+        ADD_FAILURE() << "the worker did not end within " << kTestWaitLimit.count()
+                      << " ms; its status lines:" << shown;
+        j->cancel.store(1);
+      }
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
     worker.join();
   }
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/test_wait.h"
 #include "runtime/core/xbe_test_writer.h"
 
 namespace {
@@ -113,7 +115,14 @@ class ProgramTest : public ::testing::Test {
                           program_.c_str(), FALSE));
     game_dir_ = dir_ + "\\game_files";
   }
-  void TearDown() override { remove_tree(dir_); }
+  void TearDown() override {
+    // Nothing the program started outlives the test's folder.
+    if (job_ != nullptr) {
+      EXPECT_TRUE(all_ended());
+      CloseHandle(job_);
+    }
+    remove_tree(dir_);
+  }
 
   void install(const std::vector<uint8_t>& image) {
     CreateDirectoryA(game_dir_.c_str(), nullptr);
@@ -170,12 +179,20 @@ class ProgramTest : public ::testing::Test {
     PROCESS_INFORMATION pi{};
     command_ = "\"" + program_ + "\"" + (args.empty() ? "" : " " + args);
     std::string command = command_;
-    const BOOL started = CreateProcessA(program_.c_str(), command.data(), nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW, block.data(), dir_.c_str(), &si, &pi);
+    // The program runs in a job of its own, which every process it starts joins too: the job's
+    // counts tell when all of it has ended.
+    if (job_ != nullptr) CloseHandle(job_);
+    job_ = CreateJobObjectA(nullptr, nullptr);
+    EXPECT_NE(job_, nullptr) << GetLastError();
+    const BOOL started =
+        CreateProcessA(program_.c_str(), command.data(), nullptr, nullptr, TRUE,
+                       CREATE_NO_WINDOW | CREATE_SUSPENDED, block.data(), dir_.c_str(), &si, &pi);
     CloseHandle(out);
     CloseHandle(err);
     EXPECT_TRUE(started) << GetLastError();
     if (!started) return r;
+    EXPECT_TRUE(AssignProcessToJobObject(job_, pi.hProcess)) << GetLastError();
+    ResumeThread(pi.hThread);
     if (WaitForSingleObject(pi.hProcess, kTimeoutMs) != WAIT_OBJECT_0) {
       TerminateProcess(pi.hProcess, 99);
       ADD_FAILURE() << "the program did not end";
@@ -188,17 +205,39 @@ class ProgramTest : public ::testing::Test {
     return r;
   }
 
-  // The European stand-in's record (it runs on after the program has ended): waits for it, up to
-  // a minute, since a loaded machine can take seconds to start a process under Wine. The stand-in
-  // renames the whole record into place, so once the file exists it is complete.
+  // The processes of the last run's job: how many were started in all (the system may add some
+  // of its own, a console host say), how many still run.
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION job_counts() const {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+    if (job_ != nullptr) {
+      QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &info, sizeof info,
+                                nullptr);
+    }
+    return info;
+  }
+  // Waits until every process of the last run (the program and whatever it started) has ended.
+  ::testing::AssertionResult all_ended() const {
+    return wait_until(
+        [this](std::string& seen) {
+          const JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info = job_counts();
+          seen = std::to_string(info.ActiveProcesses) + " of the run's " +
+                 std::to_string(info.TotalProcesses) + " processes still running";
+          return info.ActiveProcesses == 0;
+        },
+        std::chrono::milliseconds(kTimeoutMs));
+  }
+
+  // The European stand-in's record. The stand-in runs on after the program has ended; it writes
+  // the record under another name and renames it into place before it ends, so once every process
+  // of the run has ended the record is there whole.
   std::string eu_record() {
-    const std::string path = dir_ + "\\eu_run.txt";
-    for (int i = 0; i < 1200 && !file_exists(path); ++i) Sleep(50);
-    return read_file(path);
+    EXPECT_TRUE(all_ended()) << "the European stand-in";
+    return read_file(dir_ + "\\eu_run.txt");
   }
 
   std::string dir_, program_, game_dir_, command_;
   int runs_ = 0;
+  HANDLE job_ = nullptr;
 };
 
 const char kBanner[] = "=== Torvale: The Ember Road - Static Recompilation ===\n";
@@ -346,7 +385,8 @@ TEST_F(ProgramTest, EuropeanBuildRunsEuropeanImageItself) {
   const ChildRun r = run();
   EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
   expect_in_order(r.out, kStartupLines);
-  Sleep(200);
+  // A stand-in started would have left its record before the run's last process ended.
+  EXPECT_TRUE(all_ended());
   EXPECT_FALSE(file_exists(dir_ + "\\eu_run.txt"));
 }
 

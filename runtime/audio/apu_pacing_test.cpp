@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/audio/apu_host.h"
 #include "runtime/audio/apu_test_fixture.h"
+#include "runtime/core/testing/test_wait.h"
 
 namespace {
 
@@ -176,8 +179,10 @@ TEST_F(ApuPacing, ParkAndStartCannotLoseTheWakeUp) {
   // Start from another thread without the lock; the thread must leave its parked state.
   apu_reg_set(s, kApuSectl, 0x08);
   reg(kApuFectl, 0);
-  for (int i = 0; i < 2000 && s->parked.load() != 0; ++i) apu_sleep_ms(1);
-  EXPECT_EQ(s->parked.load(), 0);
+  EXPECT_TRUE(wait_until([this](std::string& seen) {
+    seen = "parked " + std::to_string(s->parked.load());
+    return s->parked.load() == 0;
+  })) << "the started thread leaves its parked state";
   // Park it again so that the record can go (the thread then only waits on the condition).
   apu_lock(s->sync);
   s->out = ApuOutputOps{};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/core/testing/test_env.h"
+#include "runtime/core/testing/test_wait.h"
 
 namespace {
 
@@ -20,14 +21,12 @@ constexpr uint32_t kOrdinalPlain = 42;  // a call that never blocks
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Waits (bounded, generously for loaded machines) until pred holds.
-template <class P>
-bool eventually(P pred, int limit_ms = 30000) {
-  for (int i = 0; i < limit_ms; ++i) {
-    if (pred()) return true;
-    sleep_ms(1);
-  }
-  return pred();
+// Waits (bounded) until one waiter is queued for the lock.
+::testing::AssertionResult one_waiter_queued() {
+  return wait_until([](std::string& seen) {
+    seen = "waiters " + std::to_string(cpu_lock_waiters());
+    return cpu_lock_waiters() == 1;
+  });
 }
 
 class CpuLockTest : public ::testing::Test {
@@ -127,7 +126,7 @@ TEST_F(CpuLockTest, YieldHandsTheLockToAWaiter) {
     stage = 2;
     cpu_lock_thread_end();
   });
-  ASSERT_TRUE(eventually([] { return cpu_lock_waiters() == 1; }));  // the waiter is queued
+  ASSERT_TRUE(one_waiter_queued());
   EXPECT_EQ(stage.load(), 0);
   EXPECT_EQ(cpu_lock_after_kernel_call(0, kOrdinalYield), 1);
   cpu_lock_at_kernel_call();  // waits until the waiter ends its turn
@@ -150,7 +149,7 @@ TEST_F(CpuLockTest, EagerWaiterPreemptsAtTheNextKernelCall) {
     // Gives the lock up for a blocking call, then wants it back eagerly.
     EXPECT_EQ(cpu_lock_after_kernel_call(0, kOrdinalWaitSingle), 1);
     other_started = true;
-    while (!other_release) sleep_ms(1);
+    EXPECT_TRUE(wait_until([&] { return other_release.load(); })) << "the main thread's go-ahead";
     cpu_lock_at_kernel_call();
     other_holds = true;
     sleep_ms(5);
@@ -158,7 +157,7 @@ TEST_F(CpuLockTest, EagerWaiterPreemptsAtTheNextKernelCall) {
     other_done = true;
     cpu_lock_thread_end();
   });
-  ASSERT_TRUE(eventually([&] { return other_started.load(); }));
+  ASSERT_TRUE(wait_until([&] { return other_started.load(); })) << "the other thread's start";
   cpu_lock_thread_start();  // free: taken at once
   ASSERT_TRUE(cpu_lock_held());
   // A plain call without waiters: the lock comes straight back.
@@ -166,11 +165,14 @@ TEST_F(CpuLockTest, EagerWaiterPreemptsAtTheNextKernelCall) {
   cpu_lock_at_kernel_call();
   EXPECT_TRUE(cpu_lock_held());
   other_release = true;
-  ASSERT_TRUE(eventually([] { return cpu_lock_stats().preempts > 0; }));
+  ASSERT_TRUE(wait_until([](std::string& seen) {
+    seen = "preempts " + std::to_string(cpu_lock_stats().preempts);
+    return cpu_lock_stats().preempts > 0;
+  })) << "the eager request";
   EXPECT_FALSE(other_holds.load());
   EXPECT_EQ(cpu_lock_after_kernel_call(0, kOrdinalPlain), 1);
   EXPECT_FALSE(cpu_lock_held());
-  ASSERT_TRUE(eventually([&] { return other_holds.load(); }));
+  ASSERT_TRUE(wait_until([&] { return other_holds.load(); })) << "the other thread's turn";
   cpu_lock_at_kernel_call();
   EXPECT_TRUE(other_done.load());  // the other thread's turn ended before this one came back
   other.join();
@@ -190,7 +192,7 @@ TEST_F(CpuLockTest, UsedUpQuantumHandsOver) {
   });
   // The waiter queues (a thread may take long to start on a busy machine), then the quantum runs
   // out.
-  EXPECT_TRUE(eventually([] { return cpu_lock_waiters() == 1; }));
+  EXPECT_TRUE(one_waiter_queued());
   sleep_ms(10);
   EXPECT_FALSE(got.load());
   EXPECT_EQ(cpu_lock_after_kernel_call(0, kOrdinalPlain), 1);

@@ -19,6 +19,7 @@
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/guest_space.h"
+#include "runtime/core/testing/test_wait.h"
 
 namespace {
 
@@ -48,10 +49,12 @@ std::string without_carriage_returns(const std::string& text) {
 
 // Wine may close an ended child's files a moment after the child is gone: retry for a while.
 void remove_file(const std::string& path) {
-  for (int i = 0; i < 100; ++i) {
-    if (DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return;
-    Sleep(10);
-  }
+  EXPECT_TRUE(wait_until([&](std::string& seen) {
+    if (DeleteFileA(path.c_str())) return true;
+    const DWORD error = GetLastError();
+    seen = "error " + std::to_string(error);
+    return error == ERROR_FILE_NOT_FOUND;
+  })) << "removing " << path;
 }
 
 bool file_exists(const std::string& path) {

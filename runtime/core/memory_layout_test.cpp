@@ -16,6 +16,7 @@
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/testing/test_env.h"
+#include "runtime/core/testing/test_wait.h"
 #include "runtime/core/xbe_test_writer.h"
 
 namespace {
@@ -369,17 +370,23 @@ TEST_F(MemoryLayoutTest, FixedAddressListWithoutAReservation) {
   // another thread of the test process makes meanwhile (a thread stack of an earlier test's
   // thread, say) can take an address the layout wanted; the program builds its layout before it
   // starts any thread. Such a collision is transient (a loaded machine keeps such stacks longer):
-  // the layout is built again, up to ten times over two seconds.
+  // the layout is built again, every 200 ms, until both views are there or the wait's limit.
   const std::vector<uint8_t> image = test_xbe_write(typical_image());
-  for (int attempt = 1;; ++attempt) {
-    ASSERT_TRUE(init(image)) << log_;
-    if (layout_info().contig_window != nullptr && layout_info().tiled_aperture != nullptr) break;
-    if (attempt == 10) break;
-    ::testing::internal::CaptureStderr();
-    xbox_MemoryLayoutShutdown();
-    ::testing::internal::GetCapturedStderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
+  bool built = false;
+  EXPECT_TRUE(wait_until(
+      [&](std::string& seen) {
+        if (built) {
+          ::testing::internal::CaptureStderr();
+          xbox_MemoryLayoutShutdown();
+          ::testing::internal::GetCapturedStderr();
+        }
+        built = init(image);
+        seen = "a layout without its contiguous window or tiled aperture: " + log_;
+        return !built || (layout_info().contig_window != nullptr &&
+                          layout_info().tiled_aperture != nullptr);
+      },
+      kTestWaitLimit, std::chrono::milliseconds(200)));
+  ASSERT_TRUE(built) << log_;
   EXPECT_STREQ(layout_info().reservation, "none (fixed base list, nothing held)");
   EXPECT_TRUE(logged("xbox_MemoryLayoutInit: guest window reservation: none (fixed base list, "
                      "nothing held), base "));

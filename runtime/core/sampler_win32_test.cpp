@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "runtime/core/sampler.h"
+#include "runtime/core/testing/test_wait.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST(SamplerWin32Test, SweepsSampleOtherThreadsAndTheReportListsTheBusyOne) {
     busy_id = GetCurrentThreadId();
     busy_spin();
   });
-  while (busy_id.load() == 0) Sleep(1);
+  EXPECT_TRUE(wait_until([&] { return busy_id.load() != 0; })) << "the busy thread's start";
 
   sampler_refresh_threads();
   bool has_busy = false;

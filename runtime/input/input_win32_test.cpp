@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/core/testing/test_env.h"
+#include "runtime/core/testing/test_wait.h"
 #include "runtime/input/input.h"
 #include "runtime/input/mkb.h"
 #include "runtime/input/mkb_bindings.h"
@@ -62,8 +63,7 @@ TEST(InputWin32, CaptureThreadStarts) {
   MkbCapture* capture = mkb_capture_create(mkb_config_from_switches(), input_mkb_host_ops());
   mkb_capture_set_current(capture);
   ASSERT_EQ(mkb_start(), 1);
-  for (int i = 0; i < 500 && !mkb_thread_running(); ++i) Sleep(20);
-  EXPECT_TRUE(mkb_thread_running());
+  EXPECT_TRUE(wait_until([] { return mkb_thread_running(); })) << "the capture thread";
   EXPECT_EQ(mkb_start(), 1);  // decided once, started once
   // No window of this process is in front: capture is not in force and adds nothing.
   if (!mkb_in_front()) {

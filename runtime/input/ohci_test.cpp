@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "runtime/core/guest.h"
 #include "runtime/core/testing/guest_test.h"
 #include "runtime/core/testing/test_env.h"
+#include "runtime/core/testing/test_wait.h"
 #include "runtime/core/usb_pad_feed.h"
 #include "runtime/input/mkb.h"
 #include "runtime/input/pad_feed.h"
@@ -496,7 +498,11 @@ TEST_F(OhciTest, NoDoneListIsLostWhileTheTitleAcknowledges) {
     while (!driver_done.load()) ohci_pass();
   });
   int lists = 0;
-  for (int round = 0; round < kRounds && lists < kLists; ++round) {
+  // The rounds count from the first done list: a controller thread that starts late (a loaded
+  // machine) is waited for, up to the wait limit.
+  const auto limit = std::chrono::steady_clock::now() + kTestWaitLimit;
+  for (int round = 0; round < kRounds && lists < kLists; round += lists > 0 ? 1 : 0) {
+    if (lists == 0 && std::chrono::steady_clock::now() > limit) break;
     if (ohci_reg_read(hc, Ohci::kInterruptStatus, 4) & Ohci::kWdh) {
       for (uint32_t t = ld32(kHcca + 0x84); t != 0;) {
         const uint32_t next = ld32(t + 8);
@@ -515,7 +521,7 @@ TEST_F(OhciTest, NoDoneListIsLostWhileTheTitleAcknowledges) {
   driver_done.store(true);
   controller.join();
 
-  EXPECT_GT(lists, 0);
+  EXPECT_GT(lists, 0) << "no done list within " << kTestWaitLimit.count() << " ms";
   int held = 0;
   const uint32_t tail = ld32(kBulkEd + 4) & ~0xFu;
   EXPECT_EQ(ld32(kBulkEd + 8) & 1u, 0u);  // not halted

@@ -285,10 +285,20 @@ double fb_flip_rate(uint32_t flips, uint32_t flips_before, uint64_t elapsed_ms, 
   return static_cast<double>(flips - flips_before) * 1000.0 / static_cast<double>(elapsed_ms);
 }
 
-bool fb_write_bmp(const FbState& state, const char* path, const uint32_t* image) {
+bool fb_write_bmp(const FbState& state, const char* path, const uint32_t* image,
+                  bool* failure_told) {
   const uint32_t address = state.display_address.load();
   if (image == nullptr || address == 0 || path == nullptr) return false;
-  if (!bmp24_write(path, image, kFbWidth, kFbHeight)) return false;
+  if (!bmp24_write(path, image, kFbWidth, kFbHeight)) {
+    if (!*failure_told) {
+      std::fprintf(stderr,
+                   "  [FBWIN] could not write %s (the previous dump stays; later failures are not "
+                   "reported)\n",
+                   path);
+      *failure_told = true;
+    }
+    return false;
+  }
   std::fprintf(stderr, "  [FBWIN] wrote %s (%ux%u from 0x%08X)\n", path, kFbWidth, kFbHeight,
                address);
   return true;

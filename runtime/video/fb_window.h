@@ -159,6 +159,9 @@ bool fb_dump_due(uint64_t pass, int64_t every);
 // Flips per second since the last title update (0 on the first one).
 double fb_flip_rate(uint32_t flips, uint32_t flips_before, uint64_t elapsed_ms, bool first);
 
-// Writes the image as a 24-bit bottom-up BMP; false (nothing written, no line) without an image
-// or a known display address, or when the file cannot be opened.
-bool fb_write_bmp(const FbState& state, const char* path, const uint32_t* image);
+// Writes the image as a 24-bit bottom-up BMP, whole (bmp24_write); false (nothing written, no
+// line) without an image or a known display address. A write that fails keeps the previous dump
+// and says so in one line, the first time only: *failure_told, the caller's and kept across its
+// dumps, records that the line was given.
+bool fb_write_bmp(const FbState& state, const char* path, const uint32_t* image,
+                  bool* failure_told);

@@ -3,13 +3,20 @@
 // window loop's arithmetic.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "runtime/core/testing/test_env.h"
+#include "runtime/core/testing/test_wait.h"
 #include "runtime/video/d3d_present.h"
 #include "runtime/video/fb_window.h"
 #include "runtime/video/video_bmp.h"
@@ -471,21 +478,155 @@ TEST(VideoBmp, RowsGoBottomUpAsBlueGreenRedPaddedToFourBytes) {
                                         0, 0, 0}));
 }
 
+// A file read as a reader of a dump reads it: its size first, then one block. Empty when it
+// cannot be opened or read whole. On Windows the reader shares the file for deletion too: the
+// writer's replace opens the old file for deletion, and a reader that does not share that is
+// refused its open for that moment.
+std::vector<uint8_t> read_whole(const std::string& path) {
+  std::vector<uint8_t> b;
+#ifdef _WIN32
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return b;
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(f, &size) && size.QuadPart > 0 && size.QuadPart < (64 << 20)) {
+    b.resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    if (!ReadFile(f, b.data(), static_cast<DWORD>(b.size()), &got, nullptr) || got != b.size()) {
+      b.clear();
+    }
+  }
+  CloseHandle(f);
+#else
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return b;
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return b;
+  b.resize(static_cast<size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(b.data()), size)) b.clear();
+#endif
+  return b;
+}
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+// A folder where the write wants its temporary file makes the write fail before it touches the
+// file: the previous one stays whole. A folder where the file is makes the replace fail: the
+// temporary file goes.
+TEST(VideoBmp, AFailedWriteKeepsThePreviousFileAndLeavesNoTemporary) {
+  const std::string path = test_temp_path("bmpkeep").string() + ".bmp";
+  const uint32_t before[6] = {1, 2, 3, 4, 5, 6}, after[6] = {7, 7, 7, 7, 7, 7};
+  ASSERT_TRUE(bmp24_write(path.c_str(), before, 3, 2));
+  EXPECT_FALSE(exists(path + ".tmp"));
+  std::filesystem::create_directory(path + ".tmp");
+  EXPECT_FALSE(bmp24_write(path.c_str(), after, 3, 2));
+  EXPECT_EQ(read_whole(path), bmp24_encode(before, 3, 2));
+  std::filesystem::remove(path + ".tmp");
+  ASSERT_TRUE(bmp24_write(path.c_str(), after, 3, 2));
+  EXPECT_EQ(read_whole(path), bmp24_encode(after, 3, 2));
+  std::filesystem::remove(path);
+
+  std::filesystem::create_directory(path);
+  EXPECT_FALSE(bmp24_write(path.c_str(), after, 3, 2));
+  EXPECT_FALSE(exists(path + ".tmp"));
+  std::filesystem::remove(path);
+}
+
+// A reader that reads the file again and again while another thread rewrites it meets a whole
+// file each time, one of the two pictures. Where a reader's open makes the replace fail (Windows),
+// that write fails and keeps the previous file; the writes still get through between the reads,
+// and once the reader stops every write does.
+TEST(VideoBmp, AReaderAlongsideTheWriterMeetsOnlyWholeFiles) {
+  const std::string path = test_temp_path("bmprace").string() + ".bmp";
+  constexpr uint32_t kWidth = 320, kHeight = 240;
+  const std::vector<uint32_t> first(kWidth * kHeight, 0x00112233u);
+  const std::vector<uint32_t> second(kWidth * kHeight, 0x00445566u);
+  const std::vector<uint8_t> first_file = bmp24_encode(first.data(), kWidth, kHeight);
+  const std::vector<uint8_t> second_file = bmp24_encode(second.data(), kWidth, kHeight);
+  ASSERT_TRUE(bmp24_write(path.c_str(), first.data(), kWidth, kHeight));
+  std::atomic<bool> stop{false};
+  std::atomic<int> written{0};
+  std::thread writer([&] {
+    for (int n = 1; !stop.load(); ++n) {
+      if (bmp24_write(path.c_str(), (n % 2 ? second : first).data(), kWidth, kHeight)) ++written;
+    }
+  });
+  int reads = 0, changes = 0;
+  bool last_first = true;
+  std::string bad;
+  EXPECT_TRUE(wait_until(
+      [&](std::string& seen) {
+        for (int i = 0; i < 50 && bad.empty(); ++i) {  // a tight loop between the wait's checks
+          const std::vector<uint8_t> b = read_whole(path);
+          ++reads;
+          const bool is_first = b == first_file;
+          if (!is_first && b != second_file) bad = "a file of " + std::to_string(b.size()) + " bytes";
+          if (is_first != last_first) ++changes;
+          last_first = is_first;
+        }
+        seen = std::to_string(reads) + " reads, " + std::to_string(changes) + " changes, " +
+               std::to_string(written.load()) + " writes";
+        return !bad.empty() || changes >= 20;
+      },
+      kTestWaitLimit, std::chrono::milliseconds(0)));
+  stop = true;
+  writer.join();
+  EXPECT_EQ(bad, "") << "after " << reads << " reads";
+  EXPECT_GE(changes, 20);
+  EXPECT_TRUE(bmp24_write(path.c_str(), second.data(), kWidth, kHeight)) << "once the reader stopped";
+  EXPECT_EQ(read_whole(path), second_file);
+  EXPECT_FALSE(exists(path + ".tmp"));
+  std::remove(path.c_str());
+}
+
 TEST_F(FbWindowTest, TheDumpNeedsAKnownDisplayAddress) {
   const std::string path = test_temp_path("fbdump").string() + ".bmp";
   std::vector<uint32_t> image(kFbPixels, 0x00102030);
+  bool told = false;
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(fb_write_bmp(fb_state(), path.c_str(), image.data()));
+  EXPECT_FALSE(fb_write_bmp(fb_state(), path.c_str(), image.data(), &told));
   fb_set_address(0x80010000u, 2560);
-  EXPECT_TRUE(fb_write_bmp(fb_state(), path.c_str(), image.data()));
+  EXPECT_TRUE(fb_write_bmp(fb_state(), path.c_str(), image.data(), &told));
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_NE(log.find("  [FBWIN] wrote " + path + " (640x480 from 0x80010000)\n"), std::string::npos)
-      << log;
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_EQ(log, "  [FBWIN] wrote " + path + " (640x480 from 0x80010000)\n");
+  EXPECT_FALSE(told);
+  const std::vector<uint8_t> b = read_whole(path);
   ASSERT_EQ(b.size(), 54u + 1920 * 480);
   EXPECT_EQ(b[54], 0x30);
   EXPECT_EQ(b[56], 0x10);
+  std::remove(path.c_str());
+}
+
+// A dump that cannot be written keeps the previous one and is told once for the window's run,
+// however many dumps fail after it.
+TEST_F(FbWindowTest, AFailedDumpIsToldOnce) {
+  const std::string path = test_temp_path("fbfail").string() + ".bmp";
+  fb_set_address(0x80010000u, 2560);
+  std::vector<uint32_t> image(kFbPixels, 0x00102030);
+  bool told = false;
+  ASSERT_TRUE(fb_write_bmp(fb_state(), path.c_str(), image.data(), &told));
+  std::filesystem::create_directory(path + ".tmp");  // the temporary file cannot be made
+  image.assign(kFbPixels, 0x00405060);
+  testing::internal::CaptureStderr();
+  for (int pass = 0; pass < 3; ++pass) EXPECT_FALSE(fb_write_bmp(fb_state(), path.c_str(), image.data(), &told));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "  [FBWIN] could not write " + path +
+                " (the previous dump stays; later failures are not reported)\n");
+  EXPECT_TRUE(told);
+  const std::vector<uint8_t> b = read_whole(path);
+  ASSERT_EQ(b.size(), 54u + 1920 * 480);
+  EXPECT_EQ(b[54], 0x30) << "the previous dump";
+  std::filesystem::remove(path + ".tmp");
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(fb_write_bmp(fb_state(), path.c_str(), image.data(), &told));
+  EXPECT_EQ(read_whole(path)[54], 0x60);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "  [FBWIN] wrote " + path + " (640x480 from 0x80010000)\n");
   std::remove(path.c_str());
 }
 

@@ -235,6 +235,7 @@ DWORD WINAPI fb_window_thread(void* parameter) {
   ULONGLONG last_title = GetTickCount64();
   uint32_t flips_at_title = st.flip_count.load();
   bool first_title = true;
+  bool dump_failure_told = false;
   while (st.running.load() != 0 && image) {
     pump_messages();
     if (st.running.load() == 0) break;
@@ -253,7 +254,7 @@ DWORD WINAPI fb_window_thread(void* parameter) {
     }
     ++pass;
     if (!config.dump.empty() && fb_dump_due(pass, config.dump_every)) {
-      fb_write_bmp(st, config.dump.c_str(), image.get());
+      fb_write_bmp(st, config.dump.c_str(), image.get(), &dump_failure_told);
     }
     const ULONGLONG now = GetTickCount64();
     if (now - last_title >= 1000) {

@@ -124,7 +124,9 @@ struct FmvLoopOps {
 // presented frames.
 uint32_t fmv_play_loop(const FmvLoopOps& ops, const char* dump_prefix);
 
-// Writes the frame as a 24-bit bottom-up BMP and prints its line; false without a ready frame or
-// a size, or when the file cannot be written.
+// Writes the frame as a 24-bit bottom-up BMP, whole (bmp24_write), and prints its line; false
+// without a ready frame or a size, or when the file cannot be written. A failed write says so in
+// one line, the first time only: *failure_told, the caller's and kept across its dumps, records
+// that the line was given.
 bool fmv_write_bmp(const char* path, const uint32_t* frame, uint32_t width, uint32_t height,
-                   bool frame_ready);
+                   bool frame_ready, bool* failure_told);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -354,17 +355,38 @@ TEST_F(FmvPlayerTest, ClosingTheWindowStopsWithinOnePass) {
 TEST(FmvDump, TheFrameIsWrittenOnlyWhenReady) {
   const std::string path = test_temp_path("fmvdump").string() + ".bmp";
   const uint32_t frame[6] = {0xFF112233, 0xFF445566, 0xFF778899, 0xFFAABBCC, 0xFFDDEEFF, 0xFF010203};
-  EXPECT_FALSE(fmv_write_bmp(path.c_str(), frame, 3, 2, false));
-  EXPECT_FALSE(fmv_write_bmp(path.c_str(), frame, 0, 2, true));
+  bool told = false;
+  EXPECT_FALSE(fmv_write_bmp(path.c_str(), frame, 3, 2, false, &told));
+  EXPECT_FALSE(fmv_write_bmp(path.c_str(), frame, 0, 2, true, &told));
   testing::internal::CaptureStderr();
-  EXPECT_TRUE(fmv_write_bmp(path.c_str(), frame, 3, 2, true));
+  EXPECT_TRUE(fmv_write_bmp(path.c_str(), frame, 3, 2, true, &told));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "  [VIDEO] wrote " + path + " (3x2)\n");
+  EXPECT_FALSE(told);
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), {}};
   ASSERT_EQ(b.size(), 54u + 2 * 12);
   EXPECT_EQ(b[54], 0xCC) << "bottom row first";
   EXPECT_EQ(b[54 + 12], 0x33);
   std::remove(path.c_str());
+}
+
+// Neither of a movie's two dumps can be written (a folder stands where each wants its temporary
+// file): one line tells it.
+TEST(FmvDump, AFailedDumpIsToldOnce) {
+  const std::string stem = test_temp_path("fmvfail").string();
+  const uint32_t frame[6] = {1, 2, 3, 4, 5, 6};
+  for (const char* n : {".60.bmp", ".80.bmp"}) std::filesystem::create_directory(stem + n + ".tmp");
+  bool told = false;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(fmv_write_bmp((stem + ".60.bmp").c_str(), frame, 3, 2, true, &told));
+  EXPECT_FALSE(fmv_write_bmp((stem + ".80.bmp").c_str(), frame, 3, 2, true, &told));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "  [VIDEO] could not write " + stem +
+                ".60.bmp (an earlier file there stays; later failures are not reported)\n");
+  EXPECT_TRUE(told);
+  std::error_code ec;
+  EXPECT_FALSE(std::filesystem::exists(stem + ".60.bmp", ec));
+  for (const char* n : {".60.bmp", ".80.bmp"}) std::filesystem::remove(stem + n + ".tmp", ec);
 }
 
 }  // namespace

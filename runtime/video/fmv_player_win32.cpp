@@ -358,6 +358,7 @@ void pump_messages() {
 struct PlayerRun {
   Movie movie;
   FmvDevice* fmv = nullptr;
+  bool dump_failure_told = false;
 };
 
 int advance(void* context, double dt) {
@@ -384,8 +385,10 @@ void draw(void* context) {
 }
 
 void write_bmp(void* context, const char* path) {
-  const Movie& m = static_cast<PlayerRun*>(context)->movie;
-  fmv_write_bmp(path, m.frame.get(), m.width, m.height, m.clock.frame_ready);
+  auto* run = static_cast<PlayerRun*>(context);
+  const Movie& m = run->movie;
+  fmv_write_bmp(path, m.frame.get(), m.width, m.height, m.clock.frame_ready,
+                &run->dump_failure_told);
 }
 
 void play(VideoOutput& output, PlayerRun& run, D3D8Factory** factory, D3D8DeviceObject** device,

@@ -12,11 +12,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "runtime/core/movie_feed.h"
 #include "runtime/core/testing/test_env.h"
+#include "runtime/core/testing/test_wait.h"
 #include "runtime/video/fmv_player.h"
 #include "runtime/video/fmv_player_win32.h"
 #include "runtime/video/uncompressed_avi.h"
@@ -26,13 +26,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Waits up to the given seconds for the player to end.
-bool wait_until_idle(int seconds) {
-  for (int i = 0; i < seconds * 100; ++i) {
-    if (fmv_host_playing() == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return fmv_host_playing() == 0;
+// Waits up to the given seconds for the player to end. The player thread clears its flag last,
+// once its dumps are written and everything is released.
+::testing::AssertionResult wait_until_idle(int seconds) {
+  return wait_until(
+      [](std::string& seen) {
+        seen = "the player still playing";
+        return fmv_host_playing() == 0;
+      },
+      std::chrono::seconds(seconds));
 }
 
 class FmvPlayerWin32Test : public ::testing::Test {

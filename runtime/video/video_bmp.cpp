@@ -1,6 +1,11 @@
 #include "runtime/video/video_bmp.h"
 
 #include <cstdio>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -11,6 +16,45 @@ void put16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
   put16(out, at, v);
   put16(out, at + 2, v >> 16);
+}
+
+#ifdef _WIN32
+// A path as the C runtime's fopen reads it: in the ANSI code page.
+std::wstring wide_path(const char* path) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, path, -1, out.data(), n);
+  out.pop_back();
+  return out;
+}
+
+// Windows refuses to replace a file while anyone has it open: a reader of the dump holds it for
+// the moment of its read, so the replace is tried again a few times before it gives up.
+constexpr int kReplaceTries = 10;
+constexpr DWORD kReplacePauseMs = 1;
+#endif
+
+// Puts the finished temporary file in the place of the target in one step, so that whoever opens
+// the target meets the old file or the new one, each whole. False (the old file kept) when that
+// fails.
+bool replace_file(const std::string& from, const char* to) {
+#ifdef _WIN32
+  const std::wstring wide_from = wide_path(from.c_str());
+  const std::wstring wide_to = wide_path(to);
+  if (wide_from.empty() || wide_to.empty()) return false;
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    const DWORD error = GetLastError();
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
+        attempt == kReplaceTries) {
+      return false;
+    }
+    Sleep(kReplacePauseMs);
+  }
+#else
+  return std::rename(from.c_str(), to) == 0;
+#endif
 }
 
 }  // namespace
@@ -43,9 +87,13 @@ std::vector<uint8_t> bmp24_encode(const uint32_t* pixels, uint32_t width, uint32
 }
 
 bool bmp24_write(const char* path, const uint32_t* pixels, uint32_t width, uint32_t height) {
-  std::FILE* f = std::fopen(path, "wb");
+  const std::string temp = std::string(path) + ".tmp";
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (f == nullptr) return false;
   const std::vector<uint8_t> bytes = bmp24_encode(pixels, width, height);
-  const bool whole = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && whole;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fclose(f) == 0 && ok;
+  ok = ok && replace_file(temp, path);
+  if (!ok) std::remove(temp.c_str());
+  return ok;
 }

@@ -9,5 +9,7 @@
 // each row padded to a multiple of 4 bytes.
 std::vector<uint8_t> bmp24_encode(const uint32_t* pixels, uint32_t width, uint32_t height);
 
-// Writes that file; false when it cannot be opened or written.
+// Writes that file whole: into "<path>.tmp" first, then put in the place of path in one step, so
+// that a reader of path meets the previous file or this one, never a part. False when it cannot
+// be written or put in place; the previous file then stays and the temporary one is removed.
 bool bmp24_write(const char* path, const uint32_t* pixels, uint32_t width, uint32_t height);

@@ -1,7 +1,7 @@
 // The framebuffer window on a display (Xvfb under Wine): its picture from test surfaces of each
 // pixel size, seen through its BMP dump; the title line; keys, mouse buttons and the fullscreen
-// toggle through its procedure; closing it with and without RECOMP_CLOSE_KEEPS_RUNNING; and the
-// Direct3D 11 presentation.
+// toggle through its procedure; closing it with and without RECOMP_CLOSE_KEEPS_RUNNING; the dump
+// as readers meet it while the window rewrites it; and the Direct3D 11 presentation.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,14 +9,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "runtime/core/movie_feed.h"
 #include "runtime/core/testing/test_env.h"
+#include "runtime/core/testing/test_wait.h"
 #include "runtime/input/pad_state.h"
 #include "runtime/kernel/console.h"
 #include "runtime/kernel/files/missing.h"
@@ -36,14 +35,68 @@ namespace fs = std::filesystem;
 constexpr uint32_t kSurface = 0x80100000u;
 constexpr uint32_t kOtherSurface = 0x80400000u;
 
-// Waits up to 30 s for a condition (the tests share a loaded machine).
-template <typename F>
-bool wait_for(F ok) {
-  for (int i = 0; i < 3000; ++i) {
-    if (ok()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+constexpr size_t kDumpBytes = 54 + size_t{1920} * 480;
+
+// The dump as a reader meets it: opened with sharing that lets the window replace it, its size
+// first, then read in one block. Empty, with the reason in *why, when it cannot be opened (the
+// error in *open_error) or read.
+std::vector<uint8_t> read_dump(const std::string& path, std::string* why,
+                               DWORD* open_error = nullptr) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (open_error != nullptr) *open_error = error;
+    *why = "cannot open the dump (error " + std::to_string(error) + ")";
+    return {};
   }
-  return ok();
+  std::vector<uint8_t> bytes;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(f, &size) || size.QuadPart <= 0 || size.QuadPart > (64 << 20)) {
+    *why = "a dump of " + std::to_string(size.QuadPart) + " bytes";
+  } else {
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    if (!ReadFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
+        got != bytes.size()) {
+      *why = "read " + std::to_string(got) + " of the dump's " + std::to_string(bytes.size()) +
+             " bytes";
+      bytes.clear();
+    }
+  }
+  CloseHandle(f);
+  return bytes;
+}
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t{b[at + 3]} << 24;
+}
+
+// The pixel {x, y} of a whole dump, as 0x00RRGGBB.
+uint32_t dump_pixel(const std::vector<uint8_t>& b, uint32_t x, uint32_t y) {
+  const size_t at = 54 + size_t{479 - y} * 1920 + 3 * x;
+  return uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 1]} << 8 | b[at];
+}
+
+// Whether the bytes are a whole dump: its size, and a header that says 640 x 480, 24 bits.
+bool whole_dump(const std::vector<uint8_t>& b, std::string* why) {
+  if (b.size() != kDumpBytes) {
+    *why = "a dump of " + std::to_string(b.size()) + " bytes";
+    return false;
+  }
+  if (b[0] != 'B' || b[1] != 'M' || le32(b, 2) != kDumpBytes || le32(b, 10) != 54 ||
+      le32(b, 18) != 640 || le32(b, 22) != 480 || (b[28] | b[29] << 8) != 24) {
+    *why = "a dump with another header";
+    return false;
+  }
+  return true;
+}
+
+std::string hex(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%06X", v);
+  return text;
 }
 
 class FbWindowWin32Test : public VideoTest {
@@ -86,32 +139,54 @@ class FbWindowWin32Test : public VideoTest {
   HWND open_window() {
     EXPECT_NE(console_hooks().fb_window_start(), 0);
     HWND w = nullptr;
-    EXPECT_TRUE(wait_for([&] { return (w = fb_window_handle()) != nullptr; }));
+    EXPECT_TRUE(wait_until([&] { return (w = fb_window_handle()) != nullptr; })) << "the window";
     return w;
   }
   void close_window() {
     if (HWND w = fb_window_handle()) PostMessageW(w, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(wait_for([] { return fb_window_handle() == nullptr && fb_state().running.load() == 0; }));
+    EXPECT_TRUE(wait_until([](std::string& seen) {
+      const bool open = fb_window_handle() != nullptr;
+      const int running = fb_state().running.load();
+      seen = std::string(open ? "the window still open" : "no window") + ", running " +
+             std::to_string(running);
+      return !open && running == 0;
+    }));
   }
 
-  // Waits until a complete dump shows every expected pixel {x, y, 0x00RRGGBB}; the window
-  // rewrites the file every pass, so a read may meet a file in the middle of its writing.
+  // Waits until the dump shows every expected pixel {x, y, 0x00RRGGBB}. The window replaces the
+  // whole file at each dump, so every read meets one whole dump; a failure names what the last
+  // read met.
   struct Expect {
     uint32_t x, y, rgb;
   };
-  bool dump_shows(std::initializer_list<Expect> expected) {
-    std::vector<uint8_t> b;
-    return wait_for([&] {
-      std::ifstream in(dump_, std::ios::binary);
-      b.assign(std::istreambuf_iterator<char>(in), {});
-      if (b.size() != 54u + 1920 * 480) return false;
+  ::testing::AssertionResult dump_shows(std::initializer_list<Expect> expected) {
+    return wait_until([&](std::string& seen) {
+      const std::vector<uint8_t> b = read_dump(dump_, &seen);
+      if (b.empty() || !whole_dump(b, &seen)) return false;
+      bool all = true;
       for (const Expect& e : expected) {
-        const size_t at = 54 + size_t{479 - e.y} * 1920 + 3 * e.x;
-        const uint32_t rgb = uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 1]} << 8 | b[at];
-        if (rgb != e.rgb) return false;
+        const uint32_t rgb = dump_pixel(b, e.x, e.y);
+        seen += "(" + std::to_string(e.x) + ", " + std::to_string(e.y) + ") " + hex(rgb) +
+                (rgb == e.rgb ? "" : " not " + hex(e.rgb)) + "; ";
+        all = all && rgb == e.rgb;
       }
-      return true;
+      return all;
     });
+  }
+  // The window's settings with a dump at every pass.
+  VideoConfig dumping_every_pass() const {
+    VideoConfig c = window_config();
+    c.dump_every = 1;
+    return c;
+  }
+  // Two plain surfaces of 4-byte pixels: kSurface in `first`, kOtherSurface in `second`.
+  static void plain_surfaces(uint32_t first, uint32_t second) {
+    for (uint32_t y = 0; y < 480; ++y) {
+      for (uint32_t x = 0; x < 640; ++x) {
+        put32(kSurface + y * 2560 + 4 * x, first);
+        put32(kOtherSurface + y * 2560 + 4 * x, second);
+      }
+    }
   }
 
   std::string dump_;
@@ -144,8 +219,10 @@ TEST_F(FbWindowWin32Test, ShowsTheSurfaceOfEachPixelSizeAndThenTheCaptures) {
 
   // The title line carries the certificate's name and the frame's draw count.
   wchar_t text[160] = {};
-  EXPECT_TRUE(wait_for([&] {
+  EXPECT_TRUE(wait_until([&](std::string& seen) {
     GetWindowTextW(fb_window_handle(), text, 160);
+    for (const wchar_t* c = text; *c != 0; ++c) seen += *c < 128 ? static_cast<char>(*c) : '?';
+    seen = "the title \"" + seen + "\"";
     return std::wstring(text).find(L" | draws: 7") != std::wstring::npos;  // updated each second
   }));
   EXPECT_EQ(std::wstring(text).rfind(L"Ember Road Test | FPS: ", 0), 0u) << std::wstring(text).c_str();
@@ -215,7 +292,7 @@ TEST_F(FbWindowWin32Test, ClosingEndsTheProgramAfterTheExitHook) {
         recreate(closing);
         exit_notify_set(print_exit_reason);
         console_hooks().fb_window_start();
-        if (!wait_for([] { return fb_window_handle() != nullptr; })) std::exit(5);
+        if (!wait_until([] { return fb_window_handle() != nullptr; })) std::exit(5);
         PostMessageW(fb_window_handle(), WM_CLOSE, 0, 0);
         std::this_thread::sleep_for(std::chrono::seconds(20));
         std::exit(6);
@@ -287,8 +364,8 @@ TEST_F(FbWindowWin32Test, Direct3DPresentsTheFrameLetterboxed) {
 
 // The window thread presents through Direct3D 11 when asked, and still shows the picture.
 TEST_F(FbWindowWin32Test, TheWindowPresentsThroughDirect3DWhenAsked) {
-  // Without a display that paces the presents the loop runs free: dumps spaced out, so that a
-  // read meets a whole file.
+  // Without a display that paces the presents the loop runs free: dumps spaced out, to keep the
+  // writes few.
   VideoConfig presenting = window_config();
   presenting.d3d_present = true;
   presenting.dump_every = 50;
@@ -306,6 +383,105 @@ TEST_F(FbWindowWin32Test, TheWindowPresentsThroughDirect3DWhenAsked) {
                   std::string::npos ||
               log.find("staying on GDI") != std::string::npos)
       << log;
+}
+
+// A reader that reads the dump again and again while the window dumps at every pass meets one
+// whole dump each time, the old picture or the new one. The test shows the other surface each
+// time a read shows the one it asked for, so every change it counts is a dump that got in between
+// its reads: a reader's open (which makes Windows refuse the replace for that moment) only delays
+// a dump.
+TEST_F(FbWindowWin32Test, AReaderAlongsideTheWindowMeetsOnlyWholeDumps) {
+  constexpr uint32_t kFirst = 0x00C08040u, kSecond = 0x00204080u;
+  constexpr int kChanges = 8;
+  recreate(dumping_every_pass());
+  plain_surfaces(kFirst, kSecond);
+  console_hooks().fb_set_address(kSurface, 2560);
+  testing::internal::CaptureStderr();
+  open_window();
+  int reads = 0, changes = 0;
+  uint32_t asked = kFirst;
+  bool appeared = false;
+  std::string bad, last = "nothing read";
+  const auto end = std::chrono::steady_clock::now() + kTestWaitLimit;
+  while (changes < kChanges && bad.empty() && std::chrono::steady_clock::now() < end) {
+    std::string why;
+    DWORD open_error = 0;
+    const std::vector<uint8_t> b = read_dump(dump_, &why, &open_error);
+    if (b.empty() && !appeared && open_error == ERROR_FILE_NOT_FOUND) continue;  // no dump yet
+    appeared = true;
+    ++reads;
+    if (b.empty() || !whole_dump(b, &why)) {
+      bad = why;
+      break;
+    }
+    const uint32_t shown = dump_pixel(b, 0, 0);
+    if (shown != kFirst && shown != kSecond) bad = "a pixel " + hex(shown);
+    for (uint32_t y = 0; y < 480 && bad.empty(); ++y) {
+      for (uint32_t x = 0; x < 640; ++x) {
+        if (dump_pixel(b, x, y) != shown) {
+          bad = "(" + std::to_string(x) + ", " + std::to_string(y) + ") " + hex(dump_pixel(b, x, y)) +
+                " in a dump of " + hex(shown);
+          break;
+        }
+      }
+    }
+    last = "a dump of " + hex(shown) + " with " + hex(asked) + " asked for";
+    if (bad.empty() && shown == asked) {
+      ++changes;
+      asked = asked == kFirst ? kSecond : kFirst;
+      console_hooks().fb_set_address(asked == kFirst ? kSurface : kOtherSurface, 2560);
+    }
+  }
+  close_window();
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(bad, "") << "read " << reads;
+  EXPECT_EQ(changes, kChanges) << "after " << reads << " reads; the last: " << last;
+  EXPECT_FALSE(fs::exists(dump_ + ".tmp"));
+  // Replaces the reader's opens made fail are told once at most.
+  size_t told = 0;
+  for (size_t at = log.find("could not write"); at != std::string::npos;
+       at = log.find("could not write", at + 1)) {
+    ++told;
+  }
+  EXPECT_LE(told, 1u) << log.substr(0, 2000);
+}
+
+// A reader that keeps the dump open sharing only reading (an image viewer, say) makes every
+// replace fail while it holds it: the window keeps the previous dump, removes its temporary file,
+// says so once, and dumps again as soon as the reader lets go.
+TEST_F(FbWindowWin32Test, AReaderHoldingTheDumpOnlyHoldsItBack) {
+  constexpr uint32_t kFirst = 0x00406080u, kSecond = 0x00A0C0E0u;
+  recreate(dumping_every_pass());
+  plain_surfaces(kFirst, kSecond);
+  console_hooks().fb_set_address(kSurface, 2560);
+  testing::internal::CaptureStderr();
+  open_window();
+  EXPECT_TRUE(dump_shows({{0, 0, kFirst}, {639, 479, kFirst}})) << "the first surface";
+  HANDLE hold = CreateFileA(dump_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(hold, INVALID_HANDLE_VALUE) << GetLastError();
+  console_hooks().fb_set_address(kOtherSurface, 2560);
+  // The window's next dump is on its way: its temporary file is there while the hold is on, so
+  // its replace comes after the hold began.
+  const std::string temp = dump_ + ".tmp";
+  EXPECT_TRUE(wait_until([&] { return GetFileAttributesA(temp.c_str()) != INVALID_FILE_ATTRIBUTES; }))
+      << "the window's next dump";
+  EXPECT_TRUE(wait_until([&] { return GetFileAttributesA(temp.c_str()) == INVALID_FILE_ATTRIBUTES; }))
+      << "the failed dump's temporary file removed";
+  std::string why;
+  const std::vector<uint8_t> held = read_dump(dump_, &why);
+  ASSERT_TRUE(whole_dump(held, &why)) << why;
+  EXPECT_EQ(dump_pixel(held, 320, 240), kFirst) << "the previous dump stays while it is held";
+  CloseHandle(hold);
+  EXPECT_TRUE(dump_shows({{0, 0, kSecond}, {639, 479, kSecond}})) << "dumps again once let go";
+  close_window();
+  const std::string log = testing::internal::GetCapturedStderr();
+  const std::string line = "  [FBWIN] could not write " + dump_ +
+                           " (the previous dump stays; later failures are not reported)\n";
+  const size_t at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log.substr(0, 2000);
+  EXPECT_EQ(log.find("could not write", at + line.size()), std::string::npos) << "told once";
+  EXPECT_FALSE(fs::exists(temp));
 }
 
 // The kernel's open and return-to-firmware hooks reach the player's flag, and the movie record

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "runtime/core/testing/test_wait.h"
 #include "runtime/kernel/files/guest_buffers.h"
 #include "runtime/kernel/files/info.h"
 #include "runtime/kernel/files/io.h"
@@ -158,8 +160,11 @@ class HostLinks {
   ~HostLinks() {
     for (auto it = links_.rbegin(); it != links_.rend(); ++it) {
       if (unix_name() != nullptr) {
-        if (run_unix(L"Z:\\bin\\rm", L"rm -f \"" + unix_path(*it) + L"\""))
-          settle([&] { return GetFileAttributesW(it->wstring().c_str()) == INVALID_FILE_ATTRIBUTES; });
+        if (run_unix(L"Z:\\bin\\rm", L"rm -f \"" + unix_path(*it) + L"\"")) {
+          EXPECT_TRUE(settle([&] {
+            return GetFileAttributesW(it->wstring().c_str()) == INVALID_FILE_ATTRIBUTES;
+          })) << "the link " << it->string() << " removed";
+        }
       } else if (!RemoveDirectoryW(it->wstring().c_str())) {
         DeleteFileW(it->wstring().c_str());
       }
@@ -177,7 +182,8 @@ class HostLinks {
     }
     if (!started) return false;
     links_.push_back(link);
-    return settle([&] { return GetFileAttributesW(link.wstring().c_str()) != INVALID_FILE_ATTRIBUTES; });
+    return static_cast<bool>(
+        settle([&] { return GetFileAttributesW(link.wstring().c_str()) != INVALID_FILE_ATTRIBUTES; }));
   }
 
  private:
@@ -196,12 +202,8 @@ class HostLinks {
   }
   // Wine does not wait for the Unix program to end: its work shows a moment later.
   template <class F>
-  static bool settle(F done) {
-    for (int i = 0; i < 500; ++i) {
-      if (done()) return true;
-      Sleep(10);
-    }
-    return false;
+  static ::testing::AssertionResult settle(F done) {
+    return wait_until(done);
   }
   static bool run_unix(const wchar_t* program, std::wstring command) {
     STARTUPINFOW si{};
@@ -581,9 +583,15 @@ std::atomic<uint32_t> g_exit_clock{100000};
 std::atomic<int> g_chunks_allowed{1};
 std::atomic<int> g_chunks_written{1};
 
+// A wait of the death test's child on the other thread, in real time; a child that waits in vain
+// ends with code 7 and says what it waited for.
 template <class Pred>
-void wait_real(Pred done) {
-  for (int i = 0; i < 10000 && !done(); ++i) Sleep(1);
+void wait_real(const char* what, Pred done) {
+  const ::testing::AssertionResult r = wait_until(done);
+  if (!r) {
+    std::fprintf(stderr, "waited in vain for %s: %s\n", what, r.message());
+    std::exit(7);
+  }
 }
 
 // A sleep of the settle wait: the clock moves on, and the writer writes its next chunk meanwhile.
@@ -591,7 +599,7 @@ void exit_clock_sleep(uint32_t ms) {
   g_exit_clock += ms;
   if (g_chunks_allowed.load() < kSaveChunks) {
     const int allowed = ++g_chunks_allowed;
-    wait_real([allowed] { return g_chunks_written.load() >= allowed; });
+    wait_real("the writer's next chunk", [allowed] { return g_chunks_written.load() >= allowed; });
   }
 }
 
@@ -605,7 +613,7 @@ void write_rest_of_save(uint32_t handle) {
   st32(kOwnOffset, 0xFFFFFFFE);  // the current file position
   st32(kOwnOffset + 4, 0xFFFFFFFF);
   for (int k = 1; k < kSaveChunks; ++k) {
-    wait_real([k] { return g_chunks_allowed.load() > k; });
+    wait_real("the settle wait's next sleep", [k] { return g_chunks_allowed.load() > k; });
     for (uint32_t i = 0; i < kSaveChunk; ++i) guest_base[kOwnBuffer + i] = save_byte(k * kSaveChunk + i);
     const uint32_t args[] = {handle, 0, 0, 0, kOwnIosb, kOwnBuffer, kSaveChunk, kOwnOffset};
     w.g_esp = kStack - 32;

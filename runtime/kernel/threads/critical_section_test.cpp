@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "runtime/core/testing/test_wait.h"
 #include "runtime/kernel/threads/objects_test_fixture.h"
 
 namespace {
@@ -58,10 +60,10 @@ TEST_F(CriticalSectionTest, TryEnterOnAHeldLockGivesZero) {
   std::thread holder([&] {
     guest_cs_enter(kObj);
     stage = 1;
-    while (stage.load() != 2) std::this_thread::yield();
+    EXPECT_TRUE(wait_until([&] { return stage.load() == 2; })) << "the test's go-ahead";
     guest_cs_leave(kObj);
   });
-  while (stage.load() != 1) std::this_thread::yield();
+  EXPECT_TRUE(wait_until([&] { return stage.load() == 1; })) << "the other thread's start";
   EXPECT_EQ(call(bridge_RtlTryEnterCriticalSection, {kObj}), 0u);
   stage = 2;
   holder.join();
@@ -120,10 +122,10 @@ TEST_F(CriticalSectionTest, LocksBeyondAFullTableStayIndependent) {
   std::thread other([&] {
     guest_cs_enter(y);
     stage = 1;
-    while (stage.load() != 2) std::this_thread::yield();
+    EXPECT_TRUE(wait_until([&] { return stage.load() == 2; })) << "the test's go-ahead";
     guest_cs_leave(y);
   });
-  while (stage.load() != 1) std::this_thread::yield();
+  EXPECT_TRUE(wait_until([&] { return stage.load() == 1; })) << "the other thread's start";
   EXPECT_EQ(guest_cs_try_enter(y), 0) << "y is held by the other thread";
   guest_cs_leave(x);
   stage = 2;
@@ -158,8 +160,11 @@ TEST_F(CriticalSectionTest, ContentionIsExplainedAndTheWaiterGetsTheLock) {
     stage = 2;
     guest_cs_leave(kObj);
   });
-  while (stage.load() != 1) std::this_thread::yield();
-  while (guest_cs_counters().contentions == 0) std::this_thread::yield();
+  EXPECT_TRUE(wait_until([&] { return stage.load() == 1; })) << "the other thread's start";
+  EXPECT_TRUE(wait_until([](std::string& seen) {
+    seen = "contentions " + std::to_string(guest_cs_counters().contentions);
+    return guest_cs_counters().contentions != 0;
+  })) << "the waiter's contention";
   EXPECT_EQ(stage.load(), 1);
   guest_cs_leave(kObj);
   waiter.join();

@@ -6,10 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
+#include <cstdint>
+#include <string>
 
 #include "runtime/core/guest_alloc.h"
+#include "runtime/core/testing/test_wait.h"
 #include "runtime/core/guest_space.h"
 #include "runtime/kernel/files/guest_buffers.h"
 #include "runtime/kernel/kernel_test_util.h"
@@ -99,22 +100,27 @@ class InterruptsTest : public KernelBridgeTest {
   }
   // Waits until the fake clock has been read `reads` more times (by the timer thread: a few reads
   // a pass, so enough reads mean whole passes at the clock's present time).
-  static bool wait_for_reads(uint64_t reads) {
-    const uint64_t until = fake_reads.load() + reads;
-    return wait_for([until] {
+  static ::testing::AssertionResult wait_for_reads(uint64_t reads) {
+    const uint64_t start = fake_reads.load();
+    return wait_until([start, reads](std::string& seen) {
       if (timer_thread_running()) timer_thread_kick();
-      return fake_reads.load() >= until;
+      const uint64_t read = fake_reads.load() - start;
+      seen = "the fake clock read " + std::to_string(read) + " of " + std::to_string(reads) +
+             " times more";
+      return read >= reads;
     });
   }
 
-  // Waits (up to `ms`) until pred holds.
-  template <class Pred>
-  static bool wait_for(Pred pred, int ms = 2000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+  // Waits until the count that `read` gives (one another thread moves) reaches n, or is exactly n
+  // with `exact`; a failure names the count and its last value.
+  template <class Read>
+  static ::testing::AssertionResult wait_for_count(const char* name, Read read, uint64_t n,
+                                                   bool exact = false) {
+    return wait_until([&](std::string& seen) {
+      const uint64_t now = read();
+      seen = std::string(name) + " " + std::to_string(now) + ", awaited " + (exact ? "" : "at least ") +
+             std::to_string(n);
+      return exact ? now == n : now >= n;
+    });
   }
 };

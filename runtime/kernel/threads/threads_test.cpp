@@ -12,6 +12,7 @@
 
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/guest_space.h"
+#include "runtime/core/testing/test_wait.h"
 #include "runtime/kernel/ntstatus.h"
 #include "runtime/kernel/threads/objects_test_fixture.h"
 
@@ -360,9 +361,10 @@ TEST_F(ThreadsTest, WorkerRunsOnItsOwnStackAndSignalsItsObjectAtTheEnd) {
   EXPECT_TRUE(guest_handle_valid(handle)) << std::hex << handle;
   const uint32_t object = guest_thread_object_for_handle(handle);
   ASSERT_NE(object, 0u);
-  for (int i = 0; i < 2000 && signalled(object) == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  EXPECT_TRUE(wait_until([object](std::string& seen) {
+    seen = "the thread object's signal state " + std::to_string(signalled(object));
+    return signalled(object) != 0;
+  }));
   EXPECT_EQ(signalled(object), 1u);
   EXPECT_EQ(ld32(object + 0x120), 0u);
   EXPECT_EQ(s_worker_runs.load(), 1);
@@ -375,26 +377,27 @@ TEST_F(ThreadsTest, WorkerRunsOnItsOwnStackAndSignalsItsObjectAtTheEnd) {
   EXPECT_EQ(create(false, kRoutine + 0x10), STATUS_SUCCESS);
   const uint32_t object2 = guest_thread_object_for_handle(ld32(kHandleVar));
   ASSERT_NE(object2, 0u);
-  for (int i = 0; i < 2000 && signalled(object2) == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  EXPECT_TRUE(wait_until([object2](std::string& seen) {
+    seen = "the thread object's signal state " + std::to_string(signalled(object2));
+    return signalled(object2) != 0;
+  }));
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(ld32(object2 + 0x120), 0xE0E0u);
   EXPECT_EQ(s_worker_runs.load(), 2);
   EXPECT_NE(err.find("PsTerminateSystemThread: status=0x0000E0E0 (worker)"), std::string::npos);
   EXPECT_NE(err.find("spawned worker 0x00012000 (ctx=0x00000003"), std::string::npos);
   // All eight stacks are free again (the worker gives its stack back just before it ends).
-  int n = 0;
-  for (int i = 0; i < 200 && n != 8; ++i) {
+  EXPECT_TRUE(wait_until([](std::string& seen) {
     uint32_t got[8];
-    for (n = 0; n < 8; ++n) {
+    int n = 0;
+    for (; n < 8; ++n) {
       got[n] = worker_stack_alloc();
       if (got[n] == 0) break;
     }
     for (int k = 0; k < n; ++k) worker_stack_free(got[k]);
-    if (n != 8) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  EXPECT_EQ(n, 8);
+    seen = std::to_string(n) + " of the 8 worker stacks free";
+    return n == 8;
+  }));
 }
 
 }  // namespace

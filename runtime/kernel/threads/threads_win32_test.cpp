@@ -9,6 +9,7 @@
 
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/guest_space.h"
+#include "runtime/core/testing/test_wait.h"
 #include "runtime/kernel/ntstatus.h"
 #include "runtime/kernel/threads/objects_test_fixture.h"
 #include "runtime/kernel/threads/threads.h"
@@ -64,18 +65,20 @@ class WorkerThreadsTest : public ObjectsTest {
               STATUS_SUCCESS);
     return ld32(kHandles + 4 * index);
   }
-  // Waits (bounded) until the worker behind the handle has ended.
-  bool ended(uint32_t handle, int limit_ms = 5000) {
+  // Waits (bounded) until the worker behind the handle has ended: its thread object signalled.
+  ::testing::AssertionResult ended(uint32_t handle) {
     const uint32_t object = guest_thread_object_for_handle(handle);
-    if (object == 0) return false;
-    for (int i = 0; i < limit_ms && ld32(object + 4) == 0; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return ld32(object + 4) == 1;
+    if (object == 0) return ::testing::AssertionFailure() << "no thread object for the handle";
+    return wait_until([object](std::string& seen) {
+      const uint32_t state = ld32(object + 4);
+      seen = "the thread object's signal state " + std::to_string(state);
+      return state == 1;
+    });
   }
 };
 
 std::atomic<bool> s_spin_stop{false};
+std::atomic<bool> s_delay_begun{false};
 std::atomic<uint32_t> s_delay_status{0};
 
 void spinning_worker() {
@@ -83,8 +86,11 @@ void spinning_worker() {
   guest_ctx().ret(8);
 }
 
+// Delays alertably for 10 s. An alert queued after s_delay_begun is set ends the delay, even one
+// queued before the delay began: the host APC waits for the alertable wait.
 void alertable_sleeper() {
   guest_store<int64_t>(kTimeout + 8, -100000000);  // 10 s
+  s_delay_begun = true;
   s_delay_status = bridge_call(bridge_KeDelayExecutionThread, {1, 1, kTimeout + 8});
   guest_ctx().ret(8);
 }
@@ -106,10 +112,12 @@ TEST_F(WorkerThreadsTest, SuspendAndResumeAWorkerThroughItsHandle) {
 
 TEST_F(WorkerThreadsTest, AlertEndsAnAlertableDelay) {
   s_delay_status = 0xFFFF;
+  s_delay_begun = false;
   map(kRoutine, alertable_sleeper);
   const auto t0 = std::chrono::steady_clock::now();
   const uint32_t handle = spawn(kRoutine, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The worker runs its routine (an alert before that could be taken by the thread's start).
+  ASSERT_TRUE(wait_until([] { return s_delay_begun.load(); })) << "the worker's delay";
   EXPECT_EQ(call(bridge_KeAlertThread, {handle, 0}), STATUS_SUCCESS);
   EXPECT_TRUE(ended(handle));
   EXPECT_EQ(s_delay_status.load(), 0x101u);
@@ -180,7 +188,7 @@ TEST_F(WorkerThreadsTest, EightWorkersHammerEventsMutantsAndCriticalSections) {
   map(kRoutine, stress_worker);
   uint32_t handles[kWorkers];
   for (uint32_t i = 0; i < kWorkers; ++i) handles[i] = spawn(kRoutine, i);
-  for (uint32_t i = 0; i < kWorkers; ++i) EXPECT_TRUE(ended(handles[i], 20000)) << i;
+  for (uint32_t i = 0; i < kWorkers; ++i) EXPECT_TRUE(ended(handles[i])) << i;
 
   EXPECT_EQ(ld32(kFailures), 0u);
   EXPECT_EQ(ld32(kCsCount), uint32_t{kWorkers * kRounds});

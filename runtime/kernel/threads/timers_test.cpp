@@ -250,7 +250,7 @@ TEST_F(TimersTest, TimerThreadRunsDpcs) {
   const uint32_t d = init_dpc(0, 0x44);
   EXPECT_EQ(set_timer_ex(timer(0), -200000, 20, d), 0u);  // 20 ms, then every 20 ms
   EXPECT_TRUE(timer_thread_running());
-  EXPECT_TRUE(wait_for([] { return g_runs.load() >= 3; }));
+  EXPECT_TRUE(wait_for_count("DPC runs", [] { return g_runs.load(); }, 3));
   EXPECT_EQ(run(bridge_KeCancelTimer, {timer(0)}), 1u);
   timers_reset_for_test();
   EXPECT_FALSE(timer_thread_running());
@@ -265,7 +265,7 @@ TEST_F(TimersTest, PreciseLoopDrainsQueuedDpcs) {
   set_timer(timer(1), -100000000, 0);  // starts the thread; due in 10 s
   const uint32_t d = init_dpc(0, 0x55);
   EXPECT_EQ(run(bridge_KeInsertQueueDpc, {d, 9, 10}), 1u);
-  EXPECT_TRUE(wait_for([] { return g_runs.load() >= 1; }));
+  EXPECT_TRUE(wait_for_count("DPC runs", [] { return g_runs.load(); }, 1));
   timers_reset_for_test();
   EXPECT_EQ(g_last.argument1, 9u);
 }

@@ -132,7 +132,11 @@ TEST_F(VblankTest, DeliveryRunsTheRoutineAndTheAcknowledgementStarts) {
   EXPECT_EQ(vblank_is_live(), 1);
   // The title acknowledges: the acknowledgement thread clears both pending bits.
   reg_store(kPcrtcIntrStatus, 1);
-  EXPECT_TRUE(wait_for([] { return (reg_load(kPmcIntrStatus) & kPmcPcrtcBit) == 0; }));
+  EXPECT_TRUE(wait_until([](std::string& seen) {
+    const uint32_t status = reg_load(kPmcIntrStatus);
+    seen = "PMC interrupt status " + std::to_string(status);
+    return (status & kPmcPcrtcBit) == 0;
+  }));
   EXPECT_EQ(reg_load(kPcrtcIntrStatus) & 1, 0u);
 }
 
@@ -195,7 +199,7 @@ TEST_F(VblankTest, TimerThreadPacesVblanks) {
   use_fake_clock(t0);
   ::testing::internal::CaptureStderr();
   timer_set(kObj + 0x100, -100000000, 0, 0);  // the first timer starts the timer thread
-  ASSERT_TRUE(wait_for([] { return vblank_count() == 1; }));
+  ASSERT_TRUE(wait_for_count("vblank count", vblank_count, 1, true));
   for (uint64_t n = 1; n <= 30; ++n) {
     const uint64_t due = t0 + n * 1000000000ull / 60;
     if (n % 10 == 1) {  // now and then a pass just before the due time: nothing yet
@@ -204,7 +208,7 @@ TEST_F(VblankTest, TimerThreadPacesVblanks) {
       EXPECT_EQ(vblank_count(), n) << "a nanosecond early, vblank " << n;
     }
     set_fake_clock(due);
-    ASSERT_TRUE(wait_for([n] { return vblank_count() >= n + 1; })) << "vblank " << n;
+    ASSERT_TRUE(wait_for_count("vblank count", vblank_count, n + 1)) << "vblank " << n;
   }
   ASSERT_TRUE(wait_for_reads(8));
   const VblankStats stats = vblank_stats_peek();
@@ -225,14 +229,14 @@ TEST_F(VblankTest, TickModeCountsTicks) {
   use_fake_clock(t0);
   ::testing::internal::CaptureStderr();
   timer_set(kObj + 0x100, -100000000, 0, 0);
-  ASSERT_TRUE(wait_for([] { return vblank_count() == 1; }));
+  ASSERT_TRUE(wait_for_count("vblank count", vblank_count, 1, true));
   for (uint32_t n = 1; n <= 5; ++n) {  // the loop's passes are 10 ms of the host clock apart
     const uint64_t due = t0 + n * 16 * kMs;
     set_fake_clock(due - kMs);  // 15 ms after the last
     ASSERT_TRUE(wait_for_reads(4));
     EXPECT_EQ(vblank_count(), n) << "15 ms after vblank " << n;
     set_fake_clock(due);
-    ASSERT_TRUE(wait_for([n] { return vblank_count() >= n + 1; })) << "vblank " << n;
+    ASSERT_TRUE(wait_for_count("vblank count", vblank_count, n + 1)) << "vblank " << n;
   }
   ASSERT_TRUE(wait_for_reads(4));
   timers_reset_for_test();
