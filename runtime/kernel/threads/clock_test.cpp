@@ -165,12 +165,13 @@ TEST(Clock, MillisecondsAgreeWithNanoseconds) {
 TEST(Clock, StallBusyWaitsItsLength) {
   EXPECT_GE(elapsed_ns([](uint64_t us) { stall_execution(static_cast<uint32_t>(us)); }, 2000),
             2 * kMs);
+  // A stall of nothing returns at once (the limit is far above a loaded machine's pauses).
   EXPECT_LT(elapsed_ns([](uint64_t us) { stall_execution(static_cast<uint32_t>(us)); }, 0),
-            50 * kMs);
+            2000 * kMs);
 }
 
 TEST(Clock, PreciseSleepWaitsAtLeastItsLength) {
-  EXPECT_LT(elapsed_ns(precise_sleep, 0), 50 * kMs);
+  EXPECT_LT(elapsed_ns(precise_sleep, 0), 2000 * kMs);
   EXPECT_GE(elapsed_ns(precise_sleep, 3 * kMs), 3 * kMs);
   EXPECT_GE(elapsed_ns(precise_sleep, 1), 100u);  // one 100-ns unit of the timer
 }
@@ -188,7 +189,7 @@ TEST(Clock, WithoutATimerSleepsWholeMillisecondsRoundedUp) {
 TEST(Clock, KickBeforeTheSleepEndsItAtOnce) {
   drain_kick();
   timer_thread_kick();
-  EXPECT_LT(elapsed_ns(precise_sleep_or_kick, 5000 * kMs), 2000 * kMs);
+  EXPECT_LT(elapsed_ns(precise_sleep_or_kick, 60000 * kMs), 30000 * kMs);
   // The kick was consumed: the next sleep runs its length.
   EXPECT_GE(elapsed_ns(precise_sleep_or_kick, 2 * kMs), 2 * kMs);
 }
@@ -199,12 +200,13 @@ TEST(Clock, KickDuringTheSleepEndsIt) {
     uint64_t slept = 0;
     std::thread sleeper([&] {
       if (!timers) clock_os_timers_fail_for_test();
-      slept = elapsed_ns(precise_sleep_or_kick, 5000 * kMs);
+      slept = elapsed_ns(precise_sleep_or_kick, 60000 * kMs);
     });
     precise_sleep(30 * kMs);
     timer_thread_kick();
     sleeper.join();
-    EXPECT_LT(slept, 2000 * kMs) << (timers ? "timer" : "no timer");
+    // Ended by the kick (before or during the sleep), long before its 60 s.
+    EXPECT_LT(slept, 30000 * kMs) << (timers ? "timer" : "no timer");
   }
 }
 

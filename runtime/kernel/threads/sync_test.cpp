@@ -34,10 +34,14 @@ TEST_F(SyncTest, TimeoutsInMilliseconds) {
   // Absolute: in the past polls; 2 s ahead is about 2000 ms.
   guest_store<uint64_t>(kTime, os_system_time() - 10000000);
   EXPECT_EQ(wait_timeout_ms(kTime), 0u);
-  guest_store<uint64_t>(kTime, os_system_time() + 20000000);
+  // The time that passes between the store and the query (a loaded machine may pause there)
+  // comes off the 2000 ms, and nothing more: it is measured around the query.
+  const uint64_t stored = os_system_time();
+  guest_store<uint64_t>(kTime, stored + 20000000);
   const uint32_t ahead = wait_timeout_ms(kTime);
+  const uint64_t passed_ms = (os_system_time() - stored) / 10000;
   EXPECT_LE(ahead, 2000u);
-  EXPECT_GE(ahead, 1900u);
+  EXPECT_GE(uint64_t{ahead} + passed_ms + 1, 2000u) << passed_ms << " ms passed";
 }
 
 // The same arithmetic for absolute times (counted from a given now) and for the delay export.

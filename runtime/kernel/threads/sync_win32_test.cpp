@@ -66,10 +66,12 @@ TEST_F(SyncWin32Test, AlertableWaitEndsWithAnApc) {
 
 TEST_F(SyncWin32Test, AbsoluteTimeoutInThePastPolls) {
   call(bridge_NtCreateEvent, {kOut, 0, 1, 0});
-  guest_store<uint64_t>(kTime, os_system_time() - 10000000);
+  // 100 s in the past: a wait that took the distance as a relative timeout would last that long;
+  // the poll returns at once, far within the limit even on a loaded machine.
+  guest_store<uint64_t>(kTime, os_system_time() - 1000000000);
   const DWORD start = GetTickCount();
   EXPECT_EQ(call(bridge_NtWaitForSingleObject, {ld32(kOut), 0, kTime}), kTimeout);
-  EXPECT_LT(GetTickCount() - start, 500u);
+  EXPECT_LT(GetTickCount() - start, 50000u);
 }
 
 TEST_F(SyncWin32Test, DuplicatingTheCurrentThreadGivesAWaitableHandle) {

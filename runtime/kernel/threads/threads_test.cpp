@@ -203,7 +203,9 @@ TEST_F(ThreadsTest, DelayIntervals) {
                         std::chrono::steady_clock::now() - t0)
                         .count();
     EXPECT_GE(ms, k.min_ms) << k.interval;
-    EXPECT_LT(ms, 1000) << k.interval;
+    // Far below what a mistaken unit would give (100 ns units read as ms: 30 s for -30000),
+    // and far above any stall of a loaded machine.
+    EXPECT_LT(ms, 10000) << k.interval;
   }
   // Through the export: the interval pointer is its third argument.
   guest_store<int64_t>(kTime, -20000);

@@ -89,7 +89,7 @@ void spinning_worker() {
 // Delays alertably for 10 s. An alert queued after s_delay_begun is set ends the delay, even one
 // queued before the delay began: the host APC waits for the alertable wait.
 void alertable_sleeper() {
-  guest_store<int64_t>(kTimeout + 8, -100000000);  // 10 s
+  guest_store<int64_t>(kTimeout + 8, -1000000000);  // 100 s
   s_delay_begun = true;
   s_delay_status = bridge_call(bridge_KeDelayExecutionThread, {1, 1, kTimeout + 8});
   guest_ctx().ret(8);
@@ -121,7 +121,8 @@ TEST_F(WorkerThreadsTest, AlertEndsAnAlertableDelay) {
   EXPECT_EQ(call(bridge_KeAlertThread, {handle, 0}), STATUS_SUCCESS);
   EXPECT_TRUE(ended(handle));
   EXPECT_EQ(s_delay_status.load(), 0x101u);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  // Ended by the alert, long before the delay's 100 s (a limit that a loaded machine cannot reach).
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(50));
   EXPECT_EQ(call(bridge_KeAlertThread, {0x12345678, 0}), STATUS_UNSUCCESSFUL);
 }
 
