@@ -134,7 +134,7 @@ GUEST_UNPLACED(MeshBlock_Submit) {
       c.ucall_this(site(n), guest_unplaced::RenderList_AppendCopies, view_render_list(view, list),
                    r.addr(), 1u);
     };
-    if (ld8(unplaced_datum(guest_unplaced_data::ProjectorPassActive)) == 0) {
+    if (ld8(guest_data::AuxPassFlag) == 0) {
       const bool range_enabled = ld8(unplaced_datum(guest_unplaced_data::RangeEnabled)) != 0;
       const uint32_t colour = params + RenderParams::kColour;
       const uint32_t tint = r + RenderRecord::kTintColour;
@@ -174,7 +174,8 @@ GUEST_UNPLACED(MeshBlock_Submit) {
       const uint32_t fog = guest_data::CurrentCellEnvironment;
       if (ld8(fog + FogSettings::kEnabled) != 0 && (mesh_flags & MeshBlock::kSubmitWithoutFog) == 0)
         guest_copy(r + RenderRecord::kFog, fog, FogSettings::kSize);
-      c.ucall_std(site(3), guest_unplaced::Lights_SelectForBounds, mesh + MeshBlock::kBoundsA);
+      // The lights whose reach touches the mesh's bounds box (none without an active light set).
+      c.icall_cdecl(site(3), guest_addr::ActiveLighting_EvaluatePoint, mesh + MeshBlock::kBoundsA);
       uint32_t lights = ld32(guest_data::PickedLightCount);
       if (lights > RenderRecord::kMaxLights) lights = RenderRecord::kMaxLights;
       st32(r + RenderRecord::kLightCount, lights);

@@ -74,8 +74,8 @@ class MeshSubmitTest : public GuestTest {
                        a.record.push_back(ld32(k.args[0] + i));
                      appended_.push_back(a);
                    });
-    lights_ = &fake_unplaced(guest_unplaced::Lights_SelectForBounds)
-                   .pops(4)
+    // The light selection of the active light set, cdecl (bounds box): what its pick leaves.
+    lights_ = &fake(guest_addr::ActiveLighting_EvaluatePoint, "ActiveLighting_EvaluatePoint")
                    .does([this](GuestContext&, const FakeCall&) {
                      put_words(guest_data::PickedLights, {kLightA, kLightB, 0x99, 0x98});
                      st32(guest_data::PickedLightCount, 2);
@@ -266,7 +266,7 @@ TEST_F(MeshSubmitTest, TheRenderersFogUnlessTheMeshKeepsItOff) {
 // The projector pass: the projector's view-projection, no lights, no fog; lists 4 and 3 by the
 // mesh's flags (in that order) with the level's shade, or list 2 for a view in the pass.
 TEST_F(MeshSubmitTest, AProjectorPassPreparesOffscreenRecords) {
-  st8(unplaced_datum(guest_unplaced_data::ProjectorPassActive), 1);
+  st8(guest_data::AuxPassFlag, 1);
   current_fog_on();
   st32(kMesh + MeshBlock::kMeshFlags, 0x88000);
   st8(kMesh + MeshBlock::kDrawType, 7);
