@@ -14,6 +14,7 @@
 #include "title/engine/renderer_front/view_base.h"
 #include "title/engine/vector_maths/effect_instance.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_renderer.h"
@@ -61,8 +62,8 @@ class MeshSubmitTest : public GuestTest {
     }
     put_floats(guest_data::CurrentRenderParams, {0.1f, 0.2f, 0.3f, 0.4f});
     st16(guest_data::CurrentRenderParams + RenderParams::kLevel, 2);
-    st32(unplaced_datum(guest_unplaced_data::CurrentPose), 0xABC);
-    st8(unplaced_datum(guest_unplaced_data::FlipWinding), 1);
+    st32(guest_data::PartDrawRecord, 0xABC);
+    st8(guest_data::FlipWinding, 1);
     st8(kMesh + MeshBlock::kDrawType, 0);
     append_ = &fake_unplaced(guest_unplaced::RenderList_AppendCopies)
                    .pops(8)
