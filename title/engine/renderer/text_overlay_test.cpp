@@ -153,7 +153,9 @@ class TextOverlayInitTest : public TextOverlayTest {
                      g.g_eax = 0;
                    });
     lock_ = &fake(guest_addr::Gfx_LockTextureRect, "Gfx_LockTextureRect")
-                 .does([](GuestContext&, const FakeCall& k) { put_words(k.args[2], {16, kTexels}); });
+                 .does([](GuestContext&, const FakeCall& k) {
+                   put_words(k.args[2], {16, kTexels});
+                 });
     swizzle_ = &fake_unplaced(guest_unplaced::Gfx_SwizzleRect);
     buffer_ = &fake_unplaced(guest_unplaced::Gfx_CreateVertexBuffer).returns(kBuffer);
     guest_fill(kOverlay, 0x5A, TextOverlay::kSize);

@@ -147,7 +147,8 @@ class RenderFrameTest : public ViewFrameTest {
     shared_ = &fake_unplaced(guest_unplaced::ArrayHost_DrawBlendedListToSharedTarget);
     priority_ = &fake_unplaced(guest_unplaced::ArrayHost_DrawPriorityList).pops(8);
     queue_draw_ = &fake_unplaced(guest_unplaced::PrimitiveQueue_Draw);
-    for (const char* name : {guest_unplaced::ArrayHost_DrawList, guest_unplaced::LineBuffer_Draw, guest_unplaced::Console_DrawOverlay,
+    for (const char* name : {guest_unplaced::ArrayHost_DrawList, guest_unplaced::LineBuffer_Draw,
+                             guest_unplaced::Console_DrawOverlay,
                              guest_unplaced::ArrayHost_DrawListAfterCapture,
                              guest_unplaced::TextConsole_DrawGrid}) {
       fake_unplaced(name);
