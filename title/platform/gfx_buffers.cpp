@@ -2,7 +2,36 @@
 #include "title/platform/gfx_buffers.h"
 
 #include "runtime/core/guest.h"
+#include "title/platform/gfx_resources.h"
 #include "title/symbols/platform.h"
+
+namespace {
+
+// A vertex buffer the library allocates: its header, then its data from kDataOffset on, in one
+// block of contiguous memory.
+constexpr uint32_t kVertexBufferDataOffset = 16;
+constexpr uint32_t kVertexBufferAlign = 16;
+
+}  // namespace
+
+// (length), stdcall -> a new vertex buffer of the library with one reference: its header and
+// length bytes of data in one block of contiguous memory (the data not cleared), the memory given
+// back at its last release; 0 when there is no memory.
+GUEST_UNPLACED(Gfx_CreateVertexBuffer) {
+  const uint32_t length = c.arg(0);
+  uint32_t buffer = 0;
+  if (length <= ~kVertexBufferDataOffset)
+    buffer = gfx_alloc_physical(c, site(1), kVertexBufferDataOffset + length, kVertexBufferAlign);
+  if (buffer != 0) {
+    st32(buffer + GfxBufferHeader::kCommon,
+         GfxBufferHeader::kLibraryVertexBuffer | GfxCommon::kOwnMemory);
+    st32(buffer + GfxBufferHeader::kData,
+         (buffer + kVertexBufferDataOffset) & GfxBufferHeader::kPhysicalMask);
+    st32(buffer + GfxBufferHeader::kLock, 0);
+  }
+  c.g_eax = buffer;
+  c.ret(4);
+}
 
 // (buffer, flags), stdcall -> the buffer's data for the CPU to write: it first waits until the
 // GPU no longer reads the buffer, then answers the data address in the contiguous window (the

@@ -13,6 +13,21 @@ constexpr uint32_t kHeader = 0x500000;
 
 class GfxBuffersTest : public GuestTest {};
 
+// The header at the block's start with one reference and the library's kind, the data 16 bytes
+// on (physical address); without memory, no buffer.
+TEST_F(GfxBuffersTest, ANewVertexBufferIsItsHeaderAndDataInOneContiguousBlock) {
+  auto& alloc = fake(guest_addr::Xapi_AllocatePhysicalMemory, "Alloc").returns(0x00600000u);
+  EXPECT_EQ(call_std(Gfx_CreateVertexBuffer, 72000u), 4);
+  EXPECT_EQ(c.g_eax, 0x00600000u);
+  EXPECT_EQ(alloc.call(0).args[0], 72016u);
+  EXPECT_EQ(alloc.call(0).args[2], 16u);
+  EXPECT_EQ(ld32(0x00600000u + GfxBufferHeader::kCommon), 0x01800001u);
+  EXPECT_EQ(ld32(0x00600000u + GfxBufferHeader::kData), 0x00600010u);
+  alloc.returns(0);
+  call_std(Gfx_CreateVertexBuffer, 16u);
+  EXPECT_EQ(c.g_eax, 0u);
+}
+
 TEST_F(GfxBuffersTest, LockWaitsForTheGpuThenAnswersTheWindowAddress) {
   auto& wait = fake(guest_addr::Gfx_BlockUntilNotBusy, "Gfx_BlockUntilNotBusy").pops(4);
   put_words(kHeader, {1, 0x00345678, 0});

@@ -12,12 +12,16 @@ namespace {
 constexpr uint32_t kSubmitDisplaySlot = 2;  // the object's own display-mode method
 }  // namespace
 
+// The renderer's vertical-blank routine: one more blank since the last frame and since start-up.
+// It runs on the interrupt's thread while the frame loop reads and clears the first count, so each
+// count goes up in one atomic step, as the single increment instruction does on the console.
 GUEST_FUNCTION(0x1CF9D0, Renderer_CountFrameTick) {
   uint32_t renderer = ld32(guest_data::RendererObject);
-  st32(renderer + RendererFrameCounters::kFirst,
-       ld32(renderer + RendererFrameCounters::kFirst) + 1);
-  st32(renderer + RendererFrameCounters::kSecond,
-       ld32(renderer + RendererFrameCounters::kSecond) + 1);
+  for (uint32_t field : {RendererFrameCounters::kFirst, RendererFrameCounters::kSecond}) {
+    const uint32_t at = renderer + field;
+    uint32_t seen = ld32(at);
+    for (uint32_t was; (was = guest_cmpxchg32(at, seen, seen + 1)) != seen;) seen = was;
+  }
   c.ret(0);
 }
 

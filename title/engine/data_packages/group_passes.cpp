@@ -11,6 +11,7 @@
 #include "title/engine/vector_maths/matrix4.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -74,7 +75,7 @@ GUEST_FUNCTION(0x1D5120, AssetManager_DrawMirrorPass) {
     c.icall_this(site(1), guest_addr::Matrix4_InverseRigid, t, t_inverse);
     c.icall_std(site(2), guest_addr::Xgx_MatrixMultiply, mt, m, t);
     c.icall_std(site(3), guest_addr::Xgx_MatrixMultiply, r, t_inverse, mt);
-    st8(guest_data::MirrorPassActive, 1);
+    st8(guest_data::FlipWinding, 1);
     guest_copy(g, guest_data::DrawBaseMatrix, Matrix4::kSize);
     c.icall_std(site(4), guest_addr::Xgx_MatrixMultiply, guest_data::DrawBaseMatrix, g, r);
     uint32_t saved = ld32(guest_data::VisitMode);
@@ -82,7 +83,7 @@ GUEST_FUNCTION(0x1D5120, AssetManager_DrawMirrorPass) {
     draw_group(c, site(5), site(6), self, AssetManagerGroup::kMirror, identity);
     guest_copy(guest_data::DrawBaseMatrix, g, Matrix4::kSize);
     st32(guest_data::VisitMode, saved);
-    st8(guest_data::MirrorPassActive, 0);
+    st8(guest_data::FlipWinding, 0);
   }
   c.ret(0);
 }

@@ -11,6 +11,7 @@
 #include "title/engine/scene_base/scene_object.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_scene_base.h"
@@ -48,7 +49,7 @@ class GroupPassesTest : public GuestTest {
       EXPECT_EQ(ldf32(k.args[0]), 1.0f);
       EXPECT_EQ(k.args[1], kMgr + AssetManager::kRenderParams);
       base_ = floats_at(guest_data::DrawBaseMatrix, 16);
-      active_ = ld8(guest_data::MirrorPassActive);
+      active_ = ld8(guest_data::FlipWinding);
     });
     // Objects: 0 in cell 1; 1 hidden; 2 located into cell 0 (level 0); 3 located into cell 1.
     for (uint32_t i = 0; i < 4; ++i) {
@@ -118,7 +119,7 @@ TEST_F(GroupPassesTest, TheMirrorPassReflectsInThePlaneAndRestoresTheBase) {
   EXPECT_EQ(base_, (std::vector<float>{1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 4, 0, 1}));
   EXPECT_EQ(floats_at(guest_data::DrawBaseMatrix, 16), base);
   EXPECT_EQ(ld32(guest_data::VisitMode), 0x1u);
-  EXPECT_EQ(ld8(guest_data::MirrorPassActive), 0);
+  EXPECT_EQ(ld8(guest_data::FlipWinding), 0);
 }
 
 }  // namespace group_passes_test

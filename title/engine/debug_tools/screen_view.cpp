@@ -71,7 +71,7 @@ GUEST_FUNCTION(0x1E01E0, ScreenView_LoadViewportConstants) {
   const float k = ldf32(guest_data::FloatOne);
   const float half = ldf32(guest_data::FloatHalf);
   const float l = ldf32(guest_data::DepthRangeFactor);
-  const float bias = ldf32(guest_data::Float_3374B0);
+  const float bias = ldf32(guest_data::PixelCentreOffset);
   {
     GuestLocal consts(c, 3 * Vec4::kSize, 4);
     const uint32_t c168 = consts.addr();
@@ -151,7 +151,7 @@ GUEST_FUNCTION(0x1E0460, ScreenView_UpdateTransforms) {
 
   float aspect =
       ld8(self + ScreenView::kAspectCorrection) != 0 ? ldf32(guest_data::FloatThreeQuarters) : k;
-  if (ld8(guest_data::AspectSwitch) != 0) aspect = ldf32(guest_data::FloatThreeQuarters) * aspect;
+  if (ld8(guest_data::WidescreenFlag) != 0) aspect = ldf32(guest_data::FloatThreeQuarters) * aspect;
   const float screen_w =
       static_cast<float>(ld16(renderer + Renderer::kConfig + Renderer::kConfigScreenWidth));
   const float screen_h =
@@ -277,7 +277,7 @@ GUEST_FUNCTION(0x1E0460, ScreenView_UpdateTransforms) {
     const uint32_t out = in + Vec4::kSize;
     sv_store_row(in, 0, k, k, k, k);
     c.icall_std(site(8), guest_addr::Xgx_VectorTransform, out, in, m2);
-    guest_copy(guest_data::DepthScaleVector, out, Vec4::kSize);
+    guest_copy(guest_data::CullRadiusScale, out, Vec4::kSize);
   }
   c.vcall(site(9), renderer, ScreenViewOutputs::kRendererNotifySlot);
   c.ret(0);

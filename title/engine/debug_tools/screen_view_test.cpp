@@ -41,7 +41,7 @@ class ScreenViewTest : public GuestTest {
     stf32(guest_data::ClothStickMotionSq, 1e-4f);  // E2
     stf32(guest_data::FloatTwo, 2.0f);
     stf32(guest_data::DepthRangeFactor, kDepthFactor);
-    stf32(guest_data::Float_3374B0, kBias);
+    stf32(guest_data::PixelCentreOffset, kBias);
     st32(guest_data::RendererObject, kRenderer);
     st32(kRenderer, kRendererVtable);
     st32(kRendererVtable + 4 * 8, kNotify);
@@ -106,7 +106,7 @@ TEST_F(ScreenViewTest, UpdateWritesEveryMatrixAndNotifiesTheRenderer) {
               {xs * 240, 0, 0, 0, 0, -(ys * 240), 0, 0, 0, 0, -0.01f, 1, 0, 0, 1.01f, 0});
   expect_near(matrix(guest_data::AuxMatrixA),
               {xs * 0.75f, 0, 0, 0, 0, ys, 0, 0, 0, 0, 1.02f, 1, 0, 0, -2.02f, 0});
-  expect_near(vec(guest_data::DepthScaleVector), {xs * 0.75f, ys, -1.0f, 1.0f});
+  expect_near(vec(guest_data::CullRadiusScale), {xs * 0.75f, ys, -1.0f, 1.0f});
   // Az = s, Bz = 101 s.
   expect_near(vec(guest_data::ProjectionDepthValues), {s, 1 + s, 101 * s - 1, 0});
   float near_clip;
@@ -137,7 +137,7 @@ TEST_F(ScreenViewTest, AspectFactorFollowsTheByteAndTheGlobalSwitch) {
   const Case cases[] = {{0, 0, 1.0f}, {1, 0, 0.75f}, {0, 1, 0.75f}, {1, 1, 0.5625f}};
   for (const Case& k : cases) {
     st8(kView + 117, k.correction);
-    st8(guest_data::AspectSwitch, k.global);
+    st8(guest_data::WidescreenFlag, k.global);
     EXPECT_EQ(call_this(ScreenView_UpdateTransforms, kView), 0);
     EXPECT_FLOAT_EQ(ldf32(kRenderer + 2228), cot_quarter_pi() * (k.factor * (640.0f / 480.0f)));
   }

@@ -548,7 +548,7 @@ GUEST_FUNCTION(0x281B90, GlobalInit_281B90) {
 }
 
 GUEST_FUNCTION(0x281BC0, GlobalInit_281BC0) {
-  global_construct(c, site, guest_addr::PrimitiveQueue_ctor, guest_data::BufferTriple_46FF68,
+  global_construct(c, site, guest_addr::PrimitiveQueue_ctor, guest_data::GlobalPrimitiveQueue,
                    guest_addr::ExitRoutine_282AA0);
 }
 

@@ -502,7 +502,7 @@ const std::vector<Construct>& construct_cases() {
        guest_addr::ExitRoutine_282A90},
       {GlobalInit_281BC0,
        guest_addr::PrimitiveQueue_ctor,
-       guest_data::BufferTriple_46FF68,
+       guest_data::GlobalPrimitiveQueue,
        {},
        guest_addr::ExitRoutine_282AA0},
       {GlobalInit_281BF0,

@@ -338,7 +338,7 @@ GUEST_FUNCTION(0x282980, ExitRoutine_282980) {
 
 // The primitive queue's three blocks.
 GUEST_FUNCTION(0x282AA0, ExitRoutine_282AA0) {
-  const uint32_t queue = guest_data::BufferTriple_46FF68;
+  const uint32_t queue = guest_data::GlobalPrimitiveQueue;
   global_free_and_clear(c, site(1), queue + PrimitiveQueue::kRecords);
   global_free_and_clear(c, site(2), queue + PrimitiveQueue::kTextures);
   global_free_and_clear(c, site(3), queue + PrimitiveQueue::kBlendModes);

@@ -406,7 +406,7 @@ TEST_F(OwnShapeTest, RewardTableBlocksAreFreedWithTheirCounts) {
 }
 
 TEST_F(OwnShapeTest, PrimitiveQueueBlocksAreFreedInOrder) {
-  const uint32_t q = guest_data::BufferTriple_46FF68;
+  const uint32_t q = guest_data::GlobalPrimitiveQueue;
   const uint32_t first = heap_.alloc(8);
   const uint32_t third = heap_.alloc(8);
   put_words(q, {0x55u, first, 0, third, 0x66u});

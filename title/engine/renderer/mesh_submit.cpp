@@ -15,6 +15,7 @@
 #include "title/engine/renderer_front/view_base.h"
 #include "title/engine/vector_maths/effect_instance.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_renderer.h"
@@ -113,7 +114,7 @@ GUEST_UNPLACED(MeshBlock_Submit) {
     guest_copy(r + RenderRecord::kParams, params, RenderParams::kSize);
     st8(r + RenderRecord::kRangeOverride, 0);
     st8(r + RenderRecord::kProjectorPass, 0);
-    st8(r + RenderRecord::kFlipWinding, ld8(unplaced_datum(guest_unplaced_data::FlipWinding)));
+    st8(r + RenderRecord::kFlipWinding, ld8(guest_data::FlipWinding));
     const float depth_scale =
         ldf32(guest_data::VertexProgramSet + VertexProgramSet::kProjectionDepthScale);
     const float bias_factor = ldf32(unplaced_datum(guest_unplaced_data::DefaultRangeBiasFactor));
@@ -121,7 +122,7 @@ GUEST_UNPLACED(MeshBlock_Submit) {
           static_cast<float>(
               c.fprec(static_cast<double>(depth_scale) * static_cast<double>(bias_factor))));
     st8(r + RenderRecord::kFog + FogSettings::kEnabled, 0);
-    st32(r + RenderRecord::kPose, ld32(unplaced_datum(guest_unplaced_data::CurrentPose)));
+    st32(r + RenderRecord::kPose, ld32(guest_data::PartDrawRecord));
     st32(r + RenderRecord::kRangeScale, unit);
     guest_fill32(r + RenderRecord::kTintColour, unit, 4);
     guest_fill32(r + RenderRecord::kSecondColour, unit, 4);
@@ -134,7 +135,7 @@ GUEST_UNPLACED(MeshBlock_Submit) {
       c.ucall_this(site(n), guest_unplaced::RenderList_AppendCopies, view_render_list(view, list),
                    r.addr(), 1u);
     };
-    if (ld8(unplaced_datum(guest_unplaced_data::ProjectorPassActive)) == 0) {
+    if (ld8(guest_data::AuxPassFlag) == 0) {
       const bool range_enabled = ld8(unplaced_datum(guest_unplaced_data::RangeEnabled)) != 0;
       const uint32_t colour = params + RenderParams::kColour;
       const uint32_t tint = r + RenderRecord::kTintColour;
@@ -174,7 +175,8 @@ GUEST_UNPLACED(MeshBlock_Submit) {
       const uint32_t fog = guest_data::CurrentCellEnvironment;
       if (ld8(fog + FogSettings::kEnabled) != 0 && (mesh_flags & MeshBlock::kSubmitWithoutFog) == 0)
         guest_copy(r + RenderRecord::kFog, fog, FogSettings::kSize);
-      c.ucall_std(site(3), guest_unplaced::Lights_SelectForBounds, mesh + MeshBlock::kBoundsA);
+      // The lights whose reach touches the mesh's bounds box (none without an active light set).
+      c.icall_cdecl(site(3), guest_addr::ActiveLighting_EvaluatePoint, mesh + MeshBlock::kBoundsA);
       uint32_t lights = ld32(guest_data::PickedLightCount);
       if (lights > RenderRecord::kMaxLights) lights = RenderRecord::kMaxLights;
       st32(r + RenderRecord::kLightCount, lights);

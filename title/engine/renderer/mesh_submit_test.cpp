@@ -14,6 +14,7 @@
 #include "title/engine/renderer_front/view_base.h"
 #include "title/engine/vector_maths/effect_instance.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_renderer.h"
@@ -61,8 +62,8 @@ class MeshSubmitTest : public GuestTest {
     }
     put_floats(guest_data::CurrentRenderParams, {0.1f, 0.2f, 0.3f, 0.4f});
     st16(guest_data::CurrentRenderParams + RenderParams::kLevel, 2);
-    st32(unplaced_datum(guest_unplaced_data::CurrentPose), 0xABC);
-    st8(unplaced_datum(guest_unplaced_data::FlipWinding), 1);
+    st32(guest_data::PartDrawRecord, 0xABC);
+    st8(guest_data::FlipWinding, 1);
     st8(kMesh + MeshBlock::kDrawType, 0);
     append_ = &fake_unplaced(guest_unplaced::RenderList_AppendCopies)
                    .pops(8)
@@ -74,8 +75,8 @@ class MeshSubmitTest : public GuestTest {
                        a.record.push_back(ld32(k.args[0] + i));
                      appended_.push_back(a);
                    });
-    lights_ = &fake_unplaced(guest_unplaced::Lights_SelectForBounds)
-                   .pops(4)
+    // The light selection of the active light set, cdecl (bounds box): what its pick leaves.
+    lights_ = &fake(guest_addr::ActiveLighting_EvaluatePoint, "ActiveLighting_EvaluatePoint")
                    .does([this](GuestContext&, const FakeCall&) {
                      put_words(guest_data::PickedLights, {kLightA, kLightB, 0x99, 0x98});
                      st32(guest_data::PickedLightCount, 2);
@@ -266,7 +267,7 @@ TEST_F(MeshSubmitTest, TheRenderersFogUnlessTheMeshKeepsItOff) {
 // The projector pass: the projector's view-projection, no lights, no fog; lists 4 and 3 by the
 // mesh's flags (in that order) with the level's shade, or list 2 for a view in the pass.
 TEST_F(MeshSubmitTest, AProjectorPassPreparesOffscreenRecords) {
-  st8(unplaced_datum(guest_unplaced_data::ProjectorPassActive), 1);
+  st8(guest_data::AuxPassFlag, 1);
   current_fog_on();
   st32(kMesh + MeshBlock::kMeshFlags, 0x88000);
   st8(kMesh + MeshBlock::kDrawType, 7);

@@ -21,6 +21,7 @@
 #include "title/engine/renderer_front/renderer.h"
 #include "title/engine/vector_maths/effect_instance.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -190,7 +191,7 @@ void RecordDraw::material_addressing(uint32_t material) const {
 void RecordDraw::setup() {
   const uint32_t instance_flags = ld32(instance + MeshInstance::kInstanceFlags);
   const uint32_t pose = (instance_flags & MeshInstance::kPosed) != 0 ? ld32(record + RenderRecord::kPose) : 0;
-  st32(unplaced_datum(guest_unplaced_data::CurrentPose), pose);
+  st32(guest_data::PartDrawRecord, pose);
   const uint32_t renderer = ld32(guest_data::RendererObject);
   // The processor's data caches are written back once per frame before a changed instance is
   // drawn: the GPU reads the vertex copies from memory. Here memory is shared as it is.
@@ -302,7 +303,7 @@ void RecordDraw::setup() {
     disable_attribute(29, 0, n, n);
   st32(set() + VertexProgramSet::kExtraStreamCount, 0);
   frames();
-  if (ld32(unplaced_datum(guest_unplaced_data::CurrentPose)) != 0)
+  if (ld32(guest_data::PartDrawRecord) != 0)
     c.ucall_this(site(30), guest_unplaced::MeshBlock_SetupDeformation, mesh, owner, instance);
   colour_sets();
   c.ucall_std(site(31), guest_unplaced::VertexProgramSet_ApplyInputs, input_row);
@@ -484,7 +485,7 @@ void RecordDraw::colour_sets() {
   colour_stream = has_frames ? extra + 2 : 2;
   attribute_row = 0;
   input_row = 0;
-  const uint32_t pose = ld32(unplaced_datum(guest_unplaced_data::CurrentPose));
+  const uint32_t pose = ld32(guest_data::PartDrawRecord);
   if (pose != 0) {
     colour_stream = 3;
     attribute_row = 1;

@@ -11,6 +11,8 @@
 #include "title/engine/renderer/record_draw.h"
 #include "title/engine/renderer/render_record.h"
 #include "title/engine/renderer/screen_pass.h"
+#include "title/engine/renderer/skin_asset.h"
+#include "title/engine/renderer/skin_parts.h"
 #include "title/engine/renderer/texture_projector.h"
 #include "title/engine/renderer/texture_sampling.h"
 #include "title/engine/renderer/vertex_program_set.h"
@@ -18,6 +20,8 @@
 #include "title/engine/renderer_front/renderer.h"
 #include "title/engine/vector_maths/effect_instance.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -120,7 +124,8 @@ class RecordDrawTest : public GuestTest {
     spot_ = &fake_unplaced(guest_unplaced::VertexProgramSet_LoadSpotLights).pops(20);
     fixed_ = &fake_unplaced(guest_unplaced::VertexProgramSet_LoadFixedLights).pops(12);
     projector_ = &fake_unplaced(guest_unplaced::TextureProjector_LoadTextureTransform).pops(4);
-    deform_ = &fake_unplaced(guest_unplaced::MeshBlock_SetupDeformation).pops(8);
+    if (fakes_deformation())
+      deform_ = &fake_unplaced(guest_unplaced::MeshBlock_SetupDeformation).pops(8);
     colours_ = &fake(guest_addr::MeshBlock_GetColourSetBuffer, "GetColourSetBuffer")
                     .pops(4)
                     .does([](GuestContext& g, const FakeCall& k) {
@@ -147,6 +152,7 @@ class RecordDrawTest : public GuestTest {
         });
   }
 
+  virtual bool fakes_deformation() const { return true; }
   static uint32_t material(uint32_t m) { return kBlock0 + EntryMesh::kRecordSize * m; }
   static void group(uint32_t k, uint32_t triangles, int16_t material, uint16_t flags,
                     uint16_t blend_mode) {
@@ -399,11 +405,11 @@ TEST_F(RecordDrawTest, APosedRecordRunsTheDeformationSetUp) {
   constexpr uint32_t kPose = 0x690000;
   st32(kRecord + RenderRecord::kPose, kPose);
   draw();
-  EXPECT_EQ(ld32(unplaced_datum(guest_unplaced_data::CurrentPose)), 0u);
+  EXPECT_EQ(ld32(guest_data::PartDrawRecord), 0u);
   EXPECT_EQ(deform_->count(), 0u);
   st32(kInstance + MeshInstance::kInstanceFlags, MeshInstance::kPosed);
   draw();
-  EXPECT_EQ(ld32(unplaced_datum(guest_unplaced_data::CurrentPose)), kPose);
+  EXPECT_EQ(ld32(guest_data::PartDrawRecord), kPose);
   ASSERT_EQ(deform_->count(), 1u);
   EXPECT_EQ(deform_->call(0).ecx, kMesh);
   EXPECT_EQ(deform_->call(0).args[0], kOwner);
@@ -708,6 +714,47 @@ TEST_F(RecordDrawTest, TheLitDrawHandsTheLightListsToTheVertexPrograms) {
   group(1, 5, 1, 0, 1);
   draw();
   EXPECT_EQ(draws_[1].feature_mask & 0x7Cu, 0x04u);
+}
+
+}  // namespace record_draw_test
+
+namespace record_draw_test {
+
+// A posed record drawn with the deformation set-up itself: the pose the record was submitted with
+// is a model's draw record, and its bone's matrix reaches the bone slot's registers.
+class PosedDrawTest : public RecordDrawTest {
+ protected:
+  bool fakes_deformation() const override { return false; }
+};
+
+TEST_F(PosedDrawTest, APosedRecordIsDrawnWithItsBoneMatrices) {
+  constexpr uint32_t kPose = 0x690000, kList = 0x690100, kBindings = 0x690200;
+  constexpr uint32_t kBinding = 0x690300, kModel = 0x691000, kHolder = 0x692000;
+  constexpr uint32_t kEntry = 0x693000, kAsset = 0x694000, kMatrices = 0x695000;
+  constexpr uint32_t kSkinBuffer = 0x696000;
+  st32(kRecord + RenderRecord::kPose, kPose);
+  st32(kInstance + MeshInstance::kInstanceFlags, MeshInstance::kPosed);
+  put_words(kPose, {kList, kModel, kBindings, 0, 0});
+  st32(kList + MorphState::kMorphSetIndex, 0xFFFFFFFFu);
+  st32(kBindings, kBinding - kBindings);  // binding index 0
+  st32(kBinding + BoneGroup::kBoneCount, 1);
+  st32(kBinding + BoneGroup::kBones, 8);  // the bone bytes right after the binding: bone 0
+  st32(kModel + SkinModel::kBoneMatrices, kMatrices);
+  st32(kModel + SkinModel::kVariantStates, kHolder);
+  st32(kEntry + SkinEntry::kObject, kAsset);
+  st32(kAsset + SkinAsset::kBindOffsets, 0x100);  // bone 0's bind offset: zero
+  put_floats(kMatrices, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1});
+  st32(guest_data::BoneRegisterTable, 110);
+  fake(guest_addr::PackageRef_Get116, "PackageRef_Get116").returns(kEntry);
+  fake(guest_addr::ModelRig_GetCurrentNodeMap, "GetCurrentNodeMap").returns(0);
+  fake_unplaced(guest_unplaced::SkinData_GetWeightBuffer).returns(kSkinBuffer);
+  draw();
+  ASSERT_FALSE(draws_.empty());
+  EXPECT_NE(draws_[0].feature_mask & VertexProgramSet::kSkinning, 0u);
+  // A zero bind offset: the bone's matrix as it is, transposed, three rows from register 110.
+  EXPECT_EQ(registers_[110], (std::vector<float>{1, 0, 0, 4}));
+  EXPECT_EQ(registers_[111], (std::vector<float>{0, 1, 0, 5}));
+  EXPECT_EQ(registers_[112], (std::vector<float>{0, 0, 1, 6}));
 }
 
 }  // namespace record_draw_test

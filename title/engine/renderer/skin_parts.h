@@ -10,6 +10,7 @@ inline constexpr uint32_t kBaseRef = 24;       // PackageRef
 inline constexpr uint32_t kBoneMatrices = 56;  // one 64-byte matrix per bone number
 inline constexpr uint32_t kVariantIndex = 76;
 inline constexpr uint32_t kVariantState = 80;
+inline constexpr uint32_t kVariantStates = 148;  // the four variants' states, by variant index
 inline constexpr uint32_t kCallbackArgBytes = 8;
 }  // namespace SkinModel
 

@@ -6,6 +6,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/engine/renderer/screen_pass.h"
 #include "title/engine/renderer_front/render_state.h"
 #include "title/engine/renderer_front/renderer.h"
 #include "title/symbols/engine_core.h"
@@ -28,6 +29,10 @@ constexpr uint32_t kOverlayDepthW = 2;
 constexpr uint32_t kOverlayBlendAdd = 0x8006;
 constexpr uint32_t kOverlaySourceAlpha = 0x302;
 constexpr uint32_t kOverlayOneMinusSourceAlpha = 0x303;
+constexpr uint32_t kOverlayFontFormat = 4;
+constexpr uint32_t kOverlayFontPool = 1;
+constexpr uint32_t kOverlayVertexBufferBytes = 72000;
+constexpr uint32_t kOverlayOutOfMemory = 0x8007000E;
 
 // Entry `line` of a per-line table. The text holds at most 50 lines; a line index beyond the
 // tables reads their last entry.
@@ -79,6 +84,63 @@ GUEST_UNPLACED(TextOverlay_ctor) {
        ld32(unplaced_datum(guest_unplaced_data::TextOverlayScale)));
   c.g_eax = overlay;
   c.ret(0);
+}
+
+// (two words not read) on the overlay -> EAX = 0, the failure code of the font texture's
+// creation, or 0x8007000E without a vertex buffer: the text emptied; the font's sizes, its header
+// block and its glyph records (each copied into a block of the title heap) from the title's font
+// data; a texture of half the font's height made and the bitmap swizzled into it; the vertex
+// buffer made; nothing shown yet, line 0. A heap block that cannot be had gets no copy (the image
+// would copy over address 0); its field stays 0.
+GUEST_UNPLACED(TextOverlay_Init) {
+  const uint32_t overlay = c.g_ecx;
+  const uint32_t font = unplaced_datum(guest_unplaced_data::TextOverlayFontData);
+  st8(overlay + TextOverlay::kText, 0);
+  st32(overlay + TextOverlay::kCellHeight, ld32(font + TextOverlayFont::kCellHeight));
+  st32(overlay + TextOverlay::kFontTextureWidth, ld32(font + TextOverlayFont::kTextureWidth));
+  st32(overlay + TextOverlay::kFontTextureHeight, ld32(font + TextOverlayFont::kTextureHeight));
+  const uint32_t header = font + TextOverlayFont::kHeader;
+  const uint32_t header_size = ld32(header);
+  c.icall_cdecl(site(1), guest_addr::MemAlloc, header_size, 0u);
+  const uint32_t header_copy = c.g_eax;
+  if (header_copy != 0) guest_copy(header_copy, header, header_size);
+  st32(overlay + TextOverlay::kFontHeader, header_copy);
+  const uint32_t glyph_bytes =
+      ld32(header + TextOverlayFont::kHeaderGlyphCount) * TextOverlayGlyph::kSize;
+  const uint32_t glyphs = header + header_size;
+  c.icall_cdecl(site(2), guest_addr::MemAlloc, glyph_bytes, 0u);
+  const uint32_t glyphs_copy = c.g_eax;
+  if (glyphs_copy != 0) guest_copy(glyphs_copy, glyphs, glyph_bytes);
+  st32(overlay + TextOverlay::kGlyphs, glyphs_copy);
+  const uint32_t width = ld32(overlay + TextOverlay::kFontTextureWidth);
+  const uint32_t height = ld32(overlay + TextOverlay::kFontTextureHeight) >> 1;
+  st32(overlay + TextOverlay::kFontTextureHeight, height);
+  c.icall_cdecl(site(3), guest_addr::Renderer_CreateTexture, width, height, 1u, 0u,
+                kOverlayFontFormat, kOverlayFontPool, overlay + TextOverlay::kFontTexture);
+  if (c.g_eax != 0) {
+    c.ret(8);
+    return;
+  }
+  uint32_t texels;
+  {
+    GuestLocal lock(c, TextureLock::kSize);
+    c.icall_std(site(4), guest_addr::Gfx_LockTextureRect, ld32(overlay + TextOverlay::kFontTexture),
+                0u, lock.addr(), 0u, 0u);
+    texels = ld32(lock + TextureLock::kTexels);
+  }
+  c.ucall_std(site(5), guest_unplaced::Gfx_SwizzleRect, glyphs + glyph_bytes, 0u, 0u, texels,
+              width, height, 0u, TextOverlayFont::kBytesPerTexel);
+  c.ucall_std(site(6), guest_unplaced::Gfx_CreateVertexBuffer, kOverlayVertexBufferBytes);
+  st32(overlay + TextOverlay::kVertexBuffer, c.g_eax);
+  if (c.g_eax == 0) {
+    c.g_eax = kOverlayOutOfMemory;
+    c.ret(8);
+    return;
+  }
+  st32(overlay + TextOverlay::kTextShown, 0);
+  st32(overlay + TextOverlay::kLineIndex, 0);
+  c.g_eax = 0;
+  c.ret(8);
 }
 
 // On the host: its scale from the title's overlay scale, then the one overlay allocated,

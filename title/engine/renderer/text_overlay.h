@@ -39,6 +39,19 @@ inline constexpr uint32_t kDefaultCellHeight = 36;
 inline constexpr uint32_t kDefaultTextureSize = 64;
 }  // namespace TextOverlay
 
+// TextOverlayFontData (guest_unplaced_data::TextOverlayFontData): the font's three sizes, a word
+// not read, then the header block, which starts with its own size N and holds the glyph count G in
+// its third word; the G glyph records follow the header block, the bitmap follows them
+// (width x height / 2 texels of two bytes, row after row).
+namespace TextOverlayFont {
+inline constexpr uint32_t kCellHeight = 0;    // s32
+inline constexpr uint32_t kTextureWidth = 4;  // s32
+inline constexpr uint32_t kTextureHeight = 8;  // s32
+inline constexpr uint32_t kHeader = 16;        // the header block: N, ...
+inline constexpr uint32_t kHeaderGlyphCount = 8;  // in the header block: G
+inline constexpr uint32_t kBytesPerTexel = 2;
+}  // namespace TextOverlayFont
+
 // OverlayVertex (24 bytes): the input of special vertex program 6.
 namespace OverlayVertex {
 inline constexpr uint32_t kX = 0;

@@ -129,6 +129,110 @@ TEST_F(TextOverlayTest, HostInitCreatesTheOverlayAndSetsUpItsFont) {
   EXPECT_EQ(init_->call(0).args[0], 0x77u);
 }
 
+// The font set-up from the title's font data: sizes, copies of the header block and the glyph
+// records, a texture of half the font's height with the bitmap swizzled into it, the vertex
+// buffer; a failed texture answers its code, a missing vertex buffer 0x8007000E.
+class TextOverlayInitTest : public TextOverlayTest {
+ protected:
+  static constexpr uint32_t kHeap = 0x650000;     // the heap blocks, 0x1000 apart
+  static constexpr uint32_t kTexels = 0x660000;
+  static constexpr uint32_t kBuffer = 0x670000;
+  void SetUp() override {
+    TextOverlayTest::SetUp();
+    font_ = unplaced_datum(guest_unplaced_data::TextOverlayFontData);
+    // Cells of 20, a texture of 8 x 8, a word not read; a 16-byte header of two glyphs; the glyph
+    // records; the bitmap.
+    put_words(font_, {20, 8, 8, 0x99, 16, 0xAB, 2, 0xCD});
+    for (uint32_t i = 0; i < 14; ++i) st32(font_ + 32 + 4 * i, 0x100 + i);
+    alloc_ = &fake(guest_addr::MemAlloc, "MemAlloc").does([this](GuestContext& g, const FakeCall&) {
+      g.g_eax = kHeap + 0x1000 * allocs_++;
+    });
+    create_ = &fake(guest_addr::Renderer_CreateTexture, "Renderer_CreateTexture")
+                   .does([](GuestContext& g, const FakeCall& k) {
+                     st32(k.args[6], kFont);
+                     g.g_eax = 0;
+                   });
+    lock_ = &fake(guest_addr::Gfx_LockTextureRect, "Gfx_LockTextureRect")
+                 .does([](GuestContext&, const FakeCall& k) {
+                   put_words(k.args[2], {16, kTexels});
+                 });
+    swizzle_ = &fake_unplaced(guest_unplaced::Gfx_SwizzleRect);
+    buffer_ = &fake_unplaced(guest_unplaced::Gfx_CreateVertexBuffer).returns(kBuffer);
+    guest_fill(kOverlay, 0x5A, TextOverlay::kSize);
+  }
+  static void put_words(uint32_t at, std::initializer_list<uint32_t> words) {
+    for (uint32_t w : words) {
+      st32(at, w);
+      at += 4;
+    }
+  }
+  int init() { return call_this(TextOverlay_Init, kOverlay, 0x77u, 0x88u); }
+  uint32_t font_ = 0;
+  uint32_t allocs_ = 0;
+  FakeGuestFunction* create_ = nullptr;
+  FakeGuestFunction* lock_ = nullptr;
+  FakeGuestFunction* swizzle_ = nullptr;
+  FakeGuestFunction* buffer_ = nullptr;
+};
+
+TEST_F(TextOverlayInitTest, TheFontComesFromTheTitlesFontData) {
+  c.g_eax = 0x1234;
+  EXPECT_EQ(init(), 8);
+  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(ld8(kOverlay + TextOverlay::kText), 0);
+  EXPECT_EQ(ld32(kOverlay + TextOverlay::kCellHeight), 20u);
+  EXPECT_EQ(ld32(kOverlay + TextOverlay::kFontTextureWidth), 8u);
+  EXPECT_EQ(ld32(kOverlay + TextOverlay::kFontTextureHeight), 4u);
+  // The header block (16 bytes from its size on) and the two glyph records behind it.
+  EXPECT_EQ(alloc_->call(0).args[0], 16u);
+  EXPECT_EQ(alloc_->call(1).args[0], 56u);
+  EXPECT_EQ(ld32(kOverlay + TextOverlay::kFontHeader), kHeap);
+  EXPECT_EQ(ld32(kOverlay + TextOverlay::kGlyphs), kHeap + 0x1000);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ld32(kHeap + 4 * i), ld32(font_ + 16 + 4 * i));
+  for (uint32_t i = 0; i < 14; ++i) EXPECT_EQ(ld32(kHeap + 0x1000 + 4 * i), 0x100 + i);
+  EXPECT_EQ(std::vector<uint32_t>(create_->call(0).args, create_->call(0).args + 7),
+            (std::vector<uint32_t>{8, 4, 1, 0, 4, 1, kOverlay + TextOverlay::kFontTexture}));
+  EXPECT_EQ(ld32(kOverlay + TextOverlay::kFontTexture), kFont);
+  EXPECT_EQ(lock_->call(0).args[0], kFont);
+  EXPECT_EQ(lock_->call(0).args[1], 0u);
+  EXPECT_EQ(std::vector<uint32_t>(swizzle_->call(0).args, swizzle_->call(0).args + 8),
+            (std::vector<uint32_t>{font_ + 32 + 56, 0, 0, kTexels, 8, 4, 0, 2}));
+  EXPECT_EQ(buffer_->call(0).args[0], 72000u);
+  EXPECT_EQ(ld32(kOverlay + TextOverlay::kVertexBuffer), kBuffer);
+  EXPECT_EQ(ld32(kOverlay + TextOverlay::kTextShown), 0u);
+  EXPECT_EQ(ld32(kOverlay + TextOverlay::kLineIndex), 0u);
+}
+
+TEST_F(TextOverlayInitTest, FailuresAnswerTheirCodes) {
+  create_->does([](GuestContext& g, const FakeCall& k) {
+    st32(k.args[6], 0);
+    g.g_eax = 0x8007000E;
+  });
+  init();
+  EXPECT_EQ(c.g_eax, 0x8007000Eu);
+  EXPECT_EQ(lock_->count(), 0u);
+  EXPECT_EQ(buffer_->count(), 0u);
+  create_->does([](GuestContext& g, const FakeCall& k) {
+    st32(k.args[6], kFont);
+    g.g_eax = 0;
+  });
+  buffer_->returns(0);
+  init();
+  EXPECT_EQ(c.g_eax, 0x8007000Eu);
+  EXPECT_EQ(ld32(kOverlay + TextOverlay::kFontTexture), kFont);  // the font texture stays
+  EXPECT_EQ(ld32(kOverlay + TextOverlay::kVertexBuffer), 0u);
+}
+
+// Without a heap block there is no copy (nothing is written over address 0) and the field is 0.
+TEST_F(TextOverlayInitTest, AHeapBlockThatCannotBeHadGetsNoCopy) {
+  fake(guest_addr::MemAlloc, "MemAlloc").returns(0);
+  guest_fill(0, 0x11, 64);
+  init();
+  EXPECT_EQ(ld32(kOverlay + TextOverlay::kFontHeader), 0u);
+  EXPECT_EQ(ld32(kOverlay + TextOverlay::kGlyphs), 0u);
+  for (uint32_t i = 0; i < 64; i += 4) EXPECT_EQ(ld32(i), 0x11111111u);
+}
+
 TEST_F(TextOverlayTest, HostInitWithoutMemoryLeavesNoOverlay) {
   alloc_->returns(0);
   st32(unplaced_datum(guest_unplaced_data::TextOverlayInstance), 0x1234);

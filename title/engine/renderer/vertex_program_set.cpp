@@ -9,6 +9,7 @@
 #include "title/engine/renderer/mesh_instance.h"
 #include "title/engine/renderer/pose_state.h"
 #include "title/platform/gfx_buffers.h"
+#include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_vertex_programs.h"
 #include "title/symbols/platform.h"
@@ -148,7 +149,7 @@ struct MeshSpecialIds {
 void mesh_select_program(GuestContext& c, GuestSite site, const MeshSpecialIds& ids) {
   uint32_t mesh = c.g_ecx;
   uint32_t instance = c.arg(0);
-  uint32_t pose = ld32(unplaced_datum(guest_unplaced_data::CurrentPose));
+  uint32_t pose = ld32(guest_data::PartDrawRecord);
   uint32_t morph = pose != 0 ? ld32(pose + PoseState::kMorphState) : 0;
   uint32_t id;
   if (morph == 0) {

@@ -10,6 +10,7 @@
 #include "title/engine/renderer/mesh_instance.h"
 #include "title/engine/renderer/pose_state.h"
 #include "title/platform/gfx_buffers.h"
+#include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_vertex_programs.h"
 #include "title/symbols/platform.h"
@@ -181,7 +182,7 @@ TEST_F(VertexProgramSetTest, MeshSelectionsPickTheirModeByThePoseState) {
       {kNoMorphSet, MeshInstance::kPosed, MeshBlock::kRigidOnly, 10, 14, 17},
       {kNoMorphSet, MeshInstance::kPosed, MeshBlock::kProjectedTexture, 8, 13, 16},
   };
-  const uint32_t current_pose = unplaced_datum(guest_unplaced_data::CurrentPose);
+  const uint32_t current_pose = guest_data::PartDrawRecord;
   for (const Case& k : cases) {
     st32(current_pose, k.pose == kNoPose ? 0 : kPose);
     st32(kPose + PoseState::kMorphState, k.pose == kNoMorphState ? 0 : kMorph);

@@ -98,8 +98,7 @@ GUEST_UNPLACED(Title_Relaunch) {
     if (ld8(buffer) != 0) {
       zero_launch_buffer(buffer);
     } else {
-      guest_copy(buffer, unplaced_datum(guest_unplaced_data::RelaunchOptionWord),
-                 LaunchData::kRelaunchWordSize);
+      guest_copy(buffer, guest_data::RelaunchOptionWord, LaunchData::kRelaunchWordSize);
     }
     const uint32_t app = ld32(guest_data::ApplicationObject);
     c.icall_this(site(2), guest_addr::RefString_InitFromCStr, path,

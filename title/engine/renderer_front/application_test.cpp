@@ -115,7 +115,7 @@ class ApplicationTest : public GuestTest {
   void put_texts(const char* prefix, const char* suffix, const char* word) {
     guest_write_string(unplaced_datum(guest_unplaced_data::ImagePathPrefix), prefix);
     guest_write_string(unplaced_datum(guest_unplaced_data::ImagePathSuffix), suffix);
-    guest_write_string(unplaced_datum(guest_unplaced_data::RelaunchOptionWord), word);
+    guest_write_string(guest_data::RelaunchOptionWord, word);
   }
 
   FakeGuestFunction* slots_[40] = {};

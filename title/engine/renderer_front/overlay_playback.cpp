@@ -98,7 +98,7 @@ GUEST_UNPLACED(Console_DrawOverlay) {
   const uint32_t self = c.g_ecx;
   const uint32_t quad = unplaced_datum(guest_unplaced_data::OverlayQuadVertices);
   const uint32_t near_depth = ld32(guest_data::VertexProgramSet + VertexProgramSet::kProjectionNearDepth);
-  const float offset = ldf32(unplaced_datum(guest_unplaced_data::PixelCentreOffset));
+  const float offset = ldf32(guest_data::PixelCentreOffset);
   const float half = ldf32(guest_data::FloatHalf);
   const float zero = ldf32(guest_data::FloatZero);
   for (uint32_t k = 0; k < 4; ++k)

@@ -36,7 +36,7 @@ class OverlayPlaybackTest : public GuestTest {
     st32(kRenderer + Renderer::kBlackTexture, 0xB1AC);
     stf32(guest_data::FloatHalf, 0.5f);
     stf32(guest_data::FloatZero, 0.0f);
-    stf32(unplaced_datum(guest_unplaced_data::PixelCentreOffset), 0.5f);
+    stf32(guest_data::PixelCentreOffset, 0.5f);
     stf32(guest_data::VertexProgramSet + VertexProgramSet::kProjectionNearDepth, 0.125f);
     fake(guest_addr::Gfx_PushMethod, "Push").does([this](GuestContext& g, const FakeCall&) {
       methods_.push_back({g.g_ecx & 0xFFFF, g.g_edx});

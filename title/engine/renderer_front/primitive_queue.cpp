@@ -53,7 +53,7 @@ void queue_params(GuestContext& c, uint32_t ret, float x, float y) {
   c.icall(ret, guest_addr::Gfx_SetVertexShaderConstant4);
 }
 
-uint32_t global_queue() { return unplaced_datum(guest_unplaced_data::GlobalPrimitiveQueue); }
+uint32_t global_queue() { return guest_data::GlobalPrimitiveQueue; }
 
 }  // namespace
 

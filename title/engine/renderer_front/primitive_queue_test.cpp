@@ -30,7 +30,7 @@ class PrimitiveQueueTest : public GuestTest {
                     g.g_eax = next_;
                     next_ += (k.args[0] + 15) & ~15u;
                   });
-    queue_ = unplaced_datum(guest_unplaced_data::GlobalPrimitiveQueue);
+    queue_ = guest_data::GlobalPrimitiveQueue;
     EXPECT_EQ(call_this(PrimitiveQueue_ctor, queue_), 0);
     for (uint32_t k = 0; k < 30; ++k) {
       put_floats(kSource + 32 * k, {float(k), 1, 2, 1, 0.5f, 0.25f});

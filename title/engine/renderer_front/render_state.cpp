@@ -108,7 +108,7 @@ GUEST_FUNCTION(0x1D0E70, Renderer_SetViewport) {
     const double w = lds32(view + kRectWidth);
     const double h = lds32(view + kRectHeight);
     const double half = ldf32(guest_data::FloatHalf);
-    const double offset = ldf32(unplaced_datum(guest_unplaced_data::PixelCentreOffset));
+    const double offset = ldf32(guest_data::PixelCentreOffset);
     const float unit = ldf32(guest_data::FloatOne);
     const float scale = static_cast<float>(c.fprec_mul(h, half));
     const float unit4[4] = {unit, unit, unit, unit};

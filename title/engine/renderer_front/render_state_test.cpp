@@ -52,7 +52,7 @@ class RenderStateTest : public GuestTest {
                      });
     stf32(guest_data::FloatOne, 1.0f);
     stf32(guest_data::FloatHalf, 0.5f);
-    stf32(unplaced_datum(guest_unplaced_data::PixelCentreOffset), 0.53125f);
+    stf32(guest_data::PixelCentreOffset, 0.53125f);
     stf32(guest_data::DepthRangeFactor, 16777215.0f);
     st32(kRenderer + Renderer::kTargetWidth, 640);
     st32(kRenderer + Renderer::kTargetHeight, 480);

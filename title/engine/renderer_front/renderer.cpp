@@ -10,6 +10,7 @@
 #include "title/engine/core/renderer_base.h"
 #include "title/engine/lists/lists.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -72,12 +73,12 @@ void view_whole_screen(GuestContext& c, uint32_t ret, uint32_t self) {
 
 }  // namespace
 
-// The base constructor, then the renderer's own state. EAX = this. (No document gives the
-// renderer class's table: its place is held apart; the game's class replaces it at once.)
+// The base constructor, then the renderer's table and its own state. EAX = this. (The game's
+// class puts its own table in place at once.)
 GUEST_FUNCTION(0x1CFD40, Renderer_ctor) {
   const uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::RendererBase_ctor, self);
-  st32(self + Renderer::kVtable, unplaced_datum(guest_unplaced_data::Renderer_vtable));
+  st32(self + Renderer::kVtable, guest_data::Renderer_vtable);
   st32(self + Renderer::kDeviceObjects, 0);
   st32(self + Renderer::kDeviceObjects + List::kTail, 0);
   st32(self + Renderer::kVblanksSinceFrame, 0);
@@ -150,7 +151,7 @@ GUEST_UNPLACED(Renderer_BuildPresentParams) {
   if ((video & kVideoWide) != 0) {
     st32(self + Renderer::kPresentFlags, ld32(self + Renderer::kPresentFlags) | kFlagWidescreen);
     st32(app + Application::kWidescreen, 1);
-    st8(unplaced_datum(guest_unplaced_data::WidescreenFlag), 1);
+    st8(guest_data::WidescreenFlag, 1);
   }
   if ((video & kVideoProgressive) != 0) {
     st32(self + Renderer::kPresentFlags, ld32(self + Renderer::kPresentFlags) | kFlagProgressive);
@@ -204,23 +205,9 @@ GUEST_FUNCTION(0x1D1680, Renderer_StartDisplay) {
   c.ucall_this(site(14), guest_unplaced::Renderer_CreateWhiteTexture, self);
   c.ucall_this(site(15), guest_unplaced::Renderer_CreateBlackTexture, self);
   c.ucall_std(site(16), guest_unplaced::Gfx_SetVerticalBlankCallback,
-              unplaced_guest_address(guest_unplaced::Renderer_OnVerticalBlank));
+              guest_addr::Renderer_CountFrameTick);
   c.g_eax = 1;
   c.ret(4);
-}
-
-// The vertical-blank routine the display start-up installs (cdecl, no arguments): one more blank
-// since the last frame and since start-up. It runs on the interrupt's thread while the frame loop
-// reads and clears the first count, so each count goes up in one atomic step, as the single
-// increment instruction does on the console.
-GUEST_UNPLACED(Renderer_OnVerticalBlank) {
-  const uint32_t renderer = ld32(guest_data::RendererObject);
-  for (uint32_t field : {Renderer::kVblanksSinceFrame, Renderer::kVblankTotal}) {
-    const uint32_t at = renderer + field;
-    uint32_t seen = ld32(at);
-    for (uint32_t was; (was = guest_cmpxchg32(at, seen, seen + 1)) != seen;) seen = was;
-  }
-  c.ret(0);
 }
 
 // (config): new presentation parameters on the same device, black buffers and the viewport.
@@ -249,10 +236,8 @@ GUEST_FUNCTION(0x1D1840, Renderer_ShutdownDisplay) {
     c.icall_std(site(1), guest_addr::Gfx_Release, font);
     st32(self + Renderer::kFontTexture, 0);
   }
-  for (uint32_t node = ld32(self + Renderer::kDeviceObjects); node != 0;
-       node = ld32(node + ListNode::kNext)) {
-    c.vcall(site(2), node - 4, Renderer::kSlotReleaseDeviceResources);
-  }
+  c.icall_this(site(2), guest_addr::List_ForEach, ld32(self + Renderer::kDeviceObjects),
+               guest_addr::Renderer_ReleaseDeviceObjectNode, 0u);
   if (ld32(self + Renderer::kDevice) != 0) {
     c.ucall(site(3), guest_unplaced::Gfx_ReleaseDevice);
     st32(self + Renderer::kDevice, 0);
@@ -261,10 +246,18 @@ GUEST_FUNCTION(0x1D1840, Renderer_ShutdownDisplay) {
   c.ret(0);
 }
 
+// cdecl (node, context): the list walk's step of the shut-down: the device object whose list node
+// (its second word) this is releases its resources. AL = 1: the walk goes on to the end.
+GUEST_FUNCTION(0x1CFCB0, Renderer_ReleaseDeviceObjectNode) {
+  c.vcall(site(1), c.arg(0) - Renderer::kDeviceObjectNode, Renderer::kSlotReleaseDeviceResources);
+  c.set_al(1);
+  c.ret(0);
+}
+
 // The renderer's table back, the display shut down, then the base destructor.
 GUEST_FUNCTION(0x1D1AC0, Renderer_dtor) {
   const uint32_t self = c.g_ecx;
-  st32(self + Renderer::kVtable, unplaced_datum(guest_unplaced_data::Renderer_vtable));
+  st32(self + Renderer::kVtable, guest_data::Renderer_vtable);
   c.call_this(site(1), Renderer_ShutdownDisplay, self);
   c.icall_this(site(2), guest_addr::RendererBase_dtor, self);
   c.ret(0);

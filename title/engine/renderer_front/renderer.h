@@ -59,6 +59,8 @@ inline constexpr uint32_t kConfigColourBits = 10;       // u16
 inline constexpr uint32_t kConfigDepthBits = 12;        // u16
 inline constexpr uint32_t kConfigVblankSync = 20;       // byte
 
-// Virtual slot of a registered device object that releases its device resources.
+// Virtual slot of a registered device object that releases its device resources, and the place
+// of its list node in it (its second word).
 inline constexpr uint32_t kSlotReleaseDeviceResources = 1;
+inline constexpr uint32_t kDeviceObjectNode = 4;
 }  // namespace Renderer

@@ -6,6 +6,7 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/core/app_stages.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -19,6 +20,26 @@ constexpr uint32_t kApp = 0x500000;
 constexpr uint32_t kConfig = 0x540000;
 
 using Log = std::vector<std::string>;
+
+// List_ForEach (first node, callback, context) as the list walk does it: the next link read before
+// each call, the callback called at its guest address, stopping at the first false answer. The
+// nodes and callbacks it was handed are kept.
+std::vector<uint32_t> walk_firsts, walk_callbacks;
+void list_walk() {
+  GuestContext& g = guest_ctx();
+  const uint32_t callback = g.arg(0), context = g.arg(1);
+  walk_firsts.push_back(g.g_ecx);
+  walk_callbacks.push_back(callback);
+  uint8_t ok = 1;
+  for (uint32_t node = g.g_ecx; node != 0 && ok != 0;) {
+    const uint32_t next = ld32(node + 4);
+    g.icall_cdecl(0x1234, callback, node, context);
+    ok = g.al();
+    node = next;
+  }
+  g.set_al(ok);
+  g.ret(8);
+}
 
 class RendererTest : public GuestTest {
  protected:
@@ -70,7 +91,7 @@ TEST_F(RendererTest, ConstructorBuildsTheBaseThenItsOwnState) {
   EXPECT_EQ(floats_at(kRenderer + Renderer::kBaseMatrix, 16),
             (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
   EXPECT_EQ(ld32(kRenderer + Renderer::kVtable),
-            unplaced_datum(guest_unplaced_data::Renderer_vtable));
+            guest_data::Renderer_vtable);
 }
 
 struct VideoCase {
@@ -89,7 +110,7 @@ TEST_F(RendererTest, PresentParamsFollowTheVideoStandardAndFlags) {
     standard_->returns(k.standard);
     video_flags_->returns(k.flags);
     st32(kApp + Application::kWidescreen, 0);
-    st8(unplaced_datum(guest_unplaced_data::WidescreenFlag), 0);
+    st8(guest_data::WidescreenFlag, 0);
     st32(kApp + Application::kPal60, 7);
     EXPECT_EQ(call_this(Renderer_BuildPresentParams, kRenderer, kConfig), 4);
     EXPECT_EQ(ld32(kRenderer + Renderer::kRefreshRate), k.refresh) << k.standard << " " << k.flags;
@@ -99,7 +120,7 @@ TEST_F(RendererTest, PresentParamsFollowTheVideoStandardAndFlags) {
     EXPECT_EQ(ld32(kApp + Application::kPal60), k.pal60);
     EXPECT_EQ(ld32(kRenderer + Renderer::kPresentFlags), k.present_flags);
     EXPECT_EQ(ld32(kApp + Application::kWidescreen), k.widescreen);
-    EXPECT_EQ(ld8(unplaced_datum(guest_unplaced_data::WidescreenFlag)), k.widescreen);
+    EXPECT_EQ(ld8(guest_data::WidescreenFlag), k.widescreen);
   }
 }
 
@@ -219,14 +240,13 @@ TEST_F(DisplayTest, StartDisplaySetsUpEverythingInOrder) {
   EXPECT_EQ(clear_->call(0).arg_f32(4), 1.0f);
   EXPECT_EQ(view_, (std::vector<uint32_t>{0, 0, 640, 480}));
   EXPECT_EQ(viewport_->call(0).args[1], 0u);
-  // The routine installed is the renderer's own vertical-blank counter.
-  const uint32_t routine = vblank_callback_->call(0).args[0];
-  EXPECT_NE(routine, 0u);
-  EXPECT_EQ(routine, unplaced_guest_address(guest_unplaced::Renderer_OnVerticalBlank));
+  // The routine installed is the renderer's vertical-blank counter of the title image.
+  EXPECT_EQ(vblank_callback_->call(0).args[0], guest_addr::Renderer_CountFrameTick);
 }
 
-// Each blank adds one to both counts of the renderer RendererObject names, and touches nothing
-// else of it (the frame loop alone clears the count since the last frame).
+// The routine the start-up installs, reached at its address: each blank adds one to both counts
+// of the renderer RendererObject names, and touches nothing else of it (the frame loop alone
+// clears the count since the last frame).
 TEST_F(DisplayTest, TheVerticalBlankRoutineCountsOnTheRendererObject) {
   guest_fill(kRenderer, 0x5A, Renderer::kSize);
   st32(guest_data::RendererObject, kRenderer);
@@ -234,10 +254,10 @@ TEST_F(DisplayTest, TheVerticalBlankRoutineCountsOnTheRendererObject) {
   st32(kRenderer + Renderer::kVblankTotal, 0xFFFFFFFEu);
   std::vector<uint8_t> before(Renderer::kSize);
   for (uint32_t i = 0; i < Renderer::kSize; ++i) before[i] = ld8(kRenderer + i);
-  EXPECT_EQ(icall_std(unplaced_guest_address(guest_unplaced::Renderer_OnVerticalBlank)), 0);
+  EXPECT_EQ(icall_std(guest_addr::Renderer_CountFrameTick), 0);
   EXPECT_EQ(ld32(kRenderer + Renderer::kVblanksSinceFrame), 1u);
   EXPECT_EQ(ld32(kRenderer + Renderer::kVblankTotal), 0xFFFFFFFFu);
-  EXPECT_EQ(call_std(Renderer_OnVerticalBlank), 0);
+  EXPECT_EQ(icall_std(guest_addr::Renderer_CountFrameTick), 0);
   EXPECT_EQ(ld32(kRenderer + Renderer::kVblanksSinceFrame), 2u);
   EXPECT_EQ(ld32(kRenderer + Renderer::kVblankTotal), 0u);  // the total wraps
   for (uint32_t i = 0; i < Renderer::kSize; ++i) {
@@ -291,9 +311,15 @@ TEST_F(DisplayTest, ShutdownReleasesTheFontTellsTheObjectsAndReleasesTheDevice) 
   st32(kRenderer + Renderer::kWhiteTexture, 0xAA);
   FakeGuestFunction& release = fake(guest_addr::Gfx_Release, "Gfx_Release").pops(4);
   fake_unplaced(guest_unplaced::Gfx_ReleaseDevice);
+  walk_firsts.clear();
+  walk_callbacks.clear();
+  map(guest_addr::List_ForEach, list_walk);
   c.g_eax = 0;
   EXPECT_EQ(call_this(Renderer_ShutdownDisplay, kRenderer), 0);
   EXPECT_EQ(c.g_eax, 1u);
+  // The objects are walked from the head through the list step at its own address.
+  EXPECT_EQ(walk_firsts, std::vector<uint32_t>{kObjA + 4});
+  EXPECT_EQ(walk_callbacks, std::vector<uint32_t>{guest_addr::Renderer_ReleaseDeviceObjectNode});
   EXPECT_EQ(call_log(), (Log{"Gfx_Release", "ReleaseA", "ReleaseB", "Gfx_ReleaseDevice"}));
   EXPECT_EQ(release.call(0).args[0], 0xF0u);
   EXPECT_EQ(release_a.call(0).ecx, kObjA);
@@ -305,13 +331,30 @@ TEST_F(DisplayTest, ShutdownReleasesTheFontTellsTheObjectsAndReleasesTheDevice) 
   EXPECT_EQ(call_log(), (Log{"ReleaseA", "ReleaseB"}));
 }
 
+// The step of that walk: the object of the node (the node is its second word) releases its
+// resources, and the walk goes on whatever the object answers.
+TEST_F(DisplayTest, TheShutdownStepReleasesTheNodesObjectAndGoesOn) {
+  constexpr uint32_t kObj = 0x560000, kVt = 0x561000;
+  FakeGuestFunction& release = fake(0x562000, "Release").returns(0);
+  put_vtable(kVt, {0, 0x562000});
+  put_object(kObj, kVt);
+  c.g_eax = 0;
+  EXPECT_EQ(call_std(Renderer_ReleaseDeviceObjectNode, kObj + Renderer::kDeviceObjectNode, 0x77u),
+            0);
+  EXPECT_EQ(c.al(), 1);
+  ASSERT_EQ(release.count(), 1u);
+  EXPECT_EQ(release.call(0).ecx, kObj);
+  EXPECT_EQ(release.call(0).ret, guest_addr::Renderer_ReleaseDeviceObjectNode + 1);
+}
+
 TEST_F(DisplayTest, DestructorsShutDownThenRunTheBaseDestructor) {
   FakeGuestFunction& base =
       fake(guest_addr::RendererBase_dtor, "RendererBase_dtor")
           .does([](GuestContext&, const FakeCall& k) {
-            EXPECT_EQ(ld32(k.ecx), unplaced_datum(guest_unplaced_data::Renderer_vtable));
+            EXPECT_EQ(ld32(k.ecx), guest_data::Renderer_vtable);
           });
   FakeGuestFunction& free = fake(guest_addr::MemFree, "MemFree");
+  fake(guest_addr::List_ForEach, "List_ForEach");  // the device objects' walk
   for (uint32_t flags : {0u, 1u}) {
     clear_calls();
     EXPECT_EQ(call_this(Renderer_Delete, kRenderer, flags), 4);

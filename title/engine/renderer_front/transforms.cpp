@@ -148,7 +148,7 @@ GUEST_FUNCTION(0x1D1250, Sphere_TransformCull) {
   const float a = std::fabs(w);
   float r = ldf32(sphere + CullSphere::kRadius);
   if (a < r) r = r * ldf32(unplaced_datum(guest_unplaced_data::SphereCloseScale));
-  const uint32_t scale = unplaced_datum(guest_unplaced_data::CullRadiusScale);
+  const uint32_t scale = guest_data::CullRadiusScale;
   const float sx = ldf32(scale + Vec4::kX) * r;
   const float sy = ldf32(scale + Vec4::kY) * r;
   const float sz = ldf32(scale + Vec4::kZ) * r;

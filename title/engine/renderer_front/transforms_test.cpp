@@ -5,6 +5,11 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/renderer_front/renderer.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_debug_tools.h"
+#include "title/symbols/engine_float_classes_a.h"
+#include "title/symbols/engine_renderer.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_angle_maths.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/platform.h"
 
@@ -137,7 +142,7 @@ TEST_F(TransformsTest, BoxCornersGoThroughTheMatrixInTheirOrder) {
 
 TEST_F(TransformsTest, SphereAgainstTheClipVolume) {
   put_matrix(kMatrix, diag(1, 1, 1, 1));
-  put_floats(unplaced_datum(guest_unplaced_data::CullRadiusScale), {1, 1, 1, 1});
+  put_floats(guest_data::CullRadiusScale, {1, 1, 1, 1});
   stf32(unplaced_datum(guest_unplaced_data::SphereCloseScale), 0.25f);
   EXPECT_EQ(sphere(0, 0, 0.5f, 0.1f), -1);
   EXPECT_EQ(sphere(5, 0, 0, 1), 0);  // x - r beyond the right plane
@@ -151,9 +156,51 @@ TEST_F(TransformsTest, SphereAgainstTheClipVolume) {
   EXPECT_EQ(sphere(2.4f, 0, 0, 2), 0);
   EXPECT_EQ(sphere(1.4f, 0, 0, 2), 1);
   // The radius scale applies per axis.
-  put_floats(unplaced_datum(guest_unplaced_data::CullRadiusScale), {0, 4, 1, 1});
+  put_floats(guest_data::CullRadiusScale, {0, 4, 1, 1});
   EXPECT_EQ(sphere(1.5f, 0, 0, 0.5f), 0);
   EXPECT_EQ(sphere(0, 2.5f, 0, 0.5f), 1);
+}
+
+// The sphere test meets the screen view through the radius scale: the view's transform update
+// leaves there the vector (1, 1, 1, 1) carried through its symmetric-depth projection, and the
+// sphere test scales the radius by it. While the scale is still zero, the sphere that crosses the
+// right plane counts as outside.
+TEST_F(TransformsTest, TheSphereTestScalesTheRadiusByWhatTheScreenViewWrites) {
+  constexpr uint32_t kView = 0x580000, kViewRenderer = 0x590000, kRendererTable = 0x5A0000;
+  put_matrix(kMatrix, diag(1, 1, 1, 1));
+  EXPECT_EQ(sphere(1.05f, 0, 0.5f, 0.1f), 0);
+  // The screen view's constants, a renderer with its notification slot, and a 640 x 480 view at
+  // 90 degrees from (0, 0, -10) to the origin, near 1, far 101.
+  stf32(guest_data::FloatHalf, 0.5f);
+  stf32(guest_data::FloatThreeQuarters, 0.75f);
+  stf32(guest_data::NormaliseMinLength, 1e-4f);
+  stf32(guest_data::ClothStickMotionSq, 1e-4f);
+  stf32(guest_data::FloatTwo, 2.0f);
+  stf32(guest_data::DepthRangeFactor, 2.0f);
+  st32(guest_data::RendererObject, kViewRenderer);
+  st32(kViewRenderer, kRendererTable);
+  st32(kRendererTable + 4 * 8, 0x5A1000);
+  fake(0x5A1000, "notify");
+  st16(kViewRenderer + 10, 640);
+  st16(kViewRenderer + 12, 480);
+  put_floats(kView + 4, {0.0f, 0.0f, 640.0f, 480.0f});
+  stf32(kView + 24, 1.5707963267948966f);
+  put_floats(kView + 28, {0.0f, 0.0f, -10.0f, 1.0f});
+  put_floats(kView + 44, {0.0f, 0.0f, 0.0f, 1.0f});
+  put_floats(kView + 60, {0.0f, 1.0f, 0.0f, 0.0f});
+  put_floats(kView + 76, {1.0f, 101.0f, 0.0f, 1.0f});
+  fake(guest_addr::Gfx_SetDepthClipPlanes, "clip");
+  fake(guest_addr::Gfx_SetVertexShaderConstant4, "const");
+  EXPECT_EQ(call_this(ScreenView_UpdateTransforms, kView), 0);
+  // x scale cot(45 degrees) x 640 / 480 x 480 / 640 = 1, y scale 1, z -1.
+  const std::vector<float> scale = floats_at(guest_data::CullRadiusScale, 4);
+  EXPECT_NEAR(scale[0], 1.0f, 1e-6f);
+  EXPECT_NEAR(scale[1], 1.0f, 1e-6f);
+  EXPECT_EQ(scale[2], -1.0f);
+  // Scaled by it the sphere reaches back into the volume and crosses the plane; in depth the
+  // scale of -1 lets the sphere reach no nearer than its centre minus the radius.
+  EXPECT_EQ(sphere(1.05f, 0, 0.5f, 0.1f), 1);
+  EXPECT_EQ(sphere(0, 0, 0.05f, 0.1f), 0);
 }
 
 }  // namespace transforms_test

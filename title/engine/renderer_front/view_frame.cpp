@@ -152,7 +152,7 @@ GUEST_UNPLACED(ArrayHost_BeginFrame) {
 // this = view: the frame's passes in their fixed order. The view's scene hook, which the frame
 // runs between the effect set and the second pass of list 8, is a virtual operation whose place
 // in the view's table is not known; it is not called here.
-GUEST_UNPLACED(ArrayHost_RenderFrame) {
+GUEST_FUNCTION(0x1BC380, ArrayHost_RenderFrame) {
   const uint32_t self = c.g_ecx;
   const uint32_t renderer = ld32(guest_data::RendererObject);
   const uint32_t clip = self + TextConsole::kClipRect;
@@ -194,7 +194,7 @@ GUEST_UNPLACED(ArrayHost_RenderFrame) {
                view_render_list(self, kSortedListB));
   c.ucall_this(site(14), guest_unplaced::ArrayHost_DrawList, self);
   c.ucall_this(site(15), guest_unplaced::PrimitiveQueue_Draw,
-               unplaced_datum(guest_unplaced_data::GlobalPrimitiveQueue));
+               guest_data::GlobalPrimitiveQueue);
   c.ucall_this(site(16), guest_unplaced::ArrayHost_DrawPriorityList, self,
                view_render_list(self, kPriorityList), 0u);
   const uint32_t effects = ld32(self + TextConsole::kEffectSet);

@@ -140,14 +140,15 @@ class RenderFrameTest : public ViewFrameTest {
     ViewFrameTest::SetUp();
     st32(kView + TextConsole::kParticleSet, kParticles);
     fake(guest_addr::EffectRegistry_Draw, "EffectRegistry_Draw").pops(4);
-    fake(guest_addr::EffectSet_Draw, "EffectSet_Draw");
+    effect_draw_ = &fake(guest_addr::EffectSet_Draw, "EffectSet_Draw");
     sorted_ = &fake_unplaced(guest_unplaced::ArrayHost_DrawSortedList).pops(4);
     own_ = &fake_unplaced(guest_unplaced::ArrayHost_DrawListToOwnTarget);
     own_sorted_ = &fake_unplaced(guest_unplaced::ArrayHost_DrawSortedListToOwnTarget).pops(4);
     shared_ = &fake_unplaced(guest_unplaced::ArrayHost_DrawBlendedListToSharedTarget);
     priority_ = &fake_unplaced(guest_unplaced::ArrayHost_DrawPriorityList).pops(8);
-    for (const char* name : {guest_unplaced::ArrayHost_DrawList, guest_unplaced::PrimitiveQueue_Draw,
-                             guest_unplaced::LineBuffer_Draw, guest_unplaced::Console_DrawOverlay,
+    queue_draw_ = &fake_unplaced(guest_unplaced::PrimitiveQueue_Draw);
+    for (const char* name : {guest_unplaced::ArrayHost_DrawList, guest_unplaced::LineBuffer_Draw,
+                             guest_unplaced::Console_DrawOverlay,
                              guest_unplaced::ArrayHost_DrawListAfterCapture,
                              guest_unplaced::TextConsole_DrawGrid}) {
       fake_unplaced(name);
@@ -173,6 +174,8 @@ class RenderFrameTest : public ViewFrameTest {
   FakeGuestFunction* priority_ = nullptr;
   FakeGuestFunction* submit_ = nullptr;
   FakeGuestFunction* capture_ = nullptr;
+  FakeGuestFunction* effect_draw_ = nullptr;
+  FakeGuestFunction* queue_draw_ = nullptr;
 };
 
 TEST_F(RenderFrameTest, PlainFrameRunsThePassesInOrderWithDefaultProjectorTextures) {
@@ -214,7 +217,8 @@ TEST_F(RenderFrameTest, ExtraEffectCaptureAndGridAddTheirSteps) {
   put_words(kView + TextConsole::kClipRect, {10, 20, 300, 200});
   uint32_t colour = 0;
   submit_->does([&](GuestContext&, const FakeCall& k) { colour = ld32(k.esp + 4 + 44); });
-  call_this(ArrayHost_RenderFrame, kView);
+  // Reached at its address, as the view's table holds it.
+  EXPECT_EQ(icall_this(guest_addr::ArrayHost_RenderFrame, kView), 0);
   EXPECT_EQ(call_log(),
             (Log{"EffectRegistry_Draw", "ArrayHost_DrawSortedList", "ScreenPass",
                  "ArrayHost_DrawSortedList", "ArrayHost_DrawListToOwnTarget",
@@ -230,6 +234,8 @@ TEST_F(RenderFrameTest, ExtraEffectCaptureAndGridAddTheirSteps) {
             (std::vector<uint32_t>{0xBB00, bits(10.0f), bits(20.0f), bits(300.0f), bits(200.0f),
                                    130, 0, 640}));
   EXPECT_EQ(colour, 0x808080FFu) << "bytes 255, 128, 128, 128";
+  EXPECT_EQ(effect_draw_->call(0).ecx, kEffects);  // the effect set the view keeps at +216
+  EXPECT_EQ(queue_draw_->call(0).ecx, guest_data::GlobalPrimitiveQueue);
   const FakeCall& capture = capture_->call(0);
   EXPECT_EQ(capture.ecx, kScreen);
   EXPECT_EQ(std::vector<uint32_t>(capture.args, capture.args + 5),

@@ -49,7 +49,7 @@ GUEST_UNPLACED(Window_DrawNode) {
 // The window's update: optional clear and status text, the one-time first update, the record
 // set's, own, particle and effect steps, then the children; AL = false as soon as a hook or a
 // child's update answers false.
-GUEST_UNPLACED(TextConsole_Update) {
+GUEST_FUNCTION(0x1BCFA0, TextConsole_Update) {
   const uint32_t self = c.g_ecx;
   if ((ld32(self + TextConsole::kViewFlags) & TextConsole::kClearEachUpdate) != 0) {
     c.icall_this(site(1), guest_addr::Console_Clear, self);
@@ -93,9 +93,10 @@ GUEST_UNPLACED(TextConsole_Update) {
 }
 
 // The window's draw: nothing (true) for an empty clip rectangle; otherwise the overlay reset for
-// the frame, the overlay built, the package queue when asked, its own draw and draw-done, then
-// the children; the capture request lasts until then. AL = false when the draw or a child's draw
-// answered false.
+// the frame (and the pass globals: no projector pass, visit mode 3), the overlay built, the disc
+// activity lights drawn into the window when its flag asks for them, its own draw and draw-done,
+// then the children; the capture request lasts until then. AL = false when the draw or a child's
+// draw answered false.
 GUEST_UNPLACED(TextConsole_Draw) {
   const uint32_t self = c.g_ecx;
   if (ld32(self + TextConsole::kClipRect + TextConsole::kRectWidth) == 0 &&
@@ -110,13 +111,11 @@ GUEST_UNPLACED(TextConsole_Draw) {
   st32(self + TextConsole::kCurrentTexture, 0);
   st32(self + TextConsole::kOverlayColour, TextConsole::kOverlayTint);
   st32(guest_data::CurrentConsole, self);
-  st8(unplaced_datum(guest_unplaced_data::ProjectorPassActive), 0);
-  st32(unplaced_datum(guest_unplaced_data::SubmitPassMode), kWindowSubmitPassMode);
+  st8(guest_data::AuxPassFlag, 0);
+  st32(guest_data::VisitMode, kWindowVisitMode);
   c.vcall(site(2), self, TextConsole::kSlotBuildOverlay);
-  if ((ld32(self + TextConsole::kViewFlags) & TextConsole::kQueueInPackages) != 0) {
-    c.ucall_this(site(3), guest_unplaced::PackageManager_QueueWindow,
-                 ld32(guest_data::PackageManager), self);
-  }
+  if ((ld32(self + TextConsole::kViewFlags) & TextConsole::kQueueInPackages) != 0)
+    c.icall_this(site(3), guest_addr::DiscLights_Draw, guest_data::DiscLights, self);
   c.vcall(site(4), self, TextConsole::kSlotOnDraw);
   const uint8_t drew = c.al();
   c.vcall(site(5), self, TextConsole::kSlotOnDrawDone);
@@ -140,18 +139,18 @@ GUEST_UNPLACED(TextConsole_Draw) {
   c.ret(0);
 }
 
-// The projector pass of a window that takes part in it: its three steps with the pass active.
-GUEST_UNPLACED(TextConsole_ProjectorPass) {
+// The projector pass of a window that takes part in it: its three steps with the pass flag set
+// (light nodes then return at once) and visit mode 3.
+GUEST_FUNCTION(0x1BCD90, TextConsole_ProjectorPass) {
   const uint32_t self = c.g_ecx;
   if ((ld32(self + TextConsole::kViewFlags) & TextConsole::kProjectorPass) != 0) {
-    const uint32_t active = unplaced_datum(guest_unplaced_data::ProjectorPassActive);
     st32(guest_data::CurrentConsole, self);
-    st8(active, 1);
-    st32(unplaced_datum(guest_unplaced_data::SubmitPassMode), kWindowSubmitPassMode);
+    st8(guest_data::AuxPassFlag, 1);
+    st32(guest_data::VisitMode, kWindowVisitMode);
     c.vcall(site(1), self, TextConsole::kSlotProjectorStep1);
     c.vcall(site(2), self, TextConsole::kSlotProjectorStep2);
     c.vcall(site(3), self, TextConsole::kSlotProjectorStep3);
-    st8(active, 0);
+    st8(guest_data::AuxPassFlag, 0);
   }
   c.ret(0);
 }

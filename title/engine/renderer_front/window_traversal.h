@@ -11,5 +11,5 @@ inline constexpr uint32_t kMenuLink = 0x4;    // pointer
 inline constexpr uint32_t kMenuActive = 0x8;  // byte
 }  // namespace DebugMenuObject
 
-// SubmitPassMode while a window draws or runs its projector pass.
-inline constexpr uint32_t kWindowSubmitPassMode = 3;
+// The visit mode while a window draws or runs its projector pass: world matrices and drawing.
+inline constexpr uint32_t kWindowVisitMode = 3;

@@ -5,9 +5,12 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/core/memory.h"
+#include "title/engine/data_packages/disc_lights.h"
+#include "title/engine/large_routine_driver/light_node.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_float_classes_a.h"
+#include "title/symbols/engine_large_routine_driver.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -43,15 +46,17 @@ class WindowTraversalTest : public GuestTest {
     map(guest_addr::List_ForEach, list_for_each);
     age_ = &fake(guest_addr::BlockList_Age, "BlockList_Age");
   }
-  // Window n with its hooks: the update and draw steps of this library in their slots, fakes for
-  // the rest, each answering true unless told.
+  // Window n with its hooks: the update and draw steps of this library in their slots (the update
+  // and the projector pass at their own addresses, as the title's tables hold them), fakes for the
+  // rest, each answering true unless told.
   void make(uint32_t n) {
     std::vector<uint32_t> slots(20);
     for (uint32_t s = 0; s < 20; ++s) {
       slots[s] = kHooks + 0x100 * n + 4 * s;
       hooks_[n][s] = &fake(slots[s], "w" + std::to_string(n) + "." + std::to_string(s)).returns(1);
     }
-    map(slots[TextConsole::kSlotUpdate], TextConsole_Update);
+    slots[TextConsole::kSlotUpdate] = guest_addr::TextConsole_Update;
+    slots[TextConsole::kSlotProjectorPass] = guest_addr::TextConsole_ProjectorPass;
     map(slots[TextConsole::kSlotDraw], TextConsole_Draw);
     for (uint32_t s = 0; s < 20; ++s) st32(kTable + 0x100 * n + 4 * s, slots[s]);
     put_object(win(n), kTable + 0x100 * n);
@@ -94,6 +99,17 @@ TEST_F(WindowTraversalTest, UpdateRunsTheHooksThenTheChildrenDepthFirst) {
   call_this(TextConsole_Update, win(1));
   EXPECT_EQ(hooks_called(), (Log{"w1.9", "w2.9", "w3.9", "w4.9"}));
   EXPECT_EQ(ld32(guest_data::CurrentConsole), win(4));
+}
+
+// The walk step reaches the window's update through its table entry, the update's own address.
+TEST_F(WindowTraversalTest, TheUpdateStepReachesTheUpdateAtItsAddress) {
+  make(1);
+  EXPECT_EQ(ld32(kTable + 0x100 + 4 * TextConsole::kSlotUpdate), guest_addr::TextConsole_Update);
+  c.g_eax = 0;
+  EXPECT_EQ(call_std(Window_UpdateNode, win(1) + TextConsole::kNode, 0u), 0);
+  EXPECT_EQ(c.al(), 1);
+  EXPECT_EQ(hooks_called(), (Log{"w1.8", "w1.9"}));
+  EXPECT_EQ(ld32(guest_data::CurrentConsole), win(1));
 }
 
 TEST_F(WindowTraversalTest, AFalseUpdateStopsTheWalkAndReleasedChildrenAreSkipped) {
@@ -155,7 +171,7 @@ TEST_F(WindowTraversalTest, DrawRunsTheOverlayAndHooksThenTheChildren) {
   EXPECT_EQ(ld32(win(1) + TextConsole::kCurrentTexture), 0u);
   EXPECT_EQ(ld32(win(1) + TextConsole::kDrawClearedWords), 0u);
   EXPECT_EQ(ld8(win(1) + TextConsole::kCaptureRequested), 0);
-  EXPECT_EQ(ld32(unplaced_datum(guest_unplaced_data::SubmitPassMode)), 3u);
+  EXPECT_EQ(ld32(guest_data::VisitMode), 3u);
   const Log& log = call_log();
   ASSERT_GE(log.size(), 4u);
   EXPECT_EQ(Log(log.begin(), log.begin() + 4),
@@ -172,16 +188,78 @@ TEST_F(WindowTraversalTest, DrawOfAnEmptyClipIsSkippedAndDrawDoneRunsAfterAFalse
   put_words(win(1) + TextConsole::kClipRect, {5, 5, 0, 3});
   hooks_[1][TextConsole::kSlotOnDraw]->returns(0);
   st32(win(1) + TextConsole::kViewFlags, TextConsole::kQueueInPackages);
-  st32(guest_data::PackageManager, 0x7000);
-  FakeGuestFunction& queue = fake_unplaced(guest_unplaced::PackageManager_QueueWindow).pops(4);
+  FakeGuestFunction& lights = fake(guest_addr::DiscLights_Draw, "DiscLights_Draw");
   st8(win(1) + TextConsole::kCaptureRequested, 1);
   call_this(TextConsole_Draw, win(1));
   EXPECT_EQ(c.al(), 0);
-  EXPECT_EQ(call_log(),
-            (Log{"BlockList_Age", "w1.15", "PackageManager_QueueWindow", "w1.16", "w1.17"}));
-  EXPECT_EQ(queue.call(0).ecx, 0x7000u);
-  EXPECT_EQ(queue.call(0).args[0], win(1));
+  EXPECT_EQ(call_log(), (Log{"BlockList_Age", "w1.15", "DiscLights_Draw", "w1.16", "w1.17"}));
+  // The disc lights' record draws into the window.
+  EXPECT_EQ(lights.call(0).ecx, guest_data::DiscLights);
+  EXPECT_EQ(lights.call(0).args[0], win(1));
   EXPECT_EQ(ld8(win(1) + TextConsole::kCaptureRequested), 1);  // kept: the children were not drawn
+}
+
+// The disc activity lights of the package layer, reached at their address, draw their four
+// squares through the window's own quad operations while its flag asks for them, and not without.
+TEST_F(WindowTraversalTest, TheDiscLightsAreDrawnIntoTheWindowWhileItsFlagIsSet) {
+  make(1);
+  const uint32_t table = kTable + 0x100;
+  st32(table + 4 * DiscLightsRenderer::kSlotBeginQuads, 0x5A0000);
+  st32(table + 4 * DiscLightsRenderer::kSlotQuadState, 0x5A0010);
+  st32(table + 4 * DiscLightsRenderer::kSlotDrawQuad, 0x5A0020);
+  fake(0x5A0000, "BeginQuads").pops(4);
+  fake(0x5A0010, "QuadState").pops(12);
+  std::vector<uint32_t> colours;
+  FakeGuestFunction& quad =
+      fake(0x5A0020, "Quad").pops(4).does([&colours](GuestContext&, const FakeCall& k) {
+        colours.push_back(ld32(k.args[0] + DiscLightRect::kColour));
+      });
+  put_words(win(1) + TextConsole::kWindowRect, {0, 0, 640, 480});
+  st8(guest_data::DiscLights + DiscLights::kEnabled, 1);
+  st8(guest_data::DiscLights + DiscLights::kAlpha, 0x40);
+  call_this(TextConsole_Draw, win(1));
+  EXPECT_EQ(quad.count(), 0u);
+  st32(win(1) + TextConsole::kViewFlags, TextConsole::kQueueInPackages);
+  clear_calls();
+  call_this(TextConsole_Draw, win(1));
+  Log want{"BlockList_Age", "w1.15", "BeginQuads", "QuadState"};
+  for (int k = 0; k < 8; ++k) want.push_back("Quad");
+  want.insert(want.end(), {"w1.16", "w1.17"});
+  EXPECT_EQ(call_log(), want);
+  EXPECT_EQ(quad.call(0).ecx, win(1));
+  EXPECT_EQ(colours[0], 0x40808080u);  // the first light's frame, in the lights' alpha
+}
+
+// A light node without a record or children, and the answers of its traversals from a projector
+// pass step.
+constexpr uint32_t kLight = 0x700000;
+std::vector<uint32_t> light_answers;
+void traverse_light() {
+  GuestContext& g = guest_ctx();
+  g.icall_this(0x1234, guest_addr::LightNode_Traverse, kLight, 0x7100u, 0x7200u, 0u);
+  light_answers.push_back(g.g_eax);
+  g.ret(0);
+}
+
+// The scene's light nodes meet the projector pass through its flag: traversed from one of the
+// window's pass steps, reached through the window's table entry for the pass, a light node
+// returns at once (answer 0); after the pass the same traversal goes on (answer 1).
+TEST_F(WindowTraversalTest, ALightNodeReturnsAtOnceDuringTheProjectorPass) {
+  make(1);
+  st32(win(1) + TextConsole::kViewFlags, TextConsole::kProjectorPass);
+  guest_fill(kLight, 0, LightNode::kSize);
+  FakeGuestFunction& transform =
+      fake(guest_addr::SceneNode_ApplyLocalTransform, "SceneNode_ApplyLocalTransform");
+  map(kHooks + 0x100 + 4 * TextConsole::kSlotProjectorStep1, traverse_light);
+  light_answers.clear();
+  EXPECT_EQ(vcall(win(1), TextConsole::kSlotProjectorPass), 0);
+  EXPECT_EQ(light_answers, std::vector<uint32_t>{0});
+  EXPECT_EQ(transform.count(), 1u);  // the pass's mode still asks for the world matrices
+  EXPECT_EQ(ld8(guest_data::AuxPassFlag), 0);
+  EXPECT_EQ(ld32(guest_data::VisitMode), 3u);
+  c.g_eax = 0;
+  icall_this(guest_addr::LightNode_Traverse, kLight, 0x7100u, 0x7200u, 0u);
+  EXPECT_EQ(c.g_eax, 1u);
 }
 
 TEST_F(WindowTraversalTest, ProjectorPassAndSmallOperations) {
@@ -190,11 +268,11 @@ TEST_F(WindowTraversalTest, ProjectorPassAndSmallOperations) {
   EXPECT_TRUE(call_log().empty());
   st32(win(1) + TextConsole::kViewFlags, TextConsole::kProjectorPass);
   hooks_[1][TextConsole::kSlotProjectorStep2]->does([](GuestContext&, const FakeCall&) {
-    EXPECT_EQ(ld8(unplaced_datum(guest_unplaced_data::ProjectorPassActive)), 1);
+    EXPECT_EQ(ld8(guest_data::AuxPassFlag), 1);
   });
   call_this(TextConsole_ProjectorPass, win(1));
   EXPECT_EQ(call_log(), (Log{"w1.11", "w1.12", "w1.13"}));
-  EXPECT_EQ(ld8(unplaced_datum(guest_unplaced_data::ProjectorPassActive)), 0);
+  EXPECT_EQ(ld8(guest_data::AuxPassFlag), 0);
   EXPECT_EQ(ld32(guest_data::CurrentConsole), win(1));
   EXPECT_EQ(call_this(TextConsole_RequestCapture, win(1), 0xCAu), 4);
   EXPECT_EQ(ld8(win(1) + TextConsole::kCaptureRequested), 1);

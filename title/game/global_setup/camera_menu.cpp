@@ -225,7 +225,7 @@ GUEST_FUNCTION(0x199E0, CameraOwner_OnMenuCommand) {
         for (int32_t i = 0; i < lds32(list + StringArray::kCount); ++i) {
           GuestLocal text(c, 4, 4);
           c.icall_this(site(20), guest_addr::RefString_InitFromCStr, text.addr(),
-                       guest_data::TextPackageViewerSwitch);
+                       guest_data::RelaunchOptionWord);
           c.icall_cdecl(site(21), guest_addr::RefString_Equals,
                         ld32(list + StringArray::kData) + 4 * static_cast<uint32_t>(i),
                         text.addr());
@@ -235,7 +235,7 @@ GUEST_FUNCTION(0x199E0, CameraOwner_OnMenuCommand) {
         if (!found) {
           GuestLocal text(c, 4, 4);
           c.icall_this(site(23), guest_addr::RefString_InitFromCStr, text.addr(),
-                       guest_data::TextPackageViewerSwitch);
+                       guest_data::RelaunchOptionWord);
           c.icall_this(site(24), guest_addr::StringArray_Add, list, text.addr());
           c.icall_this(site(25), guest_addr::RefString_Release, text.addr());
         }

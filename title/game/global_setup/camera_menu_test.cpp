@@ -390,7 +390,7 @@ TEST_F(MenuCommandTest, RelaunchWithTheSwitchAppendsItOnce) {
   ASSERT_EQ(add.calls().size(), 1u);
   EXPECT_EQ(add.calls()[0].ecx, kApp + 12);
   EXPECT_EQ(ld32(kApp + 20), 2u);
-  EXPECT_EQ(ld32(kElements + 4), guest_data::TextPackageViewerSwitch);
+  EXPECT_EQ(ld32(kElements + 4), guest_data::RelaunchOptionWord);
   EXPECT_EQ(release.calls().size(), 4u);  // one per comparison and one after the append
 }
 

@@ -99,7 +99,7 @@ GUEST_FUNCTION(0x13C10, TitleApp_OnMessage) {
       {
         GuestLocal text(c, 4, 4);
         c.icall_this(site(1), guest_addr::RefString_InitFromCStr, text.addr(),
-                     guest_data::TextPackageViewerSwitch);
+                     guest_data::RelaunchOptionWord);
         guest_eh_set_state(eh, 0);
         uint32_t element = ld32(list + StringArray::kData) + 4 * static_cast<uint32_t>(i);
         c.icall_cdecl(site(2), guest_addr::RefString_Equals, element, text.addr());

@@ -98,7 +98,7 @@ GUEST_FUNCTION(0x17ED0, GameApplication_StartUp) {
   for (int32_t i = 0; i < lds32(list + StringArray::kCount); ++i) {
     GuestLocal text(c, 4, 4);
     c.icall_this(site(6), guest_addr::RefString_InitFromCStr, text.addr(),
-                 guest_data::TextPackageViewerSwitch);
+                 guest_data::RelaunchOptionWord);
     c.icall_cdecl(site(7), guest_addr::RefString_Equals,
                   ld32(list + StringArray::kData) + 4 * static_cast<uint32_t>(i), text.addr());
     uint8_t equal = c.al();

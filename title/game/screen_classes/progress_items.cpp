@@ -8,6 +8,7 @@
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_debug_tools.h"
 #include "title/symbols/engine_lists.h"
+#include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/game_character_a_states_2.h"
 #include "title/symbols/game_character_f_states.h"
@@ -76,7 +77,7 @@ uint32_t progress_kind_icon(uint32_t kind) {
 GUEST_FUNCTION(0x1B5D30, ProgressPanelItem_ResetLayout) {
   const uint32_t self = c.g_ecx;
   const uint32_t id = progress_element_id(self);
-  const float scale = ld8(guest_data::AspectSwitch) != 0 ? PPL::kWideScale : 1.0f;
+  const float scale = ld8(guest_data::WidescreenFlag) != 0 ? PPL::kWideScale : 1.0f;
   if (id == kProgressGridElement) {
     st32(self + PPL::kScreenFlags, ld32(self + PPL::kScreenFlags) | PPL::kLightsFlag);
     c.icall_this(site(1), guest_addr::ScreenObject_CreateResource, self);

@@ -7,6 +7,7 @@
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_debug_tools.h"
 #include "title/symbols/engine_lists.h"
+#include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/game_character_a_states_2.h"
 #include "title/symbols/game_character_f_states.h"
@@ -130,7 +131,7 @@ TEST_F(ProgressItemsTest, GridPlacesCellsFivePerRowAndDimsLockedOnes) {
 
 TEST_F(ProgressItemsTest, GridOnAWideDisplayScalesTheColumns) {
   element(0x61000054, 0);
-  st8(guest_data::AspectSwitch, 1);
+  st8(guest_data::WidescreenFlag, 1);
   put_words(guest_data::ProgressPanelGridTable, {0x2000100, 0, 0, 0, 0, 0, 0x2000101, 0, 0, 0, 0, 0, 0xFFFFFFFF});
   call_this(ProgressPanelItem_ResetLayout, kItem);
   EXPECT_FLOAT_EQ(ldf32(icon(0) + 200), 20.0f * 1.34f);
