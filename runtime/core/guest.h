@@ -18,6 +18,7 @@
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_helpers.h"
 #include "runtime/core/guest_io.h"
+#include "runtime/core/guest_slots.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/guest_x87_ops.h"
 #include "runtime/core/guest_string_ops.h"
@@ -237,9 +238,22 @@ void GuestContext::ucall_cdecl(uint32_t ret, const char* name, A... args) {
 #undef GUEST_CALL_BEGIN
 #undef GUEST_CALL_END
 
+// With interface checks, a call through a slot that the slot list declares is held to the row of
+// the function the slot holds: the bytes pushed are those it removes (runtime/core/guest_slots.h).
 template <class... A>
 void GuestContext::vcall(uint32_t ret, uint32_t self, uint32_t slot, A... args) {
-  uint32_t target = ld32(ld32(self) + 4 * slot);
+  const uint32_t table = ld32(self);
+  uint32_t target = ld32(table + 4 * slot);
+#if RECOMP_GUEST_CHECKS
+  const GuestSlotRow* declared = guest_declared_slot(table, slot);
+  if (declared != nullptr) {
+    guest_check_vcall(table, slot, guest_arg_bytes<A...>());
+    const GuestSlotCall previous = guest_slot_call_enter(declared, target);
+    icall_this(ret, target, self, args...);
+    guest_slot_call_leave(previous);
+    return;
+  }
+#endif
   icall_this(ret, target, self, args...);
 }
 

@@ -14,13 +14,15 @@ reads or writes), vtable (a virtual table), constant (read-only image data: floa
 tables, descriptors). A function or unplaced row carries the function's interface after its name:
 CONV POPS RESULT [keeps=REG,...] [unchecked] (see parse_iface and docs/translated-code.md).
 
-  guest_symbols.py symbols --out DIR LIST...
+  guest_symbols.py symbols --out DIR [--slots FILE] LIST...
       Checks the lists (one name per address, one address per name, an interface for every
       function) and writes, only where the content changed, DIR/title/symbols/<library>.h for each
       list (guest_addr::Name for functions and entries, guest_data::Name for the rest, host
       declarations of the functions, guest_iface::Name for the checks of the test builds),
       DIR/title/symbols/index.tsv (every row, for the library scans) and
-      DIR/title/symbols/interfaces.cpp (every interface, for the test fixture's fakes).
+      DIR/title/symbols/interfaces.cpp (every interface, for the test fixture's fakes). With
+      --slots FILE (title/symbols/slots.list) also DIR/title/symbols/slots.cpp: the declared
+      virtual slots, each with the interface of the function it holds (runtime/core/guest_slots.h).
 
   guest_symbols.py library --name LIB --sources FILE --out DIR [--index FILE] [--tests FILE]
       Scans the GUEST_FUNCTION / GUEST_ENTRY / GUEST_UNPLACED declarations of the library's sources
@@ -422,6 +424,10 @@ def cmd_symbols(args):
     write_if_changed(os.path.join(out_dir, "index.tsv"), "".join(index))
     write_if_changed(os.path.join(out_dir, "interfaces.cpp"),
                      interface_table([s for _, rows in lists for s in rows]))
+    if args.slots:
+        slots = read_slots(args.slots, [s for _, rows in lists for s in rows], errors)
+        errors.stop_if_any()
+        write_if_changed(os.path.join(out_dir, "slots.cpp"), slot_table(slots))
 
 
 def interface_table(rows):
@@ -436,6 +442,62 @@ def interface_table(rows):
     out.append("    {0, nullptr, {}},\n};\n\n")
     out.append(f"const GuestIfaceRegistrar kRegistrar(kPlaced, {len(placed)}, kUnplaced, {len(named)});\n")
     out.append("\n}  // namespace\n")
+    return "".join(out)
+
+
+# --- declared virtual slots -------------------------------------------------------------------
+# title/symbols/slots.list: which function a slot of a title virtual table holds, where the
+# documentation gives it. One row a line: TABLE SLOT FUNCTION (the table's vtable row, the slot in
+# decimal, the name of a function, entry or unplaced row with an interface); '#' starts a comment.
+
+class SlotRow:
+    __slots__ = ("table", "slot", "function", "where")
+
+    def __init__(self, table, slot, function, where):
+        self.table, self.slot, self.function, self.where = table, slot, function, where
+
+
+def read_slots(path, symbols, errors):
+    """The slot list's rows, checked against the symbol lists, sorted by table address and slot."""
+    by_name = {s.name: s for s in symbols}
+    rows, seen = [], {}
+    with open(path, encoding="utf-8") as f:
+        for n, line in enumerate(f, 1):
+            parts = line.split("#", 1)[0].split()
+            if not parts:
+                continue
+            where = f"{path}:{n}"
+            if len(parts) != 3 or not parts[1].isdigit() or int(parts[1]) > 1023:
+                errors.add(where, "a slot row is: TABLE SLOT FUNCTION (the slot in decimal, 0 to 1023)")
+                continue
+            table, slot, function = by_name.get(parts[0]), int(parts[1]), by_name.get(parts[2])
+            if table is None or table.kind != "vtable":
+                errors.add(where, f"{parts[0]} is no vtable row of the symbol lists")
+                continue
+            if function is None or function.kind not in IFACE_KINDS:
+                errors.add(where, f"{parts[2]} is no function, entry or unplaced row of the symbol lists")
+                continue
+            if function.iface is None:
+                errors.add(where, f"{parts[2]} has no interface in its row: name the function whose "
+                                  "body the slot runs")
+                continue
+            key = (table.addr, slot)
+            if key in seen:
+                errors.add(where, f"slot {slot} of {table.name} is given twice (also {seen[key]})")
+                continue
+            seen[key] = where
+            rows.append(SlotRow(table, slot, function, where))
+    return sorted(rows, key=lambda r: (r.table.addr, r.slot))
+
+
+def slot_table(rows):
+    """The declared slots with their functions' interfaces (runtime/core/guest_slots.h)."""
+    out = [BANNER, '#include "runtime/core/guest_slots.h"\n\nnamespace {\n\n',
+           "const GuestSlotRow kSlots[] = {\n"]
+    out.extend(f'    {{0x{r.table.addr:08X}, {r.slot}, 0x{r.function.addr or 0:08X}, "{r.table.name}", '
+               f'"{r.function.name}", {iface_initializer(r.function.iface)}}},\n' for r in rows)
+    out.append('    {0, 0, 0, nullptr, nullptr, {}},\n};\n\n')
+    out.append(f"const GuestSlotRegistrar kRegistrar(kSlots, {len(rows)});\n\n}}  // namespace\n")
     return "".join(out)
 
 
@@ -1066,6 +1128,7 @@ def main():
     sub = ap.add_subparsers(dest="cmd", required=True)
     s = sub.add_parser("symbols")
     s.add_argument("--out", required=True)
+    s.add_argument("--slots", help="the slot list: which function each declared virtual slot holds")
     s.add_argument("lists", nargs="*")
     s.set_defaults(fn=cmd_symbols)
     lib = sub.add_parser("library")

@@ -73,6 +73,48 @@ void report_check(const char* function, uint32_t guest, const char* what) {
   ADD_FAILURE() << who << ": " << what;
 }
 
+// An interface as its symbol-list row writes it ("thiscall 8 eax"), for the messages.
+std::string iface_text(const GuestIface& f) {
+  std::string out;
+  switch (f.conv) {
+    case GuestConv::kCdecl:
+      out = "cdecl";
+      break;
+    case GuestConv::kStdcall:
+      out = "stdcall";
+      break;
+    case GuestConv::kThiscall:
+      out = "thiscall";
+      break;
+    case GuestConv::kFastcall:
+      out = "fastcall";
+      break;
+    case GuestConv::kRegs:
+      out = "regs";
+      break;
+  }
+  out += " " + std::to_string(f.pops) + " ";
+  static constexpr std::pair<uint16_t, const char*> kResults[] = {
+      {guest_reg::kAl, "al"},          {guest_reg::kAx, "ax"},   {guest_reg::kEax, "eax"},
+      {guest_reg::kEdxEax, "edx:eax"}, {guest_reg::kSt0, "st0"}, {guest_reg::kFlags, "flags"}};
+  std::string result;
+  for (const auto& [bit, name] : kResults) {
+    if ((f.result & bit) != 0) result += (result.empty() ? "" : "+") + std::string(name);
+  }
+  return out + (result.empty() ? "none" : result);
+}
+
+bool same_iface(const GuestIface& a, const GuestIface& b) {
+  return a.conv == b.conv && a.pops == b.pops && a.result == b.result && a.keeps == b.keeps &&
+         a.args == b.args && a.unchecked == b.unchecked;
+}
+
+// "slot 1 of PathFollower_vtable, which holds PathFollower_GetPoint (thiscall 8 eax)"
+std::string slot_text(const GuestSlotRow& row) {
+  return "slot " + std::to_string(row.slot) + " of " + row.table_name + ", which holds " +
+         row.function_name + " (" + iface_text(row.iface) + ")";
+}
+
 uint32_t s_unplaced_data_top = 0;
 
 // Bump allocator over the top of the test's RAM, which starts zeroed in every test.
@@ -126,8 +168,9 @@ float FakeCall::arg_f32(int i) const {
 FakeGuestFunction& FakeGuestFunction::pops(uint32_t bytes) {
   // An unchecked routine (a forwarder into another routine's body) removes what its target does.
   if (iface_ != nullptr && !iface_->unchecked && bytes != iface_->pops) {
-    const std::string what = "the fake pops " + std::to_string(bytes) +
-                             " bytes; the routine removes " + std::to_string(iface_->pops);
+    std::string what = "the fake pops " + std::to_string(bytes) + " bytes; the routine removes " +
+                       std::to_string(iface_->pops);
+    if (slot_row_ != nullptr) what += ": it stands in " + slot_text(*slot_row_);
     guest_check_report(name_.c_str(), address_, what.c_str());
   }
   pops_ = bytes;
@@ -157,6 +200,23 @@ void fake_guest_function_enter(int slot) {
   FakeGuestFunction* f = s_fake_slots[slot];
   GuestContext& c = guest_ctx();
   const GuestIface* iface = f->iface_;
+  // Reached by a virtual call through a declared slot: a fake of no interface of its own answers
+  // as the slot's function; one that stands for a routine of another interface is a fault.
+  const GuestSlotCall through = guest_slot_call_current();
+  if (through.row != nullptr && through.target == f->address_) {
+    if (iface == nullptr) {
+      iface = &through.row->iface;
+      if (f->pops_set_ && !iface->unchecked && f->pops_ != iface->pops) {
+        const std::string what = "the fake pops " + std::to_string(f->pops_) +
+                                 " bytes; it is reached through " + slot_text(*through.row);
+        guest_check_report(f->name_.c_str(), f->address_, what.c_str());
+      }
+    } else if (!same_iface(*iface, through.row->iface)) {
+      const std::string what = "the fake stands for a routine declared " + iface_text(*iface) +
+                               ", reached through " + slot_text(*through.row);
+      guest_check_report(f->name_.c_str(), f->address_, what.c_str());
+    }
+  }
   if (iface != nullptr) guest_check_enter(c, *iface, f->name_.c_str());
   FakeCall call{};
   call.ecx = c.g_ecx;
@@ -226,6 +286,7 @@ void GuestTest::SetUp() {
   s_unplaced_data_top = kUnplacedDataBase;
   unplaced_data_set_allocator(test_unplaced_data_alloc);
   s_current = this;
+  guest_slot_call_leave({nullptr, 0});
   install_table();
 }
 
@@ -277,7 +338,18 @@ FakeGuestFunction& GuestTest::fake(uint32_t addr, const std::string& name) {
   FakeGuestFunction& f = add_fake(addr, name, &slot);
   overrides_[addr] = kFakeThunks[static_cast<size_t>(slot)];
   install_table();
+  if (auto it = slot_of_address_.find(addr); it != slot_of_address_.end())
+    adopt_slot(f, *it->second);
   return f;
+}
+
+void GuestTest::adopt_slot(FakeGuestFunction& f, const GuestSlotRow& row) {
+  if (f.iface_ == nullptr) {
+    f.iface_ = &row.iface;
+    f.slot_row_ = &row;
+    // A fake told its pops before it was put in the slot is held to them now.
+    if (f.pops_set_) f.pops(f.pops_);
+  }
 }
 
 FakeGuestFunction& GuestTest::fake_unplaced(const char* name) {
@@ -369,4 +441,25 @@ std::vector<float> GuestTest::floats_at(uint32_t addr, int n) const {
 
 void GuestTest::put_vtable(uint32_t vtable, std::initializer_list<uint32_t> slots) {
   put_words(vtable, slots);
+  size_t declared = 0;
+  const GuestSlotRow* rows = guest_declared_table(vtable, &declared);
+  for (size_t i = 0; i < declared; ++i) {
+    const GuestSlotRow& row = rows[i];
+    if (row.slot >= slots.size()) continue;
+    const uint32_t word = *(slots.begin() + row.slot);
+    if (word == 0 || word == row.function) continue;
+    if (const GuestIfaceRow* listed = guest_iface_at(word); listed != nullptr) {
+      // Another listed routine in the slot: the same interface or a fault of the test.
+      if (!same_iface(listed->iface, row.iface)) {
+        const std::string what =
+            "put in " + slot_text(row) + ", but declared " + iface_text(listed->iface);
+        guest_check_report(listed->name, word, what.c_str());
+      }
+      continue;
+    }
+    slot_of_address_[word] = &row;
+    for (auto& f : fakes_) {
+      if (f->address_ == word) adopt_slot(*f, row);
+    }
+  }
 }

@@ -65,7 +65,11 @@ struct FakeCall {
 // (ECX of a this-call) that still holds such a pattern on entry fails the test: its caller did not
 // set it. `.pops(n)` other than the declared bytes fails the test (but for an `unchecked` routine,
 // which removes what the routine it forwards to removes). A fake at an address nothing declares (a
-// test's own routine, a virtual slot) answers only as told.
+// test's own routine) answers only as told, unless it stands in a slot of a title virtual table
+// that the slot list declares (runtime/core/guest_slots.h): put there with put_vtable on that
+// table, or reached by a virtual call through it, it answers as the function the slot holds. A
+// fake of a listed function put in (or reached through) a declared slot whose function has another
+// interface fails the test.
 class FakeGuestFunction {
  public:
   // Bytes of stack arguments it pops on return (thiscall and stdcall); the declared bytes, or 0.
@@ -85,6 +89,8 @@ class FakeGuestFunction {
   const std::string& name() const { return name_; }
   // The interface it follows, or null.
   const GuestIface* iface() const { return iface_; }
+  // The declared virtual slot whose function it answers as (put there by put_vtable), or null.
+  const GuestSlotRow* slot() const { return slot_row_; }
 
  private:
   friend class GuestTest;
@@ -92,6 +98,7 @@ class FakeGuestFunction {
   uint32_t address_ = 0;
   std::string name_;
   const GuestIface* iface_ = nullptr;
+  const GuestSlotRow* slot_row_ = nullptr;
   uint32_t pops_ = 0;
   bool pops_set_ = false;
   bool sets_eax_ = false;
@@ -155,9 +162,19 @@ class GuestTest : public ::testing::Test {
     c.icall(kTestReturn, target);
     return finish_call(esp0, guest_arg_bytes<A...>());
   }
+  // Through slot `slot` of the object's virtual table; a slot the slot list declares is held to
+  // its function's row, as the kit's c.vcall holds it (the pushed bytes are those it removes).
   template <class... A>
   int vcall(uint32_t self, uint32_t slot, A... args) {
-    return icall_this(ld32(ld32(self) + 4 * slot), self, args...);
+    const uint32_t table = ld32(self);
+    const uint32_t target = ld32(table + 4 * slot);
+    const GuestSlotRow* declared = guest_declared_slot(table, slot);
+    if (declared == nullptr) return icall_this(target, self, args...);
+    guest_check_vcall(table, slot, guest_arg_bytes<A...>());
+    const GuestSlotCall previous = guest_slot_call_enter(declared, target);
+    const int popped = icall_this(target, self, args...);
+    guest_slot_call_leave(previous);
+    return popped;
   }
 
   // --- the guest-function table -----------------------------------------------------------------
@@ -194,6 +211,9 @@ class GuestTest : public ::testing::Test {
   void put_floats(uint32_t addr, std::initializer_list<float> values);
   std::vector<float> floats_at(uint32_t addr, int n) const;
   // A virtual table of guest function addresses at vtable, and an object at self that uses it.
+  // On a table the slot list declares, each word put in a declared slot is held to that slot's
+  // function: a fake there (made before or after) answers as its row, and a listed function there
+  // whose interface differs fails the test.
   void put_vtable(uint32_t vtable, std::initializer_list<uint32_t> slots);
   void put_object(uint32_t self, uint32_t vtable) { st32(self, vtable); }
 
@@ -210,4 +230,7 @@ class GuestTest : public ::testing::Test {
   std::vector<UnplacedEntry> unplaced_;
   FakeGuestFunction& add_fake(uint32_t addr, const std::string& name, int* slot);
   std::vector<std::string> call_log_;
+  // Words put in declared slots by put_vtable, with the slot: fakes there follow its function.
+  std::map<uint32_t, const GuestSlotRow*> slot_of_address_;
+  void adopt_slot(FakeGuestFunction& f, const GuestSlotRow& row);
 };

@@ -342,8 +342,10 @@ GUEST_FUNCTION(0x76750, AnimatedPathObject_BehaviourStep) {
     }
     st8(self + AnimatedPathObject::kFading, 1);
     uint32_t count = ld32(path_asset(follower) + PointListAsset::kCount);
+    // The entry getter by its address (index in, entry out): slot 1 of the follower's table is
+    // the point copier, which takes an output buffer and the index and removes both.
     for (uint32_t i = 0; i < count; ++i) {
-      c.vcall(site(8), follower, PathFollowerFields::kSlotGetEntry, i);
+      c.icall_this(site(8), guest_addr::PathFollower_GetEntry, follower, i);
       if ((ld8(c.g_eax + PointListAsset::kPointFlags) & PointListAsset::kPointNoFade) != 0) {
         st8(self + AnimatedPathObject::kFading, 0);
       }

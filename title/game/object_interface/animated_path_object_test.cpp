@@ -259,20 +259,27 @@ TEST_F(BehaviourTest, StartBuildsTheFollower) {
   st32(kObj + 556, 0x0B000123);
   st32(kObj + 588, 0x16000001);
   auto& alloc = fake(guest_addr::MemAlloc, "Alloc").returns(kFollower);
-  fake(guest_addr::PathFollower_Construct, "Construct").does(
-      [](GuestContext& g, const FakeCall& k) { g.g_eax = k.ecx; });
+  // The constructor gives the follower the base follower's table, as it does on the console.
+  fake(guest_addr::PathFollower_Construct, "Construct")
+      .does([](GuestContext& g, const FakeCall& k) {
+        st32(k.ecx, guest_data::PathFollower_vtable);
+        g.g_eax = k.ecx;
+      });
   auto& init = fake(guest_addr::PathFollower_Init, "Init").pops(12).does(
       [this](GuestContext& g, const FakeCall&) {
         put_path(3, 0);
         g.g_eax = 1;
       });
-  // The follower's slot 1 gives the entries.
-  constexpr uint32_t kFollowerVt = 0x5E0000, kGetEntry = 0x5E1000;
-  put_vtable(kFollowerVt, {0x5E2000, kGetEntry});
-  put_object(kFollower, kFollowerVt);
-  auto& entry = fake(kGetEntry, "Entry").pops(4).does([](GuestContext& g, const FakeCall& k) {
-    g.g_eax = kAsset + 0x100 + 40 * k.args[0];
-  });
+  // The entries come from the entry getter, called by its address with the point index; slot 1 of
+  // the table is the point copier, which takes an output and an index.
+  put_vtable(guest_data::PathFollower_vtable,
+             {guest_addr::PathFollower_DeletingDtor, guest_addr::PathFollower_GetPoint,
+              guest_addr::PathFollower_GetPointDistance});
+  auto& point = fake(guest_addr::PathFollower_GetPoint, "Point");
+  auto& entry =
+      fake(guest_addr::PathFollower_GetEntry, "Entry").does([](GuestContext& g, const FakeCall& k) {
+        g.g_eax = kAsset + 0x100 + 40 * k.args[0];
+      });
   auto& start = fake(guest_addr::GameObject_RequestAnimation, "Request").pops(4);
   fake(guest_addr::GameObject_SetModelEntryValue, "EntryValue").pops(8);
   EXPECT_EQ(step(), 2u);
@@ -280,7 +287,13 @@ TEST_F(BehaviourTest, StartBuildsTheFollower) {
   EXPECT_EQ(init.call(0).args[0], 0x0B000123u);
   EXPECT_EQ(init.call(0).args[1], 0u);
   EXPECT_EQ(init.call(0).args[2], 1u);
-  EXPECT_EQ(entry.calls().size(), 3u);
+  ASSERT_EQ(entry.calls().size(), 3u);
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(entry.call(i).ecx, kFollower);
+    EXPECT_EQ(entry.call(i).args[0], i);
+    EXPECT_EQ(entry.call(i).ret, guest_addr::AnimatedPathObject_BehaviourStep + 8);
+  }
+  EXPECT_TRUE(point.calls().empty()) << "the table's slot 1 is not the entry getter";
   EXPECT_EQ(ld8(kObj + 1504), 1u);
   EXPECT_EQ(start.call(0).args[0], 0x090000E0u);
   EXPECT_EQ(ld8(kObj + 560) & 1u, 1u);
@@ -302,13 +315,14 @@ TEST_F(BehaviourTest, StartFailures) {
   EXPECT_EQ(step(), 0xFFFFFFFFu);
   EXPECT_EQ(ld32(kObj + 1172), 0u);
   alloc.returns(kFollower);
-  fake(guest_addr::PathFollower_Construct, "Construct").does(
-      [](GuestContext& g, const FakeCall& k) { g.g_eax = k.ecx; });
+  fake(guest_addr::PathFollower_Construct, "Construct")
+      .does([](GuestContext& g, const FakeCall& k) {
+        st32(k.ecx, guest_data::PathFollower_vtable);
+        g.g_eax = k.ecx;
+      });
   fake(guest_addr::PathFollower_Init, "Init").pops(12).returns(0);
-  constexpr uint32_t kFollowerVt = 0x5E0000, kDelete = 0x5E2000;
-  put_vtable(kFollowerVt, {kDelete});
-  put_object(kFollower, kFollowerVt);
-  auto& del = fake(kDelete, "Delete").pops(4);
+  put_vtable(guest_data::PathFollower_vtable, {guest_addr::PathFollower_DeletingDtor});
+  auto& del = fake(guest_addr::PathFollower_DeletingDtor, "Delete");
   EXPECT_EQ(step(), 0xFFFFFFFFu);
   EXPECT_EQ(del.call(0).ecx, kFollower);
   EXPECT_EQ(del.call(0).args[0], 1u);

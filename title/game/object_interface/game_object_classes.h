@@ -30,7 +30,7 @@ inline constexpr uint32_t kSize = 60;
 inline constexpr uint32_t kItem = 4;        // the asset cache item
 inline constexpr uint32_t kItemAsset = 8;   // of the cache item: the asset
 inline constexpr uint32_t kIndex = 52;
-inline constexpr uint32_t kSlotGetEntry = 1;
+inline constexpr uint32_t kSlotGetPoint = 1;  // (out 4 floats, index) -> out; removes 8
 }  // namespace PathFollowerFields
 
 // BobbingSpawner (1044 bytes over GameObject).

@@ -162,7 +162,7 @@ GUEST_FUNCTION(0x71800, PathWalker30CC40_Update) {
         GuestLocal point(c, Vec4::kSize);
         uint32_t asset = ld32(ld32(self + PathWalker::kFollowerItem) + PathFollowerFields::kItemAsset);
         uint32_t count = ld32(asset + PointListAsset::kCount);
-        c.vcall(site(2), follower, PathFollowerFields::kSlotGetEntry, point.addr(), count - 1);
+        c.vcall(site(2), follower, PathFollowerFields::kSlotGetPoint, point.addr(), count - 1);
         uint32_t p = c.g_eax;
         c.icall_this(site(3), guest_addr::GameObject_SetTargetPoint, self, ld32(p + Vec4::kX),
                      ld32(p + Vec4::kY), ld32(p + Vec4::kZ), ld32(p + Vec4::kW));

@@ -8,11 +8,12 @@
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_objects_1.h"
 #include "title/symbols/game_objects_4.h"
-#include "title/symbols/game_angle_maths.h"
 
 namespace path_walker_test {
 
@@ -66,7 +67,7 @@ TEST_F(PathWalkerTest, FloorAndStates) {
 }
 
 TEST_F(PathWalkerTest, StartTakesTheLastPoint) {
-  constexpr uint32_t kCache = 0x530000, kAsset = 0x531000, kFvt = 0x5E0000, kEntry = 0x5E1000;
+  constexpr uint32_t kCache = 0x530000, kAsset = 0x531000;
   st32(kObj + 556, 0x0B000044);
   auto& init = fake(guest_addr::PathFollower_Init, "Init").pops(12).returns(0);
   EXPECT_EQ(update(0), 2u);
@@ -74,15 +75,17 @@ TEST_F(PathWalkerTest, StartTakesTheLastPoint) {
   EXPECT_EQ(init.call(0).args[0], 0x0B000044u);
   EXPECT_EQ(ld32(kObj + 1080), 0u);
   init.returns(1);
-  put_vtable(kFvt, {0, kEntry});
-  st32(kObj + 1020, kFvt);
+  // The member follower has the base follower's table: slot 1 copies a point into an output.
+  put_vtable(guest_data::PathFollower_vtable, {0, guest_addr::PathFollower_GetPoint});
+  st32(kObj + 1020, guest_data::PathFollower_vtable);
   st32(kObj + 1024, kCache);
   st32(kCache + 8, kAsset);
   st32(kAsset + 72, 4);
-  auto& entry = fake(kEntry, "Entry").pops(8).does([](GuestContext& g, const FakeCall& k) {
-    stf32(k.args[0], static_cast<float>(k.args[1]));
-    g.g_eax = k.args[0];
-  });
+  auto& entry =
+      fake(guest_addr::PathFollower_GetPoint, "Point").does([](GuestContext& g, const FakeCall& k) {
+        stf32(k.args[0], static_cast<float>(k.args[1]));
+        g.g_eax = k.args[0];
+      });
   auto& target = fake(guest_addr::GameObject_SetTargetPoint, "Target").pops(16);
   stf32(kObj + 1092, 5.0f);
   EXPECT_EQ(update(0), 2u);

@@ -444,6 +444,48 @@ for case, text, want in list_cases:
     d = fresh(case.replace(" ", "_"), {"lib.txt": text, "a.cpp": GOOD})
     expect(case, build(d, ["lib.txt"], ["a.cpp"]), True, want)
 
+# The slot list: each row names a vtable row, a slot and a function row with an interface; the
+# generated table is sorted by table address and slot and carries the function's interface.
+SLOT_LIST = LIST + """0x320AB8 vtable   Follower_vtable
+0x2F1000 vtable   Early_vtable
+0x011040 function Get_Point  thiscall 8 eax
+"""
+
+
+def slots(case, slot_text, list_text=SLOT_LIST):
+    d = fresh(case.replace(" ", "_"), {"lib.txt": list_text, "slots.list": slot_text})
+    outcome = run("symbols", "--out", os.path.join(d, "gen"), "--slots", os.path.join(d, "slots.list"),
+                  os.path.join(d, "lib.txt"))
+    return d, outcome
+
+
+d, outcome = slots("slots good", "# comment\nFollower_vtable 1 Get_Point\nEarly_vtable 0  Without_Address\n"
+                   "Follower_vtable 0 First_Function  # a comment\n")
+expect("slots good", outcome, False)
+if not outcome[0]:
+    text = open(os.path.join(d, "gen/title/symbols/slots.cpp")).read()
+    want = ('{0x002F1000, 0, 0x00000000, "Early_vtable", "Without_Address", {GuestConv::kRegs, 4, '
+            'guest_reg::kEdxEax, 0, guest_reg::kEax | guest_reg::kSt0, false}},\n'
+            '    {0x00320AB8, 0, 0x001CDDE0, "Follower_vtable", "First_Function", {GuestConv::kThiscall, 8, '
+            'guest_reg::kAl, guest_reg::kEcx, 0, false}},\n'
+            '    {0x00320AB8, 1, 0x00011040, "Follower_vtable", "Get_Point", {GuestConv::kThiscall, 8, '
+            'guest_reg::kEax, 0, 0, false}},\n')
+    if want not in text or "kRegistrar(kSlots, 3)" not in text:
+        failures.append("slots good: rows not sorted or interfaces missing:\n" + text)
+slot_cases = [
+    ("slot of no vtable", "Scale 1 Get_Point\n", "Scale is no vtable row"),
+    ("slot of an unknown table", "Other_vtable 1 Get_Point\n", "Other_vtable is no vtable row"),
+    ("slot holding no function", "Follower_vtable 1 Scale\n", "Scale is no function, entry or unplaced row"),
+    ("slot holding an entry without an interface", "Follower_vtable 1 Earliest_Second\n",
+     "Earliest_Second has no interface"),
+    ("slot given twice", "Follower_vtable 1 Get_Point\nFollower_vtable 1 First_Function\n",
+     "slot 1 of Follower_vtable is given twice"),
+    ("slot not a number", "Follower_vtable one Get_Point\n", "a slot row is: TABLE SLOT FUNCTION"),
+    ("slot row too short", "Follower_vtable 1\n", "a slot row is: TABLE SLOT FUNCTION"),
+]
+for case, text, want in slot_cases:
+    expect(case, slots(case, text)[1], True, want)
+
 if failures:
     print("\n\n".join(failures))
     sys.exit(1)
