@@ -6,7 +6,7 @@ The symbol lists (title/symbols/<library>.txt) name every guest address of the t
     # comment
     0x1CDDE0  function  Random_Int
     0x2F3014  constant  Random_FloatScale
-    -         unplaced  AnimatedModel_SelectLevel
+    -         unplaced  MeshBlock_SelectAltProgram
 
 Kinds: function (a guest function's entry), entry (a further entry into another function's body),
 unplaced (a translated function that no guest address is known for), data (a global the title
