@@ -56,6 +56,7 @@ LIST = """# test list
 0x011000 function Earliest_Function  cdecl 0 st0
 0x011010 entry    Earliest_Second
 -        unplaced Without_Address  regs=eax+st0 4 edx:eax  # a comment after the interface
+0x1CDE00 function Passing_Result  stdcall 4 al callers_eax
 -        unplaced_data Unknown_Global 12
 -        unplaced_data Tuning_Value 4 0.25f
 -        unplaced_data Tuning_Count 8 -2
@@ -95,20 +96,22 @@ for want in ("void First_Function();", "void Without_Address();",
 # Interfaces: one constant per declared function for the checks, and the table of them all.
 for want in ("#if RECOMP_GUEST_CHECKS",
              "inline constexpr GuestIface First_Function{GuestConv::kThiscall, 8, guest_reg::kAl, "
-             "guest_reg::kEcx, 0, false};",
+             "guest_reg::kEcx, 0, false, false};",
              "inline constexpr GuestIface Earliest_Function{GuestConv::kCdecl, 0, guest_reg::kSt0, 0, 0, "
-             "false};",
+             "false, false};",
              "inline constexpr GuestIface Without_Address{GuestConv::kRegs, 4, guest_reg::kEdxEax, 0, "
-             "guest_reg::kEax | guest_reg::kSt0, false};"):
+             "guest_reg::kEax | guest_reg::kSt0, false, false};",
+             "inline constexpr GuestIface Passing_Result{GuestConv::kStdcall, 4, guest_reg::kAl, 0, 0, "
+             "false, true};"):
     if want not in header:
         failures.append(f"good: header lacks {want!r}:\n{header}")
 if "Earliest_Second{" in header:
     failures.append("good: an entry without an interface got one:\n" + header)
 ifaces = open(os.path.join(d, "gen/title/symbols/interfaces.cpp")).read()
-for want in ('{0x00011000, "Earliest_Function", {GuestConv::kCdecl, 0, guest_reg::kSt0, 0, 0, false}},\n'
+for want in ('{0x00011000, "Earliest_Function", {GuestConv::kCdecl, 0, guest_reg::kSt0, 0, 0, false, false}},\n'
              '    {0x001CDDE0, "First_Function", ',
              '{0, "Without_Address", {GuestConv::kRegs, 4, ',
-             "kRegistrar(kPlaced, 2, kUnplaced, 1)"):
+             "kRegistrar(kPlaced, 3, kUnplaced, 1)"):
     if want not in ifaces:
         failures.append(f"good: the interface table lacks {want!r}:\n{ifaces}")
 # Outputs are rewritten only when they change.
@@ -437,6 +440,8 @@ list_cases = [
     ("unknown argument register", LIST + "0x011020 function Odd regs=eax+xmm0 0 eax\n", "regs= names"),
     ("kept register that is not scratch", LIST + "0x011020 function Odd cdecl 0 eax keeps=esi\n",
      "keeps= names scratch registers"),
+    ("caller's EAX for a result elsewhere", LIST + "0x011020 function Odd cdecl 0 st0 callers_eax\n",
+     "callers_eax: the result is not in EAX"),
     ("short interface", LIST + "0x011020 function Odd cdecl 0\n", "an interface is: CONV POPS RESULT"),
     ("interface on data", LIST + "0x2F3020 data Odd cdecl 0 eax\n", "a row is: address kind name"),
 ]
