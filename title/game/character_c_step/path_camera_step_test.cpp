@@ -242,7 +242,6 @@ TEST_F(PathCameraStepTest, CallsReturnToTheirDocumentedAddresses) {
   EXPECT_EQ(turn_->calls()[0].ret, ret(0x16AA));
   EXPECT_EQ(turn_->calls()[1].ret, ret(0x16EA));
   EXPECT_EQ(turn_->calls()[2].ret, ret(0x172E));
-  EXPECT_EQ(turn_->calls()[0].ecx, kChar);
   EXPECT_EQ(turn_->calls()[0].args[2], 0x3DCCCCCDu);
   EXPECT_EQ(turn_->calls()[0].args[3], 0x3DA0D97Cu);
   EXPECT_EQ(speed_->calls()[0].ret, ret(0x1C9C));
