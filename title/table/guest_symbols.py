@@ -681,12 +681,12 @@ def call_arguments(code, start):
 
 
 def check_call_forms(path, code, ifaces, errors):
-    """A call whose callee is a symbol of the lists uses a form that matches the callee's declared
-    convention: a this-call through a _this form (the one that sets ECX); a routine that removes
-    its arguments through a form whose callee does (_this or _std: an ECX set for a stdcall routine
-    is harmless), a cdecl routine with arguments through a _cdecl form (without arguments every
-    form is the same call). Callees that take arguments in registers of their own (fastcall,
-    regs=) may be called through any form."""
+    """A call whose callee is a symbol of the lists, placed or unplaced, uses a form that matches
+    the callee's declared convention: a this-call through a _this form (the one that sets ECX); a
+    stdcall routine through a _std form (it takes no ECX: a _this form would say the caller's
+    reading of the routine differs from its row); a cdecl routine with arguments through a _cdecl
+    form (without arguments every form is the same call). Callees that take arguments in registers
+    of their own (fastcall, regs=) may be called through any form."""
     for m in CALL_FORM.finditer(code):
         args = call_arguments(code, m.end())
         if args is None or len(args) < 2:
@@ -700,7 +700,7 @@ def check_call_forms(path, code, ifaces, errors):
             continue
         want = FORM_OF_CONV[f.conv]
         pushed = len(args) - (3 if form == "this" else 2)
-        if form == want or (want == "std" and form == "this") or (want == "cdecl" and pushed == 0):
+        if form == want or (want == "cdecl" and pushed == 0):
             continue
         if want == "std" and form == "cdecl" and pushed == 0:
             continue
