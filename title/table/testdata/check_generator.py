@@ -481,11 +481,11 @@ expect("slots good", outcome, False)
 if not outcome[0]:
     text = open(os.path.join(d, "gen/title/symbols/slots.cpp")).read()
     want = ('{0x002F1000, 0, 0x00000000, "Early_vtable", "Without_Address", {GuestConv::kRegs, 4, '
-            'guest_reg::kEdxEax, 0, guest_reg::kEax | guest_reg::kSt0, false}},\n'
+            'guest_reg::kEdxEax, 0, guest_reg::kEax | guest_reg::kSt0, false, false}},\n'
             '    {0x00320AB8, 0, 0x001CDDE0, "Follower_vtable", "First_Function", {GuestConv::kThiscall, 8, '
-            'guest_reg::kAl, guest_reg::kEcx, 0, false}},\n'
+            'guest_reg::kAl, guest_reg::kEcx, 0, false, false}},\n'
             '    {0x00320AB8, 1, 0x00011040, "Follower_vtable", "Get_Point", {GuestConv::kThiscall, 8, '
-            'guest_reg::kEax, 0, 0, false}},\n')
+            'guest_reg::kEax, 0, 0, false, false}},\n')
     if want not in text or "kRegistrar(kSlots, 3)" not in text:
         failures.append("slots good: rows not sorted or interfaces missing:\n" + text)
 slot_cases = [
