@@ -47,7 +47,7 @@ struct GuestSite {
 #define GUEST_CHECKED_BODY(addr, name)                                                     \
   {                                                                                        \
     GuestContext& c = guest_ctx();                                                         \
-    const GuestCallFrame frame = guest_check_enter(c, guest_iface::name, #name);          \
+    const GuestCallFrame frame = guest_check_enter(c, guest_iface::name, #name, true);    \
     name##_body(c, GuestSite{addr});                                                       \
     guest_check_leave(c, guest_iface::name, frame, #name);                                 \
   }

@@ -67,7 +67,8 @@ void guest_check_clobber(GuestContext& c, const GuestIface& f) {
   if ((defined & (guest_reg::kEdx | guest_reg::kEdxEax)) == 0) c.g_edx = kGuestClobberEdx;
 }
 
-GuestCallFrame guest_check_enter(GuestContext& c, const GuestIface& f, const char* function) {
+GuestCallFrame guest_check_enter(GuestContext& c, const GuestIface& f, const char* function,
+                                 bool body) {
   const uint16_t args = arg_registers(f);
   for (const ArgRegister& r : kArgRegisters) {
     if ((args & r.bit) != 0 && c.*r.reg == r.pattern) {
@@ -79,7 +80,15 @@ GuestCallFrame guest_check_enter(GuestContext& c, const GuestIface& f, const cha
       guest_check_report(function, 0, what);
     }
   }
-  return {c.g_esp, c.g_fpu_top};
+  GuestCallFrame k{c.g_esp, c.g_fpu_top};
+  if (body && !f.unchecked) {
+    if (!guest_iface_takes_ecx(f) && (f.keeps & guest_reg::kEcx) == 0) c.g_ecx = kGuestClobberEcx;
+    if (guest_iface_sets_eax(f)) {
+      c.g_eax = kGuestClobberEax;
+      k.eax_pattern = true;
+    }
+  }
+  return k;
 }
 
 void guest_check_leave(GuestContext& c, const GuestIface& f, const GuestCallFrame& k,
@@ -102,6 +111,11 @@ void guest_check_leave(GuestContext& c, const GuestIface& f, const GuestCallFram
                   "left the x87 stack %d register(s) deeper (mod 8), its interface %d", depth,
                   guest_iface_x87_delta(f));
     guest_check_report(function, 0, what);
+  }
+  if (k.eax_pattern && c.g_eax == kGuestClobberEax) {
+    guest_check_report(function, 0,
+                       "declared a result and set none: EAX still holds 0xA5A5A5A5, the pattern it "
+                       "was entered with");
   }
   guest_check_clobber(c, f);
 }

@@ -10,6 +10,12 @@
 // makes checks that the callee removed what the caller pushed:
 //  - on entry, a register the routine takes (ECX for a this-call) must not hold the pattern a
 //    previous call left in it: the caller never set it;
+//  - then a translated body (not an `unchecked` one, which hands its registers on to where it
+//    jumps) is entered with the patterns where the interface says its caller leaves nothing: ECX
+//    when it takes no ECX and keeps none for its callers (a body that reads it reads the pattern),
+//    and EAX when it declares a result in EAX (AL, AX, EAX or EDX:EAX) and takes no EAX, so that a
+//    return with the pattern still in EAX is a result declared and never set (unless the row says
+//    that on some path the result is the caller's EAX unchanged, `callers_eax`);
 //  - on return, ESP must have gone up by 4 + the bytes it removes, and the x87 stack must be one
 //    deeper for an ST0 result and one less for each x87 register it takes;
 //  - then the scratch registers that are no part of its result and that it does not keep for its
@@ -49,6 +55,7 @@ struct GuestIface {
   uint16_t keeps;      // scratch registers (kEax, kEcx, kEdx) it defines for its callers
   uint16_t args;       // registers its arguments come in (kEcx for a this-call; kSt0/kSt1 taken)
   bool unchecked;      // it does not return in the ordinary way: no exit checks
+  bool callers_eax = false;  // on some path its result is the EAX its caller left, unchanged
 };
 
 // What a scratch register holds after a call that leaves it undefined.
@@ -73,12 +80,29 @@ void guest_check_report(const char* function, uint32_t guest, const char* what);
 // The registers a call's return leaves undefined, overwritten as the interface says.
 void guest_check_clobber(GuestContext& c, const GuestIface& f);
 
+// Whether a routine's interface has it take ECX (a this-call, fastcall, or ECX among regs=).
+constexpr bool guest_iface_takes_ecx(const GuestIface& f) {
+  return f.conv == GuestConv::kThiscall || f.conv == GuestConv::kFastcall ||
+         (f.args & guest_reg::kEcx) != 0;
+}
+
+// Whether a translated body is entered with the pattern in EAX: it declares a result in EAX (or a
+// part of it), takes no EAX, and sets the result on every path.
+constexpr bool guest_iface_sets_eax(const GuestIface& f) {
+  return !f.unchecked && !f.callers_eax && (f.args & guest_reg::kEax) == 0 &&
+         (f.result & (guest_reg::kAl | guest_reg::kAx | guest_reg::kEax | guest_reg::kEdxEax)) != 0;
+}
+
 // Entry and exit checks of a translated function (or a fake) against its interface.
 struct GuestCallFrame {
   uint32_t esp;  // ESP on entry (pointing at the return address)
   uint32_t top;  // x87 TOP on entry
+  bool eax_pattern = false;  // entered with the pattern in EAX: the result must replace it
 };
-GuestCallFrame guest_check_enter(GuestContext& c, const GuestIface& f, const char* function);
+// The register check on entry, for a fake as for a translated body; a translated body (`body`)
+// then gets the entry patterns above.
+GuestCallFrame guest_check_enter(GuestContext& c, const GuestIface& f, const char* function,
+                                 bool body = false);
 void guest_check_leave(GuestContext& c, const GuestIface& f, const GuestCallFrame& k,
                        const char* function);
 

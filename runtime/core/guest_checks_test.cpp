@@ -17,6 +17,16 @@ inline constexpr GuestIface CheckTest_RemovesTooLittle{GuestConv::kStdcall, 4, 0
 inline constexpr GuestIface CheckTest_ForgetsSt0{GuestConv::kCdecl, 0, guest_reg::kSt0, 0, 0, false};
 inline constexpr GuestIface CheckTest_CallsAThisCall{GuestConv::kCdecl, 0, 0, 0, 0, false};
 inline constexpr GuestIface CheckTest_PushesTooMuch{GuestConv::kCdecl, 0, 0, 0, 0, false};
+inline constexpr GuestIface CheckTest_SeesItsRegisters{GuestConv::kStdcall, 0, guest_reg::kEdxEax, 0,
+                                                       0, false};
+inline constexpr GuestIface CheckTest_SetsNoResult{GuestConv::kThiscall, 0, guest_reg::kAl, 0, 0,
+                                                   false};
+inline constexpr GuestIface CheckTest_PassesEax{GuestConv::kCdecl, 0, guest_reg::kEax, 0, 0, false,
+                                                true};
+inline constexpr GuestIface CheckTest_LeavesEcxAlone{GuestConv::kCdecl, 0, 0, guest_reg::kEcx, 0,
+                                                     false};
+inline constexpr GuestIface CheckTest_TakesEax{GuestConv::kRegs, 0, guest_reg::kEax, 0,
+                                               guest_reg::kEax, false};
 }  // namespace guest_iface
 
 // thiscall (n), pops 4: AL = 1 when n is odd; the rest of EAX, ECX and EDX as left.
@@ -64,6 +74,31 @@ GUEST_FUNCTION(0x121060, CheckTest_PushesTooMuch) {
   c.g_esp += 4;  // the word the callee left
   c.icall_std(site(2), 0x12FFF0, 1u);
   c.g_esp += 4;
+  c.ret(0);
+}
+
+// EDX = the ECX it was entered with, EAX = the EAX it was entered with with bit 0 flipped.
+GUEST_FUNCTION(0x121070, CheckTest_SeesItsRegisters) {
+  c.g_edx = c.g_ecx;
+  c.g_eax ^= 1u;
+  c.ret(0);
+}
+
+// Declared to answer in AL; sets nothing when its object's first word is 0.
+GUEST_FUNCTION(0x121080, CheckTest_SetsNoResult) {
+  if (ld32(c.g_ecx) != 0) c.set_al(0);
+  c.ret(0);
+}
+
+// EAX as its caller left it (declared so, callers_eax).
+GUEST_FUNCTION(0x121090, CheckTest_PassesEax) { c.ret(0); }
+
+// Changes nothing: ECX as its caller left it, declared kept.
+GUEST_FUNCTION(0x1210B0, CheckTest_LeavesEcxAlone) { c.ret(0); }
+
+// EAX + 1, from the EAX it takes.
+GUEST_FUNCTION(0x1210A0, CheckTest_TakesEax) {
+  c.g_eax += 1;
   c.ret(0);
 }
 
@@ -167,6 +202,37 @@ TEST_F(GuestChecksTest, TheCallerSideReportsACalleeThatRemovesOtherThanWasPushed
   ASSERT_EQ(r.size(), 1u) << "the skipped call is not reported";
   EXPECT_TRUE(mentions(r, "the callee removed 4 bytes of arguments where the caller's call form "
                           "expects 8 (8 pushed)"));
+}
+
+TEST_F(GuestChecksTest, ABodyIsEnteredWithThePatternsWhereItsCallerSetsNothing) {
+  c.g_ecx = 0x500000;
+  c.g_eax = 0x12345678;
+  call_std(CheckTest_SeesItsRegisters);
+  EXPECT_EQ(c.g_edx, kGuestClobberEcx) << "a routine that takes no ECX sees the pattern in ECX";
+  EXPECT_EQ(c.g_eax, kGuestClobberEax ^ 1u) << "a routine that answers in EAX starts from the pattern";
+
+  c.g_eax = 0x12345678;
+  call_std(CheckTest_PassesEax);
+  EXPECT_EQ(c.g_eax, 0x12345678u) << "declared to pass its caller's EAX on";
+  c.g_eax = 41;
+  call_std(CheckTest_TakesEax);
+  EXPECT_EQ(c.g_eax, 42u) << "an EAX it takes is its caller's";
+  c.g_ecx = 0x500000;
+  call_std(CheckTest_LeavesEcxAlone);
+  EXPECT_EQ(c.g_ecx, 0x500000u) << "an ECX it keeps for its callers is its caller's";
+}
+
+TEST_F(GuestChecksTest, AResultDeclaredAndNeverSetIsReported) {
+  st32(0x500000, 1);
+  call_this(CheckTest_SetsNoResult, 0x500000);
+  EXPECT_EQ(c.al(), 0u) << "set on this path";
+
+  st32(0x500000, 0);
+  capture_reports();
+  call_this(CheckTest_SetsNoResult, 0x500000);
+  std::vector<std::string> r = reports();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_TRUE(mentions(r, "CheckTest_SetsNoResult: declared a result and set none"));
 }
 
 #endif  // RECOMP_GUEST_CHECKS

@@ -12,7 +12,8 @@ Kinds: function (a guest function's entry), entry (a further entry into another 
 unplaced (a translated function that no guest address is known for), data (a global the title
 reads or writes), vtable (a virtual table), constant (read-only image data: floats, texts, jump
 tables, descriptors). A function or unplaced row carries the function's interface after its name:
-CONV POPS RESULT [keeps=REG,...] [unchecked] (see parse_iface and docs/translated-code.md).
+CONV POPS RESULT [keeps=REG,...] [callers_eax] [unchecked] (see parse_iface and
+docs/translated-code.md).
 
   guest_symbols.py symbols --out DIR [--slots FILE] LIST...
       Checks the lists (one name per address, one address per name, an interface for every
@@ -118,8 +119,8 @@ class Symbol:
 
 
 # --- interfaces -----------------------------------------------------------------------------------
-# A function's interface follows its name in its row: CONV POPS RESULT [keeps=R,R] [unchecked]
-# (docs/translated-code.md, "Interfaces").
+# A function's interface follows its name in its row: CONV POPS RESULT [keeps=R,R] [callers_eax]
+# [unchecked] (docs/translated-code.md, "Interfaces").
 IFACE_KINDS = ("function", "unplaced", "entry")
 CONVS = ("cdecl", "stdcall", "thiscall", "fastcall")
 ARG_REGS = ("eax", "ecx", "edx", "ebx", "esi", "edi", "ebp", "st0", "st1")
@@ -132,17 +133,19 @@ REG_BITS = {"eax": "kEax", "ecx": "kEcx", "edx": "kEdx", "ebx": "kEbx", "esi": "
 
 
 class Iface:
-    __slots__ = ("conv", "args", "pops", "result", "keeps", "unchecked")
+    __slots__ = ("conv", "args", "pops", "result", "keeps", "unchecked", "callers_eax")
 
-    def __init__(self, conv, args, pops, result, keeps, unchecked):
+    def __init__(self, conv, args, pops, result, keeps, unchecked, callers_eax=False):
         self.conv, self.args, self.pops, self.result = conv, args, pops, result
-        self.keeps, self.unchecked = keeps, unchecked
+        self.keeps, self.unchecked, self.callers_eax = keeps, unchecked, callers_eax
 
     def text(self):
         conv = self.conv if self.conv != "regs" else "regs=" + "+".join(self.args)
         out = [conv, str(self.pops), "+".join(self.result) or "none"]
         if self.keeps:
             out.append("keeps=" + ",".join(self.keeps))
+        if self.callers_eax:
+            out.append("callers_eax")
         if self.unchecked:
             out.append("unchecked")
         return " ".join(out)
@@ -154,7 +157,7 @@ class Iface:
 def parse_iface(tokens):
     """The interface of a row's columns after its name, or a message saying what is wrong."""
     if len(tokens) < 3:
-        return "an interface is: CONV POPS RESULT [keeps=REG,...] [unchecked]"
+        return "an interface is: CONV POPS RESULT [keeps=REG,...] [callers_eax] [unchecked]"
     conv, pops_text, result_text, rest = tokens[0], tokens[1], tokens[2], tokens[3:]
     args = ()
     if conv.startswith("regs="):
@@ -176,7 +179,7 @@ def parse_iface(tokens):
         if any(r not in RESULTS or r == "none" for r in result) or len(result) > 2 \
                 or len(set(result)) != len(result):
             return f"'{result_text}' is no result ({', '.join(RESULTS)}; two joined by +)"
-    keeps, unchecked = (), False
+    keeps, unchecked, callers_eax = (), False, False
     for tok in rest:
         if tok.startswith("keeps=") and not keeps:
             keeps = tuple(tok[6:].split(","))
@@ -184,9 +187,14 @@ def parse_iface(tokens):
                 return f"'{tok}': keeps= names scratch registers ({', '.join(KEEP_REGS)})"
         elif tok == "unchecked" and not unchecked:
             unchecked = True
+        elif tok == "callers_eax" and not callers_eax:
+            # On some path the result is the caller's EAX, unchanged.
+            if not set(result) & {"al", "ax", "eax", "edx:eax"}:
+                return "callers_eax: the result is not in EAX (al, ax, eax or edx:eax)"
+            callers_eax = True
         else:
-            return f"'{tok}' is no part of an interface (keeps=REG,... or unchecked)"
-    return Iface(conv, args, pops, result, keeps, unchecked)
+            return f"'{tok}' is no part of an interface (keeps=REG,..., callers_eax or unchecked)"
+    return Iface(conv, args, pops, result, keeps, unchecked, callers_eax)
 
 
 def iface_initializer(f):
@@ -196,7 +204,7 @@ def iface_initializer(f):
     conv = {"cdecl": "kCdecl", "stdcall": "kStdcall", "thiscall": "kThiscall",
             "fastcall": "kFastcall", "regs": "kRegs"}[f.conv]
     return (f"{{GuestConv::{conv}, {f.pops}, {bits(f.result)}, {bits(f.keeps)}, {bits(f.args)}, "
-            f"{'true' if f.unchecked else 'false'}}}")
+            f"{'true' if f.unchecked else 'false'}, {'true' if f.callers_eax else 'false'}}}")
 
 
 def start_word(text):
@@ -289,7 +297,8 @@ def check_lists(lists, errors):
         for s in rows:
             if s.kind in ("function", "unplaced") and s.iface is None:
                 errors.add(s.where, f"{s.name}: its interface is missing: CONV POPS RESULT "
-                                    "[keeps=REG,...] [unchecked] after the name (docs/translated-code.md)")
+                                    "[keeps=REG,...] [callers_eax] [unchecked] after the name "
+                                    "(docs/translated-code.md)")
             if s.addr is not None:
                 other = by_addr.get(s.addr)
                 if other:
@@ -672,12 +681,12 @@ def call_arguments(code, start):
 
 
 def check_call_forms(path, code, ifaces, errors):
-    """A call whose callee is a symbol of the lists uses a form that matches the callee's declared
-    convention: a this-call through a _this form (the one that sets ECX); a routine that removes
-    its arguments through a form whose callee does (_this or _std: an ECX set for a stdcall routine
-    is harmless), a cdecl routine with arguments through a _cdecl form (without arguments every
-    form is the same call). Callees that take arguments in registers of their own (fastcall,
-    regs=) may be called through any form."""
+    """A call whose callee is a symbol of the lists, placed or unplaced, uses a form that matches
+    the callee's declared convention: a this-call through a _this form (the one that sets ECX); a
+    stdcall routine through a _std form (it takes no ECX: a _this form would say the caller's
+    reading of the routine differs from its row); a cdecl routine with arguments through a _cdecl
+    form (without arguments every form is the same call). Callees that take arguments in registers
+    of their own (fastcall, regs=) may be called through any form."""
     for m in CALL_FORM.finditer(code):
         args = call_arguments(code, m.end())
         if args is None or len(args) < 2:
@@ -691,7 +700,7 @@ def check_call_forms(path, code, ifaces, errors):
             continue
         want = FORM_OF_CONV[f.conv]
         pushed = len(args) - (3 if form == "this" else 2)
-        if form == want or (want == "std" and form == "this") or (want == "cdecl" and pushed == 0):
+        if form == want or (want == "cdecl" and pushed == 0):
             continue
         if want == "std" and form == "cdecl" and pushed == 0:
             continue

@@ -245,7 +245,7 @@ TEST_F(ClassRegistryTest, CreateJumpsToTheCreatorOfTheKey) {
 TEST_F(ClassRegistryTest, CreateFindsEveryKeyOfEverySize) {
   constexpr uint32_t kMost = 20;
   std::vector<FakeGuestFunction*> creators;
-  for (uint32_t i = 0; i < kMost; ++i) creators.push_back(&fake(kCreators + 0x10 * i));
+  for (uint32_t i = 0; i < kMost; ++i) creators.push_back(&fake(kCreators + 0x10 * i).returns(kObject));
   for (uint32_t n = 1; n <= kMost; ++n) {
     uint32_t block = allocate(8 * n);
     put_words(kArray, {n, 16, n, block});

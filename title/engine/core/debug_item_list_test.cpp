@@ -302,7 +302,6 @@ TEST_F(DebugItemListTest, DescribeHandsEachLabelledValueToTheEmptyRoutine) {
     SCOPED_TRACE(i);
     const uint32_t label = init.call(i).ecx;
     EXPECT_EQ(init.call(i).args[0], labels[i]);
-    EXPECT_EQ(handler.call(i).ecx, object);
     EXPECT_EQ(handler.call(i).args[0], label);
     EXPECT_EQ(handler.call(i).args[1], values[i]);
     EXPECT_EQ(release.call(2 + i).ecx, label);

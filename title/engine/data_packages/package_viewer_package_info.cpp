@@ -110,7 +110,7 @@ GUEST_FUNCTION(0x1C6B60, PackageViewer_AddPartDetails) {
   }
   for (uint32_t k = 0; k < kDetailClasses; ++k) {
     uint32_t cls = ld32(guest_data::PartDetailClasses + 4 * k);
-    c.icall_this(w.next(), guest_addr::PackageViewer_SumClassSizes, 0u, dp, cls, i);
+    c.icall_std(w.next(), guest_addr::PackageViewer_SumClassSizes, dp, cls, i);
     uint32_t sum = c.g_eax;
     if (sum != 0) {
       w.text(sub, 0, guest_data::TextPackageInfo337CAC, std::tuple{i, k}, guest_data::TextPackageInfo337CB4,
@@ -218,7 +218,7 @@ GUEST_FUNCTION(0x1C6FA0, PackageViewer_FillPackageInfo) {
       {0x19, guest_data::TextPackageInfo337E18}, {0x14, guest_data::TextPackageInfo337E08},
       {0x07, guest_data::TextPackageInfo337DFC}, {0x06, guest_data::TextPackageInfo337DEC}};
   for (const auto& k : sums) {
-    c.icall_this(w.next(), guest_addr::PackageViewer_SumClassSizes, 0u, dp, k[0] << 24, 0xFFFFFFFFu);
+    c.icall_std(w.next(), guest_addr::PackageViewer_SumClassSizes, dp, k[0] << 24, 0xFFFFFFFFu);
     w.integer(g2, k[1], c.g_eax);
   }
 

@@ -168,13 +168,12 @@ TEST_F(InspectorPageTest, DispatchersFollowTheirTables) {
   struct Case {
     uint32_t mode;
     Log draws, updates, syncs;
-    uint32_t update_eax;  // mode - 1 when no case routine runs (the case routines answer nothing)
   };
   const Case cases[] = {
-      {2, {"DrawHeapMap"}, {}, {}, 1},        {5, {"TextTable_Draw"}, {}, {}, 4},
-      {3, {}, {"BuildFlagMenu"}, {}, 0},      {7, {}, {}, {"SyncItemTable"}, 6},
-      {0, {}, {}, {}, 0xFFFFFFFFu},           {9, {}, {}, {}, 8},
-      {0xFFFFFFFFu, {}, {}, {}, 0xFFFFFFFEu},
+      {2, {"DrawHeapMap"}, {}, {}},        {5, {"TextTable_Draw"}, {}, {}},
+      {3, {}, {"BuildFlagMenu"}, {}},      {7, {}, {}, {"SyncItemTable"}},
+      {0, {}, {}, {}},                     {9, {}, {}, {}},
+      {0xFFFFFFFFu, {}, {}, {}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.mode);
@@ -190,9 +189,6 @@ TEST_F(InspectorPageTest, DispatchersFollowTheirTables) {
     clear_calls();
     EXPECT_EQ(call_this(InspectorPage_UpdateForMode, kPage), 0);
     EXPECT_EQ(call_log(), k.updates);
-    if (k.updates.empty()) {
-      EXPECT_EQ(c.g_eax, k.update_eax);
-    }
     clear_calls();
     c.g_eax = 0;
     EXPECT_EQ(call_this(InspectorPage_SyncForMode, kPage), 0);

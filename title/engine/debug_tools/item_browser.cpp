@@ -117,8 +117,8 @@ void items_fill(GuestContext& c, GuestSite site, uint32_t self) {
               ld32(renderer + InspectorItems::kRendererItemList), InspectorItems::kReset);
   const uint32_t table = ld32(self + TextTablePage::kTable);
   for (uint32_t i = 0; i < ld32(self + InspectorPage::kItemsCount); ++i) {
-    c.call_this(site(2), InspectorPage_DescribeItem, self,  // the page, which it does not read
-                ld32(ld32(self + InspectorPage::kItemsBlock) + 4 * i), table);
+    c.call_std(site(2), InspectorPage_DescribeItem,
+               ld32(ld32(self + InspectorPage::kItemsBlock) + 4 * i), table);
   }
 }
 

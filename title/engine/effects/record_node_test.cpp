@@ -198,7 +198,7 @@ TEST_F(RecordNodeTest, CollectAppendsOneRecordThenVisitsTheChildrenWithBitSeven)
 }
 
 TEST_F(RecordNodeTest, TheEntryInFrontGoesOnInTheLargeRoutine) {
-  auto& routine = fake(guest_addr::EdgeFaceMesh_CollectWithin, "CollectWithin").pops(8);
+  auto& routine = fake(guest_addr::EdgeFaceMesh_CollectWithin, "CollectWithin").pops(8).returns(1);
   c.g_ecx = 0x123;
   c.g_edx = 0x456;
   EXPECT_EQ(icall_this(guest_addr::LargeObjectRoutine_Entry, 0x123u, 7u, 8u), 8);

@@ -77,9 +77,8 @@ GUEST_FUNCTION(0x235470, RendererItemTable_Destroy) {
 // A 256 x 256 pass into the shared texture, then the screen pass with the view's surfaces.
 GUEST_FUNCTION(0x2352B0, View_RunScreenPasses) {
   uint32_t self = c.g_ecx;
-  c.icall_this(site(1), guest_addr::Renderer_BlurByResampling, self,
-               ld32(guest_data::ScreenPassTexture), PassView::kPassSize, PassView::kPassSize, 0u,
-               0u);
+  c.icall_std(site(1), guest_addr::Renderer_BlurByResampling, ld32(guest_data::ScreenPassTexture),
+              PassView::kPassSize, PassView::kPassSize, 0u, 0u);
   c.icall_this(site(2), guest_addr::Renderer_DrawScreenPass, self, ld32(self + PassView::kSurfaceB),
                ld32(self + PassView::kSurfaceA), PassView::kPassSizeFloat,
                ld32(ld32(guest_data::CurrentConsole) + PassView::kPassWord), 0u);

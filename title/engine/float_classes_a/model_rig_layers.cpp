@@ -115,8 +115,8 @@ GUEST_FUNCTION(0x20E8C0, ModelRig_MapLayerNodes) {
       uint32_t map = c.g_eax;
       st32(layer + RigLayer::kNodeMap, map);
       if (map != 0)
-        c.icall_this(site(3), guest_addr::ModelDef_BuildNodeMap, rig, def, rig_def, map,
-                     layer + RigLayer::kNodeMask, 1u);
+        c.icall_std(site(3), guest_addr::ModelDef_BuildNodeMap, def, rig_def, map,
+                    layer + RigLayer::kNodeMask, 1u);
       c.ret(8);
       return;
     }

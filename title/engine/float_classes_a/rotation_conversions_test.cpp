@@ -389,7 +389,6 @@ TEST_F(RotationConversionsTest, GetAnglesGoesThroughTheMatrix) {
   EXPECT_EQ(seen, (Words16{0x3F3D70A4u, 0x3F147AE2u, 0xBE999999u, 0, 0xBF000000u, 0x3F4CCCCDu,
                            0x3E99999Au, 0, 0x3ED70A3Du, 0xBD75C28Cu, 0x3F666666u, 0, 0, 0, 0,
                            0x3F800000u}));
-  EXPECT_EQ(c.g_eax, 0x1234u);
 }
 
 // Euler angles to a local quaternion by QuatFromEuler, then to axis and angle.

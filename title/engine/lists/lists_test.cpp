@@ -269,22 +269,18 @@ TEST_F(ListsTest, DetachUsesTheOwnerWordAndClearsIt) {
   build({1, 2, 3});
   call_this(List_PushFrontOwned, kList, node(4));  // 4, 1, 2, 3; owner of 4 = kList
   EXPECT_EQ(call_this(ListNode_Detach, node(4)), 0);
-  EXPECT_EQ(c.g_eax, 0u);  // its former prev: it was the head
   EXPECT_EQ(order_of(), V({1, 2, 3}));
   expect_unlinked(4);
   EXPECT_EQ(ld32(node(4) + ListNode::kOwner), 0u);
 
   // A second detach changes nothing and answers 0.
   build({1, 2, 3});
-  c.g_eax = 0x1234;
   call_this(ListNode_Detach, node(4));
-  EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(order_of(), V({1, 2, 3}));
 
   // A tail owned by the list.
   st32(node(3) + ListNode::kOwner, kList);
   call_this(ListNode_Detach, node(3));
-  EXPECT_EQ(c.g_eax, node(2));
   EXPECT_EQ(order_of(), V({1, 2}));
   EXPECT_EQ(ld32(node(3) + ListNode::kOwner), 0u);
 
@@ -302,7 +298,6 @@ TEST_F(ListsTest, InsertBeforeLinksAndNeverMovesTheTail) {
   dirty(9);
   EXPECT_EQ(call_this(List_InsertBefore, kList, node(1), node(9)), 8);
   EXPECT_EQ(order_of(), V({9, 1, 2, 3}));
-  EXPECT_EQ(c.g_eax, node(1));  // the former head
 
   build({1, 2, 3});
   call_this(List_InsertBefore, kList, node(3), node(9));
@@ -317,7 +312,6 @@ TEST_F(ListsTest, InsertBeforeOnAnEmptyListIgnoresBefore) {
   EXPECT_EQ(call_this(List_InsertBefore, kList, 0xFFFFFFF0u, node(9)), 8);
   EXPECT_EQ(order_of(), V{9});
   expect_unlinked(9);
-  EXPECT_EQ(c.g_eax, 0u);  // the former tail
 }
 
 // --- walks -------------------------------------------------------------------------------------

@@ -105,8 +105,8 @@ GUEST_FUNCTION(0x1F81C0, ModelItem_SetTime) {
         // A sound already under way at the frame starts again only when its bank entry asks.
         start_it = true;
         if (lds16(v + SequenceEvent::kStartFrame) != frame) {
-          c.icall_this(site(4), guest_addr::SoundQueue_FindBankEntry,
-                       ld32(guest_data::SoundQueueObject), ld32(v + ModelDispatch::kSoundFirstId));
+          c.icall_std(site(4), guest_addr::SoundQueue_FindBankEntry,
+                      ld32(v + ModelDispatch::kSoundFirstId));
           start_it = ld8(c.g_eax + ModelDispatch::kSoundBankStarts) != 0;
         }
       }

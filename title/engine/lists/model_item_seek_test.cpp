@@ -173,7 +173,6 @@ TEST_F(SeekTest, SetTimeStartsAnActiveRecordByItsEventsCase) {
   put_start_table({0, 1, 2, 3, 4});
   call_this(ModelItem_SetTime, kItem, 10.0f);
   ASSERT_EQ(bank_->count(), 1u);
-  EXPECT_EQ(bank_->call(0).ecx, kQueue);
   EXPECT_EQ(bank_->call(0).args[0], 0x1A000007u);
   ASSERT_EQ(start_->count(), 1u);
   EXPECT_EQ(start_->call(0).args[2], rec(0));

@@ -181,7 +181,7 @@ TEST_F(PoseTest, SampleWithALargerCountKeepsTheGuestStackIntact) {
   put_channel(1, 0.5f, 0x1, 2);
   uint32_t guard = kStackTop - 0x400;
   st32(guard, 0xC0DEC0DE);
-  fake(kSample, "sample").pops(16).does([](GuestContext&, const FakeCall& k) {
+  fake(kSample, "sample").pops(16).returns(1).does([](GuestContext&, const FakeCall& k) {
     for (uint32_t j = 0; j < 8; ++j) put_floats_static(k.args[0] + 32 * j, 1.0f);
   });
   call_this(AnimatedModel_SampleChannels, kModel, kPose, 0u, 0u, 8u);

@@ -118,7 +118,7 @@ GUEST_FUNCTION(0x1F9CC0, SoundNode_Update) {
       bool done = false;
       if ((ld32(self + SoundNode::kOptions) & SoundNode::kOptionAddOnly) == 0) {
         if (ld8(self + SoundNode::kStarted) == 0) {
-          c.icall_this(site(1), guest_addr::SoundQueue_FindBankEntry, queue, typed_id);
+          c.icall_std(site(1), guest_addr::SoundQueue_FindBankEntry, typed_id);
           uint32_t entry = c.g_eax;
           float value = ldf32(self + SoundNode::kRange);
           if (value == ldf32(guest_data::FloatZero))

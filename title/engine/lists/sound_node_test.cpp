@@ -132,7 +132,6 @@ TEST_F(SoundNodeTest, FirstUpdateStartsTheSoundAtTheWorldPosition) {
   st8(kEntry + SoundBankEntry::kTestListener, 0);
   EXPECT_EQ(call_this(SoundNode_Update, kNode, 0u), 4);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"FindBankEntry", "StartOnList2"}));
-  EXPECT_EQ(bank_->call(0).ecx, kQueue);
   EXPECT_EQ(bank_->call(0).args[0], kSoundId);
   const FakeCall& k = start_->call(0);
   EXPECT_EQ(k.ecx, kNode + 260);

@@ -75,9 +75,9 @@ GUEST_FUNCTION(0x235170, Renderer_DrawScreenPass) {
         if (texels != 0) guest_fill32(texels, ScreenPassTexture::kBlack, n * n);
       }
     }
-    c.icall_this(site(14), guest_addr::Renderer_BlurByResampling, self, ld32(slot),
-                 ld32(self + ScreenPassObject::kCaptureTexture), ScreenCapture::kBlurSize,
-                 ScreenCapture::kBlurRepetitions, 0u);
+    c.icall_std(site(14), guest_addr::Renderer_BlurByResampling, ld32(slot),
+                ld32(self + ScreenPassObject::kCaptureTexture), ScreenCapture::kBlurSize,
+                ScreenCapture::kBlurRepetitions, 0u);
   }
   c.ret(20);
 }

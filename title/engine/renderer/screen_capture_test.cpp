@@ -114,7 +114,6 @@ TEST_F(ScreenCaptureTest, BlurMakesTheScratchTextureOnce) {
   EXPECT_EQ(ld32(kTexels + 4 * 16383), 0xFF000000u);
   EXPECT_EQ(ld32(kTexels + 4 * 16384), 0u);
   const FakeCall& b = blur_->calls().at(0);
-  EXPECT_EQ(b.ecx, kPass);
   EXPECT_EQ(b.args[0], kScratch);
   EXPECT_EQ(b.args[1], 0x530000u);
   EXPECT_EQ(b.arg_f32(2), 256.0f);

@@ -181,8 +181,7 @@ GUEST_UNPLACED(Renderer_DrawGlyph) {
     c.icall_std(site(1), guest_addr::Gfx_SetZEnable, kDepthModeW);
   }
   // The image selects the special program inline; it is reached here through the set's operation.
-  c.ucall_this(site(2), guest_unplaced::VertexProgramSet_SelectSpecial,
-               guest_data::VertexProgramSet, kGlyphSpecialProgram);
+  c.ucall_std(site(2), guest_unplaced::VertexProgramSet_SelectSpecial, kGlyphSpecialProgram);
   c.icall_std(site(3), guest_addr::Gfx_DrawVerticesUP, kPrimitiveFan, 4u, quad, kGlyphVertexSize);
   c.ret(12);
 }

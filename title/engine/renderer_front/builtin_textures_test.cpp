@@ -189,7 +189,6 @@ TEST_F(BuiltinTexturesTest, GlyphIsAFanAtThePenWithItsCellAndColour) {
   EXPECT_EQ(quad, want);
   EXPECT_EQ(colours, (std::vector<uint32_t>(4, 0x40102030)));
   EXPECT_EQ(zmode.call(0).args[0], 2u);
-  EXPECT_EQ(program.call(0).ecx, guest_data::VertexProgramSet);
   EXPECT_EQ(program.call(0).args[0], 12u);
   EXPECT_EQ(std::vector<uint32_t>(draw.call(0).args, draw.call(0).args + 4),
             (std::vector<uint32_t>{7, 4, unplaced_datum(guest_unplaced_data::GlyphQuad), 28}));

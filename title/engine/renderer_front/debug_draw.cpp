@@ -45,8 +45,7 @@ void debug_draw_strip(GuestContext& c, GuestSite site, uint32_t vertices, uint32
     c.g_edx = m.addr();
     c.icall_std(site(3), guest_addr::Gfx_SetVertexShaderConstants, 16u);
   }
-  c.ucall_this(site(4), guest_unplaced::VertexProgramSet_SelectSpecial,
-               guest_data::VertexProgramSet, kDebugProgram);
+  c.ucall_std(site(4), guest_unplaced::VertexProgramSet_SelectSpecial, kDebugProgram);
   shadow_set_texture(c, site(5), 0, 0);
   shadow_set_texture(c, site(6), 1, 0);
   c.icall_std(site(7), guest_addr::Gfx_DrawVerticesUP, kDebugLineStrip, count, vertices,

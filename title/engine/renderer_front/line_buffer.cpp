@@ -93,8 +93,7 @@ GUEST_UNPLACED(LineBuffer_Draw) {
     c.g_edx = m.addr();
     c.icall_std(site(8), guest_addr::Gfx_SetVertexShaderConstants, 16u);
   }
-  c.ucall_this(site(9), guest_unplaced::VertexProgramSet_SelectSpecial,
-               guest_data::VertexProgramSet, kLineProgram);
+  c.ucall_std(site(9), guest_unplaced::VertexProgramSet_SelectSpecial, kLineProgram);
   const uint32_t count = 2 * (ld32(self + kLineVertexCount) >> 1);
   c.icall_std(site(10), guest_addr::Gfx_DrawVerticesUP, kLineListPrimitive, count,
               self + kLineVertices, kLineVertexBytes);

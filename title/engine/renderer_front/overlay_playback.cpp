@@ -103,8 +103,7 @@ GUEST_UNPLACED(Console_DrawOverlay) {
   const float zero = ldf32(guest_data::FloatZero);
   for (uint32_t k = 0; k < 4; ++k)
     st32(quad + k * kOverlayVertexSize + kOverlayVertexZ, near_depth);
-  c.ucall_this(site(1), guest_unplaced::VertexProgramSet_SelectSpecial,
-               guest_data::VertexProgramSet, kOverlayProgram);
+  c.ucall_std(site(1), guest_unplaced::VertexProgramSet_SelectSpecial, kOverlayProgram);
   overlay_load_params(c, site(2), 0.0f, 0.0f);
   overlay_blend(c, site(3), 0x8006, 0x302, 0x303);  // sites 3 to 5
   shadow_set_method(c, site(6), GfxRenderState::kBlendEnable, Nv2aState::kBlendEnable, 1);

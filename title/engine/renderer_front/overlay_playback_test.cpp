@@ -105,7 +105,6 @@ TEST_F(OverlayPlaybackTest, AnEmptyOverlaySetsItsStateAndPutsTheDefaultsBack) {
   st32(kBlock, 0);
   play();
   EXPECT_EQ(program_->call(0).args[0], 6u);
-  EXPECT_EQ(program_->call(0).ecx, guest_data::VertexProgramSet);
   EXPECT_EQ(constants_, (std::vector<std::vector<float>>{{0, 0, 0, 0}, {0, 0, 0, 0}}));
   EXPECT_EQ(methods_,
             (std::vector<Method>{

@@ -205,8 +205,7 @@ GUEST_UNPLACED(Renderer_DrawScreenLine) {
   }
   shadow_set_texture(c, site(3), 0, 0);
   shadow_set_texture(c, site(4), 1, 0);
-  c.ucall_this(site(5), guest_unplaced::VertexProgramSet_SelectSpecial,
-               guest_data::VertexProgramSet, kLineSpecialProgram);
+  c.ucall_std(site(5), guest_unplaced::VertexProgramSet_SelectSpecial, kLineSpecialProgram);
   shadow_set_stage(1, GfxStageState::kColourOperation, GfxDirty::kCombiners, 1);
   shadow_set_method(c, site(6), GfxRenderState::kBlendEnable, Nv2aState::kBlendEnable, 1);
   shadow_set_method(c, site(7), RenderState::kAlphaRef, RenderState::kAlphaRefMethod, 1);

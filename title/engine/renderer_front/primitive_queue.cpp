@@ -138,8 +138,7 @@ GUEST_UNPLACED(PrimitiveQueue_Draw) {
     c.g_edx = m.addr();
     c.icall_std(site(11), guest_addr::Gfx_SetVertexShaderConstants, 16u);
   }
-  c.ucall_this(site(12), guest_unplaced::VertexProgramSet_SelectSpecial,
-               guest_data::VertexProgramSet, kQueueProgram);
+  c.ucall_std(site(12), guest_unplaced::VertexProgramSet_SelectSpecial, kQueueProgram);
   shadow_set_texture(c, site(13), 1, 0);
 
   float vx = 0.0f, vy = 0.0f;

@@ -102,8 +102,7 @@ GUEST_UNPLACED(DebugDraw_Label) {
   const uint32_t renderer = ld32(guest_data::RendererObject);
   glyph_fill_solid(c, site(1));
   c.ucall_this(site(2), guest_unplaced::Renderer_BindFontTexture, renderer);
-  c.ucall_this(site(3), guest_unplaced::VertexProgramSet_SelectSpecial,
-               guest_data::VertexProgramSet, kLabelProgram);
+  c.ucall_std(site(3), guest_unplaced::VertexProgramSet_SelectSpecial, kLabelProgram);
   const float unit = ldf32(guest_data::FloatOne);
   const float half = ldf32(guest_data::FloatHalf);
   const float pitch = ldf32(unplaced_datum(guest_unplaced_data::GlyphPitch));

@@ -54,8 +54,7 @@ void view_depth(GuestContext& c, uint32_t ret, uint32_t mode) {
 }
 
 void view_program(GuestContext& c, uint32_t ret) {
-  c.ucall_this(ret, guest_unplaced::VertexProgramSet_SelectSpecial, guest_data::VertexProgramSet,
-               kViewProgram);
+  c.ucall_std(ret, guest_unplaced::VertexProgramSet_SelectSpecial, kViewProgram);
 }
 
 }  // namespace

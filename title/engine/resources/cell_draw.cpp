@@ -218,7 +218,7 @@ GUEST_FUNCTION(0x1EDAE0, Section_DrawCellObjects) {
               if ((ld8(obj + PackageObject::kFlags) & kObjectAnimated) != 0) {
                 const uint32_t placement =
                     guest_self_relative(self + Section::kPlacements) + PlacementRecord::kSize * idx;
-                c.icall_this(site(21), guest_addr::FrameKeys_SelectBlend, self, placement, time);
+                c.icall_std(site(21), guest_addr::FrameKeys_SelectBlend, placement, time);
               }
             }
             const uint32_t level = ld16(rec + kRecordLevel);

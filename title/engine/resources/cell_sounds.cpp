@@ -228,8 +228,7 @@ GUEST_FUNCTION(0x1F0F60, CellSet_TriggerSounds) {
         const double d = c.fpop();
         float radius = ldf32(e + SoundEmitter::kRadius);
         if (sound_class(id) == SoundClass::kSound && radius == ldf32(guest_data::FloatZero)) {
-          c.icall_this(site(2), guest_addr::SoundQueue_FindBankEntry,
-                       ld32(guest_data::SoundQueueObject), id);
+          c.icall_std(site(2), guest_addr::SoundQueue_FindBankEntry, id);
           radius = static_cast<float>(lds16(c.g_eax + SoundBankEntry::kMaxDistance));
         }
         if (d > static_cast<double>(radius)) continue;

@@ -58,8 +58,7 @@ GUEST_FUNCTION(0x1ED7B0, Section_Initialise) {
                        SoundEmitter::kSize * static_cast<uint32_t>(j);
     const uint32_t id = ld32(e + SoundEmitter::kSoundId);
     if (id == kNoSound) continue;
-    c.icall_this(site(5), guest_addr::SoundQueue_FindBankEntry, ld32(guest_data::SoundQueueObject),
-                 id);
+    c.icall_std(site(5), guest_addr::SoundQueue_FindBankEntry, id);
     const uint32_t entry = c.g_eax;
     st8(e + SoundEmitter::kBankByte, ld8(entry + SoundBankEntry::kPositional));
     if (ldf32(e + SoundEmitter::kRadius) == ldf32(guest_data::FloatZero)) {

@@ -112,7 +112,6 @@ TEST_F(SectionInitTest, InitialiseBuildsPortalsResolvesCellsRefitsAndSetsEmitter
   EXPECT_EQ(refit.call(0).args[2], refit.call(2).args[2]) << "one box for every cell";
   EXPECT_THAT(first_box, ::testing::ElementsAre(1e30f, 1e30f, 1e30f, 0, -1e30f, -1e30f, -1e30f, 0));
   ASSERT_EQ(bank.count(), 2u);
-  EXPECT_EQ(bank.call(0).ecx, 0x570000u);
   EXPECT_EQ(bank.call(0).args[0], 0x1A000001u);
   EXPECT_EQ(ld8(e0 + SoundEmitter::kBankByte), 0u);
   EXPECT_THAT(floats_at(e1 + SoundEmitter::kVolume, 2), ::testing::ElementsAre(-3, 40));

@@ -57,7 +57,7 @@ class ChildListsTest : public GuestTest {
 };
 
 TEST_F(ChildListsTest, AttachChildAppendsByTailJump) {
-  auto& append = fake(guest_addr::List_Append, "List_Append").pops(4);
+  auto& append = fake(guest_addr::List_Append, "List_Append").pops(4).returns(1);
   st8(node(0) + SceneNode::kWorldValid, 1);
   EXPECT_EQ(call_this(Group_AttachChild, kParent, node(0)), 4);
   EXPECT_EQ(ld32(node(0) + TreeNode::kOwner), kParent);

@@ -196,7 +196,7 @@ TEST_F(SceneObjectTest, AttachAppendsInOrderAndFindReturnsTheFirstWithTheKey) {
   EXPECT_EQ(ld32(item(0) + TreeNode::kOwner), kObject);
   EXPECT_EQ(ld8(item(0) + SceneNode::kWorldValid), 0u);
   // The append is a tail jump: it returns straight to the caller.
-  auto& append = fake(guest_addr::List_Append, "List_Append").pops(4);
+  auto& append = fake(guest_addr::List_Append, "List_Append").pops(4).returns(item(3) + 4);
   attach(3);
   ASSERT_EQ(append.count(), 1u);
   EXPECT_EQ(append.call(0).ret, kTestReturn);

@@ -354,7 +354,7 @@ GUEST_FUNCTION(0x204A50, EffectInstance_UpdateParticleKeys) {
       default:
         break;
     }
-    c.call_this(site(2), EffectInstance_ApplyColourKeysAt, inst, p, d, t);
+    c.call_std(site(2), EffectInstance_ApplyColourKeysAt, p, d, t);
     instance_keys();
     c.call_this(site(3), EffectInstance_ApplyKeysNoColour, inst, p, d);
   } else {

@@ -52,17 +52,16 @@ TEST_F(MatrixBasisTest, RotationToEulerDispatchesEachModeThroughTheTable) {
   struct Routine {
     uint32_t addr;
     const char* name;
-    bool output_in_ecx;
   };
   const Routine routines[] = {
-      {guest_addr::MatrixToQuat, "MatrixToQuat", true},
-      {guest_addr::AxisAngle_FromMatrix, "AxisAngle_FromMatrix", true},
-      {guest_addr::Matrix_ToEulerXYZ, "ZYX", false},
-      {guest_addr::Matrix_ToEulerXZY, "YZX", false},
-      {guest_addr::Matrix_ToEulerYXZ, "ZXY", false},
-      {guest_addr::Matrix_ToEulerYZX, "XZY", false},
-      {guest_addr::Matrix_ToEulerZXY, "YXZ", false},
-      {guest_addr::Matrix_ToEulerZYX, "XYZ", false},
+      {guest_addr::MatrixToQuat, "MatrixToQuat"},
+      {guest_addr::AxisAngle_FromMatrix, "AxisAngle_FromMatrix"},
+      {guest_addr::Matrix_ToEulerXYZ, "ZYX"},
+      {guest_addr::Matrix_ToEulerXZY, "YZX"},
+      {guest_addr::Matrix_ToEulerYXZ, "ZXY"},
+      {guest_addr::Matrix_ToEulerYZX, "XZY"},
+      {guest_addr::Matrix_ToEulerZXY, "YXZ"},
+      {guest_addr::Matrix_ToEulerZYX, "XYZ"},
   };
   for (uint32_t i = 0; i < 8; ++i)
     fake(routines[i].addr, routines[i].name).pops(4).returns(0xE0 + i);
@@ -78,11 +77,6 @@ TEST_F(MatrixBasisTest, RotationToEulerDispatchesEachModeThroughTheTable) {
     ASSERT_EQ(call_log().size(), 1u) << k.mode_word;
     const Routine& r = routines[k.routine];
     EXPECT_EQ(call_log()[0], r.name) << k.mode_word;
-    // EAX as the routine left it: the angle routines answer in EAX, the quaternion and
-    // axis-and-angle routines define none.
-    if (!r.output_in_ecx) {
-      EXPECT_EQ(c.g_eax, 0xE0 + k.routine) << k.mode_word;
-    }
   }
 }
 

@@ -52,7 +52,6 @@ TEST_F(PointGridTest, SetPointDoesNothingWhenLockedOrWithoutCells) {
   st32(kGrid + PointGrid::kCells, kCells);
   st8(kGrid + PointGrid::kLock, 3);
   EXPECT_EQ(call_this(PointGrid_SetPoint, kGrid, kPoint, 0u), 8);
-  EXPECT_EQ(c.al(), 3) << "AL = the lock byte";
   EXPECT_EQ(ld32(kCells), 0u);
   EXPECT_EQ(ld8(kGrid + PointGrid::kWritten), 0);
   st8(kGrid + PointGrid::kLock, 0);

@@ -220,9 +220,9 @@ TEST_F(RotationTest, AngleDifferenceWrapsBothArgumentsByTheRemainder) {
   // -3 wraps to float(fmod(-3, 2 pi)) + 2 pi = -3 + 2 pi; minus 3 it is 2 pi - 6.
   float wrapped = static_cast<float>(std::fmod(-3.0, 2 * kPi)) + kTurnF;
   EXPECT_EQ(angle_difference(3.0f, -3.0f), static_cast<double>(wrapped) - 3.0);
-  // The `to` slot holds the float difference (callers rely on ST0 alone; ECX, which returns
-  // holding the wrapped `to`, is no part of the result).
+  // The `to` slot holds the float difference; ECX returns holding the wrapped `to`.
   EXPECT_EQ(to_slot_, wrapped - 3.0f);
+  EXPECT_EQ(c.g_ecx, bits(wrapped));
 }
 
 TEST_F(RotationTest, AngleDifferenceOfNaNIsNaN) {
@@ -254,10 +254,12 @@ TEST_F(RotationTest, AngleDifferenceTailsRunFromTheLocal) {
 
 // The expected result worked out step by step: each argument wrapped into [0, 2 pi) (the double
 // remainder rounded to float, plus the float turn when negative), the difference and the turn
-// added or taken off on the x87, the difference's float rounding in the `to` slot.
+// added or taken off on the x87, the difference's float rounding in the `to` slot, and the
+// wrapped `to` in ECX (the local that the routine releases by popping into ECX).
 struct AngleDifferenceResult {
   uint64_t st0;
   uint32_t to_slot;
+  uint32_t ecx;
 };
 
 AngleDifferenceResult angle_difference_reference(uint32_t cw, float from, float to) {
@@ -276,7 +278,7 @@ AngleDifferenceResult angle_difference_reference(uint32_t cw, float from, float 
     r = slot < 0.0f ? x87_rounded(cw, d + static_cast<double>(kTurnF))
                     : x87_rounded(cw, d - static_cast<double>(kTurnF));
   }
-  return {bits64(r), bits(slot)};
+  return {bits64(r), bits(slot), bits(wrapped_to)};
 }
 
 TEST_F(RotationTest, AngleDifferenceBitForBitAtEachPrecision) {
@@ -299,6 +301,7 @@ TEST_F(RotationTest, AngleDifferenceBitForBitAtEachPrecision) {
       AngleDifferenceResult expect = angle_difference_reference(cw, k.from, k.to);
       EXPECT_EQ(bits64(r), expect.st0) << std::hex << cw << " " << k.from << " -> " << k.to;
       EXPECT_EQ(bits(to_slot_), expect.to_slot) << std::hex << cw << " " << k.from;
+      EXPECT_EQ(c.g_ecx, expect.ecx) << std::hex << cw << " " << k.from << ": the wrapped `to`";
     }
   }
   for (const Case& k : cases) {

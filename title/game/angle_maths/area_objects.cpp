@@ -46,7 +46,7 @@ GUEST_FUNCTION(0x34AC0, AreaGuard_SetUp) {
       c.icall_this(site(4), guest_addr::GameObject_SetControllerValue120, self, ao_bits(0.15f));
       uint32_t res = ld32(self + RegisteredObject::kResourceNode);
       if (res != 0) {
-        c.icall_this(site(5), guest_addr::AssetRefB_Create, self, ld32(res + AreaResource::kRegionId), 0u);
+        c.icall_std(site(5), guest_addr::AssetRefB_Create, ld32(res + AreaResource::kRegionId), 0u);
         st32(self + AreaObjectFields::kRegion, c.g_eax);
         if (c.g_eax != 0) {
           double zero = ao_f(guest_data::FloatZero);
@@ -91,8 +91,8 @@ GUEST_FUNCTION(0x34CE0, AreaShooter_SetUp) {
       if ((flags & AreaObjectFields::kShooterRefusedA) != 0 && (flags & AreaObjectFields::kShooterRefusedB) != 0) {
         ok = false;
       } else {
-        c.icall_this(site(2), guest_addr::AssetRefB_Create, self, ld32(res + AreaResource::kRegionId),
-                     ld32(res + AreaResource::kSecondId));
+        c.icall_std(site(2), guest_addr::AssetRefB_Create, ld32(res + AreaResource::kRegionId),
+                    ld32(res + AreaResource::kSecondId));
         st32(self + AreaObjectFields::kRegion, c.g_eax);
         ok = c.g_eax != 0;
       }

@@ -117,13 +117,13 @@ TEST_F(BehaviourDispatchTest, State105IsStillRoutedByTheTable) {
   EXPECT_EQ(def.count(), 0u);
 }
 
-TEST_F(BehaviourDispatchTest, EmptyBlockReturnsTheStateInEveryPhase) {
+// The empty block leaves the state number in EAX; the handlers define no result, so the
+// dispatcher declares none and that value is not read here.
+TEST_F(BehaviourDispatchTest, EmptyBlockCallsNoHandlerInAnyPhase) {
   FakeGuestFunction& def = handler(guest_addr::CharacterA_DefaultStandState, "default", 1);
   route(42, 67);
   for (uint32_t phase : {0u, 1u, 2u}) {
-    c.g_eax = 0xDEAD;
     EXPECT_EQ(dispatch(42, phase, 0), 8);
-    EXPECT_EQ(c.g_eax, 42u);
   }
   EXPECT_EQ(def.count(), 0u);
   EXPECT_TRUE(call_log().empty());
@@ -131,7 +131,7 @@ TEST_F(BehaviourDispatchTest, EmptyBlockReturnsTheStateInEveryPhase) {
 
 TEST_F(BehaviourDispatchTest, ATableWordNamingNoBlockGoesOnAsAnIndirectJump) {
   constexpr uint32_t kOther = 0x600000;  // code outside the dispatcher
-  FakeGuestFunction& other = fake(kOther, "other").pops(8).returns(0x77);
+  FakeGuestFunction& other = fake(kOther, "other").pops(8);
   st32(guest_data::CharacterA_BehaviourDispatch_JumpTable + 4 * 5, kOther);
   route(9, 5);
   EXPECT_EQ(dispatch(9, 1, 4), 8);
@@ -139,7 +139,6 @@ TEST_F(BehaviourDispatchTest, ATableWordNamingNoBlockGoesOnAsAnIndirectJump) {
   EXPECT_EQ(other.call(0).ecx, kChar);
   EXPECT_EQ(other.call(0).ret, kTestReturn);
   EXPECT_EQ(other.call(0).args[0], 1u);
-  EXPECT_EQ(c.g_eax, 0x77u);
 }
 
 }  // namespace behaviour_dispatch_test

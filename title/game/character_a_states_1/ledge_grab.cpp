@@ -77,7 +77,7 @@ struct Ledge {
     GuestLocal d(c, Vec4::kSize, 4);
     store(s.addr(), start);
     store(d.addr(), delta);
-    c.icall_this(ret, guest_addr::Character_FindScenePointForPosition, self, s.addr(), d.addr());
+    c.icall_std(ret, guest_addr::Character_FindScenePointForPosition, s.addr(), d.addr());
     return c.fpop();
   }
   bool model_point(uint32_t ret, uint32_t id) {

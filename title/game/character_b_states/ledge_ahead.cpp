@@ -39,12 +39,12 @@ void store4(uint32_t a, const V4& v) {
 V4 position() { return load4(ld32(guest_data::ActiveCharacterSceneObject) + CharacterScene::kPosition); }
 
 // The hit fraction of a cast from start along delta (both placed in guest locals).
-double cast(GuestContext& c, uint32_t ret_site, uint32_t self, const V4& start, const V4& delta) {
+double cast(GuestContext& c, uint32_t ret_site, const V4& start, const V4& delta) {
   GuestLocal s(c, Vec4::kSize, 4);
   GuestLocal d(c, Vec4::kSize, 4);
   store4(s.addr(), start);
   store4(d.addr(), delta);
-  c.icall_this(ret_site, guest_addr::Character_FindScenePointForPosition, self, s.addr(), d.addr());
+  c.icall_std(ret_site, guest_addr::Character_FindScenePointForPosition, s.addr(), d.addr());
   return c.fpop();
 }
 
@@ -114,7 +114,7 @@ bool probe(GuestContext& c, const GuestSite& site, uint32_t self) {
   c.icall_this(site(1), guest_addr::Character_GetHeadingNegZAxis, self, heading.addr());
   V4 v = load4(heading.addr());
   V4 a = scaled(c, reach, v);
-  float d1 = static_cast<float>(c.fprec_mul(reach, cast(c, site(2), self, p0, a)));
+  float d1 = static_cast<float>(c.fprec_mul(reach, cast(c, site(2), p0, a)));
   if (d1 < ldf32(guest_data::FloatSixTenths)) return false;
   if (d1 > ldf32(guest_data::Float_30B1D8)) return false;
 
@@ -158,7 +158,7 @@ bool probe(GuestContext& c, const GuestSite& site, uint32_t self) {
   V4 p1;
   for (int i = 0; i < 4; ++i) p1[i] = static_cast<float>(c.fprec(p0[i] + c.fprec(side * e[i])));
   p1[1] = static_cast<float>(c.fprec(p1[1] + side));
-  double d2 = c.fprec_mul(reach, cast(c, site(10), self, p1, a));
+  double d2 = c.fprec_mul(reach, cast(c, site(10), p1, a));
   double delta = c.fprec(d2 - d1);
   if (std::fabs(delta) > side) return false;
   c.fpush(delta);
@@ -193,12 +193,12 @@ bool probe(GuestContext& c, const GuestSite& site, uint32_t self) {
   V4 s1;
   for (int i = 0; i < 4; ++i) s1[i] = static_cast<float>(c.fprec(static_cast<double>(s[i]) + en[i]));
   double clear_min = ldf32(guest_data::FloatThree);
-  if (c.fprec_mul(reach, cast(c, site(13), self, s1, an)) < clear_min) return false;
+  if (c.fprec_mul(reach, cast(c, site(13), s1, an)) < clear_min) return false;
   V4 s2;
   for (int i = 0; i < 4; ++i) {
     s2[i] = static_cast<float>(c.fprec(static_cast<double>(s1[i]) - c.fprec(2.0 * en[i])));
   }
-  if (c.fprec_mul(reach, cast(c, site(14), self, s2, an)) < clear_min) return false;
+  if (c.fprec_mul(reach, cast(c, site(14), s2, an)) < clear_min) return false;
   return true;
 }
 

@@ -44,7 +44,6 @@ TEST_F(CountedObjectTest, HideAndShow) {
   ASSERT_EQ(hide.count(), 1u);
   EXPECT_EQ(hide.call(0).ecx, kCompanion);
   EXPECT_EQ(hide.call(0).ret, kTestReturn);
-  EXPECT_EQ(c.g_eax, 0x10u);
   EXPECT_EQ(call_this(CountedObject_Show, kObj), 0);
   EXPECT_EQ(ld32(kObj + 548), 0x1u);
   EXPECT_EQ(ld8(kScene + 16), 0xFFu);

@@ -214,12 +214,13 @@ GUEST_FUNCTION(0x0C2190, Character_RotateVecByOrientation) {
   c.ret(8);
 }
 
+// out = (0, 0, -1, 0) turned by the scene orientation (mode 4); EAX = out, as the transform answers.
 GUEST_FUNCTION(0x0C2200, Character_GetRotatedNegZAxis) {
   move_rotate(c, site, c.g_ecx, 0, c.arg(0), true);
   c.ret(4);
 }
 
-// out = (0, 0, -1, 0) x RotY(yaw) = (-sin yaw, 0, -cos yaw, 0).
+// out = (0, 0, -1, 0) x RotY(yaw) = (-sin yaw, 0, -cos yaw, 0); EAX = out.
 GUEST_FUNCTION(0x0C2290, Character_GetHeadingNegZAxis) {
   uint32_t self = c.g_ecx;
   uint32_t out = c.arg(0);
@@ -235,6 +236,7 @@ GUEST_FUNCTION(0x0C2290, Character_GetHeadingNegZAxis) {
   st32(out + Vec4::kY, 0);
   stf32(out + Vec4::kZ, static_cast<float>(-co + 0.0));
   st32(out + Vec4::kW, 0);
+  c.g_eax = out;
   c.ret(4);
 }
 

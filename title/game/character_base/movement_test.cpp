@@ -142,9 +142,11 @@ TEST_F(MovementTest, RotatedAxes) {
   uint32_t matrix = 0;
   auto& build = fake(guest_addr::BuildRotationMatrix, "Build").pops(8).does(
       [&](GuestContext& g, const FakeCall&) { matrix = g.g_ecx; });
-  auto& transform = fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12);
+  auto& transform = fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12).does(
+      [](GuestContext& g, const FakeCall& k) { g.g_eax = k.args[0]; });
   constexpr uint32_t kOut = 0x530000;
   EXPECT_EQ(call_this(Character_GetRotatedNegZAxis, kChar, kOut), 4);
+  EXPECT_EQ(c.g_eax, kOut) << "out, as the transform answers it";
   ASSERT_EQ(build.count(), 1u);
   EXPECT_EQ(build.call(0).args[0], kScene + 216);
   EXPECT_EQ(build.call(0).args[1], 4u);
@@ -166,6 +168,7 @@ TEST_F(MovementTest, HeadingAxis) {
   put_words(kOut, {7, 7, 7, 7});
   stf32(kScene + 220, 0.0f);
   EXPECT_EQ(call_this(Character_GetHeadingNegZAxis, kChar, kOut), 4);
+  EXPECT_EQ(c.g_eax, kOut) << "the address it filled";
   EXPECT_EQ(ld32(kOut), 0u);  // +0.0
   EXPECT_EQ(ld32(kOut + 4), 0u);
   EXPECT_EQ(ldf32(kOut + 8), -1.0f);

@@ -54,8 +54,14 @@ uint32_t spawn_current_camera() {
 
 // Destroys the controlled character. The title stops in its assertion loop when either
 // active-character word survives the destruction; here the game goes on.
-void spawn_destroy_active(GuestContext& c, uint32_t ret, uint32_t active) {
+// The destruction of the controlled character; afterwards neither it nor its scene object may be
+// left (the title stops in its assertion trap otherwise).
+void spawn_destroy_active(GuestContext& c, uint32_t ret, uint32_t active, uint32_t routine_entry,
+                          const char* routine) {
   c.icall_this(ret, guest_addr::RegisteredObject_RequestDestroy, active);
+  if (ld32(guest_data::ActiveCharacter) != 0 || ld32(guest_data::ActiveCharacterSceneObject) != 0) {
+    title_precondition_stop(routine, routine_entry);
+  }
 }
 
 }  // namespace
@@ -128,7 +134,8 @@ GUEST_FUNCTION(0x0C4C40, RespawnActiveCharacterAsKind) {
     GuestVec4{saved.addr()}.copy_from(GuestVec4{scene + CharacterScene::kPosition});
     GuestVec4{saved.addr() + CharacterScene::kRotation - CharacterScene::kPosition}.copy_from(
         GuestVec4{scene + CharacterScene::kRotation});
-    spawn_destroy_active(c, site(1), active);
+    spawn_destroy_active(c, site(1), active, site.entry,
+                         "RespawnActiveCharacterAsKind: the controlled character outlived its destruction");
     st32(rec + SpawnRecord::kWord56, 0);
     c.icall_this(site(2), guest_addr::ProgressMemberRecord_Reset, rec);
     GuestVec4{rec + SpawnRecord::kPosition}.copy_from(GuestVec4{saved.addr()});
@@ -147,7 +154,10 @@ GUEST_FUNCTION(0x0C4C40, RespawnActiveCharacterAsKind) {
 
 GUEST_FUNCTION(0x0C17C0, DestroyActiveCharacter) {
   uint32_t active = ld32(guest_data::ActiveCharacter);
-  if (active != 0) spawn_destroy_active(c, site(1), active);
+  if (active != 0) {
+    spawn_destroy_active(c, site(1), active, site.entry,
+                         "DestroyActiveCharacter: the controlled character outlived its destruction");
+  }
   c.ret(0);
 }
 

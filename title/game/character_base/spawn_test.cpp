@@ -201,7 +201,10 @@ TEST_F(SpawnTest, RespawnCarriesFlag8AndKeepsATypeEightCamera) {
   st32(kCharVtable + 4 * 120, kSlot120);
   auto& slot120 = fake(kSlot120, "Slot120").pops(4);
   st32(kChar + 4, kScene);
-  fake(guest_addr::RegisteredObject_RequestDestroy, "Destroy");
+  fake(guest_addr::RegisteredObject_RequestDestroy, "Destroy").does([](GuestContext&, const FakeCall&) {
+    st32(guest_data::ActiveCharacter, 0);
+    st32(guest_data::ActiveCharacterSceneObject, 0);
+  });
   fake(guest_addr::ProgressMemberRecord_Reset, "Reset");
   st32(guest_data::ActiveCharacter, kChar);
   st32(kCamera + 988, 8);
@@ -220,8 +223,29 @@ TEST_F(SpawnTest, RespawnCarriesFlag8AndKeepsATypeEightCamera) {
   EXPECT_EQ(retarget_->count() + make_->count(), 0u);  // the type-8 camera is never touched
 }
 
+// The destruction must leave neither the controlled character nor its scene object; the title
+// stops in its assertion trap otherwise, and so does the translation.
+TEST_F(SpawnTest, ACharacterThatOutlivesItsDestructionStops) {
+  put_object(kChar, kCharVtable);
+  st32(kChar + 4, kScene);
+  fake(guest_addr::ProgressMemberRecord_Reset, "Reset");
+  for (bool scene_left : {false, true}) {
+    fake(guest_addr::RegisteredObject_RequestDestroy, "Destroy").does([scene_left](GuestContext&, const FakeCall&) {
+      st32(guest_data::ActiveCharacter, scene_left ? 0u : kChar);
+      st32(guest_data::ActiveCharacterSceneObject, scene_left ? kScene : 0u);
+    });
+    st32(guest_data::ActiveCharacter, kChar);
+    EXPECT_DEATH(call_std(DestroyActiveCharacter), "outlived its destruction") << scene_left;
+    EXPECT_DEATH(call_std(RespawnActiveCharacterAsKind, 1u, 0u), "outlived its destruction") << scene_left;
+  }
+}
+
 TEST_F(SpawnTest, DestroyAndCameraReset) {
-  auto& destroy = fake(guest_addr::RegisteredObject_RequestDestroy, "Destroy");
+  auto& destroy = fake(guest_addr::RegisteredObject_RequestDestroy, "Destroy").does(
+      [](GuestContext&, const FakeCall&) {
+        st32(guest_data::ActiveCharacter, 0);
+        st32(guest_data::ActiveCharacterSceneObject, 0);
+      });
   st32(guest_data::ActiveCharacter, 0);
   EXPECT_EQ(call_std(DestroyActiveCharacter), 0);
   EXPECT_EQ(destroy.count(), 0u);
@@ -230,6 +254,7 @@ TEST_F(SpawnTest, DestroyAndCameraReset) {
   ASSERT_EQ(destroy.count(), 1u);
   EXPECT_EQ(destroy.call(0).ecx, kChar);
 
+  st32(guest_data::ActiveCharacter, kChar);
   st32(kChar + 1352, 6);
   st32(guest_data::ActiveCharacterSceneObject, kScene);
   for (uint32_t type : {11u, 12u}) {

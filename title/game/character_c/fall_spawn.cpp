@@ -100,8 +100,8 @@ GUEST_FUNCTION(0x113910, CharacterC_FallAndSpawnState) {
     uint32_t motion = ld32(scene + CharacterCSetup::kSceneMotion);
     st8(motion + CharacterCSetup::kMotionByte8, ld8(motion + CharacterCSetup::kMotionByte8) | 1);
     float w = fall_wrap(c, site(13), ldf32(scene + CharacterCDefault::kAngleZ));
-    c.icall_this(site(14), guest_addr::TurnAngleTowardsByMode, self, w, 0.0f, CharacterCPathSteer::kGainBankBits,
-                 CharacterCPathSteer::kRateLimitBits, 0u);
+    c.icall_std(site(14), guest_addr::TurnAngleTowardsByMode, w, 0.0f,
+                CharacterCPathSteer::kGainBankBits, CharacterCPathSteer::kRateLimitBits, 0u);
     float t = static_cast<float>(c.fpop());
     stf32(scene + CharacterCDefault::kAngleZ, fall_wrap(c, site(15), t));
     st8(scene + CharacterCSetup::kSceneTransformValid, 0);

@@ -76,8 +76,9 @@ float path_steer_wrap(GuestContext& c, uint32_t ret, double angle) {
   return static_cast<float>(c.fpop());
 }
 
-float path_steer_turn(GuestContext& c, uint32_t ret, uint32_t self, float current, float target, uint32_t gain_bits) {
-  c.icall_this(ret, guest_addr::TurnAngleTowardsByMode, self, current, target, gain_bits, PS::kRateLimitBits, 0u);
+float path_steer_turn(GuestContext& c, uint32_t ret, float current, float target, uint32_t gain_bits) {
+  c.icall_std(ret, guest_addr::TurnAngleTowardsByMode, current, target, gain_bits,
+              PS::kRateLimitBits, 0u);
   return static_cast<float>(c.fpop());
 }
 
@@ -167,7 +168,7 @@ void path_steer_body(GuestContext& c, GuestSite site, uint32_t self) {
   float yaw_candidate;
   n += 2;
   if (std::fabs(steer_x) < dead) {
-    float turned = path_steer_turn(c, site(n - 1), self, static_cast<float>(heading), path_yaw, PS::kGainSlowBits);
+    float turned = path_steer_turn(c, site(n - 1), static_cast<float>(heading), path_yaw, PS::kGainSlowBits);
     yaw_candidate = path_steer_wrap(c, site(n), turned);
   } else {
     yaw_candidate = yaw_from_stick;
@@ -189,7 +190,7 @@ void path_steer_body(GuestContext& c, GuestSite site, uint32_t self) {
   const float pitch_target = path_steer_wrap(c, site(++n), c.fprec(static_cast<double>(path_pitch) + pitch_offset));
   const float yaw_target = path_steer_wrap(c, site(++n), c.fprec(static_cast<double>(path_yaw) + yaw_offset));
 
-  float yaw = path_steer_turn(c, site(++n), self, ldf32(scene + PS::kSceneAngleY), yaw_target, PS::kGainFastBits);
+  float yaw = path_steer_turn(c, site(++n), ldf32(scene + PS::kSceneAngleY), yaw_target, PS::kGainFastBits);
   stf32(scene + PS::kSceneAngleY, path_steer_wrap(c, site(++n), yaw));
   st8(scene + CharacterCSetup::kSceneTransformValid, 0);
 
@@ -198,7 +199,7 @@ void path_steer_body(GuestContext& c, GuestSite site, uint32_t self) {
   st32(self + CharacterC::kControlFlags, ld32(self + CharacterC::kControlFlags) & ~1u);
 
   uint32_t gain = std::fabs(steer_y) < dead ? PS::kGainSlowBits : PS::kGainFastBits;
-  float pitch = path_steer_turn(c, site(++n), self, ldf32(scene + PS::kSceneAngleX), pitch_target, gain);
+  float pitch = path_steer_turn(c, site(++n), ldf32(scene + PS::kSceneAngleX), pitch_target, gain);
   stf32(scene + PS::kSceneAngleX, path_steer_wrap(c, site(++n), pitch));
   st8(scene + CharacterCSetup::kSceneTransformValid, 0);
 
@@ -206,7 +207,7 @@ void path_steer_body(GuestContext& c, GuestSite site, uint32_t self) {
   uint32_t item = head != 0 ? head - CharacterCStage::kAttachNode : 0;
   n += 2;
   if (item != 0) {
-    float roll = path_steer_turn(c, site(n - 1), self, ldf32(item + PS::kSceneAngleZ), roll_target, PS::kGainBankBits);
+    float roll = path_steer_turn(c, site(n - 1), ldf32(item + PS::kSceneAngleZ), roll_target, PS::kGainBankBits);
     stf32(item + PS::kSceneAngleZ, path_steer_wrap(c, site(n), roll));
     st32(item + PS::kSceneAngleX, 0);
     st32(item + PS::kSceneAngleY, 0);

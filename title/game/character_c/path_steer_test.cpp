@@ -151,7 +151,6 @@ TEST_F(PathSteerTest, FollowsThePathWithTheStickCentred) {
                         {0.7f, 0.0f, 0x3E19999Au}};  // the bank of the attached object
   for (int i = 0; i < 4; ++i) {
     const FakeCall& k = turn_->calls()[i];
-    EXPECT_EQ(k.ecx, kChar);
     EXPECT_EQ(k.arg_f32(0), turns[i].current) << i;
     EXPECT_EQ(k.arg_f32(1), turns[i].target) << i;
     EXPECT_EQ(k.args[2], turns[i].gain) << i;

@@ -129,9 +129,9 @@ double step_call_f1(GuestContext& c, uint32_t ret, uint32_t fn, double x) {
   return c.fpop();
 }
 
-double step_turn(GuestContext& c, uint32_t ret, uint32_t self, double current, double target, uint32_t mode) {
-  c.icall_this(ret, guest_addr::TurnAngleTowardsByMode, self, static_cast<float>(current), static_cast<float>(target),
-               CS::kTurnRateBits, CS::kTurnLimitBits, mode);
+double step_turn(GuestContext& c, uint32_t ret, double current, double target, uint32_t mode) {
+  c.icall_std(ret, guest_addr::TurnAngleTowardsByMode, static_cast<float>(current),
+              static_cast<float>(target), CS::kTurnRateBits, CS::kTurnLimitBits, mode);
   return c.fpop();
 }
 
@@ -289,19 +289,19 @@ void step_turn_to_aim(GuestContext& c, GuestSite site, StepFrame& f) {
     if (f.flags == 0) {
       double e = step_call_f1(c, entry + CS::kRetBankWrapError, guest_addr::WrapAngle,
                               c.fprec(aim_heading - ldf32(s + CharacterCDefault::kAngleY)));
-      double bank = step_turn(c, entry + CS::kRetBankTurn, f.self, ldf32(s + CharacterCDefault::kAngleZ),
+      double bank = step_turn(c, entry + CS::kRetBankTurn, ldf32(s + CharacterCDefault::kAngleZ),
                               c.fprec(2.0 * static_cast<float>(e)), f.flags);
       stf32(s + CharacterCDefault::kAngleZ,
             static_cast<float>(step_call_f1(c, entry + CS::kRetBankWrap, guest_addr::WrapAngle, bank)));
       st8(s + CharacterCSetup::kSceneTransformValid, 0);
     }
-    double heading = step_turn(c, entry + CS::kRetHeadingTurn, f.self, ldf32(s + CharacterCDefault::kAngleY),
+    double heading = step_turn(c, entry + CS::kRetHeadingTurn, ldf32(s + CharacterCDefault::kAngleY),
                                aim_heading, 0u);
     stf32(s + CharacterCDefault::kAngleY,
           static_cast<float>(step_call_f1(c, entry + CS::kRetHeadingWrap, guest_addr::WrapAngle, heading)));
     st8(s + CharacterCSetup::kSceneTransformValid, 0);
     double pitch =
-        step_turn(c, entry + CS::kRetPitchTurn, f.self, ldf32(s + CharacterCDefault::kAngleX), aim_pitch, 0u);
+        step_turn(c, entry + CS::kRetPitchTurn, ldf32(s + CharacterCDefault::kAngleX), aim_pitch, 0u);
     stf32(s + CharacterCDefault::kAngleX, static_cast<float>(pitch));
     st8(s + CharacterCSetup::kSceneTransformValid, 0);
   }

@@ -207,7 +207,6 @@ TEST_F(PathCameraStepTest, AFullStepRunsItsPhasesInOrder) {
   EXPECT_EQ(phase_calls(), (std::vector<std::string>{"Nearest", "Along", "Turn", "Turn", "Turn", "Speed", "Offset",
                                                      "Accum", "FrameStep", "Camera", "Find", "Eye", "Eye", "SetPos",
                                                      "SetScale", "SetRot"}));
-  EXPECT_EQ(c.g_eax, 0x66u);
   // Path direction (0, 0, 3) normalised.
   EXPECT_EQ(floats_at(kChar + 2324, 4), (std::vector<float>{0, 0, 1, 0}));
   EXPECT_EQ(floats_at(kChar + 4864, 4), (std::vector<float>{0, 0, 1, 0}));
@@ -243,7 +242,6 @@ TEST_F(PathCameraStepTest, CallsReturnToTheirDocumentedAddresses) {
   EXPECT_EQ(turn_->calls()[0].ret, ret(0x16AA));
   EXPECT_EQ(turn_->calls()[1].ret, ret(0x16EA));
   EXPECT_EQ(turn_->calls()[2].ret, ret(0x172E));
-  EXPECT_EQ(turn_->calls()[0].ecx, kChar);
   EXPECT_EQ(turn_->calls()[0].args[2], 0x3DCCCCCDu);
   EXPECT_EQ(turn_->calls()[0].args[3], 0x3DA0D97Cu);
   EXPECT_EQ(speed_->calls()[0].ret, ret(0x1C9C));
@@ -425,7 +423,6 @@ TEST_F(PathCameraStepTest, AMissingMarkerIsCreatedAtTheEntryPosition) {
   st32(kChar + 1792, 0x55);
   run(0);
   EXPECT_EQ(call_log().back(), "Create");
-  EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(ld32(kChar + 1792), 0x55u);
 }
 

@@ -78,7 +78,6 @@ TEST_F(PushFromPointTest, VeryNearStops) {
   EXPECT_EQ(params_->call(0).args[0], kModel + 360);
   EXPECT_EQ(direction_, (std::vector<float>{0, 0, 0, 0}));
   EXPECT_EQ(stop_->call(0).args[1], 0x41A00000u);  // 20.0
-  EXPECT_EQ(c.g_eax, 0x77u);
 }
 
 TEST_F(PushFromPointTest, NoPushInTheAirInApproachOrFarAway) {

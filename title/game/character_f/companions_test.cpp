@@ -77,6 +77,13 @@ TEST_F(CompanionsTest, GettersAnswerTheirDescriptors) {
   EXPECT_EQ(c.g_eax, guest_data::TypeDescriptor_31DA44);
   EXPECT_EQ(call_this(TypeDescriptorGetter_31DA54, 0x1234u), 0);
   EXPECT_EQ(c.g_eax, guest_data::TypeDescriptor_31DA54);
+  // Each is a this-call whose this is not read: callers set ECX, as through the virtual tables.
+  for (uint32_t getter : {guest_addr::TypeDescriptorGetter_31DA34, guest_addr::TypeDescriptorGetter_31DA44,
+                          guest_addr::TypeDescriptorGetter_31DA54}) {
+    const GuestIfaceRow* row = guest_iface_at(getter);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->iface.conv, GuestConv::kThiscall) << row->name;
+  }
 }
 
 class CompanionBuildTest : public CompanionsTest {

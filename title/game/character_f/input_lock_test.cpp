@@ -63,7 +63,7 @@ TEST_F(CharacterFInputLockTest, AnImpactRecordIsCopiedAndHandedOn) {
   st32(kRecord + 64, 0x800);
   st32(kChar + 2028, 71);
   EXPECT_EQ(call_this(CharacterF_HandleImpactRecord, kChar, kRecord), 4);
-  EXPECT_EQ(c.al(), 1u);
+  EXPECT_EQ(c.g_eax, 1u) << "the whole of EAX";
   EXPECT_EQ(ld32(kRecord + 24), 0x11u);
   EXPECT_EQ(floats_at(kRecord + 28, 3), (std::vector<float>{1.0f, 2.0f, 3.0f}));
   EXPECT_EQ(value.calls()[0].args[0], 0u);
@@ -83,7 +83,7 @@ TEST_F(CharacterFInputLockTest, ImpactRecordsNotForThisCharacterAreLeftAlone) {
     st32(kRecord + 64, k.flags);
     st32(kChar + 2028, k.state);
     EXPECT_EQ(call_this(CharacterF_HandleImpactRecord, kChar, kRecord), 4);
-    EXPECT_EQ(c.al(), 0u);
+    EXPECT_EQ(c.g_eax, 0u);
     EXPECT_EQ(ld32(kRecord + 24), 1u);
     EXPECT_EQ(ld32(kRecord + 36), 4u);
   }

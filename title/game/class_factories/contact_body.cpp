@@ -158,7 +158,7 @@ GUEST_FUNCTION(0xAFF30, ContactBody_TouchCharacterMessage) {
 GUEST_FUNCTION(0xB00D0, ContactBody_SurfaceUpdate) {
   uint32_t owner = c.g_ecx;
   uint32_t body = c.arg(0);
-  c.call_this(site(1), ContactBody_TouchCharacterMessage, owner, body);
+  c.call_std(site(1), ContactBody_TouchCharacterMessage, body);
   uint32_t off = owner + ContactSurface::kOwnerOffset;
   uint32_t pos = body + ContactBodyRecord::kPosition;
   float q[4];

@@ -168,7 +168,7 @@ void creature_emit_from_dispatch(GuestContext& c, GuestSite site, uint32_t self,
                                  uint32_t w) {
   uint32_t id = ld32(self + RegionCreature::kEffectId);
   if (id != kNoEffectA && id != kNoEffectB) {
-    c.icall_this(site(1), guest_addr::DispatchClass52Id, self, id, x, y, z, w);
+    c.icall_std(site(1), guest_addr::DispatchClass52Id, id, x, y, z, w);
     if (c.g_eax != 0) {
       c.set_al(1);
       return;

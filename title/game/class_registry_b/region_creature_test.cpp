@@ -146,7 +146,7 @@ TEST_F(RegionCreatureTest, PointEffectDefaultPath) {
   });
   auto& notify = fake(guest_addr::ListenerRegistry_NotifyMaskBits, "Notify").pops(12);
   std::vector<uint32_t> rec;
-  fake(guest_addr::RecordPool_Add, "Pool").pops(4).does([&](GuestContext&, const FakeCall& k) {
+  fake(guest_addr::RecordPool_Add, "Pool").pops(4).returns(1).does([&](GuestContext&, const FakeCall& k) {
     rec.clear();
     for (uint32_t i = 0; i < 17; ++i) rec.push_back(ld32(k.args[0] + 4 * i));
   });

@@ -104,22 +104,39 @@ class ChargeShotsTest : public GuestTest {
   FakeGuestFunction* camfx_ = nullptr;
 };
 
-const float kS5 = std::sin(fb(0x3F20D97Cu)), kC5 = std::cos(fb(0x3F20D97Cu));
+// The control words the shots are checked at: single and double precision.
+constexpr uint32_t kControlWords[] = {0x007F, 0x027F};
+
+// The sine and cosine of the shot's lift (pi/5) as the rotation fakes store them: the double
+// results rounded to float.
+const float kS5 = static_cast<float>(std::sin(static_cast<double>(fb(0x3F20D97Cu))));
+const float kC5 = static_cast<float>(std::cos(static_cast<double>(fb(0x3F20D97Cu))));
+
+// The same for any angle.
+float stored_sin(double a) { return static_cast<float>(std::sin(a)); }
+float stored_cos(double a) { return static_cast<float>(std::cos(a)); }
 
 TEST_F(ChargeShotsTest, Counter20ModeZeroAddsNoFall) {
-  EXPECT_EQ(call_this(ChargeSlot_FireCounter20, kSlot, 0u, 0u), 8);
-  EXPECT_EQ(c.al(), 1);
-  EXPECT_EQ(create_->calls()[0].args[0], 0x41000035u);
-  EXPECT_EQ(create_->calls()[0].args[1], 0x41000001u);
-  EXPECT_EQ(start_, (std::vector<float>{5.0f, 6.0f, 7.0f, 1.0f}));
-  // s = 2 + 4 x 0.5 = 4; D = (0, sin, -cos, 0); G.y = -1 becomes 0.
-  EXPECT_EQ(motion_v_[0], 0.5f);
-  EXPECT_NEAR(motion_v_[1], 4 * kS5, 1e-6);
-  EXPECT_NEAR(motion_v_[2], 0.25f - 4 * kC5, 1e-6);
-  EXPECT_EQ(model_->calls()[0].args[0], kScene + 216);
-  EXPECT_EQ(floats_at(kSlot + 44, 1)[0], 20.0f);
-  EXPECT_EQ(ld8(guest_data::GameProgressRecord + 20), 1u);
-  EXPECT_EQ(camfx_->count(), 0u);
+  for (uint32_t cw : kControlWords) {
+    c.g_fpu_cw = cw;
+    st8(guest_data::GameProgressRecord + 20, 2);
+    create_->clear();
+    model_->clear();
+    EXPECT_EQ(call_this(ChargeSlot_FireCounter20, kSlot, 0u, 0u), 8);
+    EXPECT_EQ(c.al(), 1);
+    EXPECT_EQ(create_->calls()[0].args[0], 0x41000035u);
+    EXPECT_EQ(create_->calls()[0].args[1], 0x41000001u);
+    EXPECT_EQ(start_, (std::vector<float>{5.0f, 6.0f, 7.0f, 1.0f}));
+    // s = 2 + 4 x 0.5 = 4; D = (0, sin, -cos, 0); G.y = -1 becomes 0. 4 D is exact, and the sum
+    // with G.z = 0.25 is one rounding to float at either precision.
+    EXPECT_EQ(motion_v_[0], 0.5f);
+    EXPECT_EQ(bits(motion_v_[1]), bits(4 * kS5)) << std::hex << cw;
+    EXPECT_EQ(bits(motion_v_[2]), bits(static_cast<float>(0.25 - 4.0 * kC5))) << std::hex << cw;
+    EXPECT_EQ(model_->calls()[0].args[0], kScene + 216);
+    EXPECT_EQ(floats_at(kSlot + 44, 1)[0], 20.0f);
+    EXPECT_EQ(ld8(guest_data::GameProgressRecord + 20), 1u);
+    EXPECT_EQ(camfx_->count(), 0u);
+  }
 }
 
 TEST_F(ChargeShotsTest, Counter24ModeZeroLiftedAtHalfSpeed) {
@@ -142,8 +159,8 @@ TEST_F(ChargeShotsTest, Counter28ModeZeroFlatAndScaled) {
   EXPECT_EQ(call_log()[0], "RotX");
   // s = 1 + 2 x 0.5 = 2; G's vertical movement is not added.
   EXPECT_EQ(motion_v_[0], 0.5f);
-  EXPECT_NEAR(motion_v_[1], 2 * kS5, 1e-6);
-  EXPECT_NEAR(motion_v_[2], 0.25f - 2 * kC5, 1e-6);
+  EXPECT_EQ(bits(motion_v_[1]), bits(2 * kS5));
+  EXPECT_EQ(bits(motion_v_[2]), bits(static_cast<float>(0.25 - 2.0 * kC5)));
   EXPECT_EQ(field_->calls()[0].args[0], 0x3F000000u);
   EXPECT_EQ(floats_at(kShotScene + 232, 4), (std::vector<float>{3.0f, 3.0f, 3.0f, 0.0f}));
   EXPECT_EQ(ld8(kShotScene + 126), 0u);
@@ -158,37 +175,54 @@ TEST_F(ChargeShotsTest, ModeOneFromTheCamera) {
   const Row rows[] = {{ChargeSlot_FireCounter20, 20, -0.5f, 0x3F000000u, 4.0f},
                       {ChargeSlot_FireCounter24, 24, 0.0f, 0x3F800000u, 0.5f},
                       {ChargeSlot_FireCounter28, 28, -0.5f, 0x3F000000u, 2.0f}};
-  for (const auto& r : rows) {
-    camfx_->clear();
-    field_->clear();
-    EXPECT_EQ(call_this(r.fn, kSlot, 1u, 0u), 8);
-    EXPECT_EQ(c.al(), 1);
-    EXPECT_EQ(start_, (std::vector<float>{1.0f, 2.0f + r.oy, 3.25f, 1.0f}));
-    float p = r.counter == 24 ? 0.0f : 0.25f;
-    EXPECT_NEAR(motion_v_[1], r.speed * std::sin(p), 1e-6);
-    EXPECT_NEAR(motion_v_[2], r.speed * std::cos(p), 1e-6);
-    ASSERT_EQ(camfx_->count(), 1u);
-    EXPECT_EQ(camfx_->calls()[0].ecx, kCam);
-    EXPECT_EQ(camfx_->calls()[0].args[0], 0x3E19999Au);
-    EXPECT_EQ(camfx_->calls()[0].args[1], r.e);
-    EXPECT_EQ(camfx_->calls()[0].args[2], 0x41A00000u);
-    EXPECT_EQ(camfx_->calls()[0].args[3], 0x40490FDBu);
-    EXPECT_EQ(field_->count(), 0u);  // no motion-record value from the camera
-    EXPECT_EQ(ld8(guest_data::GameProgressRecord + r.counter), 1u);
+  for (uint32_t cw : kControlWords) {
+    for (const auto& r : rows) {
+      c.g_fpu_cw = cw;
+      camfx_->clear();
+      field_->clear();
+      st8(guest_data::GameProgressRecord + r.counter, 2);
+      EXPECT_EQ(call_this(r.fn, kSlot, 1u, 0u), 8);
+      EXPECT_EQ(c.al(), 1);
+      EXPECT_EQ(start_, (std::vector<float>{1.0f, 2.0f + r.oy, 3.25f, 1.0f}));
+      // D = (0, 0, 1, 0) turned up by p (the turn by the yaw of 0 keeps it); speeds are powers of
+      // two, so the products are exact.
+      float p = r.counter == 24 ? 0.0f : 0.25f;
+      EXPECT_EQ(bits(motion_v_[1]), bits(r.speed * stored_sin(p))) << std::hex << cw;
+      EXPECT_EQ(bits(motion_v_[2]), bits(r.speed * stored_cos(p))) << std::hex << cw;
+      ASSERT_EQ(camfx_->count(), 1u);
+      EXPECT_EQ(camfx_->calls()[0].ecx, kCam);
+      EXPECT_EQ(camfx_->calls()[0].args[0], 0x3E19999Au);
+      EXPECT_EQ(camfx_->calls()[0].args[1], r.e);
+      EXPECT_EQ(camfx_->calls()[0].args[2], 0x41A00000u);
+      EXPECT_EQ(camfx_->calls()[0].args[3], 0x40490FDBu);
+      EXPECT_EQ(field_->count(), 0u);  // no motion-record value from the camera
+      EXPECT_EQ(ld8(guest_data::GameProgressRecord + r.counter), 1u);
+    }
   }
 }
 
 TEST_F(ChargeShotsTest, ModeOnePitchHeldAtTheCeiling) {
   put_floats(kCam + 660, {1.0f, 12.0f, 3.0f, 1.0f});  // straight up: pitch pi/2
-  call_this(ChargeSlot_FireCounter20, kSlot, 1u, 0u);
-  EXPECT_NEAR(motion_v_[1], 4 * std::sin(0.5f), 1e-6);
-  EXPECT_NEAR(motion_v_[2], 4 * std::cos(0.5f), 1e-6);
+  for (uint32_t cw : kControlWords) {
+    c.g_fpu_cw = cw;
+    st8(guest_data::GameProgressRecord + 20, 2);
+    call_this(ChargeSlot_FireCounter20, kSlot, 1u, 0u);
+    // pi/2 + 0.25 is held at the ceiling 0.5.
+    EXPECT_EQ(bits(motion_v_[1]), bits(4 * stored_sin(0.5))) << std::hex << cw;
+    EXPECT_EQ(bits(motion_v_[2]), bits(4 * stored_cos(0.5))) << std::hex << cw;
+  }
 }
 
 TEST_F(ChargeShotsTest, ChargeFractionClampedToOne) {
   put_floats(kSlot + 36, {5.0f, 0.0f});  // infinite quotient
-  call_this(ChargeSlot_FireCounter20, kSlot, 1u, 0u);
-  EXPECT_NEAR(motion_v_[2], 6.0f * std::cos(0.25f), 1e-5);  // s = 2 + 4 x 1
+  for (uint32_t cw : kControlWords) {
+    c.g_fpu_cw = cw;
+    st8(guest_data::GameProgressRecord + 20, 2);
+    call_this(ChargeSlot_FireCounter20, kSlot, 1u, 0u);
+    // s = 2 + 4 x 1 = 6: 6 cos(0.25) rounds once to float at either precision.
+    EXPECT_EQ(bits(motion_v_[2]), bits(static_cast<float>(6.0 * stored_cos(0.25))))
+        << std::hex << cw;
+  }
 }
 
 TEST_F(ChargeShotsTest, NothingLaunchedChangesNothing) {

@@ -189,7 +189,8 @@ GUEST_FUNCTION(0x0E9C60, NodeSetChargeSlot_UpdateLink) {
           matched = c.al() != 0;
         }
         if (matched) {
-          c.icall_this(site(8), guest_addr::Object_GetTargetPoint, self, t.addr(), target, SpawnedEffect::kScaleOne);
+          c.icall_std(site(8), guest_addr::Object_GetTargetPoint, t.addr(), target,
+                      SpawnedEffect::kScaleOne);
           guest_fill32(m.addr(), 0, TargetMessage::kSize / 4);
           guest_copy(m.addr() + TargetMessage::kPoint, p.addr(), Vec4::kSize);
           c.icall_cdecl(site(9), guest_addr::GetActiveCharacterKindMask);

@@ -10,8 +10,8 @@
 namespace {
 
 // The object's point, through the shared target-point routine.
-void target_point_of(GuestContext& c, uint32_t ret, uint32_t self, uint32_t out, uint32_t object) {
-  c.icall_this(ret, guest_addr::Object_GetTargetPoint, self, out, object, SpawnedEffect::kScaleOne);
+void target_point_of(GuestContext& c, uint32_t ret, uint32_t out, uint32_t object) {
+  c.icall_std(ret, guest_addr::Object_GetTargetPoint, out, object, SpawnedEffect::kScaleOne);
 }
 
 // Whether the object answers the kind query (virtual slot 45) with the active character's kind
@@ -89,7 +89,7 @@ GUEST_FUNCTION(0x0E4710, NodeSetChargeSlot_SelectTarget) {
       double r2 = static_cast<double>(ldf32(guest_data::FloatHundred));
       bool kept = false;
       if (t != 0) {
-        target_point_of(c, site(4), self, p.addr(), t);
+        target_point_of(c, site(4), p.addr(), t);
         FloatObjectsVec d = target_diff(c, p.addr(), f);
         if (target_matches(c, site(5), site(6), t) && target_len2(c, d) < r2 &&
             target_facing(c, d, v.addr()) > static_cast<double>(ldf32(guest_data::Float_2F7758))) {
@@ -105,7 +105,7 @@ GUEST_FUNCTION(0x0E4710, NodeSetChargeSlot_SelectTarget) {
           uint32_t o = ld32(node + FlaggedNode::kObject);
           if (o == 0) continue;
           if (!target_matches(c, site(7), site(8), o)) continue;
-          target_point_of(c, site(9), self, p.addr(), o);
+          target_point_of(c, site(9), p.addr(), o);
           FloatObjectsVec d = target_diff(c, p.addr(), f);
           double q = target_len2(c, d);
           if (!(q < static_cast<double>(best))) continue;
@@ -158,7 +158,7 @@ GUEST_FUNCTION(0x0E4F60, NodeSetChargeSlot_TrackTarget) {
     GuestLocal tmp(c, Vec4::kSize);
     GuestLocal t(c, 4);
     GuestLocal rec(c, AttachPointQuery::kSize);
-    c.icall_this(site(1), guest_addr::GetActiveCharacterPointPose, ch, f.addr(), a.addr());
+    c.icall_std(site(1), guest_addr::GetActiveCharacterPointPose, f.addr(), a.addr());
     if (c.al() == 0) goto done;
     float_objects_put4(tmp.addr(), 0.0f, 0.0f, std::bit_cast<float>(NodeSetChargeSlot::kAnchorZ), 0.0f);
     float_objects_rotate(c, site(2), b.addr(), tmp.addr(), a.addr());
@@ -199,7 +199,7 @@ GUEST_FUNCTION(0x0E4F60, NodeSetChargeSlot_TrackTarget) {
           float_objects_rotate(c, site(8), w.addr(), tmp.addr(), a.addr());
           uint32_t obj = float_objects_find(c, site(9), ld32(self + NodeSetChargeSlot::kTargetId));
           if (obj != 0) {
-            target_point_of(c, site(10), self, p.addr(), obj);
+            target_point_of(c, site(10), p.addr(), obj);
           } else {
             guest_copy(p.addr(), self + NodeSetChargeSlot::kTargetPoint, Vec4::kSize);
           }

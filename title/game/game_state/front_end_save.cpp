@@ -368,7 +368,7 @@ namespace {
 
 void finish_command(GuestContext& c, uint32_t ret) {
   uint32_t status = c.g_eax;
-  if (status != 0) c.icall_this(ret, guest_addr::SaveStatus_Text, guest_data::SaveStorageObject, status);
+  if (status != 0) c.icall_std(ret, guest_addr::SaveStatus_Text, status);
   c.g_eax = status;
   c.ret(0);
 }

@@ -351,7 +351,6 @@ TEST_F(FrontEndSaveTest, RunPendingCommandCallsTheStorageByCommand) {
   EXPECT_EQ(op5.call(0).args[0], 0xFFu);
   EXPECT_EQ(op5.call(0).args[3], 0x55u);
   EXPECT_EQ(text.calls().back().args[0], 0xFFFFFFFDu);
-  EXPECT_EQ(text.calls().back().ecx, guest_data::SaveStorageObject);
 }
 
 class FrontEndSaveUpdateTest : public FrontEndSaveTest {

@@ -83,7 +83,7 @@ GUEST_FUNCTION(0x21D00, GameProgress_Reset) {
   c.icall_this(site(6), guest_addr::ProgressFlags_ClearAll, self + GameProgressLayout::kFlags);
   c.icall_this(site(7), guest_addr::TwoBitIdStates_Clear, self + GameProgressLayout::kExtra);
   uint32_t main_screen = ld32(guest_data::MainScreenObjectPtr);
-  if (main_screen != 0) c.icall_this(site(8), guest_addr::ShopOffer_StoreMask, main_screen, self);
+  if (main_screen != 0) c.icall_std(site(8), guest_addr::ShopOffer_StoreMask, self);
   c.icall_this(site(9), guest_addr::RewardTable_Load, guest_data::RewardTable, self);
   st32(self + GameProgressLayout::kLastArea, ld32(guest_data::StartAreaIndex));
   c.ret(0);

@@ -117,7 +117,6 @@ TEST_F(GameProgressTest, ResetStartsANewGame) {
   EXPECT_EQ(record.call(0).args[0], kGp);  // the owner, removed by the record's reset
   EXPECT_EQ(record.call(0).esp + 4, flags.call(0).esp);
   EXPECT_EQ(flags.call(0).esp, extra.call(0).esp);
-  EXPECT_EQ(word.call(0).ecx, 0x530000u);
   EXPECT_EQ(word.call(0).args[0], kGp);
   EXPECT_EQ(rebuild.call(0).ecx, guest_data::RewardTable);
   EXPECT_EQ(ld32(kGp + 8), 7u);

@@ -100,7 +100,7 @@ GUEST_FUNCTION(0x15C1D0, PathFlyer_DropAttack) {
       return;
     }
   }
-  c.icall_this(site(2), guest_addr::SmallRecord28_Create, self, FD::kRecordGrowth);
+  c.icall_std(site(2), guest_addr::SmallRecord28_Create, FD::kRecordGrowth);
   uint32_t rec = c.g_eax;
   if (rec == 0) {
     done();

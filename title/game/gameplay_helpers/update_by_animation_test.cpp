@@ -148,7 +148,7 @@ TEST_F(UpdateByAnimationTest, OutsideItsAreaTheObjectKeepsItsTargetLeg) {
 }
 
 TEST_F(UpdateByAnimationTest, AStrayTableWordIsEnteredAtItsAddress) {
-  auto& stray = fake(kStray, "stray");
+  auto& stray = fake(kStray, "stray").returns(2);
   update(0x0900003F);
   EXPECT_EQ(stray.calls().size(), 1u);  // entered with the registers as the switch left them
 }

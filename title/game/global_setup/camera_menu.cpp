@@ -164,7 +164,7 @@ GUEST_FUNCTION(0x199E0, CameraOwner_OnMenuCommand) {
       c.icall_this(site(11), guest_addr::RefString_Release, name.addr());
     }
   } else if (group == CameraCommand::kToggleScreen) {
-    c.icall_this(site(12), guest_addr::ScreenRegistry_Toggle, self, code);
+    c.icall_std(site(12), guest_addr::ScreenRegistry_Toggle, code);
   } else if (group == CameraCommand::kGoToSlot) {
     c.icall_this(site(13), guest_addr::GameState_IsChildInState3, guest_data::GameState);
     if (c.g_eax == 1) {

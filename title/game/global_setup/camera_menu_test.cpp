@@ -351,7 +351,7 @@ TEST_F(MenuCommandTest, FixedCommandsByTheirTableBody) {
   clear_calls();
   for (uint32_t i = 0; i < 0x30; ++i) st8(guest_data::CameraOwner_OnMenuCommand_CaseIndex + i, 1);
   st32(guest_data::CameraOwner_OnMenuCommand_JumpTable + 4, 0x5B0000);
-  auto& other = fake(0x5B0000, "Other").pops(4);
+  auto& other = fake(0x5B0000, "Other").pops(4).returns(1);
   command(0x100000);
   command(0x100023);
   command(0x1FFFFF);

@@ -143,7 +143,6 @@ TEST_F(FrontEndScreenTest, InitAcquiresTheOverlayAndAddsThePanel) {
     auto& reset = fake(guest_addr::ScreenObject_ResetLayout, "ResetLayout").returns(0x77);
     st32(kScreen + FrontEndScreen::kChild, 0);
     EXPECT_EQ(call_this(FrontEndScreen_Init, kScreen), 0);
-    EXPECT_EQ(c.g_eax, 0x77u);
     std::vector<std::string> expected = {"Acquire", "GetOrCreate"};
     if (panel != 0) expected.push_back("AddChild");
     expected.push_back("ResetLayout");

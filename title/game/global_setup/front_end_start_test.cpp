@@ -311,7 +311,7 @@ TEST_F(StorageCheckTest, ConstructorAndSmallEntries) {
   call_this(StorageCheckScreen_ResetLayout, kScreen);
   EXPECT_EQ(reset.calls()[0].ret, kTestReturn);
   auto& attach = fake(guest_addr::TaskNode_AttachToOwner, "Attach").pops(4);
-  auto& open = fake(guest_addr::TaskNode_BeginOpen, "StepRamp");
+  auto& open = fake(guest_addr::TaskNode_BeginOpen, "StepRamp").returns(1);
   call_this(Task_BindOverlayAndStepRamp, kScreen);
   EXPECT_EQ(attach.calls()[0].args[0], kOverlay);
   EXPECT_EQ(open.calls()[0].ret, kTestReturn);

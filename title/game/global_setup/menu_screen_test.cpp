@@ -337,17 +337,16 @@ TEST_F(MenuScreenTest, SaveWaitMessagesGoToTheCaseTheirTableEntryNames) {
   struct Case {
     uint32_t message;
     std::vector<std::string> log;
-    uint32_t eax;
     int32_t state;
   } cases[] = {
-      {1001, {"ClearFlag2", "StartSaveTask", "AddHold"}, 0, 1},
-      {1002, {"Default"}, 0x99, 2},
-      {1003, {"EndRequest", "Default"}, 0x99, 2},
-      {1004, {}, 3, 2},
-      {1006, {"ClearFlag2", "StartSaveTask", "AddHold"}, 0, 1},
-      {1000, {"Default"}, 0x99, 2},
-      {1008, {"Default"}, 0x99, 2},
-      {0x80000000, {"Default"}, 0x99, 2},
+      {1001, {"ClearFlag2", "StartSaveTask", "AddHold"}, 1},
+      {1002, {"Default"}, 2},
+      {1003, {"EndRequest", "Default"}, 2},
+      {1004, {}, 2},
+      {1006, {"ClearFlag2", "StartSaveTask", "AddHold"}, 1},
+      {1000, {"Default"}, 2},
+      {1008, {"Default"}, 2},
+      {0x80000000, {"Default"}, 2},
   };
   for (const Case& k : cases) {
     clear_calls();
@@ -361,12 +360,8 @@ TEST_F(MenuScreenTest, SaveWaitMessagesGoToTheCaseTheirTableEntryNames) {
     EXPECT_EQ(call_this(SaveWaitMenu_OnMessage, kMenu, k.message), 4);
     EXPECT_EQ(call_log(), k.log) << k.message;
     if (!k.log.empty() && k.log.back() == "Default") {
-      EXPECT_EQ(c.g_eax, k.eax);
       EXPECT_EQ(def.calls()[0].ecx, kMenu);
       EXPECT_EQ(def.calls()[0].args[0], k.message);
-    }
-    if (k.log.empty()) {
-      EXPECT_EQ(c.g_eax, k.eax);
     }
     EXPECT_EQ(lds32(kMenu + 436), k.state) << k.message;
     if (!end.calls().empty()) {

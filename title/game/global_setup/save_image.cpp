@@ -109,7 +109,7 @@ GUEST_FUNCTION(0x161E0, SaveImage_Reset) {
     st32(options + off, ld32(guest_data::OptionsBlock + off));
   }
   for (uint32_t k = 0; k < SaveSlotRecord::kSlots; ++k) {
-    c.icall_this(site(3 + 2 * k), guest_addr::FrontEndSave_GetSlotRecord, self, k);
+    c.icall_std(site(3 + 2 * k), guest_addr::FrontEndSave_GetSlotRecord, k);
     uint32_t slot = c.g_eax;
     guest_fill(slot, 0, SaveSlotRecord::kSize);
     c.icall_this(site(4 + 2 * k), guest_addr::GameProgress_Reset, slot + SaveSlotRecord::kProgress);

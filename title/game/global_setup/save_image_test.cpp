@@ -126,7 +126,6 @@ TEST_F(SaveImageTest, ResetTakesTheLiveValuesAndEmptiesEverySlot) {
   });
   EXPECT_EQ(call_this(SaveImage_Reset, kSave), 0);
   EXPECT_EQ(slot.calls().size(), 3u);
-  EXPECT_EQ(slot.calls()[2].ecx, kSave);
   EXPECT_EQ(reset_records,
             (std::vector<uint32_t>{kSlots + 8, kSlots + 45648 + 8, kSlots + 2 * 45648 + 8}));
   for (uint32_t off = 0; off < 196; off += 4) {

@@ -36,8 +36,8 @@ struct FlowStep {
   }
 
   void open_message(uint32_t n, uint32_t id, uint32_t text, uint32_t data, uint32_t count) {
-    c.icall_this(site(n), guest_addr::FrontEndSave_ShowMessageBoxStatic, save, id, text, data,
-                 count, StorageFlowRequest::kNoId);
+    c.icall_std(site(n), guest_addr::FrontEndSave_ShowMessageBoxStatic, id, text, data, count,
+                StorageFlowRequest::kNoId);
   }
   void ask_overwrite(uint32_t n) {
     open_message(n, StorageFlowRequest::kOverwriteId, guest_data::TextSaveFlowMessageOverwrite,
@@ -75,12 +75,12 @@ FlowNext FlowStep::run(uint32_t target) {
         if (c_code == 1) {
           c.icall_this(site(2), guest_addr::FrontEndSave_GetUnitMask, save);
           if (c.al() != 0 || mode() != 0) {
-            c.icall_this(site(3), guest_addr::FrontEndSave_PostCommand5, save, 0u, image,
-                         StorageFlowRequest::kLoadMode, 0u);
+            c.icall_std(site(3), guest_addr::FrontEndSave_PostCommand5, 0u, image,
+                        StorageFlowRequest::kLoadMode, 0u);
             state(5);
           } else {
-            c.icall_this(site(4), guest_addr::FrontEndSave_PostCommand4, save, 0u, image,
-                         StorageFlowRequest::kScanUnits);
+            c.icall_std(site(4), guest_addr::FrontEndSave_PostCommand4, 0u, image,
+                        StorageFlowRequest::kScanUnits);
             state(3);
           }
           return FlowNext::kReturn;
@@ -158,14 +158,14 @@ FlowNext FlowStep::run(uint32_t target) {
         return FlowNext::kDispatch;
       case K::kResetAndScan:
         reset_image(5);
-        c.icall_this(site(6), guest_addr::FrontEndSave_PostScanUnits, save,
-                     StorageFlowRequest::kScanUnits);
+        c.icall_std(site(6), guest_addr::FrontEndSave_PostScanUnits,
+                    StorageFlowRequest::kScanUnits);
         state(2);
         return FlowNext::kReturn;
       case K::kOpenPanel:
         copy_modes();
-        c.icall_this(site(7), guest_addr::FrontEndSave_OpenScreenStatic, save,
-                     save + FrontEndSaveFlow::kCommandBlock);
+        c.icall_std(site(7), guest_addr::FrontEndSave_OpenScreenStatic,
+                    save + FrontEndSaveFlow::kCommandBlock);
         select(0xFFFFFFFFu);
         state(12);
         return FlowNext::kReturn;
@@ -218,9 +218,8 @@ FlowNext FlowStep::run(uint32_t target) {
         return FlowNext::kDispatch;
       case K::kDamaged:
         reset_image(14);
-        c.icall_this(site(15), guest_addr::FrontEndSave_SetPanelMessage, save,
-                     StorageFlowRequest::kNoId, guest_data::SaveFlowPanelRequestData,
-                     StorageFlowRequest::kPanelTime);
+        c.icall_std(site(15), guest_addr::FrontEndSave_SetPanelMessage, StorageFlowRequest::kNoId,
+                    guest_data::SaveFlowPanelRequestData, StorageFlowRequest::kPanelTime);
         select(0);
         state(14);
         st32(result, 1);
@@ -251,7 +250,7 @@ FlowNext FlowStep::verify() {
   uint32_t mismatches =
       lds32(image + SaveImageHeader::kFormat) == SaveImageHeader::kFormatValid ? 0 : 1;
   for (uint32_t k = 0; k < SaveSlotRecord::kSlots; ++k) {
-    c.icall_this(site(17), guest_addr::FrontEndSave_GetSlotRecord, save, k);
+    c.icall_std(site(17), guest_addr::FrontEndSave_GetSlotRecord, k);
     uint32_t rec = c.g_eax;
     uint32_t stamp_saved = ld32(rec + SaveSlotRecord::kProgress);
     c.icall(site(18), guest_addr::GameProgress_ComputeSignature);
@@ -319,8 +318,8 @@ FlowNext FlowStep::create_slot() {
   } while (v == 0);
   st32(rec + SaveSlotRecord::kId, v);
   st8(rec + SaveSlotRecord::kInUse, 1);
-  c.icall_this(site(24), guest_addr::FrontEndSave_PostCommand4, save, 0u, image,
-               mode() == 0 ? StorageFlowRequest::kWriteNew : StorageFlowRequest::kWriteOver);
+  c.icall_std(site(24), guest_addr::FrontEndSave_PostCommand4, 0u, image,
+              mode() == 0 ? StorageFlowRequest::kWriteNew : StorageFlowRequest::kWriteOver);
   state(4);
   return FlowNext::kReturn;
 }

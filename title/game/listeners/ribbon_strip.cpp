@@ -62,8 +62,8 @@ GUEST_FUNCTION(0x14D920, ObjectPtrArray_Destruct) {
 // Virtual slot 1: AL = 1 when the render record was found in the package under +28.
 GUEST_FUNCTION(0x14D9D0, RibbonStrip_ResolveRecord) {
   uint32_t self = c.g_ecx;
-  c.icall_this(site(1), guest_addr::SortedKeyTable_FindMember36, guest_data::AssetRefManager,
-               ld32(self + RibbonStrip::kPackageKey));
+  c.icall_std(site(1), guest_addr::SortedKeyTable_FindMember36,
+              ld32(self + RibbonStrip::kPackageKey));
   uint32_t package = c.g_eax;
   uint8_t ok = 0;
   if (package != 0) {

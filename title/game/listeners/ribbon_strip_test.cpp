@@ -57,7 +57,6 @@ TEST_F(RibbonStripTest, CreateACurveStrip) {
   EXPECT_EQ(ld32(strip + 20), kRecord);
   EXPECT_EQ(ld32(strip + 24), 0x20000007u);
   EXPECT_EQ(ld32(strip + 28), 0x01000040u);
-  EXPECT_EQ(package_->call(0).ecx, guest_data::AssetRefManager);
   EXPECT_EQ(package_->call(0).args[0], 0x01000040u);
   EXPECT_EQ(record_->call(0).ecx, kPackage);
   EXPECT_EQ(record_->call(0).args[0], 0x20000007u);

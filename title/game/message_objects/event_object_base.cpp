@@ -93,7 +93,7 @@ GUEST_FUNCTION(0xC0DA0, EventObjectBase_SetNormalCameraMode) {
   c.ret(0);
 }
 
-// The normal camera back while the focus camera is in force; EAX = the mode, or the creation's.
+// The normal camera back while the focus camera is in force; AL = the mode, or the creation's.
 GUEST_FUNCTION(0xC0DC0, EventObjectBase_LeaveFocusCamera) {
   uint32_t self = c.g_ecx;
   uint32_t mode = ld32(self + EB::kCameraMode);

@@ -100,11 +100,13 @@ TEST_F(EventObjectBaseTest, CameraModes) {
   create.clear();
   st32(kSelf + 1020, 2);
   EXPECT_EQ(call_this(EventObjectBase_LeaveFocusCamera, kSelf), 0);
-  EXPECT_EQ(c.g_eax, 2u);
+  EXPECT_EQ(c.al(), 2u);
   EXPECT_EQ(create.count(), 0u);
   st32(kSelf + 1020, 0);
+  create.returns(1);
   EXPECT_EQ(call_this(EventObjectBase_LeaveFocusCamera, kSelf), 0);
   EXPECT_EQ(create.call(0).args[0], 1u);
+  EXPECT_EQ(c.al(), 1u) << "the creation's answer";
   EXPECT_EQ(call_this(EventObjectBase_SetNormalCameraMode, kSelf), 0);
   EXPECT_EQ(c.g_eax, 1u);
   EXPECT_EQ(ld32(kSelf + 1024), 1u);

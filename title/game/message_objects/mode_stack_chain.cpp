@@ -253,7 +253,8 @@ GUEST_FUNCTION(0xBB850, ModeStackObject_StepLaunchBetweenPoints) {
         }
       }
       for (uint32_t k = 0; k < 4; ++k) stf32(v + 4 * k, static_cast<float>(c.fprec_mul(d[k], ldf32(guest_data::Float_2F61A0))));
-      c.icall_this(site(6), guest_addr::ModeStackObject_LaunchObject, self, p1.addr(), spread.addr(), v.addr());
+      c.icall_std(site(6), guest_addr::ModeStackObject_LaunchObject, p1.addr(), spread.addr(),
+                  v.addr());
     }
   }
   mode_stack_turn_and_trigger(c, site(7), site(8), self);

@@ -92,7 +92,7 @@ TEST_F(ModeStackServicesTest, LaunchFillsTheCreationRecord) {
   EXPECT_EQ(velocity.call(0).args[0], 0x572000u);
   fake(guest_addr::ObjectFactory_Create, "Factory").pops(20).returns(0);
   EXPECT_EQ(call_this(ModeStackObject_LaunchObject, kSelf, 0u, 0u, 0u), 12);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(velocity.count(), 1u) << "no object, no launch";
 }
 
 TEST_F(ModeStackServicesTest, ReleaseUndoesTheTrackingMode) {

@@ -202,7 +202,6 @@ TEST_F(AssetManagerPassesTest, SoundRequestFlag) {
       EXPECT_EQ(ld32(guest_data::SoundFlagGlobal), (k.flags & 0x10) != 0 ? 0u : k.before);
     });
     EXPECT_EQ(call_this(AssetManager_RequestSound, kAm, 0x1B000001u, k.flags, 5u, 6u), 16);
-    EXPECT_EQ(c.g_eax, 0x44u);
     EXPECT_EQ(ld32(guest_data::SoundFlagGlobal), k.after);
   }
   EXPECT_EQ(std::vector<uint32_t>(play.call(0).args, play.call(0).args + 4),

@@ -148,7 +148,7 @@ TEST_F(FrontEndControllerTest, ActivateAndRelease) {
   auto& attach = fake(guest_addr::TaskNode_AttachToOwner, "Attach").pops(4);
   auto& sound = fake(guest_addr::Sound_PlayStream, "Sound");
   auto& volume = fake(guest_addr::Sound_PostCmd9, "Volume");
-  auto& open = fake(guest_addr::TaskNode_BeginOpen, "Open");
+  auto& open = fake(guest_addr::TaskNode_BeginOpen, "Open").returns(1);
   st32(kCtl + 948, 6);
   call_this(FrontEndController_Activate, kCtl);
   EXPECT_EQ(ld32(kCtl + 948), 0u);
@@ -230,7 +230,7 @@ class ControllerMachineTest : public FrontEndControllerTest {
     put_words(guest_data::FrontEndController_Update_PageTable, {e + 0x389, e + 0x3BE, e + 0x3F3, e + 0x427, e + 0x455});
     put_words(guest_data::FrontEndController_Update_DisplayTable, {e + 0x5D8, e + 0x5F5, e + 0x601, e + 0x60D});
     st32(guest_data::CameraOwnerPtr, kOwner);
-    advance_ = &fake(guest_addr::ScreenObject_AdvanceRamp, "Advance");
+    advance_ = &fake(guest_addr::ScreenObject_AdvanceRamp, "Advance").returns(0);
     attach_ = &fake(guest_addr::TaskNode_AddChildAndList, "Attach").pops(8);
     ramp_ = &fake(guest_addr::TaskNode_RequestClose, "Ramp").pops(4);
     fake(guest_addr::Ramp_Set, "FadeIn").pops(4);

@@ -177,8 +177,7 @@ GUEST_FUNCTION(0x33B00, MenuScreen_OnItem33B00) {
                    guest_data::MenuToggleName);
       int32_t index = static_cast<int32_t>(c.g_eax);
       if (index >= 0) {
-        c.icall_this(site(3), guest_addr::ScreenRegistry_Toggle, ld32(guest_data::CameraOwnerPtr),
-                     static_cast<uint32_t>(index));
+        c.icall_std(site(3), guest_addr::ScreenRegistry_Toggle, static_cast<uint32_t>(index));
         c.vcall(site(4), self, 4, 0u);
         set_bits(ld32(guest_data::PauseScreenObject) + ItemConst::kPauseWord, 1);
         answer = 1;

@@ -162,7 +162,7 @@ TEST_F(MenuScreensTest, FadeOutAndPause) {
   auto& c10 = fake(guest_addr::Sound_PostCmd10, "Cmd10");
   fake(guest_addr::Sound_PostCmd12, "Cmd12");
   fake(guest_addr::GameState_UpdateWorld, "Refresh").pops(4);
-  auto& update = fake(guest_addr::TaskNode_Update22950, "Update");
+  auto& update = fake(guest_addr::TaskNode_Update22950, "Update").returns(0);
   st32(kMenu + 88, 2);
   st32(kMenu + 64, 1);
   call_this(MenuScreen_StepPaused31CC0, kMenu);

@@ -75,6 +75,14 @@ TEST_F(RegisteredObjectSceneTest, Creators) {
     EXPECT_EQ(ld32(kBlock + 380), k.ex ? 0u : 0x77u);
     EXPECT_EQ(ld32(kBlock + 384), k.ex ? 3u : 0x77u);
   }
+  // The creators are this-calls with no arguments (their this is not read).
+  for (uint32_t creator : {guest_addr::RegisteredObjectScene_Create, guest_addr::RegisteredObjectSceneEx_Create,
+                           guest_addr::RegisteredObjectSceneEx2_Create}) {
+    const GuestIfaceRow* row = guest_iface_at(creator);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->iface.conv, GuestConv::kThiscall) << row->name;
+    EXPECT_EQ(row->iface.pops, 0u) << row->name;
+  }
 }
 
 TEST_F(RegisteredObjectSceneTest, ConstantRoutines) {

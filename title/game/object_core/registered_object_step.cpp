@@ -78,10 +78,9 @@ GUEST_FUNCTION(0x2D810, RegisteredObject_FrameStep) {
       continue;
     }
     if (state != ObjectStep::kRunning) {
-      // States 0 and 3 (and any other) have no action: the title would re-read the state for
-      // ever here. The call ends with result 0 instead.
-      result = 0;
-      break;
+      // States 0 and 3 (and any other) have no action: the title re-reads the state for ever
+      // here, an object that is not stepped in these states.
+      title_precondition_stop("RegisteredObject_FrameStep: a life state that has no step", site.entry);
     }
     uint32_t activity = ld32(self + RegisteredObject::kActivity);
     uint32_t r;

@@ -185,12 +185,12 @@ TEST_F(RegisteredObjectStepTest, StepResultsEndTheLife) {
   }
 }
 
-TEST_F(RegisteredObjectStepTest, DestroyedObjectEndsTheCall) {
+// An object in a state without a step (being released, finished, or any other word) is never
+// stepped: the title spins in the step loop, the translation stops.
+TEST_F(RegisteredObjectStepTest, AStateWithoutAStepStops) {
   for (uint32_t state : {0u, 3u, 9u}) {
     st32(kObj + 528, state);
-    c.g_eax = 0xFFu;
-    EXPECT_EQ(call_this(RegisteredObject_FrameStep, kObj), 0);
-    EXPECT_EQ(c.al(), 0u);
+    EXPECT_DEATH(call_this(RegisteredObject_FrameStep, kObj), "a life state that has no step") << state;
   }
 }
 

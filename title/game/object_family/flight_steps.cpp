@@ -107,7 +107,7 @@ GUEST_FUNCTION(0xDA270, FamilyObject_FlightStepRayTimed) {
       GuestLocal dir(c, Vec4::kSize, 4);
       guest_copy(p.addr(), so + FamilyScene::kPosition, Vec4::kSize);
       family_fp::store(dir.addr(), m);
-      c.icall_this(site(2), guest_addr::RayCast_HitDistance, self, p.addr(), dir.addr(), kRayLength, 0u);
+      c.icall_std(site(2), guest_addr::RayCast_HitDistance, p.addr(), dir.addr(), kRayLength, 0u);
       h = c.fpop();
     }
     double a = family_fp::sub(c, h, ldf32(guest_data::FloatHalf));

@@ -73,7 +73,6 @@ TEST_F(FlightStepsTest, RayTimedLimitsItsFlightTime) {
   stf32(kObject + 1040, 10.0f);
   put_floats(kRecord + 232, {0, 0, 2, 0});
   EXPECT_EQ(run(FamilyObject_FlightStepRayTimed), 2u);
-  EXPECT_EQ(ray.call(0).ecx, kObject);
   EXPECT_EQ(ray.call(0).arg_f32(2), 200.0f);
   // a = 5.5 - 0.5 = 5; t = 2 x (5 / 2) = 5, then the run-down: 5 - 1.
   EXPECT_EQ(ldf32(kObject + 1040), 4.0f);

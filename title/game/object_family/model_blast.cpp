@@ -105,7 +105,8 @@ GUEST_FUNCTION(0xD9D60, FamilyObject_FlightStepRayTimedOffset) {
       GuestLocal dir(c, Vec4::kSize, 4);
       family_fp::store(start.addr(), a);
       family_fp::store(dir.addr(), m);
-      c.icall_this(site(1), guest_addr::RayCast_HitDistance, self, start.addr(), dir.addr(), kOffsetRayLength, 0u);
+      c.icall_std(site(1), guest_addr::RayCast_HitDistance, start.addr(), dir.addr(),
+                  kOffsetRayLength, 0u);
       hit = c.fpop();
     }
     double gap = family_fp::sub(c, family_fp::add(c, ahead, hit), ldf32(guest_data::FloatOneAndHalf));

@@ -45,7 +45,8 @@ GUEST_FUNCTION(0xDA690, FamilyObject_StepTumbleAndBob) {
       GuestLocal dir(c, Vec4::kSize, 4);
       guest_copy(p.addr(), pos, Vec4::kSize);
       family_fp::store(dir.addr(), v);
-      c.icall_this(site(1), guest_addr::RayCast_HitDistance, self, p.addr(), dir.addr(), kTumbleRayLength, 0u);
+      c.icall_std(site(1), guest_addr::RayCast_HitDistance, p.addr(), dir.addr(), kTumbleRayLength,
+                  0u);
       d = c.fpop();
     }
     if (ldf32(self + FamilyObject::kSpeed) > family_fp::k0()) {

@@ -112,8 +112,7 @@ GUEST_FUNCTION(0x788B0, GameObject_VisitAttachmentPoints) {
                    record.addr(), kVisitFirstFlags[pass], 0u);
       uint32_t answer = c.g_eax;
       while (answer != 0) {
-        c.icall_this(site(2 + 3 * pass), guest_addr::Volume_InspectByKind,
-                     ld32(guest_data::CameraOwnerPtr), record.addr(), value);
+        c.icall_std(site(2 + 3 * pass), guest_addr::Volume_InspectByKind, record.addr(), value);
         c.icall_this(site(3 + 3 * pass), guest_addr::SceneObject_QueryAttachments, scene, point,
                      record.addr(), 0u, answer);
         answer = c.g_eax;

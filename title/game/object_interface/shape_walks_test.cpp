@@ -156,7 +156,6 @@ TEST_F(ShapeWalksTest, VisitAttachmentPointsTwoPasses) {
     EXPECT_EQ(query.call(i).args[2], expected_flags[i]) << i;
     EXPECT_EQ(query.call(i).args[3], expected_prev[i]) << i;
   }
-  EXPECT_EQ(visit.call(0).ecx, kCam);
   EXPECT_EQ(visit.call(0).args[0], query.call(0).args[1]);
   EXPECT_EQ(visit.call(0).args[1], 9u);
   st32(kObj + 4, 0);

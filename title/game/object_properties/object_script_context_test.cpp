@@ -357,7 +357,7 @@ TEST_F(ObjectScriptContextTest, ScriptKeyToSlot118) {
 
 TEST_F(ObjectScriptContextTest, ScriptKeyToSlot118FlaggedByTheLevelPackage) {
   put_game_object(kObj);
-  auto& slot = fake(kSlot118, "slot118").pops(16);
+  auto& slot = fake(kSlot118, "slot118").pops(16).returns(0x118);
   auto& registered = fake(guest_addr::SmallObject_GetRegistered, "SmallObject_GetRegistered");
   st32(kObj + So::kScriptContext, kCtx);
   st32(kCtx + Osc::kScriptKey, 0x99);

@@ -280,7 +280,7 @@ GUEST_FUNCTION(0x7B9E0, ScriptCmd_IsFrontScreenItemChanged) {
     c.ret(0);
     return;
   }
-  c.icall_this(site(1), guest_addr::ShopOffer_HasChanged, item);
+  c.icall_std(site(1), guest_addr::ShopOffer_HasChanged);
   c.g_eax = (c.g_eax & 0xFF) == 1 ? 1u : 0u;
   c.ret(0);
 }

@@ -270,7 +270,6 @@ TEST_F(ProgressCommandsTest, FrontScreenItemChanged) {
     EXPECT_EQ(call_this(ScriptCmd_IsFrontScreenItemChanged, kObj), 0);
     EXPECT_EQ(c.al(), k.result) << k.eax;
   }
-  EXPECT_EQ(diff.call(0).ecx, kItem);
 }
 
 }  // namespace progress_commands_test

@@ -177,6 +177,9 @@ TEST_F(CarriedHeightTest, SetHeightPlacesAtOnceAndTriggerSetsTheTarget) {
   st32(kParams + 24, kValues);
   stf32(kValues + 4, 8.0f);
   EXPECT_EQ(call_this(HeightPlatform_Trigger, kObj, 0u, kParams), 8);
+#if RECOMP_GUEST_CHECKS
+  EXPECT_EQ(c.g_eax, kGuestClobberEax) << "no result";
+#endif
   EXPECT_EQ(ldf32(kObj + 1032), 8.0f);
   EXPECT_EQ(ldf32(kScene + 204), -1.5f);
   EXPECT_EQ(call_this(HeightPlatform_Trigger, kObj, 0u, 0u), 8);

@@ -90,6 +90,7 @@ GUEST_FUNCTION(0x3A9D0, HeightPlatform_SetHeight) {
   c.ret(4);
 }
 
+// (a, params), pops 8: the target height from the params record, when there is one; no result.
 GUEST_FUNCTION(0x3A9F0, HeightPlatform_Trigger) {
   uint32_t self = c.g_ecx;
   uint32_t params = c.arg(1);
@@ -97,6 +98,5 @@ GUEST_FUNCTION(0x3A9F0, HeightPlatform_Trigger) {
     uint32_t record = ld32(params + HeightPlatform::kParamsRecord);
     st32(self + HeightPlatform::kTargetY, ld32(record + HeightPlatform::kParamsHeight));
   }
-  c.g_eax = 1;
   c.ret(8);
 }

@@ -212,7 +212,7 @@ GUEST_FUNCTION(0x3C680, RidePlatform_Dock) {
     RideVec p, r;
     ride_carry_values(c, self, o, p, r);
     c.icall_this(site(6), guest_addr::SmallClass_Update135BC0, dock);
-    c.icall_this(site(7), guest_addr::Object_RemoveRider, self, character);
+    c.icall_std(site(7), guest_addr::Object_RemoveRider, character);
     ride_move_character(c, site(8), p, r);
     stf32(self + RidePlatform::kTimer1224 + CountdownTimer::kRemaining, RideFlow::kDockCountdown);
     st32(self + RidePlatform::kTimer1224 + CountdownTimer::kLastClock, ld32(guest_data::GameClock));

@@ -57,7 +57,6 @@ TEST_F(SharedRoutinesTest, SetVector76MovesWordsUnchanged) {
   const uint32_t words[] = {0x7FA00001u, 0x00000001u, 0x80000000u, 0xFFFFFFFFu};
   EXPECT_EQ(call_this(Record_SetVector76, kRec, words[0], words[1], words[2], words[3]), 16);
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ld32(kRec + 76 + 4 * i), words[i]);
-  EXPECT_EQ(c.g_eax, words[2]);
 }
 
 TEST_F(SharedRoutinesTest, SetVector120LoadsTheLastThreeThroughTheX87) {

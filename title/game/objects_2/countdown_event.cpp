@@ -91,7 +91,7 @@ GUEST_FUNCTION(0x437E0, AttachedItemObject_InitRef) {
   uint32_t self = c.g_ecx;
   uint32_t id = ld32(ld32(self + RegisteredObject::kResourceNode) + AttachedItemObject::kRecordRefId);
   if (id != 0 && id != Objects2::kNoAssetId) {
-    c.icall_this(site(1), guest_addr::AssetRefB_Create, self, id, 0u);
+    c.icall_std(site(1), guest_addr::AssetRefB_Create, id, 0u);
     st32(self + AttachedItemObject::kRef, c.g_eax);
   }
   st32(self + AttachedItemObject::kItemCreated, 0);

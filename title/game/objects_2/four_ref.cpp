@@ -24,7 +24,7 @@ GUEST_FUNCTION(0x43820, FourRefObject_InitFromRecord) {
     st32(self + FourRefObject::kRefs + 4 * k, 0);
     uint32_t id = ld32(record + FourRefRecord::kRefIds + 4 * k);
     if (id != 0 && id != Objects2::kNoAssetId) {
-      c.icall_this(site(1), guest_addr::AssetRefB_Create, self, id, 0u);
+      c.icall_std(site(1), guest_addr::AssetRefB_Create, id, 0u);
       st32(self + FourRefObject::kRefs + 4 * k, c.g_eax);
     }
   }

@@ -162,8 +162,8 @@ GUEST_FUNCTION(0x45920, PathPatrolObject_SetUp) {
   uint32_t flags = ld32(self + PathPatrolObject::kFlagWord) | ld32(record + PathPatrolRecord::kFlags);
   st32(self + PathPatrolObject::kFlagWord, flags);
   if ((flags & PathPatrolObject::kBadFlags) == PathPatrolObject::kBadFlags) return fail();
-  c.icall_this(site(2), guest_addr::AssetRefB_Create, self, ld32(record + PathPatrolRecord::kAreaId),
-               ld32(record + PathPatrolRecord::kAreaWord));
+  c.icall_std(site(2), guest_addr::AssetRefB_Create, ld32(record + PathPatrolRecord::kAreaId),
+              ld32(record + PathPatrolRecord::kAreaWord));
   st32(self + PathPatrolObject::kArea, c.g_eax);
   if (c.g_eax == 0) return fail();
   c.icall_cdecl(site(3), guest_addr::MemAlloc, AssetRef::kSize, 0u);

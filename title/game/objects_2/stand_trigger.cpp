@@ -62,8 +62,8 @@ GUEST_FUNCTION(0x42D60, StandTriggerObject_InitFromRecord) {
     st32(self + StandTriggerObject::kWord1196, 0);
     st32(self + StandTriggerObject::kTargetRate, ld32(record + StandTriggerRecord::kTargetRate));
     st32(self + StandTriggerObject::kRadius, ld32(record + StandTriggerRecord::kRadius));
-    c.icall_this(site(1), guest_addr::AssetRefB_Create, self, ld32(record + StandTriggerRecord::kPathId),
-                 ld32(record + StandTriggerRecord::kPathWord));
+    c.icall_std(site(1), guest_addr::AssetRefB_Create, ld32(record + StandTriggerRecord::kPathId),
+                ld32(record + StandTriggerRecord::kPathWord));
     st32(self + StandTriggerObject::kPathRef, c.g_eax);
     st32(self + StandTriggerObject::kIdOn, ld32(record + StandTriggerRecord::kIdOn));
     uint32_t id_off = ld32(record + StandTriggerRecord::kIdOff);

@@ -73,7 +73,6 @@ TEST_F(ZoneControlTest, WithoutAKeyArrayNothingIsAdded) {
   auto& remove = fake(guest_addr::KeyedArray16_RemoveKey, "Remove").pops(4);
   c.g_eax = 7;
   EXPECT_EQ(call_this(ZoneControl_AddKeyEntry, kSelf), 0);
-  EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(call_this(ZoneControl_RemoveKeyEntry, kSelf), 0);
   EXPECT_EQ(ensure.count(), 2u);  // asked again each time
   EXPECT_EQ(add.count() + remove.count(), 0u);

@@ -109,7 +109,7 @@ GUEST_FUNCTION(0x54140, BeamChainObject_Update) {
       }
       double scale = c.fprec_mul(ldf32(self + Beam::kLength), ldf32(query.addr() + SegmentQuery::kLimit));
       for (int k = 0; k < 4; ++k) d.set(k, static_cast<float>(c.fprec_mul(d.get(k), scale)));
-      c.icall_this(site(5), guest_addr::Segment_HitActiveCharacter, self, p.addr, d.addr);
+      c.icall_std(site(5), guest_addr::Segment_HitActiveCharacter, p.addr, d.addr);
       bool hit = c.al() != 0;
       if (ld8(query.addr() + SegmentQuery::kResult) != 0) {
         c.icall_this(site(6), guest_addr::EntryRef_GetU16At6, query.addr() + SegmentQuery::kHitPartRef);

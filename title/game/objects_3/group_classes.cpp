@@ -173,10 +173,10 @@ GUEST_FUNCTION(0x56A30, TypeGetter30208C) { group_answer(c, guest_data::TypeDesc
 GUEST_FUNCTION(0x56AF0, TypeGetter3020CC) { group_answer(c, guest_data::TypeDescriptor3020CC); }
 GUEST_FUNCTION(0x56B00, TypeGetter3020DC) { group_answer(c, guest_data::TypeDescriptor3020DC); }
 
-// The exception frame around the destructor bodies changes no result; its handler has no
-// documented place of its own here, so it stays out.
+// Both destructors run their bodies inside the title's exception frame, which changes no result.
 GUEST_FUNCTION(0x56950, TimerVariantObject_Destruct) {
   uint32_t self = c.g_ecx;
+  uint32_t eh = guest_eh_link(c, guest_addr::PlacedGroupDestructors_Unwind);
   st32(self, guest_data::TimerVariantObject_vtable);
   uint32_t owned = ld32(self + PlacedGroupDestruct::kOwned);
   if (owned != 0) {
@@ -184,6 +184,7 @@ GUEST_FUNCTION(0x56950, TimerVariantObject_Destruct) {
     st32(self + PlacedGroupDestruct::kOwned, 0);
   }
   c.icall_this(site(2), guest_addr::GameObject_Destruct, self);
+  guest_eh_unlink(c, eh);
   c.ret(0);
 }
 
@@ -191,9 +192,11 @@ GUEST_FUNCTION(0x56B40, TimerVariantObject_Delete) { deleting_dtor(c, site, Time
 
 GUEST_FUNCTION(0x569D0, ParamBlockObject_Destruct) {
   uint32_t self = c.g_ecx;
+  uint32_t eh = guest_eh_link(c, guest_addr::PlacedGroupDestructors_Unwind);
   st32(self, guest_data::ParamBlockObject3024E8_vtable);
   c.icall_this(site(1), guest_addr::ListNode_Unlink, self + PlacedGroupDestruct::kChainNode);
   c.icall_this(site(2), guest_addr::GameObject_Destruct, self);
+  guest_eh_unlink(c, eh);
   c.ret(0);
 }
 

@@ -173,6 +173,25 @@ TEST_F(GroupClassesTest, AccessorsAndTypeQueries) {
   }
 }
 
+// Both destructors run their bodies, the base destructor included, inside the title's exception
+// frame with the group's unwind handler, and unlink it again.
+TEST_F(GroupClassesTest, PlacedGroupDestructorsRunInsideTheExceptionFrame) {
+  const uint32_t outer = ld32(c.g_fs_base);
+  std::vector<uint32_t> handlers;
+  fake(guest_addr::GameObject_Destruct, "GameObject_Destruct").does([&](GuestContext& g, const FakeCall&) {
+    const uint32_t frame = ld32(g.g_fs_base);
+    handlers.push_back(frame != outer && ld32(frame) == outer ? ld32(frame + 4) : 0);
+  });
+  fake(guest_addr::ListNode_Unlink, "Unlink");
+  st32(kObj + 1028, 0);
+  call_this(TimerVariantObject_Destruct, kObj);
+  EXPECT_EQ(ld32(c.g_fs_base), outer);
+  call_this(ParamBlockObject_Destruct, kObj);
+  EXPECT_EQ(ld32(c.g_fs_base), outer);
+  EXPECT_EQ(handlers, (std::vector<uint32_t>{guest_addr::PlacedGroupDestructors_Unwind,
+                                             guest_addr::PlacedGroupDestructors_Unwind}));
+}
+
 TEST_F(GroupClassesTest, PlacedGroupDestructors) {
   auto& base = fake(guest_addr::GameObject_Destruct, "GameObject_Destruct");
   auto& owned_del = fake(0x600000, "OwnedDelete").pops(4);

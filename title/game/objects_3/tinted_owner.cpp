@@ -83,7 +83,7 @@ GUEST_FUNCTION(0x55980, PointTriggerObject_TryApplyNearMarker) {
                ld32(self + TO::kListenerEntry), TO::kNotifyKey1, TO::kNotifyKey2, TO::kNotifyMessage);
   GuestVec4 pv{p}, dv{d};
   for (int i = 0; i < 4; ++i) pv.set(i, static_cast<float>(c.fprec_add(pv.get(i), dv.get(i))));
-  c.icall_this(site(2), guest_addr::Beam_SpawnHitSpark, self, p);
+  c.icall_std(site(2), guest_addr::Beam_SpawnHitSpark, p);
   c.set_al(1);
   c.ret(8);
 }

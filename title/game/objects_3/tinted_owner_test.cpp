@@ -87,7 +87,6 @@ TEST_F(TintedOwnerTest, NearTheMarkerTheDisplacementIsAppliedAndTheListenersTold
       std::vector<float> moved = {k.x + 1.0f, 52.0f, k.z + 3.0f, 5.0f};
       EXPECT_EQ(floats_at(kP, 4), moved);
       EXPECT_EQ(spawned_at, moved);
-      EXPECT_EQ(spark.call(0).ecx, kObj);
     } else {
       EXPECT_TRUE(notify.calls().empty());
       EXPECT_TRUE(spark.calls().empty());

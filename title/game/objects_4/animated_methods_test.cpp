@@ -35,9 +35,8 @@ TEST_F(AnimatedMethodsTest, JumpsContinueWithTheCallersRegistersAndStack) {
   EXPECT_EQ(call_this(AnimatedChildHolderB_UpdateJump, kObj), 0);
   EXPECT_EQ(c.g_eax, 5u);
   EXPECT_EQ(update.call(0).ecx, kObj);
-  auto& action = fake(guest_addr::GameObjectP_ActionStep, "Action").returns(9);
+  auto& action = fake(guest_addr::GameObjectP_ActionStep, "Action");
   EXPECT_EQ(call_this(GameObjectP_ActionStepJump, kObj, 0x1234u, 0x55u, 0x66u), 12);
-  EXPECT_EQ(c.g_eax, 9u);
   EXPECT_EQ(action.call(0).ecx, kObj);
   EXPECT_EQ(action.call(0).ret, kTestReturn);
   EXPECT_EQ(action.call(0).args[0], 0x1234u);
@@ -98,7 +97,6 @@ TEST_F(AnimatedMethodsTest, TimerStartOnlyWhenAsked) {
     EXPECT_EQ(base.call(0).ecx, kObj);
     EXPECT_EQ(base.call(0).eax & 0xFFu, k.al);
     EXPECT_EQ(base.call(0).args[0], 0x3F800000u);  // the family step's value, on the caller's stack
-    EXPECT_EQ(c.g_eax, 6u);
     if (k.started) {
       EXPECT_EQ(ldf32(kObj + 1224), 8.0f);
       EXPECT_EQ(ldf32(kObj + 1228), 41.5f);

@@ -235,10 +235,9 @@ TEST_F(AssetPathTest, TimedStepAndEventOrSlot124) {
   EXPECT_EQ(s12_->call(0).arg_f32(0), 1.0f);
   EXPECT_EQ(ld32(kObj + 1220), 1u);
   clear_calls();
-  auto& slot124 = fake(kSlots + 16 * 124, "Slot124").returns(0x55);
+  auto& slot124 = fake(kSlots + 16 * 124, "Slot124");
   st32(kObj + 588, 0);
   EXPECT_EQ(call_this(AssetPathObject_OnEventOrSlot124, kObj), 0);
-  EXPECT_EQ(c.g_eax, 0x55u);
   EXPECT_EQ(slot124.call(0).ret, kTestReturn);
   clear_calls();
   st32(kObj + 588, kHit);

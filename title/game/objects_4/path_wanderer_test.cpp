@@ -294,7 +294,6 @@ TEST_F(PathWandererTest, TurnEasesTheYawUntilTheTargetIsReached) {
     st8(kScene + 126, 1);
     EXPECT_EQ(call_this(PathWanderer_TurnAndChooseState, kObj), 0);
     EXPECT_EQ(call_log(), (std::vector<std::string>{"Ease", "Slot131"}));
-    EXPECT_EQ(c.g_eax, 0x31u);
     EXPECT_EQ(ease.calls().back().arg_f32(1), 3.0f);
     EXPECT_EQ(ease.calls().back().arg_f32(2), 5.0f);
     EXPECT_EQ(ld32(kObj + 1224), r ? 0u : 4u);
@@ -410,7 +409,6 @@ TEST_F(PathWandererTest, ChooseIdleOrReact) {
   st32(kObj + 588, 0);
   EXPECT_EQ(call_this(WanderingBehaviourObject_ChooseIdleOrReact, kObj), 0);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Slot131"}));
-  EXPECT_EQ(c.g_eax, 0x31u);
   EXPECT_EQ(slot131_->calls().back().ret, kTestReturn);
 }
 

@@ -132,7 +132,6 @@ TEST_F(WandererStatesTest, PickNextPointAdvancesAndLoadsThePoint) {
 TEST_F(WandererStatesTest, OnStateEventPassesOtherEventsToTheDefaultHandling) {
   st32(kObj + 588, 0x16000005);
   EXPECT_EQ(call_this(PointWanderer_OnStateEvent, kObj), 0);
-  EXPECT_EQ(c.g_eax, 0x77u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Slot131"}));
   EXPECT_EQ(slot131_->call(0).ecx, kObj);
   EXPECT_EQ(slot131_->call(0).ret, kTestReturn);
@@ -187,7 +186,6 @@ TEST_F(WandererStatesTest, CheckProgressWithoutTheEventOnlyRunsTheDefault) {
     st32(kObj + 588, 0);
     st32(kObj + 1224, 0x6);
     EXPECT_EQ(call_this(PointWanderer_CheckProgress, kObj, 0u), 4);
-    EXPECT_EQ(c.g_eax, r);
     EXPECT_EQ(ld32(kObj + 1224), (r & 4) != 0 ? 0x4u : 0x6u);
   }
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Slot131", "Slot131"}));

@@ -167,14 +167,14 @@ GUEST_FUNCTION(0x69550, PathForager_Update) {
       c.icall_this(site(19), guest_addr::CountdownTimer_Update, self + PathForager::kTimer);
       if ((c.g_eax & 0xFF) != 0) {
         if (o != 0) {
-          c.icall_this(site(20), guest_addr::SmallRecord28_Create, self, kForageRecordCapacity);
+          c.icall_std(site(20), guest_addr::SmallRecord28_Create, kForageRecordCapacity);
           uint32_t rec = c.g_eax;
           if (rec != 0) {
             guest_copy(p.addr(), own, Vec4::kSize);
             c.icall_this(site(21), guest_addr::PairArray_AppendB, rec, p.addr(), 0u);
             c.icall_this(site(22), guest_addr::PairArray_AppendB, rec, ld32(self + PathForager::kTargetId), 0u);
             c.icall_this(site(23), guest_addr::Object_NotifyAttachmentsWithRecord, self, rec);
-            c.icall_this(site(24), guest_addr::SmallRecord28_Delete, self, rec);
+            c.icall_std(site(24), guest_addr::SmallRecord28_Delete, rec);
           }
         }
         c.icall_this(site(25), guest_addr::Random_Float, guest_data::GameRandomSeed);

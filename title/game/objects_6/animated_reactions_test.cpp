@@ -145,7 +145,6 @@ TEST_F(ActionTest, KindsHandOverInOrder) {
     EXPECT_EQ(ld8(kObj + 1347), 0x70);
     EXPECT_EQ(ld16(kObj + 1348), 0x00EFu);
   }
-  EXPECT_EQ(c.g_eax, 0x57u);
 }
 
 TEST_F(ActionTest, RunOutCounterFinishes) {

@@ -214,7 +214,6 @@ class StepTest : public PacedTest {
 TEST_F(StepTest, TriggeredHandsOverToSlot55) {
   st32(kObj + 956, 8);
   EXPECT_EQ(call_this(GameObjectP_StepAnim1300, kObj, 1.0f), 4);
-  EXPECT_EQ(c.g_eax, 0x55u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"slot33", "slot186", "slot55"}));
   EXPECT_EQ(s55_->call(0).args[0], 1u);
 }
@@ -232,12 +231,11 @@ TEST_F(StepTest, ChoosesByTheQueryAndTheStateBits) {
     uint32_t answer;
     uint16_t bits;
     uint32_t anim;      // 0: handed over
-    uint32_t result;
     bool switched;
   };
-  for (const Case& k : {Case{1, 0x1000, 0x0900002A, 0, true}, Case{1, 0x0000, 0, 0x131, false},
-                        Case{0, 0x0000, 0x09000002, 0, false}, Case{0, 0x3000, 0, 0x132, false},
-                        Case{0, 0x1000, 0x0900002A, 0, true}}) {
+  for (const Case& k : {Case{1, 0x1000, 0x0900002A, true}, Case{1, 0x0000, 0, false},
+                        Case{0, 0x0000, 0x09000002, false}, Case{0, 0x3000, 0, false},
+                        Case{0, 0x1000, 0x0900002A, true}}) {
     SCOPED_TRACE(k.bits);
     clear_calls();
     s184_->returns(k.answer);
@@ -246,7 +244,6 @@ TEST_F(StepTest, ChoosesByTheQueryAndTheStateBits) {
     call_this(GameObjectP_StepAnim1300, kObj, 1.5f);
     if (k.anim == 0) {
       EXPECT_EQ(restart_->count(), 0u);
-      EXPECT_EQ(c.g_eax, k.result);
     } else {
       EXPECT_EQ(restart_->call(0).args[0], k.anim);
       EXPECT_EQ(ldf32(kObj + 1452), 1.5f);

@@ -114,8 +114,8 @@ TEST_F(WaypointsTest, RandomChoiceWithoutAnotherPointGivesUp) {
 
 TEST_F(WaypointsTest, ChooseNextWaypoint) {
   auto& s131 = slot(131).returns(0x131);
-  auto& s136 = slot(136, 4);
-  auto& s128 = slot(128, 4);
+  auto& s136 = slot(136, 4).returns(0x136);
+  auto& s128 = slot(128, 4).returns(0x128);
   auto& pick = fake(guest_addr::GameObjectP_PickWaypoint, "Pick");
   fake(guest_addr::GameObjectP_ClassifyTargetBearing, "Bearing").returns_st0(3.0);
   st16(kObj + 606, 0x1000);
@@ -129,11 +129,13 @@ TEST_F(WaypointsTest, ChooseNextWaypoint) {
   call_this(GameObjectP_ChooseNextWaypoint, kObj);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Pick", "Bearing", "slot136"}));
   EXPECT_EQ(s136.call(0).arg_f32(0), 3.0f);
+  EXPECT_EQ(c.g_eax, 0x136u) << "the result of the slot it ends in";
   st32(kObj + 1280, 0);
   clear_calls();
   call_this(GameObjectP_ChooseNextWaypoint, kObj);
   EXPECT_EQ(call_log(), std::vector<std::string>{"slot128"});
   EXPECT_EQ(s128.call(0).arg_f32(0), 10.0f);
+  EXPECT_EQ(c.g_eax, 0x128u);
   EXPECT_EQ(pick.count(), 0u);
 }
 

@@ -261,7 +261,7 @@ GUEST_FUNCTION(0x8F8B0, InteractiveNpc_InitFromRecord) {
   if ((nf & 2) != 0) npc_links_set(self, 0, NpcFlags::kCompanionMode);
   if ((nf & 4) != 0) npc_links_set(self, 0, NpcFlags::kCallSlot114);
   if ((nf & 8) != 0 && ld32(self + Npc::kAreaId) != 0) {
-    c.icall_this(site(1), guest_addr::AssetRefB_Create, self, ld32(self + Npc::kAreaId), 0xFFFFFFFFu);
+    c.icall_std(site(1), guest_addr::AssetRefB_Create, ld32(self + Npc::kAreaId), 0xFFFFFFFFu);
     st32(self + Npc::kAreaRef, c.g_eax);
   }
   uint32_t cls = ld32(self + Npc::kModeId) & 0x7F000000u;

@@ -160,7 +160,7 @@ TEST_F(ProgressFlagsTest, TableWordsOutsideTheCasesJumpThere) {
   put_words(guest_data::SetProgressFlag_JumpTable + 4 * 6, {kWildCase});
   put_words(guest_data::TestProgressFlag_JumpTable + 4 * 6, {kWildCase});
   map_id(0x44000009u, 6, 6);
-  auto& f = fake(kWildCase, "wild case").pops(4);
+  auto& f = fake(kWildCase, "wild case").pops(4).returns(1);
   set(0x44000009u);
   ASSERT_EQ(f.calls().size(), 1u);
   EXPECT_EQ(ld32(kFlags), 0x100u);  // the flag was set before the jump

@@ -29,7 +29,7 @@ class KeyframesTest : public GuestTest {
   void SetUp() override {
     GuestTest::SetUp();
     tint_ = &fake(guest_addr::ColourBlock_SetPacked, "Tint").pops(4);
-    advance_ = &fake(guest_addr::ScreenObject_AdvanceScene, "Advance");
+    advance_ = &fake(guest_addr::ScreenObject_AdvanceScene, "Advance").returns(0);
     st32(guest_data::BaseRate, 60);
     put_floats(guest_data::BaseOverFrameRate, {1.0f});
   }

@@ -83,7 +83,6 @@ TEST_F(TextPanelTest, DrawPanelByStyle) {
   EXPECT_EQ((std::vector<uint32_t>{k.args[0], k.args[1], k.args[2], k.args[3], k.args[4], k.args[5], k.args[6],
                                    k.args[7]}),
             (std::vector<uint32_t>{10, 20, 300, 60, 1, 2, 0x80112233u, 0}));
-  EXPECT_EQ(c.g_eax, 0x33u);
   for (uint32_t style : {3u, 0xFFFFFFFFu}) {
     st32(kPanel + 24, style);
     call_this(TextPanel_DrawPanel, kPanel, 0u);

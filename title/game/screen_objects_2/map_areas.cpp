@@ -24,8 +24,8 @@ void areas_store_entry(uint32_t out, int32_t i) {
   }
 }
 
-int32_t areas_find(GuestContext& c, uint32_t ret, uint32_t self, uint32_t key_a, uint32_t key_b) {
-  c.icall_this(ret, guest_addr::AreaTable_Find, self, key_a, key_b);
+int32_t areas_find(GuestContext& c, uint32_t ret, uint32_t key_a, uint32_t key_b) {
+  c.icall_std(ret, guest_addr::AreaTable_Find, key_a, key_b);
   return static_cast<int32_t>(c.g_eax);
 }
 
@@ -45,14 +45,14 @@ void areas_set_current(uint32_t self, uint32_t key_a, uint32_t key_b) {
 GUEST_FUNCTION(0x1AFAF0, AreaFlags_Set) {
   uint32_t self = c.g_ecx;
   uint32_t column = c.arg(2);
-  int32_t i = areas_find(c, site(1), self, c.arg(0), c.arg(1));
+  int32_t i = areas_find(c, site(1), c.arg(0), c.arg(1));
   if (i >= 0) c.icall_this(site(2), guest_addr::BitGrid_SetBit, self, static_cast<uint32_t>(i), column);
   c.ret(12);
 }
 
 GUEST_FUNCTION(0x1AFE10, AreaFlags_TestFlag0) {
   uint32_t self = c.g_ecx;
-  int32_t i = areas_find(c, site(1), self, c.arg(0), c.arg(1));
+  int32_t i = areas_find(c, site(1), c.arg(0), c.arg(1));
   uint32_t result = 0;
   if (i >= 0 && areas_flag(c, site(2), self, i, AreaFlagTable::kEntered)) result = 1;
   c.g_eax = result;
@@ -65,7 +65,7 @@ GUEST_FUNCTION(0x1AFB20, AreaFlags_FindNext) {
   uint32_t out = c.arg(0);
   uint32_t column = c.arg(1);
   uint32_t wrap = c.arg(2);
-  int32_t i = areas_find(c, site(1), self, ld32(self + AreaFlagTable::kCurrentKeyA),
+  int32_t i = areas_find(c, site(1), ld32(self + AreaFlagTable::kCurrentKeyA),
                          ld32(self + AreaFlagTable::kCurrentKeyB));
   c.icall_this(site(2), guest_addr::AreaFlags_ScanForward, self, column, static_cast<uint32_t>(i), wrap);
   areas_store_entry(out, static_cast<int32_t>(c.g_eax));
@@ -79,7 +79,7 @@ GUEST_FUNCTION(0x1AFB80, AreaFlags_FindPrevious) {
   uint32_t out = c.arg(0);
   uint32_t column = c.arg(1);
   uint32_t wrap = c.arg(2);
-  int32_t i = areas_find(c, site(1), self, ld32(self + AreaFlagTable::kCurrentKeyA),
+  int32_t i = areas_find(c, site(1), ld32(self + AreaFlagTable::kCurrentKeyA),
                          ld32(self + AreaFlagTable::kCurrentKeyB));
   if (i < 0) i = areas_count();
   c.icall_this(site(2), guest_addr::AreaFlags_ScanBackward, self, column, static_cast<uint32_t>(i), wrap);
@@ -128,7 +128,7 @@ void areas_open_search(GuestContext& c, const GuestSite& site, bool forward) {
   uint32_t cand_a = 0xFFFFFFFFu;
   uint32_t cand_b = 0xFFFFFFFFu;
   if (forward) {
-    int32_t i = areas_find(c, site(1), self, saved_a, saved_b);
+    int32_t i = areas_find(c, site(1), saved_a, saved_b);
     c.icall_this(site(2), guest_addr::AreaFlags_ScanForward, self,
                  static_cast<uint32_t>(AreaFlagTable::kOpened), static_cast<uint32_t>(i), 0u);
     index = static_cast<int32_t>(c.g_eax);
@@ -162,7 +162,7 @@ void areas_open_search(GuestContext& c, const GuestSite& site, bool forward) {
       st32(out + AreaTable::kKeyB, cand_b);
       break;
     }
-    int32_t k = areas_find(c, site(4), self, cand_a, cand_b);
+    int32_t k = areas_find(c, site(4), cand_a, cand_b);
     int32_t next = -1;
     if (forward) {
       // The first entry matching the candidate may lie before it (a key B of 0 or -1 matches any);
@@ -212,7 +212,7 @@ GUEST_FUNCTION(0x1AFFB0, AreaFlags_SetCurrentFromCharacter) {
   if (object != 0) {
     uint32_t key_a = ld32(object + SmallObject::kPackageKey);
     uint32_t key_b = ld32(object + SmallObject::kSectionKey);
-    if (areas_find(c, site(2), self, key_a, key_b) < 0) {
+    if (areas_find(c, site(2), key_a, key_b) < 0) {
       key_a = 0xFFFFFFFFu;
     } else {
       c.call_this(site(3), AreaFlags_TestFlag0, self, key_a, key_b);
@@ -235,7 +235,7 @@ GUEST_FUNCTION(0x1B0DA0, AreaFlags_CountWorldMarkers) {
     if (object == 0 || ld32(object + SmallObject::kNumberA) != world) continue;
     uint32_t key_a = ld32(object + SmallObject::kPackageKey);
     uint32_t key_b = ld32(object + SmallObject::kSectionKey);
-    int32_t i = areas_find(c, site(2), self, key_a, key_b);
+    int32_t i = areas_find(c, site(2), key_a, key_b);
     if (i < 0 || !areas_flag(c, site(3), self, i, AreaFlagTable::kEntered)) continue;
     c.icall_this(site(4), guest_addr::GameProgress_CountEntries, guest_data::GameProgress, MapMarker::kKindMap,
                  ld32(object + SmallObject::kPackageKey), ld32(object + SmallObject::kSectionKey),

@@ -32,8 +32,9 @@ constexpr uint32_t kPanelFixedViews[4][3] = {
 // Zoom: the picture width over the world width of the current area's base sheet, in double
 // precision; 1 without a base sheet.
 void panel_set_zoom(GuestContext& c, uint32_t ret, uint32_t self) {
-  c.icall_this(ret, guest_addr::MapSheets_FindBase, self, ld32(guest_data::AreaFlagTable + AreaFlagTable::kCurrentKeyA),
-               ld32(guest_data::AreaFlagTable + AreaFlagTable::kCurrentKeyB));
+  c.icall_std(ret, guest_addr::MapSheets_FindBase,
+              ld32(guest_data::AreaFlagTable + AreaFlagTable::kCurrentKeyA),
+              ld32(guest_data::AreaFlagTable + AreaFlagTable::kCurrentKeyB));
   uint32_t sheet = c.g_eax;
   float zoom;
   if (sheet != 0) {

@@ -40,8 +40,8 @@ void input_area_with_markers(GuestContext& c, const GuestSite& site, bool forwar
   int32_t n = lds32(guest_data::AreaTableCount);
   int32_t last = -1;  // index of the last candidate
   for (;;) {
-    c.icall_this(site(2), guest_addr::AreaTable_Find, self, ld32(self + AreaFlagTable::kCurrentKeyA),
-                 ld32(self + AreaFlagTable::kCurrentKeyB));
+    c.icall_std(site(2), guest_addr::AreaTable_Find, ld32(self + AreaFlagTable::kCurrentKeyA),
+                ld32(self + AreaFlagTable::kCurrentKeyB));
     int32_t i = static_cast<int32_t>(c.g_eax);
     int32_t j = -1;
     if (forward) {
@@ -82,7 +82,7 @@ void input_area_with_markers(GuestContext& c, const GuestSite& site, bool forwar
     st32(self + AreaFlagTable::kCurrentKeyB, cand_b);
     c.icall_this(site(4), guest_addr::FindSmallObjectByKeys, guest_data::SmallObjectRegistry, cand_a, cand_b);
     if (c.g_eax == 0) continue;
-    c.icall_this(site(5), guest_addr::AreaTable_Find, self, cand_a, cand_b);
+    c.icall_std(site(5), guest_addr::AreaTable_Find, cand_a, cand_b);
     int32_t k = static_cast<int32_t>(c.g_eax);
     if (k < 0) continue;
     c.icall_this(site(6), guest_addr::BitGrid_GetBit, self, static_cast<uint32_t>(k),
@@ -133,8 +133,9 @@ GUEST_FUNCTION(0x1B1770, MapPanel_HandleInput) {
         if ((ld32(self + ScreenRecord::kScreenFlags) & MapPanel::kAreaMode) != 0) {
           c.call_this(site(2), AreaFlags_NextAreaWithMarkers, table, p.addr());
         } else {
-          c.icall_this(site(3), guest_addr::AreaTable_Find, table, ld32(table + AreaFlagTable::kCurrentKeyA),
-                       ld32(table + AreaFlagTable::kCurrentKeyB));
+          c.icall_std(site(3), guest_addr::AreaTable_Find,
+                      ld32(table + AreaFlagTable::kCurrentKeyA),
+                      ld32(table + AreaFlagTable::kCurrentKeyB));
           c.icall_this(site(4), guest_addr::AreaFlags_ScanForward, table,
                        static_cast<uint32_t>(AreaFlagTable::kEntered), c.g_eax, 0u);
           int32_t j = static_cast<int32_t>(c.g_eax);

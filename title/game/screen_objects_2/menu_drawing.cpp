@@ -48,6 +48,7 @@ GUEST_FUNCTION(0x1AE460, PictureQuad_BuildGlow) {
   st16(out + PictureQuad::kX, static_cast<uint16_t>(ld16(out + PictureQuad::kX) - dx));
   st16(out + PictureQuad::kWidth, static_cast<uint16_t>(width + 2 * dx));
   st16(out + PictureQuad::kHeight, static_cast<uint16_t>(height + 2 * dy));
+  c.g_eax = out;  // its callers address the record through EAX
   c.ret(0);
 }
 

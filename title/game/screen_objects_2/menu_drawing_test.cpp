@@ -83,6 +83,7 @@ TEST_F(MenuDrawingTest, GlowGrowsTheQuadIn16BitArithmetic) {
   for (const Case& k : cases) {
     put_rect(kRect, k.x, k.y, k.w, k.h);
     EXPECT_EQ(call_std(PictureQuad_BuildGlow, kQuad, kRect, 0x80808080u), 0);
+    EXPECT_EQ(c.g_eax, kQuad) << "the record, which its callers address through EAX";
     EXPECT_EQ(ld16(kQuad + PictureQuad::kX), k.gx) << k.w;
     EXPECT_EQ(ld16(kQuad + PictureQuad::kY), k.gy) << k.w;
     EXPECT_EQ(ld16(kQuad + PictureQuad::kWidth), k.gw) << k.w;

@@ -134,7 +134,7 @@ void opponent_body_count_events(GuestContext& c, GuestSite site, uint32_t self, 
       opponent_set_state(self, kEvStateInterrupted);
       c.g_ecx = self;
       c.icall(site(1), guest_addr::GameObject_RequestAnimation);
-      c.icall_this(site(2), guest_addr::FocusCamera_Shake, self, kEvShake, kEvShakeAngle, kEvShakeSteps);
+      c.icall_std(site(2), guest_addr::FocusCamera_Shake, kEvShake, kEvShakeAngle, kEvShakeSteps);
     }
   }
   opponent_common_end(c, self);

@@ -57,8 +57,8 @@ constexpr uint32_t kCamContactSite = 40;  // call sites of the launching body's 
 
 double face_f(uint32_t addr) { return static_cast<double>(ldf32(addr)); }
 
-void cam_shake(GuestContext& c, uint32_t ret, uint32_t self, float magnitude, uint32_t steps) {
-  c.icall_this(ret, guest_addr::FocusCamera_Shake, self, magnitude, kCamShakeAngle, steps);
+void cam_shake(GuestContext& c, uint32_t ret, float magnitude, uint32_t steps) {
+  c.icall_std(ret, guest_addr::FocusCamera_Shake, magnitude, kCamShakeAngle, steps);
 }
 
 void cam_rumble(GuestContext& c, uint32_t ret, uint32_t strength, uint32_t duration) {
@@ -188,7 +188,7 @@ void opponent_body_camera_watch(GuestContext& c, GuestSite site, uint32_t self, 
   cam_face_heading(c, site(4), self, frame);
   if (opponent_event(self) == TwentyFiveIds::kEventFire) {
     st32(self + GameObject::kEventId, 0);
-    cam_shake(c, site(5), self, kCamWatchShake, kCamWatchShakeSteps);
+    cam_shake(c, site(5), kCamWatchShake, kCamWatchShakeSteps);
     cam_rumble(c, site(6), kCamWatchRumble, kCamWatchRumbleTime);
   }
   uint32_t record = self + TwentyFiveStateObject::kContact;
@@ -206,7 +206,7 @@ void opponent_body_camera_watch(GuestContext& c, GuestSite site, uint32_t self, 
     c.push(TwentyFiveIds::kContactKind);
     c.g_ecx = ld32(guest_data::ActiveCharacter);
     c.icall(site(9), ld32(vt + 4 * kCamCharSlotContact));
-    cam_shake(c, site(10), self, kCamWatchShake, kCamWatchShakeSteps);
+    cam_shake(c, site(10), kCamWatchShake, kCamWatchShakeSteps);
     opponent_common_end(c, self);
     return;
   }
@@ -254,7 +254,7 @@ void opponent_body_camera_launch(GuestContext& c, GuestSite site, uint32_t self,
 // rumble, state 12 (16 in phase 2) with the launch animation and timer w1, then the contact check.
 GUEST_FUNCTION(0xB2AE6, TailLaunchEffects) {
   uint32_t self = c.g_ebp;
-  cam_shake(c, site(1), self, kCamLaunchShake, kCamLaunchShakeSteps);
+  cam_shake(c, site(1), kCamLaunchShake, kCamLaunchShakeSteps);
   cam_rumble(c, site(2), kCamLaunchRumble, kCamLaunchRumbleTime);
   c.push(TwentyFiveIds::kAnimLaunch);
   st8(self + TwentyFiveStateObject::kPhaseOneSeen, 0);

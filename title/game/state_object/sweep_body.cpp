@@ -156,8 +156,8 @@ void opponent_body_sweep(GuestContext& c, GuestSite site, uint32_t self, uint32_
     return;
   }
   stf32(countdown, static_cast<float>(c.fprec(c.fprec_mul(sweep_draw(c, site(8)), k2) + k1)));
-  c.icall_this(site(9), guest_addr::TwentyFiveStateObject_IsTargetInCone, self, emit, dir,
-               self + TwentyFiveStateObject::kSweepTarget);
+  c.icall_std(site(9), guest_addr::TwentyFiveStateObject_IsTargetInCone, emit, dir,
+              self + TwentyFiveStateObject::kSweepTarget);
   if (c.al() == 1) {
     c.icall_this(site(10), guest_addr::CountdownTimer_TickRunning, self + TwentyFiveStateObject::kGuardTimer);
     if (c.al() == 0) {

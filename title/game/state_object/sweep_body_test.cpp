@@ -150,7 +150,6 @@ TEST_F(SweepTest, InTheConeTheCharacterIsHitOnceTheGuardRanOut) {
   draws_ = {0.3};
   EXPECT_EQ(sweep(), 2u);
   EXPECT_FLOAT_EQ(ldf32(kObj + 2772), 4.0f);  // 0.3 x 10 + 1
-  EXPECT_EQ(cone_->call(0).ecx, kObj);
   EXPECT_EQ(cone_->call(0).args[2], kObj + 2756);
   EXPECT_EQ(cone_dir_, (std::vector<float>{0.0f, 0.0f, 1.0f, 0.0f}));
   EXPECT_EQ(release_all_->count(), 0u);  // the guard still runs

@@ -225,7 +225,7 @@ GUEST_FUNCTION(0xB2BC9, TailReportContactValue) {
 
 void opponent_camera_distance(GuestContext& c, uint32_t ret, uint32_t self, uint32_t frame, bool add_five) {
   uint32_t cam = frame + TwentyFiveFrame::kCameraPos;
-  c.icall_this(ret, guest_addr::FocusCamera_GetPoint, self, cam);
+  c.icall_std(ret, guest_addr::FocusCamera_GetPoint, cam);
   constexpr uint32_t kFrom[4] = {TwentyFiveFrame::kSelfPos, TwentyFiveFrame::kSelfY, TwentyFiveFrame::kSelfZ,
                                  TwentyFiveFrame::kSelfW};
   float d[4];

@@ -80,7 +80,8 @@ void opponent_body_volley(GuestContext& c, GuestSite site, uint32_t self, uint32
       volley_contact(c, self);
       return;
     }
-    c.icall_this(site(4), guest_addr::FocusCamera_Shake, self, kVolleyShake, kVolleyShakeAngle, kVolleyShakeSteps);
+    c.icall_std(site(4), guest_addr::FocusCamera_Shake, kVolleyShake, kVolleyShakeAngle,
+                kVolleyShakeSteps);
     c.icall_this(site(5), guest_addr::PadManager_RequestRumble, ld32(guest_data::PadManagerObject),
                  static_cast<uint32_t>(ld8(guest_data::ActivePadIndex)), kVolleyRumble, kVolleyRumbleTime);
     if (opponent_state(self) == kVolleyStateSingle) {
@@ -179,7 +180,8 @@ void opponent_body_drop(GuestContext& c, GuestSite site, uint32_t self, uint32_t
       c.icall_cdecl(site(3), guest_addr::CreateTypedObject, TwentyFiveIds::kAreaKey, kDropModel, ld32(pt + Vec4::kX),
                     volley_ground(self), ld32(pt + Vec4::kZ), ld32(pt + Vec4::kW), ld32(v + Vec4::kX),
                     ld32(v + Vec4::kY), ld32(v + Vec4::kZ), ld32(v + Vec4::kW), 0u, 1.0f);
-      c.icall_this(site(4), guest_addr::FocusCamera_Shake, self, kDropShake, kDropShakeAngle, kDropShakeSteps);
+      c.icall_std(site(4), guest_addr::FocusCamera_Shake, kDropShake, kDropShakeAngle,
+                  kDropShakeSteps);
       c.push(TwentyFiveIds::kAnimInterrupted);
       st32(self + TwentyFiveStateObject::kRepeatCount, twenty_five_row_word(self, DurationTable::kRepeatCount));
       opponent_set_state(self, kVolleyStateDropped);

@@ -406,7 +406,7 @@ GUEST_FUNCTION(0x164420, GameObject_ReportValue) {
     if ((flags & kReportHasId) != 0) {
       uint32_t id = ld32(self + SharedWorldObject::kWord1168);
       st32(r + ValueRecord::kId, id);
-      c.icall_this(site(5), guest_addr::PieceRowTotalFromId, guest_data::RecordPool, id);
+      c.icall_std(site(5), guest_addr::PieceRowTotalFromId, id);
       uint16_t looked = static_cast<uint16_t>(c.g_eax);
       if (looked != 0) v = looked;
     }

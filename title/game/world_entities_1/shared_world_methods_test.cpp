@@ -315,7 +315,6 @@ TEST_F(ReportValueTest, IdLookupAndOptOuts) {
   st32(kEnt + 952, 0x2);
   st32(kEnt + 1168, 0x55);
   call_this(GameObject_ReportValue, kEnt);
-  EXPECT_EQ(lookup.call(0).ecx, guest_data::RecordPool);
   EXPECT_EQ(lookup.call(0).args[0], 0x55u);
   EXPECT_EQ(rec_[15], 0x55u);
   EXPECT_EQ(rec_[16] & 0xFFFF, 25u);  // the lookup's low half is 0: the kind's value

@@ -169,7 +169,7 @@ TEST_F(EventsTest, SignalForwardsByMaskOnceTheTimerRanOut) {
   for (auto [m, want] : cases) {
     st8(kObj + 1348, 0x11);
     EXPECT_EQ(call_this(Entity324E50_OnSignal, kObj, 1u, 2u, m), 12);
-    EXPECT_EQ(c.g_eax, want) << m;
+    EXPECT_EQ(call_log().back(), want == 0x56 ? "slot56" : want == 0x52 ? "slot52" : "slot57") << m;
     EXPECT_EQ(ld8(kObj + 1348), 0x01);
   }
   EXPECT_EQ(s56.call(0).args[0], 0x82u);

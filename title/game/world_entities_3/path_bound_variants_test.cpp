@@ -202,7 +202,7 @@ TEST_F(PathBoundVariantsTest, SetUpRoaming) {
 }
 
 TEST_F(PathBoundVariantsTest, SpawnWithRandomYaw) {
-  auto& create = fake(guest_addr::ObjectFactory_Create, "Create").pops(20);
+  auto& create = fake(guest_addr::ObjectFactory_Create, "Create").pops(20).returns(0x560000);
   put_floats(guest_data::FloatTwoPi, {6.0f});
   draws({0.25});
   std::vector<float> rot, pos;
@@ -217,6 +217,7 @@ TEST_F(PathBoundVariantsTest, SpawnWithRandomYaw) {
   EXPECT_EQ(create.calls().back().args[4], 0u);
   EXPECT_EQ(pos, (std::vector<float>{1, 2, 3, 4}));
   EXPECT_EQ(rot, (std::vector<float>{0.0f, 1.5f, 0.0f, 0.0f}));
+  EXPECT_EQ(c.g_eax, 0x560000u) << "the created object, as the factory left it";
 }
 
 }  // namespace path_bound_variants_test

@@ -290,7 +290,6 @@ TEST_F(AnimatedEntityTest, HitsHurtThenKill) {
   st8(kObj + 1524, 1);
   clear_calls();
   EXPECT_EQ(call_this(WorldEntity330E08_ReactToHit, kObj, 0u, 0u, 0x100u), 12);
-  EXPECT_EQ(c.al(), 1u);
   EXPECT_TRUE(call_log().empty());
 }
 

@@ -105,7 +105,7 @@ GUEST_FUNCTION(0x18A280, WorldEntity32F3A0_Update) {
     // The title changes the character without a test; without one there is nobody to throw off.
     uint32_t character = ld32(guest_data::ActiveCharacter);
     if (character != 0) {
-      c.icall_this(site(11), guest_addr::Object_RemoveRider, self, character);
+      c.icall_std(site(11), guest_addr::Object_RemoveRider, character);
       character = ld32(guest_data::ActiveCharacter);
       st8(character + kTipperCharacterFlags,
           ld8(character + kTipperCharacterFlags) & static_cast<uint8_t>(~kTipperStandingBit));

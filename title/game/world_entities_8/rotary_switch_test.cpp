@@ -124,7 +124,7 @@ TEST_F(RotarySwitchTest, UpdateTurnsThePlacementAndWritesTheSceneRotation) {
   put_words(kObject + 1068, {kQuarterBits, kQuarterBits});
   put_floats(kNode + 132, {0.0f, 0.5f, 0.0f});
   st8(kScene + 126, 1);
-  slot_fake(121, "slot121");
+  slot_fake(121, "slot121").returns(0);
   auto& e = euler();
   call_this(SwitchVariant6_Update, kObject);
   ASSERT_EQ(e.count(), 1u);
@@ -143,7 +143,7 @@ TEST_F(RotarySwitchTest, UpdateWithoutPlacementOnlyEases) {
   st32(kObject + 16, 0);
   st32(kObject + 956, 2);
   put_words(kObject + 1068, {kQuarterBits, 0});
-  slot_fake(121, "slot121");
+  slot_fake(121, "slot121").returns(0);
   auto& e = euler();
   call_this(SwitchVariant6_Update, kObject);
   EXPECT_EQ(e.count(), 0u);

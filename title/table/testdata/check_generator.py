@@ -56,6 +56,8 @@ LIST = """# test list
 0x011000 function Earliest_Function  cdecl 0 st0
 0x011010 entry    Earliest_Second
 -        unplaced Without_Address  regs=eax+st0 4 edx:eax  # a comment after the interface
+0x1CDE00 function Passing_Result  stdcall 4 al callers_eax
+-        unplaced Yielding_Stdcall  stdcall 4 none
 -        unplaced_data Unknown_Global 12
 -        unplaced_data Tuning_Value 4 0.25f
 -        unplaced_data Tuning_Count 8 -2
@@ -95,20 +97,22 @@ for want in ("void First_Function();", "void Without_Address();",
 # Interfaces: one constant per declared function for the checks, and the table of them all.
 for want in ("#if RECOMP_GUEST_CHECKS",
              "inline constexpr GuestIface First_Function{GuestConv::kThiscall, 8, guest_reg::kAl, "
-             "guest_reg::kEcx, 0, false};",
+             "guest_reg::kEcx, 0, false, false};",
              "inline constexpr GuestIface Earliest_Function{GuestConv::kCdecl, 0, guest_reg::kSt0, 0, 0, "
-             "false};",
+             "false, false};",
              "inline constexpr GuestIface Without_Address{GuestConv::kRegs, 4, guest_reg::kEdxEax, 0, "
-             "guest_reg::kEax | guest_reg::kSt0, false};"):
+             "guest_reg::kEax | guest_reg::kSt0, false, false};",
+             "inline constexpr GuestIface Passing_Result{GuestConv::kStdcall, 4, guest_reg::kAl, 0, 0, "
+             "false, true};"):
     if want not in header:
         failures.append(f"good: header lacks {want!r}:\n{header}")
 if "Earliest_Second{" in header:
     failures.append("good: an entry without an interface got one:\n" + header)
 ifaces = open(os.path.join(d, "gen/title/symbols/interfaces.cpp")).read()
-for want in ('{0x00011000, "Earliest_Function", {GuestConv::kCdecl, 0, guest_reg::kSt0, 0, 0, false}},\n'
+for want in ('{0x00011000, "Earliest_Function", {GuestConv::kCdecl, 0, guest_reg::kSt0, 0, 0, false, false}},\n'
              '    {0x001CDDE0, "First_Function", ',
              '{0, "Without_Address", {GuestConv::kRegs, 4, ',
-             "kRegistrar(kPlaced, 2, kUnplaced, 1)"):
+             "kRegistrar(kPlaced, 3, kUnplaced, 2)"):
     if want not in ifaces:
         failures.append(f"good: the interface table lacks {want!r}:\n{ifaces}")
 # Outputs are rewritten only when they change.
@@ -162,12 +166,20 @@ cases = [
     ("a callee that pops through a cdecl form",
      {"a.cpp": GOOD + "void f(GuestContext& c) { c.icall_cdecl(1u, guest_addr::First_Function, 2u); }\n"},
      ["a.cpp"], [], "called through c.icall_cdecl: it is a this-call"),
+    ("a stdcall routine through a this form",
+     {"a.cpp": GOOD + "void f(GuestContext& c) { c.icall_this(1u, guest_addr::Passing_Result, 2u, 3u); }\n"},
+     ["a.cpp"], [], "Passing_Result is declared stdcall 4 al callers_eax, called through c.icall_this: "
+                    "it is stdcall"),
+    ("an unplaced stdcall routine through a this form",
+     {"a.cpp": GOOD + "void f(GuestContext& c) { c.ucall_this(1u, guest_unplaced::Yielding_Stdcall, 2u, 3u); }\n"},
+     ["a.cpp"], [], "Yielding_Stdcall is declared stdcall 4 none, called through c.ucall_this: it is stdcall"),
     ("test declares a function",
      {"a.cpp": GOOD, "a_test.cpp": "GUEST_FUNCTION(0x1CDDE0, First_Function) {}\n"},
      ["a.cpp"], ["a_test.cpp"], "test files declare no translated functions"),
 ]
-# Call forms that match: a this-call through a _this form, a cdecl call without arguments through
-# any form, an ECX set for a routine that takes none, and forms of callees in registers or unknown.
+# Call forms that match: a this-call through a _this form, a stdcall routine (placed or not)
+# through a _std form, a cdecl call without arguments through any form, and forms of callees in
+# registers or unknown.
 FORMS = GOOD + """void f(GuestContext& c, uint32_t self) {
   c.icall_this(1u, guest_addr::First_Function, self, 2u, 3u);
   c.call_cdecl(2u, Earliest_Function, 1u, 2u);
@@ -175,6 +187,8 @@ FORMS = GOOD + """void f(GuestContext& c, uint32_t self) {
   c.call_this(4u, Earliest_Function, self);
   c.ucall_std(5u, guest_unplaced::Without_Address, 1u);
   c.ucall_this(6u, guest_unplaced::Without_Address, self, 1u);
+  c.icall_std(9u, guest_addr::Passing_Result, 1u);
+  c.ucall_std(10u, guest_unplaced::Yielding_Stdcall, 1u);
   c.icall_std(7u, ld32(self), 1u);
   c.vcall(8u, self, 3u, 1u);
 }
@@ -437,6 +451,8 @@ list_cases = [
     ("unknown argument register", LIST + "0x011020 function Odd regs=eax+xmm0 0 eax\n", "regs= names"),
     ("kept register that is not scratch", LIST + "0x011020 function Odd cdecl 0 eax keeps=esi\n",
      "keeps= names scratch registers"),
+    ("caller's EAX for a result elsewhere", LIST + "0x011020 function Odd cdecl 0 st0 callers_eax\n",
+     "callers_eax: the result is not in EAX"),
     ("short interface", LIST + "0x011020 function Odd cdecl 0\n", "an interface is: CONV POPS RESULT"),
     ("interface on data", LIST + "0x2F3020 data Odd cdecl 0 eax\n", "a row is: address kind name"),
 ]
@@ -465,11 +481,11 @@ expect("slots good", outcome, False)
 if not outcome[0]:
     text = open(os.path.join(d, "gen/title/symbols/slots.cpp")).read()
     want = ('{0x002F1000, 0, 0x00000000, "Early_vtable", "Without_Address", {GuestConv::kRegs, 4, '
-            'guest_reg::kEdxEax, 0, guest_reg::kEax | guest_reg::kSt0, false}},\n'
+            'guest_reg::kEdxEax, 0, guest_reg::kEax | guest_reg::kSt0, false, false}},\n'
             '    {0x00320AB8, 0, 0x001CDDE0, "Follower_vtable", "First_Function", {GuestConv::kThiscall, 8, '
-            'guest_reg::kAl, guest_reg::kEcx, 0, false}},\n'
+            'guest_reg::kAl, guest_reg::kEcx, 0, false, false}},\n'
             '    {0x00320AB8, 1, 0x00011040, "Follower_vtable", "Get_Point", {GuestConv::kThiscall, 8, '
-            'guest_reg::kEax, 0, 0, false}},\n')
+            'guest_reg::kEax, 0, 0, false, false}},\n')
     if want not in text or "kRegistrar(kSlots, 3)" not in text:
         failures.append("slots good: rows not sorted or interfaces missing:\n" + text)
 slot_cases = [

@@ -103,7 +103,7 @@ class SoundSubmitTest : public GuestTest {
       st32(k.ecx + SoundQueue::kFill, ld32(k.ecx + SoundQueue::kFill) + 8);
     });
     accept_ = &fake(0x560000, "Accept").pops(8);
-    fake(guest_addr::ReadScheduler_UpdateEntry, "ReadPass");
+    fake(guest_addr::ReadScheduler_UpdateEntry, "ReadPass").returns(0);
     run_ = &fake(guest_addr::SoundDispatcher_Run, "Run");
     update_ = &fake(guest_addr::SoundVoiceEngine_Update, "Update");
     sweep_ = &fake(guest_addr::SoundChannelManager_SweepChannels, "Sweep");

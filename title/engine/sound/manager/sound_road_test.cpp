@@ -40,7 +40,7 @@ class SoundRoadTest : public FakeTitleHeapTest {
     st32(guest_data::SoundChannelManagerInstance, kChannels);
     fake(a::EmptyFunction, "EmptyFunction");
     fake(a::SoundQueue_NoteRecentStart, "Note").pops(8);
-    fake(a::ReadScheduler_UpdateEntry, "ReadPass");
+    fake(a::ReadScheduler_UpdateEntry, "ReadPass").returns(0);
     update_ = &fake(a::SoundVoiceEngine_Update, "Update");
     init_ = &fake(a::SoundVoiceEngine_Init, "Init");
     level_ = &fake(a::SoundVoiceEngine_SetMusicLevel, "Level").pops(4);

@@ -69,7 +69,7 @@ void pass_entries(GuestContext& c, GuestSite site, uint32_t engine, uint32_t v, 
       c.icall_this(site(11), guest_addr::SoundVoiceEngine_PlayEntry, engine,
                    ld32(v + SoundVoice::kEntries + 4 * (left - 1)), ld32(v + SoundVoice::kGroup),
                    v, 0u);
-      c.icall_this(site(12), guest_addr::SoundRandom_Range, engine, def);
+      c.icall_std(site(12), guest_addr::SoundRandom_Range, def);
       st32(v + SoundVoice::kCountdowns, c.g_eax);
     }
     return;
