@@ -47,10 +47,34 @@ endif()
 # Test code is compiled without optimisation: it is mostly the test framework's templates, which
 # cost several times more to optimise than to run. On the host it keeps the address checks but not
 # the undefined-behaviour checks, which double its compile time; the code under test keeps its own
-# options and both sets of checks.
+# options and both sets of checks. Nor does it carry exception handling (the framework reports
+# failures without exceptions): the clean-ups of every temporary of every assertion are a sixth of
+# its compile time. A test source that throws or catches is compiled with exceptions, found by its
+# text (recomp_test_exceptions).
 add_library(recomp_test_options INTERFACE)
 target_compile_options(recomp_test_options INTERFACE
-  -O0 $<$<BOOL:${RECOMP_SANITIZE}>:-fno-sanitize=undefined,float-cast-overflow>)
+  -O0 -fno-exceptions $<$<BOOL:${RECOMP_SANITIZE}>:-fno-sanitize=undefined,float-cast-overflow>)
+
+# recomp_test_exceptions(<out var> <sources>...): those of the test sources that throw or catch
+# (a throw expression, a try block, a catch clause, an assertion that expects a throw), each marked
+# to compile with exceptions; such a source compiles without the precompiled header of its program,
+# which is built without them.
+function(recomp_test_exceptions out)
+  set(found)
+  foreach(src IN LISTS ARGN)
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE abs)
+    if(NOT EXISTS ${abs})
+      continue()  # generated at build time (a table): no test code of its own
+    endif()
+    file(READ ${abs} text)
+    if(text MATCHES "(^|[^A-Za-z0-9_])(throw[ \t]+[A-Za-z_:][A-Za-z0-9_:<>]*[ \t]*[({]|throw;|try[ \t\r\n]*{|catch[ \t]*\\(|[A-Z_]+THROW\\()")
+      list(APPEND found ${src})
+      set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS -fexceptions
+                                                    SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
 # The title's tests on the host: the address checks too are left to the code under test (the title
 # libraries and the kit's own tests keep them); in the test code they cost 40% of the compile time
 # of the largest part of the build.
@@ -108,14 +132,21 @@ endif()
 # checkout and the compiler cache shares it and the objects compiled with it.
 # -DRECOMP_TEST_PCH=OFF compiles the tests without.
 option(RECOMP_TEST_PCH "Compile the tests with precompiled headers of the test framework" ON)
-function(recomp_test_pch name)
-  cmake_parse_arguments(ARG "" "" "OPTIONS;HEADERS" ${ARGN})
+# recomp_pch(<name> LIBS <targets> HEADERS <headers>): a target that only precompiles HEADERS with
+# the options of LIBS (in that order), for targets compiled with the same options to reuse.
+function(recomp_pch name)
+  cmake_parse_arguments(ARG "" "" "LIBS;HEADERS" ${ARGN})
   set(stub ${CMAKE_BINARY_DIR}/test_pch/${name}.cpp)
   file(CONFIGURE OUTPUT ${stub} CONTENT "// Generated: builds the precompiled header ${name}.\n")
   add_library(${name} OBJECT ${stub})
-  target_link_libraries(${name} PRIVATE GTest::gmock recomp_options GTest::gtest_main)
-  target_link_libraries(${name} PRIVATE recomp_test_options ${ARG_OPTIONS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+endfunction()
+function(recomp_test_pch name)
+  cmake_parse_arguments(ARG "" "" "OPTIONS;HEADERS" ${ARGN})
+  recomp_pch(${name} LIBS GTest::gmock recomp_options GTest::gtest_main recomp_test_options
+                          ${ARG_OPTIONS}
+                     HEADERS ${ARG_HEADERS})
 endfunction()
 if(RECOMP_TEST_PCH)
   recomp_test_pch(recomp_test_pch HEADERS <gmock/gmock.h> <gtest/gtest.h>)
@@ -150,6 +181,7 @@ set(RECOMP_TEST_RESULTS ${CMAKE_BINARY_DIR}/test-results)
 find_program(RECOMP_XVFB_RUN xvfb-run)
 function(recomp_test name)
   cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  recomp_test_exceptions(with_exceptions ${ARG_SOURCES})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} recomp_options GTest::gtest_main)
   # Last on the command line: the test code's own options.
@@ -379,9 +411,15 @@ function(title_library)
     foreach(other IN LISTS ARG_TEST_WITH)
       list(APPEND with title_${other} title_${other}_table)
     endforeach()
-    recomp_unity(test_units ${name}_test 24 SOURCES ${ARG_TESTS})
+    # Tests that throw or catch are compiled alone, with exceptions; the others in batches.
+    recomp_test_exceptions(tests_with_exceptions ${ARG_TESTS})
+    set(batched ${ARG_TESTS})
+    if(tests_with_exceptions)
+      list(REMOVE_ITEM batched ${tests_with_exceptions})
+    endif()
+    recomp_unity(test_units ${name}_test 24 SOURCES ${batched})
     recomp_test(title_${name}_test
-      SOURCES ${test_units}
+      SOURCES ${test_units} ${tests_with_exceptions}
       LIBS title_${name} title_${name}_table ${with} guest_testing title_interfaces)
     target_include_directories(title_${name}_test BEFORE PRIVATE ${view_dir})
     target_link_libraries(title_${name}_test PRIVATE recomp_title_test_options)
