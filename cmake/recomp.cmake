@@ -152,6 +152,68 @@ if(RECOMP_TEST_PCH)
   recomp_test_pch(recomp_test_pch HEADERS <gmock/gmock.h> <gtest/gtest.h>)
 endif()
 
+# The Windows build's own sources (named *_win32.cpp) spend most of their compile reading
+# windows.h and the standard headers: recomp_win32_precompile(<directory>...) gives every target
+# below those directories that compiles two or more of them a precompiled header of those headers
+# for those whose first include is windows.h, with nothing defined before it (its other sources
+# compile without: a header read before windows.h, or a macro that configures it, keeps its
+# place). Test programs keep the test framework's header. -DRECOMP_WIN32_PCH=OFF compiles without.
+option(RECOMP_WIN32_PCH "Compile the Windows sources with a precompiled header of windows.h" ON)
+function(recomp_win32_precompile)
+  if(NOT WIN32 OR NOT RECOMP_WIN32_PCH)
+    return()
+  endif()
+  set(dirs ${ARGN})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+      if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$" OR reused)
+        continue()
+      endif()
+      get_target_property(sources ${target} SOURCES)
+      get_target_property(source_dir ${target} SOURCE_DIR)
+      set(win32)
+      set(others)
+      foreach(src IN LISTS sources)
+        cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${source_dir} OUTPUT_VARIABLE abs)
+        set(own FALSE)
+        if(abs MATCHES "_win32\\.cpp$" AND EXISTS ${abs})
+          file(READ ${abs} text)
+          string(FIND "${text}" "#include" first)
+          if(first GREATER_EQUAL 0)
+            string(SUBSTRING "${text}" ${first} 20 first_include)
+            string(SUBSTRING "${text}" 0 ${first} before)
+            if(first_include STREQUAL "#include <windows.h>" AND NOT before MATCHES "#define")
+              set(own TRUE)
+            endif()
+          endif()
+        endif()
+        if(own)
+          list(APPEND win32 ${abs})
+        elseif(abs MATCHES "\\.(cpp|cc|c)$")
+          list(APPEND others ${abs})
+        endif()
+      endforeach()
+      list(LENGTH win32 n)
+      if(n LESS 2)
+        continue()
+      endif()
+      if(others)
+        set_source_files_properties(${others} TARGET_DIRECTORY ${target}
+                                    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+      target_precompile_headers(${target} PRIVATE
+        <windows.h> <algorithm> <atomic> <chrono> <cstdint> <cstdio> <cstdlib> <cstring> <cwchar>
+        <memory> <mutex> <new> <string> <vector>)
+    endforeach()
+  endwhile()
+endfunction()
+
 # Every test has a time limit, so that a program that hangs fails within minutes and the summary
 # names it, instead of holding the run until CI's own limit. The limits are far above what the
 # programs take on a slow 2-core machine; the thread checker's build runs about three times slower.
