@@ -363,10 +363,11 @@ TEST_F(MemoryLayoutTest, ExtendedVirtualMemoryAboveTheMirrors) {
 
 #ifdef _WIN32
 // Nothing holds the range between the probe and the mappings on this path, and the fixed base list
-// asks for fixed addresses: in a process where earlier tests ran, memory they left in use (a heap
-// grown into a range an earlier layout had freed, the stack of a thread still ending on a loaded
-// machine) can sit where the layout wants its views, for the rest of the process. The program
-// builds its layout before it starts any thread; so does this test, in a process of its own.
+// asks for fixed addresses: memory that something else of the process holds there (under Wine
+// even a mapping of its own host side, which the process's own query shows as free) takes the
+// place of a view, and the layout goes on without it and says so. Most often, in a process that
+// has done nothing else (the program builds its layout before anything else, and so does this
+// test, in a process of its own), both views are there and alias each other.
 TEST_F(MemoryLayoutTest, FixedAddressListWithoutAReservation) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   test_setenv("RECOMP_WIN_PLACEHOLDER", nullptr);
@@ -383,7 +384,13 @@ TEST_F(MemoryLayoutTest, FixedAddressListWithoutAReservation) {
         if (!logged("xbox_MemoryLayoutInit: guest window reservation: none (fixed base list, "
                     "nothing held), base "))
           fail("the reservation is not reported");
-        if (layout_info().contig_window == nullptr) fail("no contiguous window");
+        if (layout_info().contig_window == nullptr) {
+          if (!logged("  WARNING: contiguous window at 0x80000000 (native ") ||
+              !logged("  WARNING: tiled aperture alias not checked: contiguous window is not "
+                      "mapped\n"))
+            fail("the contiguous window is missing and its failure is not reported");
+          std::exit(0);
+        }
         if (layout_info().tiled_aperture == nullptr) fail("no tiled aperture");
         st32(0x80001000, 1);
         if (ld32(0xF0001000) != 1u) fail("the tiled aperture does not alias the window");
