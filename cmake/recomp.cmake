@@ -47,10 +47,34 @@ endif()
 # Test code is compiled without optimisation: it is mostly the test framework's templates, which
 # cost several times more to optimise than to run. On the host it keeps the address checks but not
 # the undefined-behaviour checks, which double its compile time; the code under test keeps its own
-# options and both sets of checks.
+# options and both sets of checks. Nor does it carry exception handling (the framework reports
+# failures without exceptions): the clean-ups of every temporary of every assertion are a sixth of
+# its compile time. A test source that throws or catches is compiled with exceptions, found by its
+# text (recomp_test_exceptions).
 add_library(recomp_test_options INTERFACE)
 target_compile_options(recomp_test_options INTERFACE
-  -O0 $<$<BOOL:${RECOMP_SANITIZE}>:-fno-sanitize=undefined,float-cast-overflow>)
+  -O0 -fno-exceptions $<$<BOOL:${RECOMP_SANITIZE}>:-fno-sanitize=undefined,float-cast-overflow>)
+
+# recomp_test_exceptions(<out var> <sources>...): those of the test sources that throw or catch
+# (a throw expression, a try block, a catch clause, an assertion that expects a throw), each marked
+# to compile with exceptions; such a source compiles without the precompiled header of its program,
+# which is built without them.
+function(recomp_test_exceptions out)
+  set(found)
+  foreach(src IN LISTS ARGN)
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE abs)
+    if(NOT EXISTS ${abs})
+      continue()  # generated at build time (a table): no test code of its own
+    endif()
+    file(READ ${abs} text)
+    if(text MATCHES "(^|[^A-Za-z0-9_])(throw[ \t]+[A-Za-z_:][A-Za-z0-9_:<>]*[ \t]*[({]|throw;|try[ \t\r\n]*{|catch[ \t]*\\(|[A-Z_]+THROW\\()")
+      list(APPEND found ${src})
+      set_source_files_properties(${src} PROPERTIES COMPILE_OPTIONS -fexceptions
+                                                    SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
 # The title's tests on the host: the address checks too are left to the code under test (the title
 # libraries and the kit's own tests keep them); in the test code they cost 40% of the compile time
 # of the largest part of the build.
@@ -108,18 +132,87 @@ endif()
 # checkout and the compiler cache shares it and the objects compiled with it.
 # -DRECOMP_TEST_PCH=OFF compiles the tests without.
 option(RECOMP_TEST_PCH "Compile the tests with precompiled headers of the test framework" ON)
-function(recomp_test_pch name)
-  cmake_parse_arguments(ARG "" "" "OPTIONS;HEADERS" ${ARGN})
+# recomp_pch(<name> LIBS <targets> HEADERS <headers>): a target that only precompiles HEADERS with
+# the options of LIBS (in that order), for targets compiled with the same options to reuse.
+function(recomp_pch name)
+  cmake_parse_arguments(ARG "" "" "LIBS;HEADERS" ${ARGN})
   set(stub ${CMAKE_BINARY_DIR}/test_pch/${name}.cpp)
   file(CONFIGURE OUTPUT ${stub} CONTENT "// Generated: builds the precompiled header ${name}.\n")
   add_library(${name} OBJECT ${stub})
-  target_link_libraries(${name} PRIVATE GTest::gmock recomp_options GTest::gtest_main)
-  target_link_libraries(${name} PRIVATE recomp_test_options ${ARG_OPTIONS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
+endfunction()
+function(recomp_test_pch name)
+  cmake_parse_arguments(ARG "" "" "OPTIONS;HEADERS" ${ARGN})
+  recomp_pch(${name} LIBS GTest::gmock recomp_options GTest::gtest_main recomp_test_options
+                          ${ARG_OPTIONS}
+                     HEADERS ${ARG_HEADERS})
 endfunction()
 if(RECOMP_TEST_PCH)
   recomp_test_pch(recomp_test_pch HEADERS <gmock/gmock.h> <gtest/gtest.h>)
 endif()
+
+# The Windows build's own sources (named *_win32.cpp) spend most of their compile reading
+# windows.h and the standard headers: recomp_win32_precompile(<directory>...) gives every target
+# below those directories that compiles two or more of them a precompiled header of those headers
+# for those whose first include is windows.h, with nothing defined before it (its other sources
+# compile without: a header read before windows.h, or a macro that configures it, keeps its
+# place). Test programs keep the test framework's header. -DRECOMP_WIN32_PCH=OFF compiles without.
+option(RECOMP_WIN32_PCH "Compile the Windows sources with a precompiled header of windows.h" ON)
+function(recomp_win32_precompile)
+  if(NOT WIN32 OR NOT RECOMP_WIN32_PCH)
+    return()
+  endif()
+  set(dirs ${ARGN})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+      if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$" OR reused)
+        continue()
+      endif()
+      get_target_property(sources ${target} SOURCES)
+      get_target_property(source_dir ${target} SOURCE_DIR)
+      set(win32)
+      set(others)
+      foreach(src IN LISTS sources)
+        cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${source_dir} OUTPUT_VARIABLE abs)
+        set(own FALSE)
+        if(abs MATCHES "_win32\\.cpp$" AND EXISTS ${abs})
+          file(READ ${abs} text)
+          string(FIND "${text}" "#include" first)
+          if(first GREATER_EQUAL 0)
+            string(SUBSTRING "${text}" ${first} 20 first_include)
+            string(SUBSTRING "${text}" 0 ${first} before)
+            if(first_include STREQUAL "#include <windows.h>" AND NOT before MATCHES "#define")
+              set(own TRUE)
+            endif()
+          endif()
+        endif()
+        if(own)
+          list(APPEND win32 ${abs})
+        elseif(abs MATCHES "\\.(cpp|cc|c)$")
+          list(APPEND others ${abs})
+        endif()
+      endforeach()
+      list(LENGTH win32 n)
+      if(n LESS 2)
+        continue()
+      endif()
+      if(others)
+        set_source_files_properties(${others} TARGET_DIRECTORY ${target}
+                                    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+      target_precompile_headers(${target} PRIVATE
+        <windows.h> <algorithm> <atomic> <chrono> <cstdint> <cstdio> <cstdlib> <cstring> <cwchar>
+        <memory> <mutex> <new> <string> <vector>)
+    endforeach()
+  endwhile()
+endfunction()
 
 # Every test has a time limit, so that a program that hangs fails within minutes and the summary
 # names it, instead of holding the run until CI's own limit. The limits are far above what the
@@ -150,6 +243,7 @@ set(RECOMP_TEST_RESULTS ${CMAKE_BINARY_DIR}/test-results)
 find_program(RECOMP_XVFB_RUN xvfb-run)
 function(recomp_test name)
   cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  recomp_test_exceptions(with_exceptions ${ARG_SOURCES})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} recomp_options GTest::gtest_main)
   # Last on the command line: the test code's own options.
@@ -379,9 +473,15 @@ function(title_library)
     foreach(other IN LISTS ARG_TEST_WITH)
       list(APPEND with title_${other} title_${other}_table)
     endforeach()
-    recomp_unity(test_units ${name}_test 24 SOURCES ${ARG_TESTS})
+    # Tests that throw or catch are compiled alone, with exceptions; the others in batches.
+    recomp_test_exceptions(tests_with_exceptions ${ARG_TESTS})
+    set(batched ${ARG_TESTS})
+    if(tests_with_exceptions)
+      list(REMOVE_ITEM batched ${tests_with_exceptions})
+    endif()
+    recomp_unity(test_units ${name}_test 24 SOURCES ${batched})
     recomp_test(title_${name}_test
-      SOURCES ${test_units}
+      SOURCES ${test_units} ${tests_with_exceptions}
       LIBS title_${name} title_${name}_table ${with} guest_testing title_interfaces)
     target_include_directories(title_${name}_test BEFORE PRIVATE ${view_dir})
     target_link_libraries(title_${name}_test PRIVATE recomp_title_test_options)

@@ -24,7 +24,11 @@ for preset in host host-tsan windows; do
   built=$(date +%s.%N)
   echo "=== ${preset}: test ==="
   rm -rf "$build_dir/test-results" "$build_dir/ctest-results.xml"
-  ctest --preset "$preset" --parallel "$jobs" --output-junit "$build_dir/ctest-results.xml" || true
+  # The programs under Wine spend about half their time waiting (on Wine's start-up, the server,
+  # the virtual display), so twice as many of them as there are cores keep the cores busy.
+  test_jobs=$jobs
+  [ "$preset" = windows ] && test_jobs=$((2 * jobs))
+  ctest --preset "$preset" --parallel "$test_jobs" --output-junit "$build_dir/ctest-results.xml" || true
   tested=$(date +%s.%N)
   if ! line=$(python3 scripts/test_summary.py "$preset" "$build_dir" \
                 "$(echo "$built - $start" | bc)" "$(echo "$tested - $built" | bc)"); then

@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "runtime/core/dispatch.h"
@@ -16,7 +15,6 @@
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/testing/test_env.h"
-#include "runtime/core/testing/test_wait.h"
 #include "runtime/core/xbe_test_writer.h"
 
 namespace {
@@ -364,36 +362,41 @@ TEST_F(MemoryLayoutTest, ExtendedVirtualMemoryAboveTheMirrors) {
 }
 
 #ifdef _WIN32
+// Nothing holds the range between the probe and the mappings on this path, and the fixed base list
+// asks for fixed addresses: memory that something else of the process holds there (under Wine
+// even a mapping of its own host side, which the process's own query shows as free) takes the
+// place of a view, and the layout goes on without it and says so. Most often, in a process that
+// has done nothing else (the program builds its layout before anything else, and so does this
+// test, in a process of its own), both views are there and alias each other.
 TEST_F(MemoryLayoutTest, FixedAddressListWithoutAReservation) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   test_setenv("RECOMP_WIN_PLACEHOLDER", nullptr);
-  // Nothing holds the range between the probe and the mappings on this path, so an allocation
-  // another thread of the test process makes meanwhile (a thread stack of an earlier test's
-  // thread, say) can take an address the layout wanted; the program builds its layout before it
-  // starts any thread. Such a collision is transient (a loaded machine keeps such stacks longer):
-  // the layout is built again, every 200 ms, until both views are there or the wait's limit.
   const std::vector<uint8_t> image = test_xbe_write(typical_image());
-  bool built = false;
-  EXPECT_TRUE(wait_until(
-      [&](std::string& seen) {
-        if (built) {
-          ::testing::internal::CaptureStderr();
-          xbox_MemoryLayoutShutdown();
-          ::testing::internal::GetCapturedStderr();
+  EXPECT_EXIT(
+      {
+        auto fail = [this](const char* what) {
+          std::fprintf(stderr, "%s\n%s", what, log_.c_str());
+          std::exit(1);
+        };
+        if (!init(image)) fail("the layout was not built");
+        if (std::string(layout_info().reservation) != "none (fixed base list, nothing held)")
+          fail("another reservation");
+        if (!logged("xbox_MemoryLayoutInit: guest window reservation: none (fixed base list, "
+                    "nothing held), base "))
+          fail("the reservation is not reported");
+        if (layout_info().contig_window == nullptr) {
+          if (!logged("  WARNING: contiguous window at 0x80000000 (native ") ||
+              !logged("  WARNING: tiled aperture alias not checked: contiguous window is not "
+                      "mapped\n"))
+            fail("the contiguous window is missing and its failure is not reported");
+          std::exit(0);
         }
-        built = init(image);
-        seen = "a layout without its contiguous window or tiled aperture: " + log_;
-        return !built || (layout_info().contig_window != nullptr &&
-                          layout_info().tiled_aperture != nullptr);
+        if (layout_info().tiled_aperture == nullptr) fail("no tiled aperture");
+        st32(0x80001000, 1);
+        if (ld32(0xF0001000) != 1u) fail("the tiled aperture does not alias the window");
+        std::exit(0);
       },
-      kTestWaitLimit, std::chrono::milliseconds(200)));
-  ASSERT_TRUE(built) << log_;
-  EXPECT_STREQ(layout_info().reservation, "none (fixed base list, nothing held)");
-  EXPECT_TRUE(logged("xbox_MemoryLayoutInit: guest window reservation: none (fixed base list, "
-                     "nothing held), base "));
-  ASSERT_NE(layout_info().contig_window, nullptr) << log_;
-  ASSERT_NE(layout_info().tiled_aperture, nullptr) << log_;
-  st32(0x80001000, 1);
-  EXPECT_EQ(ld32(0xF0001000), 1u);
+      ::testing::ExitedWithCode(0), "");
 }
 #endif
 

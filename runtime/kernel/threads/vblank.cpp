@@ -73,9 +73,12 @@ const char* outcome_text(int rc) {
   return rc < 0 ? "not callable" : rc == 1 ? "claimed it" : "declined it";
 }
 
-void vblank_stats(uint64_t now_ms) {
+// One vblank's statistics at `ns`, the time of the pass that delivers it: the clock is not read
+// again here, since the count is published first and whoever waits on it may move on (a test's
+// fake clock among them).
+void vblank_stats(uint64_t ns) {
   s_count.fetch_add(1);
-  const uint64_t ns = sched_now_ns();
+  const uint64_t now_ms = ns / 1000000u;
   if (s_last_call_ns != 0) {
     const double gap = static_cast<double>(ns - s_last_call_ns) / 1e6;
     if (gap < s_min_gap_ms) s_min_gap_ms = gap;
@@ -185,7 +188,7 @@ int vblank_paced_step(uint64_t now, uint64_t* next_due) {
   }
   ++s_n;
   if (next_due != nullptr) *next_due = s_base + s_n * kPeriodNumerator / kRate;
-  vblank_stats(sched_now_ms());
+  vblank_stats(now);
   vblank_deliver();
   return 1;
 }

@@ -100,6 +100,23 @@ TEST_F(VblankTest, PacedScheduleDoesNotDrift) {
   EXPECT_EQ(vblank_count(), 60u);
 }
 
+// The gaps of the statistics are those between the passes that delivered the vblanks: a clock that
+// has moved on meanwhile (someone who waited for the count went on) changes nothing.
+TEST_F(VblankTest, StatisticsTakeTheTimesOfTheDeliveringPasses) {
+  test_setenv("RECOMP_VBLANK", "paced");
+  use_fake_clock(7 * kMs);  // the clock stands elsewhere all along
+  const uint64_t t0 = 1000 * kMs;
+  uint64_t next = 0;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(vblank_paced_step(t0, &next), 1);
+  EXPECT_EQ(vblank_paced_step(next, &next), 1);
+  EXPECT_EQ(vblank_paced_step(next + 2 * kMs, &next), 1);
+  ::testing::internal::GetCapturedStderr();
+  const VblankStats stats = vblank_stats_peek();
+  EXPECT_DOUBLE_EQ(stats.min_gap_ms, 16.666666);
+  EXPECT_DOUBLE_EQ(stats.max_gap_ms, 18.666667);
+}
+
 TEST_F(VblankTest, FarBehindScheduleRestartsInsteadOfCatchingUp) {
   test_setenv("RECOMP_VBLANK", "paced");
   const uint64_t t0 = 1000 * kMs;

@@ -6,6 +6,7 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/renderer_front/renderer.h"
 #include "title/platform/xapi_system.h"
+#include "title/symbols/engine_core.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/platform.h"
