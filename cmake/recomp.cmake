@@ -290,6 +290,11 @@ function(recomp_test name)
   endif()
   recomp_test_timeout(timeout ${timeout})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
+  if(ARG_DISPLAY)
+    # The longest programs (a display, a Direct3D device) start first, before CTest has timed them
+    # itself: started last, one of them would run on alone at the end.
+    set_tests_properties(${name} PROPERTIES COST 100)
+  endif()
   # The runtime's test programs (target runtime_tests): what the thread checker builds and runs.
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   if(rel MATCHES "^runtime(/|$)")
