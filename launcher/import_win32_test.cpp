@@ -13,6 +13,7 @@
 #include "launcher/gui_test_util.h"
 #include "launcher/launcher_ids.h"
 #include "runtime/core/testing/test_wait.h"
+#include "runtime/core/testing/test_process_win32.h"
 
 namespace {
 
@@ -48,8 +49,10 @@ class LauncherProgram : public testing::Test {
     std::wstring line = L"\"" + exe_ + L"\" " + args;
     STARTUPINFOW si{};
     si.cb = sizeof si;
-    return CreateProcessW(exe_.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          home_.c_str(), &si, &process_);
+    return test_start_process([&] {
+      return CreateProcessW(exe_.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            home_.c_str(), &si, &process_);
+    });
   }
   // Waits for the end of the program; its exit code, or -1 on a time-out.
   int finish(DWORD ms = 60000) {

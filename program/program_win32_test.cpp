@@ -18,6 +18,7 @@
 
 #include "runtime/core/testing/test_wait.h"
 #include "runtime/core/xbe_test_writer.h"
+#include "runtime/core/testing/test_process_win32.h"
 
 namespace {
 
@@ -184,9 +185,11 @@ class ProgramTest : public ::testing::Test {
     if (job_ != nullptr) CloseHandle(job_);
     job_ = CreateJobObjectA(nullptr, nullptr);
     EXPECT_NE(job_, nullptr) << GetLastError();
-    const BOOL started =
-        CreateProcessA(program_.c_str(), command.data(), nullptr, nullptr, TRUE,
-                       CREATE_NO_WINDOW | CREATE_SUSPENDED, block.data(), dir_.c_str(), &si, &pi);
+    const BOOL started = test_start_process([&] {
+      return CreateProcessA(program_.c_str(), command.data(), nullptr, nullptr, TRUE,
+                            CREATE_NO_WINDOW | CREATE_SUSPENDED, block.data(), dir_.c_str(), &si,
+                            &pi);
+    });
     CloseHandle(out);
     CloseHandle(err);
     EXPECT_TRUE(started) << GetLastError();

@@ -20,6 +20,7 @@
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/guest_space.h"
 #include "runtime/core/testing/test_wait.h"
+#include "runtime/core/testing/test_process_win32.h"
 
 namespace {
 
@@ -137,8 +138,10 @@ class CrashChild : public ::testing::Test {
     PROCESS_INFORMATION pi{};
     std::string command = "\"" + program_ + "\" " + scenario;
     std::vector<char> env = environment_without_display();
-    const BOOL started = CreateProcessA(program_.c_str(), command.data(), nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW, env.data(), dir_.c_str(), &si, &pi);
+    const BOOL started = test_start_process([&] {
+      return CreateProcessA(program_.c_str(), command.data(), nullptr, nullptr, TRUE,
+                            CREATE_NO_WINDOW, env.data(), dir_.c_str(), &si, &pi);
+    });
     CloseHandle(err);
     if (null_out != INVALID_HANDLE_VALUE) CloseHandle(null_out);
     EXPECT_TRUE(started) << GetLastError();

@@ -19,6 +19,7 @@
 #include "runtime/gpu/nv2a_state.h"
 #include "runtime/gpu/software/texture_decode.h"
 #include "runtime/kernel/files/io.h"
+#include "runtime/core/testing/test_process_win32.h"
 
 namespace {
 
@@ -533,8 +534,10 @@ TEST(D3d11Window, CloseWaitsForPendingWritesAndExitsWithZero) {
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                             &si, &pi));
+  ASSERT_TRUE(test_start_process([&] {
+    return CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &si, &pi);
+  }));
   SetEnvironmentVariableA(kChildVariable, nullptr);
   if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) {
     TerminateProcess(pi.hProcess, 98);

@@ -26,6 +26,7 @@
 #include "runtime/kernel/ntstatus.h"
 #include "runtime/kernel/processor.h"
 #include "runtime/kernel/threads/handles.h"
+#include "runtime/core/testing/test_process_win32.h"
 
 #include <windows.h>
 
@@ -209,8 +210,10 @@ class HostLinks {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                        &pi))
+    if (!test_start_process([&] {
+          return CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                nullptr, &si, &pi);
+        }))
       return false;
     WaitForSingleObject(pi.hProcess, 10000);
     CloseHandle(pi.hThread);
