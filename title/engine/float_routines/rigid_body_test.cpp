@@ -160,11 +160,10 @@ TEST_F(RigidBodyTest, DriverTableLookUp) {
 TEST_F(RigidBodyTest, SetAwakeHandsChangesToTheOwner) {
   st32(kOwnerVt + 4 * 21, kOwnerSetAwake);
   put_object(kOwner, kOwnerVt);
-  auto& owner = fake(kOwnerSetAwake, "Owner_SetAwake").pops(4).returns(0x77);
-  // No owner: nothing called, EAX = the argument.
+  auto& owner = fake(kOwnerSetAwake, "Owner_SetAwake").pops(4);
+  // No owner: nothing called.
   EXPECT_EQ(call_this(LinearBody_SetAwake, kBody, 0x101u), 4);
   EXPECT_EQ(ld8(kBody + RigidBody::kAwake), 1);
-  EXPECT_EQ(c.g_eax, 0x101u);
   EXPECT_EQ(owner.count(), 0u);
   st32(kBody + RigidBody::kOwner, kOwner);
   st8(kOwner + RigidBody::kAwake, 1);
@@ -173,7 +172,6 @@ TEST_F(RigidBodyTest, SetAwakeHandsChangesToTheOwner) {
   call_this(LinearBody_SetAwake, kBody, 0u);
   ASSERT_EQ(owner.count(), 1u);
   EXPECT_EQ(owner.call(0).args[0], 0u);
-  EXPECT_EQ(c.g_eax, 0x77u);
 }
 
 TEST_F(RigidBodyTest, RigidWakePlantsTheWakeSample) {

@@ -63,8 +63,9 @@ void angle_matrix_store(uint32_t dst, const std::array<float, 9>& e) {
 
 }  // namespace
 
-// (quaternion); pops 4; EAX = the quaternion's address. Not normalised; every component is read
-// before the first write, so the quaternion may lie in the destination.
+// (quaternion); pops 4; no result (EAX is left holding the quaternion's address). Not
+// normalised; every component is read before the first write, so the quaternion may lie in the
+// destination.
 GUEST_FUNCTION(0x1E3F00, QuatToMatrix) {
   uint32_t dst = c.g_ecx;
   uint32_t q = c.arg(0);

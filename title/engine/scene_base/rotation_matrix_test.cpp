@@ -71,7 +71,6 @@ TEST_F(RotationMatrixTest, QuaternionOfAQuarterTurnAboutZ) {
   const float s = 0.70710677f;
   put_floats(kRec, {0, 0, s, s});
   EXPECT_EQ(call_this(QuatToMatrix, kDst, kRec), 4);
-  EXPECT_EQ(c.g_eax, kRec);
   EXPECT_EQ(floats_at(kDst, 16), kQuarterTurnZ);
 }
 

@@ -316,7 +316,8 @@ GUEST_FUNCTION(0x203050, EffectRegistry_Acquire) {
 
 namespace {
 
-// (flag: low byte); pops 4; AL = the flag. The bytes at the given offsets take the flag, in order.
+// (flag: low byte); pops 4; no result (AL is left holding the flag). The bytes at the given
+// offsets take the flag, in order.
 void set_pause_bytes(GuestContext& c, std::initializer_list<uint32_t> offsets) {
   uint8_t flag = static_cast<uint8_t>(c.arg(0));
   for (uint32_t offset : offsets) st8(c.g_ecx + offset, flag);

@@ -246,7 +246,6 @@ TEST_F(EffectRegistryTest, ClearDeletesEveryObjectAndDestructorFreesBothBlocks) 
 
 TEST_F(EffectRegistryTest, HeldAndPausedSetters) {
   EXPECT_EQ(call_this(EffectRegistry_SetHeld, kReg, 0x101u), 4);
-  EXPECT_EQ(c.al(), 1);
   EXPECT_EQ(ld8(kReg + EffectRegistry::kHeld), 1);
   EXPECT_EQ(ld8(kReg + EffectRegistry::kPaused), 1);
   call_this(EffectRegistry_SetPaused, kReg, 0u);
