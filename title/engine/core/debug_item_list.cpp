@@ -64,14 +64,15 @@ GUEST_FUNCTION(0x1BF260, DebugItem_Describe) {
     uint32_t n = 5;
     for (const Shown& s : shown) {
       c.icall_this(site(++n), guest_addr::RefString_InitFromCStr, label, s.label);
-      c.icall_std(site(++n), guest_addr::Character_EmptyStateHandler, label, ld32(item + s.field));
+      c.icall_this(site(++n), guest_addr::Character_EmptyStateHandler, object, label,
+                   ld32(item + s.field));
       c.icall_this(site(++n), guest_addr::RefString_Release, label);
     }
     c.icall_this(site(18), guest_addr::Window_IsInRendererTree, item);  // Renderer_HasItem
     uint32_t held = c.al() != 0 ? 1 : 0;
     c.icall_this(site(19), guest_addr::RefString_InitFromCStr, label,
                  guest_data::TextDebugItemLabelShown);
-    c.icall_std(site(20), guest_addr::Character_EmptyStateHandler, label, held);
+    c.icall_this(site(20), guest_addr::Character_EmptyStateHandler, object, label, held);
     c.icall_this(site(21), guest_addr::RefString_Release, label);
     c.icall_this(site(22), guest_addr::NamedObject_dtor, object);
   }

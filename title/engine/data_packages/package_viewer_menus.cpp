@@ -155,8 +155,8 @@ GUEST_FUNCTION(0x1C5740, PackageViewer_SaveRecent) {
     for (uint32_t i = 0; i < PackageViewer::kRecentCount; ++i) {
       GuestLocal setting(c, text_room(guest_data::TextRecentSettingFormat, 0), 4);
       c.icall_cdecl(site(4), guest_addr::Crt_sprintf, setting.addr(), guest_data::TextRecentSettingFormat, i);
-      c.icall_std(site(5), guest_addr::Character_EmptyStateHandler, setting.addr(),
-                  ld32(self + PackageViewer::kRecentKeys + 4 * i));
+      c.icall_this(site(5), guest_addr::Character_EmptyStateHandler, object.addr(), setting.addr(),
+                   ld32(self + PackageViewer::kRecentKeys + 4 * i));
     }
     c.icall_this(site(6), guest_addr::NamedObject_dtor, object.addr());
   }

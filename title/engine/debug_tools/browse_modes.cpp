@@ -97,8 +97,8 @@ GUEST_FUNCTION(0x1DAF70, InspectorPage_SaveSettings) {
     c.icall_this(site(3), guest_addr::RefString_Release, name.addr());
     for (const InspectorSetting& s : kInspectorSettings) {
       c.icall_this(site(4), guest_addr::RefString_InitFromCStr, key.addr(), s.key);
-      c.icall_std(site(5), guest_addr::Character_EmptyStateHandler, key.addr(),
-                  ld32(self + s.offset));
+      c.icall_this(site(5), guest_addr::Character_EmptyStateHandler, object.addr(), key.addr(),
+                   ld32(self + s.offset));
       c.icall_this(site(6), guest_addr::RefString_Release, key.addr());
     }
     c.icall_this(site(7), guest_addr::NamedObject_dtor, object.addr());

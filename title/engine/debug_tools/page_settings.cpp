@@ -68,8 +68,8 @@ void page_settings_run(GuestContext& c, GuestSite site, uint32_t page, uint32_t 
                      fallback);
         page_field_write(at, f.width, c.g_eax);
       } else {
-        c.icall_std(site(5), guest_addr::Character_EmptyStateHandler, key.addr(),
-                    page_field_read(at, f.width));
+        c.icall_this(site(5), guest_addr::Character_EmptyStateHandler, object.addr(), key.addr(),
+                     page_field_read(at, f.width));
       }
       c.icall_this(site(6), guest_addr::RefString_Release, key.addr());
     }

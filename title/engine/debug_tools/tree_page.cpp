@@ -102,7 +102,7 @@ void tree_store_open(GuestContext& c, uint32_t ret, const TreeKind& kind, uint32
                group + NamedTableGroup::kNameCopy);
   c.icall_cdecl(ret + 4, guest_addr::RefString_ConcatStringCStr, key.addr(), name.addr(),
                 guest_data::SettingsGroupOpenKeySuffix);
-  c.icall_std(ret + 5, guest_addr::Character_EmptyStateHandler, key.addr(), open);
+  c.icall_this(ret + 5, guest_addr::Character_EmptyStateHandler, object.addr(), key.addr(), open);
   c.icall_this(ret + 6, guest_addr::RefString_Release, key.addr());
   c.icall_this(ret + 7, guest_addr::RefString_Release, name.addr());
   c.icall_this(ret + 8, guest_addr::NamedObject_dtor, object.addr());
@@ -500,8 +500,8 @@ GUEST_FUNCTION(0x1DDB80, CellPickPage_DrawEntryLine) {
     c.icall_this(site(13), guest_addr::RefString_AppendCStr, key.addr(), name);
     const uint32_t widening =
         ld32(guest_data::CellPickPage_DrawEntryLine_WidenTable + 4 * (type - 1));
-    c.icall_std(site(14), guest_addr::Character_EmptyStateHandler, key.addr(),
-                setting_widened(widening, var));
+    c.icall_this(site(14), guest_addr::Character_EmptyStateHandler, object.addr(), key.addr(),
+                 setting_widened(widening, var));
     c.icall_this(site(15), guest_addr::RefString_Release, key.addr());
     c.icall_this(site(16), guest_addr::NamedObject_dtor, object.addr());
   }

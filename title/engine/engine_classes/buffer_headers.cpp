@@ -55,7 +55,7 @@ GUEST_FUNCTION(0x23D3B0, BufferHeaders_InitEntry) {
 GUEST_FUNCTION(0x23D440, BufferHeaders_Build) {
   uint32_t self = c.g_ecx;
   uint32_t owner = c.arg(0);
-  c.icall_std(site(1), guest_addr::Character_EmptyStateHandler, owner, c.arg(1));
+  c.icall_this(site(1), guest_addr::Character_EmptyStateHandler, self, owner, c.arg(1));
   st32(self + GeometrySet::kHeaders, 0);
   uint32_t sources = owner + GeometryOwner::kSources;
   c.icall_cdecl(site(2), guest_addr::IdTable_Find, 0u, sources, GeometryOwner::kSourceEntrySize);
@@ -106,7 +106,7 @@ GUEST_FUNCTION(0x23D440, BufferHeaders_Build) {
 // Every entry's header pointer (0 too) to the release routine, then the array.
 GUEST_FUNCTION(0x23D650, BufferHeaders_Release) {
   uint32_t self = c.g_ecx;
-  c.icall_std(site(1), guest_addr::Character_EmptyStateHandler, c.arg(0), c.arg(1));
+  c.icall_this(site(1), guest_addr::Character_EmptyStateHandler, self, c.arg(0), c.arg(1));
   uint32_t entries = ld32(self + GeometrySet::kHeaders);
   if (entries != 0) {
     uint32_t total = headers_element_total(self);

@@ -255,8 +255,8 @@ struct Turret {
       a.set(i, pos.get(i));
       d.set(i, static_cast<float>(c.fprec(static_cast<double>(look.get(i)) - pos.get(i))));
     }
-    c.icall_std(site(24), guest_addr::CharacterA_SelectViewRayTarget, a.addr, d.addr,
-                kTurretRayRange, kTurretRayCone, loc + kTLocId);
+    c.icall_this(site(24), guest_addr::CharacterA_SelectViewRayTarget, self, a.addr, d.addr,
+                 kTurretRayRange, kTurretRayCone, loc + kTLocId);
     double score = c.fpop();
     uint32_t overlay = ld32(self + CharacterARadar::kAimMarker);
     if (overlay != 0) {

@@ -23,7 +23,7 @@ uint32_t stick_axis_bits(double v, double low, double high) {
 
 }  // namespace
 
-// thiscall (flag), 4 bytes released; AL = whether a direction was found.
+// thiscall (flag), 4 bytes released; AL = whether a direction was found; ECX kept.
 GUEST_FUNCTION(0x107500, CharacterB_SelectStickDirectionMove) {
   uint32_t self = c.g_ecx;
   uint32_t flag = c.arg(0);
@@ -79,5 +79,6 @@ GUEST_FUNCTION(0x107500, CharacterB_SelectStickDirectionMove) {
     st32(self + CharacterBStickMove::kWord1896, 10);
   }
   c.set_al(mask != 0 ? 1 : 0);
+  c.g_ecx = self;  // ECX comes back as the caller set it
   c.ret(4);
 }

@@ -41,6 +41,7 @@ class StickDirectionMoveTest : public GuestTest {
     stf32(kSample, x);
     stf32(kSample + 4, y);
     EXPECT_EQ(call_this(CharacterB_SelectStickDirectionMove, kChar, flag), 4);
+    EXPECT_EQ(c.g_ecx, kChar);  // the character comes back in ECX
     return c.al();
   }
 };

@@ -50,7 +50,7 @@ TEST_F(CountedObjectTest, HideAndShow) {
   EXPECT_EQ(ld8(kScene + 126), 0u);
   ASSERT_EQ(show.count(), 1u);
   EXPECT_EQ(show.call(0).ecx, kCompanion);
-  EXPECT_EQ(c.g_eax, 0x11u);
+  EXPECT_EQ(show.call(0).ret, kTestReturn);
   // No scene object: the flags only.
   st32(kObj + 4, 0);
   st32(kObj + 548, 0x4);

@@ -389,7 +389,8 @@ GUEST_FUNCTION(0x253D7, FrontEndSave_RunPendingCommand_Entry253D7) {
 }
 
 GUEST_FUNCTION(0x253FC, FrontEndSave_RunPendingCommand_Entry253FC) {
-  c.icall_std(site(1), guest_addr::ReturnOne, ld32(c.g_ecx + FrontEndSave::kCommand2Word));
+  c.icall_this(site(1), guest_addr::ReturnOne, guest_data::SaveStorageObject,
+               ld32(c.g_ecx + FrontEndSave::kCommand2Word));
   finish_command(c, site(2));
 }
 

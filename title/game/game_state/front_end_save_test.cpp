@@ -342,6 +342,7 @@ TEST_F(FrontEndSaveTest, RunPendingCommandCallsTheStorageByCommand) {
   }
   EXPECT_EQ(flag.call(0).ecx, guest_data::SaveStorageObject);
   EXPECT_EQ(ld8(kFlagByte), 0u);  // written back
+  EXPECT_EQ(one.call(0).ecx, guest_data::SaveStorageObject);
   EXPECT_EQ(one.call(0).args[0], 0x80008u);
   EXPECT_EQ(scan.call(0).args[0], kSave + 132);
   EXPECT_EQ(scan.call(0).args[1], 256u);

@@ -189,7 +189,7 @@ class StorageCheckTest : public FrontEndStartTest {
     // A started query runs until the test completes it.
     query->does([this](GuestContext&, const FakeCall&) { busy = 1; });
     fake(guest_addr::TaskNode_SetChildFlags, "SetChildFlags").pops(8);
-    fake(guest_addr::ScreenObject_AdvanceRamp, "AdvanceRamp");
+    fake(guest_addr::ScreenObject_AdvanceRamp, "AdvanceRamp").returns(kRampAnswer);
   }
   // One update with the pad's presence, the running query completed or not, its result and the
   // press answer.
@@ -204,6 +204,7 @@ class StorageCheckTest : public FrontEndStartTest {
     call_this(StorageCheckScreen_Update, kScreen);
   }
   uint32_t step() { return ld32(kScreen + 348); }
+  static constexpr uint32_t kRampAnswer = 0x2D;
   FakeGuestFunction *end = nullptr, *query = nullptr;
   uint32_t busy = 0;
 };
@@ -213,6 +214,7 @@ TEST_F(StorageCheckTest, ResultSevenWithAPadFinishesInTheSameUpdate) {
   query->does([](GuestContext&, const FakeCall&) {});  // a query that completes at once
   update(1, 1, 7, 0);
   EXPECT_EQ(step(), 4u);
+  EXPECT_EQ(c.g_eax, kRampAnswer);  // the update answers as the ramp step it ends in
   EXPECT_EQ(ld32(kScreen + 356), 0u);
   EXPECT_EQ(end->calls().size(), 1u);
   EXPECT_EQ(query->calls().size(), 1u);
@@ -253,7 +255,7 @@ TEST_F(StorageCheckTest, DrawShowsTheTextsOfTheState) {
   });
   auto& rect = fake(guest_addr::Object_SetRect16, "SetRect").pops(16);
   auto& text = fake(guest_addr::TextRenderer_PrintTextById, "Text").pops(4);
-  fake(guest_addr::TaskNode_UpdateChildren, "Children").pops(4).returns(0);
+  fake(guest_addr::TaskNode_UpdateChildren, "Children").pops(4).returns(0x37);
   struct Case {
     uint32_t pad, problem;
     std::vector<uint32_t> texts;
@@ -268,6 +270,7 @@ TEST_F(StorageCheckTest, DrawShowsTheTextsOfTheState) {
     st32(kScreen + 352, k.pad);
     st32(kScreen + 356, k.problem);
     EXPECT_EQ(call_this(StorageCheckScreen_Draw, kScreen, kTarget), 4);
+    EXPECT_EQ(c.g_eax, 0x37u);  // the children's update answers for the screen
     std::vector<uint32_t> shown;
     for (const FakeCall& t : text.calls()) shown.push_back(t.args[0]);
     EXPECT_EQ(shown, k.texts);
