@@ -44,7 +44,7 @@ GUEST_FUNCTION(0x1110C0, CharacterC_UpdateModelStage) {
   }
   if (ld32(self + CharacterC::kModelStage) != stage) {
     st32(self + CharacterC::kModelStage, stage);
-    c.icall_std(site(1), guest_addr::MarkMember260Dirty, item, entry);
+    c.icall_this(site(1), guest_addr::MarkMember260Dirty, self, item, entry);
   }
   c.ret(0);
 }

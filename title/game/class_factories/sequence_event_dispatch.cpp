@@ -287,10 +287,10 @@ GUEST_FUNCTION(0xADFD0, SequenceObject_HandleEvent) {
       release_on_item();
       break;
     case D::kAcquireResources:
-      c.icall_this(site(41), guest_addr::ScriptCmd_AcquireCharacterResources, self, p0);
+      c.icall_std(site(41), guest_addr::ScriptCmd_AcquireCharacterResources, p0);
       break;
     case D::kSwitchKind:
-      c.icall_this(site(42), guest_addr::ScriptCmd_RespawnActiveCharacter, self, p0, 1u);
+      c.icall_std(site(42), guest_addr::ScriptCmd_RespawnActiveCharacter, p0, 1u);
       break;
     case D::kRunSmallObject:
       c.icall_this(site(43), guest_addr::ScriptCmd_ActivateSmallObject, self, p0);

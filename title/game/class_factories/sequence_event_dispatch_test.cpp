@@ -261,7 +261,6 @@ TEST_F(SequenceEventDispatchTest, HighTableBodies) {
   st32(kObj + 1028, 0);  // the look-up is made anyway
   event(0x1600005B, {});
   EXPECT_EQ(acquire.call(0).args[0], 5u);
-  EXPECT_EQ(acquire.call(0).ecx, kObj);
   EXPECT_EQ(respawn.call(0).args[0], 6u);
   EXPECT_EQ(respawn.call(0).args[1], 1u);
   EXPECT_EQ(run.call(0).args[0], 7u);

@@ -82,8 +82,8 @@ GUEST_FUNCTION(0xAD440, SequenceObject_HandleModelEvent) {
     c.g_eax = 1;
     return c.ret(16);
   }
-  c.icall_std(site(6), guest_addr::RegisteredObject_HandleAttachmentRecord, item, entry, param,
-              event);
+  c.icall_this(site(6), guest_addr::RegisteredObject_HandleAttachmentRecord, self, item, entry,
+               param, event);
   c.ret(16);
 }
 

@@ -114,6 +114,19 @@ TEST_F(MenuScreensTest, SetUpsDisableLockedEntries) {
   EXPECT_EQ(ld8(kMenu + 436), 1u);
 }
 
+TEST_F(MenuScreensTest, ResumeSetUpAnswersItsClosingClear) {
+  auto& set76 = fake(guest_addr::SetField76, "Set76").pops(4);
+  auto& resume = fake(guest_addr::GameState_Resume, "Resume").pops(4);
+  fake(guest_addr::ClearField112, "Clear112").returns(1);
+  EXPECT_EQ(call_this(MenuScreen_SetUpResume31980, kMenu), 0);
+  EXPECT_EQ(c.g_eax, 1u);  // what ClearField112 answers, the routine's last call
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Set76", "Resume", "Clear112"}));
+  EXPECT_EQ(set76.call(0).ecx, kMenu);
+  EXPECT_EQ(set76.call(0).args[0], guest_data::ResumeMenuAssetList);
+  EXPECT_EQ(resume.call(0).ecx, guest_data::GameState);
+  EXPECT_EQ(resume.call(0).args[0], 1u);
+}
+
 TEST_F(MenuScreensTest, ResetAndSaveInput) {
   fake(guest_addr::TaskNode_ReleaseHoldRecursive, "Release").pops(4);
   fake(guest_addr::ClearField112, "Clear112").returns(1);

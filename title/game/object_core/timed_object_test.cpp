@@ -85,7 +85,7 @@ TEST_F(TimedObjectTest, GettersAnswerTheirAddressesAndWords) {
   };
   for (const Case& k : descs) {
     c.g_eax = 0;
-    EXPECT_EQ(call_this(k.fn, kObj), 0);  // virtual slots: this-calls
+    EXPECT_EQ(call_this(k.fn, kObj), 0);  // reached through virtual slots, the object in ECX
     EXPECT_EQ(c.g_eax, k.want);
   }
   struct Word {

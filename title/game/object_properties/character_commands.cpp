@@ -158,7 +158,6 @@ GUEST_FUNCTION(0x7B590, ActiveCharacter_GetCharacterId) {
 GUEST_FUNCTION(0x7B430, ScriptCmd_AcquireCharacterResources) {
   uint32_t kind = resolve_kind(c, site(1), site(2), c.arg(0));
   if (kind == 0) {
-    c.g_eax = 0;
     c.ret(4);
     return;
   }

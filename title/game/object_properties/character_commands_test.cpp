@@ -95,12 +95,11 @@ TEST_F(CharacterCommandsTest, ResourceCommandsResolveTheKind) {
 
   // Kind 0 with display code 8 resolves through the player's eighth variant.
   st32(guest_data::DisplayCode, 8);
-  EXPECT_EQ(call_this(ScriptCmd_AcquireCharacterResources, kObj, 0u), 4);
+  EXPECT_EQ(call_std(ScriptCmd_AcquireCharacterResources, 0u), 4);
   EXPECT_EQ(kind_of.call(0).args[0], 0x56000013u);
   ASSERT_EQ(acquire.count(), 1u);
   EXPECT_EQ(acquire.call(0).ecx, guest_data::CharacterResourceHolder);
   EXPECT_EQ(acquire.call(0).args[0], 8u);
-  EXPECT_EQ(c.g_eax, 0x77u);
 
   EXPECT_EQ(call_std(ScriptCmd_ReleaseCharacterResources, 1u), 4);
   ASSERT_EQ(release.count(), 1u);
@@ -117,7 +116,7 @@ TEST_F(CharacterCommandsTest, ResourceCommandsResolveTheKind) {
 
   // Not a character: nothing.
   clear_calls();
-  EXPECT_EQ(call_this(ScriptCmd_AcquireCharacterResources, kObj, 0x09000001u), 4);
+  EXPECT_EQ(call_std(ScriptCmd_AcquireCharacterResources, 0x09000001u), 4);
   EXPECT_EQ(call_std(ScriptCmd_ReleaseCharacterResources, 0x09000001u), 4);
   EXPECT_EQ(call_std(ScriptCmd_AreCharacterResourcesReady, 0x09000001u), 4);
   EXPECT_EQ(c.al(), 0);
@@ -145,10 +144,10 @@ TEST_F(CharacterCommandsTest, DisplayCodeSelectsThePlayerVariant) {
 TEST_F(CharacterCommandsTest, RespawnNeedsAPlayerAndAKind) {
   fake(guest_addr::KindFromCharacterId, "KindFromCharacterId").returns(3);
   auto& respawn = fake(guest_addr::RespawnActiveCharacterAsKind, "Respawn");
-  EXPECT_EQ(call_this(ScriptCmd_RespawnActiveCharacter, kObj, 2u, 0u), 8);
+  EXPECT_EQ(call_std(ScriptCmd_RespawnActiveCharacter, 2u, 0u), 8);
   EXPECT_TRUE(call_log().empty());
   st32(guest_data::ActiveCharacter, kChar);
-  EXPECT_EQ(call_this(ScriptCmd_RespawnActiveCharacter, kObj, 2u, 1u), 8);
+  EXPECT_EQ(call_std(ScriptCmd_RespawnActiveCharacter, 2u, 1u), 8);
   ASSERT_EQ(respawn.count(), 1u);
   EXPECT_EQ(respawn.call(0).args[0], 3u);
   EXPECT_EQ(respawn.call(0).args[1], 1u);

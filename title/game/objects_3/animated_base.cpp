@@ -135,7 +135,7 @@ GUEST_FUNCTION(0x55DC0, AnimatedGameObjectBase_FollowerBlendTo) {
   c.ret(20);
 }
 
-// thiscall (four floats by value), pops 16.
+// thiscall (four floats by value), pops 16; AL as the follower answers.
 GUEST_FUNCTION(0x55DE0, AnimatedGameObjectBase_FollowerStep) {
   uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::PathFollowerTimed_GetBlendedPosition, ld32(self + Anim::kFollower), c.arg_addr(0));
@@ -151,7 +151,7 @@ GUEST_FUNCTION(0x55E00, AnimatedGameObjectBase_IsTargetInRange) {
   c.ret(0);
 }
 
-// thiscall (four floats by value), pops 16.
+// thiscall (four floats by value), pops 16; AL as the motion step answers.
 GUEST_FUNCTION(0x55E30, AnimatedGameObjectBase_MoveStep) {
   uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::GameObjectP_TestStepReach, self, c.arg_addr(0));

@@ -99,14 +99,16 @@ TEST_F(AnimatedBaseTest, FollowerAndMoveMethodsPassTheArgumentBlock) {
   EXPECT_EQ(blend.call(0).ecx, kFollower);
   EXPECT_EQ(blend.call(0).args[1], bits(0.5f));
   EXPECT_EQ(seen, (std::vector<float>{1.0f, 2.0f, 3.0f, 4.0f}));
-  auto& step = fake(guest_addr::PathFollowerTimed_GetBlendedPosition, "Step").pops(4).does(
+  auto& step = fake(guest_addr::PathFollowerTimed_GetBlendedPosition, "Step").pops(4).returns(1).does(
       [&](GuestContext&, const FakeCall& k) { seen = floats_at(k.args[0], 4); });
   EXPECT_EQ(call_this(AnimatedGameObjectBase_FollowerStep, kObj, 5.0f, 6.0f, 7.0f, 8.0f), 16);
+  EXPECT_EQ(c.al(), 1);  // the follower's answer
   EXPECT_EQ(step.call(0).ecx, kFollower);
   EXPECT_EQ(seen, (std::vector<float>{5.0f, 6.0f, 7.0f, 8.0f}));
-  auto& move = fake(guest_addr::GameObjectP_TestStepReach, "Move").pops(4).does(
+  auto& move = fake(guest_addr::GameObjectP_TestStepReach, "Move").pops(4).returns(1).does(
       [&](GuestContext&, const FakeCall& k) { seen = floats_at(k.args[0], 4); });
   EXPECT_EQ(call_this(AnimatedGameObjectBase_MoveStep, kObj, 9.0f, 1.0f, 2.0f, 3.0f), 16);
+  EXPECT_EQ(c.al(), 1);  // the motion step's answer
   EXPECT_EQ(move.call(0).ecx, kObj);
   EXPECT_EQ(seen, (std::vector<float>{9.0f, 1.0f, 2.0f, 3.0f}));
 }

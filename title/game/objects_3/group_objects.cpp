@@ -65,13 +65,12 @@ GUEST_FUNCTION(0x53B10, AnimatedGroupObject_GetTargetPoint) {
   c.ret(4);
 }
 
-// thiscall (spawn record), pops 4; EAX = the new object (0 when no template matched; 0 as well
-// in a mode that spawns nothing).
+// thiscall (spawn record), pops 4. The factory's answer stays in EAX in the two spawning modes,
+// but no result is defined in the others, so it answers nothing.
 GUEST_FUNCTION(0x53BB0, AnimatedGroupObject_SpawnByMode) {
   uint32_t self = c.g_ecx;
   uint32_t record = c.arg(0);
   uint32_t mode = ld32(self + AnimatedGroupObject::kMode);
-  c.g_eax = 0;
   {
     GuestLocal rot(c, 16);
     group_copy4(rot.addr(), ld32(record + AnimatedGroupObject::kSpawnScene) + AnimatedGroupObject::kSceneRotation);

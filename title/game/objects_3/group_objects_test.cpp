@@ -89,7 +89,6 @@ TEST_F(GroupObjectsTest, SpawnByModePicksTheTemplateAndMarksTheOwner) {
     st32(kObj + 1520, mode);
     st32(kNew + 1116, 0);
     EXPECT_EQ(call_this(AnimatedGroupObject_SpawnByMode, kObj, kRecord), 4);
-    EXPECT_EQ(c.g_eax, kNew);
     const FakeCall& k = create.calls().back();
     EXPECT_EQ(k.ecx, guest_data::ObjectFactory);
     EXPECT_EQ(k.args[0], 0x410000F2u);
@@ -100,8 +99,9 @@ TEST_F(GroupObjectsTest, SpawnByModePicksTheTemplateAndMarksTheOwner) {
     EXPECT_EQ(ld32(kNew + 1116), 0x99u);
   }
   create.returns(0);
+  st32(kNew + 1116, 0);
   call_this(AnimatedGroupObject_SpawnByMode, kObj, kRecord);
-  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(ld32(kNew + 1116), 0u);  // no object: nobody is marked
   st32(kObj + 1520, 2);
   call_this(AnimatedGroupObject_SpawnByMode, kObj, kRecord);
   EXPECT_EQ(create.calls().size(), 3u);

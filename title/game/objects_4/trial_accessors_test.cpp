@@ -116,7 +116,7 @@ TEST_F(TrialAccessorsTest, KeyFlagGroupsFollowTheTables) {
         Case{0x01000094, {0x44000121, 0x44000122, 0x44000123, 0x44000124, 0x44000125}},
         Case{0x010000D7, {0x4400012C}}, Case{0x01000095, {}}, Case{0x010000D8, {}}, Case{0x01000091, {}}}) {
     clear_calls();
-    EXPECT_EQ(call_std(TrialObject_SetKeyProgressFlags, k.key), 4);
+    EXPECT_EQ(call_this(TrialObject_SetKeyProgressFlags, kObj, k.key), 4);
     std::vector<uint32_t> seen;
     for (size_t i = 0; i < set.count(); ++i) {
       EXPECT_EQ(set.call(i).ecx, guest_data::ProgressFlags);

@@ -82,7 +82,7 @@ GUEST_FUNCTION(0x61670, SmallObject_ResetTextIds) {
   if (c.g_eax != self) st32(self + TE::kPreviousObject, c.g_eax);
   if ((ld32(guest_data::GameStateFlags) & TE::kAltModeBit) != 0) st32(self + TE::kPreviousObject, 0);
 
-  c.icall_std(site(4), guest_addr::TrialObject_SetKeyProgressFlags, ld32(self + SmallObject::kPackageKey));
+  c.icall_this(site(4), guest_addr::TrialObject_SetKeyProgressFlags, self, ld32(self + SmallObject::kPackageKey));
   st32(guest_data::TargetCountdown + CountdownTimer::kRemaining, 0);
   st32(self + SmallObject::kWord172, TE::kWord172Value);
   c.icall_this(site(5), guest_addr::ClearField112, self);

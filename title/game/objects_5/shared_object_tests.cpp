@@ -140,7 +140,7 @@ GUEST_FUNCTION(0x6ACD0, Object_SpawnAtFirstAttachment) {
   uint32_t item = object_interface_model_item_of_scene(scene);
   if (scene != 0 && (mode & GroupObjectFields::kPendingSpawn) != 0 && item != 0) {
     c.icall_cdecl(site(1), guest_addr::SpawnTypedObjectAtObject, kSharedSpawnType, scene, 0u);
-    c.icall_std(site(2), guest_addr::MarkMember260Dirty, item, kSharedDirtyId);
+    c.icall_this(site(2), guest_addr::MarkMember260Dirty, self, item, kSharedDirtyId);
     st8(self + GameObject::kTargetModeFlags,
         static_cast<uint8_t>(ld8(self + GameObject::kTargetModeFlags) & ~GroupObjectFields::kPendingSpawn));
   }

@@ -173,6 +173,6 @@ GUEST_FUNCTION(0x83DD0, GameObjectP_Transform) {
     c.icall_this(site(5), guest_addr::GameObjectP_ApplyVariantRecords, self, ld32(item + ModelItemPackage::kPackage),
                  variant_key);
   }
-  c.icall_std(site(6), guest_addr::MarkMember260Dirty, item, ld32(self + AnimObj::kVariantValue));
+  c.icall_this(site(6), guest_addr::MarkMember260Dirty, self, item, ld32(self + AnimObj::kVariantValue));
   c.ret(0);
 }

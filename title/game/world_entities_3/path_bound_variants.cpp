@@ -111,8 +111,7 @@ GUEST_FUNCTION(0x174180, PathBoundObject_SetTuning7) {
     uint32_t cls = ld32(self + PB::kClassFlags);
     if (head != 0 && head != TreeNode::kListNode && (cls & PB::kClassSubObject) != 0 &&
         (cls & PB::kClassNoSubObject) == 0) {
-      c.g_ecx = self;
-      c.icall_std(site(1), guest_addr::MarkMember260Dirty, head - TreeNode::kListNode, kVariantMarkId);
+      c.icall_this(site(1), guest_addr::MarkMember260Dirty, self, head - TreeNode::kListNode, kVariantMarkId);
     }
   }
   st32(self + PB::kRange, 0x41700000u);         // 15.0

@@ -265,7 +265,7 @@ GUEST_FUNCTION(0x190110, WorldEntity331458_HandleEvent) {
           c.icall_this(site(5), guest_addr::GameObjectP_ApplyVariantRecords, self,
                        ld32(item + CreatureScene::kItemOwnerWord),
                        ld32(self + CreatureObj::kVariantKey));
-        c.icall_std(site(6), guest_addr::MarkMember260Dirty, item,
+        c.icall_this(site(6), guest_addr::MarkMember260Dirty, self, item,
                     ld32(self + CreatureObj::kModelPart));
         c.icall_this(site(7), guest_addr::GameObject_SetModeAndStep, self, 0u);
       }

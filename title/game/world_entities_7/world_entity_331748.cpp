@@ -125,7 +125,7 @@ GUEST_FUNCTION(0x190C50, WorldEntity331748_HandleTurnEvent) {
     if (item != 0) {
       uint32_t part = ld32(self + CreatureObj::kModelPart) == kW48PartA ? kW48PartB : kW48PartA;
       st32(self + CreatureObj::kModelPart, part);
-      c.icall_std(site(5), guest_addr::MarkMember260Dirty, item, part);
+      c.icall_this(site(5), guest_addr::MarkMember260Dirty, self, item, part);
     }
     st32(self + CreatureObj::kEvent, 0u);
   }
