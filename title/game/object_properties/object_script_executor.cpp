@@ -217,8 +217,8 @@ GUEST_FUNCTION(0x7CC80, ObjectScript_ExecuteOpcode) {
       store(out);
       break;
     }
-    case 0x366: c.icall_this(ret, guest_addr::RewardStates_MarkListed, guest_data::RewardTable, v); break;
-    case 0x37D: c.icall_this(ret, guest_addr::RewardStates_MarkEarned, guest_data::RewardTable, v); break;
+    case 0x366: c.icall_std(ret, guest_addr::RewardStates_MarkListed, v); break;
+    case 0x37D: c.icall_std(ret, guest_addr::RewardStates_MarkEarned, v); break;
     case 0x6CF: {
       uint32_t record = guest_data::GameProgressRecord;
       st32(record + GameProgressRecord::kBalance, ld32(record + GameProgressRecord::kBalance) + v);

@@ -62,10 +62,11 @@ TEST_F(ShopHostScreenTest, OpenStepAndOpenWithFlag) {
   EXPECT_EQ(ld32(kHost + 404), 0xFFFFFFFFu);
   EXPECT_EQ(ld32(kHost + 408), 0xFFFFFFFFu);
   EXPECT_EQ(ld8(kHost + 402), 1u);
-  fake(guest_addr::ScreenItemB_Step, "BaseStep");
+  fake(guest_addr::ScreenItemB_Step, "BaseStep").returns(0x52);
   st32(kHost + 412, 41);
   EXPECT_EQ(call_this(ShopHostScreen_Step, kHost), 0);
   EXPECT_EQ(ld32(kHost + 412), 42u);
+  EXPECT_EQ(c.g_eax, 0x52u);  // the base step's answer is the step's answer
 }
 
 TEST_F(ShopHostScreenTest, RefreshEntersTheShop) {

@@ -20,6 +20,7 @@ constexpr uint32_t kVtable = 0x531000;
 constexpr uint32_t kRect = 0x540000;
 constexpr uint32_t kPackage = 0x550000;
 constexpr uint32_t kEntry = 0x560000;
+constexpr uint32_t kDrawAnswer = 0x43A1;  // what the renderer's quad slot answers
 
 // One drawn quad: x, y, width, height.
 struct Bar {
@@ -39,12 +40,15 @@ class ScreenQuadTest : public GuestTest {
     fake(guest_addr::SortedKeyTable_Find, "Find").returns(kPackage);
     fake(guest_addr::CommonPackage_FindEntry28, "Entry").returns(kEntry);
     select_ = &fake(0x600000 + 16 * 39, "Select").pops(12);
-    fake(0x600000 + 16 * 43, "Draw").pops(4).does([this](GuestContext&, const FakeCall& f) {
-      uint32_t q = f.args[0];
-      bars_.push_back({static_cast<int16_t>(ld16(q + FrontQuad::kX)),
-                       static_cast<int16_t>(ld16(q + FrontQuad::kY)), ld16(q + FrontQuad::kWidth),
-                       ld16(q + FrontQuad::kHeight)});
-    });
+    fake(0x600000 + 16 * 43, "Draw")
+        .pops(4)
+        .returns(kDrawAnswer)
+        .does([this](GuestContext&, const FakeCall& f) {
+          uint32_t q = f.args[0];
+          bars_.push_back({static_cast<int16_t>(ld16(q + FrontQuad::kX)),
+                           static_cast<int16_t>(ld16(q + FrontQuad::kY)),
+                           ld16(q + FrontQuad::kWidth), ld16(q + FrontQuad::kHeight)});
+        });
   }
   std::vector<Bar> frame(uint32_t w, uint32_t h, uint32_t t, uint32_t flags) {
     bars_.clear();
@@ -154,6 +158,7 @@ TEST_F(ScreenQuadTest, DrawQuadPulsesTheBorderAndContinuesInTheRenderer) {
     EXPECT_EQ(call_this(ScreenObject_DrawQuad, kObj, kRenderer), 4);
     ASSERT_EQ(bars_.size(), 1u);
     EXPECT_TRUE(bars_[0] == k.want) << k.counter;
+    EXPECT_EQ(c.g_eax, kDrawAnswer);  // the renderer's answer is the object's answer
   }
 }
 

@@ -57,7 +57,7 @@ TEST_F(HandoffTest, ConstructDestroyAndGetters) {
   for (uint32_t k = 0; k < 18; ++k) stf32(guest_data::HandoffObject_Tuning00 + 4 * k, 0.5f * static_cast<float>(k));
   EXPECT_EQ(call_this(HandoffObject_GetTuning00, kObj), 0);
   EXPECT_EQ(c.fpop(), 0.0);
-  EXPECT_EQ(call_std(HandoffObject_GetTuning07), 0);
+  EXPECT_EQ(call_this(HandoffObject_GetTuning07, kObj), 0);
   EXPECT_EQ(c.fpop(), 3.5);
   EXPECT_EQ(call_this(HandoffObject_GetTuning17, kObj), 0);
   EXPECT_EQ(c.fpop(), 8.5);

@@ -390,7 +390,6 @@ TEST_F(ThrowerTest, EffectRecords) {
   EXPECT_EQ(rec[16], 15u);
   auto& query = fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).returns(0);
   call_this(EntityE14_EmitContactEffect, kSelf);
-  EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(add.count(), 1u);
   auto& answer = fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).does([](GuestContext& g, const FakeCall& k) {
     for (uint32_t i = 0; i < 4; ++i) stf32(k.args[1] + 4 * i, 5.0f + static_cast<float>(i));

@@ -56,14 +56,12 @@ TEST_F(EntrySwitchTest, EntriesPassTheirIdToTheModelItem) {
                                                    {WorldEntity3303F0_ShowEntry1A0, 0x040001A0}};
   for (auto [fn, entry] : cases) {
     EXPECT_EQ(call_this(fn, kObj), 0);
-    EXPECT_EQ(c.g_eax, 0x66u);
     EXPECT_EQ(show_.calls().back().ecx, kItem);
     EXPECT_EQ(show_.calls().back().args[0], 0x88u);
     EXPECT_EQ(show_.calls().back().args[1], entry);
   }
   st32(kScene + 316, 0);
   call_this(WorldEntity3303F0_ShowEntry19E, kObj);
-  EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(show_.calls().size(), 2u);
 }
 

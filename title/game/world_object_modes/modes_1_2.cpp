@@ -108,8 +108,8 @@ GUEST_FUNCTION(0x09FCA0, ThirteenModeObject_Mode1) {
   {
     GuestLocal spot(c, 16, 4);
     GuestLocal aim(c, 16, 4);
-    c.icall_std(site(7), guest_addr::ComputeSpotInCameraView, spot.addr(),
-                (ld32(self + ThirteenModeObject::kSpotBits) >> kM12SlotShift) & kM12Mask7);
+    c.icall_this(site(7), guest_addr::ComputeSpotInCameraView, self, spot.addr(),
+                 (ld32(self + ThirteenModeObject::kSpotBits) >> kM12SlotShift) & kM12Mask7);
     GuestVec4 s{spot.addr()};
     GuestVec4 p{ld32(self + ThirteenModeObject::kSceneObject) + SceneObjectApi::kPosition};
     c.icall_cdecl(site(8), guest_addr::ClampToClearLine, s.get(0), s.get(1), s.get(2), s.get(3),
