@@ -102,6 +102,10 @@ struct ChildRun {
 class CrashChild : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The first program of a Wine prefix that needs the desktop (a child's message box) starts
+    // Wine's desktop process, which keeps that program's standard handles open for as long as it
+    // runs: a child's error file could then not be removed. This program starts it first.
+    GetDesktopWindow();
     dir_ = folder_of_this_program() + "\\crash_child";
     program_ = dir_ + "\\crash_child.exe";
     report_ = dir_ + "\\crash.txt";
