@@ -268,10 +268,15 @@ function(recomp_test name)
     set(xml "--gtest_output=xml:${RECOMP_TEST_RESULTS}/${name}.xml")
   endif()
   if(CMAKE_CROSSCOMPILING AND ARG_DISPLAY AND RECOMP_XVFB_RUN)
+    # A display and a Wine prefix of its own: Wine's desktop process belongs to the display of the
+    # program that started it, so two programs on two displays must not share a prefix. The
+    # prefix is made from the build's (the wine_server fixture makes that one).
     add_test(NAME ${name}
-             COMMAND ${CMAKE_COMMAND} -E env RECOMP_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-display
+             COMMAND ${CMAKE_COMMAND} -E env RECOMP_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-${name}
+                     RECOMP_WINE_TEMPLATE=${RECOMP_WINE_PREFIX}
                      ${RECOMP_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
                      ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:${name}> --gtest_brief=1 ${xml})
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_server)
   else()
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 ${xml})
     if(CMAKE_CROSSCOMPILING)

@@ -45,4 +45,23 @@ check "silent failure, then passes" "silent ok" 0 2
 check "silent failures, then lost, gives up" "silent lost silent ok" 5 3
 check "a silent success is not rerun" "quiet ok" 0 1
 check "a failure on standard output is not rerun" "failout ok" 1 1
+
+# A prefix of its own made from a template: the template's files linked, its registry copied, and
+# no wineboot (the stand-in counts every start of `wine`).
+template="$scratch/template" fresh="$scratch/fresh"
+mkdir -p "$template/drive_c/windows" "$template/dosdevices"
+echo dll >"$template/drive_c/windows/a.dll"
+echo reg >"$template/system.reg"; echo reg >"$template/user.reg"; echo 1 >"$template/.update-timestamp"
+printf 'ok\n' >"$scratch/script"; rm -f "$scratch/count" && rm -rf "$fresh"
+PATH="$scratch/bin:$PATH" SCRIPT="$scratch/script" COUNT="$scratch/count" RECOMP_WINE_RETRY=1 \
+  RECOMP_WINEPREFIX="$fresh" RECOMP_WINE_TEMPLATE="$template" "$run_script" prog.exe >/dev/null 2>&1
+if [ "$(cat "$scratch/count")" = 1 ] && [ -f "$fresh/system.reg" ] && [ -f "$fresh/user.reg" ] &&
+   [ -f "$fresh/.update-timestamp" ] &&
+   [ "$(stat -c %i "$fresh/drive_c/windows/a.dll")" = "$(stat -c %i "$template/drive_c/windows/a.dll")" ] &&
+   [ "$(stat -c %i "$fresh/system.reg")" != "$(stat -c %i "$template/system.reg")" ]; then
+  echo "ok a prefix made from the template"
+else
+  echo "FAIL a prefix made from the template: $(cat "$scratch/count") runs; $(ls -A "$fresh" | tr '\n' ' ')"
+  failures=$((failures + 1))
+fi
 exit $((failures > 0))
