@@ -36,8 +36,10 @@ for preset in host host-tsan windows; do
   fi
   summary+=("$line")
 done
-# Leave no Wine server running behind the tests.
-WINEPREFIX="$PWD/build/windows/wineprefix" wineserver -k 2>/dev/null || true
+# Leave no Wine server running behind the tests (the build's prefix and the display programs').
+for prefix in "$PWD"/build/windows/wineprefix "$PWD"/build/windows/wineprefix-*; do
+  [ -d "$prefix" ] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+done
 echo "=== summary ==="
 printf '%s\n' "${summary[@]}"
 exit $status
