@@ -457,9 +457,22 @@ TEST_F(FbWindowWin32Test, AReaderHoldingTheDumpOnlyHoldsItBack) {
   testing::internal::CaptureStderr();
   open_window();
   EXPECT_TRUE(dump_shows({{0, 0, kFirst}, {639, 479, kFirst}})) << "the first surface";
-  HANDLE hold = CreateFileA(dump_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(hold, INVALID_HANDLE_VALUE) << GetLastError();
+  // The open shares only reading, so it is refused while the window's replace has the file (a
+  // sharing violation, or access denied while the old file is on its way out): it is made again
+  // until the window is between two dumps.
+  HANDLE hold = INVALID_HANDLE_VALUE;
+  DWORD open_error = 0;
+  (void)wait_until([&] {
+    hold = CreateFileA(dump_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    open_error = hold == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    return open_error != ERROR_SHARING_VIOLATION && open_error != ERROR_ACCESS_DENIED;
+  });
+  if (hold == INVALID_HANDLE_VALUE) {
+    close_window();
+    testing::internal::GetCapturedStderr();
+    FAIL() << "the dump could not be opened to hold it (error " << open_error << ")";
+  }
   console_hooks().fb_set_address(kOtherSurface, 2560);
   // The window's next dump is on its way: its temporary file is there while the hold is on, so
   // its replace comes after the hold began.
@@ -470,8 +483,12 @@ TEST_F(FbWindowWin32Test, AReaderHoldingTheDumpOnlyHoldsItBack) {
       << "the failed dump's temporary file removed";
   std::string why;
   const std::vector<uint8_t> held = read_dump(dump_, &why);
-  ASSERT_TRUE(whole_dump(held, &why)) << why;
-  EXPECT_EQ(dump_pixel(held, 320, 240), kFirst) << "the previous dump stays while it is held";
+  // No ASSERT while the window is open and its output captured: the later tests need both ended.
+  const bool whole = whole_dump(held, &why);
+  EXPECT_TRUE(whole) << why;
+  if (whole) {
+    EXPECT_EQ(dump_pixel(held, 320, 240), kFirst) << "the previous dump stays while it is held";
+  }
   CloseHandle(hold);
   EXPECT_TRUE(dump_shows({{0, 0, kSecond}, {639, 479, kSecond}})) << "dumps again once let go";
   close_window();
