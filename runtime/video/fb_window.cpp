@@ -289,14 +289,8 @@ bool fb_write_bmp(const FbState& state, const char* path, const uint32_t* image,
                   bool* failure_told) {
   const uint32_t address = state.display_address.load();
   if (image == nullptr || address == 0 || path == nullptr) return false;
-  if (!bmp24_write(path, image, kFbWidth, kFbHeight)) {
-    if (!*failure_told) {
-      std::fprintf(stderr,
-                   "  [FBWIN] could not write %s (the previous dump stays; later failures are not "
-                   "reported)\n",
-                   path);
-      *failure_told = true;
-    }
+  if (!bmp24_write_telling(path, image, kFbWidth, kFbHeight, "FBWIN", "the previous dump stays",
+                           failure_told)) {
     return false;
   }
   std::fprintf(stderr, "  [FBWIN] wrote %s (%ux%u from 0x%08X)\n", path, kFbWidth, kFbHeight,

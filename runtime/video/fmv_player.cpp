@@ -239,14 +239,8 @@ uint32_t fmv_play_loop(const FmvLoopOps& ops, const char* dump_prefix) {
 bool fmv_write_bmp(const char* path, const uint32_t* frame, uint32_t width, uint32_t height,
                    bool frame_ready, bool* failure_told) {
   if (!frame_ready || frame == nullptr || width == 0 || height == 0) return false;
-  if (!bmp24_write(path, frame, width, height)) {
-    if (!*failure_told) {
-      std::fprintf(stderr,
-                   "  [VIDEO] could not write %s (an earlier file there stays; later failures are "
-                   "not reported)\n",
-                   path);
-      *failure_told = true;
-    }
+  if (!bmp24_write_telling(path, frame, width, height, "VIDEO", "an earlier file there stays",
+                           failure_told)) {
     return false;
   }
   std::fprintf(stderr, "  [VIDEO] wrote %s (%ux%u)\n", path, width, height);

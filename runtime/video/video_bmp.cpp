@@ -97,3 +97,14 @@ bool bmp24_write(const char* path, const uint32_t* pixels, uint32_t width, uint3
   if (!ok) std::remove(temp.c_str());
   return ok;
 }
+
+bool bmp24_write_telling(const char* path, const uint32_t* pixels, uint32_t width, uint32_t height,
+                         const char* tag, const char* kept, bool* failure_told) {
+  if (bmp24_write(path, pixels, width, height)) return true;
+  if (!*failure_told) {
+    std::fprintf(stderr, "  [%s] could not write %s (%s; later failures are not reported)\n", tag,
+                 path, kept);
+    *failure_told = true;
+  }
+  return false;
+}
