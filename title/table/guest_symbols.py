@@ -220,74 +220,79 @@ def start_word(text):
     return value & 0xFFFFFFFF if -(1 << 31) <= value < (1 << 32) else None
 
 
-def read_list(path, errors):
-    library = os.path.splitext(os.path.basename(path))[0]
-    rows = []
+def list_lines(path):
+    """The rows of a list file: (where, the row without its comment) for each line that holds more
+    than a comment or white space."""
     with open(path, encoding="utf-8") as f:
         for n, line in enumerate(f, 1):
             text = line.split("#", 1)[0].strip()
-            if not text:
+            if text:
+                yield f"{path}:{n}", text
+
+
+def read_list(path, errors):
+    library = os.path.splitext(os.path.basename(path))[0]
+    rows = []
+    for where, text in list_lines(path):
+        parts = text.split()
+        if len(parts) in (4, 5) and parts[1] == "unplaced_data":
+            try:
+                size = int(parts[3], 0)
+            except ValueError:
+                size = 0
+            if not 0 < size <= 1 << 20:
+                errors.add(where, f"'{parts[3]}' is not a size in bytes (1 to 1 MiB)")
                 continue
-            where = f"{path}:{n}"
-            parts = text.split()
-            if len(parts) in (4, 5) and parts[1] == "unplaced_data":
-                try:
-                    size = int(parts[3], 0)
-                except ValueError:
-                    size = 0
-                if not 0 < size <= 1 << 20:
-                    errors.add(where, f"'{parts[3]}' is not a size in bytes (1 to 1 MiB)")
+            if parts[0] != "-" or not IDENT.match(parts[2]):
+                errors.add(where, "an unplaced datum is: - unplaced_data name size [start]")
+                continue
+            start = 0
+            if len(parts) == 5:
+                start = start_word(parts[4])
+                if start is None or size < 4:
+                    errors.add(where, f"'{parts[4]}' is no starting value of a datum of {size} bytes "
+                                      "(a 32-bit float such as 0.25f or an integer, 4 bytes or more)")
                     continue
-                if parts[0] != "-" or not IDENT.match(parts[2]):
-                    errors.add(where, "an unplaced datum is: - unplaced_data name size [start]")
-                    continue
-                start = 0
-                if len(parts) == 5:
-                    start = start_word(parts[4])
-                    if start is None or size < 4:
-                        errors.add(where, f"'{parts[4]}' is no starting value of a datum of {size} bytes "
-                                          "(a 32-bit float such as 0.25f or an integer, 4 bytes or more)")
-                        continue
-                rows.append(Symbol(None, "unplaced_data", parts[2], library, where, size, start))
+            rows.append(Symbol(None, "unplaced_data", parts[2], library, where, size, start))
+            continue
+        iface = None
+        if len(parts) > 3 and parts[1] in IFACE_KINDS:
+            iface = parse_iface(parts[3:])
+            if isinstance(iface, str):
+                errors.add(where, f"{parts[2]}: {iface}")
                 continue
-            iface = None
-            if len(parts) > 3 and parts[1] in IFACE_KINDS:
-                iface = parse_iface(parts[3:])
-                if isinstance(iface, str):
-                    errors.add(where, f"{parts[2]}: {iface}")
-                    continue
-                parts = parts[:3]
-            if len(parts) != 3:
-                errors.add(where, "a row is: address kind name [interface] (an unplaced datum: "
-                                  "- unplaced_data name size)")
+            parts = parts[:3]
+        if len(parts) != 3:
+            errors.add(where, "a row is: address kind name [interface] (an unplaced datum: "
+                              "- unplaced_data name size)")
+            continue
+        a, kind, name = parts
+        if kind == "unplaced_data":
+            errors.add(where, f"an unplaced datum needs its size: - unplaced_data {name} size")
+            continue
+        if kind not in KINDS:
+            errors.add(where, f"unknown kind '{kind}' (one of {', '.join(KINDS)})")
+            continue
+        if not IDENT.match(name):
+            errors.add(where, f"'{name}' is not an identifier")
+            continue
+        if kind == "unplaced":
+            if a != "-":
+                errors.add(where, f"an unplaced function has no address: write '-' for {name}")
                 continue
-            a, kind, name = parts
-            if kind == "unplaced_data":
-                errors.add(where, f"an unplaced datum needs its size: - unplaced_data {name} size")
-                continue
-            if kind not in KINDS:
-                errors.add(where, f"unknown kind '{kind}' (one of {', '.join(KINDS)})")
-                continue
-            if not IDENT.match(name):
-                errors.add(where, f"'{name}' is not an identifier")
-                continue
-            if kind == "unplaced":
-                if a != "-":
-                    errors.add(where, f"an unplaced function has no address: write '-' for {name}")
-                    continue
+            addr = None
+        else:
+            try:
+                addr = int(a, 16) if a.lower().startswith("0x") else None
+            except ValueError:
                 addr = None
-            else:
-                try:
-                    addr = int(a, 16) if a.lower().startswith("0x") else None
-                except ValueError:
-                    addr = None
-                if addr is None or addr > 0xFFFFFFFF:
-                    errors.add(where, f"'{a}' is not a 32-bit guest address (0x...)")
-                    continue
-                if kind in ADDR_KINDS and not CODE_FIRST <= addr < CODE_END:
-                    errors.add(where, f"{name}: 0x{addr:X} lies outside the title's code section")
-                    continue
-            rows.append(Symbol(addr, kind, name, library, where, iface=iface))
+            if addr is None or addr > 0xFFFFFFFF:
+                errors.add(where, f"'{a}' is not a 32-bit guest address (0x...)")
+                continue
+            if kind in ADDR_KINDS and not CODE_FIRST <= addr < CODE_END:
+                errors.add(where, f"{name}: 0x{addr:X} lies outside the title's code section")
+                continue
+        rows.append(Symbol(addr, kind, name, library, where, iface=iface))
     return library, rows
 
 
@@ -470,32 +475,28 @@ def read_slots(path, symbols, errors):
     """The slot list's rows, checked against the symbol lists, sorted by table address and slot."""
     by_name = {s.name: s for s in symbols}
     rows, seen = [], {}
-    with open(path, encoding="utf-8") as f:
-        for n, line in enumerate(f, 1):
-            parts = line.split("#", 1)[0].split()
-            if not parts:
-                continue
-            where = f"{path}:{n}"
-            if len(parts) != 3 or not parts[1].isdigit() or int(parts[1]) > 1023:
-                errors.add(where, "a slot row is: TABLE SLOT FUNCTION (the slot in decimal, 0 to 1023)")
-                continue
-            table, slot, function = by_name.get(parts[0]), int(parts[1]), by_name.get(parts[2])
-            if table is None or table.kind != "vtable":
-                errors.add(where, f"{parts[0]} is no vtable row of the symbol lists")
-                continue
-            if function is None or function.kind not in IFACE_KINDS:
-                errors.add(where, f"{parts[2]} is no function, entry or unplaced row of the symbol lists")
-                continue
-            if function.iface is None:
-                errors.add(where, f"{parts[2]} has no interface in its row: name the function whose "
-                                  "body the slot runs")
-                continue
-            key = (table.addr, slot)
-            if key in seen:
-                errors.add(where, f"slot {slot} of {table.name} is given twice (also {seen[key]})")
-                continue
-            seen[key] = where
-            rows.append(SlotRow(table, slot, function, where))
+    for where, text in list_lines(path):
+        parts = text.split()
+        if len(parts) != 3 or not parts[1].isdigit() or int(parts[1]) > 1023:
+            errors.add(where, "a slot row is: TABLE SLOT FUNCTION (the slot in decimal, 0 to 1023)")
+            continue
+        table, slot, function = by_name.get(parts[0]), int(parts[1]), by_name.get(parts[2])
+        if table is None or table.kind != "vtable":
+            errors.add(where, f"{parts[0]} is no vtable row of the symbol lists")
+            continue
+        if function is None or function.kind not in IFACE_KINDS:
+            errors.add(where, f"{parts[2]} is no function, entry or unplaced row of the symbol lists")
+            continue
+        if function.iface is None:
+            errors.add(where, f"{parts[2]} has no interface in its row: name the function whose "
+                              "body the slot runs")
+            continue
+        key = (table.addr, slot)
+        if key in seen:
+            errors.add(where, f"slot {slot} of {table.name} is given twice (also {seen[key]})")
+            continue
+        seen[key] = where
+        rows.append(SlotRow(table, slot, function, where))
     return sorted(rows, key=lambda r: (r.table.addr, r.slot))
 
 
@@ -1067,19 +1068,15 @@ def cmd_complete(args):
     errors = Errors()
     lists = [read_list(p, errors) for p in sorted(args.lists)]
     left_out = []  # (name or *suffix, where)
-    with open(args.left_out, encoding="utf-8") as f:
-        for n, line in enumerate(f, 1):
-            parts = line.split("#", 1)[0].split(None, 1)
-            if not parts:
-                continue
-            where = f"{args.left_out}:{n}"
-            name = parts[0]
-            if not IDENT.match(name[1:] if name.startswith("*") else name):
-                errors.add(where, f"'{name}' is neither a name nor *suffix")
-            elif len(parts) < 2:
-                errors.add(where, f"{name} is left out without a reason: write it after the name")
-            else:
-                left_out.append((name, where))
+    for where, text in list_lines(args.left_out):
+        parts = text.split(None, 1)
+        name = parts[0]
+        if not IDENT.match(name[1:] if name.startswith("*") else name):
+            errors.add(where, f"'{name}' is neither a name nor *suffix")
+        elif len(parts) < 2:
+            errors.add(where, f"{name} is left out without a reason: write it after the name")
+        else:
+            left_out.append((name, where))
     errors.stop_if_any()
     defined_addrs, defined_names = set(), set()
     for path in args.decls:
