@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/check_reports.h"
 #include "runtime/core/testing/guest_test.h"
 
 // The routines below, declared as the symbol lists would declare a title function's interface.
@@ -116,33 +117,7 @@ const GuestIfaceRow kUnplaced[] = {
 };
 const GuestIfaceRegistrar kRegistrar(kPlaced, 4, kUnplaced, 1);
 
-std::vector<std::string> g_reports;
-void capture(const char* function, uint32_t guest, const char* what) {
-  g_reports.push_back((function != nullptr ? std::string(function) : std::to_string(guest)) + ": " +
-                      what);
-}
-
-class GuestChecksTest : public GuestTest {
- protected:
-  // Collects what the checks report instead of failing the test, for the cases that look for it.
-  void capture_reports() {
-    g_reports.clear();
-    saved_ = guest_check_reporter();
-    guest_check_set_reporter(&capture);
-  }
-  std::vector<std::string> reports() {
-    guest_check_set_reporter(saved_);
-    return g_reports;
-  }
-  GuestCheckReporter saved_ = nullptr;
-};
-
-bool mentions(const std::vector<std::string>& reports, const std::string& text) {
-  for (const std::string& r : reports) {
-    if (r.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
+class GuestChecksTest : public GuestTest, protected CheckReports {};
 
 #if RECOMP_GUEST_CHECKS
 

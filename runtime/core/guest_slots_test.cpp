@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/check_reports.h"
 #include "runtime/core/testing/guest_test.h"
 
 #if RECOMP_GUEST_CHECKS
@@ -56,32 +57,7 @@ const GuestSlotRow kSlots[] = {
 };
 const GuestSlotRegistrar kRegistrar(kSlots, 2);
 
-std::vector<std::string> g_reports;
-void capture(const char* function, uint32_t guest, const char* what) {
-  g_reports.push_back((function != nullptr ? std::string(function) : std::to_string(guest)) + ": " +
-                      what);
-}
-
-class GuestSlotsTest : public GuestTest {
- protected:
-  void capture_reports() {
-    g_reports.clear();
-    saved_ = guest_check_reporter();
-    guest_check_set_reporter(&capture);
-  }
-  std::vector<std::string> reports() {
-    guest_check_set_reporter(saved_);
-    return g_reports;
-  }
-  GuestCheckReporter saved_ = nullptr;
-};
-
-bool mentions(const std::vector<std::string>& reports, const std::string& text) {
-  for (const std::string& r : reports) {
-    if (r.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
+class GuestSlotsTest : public GuestTest, protected CheckReports {};
 
 std::string joined(const std::vector<std::string>& reports) {
   std::string out;
