@@ -21,6 +21,7 @@
 #include "title/engine/vector_maths/effect_instance.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -745,9 +746,9 @@ TEST_F(PosedDrawTest, APosedRecordIsDrawnWithItsBoneMatrices) {
   st32(kAsset + SkinAsset::kBindOffsets, 0x100);  // bone 0's bind offset: zero
   put_floats(kMatrices, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1});
   st32(guest_data::BoneRegisterTable, 110);
-  fake(guest_addr::PackageRef_Get116, "PackageRef_Get116").returns(kEntry);
+  fake(guest_addr::PackageRef_Lookup116, "PackageRef_Lookup116").returns(kEntry);
   fake(guest_addr::ModelRig_GetCurrentNodeMap, "GetCurrentNodeMap").returns(0);
-  fake_unplaced(guest_unplaced::SkinData_GetWeightBuffer).returns(kSkinBuffer);
+  fake(guest_addr::BufferHeaders_InitEntry, "BufferHeaders_InitEntry").returns(kSkinBuffer);
   draw();
   ASSERT_FALSE(draws_.empty());
   EXPECT_NE(draws_[0].feature_mask & VertexProgramSet::kSkinning, 0u);
