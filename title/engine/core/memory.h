@@ -64,7 +64,7 @@ inline constexpr uint32_t kOverlayList = 0xC4;     // OverlayList {capacity, gro
 inline constexpr uint32_t kParticleSet = 0xD4;     // created on first use
 inline constexpr uint32_t kEffectSet = 0xD8;       // created on first use
 inline constexpr uint32_t kAttachedObject = 0xDC;  // owned debug-menu object
-inline constexpr uint32_t kAuxRecordSet = 0xE0;
+inline constexpr uint32_t kItemTable = 0xE0;       // owned RendererItemTable, 0 = none
 inline constexpr uint32_t kAssetInstance = 0x134;
 // Cells: attribute | character; the empty cell, and the pixels of one cell on each side.
 inline constexpr uint16_t kEmptyCell = 0xFF00;

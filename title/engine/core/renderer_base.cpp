@@ -210,12 +210,13 @@ GUEST_FUNCTION(0x1C1190, RendererBase_IsItemReached) {
   c.ret(4);
 }
 
-// The frame pass: the items' frame callback over the whole list, then the item callback below.
+// The frame pass: the items' frame callback over the whole list, then the item callback below,
+// which is the renderer's draw walk over its windows.
 GUEST_FUNCTION(0x1C17F0, RendererBase_FrameItems) {
   uint32_t self = c.g_ecx;
   uint32_t head = ld32(self + RendererBase::kListHead);
   if (head != 0) {
-    c.icall_this(site(1), guest_addr::List_ForEach, head, guest_addr::Window_UpdateNode,
+    c.icall_this(site(1), guest_addr::List_ForEach, head, guest_addr::RenderItem_FrameCallback,
                  0u);  // List_ForEach
   }
   head = ld32(self + RendererBase::kListHead);
@@ -227,8 +228,8 @@ GUEST_FUNCTION(0x1C17F0, RendererBase_FrameItems) {
   c.ret(0);
 }
 
-// List_ForEach callback (node, context): hidden items pass; the others run their slots 10 and 14,
-// and slot 14's answer goes on (false stops the walk).
+// List_ForEach callback (node, context): hidden items pass; the others run their slots 10 and 14
+// (a window's projector pass and its draw), and slot 14's answer goes on (false stops the walk).
 GUEST_FUNCTION(0x1C17B0, RendererBase_FrameItemCallback) {
   uint32_t item = item_of(c.arg(0));
   if (ld32(item + RenderItem::kFlags) & RenderItem::kHidden) {

@@ -368,7 +368,7 @@ TEST_F(RendererBaseTest, FrameItemsRunsBothPassesOverAListThatIsNotEmpty) {
   call_this(RendererBase_FrameItems, kR);
   ASSERT_EQ(for_each.count(), 2u);
   EXPECT_EQ(for_each.call(0).ecx, node(item(0))) << "the walk starts at the head node";
-  EXPECT_EQ(for_each.call(0).args[0], guest_addr::Window_UpdateNode);
+  EXPECT_EQ(for_each.call(0).args[0], guest_addr::RenderItem_FrameCallback);
   EXPECT_EQ(for_each.call(0).args[1], 0u);
   EXPECT_EQ(for_each.call(1).ecx, node(item(0)));
   EXPECT_EQ(for_each.call(1).args[0], guest_addr::RendererBase_FrameItemCallback);
@@ -418,7 +418,7 @@ TEST_F(RendererBaseTest, FrameItemsWalksEveryItemThroughTheCallback) {
   fake_for_each();
   put_vtable(kItemVtable,
              {kSlot0Addr, 0, 0, 0, 0, 0, 0, 0, 0, 0, kSlot10Addr, 0, 0, 0, kSlot14Addr});
-  fake(guest_addr::Window_UpdateNode, "RenderItem_FrameCallback").returns(1);
+  fake(guest_addr::RenderItem_FrameCallback, "RenderItem_FrameCallback").returns(1);
   auto& slot10 = fake(kSlot10Addr, "slot 10");
   fake(kSlot14Addr, "slot 14").does([](GuestContext& g, const FakeCall& k) {
     g.g_eax = k.ecx == item(2) ? 0 : 1;  // item 2 stops the walk

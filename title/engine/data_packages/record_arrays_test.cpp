@@ -129,7 +129,7 @@ TEST_F(RendererSweepTest, MarkedItemsAreDeletedFromTheTail) {
   call_this(Renderer_SweepItems, kRenderer);
   ASSERT_EQ(for_each_->count(), 1u);
   EXPECT_EQ(for_each_->call(0).ecx, item(0) + 4);
-  EXPECT_EQ(for_each_->call(0).args[0], guest_addr::Renderer_ItemCallback);
+  EXPECT_EQ(for_each_->call(0).args[0], guest_addr::Window_UpdateNode);
   EXPECT_EQ(for_each_->call(0).args[1], 0u);
   ASSERT_EQ(delete_->count(), 3u);
   EXPECT_EQ(delete_->call(0).ecx, item(4));

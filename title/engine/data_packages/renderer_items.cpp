@@ -16,14 +16,14 @@ constexpr uint32_t kMatrixBytes = 64;
 
 }  // namespace
 
-// Runs every item through the renderer's item callback (until one answers 0), then deletes the
-// items marked for deletion, walking from the tail with each node's predecessor taken first.
+// Runs every item through the window update step (until one answers 0), then deletes the items
+// marked for deletion, walking from the tail with each node's predecessor taken first.
 GUEST_FUNCTION(0x1C1BA0, Renderer_SweepItems) {
   uint32_t self = c.g_ecx;
   uint32_t list = self + RendererBase::kListHead;
   uint32_t head = ld32(list);
   if (head != 0) {
-    c.icall_this(site(1), guest_addr::List_ForEach, head, guest_addr::Renderer_ItemCallback, 0u);
+    c.icall_this(site(1), guest_addr::List_ForEach, head, guest_addr::Window_UpdateNode, 0u);
   }
   for (uint32_t node = ld32(self + RendererBase::kListTail); node != 0;) {
     uint32_t prev = ld32(node + ListNode::kPrevious);

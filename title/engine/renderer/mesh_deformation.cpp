@@ -10,6 +10,7 @@
 #include "title/engine/renderer/skin_parts.h"
 #include "title/engine/renderer/vertex_program_set.h"
 #include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_vertex_programs.h"
@@ -42,9 +43,10 @@ inline constexpr uint32_t kOffset = 232;
 inline constexpr uint32_t kSize = 248;
 }  // namespace DeformFrame
 
-// The object a package reference resolves to, or 0 when it resolves to no entry.
+// The object a package reference resolves to, or 0 when it resolves to no entry. The lookup
+// caches nothing in the reference.
 uint32_t deform_resolve(GuestContext& c, uint32_t ret, uint32_t ref) {
-  c.icall_this(ret, guest_addr::PackageRef_Get116, ref);
+  c.icall_this(ret, guest_addr::PackageRef_Lookup116, ref);
   const uint32_t entry = c.g_eax;
   return entry != 0 ? ld32(entry + SkinEntry::kObject) : 0;
 }
@@ -88,7 +90,9 @@ GUEST_UNPLACED(MeshBlock_SetupDeformation) {
     return;
   }
   const uint32_t bind_offsets = guest_self_relative(asset + SkinAsset::kBindOffsets);
-  c.ucall_this(site(3), guest_unplaced::SkinData_GetWeightBuffer, skin_data,
+  // The skin data is the variant's mesh data: the header of the part's skin influences (20 bytes
+  // a vertex), built into the data's own entry for the part.
+  c.icall_this(site(3), guest_addr::BufferHeaders_InitEntry, skin_data,
                ld32(pose + PoseState::kSkinDataIndex));
   const uint32_t skin_buffer = c.g_eax;
   if (skin_buffer == 0) {

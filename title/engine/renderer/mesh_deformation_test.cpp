@@ -4,6 +4,7 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/common/layouts.h"
+#include "title/engine/engine_classes/buffer_headers.h"
 #include "title/engine/renderer/mesh_block.h"
 #include "title/engine/renderer/mesh_instance.h"
 #include "title/engine/renderer/pose_state.h"
@@ -11,6 +12,7 @@
 #include "title/engine/renderer/skin_parts.h"
 #include "title/engine/renderer/vertex_program_set.h"
 #include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_vertex_programs.h"
@@ -72,27 +74,30 @@ class MeshDeformationTest : public GuestTest {
     put_floats(kPivots + 1 * 16, {1, 1, 1, 1});
     st32(guest_data::BoneRegisterTable, 20);
     st32(guest_data::BoneRegisterTable + 4, 30);
-    get_ = &fake(guest_addr::PackageRef_Get116, "PackageRef_Get116")
+    get_ = &fake(guest_addr::PackageRef_Lookup116, "PackageRef_Lookup116")
                 .does([](GuestContext& g, const FakeCall& k) {
                   g.g_eax = k.ecx == kModel + SkinModel::kBaseRef    ? kEntryA
                             : k.ecx == kHolder + SkinVariant::kMeshRef ? kEntryB
                                                                        : 0;
                 });
     remap_ = &fake(guest_addr::ModelRig_GetCurrentNodeMap, "GetCurrentNodeMap").returns(0);
-    weight_buffer_ =
-        &fake_unplaced(guest_unplaced::SkinData_GetWeightBuffer).returns(kSkinBuffer);
+    if (fakes_skin_stream()) {
+      weight_buffer_ = &fake(guest_addr::BufferHeaders_InitEntry, "BufferHeaders_InitEntry")
+                            .returns(kSkinBuffer);
+      stream_ = &fake_unplaced(guest_unplaced::VertexProgramSet_SetStream);
+    }
     morph_buffer_ = &fake_unplaced(guest_unplaced::MeshBlock_GetMorphTargetBuffer)
                          .does([](GuestContext& g, const FakeCall& k) {
                            g.g_eax = 0x6B0000 + 0x100 * k.args[0];
                          });
     disable_ = &fake_unplaced(guest_unplaced::VertexProgramSet_DisableAttribute);
     attribute_ = &fake_unplaced(guest_unplaced::VertexProgramSet_SetAttribute);
-    stream_ = &fake_unplaced(guest_unplaced::VertexProgramSet_SetStream);
     fake(guest_addr::Gfx_SetVertexShaderConstants, "Constants")
         .does([this](GuestContext& g, const FakeCall& k) {
           loads_.push_back({g.g_ecx, floats_at(g.g_edx, static_cast<int>(k.args[0]))});
         });
   }
+  virtual bool fakes_skin_stream() const { return true; }
   void set_up() { EXPECT_EQ(call_this(MeshBlock_SetupDeformation, kMesh, 0x5555u, kInstance), 8); }
   uint32_t feature_mask() const {
     return ld32(guest_data::VertexProgramSet + VertexProgramSet::kFeatureMask);
@@ -115,9 +120,9 @@ class MeshDeformationTest : public GuestTest {
 // offset, carried through that matrix, taken off the translation, transposed, three rows.
 TEST_F(MeshDeformationTest, ThePosesBoneMatricesGoToTheSlotsRegisters) {
   set_up();
-  EXPECT_EQ(call_log(), (Log{"PackageRef_Get116", "PackageRef_Get116", "SkinData_GetWeightBuffer",
-                             "VertexProgramSet_SetStream", "GetCurrentNodeMap", "Constants",
-                             "Constants"}));
+  EXPECT_EQ(call_log(), (Log{"PackageRef_Lookup116", "PackageRef_Lookup116",
+                             "BufferHeaders_InitEntry", "VertexProgramSet_SetStream",
+                             "GetCurrentNodeMap", "Constants", "Constants"}));
   EXPECT_EQ(weight_buffer_->call(0).ecx, kSkinData);
   EXPECT_EQ(weight_buffer_->call(0).args[0], 5u);  // the part's number in the model's walk
   EXPECT_EQ(std::vector<uint32_t>(stream_->call(0).args, stream_->call(0).args + 3),
@@ -217,6 +222,46 @@ TEST_F(MeshDeformationTest, EachMissingPartEndsTheSetUp) {
     EXPECT_EQ((ld32(kInstance + MeshInstance::kInstanceFlags) & MeshInstance::kPosed) != 0,
               k.flags_set);
   }
+}
+
+// The weight stream through the skin data's own header routine and the program set's stream
+// set-up: the skin data is the variant's mesh data, and the pose's part number names the entry
+// whose record and element lead to the part's skin influences.
+class WeightStreamTest : public MeshDeformationTest {
+ protected:
+  bool fakes_skin_stream() const override { return false; }
+};
+
+TEST_F(WeightStreamTest, TheEntryOfThePosesPartIsBoundAsStreamTwo) {
+  constexpr uint32_t kRecords = kSkinData + 0x200, kTable = kSkinData + 0x300;
+  constexpr uint32_t kGroup = kSkinData + 0x380, kEntries = kSkinData + 0x400;
+  constexpr uint32_t kInfluences = 0x80650000;  // in the contiguous window
+  // Two part lists of 3 and 4 parts; the pose's part 5 is part 2 of the second list.
+  put_words(kSkinData + GeometrySet::kFirstCount, {1, kRecords - (kSkinData + GeometrySet::kRecords), 1});
+  st32(kRecords + GeometryRecord::kElementCount, 3);
+  const uint32_t second = kRecords + GeometryRecord::kSize;
+  put_selfrel(second + GeometryRecord::kElements, kTable);
+  st32(second + GeometryRecord::kElementCount, 4);
+  put_selfrel(kTable + 4 * 2, kGroup);
+  put_selfrel(kGroup + GeometryElement::kData, kInfluences);
+  st32(kSkinData + GeometrySet::kHeaders, kEntries);
+  const uint32_t entry = kEntries + 5 * BufferHeaderEntry::kSize;
+  put_words(entry, {2, 1, 0});
+  set_up();
+  const uint32_t header = entry + BufferHeaderEntry::kHeader;
+  EXPECT_EQ(std::vector<uint32_t>({ld32(header), ld32(header + 4), ld32(header + 8)}),
+            (std::vector<uint32_t>{1, 0x00650000, 0}));
+  EXPECT_EQ(ld32(entry + BufferHeaderEntry::kHeaderPtr), header);
+  const uint32_t slot =
+      guest_data::VertexProgramSet + VertexProgramSet::kStreams + 2 * StreamSlot::kSize;
+  EXPECT_EQ(ld32(slot + StreamSlot::kBuffer), header);
+  EXPECT_EQ(ld32(slot + StreamSlot::kStride), 20u);
+  EXPECT_EQ(ld8(slot + StreamSlot::kActive), 1);
+  // And the bones of the binding went on to their registers.
+  ASSERT_EQ(loads_.size(), 2u);
+  EXPECT_EQ(loads_[0].reg, 20u);
+  EXPECT_EQ(loads_[0].words, (std::vector<float>{1, 0, 0, -1, 0, 1, 0, -2, 0, 0, 1, -3}));
+  EXPECT_EQ(loads_[1].reg, 30u);
 }
 
 }  // namespace mesh_deformation_test

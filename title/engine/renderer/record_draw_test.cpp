@@ -4,7 +4,13 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/common/diagonal_matrix.h"
 #include "title/common/layouts.h"
+#include "title/engine/data_packages/asset_manager.h"
+#include "title/engine/engine_classes/buffer_headers.h"
+#include "title/engine/engine_classes/light_pool.h"
+#include "title/engine/float_classes_a/model_rig.h"
+#include "title/engine/lists/lists.h"
 #include "title/engine/renderer/mesh_block.h"
 #include "title/engine/renderer/mesh_instance.h"
 #include "title/engine/renderer/pose_state.h"
@@ -18,14 +24,24 @@
 #include "title/engine/renderer/vertex_program_set.h"
 #include "title/engine/renderer_front/render_state.h"
 #include "title/engine/renderer_front/renderer.h"
+#include "title/engine/resources/box_tree.h"
+#include "title/engine/resources/cell_set.h"
+#include "title/engine/resources/record_arrays.h"
+#include "title/engine/resources/section.h"
+#include "title/engine/scene_base/scene_node.h"
+#include "title/engine/scene_base/scene_object.h"
 #include "title/engine/vector_maths/effect_instance.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_float_classes_a.h"
+#include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/engine_vertex_programs.h"
+#include "title/symbols/game_objects_5.h"
 #include "title/symbols/platform.h"
 
 namespace record_draw_test {
@@ -745,9 +761,9 @@ TEST_F(PosedDrawTest, APosedRecordIsDrawnWithItsBoneMatrices) {
   st32(kAsset + SkinAsset::kBindOffsets, 0x100);  // bone 0's bind offset: zero
   put_floats(kMatrices, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1});
   st32(guest_data::BoneRegisterTable, 110);
-  fake(guest_addr::PackageRef_Get116, "PackageRef_Get116").returns(kEntry);
+  fake(guest_addr::PackageRef_Lookup116, "PackageRef_Lookup116").returns(kEntry);
   fake(guest_addr::ModelRig_GetCurrentNodeMap, "GetCurrentNodeMap").returns(0);
-  fake_unplaced(guest_unplaced::SkinData_GetWeightBuffer).returns(kSkinBuffer);
+  fake(guest_addr::BufferHeaders_InitEntry, "BufferHeaders_InitEntry").returns(kSkinBuffer);
   draw();
   ASSERT_FALSE(draws_.empty());
   EXPECT_NE(draws_[0].feature_mask & VertexProgramSet::kSkinning, 0u);
@@ -755,6 +771,249 @@ TEST_F(PosedDrawTest, APosedRecordIsDrawnWithItsBoneMatrices) {
   EXPECT_EQ(registers_[110], (std::vector<float>{1, 0, 0, 4}));
   EXPECT_EQ(registers_[111], (std::vector<float>{0, 1, 0, 5}));
   EXPECT_EQ(registers_[112], (std::vector<float>{0, 0, 1, 6}));
+}
+
+}  // namespace record_draw_test
+
+namespace record_draw_test {
+
+// Records made by the submission itself and then drawn: the globals that the parts of the title
+// around the renderer write (the picked lights, the reversed-winding flag, the current pose) reach
+// the draw through the record, each written and read by the real routines on both sides.
+class DrawChainTest : public RecordDrawTest {
+ protected:
+  static constexpr uint32_t kView = 0x6F0000;
+  bool fakes_deformation() const override { return false; }
+  void SetUp() override {
+    RecordDrawTest::SetUp();
+    st32(guest_data::CurrentPackageRoot, kOwner);
+    st32(guest_data::CurrentConsole, kView);
+    put_identity_matrix(guest_data::WorldMatrix);
+    put_identity_matrix(kRenderer + Renderer::kViewProjection);
+    // The view's list keeps the record: here the one record the draw then draws.
+    fake_unplaced(guest_unplaced::RenderList_AppendCopies)
+        .pops(8)
+        .does([this](GuestContext&, const FakeCall& k) {
+          guest_copy(kRecord, k.args[0], RenderRecord::kSize);
+          ++submitted_;
+        });
+  }
+  // The mesh submitted as a part of the scene would submit it (from guest code).
+  static void submit_mesh(GuestContext& g) {
+    g.ucall_this(0x1234, guest_unplaced::MeshBlock_Submit, kMesh, kInstance, 0u);
+  }
+  int submitted_ = 0;
+};
+
+// The light set's pick for the mesh's bounds box is what the draw hands to the vertex programs:
+// the records of the pool, read as light sources, a point light from a record made without a
+// position and a spot light from one made with a position; the one out of reach is not drawn.
+TEST_F(DrawChainTest, ThePickedLightsAreTheOnesTheDrawLoads) {
+  constexpr uint32_t kPool = 0x6A0000, kChunk = 0x6A2000;
+  std::vector<float> point_positions, point_colours, point_ranges;
+  std::vector<float> spot_positions, spot_colours, spot_directions;
+  point_->does([&](GuestContext&, const FakeCall& k) {
+    point_positions = floats_at(k.args[1], 4 * k.args[0]);
+    point_colours = floats_at(k.args[2], 4 * k.args[0]);
+    point_ranges = floats_at(k.args[3], k.args[0]);
+  });
+  spot_->does([&](GuestContext&, const FakeCall& k) {
+    spot_positions = floats_at(k.args[1], 4 * k.args[0]);
+    spot_colours = floats_at(k.args[2], 4 * k.args[0]);
+    spot_directions = floats_at(k.args[4], 4 * k.args[0]);
+  });
+  stf32(guest_data::PadPressureScale, 0.5f);  // the colour bytes' scale
+  st32(kPool + LightPool::kChunks, kChunk);
+  st32(kPool + LightPool::kRecordCount, 3);
+  const uint32_t r0 = kChunk, r1 = kChunk + LightRecord::kSize, r2 = r1 + LightRecord::kSize;
+  icall_this(guest_addr::LightRecord_Init, r0, 0x40302010u, 0.0f, 1.0f);
+  put_floats(r0 + LightRecord::kPoint, {1, 0, 0, 1});
+  icall_this(guest_addr::LightRecord_Init, r1, 0x40302010u, 0.0f, 1.0f);
+  put_floats(r1 + LightRecord::kPoint, {10, 0, 0, 1});  // out of reach of the box
+  constexpr uint32_t kGiven = 0x6A1000;
+  put_floats(kGiven, {0, -1, 0, 0});
+  icall_this(guest_addr::LightRecord_InitAt, r2, 0x04030201u, kGiven, 0.0f, 2.0f);
+  put_words(kPool + LightPool::kLeafList, {0x00020100});
+  st32(kPool + LightPool::kLeafListLength, 3);
+  st32(guest_data::ActiveLightingObject, kPool);
+  // The mesh's bounds: the cube from -1 to 1 around the origin of the world.
+  put_floats(kMesh + MeshBlock::kBoundsA, {-1, -1, -1, 1});
+  put_floats(kMesh + MeshBlock::kBoundsB, {1, 1, 1, 1});
+  EXPECT_EQ(call_this(MeshBlock_Submit, kMesh, kInstance, 0u), 8);
+  ASSERT_EQ(submitted_, 1);
+  EXPECT_EQ(ld32(kRecord + RenderRecord::kLightCount), 2u);
+  draw();
+  EXPECT_EQ(point_positions, (std::vector<float>{1, 0, 0, 1}));
+  EXPECT_EQ(point_colours, (std::vector<float>{8, 16, 24, 32}));
+  EXPECT_EQ(point_ranges, (std::vector<float>{1}));
+  EXPECT_EQ(spot_positions, (std::vector<float>{0, 0, 0, 0}));  // its point: cleared when made
+  EXPECT_EQ(spot_directions, (std::vector<float>{0, -1, 0, 0}));  // the position it was made with
+  EXPECT_EQ(spot_colours, (std::vector<float>{0.5f, 1, 1.5f, 2}));
+  ASSERT_FALSE(draws_.empty());
+  EXPECT_EQ(draws_[0].feature_mask & 0x7Cu, 0x08u | 0x20u);  // one point light, one spot light
+}
+
+// A mesh drawn by the mirror pass is drawn with the faces' winding reversed; the same mesh
+// drawn after the pass is culled as usual.
+TEST_F(DrawChainTest, TheMirrorPassesRecordsAreCulledWithTheWindingReversed) {
+  constexpr uint32_t kManager = 0x1000000, kHeads = 0x1010000, kPackages = 0x1020000;
+  constexpr uint32_t kPackage = 0x1100000, kStates = 0x1110000, kObject = 0x1200000;
+  constexpr uint32_t kObjectTable = 0x1300000, kObjectDraw = 0x1300100;
+  stf32(guest_data::FloatMinusOne, -1.0f);
+  put_identity_matrix(guest_data::DrawBaseMatrix);
+  st32(kManager + AssetManager::kGroupHeads, kHeads);
+  put_words(kPackages, {kPackage});
+  st32(kManager + AssetManager::kPackages + WordList::kCount, 1);
+  st32(kManager + AssetManager::kPackages + WordList::kData, kPackages);
+  st32(kPackage + Package::kCellSet + CellSet::kStateData, kStates);
+  st8(kStates + CellState::kSize + CellState::kLevel, 1);
+  put_vtable(kObjectTable, {0, 0, 0, 0, 0, 0, 0, 0, 0, kObjectDraw});
+  put_object(kObject, kObjectTable);
+  st16(kObject + SceneObject::kLocationCode, 0x0001);  // cell 1 of the first package
+  const uint32_t node = kObject + 0x100;
+  st32(node + ListNode::kOwner, kObject);
+  icall_this(guest_addr::List_Append, kHeads + List::kSize * AssetManagerGroup::kMirror, node);
+  fake(guest_addr::Matrix4_InverseRigid, "Matrix4_InverseRigid")
+      .pops(4)
+      .does([](GuestContext&, const FakeCall& k) { guest_copy(k.args[0], k.ecx, 64); });
+  uint32_t flip_seen = 0;
+  fake(kObjectDraw, "ObjectDraw").pops(8).does([&](GuestContext& g, const FakeCall&) {
+    flip_seen = ld8(guest_data::FlipWinding);
+    submit_mesh(g);
+  });
+  EXPECT_EQ(call_this(AssetManager_DrawMirrorPass, kManager), 0);
+  ASSERT_EQ(submitted_, 1);
+  EXPECT_EQ(flip_seen, 1u);
+  EXPECT_EQ(ld8(kRecord + RenderRecord::kFlipWinding), 1);
+  draw();
+  ASSERT_EQ(draws_.size(), 2u);
+  EXPECT_EQ(draws_[0].cull, 0x900u);  // clockwise
+  // After the pass the flag is back off, and so is the next record's.
+  EXPECT_EQ(call_this(MeshBlock_Submit, kMesh, kInstance, 0u), 8);
+  draw();
+  ASSERT_EQ(draws_.size(), 2u);
+  EXPECT_EQ(draws_[0].cull, 0x901u);
+}
+
+}  // namespace record_draw_test
+
+namespace record_draw_test {
+
+// A posed model drawn part by part: the model's skinning walk writes the draw record of each
+// part, the model's part drawing names the part's record as the current pose while the part
+// submits its mesh, and the record draw's deformation reads that pose: the model's bones, the
+// part's bone group of the variant's mesh data and the part's weight header of the same data.
+class PosedModelChainTest : public DrawChainTest {
+ protected:
+  static constexpr uint32_t kModel = 0x6B0000;    // the model (its rig)
+  static constexpr uint32_t kLayer = 0x6B1000;    // its current variant
+  static constexpr uint32_t kBuffers = 0x6B2000;  // the variant's part buffers (104 bytes each)
+  static constexpr uint32_t kDrawRecords = 0x6B3000;
+  static constexpr uint32_t kPackage = 0x6B4000, kRoot = 0x6B4100, kNodes = 0x6B4200;
+  static constexpr uint32_t kEntryBase = 0x6B5000, kEntryMesh = 0x6B5100;
+  static constexpr uint32_t kBase = 0x6B6000;      // the model's base data
+  static constexpr uint32_t kMeshData = 0x6B7000;  // the variant's mesh data
+  static constexpr uint32_t kLists = 0x6B7200, kGroupTable = 0x6B7300, kGroup = 0x6B7400;
+  static constexpr uint32_t kBoneBytes = 0x6B7440, kHeaders = 0x6B7500;
+  static constexpr uint32_t kPart = 0x6B8000, kPartTable = 0x6B8800, kPartDraw = 0x6B8900;
+  static constexpr uint32_t kMatrices = 0x6B9000, kNodeMap = 0x6BA000;
+  static constexpr uint32_t kInfluences = 0x6BB000;
+
+  static void put_selfrel(uint32_t at, uint32_t target) { st32(at, target - at); }
+  void SetUp() override {
+    DrawChainTest::SetUp();
+    // The model: its base data's and its variant's references, bone matrices, variant 0 current.
+    st32(kModel + SkinModel::kBoneMatrices, kMatrices);
+    st32(kModel + SkinModel::kVariantState, kLayer);
+    st32(kModel + SkinModel::kVariantStates, kLayer);
+    put_words(kLayer + SkinVariant::kPartBuffers, {kBuffers, kDrawRecords});
+    st32(kLayer + SkinVariant::kMeshRef, kPackage);
+    st32(kPackage + SkinPackage::kRoot, kRoot);
+    st32(kEntryBase + SkinEntry::kObject, kBase);
+    st32(kEntryMesh + SkinEntry::kObject, kMeshData);
+    // Both resolutions of a reference, by which reference it is.
+    for (uint32_t getter : {guest_addr::PackageRef_Get116, guest_addr::PackageRef_Lookup116}) {
+      fake(getter, "PackageRef").does([](GuestContext& g, const FakeCall& k) {
+        g.g_eax = k.ecx == kModel + SkinModel::kBaseRef   ? kEntryBase
+                  : k.ecx == kLayer + SkinVariant::kMeshRef ? kEntryMesh
+                                                            : 0;
+      });
+    }
+    fake(guest_addr::DataTable20_FindEntry, "DataTable20_FindEntry")
+        .does([](GuestContext& g, const FakeCall& k) { g.g_eax = k.ecx == kRoot ? kNodes : 0; });
+    // The mesh data: one part list of one part (the node table's entry 0, not a group), no
+    // channel; its bone group: bone 3; the part's weight entry built when the data was bound.
+    put_words(kMeshData + VariantMesh::kListCountA, {1, kLists - (kMeshData + VariantMesh::kLists), 0});
+    put_selfrel(kLists + MeshPartList::kBoneGroups, kGroupTable);
+    st32(kLists + MeshPartList::kPartCount, 1);
+    st32(kLists + MeshPartList::kChannel, 0xFFFFFFFFu);
+    put_selfrel(kGroupTable, kGroup);
+    st32(kGroup + BoneGroup::kBoneCount, 1);
+    put_selfrel(kGroup + BoneGroup::kBones, kBoneBytes);
+    put_selfrel(kGroup + BoneGroup::kInfluences, kInfluences);
+    st8(kBoneBytes, 3);
+    st32(kMeshData + GeometrySet::kHeaders, kHeaders);
+    st32(kNodes + SkinEntry::kObject, kPart);
+    put_vtable(kPartTable, {kPartTable + 0x80, 0, 0, kPartDraw});
+    put_object(kPart, kPartTable);
+    fake(kPartTable + 0x80, "PartDescriptor").returns(0);
+    st16(kPart + RigPartObject::kRecordCount, 1);
+    // Bone 3 moved by (4, 5, 6), bone 1 by (7, 8, 9); zero bind offsets (the base data's +64
+    // leads to zeros).
+    put_floats(kMatrices + 3 * 64, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1});
+    put_floats(kMatrices + 1 * 64, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1});
+    st32(kBase + SkinAsset::kBindOffsets, 0x100);
+    st32(guest_data::BoneRegisterTable, 110);
+    // The part's own drawing submits its mesh, the instance posed since its first draw.
+    st32(kInstance + MeshInstance::kInstanceFlags, MeshInstance::kPosed);
+    part_draw_ = &fake(kPartDraw, "PartDraw").pops(8).does([this](GuestContext& g, const FakeCall&) {
+      pose_seen_ = ld32(guest_data::PartDrawRecord);
+      submit_mesh(g);
+    });
+  }
+  // The model's frame: the skinning walk, then the drawing of its parts, then the record drawn.
+  void draw_model() {
+    EXPECT_EQ(call_this(RenderModel_SkinParts, kModel, 0u), 4);
+    constexpr uint32_t kCallerMatrix = 0x6BC000;
+    put_identity_matrix(kCallerMatrix);
+    EXPECT_EQ(icall_this(guest_addr::ModelRig_DrawParts, kModel, kCallerMatrix), 4);
+    ASSERT_EQ(submitted_, 1);
+    EXPECT_EQ(ld32(guest_data::PartDrawRecord), 0u) << "no pose after the parts";
+    draw();
+  }
+  FakeGuestFunction* part_draw_ = nullptr;
+  uint32_t pose_seen_ = 0;
+};
+
+TEST_F(PosedModelChainTest, ThePoseAPartDrawSetsIsTheOneTheBonePassReads) {
+  draw_model();
+  EXPECT_EQ(pose_seen_, kDrawRecords) << "the part's draw record, as the skinning walk wrote it";
+  EXPECT_EQ(ld32(kRecord + RenderRecord::kPose), kDrawRecords);
+  EXPECT_EQ(ld32(kDrawRecords + MeshDrawRecord::kModel), kModel);
+  ASSERT_FALSE(draws_.empty());
+  EXPECT_NE(draws_[0].feature_mask & VertexProgramSet::kSkinning, 0u);
+  // Bone 3 of the part's group: its matrix transposed, three rows from the slot's register.
+  EXPECT_EQ(registers_[110], (std::vector<float>{1, 0, 0, 4}));
+  EXPECT_EQ(registers_[111], (std::vector<float>{0, 1, 0, 5}));
+  EXPECT_EQ(registers_[112], (std::vector<float>{0, 0, 1, 6}));
+  // The weight stream: the header of the part's influences, built into the mesh data's entry.
+  const uint32_t header = kHeaders + BufferHeaderEntry::kHeader;
+  EXPECT_EQ(ld32(header + 4), kInfluences);
+  const uint32_t slot =
+      guest_data::VertexProgramSet + VertexProgramSet::kStreams + 2 * StreamSlot::kSize;
+  EXPECT_EQ(ld32(slot + StreamSlot::kBuffer), header);
+  EXPECT_EQ(ld32(slot + StreamSlot::kStride), 20u);
+}
+
+// The current variant's bone map renumbers the group's bones for the bone pass as it does for
+// the processor's skinning: bone 3 of the group is the model's bone 1.
+TEST_F(PosedModelChainTest, TheCurrentVariantsBoneMapRenumbersTheBones) {
+  st8(kNodeMap + 3, 1);
+  st32(kLayer + RigLayer::kNodeMap, kNodeMap);
+  draw_model();
+  EXPECT_EQ(registers_[110], (std::vector<float>{1, 0, 0, 7}));
+  EXPECT_EQ(registers_[111], (std::vector<float>{0, 1, 0, 8}));
+  EXPECT_EQ(registers_[112], (std::vector<float>{0, 0, 1, 9}));
 }
 
 }  // namespace record_draw_test

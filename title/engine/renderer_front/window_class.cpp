@@ -6,6 +6,7 @@
 #include "title/engine/renderer_front/view_base.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -61,7 +62,7 @@ GUEST_UNPLACED(TextConsole_ctor) {
   st32(self + TextConsole::kParticleSet, 0);
   st32(self + TextConsole::kEffectSet, 0);
   st32(self + TextConsole::kAttachedObject, 0);
-  st32(self + TextConsole::kAuxRecordSet, 0);
+  st32(self + TextConsole::kItemTable, 0);
   st32(self + ConsoleWindow::kSpareCount, ConsoleWindow::kSpareCountValue);
   // The post-effect parameters; words 3 and 12 are left as they are.
   const uint32_t half = ld32(guest_data::FloatHalf);
@@ -90,7 +91,7 @@ GUEST_UNPLACED(TextConsole_Reset) {
 }
 
 // this = window: the reset above, with the window's particle and effect sets emptied before its
-// own reset operation and its record set's records freed after it.
+// own reset operation and its renderer item table emptied after it.
 GUEST_FUNCTION(0x1BCC40, TextConsole_ResetAll) {
   const uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::BlockList_FreeAll, self);
@@ -100,13 +101,13 @@ GUEST_FUNCTION(0x1BCC40, TextConsole_ResetAll) {
   const uint32_t effects = ld32(self + TextConsole::kEffectSet);
   if (effects != 0) c.icall_this(site(4), guest_addr::EffectSet_Clear, effects);
   c.vcall(site(5), self, TextConsole::kSlotOnReset);
-  const uint32_t records = ld32(self + TextConsole::kAuxRecordSet);
-  if (records != 0) c.ucall_this(site(6), guest_unplaced::AuxRecordSet_Clear, records);
+  const uint32_t items = ld32(self + TextConsole::kItemTable);
+  if (items != 0) c.icall_this(site(6), guest_addr::RendererItemTable_Clear, items);
   c.ret(0);
 }
 
-// this = window: deletes what the window owns (attached object, sets, asset instance, record
-// set) and frees its two arrays. The class's table is not put back: its place is not known.
+// this = window: deletes what the window owns (attached object, sets, asset instance, renderer
+// item table) and frees its two arrays. The class's table is not put back: its place is not known.
 GUEST_UNPLACED(TextConsole_dtor) {
   const uint32_t self = c.g_ecx;
   const uint32_t attached = ld32(self + TextConsole::kAttachedObject);
@@ -123,11 +124,11 @@ GUEST_UNPLACED(TextConsole_dtor) {
     c.icall_this(site(4), guest_addr::AssetManager_RemoveViewItem, manager, instance);
     st32(self + TextConsole::kAssetInstance, 0);
   }
-  const uint32_t records = ld32(self + TextConsole::kAuxRecordSet);
-  if (records != 0) {
-    c.ucall_this(site(5), guest_unplaced::AuxRecordSet_Release, records);
-    c.icall_cdecl(site(6), guest_addr::MemFree, records);
-    st32(self + TextConsole::kAuxRecordSet, 0);
+  const uint32_t items = ld32(self + TextConsole::kItemTable);
+  if (items != 0) {
+    c.icall_this(site(5), guest_addr::RendererItemTable_Destroy, items);
+    c.icall_cdecl(site(6), guest_addr::MemFree, items);
+    st32(self + TextConsole::kItemTable, 0);
   }
   c.icall_cdecl(site(7), guest_addr::MemFree,
                 ld32(self + ConsoleWindow::kOverlayList + RenderList::kRecords));

@@ -4,9 +4,11 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/core/fake_title_heap.h"
 #include "title/engine/core/memory.h"
+#include "title/engine/engine_classes/renderer_items.h"
 #include "title/engine/renderer_front/view_base.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -38,8 +40,10 @@ class WindowClassTest : public FakeTitleHeapTest {
     fake(guest_addr::Console_FreeGrid, "Console_FreeGrid");
     fake(guest_addr::EffectRegistry_Clear, "EffectRegistry_Clear");
     fake(guest_addr::EffectSet_Clear, "EffectSet_Clear");
-    fake_unplaced(guest_unplaced::AuxRecordSet_Clear);
-    fake_unplaced(guest_unplaced::AuxRecordSet_Release);
+    if (fakes_item_table()) {
+      fake(guest_addr::RendererItemTable_Clear, "RendererItemTable_Clear");
+      fake(guest_addr::RendererItemTable_Destroy, "RendererItemTable_Destroy");
+    }
     fake(guest_addr::AssetManager_RemoveViewItem, "RemoveViewItem").pops(4);
     for (auto [obj, table, name] : {std::tuple{kAttached, kAttachedTable, "DeleteAttached"},
                                     std::tuple{kParticles, kParticlesTable, "DeleteParticles"},
@@ -50,6 +54,7 @@ class WindowClassTest : public FakeTitleHeapTest {
       put_object(obj, table);
     }
   }
+  virtual bool fakes_item_table() const { return true; }
   FakeGuestFunction* on_reset_ = nullptr;
   FakeGuestFunction* free_blocks_ = nullptr;
 };
@@ -66,7 +71,7 @@ TEST_F(WindowClassTest, ConstructorGivesTheStartingValues) {
                          ConsoleWindow::kClearColour, TextConsole::kCaptureTarget, TextConsole::kGrid,
                          TextConsole::kCursorX, TextConsole::kCursorY, TextConsole::kCurrentTexture,
                          TextConsole::kParticleSet, TextConsole::kEffectSet,
-                         TextConsole::kAttachedObject, TextConsole::kAuxRecordSet,
+                         TextConsole::kAttachedObject, TextConsole::kItemTable,
                          TextConsole::kAssetInstance}) {
     EXPECT_EQ(ld32(kWindow + field), 0u) << field;
   }
@@ -115,10 +120,10 @@ TEST_F(WindowClassTest, ResetAllEmptiesTheSetsAroundTheWindowsOwnReset) {
   EXPECT_EQ(call_log(), (Log{"BlockList_FreeAll", "Console_FreeGrid", "OnReset"}));
   clear_calls();
   put_words(kWindow + TextConsole::kParticleSet, {kParticles, kEffects});
-  st32(kWindow + TextConsole::kAuxRecordSet, 0x650000);
+  st32(kWindow + TextConsole::kItemTable, 0x650000);
   call_this(TextConsole_ResetAll, kWindow);
   EXPECT_EQ(call_log(), (Log{"BlockList_FreeAll", "Console_FreeGrid", "EffectRegistry_Clear",
-                             "EffectSet_Clear", "OnReset", "AuxRecordSet_Clear"}));
+                             "EffectSet_Clear", "OnReset", "RendererItemTable_Clear"}));
   EXPECT_EQ(ld32(kWindow + TextConsole::kParticleSet), kParticles) << "emptied, not deleted";
 }
 
@@ -128,7 +133,7 @@ TEST_F(WindowClassTest, DestructorDeletesWhatTheWindowOwns) {
   const uint32_t blocks = heap_.alloc(16);
   st32(kWindow + TextConsole::kAttachedObject, kAttached);
   put_words(kWindow + TextConsole::kParticleSet, {kParticles, kEffects});
-  st32(kWindow + TextConsole::kAuxRecordSet, records);
+  st32(kWindow + TextConsole::kItemTable, records);
   st32(kWindow + TextConsole::kAssetInstance, 0x660000);
   st32(guest_data::ActiveAssetManager, kManager);
   st32(kWindow + ConsoleWindow::kOverlayList + 12, overlay_slots);
@@ -141,13 +146,13 @@ TEST_F(WindowClassTest, DestructorDeletesWhatTheWindowOwns) {
   EXPECT_EQ(call_this(TextConsole_dtor, kWindow), 0);
   EXPECT_EQ(call_log(),
             (Log{"DeleteAttached", "BlockList_FreeAll", "Console_FreeGrid", "EffectRegistry_Clear",
-                 "EffectSet_Clear", "OnReset", "AuxRecordSet_Clear", "DeleteParticles",
-                 "DeleteEffects", "RemoveViewItem", "AuxRecordSet_Release", "MemFree", "MemFree",
-                 "MemFree"}));
+                 "EffectSet_Clear", "OnReset", "RendererItemTable_Clear", "DeleteParticles",
+                 "DeleteEffects", "RemoveViewItem", "RendererItemTable_Destroy", "MemFree",
+                 "MemFree", "MemFree"}));
   EXPECT_EQ(freed, (std::vector<uint32_t>{records, overlay_slots, blocks}));
   EXPECT_EQ(ld32(kWindow + TextConsole::kParticleSet), 0u);
   EXPECT_EQ(ld32(kWindow + TextConsole::kEffectSet), 0u);
-  EXPECT_EQ(ld32(kWindow + TextConsole::kAuxRecordSet), 0u);
+  EXPECT_EQ(ld32(kWindow + TextConsole::kItemTable), 0u);
   EXPECT_EQ(ld32(kWindow + TextConsole::kAssetInstance), 0u);
 }
 
@@ -171,6 +176,64 @@ TEST_F(WindowClassTest, DeleteRunsTheDestructorAndFreesOnBitZero) {
         return w;
       },
       [&](uint32_t, uint32_t) { EXPECT_EQ(on_reset_->count(), 1u) << "the destructor ran"; });
+}
+
+// With the item table's own routines: a window's table, its entries' blocks and objects and its
+// word array all go back to the heap when the window is deleted, and a reset empties the table
+// but keeps it.
+class WindowItemTableTest : public WindowClassTest {
+ protected:
+  bool fakes_item_table() const override { return false; }
+  // A table of three entries (blocks in entries 0 and 2, an object in entry 2) and a word array.
+  uint32_t item_table() {
+    const uint32_t table = heap_.alloc(RendererItemTable::kWord48 + 4);
+    guest_fill32(table, 0, (RendererItemTable::kWord48 + 4) / 4);
+    const uint32_t entries = heap_.alloc(3 * RendererItem::kSize);
+    guest_fill32(entries, 0, 3 * RendererItem::kSize / 4);
+    st32(entries + RendererItem::kBlock, heap_.alloc(8));
+    st32(entries + 2 * RendererItem::kSize + RendererItem::kBlock, heap_.alloc(8));
+    const uint32_t object = heap_.alloc(16);
+    put_object(object, kObjectTable);
+    st32(entries + 2 * RendererItem::kSize + RendererItem::kObject, object);
+    put_words(table + RendererItemTable::kAllocated, {3, entries});
+    st32(table + RendererItemTable::kWords, heap_.alloc(16));
+    put_words(table + RendererItemTable::kEntriesInUse, {2, 4});
+    return table;
+  }
+  void SetUp() override {
+    WindowClassTest::SetUp();
+    // The entry object's deleting destructor, given 1: it frees itself.
+    fake(kObjectDelete, "DeleteObject").pops(4).does([this](GuestContext& g, const FakeCall& k) {
+      EXPECT_EQ(k.args[0], 1u);
+      heap_.free(g.g_ecx);
+    });
+    put_vtable(kObjectTable, {kObjectDelete});
+  }
+  static constexpr uint32_t kObjectTable = 0x584000;
+  static constexpr uint32_t kObjectDelete = 0x585000;
+};
+
+TEST_F(WindowItemTableTest, DeletingTheWindowReleasesItsItemTableWhole) {
+  const uint32_t window = heap_.alloc(ConsoleWindow::kSize);
+  guest_fill32(window, 0, ConsoleWindow::kSize / 4);
+  put_object(window, kTable);
+  st32(window + TextConsole::kItemTable, item_table());
+  ASSERT_EQ(heap_.live_count(), 7);
+  EXPECT_EQ(call_this(TextConsole_Delete, window, 1u), 4);
+  EXPECT_EQ(heap_.live_count(), 0) << "every block of the window and its table was freed";
+}
+
+TEST_F(WindowItemTableTest, ResetEmptiesTheItemTableAndKeepsIt) {
+  const uint32_t table = item_table();
+  st32(kWindow + TextConsole::kItemTable, table);
+  call_this(TextConsole_ResetAll, kWindow);
+  EXPECT_EQ(heap_.live_count(), 1) << "only the table itself is left";
+  EXPECT_TRUE(heap_.live(table));
+  EXPECT_EQ(ld32(kWindow + TextConsole::kItemTable), table);
+  for (uint32_t field : {RendererItemTable::kAllocated, RendererItemTable::kEntries,
+                         RendererItemTable::kWords, RendererItemTable::kEntriesInUse,
+                         RendererItemTable::kWordsInUse})
+    EXPECT_EQ(ld32(table + field), 0u) << field;
 }
 
 }  // namespace window_class_test

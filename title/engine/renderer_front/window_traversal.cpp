@@ -8,6 +8,7 @@
 #include "title/engine/core/memory.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_renderer.h"
@@ -21,17 +22,20 @@ uint32_t window_of_node(uint32_t node) { return node - TextConsole::kNode; }
 
 }  // namespace
 
-// cdecl (node, context): AL = true for a released window (the walk goes on), else the window's
-// update.
-GUEST_FUNCTION(0x1BC9F0, Window_UpdateNode) {
-  const uint32_t window = window_of_node(c.arg(0));
+// cdecl (node, context), the step of the renderer's update walk and of a window's walk over its
+// children: window = node - 4 (none for a null node). A released window answers AL = 1 (the walk
+// goes on); otherwise the call goes on, arguments and return address as they are, to the window's
+// update, whose answer is the step's.
+GUEST_FUNCTION(0x1BCD60, Window_UpdateNode) {
+  const uint32_t node = c.arg(0);
+  const uint32_t window = node != 0 ? window_of_node(node) : 0;
   if ((ld32(window + TextConsole::kViewFlags) & TextConsole::kReleased) != 0) {
     c.set_al(1);
     c.ret(0);
     return;
   }
-  c.vcall(site(1), window, TextConsole::kSlotUpdate);
-  c.ret(0);
+  c.g_ecx = window;
+  c.ijump(ld32(ld32(window) + 4 * TextConsole::kSlotUpdate));
 }
 
 // cdecl (node, context): the same for the draw walk.
@@ -46,8 +50,8 @@ GUEST_UNPLACED(Window_DrawNode) {
   c.ret(0);
 }
 
-// The window's update: optional clear and status text, the one-time first update, the record
-// set's, own, particle and effect steps, then the children; AL = false as soon as a hook or a
+// The window's update: optional clear and status text, the one-time first update, the frame start
+// of its renderer item table, its own, particle and effect steps, then the children; AL = false as soon as a hook or a
 // child's update answers false.
 GUEST_FUNCTION(0x1BCFA0, TextConsole_Update) {
   const uint32_t self = c.g_ecx;
@@ -70,8 +74,8 @@ GUEST_FUNCTION(0x1BCFA0, TextConsole_Update) {
       return;
     }
   }
-  const uint32_t records = ld32(self + TextConsole::kAuxRecordSet);
-  if (records != 0) c.ucall_this(site(4), guest_unplaced::AuxRecordSet_Step, records);
+  const uint32_t items = ld32(self + TextConsole::kItemTable);
+  if (items != 0) c.icall_this(site(4), guest_addr::RendererItemTable_BeginFrame, items);
   c.vcall(site(5), self, TextConsole::kSlotOnUpdate);
   if (c.al() == 0) {
     c.set_al(0);

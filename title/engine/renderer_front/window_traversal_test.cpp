@@ -6,9 +6,11 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/core/memory.h"
 #include "title/engine/data_packages/disc_lights.h"
+#include "title/engine/engine_classes/renderer_items.h"
 #include "title/engine/large_routine_driver/light_node.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_large_routine_driver.h"
 #include "title/symbols/engine_lists.h"
@@ -112,6 +114,42 @@ TEST_F(WindowTraversalTest, TheUpdateStepReachesTheUpdateAtItsAddress) {
   EXPECT_EQ(ld32(guest_data::CurrentConsole), win(1));
 }
 
+// The flags word decides: released windows answer 1 without a call, any other bits pass the call
+// on to the window's update with the window in ECX and the step's own arguments on the stack; its
+// answer comes back.
+TEST_F(WindowTraversalTest, TheUpdateStepSkipsReleasedWindowsAndPassesTheCallOn) {
+  constexpr uint32_t kWindow = 0x520000, kWindowTable = 0x521000, kUpdate = 0x522000;
+  constexpr uint32_t kContext = 0x5EED;
+  st32(kWindow, kWindowTable);
+  st32(kWindowTable + 4 * TextConsole::kSlotUpdate, kUpdate);
+  uint32_t self = 0, node = 0, context = 0;
+  FakeGuestFunction& update =
+      fake(kUpdate, "Update").returns(0).does([&](GuestContext& g, const FakeCall& k) {
+        self = g.g_ecx;
+        node = k.args[0];
+        context = k.args[1];
+      });
+  struct Row {
+    uint32_t flags;
+    bool runs;
+  };
+  for (Row r : {Row{TextConsole::kReleased, false}, Row{TextConsole::kReleaseMarks, false},
+                Row{0, true}, Row{0x10000, true}, Row{0x7FFF, true}}) {
+    SCOPED_TRACE(r.flags);
+    update.clear();
+    st32(kWindow + TextConsole::kViewFlags, r.flags);
+    c.g_eax = 0xDEAD;
+    EXPECT_EQ(call_std(Window_UpdateNode, kWindow + TextConsole::kNode, kContext), 0);  // cdecl
+    ASSERT_EQ(update.count(), r.runs ? 1u : 0u);
+    if (r.runs) {
+      EXPECT_EQ(self, kWindow);
+      EXPECT_EQ(node, kWindow + TextConsole::kNode);
+      EXPECT_EQ(context, kContext);
+    }
+    EXPECT_EQ(c.al(), r.runs ? 0 : 1);  // the update's answer, or 1 for a released window
+  }
+}
+
 TEST_F(WindowTraversalTest, AFalseUpdateStopsTheWalkAndReleasedChildrenAreSkipped) {
   for (uint32_t n : {1u, 2u, 3u, 4u}) make(n);
   link(1, {2, 3, 4});
@@ -133,7 +171,8 @@ TEST_F(WindowTraversalTest, UpdateClearsAndRunsTheSetsSteps) {
   make(1);
   FakeGuestFunction& clear = fake(guest_addr::Console_Clear, "Console_Clear");
   FakeGuestFunction& print = fake(guest_addr::Console_Printf, "Console_Printf");
-  FakeGuestFunction& records = fake_unplaced(guest_unplaced::AuxRecordSet_Step);
+  FakeGuestFunction& items =
+      fake(guest_addr::RendererItemTable_BeginFrame, "RendererItemTable_BeginFrame");
   FakeGuestFunction& particles = fake(guest_addr::EffectRegistry_Update, "EffectRegistry_Update");
   FakeGuestFunction& effects = fake(guest_addr::EffectSet_Update, "EffectSet_Update");
   st32(win(1) + TextConsole::kViewFlags, TextConsole::kClearEachUpdate);
@@ -142,15 +181,15 @@ TEST_F(WindowTraversalTest, UpdateClearsAndRunsTheSetsSteps) {
   st32(win(1) + TextConsole::kAttachedObject, kMenu);
   st32(kMenu + DebugMenuObject::kMenuLink, 0x1111);
   st8(kMenu + DebugMenuObject::kMenuActive, 1);
-  put_words(win(1) + TextConsole::kAuxRecordSet, {0xA000});
+  put_words(win(1) + TextConsole::kItemTable, {0xA000});
   st32(win(1) + TextConsole::kParticleSet, 0xB000);
   st32(win(1) + TextConsole::kEffectSet, 0xC000);
   call_this(TextConsole_Update, win(1));
-  EXPECT_EQ(hooks_called(), (Log{"Console_Clear", "Console_Printf", "AuxRecordSet_Step", "w1.9",
+  EXPECT_EQ(hooks_called(), (Log{"Console_Clear", "Console_Printf", "RendererItemTable_BeginFrame", "w1.9",
                                  "EffectRegistry_Update", "EffectSet_Update"}));
   EXPECT_EQ(clear.call(0).ecx, win(1));
   EXPECT_EQ(print.call(0).args[1], unplaced_datum(guest_unplaced_data::ConsoleStatusText));
-  EXPECT_EQ(records.call(0).ecx, 0xA000u);
+  EXPECT_EQ(items.call(0).ecx, 0xA000u);
   EXPECT_EQ(particles.call(0).ecx, 0xB000u);
   EXPECT_EQ(effects.call(0).ecx, 0xC000u);
   // Without an active menu the status text is not printed.
@@ -158,6 +197,41 @@ TEST_F(WindowTraversalTest, UpdateClearsAndRunsTheSetsSteps) {
   clear_calls();
   call_this(TextConsole_Update, win(1));
   EXPECT_EQ(print.count(), 0u);
+}
+
+// Each update starts the frame of the window's item table with the table's own routine: the
+// entries and words used last frame are cleared and the counts start again; what the entries own
+// stays.
+TEST_F(WindowTraversalTest, EachUpdateStartsTheFrameOfTheWindowsItemTable) {
+  constexpr uint32_t kItems = 0x640000, kEntries = 0x641000, kWords = 0x642000;
+  make(1);
+  st32(win(1) + TextConsole::kItemTable, kItems);
+  put_words(kItems + RendererItemTable::kAllocated, {3, kEntries});
+  st32(kItems + RendererItemTable::kWords, kWords);
+  for (uint32_t frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    for (uint32_t e = 0; e < 3; ++e) {
+      st32(kEntries + e * RendererItem::kSize + RendererItem::kFrameWord, 0x10 + e);
+      st32(kEntries + e * RendererItem::kSize + RendererItem::kBlock, 0x20 + e);
+    }
+    put_words(kWords, {1, 2, 3});
+    put_words(kItems + RendererItemTable::kEntriesInUse, {2, 2});
+    st32(kItems + RendererItemTable::kWord48, 9);
+    call_this(TextConsole_Update, win(1));
+    EXPECT_EQ(c.al(), 1);
+    for (uint32_t e = 0; e < 3; ++e) {
+      EXPECT_EQ(ld32(kEntries + e * RendererItem::kSize + RendererItem::kFrameWord),
+                e < 2 ? 0u : 0x12u)
+          << e;
+      EXPECT_EQ(ld32(kEntries + e * RendererItem::kSize + RendererItem::kBlock), 0x20 + e);
+    }
+    EXPECT_EQ(std::vector<uint32_t>({ld32(kWords), ld32(kWords + 4), ld32(kWords + 8)}),
+              (std::vector<uint32_t>{0, 0, 3}));
+    for (uint32_t field : {RendererItemTable::kEntriesInUse, RendererItemTable::kWordsInUse,
+                           RendererItemTable::kWord48})
+      EXPECT_EQ(ld32(kItems + field), 0u) << field;
+    EXPECT_EQ(ld32(kItems + RendererItemTable::kAllocated), 3u);
+  }
 }
 
 TEST_F(WindowTraversalTest, DrawRunsTheOverlayAndHooksThenTheChildren) {
