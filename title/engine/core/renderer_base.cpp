@@ -282,7 +282,7 @@ GUEST_FUNCTION(0x1C1820, RendererBase_FindItemAt) {
 }
 
 GUEST_FUNCTION(0x1C1200, RendererBase_ForEachItemA) {
-  for_each_item(c, site(1), c.g_ecx, guest_addr::RenderItem_PassA);
+  for_each_item(c, site(1), c.g_ecx, guest_addr::TextConsole_Reset);  // RenderItem_PassA
   c.ret(0);
 }
 

@@ -434,7 +434,7 @@ TEST_F(RendererBaseTest, FrameItemsWalksEveryItemThroughTheCallback) {
 
 TEST_F(RendererBaseTest, ForEachItemPassesVisitEveryItem) {
   fake_for_each();
-  auto& pass_a = fake(guest_addr::RenderItem_PassA, "RenderItem_PassA").returns(0);
+  auto& pass_a = fake(guest_addr::TextConsole_Reset, "RenderItem_PassA").returns(0);
   auto& pass_b = fake(guest_addr::TextConsole_ResetAll, "RenderItem_PassB").returns(0);
   EXPECT_EQ(call_this(RendererBase_ForEachItemA, kR), 0);
   EXPECT_EQ(pass_a.count(), 0u) << "empty list";
@@ -459,7 +459,7 @@ TEST_F(RendererBaseTest, ForEachItemPassesVisitEveryItem) {
 TEST_F(RendererBaseTest, ForEachItemPassMayUnlinkItsItem) {
   for (int i = 0; i < 3; ++i) make_item(item(i), 0);
   link({item(0), item(1), item(2)});
-  auto& pass_a = fake(guest_addr::RenderItem_PassA, "RenderItem_PassA")
+  auto& pass_a = fake(guest_addr::TextConsole_Reset, "RenderItem_PassA")
                      .does([this](GuestContext&, const FakeCall& k) {
                        uint32_t n = node(k.ecx);
                        uint32_t prev = ld32(n + ListNode::kPrevious);

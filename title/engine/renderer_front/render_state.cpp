@@ -55,7 +55,7 @@ void load_register(GuestContext& c, uint32_t ret, uint32_t reg, const float (&v)
 // stdcall (device): keeps the device and copies the library's 166 render states and words 0 to
 // 30 of each stage's states; the stage textures stay as they are.
 GUEST_UNPLACED(RenderStateShadow_Capture) {
-  st32(unplaced_datum(guest_unplaced_data::RenderStateShadowDevice), c.arg(0));
+  st32(guest_data::RenderStateShadowDevice, c.arg(0));
   guest_copy(shadow_render_state(0), guest_data::Gfx_RenderStates, 4 * GfxRenderState::kCount);
   for (uint32_t s = 0; s < RenderStateShadow::kStages; ++s) {
     guest_copy(shadow_stage_state(s, 0), library_stage_state(s, 0),

@@ -12,7 +12,8 @@
 
 // RenderStateShadow (guest_data::RenderStateShadow): the stage textures, then one word per
 // library render state, then 32 words per texture stage. The graphics device it was captured
-// from is kept apart (guest_unplaced_data::RenderStateShadowDevice): its place is not known.
+// from is the record's first word, just before the stage textures
+// (guest_data::RenderStateShadowDevice).
 namespace RenderStateShadow {
 inline constexpr uint32_t kStageTexture = 0x0;   // 4 texture pointers, stages 0 to 3
 inline constexpr uint32_t kRenderStates = 0x10;  // 166 words

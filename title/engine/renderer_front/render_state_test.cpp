@@ -93,8 +93,10 @@ TEST_F(RenderStateTest, DefaultTexturesSendTheColourMaskOnlyWhenItDiffers) {
 }
 
 TEST_F(RenderStateTest, TheShadowLiesWhereTheLibrarysNeighboursReadIt) {
-  // The stage-0 texture is the shadow's first word; render state 60 (alpha test) and 67 (colour
-  // mask) and the stage-0 states lie where other parts of the engine read them.
+  // The captured device comes first, then the stage-0 texture, the word that other parts of the
+  // engine read as the shadow's first; render state 60 (alpha test) and 67 (colour mask) and the
+  // stage-0 states lie where other parts of the engine read them.
+  EXPECT_EQ(guest_data::RenderStateShadowDevice + 4, guest_data::RenderStateShadow);
   EXPECT_EQ(shadow_stage_texture(0), guest_data::RenderStateShadow);
   EXPECT_EQ(shadow_render_state(60), guest_data::RenderStateShadowAlphaTest);
   EXPECT_EQ(shadow_render_state(67), guest_data::RenderStateShadowColourMask);
@@ -111,7 +113,7 @@ TEST_F(RenderStateTest, CaptureCopiesTheLibrarysStatesButNotTheStageTextures) {
     st32(shadow_stage_state(s, 31), 0xEE);
   }
   EXPECT_EQ(call_std(RenderStateShadow_Capture, 0xDE71CEu), 4);
-  EXPECT_EQ(ld32(unplaced_datum(guest_unplaced_data::RenderStateShadowDevice)), 0xDE71CEu);
+  EXPECT_EQ(ld32(guest_data::RenderStateShadowDevice), 0xDE71CEu);
   for (uint32_t k = 0; k < 166; ++k) EXPECT_EQ(ld32(shadow_render_state(k)), 0x1000 + k) << k;
   for (uint32_t s = 0; s < 4; ++s) {
     for (uint32_t t = 0; t < 31; ++t)

@@ -81,8 +81,8 @@ GUEST_UNPLACED(TextConsole_ctor) {
 }
 
 // this = window: frees its overlay blocks and text grid, then its own reset operation; EAX = what
-// that answers.
-GUEST_UNPLACED(TextConsole_Reset) {
+// that answers. The renderer base's first pass over its windows runs it on every top-level window.
+GUEST_FUNCTION(0x1BC7C0, TextConsole_Reset) {
   const uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::BlockList_FreeAll, self);
   c.icall_this(site(2), guest_addr::Console_FreeGrid, self);

@@ -3,6 +3,7 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/core/fake_title_heap.h"
+#include "title/engine/core/renderer_base.h"
 #include "title/engine/core/memory.h"
 #include "title/engine/engine_classes/renderer_items.h"
 #include "title/engine/renderer_front/view_base.h"
@@ -125,6 +126,38 @@ TEST_F(WindowClassTest, ResetAllEmptiesTheSetsAroundTheWindowsOwnReset) {
   EXPECT_EQ(call_log(), (Log{"BlockList_FreeAll", "Console_FreeGrid", "EffectRegistry_Clear",
                              "EffectSet_Clear", "OnReset", "RendererItemTable_Clear"}));
   EXPECT_EQ(ld32(kWindow + TextConsole::kParticleSet), kParticles) << "emptied, not deleted";
+}
+
+// The renderer base's first pass over its windows is the window reset: each top-level window, in
+// list order, loses its overlay blocks and its grid (the grid release of the engine core, as it
+// runs) and then runs its own reset operation.
+TEST_F(WindowClassTest, RendererFirstPassResetsEveryTopLevelWindow) {
+  constexpr uint32_t kRenderer = 0x670000;
+  constexpr uint32_t kSecond = 0x602000;
+  map(guest_addr::Console_FreeGrid, Console_FreeGrid);
+  put_object(kSecond, kTable);
+  const uint32_t first_node = kWindow + TextConsole::kNode;
+  const uint32_t second_node = kSecond + TextConsole::kNode;
+  put_words(first_node, {0, second_node});
+  put_words(second_node, {first_node, 0});
+  put_words(kRenderer + RendererBase::kList, {first_node, second_node});
+  for (uint32_t window : {kWindow, kSecond}) {
+    st16(window + TextConsole::kAttribute, 0x1B00);
+    st16(window + TextConsole::kColumns, 5);
+    st16(window + TextConsole::kRows, 3);
+  }
+  EXPECT_EQ(call_this(RendererBase_ForEachItemA, kRenderer), 0);
+  EXPECT_EQ(call_log(), (Log{"BlockList_FreeAll", "OnReset", "BlockList_FreeAll", "OnReset"}));
+  for (uint32_t window : {kWindow, kSecond}) {
+    EXPECT_EQ(ld16(window + TextConsole::kAttribute), TextConsole::kDefaultAttribute);
+    EXPECT_EQ(ld16(window + TextConsole::kColumns), 0u);
+    EXPECT_EQ(ld16(window + TextConsole::kRows), 0u);
+  }
+  ASSERT_EQ(on_reset_->count(), 2u);
+  EXPECT_EQ(on_reset_->call(0).ecx, kWindow);
+  EXPECT_EQ(on_reset_->call(1).ecx, kSecond);
+  EXPECT_EQ(on_reset_->call(0).ret, guest_addr::TextConsole_Reset + 3);
+  EXPECT_EQ(free_blocks_->call(1).ecx, kSecond);
 }
 
 TEST_F(WindowClassTest, DestructorDeletesWhatTheWindowOwns) {
