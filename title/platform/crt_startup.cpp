@@ -57,9 +57,12 @@ GUEST_FUNCTION(0x26D329, Crt_Start) {
 }
 
 // The first thread's start-up routine (stdcall: the two start contexts, unused): the title's
-// global initialisers, then the title's main routine. ESP is taken back after the calls, as a
-// frame would, so a call the kit cannot make leaves nothing behind.
+// control word (FLDCW: single precision from here on, for the initialisers and everything the
+// main routine runs on this thread), the title's global initialisers, then the title's main
+// routine. ESP is taken back after the calls, as a frame would, so a call the kit cannot make
+// leaves nothing behind.
 GUEST_UNPLACED(Crt_ThreadStartup) {
+  c.g_fpu_cw = CrtStart::kTitleFpuControlWord;
   const uint32_t esp = c.g_esp;
   c.ucall_cdecl(site(1), guest_unplaced::Crt_RunInitialisers);
   c.ucall_cdecl(site(2), guest_unplaced::TitleMain);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/platform.h"
 
@@ -110,6 +112,67 @@ TEST_F(CrtStartupTest, TheKernelEntersTheEntryPointAsTheFirstThreadsStartRoutine
   EXPECT_EQ(esp_change, 0u) << "the start routine popped its two contexts";
   EXPECT_EQ(err, std::string(kInitialisersLine) + kTitleMainLine);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"PsCreateSystemThreadEx", "TitleMain"}));
+}
+
+// A float routine of the title's libraries whose result shows the precision control: the first
+// component of (0.1, 1.1, 2.9, 1) times a matrix whose first column is (7.3, 0.3, 5.1, 4.3),
+// ((0.1 x 7.3 + 1.1 x 0.3) + 2.9 x 5.1) + 4.3 over floats, worked out with exact fractions:
+// 0x41A13333 with the sums kept as doubles (0x037F), 0x41A13334 with each step rounded to 24 bits
+// (0x007F).
+constexpr uint32_t kTransformOut = 0x510000;
+constexpr uint32_t kTransformIn = 0x510020;
+constexpr uint32_t kTransformMatrix = 0x510040;
+constexpr uint32_t kKeptBits = 0x41A13333;
+constexpr uint32_t kSingleBits = 0x41A13334;
+
+// The transform called as title code calls it, on the calling thread's registers.
+uint32_t transform_bits(GuestContext& g) {
+  g.icall_std(0u, guest_addr::Xgx_Vec3Transform, kTransformOut, kTransformIn, kTransformMatrix);
+  return bits(ldf32(kTransformOut));
+}
+
+// From its thread start-up on, the title's main thread runs at single precision: the initialisers
+// and the main routine see the control word 0x007F and the title's float code rounds each step to
+// 24 bits, where the same code rounded only its stores before. A thread the title creates then
+// starts from the start-up word 0x037F, as every new thread does.
+TEST_F(CrtStartupTest, TheTitlesMainThreadRunsAtSinglePrecisionFromItsStartup) {
+  install_thunk_table();
+  put_floats(kTransformIn, {0.1f, 1.1f, 2.9f});
+  put_floats(kTransformMatrix, {7.3f, 0.0f, 0.0f, 0.0f, 0.3f, 0.0f, 0.0f, 0.0f, 5.1f, 0.0f, 0.0f,
+                                0.0f, 4.3f, 0.0f, 0.0f, 0.0f});
+  ASSERT_EQ(c.g_fpu_cw, 0x037Fu);
+  EXPECT_EQ(transform_bits(c), kKeptBits);
+
+  fake(kKernelTarget, "PsCreateSystemThreadEx")
+      .pops(40)
+      .returns(0)
+      .does([&](GuestContext& g, const FakeCall& k) {
+        g.icall_std(0u, ld32(k.esp + 40), ld32(k.esp + 24), ld32(k.esp + 28));
+      });
+  uint32_t initialisers_cw = 0;
+  fake_unplaced("Crt_RunInitialisers").does([&](GuestContext& g, const FakeCall&) {
+    initialisers_cw = g.g_fpu_cw;
+  });
+  uint32_t main_cw = 0, main_bits = 0, worker_cw = 0, worker_bits = 0;
+  fake_unplaced("TitleMain").does([&](GuestContext& g, const FakeCall&) {
+    main_cw = g.g_fpu_cw;
+    main_bits = transform_bits(g);
+    std::thread worker([&] {
+      GuestContext& w = guest_ctx();
+      w.g_esp = kStackBase + kStackSize / 2;  // a stack of its own, below the main thread's
+      worker_cw = w.g_fpu_cw;
+      worker_bits = transform_bits(w);
+    });
+    worker.join();
+  });
+  EXPECT_EQ(call_std(Crt_Start), 0);
+  EXPECT_EQ(call_log(),
+            (std::vector<std::string>{"PsCreateSystemThreadEx", "Crt_RunInitialisers", "TitleMain"}));
+  EXPECT_EQ(initialisers_cw, CrtStart::kTitleFpuControlWord);
+  EXPECT_EQ(main_cw, 0x007Fu);
+  EXPECT_EQ(main_bits, kSingleBits);
+  EXPECT_EQ(worker_cw, 0x037Fu);
+  EXPECT_EQ(worker_bits, kKeptBits);
 }
 
 // The thread start-up runs the initialisers, then the title's main routine.

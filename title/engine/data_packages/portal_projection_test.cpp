@@ -107,4 +107,26 @@ TEST_F(PortalProjectionTest, NearestDistanceOfAPointList) {
   EXPECT_EQ(c.fpop(), 0.0);
 }
 
+// The squared distances are single precision; the root is left on the x87 stack under the
+// precision control: (3, 4, 0, 0) against (2, 3, 0, 0) gives sqrt 2 as a double at 0x037F and as
+// the nearest float at 0x007F.
+TEST_F(PortalProjectionTest, NearestDistanceRootFollowsThePrecisionControl) {
+  constexpr uint32_t kList = 0x510000, kPointers = 0x510100, kPoints = 0x510200, kPoint = 0x510400;
+  stf32(guest_data::Float_338B20, 1e9f);
+  put_floats(kPoints, {3, 4, 0, 0});
+  put_words(kPointers, {kPoints});
+  st32(kList + PointListObject::kCount, 1);
+  st32(kList + PointListObject::kPoints, kPointers);
+  put_floats(kPoint, {2, 3, 0, 0});
+  const struct {
+    uint32_t cw;
+    double root;
+  } cases[] = {{0x037F, 1.4142135623730951}, {0x007F, 1.41421353816986083984375}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(PointList_NearestDistance, kList, kPoint), 4);
+    EXPECT_EQ(c.fpop(), k.root) << k.cw;
+  }
+}
+
 }  // namespace portal_projection_test

@@ -249,6 +249,29 @@ TEST_F(TrailEmitterTest, FadingColoursOvershootAndWrap) {
   EXPECT_EQ(ld32(kOut + TrailVertex::kColour), (200u << 24) | (0x1Eu << 16) | (10u << 8) | 15u);
 }
 
+// A colour spline stays on the x87 stack until its truncation. Red bytes 73, 255, 164, 160 at
+// t = 0.8, worked out with exact fractions: 180.9999986 (180) with double steps, 181.0 (181) once
+// every step is rounded to 24 bits.
+TEST_F(TrailEmitterTest, ColourSplineTruncatesAtEachPrecision) {
+  st32(kDef + TrailDef::kColourFade, 1);
+  const uint8_t red[4] = {73, 255, 164, 160};
+  for (uint32_t k = 0; k < 4; ++k) {
+    st8(record(0, k) + TrailRecord::kRed, red[k]);
+    st8(record(0, k) + TrailRecord::kGreen, 10);
+    st8(record(0, k) + TrailRecord::kBlue, 20);
+    st8(record(0, k) + TrailRecord::kAlpha, 200);
+  }
+  const struct {
+    uint32_t cw, red;
+  } cases[] = {{0x037F, 180}, {0x007F, 181}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(Emitter_SplineVertex, kEmitter, kOut, column(0), 4u, 1u, 0.8f), 20);
+    EXPECT_EQ(ld32(kOut + TrailVertex::kColour), (200u << 24) | (k.red << 16) | (10u << 8) | 20u)
+        << k.cw;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Graphics state
 // ---------------------------------------------------------------------------------------------

@@ -66,6 +66,23 @@ TEST_F(TriangleMeshAdjacencyTest, Distances) {
   EXPECT_EQ(distance(0, 1), 2.0f);
 }
 
+// The squared distance is single precision; its root is left on the x87 stack under the
+// precision control: centres (0, 0, 0) and (1, 1, 1) give sqrt 3 as a double at 0x037F and as the
+// nearest float at 0x007F.
+TEST_F(TriangleMeshAdjacencyTest, CentreDistanceRootFollowsThePrecisionControl) {
+  put_floats(kCentres, {0, 0, 0, 1, 1, 1});  // 12 bytes a centre
+  st32(kMesh + TriangleMesh::kCentres, kCentres - (kMesh + TriangleMesh::kCentres));
+  const struct {
+    uint32_t cw;
+    double root;
+  } cases[] = {{0x037F, 1.7320508075688772}, {0x007F, 1.73205077648162841796875}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_std(TriangleMesh_CentreDistance, kMesh, 0u, 1u), 12);
+    EXPECT_EQ(c.fpop(), k.root) << k.cw;
+  }
+}
+
 TEST_F(TriangleMeshAdjacencyTest, NeighbourDiffersComparesTheLow20Bits) {
   const struct {
     uint32_t i, j, k;

@@ -110,6 +110,27 @@ TEST_F(ShapesTest, TriangleClosestPointRegions) {
   EXPECT_EQ(ldf32(kT), 0.0f);
 }
 
+// The squared distance of step 6 stays on the x87 stack, every step under the precision control.
+// Triangle B = 0, E0 = (3, 0, 0), E1 = (0, 5, 0) and P = (1.3, 2.1, 0.5), worked out with exact
+// fractions: s and t (single precision) are the same at both words, the distance is not.
+TEST_F(ShapesTest, TriangleClosestPointDistanceAtEachPrecision) {
+  put_floats(kShape + ShapeRecord::kCorner, {0.0f, 0.0f, 0.0f, 0.0f});
+  put_floats(kShape + ShapeRecord::kEdge0, {3.0f, 0.0f, 0.0f, 0.0f});
+  put_floats(kShape + ShapeRecord::kEdge1, {0.0f, 5.0f, 0.0f, 0.0f});
+  put_floats(kPoint, {1.3f, 2.1f, 0.5f, 0.0f});
+  const struct {
+    uint32_t cw;
+    double dist;
+  } cases[] = {{0x037F, 0.24999955177307953}, {0x007F, 0.2499995231628418}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(Triangle_ClosestPoint, kShape, kPoint, kS, kT), 12);
+    EXPECT_EQ(c.fpop(), k.dist) << k.cw;
+    EXPECT_EQ(ld32(kS), 0x3EDDDDDEu) << k.cw;
+    EXPECT_EQ(ld32(kT), 0x3ED70A3Eu) << k.cw;
+  }
+}
+
 TEST_F(ShapesTest, TransformsMovePointsAndTurnVectors) {
   put_matrix();
   put_segment({1.0f, 0.0f, 0.0f, 7.0f}, {0.0f, 2.0f, 0.0f, 0.0f});

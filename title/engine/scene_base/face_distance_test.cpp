@@ -118,4 +118,27 @@ TEST_F(FaceDistanceTest, SumAndCentroidOfQuadsAndPolygons) {
   EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{1, 2, 3, 1}));
 }
 
+// inv = 1 / 3 and the three products follow the precision control; each component is stored.
+// Corners (-4.75, -7.14, -1.87), (-6.21, -7.8, -1.77), (7.52, 5.41, 4.77), worked out with exact
+// fractions: x and z come out one float apart at 0x037F and 0x007F.
+TEST_F(FaceDistanceTest, CentroidBitForBitAtEachPrecision) {
+  struct Case {
+    uint32_t cw;
+    uint32_t out[4];
+  };
+  const Case cases[] = {
+      {0x037F, {0xBF92C5F9, 0xC04B4E83, 0x3EC0DA75, 0x3F800000}},
+      {0x007F, {0xBF92C5FA, 0xC04B4E83, 0x3EC0DA76, 0x3F800000}},
+  };
+  put_polygon(3);
+  put_floats(kPolygon + 16, {-4.75f, -7.14f, -1.87f, 1.0f});
+  put_floats(kPolygon + 48, {-6.21f, -7.8f, -1.77f, 1.0f});
+  put_floats(kPolygon + 80, {7.52f, 5.41f, 4.77f, 1.0f});
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(SectionFace_Centroid, kFace, kOut), 4);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ld32(kOut + 4 * i), k.out[i]) << k.cw << " " << i;
+  }
+}
+
 }  // namespace face_distance_test

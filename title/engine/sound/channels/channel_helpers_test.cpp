@@ -418,6 +418,27 @@ TEST_F(ChannelHelpersTest, NormaliseScalesToUnitLengthOrClearsAShortVector) {
   }
 }
 
+// The sum of squares and its root follow the precision control; the length is stored as a float.
+// (-7.85, 4.65, 1.64), worked out with exact fractions: the sum kept as a double and its root
+// rounded once to the float length, or every step rounded to 24 bits, give lengths one float apart.
+TEST_F(ChannelHelpersTest, NormalizeBitForBitAtEachPrecision) {
+  constexpr uint32_t kV = 0x730000;
+  struct Case {
+    uint32_t cw;
+    uint32_t out[3];
+  };
+  const Case cases[] = {
+      {0x037F, {0xBF58C87F, 0x3F0069B8, 0x3E3528B0}},
+      {0x007F, {0xBF58C880, 0x3F0069B9, 0x3E3528B1}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kV, {-7.85f, 4.65f, 1.64f});
+    EXPECT_EQ(call_std(Vector3_Normalize, kV), 4);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(ld32(kV + 4 * i), k.out[i]) << k.cw << " " << i;
+  }
+}
+
 TEST_F(ChannelHelpersTest, ZeroFillClearsWholeWordsThenTheOddBytes) {
   for (uint32_t n : {0u, 3u, 4u, 7u, 64u}) {
     guest_fill(kSource, 0xEE, 80);

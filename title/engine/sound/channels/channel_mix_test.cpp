@@ -169,6 +169,44 @@ TEST_F(ChannelMixTest, DirectionGivesSideAndFrontCosinesAgainstNormalisedAxes) {
             (std::vector<float>{2, 0, 0}));
 }
 
+// The normalisations and both dot products follow the precision control; each cosine is stored
+// as a float. Listener (1.5, -2.25, 0.75), source (11.72, -16.24, -7.86), side (-1.64, 1.24,
+// 0.77), front (-1.83, 1.93, 1.86), worked out with exact fractions: both cosines come out one
+// float apart at 0x037F and 0x007F.
+// The distance, the attenuation and level x attenuation stay on the x87 stack until the
+// truncation: a source at (-6.22, -4.49, -12.36) between 3.3 and 41.7, worked out with exact
+// fractions, gives 50.0000025 (a gain of 50 x 0.01) with double steps and 49.999996 (49 x
+// 0.01, the product rounded to 24 bits) with 24-bit steps.
+TEST_F(ChannelMixTest, AttenuationTruncatesAtEachPrecision) {
+  struct Case {
+    uint32_t cw, gain;
+  };
+  const Case cases[] = {{0x037F, 0x3F000000}, {0x007F, 0x3EFAE147}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    positional(-6.22f, -4.49f, -12.36f, 3.3f, 41.7f);
+    mix();
+    EXPECT_EQ(ld32(kChannel + SoundChannel::kGain), k.gain) << k.cw;
+  }
+}
+
+TEST_F(ChannelMixTest, CosinesBitForBitAtEachPrecision) {
+  put_floats(kManager + SoundChannelManager::kListenerPosition, {1.5f, -2.25f, 0.75f});
+  put_floats(kManager + SoundChannelManager::kListenerSide, {-1.64f, 1.24f, 0.77f});
+  put_floats(kManager + SoundChannelManager::kListenerFront, {-1.83f, 1.93f, 1.86f});
+  struct Case {
+    uint32_t cw, side, front;
+  };
+  const Case cases[] = {{0x037F, 0xBF75875F, 0xBF7BA069}, {0x007F, 0xBF758760, 0xBF7BA068}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    positional(11.72f, -16.24f, -7.86f, 100.0f, 200.0f);
+    mix();
+    EXPECT_EQ(ld32(kChannel + SoundChannel::kSideCosine), k.side) << k.cw;
+    EXPECT_EQ(ld32(kChannel + SoundChannel::kFrontCosine), k.front) << k.cw;
+  }
+}
+
 TEST_F(ChannelMixTest, ANonPositionalChannelKeepsTheOwnersPan) {
   put_floats(kChannel + SoundChannel::kSideCosine, {0.25f, -0.5f});
   non_positional(100.0f);

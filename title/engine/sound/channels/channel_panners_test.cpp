@@ -122,6 +122,24 @@ TEST_F(PannerTest, StereoSplitsBySideAndScalesBehind) {
   }
 }
 
+// The split and the rear scaling stay on the x87 stack until both gains are stored. p = 0.171,
+// q = -0.547, rear factor 0.34, worked out with exact fractions: the left and right gains differ by
+// one float between the double steps (0x037F) and the 24-bit steps (0x007F).
+TEST_F(PannerTest, StereoBitForBitAtEachPrecision) {
+  put_floats(d::Float_2F7760, {0.34f});
+  struct Case {
+    uint32_t cw, left, right;
+  };
+  const Case cases[] = {{0x037F, 0x3EFBB184, 0x3F31C3A1}, {0x007F, 0x3EFBB183, 0x3F31C3A0}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    place(1, 0.171f, -0.547f);
+    EXPECT_EQ(call_this(SoundChannel_PanStereo, kChannel), 0);
+    EXPECT_EQ(ld32(kChannel + SoundChannel::kGainOut0), k.left) << k.cw;
+    EXPECT_EQ(ld32(kChannel + SoundChannel::kGainOut1), k.right) << k.cw;
+  }
+}
+
 TEST_F(PannerTest, SurroundFixedCases) {
   struct Case {
     uint32_t mode;
