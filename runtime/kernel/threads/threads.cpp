@@ -173,6 +173,17 @@ uint32_t guest_worker_thread(void* arg) {
   return status;
 }
 
+// A worker run on the calling thread starts with the x87 control word of a new thread, as it would
+// on a thread of its own, and the caller goes on with its own word afterwards (the title's main
+// thread runs at single precision, a new thread at the start-up word).
+void run_worker_inline(GuestFn fn, uint32_t context1, uint32_t context2) {
+  GuestContext& c = guest_ctx();
+  const uint32_t caller_cw = c.g_fpu_cw;
+  c.g_fpu_cw = kInitialFpuCw;
+  run_guest_routine_inline(fn, context1, context2);
+  c.g_fpu_cw = caller_cw;
+}
+
 // Creation, shared by both exports. ex: PsCreateSystemThreadEx (lines, TLS, placeholder 1).
 void create_system_thread(bool ex, uint32_t handle_variable, uint32_t tls_size,
                           uint32_t context1, uint32_t context2, uint32_t routine) {
@@ -237,7 +248,7 @@ void create_system_thread(bool ex, uint32_t handle_variable, uint32_t tls_size,
                    routine);
       std::fflush(stderr);
     }
-    run_guest_routine_inline(fn, context1, context2);
+    run_worker_inline(fn, context1, context2);
     c.g_eax = STATUS_SUCCESS;
     return;
   }
@@ -251,7 +262,7 @@ void create_system_thread(bool ex, uint32_t handle_variable, uint32_t tls_size,
                    routine);
       std::fflush(stderr);
     }
-    run_guest_routine_inline(fn, context1, context2);
+    run_worker_inline(fn, context1, context2);
     c.g_eax = STATUS_SUCCESS;
     return;
   }

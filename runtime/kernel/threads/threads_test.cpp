@@ -154,6 +154,30 @@ TEST_F(ThreadsTest, InlineWorkersRunOnTheCallerAndMayTerminate) {
   EXPECT_EQ(ld32(kHandleVar), 0xBEEF0002u);  // inline: the placeholder stays
 }
 
+// A worker run on the caller's thread starts at the control word of a new thread, whatever the
+// caller runs at, and leaves the caller's word as it was, also when it terminates.
+TEST_F(ThreadsTest, InlineWorkersStartAtTheNewThreadControlWord) {
+  run_main_thread();
+  kernel_test_setenv("RECOMP_WORKERS", "inline");
+  uint32_t seen = 0;
+  auto& worker = fake(kRoutine, "worker").pops(8).does([&](GuestContext& g, const FakeCall&) {
+    seen = g.g_fpu_cw;
+    g.g_fpu_cw = 0x0C7F;
+  });
+  auto& ending = fake(kRoutine + 0x10, "ending").pops(8).does([&](GuestContext& g, const FakeCall&) {
+    g.g_fpu_cw = 0x0C7F;
+    g.push(5);
+    bridge_PsTerminateSystemThread();
+  });
+  c.g_fpu_cw = 0x007F;
+  EXPECT_EQ(create(false, worker.address()), STATUS_SUCCESS);
+  EXPECT_EQ(seen, 0x037Fu);
+  EXPECT_EQ(c.g_fpu_cw, 0x007Fu);
+  EXPECT_EQ(create(false, ending.address()), STATUS_SUCCESS);
+  EXPECT_EQ(ending.count(), 1u);
+  EXPECT_EQ(c.g_fpu_cw, 0x007Fu);
+}
+
 TEST_F(ThreadsTest, TlsAreaSetup) {
   constexpr uint32_t kObject = 0x00160000;
   constexpr uint32_t kTop = 0x00170000;
