@@ -114,4 +114,25 @@ TEST_F(StepDropTest, OvershootSnapsToTheRestHeight) {
   EXPECT_EQ(ld32(kObject + 752), 0u);
 }
 
+// The new height is compared unrounded: 0x406CCCCE - 11 x 2^-25 lies below the rest height 3.7f but
+// rounds to it, so at 0x037F the fall stops there (speed 0) while at 0x007F the rounded height is
+// not below the rest height and the speed is kept. Worked out with exact fractions.
+TEST_F(StepDropTest, NewHeightIsTestedBeforeItIsRounded) {
+  const struct {
+    uint16_t cw;
+    uint32_t speed;
+  } cases[] = {{0x037F, 0u}, {0x007F, 0x34B00000u}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kObject + 956, 1);
+    st32(kScene + 204, 0x406CCCCEu);
+    stf32(kObject + 744, 3.7f);
+    stf32(kObject + 752, 0.0f);
+    st32(guest_data::FloatHundredth, 0x34B00000u);  // 11 x 2^-25
+    EXPECT_EQ(step(), 2u);
+    EXPECT_EQ(ldf32(kScene + 204), 3.7f) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kObject + 752), k.speed) << std::hex << k.cw;
+  }
+}
+
 }  // namespace step_drop_test
