@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/angle_maths/fall_test_support.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_scene_base.h"
@@ -148,22 +149,17 @@ TEST_F(StagedSpawnerTest, SetUpSaveAndDrop) {
   EXPECT_EQ(ldf32(kScene + 204), 4.25f);  // speed 0.75
 }
 
-// The new height is compared unrounded: 0x406CCCCE - 11 x 2^-25 lies below the rest height 3.7f but
-// rounds to it, so at 0x037F the fall stops there (speed 0) while at 0x007F the rounded height is
-// not below the rest height and the speed is kept. Worked out with exact fractions.
+// The new height is tested before it is rounded (fall_test_support).
 TEST_F(StagedSpawnerTest, NewHeightIsTestedBeforeItIsRounded) {
-  const struct {
-    uint16_t cw;
-    uint32_t speed;
-  } cases[] = {{0x037F, 0u}, {0x007F, 0x34B00000u}};
-  for (const auto& k : cases) {
+  using namespace fall_test_support;
+  for (const FallCase& k : kFallCases) {
     c.g_fpu_cw = k.cw;
-    st32(kScene + 204, 0x406CCCCEu);
-    stf32(kObject + 744, 3.7f);
+    st32(kScene + 204, kHeightAboveRest);
+    stf32(kObject + 744, kRestHeight);
     stf32(kObject + 752, 0.0f);
-    st32(guest_data::FloatHundredth, 0x34B00000u);  // 11 x 2^-25
+    st32(guest_data::FloatHundredth, kSpeedStep);
     step_in(2);
-    EXPECT_EQ(ldf32(kScene + 204), 3.7f) << std::hex << k.cw;
+    EXPECT_EQ(ldf32(kScene + 204), kRestHeight) << std::hex << k.cw;
     EXPECT_EQ(ld32(kObject + 752), k.speed) << std::hex << k.cw;
   }
 }
