@@ -205,12 +205,11 @@ GUEST_FUNCTION(0x38250, BouncingPickup_Update) {
         c.fpush(dist2);
         x87_op_fsqrt(c);
         double root = c.fpop();
-        float k =
-            static_cast<float>(c.fprec(c.fprec_sub(bp_f(guest_data::SpawnHeightOffset), root) *
-                                       bp_f(guest_data::Float_2F0AA4)));
-        if (static_cast<double>(k) > bp_f(guest_data::FloatOne)) k = ldf32(guest_data::FloatOne);
-        if (static_cast<double>(k) < bp_f(guest_data::FloatZero)) k = ldf32(guest_data::FloatZero);
-        double h = c.fprec(static_cast<double>(k) *
+        // The shake factor stays on the x87 stack through its limits.
+        double k = c.fprec(c.fprec_sub(bp_f(guest_data::SpawnHeightOffset), root) * bp_f(guest_data::Float_2F0AA4));
+        if (k > bp_f(guest_data::FloatOne)) k = bp_f(guest_data::FloatOne);
+        if (k < bp_f(guest_data::FloatZero)) k = bp_f(guest_data::FloatZero);
+        double h = c.fprec(k *
                            c.fprec(bp_f(guest_data::FloatHalf) * bp_f(self + BouncingPickupFields::kRadius)));
         float amplitude = static_cast<float>(c.fprec(bp_f(guest_data::FloatHalf) * h));
         c.icall_this(site(8), guest_addr::CameraType13_StartShake, camera, bp_bits(amplitude),

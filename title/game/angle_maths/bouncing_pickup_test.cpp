@@ -146,6 +146,33 @@ TEST_F(BouncingPickupTest, FirstBounceSoundsAndShakesSecondEnds) {
   EXPECT_EQ(sound_->count(), 1u);
 }
 
+// The shake factor k = (8 - sqrt(dist^2)) x 0.11 is kept unrounded through its limits: with the
+// centre at (1.0, 6.2, 0.7) and a radius of 2.3 the shake is 0x3E4BA2B1 at 0x037F (0x3E4BA2B0 with
+// k rounded to a float, and at 0x007F). Worked out with exact fractions, rounding to 53 or 24 bits
+// at each step and to float at the stores.
+TEST_F(BouncingPickupTest, ShakeFactorStaysOnTheX87Stack) {
+  const struct {
+    uint16_t cw;
+    uint32_t shake;
+  } cases[] = {{0x037F, 0x3E4BA2B1u}, {0x007F, 0x3E4BA2B0u}};
+  st32(guest_data::CameraOwnerPtr, kOwner);
+  st32(kOwner + 1208, kCamera);
+  st32(kCamera + 988, 13);
+  st32(guest_data::PadManagerObject, 0x540000);
+  stf32(guest_data::Float_2F0AA4, 0.11f);
+  centre_[0] = 1.0f; centre_[1] = 6.2f; centre_[2] = 0.7f;
+  sphere_radius_ = 0.0f;
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {0.0f, 2.0f, 0.0f, 1.0f});
+    put_floats(kObject + 1040, {0.0f, 4.0f, 0.0f, 2.3f});
+    st32(kObject + 1056, 0);
+    EXPECT_EQ(update(), 2u);
+    EXPECT_EQ(bits(shake_->call(shake_->count() - 1).arg_f32(0)), k.shake) << std::hex << k.cw;
+    EXPECT_EQ(rumble_->call(rumble_->count() - 1).args[1], 119u) << std::hex << k.cw;
+  }
+}
+
 TEST_F(BouncingPickupTest, NoShakeWithoutATypeThirteenCamera) {
   st32(guest_data::CameraOwnerPtr, kOwner);
   st32(kOwner + 1208, kCamera);

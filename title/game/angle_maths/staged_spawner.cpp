@@ -158,12 +158,13 @@ GUEST_FUNCTION(0x35910, StagedSpawner_Step) {
   if (ss_f(y_at) > rest) {
     uint32_t speed = self + StagedSpawnerFields::kFallSpeed;
     stf32(speed, static_cast<float>(c.fprec(ss_f(speed) + ss_f(guest_data::FloatHundredth))));
-    float y_new = static_cast<float>(c.fprec(ss_f(y_at) - ss_f(speed)));
-    if (static_cast<double>(y_new) < rest) {
-      y_new = ldf32(self + StagedSpawnerFields::kRestHeight);
+    // The new height is tested as the x87 holds it and rounded where it is stored.
+    double y_new = c.fprec(ss_f(y_at) - ss_f(speed));
+    if (y_new < rest) {
+      y_new = rest;
       st32(speed, 0);
     }
-    stf32(y_at, y_new);
+    stf32(y_at, static_cast<float>(y_new));
     st8(scene + SceneNode::kWorldValid, 0);
   }
   uint32_t state = ld32(self + StagedSpawnerFields::kState);

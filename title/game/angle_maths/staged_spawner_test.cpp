@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/angle_maths/fall_test_support.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_scene_base.h"
@@ -146,6 +147,21 @@ TEST_F(StagedSpawnerTest, SetUpSaveAndDrop) {
   EXPECT_EQ(ldf32(kObject + 744), 4.0f);
   step_in(2);
   EXPECT_EQ(ldf32(kScene + 204), 4.25f);  // speed 0.75
+}
+
+// The new height is tested before it is rounded (fall_test_support).
+TEST_F(StagedSpawnerTest, NewHeightIsTestedBeforeItIsRounded) {
+  using namespace fall_test_support;
+  for (const FallCase& k : kFallCases) {
+    c.g_fpu_cw = k.cw;
+    st32(kScene + 204, kHeightAboveRest);
+    stf32(kObject + 744, kRestHeight);
+    stf32(kObject + 752, 0.0f);
+    st32(guest_data::FloatHundredth, kSpeedStep);
+    step_in(2);
+    EXPECT_EQ(ldf32(kScene + 204), kRestHeight) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kObject + 752), k.speed) << std::hex << k.cw;
+  }
 }
 
 }  // namespace staged_spawner_test

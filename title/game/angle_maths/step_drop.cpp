@@ -86,12 +86,13 @@ GUEST_FUNCTION(0x347E0, StepDrop_Step) {
     if (y > rest) {
       uint32_t speed = self + StepDropFields::kFallSpeed;
       stf32(speed, static_cast<float>(c.fprec(sd_f(speed) + sd_f(guest_data::FloatHundredth))));
-      float y_new = static_cast<float>(c.fprec(y - sd_f(speed)));
-      if (static_cast<double>(y_new) < rest) {
-        y_new = ldf32(self + StepDropFields::kRestHeight);
+      // The new height is tested as the x87 holds it and rounded where it is stored.
+      double y_new = c.fprec(y - sd_f(speed));
+      if (y_new < rest) {
+        y_new = rest;
         st32(speed, 0);
       }
-      stf32(y_at, y_new);
+      stf32(y_at, static_cast<float>(y_new));
       st8(scene + SceneNode::kWorldValid, 0);
     } else if (ld32(self + StepDropFields::kStepsLeft) == 0) {
       c.icall_this(site(3), guest_addr::RegisteredObject_GetResourceChild, self, 0u);

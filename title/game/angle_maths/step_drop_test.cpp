@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/angle_maths/fall_test_support.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -112,6 +113,22 @@ TEST_F(StepDropTest, OvershootSnapsToTheRestHeight) {
   EXPECT_EQ(step(), 2u);
   EXPECT_EQ(ldf32(kScene + 204), 8.0f);
   EXPECT_EQ(ld32(kObject + 752), 0u);
+}
+
+// The new height is tested before it is rounded (fall_test_support).
+TEST_F(StepDropTest, NewHeightIsTestedBeforeItIsRounded) {
+  using namespace fall_test_support;
+  for (const FallCase& k : kFallCases) {
+    c.g_fpu_cw = k.cw;
+    st32(kObject + 956, 1);
+    st32(kScene + 204, kHeightAboveRest);
+    stf32(kObject + 744, kRestHeight);
+    stf32(kObject + 752, 0.0f);
+    st32(guest_data::FloatHundredth, kSpeedStep);
+    EXPECT_EQ(step(), 2u);
+    EXPECT_EQ(ldf32(kScene + 204), kRestHeight) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kObject + 752), k.speed) << std::hex << k.cw;
+  }
 }
 
 }  // namespace step_drop_test

@@ -127,50 +127,53 @@ GUEST_FUNCTION(0x20530, InterimScreen_Draw) {
     c.fpush(dividend);
     c.fpush(period);
     c.icall(ret, guest_addr::Crt_fmod);
-    return static_cast<float>(c.fpop());
+    return c.fpop();
   };
-  float phase = remainder(site(7), static_cast<double>(frames));
+  // The phase is kept in a float across the draws of the random values.
+  float phase = static_cast<float>(remainder(site(7), static_cast<double>(frames)));
   for (uint32_t sprite = InterimDraw::kSprites; sprite >= 1; --sprite) {
     float r[6];
     for (float& value : r) {
       c.icall_this(site(8), guest_addr::Random_Float, guest_data::GameRandomSeed);
       value = static_cast<float>(c.fpop());
     }
-    float u = remainder(site(9), x87(c, static_cast<double>(r[0]) + static_cast<double>(phase)));
-    float s = static_cast<float>(x87(c, x87(c, r[1] * k(guest_data::FloatFour)) + k(guest_data::FloatTen)));
-    float a = static_cast<float>(x87(c, x87(c, r[2] * k(guest_data::BodyImpulseLimit)) + k(guest_data::FloatFifty)));
-    float z = static_cast<float>(
-        x87(c, k(guest_data::FloatOne) / x87(c, s - x87(c, u * k(guest_data::FloatTen)))));
-    float x0 = static_cast<float>(x87(c, z * k(guest_data::Float_2F0DB0)));
-    float x1 = static_cast<float>(x87(c, x0 + x87(c, a * static_cast<double>(z))));
-    float x2 = static_cast<float>(x87(c, x0 - x87(c, a * k(guest_data::FloatEighth))));
-    float b = static_cast<float>(x87(c, x87(c, r[3] * k(guest_data::FloatTwenty)) - k(guest_data::FloatTen)));
-    float y0 = static_cast<float>(
-        x87(c, x87(c, r[4] * k(guest_data::FloatTwoPi)) + x87(c, b * static_cast<double>(frames))));
-    float d = static_cast<float>(x87(c, x87(c, r[5] * k(guest_data::BodyImpulseLimit)) + k(guest_data::Float_2F0DA4)));
-    float y1 = static_cast<float>(x87(c, y0 + x87(c, d * k(guest_data::FloatDegreesToRadians))));
-    float e = static_cast<float>(x87(c, x87(c, d * k(guest_data::FloatQuarter)) + k(guest_data::FloatOne)));
+    // The sprite's values stay on the x87 stack; they are rounded where they are passed as floats.
+    // The remainder by the 64-bit period may carry more than 24 bits: its steps round once.
+    double u = remainder(site(9), x87(c, static_cast<double>(r[0]) + static_cast<double>(phase)));
+    double s = x87(c, x87(c, r[1] * k(guest_data::FloatFour)) + k(guest_data::FloatTen));
+    double a = x87(c, x87(c, r[2] * k(guest_data::BodyImpulseLimit)) + k(guest_data::FloatFifty));
+    double z = x87(c, k(guest_data::FloatOne) / x87(c, s - c.fprec_mul(u, k(guest_data::FloatTen))));
+    double x0 = x87(c, z * k(guest_data::Float_2F0DB0));
+    double x1 = x87(c, x0 + x87(c, a * z));
+    double x2 = x87(c, x0 - x87(c, a * k(guest_data::FloatEighth)));
+    double b = x87(c, x87(c, r[3] * k(guest_data::FloatTwenty)) - k(guest_data::FloatTen));
+    double y0 = x87(c, x87(c, r[4] * k(guest_data::FloatTwoPi)) + x87(c, b * static_cast<double>(frames)));
+    double d = x87(c, x87(c, r[5] * k(guest_data::BodyImpulseLimit)) + k(guest_data::Float_2F0DA4));
+    double y1 = x87(c, y0 + x87(c, d * k(guest_data::FloatDegreesToRadians)));
+    double e = x87(c, x87(c, d * k(guest_data::FloatQuarter)) + k(guest_data::FloatOne));
     // The streak's alpha: rising with its phase, capped, fading out in the last part.
-    float v = static_cast<float>(x87(c, u * k(guest_data::Float_2F0D9C)));
-    if (static_cast<double>(v) > k(guest_data::AlphaScale)) v = ldf32(guest_data::AlphaScale);
-    if (static_cast<double>(u) > k(guest_data::ReverbDefaultMode)) {
-      v = static_cast<float>(
-          x87(c, x87(c, x87(c, k(guest_data::FloatOne) - u) * static_cast<double>(v)) * k(guest_data::Float_2F0D94)));
+    double v = c.fprec_mul(u, k(guest_data::Float_2F0D9C));
+    if (v > k(guest_data::AlphaScale)) v = k(guest_data::AlphaScale);
+    if (u > k(guest_data::ReverbDefaultMode)) {
+      v = x87(c, x87(c, c.fprec_sub(k(guest_data::FloatOne), u) * v) * k(guest_data::Float_2F0D94));
     }
-    if (static_cast<double>(v) < k(guest_data::FloatZero)) {
-      v = 0.0f;
-    } else if (static_cast<double>(v) > k(guest_data::BodyImpulseLimit)) {
-      v = ldf32(guest_data::BodyImpulseLimit);
+    if (v < k(guest_data::FloatZero)) {
+      v = 0.0;
+    } else if (v > k(guest_data::BodyImpulseLimit)) {
+      v = k(guest_data::BodyImpulseLimit);
     }
-    c.fpush(static_cast<double>(v));
+    c.fpush(v);
     c.icall(site(10), guest_addr::Crt_ftol);
     uint32_t alpha = (c.g_eax & 0xFFu) << 24;
     uint32_t head = InterimDraw::kStreakColour | alpha;
     uint32_t tail_dark = alpha;
-    c.icall_cdecl(site(11), guest_addr::DrawRingArcGradient, static_cast<uint32_t>(cx), static_cast<uint32_t>(cy), x0, x1,
-                  y0, y1, head, head, head, head, e, renderer);
-    c.icall_cdecl(site(12), guest_addr::DrawRingArcGradient, static_cast<uint32_t>(cx), static_cast<uint32_t>(cy), x2, x0,
-                  y0, y1, tail_dark, head, tail_dark, head, e, renderer);
+    c.icall_cdecl(site(11), guest_addr::DrawRingArcGradient, static_cast<uint32_t>(cx), static_cast<uint32_t>(cy),
+                  static_cast<float>(x0), static_cast<float>(x1), static_cast<float>(y0),
+                  static_cast<float>(y1), head, head, head, head, static_cast<float>(e), renderer);
+    c.icall_cdecl(site(12), guest_addr::DrawRingArcGradient, static_cast<uint32_t>(cx), static_cast<uint32_t>(cy),
+                  static_cast<float>(x2), static_cast<float>(x0), static_cast<float>(y0),
+                  static_cast<float>(y1), tail_dark, head, tail_dark, head, static_cast<float>(e),
+                  renderer);
   }
   if (ld32(self + InterimScreenFields::kState) == InterimScreenFields::kSlow) {
     c.icall_this(site(13), guest_addr::TextRenderer_PrintTextById, renderer, InterimDraw::kSlowText);

@@ -109,16 +109,15 @@ TEST_F(InterimScreenTest, DrawDimsPrintsAndDrawsThirtyStreaks) {
   EXPECT_EQ(children_->call(0).ecx, kSelf);
   EXPECT_EQ(children_->call(0).args[0], kRenderer);
   // r = 0.25 throughout, F = 1.5, P = 0.5: u = 0.75, s = 11, a = 82, z = 1/3.5, b = -5, y0 = -6,
-  // d = 34, y1 = 11, e = 9.5; alpha 384 -> 255 -> 128 (u is not above 0.75).
-  float z = static_cast<float>(1.0 / 3.5);
-  float x0 = static_cast<float>(static_cast<double>(z) * 100.0);
-  float x1 = static_cast<float>(static_cast<double>(x0) + 82.0 * static_cast<double>(z));
-  float x2 = x0 - 10.25f;
+  // d = 34, y1 = 11, e = 9.5; alpha 384 -> 255 -> 128 (u is not above 0.75). z and x0 stay
+  // unrounded: x0 = 100 z, x1 = x0 + 82 z, x2 = x0 - 10.25, worked out with exact fractions
+  // rounding to 53 bits at each step and to float at the arguments.
+  const uint32_t x0 = 0x41E49249u, x1 = 0x42500000u, x2 = 0x41929249u;
   const FakeCall& head = sprite_->call(0);
   EXPECT_EQ(head.args[0], 16u + 320u);
   EXPECT_EQ(head.args[1], 24u + 240u);
-  EXPECT_EQ(bits(head.arg_f32(2)), bits(x0));
-  EXPECT_EQ(bits(head.arg_f32(3)), bits(x1));
+  EXPECT_EQ(bits(head.arg_f32(2)), x0);
+  EXPECT_EQ(bits(head.arg_f32(3)), x1);
   EXPECT_EQ(head.arg_f32(4), -6.0f);
   EXPECT_EQ(head.arg_f32(5), 11.0f);
   const std::vector<uint32_t>& head_words = sprite_words_[0];
@@ -126,8 +125,8 @@ TEST_F(InterimScreenTest, DrawDimsPrintsAndDrawsThirtyStreaks) {
   EXPECT_EQ(head_words[10], bits(9.5f));
   EXPECT_EQ(head_words[11], kRenderer);
   const FakeCall& tail = sprite_->call(1);
-  EXPECT_EQ(bits(tail.arg_f32(2)), bits(x2));
-  EXPECT_EQ(bits(tail.arg_f32(3)), bits(x0));
+  EXPECT_EQ(bits(tail.arg_f32(2)), x2);
+  EXPECT_EQ(bits(tail.arg_f32(3)), x0);
   const std::vector<uint32_t>& tail_words = sprite_words_[1];
   EXPECT_EQ(tail_words[6], 0x80000000u);
   EXPECT_EQ(tail_words[7], 0x80004000u);
@@ -137,6 +136,16 @@ TEST_F(InterimScreenTest, DrawDimsPrintsAndDrawsThirtyStreaks) {
   EXPECT_EQ(tail_words[11], kRenderer);
   // Every streak of the frame is the same here: the same random values, the same frame counter.
   EXPECT_EQ(sprite_words_[58], sprite_words_[0]);
+}
+
+// The same streak at 24-bit precision: z = 1/3.5 and x0 rounded at each step (worked out with exact
+// fractions rounding to 24 bits), so x0 and x2 come out one unit above their 0x037F values.
+TEST_F(InterimScreenTest, StreakValuesAtSinglePrecision) {
+  c.g_fpu_cw = 0x007F;
+  draw(3);
+  EXPECT_EQ(bits(sprite_->call(0).arg_f32(2)), 0x41E4924Au);
+  EXPECT_EQ(bits(sprite_->call(0).arg_f32(3)), 0x42500000u);
+  EXPECT_EQ(bits(sprite_->call(1).arg_f32(2)), 0x4192924Au);
 }
 
 TEST_F(InterimScreenTest, LateStreaksFadeAndTheSlowTextShowsInStateTwo) {

@@ -89,6 +89,22 @@ class PathFollowerAdvanceTest : public GuestTest {
   FakeGuestFunction* wrap_ = nullptr;
 };
 
+// The new path distance is a float local of the advance: 19.999998 + 3 x 2^-21 rounds to the end
+// 20.0 before the end test at either control word, so the follower stops on the last point (the
+// point-table follower, which keeps it on the x87 stack, does not at 0x037F).
+TEST_F(PathFollowerAdvanceTest, NewDistanceIsRoundedBeforeTheEndTests) {
+  for (uint16_t cw : {0x037F, 0x007F}) {
+    c.g_fpu_cw = cw;
+    ell();
+    follower(0, 19.999998f, 1, {10, 0, 9.999998f, 0}, 20);
+    advance(0x1.8p-20f);
+    EXPECT_EQ(ld8(kFollower + 58), 5u) << std::hex << cw;
+    EXPECT_EQ(ldf32(kFollower + 40), 20.0f) << std::hex << cw;
+    EXPECT_EQ(ld32(kFollower + 52), 2u) << std::hex << cw;
+    EXPECT_EQ(floats_at(kFollower + 8, 3), (std::vector<float>{10, 0, 10})) << std::hex << cw;
+  }
+}
+
 TEST_F(PathFollowerAdvanceTest, ZeroDistanceOnlyClearsTheEvents) {
   ell();
   follower(0, 5, 0, {5, 0, 0, 0}, 20);

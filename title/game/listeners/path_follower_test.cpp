@@ -323,6 +323,25 @@ TEST_F(PathFollowerTest, GetRemaining) {
   EXPECT_EQ(ldf32(kOut), 22.0f);
 }
 
+// The total 0.7 + 10.1 is stored as a float before the distance is taken from it: at 0x037F the
+// remaining 0x1.e00001p+2 (0x1.e00001cp+2 from the unrounded total), 7.5 at 0x007F. Worked out with
+// exact fractions rounding to 53 or 24 bits at each step.
+TEST_F(PathFollowerTest, GetRemainingUsesTheStoredTotal) {
+  line3();
+  follower(0);
+  const struct {
+    uint16_t cw;
+    double remaining;
+  } cases[] = {{0x037F, 0x1.e00001p+2}, {0x007F, 7.5}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kFollower + 40, {3.3f, 10.1f, 0.7f});
+    EXPECT_EQ(call_this(PathFollower_GetRemaining, kFollower, kOut), 4);
+    EXPECT_EQ(c.fpop(), k.remaining) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kOut), 0x412CCCCDu) << std::hex << k.cw;
+  }
+}
+
 TEST_F(PathFollowerTest, PointDistances) {
   line3();
   follower(0);

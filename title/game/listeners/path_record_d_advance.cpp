@@ -61,13 +61,15 @@ GUEST_FUNCTION(0x152A10, PathRecordD_Advance) {
   }
   int8_t dir = static_cast<int8_t>(ld8(self + PathRecordD::kDirection));
   d = static_cast<float>(c.fprec_mul(static_cast<double>(d), dir));
-  float p = static_cast<float>(c.fprec(static_cast<double>(ldf32(self + PathRecordD::kDistance)) + d));
+  // The new path distance stays on the x87 stack through the end tests and the row search; only
+  // its store to the record rounds it.
+  double p = c.fprec(static_cast<double>(ldf32(self + PathRecordD::kDistance)) + d);
   uint16_t mode = ld16(self + PathRecordD::kMode);
   if (p >= length) {
     st8(self + PathRecordD::kEvents, PathFollower::kReachedEnd);
     if (mode & PathFollower::kLoop) {
       st32(self + PathRecordD::kIndex, 0);
-      p = static_cast<float>(c.fprec(static_cast<double>(p) - length));
+      p = c.fprec(p - length);
     } else if (mode & PathFollower::kPingPong) {
       st16(self + PathRecordD::kMode, static_cast<uint16_t>(mode | PathFollower::kBackward));
       st8(self + PathRecordD::kDirection, static_cast<uint8_t>(-dir));
@@ -82,7 +84,7 @@ GUEST_FUNCTION(0x152A10, PathRecordD_Advance) {
     st8(self + PathRecordD::kEvents, PathFollower::kReachedStart);
     if (mode & PathFollower::kLoop) {
       st32(self + PathRecordD::kIndex, static_cast<uint32_t>(last));
-      p = static_cast<float>(c.fprec(static_cast<double>(length) + p));
+      p = c.fprec(static_cast<double>(length) + p);
     } else if (mode & PathFollower::kPingPong) {
       st16(self + PathRecordD::kMode, static_cast<uint16_t>(mode & ~PathFollower::kBackward));
       st8(self + PathRecordD::kDirection, static_cast<uint8_t>(-dir));
@@ -94,7 +96,7 @@ GUEST_FUNCTION(0x152A10, PathRecordD_Advance) {
       return;
     }
   }
-  stf32(self + PathRecordD::kDistance, p);
+  stf32(self + PathRecordD::kDistance, static_cast<float>(p));
 
   uint8_t events = ld8(self + PathRecordD::kEvents);
   if (events == 0) {
@@ -107,11 +109,11 @@ GUEST_FUNCTION(0x152A10, PathRecordD_Advance) {
   int32_t i = lds32(self + PathRecordD::kIndex);
   float t;
   if (i == last) {
-    t = static_cast<float>(c.fprec(c.fprec(static_cast<double>(p) - ldf32(self + PathRecordD::kLength)) /
+    t = static_cast<float>(c.fprec(c.fprec(p - ldf32(self + PathRecordD::kLength)) /
                                    ldf32(self + PathRecordD::kClosing)));
   } else {
     double di = table_row_distance(self, i);
-    t = static_cast<float>(c.fprec(c.fprec(static_cast<double>(p) - di) /
+    t = static_cast<float>(c.fprec(c.fprec(p - di) /
                                    c.fprec(table_row_distance(self, i + 1) - di)));
   }
 

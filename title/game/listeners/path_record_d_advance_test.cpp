@@ -143,4 +143,39 @@ TEST_F(PathRecordDAdvanceTest, CurveMatchesTheStraightLineOnEvenRows) {
   EXPECT_EQ(ldf32(kRec + 12), 4.375f);
 }
 
+// The new path distance is held unrounded through the end tests and the wrap: 29.999998 + 3 * 2^-21
+// is 30 - 2^-21, short of the end at 0x037F (stored as 30.0f, on row 2, t = 1 - 2^-24 so
+// x = 10 - 10t = 5 * 2^-23) and the end itself once rounded at 0x007F. Looping, 39.9f + 0.3f - 40
+// keeps the sum's low bits at 0x037F. Worked out with exact fractions, rounding to 53 or 24 bits
+// at each step and to float at the stores.
+TEST_F(PathRecordDAdvanceTest, NewDistanceIsRoundedOnlyWhereItIsStored) {
+  struct Case {
+    uint16_t cw;
+    uint16_t mode;
+    float start, d, closing;
+    int32_t index;
+    uint32_t dist_bits;
+    uint8_t events;
+    int32_t index_after;
+    uint32_t x_bits;
+  };
+  const Case cases[] = {
+      {0x037F, 0, 29.999998f, 0x1.8p-20f, 0, 2, 0x41F00000u, 0, 2, 0x35200000u},
+      {0x007F, 0, 29.999998f, 0x1.8p-20f, 0, 2, 0x41F00000u, 1, 3, 0x00000000u},
+      {0x037F, 1, 39.9f, 0.3f, 10, 3, 0x3E4CCD34u, 1, 0, 0x00000000u},
+      {0x007F, 1, 39.9f, 0.3f, 10, 3, 0x3E4CCD00u, 1, 0, 0x00000000u},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "cw " << std::hex << k.cw << " mode " << k.mode);
+    c.g_fpu_cw = k.cw;
+    square();
+    state(k.mode, k.start, k.index, {10, 0, 5, 2}, 30, k.closing);
+    advance(k.d);
+    EXPECT_EQ(bits(dist()), k.dist_bits);
+    EXPECT_EQ(events(), k.events);
+    EXPECT_EQ(index(), k.index_after);
+    EXPECT_EQ(bits(ldf32(kRec + 12)), k.x_bits);
+  }
+}
+
 }  // namespace path_record_d_advance_test

@@ -98,6 +98,39 @@ TEST_F(PathRecordETest, PathRecordDMeasureLengths) {
   EXPECT_EQ(ldf32(kD + 52), 5.0f);
 }
 
+// The table record keeps its running sum on the x87 stack between rows, the displaced path rounds
+// it to a float after every point: over (0,0,0) (0.6,-0.8,-0.3) (2.8,-0.1,0.4) (2.2,-1.9,-2.1) the
+// third distance is 0x40D309FD for the table at 0x037F and 0x40D309FC otherwise. Worked out with
+// exact fractions rounding to 53 or 24 bits at each step.
+TEST_F(PathRecordETest, RunningSumsAtBothControlWords) {
+  const float pts[4][3] = {{0, 0, 0}, {0.6f, -0.8f, -0.3f}, {2.8f, -0.1f, 0.4f}, {2.2f, -1.9f, -2.1f}};
+  constexpr uint32_t kD = 0x650000;
+  const struct {
+    uint16_t cw;
+    uint32_t table_last;
+  } cases[] = {{0x037F, 0x40D309FDu}, {0x007F, 0x40D309FCu}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    for (uint32_t i = 0; i < 4; ++i) put_floats(kTable + 20 * i, {pts[i][0], pts[i][1], pts[i][2], 0, 0});
+    st32(kD + 4, kTable);
+    st32(kD + 8, 4);
+    st16(kD + 60, 0);
+    EXPECT_EQ(call_this(PathRecordD_MeasureLengths, kD), 0);
+    EXPECT_EQ(ld32(kTable + 20 + 16), 0x3F85A2CCu) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kTable + 40 + 16), 0x405D3744u) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kTable + 60 + 16), k.table_last) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kD + 48), k.table_last) << std::hex << k.cw;
+    path({{pts[0][0], pts[0][1], pts[0][2], 0},
+          {pts[1][0], pts[1][1], pts[1][2], 0},
+          {pts[2][0], pts[2][1], pts[2][2], 0},
+          {pts[3][0], pts[3][1], pts[3][2], 0}});
+    record(0);
+    EXPECT_EQ(call_this(PathRecordE_MeasureLengths, kRec), 0);
+    EXPECT_EQ(ld32(row(3) + 20), 0x40D309FCu) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kRec + 44), 0x40D309FCu) << std::hex << k.cw;
+  }
+}
+
 TEST_F(PathRecordETest, GetPointAddsTheRowOffsetAndZeroesW) {
   path({{1, 2, 3, 0}, {4, 5, 6, 0}});
   record(0);

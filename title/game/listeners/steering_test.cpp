@@ -212,4 +212,30 @@ TEST_F(SteeringTest, PhaseThreeCrossingOpensTheAngle) {
   EXPECT_NEAR(ldf32(kOut + 8), -3.0 * std::cos(psi1), 1e-4);
 }
 
+// Every step of the push-out and of the way beyond the target as the query stores or keeps it, at
+// both control words: push-out from the circle (0.4, 2.3, 0.2) with r_obj 1.3, and Q = T + D for
+// P (0.3, -9.7), T (1.1, 10.3) with dx kept and dz stored. Worked out with exact fractions,
+// rounding to 53 or 24 bits at each step and to float where the steps store.
+TEST_F(SteeringTest, PushOutAndTheWayBeyondTheTargetAreExact) {
+  r_obj_ = 1.3f;
+  const struct {
+    uint16_t cw;
+    uint32_t x, z, qx, qz;
+  } cases[] = {{0x037F, 0x403C900Bu, 0x402FC33Du, 0x3F937360u, 0x41399558u},
+               {0x007F, 0x403C900Au, 0x402FC33Cu, 0x3F937360u, 0x41399559u}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    circles({{0.4f, 2.3f, 0.2f}});
+    steer({1.1f, 5, 0.9f, 7}, {20, 0, 0, 0}, 0);
+    EXPECT_EQ(ld32(kObj + 200), k.x) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kObj + 208), k.z) << std::hex << k.cw;
+    circles({{20, 1, 20}});
+    segment_->clear();
+    steer({0.3f, 0, -9.7f, 0}, {1.1f, 0, 10.3f, 0}, 0);
+    ASSERT_EQ(segment_->count(), 1u);
+    EXPECT_EQ(ld32(segment_->call(0).args[1]), k.qx) << std::hex << k.cw;
+    EXPECT_EQ(ld32(segment_->call(0).args[1] + 8), k.qz) << std::hex << k.cw;
+  }
+}
+
 }  // namespace steering_test

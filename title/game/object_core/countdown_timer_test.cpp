@@ -56,6 +56,23 @@ TEST_F(CountdownTimerTest, RunningTimerCountsDown) {
   EXPECT_EQ(ldf32(kTimer), 0.75f);
 }
 
+// remaining - (clock - last) with the elapsed time kept on the x87 stack and only the remaining time
+// stored: 100.3 - (100.9 - 0.7) from the float inputs, worked out with exact fractions rounding to
+// 53 or 24 bits at each step and to float at the store.
+TEST_F(CountdownTimerTest, ElapsedTimeIsKeptAtTheControlWordsPrecision) {
+  const struct {
+    uint16_t cw;
+    uint32_t left;
+  } cases[] = {{0x037F, 0x3DCCCD98u}, {0x007F, 0x3DCCCC00u}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    start(kTimer, 100.3f, 0.7f);
+    stf32(guest_data::GameClock, 100.9f);
+    EXPECT_EQ(update(kTimer), 0u) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kTimer), k.left) << std::hex << k.cw;
+  }
+}
+
 TEST_F(CountdownTimerTest, NegativeIsClampedAndNaNIsNot) {
   start(kTimer, -3.0f, 1.0f);
   stf32(guest_data::GameClock, 1.0f);

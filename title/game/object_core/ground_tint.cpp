@@ -41,8 +41,10 @@ GUEST_FUNCTION(0x2AF90, SampleGroundColour) {
     GuestLocal start(c, Vec4::kSize, 4);
     GuestLocal surface(c, GroundProbe::kSurfaceWords * 4, 4);
     GuestLocal colour(c, Vec4::kSize, 4);
-    float top = static_cast<float>(c.fprec(gt_f(position + Vec4::kY) + up));
-    float bottom = static_cast<float>(c.fprec(static_cast<double>(top) - c.fprec(up + down)));
+    // The bottom comes from the top as the x87 holds it; both are rounded where they are stored.
+    double top_x87 = c.fprec(gt_f(position + Vec4::kY) + up);
+    float top = static_cast<float>(top_x87);
+    float bottom = static_cast<float>(c.fprec(top_x87 - c.fprec(up + down)));
     c.icall_this(site(1), guest_addr::VectorRecords4_Construct, query.addr());
     st32(start + Vec4::kX, ld32(position + Vec4::kX));
     stf32(start + Vec4::kY, top);
@@ -87,8 +89,8 @@ GUEST_FUNCTION(0x2ADC0, ColourGrade_Apply) {
   uint32_t colour = c.arg(1);
   double b = c.fprec(c.fprec(c.fprec(gt_f(colour + Vec4::kY) + gt_f(colour + Vec4::kX)) + gt_f(colour + Vec4::kZ)) *
                      gt_f(guest_data::PortalFadeScale));
-  float bf = static_cast<float>(b);
-  stf32(self + ColourGrade::kLastBrightness, bf);
+  // The brightness and the chroma differences stay on the x87 stack; only +32 takes a float.
+  stf32(self + ColourGrade::kLastBrightness, static_cast<float>(b));
   auto map = [&](double v, uint32_t in0, uint32_t in1, uint32_t out0, uint32_t out1) {
     double o0 = gt_f(self + out0), o1 = gt_f(self + out1);
     double r = c.fprec(o0 + c.fprec(c.fprec(c.fprec_sub(v, gt_f(self + in0)) * c.fprec(o1 - o0)) /
@@ -97,13 +99,13 @@ GUEST_FUNCTION(0x2ADC0, ColourGrade_Apply) {
     if (r < o0) r = o0;
     return r;
   };
-  double y = map(static_cast<double>(bf), ColourGrade::kBrightIn0, ColourGrade::kBrightIn1, ColourGrade::kBrightOut0,
+  double y = map(b, ColourGrade::kBrightIn0, ColourGrade::kBrightIn1, ColourGrade::kBrightOut0,
                  ColourGrade::kBrightOut1);
   double one = gt_f(guest_data::FloatOne), zero = gt_f(guest_data::FloatZero);
   const uint32_t axes[3] = {Vec4::kX, Vec4::kY, Vec4::kZ};
   for (uint32_t i = 0; i < 3; ++i) {
-    float d = static_cast<float>(c.fprec(gt_f(colour + axes[i]) - static_cast<double>(bf)));
-    double r = map(static_cast<double>(d), ColourGrade::kChromaIn0, ColourGrade::kChromaIn1, ColourGrade::kChromaOut0,
+    double d = c.fprec(gt_f(colour + axes[i]) - b);
+    double r = map(d, ColourGrade::kChromaIn0, ColourGrade::kChromaIn1, ColourGrade::kChromaOut0,
                    ColourGrade::kChromaOut1);
     double o = c.fprec(r + y);
     if (i < 2) {

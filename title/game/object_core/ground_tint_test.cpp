@@ -71,6 +71,27 @@ TEST_F(GroundTintTest, ProbeMissGivesGreyAndHitIsScaledAndClamped) {
   EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{0.7f, 0.25f, 0.8f, 1.0f}));
 }
 
+// bottom = top - (up + down) with the top as the x87 holds it: 10.39 + 3.32 is no float, so the
+// bottom differs at each control word (and from a top rounded first, 0x40700001). Worked out with
+// exact fractions, rounding to 53 or 24 bits at each step.
+TEST_F(GroundTintTest, ProbeBottomComesFromTheUnroundedTop) {
+  fake(guest_addr::VectorRecords4_Construct, "Records");
+  auto& init = fake(guest_addr::PointProbe_Init, "Probe").pops(20);
+  fake(guest_addr::AssetManager_PackageCallAtPoint, "Run").pops(4);
+  put_floats(kPos, {1.0f, 10.39f, 3.0f, 1.0f});
+  const struct {
+    uint16_t cw;
+    uint32_t bottom;
+  } cases[] = {{0x037F, 0x40700002u}, {0x007F, 0x40700000u}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_std(SampleGroundColour, kOut, kPos, 3.32f, 6.64f);
+    const FakeCall& probe = init.call(init.count() - 1);
+    EXPECT_EQ(bits(probe.arg_f32(1)), k.bottom) << std::hex << k.cw;
+    EXPECT_EQ(bits(probe.arg_f32(2)), 0x415B5C29u) << std::hex << k.cw;  // the top, 13.71
+  }
+}
+
 TEST_F(GroundTintTest, GradeMapsBrightnessAndChroma) {
   // Brightness map [0, 1] -> [0.2, 0.8]; chroma map [-1, 1] -> [-0.5, 0.5].
   put_floats(kGrade, {0.0f, 1.0f, 0.2f, 0.8f, -1.0f, 1.0f, -0.5f, 0.5f, 0.0f});
@@ -88,6 +109,26 @@ TEST_F(GroundTintTest, GradeMapsBrightnessAndChroma) {
   put_floats(kPos, {3.0f, 3.0f, 3.0f, 1.0f});
   call_this(ColourGrade_Apply, kGrade, kOut, kPos);
   EXPECT_EQ(floats_at(kOut, 3), (std::vector<float>{1.0f, 1.0f, 1.0f}));
+}
+
+// The brightness b = ((g + r) + b) / 3 and the differences colour - b stay unrounded: with
+// colour (0.17, 0.73, 0.41) the red channel comes out 0x3EA84700 at 0x037F, one below at 0x007F,
+// and one below as well when b is rounded to a float first. Worked out with exact fractions,
+// rounding to 53 or 24 bits at each step.
+TEST_F(GroundTintTest, GradeKeepsBrightnessAndDifferencesOnTheX87Stack) {
+  const struct {
+    uint16_t cw;
+    uint32_t out[3];
+  } cases[] = {{0x037F, {0x3EA84700u, 0x3F1BD194u, 0x3EE5B7A3u}},
+               {0x007F, {0x3EA846FFu, 0x3F1BD194u, 0x3EE5B7A3u}}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kGrade, {0.0f, 1.0f, 0.2f, 0.8f, -1.0f, 1.0f, -0.5f, 0.5f, 0.0f});
+    put_floats(kPos, {0.17f, 0.73f, 0.41f, 1.0f});
+    call_this(ColourGrade_Apply, kGrade, kOut, kPos);
+    EXPECT_EQ(bits(ldf32(kGrade + 32)), 0x3EDF92C7u) << std::hex << k.cw;
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(bits(ldf32(kOut + 4 * i)), k.out[i]) << std::hex << k.cw << " " << i;
+  }
 }
 
 TEST_F(GroundTintTest, TintBlendsByDistanceMoved) {

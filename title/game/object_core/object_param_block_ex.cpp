@@ -170,13 +170,15 @@ GUEST_FUNCTION(0x2A8D0, ObjectParamBlockEx_UpdateConstants) {
   uint32_t owner = ld32(guest_data::CameraOwnerPtr);
   uint32_t camera = owner != 0 ? ld32(owner + ParamCamera::kOwnerCurrent) : 0;
   if (camera != 0) {
+    // The difference and its scaled forms stay on the x87 stack; the direction is kept as floats
+    // across the slot-4 call below.
     auto diff = [&](uint32_t k) {
-      return static_cast<float>(c.fprec(static_cast<double>(ldf32(camera + ParamCamera::kTarget + k)) -
-                                        static_cast<double>(ldf32(camera + ParamCamera::kEye + k))));
+      return c.fprec(static_cast<double>(ldf32(camera + ParamCamera::kTarget + k)) -
+                     static_cast<double>(ldf32(camera + ParamCamera::kEye + k)));
     };
-    float dx = diff(Vec4::kX), dy = diff(Vec4::kY), dz = diff(Vec4::kZ), dw = diff(Vec4::kW);
-    auto sq = [&](float v) { return c.fprec(static_cast<double>(v) * static_cast<double>(v)); };
-    auto scaled = [&](float v, double f) { return static_cast<float>(c.fprec(static_cast<double>(v) * f)); };
+    double dx = diff(Vec4::kX), dy = diff(Vec4::kY), dz = diff(Vec4::kZ), dw = diff(Vec4::kW);
+    auto sq = [&](double v) { return c.fprec(v * v); };
+    auto scaled = [&](double v, double f) { return c.fprec(v * f); };
     auto root = [&](double v) {
       c.fpush(v);
       x87_op_fsqrt(c);
@@ -201,8 +203,8 @@ GUEST_FUNCTION(0x2A8D0, ObjectParamBlockEx_UpdateConstants) {
         dz = scaled(dz, f);
       }
     }
-    dir_x = dx;
-    dir_z = dz;
+    dir_x = static_cast<float>(dx);
+    dir_z = static_cast<float>(dz);
   }
   uint32_t g;
   {

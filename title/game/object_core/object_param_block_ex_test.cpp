@@ -179,6 +179,25 @@ TEST_F(UpdateConstantsTest, FillsTheSevenVectors) {
   EXPECT_EQ(vec(6), (std::vector<float>{0.2f, 0.4f, 0.6f, 0.0f}));
 }
 
+// The camera difference and its two normalisations stay on the x87 stack; only the direction
+// written is a float. Eye (2.2, 4.4, 5.3, 0), target (8.0, 4.3, 7.6, -0.9); expected bits worked
+// out with exact fractions, rounding to 53 or 24 bits at each step (differences rounded to floats
+// give 0x3F6B88C4, 0x3EBACD90 at 0x037F).
+TEST_F(UpdateConstantsTest, DirectionIsNormalisedOnTheX87Stack) {
+  const struct {
+    uint16_t cw;
+    uint32_t x, z;
+  } cases[] = {{0x037F, 0x3F6B88C3u, 0x3EBACD91u}, {0x007F, 0x3F6B88C3u, 0x3EBACD8Fu}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kCamera + 644, {2.2f, 4.4f, 5.3f, 0.0f});
+    put_floats(kCamera + 660, {8.0f, 4.3f, 7.6f, -0.9f});
+    call_this(ObjectParamBlockEx_UpdateConstants, kBlock);
+    EXPECT_EQ(bits(ldf32(kBlock + 4)), k.x) << std::hex << k.cw;
+    EXPECT_EQ(bits(ldf32(kBlock + 12)), k.z) << std::hex << k.cw;
+  }
+}
+
 TEST_F(UpdateConstantsTest, DirectionWithoutCameraOrStraightUp) {
   st32(kOwner + 1208, 0);
   call_this(ObjectParamBlockEx_UpdateConstants, kBlock);

@@ -213,6 +213,21 @@ TEST_F(RegisteredObjectServicesTest, PositionAndDistance) {
     EXPECT_EQ(call_this(RegisteredObject_DistanceToActiveCharacter, kObj), 0);
     EXPECT_EQ(c.fpop(), k.want);
   }
+  // Each difference is stored as a float, the squares are summed at the control word's precision:
+  // (1.7, 2.9, 3.3, 0.1) from (1, 1, 1, 0), worked out with exact fractions rounding to 53 or 24
+  // bits at each step.
+  fake(slot(22), "Position").pops(4).returns(1).does([&](GuestContext&, const FakeCall& f) {
+    put_floats(f.args[0], {1.7f, 2.9f, 3.3f, 0.1f});
+  });
+  const struct {
+    uint16_t cw;
+    double want;
+  } exact[] = {{0x037F, 0x1.8870c966a5882p+1}, {0x007F, 0x1.8870cap+1}};
+  for (const auto& k : exact) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(RegisteredObject_DistanceToActiveCharacter, kObj), 0);
+    EXPECT_EQ(c.fpop(), k.want) << std::hex << k.cw;
+  }
 }
 
 TEST_F(RegisteredObjectServicesTest, FirstAttachmentAndCreatingOne) {

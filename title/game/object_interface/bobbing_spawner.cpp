@@ -203,12 +203,10 @@ GUEST_FUNCTION(0x74C40, BobbingSpawner_Update) {
     c.st(0) = c.fprec_add(c.st(0), bob_c(self + GameObject::kHomePosition + Vec4::kY));
     st8(scene + SceneObjectApi::kWorldValid, 0);
     stf32(scene + SceneObjectApi::kPosition + Vec4::kY, static_cast<float>(c.fpop()));
-    float phase = static_cast<float>(
-        c.fprec(bob_c(self + BobbingSpawner::kWavePhase) + bob_c(guest_data::FloatTenth)));
-    if (phase > ldf32(guest_data::FloatTwoPi)) {
-      phase = static_cast<float>(c.fprec(static_cast<double>(phase) - bob_c(guest_data::FloatTwoPi)));
-    }
-    stf32(self + BobbingSpawner::kWavePhase, phase);
+    // The advanced phase is tested and wrapped as the x87 holds it, rounded where it is stored.
+    double phase = c.fprec(bob_c(self + BobbingSpawner::kWavePhase) + bob_c(guest_data::FloatTenth));
+    if (phase > bob_c(guest_data::FloatTwoPi)) phase = c.fprec(phase - bob_c(guest_data::FloatTwoPi));
+    stf32(self + BobbingSpawner::kWavePhase, static_cast<float>(phase));
   }
   st32(self + GameObject::kLifeWord, 2);
   uint32_t event = ld32(self + GameObject::kEventId);

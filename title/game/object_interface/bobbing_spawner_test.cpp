@@ -197,6 +197,26 @@ TEST_F(BobbingSpawnerTest, FirstRunAndBobbing) {
   EXPECT_EQ(first.calls().size(), 1u);
 }
 
+// The stepped phase is wrapped before it is rounded: 6.2f + 0.1f - 6.2831855f keeps the low bits of
+// the unrounded sum at 0x037F. Worked out with exact fractions, rounding to 53 or 24 bits at each step.
+TEST_F(BobbingSpawnerTest, PhaseIsWrappedOnTheX87Stack) {
+  st32(kObj + 1020, 1);
+  stf32(guest_data::FloatTenth, 0.1f);
+  stf32(guest_data::FloatTwoPi, 6.2831855f);
+  st32(kObj + 964, 0x0900013B);
+  st8(guest_data::BobbingSpawner_Update_CaseIndex + (0x0900013B - 0x09000117), 4);
+  const struct {
+    uint16_t cw;
+    uint32_t phase;
+  } cases[] = {{0x037F, 0x3C89BE34u}, {0x007F, 0x3C89BE00u}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kObj + 1028, 6.2f);
+    EXPECT_EQ(call_this(BobbingSpawner_Update, kObj), 0);
+    EXPECT_EQ(bits(ldf32(kObj + 1028)), k.phase) << std::hex << k.cw;
+  }
+}
+
 TEST_F(BobbingSpawnerTest, CountdownAndEventLatch) {
   stf32(guest_data::TickOverFrameRate, 0.25f);
   st32(kObj + 964, 0x09000117 + 4);  // nothing

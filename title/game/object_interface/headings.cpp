@@ -24,9 +24,11 @@ void headings_refresh_target(uint32_t self) {
   }
 }
 
+// The heading is the arc tangent as the x87 leaves it; a routine that calls out before it uses the
+// heading again keeps it in a float across the call (heading_kept).
 struct HeadingTo {
   double dx, dz;
-  float h;
+  double h;
 };
 
 // dx = S.x - p.x, dz = S.z - p.z and h = atan2(dx, dz) (FPATAN with dx as the first operand).
@@ -39,25 +41,27 @@ HeadingTo headings_to(GuestContext& c, uint32_t scene, uint32_t point) {
   c.fpush(r.dx);
   c.fpush(r.dz);
   x87_op_fpatan(c);
-  r.h = static_cast<float>(c.fpop());
+  r.h = c.fpop();
   return r;
 }
 
 // Step 4: the stored yaw w for the heading h, wrapped into the half turn.
-float headings_wrap(GuestContext& c, uint32_t ret, float h) {
+float headings_wrap(GuestContext& c, uint32_t ret, double h) {
   double half = static_cast<double>(ldf32(guest_data::FloatPi));
-  if (std::fabs(static_cast<double>(h)) < half) return h;
-  c.fpush(static_cast<double>(h));
+  if (std::fabs(h) < half) return static_cast<float>(h);
+  c.fpush(h);
   c.fpush(ldf64(guest_data::DoubleTwoPi));
   c.icall_cdecl(ret, guest_addr::Crt_fmod);
   double r = c.fpop();
   if (std::fabs(r) < half) return static_cast<float>(r);
   double full = static_cast<double>(ldf32(guest_data::FloatTwoPi));
-  if (static_cast<double>(h) >= static_cast<double>(ldf32(guest_data::FloatZero))) {
+  if (h >= static_cast<double>(ldf32(guest_data::FloatZero))) {
     return static_cast<float>(c.fprec_sub(r, full));
   }
   return static_cast<float>(c.fprec_add(r, full));
 }
+
+double heading_kept(const HeadingTo& t) { return static_cast<float>(t.h); }
 
 void headings_store_yaw(uint32_t scene, float yaw) {
   stf32(scene + SceneObjectApi::kYaw, yaw);
@@ -65,9 +69,11 @@ void headings_store_yaw(uint32_t scene, float yaw) {
 }
 
 // Step 3: whether a guarded variant turns. The calls are call sites `ret`.
-bool headings_guard_turns(GuestContext& c, uint32_t ret, uint32_t scene, const HeadingTo& t,
+bool headings_guard_turns(GuestContext& c, uint32_t ret, uint32_t scene, HeadingTo& t,
                           float radius) {
-  c.icall_cdecl(ret, guest_addr::AngleDifference, ldf32(scene + SceneObjectApi::kYaw), t.h);
+  c.icall_cdecl(ret, guest_addr::AngleDifference, ldf32(scene + SceneObjectApi::kYaw),
+                static_cast<float>(t.h));
+  t.h = heading_kept(t);
   double d = c.fpop();
   double limit = static_cast<double>(ldf32(guest_data::FloatQuarterPi));
   if (!(std::fabs(d) > limit)) return true;
@@ -96,7 +102,7 @@ bool headings_character_far(GuestContext& c, uint32_t scene, HeadingTo& t) {
   c.fpush(d[0]);
   c.fpush(d[2]);
   x87_op_fpatan(c);
-  t.h = static_cast<float>(c.fpop());
+  t.h = c.fpop();
   return true;
 }
 
@@ -108,7 +114,7 @@ GUEST_FUNCTION(0x7A3D0, GameObject_YawFromTarget) {
   headings_refresh_target(self);
   HeadingTo t = headings_to(c, ld32(self + RegisteredObject::kSceneObject),
                             self + GameObject::kTargetPoint);
-  c.fpush(static_cast<double>(t.h));
+  c.fpush(t.h);
   c.ret(0);
 }
 
@@ -119,9 +125,10 @@ GUEST_FUNCTION(0x7A330, GameObject_TurnTowardsTarget) {
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
   headings_refresh_target(self);
   HeadingTo t = headings_to(c, scene, self + GameObject::kTargetPoint);
-  c.icall_cdecl(site(1), guest_addr::AngleLerp, ldf32(scene + SceneObjectApi::kYaw), t.h, rate);
+  c.icall_cdecl(site(1), guest_addr::AngleLerp, ldf32(scene + SceneObjectApi::kYaw),
+                  static_cast<float>(t.h), rate);
   headings_store_yaw(scene, static_cast<float>(c.fpop()));
-  c.fpush(static_cast<double>(t.h));
+  c.fpush(heading_kept(t));
   c.ret(4);
 }
 
@@ -135,9 +142,10 @@ GUEST_FUNCTION(0x79EF0, GameObject_TurnTowardsTargetGuarded) {
   headings_refresh_target(self);
   HeadingTo t = headings_to(c, scene, self + GameObject::kTargetPoint);
   if (headings_guard_turns(c, site(1), scene, t, radius)) {
-    c.icall_cdecl(site(2), guest_addr::AngleLerp, ldf32(scene + SceneObjectApi::kYaw), t.h, rate);
+    c.icall_cdecl(site(2), guest_addr::AngleLerp, ldf32(scene + SceneObjectApi::kYaw),
+                  static_cast<float>(t.h), rate);
     headings_store_yaw(scene, static_cast<float>(c.fpop()));
-    c.fpush(static_cast<double>(t.h));
+    c.fpush(t.h);
   } else {
     c.fpush(static_cast<double>(ldf32(scene + SceneObjectApi::kYaw)));
   }
@@ -151,7 +159,7 @@ GUEST_FUNCTION(0x7A240, GameObject_FaceTarget) {
   headings_refresh_target(self);
   HeadingTo t = headings_to(c, scene, self + GameObject::kTargetPoint);
   headings_store_yaw(scene, headings_wrap(c, site(1), t.h));
-  c.fpush(static_cast<double>(t.h));
+  c.fpush(t.h);
   c.ret(0);
 }
 
@@ -165,7 +173,7 @@ GUEST_FUNCTION(0x7A070, GameObject_FaceTargetGuarded) {
   HeadingTo t = headings_to(c, scene, self + GameObject::kTargetPoint);
   if (headings_guard_turns(c, site(1), scene, t, radius)) {
     headings_store_yaw(scene, headings_wrap(c, site(2), t.h));
-    c.fpush(static_cast<double>(t.h));
+    c.fpush(t.h);
   } else {
     c.fpush(static_cast<double>(ldf32(scene + SceneObjectApi::kYaw)));
   }
@@ -192,9 +200,10 @@ GUEST_FUNCTION(0x79C30, GameObject_TurnTowardsActiveCharacter) {
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
   HeadingTo t{};
   if (headings_character_far(c, scene, t)) {
-    c.icall_cdecl(site(1), guest_addr::AngleLerp, ldf32(scene + SceneObjectApi::kYaw), t.h, rate);
+    c.icall_cdecl(site(1), guest_addr::AngleLerp, ldf32(scene + SceneObjectApi::kYaw),
+                  static_cast<float>(t.h), rate);
     headings_store_yaw(scene, static_cast<float>(c.fpop()));
-    c.fpush(static_cast<double>(t.h));
+    c.fpush(heading_kept(t));
   } else {
     c.fpush(static_cast<double>(ldf32(guest_data::FloatZero)));
   }
@@ -209,7 +218,7 @@ GUEST_FUNCTION(0x79D60, GameObject_FaceActiveCharacter) {
   HeadingTo t{};
   if (headings_character_far(c, scene, t)) {
     headings_store_yaw(scene, headings_wrap(c, site(1), t.h));
-    c.fpush(static_cast<double>(t.h));
+    c.fpush(t.h);
   } else {
     c.fpush(static_cast<double>(ldf32(guest_data::FloatZero)));
   }

@@ -41,16 +41,33 @@ TEST_F(HeadingsTest, HeadingFollowsTheCharacterUntilATargetIsSet) {
   put_floats(kScene + 200, {0, 0, 10, 1});
   put_floats(kChar + 200, {0, 0, 0, 1});
   EXPECT_EQ(yaw_from_target(), 0.0);
+  // The arc tangent is answered as the x87 leaves it, unrounded.
   put_floats(kScene + 200, {10, 0, 0, 1});
-  EXPECT_EQ(yaw_from_target(), static_cast<double>(static_cast<float>(kPi / 2)));
+  EXPECT_EQ(yaw_from_target(), kPi / 2);
   put_floats(kChar + 200, {10, 0, 10, 1});
-  EXPECT_EQ(yaw_from_target(), static_cast<double>(static_cast<float>(kPi)));
+  EXPECT_EQ(yaw_from_target(), kPi);
   EXPECT_EQ(floats_at(kObj + 740, 4), (std::vector<float>{10, 0, 10, 1}));
   // A target set: the character no longer counts.
   st32(kObj + 736, kObj + 740);
   put_floats(kObj + 740, {10, 0, -10, 1});
   put_floats(kChar + 200, {0, 0, 0, 1});
   EXPECT_EQ(yaw_from_target(), 0.0);
+}
+
+// The heading is atan2 of the differences as the x87 holds them (rounded to 24 bits at 0x007F),
+// answered without rounding: (1.3 - 0.2, 2.9 - 0.7) from the float inputs, worked out with exact
+// fractions and a double arc tangent.
+TEST_F(HeadingsTest, HeadingIsAnsweredUnrounded) {
+  put_floats(kScene + 200, {1.3f, 0, 2.9f, 1});
+  put_floats(kChar + 200, {0.2f, 0, 0.7f, 1});
+  const struct {
+    uint16_t cw;
+    double h;
+  } cases[] = {{0x037F, 0x1.dac66dca78cd8p-2}, {0x007F, 0x1.dac66d6d61867p-2}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(yaw_from_target(), k.h) << std::hex << k.cw;
+  }
 }
 
 TEST_F(HeadingsTest, TurnTowardsTarget) {
@@ -96,10 +113,17 @@ TEST_F(HeadingsTest, GuardedVariantsRefuseATargetCloseBehind) {
 }
 
 TEST_F(HeadingsTest, FaceTargetWrapsTheStoredYaw) {
-  // Heading exactly pi (as a float, just above pi): stored as -pi, returned unwrapped.
+  // Heading exactly pi: unrounded it lies inside the half turn (pi < the float pi), so it is stored
+  // as the float pi and answered unrounded.
   put_floats(kScene + 200, {0, 0, -10, 1});
   put_floats(kChar + 200, {0, 0, 0, 1});
   EXPECT_EQ(call_this(GameObject_FaceTarget, kObj), 0);
+  EXPECT_EQ(c.fpop(), kPi);
+  EXPECT_EQ(ldf32(kScene + 220), static_cast<float>(kPi));
+  // The guarded variant keeps the heading in a float across its angle test: the float pi lies just
+  // above pi, so it is wrapped and stored as -pi, and answered unwrapped.
+  fake(guest_addr::AngleDifference, "Diff").returns_st0(0.5);
+  EXPECT_EQ(call_this(GameObject_FaceTargetGuarded, kObj, bits(1.0f)), 4);
   float h = static_cast<float>(kPi);
   EXPECT_EQ(c.fpop(), static_cast<double>(h));
   EXPECT_EQ(ldf32(kScene + 220),
@@ -143,7 +167,7 @@ TEST_F(HeadingsTest, TurningTowardsTheActiveCharacter) {
   EXPECT_EQ(lerp.call(0).args[1], bits(h));
   EXPECT_EQ(ldf32(kScene + 220), 0.75f);
   EXPECT_EQ(call_this(GameObject_FaceActiveCharacter, kObj), 0);
-  EXPECT_EQ(c.fpop(), static_cast<double>(h));
+  EXPECT_EQ(c.fpop(), std::atan2(3.0, 4.0));  // no call in between: unrounded
   EXPECT_EQ(ldf32(kScene + 220), h);
 }
 

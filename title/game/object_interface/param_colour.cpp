@@ -36,21 +36,23 @@ GUEST_FUNCTION(0x78D90, GameObject_ProcessNodeWord144) {
     } else {
       double k1 = static_cast<double>(ldf32(guest_data::Float_30E5F8));
       double k2 = static_cast<double>(ldf32(guest_data::Float_30E5F4));
-      float value[3];
+      // The three channels stay on the x87 stack through their limits; each is rounded where it
+      // is stored.
+      double value[3];
       for (uint32_t i = 0; i < 3; ++i) {
         double b = static_cast<double>(ld8(node + ParamColour::kNodePacked + i));
-        value[i] = static_cast<float>(c.fprec(c.fprec(b * k1) * k2));
+        value[i] = c.fprec(c.fprec(b * k1) * k2);
       }
       double high = static_cast<double>(ldf32(guest_data::Float_2F1DB8));
       double low = static_cast<double>(ldf32(guest_data::FloatQuarter));
       for (uint32_t i = 0; i < 3; ++i) {
-        double v = static_cast<double>(value[i]);
+        double v = value[i];
         if (v > high) {
           st32(rgb + 4 * i, ParamColour::kHighBits);
         } else if (v < low) {
           st32(rgb + 4 * i, ParamColour::kLowBits);
         } else {
-          stf32(rgb + 4 * i, value[i]);
+          stf32(rgb + 4 * i, static_cast<float>(value[i]));
         }
       }
     }

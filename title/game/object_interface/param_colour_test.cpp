@@ -65,6 +65,24 @@ TEST_F(ParamColourTest, PackedColourWithLimits) {
   EXPECT_EQ(k.args[7], bits(0.3f));
 }
 
+// The channel is tested against the limit before it is rounded: 65 x 0x3FBD0BD1 x 2^-7 lies just
+// above 0.75 but rounds to it, so at 0x037F it takes the high value 0.7 and at 0x007F (already
+// 0.75) it is kept. Worked out with exact fractions, rounding to 53 or 24 bits at each step.
+TEST_F(ParamColourTest, ChannelsAreLimitedBeforeTheyAreRounded) {
+  st32(kObj + 16, kNode);
+  put_words(kNode + 144, {0x00414141u});
+  st32(guest_data::Float_30E5F8, 0x3FBD0BD1u);
+  const struct {
+    uint16_t cw;
+    float channel;
+  } cases[] = {{0x037F, 0.7f}, {0x007F, 0.75f}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(GameObject_ProcessNodeWord144, kObj, kBlock), 4);
+    EXPECT_EQ(graded_input_, (std::vector<float>{k.channel, k.channel, k.channel})) << std::hex << k.cw;
+  }
+}
+
 TEST_F(ParamColourTest, OnlyTheFourthByteSet) {
   st32(kObj + 16, kNode);
   put_words(kNode + 144, {0x01000000u});

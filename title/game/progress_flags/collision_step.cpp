@@ -90,14 +90,16 @@ GUEST_FUNCTION(0x0CCD80, MotionBody_CollisionStep) {
         float factor = (ld16(self + MotionBody432::kFlags) & CollisionStep::kFlagShortSteps) != 0
                            ? ldf32(guest_data::FloatQuarter)
                            : ldf32(guest_data::FloatThreeQuarters);
-        float t = static_cast<float>(c.fprec(static_cast<double>(r) * static_cast<double>(factor)));
+        // The step length stays on the x87 stack; only the remaining length is kept in a float
+        // across the queries.
+        double t = c.fprec(static_cast<double>(r) * static_cast<double>(factor));
         if (t > left) t = left;
         StepVec start = step_load(recorded);
         StepVec p;
         for (int i = 0; i < 4; ++i) {
-          p.v[i] = step_add(c, start.v[i], c.fprec(static_cast<double>(u.v[i]) * static_cast<double>(t)));
+          p.v[i] = step_add(c, start.v[i], c.fprec(static_cast<double>(u.v[i]) * t));
         }
-        left = static_cast<float>(c.fprec(static_cast<double>(left) - static_cast<double>(t)));
+        left = static_cast<float>(c.fprec(static_cast<double>(left) - t));
 
         step_prepare(c, site(2), pool.addr(), shape);
         c.icall_this(site(3), guest_addr::BuildRotationMatrix, matrix.addr(), scene + MotionScene::kVector,

@@ -117,6 +117,29 @@ TEST_F(CollisionStepTest, WalksInStepsOfTheRadiusAndSumsTheCorrections) {
   EXPECT_EQ(notify_->call(0).ecx, kOwner);
 }
 
+// The step length t = 1.9 x 0.75 is no float and stays unrounded: at 0x037F the third step ends at
+// 0x4088CCCD (0x4088CCCC at 0x007F, and at 0x037F with t rounded first). Worked out with exact
+// fractions: t at 53 or 24 bits, each point and the remaining length rounded to float.
+TEST_F(CollisionStepTest, StepLengthStaysOnTheX87Stack) {
+  const struct {
+    uint16_t cw;
+    uint32_t third;
+  } cases[] = {{0x037F, 0x4088CCCDu}, {0x007F, 0x4088CCCCu}};
+  stf32(kBody + 368, 1.9f);
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    placements_.clear();
+    put_floats(kBody + 320, {0, 0, 0, 0});
+    put_floats(kScene + 200, {0, 0, 5.0f, 0});
+    run();
+    ASSERT_EQ(placements_.size(), 4u) << std::hex << k.cw;
+    EXPECT_EQ(bits(placements_[0][2]), 0x3FB66666u) << std::hex << k.cw;
+    EXPECT_EQ(bits(placements_[1][2]), 0x40366666u) << std::hex << k.cw;
+    EXPECT_EQ(bits(placements_[2][2]), k.third) << std::hex << k.cw;
+    EXPECT_EQ(placements_[3][2], 5.0f) << std::hex << k.cw;
+  }
+}
+
 TEST_F(CollisionStepTest, SegmentShapeAndShortStepFactor) {
   st32(kBody + 412, 1);   // segment radius 2.0
   st16(kBody + 8, 0x800);  // factor 0.25: steps of 0.5

@@ -158,16 +158,17 @@ GUEST_FUNCTION(0x0C89A0, LinkedEntry_Update) {
   }
   float step = static_cast<float>(c.fprec(static_cast<double>(ldf32(self + LinkedEntry::kRate)) *
                                           static_cast<double>(ldf32(guest_data::BaseOverFrameRate))));
-  float w;
+  // The new weight is tested as the call leaves it on the x87 stack and rounded where it is stored.
+  double w;
   {
     GuestLocal copy(c, 4, 4);
     st32(copy.addr(), ld32(entry + LinkedChannel::kBlend));
     c.icall_cdecl(site(1), guest_addr::MoveFloatTowards, copy.addr(), ldf32(self + LinkedEntry::kTarget), step);
-    w = static_cast<float>(c.fpop());
+    w = c.fpop();
   }
-  if (w >= ldf32(guest_data::FloatOne)) w = 1.0f;
-  if (w > ldf32(guest_data::FloatThousandth)) {
-    stf32(entry + LinkedChannel::kBlend, w);
+  if (w >= static_cast<double>(ldf32(guest_data::FloatOne))) w = 1.0;
+  if (w > static_cast<double>(ldf32(guest_data::FloatThousandth))) {
+    stf32(entry + LinkedChannel::kBlend, static_cast<float>(w));
   } else if (fading) {
     c.icall_this(site(2), guest_addr::ItemList_DeleteAll, entry, 0u);
     st32(self + LinkedEntry::kFlags, ld32(self + LinkedEntry::kFlags) & LinkedEntry::kBound);

@@ -186,4 +186,21 @@ TEST_F(LinkedEntryTest, WeightBelowTheLimitWithoutFadingCallsTheController) {
   EXPECT_EQ(controller_->call(0).args[1], 1u);
 }
 
+// The weight answered on the x87 stack is tested before it is rounded: 0.001f + 2^-40 lies above the
+// lower limit 0.001f although it rounds to it, so the weight is stored (as 0.001f) and the channel
+// kept, at either control word.
+TEST_F(LinkedEntryTest, WeightIsTestedAsTheStepAnswersIt) {
+  bound();
+  st32(guest_data::ActiveCharacter, kCharacter);
+  EXPECT_EQ(start(LinkedEntry_Start, 0x09000001u, 0.25f, 0.0f, 2.0f), 1u);
+  fake(guest_addr::MoveFloatTowards, "MoveFloatTowards").returns_st0(static_cast<double>(0.001f) + 0x1p-40);
+  for (uint16_t cw : {0x037F, 0x007F}) {
+    c.g_fpu_cw = cw;
+    stf32(kEntry + 12, 0.25f);
+    update();
+    EXPECT_EQ(ldf32(kEntry + 12), 0.001f) << std::hex << cw;
+  }
+  EXPECT_EQ(controller_->count(), 0u);
+}
+
 }  // namespace linked_entry_test

@@ -84,6 +84,22 @@ TEST_F(ObjectStateBlockTest, StepFloatTowardsLandsOnTheTarget) {
   EXPECT_EQ(static_cast<float>(c.fpop()), 1.0f);
 }
 
+// The answer is the sum as the x87 leaves it; the difference is stored as a float only where it
+// replaces the step. Worked out with exact fractions rounding to 53 or 24 bits at each step.
+TEST_F(ObjectStateBlockTest, StepFloatTowardsAnswersTheUnroundedSum) {
+  const struct {
+    uint16_t cw;
+    float target;
+    double want;
+  } cases[] = {{0x037F, 0.7f, 0x1.6666668p-2}, {0x007F, 0.7f, 0x1.666666p-2},
+               {0x037F, 0.3f, 0x1.3333348p-2}, {0x007F, 0.3f, 0x1.333334p-2}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_std(StepFloatTowards, 0.1f, k.target, 0.25f), 0);
+    EXPECT_EQ(c.fpop(), k.want) << std::hex << k.cw << " " << k.target;
+  }
+}
+
 TEST_F(ObjectStateBlockTest, PhasesStepCountAndMoveOn) {
   struct Case {
     uint32_t phase, counter;
