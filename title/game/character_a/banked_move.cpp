@@ -106,9 +106,10 @@ GUEST_FUNCTION(0xDECB0, CharacterA_BankedMoveStep) {
                kBankSteerGain, static_cast<float>(limit));
 
   double smoothed = ldf32(self + kBankStickSmoothed);
-  double s = c.fprec(smoothed + c.fprec(c.fprec(double(ldf32(self + F::kDelayedStickMagnitude)) -
-                                                smoothed) *
-                                        double(ldf32(guest_data::Float_2F0AA4))));
+  // s is stored at +1712 before the wrap; the roll reads it back as that float.
+  double s = static_cast<float>(c.fprec(
+      smoothed + c.fprec(c.fprec(double(ldf32(self + F::kDelayedStickMagnitude)) - smoothed) *
+                         double(ldf32(guest_data::Float_2F0AA4)))));
   stf32(self + kBankStickSmoothed, static_cast<float>(s));
 
   double turned = bank_wrap(c, site(2), c.fprec(double(ldf32(o + Cs::kYaw)) - y0));

@@ -196,6 +196,37 @@ TEST_F(BankedMoveTest, VerticalSpeed) {
   }
 }
 
+// The heading, the turn limit, the smoothed magnitude (stored at +1712 and read back as that
+// float for the roll), the roll target and the vertical speed at the two control words, with
+// values whose steps are not floats. Expected bits from the steps evaluated apart, each x87
+// result rounded once (a double at 0x037F, a float at 0x007F), the arguments rounded to floats.
+TEST_F(BankedMoveTest, ScalarsAtBothPrecisions) {
+  const struct {
+    uint32_t cw, smoothed, roll;
+  } cases[] = {{0x037F, 0x3EAB851F, 0x3D2FF0D2}, {0x007F, 0x3EAB851F, 0x3D2FF0D0}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    clear_calls();
+    stf32(guest_data::BaseOverFrameRate, 1.0f / 60.0f);
+    stf32(kScene + 220, 0.25f);
+    stf32(kScene + 224, 0.25f);
+    stf32(kChar + 1708, 0.62f);
+    stf32(kChar + 1704, 0.37f);
+    stf32(kChar + 1712, 0.05f);
+    put_floats(kChar + 2132, {0.13f, 0.07f, 0.21f});
+    stf32(kChar + 1744, 0.47f);
+    steered_yaw_ = 0.9f;
+    offset_y_ = 0.21f;
+    EXPECT_EQ(call_this(CharacterA_BankedMoveStep, kChar, 0u), 4);
+    EXPECT_EQ(steer_->call(0).args[0], 0x3FAF5C29u);
+    EXPECT_EQ(steer_->call(0).args[2], 0x3FBE4842u);
+    EXPECT_EQ(ld32(kChar + 1712), k.smoothed);
+    EXPECT_EQ(wrap_->call(1).args[0], k.roll);
+    EXPECT_EQ(accb_->call(0).args[1], 0x3E5B4E81u);
+  }
+}
+
 TEST_F(BankedMoveTest, RedirectTurnsTheForwardMotionIntoAccumulatorB) {
   st16(kModel + 10, 0x2);
   put_floats(kModel + 288, {3.0f, 9.0f, 4.0f, 0.0f});

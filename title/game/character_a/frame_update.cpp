@@ -327,16 +327,16 @@ GUEST_FUNCTION(0xE1020, CharacterA_FrameUpdate) {
     if (c.al() != 0) {
       float cap = ldf32(model + F::kModelFloat180);
       if (cap > t2) {
-        float dy = static_cast<float>(
-            c.fprec(double(ldf32(scene + SceneNode::kPosition + Vec4::kY)) -
-                    double(ldf32(model + F::kModelVector76 + Vec4::kY))));
-        float y = dy;
-        if (dy > ldf32(guest_data::Float_2F61A0)) {
+        // dy stays on the x87 stack for its tests; the feed stores the chosen value.
+        double dy = c.fprec(double(ldf32(scene + SceneNode::kPosition + Vec4::kY)) -
+                            double(ldf32(model + F::kModelVector76 + Vec4::kY)));
+        double y = dy;
+        if (dy > double(ldf32(guest_data::Float_2F61A0))) {
           y = kFeedCap;
-        } else if (dy < t0) {
-          y = 0.0f;
+        } else if (dy < double(t0)) {
+          y = 0.0;
         }
-        float v = cap > y ? y : cap;
+        float v = static_cast<float>(double(cap) > y ? y : double(cap));
         GuestLocal feed(c, 16, 4);
         GuestVec4 f{feed.addr()};
         f.set(0, 0.0f);

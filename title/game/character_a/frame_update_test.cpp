@@ -4,6 +4,7 @@
 #include <map>
 #include <tuple>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -341,6 +342,24 @@ TEST_F(FrameUpdateTest, CameraFeed) {
   stf32(kModel + 180, 0.0f);
   EXPECT_EQ(call_this(CharacterA_FrameUpdate, kChar), 0);
   EXPECT_EQ(ld32(kCamera + 904), 0u);
+}
+
+// dy is tested at x87 precision: 0.5 - (-2^-30) lies above T3 (0.5) at 0x037F and feeds 0.2,
+// though it rounds to 0.5; at 0x007F it is 0.5, not above T3, and is fed as it is.
+TEST_F(FrameUpdateTest, CameraFeedTestsTheUnroundedHeight) {
+  st32(guest_data::CameraOwnerPtr, kOwner);
+  st32(kOwner + 1208, kCamera);
+  f("HasLink").returns(1);
+  stf32(kModel + 180, 1.0f);
+  const std::pair<uint32_t, float> cases[] = {{0x037F, 0.2f}, {0x007F, 0.5f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    put_floats(kScene + 200, {0.0f, 0.5f, 0.0f, 0.0f});
+    put_floats(kModel + 76, {0.0f, -0x1p-30f, 0.0f, 0.0f});
+    EXPECT_EQ(call_this(CharacterA_FrameUpdate, kChar), 0);
+    EXPECT_EQ(floats_at(kCamera + 820, 4), (std::vector<float>{0, want, 0, 0}));
+  }
 }
 
 }  // namespace frame_update_test

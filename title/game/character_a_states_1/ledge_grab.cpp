@@ -56,20 +56,23 @@ struct Ledge {
     for (int i = 0; i < 4; ++i) r[i] = static_cast<float>(v[i]);
     return r;
   }
-  Vec add(const Vec& a, const Vec& b) const {
-    Vec r;
-    for (int i = 0; i < 4; ++i) r[i] = c.fprec_add(a[i], b[i]);
-    return f32(r);
-  }
+  Vec add(const Vec& a, const Vec& b) const { return f32(add_x87(a, b)); }
   Vec sub(const Vec& a, const Vec& b) const {
     Vec r;
     for (int i = 0; i < 4; ++i) r[i] = c.fprec_sub(a[i], b[i]);
     return f32(r);
   }
-  Vec scale(double k, const Vec& v) const {
+  Vec scale(double k, const Vec& v) const { return f32(scale_x87(k, v)); }
+  // The same steps with the results left on the x87 stack, for vectors used inside one formula.
+  Vec add_x87(const Vec& a, const Vec& b) const {
+    Vec r;
+    for (int i = 0; i < 4; ++i) r[i] = c.fprec_add(a[i], b[i]);
+    return r;
+  }
+  Vec scale_x87(double k, const Vec& v) const {
     Vec r;
     for (int i = 0; i < 4; ++i) r[i] = c.fprec_mul(k, v[i]);
-    return f32(r);
+    return r;
   }
 
   double cast(uint32_t ret, const Vec& start, const Vec& delta) {
@@ -86,7 +89,7 @@ struct Ledge {
     return c.al() != 0;
   }
   // cross((Z, 1, Z), d), scaled to unit length when long enough; w is Z, or `w_unscaled` when
-  // the vector is left as it is.
+  // the vector is left as it is. The result is left on the x87 stack.
   Vec side(const Vec& d, double w_unscaled) {
     double k = zero();
     Vec n{c.fprec(c.fprec_mul(1.0, d[2]) - c.fprec_mul(k, d[1])),
@@ -97,11 +100,11 @@ struct Ledge {
       double len = c.fprec_sqrt(len_sq);
       if (len > ldf32(guest_data::NormaliseMinLength_2F03A0)) {
         double s = c.fprec(ldf32(guest_data::FloatOne) / len);
-        return scale(s, n);
+        return scale_x87(s, n);
       }
     }
     n[3] = w_unscaled;
-    return f32(n);
+    return n;
   }
   // v turned about the vertical axis by yaw, through the 4-component transform.
   Vec turned(uint32_t ret, const Vec& v, float yaw) {
@@ -145,7 +148,8 @@ struct Ledge {
     float dist1 = static_cast<float>(c.fprec_mul(s, t1));
     if (dist1 < half || dist1 > ldf32(guest_data::FloatOneAndHalf)) return false;
 
-    Vec start = add(add(p, scale(2.0, h)), scale(half, h));
+    // S is formed on the x87 stack and stored before its y is raised.
+    Vec start = f32(add_x87(add_x87(p, scale_x87(2.0, h)), scale_x87(half, h)));
     start[1] = static_cast<float>(c.fprec(start[1] + two));
     double t;
     bool hit;
@@ -183,7 +187,7 @@ struct Ledge {
     }
     Vec n = side(d1, zero());
     double hund = ldf32(guest_data::FloatHundredth);
-    Vec o2 = add(o1, scale(hund, n));
+    Vec o2 = add(o1, scale_x87(hund, n));  // N stays on the x87 stack for the offset
     o2[1] = static_cast<float>(c.fprec(o2[1] + hund));
     double t2 = cast(site(10), o2, d1);
     float dd = static_cast<float>(c.fprec(c.fprec_mul(s, t2) - dist1));
@@ -196,7 +200,7 @@ struct Ledge {
     float yaw_h = static_cast<float>(c.fprec_sub(ldf32(scene + SC::kYaw), c.fpop()));
     stf32(self + LG::kHangYaw, yaw_h);
     Vec v = turned(site(12), {0.0, kLedgeHangHeight, 1.0, 0.0}, yaw_h);
-    Vec l = add(p, scale(dist1, h));
+    Vec l = add_x87(p, scale_x87(dist1, h));  // the wall point is used only inside G's sums
     float top = static_cast<float>(
         c.fprec(c.fprec_add(static_cast<double>(ledge), p[1]) + c.fprec_mul(dist1, h[1])));
     Vec g = f32({c.fprec_add(l[0], v[0]), c.fprec(top - v[1]), c.fprec_add(l[2], v[2]),
@@ -206,7 +210,7 @@ struct Ledge {
 
     Vec f = turned(site(13), {0.0, 0.0, -1.0, 0.0}, ldf32(self + LG::kHangYaw));
     Vec d3 = scale(s, f);
-    Vec m = side(d3, 0.0);
+    Vec m = f32(side(d3, 0.0));  // kept in the frame for both clearance probes
     Vec b{g[0], static_cast<float>(c.fprec(top + ldf32(guest_data::Float_2F0AA4))), g[2], g[3]};
     Vec bm = add(b, m);
     double clear = ldf32(guest_data::FloatThree);

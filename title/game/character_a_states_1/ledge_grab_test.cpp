@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -135,6 +136,36 @@ TEST_F(LedgeTest, GrabTakenWithTheHangData) {
   EXPECT_EQ(anim_->call(0).args[0], 0x09000049u);
   EXPECT_EQ(state_->call(0).args[0], 12u);
   EXPECT_EQ(state_->call(0).args[1], 0u);
+}
+
+// The sums inside one step stay at x87 precision: P + 2h + 0.5h before the segment start is
+// stored, the side vector N before it offsets the flatness probe, and the wall point L before
+// the hang point's sums. The expected bits come from the steps evaluated apart (each x87 result
+// rounded once, to a double at 0x037F and to a float at 0x007F, the stored vectors to floats);
+// at 0x037F the rounded intermediates would give 0xBFD9999A, 0xBE0F5C28 and 0x3ED0E560.
+TEST_F(LedgeTest, HangDataAtBothPrecisions) {
+  fake(guest_addr::Character_GetHeadingNegZAxis, "Heading").pops(4).does([this](GuestContext& g, const FakeCall& k) {
+    put_floats(k.args[0], {0.28f, 0.0f, -0.96f, 0.0f});
+    g.g_eax = k.args[0];
+  });
+  const struct {
+    uint32_t cw;
+    uint32_t start_z, flat_x, hang_x;
+  } cases[] = {{0x037F, 0xBFD99999u, 0xBE0F5C29u, 0x3ED0E561u}, {0x007F, 0xBFD9999Au, 0xBE0F5C28u, 0x3ED0E560u}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    casts_.clear();
+    fractions_.assign(4, static_cast<double>(0.55f));
+    put_floats(kScene + SC::kPosition, {0.1f, 10.3f, 0.7f, 1.0f});
+    EXPECT_TRUE(run());
+    EXPECT_EQ(seg_start_, (Floats{0.8f, 12.3f, std::bit_cast<float>(k.start_z), 1.0f}));
+    ASSERT_GE(casts_.size(), 2u);
+    EXPECT_EQ(std::bit_cast<uint32_t>(casts_[1].start[0]), k.flat_x);
+    EXPECT_EQ(ld32(kChar + LG::kHangPoint), k.hang_x);
+    EXPECT_EQ(floats_at(kChar + LG::kHangPoint + 4, 3),
+              (Floats{std::bit_cast<float>(0x41287AE2u), std::bit_cast<float>(0x3F24DD2Fu), 1.0f}));
+  }
 }
 
 TEST_F(LedgeTest, TooLowAboveAnyGroundHeight) {

@@ -203,4 +203,29 @@ TEST_F(OpposedMotionTest, AnswerBFromAccumulatorBWithPlainThreshold) {
   }
 }
 
+// Damping B at the two control words: H is stored as floats, the dot product d and k = d + 1
+// stay on the x87 stack, each field is stored as a float. Expected bits from the steps
+// evaluated apart, each x87 result rounded once (a double at 0x037F, a float at 0x007F).
+TEST_F(OpposedMotionTest, DampingBAtBothPrecisions) {
+  const struct {
+    uint32_t cw;
+    uint32_t fields[5];  // speed factor, B.x, B.z, A.x, A.z
+  } cases[] = {{0x037F, {0x3E419D6E, 0x3D08AB5D, 0x3EA52465, 0x3DFA8F7F, 0xBD9F7296}},
+               {0x007F, {0x3E419D63, 0x3D08AB55, 0x3EA5245C, 0x3DFA8F71, 0xBD9F728D}}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    reset();
+    set_axis(0.28f, 0.1f, 0.96f, 0.0f);
+    set_record(0x2, 0, 0.37f, 5.0f, -1.9f);
+    stf32(kChar + CA::kSpeedFactor, 1.7f);
+    put_floats(kChar + CA::kAccumA, {1.1f, 7.0f, -0.7f, 11.0f});
+    put_floats(kChar + CA::kAccumB, {0.3f, 9.0f, 2.9f, 12.0f});
+    run(CharacterA_DampAndTestOpposedMotionB, 0.25f);
+    const uint32_t at[5] = {CA::kSpeedFactor, CA::kAccumB, CA::kAccumB + 8, CA::kAccumA, CA::kAccumA + 8};
+    for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(ld32(kChar + at[i]), k.fields[i]) << i;
+    EXPECT_EQ(ldf32(kChar + CA::kAccumA + 4), 7.0f);
+  }
+}
+
 }  // namespace opposed_motion_test

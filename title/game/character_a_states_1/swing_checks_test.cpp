@@ -202,4 +202,20 @@ TEST_F(SwingObjectAheadTest, SkippedAndUnavailableObjectsAreNotAsked) {
   EXPECT_EQ(run(0x77), 1);
 }
 
+// The near test reads s as the float it was stored as: for the object at (1.82, 2.81, 3.1),
+// s = 1.33849997 at 0x037F rounds to 0x3FAB53F8, which is not below a near distance of that
+// float, so the object behind is passed over at both control words (worked out apart; s itself
+// would count as near at 0x037F).
+TEST_F(SwingObjectAheadTest, NearTestReadsTheStoredDistance) {
+  st32(guest_data::Float_2FD964, 0x3FAB53F8u);
+  add(0.0f, 0.0f, 0.0f);
+  put_floats(obj(0) + 0x800 + CharacterAScene::kPosition, {1.82f, 2.81f, 3.1f, 1.0f});
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(run(), 0);
+  }
+  EXPECT_EQ(accept_->count(), 2u);
+}
+
 }  // namespace swing_checks_test

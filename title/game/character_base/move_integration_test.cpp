@@ -209,4 +209,37 @@ TEST_F(MoveIntegrationTest, MomentumDecaysAndComesToRest) {
   }
 }
 
+// One integration at the two control words with values whose steps are not floats: V, D, P, T
+// and F are f32 values, the lengths and the speed x87 values. Expected bits from the steps
+// evaluated apart, each x87 result rounded once (a double at 0x037F, a float at 0x007F).
+TEST_F(MoveIntegrationTest, MoveAtBothPrecisions) {
+  const struct {
+    uint32_t cw;
+    uint32_t move_x;
+  } cases[] = {{0x037F, 0x3F530BE0}, {0x007F, 0x3F530BE1}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    stf32(guest_data::BaseOverFrameRate, 1.0f / 60.0f);
+    put_floats(kScene + 200, {10.3f, 0.7f, 10.1f, 1.0f});
+    put_floats(kChar + 2164, {9.1f, 0.2f, 10.0f, 1.0f});
+    stf32(kChar + 1816, 1.7f);
+    st32(kChar + 1356, 0x8);
+    put_floats(kChar + 2100, {0.3f, 0.0f, 1.1f, 0.0f});
+    put_floats(kChar + 2116, {0.2f, 0.1f, 0.9f, 0.0f});
+    put_floats(kChar + 2084, {0.05f, 0.0f, 0.4f, 0.0f});
+    put_floats(kChar + 2292, {0.35f, 0.0f, 0.1f, 0.0f});
+    stf32(kChar + 1716, 0.8f);
+    stf32(kChar + 1720, 1.3f);
+    stf32(kChar + 1836, 0.65f);
+    run();
+    EXPECT_EQ(ld32(kChar + 2132), k.move_x);
+    EXPECT_EQ((std::vector<uint32_t>{ld32(kChar + 2136), ld32(kChar + 2140), ld32(kChar + 2144)}),
+              (std::vector<uint32_t>{0x3D851EB8, 0x402676A5, 0}));
+    EXPECT_EQ((std::vector<uint32_t>{ld32(kScene + 200), ld32(kScene + 204), ld32(kScene + 208), ld32(kScene + 212)}),
+              (std::vector<uint32_t>{0x4131FD8B, 0x3F43D70A, 0x414B3743, 0x3F800000}));
+    EXPECT_EQ(ld32(kChar + 1716), 0x3F6CCCCDu);
+  }
+}
+
 }  // namespace move_integration_test

@@ -163,7 +163,8 @@ GUEST_FUNCTION(0x0C1F20, Character_AddYawRotatedVecToAccumB) {
   t[2] = c.fprec(c.fprec_mul(vx, -sin_a) + c.fprec_mul(vz, cos_a));
   double dt = move_dt();
   double products[3];
-  for (uint32_t i = 0; i < 3; ++i) products[i] = c.fprec(static_cast<double>(static_cast<float>(t[i])) * dt);
+  // T stays on the x87 stack: each component is scaled as computed.
+  for (uint32_t i = 0; i < 3; ++i) products[i] = c.fprec_mul(t[i], dt);
   move_add_products(c, self + CharacterObject::kAccumB, products, 3);
   c.ret(4);
 }

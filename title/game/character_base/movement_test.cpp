@@ -89,6 +89,29 @@ TEST_F(MovementTest, YawRotatedVector) {
   EXPECT_EQ(acc[3], 5.0f);
 }
 
+// T = v x RotY(yaw + pi) stays at x87 precision before it is scaled by the frame time: at 0x037F
+// the new x is 0x3DC86285, where T rounded to floats gives 0x3DC86284. The expected bits come from
+// the steps evaluated apart (sine and cosine as the x87 gives them, each product and sum rounded
+// once, to a double at 0x037F and to a float at 0x007F); they stay the same when the sine and
+// cosine are off by an ulp.
+TEST_F(MovementTest, YawRotatedVectorAtBothPrecisions) {
+  stf32(guest_data::BaseOverFrameRate, 1.0f / 60.0f);
+  const struct {
+    uint32_t cw;
+    uint32_t acc[3];
+  } cases[] = {{0x037F, {0x3DC86285, 0xBF458BF3, 0xBE97E74C}}, {0x007F, {0x3DC86285, 0xBF458BF2, 0xBE97E74C}}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    stf32(kScene + 220, -3.22f);
+    put_floats(kVec, {-2.6f, -1.9f, -0.8f, 99});
+    put_floats(kChar + 2116, {0.14f, -0.74f, -0.28f, 5});
+    EXPECT_EQ(call_this(Character_AddYawRotatedVecToAccumB, kChar, kVec), 4);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(ld32(kChar + 2116 + 4 * i), k.acc[i]) << i;
+    EXPECT_EQ(ldf32(kChar + 2128), 5.0f);
+  }
+}
+
 TEST_F(MovementTest, TurnersTakeTheirDirection) {
   wrap();
   struct Case {

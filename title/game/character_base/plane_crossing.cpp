@@ -23,10 +23,9 @@ double plane_dot4(GuestContext& c, const double* d, uint32_t n) {
   return c.fprec(sum + c.fprec_mul(d[3], static_cast<double>(ldf32(n + Vec4::kW))));
 }
 
+// The differences stay on the x87 stack for the three tests.
 void plane_diff(GuestContext& c, uint32_t a, uint32_t b, double* out) {
-  for (uint32_t i = 0; i < 4; ++i) {
-    out[i] = static_cast<float>(c.fprec(static_cast<double>(ldf32(a + 4 * i)) - ldf32(b + 4 * i)));
-  }
+  for (uint32_t i = 0; i < 4; ++i) out[i] = c.fprec(static_cast<double>(ldf32(a + 4 * i)) - ldf32(b + 4 * i));
 }
 
 }  // namespace

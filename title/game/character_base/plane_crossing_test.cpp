@@ -1,5 +1,6 @@
 #include "title/game/character_base/character_object.h"
 
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -108,6 +109,23 @@ TEST_F(PlaneCrossingTest, ForcedAndRefused) {
   planes({kPlaneA});
   st32(kPlaneA + 1020, 0x7FC00000u);
   EXPECT_EQ(test({0, 0, 9.5f, 0}, {0, 0, 10.5f, 0}), 0u);
+}
+
+// D stays at x87 precision for the distance test: with the character at (-10.57, -20.95, 9.06)
+// and the plane at (-0.855, 0.072, -0.269), D.x^2 + D.y^2 + D.z^2 is 623.33598336 at 0x037F,
+// below r^2 = 623.33599369 for r = 0x41C7BBCC, where D rounded to floats would give 623.33601504
+// (worked out apart). At 0x007F the sum rounds to a float that is not below r^2.
+TEST_F(PlaneCrossingTest, DistanceUsesTheUnroundedDifference) {
+  planes({kPlaneA});
+  put_floats(kPlaneSceneA + 200, {-0.855f, 0.072f, -0.269f, 0});
+  st32(kPlaneA + 1020, 0x41C7BBCCu);
+  put_floats(kPlaneA + 1024, {1, 0, 0, 0});
+  const std::pair<uint32_t, uint8_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(test({-10.57f, -20.95f, 9.06f, 0}, {5, 0, 0, 0}), want);
+  }
 }
 
 }  // namespace plane_crossing_test

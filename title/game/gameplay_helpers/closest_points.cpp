@@ -18,9 +18,10 @@ Vec closest_load(uint32_t addr) {
   return {ldf32(addr + Vec4::kX), ldf32(addr + Vec4::kY), ldf32(addr + Vec4::kZ), ldf32(addr + Vec4::kW)};
 }
 
+// The differences stay on the x87 stack: the steps use them at x87 precision.
 Vec closest_sub(GuestContext& c, const Vec& a, const Vec& b) {
   Vec r;
-  for (int i = 0; i < 4; ++i) r[i] = static_cast<float>(c.fprec_sub(a[i], b[i]));
+  for (int i = 0; i < 4; ++i) r[i] = c.fprec_sub(a[i], b[i]);
   return r;
 }
 
@@ -48,7 +49,7 @@ SegmentDirection closest_direction(GuestContext& c, const Vec& ab) {
     d.len = c.fprec_sqrt(d.squared);
     if (d.len > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0))) {
       double r = c.fprec_div(static_cast<double>(ldf32(guest_data::FloatOne)), d.len);
-      for (int i = 0; i < 4; ++i) d.u[i] = static_cast<float>(c.fprec(d.u[i] * r));
+      for (int i = 0; i < 4; ++i) d.u[i] = c.fprec_mul(d.u[i], r);
     }
   }
   return d;

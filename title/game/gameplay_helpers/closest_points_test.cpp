@@ -1,3 +1,4 @@
+#include <bit>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -108,6 +109,33 @@ TEST_F(ClosestPointsTest, PointParameter) {
   place({0, 0, 0, 0}, {2, 0, 0, 0}, {-3, 0, 0, 0});
   EXPECT_EQ(call_std(Segment_PointParameter, kA, kB, kP), 0);
   EXPECT_FLOAT_EQ(static_cast<float>(c.fpop()), -1.5f);
+}
+
+// The differences b - a and p - a and the unit direction stay at x87 precision: at 0x037F the
+// point differs from the one built from rounded differences (y 0x3FC8A0C5, z 0x3FB9329C). The
+// expected bits come from the steps above evaluated apart, each x87 result kept as a double at
+// 0x037F and rounded to a float at 0x007F, the stores rounded to floats.
+TEST_F(ClosestPointsTest, NearestPointAtBothPrecisions) {
+  struct Precision {
+    uint32_t cw;
+    uint32_t out[4];
+    uint32_t t;
+    uint64_t param;  // the double left on the x87 stack
+  };
+  const Precision cases[] = {
+      {0x037F, {0x3F4E4629, 0x3FC8A0C4, 0x3FB9329B, 0x3F333333}, 0x3EE1D7B3, 0x3FDC3AF6608A04D1},
+      {0x007F, {0x3F4E4629, 0x3FC8A0C3, 0x3FB9329C, 0x3F333333}, 0x3EE1D7B3, 0x3FDC3AF680000000},
+  };
+  for (const Precision& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    place({0.1f, 0.2f, 0.3f, 0.7f}, {1.7f, 3.3f, 2.9f, 0.9f}, {1.1f, 0.7f, 2.3f, 0.0f});
+    EXPECT_EQ(call_std(LargeVectorRoutineB, kOut, kA, kB, kP, kT), 0);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ld32(kOut + 4 * i), k.out[i]) << i;
+    EXPECT_EQ(ld32(kT), k.t);
+    EXPECT_EQ(call_std(Segment_PointParameter, kA, kB, kP), 0);
+    EXPECT_EQ(std::bit_cast<uint64_t>(c.fpop()), k.param);
+  }
 }
 
 }  // namespace closest_points_test

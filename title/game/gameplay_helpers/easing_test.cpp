@@ -1,5 +1,6 @@
 #include "title/game/gameplay_helpers/easing.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -202,6 +203,33 @@ TEST_F(EasingTest, ObjectStepPositionTowardsCopiesAllSixteenBytes) {
   EXPECT_EQ(floats_at(kObjectPosition, 3), (std::vector<float>{0.6f, 0, 0.8f}));
   EXPECT_EQ(ld32(kObjectPosition + 12), 0x7FA00001u);
   EXPECT_EQ(ld8(kObjectMatrixValid), 0u);
+}
+
+// The eased angle at the two control words: the difference stored as a float, w / divisor kept
+// on the x87 stack at 0x037F and rounded at 0x007F, the sum stored as a float. StepVectorTowards
+// likewise, with dz and the length stored as floats. Expected bits from the steps evaluated apart,
+// each x87 result rounded once (a double at 0x037F, a float at 0x007F).
+TEST_F(EasingTest, EaseAngleAndStepVectorAtBothPrecisions) {
+  fake_wrap();
+  const struct {
+    uint32_t cw, angle;
+    uint32_t point[3];
+    uint64_t left;
+  } cases[] = {{0x037F, 0x3E53A06B, {0x3DF79D31, 0x3EB6AD23, 0xBD0D3FBC}, 0x40095BB290000000},
+               {0x007F, 0x3E53A06C, {0x3DF79D32, 0x3EB6AD23, 0xBD0D3FC0}, 0x40095BB280000000}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    stf32(kValue, -0.73f);
+    EXPECT_EQ(call_std(EaseAngleTowards, kValue, 2.08f, 3.0f), 0);
+    EXPECT_EQ(c.al(), 0);
+    EXPECT_EQ(ld32(kValue), k.angle);
+    put_floats(kCurrent, {0.1f, 0.2f, 0.3f, 7});
+    put_floats(kTarget, {0.3f, 1.7f, -2.9f, 99});
+    EXPECT_EQ(call_std(StepVectorTowards, kCurrent, kTarget, 0.37f, 2u), 0);
+    EXPECT_EQ(std::bit_cast<uint64_t>(c.fpop()), k.left);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(ld32(kCurrent + 4 * i), k.point[i]) << i;
+  }
 }
 
 }  // namespace easing_test

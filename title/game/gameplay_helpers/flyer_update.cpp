@@ -2,7 +2,7 @@
 // the path with a slope-following speed and a banking roll while carrying its rider, and the
 // defeat.
 #include <cmath>
-#include <cstring>
+#include <bit>
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
@@ -40,16 +40,14 @@ GUEST_FUNCTION(0x15AC80, PathFlyer_FollowPath) {
   {
     GuestLocal angle(c, 4, 4);
     st32(angle.addr(), ld32(scene + SceneNode::kRotation + Vec4::kZ));
-    float v = static_cast<float>(c.fprec(flyer_k(path + FF::kPathTurn) * flyer_k(guest_data::Float_2FD964)));
-    uint32_t target_bits;
-    std::memcpy(&target_bits, &v, 4);
-    if (v > ldf32(guest_data::FloatSixthPi)) {
-      target_bits = FF::kBankLimitBits;
-    } else if (v < ldf32(guest_data::Float_306E64)) {
-      target_bits = FF::kBankLimitNegBits;
+    // The product is compared on the x87 stack; only the argument rounds it.
+    double v = c.fprec(flyer_k(path + FF::kPathTurn) * flyer_k(guest_data::Float_2FD964));
+    float target = static_cast<float>(v);
+    if (v > flyer_k(guest_data::FloatSixthPi)) {
+      target = std::bit_cast<float>(FF::kBankLimitBits);
+    } else if (v < flyer_k(guest_data::Float_306E64)) {
+      target = std::bit_cast<float>(FF::kBankLimitNegBits);
     }
-    float target;
-    std::memcpy(&target, &target_bits, 4);
     c.icall_cdecl(site(2), guest_addr::EaseAngleTowards, angle.addr(), target, 10.0f);
     stf32(scene + SceneNode::kRotation + Vec4::kX, -ldf32(path + FF::kPathPitch));
     st32(scene + SceneNode::kRotation + Vec4::kY, ld32(path + FF::kPathYaw));

@@ -1,6 +1,7 @@
 #include "title/game/gameplay_helpers/flyer_group.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -165,6 +166,23 @@ TEST_F(FlyerUpdateTest, PathEndCheck) {
   clear_calls();
   EXPECT_EQ(call_this(PathFlyer_CheckPathEnd, kSelf), 0);
   EXPECT_EQ(call_log(), (L{"end"}));
+}
+
+// The bank target is compared at x87 precision: 3.5 x 0.1 = 0.3500000052 lies above a limit of
+// 0.35f at 0x037F and gives the limit's own angle, though the product rounds to 0.35f; at 0x007F
+// the product is 0.35f, not above the limit, and goes on as it is.
+TEST_F(FlyerUpdateTest, BankTargetComparedBeforeItIsRounded) {
+  stf32(guest_data::FloatSixthPi, 0.35f);
+  stf32(kPath + 36, 3.5f);
+  const std::pair<uint32_t, uint32_t> cases[] = {{0x037F, 0x3F060A92u}, {0x007F, 0x3EB33333u}};
+  for (const auto& [cw, target] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    clear_calls();
+    EXPECT_EQ(call_this(PathFlyer_FollowPath, kSelf, 1.0f), 4);
+    ASSERT_EQ(ease_angle_->calls().size(), 1u);
+    EXPECT_EQ(ease_angle_->call(0).args[1], target);
+  }
 }
 
 }  // namespace flyer_update_test

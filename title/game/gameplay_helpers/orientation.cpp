@@ -29,30 +29,30 @@ GUEST_FUNCTION(0x1555F0, VectorRoutineB) {
   }
 
   // The caller's up.w is cleared, but the value read before still counts in the length.
-  float ux = ldf32(up + Vec4::kX), uy = ldf32(up + Vec4::kY), uz = ldf32(up + Vec4::kZ);
+  // u and the side vector stay on the x87 stack; only n is a local copy of floats.
+  double ux = ldf32(up + Vec4::kX), uy = ldf32(up + Vec4::kY), uz = ldf32(up + Vec4::kZ);
   double uw = ldf32(up + Vec4::kW);
   stf32(up + Vec4::kW, 0.0f);
-  double q2 = c.fprec(c.fprec(static_cast<double>(ux) * ux) +
-                      c.fprec(c.fprec(static_cast<double>(uy) * uy) + c.fprec(c.fprec(uw * uw) + c.fprec(static_cast<double>(uz) * uz))));
+  double q2 = c.fprec(c.fprec(ux * ux) + c.fprec(c.fprec(uy * uy) + c.fprec(c.fprec(uw * uw) + c.fprec(uz * uz))));
   if (q2 >= zero) {
     double len = c.fprec_sqrt(q2);
     if (len > min_len) {
       double r = c.fprec(unit / len);
-      ux = static_cast<float>(c.fprec(ux * r));
-      uy = static_cast<float>(c.fprec(uy * r));
-      uz = static_cast<float>(c.fprec(uz * r));
+      ux = c.fprec_mul(ux, r);
+      uy = c.fprec_mul(uy, r);
+      uz = c.fprec_mul(uz, r);
     }
   }
 
   auto mul = [&](double a, double b) { return c.fprec_mul(a, b); };
-  float sx = static_cast<float>(c.fprec(mul(nz, uy) - mul(ny, uz)));
-  float sy = static_cast<float>(c.fprec(mul(nx, uz) - mul(nz, ux)));
-  float sz = static_cast<float>(c.fprec(mul(ux, ny) - mul(nx, uy)));
-  float tx = static_cast<float>(c.fprec(mul(ny, sz) - mul(nz, sy)));
-  float ty = static_cast<float>(c.fprec(mul(nz, sx) - mul(nx, sz)));
-  float tz = static_cast<float>(c.fprec(mul(nx, sy) - mul(sx, ny)));
+  double sx = c.fprec_sub(mul(nz, uy), mul(ny, uz));
+  double sy = c.fprec_sub(mul(nx, uz), mul(nz, ux));
+  double sz = c.fprec_sub(mul(ux, ny), mul(nx, uy));
+  float tx = static_cast<float>(c.fprec_sub(mul(ny, sz), mul(nz, sy)));
+  float ty = static_cast<float>(c.fprec_sub(mul(nz, sx), mul(nx, sz)));
+  float tz = static_cast<float>(c.fprec_sub(mul(nx, sy), mul(sx, ny)));
   GuestMat4 m{out};
-  m.row(0).store({sx, sy, sz, 0.0f});
+  m.row(0).store({static_cast<float>(sx), static_cast<float>(sy), static_cast<float>(sz), 0.0f});
   m.row(1).store({tx, ty, tz, 0.0f});
   m.row(2).store({nx, ny, nz, nw});
   m.row(3).store({0.0f, 0.0f, 0.0f, 1.0f});

@@ -65,4 +65,31 @@ TEST_F(OrientationTest, ShortVectorsAreUsedUnchanged) {
   EXPECT_EQ(m[7], 0.0f);
 }
 
+// u and the side vector stay at x87 precision (n is a local copy of floats): at 0x037F row 1 x
+// is 0x3E43BDA0, where a side vector rounded to floats gives 0x3E43BDA1. The expected bits come
+// from the steps evaluated apart, each x87 result a double at 0x037F and a float at 0x007F.
+TEST_F(OrientationTest, RowsAtBothPrecisions) {
+  struct Precision {
+    uint32_t cw;
+    uint32_t rows[12];
+  };
+  const Precision cases[] = {
+      {0x037F,
+       {0x3F65AC9D, 0xBE4FEA69, 0xBE15E487, 0, 0x3E43BDA0, 0x3F684D63, 0xBDB26758, 0, 0x3E31A88A, 0x3D6CE0B7,
+        0x3F7BAEC3, 0}},
+      {0x007F,
+       {0x3F65AC9E, 0xBE4FEA68, 0xBE15E487, 0, 0x3E43BDA0, 0x3F684D65, 0xBDB26759, 0, 0x3E31A88A, 0x3D6CE0B8,
+        0x3F7BAEC4, 0}},
+  };
+  for (const Precision& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_vec(kForward, {0.3f, 0.1f, 1.7f, 0.0f});
+    put_vec(kUp, {0.2f, 1.1f, -0.3f, 0.4f});
+    EXPECT_EQ(call_std(VectorRoutineB, kOut, kForward, kUp), 0);
+    for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(ld32(kOut + 4 * i), k.rows[i]) << i;
+    EXPECT_EQ(floats_at(kOut + 48, 4), (std::vector<float>{0, 0, 0, 1}));
+  }
+}
+
 }  // namespace orientation_test

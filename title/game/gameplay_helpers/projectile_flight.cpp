@@ -36,12 +36,18 @@ namespace RP = ReturningProjectile;
 
 double flight_k(uint32_t addr) { return ldf32(addr); }
 
-V4 flight_load(uint32_t addr) { return GuestVec4{addr}.load(); }
+// The arc's vectors are x87 values: a and b as loaded, the rest as computed.
+using V4d = std::array<double, 4>;
+
+V4d flight_load(uint32_t addr) {
+  V4 v = GuestVec4{addr}.load();
+  return {v[0], v[1], v[2], v[3]};
+}
 
 // a + f * b over four components.
-V4 flight_axpy(GuestContext& c, const V4& a, double f, const V4& b) {
-  V4 r;
-  for (int i = 0; i < 4; ++i) r[i] = static_cast<float>(c.fprec(a[i] + c.fprec(f * b[i])));
+V4d flight_axpy(GuestContext& c, const V4d& a, double f, const V4d& b) {
+  V4d r;
+  for (int i = 0; i < 4; ++i) r[i] = c.fprec_add(a[i], c.fprec_mul(f, b[i]));
   return r;
 }
 
@@ -66,44 +72,44 @@ GUEST_FUNCTION(0x158AD0, ReturningProjectile_BuildArcPath) {
     return;
   }
   double zero = flight_k(guest_data::FloatZero);
-  V4 a = flight_load(a_addr), b = flight_load(b_addr);
-  V4 n;
-  for (int i = 0; i < 3; ++i) n[i] = static_cast<float>(c.fprec(static_cast<double>(b[i]) - a[i]));
-  n[3] = 0.0f;
-  double sum = c.fprec(c.fprec(c.fprec(static_cast<double>(n[0]) * n[0]) + c.fprec(static_cast<double>(n[1]) * n[1])) +
-                       c.fprec(static_cast<double>(n[2]) * n[2]));
+  V4d a = flight_load(a_addr), b = flight_load(b_addr);
+  V4d n;
+  for (int i = 0; i < 3; ++i) n[i] = c.fprec_sub(b[i], a[i]);
+  n[3] = 0.0;
+  double sum = c.fprec_add(c.fprec_add(c.fprec_mul(n[0], n[0]), c.fprec_mul(n[1], n[1])), c.fprec_mul(n[2], n[2]));
   double len = 0.0;
   double k = flight_k(guest_data::FloatOneAndHalf);
   if (sum >= zero) {
     len = c.fprec_sqrt(sum);
     if (len > flight_k(guest_data::NormaliseMinLength)) {
       double inv = c.fprec(flight_k(guest_data::FloatOne) / len);
-      for (int i = 0; i < 3; ++i) n[i] = static_cast<float>(c.fprec(n[i] * inv));
+      for (int i = 0; i < 3; ++i) n[i] = c.fprec_mul(n[i], inv);
     }
-    if (!(len < flight_k(guest_data::FloatFive))) k = c.fprec(flight_k(guest_data::FloatTwenty) / c.fprec(len + len));
+    if (!(len < flight_k(guest_data::FloatFive))) k = c.fprec_div(flight_k(guest_data::FloatTwenty), c.fprec_add(len, len));
   }
   // The side vector up x n for up = (0, 1, 0), its products taken with the zero constant.
-  V4 s{static_cast<float>(c.fprec(n[2] - c.fprec(zero * n[1]))),
-       static_cast<float>(c.fprec(c.fprec(zero * n[0]) - c.fprec(zero * n[2]))),
-       static_cast<float>(c.fprec(c.fprec(zero * n[1]) - n[0])), 0.0f};
-  double h = c.fprec(flight_k(guest_data::PortalFadeScale) * len);
-  V4 hn;
-  for (int i = 0; i < 4; ++i) hn[i] = static_cast<float>(c.fprec(h * n[i]));
-  V4 m1 = flight_axpy(c, a, 1.0, hn);
-  V4 m2 = flight_axpy(c, a, flight_k(guest_data::Float_2FD954), hn);
-  V4 p1 = flight_axpy(c, m1, c.fprec(c.fprec(h * flight_k(guest_data::FloatQuarter)) * k), s);
-  V4 p5 = flight_axpy(c, m1, -c.fprec(c.fprec(h * flight_k(guest_data::FloatOneAndHalf)) * k), s);
-  p5[1] = static_cast<float>(c.fprec(static_cast<double>(p5[1]) - flight_k(guest_data::FloatHalf)));
-  p5[1] = static_cast<float>(c.fprec(static_cast<double>(p5[1]) - flight_k(guest_data::FloatOne)));
-  p5[3] = 0.0f;
-  V4 p2 = flight_axpy(c, m2, c.fprec(c.fprec(h * flight_k(guest_data::FloatHalf)) * k), s);
-  V4 p4 = flight_axpy(c, m2, -c.fprec(h * k), s);
-  p4[1] = static_cast<float>(c.fprec(static_cast<double>(p4[1]) - flight_k(guest_data::Float_2F61A0)));
-  p4[3] = 0.0f;
+  V4d s{c.fprec_sub(n[2], c.fprec_mul(zero, n[1])), c.fprec_sub(c.fprec_mul(zero, n[0]), c.fprec_mul(zero, n[2])),
+        c.fprec_sub(c.fprec_mul(zero, n[1]), n[0]), 0.0};
+  double h = c.fprec_mul(flight_k(guest_data::PortalFadeScale), len);
+  V4d hn;
+  for (int i = 0; i < 4; ++i) hn[i] = c.fprec_mul(h, n[i]);
+  V4d m1 = flight_axpy(c, a, 1.0, hn);
+  V4d m2 = flight_axpy(c, a, flight_k(guest_data::Float_2FD954), hn);
+  V4d p1 = flight_axpy(c, m1, c.fprec_mul(c.fprec_mul(h, flight_k(guest_data::FloatQuarter)), k), s);
+  V4d p5 = flight_axpy(c, m1, -c.fprec_mul(c.fprec_mul(h, flight_k(guest_data::FloatOneAndHalf)), k), s);
+  p5[1] = c.fprec_sub(p5[1], flight_k(guest_data::FloatHalf));
+  p5[1] = c.fprec_sub(p5[1], flight_k(guest_data::FloatOne));
+  p5[3] = 0.0;
+  V4d p2 = flight_axpy(c, m2, c.fprec_mul(c.fprec_mul(h, flight_k(guest_data::FloatHalf)), k), s);
+  V4d p4 = flight_axpy(c, m2, -c.fprec_mul(h, k), s);
+  p4[1] = c.fprec_sub(p4[1], flight_k(guest_data::Float_2F61A0));
+  p4[3] = 0.0;
   uint32_t table = ld32(rec + PathRecordD::kTable);
-  const V4* points[7] = {&a, &p1, &p2, &b, &p4, &p5, &a};
+  const V4d* points[7] = {&a, &p1, &p2, &b, &p4, &p5, &a};
   for (uint32_t i = 0; i < ProjectileFlight::kPathPoints; ++i) {
-    GuestVec4{table + i * PathRecordDRow::kSize + PathRecordDRow::kPoint}.store(*points[i]);
+    const V4d& p = *points[i];
+    GuestVec4{table + i * PathRecordDRow::kSize + PathRecordDRow::kPoint}.store(
+        {static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]), static_cast<float>(p[3])});
   }
   c.icall_this(site(4), guest_addr::PathRecordD_MeasureLengths, rec);
   c.g_eax = ld32(self + RP::kOwned);

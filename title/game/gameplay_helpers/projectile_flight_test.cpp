@@ -1,6 +1,7 @@
 #include "title/game/gameplay_helpers/path_animated.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -103,6 +104,41 @@ TEST_F(ProjectileFlightTest, NearAndVeryNearTargets) {
   float h = 0.5f * 0.005f;
   EXPECT_FLOAT_EQ(point(1)[0], h * 0.005f);
   EXPECT_FLOAT_EQ(point(1)[2], -(h * 0.25f * 1.5f) * 0.005f);
+}
+
+// The difference, its unit vector, the side vector and M1, M2 stay at x87 precision until the
+// points are written: at 0x037F most words differ from those built from rounded vectors. The
+// expected bits come from the steps evaluated apart, each x87 result a double at 0x037F and a
+// float at 0x007F, each point rounded to floats where it is written.
+TEST_F(ProjectileFlightTest, ArcPointsAtBothPrecisions) {
+  struct Precision {
+    uint32_t cw;
+    uint32_t p1[4], p2[4], p4[4], p5[4];
+  };
+  const Precision cases[] = {
+      {0x037F,
+       {0x4088AD18, 0x3F866666, 0x3F8F1605, 0x3F333333},
+       {0x40D48D64, 0x3FBCCCCD, 0x3F7C5815, 0x3F333333},
+       {0x404DCA73, 0xBF066667, 0x40EF5061, 0},
+       {0x3E8BE3C8, 0xBEE66667, 0x410B15E2, 0}},
+      {0x007F,
+       {0x4088AD18, 0x3F866666, 0x3F8F1604, 0x3F333333},
+       {0x40D48D63, 0x3FBCCCCC, 0x3F7C5814, 0x3F333333},
+       {0x404DCA73, 0xBF066668, 0x40EF5060, 0},
+       {0x3E8BE3D0, 0xBEE66668, 0x410B15E2, 0}},
+  };
+  path_fakes(true);
+  for (const Precision& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kA, {0.1f, 0.2f, 0.3f, 0.7f});
+    put_floats(kB, {7.3f, 1.9f, 4.1f, 0.9f});
+    EXPECT_EQ(call_this(ReturningProjectile_BuildArcPath, kSelf, kA, kB), 8);
+    const std::pair<uint32_t, const uint32_t*> points[] = {{1, k.p1}, {2, k.p2}, {4, k.p4}, {5, k.p5}};
+    for (const auto& [row, want] : points) {
+      for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ld32(kTable + 20 * row + 4 * i), want[i]) << row << " " << i;
+    }
+  }
 }
 
 TEST_F(ProjectileFlightTest, ArcPathFailures) {

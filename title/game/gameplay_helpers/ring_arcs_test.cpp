@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -132,6 +133,34 @@ TEST_F(RingArcsTest, GradientWithEqualColoursIsFlat) {
     EXPECT_EQ(q.colour[1], 0x55667788u);
     EXPECT_EQ(q.colour[2], 0x11223344u);
     EXPECT_EQ(q.colour[3], 0x11223344u);
+  }
+}
+
+// The step (and the gradient's dt and step) are stored as floats and each next angle is a float:
+// the angles handed to the segment at both control words, from the steps evaluated apart (the
+// span as the runtime's remainder of end - start, each x87 result rounded once, to a double at
+// 0x037F and to a float at 0x007F).
+TEST_F(RingArcsTest, StepAnglesAtBothPrecisions) {
+  std::vector<std::pair<uint32_t, uint32_t>> angles;
+  fake(guest_addr::ScreenQuad_SetRingSegment, "segment").pops(24).does([&](GuestContext&, const FakeCall& k) {
+    angles.push_back({k.args[4], k.args[5]});
+  });
+  using Angles = std::vector<std::pair<uint32_t, uint32_t>>;
+  const Angles plain = {{0x3DCCCCCD, 0x3EFFFFFF}, {0x3EFFFFFF, 0x3F666666}, {0x3F666666, 0x3FA66666}};
+  const struct {
+    uint32_t cw;
+    Angles gradient;
+  } cases[] = {{0x037F, {{0x3DCCCCCD, 0x3F000000}, {0x3F000000, 0x3F666666}, {0x3F666666, 0x3FA66666}}},
+               {0x007F, plain}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    angles.clear();
+    arc(0.1f, 1.3f, 3.0f);
+    EXPECT_EQ(angles, plain);
+    angles.clear();
+    gradient(0.1f, 1.3f, 0, 0, 0, 0, 3.0f);
+    EXPECT_EQ(angles, k.gradient);
   }
 }
 

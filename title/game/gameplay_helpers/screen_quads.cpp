@@ -43,10 +43,12 @@ GUEST_FUNCTION(0x1549C0, ScreenSpriteRect_Clip) {
 
   int32_t fx = lds32(frame + ViewRect::kX);
   int32_t fy = lds32(frame + ViewRect::kY);
-  double l = static_cast<double>(fx);
-  double r = static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(fx) + ld32(frame + ViewRect::kWidth)));
+  // The frame's left, right and bottom are held as floats; its top is converted where it is
+  // compared.
+  double l = static_cast<float>(fx);
+  double r = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(fx) + ld32(frame + ViewRect::kWidth)));
   double t = static_cast<double>(fy);
-  double b = static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(fy) + ld32(frame + ViewRect::kHeight)));
+  double b = static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(fy) + ld32(frame + ViewRect::kHeight)));
   if (right < l || left > r || bottom < t || top > b) {
     c.g_eax = 1;
     c.ret(0);

@@ -90,6 +90,21 @@ TEST_F(ScreenQuadsTest, ClippedEdgeAddsTheImageConstant) {
   expect_rect({20, 30, 90, 10, 0, 0, 2.0f + (110.0f - 210.0f) / 190.0f, 1});
 }
 
+// The frame's right edge is held as a float: 16777217 comes out as 16777216, which sets the
+// width (conv(R) - x, low 16 bits) and uRight = 1 + (R - right) / (right - left). Worked out
+// apart: (16777216 - 16777218) / 16777209.5 rounds 1 + that to 0x3F7FFFFE at both control words,
+// where the exact right edge would give 0x3F7FFFFF and a width of 0xFFF9.
+TEST_F(ScreenQuadsTest, FrameEdgesAreHeldAsFloats) {
+  put_words(kFrame, {0, 20, 16777217, 50});
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(clip(8.5f, 16777218.0f, 30, 40), 0u);
+    EXPECT_EQ(ld16(kOut + 8), 0xFFF8u);
+    EXPECT_EQ(ld32(kOut + 20), 0x3F7FFFFEu);
+  }
+}
+
 TEST_F(ScreenQuadsTest, NanEdgesNeverReject) {
   float nan = std::nanf("");
   EXPECT_EQ(clip(nan, 50, 30, 40), 0u);

@@ -146,4 +146,39 @@ TEST_F(SegmentRoundTest, CircleMeasuresTheSecondRootFirstAndTakesItOnATie) {
   EXPECT_EQ(dist.call(0).ret, guest_addr::LargeVectorRoutineA + 1);
 }
 
+// Both routines at the two control words, with inputs whose steps are not representable as
+// floats; the expected bits come from the steps evaluated apart (each x87 result rounded once,
+// to a double at 0x037F and to a float at 0x007F; t1 and the crossing points as the floats they
+// are stored as).
+TEST_F(SegmentRoundTest, ParametersAndCrossingAtBothPrecisions) {
+  constexpr uint32_t kEnd = 0x500040;
+  const struct {
+    uint32_t cw;
+    uint32_t t1, t2, x, z;
+  } cases[] = {{0x037F, 0x3F6690DC, 0x3E8ED13A, 0xBF572DAB, 0x3EE9DC06},
+               {0x007F, 0x3F6690DB, 0x3E8ED13A, 0xBF572DA6, 0x3EE9DC04}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_vec(kCentre, {0.3f, 0.1f, -0.2f, 0.0f});
+    put_vec(kStart, {-1.7f, 0.4f, 0.2f, 0.0f});
+    put_vec(kDelta, {3.1f, -0.3f, 0.7f, 0.0f});
+    EXPECT_EQ(call_std(SegmentSphere_Intersect, kCentre, 1.3f, kStart, kDelta, kOut), 0);
+    EXPECT_EQ(c.al(), 1);
+    EXPECT_EQ(ld32(kOut), k.t1);
+    EXPECT_EQ(ld32(kOut + 4), k.t2);
+    // Only the second crossing of the circle lies on the segment.
+    put_vec(kStart, {-2.3f, 0.0f, 0.7f, 0.0f});
+    put_vec(kEnd, {0.1f, 0.0f, 0.3f, 0.0f});
+    put_vec(kCentre, {0.2f, 0.0f, 0.1f, 0.0f});
+    mark_out();
+    EXPECT_EQ(call_std(LargeVectorRoutineA, kStart, kEnd, kCentre, 1.1f, kOut), 0);
+    EXPECT_EQ(c.al(), 1);
+    EXPECT_EQ(ld32(kOut), k.x);
+    EXPECT_EQ(ld32(kOut + 8), k.z);
+    EXPECT_EQ(ld32(kOut + 4), 0u);
+    EXPECT_EQ(ld32(kOut + 12), 0u);
+  }
+}
+
 }  // namespace segment_round_test

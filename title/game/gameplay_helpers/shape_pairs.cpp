@@ -153,9 +153,9 @@ GUEST_FUNCTION(0x156E90, Sphere_TestOrientedBox) {
   c.icall_std(site(2), guest_addr::Xgx_VectorTransform, w, l, matrix);
   std::array<double, 4> n;
   for (uint32_t i = 0; i < 4; ++i) {
-    double centre = static_cast<float>(c.fprec(static_cast<double>(ldf32(box + OrientedBoxRecord::kCentre + 4 * i)) +
-                                               ldf32(w + 4 * i)));
-    n[i] = c.fprec(centre - ldf32(s + SphereFrame::kCentre + 4 * i));
+    // The box point stays on the x87 stack for the difference.
+    double centre = c.fprec(static_cast<double>(ldf32(box + OrientedBoxRecord::kCentre + 4 * i)) + ldf32(w + 4 * i));
+    n[i] = c.fprec_sub(centre, ldf32(s + SphereFrame::kCentre + 4 * i));
   }
   double q2 = c.fprec(shape_dot3(c, {n[0], n[1], n[2]}) + c.fprec(n[3] * n[3]));
   if (q2 >= k0) {

@@ -1,6 +1,7 @@
 #include "title/game/gameplay_helpers/shape_pairs.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -201,6 +202,35 @@ TEST_F(ShapePairsTest, SphereBoxPushesTowardsTheBoxByTheDepth) {
   stf32(kVolA + 32, 0.5f);
   EXPECT_EQ(pair(), 0);
   EXPECT_TRUE(hit_untouched());
+}
+
+// The box point (box centre + the transformed axis point) stays at x87 precision for the
+// difference from the sphere centre: at 0x037F the contact's z is 0xBEBEFC81, where a box point
+// rounded to floats gives 0xBEBEFC82. The expected bits come from the steps evaluated apart, each
+// x87 result a double at 0x037F and a float at 0x007F.
+TEST_F(ShapePairsTest, SphereBoxContactAtBothPrecisions) {
+  constexpr uint32_t kBox = 0x500700;
+  constexpr uint32_t kMatrix = 0x500800;
+  fake(guest_addr::PointOrientedBox_SqrDistance, "point box").does([](GuestContext& g, const FakeCall& k) {
+    stf32(k.args[2], 0.0123f);
+    stf32(k.args[3], -0.61f);
+    stf32(k.args[4], 0.257f);
+    g.fpush(0.49);
+  });
+  const std::pair<uint32_t, std::vector<uint32_t>> cases[] = {
+      {0x037F, {0x400AB2CD, 0x3C6AC251, 0xBEBEFC81, 0x400CCCCD}},
+      {0x007F, {0x400AB2CC, 0x3C6AC250, 0xBEBEFC81, 0x400CCCCD}},
+  };
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    put_vec(kFrameA, {0.1f, 0.2f, 0.3f, 0.4f, 2.9f});
+    put_vec(kBox, {13.7f, 0.9f, -2.3f, 0.0f});
+    put_vec(kMatrix, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    EXPECT_EQ(call_std(Sphere_TestOrientedBox, kFrameA, kBox, kMatrix, kHit), 0);
+    EXPECT_EQ(c.al(), 1);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ld32(kHit + 8 + 4 * i), want[i]) << i;
+  }
 }
 
 TEST_F(ShapePairsTest, CapsuleAxisFollowsTheMaskBits) {

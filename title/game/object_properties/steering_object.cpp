@@ -55,11 +55,12 @@ double so_atan2(GuestContext& c, double y, double x) {
 void turn_towards(GuestContext& c, GuestSite site, int first, uint32_t self, uint32_t t, float divisor) {
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
   uint32_t pos = scene + SceneNode::kPosition;
-  float dx = static_cast<float>(c.fprec(so_f(pos + Vec4::kX) - so_f(t + Vec4::kX)));
-  float dy = static_cast<float>(c.fprec(so_f(pos + Vec4::kY) - so_f(t + Vec4::kY)));
-  float dz = static_cast<float>(c.fprec(so_f(pos + Vec4::kZ) - so_f(t + Vec4::kZ)));
+  // The difference stays on the x87 stack; the two angles are rounded as the arguments.
+  double dx = c.fprec(so_f(pos + Vec4::kX) - so_f(t + Vec4::kX));
+  double dy = c.fprec(so_f(pos + Vec4::kY) - so_f(t + Vec4::kY));
+  double dz = c.fprec(so_f(pos + Vec4::kZ) - so_f(t + Vec4::kZ));
   float yaw = static_cast<float>(so_atan2(c, dx, dz));
-  double h2 = c.fprec(c.fprec(static_cast<double>(dz) * dz) + c.fprec(static_cast<double>(dx) * dx));
+  double h2 = c.fprec(c.fprec(dz * dz) + c.fprec(dx * dx));
   double h = (h2 < so_f(guest_data::FloatZero) || std::isnan(h2)) ? 0.0 : c.fprec_sqrt(h2);
   float pitch = static_cast<float>(-so_atan2(c, dy, h));
   GuestLocal r(c, Vec4::kSize);
@@ -214,9 +215,9 @@ GUEST_FUNCTION(0x81F50, SteeringObject_ApproachTarget) {
       double d = c.fprec(so_f(pos + k) - so_f(target + k));
       s = k == Vec4::kX ? c.fprec(d * d) : c.fprec(s + c.fprec(d * d));
     }
-    float s32 = static_cast<float>(s);
-    if (s32 < ldf32(self + So::kClosest)) {
-      stf32(self + So::kClosest, s32);
+    // Compared on the x87 stack, stored as a float.
+    if (s < so_f(self + So::kClosest)) {
+      stf32(self + So::kClosest, static_cast<float>(s));
     } else {
       st32(self + So::kState, So::kState2);
     }

@@ -199,6 +199,28 @@ TEST_F(SteeringObjectTest, FaceActiveCharacter) {
   EXPECT_EQ(c.g_esp, kStackTop);
 }
 
+// The difference to the point stays at x87 precision for both angles (which are rounded as the
+// arguments). Expected bits from the steps evaluated apart (atan2 and the square root as the x87
+// gives them, each x87 result a double at 0x037F and a float at 0x007F); with the differences
+// rounded to floats 0x037F would give 0xBB04878E and 0xBDF128E5.
+TEST_F(SteeringObjectTest, FaceActiveCharacterAnglesAtBothPrecisions) {
+  st32(guest_data::ActiveCharacterSceneObject, kCharScene);
+  const struct {
+    uint32_t cw, yaw, pitch;
+  } cases[] = {{0x037F, 0xBB04878Fu, 0xBDF128E6u}, {0x007F, 0xBB04878Eu, 0xBDF128E6u}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    clear_calls();
+    put_floats(kScene + 200, {1.28f, -1.73f, 1.99f, 1.0f});
+    put_floats(kCharScene + 200, {1.3f, -3.9f, -7.9f, 1.0f});
+    EXPECT_EQ(call_this(SteeringObject_FaceActiveCharacter, kObj), 0);
+    ASSERT_EQ(ease_->calls().size(), 2u);
+    EXPECT_EQ(ease_->call(0).args[1], k.yaw);
+    EXPECT_EQ(ease_->call(1).args[1], k.pitch);
+  }
+}
+
 TEST_F(SteeringObjectTest, SignalCharacter) {
   fake(kSlot32, "slot32").pops(4).returns(0x77);
   fake(kSlot124, "slot124");
@@ -274,6 +296,29 @@ TEST_F(SteeringObjectTest, ApproachTarget) {
   EXPECT_EQ(ld32(kObj + SteeringObject::kState), 2u);
   EXPECT_EQ(ldf32(kObj + SteeringObject::kClosest), 29.0f);
   EXPECT_EQ(c.g_esp, kStackTop);
+}
+
+// The squared distance is compared at x87 precision: (0.7, 1.5, 1.8) to (2.7, 1.4, 2.5) gives
+// 4.50000031 at 0x037F, below the recorded 0x40900001 it rounds to, so the object still comes
+// closer; at 0x007F the sum is 0x40900001 itself and the state goes to 2.
+TEST_F(SteeringObjectTest, ApproachTargetComparesTheUnroundedDistance) {
+  fake(guest_addr::EaseFloatTowards, "EaseFloat");
+  speed_->returns_st0(0.0);
+  const struct {
+    uint32_t cw, state;
+  } cases[] = {{0x037F, 3}, {0x007F, 2}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kObj + GameObject::kTargetPoint, {2.7f, 1.4f, 2.5f, 1.0f});
+    put_floats(kScene + 200, {0.7f, 1.5f, 1.8f, 1.0f});
+    st32(kObj + SteeringObject::kClosest, 0x40900001u);
+    st32(kObj + SteeringObject::kState, 3);
+    st32(kObj + GameObject::kEventId, 0x16000004);
+    EXPECT_EQ(call_this(SteeringObject_ApproachTarget, kObj), 0);
+    EXPECT_EQ(ld32(kObj + SteeringObject::kState), k.state);
+    EXPECT_EQ(ld32(kObj + SteeringObject::kClosest), 0x40900001u);
+  }
 }
 
 TEST_F(SteeringObjectTest, CreateAndDestructorEntries) {
