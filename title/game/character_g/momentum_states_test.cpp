@@ -151,6 +151,22 @@ TEST_F(MomentumStatesTest, EnterCapsTheSpeedAndKeepsTheDirection) {
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Restart", "RotY", "AccumB"}));
 }
 
+// The rescale keeps the normalised components on the x87 stack and stores only f x component.
+// V = (0.7, 0.3, 1.7): A = |V| (stored as a float), V = A x (V.x, 0, V.z) normalised; rounding the
+// normalised components first would give 0x3FDC7A5F for z. Worked out with exact fractions
+// rounded to 53 or 24 bits at each step.
+TEST_F(MomentumStatesTest, EnterRescalesFromTheUnroundedDirection) {
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    put_floats(kChar + 2324, {0.7f, 0.3f, 1.7f, 1.0f});
+    EXPECT_EQ(run(1), 8);
+    EXPECT_EQ(ld32(kChar + 2324), 0x3F3591F4u) << cw;
+    EXPECT_EQ(ld32(kChar + 2328), 0u) << cw;
+    EXPECT_EQ(ld32(kChar + 2332), 0x3FDC7A60u) << cw;
+    EXPECT_EQ(ld32(kChar + 2336), 0u) << cw;
+  }
+}
+
 TEST_F(MomentumStatesTest, EnterWithAVelocityTooShortToMeasure) {
   // Zero constant 1/16: |(0.1, 0.1, 0.1)|^2 = 0.03 is below it, so L = A = 1/16; the rescale
   // keeps (0.1, 0, 0.1) with the fourth component 1/16, all times 1/16.
@@ -365,6 +381,22 @@ TEST_F(MomentumImpulseTest, EnterSpeedCapAndShortVectors) {
   put_floats(kRecord + 416, {0, 0, -2.0f, 0});
   EXPECT_EQ(run(1), 8);
   EXPECT_EQ(floats_at(kChar + 2340, 4), (std::vector<float>{0.0f, 0.0f, -0.0625f, 0.001953125f}));
+}
+
+// L = |(V.x, 0, V.z)| and B stay on the x87 stack into the rescale, and so do the normalised
+// components. V = (0.7, 9, 2.3), motion (1.3, 1.7): rounding them first would give z 0x3FF47335
+// at 53 bits. Worked out with exact fractions rounded to 53 or 24 bits at each step.
+TEST_F(MomentumImpulseTest, EnterScalesByTheUnroundedSpeed) {
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    put_floats(kChar + 2324, {0.7f, 9.0f, 2.3f, 1.0f});
+    put_floats(kRecord + 416, {1.3f, 0.0f, 1.7f, 0.0f});
+    EXPECT_EQ(run(1), 8);
+    EXPECT_EQ(ld32(kChar + 2340), 0x3FBAEEAFu) << cw;
+    EXPECT_EQ(ld32(kChar + 2344), 0u) << cw;
+    EXPECT_EQ(ld32(kChar + 2348), 0x3FF47334u) << cw;
+    EXPECT_EQ(ld32(kChar + 2352), 0u) << cw;
+  }
 }
 
 TEST_F(MomentumImpulseTest, FrameMovesDampsAndLeaves) {
