@@ -94,6 +94,8 @@ class MomentumStatesTest : public GuestTest {
     });
   }
   FakeGuestFunction& f(const std::string& name) { return *fakes_.at(name); }
+  // The four words of a vector, for bit-exact compares.
+  std::vector<uint32_t> words_at(uint32_t at) { return {ld32(at), ld32(at + 4), ld32(at + 8), ld32(at + 12)}; }
   const std::vector<FakeCall>& calls(const std::string& name) { return fakes_.at(name)->calls(); }
   uint32_t run(uint32_t phase) { return call_this(CharacterG_StateHandler132200, kChar, phase, 0u); }
   // The state asked for in this run, -1 for none.
@@ -160,10 +162,7 @@ TEST_F(MomentumStatesTest, EnterRescalesFromTheUnroundedDirection) {
     c.g_fpu_cw = cw;
     put_floats(kChar + 2324, {0.7f, 0.3f, 1.7f, 1.0f});
     EXPECT_EQ(run(1), 8);
-    EXPECT_EQ(ld32(kChar + 2324), 0x3F3591F4u) << cw;
-    EXPECT_EQ(ld32(kChar + 2328), 0u) << cw;
-    EXPECT_EQ(ld32(kChar + 2332), 0x3FDC7A60u) << cw;
-    EXPECT_EQ(ld32(kChar + 2336), 0u) << cw;
+    EXPECT_EQ(words_at(kChar + 2324), (std::vector<uint32_t>{0x3F3591F4u, 0u, 0x3FDC7A60u, 0u})) << cw;
   }
 }
 
@@ -392,10 +391,7 @@ TEST_F(MomentumImpulseTest, EnterScalesByTheUnroundedSpeed) {
     put_floats(kChar + 2324, {0.7f, 9.0f, 2.3f, 1.0f});
     put_floats(kRecord + 416, {1.3f, 0.0f, 1.7f, 0.0f});
     EXPECT_EQ(run(1), 8);
-    EXPECT_EQ(ld32(kChar + 2340), 0x3FBAEEAFu) << cw;
-    EXPECT_EQ(ld32(kChar + 2344), 0u) << cw;
-    EXPECT_EQ(ld32(kChar + 2348), 0x3FF47334u) << cw;
-    EXPECT_EQ(ld32(kChar + 2352), 0u) << cw;
+    EXPECT_EQ(words_at(kChar + 2340), (std::vector<uint32_t>{0x3FBAEEAFu, 0u, 0x3FF47334u, 0u})) << cw;
   }
 }
 
