@@ -125,12 +125,12 @@ GUEST_FUNCTION(0x118DE0, CharacterD_TravelBump) {
   }
   double low = character_d_jb(block + CharacterDMoveBlock::kBumpLow);
   double high = character_d_jb(block + CharacterDMoveBlock::kBumpHigh);
+  // A stays on the x87 stack for the draw; X is kept as a float across the rumble request.
   double amp = c.fprec(low + c.fprec(c.fprec(high - low) * c.fprec(s * character_d_jb(guest_data::Float_2FD954))));
-  float a = static_cast<float>(amp);
   uint32_t seed = next_random_seed(ld32(guest_data::RandomSeed));
   st32(guest_data::RandomSeed, seed);
   double r = static_cast<double>(seed >> 1);
-  double x = c.fprec_mul(c.fprec(static_cast<double>(a) - low), r);
+  double x = c.fprec_mul(c.fprec(amp - low), r);
   x = c.fprec(low + c.fprec(x * character_d_jb(guest_data::RandomFloatScale)));
   float xf = static_cast<float>(x);
   double y = c.fprec(static_cast<double>(xf) * character_d_jb(guest_data::FloatColourMax));

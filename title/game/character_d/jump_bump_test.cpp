@@ -178,6 +178,26 @@ TEST_F(TravelBumpTest, KickAndRumbleFromTheRandomDraw) {
   EXPECT_EQ(w_, (std::vector<float>{0.25f, 0.5f * (1.0f + x), 0.75f, 1.0f}));
 }
 
+// A = low + (high - low) x (S x K) stays on the x87 stack into the draw, X is stored as a float.
+// With low 0.1, high 0.7 and u1 3.3 the 53-bit A is no float: rounding it would give W1 one unit
+// higher (0x3F6F8499). Worked out step by step with exact fractions rounded to 53 or 24 bits.
+TEST_F(TravelBumpTest, KickKeepsTheSpreadOnTheX87Stack) {
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    st32(guest_data::RandomSeed, 0);
+    st32(guest_data::CharacterDBumpSpacing, 0);
+    put_floats(kChar + 4856, {0.0f, 0.0f, 0.0f, 0.0f});
+    put_floats(kBlock + 64, {0.1f, 0.7f});
+    u_[1] = 3.3f;
+    size_t before = rumble_->calls().size();
+    call_this(CharacterD_TravelBump, kChar, kBlock);
+    ASSERT_EQ(rumble_->calls().size(), before + 1) << cw;
+    EXPECT_EQ(rumble_->calls().back().args[1], 222u) << cw;  // trunc(X x 255), X = 0x3F5F0931
+    ASSERT_EQ(w_.size(), 4u);
+    EXPECT_EQ(bits(w_[1]), 0x3F6F8498u) << cw;
+  }
+}
+
 TEST_F(TravelBumpTest, StrengthIsCappedAt255) {
   put_floats(kBlock + 64, {2.0f, 4.0f});  // X about 2.x: Y above 255
   call_this(CharacterD_TravelBump, kChar, kBlock);

@@ -104,6 +104,17 @@ TEST_F(Mode1StepTest, EasesTheRateTowardsTheTargetAndFollowsThePath) {
   EXPECT_EQ(as_float(follow_->call(0).args[2]), 2.0f);
 }
 
+// R = ((0.4 - 0.1) x 0.7) + 0.1 is no float at 53 bits; the rate 0.3 + (1/40) x (R - 0.3) comes
+// out 0x3E99BA5F at both precisions (worked out with exact fractions rounded to 53 or 24 bits).
+TEST_F(Mode1StepTest, RateStepsAtBothPrecisions) {
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    put_floats(kChar + 1704, {2.0f});
+    put_floats(kChar + 1708, {0.7f});
+    EXPECT_EQ(bits(rate_after(0.3f)), 0x3E99BA5Fu) << cw;
+  }
+}
+
 TEST_F(Mode1StepTest, TargetChoice) {
   struct Case {
     uint32_t held;

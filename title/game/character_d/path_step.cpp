@@ -94,7 +94,7 @@ GUEST_FUNCTION(0x11EC40, CharacterD_PathStep) {
   x87_op_fpatan(c);
   float a = static_cast<float>(c.fpop());
   c.icall_cdecl(site(7), guest_addr::AngleDifference, a, h);
-  float diff = static_cast<float>(c.fpop());
+  double diff = c.fpop();  // compared as the x87 leaves it
   float stick = ldf32(self + CharacterD::kStickAngle);
   float zero = ldf32(guest_data::FloatZero);
   float quarter = ldf32(guest_data::FloatHalfPi);

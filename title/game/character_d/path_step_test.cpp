@@ -161,6 +161,10 @@ TEST_F(PathStepTest, HeadingChoice) {
            Case{0.3f, 3.0, 0.9f, 0.0f, 0.5f},          // strong: the path direction at magnitude 0.5
            Case{0.3f, 0.1, 0.5f, 0.7f, 0.5f},          // magnitude at the floor becomes 0.5
            Case{0.3f, 0.1, 0.2f, 0.7f, 0.5f},
+           // The difference is compared as AngleDifference leaves it on the x87 stack: just above
+           // the quarter and just below the limit, though either would round to the bound.
+           Case{0.3f, 1.5 + 0x1p-30, 0.9f, 101.5f, 0.9f},
+           Case{0.3f, 2.5 - 0x1p-30, 0.9f, 101.5f, 0.9f},
        }) {
     put_floats(kChar + 1704, {k.stick});
     put_floats(kChar + 1708, {k.magnitude});

@@ -155,7 +155,7 @@ GUEST_FUNCTION(0x11D260, CharacterDModelRecord_SwitchToSidePath) {
       float delta = static_cast<float>(c.fpop());
       c.icall_cdecl(site(7), guest_addr::WrapAngle,
                     static_cast<float>(c.fprec(static_cast<double>(phi) - static_cast<double>(theta))));
-      float omega = static_cast<float>(c.fpop());
+      double omega = c.fpop();  // the side test reads it from the x87 stack
       bool side = (omega <= zero && steer > zero) || (omega > zero && steer < zero);
       double s = c.fprec(c.fprec(d[1] * d[1]) + c.fprec(d[2] * d[2]));
       s = c.fprec(s + c.fprec(d[3] * d[3]));

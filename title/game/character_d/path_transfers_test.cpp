@@ -200,6 +200,18 @@ TEST_F(SidePathTest, GatesAndWindows) {
   }
 }
 
+// The side test reads the wrapped angle as WrapAngle leaves it on the x87 stack: a tiny positive
+// value (0 once rounded to a float) puts a -x path on the side of negative steering.
+TEST_F(SidePathTest, SideTestReadsTheWrappedAngleUnrounded) {
+  put_record(0, 0x0B000014, 0x100);
+  points_ = {{0x0B000014, {-1.5f, 0.0f, 0.0f, 0.0f}}};
+  fake(guest_addr::WrapAngle, "WrapAngle").does([](GuestContext& g, const FakeCall&) { g.fpush(1e-50); });
+  call_this(CharacterDModelRecord_SwitchToSidePath, kModel, 1.0f, 0.25f);
+  EXPECT_EQ(c.g_eax, 0u);
+  call_this(CharacterDModelRecord_SwitchToSidePath, kModel, -1.0f, 0.25f);
+  EXPECT_EQ(c.g_eax, 1u);
+}
+
 TEST_F(SidePathTest, TooFarOrTooSteepIsNoCandidate) {
   put_record(0, 0x0B000014, 0x100);
   points_ = {{0x0B000014, {-5.0f, 0.0f, 0.0f, 0.0f}}};  // at the distance limit

@@ -19,9 +19,9 @@ namespace {
 
 double character_d_snd(uint32_t at) { return static_cast<double>(ldf32(at)); }
 
-// The title's float-to-integer conversion of a stored float.
-uint32_t character_d_trunc(GuestContext& c, uint32_t ret, float v) {
-  c.fpush(static_cast<double>(v));
+// The title's float-to-integer conversion of the value on the x87 stack.
+uint32_t character_d_trunc(GuestContext& c, uint32_t ret, double v) {
+  c.fpush(v);
   c.icall(ret, guest_addr::Crt_ftol);
   return c.g_eax;
 }
@@ -95,8 +95,9 @@ GUEST_FUNCTION(0x1192B0, CharacterD_UpdateSounds) {
   double len = length();
   float a = static_cast<float>(c.fprec(len * character_d_snd(guest_data::Float_31D7CC)));
   if (!(a <= ldf32(guest_data::FloatHundred))) a = CharacterDSounds::kValueAMax;
-  float bound_b = ldf32(guest_data::Float_31D7C8);
-  float b = static_cast<float>(c.fprec(len * static_cast<double>(bound_b)));
+  // a is kept as a float for the later lists; b and c go to the conversion from the x87 stack.
+  double bound_b = ldf32(guest_data::Float_31D7C8);
+  double b = c.fprec(len * bound_b);
   if (!(b <= bound_b)) b = CharacterDSounds::kValueBMax;
   uint32_t list_a7 = self + CharacterD::kSoundListA7;
   uint32_t value = character_d_trunc(c, site(22), b);
@@ -104,8 +105,8 @@ GUEST_FUNCTION(0x1192B0, CharacterD_UpdateSounds) {
   value = character_d_trunc(c, site(24), a);
   c.icall_this(site(25), guest_addr::SoundList_SetValueAll, list_a7, value);
   len = length();
-  float bound_c = ldf32(guest_data::Float_318A4C);
-  float cv = static_cast<float>(c.fprec(len * static_cast<double>(bound_c)));
+  double bound_c = ldf32(guest_data::Float_318A4C);
+  double cv = c.fprec(len * bound_c);
   if (!(cv <= bound_c)) cv = CharacterDSounds::kValueCMax;
   uint32_t list_a8 = self + CharacterD::kSoundListA8;
   value = character_d_trunc(c, site(26), cv);

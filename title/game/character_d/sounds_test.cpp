@@ -135,14 +135,32 @@ TEST_F(SoundsTest, ValuesFromTheVelocityLength) {
   values_.clear();
   v_[0] = 0.03f;
   v_[1] = 0.0f;
-  v_[3] = 0.04f;  // L = 0.05
+  v_[3] = 0.04f;  // L = 0.0499999989 at 53 bits: b and c fall just short of 50 and 150
   call_this(CharacterD_UpdateSounds, kChar);
-  EXPECT_EQ(values_for(4916), (std::vector<uint32_t>{200000 + 50, 100000 + 0}));
-  EXPECT_EQ(values_for(4924), (std::vector<uint32_t>{200000 + 150, 100000 + 0}));
+  EXPECT_EQ(values_for(4916), (std::vector<uint32_t>{200000 + 49, 100000 + 0}));
+  EXPECT_EQ(values_for(4924), (std::vector<uint32_t>{200000 + 149, 100000 + 0}));
   values_.clear();
   v_[0] = 30.0f;  // a above 100 becomes 100
   call_this(CharacterD_UpdateSounds, kChar);
   EXPECT_EQ(values_for(4916)[1], 100000u + 100);
+}
+
+// b = L x 1000 and c = L x 3000 reach the conversion from the x87 stack: with L = 0.7f they are
+// 699.99998... and 2099.99996... at 53 bits, but 700 and 2100 once rounded to 24 bits. a = L x 10
+// is kept as a float (7.0 either way). Worked out with exact products rounded to 53 or 24 bits.
+TEST_F(SoundsTest, SecondValuesAreTruncatedUnrounded) {
+  struct Case {
+    uint16_t cw;
+    uint32_t b, c;
+  };
+  for (const Case& k : {Case{0x037F, 699, 2099}, Case{0x007F, 700, 2100}}) {
+    c.g_fpu_cw = k.cw;
+    values_.clear();
+    v_[0] = 0.7f;
+    call_this(CharacterD_UpdateSounds, kChar);
+    EXPECT_EQ(values_for(4916), (std::vector<uint32_t>{200000 + k.b, 100000 + 7})) << k.cw;
+    EXPECT_EQ(values_for(4924), (std::vector<uint32_t>{200000 + k.c, 100000 + 7})) << k.cw;
+  }
 }
 
 TEST_F(SoundsTest, OneFrameRequestAndAirTimer) {

@@ -89,8 +89,9 @@ LedgeV4 ledge_side(GuestContext& c, const LedgeV4& v, float w) {
   return s;
 }
 
-// v times the Y rotation by angle, through the graphics library's vector transform.
-LedgeV4 ledge_rotate_y(GuestContext& c, uint32_t ret, const LedgeV4& v, float angle) {
+// v times the Y rotation by angle (as the x87 holds it), through the graphics library's vector
+// transform.
+LedgeV4 ledge_rotate_y(GuestContext& c, uint32_t ret, const LedgeV4& v, double angle) {
   c.fpush(angle);
   x87_op_fsin(c);
   float s = static_cast<float>(c.fpop());
@@ -172,8 +173,9 @@ bool ledge_find(GuestContext& c, const GuestSite& site, uint32_t self) {
   x87_op_fpatan(c);
   double turn = c.fpop();
   double yaw = ldf32(ld32(self + F::kSceneObject) + CharacterFStateScene::kYaw);
-  float a = static_cast<float>(c.fprec_sub(yaw, turn));
-  stf32(self + F::kTargetYaw, a);
+  // The facing is stored, but the hang position turns by the value still on the x87 stack.
+  double a = c.fprec_sub(yaw, turn);
+  stf32(self + F::kTargetYaw, static_cast<float>(a));
 
   // Stage 4: the ledge point and the hang position below it.
   LedgeV4 u = ledge_scaled(c, d1, h);

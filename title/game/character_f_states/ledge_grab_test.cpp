@@ -128,6 +128,26 @@ TEST_F(LedgeGrabTest, FullPathStoresTheGrab) {
   EXPECT_EQ(vectors_[2], (Vec{0, 0, -10, 0}));
 }
 
+// a = yaw - atan2(d3 - d1, b) is stored at +2232, but the hang position turns by a as the x87
+// holds it: with yaw 0.3 and d3 - d1 = 0.002, X.x = sin a (as a float) differs from the sine of
+// the stored a by one unit at 53 bits (0x3DD1C3F1 would be wrong). Worked out with d1 rounded to
+// a float, the other steps at 53 or 24 bits and the sine of the double.
+TEST_F(LedgeGrabTest, HangPositionTurnsByTheUnstoredFacing) {
+  struct Case {
+    uint16_t cw;
+    uint32_t facing, hang_x;
+  };
+  for (const Case& k : {Case{0x037F, 0x3DD22248u, 0x3DD1C3F2u}, Case{0x007F, 0x3DD22395u, 0x3DD1C53Du}}) {
+    c.g_fpu_cw = k.cw;
+    reset({0.1, 0.1002, 0.3, 1.0});
+    stf32(kScene + 220, 0.3f);
+    EXPECT_EQ(find(), 1) << k.cw;
+    EXPECT_EQ(ld32(kChar + 2232), k.facing) << k.cw;
+    EXPECT_EQ(ld32(kChar + 2324), k.hang_x) << k.cw;
+    EXPECT_EQ(ld32(kChar + 2308), k.hang_x) << k.cw;  // X - P with P at the origin
+  }
+}
+
 TEST_F(LedgeGrabTest, GateBelowOneProbesNothing) {
   reset({0.1, 0.1, 0.3, 1.0});
   stf32(kChar + 1848, 0.99f);

@@ -88,8 +88,8 @@ double linked_atan2(GuestContext& c, double y, double x) {
 void guide_arrive(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t scene) {
   linked_mark_camera(false);
   c.icall_this(site(20), guest_addr::Random_Float, guest_data::GameRandomSeed);
-  float r = static_cast<float>(c.fpop());
-  stf32(self + F::kLocal1744, r);
+  double r = c.fpop();  // stored, and compared below as the draw left it on the x87 stack
+  stf32(self + F::kLocal1744, static_cast<float>(r));
   uint32_t p3 = linked_point(self, kGuideP3), p4 = linked_point(self, kGuideP4);
   double e[4], n[4];
   for (uint32_t i = 0; i < 4; ++i) {

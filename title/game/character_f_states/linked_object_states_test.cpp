@@ -144,8 +144,11 @@ TEST_F(LinkedStatesTest, GuideApproachMovesAFraction) {
 
 TEST_F(LinkedStatesTest, GuideArrival) {
   struct Case { double r; Vec placed; };
-  // P3 (0, 0, 0), P4 (0, 0, -2): below one half the character goes one unit further.
-  for (const Case& k : std::vector<Case>{{0.9, {0, 0, -2, 1}}, {0.25, {0, 0, -3, 1}}}) {
+  // P3 (0, 0, 0), P4 (0, 0, -2): below one half the character goes one unit further. The draw is
+  // compared as it is left on the x87 stack: 0.5 - 2^-31 is below one half, though it is stored
+  // as 0.5.
+  for (const Case& k :
+       std::vector<Case>{{0.9, {0, 0, -2, 1}}, {0.25, {0, 0, -3, 1}}, {0.5 - 0x1p-31, {0, 0, -3, 1}}}) {
     reset(0x09000163, 1);
     random_value_ = k.r;
     st32(kCamera + 904, 0x200);

@@ -110,8 +110,9 @@ GUEST_FUNCTION(0x1298B0, CharacterF_SteerWithSquaredStick) {
   double c1 = ldf32(guest_data::FloatOne);
   if ((ld8(self + F::kControlFlags) & kSteerInputBlocked) != 0) stf32(self + F::kStickMagnitude, 0.0f);
   double mag = ldf32(self + F::kStickMagnitude);
-  float m = static_cast<float>(c.fprec(mag * mag));
-  stf32(self + F::kStickMagnitude, m);
+  // The square replaces the stored magnitude and stays on the x87 stack for the tests below.
+  double m = c.fprec(mag * mag);
+  stf32(self + F::kStickMagnitude, static_cast<float>(m));
   uint32_t heading;
   if (m > ldf32(guest_data::Float_2EE920)) {
     uint32_t owner = ld32(guest_data::CameraOwnerPtr);

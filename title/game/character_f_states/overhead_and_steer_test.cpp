@@ -167,6 +167,24 @@ TEST_F(SquaredSteerTest, SquaresAndTurnsTowardsTheStick) {
   EXPECT_FLOAT_EQ(ldf32(kChar + 1712), 0.3f);
 }
 
+// m = 0.3 x 0.3 is stored at +1708 but the turn rate R = 0.25 x P + 0.75 x (P x m) takes it from
+// the x87 stack: with P = 1.3 the stored m would give 0x3ED353F7. Worked out with exact fractions
+// rounded to 53 or 24 bits at each step.
+TEST_F(SquaredSteerTest, TurnRateTakesTheUnstoredSquare) {
+  stf32(guest_data::Float_31B9EC, 1.3f);
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    clear_calls();
+    stf32(kChar + 1708, 0.3f);
+    stf32(kChar + 1816, 1.0f);
+    put_floats(kChar + 2132, {0, 0, 0});   // speed 0: K = 0, P = 1.3
+    st32(kChar + 1356, 0);
+    run();
+    EXPECT_EQ(ldf32(kChar + 1708), 0.3f * 0.3f) << cw;
+    EXPECT_EQ(steer_->call(0).args[2], 0x3ED353F8u) << cw;
+  }
+}
+
 TEST_F(SquaredSteerTest, BlockedInputKeepsTheYaw) {
   stf32(kChar + 1708, 0.9f);
   stf32(kChar + 1712, 0.6f);

@@ -107,9 +107,9 @@ GUEST_FUNCTION(0x1249D0, CharacterF_FindViewTarget) {
     ViewVec o = view_load(scene + CharacterFStateScene::kPosition);
     o[1] = static_cast<float>(c.fprec(static_cast<double>(o[1]) + f1));
     ViewVec v = {view_sub(c, o[0], p[0]), view_sub(c, o[1], p[1]), view_sub(c, o[2], p[2]), view_sub(c, o[3], p[3])};
-    float d2 = static_cast<float>(c.fprec(c.fprec(c.fprec(static_cast<double>(v[0]) * v[0]) +
-                                                  c.fprec(static_cast<double>(v[1]) * v[1])) +
-                                          c.fprec(static_cast<double>(v[2]) * v[2])));
+    // The squared distance stays on the x87 stack for the range test and the square root.
+    double d2 = c.fprec(c.fprec(c.fprec(static_cast<double>(v[0]) * v[0]) + c.fprec(static_cast<double>(v[1]) * v[1])) +
+                        c.fprec(static_cast<double>(v[2]) * v[2]));
     if (!(d2 < limit2)) continue;
     ViewVec u = view_normalise(c, v);
     double cosine = c.fprec(static_cast<double>(u[0]) * d[0]);

@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -127,6 +128,23 @@ TEST_F(ViewTargetTest, CandidatesThatDoNotCount) {
     EXPECT_EQ(score, 0.0f) << k.name;
     EXPECT_EQ(ld32(kTargetId), 0u) << k.name;
     EXPECT_EQ(floats_at(kAim, 4), (std::vector<float>{0, 0, -25, 0})) << k.name;
+  }
+}
+
+// The squared distance meets the limit as the x87 holds it. H = 50 x 0.25, L2 = (12.5 - 2)^2 =
+// 110.25; a candidate at (0.0044, -1, -10.4999990) has d2 = 110.2499993 at 53 bits, below the
+// limit though it rounds to 110.25 as a float; at 24 bits the sum itself comes out 110.25.
+TEST_F(ViewTargetTest, RangeTestReadsTheUnroundedSquare) {
+  fraction_ = 0.25;
+  struct Case {
+    uint16_t cw;
+    uint32_t id;
+  };
+  for (const Case& k : {Case{0x037F, 100u}, Case{0x007F, 0u}}) {
+    c.g_fpu_cw = k.cw;
+    place({{0.0044f, -1, std::bit_cast<float>(0xC127FFFFu)}});
+    run();
+    EXPECT_EQ(ld32(kTargetId), k.id) << k.cw;
   }
 }
 

@@ -52,18 +52,18 @@ void countdown_clear_item_flag(uint32_t scene) {
   st8(item + CharacterGHandlers::kItemFlags16, ld8(item + CharacterGHandlers::kItemFlags16) & ~1u);
 }
 
-// (x, y, z) with w = K0, scaled to unit length when long enough; answers the new components.
-void countdown_normalise(GuestContext& c, float* d, float& w) {
+// (x, y, z) with w = K0, scaled to unit length when long enough; the new components stay on the
+// x87 stack.
+void countdown_normalise(GuestContext& c, double* d, double& w) {
   double zero = ldf32(guest_data::FloatZero);
-  w = countdown_f32(zero);
-  double sq = c.fprec(c.fprec(c.fprec(static_cast<double>(d[0]) * d[0]) + c.fprec(static_cast<double>(d[1]) * d[1])) +
-                      c.fprec(static_cast<double>(d[2]) * d[2]));
+  w = zero;
+  double sq = c.fprec(c.fprec(c.fprec(d[0] * d[0]) + c.fprec(d[1] * d[1])) + c.fprec(d[2] * d[2]));
   if (!(sq >= zero)) return;
   double len = c.fprec_sqrt(sq);
   if (!(len > ldf32(guest_data::NormaliseMinLength_2F03A0))) return;
-  double k = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len);
-  for (int i = 0; i < 3; ++i) d[i] = countdown_f32(c.fprec(d[i] * k));
-  w = countdown_f32(c.fprec(zero * k));
+  double k = c.fprec_div(static_cast<double>(ldf32(guest_data::FloatOne)), len);
+  for (int i = 0; i < 3; ++i) d[i] = c.fprec_mul(d[i], k);
+  w = c.fprec_mul(zero, k);
 }
 
 void countdown_rumble(GuestContext& c, uint32_t ret) {
@@ -92,7 +92,7 @@ GUEST_FUNCTION(0x133160, CharacterG_FrameCountdownStateHandler) {
     GuestVec4 v{self + CharacterGHandlers::kVelocity};
     float vx = v.get(0), vy = v.get(1), vz = v.get(2);
     double flat = c.fprec(c.fprec(static_cast<double>(vx) * vx) + c.fprec(static_cast<double>(vz) * vz));
-    float h = flat < zero ? 0.0f : countdown_f32(c.fprec_sqrt(flat));
+    double h = flat < zero ? 0.0 : c.fprec_sqrt(flat);  // kept on the x87 stack for the scaling below
     double all = c.fprec(c.fprec(c.fprec(static_cast<double>(vx) * vx) + c.fprec(static_cast<double>(vy) * vy)) +
                          c.fprec(static_cast<double>(vz) * vz));
     bool horizontal = false;
@@ -100,10 +100,10 @@ GUEST_FUNCTION(0x133160, CharacterG_FrameCountdownStateHandler) {
       stf32(self + CharacterGHandlers::kTimerB, 60.0f);
       st32(self + CharacterGHandlers::kSubMode, 1);
     } else {
-      float d[3] = {vx, vy, vz};
-      float w;
+      double d[3] = {vx, vy, vz};
+      double w;
       countdown_normalise(c, d, w);
-      double u = c.fprec(d[1] + c.fprec(zero * c.fprec(c.fprec(static_cast<double>(d[0]) + d[2]) + w)));
+      double u = c.fprec_add(d[1], c.fprec_mul(zero, c.fprec_add(c.fprec_add(d[0], d[2]), w)));
       float flag = u > ldf32(guest_data::Float_31BDF0) ? 1.0f : 0.0f;
       horizontal = std::fabs(flag) != zero;
     }
@@ -112,11 +112,11 @@ GUEST_FUNCTION(0x133160, CharacterG_FrameCountdownStateHandler) {
       if (hsq > ldf32(guest_data::Float_31B6E0)) {
         stf32(self + CharacterGHandlers::kTimer, 300.0f);
         st32(self + CharacterGHandlers::kSubMode, 3);
-        float hn[3] = {vx, 0.0f, vz};
-        float wn;
+        double hn[3] = {vx, 0.0, vz};
+        double wn;
         countdown_normalise(c, hn, wn);
-        for (int i = 0; i < 3; ++i) v.set(i, countdown_f32(c.fprec(static_cast<double>(hn[i]) * h)));
-        v.set(3, countdown_f32(c.fprec(static_cast<double>(wn) * h)));
+        for (int i = 0; i < 3; ++i) v.set(i, countdown_f32(c.fprec_mul(hn[i], h)));
+        v.set(3, countdown_f32(c.fprec_mul(wn, h)));
         c.icall_this(site(2), guest_addr::Character_AddFrameScaledVecToAccumB, self, self + CharacterGHandlers::kVelocity);
       }
     }
@@ -212,9 +212,9 @@ GUEST_FUNCTION(0x133700, CharacterG_NearestObjectWatchStateHandler) {
       }
       GuestVec4 p{point.addr()};
       GuestVec4 pos{scene + CharacterGScene::kPosition};
-      float dx = countdown_f32(c.fprec(static_cast<double>(p.get(0)) - pos.get(0)));
-      float dz = countdown_f32(c.fprec(static_cast<double>(p.get(2)) - pos.get(2)));
-      double dist = c.fprec_sqrt(c.fprec(c.fprec(static_cast<double>(dx) * dx) + c.fprec(static_cast<double>(dz) * dz)));
+      double dx = c.fprec(static_cast<double>(p.get(0)) - pos.get(0));
+      double dz = c.fprec(static_cast<double>(p.get(2)) - pos.get(2));
+      double dist = c.fprec_sqrt(c.fprec_add(c.fprec_mul(dx, dx), c.fprec_mul(dz, dz)));
       if (c.fprec(static_cast<double>(r.get(2)) - ldf32(guest_data::FloatFour)) > dist) {
         c.icall_this(site(5), guest_addr::Character_SetBehaviourState, self, 5u, 0u, 1u);
         return;

@@ -99,6 +99,26 @@ TEST_F(CountdownTest, FrameCountdownEnterBySpeed) {
   EXPECT_EQ(ldf32(kChar + 1748), 60.0f);
 }
 
+// h = |(V.x, V.z)| and the normalised horizontal direction stay on the x87 stack until V = Hn x h
+// is stored. V = (1.7, -1.1, 2.3): rounding h and Hn first would give (0x3FD9999B, 0x40133334) at
+// 53 bits. Worked out with exact fractions rounded to 53 or 24 bits at each step.
+TEST_F(CountdownTest, FrameCountdownScalesByTheUnroundedSpeed) {
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  };
+  for (const Case& k : {Case{0x037F, 0x3FD9999Au, 0x40133333u}, Case{0x007F, 0x3FD9999Au, 0x40133334u}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kChar + 2324, {1.7f, -1.1f, 2.3f, 9.0f});
+    EXPECT_EQ(call_this(CharacterG_FrameCountdownStateHandler, kChar, 1u, 0u), 8);
+    EXPECT_EQ(ld32(kChar + 2076), 3u) << k.cw;
+    EXPECT_EQ(ld32(kChar + 2324), k.x) << k.cw;
+    EXPECT_EQ(ld32(kChar + 2328), 0u) << k.cw;
+    EXPECT_EQ(ld32(kChar + 2332), k.z) << k.cw;
+    EXPECT_EQ(ld32(kChar + 2336), 0u) << k.cw;
+  }
+}
+
 TEST_F(CountdownTest, FrameCountdownCountsSixtyFrames) {
   st32(kChar + 1904, 60);
   for (int i = 0; i < 60; ++i) EXPECT_EQ(call_this(CharacterG_FrameCountdownStateHandler, kChar, 0u, 0u), 8);
@@ -176,6 +196,34 @@ TEST_F(CountdownTest, ObjectWatch) {
 
   EXPECT_EQ(call_this(CharacterG_NearestObjectWatchStateHandler, kChar, 2u, 0u), 8);
   EXPECT_EQ(ld32(kCamera + 904), 0u);
+}
+
+// The horizontal distance is taken from the differences as the x87 leaves them. Object at
+// (4, 9, -0.3), character at (0.83, 0, -2.1), R[2] = 7.6453943 (0x40F4A712): R[2] - 4 lies above
+// the 53-bit distance 3.64539432 but below the one from rounded differences (3.64539440) and
+// below the 24-bit distance. Worked out with exact fractions rounded to 53 or 24 bits.
+TEST_F(CountdownTest, ObjectWatchDistanceFromUnroundedDifferences) {
+  put_floats(kScene + 200, {0.83f, 0.0f, -2.1f, 0.0f});
+  fake(guest_addr::Character_FindNearestKind99Object, "Nearest").pops(8).does(
+      [this](GuestContext& g, const FakeCall& k) {
+        put_floats(k.args[0], {4.0f, 9.0f, -0.3f, 0.0f});
+        st32(k.args[1] + 8, 0x40F4A712u);
+        g.g_eax = 1;
+      });
+  struct Case {
+    uint16_t cw;
+    size_t states;
+  };
+  for (const Case& k : {Case{0x037F, 1}, Case{0x007F, 0}}) {
+    c.g_fpu_cw = k.cw;
+    clear_calls();
+    EXPECT_EQ(call_this(CharacterG_NearestObjectWatchStateHandler, kChar, 0u, 0u), 8);
+    ASSERT_EQ(calls("SetState").size(), k.states) << k.cw;
+    if (k.states != 0) {
+      EXPECT_EQ(calls("SetState")[0].args[0], 5u);
+      EXPECT_EQ(calls("SetState")[0].args[2], 1u);
+    }
+  }
 }
 
 }  // namespace character_g_countdown_states_test

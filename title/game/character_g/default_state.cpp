@@ -87,8 +87,9 @@ GUEST_FUNCTION(0x133D80, CharacterG_DetectStickSweep) {
   uint32_t s0 = c.g_eax;
   float first = ldf32(s0 + CharacterGHandlers::kSampleAngle);
   float a = first;
-  float b = default_f32(-c.fprec(static_cast<double>(ldf32(self + CharacterGHandlers::kFrameValue2092)) /
-                                 ldf32(guest_data::BaseOverFrameRate)));
+  // b is compared with the limit as the x87 leaves it.
+  double b = -c.fprec(static_cast<double>(ldf32(self + CharacterGHandlers::kFrameValue2092)) /
+                      ldf32(guest_data::BaseOverFrameRate));
   uint32_t camera = ld32(ld32(guest_data::CameraOwnerPtr) + CharacterGStates::kCameraOwnerCamera);
   if (ld32(camera + CharacterGHandlers::kCameraType) == 3) return result(false);
   if (!(ldf32(s0 + CharacterGHandlers::kSampleMagnitude) > ldf32(guest_data::FloatTenth))) return result(false);

@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -124,6 +125,22 @@ TEST_F(DefaultStateTest, SweepIsDetected) {
   EXPECT_EQ(sweep(0.0f), 4);
   EXPECT_EQ(c.al(), 1);
   EXPECT_TRUE(set_state->calls().empty());
+}
+
+// b = -(+2092 / frame time) meets the limit as the x87 leaves it: 1 / 1.7 is 0.58823527761809
+// at 53 bits, above the limit 0x3F169696 that it rounds down to; at 24 bits it is the limit.
+TEST_F(DefaultStateTest, SweepLimitReadsTheUnroundedQuotient) {
+  struct Case {
+    uint16_t cw;
+    int al;
+  };
+  for (const Case& k : {Case{0x037F, 1}, Case{0x007F, 0}}) {
+    c.g_fpu_cw = k.cw;
+    put_sweep();
+    stf32(guest_data::BaseOverFrameRate, 1.7f);
+    EXPECT_EQ(sweep(std::bit_cast<float>(0x3F169696u)), 4);
+    EXPECT_EQ(c.al(), k.al) << k.cw;
+  }
 }
 
 TEST_F(DefaultStateTest, SweepIsRejected) {

@@ -56,14 +56,14 @@ GUEST_FUNCTION(0x132D80, CharacterG_ImpulseStateHandler) {
   if (code == CharacterG::kPhaseEnter) {
     c.icall_this(site(1), guest_addr::Character_RestartAnimation, self, kImpulseAnimation);
     double s = ldf32(self + CharacterG::kFrameScale);
-    float wy;
+    double wy;  // W.y stays on the x87 stack into the vertical speed
     {
       GuestLocal out(c, Vec4::kSize, 4);
       c.icall_this(site(2), guest_addr::Character_GetOffsetPosition, self, out.addr());
-      wy = impulse_f32(c.fprec(static_cast<double>(GuestVec4{out.addr()}.get(1)) * s));
+      wy = c.fprec(static_cast<double>(GuestVec4{out.addr()}.get(1)) * s);
     }
     stf32(record + CharacterGScene::kMotionFloat124,
-          impulse_f32(c.fprec(static_cast<double>(wy) * ldf32(guest_data::Float_2F0790))));
+          impulse_f32(c.fprec_mul(wy, ldf32(guest_data::Float_2F0790))));
     GuestVec4 v{self + CharacterGHandlers::kVelocity};
     v.set(1, 0.0f);
     double q = c.fprec(c.fprec(c.fprec(static_cast<double>(v.get(0)) * v.get(0)) +
@@ -72,21 +72,21 @@ GUEST_FUNCTION(0x132D80, CharacterG_ImpulseStateHandler) {
     double h = q < zero ? zero : c.fprec_sqrt(q);
     double m = static_cast<double>(ldf32(guest_data::Float_2F61A0)) > h || std::isnan(h) ? h
                                                                                           : static_cast<double>(0.2f);
-    float d[3] = {ldf32(record + CharacterGHandlers::kMotionX), 0.0f, ldf32(record + CharacterGHandlers::kMotionZ)};
-    float w = impulse_f32(zero);
-    double dsq = c.fprec(c.fprec(c.fprec(static_cast<double>(d[0]) * d[0]) + c.fprec(static_cast<double>(d[1]) * d[1])) +
-                         c.fprec(static_cast<double>(d[2]) * d[2]));
+    // The normalised direction stays on the x87 stack until I = D x m is stored.
+    double d[3] = {ldf32(record + CharacterGHandlers::kMotionX), 0.0, ldf32(record + CharacterGHandlers::kMotionZ)};
+    double w = zero;
+    double dsq = c.fprec(c.fprec(c.fprec(d[0] * d[0]) + c.fprec(d[1] * d[1])) + c.fprec(d[2] * d[2]));
     if (dsq >= zero) {
       double len = c.fprec_sqrt(dsq);
       if (len > ldf32(guest_data::NormaliseMinLength_2F03A0)) {
-        double k = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len);
-        for (float& x : d) x = impulse_f32(c.fprec(x * k));
-        w = impulse_f32(c.fprec(zero * k));
+        double k = c.fprec_div(static_cast<double>(ldf32(guest_data::FloatOne)), len);
+        for (double& x : d) x = c.fprec_mul(x, k);
+        w = c.fprec_mul(zero, k);
       }
     }
     GuestVec4 impulse{self + CharacterGHandlers::kImpulse};
-    for (int i = 0; i < 3; ++i) impulse.set(i, impulse_f32(c.fprec(d[i] * m)));
-    impulse.set(3, impulse_f32(c.fprec(w * m)));
+    for (int i = 0; i < 3; ++i) impulse.set(i, impulse_f32(c.fprec_mul(d[i], m)));
+    impulse.set(3, impulse_f32(c.fprec_mul(w, m)));
     GuestVec4 p{record + CharacterGHandlers::kMotionPoint};
     c.icall_cdecl(site(3), guest_addr::CreateTypedObject, kImpulseSpawnType, kImpulseSpawn, p.get(0), p.get(1),
                   p.get(2), p.get(3), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);

@@ -106,6 +106,36 @@ TEST_F(ImpulseStatesTest, ImpulseEnterGivesSpeedAndVelocity) {
   EXPECT_EQ(ldf32(kChar + 2348), static_cast<float>(-0.0005 * static_cast<double>(0.2f)));
 }
 
+// W.y = P.y x s and the normalised motion direction D stay on the x87 stack until +124 and I are
+// stored. P.y 4.1, s 1.3, K 0.7; D from (2.1, -2.9), m = |(0.7, 2.3)|: rounding W.y and D first
+// gives the 24-bit results at 53 bits too. Worked out with exact fractions rounded to 53 or 24
+// bits at each step.
+TEST_F(ImpulseStatesTest, ImpulseEnterKeepsTheIntermediatesOnTheX87Stack) {
+  stf32(guest_data::Float_2F0790, 0.7f);
+  fake(guest_addr::Character_GetOffsetPosition, "Offset").pops(4).does([this](GuestContext& g, const FakeCall& k) {
+    put_floats(k.args[0], {1.0f, 4.1f, 2.0f, 0.0f});
+    g.g_eax = k.args[0];
+  });
+  struct Case {
+    uint16_t cw;
+    uint32_t speed, x, z;
+  };
+  for (const Case& k : {Case{0x037F, 0x406EC8B3u, 0x3FB47D04u, 0xBFF93EEEu},
+                        Case{0x007F, 0x406EC8B2u, 0x3FB47D03u, 0xBFF93EEDu}}) {
+    c.g_fpu_cw = k.cw;
+    stf32(kChar + 1816, 1.3f);
+    put_floats(kChar + 2324, {0.7f, 9.0f, 2.3f, 1.0f});
+    stf32(kRecord + 416, 2.1f);
+    stf32(kRecord + 424, -2.9f);
+    EXPECT_EQ(call_this(CharacterG_ImpulseStateHandler, kChar, 1u, 0u), 8);
+    EXPECT_EQ(ld32(kRecord + 124), k.speed) << k.cw;
+    EXPECT_EQ(ld32(kChar + 2340), k.x) << k.cw;
+    EXPECT_EQ(ld32(kChar + 2344), 0u) << k.cw;
+    EXPECT_EQ(ld32(kChar + 2348), k.z) << k.cw;
+    EXPECT_EQ(ld32(kChar + 2352), 0u) << k.cw;
+  }
+}
+
 TEST_F(ImpulseStatesTest, ImpulseFrameDampsAndLeaves) {
   put_floats(kChar + 2340, {2.0f, 4.0f, 6.0f, 8.0f});
   EXPECT_EQ(call_this(CharacterG_ImpulseStateHandler, kChar, 0u, 0u), 8);

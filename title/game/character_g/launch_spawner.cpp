@@ -234,19 +234,20 @@ GUEST_FUNCTION(0x12D650, LaunchedObject_FrameStep12D650) {
             LaunchedObject::kContactWeight, message.addr(), 0u);
   }
   double pen = c.fprec(c.fprec_sqrt(s) - rc);
-  float n[4] = {d[0], d[1], d[2], 0.0f};
+  // The scaled D stays on the x87 stack for the push-out.
+  double n[4] = {d[0], d[1], d[2], 0.0};
   double wn = zero;
   double len2 = square_length(d);
   if (len2 >= zero) {
     double len = c.fprec_sqrt(len2);
     if (len > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0))) {
       double scale = c.fprec(one / len);
-      for (int i = 0; i < 3; ++i) n[i] = static_cast<float>(c.fprec(static_cast<double>(d[i]) * scale));
+      for (int i = 0; i < 3; ++i) n[i] = c.fprec_mul(d[i], scale);
       wn = c.fprec(zero * scale);
     }
   }
   for (int i = 0; i < 3; ++i) {
-    position.set(i, static_cast<float>(c.fprec(static_cast<double>(p[i]) + c.fprec(pen * n[i]))));
+    position.set(i, static_cast<float>(c.fprec_add(p[i], c.fprec_mul(pen, n[i]))));
   }
   position.set(3, static_cast<float>(c.fprec(static_cast<double>(p[3]) + c.fprec(pen * wn))));
   st8(scene + CharacterGScene::kTransformValid, 0);

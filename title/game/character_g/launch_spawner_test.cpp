@@ -277,6 +277,34 @@ TEST_F(FlightTest, ContactNotifiesPushesOutAndBounces) {
   EXPECT_EQ(reflect.calls().size(), 1u);
 }
 
+// The push-out direction D x (1 / L) stays on the x87 stack; P and D are stored. Object at
+// (0.3, 0.7, -0.1) moving (1.3, 0.2, -0.7) for 0.5, character at (0.9, 1.1, 0.2), Rc = 3:
+// rounding the direction first would give (0x3F8DF45E, 0xBE1DD17E) at 53 bits. Worked out with
+// exact fractions rounded to 53 or 24 bits at each step.
+TEST_F(FlightTest, PushOutAlongTheUnroundedNormal) {
+  st32(guest_data::ActiveCharacter, kActive);
+  fake(kFn, "Contact").pops(56);
+  fake(guest_addr::Vector_ReflectAboutNormal, "Reflect").does(
+      [this](GuestContext&, const FakeCall& k) { put_floats(k.args[0], {0.0f, 0.0f, 0.0f, 0.0f}); });
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> position;
+  };
+  const std::vector<Case> cases = {{0x037F, {0x3F8DF45D, 0xBE1DD17F, 0xC0211AC4}},
+                                   {0x007F, {0x3F8DF45E, 0xBE1DD184, 0xC0211AC5}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {0.3f, 0.7f, -0.1f, 1.0f});
+    put_floats(kObj + 1032, {1.3f, 0.2f, -0.7f, 0.0f});
+    stf32(kObj + 1020, 2.0f);
+    stf32(kObj + 1028, 2.0f);
+    put_floats(kActiveScene + 200, {0.9f, 1.1f, 0.2f, 1.0f});
+    EXPECT_EQ(call_this(LaunchedObject_FrameStep12D650, kObj), 0);
+    EXPECT_EQ((std::vector<uint32_t>{ld32(kScene + 200), ld32(kScene + 204), ld32(kScene + 208)}), k.position)
+        << k.cw;
+  }
+}
+
 TEST_F(FlightTest, LandingCreatesTheSpawnersObjectOnceTheTimeRunsOut) {
   stf32(kObj + 1020, 0.5f);  // exactly 0 after the frame: still flying
   EXPECT_EQ(call_this(LaunchedObject_FrameStep12D650, kObj), 0);

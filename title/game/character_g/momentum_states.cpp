@@ -41,20 +41,22 @@ double momentum_square_sum(GuestContext& c, float x, float y, float z) {
 }
 
 // (x, y, z) with the zero constant as fourth component, normalised when it is long enough
-// (squared length at least the zero constant, length above the title's minimum), then scaled by f.
-MomentumVec momentum_rescale(GuestContext& c, float x, float y, float z, float f) {
+// (squared length at least the zero constant, length above the title's minimum), then scaled by
+// f. The normalised components stay on the x87 stack; only the scaled ones are stored.
+MomentumVec momentum_rescale(GuestContext& c, float x, float y, float z, double f) {
   double zero = ldf32(guest_data::FloatZero);
-  MomentumVec r{{x, y, z, momentum_f32(zero)}};
+  double r[4] = {x, y, z, zero};
   double s = momentum_square_sum(c, x, y, z);
   if (s >= zero) {
     double l = c.fprec_sqrt(s);
     if (l > ldf32(guest_data::NormaliseMinLength_2F03A0)) {
-      double k = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / l);
-      for (float& e : r.v) e = momentum_f32(c.fprec(e * k));
+      double k = c.fprec_div(static_cast<double>(ldf32(guest_data::FloatOne)), l);
+      for (double& e : r) e = c.fprec_mul(e, k);
     }
   }
-  for (float& e : r.v) e = momentum_f32(c.fprec(static_cast<double>(e) * f));
-  return r;
+  MomentumVec out;
+  for (int i = 0; i < 4; ++i) out.v[i] = momentum_f32(c.fprec_mul(r[i], f));
+  return out;
 }
 
 void momentum_store(uint32_t at, const MomentumVec& v) {
@@ -62,11 +64,12 @@ void momentum_store(uint32_t at, const MomentumVec& v) {
   for (int i = 0; i < 4; ++i) g.set(i, v.v[i]);
 }
 
-// The length of (x, y, z), or `small` when its square is below the zero constant or not a number.
-float momentum_length(GuestContext& c, GuestVec4 v, float small) {
+// The length of (x, y, z) as the x87 leaves it, or `small` when its square is below the zero
+// constant or not a number.
+double momentum_length(GuestContext& c, GuestVec4 v, double small) {
   double s = momentum_square_sum(c, v.get(0), v.get(1), v.get(2));
   if (!(s >= ldf32(guest_data::FloatZero))) return small;
-  return momentum_f32(c.fprec_sqrt(s));
+  return c.fprec_sqrt(s);
 }
 
 double momentum_wrap(GuestContext& c, uint32_t ret, float a) {
@@ -89,8 +92,9 @@ void momentum_enter(GuestContext& c, const GuestSite& site, uint32_t self) {
   c.icall_this(site(20), guest_addr::Character_RestartAnimation, self, CharacterGMomentum::kAnimEnter);
   stf32(self + CharacterGHandlers::kTimer, CharacterGMomentum::kTimerStart);
   GuestVec4 v{self + CharacterGHandlers::kVelocity};
-  float l = momentum_length(c, v, ldf32(guest_data::FloatZero));
-  float a = ldf32(guest_data::FloatQuarter) <= l ? CharacterGMomentum::kEntrySpeedCap : l;
+  // A is kept as a float: the turn of a slow velocity lies between it and its use.
+  float a = momentum_f32(momentum_length(c, v, ldf32(guest_data::FloatZero)));
+  if (ldf32(guest_data::FloatQuarter) <= a) a = CharacterGMomentum::kEntrySpeedCap;
   v.set(1, 0.0f);
   // The test takes x and the zeroed y, not x and z.
   double xy = c.fprec(c.fprec(static_cast<double>(v.get(0)) * v.get(0)) + c.fprec(static_cast<double>(v.get(1)) * v.get(1)));
@@ -132,7 +136,8 @@ void momentum_step(GuestContext& c, const GuestSite& site, uint32_t self) {
   uint32_t at = self + CharacterGHandlers::kVelocity;
   GuestVec4 stored{at};
   MomentumVec v{{stored.get(0), stored.get(1), stored.get(2), stored.get(3)}};
-  float len = momentum_length(c, stored, 0.0f);
+  // len is needed across the calls below: kept as a float.
+  float len = momentum_f32(momentum_length(c, stored, 0.0));
   double slow = ldf32(guest_data::FloatTenth);
   uint32_t anim = ld32(scene + CharacterGScene::kAnimationId);
   bool window_test = true;
@@ -213,8 +218,9 @@ void impulse_enter(GuestContext& c, const GuestSite& site, uint32_t self) {
   stf32(record + CharacterGScene::kMotionFloat124,
         momentum_f32(c.fprec(static_cast<double>(ldf32(guest_data::Float_2F0790)) * v.get(1))));
   v.set(1, 0.0f);
-  float l = momentum_length(c, v, ldf32(guest_data::FloatZero));
-  float b = ldf32(guest_data::Float_2F61A0) <= l ? CharacterGMomentum::kImpulseSpeedCap : l;
+  // L and B stay on the x87 stack into the rescale.
+  double l = momentum_length(c, v, ldf32(guest_data::FloatZero));
+  double b = ldf32(guest_data::Float_2F61A0) <= l ? static_cast<double>(CharacterGMomentum::kImpulseSpeedCap) : l;
   momentum_store(self + CharacterGHandlers::kImpulse,
                  momentum_rescale(c, ldf32(record + CharacterGHandlers::kMotionX), 0.0f,
                                   ldf32(record + CharacterGHandlers::kMotionZ), b));

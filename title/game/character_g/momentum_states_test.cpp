@@ -94,6 +94,8 @@ class MomentumStatesTest : public GuestTest {
     });
   }
   FakeGuestFunction& f(const std::string& name) { return *fakes_.at(name); }
+  // The four words of a vector, for bit-exact compares.
+  std::vector<uint32_t> words_at(uint32_t at) { return {ld32(at), ld32(at + 4), ld32(at + 8), ld32(at + 12)}; }
   const std::vector<FakeCall>& calls(const std::string& name) { return fakes_.at(name)->calls(); }
   uint32_t run(uint32_t phase) { return call_this(CharacterG_StateHandler132200, kChar, phase, 0u); }
   // The state asked for in this run, -1 for none.
@@ -149,6 +151,19 @@ TEST_F(MomentumStatesTest, EnterCapsTheSpeedAndKeepsTheDirection) {
   EXPECT_EQ(std::bit_cast<float>(calls("RotY")[0].args[4]), 0.0f);
   EXPECT_EQ(std::bit_cast<float>(calls("RotY")[0].args[5]), 1.25f);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Restart", "RotY", "AccumB"}));
+}
+
+// The rescale keeps the normalised components on the x87 stack and stores only f x component.
+// V = (0.7, 0.3, 1.7): A = |V| (stored as a float), V = A x (V.x, 0, V.z) normalised; rounding the
+// normalised components first would give 0x3FDC7A5F for z. Worked out with exact fractions
+// rounded to 53 or 24 bits at each step.
+TEST_F(MomentumStatesTest, EnterRescalesFromTheUnroundedDirection) {
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    put_floats(kChar + 2324, {0.7f, 0.3f, 1.7f, 1.0f});
+    EXPECT_EQ(run(1), 8);
+    EXPECT_EQ(words_at(kChar + 2324), (std::vector<uint32_t>{0x3F3591F4u, 0u, 0x3FDC7A60u, 0u})) << cw;
+  }
 }
 
 TEST_F(MomentumStatesTest, EnterWithAVelocityTooShortToMeasure) {
@@ -365,6 +380,19 @@ TEST_F(MomentumImpulseTest, EnterSpeedCapAndShortVectors) {
   put_floats(kRecord + 416, {0, 0, -2.0f, 0});
   EXPECT_EQ(run(1), 8);
   EXPECT_EQ(floats_at(kChar + 2340, 4), (std::vector<float>{0.0f, 0.0f, -0.0625f, 0.001953125f}));
+}
+
+// L = |(V.x, 0, V.z)| and B stay on the x87 stack into the rescale, and so do the normalised
+// components. V = (0.7, 9, 2.3), motion (1.3, 1.7): rounding them first would give z 0x3FF47335
+// at 53 bits. Worked out with exact fractions rounded to 53 or 24 bits at each step.
+TEST_F(MomentumImpulseTest, EnterScalesByTheUnroundedSpeed) {
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    put_floats(kChar + 2324, {0.7f, 9.0f, 2.3f, 1.0f});
+    put_floats(kRecord + 416, {1.3f, 0.0f, 1.7f, 0.0f});
+    EXPECT_EQ(run(1), 8);
+    EXPECT_EQ(words_at(kChar + 2340), (std::vector<uint32_t>{0x3FBAEEAFu, 0u, 0x3FF47334u, 0u})) << cw;
+  }
 }
 
 TEST_F(MomentumImpulseTest, FrameMovesDampsAndLeaves) {

@@ -100,21 +100,26 @@ MoveVec move_rotate(GuestContext& c, const GuestSite& site, MoveFrame& f, float 
   return {o.get(0), o.get(1), o.get(2), o.get(3)};
 }
 
-// The limited normalisation with the squared length summed as (x^2 + z^2) + y^2; w0 starts at
-// the zero constant.
-void move_normalise(GuestContext& c, MoveVec& u) {
+// A direction whose components stay on the x87 stack.
+struct MoveKept {
+  double x, y, z, w;
+};
+
+// The limited normalisation of (x, y, z) with the squared length summed as (x^2 + z^2) + y^2;
+// w0 starts at the zero constant. The scaled components stay on the x87 stack.
+MoveKept move_normalise(GuestContext& c, const MoveVec& v) {
   double zero = kf(guest_data::FloatZero);
-  u.w = move_f32(zero);
-  double lsq = c.fprec(c.fprec(c.fprec(static_cast<double>(u.x) * u.x) + c.fprec(static_cast<double>(u.z) * u.z)) +
-                       c.fprec(static_cast<double>(u.y) * u.y));
-  if (!(lsq >= zero)) return;
+  MoveKept u{v.x, v.y, v.z, zero};
+  double lsq = c.fprec(c.fprec(c.fprec(u.x * u.x) + c.fprec(u.z * u.z)) + c.fprec(u.y * u.y));
+  if (!(lsq >= zero)) return u;
   double len = c.fprec_sqrt(lsq);
-  if (!(len > kf(guest_data::NormaliseMinLength_2F03A0))) return;
-  double factor = c.fprec(kf(guest_data::FloatOne) / len);
-  u.x = move_f32(c.fprec(u.x * factor));
-  u.y = move_f32(c.fprec(u.y * factor));
-  u.z = move_f32(c.fprec(u.z * factor));
-  u.w = move_f32(c.fprec(u.w * factor));
+  if (!(len > kf(guest_data::NormaliseMinLength_2F03A0))) return u;
+  double factor = c.fprec_div(kf(guest_data::FloatOne), len);
+  u.x = c.fprec_mul(u.x, factor);
+  u.y = c.fprec_mul(u.y, factor);
+  u.z = c.fprec_mul(u.z, factor);
+  u.w = c.fprec_mul(u.w, factor);
+  return u;
 }
 
 // Phases 1 to 3: camera view, boost and meter, travel animation.
@@ -219,29 +224,32 @@ void move_steer(GuestContext& c, const GuestSite& site, MoveFrame& f) {
   double level = ldf32(f.self + CharacterGMove::kSpeedLevel);
   double half_pi = kf(guest_data::FloatHalfPi);
   uint32_t yaw_at = f.scene + CharacterGScene::kYaw;
-  float heading_target, pitch_target, bank_input;
+  // The heading target, the angle h and the bank are kept as floats across the turns' calls; the
+  // pitch target, the bank input and the wrapped angles stay on the x87 stack until then.
+  float heading_target;
+  double pitch_target, bank_input;
   if (f.mode == 0) {
     heading_target = move_f32(move_wrap(
         c, site, f, move_f32(c.fprec(static_cast<double>(ldf32(yaw_at)) + c.fprec(kf(guest_data::Float_315CB4) * f.sx)))));
-    pitch_target = move_f32(c.fprec(c.fprec(kf(guest_data::Float_31EDBC) * f.sy) - c.fprec(half_pi * level)));
-    bank_input = move_f32(c.fprec(level * f.sx));
+    pitch_target = c.fprec(c.fprec(kf(guest_data::Float_31EDBC) * f.sy) - c.fprec(half_pi * level));
+    bank_input = c.fprec(level * f.sx);
   } else {
     c.fpush(static_cast<double>(-f.dir_x));
     c.fpush(static_cast<double>(-f.dir_z));
     x87_op_fpatan(c);
     float h = move_f32(c.fpop());
-    float current = move_f32(move_wrap(c, site, f, ldf32(yaw_at)));
-    float delta = move_f32(move_wrap(c, site, f, move_f32(c.fprec(static_cast<double>(h) - current))));
+    double current = move_wrap(c, site, f, ldf32(yaw_at));
+    double delta = move_wrap(c, site, f, move_f32(c.fprec_sub(h, current)));
     if (delta > half_pi) {
-      delta = move_f32(half_pi);
+      delta = half_pi;
     } else if (delta < kf(guest_data::FloatMinusHalfPi)) {
-      delta = ldf32(guest_data::FloatMinusHalfPi);
+      delta = kf(guest_data::FloatMinusHalfPi);
     }
     heading_target = h;
-    pitch_target = move_f32(-c.fprec(half_pi * level));
-    bank_input = move_f32(c.fprec(kf(guest_data::Float_31749C) * delta));
+    pitch_target = -c.fprec(half_pi * level);
+    bank_input = c.fprec_mul(kf(guest_data::Float_31749C), delta);
   }
-  float bank = move_f32(c.fprec(half_pi * bank_input));
+  float bank = move_f32(c.fprec_mul(half_pi, bank_input));
   if (pitch_target > kf(guest_data::Float_315CB4)) {
     pitch_target = CharacterGMove::kPitchUp;
   } else if (pitch_target < kf(guest_data::Float_31EDB8)) {
@@ -253,7 +261,7 @@ void move_steer(GuestContext& c, const GuestSite& site, MoveFrame& f) {
   if (f.mode != 0) f.throttle = 1.0f;
   st32(f.self + CharacterG::kControlFlags, ld32(f.self + CharacterG::kControlFlags) & ~CharacterG::kControlTiltEase);
   uint32_t pitch_at = f.scene + CharacterGScene::kOrientation;
-  stf32(pitch_at, move_turn(c, site, f, ldf32(pitch_at), pitch_target));
+  stf32(pitch_at, move_turn(c, site, f, ldf32(pitch_at), move_f32(pitch_target)));
   st8(f.scene + CharacterGScene::kTransformValid, 0);
   uint32_t head = ld32(f.scene + SceneObject::kAttachHead);
   uint32_t item = head != 0 ? head - CharacterGScene::kItemListNode : 0;
@@ -304,15 +312,14 @@ void move_velocity(GuestContext& c, const GuestSite& site, MoveFrame& f) {
   MoveVec v = move_rotate(c, site, f, 0.0f, lift_arg, 0.0f, 0.0f);
   double lift = one;
   if (lift_arg > kf(guest_data::FloatHundredth)) {
-    MoveVec u{v.x, v.y, v.z, 0.0f};
-    move_normalise(c, u);
-    double cos_up = c.fprec(c.fprec(zero * c.fprec(u.x + c.fprec(static_cast<double>(u.z) + u.w))) - c.fprec(one * u.y));
+    MoveKept u = move_normalise(c, v);
+    double cos_up = c.fprec_sub(c.fprec_mul(zero, c.fprec_add(u.x, c.fprec_add(u.z, u.w))), c.fprec_mul(one, u.y));
     if (cos_up > one) {
       cos_up = one;
     } else if (cos_up < zero) {
       cos_up = zero;
     }
-    lift = move_f32(c.fprec(one - cos_up));
+    lift = c.fprec_sub(one, cos_up);
   }
   double m = c.fprec(one - damp);
   MoveVec nv;
@@ -320,7 +327,8 @@ void move_velocity(GuestContext& c, const GuestSite& site, MoveFrame& f) {
   nv.y = move_f32(c.fprec(c.fprec(c.fprec(static_cast<double>(f.ratio) * v.y) * m) + c.fprec(damp * p.y)));
   nv.z = move_f32(c.fprec(c.fprec(v.z * m) + c.fprec(damp * p.z)));
   nv.w = move_f32(c.fprec(c.fprec(m * v.w) + c.fprec(damp * p.w)));
-  double fall = c.fprec(c.fprec(c.fprec(p.y * m) * c.fprec(one - s)) - c.fprec(gravity * c.fprec(one - c.fprec(s * lift))));
+  double fall = c.fprec(c.fprec(c.fprec(p.y * m) * c.fprec(one - s)) -
+                        c.fprec(gravity * c.fprec_sub(one, c.fprec_mul(s, lift))));
   nv.y = move_f32(c.fprec(nv.y + fall));
   double climb = c.fprec(kf(guest_data::FloatOneAndHalf) * f.speed_factor);
   if (nv.y > climb) nv.y = move_f32(climb);
@@ -329,10 +337,9 @@ void move_velocity(GuestContext& c, const GuestSite& site, MoveFrame& f) {
   double len_sq = c.fprec(c.fprec(c.fprec(static_cast<double>(nv.y) * nv.y) + c.fprec(static_cast<double>(nv.x) * nv.x)) +
                           c.fprec(static_cast<double>(nv.z) * nv.z));
   if (len_sq > limit) {
-    MoveVec u{nv.x, nv.y, nv.z, 0.0f};
-    move_normalise(c, u);
-    nv = {move_f32(c.fprec(limit * u.x)), move_f32(c.fprec(limit * u.y)), move_f32(c.fprec(limit * u.z)),
-          move_f32(c.fprec(limit * u.w))};
+    MoveKept u = move_normalise(c, nv);
+    nv = {move_f32(c.fprec_mul(limit, u.x)), move_f32(c.fprec_mul(limit, u.y)), move_f32(c.fprec_mul(limit, u.z)),
+          move_f32(c.fprec_mul(limit, u.w))};
   }
   {
     GuestLocal out(c, Vec4::kSize, 4);

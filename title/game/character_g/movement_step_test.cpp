@@ -311,4 +311,75 @@ TEST_F(MovementStepTest, GravityAtRestAndTheFallLimit) {
   }
 }
 
+// The pitch target and the bank input stay on the x87 stack until the turns are asked. Stick
+// (0.7, 0) at level 0.7: the bank from the unrounded input is 0xBF03B645 as a target (rounding
+// the input first gives 0xBF03B646). Stick (0, 1.5) at level 0x3E2AAAAA: the 53-bit pitch target
+// lies just above the limit 2.0 that it rounds to, so the limited 0.6283185 is asked for; at 24
+// bits the target is 2.0 itself. Worked out with exact fractions rounded to 53 or 24 bits.
+TEST_F(MovementStepTest, PitchAndBankFromTheUnroundedTargets) {
+  struct Case {
+    uint16_t cw;
+    uint32_t bank, pitch;
+  };
+  for (const Case& k : {Case{0x037F, 0xBF03B645u, 0x3F20D97Cu}, Case{0x007F, 0xBF03B646u, 0x40000000u}}) {
+    c.g_fpu_cw = k.cw;
+    clear_calls();
+    put_floats(kPads + 132, {0.7f, 0.0f});
+    stf32(kChar + 1772, 0.7f);
+    EXPECT_EQ(run(0), 4);
+    ASSERT_GE(turn->calls().size(), 3u);
+    EXPECT_EQ(turn->calls()[2].args[1], k.bank) << k.cw;
+
+    clear_calls();
+    put_floats(kPads + 132, {0.0f, 1.5f});
+    st32(kChar + 1772, 0x3E2AAAAAu);
+    EXPECT_EQ(run(0), 4);
+    ASSERT_GE(turn->calls().size(), 2u);
+    EXPECT_EQ(turn->calls()[1].args[1], k.pitch) << k.cw;
+  }
+}
+
+// In mode 1 the wrapped heading and the wrapped difference are kept as WrapAngle leaves them
+// (here its answer carries 2^-25 more than the float it was given). Position (0.3, 0, 0.7), yaw
+// 0.7: the bank asked for is 0x3E62A4A0; rounding either wrapped value gives 0x3E62A4A2.
+TEST_F(MovementStepTest, SelfSteeringKeepsTheWrappedAngles) {
+  fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& k) {
+    g.fpush(static_cast<double>(as_float(k.args[0])) + 0x1p-25);
+  });
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    clear_calls();
+    put_floats(kScene + 200, {0.3f, 0.0f, 0.7f, 0.0f});
+    put_floats(kScene + 216, {0.0f, 0.7f, 0.0f, 0.0f});
+    stf32(kChar + 1772, 0.0f);
+    EXPECT_EQ(run(1), 4);
+    ASSERT_GE(turn->calls().size(), 3u);
+    EXPECT_EQ(turn->calls()[2].args[1], 0x3E62A4A0u) << cw;
+  }
+}
+
+// The normalised direction u and the lift factor L stay on the x87 stack into the gravity term.
+// The rotation turns (0, a, 0, 0) into (0.3a, -0.7a, 0.2a, 0); level 0.3, P = (0, 0.3, 0, 0),
+// G = 1.3 x 0.3: N.y = 0xBE69130C (rounding u and L first gives 0xBE69130D at 53 bits). Worked out
+// with exact fractions rounded to 53 or 24 bits at each step.
+TEST_F(MovementStepTest, LiftFactorFromTheUnroundedDirection) {
+  fake(guest_addr::RotateVector, "Rotate").does([this](GuestContext&, const FakeCall& k) {
+    float a = floats_at(k.esp + 8, 4)[1];
+    put_floats(k.args[0], {0.3f * a, -0.7f * a, 0.2f * a, 0.0f});
+  });
+  fake(guest_addr::Character_GetOffsetPosition, "Offset").pops(4).does([this](GuestContext& g, const FakeCall& k) {
+    put_floats(k.args[0], {0.0f, 0.3f, 0.0f, 0.0f});
+    g.g_eax = k.args[0];
+  });
+  stf32(guest_data::Float_2F0A98, 1.3f);
+  stf32(kRecord + 128, 0.3f);
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    stf32(kChar + 1772, 0.3f);
+    EXPECT_EQ(run(1), 4);
+    ASSERT_EQ(accum_vec.size(), 4u);
+    EXPECT_EQ(bits(accum_vec[1]), 0xBE69130Cu) << cw;
+  }
+}
+
 }  // namespace character_g_movement_step_test

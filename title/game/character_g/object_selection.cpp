@@ -21,34 +21,44 @@
 
 namespace {
 
+// A vector held in 32-bit floats (stored, or passed on the stack).
 struct SelVec {
   float x, y, z, w;
 };
 
+// A vector whose components stay on the x87 stack.
+struct SelKept {
+  double x, y, z, w;
+};
+
 float sel_f32(double v) { return static_cast<float>(v); }
 
-// The limited normalisation: (x, y, z) scaled to unit length and w to K0 x inv, unless the
-// squared length `s` is below K0 (or NaN) or the length is not above the minimum length.
-void sel_normalise(GuestContext& c, SelVec& v, double s) {
+SelKept sel_keep(const SelVec& v) { return {v.x, v.y, v.z, v.w}; }
+SelVec sel_store(const SelKept& v) { return {sel_f32(v.x), sel_f32(v.y), sel_f32(v.z), sel_f32(v.w)}; }
+
+// The limited normalisation: (x, y, z) scaled to unit length and w to K0 x inv (inv stored as a
+// float), unless the squared length `s` is below K0 (or NaN) or the length is not above the
+// minimum length. The products stay on the x87 stack.
+void sel_normalise(GuestContext& c, SelKept& v, double s) {
   double zero = ldf32(guest_data::FloatZero);
   if (!(s >= zero)) return;
   double len = c.fprec_sqrt(s);
   if (!(len > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0)))) return;
   double inv = sel_f32(c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len));
-  v.x = sel_f32(c.fprec(v.x * inv));
-  v.y = sel_f32(c.fprec(v.y * inv));
-  v.z = sel_f32(c.fprec(v.z * inv));
-  v.w = sel_f32(c.fprec(zero * inv));
+  v.x = c.fprec_mul(v.x, inv);
+  v.y = c.fprec_mul(v.y, inv);
+  v.z = c.fprec_mul(v.z, inv);
+  v.w = c.fprec_mul(zero, inv);
 }
 
-double sel_sq(GuestContext& c, float a) { return c.fprec(static_cast<double>(a) * a); }
+double sel_sq(GuestContext& c, double a) { return c.fprec_mul(a, a); }
 
 // c = a.x b.x + a.z b.z + a.y b.y + b.w a.w, in this order (f32).
-float sel_cone_dot(GuestContext& c, const SelVec& a, const SelVec& b) {
-  double s = c.fprec(static_cast<double>(a.x) * b.x);
-  s = c.fprec(s + c.fprec(static_cast<double>(a.z) * b.z));
-  s = c.fprec(s + c.fprec(static_cast<double>(a.y) * b.y));
-  s = c.fprec(s + c.fprec(static_cast<double>(b.w) * a.w));
+float sel_cone_dot(GuestContext& c, const SelKept& a, const SelKept& b) {
+  double s = c.fprec_mul(a.x, b.x);
+  s = c.fprec_add(s, c.fprec_mul(a.z, b.z));
+  s = c.fprec_add(s, c.fprec_mul(a.y, b.y));
+  s = c.fprec_add(s, c.fprec_mul(b.w, a.w));
   return sel_f32(s);
 }
 
@@ -57,9 +67,9 @@ SelVec sel_load(uint32_t at) {
   return {v.get(0), v.get(1), v.get(2), v.get(3)};
 }
 
-SelVec sel_sub(GuestContext& c, const SelVec& a, const SelVec& b) {
-  return {sel_f32(c.fprec(static_cast<double>(a.x) - b.x)), sel_f32(c.fprec(static_cast<double>(a.y) - b.y)),
-          sel_f32(c.fprec(static_cast<double>(a.z) - b.z)), sel_f32(c.fprec(static_cast<double>(a.w) - b.w))};
+// a - b, component by component, as the x87 leaves the differences.
+SelKept sel_sub(GuestContext& c, const SelKept& a, const SelKept& b) {
+  return {c.fprec_sub(a.x, b.x), c.fprec_sub(a.y, b.y), c.fprec_sub(a.z, b.z), c.fprec_sub(a.w, b.w)};
 }
 
 uint32_t sel_slot(uint32_t record, uint32_t k) { return record + SlotRecord::kSlots + k * SlotRecord::kSlotSize; }
@@ -72,18 +82,19 @@ void sel_copy_slot(uint32_t record, uint32_t to, uint32_t from) {
 
 // Inserts a candidate into the first `count` slots: into the first empty slot, or before the
 // first slot whose key (field `key_field`) it beats, shifting the rest down.
-void sel_insert(uint32_t record, int32_t count, uint32_t key_field, float a, float b, uint32_t id) {
+// The key is compared as the caller holds it; the slot keeps both values as floats.
+void sel_insert(uint32_t record, int32_t count, uint32_t key_field, double a, double b, uint32_t id) {
   for (int32_t k = 0; k < count; ++k) {
     uint32_t slot = sel_slot(record, static_cast<uint32_t>(k));
-    float key = key_field == SlotRecord::kSlotValueA ? a : b;
+    double key = key_field == SlotRecord::kSlotValueA ? a : b;
     bool take = ld32(slot + SlotRecord::kSlotId) == 0;
     if (!take && key > ldf32(slot + key_field)) {
       for (int32_t j = count - 1; j > k; --j) sel_copy_slot(record, static_cast<uint32_t>(j), static_cast<uint32_t>(j - 1));
       take = true;
     }
     if (take) {
-      stf32(slot + SlotRecord::kSlotValueA, a);
-      stf32(slot + SlotRecord::kSlotValueB, b);
+      stf32(slot + SlotRecord::kSlotValueA, sel_f32(a));
+      stf32(slot + SlotRecord::kSlotValueB, sel_f32(b));
       st32(slot + SlotRecord::kSlotId, id);
       return;
     }
@@ -157,8 +168,10 @@ GUEST_FUNCTION(0x12E440, Character_LargeStep12E440) {
   if (ld32(sel_slot(record, 0) + SlotRecord::kSlotId) == 0) {
     int32_t count = sel_count(max_count);
     sel_clear_ids(record);
-    SelVec dn{dir.x, dir.y, dir.z, 0.0f};
-    sel_normalise(c, dn, c.fprec(c.fprec(sel_sq(c, dn.y) + sel_sq(c, dn.x)) + sel_sq(c, dn.z)));
+    // The normalised direction is kept as floats across the list walk's calls.
+    SelKept dk{dir.x, dir.y, dir.z, 0.0};
+    sel_normalise(c, dk, c.fprec(c.fprec(sel_sq(c, dk.y) + sel_sq(c, dk.x)) + sel_sq(c, dk.z)));
+    SelKept dn = sel_keep(sel_store(dk));
     double range_sq = sel_f32(c.fprec(static_cast<double>(range) * range));
     for (uint32_t node = head; node != 0; node = ld32(node + ObjectSelection::kNodeNext)) {
       uint32_t scene = 0;
@@ -170,18 +183,18 @@ GUEST_FUNCTION(0x12E440, Character_LargeStep12E440) {
         c.icall_cdecl(site(2), guest_addr::InvokeLinked324Slot75, buffer.addr(), scene);
         if ((c.g_eax & 0xFFu) != 0) p = sel_load(buffer.addr());
       }
-      SelVec d = sel_sub(c, p, o);
-      float len_sq = sel_f32(c.fprec(c.fprec(sel_sq(c, d.x) + sel_sq(c, d.y)) + sel_sq(c, d.z)));
+      SelKept d = sel_sub(c, sel_keep(p), sel_keep(o));
+      float len_sq = sel_f32(c.fprec_add(c.fprec_add(sel_sq(c, d.x), sel_sq(c, d.y)), sel_sq(c, d.z)));
       if (!(len_sq < range_sq)) continue;
-      SelVec u{d.x, d.y, d.z, static_cast<float>(zero)};
-      sel_normalise(c, u, c.fprec(c.fprec(sel_sq(c, u.x) + sel_sq(c, u.z)) + sel_sq(c, u.y)));
+      SelKept u{d.x, d.y, d.z, zero};
+      sel_normalise(c, u, c.fprec_add(c.fprec_add(sel_sq(c, u.x), sel_sq(c, u.z)), sel_sq(c, u.y)));
       float cosine = sel_cone_dot(c, dn, u);
       if (!(cosine > min_dot)) continue;
       c.icall_cdecl(site(3), guest_addr::PiecewiseFloatCurve, cosine);
       x87_op_fptan(c);
       c.fpop();  // the 1.0 FPTAN pushes
       double tangent = c.fpop();
-      float score = sel_f32(-c.fprec_mul(c.fprec_sqrt(len_sq), tangent));
+      double score = -c.fprec_mul(c.fprec_sqrt(len_sq), tangent);  // compared unrounded, stored as a float
       sel_insert(record, count, SlotRecord::kSlotValueA, score, len_sq,
                  ld32(obj + ObjectSelection::kObjectSerial));
     }
@@ -203,12 +216,12 @@ GUEST_FUNCTION(0x12E440, Character_LargeStep12E440) {
     {
       GuestLocal buffer(c, Vec4::kSize, 4);
       c.icall_cdecl(site(5), guest_addr::InvokeLinked324Slot75, buffer.addr(), scene);
-      if ((c.g_eax & 0xFFu) != 0) v = sel_sub(c, sel_load(buffer.addr()), pos);
+      if ((c.g_eax & 0xFFu) != 0) v = sel_store(sel_sub(c, sel_keep(sel_load(buffer.addr())), sel_keep(pos)));
     }
     float h = sel_object_height(c, site(6), obj);
     float y_offset = v.y >= h ? v.y : h;
-    SelVec aim{pos.x, sel_f32(c.fprec(static_cast<double>(pos.y) + y_offset)), pos.z, pos.w};
-    SelVec d = sel_sub(c, aim, o);
+    SelKept aim{pos.x, c.fprec(static_cast<double>(pos.y) + y_offset), pos.z, pos.w};
+    SelVec d = sel_store(sel_sub(c, aim, sel_keep(o)));  // passed on the stack and read after the cast
     double t = sel_cast(c, site(7), o, d);
     double sum = c.fprec(c.fprec(sel_sq(c, d.x) + sel_sq(c, d.y)) + sel_sq(c, d.z));
     double len = sum >= zero ? c.fprec_sqrt(sum) : zero;
@@ -248,27 +261,27 @@ GUEST_FUNCTION(0x12DB60, Character_LargeStep12DB60) {
   if (ld32(sel_slot(record, 0) + SlotRecord::kSlotId) == 0) {
     int32_t count = sel_count(max_count);
     sel_clear_ids(record);
-    SelVec vn{vel.x, vel.y, vel.z, 0.0f};
-    sel_normalise(c, vn, c.fprec(c.fprec(sel_sq(c, vn.x) + sel_sq(c, vn.z)) + sel_sq(c, vn.y)));
+    // The normalised velocity is kept as floats across the list walk's calls.
+    SelKept vk{vel.x, vel.y, vel.z, 0.0};
+    sel_normalise(c, vk, c.fprec(c.fprec(sel_sq(c, vk.x) + sel_sq(c, vk.z)) + sel_sq(c, vk.y)));
+    SelKept vn = sel_keep(sel_store(vk));
     double range_sq = sel_f32(c.fprec(static_cast<double>(range) * range));
     for (uint32_t node = head; node != 0; node = ld32(node + ObjectSelection::kNodeNext)) {
       uint32_t scene = 0;
       uint32_t obj = sel_candidate(c, site(1), node, mask, scene);
       if (obj == 0) continue;
       SelVec p = sel_load(scene + CharacterGScene::kPosition);
-      SelVec d = sel_sub(c, p, o);
+      SelVec d = sel_store(sel_sub(c, sel_keep(p), sel_keep(o)));  // stored as floats
       double flat = c.fprec(sel_sq(c, d.x) + sel_sq(c, d.z));
       if (!(flat < range_sq)) continue;
-      SelVec u{d.x, 0.0f, d.z, static_cast<float>(zero)};
+      SelKept u{d.x, 0.0, d.z, zero};
       sel_normalise(c, u, c.fprec(flat + 0.0));
       float cosine = sel_cone_dot(c, vn, u);
       if (!(cosine > zero)) continue;
       double q = c.fprec(std::fabs(static_cast<double>(d.y)) / accel);
       double t = c.fprec_sqrt(c.fprec(q + q));
-      SelVec predicted{sel_f32(c.fprec(static_cast<double>(o.x) + c.fprec(vel.x * t))),
-                       sel_f32(c.fprec(static_cast<double>(o.y) + c.fprec(zero * t))),
-                       sel_f32(c.fprec(static_cast<double>(o.z) + c.fprec(vel.z * t))),
-                       sel_f32(c.fprec(static_cast<double>(o.w) + c.fprec(vel.w * t)))};
+      SelKept predicted{c.fprec_add(o.x, c.fprec_mul(vel.x, t)), c.fprec_add(o.y, c.fprec_mul(zero, t)),
+                        c.fprec_add(o.z, c.fprec_mul(vel.z, t)), c.fprec_add(o.w, c.fprec_mul(vel.w, t))};
       double ratio = c.fprec(t / full_time);
       if (ratio > one) {
         ratio = one;
@@ -277,8 +290,8 @@ GUEST_FUNCTION(0x12DB60, Character_LargeStep12DB60) {
       }
       double r = c.fprec(static_cast<double>(radius) * ratio);
       double rr = c.fprec(r * r);
-      SelVec e = sel_sub(c, predicted, p);
-      float miss = sel_f32(c.fprec(sel_sq(c, e.x) + sel_sq(c, e.z)));
+      SelKept e = sel_sub(c, predicted, sel_keep(p));
+      float miss = sel_f32(c.fprec_add(sel_sq(c, e.x), sel_sq(c, e.z)));
       if (!(miss < rr)) continue;
       sel_insert(record, count, SlotRecord::kSlotValueB, cosine, miss, ld32(obj + ObjectSelection::kObjectSerial));
     }
@@ -298,13 +311,14 @@ GUEST_FUNCTION(0x12DB60, Character_LargeStep12DB60) {
     float h = sel_object_height(c, site(3), obj);
     float hk = sel_f32(c.fprec(half * h));
     SelVec pos = sel_load(scene + CharacterGScene::kPosition);
-    SelVec aim{pos.x, sel_f32(c.fprec(static_cast<double>(pos.y) + hk)), pos.z, pos.w};
-    SelVec d = sel_sub(c, aim, o);
-    SelVec u{d.x, d.y, d.z, static_cast<float>(zero)};
-    sel_normalise(c, u, c.fprec(c.fprec(sel_sq(c, u.z) + sel_sq(c, u.y)) + sel_sq(c, u.x)));
+    SelKept aim{pos.x, c.fprec(static_cast<double>(pos.y) + hk), pos.z, pos.w};
+    SelKept d = sel_sub(c, aim, sel_keep(o));
+    SelKept u{d.x, d.y, d.z, zero};
+    sel_normalise(c, u, c.fprec_add(c.fprec_add(sel_sq(c, u.z), sel_sq(c, u.y)), sel_sq(c, u.x)));
     double m = sel_f32(c.fprec(half + hk));
-    SelVec shortened{sel_f32(c.fprec(d.x - c.fprec(u.x * m))), sel_f32(c.fprec(d.y - c.fprec(u.y * m))),
-                     sel_f32(c.fprec(d.z - c.fprec(u.z * m))), sel_f32(c.fprec(d.w - c.fprec(u.w * m)))};
+    // d - M goes to the cast on the stack, as floats.
+    SelVec shortened = sel_store({c.fprec_sub(d.x, c.fprec_mul(u.x, m)), c.fprec_sub(d.y, c.fprec_mul(u.y, m)),
+                                  c.fprec_sub(d.z, c.fprec_mul(u.z, m)), c.fprec_sub(d.w, c.fprec_mul(u.w, m))});
     double t = sel_cast(c, site(4), o, shortened);
     accept = t > static_cast<double>(ldf32(guest_data::Float_2F3018));
   }

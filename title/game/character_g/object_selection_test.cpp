@@ -157,6 +157,59 @@ TEST_F(SelectionTest, ConeSearchSortsByScoreAndAcceptsTheBest) {
   EXPECT_EQ(c.al(), 1);
 }
 
+// Only lenSq, c, inv and m are stored as floats: d = P - O, u, the aim point and the score stay
+// on the x87 stack. P = (0.3, -0.7, -7.1, 0), O = (1.3, 0.1, 0.1, 0): rounding d would give lenSq
+// 0x4255EB84 and c 0x3F7C0B53 at 53 bits, rounding the aim height d.y 0x3F999999. Worked out
+// with exact fractions rounded to 53 or 24 bits at each step, acos and tan of the doubles.
+TEST_F(SelectionTest, ConeSearchKeepsTheDifferencesOnTheX87Stack) {
+  struct Case {
+    uint16_t cw;
+    uint32_t len_sq, score, aim_y;
+  };
+  for (const Case& k : {Case{0x037F, 0x4255EB85u, 0xBFA67E04u, 0x3F99999Au},
+                        Case{0x007F, 0x4255EB84u, 0xBFA67E19u, 0x3F999999u}}) {
+    c.g_fpu_cw = k.cw;
+    clear_calls();
+    for (uint32_t i = 0; i < 16; ++i) st32(kRecord + 4 * i, 0);
+    put_objects({{0.3f, -0.7f, -7.1f, 0.0f}});
+    cast_t = 0.9f;  // (1 - 0.9) x |d| < 3: accepted, the slot keeps its values
+    EXPECT_EQ(call_this(Character_LargeStep12E440, kRecord, 0x200801u, 1.3f, 0.1f, 0.1f, 0.0f, 0.0f, 0.0f, -1.0f,
+                        0.0f, 4u, 10.0f, 0.3f),
+              48);
+    EXPECT_EQ(ld32(kRecord + 56), 0x100u) << k.cw;
+    EXPECT_EQ(ld32(kRecord + 4), k.len_sq) << k.cw;
+    EXPECT_EQ(ld32(kRecord + 0), k.score) << k.cw;
+    ASSERT_EQ(cast_args.size(), 8u);
+    EXPECT_EQ(bits(cast_args[4]), 0xBF7FFFFFu) << k.cw;
+    EXPECT_EQ(bits(cast_args[5]), k.aim_y) << k.cw;
+    EXPECT_EQ(bits(cast_args[6]), 0xC0E66666u) << k.cw;
+  }
+}
+
+// The score meets the slots as the x87 holds it: two candidates whose scores differ by 1e-13
+// (one float apart from neither) are ordered by the finer value at 53 bits; at 24 bits they are
+// equal and the earlier keeps its place.
+TEST_F(SelectionTest, ConeScoresCompareUnrounded) {
+  std::vector<double> angles;
+  fake(guest_addr::PiecewiseFloatCurve, "Acos").does([&angles](GuestContext& g, const FakeCall&) {
+    g.fpush(angles.front());
+    angles.erase(angles.begin());
+  });
+  cast_t = 0.9f;
+  struct Case {
+    uint16_t cw;
+    uint32_t selected;
+  };
+  for (const Case& k : {Case{0x037F, 0x101u}, Case{0x007F, 0x100u}}) {
+    c.g_fpu_cw = k.cw;
+    for (uint32_t i = 0; i < 16; ++i) st32(kRecord + 4 * i, 0);
+    angles = {0.5, 0.5 - 1e-13};  // score -tan(angle) at distance 1: the second is higher
+    put_objects({{0.0f, 0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, -1.0f, 0.0f}});
+    cone(4, 10.0f, 0.3f);
+    EXPECT_EQ(ld32(kRecord + 56), k.selected) << k.cw;
+  }
+}
+
 TEST_F(SelectionTest, LinkedPointReplacesThePositionAndTheVerticalOffset) {
   put_objects({{0.0f, 0.0f, -4.0f, 0.0f}});
   fake(guest_addr::InvokeLinked324Slot75, "Linked").does([this](GuestContext& g, const FakeCall& k) {
@@ -255,6 +308,37 @@ TEST_F(SelectionTest, LandingSearchPredictsTheFallAndSortsByMissDescending) {
   EXPECT_EQ(ld32(kRecord + 56), 0x55u);
   EXPECT_EQ(slot_id(0), 0x100u);
   EXPECT_EQ(slot_id(1), 0u);
+}
+
+// d (P - O), c, miss, hk and m are stored as floats; the predicted point Q, e = Q - P, u, the aim
+// point and the shortening M stay on the x87 stack. P = (2.1, 0.3, 0.7, 0), O = (0.1, 10.3, 0.1,
+// 0), V = (1, 0, 0, 0), accel 5: rounding Q and e would give miss 0x3EB851EA at 53 bits, rounding
+// the aim, d and u the segment (0x3FD66FF0, 0xC0F13DEF, 0x3F00A990). Worked out with exact
+// fractions rounded to 53 or 24 bits at each step.
+TEST_F(SelectionTest, LandingSearchKeepsThePredictionOnTheX87Stack) {
+  struct Case {
+    uint16_t cw;
+    uint32_t cosine, miss, seg_x, seg_z;
+  };
+  for (const Case& k : {Case{0x037F, 0x3F75341Au, 0x3EB851EBu, 0x3FD66FF1u, 0x3F00A991u},
+                        Case{0x007F, 0x3F753419u, 0x3EB851EAu, 0x3FD66FF0u, 0x3F00A990u}}) {
+    c.g_fpu_cw = k.cw;
+    clear_calls();
+    for (uint32_t i = 0; i < 16; ++i) st32(kRecord + 4 * i, 0);
+    put_objects({{2.1f, 0.3f, 0.7f, 0.0f}});
+    cast_t = 0.95f;  // above the threshold: accepted, the slot keeps its values
+    EXPECT_EQ(call_this(Character_LargeStep12DB60, kRecord, 0x121100u, 0.1f, 10.3f, 0.1f, 0.0f, 1.0f, 0.0f, 0.0f,
+                        0.0f, 4u, 4.0f, 4.0f, 10.0f, 5.0f),
+              56);
+    EXPECT_EQ(ld32(kRecord + 56), 0x100u) << k.cw;
+    EXPECT_EQ(ld32(kRecord + 0), k.cosine) << k.cw;
+    EXPECT_EQ(ld32(kRecord + 4), k.miss) << k.cw;
+    ASSERT_EQ(cast_args.size(), 8u);
+    EXPECT_EQ(bits(cast_args[4]), k.seg_x) << k.cw;
+    EXPECT_EQ(bits(cast_args[5]), 0xC0F13DF0u) << k.cw;
+    EXPECT_EQ(bits(cast_args[6]), k.seg_z) << k.cw;
+    EXPECT_EQ(bits(cast_args[7]), 0u) << k.cw;
+  }
 }
 
 TEST_F(SelectionTest, LandingLevelObjectNeverQualifiesWithAZeroFloor) {

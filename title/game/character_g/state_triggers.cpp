@@ -19,25 +19,23 @@
 
 namespace {
 
-float trigger_f32(double v) { return static_cast<float>(v); }
-
-double trigger_square_sum(GuestContext& c, float x, float y, float z) {
-  return c.fprec(c.fprec(c.fprec(static_cast<double>(x) * x) + c.fprec(static_cast<double>(y) * y)) +
-                 c.fprec(static_cast<double>(z) * z));
+double trigger_square_sum(GuestContext& c, double x, double y, double z) {
+  return c.fprec_add(c.fprec_add(c.fprec_mul(x, x), c.fprec_mul(y, y)), c.fprec_mul(z, z));
 }
 
+// A vector whose components stay on the x87 stack.
 struct TriggerVec {
-  float v[4];
+  double v[4];
 };
 
-// The displacement since the reference point, scaled to per second, as the stored floats.
+// The displacement since the reference point, scaled to per second.
 TriggerVec trigger_displacement(GuestContext& c, uint32_t ret, uint32_t self) {
   TriggerVec d{};
   GuestLocal out(c, Vec4::kSize, 4);
   c.icall_this(ret, guest_addr::Character_GetOffsetPosition, self, out.addr());
   double scale = ldf32(self + CharacterG::kFrameScale);
   GuestVec4 o{out.addr()};
-  for (int i = 0; i < 4; ++i) d.v[i] = trigger_f32(c.fprec(static_cast<double>(o.get(i)) * scale));
+  for (int i = 0; i < 4; ++i) d.v[i] = c.fprec(static_cast<double>(o.get(i)) * scale);
   return d;
 }
 
@@ -45,13 +43,13 @@ TriggerVec trigger_displacement(GuestContext& c, uint32_t ret, uint32_t self) {
 // scales all four to unit length, a shorter (or zero) vector stays as it is.
 TriggerVec trigger_normalised(GuestContext& c, GuestVec4 in) {
   double zero = ldf32(guest_data::FloatZero);
-  TriggerVec r{{in.get(0), in.get(1), in.get(2), trigger_f32(zero)}};
+  TriggerVec r{{in.get(0), in.get(1), in.get(2), zero}};
   double l2 = trigger_square_sum(c, r.v[0], r.v[1], r.v[2]);
   if (l2 < zero) return r;
   double l = c.fprec_sqrt(l2);
   if (!(l > ldf32(guest_data::NormaliseMinLength_2F03A0))) return r;
-  double k = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / l);
-  for (float& x : r.v) x = trigger_f32(c.fprec(x * k));
+  double k = c.fprec_div(static_cast<double>(ldf32(guest_data::FloatOne)), l);
+  for (double& x : r.v) x = c.fprec_mul(x, k);
   return r;
 }
 
@@ -63,7 +61,7 @@ GUEST_FUNCTION(0x12FCA0, CharacterG_TestState25Trigger) {
   bool result = false;
   c.icall_this(site(1), guest_addr::Character_TestMotionCondition, self, 0u);
   if (c.al() != 0) {
-    float dy = trigger_displacement(c, site(2), self).v[1];
+    double dy = trigger_displacement(c, site(2), self).v[1];
     GuestVec4 p{self + CharacterGTransitions::kPrevious};
     double h = c.fprec_sqrt(c.fprec(c.fprec(static_cast<double>(p.get(0)) * p.get(0)) +
                                     c.fprec(static_cast<double>(p.get(2)) * p.get(2))));
@@ -89,10 +87,9 @@ GUEST_FUNCTION(0x130D50, CharacterG_TestState24Trigger) {
     GuestVec4 p{self + CharacterGTransitions::kPrevious};
     TriggerVec m = trigger_normalised(c, GuestVec4{record + CharacterGTransitions::kModelMotion});
     TriggerVec n = trigger_normalised(c, p);
-    double dot = c.fprec(c.fprec(c.fprec(c.fprec(static_cast<double>(m.v[0]) * n.v[0]) +
-                                         c.fprec(static_cast<double>(m.v[1]) * n.v[1])) +
-                                 c.fprec(static_cast<double>(m.v[2]) * n.v[2])) +
-                         c.fprec(static_cast<double>(m.v[3]) * n.v[3]));
+    double dot = c.fprec_add(
+        c.fprec_add(c.fprec_add(c.fprec_mul(m.v[0], n.v[0]), c.fprec_mul(m.v[1], n.v[1])), c.fprec_mul(m.v[2], n.v[2])),
+        c.fprec_mul(m.v[3], n.v[3]));
     if (dot < ldf32(guest_data::Float_31D83C)) {
       double limit = ldf32(guest_data::Float_2FABC4);
       TriggerVec d = trigger_displacement(c, site(2), self);

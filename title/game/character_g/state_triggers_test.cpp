@@ -152,4 +152,56 @@ TEST_F(StateTriggersTest, State24NormalisesWithTheConstantAsFourthComponent) {
   EXPECT_FALSE(run(guest_addr::CharacterG_TestState24Trigger));
 }
 
+// Dy = offset y x +1816 is compared with r as the x87 holds it. Offset y -0.7, +1816 2.9, level
+// 0x3EF851EB (P = 0): r lies between the 53-bit Dy and Dy rounded to a float. Worked out with
+// exact fractions rounded to 53 or 24 bits at each step.
+TEST_F(StateTriggersTest, State25ComparesTheUnroundedDisplacement) {
+  stf32(kChar + 1816, 2.9f);
+  put_floats(kChar + 2324, {0, 0, 0, 0});
+  st32(kChar + 1772, 0x3EF851EBu);
+  off[1] = -0.7f;
+  struct Case {
+    uint16_t cw;
+    bool want;
+  };
+  for (const Case& k : {Case{0x037F, true}, Case{0x007F, false}}) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(run(guest_addr::CharacterG_TestState25Trigger), k.want) << k.cw;
+  }
+}
+
+// The normalised M and P and the displacement D stay on the x87 stack. M = (0.3, 0.7, -2.9),
+// P = (-0.3, 1.3, 2.3): the bound 0xBF3BD90E lies between the 53-bit dot product and the one from
+// normalised components rounded to floats. Offset (1.3, 0.3, 2.3) x 1.3 against the limit
+// 0x413F2C3B: only the 53-bit sum from the unrounded D passes it. Worked out with exact fractions
+// rounded to 53 or 24 bits at each step.
+TEST_F(StateTriggersTest, State24KeepsTheNormalisedVectorsAndTheDisplacement) {
+  struct Case {
+    uint16_t cw;
+    bool turn, speed;
+  };
+  for (const Case& k : {Case{0x037F, true, true}, Case{0x007F, true, false}}) {
+    c.g_fpu_cw = k.cw;
+    stf32(kChar + 1816, 2.0f);
+    stf32(guest_data::Float_2FABC4, 25.0f);
+    st32(guest_data::Float_31D83C, 0xBF3BD90Eu);
+    put_floats(kRecord + 416, {0.3f, 0.7f, -2.9f, 0});
+    put_floats(kChar + 2324, {-0.3f, 1.3f, 2.3f, 0});
+    off[0] = 3.0f;  // |D|^2 = 36 above the limit
+    off[1] = 0.0f;
+    off[2] = 0.0f;
+    EXPECT_EQ(run(guest_addr::CharacterG_TestState24Trigger), k.turn) << k.cw;
+
+    stf32(kChar + 1816, 1.3f);
+    st32(guest_data::Float_2FABC4, 0x413F2C3Bu);
+    stf32(guest_data::Float_31D83C, -0.5f);
+    put_floats(kRecord + 416, {0, 0, -2.0f, 0});
+    put_floats(kChar + 2324, {0, 0, 3.0f, 0});   // dot -1; |P|^2 = 9 below the limit
+    off[0] = 1.3f;
+    off[1] = 0.3f;
+    off[2] = 2.3f;
+    EXPECT_EQ(run(guest_addr::CharacterG_TestState24Trigger), k.speed) << k.cw;
+  }
+}
+
 }  // namespace character_g_state_triggers_test

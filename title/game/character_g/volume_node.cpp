@@ -19,17 +19,18 @@ namespace {
 
 float volume_f32(double v) { return static_cast<float>(v); }
 
-// The rotation rows of RotationZ(c) x RotationY(b) x RotationX(a) and the translation row.
+// The rotation rows of RotationZ(c) x RotationY(b) x RotationX(a). The sines and cosines stay
+// on the x87 stack as FSIN and FCOS leave them; only the products are stored.
 void volume_write_matrix(GuestContext& c, uint32_t self, uint32_t m) {
   GuestVec4 ang{self + VolumeNode::kAngles};
   double s[3], co[3];
   for (int i = 0; i < 3; ++i) {
     c.fpush(static_cast<double>(ang.get(i)));
     x87_op_fsin(c);
-    s[i] = volume_f32(c.fpop());
+    s[i] = c.fpop();
     c.fpush(static_cast<double>(ang.get(i)));
     x87_op_fcos(c);
-    co[i] = volume_f32(c.fpop());
+    co[i] = c.fpop();
   }
   double sa = s[0], ca = co[0], sb = s[1], cb = co[1], sc = s[2], cc = co[2];
   auto mul = [&](double x, double y) { return c.fprec_mul(x, y); };

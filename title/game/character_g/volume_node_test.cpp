@@ -102,6 +102,32 @@ TEST_F(VolumeNodeTest, RotationRowsFollowTheAngles) {
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(got[4 * i + j], want[3 * i + j], 1e-6) << i << j;
 }
 
+// The sines and cosines enter the products as FSIN and FCOS leave them; only the entries are
+// stored. Angles (0.3, 0.7, 0.1): rounding the sines and cosines first would change entries
+// (1,1), (2,1) and (2,2) at either precision. Worked out with the sines and cosines of the
+// doubles and exact products and sums rounded to 53 or 24 bits.
+TEST_F(VolumeNodeTest, RotationEntriesFromTheUnroundedSines) {
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> rows;
+  };
+  const std::vector<Case> cases = {
+      {0x037F, {0x3F42D249, 0x3E91D1AB, 0xBF1536C9, 0xBD9C60F6, 0x3F6E7A8E, 0x3EB6023C, 0x3F24EB73, 0xBE677372,
+                0x3F3B0DF4}},
+      {0x007F, {0x3F42D249, 0x3E91D1AA, 0xBF1536C9, 0xBD9C60F6, 0x3F6E7A8F, 0x3EB6023C, 0x3F24EB73, 0xBE677372,
+                0x3F3B0DF4}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kNode + 132, {0.3f, 0.7f, 0.1f});
+    EXPECT_EQ(call_this(VolumeNode_UpdateTransform, kNode), 0);
+    std::vector<uint32_t> got;
+    for (uint32_t i = 0; i < 3; ++i)
+      for (uint32_t j = 0; j < 3; ++j) got.push_back(ld32(kNode + 376 + 16 * i + 4 * j));
+    EXPECT_EQ(got, k.rows) << k.cw;
+  }
+}
+
 TEST_F(VolumeNodeTest, VolumeModeBuildsTheVolume) {
   st32(kNode + 32, 0x8000000);
   put_floats(kNode + 4, {1.0f, 2.0f, 3.0f});
