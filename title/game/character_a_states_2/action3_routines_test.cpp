@@ -123,6 +123,21 @@ TEST_F(Action3Test, SkipsLevelAndFarObjects) {
   EXPECT_EQ(ld32(kChar + CharacterAStates2::kKeyedObjectSerial), 102u);
 }
 
+TEST_F(Action3Test, TheReachTestRoundsEachProductAndSum) {
+  // radius x radius > (dy dy + dz dz) + dx dx with every product and sum rounded to a float: for
+  // this object the rounded sum lies below the rounded radius squared while the 53-bit values do
+  // not, so the object is taken at both control words. Worked out in python (fractions).
+  count_ = 1;
+  put_floats(kObjScenes[0] + CharacterScene::kPosition, {0x1.2f813cp+3f, 0x1.ce2e3ap+1f, 0x1.4b288cp+4f, 1.0f});
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    st32(kChar + CharacterAStates2::kKeyedObjectSerial, 0x77);
+    EXPECT_EQ(find(0x1.a33efep+0f), 1u);
+    EXPECT_EQ(ld32(kChar + CharacterAStates2::kKeyedObjectSerial), 100u);
+  }
+}
+
 TEST_F(Action3Test, ConditionAndModelFlagGateEachObject) {
   cond_answer_ = 0;
   EXPECT_EQ(find(), 0u);

@@ -160,13 +160,14 @@ struct Step {
     float target = model_flag(site(40)) ? kRateFlagged : kRateNormal;
     uint32_t it = item();
     if (it == 0) return;
+    // The rate read back is a product on the x87 stack; only the new rate is stored.
     c.icall_this(site(41), guest_addr::RateNode_GetRate, it);
-    float cur = static_cast<float>(c.fpop());
-    double diff = c.fprec(static_cast<double>(target) - cur);
+    double cur = c.fpop();
+    double diff = c.fprec_sub(static_cast<double>(target), cur);
     double step = std::fabs(diff) < std::fabs(ldf64(guest_data::InterimPhasePeriod)) ? diff
                                                                                       : ldf32(guest_data::FloatOne);
     if (diff < ldf32(guest_data::FloatZero)) step = -std::fabs(step);
-    c.icall_this(site(42), guest_addr::RateNode_SetRate, it, static_cast<float>(c.fprec(cur + step)));
+    c.icall_this(site(42), guest_addr::RateNode_SetRate, it, static_cast<float>(c.fprec_add(cur, step)));
   }
 };
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/common/layouts.h"
 #include "title/game/character_a_states_2/character_a_states_2.h"
@@ -140,6 +141,23 @@ TEST_F(LocomotionTest, RateEasingTable) {
     cur_rate_ = t.cur;
     run();
     EXPECT_EQ(rates_.back(), t.want) << t.cur;
+  }
+}
+
+TEST_F(LocomotionTest, RateEasingAddsTheStepToTheRateAsRead) {
+  // The rate comes back on the x87 stack as a product, not a float: the step of 1 is added to it
+  // there and only the sum is stored. 0x1.f9132d8f91b76p+5 + 1 crosses 64; rounding the read rate
+  // first would give 0x428044CC. Expected: the exact sum rounded once to a float (python,
+  // fractions), the same at both control words.
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    rates_.clear();
+    model_flag_ = 1;  // target 90
+    stf32(kChar + CO::kDelayedStickMagnitude, 1.0f);
+    cur_rate_ = 0x1.f9132d8f91b76p+5;
+    run();
+    EXPECT_EQ(bits(rates_.back()), 0x428044CBu);
   }
 }
 

@@ -1,6 +1,5 @@
 // Character A's mode slide: the entry speed carried forward and dying away with time while the
 // slide animation plays; the active mode sub-object decides when the follow-up animation starts.
-#include <cmath>
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
@@ -117,12 +116,13 @@ GUEST_FUNCTION(0xF68D0, CharacterA_ModeSlideHandler) {
   if (phase == 0) {
     ModeSlide{c, site, self}.step();
   } else if (phase == 1) {
+    // Each product and the sum are rounded to floats; the square root stays on the x87 stack.
     GuestVec4 mv{self + CO::kMoveVector};
-    double sum = c.fprec(c.fprec(static_cast<double>(mv.get(0)) * mv.get(0)) +
-                         c.fprec(static_cast<double>(mv.get(2)) * mv.get(2)));
-    float root = static_cast<float>(c.fprec(std::sqrt(sum)));
-    stf32(self + CA::kEntrySpeed,
-          static_cast<float>(c.fprec(static_cast<double>(root) * ldf32(self + CO::kMotionScale))));
+    float xx = static_cast<float>(c.fprec(static_cast<double>(mv.get(0)) * mv.get(0)));
+    float zz = static_cast<float>(c.fprec(static_cast<double>(mv.get(2)) * mv.get(2)));
+    float sum = static_cast<float>(c.fprec(static_cast<double>(xx) + zz));
+    double root = c.fprec_sqrt(sum);
+    stf32(self + CA::kEntrySpeed, static_cast<float>(c.fprec_mul(root, ldf32(self + CO::kMotionScale))));
     c.icall_this(site(40), guest_addr::Character_RequestAnimation, self, kSlideMain);
     st32(self + CA::kWord1780, 0);
     st32(self + S2::kStateScratch, 0);

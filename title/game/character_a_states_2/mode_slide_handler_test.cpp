@@ -116,6 +116,23 @@ TEST_F(ModeSlideTest, EnterSeedsTheSpeed) {
   EXPECT_EQ(fakes_["Flag1504"]->call(0).args[0], 1u);
 }
 
+TEST_F(ModeSlideTest, EnterRoundsTheProductsAndTheSumButNotTheRoot) {
+  // +1752 = sqrt(x x + z z) x scale with each product and the sum rounded to a float and the root
+  // kept: at 53 bits rounding the root as well, or keeping the squares, gives 0x40DEE9D2.
+  // Expected bits from a python model of the steps (fractions, float32 rounding at each store).
+  struct Case {
+    uint32_t cw, want;
+  };
+  for (Case k : {Case{0x037F, 0x40DEE9D3u}, Case{0x007F, 0x40DEE9D2u}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kChar + CO::kMoveVector, {0x1.6d9586p+1f, 9.0f, 0x1.2cc47ep+1f, 0.0f});
+    stf32(kChar + CO::kMotionScale, 0x1.e22c3cp+0f);
+    run(1);
+    EXPECT_EQ(ld32(kChar + CA::kEntrySpeed), k.want);
+  }
+}
+
 TEST_F(ModeSlideTest, SpeedDecaysAndMovesOnlyWithTheConditionAndNoLink) {
   stf32(kChar + CA::kEntrySpeed, 4.0f);
   answers_ = {{"Cond", 1}};

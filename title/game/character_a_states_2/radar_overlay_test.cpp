@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/common/layouts.h"
 #include "title/engine/lists/lists.h"
@@ -348,6 +349,29 @@ TEST_F(RadarTest, BlipPlacementByBearingAndDistance) {
   EXPECT_EQ(floats_at(kBackgroundObj + RS::kComponents, 4), (std::vector<float>{1, 1, 1, 0.35f}));
   EXPECT_EQ(ld32(blip(3) + RS::kPlacement), 0u);  // empty entries left alone
   EXPECT_EQ(fmod_->count(), 0u);
+}
+
+TEST_F(RadarTest, BlipPlacementAtBothControlWords) {
+  // A slanted view and one object: the offsets u x dist and v x dist are stored as floats before
+  // the screen scale, and the fade follows the unrounded distance; keeping the offsets changes the
+  // screen y at 53 bits (0x43EC90E9). Expected bits from a python model of the steps (fractions;
+  // the host's arc tangent, sine and cosine).
+  put_floats(kCam + OverlayCamera::kPosition, {-0x1.ed377cp-1f, 1.1f, -0x1.02896cp-7f, 1});
+  put_floats(kCam + OverlayCamera::kLookAt, {-0x1.f5a1aap-1f, 1.1f, 0x1.40acd4p+2f, 1});
+  add_object(1, {-0x1.02ca3ep-2f, 0.5f, 0x1.24ad18p+2f, 0});
+  registered_[0x0B000001] = game(1);
+  struct Case {
+    uint32_t cw, x, y, opacity;
+  };
+  for (Case k : {Case{0x037F, 0x442045A8, 0x43EC90E8, 0x3F2BA805}, Case{0x007F, 0x442045A8, 0x43EC90E9, 0x3F2BA806}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    run(1);
+    EXPECT_EQ(id_at(0), 0x0B000001u);
+    EXPECT_EQ(ld32(blip(0) + RS::kX), k.x);
+    EXPECT_EQ(ld32(blip(0) + RS::kY), k.y);
+    EXPECT_EQ(ld32(blip(0) + RS::kOpacity), k.opacity);
+  }
 }
 
 TEST_F(RadarTest, BearingAtHalfATurnIsFoldedThroughTheRemainder) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/common/layouts.h"
 #include "title/game/character_a_states_2/radar_overlay.h"
@@ -405,6 +406,25 @@ TEST_F(TurretTest, StickShapingSmoothingAndPose) {
   EXPECT_EQ(ldf32(kChar + TA::kLastYawInput), 0.25f);
   EXPECT_EQ(count("TurnSound"), 1u);
   EXPECT_EQ(slice("SetPart", "SetVec216"), (Log{"SetPart", "SetPart", "SetPart", "SetVec216"}));
+}
+
+TEST_F(TurretTest, AimAnglesAtBothControlWords) {
+  // yaw = rate x +1748 + base[1] and pitch = rate x +1744 + barrel[0]: the product stays on the
+  // x87 stack and the angle is stored; at 53 bits the product is whole, at 24 bits rounded, which
+  // gives different angles. The smoothed inputs are the shaped sticks h x h and -(v x v), stored
+  // as floats. Expected bits from a python model of the steps (fractions).
+  h_ = 0x1.9291b4p-1;
+  v_ = -0x1.a3ddeap-2;
+  struct Case {
+    uint32_t cw, yaw, pitch;
+  };
+  for (Case k : {Case{0x037F, 0x3F06549F, 0x3E46C647}, Case{0x007F, 0x3F06549E, 0x3E46C648}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    operate();
+    EXPECT_EQ(bits(set_parts_[1][0]), k.pitch);
+    EXPECT_EQ(bits(set_parts_[1][1]), k.yaw);
+  }
 }
 
 TEST_F(TurretTest, DeadZonesAndAxisFlag) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/common/layouts.h"
 #include "title/game/character_a_states_2/walk_up_turret.h"
@@ -526,6 +527,23 @@ TEST_F(WalkUpTest, AimStepsThePitchTurnsAndFeedsGaugeAndCamera) {
   EXPECT_EQ(ldf32(kCam + TC::kPitch), tp * 0.25f);
   EXPECT_EQ(ldf32(kChar + WT::kLastTurnInput), 0.5f);
   EXPECT_EQ(ldf32(kChar + WT::kTurnInput), 0.5f);
+}
+
+TEST_F(WalkUpTest, YawAtBothControlWords) {
+  // yaw = base[1] + rate x +1748: the product stays on the x87 stack, whole at 53 bits and rounded
+  // at 24, and only the yaw is stored. Expected bits from a python model of the steps (fractions).
+  h_ = 0x1.73b306p-1;
+  struct Case {
+    uint32_t cw, yaw;
+  };
+  for (Case k : {Case{0x037F, 0x3F068137u}, Case{0x007F, 0x3F068136u}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    set_parts_.clear();
+    operate();
+    ASSERT_EQ(set_parts_.size(), 2u);
+    EXPECT_EQ(bits(set_parts_[0][1]), k.yaw);
+  }
 }
 
 TEST_F(WalkUpTest, HorizontalDeadZoneAndCameraType) {

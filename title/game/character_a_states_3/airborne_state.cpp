@@ -81,9 +81,10 @@ void air_enter(GuestContext& c, const GuestSite& site, uint32_t self) {
   stf32(self + AS::kVertical, v[1]);
   stf32(self + AS::kDownTarget, 0.0f);
   stf32(self + AS::kDownRate, 0.0f);
-  double xx = c.fprec(static_cast<double>(v[0]) * v[0]);
-  double zz = c.fprec(static_cast<double>(v[2]) * v[2]);
-  c.fpush(c.fprec(xx + zz));
+  // Every product and sum of this handler is rounded to a float; the root is stored at once.
+  float xx = f32(c, static_cast<double>(v[0]) * v[0]);
+  float zz = f32(c, static_cast<double>(v[2]) * v[2]);
+  c.fpush(f32(c, static_cast<double>(xx) + zz));
   x87_op_fsqrt(c);
   stf32(self + AS::kDistance, static_cast<float>(c.fpop()));
   stf32(self + AS::kModelValue, f32(c, static_cast<double>(v[1]) * ldf32(guest_data::Float_2F0790)));
@@ -114,8 +115,8 @@ void air_step(GuestContext& c, const GuestSite& site, uint32_t self) {
     c.icall_this(site(10), guest_addr::CharacterA_StickOrientationStep, self, kAirStickHeld);
   }
   double rate = ldf32(self + AS::kDownRate);
-  float eased = f32(c, rate + c.fprec(c.fprec(static_cast<double>(ldf32(self + AS::kDownTarget)) - rate) *
-                                       ldf32(guest_data::FloatQuarter)));
+  float gap = f32(c, static_cast<double>(ldf32(self + AS::kDownTarget)) - rate);
+  float eased = f32(c, rate + f32(c, static_cast<double>(gap) * ldf32(guest_data::FloatQuarter)));
   stf32(self + AS::kDownRate, eased);
   c.icall_this(site(11), guest_addr::Character_AddFrameScaledXyzToAccumB, self, 0.0f, -eased, 0.0f);
   c.icall_this(site(12), guest_addr::Character_ReturnToDefaultState, self);
@@ -178,9 +179,9 @@ void air_step(GuestContext& c, const GuestSite& site, uint32_t self) {
     return;
   }
   double speed = ldf32(self + CA::kForwardSpeed);
+  float rise = f32(c, static_cast<double>(ldf32(guest_data::FloatOne)) - speed);
   stf32(self + CA::kForwardSpeed,
-        f32(c, speed + c.fprec(c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) - speed) *
-                               ldf32(guest_data::Float_2F0AA4))));
+        f32(c, speed + f32(c, static_cast<double>(rise) * ldf32(guest_data::Float_2F0AA4))));
   GuestLocal out(c, Vec4::kSize, 4);
   uint32_t o = scene + CharacterAScene::kOrientation;
   c.icall_cdecl(site(28), guest_addr::CharacterA_RotatedOffsetDelta, out.addr(), ld32(o + Vec4::kX),

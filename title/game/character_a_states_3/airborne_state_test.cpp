@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/common/layouts.h"
 #include "title/game/character_a_states_1/character_a_states.h"
@@ -119,6 +120,21 @@ TEST_F(AirborneTest, EntryMeasuresTheOffset) {
   EXPECT_EQ(ld32(kChar + AS::kMode), 0u);
 }
 
+TEST_F(AirborneTest, EntryRoundsTheSquaresAndTheirSum) {
+  // +1748 = sqrt(V.x V.x + V.z V.z) with each product and the sum rounded to a float; kept at 53
+  // bits they give 0x3FF1CF03. Expected bits from a python model of the steps (fractions).
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    stf32(kChar + CA::kForwardSpeed, 0.5f);
+    stf32(kChar + CA::kSpeedScale, 0x1.1ca9b4p-1f);
+    offset_[0] = 0x1.4a2cbcp+0f;
+    offset_[2] = 0x1.925f2p+1f;
+    run(1);
+    EXPECT_EQ(ld32(kChar + AS::kDistance), 0x3FF1CF04u);
+  }
+}
+
 TEST_F(AirborneTest, EntryRefusals) {
   struct Case {
     uint32_t held;
@@ -197,6 +213,24 @@ TEST_F(AirborneStepTest, HeldStepEasesAndCorrectsTheTurn) {
   EXPECT_EQ(d.arg_f32(7), 1.0f);
   EXPECT_EQ(fakes_["Translate"]->call(0).ecx, kScene);
   EXPECT_EQ(moved_, (Floats{0.5f, -0.25f, 2, 0}));
+}
+
+TEST_F(AirborneStepTest, EasingsRoundTheDifferenceAndTheProduct) {
+  // +1760 += (+1756 - +1760) x k and +1712 += (1 - +1712) x k2, the difference and the product
+  // each rounded to a float: kept at 53 bits they give 0x3DEE6FC9 and 0x3F46FA75. Expected bits
+  // from a python model of the steps (fractions).
+  stf32(guest_data::FloatQuarter, 0x1.0a3b9ep-3f);
+  stf32(guest_data::Float_2F0AA4, 0x1.d9a60ep-2f);
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    stf32(kChar + AS::kDownRate, 0x1.db2090p-5f);
+    stf32(kChar + AS::kDownTarget, 0x1.03ce9ep-1f);
+    stf32(kChar + CA::kForwardSpeed, 0x1.2bcec4p-1f);
+    run(0);
+    EXPECT_EQ(ld32(kChar + AS::kDownRate), 0x3DEE6FC8u);
+    EXPECT_EQ(ld32(kChar + CA::kForwardSpeed), 0x3F46FA76u);
+  }
 }
 
 TEST_F(AirborneStepTest, LettingGoSwitchesToTheReleasedMode) {

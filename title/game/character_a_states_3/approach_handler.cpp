@@ -188,9 +188,10 @@ void approach_step(GuestContext& c, const GuestSite& site, uint32_t self, uint32
     far = !(root < ldf32(guest_data::Float_315088));
   }
   if (far) {
+    // The step is tested as the x87 holds it and rounded only where it is stored.
     double tenth = ldf32(guest_data::FloatTenth);
-    float x = ap_f32(c, c.fprec_mul(root, ldf32(guest_data::FloatHalf)) * tenth);
-    if (tenth <= x) x = kApproachLimit;
+    double step_len = c.fprec(c.fprec_mul(root, ldf32(guest_data::FloatHalf)) * tenth);
+    float x = tenth <= step_len ? kApproachLimit : static_cast<float>(step_len);
     {
       GuestLocal step(c, Vec4::kSize, 4);
       stf32(step + Vec4::kX, 0.0f);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/common/layouts.h"
 #include "title/game/character_a_states_1/character_a_states.h"
@@ -246,6 +247,25 @@ TEST_F(ApproachTest, FarWalksTowardsTheTarget) {
     EXPECT_EQ(vectors_["AccumA"][0], (Floats{0, 0, -k.step, 0})) << k.tz;
     EXPECT_EQ(floats_at(kChar + AP::kHoldPoint, 4), (Floats{0, 7.25f, k.tz, 1}));
     EXPECT_EQ(ld32(kChar + AP::kMode), 2u);
+  }
+}
+
+TEST_F(ApproachTest, FarStepIsTestedBeforeItIsRounded) {
+  // x = sqrt(q) x 0.5 x k is compared with k as the x87 holds it: at 53 bits it lies just below k
+  // (0x1.333333559dba3p-2 against k = 0x1.333334p-2) and is stored, rounded up to k itself;
+  // rounding it before the test would replace it by 0.1. Expected: python model of the steps.
+  stf32(guest_data::FloatTenth, 0x1.333334p-2f);
+  struct Case {
+    uint32_t cw, step;
+  };
+  for (Case k : {Case{0x037F, 0xBE99999Au}, Case{0x007F, 0xBE999999u}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kChar + AP::kTarget, {-0x1.7f714ap+0f, 7, -0x1.534986p+0f, 1});
+    st32(kChar + AP::kMode, 2);
+    run(0);
+    ASSERT_EQ(vectors_["AccumA"].size(), 1u);
+    EXPECT_EQ(bits(vectors_["AccumA"][0][2]), k.step);
   }
 }
 

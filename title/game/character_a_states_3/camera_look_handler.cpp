@@ -70,6 +70,8 @@ void look_create_camera(GuestContext& c, uint32_t ret, uint32_t type, uint32_t m
                 ld32(ld32(guest_data::ActiveCharacter) + CharacterObject::kKind), 0u);
 }
 
+float look_f32(GuestContext& c, double v) { return static_cast<float>(c.fprec(v)); }
+
 double wrap(GuestContext& c, uint32_t ret, float a) {
   c.icall_cdecl(ret, guest_addr::WrapAngle, a);
   return c.fpop();
@@ -83,9 +85,9 @@ void look_enter(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t 
       c.fprec(static_cast<double>(ldf32(scene + CS::kAngleX)) * ldf32(guest_data::Float_31C16C)));
   if (blend > ldf32(guest_data::FloatOne)) blend = 1.0f;
   if (blend < ldf32(guest_data::FloatMinusOne)) blend = -1.0f;
-  stf32(self + CL::kBlend, static_cast<float>(c.fprec(
-                               c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) + blend) *
-                               ldf32(guest_data::FloatHalf))));
+  // Every product, sum and difference of this handler is rounded to a float.
+  float shifted = look_f32(c, static_cast<double>(ldf32(guest_data::FloatOne)) + blend);
+  stf32(self + CL::kBlend, look_f32(c, static_cast<double>(shifted) * ldf32(guest_data::FloatHalf)));
   c.icall_cdecl(site(3), guest_addr::CameraCreateByType, kLookCameraType, 2u,
                 ld32(guest_data::ActiveCharacterSceneObject), 0u, 1u);
   st32(self + CL::kStateMode, 0);
@@ -149,9 +151,9 @@ void look_step(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t s
   st8(model + MR::kBlockFlags, ld8(model + MR::kBlockFlags) | 2);
   st32(model + MR::kVerticalSpeed, 0);
   double blend = ldf32(self + CL::kBlend);
-  stf32(self + CL::kBlend, static_cast<float>(c.fprec(
-                               blend + c.fprec(c.fprec(static_cast<double>(ldf32(guest_data::FloatHalf)) - blend) *
-                                               ldf32(guest_data::FloatEighth)))));
+  float gap = look_f32(c, static_cast<double>(ldf32(guest_data::FloatHalf)) - blend);
+  float pull = look_f32(c, static_cast<double>(gap) * ldf32(guest_data::FloatEighth));
+  stf32(self + CL::kBlend, look_f32(c, blend + pull));
   st32(self + CA::kInputFlags, ld32(self + CA::kInputFlags) & ~kLookClearedFlags);
 
   c.icall_this(site(15), guest_addr::CharacterA_TestPoint10000010, self, 0u);
@@ -184,8 +186,10 @@ void look_step(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t s
   // Without a camera there is nothing to align with: the character levels out.
   if (cam == 0 || ld32(cam + CameraModeState::kPlacing) == 0) {
     double scale = ldf32(guest_data::Float_315084);
-    float x = static_cast<float>(c.fprec(o[0] + c.fprec_mul(wrap(c, site(23), -o[0]), scale)));
-    float z = static_cast<float>(c.fprec(o[2] + c.fprec_mul(wrap(c, site(24), -o[2]), scale)));
+    float dx = static_cast<float>(c.fprec_mul(wrap(c, site(23), -o[0]), scale));
+    float x = look_f32(c, static_cast<double>(o[0]) + dx);
+    float dz = static_cast<float>(c.fprec_mul(wrap(c, site(24), -o[2]), scale));
+    float z = look_f32(c, static_cast<double>(o[2]) + dz);
     look_vector(c, site(25), guest_addr::SceneObject_SetVector216, scene, x, o[1], z, o[3]);
   } else {
     uint32_t a = look_attachment(scene);

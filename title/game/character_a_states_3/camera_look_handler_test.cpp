@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/common/layouts.h"
 #include "title/game/character_a_states_1/character_a_states.h"
@@ -126,6 +127,20 @@ TEST_F(CameraLookTest, EntryBindsTheBlendAndMakesTheCamera) {
   EXPECT_EQ(args("Overlay", 3), (Words{0, 0, 0}));
 }
 
+TEST_F(CameraLookTest, EntryBlendRoundsTheSumBeforeTheProduct) {
+  // +1772 = (1 + pitch x k) x h with the sum rounded to a float before the product; kept at 53 bits
+  // it gives 0x3ED630C9. Expected bits from a python model of the steps (fractions).
+  stf32(guest_data::Float_31C16C, 0x1.36dbbcp-1f);
+  stf32(guest_data::FloatHalf, 0x1.5b1998p-1f);
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    stf32(kScene + CS::kAngleX, -0x1.42e866p-1f);
+    run(1, 12);
+    EXPECT_EQ(ld32(kChar + CL::kBlend), 0x3ED630C8u);
+  }
+}
+
 TEST_F(CameraLookTest, EntryBlendIsClamped) {
   for (auto [pitch, blend] : {std::pair{4.0f, 1.0f}, {-4.0f, 0.0f}, {2.0f, 1.0f}, {-1.0f, 0.25f}}) {
     stf32(kScene + CS::kAngleX, pitch);
@@ -244,6 +259,29 @@ TEST_F(CameraLookTest, LevelModeEasesPitchAndRollBack) {
   answers_["Camera"] = 0;  // no camera: the level mode
   run(0);
   EXPECT_EQ(call_log(), (Log{"Point", "Camera", "Wrap", "Wrap", "Vector216", "Overlay"}));
+}
+
+TEST_F(CameraLookTest, StepRoundsEachEasingTerm) {
+  // +1772 += (h - +1772) x e and each angle o + WrapAngle(-o) x k, every difference, product and
+  // sum rounded to a float; the wrapped angle comes back unrounded on the x87 stack. Kept at 53
+  // bits the results are 0x3E62ED7E and 0xBEF1AE65. Expected bits from a python model of the
+  // steps (fractions).
+  stf32(guest_data::FloatHalf, 0x1.4cccccp-1f);
+  stf32(guest_data::FloatEighth, 0x1.2ea43ap-2f);
+  stf32(guest_data::Float_315084, 0x1.3ed332p-2f);
+  fakes_["Wrap"]->does([](GuestContext& g, const FakeCall&) { g.fpush(0x1.5e3aba401b40dp-1); });
+  st32(kChar + CL::kReturnState, 49);
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    stf32(kChar + CL::kBlend, 0x1.57156ep-5f);
+    put_floats(kScene + CS::kOrientation, {-0x1.5eb9dep-1f, 1.5f, -0x1.5eb9dep-1f, 6});
+    run(0);
+    EXPECT_EQ(ld32(kChar + CL::kBlend), 0x3E62ED7Fu);
+    ASSERT_EQ(vectors_["Vector216"].size(), 1u);
+    EXPECT_EQ(bits(vectors_["Vector216"][0][0]), 0xBEF1AE66u);
+    EXPECT_EQ(bits(vectors_["Vector216"][0][2]), 0xBEF1AE66u);
+  }
 }
 
 TEST_F(CameraLookTest, LinkedEntriesUnlessReturningTo49) {

@@ -206,8 +206,9 @@ void HeightOffset::step() {
   }
 
   // The push along the heading plus a share of the displacement, limited in length.
-  float s = f(fl(guest_data::Float_317984) * fl(self + CA::kForwardSpeed));
-  if (s < ldf32(guest_data::FloatTenThousandth)) s = ldf32(guest_data::FloatZero);
+  // The push is tested as the x87 holds it; it is rounded where it is passed on.
+  double push = r(fl(guest_data::Float_317984) * fl(self + CA::kForwardSpeed));
+  float s = push < fl(guest_data::FloatTenThousandth) ? ldf32(guest_data::FloatZero) : static_cast<float>(push);
   float fh[4];
   {
     GuestLocal out(c, Vec4::kSize, 4);

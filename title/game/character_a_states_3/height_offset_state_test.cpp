@@ -277,6 +277,24 @@ TEST_F(HeightOffsetTest, SlowPushIsDropped) {
   EXPECT_EQ(fakes_["Rotate"]->call(0).args[3], bits(-0.0f));
 }
 
+TEST_F(HeightOffsetTest, PushIsTestedBeforeItIsRounded) {
+  // s = k x +1712 lies just below the bound at 53 bits (0x1.a36e2db18e4c0p-14 against
+  // 0x1.a36e2ep-14) and the push is dropped, although s rounded to a float equals the bound; at
+  // 24 bits the product is the bound and is kept. Worked out in python (fractions).
+  stf32(guest_data::Float_317984, 0x1.e5be9ep-14f);
+  stf32(guest_data::FloatTenThousandth, 0x1.a36e2ep-14f);
+  struct Case {
+    uint32_t cw, push;
+  };
+  for (Case k : {Case{0x037F, bits(-0.0f)}, Case{0x007F, 0xB8D1B717u}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    stf32(kChar + CA::kForwardSpeed, 0x1.ba19f4p-1f);
+    run(0);
+    EXPECT_EQ(fakes_["Rotate"]->call(0).args[3], k.push);
+  }
+}
+
 TEST_F(HeightOffsetTest, TrailEveryEighthFrameWhileFast) {
   for (auto [frame, speed, made] : {std::tuple{16u, 1.0f, true}, {17u, 1.0f, false}, {16u, 0.1f, false}}) {
     st32(guest_data::SteppedFrameCount, frame);

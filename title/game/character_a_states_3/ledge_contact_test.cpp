@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/common/layouts.h"
 #include "title/game/character_a_states_1/character_a_states.h"
@@ -130,6 +131,42 @@ TEST_F(LedgeTest, DistanceBounds) {
       EXPECT_EQ(ld32(kChar + LH::kOffset), 0x77u);
     }
   }
+}
+
+TEST_F(LedgeTest, HitDistancesAreTestedUnroundedAndUsedAsStored) {
+  // t1 and t2 (fractions times K) are tested as the x87 holds them and used afterwards as the
+  // stored floats; the w product of the ledge point is not rounded before its sum. Keeping t1 for
+  // the level probe, keeping t2 for the ledge point, rounding the w product or keeping t1 for the
+  // anchor's height each changes a word at 53 bits. Expected bits from a python model of the steps
+  // (fractions).
+  fake(guest_addr::Character_GetHeadingNegZAxis, "Heading").pops(4).does([this](GuestContext&, const FakeCall& k) {
+    put_floats(k.args[0], {0x1.ed9f6ep-2f, 0, -0x1.c095a8p-1f, 0x1.73136cp-2f});
+  });
+  struct Case {
+    uint32_t cw, q2y;
+    Words anchor;
+  };
+  for (const Case& k : {Case{0x037F, 0xBFD8C642, {0x4022D618, 0x3F1B4048, 0x3E622184, 0xBF853A7D}},
+                        Case{0x007F, 0xBFD8C642, {0x4022D618, 0x3F1B4048, 0x3E622184, 0xBF853A7C}}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + CS::kPosition, {0x1.df4846p+0f, 0x1.1b07b4p-2f, 0x1.c50aacp-2f, -0x1.8bcdaep+0f});
+    fractions_[0] = 0x1.784e6f4bfe3a1p-2;
+    fractions_[1] = 0x1.dbea9bb50ee60p-2;
+    ASSERT_TRUE(run(0));
+    EXPECT_EQ(bits(starts_[1][1]), k.q2y);
+    Words a;
+    for (uint32_t i = 0; i < 4; ++i) a.push_back(ld32(kChar + LH::kAnchor + 4 * i));
+    EXPECT_EQ(a, k.anchor);
+  }
+  // t1 = 1 - 2^-30, below the least distance at 53 bits although it rounds to it; at 24 bits the
+  // product is the bound itself and passes.
+  fractions_[0] = 0.25 - 0x1p-32;
+  fractions_[1] = 0.25;
+  c.g_fpu_cw = 0x037F;
+  EXPECT_FALSE(run(0));
+  c.g_fpu_cw = 0x007F;
+  EXPECT_TRUE(run(0));
 }
 
 class ContactTest : public GuestTest {

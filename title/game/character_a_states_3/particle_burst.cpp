@@ -110,20 +110,22 @@ GUEST_FUNCTION(0xFD870, ParticleBurstObject_Start) {
     st8(item + PI::kTransformFlags, PI::kTransformSet);
     st8(item + PI::kRenderFlagsB, ld8(item + PI::kRenderFlagsB) | PI::kRenderB);
 
-    float g = pb_f32(c, static_cast<double>(ldf32(guest_data::Float_318268)) +
-                            c.fprec_mul(pb_random(c, site(4)), ldf32(guest_data::Float_2F61A8)));
-    float b = pb_f32(c, static_cast<double>(g) + ldf32(guest_data::FloatQuarter));
-    if (ldf32(guest_data::FloatOne) <= b) b = 1.0f;
+    // The item values and the scale stay on the x87 stack between their uses; only the stores
+    // round them.
+    double g = c.fprec(static_cast<double>(ldf32(guest_data::Float_318268)) +
+                       c.fprec_mul(pb_random(c, site(4)), ldf32(guest_data::Float_2F61A8)));
+    double top = c.fprec(g + ldf32(guest_data::FloatQuarter));
+    float b = ldf32(guest_data::FloatOne) <= top ? 1.0f : static_cast<float>(top);
     st8(item + PI::kRenderFlags, ld8(item + PI::kRenderFlags) | PI::kRenderValues);
-    stf32(item + PI::kValues + Vec4::kX, g);
-    stf32(item + PI::kValues + Vec4::kY, g);
+    stf32(item + PI::kValues + Vec4::kX, static_cast<float>(g));
+    stf32(item + PI::kValues + Vec4::kY, static_cast<float>(g));
     stf32(item + PI::kValues + Vec4::kZ, b);
     stf32(item + PI::kValues + Vec4::kW, 1.0f);
 
-    float k = pb_f32(c, c.fprec_add(ldf32(guest_data::FloatHalf), pb_random(c, site(5))));
-    stf32(item + PI::kScale + Vec4::kX, k);
-    stf32(item + PI::kScale + Vec4::kY, pb_f32(c, static_cast<double>(k) * ldf32(guest_data::Float_30B7E0)));
-    stf32(item + PI::kScale + Vec4::kZ, k);
+    double k = c.fprec_add(ldf32(guest_data::FloatHalf), pb_random(c, site(5)));
+    stf32(item + PI::kScale + Vec4::kX, static_cast<float>(k));
+    stf32(item + PI::kScale + Vec4::kY, pb_f32(c, k * ldf32(guest_data::Float_30B7E0)));
+    stf32(item + PI::kScale + Vec4::kZ, static_cast<float>(k));
     stf32(item + PI::kScale + Vec4::kW, 0.0f);
     st8(item + PI::kTransformCurrent, 0);
 
@@ -139,8 +141,9 @@ GUEST_FUNCTION(0xFD870, ParticleBurstObject_Start) {
     float vy = pb_f32(c, c.fprec(c.fprec_mul(pb_random(c, site(8)), up) + up) * f);
     float r = pb_f32(c, c.fprec_mul(pb_random(c, site(9)), ldf32(guest_data::Float_2FC2A8)) +
                             ldf32(guest_data::ProximityStrengthScale));
-    float angle = pb_f32(c, static_cast<double>(a) + c.fprec_mul(pb_random(c, site(10)),
-                                                                 ldf32(guest_data::Float_315CBC)));
+    // The ring angle and the ring offsets are not stored before they are used.
+    double angle = c.fprec(static_cast<double>(a) + c.fprec_mul(pb_random(c, site(10)),
+                                                               ldf32(guest_data::Float_315CBC)));
     c.fpush(angle);
     x87_op_fcos(c);
     double cos_a = c.fpop();
@@ -148,12 +151,12 @@ GUEST_FUNCTION(0xFD870, ParticleBurstObject_Start) {
     x87_op_fsin(c);
     double sin_a = c.fpop();
     double cz = ldf32(guest_data::FloatZero);
-    float x = pb_f32(c, c.fprec_mul(cz, cos_a) + c.fprec_mul(r, sin_a));
-    float z = pb_f32(c, c.fprec_mul(r, cos_a) - c.fprec_mul(cz, sin_a));
+    double x = c.fprec(c.fprec_mul(cz, cos_a) + c.fprec_mul(r, sin_a));
+    double z = c.fprec(c.fprec_mul(r, cos_a) - c.fprec_mul(cz, sin_a));
     uint32_t vel = self + PB::kVelocities + PB::kVelocitySize * i;
-    stf32(vel + Vec4::kX, pb_f32(c, static_cast<double>(x) + v[0]));
+    stf32(vel + Vec4::kX, pb_f32(c, x + v[0]));
     stf32(vel + Vec4::kY, vy);
-    stf32(vel + Vec4::kZ, pb_f32(c, static_cast<double>(z) + v[2]));
+    stf32(vel + Vec4::kZ, pb_f32(c, z + v[2]));
     stf32(vel + Vec4::kW, v[3]);
     c.icall_this(site(11), guest_addr::SceneObject_Attach, scene, item);
     a = pb_f32(c, static_cast<double>(a) + ldf32(guest_data::Float_315CBC));

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/common/layouts.h"
 #include "title/game/character_a_states_1/character_a_states.h"
@@ -121,6 +122,40 @@ TEST_F(ParticleBurstTest, StartWithoutActiveCharacter) {
   EXPECT_EQ(ld8(item + PI::kFlags), 0);  // the in-flight bit is not the start's
   EXPECT_EQ(ld32(kScene + ParticleBurstScene::kSharedRecord), guest_data::ParticleBurstSharedRecord);
   EXPECT_EQ(ld8(kScene + ParticleBurstScene::kFlags), 0x40);
+}
+
+TEST_F(ParticleBurstTest, StartKeepsItsIntermediatesOnTheStack) {
+  // The first item with every random draw R = 0x1.096efa795cf20p-2 (not a float) and the active
+  // character's push V = (0.15, 0, -0.25, 0.125), spread 1.5: g = K + R x K' feeds b = g + 0.25,
+  // k = 0.5 + R feeds k x 2.5, the ring angle A = R x 0.5 feeds its cosine and sine, and the ring
+  // offsets x' and z' feed x' + V.x and z' + V.z, each unrounded; only the stores round. Rounding
+  // them where they are formed gives b 0x3F212DE0, k x 2.5 0x3FF2F2AF and v.x 0x3EB14742 at 53
+  // bits. Expected bits from a python model of the steps (fractions; the host's sine and cosine).
+  const double r = 0x1.096efa795cf20p-2;
+  random_->returns_st0(r);
+  st32(guest_data::ActiveCharacter, kChar);
+  stf32(guest_data::Float_30B7E0, 2.5f);
+  struct Case {
+    uint32_t cw, g, b, k, ky, vx, vy, vz;
+  };
+  for (Case k : {Case{0x037F, 0x3EC25BBF, 0x3F212DDF, 0x3F425BBF, 0x3FF2F2AE, 0x3EB14743, 0x4071C4CF, 0x3FA0BA70},
+                 Case{0x007F, 0x3EC25BBE, 0x3F212DDF, 0x3F425BBF, 0x3FF2F2AF, 0x3EB14742, 0x4071C4CE,
+                      0x3FA0BA6F}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    create_->clear();  // the items are handed out from the first again
+    call_this(ParticleBurstObject_Start, kObj);
+    uint32_t item = kItems;
+    EXPECT_EQ(ld32(item + PI::kValues + Vec4::kX), k.g);
+    EXPECT_EQ(ld32(item + PI::kValues + Vec4::kZ), k.b);
+    EXPECT_EQ(ld32(item + PI::kScale + Vec4::kX), k.k);
+    EXPECT_EQ(ld32(item + PI::kScale + Vec4::kY), k.ky);
+    Floats v = velocity(0);
+    EXPECT_EQ(bits(v[0]), k.vx);
+    EXPECT_EQ(bits(v[1]), k.vy);
+    EXPECT_EQ(bits(v[2]), k.vz);
+    EXPECT_EQ(v[3], 0.125f);
+  }
 }
 
 TEST_F(ParticleBurstTest, SharedRecordIsFilledOnce) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/common/layouts.h"
 #include "title/game/character_a_states_3/character_a_states_3.h"
@@ -130,6 +131,33 @@ TEST_F(PathFlowTest, TargetAlongAndTowardsTheSegment) {
   EXPECT_EQ(run(1), (Floats{0.375f, 0, -0.5f, 0}));
   EXPECT_EQ(nearest_->count(), 2u);
   EXPECT_EQ(run(1), (Floats{0.5625f, 0, -0.75f, 0}));
+}
+
+TEST_F(PathFlowTest, TheTargetKeepsItsMarkedQuantitiesInDoublePrecision) {
+  // A slanted segment with the character off it: t, the lengths, the outer radius and the fade k
+  // stay in double precision, the direction's length is divided in as its stored float, and every
+  // quantity called 32-bit is rounded where it is stored. Rounding the lengths, t, the outer
+  // radius or k, or dividing by the unrounded length, each changes the result at 53 bits. Speed
+  // and pull scale 0.001. Expected bits from a python model of the steps (fractions; the test's
+  // nearest-point stand-in worked the same way).
+  stf32(guest_data::FloatThousandth, 0.001f);
+  add_path(0, 1, {{-0x1.36092ap+0f, -0x1.f81c10p-3f, -0x1.5a3a12p+1f, 0x1.dadff0p-2f, 0x1.1c280cp+1f, 2112, 197},
+                  {0x1.53d3eep+1f, -0x1.6e64ecp-2f, 0x1.8ccffap+0f, 0x1.669200p-3f, 0x1.128a88p+1f, 956, 1122}});
+  put_floats(kScene + CharacterScene::kPosition, {-0x1.d22fd8p-3f, 0x1.f5d8acp-1f, 0x1.e26a3cp-4f, 0});
+  struct Case {
+    uint32_t cw;
+    std::vector<uint32_t> smoothed;
+  };
+  for (const Case& k : {Case{0x037F, {0x3E29308F, 0xBD77EB19, 0x3DD60CC8, 0}},
+                        Case{0x007F, {0x3E293090, 0xBD77EB1B, 0x3DD60CCB, 0}}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kChar + PF::kSmoothed, {0, 0, 0, 0});
+    Floats s = run(1);
+    std::vector<uint32_t> got;
+    for (float f : s) got.push_back(bits(f));
+    EXPECT_EQ(got, k.smoothed);
+  }
 }
 
 TEST_F(PathFlowTest, MasksSelectThePaths) {

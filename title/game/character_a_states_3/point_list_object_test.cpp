@@ -69,6 +69,23 @@ TEST_F(PointListObjectTest, QueriesLaidAtEqualSteps) {
   EXPECT_EQ(slot37_->call(0).args[1], 0u);
 }
 
+TEST_F(PointListObjectTest, TheStepIsAFloatAndEachPositionToo) {
+  // step = L x 0.1 rounded to a float, then d = d + step rounded each time; the length comes back
+  // unrounded on the x87 stack. A kept step would put the later queries elsewhere at 53 bits.
+  // Expected bits from a python model of the steps (fractions).
+  length_->returns_st0(0x1.9a3c5e7f1b2d3p+4);
+  const uint32_t want[10] = {0x00000000, 0x40241826, 0x40A41826, 0x40F62439, 0x41241826,
+                             0x414D1E30, 0x4176243A, 0x418F9522, 0x41A41827, 0x41B89B2C};
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    init_->clear();
+    EXPECT_EQ(call_this(PointListObject_InitQueries, kObj), 0);
+    ASSERT_EQ(init_->count(), 11u);
+    for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(init_->call(1 + i).args[2], want[i]) << i;
+  }
+}
+
 TEST_F(PointListObjectTest, NoListOrARejectedList) {
   init_answer_ = -1;
   EXPECT_EQ(call_this(PointListObject_InitQueries, kObj), 0);

@@ -137,6 +137,32 @@ TEST_F(ProbeFloatTest, StepForceAndMiddleBandMarker) {
   EXPECT_EQ(call_log(), (Log{"Offset", "Accum"}));
 }
 
+TEST_F(ProbeFloatTest, TheForceIsRoundedOnlyAtTheEnd) {
+  // y = (L.y x s) x k1 + (offset - k2) x k3 on the x87 stack and rounded once, to the argument;
+  // rounding L.y x s, the first term or the second term changes it at 53 bits. Expected bits from
+  // a python model of the steps (fractions).
+  fakes_["Offset"]->does([](GuestContext& g, const FakeCall& k) {
+    stf32(k.args[0] + Vec4::kY, -0x1.3f2d8ap+0f);
+    g.g_eax = k.args[0];
+  });
+  stf32(kChar + CA::kSpeedScale, 0x1.330762p-1f);
+  stf32(guest_data::Float_30E270, 0x1.5a875ap-2f);
+  stf32(guest_data::Float_2F0AA0, 0x1.b06b96p-1f);
+  struct Case {
+    uint32_t cw, y;
+  };
+  for (Case k : {Case{0x037F, 0x3C8A430Bu}, Case{0x007F, 0x3C8A4310u}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    st8(kChar + S3::kProbeHit, 1);
+    stf32(kChar + S3::kProbeOffset, 0x1.a39d2cp-1f);
+    stf32(kModel + MR::kVerticalSpeed, -1.0f);
+    run(0);
+    ASSERT_EQ(fakes_["Accum"]->count(), 1u);
+    EXPECT_EQ(fakes_["Accum"]->call(0).args[1], k.y);
+  }
+}
+
 TEST_F(ProbeFloatTest, ForceBands) {
   struct Case {
     float offset, speed;

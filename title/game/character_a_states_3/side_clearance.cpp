@@ -140,7 +140,7 @@ GUEST_FUNCTION(0x101020, CharacterA_KeepSideClearance) {
     double q = c.fprec(c.fprec(c.fprec(static_cast<double>(n[2]) * n[2]) + c.fprec(static_cast<double>(n[1]) * n[1])) +
                        c.fprec(static_cast<double>(n[0]) * n[0]));
     double c0 = ldf32(guest_data::FloatZero);
-    float w = static_cast<float>(c0);
+    double w = c0;  // the fourth component of the move stays on the x87 stack
     if (q >= c0) {
       c.fpush(q);
       x87_op_fsqrt(c);
@@ -148,13 +148,13 @@ GUEST_FUNCTION(0x101020, CharacterA_KeepSideClearance) {
       if (len > ldf32(guest_data::NormaliseMinLength_2F03A0)) {
         double k = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len);
         for (uint32_t j = 0; j < 3; ++j) n[j] = sc_f32(c, k * n[j]);
-        w = sc_f32(c, c0 * k);
+        w = c.fprec(c0 * k);
       }
     }
     stf32(m + Vec4::kX, sc_f32(c, static_cast<double>(t) * n[0]));
     stf32(m + Vec4::kY, sc_f32(c, static_cast<double>(t) * n[1]));
     stf32(m + Vec4::kZ, sc_f32(c, static_cast<double>(t) * n[2]));
-    stf32(m + Vec4::kW, sc_f32(c, static_cast<double>(t) * w));
+    stf32(m + Vec4::kW, sc_f32(c, t * w));
     c.icall_this(site(2), guest_addr::SceneObject_Translate, ld32(self + CA::kSceneObject), m.addr());
   }
   c.g_esi = esi;

@@ -208,6 +208,27 @@ TEST_F(SideClearanceTest, KeepStoresTheSideLengthAsAFloat) {
   }
 }
 
+TEST_F(SideClearanceTest, KeepScalesTheFourthComponentUnrounded) {
+  // w' = C0 x k stays on the x87 stack until the move's t x w' is stored; rounding w' first gives
+  // 0x3C7DB49C at 53 bits. With C0 above zero (a test value) and t = 0x1.d56ceap-2. Expected bits
+  // from a python model of the steps (fractions).
+  stf32(guest_data::FloatZero, 0x1.c215a4p-5f);
+  stf32(guest_data::Float_2F0AA4, 0x1.d56ceap-2f);
+  struct Case {
+    uint32_t cw, w;
+  };
+  for (Case k : {Case{0x037F, 0x3C7DB49Bu}, Case{0x007F, 0x3C7DB49Au}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    heading_value_ = Floats{0x1.9487a6p-1f, 0, -0x1.6bf6d8p+0f, 0};
+    stf32(kChar + SC::kSideA, 3.0f);
+    stf32(kChar + SC::kSideB, 6.0f);
+    call_this(CharacterA_KeepSideClearance, kChar);
+    ASSERT_EQ(moved_.size(), 4u);
+    EXPECT_EQ(bits(moved_[3]), k.w);
+  }
+}
+
 TEST_F(SideClearanceTest, ClearPathAhead) {
   put_floats(kChar + SC::kProbe, {1, 0, -2, 0.5f});
   struct Case {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/common/layouts.h"
 #include "title/game/character_a_states_1/character_a_states.h"
@@ -333,6 +334,28 @@ TEST_F(ThrustStepTest, MotionBlend) {
   EXPECT_EQ(floats_at(kChar + TM::kImpulse, 4), (Floats{0, 0, 0, 0}));
   EXPECT_EQ(saved_, (Floats{0.5f, 1.5f, -1, 7}));
   EXPECT_EQ(vectors_["Translate"][0], (Floats{0.125f, 0.25f, 0.5f, 0}));
+}
+
+TEST_F(ThrustStepTest, MotionBlendRoundsItsNamedValuesOnly) {
+  // Every vector and named scalar of the motion (a, s, t, f and the sums and scaled copies) is a
+  // float; the squared length and its root stay on the x87 stack. Rounding the squared length, or
+  // keeping f, changes the velocity at 53 bits. Expected bits from a python model of the steps
+  // (fractions).
+  stf32(guest_data::FloatQuarter, 0x1.879f8ap-1f);
+  stf32(guest_data::BaseOverFrameRate, 0x1.6fad3ap-1f);
+  stf32(kChar + CA::kSpeedScale, 0x1.4cc2ccp-1f);
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    stf32(kChar + CA::kForwardSpeed, 0x1.c203b6p+0f);
+    stf32(kChar + TM::kPushFloor, 0.0f);
+    put_floats(kChar + TM::kImpulse, {0x1.429e26p-1f, 0x1.f887b8p+0f, -0x1.f39b22p+0f, 0x1.e5d14p+0f});
+    run(0);
+    ASSERT_EQ(vectors_["AccumVec"].size(), 1u);
+    std::vector<uint32_t> got;
+    for (float x : vectors_["AccumVec"][0]) got.push_back(bits(x));
+    EXPECT_EQ(got, (std::vector<uint32_t>{0x3E67DF57, 0x3EF0FEA1, 0x3F0F0BE2, 0x3F57B1C2}));
+  }
 }
 
 TEST_F(ThrustStepTest, ShortMotionAndPathFlow) {

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/game/character_b/character_b.h"
 #include "title/symbols/engine_core.h"
@@ -92,6 +93,32 @@ TEST_F(AimTargetTest, NoCandidateAimsWhereTheSightMeetsTheScene) {
   EXPECT_EQ(ld32(kTargetId), 0u);
   EXPECT_EQ(scene.calls()[0].args[0], kCamera + 644);
   EXPECT_EQ(floats_at(scene.calls()[0].args[1], 4), (std::vector<float>{0.0f, 0.0f, -100.0f, 0.0f}));
+}
+
+TEST_F(AimTargetTest, TheChosenTargetDistanceStaysUnrounded) {
+  // A slanted sight and one candidate: the score is kept as a float, the distance to the chosen
+  // object (the differences, their squares and the root) stays on the x87 stack until the target
+  // components are stored. Rounding the differences or the root each changes the target at 53
+  // bits. Expected bits from a python model of the steps (fractions).
+  put_floats(kCamera + 644, {0.3f, 1.7f, 3.3f, 1.0f});
+  put_floats(kCamera + 660, {0.7f, 1.2f, -6.1f, 1.0f});
+  fake(guest_addr::Character_FindScenePointForPosition, "Scene").pops(8).returns_st0(0x1.c3cf531c3b6a0p-1);
+  add(0, {0x1.07385ap+0f, -0x1.a3f410p-4f, -0x1.9da6f0p+3f, 1.0f});
+  struct Case {
+    uint32_t cw, score;
+    std::vector<uint32_t> target;
+  };
+  for (const Case& k : {Case{0x037F, 0x3F80F68C, {0x3F84A4D0, 0x3F47972C, 0xC1600A8A, 0x3F800000}},
+                        Case{0x007F, 0x3F80F68B, {0x3F84A4D0, 0x3F47972C, 0xC1600A89, 0x3F800000}}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    double score = find();
+    EXPECT_EQ(score, static_cast<double>(std::bit_cast<float>(k.score)));
+    std::vector<uint32_t> t;
+    for (uint32_t i = 0; i < 4; ++i) t.push_back(ld32(kTarget + 4 * i));
+    EXPECT_EQ(t, k.target);
+    EXPECT_EQ(ld32(kTargetId), 0xAB00u);
+  }
 }
 
 TEST_F(AimTargetTest, TheBestPlacedCandidateIsChosen) {

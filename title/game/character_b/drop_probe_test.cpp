@@ -1,3 +1,4 @@
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,27 @@ TEST_F(DropProbeTest, SegmentStraightDownAhead) {
   EXPECT_EQ(package_->calls()[0].args[1], 0u);
   EXPECT_EQ(objects_->calls()[0].ecx, guest_data::AssetManager);
   EXPECT_EQ(objects_->calls()[0].args[0], set_->calls()[0].ecx);
+}
+
+TEST_F(DropProbeTest, TheStartRoundsTheProductsAndTheRaisedHeight) {
+  // Each k x h component is stored as a float, and so is pos.y + k x h.y before the lift is added;
+  // keeping either changes the start at 53 bits. Expected bits from a python model of the steps
+  // (fractions).
+  fakes(1.0f);
+  fake(guest_addr::Character_GetHeadingNegZAxis, "Heading").pops(4).does([this](GuestContext&, const FakeCall& k) {
+    put_floats(k.args[0], {-0x1.4c7208p-1f, 0x1.1190f8p-2f, 0x1.ef6014p-1f, 0});
+  });
+  stf32(guest_data::FloatSixTenths, 0x1.c8d756p-1f);
+  put_floats(kScene + 200, {-0x1.c7ad76p+4f, -0x1.902c1ap+1f, 0x1.950418p+4f, 1.0f});
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    call_this(CharacterB_IsDropAhead, kChar);
+    ASSERT_EQ(start_.size(), 4u);
+    std::vector<uint32_t> got;
+    for (float f : start_) got.push_back(std::bit_cast<uint32_t>(f));
+    EXPECT_EQ(got, (std::vector<uint32_t>{0xC1E87940, 0xBFF1A914, 0x41D16A14, 0x3F800000}));
+  }
 }
 
 TEST_F(DropProbeTest, LimitTable) {

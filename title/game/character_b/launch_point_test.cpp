@@ -1,6 +1,7 @@
 #include <cmath>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/game/character_b/character_b.h"
 #include "title/symbols/engine_core.h"
@@ -59,6 +60,32 @@ TEST_F(LaunchPointTest, ZeroAnglesGiveTheConstants) {
   // y = (5 - 2) + 0.25; x, z and w raw.
   EXPECT_EQ(floats_at(kPoint, 3), (std::vector<float>{1.0f, 3.25f, -3.0f}));
   EXPECT_EQ(ld32(kPoint + 12), 0x7FC00001u);
+}
+
+TEST_F(LaunchPointTest, TheSineIsStoredAndTheCosineKeptInX1Only) {
+  // sA rounded to a float before use, cA at full precision in X1 and rounded in Y1: keeping sA,
+  // rounding cA in X1 or keeping it in Y1 each changes a component at 53 bits (0x3F2F599D,
+  // 0x3F888BE9, 0xBEE11164). Constants c1 to c3 are test values. Expected bits from a python
+  // model of the steps (fractions; the host's sine and cosine).
+  query(false);
+  stf32(guest_data::FloatZero, 0x1.9d6a5cp-1f);
+  stf32(guest_data::FloatMinusOne, -0x1.77295cp-1f);
+  stf32(guest_data::FloatOne, 0x1.2df68cp-1f);
+  stf32(kScene + 216, 0x1.826066p-3f);
+  stf32(kModel + 216, 0x1.5c0888p-2f);
+  stf32(kScene + 220, 0x1.4cb1e8p-3f);
+  stf32(kModel + 220, 0x1.211686p-2f);
+  struct Case {
+    uint32_t cw, x, y, z;
+  };
+  for (Case k : {Case{0x037F, 0x3F2F599E, 0x3F888BE8, 0xBEE11165}, Case{0x007F, 0x3F2F599E, 0x3F888BE8, 0xBEE11164}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(CharacterB_GetLaunchPointAndDirection, kChar, kPoint, kDir), 8);
+    EXPECT_EQ(ld32(kDir), k.x);
+    EXPECT_EQ(ld32(kDir + 4), k.y);
+    EXPECT_EQ(ld32(kDir + 8), k.z);
+  }
 }
 
 TEST_F(LaunchPointTest, AnglesOfSceneAndModelAreSummed) {

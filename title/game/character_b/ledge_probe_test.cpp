@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/game/character_b/character_b.h"
 #include "title/symbols/engine_data_packages.h"
@@ -76,6 +77,31 @@ TEST_F(LedgeProbeTest, LedgeFoundStoresTheAnchor) {
   // r = (0, 0, -1.5, 1); a = (0, 3, -1.5, 1); anchor = a - (0, 2.75, -1.75, 0).
   EXPECT_EQ(floats_at(kChar + 2324, 4), (std::vector<float>{0.0f, 0.25f, 0.25f, 1.0f}));
   EXPECT_EQ(floats_at(kChar + 2308, 4), (std::vector<float>{0.0f, 0.25f, 0.25f, 0.0f}));
+}
+
+TEST_F(LedgeProbeTest, HitDistancesAndTheHeightTermAsTheirRulesSay) {
+  // t1 and t3 are used as stored floats after their first tests; K_lift - t1 enters the probe
+  // start unrounded and the anchor as the stored float u; the w product of the ledge point is not
+  // rounded before its sum. Each of these done the other way changes a word at 53 bits. Expected
+  // bits from a python model of the steps (fractions).
+  fake(guest_addr::Character_GetHeadingNegZAxis, "Heading").pops(4).does([this](GuestContext&, const FakeCall& k) {
+    put_floats(k.args[0], {-0x1.3b1110p-1f, 0, -0x1.93948ap-1f, 0x1.59ad80p-2f});
+  });
+  struct Case {
+    uint32_t cw, start_y;
+    std::vector<uint32_t> anchor;
+  };
+  for (const Case& k : {Case{0x037F, 0x3FCA0F9E, {0x3FABCACE, 0xBF2BE0C8, 0xBF8F15F4, 0xBD721C22}},
+                        Case{0x007F, 0x3FCA0F9C, {0x3FABCACE, 0xBF2BE0C8, 0xBF8F15F4, 0xBD721C20}}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {0x1.230244p+1f, -0x1.14a796p+0f, -0x1.acc0f0p+0f, -0x1.23dcd4p-1f});
+    ASSERT_EQ(probe({0x1.d7392d47f3436p-2, 0x1.73b92dd009c35p-1, 0x1.024fa82739ff2p-1}), 1u);
+    EXPECT_EQ(bits(starts[2][1]), k.start_y);
+    std::vector<uint32_t> a;
+    for (uint32_t i = 0; i < 4; ++i) a.push_back(ld32(kChar + 2324 + 4 * i));
+    EXPECT_EQ(a, k.anchor);
+  }
 }
 
 TEST_F(LedgeProbeTest, BoundsPassAndFailuresKeepTheAnchor) {

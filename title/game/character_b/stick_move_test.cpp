@@ -2,6 +2,7 @@
 #include <limits>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/game/character_b/character_b.h"
 #include "title/symbols/engine_core.h"
@@ -66,6 +67,30 @@ TEST_F(StickMoveTest, HeldStickTurnsTowardsCameraPlusStickAndEasesTheSpeed) {
   EXPECT_EQ(ldf32(kChar + 1708), 0.25f);
   // rate = 1 / (0.5 x (1 / 0.2)) = 0.4; d = 0.25 x 0.4.
   EXPECT_FLOAT_EQ(ldf32(kChar + 1712), 0.1f);
+}
+
+TEST_F(StickMoveTest, TheSquaredDeflectionStaysWholeForTheTurn) {
+  // M2 = m x m is stored to +1708 as a float but enters the turn rate V x kq + (M2 x V) x k34 as
+  // the x87 holds it; the stored float there gives 0x3E0E5089 at 53 bits. Fast 0.1, slow 0.2,
+  // ease 0.1, frame time 0.3. Expected bits from a python model of the steps (fractions).
+  stf32(guest_data::FloatQuarter, 0x1.90a17cp-2f);
+  stf32(guest_data::FloatThreeQuarters, 0x1.5a2376p-1f);
+  stf32(guest_data::BaseOverFrameRate, 0.3f);
+  stf32(kChar + 1816, 1.3f);
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    auto& s = steer();
+    stf32(kChar + 1704, 0.25f);
+    stf32(kChar + 1708, 0x1.91021ep-1f);
+    stf32(kChar + 1712, 0x1.c97e2ap-2f);
+    put_floats(kChar + 2132, {0x1.3d8d04p-3f, 0.0f, 0x1.941786p-2f});
+    EXPECT_EQ(call_this(CharacterB_StickMoveStep, kChar, 0.1f, 0.1f, 0.2f, 0u), 16);
+    ASSERT_EQ(s.calls().size(), 1u);
+    EXPECT_EQ(s.calls()[0].args[2], 0x3E0E5088u);
+    EXPECT_EQ(ld32(kChar + 1708), 0x3F1D09E9u);
+    EXPECT_EQ(ld32(kChar + 1712), 0x3F0ED11Fu);
+  }
 }
 
 TEST_F(StickMoveTest, DeadZoneKeepsTheYawAndEasesTowardsZero) {

@@ -163,6 +163,24 @@ TEST_F(LedgeAheadTest, FindsTheLedgeFacingNegativeZ) {
   EXPECT_NEAR(starts[3][2], g[2] + nx, 1e-5);
 }
 
+TEST_F(LedgeAheadTest, TheWallDistanceIsReadBackAsTheStoredFloat) {
+  // D1 = reach x t1 is stored as a float and read back: the wall difference D2 - D1 and with it
+  // the facing yaw +2232 = yaw - atan2(D2 - D1, 0.25) use the float; keeping D1 gives 0xBE9449FF
+  // at 53 bits. Expected bits from a python model of the steps (fractions; the host's arc tangent).
+  fake_all();
+  casts = {0x1.d5dfaeb1bb274p-2, 0x1.e8f2392f0024ep-2, 1.0, 1.0};
+  struct Case {
+    uint32_t cw, yaw;
+  };
+  for (Case k : {Case{0x037F, 0xBE944A04u}, Case{0x007F, 0xBE944A0Au}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    next = 0;
+    EXPECT_EQ(probe(), 1);
+    EXPECT_EQ(ld32(kChar + 2232), k.yaw);
+  }
+}
+
 TEST_F(LedgeAheadTest, RejectionTable) {
   struct Case {
     const char* name;

@@ -57,7 +57,8 @@ void fall_camera_tail(GuestContext& c, GuestSite site, uint32_t self) {
   pos = GuestVec4{ld32(self + CharacterC::kSceneObject) + CharacterCSetup::kScenePosition};
   float look[4];
   for (int i = 0; i < 4; ++i) {
-    look[i] = static_cast<float>(c.fprec(c.fprec(c.fprec(pos.get(i) - b0[i]) * view_rate) + b0[i]));
+    look[i] = static_cast<float>(
+        c.fprec(c.fprec(c.fprec(static_cast<double>(pos.get(i)) - b0[i]) * view_rate) + b0[i]));
   }
   c.icall_this(site(11), guest_addr::View_SetVector660FromArgs, cam, look[0], look[1], look[2], look[3]);
 }

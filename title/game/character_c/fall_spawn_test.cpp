@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -110,6 +111,25 @@ TEST_F(FallSpawnTest, TheCameraTailEasesTheDirectionAndBothViewVectors) {
   call_this(CharacterC_FallAndSpawnState, kChar, 2u, 0u);
   EXPECT_TRUE(call_log().empty());
   EXPECT_EQ(floats_at(kChar + 4916, 4), (std::vector<float>{0.5f, 0, 0, 0}));
+}
+
+TEST_F(FallSpawnTest, TheLookTargetEasesFromTheUnroundedDifference) {
+  // B0 + rate x (pos - B0): the difference of a far position and a near target needs more than 24
+  // bits and stays on the x87 stack at 53; rounding it gives 0x41AA1FF8. Expected bits from a
+  // python model of the steps (fractions).
+  stf32(guest_data::FloatTenth, 0x1.72f634p-4f);
+  put_floats(kCam + 660, {0x1.9b49dp-2f, 0, 0, 0});
+  put_floats(kScene + 200, {0x1.cd8b88p+7f, 2, 6, 1});
+  struct Case {
+    uint32_t cw, x;
+  };
+  for (Case k : {Case{0x037F, 0x41AA1FF7u}, Case{0x007F, 0x41AA1FF8u}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    look_->clear();
+    call_this(CharacterC_FallAndSpawnState, kChar, 2u, 0u);
+    EXPECT_EQ(look_->call(0).args[0], k.x);
+  }
 }
 
 TEST_F(FallSpawnTest, FirstAnimationLevelsAndSwitchesOnItsEndEvent) {

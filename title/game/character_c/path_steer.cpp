@@ -157,13 +157,14 @@ void path_steer_body(GuestContext& c, GuestSite site, uint32_t self) {
   const float steer_y = static_cast<float>(steer_shape(c, stick_y));
 
   const double heading = ldf32(scene + PS::kSceneAngleY);
-  const float yaw_from_stick =
-      path_steer_wrap(c, site(++n), c.fprec(heading + c.fprec(ldf32(guest_data::Float_315CB4) * steer_x)));
+  const double k_yaw = ldf32(guest_data::Float_315CB4);
+  const float yaw_from_stick = path_steer_wrap(c, site(++n), c.fprec(heading + c.fprec(k_yaw * steer_x)));
   const double k_pitch = ldf32(guest_data::Float_3003A0);
   const double k_low = ldf32(guest_data::Float_31CAEC);
   const float pitch_input = static_cast<float>(c.fprec(k_pitch * steer_y));
-  const float roll_target = static_cast<float>(
-      c.fprec(c.fprec(ldf32(guest_data::FloatHalfPi) * ldf32(self + CharacterCMove::kDriftSpeed)) * steer_x));
+  const double k_roll = ldf32(guest_data::FloatHalfPi);
+  const float roll_target =
+      static_cast<float>(c.fprec(c.fprec(k_roll * ldf32(self + CharacterCMove::kDriftSpeed)) * steer_x));
   const double dead = ldf32(guest_data::FloatHundredth);
   float yaw_candidate;
   n += 2;
@@ -241,7 +242,8 @@ void path_steer_body(GuestContext& c, GuestSite site, uint32_t self) {
   push.v[3] = 0.0f;
 
   const double k_dir = ldf32(guest_data::Float_31CAE8);
-  const double k_pull = c.fprec(ldf32(guest_data::Float_31CAE4) * pull_weight);
+  const double k_near = ldf32(guest_data::Float_31CAE4);
+  const double k_pull = c.fprec(k_near * pull_weight);
   const double keep = c.fprec(k1 - damping);
   SteerVec step;
   for (int i = 0; i < 4; ++i) {

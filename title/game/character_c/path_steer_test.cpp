@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -125,6 +126,42 @@ TEST_F(PathSteerTest, WithoutANearestPointOnlyTheCameraChanges) {
   EXPECT_EQ(floats_at(kCam + 756, 4), (std::vector<float>{4, 10, 0, 0}));
   EXPECT_EQ(floats_at(kChar + 2324, 4), (std::vector<float>{9, 9, 9, 9}));
   EXPECT_EQ(ld32(kChar + 1356), 0xFFu);
+}
+
+TEST_F(PathSteerTest, ProductsOfTwoFloatsStayOnTheStack) {
+  // K x SteerX in the heading from the stick, K x DriftSpeed in the roll target and K x PullWeight
+  // in the velocity are products of two floats that the x87 keeps whole at 53 bits; rounding them
+  // gives 0x3EE9506E, 0x3E5574EA and 0x3F95758A. Nearest point (2, 0, 1, 1), stick (sx, 0).
+  // Expected bits from a python model of the steps (fractions).
+  nearest_->does([](GuestContext& g, const FakeCall& k) {
+    put_floats(k.args[1], {2, 0, 1, 1});
+    g.g_eax = 1;
+  });
+  FakeGuestFunction& wrap =
+      fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& k) { g.fpush(k.arg_f32(0)); });
+  stf32(guest_data::Float_315CB4, 0x1.20eb1ep-1f);
+  stf32(guest_data::FloatHalfPi, 0x1.3dbf44p+0f);
+  stf32(guest_data::FloatTenth, 0x1.d94024p-4f);
+  stf32(guest_data::Float_31CAE4, 0x1.9f4ddcp-1f);
+  struct Case {
+    uint32_t cw, yaw, roll, vx;
+  };
+  for (Case k : {Case{0x037F, 0x3EE9506D, 0x3E5574EB, 0x3F95758B}, Case{0x007F, 0x3EE9506E, 0x3E5574EA, 0x3F95758A}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    clear_calls();
+    put_floats(kScene + 216, {0.2f, 0.3f, 0.4f, 0.5f});
+    stf32(kChar + 1772, 0x1.37a86p-1f);
+    set_stick(0x1.0cefccp-1f, 0);
+    call_this(CharacterC_PathSteerStep, kChar, 0u);
+    EXPECT_EQ(wrap.call(0).args[0], k.yaw);
+    ASSERT_EQ(turn_->count(), 3u);
+    EXPECT_EQ(turn_->call(2).args[1], k.roll);
+    ASSERT_EQ(pushed_.size(), 4u);
+    EXPECT_EQ(bits(pushed_[0]), k.vx);
+    EXPECT_EQ(bits(pushed_[1]), 0x3F800000u);
+    EXPECT_EQ(bits(pushed_[2]), 0x4002952Cu);
+  }
 }
 
 TEST_F(PathSteerTest, FollowsThePathWithTheStickCentred) {

@@ -192,7 +192,7 @@ double ring_withdraw(GuestContext& c, GuestSite site, uint32_t self) {
   const RingVec g = ring_safe_normalise(c, ring_sub(c, ring_load(out.addr()), eye));
   double dot = c.fprec(static_cast<double>(f.v[0]) * g.v[0]);
   for (int i = 1; i < 4; ++i) dot = c.fprec(dot + c.fprec(static_cast<double>(f.v[i]) * g.v[i]));
-  return static_cast<float>(dot);
+  return dot;  // answered on the x87 stack as summed
 }
 
 }  // namespace

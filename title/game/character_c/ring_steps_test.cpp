@@ -207,6 +207,26 @@ TEST_F(RingStepsTest, WithdrawMovesBackAndReportsTheViewCosine) {
   EXPECT_EQ(query_->calls()[0].arg_f32(3), 10.0f);
 }
 
+TEST_F(RingStepsTest, WithdrawAnswersTheCosineAsSummed) {
+  // The view cosine f . g is answered in ST0 as the x87 sums it, not rounded to a float.
+  // Expected values from a python model of the steps (fractions, float32 at each stored component).
+  put_floats(kCam + 644, {0.3f, 1.7f, 3.3f, 1});
+  put_floats(kCam + 660, {5.1f, -2.2f, 0.7f, 1});
+  steer_point_ = {-3.3f, 0.9f, 7.7f, 1};
+  struct Case {
+    uint32_t cw;
+    double cosine;
+  };
+  for (Case k : {Case{0x037F, -0x1.544cc6985a620p-1}, Case{0x007F, -0x1.544cc8p-1}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    answers_ = {{true, 0, {0, 0, 0, 0}}};
+    asked_ = 0;
+    EXPECT_EQ(call_this(SatelliteRing_WithdrawStep, kRing), 0);
+    EXPECT_EQ(c.fpop(), k.cosine);
+  }
+}
+
 TEST_F(RingStepsTest, WithdrawWithoutRouteOrCamera) {
   put_floats(kScene + 200, {0, 0, 0, 1});
   answers_ = {{false, 0, {0, 0, 0, 0}}};

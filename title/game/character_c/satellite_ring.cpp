@@ -178,8 +178,7 @@ GUEST_FUNCTION(0x117AD0, SatelliteRing_Update) {
     vy = ny;
     const double phase =
         c.fprec_div(c.fprec_mul(turn, static_cast<double>(i)), static_cast<double>(count));
-    const float h =
-        static_cast<float>(c.fprec_mul(2.0, ring_sin(c, c.fprec(b + c.fprec(a + phase)))));
+    const double h = c.fprec_mul(2.0, ring_sin(c, c.fprec(b + c.fprec(a + phase))));  // kept for the goal
     GuestLocal p(c, 16), goal(c, 16), out(c, 16);
     GuestVec4 rel{s + SR::kNodePosition};
     GuestVec4 base{self + SR::kBaseSnapshot};
@@ -190,7 +189,7 @@ GUEST_FUNCTION(0x117AD0, SatelliteRing_Update) {
     GuestVec4 g{goal.addr()};
     g.set(0, static_cast<float>(c.fprec(static_cast<double>(pnow[0]) + vx)));
     g.set(1, static_cast<float>(c.fprec(static_cast<double>(pnow[1]) + vy)));
-    g.set(2, static_cast<float>(c.fprec(static_cast<double>(pnow[2]) + h)));
+    g.set(2, static_cast<float>(c.fprec(pnow[2] + h)));
     g.set(3, pnow[3]);
     c.icall_cdecl(site(8), guest_addr::VectorGeometryQueryA, out.addr(), p.addr(), goal.addr(), 6.0f, 0.5f);
     GuestVec4 o{out.addr()};

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -225,6 +226,27 @@ TEST_F(RingUpdateTest, ASatelliteMovesTowardsItsPlaceOnTheRing) {
   EXPECT_NEAR(ldf32(sat(2) + 204), 3.0, 1e-5);
   EXPECT_EQ(ld8(sat(2) + 124), 19u);
   EXPECT_EQ(floats_at(sat(2) + 232, 4), (std::vector<float>{1.75f, 1.75f, 1.75f, 0}));
+}
+
+TEST_F(RingUpdateTest, TheHeightJoinsTheGoalUnrounded) {
+  // goal.z = P.z + h with h = 2 sin(B + A) as the sine leaves it (angle steps 0): rounding h first
+  // gives 0x4211F42C at 53 bits. Expected bits from a python model of the steps (fractions; the
+  // host's sine).
+  add_satellite(0);
+  stf32(kRing + 1064, 0x1.4cf1f2p-1f);
+  stf32(kRing + 1068, 0x1.dd6376p-6f);
+  put_floats(kScene + 200, {10, 20, 0x1.19daa6p+5f, 1});
+  struct Case {
+    uint32_t cw, z;
+  };
+  for (Case k : {Case{0x037F, 0x4211F42Bu}, Case{0x007F, 0x4211F42Cu}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    goals_.clear();
+    call_this(SatelliteRing_Update, kRing);
+    ASSERT_EQ(goals_.size(), 1u);
+    EXPECT_EQ(bits(goals_[0][2]), k.z);
+  }
 }
 
 TEST_F(RingUpdateTest, PresentSatellitesShareTheRing) {

@@ -215,8 +215,9 @@ void step_view(GuestContext& c, GuestSite site, StepFrame& f) {
   double vert_tan = step_tan(c, c.fprec_sub(quarter_turn, a2));
 
   const double dt = ldf32(guest_data::BaseOverFrameRate);
-  const double move_x = c.fprec(ldf32(guest_data::Float_2EE920) * c.fprec(dt * stick_x));
-  const double move_y = c.fprec(ldf32(guest_data::Float_319080) * c.fprec(dt * stick_y));
+  // The two moves are float quantities of the frame.
+  const float move_x = static_cast<float>(c.fprec(ldf32(guest_data::Float_2EE920) * c.fprec(dt * stick_x)));
+  const float move_y = static_cast<float>(c.fprec(ldf32(guest_data::Float_319080) * c.fprec(dt * stick_y)));
   const double dead = ldf32(guest_data::Float_2F0AA4);
   const uint32_t timer = f.self + CS::kStickIdleTimer;
   if (std::fabs(stick_x) < dead && std::fabs(stick_y) < dead) {

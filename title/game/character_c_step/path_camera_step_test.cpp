@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -319,6 +320,25 @@ TEST_F(PathCameraStepTest, TheStickMovesTheAnchor) {
     EXPECT_NEAR(ldf32(guest_data::AnchorPoint), k.ax, 1e-5);
     EXPECT_NEAR(ldf32(guest_data::AnchorPoint + 4), k.ay, 1e-5);
     EXPECT_EQ(ldf32(kChar + 4984), k.control != 0 ? 6.0f : 0.0f);  // blocked input counts as idle
+  }
+}
+
+TEST_F(PathCameraStepTest, TheStickMoveIsAFloatOfTheFrame) {
+  // MoveX = k x (frame time x StickX) is stored as a float before the view distance 3 scales it
+  // into the anchor; kept at 53 bits the anchor's x comes out 0x3FDE012C. Anchor straight ahead,
+  // so both tangents are tan(float(pi / 2) - acos 0). Expected bits from a python model of the
+  // steps (fractions; the host's tangent).
+  stf32(guest_data::FloatThree, 3.0f);
+  stf32(guest_data::Float_2EE920, 0x1.6ae932p-1f);
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    put(guest_data::AnchorPoint, {0, 0, 2, 1});
+    put(guest_data::ViewEye, {0, 0, 0, 1});
+    put(guest_data::ViewTarget, {0, 0, 1, 1});
+    set_stick(0x1.a19c14p-1f, 0);
+    run(0);
+    EXPECT_EQ(ld32(guest_data::AnchorPoint), 0x3FDE012Bu);
   }
 }
 
