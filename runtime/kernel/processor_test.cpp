@@ -14,6 +14,7 @@
 
 #include "runtime/core/guest_io.h"
 #include "runtime/core/testing/guest_test.h"
+#include "runtime/core/testing/test_env.h"
 #include "runtime/kernel/kernel_call.h"
 #include "runtime/kernel/kernel_data.h"
 #include "runtime/kernel/kernel_log.h"
@@ -407,18 +408,30 @@ TEST_F(ProcessorTest, AssertionsAndRipsAreLoggedWithMissingTextsAsQuestionMarks)
 // ---- shut-down --------------------------------------------------------------------------------
 
 // The shut-down exports end the process: each runs in a child, whose standard error goes to a
-// file that the test reads back.
+// file that the test reads back. The file belongs to the test's own process (another run of the
+// program at the same time has its own); the child, a new run of the program that sets the test
+// up again, is told the parent's file through the environment.
+constexpr const char* kExitFileVariable = "RECOMP_TEST_PROCESSOR_EXIT_FILE";
+
 class ProcessorDeathTest : public ProcessorTest {
  protected:
   void SetUp() override {
     ProcessorTest::SetUp();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    err_path_ = ::testing::TempDir() + "processor_exit_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+    if (const char* parent = std::getenv(kExitFileVariable); parent != nullptr && *parent != 0) {
+      err_path_ = parent;
+      return;
+    }
+    err_path_ = test_temp_path("processor_exit").string() + ".txt";
     std::remove(err_path_.c_str());
+    test_setenv(kExitFileVariable, err_path_.c_str());
+    owns_file_ = true;
   }
   void TearDown() override {
-    std::remove(err_path_.c_str());
+    if (owns_file_) {
+      std::remove(err_path_.c_str());
+      test_setenv(kExitFileVariable, nullptr);
+    }
     ProcessorTest::TearDown();
   }
   void redirect_stderr() {
@@ -431,6 +444,7 @@ class ProcessorDeathTest : public ProcessorTest {
     return kernel_test_without_times(s.str());
   }
   std::string err_path_;
+  bool owns_file_ = false;
 };
 
 int g_fmv_calls;
