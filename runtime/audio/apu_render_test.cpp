@@ -379,7 +379,8 @@ class ApuVoiceStats : public ApuRender {
 // The dump holds every fetched sample once, in order, as stereo 16-bit (x 32767), whether one
 // voice or every voice is dumped; its line names the file.
 TEST_F(ApuVoiceStats, DumpWritesEveryFetchedSample) {
-  const std::string dir = testing::TempDir();
+  // Files of this test's process, so that another run of the program at the same time keeps its own.
+  const std::string dir = test_temp_path("apu_dump").string() + "_";
   struct Case {
     const char* value;
     std::string file_switch, file, line;

@@ -369,12 +369,15 @@ TEST_F(PipelineTest, ReportCarriesTheRendererSummary) {
 // The spike detector reports a stretched triangle of a vertex-program batch and dumps the far
 // vertex's inputs, the constants and the program into the dump folder.
 TEST_F(PipelineTest, SpikeDetectorReportsAStretchedTriangle) {
-  const std::string folder = ::testing::TempDir();
+  // A folder of this test's process, so that another run of the program at the same time keeps
+  // its own dumps.
+  const std::filesystem::path folder = test_temp_path("spike_dumps");
+  std::filesystem::create_directories(folder);
   GpuConfig config = pipeline_config();
   config.spike = true;
   use_device(config);
   prepare();
-  test_setenv("RECOMP_GPU_DUMP_DIR", folder.c_str());
+  test_setenv("RECOMP_GPU_DUMP_DIR", folder.string().c_str());
   std::remove(gpu_dump_path("spk0_hit.txt").c_str());
   GpuBackendOps ops;
   ops.draw = record_draw;
@@ -416,6 +419,8 @@ TEST_F(PipelineTest, SpikeDetectorReportsAStretchedTriangle) {
   EXPECT_EQ(first, std::string("prog ") + hash + " nverts 30 vertex 29");
   EXPECT_EQ(second, "in0 500 102 0 1");
   ASSERT_EQ(g_draws.size(), 1u);  // the batch still went to the back end
+  dump.close();
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
