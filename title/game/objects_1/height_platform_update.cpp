@@ -20,18 +20,19 @@ GUEST_FUNCTION(0x3F5C0, HeightPlatform_Update) {
   uint32_t upper = ld32(self + HeightPlatform::kUpperY), lower = ld32(self + HeightPlatform::kLowerY);
   float upper_f = ldf32(self + HeightPlatform::kUpperY), lower_f = ldf32(self + HeightPlatform::kLowerY);
   bool shuttle = ld32(rec + HeightShuttle::kRecordShuttle) != 0;
-  float y2 = static_cast<float>(y);
+  // y' stays on the x87 stack through the arrival and clamp tests; it is rounded when stored.
+  double y2 = y;
   double target = ldf32(target_at);
   if (y <= target) {
-    y2 = static_cast<float>(c.fprec(y + d));
-    if (static_cast<double>(y2) > target) {
-      y2 = ldf32(target_at);
+    y2 = c.fprec(y + d);
+    if (y2 > target) {
+      y2 = target;
       if (shuttle) st32(target_at, !(target == upper_f) ? upper : lower);
     }
   } else if (y > target) {
-    y2 = static_cast<float>(c.fprec(y - d));
-    if (static_cast<double>(y2) <= target) {
-      y2 = ldf32(target_at);
+    y2 = c.fprec(y - d);
+    if (y2 <= target) {
+      y2 = target;
       if (shuttle) st32(target_at, target == lower_f ? upper : lower);
     }
   }
@@ -42,7 +43,7 @@ GUEST_FUNCTION(0x3F5C0, HeightPlatform_Update) {
     y2 = upper_f;
     st32(target_at, upper);
   }
-  stf32(y_at, y2);
+  stf32(y_at, static_cast<float>(y2));
   st8(scene + SceneNode::kWorldValid, 0);
   c.icall_this(site(1), guest_addr::Object_UpdateChildrenByHeight, self);
   c.g_eax = 2;

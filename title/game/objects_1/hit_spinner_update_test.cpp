@@ -178,4 +178,22 @@ TEST_F(HitSpinnerUpdateTest, SecondEntryResumesAtTheReport) {
   EXPECT_TRUE(test_->calls().empty());
 }
 
+// The ease speed + (1 / 10) x (target - speed) keeps the quotient, the difference and the product
+// on the x87 stack: 0.101 towards 6.977 gives 0x3F49E1B1 at 0x037F and 0x3F49E1B2 at 0x007F.
+// Worked out with exact fractions, one rounding per step.
+TEST_F(HitSpinnerUpdateTest, EaseAtBothPrecisions) {
+  struct Case {
+    uint32_t cw, speed;
+  };
+  for (Case k : {Case{0x037F, 0x3F49E1B1u}, Case{0x007F, 0x3F49E1B2u}}) {
+    c.g_fpu_cw = k.cw;
+    stf32(kObj + 1048, 0.101f);
+    stf32(kObj + 1084, 6.977f);
+    stf32(kObj + 1052, 0.0f);
+    st32(kObj + 1072, 0);
+    update();
+    EXPECT_EQ(ld32(kObj + 1048), k.speed) << std::hex << k.cw;
+  }
+}
+
 }  // namespace hit_spinner_update_test

@@ -217,4 +217,26 @@ TEST_F(MoverHeightTest, HeightPlatformMovesShuttlesAndClamps) {
   EXPECT_EQ(ldf32(kScene + 204), 0.0f);
 }
 
+// y + d is compared with the target as the x87 stack holds it: 6.21 + 0.31 x 0.0166667 is
+// 6.215166714938978 at 0x037F, above the target 6.2151665687561035 (the float it rounds to),
+// so the platform arrives and the shuttle swaps the target; at 0x007F the sum is the target
+// itself and the platform keeps rising. Worked out with exact fractions, one rounding per step.
+TEST_F(MoverHeightTest, HeightPlatformComparesTheUnroundedHeight) {
+  fake(guest_addr::Object_UpdateChildrenByHeight, "Children");
+  stf32(guest_data::BaseOverFrameRate, 0.0166667f);
+  st32(kNode + 64, 1);
+  struct Case {
+    uint32_t cw;
+    float target_after;
+  };
+  for (Case k : {Case{0x037F, 10.0f}, Case{0x007F, 6.2151665687561035f}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kObj + 1020, {10.0f, 0.0f, 0.31f, 6.2151665687561035f});  // upper, lower, speed, target
+    stf32(kScene + 204, 6.21f);
+    call_this(HeightPlatform_Update, kObj);
+    EXPECT_EQ(ld32(kScene + 204), 0x40C6E2A5u) << std::hex << k.cw;
+    EXPECT_EQ(ldf32(kObj + 1032), k.target_after) << std::hex << k.cw;
+  }
+}
+
 }  // namespace mover_height_test

@@ -138,6 +138,25 @@ TEST_F(PathShuttleTest, RunningEasesTowardTheCruiseAndKeepsTheCompanion) {
   EXPECT_EQ(ld32(kObj + 1200), 0x1515u);
 }
 
+// The ease +1060 + (+1188 - +1060) x F keeps the difference and the product on the x87 stack
+// and stores the sum: 2.836 towards 6.894 with F = 0.0833 gives 0x404B2355 at 0x037F and
+// 0x404B2354 at 0x007F. Worked out with exact fractions, one rounding per step.
+TEST_F(PathShuttleTest, EaseAtBothPrecisions) {
+  stf32(guest_data::FloatHundredth, 0.0833f);
+  stf32(kObj + 1188, 6.894f);
+  st32(kObj + 1196, 0);
+  st8(kF + 59, 1);
+  struct Case {
+    uint32_t cw, speed;
+  };
+  for (Case k : {Case{0x037F, 0x404B2355u}, Case{0x007F, 0x404B2354u}}) {
+    c.g_fpu_cw = k.cw;
+    stf32(kObj + 1060, 2.836f);
+    update();
+    EXPECT_EQ(bits(speed()), k.speed) << std::hex << k.cw;
+  }
+}
+
 TEST_F(PathShuttleTest, SlowDownAndReturn) {
   tick_->returns(0);
   stf32(kObj + 1060, 0.75f);

@@ -112,9 +112,10 @@ GUEST_FUNCTION(0x3EB20, PushWheel_Update) {
       push_rotation(c, m2.addr(), push_f(scene + SceneNode::kRotation + Vec4::kX),
                     push_f(scene + SceneNode::kRotation + Vec4::kY), push_f(scene + SceneNode::kRotation + Vec4::kZ));
       c.icall_std(site(3), guest_addr::Xgx_VectorTransform, u2.addr(), u.addr(), m2.addr());
+      // (P + u') stays on the x87 stack; only the offset is stored.
       for (uint32_t part : parts) {
-        float target = static_cast<float>(c.fprec(push_f(pos + part) + push_f(u2 + part)));
-        push_store(linked + WheelUpdate::kCarryOffset + part, c.fprec(static_cast<double>(target) - push_f(lpos + part)));
+        double target = c.fprec(push_f(pos + part) + push_f(u2 + part));
+        push_store(linked + WheelUpdate::kCarryOffset + part, c.fprec(target - push_f(lpos + part)));
       }
     }
   }
@@ -133,10 +134,13 @@ GUEST_FUNCTION(0x3EB20, PushWheel_Update) {
     }
     double a = push_f(pitch_at);
     if (push_f(idle_at) == 0.0 && a > push_f(notch_at)) {
-      float step = static_cast<float>(c.fprec(push_f(notch_at) - a));
-      if (static_cast<double>(step) < push_f(guest_data::PushWheelSettleStepLimit)) {
+      // The step stays on the x87 stack, or is the roll-back float.
+      double step = c.fprec(push_f(notch_at) - a);
+      if (step < push_f(guest_data::PushWheelSettleStepLimit)) {
         uint32_t back = WheelUpdate::kRollBackBits;
-        std::memcpy(&step, &back, sizeof step);
+        float back_f;
+        std::memcpy(&back_f, &back, sizeof back_f);
+        step = back_f;
       }
       push_store(speed_at, c.fprec(c.fprec(a + step) - a));
     }

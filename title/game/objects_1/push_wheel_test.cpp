@@ -167,4 +167,49 @@ TEST_F(PushWheelTest, FeedbackNearAndFar) {
   EXPECT_EQ(ld8(kFeedback + 581), 1u);
 }
 
+// Bit-exact cases at both precision controls; the expected values were worked out apart from the
+// code with exact fractions rounded once per x87 step (53 bits at 0x037F, 24 at 0x007F) and to a
+// float at each store.
+
+// The carry offset (P + u') - L keeps P + u' on the x87 stack: P = (0.1, 0.2, 0.3), the child's
+// point (3.3, 4.7, 100.1), no rotation, L = (1.7, 0.9, 0.013).
+TEST_F(PushWheelTest, CarryOffsetKeepsTheTargetUnrounded) {
+  children_ = 0x01;
+  st32(linked_at(0) + 956, 0);
+  put_floats(child_at(0) + 4, {3.3f, 4.7f, 100.1f});
+  put_floats(linked_scene(0) + 200, {1.7f, 0.9f, 0.013f, 0.0f});
+  put_floats(kScene + 216, {0.0f, 0.0f, 0.0f, 0.0f});
+  struct Case {
+    uint32_t cw, offset[4];
+  };
+  for (Case k : {Case{0x037F, {0x3FCCCCCDu, 0x40733333u, 0x42C82C8Bu, 0u}},
+                 Case{0x007F, {0x3FCCCCCCu, 0x40733332u, 0x42C82C8Bu, 0u}}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {0.1f, 0.2f, 0.3f, 0.0f});
+    update();
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ld32(linked_at(0) + 1176 + 4 * i), k.offset[i]) << std::hex << k.cw << " " << i;
+  }
+}
+
+// The settle step notch - pitch = 0.008 - 0.2162 is -0.20819999370723963 on the x87 stack at
+// 0x037F, below the limit -0.20819999277591705 (the float it rounds to): the roll-back -0.003 is
+// taken. At 0x007F the step is the limit itself and the wheel settles onto the notch.
+TEST_F(PushWheelTest, SettleStepIsComparedUnrounded) {
+  children_ = 0;
+  stf32(guest_data::PushWheelSettleStepLimit, -0.20819999277591705f);
+  struct Case {
+    uint32_t cw, speed, pitch;
+  };
+  for (Case k : {Case{0x037F, 0xBB449BA6u, 0x3E5A5119u}, Case{0x007F, 0xBE553261u, 0x3C031270u}}) {
+    c.g_fpu_cw = k.cw;
+    stf32(kObj + 1048, 0.0f);
+    stf32(kObj + 1060, 0.0f);
+    stf32(kObj + 1056, 0.008f);
+    stf32(kScene + 216, 0.2162f);
+    update();
+    EXPECT_EQ(ld32(kObj + 1048), k.speed) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kScene + 216), k.pitch) << std::hex << k.cw;
+  }
+}
+
 }  // namespace push_wheel_test

@@ -204,6 +204,23 @@ TEST_F(RotatorSoundTest, TheLoopStartsOnceAndTheLevelIsSetEachTime) {
   EXPECT_EQ(level_->calls()[0].args[0], 50u);  // 0.006 x (100 / 0.012)
 }
 
+// level = value x (100 / scale) is formed on the x87 stack and stored as a float before it is
+// truncated: 0.0145 and 0.025 give 57.999996185302734 at 0x037F (level 57) and exactly 58.0 at
+// 0x007F (level 58). Worked out with exact fractions, one rounding per step.
+TEST_F(RotatorSoundTest, LevelAtBothPrecisions) {
+  st8(kObj + 1028, 1);
+  struct Case {
+    uint32_t cw, level;
+  };
+  for (Case k : {Case{0x037F, 57u}, Case{0x007F, 58u}}) {
+    c.g_fpu_cw = k.cw;
+    level_->clear();
+    call_this(RotatorBase_UpdateLoopSound, kObj, 0.0145f, 0.025f);
+    ASSERT_EQ(level_->calls().size(), 1u);
+    EXPECT_EQ(level_->calls()[0].args[0], k.level) << std::hex << k.cw;
+  }
+}
+
 TEST_F(RotatorSoundTest, LevelIsClampedAndFloored) {
   st8(kObj + 1028, 1);
   struct Case {

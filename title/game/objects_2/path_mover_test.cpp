@@ -360,6 +360,25 @@ TEST_F(PathMoverSetUpTest, RecordValuesAreScaledAndLimited) {
   }
 }
 
+// v = speed x K1 is stored as a float at +1188 but stays on the x87 stack for the spin rate
+// K2 x (v / (radius x K2)). With speed 8.19, K1 0.0166667, radius 0.7 and K2 6.2831855 the rate
+// is 0x3E47AE2E at both control words, where the stored v would give 0x3E47AE2D at 0x037F.
+// Worked out apart from the code with exact fractions, one rounding per x87 step.
+TEST_F(PathMoverSetUpTest, SpinRateTakesTheSpeedFromTheX87Stack) {
+  st32(kSelf + 16, kRecord);
+  stf32(guest_data::Float_2F0A98, 0.0166667f);
+  stf32(guest_data::FloatTwoPi, 6.2831855f);
+  put_words(kRecord + 36, {0x10});
+  put_words(kRecord + 52, {0x0C000001});
+  put_floats(kRecord + 56, {0.5f, 8.19f, 0.7f});
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    c.g_fpu_cw = cw;
+    call_this(PathMoverObject_SetUp, kSelf);
+    EXPECT_EQ(ld32(kSelf + 1188), 0x3E0BC6B9u) << std::hex << cw;
+    EXPECT_EQ(ld32(kSelf + 1200), 0x3E47AE2Eu) << std::hex << cw;
+  }
+}
+
 TEST_F(PathMoverSetUpTest, PathFollowerIsMadeForPathIdsOnly) {
   st32(kSelf + 16, kRecord);
   put_floats(kRecord + 56, {0.5f, 3.0f, 1.0f});

@@ -30,13 +30,14 @@ uint32_t assembly_sound_list(uint32_t self, uint32_t i) { return self + RA::kSou
 void assembly_rotation(GuestContext& c, uint32_t m, const float e[3]) {
   double s[3];
   double co[3];
+  // The sines and cosines stay on the x87 stack, unrounded, into the products.
   for (int i = 0; i < 3; ++i) {
     c.fpush(e[i]);
     x87_op_fsin(c);
-    s[i] = static_cast<float>(c.fpop());
+    s[i] = c.fpop();
     c.fpush(e[i]);
     x87_op_fcos(c);
-    co[i] = static_cast<float>(c.fpop());
+    co[i] = c.fpop();
   }
   double sx = s[0], cx = co[0], sy = s[1], cy = co[1], sz = s[2], cz = co[2];
   auto mul = [&](double a, double b) { return c.fprec_mul(a, b); };

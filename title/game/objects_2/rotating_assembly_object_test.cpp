@@ -375,4 +375,42 @@ TEST_F(RotatingAssemblyObjectTest, SwitchOffAndOtherRequests) {
   EXPECT_EQ(ld32(kSelf + 1024), 9u);
 }
 
+// The turn matrix takes the x87 sines and cosines of e = A - N unrounded into its products; each
+// element is rounded once, when it is stored. The sines and cosines are those of the host's
+// library (the kit's FSIN and FCOS below pi/4); the products and sums follow the rows of the
+// matrix, one rounding per step as the control word leaves it. Anchor: at both control words the
+// first element cos 0.2 x cos 0.1 is 0x3F79A4C3, where the product of the rounded cosines
+// would give 0x3F79A4C4 (worked out apart with exact fractions).
+TEST_F(RotatingAssemblyObjectTest, TurnMatrixKeepsTheSinesAndCosinesUnrounded) {
+  put_floats(kNode + 132, {0.0f, 0.0f, 0.0f});
+  put_floats(kSelf + 1048, {0.0f, 9.0f, 0.0f, 0.0f});
+  link_part(0, {11.0f, 20.0f, 30.0f}, {0.0f, 0.0f, 0.0f});
+  std::vector<float> m;
+  fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12).does([&](GuestContext& g, const FakeCall& k) {
+    m = floats_at(k.args[2], 16);
+    g.g_eax = k.args[0];
+  });
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    c.g_fpu_cw = cw;
+    put_floats(kScene + 216, {0.3f, 0.2f, 0.1f, 0.0f});
+    call_this(RotatingAssembly_Update, kSelf);
+    ASSERT_EQ(m.size(), 16u);
+    auto r = [&](double v) { return x87_rounded(cw, v); };
+    const double ex = 0.3f, ey = 0.2f, ez = 0.1f;
+    const double sx = std::sin(ex), cx = std::cos(ex), sy = std::sin(ey), cy = std::cos(ey), sz = std::sin(ez),
+                 cz = std::cos(ez);
+    const float want[9] = {static_cast<float>(r(cy * cz)),
+                           static_cast<float>(r(r(r(cz * sy) * sx) + r(sz * cx))),
+                           static_cast<float>(r(r(sz * sx) - r(r(cz * sy) * cx))),
+                           static_cast<float>(-r(cy * sz)),
+                           static_cast<float>(r(r(cz * cx) - r(r(sz * sy) * sx))),
+                           static_cast<float>(r(r(r(sz * sy) * cx) + r(cz * sx))),
+                           static_cast<float>(sy),
+                           static_cast<float>(-r(cy * sx)),
+                           static_cast<float>(r(cy * cx))};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(bits(m[4 * (i / 3) + i % 3]), bits(want[i])) << std::hex << cw << " " << i;
+    EXPECT_EQ(bits(m[0]), 0x3F79A4C3u) << std::hex << cw;
+  }
+}
+
 }  // namespace rotating_assembly_object_test

@@ -41,8 +41,10 @@ void seeking_aim(GuestContext& c, uint32_t self, bool setup_order) {
   double q = setup_order ? c.fprec(sq(0) + c.fprec(sq(2) + sq(1))) : c.fprec(c.fprec(sq(0) + sq(2)) + sq(1));
   double w_scale = bound;
   if (q >= bound) {
-    float n = static_cast<float>(c.fprec_sqrt(q));
-    if (static_cast<double>(n) > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0))) {
+    // n is stored as a float, but the bound is tested with the root as the x87 stack holds it.
+    double root = c.fprec_sqrt(q);
+    float n = static_cast<float>(root);
+    if (root > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0))) {
       double inv = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / n);
       double factor = setup_order ? inv : static_cast<double>(static_cast<float>(inv));
       for (int i = 0; i < 3; ++i) d[i] = static_cast<float>(c.fprec(d[i] * factor));

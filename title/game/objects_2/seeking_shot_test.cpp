@@ -91,6 +91,31 @@ TEST_F(SeekingShotTest, SetUpAimsBeyondTheCharacter) {
   }
 }
 
+// The normalisation bound is tested against the root of q as the x87 stack holds it: with the
+// character at (0.0451, 0, 0.1073) the root is 0.11639286763008296 at 0x037F, above the bound
+// 0.11639286577701569 (the float it rounds to), and d is normalised; at 0x007F the root is the
+// bound itself and d is used as it is. Worked out apart from the code with exact fractions, one
+// rounding per x87 step and a float at each store.
+TEST_F(SeekingShotTest, SetUpTestsTheBoundWithTheUnroundedRoot) {
+  fake(guest_addr::SortedKeyTable_Find, "Find").returns(0x5A0000);
+  fake(guest_addr::CreateItemForTypedRecord, "Create").returns(0x5B0000);
+  fake(guest_addr::SceneObject_Attach, "Attach").pops(4);
+  fake(guest_addr::InvokeVirtual164, "Next").returns(9);
+  stf32(guest_data::NormaliseMinLength_2F03A0, 0.11639286577701569f);
+  struct Case {
+    uint32_t cw, x, z;
+  };
+  for (Case k : {Case{0x037F, 0x3FFDC2B1u, 0x4096EF1Eu}, Case{0x007F, 0x3E6C498Du, 0x3F0C8A8Bu}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {0, 0, 0, 0});
+    put_floats(kCharScene + 200, {0.0451f, 0.0f, 0.1073f, 0.0f});
+    call_this(SeekingShotObject_Setup, kSelf);
+    EXPECT_EQ(ld32(kSelf + 1048), k.x) << std::hex << k.cw;
+    EXPECT_EQ(ldf32(kSelf + 1052), 1.0f) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kSelf + 1056), k.z) << std::hex << k.cw;
+  }
+}
+
 class SeekingUpdateTest : public SeekingShotTest {
  protected:
   void SetUp() override {

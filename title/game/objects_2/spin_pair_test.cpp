@@ -65,6 +65,27 @@ TEST_F(SpinPairTest, ResetDrawsEachLimit) {
   }
 }
 
+// The limit K2 x (K1 + r) keeps the sum on the x87 stack and rounds the product when it is
+// stored: K1 = 1, K2 = 0.3 and the draw r = 0.0938595868 (at 0x007F as that control word leaves
+// it, 0.09385958313941956) give 0x3EA80450 at 0x037F and 0x3EA8044F at 0x007F; a sum rounded to
+// a float first would give 0x3EA8044F at 0x037F too. Worked out with exact fractions.
+TEST_F(SpinPairTest, ResetLimitKeepsTheSumUnrounded) {
+  stf32(guest_data::FloatOne, 1.0f);
+  stf32(guest_data::Float_2F7768, 0.3f);
+  fake(guest_addr::ReturnTwo, "Two").returns(2);
+  struct Case {
+    uint32_t cw;
+    double r;
+    uint32_t limit;
+  };
+  for (Case k : {Case{0x037F, 0.0938595868, 0x3EA80450u}, Case{0x007F, 0.09385958313941956, 0x3EA8044Fu}}) {
+    c.g_fpu_cw = k.cw;
+    fake(guest_addr::Random_Float, "Random").returns_st0(k.r);
+    call_this(SpinPairHolderObject_Reset, kSelf);
+    for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(ld32(slot(i) + 24), k.limit) << std::hex << k.cw << " " << i;
+  }
+}
+
 TEST_F(SpinPairTest, BindEmptiesSlotsWithoutBothObjects) {
   fake(guest_addr::RegisteredObject_GetResourceData, "Data").pops(8).does([](GuestContext& g, const FakeCall& q) {
     g.g_eax = q.args[0] == 2 ? 0 : obj_a(q.args[0]);

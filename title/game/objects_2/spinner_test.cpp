@@ -53,6 +53,23 @@ TEST_F(SpinnerTest, YawFromTheFrameCounter) {
   EXPECT_EQ(yaw(0), -0.25);
 }
 
+// The whole chain at both precision controls with a rate whose quotients are no floats: Ka = 60,
+// Kb = 1, rate 7.3, Kd = 6.2831855, base 0.25; A, B and the fraction stay on the x87 stack and
+// the angle is rounded when stored. Worked out with exact fractions, one rounding per step.
+TEST_F(SpinnerTest, YawAtBothPrecisions) {
+  stf32(kSelf + 1176, 7.3f);
+  stf32(guest_data::FloatTwoPi, 6.2831855f);
+  stf32(kSelf + 1180, 0.25f);
+  struct Case {
+    uint32_t cw, frame, yaw;
+  };
+  for (Case k : {Case{0x037F, 1001, 0x40A68125u}, Case{0x007F, 1001, 0x40A680D8u}, Case{0x037F, 12345, 0x40CC0B14u},
+                 Case{0x007F, 12345, 0x40CC08E3u}}) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(bits(static_cast<float>(yaw(k.frame))), k.yaw) << std::hex << k.cw << " " << std::dec << k.frame;
+  }
+}
+
 TEST_F(SpinnerTest, CreateInitAndUpdate) {
   for (uint32_t entry : {guest_addr::FrameSyncedSpinner_Create, guest_addr::FrameSyncedSpinner_Create_Entry4D230}) {
     auto& alloc = fake(guest_addr::MemAlloc, "MemAlloc").returns(0x580000);

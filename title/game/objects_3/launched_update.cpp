@@ -57,10 +57,11 @@ float launched_fly(GuestContext& c, GuestSite site, uint32_t self, uint32_t scen
     c.icall_this(site(6), guest_addr::SceneObject_SetVector216, scene, e.addr());
   }
   if (vel.get(1) < ldf32(guest_data::FloatZero)) {
-    float floor = static_cast<float>(c.fprec_add(ldf32(self + Launched::kFloorOffset), ldf32(guest_data::MarkerHeight)));
+    // The floor is compared as the x87 stack holds the sum; it is rounded when it becomes N.y.
+    double floor = c.fprec_add(ldf32(self + Launched::kFloorOffset), ldf32(guest_data::MarkerHeight));
     if (n[1] < floor) {
       guest_fill32(vel.addr, 0, 4);
-      n[1] = floor;
+      n[1] = static_cast<float>(floor);
       c.icall_cdecl(site(7), guest_addr::Sound_StartAtObject, Launched::kSoundLanding, scene);
       st32(self + Launched::kState, Launched::kStateWaiting);
       launched_restart_wait(self);
@@ -235,7 +236,7 @@ GUEST_FUNCTION(0x547C0, LaunchedObject_Update) {
   if ((ld8(self + Launched::kParams) & Launched::kFlagBlink) != 0) launched_blink(c, self, scene);
   state = ld32(self + Launched::kState);
   if (state != Launched::kStateExploding && state != Launched::kStateFinished) {
-    float floor = static_cast<float>(c.fprec_add(ldf32(self + Launched::kFloorOffset), ldf32(guest_data::MarkerHeight)));
+    double floor = c.fprec_add(ldf32(self + Launched::kFloorOffset), ldf32(guest_data::MarkerHeight));
     if (floor <= y) {
       st8(self + Launched::kOptionBits, ld8(self + Launched::kOptionBits) | Launched::kOptionAboveFloor);
       c.vcall(site(22), self, Launched::kSlotAboveFloor);

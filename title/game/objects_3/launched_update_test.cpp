@@ -228,4 +228,31 @@ TEST_F(LaunchedUpdateTest, BlinkSwingsThePhaseAndTintsTheFirstItem) {
   EXPECT_EQ(ldf32(kItem + 76), 0.0f);
 }
 
+// The floor +1072 + MarkerHeight = 100.3 + 0.0123 is 100.3123030513525 on the x87 stack at
+// 0x037F, above the float 100.31230163574219 it rounds to: a flight that ends exactly on that
+// float is below the floor and lands (and is not above it at the end). At 0x007F the floor is
+// that float: the object is on it, does not land and counts as not below. Worked out with exact
+// fractions.
+TEST_F(LaunchedUpdateTest, FloorIsComparedUnrounded) {
+  stf32(guest_data::FloatHundredth, 0.0f);
+  stf32(kObj + 1072, 100.3f);
+  stf32(guest_data::MarkerHeight, 0.0123f);
+  const float on_floor = 100.31230163574219f;
+  struct Case {
+    uint32_t cw, state;
+    size_t above;
+  };
+  for (Case k : {Case{0x037F, 0u, 0u}, Case{0x007F, 1u, 1u}}) {
+    c.g_fpu_cw = k.cw;
+    above_->clear();
+    st32(kObj + 1020, 1);
+    put_floats(kScene + 200, {0.0f, on_floor + 0.5f, 0.0f, 1.0f});
+    put_floats(kObj + 1076, {0.0f, -1.0f, 0.0f, 0.0f});
+    update();
+    EXPECT_EQ(ld32(kObj + 1020), k.state) << std::hex << k.cw;
+    EXPECT_EQ(bits(ldf32(kScene + 204)), bits(on_floor)) << std::hex << k.cw;
+    EXPECT_EQ(above_->calls().size(), k.above) << std::hex << k.cw;
+  }
+}
+
 }  // namespace launched_update_test

@@ -94,6 +94,21 @@ TEST_F(SlotRotatorTest, LoadParametersTakeNonZeroWordsAndScaleTheAngle) {
   EXPECT_EQ(ld32(kObj + 952), 0u);
 }
 
+// +1064 = (word x 6.2831855) x K with the first product rounded to a float before the second:
+// 0.433 and K = 0.5475 give 0x3FBEA937 at both control words, where a product kept on the x87
+// stack would give 0x3FBEA938 at 0x037F. Worked out with exact fractions.
+TEST_F(SlotRotatorTest, AngleParameterRoundsAfterEachProduct) {
+  stf32(guest_data::Float_2F619C, 0.5475f);
+  st32(kObj + 16, kNode);
+  put_floats(kNode + 52, {0.0f, 0.0f, 0.0f, 0.433f});
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    c.g_fpu_cw = cw;
+    st32(kObj + 1064, 0);
+    call_this(SlotRotatorObject_LoadParameters, kObj);
+    EXPECT_EQ(ld32(kObj + 1064), 0x3FBEA937u) << std::hex << cw;
+  }
+}
+
 TEST_F(SlotRotatorTest, TheTailStoresTheScaledValueAndPopsThePushedWord) {
   stf32(guest_data::Float_2F619C, 2.0f);
   uint32_t esp0 = c.g_esp;

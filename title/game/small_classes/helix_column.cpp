@@ -276,11 +276,12 @@ GUEST_FUNCTION(0xA6B70, HelixColumn_UpdateEmitter) {
   q2[1] = q[1] + hk(guest_data::FloatHalf);
   float intensity = one;
   if (t > hk(guest_data::Float_2F0AF0)) {
-    float v = static_cast<float>(c.fprec(c.fprec(static_cast<double>(t) - hk(guest_data::Float_2F0AF0)) * hk(guest_data::FloatFive)));
+    // v stays on the x87 stack through the lowering and the intensity.
+    double v = c.fprec(c.fprec(static_cast<double>(t) - hk(guest_data::Float_2F0AF0)) * hk(guest_data::FloatFive));
     if (v > one) v = one;
     else if (v < zero) v = zero;
     q2[1] = static_cast<float>(c.fprec(q2[1] - c.fprec(static_cast<double>(hk(guest_data::Float_3157F4)) * v)));
-    intensity = one - v;
+    intensity = static_cast<float>(c.fprec(one - v));
   }
   stf32(e + O::kEmitterIntensity, intensity);
   double dx = p.b[0] - p.a[0], dy = p.b[1] - p.a[1], dz = p.b[2] - p.a[2];
@@ -362,8 +363,8 @@ GUEST_FUNCTION(0xA7A00, HelixColumn_TestCharacter) {
   uint32_t cpos = ld32(character + RegisteredObject::kSceneObject) + O::kScenePosition;
   float pp[4];
   for (uint32_t i = 0; i < 4; ++i) pp[i] = ldf32(cpos + 4 * i);
-  double d[3] = {c.fprec(static_cast<double>(p.b[0]) - p.a[0]), c.fprec(static_cast<double>(p.b[1]) - p.a[1]),
-                 c.fprec(static_cast<double>(p.b[2]) - p.a[2])};
+  // D is a vector of the frame (four floats), read again after the calls below.
+  float d[3] = {p.b[0] - p.a[0], p.b[1] - p.a[1], p.b[2] - p.a[2]};
   auto plane = [&](const float* q) {
     double s = c.fprec(c.fprec(d[2] * c.fprec(static_cast<double>(pp[2]) - q[2])) + c.fprec(d[1] * c.fprec(static_cast<double>(pp[1]) - q[1])));
     s = c.fprec(s + c.fprec(d[0] * c.fprec(static_cast<double>(pp[0]) - q[0])));
@@ -554,7 +555,8 @@ GUEST_FUNCTION(0xA7E70, HelixColumn_MoveCharacter) {
     c.icall_cdecl(site(2), guest_addr::VectorRoutineC, out.addr(), la.addr(), lb.addr(), lp.addr());
     for (uint32_t i = 0; i < 4; ++i) g[i] = ldf32(out + 4 * i);
   }
-  float step = static_cast<float>(c.fprec(static_cast<double>(speed) * ldf32(guest_data::BaseOverFrameRate)));
+  // The step and the segment's length stay on the x87 stack until the fraction f is formed.
+  double step = c.fprec(static_cast<double>(speed) * ldf32(guest_data::BaseOverFrameRate));
   if (step > one) step = one;
   else if (step < zero) step = zero;
   float e[4];
@@ -562,8 +564,8 @@ GUEST_FUNCTION(0xA7E70, HelixColumn_MoveCharacter) {
   float h = static_cast<float>(x87_step::fpatan(c, e[0], e[2]));
   float dist = static_cast<float>(helix_len3(c, e));
   float r = 1.0f;
-  float ld = static_cast<float>(helix_len3(c, d));
-  float f = static_cast<float>(c.fprec(static_cast<double>(step) / ld));
+  double ld = helix_len3(c, d);
+  float f = static_cast<float>(c.fprec(step / ld));
   float ga[3] = {g[0] - a4[0], g[1] - a4[1], g[2] - a4[2]};
   stf32(self + H::kFraction, static_cast<float>(c.fprec_div(helix_len3(c, ga), ld)));
   float a = hf(kSixDegreesBits);
@@ -580,15 +582,16 @@ GUEST_FUNCTION(0xA7E70, HelixColumn_MoveCharacter) {
   if (ld32(self + H::kMotionState) & 1) {
     c.icall_this(site(5), guest_addr::ListAsset_GetEntry, asset, 2u);
     uint32_t e3 = c.g_eax;
-    float ex = ldf32(e3 + Vec4::kX) - p.b[0], ez = ldf32(e3 + Vec4::kZ) - p.b[2];
-    float exit =
-        static_cast<float>(c.fprec_add(x87_step::fpatan(c, ex, ez), hk(guest_data::FloatPi)));
-    c.icall_cdecl(site(6), guest_addr::WrapAngle, std::bit_cast<uint32_t>(yaw - exit));
-    float dev = static_cast<float>(c.fpop());
+    // The differences, the exit heading, the deviation and its limit stay on the x87 stack.
+    double ex = c.fprec(static_cast<double>(ldf32(e3 + Vec4::kX)) - p.b[0]);
+    double ez = c.fprec(static_cast<double>(ldf32(e3 + Vec4::kZ)) - p.b[2]);
+    double exit = c.fprec_add(x87_step::fpatan(c, ex, ez), hk(guest_data::FloatPi));
+    c.icall_cdecl(site(6), guest_addr::WrapAngle, std::bit_cast<uint32_t>(static_cast<float>(c.fprec_sub(yaw, exit))));
+    double dev = c.fpop();
     float kx = hk(guest_data::FloatTenth);
     if (dev > zero) {
-      float lim = dev * kx;
-      if (turn > lim) turn = lim;
+      double lim = c.fprec_mul(dev, kx);
+      if (turn > lim) turn = static_cast<float>(lim);
       if (dev < kx) turn = 0.0f;
     }
     c.icall_this(site(7), guest_addr::Random_Float, guest_data::GameRandomSeed);
@@ -612,8 +615,8 @@ GUEST_FUNCTION(0xA7E70, HelixColumn_MoveCharacter) {
     for (uint32_t i = 0; i < 4; ++i) o[i] = ldf32(out + 4 * i);
   }
   HelixVec q = helix_unit(c, e);
-  float ediff = dist - r;
-  float m = (hk(guest_data::FloatTenth) <= ediff) ? kPullStep : ediff;
+  double ediff = c.fprec(static_cast<double>(dist) - r);
+  double m = (hk(guest_data::FloatTenth) <= ediff) ? static_cast<double>(kPullStep) : ediff;
   double t2 = c.fprec_mul(t, t);
   float mv[4];
   for (int i = 0; i < 4; ++i)
@@ -659,8 +662,8 @@ GUEST_FUNCTION(0xA8BA0, HelixColumn_GetExitHeading) {
     return;
   }
   uint32_t list = asset + H::kAssetPointList + offset;
-  float dx = ldf32(list + 2 * H::kPointSize + Vec4::kX) - ldf32(list + H::kPointSize + Vec4::kX);
-  float dz = ldf32(list + 2 * H::kPointSize + Vec4::kZ) - ldf32(list + H::kPointSize + Vec4::kZ);
+  double dx = c.fprec(static_cast<double>(ldf32(list + 2 * H::kPointSize + Vec4::kX)) - ldf32(list + H::kPointSize + Vec4::kX));
+  double dz = c.fprec(static_cast<double>(ldf32(list + 2 * H::kPointSize + Vec4::kZ)) - ldf32(list + H::kPointSize + Vec4::kZ));
   c.fpush(x87_step::fpatan(c, dx, dz));
   c.ret(0);
 }

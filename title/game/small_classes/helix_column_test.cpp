@@ -314,4 +314,78 @@ TEST_F(HelixColumnTest, TravellerWithoutObjectGetsANewOne) {
   EXPECT_EQ(ldf32(kRecord), 0.5f);
 }
 
+// Bit-exact cases at both precision controls, with inputs whose intermediates are no floats.
+// The expected values were worked out apart from the code, with exact fractions rounded once per
+// x87 step (to 53 bits at 0x037F, 24 at 0x007F) and to a float at each store.
+struct PrecisionCase {
+  uint32_t cw;
+  uint32_t want[3];
+};
+
+// A = (0.1, 0.2, 0.3), B = (1.7, 10.3, 0.9): D = B - A is a vector of floats, though B - A is no
+// float at 0x037F; the nearest point Q = (1, 5, 0.5) gives +1024 = |Q - A| / |D|.
+TEST_F(HelixColumnTest, CharacterTestFractionUsesTheStoredSegmentVector) {
+  for (PrecisionCase k : {PrecisionCase{0x037F, {0x3EF44D7Bu}}, PrecisionCase{0x007F, {0x3EF44D7Au}}}) {
+    c.g_fpu_cw = k.cw;
+    st32(kColumn + 956, 1);
+    st32(kCharacter + 4, kCharScene);
+    put_floats(kAsset + 92, {0.1f, 0.2f, 0.3f});
+    put_floats(kAsset + 132, {1.7f, 10.3f, 0.9f});
+    fake(guest_addr::VectorRoutineC, "Nearest").does([](GuestContext& g, const FakeCall& f) {
+      put4(f.args[0], {1.0f, 5.0f, 0.5f, 0.0f});
+      g.g_eax = f.args[0];
+    });
+    fake(guest_addr::WrapAngle, "Wrap").returns_st0(0.0);
+    put_floats(kCharScene + 200, {1.5f, 5.0f, 0.6f, 0.0f});
+    call_this(HelixColumn_TestCharacter, kColumn, kCharacter);
+    ASSERT_EQ(c.al(), 1u) << std::hex << k.cw;
+    EXPECT_EQ(bits(ldf32(kColumn + 1024)), k.want[0]) << std::hex << k.cw;
+  }
+}
+
+// v = (t - 0.81) x 5.3 stays on the x87 stack for the lowered second point and the intensity 1 - v.
+TEST_F(HelixColumnTest, FadeValueStaysUnrounded) {
+  constexpr uint32_t kRecord = kColumn + 1072;
+  constexpr uint32_t kEmitter = 0x5B0000;
+  stf32(guest_data::Float_2F0AF0, 0.81f);
+  stf32(guest_data::FloatFive, 5.3f);
+  stf32(guest_data::Float_3157F4, 1.3f);
+  fake(guest_addr::FindEmitterByOwnerAndKey, "FindEmitter").returns(kEmitter);
+  std::vector<std::vector<float>> points;
+  fake(guest_addr::PointGrid_SetPoint, "Point").pops(8).does([&](GuestContext&, const FakeCall& f) {
+    points.push_back(floats_at(f.args[0], 4));
+  });
+  // want: intensity, lowered y of the second point.
+  for (PrecisionCase k : {PrecisionCase{0x037F, {0x3F3698DFu, 0x410C4AC2u}},
+                          PrecisionCase{0x007F, {0x3F3698DEu, 0x410C4AC2u}}}) {
+    c.g_fpu_cw = k.cw;
+    points.clear();
+    put_floats(kRecord, {0.8641f, 0.0f, 0.0f});
+    call_this(HelixColumn_UpdateEmitter, kColumn, kScene, kRecord, kAsset, 0.5f);
+    EXPECT_EQ(bits(ldf32(kEmitter + 168)), k.want[0]) << std::hex << k.cw;
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(bits(points[1][1]), k.want[1]) << std::hex << k.cw;
+  }
+}
+
+// t = t0 + (1 - t0) r and angle = 2pi r with the draw r = 0.3 (at 0x007F as that control word
+// leaves it): r is used as the x87 stack holds it.
+TEST_F(HelixColumnTest, SetUpUsesTheDrawUnrounded) {
+  fake(guest_addr::SpawnEmitterByKey, "Spawn");
+  fake(guest_addr::CreateTypedObject, "Create").returns(0);
+  st32(kVtable + 4 * 41, 0x600100);
+  fake(0x600100, "Slot41");
+  stf32(guest_data::FloatTwoPi, 6.2831855f);
+  fake(guest_addr::LargeVectorRoutineB, "Nearest").does([](GuestContext&, const FakeCall& f) { stf32(f.args[4], 0.1f); });
+  // want: t, radius, angle.
+  for (PrecisionCase k : {PrecisionCase{0x037F, {0x3EBD70A4u, 0x3FD33333u, 0x3FF1463Au}},
+                          PrecisionCase{0x007F, {0x3EBD70A4u, 0x3FD33333u, 0x3FF1463Bu}}}) {
+    c.g_fpu_cw = k.cw;
+    fake(guest_addr::Random_Float, "Random").returns_st0(x87_rounded(k.cw, 0.3));
+    call_this(HelixColumn_Setup, kColumn);
+    for (uint32_t at : {kColumn + 1072u, kColumn + 1232u + 16u * 7u})
+      for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(ld32(at + 4 * i), k.want[i]) << std::hex << k.cw << " " << i;
+  }
+}
+
 }  // namespace helix_column_test

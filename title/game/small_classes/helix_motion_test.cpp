@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -137,6 +138,91 @@ TEST_F(HelixMotionTest, ExitHeading) {
   stf32(guest_data::FloatZero, 0.0f);
   call_this(HelixColumn_GetExitHeading, kColumn);
   EXPECT_EQ(c.fpop(), 0.0);
+}
+
+// Bit-exact cases at both precision controls, worked out apart from the code with exact fractions
+// rounded once per x87 step (53 bits at 0x037F, 24 at 0x007F) and to a float at each store.
+// A = (0.1, 0.2, 0.3), B = (1.7, 10.3, 0.9), third point (100.3, 10.3, 0.0123).
+class HelixMotionExactTest : public HelixMotionTest {
+ protected:
+  void SetUp() override {
+    HelixMotionTest::SetUp();
+    put_floats(kAsset + 92, {0.1f, 0.2f, 0.3f});
+    put_floats(kAsset + 132, {1.7f, 10.3f, 0.9f});
+    put_floats(kAsset + 172, {100.3f, 10.3f, 0.0123f});
+    fake(guest_addr::VectorRoutineC, "Nearest").does([](GuestContext& g, const FakeCall& k) {
+      put_floats_at(k.args[0], {1.0f, 5.0f, 0.5f, 0.0f});
+      g.g_eax = k.args[0];
+    });
+    stf32(guest_data::BaseOverFrameRate, 0.1f);
+    stf32(guest_data::FloatPi, 3.14159274f);
+  }
+  static void put_floats_at(uint32_t at, std::initializer_list<float> v) {
+    uint32_t i = 0;
+    for (float f : v) stf32(at + 4 * i++, f);
+  }
+};
+
+// The climb: step = 1.3 x 0.1 and |D| stay on the x87 stack until f = step / |D| is stored; the
+// motion's y is (D.y f) x dist, with dist = |G - P| = |(-0.5, 0, -0.1)|.
+TEST_F(HelixMotionExactTest, ClimbStepAndSegmentLengthStayUnrounded) {
+  struct Case {
+    uint32_t cw, motion_y, fraction;
+  };
+  for (Case k : {Case{0x037F, 0x3D85DAA3u, 0x3EF44D7Bu}, Case{0x007F, 0x3D85DAA2u, 0x3EF44D7Au}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kCharScene + 200, {1.5f, 5.0f, 0.6f, 0.0f});
+    st32(kColumn + 1044, 0);
+    std::vector<float> motion;
+    step_->does([&](GuestContext&, const FakeCall& f) { motion = floats_at(f.args[0], 4); });
+    call_this(HelixColumn_MoveCharacter, kColumn, kCharacter, 1.3f, 0u);
+    EXPECT_EQ(c.al(), 1u);
+    ASSERT_EQ(motion.size(), 4u) << std::hex << k.cw;
+    EXPECT_EQ(bits(motion[1]), k.motion_y) << std::hex << k.cw;
+    EXPECT_EQ(bits(ldf32(kColumn + 1024)), k.fraction) << std::hex << k.cw;
+  }
+}
+
+// Past B: the exit heading atan2(E3.x - B.x, E3.z - B.z) + pi takes the differences unrounded
+// (98.6000030040741 and -0.8876999765634537 at 0x037F; the 24-bit 98.60000610351562 and
+// -0.8876999616622925 at 0x007F); the deviation 0.5575838394 and its limit x 0.1 stay unrounded
+// until the limit becomes the turn: yaw' = 0.7 - turn.
+TEST_F(HelixMotionExactTest, ExitHeadingDeviationAndLimitStayUnrounded) {
+  struct Case {
+    uint32_t cw;
+    double dx, dz;
+    uint32_t yaw;
+  };
+  const double pi_f = static_cast<double>(3.14159274f);
+  for (Case k : {Case{0x037F, 98.6000030040741, -0.8876999765634537, 0x3F24ED05u},
+                 Case{0x007F, 98.60000610351562, -0.8876999616622925, 0x3F24ED05u}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kCharScene + 200, {1.7f, 10.8f, 0.9f, 0.0f});
+    stf32(kCharScene + 220, 0.7f);
+    st32(kColumn + 1044, 0);
+    fake(guest_addr::Random_Float, "Random").returns_st0(0.0);
+    fake(guest_addr::ListAsset_GetEntry, "Entry").pops(4).returns(kAsset + 172);
+    stf32(guest_data::Float_3157F8, 0.005f);
+    int n = 0;
+    auto& wrap = fake(guest_addr::WrapAngle, "Wrap").does([&](GuestContext& g, const FakeCall&) {
+      g.fpush(n++ == 0 ? 0.5 : 0.5575838394);
+    });
+    call_this(HelixColumn_MoveCharacter, kColumn, kCharacter, 1.3f, 0u);
+    ASSERT_EQ(wrap.count(), 2u);
+    double exit = x87_rounded(k.cw, std::atan2(k.dx, k.dz) + pi_f);
+    EXPECT_EQ(bits(std::bit_cast<float>(wrap.call(1).args[0])), bits(static_cast<float>(0.7f - exit))) << std::hex << k.cw;
+    EXPECT_EQ(bits(ldf32(kCharScene + 220)), k.yaw) << std::hex << k.cw;
+  }
+}
+
+// GetExitHeading: atan2 of the unrounded differences of the third and second points.
+TEST_F(HelixMotionExactTest, ExitHeadingOfThePathTakesTheDifferencesUnrounded) {
+  c.g_fpu_cw = 0x037F;
+  call_this(HelixColumn_GetExitHeading, kColumn);
+  EXPECT_EQ(c.fpop(), std::atan2(98.6000030040741, -0.8876999765634537));
+  c.g_fpu_cw = 0x007F;
+  call_this(HelixColumn_GetExitHeading, kColumn);
+  EXPECT_EQ(c.fpop(), std::atan2(98.60000610351562, -0.8876999616622925));
 }
 
 }  // namespace helix_motion_test

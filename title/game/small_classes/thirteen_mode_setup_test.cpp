@@ -36,6 +36,11 @@ class ThirteenModeTest : public GuestTest {
   }
 };
 
+void put_floats_at(uint32_t at, std::initializer_list<float> v) {
+  uint32_t i = 0;
+  for (float f : v) stf32(at + 4 * i++, f);
+}
+
 TEST_F(ThirteenModeTest, CreatorConstructs) {
   auto& alloc = fake(guest_addr::MemAlloc, "Alloc").returns(kObject);
   fake(guest_addr::ThirteenModeObject_Construct, "Ctor").returns(kObject);
@@ -127,6 +132,40 @@ TEST_F(ThirteenModeTest, MoveStepEasesTheSpeedLevel) {
   EXPECT_EQ(ldf32(guest_data::MoveSpeedLevel), static_cast<float>(1.0 + 0.125 * (static_cast<double>(0.2f) - 1.0)));
   EXPECT_EQ(floats_at(kObject + 3080, 4), (std::vector<float>{7, 8, 9, 1}));
   EXPECT_EQ(ld32(kObject + 588), 0u);
+}
+
+// The easing at both precision controls: the object moves by R = (0.043, 0.021, 0.029) from
+// (0.1, 0.2, 0.3); d = |P0 - P|, v = 5.3 d (inside the bounds) and level 0.37 + 0.13 (v - 0.37)
+// stay on the x87 stack until the level is stored. Worked out apart from the code with exact
+// fractions rounded once per step (53 bits at 0x037F, 24 at 0x007F).
+TEST_F(ThirteenModeTest, MoveStepEasingAtBothPrecisions) {
+  st32(kScene + 316, kItem + 4);
+  stf32(guest_data::FloatFive, 5.3f);
+  stf32(guest_data::Float_2F1DB8, 0.7f);
+  stf32(guest_data::Float_2F61A0, 0.2f);
+  stf32(guest_data::FloatEighth, 0.13f);
+  fake(guest_addr::AssetManager_LocatePoint, "Locate").pops(8).returns(0x540000);
+  fake(guest_addr::GameObject_ApplyCameraAxes, "Axes").pops(4);
+  fake(guest_addr::ThirteenModeObject_UpdateLevel, "Level");
+  fake(guest_addr::AnimatedModel_QueryMotion, "Track").pops(12);
+  fake(guest_addr::RotateVector, "Rotate").does([](GuestContext& g, const FakeCall& k) {
+    put_floats_at(k.args[0], {0.043f, 0.021f, 0.029f, 0.0f});
+    g.g_eax = k.args[0];
+  });
+  fake(guest_addr::Transform_GetAngles, "Angles").pops(8);
+  fake(guest_addr::ThirteenModeObject_UpdateEmitter, "Emitter");
+  fake(guest_addr::ThirteenModeObject_PlaceAccessoryAtPoint, "Place");
+  st32(guest_data::ActiveCharacterSceneObject, 0x550000);
+  struct Case {
+    uint32_t cw, level;
+  };
+  for (Case k : {Case{0x037F, 0x3EB88D53u}, Case{0x007F, 0x3EB88D54u}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {0.1f, 0.2f, 0.3f, 0.0f});
+    stf32(guest_data::MoveSpeedLevel, 0.37f);
+    call_this(ThirteenModeObject_MoveStep, kObject);
+    EXPECT_EQ(bits(ldf32(guest_data::MoveSpeedLevel)), k.level) << std::hex << k.cw;
+  }
 }
 
 }  // namespace thirteen_mode_setup_test
