@@ -167,6 +167,7 @@ TEST_F(ViewParamsTest, DeletingDestructors) {
   for (GuestFn fn : {ViewParams_DeletingDtor, ScreenView_DeletingDtor, CameraView_DeletingDtor}) {
     expect_deleting_dtor(fn, guest_addr::MemFree,
                          [] {
+                           st32(kView, 0);
                            st32(kView + ViewParams::kNameHolder, 0);
                            return kView;
                          },
