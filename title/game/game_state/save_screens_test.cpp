@@ -316,6 +316,19 @@ TEST_F(SaveScreensTest, SlotScreenOpenStepAndButtons) {
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
 }
 
+// The slot screen's child update continues in the task node's: same object, same argument, and
+// the caller's return address (a tail jump); its answer is the screen's.
+TEST_F(SaveScreensTest, SlotScreenUpdatesItsChildrenAsATaskNode) {
+  auto& update = fake(guest_addr::TaskNode_UpdateChildren, "UpdateChildren").pops(4).returns(7);
+  c.g_eax = 0;
+  EXPECT_EQ(call_this(SaveSlotScreen_UpdateChildren, kScreen, 5u), 4);
+  EXPECT_EQ(c.g_eax, 7u);
+  ASSERT_EQ(update.count(), 1u);
+  EXPECT_EQ(update.call(0).ecx, kScreen);
+  EXPECT_EQ(update.call(0).args[0], 5u);
+  EXPECT_EQ(update.call(0).ret, kTestReturn);
+}
+
 TEST_F(SaveScreensTest, PanelLayoutAndMessages) {
   fake(guest_addr::ClearField112, "ClearField112").returns(1);
   st32(guest_data::OverlayObjectPtr, 0x5C0000);
