@@ -1,6 +1,7 @@
 // The helpers shared by the title's libraries: the case rank of a jump table into a routine's own
 // bodies, the walk of a class descriptor's base chain, the deleting destructors and the global
 // made on first use.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "runtime/core/testing/guest_test.h"
@@ -112,6 +113,23 @@ TEST_F(TitleCommonTest, DeletingDtorWithVtableStoresItThenFreesAtSiteOne) {
       EXPECT_EQ(mem_free.call(0).ret, kDeleting + 1);
     }
   });
+}
+
+// The contract itself: a deleting destructor that frees its object but never runs a destructor
+// fails it, whatever the effects check says, and so does a use without an effects check.
+void skips_its_destructor() { deleting_dtor_with(guest_ctx(), GuestSite{kDeleting}, [](uint32_t) {}); }
+
+TEST_F(TitleCommonTest, TheDeletingDtorContractCatchesADestructorThatNeverRuns) {
+  fake(guest_addr::MemFree, "MemFree");
+  EXPECT_NONFATAL_FAILURE(
+      expect_deleting_dtor(skips_its_destructor, guest_addr::MemFree, kObject, [](uint32_t, uint32_t) {}),
+      "its destructor did not run");
+  auto place = [] {
+    st32(kObject, 0x12345678);
+    return kObject;
+  };
+  EXPECT_NONFATAL_FAILURE(expect_deleting_dtor(with_vtable, guest_addr::MemFree, place, {}),
+                          "needs the check of the destructor's own effects");
 }
 
 // Every one of the sixteen words is written: stale values off the diagonal are cleared.

@@ -365,6 +365,14 @@ void GuestTest::clear_calls() {
   call_log_.clear();
 }
 
+// The bytes of guest memory from `self` that a destructor's stores to its object fall in.
+std::vector<uint8_t> GuestTest::deleting_dtor_window(uint32_t self) const {
+  uint32_t end = self < kRamSize - kDeletingDtorWindow ? self + kDeletingDtorWindow : kRamSize;
+  std::vector<uint8_t> bytes(self < end ? end - self : 0);
+  for (uint32_t i = 0; i < bytes.size(); ++i) bytes[i] = ld8(self + i);
+  return bytes;
+}
+
 void GuestTest::expect_deleting_dtor(GuestFn dtor, uint32_t mem_free,
                                      const std::function<uint32_t()>& place,
                                      const std::function<void(uint32_t, uint32_t)>& check) {
@@ -373,11 +381,21 @@ void GuestTest::expect_deleting_dtor(GuestFn dtor, uint32_t mem_free,
     if ((*it)->address_ == mem_free) free_fake = it->get();
   }
   if (free_fake == nullptr) free_fake = &fake(mem_free, "MemFree");
+  if (!check) ADD_FAILURE() << "expect_deleting_dtor needs the check of the destructor's own effects";
   for (uint32_t flags : {0u, 1u, 2u, 3u, 0xFFFFFFFEu}) {
     SCOPED_TRACE(::testing::Message() << "deleting destructor with flags 0x" << std::hex << flags);
     uint32_t self = place();
     clear_calls();
+    // The first run (flags 0, nothing to free) must show that the destructor ran: a call, or a
+    // word of the object (the window from `self` on) that it changed.
+    std::vector<uint8_t> before;
+    if (flags == 0) before = deleting_dtor_window(self);
     EXPECT_EQ(call_this(dtor, self, flags), 4) << "pops its flags";
+    if (flags == 0 && call_log_.empty() && deleting_dtor_window(self) == before) {
+      ADD_FAILURE() << "the deleting destructor made no call and left the object as placed: its "
+                       "destructor did not run (place the object so that what the destructor stores "
+                       "changes it, and fake what it calls)";
+    }
     EXPECT_EQ(c.g_eax, self) << "answers the object";
     size_t frees = 0;
     for (const FakeCall& k : free_fake->calls()) frees += k.args[0] == self ? 1 : 0;

@@ -196,15 +196,21 @@ class GuestTest : public ::testing::Test {
   // address, the calls so far are forgotten, and `dtor` runs with the flags. It must pop 4, leave
   // EAX = the object and call the guest function at `mem_free` (the test's fake there, or one put
   // there by this check) with the object exactly when bit 0 is set, as its last call.
-  // `check(self, flags)` then tests what the destructor itself did (its calls in `call_log()`).
+  // `check(self, flags)` then tests what the destructor itself did (its calls in `call_log()`, the
+  // words it stored); it is required. The run with flags 0 must also show that the destructor ran
+  // at all: a call of a fake, or a byte changed in the 16 KB from the object on. A deleting
+  // destructor that skips its destructor fails there; place the object so that the destructor's
+  // stores change it (another word where it stores its virtual table) and fake what it calls.
   void expect_deleting_dtor(GuestFn dtor, uint32_t mem_free, const std::function<uint32_t()>& place,
-                            const std::function<void(uint32_t self, uint32_t flags)>& check = {});
+                            const std::function<void(uint32_t self, uint32_t flags)>& check);
   // The same for an object that stays at `self` (placed by the test before, or by `check`).
   void expect_deleting_dtor(GuestFn dtor, uint32_t mem_free, uint32_t self,
-                            const std::function<void(uint32_t self, uint32_t flags)>& check = {}) {
+                            const std::function<void(uint32_t self, uint32_t flags)>& check) {
     expect_deleting_dtor(
         dtor, mem_free, [self] { return self; }, check);
   }
+  static constexpr uint32_t kDeletingDtorWindow = 0x4000;
+  std::vector<uint8_t> deleting_dtor_window(uint32_t self) const;
 
   // --- guest memory ---------------------------------------------------------------------------
   void put_words(uint32_t addr, std::initializer_list<uint32_t> words);

@@ -684,11 +684,12 @@ uint16_t capacity_after_grow(uint32_t s, uint32_t n) {
 }  // namespace
 
 // cdecl (s, format, ...): printf-style formatting into s. The title estimates the length from
-// the format, grows s once to the estimate + 1 and formats into it, and stops the thread when the
-// text came out longer than the estimate, by then written past the block. Here the block is never
-// written past: where the block the estimate gives could be too small for what the formatter can
-// write, s grows to that instead, and a text longer than the estimate is kept whole. A text that
-// no string can hold (more than 65,534 characters) is a fatal error.
+// the format, grows s once to the estimate + 1 and formats into it, and stops the thread in its
+// endless loop when the text came out longer than the estimate, by then written past the block.
+// Here the block is never written past: where the block the estimate gives could be too small for
+// what the formatter can write, s grows to that instead, and a text longer than the estimate then
+// stops the program with a report. A text that no string can hold (more than 65,534 characters)
+// is a fatal error before anything is written.
 GUEST_FUNCTION(0x1BFDA0, RefString_Format) {
   uint32_t s = c.arg(0);
   uint32_t format = c.arg(1);
@@ -710,6 +711,9 @@ GUEST_FUNCTION(0x1BFDA0, RefString_Format) {
   uint32_t written = c.g_eax;
   if (written >= ld16(ref_rep_capacity(chars))) {
     format_fatal("the formatter wrote past the string's block", written);
+  }
+  if (static_cast<int64_t>(written) > total) {
+    title_precondition_stop("RefString_Format: the text came out longer than its estimate", site.entry);
   }
   st16(ref_rep_length(chars), static_cast<uint16_t>(guest_strlen(chars)));
   c.ret(0);

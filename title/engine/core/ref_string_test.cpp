@@ -585,58 +585,20 @@ class RefStringFormatTest : public RefStringTest {
  protected:
   void SetUp() override {
     RefStringTest::SetUp();
-    put_format_tables();
+    put_ref_string_format_tables();
   }
 
-  // The title's classification tables of the estimate, as the title image holds them.
-  void put_format_tables() {
-    put_words(guest_data::RefString_Format_SizeJumpTable,
-              {guest_addr::RefString_Format + RefStringFormat::kSizeSkip,
-               guest_addr::RefString_Format + RefStringFormat::kSizeKeep});
-    for (char ch = RefStringFormat::kSizeFirst; ch <= RefStringFormat::kSizeLast; ++ch) {
-      bool skip = ch == 'h' || ch == 'l' || ch == 'L' || ch == 'F' || ch == 'N';
-      st8(guest_data::RefString_Format_SizeIndexTable +
-              static_cast<uint32_t>(ch - RefStringFormat::kSizeFirst),
-          skip ? 0 : 1);
-    }
-    put_words(guest_data::RefString_Format_TextJumpTable,
-              {guest_addr::RefString_Format + RefStringFormat::kCharConversion,
-               guest_addr::RefString_Format + RefStringFormat::kStringConversion,
-               guest_addr::RefString_Format + RefStringFormat::kTextOther});
-    for (char ch = RefStringFormat::kTextFirst; ch <= RefStringFormat::kTextLast; ++ch) {
-      uint8_t i = (ch == 'c' || ch == 'C') ? 0 : (ch == 's' || ch == 'S') ? 1 : 2;
-      st8(guest_data::RefString_Format_TextIndexTable +
-              static_cast<uint32_t>(ch - RefStringFormat::kTextFirst),
-          i);
-    }
-    put_words(guest_data::RefString_Format_NumberJumpTable,
-              {guest_addr::RefString_Format + RefStringFormat::kIntConversion,
-               guest_addr::RefString_Format + RefStringFormat::kFloatConversion,
-               guest_addr::RefString_Format + RefStringFormat::kPointerConversion,
-               guest_addr::RefString_Format + RefStringFormat::kCountConversion,
-               guest_addr::RefString_Format + RefStringFormat::kNumberOther});
-    for (char ch = RefStringFormat::kNumberFirst; ch <= RefStringFormat::kNumberLast; ++ch) {
-      uint8_t i = std::string("diouxX").find(ch) != std::string::npos  ? 0
-                  : std::string("eEfgG").find(ch) != std::string::npos ? 1
-                  : ch == 'p'                                          ? 2
-                  : ch == 'n'                                          ? 3
-                                                                       : 4;
-      st8(guest_data::RefString_Format_NumberIndexTable +
-              static_cast<uint32_t>(ch - RefStringFormat::kNumberFirst),
-          i);
-    }
-  }
-
-  // Formats into object 0 with a stand-in vsprintf that writes "out"; answers the length the
-  // string had been grown to when vsprintf was called (the estimate + 1).
+  // Formats into object 0 with a stand-in vsprintf that writes the empty text (never longer than
+  // the estimate); answers the length the string had been grown to when vsprintf was called (the
+  // estimate + 1).
   template <class... A>
   uint32_t grown_length(const char* format, A... args) {
     uint32_t grown = 0;
     auto& vsprintf = fake(guest_addr::Crt_vsprintf, "vsprintf")
                          .does([&grown](GuestContext& g, const FakeCall& k) {
                            grown = ld16(ref_rep_length(k.args[0]));
-                           guest_write_string(k.args[0], "out");
-                           g.g_eax = 3;
+                           guest_write_string(k.args[0], "");
+                           g.g_eax = 0;
                          });
     uint32_t f = text(format);
     uint32_t esp = c.g_esp;
@@ -647,8 +609,8 @@ class RefStringFormatTest : public RefStringTest {
     EXPECT_EQ(k.args[0], chars(obj(0)));
     EXPECT_EQ(k.args[1], f);
     EXPECT_EQ(k.args[2], esp - guest_arg_bytes<A...>()) << "the first variadic argument";
-    EXPECT_EQ(str(obj(0)), "out");
-    EXPECT_EQ(length(obj(0)), 3);
+    EXPECT_EQ(str(obj(0)), "");
+    EXPECT_EQ(length(obj(0)), 0);
     return grown;
   }
 
@@ -766,7 +728,7 @@ TEST_F(RefStringFormatTest, ATextThatFitsTheEstimateGetsTheTitlesBlock) {
   const std::string words(21, 'w');
   const Case cases[] = {
       // estimate 640: 641 characters reserved, no class that large, so 642
-      {"%.640d", static_cast<uint32_t>(-7), "-" + std::string(639, '0') + "7", 642},
+      {"%.640d", 7, std::string(639, '0') + "7", 642},
       {"%.640u", 7, std::string(639, '0') + "7", 642},
       // estimate 21 + 32: 54 reserved, class 56
       {words + "%.31d", static_cast<uint32_t>(-5), words + "-" + std::string(30, '0') + "5", 56},
@@ -784,20 +746,25 @@ TEST_F(RefStringFormatTest, ATextThatFitsTheEstimateGetsTheTitlesBlock) {
 }
 
 // The title's estimate can fall short of the text (a width above a string's precision, a large
-// %f); the title then wrote past the block and stopped. The string is grown to hold the whole
-// text instead (the fake heap's guard areas catch any write past a block).
-TEST_F(RefStringFormatTest, TextsLongerThanTheEstimateAreKeptWhole) {
+// %f, a negative precision or width taken from the arguments); the title then wrote past the
+// block and stopped in its endless loop. Nothing is written past the block (the fake heap's guard
+// areas would catch it), and the program stops with a report.
+TEST_F(RefStringFormatTest, TextsLongerThanTheEstimateStop) {
+  uint32_t abc = text("abc");
+  for (uint32_t i = 0; i < 4; ++i) st32(obj(i), 0);
+  EXPECT_DEATH(format(0, "%20.2s|", abc), "longer than its estimate");
+  EXPECT_DEATH(format(1, "%f", 1e200), "longer than its estimate");
+  EXPECT_DEATH(format(2, "%.*s%s", -1, abc, abc), "longer than its estimate");
+  EXPECT_DEATH(format(3, "%-*s|", -30, abc), "longer than its estimate");
+  // The estimate of a precision leaves out the sign: 641 characters against 640.
+  EXPECT_DEATH(format(0, "%.640d", static_cast<uint32_t>(-7)), "longer than its estimate");
+}
+
+// A text exactly as long as the estimate is the title's own case and goes through.
+TEST_F(RefStringFormatTest, ATextAsLongAsItsEstimateIsKept) {
   uint32_t abc = text("abc");
   st32(obj(0), 0);
-  EXPECT_EQ(format(0, "%20.2s|", abc), std::string(18, ' ') + "ab|");
-  st32(obj(1), 0);
-  std::string big = format(1, "%f", 1e200);
-  EXPECT_EQ(big, "99999999999999997" + std::string(183, '0') + ".000000");
-  st32(obj(2), 0);
-  EXPECT_EQ(format(2, "%.*s%s", -1, abc, abc), "abcabc");  // a negative precision is none
-  st32(obj(3), 0);
-  std::string wide = format(3, "%-*s|", -30, abc);
-  EXPECT_EQ(wide, "abc" + std::string(27, ' ') + "|");
+  EXPECT_EQ(format(0, "%5s|%2.2s", abc, abc), "  abc|ab");
 }
 
 TEST_F(RefStringFormatTest, ATextNoStringCanHoldIsFatal) {

@@ -871,12 +871,17 @@ TEST_F(RendererBaseTest, DestructorOfAnEmptyRendererWithoutPool) {
 }
 
 TEST_F(RendererBaseTest, DeletingDestructorFreesOnlyWithBit0) {
-  fake(guest_addr::RefString_Release, "RefString_Release");
+  auto& release = fake(guest_addr::RefString_Release, "RefString_Release");
   auto place = [&] {
     c.g_eax = 0;
+    st32(kR, 0);
     return kR;
   };
-  expect_deleting_dtor(RendererBase_DeletingDtor, guest_addr::MemFree, place);
+  expect_deleting_dtor(RendererBase_DeletingDtor, guest_addr::MemFree, place, [&](uint32_t self, uint32_t) {
+    EXPECT_EQ(ld32(self), guest_data::RendererBase_vtable);
+    ASSERT_EQ(release.count(), 1u);
+    EXPECT_EQ(release.call(0).ecx, self + RendererBase::kName);
+  });
 }
 
 }  // namespace renderer_base_test

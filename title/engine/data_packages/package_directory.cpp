@@ -117,11 +117,9 @@ GUEST_FUNCTION(0x1CF500, PackageDirectory_ctor) {
                  entry.addr());
     uint32_t block = ld32(entry + PackageObject::kBlock);
 
-    // An index of another version is refused (the title halts on it): the directory stays empty.
+    // An index of another version is the title's assertion trap.
     if (block != 0 && ld32(block + PackageIndex::kVersion) != PackageIndex::kVersionValue) {
-      std::fprintf(stderr, "[title] PackageDirectory_ctor: index version %u (not %u); ignored\n",
-                   ld32(block + PackageIndex::kVersion), PackageIndex::kVersionValue);
-      block = 0;
+      title_precondition_stop("PackageDirectory_ctor: the package index is not of version 7", site.entry);
     }
     if (block != 0) {
       // Data-file names: the format applied to the first token of the upper-case index name
@@ -249,13 +247,9 @@ GUEST_FUNCTION(0x1CF500, PackageDirectory_ctor) {
             c.icall_this(site(15), guest_addr::PackageDirectory_FindByKey, self, key);
             uint32_t other = c.g_eax;
             if (other != 0 && other != r) {
-              // A second sound bank under one key: the title halts on it; here the later one
-              // is set apart under a synthetic key (so it is no bank any more).
+              // A second sound bank under one key is the title's assertion trap.
               if (cls == PackageDirKeys::kClassSoundBank) {
-                std::fprintf(stderr,
-                             "[title] PackageDirectory_ctor: %s: sound bank key 0x%08X given "
-                             "twice; record %u set apart\n",
-                             index_label.c_str(), key, i);
+                title_precondition_stop("PackageDirectory_ctor: a sound bank key given twice", site.entry);
               }
               key = synthetic;
               st32(r + PackageFileRecord::kKey, key);

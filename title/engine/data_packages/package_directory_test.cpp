@@ -244,9 +244,6 @@ TEST_F(PackageDirectoryTest, KeysAndVisibilityByClassAndKind) {
         {"b1", {0x21000002, true}},
         {"b2", {0x21000003, false}},
         {"b3", {0x21000004, true}}}},
-      {"a repeated sound-bank key sets the later record apart",
-       {{"s0", 1, 0x21000009, 0, 0, {{0, 0}}}, {"s1", 1, 0x21000009, 0, 0, {{0, 0}}}},
-       {{"s0", {0x21000009, true}}, {"s1", {0x81000001, true}}}},
   };
   for (const KeyCase& k : cases) {
     SCOPED_TRACE(k.what);
@@ -266,12 +263,12 @@ TEST_F(PackageDirectoryTest, KeysAndVisibilityByClassAndKind) {
   }
 }
 
-TEST_F(PackageDirectoryTest, AnUnreadableOrForeignIndexLeavesTheDirectoryEmpty) {
-  for (int run = 0; run < 3; ++run) {
+TEST_F(PackageDirectoryTest, AnUnreadableOrEmptyIndexLeavesTheDirectoryEmpty) {
+  for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     loaded_block_ = run == 0 ? 0 : kIndex;
-    put_index(0x11, 3, kThreeRecords, run == 1 ? 6 : 7);
-    if (run == 2) st32(kIndex + 8, 0);  // no records at all
+    put_index(0x11, 3, kThreeRecords);
+    if (run == 1) st32(kIndex + 8, 0);  // no records at all
     int formats = static_cast<int>(format_->count());
     build();
     EXPECT_EQ(count(), 0u);
@@ -279,11 +276,23 @@ TEST_F(PackageDirectoryTest, AnUnreadableOrForeignIndexLeavesTheDirectoryEmpty) 
     EXPECT_EQ(ld32(kDir + PackageDirectory::kRecordData), 0u);
     EXPECT_EQ(ld32(kDir + PackageDirectory::kNames), 0u);
     EXPECT_EQ(ld32(kDir + PackageDirectory::kTotalSize), 0u);
-    // A readable index of the right version still names its four data files.
-    EXPECT_EQ(file_names().size(), run == 2 ? 4u : 0u);
-    EXPECT_EQ(static_cast<int>(format_->count()) - formats, run == 2 ? 4 : 0);
+    // A readable index still names its four data files.
+    EXPECT_EQ(file_names().size(), run == 1 ? 4u : 0u);
+    EXPECT_EQ(static_cast<int>(format_->count()) - formats, run == 1 ? 4 : 0);
     EXPECT_EQ(entry_dtor_->count(), static_cast<size_t>(run + 1));
   }
+}
+
+// An index of another version than 7, and a sound-bank key (class 0x21) given to two records, are
+// the title's assertion traps.
+TEST_F(PackageDirectoryTest, AForeignIndexOrARepeatedSoundBankKeyStops) {
+  loaded_block_ = kIndex;
+  for (uint32_t version : {6u, 8u, 0u}) {
+    put_index(0x11, 3, kThreeRecords, version);
+    EXPECT_DEATH(build(), "the package index is not of version 7") << version;
+  }
+  put_index(0x3C, 0, {{"s0", 1, 0x21000009, 0, 0, {{0, 0}}}, {"s1", 1, 0x21000009, 0, 0, {{0, 0}}}});
+  EXPECT_DEATH(build(), "a sound bank key given twice");
 }
 
 TEST_F(PackageDirectoryTest, WithoutANamesBlockTheRecordsStayUnnamedAndUnsorted) {

@@ -3,6 +3,7 @@
 #include <tuple>
 #include <vector>
 
+#include "title/engine/core/ref_string_testing.h"
 #include "title/engine/data_packages/data_package_testing.h"
 #include "title/engine/data_packages/package_viewer.h"
 #include "title/symbols/engine_core.h"
@@ -65,6 +66,7 @@ class PackageInfoTest : public DataPackageFixture {
     st32(kFile + PackageFile::kDataPackage, kDp);
     guest_write_string(guest_data::TextStringFormat, "%s");
     st8(guest_data::TextEmpty, 0);
+    put_ref_string_format_tables();
     // Every label text of the page is its own short name.
     const std::pair<uint32_t, const char*> texts[] = {
         {guest_data::TextPackageInfo337FB8, "G1"}, {guest_data::TextPackageInfo337FA8, "G2"},

@@ -50,7 +50,7 @@ GUEST_FUNCTION(0x1CBA30, SoundBankEntry_BeginLoad) {
   c.ret(0);
 }
 
-// A bank without its magic fails the load (the scheduler then unloads it) instead of halting.
+// A loaded bank without its magic is the title's assertion trap.
 GUEST_FUNCTION(0x1CBA40, SoundBankEntry_FinishLoad) {
   uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::Node339abc_Unload, self);  // LoadEntry_FinishLoad
@@ -58,11 +58,12 @@ GUEST_FUNCTION(0x1CBA40, SoundBankEntry_FinishLoad) {
   uint32_t ok = 0;
   if (block != 0) {
     c.icall_cdecl(site(2), guest_addr::MemSetBlockFlag, block, 1u);
-    if (ld32(block + SoundBankData::kMagic) == SoundBankData::kMagicValue) {
-      st32(self + SoundBankLoadEntry::kBankWord32, ld32(block + SoundBankData::kWord32));
-      st32(self + SoundBankLoadEntry::kBankWord36, ld32(block + SoundBankData::kWord36));
-      ok = 1;
+    if (ld32(block + SoundBankData::kMagic) != SoundBankData::kMagicValue) {
+      title_precondition_stop("SoundBankEntry_FinishLoad: the sound bank does not begin with MUSX", site.entry);
     }
+    st32(self + SoundBankLoadEntry::kBankWord32, ld32(block + SoundBankData::kWord32));
+    st32(self + SoundBankLoadEntry::kBankWord36, ld32(block + SoundBankData::kWord36));
+    ok = 1;
   }
   c.g_eax = ok;
   c.ret(0);

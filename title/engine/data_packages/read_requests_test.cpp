@@ -119,18 +119,16 @@ TEST_F(ReadRequestsTest, SoundBanksLoadOnTheSecondHeapAndKeepTwoBankWords) {
   EXPECT_EQ(flag.call(0).args[1], 1u);
   EXPECT_EQ(ld32(kEntry + SoundBankLoadEntry::kBankWord32), 0x1111u);
   EXPECT_EQ(ld32(kEntry + SoundBankLoadEntry::kBankWord36), 0x2222u);
-  // Without the magic: a failed load, nothing copied.
-  st32(kBlock, 0x12345678);
-  st32(kEntry + SoundBankLoadEntry::kBankWord32, 0);
-  call_this(SoundBankEntry_FinishLoad, kEntry);
-  EXPECT_EQ(c.al(), 0u);
-  EXPECT_EQ(ld32(kEntry + SoundBankLoadEntry::kBankWord32), 0u);
   // Without a block: 0, and no flag set.
   st32(kEntry + PackageObject::kBlock, 0);
   call_this(SoundBankEntry_FinishLoad, kEntry);
   EXPECT_EQ(c.al(), 0u);
-  EXPECT_EQ(flag.count(), 2u);
-  EXPECT_EQ(finish.count(), 3u);
+  EXPECT_EQ(flag.count(), 1u);
+  EXPECT_EQ(finish.count(), 2u);
+  // A bank without its magic is the title's assertion trap.
+  st32(kEntry + PackageObject::kBlock, kBlock);
+  st32(kBlock, 0x12345678);
+  EXPECT_DEATH(call_this(SoundBankEntry_FinishLoad, kEntry), "does not begin with MUSX");
 
   auto& unload = fake(guest_addr::Node339abc_FreeBuffersOk, "Unload").returns(1);
   EXPECT_EQ(call_this(SoundBankEntry_Unload, kEntry), 0);

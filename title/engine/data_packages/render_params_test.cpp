@@ -196,11 +196,15 @@ TEST_F(RenderParamsTest, TheSettingsObjectWritesTheDefaultsAndRegistersTwoVariab
 
   EXPECT_EQ(call_this(CellEnvironmentSettings_dtor, kObject), 0);
   EXPECT_EQ(ld32(kObject), guest_data::CellEnvironmentSettingsBase_vtable);
-  expect_deleting_dtor(CellEnvironmentSettings_DeletingDtor, guest_addr::MemFree, kObject,
-                       [](uint32_t self, uint32_t) {
-                         EXPECT_EQ(ld32(self), guest_data::CellEnvironmentSettingsBase_vtable);
-                       });
-  expect_deleting_dtor(CellEnvironmentSettingsBase_DeletingDtor, guest_addr::MemFree, kObject);
+  auto place = [] {
+    st32(kObject, 0);
+    return kObject;
+  };
+  auto base_vtable = [](uint32_t self, uint32_t) {
+    EXPECT_EQ(ld32(self), guest_data::CellEnvironmentSettingsBase_vtable);
+  };
+  expect_deleting_dtor(CellEnvironmentSettings_DeletingDtor, guest_addr::MemFree, place, base_vtable);
+  expect_deleting_dtor(CellEnvironmentSettingsBase_DeletingDtor, guest_addr::MemFree, place, base_vtable);
 }
 
 }  // namespace render_params_test

@@ -310,9 +310,13 @@ TEST_F(NamedListTest, DeletingDestructor) {
         uint32_t list = heap_.alloc(NamedList::kSize);
         c.g_ecx = list;
         call_this(NamedList_ctor, list);
+        st32(list, 0);  // the destructor stores the list's table again
         return list;
       },
-      [this](uint32_t, uint32_t) { EXPECT_EQ(release_->count(), 0u); });
+      [this](uint32_t self, uint32_t flags) {
+        if ((flags & 1) == 0) { EXPECT_EQ(ld32(self), guest_data::NamedList_vtable); }  // freed: the heap's fill
+        EXPECT_EQ(release_->count(), 0u);
+      });
 }
 
 }  // namespace named_list_test

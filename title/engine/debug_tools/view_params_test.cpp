@@ -167,6 +167,7 @@ TEST_F(ViewParamsTest, DeletingDestructors) {
   for (GuestFn fn : {ViewParams_DeletingDtor, ScreenView_DeletingDtor, CameraView_DeletingDtor}) {
     expect_deleting_dtor(fn, guest_addr::MemFree,
                          [] {
+                           st32(kView, 0);
                            st32(kView + ViewParams::kNameHolder, 0);
                            return kView;
                          },
@@ -196,11 +197,11 @@ TEST_F(ViewParamsTest, ApplyLookAtHandsThePointsToTheDisplayState) {
 }
 
 TEST_F(ViewParamsTest, GettersAnswerTheViewportAndTheAngle) {
-  stf32(kView + ViewParams::kAngle, 0.75f);
+  stf32(kView + 24, 0.75f);  // the field-of-view angle at +24
   EXPECT_EQ(call_this(Item_GetFloat24, kView), 0);
   EXPECT_EQ(c.fpop(), 0.75);
   call_this(ViewParams_GetViewport, kView);
-  EXPECT_EQ(c.g_eax, kView + ViewParams::kViewport);
+  EXPECT_EQ(c.g_eax, kView + 4);  // the viewport at +4
 }
 
 }  // namespace view_params_test

@@ -83,10 +83,10 @@ TEST_F(ModelRigLayersTest, SelectLayerMakesItOnce) {
   call_this(ModelRig_SelectLayer, kRig, 1u, 0u);
   EXPECT_EQ(alloc.count(), 1u);
   // Slot 3's layer is embedded: no allocation.
-  st32(kRig + ModelRig::kLayers + 12, kRig + ModelRig::kEmbeddedLayer);
+  st32(kRig + ModelRig::kLayers + 12, kRig + 164);  // the embedded layer at +164
   call_this(ModelRig_SelectLayer, kRig, 3u, 0u);
   EXPECT_EQ(alloc.count(), 1u);
-  EXPECT_EQ(c.g_eax, kRig + ModelRig::kEmbeddedLayer);
+  EXPECT_EQ(c.g_eax, kRig + 164);
   EXPECT_EQ(ld32(kRig + ModelRig::kCurrentSlot), 3u);
 }
 

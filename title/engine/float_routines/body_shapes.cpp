@@ -36,7 +36,8 @@ uint32_t shapes_source(GuestContext& c, uint32_t ret, uint32_t body) {
 }  // namespace
 
 // A sphere around the shape set: centre f x offset behind the reference point, radius the base
-// radius plus that displacement's length, with f = H (U - U / (n + 1)).
+// radius plus that displacement's length, with f = H (U - U / (n + 1)). EAX = 0 without a shape
+// set; otherwise it is left as the last slot-22 call answered it (no value callers may use).
 GUEST_FUNCTION(0x23F230, LinearBody_GetBoundingSphere) {
   uint32_t self = c.g_ecx;
   uint32_t out = c.arg(0);

@@ -53,10 +53,12 @@ TEST_F(BodyShapesTest, SphereWithoutOffsetCopiesReferenceAndRadius) {
   stf32(kSource + ContactSource::kBaseRadius, 7.0f);
   EXPECT_EQ(call_this(LinearBody_GetBoundingSphere, kBody, kOut, 0u), 8);
   EXPECT_EQ(floats_at(kOut + BodySphere::kCentre, 5), (std::vector<float>{1, 2, 3, 4, 7}));
-  // No shape set: the record untouched.
+  // No shape set: EAX = 0 and the record untouched.
   source_->returns(0);
   put_vec(kOut + BodySphere::kCentre, {9, 9, 9, 9, 9});
+  c.g_eax = 5;
   call_this(LinearBody_GetBoundingSphere, kBody, kOut, 0u);
+  EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(floats_at(kOut + BodySphere::kCentre, 5), (std::vector<float>{9, 9, 9, 9, 9}));
 }
 

@@ -182,11 +182,19 @@ TEST_F(BodyClassesTest, ExtAndGroupDestructors) {
   EXPECT_EQ(call_log(), (std::vector<std::string>{"MemFree", "ReleaseMembers", "MemFree", "RemoveBody"}));
   EXPECT_EQ(free_->call(0).args[0], ring);
   EXPECT_EQ(ld32(b), guest_data::Object2f0a74_vtable);
-  expect_deleting_dtor(OrientedBodyExt_Delete, guest_addr::MemFree, [&] {
-    uint32_t e = put_body(384, false);
-    put_words(e + RigidBody::kMonitor + SleepMonitor::kRing, {0});
-    return e;
-  });
+  // The root's table is stored last (a freed block holds the heap's fill instead).
+  auto root_table = [](uint32_t self, uint32_t flags) {
+    if ((flags & 1) == 0) { EXPECT_EQ(ld32(self), guest_data::Object2f0a74_vtable); }
+  };
+  expect_deleting_dtor(
+      OrientedBodyExt_Delete, guest_addr::MemFree,
+      [&] {
+        uint32_t e = put_body(384, false);
+        put_words(e, {0});
+        put_words(e + RigidBody::kMonitor + SleepMonitor::kRing, {0});
+        return e;
+      },
+      root_table);
 
   expect_deleting_dtor(
       BodyGroup_Delete, guest_addr::MemFree,
@@ -247,14 +255,20 @@ TEST_F(BodyClassesTest, OwningGroupDeletesItsObjects) {
     EXPECT_EQ(ld32(g), guest_data::Object2f0a74_vtable);
     heap_.free(g);
   }
-  expect_deleting_dtor(OwningBodyGroup_Delete, guest_addr::MemFree, [&] {
-    uint32_t g = heap_.alloc(164);
-    put_words(g + WorldBody::kWorld, {0});
-    put_words(g + OwningBodyGroup::kObjects, {0});
-    put_words(g + OwningBodyGroup::kBlock, {0});
-    put_words(g + BodyGroupFields::kMembers + PtrArray::kEntries, {0});
-    return g;
-  });
+  expect_deleting_dtor(
+      OwningBodyGroup_Delete, guest_addr::MemFree,
+      [&] {
+        uint32_t g = heap_.alloc(164);
+        put_words(g, {0});
+        put_words(g + WorldBody::kWorld, {0});
+        put_words(g + OwningBodyGroup::kObjects, {0});
+        put_words(g + OwningBodyGroup::kBlock, {0});
+        put_words(g + BodyGroupFields::kMembers + PtrArray::kEntries, {0});
+        return g;
+      },
+      [](uint32_t self, uint32_t flags) {
+        if ((flags & 1) == 0) { EXPECT_EQ(ld32(self), guest_data::Object2f0a74_vtable); }
+      });
 }
 
 }  // namespace body_classes_test

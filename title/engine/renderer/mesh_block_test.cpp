@@ -123,8 +123,8 @@ TEST_F(MeshBlockTest, ColourSetBufferPicksTheDefaultOrTheChunksSet) {
     st32(kMesh + MeshBlock::kColourSetSlots, kColourSlots);
     EXPECT_EQ(call_this(MeshBlock_GetColourSetBuffer, kMesh, k.index), 4);
     uint32_t slot = kColourSlots + 16 * k.index;
-    EXPECT_EQ(c.g_eax, slot + BufferSlot::kHeader);
-    EXPECT_EQ(ld32(slot), slot + BufferSlot::kHeader);
+    EXPECT_EQ(c.g_eax, slot + 4);  // the slot's embedded header, word 1 on
+    EXPECT_EQ(ld32(slot), slot + 4);
     EXPECT_EQ(ld32(slot + 4), 1u);
     EXPECT_EQ(ld32(slot + 8), k.want_data);
     EXPECT_EQ(ld32(slot + 12), 0u);

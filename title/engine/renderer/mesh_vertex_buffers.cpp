@@ -143,7 +143,7 @@ GUEST_UNPLACED(MeshBlock_GetInstanceVertices) {
   if (cursor < MeshInstance::kCopyCount) {
     uint32_t next = cursor == MeshInstance::kCopyCount - 1 ? 0 : cursor + 1;
     uint32_t handle = ld32(instance + MeshInstance::kCopyHandles + 4 * cursor);
-    c.call_std(site(5), Gfx_LockVertexBuffer, handle, 0u);
+    c.ucall_std(site(5), guest_unplaced::Gfx_LockVertexBuffer, handle, 0u);
     data = c.g_eax;
     st32(instance + MeshInstance::kCurrentCopy, handle);
     st32(instance + MeshInstance::kNextCopy,

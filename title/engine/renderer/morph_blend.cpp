@@ -42,7 +42,7 @@ GUEST_FUNCTION(0x230F40, MeshBlock_BlendMorphTargets) {
   const uint32_t mode = ld16(descriptor + MorphDescriptor::kMode);
   if (mode == MorphDescriptor::kWeightedSum) {
     guest_copy(out, base, count * MeshVertex::kSize);
-    c.call_this(site(1), ChunkDirectory_Find, mesh, MeshBlock::kChunkMorphTargets);
+    c.icall_this(site(1), guest_addr::ChunkDirectory_Find, mesh, MeshBlock::kChunkMorphTargets);
     const uint32_t table = c.g_eax;
     const uint32_t targets = ld16(descriptor + MorphDescriptor::kTargetCount);
     const uint32_t first = ld16(descriptor + MorphDescriptor::kFirstWeight);
@@ -70,7 +70,7 @@ GUEST_FUNCTION(0x230F40, MeshBlock_BlendMorphTargets) {
     c.fpush(ldf64(unplaced_datum(guest_unplaced_data::KeyFrameModulus)));
     c.icall(site(2), guest_addr::Crt_fmod);
     const float f = static_cast<float>(c.fpop());
-    c.call_this(site(3), ChunkDirectory_Find, mesh, MeshBlock::kChunkMorphTargets);
+    c.icall_this(site(3), guest_addr::ChunkDirectory_Find, mesh, MeshBlock::kChunkMorphTargets);
     const uint32_t table = c.g_eax;
     const uint32_t key_index = keys + MorphKeyList::kKeyIndex;
     const uint32_t a = morph_target(table, ld16(key_index + 2 * static_cast<uint32_t>(i0)));

@@ -69,7 +69,7 @@ GUEST_FUNCTION(0x227060, RefString_GetFileSize) {
   uint32_t size = 0;
   {
     GuestLocal record(c, XapiFileAttributeData::kSize, 4);
-    c.call_std(site(1), Xapi_GetFileAttributesEx, path, 0u, record.addr());
+    c.ucall_std(site(1), guest_unplaced::Xapi_GetFileAttributesEx, path, 0u, record.addr());
     if (c.g_eax != 0) size = ld32(record + XapiFileAttributeData::kSizeLow);
   }
   c.g_eax = size;

@@ -9,7 +9,9 @@
 namespace {
 
 // When the slot is empty: create a size x size texture into it; when one was made, lock level 0
-// without waiting and answer its texel address. 0 when nothing is to be filled.
+// without waiting and answer its texel address. 0 when nothing is to be filled. The title does not
+// test the lock: a lock that leaves the texel address 0 would have it write the whole texture over
+// the bottom of guest memory, so the callers skip the fill for that address.
 uint32_t create_and_lock(GuestContext& c, uint32_t create_site, uint32_t lock_site, uint32_t slot,
                          int32_t size, uint32_t usage, uint32_t format) {
   if (ld32(slot) != 0) return 0;

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/renderer/screen_pass.h"
 #include "title/symbols/engine_core.h"
@@ -113,6 +115,46 @@ TEST_F(ScreenPassTexturesTest, NoiseBytesFollowTheDraws) {
   EXPECT_EQ(ld8(kTexels), 0xFFFFFF00u % 255);  // 0xFFFFFF00 = 255 x 16843008 + 0
   call_this(Renderer_EnsureNoiseTexture, kPass);
   EXPECT_EQ(random_->calls().size(), 65536u);
+}
+
+TEST_F(ScreenPassTexturesTest, FeedbackTextureIsMadeBlackOnce) {
+  st32(kTexels + 4 * 256 * 256, 0x12345678);
+  EXPECT_EQ(call_this(Renderer_EnsureFeedbackTexture, kPass), 0);
+  ASSERT_EQ(create_->calls().size(), 1u);
+  const uint32_t want[7] = {256, 256, 1, 1, 6, 0, kPass + 0x8C};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(create_->calls()[0].args[i], want[i]);
+  EXPECT_EQ(lock_->calls().at(0).args[4], 0xA0u);
+  EXPECT_EQ(ld32(kTexels), 0xFF000000u);
+  EXPECT_EQ(ld32(kTexels + 4 * 256 * 256 - 4), 0xFF000000u);
+  EXPECT_EQ(ld32(kTexels + 4 * 256 * 256), 0x12345678u);
+  call_this(Renderer_EnsureFeedbackTexture, kPass);
+  EXPECT_EQ(create_->calls().size(), 1u);
+}
+
+// A lock that leaves the texel address 0 would have the fill write over the bottom of guest
+// memory: the texture is made, and nothing is written.
+TEST_F(ScreenPassTexturesTest, ALockWithoutTexelsFillsNothing) {
+  lock_->does([](GuestContext& g, const FakeCall& k) {
+    st32(k.args[2], 1024);
+    st32(k.args[2] + 4, 0);
+    g.g_eax = 0;
+  });
+  const struct {
+    const char* name;
+    std::function<void()> call;
+  } cases[] = {
+      {"black", [this] { call_std(Renderer_EnsureBlackTexture, 64u, kPass + 0x1C, 0u); }},
+      {"noise", [this] { call_this(Renderer_EnsureNoiseTexture, kPass); }},
+      {"scaled", [this] { call_this(Renderer_EnsureScaledTextures, kPass); }},
+      {"feedback", [this] { call_this(Renderer_EnsureFeedbackTexture, kPass); }},
+  };
+  for (const auto& k : cases) {
+    for (uint32_t i = 0; i < 64; ++i) st32(4 * i, 0xA5000000u + i);
+    size_t made = create_->calls().size();
+    k.call();
+    EXPECT_GT(create_->calls().size(), made) << k.name;
+    for (uint32_t i = 0; i < 64; ++i) ASSERT_EQ(ld32(4 * i), 0xA5000000u + i) << k.name << " " << i;
+  }
 }
 
 }  // namespace screen_pass_textures_test

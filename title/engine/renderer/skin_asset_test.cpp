@@ -10,13 +10,13 @@ constexpr uint32_t kAsset = 0x600000;
 class SkinAssetTest : public GuestTest {};
 
 TEST_F(SkinAssetTest, MorphSetsFollowTheSelfRelativeOffsetOrAreNone) {
-  st32(kAsset + SkinAsset::kMorphSets, 0x200);
+  st32(kAsset + 136, 0x200);  // the self-relative offset at +136
   EXPECT_EQ(call_this(SkinAsset_GetMorphSets, kAsset), 0);
-  EXPECT_EQ(c.g_eax, kAsset + SkinAsset::kMorphSets + 0x200);
-  st32(kAsset + SkinAsset::kMorphSets, 0xFFFFFF00u);  // before the field
+  EXPECT_EQ(c.g_eax, kAsset + 136 + 0x200);
+  st32(kAsset + 136, 0xFFFFFF00u);  // before the field
   call_this(SkinAsset_GetMorphSets, kAsset);
-  EXPECT_EQ(c.g_eax, kAsset + SkinAsset::kMorphSets - 0x100);
-  st32(kAsset + SkinAsset::kMorphSets, 0);
+  EXPECT_EQ(c.g_eax, kAsset + 136 - 0x100);
+  st32(kAsset + 136, 0);
   call_this(SkinAsset_GetMorphSets, kAsset);
   EXPECT_EQ(c.g_eax, 0u);
 }

@@ -56,7 +56,7 @@ void projector_begin(GuestContext& c, GuestSite site, uint32_t projector, uint32
   if (surface != 0) {
     c.icall_this(site(6), guest_addr::Renderer_SetRenderTarget, ld32(guest_data::RendererObject),
                  surface, 0u);
-    c.call_std(site(7), Gfx_Clear, 0u, 0u, kClearColourChannels, clear_colour, 0.0f, 0u);
+    c.ucall_std(site(7), guest_unplaced::Gfx_Clear, 0u, 0u, kClearColourChannels, clear_colour, 0.0f, 0u);
   }
 }
 
@@ -183,10 +183,10 @@ GUEST_UNPLACED(TextureProjector_BuildProjection) {
   uint32_t projector = c.g_ecx;
   uint32_t projection = projector + TextureProjector::kProjectionMatrix;
   if (ld8(projector + TextureProjector::kPerspective) == 1)
-    c.call_std(site(1), Xgx_MatrixPerspectiveFovLH, projection, kProjectorFieldOfView,
+    c.ucall_std(site(1), guest_unplaced::Xgx_MatrixPerspectiveFovLH, projection, kProjectorFieldOfView,
                kProjectorAspect, kProjectorNear, kProjectorFar);
   else
-    c.call_std(site(2), Xgx_MatrixOrthoLH, projection, kProjectorOrthoSize, kProjectorOrthoSize,
+    c.ucall_std(site(2), guest_unplaced::Xgx_MatrixOrthoLH, projection, kProjectorOrthoSize, kProjectorOrthoSize,
                kProjectorNear, kProjectorFar);
   c.call_this(site(3), TextureProjector_ApplyDepthRange, projector, projection, kProjectorNear,
               kProjectorFar);

@@ -94,7 +94,7 @@ GUEST_UNPLACED(VertexProgramSet_ApplyInputs) {
       }
     }
     uint32_t table = vps_attribute(used > VertexProgramSet::kPlainStreamLimit ? row : 0, 0);
-    c.call_std(site(1), Gfx_SetVertexInput, table, used, inputs.addr());
+    c.ucall_std(site(1), guest_unplaced::Gfx_SetVertexInput, table, used, inputs.addr());
   }
   c.ret(4);
 }

@@ -21,7 +21,7 @@ GUEST_FUNCTION(0x1F3070, SaveStorage_FindSlotSave) {
   {
     GuestLocal record(c, SaveGameFind::kSize);
     GuestLocal name(c, RefString::kSize);
-    c.call_std(site(1), Xapi_XFindFirstSaveGame, guest_data::SaveDriveRoot, record.addr());
+    c.ucall_std(site(1), guest_unplaced::Xapi_XFindFirstSaveGame, guest_data::SaveDriveRoot, record.addr());
     const uint32_t find = c.g_eax;
     const uint32_t name_text = save_slot_name_build(c, self, slot, name.addr(), site(2), site(3));
     if (find != XapiFile::kInvalidHandle) {
@@ -51,10 +51,10 @@ GUEST_FUNCTION(0x1F3070, SaveStorage_FindSlotSave) {
           }
           break;
         }
-        c.call_std(site(4), Xapi_XFindNextSaveGame, find, record.addr());
+        c.ucall_std(site(4), guest_unplaced::Xapi_XFindNextSaveGame, find, record.addr());
         if (c.g_eax == 0) break;
       }
-      c.call_std(site(5), Xapi_XFindClose, find);
+      c.ucall_std(site(5), guest_unplaced::Xapi_XFindClose, find);
     }
     c.icall_this(site(6), guest_addr::RefString_Release, name.addr());
   }

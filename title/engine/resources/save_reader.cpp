@@ -43,7 +43,7 @@ struct SaveReaderCall : SaveStepCall {
       close_file(6);
       return fail();
     }
-    if (transfer(7, Xapi_ReadFile, c.g_eax, n, kStepReadSignature, kTransferRead))
+    if (transfer(7, Io::kRead, c.g_eax, n, kStepReadSignature, kTransferRead))
       return kResultAgain;
     close_file(9);
     free_field(10, kDataBuffer);
@@ -65,7 +65,7 @@ struct SaveReaderCall : SaveStepCall {
     }
     const uint32_t block = c.g_eax;
     guest_fill(block, 0, kSectorSize);
-    if (transfer(19, Xapi_ReadFile, block, kSectorSize, kStepCheckSignature,
+    if (transfer(19, Io::kRead, block, kSectorSize, kStepCheckSignature,
                  kTransferSignatureRead))
       return kResultAgain;
     free_field(21, kDataBuffer);

@@ -152,6 +152,31 @@ TEST_F(SaveReaderTest, AnEmptySlotFailsTheLoad) {
   EXPECT_TRUE(drive_.handles.empty());
 }
 
+// The file services at their own addresses: a read that fails outright (not pending) and a
+// signature calculation that cannot start each end in the load-failed prompt with the file
+// closed. The read error frees the data buffer; the signature failure leaves it allocated, as
+// the title does.
+TEST_F(SaveReaderTest, AFailedReadOrSignatureFailsTheLoad) {
+  saved(1000);
+  // The signature first: the data read before it goes through the drive.
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const int blocks = heap_.live_count();
+    st32(kStorage + PromptController::kPrompt, 0);
+    st32(kStorage + kStep, 0);
+    FakeGuestFunction& failing =
+        run == 0 ? fake_unplaced(guest_unplaced::Xapi_XCalculateSignatureBegin).pops(4).returns(XapiFile::kInvalidHandle)
+                 : fake(guest_addr::Xapi_ReadFile, "ReadFile").pops(20).returns(0);
+    if (run == 1) fake(guest_addr::Xapi_GetLastError, "GetLastError").returns(XapiError::kGenFailure);
+    prompt_answer_->returns(1);
+    EXPECT_EQ(load_all(), kResultFailed);
+    EXPECT_EQ(failing.count(), 1u);
+    expect_destination_untouched();
+    EXPECT_TRUE(drive_.handles.empty()) << "file closed";
+    EXPECT_EQ(heap_.live_count(), blocks + (run == 0 ? 1 : 0));
+  }
+}
+
 TEST_F(SaveReaderTest, UnlistedStepsEndTheLoad) {
   for (int32_t s : {1, 3, 5, 10, 11, 13, 16, 21, -2}) {
     st32(kStorage + kStep, static_cast<uint32_t>(s));

@@ -57,13 +57,18 @@ struct SaveStepCall {
     c.icall_this(site(n), guest_addr::SaveStorage_RoundUp512, self, size());
     return c.g_eax;
   }
-  // ReadFile or WriteFile over the transfer record (`transfer_fn`): the next step when it
-  // completed at once, step 2 with the transfer kind while it is pending; false on any other
-  // error. Call sites n and n + 1.
-  bool transfer(uint32_t n, GuestFn transfer_fn, uint32_t buffer, uint32_t length,
-                int32_t done_step, int32_t kind) {
-    c.call_std(site(n), transfer_fn, file(), buffer, length, self + SaveStorage::kBytesDone,
-               self + SaveStorage::kTransfer);
+  enum class Io { kRead, kWrite };
+  // ReadFile or WriteFile (`io`) over the transfer record: the next step when it completed at
+  // once, step 2 with the transfer kind while it is pending; false on any other error. Call sites
+  // n and n + 1.
+  bool transfer(uint32_t n, Io io, uint32_t buffer, uint32_t length, int32_t done_step, int32_t kind) {
+    if (io == Io::kWrite) {
+      c.ucall_std(site(n), guest_unplaced::Xapi_WriteFile, file(), buffer, length,
+                  self + SaveStorage::kBytesDone, self + SaveStorage::kTransfer);
+    } else {
+      c.icall_std(site(n), guest_addr::Xapi_ReadFile, file(), buffer, length,
+                  self + SaveStorage::kBytesDone, self + SaveStorage::kTransfer);
+    }
     if (c.g_eax != 0) {
       st32(self + SaveStorage::kStep, static_cast<uint32_t>(done_step));
       return true;
@@ -79,18 +84,18 @@ struct SaveStepCall {
   // signature before adding the data (`writing`), the reader sets the offset afterwards. False
   // when no calculation could be started. Call sites n to n + 2.
   bool sign_data(uint32_t n, uint32_t bytes, bool writing) {
-    c.call_std(site(n), Xapi_XCalculateSignatureBegin, 0u);
+    c.ucall_std(site(n), guest_unplaced::Xapi_XCalculateSignatureBegin, 0u);
     st32(self + SaveStorage::kSignatureHandle, c.g_eax);
     if (c.g_eax == XapiFile::kInvalidHandle) return false;
     if (writing) {
       st32(self + SaveStorage::kOffsetLow, bytes);
       guest_fill(self + SaveStorage::kSignature, 0, SaveStorage::kSignatureSize);
     }
-    c.call_std(site(n + 1), Xapi_XCalculateSignatureUpdate,
-               ld32(self + SaveStorage::kSignatureHandle), ld32(self + SaveStorage::kDataBuffer),
-               bytes);
-    c.call_std(site(n + 2), Xapi_XCalculateSignatureEnd, ld32(self + SaveStorage::kSignatureHandle),
-               self + SaveStorage::kSignature);
+    c.ucall_std(site(n + 1), guest_unplaced::Xapi_XCalculateSignatureUpdate,
+                ld32(self + SaveStorage::kSignatureHandle), ld32(self + SaveStorage::kDataBuffer),
+                bytes);
+    c.ucall_std(site(n + 2), guest_unplaced::Xapi_XCalculateSignatureEnd,
+                ld32(self + SaveStorage::kSignatureHandle), self + SaveStorage::kSignature);
     if (!writing) st32(self + SaveStorage::kOffsetLow, bytes);
     return true;
   }

@@ -97,7 +97,7 @@ GUEST_FUNCTION(0x1F2DF0, SaveStorage_CheckSpace) {
   {
     GuestLocal root(c, 4);
     st32(root.addr(), SaveStorage::kDriveRootWord);
-    c.call_std(site(1), Xapi_XGetDiskClusterSize, root.addr());
+    c.ucall_std(site(1), guest_unplaced::Xapi_XGetDiskClusterSize, root.addr());
     const int32_t cluster = static_cast<int32_t>(c.g_eax);
     if (cluster >= 1) {
       const uint32_t unit = static_cast<uint32_t>(cluster);
@@ -106,7 +106,7 @@ GUEST_FUNCTION(0x1F2DF0, SaveStorage_CheckSpace) {
     }
     st32(self + SaveStorage::kBlocksNeeded, blocks_needed);
     GuestLocal counts(c, DiskFreeSpace::kSize, 8);
-    c.call_std(site(2), Xapi_GetDiskFreeSpaceExA, guest_data::SaveDriveRoot,
+    c.ucall_std(site(2), guest_unplaced::Xapi_GetDiskFreeSpaceExA, guest_data::SaveDriveRoot,
                counts + DiskFreeSpace::kFreeBytesAvailable, counts + DiskFreeSpace::kTotalBytes,
                counts + DiskFreeSpace::kTotalFreeBytes);
     free_bytes = guest_load64(counts + DiskFreeSpace::kTotalFreeBytes);
@@ -129,7 +129,7 @@ GUEST_FUNCTION(0x1F2D90, SaveStorage_LaunchDashboardMemory) {
     st32(record + DashboardLaunch::kContext, 0);
     st32(record + DashboardLaunch::kParameter1, DashboardLaunch::kDriveLetterU);
     st32(record + DashboardLaunch::kParameter2, ld32(self + SaveStorage::kBlocksNeeded));
-    c.call_std(site(1), Xapi_XLaunchNewImage, 0u, record.addr());
+    c.ucall_std(site(1), guest_unplaced::Xapi_XLaunchNewImage, 0u, record.addr());
   }
   c.ret(0);
 }

@@ -69,7 +69,7 @@ struct SaveWriterCall : SaveStepCall {
     {
       GuestLocal root(c, 4);
       st32(root.addr(), kDriveRootWord);
-      c.call_std(site(4), Xapi_XCreateSaveGame, root.addr(), wide, XapiFile::kOpenAlways, 0u, path,
+      c.ucall_std(site(4), guest_unplaced::Xapi_XCreateSaveGame, root.addr(), wide, XapiFile::kOpenAlways, 0u, path,
                  kPathSize);
     }
     if (c.g_eax != 0) return fail();
@@ -110,7 +110,7 @@ struct SaveWriterCall : SaveStepCall {
       close_file(13);
       return fail();
     }
-    if (transfer(14, Xapi_WriteFile, ld32(self + kDataBuffer), n, kStepSignature, kTransferWrite))
+    if (transfer(14, Io::kWrite, ld32(self + kDataBuffer), n, kStepSignature, kTransferWrite))
       return kResultAgain;
     close_file(16);
     free_field(17, kDataBuffer);
@@ -133,7 +133,7 @@ struct SaveWriterCall : SaveStepCall {
     const uint32_t block = c.g_eax;
     guest_fill(block, 0, kSectorSize);
     guest_copy(block, self + kSignature, kSignatureSize);
-    if (transfer(26, Xapi_WriteFile, block, kSectorSize, kStepSavedMessage,
+    if (transfer(26, Io::kWrite, block, kSectorSize, kStepSavedMessage,
                  kTransferSignatureWrite))
       return kResultAgain;
     free_field(28, kDataBuffer);

@@ -98,7 +98,8 @@ GUEST_FUNCTION(0x1E8C90, Shape_GetSize) {
   c.ret(0);
 }
 
-// (point, out): the core point nearest to the point. EAX = out (kind 1: the callee's EAX).
+// (point, out): the core point nearest to the point. EAX is left as out (kind 1: the callee's EAX)
+// as the title leaves it; no caller reads it, and an unknown kind leaves it as it was.
 GUEST_FUNCTION(0x1E89A0, Shape_ClosestPointToPoint) {
   uint32_t self = c.g_ecx;
   uint32_t point = c.arg(0);

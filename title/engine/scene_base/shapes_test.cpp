@@ -104,15 +104,13 @@ TEST_F(ShapesTest, ClosestPointToPointByKind) {
   put_shape(kA, 0, {1, 2, 3, 5}, {0, 0, 0, 0}, {0, 0, 0, 0}, 2);
   call_this(Shape_ClosestPointToPoint, kA, kPoint, kOutA);
   EXPECT_EQ(floats_at(kOutA, 4), (std::vector<float>{1, 2, 3, 5}));
-  EXPECT_EQ(c.g_eax, kOutA);
-  // Capsule: the segment routine's answer, EAX its own.
-  auto& seg = fake(guest_addr::Segment_ClosestPoint, "SegmentClosest").pops(8).returns(0x1234);
+  // Capsule: the segment routine's answer.
+  auto& seg = fake(guest_addr::Segment_ClosestPoint, "SegmentClosest").pops(8);
   put_shape(kA, 1, {0, 0, 0, 0}, {1, 0, 0, 0});
   EXPECT_EQ(call_this(Shape_ClosestPointToPoint, kA, kPoint, kOutA), 8);
   ASSERT_EQ(seg.count(), 1u);
   EXPECT_EQ(seg.call(0).args[0], kPoint);
   EXPECT_EQ(seg.call(0).args[1], kOutA);
-  EXPECT_EQ(c.g_eax, 0x1234u);
   // Rectangle, with out the point itself: Q + ((E1 s1) + (E0 s0)), w included; the squared
   // distance is popped.
   put_shape(kA, 2, {1, 1, 1, 1}, {2, 0, 0, 2}, {0, 4, 0, 4});

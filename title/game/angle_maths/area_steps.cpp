@@ -267,7 +267,7 @@ GUEST_FUNCTION(0x35420, AreaShooter_Step) {
           if ((ld32(self + AreaObjectFields::kBehaviourFlags) & AreaStepFields::kFireArmed) != 0) {
             c.icall_this(site(4), guest_addr::BehaviourObject_EnterState14, self, as_bits(0.0f));
           } else {
-            c.call_this(site(5), AreaShooter_RateCharacter, self);
+            c.icall_this(site(5), guest_addr::AreaShooter_RateCharacter, self);
             float r = static_cast<float>(c.fpop());
             if (static_cast<double>(r) == 0.0) {
               as_state(c, site(6), self, guest_addr::BehaviourObject_EnterState11, 15.0f, 0u);

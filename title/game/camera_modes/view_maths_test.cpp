@@ -54,7 +54,7 @@ TEST_F(ViewMathsTest, WithoutTuningRecordNothingIsComputed) {
   EXPECT_EQ(call_this(CameraViewMaths, kCam), 0);
   EXPECT_EQ(ld32(kCam + Camera::kViewDirection), 0x3C3C3C3Cu);
   EXPECT_EQ(call_this(Camera_GetViewDirection, kCam), 0);
-  EXPECT_EQ(c.g_eax, kCam + Camera::kViewDirection);
+  EXPECT_EQ(c.g_eax, kCam + 804);  // the view direction at +804
   EXPECT_EQ(ld8(kCam + Camera::kViewValid), 0u);
   EXPECT_EQ(call_this(Camera_UpdateDerivedView, kCam, 0xFFFFFFF0u, 0.5f), 8);
   EXPECT_EQ(c.al(), 1u);
@@ -118,7 +118,7 @@ TEST_F(ViewMathsTest, GetViewDirectionComputesOnlyWhileInvalid) {
   put_floats(kTuning + CameraTuning::kLookAt, {0, 0, 1, 0});
   st8(kCam + Camera::kViewValid, 0);
   call_this(Camera_GetViewDirection, kCam);
-  EXPECT_EQ(c.g_eax, kCam + Camera::kViewDirection);
+  EXPECT_EQ(c.g_eax, kCam + 804);
   EXPECT_EQ(get_->count(), 1u);
   put_floats(kTuning + CameraTuning::kLookAt, {5, 0, 1, 0});
   call_this(Camera_GetViewDirection, kCam);

@@ -458,7 +458,14 @@ TEST_F(StateHandlersTest, LargeModeSubObjectDestructors) {
   EXPECT_EQ(stop.call(0).ecx, kChar + 392);
   EXPECT_EQ(stop.call(0).args[0], 0u);
   expect_deleting_dtor(LargeModeSubObject_DestructAndFree, guest_addr::MemFree,
-                       [&] { return heap_.alloc(1552); });
+                       [&] { return heap_.alloc(1552); },
+                       [&](uint32_t self, uint32_t flags) {
+                         // A freed block holds the heap's fill.
+                         if ((flags & 1) == 0) { EXPECT_EQ(ld32(self), guest_data::NodeSetChargeSlot_vtable); }
+                         ASSERT_EQ(stop.count(), 1u);
+                         EXPECT_EQ(stop.call(0).ecx, self + 392);
+                         EXPECT_EQ(stop.call(0).args[0], 0u);
+                       });
 }
 
 TEST_F(StateHandlersTest, PointPose) {

@@ -54,15 +54,14 @@ const KindBody kResourceListBodies[] = {
 };
 
 // The per-kind switch: the jump-table entry of kind 1..8 names the body whose value answers. A
-// kind outside 1..8 stops the title in its assertion loop; here it answers 0 instead of hanging
-// the game. Answers false for a table word that names none of the bodies (target set).
+// kind outside 1..8 stops the title in its assertion loop: reported, and the program ends. Answers
+// false for a table word that names none of the bodies (target set).
 template <size_t N>
-bool kind_table_value(uint32_t table, const KindBody (&bodies)[N], uint32_t kind, uint32_t& value,
-                      uint32_t& target) {
+bool kind_table_value(uint32_t table, const KindBody (&bodies)[N], uint32_t kind, const char* what,
+                      uint32_t routine, uint32_t& value, uint32_t& target) {
   value = 0;
-  target = 0;
   uint32_t index = kind - 1;
-  if (index >= kKinds) return true;
+  if (index >= kKinds) title_precondition_stop(what, routine);
   target = ld32(table + 4 * index);
   for (const KindBody& b : bodies) {
     if (b.entry == target) {
@@ -143,7 +142,8 @@ GUEST_FUNCTION(0x0C19D0, Character_SetAttachmentBit0AndNotify) {
 // EAX = the sound bank of a character kind.
 GUEST_FUNCTION(0x0C1A10, GetCharacterSoundBankId) {
   uint32_t value, target;
-  if (!kind_table_value(guest_data::GetCharacterSoundBankId_JumpTable, kSoundBankBodies, c.arg(0), value, target)) {
+  if (!kind_table_value(guest_data::GetCharacterSoundBankId_JumpTable, kSoundBankBodies, c.arg(0),
+                        "GetCharacterSoundBankId: character kind outside 1..8", site.entry, value, target)) {
     c.ijump(target);
     return;
   }
@@ -154,8 +154,8 @@ GUEST_FUNCTION(0x0C1A10, GetCharacterSoundBankId) {
 // EAX = the 0-terminated resource ID list of a character kind.
 GUEST_FUNCTION(0x0C1A70, GetCharacterResourceIdList) {
   uint32_t value, target;
-  if (!kind_table_value(guest_data::GetCharacterResourceIdList_JumpTable, kResourceListBodies, c.arg(0), value,
-                        target)) {
+  if (!kind_table_value(guest_data::GetCharacterResourceIdList_JumpTable, kResourceListBodies, c.arg(0),
+                        "GetCharacterResourceIdList: character kind outside 1..8", site.entry, value, target)) {
     c.ijump(target);
     return;
   }

@@ -74,15 +74,21 @@ TEST_F(ResourcesTest, PerKindTables) {
     EXPECT_EQ(call_std(GetCharacterResourceIdList, kind), 0);
     EXPECT_EQ(c.g_eax, lists[kind]) << kind;
   }
-  // Outside 1..8 the title would hang in its assertion loop: 0 instead.
-  for (uint32_t kind : {0u, 9u}) {
-    c.g_eax = 5;
-    call_std(GetCharacterSoundBankId, kind);
-    EXPECT_EQ(c.g_eax, 0u);
-    c.g_eax = 5;
-    call_std(GetCharacterResourceIdList, kind);
-    EXPECT_EQ(c.g_eax, 0u);
+}
+
+// Outside 1..8 the title reaches its assertion trap: the program stops with a report.
+TEST_F(ResourcesTest, KindsOutsideOneToEightStop) {
+  for (uint32_t kind : {0u, 9u, 0xFFFFFFFFu}) {
+    EXPECT_DEATH(call_std(GetCharacterSoundBankId, kind), "GetCharacterSoundBankId: character kind outside 1..8")
+        << kind;
+    EXPECT_DEATH(call_std(GetCharacterResourceIdList, kind),
+                 "GetCharacterResourceIdList: character kind outside 1..8")
+        << kind;
   }
+  // AreCharacterResourcesReady takes the kind from its record, so a bad kind stops there too.
+  constexpr uint32_t kRecord = 0x580000;
+  st32(kRecord, 9);
+  EXPECT_DEATH(call_this(AreCharacterResourcesReady, kRecord, 0u), "GetCharacterResourceIdList");
 }
 
 TEST_F(ResourcesTest, ResourcesReadyPollsTheKindsList) {

@@ -52,8 +52,6 @@ uint32_t spawn_current_camera() {
   return owner == 0 ? 0 : ld32(owner + CameraOwner::kCurrent);
 }
 
-// Destroys the controlled character. The title stops in its assertion loop when either
-// active-character word survives the destruction; here the game goes on.
 // The destruction of the controlled character; afterwards neither it nor its scene object may be
 // left (the title stops in its assertion trap otherwise).
 void spawn_destroy_active(GuestContext& c, uint32_t ret, uint32_t active, uint32_t routine_entry,

@@ -98,8 +98,10 @@ TEST_F(SmallClassesTest, TypeDescriptorGetters) {
 
 TEST_F(SmallClassesTest, CharacterCDestructorAndCreator) {
   auto& dtor = fake(guest_addr::Character_Destruct, "Character_Destruct");
-  expect_deleting_dtor(CharacterC_DeletingDestruct, guest_addr::MemFree, kBlock);
-  EXPECT_EQ(dtor.call(0).ecx, kBlock);
+  expect_deleting_dtor(CharacterC_DeletingDestruct, guest_addr::MemFree, kBlock, [&](uint32_t self, uint32_t) {
+    ASSERT_EQ(dtor.count(), 1u);
+    EXPECT_EQ(dtor.call(0).ecx, self);
+  });
   auto& create = fake(guest_addr::CharacterC_Create, "CharacterC_Create").returns(0x777000);
   EXPECT_EQ(call_std(CharacterC_ForwardCreate), 0);
   EXPECT_EQ(c.g_eax, 0x777000u);

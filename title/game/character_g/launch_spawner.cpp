@@ -126,9 +126,10 @@ GUEST_FUNCTION(0x12EFF0, LaunchedObject_SetupFromSpawner) {
   uint32_t landing = c.g_eax;
   double h1 = c.fprec(apex - sy);
   double h2 = std::fabs(c.fprec(apex - ldf32(landing + LaunchPoint::kY)));
-  // The title traps (spins on itself) when the climb is too small to give a flight; the object
-  // goes like on the other bad inputs instead of hanging the game.
-  if (std::fabs(h1) < ldf32(guest_data::ProximityStrengthScale)) return launched_object_fail(c, site(1), self);
+  // A climb too small to give a flight is the title's assertion trap (it spins on itself).
+  if (std::fabs(h1) < ldf32(guest_data::ProximityStrengthScale)) {
+    title_precondition_stop("LaunchedObject_SetupFromSpawner: the climb to the apex is too small", site.entry);
+  }
 
   double one = ldf32(guest_data::FloatOne);
   double gd = g;

@@ -182,7 +182,6 @@ TEST_F(LaunchTest, SetupFailuresDestroyTheObject) {
       {"negative count", kSpawner, kScene, kRecord, kList, -5, 2.0f, 4.0f, 0x5151},
       {"g at the threshold", kSpawner, kScene, kRecord, kList, 3, 0.0001f, 4.0f, 0x5151},
       {"g NaN", kSpawner, kScene, kRecord, kList, 3, std::nanf(""), 4.0f, 0x5151},
-      {"no climb", kSpawner, kScene, kRecord, kList, 3, 2.0f, 0.0f, 0x5151},
   };
   for (const Case& k : cases) {
     clear_calls();
@@ -200,6 +199,21 @@ TEST_F(LaunchTest, SetupFailuresDestroyTheObject) {
     EXPECT_EQ(destroy.calls()[0].ecx, kObj);
     EXPECT_TRUE(create.calls().empty()) << k.name;
     EXPECT_EQ(ld32(kObj + 1048), k.id) << k.name;
+  }
+}
+
+// The climb S -> apex must be at least the title's threshold (0.01 here): below it, in either
+// direction, the title reaches its assertion trap.
+TEST_F(LaunchTest, AClimbBelowTheThresholdStops) {
+  for (float apex : {0.0f, 0.005f, -0.005f}) {
+    put_list(3, {{1.0f, 0.0f, 2.0f}, {0.0f, apex, 0.0f}, {5.0f, 4.0f, 6.0f}});
+    fake(guest_addr::AssetManager_Find, "Find").pops(4).returns(kList);
+    fake(guest_addr::CreateModelForObject, "Model").pops(4);
+    st32(kObj + 4, kScene);
+    st32(kSpawner + 16, kRecord);
+    stf32(kRecord + 64, 2.0f);
+    EXPECT_DEATH(call_this(LaunchedObject_SetupFromSpawner, kObj, kSpawner), "the climb to the apex is too small")
+        << apex;
   }
 }
 

@@ -94,8 +94,8 @@ TEST_F(SaveScreensTest, ConstructorsSetTheirFields) {
 TEST_F(SaveScreensTest, DestructorsAndGetters) {
   auto& release = fake(guest_addr::ResourceHandle_Release, "HandleRelease");
   auto& destruct = fake(guest_addr::ScreenBase_Destruct, "ScreenBase_Destruct");
-  fake(guest_addr::ScreenObject_dtorForward, "dtorForward");
-  fake(guest_addr::PromptHandle_dtor, "StorageItem_dtor");
+  auto& forward = fake(guest_addr::ScreenObject_dtorForward, "dtorForward");
+  auto& item_dtor = fake(guest_addr::PromptHandle_dtor, "StorageItem_dtor");
   expect_deleting_dtor(SaveSlotScreen_DeletingDtor, guest_addr::MemFree, kScreen, [&](uint32_t self, uint32_t) {
     EXPECT_EQ(release.calls().back().ecx, self + 456);
     EXPECT_EQ(destruct.calls().back().ecx, self);
@@ -105,8 +105,14 @@ TEST_F(SaveScreensTest, DestructorsAndGetters) {
     EXPECT_EQ(destruct.call(n - 2).ecx, self + 348);
     EXPECT_EQ(destruct.call(n - 1).ecx, self);
   });
-  expect_deleting_dtor(SaveScreenBase_DeletingDtor, guest_addr::MemFree, kScreen);
-  expect_deleting_dtor(SmallHandle_DeletingDtor, guest_addr::MemFree, kScreen);
+  expect_deleting_dtor(SaveScreenBase_DeletingDtor, guest_addr::MemFree, kScreen, [&](uint32_t self, uint32_t) {
+    ASSERT_EQ(forward.count(), 1u);
+    EXPECT_EQ(forward.call(0).ecx, self);
+  });
+  expect_deleting_dtor(SmallHandle_DeletingDtor, guest_addr::MemFree, kScreen, [&](uint32_t self, uint32_t) {
+    ASSERT_EQ(item_dtor.count(), 1u);
+    EXPECT_EQ(item_dtor.call(0).ecx, self);
+  });
   struct Getter {
     GuestFn fn;
     uint32_t value;
@@ -308,6 +314,19 @@ TEST_F(SaveScreensTest, SlotScreenOpenStepAndButtons) {
   EXPECT_EQ(c.g_eax, 2u);
   call_std(FindNewlyPressedEntry, static_cast<uint32_t>(guest_data::ButtonMessageTable), 0u);
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
+}
+
+// The slot screen's child update continues in the task node's: same object, same argument, and
+// the caller's return address (a tail jump); its answer is the screen's.
+TEST_F(SaveScreensTest, SlotScreenUpdatesItsChildrenAsATaskNode) {
+  auto& update = fake(guest_addr::TaskNode_UpdateChildren, "UpdateChildren").pops(4).returns(7);
+  c.g_eax = 0;
+  EXPECT_EQ(call_this(SaveSlotScreen_UpdateChildren, kScreen, 5u), 4);
+  EXPECT_EQ(c.g_eax, 7u);
+  ASSERT_EQ(update.count(), 1u);
+  EXPECT_EQ(update.call(0).ecx, kScreen);
+  EXPECT_EQ(update.call(0).args[0], 5u);
+  EXPECT_EQ(update.call(0).ret, kTestReturn);
 }
 
 TEST_F(SaveScreensTest, PanelLayoutAndMessages) {

@@ -86,8 +86,19 @@ TEST_F(FlyerGroupTest, DestructorReleasesMembersAndTheRider) {
   EXPECT_EQ(ld32(kSelf + 1024), 0u);
   EXPECT_EQ(ld32(kSelf + 1028), 0u);
   EXPECT_EQ(base.call(0).ecx, kSelf);
-  expect_deleting_dtor(PathFlyer_DeletingDestructor, guest_addr::MemFree, kSelf);
-  expect_deleting_dtor(PathFlyerB_DeletingDestructor, guest_addr::MemFree, kSelf);
+  // The deleting destructors run the destructor: the flyer's table stored, the base destructor
+  // called (the members and the rider are gone already).
+  auto place = [] {
+    st32(kSelf, guest_data::PathFlyerB_vtable);
+    return kSelf;
+  };
+  auto destructed = [&](uint32_t self, uint32_t) {
+    EXPECT_EQ(ld32(self), guest_data::PathFlyer_vtable);
+    ASSERT_EQ(base.count(), 1u);
+    EXPECT_EQ(base.call(0).ecx, self);
+  };
+  expect_deleting_dtor(PathFlyer_DeletingDestructor, guest_addr::MemFree, place, destructed);
+  expect_deleting_dtor(PathFlyerB_DeletingDestructor, guest_addr::MemFree, place, destructed);
 }
 
 TEST_F(FlyerGroupTest, SmallAnswers) {

@@ -69,9 +69,13 @@ TEST_F(FrontEndRootTest, DestructorDestroysTheOwnedTasksAndToleratesMissingOnes)
 }
 
 TEST_F(FrontEndRootTest, DeletingDtorFreesOnBitZero) {
-  fake(guest_addr::TaskNode_DestroyChildren, "DestroyChildren");
+  auto& children = fake(guest_addr::TaskNode_DestroyChildren, "DestroyChildren");
   fake(kOwnedDelete, "Delete").pops(4);
-  expect_deleting_dtor(FrontEndRoot_DeletingDtor, guest_addr::MemFree, kRoot);
+  expect_deleting_dtor(FrontEndRoot_DeletingDtor, guest_addr::MemFree, kRoot, [&](uint32_t self, uint32_t) {
+    ASSERT_EQ(children.count(), 1u);
+    EXPECT_EQ(children.call(0).ecx, self);
+    EXPECT_EQ(ld32(self), guest_data::TaskNode_vtable);
+  });
 }
 
 TEST_F(FrontEndRootTest, ShowScreenStoresTheTargetBeforeAddingTheScreen) {

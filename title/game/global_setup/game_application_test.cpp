@@ -248,8 +248,18 @@ TEST_F(GameApplicationTest, ForwardersAndSmallMethods) {
   EXPECT_EQ(c.g_eax, 5u);
   call_this(GameApplication_GetConstantPointer, kApp);
   EXPECT_EQ(c.g_eax, guest_data::GameApplication_ConstantRecord);
-  for (GuestFn fn : {TitlePadManager_DeletingDtor, TitleRenderer_DeletingDtor}) {
-    expect_deleting_dtor(fn, guest_addr::MemFree, kApp);
+  // Each destructor continues in its base's.
+  const struct {
+    GuestFn fn;
+    uint32_t base;
+  } dtors[] = {{TitlePadManager_DeletingDtor, guest_addr::PadManager_dtor},
+               {TitleRenderer_DeletingDtor, guest_addr::Renderer_dtor}};
+  for (const auto& k : dtors) {
+    auto& base = fake(k.base, "base dtor");
+    expect_deleting_dtor(k.fn, guest_addr::MemFree, kApp, [&](uint32_t self, uint32_t) {
+      ASSERT_EQ(base.count(), 1u);
+      EXPECT_EQ(base.call(0).ecx, self);
+    });
   }
 }
 

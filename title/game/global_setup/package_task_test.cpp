@@ -96,8 +96,11 @@ TEST_F(PackageTaskTest, DefaultViewSetsItsAngle) {
   EXPECT_EQ(base.calls()[0].ecx, kTask);
   EXPECT_EQ(ld32(kTask), guest_data::DefaultFovView_vtable);
   EXPECT_EQ(ldf32(kTask + DefaultFovView::kAngle), 45.0f);
-  fake(guest_addr::PackageViewer_dtor, "ViewDtor");
-  expect_deleting_dtor(DefaultFovView_DeletingDtor, guest_addr::MemFree, kTask);
+  auto& view_dtor = fake(guest_addr::PackageViewer_dtor, "ViewDtor");
+  expect_deleting_dtor(DefaultFovView_DeletingDtor, guest_addr::MemFree, kTask, [&](uint32_t self, uint32_t) {
+    ASSERT_EQ(view_dtor.count(), 1u);
+    EXPECT_EQ(view_dtor.call(0).ecx, self);
+  });
 }
 
 TEST_F(PackageTaskTest, CopyVector56CopiesTheWordsAsTheyAre) {

@@ -136,6 +136,7 @@ GUEST_FUNCTION(0x17ED0, GameApplication_StartUp) {
                   guest_addr::HeapCallback_UpdateAssetRefs, 0u);
     c.icall_this(site(19), guest_addr::ObjectFactory_Init, guest_data::ObjectFactory,
                  guest_data::TitleObjectTemplateTable, ld32(guest_data::TitleObjectTemplateCount));
+    c.g_ecx = guest_data::ProximityLevelMin;  // the title calls the empty method on the level word
     c.icall_std(site(20), guest_addr::IgnoreArgument, 100u);
     st8(ld32(guest_data::PadManagerObject) + start_up::kVibration +
             ld32(guest_data::ActivePadIndex),

@@ -82,7 +82,7 @@ TEST_F(StartUpTest, TheNormalWayBuildsTheScreensAndTheCameraHolder) {
   fake(guest_addr::Heap_SetRecoveryEnabled, "HeapFlag");
   auto& callback = fake(guest_addr::Heap_SetRecoveryCallbacks, "HeapCallback");
   auto& factory = fake(guest_addr::ObjectFactory_Init, "Factory").pops(8);
-  fake(guest_addr::IgnoreArgument, "Ignore").pops(4);
+  auto& ignore = fake(guest_addr::IgnoreArgument, "Ignore").pops(4);
   fake(guest_addr::Sound_SetCmd18Value, "SoundCmd18");
   st32(guest_data::TitleObjectTemplateCount, 77);
   st8(kApp + GameApplication::kTextSlot, 0xFF);
@@ -93,6 +93,9 @@ TEST_F(StartUpTest, TheNormalWayBuildsTheScreensAndTheCameraHolder) {
   EXPECT_EQ(calls_seen, 2u);
   EXPECT_EQ(ld32(guest_data::TextIconPackage), 0x560000u);
   EXPECT_EQ(container.calls()[0].ecx, guest_data::TextIdContainer);
+  ASSERT_EQ(ignore.count(), 1u);
+  EXPECT_EQ(ignore.call(0).ecx, guest_data::ProximityLevelMin);
+  EXPECT_EQ(ignore.call(0).args[0], 100u);
   EXPECT_EQ(slot.calls()[0].args[0], 0u);
   EXPECT_EQ(ld8(kApp + GameApplication::kTextSlot), 0u);
   EXPECT_EQ(ld32(kHolder + 112), 0x14201Fu);

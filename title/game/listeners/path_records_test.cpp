@@ -76,11 +76,14 @@ TEST_F(PathRecordsDtorTest, PathRecordDDeletingDtorFreesTheTable) {
 }
 
 TEST_F(PathRecordsDtorTest, PathRecordSetDeletingDtor) {
-  call_this(PathRecordSet_Construct, kRec);
-  expect_deleting_dtor(PathRecordSet_DeletingDtor, guest_addr::MemFree, kRec,
-                       [&](uint32_t self, uint32_t) {
-                         EXPECT_EQ(ld32(self), guest_data::PathRecordSet_vtable);
-                       });
+  expect_deleting_dtor(
+      PathRecordSet_DeletingDtor, guest_addr::MemFree,
+      [&] {
+        call_this(PathRecordSet_Construct, kRec);
+        st32(kRec, 0x1234);  // the destructor stores the set's table again
+        return kRec;
+      },
+      [&](uint32_t self, uint32_t) { EXPECT_EQ(ld32(self), guest_data::PathRecordSet_vtable); });
 }
 
 TEST_F(PathRecordsTest, PathRecordEPointDistance) {

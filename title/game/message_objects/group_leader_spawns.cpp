@@ -313,8 +313,10 @@ GUEST_FUNCTION(0xBE330, GroupLeaderObject_SpawnMemberFormation) {
 GUEST_FUNCTION(0xBD410, GroupLeaderObject_PassPhaseToResourceSet) {
   uint32_t self = c.g_ecx;
   uint32_t rs = group_leader_checked_set(c, site(1), site(2));
-  if (rs != 0)
+  if (rs != 0) {
+    c.g_ecx = rs;  // ResourceSet_TakePhase on the set: an empty method
     c.icall_std(site(3), guest_addr::IgnoreArgument, ld32(self + EventObjectBase::kKind));
+  }
   c.ret(0);
 }
 

@@ -306,6 +306,7 @@ TEST_F(GroupLeaderSpawnsTest, ResourceRequestsAndTheGate) {
   st32(kSelf + 1028, 2);
   EXPECT_EQ(call_this(GroupLeaderObject_PassPhaseToResourceSet, kSelf), 0);
   EXPECT_EQ(phase.call(0).args[0], 2u);
+  EXPECT_EQ(phase.call(0).ecx, 0x5C0000u) << "the phase goes to the resource set";
   struct Case { uint32_t state, hits; uint8_t open; uint32_t want; };
   for (const Case& k : {Case{26, 1, 1, 1}, Case{36, 1, 1, 1}, Case{25, 1, 0, 0}, Case{29, 0, 0, 1}, Case{35, 0, 1, 0}}) {
     st32(kSelf + 1384, k.state);

@@ -57,7 +57,11 @@ TEST_F(ModelQueryTest, ConstructClearsAllButWord20) {
   call_this(ModelQuery_GetTypeDescriptor, kQuery);
   EXPECT_EQ(c.g_eax, guest_data::ModelQuery_TypeDescriptor);
   fake(guest_addr::MemFree, "MemFree");
-  expect_deleting_dtor(ModelQuery_DeletingDestructor, guest_addr::MemFree, kQuery,
+  auto place = [] {
+    st32(kQuery, 0);
+    return kQuery;
+  };
+  expect_deleting_dtor(ModelQuery_DeletingDestructor, guest_addr::MemFree, place,
                        [](uint32_t self, uint32_t) { EXPECT_EQ(ld32(self), guest_data::ModelQuery_vtable); });
 }
 

@@ -164,8 +164,11 @@ TEST_F(OptionItemsTest, CreatorsAndDestructor) {
   EXPECT_EQ(ld32(kItem), guest_data::ScreenItem2F49E0_vtable);
   EXPECT_EQ(ld32(kItem + 764), 3u);
   EXPECT_EQ(ld32(kItem + 768), guest_data::ScreenItem2F49E0_Record);
-  fake(guest_addr::TwoChoiceWidget_dtor, "Dtor");
-  expect_deleting_dtor(ScreenItem_DeletingDestructor, guest_addr::MemFree, kItem);
+  auto& widget_dtor = fake(guest_addr::TwoChoiceWidget_dtor, "Dtor");
+  expect_deleting_dtor(ScreenItem_DeletingDestructor, guest_addr::MemFree, kItem, [&](uint32_t self, uint32_t) {
+    ASSERT_EQ(widget_dtor.count(), 1u);
+    EXPECT_EQ(widget_dtor.call(0).ecx, self);
+  });
 }
 
 }  // namespace option_items_test

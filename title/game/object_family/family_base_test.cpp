@@ -197,7 +197,12 @@ TEST_F(FamilyBaseTest, SoundListDestructorStopsTheListThenTheGameObject) {
   EXPECT_EQ(state_in_stop, 0);
   EXPECT_EQ(dtor.call(0).ecx, kBlock);
   EXPECT_EQ(ld32(kBlock), guest_data::FamilyClass9_vtable);
-  expect_deleting_dtor(FamilySoundListObject_DeletingDestruct, guest_addr::MemFree, kBlock);
+  expect_deleting_dtor(FamilySoundListObject_DeletingDestruct, guest_addr::MemFree, kBlock, [&](uint32_t self, uint32_t) {
+    ASSERT_EQ(stop.count(), 1u);
+    EXPECT_EQ(stop.call(0).ecx, self + 1316);
+    ASSERT_EQ(dtor.count(), 1u);
+    EXPECT_EQ(dtor.call(0).ecx, self);
+  });
 }
 
 }  // namespace family_base_test

@@ -61,14 +61,14 @@ namespace PL = PlacedObject;
 namespace CSR = ConfiguredSpawnRecord;
 
 void placed_hit_animation(GuestContext& c, uint32_t ret, uint32_t self) {
-  c.call_this(ret, RequestAnimationEx, self, PL::kHitAnimationId, 0.0f, 0u);
+  c.icall_this(ret, guest_addr::RequestAnimationEx, self, PL::kHitAnimationId, 0.0f, 0u);
 }
 
 }  // namespace
 
 // EAX = what the animation request answers.
 GUEST_FUNCTION(0x63CC0, GameObject_RequestFixedAnimation) {
-  c.call_this(site(1), RequestAnimationEx, c.g_ecx, PL::kFixedAnimation, 0.0f, 0u);
+  c.icall_this(site(1), guest_addr::RequestAnimationEx, c.g_ecx, PL::kFixedAnimation, 0.0f, 0u);
   c.ret(0);
 }
 

@@ -183,8 +183,11 @@ TEST_F(SmallRoutinesTest, FlagFilters) {
 }
 
 TEST_F(SmallRoutinesTest, RegisteredObjectDestructorAndDescriptor) {
-  fake(guest_addr::CountedObject_Destruct, "CountedObject_Destruct");
-  expect_deleting_dtor(RegisteredObject552_DeletingDestruct, guest_addr::MemFree, kObj);
+  auto& base = fake(guest_addr::CountedObject_Destruct, "CountedObject_Destruct");
+  expect_deleting_dtor(RegisteredObject552_DeletingDestruct, guest_addr::MemFree, kObj, [&](uint32_t self, uint32_t) {
+    ASSERT_EQ(base.count(), 1u);
+    EXPECT_EQ(base.call(0).ecx, self);
+  });
   EXPECT_EQ(call_this(RegisteredObject552_GetDescriptor, 0u), 0);
   EXPECT_EQ(c.g_eax, guest_data::RegisteredObject552_TypeDescriptor);
 }

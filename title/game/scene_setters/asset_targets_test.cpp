@@ -249,12 +249,14 @@ TEST_F(AssetTargetsTest, SmallMethods) {
   EXPECT_EQ(call_this(AssetTarget_ClearObject, kTarget, 9u), 4);
   EXPECT_EQ(c.g_eax, 1u);
   EXPECT_EQ(ld32(kTarget + 4), 0u);
-  expect_deleting_dtor(AssetTarget_Delete, guest_addr::MemFree, kTarget, [](uint32_t self, uint32_t) {
-    EXPECT_EQ(ld32(self), guest_data::AssetTarget_vtable);
-  });
-  expect_deleting_dtor(AssetTarget_DeleteInline, guest_addr::MemFree, kTarget, [](uint32_t self, uint32_t) {
-    EXPECT_EQ(ld32(self), guest_data::AssetTarget_vtable);
-  });
+  // Both store the base's table over a derived one.
+  auto place = [] {
+    st32(kTarget, guest_data::ItemTarget_vtable);
+    return kTarget;
+  };
+  auto base_table = [](uint32_t self, uint32_t) { EXPECT_EQ(ld32(self), guest_data::AssetTarget_vtable); };
+  expect_deleting_dtor(AssetTarget_Delete, guest_addr::MemFree, place, base_table);
+  expect_deleting_dtor(AssetTarget_DeleteInline, guest_addr::MemFree, place, base_table);
 }
 
 }  // namespace asset_targets_test

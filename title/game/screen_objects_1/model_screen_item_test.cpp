@@ -145,13 +145,21 @@ TEST_F(ModelScreenItemTest, Destructors) {
   EXPECT_EQ(call_this(ModelScreenItem_Destruct, kItem), 0);
   EXPECT_EQ(ld32(kItem), guest_data::ModelScreenItem_vtable);
   EXPECT_EQ(base.count(), 1u);
-  expect_deleting_dtor(ModelScreenItem_DeletingDestruct, guest_addr::MemFree, kItem);
+  expect_deleting_dtor(ModelScreenItem_DeletingDestruct, guest_addr::MemFree, kItem, [&](uint32_t self, uint32_t) {
+    EXPECT_EQ(ld32(self), guest_data::ModelScreenItem_vtable);
+    ASSERT_EQ(base.count(), 1u);
+    EXPECT_EQ(base.call(0).ecx, self);
+  });
   st32(kListener + 8, kItem);
   EXPECT_EQ(call_this(ModelScreenListener_Destruct, kListener), 0);
   EXPECT_EQ(ld32(kListener), guest_data::ModelScreenListener_vtable);
   EXPECT_EQ(ld32(kListener + 8), 0u);
   EXPECT_EQ(engine.call(0).ecx, kListener);
-  expect_deleting_dtor(ModelScreenListener_DeletingDestruct, guest_addr::MemFree, kListener);
+  expect_deleting_dtor(ModelScreenListener_DeletingDestruct, guest_addr::MemFree, kListener, [&](uint32_t self, uint32_t) {
+    EXPECT_EQ(ld32(self), guest_data::ModelScreenListener_vtable);
+    ASSERT_EQ(engine.count(), 1u);
+    EXPECT_EQ(engine.call(0).ecx, self);
+  });
 }
 
 }  // namespace model_screen_item_test

@@ -276,11 +276,17 @@ TEST_F(ScriptMachineTest, DestructFreesThreadsLocalsAndVariables) {
 }
 
 TEST_F(ScriptMachineTest, DeletingDestructFreesTheMachineOnBitZero) {
-  expect_deleting_dtor(ScriptMachine_DeletingDestruct, guest_addr::MemFree, [this] {
-    uint32_t m = heap_.alloc(200);
-    call_this(ScriptMachine_Construct, m);
-    return m;
-  });
+  expect_deleting_dtor(
+      ScriptMachine_DeletingDestruct, guest_addr::MemFree,
+      [this] {
+        uint32_t m = heap_.alloc(200);
+        call_this(ScriptMachine_Construct, m);
+        st32(m, 0);  // the destructor stores the machine's table again
+        return m;
+      },
+      [](uint32_t self, uint32_t flags) {
+        if ((flags & 1) == 0) { EXPECT_EQ(ld32(self), guest_data::ScriptMachine_vtable); }  // freed: the heap's fill
+      });
 }
 
 // --- events and threads ---------------------------------------------------------------------------

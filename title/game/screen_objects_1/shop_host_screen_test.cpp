@@ -145,8 +145,11 @@ TEST_F(ShopHostScreenTest, PendingSwitchDerivedFromTheCurrentObject) {
 }
 
 TEST_F(ShopHostScreenTest, DeletingDestruct) {
-  fake(guest_addr::ShopHostScreen_Destruct, "Destruct");
-  expect_deleting_dtor(ShopHostScreen_DeletingDestruct, guest_addr::MemFree, kHost);
+  auto& destruct = fake(guest_addr::ShopHostScreen_Destruct, "Destruct");
+  expect_deleting_dtor(ShopHostScreen_DeletingDestruct, guest_addr::MemFree, kHost, [&](uint32_t self, uint32_t) {
+    ASSERT_EQ(destruct.count(), 1u);
+    EXPECT_EQ(destruct.call(0).ecx, self);
+  });
 }
 
 TEST_F(ShopHostScreenTest, SmallAccessors) {

@@ -38,7 +38,12 @@ TEST_F(TextPanelTest, ConstructHideAndDestruct) {
   st32(kPanel, 0);
   EXPECT_EQ(call_this(TextPanel_Destruct, kPanel), 0);
   EXPECT_EQ(ld32(kPanel), guest_data::TextPanel_vtable);
-  expect_deleting_dtor(TextPanel_DeletingDestruct, guest_addr::MemFree, kPanel);
+  auto place = [] {
+    st32(kPanel, 0);
+    return kPanel;
+  };
+  expect_deleting_dtor(TextPanel_DeletingDestruct, guest_addr::MemFree, place,
+                       [](uint32_t self, uint32_t) { EXPECT_EQ(ld32(self), guest_data::TextPanel_vtable); });
 }
 
 TEST_F(TextPanelTest, SetRectDerivesTheInnerRectangle) {

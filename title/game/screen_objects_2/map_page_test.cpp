@@ -116,9 +116,10 @@ TEST_F(MapPageTest, SmallOverrides) {
   EXPECT_EQ(c.g_eax, 1u);
   EXPECT_EQ(ld32(kPage + 92), 3u);
   auto& dtor = fake(guest_addr::PanelMessage_Destruct, "Destruct");
-  expect_deleting_dtor(PanelMessage_DeletingDtor, guest_addr::MemFree, kMessage);
-  ASSERT_GE(dtor.count(), 1u);
-  EXPECT_EQ(dtor.call(0).ecx, kMessage);
+  expect_deleting_dtor(PanelMessage_DeletingDtor, guest_addr::MemFree, kMessage, [&](uint32_t self, uint32_t) {
+    ASSERT_EQ(dtor.count(), 1u);
+    EXPECT_EQ(dtor.call(0).ecx, self);
+  });
 }
 
 }  // namespace map_page_test

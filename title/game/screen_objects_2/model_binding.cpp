@@ -258,10 +258,8 @@ GUEST_FUNCTION(0x1ACF20, ScreenObject_PollResource) {
           uint32_t entry = id_table_entry_base(table) +
                            static_cast<uint32_t>(index) * ScreenModel::kIdEntrySize;
           uint32_t key = ld16(entry + ScreenModel::kIdEntryKey) & ScreenModel::kItemKeyMask;
-          if (key != 0) {
-            st32(self + ScreenModel::kItemKey, key);
-            request = true;
-          }
+          st32(self + ScreenModel::kItemKey, key);  // a key of 0 too; it requests nothing
+          request = key != 0;
         }
       }
     } else {

@@ -262,6 +262,19 @@ TEST_F(ModelBindingTest, PollAdvancesAsFarAsItCan) {
       EXPECT_EQ(acquire.call(0).args[1], k.want_key);
     }
   }
+  // An entry whose key masks to 0 still becomes itemKey (the old 9 is gone); nothing is requested.
+  clear_calls();
+  st16(table + 4 + 8 + ScreenModel::kIdEntryKey, 0x8000);
+  put_words(kObj + ScreenModel::kAssetId, {kPackage, 0xFFFFFFFFu, 9, kAssetObj, 0, kPicture});
+  st32(kObj + ScreenModel::kLoadState, 1);
+  fake(guest_addr::AssetRefManager_IsLoaded, "IsLoaded").pops(4).returns(1);
+  fake(guest_addr::IdTable_Find, "IdFind").returns(0);
+  fake(guest_addr::AssetRefManager_AcquireItem, "AcquireItem").pops(8);
+  fake(guest_addr::TaskNode_AssetsReady, "Ready").returns(0x77);
+  EXPECT_EQ(call_this(ScreenObject_PollResource, kObj), 0);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"IsLoaded", "IdFind", "Ready"}));
+  EXPECT_EQ(ld32(kObj + ScreenModel::kItemKey), 0u);
+  EXPECT_EQ(ld32(kObj + ScreenModel::kLoadState), 3u);
 }
 
 TEST_F(ModelBindingTest, CreateResourceBuildsTheSceneMemberOnce) {

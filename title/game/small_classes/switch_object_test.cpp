@@ -65,6 +65,33 @@ TEST_F(SwitchObjectTest, ConstructAndReadPlacement) {
   EXPECT_EQ(ld16(kSwitch + 1036), 1u);
 }
 
+// The creator and its second entry: MemAlloc(1068, 0), the constructor on the block, EAX = the
+// object; a failed allocation constructs nothing and answers 0.
+TEST_F(SwitchObjectTest, CreateAndItsEntryAllocateAndConstruct) {
+  constexpr uint32_t kBlock = 0x540000;
+  for (GuestFn create : {SwitchObject_Create, SwitchObject_CreateEntry}) {
+    for (uint32_t block : {kBlock, 0u}) {
+      clear_calls();
+      auto& alloc = fake(guest_addr::MemAlloc, "MemAlloc").returns(block);
+      auto& base = fake(guest_addr::GameObject_Construct, "Base");
+      c.g_eax = 0x12345678;
+      EXPECT_EQ(call_std(create), 0);
+      EXPECT_EQ(c.g_eax, block);
+      ASSERT_EQ(alloc.count(), 1u);
+      EXPECT_EQ(alloc.call(0).args[0], 1068u);
+      EXPECT_EQ(alloc.call(0).args[1], 0u);
+      if (block != 0) {
+        ASSERT_EQ(base.count(), 1u);
+        EXPECT_EQ(base.call(0).ecx, kBlock);
+        EXPECT_EQ(ld32(kBlock), guest_data::SwitchObject_vtable);
+        EXPECT_EQ(ld32(kBlock + 1064), 2u);
+      } else {
+        EXPECT_EQ(call_log(), (std::vector<std::string>{"MemAlloc"}));
+      }
+    }
+  }
+}
+
 TEST_F(SwitchObjectTest, ActivateRepairsTheStateAndCachesSlot41) {
   fake(guest_addr::SceneObject_SetGroupMask, "Mask").pops(8);
   fake(slot(122), "Placed");

@@ -64,7 +64,7 @@ TEST_F(CollectibleTest, DestructStopsTheSounds) {
   auto& active = fake(guest_addr::SoundList_IsAnyActive, "Active").returns(1);
   auto& stop_all = fake(guest_addr::Sound_StopList, "StopAll");
   auto& stop = fake(guest_addr::SoundList_Stop, "Stop").pops(4);
-  fake(guest_addr::GameObject_Destruct, "Base");
+  auto& base = fake(guest_addr::GameObject_Destruct, "Base");
   EXPECT_EQ(call_this(CollectibleItem_Destruct, kObj), 0);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Active", "StopAll", "Stop", "Base"}));
   EXPECT_EQ(active.call(0).ecx, kObj + 1072);
@@ -75,8 +75,15 @@ TEST_F(CollectibleTest, DestructStopsTheSounds) {
   clear_calls();
   EXPECT_EQ(call_this(CollectibleItem_DestructStub, kObj), 0);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Active", "Stop", "Base"}));
-  expect_deleting_dtor(CollectibleItem_DeletingDestructor, guest_addr::MemFree, kObj);
-  expect_deleting_dtor(CollectibleItem_DeletingDestructorB, guest_addr::MemFree, kObj);
+  // Both deleting destructors run the destructor: the sounds stopped, then the base.
+  for (GuestFn fn : {CollectibleItem_DeletingDestructor, CollectibleItem_DeletingDestructorB}) {
+    expect_deleting_dtor(fn, guest_addr::MemFree, kObj, [&](uint32_t self, uint32_t) {
+      ASSERT_EQ(stop.count(), 1u);
+      ASSERT_EQ(base.count(), 1u);
+      EXPECT_EQ(base.call(0).ecx, self);
+      EXPECT_EQ(ld32(self), guest_data::CollectibleItem_vtable);
+    });
+  }
 }
 
 TEST_F(CollectibleTest, SmallRoutines) {

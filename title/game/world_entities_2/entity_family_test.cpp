@@ -174,7 +174,10 @@ TEST_F(FamilyTest, FlyerDestructReleasesItsPath) {
   clear_calls();
   EXPECT_EQ(call_this(Entity326540_Destruct, kObj), 0);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Base"}));
-  expect_deleting_dtor(Entity326540_DeletingDestructor, guest_addr::MemFree, kObj);
+  expect_deleting_dtor(Entity326540_DeletingDestructor, guest_addr::MemFree, kObj, [&](uint32_t self, uint32_t) {
+    ASSERT_EQ(base.count(), 1u);
+    EXPECT_EQ(base.call(0).ecx, self);
+  });
 }
 
 TEST_F(FamilyTest, FlyerFinishHandsItsEmitterBack) {

@@ -43,7 +43,10 @@ TEST_F(EntitySetupTest, HeldObjectDestroyedBeforeTheBase) {
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Base"}));
   EXPECT_EQ(call_std(Entity324B60_GetTypeDescriptor), 0);
   EXPECT_EQ(c.g_eax, guest_data::Entity324B60_TypeDescriptor);
-  expect_deleting_dtor(Entity324B60_DeletingDestructor, guest_addr::MemFree, kObj);
+  expect_deleting_dtor(Entity324B60_DeletingDestructor, guest_addr::MemFree, kObj, [&](uint32_t self, uint32_t) {
+    ASSERT_EQ(base.count(), 1u);
+    EXPECT_EQ(base.call(0).ecx, self);
+  });
 }
 
 TEST_F(EntitySetupTest, CommonStepWithModel) {

@@ -51,7 +51,10 @@ TEST_F(HandoffTest, ConstructDestroyAndGetters) {
   EXPECT_EQ(ld8(kHanded + 1080), 1);
   EXPECT_EQ(ld32(kObj + 1252), 0u);
   EXPECT_EQ(destruct.call(0).ecx, kObj);
-  expect_deleting_dtor(HandoffObject_DeletingDestructor, guest_addr::MemFree, kObj);
+  expect_deleting_dtor(HandoffObject_DeletingDestructor, guest_addr::MemFree, kObj, [&](uint32_t self, uint32_t) {
+    ASSERT_EQ(destruct.count(), 1u);
+    EXPECT_EQ(destruct.call(0).ecx, self);
+  });
   EXPECT_EQ(call_this(HandoffObject_GetDescriptor, kObj), 0);
   EXPECT_EQ(c.g_eax, guest_data::HandoffObject_TypeDescriptor);
   for (uint32_t k = 0; k < 18; ++k) stf32(guest_data::HandoffObject_Tuning00 + 4 * k, 0.5f * static_cast<float>(k));

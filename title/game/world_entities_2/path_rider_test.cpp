@@ -310,9 +310,12 @@ TEST_F(PathRiderTest, DestructReleasesTheFollowerAndTheMarker) {
 }
 
 TEST_F(PathRiderTest, DeletingDestruct) {
-  fake(guest_addr::GameObject_Destruct, "Base");
+  auto& base = fake(guest_addr::GameObject_Destruct, "Base");
   st32(kObj + 1164, 0);
-  expect_deleting_dtor(PathRider323410_DeletingDestruct, guest_addr::MemFree, kObj);
+  expect_deleting_dtor(PathRider323410_DeletingDestruct, guest_addr::MemFree, kObj, [&](uint32_t self, uint32_t) {
+    ASSERT_EQ(base.count(), 1u);
+    EXPECT_EQ(base.call(0).ecx, self);
+  });
 }
 
 }  // namespace path_rider_test

@@ -64,8 +64,12 @@ TEST_F(RingSpawnerTest, DestructReleasesMembersAndChild) {
 }
 
 TEST_F(RingSpawnerTest, DeletingDestruct) {
-  fake(guest_addr::GameObject_Destruct, "Base");
-  expect_deleting_dtor(RingSpawner323208_DeletingDestruct, guest_addr::MemFree, kObj);
+  auto& base = fake(guest_addr::GameObject_Destruct, "Base");
+  expect_deleting_dtor(RingSpawner323208_DeletingDestruct, guest_addr::MemFree, kObj, [&](uint32_t self, uint32_t) {
+    EXPECT_EQ(ld32(self), guest_data::RingSpawner323208_vtable);
+    ASSERT_EQ(base.count(), 1u);
+    EXPECT_EQ(base.call(0).ecx, self);
+  });
 }
 
 TEST_F(RingSpawnerTest, TypeDescriptorAndSerialize) {

@@ -200,12 +200,21 @@ TEST_F(EntityClassesTest, DeletingDestructorsFreeOnBitZero) {
   fake(guest_addr::DefaultNode_dtor, "EmitterDtor");
   fake(guest_addr::Object_EnsureSub212, "Ensure").returns(0);
   auto& model = fake(guest_addr::ScaledModelItem_ForwardTo1F8D80, "ModelDtor");
-  for (GuestFn fn : {ScatterCloneGroup_DeletingDestructor, PointCloneGroup_DeletingDestructor,
-                     PolygonAreaHost_DeletingDestructor, PolygonAreaNode_DeletingDestructor}) {
-    expect_deleting_dtor(fn, guest_addr::MemFree, [] {
-      guest_fill32(kBlock, 0, 300);
-      return kBlock;
-    });
+  const struct {
+    GuestFn fn;
+    uint32_t vtable;  // the class's own, stored first
+  } classes[] = {{ScatterCloneGroup_DeletingDestructor, guest_data::ScatterCloneGroup_vtable},
+                 {PointCloneGroup_DeletingDestructor, guest_data::PointCloneGroup_vtable},
+                 {PolygonAreaHost_DeletingDestructor, guest_data::PolygonAreaHost_vtable},
+                 {PolygonAreaNode_DeletingDestructor, guest_data::PolygonAreaNode_vtable}};
+  for (const auto& k : classes) {
+    expect_deleting_dtor(
+        k.fn, guest_addr::MemFree,
+        [] {
+          guest_fill32(kBlock, 0, 300);
+          return kBlock;
+        },
+        [&](uint32_t self, uint32_t) { EXPECT_EQ(ld32(self), k.vtable); });
   }
   expect_deleting_dtor(CloneListItem_DeletingDestructor, guest_addr::MemFree, kBlock,
                        [&](uint32_t self, uint32_t) { EXPECT_EQ(model.calls().back().ecx, self); });

@@ -86,8 +86,10 @@ TEST_F(GroupClassesTest, DropperCreateAndDestroy) {
   EXPECT_EQ(base.call(0).ecx, kObj);
   EXPECT_EQ(ld32(kObj), guest_data::ContactPieceDropper_vtable);
   auto& dtor = fake(guest_addr::SlotRingObject_Destruct, "ContactObjectDestruct");
-  expect_deleting_dtor(ContactPieceDropper_DeletingDestructor, guest_addr::MemFree, kObj);
-  EXPECT_EQ(dtor.call(0).ecx, kObj);
+  expect_deleting_dtor(ContactPieceDropper_DeletingDestructor, guest_addr::MemFree, kObj, [&](uint32_t self, uint32_t) {
+    ASSERT_EQ(dtor.count(), 1u);
+    EXPECT_EQ(dtor.call(0).ecx, self);
+  });
   call_this(ContactPieceDropper_GetTypeDescriptor, kObj);
   EXPECT_EQ(c.g_eax, guest_data::TypeDescriptor32B6A4);
 }

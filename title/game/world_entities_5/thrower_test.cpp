@@ -412,7 +412,10 @@ TEST_F(FamilyTest, ProjectileDestructorPair) {
   });
   EXPECT_EQ(call_this(EntityE13_Destruct, kSelf), 0);
   EXPECT_EQ(base.call(0).ret, GuestTest::kTestReturn);
-  expect_deleting_dtor(EntityE13_DeletingDestruct, guest_addr::MemFree, kSelf);
+  expect_deleting_dtor(EntityE13_DeletingDestruct, guest_addr::MemFree, kSelf, [&](uint32_t self, uint32_t) {
+    ASSERT_EQ(base.count(), 1u);
+    EXPECT_EQ(base.call(0).ecx, self);
+  });
   call_this(EntityE13_GetDescriptor, kSelf);
   EXPECT_EQ(c.g_eax, guest_data::EntityE13_TypeDescriptor);
 }

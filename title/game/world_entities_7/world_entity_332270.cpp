@@ -46,20 +46,22 @@ GUEST_FUNCTION(0x193E50, GetWord34DD88) {
   c.ret(0);
 }
 
+// (position by value): AL = the outline test's answer for a position below the mean height, 0
+// otherwise (EAX = 0 on those paths).
 GUEST_FUNCTION(0x193E60, WorldEntity332270_TestPositionInArea) {
   uint32_t self = c.g_ecx;
   uint32_t pos = c.arg_addr(0);
-  uint32_t answer = 0;
   uint32_t area = 0;
   if (!creature_character_flagged(c, site(1), kW270AreaMask)) area = ld32(self + W270::kArea);
   if (area != 0) {
     c.icall_this(site(2), guest_addr::PointListAsset_IsAboveMeanHeight, area, pos);
-    if ((c.g_eax & 0xFF) == 0) {
-      c.icall_this(site(3), guest_addr::PointListAsset_TestPosition, area, pos);
-      answer = c.g_eax;
+    if (c.al() == 0) {
+      c.icall_this(site(3), guest_addr::PointListAsset_TestPosition, area, pos);  // AL as it answers
+      c.ret(16);
+      return;
     }
   }
-  c.g_eax = answer;
+  c.g_eax = 0;
   c.ret(16);
 }
 

@@ -153,7 +153,11 @@ TEST_F(VoiceEngineTest, DestructorsRestoreTheBaseTableAndFreeOnRequest) {
   EXPECT_EQ(call_this(SoundVoiceEngineBase_dtor, kEngine), 0);
   EXPECT_EQ(ld32(kEngine), d::SoundVoiceEngineBase_vtable);
   expect_deleting_dtor(
-      SoundVoiceEngineBase_DeletingDtor, a::MemFree, kEngine,
+      SoundVoiceEngineBase_DeletingDtor, a::MemFree,
+      [] {
+        st32(kEngine, d::SoundVoiceEngine_vtable);
+        return kEngine;
+      },
       [](uint32_t self, uint32_t) { EXPECT_EQ(ld32(self), d::SoundVoiceEngineBase_vtable); });
 }
 
