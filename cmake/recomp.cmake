@@ -133,12 +133,16 @@ endif()
 # -DRECOMP_TEST_PCH=OFF compiles the tests without.
 option(RECOMP_TEST_PCH "Compile the tests with precompiled headers of the test framework" ON)
 # recomp_pch(<name> LIBS <targets> HEADERS <headers>): a target that only precompiles HEADERS with
-# the options of LIBS (in that order), for targets compiled with the same options to reuse.
+# the options of LIBS (in that order), for targets compiled with the same options to reuse. The
+# header is compiled without the compiler cache: the cache once handed a build the precompiled
+# header of an earlier version of a header it holds, and every source compiled with it then read
+# that header twice. Objects compiled with the header are still cached, keyed on its contents.
 function(recomp_pch name)
   cmake_parse_arguments(ARG "" "" "LIBS;HEADERS" ${ARGN})
   set(stub ${CMAKE_BINARY_DIR}/test_pch/${name}.cpp)
   file(CONFIGURE OUTPUT ${stub} CONTENT "// Generated: builds the precompiled header ${name}.\n")
   add_library(${name} OBJECT ${stub})
+  set_target_properties(${name} PROPERTIES C_COMPILER_LAUNCHER "" CXX_COMPILER_LAUNCHER "")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
 endfunction()
