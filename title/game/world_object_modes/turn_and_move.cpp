@@ -30,12 +30,14 @@ void turn_and_move(GuestContext& c, GuestSite site, uint32_t self, uint32_t targ
   GuestVec4 p{scene + SceneObjectApi::kPosition};
   GuestVec4 a{aim};
   double k0 = ldf32(guest_data::FloatZero);
-  float dx = tm_f32(c.fprec(static_cast<double>(a.get(0)) - p.get(0)));
-  float dy = tm_f32(c.fprec(static_cast<double>(a.get(1)) - p.get(1)));
-  float dz = tm_f32(c.fprec(static_cast<double>(a.get(2)) - p.get(2)));
-  double s = c.fprec(static_cast<double>(dx) * dx);
-  s = c.fprec(s + c.fprec(static_cast<double>(dy) * dy));
-  s = c.fprec(s + c.fprec(static_cast<double>(dz) * dz));
+  // Only the arguments of WrapAngle and ClampedArcSin pass through memory; the differences, the
+  // squared length and the distance stay on the x87 stack.
+  double dx = c.fprec(static_cast<double>(a.get(0)) - p.get(0));
+  double dy = c.fprec(static_cast<double>(a.get(1)) - p.get(1));
+  double dz = c.fprec(static_cast<double>(a.get(2)) - p.get(2));
+  double s = c.fprec(dx * dx);
+  s = c.fprec(s + c.fprec(dy * dy));
+  s = c.fprec(s + c.fprec(dz * dz));
   if (!(s < k0)) {
     double dist = c.fprec_sqrt(s);
     if (dist > static_cast<double>(ldf32(guest_data::FloatHundredth))) {
@@ -69,12 +71,12 @@ void turn_and_move(GuestContext& c, GuestSite site, uint32_t self, uint32_t targ
     st8(scene + SceneObjectApi::kWorldValid, 0);
   }
   GuestVec4 t{target};
-  float ex = tm_f32(c.fprec(static_cast<double>(t.get(0)) - p.get(0)));
-  float ey = tm_f32(c.fprec(static_cast<double>(t.get(1)) - p.get(1)));
-  float ez = tm_f32(c.fprec(static_cast<double>(t.get(2)) - p.get(2)));
-  double s2 = c.fprec(static_cast<double>(ex) * ex);
-  s2 = c.fprec(s2 + c.fprec(static_cast<double>(ey) * ey));
-  s2 = c.fprec(s2 + c.fprec(static_cast<double>(ez) * ez));
+  double ex = c.fprec(static_cast<double>(t.get(0)) - p.get(0));
+  double ey = c.fprec(static_cast<double>(t.get(1)) - p.get(1));
+  double ez = c.fprec(static_cast<double>(t.get(2)) - p.get(2));
+  double s2 = c.fprec(ex * ex);
+  s2 = c.fprec(s2 + c.fprec(ey * ey));
+  s2 = c.fprec(s2 + c.fprec(ez * ez));
   c.fpush(s2 < k0 ? k0 : c.fprec_sqrt(s2));
 }
 
