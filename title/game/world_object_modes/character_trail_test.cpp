@@ -109,6 +109,25 @@ TEST_F(CharacterTrailTest, EmptyListAndABlockedLinePushesTheCharacter) {
   EXPECT_EQ(flown_, (std::vector<float>{0.0f, 1.0f, 9.0f, 1.0f}));
 }
 
+// The speed stays on the x87 stack through the state factor and is stored once, as the argument:
+// v = 0.123456789 x (1 / 0.3) x 1.7, times 1.3. Expected bits worked out with exact fractions
+// rounded to float64 or float32 per step.
+TEST_F(CharacterTrailTest, WatchedStateSpeedRoundsOnceAtEachPrecision) {
+  stf32(guest_data::BaseOverFrameRate, 0.3f);
+  stf32(guest_data::Float_30B7E0, 1.7f);
+  stf32(guest_data::FloatOneAndHalf, 1.3f);
+  stf32(guest_data::FloatQuarter, 0.5f);  // below v: no floor
+  st32(kChar + 1352, 7);
+  st32(kChar + 2028, 17);
+  moved_->returns_st0(0.123456789);
+  c.g_fpu_cw = 0x037F;
+  follow();
+  EXPECT_EQ(turn_c_->call(0).args[1], 0x3F68D2B2u);
+  c.g_fpu_cw = 0x007F;
+  follow();
+  EXPECT_EQ(turn_c_->call(1).args[1], 0x3F68D2B3u);
+}
+
 TEST_F(CharacterTrailTest, SpeedFloorAndTheWatchedStates) {
   moved_->returns_st0(0.25);  // v = 1 = K3: the floor
   follow();

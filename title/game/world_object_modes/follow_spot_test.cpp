@@ -112,4 +112,17 @@ TEST_F(FollowSpotTest, KindHeightsAndTheSpeedFloor) {
   EXPECT_EQ(clamp_->call(1).arg_f32(6), 1.5f);
 }
 
+// The speed is compared as the x87 holds it and stored as the float argument after the choice:
+// r = 2 x (0.5 + 2^-31) lies above Vmin = 1 at 53 bits and is the speed, 1.0 once stored; at 24
+// bits the product is 1.0 itself and the floor applies.
+TEST_F(FollowSpotTest, SpeedJustAboveTheFloorAtEachPrecision) {
+  fake(guest_addr::Character_DistanceToPoint2164, "moved").returns_st0(0x1.00000001p-1);
+  c.g_fpu_cw = 0x037F;
+  follow();
+  EXPECT_EQ(move_->call(0).arg_f32(2), 1.0f);
+  c.g_fpu_cw = 0x007F;
+  follow();
+  EXPECT_EQ(move_->call(1).arg_f32(2), 0.25f);
+}
+
 }  // namespace follow_spot_test

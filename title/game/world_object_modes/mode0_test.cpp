@@ -219,4 +219,19 @@ TEST_F(Mode0Test, OtherwiseTheOfferedPointLeadsToMode5) {
   }
 }
 
+// The speed is compared as the x87 holds it and stored as the float argument after the choice:
+// u = 2 x (0.5 + 2^-31) lies above KQ = 1 at 53 bits and is the speed, 1.0 once stored; at 24
+// bits the product is 1.0 itself and the floor applies.
+TEST_F(Mode0Test, SpeedJustAboveTheFloorAtEachPrecision) {
+  st32(kObj + 1204, 5);
+  fake(guest_addr::Character_DistanceToPoint2164, "moved").returns_st0(0x1.00000001p-1);
+  c.g_fpu_cw = 0x037F;
+  step();
+  EXPECT_EQ(move_->call(0).arg_f32(2), 1.0f);
+  st32(kObj + 1204, 5);
+  c.g_fpu_cw = 0x007F;
+  step();
+  EXPECT_EQ(move_->call(1).arg_f32(2), 0.25f);
+}
+
 }  // namespace mode0_test

@@ -136,4 +136,17 @@ TEST_F(Mode5Test, WaitingForTheNextPoint) {
   EXPECT_EQ(settle_->count(), 3u);
 }
 
+// The speed is compared as the x87 holds it and stored as the float argument after the choice:
+// v = (0.5 + 2^-31) x 2 lies above the floor test 1 at 53 bits and is the speed, 1.0 once stored;
+// at 24 bits the product is 1.0 itself and the floor applies.
+TEST_F(Mode5Test, SpeedJustAboveTheFloorAtEachPrecision) {
+  fake(guest_addr::Character_DistanceToPoint2164, "moved").returns_st0(0x1.00000001p-1);
+  c.g_fpu_cw = 0x037F;
+  step();
+  EXPECT_EQ(turn_->call(0).arg_f32(1), 1.0f);
+  c.g_fpu_cw = 0x007F;
+  step();
+  EXPECT_EQ(turn_->call(1).arg_f32(1), 0.25f);
+}
+
 }  // namespace mode5_test

@@ -196,6 +196,20 @@ TEST_F(Mode6Test, SlowTargetsMoveAtTheLeastSpeed) {
   EXPECT_EQ(turn_a_->call(0).arg_f32(1), 0.2f);
 }
 
+// The target's speed is compared as the x87 holds it and stored after the choice: the float
+// 0x3E4CCCCE times 1.5 lies above KR = 0.3f at 53 bits and is the speed, 0.3f once stored; at 24
+// bits the product is 0.3f itself and the least speed applies.
+TEST_F(Mode6Test, SpeedJustAboveTheLeastAtEachPrecision) {
+  st32(kTarget + 1212, 0x3E4CCCCE);
+  in_cone_ = false;
+  c.g_fpu_cw = 0x037F;
+  step();
+  EXPECT_EQ(turn_a_->call(0).arg_f32(1), 0.3f);
+  c.g_fpu_cw = 0x007F;
+  step();
+  EXPECT_EQ(turn_a_->call(1).arg_f32(1), 0.2f);
+}
+
 TEST_F(Mode6Test, LatePhaseLimitEntersMode4AndStillMoves) {
   st32(kObj + 1208, 1);
   st32(kObj + 1204, 500);

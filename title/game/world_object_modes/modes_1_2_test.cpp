@@ -190,4 +190,19 @@ TEST_F(Modes12Test, Mode2EndsOnThePadOrTheLastStep) {
   EXPECT_EQ(ld32(kObj + 1204), 50u);
 }
 
+// The speed is compared as the x87 holds it and stored as the float argument after the choice:
+// v = (0.5 + 2^-31) x 2 lies above the test value 1 at 53 bits and is the speed, 1.0 once stored;
+// at 24 bits the product is 1.0 itself and the floor of mode 2 applies.
+TEST_F(Modes12Test, Mode2SpeedJustAboveTheFloorAtEachPrecision) {
+  st32(kObj + 1188, 2);
+  st32(kObj + 1204, 300);
+  moved_->returns_st0(0x1.00000001p-1);
+  c.g_fpu_cw = 0x037F;
+  mode2();
+  EXPECT_EQ(turn_b_->call(0).arg_f32(2), 1.0f);
+  c.g_fpu_cw = 0x007F;
+  mode2();
+  EXPECT_EQ(turn_b_->call(1).arg_f32(2), 0.25f);
+}
+
 }  // namespace modes_1_2_test
