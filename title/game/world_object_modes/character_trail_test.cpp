@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/world_object_modes/speed_test_support.h"
 #include "title/game/world_object_modes/thirteen_mode_object.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -120,12 +121,9 @@ TEST_F(CharacterTrailTest, WatchedStateSpeedRoundsOnceAtEachPrecision) {
   st32(kChar + 1352, 7);
   st32(kChar + 2028, 17);
   moved_->returns_st0(0.123456789);
-  c.g_fpu_cw = 0x037F;
-  follow();
-  EXPECT_EQ(turn_c_->call(0).args[1], 0x3F68D2B2u);
-  c.g_fpu_cw = 0x007F;
-  follow();
-  EXPECT_EQ(turn_c_->call(1).args[1], 0x3F68D2B3u);
+  auto [wide, single] = speed_testing::argument_at_both_precisions(c, *turn_c_, 1, [&] { follow(); });
+  EXPECT_EQ(bits(wide), 0x3F68D2B2u);
+  EXPECT_EQ(bits(single), 0x3F68D2B3u);
 }
 
 TEST_F(CharacterTrailTest, SpeedFloorAndTheWatchedStates) {

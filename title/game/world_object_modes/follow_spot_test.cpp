@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/world_object_modes/speed_test_support.h"
 #include "title/game/world_object_modes/thirteen_mode_object.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -117,12 +118,8 @@ TEST_F(FollowSpotTest, KindHeightsAndTheSpeedFloor) {
 // bits the product is 1.0 itself and the floor applies.
 TEST_F(FollowSpotTest, SpeedJustAboveTheFloorAtEachPrecision) {
   fake(guest_addr::Character_DistanceToPoint2164, "moved").returns_st0(0x1.00000001p-1);
-  c.g_fpu_cw = 0x037F;
-  follow();
-  EXPECT_EQ(move_->call(0).arg_f32(2), 1.0f);
-  c.g_fpu_cw = 0x007F;
-  follow();
-  EXPECT_EQ(move_->call(1).arg_f32(2), 0.25f);
+  EXPECT_EQ(speed_testing::argument_at_both_precisions(c, *move_, 2, [&] { follow(); }),
+            std::make_pair(1.0f, 0.25f));
 }
 
 }  // namespace follow_spot_test

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/world_object_modes/speed_test_support.h"
 #include "title/game/world_object_modes/thirteen_mode_object.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -141,12 +142,8 @@ TEST_F(Mode5Test, WaitingForTheNextPoint) {
 // at 24 bits the product is 1.0 itself and the floor applies.
 TEST_F(Mode5Test, SpeedJustAboveTheFloorAtEachPrecision) {
   fake(guest_addr::Character_DistanceToPoint2164, "moved").returns_st0(0x1.00000001p-1);
-  c.g_fpu_cw = 0x037F;
-  step();
-  EXPECT_EQ(turn_->call(0).arg_f32(1), 1.0f);
-  c.g_fpu_cw = 0x007F;
-  step();
-  EXPECT_EQ(turn_->call(1).arg_f32(1), 0.25f);
+  EXPECT_EQ(speed_testing::argument_at_both_precisions(c, *turn_, 1, [&] { step(); }),
+            std::make_pair(1.0f, 0.25f));
 }
 
 }  // namespace mode5_test

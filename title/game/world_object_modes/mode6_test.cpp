@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/world_object_modes/speed_test_support.h"
 #include "title/game/world_object_modes/thirteen_mode_object.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_sound.h"
@@ -202,12 +203,8 @@ TEST_F(Mode6Test, SlowTargetsMoveAtTheLeastSpeed) {
 TEST_F(Mode6Test, SpeedJustAboveTheLeastAtEachPrecision) {
   st32(kTarget + 1212, 0x3E4CCCCE);
   in_cone_ = false;
-  c.g_fpu_cw = 0x037F;
-  step();
-  EXPECT_EQ(turn_a_->call(0).arg_f32(1), 0.3f);
-  c.g_fpu_cw = 0x007F;
-  step();
-  EXPECT_EQ(turn_a_->call(1).arg_f32(1), 0.2f);
+  EXPECT_EQ(speed_testing::argument_at_both_precisions(c, *turn_a_, 1, [&] { step(); }),
+            std::make_pair(0.3f, 0.2f));
 }
 
 TEST_F(Mode6Test, LatePhaseLimitEntersMode4AndStillMoves) {

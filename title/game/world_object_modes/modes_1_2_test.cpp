@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/world_object_modes/speed_test_support.h"
 #include "title/game/world_object_modes/thirteen_mode_object.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -197,12 +198,8 @@ TEST_F(Modes12Test, Mode2SpeedJustAboveTheFloorAtEachPrecision) {
   st32(kObj + 1188, 2);
   st32(kObj + 1204, 300);
   moved_->returns_st0(0x1.00000001p-1);
-  c.g_fpu_cw = 0x037F;
-  mode2();
-  EXPECT_EQ(turn_b_->call(0).arg_f32(2), 1.0f);
-  c.g_fpu_cw = 0x007F;
-  mode2();
-  EXPECT_EQ(turn_b_->call(1).arg_f32(2), 0.25f);
+  EXPECT_EQ(speed_testing::argument_at_both_precisions(c, *turn_b_, 2, [&] { mode2(); }),
+            std::make_pair(1.0f, 0.25f));
 }
 
 }  // namespace modes_1_2_test

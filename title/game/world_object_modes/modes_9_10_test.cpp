@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/world_object_modes/speed_test_support.h"
 #include "title/game/world_object_modes/thirteen_mode_object.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -56,12 +57,9 @@ TEST_F(Modes910Test, Mode9EnterComputesTheSpeedFirst) {
 // at 24 bits the product is 1.0 itself and the floor applies.
 TEST_F(Modes910Test, Mode9SpeedJustAboveTheFloorAtEachPrecision) {
   moved_->returns_st0(0x1.00000001p-1);
-  c.g_fpu_cw = 0x037F;
-  call_this(ThirteenModeObject_Mode9, kObj, 0u);
-  EXPECT_EQ(turn_a_->call(0).arg_f32(1), 1.0f);
-  c.g_fpu_cw = 0x007F;
-  call_this(ThirteenModeObject_Mode9, kObj, 0u);
-  EXPECT_EQ(turn_a_->call(1).arg_f32(1), 0.25f);
+  EXPECT_EQ(speed_testing::argument_at_both_precisions(c, *turn_a_, 1,
+                                                       [&] { call_this(ThirteenModeObject_Mode9, kObj, 0u); }),
+            std::make_pair(1.0f, 0.25f));
 }
 
 TEST_F(Modes910Test, Mode9FliesThenFacesTheSecondPoint) {
@@ -165,12 +163,9 @@ TEST_F(Mode10Test, LimitJustBelowTheThresholdAtEachPrecision) {
   put_floats(kObj + 3128, {3.0f, 0.0f, 4.0f, 0.0f});
   stf32(guest_data::FloatEighth, 0.1f);
   end_->returns_st0(0x1.fffffffp+0);
-  c.g_fpu_cw = 0x037F;
-  call_this(ThirteenModeObject_Mode10, kObj, 0u);
-  EXPECT_EQ(turn_c_->call(0).arg_f32(1), 0.1f);
-  c.g_fpu_cw = 0x007F;
-  call_this(ThirteenModeObject_Mode10, kObj, 0u);
-  EXPECT_EQ(turn_c_->call(1).arg_f32(1), 0.125f);
+  EXPECT_EQ(speed_testing::argument_at_both_precisions(c, *turn_c_, 1,
+                                                       [&] { call_this(ThirteenModeObject_Mode10, kObj, 0u); }),
+            std::make_pair(0.1f, 0.125f));
 }
 
 TEST_F(Mode10Test, ReachingAPointAdvancesOrEnds) {
