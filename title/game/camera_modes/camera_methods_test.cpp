@@ -104,6 +104,26 @@ TEST_F(CameraMethodsTest, OrbitPoint) {
   EXPECT_FLOAT_EQ(v[2], static_cast<float>(30 - 4 * std::cos(h) * std::sin(p)));
 }
 
+// The products of the distance and the x87 sines and cosines stay on the x87 stack for the sums.
+// Centre (-6.36, 15.53, -3.13), heading -0.38, polar 0.45, distance 6.56: expected bits worked out
+// with exact fractions rounded to float64 or float32 per operation (the host sine and cosine
+// below pi/4 as the x87's); rounding the y and z products first would give 0x41AB7ED6 and
+// 0xC0B8F458 at 53 bits.
+TEST_F(CameraMethodsTest, OrbitPointIsBitExactAtBothPrecisions) {
+  put_floats(kCam + Camera::kCentre, {-6.36f, 15.53f, -3.13f, 7.0f});
+  struct Row {
+    uint32_t cw;
+    std::vector<uint32_t> want;
+  };
+  for (const Row& r : {Row{0x037F, {0xC0A9A6EA, 0x41AB7ED7, 0xC0B8F459, 0x40E00000}},
+                       Row{0x007F, {0xC0A9A6EA, 0x41AB7ED6, 0xC0B8F459, 0x40E00000}}}) {
+    SCOPED_TRACE(r.cw);
+    c.g_fpu_cw = r.cw;
+    call_this(Camera_OrbitPoint, kCam, kOut, -0.38f, 0.45f, 6.56f);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ld32(kOut + 4 * i), r.want[i]) << "lane " << i;
+  }
+}
+
 TEST_F(CameraMethodsTest, SwitchToLinkedAndGetLinked) {
   auto& find = fake(guest_addr::AssetManager_FindObjectById, "Find").pops(8).returns(kPrev);
   auto& push = fake(guest_addr::CameraOwner_PushCamera, "Push").pops(8);

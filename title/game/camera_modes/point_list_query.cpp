@@ -86,14 +86,14 @@ GUEST_FUNCTION(0x147790, PointListQuery_LengthToPoint) {
   if (n == 0) n = last;
   int32_t m = n > last ? last : n;
   uint32_t table = plq_table(asset);
-  float sum = static_cast<float>(plq_zero());
+  // The running sum stays on the x87 stack; only the caller stores it.
+  double sum = plq_zero();
   for (int32_t i = 0; i < m; ++i) {
     uint32_t a = table + PointEntry::kSize * static_cast<uint32_t>(i);
-    sum = static_cast<float>(c.fprec(sum + point_list_segment_length(c, a, a + PointEntry::kSize)));
+    sum = c.fprec(sum + point_list_segment_length(c, a, a + PointEntry::kSize));
   }
   if (n == last && count > 0 && (ld8(self + InterfaceMemberA::kFlags) & InterfaceMemberA::kFlagLoop) != 0) {
-    sum = static_cast<float>(
-        c.fprec(sum + point_list_segment_length(c, table, table + PointEntry::kSize * static_cast<uint32_t>(last))));
+    sum = c.fprec(sum + point_list_segment_length(c, table, table + PointEntry::kSize * static_cast<uint32_t>(last)));
   }
   c.fpush(sum);
   c.ret(8);

@@ -109,6 +109,18 @@ TEST_F(PointListQueryTest, LengthToPoint) {
   EXPECT_EQ(length(1), 1.5);              // the sum starts at the zero constant
 }
 
+// The running sum stays on the x87 stack: at 53 bits each length and each partial sum is a double,
+// at 24 bits every step rounds. Expected values worked out with exact fractions, rounded to
+// float64 or float32 after each operation (square roots correctly rounded).
+TEST_F(PointListQueryTest, LengthToPointSumsAtTheControlWordsPrecision) {
+  put_list(kId, {{0.0f, 0.0f, 0.0f}, {0.3f, 0.1f, 0.2f}, {1.7f, 0.9f, 3.3f}, {2.9f, 4.1f, 0.7f}});
+  set_loop(true);
+  c.g_fpu_cw = 0x037F;
+  EXPECT_EQ(length(0), 0x1.a775d0a40b3a7p+3);
+  c.g_fpu_cw = 0x007F;
+  EXPECT_EQ(length(0), 0x1.a775dp+3);
+}
+
 TEST_F(PointListQueryTest, SegmentAtDistance) {
   put_list(kId, line5());
   set_loop(false);

@@ -68,8 +68,11 @@ GUEST_FUNCTION(0x13D300, CameraType3_ApproachStep) {
   uint32_t obj = ld32(self + Camera::kTarget);
   Vec old = camera_vec::load(self + CameraType3::kLastPosition);
   Vec now = camera_vec::load(obj + CameraTarget::kPosition);
+  // (v - old) + now, the difference kept on the x87 stack for the sum.
   for (uint32_t v : {self + Camera::kLookAt, self + Camera::kCentre, self + Camera::kEye, self + Camera::kEyeGoal}) {
-    camera_vec::store(v, camera_vec::add(c, camera_vec::sub(c, camera_vec::load(v), old), now));
+    Vec p = camera_vec::load(v);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<float>(c.fprec(c.fprec(static_cast<double>(p[i]) - old[i]) + now[i]));
+    camera_vec::store(v, p);
   }
   GuestVec4{self + CameraType3::kLastPosition}.copy_from(GuestVec4{obj + CameraTarget::kPosition});
   st32(self + Camera::kHeading, ld32(obj + CameraTarget::kYaw));
@@ -122,9 +125,10 @@ GUEST_FUNCTION(0x13D300, CameraType3_ApproachStep) {
   double t = approach_limit(e, c.fprec(dt * ldf32(yaw_rate)), k0);
   float new_yaw = static_cast<float>(c.fprec(yaw + c.fprec(c.fprec(t + yaw) - yaw)));
 
-  double dist = s;
+  // The distance, the polar angle and the clearance live in the frame as floats.
+  double dist = static_cast<float>(s);
   c.icall_cdecl(site(++n), guest_addr::PiecewiseFloatCurve, static_cast<float>(c.fprec(d[1] / dist)));
-  double polar = c.fpop();
+  double polar = static_cast<float>(c.fpop());
   float new_dist = static_cast<float>(c.fprec(
       approach_limit(c.fprec(-dist * approach_k(guest_data::FloatQuarter)), c.fprec(dt * ldf32(dist_rate)), k0) + dist));
   float new_polar = static_cast<float>(
@@ -143,7 +147,7 @@ GUEST_FUNCTION(0x13D300, CameraType3_ApproachStep) {
     Vec seg = camera_vec::sub(c, v, g);
     c.icall_cdecl(site(++n), guest_addr::World_CastSegment, g[0], g[1], g[2], g[3], seg[0], seg[1], seg[2], seg[3],
                   frame.addr() + Vec4::kSize);
-    clear = c.fpop();
+    clear = static_cast<float>(c.fpop());
     return !(c.fprec_sub(new_dist, clear) < approach_k(guest_data::FloatHalf));
   };
   if (candidate(new_yaw, new_polar) && candidate(static_cast<float>(yaw), new_polar)) {

@@ -114,6 +114,61 @@ TEST_F(ApproachStepTest, ObjectMotionCarriesTheViewAlong) {
   EXPECT_EQ(print_->count(), 0u);
 }
 
+// (v - old) + now keeps the difference on the x87 stack: at 53 bits the sum rounds once, at 24
+// bits the difference rounds first. Expected bits worked out with exact fractions, rounded to
+// float64 or float32 after each step and to float32 at the store.
+TEST_F(ApproachStepTest, CarryAlongRoundsOnlyTheSumAtEachPrecision) {
+  struct Row {
+    uint32_t cw;
+    std::vector<uint32_t> want;
+  };
+  for (const Row& r : {Row{0x037F, {0x447AD8D0, 0x41460903, 0x411A8312, 0x42CA4290}},
+                       Row{0x007F, {0x447AD8CF, 0x41460904, 0x411A8312, 0x42CA4290}}}) {
+    SCOPED_TRACE(r.cw);
+    c.g_fpu_cw = r.cw;
+    put_floats(kCam + CameraType3::kLastPosition, {0.0123f, 0.0678f, 0.013f, 0.07f});
+    put_floats(kObj + CameraTarget::kPosition, {3.3f, 0.1f, 1.9f, 0.9f});
+    put_floats(kCam + Camera::kLookAt, {1000.1f, 12.345f, 7.77f, 100.3f});
+    put_floats(kCam + Camera::kEyeGoal, {1000.1f, 12.345f, 7.77f, 100.3f});
+    put_floats(kCam + Camera::kEye, {0.0f, 0.0f, 0.0f, 0.0f});
+    stf32(guest_data::ClothStickMotionSq, 100.0f);
+    step();  // the carried eye is within reach of the goal: the step ends after the snapshot
+    for (uint32_t v : {kCam + Camera::kLookAt, kCam + Camera::kEyeGoal}) {
+      std::vector<float> got = floats_at(v, 4);
+      for (size_t i = 0; i < 4; ++i) EXPECT_EQ(bits(got[i]), r.want[i]) << v << " lane " << i;
+    }
+  }
+}
+
+// The distance, the polar angle and the clearance are floats of the frame; the yaw, distance and
+// polar steps and the placement keep their other intermediates. Expected bits from a separate
+// model of the step (exact fractions rounded to float64 or float32 per step, the fakes' own double
+// arithmetic as they compute it).
+TEST_F(ApproachStepTest, PlacementIsBitExactAtBothPrecisions) {
+  struct Row {
+    uint32_t cw;
+    uint32_t yaw, polar, dist;
+    std::vector<uint32_t> eye;
+  };
+  for (const Row& r : {Row{0x037F, 0x3FA21D72, 0x3FC1F94C, 0x40CF79AB, {0xC0C5A439, 0x3EB7BB6B, 0xBFF841B9, 0}},
+                       Row{0x007F, 0x3FA21D72, 0x3FC1F94C, 0x40CF79AD, {0xC0C5A43A, 0x3EB7BB6C, 0xBFF841C0, 0}}}) {
+    SCOPED_TRACE(r.cw);
+    c.g_fpu_cw = r.cw;
+    clear_calls();
+    put_floats(kCam + CameraType3::kDistanceRate, {0.0f, 0.0f, 0.0f});
+    stf32(guest_data::FloatQuarter, 0.3f);
+    stf32(guest_data::Float_2F61A0, 0.7f);
+    put_floats(kCam + Camera::kEye, {0.3f, 1.7f, 9.1f, 0.0f});
+    step();
+    ASSERT_EQ(orbit_->count(), 1u);
+    EXPECT_EQ(orbit_->call(0).args[1], r.yaw);
+    EXPECT_EQ(orbit_->call(0).args[2], r.polar);
+    EXPECT_EQ(orbit_->call(0).args[3], r.dist);
+    std::vector<float> eye = floats_at(kCam + Camera::kEye, 4);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(bits(eye[i]), r.eye[i]) << "lane " << i;
+  }
+}
+
 TEST_F(ApproachStepTest, NearTheGoalTheStepEndsAfterTheSnapshot) {
   put_floats(kCam + Camera::kEye, {0.0f, 0.0f, 0.25f, 0.0f});
   put_floats(kCam + Camera::kLookAt, {5.0f, 5.0f, 5.0f, 0.0f});

@@ -442,6 +442,52 @@ TEST_F(ProbeStepTest, ClearSidesGoByWayOfTheProbePoint) {
   }
 }
 
+// --- precision ---------------------------------------------------------------------------
+
+// Each stored value rounds once at its store; the lanes of the axes, the turn distance and the
+// elevation quotient are worked out in between at the control word's precision. Expected bits
+// from a separate model of the phases (exact fractions rounded to float64 or float32 per
+// operation, float32 at each store, the host tangent below pi/4 as the x87's).
+TEST_F(ProbeStepTest, SegmentsAreBitExactAtBothPrecisions) {
+  struct Row {
+    uint32_t cw;
+    std::vector<uint32_t> first, third;
+    uint32_t quotient;
+  };
+  const std::vector<Row> rows = {
+      {0x037F,
+       {0xC05DB607, 0x3F67AE15, 0xBFB6CC20, 0x3F800000, 0x40B5159E, 0x409C51EB, 0x40803728, 0xBF800000},
+       {0xC0881CEE, 0x3FC46247, 0xBF82830A, 0x3F800000, 0x40BF7AB7, 0x4094086A, 0x4075ABF0, 0xBF800000},
+       0x3F138B52},
+      {0x007F,
+       {0xC05DB607, 0x3F67AE15, 0xBFB6CC20, 0x3F800000, 0x40B5159E, 0x409C51EB, 0x40803727, 0xBF800000},
+       {0xC0881CEE, 0x3FC46247, 0xBF828309, 0x3F800000, 0x40BF7AB7, 0x4094086A, 0x4075ABF0, 0xBF800000},
+       0x3F138B51},
+  };
+  put_floats(kObject + P::kObjectPosition, {-3.88f, 0.05f, -0.78f, 1.0f});
+  stf32(kCam + P::kTargetHeight, 1.71f);
+  stf32(kCam + P::kProbeRadius, 0.77f);
+  stf32(guest_data::BaseOverFrameRate, 1.7f);
+  arcsin_result_ = 0.1;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.cw);
+    c.g_fpu_cw = r.cw;
+    segments_.clear();
+    arcsin_args_.clear();
+    answers_ = {{0.0f, 0.0}, {0.0f, 0.0}, {0.0f, 0.0}, {0.0f, 0.0}};
+    run({1.95f, 5.79f, 2.96f, 0.0f});
+    ASSERT_EQ(segments_.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(bits(segments_[0].start[i]), r.first[i]) << "first start lane " << i;
+      EXPECT_EQ(bits(segments_[0].delta[i]), r.first[4 + i]) << "first delta lane " << i;
+      EXPECT_EQ(bits(segments_[2].start[i]), r.third[i]) << "third start lane " << i;
+      EXPECT_EQ(bits(segments_[2].delta[i]), r.third[4 + i]) << "third delta lane " << i;
+    }
+    ASSERT_EQ(arcsin_args_.size(), 1u);
+    EXPECT_EQ(bits(arcsin_args_[0]), r.quotient);
+  }
+}
+
 // --- starting tuning values ---------------------------------------------------------------
 // The step settles for a side hit short by less than a tenth, lets the elevation factor reach 1
 // straight above the target (2/pi per radian), turns the camera up below 60 degrees of elevation

@@ -287,6 +287,24 @@ TEST_F(ApproachTest, OrbitPointTakesTheViewYaw) {
   EXPECT_EQ(slot34_->calls().size(), 1u);
 }
 
+// The normalised x and z of the view direction stay on the x87 stack for the arctangent, the
+// factor k is stored: atan2 of (-0.93 k, 5.33 k) from the eye (1.98, 1.02, -1.18) is 0xBE30E412
+// at 53 bits and 0xBE30E411 at 24 (worked out with exact fractions rounded per operation).
+TEST_F(ApproachTest, OrbitYawIsBitExactAtBothPrecisions) {
+  orbit_point_ = {3.0f, 0.0f, 4.0f, 1.0f};
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    orbit_->clear();
+    put_floats(kCam + Camera::kEye, {1.98f, 1.02f, -1.18f, 1.0f});
+    put_floats(kCam + Camera::kLookAt, {1.05f, 4.59f, 4.15f, 1.0f});
+    st32(kCam + Camera::kFlags, C::kFlagApproach | 0x1);
+    run();
+    ASSERT_EQ(orbit_->calls().size(), 1u);
+    EXPECT_EQ(orbit_->calls()[0].args[1], cw == 0x037F ? 0xBE30E412u : 0xBE30E411u);
+  }
+}
+
 TEST_F(ApproachTest, EyeOnTheTargetGivesAZeroYaw) {
   put_floats(kCam + Camera::kLookAt, {0.0f, 0.0f, 0.0f, 1.0f});
   orbit_point_ = {3.0f, 0.0f, 4.0f, 1.0f};
@@ -1405,6 +1423,27 @@ TEST_F(ArrivalTest, OrbitPointIsPushedOutAndTheEyePlaced) {
   EXPECT_TRUE(attachment_->calls().empty());
   // Up vector (0, 0, 0, 0) eased a tenth of the way to (0, 1, 0, 0).
   expect_vec(floats_at(kCam + Camera::kTypeVector, 4), {0.0f, 0.1f, 0.0f, 0.0f}, "up");
+}
+
+// The length of the view offset stays on the x87 stack until D = L - 0.5 is stored; the length
+// that the direction divides by is stored first. Expected eye bits worked out with exact
+// fractions rounded to float64 or float32 per operation, float32 at each store.
+TEST_F(ArrivalTest, EyeIsBitExactAtBothPrecisions) {
+  fake(guest_addr::Camera_EaseTowardsGoals, "Step").does([this](GuestContext&, const FakeCall&) {
+    put_floats(kCam + Camera::kAuxVector, {-0.36f, -0.92f, 0.84f, 1.0f});
+    put_floats(kCam + Camera::kLookAt, {5.44f, 4.61f, 3.46f, 7.0f});
+  });
+  struct Row {
+    uint32_t cw;
+    std::vector<uint32_t> eye;
+  };
+  for (const Row& r : {Row{0x037F, {0xBC836600, 0xBF1790B0, 0x3F7ED0E8, 0x40E00000}},
+                       Row{0x007F, {0xBC836600, 0xBF1790B8, 0x3F7ED0E4, 0x40E00000}}}) {
+    SCOPED_TRACE(r.cw);
+    c.g_fpu_cw = r.cw;
+    run();
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ld32(kCam + Camera::kEye + 4 * i), r.eye[i]) << "lane " << i;
+  }
 }
 
 TEST_F(ArrivalTest, CommonTailGetsTheCopies) {

@@ -88,6 +88,26 @@ TEST_F(OrbitTest, PitchMovesTowardsTheDesiredElevation) {
   EXPECT_NEAR(out[2], 10.0 * std::cos(0.1), 1e-5);
 }
 
+// The arctangents, square roots, sines and cosines are the float routines: their results are
+// floats; the sums and products around them stay on the x87 stack. Expected bits from a separate
+// model of the step (exact fractions rounded to float64 or float32 per operation; the fakes' own
+// values; all angles below pi/4).
+TEST_F(OrbitTest, OffsetIsBitExactAtBothPrecisions) {
+  struct Row {
+    uint32_t cw;
+    std::vector<uint32_t> want;
+  };
+  for (const Row& r : {Row{0x037F, {0x3DCEDB7E, 0x3E4EA2FC, 0x411E99E2, 0}},
+                       Row{0x007F, {0x3DCEDB82, 0x3E4EA2FB, 0x411E99E2, 0}}}) {
+    SCOPED_TRACE(r.cw);
+    c.g_fpu_cw = r.cw;
+    put_floats(kPoint, {-0.23f, 0.31f, 0.19f, 0.0f});
+    put_floats(kDesired, {0.2f, 0.4f, 9.82f, 0.0f});
+    orbit(0);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ld32(kOut + 4 * i), r.want[i]) << "lane " << i;
+  }
+}
+
 struct ProbeCase {
   float free;
   float min_sq;

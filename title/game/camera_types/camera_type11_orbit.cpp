@@ -368,10 +368,12 @@ GUEST_FUNCTION(0x139950, CameraType11_Update) {
     c.icall(site(++n), guest_addr::Crt_acos);
     polar = static_cast<float>(c.fpop());
   }
-  float dist = static_cast<float>(m);
+  // The distance is limited as the x87 holds it, then stored.
+  double limited = m;
   float setting = ldf32(self + Camera::kDistance);
-  if (dist > setting) dist = setting;
-  if (dist < orbit_const(guest_data::Float_2F1A44)) dist = CameraType11::kNearDistance;
+  if (limited > setting) limited = setting;
+  if (limited < orbit_const(guest_data::Float_2F1A44)) limited = CameraType11::kNearDistance;
+  float dist = static_cast<float>(limited);
   camera_vec::store(self + Camera::kCentre, p);
 
   float step = zoom >= orbit_const(guest_data::FloatHundredth) ? zoom : CameraType11::kSmallestDistanceStep;

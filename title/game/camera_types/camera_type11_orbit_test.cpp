@@ -295,6 +295,26 @@ TEST_F(Type11UpdateTest, PlayerTurnMovesTheCandidateAndTheEffectReachesOnlyTheRe
   EXPECT_NEAR(eye[2] / le, orbit[2] / lo, 1e-5);
 }
 
+// The current distance is limited as the x87 holds it. The smoothed eye (0.2, 1.1, -2.9) lies
+// sqrt(11.26) from the target point: 3.10805415119738 at 53 bits, below the float 0x4046EA5C that
+// is the near limit here, so it becomes the near distance; at 24 bits it is that float itself and
+// stays. (Values worked out with exact fractions rounded per step.)
+TEST_F(Type11UpdateTest, CurrentDistanceIsLimitedBeforeItIsStored) {
+  put_floats(kCam + Camera::kEyeGoal, {0.2f, 1.1f, -2.9f, 0.0f});
+  st32(kCam + Camera::kFlags, CameraType11::kFlagNoObstacles);
+  st32(guest_data::Float_2F1A44, 0x4046EA5C);
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    put_floats(kCam + Camera::kEyeGoal, {0.2f, 1.1f, -2.9f, 0.0f});
+    put_floats(kCam + Camera::kCentre, {0.0f, 0.0f, 0.0f, 0.0f});
+    clear_calls();
+    update();
+    ASSERT_EQ(orbit_->count(), 2u);
+    EXPECT_EQ(orbit_->call(1).args[3], cw == 0x037F ? 0x41000000u : 0x4046EA5Cu);
+  }
+}
+
 TEST_F(Type11UpdateTest, ButtonSwingsTheHeadingBehindTheCharacter) {
   put_floats(kCam + Camera::kEyeGoal, {0.0f, 0.0f, -5.0f, 0.0f});
   st32(kCam + Camera::kFlags, CameraType11::kFlagNoObstacles | CameraType11::kFlagButton);

@@ -54,6 +54,18 @@ TEST_F(AngleRoutinesTest, ApproachTakesTheScaledWrappedDifference) {
   }
 }
 
+// The difference goes to WrapAngle as a float; the step and the sum stay on the x87 stack: from 0.7
+// towards 2.3 at rate 0.3 the result is current + d x rate, rounded to 53 or 24 bits per step
+// (worked out with exact fractions).
+TEST_F(AngleRoutinesTest, ApproachIsBitExactAtBothPrecisions) {
+  auto& wrap = fake_wrap();
+  c.g_fpu_cw = 0x037F;
+  EXPECT_EQ(approach(0.7f, 2.3f, 0.3f, 1.0f), 0x1.2e147a851eb8p+0);
+  EXPECT_EQ(wrap.call(0).args[0], 0x3FCCCCCCu);
+  c.g_fpu_cw = 0x007F;
+  EXPECT_EQ(approach(0.7f, 2.3f, 0.3f, 1.0f), 0x1.2e147ap+0);
+}
+
 TEST_F(AngleRoutinesTest, ApproachGoesTheShortWayAndIsNotWrappedAgain) {
   fake_wrap();
   // From 3.0 to -3.0: the wrapped difference is 2*pi - 6 (about 0.283), so the angle grows past pi.

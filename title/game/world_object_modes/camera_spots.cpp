@@ -5,6 +5,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/common/x87_steps.h"
 #include "title/game/global_setup/camera_holder.h"
 #include "title/game/object_core/game_object.h"
 #include "title/game/object_interface/object_interface.h"
@@ -191,7 +192,7 @@ GUEST_FUNCTION(0x09ECD0, FindNearestTargetInCameraView) {
   double dot = c.fprec(static_cast<double>(e[2]) * v[2]);
   dot = c.fprec(dot + c.fprec(static_cast<double>(e[1]) * v[1]));
   dot = c.fprec(dot + c.fprec(static_cast<double>(e[0]) * v[0]));
-  if (std::cos(ldf64(guest_data::ViewConeHalfAngle)) >= dot) {
+  if (x87_step::fcos(c, ldf64(guest_data::ViewConeHalfAngle)) >= dot) {
     c.g_eax = 0;
     c.ret(0);
     return;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/world_object_modes/speed_test_support.h"
 #include "title/game/world_object_modes/thirteen_mode_object.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -107,6 +108,22 @@ TEST_F(CharacterTrailTest, EmptyListAndABlockedLinePushesTheCharacter) {
   EXPECT_EQ(clamp_->call(0).arg_f32(6), 3.0f);
   EXPECT_EQ(push_->call(0).args[0], kObj + 3080);
   EXPECT_EQ(flown_, (std::vector<float>{0.0f, 1.0f, 9.0f, 1.0f}));
+}
+
+// The speed stays on the x87 stack through the state factor and is stored once, as the argument:
+// v = 0.123456789 x (1 / 0.3) x 1.7, times 1.3. Expected bits worked out with exact fractions
+// rounded to float64 or float32 per step.
+TEST_F(CharacterTrailTest, WatchedStateSpeedRoundsOnceAtEachPrecision) {
+  stf32(guest_data::BaseOverFrameRate, 0.3f);
+  stf32(guest_data::Float_30B7E0, 1.7f);
+  stf32(guest_data::FloatOneAndHalf, 1.3f);
+  stf32(guest_data::FloatQuarter, 0.5f);  // below v: no floor
+  st32(kChar + 1352, 7);
+  st32(kChar + 2028, 17);
+  moved_->returns_st0(0.123456789);
+  auto [wide, single] = speed_testing::argument_at_both_precisions(c, *turn_c_, 1, [&] { follow(); });
+  EXPECT_EQ(bits(wide), 0x3F68D2B2u);
+  EXPECT_EQ(bits(single), 0x3F68D2B3u);
 }
 
 TEST_F(CharacterTrailTest, SpeedFloorAndTheWatchedStates) {

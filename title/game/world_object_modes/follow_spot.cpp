@@ -104,8 +104,9 @@ GUEST_FUNCTION(0x0A3390, ThirteenModeObject_FollowSpotNearCharacter) {
     }
   }
   c.icall_this(site(5), guest_addr::Character_DistanceToPoint2164, ld32(guest_data::ActiveCharacter));
-  float r = fs_f32(c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_3090D0)), c.fpop()));
-  float speed = ldf32(guest_data::FloatQuarter) >= r ? kFsLeastSpeed : r;
+  // The speed is compared as the x87 holds it and stored as a float argument.
+  double r = c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_3090D0)), c.fpop());
+  float speed = ldf32(guest_data::FloatQuarter) >= r ? kFsLeastSpeed : fs_f32(r);
   c.icall_this(site(6), guest_addr::ThirteenModeObject_MoveAroundCharacter, self, target.addr(),
                anchor.addr(), speed);
   c.fpop();

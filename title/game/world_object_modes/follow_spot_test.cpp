@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/world_object_modes/speed_test_support.h"
 #include "title/game/world_object_modes/thirteen_mode_object.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -110,6 +111,15 @@ TEST_F(FollowSpotTest, KindHeightsAndTheSpeedFloor) {
   st32(kChar + 1352, 4);
   follow();
   EXPECT_EQ(clamp_->call(1).arg_f32(6), 1.5f);
+}
+
+// The speed is compared as the x87 holds it and stored as the float argument after the choice:
+// r = 2 x (0.5 + 2^-31) lies above Vmin = 1 at 53 bits and is the speed, 1.0 once stored; at 24
+// bits the product is 1.0 itself and the floor applies.
+TEST_F(FollowSpotTest, SpeedJustAboveTheFloorAtEachPrecision) {
+  fake(guest_addr::Character_DistanceToPoint2164, "moved").returns_st0(0x1.00000001p-1);
+  EXPECT_EQ(speed_testing::argument_at_both_precisions(c, *move_, 2, [&] { follow(); }),
+            std::make_pair(1.0f, 0.25f));
 }
 
 }  // namespace follow_spot_test

@@ -145,19 +145,19 @@ GUEST_FUNCTION(0x0A1210, ThirteenModeObject_StepHomingSlot) {
       n[3] = hs_f32(c.fprec(z * inv));
     }
   }
-  float l = hs_f32(c.fprec(len * ldf32(guest_data::FloatHalf)));
-  float sel = !(l <= ldf32(guest_data::FloatTen)) ? kHomingFarBlend : l;
-  float k = hs_f32(c.fprec(c.fprec(static_cast<double>(sel) * ldf32(guest_data::Float_2F7768)) +
-                           ldf32(guest_data::Float_2FABC0)));
-  float blend = hs_f32(c.fprec(static_cast<double>(l) * ldf32(guest_data::FloatTenth)));
+  // The blend factors are worked out on the x87 stack; nothing of them is stored.
+  double l = c.fprec(len * ldf32(guest_data::FloatHalf));
+  double sel = !(l <= ldf32(guest_data::FloatTen)) ? kHomingFarBlend : l;
+  double k = c.fprec(c.fprec(sel * ldf32(guest_data::Float_2F7768)) + ldf32(guest_data::Float_2FABC0));
+  double blend = c.fprec(l * ldf32(guest_data::FloatTenth));
   if (blend > k1) {
-    blend = static_cast<float>(k1);
+    blend = k1;
   } else if (blend < ldf32(guest_data::Float_2F0AA4)) {
     blend = ldf32(guest_data::Float_2F0AA4);
   }
   GuestVec4 vel{rec + HomingSlot::kVelocity};
   if (lowered < ldf32(guest_data::Float_30C754)) {
-    double kc = c.fprec(static_cast<double>(k) * blend);
+    double kc = c.fprec(k * blend);
     double rest = c.fprec(k1 - blend);
     for (uint32_t i = 0; i < 4; ++i) {
       vel.set(i, hs_f32(c.fprec(c.fprec(static_cast<double>(n[i]) * kc) + c.fprec(rest * vel.get(i)))));

@@ -179,4 +179,30 @@ TEST_F(HomingStepTest, HomingBlendsTowardsTheCompanion) {
   EXPECT_EQ(moved_, (std::vector<float>{0.0f, 0.0f, 5.0f, 0.0f}));
 }
 
+// The blend factors L, k and c stay on the x87 stack from the distance to the velocity. Expected
+// bits from a separate model of the step (exact fractions rounded to float64 or float32 per
+// operation, float32 at each store).
+TEST_F(HomingStepTest, HomingBlendIsBitExactAtBothPrecisions) {
+  stf32(guest_data::FloatHalf, 0.37f);
+  stf32(guest_data::Float_2F7768, 1.3f);
+  stf32(guest_data::Float_2FABC0, 0.21f);
+  stf32(guest_data::FloatTenth, 0.11f);
+  struct Row {
+    uint32_t cw;
+    std::vector<uint32_t> want;
+  };
+  for (const Row& r : {Row{0x037F, {0xBE4D476D, 0x3E861AB6, 0xBD85EA6C, 0}},
+                       Row{0x007F, {0xBE4D4774, 0x3E861AB6, 0xBD85EA50, 0}}}) {
+    SCOPED_TRACE(r.cw);
+    c.g_fpu_cw = r.cw;
+    prepare(0, -60.0f, 0x321);
+    put_floats(kScene + 200, {-3.97f, 7.49f, 4.78f, 0.0f});
+    put_floats(kHomingScene + 200, {-1.36f, 1.19f, -1.44f, 0.0f});
+    put_floats(rec(0) + 4, {0.47f, -1.49f, -1.99f, 0.0f});
+    step(0);
+    std::vector<float> v = floats_at(rec(0) + 4, 4);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(bits(v[i]), r.want[i]) << "lane " << i;
+  }
+}
+
 }  // namespace homing_step_test

@@ -159,8 +159,9 @@ GUEST_FUNCTION(0x0A38E0, ThirteenModeObject_Mode0) {
     }
     c.icall_this(site(11), guest_addr::Character_DistanceToPoint2164, ld32(guest_data::ActiveCharacter));
     double t = c.fpop();
-    float u = m0_f32(c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_3090D0)), t));
-    float speed = static_cast<double>(ldf32(guest_data::FloatQuarter)) >= u ? kMode0LeastSpeed : u;
+    // The speed is compared as the x87 holds it and stored as a float argument.
+    double u = c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_3090D0)), t);
+    float speed = static_cast<double>(ldf32(guest_data::FloatQuarter)) >= u ? kMode0LeastSpeed : m0_f32(u);
     c.icall_this(site(12), guest_addr::ThirteenModeObject_MoveAroundCharacter, self, chase.addr(),
                  second.addr(), speed);
     c.fpop();

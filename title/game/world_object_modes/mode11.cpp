@@ -222,8 +222,8 @@ GUEST_FUNCTION(0x0A4D60, ThirteenModeObject_Mode11) {
       GuestVec4 p{ld32(ld32(guest_data::ActiveCharacter) + CharacterObject::kSceneObject) +
                   CharacterScene::kPosition};
       GuestVec4 o{scene + SceneObjectApi::kPosition};
-      c.fpush(m11_f32(c.fprec(static_cast<double>(p.get(0)) - o.get(0))));
-      c.fpush(m11_f32(c.fprec(static_cast<double>(p.get(2)) - o.get(2))));
+      c.fpush(c.fprec(static_cast<double>(p.get(0)) - o.get(0)));
+      c.fpush(c.fprec(static_cast<double>(p.get(2)) - o.get(2)));
       x87_op_fpatan(c);
       stf32(scene + SceneObjectApi::kYaw,
             m11_f32(c.fprec_add(c.fpop(), ldf32(guest_data::FloatPi))));

@@ -172,6 +172,22 @@ TEST_F(Mode11Test, FrontBodyArrivesFacesAndSpawns) {
   EXPECT_EQ(k.arg_f32(4), -1.5f);
 }
 
+// The facing takes the differences to the character as the x87 holds them: atan2 of
+// (39.36 - 0.469, 29.68 - 0.813) plus 3 is 0x407BAA55 at 53 bits and 0x407BAA54 at 24 (worked out
+// with exact fractions rounded to float64 or float32 per operation).
+TEST_F(Mode11Test, FrontBodyFacingAtEachPrecision) {
+  put_floats(kCharScene + 200, {39.36f, 0.0f, 29.68f, 1.0f});
+  remaining_ = 0.125;
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    put_floats(kScene + 200, {0.469f, 0.0f, 0.813f, 0.0f});
+    st32(kObj + 1208, 4);
+    step();
+    EXPECT_EQ(ld32(kScene + 220), cw == 0x037F ? 0x407BAA55u : 0x407BAA54u);
+  }
+}
+
 TEST_F(Mode11Test, ShakeBodyOpensThePartner) {
   st32(kObj + 1208, 1);
   stf32(kObj + 1256, 1.5f);

@@ -28,8 +28,8 @@ constexpr float kMode3ClampMargin = 0.5f;
 
 float mode3_f32(double v) { return static_cast<float>(v); }
 
-// atan2(a, b) on the x87: FPATAN with a in ST1 and b in ST0.
-double mode3_atan2(GuestContext& c, float a, float b) {
+// atan2(a, b) on the x87: FPATAN with a in ST1 and b in ST0, both as the x87 holds them.
+double mode3_atan2(GuestContext& c, double a, double b) {
   c.fpush(a);
   c.fpush(b);
   x87_op_fpatan(c);
@@ -108,8 +108,8 @@ GUEST_FUNCTION(0x0A0130, ThirteenModeObject_Mode3) {
   double k = ldf32(guest_data::FloatTenth);
   GuestVec4 q{ld32(guest_data::ActiveCharacterSceneObject) + CharacterScene::kPosition};
   GuestVec4 o{ld32(self + ThirteenModeObject::kSceneObject) + SceneObjectApi::kPosition};
-  float a0 = mode3_f32(mode3_atan2(c, mode3_f32(c.fprec(static_cast<double>(o.get(0)) - q.get(0))),
-                                   mode3_f32(c.fprec(static_cast<double>(o.get(2)) - q.get(2)))));
+  float a0 = mode3_f32(mode3_atan2(c, c.fprec(static_cast<double>(o.get(0)) - q.get(0)),
+                                   c.fprec(static_cast<double>(o.get(2)) - q.get(2))));
   switch (lds32(self + ThirteenModeObject::kStep)) {
     case kMode3Trail: {
       float q_yaw = ldf32(ld32(guest_data::ActiveCharacterSceneObject) + CharacterScene::kYaw);
@@ -141,8 +141,8 @@ GUEST_FUNCTION(0x0A0130, ThirteenModeObject_Mode3) {
         c.icall_this(site(9), guest_addr::ComputeSpotAroundActiveCharacter, self, spot.addr(),
                      ld32(self + ThirteenModeObject::kSpotBits) & kMode3SpotMask);
         GuestVec4 s{c.g_eax};
-        b = mode3_f32(mode3_atan2(c, mode3_f32(c.fprec(static_cast<double>(s.get(0)) - q.get(0))),
-                                  mode3_f32(c.fprec(static_cast<double>(s.get(2)) - q.get(2)))));
+        b = mode3_f32(mode3_atan2(c, c.fprec(static_cast<double>(s.get(0)) - q.get(0)),
+                                  c.fprec(static_cast<double>(s.get(2)) - q.get(2))));
       }
       double w = mode3_wrap(c, site(10), mode3_f32(c.fprec(static_cast<double>(b) - a0)));
       float theta = mode3_f32(c.fprec(static_cast<double>(a0) + c.fprec_mul(k, w)));

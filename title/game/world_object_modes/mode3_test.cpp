@@ -112,6 +112,30 @@ TEST_F(Mode3Test, TrailStepMovesOnTheRingBehindTheCharacter) {
   EXPECT_EQ(ld32(kObj + 1208), 0u);  // not yet facing along the ring
 }
 
+// The ring angle takes the differences to the character as the x87 holds them; the angle itself
+// is stored. Expected bits from a separate model (exact fractions rounded to float64 or float32
+// per operation, float32 at each store; the wrap fake's own arithmetic).
+TEST_F(Mode3Test, TrailStepIsBitExactAtBothPrecisions) {
+  struct Row {
+    uint32_t cw;
+    uint32_t x, z, yaw;
+  };
+  for (Row r : {Row{0x037F, 0x3F934B0F, 0x3FC510E8, 0x3E7DA227}, Row{0x007F, 0x3F934B0E, 0x3FC510E8, 0x3E7DA226}}) {
+    SCOPED_TRACE(r.cw);
+    c.g_fpu_cw = r.cw;
+    put_floats(kCharScene + 200, {0.2f, 0.0f, -0.22f, 5.0f});
+    stf32(kCharScene + 220, 0.5f - std::numbers::pi_v<float>);
+    put_floats(kScene + 200, {1.242f, 0.0f, 1.73f, 0.0f});
+    put_floats(kScene + 216, {0.25f, 0.0f, 0.75f, 0.125f});
+    st32(kObj + 1208, 0);
+    step();
+    ASSERT_EQ(clamp_point_.size(), 4u);
+    EXPECT_EQ(bits(clamp_point_[0]), r.x);
+    EXPECT_EQ(bits(clamp_point_[2]), r.z);
+    EXPECT_EQ(ld32(kScene + 220), r.yaw);
+  }
+}
+
 TEST_F(Mode3Test, TheClampedPointIsTakenForXAndZAtOnce) {
   put_floats(kScene + 200, {2.0f, 1.0f, 0.0f, 3.0f});
   clamp_raise_ = 1.0f;  // the clamp moves the point up by 1

@@ -86,9 +86,9 @@ GUEST_FUNCTION(0x09FAA0, ThirteenModeObject_Mode5) {
       if (c.al() == 0) {
         c.icall_this(site(8), guest_addr::Character_DistanceToPoint2164,
                      ld32(guest_data::ActiveCharacter));
-        float v =
-            m5_f32(c.fprec_mul(c.fpop(), static_cast<double>(ldf32(guest_data::Float_3090D0))));
-        float speed = ldf32(guest_data::FloatQuarter) >= v ? kM5LeastSpeed : v;
+        // The speed is compared as the x87 holds it and stored as a float argument.
+        double v = c.fprec_mul(c.fpop(), static_cast<double>(ldf32(guest_data::Float_3090D0)));
+        float speed = ldf32(guest_data::FloatQuarter) >= v ? kM5LeastSpeed : m5_f32(v);
         c.icall_this(site(9), guest_addr::ThirteenModeObject_TurnAndMoveTowardsA, self, point.addr(),
                      speed);
         double r = c.fpop();

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/world_object_modes/speed_test_support.h"
 #include "title/game/world_object_modes/thirteen_mode_object.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -134,6 +135,15 @@ TEST_F(Mode5Test, WaitingForTheNextPoint) {
   step();
   EXPECT_EQ(ld32(kObj + 1188), 4u);
   EXPECT_EQ(settle_->count(), 3u);
+}
+
+// The speed is compared as the x87 holds it and stored as the float argument after the choice:
+// v = (0.5 + 2^-31) x 2 lies above the floor test 1 at 53 bits and is the speed, 1.0 once stored;
+// at 24 bits the product is 1.0 itself and the floor applies.
+TEST_F(Mode5Test, SpeedJustAboveTheFloorAtEachPrecision) {
+  fake(guest_addr::Character_DistanceToPoint2164, "moved").returns_st0(0x1.00000001p-1);
+  EXPECT_EQ(speed_testing::argument_at_both_precisions(c, *turn_, 1, [&] { step(); }),
+            std::make_pair(1.0f, 0.25f));
 }
 
 }  // namespace mode5_test

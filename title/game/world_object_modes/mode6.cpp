@@ -153,8 +153,9 @@ GUEST_FUNCTION(0x09F390, ThirteenModeObject_Mode6) {
     return;
   }
   double kn = ldf32(guest_data::FloatOneAndHalf);
-  float x = m6_f32(c.fprec(static_cast<double>(ldf32(target + kTargetSpeed)) * kn));
-  float r = x <= ldf32(guest_data::Float_2F61A0) ? kMode6LeastSpeed : x;
+  // Each speed is compared as the x87 holds it and stored as a float.
+  double x = c.fprec(static_cast<double>(ldf32(target + kTargetSpeed)) * kn);
+  float r = x <= ldf32(guest_data::Float_2F61A0) ? kMode6LeastSpeed : m6_f32(x);
 
   GuestVec4 pt{ld32(target + RegisteredObject::kSceneObject) + SceneObjectApi::kPosition};
   GuestVec4 ps{ld32(self + ThirteenModeObject::kSceneObject) + SceneObjectApi::kPosition};
@@ -219,8 +220,8 @@ GUEST_FUNCTION(0x09F390, ThirteenModeObject_Mode6) {
     }
     if (in_view) {
       double len = m6_last_step(c, self, true);
-      float step = m6_f32(c.fprec(static_cast<double>(ldf32(guest_data::Float_2FE094)) * len));
-      float speed = step <= r ? step : r;
+      double step = c.fprec(static_cast<double>(ldf32(guest_data::Float_2FE094)) * len);
+      float speed = step <= r ? m6_f32(step) : r;
       c.icall_this(site(13), guest_addr::ThirteenModeObject_TurnAndMoveTowardsC, self, chase.addr(),
                    speed);
       double rem = c.fpop();
@@ -242,8 +243,8 @@ GUEST_FUNCTION(0x09F390, ThirteenModeObject_Mode6) {
       if (counter > kMode6LateLimit) m6_enter_mode4(c, site(16), self);
     }
     double len = m6_last_step(c, self, false);
-    float step = m6_f32(c.fprec(static_cast<double>(ldf32(guest_data::Float_3150B8)) * len));
-    float speed = step <= r ? step : r;
+    double step = c.fprec(static_cast<double>(ldf32(guest_data::Float_3150B8)) * len);
+    float speed = step <= r ? m6_f32(step) : r;
     c.icall_this(site(17), guest_addr::ThirteenModeObject_TurnAndMoveTowardsC, self, chase.addr(),
                  speed);
     double rem = c.fpop();

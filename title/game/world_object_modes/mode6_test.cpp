@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/world_object_modes/speed_test_support.h"
 #include "title/game/world_object_modes/thirteen_mode_object.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_sound.h"
@@ -194,6 +195,16 @@ TEST_F(Mode6Test, SlowTargetsMoveAtTheLeastSpeed) {
   in_cone_ = false;
   step();
   EXPECT_EQ(turn_a_->call(0).arg_f32(1), 0.2f);
+}
+
+// The target's speed is compared as the x87 holds it and stored after the choice: the float
+// 0x3E4CCCCE times 1.5 lies above KR = 0.3f at 53 bits and is the speed, 0.3f once stored; at 24
+// bits the product is 0.3f itself and the least speed applies.
+TEST_F(Mode6Test, SpeedJustAboveTheLeastAtEachPrecision) {
+  st32(kTarget + 1212, 0x3E4CCCCE);
+  in_cone_ = false;
+  EXPECT_EQ(speed_testing::argument_at_both_precisions(c, *turn_a_, 1, [&] { step(); }),
+            std::make_pair(0.3f, 0.2f));
 }
 
 TEST_F(Mode6Test, LatePhaseLimitEntersMode4AndStillMoves) {

@@ -4,6 +4,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/common/x87_steps.h"
 #include "title/engine/lists/model_item.h"
 #include "title/game/character_base/character_object.h"
 #include "title/game/global_setup/camera_holder.h"
@@ -203,7 +204,7 @@ GUEST_FUNCTION(0x0A0620, ThirteenModeObject_Mode7) {
   double dot = c.fprec(static_cast<double>(d[2]) * e[2]);
   dot = c.fprec(dot + c.fprec(static_cast<double>(d[1]) * e[1]));
   dot = c.fprec(dot + c.fprec(static_cast<double>(d[0]) * e[0]));
-  if (std::cos(ldf64(guest_data::ViewConeHalfAngle)) > dot) {
+  if (x87_step::fcos(c, ldf64(guest_data::ViewConeHalfAngle)) > dot) {
     stf32(scene + SceneObjectApi::kPosition + Vec4::kY, kM7ParkHeight);
     st8(scene + SceneObjectApi::kWorldValid, 0);
     st32(self + ThirteenModeObject::kStep, static_cast<uint32_t>(kM7Parked));

@@ -50,8 +50,9 @@ void m12_enter(GuestContext& c, uint32_t ret, uint32_t self, int32_t mode) {
 // The speed of the character's latest move scaled, or the floor when that is not above `test`.
 float m12_speed(GuestContext& c, uint32_t ret, uint32_t test, float floor) {
   c.icall_this(ret, guest_addr::Character_DistanceToPoint2164, ld32(guest_data::ActiveCharacter));
-  float v = m12_f32(c.fprec_mul(c.fpop(), static_cast<double>(ldf32(guest_data::Float_2FE094))));
-  return ldf32(test) >= v ? floor : v;
+  // Compared as the x87 holds it, returned as the float argument it becomes.
+  double v = c.fprec_mul(c.fpop(), static_cast<double>(ldf32(guest_data::Float_2FE094)));
+  return ldf32(test) >= v ? floor : m12_f32(v);
 }
 
 uint32_t m12_random(GuestContext& c, uint32_t ret) {

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/world_object_modes/speed_test_support.h"
 #include "title/game/world_object_modes/thirteen_mode_object.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -188,6 +189,17 @@ TEST_F(Modes12Test, Mode2EndsOnThePadOrTheLastStep) {
   mode2();
   EXPECT_EQ(ld32(kObj + 1188), 3u);
   EXPECT_EQ(ld32(kObj + 1204), 50u);
+}
+
+// The speed is compared as the x87 holds it and stored as the float argument after the choice:
+// v = (0.5 + 2^-31) x 2 lies above the test value 1 at 53 bits and is the speed, 1.0 once stored;
+// at 24 bits the product is 1.0 itself and the floor of mode 2 applies.
+TEST_F(Modes12Test, Mode2SpeedJustAboveTheFloorAtEachPrecision) {
+  st32(kObj + 1188, 2);
+  st32(kObj + 1204, 300);
+  moved_->returns_st0(0x1.00000001p-1);
+  EXPECT_EQ(speed_testing::argument_at_both_precisions(c, *turn_b_, 2, [&] { mode2(); }),
+            std::make_pair(1.0f, 0.25f));
 }
 
 }  // namespace modes_1_2_test

@@ -40,8 +40,9 @@ GUEST_FUNCTION(0x09CED0, ThirteenModeObject_Mode9) {
   uint32_t self = c.g_ecx;
   uint32_t arg = c.arg(0);
   c.icall_this(site(1), guest_addr::Character_DistanceToPoint2164, ld32(guest_data::ActiveCharacter));
-  float v = m910_f32(c.fprec_mul(c.fpop(), static_cast<double>(ldf32(guest_data::Float_3090D0))));
-  float speed = static_cast<double>(ldf32(guest_data::FloatQuarter)) >= v ? kM910LeastSpeed : v;
+  // The speed is compared as the x87 holds it and stored as a float argument.
+  double v = c.fprec_mul(c.fpop(), static_cast<double>(ldf32(guest_data::Float_3090D0)));
+  float speed = static_cast<double>(ldf32(guest_data::FloatQuarter)) >= v ? kM910LeastSpeed : m910_f32(v);
   if (arg == ThirteenModeObject::kArgEnter) {
     st32(self + ThirteenModeObject::kStep, 0);
   } else if (arg == ThirteenModeObject::kArgStep) {
@@ -126,9 +127,9 @@ GUEST_FUNCTION(0x09CF90, ThirteenModeObject_Mode10) {
   }
   double r = c.fpop();
   float eighth = ldf32(guest_data::FloatEighth);
-  float v = m910_f32(c.fprec(c.fprec_mul(r, static_cast<double>(ldf32(guest_data::FloatHalf))) *
-                             static_cast<double>(eighth)));
-  float limit = eighth <= v ? kM910EndLimit : v;
+  double v = c.fprec(c.fprec_mul(r, static_cast<double>(ldf32(guest_data::FloatHalf))) *
+                     static_cast<double>(eighth));
+  float limit = eighth <= v ? kM910EndLimit : m910_f32(v);
   c.icall_this(site(9), guest_addr::ThirteenModeObject_TurnAndMoveTowardsC, self,
                self + ThirteenModeObject::kTargetPoint, limit);
   c.fpop();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/world_object_modes/speed_test_support.h"
 #include "title/game/world_object_modes/thirteen_mode_object.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -49,6 +50,16 @@ TEST_F(Modes910Test, Mode9EnterComputesTheSpeedFirst) {
   EXPECT_EQ(call_this(ThirteenModeObject_Mode9, kObj, 2u), 4);
   EXPECT_EQ(moved_->count(), 2u);
   EXPECT_EQ(turn_a_->count() + turn_b_->count(), 0u);
+}
+
+// The speed is compared as the x87 holds it and stored as the float argument after the choice:
+// v = (0.5 + 2^-31) x 2 lies above the floor test 1 at 53 bits and is the speed, 1.0 once stored;
+// at 24 bits the product is 1.0 itself and the floor applies.
+TEST_F(Modes910Test, Mode9SpeedJustAboveTheFloorAtEachPrecision) {
+  moved_->returns_st0(0x1.00000001p-1);
+  EXPECT_EQ(speed_testing::argument_at_both_precisions(c, *turn_a_, 1,
+                                                       [&] { call_this(ThirteenModeObject_Mode9, kObj, 0u); }),
+            std::make_pair(1.0f, 0.25f));
 }
 
 TEST_F(Modes910Test, Mode9FliesThenFacesTheSecondPoint) {
@@ -143,6 +154,18 @@ TEST_F(Mode10Test, NearTheLastPointTheLimitFallsWithTheDistance) {
   end_->returns_st0(1.0);  // v = 0.0625
   call_this(ThirteenModeObject_Mode10, kObj, 0u);
   EXPECT_EQ(turn_c_->call(0).arg_f32(1), 0.0625f);
+}
+
+// The limit is compared as the x87 holds it and stored after the choice: with the threshold at
+// 0.1f, v = (2 - 2^-29) x 0.5 x 0.1f lies just below it at 53 bits and is the limit, 0.1f once
+// stored; at 24 bits the half rounds to 1 and v is 0.1f itself, so the end limit 0.125 applies.
+TEST_F(Mode10Test, LimitJustBelowTheThresholdAtEachPrecision) {
+  put_floats(kObj + 3128, {3.0f, 0.0f, 4.0f, 0.0f});
+  stf32(guest_data::FloatEighth, 0.1f);
+  end_->returns_st0(0x1.fffffffp+0);
+  EXPECT_EQ(speed_testing::argument_at_both_precisions(c, *turn_c_, 1,
+                                                       [&] { call_this(ThirteenModeObject_Mode10, kObj, 0u); }),
+            std::make_pair(0.1f, 0.125f));
 }
 
 TEST_F(Mode10Test, ReachingAPointAdvancesOrEnds) {

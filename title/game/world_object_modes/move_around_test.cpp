@@ -116,6 +116,39 @@ TEST_F(MoveAroundTest, AroundTheCharacterOnAnArc) {
   EXPECT_EQ(rot[3], 8.0f);
 }
 
+// Every local of the arc move is a float and only the expressions between them stay on the x87
+// stack. Expected bits from a separate model of the routine (exact fractions rounded to float64
+// or float32 per operation, float32 at each local; the fakes' own arithmetic).
+TEST_F(MoveAroundTest, ArcMoveIsBitExactAtBothPrecisions) {
+  struct Row {
+    uint32_t cw;
+    std::vector<uint32_t> target, pos;
+    uint32_t pitch, yaw;
+  };
+  const std::vector<Row> rows = {
+      {0x037F, {0x3FB57591, 0x3E671824, 0x3FBD5055, 0x3F800000}, {0x3F53320A, 0x3E736F9F, 0x4000CC8A, 0},
+       0xBB188CAF, 0x3FC4E9D1},
+      {0x007F, {0x3FB57592, 0x3E671825, 0x3FBD5056, 0x3F800000}, {0x3F53320A, 0x3E736F9F, 0x4000CC8A, 0},
+       0xBB188CAF, 0x3FC4E9D1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.cw);
+    c.g_fpu_cw = r.cw;
+    put_floats(kScene + 200, {0.55f, 0.24f, 2.26f, 0.0f});
+    put_floats(kScene + 216, {0.0f, 0.0f, 7.0f, 8.0f});
+    put_floats(kCharScene + 200, {0.07f, -0.41f, 0.13f, 1.0f});
+    put_floats(kTarget, {1.66f, 0.21f, 0.49f, 0.0f});
+    put_floats(kAim, {0.3f, 0.2f, 10.1f, 0.0f});
+    EXPECT_EQ(move(0.37f), static_cast<double>(0.37f));
+    for (uint32_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(ld32(kTarget + 4 * i), r.target[i]) << "target lane " << i;
+      EXPECT_EQ(ld32(kScene + 200 + 4 * i), r.pos[i]) << "position lane " << i;
+    }
+    EXPECT_EQ(ld32(kScene + 216), r.pitch);
+    EXPECT_EQ(ld32(kScene + 220), r.yaw);
+  }
+}
+
 TEST_F(MoveAroundTest, ALongStepIsTheRemainingLength) {
   double m = move(100.0f);
   double s = std::sqrt(2.0);

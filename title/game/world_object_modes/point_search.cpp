@@ -7,6 +7,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/common/x87_steps.h"
 #include "title/game/global_setup/camera_holder.h"
 #include "title/game/object_interface/object_interface.h"
 #include "title/game/world_object_modes/thirteen_mode_object.h"
@@ -106,7 +107,7 @@ GUEST_FUNCTION(0x09E480, ThirteenModeObject_AcceptSearchPoint) {
   double dot = c.fprec(static_cast<double>(v[0]) * d.get(0));
   dot = c.fprec(dot + c.fprec(static_cast<double>(v[1]) * d.get(1)));
   dot = c.fprec(dot + c.fprec(static_cast<double>(v[2]) * d.get(2)));
-  c.set_al(dot > std::cos(ldf64(guest_data::OrbitElevationAngle)) ? 1 : 0);
+  c.set_al(dot > x87_step::fcos(c, ldf64(guest_data::OrbitElevationAngle)) ? 1 : 0);
   c.ret(24);
 }
 

@@ -86,15 +86,16 @@ GUEST_FUNCTION(0x09D450, SummonedObject_ComputePlacement) {
   x87_op_fsincos(c);
   double cos_h = c.fpop();
   double sin_h = c.fpop();
-  float x = as_f32(c.fprec(c.fprec_mul(k0, cos_h) + c.fprec_mul(r, sin_h)));
-  float z = as_f32(c.fprec(c.fprec_mul(r, cos_h) - c.fprec_mul(k0, sin_h)));
+  // X and Z, and the raised height of the character, stay on the x87 stack until they are added.
+  double x = c.fprec(c.fprec_mul(k0, cos_h) + c.fprec_mul(r, sin_h));
+  double z = c.fprec(c.fprec_mul(r, cos_h) - c.fprec_mul(k0, sin_h));
 
   GuestVec4 p{ld32(ch + CharacterObject::kSceneObject) + CharacterScene::kPosition};
-  float raised = as_f32(c.fprec(static_cast<double>(p.get(1)) + height));
+  double raised = c.fprec(static_cast<double>(p.get(1)) + height);
   float q[3];
   if (mode != 0) {
     q[0] = as_f32(c.fprec(static_cast<double>(p.get(0)) + x));
-    q[1] = raised;
+    q[1] = as_f32(raised);
     q[2] = as_f32(c.fprec(static_cast<double>(p.get(2)) + z));
   } else {
     GuestVec4 own{ld32(self + SummonedObject::kSceneObject) + SceneObjectApi::kPosition};
@@ -103,7 +104,7 @@ GUEST_FUNCTION(0x09D450, SummonedObject_ComputePlacement) {
     q[2] = own.get(2);
   }
   float u[3] = {as_f32(c.fprec(static_cast<double>(p.get(0)) - q[0])),
-                as_f32(c.fprec(static_cast<double>(raised) - q[1])),
+                as_f32(c.fprec(raised - q[1])),
                 as_f32(c.fprec(static_cast<double>(p.get(2)) - q[2]))};
   double len2 = c.fprec(static_cast<double>(u[0]) * u[0]);
   len2 = c.fprec(len2 + c.fprec(static_cast<double>(u[1]) * u[1]));

@@ -66,6 +66,32 @@ class SummonedPlacementTest : public GuestTest {
   FakeGuestFunction *move_, *wrap_, *asin_;
 };
 
+// X, Z and the character's raised height stay on the x87 stack until they are added: at 53 bits the
+// direction back to the character keeps the rounding of Q.y as a small height, at 24 bits it is
+// level. Expected bits from a separate model (exact fractions rounded to float64 or float32 per
+// operation, float32 at each store; the fakes' own values).
+TEST_F(SummonedPlacementTest, PlacementIsBitExactAtBothPrecisions) {
+  stf32(guest_data::Float_3090CC, 0.3f);
+  put_floats(kCamera + 660, {0.38f, 5.0f, 1.1f, 0.0f});
+  put_floats(kCharScene + 200, {-1.26f, 1.37f, 11.02f, 7.0f});
+  struct Row {
+    uint32_t cw;
+    std::vector<uint32_t> pos, rot;
+  };
+  for (const Row& r : {Row{0x037F, {0xBE545266, 0x4057AE14, 0x41416AEF, 0x40E00000}, {0x332AAAA9, 0x3F14C1BC, 0, 0}},
+                       Row{0x007F, {0xBE545268, 0x4057AE14, 0x41416AEE, 0x40E00000}, {0, 0x3F14C1C6, 0, 0}}}) {
+    SCOPED_TRACE(r.cw);
+    c.g_fpu_cw = r.cw;
+    stf32(kObj + 1232, 0.62f);
+    stf32(kObj + 1240, 0.0f);
+    call_this(SummonedObject_ComputePlacement, kObj, kPos, kRot, 1u);
+    for (uint32_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(ld32(kPos + 4 * i), r.pos[i]) << "position lane " << i;
+      EXPECT_EQ(ld32(kRot + 4 * i), r.rot[i]) << "rotation lane " << i;
+    }
+  }
+}
+
 TEST_F(SummonedPlacementTest, PlacesOnTheCircleFacingTheCharacter) {
   EXPECT_EQ(call_this(SummonedObject_ComputePlacement, kObj, kPos, kRot, 1u), 12);
   EXPECT_EQ(c.al(), 1u);

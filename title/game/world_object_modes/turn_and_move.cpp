@@ -23,6 +23,14 @@ constexpr float kDivisorC = 1.0f;
 
 float tm_f32(double v) { return static_cast<float>(v); }
 
+// (x^2 + y^2) + z^2 of a - p, the differences left in d as the x87 holds them.
+double tm_length_sq(const GuestContext& c, GuestVec4 a, GuestVec4 p, double d[3]) {
+  for (uint32_t i = 0; i < 3; ++i) d[i] = c.fprec(static_cast<double>(a.get(i)) - p.get(i));
+  double s = c.fprec(d[0] * d[0]);
+  s = c.fprec(s + c.fprec(d[1] * d[1]));
+  return c.fprec(s + c.fprec(d[2] * d[2]));
+}
+
 // The shared body; ST0 = the distance left to the target. Sites 1..6 are the routine's own.
 void turn_and_move(GuestContext& c, GuestSite site, uint32_t self, uint32_t target, uint32_t aim,
                    float speed, float factor, float divisor) {
@@ -30,12 +38,11 @@ void turn_and_move(GuestContext& c, GuestSite site, uint32_t self, uint32_t targ
   GuestVec4 p{scene + SceneObjectApi::kPosition};
   GuestVec4 a{aim};
   double k0 = ldf32(guest_data::FloatZero);
-  float dx = tm_f32(c.fprec(static_cast<double>(a.get(0)) - p.get(0)));
-  float dy = tm_f32(c.fprec(static_cast<double>(a.get(1)) - p.get(1)));
-  float dz = tm_f32(c.fprec(static_cast<double>(a.get(2)) - p.get(2)));
-  double s = c.fprec(static_cast<double>(dx) * dx);
-  s = c.fprec(s + c.fprec(static_cast<double>(dy) * dy));
-  s = c.fprec(s + c.fprec(static_cast<double>(dz) * dz));
+  // Only the arguments of WrapAngle and ClampedArcSin pass through memory; the differences, the
+  // squared length and the distance stay on the x87 stack.
+  double d[3];
+  double s = tm_length_sq(c, a, p, d);
+  double dx = d[0], dy = d[1], dz = d[2];
   if (!(s < k0)) {
     double dist = c.fprec_sqrt(s);
     if (dist > static_cast<double>(ldf32(guest_data::FloatHundredth))) {
@@ -69,12 +76,8 @@ void turn_and_move(GuestContext& c, GuestSite site, uint32_t self, uint32_t targ
     st8(scene + SceneObjectApi::kWorldValid, 0);
   }
   GuestVec4 t{target};
-  float ex = tm_f32(c.fprec(static_cast<double>(t.get(0)) - p.get(0)));
-  float ey = tm_f32(c.fprec(static_cast<double>(t.get(1)) - p.get(1)));
-  float ez = tm_f32(c.fprec(static_cast<double>(t.get(2)) - p.get(2)));
-  double s2 = c.fprec(static_cast<double>(ex) * ex);
-  s2 = c.fprec(s2 + c.fprec(static_cast<double>(ey) * ey));
-  s2 = c.fprec(s2 + c.fprec(static_cast<double>(ez) * ez));
+  double e[3];
+  double s2 = tm_length_sq(c, t, p, e);
   c.fpush(s2 < k0 ? k0 : c.fprec_sqrt(s2));
 }
 

@@ -71,6 +71,38 @@ TEST_F(TurnAndMoveTest, VariantATurnsAndMovesAnEighth) {
   EXPECT_EQ(ld8(kScene + 126), 0u);
 }
 
+// Only the arguments of WrapAngle and ClampedArcSin pass through memory: the differences to the
+// aim and to the target, their squared lengths and the distance stay on the x87 stack. Expected
+// bits from a separate model (exact fractions rounded to float64 or float32 per step; the fakes'
+// own arithmetic as they do it).
+TEST_F(TurnAndMoveTest, TurnAndDistanceAreBitExactAtBothPrecisions) {
+  struct Row {
+    std::vector<float> from, to;
+    uint32_t cw;
+    uint32_t pitch, yaw;
+    double left;
+  };
+  const std::vector<Row> rows = {
+      {{1.1f, 2.3f, 3.7f, 4.0f}, {2.9f, 0.7f, 9.3f, 4.0f}, 0x037F, 0xBE07FA71, 0xBFB52875, 0x1.555ed3d44e052p+2},
+      {{1.1f, 2.3f, 3.7f, 4.0f}, {2.9f, 0.7f, 9.3f, 4.0f}, 0x007F, 0xBE07FA71, 0xBFB52875, 0x1.555ed4p+2},
+      {{2.14f, -2.89f, 3.32f, 4.0f}, {0.74f, -2.15f, -4.37f, 4.0f}, 0x037F, 0x3D415049, 0x3DB86789,
+       0x1.b7acf3f7ba06ap+2},
+      {{2.14f, -2.89f, 3.32f, 4.0f}, {0.74f, -2.15f, -4.37f, 4.0f}, 0x007F, 0x3D41504A, 0x3DB8678A,
+       0x1.b7acf4p+2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.cw);
+    c.g_fpu_cw = r.cw;
+    for (uint32_t i = 0; i < 4; ++i) stf32(kScene + 200 + 4 * i, r.from[i]);
+    put_floats(kScene + 216, {0.0f, 0.0f, 7.0f, 8.0f});
+    for (uint32_t i = 0; i < 4; ++i) stf32(kTarget + 4 * i, r.to[i]);
+    call_this(ThirteenModeObject_TurnAndMoveTowardsA, kObj, kTarget, 3.0f);
+    EXPECT_EQ(c.fpop(), r.left);
+    EXPECT_EQ(ld32(kScene + 216), r.pitch);
+    EXPECT_EQ(ld32(kScene + 220), r.yaw);
+  }
+}
+
 TEST_F(TurnAndMoveTest, StraightAboveTurnsThePitchToTheArcsineOfOne) {
   put_floats(kTarget, {1.0f, 6.0f, 3.0f, 4.0f});
   call_this(ThirteenModeObject_TurnAndMoveTowardsC, kObj, kTarget, 1.0f);

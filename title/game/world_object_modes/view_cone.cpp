@@ -3,6 +3,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/common/x87_steps.h"
 #include "title/game/global_setup/camera_holder.h"
 #include "title/game/world_object_modes/thirteen_mode_object.h"
 #include "title/symbols/engine_core.h"
@@ -46,7 +47,7 @@ GUEST_FUNCTION(0x09F110, PointInCameraViewCone) {
   double dot = c.fprec(static_cast<double>(d[2]) * e[2]);
   dot = c.fprec(dot + c.fprec(static_cast<double>(d[1]) * e[1]));
   dot = c.fprec(dot + c.fprec(static_cast<double>(d[0]) * e[0]));
-  double limit = std::cos(ldf64(guest_data::ViewConeHalfAngle));
+  double limit = x87_step::fcos(c, ldf64(guest_data::ViewConeHalfAngle));
   c.set_al(limit < dot ? 1 : 0);
   c.ret(0);
 }
