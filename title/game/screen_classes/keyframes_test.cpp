@@ -103,6 +103,36 @@ TEST_F(KeyframesTest, EvaluateInterpolatesHalfway) {
   EXPECT_EQ(tint_->calls()[0].args[0], 0x084B7F7Fu);
 }
 
+// Keys (0.3, 10.1, 20.3, 40.7) at frame 0 and (100.7, 30.9, 60.1, 80.3) at frame 10, t = 2.3:
+// f = (t - 0) / (10 - 0) and each value a + (b - a) x f, stored as floats. The step at rate 7
+// over 60 frames a second, scaled by 1.1, from t = 0.1. Expected bits with each step rounded
+// once by the control word, worked out apart with exact fractions.
+TEST_F(KeyframesTest, EvaluateAndStepAtBothPrecisions) {
+  const struct {
+    uint16_t cw;
+    std::vector<uint32_t> values;
+    uint32_t t;
+  } cases[] = {{0x037F, {0x41BB22D0, 0x416E24DD, 0x41EBA1CA, 0x42473B65}, 0x3E69D037},
+               {0x007F, {0x41BB22CF, 0x416E24DD, 0x41EBA1CA, 0x42473B64}, 0x3E69D036}};
+  place(kItem, kTrack,
+        {{0.3f, 10.1f, 20.3f, 40.7f, {0, 0, 0, 0}, 0, 0}, {100.7f, 30.9f, 60.1f, 80.3f, {0, 0, 0, 0}, 10, 0}},
+        7);
+  put_floats(guest_data::BaseOverFrameRate, {1.1f});
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kItem + 756, {2.3f});
+    call_this(ScreenItemA_EvaluateKeyframes, kItem);
+    std::vector<uint32_t> got;
+    for (uint32_t i = 0; i < 4; ++i) got.push_back(ld32(kItem + 732 + 4 * i));
+    EXPECT_EQ(got, k.values);
+    put_floats(kItem + 756, {0.1f});
+    st32(kItem + 728, 1);
+    call_this(ScreenItem_Animate, kItem);
+    EXPECT_EQ(ld32(kItem + 756), k.t);
+  }
+}
+
 TEST_F(KeyframesTest, EvaluateQuarterTakesFlagsOfNextKeyframe) {
   two_keys();
   put_floats(kItem + 756, {2.5f});

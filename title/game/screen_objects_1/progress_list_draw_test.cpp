@@ -179,6 +179,25 @@ TEST_F(ProgressListDrawTest, DrawsListedRowsAndHighlightsTheSelection) {
   EXPECT_EQ(call_log().back(), "BaseDraw");
 }
 
+// The scroll eased from 2.1 towards 10.3 by 0.37: 2.1 + (10.3 - 2.1) x 0.37 with each step rounded
+// once by the control word and the result stored as a float (worked out apart with exact
+// fractions).
+TEST_F(ProgressListDrawTest, ScrollEasingAtBothPrecisions) {
+  put_floats(guest_data::Float_2F61A0, {0.37f});
+  const struct {
+    uint16_t cw;
+    uint32_t scroll;
+  } cases[] = {{0x037F, 0x40A449BA}, {0x007F, 0x40A449BB}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kObj + 852, {10.3f, 2.1f});
+    drawn_.clear();
+    draw();
+    EXPECT_EQ(ld32(kObj + 856), k.scroll);
+  }
+}
+
 TEST_F(ProgressListDrawTest, StopsAtTheBottomOfTheScreen) {
   rect_height_ = 60;  // bottom 110: the row at 141 is not reached
   draw();

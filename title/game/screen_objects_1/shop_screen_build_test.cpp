@@ -95,6 +95,24 @@ TEST_F(ShopScreenBuildTest, InitAngleAndRefusedColour) {
   EXPECT_EQ(ld32(e + 88), 0x3F800000u);
 }
 
+// Slot 3 of 27: a = -(turn x 3 / 27) at the control word's precision, stored as a float, then
+// x = -(100 x sin a) and z = -(100 x cos a). Expected bits worked out apart with exact fractions
+// (the sine and cosine of the C library on the float angle).
+TEST_F(ShopScreenBuildTest, InitAngleAtBothPrecisions) {
+  const struct {
+    uint16_t cw;
+    uint32_t z;
+  } cases[] = {{0x037F, 0xC2993579}, {0x007F, 0xC299357A}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    const uint32_t e = kElements + 0x400 * attached_;  // each call attaches a new element
+    call_this(ShopSlot_Init, kSlots, kShop, kItems, 3u, 27u, 0.0f, 0u);
+    EXPECT_EQ(ld32(e + 200), 0x42808EBAu);
+    EXPECT_EQ(ld32(e + 208), k.z);
+  }
+}
+
 TEST_F(ShopScreenBuildTest, InitFailures) {
   st32(kSlots + 16, 0x77);
   EXPECT_EQ(call_this(ShopSlot_Init, kSlots, kShop, 0u, 1u, 2u, 0.0f, 5u), 24);

@@ -15,33 +15,34 @@ constexpr uint32_t kChildLinkFlags = 0x08;
 
 bool box_has(uint32_t box, uint32_t bit) { return (ld32(box + ScreenBox::kFlags) & bit) != 0; }
 
-// The four edges of a box in its own units, from its centre bits.
-float box_left(GuestContext& c, uint32_t box) {
-  float x = ldf32(box + ScreenBox::kX);
+// The four edges of a box in its own units, from its centre bits. They are steps of the x87 that
+// no routine stores: each stays a double for the difference or compare that takes it.
+double box_left(GuestContext& c, uint32_t box) {
+  double x = ldf32(box + ScreenBox::kX);
   if (!box_has(box, ScreenBox::kCentreX)) return x;
   double half = c.fprec(ldf32(box + ScreenBox::kWidth) * ldf32(guest_data::FloatHalf));
-  return static_cast<float>(c.fprec(x - half));
+  return c.fprec(x - half);
 }
 
-float box_right(GuestContext& c, uint32_t box) {
-  float x = ldf32(box + ScreenBox::kX);
+double box_right(GuestContext& c, uint32_t box) {
+  double x = ldf32(box + ScreenBox::kX);
   double w = ldf32(box + ScreenBox::kWidth);
   if (box_has(box, ScreenBox::kCentreX)) w = c.fprec(w * ldf32(guest_data::FloatHalf));
-  return static_cast<float>(c.fprec(x + w));
+  return c.fprec(x + w);
 }
 
-float box_top(GuestContext& c, uint32_t box) {
-  float y = ldf32(box + ScreenBox::kY);
+double box_top(GuestContext& c, uint32_t box) {
+  double y = ldf32(box + ScreenBox::kY);
   if (!box_has(box, ScreenBox::kCentreY)) return y;
   double half = c.fprec(ldf32(box + ScreenBox::kHeight) * ldf32(guest_data::FloatHalf));
-  return static_cast<float>(c.fprec(y - half));
+  return c.fprec(y - half);
 }
 
-float box_bottom(GuestContext& c, uint32_t box) {
-  float y = ldf32(box + ScreenBox::kY);
+double box_bottom(GuestContext& c, uint32_t box) {
+  double y = ldf32(box + ScreenBox::kY);
   double h = ldf32(box + ScreenBox::kHeight);
   if (box_has(box, ScreenBox::kCentreY)) h = c.fprec(h * ldf32(guest_data::FloatHalf));
-  return static_cast<float>(c.fprec(y + h));
+  return c.fprec(y + h);
 }
 
 // Moves one edge by d: the position moves by d (the near edge) or by half of it when centred (or
@@ -169,10 +170,11 @@ GUEST_FUNCTION(0x1AA8C0, ScreenObject_MeasureChildren) {
     uint32_t child = node_object(node);
     if (left_out(child)) continue;
     uint32_t box = child + ScreenRecord::kLayout;
-    float l = box_left(c, box);
-    float t = box_top(c, box);
-    float rt = box_right(c, box);
-    float b = box_bottom(c, box);
+    // The child's edges are handed to the setters as floats.
+    float l = static_cast<float>(box_left(c, box));
+    float t = static_cast<float>(box_top(c, box));
+    float rt = static_cast<float>(box_right(c, box));
+    float b = static_cast<float>(box_bottom(c, box));
     if (first) {
       first = false;
       c.call_this(site(1), ScreenLayout_SetLeft, r, l);

@@ -110,6 +110,33 @@ TEST_F(ChildLayoutTest, EdgeSettersMoveOneEdgeAndKeepTheOther) {
   }
 }
 
+// The right edge x + width = 37.3 + 1.7 is no stored value: d = 50.3 - right takes it as the
+// x87 keeps it, and the new width 1.7 + d comes out 13 at 0x037F and one float below at 0x007F.
+// The stack's running sum stays on the x87 stack between the children: 0.1, 1.3, 0.3 and 0.7
+// high, the fourth child's y is the sum of the first three, rounded to a float only where it is
+// stored. Expected bits worked out apart with exact fractions, each step rounded once by the
+// control word.
+TEST_F(ChildLayoutTest, EdgesAndRunningSumAtBothPrecisions) {
+  const struct {
+    uint16_t cw;
+    uint32_t width, y3;
+  } cases[] = {{0x037F, 0x41500000, 0x3FD99999}, {0x007F, 0x414FFFFF, 0x3FD9999A}};
+  const uint32_t kids[] = {kChild0, kChild1, kChild2, 0x523000};
+  const float heights[] = {0.1f, 1.3f, 0.3f, 0.7f};
+  for (uint32_t i = 0; i < 4; ++i) put_box(kids[i] + ScreenRecord::kLayout, 0, 0, 1, heights[i], 0);
+  link(kSelf, {kids[0], kids[1], kids[2], kids[3]});
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_box(kBox, 37.3f, 7, 1.7f, 9, 0);
+    call_this(ScreenLayout_SetRight, kBox, 50.3f);
+    EXPECT_EQ(ldf32(kBox + ScreenBox::kX), 37.3f);
+    EXPECT_EQ(ld32(kBox + ScreenBox::kWidth), k.width);
+    call_this(ScreenObject_StackChildren, kSelf, 1.0f);
+    EXPECT_EQ(ld32(kids[3] + ScreenRecord::kLayout + ScreenBox::kY), k.y3);
+  }
+}
+
 TEST_F(ChildLayoutTest, InflateMovesOnlyUncentredPositions) {
   struct Case {
     uint32_t flags;

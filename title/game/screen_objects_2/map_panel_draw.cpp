@@ -57,9 +57,10 @@ void draw_select_picture(GuestContext& c, uint32_t ret_find, uint32_t ret_query,
                ld32(sheet + MapSheet::kPictureId), 0u, 0u);
 }
 
-// The world rectangle the whole picture of a sheet covers.
+// The world rectangle the whole picture of a sheet covers, its edges as the x87 leaves them (no
+// step stores them).
 struct PictureWorldRect {
-  float left, right, top, bottom;
+  double left, right, top, bottom;
 };
 
 PictureWorldRect draw_picture_world_rect(GuestContext& c, uint32_t sheet, uint32_t record) {
@@ -70,13 +71,13 @@ PictureWorldRect draw_picture_world_rect(GuestContext& c, uint32_t sheet, uint32
   double z_top = ldf32(sheet + MapSheet::kZTop), z_bottom = ldf32(sheet + MapSheet::kZBottom);
   double u_left = ldf32(sheet + MapSheet::kULeft), u_right = ldf32(sheet + MapSheet::kURight);
   double v_top = ldf32(sheet + MapSheet::kVTop), v_bottom = ldf32(sheet + MapSheet::kVBottom);
-  float ratio_x = static_cast<float>(c.fprec(c.fprec(x_right - x_left) / c.fprec(u_right - u_left)));
-  float ratio_z = static_cast<float>(c.fprec(c.fprec(z_top - z_bottom) / c.fprec(v_bottom - v_top)));
+  double ratio_x = c.fprec(c.fprec(x_right - x_left) / c.fprec(u_right - u_left));
+  double ratio_z = c.fprec(c.fprec(z_top - z_bottom) / c.fprec(v_bottom - v_top));
   PictureWorldRect r;
-  r.left = static_cast<float>(c.fprec(x_left - c.fprec(u_left * ratio_x)));
-  r.right = static_cast<float>(c.fprec(x_right + c.fprec(c.fprec(tex_w - u_right) * ratio_x)));
-  r.top = static_cast<float>(c.fprec(z_top + c.fprec(v_top * ratio_z)));
-  r.bottom = static_cast<float>(c.fprec(z_bottom - c.fprec(c.fprec(tex_h - v_bottom) * ratio_z)));
+  r.left = c.fprec(x_left - c.fprec(u_left * ratio_x));
+  r.right = c.fprec(x_right + c.fprec(c.fprec(tex_w - u_right) * ratio_x));
+  r.top = c.fprec(z_top + c.fprec(v_top * ratio_z));
+  r.bottom = c.fprec(z_bottom - c.fprec(c.fprec(tex_h - v_bottom) * ratio_z));
   return r;
 }
 

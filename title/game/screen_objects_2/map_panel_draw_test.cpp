@@ -322,4 +322,27 @@ TEST_F(MapPanelDrawTest, PanningMovesByTheStickAndClampsToTheBasePicture) {
   EXPECT_EQ(ldf32(kPanel + MapPanel::kViewX), 28.0f);  // 128 - 100 (less than 0 + 100)
 }
 
+// A base sheet of world x 0.1..99.7 at texels 0.7..150.7 of a 256-texel picture: the ratio and
+// the picture's left edge 0.1 - 0.7 x ratio stay on the x87 stack into the clamp's minimum
+// left + 10 (half of 40 pixels at zoom 2). Expected bits with each step rounded once by the
+// control word, worked out apart with exact fractions; the ratio and the edge rounded to floats
+// give 0x411A29C8 at 0x037F.
+TEST_F(MapPanelDrawTest, PanClampTakesThePictureEdgeAtBothPrecisions) {
+  st32(guest_data::PadManagerObject, kPad);
+  put_sheet(0, kKeyA, 2, 0, {0.1f, 100.1f, 99.7f, 0.3f, 0.7f, 0.7f, 150.7f, 200.3f});
+  rect_ = {0, 0, 40, 30};
+  const struct {
+    uint16_t cw;
+    uint32_t x;
+  } cases[] = {{0x037F, 0x411A29C7}, {0x007F, 0x411A29C8}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kPanel + MapPanel::kViewX, {0.0f, 0.0f, 0.0f});
+    call_this(MapPanel_StepPan, kPanel);
+    EXPECT_EQ(ld32(kPanel + MapPanel::kViewX), k.x);
+    EXPECT_EQ(ldf32(kPanel + MapPanel::kViewZ), 0.0f);
+  }
+}
+
 }  // namespace map_panel_draw_test

@@ -276,7 +276,8 @@ GUEST_FUNCTION(0x1ADEA0, ScreenList_UnflagItemById) {
 GUEST_FUNCTION(0x1ADF60, MenuScreen_ArrangeItems) {
   uint32_t self = c.g_ecx;
   float speed = c.arg_f32(0);
-  float y = ldf32(guest_data::FloatZero);
+  // The running y stays on the x87 stack from item to item; each item's place is stored.
+  double y = ldf32(guest_data::FloatZero);
   bool glide = speed > ldf32(guest_data::BestValueSetThreshold);  // a NaN speed does not glide
   for (uint32_t node = ld32(self + MenuBlock::kItems); node != 0;
        node = ld32(node + ScreenListLink::kNext)) {
@@ -286,10 +287,9 @@ GUEST_FUNCTION(0x1ADF60, MenuScreen_ArrangeItems) {
     uint32_t fit = item + ScreenRecord::kFitLayout;
     float h = ldf32(box + ScreenBox::kHeight);
     bool centred = (ld32(box + ScreenBox::kFlags) & ScreenBox::kCentreY) != 0;
-    float pos = y;
+    float pos = static_cast<float>(y);
     if (centred) {
-      pos = static_cast<float>(
-          c.fprec(y + c.fprec(static_cast<double>(ldf32(guest_data::FloatHalf)) * h)));
+      pos = static_cast<float>(c.fprec(y + c.fprec(static_cast<double>(ldf32(guest_data::FloatHalf)) * h)));
     }
     if (!glide) {
       stf32(box + ScreenBox::kY, pos);
@@ -306,7 +306,7 @@ GUEST_FUNCTION(0x1ADF60, MenuScreen_ArrangeItems) {
       stf32(box + ScreenBox::kMorphStep, speed);
       st32(box + ScreenBox::kMorphCount, 0u);
     }
-    y = static_cast<float>(c.fprec(static_cast<double>(y) + h));
+    y = c.fprec(y + h);
   }
   c.ret(4);
 }

@@ -384,6 +384,26 @@ TEST_F(MenuSelectionTest, ArrangeItemsStacksVisibleItemsAtOnceBelowTheThreshold)
   }
 }
 
+// Heights 0.1, 1.3, 0.3 and 0.7: the running y stays on the x87 stack between the items, so the
+// fourth item's y is the sum of the first three rounded to a float only where it is stored
+// (worked out apart with exact fractions, each step rounded once by the control word).
+TEST_F(MenuSelectionTest, ArrangeItemsRunningSumAtBothPrecisions) {
+  make_items(4);
+  const float heights[] = {0.1f, 1.3f, 0.3f, 0.7f};
+  for (uint32_t i = 0; i < 4; ++i) stf32(item(i) + ScreenRecord::kLayout + ScreenBox::kHeight, heights[i]);
+  const struct {
+    uint16_t cw;
+    uint32_t y3;
+  } cases[] = {{0x037F, 0x3FD99999}, {0x007F, 0x3FD9999A}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    call_this(MenuScreen_ArrangeItems, kMenu, 0.0f);
+    EXPECT_EQ(ld32(item(2) + ScreenRecord::kLayout + ScreenBox::kY), 0x3FB33333u);  // 0.1 + 1.3
+    EXPECT_EQ(ld32(item(3) + ScreenRecord::kLayout + ScreenBox::kY), k.y3);
+  }
+}
+
 TEST_F(MenuSelectionTest, ArrangeItemsGlidesThroughTheFitBoxAboveTheThreshold) {
   make_items(2);
   for (uint32_t i = 0; i < 2; ++i) {

@@ -19,8 +19,10 @@ float tint_own_factor(GuestContext& c, uint32_t tint, uint32_t channel) {
   return static_cast<float>(f);
 }
 
-// The factor including the parent chain, computed through TintRamp_GetFactor for the parent.
-float tint_chained_factor(GuestContext& c, uint32_t ret, uint32_t tint, uint32_t channel);
+// The factor including the parent chain, computed through TintRamp_GetFactor for the parent: this
+// tint's own factor is a float (it waits out the parent's call), the product with the parent's
+// stays on the x87 stack.
+double tint_chained_factor(GuestContext& c, uint32_t ret, uint32_t tint, uint32_t channel);
 
 // A value on the x87 truncated toward zero and held to a byte.
 uint32_t tint_clamp_byte(double v) {
@@ -35,20 +37,19 @@ uint32_t tint_clamp_byte(double v) {
 GUEST_FUNCTION(0x1AA500, TintRamp_GetFactor) {
   uint32_t self = c.g_ecx;
   uint32_t channel = c.arg(0);
-  float f = tint_chained_factor(c, site(1), self, channel);
-  c.fpush(f);
+  c.fpush(tint_chained_factor(c, site(1), self, channel));
   c.ret(4);
 }
 
 namespace {
 
-float tint_chained_factor(GuestContext& c, uint32_t ret, uint32_t tint, uint32_t channel) {
+double tint_chained_factor(GuestContext& c, uint32_t ret, uint32_t tint, uint32_t channel) {
   float f = tint_own_factor(c, tint, channel);
   uint32_t parent = ld32(tint + TintRamp::kParent);
   if (parent == 0) return f;
   c.call_this(ret, TintRamp_GetFactor, parent, channel);
   double p = c.fpop();
-  return static_cast<float>(c.fprec_mul(f, p));
+  return c.fprec_mul(f, p);
 }
 
 }  // namespace
@@ -58,7 +59,7 @@ GUEST_FUNCTION(0x1AADA0, TintRamp_ModulateChannel) {
   uint32_t channel = c.arg(0);
   uint32_t byte = c.arg(1) & 0xFFu;
   float scale = c.arg_f32(2);
-  float f = tint_chained_factor(c, site(1), self, channel);
+  double f = tint_chained_factor(c, site(1), self, channel);
   double r = c.fprec_div(static_cast<double>(byte), scale);
   r = c.fprec(r * f);
   r = c.fprec(r * scale);
@@ -87,7 +88,7 @@ GUEST_FUNCTION(0x1AAE40, TintRamp_GetColour) {
   double scale = ldf32(guest_data::AlphaScale);
   uint32_t word = 0;
   for (uint32_t i = 0; i < TintRamp::kChannels; ++i) {
-    float f = tint_chained_factor(c, site(1), self, i);
+    double f = tint_chained_factor(c, site(1), self, i);
     word |= tint_clamp_byte(c.fprec(f * scale)) << (8 * i);
   }
   st32(out, word);

@@ -58,6 +58,26 @@ TEST_F(TintRampTest, FactorBlendsTowardsTheTargetAndFollowsTheParentChain) {
   }
 }
 
+// Own factor (0.1 - 1) x 0.37 + 1 rounded to a float, times the parent's (0.3 - 1) x 0.7 + 1:
+// the product is returned on the x87 stack as it stands, a double at 0x037F and 24 bits at
+// 0x007F (worked out apart with exact fractions, each step rounded once by the control word).
+TEST_F(TintRampTest, ChainedFactorAtBothPrecisions) {
+  put_tint(kTint, 0.37f, kParentTint);
+  put_tint(kParentTint, 0.7f);
+  stf32(kTint + TintRamp::kTargets, 0.1f);
+  stf32(kParentTint + TintRamp::kTargets, 0.3f);
+  const struct {
+    uint16_t cw;
+    uint64_t factor;
+  } cases[] = {{0x037F, 0x3FD5C5585B170500}, {0x007F, 0x3FD5C55860000000}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(TintRamp_GetFactor, kTint, 0u), 4);
+    EXPECT_EQ(std::bit_cast<uint64_t>(c.fpop()), k.factor);
+  }
+}
+
 TEST_F(TintRampTest, ModulateColourAppliesEachChannelFactor) {
   put_tint(kTint, 0.0f);
   EXPECT_EQ(modulate(kTint, 0x80C01F05u), 0x80C01F05u);  // a new object changes nothing

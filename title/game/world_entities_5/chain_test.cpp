@@ -92,6 +92,32 @@ TEST_F(SegmentTest, FirstPhaseStretchesTowardThePredecessorsTarget) {
   EXPECT_EQ(call_log().back(), "slot122");
 }
 
+// Anchor (0.3, 3.7, 4.1), target (0.1, 1.3, 0.7), C2 = 12.7, the timer's 0.04: d as floats, yaw
+// atan2(dx, dz), pitch atan2(-dy, h), S = |d| + 2 as a float, scale = S x (C2 x (0.08 - 0.04)).
+// Expected bits with each step rounded once by the control word (the arctangents of the C
+// library), worked out apart with exact fractions; S kept as a double gives 0x40487C7F at 0x037F.
+TEST_F(SegmentTest, StretchAtBothPrecisions) {
+  fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).does([this](GuestContext& g, const FakeCall& k) {
+    put_floats(k.args[1], {0.3f, 3.7f, 4.1f, 1.0f});
+    g.g_eax = 1;
+  });
+  put_floats(kPrev + 740, {0.1f, 1.3f, 0.7f, 1.0f});
+  stf32(guest_data::Float_32DFD4, 12.7f);
+  const struct {
+    uint16_t cw;
+    uint32_t scale;
+  } cases[] = {{0x037F, 0x40487C80}, {0x007F, 0x40487C7F}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    st32(kSelf + 964, 0);
+    call_this(StretchSegment_Step, kSelf);
+    EXPECT_EQ(ld32(kScene + 220), 0x3D70A9F4u);
+    EXPECT_EQ(ld32(kScene + 216), 0xBF1D253Eu);
+    EXPECT_EQ(ld32(kScene + 240), k.scale);
+  }
+}
+
 TEST_F(SegmentTest, PhaseChangesAndTheEnd) {
   tick_->returns(0);
   st32(kSelf + 964, 0);

@@ -187,6 +187,27 @@ TEST_F(ShakeTest, NearerCameraShakesHarder) {
   EXPECT_EQ(query_->call(0).args[2], 16u);
 }
 
+// Camera at (4.1, 0.3, -7.7), radius 29.9, K2 = 0.37: the distance and the ratio stay on the
+// x87 stack, the amplitude K2 x ratio is stored as a float and the rumble takes 400 x that float.
+// Expected bits with each step rounded once by the control word, worked out apart with exact
+// fractions; the ratio rounded to a float gives 0x3E7FE685 at 0x037F.
+TEST_F(ShakeTest, AmplitudeAtBothPrecisions) {
+  stf32(guest_data::Float_2F61A8, 0.37f);
+  camera_at(4.1f, 0.3f, -7.7f);
+  const struct {
+    uint16_t cw;
+    uint32_t amplitude;
+  } cases[] = {{0x037F, 0x3E7FE684}, {0x007F, 0x3E7FE685}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    clear_calls();
+    call_this(EntityFamilyE_ShakeCameraAndSpawn, kSelf, 0u, 29.9f);
+    EXPECT_EQ(effect_->call(0).args[1], k.amplitude);
+    EXPECT_EQ(rumble_->call(0).args[1], 99u);
+  }
+}
+
 TEST_F(ShakeTest, RatioIsCappedAndStrengthClampsTo255) {
   // Camera on the object: distance is the zero constant, ratio 1.0 (capped at K1 = 0.8 here),
   // amplitude 0.4, rumble 400 x 0.4 = 160; with K3 = 1000 the strength 400 clamps to 255.

@@ -130,9 +130,10 @@ GUEST_FUNCTION(0x1817D0, EntityFamilyE_PickPathPoint) {
         double a = std::fabs(c.fpop());
         if (a < ldf32(guest_data::Float_30C744)) continue;
       }
-      float m = static_cast<float>(std::fabs(c.fprec(static_cast<double>(dist_i) - k4)));
+      // m is tested on the x87 stack; only a better one is stored as the best.
+      double m = std::fabs(c.fprec(static_cast<double>(dist_i) - k4));
       if (m < best_metric) {
-        best_metric = m;
+        best_metric = static_cast<float>(m);
         best = i;
       }
     }

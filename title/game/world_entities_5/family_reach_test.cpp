@@ -101,6 +101,29 @@ TEST_F(PickTest, ChoosesThePointNearestThePreferredDistance) {
   EXPECT_EQ(ldf32(kSelf + 1416), 2.5f);
 }
 
+// The reference point 3 away and a point 3 from it, K4 = 0.1: the best metric |3 - 0.1| is stored
+// as a float (2.9000001), the point's metric is tested before it is stored. At 0x037F the
+// difference is the exact 2.8999999985, below the stored best, and the point is taken; at 0x007F
+// it rounds to the same float and the current index stays (worked out apart with exact fractions).
+TEST_F(PickTest, MetricIsTestedBeforeItIsStored) {
+  const struct {
+    uint16_t cw;
+    uint32_t target;
+  } cases[] = {{0x037F, kSelf + 756}, {0x007F, 0u}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    stf32(guest_data::Float_32C328, 0.1f);
+    ref_[0] = 3.0f;
+    points({{6.0f, 0.0f, 0.0f}});
+    st32(kSelf + 1208, 5);
+    st32(kSelf + 736, 0);
+    call_this(EntityFamilyE_PickPathPoint, kSelf);
+    EXPECT_EQ(c.g_eax, k.target);
+    EXPECT_EQ(ld32(kSelf + 1208), k.target != 0 ? 0u : 5u);
+  }
+}
+
 TEST_F(PickTest, TakenPointsAndTheCurrentIndexYieldNoTarget) {
   points({{-9.0f, 0.0f, 0.0f}});
   taken_index_ = 0;

@@ -288,15 +288,14 @@ GUEST_FUNCTION(0x1881D0, WorldEntity32E6E8_Update) {
   if (needle != 0) {
     uint32_t rot = needle + SceneNode::kRotation;
     uint32_t pitch = ld32(rot + Vec4::kX), yaw = ld32(rot + Vec4::kY), w = ld32(rot + Vec4::kW);
-    float start = ldf32(self + Dial::kStartAngle);
-    float diff = static_cast<float>(
-        c.fprec(static_cast<double>(ldf32(self + Dial::kValue)) - ldf32(self + Dial::kBase)));
-    float quotient =
-        static_cast<float>(c.fprec(static_cast<double>(diff) / ldf32(self + Dial::kRange)));
-    float sweep =
-        static_cast<float>(c.fprec(static_cast<double>(ldf32(self + Dial::kEndAngle)) - start));
-    float product = static_cast<float>(c.fprec(static_cast<double>(quotient) * sweep));
-    float angle = static_cast<float>(c.fprec(static_cast<double>(start) - product));
+    // The steps stay on the x87 stack until the angle is stored, each rounded as the precision
+    // control says.
+    double start = ldf32(self + Dial::kStartAngle);
+    double diff = c.fprec(static_cast<double>(ldf32(self + Dial::kValue)) - ldf32(self + Dial::kBase));
+    double quotient = c.fprec(diff / ldf32(self + Dial::kRange));
+    double sweep = c.fprec(static_cast<double>(ldf32(self + Dial::kEndAngle)) - start);
+    double product = c.fprec(quotient * sweep);
+    float angle = static_cast<float>(c.fprec(start - product));
     st32(rot + Vec4::kX, pitch);
     st32(rot + Vec4::kY, yaw);
     stf32(rot + Vec4::kZ, angle);

@@ -363,6 +363,24 @@ TEST_F(DialTest, UpdateTurnsTheNeedleByTheValue) {
   EXPECT_EQ(ldf32(kNeedle + 224), 0.0f);
 }
 
+// value 0.37, base 0.11, range 1.3, start 0.1, end 4.712389: the difference, quotient, sweep and
+// product stay on the x87 stack until the angle is stored. Expected bits from the formula with
+// each step rounded once (to a double at 0x037F, to 24 bits at 0x007F), worked out apart with
+// exact fractions; the steps rounded to floats give 0xBF528DE8 at 0x037F.
+TEST_F(DialTest, UpdateKeepsTheStepsAtBothPrecisions) {
+  const struct {
+    uint16_t cw;
+    uint32_t angle;
+  } cases[] = {{0x037F, 0xBF528DE9}, {0x007F, 0xBF528DE8}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kObj + 1020, {0.37f, 0.11f, 1.3f, 0.1f, 4.712389f});
+    call_this(WorldEntity32E6E8_Update, kObj);
+    EXPECT_EQ(ld32(kNeedle + 224), k.angle);
+  }
+}
+
 TEST_F(DialTest, AZeroRangeWritesTheInfiniteAngle) {
   put_floats(kObj + 1020, {1.0f, 0.0f, 0.0f});
   call_this(WorldEntity32E6E8_Update, kObj);

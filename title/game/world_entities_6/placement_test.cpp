@@ -67,4 +67,23 @@ TEST_F(PlacementTest, SwingOffsetMovesAlongTheFirstAxis) {
   EXPECT_EQ(floats_at(kScene + 204, 3), (std::vector<float>{20.0f, 30.0f, 1.0f}));
 }
 
+// bias 0.1 + amplitude 2.7 x sin(0.3): the product stays on the x87 stack for the add, the sum
+// is stored into the offset; zero angles and a zero snapshot place the object at it. Expected
+// bits with each step rounded once by the control word (the sine of the C library), worked out
+// apart with exact fractions; the product rounded to a float gives 0x3F65DD14 at 0x037F.
+TEST_F(PlacementTest, SwingOffsetAtBothPrecisions) {
+  const struct {
+    uint16_t cw;
+    uint32_t x;
+  } cases[] = {{0x037F, 0x3F65DD13}, {0x007F, 0x3F65DD14}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    angles(0.0f, 0.0f, 0.0f);
+    put_floats(kObj + 704, {0.0f, 0.0f, 0.0f, 0.0f});
+    call_this(GameObject_PlaceAtSwingOffset, kObj, bits(0.3f), bits(2.7f), bits(0.1f));
+    EXPECT_EQ(ld32(kScene + 200), k.x);
+  }
+}
+
 }  // namespace placement_test

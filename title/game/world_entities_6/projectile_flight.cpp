@@ -352,7 +352,7 @@ GUEST_FUNCTION(0x18C920, WorldEntity330BE8_Update) {
       }
     }
     if ((flags & PF::kPitchSpin) == 0) {  // F9
-      flight_pitch(c, site, 30, scene, static_cast<float>(e[1]));
+      flight_pitch(c, site, 30, scene, e[1]);  // Ey as the steps leave it
       st8(scene + SceneNode::kWorldValid, 0);
     }
     {

@@ -177,6 +177,28 @@ TEST_F(InFlightTest, FlightCountsDownAndPitchesAlongTheMotion) {
   EXPECT_EQ(ldf32(kMotion + 124), 0.0f);  // 1 + (-1 - 1) x 0.5
 }
 
+// E = P - M+76 = (0.3, 0.7, 0.1) - (0.1, 0.2, -1.3); the arcsine takes Ey x (1 / |E|) as the
+// steps leave it on the x87 stack. Expected bits with each step rounded once by the control word
+// (a double at 0x037F, 24 bits at 0x007F), worked out apart with exact fractions.
+TEST_F(InFlightTest, PitchTakesTheNormalisedHeightAtBothPrecisions) {
+  const struct {
+    uint16_t cw;
+    uint64_t ey;
+  } cases[] = {{0x037F, 0x3FD5555555CEB241}, {0x007F, 0x3FD5555560000000}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    auto& asin = fake(guest_addr::Crt_asin, "Asin").returns_st0(0.25);
+    put_floats(kScene + 200, {0.3f, 0.7f, 0.1f, 1.0f});
+    put_floats(kMotion + 76, {0.1f, 0.2f, -1.3f, 1.0f});
+    put_floats(kObj + 1024, {2.0f, 50.0f, 10.0f});
+    update(2, 0);
+    ASSERT_EQ(asin.calls().size(), 1u);
+    EXPECT_EQ(std::bit_cast<uint64_t>(asin.calls()[0].st0), k.ey);
+    EXPECT_EQ(ldf32(kScene + 216), 0.25f);
+  }
+}
+
 TEST_F(InFlightTest, RangeTimeAndLandingEndTheFlight) {
   auto& finish = fake(guest_addr::WorldEntity330BE8_Finish, "Finish").pops(4).returns(0xFFFFFFFFu);
   stf32(kObj + 1032, 99.8f);

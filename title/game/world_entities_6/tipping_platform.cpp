@@ -62,7 +62,9 @@ GUEST_FUNCTION(0x18A280, WorldEntity32F3A0_Update) {
   const uint32_t base = guest_addr::WorldEntity32F3A0_Update;
   uint32_t angle_at = scene + SceneNode::kRotation;
   bool set_angle = false;
-  float angle = 0.0f;
+  // The new angle as the body leaves it: the rest body's local w is a float of its frame, the tip
+  // and return bodies' sums stay on the x87 stack through their limit tests.
+  double angle = 0.0;
   uint8_t sounds = ld8(self + Tipper::kSoundFlags);
   if (target == base + 0x4A) {  // rest and settle
     c.icall_this(site(5), guest_addr::Object_SumChainedFloat564, self);
@@ -112,8 +114,7 @@ GUEST_FUNCTION(0x18A280, WorldEntity32F3A0_Update) {
     }
     st8(self + Tipper::kSoundFlags,
         ld8(self + Tipper::kSoundFlags) & static_cast<uint8_t>(~(kTipperLoadedSound | kTipperUnloadedSound)));
-    float a = static_cast<float>(
-        c.fprec(static_cast<double>(ldf32(angle_at)) - ldf32(self + Tipper::kTipStep)));
+    double a = c.fprec(static_cast<double>(ldf32(angle_at)) - ldf32(self + Tipper::kTipStep));
     if (a < ldf32(guest_data::FloatMinusHalfPi)) {
       a = ldf32(guest_data::FloatMinusHalfPi);
       st16(self + Tipper::kState, 2);
@@ -125,10 +126,9 @@ GUEST_FUNCTION(0x18A280, WorldEntity32F3A0_Update) {
     c.icall_this(site(12), guest_addr::CountdownTimer_Update, self + Tipper::kTimer);
     if (c.al() != 0) st16(self + Tipper::kState, 3);
   } else if (target == base + 0x240) {  // return
-    float a = static_cast<float>(
-        c.fprec(static_cast<double>(ldf32(angle_at)) + ldf32(self + Tipper::kReturnStep)));
+    double a = c.fprec(static_cast<double>(ldf32(angle_at)) + ldf32(self + Tipper::kReturnStep));
     if (a > ldf32(guest_data::FloatZero)) {
-      a = 0.0f;
+      a = 0.0;
       st16(self + Tipper::kState, 0);
       arm_tipper_timer(self, Tipper::kSettleTime);
     }
@@ -139,7 +139,7 @@ GUEST_FUNCTION(0x18A280, WorldEntity32F3A0_Update) {
     return;
   }
   if (set_angle) {
-    stf32(angle_at, angle);
+    stf32(angle_at, static_cast<float>(angle));
     st8(scene + SceneNode::kWorldValid, 0);
   }
   c.icall_this(site(13), guest_addr::TimedObject_MoveAndCarry, self);

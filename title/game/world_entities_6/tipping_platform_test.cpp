@@ -100,6 +100,35 @@ TEST_F(TippingPlatformTest, LoadedPlatformWobblesThenTips) {
   EXPECT_EQ(ld16(kObj + 1176), 1u);
 }
 
+// The wobble w = C3 x |sin(C2 x (+1180 - r))| with C2 = 1.7, C3 = -0.37 and the timer's 0.4, each
+// step rounded once by the control word (sin of the double argument from the C library), and
+// the tip's a = S+216 - +1192 tested against C4 before it is stored: -1.4207964 - 0.15 lies below
+// -1.5707964 by less than half a float step, so only the unrounded difference reaches the limit.
+// Expected bits worked out apart with exact fractions.
+TEST_F(TippingPlatformTest, WobbleAndTipLimitAtBothPrecisions) {
+  const struct {
+    uint16_t cw;
+    uint32_t wobble;
+    uint16_t state_after_tip;
+  } cases[] = {{0x037F, 0xBE1C3858, 2}, {0x007F, 0xBE1C3857, 1}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    stf32(guest_data::Float_2FF598, 1.7f);
+    stf32(guest_data::Float_2FF594, -0.37f);
+    stf32(guest_data::FloatMinusHalfPi, -1.5707964f);
+    load_.returns_st0(1.0);
+    update(0, 0.0f);
+    EXPECT_EQ(ld32(kScene + 216), k.wobble);
+    stf32(kObj + 1192, 0.15f);
+    put_floats(kObj + 1200, {0.0f, 0.0f});
+    update(1, -1.4207964f);
+    EXPECT_EQ(ld32(kScene + 216), 0xBFC90FDBu);  // C4 either way
+    EXPECT_EQ(ld16(kObj + 1176), k.state_after_tip);
+    EXPECT_EQ(ldf32(kObj + 1200), k.state_after_tip == 2 ? 2.0f : 0.0f);
+  }
+}
+
 TEST_F(TippingPlatformTest, TipThrowsOffTheCharacterAndStopsAtTheLimit) {
   auto& detach = fake(guest_addr::Object_RemoveRider, "Detach").pops(4);
   st32(guest_data::ActiveCharacter, kChar);

@@ -130,6 +130,33 @@ TEST_F(ArcHopperTest, AimAtPoint) {
   EXPECT_EQ(ld32(kObj + 1040), 1u);
 }
 
+// From (0.3, 0.2, 0.1) to the point (3.3, 1.7, 4.1) at speed 5.3 under gravity -2.1: the flight
+// time t is stored at +1076 and goes on from the x87 stack into 1 / t and the arc's drop.
+// Expected bits with each step rounded once by the control word (atan2 of the C library on the
+// stored velocity), worked out apart with exact fractions; t taken from its float gives the x
+// speed 0x404B8520 at 0x037F.
+TEST_F(ArcHopperTest, AimAtPointAtBothPrecisions) {
+  put_floats(guest_data::FloatOne, {1.0f});
+  put_floats(kAsset + 80, {3.3f, 1.7f, 4.1f});
+  put_floats(kScene + 200, {0.3f, 0.2f, 0.1f, 1.0f});
+  stf32(kObj + 1088, 5.3f);
+  stf32(kObj + 1084, -2.1f);
+  const struct {
+    uint16_t cw;
+    uint32_t t, vx;
+  } cases[] = {{0x037F, 0x3F718269, 0x404B851F}, {0x007F, 0x3F71826A, 0x404B8520}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    call_this(ArcHopperObject_AimAtPoint, kObj, 0u);
+    EXPECT_EQ(ld32(kObj + 1076), k.t);
+    EXPECT_EQ(ld32(kObj + 1060), k.vx);
+    EXPECT_EQ(ld32(kObj + 1064), 0x402527FFu);
+    EXPECT_EQ(ld32(kObj + 1068), 0x4087AE15u);
+    EXPECT_EQ(ld32(kObj + 1080), 0x3F24BC7Du);
+  }
+}
+
 TEST_F(ArcHopperTest, ShowHideAndState) {
   EXPECT_EQ(call_this(ArcHopperObject_ShowModel, kObj), 0);
   EXPECT_EQ(ld8(kItem + 16), 1);

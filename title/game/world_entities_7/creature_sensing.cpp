@@ -95,8 +95,8 @@ GUEST_FUNCTION(0x191B80, AnimatedEntity_SensePointInView) {
                    scene + CreatureScene::kRotation, kSenseRotationMode);
       GuestVec4{v.addr()}.store({0.0f, 0.0f, -offset, 0.0f});
       c.icall_std(site(5), guest_addr::Xgx_VectorTransform, out.addr(), v.addr(), m.addr());
-      for (uint32_t i = 0; i < 4; ++i)
-        e[i] = static_cast<float>(c.fprec(e[i] + static_cast<double>(ldf32(out + 4 * i))));
+      // E + the turned offset stays on the x87 stack for the difference to the point.
+      for (uint32_t i = 0; i < 4; ++i) e[i] = c.fprec(e[i] + static_cast<double>(ldf32(out + 4 * i)));
     }
     double d[4];
     for (uint32_t i = 0; i < 4; ++i)

@@ -136,6 +136,28 @@ TEST_F(SensingTest, EyeOffsetMovesTheEye) {
   EXPECT_EQ(view(2.5f), 0u);  // 5.0 < 5.099
 }
 
+// The eye at z = 100.1 moved by the offset 0.7 lies 99.3999985 from the point at the origin as the
+// x87 keeps the sum; rounded to a float it would be 99.4000015, the reach 2 x 49.7000008 itself.
+// So the point is in reach at 0x037F and not at 0x007F (worked out apart with exact fractions).
+TEST_F(SensingTest, EyeIsMovedOnTheX87StackAtBothPrecisions) {
+  fake(guest_addr::BuildRotationMatrix, "Build").pops(8);
+  fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12).does([](GuestContext&, const FakeCall& k) {
+    for (uint32_t i = 0; i < 4; ++i) st32(k.args[0] + 4 * i, ld32(k.args[1] + 4 * i));
+  });
+  const struct {
+    uint16_t cw;
+    uint32_t grade;
+  } cases[] = {{0x037F, 3}, {0x007F, 0}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {0.0f, 0.0f, 100.1f, 0.0f});
+    put_floats(kPoint, {0.0f, 0.0f, 0.0f, 0.0f});
+    stf32(kObj + 1384, 0.7f);
+    EXPECT_EQ(view(std::bit_cast<float>(0x4246CCCDu)), k.grade);
+  }
+}
+
 TEST_F(SensingTest, RangeTestEnableBits) {
   st32(kObj + 952, 0);
   EXPECT_EQ(range(3.0f), 0u);

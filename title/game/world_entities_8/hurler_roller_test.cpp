@@ -106,6 +106,31 @@ TEST_F(HurlerRollerTest, PlaceAimsTheFirstHop) {
   EXPECT_NEAR(ldf32(kObject + 1044), std::atan2(0.18, 0.24) + std::numbers::pi, 1e-6);
 }
 
+// Placed at (0.3, 0.2, 0.1) with the point (3.3, 1.7, 4.1), speed 0.37, the spin factor 0.7:
+// spin = 0.37 x 0.7 x 2 pi, the flight time stored and its float taken for 1 / t and the drop,
+// the velocity stored, the heading atan2(vx, vz) + pi. Expected bits with each step rounded once
+// by the control word (atan2 of the C library), worked out apart with exact fractions.
+TEST_F(HurlerRollerTest, PlaceAtBothPrecisions) {
+  stf32(guest_data::Float_3350F8, 0.7f);
+  put_floats(kObject + 1068, {-0.005f, 0.37f});
+  put_floats(kEntries, {3.3f, 1.7f, 4.1f});
+  const struct {
+    uint16_t cw;
+    uint32_t t, vx, vy;
+  } cases[] = {{0x037F, 0x41583759, 0x3E6353F9, 0x3E144234}, {0x007F, 0x4158375A, 0x3E6353F8, 0x3E144233}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    call_this(HurlerRollerObject_Place, kObject, 0x0B000009u, 0.3f, 0.2f, 0.1f, 1.0f, 0.25f);
+    EXPECT_EQ(ld32(kObject + 1076), 0x3FD04CD8u);
+    EXPECT_EQ(ld32(kObject + 1064), k.t);
+    EXPECT_EQ(ld32(kObject + 1048), k.vx);
+    EXPECT_EQ(ld32(kObject + 1052), k.vy);
+    EXPECT_EQ(ld32(kObject + 1056), 0x3E978D50u);
+    EXPECT_EQ(ld32(kObject + 1044), 0x40723EFAu);
+  }
+}
+
 TEST_F(HurlerRollerTest, AimFailsPastTheEndOrWithoutThePath) {
   st32(kObject + 1020, 0x0B000009);
   st32(kObject + 1024, 1);

@@ -209,7 +209,7 @@ GUEST_FUNCTION(0x19C430, PatrolThrowerObject_PatrolStep) {
       if (d < ldf32(guest_data::Float_2F7754)) {
         request(site(30), PT::kStrike, PT::kRandomPhase);
       } else if (d > ldf32(guest_data::FloatTen) &&
-                 static_cast<float>(c.fprec(static_cast<double>(radius) - static_cast<double>(ldf32(guest_data::FloatFive)))) > d) {
+                 c.fprec(static_cast<double>(radius) - static_cast<double>(ldf32(guest_data::FloatFive))) > d) {
         request(site(31), PT::kAttack, PT::kRandomPhase);
       } else if (d > radius) {
         request(site(32), PT::kLookOut, 1.0f);

@@ -197,6 +197,26 @@ TEST_F(PatrolWalkTest, PatrolStates) {
   }
 }
 
+// The attack band's outer bound, radius 100.1 - 0.3 = 99.7999985, is compared as the x87 keeps it:
+// a distance of 99.7999954 (the difference rounded to a float) lies inside the band at 0x037F and
+// on its edge at 0x007F (worked out apart with exact fractions).
+TEST_F(PatrolWalkTest, AttackBandBoundAtBothPrecisions) {
+  points(4, 1, false);
+  stf32(guest_data::FloatFive, 0.3f);
+  const struct {
+    uint16_t cw;
+    std::vector<std::string> log;
+  } cases[] = {{0x037F, {"react", "hit", "slot34", "request D3 -1000"}}, {0x007F, {"react", "hit", "slot34"}}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    state(0x0900002A, false, std::bit_cast<float>(0x42C79999u), 100.1f);
+    st32(kObject + 588, 0);
+    step();
+    EXPECT_EQ(log_, k.log);
+  }
+}
+
 TEST_F(PatrolWalkTest, FollowUpHandlesBit29BeforeBit28) {
   st32(kObject + 1208, 3u << 28);
   state(0x09000167, true, 11.0f);

@@ -199,6 +199,36 @@ TEST_F(SpinStrikerTest, SwingSpeedPulsesWithTheFrameCounter) {
   }
 }
 
+// Spin: yaw 2.9 + 30.7 x 0.37 x 0.17. Swing: n = 50000017 frames (beyond 24 bits) times
+// F2 = 1e-8 in one rounding, v = -0.7 x sin(that) + 1.3, yaw 1.3 + v x 0.53. Expected bits with
+// each step rounded once by the control word (the sine of the C library), worked out apart with
+// exact fractions.
+TEST_F(SpinStrikerTest, SpinAndSwingAtBothPrecisions) {
+  const struct {
+    uint16_t cw;
+    uint32_t spin, swing;
+  } cases[] = {{0x037F, 0x409A97CD, 0x3FE7D335}, {0x007F, 0x409A97CC, 0x3FE7D334}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    stf32(guest_data::Float_2F0A98, 0.37f);
+    stf32(guest_data::SpinStrikerSpinFactor, 0.17f);
+    st32(kObject + 1024, 0);
+    stf32(kObject + 1028, 30.7f);
+    stf32(kScene + 220, 2.9f);
+    call_this(SpinStrikerObject_Spin, kObject);
+    EXPECT_EQ(ld32(kScene + 220), k.spin);
+    st32(guest_data::SteppedFrameCount, 50000017u);
+    stf32(guest_data::FloatHundredth, 1e-8f);
+    stf32(guest_data::Float_2F1A44, -0.7f);
+    stf32(guest_data::Float_2F7754, 1.3f);
+    stf32(guest_data::SpinStrikerSwingFactor, 0.53f);
+    stf32(kScene + 220, 1.3f);
+    call_this(SpinStrikerObject_Swing, kObject);
+    EXPECT_EQ(ld32(kScene + 220), k.swing);
+  }
+}
+
 TEST_F(SpinStrikerTest, StrikePushesTheCharacterAway) {
   put_floats(kScene + 200, {2.0f, 1.0f, 3.0f, 1.0f});
   put_floats(kCharScene + 200, {2.0f, 0.0f, 4.0f, 1.0f});  // straight ahead in z
