@@ -54,10 +54,10 @@ GUEST_FUNCTION(0x177070, RecordPool_UpdateRadii) {
   uint32_t obj = c.g_eax;
   if (obj != 0) {
     c.vcall(site(2), obj, kFrameSmallObjectSlotRadius);
-    float v = static_cast<float>(c.fpop());
+    double v = c.fpop();  // compared as the slot answers it, rounded where it is stored
     if (!(v == ldf32(guest_data::FloatZero))) {
-      stf32(pool + PieceRecordPool::kForcedRadius, v);
-      stf32(pool + PieceRecordPool::kRadius, v);
+      stf32(pool + PieceRecordPool::kForcedRadius, static_cast<float>(v));
+      stf32(pool + PieceRecordPool::kRadius, static_cast<float>(v));
     }
   }
   c.ret(0);
@@ -97,8 +97,9 @@ GUEST_FUNCTION(0x177900, RecordPool_UpdateReach) {
   double s = c.fprec(c.fprec(c.fprec(vx * vx) + c.fprec(vy * vy)) + c.fprec(vz * vz));
   double zero = ldf32(guest_data::FloatZero);
   double len = s < zero ? zero : x87_step::fsqrt(c, s);
-  float reach = static_cast<float>(c.fprec_add(len, len));
-  stf32(pool + PieceRecordPool::kReachA, reach);
+  // Twice the length is stored and then tested against the bound as it stands on the x87 stack.
+  double reach = c.fprec_add(len, len);
+  stf32(pool + PieceRecordPool::kReachA, static_cast<float>(reach));
   if (reach < ldf32(guest_data::ReverbDefaultMode)) stf32(pool + PieceRecordPool::kReachA, kFrameReachDefault);
   stf32(pool + PieceRecordPool::kReachB, kFrameReachDefault);
   c.ret(0);

@@ -116,6 +116,40 @@ TEST_F(FrameTest, ReachIsTwiceTheOffsetLength) {
   EXPECT_EQ(floats_at(kPool + 9652, 2), (std::vector<float>{0.85f, 0.85f}));
 }
 
+// The slot's answer is compared with the constant before it is rounded: 1e-46 is not 0, though it
+// is stored as 0.0f.
+TEST_F(FrameTest, RadiiCompareTheUnroundedSlotAnswer) {
+  constexpr uint32_t kSmall = 0x540000, kVt = 0x541000;
+  put_object(kSmall, kVt);
+  st32(kVt + 4 * 51, 0x542000);
+  fake(0x542000, "Slot51").returns_st0(1e-46);
+  fake(guest_addr::FindSmallObjectAtCharacter, "Small").returns(kSmall);
+  call_this(RecordPool_UpdateRadii, kPool);
+  EXPECT_EQ(floats_at(kPool + 9612, 2), (std::vector<float>{0.0f, 0.0f}));
+}
+
+// Twice the length is tested against the bound unrounded. |(0.7, 0.3, 0.2)| doubled is
+// 1.574801564204646 at 0x037F, just below the bound 0x3FC99319 (the float it rounds to), so the
+// reach falls back to 0.85; at 0x007F the root is rounded to 24 bits and the doubled value is the
+// bound itself. Worked out with exact fractions, each step rounded to 53 or 24 bits.
+TEST_F(FrameTest, ReachIsTestedUnroundedAgainstItsBound) {
+  fake(guest_addr::Character_GetOffsetPosition, "Offset").pops(4).does([](GuestContext&, const FakeCall& k) {
+    stf32(k.args[0], 0.7f);
+    stf32(k.args[0] + 4, 0.3f);
+    stf32(k.args[0] + 8, 0.2f);
+  });
+  st32(guest_data::ReverbDefaultMode, 0x3FC99319u);
+  struct Case {
+    uint16_t cw;
+    uint32_t reach;
+  } cases[] = {{0x037F, 0x3F59999Au}, {0x007F, 0x3FC99319u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(RecordPool_UpdateReach, kPool);
+    EXPECT_EQ(bits(ldf32(kPool + 9652)), k.reach) << k.cw;
+  }
+}
+
 TEST_F(FrameTest, KindSettingsAndCharacterPoint) {
   struct Case {
     uint32_t kind;
