@@ -97,9 +97,8 @@ GUEST_FUNCTION(0x177900, RecordPool_UpdateReach) {
   double s = c.fprec(c.fprec(c.fprec(vx * vx) + c.fprec(vy * vy)) + c.fprec(vz * vz));
   double zero = ldf32(guest_data::FloatZero);
   double len = s < zero ? zero : x87_step::fsqrt(c, s);
-  // Twice the length is stored and then tested against the bound as it stands on the x87 stack.
-  double reach = c.fprec_add(len, len);
-  stf32(pool + PieceRecordPool::kReachA, static_cast<float>(reach));
+  float reach = static_cast<float>(c.fprec_add(len, len));
+  stf32(pool + PieceRecordPool::kReachA, reach);
   if (reach < ldf32(guest_data::ReverbDefaultMode)) stf32(pool + PieceRecordPool::kReachA, kFrameReachDefault);
   stf32(pool + PieceRecordPool::kReachB, kFrameReachDefault);
   c.ret(0);

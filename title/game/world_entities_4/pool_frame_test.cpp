@@ -128,25 +128,21 @@ TEST_F(FrameTest, RadiiCompareTheUnroundedSlotAnswer) {
   EXPECT_EQ(floats_at(kPool + 9612, 2), (std::vector<float>{0.0f, 0.0f}));
 }
 
-// Twice the length is tested against the bound unrounded. |(0.7, 0.3, 0.2)| doubled is
-// 1.574801564204646 at 0x037F, just below the bound 0x3FC99319 (the float it rounds to), so the
-// reach falls back to 0.85; at 0x007F the root is rounded to 24 bits and the doubled value is the
-// bound itself. Worked out with exact fractions, each step rounded to 53 or 24 bits.
-TEST_F(FrameTest, ReachIsTestedUnroundedAgainstItsBound) {
+// Twice the length is stored and the bound test reads that float: |(0.7, 0.3, 0.2)| doubled is
+// 1.574801564204646 at 0x037F, which stores as the bound 0x3FC99319 itself, so the reach stays;
+// at 0x007F the doubled 24-bit root is the bound too. Worked out with exact fractions, each step
+// rounded to 53 or 24 bits.
+TEST_F(FrameTest, ReachIsTestedAsStored) {
   fake(guest_addr::Character_GetOffsetPosition, "Offset").pops(4).does([](GuestContext&, const FakeCall& k) {
     stf32(k.args[0], 0.7f);
     stf32(k.args[0] + 4, 0.3f);
     stf32(k.args[0] + 8, 0.2f);
   });
   st32(guest_data::ReverbDefaultMode, 0x3FC99319u);
-  struct Case {
-    uint16_t cw;
-    uint32_t reach;
-  } cases[] = {{0x037F, 0x3F59999Au}, {0x007F, 0x3FC99319u}};
-  for (const Case& k : cases) {
-    c.g_fpu_cw = k.cw;
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
     call_this(RecordPool_UpdateReach, kPool);
-    EXPECT_EQ(bits(ldf32(kPool + 9652)), k.reach) << k.cw;
+    EXPECT_EQ(bits(ldf32(kPool + 9652)), 0x3FC99319u) << cw;
   }
 }
 

@@ -213,10 +213,8 @@ GUEST_FUNCTION(0x17AD50, PointListPieceEntity_Setup) {
     c.icall_this(site(8), guest_addr::List_Append, self + PointListPieceEntity::kListHead, piece);
   }
   double r = ldf32(self + PointListPieceEntity::kRadius);
-  // The far distance adds the constant to the square as the x87 holds it.
-  double r2 = c.fprec(r * r);
-  float near_sq = static_cast<float>(r2);
-  float far_sq = static_cast<float>(c.fprec(r2 + ldf32(guest_data::FloatHundred)));
+  float near_sq = static_cast<float>(c.fprec(r * r));
+  float far_sq = static_cast<float>(c.fprec(static_cast<double>(near_sq) + ldf32(guest_data::FloatHundred)));
   owner_attach_renderer(c, site, 9, eh, self, self + PointListPieceEntity::kListHead, near_sq, far_sq);
   guest_eh_unlink(c, eh);
   c.g_eax = kOwnerGoOn;

@@ -180,16 +180,16 @@ TEST_F(PointListTest, BuildsAtMostThirtyTwoRestingPieces) {
   clean();
 }
 
-// The far distance is the unrounded square plus 100: for the radius 3.37 the square is
-// 11.356899... (0x4135B5DC as a float) and the far distance 0x42DEB6BB at 0x037F, 0x42DEB6BC at
-// 0x007F (and from the rounded square). Worked out with exact fractions.
-TEST_F(PointListTest, FarDistanceAddsToTheUnroundedSquare) {
+// The far distance goes on from the stored square: for the radius 3.37 the square is 11.356899...,
+// stored as 0x4135B5DC, and the far distance 0x42DEB6BC at both control words (the unrounded
+// square would give 0x42DEB6BB at 0x037F). Worked out with exact fractions.
+TEST_F(PointListTest, FarDistanceAddsToTheStoredSquare) {
   points(1);
   stf32(kNode + 200, 3.37f);
   struct Case {
     uint16_t cw;
     uint32_t far_sq;
-  } cases[] = {{0x037F, 0x42DEB6BBu}, {0x007F, 0x42DEB6BCu}};
+  } cases[] = {{0x037F, 0x42DEB6BCu}, {0x007F, 0x42DEB6BCu}};
   for (const Case& k : cases) {
     c.g_fpu_cw = k.cw;
     call_this(PointListPieceEntity_Setup, kObject);

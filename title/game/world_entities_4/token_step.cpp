@@ -60,8 +60,7 @@ void step_launch(GuestContext& c, uint32_t self, uint32_t pos) {
   const uint32_t goal = self + Piece::kGoal;
   const double c0 = sk(guest_data::FloatZero), c1 = sk(guest_data::FloatOne);
   if ((ld8(self + Piece::kFlagsB) & Piece::kFrameCountFlight) == 0) {
-    // The differences and the hop speed stay on the x87 stack through the arc; only the velocities
-    // are stored.
+    // The differences stay on the x87 stack through the arc; the hop speed goes on from its store.
     double dx = c.fprec(sk(goal + Vec4::kX) - sk(pos + Vec4::kX));
     double dz = c.fprec(sk(goal + Vec4::kZ) - sk(pos + Vec4::kZ));
     if (dx == c0 && dz == c0) {
@@ -78,8 +77,8 @@ void step_launch(GuestContext& c, uint32_t self, uint32_t pos) {
     double d = sum >= c0 ? x87_step::fsqrt(c, sum) : 0.0;
     double g = sk(self + Piece::kGravity), k = sk(self + Piece::kFallLimit);
     double w = c.fprec(2.0 * c.fprec_mul(k, d));
-    double u = w >= c0 ? x87_step::fsqrt(c, w) : c0;
-    stf32(self + Piece::kVelocityY, fl(u));
+    float u = fl(w >= c0 ? x87_step::fsqrt(c, w) : c0);
+    stf32(self + Piece::kVelocityY, u);
     double r = c.fprec(c1 / g);
     double t_up = c.fprec(u * r);
     double e;

@@ -152,11 +152,11 @@ TEST_F(StepTest, LaunchArcEstimatedAndSimulated) {
   EXPECT_NEAR(ldf32(kPiece + 120), 5 / (1 + 2 * u), 1e-5);
 }
 
-// The launch keeps dx, dz and the hop speed u unrounded: from (0.3, 1.7, -0.2) towards
-// (2.9, 0.4, 3.3) with g = 0.37 and k = 1.9, the speed, velocity x, velocity z and hop speed, with
-// the fall time estimated (rise-time bound 0.5) and simulated (bound 100). Worked out with exact
-// fractions from the arc's formulas, each step rounded to 53 or 24 bits, the stores to float;
-// float differences give velocity z 0x3E0C766E (estimated) and x 0x3DE77DBE (simulated) at
+// The launch keeps dx and dz unrounded (the hop speed goes on from its store as a float): from
+// (0.3, 1.7, -0.2) towards (2.9, 0.4, 3.3) with g = 0.37 and k = 1.9, the speed, velocity x,
+// velocity z and hop speed, with the fall time estimated (rise-time bound 0.5) and simulated
+// (bound 100). Worked out with exact fractions from the arc's formulas, each step rounded to 53
+// or 24 bits, the stores to float; float differences give velocity z 0x3E0C766E (estimated) at
 // 0x037F.
 TEST_F(StepTest, LaunchArcKeepsItsDifferencesUnrounded) {
   struct Case {
@@ -167,7 +167,7 @@ TEST_F(StepTest, LaunchArcKeepsItsDifferencesUnrounded) {
   const Case cases[] = {
       {0x037F, 0.5f, {0x3E2EFA66u, 0x3DD0AFF4u, 0x3E0C766Du, 0x408240BCu}},
       {0x007F, 0.5f, {0x3E2EFA66u, 0x3DD0AFF4u, 0x3E0C766Du, 0x408240BCu}},
-      {0x037F, 100.0f, {0x3E421936u, 0x3DE77DBDu, 0x3E1BCFB5u, 0x408240BCu}},
+      {0x037F, 100.0f, {0x3E421936u, 0x3DE77DBEu, 0x3E1BCFB5u, 0x408240BCu}},
       {0x007F, 100.0f, {0x3E421936u, 0x3DE77DBDu, 0x3E1BCFB5u, 0x408240BCu}},
   };
   for (const Case& k : cases) {
