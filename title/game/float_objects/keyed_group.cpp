@@ -29,8 +29,9 @@ GUEST_FUNCTION(0x0E2F00, KeyedGroup_Replenish) {
     for (uint32_t k = count; k < KeyedGroupOwner::kMembers; ++k) {
       double r = static_cast<float>(c.fprec_mul(float_objects_random(c, site(2)),
                                                 static_cast<double>(ldf32(guest_data::FloatTen))));
-      double a = static_cast<float>(c.fprec_mul(
-          float_objects_random(c, site(3)), static_cast<double>(ldf32(guest_data::FloatTwoPi))));
+      // The distance lives on across the second draw as a float; the angle goes straight to the
+      // sine and cosine.
+      double a = c.fprec_mul(float_objects_random(c, site(3)), static_cast<double>(ldf32(guest_data::FloatTwoPi)));
       double sn = x87_step::fsin(c, a);
       double cs = x87_step::fcos(c, a);
       double dx = c.fprec(static_cast<float>(c.fprec_mul(zero, cs)) +

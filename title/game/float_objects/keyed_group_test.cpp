@@ -56,6 +56,31 @@ TEST_F(KeyedGroupTest, TopsUpToFive) {
   EXPECT_EQ(made_[0][3], 1.0f);
 }
 
+// The angle reaches the sine and cosine unrounded: draws 0.37 (distance 1.48) and 0.113 (angle
+// 0.113 x 2 pi) about (0.3, 1, 0.7). Worked out with exact fractions from the host's sin and cos
+// of the angle, each step rounded to 53 or 24 bits, the terms, the distance and the offset to
+// float; a float angle gives z 0x3FE9439C at 0x037F.
+TEST_F(KeyedGroupTest, AngleStaysUnroundedForTheTurn) {
+  members_ = 4;
+  put_floats(kScene + 200, {0.3f, 1.0f, 0.7f, 1.0f});
+  int draw = 0;
+  fake(guest_addr::Random_Float, "Rand").does([&](GuestContext& g, const FakeCall&) {
+    g.fpush(static_cast<double>(draw++ % 2 == 0 ? 0.37f : 0.113f));
+  });
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  } cases[] = {{0x037F, 0x3FA1E226u, 0x3FE9439Au}, {0x007F, 0x3FA1E226u, 0x3FE9439Cu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    made_.clear();
+    call_this(KeyedGroup_Replenish, kOwner);
+    ASSERT_EQ(made_.size(), 1u);
+    EXPECT_EQ(bits(made_[0][0]), k.x) << k.cw;
+    EXPECT_EQ(bits(made_[0][2]), k.z) << k.cw;
+  }
+}
+
 TEST_F(KeyedGroupTest, FiveOrMoreOrWrongStateCreateNothing) {
   members_ = 5;
   call_this(KeyedGroup_Replenish, kOwner);

@@ -204,7 +204,7 @@ GUEST_FUNCTION(0x0E9C60, NodeSetChargeSlot_UpdateLink) {
           for (uint32_t i = 0; i < 4; ++i) {
             double pi = slot_ld(p.addr() + 4 * i);
             stf32(e.addr() + 4 * i,
-                  static_cast<float>(c.fprec(pi + c.fprec(k * static_cast<float>(c.fprec(slot_ld(t.addr() + 4 * i) - pi))))));
+                  static_cast<float>(c.fprec(pi + c.fprec(k * c.fprec(slot_ld(t.addr() + 4 * i) - pi)))));
           }
           double reach = slot_ld(self + NodeSetChargeSlot::kReach);
           stf32(self + NodeSetChargeSlot::kReach,

@@ -261,6 +261,35 @@ TEST_F(NodeSetLinkTest, LinksToAMatchingTarget) {
   EXPECT_EQ(call_log().back(), "SetStep");
 }
 
+// The link end E = P + k (T - P) keeps T - P unrounded: k 0.45, P (2.27, 1.28, 2.53, 1),
+// T (-6.302, 18.055, -3.323, 1). Worked out with exact fractions, each step rounded to 53 or 24
+// bits and E to float; a float difference gives x 0xBFCB2FEE and z 0xBDD4AF37 at 0x037F.
+TEST_F(NodeSetLinkTest, LinkEndKeepsTheDifferenceUnrounded) {
+  live_ = 1 << 2;
+  fake(guest_addr::ActiveCharacter_GetAttachPoint06, "Attach").pops(4).does([](GuestContext& g, const FakeCall& k) {
+    put4(k.args[0], 2.27f, 1.28f, 2.53f, 1.0f);
+    g.g_eax = 1;
+  });
+  fake(guest_addr::Object_GetTargetPoint, "Point").pops(12).does([](GuestContext&, const FakeCall& k) {
+    put4(k.args[0], -6.302f, 18.055f, -3.323f, 1.0f);
+  });
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> e;
+  };
+  const Case cases[] = {{0x037F, {0xBFCB2FECu, 0x410D428Fu, 0xBDD4AF45u, 0x3F800000u}},
+                        {0x007F, {0xBFCB2FEEu, 0x410D428Fu, 0xBDD4AF40u, 0x3F800000u}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kSlot + 1508, 2);
+    put_floats(kSlot + 228, {0.45f});
+    link(2);
+    std::vector<uint32_t> got;
+    for (float f : e_) got.push_back(bits(f));
+    EXPECT_EQ(got, k.e) << k.cw;
+  }
+}
+
 TEST_F(NodeSetLinkTest, FarReachEndsAtTheTargetAndEffectsAreKept) {
   live_ = (1 << 7) | (1 << 8);
   st32(kSlot + 4, 7);

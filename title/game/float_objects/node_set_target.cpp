@@ -31,10 +31,9 @@ FloatObjectsVec target_diff(GuestContext& c, uint32_t a, uint32_t b) {
   return d;
 }
 
+// D.x^2 + D.y^2 + D.z^2, compared as the x87 holds it.
 double target_len2(GuestContext& c, const FloatObjectsVec& d) {
-  return static_cast<float>(
-      c.fprec(c.fprec(c.fprec_mul(d.v[0], d.v[0]) + c.fprec_mul(d.v[1], d.v[1])) +
-              c.fprec_mul(d.v[2], d.v[2])));
+  return c.fprec(c.fprec(c.fprec_mul(d.v[0], d.v[0]) + c.fprec_mul(d.v[1], d.v[1])) + c.fprec_mul(d.v[2], d.v[2]));
 }
 
 // The facing test: the normalised (D.x, D.y, D.z, 0) dotted with the four words of v.

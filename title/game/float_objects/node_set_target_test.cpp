@@ -101,6 +101,25 @@ TEST_F(NodeSetTargetTest, KeepsTheTrackedObjectWhileNearAndInFront) {
   EXPECT_EQ(query_->calls()[0].args[2], 1u);
 }
 
+// The squared distance is compared with the range unrounded: (0.3, 0.9, -9.9) gives
+// 98.909992411... at 0x037F, below the range 0x42C5D1EB (98.91f, the float it rounds to), so the
+// object is kept; at 0x007F the sum is that float and the object is lost. Worked out with exact
+// fractions.
+TEST_F(NodeSetTargetTest, RangeTestReadsTheUnroundedSquare) {
+  st32(guest_data::FloatHundred, 0x42C5D1EBu);
+  list({});
+  struct Case {
+    uint16_t cw;
+    uint32_t id;
+  } cases[] = {{0x037F, 1u}, {0x007F, 0u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kSlot + 1508, 1);
+    place(1, 0.3f, 0.9f, -9.9f);
+    EXPECT_EQ(select(), k.id) << k.cw;
+  }
+}
+
 TEST_F(NodeSetTargetTest, LostObjectWithEmptyListLeavesTheRest) {
   st32(kSlot + 1508, 1);
   place(1, 0.0f, 0.0f, 6.0f);  // behind

@@ -41,7 +41,9 @@ GUEST_FUNCTION(0x0E8B50, LinkedNodeSet_Update) {
   // The path points.
   double cb = update_ld(guest_data::FloatQuarter);
   double ce = update_ld(guest_data::FloatHundredth);
-  double h = static_cast<float>(c.fprec(static_cast<double>(len) * cb));
+  // h and the differences inside the points' formulas stay on the x87 stack; A and B are
+  // vectors of floats.
+  double h = c.fprec(static_cast<double>(len) * cb);
   uint32_t q = x + LinkedNodeSet::kPathPoints;
   for (uint32_t i = 0; i < 4; ++i) {
     double p0 = update_ld(x + LinkedNodeSet::kStart + 4 * i);
@@ -49,7 +51,7 @@ GUEST_FUNCTION(0x0E8B50, LinkedNodeSet_Update) {
     double a = static_cast<float>(c.fprec(h * vn[i]));
     double b = static_cast<float>(c.fprec(p0 + a));
     stf32(q + 4 * i, static_cast<float>(p0));
-    stf32(q + Vec4::kSize + 4 * i, static_cast<float>(c.fprec(b + c.fprec(cb * static_cast<float>(c.fprec(p1 - b))))));
+    stf32(q + Vec4::kSize + 4 * i, static_cast<float>(c.fprec(b + c.fprec(cb * c.fprec(p1 - b)))));
     stf32(q + 2 * Vec4::kSize + 4 * i, static_cast<float>(p1));
     stf32(q + 3 * Vec4::kSize + 4 * i, static_cast<float>(c.fprec(p1 + c.fprec(ce * d[i]))));
     stf32(q + 4 * Vec4::kSize + 4 * i, static_cast<float>(c.fprec(p1 + d[i])));

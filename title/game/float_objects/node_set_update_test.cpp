@@ -56,6 +56,28 @@ TEST_F(NodeSetUpdateTest, PathPointsOfAStraightSet) {
   EXPECT_EQ(call_log().back(), "Phases");
 }
 
+// h = L x c_b and the difference P1 - B inside Q1 stay on the x87 stack; A and B are floats.
+// P0 (0.3, 1.1, -0.7, 1), P1 (2.9, -0.4, 4.3, 1), direction (0.2, 0.9, -0.35), c_b 0.43: point
+// Q1. Worked out with exact fractions, each step rounded to 53 or 24 bits and the stored values
+// to float; a float h and difference give 0x3FDA9C1C, 0x3FE13752, 0x3F715468 at 0x037F.
+TEST_F(NodeSetUpdateTest, SecondPathPointKeepsItsIntermediates) {
+  put_floats(guest_data::FloatQuarter, {0.43f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> q1;
+  };
+  const Case cases[] = {{0x037F, {0x3FDA9C1Du, 0x3FE13753u, 0x3F715469u, 0x3F800000u}},
+                        {0x007F, {0x3FDA9C1Cu, 0x3FE13750u, 0x3F71546Cu, 0x3F800000u}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kSet, {0.3f, 1.1f, -0.7f, 1, 2.9f, -0.4f, 4.3f, 1, 0.2f, 0.9f, -0.35f, 0});
+    update();
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kSet + 64, 4)) got.push_back(bits(f));
+    EXPECT_EQ(got, k.q1) << k.cw;
+  }
+}
+
 TEST_F(NodeSetUpdateTest, CoincidentEndsAndAShortDirection) {
   put_floats(kSet, {1, 2, 3, 1, 1, 2, 3, 1, 0, 0, 0, 0});
   update();

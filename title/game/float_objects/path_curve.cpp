@@ -21,33 +21,29 @@ float curve_bits(uint32_t b) {
 }  // namespace
 
 // (out, t, p0, p1, p2, p3): the uniform cubic through p1 (t = 0) and p2 (t = 1), component by
-// component with every product and sum rounded to single precision. The fourth word is built the
-// same way from the points' fourth words.
+// component. The coefficients stay on the x87 stack; every product and sum of the evaluation is
+// rounded to single precision. The fourth word is built the same way from the points' fourth
+// words.
 GUEST_FUNCTION(0x0E2890, CubicPath_Evaluate) {
   uint32_t out = c.arg(0);
   float t = c.arg_f32(1);
   uint32_t p[4] = {c.arg(2), c.arg(3), c.arg(4), c.arg(5)};
-  float k1 = ldf32(guest_data::Float_2F7760);
-  float k3 = ldf32(guest_data::FloatOneAndHalf);
-  float k4 = ldf32(guest_data::Float_2FD954);
-  float half = ldf32(guest_data::FloatHalf);
+  double k1 = ldf32(guest_data::Float_2F7760);
+  double k3 = ldf32(guest_data::FloatOneAndHalf);
+  double k4 = ldf32(guest_data::Float_2FD954);
+  double half = ldf32(guest_data::FloatHalf);
+  auto f = [](double v) { return static_cast<float>(v); };
   for (uint32_t i = 0; i < 4; ++i) {
-    float v0 = ldf32(p[0] + 4 * i), v1 = ldf32(p[1] + 4 * i), v2 = ldf32(p[2] + 4 * i), v3 = ldf32(p[3] + 4 * i);
-    float a = k1 * v0;
-    a = a + k3 * v1;
-    a = a - k3 * v2;
-    a = a + half * v3;
-    float b = v0 - k4 * v1;
-    b = b + 2.0f * v2;
-    b = b - half * v3;
-    float cc = k1 * v0;
-    cc = cc + half * v2;
-    float r = a * t;
-    r = r + b;
-    r = r * t;
-    r = r + cc;
-    r = r * t;
-    r = r + v1;
+    double v0 = ldf32(p[0] + 4 * i), v1 = ldf32(p[1] + 4 * i), v2 = ldf32(p[2] + 4 * i), v3 = ldf32(p[3] + 4 * i);
+    double a = c.fprec(c.fprec(c.fprec(c.fprec(k1 * v0) + c.fprec(k3 * v1)) - c.fprec(k3 * v2)) + c.fprec(half * v3));
+    double b = c.fprec(c.fprec(c.fprec(v0 - c.fprec(k4 * v1)) + c.fprec(2.0 * v2)) - c.fprec(half * v3));
+    double cc = c.fprec(c.fprec(k1 * v0) + c.fprec(half * v2));
+    float r = f(c.fprec(a * t));
+    r = f(c.fprec(r + b));
+    r = f(c.fprec(static_cast<double>(r) * t));
+    r = f(c.fprec(r + cc));
+    r = f(c.fprec(static_cast<double>(r) * t));
+    r = f(c.fprec(r + v1));
     stf32(out + 4 * i, r);
   }
   c.ret(0);

@@ -49,6 +49,24 @@ TEST_F(PathCurveTest, CubicFollowsTheUniformCatmullRomForm) {
   }
 }
 
+// The coefficients a, b and c stay unrounded, each product and sum of the evaluation is rounded:
+// points 0.1, 0.7, 1.9, 2.3 at t = 0.71 with the weights -0.5, 1.5 and 2.5. Worked out with exact
+// fractions, the coefficient steps rounded to 53 or 24 bits and the evaluation's to float;
+// rounding the coefficients' steps too gives 0x3FCBD916 at 0x037F.
+TEST_F(PathCurveTest, CoefficientsStayUnrounded) {
+  const float xs[4] = {0.1f, 0.7f, 1.9f, 2.3f};
+  for (uint32_t i = 0; i < 4; ++i) put_floats(kP + 16 * i, {xs[i], 0, 0, 0});
+  struct Case {
+    uint16_t cw;
+    uint32_t x;
+  } cases[] = {{0x037F, 0x3FCBD914u}, {0x007F, 0x3FCBD916u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_std(CubicPath_Evaluate, kOut, 0.71f, kP, kP + 16, kP + 32, kP + 48);
+    EXPECT_EQ(bits(ldf32(kOut)), k.x) << k.cw;
+  }
+}
+
 TEST_F(PathCurveTest, DistanceZeroIsTheFirstPoint) {
   EXPECT_EQ(at(4, 0.0f), (std::vector<float>{0.0f, 0.0f, 7.0f, 1.0f}));
 }

@@ -56,13 +56,14 @@ void zz_put(GuestContext& c, uint32_t point, const double base[4], double k, con
     stf32(point + 4 * i, static_cast<float>(c.fprec_add(base[i], c.fprec_mul(k, v[i]))));
 }
 
-// A turn towards the wanted angle: c1 x WrapAngle(wanted - current), cut to the turn limits.
+// A turn towards the wanted angle: c1 x WrapAngle(wanted - current), cut to the turn limits; the
+// turn is added to the angle as the x87 holds it.
 double zz_turn(GuestContext& c, uint32_t ret, double wanted, double current) {
   c.icall_cdecl(ret, guest_addr::WrapAngle, static_cast<float>(c.fprec_sub(wanted, current)));
   double a = c.fprec_mul(zz_ld(guest_data::FloatTenth), c.fpop());
   double most = zz_ld(guest_data::Float_318244);
   if (std::fabs(a) > most) a = a < zz_ld(guest_data::FloatZero) ? zz_ld(guest_data::Float_31BA0C) : most;
-  return static_cast<float>(a);
+  return a;
 }
 
 // One steering step towards q by h, the heading from the pitch too when three_d; the zigzag offset
@@ -204,14 +205,13 @@ GUEST_FUNCTION(0x0E6BE0, ZigzagPathObject_SetUp) {
   for (uint32_t j = 2; j < ZigzagPathObject::kPointCount; ++j) {
     double a = c.fprec(c.fprec_mul(static_cast<double>(j & 1), zz_ld(guest_data::FloatPi)) +
                        zz_ld(guest_data::FloatHalfPi));
-    double side =
-        static_cast<float>(c.fprec_mul(zz_ld(guest_data::Float_2F61A0), x87_step::fsin(c, a)));
+    double side = c.fprec_mul(zz_ld(guest_data::Float_2F61A0), x87_step::fsin(c, a));
     zz_put(c, zz_point(self, j), r, side, n);
     for (uint32_t i = 0; i < 4; ++i) r[i] = static_cast<float>(c.fprec(r[i] + delta[i]));
   }
-  // The target: (zero, 0, 2) turned by a random angle, added to home.
-  double theta = static_cast<float>(
-      c.fprec_mul(float_objects_random(c, site(9)), zz_ld(guest_data::FloatTwoPi)));
+  // The target: (zero, 0, 2) turned by a random angle, added to home; the angle and the sideways
+  // factors above go to the sine unrounded.
+  double theta = c.fprec_mul(float_objects_random(c, site(9)), zz_ld(guest_data::FloatTwoPi));
   double sn = x87_step::fsin(c, theta), cs = x87_step::fcos(c, theta);
   uint32_t target = self + ZigzagPathObject::kTarget;
   stf32(target + Vec4::kX,

@@ -91,6 +91,32 @@ TEST_F(ZigzagTest, SetUpLaysThePath) {
   EXPECT_EQ(ld8(kFirst + 16), 0x2u);
 }
 
+// The target's angle reaches the sine and cosine unrounded: the last draw 0.113 gives
+// 0.113 x 2 pi, the target (0.3, 0.7, 0.9) + (2 sin, 0, 2 cos). Worked out with exact fractions
+// from the host's sin and cos, each step rounded to 53 or 24 bits; a float angle gives x
+// 0x3FCD44F9 at 0x037F.
+TEST_F(ZigzagTest, TargetAngleStaysUnrounded) {
+  put_floats(kScene + 200, {0.3f, 1.7f, 0.9f, 1.0f});
+  put_floats(kScene + 216, {0.0f, 0.3f, 0.0f, 0.0f});
+  put_floats(guest_data::FloatTenth, {0.37f});
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  } cases[] = {{0x037F, 0x3FCD44FAu, 0x401AAB9Au}, {0x007F, 0x3FCD44FAu, 0x401AAB9Au}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {0.3f, 1.7f, 0.9f, 1.0f});
+    int draw = 0;
+    fake(guest_addr::Random_Float, "Rand").does([&](GuestContext& g, const FakeCall&) {
+      const float draws[] = {0.5f, 0.29f, 0.5f, 0.5f, 0.113f};
+      g.fpush(draws[draw++ % 5]);
+    });
+    call_this(ZigzagPathObject_SetUp, kObj);
+    EXPECT_EQ(bits(ldf32(kObj + 1588)), k.x) << k.cw;
+    EXPECT_EQ(bits(ldf32(kObj + 1596)), k.z) << k.cw;
+  }
+}
+
 TEST_F(ZigzagTest, SetUpWithoutItemOrAttachment) {
   make_->returns(0);
   call_this(ZigzagPathObject_SetUp, kObj);
@@ -138,6 +164,26 @@ TEST_F(ZigzagSteerTest, MovesBackAlongTheHeadingTowardsThePoint) {
   EXPECT_EQ(p0[2], -2.0f);
   EXPECT_EQ(point(1)[2], -1.5f);
   EXPECT_EQ(point(2)[0], 2.0f);  // no shift yet
+}
+
+// Each turn is added to its angle unrounded: from (0.3, 1.1, -0.7) with pitch 0.1 and yaw 0.2
+// towards (-1.7, 1.9, -2.3), turn factor 0.37. Worked out with exact fractions from atan2 and
+// asin in double, the wrapped arguments passed as floats, each step rounded to 53 or 24 bits;
+// float turns give 0x3E333764 and 0x3EEA42C0 at 0x037F.
+TEST_F(ZigzagSteerTest, TurnsAddUnrounded) {
+  put_floats(guest_data::FloatTenth, {0.37f});
+  struct Case {
+    uint16_t cw;
+    uint32_t rx, yaw;
+  } cases[] = {{0x037F, 0x3E333765u, 0x3EEA42C1u}, {0x007F, 0x3E333766u, 0x3EEA42C2u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {0.3f, 1.1f, -0.7f, 1.0f});
+    put_floats(kScene + 216, {0.1f, 0.2f, 0.7f, 0.9f});
+    steer(ZigzagPathObject_SteerStep, -1.7f, 1.9f, -2.3f, 0.0f);
+    EXPECT_EQ(bits(ldf32(kScene + 216)), k.rx) << k.cw;
+    EXPECT_EQ(bits(ldf32(kScene + 220)), k.yaw) << k.cw;
+  }
 }
 
 TEST_F(ZigzagSteerTest, ZeroStepStillTurnsAndRewritesTheHead) {

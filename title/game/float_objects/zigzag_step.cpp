@@ -9,11 +9,12 @@ namespace {
 
 double zs_ld(uint32_t a) { return static_cast<double>(ldf32(a)); }
 
-// |a - b|^2 over x, y and z.
+// |a - b|^2 over x, y and z, as the x87 holds it; the distances that live on across the calls
+// below (the best one and home's) are kept as floats.
 double zs_dist2(GuestContext& c, uint32_t a, uint32_t b) {
   double d[3];
   for (uint32_t i = 0; i < 3; ++i) d[i] = static_cast<float>(c.fprec(zs_ld(a + 4 * i) - zs_ld(b + 4 * i)));
-  return static_cast<float>(c.fprec(c.fprec(c.fprec(d[0] * d[0]) + c.fprec(d[1] * d[1])) + c.fprec(d[2] * d[2])));
+  return c.fprec(c.fprec(c.fprec(d[0] * d[0]) + c.fprec(d[1] * d[1])) + c.fprec(d[2] * d[2]));
 }
 
 uint32_t zs_next(GuestContext& c, uint32_t ret, uint32_t key41, uint32_t after) {
@@ -86,7 +87,7 @@ GUEST_FUNCTION(0x0E9360, ZigzagPathObject_Step) {
     double zero = zs_ld(guest_data::FloatZero);
     double dt = zs_ld(guest_data::BaseOverFrameRate);
     guest_copy(k.addr(), ch_scene + SceneObjectApi::kPosition, Vec4::kSize);
-    double best = zs_dist2(c, k.addr(), pos);
+    double best = static_cast<float>(zs_dist2(c, k.addr(), pos));
     uint32_t closer = 0;
     for (uint32_t o = zs_next(c, site(1), ZigzagPathObject::kKey41, 0); o != 0;
          o = zs_next(c, site(1), ZigzagPathObject::kKey41, o)) {
@@ -98,7 +99,7 @@ GUEST_FUNCTION(0x0E9360, ZigzagPathObject_Step) {
         break;
       }
     }
-    double h = zs_dist2(c, home, pos);
+    double h = static_cast<float>(zs_dist2(c, home, pos));
     bool visible = false;
     bool ended = false;
     int32_t mode = lds32(g + ZigzagPathObject::kMode);

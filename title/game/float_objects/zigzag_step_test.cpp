@@ -134,6 +134,28 @@ TEST_F(ZigzagStepTest, OnlyIdleAndChasingObjectsCountAsCloser) {
   EXPECT_EQ(lds32(kG + 1020), 0);
 }
 
+// Another object's squared distance is compared with the best unrounded: the object at
+// (1.5, 2, 0) has the best 6.25; one at (1.5 - 2^-23, 2, 2^-11) lies 6.25 - 2^-23 + 2^-46 away at
+// 0x037F, so it counts as closer and the chase does not start; at 0x007F the sum rounds to 6.25.
+// Worked out with exact fractions.
+TEST_F(ZigzagStepTest, CloserObjectIsFoundUnrounded) {
+  put_floats(kCharScene + 200, {0.0f, 0.0f, 0.0f, 1.0f});
+  put_floats(kScene + 200, {1.5f, 2.0f, 0.0f, 1.0f});
+  put_floats(kG + 1572, {1.5f, 2.0f, 1.0f, 1.0f});
+  others_ = 1;
+  other(0, 0, 0x1p-11f);
+  put_floats(kOthers + 0x800 + 200, {1.5f - 0x1p-23f, 2.0f, 0x1p-11f, 1.0f});
+  struct Case {
+    uint16_t cw;
+    int32_t mode;
+  } cases[] = {{0x037F, 0}, {0x007F, 2}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    step(0);
+    EXPECT_EQ(lds32(kG + 1020), k.mode) << k.cw;
+  }
+}
+
 TEST_F(ZigzagStepTest, WanderTargetUnlessTheCharacterIsBusy) {
   steer_->returns_st0(0.1);
   step(0);

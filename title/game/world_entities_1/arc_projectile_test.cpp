@@ -65,6 +65,23 @@ TEST_F(ArcProjectileTest, ArcAlongTheDirectionToAFarTarget) {
   EXPECT_EQ(p2[3], 0.0f);
 }
 
+// Every intermediate of the arc is stored as a float, so both control words give the same bits:
+// from (0.3, 1.1, -0.7, 0.2) to (2.9, 5.3, 4.1, 0.9). Worked out with exact fractions, every
+// product, sum, the root and the reciprocal rounded to float.
+TEST_F(ArcProjectileTest, ArcPointsBitExact) {
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    put_floats(kA, {0.3f, 1.1f, -0.7f, 0.2f});
+    put_floats(kB, {2.9f, 5.3f, 4.1f, 0.9f});
+    call_this(ArcProjectile_BuildArcPath, kObj, kA, kB);
+    std::vector<uint32_t> p1, p2;
+    for (float f : point(1)) p1.push_back(bits(f));
+    for (float f : point(2)) p2.push_back(bits(f));
+    EXPECT_EQ(p1, (std::vector<uint32_t>{0x3FE6AEB4u, 0xBECCCCCCu, 0x4004B102u, 0x3F1ABC97u})) << cw;
+    EXPECT_EQ(p2, (std::vector<uint32_t>{0x40F9F3FAu, 0x40A9999Au, 0x4152AA10u, 0x400E388Au})) << cw;
+  }
+}
+
 TEST_F(ArcProjectileTest, StartEqualToTargetKeepsEveryPointAtTheStart) {
   put_floats(kA, {1.0f, 2.0f, 3.0f, 4.0f});
   put_floats(kB, {1.0f, 2.0f, 3.0f, 4.0f});

@@ -111,8 +111,10 @@ GUEST_FUNCTION(0x160D40, ArcThrower_Activate) {
     stf32(m + Vec4::kX, static_cast<float>(x87_step::fsin(c, static_cast<double>(yaw))));
     stf32(m + Vec4::kY, 0.0f);
     stf32(m + Vec4::kZ, static_cast<float>(x87_step::fcos(c, static_cast<double>(yaw))));
+    // Each product is added on the x87 stack; only the centre's components are stored.
     for (uint32_t k = 0; k < 4; ++k)
-      stf32(m + 4 * k, ldf32(scene + SceneNode::kPosition + 4 * k) + radius * ldf32(m + 4 * k));
+      stf32(m + 4 * k, static_cast<float>(c.fprec(static_cast<double>(ldf32(scene + SceneNode::kPosition + 4 * k)) +
+                                                  c.fprec(static_cast<double>(radius) * ldf32(m + 4 * k)))));
     if ((opts & ArcThrower::kOptFaceCharacter) != 0) {
       c.icall_this(site(13), guest_addr::ArcThrower_OrbitTowardCharacter, self, 1u);
       c.vcall(site(14), self, ArcThrower::kSlotStride35);

@@ -140,6 +140,32 @@ TEST_F(ActivationTest, CircleModeCentreAheadOfTheObject) {
   EXPECT_EQ(call_log().size(), 9u);
 }
 
+// The centre adds r x (sin, 0, cos, w) to the position with each product unrounded: radius 2.3,
+// heading 0.35, position (0.3, 1.1, 0.7, 1), fourth word 0.5. Worked out with exact fractions from
+// the host's sin and cos of 0.35f stored as floats, each step rounded to 53 or 24 bits; products
+// rounded to float give x 0x3F8B5960 and z 0x4037135F at 0x037F, as the 24-bit steps do.
+TEST_F(ActivationTest, CircleCentreAddsTheUnroundedProducts) {
+  fake(guest_addr::WrapAngle, "Wrap").returns_st0(0.0);
+  st32(kEnt + 1564, 0x10);
+  stf32(kNode + 80, 2.3f);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> centre;
+  };
+  const Case cases[] = {{0x037F, {0x3F8B595Fu, 0x3F8CCCCDu, 0x4037135Eu, 0x4009999Au}},
+                        {0x007F, {0x3F8B5960u, 0x3F8CCCCDu, 0x4037135Fu, 0x4009999Au}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {0.3f, 1.1f, 0.7f, 1.0f});
+    stf32(kScene + 220, 0.35f);
+    stf32(kEnt + 1632, 0.5f);
+    call_this(ArcThrower_Activate, kEnt);
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kEnt + 1620, 4)) got.push_back(bits(f));
+    EXPECT_EQ(got, k.centre) << k.cw;
+  }
+}
+
 TEST_F(ActivationTest, CircleModeFacingTheCharacterAndZeroRadius) {
   fake(guest_addr::WrapAngle, "Wrap").returns_st0(0.0);
   auto& orbit = fake(guest_addr::ArcThrower_OrbitTowardCharacter, "Orbit").pops(4);

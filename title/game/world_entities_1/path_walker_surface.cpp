@@ -5,6 +5,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/common/x87_steps.h"
 #include "title/engine/scene_base/scene_node.h"
 #include "title/engine/scene_base/segment_query.h"
 #include "title/game/object_core/registered_object.h"
@@ -26,6 +27,9 @@ namespace {
 constexpr uint32_t kSurfaceQuerySize = 0xD0;  // the segment query record through its options
 constexpr uint32_t kSurfaceRotationOrder = 4;
 
+// The routine's vectors are four floats in its frame; the scalars between them (squared lengths,
+// roots, scale factors, the dot product) and the products inside each component stay on the x87
+// stack.
 struct SurfaceVec {
   float x, y, z, w;
 };
@@ -37,7 +41,26 @@ void surface_store(uint32_t a, const SurfaceVec& v) {
   stf32(a + Vec4::kZ, v.z);
   stf32(a + Vec4::kW, v.w);
 }
-SurfaceVec surface_sub(const SurfaceVec& a, const SurfaceVec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
+
+struct SurfaceMath {
+  GuestContext& c;
+  double mul(double a, double b) const { return c.fprec(a * b); }
+  double add(double a, double b) const { return c.fprec(a + b); }
+  double sub(double a, double b) const { return c.fprec(a - b); }
+  static float f(double v) { return static_cast<float>(v); }
+  SurfaceVec minus(const SurfaceVec& a, const SurfaceVec& b) const {
+    return {f(sub(a.x, b.x)), f(sub(a.y, b.y)), f(sub(a.z, b.z)), f(sub(a.w, b.w))};
+  }
+  // a + k * v per component.
+  SurfaceVec along(const SurfaceVec& a, double k, const SurfaceVec& v) const {
+    return {f(add(a.x, mul(k, v.x))), f(add(a.y, mul(k, v.y))), f(add(a.z, mul(k, v.z))), f(add(a.w, mul(k, v.w)))};
+  }
+  SurfaceVec scaled(const SurfaceVec& v, double k) const { return {f(mul(v.x, k)), f(mul(v.y, k)), f(mul(v.z, k)), f(mul(v.w, k))}; }
+  // a * b - c * d, rounded where the component is stored.
+  float cross_term(double a, double b, double p, double q) const { return f(sub(mul(a, b), mul(p, q))); }
+  // a^2 + b^2 + c^2 in that order.
+  double squares(double a, double b, double d) const { return add(add(mul(a, a), mul(b, b)), mul(d, d)); }
+};
 
 }  // namespace
 
@@ -56,67 +79,56 @@ GUEST_FUNCTION(0x163070, PathWalker322E60_AlignToSurface) {
     GuestLocal attrs(c, 24, 4);
     GuestLocal rot(c, 64, 4);
     GuestLocal angles(c, 16, 4);
+    const SurfaceMath m{c};
     SurfaceVec p = surface_load(model + SceneNode::kPosition);
     SurfaceVec s, e;
     if (!forward) {
       SurfaceVec v = surface_load(self + PathWalker322E60::kSurfaceOffset);
-      float kb = ldf32(guest_data::Float_2FD954);
-      s = surface_sub(p, v);
-      e = {s.x + kb * v.x, s.y + kb * v.y, s.z + kb * v.z, s.w + kb * v.w};
+      s = m.minus(p, v);
+      e = m.along(s, ldf32(guest_data::Float_2FD954), v);
     } else {
       c.icall_this(site(1), guest_addr::Character_GetRotatedNegZAxis, self, self + PathWalker322E60::kProbeDir);
       c.icall_this(site(2), guest_addr::Character_GetRotatedNegZAxis, self, dv.addr());
       SurfaceVec d2 = surface_load(dv.addr());
-      float kf = ldf32(guest_data::FloatTen);
       s = p;
-      e = {p.x + kf * d2.x, p.y + kf * d2.y, p.z + kf * d2.z, p.w + kf * d2.w};
+      e = m.along(p, ldf32(guest_data::FloatTen), d2);
     }
-    SurfaceVec delta = surface_sub(e, s);
+    SurfaceVec delta = m.minus(e, s);
     surface_store(sv.addr(), s);
     surface_store(dv.addr(), delta);
     st32(q + SegmentQuery::kHitPart, 0);
     c.icall_this(site(3), guest_addr::Segment_Set, q.addr(), sv.addr(), dv.addr(), 0u, 0u, 0u, 0u);
     c.icall_this(site(4), guest_addr::AssetManager_SegmentQueryPackage, guest_data::AssetManager, q.addr(), 0u);
-    float t = ldf32(q + SegmentQuery::kLimit);
-    SurfaceVec h = {s.x + t * delta.x, s.y + t * delta.y, s.z + t * delta.z, s.w + t * delta.w};
-    surface_store(self + PathWalker322E60::kSurfaceOffset, surface_sub(h, p));
+    SurfaceVec h = m.along(s, ldf32(q + SegmentQuery::kLimit), delta);
+    surface_store(self + PathWalker322E60::kSurfaceOffset, m.minus(h, p));
     c.icall_this(site(5), guest_addr::EntryRef_GetTriangle, q + SegmentQuery::kHitPartRef, corners.addr(), attrs.addr());
     if (c.al() != 0) {
       SurfaceVec c0 = surface_load(corners.addr()), c1 = surface_load(corners + 16), c2 = surface_load(corners + 32);
-      SurfaceVec u = surface_sub(c1, c0), w = surface_sub(c2, c0);
-      SurfaceVec n = {u.y * w.z - u.z * w.y, w.x * u.z - u.x * w.z, u.x * w.y - w.x * u.y, kz};
-      float qn = n.y * n.y + n.x * n.x + n.z * n.z;
+      SurfaceVec u = m.minus(c1, c0), w = m.minus(c2, c0);
+      SurfaceVec n = {m.cross_term(u.y, w.z, u.z, w.y), m.cross_term(w.x, u.z, u.x, w.z), m.cross_term(u.x, w.y, w.x, u.y), kz};
+      double qn = m.squares(n.y, n.x, n.z);
       SurfaceVec nn = {1.0f, 0.0f, 0.0f, 0.0f};
       if (!(qn < kz)) {
-        float r = static_cast<float>(std::sqrt(static_cast<double>(qn)));
-        if (!(r == kz)) {
-          float sc = k1 / r;
-          nn = {n.x * sc, n.y * sc, n.z * sc, kz * sc};
-        }
+        double r = x87_step::fsqrt(c, qn);
+        if (!(r == kz)) nn = m.scaled(n, c.fprec(k1 / r));
       }
       SurfaceVec d = surface_load(self + PathWalker322E60::kProbeDir);
-      float dot = d.w * nn.w + d.z * nn.z + d.y * nn.y + d.x * nn.x;
+      double dot = m.add(m.add(m.add(m.mul(d.w, nn.w), m.mul(d.z, nn.z)), m.mul(d.y, nn.y)), m.mul(d.x, nn.x));
       if (dot > kz) nn = {-nn.x, -nn.y, -nn.z, -nn.w};
       SurfaceVec p2 = surface_load(ld32(self + RegisteredObject::kSceneObject) + SceneNode::kPosition);
-      SurfaceVec l = surface_sub(p2, surface_load(self + PathWalker322E60::kTarget));
+      SurfaceVec l = m.minus(p2, surface_load(self + PathWalker322E60::kTarget));
       surface_store(self + PathWalker322E60::kToTarget, l);
-      SurfaceVec cs = {nn.y * l.z - nn.z * l.y, l.x * nn.z - nn.x * l.z, nn.x * l.y - l.x * nn.y, 0.0f};
-      float qc = cs.x * cs.x + cs.z * cs.z + cs.y * cs.y;
+      SurfaceVec cs = {m.cross_term(nn.y, l.z, nn.z, l.y), m.cross_term(l.x, nn.z, nn.x, l.z), m.cross_term(nn.x, l.y, l.x, nn.y), 0.0f};
+      double qc = m.squares(cs.x, cs.z, cs.y);
       if (qc >= kz) {
-        float len = static_cast<float>(std::sqrt(static_cast<double>(qc)));
-        if (len > kmin) {
-          float sc = k1 / len;
-          cs = {cs.x * sc, cs.y * sc, cs.z * sc, cs.w * sc};
-        }
+        double len = x87_step::fsqrt(c, qc);
+        if (len > kmin) cs = m.scaled(cs, c.fprec(k1 / len));
       }
-      SurfaceVec f = {nn.z * cs.y - nn.y * cs.z, nn.x * cs.z - cs.x * nn.z, cs.x * nn.y - nn.x * cs.y, kz};
-      float qf = f.x * f.x + f.z * f.z + f.y * f.y;
+      SurfaceVec f = {m.cross_term(nn.z, cs.y, nn.y, cs.z), m.cross_term(nn.x, cs.z, cs.x, nn.z), m.cross_term(cs.x, nn.y, nn.x, cs.y), kz};
+      double qf = m.squares(f.x, f.z, f.y);
       if (qf >= kz) {
-        float len = static_cast<float>(std::sqrt(static_cast<double>(qf)));
-        if (len > kmin) {
-          float sc = k1 / len;
-          f = {f.x * sc, f.y * sc, f.z * sc, kz * sc};
-        }
+        double len = x87_step::fsqrt(c, qf);
+        if (len > kmin) f = m.scaled(f, c.fprec(k1 / len));
       }
       surface_store(sv.addr(), f);
       surface_store(dv.addr(), nn);

@@ -98,4 +98,51 @@ TEST_F(SurfaceTest, ContactProbeStartsBehindTheOffsetAndStopsWithoutATriangle) {
   EXPECT_EQ(floats_at(kScene + 216, 4), (std::vector<float>{9.0f, 9.0f, 9.0f, 9.0f}));
 }
 
+// The products inside each component and the squared lengths, roots and scale factors stay on the
+// x87 stack; the vectors are floats. A contact probe from (1.1, 2.3, -0.7) with offset
+// (0.3, -1.7, 0.2), probe factor 1.7, hit fraction 0.37, the triangle (0.1, 0.2, 0.3),
+// (1.3, 0.1, -0.2), (0.4, -0.3, 1.7), probe direction (0.1, -0.9, 0.3) and target
+// (3.3, 0.4, 5.1, 0.5). Worked out with exact fractions, each step rounded to 53 or 24 bits and
+// each vector component to float (the normal is flipped, so its w is -0); rounding every step to
+// float gives the 0x007F values at 0x037F.
+TEST_F(SurfaceTest, ContactProbeBitExact) {
+  put_floats(guest_data::Float_2FD954, {1.7f});
+  fake(guest_addr::AssetManager_SegmentQueryPackage, "Query").pops(8).does([](GuestContext&, const FakeCall& k) {
+    stf32(k.args[0] + 144, 0.37f);
+  });
+  fake(guest_addr::EntryRef_GetTriangle, "Triangle").pops(8).does([this](GuestContext& g, const FakeCall& k) {
+    put_floats(k.args[0], {0.1f, 0.2f, 0.3f, 0, 1.3f, 0.1f, -0.2f, 0, 0.4f, -0.3f, 1.7f, 0});
+    g.g_eax = 1;
+  });
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> offset, up, forward;
+  };
+  const Case cases[] = {
+      {0x037F, {0xBDE3F140u, 0x3F217590u, 0xBD97F628u, 0u}, {0x3E4C2C39u, 0x3F6F82A5u, 0x3E953401u, 0x80000000u},
+       {0xBEA8576Du, 0x3EB0231Cu, 0xBF6127EEu, 0u}},
+      {0x007F, {0xBDE3F140u, 0x3F21758Cu, 0xBD97F628u, 0u}, {0x3E4C2C39u, 0x3F6F82A5u, 0x3E953401u, 0x80000000u},
+       {0xBEA8576Eu, 0x3EB0231Cu, 0xBF6127EFu, 0u}},
+  };
+  auto as_bits = [](const std::vector<float>& v) {
+    std::vector<uint32_t> b;
+    for (float f : v) b.push_back(bits(f));
+    return b;
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {1.1f, 2.3f, -0.7f, 1.0f});
+    put_floats(kEnt + 1248, {0.3f, -1.7f, 0.2f, 0.0f});
+    put_floats(kEnt + 1264, {0.1f, -0.9f, 0.3f, 0.0f});
+    put_floats(kEnt + 1216, {3.3f, 0.4f, 5.1f, 0.5f});
+    call_this(PathWalker322E60_AlignToSurface, kEnt, 0u);
+    EXPECT_EQ(as_bits(delta_), (std::vector<uint32_t>{0x3F028F5Du, 0xC038F5C3u, 0x3EAE147Cu, 0u})) << k.cw;
+    EXPECT_EQ(as_bits(floats_at(kEnt + 1248, 4)), k.offset) << k.cw;
+    EXPECT_EQ(as_bits(up_), k.up) << k.cw;
+    EXPECT_EQ(as_bits(forward_), k.forward) << k.cw;
+    EXPECT_EQ(as_bits(floats_at(kEnt + 1284, 4)), (std::vector<uint32_t>{0xC00CCCCCu, 0x3FF33333u, 0xC0B99999u, 0x3F000000u}))
+        << k.cw;
+  }
+}
+
 }  // namespace path_walker_surface_test

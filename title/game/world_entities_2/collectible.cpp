@@ -245,22 +245,22 @@ GUEST_FUNCTION(0x16C4D0, CollectibleItem_Launch) {
           fp(static_cast<double>(ldf32(segment + Vec4::kSize + 4 * k)) - ldf32(segment + 4 * k)));
     double s = fp(fp(static_cast<double>(d[0]) * d[0]) + fp(static_cast<double>(d[2]) * d[2]));
     if (s < zero) s = zero;
-    float h = static_cast<float>(x87_step::fsqrt(c, s));
+    // The distances, the speed and the flight time stay on the x87 stack until they are stored.
+    double h = x87_step::fsqrt(c, s);
     double hr = h;
     if (hr < zero) hr = zero;
-    float r = static_cast<float>(x87_step::fsqrt(c, hr));
-    float v = static_cast<float>(std::fabs(fp(static_cast<double>(ldf32(guest_data::Float_311A50)) * r)));
-    if (static_cast<double>(v) == zero) v = kFallbackSpeed;
-    float t = static_cast<float>(fp(static_cast<double>(h) / v));
+    double r = x87_step::fsqrt(c, hr);
+    double v = std::fabs(fp(static_cast<double>(ldf32(guest_data::Float_311A50)) * r));
+    if (v == zero) v = kFallbackSpeed;
+    double t = fp(h / v);
     double k3h = fp(static_cast<double>(ldf32(guest_data::FloatOne)) / h);
     st32(self + CL2::kVelocity + Vec4::kW, 0);
     stf32(self + CL2::kVelocity + Vec4::kY,
-          static_cast<float>(fp(fp(static_cast<double>(d[1]) -
-                                   fp(fp(static_cast<double>(ldf32(guest_data::Float_311A4C)) * t) * t)) /
+          static_cast<float>(fp(fp(static_cast<double>(d[1]) - fp(fp(static_cast<double>(ldf32(guest_data::Float_311A4C)) * t) * t)) /
                                 t)));
-    stf32(self + CL2::kVelocity + Vec4::kX, static_cast<float>(fp(static_cast<double>(v) * fp(d[0] * k3h))));
-    stf32(self + CL2::kVelocity + Vec4::kZ, static_cast<float>(fp(static_cast<double>(v) * fp(d[2] * k3h))));
-    stf32(self + CL2::kFlightTime, t);
+    stf32(self + CL2::kVelocity + Vec4::kX, static_cast<float>(fp(v * fp(d[0] * k3h))));
+    stf32(self + CL2::kVelocity + Vec4::kZ, static_cast<float>(fp(v * fp(d[2] * k3h))));
+    stf32(self + CL2::kFlightTime, static_cast<float>(t));
     uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
     guest_copy(scene + SceneNode::kPosition, segment, Vec4::kSize);
     st8(scene + SceneNode::kWorldValid, 0);

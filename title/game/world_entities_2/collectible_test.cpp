@@ -150,6 +150,29 @@ TEST_F(CollectibleTest, LaunchOnAnArc) {
   EXPECT_EQ(ldf32(kObj + 1056), 2.5f);
 }
 
+// The horizontal distance, its root, the speed and the flight time stay on the x87 stack: from
+// (0.3, 1.1, -0.7, 1) to (7.9, 2.3, 4.1, 1) with K1 0.37 and K2 0.013, the flight time and the
+// velocity x, y, z. Worked out with exact fractions from the arc's formulas, each step rounded to
+// 53 or 24 bits, the stores to float; a float flight time gives velocity y 0x3D2F1BE9 at 0x037F.
+TEST_F(CollectibleTest, LaunchArcKeepsItsIntermediatesUnrounded) {
+  put_floats(guest_data::Float_311A50, {0.37f});
+  put_floats(guest_data::Float_311A4C, {0.013f});
+  put_floats(kSegment, {0.3f, 1.1f, -0.7f, 1.0f, 7.9f, 2.3f, 4.1f, 1.0f});
+  struct Case {
+    uint16_t cw;
+    uint32_t t, vx, vy, vz;
+  } cases[] = {{0x037F, 0x4101A64Au, 0x3F701B0Eu, 0x3D2F1BE6u, 0x3F17A54Cu},
+               {0x007F, 0x4101A64Au, 0x3F701B0Fu, 0x3D2F1BE9u, 0x3F17A54Cu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(CollectibleItem_Launch, kObj, 0u, 4u, 0.0f, kSegment);
+    EXPECT_EQ(bits(ldf32(kObj + 564)), k.t) << k.cw;
+    EXPECT_EQ(bits(ldf32(kObj + 704)), k.vx) << k.cw;
+    EXPECT_EQ(bits(ldf32(kObj + 708)), k.vy) << k.cw;
+    EXPECT_EQ(bits(ldf32(kObj + 712)), k.vz) << k.cw;
+  }
+}
+
 TEST_F(CollectibleTest, LaunchWithoutSegmentOrDistance) {
   put_floats(kScene + 200, {9.0f, 9.0f, 9.0f, 9.0f});
   EXPECT_EQ(call_this(CollectibleItem_Launch, kObj, 1u, 4u, 0.0f, 0u), 16);

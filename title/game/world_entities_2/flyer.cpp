@@ -84,11 +84,13 @@ GUEST_FUNCTION(0x16A750, Entity326540_BuildPath) {
   double k2 = ldf32(guest_data::FloatOneAndHalf);
   double len2 = fp(fp(fp(static_cast<double>(d[0]) * d[0]) + fp(static_cast<double>(d[1]) * d[1])) +
                    fp(static_cast<double>(d[2]) * d[2]));
+  // The distance, the direction and the points are stored as floats; the side factor, the
+  // fraction of the distance and the sideways scales stay on the x87 stack.
   float len;
-  float k;
+  double k;
   if (len2 < zero) {
     len = 0.0f;
-    k = static_cast<float>(k2);
+    k = k2;
   } else {
     len = flyer_f(x87_step::fsqrt(c, len2));
     if (len > ldf32(guest_data::NormaliseMinLength)) {
@@ -97,27 +99,27 @@ GUEST_FUNCTION(0x16A750, Entity326540_BuildPath) {
       n[3] = flyer_f(fp(zero * inv));
     }
     if (len < ldf32(guest_data::FloatFive)) {
-      k = static_cast<float>(k2);
+      k = k2;
     } else {
-      k = flyer_f(fp(static_cast<double>(ldf32(guest_data::FloatTwenty)) / fp(static_cast<double>(len) + len)));
+      k = fp(static_cast<double>(ldf32(guest_data::FloatTwenty)) / fp(static_cast<double>(len) + len));
     }
   }
   p[0] = flyer_f(fp(static_cast<double>(n[2]) - fp(zero * n[1])));
   p[1] = flyer_f(fp(fp(zero * n[0]) - fp(zero * n[2])));
   p[2] = flyer_f(fp(fp(zero * n[1]) - n[0]));
   p[3] = 0.0f;
-  float l = flyer_f(fp(static_cast<double>(ldf32(guest_data::PortalFadeScale)) * len));
+  double l = fp(static_cast<double>(ldf32(guest_data::PortalFadeScale)) * len);
   double c4 = ldf32(guest_data::Float_2FD954);
   for (int i = 0; i < 4; ++i) {
-    h[i] = flyer_f(fp(static_cast<double>(l) * n[i]));
+    h[i] = flyer_f(fp(l * n[i]));
     a[i] = flyer_f(fp(static_cast<double>(s[i]) + h[i]));
     a2[i] = flyer_f(fp(static_cast<double>(s[i]) + fp(c4 * h[i])));
   }
   double k5 = ldf32(guest_data::FloatHalf);
-  float s1 = flyer_f(fp(static_cast<double>(l) * fp(static_cast<double>(ldf32(guest_data::FloatQuarter)) * k)));
-  float s2 = flyer_f(fp(static_cast<double>(l) * fp(k2 * k)));
-  float s3 = flyer_f(fp(static_cast<double>(l) * fp(k5 * k)));
-  float s4 = flyer_f(fp(static_cast<double>(l) * k));
+  double s1 = fp(l * fp(static_cast<double>(ldf32(guest_data::FloatQuarter)) * k));
+  double s2 = fp(l * fp(k2 * k));
+  double s3 = fp(l * fp(k5 * k));
+  double s4 = fp(l * k);
   double k6 = ldf32(guest_data::Float_2F61A0);
   uint32_t table = ld32(r + FlyerPath::kTable);
   auto entry = [&](uint32_t i, float x, float y, float z, float w) {
@@ -127,8 +129,8 @@ GUEST_FUNCTION(0x16A750, Entity326540_BuildPath) {
     stf32(e + Vec4::kZ, z);
     stf32(e + Vec4::kW, w);
   };
-  auto along = [&](const float* base, float scale, int i, bool minus) {
-    double off = fp(static_cast<double>(scale) * p[i]);
+  auto along = [&](const float* base, double scale, int i, bool minus) {
+    double off = fp(scale * p[i]);
     return flyer_f(minus ? fp(static_cast<double>(base[i]) - off) : fp(static_cast<double>(base[i]) + off));
   };
   entry(0, s[0], s[1], s[2], s[3]);

@@ -92,6 +92,51 @@ TEST_F(FlyerTest, ShortLineSideFactor) {
   EXPECT_EQ(entry(5), (std::vector<float>{-4.5f, -0.5f, 2.0f, 0.0f}));
 }
 
+// The side factor, the fraction of the distance and the sideways scales stay on the x87 stack;
+// the distance, the direction and the points are floats. From (0.3, 1.1, -0.7, 1) to
+// (7.9, 2.3, 4.1, 1) with the constants C2 0.37, C4 0.45, K2 1.3, K3 17, K4 0.29, K5 0.55 and
+// K6 1.7: entries 1, 2, 4 and 5. Worked out with exact fractions from the path's formulas, each
+// step rounded to 53 or 24 bits and each stored value to float; the scales rounded to float give
+// entry 1 z 0x3E9F90F5 and entry 4 x 0xBDCB3E53 at 0x037F.
+TEST_F(FlyerTest, SidewaysScalesStayUnrounded) {
+  path_fakes();
+  put_floats(guest_data::PortalFadeScale, {0.37f});
+  put_floats(guest_data::Float_2FD954, {0.45f});
+  put_floats(guest_data::FloatOneAndHalf, {1.3f});
+  put_floats(guest_data::FloatTwenty, {17.0f});
+  put_floats(guest_data::FloatQuarter, {0.29f});
+  put_floats(guest_data::FloatHalf, {0.55f});
+  put_floats(guest_data::Float_2F61A0, {1.7f});
+  put_floats(kStart, {0.3f, 1.1f, -0.7f, 1.0f});
+  put_floats(kTarget, {7.9f, 2.3f, 4.1f, 1.0f});
+  struct Case {
+    uint16_t cw;
+    std::vector<std::vector<uint32_t>> entries;  // 1, 2, 4, 5
+  };
+  const Case cases[] = {
+      {0x037F,
+       {{0x40661050u, 0x3FC5A1CBu, 0x3E9F90F4u, 0x3F800000u},
+        {0x401EC7EBu, 0x3FA65FD9u, 0xBFACDAB2u, 0x3F800000u},
+        {0xBDCB3E57u, 0xBECCE704u, 0x402F0846u, 0u},
+        {0x3F72AE09u, 0x3F7E76C9u, 0x40901387u, 0u}}},
+      {0x007F,
+       {{0x4066104Fu, 0x3FC5A1CBu, 0x3E9F90F2u, 0x3F800000u},
+        {0x401EC7EBu, 0x3FA65FD9u, 0xBFACDAB4u, 0x3F800000u},
+        {0xBDCB3E80u, 0xBECCE704u, 0x402F0847u, 0u},
+        {0x3F72AE04u, 0x3F7E76C9u, 0x40901388u, 0u}}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(Entity326540_BuildPath, kObj, kStart, kTarget);
+    const uint32_t which[] = {1, 2, 4, 5};
+    for (int i = 0; i < 4; ++i) {
+      std::vector<uint32_t> got;
+      for (float f : entry(which[i])) got.push_back(bits(f));
+      EXPECT_EQ(got, k.entries[i]) << "cw " << k.cw << " entry " << which[i];
+    }
+  }
+}
+
 TEST_F(FlyerTest, PathFailures) {
   path_fakes();
   alloc_->returns(0);

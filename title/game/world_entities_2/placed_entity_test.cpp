@@ -167,6 +167,24 @@ TEST_F(FadeTest, AlphaByDistance) {
   }
 }
 
+// The alpha's steps stay on the x87 stack until the store: fade distance 20.3 and a distance
+// of 23.7 answered as a double give ((20.3 + 10) - 23.7) x 0.1 = 0x3F28F5C1 at 0x037F and
+// 0x3F28F5C2 at 0x007F (the difference rounded once from the double distance). Worked out with
+// exact fractions.
+TEST_F(FadeTest, AlphaBitExact) {
+  fake(guest_addr::Distance3D, "Distance").returns_st0(23.7);
+  put_floats(kObj + 1184, {20.3f});
+  struct Case {
+    uint16_t cw;
+    uint32_t alpha;
+  } cases[] = {{0x037F, 0x3F28F5C1u}, {0x007F, 0x3F28F5C2u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(PlacedEntity_UpdateDistanceFade, kObj);
+    EXPECT_EQ(bits(ldf32(kItem + 88)), k.alpha) << k.cw;
+  }
+}
+
 // An unordered distance takes the translucent path; neither clamp applies to it.
 TEST_F(FadeTest, UnorderedDistanceIsTranslucent) {
   fake(guest_addr::Distance3D, "Distance").returns_st0(NAN);

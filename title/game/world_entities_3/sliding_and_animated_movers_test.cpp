@@ -110,6 +110,26 @@ TEST_F(SlidingTest, StepsClampToTheirLimits) {
   EXPECT_EQ(blocked_->count(), 0u);
 }
 
+// The rise step dt x rate is added on the x87 stack: 0.059 + (1/60) x 0.97 is 0x3D99F0FB at
+// 0x037F and 0x3D99F0FC at 0x007F (as with the product rounded first). Worked out with exact
+// fractions.
+TEST_F(SlidingTest, RiseStepBitExact) {
+  put_floats(guest_data::BaseOverFrameRate, {1.0f / 60.0f});
+  put_floats(kObj + 1056, {0.0f, 5.0f, 0.97f, 0.1f});
+  st32(kObj + 952, 0x1);
+  struct Case {
+    uint16_t cw;
+    uint32_t height;
+  } cases[] = {{0x037F, 0x3D99F0FBu}, {0x007F, 0x3D99F0FCu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kObj + 1028, {0.059f});
+    call_this(SlidingMover_MoveUp, kObj);
+    EXPECT_EQ(c.al(), 0);
+    EXPECT_EQ(bits(ldf32(kObj + 1028)), k.height) << k.cw;
+  }
+}
+
 TEST_F(SlidingTest, UpdateTravelsWithItsSounds) {
   put_floats(kObj + 1056, {0.0f, 2.0f, 0.1f, 0.1f});
   put_words(kObj + 1072, {0x1A000001, 0x1A000002});

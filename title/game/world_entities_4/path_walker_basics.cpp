@@ -302,8 +302,9 @@ GUEST_FUNCTION(0x17BD90, PathWalker_EnterState9) {
                                         ldf32(a + SceneNode::kPosition + Vec4::kX)));
   float dz = static_cast<float>(c.fprec(static_cast<double>(ldf32(o + SceneNode::kPosition + Vec4::kZ)) -
                                         ldf32(a + SceneNode::kPosition + Vec4::kZ)));
-  float ang = static_cast<float>(x87_step::fpatan(c, dx, dz));
-  ang = static_cast<float>(c.fprec(static_cast<double>(ang) + ldf32(guest_data::FloatPi)));
+  // The angle from FPATAN is added to the half turn unrounded; each sum is stored as a float.
+  double at = x87_step::fpatan(c, dx, dz);
+  float ang = static_cast<float>(c.fprec_add(at, ldf32(guest_data::FloatPi)));
   ang = static_cast<float>(c.fprec(static_cast<double>(ang) - ldf32(o + WalkerScene::kYaw)));
   c.icall_cdecl(site(1), guest_addr::WrapAngle, ang);
   double w = c.fpop();

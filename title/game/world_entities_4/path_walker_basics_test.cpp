@@ -231,4 +231,28 @@ TEST_F(WalkerBasicsTest, State9FacesTheCharacter) {
   EXPECT_EQ(ldf32(kWalker + 1232), 0.0f);
 }
 
+// The FPATAN result meets the half turn unrounded and only the two sums are stored: with the
+// walker at (0.1, 0.1) and the character at (1.7, 3.3), heading 0.3, the angle handed to the wrap
+// is 0x3E279342 at both control words (rounding the arctangent first gives 0x3E27933C). Worked
+// out with exact fractions from atan2(-1.6, -3.2) in double, rounding each sum to 53 or 24 bits
+// and then to float.
+TEST_F(WalkerBasicsTest, State9AddsTheHalfTurnToTheUnroundedAngle) {
+  st32(guest_data::ActiveCharacterSceneObject, kCharScene);
+  uint32_t handed = 0;
+  fake(guest_addr::WrapAngle, "Wrap").does([&](GuestContext& g, const FakeCall& k) {
+    handed = bits(k.arg_f32(0));
+    g.fpush(k.arg_f32(0));
+  });
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    put_floats(kScene + 200, {0.1f, 0, 0.1f, 1});
+    put_floats(kCharScene + 200, {1.7f, 0, 3.3f, 1});
+    stf32(kScene + 220, 0.3f);
+    call_this(PathWalker_EnterState9, kWalker);
+    EXPECT_EQ(handed, 0x3E279342u);
+    expect_entry(9, 0x09000091, 1.0f);
+  }
+}
+
 }  // namespace path_walker_basics_test

@@ -274,6 +274,40 @@ TEST_F(JumpTest, PrepareJumpStopsShortOfTheLandingPoint) {
   EXPECT_EQ(floats_at(kWalker + 1184, 2), (std::vector<float>{2.0f, 1.0f}));
 }
 
+// The landing target and scales bit for bit: from (0.3, 1.1, -0.7, 1) to the point
+// (2.9, 5.3, 4.1) with the parameters 1.7, 2.3 and 0.9 answered as doubles. q is stored as a
+// float, the horizontal distance and r stay on the x87 stack. Worked out with exact fractions,
+// each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(JumpTest, PrepareJumpBitExact) {
+  constexpr uint32_t kVt = 0x6B0000;
+  put_object(kWalker, kVt);
+  for (int s = 121; s <= 138; ++s) {
+    uint32_t fn = 0x6B1000 + 16 * s;
+    st32(kVt + 4 * s, fn);
+    fake(fn, "Param").does([s](GuestContext& g, const FakeCall&) { g.fpush(s == 127 ? 1.7 : s == 128 ? 2.3 : 0.9); });
+  }
+  put_floats(point(3), {2.9f, 5.3f, 4.1f});
+  st32(kWalker + 1192, 3);
+  st32(kWalker + 1196, 3);
+  st16(kWalker + 1248, 6);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;  // target x, y, z, w, then the two scales
+  };
+  const Case cases[] = {
+      {0x037F, {0x401E2A86u, 0x40A9999Au, 0x4053C0B6u, 0u, 0x401E1E1Fu, 0x3FFDB6FCu}},
+      {0x007F, {0x401E2A85u, 0x40A9999Au, 0x4053C0B5u, 0u, 0x401E1E1Fu, 0x3FFDB6FAu}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {0.3f, 1.1f, -0.7f, 1.0f});
+    call_this(PathWalker_PrepareJump, kWalker);
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kWalker + 1168, 6)) got.push_back(bits(f));
+    EXPECT_EQ(got, k.out) << k.cw;
+  }
+}
+
 TEST_F(JumpTest, ApplyJumpMotionScalesAndTurns) {
   fake(guest_addr::GameObject_ApplyModelOffset, "Offset").pops(8).does([](GuestContext&, const FakeCall& k) {
     put_floats_at(k.args[0], {1, 2, 3, 4});

@@ -54,10 +54,10 @@ GUEST_FUNCTION(0x177070, RecordPool_UpdateRadii) {
   uint32_t obj = c.g_eax;
   if (obj != 0) {
     c.vcall(site(2), obj, kFrameSmallObjectSlotRadius);
-    float v = static_cast<float>(c.fpop());
+    double v = c.fpop();  // compared as the slot answers it, rounded where it is stored
     if (!(v == ldf32(guest_data::FloatZero))) {
-      stf32(pool + PieceRecordPool::kForcedRadius, v);
-      stf32(pool + PieceRecordPool::kRadius, v);
+      stf32(pool + PieceRecordPool::kForcedRadius, static_cast<float>(v));
+      stf32(pool + PieceRecordPool::kRadius, static_cast<float>(v));
     }
   }
   c.ret(0);

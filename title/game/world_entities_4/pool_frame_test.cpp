@@ -116,6 +116,36 @@ TEST_F(FrameTest, ReachIsTwiceTheOffsetLength) {
   EXPECT_EQ(floats_at(kPool + 9652, 2), (std::vector<float>{0.85f, 0.85f}));
 }
 
+// The slot's answer is compared with the constant before it is rounded: 1e-46 is not 0, though it
+// is stored as 0.0f.
+TEST_F(FrameTest, RadiiCompareTheUnroundedSlotAnswer) {
+  constexpr uint32_t kSmall = 0x540000, kVt = 0x541000;
+  put_object(kSmall, kVt);
+  st32(kVt + 4 * 51, 0x542000);
+  fake(0x542000, "Slot51").returns_st0(1e-46);
+  fake(guest_addr::FindSmallObjectAtCharacter, "Small").returns(kSmall);
+  call_this(RecordPool_UpdateRadii, kPool);
+  EXPECT_EQ(floats_at(kPool + 9612, 2), (std::vector<float>{0.0f, 0.0f}));
+}
+
+// Twice the length is stored and the bound test reads that float: |(0.7, 0.3, 0.2)| doubled is
+// 1.574801564204646 at 0x037F, which stores as the bound 0x3FC99319 itself, so the reach stays;
+// at 0x007F the doubled 24-bit root is the bound too. Worked out with exact fractions, each step
+// rounded to 53 or 24 bits.
+TEST_F(FrameTest, ReachIsTestedAsStored) {
+  fake(guest_addr::Character_GetOffsetPosition, "Offset").pops(4).does([](GuestContext&, const FakeCall& k) {
+    stf32(k.args[0], 0.7f);
+    stf32(k.args[0] + 4, 0.3f);
+    stf32(k.args[0] + 8, 0.2f);
+  });
+  st32(guest_data::ReverbDefaultMode, 0x3FC99319u);
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    call_this(RecordPool_UpdateReach, kPool);
+    EXPECT_EQ(bits(ldf32(kPool + 9652)), 0x3FC99319u) << cw;
+  }
+}
+
 TEST_F(FrameTest, KindSettingsAndCharacterPoint) {
   struct Case {
     uint32_t kind;

@@ -116,8 +116,10 @@ GUEST_FUNCTION(0x178FA0, PoolEntity_BuildPieces) {
     c.icall_this(site(5), guest_addr::Random_LoadState, guest_data::GameRandomSeed, rec + PiecePoolRecord::kSavedSeed);
     bool fresh = (ld8(rec + PiecePoolRecord::kState) & PoolSlotState::kParked) == 0;
     for (uint32_t i = 0; i < n; ++i) {
-      float u1 = static_cast<float>(build_draw(c));
-      float u2 = static_cast<float>(build_draw(c));
+      // The two draws are used at once, as the x87 holds them; the radius and the start offset
+      // live on across the calls below, as floats.
+      double u1 = build_draw(c);
+      double u2 = build_draw(c);
       double r = badd(c, r_min, bmul(c, u1, bsub(c, r_max, r_min)));
       if ((i & 1) != 0) r = bmul(c, r, ldf32(guest_data::FloatMinusOne));
       float radius = static_cast<float>(badd(c, r, ldf32(rec + PiecePoolRecord::kRingBase)));
@@ -144,18 +146,19 @@ GUEST_FUNCTION(0x178FA0, PoolEntity_BuildPieces) {
           st8(piece + Piece::kIndex, static_cast<uint8_t>(i));
           st8(piece + Piece::kState, PieceState::kWaiting);
           st16(piece + Piece::kSpawnDelay, static_cast<uint16_t>(i & 3));
-          double sn = static_cast<float>(x87_step::fsin(c, a));
-          double cs = static_cast<float>(x87_step::fcos(c, a));
+          // The sine and cosine stay unrounded on the x87 stack for both offsets.
+          double sn = x87_step::fsin(c, a);
+          double cs = x87_step::fcos(c, a);
           uint32_t goal = piece + Piece::kGoal;
-          stf32(goal + Vec4::kX, static_cast<float>(bsub(c, ldf32(goal + Vec4::kX), bmul(c, radius, sn))));
-          stf32(goal + Vec4::kZ, static_cast<float>(bsub(c, ldf32(goal + Vec4::kZ), bmul(c, radius, cs))));
+          stf32(goal + Vec4::kX, static_cast<float>(bsub(c, ldf32(goal + Vec4::kX), c.fprec_mul(radius, sn))));
+          stf32(goal + Vec4::kZ, static_cast<float>(bsub(c, ldf32(goal + Vec4::kZ), c.fprec_mul(radius, cs))));
           if (fresh || (ld16(rec + PiecePoolRecord::kStartMask) & bit) != 0) {
             if ((flags & PiecePoolRecord::kDelayByIndex) != 0)
               st16(piece + Piece::kSpawnDelay, static_cast<uint16_t>(i * ld16(rec + PiecePoolRecord::kDelayStep)));
             float x = sx, z = sz;
             if (h != ldf32(guest_data::FloatZero)) {
-              x = static_cast<float>(bsub(c, x, bmul(c, h, sn)));
-              z = static_cast<float>(bsub(c, z, bmul(c, h, cs)));
+              x = static_cast<float>(bsub(c, x, c.fprec_mul(h, sn)));
+              z = static_cast<float>(bsub(c, z, c.fprec_mul(h, cs)));
             }
             uint32_t start = piece + Piece::kLaunch;
             stf32(start + Vec4::kX, x);

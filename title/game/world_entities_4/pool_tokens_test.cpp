@@ -134,6 +134,45 @@ TEST_F(PoolPiecesTest, FlagsRemovedPiecesAndRecreation) {
   heap_.free(attach_->call(0).args[0]);
 }
 
+// The two draws and the sine and cosine stay unrounded until the offsets are stored: one piece
+// at angle 0.7 round (0.3, 2.1, 0.3), ring base 0.1, scatter 0.7 (inner radius 0.35), start
+// scatter 0.3, height 1.3, RandomSeed 0x12345678 and draws scaled by 2^-31. Worked out with exact
+// fractions from the host's sin and cos of 0.7f, each step rounded to 53 or 24 bits, the radius
+// and the start offset to float. Rounding the draws gives start x 0x3E14938F and z 0x3DEDC037 at
+// 0x037F; rounding the sine and cosine gives ring x 0xBDBED470 and z 0xBE2ACD22 (0xBE2ACD26 at
+// 0x007F).
+TEST_F(PoolPiecesTest, DrawsAndAngleStayUnroundedUntilStored) {
+  fake(guest_addr::Random_LoadState, "Load").pops(4);
+  fake(guest_addr::Random_SaveState, "Save").pops(4);
+  stf32(guest_data::RandomFloatScale, 0x1p-31f);
+  put_floats(kRec + 4, {0.3f, 2.1f, 0.3f, 1});
+  put_floats(kRec + 40, {400.0f, 0.1f, 0.7f, 0.3f, 1.3f, 0.7f, 0.7f});
+  st8(kRec + 94, 1);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> ring, start;
+  };
+  const Case cases[] = {
+      {0x037F, {0xBDBED471u, 0x40066666u, 0xBE2ACD21u}, {0x3E14938Eu, 0x40599999u, 0x3DEDC035u}},
+      {0x007F, {0xBDBED474u, 0x40066666u, 0xBE2ACD24u}, {0x3E14938Fu, 0x40599999u, 0x3DEDC036u}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kRec + 4, {0.3f, 2.1f, 0.3f, 1});
+    st32(guest_data::RandomSeed, 0x12345678);
+    appended_.clear();
+    put_words(kEntity + 1024, {0, 0});
+    call_this(PoolEntity_BuildPieces, kEntity, kRec);
+    ASSERT_EQ(appended_.size(), 1u);
+    uint32_t p = appended_[0];
+    EXPECT_EQ((std::vector<uint32_t>{bits(ldf32(p + 80)), bits(ldf32(p + 84)), bits(ldf32(p + 88))}), k.ring);
+    EXPECT_EQ((std::vector<uint32_t>{bits(ldf32(p + 96)), bits(ldf32(p + 100)), bits(ldf32(p + 104))}), k.start);
+    release_all();
+    heap_.free(attach_->calls().back().args[0]);
+  }
+}
+
 TEST_F(PoolPiecesTest, NoItemEntryBuildsNothing) {
   fake(guest_addr::SortedKeyTable_Find, "Find").returns(0);
   EXPECT_EQ(call_this(PoolEntity_BuildPieces, kEntity, kRec), 4);

@@ -128,8 +128,9 @@ GUEST_FUNCTION(0x17DB30, SpawnGroupMember_TurnTowardsPoint) {
   uint32_t p = c.arg_addr(0);
   float divisor = c.arg_f32(4);
   uint32_t scene = member_scene(self);
-  float dx = static_cast<float>(c.fprec(static_cast<double>(ldf32(scene + SceneNode::kPosition + Vec4::kX)) - ldf32(p + Vec4::kX)));
-  float dz = static_cast<float>(c.fprec(static_cast<double>(ldf32(scene + SceneNode::kPosition + Vec4::kZ)) - ldf32(p + Vec4::kZ)));
+  // The two differences go to FPATAN as the x87 holds them; the angle rounds as it is passed.
+  double dx = c.fprec(static_cast<double>(ldf32(scene + SceneNode::kPosition + Vec4::kX)) - ldf32(p + Vec4::kX));
+  double dz = c.fprec(static_cast<double>(ldf32(scene + SceneNode::kPosition + Vec4::kZ)) - ldf32(p + Vec4::kZ));
   float target = static_cast<float>(x87_step::fpatan(c, dx, dz));
   c.icall_cdecl(site(1), guest_addr::Object_EaseRotationY, scene, target, divisor);
   c.icall_this(site(2), guest_addr::GameObject_ApplyModelDeltaFull, self, kMemberDeltaMode);

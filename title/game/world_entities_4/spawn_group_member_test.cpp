@@ -134,6 +134,25 @@ TEST_F(MemberTest, ExitSlidesAndSpawns) {
   EXPECT_EQ(run(10, 0x16000004), 0x99u);
 }
 
+// The differences reach FPATAN unrounded: from (1.7, 3.3) towards (0.0123, 0.0456) the eased-to
+// angle is 0x3EF4F205 at 0x037F (0x3EF4F204 from float differences, as at 0x007F). Worked out
+// from atan2 in double of the differences rounded to 53 or 24 bits, then rounded to float.
+TEST_F(MemberTest, TurnTowardsPointTakesTheAngleOfTheUnroundedDifferences) {
+  auto& ease = fake(guest_addr::Object_EaseRotationY, "Ease");
+  put_floats(kScene + 200, {1.7f, 0, 3.3f, 1});
+  struct Case {
+    uint16_t cw;
+    uint32_t angle;
+  } cases[] = {{0x037F, 0x3EF4F205u}, {0x007F, 0x3EF4F204u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(SpawnGroupMember_TurnTowardsPoint, kMember, 0.0123f, 0.0f, 0.0456f, 1.0f, 10.0f), 20);
+    EXPECT_EQ(ease.calls().back().args[0], kScene);
+    EXPECT_EQ(bits(ease.calls().back().arg_f32(1)), k.angle) << k.cw;
+    EXPECT_EQ(ease.calls().back().arg_f32(2), 10.0f);
+  }
+}
+
 TEST_F(MemberTest, ContactAndHitReactions) {
   st32(guest_data::ActiveCharacter, kChar);
   put_object(kChar, kCharVt);

@@ -64,11 +64,11 @@ GUEST_FUNCTION(0x1772F0, PieceGroupNode_Prepare) {
   if ((ld32(self + PieceGroupNode::kDataFlags) & PieceGroupNode::kRadiusFromData) != 0)
     st32(self + PieceGroupNode::kRadius, ld32(self + PieceGroupNode::kDataRadius));
   if ((ld32(self + PieceGroupNode::kFlags) & PieceGroupNode::kUseMargin) != 0) {
-    float t = static_cast<float>(
-        c.fprec(static_cast<double>(ldf32(self + PieceGroupNode::kRadius)) + ldf32(guest_data::FloatTen)));
+    // The grown radius is tested on the x87 stack and rounded only when it is stored.
+    double t = c.fprec(static_cast<double>(ldf32(self + PieceGroupNode::kRadius)) + ldf32(guest_data::FloatTen));
     st32(self + PieceGroupNode::kListId, ld32(self + PieceGroupNode::kPointListId));
     st32(self + PieceGroupNode::kMargin, ld32(self + PieceGroupNode::kDataMargin));
-    if (t < ldf32(self + PieceGroupNode::kDataMargin)) stf32(self + PieceGroupNode::kRadius, t);
+    if (t < ldf32(self + PieceGroupNode::kDataMargin)) stf32(self + PieceGroupNode::kRadius, static_cast<float>(t));
   } else {
     stf32(self + PieceGroupNode::kMargin, 0.0f);
     st32(self + PieceGroupNode::kListId, ld32(self + PieceGroupNode::kPointListId));

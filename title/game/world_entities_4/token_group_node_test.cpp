@@ -75,6 +75,24 @@ TEST_F(GroupNodeTest, PrepareGrowsTheRadiusBelowTheMargin) {
   EXPECT_EQ(ldf32(kNode + 204), 0.0f);
 }
 
+// The grown radius is compared before it is rounded: 0.1f + 10 is 10.100000001490116 at 0x037F,
+// below the margin 0x4121999A (10.100000381f, the float it rounds to), so it is stored; at 0x007F
+// the sum is that float and the radius stays. Worked out with exact fractions.
+TEST_F(GroupNodeTest, PrepareTestsTheGrownRadiusUnrounded) {
+  st32(kNode + 36, 0x04);
+  st32(kNode + 60, 0x4121999Au);
+  struct Case {
+    uint16_t cw;
+    uint32_t radius;
+  } cases[] = {{0x037F, 0x4121999Au}, {0x007F, 0x3DCCCCCDu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kNode + 200, 0.1f);
+    call_this(PieceGroupNode_Prepare, kNode);
+    EXPECT_EQ(bits(ldf32(kNode + 200)), k.radius) << k.cw;
+  }
+}
+
 TEST_F(GroupNodeTest, SinglePointTestIsStrict) {
   st32(guest_data::CameraOwnerPtr, kOwner);
   st32(kOwner + 1208, kCamera);

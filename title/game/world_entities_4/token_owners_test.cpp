@@ -180,6 +180,26 @@ TEST_F(PointListTest, BuildsAtMostThirtyTwoRestingPieces) {
   clean();
 }
 
+// The far distance goes on from the stored square: for the radius 3.37 the square is 11.356899...,
+// stored as 0x4135B5DC, and the far distance 0x42DEB6BC at both control words (the unrounded
+// square would give 0x42DEB6BB at 0x037F). Worked out with exact fractions.
+TEST_F(PointListTest, FarDistanceAddsToTheStoredSquare) {
+  points(1);
+  stf32(kNode + 200, 3.37f);
+  struct Case {
+    uint16_t cw;
+    uint32_t far_sq;
+  } cases[] = {{0x037F, 0x42DEB6BCu}, {0x007F, 0x42DEB6BCu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(PointListPieceEntity_Setup, kObject);
+    uint32_t renderer = attach_->calls().back().args[0];
+    EXPECT_EQ(bits(ldf32(renderer + 312)), 0x4135B5DCu) << k.cw;
+    EXPECT_EQ(bits(ldf32(renderer + 316)), k.far_sq) << k.cw;
+  }
+  clean();
+}
+
 TEST_F(PointListTest, PointFlagsTakenMaskAndFailedItems) {
   points(4);
   st32(kNode + 36, 0x05);  // no markers, margin

@@ -60,8 +60,9 @@ void step_launch(GuestContext& c, uint32_t self, uint32_t pos) {
   const uint32_t goal = self + Piece::kGoal;
   const double c0 = sk(guest_data::FloatZero), c1 = sk(guest_data::FloatOne);
   if ((ld8(self + Piece::kFlagsB) & Piece::kFrameCountFlight) == 0) {
-    double dx = fl(c.fprec(sk(goal + Vec4::kX) - sk(pos + Vec4::kX)));
-    double dz = fl(c.fprec(sk(goal + Vec4::kZ) - sk(pos + Vec4::kZ)));
+    // The differences stay on the x87 stack through the arc; the hop speed goes on from its store.
+    double dx = c.fprec(sk(goal + Vec4::kX) - sk(pos + Vec4::kX));
+    double dz = c.fprec(sk(goal + Vec4::kZ) - sk(pos + Vec4::kZ));
     if (dx == c0 && dz == c0) {
       st8(self + Piece::kFlagsA, ld8(self + Piece::kFlagsA) | Piece::kAtRest);
       stf32(self + Piece::kVelocityY, 0.0f);

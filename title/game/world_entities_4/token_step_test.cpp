@@ -152,6 +152,61 @@ TEST_F(StepTest, LaunchArcEstimatedAndSimulated) {
   EXPECT_NEAR(ldf32(kPiece + 120), 5 / (1 + 2 * u), 1e-5);
 }
 
+// The launch keeps dx and dz unrounded (the hop speed goes on from its store as a float): from
+// (0.3, 1.7, -0.2) towards (2.9, 0.4, 3.3) with g = 0.37 and k = 1.9, the speed, velocity x,
+// velocity z and hop speed, with the fall time estimated (rise-time bound 0.5) and simulated
+// (bound 100). Worked out with exact fractions from the arc's formulas, each step rounded to 53
+// or 24 bits, the stores to float; float differences give velocity z 0x3E0C766E (estimated) at
+// 0x037F.
+TEST_F(StepTest, LaunchArcKeepsItsDifferencesUnrounded) {
+  struct Case {
+    uint16_t cw;
+    float bound;
+    std::vector<uint32_t> out;  // +120, +112, +116, +124
+  };
+  const Case cases[] = {
+      {0x037F, 0.5f, {0x3E2EFA66u, 0x3DD0AFF4u, 0x3E0C766Du, 0x408240BCu}},
+      {0x007F, 0.5f, {0x3E2EFA66u, 0x3DD0AFF4u, 0x3E0C766Du, 0x408240BCu}},
+      {0x037F, 100.0f, {0x3E421936u, 0x3DE77DBEu, 0x3E1BCFB5u, 0x408240BCu}},
+      {0x007F, 100.0f, {0x3E421936u, 0x3DE77DBDu, 0x3E1BCFB5u, 0x408240BCu}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "cw " << k.cw << " bound " << k.bound);
+    c.g_fpu_cw = k.cw;
+    stf32(guest_data::Float_2FD964, k.bound);
+    put_floats(kPiece + 64, {0.3f, 1.7f, -0.2f, 1});
+    put_floats(kPiece + 80, {2.9f, 0.4f, 3.3f, 1});
+    put_floats(kPiece + 148, {0.37f, 1.9f});
+    st8(kPiece + 138, 1);
+    step();
+    EXPECT_EQ(ld8(kPiece + 138), 2u);
+    EXPECT_EQ((std::vector<uint32_t>{bits(ldf32(kPiece + 120)), bits(ldf32(kPiece + 112)), bits(ldf32(kPiece + 116)),
+                                     bits(ldf32(kPiece + 124))}),
+              k.out);
+  }
+}
+
+// The ballistic arc bit for bit: from (0.3, 1.7, -0.2) towards (2.9, 0.4, 3.3) with the speed
+// factor 0.1 and the gravity term 0.013, the frame count, vertical velocity and velocities x, z.
+// Worked out with exact fractions, each step rounded to 53 or 24 bits, the difference vector and
+// the stores to float.
+TEST_F(StepTest, BallisticLaunchBitExact) {
+  stf32(guest_data::FloatTenth, 0.1f);
+  stf32(guest_data::Float_32ABE4, 0.013f);
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    put_floats(kPiece + 64, {0.3f, 1.7f, -0.2f, 1});
+    put_floats(kPiece + 80, {2.9f, 0.4f, 3.3f, 1});
+    st8(kPiece + 143, 0x08);
+    st8(kPiece + 138, 1);
+    step();
+    EXPECT_EQ((std::vector<uint32_t>{bits(ldf32(kPiece + 108)), bits(ldf32(kPiece + 124)), bits(ldf32(kPiece + 112)),
+                                     bits(ldf32(kPiece + 116))}),
+              (std::vector<uint32_t>{0x41A70BB8u, 0xBEAADBBFu, 0x3DFF02A6u, 0x3E2BA43Eu}))
+        << cw;
+  }
+}
+
 TEST_F(StepTest, BallisticLaunch) {
   put_floats(kPiece + 64, {0, 0, 0, 1});
   put_floats(kPiece + 80, {4, 1, 3, 1});
