@@ -23,15 +23,19 @@ PlanePoint plane_vertex(uint32_t vertices, uint32_t index) {
   return {ldf32(v + Vec4::kX), ldf32(v + Vec4::kY), ldf32(v + Vec4::kZ)};
 }
 
-float plane_sub(const GuestContext& c, float a, float b) {
-  return static_cast<float>(c.fprec(static_cast<double>(a) - static_cast<double>(b)));
+// An edge P - Q, kept on the x87 stack.
+struct PlaneEdge {
+  double x, y, z;
+};
+
+PlaneEdge plane_edge(const GuestContext& c, const PlanePoint& p, const PlanePoint& q) {
+  return {c.fprec(static_cast<double>(p.x) - q.x), c.fprec(static_cast<double>(p.y) - q.y),
+          c.fprec(static_cast<double>(p.z) - q.z)};
 }
 
-// a b - c d, on the x87.
-float plane_cross_term(const GuestContext& c, float a, float b, float cc, float d) {
-  double l = c.fprec(static_cast<double>(a) * static_cast<double>(b));
-  double r = c.fprec(static_cast<double>(cc) * static_cast<double>(d));
-  return static_cast<float>(c.fprec(l - r));
+// a b - c d of kept edge components, on the x87; the normal component is stored as a float.
+float plane_cross_term(const GuestContext& c, double a, double b, double cc, double d) {
+  return static_cast<float>(c.fprec(c.fprec(a * b) - c.fprec(cc * d)));
 }
 
 double plane_mul(const GuestContext& c, float a, float b) {
@@ -42,8 +46,8 @@ void plane_compute(GuestContext& c, uint32_t plane, uint32_t vertices, uint32_t 
   PlanePoint p0 = plane_vertex(vertices, ld16(triangle + CollisionTriangle::kIndex0));
   PlanePoint p1 = plane_vertex(vertices, ld16(triangle + CollisionTriangle::kIndex1));
   PlanePoint p2 = plane_vertex(vertices, ld16(triangle + CollisionTriangle::kIndex2));
-  PlanePoint e1{plane_sub(c, p1.x, p0.x), plane_sub(c, p1.y, p0.y), plane_sub(c, p1.z, p0.z)};
-  PlanePoint e2{plane_sub(c, p2.x, p1.x), plane_sub(c, p2.y, p1.y), plane_sub(c, p2.z, p1.z)};
+  PlaneEdge e1 = plane_edge(c, p1, p0);
+  PlaneEdge e2 = plane_edge(c, p2, p1);
   float nx = plane_cross_term(c, e1.y, e2.z, e1.z, e2.y);
   float ny = plane_cross_term(c, e1.z, e2.x, e1.x, e2.z);
   float nz = plane_cross_term(c, e1.x, e2.y, e1.y, e2.x);

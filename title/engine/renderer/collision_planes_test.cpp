@@ -106,6 +106,30 @@ TEST_F(CollisionPlanesTest, PlanesAreUnitNormalsWithTheirDistance) {
   EXPECT_EQ(call_log().back(), "MemSetRecordCount");
 }
 
+// The edges e1 = P1 - P0 and e2 = P2 - P1 stay on the x87 stack; the normal is stored at once and
+// read back as floats. Corners (0.45, -2.9, 5.3), (-7.9, 0.1, 12.6), (3.3, 0.1, 1.7): rounding
+// the edges first would give (0xBF2F2A62, 0xBE464E8E, 0xBF33FC92, 0x405E3ECA) at 53 bits. Worked
+// out with exact fractions rounded to 53 or 24 bits at each step and to f32 at each store.
+TEST_F(CollisionPlanesTest, EdgesStayUnroundedUntilTheNormalIsStored) {
+  vertex(kVertices, 0, 0.45f, -2.9f, 5.3f);
+  vertex(kVertices, 1, -7.9f, 0.1f, 12.6f);
+  vertex(kVertices, 2, 3.3f, 0.1f, 1.7f);
+  triangles({{{0, 1, 2}}});
+  struct Case {
+    uint16_t cw;
+    std::array<uint32_t, 4> plane;
+  };
+  for (const Case& k : {Case{0x037F, {0xBF2F2A61u, 0xBE464E84u, 0xBF33FC93u, 0x405E3ECDu}},
+                        Case{0x007F, {0xBF2F2A62u, 0xBE464E8Au, 0xBF33FC93u, 0x405E3ECDu}}}) {
+    c.g_fpu_cw = k.cw;
+    st32(kMesh + MeshBlock::kPlaneCache, 0);
+    const uint32_t p = planes();
+    ASSERT_NE(p, 0u);
+    EXPECT_EQ((std::array<uint32_t, 4>{ld32(p), ld32(p + 4), ld32(p + 8), ld32(p + 12)}), k.plane)
+        << k.cw;
+  }
+}
+
 // Plane k of the whole block: the first triangle of the second group follows the last of the
 // first. The second triangle lies in x = 1 facing +x: x - 1 = 0.
 TEST_F(CollisionPlanesTest, PlanesRunAcrossGroups) {

@@ -1,3 +1,5 @@
+#include <bit>
+
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/renderer/screen_pass.h"
 #include "title/symbols/engine_core.h"
@@ -46,6 +48,29 @@ TEST_F(DepthSplitTest, SplitsIntoHighPartAndLowByte) {
     EXPECT_EQ(ldf32(kLow), k.low);
     EXPECT_EQ(c.fpop(), k.result);
     EXPECT_EQ(ld32(kGuard), 0xCCCCCCCCu);
+  }
+}
+
+// n = value x the fixed-point scale rounds as the precision control says before it is truncated;
+// the parts are stored as f32 and the result is left on the stack as the control word leaves it.
+// Value 0x3F59196B (0.8480441), scale 1e7, byte scale 1/255, unit scale 1/16777215: n is 8480440
+// at 53 bits and 8480441 at 24. Worked out with exact fractions rounded to 53 or 24 bits.
+TEST_F(DepthSplitTest, TheFixedPointValueFollowsThePrecisionControl) {
+  stf32(guest_data::SplitFixedPointScale, 1e7f);
+  stf32(guest_data::PadPressureScale, 1.0f / 255.0f);
+  stf32(guest_data::SplitUnitScale, 1.0f / 16777215.0f);
+  struct Case {
+    uint16_t cw;
+    uint32_t high, low;
+    double result;
+  };
+  for (const Case& k : {Case{0x037F, 0x4301E7E8u, 0x3F38B8B9u, 0x1.02cd72059ae00p-1},
+                        Case{0x007F, 0x4301E7E8u, 0x3F39B9BAu, 0x1.02cd74p-1}}) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_std(SplitToBytePair, std::bit_cast<float>(0x3F59196Bu), kHigh, kLow), 12);
+    EXPECT_EQ(ld32(kHigh), k.high) << k.cw;
+    EXPECT_EQ(ld32(kLow), k.low) << k.cw;
+    EXPECT_EQ(c.fpop(), k.result) << k.cw;
   }
 }
 

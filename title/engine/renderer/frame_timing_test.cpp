@@ -99,6 +99,33 @@ TEST_F(FrameTimingTest, LaterFramesMeasureTheRateFromTheInterval) {
   EXPECT_EQ(guest_load64(kTimer + FrameTimer::kLastFrameStamp), 0x100000000ull + 14666700);
 }
 
+// The interval's quotient delta / ticksPerSecond stays on the x87 stack before UnitConstant is
+// divided by it, while the CPU seconds are stored as f32 first. Interval 29,333,334 ticks: 24 at
+// 53 bits (the f32 quotient would give 25), 25 at 24 bits. CPU time 36,666,667 ticks: seconds
+// 0x3D4CCCCD at either precision, whose rate sample is 19 at 53 bits and 20 at 24. Worked out
+// with exact fractions rounded to 53 or 24 bits at each step.
+TEST_F(FrameTimingTest, TheRatesFollowThePrecisionOfTheirQuotients) {
+  struct Case {
+    uint16_t cw;
+    int32_t rate;
+    uint32_t sample;
+  };
+  for (const Case& k : {Case{0x037F, 24, 19}, Case{0x007F, 25, 20}}) {
+    c.g_fpu_cw = k.cw;
+    cpu_stats_->clear();
+    guest_store64(kTimer + FrameTimer::kLastFrameStamp, 0x100000000ull);
+    guest_store64(kTimer + FrameTimer::kCpuElapsed, 36666667);
+    st32(kTimer + FrameTimer::kCpuSamples, 0);
+    stf32(kTimer + FrameTimer::kCpuSum, 0.0f);
+    counter_values = {0x100000000ull + 29333334, 0x100000000ull + 29333400};
+    call_this(FrameTimer_UpdateFrameRate, kTimer);
+    EXPECT_EQ(lds32(kTimer + FrameTimer::kMeasuredFrameRate), k.rate) << k.cw;
+    EXPECT_EQ(ld32(kTimer + FrameTimer::kCpuSeconds), 0x3D4CCCCDu) << k.cw;
+    ASSERT_EQ(cpu_stats_->count(), 1u);
+    EXPECT_EQ(cpu_stats_->call(0).args[0], k.sample) << k.cw;
+  }
+}
+
 struct WindowCase {
   int32_t samples_before;
   float sum_before;

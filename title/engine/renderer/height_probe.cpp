@@ -93,7 +93,8 @@ GUEST_UNPLACED(MeshBlock_ProbeHeight) {
         double z0 = static_cast<double>(ldf32(corners + Vec4::kZ));
         double along_x = c.fprec(c.fprec(c.fprec(x0 - static_cast<double>(px)) * nx) * f);
         double along_z = c.fprec(c.fprec(c.fprec(z0 - static_cast<double>(pz)) * nz) * f);
-        float h = static_cast<float>(c.fprec(y0 + c.fprec(along_x + along_z)));
+        // h is tested and classified on the x87 stack; it is stored as a float.
+        double h = c.fprec(y0 + c.fprec(along_x + along_z));
         if (!(h >= low && h <= high)) continue;
         bool marked = (ld16(triangle + CollisionTriangle::kSurfaceFlags) & kMarkedSurface) != 0;
         uint32_t valid = ld8(probe + HeightProbe::kValidSlots);
@@ -106,7 +107,7 @@ GUEST_UNPLACED(MeshBlock_ProbeHeight) {
             k = HeightProbe::kMarkedFloor;
           } else {
             if (h > marked_floor) valid &= ~(1u << HeightProbe::kMarkedFloor);
-            stf32(probe + HeightProbe::kLow, h);
+            stf32(probe + HeightProbe::kLow, static_cast<float>(h));
             k = HeightProbe::kSolidFloor;
           }
         } else {
@@ -117,14 +118,14 @@ GUEST_UNPLACED(MeshBlock_ProbeHeight) {
             k = HeightProbe::kMarkedCeiling;
           } else {
             if (h < marked_ceiling) valid &= ~(1u << HeightProbe::kMarkedCeiling);
-            stf32(probe + HeightProbe::kHigh, h);
+            stf32(probe + HeightProbe::kHigh, static_cast<float>(h));
             k = HeightProbe::kSolidCeiling;
           }
         }
         st8(probe + HeightProbe::kValidSlots, static_cast<uint8_t>(valid | (1u << k)));
         result |= 1u << k;
         uint32_t slot = probe_slot(probe, k);
-        stf32(slot + HeightSlot::kHeight, h);
+        stf32(slot + HeightSlot::kHeight, static_cast<float>(h));
         for (uint32_t v = 0; v < 3; ++v) {
           guest_copy(slot + HeightSlot::kVertices + v * Vec4::kSize, corners + v * kProbeCornerSize,
                      12);

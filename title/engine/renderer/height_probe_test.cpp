@@ -1,6 +1,7 @@
 #include "title/engine/renderer/height_probe.h"
 
 #include <array>
+#include <bit>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -151,6 +152,27 @@ TEST_F(HeightProbeTest, HeightsOnSlopedAndVerticalPlanes) {
   probe(0, 5, 0, 0, 10);
   EXPECT_EQ(run(), 0b0001u);
   EXPECT_EQ(ldf32(slot(0) + HeightSlot::kHeight), 3.0f);
+}
+
+// h is tested and classified as the x87 leaves it and only then stored as a float. First corner
+// (3.3, 1.7, 0.3), normal (0.45, 0.1, 0.1), point (0.1, py, 2.9) with py = 0x4157FFFF, the f32 of
+// the 53-bit h (13.4999991469, just above it): a ceiling at 53 bits, a floor at py itself at 24.
+// Worked out with exact fractions rounded to 53 or 24 bits at each step.
+TEST_F(HeightProbeTest, TheHeightIsClassifiedBeforeItIsRounded) {
+  mesh({{{{{3.3f, 1.7f, 0.3f}, {-1, 1.7f, 5}, {5, 1.7f, 5}}}, {0.45f, 0.1f, 0.1f}, 0}});
+  const float py = std::bit_cast<float>(0x4157FFFFu);
+  struct Case {
+    uint16_t cw;
+    uint32_t mask, slot;
+  };
+  for (const Case& k : {Case{0x037F, 0b1000u, 3}, Case{0x007F, 0b0001u, 0}}) {
+    c.g_fpu_cw = k.cw;
+    probe(0.1f, py, 2.9f, 0, 20);
+    EXPECT_EQ(run(), k.mask) << k.cw;
+    EXPECT_EQ(ld32(slot(k.slot) + HeightSlot::kHeight), 0x4157FFFFu) << k.cw;
+    EXPECT_EQ(ld32(kProbe + (k.slot == 0 ? HeightProbe::kLow : HeightProbe::kHigh)), 0x4157FFFFu)
+        << k.cw;
+  }
 }
 
 TEST_F(HeightProbeTest, ATriangleThePointIsNotOverCountsForNothing) {

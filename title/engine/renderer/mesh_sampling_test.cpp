@@ -101,6 +101,38 @@ TEST_F(MeshSamplingTest, SurfaceSamplingBlendsAStripTriangle) {
   EXPECT_EQ(out(2), (std::vector<float>{102, 202, 304, 1, 0.25f, 0.125f, 0.125f, 0}));
 }
 
+// The weights and the blended point stay on the x87 stack until the point is stored for the
+// transform. Weights 3, 5, 7 of 15 over the corners (0.1, 1.7, 3.3), (2.9, -0.37, 5.3) and
+// (-7.9, 12.6, 0.45), through a transform that copies its vector: x and y differ in their last
+// place between the precisions. Worked out with exact fractions rounded to 53 or 24 bits.
+TEST_F(MeshSamplingTest, TheBlendedPointKeepsItsStepsUnrounded) {
+  fake(guest_addr::Xgx_VectorTransform, "Xgx_VectorTransform")
+      .pops(12)
+      .does([](GuestContext&, const FakeCall& k) {
+        for (uint32_t i = 0; i < 4; ++i) st32(k.args[0] + 4 * i, ld32(k.args[1] + 4 * i));
+      });
+  st32(kMesh + MeshBlock::kMeshFlags, MeshBlock::kSamplingTables);
+  st32(kMesh + MeshBlock::kGroupCount, 1);
+  st32(kGroups + PrimitiveGroup::kTriangleCount, 1);
+  for (uint16_t i = 0; i < 3; ++i) st16(kStripIndices + 2 * i, i);
+  vertex(kVertices, 0, 0.1f, 1.7f, 3.3f);
+  vertex(kVertices, 1, 2.9f, -0.37f, 5.3f);
+  vertex(kVertices, 2, -7.9f, 12.6f, 0.45f);
+  struct Case {
+    uint16_t cw;
+    uint32_t x, y;
+  };
+  for (const Case& k :
+       {Case{0x037F, 0xC02CCCCDu, 0x40C317E5u}, Case{0x007F, 0xC02CCCCEu, 0x40C317E6u}}) {
+    c.g_fpu_cw = k.cw;
+    randoms_ = {0, 0, 3 << 1, 5 << 1, 7 << 1};
+    sample(1, 0x1);
+    EXPECT_EQ((std::vector<uint32_t>{ld32(kOut), ld32(kOut + 4), ld32(kOut + 8), ld32(kOut + 12)}),
+              (std::vector<uint32_t>{k.x, k.y, 0x4028BF26u, bits(1.0f)}))
+        << k.cw;
+  }
+}
+
 // A first group without triangles: no position is drawn, p starts at 0 and still moves over the
 // flagged position 0 (the bound n - 1 is the largest u32), so indices 1, 2, 3 are used.
 TEST_F(MeshSamplingTest, AGroupWithoutTrianglesStartsAtZeroAndSkipsFlaggedPositions) {

@@ -253,6 +253,25 @@ TEST_F(MeshSubmitTest, TheRenderersDepthRangeOverridesTheDefault) {
   EXPECT_EQ(appended_[0].list, 0u);  // still not plain
 }
 
+// The two scaled depths stay on the x87 stack for the difference; the bias is stored from the
+// first. Depth scale 4, near 0.1, far 0.9: rangeScale 1 / (3.6 - 0.4) is 0x3EA00000 at 53 bits
+// and 0x3EA00001 at 24. Worked out with exact fractions rounded to 53 or 24 bits at each step.
+TEST_F(MeshSubmitTest, TheDepthRangeFollowsThePrecisionControl) {
+  st8(unplaced_datum(guest_unplaced_data::RangeEnabled), 1);
+  stf32(unplaced_datum(guest_unplaced_data::RangeNear), 0.1f);
+  stf32(unplaced_datum(guest_unplaced_data::RangeFar), 0.9f);
+  struct Case {
+    uint16_t cw;
+    uint32_t scale;
+  };
+  for (const Case& k : {Case{0x037F, 0x3EA00000u}, Case{0x007F, 0x3EA00001u}}) {
+    c.g_fpu_cw = k.cw;
+    submit();
+    EXPECT_EQ(rw(0, RenderRecord::kRangeBias), 0x3ECCCCCDu) << k.cw;
+    EXPECT_EQ(rw(0, RenderRecord::kRangeScale), k.scale) << k.cw;
+  }
+}
+
 TEST_F(MeshSubmitTest, TheRenderersFogUnlessTheMeshKeepsItOff) {
   current_fog_on();
   submit();

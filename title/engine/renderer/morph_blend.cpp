@@ -28,8 +28,8 @@ int32_t morph_clamp_key(int32_t r, int32_t n) {
 // every position. Mode 1: the first weight selects two keys (its integer part and the next,
 // clamped to the key list) and every position interpolates between their targets by the weight's
 // remainder; the normals come from the base vertices and the last eight bytes of each output
-// vertex stay. Any other mode writes nothing. Pops 12. The vertex loops work four vertices at a
-// time in single precision: each step is a float operation.
+// vertex stay. Any other mode writes nothing. Pops 12. Each position is stored once; the product
+// and the difference in its step stay on the x87 stack.
 GUEST_FUNCTION(0x230F40, MeshBlock_BlendMorphTargets) {
   const uint32_t mesh = c.g_ecx;
   const uint32_t descriptor = c.arg(0);
@@ -55,8 +55,10 @@ GUEST_FUNCTION(0x230F40, MeshBlock_BlendMorphTargets) {
       for (uint32_t v = 0; v < count; ++v) {
         const uint32_t o = out + v * MeshVertex::kSize + MeshVertex::kPosition;
         const uint32_t t = target + v * MorphTargetVertex::kSize;
-        for (uint32_t k = 0; k < 3; ++k)
-          stf32(o + 4 * k, ldf32(o + 4 * k) + w * ldf32(t + 4 * k));
+        for (uint32_t k = 0; k < 3; ++k) {
+          const double term = c.fprec(static_cast<double>(w) * ldf32(t + 4 * k));
+          stf32(o + 4 * k, static_cast<float>(c.fprec(ldf32(o + 4 * k) + term)));
+        }
       }
     }
   } else if (mode == MorphDescriptor::kKeyInterpolation) {
@@ -81,7 +83,8 @@ GUEST_FUNCTION(0x230F40, MeshBlock_BlendMorphTargets) {
       const uint32_t tb = b + v * MorphTargetVertex::kSize;
       for (uint32_t k = 0; k < 3; ++k) {
         const float ak = ldf32(ta + 4 * k);
-        stf32(o + MeshVertex::kPosition + 4 * k, ak + f * (ldf32(tb + 4 * k) - ak));
+        const double d = c.fprec(static_cast<double>(ldf32(tb + 4 * k)) - ak);
+        stf32(o + MeshVertex::kPosition + 4 * k, static_cast<float>(c.fprec(ak + c.fprec(f * d))));
       }
       st32(o + MeshVertex::kNormal, ld32(base + v * MeshVertex::kSize + MeshVertex::kNormal));
     }

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <vector>
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/renderer/mesh_block.h"
@@ -150,6 +151,38 @@ TEST_F(MorphBlendTest, TheFractionIsTheRemainderByTheModulus) {
   blend();
   float a = tgt(0, 1, 2), b = tgt(1, 1, 2);
   EXPECT_EQ(out(1, 2), a + 0.375f * (b - a));
+}
+
+// Each position is stored once per step; the product w x T and the difference B - A stay on the
+// x87 stack. Base vertex 0 (0.1, 1.7, 3.3), targets 0 and 1 at vertex 0 (2.9, 0.37, 5.3) and
+// (0.7, 12.6, 0.45); weights 0.3 and 1.7 in mode 0, t = 0.3 between them in mode 1. Worked out with
+// exact fractions rounded to 53 or 24 bits at each step and to f32 at each store.
+TEST_F(MorphBlendTest, ProductsAndDifferencesStayUnroundedUntilStored) {
+  put_floats(kVertices, {0.1f, 1.7f, 3.3f});
+  put_floats(target(0), {2.9f, 0.37f, 5.3f});
+  put_floats(target(1), {0.7f, 12.6f, 0.45f});
+  put_words(kKeys, {2u | (0u << 16), 1u});  // keys: targets 0, 1
+  auto first_vertex = [] {
+    return std::vector<uint32_t>{ld32(kOut), ld32(kOut + 4), ld32(kOut + 8)};
+  };
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> sum, between;
+  };
+  for (const Case& k : {Case{0x037F, {0x400A3D71u, 0x41B9D917u, 0x40B4F5C2u},
+                             {0x400F5C29u, 0x40813F7Du, 0x4076147Bu}},
+                        Case{0x007F, {0x400A3D71u, 0x41B9D918u, 0x40B4F5C3u},
+                             {0x400F5C29u, 0x40813F7Eu, 0x4076147Bu}}}) {
+    c.g_fpu_cw = k.cw;
+    describe(0, 2, 0);
+    put_floats(kWeights, {0.3f, 1.7f});
+    blend();
+    EXPECT_EQ(first_vertex(), k.sum) << k.cw;
+    describe(1, 0, 0);
+    put_floats(kWeights, {0.3f});
+    blend();
+    EXPECT_EQ(first_vertex(), k.between) << k.cw;
+  }
 }
 
 TEST_F(MorphBlendTest, AnyOtherModeWritesNothing) {

@@ -559,6 +559,33 @@ TEST_F(RecordDrawTest, TheAltModeAppliesTheInstanceTablesMaterials) {
   EXPECT_EQ(shadow(GfxRenderState::kBlendDestination), 0x303u);
 }
 
+// The reference direction's length and the factor UnitConstant / length stay on the x87 stack;
+// the scaled components are stored into register 136. Direction (-12.6, 2.9, 3.3) through an
+// identity model: every component differs in its last place between the precisions. Worked out
+// with exact fractions rounded to 53 or 24 bits at each step.
+TEST_F(RecordDrawTest, TheReferenceDirectionIsNormalisedAtThePrecisionInForce) {
+  fake_unplaced(guest_unplaced::MeshBlock_SelectAltProgram).pops(4);
+  put_floats(kRecord + RenderRecord::kModelMatrix,
+             {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+  put_floats(kRenderer + Renderer::kReferenceDirection, {-12.6f, 2.9f, 3.3f, 0});
+  st32(kMesh + MeshBlock::kGroupCount, 0);
+  set_pf(0x4000);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> d;
+  };
+  for (const Case& k : {Case{0x037F, {0xBF71BA6Cu, 0x3E5E8B1Eu, 0x3E7D3D33u, 0}},
+                        Case{0x007F, {0xBF71BA6Bu, 0x3E5E8B1Du, 0x3E7D3D32u, 0}}}) {
+    c.g_fpu_cw = k.cw;
+    registers_.clear();
+    draw();
+    ASSERT_EQ(registers_.count(136), 1u);
+    std::vector<uint32_t> d;
+    for (float v : registers_[136]) d.push_back(bits(v));
+    EXPECT_EQ(d, k.d) << k.cw;
+  }
+}
+
 // Per-material features of the material loop: an environment-mapped texture sets bit 0x100 and
 // loads its transform; a mesh with the projected texture samples the projector on stage 1 and
 // sets bit 0x80 except for a group without projection; instance materials come from the table

@@ -262,6 +262,25 @@ TEST_F(SegmentHitTest, TheFractionIsScaledByTheTitleFactor) {
   EXPECT_EQ(limit(), 1.0f);
 }
 
+// t = (factor / (n . direction)) x (n . origin + d) stays on the x87 stack through its tests and
+// is stored as the new fraction. Factor -0.3, from (0.5, 0.7, 0.5) along (0, -0.9, 0) onto the
+// floor: t = 0x3E6EEEF0 at 53 bits, 0x3E6EEEEF at 24. Worked out with exact fractions rounded to
+// 53 or 24 bits at each step.
+TEST_F(SegmentHitTest, TheFractionFollowsThePrecisionControl) {
+  mesh({kFloor});
+  stf32(unplaced_datum(guest_unplaced_data::HitFractionFactor), -0.3f);
+  struct Case {
+    uint16_t cw;
+    uint32_t t;
+  };
+  for (const Case& k : {Case{0x037F, 0x3E6EEEF0u}, Case{0x007F, 0x3E6EEEEFu}}) {
+    c.g_fpu_cw = k.cw;
+    segment({0.5f, 0.7f, 0.5f}, {0, -0.9f, 0});
+    EXPECT_EQ(query(), 1u) << k.cw;
+    EXPECT_EQ(bits(limit()), k.t) << k.cw;
+  }
+}
+
 TEST_F(SegmentHitTest, NoTrianglesOrNoPlanesAnswerZero) {
   mesh({kFloor});
   planes_->returns(0);

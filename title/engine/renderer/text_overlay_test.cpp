@@ -358,6 +358,41 @@ TEST_F(TextOverlayTest, LinesBreakAtReturnsNewlinesAndTheRightEdge) {
   EXPECT_EQ(vertices_[8 * 6 + 1][1], 24.0f);
 }
 
+// Each glyph edge is stored as a float from its scaled step, and the pen carries floats from
+// glyph to glyph; the line step host scale x A x B stays on the x87 stack until the pen takes it.
+// Scale 1.3, host scale 1.3, A 3.3, B 0.7, "A\nB" from line 0 at (10, 0): the second glyph's
+// top (0x40403126 at 53 bits, 0x40403127 at 24) and bottom follow the precision. Worked out with
+// exact fractions rounded to 53 or 24 bits at each step and to f32 at each store.
+TEST_F(TextOverlayTest, GlyphEdgesAndTheLineStepFollowThePrecisionControl) {
+  make_overlay();
+  stf32(kOverlay + TextOverlay::kScale, 1.3f);
+  stf32(host_ + TextOverlayHost::kHostScale, 1.3f);
+  stf32(unplaced_datum(guest_unplaced_data::TextOverlayLineStepA), 3.3f);
+  stf32(unplaced_datum(guest_unplaced_data::TextOverlayLineStepB), 0.7f);
+  set_text("A\nB");
+  struct Case {
+    uint16_t cw;
+    uint32_t top, bottom;
+  };
+  for (const Case& k :
+       {Case{0x037F, 0x40403126u, 0x41800624u}, Case{0x007F, 0x40403127u, 0x41800625u}}) {
+    c.g_fpu_cw = k.cw;
+    vertices_.clear();
+    draw_text();
+    ASSERT_EQ(vertices_.size(), 12u);
+    auto xy = [this](size_t v) {
+      return std::vector<uint32_t>{bits(vertices_[v][0]), bits(vertices_[v][1])};
+    };
+    // A: (L, B), (L, T), (R, B) with L = 10 + 1.3, R = L + 3 x 1.3, B = 10 x 1.3.
+    EXPECT_EQ(xy(0), (std::vector<uint32_t>{0x4134CCCDu, 0x41500000u})) << k.cw;
+    EXPECT_EQ(xy(1), (std::vector<uint32_t>{0x4134CCCDu, 0}));
+    EXPECT_EQ(xy(2), (std::vector<uint32_t>{0x41733333u, 0x41500000u}));
+    // B on the next row, back at x 10.
+    EXPECT_EQ(xy(6), (std::vector<uint32_t>{0x4134CCCDu, k.bottom})) << k.cw;
+    EXPECT_EQ(xy(7), (std::vector<uint32_t>{0x4134CCCDu, k.top})) << k.cw;
+  }
+}
+
 // Characters from 1 to 31 (other than the two breaks) and above 127 draw nothing.
 TEST_F(TextOverlayTest, ControlAndHighCharactersDrawNothing) {
   make_overlay();

@@ -197,6 +197,35 @@ TEST_F(TextureProjectorTest, DepthRangeScalesTheMatrixAndPublishesItsDepths) {
   EXPECT_EQ(clip.call(0).args[2], 1u);
 }
 
+// s is stored (in the scaling matrix and the depth scale) before the near and far depths are
+// formed from the scaled matrix; their quotients and products stay on the x87 stack. Range factor
+// 16777215, far 97.7, m22 1.3, m23 1, m32 -12.6, m33 0.3, near 0.37: s = 0x4827B270 either way,
+// the two depths differ in their last place between the precisions. Worked out with exact
+// fractions rounded to 53 or 24 bits at each step and to f32 at each store.
+TEST_F(TextureProjectorTest, DepthRangeDepthsKeepTheirStepsUnrounded) {
+  constexpr uint32_t kMatrix = 0x600100;
+  stf32(guest_data::FloatOne, 1.0f);
+  stf32(guest_data::DepthRangeFactor, 16777215.0f);
+  auto& clip = fake(guest_addr::Gfx_SetDepthClipPlanes, "Gfx_SetDepthClipPlanes").pops(12);
+  struct Case {
+    uint16_t cw;
+    uint32_t near_depth, far_depth;
+  };
+  for (const Case& k :
+       {Case{0x037F, 0x49D175C5u, 0x4AE2EA42u}, Case{0x007F, 0x49D175C4u, 0x4AE2EA41u}}) {
+    c.g_fpu_cw = k.cw;
+    clip.clear();
+    put_floats(kMatrix, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1.3f, 1, 0, 0, -12.6f, 0.3f});
+    call_this(TextureProjector_ApplyDepthRange, kProjector, kMatrix, 0.37f, 97.7f);
+    const uint32_t set = guest_data::VertexProgramSet;
+    EXPECT_EQ(ld32(set + VertexProgramSet::kProjectionDepthScale), 0x4827B270u) << k.cw;
+    EXPECT_EQ(ld32(set + VertexProgramSet::kProjectionNearDepth), k.near_depth) << k.cw;
+    EXPECT_EQ(ld32(set + VertexProgramSet::kProjectionFarDepth), k.far_depth) << k.cw;
+    ASSERT_EQ(clip.count(), 1u);
+    EXPECT_EQ(clip.call(0).args[0], 0x4778310Cu) << k.cw;
+  }
+}
+
 // The projection's kind follows the perspective byte; both are scaled by s = 2000 / 1000.
 TEST_F(TextureProjectorTest, ProjectionIsPerspectiveOnlyForAByteOfOne) {
   stf32(guest_data::FloatOne, 1.0f);

@@ -1,3 +1,5 @@
+#include <bit>
+
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/renderer/package_texture.h"
 #include "title/symbols/engine_core.h"
@@ -88,6 +90,34 @@ TEST_F(TextureSourceAnimateTest, ThresholdFromTheFrameRate) {
   EXPECT_EQ(index(), 1u);
   animate(0.5f);
   EXPECT_EQ(index(), 2u);
+}
+
+// The tick sum K + H and the threshold TickRate / (r x s) are x87 arithmetic at the precision in
+// force, truncated afterwards. K 0.75 and H 0x3E7FFFFF give no tick at 53 bits and one at 24;
+// r 11 and s 0x402E8BA3 (2.7272727) give the threshold 1 at 53 bits (a step after one tick) and 2
+// at 24. Worked out with exact fractions rounded to 53 or 24 bits at each step.
+TEST_F(TextureSourceAnimateTest, TicksAndThresholdFollowThePrecisionControl) {
+  struct Case {
+    uint16_t cw;
+    uint8_t ticks_from_sum, index_after_one_tick, ticks_after_one_tick;
+  };
+  for (const Case& k : {Case{0x037F, 0, 1, 0}, Case{0x007F, 1, 0, 1}}) {
+    c.g_fpu_cw = k.cw;
+    stf32(guest_data::ScaledTickOverFrameRate, 0.75f);
+    st32(guest_data::Float_2F0AA4, 0x3E7FFFFFu);
+    st8(kRec + TextureRecord::kFramesPerSecond, 1);
+    st8(kSrc + TextureSource::kTickCounter, 0);
+    st8(kSrc + TextureSource::kFrameIndex, 0);
+    animate(0.01f);  // threshold 6000: no step
+    EXPECT_EQ(ticks(), k.ticks_from_sum) << k.cw;
+    stf32(guest_data::ScaledTickOverFrameRate, 0.5f);
+    stf32(guest_data::Float_2F0AA4, 0.5f);
+    st8(kRec + TextureRecord::kFramesPerSecond, 11);
+    st8(kSrc + TextureSource::kTickCounter, 0);
+    animate(std::bit_cast<float>(0x402E8BA3u));
+    EXPECT_EQ(index(), k.index_after_one_tick) << k.cw;
+    EXPECT_EQ(ticks(), k.ticks_after_one_tick) << k.cw;
+  }
 }
 
 TEST_F(TextureSourceAnimateTest, NoStepsWithoutPositiveSpeedOrAboveTheCounter) {

@@ -102,6 +102,26 @@ TEST_F(VertexProgramConstantsTest, RampFromClampedStartAndEnd) {
   }
 }
 
+// The ramp's steps stay on the x87 stack until register 109 is stored. Start 0.83, end 0.45, near
+// 1.3, far 97.7, depth scale 0.3: both values differ in their last place between the two
+// precisions. Worked out with exact fractions rounded to 53 or 24 bits at each step.
+TEST_F(VertexProgramConstantsTest, RampStepsFollowThePrecisionControl) {
+  stf32(kSet + VertexProgramSet::kProjectionDepthScale, 0.3f);
+  struct Case {
+    uint16_t cw;
+    uint32_t x, y;
+  };
+  for (const Case& k :
+       {Case{0x037F, 0x3E19CDA6u, 0x3E28D522u}, Case{0x007F, 0x3E19CDA7u, 0x3E28D521u}}) {
+    c.g_fpu_cw = k.cw;
+    registers_.clear();
+    fog(1, 0.83f, 0.45f, 1.3f, 97.7f);
+    ASSERT_EQ(registers_.size(), 1u);
+    EXPECT_EQ(bits(registers_[0].value[0]), k.x) << k.cw;
+    EXPECT_EQ(bits(registers_[0].value[1]), k.y) << k.cw;
+  }
+}
+
 // World matrix: a quarter turn about z (model x lies along world y, model y along world -x),
 // translated by (10, 20, 30).
 constexpr uint32_t kWorld = 0x520000;

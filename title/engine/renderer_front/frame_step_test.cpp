@@ -90,6 +90,31 @@ TEST_F(TimingRatesTest, RatesAndPeriodsFollowFromTheRate) {
   EXPECT_FLOAT_EQ(f32_at(guest_data::ScaledFrameRateOverTick), 50.0f / 60.0f / 2.0f);
 }
 
+// Every product and quotient is single precision whatever the control word: p = 1/7 is rounded
+// before p x 30 (0x40892493; the unrounded p would give 0x40892492), k = 1/1.3 before its
+// products. Rate 7, BaseRate 30, TickRate 61, TimeScale 1.3; worked out with exact fractions
+// rounded to f32 at each step.
+TEST_F(TimingRatesTest, EveryStepIsSinglePrecisionAtEitherControlWord) {
+  st32(guest_data::TickRate, 61);
+  stf32(guest_data::TimeScale, 1.3f);
+  const std::pair<uint32_t, uint32_t> want[] = {
+      {guest_data::FramePeriod, 0x3E124925u},
+      {guest_data::FrameRateOverBase, 0x3E6EEEEFu},
+      {guest_data::BaseOverFrameRate, 0x40892493u},
+      {guest_data::FrameRateOverTick, 0x3DEB0432u},
+      {guest_data::TickOverFrameRate, 0x410B6DB7u},
+      {guest_data::ScaledFrameRateOverBase, 0x3E37CB7Du},
+      {guest_data::ScaledBaseOverFrameRate, 0x40B24925u},
+      {guest_data::ScaledFrameRateOverTick, 0x3DB4C827u},
+      {guest_data::ScaledTickOverFrameRate, 0x413541D4u},
+  };
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    call_std(SetTimingRates, 7u);
+    for (const auto& [addr, value] : want) EXPECT_EQ(ld32(addr), value) << std::hex << addr << cw;
+  }
+}
+
 TEST_F(TimingRatesTest, ARateEqualToTheZeroValueHasNoPeriodButTheOtherRatesStillDivide) {
   stf32(unplaced_datum(guest_unplaced_data::ZeroRateValue), 0.0f);
   stf32(guest_data::FramePeriod, 5.0f);
@@ -252,6 +277,21 @@ TEST_F(FrameStepTest, TooManyBlanksForARateAboveOneSkipThePassAndRestartTheCount
   run_frame();
   EXPECT_EQ(frame_calls(), kFrame);
   EXPECT_EQ(ld32(timer_ + FrameTimer::kFrameRate), 1u);
+}
+
+// The smoothing step is f32 arithmetic at either control word: 47.9 + (30 - 47.9) x 0.3 rounds
+// the difference and the product to f32 (0x422A1EB8; kept on the x87 stack they would give
+// 0x422A1EB9). Worked out with exact fractions rounded to f32 at each step.
+TEST_F(FrameStepTest, TheSmoothedRateIsSinglePrecisionAtEitherControlWord) {
+  stf32(unplaced_datum(guest_unplaced_data::FrameRateSmoothing), 0.3f);
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    pace_by_vblank(60, 30, 2);
+    stf32(unplaced_datum(guest_unplaced_data::SmoothedFrameRate), 47.9f);
+    run_frame();
+    EXPECT_EQ(ld32(unplaced_datum(guest_unplaced_data::SmoothedFrameRate)), 0x422A1EB8u) << cw;
+    EXPECT_EQ(ld32(guest_data::FrameRate), 43u) << cw;
+  }
 }
 
 TEST_F(FrameStepTest, ASteadyRateConvergesAndARateJustBelowPublishesItsCeiling) {

@@ -80,6 +80,12 @@ float overlay_cos(GuestContext& c, float a) {
   return static_cast<float>(c.fpop());
 }
 
+// The centre a + half x (b - a) of two corners: the difference and the product stay on the x87
+// stack, the centre is the float the rotation works with.
+float overlay_centre(const GuestContext& c, float a, float b, float half) {
+  return static_cast<float>(c.fprec(a + c.fprec(half * c.fprec(static_cast<double>(b) - a))));
+}
+
 void overlay_rotate_about(GuestContext& c, float (&p)[4][2], float cx, float cy, float a) {
   const float s = overlay_sin(c, a);
   const float co = overlay_cos(c, a);
@@ -205,10 +211,10 @@ GUEST_UNPLACED(Console_DrawOverlay) {
             const float angle = ldf32(cmd + OverlayCommand::kFields + OverlaySprite::kAngle);
             const float texture_angle =
                 ldf32(cmd + OverlayCommand::kFields + OverlaySprite::kTextureAngle);
-            const float cx = x + half * (right - x);
-            const float cy = y + half * (bottom - y);
-            const float tu = lu + half * (ru - lu);
-            const float tw = tv + half * (bv - tv);
+            const float cx = overlay_centre(c, x, right, half);
+            const float cy = overlay_centre(c, y, bottom, half);
+            const float tu = overlay_centre(c, lu, ru, half);
+            const float tw = overlay_centre(c, tv, bv, half);
             if (!(angle == zero)) overlay_rotate_about(c, p, cx, cy, angle);
             if (!(texture_angle == zero)) overlay_rotate_about(c, t, tu, tw, texture_angle);
           }

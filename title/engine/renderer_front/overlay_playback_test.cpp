@@ -177,6 +177,35 @@ TEST_F(OverlayPlaybackTest, RotatedSpritesTurnTheirCornersAndTextureSeparately) 
   EXPECT_EQ(quads_[0][3], 0.0f);
 }
 
+// The texture centre lu + half x (ru - lu) keeps its difference and product on the x87 stack and
+// is stored as the float the rotation uses (0x3ECCCCCD at 53 bits, 0x3ECCCCCC when rounded at each
+// step); the rotation itself is f32 with the sine and cosine stored as f32. Texture (0.1, 0.1) to
+// (0.7, 0.7) turned by 0.3: the last corner's u shows the centre. Worked out with exact fractions
+// rounded to 53 or 24 bits for the centre and to f32 for the rotation.
+TEST_F(OverlayPlaybackTest, RotatedTextureCentreKeepsItsStepsUnrounded) {
+  struct Case {
+    uint16_t cw;
+    uint32_t last_u;
+  };
+  for (const Case& k : {Case{0x037F, 0x3CCAB1C4u}, Case{0x007F, 0x3CCAB1C0u}}) {
+    c.g_fpu_cw = k.cw;
+    st32(kBlock, 0);
+    quads_.clear();
+    record({5, 0xFF000000, 0, (10u << 16) | 10, bits(0.1f), bits(0.1f), bits(0.7f), bits(0.7f),
+            bits(0), bits(0.3f)});
+    play();
+    ASSERT_EQ(quads_.size(), 1u);
+    std::vector<uint32_t> uv;
+    for (uint32_t i = 0; i < 4; ++i) {
+      uv.push_back(bits(quads_[0][5 * i + 3]));
+      uv.push_back(bits(quads_[0][5 * i + 4]));
+    }
+    EXPECT_EQ(uv, (std::vector<uint32_t>{0x3E4EE788u, 0x3CCAB1C0u, 0x3F46773Eu, 0x3E4EE788u,
+                                         0x3F1912EAu, 0x3F46773Eu, k.last_u, 0x3F1912EAu}))
+        << k.cw;
+  }
+}
+
 TEST_F(OverlayPlaybackTest, BlendModesAndClips) {
   struct Case {
     uint32_t mode;

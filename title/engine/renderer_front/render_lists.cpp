@@ -54,9 +54,7 @@ float sort_key(GuestContext& c, uint32_t ret, uint32_t record, uint32_t matrix,
   GuestLocal point(c, 16, 16);
   GuestLocal out(c, 16, 16);
   for (uint32_t k = 0; k < 3; ++k) {
-    const float a = ldf32(mesh + MeshBlock::kBoundsA + 4 * k);
-    const float b = ldf32(mesh + MeshBlock::kBoundsB + 4 * k);
-    stf32(point + Vec4::kX + 4 * k, (a + b) * scale);
+    stf32(point + Vec4::kX + 4 * k, view_sort_point(c, mesh, k, scale));
   }
   stf32(point + Vec4::kW, ldf32(unplaced_datum(guest_unplaced_data::PointW)));
   c.icall_std(ret, guest_addr::Xgx_VectorTransform, out.addr(), point.addr(), record + matrix);

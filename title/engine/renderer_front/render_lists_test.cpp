@@ -196,6 +196,34 @@ TEST_F(RenderListsTest, FrontToBackPassDrawsSmallestWFirstKeepingTies) {
   EXPECT_EQ(free_->count(), 1u) << "the entries are freed";
 }
 
+// The sum of the bounds stays on the x87 stack until the product with the centre scale is stored
+// as the point's float. Bounds (0.1, 1.1, 0.7) and (3.3, 2.9, 5.3), scale 1.7: rounding the sum
+// first would give x = 0x40B8F5C2 at 53 bits too. Worked out with exact fractions rounded to 53
+// or 24 bits at each step.
+TEST_F(RenderListsTest, SortPointKeepsTheBoundsSumUnrounded) {
+  put_floats(unplaced_datum(guest_unplaced_data::KeyCentreScale), {1.7f});
+  put_floats(kMeshes + MeshBlock::kBoundsA, {0.1f, 1.1f, 0.7f, 9});
+  put_floats(kMeshes + MeshBlock::kBoundsB, {3.3f, 2.9f, 5.3f, 9});
+  std::vector<uint32_t> point;
+  transform_->does([&](GuestContext&, const FakeCall& k) {
+    for (uint32_t i = 0; i < 4; ++i) point.push_back(ld32(k.args[1] + 4 * i));
+    put_words_at(k.args[0], {0, 0, 0, 0});
+  });
+  struct Case {
+    uint16_t cw;
+    uint32_t x;
+  };
+  for (const Case& k : {Case{0x037F, 0x40B8F5C3u}, Case{0x007F, 0x40B8F5C2u}}) {
+    c.g_fpu_cw = k.cw;
+    point.clear();
+    const uint32_t list = put_list(1, {{1, 0}});
+    call_this(ArrayHost_DrawSortedList, kView, list);
+    EXPECT_EQ(point, (std::vector<uint32_t>{k.x, 0x40D9999Au, 0x41233334u, bits(1.0f)})) << k.cw;
+    heap_.free(ld32(list + 12));
+    st32(list + 12, 0);
+  }
+}
+
 TEST_F(RenderListsTest, SortedPassesLeaveTheListWhenNoEntriesCanBeHad) {
   const uint32_t list = put_list(1, {{3, 0}, {1, 0}});
   alloc_->does([](GuestContext& g, const FakeCall&) { g.g_eax = 0; });

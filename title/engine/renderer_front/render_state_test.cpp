@@ -155,6 +155,32 @@ TEST_F(RenderStateTest, ViewportLoadsTheConstantsFromTheHeightAndScissorsTheView
   EXPECT_EQ(ld32(kRect + 8), 300u);  // the rectangle given is not changed
 }
 
+// x + w x HalfConstant + PixelCentreOffset keeps its inner sum on the x87 stack until the
+// constant is stored. Rectangle {10, 20, 641, 333}, HalfConstant 0.45, offset 0.3: x's constant
+// is 0x43956000 at 53 bits and 0x43955FFF at 24. Worked out with exact fractions rounded to 53 or
+// 24 bits at each step.
+TEST_F(RenderStateTest, ViewportOffsetKeepsItsInnerSumUnrounded) {
+  stf32(guest_data::FloatHalf, 0.45f);
+  stf32(guest_data::PixelCentreOffset, 0.3f);
+  put_words(kRect, {10, 20, 641, 333});
+  struct Case {
+    uint16_t cw;
+    uint32_t x;
+  };
+  for (const Case& k : {Case{0x037F, 0x43956000u}, Case{0x007F, 0x43955FFFu}}) {
+    c.g_fpu_cw = k.cw;
+    registers_.clear();
+    call_this(Renderer_SetViewport, kRenderer, kRect, 0u);
+    ASSERT_EQ(registers_.size(), 3u);
+    std::vector<uint32_t> r58, r59;
+    for (float v : registers_[1].v) r58.push_back(bits(v));
+    for (float v : registers_[2].v) r59.push_back(bits(v));
+    EXPECT_EQ(r58, (std::vector<uint32_t>{0x4315D999u, 0xC315D999u, bits(16777215.0f), bits(1.0f)}))
+        << k.cw;
+    EXPECT_EQ(r59, (std::vector<uint32_t>{k.x, 0x432A2666u, 0, 0})) << k.cw;
+  }
+}
+
 TEST_F(RenderStateTest, AGivenScissorRectangleLoadsNoConstantsAndIsClamped) {
   struct Case {
     int32_t x, y, w, h;

@@ -121,33 +121,38 @@ GUEST_UNPLACED(DebugDraw_Label) {
     c.icall_std(site(5), guest_addr::Xgx_MatrixMultiply, m, guest_data::ViewMatrix,
                 guest_data::ProjectionMatrix);
     c.icall_std(site(6), guest_addr::Xgx_Vec3Transform, p, position, m);
-    const float s = unit / depth_scale;
-    float x = ldf32(p + Vec4::kX) * s, y = ldf32(p + Vec4::kY) * s;
-    const float z = ldf32(p + Vec4::kZ) * s;
-    if (!(z == 0.0f)) {
-      x = x * (unit / z);
-      y = y * (unit / z);
+    // s, X, Y, Z, the screen point and the box measures stay on the x87 stack; the glyph
+    // position takes the point as floats, and the placement moves those floats.
+    const double s = c.fprec(static_cast<double>(unit) / depth_scale);
+    double x = c.fprec(ldf32(p + Vec4::kX) * s), y = c.fprec(ldf32(p + Vec4::kY) * s);
+    const double z = c.fprec(ldf32(p + Vec4::kZ) * s);
+    if (!(z == 0.0)) {
+      x = c.fprec(x * c.fprec(unit / z));
+      y = c.fprec(y * c.fprec(unit / z));
     }
-    float sx = 0.0f, sy = 0.0f;
-    if (x < 0.0f) {
-      sx = (x + unit) * scale_x;
-    } else if (x >= 0.0f) {
-      sx = x * scale_x + scale_x;
+    double sx = 0.0, sy = 0.0;
+    if (x < 0.0) {
+      sx = c.fprec(c.fprec(x + unit) * scale_x);
+    } else if (x >= 0.0) {
+      sx = c.fprec(c.fprec(x * scale_x) + scale_x);
     }
-    if (y < 0.0f) {
-      sy = origin_y - (y + unit) * scale_y;
-    } else if (y >= 0.0f) {
-      sy = origin_y - (y * scale_y + scale_y);
+    if (y < 0.0) {
+      sy = c.fprec(origin_y - c.fprec(c.fprec(y + unit) * scale_y));
+    } else if (y >= 0.0) {
+      sy = c.fprec(origin_y - c.fprec(c.fprec(y * scale_y) + scale_y));
     }
+    stf32(p + Vec4::kX, static_cast<float>(sx));
+    stf32(p + Vec4::kY, static_cast<float>(sy));
+    stf32(p + Vec4::kZ, static_cast<float>(c.fprec(depth_scale * z)));
     // Measure the box.
-    float width = 0.0f, height = pitch, line = 0.0f;
+    double width = 0.0, height = pitch, line = 0.0;
     for (uint32_t q = text; ld8(q) != 0; ++q) {
       if (ld8(q) == 10) {
         if (line > width) width = line;
-        height = height + pitch;
-        line = 0.0f;
+        height = c.fprec(height + pitch);
+        line = 0.0;
       } else {
-        line = line + pitch;
+        line = c.fprec(line + pitch);
       }
     }
     if (line > width) width = line;
@@ -157,15 +162,17 @@ GUEST_UNPLACED(DebugDraw_Label) {
                                        {kH, 1}, {1, kH}, {1, 1}, {0, 1}};
     if (placement >= 1 && placement <= 8) {
       const LabelShift& k = kShifts[placement - 1];
-      if (k.w != 0) sx = sx - width * (k.w == kH ? half : 1.0f);
-      if (k.h != 0) sy = sy - height * (k.h == kH ? half : 1.0f);
+      auto shift = [&](uint32_t at, float f, double extent) {
+        if (f == 0) return;
+        const double by = f == kH ? c.fprec(extent * half) : extent;
+        stf32(at, static_cast<float>(c.fprec(ldf32(at) - by)));
+      };
+      shift(p + Vec4::kX, k.w, width);
+      shift(p + Vec4::kY, k.h, height);
     }
-    stf32(p + Vec4::kX, sx);
-    stf32(p + Vec4::kY, sy);
-    stf32(p + Vec4::kZ, depth_scale * z);
     // p + 12 keeps the projected w.
     st32(colour, colour_bytes);
-    const float x0 = sx;
+    const float x0 = ldf32(p + Vec4::kX);
     for (uint32_t q = text; ld8(q) != 0; ++q) {
       const uint8_t ch = ld8(q);
       if (ch == 10) {

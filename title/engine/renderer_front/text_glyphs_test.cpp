@@ -118,6 +118,44 @@ TEST_F(TextGlyphsTest, TheProjectionIsDividedByDepthAndMappedToTheScreen) {
   EXPECT_EQ(glyphs_, (std::vector<Glyph>{{'A', 160, 120, 0x40302010}}));
 }
 
+// s, X, Y, Z, the screen point and the box's measures stay on the x87 stack; the glyph position is
+// stored as floats, moved by the placement and advanced as floats. Point (-0.37, 0.61, 1.9, 1),
+// depth scale 1.3, scales 319.7 and 241.3, origin 479.3, pitch 12.7, "ABC\nD\nE" centred: the
+// box is 3 pitches wide and high. Worked out with exact fractions rounded to 53 or 24 bits at
+// each step and to f32 at each store.
+TEST_F(TextGlyphsTest, LabelPointAndBoxKeepTheirStepsUnrounded) {
+  stf32(guest_data::VertexProgramSet + VertexProgramSet::kProjectionDepthScale, 1.3f);
+  stf32(unplaced_datum(guest_unplaced_data::LabelScaleX), 319.7f);
+  stf32(unplaced_datum(guest_unplaced_data::LabelScaleY), 241.3f);
+  stf32(unplaced_datum(guest_unplaced_data::LabelOriginY), 479.3f);
+  stf32(unplaced_datum(guest_unplaced_data::GlyphPitch), 12.7f);
+  projected_[0] = -0.37f;
+  projected_[1] = 0.61f;
+  projected_[2] = 1.9f;
+  std::vector<uint32_t> seen;  // x, y, z of each glyph's position
+  fake_unplaced(guest_unplaced::Renderer_DrawGlyph)
+      .pops(12)
+      .does([&](GuestContext&, const FakeCall& k) {
+        for (uint32_t i = 0; i < 3; ++i) seen.push_back(ld32(k.args[1] + 4 * i));
+      });
+  struct Case {
+    uint16_t cw;
+    uint32_t x0, x1, x2, y0, y1, y2, z;
+  };
+  for (const Case& k :
+       {Case{0x037F, 0x436E6483u, 0x437B17B6u, 0x4383E575u, 0x430D7AE0u, 0x431A2E13u,
+             0x4326E146u, 0x3FF33333u},
+        Case{0x007F, 0x436E6485u, 0x437B17B8u, 0x4383E576u, 0x430D7ADFu, 0x431A2E12u,
+             0x4326E145u, 0x3FF33332u}}) {
+    c.g_fpu_cw = k.cw;
+    seen.clear();
+    label(4, "ABC\nD\nE");
+    EXPECT_EQ(seen, (std::vector<uint32_t>{k.x0, k.y0, k.z, k.x1, k.y0, k.z, k.x2, k.y0, k.z,
+                                           k.x0, k.y1, k.z, k.x0, k.y2, k.z}))
+        << k.cw;
+  }
+}
+
 // The label's point goes through the extension library's point transform (w taken as 1) by the
 // product of the view and projection matrices.
 TEST_F(TextGlyphsTest, ThePointIsTransformedByTheExtensionLibrarysPointTransform) {

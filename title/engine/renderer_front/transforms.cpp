@@ -145,15 +145,17 @@ GUEST_FUNCTION(0x1D1250, Sphere_TransformCull) {
     z = ldf32(out + Vec4::kZ);
     w = ldf32(out + Vec4::kW);
   }
+  // The radius, its three scaled forms and the sums tested stay on the x87 stack.
   const float a = std::fabs(w);
-  float r = ldf32(sphere + CullSphere::kRadius);
-  if (a < r) r = r * ldf32(unplaced_datum(guest_unplaced_data::SphereCloseScale));
+  double r = ldf32(sphere + CullSphere::kRadius);
+  if (a < r) r = c.fprec(r * ldf32(unplaced_datum(guest_unplaced_data::SphereCloseScale)));
   const uint32_t scale = guest_data::CullRadiusScale;
-  const float sx = ldf32(scale + Vec4::kX) * r;
-  const float sy = ldf32(scale + Vec4::kY) * r;
-  const float sz = ldf32(scale + Vec4::kZ) * r;
+  const double sx = c.fprec(ldf32(scale + Vec4::kX) * r);
+  const double sy = c.fprec(ldf32(scale + Vec4::kY) * r);
+  const double sz = c.fprec(ldf32(scale + Vec4::kZ) * r);
   int32_t answer;
-  if (z + sz < 0.0f || x + sx < -a || x - sx > a || y + sy < -a || y - sy > a) {
+  if (c.fprec(z + sz) < 0.0 || c.fprec(x + sx) < -a || c.fprec(x - sx) > a ||
+      c.fprec(y + sy) < -a || c.fprec(y - sy) > a) {
     answer = CullResult::kOutside;
   } else if (-a <= x && x <= a && -a <= y && y <= a) {
     answer = CullResult::kInside;

@@ -1,5 +1,6 @@
 #include "title/engine/renderer_front/transforms.h"
 
+#include <bit>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -159,6 +160,24 @@ TEST_F(TransformsTest, SphereAgainstTheClipVolume) {
   put_floats(guest_data::CullRadiusScale, {0, 4, 1, 1});
   EXPECT_EQ(sphere(1.5f, 0, 0, 0.5f), 0);
   EXPECT_EQ(sphere(0, 2.5f, 0, 0.5f), 1);
+}
+
+// The scaled radius and the sums tested stay on the x87 stack. CullRadiusScale.z 1.7, radius 0.3
+// and z = -f32(1.7 x 0.3) (0xBF028F5D, the product rounded up): z + sz is below 0 at 53 bits,
+// so the sphere is outside, and 0 at 24 bits, where the centre is inside. Worked out with exact
+// fractions.
+TEST_F(TransformsTest, SphereDepthTestTakesTheUnroundedScaledRadius) {
+  put_matrix(kMatrix, diag(1, 1, 1, 1));
+  put_floats(guest_data::CullRadiusScale, {1, 1, 1.7f, 1});
+  stf32(unplaced_datum(guest_unplaced_data::SphereCloseScale), 0.25f);
+  struct Case {
+    uint16_t cw;
+    int32_t answer;
+  };
+  for (const Case& k : {Case{0x037F, 0}, Case{0x007F, -1}}) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(sphere(0, 0, std::bit_cast<float>(0xBF028F5Du), 0.3f), k.answer) << k.cw;
+  }
 }
 
 // The sphere test meets the screen view through the radius scale: the view's transform update

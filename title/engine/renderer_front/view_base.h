@@ -3,9 +3,11 @@
 // the priority pass sorts.
 #pragma once
 
-#include "title/engine/renderer/render_record.h"
 #include <cstdint>
 
+#include "runtime/core/guest.h"
+#include "title/engine/renderer/mesh_block.h"
+#include "title/engine/renderer/render_record.h"
 #include "title/engine/vector_maths/effect_instance.h"
 
 // Window fields beyond those of title/engine/core/memory.h, in the window record's order.
@@ -107,4 +109,12 @@ inline constexpr uint32_t kAlphaGreater = 0x204;
 // Render list n of a view.
 inline uint32_t view_render_list(uint32_t view, uint32_t n) {
   return view + ArrayHost::kRenderLists + ArrayHost::kListBytes * n;
+}
+
+// Component k of a drawable's sort point, (boundsA + boundsB) x `scale`: the sum stays on the x87
+// stack, the product is the float the passes hand to the transform.
+inline float view_sort_point(const GuestContext& c, uint32_t mesh, uint32_t k, float scale) {
+  const double sum = c.fprec(static_cast<double>(ldf32(mesh + MeshBlock::kBoundsA + 4 * k)) +
+                             ldf32(mesh + MeshBlock::kBoundsB + 4 * k));
+  return static_cast<float>(c.fprec(sum * scale));
 }

@@ -108,10 +108,7 @@ GUEST_UNPLACED(ArrayHost_DrawPriorityList) {
       const uint32_t mesh = ld32(record + RenderRecord::kDrawable);
       if (mesh == 0) continue;
       float p[3];
-      for (uint32_t k = 0; k < 3; ++k) {
-        p[k] = (ldf32(mesh + MeshBlock::kBoundsA + 4 * k) + ldf32(mesh + MeshBlock::kBoundsB + 4 * k)) *
-               centre;
-      }
+      for (uint32_t k = 0; k < 3; ++k) p[k] = view_sort_point(c, mesh, k, centre);
       transform(c, site(3), out.addr(), p[0], p[1], p[2], point_w,
                 record + RenderRecord::kCombinedMatrix);
       const float w = ldf32(out + Vec4::kW);
@@ -125,7 +122,8 @@ GUEST_UNPLACED(ArrayHost_DrawPriorityList) {
       } else if (k == kZero) {
         key = w;
       } else {
-        key = priority * priority_scale + w;
+        key = static_cast<float>(
+            c.fprec(c.fprec(static_cast<double>(priority) * priority_scale) + w));
       }
       append(cls[k], key, record, 0, RenderSortEntry::kKindRecord);
     }
@@ -188,7 +186,11 @@ GUEST_UNPLACED(ArrayHost_DrawProjectedBox) {
   const float lo[3] = {ldf32(box_min + Vec4::kX), ldf32(box_min + Vec4::kY),
                        ldf32(box_min + Vec4::kZ)};
   float hi[3];
-  for (uint32_t k = 0; k < 3; ++k) hi[k] = lo[k] + (ldf32(box_max + 4 * k) - lo[k]);
+  // The corners are stored for the transform; the extent d = max - min stays on the x87 stack.
+  for (uint32_t k = 0; k < 3; ++k) {
+    hi[k] = static_cast<float>(
+        c.fprec(lo[k] + c.fprec(static_cast<double>(ldf32(box_max + 4 * k)) - lo[k])));
+  }
   const float corners[8][3] = {{lo[0], lo[1], lo[2]}, {hi[0], lo[1], lo[2]},
                                {hi[0], lo[1], hi[2]}, {lo[0], lo[1], hi[2]},
                                {lo[0], hi[1], lo[2]}, {hi[0], hi[1], lo[2]},
@@ -215,10 +217,15 @@ GUEST_UNPLACED(ArrayHost_DrawProjectedBox) {
   }
   const float scale_x = ldf32(unplaced_datum(guest_unplaced_data::ProjectScaleX));
   const float scale_y = ldf32(unplaced_datum(guest_unplaced_data::ProjectScaleY));
+  // Each projected value is stored once; its steps stay on the x87 stack.
   for (uint32_t bound : {out_min, out_max}) {
-    const float w = ldf32(bound + Vec4::kW);
-    stf32(bound + Vec4::kX, (ldf32(bound + Vec4::kX) / w + point_w) * scale_x);
-    stf32(bound + Vec4::kY, (point_w - ldf32(bound + Vec4::kY) * (point_w / w)) * scale_y);
+    const double w = ldf32(bound + Vec4::kW);
+    const double x = ldf32(bound + Vec4::kX);
+    const double y = ldf32(bound + Vec4::kY);
+    stf32(bound + Vec4::kX,
+          static_cast<float>(c.fprec(c.fprec(c.fprec(x / w) + point_w) * scale_x)));
+    stf32(bound + Vec4::kY, static_cast<float>(c.fprec(
+                                c.fprec(point_w - c.fprec(y * c.fprec(point_w / w))) * scale_y)));
   }
   auto screen = [](float v) { return sse_cvt_to_int32(v, 0, true); };
   const int32_t min_x = screen(ldf32(out_min + Vec4::kX)), min_y = screen(ldf32(out_min + Vec4::kY));

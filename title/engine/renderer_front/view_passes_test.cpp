@@ -123,6 +123,26 @@ TEST_F(PriorityPassTest, RecordsAndItemsOfTheModeAreDrawnByClassLargestKeyFirst)
   EXPECT_EQ(multiply_->call(0).args[2], kMatrices);
 }
 
+// A record's key sortPriority x PrioritySortScale + w keeps the product on the x87 stack until
+// the key is stored. Priority 3, scale 1.7, w 3.3: a rounded product gives 0x41066667 at 53 bits
+// too. Worked out with exact fractions rounded to 53 or 24 bits at each step.
+TEST_F(PriorityPassTest, PriorityKeyKeepsTheProductUnrounded) {
+  put_floats(unplaced_datum(guest_unplaced_data::PrioritySortScale), {1.7f});
+  struct Case {
+    uint16_t cw;
+    uint32_t key;
+  };
+  for (const Case& k : {Case{0x037F, 0x41066666u}, Case{0x007F, 0x41066667u}}) {
+    c.g_fpu_cw = k.cw;
+    drawn_.clear();
+    put_record(0, 0, 3, 3.3f);
+    call_this(ArrayHost_DrawPriorityList, kView, list(1), 0u);
+    ASSERT_EQ(drawn_.size(), 1u) << "only the positive class has entries";
+    ASSERT_EQ(drawn_[0].size(), 1u);
+    EXPECT_EQ(bits(std::get<0>(drawn_[0][0])), k.key) << k.cw;
+  }
+}
+
 TEST_F(PriorityPassTest, ItemsOfModeZeroAreClassedByTheirBias) {
   put_item(0, 0, -3);
   put_item(1, 0, 0, 4);
@@ -193,6 +213,49 @@ TEST_F(ProjectedBoxTest, TheBoxIsOutlinedAtItsProjectedBounds) {
   for (uint32_t i = 0; i < 4; ++i) {
     EXPECT_EQ(line.call(i).args[0], 0xFFFFFFFFu);
     EXPECT_EQ(std::vector<int32_t>(line.call(i).args + 1, line.call(i).args + 5), expected[i]) << i;
+  }
+}
+
+// The extent d = max - min and the projection's steps stay on the x87 stack; the corners and the
+// projected bounds are stored as floats. Box (-2.9, -0.1, 1.1) to (5.3, 1.1, 2.4) through a
+// transform that keeps x, y, z and gives w = z, PointW 1, scales 321.3 and 241.7: the corner x
+// min + d is 5.3 itself at 53 bits (0x40A9999B when d is rounded), and every projected value
+// differs in its last place between the two precisions. Worked out with exact fractions rounded
+// to 53 or 24 bits at each step.
+TEST_F(ProjectedBoxTest, TheBoundsKeepTheirStepsUnrounded) {
+  put_floats(unplaced_datum(guest_unplaced_data::PointW), {1.0f});
+  put_floats(unplaced_datum(guest_unplaced_data::TypeSortBias), {1e30f});
+  put_floats(unplaced_datum(guest_unplaced_data::BoundsInitMax), {-1e30f});
+  put_floats(unplaced_datum(guest_unplaced_data::ProjectScaleX), {321.3f});
+  put_floats(unplaced_datum(guest_unplaced_data::ProjectScaleY), {241.7f});
+  fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12).does(
+      [](GuestContext&, const FakeCall& k) {
+        for (uint32_t i = 0; i < 3; ++i) st32(k.args[0] + 4 * i, ld32(k.args[1] + 4 * i));
+        st32(k.args[0] + 12, ld32(k.args[1] + 8));
+      });
+  fake(0x590000, "DrawLine").pops(20);
+  st32(kTable + 4 * ConsoleWindow::kSlotDrawLine, 0x590000);
+  put_object(kView, kTable);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> min, max;
+  };
+  for (const Case& k : {Case{0x037F, {0xC285DFFFu, 0x437BC555u, 0x3F8CCCCDu, 0x4019999Au},
+                             {0x4480DACCu, 0x4302EBBCu, 0x4019999Au, 0x4019999Au}},
+                        Case{0x007F, {0xC285E001u, 0x437BC554u, 0x3F8CCCCDu, 0x4019999Au},
+                             {0x4480DACDu, 0x4302EBBBu, 0x4019999Au, 0x4019999Au}}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(0x650000, {-2.9f, -0.1f, 1.1f});
+    put_floats(0x650010, {5.3f, 1.1f, 2.4f});
+    call_this(ArrayHost_DrawProjectedBox, kView, kMatrices, 0x650000u, 0x650010u, 0x650020u,
+              0x650030u);
+    std::vector<uint32_t> min, max;
+    for (uint32_t i = 0; i < 4; ++i) {
+      min.push_back(ld32(0x650020 + 4 * i));
+      max.push_back(ld32(0x650030 + 4 * i));
+    }
+    EXPECT_EQ(min, k.min) << k.cw;
+    EXPECT_EQ(max, k.max) << k.cw;
   }
 }
 
