@@ -27,7 +27,7 @@ TEST_F(GuestVecTest, VectorElementsAtFourByteSteps) {
   GuestVec3 u{kAt + 0x10};
   u.store({4.0f, 5.0f, 6.0f});
   EXPECT_EQ(floats_at(kAt + 0x10, 3), (std::vector<float>{4.0f, 5.0f, 6.0f}));
-  EXPECT_EQ(ld32(kAt + 0x1C), 0xDEADBEEFu);
+  EXPECT_EQ(words_at(kAt + 0x10, 4), (std::vector<uint32_t>{0x40800000u, 0x40A00000u, 0x40C00000u, 0xDEADBEEFu}));
 }
 
 TEST_F(GuestVecTest, MatrixIsSixteenFloatsRowAfterRow) {

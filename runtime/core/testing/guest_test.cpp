@@ -457,6 +457,12 @@ std::vector<float> GuestTest::floats_at(uint32_t addr, int n) const {
   return out;
 }
 
+std::vector<uint32_t> GuestTest::words_at(uint32_t addr, int n) const {
+  std::vector<uint32_t> out;
+  for (int i = 0; i < n; ++i) out.push_back(ld32(addr + 4 * static_cast<uint32_t>(i)));
+  return out;
+}
+
 void GuestTest::put_vtable(uint32_t vtable, std::initializer_list<uint32_t> slots) {
   put_words(vtable, slots);
   size_t declared = 0;

@@ -216,6 +216,8 @@ class GuestTest : public ::testing::Test {
   void put_words(uint32_t addr, std::initializer_list<uint32_t> words);
   void put_floats(uint32_t addr, std::initializer_list<float> values);
   std::vector<float> floats_at(uint32_t addr, int n) const;
+  // n words from addr: the bit patterns of floats, for exact compares with expected bits.
+  std::vector<uint32_t> words_at(uint32_t addr, int n) const;
   // A virtual table of guest function addresses at vtable, and an object at self that uses it.
   // On a table the slot list declares, each word put in a declared slot is held to that slot's
   // function: a fake there (made before or after) answers as its row, and a listed function there
