@@ -127,6 +127,38 @@ TEST_F(ModeStackMovesTest, SpinTurnsWrapsAndStrikesOnContact) {
   EXPECT_EQ(call_log(), (Log{"Running", "Update", "Test"}));
 }
 
+// The strike's push: the difference to the character is normalised and halved without being
+// rounded on the way. From (-0.69, 0.55, -0.18) to (7.65, 0.02, 5.97), worked out with exact
+// fractions at the precision of each control word; with the difference rounded to floats the
+// 0x037F push would be (0x3ECDC4F9, 0xBCD1393E, 0x3E97BC87).
+TEST_F(ModeStackMovesTest, SpinPushKeepsTheDifferenceOnTheStack) {
+  const struct {
+    uint16_t cw;
+    uint32_t push[3];
+  } cases[] = {{0x037F, {0x3ECDC4F9u, 0xBCD1393Du, 0x3E97BC88u}}, {0x007F, {0x3ECDC4FAu, 0xBCD1393Fu, 0x3E97BC88u}}};
+  fake(guest_addr::CountdownTimer_TickRunning, "Running").returns(1);
+  fake(guest_addr::CountdownTimer_UpdateB, "Update").returns_st0(1.0);
+  fake(guest_addr::Character_TestFlags, "Test").pops(4).returns(0);
+  fake(guest_addr::Object_TouchesActiveCharacter, "Touch").returns(1);
+  st32(kVtable + 4 * 32, 0x600000);
+  fake(0x600000, "HitValue").returns(0x66);
+  std::vector<uint32_t> push;
+  fake(0x601000, "Strike").pops(56).does([&](GuestContext&, const FakeCall& k) {
+    for (uint32_t i = 7; i < 11; ++i) push.push_back(ld32(k.esp + 4 + 4 * i));
+  });
+  st32(kCharacterVtable + 4 * 122, 0x601000);
+  st32(kSelf + 964, 0x090001E4);
+  put_floats(kCharacterScene + 200, {7.65f, 0.02f, 5.97f, 0.0f});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    push.clear();
+    put_floats(kScene + 200, {-0.69f, 0.55f, -0.18f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
+    put_floats(kSelf + 1468, {0.0f, 0.0f});
+    EXPECT_EQ(call_this(ModeStackObject_StepMovement, kSelf), 0);
+    EXPECT_EQ(push, (std::vector<uint32_t>{k.push[0], k.push[1], k.push[2], 0u})) << std::hex << k.cw;
+  }
+}
+
 TEST_F(ModeStackMovesTest, WatchAShrinksAndEndsAnnouncing) {
   constexpr uint32_t kWatched = 0x540000;
   auto& announce = fake(guest_addr::ListenerRegistry_NotifyKey, "Announce").pops(16);
