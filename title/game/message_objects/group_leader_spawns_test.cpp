@@ -185,6 +185,25 @@ TEST_F(GroupLeaderSpawnsTest, RoundStartSetsTheHealthOfThePhaseAndPlacesTheObjec
   EXPECT_EQ(floats_at(kScene + 200, 4), (std::vector<float>{7.0f, 8.0f, 9.0f, 0.0f}));
 }
 
+// The round's health 1 - step x phase with the product rounded to a float before the
+// difference: step 0.121 at phase 3 gives 0x3F23126E at both control words (0x3F23126F at 0x037F
+// with the product kept). Worked out with exact fractions.
+TEST_F(GroupLeaderSpawnsTest, RoundStartHealthRoundsTheProduct) {
+  put_floats(guest_data::PortalFadeScale, {0.121f});
+  fake(guest_addr::FindSmallObjectByKeys, "Find").pops(8).returns(0);
+  fake(guest_addr::ListenerRegistry_NotifyKey, "Key").pops(16);
+  fake(guest_addr::RegisteredObject_SetFlag4, "Flag4");
+  fake(guest_addr::RegisteredObject_GetResourceData, "Resource").pops(8);
+  put_words(kSelf + 1028, {3});
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    st32(kSelf + 1036, 0);
+    EXPECT_EQ(call_this(GroupLeaderObject_StartRound, kSelf), 0);
+    EXPECT_EQ(ld32(kSelf + 1036), 0x3F23126Eu) << std::hex << cw;
+    EXPECT_EQ(ld32(kHud + 588), 0x3F23126Eu) << std::hex << cw;
+  }
+}
+
 TEST_F(GroupLeaderSpawnsTest, ClampedArcCosine) {
   put_floats(guest_data::FloatMinusOne, {-1.0f});
   struct Case { float x; double want; };
