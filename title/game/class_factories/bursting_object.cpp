@@ -83,18 +83,19 @@ GUEST_FUNCTION(0xABC30, Object_BurstIntoFragments) {
     // The direction: (a, 1, 0, 0) with a random a, normalised when it is long enough.
     c.icall_this(site(2), guest_addr::Random_Float, guest_data::GameRandomSeed);
     double r0 = c.fpop();
-    float a = static_cast<float>(c.fprec(c.fprec_add(r0, one) * burst_f(guest_data::Float_2F61A0)));
-    const float v[3] = {a, 1.0f, 0.0f};
-    double len_sq = c.fprec(c.fprec(c.fprec(static_cast<double>(a) * a) + 1.0) + 0.0);
-    float n[4] = {v[0], v[1], v[2], static_cast<float>(zero)};
+    // a stays on the x87 stack through the length and the normalising; n is stored.
+    double a = c.fprec_mul(c.fprec_add(r0, one), burst_f(guest_data::Float_2F61A0));
+    const double v[3] = {a, 1.0, 0.0};
+    double len_sq = c.fprec_add(c.fprec_add(c.fprec_mul(a, a), 1.0), 0.0);
+    float n[4] = {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]), static_cast<float>(zero)};
     c.fcom(len_sq, zero);
     if (c.g_fpu_cmp != -1) {
       double len = c.fprec_sqrt(len_sq);
       c.fcom(len, burst_f(guest_data::NormaliseMinLength_2F03A0));
       if (c.g_fpu_cmp == 1) {
-        double f = c.fprec(one / len);
-        for (int i = 0; i < 3; ++i) n[i] = static_cast<float>(c.fprec(v[i] * f));
-        n[3] = static_cast<float>(c.fprec(zero * f));
+        double f = c.fprec_div(one, len);
+        for (int i = 0; i < 3; ++i) n[i] = static_cast<float>(c.fprec_mul(v[i], f));
+        n[3] = static_cast<float>(c.fprec_mul(zero, f));
       }
     }
 
@@ -117,11 +118,12 @@ GUEST_FUNCTION(0xABC30, Object_BurstIntoFragments) {
       double theta = c.fprec_mul(c.fpop(), burst_f(guest_data::FloatTwoPi));
       c.fpush(theta);
       x87_op_fsincos(c);
-      double cosv = static_cast<float>(c.fpop());
-      double sinv = static_cast<float>(c.fpop());
+      // The cosine and sine as FSINCOS leaves them: not rounded before they are used.
+      double cosv = c.fpop();
+      double sinv = c.fpop();
       double nx = burst_f(dir + Vec4::kX), nz = burst_f(dir + Vec4::kZ);
-      stf32(dir + Vec4::kX, static_cast<float>(c.fprec(c.fprec(nx * cosv) + c.fprec(nz * sinv))));
-      stf32(dir + Vec4::kZ, static_cast<float>(c.fprec(c.fprec(nz * cosv) - c.fprec(nx * sinv))));
+      stf32(dir + Vec4::kX, static_cast<float>(c.fprec_add(c.fprec_mul(nx, cosv), c.fprec_mul(nz, sinv))));
+      stf32(dir + Vec4::kZ, static_cast<float>(c.fprec_sub(c.fprec_mul(nz, cosv), c.fprec_mul(nx, sinv))));
       c.g_ecx = self;
       c.call_this(site(n_site + 1), Object_SpawnFlungFragment, self, p, dir, dir);
     }

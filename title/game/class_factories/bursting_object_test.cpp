@@ -148,6 +148,32 @@ TEST_F(BurstingObjectTest, FiveFragmentsFromAGridInTurningDirections) {
   EXPECT_EQ(call_log().back(), "Destroy");
 }
 
+// a = (r0 + 1) x K stays on the x87 stack through the normalising, and the heading's cosine and
+// sine are used as FSINCOS leaves them: with the draws 0.027, 0.061 and 0.318 the one fragment's
+// motion is as below (y 0x3EFE9991 with a rounded to a float, x 0x3F7280BA with the cosine and
+// sine rounded, at 0x037F). Worked out with exact fractions from the double sine and cosine, each
+// step rounded to 53 or 24 bits and the stores to float.
+TEST_F(BurstingObjectTest, DirectionAndTurnFromUnroundedValues) {
+  const struct {
+    uint16_t cw;
+    uint32_t x, y, z;
+  } cases[] = {{0x037F, 0x3F7280B9u, 0x3EFE9990u, 0xBEC38FAEu}, {0x007F, 0x3F7280B8u, 0x3EFE998Eu, 0xBEC38FADu}};
+  st32(kNode + 52, 1);
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kObj + 1020, 0);
+    draws_ = {0.027, 0.061, 0.318};
+    next_ = 0;
+    motions_.clear();
+    call_this(Object_BurstIntoFragments, kObj, 0u);
+    ASSERT_EQ(motions_.size(), 1u);
+    EXPECT_EQ(bits(motions_[0][0]), k.x) << std::hex << k.cw;
+    EXPECT_EQ(bits(motions_[0][1]), k.y) << std::hex << k.cw;
+    EXPECT_EQ(bits(motions_[0][2]), k.z) << std::hex << k.cw;
+    EXPECT_EQ(bits(motions_[0][3]), 0u) << std::hex << k.cw;
+  }
+}
+
 TEST_F(BurstingObjectTest, AFragmentTheFactoryCannotBuildCostsOnlyItsHeadingDraw) {
   st32(kNode + 52, 2);
   fail_next_ = true;

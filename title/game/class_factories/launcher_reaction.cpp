@@ -42,10 +42,10 @@ GUEST_FUNCTION(0xABEB0, LaunchingObject_ReactToNearbyCharacter) {
   uint32_t obj_pos = scene + SceneFields::kPosition;
   uint32_t char_pos = char_scene + SceneFields::kPosition;
 
-  float d[3];
-  for (uint32_t i = 0; i < 3; ++i) d[i] = static_cast<float>(c.fprec(react_f(char_pos + 4 * i) - react_f(obj_pos + 4 * i)));
-  double dist_sq = c.fprec(c.fprec(c.fprec(static_cast<double>(d[0]) * d[0]) + c.fprec(static_cast<double>(d[1]) * d[1])) +
-                           c.fprec(static_cast<double>(d[2]) * d[2]));
+  // The offset is used before the first call: it stays on the x87 stack.
+  double d[3];
+  for (uint32_t i = 0; i < 3; ++i) d[i] = c.fprec_sub(react_f(char_pos + 4 * i), react_f(obj_pos + 4 * i));
+  double dist_sq = c.fprec_add(c.fprec_add(c.fprec_mul(d[0], d[0]), c.fprec_mul(d[1], d[1])), c.fprec_mul(d[2], d[2]));
   c.fpush(d[0]);
   c.fpush(d[2]);
   x87_op_fpatan(c);
@@ -117,9 +117,9 @@ GUEST_FUNCTION(0xABEB0, LaunchingObject_ReactToNearbyCharacter) {
       c.icall_this(site(9), guest_addr::Camera_GetVector660, camera, q);
       double dot = 0.0;
       for (uint32_t i = 0; i < 4; ++i) {
-        float e = static_cast<float>(c.fprec(react_f(obj_pos + 4 * i) - react_f(p + 4 * i)));
-        float v = static_cast<float>(c.fprec(react_f(q + 4 * i) - react_f(p + 4 * i)));
-        double term = c.fprec(static_cast<double>(e) * v);
+        double e = c.fprec_sub(react_f(obj_pos + 4 * i), react_f(p + 4 * i));
+        double v = c.fprec_sub(react_f(q + 4 * i), react_f(p + 4 * i));
+        double term = c.fprec_mul(e, v);
         dot = i == 0 ? term : c.fprec(dot + term);
       }
       c.fcom(dot, zero);

@@ -114,6 +114,55 @@ TEST_F(LauncherReactionTest, OutsideTheConeItTurnsTowardsTheCharacterSide) {
   }
 }
 
+// dist² is formed from the unrounded offset: from (0.1, 0.2, 0.3) to (-3.14, 0.53, -1.56) it is
+// 14.0661005 at 0x037F, not below the bound 0x41610EBF (14.0661), so nothing happens; at 0x007F
+// it is 14.0660992, below, and the character, outside the cone, is turned to (with the offset
+// rounded to floats it would be below at 0x037F too). Worked out with exact fractions.
+TEST_F(LauncherReactionTest, DistanceFromTheUnroundedOffset) {
+  const struct {
+    uint16_t cw;
+    size_t anims;
+  } cases[] = {{0x037F, 0u}, {0x007F, 1u}};
+  put_floats(kScene + 200, {0.1f, 0.2f, 0.3f, 1.0f});
+  place_character(-3.14f, 0.53f, -1.56f);
+  st32(guest_data::Float_315CCC, 0x41610EBFu);
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    anim_->clear();
+    call_this(LaunchingObject_ReactToNearbyCharacter, kObj);
+    ASSERT_EQ(anim_->count(), k.anims) << std::hex << k.cw;
+    if (k.anims != 0) {
+      EXPECT_EQ(anim_->call(0).args[0], 0x09000061u);
+    }
+  }
+}
+
+// The camera test's differences are kept unrounded: with the object at (2.61, 0, 2.27), the camera
+// vectors (-2.42, 0, -2.18) and (-6.87, 0, 2.85) the dot product is 1.2e-6 at 0x037F, in front
+// (aim: 0x0900002A), and 0.0 at 0x007F, not in front (idle: 0x09000002); with the differences
+// rounded to floats it would be 0.0 at 0x037F too. Worked out with exact fractions.
+TEST_F(LauncherReactionTest, CameraTestFromUnroundedDifferences) {
+  const struct {
+    uint16_t cw;
+    uint32_t anim;
+  } cases[] = {{0x037F, 0x0900002Au}, {0x007F, 0x09000002u}};
+  put_floats(kScene + 200, {2.61f, 0.0f, 2.27f, 1.0f});
+  place_character(2.61f, 0.0f, 0.27f);
+  fake(guest_addr::Camera_GetVector644, "Vec644").pops(4).does([](GuestContext& g, const FakeCall& k) {
+    for (uint32_t i = 0; i < 4; ++i) stf32(k.args[0] + 4 * i, std::vector<float>{-2.42f, 0.0f, -2.18f, 1.0f}[i]);
+    g.g_eax = k.args[0];
+  });
+  camera_q_ = {-6.87f, 0.0f, 2.85f, 1.0f};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    anim_->clear();
+    st32(kObj + 588, 0x16000004);
+    call_this(LaunchingObject_ReactToNearbyCharacter, kObj);
+    ASSERT_EQ(anim_->count(), 1u) << std::hex << k.cw;
+    EXPECT_EQ(anim_->call(0).args[0], k.anim) << std::hex << k.cw;
+  }
+}
+
 TEST_F(LauncherReactionTest, InsideTheConeWithoutItsEventsNothingHappens) {
   st32(kObj + 588, 0x16000005);
   EXPECT_EQ(call_this(LaunchingObject_ReactToNearbyCharacter, kObj), 0);

@@ -88,21 +88,21 @@ inline constexpr uint32_t kSize = 160;
 double step_f(uint32_t addr) { return static_cast<double>(ldf32(addr)); }
 
 // v normalised by K[unit] / |v| when |v|^2 is not below zero and |v| above the minimum length,
-// else v itself with w = zero (`keep_w` keeps the caller's w instead). Squares summed z, y, x.
-void normalise(GuestContext& c, const float v[4], float out[4], bool keep_w) {
+// else v itself with w = zero (`keep_w` keeps the caller's w instead); squares summed z, y, x.
+// v is held as the x87 holds it, the result stored as floats.
+void normalise(GuestContext& c, const double v[4], float out[4], bool keep_w) {
   const double zero = step_f(guest_data::FloatZero);
-  double len_sq = c.fprec(c.fprec(c.fprec(static_cast<double>(v[2]) * v[2]) + c.fprec(static_cast<double>(v[1]) * v[1])) +
-                          c.fprec(static_cast<double>(v[0]) * v[0]));
-  for (int i = 0; i < 3; ++i) out[i] = v[i];
-  out[3] = keep_w ? v[3] : static_cast<float>(zero);
+  double len_sq = c.fprec_add(c.fprec_add(c.fprec_mul(v[2], v[2]), c.fprec_mul(v[1], v[1])), c.fprec_mul(v[0], v[0]));
+  for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(v[i]);
+  out[3] = keep_w ? static_cast<float>(v[3]) : static_cast<float>(zero);
   c.fcom(len_sq, zero);
   if (c.g_fpu_cmp == -1) return;
   double len = c.fprec_sqrt(len_sq);
   c.fcom(len, step_f(guest_data::NormaliseMinLength_2F03A0));
   if (c.g_fpu_cmp != 1) return;
-  double f = c.fprec(step_f(guest_data::FloatOne) / len);
-  for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(c.fprec(v[i] * f));
-  out[3] = static_cast<float>(c.fprec(zero * f));
+  double f = c.fprec_div(step_f(guest_data::FloatOne), len);
+  for (int i = 0; i < 3; ++i) out[i] = static_cast<float>(c.fprec_mul(v[i], f));
+  out[3] = static_cast<float>(c.fprec_mul(zero, f));
 }
 
 }  // namespace
@@ -170,8 +170,9 @@ GUEST_FUNCTION(0xAC380, LaunchingObject_Step) {
   // Heading to the character and the wrapped copy of the rotation.
   uint32_t pos = scene + SceneFields::kPosition;
   uint32_t char_pos = ld32(guest_data::ActiveCharacterSceneObject) + SceneFields::kPosition;
-  float dx = static_cast<float>(c.fprec(step_f(char_pos + Vec4::kX) - step_f(pos + Vec4::kX)));
-  float dz = static_cast<float>(c.fprec(step_f(char_pos + Vec4::kZ) - step_f(pos + Vec4::kZ)));
+  // The offset is used before any call: it stays on the x87 stack; the heading lives on as a float.
+  double dx = c.fprec_sub(step_f(char_pos + Vec4::kX), step_f(pos + Vec4::kX));
+  double dz = c.fprec_sub(step_f(char_pos + Vec4::kZ), step_f(pos + Vec4::kZ));
   c.fpush(dx);
   c.fpush(dz);
   x87_op_fpatan(c);
@@ -274,10 +275,11 @@ GUEST_FUNCTION(0xAC380, LaunchingObject_Step) {
       if (c.g_eax != 0) {
         const float p[4] = {ldf32(point + Vec4::kX), ldf32(point + Vec4::kY), ldf32(point + Vec4::kZ),
                             ldf32(point + Vec4::kW)};
-        float v[4];
-        for (uint32_t i = 0; i < 3; ++i) v[i] = static_cast<float>(c.fprec(step_f(char_pos + 4 * i) - p[i]));
-        v[3] = 0.0f;
-        float dy = v[1];
+        // V stays on the x87 stack into its normalising; Vn and dy live on past the calls as floats.
+        double v[4];
+        for (uint32_t i = 0; i < 3; ++i) v[i] = c.fprec_sub(step_f(char_pos + 4 * i), p[i]);
+        v[3] = 0.0;
+        float dy = static_cast<float>(v[1]);
         float vn[4];
         normalise(c, v, vn, true);
         st32(self + GameObject::kEventId, 0);
@@ -285,19 +287,20 @@ GUEST_FUNCTION(0xAC380, LaunchingObject_Step) {
         c.icall_this(site(17), guest_addr::Random_Float, guest_data::GameRandomSeed);
         double s = c.fprec(c.fprec_mul(c.fpop(), step_f(guest_data::FloatThreeTenths)) +
                            step_f(guest_data::FloatSixTenths));
-        float big_s = static_cast<float>(c.fprec(vn[1] * s));
+        double big_s = c.fprec_mul(vn[1], s);
         float dir[4];
-        c.fcom(std::fabs(static_cast<double>(big_s)), step_f(guest_data::NormaliseMinLength));
+        c.fcom(std::fabs(big_s), step_f(guest_data::NormaliseMinLength));
         if (c.g_fpu_cmp == 1) {
-          double t = std::fabs(c.fprec(static_cast<double>(dy) / big_s));
+          double t = std::fabs(c.fprec_div(dy, big_s));
           c.icall_this(site(18), guest_addr::Character_GetOffsetPosition, character, f + StepFrame::kOffset);
           uint32_t off = c.g_eax;
           double lead = step_f(character + LauncherStep::kCharacterLeadFactor);
           uint32_t cpos = ld32(character + LauncherStep::kCharacterScene) + SceneFields::kPosition;
-          float d[4];
+          // The predicted position and its offset stay on the x87 stack into the normalising.
+          double d[4];
           for (uint32_t i = 0; i < 4; ++i) {
-            float q = static_cast<float>(c.fprec(c.fprec(c.fprec(step_f(off + 4 * i) * lead) * t) + step_f(cpos + 4 * i)));
-            d[i] = static_cast<float>(c.fprec(static_cast<double>(q) - p[i]));
+            double q = c.fprec_add(c.fprec_mul(c.fprec_mul(step_f(off + 4 * i), lead), t), step_f(cpos + 4 * i));
+            d[i] = c.fprec_sub(q, p[i]);
           }
           normalise(c, d, dir, false);
         } else {

@@ -343,6 +343,44 @@ TEST_F(LauncherAimTest, OutsideThePitchWindowItLaunchesAlongItsOwnFacing) {
   EXPECT_EQ(launch_motion_, (std::vector<float>{0.5f, 0.5f, 0.5f, 0.5f}));
 }
 
+// The offsets stay on the x87 stack where no call intervenes: the heading's offset (object at
+// (-0.76, 0, -0.41), the character at (1.17, 2.51, -5.99)) gives the new yaw 0xBE2A7EBA at 0x037F
+// (0xBE2A7EAA with it rounded to floats, and at 0x007F); V, the lead S and the predicted position
+// (draw 0.871, offset (-0.58, -0.57, 0.96), lead factor 2.68) give the motion below (its x and z
+// come out 0xBFBA303A and 0x3F0970F8 with them rounded at 0x037F). Worked out with exact
+// fractions from the double arctangent, each step rounded to 53 or 24 bits, the stores to float.
+TEST_F(LauncherAimTest, AimFromUnroundedOffsets) {
+  const struct {
+    uint16_t cw;
+    uint32_t yaw, mx, my, mz;
+  } cases[] = {{0x037F, 0xBE2A7EBAu, 0xBFBA303Bu, 0xBFA1B392u, 0x3F0970F6u},
+               {0x007F, 0xBE2A7EAAu, 0xBFBA3039u, 0xBFA1B392u, 0x3F0970F1u}};
+  stf32(guest_data::Float_3090CC, 10.0f);
+  stf32(guest_data::FloatMinusQuarterPi, -2.0f);
+  stf32(guest_data::FloatHalfPi, 2.0f);
+  put_floats(kScene + 200, {-0.76f, 0.0f, -0.41f, 1.0f});
+  put_floats(kCharScene + 200, {1.17f, 2.51f, -5.99f, 1.0f});
+  stf32(kChar + 1816, 2.68f);
+  random_->returns_st0(0.871);
+  fake(guest_addr::Character_GetOffsetPosition, "Offset").pops(4).does([](GuestContext& g, const FakeCall& k) {
+    const float off[4] = {-0.58f, -0.57f, 0.96f, 0.0f};
+    for (uint32_t i = 0; i < 4; ++i) stf32(k.args[0] + 4 * i, off[i]);
+    g.g_eax = k.args[0];
+  });
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 216, {0.0f, 0.0f, 0.0f, 1.0f});
+    st32(kObj + 588, 0x1600002E);
+    call_this(LaunchingObject_Step, kObj);
+    EXPECT_EQ(ld32(kScene + 220), k.yaw) << std::hex << k.cw;
+    ASSERT_EQ(launch_motion_.size(), 4u);
+    EXPECT_EQ(bits(launch_motion_[0]), k.mx) << std::hex << k.cw;
+    EXPECT_EQ(bits(launch_motion_[1]), k.my) << std::hex << k.cw;
+    EXPECT_EQ(bits(launch_motion_[2]), k.mz) << std::hex << k.cw;
+    EXPECT_EQ(bits(launch_motion_[3]), 0u) << std::hex << k.cw;
+  }
+}
+
 TEST_F(LauncherAimTest, LaunchProjectileWithoutAnObjectWritesNothing) {
   create_->does([](GuestContext& g, const FakeCall&) { g.g_eax = 0; });
   constexpr uint32_t kP = 0x570000;

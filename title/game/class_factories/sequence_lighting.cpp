@@ -40,17 +40,16 @@ inline constexpr uint32_t kSize = 80;
 double lf(uint32_t addr) { return static_cast<double>(ldf32(addr)); }
 
 // (x, y, z) and w scaled by N / |xyz| when |xyz|^2 = (x x + z z) + y y is not below Z and |xyz| is
-// above E; left as they are otherwise.
-void normalise_xyzw(GuestContext& c, float v[4]) {
-  double l2 = c.fprec(c.fprec(c.fprec(static_cast<double>(v[0]) * v[0]) + c.fprec(static_cast<double>(v[2]) * v[2])) +
-                      c.fprec(static_cast<double>(v[1]) * v[1]));
+// above E; left as they are otherwise. The components as the x87 holds them.
+void normalise_xyzw(GuestContext& c, double v[4]) {
+  double l2 = c.fprec_add(c.fprec_add(c.fprec_mul(v[0], v[0]), c.fprec_mul(v[2], v[2])), c.fprec_mul(v[1], v[1]));
   c.fcom(l2, lf(guest_data::FloatZero));
   if (c.g_fpu_cmp == -1 || c.g_fpu_cmp == 2) return;
   double len = c.fprec_sqrt(l2);
   c.fcom(len, lf(guest_data::NormaliseMinLength_2F03A0));
   if (c.g_fpu_cmp != 1) return;
-  double inv = c.fprec(lf(guest_data::FloatOne) / len);
-  for (int i = 0; i < 4; ++i) v[i] = static_cast<float>(c.fprec(v[i] * inv));
+  double inv = c.fprec_div(lf(guest_data::FloatOne), len);
+  for (int i = 0; i < 4; ++i) v[i] = c.fprec_mul(v[i], inv);
 }
 
 }  // namespace
@@ -83,25 +82,26 @@ GUEST_FUNCTION(0xAD5F0, SequenceObject_UpdateLighting) {
       stf32(unit + Vec4::kZ, 1.0f);
       stf32(unit + Vec4::kW, 0.0f);
       c.icall_std(site(2), guest_addr::Xgx_VectorTransform, forward, unit, target + SequenceView::kFollowedMatrix);
+      // A, R, W and H stay on the x87 stack; U and the probe point are the stored vectors.
       uint32_t t = target + SequenceView::kFollowedTranslation;
-      float r[4];
+      double r[4];
       for (uint32_t i = 0; i < 3; ++i) {
-        float a = static_cast<float>(c.fprec(lf(t + 4 * i) + lf(forward + 4 * i)));
-        r[i] = static_cast<float>(c.fprec(static_cast<double>(a) - lf(t + 4 * i)));
+        double a = c.fprec_add(lf(t + 4 * i), lf(forward + 4 * i));
+        r[i] = c.fprec_sub(a, lf(t + 4 * i));
       }
-      r[3] = 0.0f;
+      r[3] = 0.0;
       normalise_xyzw(c, r);
-      const float zero = ldf32(guest_data::FloatZero);
-      float w[4] = {r[0], static_cast<float>(-c.fprec(static_cast<double>(r[1]) - lf(guest_data::FloatHalf))), r[2], zero};
+      const double zero = lf(guest_data::FloatZero);
+      double w[4] = {r[0], -c.fprec_sub(r[1], lf(guest_data::FloatHalf)), r[2], zero};
       normalise_xyzw(c, w);
-      u[0] = w[0];
-      u[1] = w[1];
-      u[2] = w[2];
-      float h[4] = {w[0], 0.0f, w[2], zero};
+      u[0] = static_cast<float>(w[0]);
+      u[1] = static_cast<float>(w[1]);
+      u[2] = static_cast<float>(w[2]);
+      double h[4] = {w[0], 0.0, w[2], zero};
       normalise_xyzw(c, h);
       const double s = lf(guest_data::Float_31668C);
-      for (uint32_t i = 0; i < 3; ++i) stf32(probe + 4 * i, static_cast<float>(c.fprec(lf(t + 4 * i) + c.fprec(s * h[i]))));
-      stf32(probe + Vec4::kW, static_cast<float>(c.fprec(s * h[3])));
+      for (uint32_t i = 0; i < 3; ++i) stf32(probe + 4 * i, static_cast<float>(c.fprec_add(lf(t + 4 * i), c.fprec_mul(s, h[i]))));
+      stf32(probe + Vec4::kW, static_cast<float>(c.fprec_mul(s, h[3])));
     }
   }
 

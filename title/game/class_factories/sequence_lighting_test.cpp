@@ -131,4 +131,35 @@ TEST_F(SequenceLightingTest, AFollowedTargetLightsAlongItsForwardAxisOnce) {
   EXPECT_TRUE(call_log().empty());
 }
 
+// A = T + F, R = A - T and the normalised W and H stay on the x87 stack; only U and the probe
+// point are stored: with the target's forward row (-0.35, -0.7, 0.3) and translation (-17.1, 1.4,
+// -5.4) the light direction and the probe are as below (with them rounded to floats at 0x037F
+// the direction's x comes out 0xBE940FF3). Worked out with exact fractions, each step rounded to
+// 53 or 24 bits and the stores to float.
+TEST_F(SequenceLightingTest, FollowedTargetFromUnroundedVectors) {
+  const struct {
+    uint16_t cw;
+    uint32_t u[3], p[4];
+  } cases[] = {
+      {0x037F, {0xBE940FEAu, 0x3F6CB440u, 0x3E7DD225u}, {0xC1A118A1u, 0x3FB33333u, 0xC032FF56u, 0u}},
+      {0x007F, {0xBE940FF3u, 0x3F6CB440u, 0x3E7DD22Cu}, {0xC1A118A2u, 0x3FB33333u, 0xC032FF59u, 0u}},
+  };
+  st32(guest_data::CameraOwnerPtr, kOwner);
+  st32(kOwner + 1208, kCamera);
+  st32(kCamera + 988, 8);
+  st32(kCamera + 996, kTarget);
+  fake(guest_addr::Camera_GetViewDirection, "View").does([](GuestContext& g, const FakeCall& k) { g.g_eax = k.ecx + 804; });
+  put_floats(kTarget + 136, {1, 0, 0, 0, 0, 1, 0, 0, -0.35f, -0.7f, 0.3f, 0, -17.1f, 1.4f, -5.4f, 1});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st8(kObj + 1432, 1);
+    light_->clear();
+    call_this(SequenceObject_UpdateLighting, kObj, kBlock);
+    ASSERT_EQ(light_->count(), 1u);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(light_->call(0).args[2 + i], k.u[i]) << std::hex << k.cw << " " << i;
+    ASSERT_EQ(probe_.size(), 4u);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(bits(probe_[i]), k.p[i]) << std::hex << k.cw << " " << i;
+  }
+}
+
 }  // namespace sequence_lighting_test

@@ -253,24 +253,25 @@ GUEST_FUNCTION(0xAA630, TurretObject_Update) {
         c.icall_this(site(7), guest_addr::Character_GetOffsetPosition, character, scratch);
         uint32_t off = c.g_eax;
         double lead = tf(character + TurretAim::kCharacterLeadFactor);
-        Vec e;
+        // The predicted offset stays on the x87 stack through its normalising; the aim direction
+        // lives on past the arcsine call as floats.
+        double e[4];
         for (uint32_t i = 0; i < 4; ++i) {
-          double k = c.fprec(lead * tf(off + 4 * i));
-          double u = c.fprec(tf(char_pos + 4 * i) + c.fprec(t * k));
-          e.v[i] = static_cast<float>(c.fprec(u - own.v[i]));
+          double k = c.fprec_mul(lead, tf(off + 4 * i));
+          double u = c.fprec_add(tf(char_pos + 4 * i), c.fprec_mul(t, k));
+          e[i] = c.fprec_sub(u, own.v[i]);
         }
-        double l2 = c.fprec(c.fprec(c.fprec(static_cast<double>(e.v[0]) * e.v[0]) + c.fprec(static_cast<double>(e.v[2]) * e.v[2])) +
-                            c.fprec(static_cast<double>(e.v[1]) * e.v[1]));
+        double l2 = c.fprec_add(c.fprec_add(c.fprec_mul(e[0], e[0]), c.fprec_mul(e[2], e[2])), c.fprec_mul(e[1], e[1]));
         c.fcom(l2, zero);
         if (c.g_fpu_cmp != -1) {
           double len = c.fprec_sqrt(l2);
           c.fcom(len, min_len);
           if (c.g_fpu_cmp == 1) {
-            double fac = c.fprec(one / len);
-            for (int i = 0; i < 3; ++i) e.v[i] = static_cast<float>(c.fprec(e.v[i] * fac));
+            double fac = c.fprec_div(one, len);
+            for (int i = 0; i < 3; ++i) e[i] = c.fprec_mul(e[i], fac);
           }
         }
-        for (int i = 0; i < 3; ++i) a[i] = e.v[i];
+        for (int i = 0; i < 3; ++i) a[i] = static_cast<float>(e[i]);
       }
       c.icall_cdecl(site(8), guest_addr::ClampedArcSin, a[1]);
       float pitch = static_cast<float>(c.fpop());
@@ -420,15 +421,16 @@ GUEST_FUNCTION(0xAA630, TurretObject_Update) {
     Vec base_rot = b2 != 0 ? load_vec(b2 + SceneFields::kRotation) : Vec{{0.0f, 0.0f, 0.0f, 0.0f}};
     uint32_t g2 = find_part(c, site(31), scene, gun_key);
     Vec gun_rot = g2 != 0 ? load_vec(g2 + SceneFields::kRotation) : Vec{{0.0f, 0.0f, 0.0f, 0.0f}};
-    auto advance = [&](double p, double v) {
-      return static_cast<float>(c.fprec_add(p, c.fprec(dt * v)));
-    };
-    Vec pb2, pg2, br2, gr2;
+    auto advance = [&](double p, double v) { return c.fprec_add(p, c.fprec(dt * v)); };
+    // The advanced world positions stay on the x87 stack until the local positions are formed; the
+    // rotations are written after the part look-ups, as floats.
+    double pb2[4], pg2[4];
+    Vec br2, gr2;
     for (uint32_t i = 0; i < 4; ++i) {
-      pb2.v[i] = advance(tf(pb + 4 * i), tf(self + TurretObject::kBaseVelocity + 4 * i));
-      pg2.v[i] = advance(tf(pg + 4 * i), tf(self + TurretObject::kGunVelocity + 4 * i));
-      br2.v[i] = advance(base_rot.v[i], tf(self + TurretObject::kBaseSpin + 4 * i));
-      gr2.v[i] = advance(gun_rot.v[i], tf(self + TurretObject::kGunSpin + 4 * i));
+      pb2[i] = advance(tf(pb + 4 * i), tf(self + TurretObject::kBaseVelocity + 4 * i));
+      pg2[i] = advance(tf(pg + 4 * i), tf(self + TurretObject::kGunVelocity + 4 * i));
+      br2.v[i] = static_cast<float>(advance(base_rot.v[i], tf(self + TurretObject::kBaseSpin + 4 * i)));
+      gr2.v[i] = static_cast<float>(advance(gun_rot.v[i], tf(self + TurretObject::kGunSpin + 4 * i)));
     }
     auto scale = [&](uint32_t addr, uint32_t k) { stf32(addr, static_cast<float>(c.fprec(tf(addr) * tf(k)))); };
     for (uint32_t i = 0; i < 4; ++i) scale(self + TurretObject::kBaseSpin + 4 * i, guest_data::Float_315094);
@@ -444,8 +446,8 @@ GUEST_FUNCTION(0xAA630, TurretObject_Update) {
           static_cast<float>(c.fprec(tf(self + TurretObject::kGunVelocity + Vec4::kY) - gravity)));
     Vec lb, lg;
     for (uint32_t i = 0; i < 4; ++i) {
-      lb.v[i] = static_cast<float>(c.fprec(static_cast<double>(pb2.v[i]) - tf(spos + 4 * i)));
-      lg.v[i] = static_cast<float>(c.fprec(static_cast<double>(pg2.v[i]) - tf(spos + 4 * i)));
+      lb.v[i] = static_cast<float>(c.fprec_sub(pb2[i], tf(spos + 4 * i)));
+      lg.v[i] = static_cast<float>(c.fprec_sub(pg2[i], tf(spos + 4 * i)));
     }
     struct Write {
       uint32_t key;

@@ -188,6 +188,32 @@ TEST_F(TurretUpdateTest, InRangeAndInTheConeItTracksAndFiresOnItsFrame) {
   EXPECT_EQ(hook_->count(), 1u);
 }
 
+// The lead's predicted offset e stays on the x87 stack through its normalising: with the character
+// at (8.4, -1.75, 15.92), its offset position (0.53, 0.23, -0.53) and lead factor 1.33 the aim's
+// y handed to the arcsine is 0xBD24EC84 at 0x037F (0xBD24EC85 with e rounded to floats) and
+// 0xBD24EC8C at 0x007F. Worked out with exact fractions, each step rounded to 53 or 24 bits and
+// the stores to float.
+TEST_F(TurretUpdateTest, LeadFromTheUnroundedPrediction) {
+  const struct {
+    uint16_t cw;
+    uint32_t y;
+  } cases[] = {{0x037F, 0xBD24EC84u}, {0x007F, 0xBD24EC8Cu}};
+  put_floats(kCharScene + 200, {8.4f, -1.75f, 15.92f, 1.0f});
+  stf32(kChar + 1816, 1.33f);
+  fake(guest_addr::Character_GetOffsetPosition, "Offset").pops(4).does([](GuestContext& g, const FakeCall& k) {
+    const float off[4] = {0.53f, 0.23f, -0.53f, 0.0f};
+    for (uint32_t i = 0; i < 4; ++i) stf32(k.args[0] + 4 * i, off[i]);
+    g.g_eax = k.args[0];
+  });
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    arcsin_->clear();
+    call_this(TurretObject_Update, kObj);
+    ASSERT_EQ(arcsin_->count(), 1u);
+    EXPECT_EQ(arcsin_->call(0).args[0], k.y) << std::hex << k.cw;
+  }
+}
+
 TEST_F(TurretUpdateTest, RecoilPushesTheGunAlongItsAxisFromTheMount) {
   fake(guest_addr::DampedStepTowards, "Damped").returns_st0(0.4);
   fake(guest_addr::RotateVectorAboutX, "RotX").does([](GuestContext&, const FakeCall& k) {
@@ -208,6 +234,31 @@ TEST_F(TurretUpdateTest, RecoilPushesTheGunAlongItsAxisFromTheMount) {
   parts_.erase(kGunKey);
   EXPECT_EQ(call_this(TurretObject_Update, kObj), 0);
   EXPECT_EQ(ld32(kObj + 1044), 0u);
+}
+
+// The advanced world position Pb + dt x vb stays on the x87 stack until the local position is
+// formed: with the scene object at (-47.5, -7.14, -18.7, 1), the base part at (-2.07, -2.6,
+// -0.59) and its velocity (2.508, 1.803, 1.591) the base's new local position is as below (with
+// the world position rounded to floats at 0x037F it is the 0x007F one). Worked out with exact
+// fractions, each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(TurretUpdateTest, DebrisLocalPositionFromTheUnroundedWorldPosition) {
+  const struct {
+    uint16_t cw;
+    uint32_t x, y, z;
+  } cases[] = {{0x037F, 0xBF50E55Cu, 0xBFD96872u, 0x3E526E8Cu}, {0x007F, 0xBF50E540u, 0xBFD96874u, 0x3E526E80u}};
+  fake(guest_addr::CreateTypedObject, "Typed");
+  put_floats(kScene + 200, {-47.5f, -7.14f, -18.7f, 1.0f});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kObj + 1044, 3);
+    put_floats(kObj + 1076, {2.508f, 1.803f, 1.591f, 0.0f});
+    put_floats(kBase + 200, {-2.07f, -2.6f, -0.59f, 0.0f});
+    call_this(TurretObject_Update, kObj);
+    EXPECT_EQ(ld32(kBase + 200), k.x) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kBase + 204), k.y) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kBase + 208), k.z) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kBase + 212), 0u) << std::hex << k.cw;
+  }
 }
 
 TEST_F(TurretUpdateTest, DebrisFallsLandsAndEnds) {

@@ -80,10 +80,13 @@ GUEST_FUNCTION(0x93ED0, MotionRecordB_StepBobAndTilt) {
   float zero = ldf32(guest_data::FloatZero);
   float e = ldf32(self + MoverMotionRecord::kParamE);
   float b = ldf32(self + MoverMotionRecord::kParamB);
-  float g = 0.0f, h = 0.0f;
+  // G lives on past the calls of the tilt as a float; H is used only by the bob, as the x87
+  // holds it.
+  float g = 0.0f;
+  double h = 0.0;
   if (e != zero && b != zero) {
     g = static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatHundred)) / e));
-    h = static_cast<float>(c.fprec(g + c.fprec(static_cast<double>(b) * g)));
+    h = c.fprec(g + c.fprec(static_cast<double>(b) * g));
     if (g == zero || h == zero) st16(flags_at, static_cast<uint16_t>(ld16(flags_at) & ~(MoverBob::kFlagBob | MoverBob::kFlagTilt2)));
     if (ldf32(self + MoverMotionRecord::kParamA) == zero)
       st16(flags_at, static_cast<uint16_t>(ld16(flags_at) & ~MoverBob::kFlagTilt2));
@@ -105,8 +108,8 @@ GUEST_FUNCTION(0x93ED0, MotionRecordB_StepBobAndTilt) {
       st32(self + MoverBob::kUpImpulse, MoverBob::kRestImpulseBits);
       stf32(self + MoverBob::kDownImpulse, static_cast<float>(-c.fprec(d / h)));
     }
-    float net = ldf32(self + MoverBob::kUpImpulse) - ldf32(self + MoverBob::kDownImpulse);
-    stf32(self + MoverBob::kSpeed, ldf32(self + MoverBob::kSpeed) + net);
+    double net = c.fprec_sub(ldf32(self + MoverBob::kUpImpulse), ldf32(self + MoverBob::kDownImpulse));
+    stf32(self + MoverBob::kSpeed, static_cast<float>(c.fprec_add(ldf32(self + MoverBob::kSpeed), net)));
     stf32(mover + MoverBob::kVerticalOffset, ldf32(mover + MoverBob::kVerticalOffset) - ldf32(self + MoverBob::kSpeed));
   }
 

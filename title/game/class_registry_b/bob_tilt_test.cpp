@@ -78,6 +78,29 @@ TEST_F(BobTiltTest, RestingMoverGetsTheSmallUpwardImpulse) {
   EXPECT_EQ(ldf32(kMover + 1100), -0.001f);
 }
 
+// H = G + B x G and the net impulse +256 - +252 stay on the x87 stack: with E 0.27, B 0.38, the
+// offset -1.74, the rest height -0.81 and the speed -0.89 the bob stores +252 = 0x3BA37BDC (it is
+// 0x3BA37BDD with H rounded to a float) and the speed 0xBF64DC79 (0xBF64DC78 with the net
+// rounded) at 0x037F. Worked out with exact fractions, each step rounded to 53 or 24 bits and the
+// stores to float.
+TEST_F(BobTiltTest, BobKeepsHAndTheNetImpulse) {
+  const struct {
+    uint16_t cw;
+    uint32_t down, speed, offset;
+  } cases[] = {{0x037F, 0x3BA37BDCu, 0xBF64DC79u, 0xBF58942Bu}, {0x007F, 0x3BA37BDCu, 0xBF64DC78u, 0xBF58942Cu}};
+  st16(kRecord + 224, 0x0100);
+  put_floats(kRecord + 236, {0.27f, 0.38f});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kMover + 1100, -1.74f);
+    put_floats(kRecord + 244, {-0.81f, -0.89f});
+    call_this(MotionRecordB_StepBobAndTilt, kRecord);
+    EXPECT_EQ(ld32(kRecord + 252), k.down) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kRecord + 248), k.speed) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kMover + 1100), k.offset) << std::hex << k.cw;
+  }
+}
+
 TEST_F(BobTiltTest, BobImpulsesByDirection) {
   st16(kRecord + 224, 0x0100);
   // Rising (v > 0) above rest: up = d / H = 11 / 110.

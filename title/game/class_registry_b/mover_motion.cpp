@@ -109,13 +109,16 @@ GUEST_FUNCTION(0x95550, TimedObject_PlaceOnParent) {
   c.call_this(site(2), TimedObject_PlaceSceneObject, self);
   uint32_t scene = motion_scene(self);
   uint32_t record = motion_record(self);
+  // The world position and rotation stay on the x87 stack; only the deltas are stored.
   for (uint32_t i = 0; i < 4; ++i) {
-    float world = ldf32(scene + MoverScene::kPosition + 4 * i) + ldf32(parent + MoverScene::kPosition + 4 * i);
-    stf32(record + MoverDeltas::kOwnPosition + 4 * i, world - ldf32(self + GameObject::kSnapshotPosition + 4 * i));
+    double world = c.fprec_add(ldf32(scene + MoverScene::kPosition + 4 * i), ldf32(parent + MoverScene::kPosition + 4 * i));
+    stf32(record + MoverDeltas::kOwnPosition + 4 * i,
+          static_cast<float>(c.fprec_sub(world, ldf32(self + GameObject::kSnapshotPosition + 4 * i))));
   }
   for (uint32_t i = 0; i < 4; ++i) {
-    float world = ldf32(scene + MoverScene::kRotation + 4 * i) + ldf32(parent + MoverScene::kRotation + 4 * i);
-    stf32(record + MoverDeltas::kOwnRotation + 4 * i, world - ldf32(self + GameObject::kSnapshotRotation + 4 * i));
+    double world = c.fprec_add(ldf32(scene + MoverScene::kRotation + 4 * i), ldf32(parent + MoverScene::kRotation + 4 * i));
+    stf32(record + MoverDeltas::kOwnRotation + 4 * i,
+          static_cast<float>(c.fprec_sub(world, ldf32(self + GameObject::kSnapshotRotation + 4 * i))));
   }
   c.ret(4);
 }
@@ -182,9 +185,10 @@ GUEST_FUNCTION(0x95880, TimedObject_MoveAndCarry) {
       mover_rotation_matrix(c, m.addr(), ldf32(rot + Vec4::kX), ldf32(rot + Vec4::kY), ldf32(rot + Vec4::kZ),
                             ld32(guest_data::FloatZero));
       c.icall_std(site(8), guest_addr::Xgx_VectorTransform, turned.addr(), offset.addr(), m.addr());
+      // The turn's displacement D' - D stays on the x87 stack until it is added.
       for (uint32_t i = 0; i < 4; ++i) {
-        float d = ldf32(turned.addr() + 4 * i) - ldf32(offset.addr() + 4 * i);
-        stf32(pos + 4 * i, ldf32(pos + 4 * i) + d);
+        double d = c.fprec_sub(ldf32(turned.addr() + 4 * i), ldf32(offset.addr() + 4 * i));
+        stf32(pos + 4 * i, static_cast<float>(c.fprec_add(ldf32(pos + 4 * i), d)));
       }
       st32(self + TimedMover::kState, ld32(self + TimedMover::kState) | kCarriedThisStep);
       uint32_t carried_link = rider + MoverObject::kCarriedChain;

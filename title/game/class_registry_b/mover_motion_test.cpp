@@ -104,6 +104,30 @@ TEST_F(MoverMotionTest, TurningCarrierMovesTheRiderAboutThePivot) {
   EXPECT_EQ(pos[3], 0.0f);
 }
 
+// The turn's displacement D' - D is kept unrounded until it is added: totals (1.76, 1.93), the
+// rider at D = (-0.15, -2.38) from the pivot and a turn of -0.7 about z give the rider's x
+// 0x3E862985 at 0x037F (0x3E862984 with D' - D rounded to a float, and at 0x007F). Worked out with
+// exact fractions from the double sine and cosine, the matrix and the transform as the title
+// forms them.
+TEST_F(MoverMotionTest, TurnDisplacementStaysOnTheX87Stack) {
+  const struct {
+    uint16_t cw;
+    uint32_t x;
+  } cases[] = {{0x037F, 0x3E862985u}, {0x007F, 0x3E862984u}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kRecord + 176, {1.76f, 1.93f, 0, 0, 0, 0, -0.7f, 0});
+    put_floats(kRiderScene + 200, {-0.15f, -2.38f, 0, 0});
+    st32(kMover + 912, 0);
+    st32(kRider + 908, 0);
+    st32(kRider + 912, 0);
+    link_rider(896);
+    call_this(TimedObject_MoveAndCarry, kMover);
+    EXPECT_EQ(ld32(kRiderRecord + 176), k.x) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kRiderRecord + 180), 0x40258612u) << std::hex << k.cw;
+  }
+}
+
 TEST_F(MoverMotionTest, KindSixActiveCharacterGetsItsCarriedRecord) {
   constexpr uint32_t kCarried = 0x570000;
   st32(guest_data::ActiveCharacter, kRider);
@@ -167,6 +191,29 @@ TEST_F(MoverMotionTest, PlaceOnParent) {
   EXPECT_EQ(floats_at(kPivot, 4), (std::vector<float>{102, 2, 3, 0}));
   EXPECT_EQ(floats_at(kScene + 200, 4), (std::vector<float>{2, 2, 3, 0}));
   EXPECT_EQ(floats_at(kRecord + 144, 8), (std::vector<float>{2, 2, 3, 0, 0.75f, 0, 0, 0}));
+}
+
+// The world position (scene + parent) is kept unrounded before the start is taken off: base
+// (-0.76, 0.21), offset (-0.35, 0.2), parent (81.1, 62.7) and start (19.4, -30.9) give the delta x
+// 0x42725C29 at 0x037F (0x42725C28 with the world position rounded to a float, and at 0x007F).
+// Worked out with exact fractions, each step rounded to 53 or 24 bits.
+TEST_F(MoverMotionTest, PlaceOnParentKeepsTheWorldPosition) {
+  const struct {
+    uint16_t cw;
+    uint32_t x;
+  } cases[] = {{0x037F, 0x42725C29u}, {0x007F, 0x42725C28u}};
+  constexpr uint32_t kParent = 0x580000, kPivot = 0x590000;
+  fake(guest_addr::TimedObject_FindParentNode, "Find").returns(kParent);
+  put_floats(kParent + 200, {81.1f, 62.7f, 0, 0});
+  put_floats(kMover + 1024, {-0.76f, 0.21f, 0, 0});
+  put_floats(kMover + 1096, {-0.35f, 0.2f, 0, 0});
+  put_floats(kMover + 704, {19.4f, -30.9f, 0, 0});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(TimedObject_PlaceOnParent, kMover, kPivot);
+    EXPECT_EQ(ld32(kRecord + 144), k.x) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kRecord + 148), 0x42BC051Fu) << std::hex << k.cw;
+  }
 }
 
 TEST_F(MoverMotionTest, UpdateWithHooksRunsTheHooksInOrder) {

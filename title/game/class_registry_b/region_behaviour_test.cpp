@@ -259,6 +259,31 @@ TEST_F(RegionBehaviourTest, RateTargetPointBounds) {
   EXPECT_EQ(c.g_eax, 1u);
 }
 
+// The probe point r = position + the forward offset stays on the x87 stack into the distance: from
+// (-1.71, 2.56, 1.97, 0) moved 4.13 along z to the point (5.4, -5.5, -3.4, 0) the distance is
+// 14.3445357 at 0x037F and 14.3445349 at 0x007F, both within the outer bound 0x41658338
+// (14.3445358); with r rounded to floats first it would be 14.3445359 at 0x037F, beyond it.
+// Worked out with exact fractions, each step rounded to 53 or 24 bits.
+TEST_F(RegionBehaviourTest, RateTargetPointFromTheUnroundedProbe) {
+  put_floats(kScene + 200, {-1.71f, 2.56f, 1.97f, 0});
+  stf32(kCreature + 1376, 8.0f);
+  stf32(kCreature + 1384, 4.13f);
+  st32(kCreature + 1400, 0x41658338u);
+  stf32(guest_data::FloatTenth, 0.1f);
+  fake(guest_addr::BuildRotationMatrix, "Matrix").pops(8).does([](GuestContext& g, const FakeCall&) {
+    for (uint32_t i = 0; i < 16; ++i) stf32(g.g_ecx + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+  });
+  fake(guest_addr::GameObject_YawFromPoint, "Yaw").pops(4).returns_st0(0.0);
+  fake(guest_addr::AngleDifference, "Diff").returns_st0(-0.05);
+  constexpr uint32_t kPoint = 0x550000;
+  put_floats(kPoint, {5.4f, -5.5f, -3.4f, 0});
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    call_this(RegionCreature_RateTargetPoint, kCreature, kPoint);
+    EXPECT_EQ(c.g_eax, 3u) << std::hex << cw;
+  }
+}
+
 TEST_F(RegionBehaviourTest, KeepApartIgnoresItselfAndTheCharacter) {
   constexpr uint32_t kNodes = 0x560000, kOther = 0x570000, kOtherScene = 0x580000, kKeys = 0x590000, kPos = 0x5A0000;
   stf32(guest_data::FloatOne, 1.0f);

@@ -121,7 +121,8 @@ GUEST_FUNCTION(0x99D90, RegionCreature_RateTargetPoint) {
     if (c.al() == 0) return answer(0);
   }
   uint32_t scene = move_scene(self);
-  float r[4];
+  // The probe point r stays on the x87 stack into the difference.
+  double r[4];
   for (uint32_t i = 0; i < 4; ++i) r[i] = ldf32(scene + MoverScene::kPosition + 4 * i);
   float forward = ldf32(self + C::kForwardOffset);
   if (forward != ldf32(guest_data::FloatZero)) {
@@ -133,10 +134,10 @@ GUEST_FUNCTION(0x99D90, RegionCreature_RateTargetPoint) {
     stf32(v + Vec4::kZ, forward);
     stf32(v + Vec4::kW, 0.0f);
     c.icall_std(site(4), guest_addr::Xgx_VectorTransform, out.addr(), v.addr(), m.addr());
-    for (uint32_t i = 0; i < 4; ++i) r[i] = r[i] + ldf32(out + 4 * i);
+    for (uint32_t i = 0; i < 4; ++i) r[i] = c.fprec_add(r[i], ldf32(out + 4 * i));
   }
   double d[4];
-  for (uint32_t i = 0; i < 4; ++i) d[i] = c.fprec(static_cast<double>(r[i]) - ldf32(point + 4 * i));
+  for (uint32_t i = 0; i < 4; ++i) d[i] = c.fprec_sub(r[i], ldf32(point + 4 * i));
   double len = move_length4(c, d);
   if (len > ldf32(self + C::kOuterDistance) || len <= ldf32(self + C::kInnerDistance)) return answer(0);
   c.icall_this(site(5), guest_addr::GameObject_YawFromPoint, self, point);

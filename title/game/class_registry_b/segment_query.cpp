@@ -25,15 +25,16 @@ constexpr uint32_t kPiBits = 0x40490FDBu;
 
 float segment_k(uint32_t at) { return ldf32(at); }
 
-// u scaled to unit length when its squared length passes the zero and the minimum length.
-void segment_normalise(GuestContext& c, float* u, int n) {
+// u scaled to unit length when its squared length passes the zero and the minimum length; the
+// components as the x87 holds them.
+void segment_normalise(GuestContext& c, double* u, int n) {
   double q = 0.0;
-  for (int i = 0; i < 4; ++i) q = i == 0 ? c.fprec(static_cast<double>(u[0]) * u[0]) : c.fprec(q + c.fprec(static_cast<double>(u[i]) * u[i]));
+  for (int i = 0; i < 4; ++i) q = i == 0 ? c.fprec_mul(u[0], u[0]) : c.fprec_add(q, c.fprec_mul(u[i], u[i]));
   if (q >= segment_k(guest_data::FloatZero)) {
     double root = x87_step::fsqrt(c, q);
     if (root > segment_k(guest_data::NormaliseMinLength)) {
       double s = c.fprec_div(static_cast<double>(segment_k(guest_data::FloatOne)), root);
-      for (int i = 0; i < n; ++i) u[i] = static_cast<float>(c.fprec(u[i] * s));
+      for (int i = 0; i < n; ++i) u[i] = c.fprec_mul(u[i], s);
     }
   }
 }
@@ -61,14 +62,15 @@ GUEST_FUNCTION(0x96940, SegmentObject_GetSegment) {
     for (uint32_t i = 0; i < 4; ++i) v[i] = ldf32(out + 4 * i);
   }
   for (uint32_t i = 0; i < 4; ++i) stf32(direction + 4 * i, v[i]);
-  float half = segment_k(guest_data::FloatHalf);
-  float base[4], u[4];
+  // The base point and the unit direction stay on the x87 stack until the start is stored.
+  double half = segment_k(guest_data::FloatHalf);
+  double base[4], u[4];
   for (uint32_t i = 0; i < 4; ++i) {
-    base[i] = static_cast<float>(c.fprec(ldf32(scene + MoverScene::kPosition + 4 * i) - c.fprec(static_cast<double>(half) * v[i])));
+    base[i] = c.fprec_sub(ldf32(scene + MoverScene::kPosition + 4 * i), c.fprec_mul(half, v[i]));
     u[i] = v[i];
   }
   segment_normalise(c, u, 4);
-  for (uint32_t i = 0; i < 4; ++i) stf32(start + 4 * i, static_cast<float>(c.fprec(base[i] + c.fprec(static_cast<double>(t) * u[i]))));
+  for (uint32_t i = 0; i < 4; ++i) stf32(start + 4 * i, static_cast<float>(c.fprec_add(base[i], c.fprec_mul(t, u[i]))));
   stf32(rotation + Vec4::kY, ldf32(rotation + Vec4::kY) + segment_k(guest_data::FloatHalfPi));
   c.ret(16);
 }
@@ -91,19 +93,22 @@ GUEST_FUNCTION(0x96C20, SegmentObject_TrySnapPoint) {
     c.vcall(site(1), self, SegmentObject::kSlotSegment, s.addr(), r.addr(), d.addr(), 0u);
     for (uint32_t i = 0; i < 4; ++i) stf32(e + 4 * i, ldf32(s + 4 * i) + ldf32(d + 4 * i));
     c.icall_cdecl(site(2), guest_addr::VectorRoutineC, m.addr(), s.addr(), e.addr(), position);
-    float dl[4];
-    for (uint32_t i = 0; i < 4; ++i) dl[i] = ldf32(m + 4 * i) - ldf32(position + 4 * i);
+    // The offset to the nearest point stays on the x87 stack through the band and radius tests.
+    double dl[4];
+    for (uint32_t i = 0; i < 4; ++i) dl[i] = c.fprec_sub(ldf32(m + 4 * i), ldf32(position + 4 * i));
     bool pass = dl[1] < segment_k(guest_data::FloatOne) && dl[1] > segment_k(guest_data::Float_314124);
     if (pass) {
-      double horiz = c.fprec(c.fprec(static_cast<double>(dl[0]) * dl[0]) + c.fprec(static_cast<double>(dl[2]) * dl[2]));
+      double horiz = c.fprec_add(c.fprec_mul(dl[0], dl[0]), c.fprec_mul(dl[2], dl[2]));
       pass = c.fprec(static_cast<double>(radius) * radius) > horiz;
     }
     if (pass) {
+      // The side normal lives on past the facing call: it is held as floats.
       float dx = ldf32(d + Vec4::kX), dy = ldf32(d + Vec4::kY), dz = ldf32(d + Vec4::kZ);
-      float n[4] = {static_cast<float>(c.fprec(dz - c.fprec(static_cast<double>(zero) * dy))),
-                    static_cast<float>(c.fprec(c.fprec(static_cast<double>(zero) * dx) - c.fprec(static_cast<double>(zero) * dz))),
-                    static_cast<float>(c.fprec(c.fprec(static_cast<double>(zero) * dy) - dx)), 0.0f};
-      segment_normalise(c, n, 3);
+      double nd[4] = {static_cast<float>(c.fprec(dz - c.fprec(static_cast<double>(zero) * dy))),
+                      static_cast<float>(c.fprec(c.fprec(static_cast<double>(zero) * dx) - c.fprec(static_cast<double>(zero) * dz))),
+                      static_cast<float>(c.fprec(c.fprec(static_cast<double>(zero) * dy) - dx)), 0.0};
+      segment_normalise(c, nd, 3);
+      float n[3] = {static_cast<float>(nd[0]), static_cast<float>(nd[1]), static_cast<float>(nd[2])};
       c.icall_cdecl(site(3), guest_addr::RotateVectorAboutY, f.addr(), 0u, 0u, kOneBits, 0u, ld32(rotation + Vec4::kY));
       double dot = c.fprec(c.fprec(c.fprec(static_cast<double>(ldf32(f + Vec4::kX)) * n[0]) +
                                    c.fprec(static_cast<double>(ldf32(f + Vec4::kY)) * n[1])) +
@@ -114,10 +119,9 @@ GUEST_FUNCTION(0x96C20, SegmentObject_TrySnapPoint) {
         stf32(rotation + Vec4::kY, ldf32(scene + MoverScene::kYaw) + segment_k(guest_data::FloatHalfPi));
         st32(rotation + Vec4::kZ, ld32(scene + MoverScene::kRotation + Vec4::kZ));
         st32(rotation + Vec4::kW, dot < zero ? kPiBits : 0u);
-        float el[3];
-        for (uint32_t i = 0; i < 3; ++i) el[i] = ldf32(m + 4 * i) - ldf32(s + 4 * i);
-        double q2 = c.fprec(c.fprec(c.fprec(static_cast<double>(el[0]) * el[0]) + c.fprec(static_cast<double>(el[1]) * el[1])) +
-                            c.fprec(static_cast<double>(el[2]) * el[2]));
+        double el[3];
+        for (uint32_t i = 0; i < 3; ++i) el[i] = c.fprec_sub(ldf32(m + 4 * i), ldf32(s + 4 * i));
+        double q2 = c.fprec_add(c.fprec_add(c.fprec_mul(el[0], el[0]), c.fprec_mul(el[1], el[1])), c.fprec_mul(el[2], el[2]));
         stf32(distance, q2 >= zero ? static_cast<float>(x87_step::fsqrt(c, q2)) : zero);
         GuestVec4{position}.copy_from(GuestVec4{m.addr()});
         result = 1;

@@ -60,6 +60,32 @@ TEST_F(SegmentQueryTest, SegmentFromTheNodeLength) {
   EXPECT_EQ(floats_at(kStart, 4), (std::vector<float>{10, 0, 19, 0}));
 }
 
+// The base point and the unit direction stay on the x87 stack until the start is stored: with the
+// turned vector (1.3, 0.7, 2.9, 0), the position (-4.72, 0.8, -2.34, 0) and t = 1.85 the start is
+// as below (0xC0090C4B in z with them rounded to floats at 0x037F). Worked out with exact
+// fractions, each step rounded to 53 or 24 bits.
+TEST_F(SegmentQueryTest, StartFromTheUnroundedBaseAndDirection) {
+  const struct {
+    uint16_t cw;
+    uint32_t x, y, z;
+  } cases[] = {{0x037F, 0xC09430D6u, 0x3F5912D9u, 0xC0090C4Cu}, {0x007F, 0xC09430D6u, 0x3F5912D8u, 0xC0090C4Cu}};
+  fake(guest_addr::RotateVector, "Rotate").does([](GuestContext& g, const FakeCall& k) {
+    stf32(k.args[0], 1.3f);
+    stf32(k.args[0] + 4, 0.7f);
+    stf32(k.args[0] + 8, 2.9f);
+    stf32(k.args[0] + 12, 0.0f);
+    g.g_eax = k.args[0];
+  });
+  put_floats(kScene + 200, {-4.72f, 0.8f, -2.34f, 0});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(SegmentObject_GetSegment, kObject, kStart, kRot, kDir, 1.85f);
+    EXPECT_EQ(ld32(kStart), k.x) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kStart + 4), k.y) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kStart + 8), k.z) << std::hex << k.cw;
+  }
+}
+
 class SnapTest : public SegmentQueryTest {
  protected:
   void SetUp() override {
@@ -123,6 +149,39 @@ TEST_F(SnapTest, RejectionsWriteNothing) {
     EXPECT_EQ(floats_at(kPos, 4), (std::vector<float>{k.x, k.y, 0.5f, 9})) << k.what;
     EXPECT_EQ(ldf32(kRot + 4), k.facing) << k.what;
     EXPECT_EQ(ldf32(kDist), 42.0f) << k.what;
+  }
+}
+
+// The offsets to the nearest point M are kept unrounded. Band: M.y - position.y = 1.03f - 0.03f
+// lies just below 1.0, the band's top, though it rounds to it: snapped at 0x037F, not at 0x007F.
+// Distance: from S = (-6.13, 5.35, -8.5) to M = (-3.97, 7.49, 4.78) it is 0x4159FA6F at both
+// words (0x4159FA70 with the offset rounded to floats at 0x037F). Worked out with exact fractions.
+TEST_F(SnapTest, OffsetsToTheNearestPointStayUnrounded) {
+  float m[4] = {0, 1.03f, 0, 0};
+  fake(guest_addr::VectorRoutineC, "Nearest").does([&m](GuestContext& g, const FakeCall& k) {
+    for (uint32_t i = 0; i < 4; ++i) stf32(k.args[0] + 4 * i, m[i]);
+    g.g_eax = k.args[0];
+  });
+  const struct {
+    uint16_t cw;
+    uint32_t snapped;
+  } bands[] = {{0x037F, 1u}, {0x007F, 0u}};
+  for (const auto& k : bands) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kPos, {0, 0.03f, 0, 0});
+    put_floats(kRot, {0, 1.0f, 0, 0});
+    call_this(SegmentObject_TrySnapPoint, kObject, kPos, kRot, 1.0f, kDist);
+    EXPECT_EQ(c.al(), k.snapped) << std::hex << k.cw;
+  }
+  put_floats(kScene + 200, {-6.13f, 5.35f, -6.5f, 0});
+  m[0] = -3.97f, m[1] = 7.49f, m[2] = 4.78f;
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    put_floats(kPos, {-3.47f, 7.74f, 4.78f, 0});
+    put_floats(kRot, {0, 1.0f, 0, 0});
+    call_this(SegmentObject_TrySnapPoint, kObject, kPos, kRot, 1.0f, kDist);
+    EXPECT_EQ(c.al(), 1u) << std::hex << cw;
+    EXPECT_EQ(ld32(kDist), 0x4159FA6Fu) << std::hex << cw;
   }
 }
 

@@ -180,8 +180,8 @@ GUEST_FUNCTION(0xBE850, GroupLeaderObject_Setup) {
   st32(rot + Vec4::kX, 0);
   st32(rot + Vec4::kZ, 0);
   st32(rot + Vec4::kW, 0);
-  c.fpush(static_cast<float>(dx));
-  c.fpush(static_cast<float>(dz));
+  c.fpush(dx);  // the offset stays on the x87 stack into the arctangent
+  c.fpush(dz);
   x87_op_fpatan(c);
   stf32(rot + Vec4::kY, static_cast<float>(c.fpop()));
   st8(scene + SceneObjectApi::kWorldValid, 0);

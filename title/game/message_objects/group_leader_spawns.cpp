@@ -103,19 +103,20 @@ GUEST_FUNCTION(0xBD500, GroupLeaderObject_TurnTowardsTarget) {
     c.icall_std(site(1), guest_addr::Xgx_VectorTransform, out.addr(), in.addr(), m.addr());
     for (uint32_t k = 0; k < 4; ++k) f[k] = ldf32(out + 4 * k);
   }
-  float d[4];
-  for (uint32_t k = 0; k < 4; ++k) d[k] = static_cast<float>(c.fprec_sub(ldf32(p + 4 * k), ldf32(scene + SceneObjectApi::kPosition + 4 * k)));
+  // The difference and the horizontal direction stay on the x87 stack into the dot and the side.
+  double d[4];
+  for (uint32_t k = 0; k < 4; ++k) d[k] = c.fprec_sub(ldf32(p + 4 * k), ldf32(scene + SceneObjectApi::kPosition + 4 * k));
   double z = ldf32(guest_data::FloatZero);
-  float h[4] = {d[0], 0.0f, d[2], d[3]};
+  double h[4] = {d[0], 0.0, d[2], d[3]};
   double s = c.fprec_add(c.fprec_add(c.fprec_mul(d[0], d[0]), c.fprec_mul(d[2], d[2])), c.fprec_mul(d[3], d[3]));
   if (s >= z) {
     double len = c.fprec_sqrt(s);
     if (len > static_cast<double>(ldf32(guest_data::NormaliseMinLength))) {
       double inv = c.fprec_div(ldf32(guest_data::FloatOne), len);
-      h[0] = static_cast<float>(c.fprec_mul(d[0], inv));
-      h[1] = static_cast<float>(c.fprec_mul(z, inv));
-      h[2] = static_cast<float>(c.fprec_mul(d[2], inv));
-      h[3] = static_cast<float>(c.fprec_mul(d[3], inv));
+      h[0] = c.fprec_mul(d[0], inv);
+      h[1] = c.fprec_mul(z, inv);
+      h[2] = c.fprec_mul(d[2], inv);
+      h[3] = c.fprec_mul(d[3], inv);
     }
   }
   double dot = c.fprec_mul(f[3], h[3]);
@@ -201,13 +202,13 @@ GUEST_FUNCTION(0xBD810, GroupLeaderObject_SpawnAimedObject) {
     double delta = ldf32(guest_data::Float_317F48);
     for (int32_t i = 0; i < n; ++i) {
       Float4 w{{0.0f, 0.0f, -1.0f, 0.0f}};
+      // The fanned angle goes to the sine and cosine straight from the x87 stack.
       if (n == 1) {
         w = group_leader_dir(c, site(4), yaw);
       } else if (n == 2) {
-        w = group_leader_dir(c, site(4), static_cast<float>(i == 0 ? c.fprec_sub(yaw, delta) : c.fprec_add(yaw, delta)));
+        w = group_leader_dir(c, site(4), i == 0 ? c.fprec_sub(yaw, delta) : c.fprec_add(yaw, delta));
       } else if (n == 3) {
-        w = group_leader_dir(c, site(4), i == 1 ? static_cast<double>(yaw)
-                                        : static_cast<float>(i == 0 ? c.fprec_sub(yaw, delta) : c.fprec_add(yaw, delta)));
+        w = group_leader_dir(c, site(4), i == 1 ? static_cast<double>(yaw) : i == 0 ? c.fprec_sub(yaw, delta) : c.fprec_add(yaw, delta));
       }
       c.icall_this(site(2), guest_addr::ObjectFactory_Create, guest_data::ObjectFactory, GSP::kChildKey41, GSP::kAimedKey42, v.addr(),
                    r.addr(), 0u);

@@ -185,6 +185,25 @@ TEST_F(GroupLeaderSpawnsTest, RoundStartSetsTheHealthOfThePhaseAndPlacesTheObjec
   EXPECT_EQ(floats_at(kScene + 200, 4), (std::vector<float>{7.0f, 8.0f, 9.0f, 0.0f}));
 }
 
+// The round's health 1 - step x phase with the product rounded to a float before the
+// difference: step 0.121 at phase 3 gives 0x3F23126E at both control words (0x3F23126F at 0x037F
+// with the product kept). Worked out with exact fractions.
+TEST_F(GroupLeaderSpawnsTest, RoundStartHealthRoundsTheProduct) {
+  put_floats(guest_data::PortalFadeScale, {0.121f});
+  fake(guest_addr::FindSmallObjectByKeys, "Find").pops(8).returns(0);
+  fake(guest_addr::ListenerRegistry_NotifyKey, "Key").pops(16);
+  fake(guest_addr::RegisteredObject_SetFlag4, "Flag4");
+  fake(guest_addr::RegisteredObject_GetResourceData, "Resource").pops(8);
+  put_words(kSelf + 1028, {3});
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    st32(kSelf + 1036, 0);
+    EXPECT_EQ(call_this(GroupLeaderObject_StartRound, kSelf), 0);
+    EXPECT_EQ(ld32(kSelf + 1036), 0x3F23126Eu) << std::hex << cw;
+    EXPECT_EQ(ld32(kHud + 588), 0x3F23126Eu) << std::hex << cw;
+  }
+}
+
 TEST_F(GroupLeaderSpawnsTest, ClampedArcCosine) {
   put_floats(guest_data::FloatMinusOne, {-1.0f});
   struct Case { float x; double want; };
@@ -216,6 +235,27 @@ TEST_F(GroupLeaderSpawnsTest, TurnTowardsPicksTheAnimationBySide) {
   put_floats(kPoint, {-10.0f, 0.0f, 0.0f, 0.0f});
   EXPECT_EQ(call_this(GroupLeaderObject_TurnTowardsTarget, kSelf, kPoint), 4);
   EXPECT_NE(anim.calls().back().args[0], right);
+}
+
+// The difference to the point and the direction made from it stay on the x87 stack into the dot,
+// which is rounded once for the arc cosine. Worked out with exact fractions, each step rounded to
+// the precision of the control word; rounding the difference and the direction to floats gives
+// 0x400E3FE6 at 0x037F.
+TEST_F(GroupLeaderSpawnsTest, TurnWeightKeepsTheDifferenceOnTheStack) {
+  put_floats(guest_data::Float_315094, {0.99f});
+  put_floats(guest_data::Float_31749C, {1.0f});
+  put_floats(guest_data::FloatMinusOne, {-1.0f});
+  auto& anim = fake(guest_addr::GameObject_RequestAnimation, "Anim").pops(4);
+  constexpr uint32_t kPoint = 0x590000;
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    put_floats(kScene + 200, {-4.87f, 0.0f, 3.37f, 0.0f});
+    stf32(kScene + 220, -2.61f);
+    put_floats(kPoint, {-2.41f, 1.0f, -2.66f, 0.0f});
+    EXPECT_EQ(call_this(GroupLeaderObject_TurnTowardsTarget, kSelf, kPoint), 4);
+    EXPECT_EQ(ld32(kSelf + 1316), 0x400E3FE7u) << std::hex << cw;
+    EXPECT_EQ(anim.calls().back().args[0], 0x090001CCu) << std::hex << cw;
+  }
 }
 
 TEST_F(GroupLeaderSpawnsTest, RingShrinksWithThePhase) {
@@ -266,6 +306,38 @@ TEST_F(GroupLeaderSpawnsTest, AimedObjectsFanRoundTheFacing) {
   dx.clear();
   EXPECT_EQ(call_this(GroupLeaderObject_SpawnAimedObject, kSelf, kPoint, 4u), 8);
   EXPECT_EQ(dx, std::vector<float>(4, 0.0f));
+}
+
+// The fanned angles yaw -/+ delta go to the sine and cosine unrounded: with yaw -0.07 and delta
+// 0.33 the directions' x and z halves below, worked out from the double sine and cosine of the
+// angle rounded to the precision of the control word (the angles rounded to floats give
+// x 0x3E4761D7 and 0xBE03A011 instead).
+TEST_F(GroupLeaderSpawnsTest, AimedFanTakesTheAngleFromTheStack) {
+  const struct {
+    uint16_t cw;
+    uint32_t x[3];
+    uint32_t z[3];
+  } cases[] = {{0x037F, {0x3E4761D8u, 0x3D0F3E32u, 0xBE03A010u}, {0xBEEBCAA7u, 0xBEFF5F81u, 0xBEF76555u}},
+               {0x007F, {0x3E4761D7u, 0x3D0F3E32u, 0xBE03A011u}, {0xBEEBCAA7u, 0xBEFF5F81u, 0xBEF76555u}}};
+  put_floats(guest_data::Float_317F48, {0.33f});
+  fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).returns(0);
+  fake(guest_addr::ObjectFactory_Create, "Make").pops(20).returns(0x5B0000);
+  std::vector<uint32_t> xs, zs;
+  fake(guest_addr::GameObject_SetTargetPoint, "Target").pops(16).does([&](GuestContext&, const FakeCall&) {
+    xs.push_back(ld32(0x5B0000 + 1032));
+    zs.push_back(ld32(0x5B0000 + 1040));
+  });
+  stf32(kScene + 220, -0.07f);
+  constexpr uint32_t kPoint = 0x590000;
+  put_floats(kPoint, {1.0f, 2.0f, 3.0f, 4.0f});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    xs.clear();
+    zs.clear();
+    EXPECT_EQ(call_this(GroupLeaderObject_SpawnAimedObject, kSelf, kPoint, 3u), 8);
+    EXPECT_EQ(xs, (std::vector<uint32_t>(k.x, k.x + 3))) << std::hex << k.cw;
+    EXPECT_EQ(zs, (std::vector<uint32_t>(k.z, k.z + 3))) << std::hex << k.cw;
+  }
 }
 
 TEST_F(GroupLeaderSpawnsTest, FormationAndMembers) {

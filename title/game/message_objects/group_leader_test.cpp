@@ -46,6 +46,27 @@ class GroupLeaderTest : public GuestTest {
     st32(guest_data::GameStateInGameScreen, kHud);
     put_floats(guest_data::GameClock, {4.0f});
   }
+  // The fakes of the set-up's outside routines, for the marker given.
+  void fake_setup_calls(uint32_t marker) {
+    fake(guest_addr::GameObject_AttachModelResource, "Attach").pops(20).returns(0);
+    fake(guest_addr::FindSmallObjectByKeys, "Find").pops(8).returns(0x540000);
+    put_object(0x540000, 0x541000);
+    st32(0x541000, 0x601000);
+    fake(0x601000, "Descriptor").returns(guest_data::ZoneControlSmallObject_TypeDescriptor);
+    fake(guest_addr::SmallObject_CallMember240WithId, "WithId").pops(12).returns(0xFFFFFFFF);
+    fake(guest_addr::ZoneControl_AddKeyEntry, "AddKey");
+    st32(kVtable + 4 * 37, 0x602000);
+    st32(kVtable + 4 * 83, 0x603000);
+    fake(0x602000, "Slot37").pops(8).returns(0);
+    fake(0x603000, "Slot83").pops(4);
+    fake(guest_addr::SceneObject_SetGroupMask, "Mask").pops(8);
+    fake(guest_addr::GameObject_SetFlags, "Flags").pops(4);
+    fake(guest_addr::GameObject_RequestAnimation, "Anim").pops(4);
+    fake(guest_addr::GameObject_SetModelEntryValue, "Entry").pops(8);
+    fake(guest_addr::Object_EnsureSub212, "Keys").returns(0);
+    fake(guest_addr::EventObjectBase_SetNormalCameraMode, "Normal");
+    fake(guest_addr::SmallObject_GetRecordValue, "Record").returns(marker);
+  }
   void states(int32_t current, int32_t pending) {
     st32(kSelf + 1384, static_cast<uint32_t>(current));
     st32(kSelf + 1388, static_cast<uint32_t>(pending));
@@ -197,24 +218,28 @@ TEST_F(GroupLeaderTest, TheFinalBlockClosesTheEncounter) {
   EXPECT_EQ(hud.call(0).args[0], 0u);
 }
 
+// The offset to the character stays on the x87 stack into the yaw: with this object at (-3.9, 0,
+// 5.6) and the character at (-1.2, 0, 1.55) the yaw is 0xBF168757 at 0x037F (0xBF168756 with the
+// offset rounded to floats, and at 0x007F). Worked out with exact fractions for the differences
+// and the double arctangent.
+TEST_F(GroupLeaderTest, SetupFacesTheCharacterFromTheUnroundedOffset) {
+  const struct {
+    uint16_t cw;
+    uint32_t yaw;
+  } cases[] = {{0x037F, 0xBF168757u}, {0x007F, 0xBF168756u}};
+  fake_setup_calls(0x4A000022);
+  put_floats(kScene + 200, {-3.9f, 0.0f, 5.6f, 1.0f});
+  put_floats(kCharacterScene + 200, {-1.2f, 0.0f, 1.55f, 1.0f});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kSelf + 952, 0);
+    call_this(GroupLeaderObject_Setup, kSelf);
+    EXPECT_EQ(ld32(kScene + 220), k.yaw) << std::hex << k.cw;
+  }
+}
+
 TEST_F(GroupLeaderTest, SetupResumesThePhaseOfTheMarker) {
-  fake(guest_addr::GameObject_AttachModelResource, "Attach").pops(20).returns(0);
-  fake(guest_addr::FindSmallObjectByKeys, "Find").pops(8).returns(0x540000);
-  put_object(0x540000, 0x541000);
-  st32(0x541000, 0x601000);
-  fake(0x601000, "Descriptor").returns(guest_data::ZoneControlSmallObject_TypeDescriptor);
-  fake(guest_addr::SmallObject_CallMember240WithId, "WithId").pops(12).returns(0xFFFFFFFF);
-  fake(guest_addr::ZoneControl_AddKeyEntry, "AddKey");
-  st32(kVtable + 4 * 37, 0x602000);
-  st32(kVtable + 4 * 83, 0x603000);
-  fake(0x602000, "Slot37").pops(8).returns(0);
-  fake(0x603000, "Slot83").pops(4);
-  fake(guest_addr::SceneObject_SetGroupMask, "Mask").pops(8);
-  fake(guest_addr::GameObject_SetFlags, "Flags").pops(4);
-  fake(guest_addr::GameObject_RequestAnimation, "Anim").pops(4);
-  fake(guest_addr::GameObject_SetModelEntryValue, "Entry").pops(8);
-  fake(guest_addr::Object_EnsureSub212, "Keys").returns(0);
-  fake(guest_addr::EventObjectBase_SetNormalCameraMode, "Normal");
+  fake_setup_calls(0x4A000022);
   struct Case { uint32_t marker; uint32_t phase; };
   for (const Case& k : {Case{0x4A000022, 0}, Case{0x4A000023, 1}, Case{0x4A000024, 2}}) {
     fake(guest_addr::SmallObject_GetRecordValue, "Record").returns(k.marker);

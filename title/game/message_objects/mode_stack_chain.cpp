@@ -41,10 +41,11 @@ void mode_stack_side_test(GuestContext& c, uint32_t self) {
   if (character == 0) return;
   uint32_t o = ld32(self + RegisteredObject::kSceneObject) + SceneObjectApi::kPosition;
   uint32_t ch = ld32(character + RegisteredObject::kSceneObject) + SceneObjectApi::kPosition;
+  // Both offsets stay on the x87 stack into the cross product.
   double a[3], b[3];
   for (uint32_t k = 0; k < 3; ++k) {
-    a[k] = static_cast<float>(c.fprec_sub(ldf32(ch + 4 * k), ldf32(o + 4 * k)));
-    b[k] = static_cast<float>(c.fprec_sub(ldf32(self + M::kLastCharacter + 4 * k), ldf32(o + 4 * k)));
+    a[k] = c.fprec_sub(ldf32(ch + 4 * k), ldf32(o + 4 * k));
+    b[k] = c.fprec_sub(ldf32(self + M::kLastCharacter + 4 * k), ldf32(o + 4 * k));
   }
   double cy = c.fprec_sub(c.fprec_mul(a[0], b[2]), c.fprec_mul(a[2], b[0]));
   bool left = !(cy > static_cast<double>(ldf32(guest_data::FloatZero)));
@@ -241,8 +242,9 @@ GUEST_FUNCTION(0xBB850, ModeStackObject_StepLaunchBetweenPoints) {
       st32(spread + Vec4::kY, 0);
       stf32(spread + Vec4::kZ, s);
       st32(spread + Vec4::kW, 0);
+      // The line between the points stays on the x87 stack through its normalising.
       double d[4];
-      for (uint32_t k = 0; k < 4; ++k) d[k] = static_cast<float>(c.fprec_sub(ldf32(p1 + 4 * k), ldf32(p2 + 4 * k)));
+      for (uint32_t k = 0; k < 4; ++k) d[k] = c.fprec_sub(ldf32(p1 + 4 * k), ldf32(p2 + 4 * k));
       double q = c.fprec_add(c.fprec_add(c.fprec_add(c.fprec_mul(d[1], d[1]), c.fprec_mul(d[2], d[2])), c.fprec_mul(d[3], d[3])),
                              c.fprec_mul(d[0], d[0]));
       if (q >= static_cast<double>(ldf32(guest_data::FloatZero))) {

@@ -131,6 +131,28 @@ TEST_F(ModeStackChainTest, SideTestPicksTheFacingAngle) {
   }
 }
 
+// The side test's offsets are not rounded before the cross product: with the object at (-0.72,
+// -2.39), the character at (-1.5, 1.39) and the last seen place at (-1.734, 2.524) nearly on one
+// line, c.y is about -2.5e-8 at 0x037F (-45) but positive with 24-bit steps (+45), as it would be
+// at 0x037F with the offsets rounded to floats. Worked out with exact fractions.
+TEST_F(ModeStackChainTest, SideTestCrossesTheUnroundedOffsets) {
+  const struct {
+    uint16_t cw;
+    float want;
+  } cases[] = {{0x037F, -45.0f}, {0x007F, 45.0f}};
+  st32(kSelf + 964, 0x0900018B + 3);
+  put_floats(kScene + 200, {-0.72f, 1.0f, -2.39f, 0.0f});
+  put_floats(kCharacterScene + 200, {-1.5f, 0.0f, 1.39f, 0.0f});
+  put_floats(kSelf + 1324, {-1.734f, -0.3f, 2.524f, 0.0f});
+  st32(kSelf + 1624, 0);
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kSelf + 588, 0x16000004);
+    EXPECT_EQ(call_this(ModeStackObject_StepAnimationChain, kSelf), 0);
+    EXPECT_EQ(ldf32(kSelf + 1296), k.want) << std::hex << k.cw;
+  }
+}
+
 TEST_F(ModeStackChainTest, BurstsCircleTheObjectAndEndAfterTheThird) {
   put_floats(kCharacterScene + 200, {5.0f, 0.0f, 0.0f, 0.0f});
   put_floats(guest_data::SpawnHeightOffset, {2.0f});
@@ -200,6 +222,40 @@ TEST_F(ModeStackChainTest, LaunchAlongTheTwoPoints) {
   fake(guest_addr::ModeStackObject_AdvanceMode, "Advance").returns(0x55);
   EXPECT_EQ(call_this(ModeStackObject_StepLaunchBetweenPoints, kSelf), 0);
   EXPECT_EQ(c.g_eax, 0x55u);
+}
+
+// The launch velocity: the line from (3.55, 7.13, 8.19) to (-5.8, -0.74, -8.23) is normalised
+// and scaled by 10 without rounding on the way. Worked out with exact fractions at the precision
+// of each control word; rounding the difference to floats gives 0xC0922C4A, 0xC0761227 at 0x037F.
+TEST_F(ModeStackChainTest, LaunchVelocityKeepsTheLineOnTheStack) {
+  const struct {
+    uint16_t cw;
+    uint32_t v[3];
+  } cases[] = {{0x037F, {0xC0922C49u, 0xC0761226u, 0xC10059CFu}}, {0x007F, {0xC0922C4Au, 0xC0761226u, 0xC10059CFu}}};
+  put_floats(guest_data::FloatTwoPi, {2.0f});
+  put_floats(guest_data::Float_2F61A0, {10.0f});
+  put_floats(guest_data::NormaliseMinLength, {0.001f});
+  fake(guest_addr::CountdownTimer_TickRunning, "Running").returns(1);
+  fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).does([this](GuestContext& g, const FakeCall& k) {
+    if (k.args[0] == 0x10000006) {
+      put_floats(k.args[1], {-5.8f, -0.74f, -8.23f, 0.0f});
+    } else {
+      put_floats(k.args[1], {3.55f, 7.13f, 8.19f, 0.0f});
+    }
+    g.g_eax = 1;
+  });
+  fake(guest_addr::Random_Float, "Random").returns_st0(0.25);
+  std::vector<uint32_t> v;
+  fake(guest_addr::ModeStackObject_LaunchObject, "Launch").pops(12).does([&](GuestContext&, const FakeCall& k) {
+    for (uint32_t i = 0; i < 4; ++i) v.push_back(ld32(k.args[2] + 4 * i));
+  });
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    v.clear();
+    st32(kSelf + 588, 0x1600001A);
+    EXPECT_EQ(call_this(ModeStackObject_StepLaunchBetweenPoints, kSelf), 0);
+    EXPECT_EQ(v, (std::vector<uint32_t>{k.v[0], k.v[1], k.v[2], 0u})) << std::hex << k.cw;
+  }
 }
 
 }  // namespace mode_stack_chain_test

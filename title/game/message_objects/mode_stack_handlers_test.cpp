@@ -198,6 +198,26 @@ TEST_F(ModeStackTurnTest, SnapsWhenClose) {
   EXPECT_EQ(ldf32(kScene + 220), 0.0f);
 }
 
+// The differences to the character reach the arctangent unrounded: from (-7.37, 5.57) to
+// (3.48, -8.25) the snapped yaw is 0xBF2A63D2 at 0x037F and 0xBF2A63D3 at 0x007F (and with the
+// differences rounded to floats). Worked out with exact fractions for the differences and the
+// double arctangent.
+TEST_F(ModeStackTurnTest, SnapsToTheBearingOfTheUnroundedDifferences) {
+  const struct {
+    uint16_t cw;
+    uint32_t yaw;
+  } cases[] = {{0x037F, 0xBF2A63D2u}, {0x007F, 0xBF2A63D3u}};
+  st32(kSelf + 1292, 0);
+  put_floats(kScene + 200, {-7.37f, 0.0f, 5.57f, 0.0f});
+  put_floats(kCharacterScene + 200, {3.48f, 0.0f, -8.25f, 0.0f});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kScene + 220, -0.6655f);
+    EXPECT_EQ(call_this(ModeStackObject_TurnToTarget, kSelf), 0);
+    EXPECT_EQ(ld32(kScene + 220), k.yaw) << std::hex << k.cw;
+  }
+}
+
 TEST_F(ModeStackTurnTest, AwayAndRotatedFacing) {
   put_floats(kCharacterScene + 200, {0.0f, 0.0f, -10.0f, 0.0f});
   st32(kSelf + 1292, 2);  // away: the target mirrored behind the object

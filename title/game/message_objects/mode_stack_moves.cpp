@@ -93,8 +93,9 @@ void mode_stack_spin(GuestContext& c, const GuestSite& site, uint32_t self) {
   st32(self + M::kModeTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
   uint32_t cp = ld32(character + RegisteredObject::kSceneObject) + SceneObjectApi::kPosition;
   uint32_t sp = scene + SceneObjectApi::kPosition;
+  // The difference to the character stays on the x87 stack through its normalising.
   double d[4];
-  for (uint32_t i = 0; i < 4; ++i) d[i] = static_cast<float>(c.fprec_sub(ldf32(cp + 4 * i), ldf32(sp + 4 * i)));
+  for (uint32_t i = 0; i < 4; ++i) d[i] = c.fprec_sub(ldf32(cp + 4 * i), ldf32(sp + 4 * i));
   double l2 = c.fprec_mul(d[0], d[0]);
   for (uint32_t i = 1; i < 4; ++i) l2 = c.fprec_add(l2, c.fprec_mul(d[i], d[i]));
   if (l2 >= c0) {

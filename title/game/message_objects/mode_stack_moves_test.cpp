@@ -62,6 +62,23 @@ class ModeStackMovesTest : public GuestTest {
     fake(guest_addr::GameObject_ApplyModelDeltaFull, "Delta").pops(4);
   }
   FakeGuestFunction* anim_ = nullptr;
+  // The spin with its timer answering `timer`, the character idle and touched, and the strike's
+  // fourteen stack words collected in strike_words_.
+  FakeGuestFunction& fake_spin_strike(double timer) {
+    fake(guest_addr::CountdownTimer_TickRunning, "Running").returns(1);
+    fake(guest_addr::CountdownTimer_UpdateB, "Update").returns_st0(timer);
+    fake(guest_addr::Character_TestFlags, "Test").pops(4).returns(0);
+    fake(guest_addr::Object_TouchesActiveCharacter, "Touch").returns(1);
+    st32(kVtable + 4 * 32, 0x600000);
+    fake(0x600000, "HitValue").returns(0x66);
+    st32(kCharacterVtable + 4 * 122, 0x601000);
+    st32(kSelf + 964, 0x090001E4);
+    return fake(0x601000, "Strike").pops(56).does([this](GuestContext&, const FakeCall& k) {
+      strike_words_.clear();
+      for (uint32_t i = 0; i < 14; ++i) strike_words_.push_back(ld32(k.esp + 4 + 4 * i));
+    });
+  }
+  std::vector<uint32_t> strike_words_;
 };
 
 TEST_F(ModeStackMovesTest, WindUpStartsTheSpinAndStopPopsTheMode) {
@@ -88,19 +105,7 @@ TEST_F(ModeStackMovesTest, WindUpStartsTheSpinAndStopPopsTheMode) {
 }
 
 TEST_F(ModeStackMovesTest, SpinTurnsWrapsAndStrikesOnContact) {
-  auto& running = fake(guest_addr::CountdownTimer_TickRunning, "Running").returns(1);
-  (void)running;
-  fake(guest_addr::CountdownTimer_UpdateB, "Update").returns_st0(0.25);
-  fake(guest_addr::Character_TestFlags, "Test").pops(4).returns(0);
-  fake(guest_addr::Object_TouchesActiveCharacter, "Touch").returns(1);
-  st32(kVtable + 4 * 32, 0x600000);
-  fake(0x600000, "HitValue").returns(0x66);
-  std::vector<float> args;
-  auto& strike = fake(0x601000, "Strike").pops(56).does([&](GuestContext&, const FakeCall& k) {
-    for (uint32_t i = 0; i < 14; ++i) args.push_back(ldf32(k.esp + 4 + 4 * i));
-  });
-  st32(kCharacterVtable + 4 * 122, 0x601000);
-  st32(kSelf + 964, 0x090001E4);
+  auto& strike = fake_spin_strike(0.25);
   put_floats(kScene + 200, {0.0f, 0.0f, 0.0f, 0.0f, 0.1f, 5.5f, 0.3f, 0.4f});
   put_floats(kCharacterScene + 200, {3.0f, 0.0f, 4.0f, 0.0f});
   put_floats(kSelf + 1468, {1.0f, 0.25f});
@@ -117,14 +122,38 @@ TEST_F(ModeStackMovesTest, SpinTurnsWrapsAndStrikesOnContact) {
   EXPECT_EQ(strike.call(0).args[1], 5u);
   EXPECT_EQ(strike.call(0).args[2], 1u);
   // The push: the unit direction (0.6, 0, 0.8) times 0.5.
-  EXPECT_EQ(args[7], 0.3f);
-  EXPECT_EQ(args[9], 0.4f);
-  EXPECT_EQ(args[11], 10.0f);
+  EXPECT_EQ(strike_words_[7], bits(0.3f));
+  EXPECT_EQ(strike_words_[9], bits(0.4f));
+  EXPECT_EQ(strike_words_[11], bits(10.0f));
   // A busy character: no contact test.
   clear_calls();
   fake(guest_addr::Character_TestFlags, "Test").pops(4).returns(1);
   EXPECT_EQ(call_this(ModeStackObject_StepMovement, kSelf), 0);
   EXPECT_EQ(call_log(), (Log{"Running", "Update", "Test"}));
+}
+
+// The strike's push: the difference to the character is normalised and halved without being
+// rounded on the way. From (-0.69, 0.55, -0.18) to (7.65, 0.02, 5.97), worked out with exact
+// fractions at the precision of each control word; with the difference rounded to floats the
+// 0x037F push would be (0x3ECDC4F9, 0xBCD1393E, 0x3E97BC87).
+TEST_F(ModeStackMovesTest, SpinPushKeepsTheDifferenceOnTheStack) {
+  const struct {
+    uint16_t cw;
+    uint32_t push[3];
+  } cases[] = {{0x037F, {0x3ECDC4F9u, 0xBCD1393Du, 0x3E97BC88u}}, {0x007F, {0x3ECDC4FAu, 0xBCD1393Fu, 0x3E97BC88u}}};
+  fake_spin_strike(1.0);
+  put_floats(kCharacterScene + 200, {7.65f, 0.02f, 5.97f, 0.0f});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    strike_words_.clear();
+    put_floats(kScene + 200, {-0.69f, 0.55f, -0.18f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
+    put_floats(kSelf + 1468, {0.0f, 0.0f});
+    EXPECT_EQ(call_this(ModeStackObject_StepMovement, kSelf), 0);
+    ASSERT_EQ(strike_words_.size(), 14u);
+    EXPECT_EQ(std::vector<uint32_t>(strike_words_.begin() + 7, strike_words_.begin() + 11),
+              (std::vector<uint32_t>{k.push[0], k.push[1], k.push[2], 0u}))
+        << std::hex << k.cw;
+  }
 }
 
 TEST_F(ModeStackMovesTest, WatchAShrinksAndEndsAnnouncing) {

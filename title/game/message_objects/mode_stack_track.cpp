@@ -85,8 +85,9 @@ void mode_stack_patrol(GuestContext& c, const GuestSite& site, uint32_t self, ui
 void mode_stack_chase(GuestContext& c, const GuestSite& site, uint32_t self, uint32_t scene, uint32_t character, float p[4]) {
   uint32_t ch = ld32(character + RegisteredObject::kSceneObject) + SceneObjectApi::kPosition;
   double k0 = ldf32(guest_data::FloatZero);
+  // The difference to the character stays on the x87 stack through the direction into the step.
   double d[4];
-  for (uint32_t k = 0; k < 4; ++k) d[k] = static_cast<float>(c.fprec_sub(ldf32(ch + 4 * k), ldf32(self + M::kTargetPoint + 4 * k)));
+  for (uint32_t k = 0; k < 4; ++k) d[k] = c.fprec_sub(ldf32(ch + 4 * k), ldf32(self + M::kTargetPoint + 4 * k));
   double q = c.fprec_add(c.fprec_add(c.fprec_mul(d[0], d[0]), c.fprec_mul(d[2], d[2])), c.fprec_mul(d[3], d[3]));
   double dir[4] = {d[0], 0.0, d[2], d[3]};
   if (q >= k0) {

@@ -100,6 +100,30 @@ TEST_F(ModeStackTrackTest, ChaseStepsTowardsTheCharacterOnTheGround) {
   EXPECT_EQ(ld32(kSelf + 1372), 1u);
 }
 
+// The chase keeps the difference to the character unrounded through its direction: from the
+// point (1.45, 4.15, 2.84) towards (-8.11, -6.99) on the ground the new point below, worked out
+// with exact fractions at the precision of each control word (the difference rounded to floats
+// gives x 0x3F40B7F8, z 0x4007E123 at 0x037F).
+TEST_F(ModeStackTrackTest, ChaseKeepsTheDifferenceOnTheStack) {
+  const struct {
+    uint16_t cw;
+    uint32_t p[4];
+  } cases[] = {{0x037F, {0x3F40B7F7u, 0x4084CCCDu, 0x4007E124u, 0u}}, {0x007F, {0x3F40B7F8u, 0x4084CCCDu, 0x4007E124u, 0u}}};
+  fake(guest_addr::DistanceSquaredFromActiveCharacter, "Distance").returns_st0(1.0);
+  std::vector<uint32_t> point;
+  fake(guest_addr::GameObject_SetControllerTarget, "Target").pops(8).does([&](GuestContext&, const FakeCall& k) {
+    for (uint32_t i = 0; i < 4; ++i) point.push_back(ld32(k.args[0] + 4 * i));
+  });
+  put_floats(kCharacterScene + 200, {-8.11f, 1.0f, -6.99f, 0.0f});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    point.clear();
+    put_floats(kSelf + 1356, {1.45f, 4.15f, 2.84f, 0.0f});
+    EXPECT_EQ(call_this(ModeStackObject_StepTrackTargetPoint, kSelf), 0);
+    EXPECT_EQ(point, (std::vector<uint32_t>(k.p, k.p + 4))) << std::hex << k.cw;
+  }
+}
+
 TEST_F(ModeStackTrackTest, TheAnimationChainRunsTheLinksAndEnds) {
   fake(guest_addr::DistanceSquaredFromActiveCharacter, "Distance").returns_st0(500.0);
   put_floats(kSelf + 1348, {0.0f, 0.0f});

@@ -89,10 +89,11 @@ GUEST_FUNCTION(0xB8060, ModeStackObject_TurnToTarget) {
       t[i] = static_cast<float>(c.fprec_add(p[i], away));
     }
   }
-  float dx = static_cast<float>(c.fprec_sub(t[0], p[0]));
-  float dz = static_cast<float>(c.fprec_sub(t[2], p[2]));
-  c.fpush(-static_cast<double>(dx));
-  c.fpush(-static_cast<double>(dz));
+  // The bearing's differences go to the arctangent from the x87 stack.
+  double dx = c.fprec_sub(t[0], p[0]);
+  double dz = c.fprec_sub(t[2], p[2]);
+  c.fpush(-dx);
+  c.fpush(-dz);
   x87_op_fpatan(c);
   double target = c.fpop();
   uint32_t rot = scene + SceneObjectApi::kRotation;

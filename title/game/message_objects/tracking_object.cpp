@@ -287,8 +287,9 @@ GUEST_FUNCTION(0xC0330, TrackingObject_Update) {
         c.icall_this(site(36), guest_addr::Object_GetModelPosition, self, pa.addr());
         c.icall_this(site(37), guest_addr::Object_GetModelPosition, self, pb.addr());
         c.icall_this(site(38), guest_addr::Object_GetModelPosition, ld32(guest_data::ActiveCharacter), pq.addr());
+        // The line to the character stays on the x87 stack through its normalising.
         double v[4];
-        for (uint32_t k = 0; k < 4; ++k) v[k] = static_cast<float>(c.fprec_sub(ldf32(pq + 4 * k), ldf32(pb + 4 * k)));
+        for (uint32_t k = 0; k < 4; ++k) v[k] = c.fprec_sub(ldf32(pq + 4 * k), ldf32(pb + 4 * k));
         double m = c.fprec_mul(v[0], v[0]);
         for (uint32_t k = 1; k < 4; ++k) m = c.fprec_add(m, c.fprec_mul(v[k], v[k]));
         if (m >= static_cast<double>(ldf32(guest_data::FloatZero))) {

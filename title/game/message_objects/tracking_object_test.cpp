@@ -154,4 +154,47 @@ TEST_F(TrackingObjectTest, ProximityNoticeWhenTheCharacterCameNear) {
   }
 }
 
+// The launch at the character: the line from this object's model position (-4.2, -5.22, -3.94)
+// to the character's (5.57, -5.41, 6.96) is normalised unrounded and scaled by 0.75. Worked out
+// with exact fractions at the precision of each control word; rounding the line to floats gives
+// x 0x3F0023EB and z 0x3F0EF605 at 0x037F.
+TEST_F(TrackingObjectTest, LaunchKeepsTheLineToTheCharacterOnTheStack) {
+  const struct {
+    uint16_t cw;
+    uint32_t l[4];
+  } cases[] = {{0x037F, {0x3F0023EAu, 0xBC1F7CA2u, 0x3F0EF606u, 0u}}, {0x007F, {0x3F0023EAu, 0xBC1F7CA2u, 0x3F0EF605u, 0u}}};
+  put_floats(guest_data::FloatZero, {0.0f});
+  put_floats(guest_data::FloatOne, {1.0f});
+  put_floats(guest_data::NormaliseMinLength, {0.001f});
+  put_floats(guest_data::Float_2FD954, {0.75f});
+  fake(guest_addr::Object_TouchesActiveCharacter, "Touch").returns(1);
+  fake(guest_addr::Sound_Start, "Sound");
+  fake(guest_addr::GameObject_ApplyModelDeltaFull, "Delta").pops(4);
+  fake(guest_addr::Object_GetModelPosition, "Model").pops(4).does([this](GuestContext& g, const FakeCall& k) {
+    if (k.ecx == kSelf) {
+      put_floats(k.args[0], {-4.2f, -5.22f, -3.94f, 0.0f});
+    } else {
+      put_floats(k.args[0], {5.57f, -5.41f, 6.96f, 0.0f});
+    }
+    g.g_eax = k.args[0];
+  });
+  st32(kVtable + 4 * 32, 0x600000);
+  fake(0x600000, "HitValue").returns(0x66);
+  put_object(kCharacter, 0x531000);
+  st32(kCharacter + 4, kCharacterScene);
+  st32(0x531000 + 4 * 122, 0x601000);
+  std::vector<uint32_t> l;
+  fake(0x601000, "Strike").pops(56).does([&](GuestContext&, const FakeCall& k) {
+    for (uint32_t i = 3; i < 7; ++i) l.push_back(ld32(k.esp + 4 + 4 * i));
+  });
+  st32(kSelf + 964, 0x09000194);
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    l.clear();
+    st8(kSelf + 1322, 1);
+    EXPECT_EQ(call_this(TrackingObject_Update, kSelf), 0);
+    EXPECT_EQ(l, (std::vector<uint32_t>(k.l, k.l + 4))) << std::hex << k.cw;
+  }
+}
+
 }  // namespace tracking_object_test

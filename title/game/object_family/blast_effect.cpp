@@ -32,8 +32,8 @@ GUEST_FUNCTION(0xD7BE0, FamilyObject_StartBlastWithEffect) {
     if (camera != 0) {
       Vec e = family_fp::load(camera + Camera::kEye);
       Vec d;
+      // The line to the eye stays on the x87 stack through its normalising.
       for (int i = 3; i >= 0; --i) d[i] = family_fp::sub(c, e[i], p[i]);
-      d = family_fp::round4(d);
       d = family_fp::normalise(c, d);
       q = family_fp::round4(family_fp::add4(c, p, family_fp::scale4(c, d, ldf32(guest_data::FloatHalf))));
     }

@@ -47,6 +47,30 @@ TEST_F(BlastEffectTest, EffectTowardTheCamera) {
   EXPECT_EQ(ld8(kNode + 16), 2);
 }
 
+// The line from the object to the camera's eye is normalised without being rounded first: from
+// (2.64, -0.97, -2.81) towards (0.23, -6.65, 2.67) the effect stands half a unit along it. Worked
+// out with exact fractions at the precision of each control word; the line rounded to floats
+// gives y 0xBFA835EB and z 0xC01E971A at 0x037F.
+TEST_F(BlastEffectTest, EffectPointKeepsTheLineToTheEyeOnTheStack) {
+  const struct {
+    uint16_t cw;
+    uint32_t q[4];
+  } cases[] = {{0x037F, {0x401F9D61u, 0xBFA835EAu, 0xC01E9719u, 0x3F800000u}},
+               {0x007F, {0x401F9D61u, 0xBFA835EBu, 0xC01E971Au, 0x3F800000u}}};
+  st32(kObject + 1316, 0x04000123);
+  st32(guest_data::CameraOwnerPtr, kOwner);
+  st32(kOwner + 1208, kCamera);
+  put_floats(kCamera + 644, {0.23f, -6.65f, 2.67f, 1.0f});
+  put_floats(kScene + 200, {2.64f, -0.97f, -2.81f, 1.0f});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    effect_->clear();
+    EXPECT_EQ(call_this(FamilyObject_StartBlastWithEffect, kObject, 0u), 4);
+    const FakeCall& made = effect_->call(0);
+    EXPECT_EQ(std::vector<uint32_t>(made.args + 2, made.args + 6), (std::vector<uint32_t>(k.q, k.q + 4))) << std::hex << k.cw;
+  }
+}
+
 TEST_F(BlastEffectTest, NoEffectTypeOrNoCamera) {
   EXPECT_EQ(call_this(FamilyObject_StartBlastWithEffect, kObject, 0u), 4);
   EXPECT_TRUE(effect_->calls().empty());

@@ -159,7 +159,8 @@ GUEST_FUNCTION(0xD03E0, FamilyObject_UpdateTrailRibbons) {
   c.icall_cdecl(site(2), guest_addr::FindEmitterByOwnerAndKey, so, kTrailKeyB);
   uint32_t e2 = c.g_eax;
   Vec p = load(so + FamilyScene::kPosition);
-  if (offset != 0) p = round4(add4(c, p, load(offset)));
+  // The offset point stays on the x87 stack into the four points.
+  if (offset != 0) p = add4(c, p, load(offset));
   double yaw = ldf32(so + FamilyScene::kYaw);
   double k = k0();
   auto across = [&](double side) {

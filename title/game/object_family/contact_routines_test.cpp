@@ -216,6 +216,42 @@ TEST_F(ContactRoutinesTest, TrailRibbonPoints) {
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Find", "Find", "Set", "Set", "Advance", "Set", "Set", "Advance"}));
 }
 
+// The offset point is not rounded before the points are built from it: (3.33, 3.31, 6.29, 1) +
+// (-1.26, -1.08, -1.41, 0) at yaw -0.34 with w = 0.53. Worked out with exact fractions at the
+// precision of each control word and the double sine and cosine; with the offset point rounded
+// to floats the second, third and fourth points at 0x037F would hold 0x40A1D0E2, 0x3FD9999A and
+// 0x4030A3D7.
+TEST_F(ContactRoutinesTest, TrailPointsKeepTheOffsetPointOnTheStack) {
+  using Point = std::vector<uint32_t>;
+  const struct {
+    uint16_t cw;
+    Point p[4];
+  } cases[] = {
+      {0x037F,
+       {{0x3FC900E7u, 0x400EB852u, 0x4096810Au, 0x3F800000u}, {0x4024754Fu, 0x400EB852u, 0x40A1D0E1u, 0x3F800000u},
+        {0x40047AE1u, 0x3FD99999u, 0x409C28F6u, 0x3F800000u}, {0x40047AE1u, 0x4030A3D6u, 0x409C28F6u, 0x3F800000u}}},
+      {0x007F,
+       {{0x3FC900E6u, 0x400EB852u, 0x4096810Au, 0x3F800000u}, {0x4024754Fu, 0x400EB852u, 0x40A1D0E2u, 0x3F800000u},
+        {0x40047AE1u, 0x3FD9999Au, 0x409C28F6u, 0x3F800000u}, {0x40047AE1u, 0x4030A3D7u, 0x409C28F6u, 0x3F800000u}}}};
+  fake(guest_addr::FindEmitterByOwnerAndKey, "Find").returns(0x6A0000);
+  fake(guest_addr::EmitterBase_StepLength, "Advance");
+  std::vector<Point> points;
+  fake(guest_addr::PointGrid_SetPoint, "Set").pops(8).does([&](GuestContext&, const FakeCall& k) {
+    Point p;
+    for (uint32_t i = 0; i < 4; ++i) p.push_back(ld32(k.args[0] + 4 * i));
+    points.push_back(p);
+  });
+  put_floats(kScene + 200, {3.33f, 3.31f, 6.29f, 1.0f});
+  put_floats(0x680000, {-1.26f, -1.08f, -1.41f, 0.0f});
+  stf32(kScene + 220, -0.34f);
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    points.clear();
+    EXPECT_EQ(call_this(FamilyObject_UpdateTrailRibbons, kObject, 0.53f, 0x680000u, 0u), 12);
+    EXPECT_EQ(points, (std::vector<Point>(k.p, k.p + 4))) << std::hex << k.cw;
+  }
+}
+
 TEST_F(ContactRoutinesTest, TrailPointsFollowTheYaw) {
   fake(guest_addr::FindEmitterByOwnerAndKey, "Find").returns(0x6A0000);
   std::vector<std::vector<float>> points;

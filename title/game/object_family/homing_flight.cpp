@@ -96,8 +96,8 @@ GUEST_FUNCTION(0xD9060, FamilyObject_FlightStepHoming) {
         c.icall_cdecl(site(11), guest_addr::ObjectValueToVectorY, g, a_at.addr());
         double h = ldf32(a_at + Vec4::kY);
         Vec aim = family_fp::load(ld32(g + FamilyObject::kSceneObject) + FamilyScene::kPosition);
+        // The raised aim point stays on the x87 stack into the direction.
         aim[1] = family_fp::add(c, aim[1], family_fp::mul(c, h, ldf32(guest_data::FloatHalf)));
-        aim = family_fp::round4(aim);
         family_fp::store(a_at.addr(), family_fp::normalise(c, family_fp::sub4(c, aim, family_fp::load(so + FamilyScene::kPosition))));
       }
     }

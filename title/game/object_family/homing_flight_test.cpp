@@ -106,6 +106,36 @@ TEST_F(HomingTest, SearchThenLockOntoATargetInSight) {
   EXPECT_EQ(ld32(kObject + 1308), 0x42u);
 }
 
+// The aim point raised by half the target's height is not rounded before the direction to it:
+// from (-7.37, 6.6, 1.05) to (-8.5, 3.15, 3.35) raised by 1.98 x 0.5. Worked out with exact
+// fractions at the precision of each control word; the raised point rounded to a float gives
+// 0xBEA2DF0F, 0xBF3148E0, 0x3F25C105 at 0x037F.
+TEST_F(HomingTest, SteeringAimsAtTheUnroundedRaisedPoint) {
+  const struct {
+    uint16_t cw;
+    uint32_t a[4];
+  } cases[] = {{0x037F, {0xBEA2DF0Eu, 0xBF3148E0u, 0x3F25C104u, 0u}}, {0x007F, {0xBEA2DF0Fu, 0xBF3148DFu, 0x3F25C105u, 0u}}};
+  std::vector<uint32_t> a;
+  fake(guest_addr::ClampVectorToCone, "Clamp").does([&](GuestContext&, const FakeCall& k) {
+    a.clear();
+    for (uint32_t i = 0; i < 4; ++i) a.push_back(ld32(k.args[0] + 4 * i));
+  });
+  fake(guest_addr::AssetManager_FindObjectById, "Find").pops(8).returns(kTarget);
+  fake(guest_addr::ObjectValueToVectorY, "Height").returns(1).does([](GuestContext&, const FakeCall& k) {
+    put_floats_at(k.args[1], {0, 1.98f, 0, 0});
+  });
+  put_floats(kTargetScene + 200, {-8.5f, 3.15f, 3.35f, 1});
+  put_floats(kScene + 200, {-7.37f, 6.6f, 1.05f, 1});
+  put_floats(kObject + 1068, {-7.37f, 6.6f, 1.05f, 1});
+  st32(kObject + 1028, 0x42);
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    a.clear();
+    EXPECT_EQ(run(FamilyObject_FlightStepHoming), 2u);
+    EXPECT_EQ(a, (std::vector<uint32_t>(k.a, k.a + 4))) << std::hex << k.cw;
+  }
+}
+
 TEST_F(HomingTest, EndsLikeAFlight) {
   contact_->returns(1);
   EXPECT_EQ(run(FamilyObject_FlightStepHoming), kFallbackAnswer);

@@ -136,7 +136,8 @@ uint32_t seek_flight(GuestContext& c, GuestSite site, uint32_t self) {
           }
         }
         if (lift_y > o[1]) o[1] = lift_y;
-        Vec aim = family_fp::round4(family_fp::add4(c, p, o));
+        // The aim point stays on the x87 stack into the direction.
+        Vec aim = family_fp::add4(c, p, o);
         family_fp::store(a_at.addr(), family_fp::normalise(c, family_fp::sub4(c, aim, family_fp::load(pos))));
         family_fp::store(b_at.addr(), family_fp::normalise(c, family_fp::load(w_at.addr())));
         float limit = static_cast<float>(family_fp::mul(c, ldf32(self + FamilyObject::kTurnRate), ldf32(guest_data::FloatThreeTenths)));

@@ -143,4 +143,37 @@ TEST_F(SeekingTest, SearchLockAndTurnInOneCall) {
   EXPECT_EQ(set_motion_->calls().size(), 1u);
 }
 
+// The aim point one unit above the target is not rounded before the direction to it: from
+// (7.08, 7.07, -8.73) towards (3.04, 3.09 + 1, -2.01). Worked out with exact fractions at the
+// precision of each control word; the aim point rounded to floats gives 0xBEB5E543 and
+// 0x3F4D171D at 0x037F.
+TEST_F(SeekingTest, TurnAimsAtTheUnroundedAimPoint) {
+  const struct {
+    uint16_t cw;
+    uint32_t a[4];
+  } cases[] = {{0x037F, {0xBEF698BFu, 0xBEB5E544u, 0x3F4D171Cu, 0u}}, {0x007F, {0xBEF698BFu, 0xBEB5E544u, 0x3F4D171Du, 0u}}};
+  fake(guest_addr::FamilyObject_SelectTargetsInCone, "Cone").pops(48);
+  fake(guest_addr::FamilyObject_SelectQueuedTarget, "Queued").pops(20).returns(1);
+  fake(guest_addr::AssetManager_FindObjectById, "Find").pops(8).returns(kTarget);
+  fake(guest_addr::ObjectValueToVectorY, "Height").returns(1);
+  fake(guest_addr::InvokeLinked324Slot75, "Shape").returns(0);
+  std::vector<uint32_t> a;
+  fake(guest_addr::ClampVectorToCone, "Clamp").does([&](GuestContext&, const FakeCall& k) {
+    for (uint32_t i = 0; i < 4; ++i) a.push_back(ld32(k.args[0] + 4 * i));
+  });
+  st32(kTarget + 4, kTargetScene);
+  put_floats(kTargetScene + 200, {3.04f, 3.09f, -2.01f, 1});
+  put_floats(kScene + 200, {7.08f, 7.07f, -8.73f, 1});
+  put_floats(kObject + 1068, {7.08f, 7.07f, -8.73f, 1});
+  st32(kObject + 1024, 2);
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    a.clear();
+    st32(kObject + 1028, 0x42);
+    st32(kObject + 1312, 0);
+    EXPECT_EQ(run(FamilyObject_StepSeekingFlight), 2u);
+    EXPECT_EQ(a, (std::vector<uint32_t>(k.a, k.a + 4))) << std::hex << k.cw;
+  }
+}
+
 }  // namespace seeking_flight_test

@@ -73,10 +73,11 @@ uint32_t steer_fly(GuestContext& c, GuestSite site, uint32_t self) {
       d[0] = family_fp::sub(c, gp[0], sp[0]);
       d[1] = family_fp::sub(c, family_fp::add(c, gp[1], family_fp::mul(c, lift, ldf32(guest_data::FloatHalf))), sp[1]);
       d[2] = family_fp::sub(c, gp[2], sp[2]);
-      d = family_fp::round4(unit_xzy(c, d, 0.0));
+      // The direction to the target and the steered direction stay on the x87 stack.
+      d = unit_xzy(c, d, 0.0);
       double q = family_fp::sq3(c, v[0], v[2], v[1]);
       double speed = q >= family_fp::k0() ? family_fp::sqrt(c, q) : family_fp::k0();
-      Vec n = family_fp::round4(family_fp::add4(c, v, family_fp::scale4(c, d, ldf32(guest_data::Float_319068))));
+      Vec n = family_fp::add4(c, v, family_fp::scale4(c, d, ldf32(guest_data::Float_319068)));
       n = unit_xzy(c, n, family_fp::k0());
       v = family_fp::round4(family_fp::scale4(c, n, speed));
     }

@@ -59,6 +59,38 @@ TEST_F(SteeringTest, HomingImpactTestUsesTheMagnitude) {
   EXPECT_EQ(ldf32(kObject + 1040), 0.0f);
 }
 
+// The direction to the target and the steered direction are not rounded on the way: from
+// (1, 2, 3) towards (-7.82, 3.59 + 0.14 x 0.5, 4.1) with the motion (3.42, 0, -0.08) and the gain
+// 0.7. Worked out with exact fractions at the precision of each control word; rounding both
+// directions to floats gives y 0x3E244965 and z 0x3BD30181 at 0x037F.
+TEST_F(SteeringTest, HomingKeepsTheSteeredDirectionOnTheStack) {
+  const struct {
+    uint16_t cw;
+    uint32_t v[4];
+  } cases[] = {{0x037F, {0x405AB2D6u, 0x3E244964u, 0x3BD3017Bu, 0u}}, {0x007F, {0x405AB2D6u, 0x3E244963u, 0x3BD3016Du, 0u}}};
+  constexpr uint32_t kTarget = 0x6F9000, kTargetScene = 0x6FA000;
+  fake(guest_addr::AssetManager_FindObjectById, "Find").pops(8).returns(kTarget);
+  fake(guest_addr::ObjectValueToVectorY, "Height").returns(1).does([](GuestContext&, const FakeCall& k) {
+    put_floats_at(k.args[1], {0, 0.14f, 0, 0});
+  });
+  std::vector<uint32_t> v;
+  fake(guest_addr::Character_SetMotionFromVector, "SetMotion").pops(4).does([&](GuestContext&, const FakeCall& k) {
+    for (uint32_t i = 0; i < 4; ++i) v.push_back(ld32(k.args[0] + 4 * i));
+  });
+  stf32(guest_data::Float_319068, 0.7f);
+  st32(kTarget + 4, kTargetScene);
+  put_floats(kTargetScene + 200, {-7.82f, 3.59f, 4.1f, 1});
+  st32(kObject + 1028, 0x42);
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    v.clear();
+    put_floats(kRecord + 232, {3.42f, 0, -0.08f, 0});
+    put_floats(kRecord + 124, {1, 1});
+    EXPECT_EQ(run(FamilyObject_StepHoming), 2u);
+    EXPECT_EQ(v, (std::vector<uint32_t>(k.v, k.v + 4))) << std::hex << k.cw;
+  }
+}
+
 TEST_F(SteeringTest, HomingSteersTowardATargetAboveAndKeepsTheSpeed) {
   constexpr uint32_t kTarget = 0x6F9000, kTargetScene = 0x6FA000;
   auto& find = fake(guest_addr::AssetManager_FindObjectById, "Find").pops(8).returns(kTarget);

@@ -154,21 +154,21 @@ GUEST_FUNCTION(0x69020, DivingForager_Update) {
     if (state == kDiveStateFly) {
       guest_copy(p.addr(), own, Vec4::kSize);
       uint32_t t = self + GameObject::kTargetPoint;
-      float d[3];
-      for (uint32_t k = 0; k < 3; ++k) d[k] = ldf32(t + 4 * k) - ldf32(p + 4 * k);
-      double s = c.fprec(c.fprec(c.fprec(static_cast<double>(d[0]) * d[0]) + c.fprec(static_cast<double>(d[1]) * d[1])) +
-                         c.fprec(static_cast<double>(d[2]) * d[2]));
+      // The direction to the target stays on the x87 stack until the velocity is stored.
+      double d[3];
+      for (uint32_t k = 0; k < 3; ++k) d[k] = c.fprec_sub(ldf32(t + 4 * k), ldf32(p + 4 * k));
+      double s = c.fprec_add(c.fprec_add(c.fprec_mul(d[0], d[0]), c.fprec_mul(d[1], d[1])), c.fprec_mul(d[2], d[2]));
       if (s >= static_cast<double>(ldf32(guest_data::FloatZero))) {
         c.fpush(s);
         x87_op_fsqrt(c);
         double len = c.fpop();
         if (len > static_cast<double>(ldf32(guest_data::NormaliseMinLength))) {
           double f = c.fprec_div(static_cast<double>(ldf32(guest_data::FloatOne)), len);
-          for (float& x : d) x = static_cast<float>(c.fprec(static_cast<double>(x) * f));
+          for (double& x : d) x = c.fprec_mul(x, f);
         }
       }
       double speed = static_cast<double>(ldf32(self + DivingForager::kSpeed));
-      for (uint32_t k = 0; k < 3; ++k) stf32(v + 4 * k, static_cast<float>(c.fprec(static_cast<double>(d[k]) * speed)));
+      for (uint32_t k = 0; k < 3; ++k) stf32(v + 4 * k, static_cast<float>(c.fprec_mul(d[k], speed)));
       stf32(v + Vec4::kW, static_cast<float>(c.fprec(0.0 * speed)));
       uint32_t motion = ld32(scene + SceneObject::kLinkB);
       c.icall_this(site(4), guest_addr::MotionRecord_SetFromVector, motion, v.addr());

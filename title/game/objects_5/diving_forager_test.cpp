@@ -140,6 +140,34 @@ TEST_F(DivingForagerTest, FlyTowardsTheTarget) {
   EXPECT_EQ(ld32(kObj + 956), 2u);
 }
 
+// The direction to the target is kept unrounded through its normalisation: from (0.1, -3.2, -0.3)
+// to (-7.39, 7.82, 6.58) at speed 1.19 the velocity is as below (0x3F5FDF02 and 0x3F0BC460 in y
+// and z with the direction rounded to floats at 0x037F). Worked out with exact fractions, each
+// step rounded to 53 or 24 bits and the velocity to float.
+TEST_F(DivingForagerTest, FlyDirectionStaysOnTheX87Stack) {
+  const struct {
+    uint16_t cw;
+    uint32_t vx, vy, vz;
+  } cases[] = {{0x037F, 0xBF1828C2u, 0x3F5FDF01u, 0x3F0BC45Fu}, {0x007F, 0xBF1828C3u, 0x3F5FDF02u, 0x3F0BC460u}};
+  find_->returns(kTarget);
+  std::vector<uint32_t> v;
+  fake(guest_addr::MotionRecord_SetFromVector, "Velocity").pops(4).does([&](GuestContext&, const FakeCall& k) {
+    v = {ld32(k.args[0]), ld32(k.args[0] + 4), ld32(k.args[0] + 8), ld32(k.args[0] + 12)};
+  });
+  fake(guest_addr::SceneObject_SetGroupMask, "Mask").pops(8);
+  fake(guest_addr::Sound_StartAtPoint, "Sound");
+  fake(guest_addr::GameObject_EnsureAttachment, "Ensure").pops(16);
+  put_floats(kScene + 200, {0.1f, -3.2f, -0.3f, 1.0f});
+  put_floats(kTargetScene + 200, {-7.39f, 7.82f, 6.58f, 1.0f});
+  put_floats(kObj + 1028, {1.19f});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kObj + 956, 1);
+    call_this(DivingForager_Update, kObj);
+    EXPECT_EQ(v, (std::vector<uint32_t>{k.vx, k.vy, k.vz, 0u})) << std::hex << k.cw;
+  }
+}
+
 TEST_F(DivingForagerTest, FallAndLand) {
   st32(kObj + 956, 2);
   auto& timer = fake(guest_addr::CountdownTimer_Update, "Timer").returns(0);

@@ -166,7 +166,8 @@ GUEST_FUNCTION(0x64C20, FiveModeObject_SetWheelFromValue) {
   if ((ld8(self + FiveModeObject::kModeFlags) & FiveModeObject::kModeWheel) != 0 &&
       (ld8(self + GameObject::kBehaviourState) & FiveModeObject::kStatePushing) == 0) {
     double v = c.fprec(static_cast<double>(c.arg_f32(0)) * static_cast<double>(ldf32(guest_data::Float_308ED4)));
-    v = c.fprec(v + static_cast<double>(ldf32(guest_data::Float_308ED0)));
+    // The radius goes on from its stored float.
+    v = static_cast<float>(c.fprec(v + static_cast<double>(ldf32(guest_data::Float_308ED0))));
     stf32(self + FiveModeObject::kDistance, static_cast<float>(v));
     uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
     st8(scene + SceneObjectApi::kWorldValid, 0);

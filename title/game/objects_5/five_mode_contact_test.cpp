@@ -235,6 +235,29 @@ TEST_F(FiveModeContactTest, WheelValueSetsRadiusAndAngle) {
   }
 }
 
+// The radius v = value x k + k2 is stored and the angle goes on from the stored float: with the
+// value 2.91, k = 0.22, k2 = 0.65 and 0.0045 for the last factor the angle is 0x3F55AF39 at
+// 0x037F (0x3F55AF3A from the unrounded v, and at 0x007F). Worked out with exact fractions, each
+// step rounded to 53 or 24 bits and the stores to float.
+TEST_F(FiveModeContactTest, WheelAngleFromTheStoredRadius) {
+  const struct {
+    uint16_t cw;
+    uint32_t angle;
+  } cases[] = {{0x037F, 0x3F55AF39u}, {0x007F, 0x3F55AF3Au}};
+  put_floats(guest_data::Float_308ED4, {0.22f});
+  put_floats(guest_data::Float_308ED0, {0.65f});
+  put_floats(guest_data::FloatFive, {5.0f});
+  put_floats(guest_data::FloatFifty, {50.0f});
+  put_floats(guest_data::Float_308ECC, {0.0045f});
+  st32(kObj + 1052, 0x2);
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(FiveModeObject_SetWheelFromValue, kObj, 2.91f, 0u);
+    EXPECT_EQ(ld32(kObj + 1032), 0x3FA52546u) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kScene + 224), k.angle) << std::hex << k.cw;
+  }
+}
+
 TEST_F(FiveModeContactTest, DefaultOrFallingTest) {
   struct Case {
     uint32_t flags;

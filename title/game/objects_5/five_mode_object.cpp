@@ -368,16 +368,17 @@ GUEST_FUNCTION(0x66640, FiveModeObject_Update) {
       node = ld32(node + ListNode::kNext);
     }
     if ((five_state(self) & FiveModeObject::kStatePushing) != 0) {
-      float radius = ldf32(self + FiveModeObject::kDistance);
-      float s = radius + ldf32(self + FiveModeObject::kStep);
+      // The new radius is tested against its limits as the x87 holds it.
+      double radius = ldf32(self + FiveModeObject::kDistance);
+      double s = c.fprec_add(radius, ldf32(self + FiveModeObject::kStep));
       if (s <= ldf32(guest_data::Float_308ED0)) {
-        stf32(self + FiveModeObject::kStep, ldf32(guest_data::Float_308ED0) - radius);
+        stf32(self + FiveModeObject::kStep, static_cast<float>(c.fprec_sub(ldf32(guest_data::Float_308ED0), radius)));
       } else if (s >= ldf32(guest_data::Float_2F7754)) {
-        stf32(self + FiveModeObject::kStep, ldf32(guest_data::Float_2F7754) - radius);
+        stf32(self + FiveModeObject::kStep, static_cast<float>(c.fprec_sub(ldf32(guest_data::Float_2F7754), radius)));
       }
-      float step = ldf32(self + FiveModeObject::kStep);
-      stf32(self + FiveModeObject::kDistance, radius + step);
-      stf32(rot + Vec4::kZ, ldf32(rot + Vec4::kZ) + (step + step));
+      double step = ldf32(self + FiveModeObject::kStep);
+      stf32(self + FiveModeObject::kDistance, static_cast<float>(c.fprec_add(radius, step)));
+      stf32(rot + Vec4::kZ, static_cast<float>(c.fprec_add(ldf32(rot + Vec4::kZ), step + step)));
       st8(scene + SceneObjectApi::kWorldValid, 0);
     }
   } else if ((flags & FiveModeObject::kModeFalling) != 0) {

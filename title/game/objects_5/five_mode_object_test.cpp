@@ -284,6 +284,32 @@ TEST_F(FiveModeObjectTest, UpdateWheelPlacesItsItems) {
   EXPECT_EQ(floats_at(kScene + 224, 1), (std::vector<float>{1.0f}));
 }
 
+// The changing radius s = radius + step is tested against the lower limit unrounded: 3.3f + 0.1f
+// lies just above the limit 0x40599999, its float, so at 0x037F the step 0.1 is kept, while at
+// 0x007F s rounds to the limit and the step becomes limit - radius = 0x3DCCCCC0. The radius ends
+// at the limit either way. Worked out with exact fractions.
+TEST_F(FiveModeObjectTest, UpdateWheelTestsTheRadiusUnrounded) {
+  const struct {
+    uint16_t cw;
+    uint32_t step, angle;
+  } cases[] = {{0x037F, 0x3DCCCCCDu, 0x3E4CCCCDu}, {0x007F, 0x3DCCCCC0u, 0x3E4CCCC0u}};
+  st32(kObj + 1052, 0x2);
+  st32(kObj + 1048, 0);
+  st32(guest_data::Float_308ED0, 0x40599999u);
+  put_floats(guest_data::Float_2F7754, {4.0f});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kObj + 956, 1);
+    put_floats(kObj + 1032, {3.3f});
+    put_floats(kObj + 1044, {0.1f});
+    put_floats(kScene + 224, {0.0f});
+    call_this(FiveModeObject_Update, kObj);
+    EXPECT_EQ(ld32(kObj + 1044), k.step) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kObj + 1032), 0x40599999u) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kScene + 224), k.angle) << std::hex << k.cw;
+  }
+}
+
 TEST_F(FiveModeObjectTest, UpdateFallingCycle) {
   st32(kObj + 1052, 0x8);
   put_floats(kObj + 672, {1.0f, 10.0f, 3.0f, 1.0f});

@@ -82,10 +82,10 @@ void drop_act(GuestContext& c, uint32_t ret, uint32_t self, uint32_t v, uint32_t
           ld32(block + Vec4::kW), kDropNoValue);
 }
 
-// The squared distance of the point from the active character (ST0 popped).
-float drop_distance_sq(GuestContext& c, uint32_t ret, uint32_t v) {
+// The squared distance of the point from the active character, as the x87 answers it (ST0 popped).
+double drop_distance_sq(GuestContext& c, uint32_t ret, uint32_t v) {
   c.icall_cdecl(ret, guest_addr::DistanceSquaredFromActiveCharacter, v, 0u);
-  return static_cast<float>(c.fpop());
+  return c.fpop();
 }
 
 }  // namespace
@@ -240,7 +240,7 @@ GUEST_FUNCTION(0x659E0, HangingDropObject_Update) {
     } else {
       if ((s & HangingDropObject::kStateTriggered) == 0 &&
           ldf32(self + HangingDropObject::kTriggerRadiusSq) > 0.0f) {
-        float dist = drop_distance_sq(c, site(7), v.addr());
+        double dist = drop_distance_sq(c, site(7), v.addr());
         if (dist < ldf32(self + HangingDropObject::kTriggerRadiusSq)) {
           if (!drop) {
             st32(self + GameObject::kBehaviourState,
@@ -312,7 +312,7 @@ GUEST_FUNCTION(0x659E0, HangingDropObject_Update) {
         c.icall_this(site(18), guest_addr::GameObject_IsPointAheadOfCharacter, self, ld32(v + Vec4::kX),
                      ld32(v + Vec4::kY), ld32(v + Vec4::kZ), ld32(v + Vec4::kW));
         if ((c.g_eax & 0xFF) == 0) {
-          float dist = drop_distance_sq(c, site(19), v.addr());
+          double dist = drop_distance_sq(c, site(19), v.addr());
           if (dist < ldf32(self + HangingDropObject::kActivationRadiusSq)) {
             act = true;
             uint32_t character = ld32(guest_data::ActiveCharacter);

@@ -295,6 +295,25 @@ TEST_F(HangingDropUpdateTest, TriggerByMode) {
   EXPECT_EQ(anim_->count(), 1u);
 }
 
+// The squared distance is compared as the x87 answers it: at 0x037F the distance routine answers
+// the double 0.3, below the trigger 0.3f, and the object is triggered; at 0x007F it answers 0.3
+// at single precision, 0.3f itself, which is not below.
+TEST_F(HangingDropUpdateTest, TriggerComparesTheUnroundedDistance) {
+  const struct {
+    uint16_t cw;
+    double dist;
+    uint32_t state;
+  } cases[] = {{0x037F, 0.3, 1u}, {0x007F, static_cast<double>(0.3f), 0u}};
+  put_floats(kObj + 1056, {0.3f});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kObj + 956, 0);
+    dist_->returns_st0(k.dist);
+    call_this(HangingDropObject_Update, kObj);
+    EXPECT_EQ(ld32(kObj + 956) & 1u, k.state) << std::hex << k.cw;
+  }
+}
+
 TEST_F(HangingDropUpdateTest, EventsByAnimation) {
   st32(kObj + 1072, 1);
   struct Case {
@@ -405,6 +424,7 @@ TEST_F(HangingDropUpdateTest, ActivationNeedsCooldownBehindRangeAndAFreeCharacte
       {0, 0, 24.0, 0, false},        // cooling down
       {1, 1, 24.0, 0, false},        // in front
       {1, 0, 25.0, 0, false},        // out of range
+      {1, 0, 25.0 - 0x1p-30, 0, true},  // in range unrounded, though it rounds to 25.0f
       {1, 0, 24.0, 0x200, false},    // character busy
   };
   for (const Case& k : cases) {

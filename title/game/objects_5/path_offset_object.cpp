@@ -117,7 +117,7 @@ GUEST_FUNCTION(0x650D0, PathOffsetObject_ComputeTarget) {
   c.fpush(static_cast<double>(dy));
   c.fpush(len);
   x87_op_fpatan(c);
-  float pitch = static_cast<float>(c.fpop());
+  double pitch = c.fpop();  // kept as the arctangent leaves it; only the yaw is stored
   c.fpush(static_cast<double>(dx));
   c.fpush(static_cast<double>(dz));
   x87_op_fpatan(c);

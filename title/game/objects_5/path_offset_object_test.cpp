@@ -105,6 +105,29 @@ TEST_F(PathOffsetObjectTest, TargetTurnsWithRollAndHeading) {
   EXPECT_NEAR(t[2], 3.0f, 1e-5);
 }
 
+// The pitch is used as the arctangent leaves it (only its sine is rounded): for the segment from
+// (-2.2, 0, 2.0) to (6.28, 3.8, 8.1) with roll -0.31 and r = 10 the target's y is 0x3FCE9E42 at
+// 0x037F and 0x3FCE9E40 at 0x007F (0x3FCE9E40 and 0x3FCE9E3E with the pitch rounded to a float).
+// Worked out with exact fractions from the double arctangents, sines and cosines, each step
+// rounded to 53 or 24 bits and the stores to float.
+TEST_F(PathOffsetObjectTest, TargetFromTheUnroundedPitch) {
+  const struct {
+    uint16_t cw;
+    uint32_t y, z;
+  } cases[] = {{0x037F, 0x3FCE9E42u, 0xC0A9AAAAu}, {0x007F, 0x3FCE9E40u, 0xC0A9AAAAu}};
+  entry(0, -2.2f, 0.0f, 2.0f, 0, 0.0f);
+  entry(1, 6.28f, 3.8f, 8.1f, 4, 10.0f);
+  ride(0, 5.0f, -0.31f, 2.0f);
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    target();
+    EXPECT_EQ(ld32(kOut), 0x40D1F514u) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kOut + 4), k.y) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kOut + 8), k.z) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kOut + 12), 0x3F800000u) << std::hex << k.cw;
+  }
+}
+
 TEST_F(PathOffsetObjectTest, TargetWidthsFromSlotThree) {
   entry(0, 0.0f, 0.0f, 0.0f, 0, 0.0f);
   entry(1, 0.0f, 0.0f, 10.0f, 10, 10.0f);  // its own width 5.0

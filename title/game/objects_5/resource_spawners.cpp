@@ -42,9 +42,10 @@ constexpr float kSpawnerDefaultNearB = 144.0f;
 constexpr float kSpawnerDefaultFarB = 400.0f;
 constexpr uint32_t kSpawnerDefaultCount = 3;
 
-float spawner_squared(GuestContext& c, uint32_t addr) {
+// The square of the float at addr, as the x87 holds it.
+double spawner_squared(GuestContext& c, uint32_t addr) {
   double v = static_cast<double>(ldf32(addr));
-  return static_cast<float>(c.fprec(v * v));
+  return c.fprec(v * v);
 }
 
 uint32_t spawner_child(GuestContext& c, GuestSite site, int at, uint32_t node, uint32_t slot) {
@@ -185,9 +186,9 @@ GUEST_FUNCTION(0x69F20, ResourceSpawnerA_Setup) {
     st32(self + ResourceSpawnerA::kOptions, 0);
     st32(self + ResourceSpawnerA::kCount, 0);
   } else {
-    stf32(self + ResourceSpawnerA::kNearRadiusSq, spawner_squared(c, node + SpawnerResource::kWord60));
+    stf32(self + ResourceSpawnerA::kNearRadiusSq, static_cast<float>(spawner_squared(c, node + SpawnerResource::kWord60)));
     st32(self + ResourceSpawnerA::kCount, ld32(node + SpawnerResource::kWord64));
-    stf32(self + ResourceSpawnerA::kFarRadiusSq, spawner_squared(c, node + SpawnerResource::kWord68));
+    stf32(self + ResourceSpawnerA::kFarRadiusSq, static_cast<float>(spawner_squared(c, node + SpawnerResource::kWord68)));
     st32(self + ResourceSpawnerA::kOptions, ld32(node + SpawnerResource::kOptions));
     st32(self + ResourceSpawnerA::kNodeValue, ld32(node + SpawnerResource::kWord72));
     if (ldf32(self + ResourceSpawnerA::kFarRadiusSq) <= ldf32(guest_data::Float_30ABE8)) {
@@ -260,8 +261,9 @@ GUEST_FUNCTION(0x6A2D0, ResourceSpawnerA_ResetFromNode) {
     }
     spawner_read_points(c, site, self, node);
     if (ld32(self + ResourceSpawnerA::kPointCount) != 0) st32(self + ResourceSpawnerA::kFarRadiusSq, 0);
-    float far = spawner_squared(c, node + SpawnerResource::kWord68);
-    if (far > ldf32(guest_data::Float_30ABE8)) stf32(self + ResourceSpawnerA::kFarRadiusSq, far);
+    // The square is tested as the x87 holds it and stored as a float.
+    double far = spawner_squared(c, node + SpawnerResource::kWord68);
+    if (far > ldf32(guest_data::Float_30ABE8)) stf32(self + ResourceSpawnerA::kFarRadiusSq, static_cast<float>(far));
   }
   guest_eh_unlink(c, eh);
   c.g_eax = 2;
@@ -311,8 +313,8 @@ GUEST_FUNCTION(0x6A9D0, ResourceSpawnerB_Setup) {
     st32(self + ResourceSpawnerB::kOptions, 0);
   } else {
     st32(self + ResourceSpawnerB::kOptions, ld32(node + SpawnerResource::kOptions));
-    stf32(self + ResourceSpawnerB::kNearRadiusSq, spawner_squared(c, node + SpawnerResource::kWord60));
-    stf32(self + ResourceSpawnerB::kFarRadiusSq, spawner_squared(c, node + SpawnerResource::kWord64));
+    stf32(self + ResourceSpawnerB::kNearRadiusSq, static_cast<float>(spawner_squared(c, node + SpawnerResource::kWord60)));
+    stf32(self + ResourceSpawnerB::kFarRadiusSq, static_cast<float>(spawner_squared(c, node + SpawnerResource::kWord64)));
     st32(self + ResourceSpawnerB::kNodeValue, ld32(node + SpawnerResource::kWord68));
     st32(self + ResourceSpawnerB::kCount, ld32(node + SpawnerResource::kWord72));
     float s = ldf32(node + SpawnerResource::kWord76);

@@ -342,6 +342,28 @@ TEST_F(SpawnerSetupTest, ResetFromNoNodeOrPlainNode) {
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
 }
 
+// The square of the far radius is tested against the floor before it is rounded: 1.1f squared is
+// 1.21000005245 exactly, just above its float 0x3F9AE148, the floor here; at 0x037F the square is
+// above the floor and stored (as that float), at 0x007F it rounds to the floor itself and the old
+// value stays.
+TEST_F(SpawnerSetupTest, ResetTestsTheSquaredRadiusUnrounded) {
+  const struct {
+    uint16_t cw;
+    uint32_t far;
+  } cases[] = {{0x037F, 0x3F9AE148u}, {0x007F, 0x40A00000u}};
+  st32(guest_data::Float_30ABE8, 0x3F9AE148u);
+  uint32_t n = sub(40);
+  put_words(n + 60, {kNoList, 0});
+  put_floats(n + 68, {1.1f});
+  put_words(n + 72, {0, 0});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kObj + 1044, 5.0f);
+    call_this(ResourceSpawnerA_ResetFromNode, kObj, 0u, n);
+    EXPECT_EQ(ld32(kObj + 1044), k.far) << std::hex << k.cw;
+  }
+}
+
 TEST_F(SpawnerSetupTest, SetupBReadsTheNode) {
   uint32_t fs0 = ld32(c.g_fs_base);
   st8(kObj + 560, 0x80);

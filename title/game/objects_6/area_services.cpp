@@ -94,8 +94,9 @@ GUEST_FUNCTION(0x856C0, GameObjectP_ClassifyTargetBearing) {
   if ((ld32(self + AnimObj::kOptions) & kBearingEnabled) != 0 && ld32(self + AnimObj::kTargetPointer) != 0) {
     uint32_t pos = ld32(self + AnimObj::kSceneObject) + SceneObjectApi::kPosition;
     uint32_t target = self + AnimObj::kTargetPoint;
-    float dx = ldf32(pos + Vec4::kX) - ldf32(target + Vec4::kX);
-    float dz = ldf32(pos + Vec4::kZ) - ldf32(target + Vec4::kZ);
+    // The offset from the target stays on the x87 stack into the arctangent.
+    double dx = c.fprec_sub(ldf32(pos + Vec4::kX), ldf32(target + Vec4::kX));
+    double dz = c.fprec_sub(ldf32(pos + Vec4::kZ), ldf32(target + Vec4::kZ));
     float b = static_cast<float>(area_atan2(c, dx, dz));
     uint32_t scene = ld32(self + AnimObj::kSceneObject);
     double a = area_angle_difference(c, site, 1, ldf32(scene + SceneObjectApi::kYaw), b);
@@ -121,7 +122,7 @@ GUEST_FUNCTION(0x855A0, GameObjectP_AlignPathDirection) {
     float x0 = ldf32(c.g_eax + Vec4::kX), z0 = ldf32(c.g_eax + Vec4::kZ);
     c.vcall(site(2), follower, kFollowerPointSlot, scratch.addr(), 1u);
     float x1 = ldf32(c.g_eax + Vec4::kX), z1 = ldf32(c.g_eax + Vec4::kZ);
-    float b = static_cast<float>(area_atan2(c, x0 - x1, z0 - z1));
+    float b = static_cast<float>(area_atan2(c, c.fprec_sub(x0, x1), c.fprec_sub(z0, z1)));
     uint32_t scene = ld32(self + AnimObj::kSceneObject);
     double a = area_angle_difference(c, site, 3, b, ldf32(scene + SceneObjectApi::kYaw));
     if (std::fabs(a) < static_cast<double>(ldf32(guest_data::FloatHalfPi))) {

@@ -122,6 +122,39 @@ TEST_F(AreaServicesTest, PathDirectionFollowsTheFacing) {
   EXPECT_EQ(backward.count(), 1u);
 }
 
+// The differences are kept unrounded into the arctangent: from (-1.2, 1.55) to (-3.9, 5.6) in x
+// and z the bearing handed to AngleDifference is 0xBF168757 at 0x037F (0xBF168756 with the
+// differences rounded to floats, and at 0x007F), for the target bearing and for the path
+// direction alike. Worked out with exact fractions for the differences and the double arctangent.
+TEST_F(AreaServicesTest, BearingsFromTheUnroundedDifferences) {
+  const struct {
+    uint16_t cw;
+    uint32_t b;
+  } cases[] = {{0x037F, 0xBF168757u}, {0x007F, 0xBF168756u}};
+  auto& diff = fake(guest_addr::AngleDifference, "Diff").returns_st0(0.0);
+  fake(guest_addr::PathFollower_SetForward, "Forward");
+  st32(kObj + 1280, 1);
+  st32(kObj + 736, kObj + 740);
+  put_floats(kScene + 200, {-3.9f, 0.0f, 5.6f, 1.0f});
+  put_floats(kObj + 740, {-1.2f, 0.0f, 1.55f, 1.0f});
+  st32(kObj + 1172, kF);
+  st32(kF, kFVt);
+  st32(kFVt + 4, 0x584000);
+  fake(0x584000, "Point").pops(8).does([](GuestContext& g, const FakeCall& k) {
+    put_floats_at(k.args[0], k.args[1] == 0 ? std::initializer_list<float>{-3.9f, 0.0f, 5.6f, 0.0f}
+                                            : std::initializer_list<float>{-1.2f, 0.0f, 1.55f, 0.0f});
+    g.g_eax = k.args[0];
+  });
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(GameObjectP_ClassifyTargetBearing, kObj);
+    c.fpop();
+    EXPECT_EQ(diff.call(diff.count() - 1).args[1], k.b) << std::hex << k.cw;
+    call_this(GameObjectP_AlignPathDirection, kObj);
+    EXPECT_EQ(diff.call(diff.count() - 1).args[0], k.b) << std::hex << k.cw;
+  }
+}
+
 TEST_F(AreaServicesTest, SteerQueryReplacesThePoint) {
   constexpr uint32_t kPoint = 0x590000;
   put_floats(kPoint, {1.0f, 2.0f, 3.0f, 4.0f});

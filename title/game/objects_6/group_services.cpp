@@ -46,22 +46,23 @@ bool group_in_family(GuestContext& c, GuestSite site, int at, uint32_t member) {
 }
 
 // The distance of Q from P over the four components, the squares summed y, z, w, x.
+// Each step at the precision the control word selects.
 float group_distance(GuestContext& c, uint32_t q, uint32_t p) {
-  float dx = ldf32(q + Vec4::kX) - ldf32(p + Vec4::kX);
-  float dy = ldf32(q + Vec4::kY) - ldf32(p + Vec4::kY);
-  float dz = ldf32(q + Vec4::kZ) - ldf32(p + Vec4::kZ);
-  float dw = ldf32(q + Vec4::kW) - ldf32(p + Vec4::kW);
-  double s = c.fprec(static_cast<double>(dy) * dy);
-  s = c.fprec(s + c.fprec(static_cast<double>(dz) * dz));
-  s = c.fprec(s + c.fprec(static_cast<double>(dw) * dw));
-  s = c.fprec(s + c.fprec(static_cast<double>(dx) * dx));
+  double dx = c.fprec_sub(ldf32(q + Vec4::kX), ldf32(p + Vec4::kX));
+  double dy = c.fprec_sub(ldf32(q + Vec4::kY), ldf32(p + Vec4::kY));
+  double dz = c.fprec_sub(ldf32(q + Vec4::kZ), ldf32(p + Vec4::kZ));
+  double dw = c.fprec_sub(ldf32(q + Vec4::kW), ldf32(p + Vec4::kW));
+  double s = c.fprec_mul(dy, dy);
+  s = c.fprec_add(s, c.fprec_mul(dz, dz));
+  s = c.fprec_add(s, c.fprec_mul(dw, dw));
+  s = c.fprec_add(s, c.fprec_mul(dx, dx));
   if (s < static_cast<double>(ldf32(guest_data::FloatZero))) return ldf32(guest_data::FloatZero);
   return static_cast<float>(c.fprec_sqrt(s));
 }
 
 // |(x, z)| as the avoidance measures it: the zero constant when the sum compares below it.
 double avoid_length(GuestContext& c, double x, double z) {
-  double s = c.fprec(c.fprec(x * x) + c.fprec(z * z));
+  double s = c.fprec_add(c.fprec_mul(x, x), c.fprec_mul(z, z));
   double zero = static_cast<double>(ldf32(guest_data::FloatZero));
   if (s < zero) return zero;
   return c.fprec_sqrt(s);
@@ -241,37 +242,39 @@ GUEST_FUNCTION(0x859A0, GameObject_AvoidGroupMembers) {
       if (m == self || ms == 0) continue;
       uint32_t mpos = ms + SceneObjectApi::kPosition;
       double r = c.fprec(r0 + c.fprec(k_half * static_cast<double>(ldf32(m + AnimObj::kAvoidRadius))));
-      float dx = ldf32(p + Vec4::kX) - ldf32(mpos + Vec4::kX);
-      float dz = ldf32(p + Vec4::kZ) - ldf32(mpos + Vec4::kZ);
+      // The offset and its direction stay on the x87 stack; only P is stored.
+      double dx = c.fprec_sub(ldf32(p + Vec4::kX), ldf32(mpos + Vec4::kX));
+      double dz = c.fprec_sub(ldf32(p + Vec4::kZ), ldf32(mpos + Vec4::kZ));
       double d = avoid_length(c, dx, dz);
       // A member standing exactly on the object gives no direction to push in: it is passed by.
       if (d <= r && d != zero) {
-        double f = c.fprec(n_one / d);
-        float nx = static_cast<float>(c.fprec(static_cast<double>(dx) * f));
-        float nz = static_cast<float>(c.fprec(static_cast<double>(dz) * f));
-        double g = c.fprec(c.fprec(margin + r) - d);
-        stf32(p + Vec4::kX, static_cast<float>(c.fprec(ldf32(p + Vec4::kX) + c.fprec(g * nx))));
-        stf32(p + Vec4::kZ, static_cast<float>(c.fprec(ldf32(p + Vec4::kZ) + c.fprec(g * nz))));
+        double f = c.fprec_div(n_one, d);
+        double nx = c.fprec_mul(dx, f);
+        double nz = c.fprec_mul(dz, f);
+        double g = c.fprec_sub(c.fprec_add(margin, r), d);
+        stf32(p + Vec4::kX, static_cast<float>(c.fprec_add(ldf32(p + Vec4::kX), c.fprec_mul(g, nx))));
+        stf32(p + Vec4::kZ, static_cast<float>(c.fprec_add(ldf32(p + Vec4::kZ), c.fprec_mul(g, nz))));
         st32(spos + Vec4::kX, ld32(p + Vec4::kX));
         st32(spos + Vec4::kZ, ld32(p + Vec4::kZ));
         st8(scene + SceneObjectApi::kWorldValid, 0);
       }
     }
     // The probe point a radius past the target along the way.
-    float ux = ldf32(target + Vec4::kX) - ldf32(p + Vec4::kX);
-    float uz = ldf32(target + Vec4::kZ) - ldf32(p + Vec4::kZ);
-    double sq = c.fprec(c.fprec(static_cast<double>(ux) * ux) + c.fprec(static_cast<double>(uz) * uz));
+    // The way to the target and its direction stay on the x87 stack until Q is stored.
+    double ux = c.fprec_sub(ldf32(target + Vec4::kX), ldf32(p + Vec4::kX));
+    double uz = c.fprec_sub(ldf32(target + Vec4::kZ), ldf32(p + Vec4::kZ));
+    double sq = c.fprec_add(c.fprec_mul(ux, ux), c.fprec_mul(uz, uz));
     if (!(sq < zero)) {
       double len = avoid_length(c, ux, uz);
       if (len > min_length) {
-        double f = c.fprec(n_one / len);
-        ux = static_cast<float>(c.fprec(ux * f));
-        uz = static_cast<float>(c.fprec(uz * f));
+        double f = c.fprec_div(n_one, len);
+        ux = c.fprec_mul(ux, f);
+        uz = c.fprec_mul(uz, f);
       }
     }
-    stf32(q + Vec4::kX, static_cast<float>(c.fprec(ldf32(target + Vec4::kX) + c.fprec(r0 * ux))));
+    stf32(q + Vec4::kX, static_cast<float>(c.fprec_add(ldf32(target + Vec4::kX), c.fprec_mul(r0, ux))));
     st32(q + Vec4::kY, ld32(target + Vec4::kY));
-    stf32(q + Vec4::kZ, static_cast<float>(c.fprec(ldf32(target + Vec4::kZ) + c.fprec(r0 * uz))));
+    stf32(q + Vec4::kZ, static_cast<float>(c.fprec_add(ldf32(target + Vec4::kZ), c.fprec_mul(r0, uz))));
     st32(q + Vec4::kW, ld32(target + Vec4::kW));
     // The nearest member whose circle crosses the way.
     double best = static_cast<double>(FLT_MAX);

@@ -112,6 +112,26 @@ TEST_F(GroupServicesTest, SurveyAloneMeasuresItselfAndNotifiesOnce) {
   EXPECT_EQ(ldf32(kObj + 1464), 0.0f);
 }
 
+// The distance follows the precision control in every step, the differences included: from
+// P = (0.1, 0.2, 0.3, 0.4) to (3.3, 0.7, -1.9, 0.35) it is 0x407A9A65 at 0x037F (0x407A9A66 with
+// the differences rounded to floats, and at 0x007F). Worked out with exact fractions, each step
+// rounded to 53 or 24 bits.
+TEST_F(GroupServicesTest, SurveyDistanceAtBothControlWords) {
+  const struct {
+    uint16_t cw;
+    uint32_t d;
+  } cases[] = {{0x037F, 0x407A9A65u}, {0x007F, 0x407A9A66u}};
+  slot(33, 4).does([](GuestContext&, const FakeCall& k) {
+    put_floats_at(k.args[0], {0.1f, 0.2f, 0.3f, 0.4f});
+  });
+  put_floats(kScene + 200, {3.3f, 0.7f, -1.9f, 0.35f});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(GameObjectP_SurveyGroup, kObj);
+    EXPECT_EQ(ld32(kObj + 1464), k.d) << std::hex << k.cw;
+  }
+}
+
 TEST_F(GroupServicesTest, CountInGroup) {
   st32(kObj + 1480, 4);
   call_this(GameObjectP_CountInGroup, kObj);
@@ -252,6 +272,48 @@ TEST_F(AvoidTest, MemberAtExactlyTheRadiusIsPushed) {
   put_floats(member(1) + 1352, {2.0f});
   avoid(0);
   EXPECT_NEAR(ldf32(kScene + 208), 0.001f, 1e-6);
+}
+
+// The offsets, their directions and the push stay on the x87 stack until P and Q are stored. Case
+// 1: from (-1.21, 1, -0.37) with r0 = 0.97 out of a member at (0.44, 0, -1.38) of radius 3.88;
+// case 2: no overlap, from (-0.64, 1, 0.44) with r0 = 1.89 towards (7.53, 7, -2.88). The rounded
+// differences give x 0xC002BD05 and z 0x3E0F1EF1 in case 1 and Q 0x41147EC8, 0xC065DB8D in case 2
+// at 0x037F. Worked out with exact fractions, each step rounded to 53 or 24 bits, the stores to
+// float.
+TEST_F(AvoidTest, PushAndProbeFromUnroundedOffsets) {
+  const struct {
+    uint16_t cw;
+    float px, pz, r0, mx, mz, mr, tx, tz;
+    uint32_t x, z, qx, qz;
+  } cases[] = {
+      {0x037F, -1.21f, -0.37f, 0.97f, 0.44f, -1.38f, 3.88f, -8.2f, 6.6f, 0xC002BD06u, 0x3E0F1EF5u, 0xC10DE85Cu,
+       0x40E9AB53u},
+      {0x007F, -1.21f, -0.37f, 0.97f, 0.44f, -1.38f, 3.88f, -8.2f, 6.6f, 0xC002BD05u, 0x3E0F1EECu, 0xC10DE85Cu,
+       0x40E9AB53u},
+      {0x037F, -0.64f, 0.44f, 1.89f, 50.0f, 50.0f, 1.0f, 7.53f, -2.88f, 0xBF23D70Au, 0x3EE147AEu, 0x41147EC7u,
+       0xC065DB8Cu},
+      {0x007F, -0.64f, 0.44f, 1.89f, 50.0f, 50.0f, 1.0f, 7.53f, -2.88f, 0xBF23D70Au, 0x3EE147AEu, 0x41147EC8u,
+       0xC065DB8Du},
+  };
+  link_self();
+  add_member(1, kDerived, {0.0f, 0.0f, 0.0f, 0.0f});
+  std::vector<uint32_t> q;
+  fake(guest_addr::LargeVectorRoutineA, "Segment").does([&](GuestContext& g, const FakeCall& k) {
+    q = {ld32(k.args[1]), ld32(k.args[1] + 8)};
+    g.g_eax = 0;
+  });
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {k.px, 1.0f, k.pz, 1.0f});
+    put_floats(kObj + 1352, {k.r0});
+    put_floats(member_scene(1) + 200, {k.mx, 0.0f, k.mz, 0.0f});
+    put_floats(member(1) + 1352, {k.mr});
+    put_floats(kTarget, {k.tx, 7.0f, k.tz, 1.0f});
+    avoid(0);
+    EXPECT_EQ(ld32(kScene + 200), k.x) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kScene + 208), k.z) << std::hex << k.cw;
+    EXPECT_EQ(q, (std::vector<uint32_t>{k.qx, k.qz})) << std::hex << k.cw;
+  }
 }
 
 TEST_F(AvoidTest, DetourAroundTheNearestBlocker) {

@@ -36,36 +36,37 @@ uint32_t spawner_slot(uint32_t self, uint32_t k) {
   return self + GroupSpawnerFields::kSlots + k * SpawnSlotRecord::kSize;
 }
 
-// sin and cos of an angle as the x87 gives them, rounded to floats.
-float spawner_sin(GuestContext& c, float a) {
+// sin and cos of an angle as the x87 gives them (not rounded: they are not stored).
+double spawner_sin(GuestContext& c, float a) {
   c.fpush(static_cast<double>(a));
   x87_op_fsin(c);
-  return static_cast<float>(c.fpop());
+  return c.fpop();
 }
-float spawner_cos(GuestContext& c, float a) {
+double spawner_cos(GuestContext& c, float a) {
   c.fpush(static_cast<double>(a));
   x87_op_fcos(c);
-  return static_cast<float>(c.fpop());
+  return c.fpop();
 }
 
-// The row-vector rotation matrix Rz(c) Ry(b) Rx(a) of the spawner's three angles, every product
-// and sum a single-precision float.
+// The row-vector rotation matrix Rz(c) Ry(b) Rx(a) of the spawner's three angles: every product
+// a single-precision float, the sines and cosines as the x87 leaves them.
 void spawner_build_matrix(GuestContext& c, uint32_t m, float a, float b, float cc) {
-  float sa = spawner_sin(c, a), ca = spawner_cos(c, a);
-  float sb = spawner_sin(c, b), cb = spawner_cos(c, b);
-  float sc = spawner_sin(c, cc), kc = spawner_cos(c, cc);
+  double sa = spawner_sin(c, a), ca = spawner_cos(c, a);
+  double sb = spawner_sin(c, b), cb = spawner_cos(c, b);
+  double sc = spawner_sin(c, cc), kc = spawner_cos(c, cc);
+  auto mul = [&](double x, double y) { return static_cast<float>(c.fprec_mul(x, y)); };
   GuestMat4 mat{m};
-  mat.set(0, 0, cb * kc);
-  mat.set(0, 1, sc * ca + (kc * sb) * sa);
-  mat.set(0, 2, sc * sa - (ca * kc) * sb);
+  mat.set(0, 0, mul(cb, kc));
+  mat.set(0, 1, mul(sc, ca) + mul(mul(kc, sb), sa));
+  mat.set(0, 2, mul(sc, sa) - mul(mul(ca, kc), sb));
   mat.set(0, 3, 0.0f);
-  mat.set(1, 0, -(cb * sc));
-  mat.set(1, 1, kc * ca - (sb * sc) * sa);
-  mat.set(1, 2, sa * kc + (ca * sb) * sc);
+  mat.set(1, 0, -mul(cb, sc));
+  mat.set(1, 1, mul(kc, ca) - mul(mul(sb, sc), sa));
+  mat.set(1, 2, mul(sa, kc) + mul(mul(ca, sb), sc));
   mat.set(1, 3, 0.0f);
-  mat.set(2, 0, sb);
-  mat.set(2, 1, -(cb * sa));
-  mat.set(2, 2, cb * ca);
+  mat.set(2, 0, static_cast<float>(sb));
+  mat.set(2, 1, -mul(cb, sa));
+  mat.set(2, 2, mul(cb, ca));
   mat.set(2, 3, 0.0f);
   mat.set(3, 0, 0.0f);
   mat.set(3, 1, 0.0f);

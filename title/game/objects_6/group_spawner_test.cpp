@@ -359,6 +359,24 @@ TEST_F(SpawningTest, FactoryPathTurnsTheOffsetByTheAngles) {
   EXPECT_NEAR(target_->call(0).arg_f32(2), 30.0f, 1e-5);
 }
 
+// The matrix's sines and cosines are used as the x87 leaves them, only the products stored as
+// floats: with pitch and yaw 0.17 the target is (0x40E960EE, 0x41B557DA, 0x416753D1) at both
+// control words (its z comes out 0x416753D0 with the sines rounded to floats first). Worked out
+// with exact fractions from the double sines and cosines, each product rounded to 53 or 24 bits
+// and then to float.
+TEST_F(SpawningTest, FactoryPathTurnsByUnroundedSines) {
+  put_floats(kScene + 216, {0.17f, 0.17f, 0.0f, 0.0f});
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    target_->clear();
+    update();
+    ASSERT_EQ(target_->count(), 1u);
+    EXPECT_EQ(target_->call(0).args[0], 0x40E960EEu) << std::hex << cw;
+    EXPECT_EQ(target_->call(0).args[1], 0x41B557DAu) << std::hex << cw;
+    EXPECT_EQ(target_->call(0).args[2], 0x416753D1u) << std::hex << cw;
+  }
+}
+
 TEST_F(SpawningTest, RefusedChildIsDestroyedUncounted) {
   accept_->returns(1);
   update();

@@ -62,15 +62,16 @@ void reach_clear_bits(uint32_t self, uint8_t bits) {
 }
 
 // d = E - P for the probe point E (the source, moved by `step` along the z axis of the scene
-// object's orientation when step is not zero); the four differences as floats.
+// object's orientation when step is not zero). The differences stay on the x87 stack; the moved
+// point is stored as floats where store_e says so, else kept too.
 struct ReachDelta {
-  float x, y, z, w;
+  double x, y, z, w;
 };
 
 ReachDelta reach_delta(GuestContext& c, GuestSite site, int at, uint32_t scene, uint32_t source, bool stepped,
-                       float step, uint32_t p) {
-  float e[4] = {ldf32(source + Vec4::kX), ldf32(source + Vec4::kY), ldf32(source + Vec4::kZ),
-                ldf32(source + Vec4::kW)};
+                       float step, uint32_t p, bool store_e) {
+  double e[4] = {ldf32(source + Vec4::kX), ldf32(source + Vec4::kY), ldf32(source + Vec4::kZ),
+                 ldf32(source + Vec4::kW)};
   if (stepped) {
     GuestLocal m(c, Matrix4::kSize);
     GuestLocal v(c, Vec4::kSize);
@@ -82,23 +83,30 @@ ReachDelta reach_delta(GuestContext& c, GuestSite site, int at, uint32_t scene, 
     stf32(v + Vec4::kZ, step);
     stf32(v + Vec4::kW, 0.0f);
     c.icall_std(site(at + 1), guest_addr::Xgx_VectorTransform, out.addr(), v.addr(), m.addr());
-    for (uint32_t i = 0; i < 4; ++i) e[i] = e[i] + ldf32(out + 4 * i);
+    for (uint32_t i = 0; i < 4; ++i) {
+      e[i] = c.fprec_add(e[i], ldf32(out + 4 * i));
+      if (store_e) e[i] = static_cast<float>(e[i]);
+    }
   }
-  return {e[0] - ldf32(p + Vec4::kX), e[1] - ldf32(p + Vec4::kY), e[2] - ldf32(p + Vec4::kZ),
-          e[3] - ldf32(p + Vec4::kW)};
+  return {c.fprec_sub(e[0], ldf32(p + Vec4::kX)), c.fprec_sub(e[1], ldf32(p + Vec4::kY)),
+          c.fprec_sub(e[2], ldf32(p + Vec4::kZ)), c.fprec_sub(e[3], ldf32(p + Vec4::kW))};
 }
+
+// The reach tests store the moved probe point; the target ratings keep it.
+constexpr bool kStoreProbe = true;
+constexpr bool kKeepProbe = false;
 
 // The length of d over the four components, or over x and z; the zero constant when the sum
 // compares below it.
 double reach_length(GuestContext& c, const ReachDelta& d, bool ground_only) {
   double s;
   if (ground_only) {
-    s = c.fprec(c.fprec(static_cast<double>(d.x) * d.x) + c.fprec(static_cast<double>(d.z) * d.z));
+    s = c.fprec_add(c.fprec_mul(d.x, d.x), c.fprec_mul(d.z, d.z));
   } else {
-    s = c.fprec(static_cast<double>(d.x) * d.x);
-    s = c.fprec(s + c.fprec(static_cast<double>(d.y) * d.y));
-    s = c.fprec(s + c.fprec(static_cast<double>(d.z) * d.z));
-    s = c.fprec(s + c.fprec(static_cast<double>(d.w) * d.w));
+    s = c.fprec_mul(d.x, d.x);
+    s = c.fprec_add(s, c.fprec_mul(d.y, d.y));
+    s = c.fprec_add(s, c.fprec_mul(d.z, d.z));
+    s = c.fprec_add(s, c.fprec_mul(d.w, d.w));
   }
   if (s < reach_zero()) return reach_zero();
   return c.fprec_sqrt(s);
@@ -183,7 +191,8 @@ GUEST_FUNCTION(0x86A50, GameObjectP_UpdateTargetInReach) {
       } else {
         r = ldf32(self + AnimObj::kReachRadius);
       }
-      ReachDelta d = reach_delta(c, site, 4, scene, scene + SceneObjectApi::kPosition, stepped, step, p);
+      ReachDelta d =
+          reach_delta(c, site, 4, scene, scene + SceneObjectApi::kPosition, stepped, step, p, kStoreProbe);
       if (reach_length(c, d, false) < r) {
         answer = 1;
       } else {
@@ -224,7 +233,8 @@ GUEST_FUNCTION(0x86820, GameObjectP_TestStepReach) {
       stepped = reach_set(self + AnimObj::kStepSwitch);
       step = -ldf32(self + AnimObj::kStepSwitch);
     }
-    ReachDelta d = reach_delta(c, site, 4, scene, scene + SceneObjectApi::kPosition, stepped, step, p);
+    ReachDelta d =
+        reach_delta(c, site, 4, scene, scene + SceneObjectApi::kPosition, stepped, step, p, kStoreProbe);
     answer = reach_length(c, d, false) < r ? 1 : 0;
   }
   c.set_al(answer);
@@ -238,7 +248,8 @@ GUEST_FUNCTION(0x85270, GameObjectP_TestHomeReach) {
   uint32_t scene = ld32(self + AnimObj::kSceneObject);
   bool stepped = reach_set(self + AnimObj::kHomeStep);
   ReachDelta d =
-      reach_delta(c, site, 1, scene, self + AnimObj::kHome, stepped, -ldf32(self + AnimObj::kHomeStep), p);
+      reach_delta(c, site, 1, scene, self + AnimObj::kHome, stepped, -ldf32(self + AnimObj::kHomeStep), p,
+                  kStoreProbe);
   double r = ldf32(self + AnimObj::kHomeRadius);
   c.set_al(reach_length(c, d, false) < r ? 1 : 0);
   c.ret(16);
@@ -253,7 +264,7 @@ GUEST_FUNCTION(0x85060, GameObjectP_RateTargetBeyondReach) {
     uint32_t scene = ld32(self + AnimObj::kSceneObject);
     bool stepped = reach_set(self + AnimObj::kBeyondStep);
     ReachDelta d = reach_delta(c, site, 2, scene, scene + SceneObjectApi::kPosition, stepped,
-                               -ldf32(self + AnimObj::kBeyondStep), p);
+                               -ldf32(self + AnimObj::kBeyondStep), p, kStoreProbe);
     if (reach_length(c, d, false) > static_cast<double>(ldf32(self + AnimObj::kBeyondReach)))
       answer = reach_facing_code(reach_facing(c, site, 4, self, p));
   }
@@ -302,7 +313,8 @@ GUEST_FUNCTION(0x86C70, GameObjectP_RateTargetStepped) {
       } else if (!reach_limit_reached(self, AnimObj::kCountA, AnimObj::kLimitRing)) {
         uint32_t scene = ld32(self + AnimObj::kSceneObject);
         ReachDelta d = reach_delta(c, site, 3, scene, scene + SceneObjectApi::kPosition,
-                                   reach_set(self + AnimObj::kBeyondStep), -ldf32(self + AnimObj::kBeyondStep), p);
+                                   reach_set(self + AnimObj::kBeyondStep), -ldf32(self + AnimObj::kBeyondStep), p,
+                                   kKeepProbe);
         if (std::fabs(static_cast<double>(d.y)) <= static_cast<double>(ldf32(self + AnimObj::kHeightTolerance))) {
           double r = c.fprec(static_cast<double>(range) * ldf32(self + AnimObj::kRateReach));
           if (reach_length(c, d, false) < r) {
@@ -329,7 +341,8 @@ GUEST_FUNCTION(0x86F00, GameObjectP_RateTargetInRangeA) {
     reach_set_bits(self, kEngagedBit);
     if (!reach_cooldown_running(c, site, 2, self)) {
       uint32_t scene = ld32(self + AnimObj::kSceneObject);
-      ReachDelta d = reach_delta(c, site, 3, scene, scene + SceneObjectApi::kPosition, false, 0.0f, p);
+      ReachDelta d =
+          reach_delta(c, site, 3, scene, scene + SceneObjectApi::kPosition, false, 0.0f, p, kKeepProbe);
       double r = c.fprec(static_cast<double>(range) * ldf32(self + AnimObj::kRangeAReach));
       if (reach_length(c, d, false) < r) {
         answer = reach_facing_code(reach_facing(c, site, 5, self, p));
@@ -353,7 +366,8 @@ GUEST_FUNCTION(0x87060, GameObjectP_RateTargetInRangeB) {
       (ld32(self + AnimObj::kObjectBits) & kEnableRangeB) != 0) {
     reach_set_bits(self, kEngagedBit);
     uint32_t scene = ld32(self + AnimObj::kSceneObject);
-    ReachDelta d = reach_delta(c, site, 3, scene, scene + SceneObjectApi::kPosition, false, 0.0f, p);
+    ReachDelta d =
+          reach_delta(c, site, 3, scene, scene + SceneObjectApi::kPosition, false, 0.0f, p, kKeepProbe);
     double r = c.fprec(static_cast<double>(range) * ldf32(self + AnimObj::kBeyondReach));
     if (reach_length(c, d, false) < r) {
       answer = reach_facing_code(reach_facing(c, site, 5, self, p));
@@ -377,7 +391,8 @@ GUEST_FUNCTION(0x871C0, GameObjectP_RateTargetFixedReach) {
       ((ld32(self + AnimObj::kOptions) & kOptionFixedArea) == 0 || reach_area_gate(c, site, 2, self, p))) {
     reach_set_bits(self, kEngagedBit);
     uint32_t scene = ld32(self + AnimObj::kSceneObject);
-    ReachDelta d = reach_delta(c, site, 3, scene, scene + SceneObjectApi::kPosition, false, 0.0f, p);
+    ReachDelta d =
+          reach_delta(c, site, 3, scene, scene + SceneObjectApi::kPosition, false, 0.0f, p, kKeepProbe);
     if (std::fabs(static_cast<double>(d.y)) > static_cast<double>(ldf32(self + AnimObj::kHeightTolerance))) {
       reach_clear_bits(self, kEngagedBit);
     } else {
@@ -406,7 +421,8 @@ GUEST_FUNCTION(0x87380, GameObjectP_RateTargetInRing) {
     if (!reach_cooldown_running(c, site, 2, self)) {
       uint32_t scene = ld32(self + AnimObj::kSceneObject);
       ReachDelta d = reach_delta(c, site, 3, scene, scene + SceneObjectApi::kPosition,
-                                 reach_set(self + AnimObj::kRingStep), ldf32(self + AnimObj::kRingStep), p);
+                                 reach_set(self + AnimObj::kRingStep), ldf32(self + AnimObj::kRingStep), p,
+                                 kKeepProbe);
       double dist = reach_length(c, d, true);
       double inner = c.fprec(static_cast<double>(range) * ldf32(self + AnimObj::kRingInner));
       double outer = c.fprec(static_cast<double>(range) * ldf32(self + AnimObj::kRingOuter));

@@ -124,6 +124,21 @@ TEST_F(ReachTest, UpdateWithoutStep) {
   EXPECT_EQ(update(), 1u);
 }
 
+// d = E - P is kept unrounded into the distance: from (-2.32, -1.45, 2.95, 1) to (-7.9, 2.2,
+// -2.2, 1.3) the distance is 8.43038572 at 0x037F and the reach 0x4106E2DC itself at 0x007F,
+// both not below the reach; with d rounded to floats it would be 8.43038557 at 0x037F, in reach.
+// Worked out with exact fractions, each step rounded to 53 or 24 bits.
+TEST_F(ReachTest, UpdateMeasuresTheUnroundedDifference) {
+  put_floats(kScene + 200, {-2.32f, -1.45f, 2.95f, 1.0f});
+  put_floats(kP, {-7.9f, 2.2f, -2.2f, 1.3f});
+  put_floats(kObj + 1364, {0.0f});
+  st32(kObj + 1368, 0x4106E2DCu);
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(update(), 0u) << std::hex << cw;
+  }
+}
+
 TEST_F(ReachTest, StepReach) {
   put_floats(kObj + 1356, {3.0f, 7.0f, 2.0f});  // +1356 step radius, +1360, +1364 step
   put_floats(kP, {0.0f, 0.0f, -4.0f, 1.0f});
@@ -263,6 +278,26 @@ TEST_F(RatingTest, SteppedOptionsAndHeight) {
   EXPECT_EQ(cooldown_->call(0).ecx, kObj + 1224);
 }
 
+// The height difference is tested unrounded: 7.7f - 0.3f lies just above its float 0x40ECCCCC,
+// the tolerance here, so at 0x037F the target is too high (0, the bit kept), while at 0x007F the
+// difference rounds to the tolerance itself, which passes, and the facing rates it 3.
+TEST_F(RatingTest, SteppedTestsTheHeightUnrounded) {
+  const struct {
+    uint16_t cw;
+    uint32_t answer;
+  } cases[] = {{0x037F, 0u}, {0x007F, 3u}};
+  put_floats(kObj + 1376, {30.0f});
+  st32(kObj + 1412, 0x40ECCCCCu);
+  put_floats(kScene + 200, {0.0f, 7.7f, 0.0f, 1.0f});
+  put_floats(kP, {0.0f, 0.3f, 1.0f, 1.0f});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st8(kObj + 1346, 0);
+    EXPECT_EQ(rate(GameObjectP_RateTargetStepped, 1.0f), k.answer) << std::hex << k.cw;
+    EXPECT_EQ(ld8(kObj + 1346), 4) << std::hex << k.cw;
+  }
+}
+
 TEST_F(RatingTest, RangesAAndB) {
   put_floats(kObj + 1380, {3.0f});
   put_floats(kObj + 1408, {3.0f});
@@ -326,6 +361,30 @@ TEST_F(RatingTest, Ring) {
   elevation.returns_st0(-0.5);
   EXPECT_EQ(rate(GameObjectP_RateTargetInRing, 2.0f), 0u);
   EXPECT_EQ(ld8(kObj + 1346), 0);
+}
+
+// The ratings keep the stepped probe point on the x87 stack: from (0.13, 0, -0.84) stepped 4.13
+// along z to the target (0.1, 0, 3.7) the ground distance is 0.411096003 at 0x037F, above the
+// inner bound 0x3ED27B2B (in the ring: 3), and at 0x007F the bound itself (not above it: 0); with
+// the probe rounded to a float first it would be 0.411095943 at 0x037F, inside the inner bound.
+// Worked out with exact fractions, each step rounded to 53 or 24 bits.
+TEST_F(RatingTest, RingFromTheUnroundedProbe) {
+  const struct {
+    uint16_t cw;
+    uint32_t answer;
+  } cases[] = {{0x037F, 3u}, {0x007F, 0u}};
+  fake(guest_addr::GameObject_ElevationToPoint, "Elevation").pops(4).returns_st0(0.1);
+  put_floats(guest_data::Float_2F61A8, {0.5f});
+  put_floats(kObj + 1388, {9.0f});
+  st32(kObj + 1392, 0x3ED27B2Bu);
+  put_floats(kObj + 1396, {4.13f});
+  st32(kObj + 952, 0x40);
+  put_floats(kScene + 200, {0.13f, 0.0f, -0.84f, 1.0f});
+  put_floats(kP, {0.1f, 0.0f, 3.7f, 1.0f});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(rate(GameObjectP_RateTargetInRing, 1.0f), k.answer) << std::hex << k.cw;
+  }
 }
 
 }  // namespace reach_tests_test

@@ -32,13 +32,14 @@ void npc_set_flags(uint32_t self, uint32_t clear, uint32_t set) {
   st32(self + Npc::kFlags, (npc_flags(self) & ~clear) | set);
 }
 
-// The value itself, or a draw from the game's seed when it is below the title's "random" mark.
-float npc_param(GuestContext& c, uint32_t ret, float value) {
+// The value itself, or a draw from the game's seed when it is below the title's "random" mark;
+// the float to store. A value still on the x87 stack is tested as it is held there.
+float npc_param(GuestContext& c, uint32_t ret, double value) {
   if (value < ldf32(guest_data::Float_30EA9C)) {
     c.icall_this(ret, guest_addr::Random_Float, guest_data::GameRandomSeed);
     return static_cast<float>(c.fpop());
   }
-  return value;
+  return static_cast<float>(value);
 }
 
 bool npc_play(GuestContext& c, uint32_t ret, uint32_t self, uint32_t id, float value) {
@@ -260,11 +261,10 @@ GUEST_FUNCTION(0x8FC30, InteractiveNpc_TurnTowards) {
   uint32_t p = c.arg(0);
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
   GuestVec4{self + Npc::kTurnTarget}.copy_from(GuestVec4{p});
-  float d[4];
-  for (uint32_t k = 0; k < 4; ++k) {
-    d[k] = static_cast<float>(c.fprec_sub(ldf32(p + 4 * k), ldf32(scene + SceneNode::kPosition + 4 * k)));
-  }
-  double a = c.fprec_add(x87_step::fpatan(c, d[0], d[2]), ldf32(guest_data::FloatPi));
+  // The offset to the point stays on the x87 stack into the arctangent.
+  double dx = c.fprec_sub(ldf32(p + Vec4::kX), ldf32(scene + SceneNode::kPosition + Vec4::kX));
+  double dz = c.fprec_sub(ldf32(p + Vec4::kZ), ldf32(scene + SceneNode::kPosition + Vec4::kZ));
+  double a = c.fprec_add(x87_step::fpatan(c, dx, dz), ldf32(guest_data::FloatPi));
   a = c.fprec_sub(a, ldf32(scene + SceneNode::kRotation + Vec4::kY));
   double rel = npc_wrap(c, site(1), static_cast<float>(a));
   float v = 0.0f;
@@ -336,8 +336,8 @@ GUEST_FUNCTION(0x8F2F0, InteractiveNpc_StepTowardsTarget) {
       c.fprec_sub(ldf32(scene + SceneNode::kPosition + Vec4::kZ), ldf32(t + Vec4::kZ)));
   double rel = npc_wrap(c, site(2),
                         static_cast<float>(c.fprec_sub(a, ldf32(scene + SceneNode::kRotation + Vec4::kY))));
-  float b = static_cast<float>(
-      c.fprec_add(c.fprec_mul(rel, ldf32(guest_data::Float_30EAA4)), ldf32(guest_data::FloatOne)));
+  // The parameter is tested against the random mark as the x87 holds it, then stored.
+  double b = c.fprec_add(c.fprec_mul(rel, ldf32(guest_data::Float_30EAA4)), ldf32(guest_data::FloatOne));
   stf32(self + Npc::kAnimParam, npc_param(c, site(3), b));
   npc_delta(c, site(4), self, 1);
   double dx = c.fprec_sub(ldf32(scene + SceneNode::kPosition + Vec4::kX), ldf32(t + Vec4::kX));

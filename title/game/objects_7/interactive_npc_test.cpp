@@ -250,6 +250,27 @@ TEST_F(NpcTest, TurnTowardsBands) {
   EXPECT_EQ(ld32(kObj + 1032) & 0x100u, 0x100u);
 }
 
+// The offset to the point is kept unrounded into the arctangent: from (1.67, 0, -0.64) to (-2.9, 0,
+// 2.0) with yaw 1.85 the angle handed to WrapAngle is 0x3E7A83A5 at 0x037F (0x3E7A83A3 with the
+// offset rounded to floats) and 0x3E7A83A8 at 0x007F. Worked out with exact fractions for the
+// differences and the sums, each rounded to 53 or 24 bits, and the double arctangent.
+TEST_F(NpcTest, TurnTowardsKeepsTheOffset) {
+  const struct {
+    uint16_t cw;
+    uint32_t arg;
+  } cases[] = {{0x037F, 0x3E7A83A5u}, {0x007F, 0x3E7A83A8u}};
+  auto& wrap = fake(guest_addr::WrapAngle, "Wrap").returns_st0(0.1);
+  constexpr uint32_t kPoint = 0x570000;
+  put_floats(kPoint, {-2.9f, 0.0f, 2.0f, 1.0f});
+  put_floats(kScene + 200, {1.67f, 0.0f, -0.64f, 1.0f});
+  stf32(kScene + 220, 1.85f);
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(InteractiveNpc_TurnTowards, kObj, kPoint);
+    EXPECT_EQ(wrap.call(wrap.calls().size() - 1).args[0], k.arg) << std::hex << k.cw;
+  }
+}
+
 TEST_F(NpcTest, StateSteps) {
   auto& delta = fake(guest_addr::GameObject_ApplyModelDeltaFull, "Delta").pops(4);
   fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& k) {
@@ -302,6 +323,27 @@ TEST_F(NpcTest, StepTowardsTargetReportsArrivalOnce) {
   put_floats(kObj + 1064, {0.0f, 0.0f, 3.0f, 1.0f});
   call_this(InteractiveNpc_StepTowardsTarget, kObj);
   EXPECT_EQ(ld32(kObj + 1032), 0u);
+}
+
+// The walking parameter b = rel x k + 1 is tested against the random mark before it is stored:
+// with rel = -0.4 (a double from WrapAngle), k = 1 and the mark at 0.6f, b is 0.6 in double and
+// below the mark at 0x037F, so a draw (0.625) is stored; at 0x007F b rounds to 0.6f, which is not
+// below, and is stored itself. Worked out with exact fractions.
+TEST_F(NpcTest, StepTowardsTargetTestsTheParameterUnrounded) {
+  const struct {
+    uint16_t cw;
+    float param;
+  } cases[] = {{0x037F, 0.625f}, {0x007F, 0.6f}};
+  fake(guest_addr::GameObject_ApplyModelDeltaFull, "Delta").pops(4);
+  fake(guest_addr::WrapAngle, "Wrap").returns_st0(-0.4);
+  stf32(guest_data::Float_30EAA4, 1.0f);
+  stf32(guest_data::Float_30EA9C, 0.6f);
+  put_floats(kObj + 1064, {0.0f, 0.0f, 9.0f, 1.0f});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(InteractiveNpc_StepTowardsTarget, kObj);
+    EXPECT_EQ(bits(ldf32(kObj + 1056)), bits(k.param)) << std::hex << k.cw;
+  }
 }
 
 TEST_F(NpcTest, SetVisibleRestartsTheAnimation) {

@@ -133,9 +133,10 @@ void npc_measure(GuestContext& c, GuestSite site, uint32_t self, uint32_t scene,
     stf32(self + Npc::kDistance, Npc::kOutOfReach);
     return;
   }
-  float d[4];
+  // The offset to the character stays on the x87 stack for the bearing and the height test.
+  double d[4];
   for (uint32_t k = 0; k < 4; ++k) {
-    d[k] = static_cast<float>(c.fprec_sub(ldf32(cs + SceneNode::kPosition + 4 * k), ldf32(scene + SceneNode::kPosition + 4 * k)));
+    d[k] = c.fprec_sub(ldf32(cs + SceneNode::kPosition + 4 * k), ldf32(scene + SceneNode::kPosition + 4 * k));
   }
   stf32(self + Npc::kBearing,
         static_cast<float>(c.fprec_add(x87_step::fpatan(c, d[0], d[2]), ldf32(guest_data::FloatPi))));

@@ -92,6 +92,28 @@ TEST_F(NpcUpdateTest, MeasuresTheCharacter) {
   EXPECT_EQ(asked, (std::vector<float>{3.0f, 1.0f, 4.0f, 1.0f}));
 }
 
+// The offset to the character is kept unrounded for the bearing and the height test: with the NPC
+// at (0.65, 0.3, 0.1) and the character at (-5.9, 7.7, -3.6) the bearing is 0x3F873E8F at 0x037F
+// (0x3F873E90 with the offset rounded to floats, and at 0x007F), and the height 7.7f - 0.3f lies
+// just above its float 0x40ECCCCC, the limit here, so the character is out of reach at 0x037F
+// only. Worked out with exact fractions, each step rounded to 53 or 24 bits, and the double
+// arctangent.
+TEST_F(NpcUpdateTest, MeasuresWithTheOffsetUnrounded) {
+  const struct {
+    uint16_t cw;
+    uint32_t bearing, distance;
+  } cases[] = {{0x037F, 0x3F873E8Fu, 0x47C35000u}, {0x007F, 0x3F873E90u, 0x40F0BAC5u}};
+  st32(guest_data::Float_2F1A40, 0x40ECCCCCu);
+  put_floats(kScene + 200, {0.65f, 0.3f, 0.1f, 1.0f});
+  put_floats(kCharScene + 200, {-5.9f, 7.7f, -3.6f, 1.0f});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(InteractiveNpc_Update, kObj);
+    EXPECT_EQ(ld32(kObj + 1040), k.bearing) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kObj + 1036), k.distance) << std::hex << k.cw;
+  }
+}
+
 TEST_F(NpcUpdateTest, AnimationEndEvent) {
   st32(kObj + 588, 0x16000004);
   st32(kObj + 1052, 0x09000029);

@@ -76,9 +76,10 @@ GUEST_FUNCTION(0x91660, Pickup_SetupLaunch) {
   uint32_t flags = c.arg(0), state = c.arg(1), value = c.arg(2), path = c.arg(3);
   if (path != 0) {
     GuestVec4 s{path + PickupLaunchPath::kStart}, e{path + PickupLaunchPath::kEnd};
-    float dx = static_cast<float>(c.fprec_sub(e.get(0), s.get(0)));
-    float dy = static_cast<float>(c.fprec_sub(e.get(1), s.get(1)));
-    float dz = static_cast<float>(c.fprec_sub(e.get(2), s.get(2)));
+    // The path difference stays on the x87 stack; only the results below are stored.
+    double dx = c.fprec_sub(e.get(0), s.get(0));
+    double dy = c.fprec_sub(e.get(1), s.get(1));
+    double dz = c.fprec_sub(e.get(2), s.get(2));
     double h = pickup_safe_root(c, c.fprec_add(c.fprec_mul(dx, dx), c.fprec_mul(dz, dz)));
     double r = pickup_safe_root(c, h);
     double t = std::fabs(c.fprec_mul(r, ldf32(guest_data::Float_311A50)));

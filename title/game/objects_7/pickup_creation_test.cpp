@@ -123,6 +123,26 @@ TEST_F(PickupCreationTest, SetupLaunchAtSinglePrecision) {
   EXPECT_EQ(bits(ldf32(kObj + 1028)), bits(q * dz * t));
 }
 
+// The path difference is kept unrounded: from (0.1, 0.2, 0.3) to (3.3, 1.7, -2.9) the vertical
+// velocity is 0x3E9EB9A8 at 0x037F (0x3E9EB9A7 with d rounded to floats, and at 0x007F). Worked
+// out with exact fractions, each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(PickupCreationTest, SetupLaunchKeepsThePathDifference) {
+  const struct {
+    uint16_t cw;
+    uint32_t vx, vy, vz, n;
+  } cases[] = {{0x037F, 0x3F408AFAu, 0x3E9EB9A8u, 0xBF408AFAu, 0x408825FCu},
+               {0x007F, 0x3F408AFAu, 0x3E9EB9A7u, 0xBF408AFAu, 0x408825FCu}};
+  put_floats(kPath, {0.1f, 0.2f, 0.3f, 1.0f, 3.3f, 1.7f, -2.9f, 1.0f});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(Pickup_SetupLaunch, kObj, 0u, 3u, 0u, kPath);
+    EXPECT_EQ(ld32(kObj + 1020), k.vx) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kObj + 1024), k.vy) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kObj + 1028), k.vz) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kObj + 1036), k.n) << std::hex << k.cw;
+  }
+}
+
 TEST_F(PickupCreationTest, SerializeOnlyWithANode) {
   auto& stream = fake(guest_addr::GetBitStream, "Stream").returns(0x540000);
   auto& bits_ = fake(guest_addr::BitStream_SerializeBits, "Bits").pops(8);

@@ -138,9 +138,10 @@ bool pickup_state(GuestContext& c, GuestSite site, uint32_t self, uint32_t scene
     } else {
       double shrink = ldf32(guest_data::RecordPool + RecordPoolCollect::kShrink);
       if (r < shrink && item != 0) {
-        float s = static_cast<float>(c.fprec_div(r, shrink));
+        // The scale is tested against its floor as the x87 holds it, and passed as a float.
+        double s = c.fprec_div(r, shrink);
         if (s < ldf32(guest_data::FloatTenth)) s = kPickupMinScale;
-        pickup_scale(c, site(15), item, s);
+        pickup_scale(c, site(15), item, static_cast<float>(s));
         st8(item + PickupModelItem::kShrinkBits, ld8(item + PickupModelItem::kShrinkBits) | kPickupShrunkBit);
       }
     }

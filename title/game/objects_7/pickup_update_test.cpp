@@ -211,6 +211,30 @@ TEST_F(PickupUpdateTest, AttractionHopArrivesAndShrinks) {
   EXPECT_EQ(scale_->calls().size(), 1u);
 }
 
+// The shrink scale s = r / shrink is tested against its floor unrounded: r = 0.3 (a double from the
+// step) over 1.0 lies below the floor 0.3f, so at 0x037F the scale is the 0.1 floor value; at
+// 0x007F s rounds to 0.3f, which is not below, and is the scale.
+TEST_F(PickupUpdateTest, ShrinkScaleIsTestedBeforeItIsRounded) {
+  const struct {
+    uint16_t cw;
+    float scale;
+  } cases[] = {{0x037F, 0.1f}, {0x007F, 0.3f}};
+  st32(kScene + 316, kItem + 4);
+  stf32(guest_data::FloatTenth, 0.3f);
+  stf32(guest_data::RecordPool + 9620, 0.01f);
+  stf32(guest_data::RecordPool + 9624, 1.0f);
+  fake(guest_addr::RecordPool_GetCollectPoint, "CollectPoint").pops(4);
+  fake(guest_addr::StepVectorTowards, "Step").returns_st0(0.3);
+  fake(guest_addr::SceneObject_SetPosition, "SetPosition").pops(4);
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kObj + 956, 4);
+    call_this(Pickup_Update, kObj);
+    EXPECT_EQ(scaled_who_, kItem) << std::hex << k.cw;
+    EXPECT_EQ(scaled_, (std::vector<float>{k.scale, k.scale, k.scale, 0.0f})) << std::hex << k.cw;
+  }
+}
+
 TEST_F(PickupUpdateTest, CollectFinishAndSpin) {
   auto& remove = fake(guest_addr::GameObject_RemoveAttachment, "Remove");
   st32(kObj + 956, 5);

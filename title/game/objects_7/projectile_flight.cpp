@@ -82,10 +82,11 @@ GUEST_FUNCTION(0x8C7A0, Projectile_UpdateTrail) {
   uint32_t e1 = c.g_eax;
   c.icall_cdecl(site(2), guest_addr::FindEmitterByOwnerAndKey, scene, EmitterPair19::kSecondKey);
   uint32_t e2 = c.g_eax;
-  float p[4];
+  // The ribbon centre stays on the x87 stack until the four points are stored.
+  double p[4];
   for (uint32_t k = 0; k < 4; ++k) p[k] = ldf32(scene + SceneNode::kPosition + 4 * k);
   if (offset != 0) {
-    for (uint32_t k = 0; k < 4; ++k) p[k] = static_cast<float>(c.fprec_add(p[k], ldf32(offset + 4 * k)));
+    for (uint32_t k = 0; k < 4; ++k) p[k] = c.fprec_add(p[k], ldf32(offset + 4 * k));
   }
   double a = ldf32(scene + SceneNode::kRotation + Vec4::kY);
   double s = x87_step::fsin(c, a), co = x87_step::fcos(c, a);
@@ -410,9 +411,10 @@ GUEST_FUNCTION(0x8D460, Projectile_UpdateAimed) {
         double f = c.fprec_div(ldf32(guest_data::FloatOne), ldf32(self + Proj::kFallDivisor));
         double step = c.fprec_mul(c.fprec_sub(ldf32(self + Proj::kFallSpeed), vs), f);
         stf32(m + Motion::kVerticalSpeed, static_cast<float>(c.fprec_add(vs, step)));
-        float d[4];
+        // The offset from the launch point stays on the x87 stack into the arctangent.
+        double d[4];
         for (uint32_t k = 0; k < 4; ++k) {
-          d[k] = static_cast<float>(c.fprec_sub(ldf32(scene + SceneNode::kPosition + 4 * k), ldf32(m + Motion::kStart + 4 * k)));
+          d[k] = c.fprec_sub(ldf32(scene + SceneNode::kPosition + 4 * k), ldf32(m + Motion::kStart + 4 * k));
         }
         double zero = ldf32(guest_data::FloatZero);
         double h2 = c.fprec_add(c.fprec_mul(d[0], d[0]), c.fprec_mul(d[2], d[2]));

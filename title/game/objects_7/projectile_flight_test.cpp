@@ -97,6 +97,37 @@ TEST_F(FlightTest, TrailCrossAboutThePosition) {
   EXPECT_FLOAT_EQ(pts[1][2], 2.5f);
 }
 
+// The ribbon centre P = position + offset is kept unrounded into the four points: with the position
+// (1.3, 2.7, -0.9, 1), the offset (0.35, 0.1, 2.2, 0), yaw 0.6 and half-width 0.3 the upright
+// ribbon's top is at y 0x40466667 at 0x037F (0x40466666 with P rounded to floats, and at
+// 0x007F). Worked out with exact fractions, each step rounded to 53 or 24 bits, and the double
+// sine and cosine.
+TEST_F(FlightTest, TrailKeepsTheCentreUnrounded) {
+  const struct {
+    uint16_t cw;
+    uint32_t top_y;
+  } cases[] = {{0x037F, 0x40466667u}, {0x007F, 0x40466666u}};
+  std::vector<std::vector<uint32_t>> pts;
+  fake(guest_addr::PointGrid_SetPoint, "SetPoint").pops(8).does([&](GuestContext&, const FakeCall& k) {
+    pts.push_back({ld32(k.args[0]), ld32(k.args[0] + 4), ld32(k.args[0] + 8), ld32(k.args[0] + 12)});
+  });
+  fake(guest_addr::FindEmitterByOwnerAndKey, "Find").does([](GuestContext& g, const FakeCall& k) {
+    g.g_eax = k.args[1] == 1 ? 0x570000u : 0x580000u;
+  });
+  constexpr uint32_t kOff = 0x590000;
+  put_floats(kOff, {0.35f, 0.1f, 2.2f, 0.0f});
+  put_floats(kScene + 200, {1.3f, 2.7f, -0.9f, 1.0f});
+  stf32(kScene + 220, 0.6f);
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    pts.clear();
+    call_this(Projectile_UpdateTrail, kObj, bits(0.3f), kOff);
+    ASSERT_EQ(pts.size(), 4u);
+    EXPECT_EQ(pts[0], (std::vector<uint32_t>{0x3FB381D2u, 0x40333333u, 0x3FBC1510u, 0x3F800000u})) << std::hex << k.cw;
+    EXPECT_EQ(pts[3], (std::vector<uint32_t>{0x3FD33333u, k.top_y, 0x3FA66667u, 0x3F800000u})) << std::hex << k.cw;
+  }
+}
+
 // --- steering ---
 
 TEST_F(FlightTest, RefreshFollowsTheTargetObjectOrTheCharacter) {
@@ -427,6 +458,26 @@ TEST_F(AimedUpdateTest, StraightThenFalling) {
   call_this(Projectile_UpdateAimed, kObj);
   EXPECT_FLOAT_EQ(ldf32(kMotion + 124), -2.5f);
   EXPECT_FLOAT_EQ(ldf32(kScene + 216), static_cast<float>(std::atan2(-3.0, 4.0)));
+}
+
+// The offset from the launch point is kept unrounded into the pitch: from (-0.75, -8.5, -4.87) to
+// (0.7, 2.2, 2.0) the pitch is 0x3F7D757F at 0x037F (0x3F7D757E with the offset rounded to
+// floats, and at 0x007F). Worked out with exact fractions, each step rounded to 53 or 24 bits,
+// and the double arctangent.
+TEST_F(AimedUpdateTest, PitchFromTheUnroundedOffset) {
+  const struct {
+    uint16_t cw;
+    uint32_t pitch;
+  } cases[] = {{0x037F, 0x3F7D757Fu}, {0x007F, 0x3F7D757Eu}};
+  put_floats(kScene + 200, {0.7f, 2.2f, 2.0f, 1.0f});
+  put_floats(kMotion + 76, {-0.75f, -8.5f, -4.87f, 1.0f});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kObj + 1020, 2.0f);
+    stf32(kObj + 1028, 9.0f);
+    call_this(Projectile_UpdateAimed, kObj);
+    EXPECT_EQ(ld32(kScene + 216), k.pitch) << std::hex << k.cw;
+  }
 }
 
 TEST_F(AimedUpdateTest, RangeEdgeAndEnds) {

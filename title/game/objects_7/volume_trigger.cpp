@@ -293,9 +293,10 @@ GUEST_FUNCTION(0x8DCF0, VolumeTriggerObject_Setup) {
     double a = ldf32(scene + SceneNode::kRotation + Vec4::kX);
     double b = ldf32(scene + SceneNode::kRotation + Vec4::kY);
     double cc_ = ldf32(scene + SceneNode::kRotation + Vec4::kZ);
-    float sa = trigger_f(x87_step::fsin(c, a)), ca = trigger_f(x87_step::fcos(c, a));
-    float sb = trigger_f(x87_step::fsin(c, b)), cb = trigger_f(x87_step::fcos(c, b));
-    float sc = trigger_f(x87_step::fsin(c, cc_)), cc = trigger_f(x87_step::fcos(c, cc_));
+    // The sines and cosines stay as the x87 leaves them; each product is stored as a float.
+    double sa = x87_step::fsin(c, a), ca = x87_step::fcos(c, a);
+    double sb = x87_step::fsin(c, b), cb = x87_step::fcos(c, b);
+    double sc = x87_step::fsin(c, cc_), cc = x87_step::fcos(c, cc_);
     auto mul = [&](double x, double y) { return trigger_f(c.fprec_mul(x, y)); };
     float ccsb = mul(cc, sb), sbsc = mul(sb, sc);
     GuestMat4 mat{m.addr()};
@@ -307,7 +308,7 @@ GUEST_FUNCTION(0x8DCF0, VolumeTriggerObject_Setup) {
     mat.set(1, 1, trigger_f(c.fprec_sub(mul(cc, ca), mul(sa, sbsc))));
     mat.set(1, 2, trigger_f(c.fprec_add(mul(sa, cc), mul(sbsc, ca))));
     mat.set(1, 3, 0.0f);
-    mat.set(2, 0, sb);
+    mat.set(2, 0, trigger_f(sb));
     mat.set(2, 1, -mul(sa, cb));
     mat.set(2, 2, mul(cb, ca));
     mat.set(2, 3, 0.0f);
@@ -381,9 +382,10 @@ GUEST_FUNCTION(0x8DBE0, VolumeTriggerObject_FaceActiveCharacter) {
   uint32_t self = c.g_ecx;
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
   uint32_t char_scene = ld32(guest_data::ActiveCharacterSceneObject);
-  float d[4];
+  // The offset to the character stays on the x87 stack into the arctangent.
+  double d[4];
   for (uint32_t k = 0; k < 4; ++k) {
-    d[k] = trigger_f(c.fprec_sub(ldf32(char_scene + SceneNode::kPosition + 4 * k), ldf32(scene + SceneNode::kPosition + 4 * k)));
+    d[k] = c.fprec_sub(ldf32(char_scene + SceneNode::kPosition + 4 * k), ldf32(scene + SceneNode::kPosition + 4 * k));
   }
   st8(scene + SceneNode::kWorldValid, 0);
   double yaw = c.fprec_add(x87_step::fpatan(c, d[0], d[2]), ldf32(guest_data::FloatPi));

@@ -312,6 +312,35 @@ TEST_F(VolumeTriggerTest, SetupBuildsTheVolume) {
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Context"}));
 }
 
+// The sines and cosines of the volume's matrix are used as the x87 leaves them and each product is
+// stored as a float: with the angles (0.26, -0.3, 0.17) the first three rows are as below at both
+// control words (with the sines rounded to floats first, elements 0, 1, 2, 5 and 7 come out one
+// unit off). Worked out with exact fractions from the double sines and cosines, each product
+// rounded to 53 or 24 bits and then to float, each sum to 53 or 24 bits.
+TEST_F(VolumeTriggerTest, SetupMatrixFromUnroundedSines) {
+  fake(guest_addr::GameObject_CreateScriptContext, "Context").returns(1);
+  std::vector<uint32_t> m;
+  fake(guest_addr::TransformRecord_SetRelative, "SetRelative").pops(12).does([&](GuestContext&, const FakeCall& k) {
+    m.clear();
+    for (uint32_t i = 0; i < 11; ++i) {
+      if (i % 4 != 3) m.push_back(ld32(k.args[2] + 4 * i));
+    }
+  });
+  fake(guest_addr::Quat_Inverse, "Normalise").pops(4);
+  fake(guest_addr::QuatToMatrix, "QuatToMatrix").pops(4);
+  fake(0x600000, "Slot37").pops(8);
+  st32(kVt + 4 * 37, 0x600000);
+  st32(kNode + 32, 0x8000000);
+  put_floats(kScene + 216, {0.26f, -0.3f, 0.17f, 0.0f});
+  const std::vector<uint32_t> rows = {0x3F710A69u, 0x3DB57DC4u, 0x3EA661BDu, 0xBE25814Eu, 0x3F771EB7u,
+                                      0x3E51FACAu, 0xBE974E6Du, 0xBE7B7E27u, 0x3F6C58A5u};
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    call_this(VolumeTriggerObject_Setup, kObj);
+    EXPECT_EQ(m, rows) << std::hex << cw;
+  }
+}
+
 TEST_F(VolumeTriggerTest, StepMeasuresTestsAndAnswers) {
   auto& script = fake(guest_addr::GameObject_RunScript, "RunScript");
   auto& start = fake(guest_addr::ScriptMachine_StartEvent, "StartEvent").pops(4);
@@ -375,5 +404,23 @@ TEST_F(VolumeTriggerTest, FaceTheCharacter) {
   EXPECT_FLOAT_EQ(ldf32(kScene + 220), static_cast<float>(std::numbers::pi / 2 + 3.1415927f));
 }
 
-}  // namespace volume_trigger_test
+// The offset to the character is kept unrounded into the arctangent: with the object at (0.65, 0,
+// 0.1) and the character at (-5.9, 0, -3.6) the yaw is 0x3F873E8F at 0x037F (0x3F873E90 with the
+// offset rounded to floats, and at 0x007F). Worked out with exact fractions, each step rounded
+// to 53 or 24 bits, and the double arctangent.
+TEST_F(VolumeTriggerTest, FaceTheCharacterFromTheUnroundedOffset) {
+  const struct {
+    uint16_t cw;
+    uint32_t yaw;
+  } cases[] = {{0x037F, 0x3F873E8Fu}, {0x007F, 0x3F873E90u}};
+  st32(guest_data::ActiveCharacterSceneObject, kCharScene);
+  put_floats(kCharScene + 200, {-5.9f, 0.0f, -3.6f, 1.0f});
+  put_floats(kScene + 200, {0.65f, 0.0f, 0.1f, 1.0f});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(VolumeTriggerObject_FaceActiveCharacter, kObj);
+    EXPECT_EQ(ld32(kScene + 220), k.yaw) << std::hex << k.cw;
+  }
+}
 
+}  // namespace volume_trigger_test

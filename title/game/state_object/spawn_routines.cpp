@@ -174,23 +174,21 @@ GUEST_FUNCTION(0xB0930, TwentyFiveStateObject_CreateAimed4100015B) {
   uint32_t self = c.g_ecx;
   uint32_t p = c.arg(0);
   uint32_t t = ld32(ld32(guest_data::ActiveCharacter) + RegisteredObject::kSceneObject) + SceneObjectApi::kPosition;
-  auto sub = [&](uint32_t k) {
-    return static_cast<float>(c.fprec(static_cast<double>(ldf32(t + k)) - static_cast<double>(ldf32(p + k))));
-  };
-  float dx = sub(Vec4::kX);
-  float dz = sub(Vec4::kZ);
-  float dw = sub(Vec4::kW);
-  float v[4] = {dx, 0.0f, dz, dw};
-  double q = c.fprec(c.fprec(c.fprec(static_cast<double>(dx) * dx) + c.fprec(static_cast<double>(dz) * dz)) +
-                     c.fprec(static_cast<double>(dw) * dw));
+  // d and v stay on the x87 stack through the normalising and the yaw; the directions are stored.
+  auto sub = [&](uint32_t k) { return c.fprec_sub(ldf32(t + k), ldf32(p + k)); };
+  double dx = sub(Vec4::kX);
+  double dz = sub(Vec4::kZ);
+  double dw = sub(Vec4::kW);
+  double v[4] = {dx, 0.0, dz, dw};
+  double q = c.fprec_add(c.fprec_add(c.fprec_mul(dx, dx), c.fprec_mul(dz, dz)), c.fprec_mul(dw, dw));
   if (q >= static_cast<double>(ldf32(guest_data::FloatZero))) {
     double len = c.fprec_sqrt(q);
     if (len > static_cast<double>(ldf32(guest_data::NormaliseMinLength))) {
-      double s = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len);
-      v[0] = static_cast<float>(c.fprec(static_cast<double>(dx) * s));
-      v[1] = static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::FloatZero)) * s));
-      v[2] = static_cast<float>(c.fprec(static_cast<double>(dz) * s));
-      v[3] = static_cast<float>(c.fprec(static_cast<double>(dw) * s));
+      double s = c.fprec_div(ldf32(guest_data::FloatOne), len);
+      v[0] = c.fprec_mul(dx, s);
+      v[1] = c.fprec_mul(ldf32(guest_data::FloatZero), s);
+      v[2] = c.fprec_mul(dz, s);
+      v[3] = c.fprec_mul(dw, s);
     }
   }
   {
@@ -204,7 +202,7 @@ GUEST_FUNCTION(0xB0930, TwentyFiveStateObject_CreateAimed4100015B) {
     stf32(orient + Vec4::kY, yaw);
     st32(orient + Vec4::kZ, 0);
     st32(orient + Vec4::kW, 0);
-    for (uint32_t i = 0; i < 4; ++i) stf32(dirs + 4 * i, v[i]);
+    for (uint32_t i = 0; i < 4; ++i) stf32(dirs + 4 * i, static_cast<float>(v[i]));
     spawn_turn(c, site(1), dirs + Vec4::kSize, dirs.addr(), guest_data::AimTurnAngleA);
     spawn_turn(c, site(2), dirs + 2 * Vec4::kSize, dirs.addr(), guest_data::AimTurnAngleB);
     for (uint32_t i = 0; i < kMaxDirections; ++i) {

@@ -194,6 +194,33 @@ TEST_F(SpawnTest, AimedSpawnTurnsTheDirectionToTheCharacter) {
   EXPECT_EQ(link_->count(), 2u);
 }
 
+// d and v stay on the x87 stack through the normalising and the yaw: from P = (1.53, 9, 1.52, 1.81)
+// to the character at (-2.05, 2, -2.68, 1) the yaw is 0xC01BE2CE and the first direction as below
+// at 0x037F (yaw 0xC01BE2CD with them rounded to floats, and at 0x007F). Worked out with exact
+// fractions, each step rounded to 53 or 24 bits, and the double arctangent.
+TEST_F(SpawnTest, AimedSpawnFromTheUnroundedDirection) {
+  const struct {
+    uint16_t cw;
+    uint32_t yaw, x, z;
+  } cases[] = {{0x037F, 0xC01BE2CEu, 0xBF244E8Au, 0xBF40C31Eu}, {0x007F, 0xC01BE2CDu, 0xBF244E8Bu, 0xBF40C31Du}};
+  put_floats(kPos, {1.53f, 9.0f, 1.52f, 1.81f});
+  put_floats(kCharScene + 200, {-2.05f, 2.0f, -2.68f, 1.0f});
+  uint32_t yaw = 0;
+  factory_->does([&](GuestContext& g, const FakeCall& k) {
+    yaw = ld32(k.args[3] + 4);
+    g.g_eax = kMadeBase;
+  });
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(TwentyFiveStateObject_CreateAimed4100015B, kObj, kPos);
+    EXPECT_EQ(yaw, k.yaw) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kMadeBase + 1020), k.x) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kMadeBase + 1024), 0u) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kMadeBase + 1028), k.z) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kMadeBase + 1032), 0xBE14B3C6u) << std::hex << k.cw;
+  }
+}
+
 TEST_F(SpawnTest, AimedSpawnAtTheCharacterHasZeroDirections) {
   put_floats(kPos, {4.0f, 9.0f, 5.0f, 1.0f});
   put_floats(kCharScene + 200, {4.0f, 2.0f, 5.0f, 1.0f});

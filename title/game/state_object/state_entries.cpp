@@ -244,13 +244,11 @@ GUEST_FUNCTION(0xB1B50, TwentyFiveStateObject_IsTargetInCone) {
       for (uint32_t i = 0; i < 4; ++i) t[i] = ld32(buf + 4 * i);
     }
   }
-  float v[4];
-  for (uint32_t i = 0; i < 4; ++i) {
-    v[i] = static_cast<float>(
-        c.fprec(static_cast<double>(std::bit_cast<float>(t[i])) - static_cast<double>(ldf32(p + 4 * i))));
-  }
-  auto sq = [&](float a) { return c.fprec(static_cast<double>(a) * a); };
-  double q = c.fprec(c.fprec(sq(v[0]) + sq(v[1])) + sq(v[2]));
+  // d = T - P stays on the x87 stack through the normalising and the dot product.
+  double v[4];
+  for (uint32_t i = 0; i < 4; ++i) v[i] = c.fprec_sub(std::bit_cast<float>(t[i]), ldf32(p + 4 * i));
+  auto sq = [&](double a) { return c.fprec_mul(a, a); };
+  double q = c.fprec_add(c.fprec_add(sq(v[0]), sq(v[1])), sq(v[2]));
   if (!(q < static_cast<double>(ldf32(guest_data::FloatHundred)))) {
     c.g_eax = 0;
     c.ret(12);
@@ -261,7 +259,7 @@ GUEST_FUNCTION(0xB1B50, TwentyFiveStateObject_IsTargetInCone) {
     double len = c.fprec_sqrt(q);
     if (len > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0))) {
       double k = c.fprec(one / len);
-      for (uint32_t i = 0; i < 3; ++i) v[i] = static_cast<float>(c.fprec(static_cast<double>(v[i]) * k));
+      for (uint32_t i = 0; i < 3; ++i) v[i] = c.fprec_mul(v[i], k);
     }
   }
   double cap = static_cast<double>(ldf32(guest_data::Float_2F0DA4));
@@ -270,9 +268,9 @@ GUEST_FUNCTION(0xB1B50, TwentyFiveStateObject_IsTargetInCone) {
       static_cast<double>(ldf32(guest_data::ConeAngleBase)) +
       c.fprec(static_cast<double>(ldf32(guest_data::Float_306E74)) *
               c.fprec(one - c.fprec(static_cast<double>(ldf32(guest_data::Float_315084)) * m))));
-  double dot = c.fprec(static_cast<double>(ldf32(d + Vec4::kX)) * v[0]);
-  dot = c.fprec(dot + c.fprec(static_cast<double>(ldf32(d + Vec4::kY)) * v[1]));
-  dot = c.fprec(dot + c.fprec(static_cast<double>(ldf32(d + Vec4::kZ)) * v[2]));
+  double dot = c.fprec_mul(ldf32(d + Vec4::kX), v[0]);
+  dot = c.fprec_add(dot, c.fprec_mul(ldf32(d + Vec4::kY), v[1]));
+  dot = c.fprec_add(dot, c.fprec_mul(ldf32(d + Vec4::kZ), v[2]));
   dot = c.fprec(dot + c.fprec(static_cast<double>(ldf32(d + Vec4::kW)) *
                               static_cast<double>(ldf32(guest_data::FloatZero))));
   double angle;

@@ -15,6 +15,7 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_state_object.h"
+#include "title/symbols/platform.h"
 
 namespace state_entries_test {
 
@@ -314,6 +315,26 @@ TEST_F(ConeTest, OutOfRangeOrLinkedTarget) {
   });
   EXPECT_EQ(cone({0.0f, 0.70710678f, 0.70710678f, 0.0f}), 1u);  // the linked point, (0, 2, 2) away
   EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{1.0f, 2.0f, 3.0f, 0.5f}));
+}
+
+// d = T - P stays on the x87 stack through its normalising into the dot product handed to the arc
+// cosine: with the character at (3.7, 1.3, 5.9, 1) and D = (0.3, 0.1, 0.9, 0) the dot is
+// 0x1.dce7e0b55d1e1p-1 at 0x037F (0x1.dce7e0911dd29p-1 with d rounded to floats) and
+// 0x1.dce7ep-1 at 0x007F. Worked out with exact fractions, each step rounded to 53 or 24 bits.
+TEST_F(ConeTest, DotFromTheUnroundedDifference) {
+  const struct {
+    uint16_t cw;
+    double dot;
+  } cases[] = {{0x037F, 0x1.dce7e0b55d1e1p-1}, {0x007F, 0x1.dce7ep-1}};
+  auto& acos = fake(guest_addr::Crt_acos, "Acos");
+  put_floats(kCharScene + 200, {3.7f, 1.3f, 5.9f, 1.0f});
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    cone({0.3f, 0.1f, 0.9f, 0.0f});
+    ASSERT_EQ(acos.count(), 1u) << std::hex << k.cw;
+    EXPECT_EQ(acos.call(0).st0, k.dot) << std::hex << k.cw;
+    acos.clear();
+  }
 }
 
 }  // namespace state_entries_test

@@ -132,21 +132,22 @@ void opponent_body_sweep(GuestContext& c, GuestSite site, uint32_t self, uint32_
   }
   // The aim direction: hand point minus rear point, normalised when long enough.
   uint32_t dir = frame + TwentyFiveFrame::kRecord108;
-  float d[4];
+  // d stays on the x87 stack through its length and scaling; the frame's direction is stored.
+  double d[4];
   for (uint32_t i = 0; i < 4; ++i) {
-    d[i] = static_cast<float>(c.fprec(sweep_f(emit + 4 * i) - sweep_f(rear + 4 * i)));
-    stf32(dir + 4 * i, d[i]);
+    d[i] = c.fprec_sub(sweep_f(emit + 4 * i), sweep_f(rear + 4 * i));
+    stf32(dir + 4 * i, static_cast<float>(d[i]));
   }
   double k0 = sweep_f(guest_data::FloatZero);
   double k1 = sweep_f(guest_data::FloatOne);
   double k2 = sweep_f(guest_data::FloatTen);
-  double s = 0;
-  for (uint32_t i = 0; i < 4; ++i) s = c.fprec(s + c.fprec(static_cast<double>(d[i]) * d[i]));
+  double s = c.fprec_mul(d[0], d[0]);
+  for (uint32_t i = 1; i < 4; ++i) s = c.fprec_add(s, c.fprec_mul(d[i], d[i]));
   if (s >= k0) {
     double len = c.fprec_sqrt(s);
     if (len > sweep_f(guest_data::NormaliseMinLength)) {
-      double k = c.fprec(k1 / len);
-      for (uint32_t i = 0; i < 4; ++i) stf32(dir + 4 * i, static_cast<float>(c.fprec(d[i] * k)));
+      double k = c.fprec_div(k1, len);
+      for (uint32_t i = 0; i < 4; ++i) stf32(dir + 4 * i, static_cast<float>(c.fprec_mul(d[i], k)));
     }
   }
   uint32_t countdown = self + TwentyFiveStateObject::kRetargetCountdown;

@@ -132,6 +132,26 @@ TEST_F(SweepTest, CountdownRunningKeepsTheTargetAndRenewsTheLink) {
   EXPECT_EQ(place_->count(), 0u);
 }
 
+// d = hand - rear stays on the x87 stack through its length and scaling: with the rear point at
+// (3.06, 2, -3.45) the direction handed to the cone test is (0xBE9BC551, 0, 0x3F73DD4C, 0) at both
+// control words (x 0xBE9BC552 with d rounded to floats at 0x037F). Worked out with exact
+// fractions, each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(SweepTest, AimDirectionFromTheUnroundedDifference) {
+  rear_x_ = 3.06f;
+  rear_z_ = -3.45f;
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    stf32(kObj + 2772, -1.0f);
+    cone_dir_.clear();
+    sweep();
+    ASSERT_EQ(cone_dir_.size(), 4u);
+    EXPECT_EQ(bits(cone_dir_[0]), 0xBE9BC551u) << std::hex << cw;
+    EXPECT_EQ(bits(cone_dir_[1]), 0u) << std::hex << cw;
+    EXPECT_EQ(bits(cone_dir_[2]), 0x3F73DD4Cu) << std::hex << cw;
+    EXPECT_EQ(bits(cone_dir_[3]), 0u) << std::hex << cw;
+  }
+}
+
 TEST_F(SweepTest, MissingPointsSkipTheAimButNotTheHitReport) {
   for (int missing = 0; missing < 2; ++missing) {
     hand_ = missing == 0 ? 0 : 1;

@@ -181,8 +181,9 @@ GUEST_FUNCTION(0xB1450, TwentyFiveStateObject_Init) {
   // Face away from the active character.
   uint32_t sp = scene + SceneObjectApi::kPosition;
   uint32_t cp = ld32(guest_data::ActiveCharacterSceneObject) + SceneObjectApi::kPosition;
-  float dx = static_cast<float>(c.fprec(static_cast<double>(ldf32(sp + Vec4::kX)) - ldf32(cp + Vec4::kX)));
-  float dz = static_cast<float>(c.fprec(static_cast<double>(ldf32(sp + Vec4::kZ)) - ldf32(cp + Vec4::kZ)));
+  // The offset stays on the x87 stack into the arctangent.
+  double dx = c.fprec_sub(ldf32(sp + Vec4::kX), ldf32(cp + Vec4::kX));
+  double dz = c.fprec_sub(ldf32(sp + Vec4::kZ), ldf32(cp + Vec4::kZ));
   uint32_t rot = scene + SceneObjectApi::kRotation;
   st32(rot + Vec4::kX, 0);
   st32(rot + Vec4::kZ, 0);

@@ -246,6 +246,24 @@ TEST_F(InitTest, FreshEncounterStartsInStateZero) {
   EXPECT_EQ(call_log().back(), "Slot37");
 }
 
+// The offset from the character stays on the x87 stack into the arctangent: with the object at
+// (-3.9, 0, 5.6) and the character at (-1.2, 0, 1.55) the yaw is 0xBF168757 at 0x037F (0xBF168756
+// with the offset rounded to floats, and at 0x007F). Worked out with exact fractions for the
+// differences and the double arctangent.
+TEST_F(InitTest, YawFromTheUnroundedOffset) {
+  const struct {
+    uint16_t cw;
+    uint32_t yaw;
+  } cases[] = {{0x037F, 0xBF168757u}, {0x007F, 0xBF168756u}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {-3.9f, 0.0f, 5.6f, 1.0f});
+    put_floats(kCharScene + 200, {-1.2f, 0.0f, 1.55f, 1.0f});
+    init();
+    EXPECT_EQ(ld32(kScene + 220), k.yaw) << std::hex << k.cw;
+  }
+}
+
 TEST_F(InitTest, ProgressRecordResumesAtItsPhase) {
   struct Case {
     uint32_t record, phase;
