@@ -1,5 +1,6 @@
 #include <bit>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -34,7 +35,7 @@ struct SceneHit {
   float ay;  // point A (0, ay, 0); point B (0, by, 0)
   float by;
   float ny;
-  uint8_t flags = 0;        // bit 7: reversed normal
+  uint8_t flags = 0;  // bit 7: reversed normal
   uint16_t surface = 0;
 };
 
@@ -69,34 +70,45 @@ class CollideSceneTest : public GuestTest {
     st32(kQ + ContactQuery::kContacts, kContacts);
     for (uint32_t i = 0; i < 3; ++i) put_floats(kShapes + 64 * i, {0.0f, 0.0f, 0.0f, 0.0f, 1.0f});
     st32(kP + SweptProxy::kShapeCount, 3);
-    fake(guest_addr::QuatToMatrix, "QuatToMatrix").pops(4).does([](GuestContext&, const FakeCall& k) {
-      for (uint32_t i = 0; i < 16; ++i) stf32(k.ecx + 4 * i, (i % 5) == 0 ? 1.0f : 0.0f);
-    });
-    angles_ = &fake(guest_addr::QuatFromAxisAngleB, "FromAxisAngle").pops(4).does([](GuestContext&, const FakeCall& k) {
-      put_floats_at(k.ecx, {0.0f, 0.0f, 0.0f, 1.0f});
-    });
+    fake(guest_addr::QuatToMatrix, "QuatToMatrix")
+        .pops(4)
+        .does([](GuestContext&, const FakeCall& k) {
+          for (uint32_t i = 0; i < 16; ++i) stf32(k.ecx + 4 * i, (i % 5) == 0 ? 1.0f : 0.0f);
+        });
+    angles_ = &fake(guest_addr::QuatFromAxisAngleB, "FromAxisAngle")
+                   .pops(4)
+                   .does([](GuestContext&, const FakeCall& k) {
+                     put_floats_at(k.ecx, {0.0f, 0.0f, 0.0f, 1.0f});
+                   });
     fake(guest_addr::Shape_DispatchByKind, "Dispatch").pops(4);
     fake(guest_addr::Shape_GetSize, "Size").does([](GuestContext& g, const FakeCall& k) {
-      g.fpush(static_cast<double>(ldf32(k.ecx + (ld32(k.ecx + ShapeRecord::kKind) == 1 ? 32u : 16u))));
+      g.fpush(
+          static_cast<double>(ldf32(k.ecx + (ld32(k.ecx + ShapeRecord::kKind) == 1 ? 32u : 16u))));
     });
-    fake(guest_addr::Shape_GetOrigin, "Origin").pops(4).does([](GuestContext& g, const FakeCall& k) {
-      guest_copy(k.args[0], k.ecx, 16);
-      g.g_eax = k.args[0];
-    });
-    query_ = &fake(guest_addr::ContactQuery_ProcessInstances, "Query").does([this](GuestContext&, const FakeCall&) {
-      poses_.push_back(floats_at(kQ + ContactQuery::kPlacement + 48, 4));
-      centres_.push_back(floats_at(kQ + ContactQuery::kCentre, 5));
-      kinds_.push_back(ld32(kShapes + ShapeRecord::kKind));
-      size_t call = poses_.size() - 1;
-      if (call < script_.size()) {
-        for (const SceneHit& h : script_[call]) add_contact(h);
-      }
-    });
+    fake(guest_addr::Shape_GetOrigin, "Origin")
+        .pops(4)
+        .does([](GuestContext& g, const FakeCall& k) {
+          guest_copy(k.args[0], k.ecx, 16);
+          g.g_eax = k.args[0];
+        });
+    query_ = &fake(guest_addr::ContactQuery_ProcessInstances, "Query")
+                  .does([this](GuestContext&, const FakeCall&) {
+                    poses_.push_back(floats_at(kQ + ContactQuery::kPlacement + 48, 4));
+                    centres_.push_back(floats_at(kQ + ContactQuery::kCentre, 5));
+                    kinds_.push_back(ld32(kShapes + ShapeRecord::kKind));
+                    size_t call = poses_.size() - 1;
+                    if (call < script_.size()) {
+                      for (const SceneHit& h : script_[call]) add_contact(h);
+                    }
+                  });
     slot8_ = &fake(kFns + 0x10 * 8, "SceneContact").pops(4);
-    fake(guest_addr::ConstraintList_Append, "Append").pops(8).does([this](GuestContext&, const FakeCall& k) {
-      EXPECT_EQ(k.ecx, kWorld + DynamicsWorld::kStepRecords);
-      posted_.push_back({floats_at(k.args[0], 8), ld32(k.args[0] + 32), ld32(k.args[0] + 36), ld32(k.args[0] + 60)});
-    });
+    fake(guest_addr::ConstraintList_Append, "Append")
+        .pops(8)
+        .does([this](GuestContext&, const FakeCall& k) {
+          EXPECT_EQ(k.ecx, kWorld + DynamicsWorld::kStepRecords);
+          posted_.push_back({floats_at(k.args[0], 8), ld32(k.args[0] + 32), ld32(k.args[0] + 36),
+                             ld32(k.args[0] + 60)});
+        });
   }
   static void put_floats_at(uint32_t a, std::initializer_list<float> v) {
     uint32_t i = 0;
@@ -198,6 +210,48 @@ TEST_F(CollideSceneTest, PlainSweepStopsAtTheFirstTouchingPose) {
   EXPECT_EQ(posted_[0].shape, 1u);
 }
 
+// u = ONE - k / (poses + 1), u x d and position - u x d stay on the x87 stack until the pose's
+// position is stored; -u x angle is stored for the axis-angle call. Worked out with exact
+// fractions: position 3.3f, d = 0.7f, 6 poses give the first pose x 0x402CCCCD at 53 bits and
+// 0x402CCCCC at 24; 10.3f, d = 4.1f, 2 poses give 0x40F22223 at both (0x40F22222 at 53 bits with u
+// stored as a float); with 2 poses and the angle 1.3f the angles are 0xBF5DDDDD, 0xBEDDDDDD and -0
+// at 53 bits, 0xBF5DDDDC, 0xBEDDDDDC and -0 at 24.
+TEST_F(CollideSceneTest, PosesAtEachPrecision) {
+  struct Plain {
+    float position, d;
+    uint32_t poses, wide, single;
+  };
+  const Plain plain[] = {{3.3f, 0.7f, 6, 0x402CCCCD, 0x402CCCCC},
+                         {10.3f, 4.1f, 2, 0x40F22223, 0x40F22223}};
+  st32(kP + SweptProxy::kBody, kBody);
+  for (const Plain& k : plain) {
+    st32(kP + SweptProxy::kSubSteps, k.poses);
+    put_floats(kBody + RigidBody::kPosition, {k.position, 0.0f, 0.0f, 0.0f});
+    put_floats(kP + SweptProxy::kDisplacement, {k.d, 0.0f, 0.0f, 0.0f});
+    for (const auto& [cw, x] : {std::pair{0x037Fu, k.wide}, std::pair{0x007Fu, k.single}}) {
+      poses_.clear();
+      c.g_fpu_cw = cw;
+      EXPECT_EQ(collide(), 8);
+      ASSERT_FALSE(poses_.empty());
+      EXPECT_EQ(bits(poses_[0][0]), x) << k.position << " " << std::hex << cw;
+    }
+  }
+  st32(kP + SweptProxy::kOriented, kBody);
+  st32(kP + SweptProxy::kSubSteps, 2);
+  put_floats(kP + SweptProxy::kRotation, {0.0f, 1.0f, 0.0f, 1.3f});
+  std::vector<uint32_t> angles;
+  angles_->does([&](GuestContext&, const FakeCall& k) {
+    angles.push_back(ld32(k.args[0] + Vec4::kW));
+    put_floats_at(k.ecx, {0.0f, 0.0f, 0.0f, 1.0f});
+  });
+  c.g_fpu_cw = 0x037F;
+  collide();
+  c.g_fpu_cw = 0x007F;
+  collide();
+  EXPECT_EQ(angles, (std::vector<uint32_t>{0xBF5DDDDD, 0xBEDDDDDD, 0x80000000, 0xBF5DDDDC,
+                                           0xBEDDDDDC, 0x80000000}));
+}
+
 TEST_F(CollideSceneTest, DeepestShapesGiveRecordsFromTheShallowest) {
   st32(kP + SweptProxy::kOriented, kBody);
   script_ = {{{0, 0.3f, 1.0f, 0.0f, 1.0f},
@@ -212,8 +266,10 @@ TEST_F(CollideSceneTest, DeepestShapesGiveRecordsFromTheShallowest) {
   EXPECT_EQ(posted_[0].shape, 0u);
   EXPECT_EQ(posted_[1].shape, 2u);
   // Shape 0: its last contact's point A (0, 2) less (1 - 0.5) along (0, 1).
-  EXPECT_EQ(posted_[0].floats, (std::vector<float>{0.0f, 1.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}));
-  EXPECT_EQ(posted_[1].floats, (std::vector<float>{0.0f, 2.8f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(posted_[0].floats,
+            (std::vector<float>{0.0f, 1.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(posted_[1].floats,
+            (std::vector<float>{0.0f, 2.8f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}));
   // A limit of 0 keeps nothing.
   posted_.clear();
   slot8_->clear();
@@ -231,8 +287,8 @@ TEST_F(CollideSceneTest, DirectionsReflectOffSurfacesUnlessFlagged) {
     uint8_t flags;
     uint8_t surface_flag;
     float dir;
-  } cases[] = {{1.0f, 0, 0, 1.0f},    // A - B points against n: reflected
-               {1.0f, 0, 1, -1.0f},   // the surface forbids it
+  } cases[] = {{1.0f, 0, 0, 1.0f},       // A - B points against n: reflected
+               {1.0f, 0, 1, -1.0f},      // the surface forbids it
                {-1.0f, 0x80, 0, 1.0f}};  // reversed normal, the same surface
   for (const Case& k : cases) {
     posted_.clear();
