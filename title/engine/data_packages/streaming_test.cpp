@@ -225,4 +225,36 @@ TEST_F(StreamingTest, ShapesRequestTouchedObjectsAtOnceAndReleaseFarOnes) {
   EXPECT_EQ(ld32(state(0) + CellState::kLoadedItems) & 1u, 1u);
 }
 
+// The shape's size plus the margin K1 stays on the x87 stack before it is taken from d. A shape of
+// size 0.3f: 5 + 0.3f is 5.30000001192 exactly and 5.30000019073 (0x40A9999A) at 24 bits. An
+// object at d = 0x40A9999A from it (centre x = 7.3000002f, radius 1, the shape's nearest point at
+// x = 1) lies beyond the margin by 1.8e-7 at 0x037F and is released; at 0x007F it lies on it and
+// stays. Worked out with exact fractions.
+TEST_F(StreamingTest, MarginAtEachPrecision) {
+  streamed_cell(2);
+  st32(kCellEntry + CellEntry::kDependents + CellEntry::kDependentSize + CellDependent::kCentre,
+       0x40E9999A);
+  st32(kItem + ViewItem::kShapes + WordList::kCount, 1);
+  st32(kItem + ViewItem::kShapes + WordList::kData, kShapes);
+  fake(guest_addr::Shape_GetBox, "ShapeBox").pops(8);
+  fake(guest_addr::PackedBox_OverlapsBoundingBox, "Overlaps").pops(4).returns(1);
+  fake(guest_addr::Shape_ClosestPointToPoint, "Nearest")
+      .pops(8)
+      .does([this](GuestContext&, const FakeCall& k) {
+        float x = ldf32(k.args[0]);
+        put_floats(k.args[1], {x < -1 ? -1.0f : x > 1 ? 1.0f : x, 0, 0, 0});
+      });
+  fake(guest_addr::Shape_GetSize, "ShapeSize").does([](GuestContext& g, const FakeCall&) {
+    g.fpush(static_cast<double>(0.3f));
+  });
+  states_[201] = 3;
+  const std::pair<uint32_t, size_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, released] : cases) {
+    const size_t before = advance_->count();
+    c.g_fpu_cw = cw;
+    run(0);
+    EXPECT_EQ(advance_->count() - before, released) << std::hex << cw;
+  }
+}
+
 }  // namespace streaming_test
