@@ -228,6 +228,26 @@ TEST_F(FrameTest, PairsWhileDrawn) {
   EXPECT_EQ(draw_->count(), 1u);
 }
 
+// (p - n) x the fraction scale stays on the x87 stack for the conversion. With a scale of 100,
+// worked out with exact fractions: 2.26f and 3.26f leave 0.25999999 each, x 100 = 25.999999 at 53
+// bits (25) and 26 once rounded to 24 bits.
+TEST_F(FrameTest, PairFractionsAtEachPrecision) {
+  st32(kViewer + V::kPreviewItem, kItem);
+  stf32(guest_data::Float_2F61A4, 100.0f);
+  st32(kViewer + V::kPreviewParamA, 0x4010A3D7);
+  st32(kViewer + V::kPreviewParamB, 0x4050A3D7);
+  std::vector<uint32_t> seen;
+  draw_->does([&](GuestContext&, const FakeCall& k) {
+    seen.push_back(ld8(k.ecx + F::kItemFraction1));
+    seen.push_back(ld8(k.ecx + F::kItemFraction2));
+  });
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    c.g_fpu_cw = cw;
+    frame();
+  }
+  EXPECT_EQ(seen, (std::vector<uint32_t>{25, 25, 26, 26}));
+}
+
 TEST_F(FrameTest, TimePageHoldsOrTracksTheTime) {
   st32(kViewer + V::kPreviewItem, kItem);
   st32(kViewer + V::kPageKind, 0x3000);
