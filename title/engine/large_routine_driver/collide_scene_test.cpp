@@ -8,6 +8,7 @@
 #include "title/engine/float_routines/rigid_body.h"
 #include "title/engine/large_routine_driver/dynamics_world.h"
 #include "title/engine/large_routine_driver/shapes.h"
+#include "title/engine/large_routine_driver/sweep_fraction_cases.h"
 #include "title/engine/scene_base/contact_query.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_classes_a.h"
@@ -210,22 +211,13 @@ TEST_F(CollideSceneTest, PlainSweepStopsAtTheFirstTouchingPose) {
   EXPECT_EQ(posted_[0].shape, 1u);
 }
 
-// u = ONE - k / (poses + 1), u x d and position - u x d stay on the x87 stack until the pose's
-// position is stored; -u x angle is stored for the axis-angle call. Worked out with exact
-// fractions: position 3.3f, d = 0.7f, 6 poses give the first pose x 0x402CCCCD at 53 bits and
-// 0x402CCCCC at 24; 10.3f, d = 4.1f, 2 poses give 0x40F22223 at both (0x40F22222 at 53 bits with u
-// stored as a float); with 2 poses and the angle 1.3f the angles are 0xBF5DDDDD, 0xBEDDDDDD and -0
-// at 53 bits, 0xBF5DDDDC, 0xBEDDDDDC and -0 at 24.
+// The poses of the sweep fraction's cases (sweep_fraction_cases.h), n being the pose count: a
+// plain body's first pose, an oriented body's angles, the last pose's being -0 at both words.
 TEST_F(CollideSceneTest, PosesAtEachPrecision) {
-  struct Plain {
-    float position, d;
-    uint32_t poses, wide, single;
-  };
-  const Plain plain[] = {{3.3f, 0.7f, 6, 0x402CCCCD, 0x402CCCCC},
-                         {10.3f, 4.1f, 2, 0x40F22223, 0x40F22223}};
+  namespace cases = sweep_fraction_cases;
   st32(kP + SweptProxy::kBody, kBody);
-  for (const Plain& k : plain) {
-    st32(kP + SweptProxy::kSubSteps, k.poses);
+  for (const cases::Plain& k : cases::kPlain) {
+    st32(kP + SweptProxy::kSubSteps, k.n);
     put_floats(kBody + RigidBody::kPosition, {k.position, 0.0f, 0.0f, 0.0f});
     put_floats(kP + SweptProxy::kDisplacement, {k.d, 0.0f, 0.0f, 0.0f});
     for (const auto& [cw, x] : {std::pair{0x037Fu, k.wide}, std::pair{0x007Fu, k.single}}) {
@@ -237,19 +229,21 @@ TEST_F(CollideSceneTest, PosesAtEachPrecision) {
     }
   }
   st32(kP + SweptProxy::kOriented, kBody);
-  st32(kP + SweptProxy::kSubSteps, 2);
-  put_floats(kP + SweptProxy::kRotation, {0.0f, 1.0f, 0.0f, 1.3f});
+  st32(kP + SweptProxy::kSubSteps, cases::kAngleSteps);
+  put_floats(kP + SweptProxy::kRotation, {0.0f, 1.0f, 0.0f, cases::kAngle});
   std::vector<uint32_t> angles;
   angles_->does([&](GuestContext&, const FakeCall& k) {
     angles.push_back(ld32(k.args[0] + Vec4::kW));
     put_floats_at(k.ecx, {0.0f, 0.0f, 0.0f, 1.0f});
   });
-  c.g_fpu_cw = 0x037F;
-  collide();
-  c.g_fpu_cw = 0x007F;
-  collide();
-  EXPECT_EQ(angles, (std::vector<uint32_t>{0xBF5DDDDD, 0xBEDDDDDD, 0x80000000, 0xBF5DDDDC,
-                                           0xBEDDDDDC, 0x80000000}));
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    angles.clear();
+    c.g_fpu_cw = cw;
+    collide();
+    std::vector<uint32_t> want = cw == 0x037F ? cases::kAnglesWide : cases::kAnglesSingle;
+    want.push_back(0x80000000);
+    EXPECT_EQ(angles, want) << std::hex << cw;
+  }
 }
 
 TEST_F(CollideSceneTest, DeepestShapesGiveRecordsFromTheShallowest) {

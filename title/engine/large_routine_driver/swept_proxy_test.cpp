@@ -9,6 +9,7 @@
 #include "title/engine/float_routines/frame_drivers.h"
 #include "title/engine/float_routines/rigid_body.h"
 #include "title/engine/large_routine_driver/dynamics_world.h"
+#include "title/engine/large_routine_driver/sweep_fraction_cases.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_large_routine_driver.h"
@@ -198,21 +199,12 @@ TEST_F(SweptProxyTest, SubStepsAtEachPrecision) {
   }
 }
 
-// s = ONE - k / (N + 1), s x d and position - s x d stay on the x87 stack until the sample
-// position is stored; -s x angle is stored for the axis-angle call. Worked out with exact
-// fractions: position 3.3f, d = 0.7f, N = 6 gives 0x402CCCCD at 53 bits and 0x402CCCCC at 24;
-// 10.3f, d = 4.1f, N = 2 gives 0x40F22223 at both (0x40F22222 at 53 bits with s stored as a
-// float); with the angle 1.3f the oriented samples' angles are 0xBF5DDDDD and 0xBEDDDDDD at 53
-// bits, 0xBF5DDDDC and 0xBEDDDDDC at 24.
+// The samples of the sweep fraction's cases (sweep_fraction_cases.h): a plain owner's one sample,
+// an oriented owner's angles.
 TEST_F(SweptProxyTest, SamplesAtEachPrecision) {
-  struct Plain {
-    float position, d;
-    uint32_t n, wide, single;
-  };
-  const Plain plain[] = {{3.3f, 0.7f, 6, 0x402CCCCD, 0x402CCCCC},
-                         {10.3f, 4.1f, 2, 0x40F22223, 0x40F22223}};
+  namespace cases = sweep_fraction_cases;
   st32(kProxy + SweptProxy::kBody, kBody);
-  for (const Plain& k : plain) {
+  for (const cases::Plain& k : cases::kPlain) {
     st32(kProxy + SweptProxy::kSubSteps, k.n);
     put_floats(kProxy + SweptProxy::kDisplacement, {k.d, 0.0f, 0.0f, 0.0f});
     put_floats(kBody + RigidBody::kPosition, {k.position, 0.0f, 0.0f, 0.0f});
@@ -225,8 +217,8 @@ TEST_F(SweptProxyTest, SamplesAtEachPrecision) {
     }
   }
   st32(kProxy + SweptProxy::kOriented, kBody);
-  st32(kProxy + SweptProxy::kSubSteps, 2);
-  put_floats(kProxy + SweptProxy::kRotation, {0.0f, 1.0f, 0.0f, 1.3f});
+  st32(kProxy + SweptProxy::kSubSteps, cases::kAngleSteps);
+  put_floats(kProxy + SweptProxy::kRotation, {0.0f, 1.0f, 0.0f, cases::kAngle});
   put_floats(kBody + RigidBody::kOrientation, {0.0f, 0.0f, 0.0f, 1.0f});
   std::vector<uint32_t> angles;
   fake(guest_addr::QuatFromAxisAngleB, "FromAxisAngle")
@@ -235,11 +227,12 @@ TEST_F(SweptProxyTest, SamplesAtEachPrecision) {
         angles.push_back(ld32(k.args[0] + Vec4::kW));
         put_floats(k.ecx, {0.0f, 0.0f, 0.0f, 1.0f});
       });
-  c.g_fpu_cw = 0x037F;
-  call_this(SweptProxy_FarthestSample, kProxy, kCentre, kReach, kOut);
-  c.g_fpu_cw = 0x007F;
-  call_this(SweptProxy_FarthestSample, kProxy, kCentre, kReach, kOut);
-  EXPECT_EQ(angles, (std::vector<uint32_t>{0xBF5DDDDD, 0xBEDDDDDD, 0xBF5DDDDC, 0xBEDDDDDC}));
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    angles.clear();
+    c.g_fpu_cw = cw;
+    call_this(SweptProxy_FarthestSample, kProxy, kCentre, kReach, kOut);
+    EXPECT_EQ(angles, cw == 0x037F ? cases::kAnglesWide : cases::kAnglesSingle) << std::hex << cw;
+  }
 }
 
 TEST_F(SweptProxyTest, ReleaseMembersFreesInOrder) {
