@@ -1,4 +1,5 @@
 #include <array>
+#include <vector>
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/platform.h"
@@ -183,6 +184,32 @@ TEST_F(XgxMathTest, Vec3TransformNormalUsesTheUpperThreeByThree) {
   EXPECT_EQ(ldf32(kOut + 4), 2.0f + 10.0f + 24.0f);
   EXPECT_EQ(ldf32(kOut + 8), 3.0f + 12.0f + 30.0f);
   EXPECT_EQ(ldf32(kOut + 12), -7.0f);
+}
+
+// Each component's products and sums stay on the x87 stack until it is stored. The rows (1.1,
+// 0.7, -0.3), (0.45, -1.3, 0.9), (-0.8, 0.25, 1.7), worked out with exact fractions: v = (0.3,
+// -1.7, 2.9) ends one float apart in z, (0.7, 1.3, -2.1) in y.
+TEST_F(XgxMathTest, Vec3TransformNormalAtEachPrecision) {
+  put_matrix(kMatA, {1.1f, 0.7f, -0.3f, 9, 0.45f, -1.3f, 0.9f, 9, -0.8f, 0.25f, 1.7f, 9, 100, 200,
+                     300, 1});
+  struct Case {
+    uint32_t cw;
+    std::vector<float> v;
+    std::vector<uint32_t> out;
+  };
+  const Case cases[] = {
+      {0x037F, {0.3f, -1.7f, 2.9f}, {0xC03051EC, 0x404947AE, 0x4053D70B}},
+      {0x007F, {0.3f, -1.7f, 2.9f}, {0xC03051EC, 0x404947AE, 0x4053D70C}},
+      {0x037F, {0.7f, 1.3f, -2.1f}, {0x40423D70, 0xBFDCCCCC, 0xC0270A3E}},
+      {0x007F, {0.7f, 1.3f, -2.1f}, {0x40423D70, 0xBFDCCCCB, 0xC0270A3E}},
+  };
+  for (const Case& k : cases) {
+    put_floats(kVec, {k.v[0], k.v[1], k.v[2]});
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_std(Xgx_Vec3TransformNormal, kOut, kVec, kMatA), 12);
+    EXPECT_EQ((std::vector<uint32_t>{ld32(kOut), ld32(kOut + 4), ld32(kOut + 8)}), k.out)
+        << std::hex << k.cw << " " << k.v[0];
+  }
 }
 
 TEST_F(XgxMathTest, MatrixTransposeSwapsRowsAndColumnsEvenInPlace) {

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -126,6 +127,24 @@ TEST_F(DiscLightsTest, ALightSetToEightFadesOutOverEightFrames) {
     EXPECT_EQ(quads_[1].colour & 0xFFu, blue[n]) << n;
   }
   EXPECT_EQ(ld8(kLights + 4), 0u);
+}
+
+// The brightness 3 x 0.1f stays on the x87 stack: 0.30000000447 at 53 bits, 0.30000001192 at
+// 24. Times the blue 6.6666665f (0x40D55555) it is 1.9999999 at 53 bits, 2.0000000298 at 24
+// (with the brightness rounded to a float first it would be 2 at both words); times the green
+// 23.333332f (0x41BAAAAA), 6.99999989 at 24 bits before the product's rounding, 7 after it; red
+// 255 gives 76 at both. Worked out with exact fractions, each x87 step rounded to 53 or 24 bits.
+TEST_F(DiscLightsTest, BrightnessAndColourRoundAtThePrecisionControl) {
+  stf32(guest_data::FloatEighth, 0.1f);
+  put_words(kLights + 8, {0x40D55555u, 0x41BAAAAAu, 0x437F0000u});
+  const std::pair<uint32_t, uint32_t> cases[] = {{0x037F, 0xAA4C0601u}, {0x007F, 0xAA4C0702u}};
+  for (const auto& [cw, colour] : cases) {
+    st8(kLights + 4, 3);
+    c.g_fpu_cw = cw;
+    draw();
+    ASSERT_EQ(quads_.size(), 8u);
+    EXPECT_EQ(quads_[1].colour, colour) << std::hex << cw;
+  }
 }
 
 TEST_F(DiscLightsTest, PositionModesGoRoundTheScreen) {

@@ -62,9 +62,11 @@ class FrameTest : public DataPackageFixture {
     release_objects_ = &fake(guest_addr::AssetManager_UnloadAll, "ReleaseObjects");
     refresh_ = &fake(guest_addr::DataPackage_ReleasePartsAndRefresh, "Refresh");
     flag8_ = &fake(guest_addr::SceneNode_RefreshBounds, "Flag8");
-    draw_ = &fake(guest_addr::SceneNode_QueryIfEnabled, "Draw").pops(8).does([this](GuestContext&, const FakeCall& k) {
-      rate_at_draw_ = ldf32(k.ecx + F::kItemRate);
-    });
+    draw_ = &fake(guest_addr::SceneNode_QueryIfEnabled, "Draw")
+                 .pops(8)
+                 .does([this](GuestContext&, const FakeCall& k) {
+                   rate_at_draw_ = ldf32(k.ecx + F::kItemRate);
+                 });
     put_vtable(kItemVt, {0x3600200});
     item_delete_ = &fake(0x3600200, "ItemDelete").pops(4);
     put_object(kItem, kItemVt);
@@ -89,8 +91,8 @@ class FrameTest : public DataPackageFixture {
     EXPECT_EQ(call_this(PackageViewer_Frame, kViewer), 0);
     return c.al();
   }
-  FakeGuestFunction *slot6_, *slot8_, *view_update_, *viewport_, *camera_, *find_, *apply_, *cursor_,
-      *release_objects_, *refresh_, *flag8_, *draw_, *item_delete_;
+  FakeGuestFunction *slot6_, *slot8_, *view_update_, *viewport_, *camera_, *find_, *apply_,
+      *cursor_, *release_objects_, *refresh_, *flag8_, *draw_, *item_delete_;
   float rate_at_draw_ = -1.0f;
 };
 
@@ -189,8 +191,8 @@ TEST_F(FrameTest, PreviewIsPausedLitAndDrawn) {
   stf32(kViewer + V::kPreviewParamB, 0.0f);
   st16(kItem + F::kItemFlags, 1u << 12);
   EXPECT_EQ(frame(), 1);
-  EXPECT_EQ(rate_at_draw_, 0.0f);                      // held while paused
-  EXPECT_EQ(ldf32(kItem + F::kItemRate), 2.0f);        // and restored
+  EXPECT_EQ(rate_at_draw_, 0.0f);                // held while paused
+  EXPECT_EQ(ldf32(kItem + F::kItemRate), 2.0f);  // and restored
   ASSERT_EQ(draw_->count(), 1u);
   EXPECT_EQ(draw_->call(0).args[0], kViewer + V::kViewMatrix);
   EXPECT_EQ(draw_->call(0).args[1], kViewer + V::kRenderParams);
@@ -228,6 +230,26 @@ TEST_F(FrameTest, PairsWhileDrawn) {
   EXPECT_EQ(draw_->count(), 1u);
 }
 
+// (p - n) x the fraction scale stays on the x87 stack for the conversion. With a scale of 100,
+// worked out with exact fractions: 2.26f and 3.26f leave 0.25999999 each, x 100 = 25.999999 at 53
+// bits (25) and 26 once rounded to 24 bits.
+TEST_F(FrameTest, PairFractionsAtEachPrecision) {
+  st32(kViewer + V::kPreviewItem, kItem);
+  stf32(guest_data::Float_2F61A4, 100.0f);
+  st32(kViewer + V::kPreviewParamA, 0x4010A3D7);
+  st32(kViewer + V::kPreviewParamB, 0x4050A3D7);
+  std::vector<uint32_t> seen;
+  draw_->does([&](GuestContext&, const FakeCall& k) {
+    seen.push_back(ld8(k.ecx + F::kItemFraction1));
+    seen.push_back(ld8(k.ecx + F::kItemFraction2));
+  });
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    c.g_fpu_cw = cw;
+    frame();
+  }
+  EXPECT_EQ(seen, (std::vector<uint32_t>{25, 25, 26, 26}));
+}
+
 TEST_F(FrameTest, TimePageHoldsOrTracksTheTime) {
   st32(kViewer + V::kPreviewItem, kItem);
   st32(kViewer + V::kPageKind, 0x3000);
@@ -253,20 +275,61 @@ TEST_F(FrameTest, MotionMovesAndTurnsThePreview) {
   st8(kViewer + V::kMotion, 1);
   put_floats(kItem + PreviewItem::kPosition, {1, 2, 3, 1});
   put_floats(kItem + PreviewItem::kRotation, {0, 0, 0, 1});
-  auto& query = fake(guest_addr::AnimatedModel_QueryMotion, "Query").pops(12).does([](GuestContext&, const FakeCall& k) {
-    put_floats_at(k.args[0], {0.5f, 0, -1, 0, 0, 0.5f, 0, 0.5f});
+  auto& query = fake(guest_addr::AnimatedModel_QueryMotion, "Query")
+                    .pops(12)
+                    .does([](GuestContext&, const FakeCall& k) {
+                      put_floats_at(k.args[0], {0.5f, 0, -1, 0, 0, 0.5f, 0, 0.5f});
+                    });
+  fake(guest_addr::QuatToMatrix, "QuatToMatrix").pops(4).does([](GuestContext&, const FakeCall& k) {
+    identity(k.ecx);
   });
-  fake(guest_addr::QuatToMatrix, "QuatToMatrix").pops(4).does([](GuestContext&, const FakeCall& k) { identity(k.ecx); });
-  auto& position = fake(guest_addr::SceneObject_SetPosition, "SetPosition").pops(4).does([](GuestContext&, const FakeCall& k) {
-    EXPECT_EQ(ldf32(k.args[0]), 1.5f);
-    EXPECT_EQ(ldf32(k.args[0] + 8), 2.0f);
-    EXPECT_EQ(ldf32(k.args[0] + 12), 1.0f);
-  });
+  auto& position = fake(guest_addr::SceneObject_SetPosition, "SetPosition")
+                       .pops(4)
+                       .does([](GuestContext&, const FakeCall& k) {
+                         EXPECT_EQ(ldf32(k.args[0]), 1.5f);
+                         EXPECT_EQ(ldf32(k.args[0] + 8), 2.0f);
+                         EXPECT_EQ(ldf32(k.args[0] + 12), 1.0f);
+                       });
   frame();
   EXPECT_EQ(query.call(0).args[1], 3u);
   EXPECT_EQ(query.call(0).args[2], 7u);
   EXPECT_EQ(position.count(), 1u);
   EXPECT_EQ(floats_at(kItem + PreviewItem::kRotation, 4), (std::vector<float>{0, 0.5f, 0, 0.5f}));
+}
+
+// The rotation times the motion's quaternion: each component's products and sums stay on the x87
+// stack until it is stored. q = (0.3, -0.5, 0.7, 0.41), motion (0.13, 0.29, -0.61, 0.77), worked
+// out with exact fractions: y and w differ between the double steps and the 24-bit steps.
+TEST_F(FrameTest, PreviewMotionRotationAtEachPrecision) {
+  st32(kViewer + V::kPreviewItem, kItem);
+  st32(kViewer + V::kPageKind, 0x2000);
+  fake(guest_addr::PackageViewer_Page108, "Page108").pops(4);
+  st8(kViewer + V::kMotion, 1);
+  fake(guest_addr::AnimatedModel_QueryMotion, "Query")
+      .pops(12)
+      .does([](GuestContext&, const FakeCall& k) {
+        put_floats_at(k.args[0], {0, 0, 0, 0, 0.13f, 0.29f, -0.61f, 0.77f});
+      });
+  fake(guest_addr::QuatToMatrix, "QuatToMatrix").pops(4).does([](GuestContext&, const FakeCall& k) {
+    identity(k.ecx);
+  });
+  fake(guest_addr::SceneObject_SetPosition, "SetPosition").pops(4);
+  struct Case {
+    uint32_t cw;
+    std::vector<uint32_t> rotation;
+  };
+  const Case cases[] = {
+      {0x037F, {0x3EC5C91E, 0x3C016F0D, 0x3EE1BDA4, 0x3F594467}},
+      {0x007F, {0x3EC5C91E, 0x3C016F10, 0x3EE1BDA4, 0x3F594468}},
+  };
+  for (const Case& k : cases) {
+    put_floats(kItem + PreviewItem::kRotation, {0.3f, -0.5f, 0.7f, 0.41f});
+    c.g_fpu_cw = k.cw;
+    frame();
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kItem + PreviewItem::kRotation, 4)) got.push_back(bits(f));
+    EXPECT_EQ(got, k.rotation) << std::hex << k.cw;
+  }
 }
 
 }  // namespace package_viewer_frame_test

@@ -309,6 +309,34 @@ TEST_F(ViewerInfoTest, PageResetOfMatricesViewAndImageScale) {
   EXPECT_EQ(debug.call(1).args[1], guest_data::TextDebugTargetFormat);
 }
 
+// The model page's orientation at both control words: the sines and cosines of 0.3 and 0.7 are
+// stored as floats, the products and sums of each element stay on the x87 stack. Worked out with
+// exact fractions and the C library's sine and cosine: elements 1, 2 and 6 differ by one float.
+TEST_F(ViewerInfoTest, ModelPageOrientationAtEachPrecision) {
+  stf64(guest_data::Double_2F8958, 0.3);
+  stf64(guest_data::Double_337A30, 0.7);
+  st32(kViewer + V::kPageKind, 0x2000);
+  struct Case {
+    uint32_t cw;
+    std::vector<uint32_t> r;  // rows 0 to 2
+  };
+  const Case cases[] = {
+      {0x037F,
+       {0x3F3B0DF5, 0x3EEDAB4F, 0xBF0028EE, 0, 0xBE677373, 0x3F5B3D7C, 0x3EEDAB4F, 0, 0x3F24EB73,
+        0xBE677373, 0x3F3B0DF5, 0}},
+      {0x007F,
+       {0x3F3B0DF5, 0x3EEDAB4E, 0xBF0028EF, 0, 0xBE677373, 0x3F5B3D7C, 0x3EEDAB4E, 0, 0x3F24EB73,
+        0xBE677373, 0x3F3B0DF5, 0}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(PackageViewer_RebuildPage, kViewer), 0);
+    std::vector<uint32_t> got;
+    for (uint32_t i = 0; i < 12; ++i) got.push_back(ld32(kViewer + V::kMatrix2 + 4 * i));
+    EXPECT_EQ(got, k.r) << std::hex << k.cw;
+  }
+}
+
 TEST_F(ViewerInfoTest, ImageQuadGoesToConsoleSlot43) {
   constexpr uint32_t kVt = 0x34B0000, kSlot43 = 0x34C0000, kRect = 0x34D0000;
   std::vector<uint32_t> slots(44, 0);

@@ -244,6 +244,23 @@ TEST_F(PagesTest, ImagePageDrawsTheScaledImageCentred) {
   EXPECT_EQ(printf_->call(1).args[2], guest_data::TextImageFlagBit1);
   EXPECT_EQ(printf_->call(1).args[3], guest_data::TextImageFlagBit3);
   EXPECT_EQ(printf_->call(1).args[4], guest_data::TextEmpty);
+  // The size x the scale is converted from the x87 stack: 100 x 0.96f and 25 x 0.96f, worked out
+  // with exact fractions, are 95.99999785 and 23.99999946 at 53 bits, 96 and 24 once rounded to
+  // 24 bits.
+  st16(kImage + 16, 100);
+  st16(kImage + 18, 25);
+  stf32(kViewer + V::kImageScale, 0.96f);
+  std::vector<std::vector<int32_t>> rects;
+  quad.does([&](GuestContext&, const FakeCall& k) {
+    std::vector<int32_t> r;
+    for (uint32_t i = 0; i < 4; ++i) r.push_back(lds32(k.args[1] + 4 * i));
+    rects.push_back(r);
+  });
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    c.g_fpu_cw = cw;
+    call_this(PackageViewer_Page196, kViewer, kFile);
+  }
+  EXPECT_EQ(rects, (std::vector<std::vector<int32_t>>{{272, 228, 95, 23}, {272, 228, 96, 24}}));
 }
 
 }  // namespace package_viewer_pages_test

@@ -1,3 +1,4 @@
+#include <utility>
 #include <vector>
 
 #include "title/engine/core/pad_manager.h"
@@ -128,6 +129,25 @@ TEST_F(ViewControlTest, EntryButtonsAutoRepeat) {
   pad(1u << 20);
   control();
   EXPECT_EQ(lds32(kViewer + V::kPageIndex), 114);
+}
+
+// The repeat accumulator a + rate x (x x x), x = rate x (h - delay), keeps its steps on the x87
+// stack until it is stored. Rate 0x3EDB8069, accumulator 0x402F9D98, hold 0x40E6FBDC (h = hold + 1,
+// delay 3), worked out with exact fractions: 0x409C77AF at 53 bits (0x409C77B0 with x or the
+// product stored as a float), 0x409C77B0 at 24; two steps either way.
+TEST_F(ViewControlTest, RepeatAccumulatorAtEachPrecision) {
+  st32(guest_data::Float_315084, 0x3EDB8069);
+  pad(1u << 22);
+  const std::pair<uint32_t, uint32_t> cases[] = {{0x037F, 0x409C77AF}, {0x007F, 0x409C77B0}};
+  for (const auto& [cw, accumulator] : cases) {
+    st32(kViewer + V::kPageIndex, 100);
+    st32(kViewer + V::kRepeatFloats + 4, 0x40E6FBDC);
+    st32(kViewer + V::kRepeatFloats + 12, 0x402F9D98);
+    c.g_fpu_cw = cw;
+    control();
+    EXPECT_EQ(ld32(kViewer + V::kRepeatFloats + 12), accumulator) << std::hex << cw;
+    EXPECT_EQ(lds32(kViewer + V::kPageIndex), 102);
+  }
 }
 
 TEST_F(ViewControlTest, OrbitMovesAndTurnsThePreview) {

@@ -126,6 +126,23 @@ class StreamingTest : public FakeTitleHeapTest {
       st16(kEntries92 + 16 * j + CellEntry::kLoadIndex, static_cast<uint16_t>(0x8000 | (200 + j)));
     }
   }
+  // The view item's one shape, touching every cell box: its nearest point to x is x clamped to
+  // [-1, 1] (y = z = 0), its size `size`.
+  void one_shape(double size) {
+    st32(kItem + ViewItem::kShapes + WordList::kCount, 1);
+    st32(kItem + ViewItem::kShapes + WordList::kData, kShapes);
+    fake(guest_addr::Shape_GetBox, "ShapeBox").pops(8);
+    fake(guest_addr::PackedBox_OverlapsBoundingBox, "Overlaps").pops(4).returns(1);
+    fake(guest_addr::Shape_ClosestPointToPoint, "Nearest")
+        .pops(8)
+        .does([this](GuestContext&, const FakeCall& k) {
+          float x = ldf32(k.args[0]);
+          put_floats(k.args[1], {x < -1 ? -1.0f : x > 1 ? 1.0f : x, 0, 0, 0});
+        });
+    fake(guest_addr::Shape_GetSize, "ShapeSize").does([size](GuestContext& g, const FakeCall&) {
+      g.fpush(size);
+    });
+  }
   std::map<uint32_t, uint32_t> states_;
   FakeGuestFunction *busy_, *advance_, *request_, *unload_, *load_cell_, *find92_, *refit_, *clear_;
 };
@@ -200,20 +217,8 @@ TEST_F(StreamingTest, WithoutShapesTheFirstAbsentObjectIsThePackagesCandidate) {
 
 TEST_F(StreamingTest, ShapesRequestTouchedObjectsAtOnceAndReleaseFarOnes) {
   streamed_cell(3);
-  // One shape at x = -2500 .. : its nearest point is the given x clamped to [-1, 1]; reach 2.
-  st32(kItem + ViewItem::kShapes + WordList::kCount, 1);
-  st32(kItem + ViewItem::kShapes + WordList::kData, kShapes);
-  fake(guest_addr::Shape_GetBox, "ShapeBox").pops(8);
-  fake(guest_addr::PackedBox_OverlapsBoundingBox, "Overlaps").pops(4).returns(1);
-  fake(guest_addr::Shape_ClosestPointToPoint, "Nearest")
-      .pops(8)
-      .does([this](GuestContext&, const FakeCall& k) {
-        float x = ldf32(k.args[0]);
-        put_floats(k.args[1], {x < -1 ? -1.0f : x > 1 ? 1.0f : x, 0, 0, 0});
-      });
-  fake(guest_addr::Shape_GetSize, "ShapeSize").does([](GuestContext& g, const FakeCall&) {
-    g.fpush(2.0);
-  });
+  // One shape: its nearest point is the given x clamped to [-1, 1]; reach 2.
+  one_shape(2.0);
   // Objects at x = 0 (inside: dmin < 0), 10 (d = 8: beyond reach 2 + margin 5: released), 20.
   states_[201] = 3;  // resident: released
   run(0);
@@ -223,6 +228,26 @@ TEST_F(StreamingTest, ShapesRequestTouchedObjectsAtOnceAndReleaseFarOnes) {
   EXPECT_EQ(advance_->call(0).args[0], 201u);
   EXPECT_EQ(clear_->call(0).ecx, kPairs + Array104::kSize * 1);
   EXPECT_EQ(ld32(state(0) + CellState::kLoadedItems) & 1u, 1u);
+}
+
+// The shape's size plus the margin K1 stays on the x87 stack before it is taken from d. A shape of
+// size 0.3f: 5 + 0.3f is 5.30000001192 exactly and 5.30000019073 (0x40A9999A) at 24 bits. An
+// object at d = 0x40A9999A from it (centre x = 7.3000002f, radius 1, the shape's nearest point at
+// x = 1) lies beyond the margin by 1.8e-7 at 0x037F and is released; at 0x007F it lies on it and
+// stays. Worked out with exact fractions.
+TEST_F(StreamingTest, MarginAtEachPrecision) {
+  streamed_cell(2);
+  st32(kCellEntry + CellEntry::kDependents + CellEntry::kDependentSize + CellDependent::kCentre,
+       0x40E9999A);
+  one_shape(static_cast<double>(0.3f));
+  states_[201] = 3;
+  const std::pair<uint32_t, size_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, released] : cases) {
+    const size_t before = advance_->count();
+    c.g_fpu_cw = cw;
+    run(0);
+    EXPECT_EQ(advance_->count() - before, released) << std::hex << cw;
+  }
 }
 
 }  // namespace streaming_test

@@ -92,6 +92,23 @@ TEST_F(GlyphDrawTest, FourthBodyCentresOnTheUnscaledWidthAndScaledHeight) {
   EXPECT_EQ(select_->count(), 0u) << "the texture record is the selected one";
 }
 
+// Each size times the scale is converted from the x87 stack: 100 x 0.96f and 25 x 0.96f, worked
+// out with exact fractions, are 95.99999785 and 23.99999946 at 53 bits, 96 and 24 once rounded to
+// 24 bits.
+TEST_F(GlyphDrawTest, ScaledSizeAtEachPrecision) {
+  st16(kGlyph + 16, 100);
+  st16(kGlyph + 18, 25);
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(draw(100, 50, 0x0141, 0.96f, 0), 24);
+  }
+  ASSERT_EQ(quads_.size(), 2u);
+  EXPECT_EQ(quads_[0].w, 95);
+  EXPECT_EQ(quads_[0].h, 23);
+  EXPECT_EQ(quads_[1].w, 96);
+  EXPECT_EQ(quads_[1].h, 24);
+}
+
 // Every anchor, scale 1.5: W = 15, H = 12 (halves 5 of the width 10 and 6 of H).
 TEST_F(GlyphDrawTest, AnchorsFollowTheBodiesTheTableNames) {
   struct Case {

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -101,6 +102,25 @@ TEST_F(ClothKernelsTest, ParticlesOnTheSurfaceOutsideOrAtTheCentreStay) {
     EXPECT_EQ(position(), p);
   }
   EXPECT_EQ(size_->count(), 2u + 2u + 3u) << "two reads before the test, a third for the depth";
+}
+
+// r2 = r x r stays on the x87 stack for the inside test. r = 1.1f (0x3F8CCCCD): r x r is
+// 1.2100000524520874... exactly, 1.21000003815 (0x3F9AE148) as a float, which is L2 of a particle
+// at (r, 0, 0). At 53 bits L2 lies below r2 and the particle counts as inside (its depth is 0, so
+// only the third size read for it shows); at 24 bits r2 is L2 itself and the particle is on the
+// surface. Worked out with exact fractions.
+TEST_F(ClothKernelsTest, TheInsideTestKeepsTheSquaredRadiusAtEachPrecision) {
+  const std::pair<uint32_t, size_t> cases[] = {{0x037F, 3}, {0x007F, 2}};
+  size_t before = 0;
+  for (const auto& [cw, reads] : cases) {
+    c.g_fpu_cw = cw;
+    sphere({0, 0, 0, 0}, 1.1f);
+    particle({1.1f, 0, 0, 1});
+    collide(1);
+    EXPECT_EQ(size_->count() - before, reads) << std::hex << cw;
+    before = size_->count();
+    EXPECT_EQ(position(), (std::vector<float>{1.1f, 0, 0, 1}));
+  }
 }
 
 TEST_F(ClothKernelsTest, ACapsulePushesOutFromTheClosestPointOfItsAxis) {

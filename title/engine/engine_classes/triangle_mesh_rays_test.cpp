@@ -1,6 +1,8 @@
 #include "title/engine/engine_classes/triangle_mesh.h"
 
+#include <bit>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -95,6 +97,21 @@ TEST_F(TriangleMeshRaysTest, AnyAndNearestTable) {
   for (const RayCase& k : cases) {
     EXPECT_EQ(ray(TriangleMesh_RayHitAny, k.o, k.d, k.limit, k.group), k.any) << k.what;
     EXPECT_EQ(ray(TriangleMesh_RayHitNearest, k.o, k.d, k.limit, k.group), k.nearest) << k.what;
+  }
+}
+
+// The denominator d . n (x, w, y, z) stays on the x87 stack for the parallel test. Down through
+// triangle 2 (n = (0, 0, 1), w = -2) with d.w = 3.3e-7f (0x34B12ADB): worked out with exact
+// fractions it is -1.00000066 at 53 bits, below a limit of 0x3F800006 (1.00000072) in size, so the
+// ray counts as parallel; at 24 bits it rounds to -0x3F800006 itself and the ray hits.
+TEST_F(TriangleMeshRaysTest, ParallelTestAtEachPrecision) {
+  st32(guest_data::TriangleMesh_ParallelLimit, 0x3F800006);
+  const std::vector<float> d = {0, 0, -1, std::bit_cast<float>(0x34B12ADBu)};
+  const std::pair<uint32_t, int32_t> cases[] = {{0x037F, -1}, {0x007F, 2}};
+  for (const auto& [cw, hit] : cases) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(ray(TriangleMesh_RayHitAny, {0.25f, 0.25f, 5}, d, 10, 0), hit) << std::hex << cw;
+    EXPECT_EQ(ray(TriangleMesh_RayHitNearest, {0.25f, 0.25f, 5}, d, 10, 0), hit) << std::hex << cw;
   }
 }
 

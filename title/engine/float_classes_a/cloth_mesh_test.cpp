@@ -1,5 +1,6 @@
 // The cloth mesh's write-back: particle 0 at the origin with four neighbours around it on the x
 // and y axes (every cross product is +z); the others have one neighbour (no normal).
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -77,6 +78,26 @@ TEST_F(ClothMeshTest, RingNormal) {
   put_floats(kParticles + 64 * 2, {0, 3, 4, 1});
   st8(ring(0) + 28, 1);
   EXPECT_EQ(normal_of(0), (std::vector<float>{0, -0.8f, 0.6f}));
+}
+
+// Each normalisation's squared length and root are x87 steps; the length is stored as a float.
+// Neighbours 0xBF34652F, 0xBFB2C3E6, 0x3F1A8E91 and 0xBFDAE9A2, 0x3E12F902, 0xBF0988D8 with only
+// their pair flagged, worked out with exact fractions (the cross product and the scaling in single
+// precision, the x87 steps rounded to 53 or 24 bits): every component ends two floats apart.
+TEST_F(ClothMeshTest, RingNormalAtEachPrecision) {
+  put_words(kParticles + 64 * 1, {0xBF34652F, 0xBFB2C3E6, 0x3F1A8E91, 0x3F800000});
+  put_words(kParticles + 64 * 2, {0xBFDAE9A2, 0x3E12F902, 0xBF0988D8, 0x3F800000});
+  put_words(ring(0) + 28, {0x00000001u});
+  const std::pair<uint32_t, std::vector<uint32_t>> cases[] = {
+      {0x037F, {0x3E675509, 0xBEF5EFCB, 0xBF58F4DD}},
+      {0x007F, {0x3E67550B, 0xBEF5EFCD, 0xBF58F4DF}},
+  };
+  for (const auto& [cw, normal] : cases) {
+    c.g_fpu_cw = cw;
+    std::vector<uint32_t> got;
+    for (float f : normal_of(0)) got.push_back(bits(f));
+    EXPECT_EQ(got, normal) << std::hex << cw;
+  }
 }
 
 // A ring that claims five neighbours counts its first four (the guest keeps four differences).

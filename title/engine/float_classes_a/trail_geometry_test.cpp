@@ -3,6 +3,7 @@
 // exact.
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -136,6 +137,24 @@ TEST_F(TrailTest, GeometryFadesColours) {
   // r = 3: (25, 12.5, 50, 31.875).
   for (uint32_t r = 0; r < 4; ++r)
     EXPECT_EQ(ld32(record(0, r) + TrailRecord::kColour), want[r]) << r;
+}
+
+// The fade factor f = ONE - r x inv keeps the product on the x87 stack; f is stored before the
+// colour products. L = 3.7f, inv = 1 / L as a float: for the fourth row, worked out with exact
+// fractions, f is 0x3E41BAD2 from the double steps and 0x3E41BAD0 from the 24-bit steps. A red of
+// 1 with the factors A = 0 and B = 1 leaves f itself in the scratch colour of the last record.
+TEST_F(TrailTest, GeometryFadeFactorAtEachPrecision) {
+  set_length(3.7f);
+  st32(kEmitter + EmitterBase::kFadeFlags, EmitterBase::kFadeColour);
+  put_floats(kEmitter + EmitterBase::kColourA, {0, 0, 0, 0, 1, 1, 1, 1});
+  put_floats(kColours + 16, {1, 0, 0, 0});
+  const std::pair<uint32_t, uint32_t> cases[] = {{0x037F, 0x3E41BAD2}, {0x007F, 0x3E41BAD0}};
+  for (const auto& [cw, f] : cases) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(EmitterBase_BuildGeometry, kEmitter), 0);
+    EXPECT_EQ(ld32(guest_data::TrailColourScratch), f) << std::hex << cw;
+    EXPECT_EQ(ld32(record(1, 3) + TrailRecord::kColour), 0u);
+  }
 }
 
 // A length above the ring's rows (grown from R - 0.5) writes the ring's rows and no more.

@@ -1,5 +1,7 @@
 #include "title/engine/float_routines/frame_drivers.h"
 
+#include <bit>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -93,6 +95,20 @@ TEST_F(FrameDriversTest, LargeValuesWrapTheFrameNumbers) {
   call_this(FrameDriver_Advance, driver(0), 2.5f);
   EXPECT_EQ(ldf32(driver(0) + FrameDriver::kValue), 2.5f);
   expect_target(kTargetA, 2, 127);
+}
+
+// (v - m) x the blend scale stays on the x87 stack for the conversion. With a scale of 100 and
+// v = 2.26f (0x4010A3D7), worked out with exact fractions: 0.25999999 x 100 = 25.999999 at 53
+// bits (25) and 26 once rounded to 24 bits.
+TEST_F(FrameDriversTest, BlendAtEachPrecision) {
+  stf32(guest_data::Float_2F61A4, 100.0f);
+  const std::pair<uint32_t, uint8_t> cases[] = {{0x037F, 25}, {0x007F, 26}};
+  for (const auto& [cw, blend] : cases) {
+    put_driver(0, kTargetA, 0, 10.0f, std::bit_cast<float>(0x4010A3D7u), 0.0f, 0.0f);
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(FrameDriver_Advance, driver(0), 1.0f), 4);
+    expect_target(kTargetA, 2, blend);
+  }
 }
 
 TEST_F(FrameDriversTest, HostTableSlotAndDescriptor) {

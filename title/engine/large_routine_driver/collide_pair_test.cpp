@@ -55,19 +55,25 @@ class CollidePairTest : public GuestTest {
     fake(guest_addr::Shape_GetSize, "Size").does([](GuestContext& g, const FakeCall& k) {
       g.fpush(static_cast<double>(ldf32(k.ecx + 16)));
     });
-    fake(guest_addr::Shape_GetOrigin, "Origin").pops(4).does([](GuestContext& g, const FakeCall& k) {
-      guest_copy(k.args[0], k.ecx, 16);
-      g.g_eax = k.args[0];
-    });
+    fake(guest_addr::Shape_GetOrigin, "Origin")
+        .pops(4)
+        .does([](GuestContext& g, const FakeCall& k) {
+          guest_copy(k.args[0], k.ecx, 16);
+          g.g_eax = k.args[0];
+        });
     // The squared distance of a pair is the table's (by the shapes' first words).
-    fake(guest_addr::ShapePair_Query, "Query").pops(12).does([this](GuestContext& g, const FakeCall& k) {
-      g.fpush(distance_sq_(ld32(k.ecx + 32), ld32(k.args[0] + 32)));
-    });
-    fake(guest_addr::ConstraintList_Append, "Append").pops(8).does([this](GuestContext&, const FakeCall& k) {
-      Posted p{k.ecx, {}};
-      for (uint32_t i = 0; i < 16; ++i) p.words.push_back(ld32(k.args[0] + 4 * i));
-      posted_.push_back(p);
-    });
+    fake(guest_addr::ShapePair_Query, "Query")
+        .pops(12)
+        .does([this](GuestContext& g, const FakeCall& k) {
+          g.fpush(distance_sq_(ld32(k.ecx + 32), ld32(k.args[0] + 32)));
+        });
+    fake(guest_addr::ConstraintList_Append, "Append")
+        .pops(8)
+        .does([this](GuestContext&, const FakeCall& k) {
+          Posted p{k.ecx, {}};
+          for (uint32_t i = 0; i < 16; ++i) p.words.push_back(ld32(k.args[0] + 4 * i));
+          posted_.push_back(p);
+        });
   }
   // n shapes with id words at +32, centres and radius r.
   void put_shapes(uint32_t proxy, uint32_t base, uint32_t n, float r, float x = 0.0f) {
@@ -156,6 +162,49 @@ TEST_F(CollidePairTest, RestingBodyGivesSingleBodyContacts) {
   EXPECT_EQ(std::bit_cast<float>(posted_[0].words[0]), 1.0f);   // 2 + (-1) x 1
   EXPECT_EQ(std::bit_cast<float>(posted_[0].words[4]), -1.0f);  // from A towards B
   EXPECT_EQ(posted_[0].words[8], kB);
+}
+
+// r = rb + ra, r x r and p = r - dist stay on the x87 stack (p is stored for the list). Worked
+// out with exact fractions, each x87 step rounded to 53 or 24 bits: radii 1.1f and 0.0123f give
+// r x r = 0x1.3cb9e1ecb7eb1p+0 at 53 bits and 0x1.3cb9e2p+0 at 24, so a squared distance of
+// 0x1.3cb9e1fp+0 between them is touching (skipped) at 0x037F and a contact at 0x007F, while
+// 0x1.3cb9e24p+0 is touching at both (the 24-bit r squared unrounded, 0x1.3cb9e27bp+0, would make
+// it a contact). Radii 1.1f
+// and 0.0371f at the squared distance 0.25 give p = 0x3F2318FD at 53 bits and 0x3F2318FC at 24:
+// with that as the wake threshold, only the double steps wake the resting A, whose contact then
+// becomes a pair record instead of a single-body one for B.
+TEST_F(CollidePairTest, PairTestAndPenetrationAtEachPrecision) {
+  struct Case {
+    uint32_t cw;
+    float rb;
+    double d;
+    uint32_t threshold;
+    uint8_t a_active;
+    size_t posted;
+    uint32_t kind;  // of the record posted
+  };
+  const Case cases[] = {
+      {0x037F, 0.0123f, 0x1.3cb9e1fp+0, 0x42C80000, 1, 0, 0},
+      {0x007F, 0.0123f, 0x1.3cb9e1fp+0, 0x42C80000, 1, 1, 3},
+      {0x037F, 0.0123f, 0x1.3cb9e24p+0, 0x42C80000, 1, 0, 0},
+      {0x007F, 0.0123f, 0x1.3cb9e24p+0, 0x42C80000, 1, 0, 0},
+      {0x037F, 0.0371f, 0.25, 0x3F2318FC, 0, 1, 3},
+      {0x007F, 0.0371f, 0.25, 0x3F2318FC, 0, 1, 2},
+  };
+  for (const Case& k : cases) {
+    put_shapes(kPa, kShapesA, 1, 1.1f);
+    put_shapes(kPb, kShapesB, 1, k.rb);
+    distance_sq_ = [&](uint32_t, uint32_t) { return k.d; };
+    st32(kWorld + DynamicsWorld::kWakeThreshold, k.threshold);
+    st8(kA + WorldBody::kActive, k.a_active);
+    posted_.clear();
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(SweptProxy_CollidePair, kPa, kPb), 4);
+    ASSERT_EQ(posted_.size(), k.posted) << std::hex << k.cw << " " << k.rb;
+    if (k.posted != 0) {
+      EXPECT_EQ(posted_[0].words[15], k.kind) << std::hex << k.cw << " " << k.rb;
+    }
+  }
 }
 
 }  // namespace collide_pair_test

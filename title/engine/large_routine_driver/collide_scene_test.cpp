@@ -1,5 +1,6 @@
 #include <bit>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -7,6 +8,7 @@
 #include "title/engine/float_routines/rigid_body.h"
 #include "title/engine/large_routine_driver/dynamics_world.h"
 #include "title/engine/large_routine_driver/shapes.h"
+#include "title/engine/large_routine_driver/sweep_fraction_cases.h"
 #include "title/engine/scene_base/contact_query.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_classes_a.h"
@@ -34,7 +36,7 @@ struct SceneHit {
   float ay;  // point A (0, ay, 0); point B (0, by, 0)
   float by;
   float ny;
-  uint8_t flags = 0;        // bit 7: reversed normal
+  uint8_t flags = 0;  // bit 7: reversed normal
   uint16_t surface = 0;
 };
 
@@ -69,34 +71,45 @@ class CollideSceneTest : public GuestTest {
     st32(kQ + ContactQuery::kContacts, kContacts);
     for (uint32_t i = 0; i < 3; ++i) put_floats(kShapes + 64 * i, {0.0f, 0.0f, 0.0f, 0.0f, 1.0f});
     st32(kP + SweptProxy::kShapeCount, 3);
-    fake(guest_addr::QuatToMatrix, "QuatToMatrix").pops(4).does([](GuestContext&, const FakeCall& k) {
-      for (uint32_t i = 0; i < 16; ++i) stf32(k.ecx + 4 * i, (i % 5) == 0 ? 1.0f : 0.0f);
-    });
-    angles_ = &fake(guest_addr::QuatFromAxisAngleB, "FromAxisAngle").pops(4).does([](GuestContext&, const FakeCall& k) {
-      put_floats_at(k.ecx, {0.0f, 0.0f, 0.0f, 1.0f});
-    });
+    fake(guest_addr::QuatToMatrix, "QuatToMatrix")
+        .pops(4)
+        .does([](GuestContext&, const FakeCall& k) {
+          for (uint32_t i = 0; i < 16; ++i) stf32(k.ecx + 4 * i, (i % 5) == 0 ? 1.0f : 0.0f);
+        });
+    angles_ = &fake(guest_addr::QuatFromAxisAngleB, "FromAxisAngle")
+                   .pops(4)
+                   .does([](GuestContext&, const FakeCall& k) {
+                     put_floats_at(k.ecx, {0.0f, 0.0f, 0.0f, 1.0f});
+                   });
     fake(guest_addr::Shape_DispatchByKind, "Dispatch").pops(4);
     fake(guest_addr::Shape_GetSize, "Size").does([](GuestContext& g, const FakeCall& k) {
-      g.fpush(static_cast<double>(ldf32(k.ecx + (ld32(k.ecx + ShapeRecord::kKind) == 1 ? 32u : 16u))));
+      g.fpush(
+          static_cast<double>(ldf32(k.ecx + (ld32(k.ecx + ShapeRecord::kKind) == 1 ? 32u : 16u))));
     });
-    fake(guest_addr::Shape_GetOrigin, "Origin").pops(4).does([](GuestContext& g, const FakeCall& k) {
-      guest_copy(k.args[0], k.ecx, 16);
-      g.g_eax = k.args[0];
-    });
-    query_ = &fake(guest_addr::ContactQuery_ProcessInstances, "Query").does([this](GuestContext&, const FakeCall&) {
-      poses_.push_back(floats_at(kQ + ContactQuery::kPlacement + 48, 4));
-      centres_.push_back(floats_at(kQ + ContactQuery::kCentre, 5));
-      kinds_.push_back(ld32(kShapes + ShapeRecord::kKind));
-      size_t call = poses_.size() - 1;
-      if (call < script_.size()) {
-        for (const SceneHit& h : script_[call]) add_contact(h);
-      }
-    });
+    fake(guest_addr::Shape_GetOrigin, "Origin")
+        .pops(4)
+        .does([](GuestContext& g, const FakeCall& k) {
+          guest_copy(k.args[0], k.ecx, 16);
+          g.g_eax = k.args[0];
+        });
+    query_ = &fake(guest_addr::ContactQuery_ProcessInstances, "Query")
+                  .does([this](GuestContext&, const FakeCall&) {
+                    poses_.push_back(floats_at(kQ + ContactQuery::kPlacement + 48, 4));
+                    centres_.push_back(floats_at(kQ + ContactQuery::kCentre, 5));
+                    kinds_.push_back(ld32(kShapes + ShapeRecord::kKind));
+                    size_t call = poses_.size() - 1;
+                    if (call < script_.size()) {
+                      for (const SceneHit& h : script_[call]) add_contact(h);
+                    }
+                  });
     slot8_ = &fake(kFns + 0x10 * 8, "SceneContact").pops(4);
-    fake(guest_addr::ConstraintList_Append, "Append").pops(8).does([this](GuestContext&, const FakeCall& k) {
-      EXPECT_EQ(k.ecx, kWorld + DynamicsWorld::kStepRecords);
-      posted_.push_back({floats_at(k.args[0], 8), ld32(k.args[0] + 32), ld32(k.args[0] + 36), ld32(k.args[0] + 60)});
-    });
+    fake(guest_addr::ConstraintList_Append, "Append")
+        .pops(8)
+        .does([this](GuestContext&, const FakeCall& k) {
+          EXPECT_EQ(k.ecx, kWorld + DynamicsWorld::kStepRecords);
+          posted_.push_back({floats_at(k.args[0], 8), ld32(k.args[0] + 32), ld32(k.args[0] + 36),
+                             ld32(k.args[0] + 60)});
+        });
   }
   static void put_floats_at(uint32_t a, std::initializer_list<float> v) {
     uint32_t i = 0;
@@ -198,6 +211,41 @@ TEST_F(CollideSceneTest, PlainSweepStopsAtTheFirstTouchingPose) {
   EXPECT_EQ(posted_[0].shape, 1u);
 }
 
+// The poses of the sweep fraction's cases (sweep_fraction_cases.h), n being the pose count: a
+// plain body's first pose, an oriented body's angles, the last pose's being -0 at both words.
+TEST_F(CollideSceneTest, PosesAtEachPrecision) {
+  namespace cases = sweep_fraction_cases;
+  st32(kP + SweptProxy::kBody, kBody);
+  for (const cases::Plain& k : cases::kPlain) {
+    st32(kP + SweptProxy::kSubSteps, k.n);
+    put_floats(kBody + RigidBody::kPosition, {k.position, 0.0f, 0.0f, 0.0f});
+    put_floats(kP + SweptProxy::kDisplacement, {k.d, 0.0f, 0.0f, 0.0f});
+    for (const auto& [cw, x] : {std::pair{0x037Fu, k.wide}, std::pair{0x007Fu, k.single}}) {
+      poses_.clear();
+      c.g_fpu_cw = cw;
+      EXPECT_EQ(collide(), 8);
+      ASSERT_FALSE(poses_.empty());
+      EXPECT_EQ(bits(poses_[0][0]), x) << k.position << " " << std::hex << cw;
+    }
+  }
+  st32(kP + SweptProxy::kOriented, kBody);
+  st32(kP + SweptProxy::kSubSteps, cases::kAngleSteps);
+  put_floats(kP + SweptProxy::kRotation, {0.0f, 1.0f, 0.0f, cases::kAngle});
+  std::vector<uint32_t> angles;
+  angles_->does([&](GuestContext&, const FakeCall& k) {
+    angles.push_back(ld32(k.args[0] + Vec4::kW));
+    put_floats_at(k.ecx, {0.0f, 0.0f, 0.0f, 1.0f});
+  });
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    angles.clear();
+    c.g_fpu_cw = cw;
+    collide();
+    std::vector<uint32_t> want = cw == 0x037F ? cases::kAnglesWide : cases::kAnglesSingle;
+    want.push_back(0x80000000);
+    EXPECT_EQ(angles, want) << std::hex << cw;
+  }
+}
+
 TEST_F(CollideSceneTest, DeepestShapesGiveRecordsFromTheShallowest) {
   st32(kP + SweptProxy::kOriented, kBody);
   script_ = {{{0, 0.3f, 1.0f, 0.0f, 1.0f},
@@ -212,8 +260,10 @@ TEST_F(CollideSceneTest, DeepestShapesGiveRecordsFromTheShallowest) {
   EXPECT_EQ(posted_[0].shape, 0u);
   EXPECT_EQ(posted_[1].shape, 2u);
   // Shape 0: its last contact's point A (0, 2) less (1 - 0.5) along (0, 1).
-  EXPECT_EQ(posted_[0].floats, (std::vector<float>{0.0f, 1.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}));
-  EXPECT_EQ(posted_[1].floats, (std::vector<float>{0.0f, 2.8f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(posted_[0].floats,
+            (std::vector<float>{0.0f, 1.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(posted_[1].floats,
+            (std::vector<float>{0.0f, 2.8f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}));
   // A limit of 0 keeps nothing.
   posted_.clear();
   slot8_->clear();
@@ -231,8 +281,8 @@ TEST_F(CollideSceneTest, DirectionsReflectOffSurfacesUnlessFlagged) {
     uint8_t flags;
     uint8_t surface_flag;
     float dir;
-  } cases[] = {{1.0f, 0, 0, 1.0f},    // A - B points against n: reflected
-               {1.0f, 0, 1, -1.0f},   // the surface forbids it
+  } cases[] = {{1.0f, 0, 0, 1.0f},       // A - B points against n: reflected
+               {1.0f, 0, 1, -1.0f},      // the surface forbids it
                {-1.0f, 0x80, 0, 1.0f}};  // reversed normal, the same surface
   for (const Case& k : cases) {
     posted_.clear();

@@ -118,6 +118,39 @@ TEST_F(ResolveContactTest, SphereDepthMovesTheBodyOut) {
   }
 }
 
+// r2 = r x r, r - sqrt s2 and sqrt s2 + r stay on the x87 stack. Worked out with exact fractions
+// (s2 = t x t as a float, the root correctly rounded, each x87 step rounded to 53 or 24 bits): a
+// sphere of radius r centred r above P along N, for r = 2.9f, has s2 above r x r at 53 bits, so
+// the contact is dropped at 0x037F, and equal to the 24-bit r2 at 0x007F, where the depth r -
+// sqrt s2 is 0; for r = 1.1f s2 lies below r x r, and the depth is 0x31DF6B0E (6.5e-9) from the
+// unrounded root at 53 bits, 0 at 24. A sphere of radius 1 centred t = 0x3A000C00 below P has the
+// depth sqrt s2 + 1 = 0x3F801001 at 53 bits (the root just below t breaks the tie of 1 + t), and
+// 0x3F801002 at 24 (or at 53 with the root stored as a float).
+TEST_F(ResolveContactTest, SphereDepthAtEachPrecision) {
+  st8(kBody + RigidBodyExtra::kBodyFlags, 1);  // the body moves by D along N
+  const float t = std::bit_cast<float>(0x3A000C00u);
+  struct Case {
+    uint32_t cw;
+    float y, r;       // the sphere's centre above P, its radius
+    size_t answered;  // orientation corrections made
+    uint32_t moved;   // the body's y afterwards: D
+  };
+  const Case cases[] = {
+      {0x037F, 2.9f, 2.9f, 0, 0},          {0x007F, 2.9f, 2.9f, 1, 0},
+      {0x037F, 1.1f, 1.1f, 1, 0x31DF6B0E}, {0x007F, 1.1f, 1.1f, 1, 0},
+      {0x037F, -t, 1.0f, 1, 0x3F801001},   {0x007F, -t, 1.0f, 1, 0x3F801002},
+  };
+  for (const Case& k : cases) {
+    const size_t before = from_axis_->count();
+    put_floats(kBody + RigidBody::kPosition, {0.0f, 0.0f, 0.0f, 0.0f});
+    put_sphere(0.0f, k.y, k.r);
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(resolve(), 8);
+    EXPECT_EQ(from_axis_->count() - before, k.answered) << std::hex << k.cw << " " << k.y;
+    EXPECT_EQ(ld32(kBody + RigidBody::kPosition + 4), k.moved) << std::hex << k.cw << " " << k.y;
+  }
+}
+
 TEST_F(ResolveContactTest, CapsuleDepthFromTheNearestCrossing) {
   st8(kBody + RigidBodyExtra::kBodyFlags, 1);
   st32(kShapes + ShapeRecord::kKind, ShapeRecord::kKindSegment);

@@ -1,5 +1,6 @@
 #include <bit>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -8,6 +9,7 @@
 #include "title/engine/float_routines/frame_drivers.h"
 #include "title/engine/float_routines/rigid_body.h"
 #include "title/engine/large_routine_driver/dynamics_world.h"
+#include "title/engine/large_routine_driver/sweep_fraction_cases.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_large_routine_driver.h"
@@ -38,10 +40,12 @@ class SweptProxyTest : public FakeTitleHeapTest {
     stf32(guest_data::FloatOne, 1.0f);
     stf32(guest_data::Float_2F3018, 2.0f);
     stf32(guest_data::FloatThreeQuarters, 0.75f);
-    to_matrix_ = &fake(guest_addr::QuatToMatrix, "QuatToMatrix").pops(4).does([](GuestContext& g, const FakeCall& k) {
-      write_identity(k.ecx);
-      g.g_eax = k.ecx;
-    });
+    to_matrix_ = &fake(guest_addr::QuatToMatrix, "QuatToMatrix")
+                      .pops(4)
+                      .does([](GuestContext& g, const FakeCall& k) {
+                        write_identity(k.ecx);
+                        g.g_eax = k.ecx;
+                      });
   }
   FakeGuestFunction* to_matrix_ = nullptr;
 };
@@ -55,9 +59,11 @@ TEST_F(SweptProxyTest, UpdatePlainOwner) {
   stf32(kProxy + SweptProxy::kStepUnit, 0.5f);
   EXPECT_EQ(call_this(SweptProxy_Update, kProxy), 0);
   EXPECT_EQ(c.fpop(), 5.0);
-  EXPECT_EQ(floats_at(kProxy + SweptProxy::kDisplacement, 4), (std::vector<float>{3.0f, 4.0f, 0.0f, 0.5f}));
+  EXPECT_EQ(floats_at(kProxy + SweptProxy::kDisplacement, 4),
+            (std::vector<float>{3.0f, 4.0f, 0.0f, 0.5f}));
   EXPECT_EQ(ld32(kProxy + SweptProxy::kSubSteps), 5u);  // 5 / (2 x 0.5)
-  EXPECT_EQ(floats_at(kProxy + SweptProxy::kCentre, 4), (std::vector<float>{5.0f, 3.0f, 1.0f, 1.5f}));
+  EXPECT_EQ(floats_at(kProxy + SweptProxy::kCentre, 4),
+            (std::vector<float>{5.0f, 3.0f, 1.0f, 1.5f}));
   // Not moved: no sub-steps, the centre is position + offset.
   put_floats(kBody + RigidBody::kPrevPosition, {4.0f, 2.0f, 0.0f, 1.0f});
   call_this(SweptProxy_Update, kProxy);
@@ -80,10 +86,12 @@ TEST_F(SweptProxyTest, UpdateOrientedOwner) {
   stf32(kProxy + SweptProxy::kStepUnit, 2.0f);
   stf32(kProxy + SweptProxy::kRotationLever, 4.0f);
   std::vector<float> r;
-  auto& axis = fake(guest_addr::AxisAngle_FromQuat, "AxisAngle").pops(4).does([&](GuestContext&, const FakeCall& k) {
-    r = floats_at(k.args[0], 4);
-    put_floats(k.ecx, {0.0f, 0.0f, 1.0f, -0.5f});
-  });
+  auto& axis = fake(guest_addr::AxisAngle_FromQuat, "AxisAngle")
+                   .pops(4)
+                   .does([&](GuestContext&, const FakeCall& k) {
+                     r = floats_at(k.args[0], 4);
+                     put_floats(k.ecx, {0.0f, 0.0f, 1.0f, -0.5f});
+                   });
   call_this(SweptProxy_Update, kProxy);
   EXPECT_EQ(c.fpop(), 5.0);
   EXPECT_EQ(axis.call(0).ecx, kProxy + SweptProxy::kRotation);
@@ -91,7 +99,8 @@ TEST_F(SweptProxyTest, UpdateOrientedOwner) {
   EXPECT_EQ(to_matrix_->call(0).args[0], kBody + RigidBody::kOrientation);
   // (4 x 0.5 + 5) / (0.75 x 2) = 4.67 -> 4
   EXPECT_EQ(ld32(kProxy + SweptProxy::kSubSteps), 4u);
-  EXPECT_EQ(floats_at(kProxy + SweptProxy::kCentre, 4), (std::vector<float>{11.0f, 25.0f, 37.0f, 0.0f}));
+  EXPECT_EQ(floats_at(kProxy + SweptProxy::kCentre, 4),
+            (std::vector<float>{11.0f, 25.0f, 37.0f, 0.0f}));
 }
 
 TEST_F(SweptProxyTest, FarthestSamplePlainOwnerTakesOneQuarterSample) {
@@ -129,12 +138,14 @@ TEST_F(SweptProxyTest, FarthestSampleOrientedOwnerWalksEverySubStep) {
   put_floats(kCentre, {0.0f, 0.0f, 0.0f, 2.0f});
   stf32(kReach, 0.0f);
   std::vector<float> angles;
-  auto& h = fake(guest_addr::QuatFromAxisAngleB, "FromAxisAngle").pops(4).does([&](GuestContext&, const FakeCall& k) {
-    std::vector<float> aa = floats_at(k.args[0], 4);
-    EXPECT_EQ(aa[1], 1.0f);
-    angles.push_back(aa[3]);
-    put_floats(k.ecx, {0.0f, 0.0f, 0.0f, 1.0f});
-  });
+  auto& h = fake(guest_addr::QuatFromAxisAngleB, "FromAxisAngle")
+                .pops(4)
+                .does([&](GuestContext&, const FakeCall& k) {
+                  std::vector<float> aa = floats_at(k.args[0], 4);
+                  EXPECT_EQ(aa[1], 1.0f);
+                  angles.push_back(aa[3]);
+                  put_floats(k.ecx, {0.0f, 0.0f, 0.0f, 1.0f});
+                });
   call_this(SweptProxy_FarthestSample, kProxy, kCentre, kReach, kOut);
   EXPECT_EQ(h.count(), 3u);
   EXPECT_EQ(angles, (std::vector<float>{-1.5f, -1.0f, -0.5f}));
@@ -143,6 +154,85 @@ TEST_F(SweptProxyTest, FarthestSampleOrientedOwnerWalksEverySubStep) {
   EXPECT_FLOAT_EQ(ldf32(kReach), std::sqrt(104.0f));
   // Translation rows of the three poses.
   ASSERT_EQ(to_matrix_->count(), 3u);
+}
+
+// The sub-step count len / (factor x unit), and for an oriented owner (lever x a + len) /
+// (factor x unit), keeps every step on the x87 stack until its truncation. With the factors 0.3f,
+// the unit 0.7f and the lever 0.7f, worked out with exact fractions (len = the float square root
+// of the float square of the displacement x, each x87 step rounded to 53 or 24 bits): the
+// expected counts differ between the words, or (the second and fourth rows) they agree and a step
+// stored as a float would change the count at 0x037F.
+TEST_F(SweptProxyTest, SubStepsAtEachPrecision) {
+  stf32(guest_data::Float_2F3018, 0.3f);
+  stf32(guest_data::FloatThreeQuarters, 0.3f);
+  stf32(kProxy + SweptProxy::kStepUnit, 0.7f);
+  stf32(kProxy + SweptProxy::kRotationLever, 0.7f);
+  fake(guest_addr::AxisAngle_FromQuat, "AxisAngle")
+      .pops(4)
+      .does([this](GuestContext&, const FakeCall& k) {
+        put_floats(k.ecx, {0.0f, 0.0f, 1.0f, -0.37f});
+      });
+  put_floats(kBody + RigidBody::kPrevPosition, {0.0f, 0.0f, 0.0f, 1.0f});
+  put_floats(kBody + RigidBody::kOrientation, {0.0f, 0.0f, 0.0f, 1.0f});
+  put_floats(kBody + RigidBody::kPrevOrientation, {0.0f, 0.0f, 0.0f, 1.0f});
+  struct Case {
+    bool oriented;
+    uint32_t x;             // the displacement's x
+    uint32_t wide, single;  // the counts at 0x037F and 0x007F
+  };
+  const Case cases[] = {
+      {false, 0x3FBC28F6, 6, 7},    // len / unit 6.9999999 at 53 bits
+      {false, 0x4049999A, 15, 15},  // 14 with the unit product stored
+      {true, 0x3EBDF3B7, 3, 2},     // 2 at 53 bits with the sum stored
+      {true, 0x3FD0C49C, 8, 9},     // 9 at 53 bits with lever x a stored
+  };
+  for (const Case& k : cases) {
+    st32(kProxy + SweptProxy::kOriented, k.oriented ? kBody : 0);
+    st32(kProxy + SweptProxy::kBody, kBody);
+    put_words(kBody + RigidBody::kPosition, {k.x, 0, 0, 0x3F800000});
+    for (const auto& [cw, count] : {std::pair{0x037Fu, k.wide}, std::pair{0x007Fu, k.single}}) {
+      c.g_fpu_cw = cw;
+      EXPECT_EQ(call_this(SweptProxy_Update, kProxy), 0);
+      EXPECT_EQ(bits(static_cast<float>(c.fpop())), k.x) << "len";
+      EXPECT_EQ(ld32(kProxy + SweptProxy::kSubSteps), count) << std::hex << k.x << " " << cw;
+    }
+  }
+}
+
+// The samples of the sweep fraction's cases (sweep_fraction_cases.h): a plain owner's one sample,
+// an oriented owner's angles.
+TEST_F(SweptProxyTest, SamplesAtEachPrecision) {
+  namespace cases = sweep_fraction_cases;
+  st32(kProxy + SweptProxy::kBody, kBody);
+  for (const cases::Plain& k : cases::kPlain) {
+    st32(kProxy + SweptProxy::kSubSteps, k.n);
+    put_floats(kProxy + SweptProxy::kDisplacement, {k.d, 0.0f, 0.0f, 0.0f});
+    put_floats(kBody + RigidBody::kPosition, {k.position, 0.0f, 0.0f, 0.0f});
+    put_floats(kCentre, {0.0f, 0.0f, 0.0f, 0.0f});
+    for (const auto& [cw, x] : {std::pair{0x037Fu, k.wide}, std::pair{0x007Fu, k.single}}) {
+      c.g_fpu_cw = cw;
+      stf32(kReach, 0.0f);
+      EXPECT_EQ(call_this(SweptProxy_FarthestSample, kProxy, kCentre, kReach, kOut), 12);
+      EXPECT_EQ(ld32(kOut), x) << k.position << " " << std::hex << cw;
+    }
+  }
+  st32(kProxy + SweptProxy::kOriented, kBody);
+  st32(kProxy + SweptProxy::kSubSteps, cases::kAngleSteps);
+  put_floats(kProxy + SweptProxy::kRotation, {0.0f, 1.0f, 0.0f, cases::kAngle});
+  put_floats(kBody + RigidBody::kOrientation, {0.0f, 0.0f, 0.0f, 1.0f});
+  std::vector<uint32_t> angles;
+  fake(guest_addr::QuatFromAxisAngleB, "FromAxisAngle")
+      .pops(4)
+      .does([&](GuestContext&, const FakeCall& k) {
+        angles.push_back(ld32(k.args[0] + Vec4::kW));
+        put_floats(k.ecx, {0.0f, 0.0f, 0.0f, 1.0f});
+      });
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    angles.clear();
+    c.g_fpu_cw = cw;
+    call_this(SweptProxy_FarthestSample, kProxy, kCentre, kReach, kOut);
+    EXPECT_EQ(angles, cw == 0x037F ? cases::kAnglesWide : cases::kAnglesSingle) << std::hex << cw;
+  }
 }
 
 TEST_F(SweptProxyTest, ReleaseMembersFreesInOrder) {

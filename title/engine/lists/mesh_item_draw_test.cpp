@@ -51,8 +51,10 @@ class MeshDrawTest : public GuestTest {
     st32(guest_data::ActiveAssetManager, kAssets);
     stf32(guest_data::Float_2F61A4, 255.0f);
     apply_ = &fake(guest_addr::SceneNode_ApplyLocalTransform, "ApplyLocal")
-                 .pops(8)
-                 .does([](GuestContext&, const FakeCall& k) { st32(k.args[1], ld32(k.args[1]) | 0x100); });
+                  .pops(8)
+                  .does([](GuestContext&, const FakeCall& k) {
+                    st32(k.args[1], ld32(k.args[1]) | 0x100);
+                  });
     combine_ = &fake(guest_addr::RenderParams_Combine, "Combine");
     get_ = &fake(guest_addr::PackageRef_Get100, "Get100").returns(kEntry);
     world_ = &fake(guest_addr::Renderer_SetWorldMatrix, "SetWorldMatrix");
@@ -150,10 +152,9 @@ TEST_F(MeshDrawTest, DrawWithoutLevelTableDrawsLevelZeroThenEffectsThenChildren)
   st32(kItem + 20, 0x5B0004);
   EXPECT_EQ(call_this(MeshItem_Visit, kItem, kParentMatrix, kParentParams, 0x2u), 12);
   EXPECT_EQ(c.g_eax, 0x11u);
-  EXPECT_EQ(call_log(),
-            (std::vector<std::string>{"ApplyLocal", "Combine", "Get100", "SetWorldMatrix",
-                                      "ApplyGlobal", "renderer apply", "model draw", "DrawEffects",
-                                      "Children"}));
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"ApplyLocal", "Combine", "Get100",
+                                                  "SetWorldMatrix", "ApplyGlobal", "renderer apply",
+                                                  "model draw", "DrawEffects", "Children"}));
   uint32_t params = combine_->call(0).args[0];
   EXPECT_EQ(combine_->call(0).args[1], kItem + 76);
   EXPECT_EQ(combine_->call(0).args[2], kParentParams);
@@ -206,12 +207,13 @@ TEST_F(MeshDrawTest, LevelTableSelectsByTheParentPositionAndAppliesElementOption
   st8(guest_data::CurrentRenderParamsFlags, 0x10);
   uint32_t fade_seen = 0xFFFF;
   std::vector<uint32_t> words_seen;
-  auto& select = fake(guest_addr::LodList_Select, "SelectLevels").returns(2).does(
-      [this](GuestContext&, const FakeCall& k) {
-        uint32_t list = k.args[0];
-        put_words(list, {kLevelEntry, 0x00050002, bits(0.5f), 0xAA, 0xBB});
-        put_words(list + 20, {0, 0, 0, 0, 0});
-      });
+  auto& select = fake(guest_addr::LodList_Select, "SelectLevels")
+                     .returns(2)
+                     .does([this](GuestContext&, const FakeCall& k) {
+                       uint32_t list = k.args[0];
+                       put_words(list, {kLevelEntry, 0x00050002, bits(0.5f), 0xAA, 0xBB});
+                       put_words(list + 20, {0, 0, 0, 0, 0});
+                     });
   draw_->does([&](GuestContext&, const FakeCall&) {
     fade_seen = ld8(guest_data::CurrentRenderParams + 41);
     words_seen = {ld32(guest_data::RendererElementWordA), ld32(guest_data::RendererElementWordB),
@@ -239,6 +241,31 @@ TEST_F(MeshDrawTest, LevelTableSelectsByTheParentPositionAndAppliesElementOption
   EXPECT_EQ(ld16(guest_data::CurrentRenderParams + 38), 1u);
   EXPECT_EQ(ld8(guest_data::CurrentRenderParams + 41), 0u);
   EXPECT_EQ(c.g_fpu_top, 0u);
+}
+
+// The fade x the scale stays on the x87 stack for the conversion: 0.96f x 100, worked out with
+// exact fractions, is 95.99999785... at 53 bits (95) and 96 once rounded to 24 bits.
+TEST_F(MeshDrawTest, ElementFadeAtEachPrecision) {
+  st32(guest_data::VisitMode, 2);
+  st32(kEntry + 16, (0x40u << 8) | 0x12);
+  stf32(guest_data::Float_2F61A4, 100.0f);
+  fake(guest_addr::PointList_NearestDistance, "Nearest").pops(4).returns_st0(42.5);
+  st8(kItem + MeshItem::kLowestLevel, 1);
+  st8(kItem + MeshItem::kHighestLevel, 2);
+  fake(guest_addr::LodList_Select, "SelectLevels")
+      .returns(1)
+      .does([this](GuestContext&, const FakeCall& k) {
+        put_words(k.args[0], {kLevelEntry, 0x00040002, 0x3F75C28F, 0, 0});
+      });
+  std::vector<uint32_t> fades;
+  draw_->does([&](GuestContext&, const FakeCall&) {
+    fades.push_back(ld8(guest_data::CurrentRenderParams + 41));
+  });
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(MeshItem_Visit, kItem, kParentMatrix, kParentParams, 0u), 12);
+  }
+  EXPECT_EQ(fades, (std::vector<uint32_t>{95, 96}));
 }
 
 TEST_F(MeshDrawTest, CameraFacingModelsGetTheirOwnMatrixAndMissingInstancesStillCount) {

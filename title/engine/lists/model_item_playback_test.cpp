@@ -1,4 +1,6 @@
+#include <bit>
 #include <cstring>
+#include <utility>
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/lists/model_item.h"
@@ -132,6 +134,21 @@ TEST_F(PlaybackTest, PlayToForwardAdvancesBackwardSeeksEqualDoesNothing) {
   ASSERT_EQ(set_time_->count(), 1u);
   EXPECT_EQ(set_time_->call(0).args[0], bits(6.0f));
   EXPECT_EQ(ldf32(kItem + ModelItem::kTime), 15.0f);
+}
+
+// d = t - time stays on the x87 stack and time + d is stored: at 53 bits that is t itself, at 24
+// bits each step rounds. t = 0x411020D9 (9.00802, a rate of 1) from time 0x3F262DF8 (0.64914),
+// worked out with exact fractions: 0x411020D9 at 0x037F, 0x411020DA at 0x007F.
+TEST_F(PlaybackTest, PlayToForwardAtEachPrecision) {
+  stf32(kSeq + ModelSequence::kFrameRate, 1.0f);
+  const std::pair<uint32_t, uint32_t> cases[] = {{0x037F, 0x411020D9}, {0x007F, 0x411020DA}};
+  for (const auto& [cw, time] : cases) {
+    st32(kItem + ModelItem::kTime, 0x3F262DF8);
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(ModelItem_PlayTo, kItem, std::bit_cast<float>(0x411020D9u)), 4);
+    EXPECT_EQ(ld32(kItem + ModelItem::kTime), time) << std::hex << cw;
+  }
+  EXPECT_EQ(advance_->count(), 2u);
 }
 
 TEST_F(PlaybackTest, SeekBackwardRestartsRecordsOnTheWayAndRebuildsAtTheTarget) {

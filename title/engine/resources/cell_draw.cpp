@@ -53,13 +53,14 @@ int32_t draw_ftol(GuestContext& c, uint32_t ret, double value) {
   return static_cast<int32_t>(c.g_eax);
 }
 
-// The light-blend computation: the pair (i, i + 1) and the factor (v - i) x the blend scale.
-void light_blend(GuestContext& c, GuestSite site, float v, uint32_t pair, uint32_t next,
+// The light-blend computation: the pair (i, i + 1) and the factor (v - i) x the blend scale. v is
+// an x87 value: a light read from the array, or an object's base plus its channel, unstored.
+void light_blend(GuestContext& c, GuestSite site, double v, uint32_t pair, uint32_t next,
                  uint32_t factor) {
-  const int32_t i = draw_ftol(c, site(1), static_cast<double>(v));
+  const int32_t i = draw_ftol(c, site(1), v);
   st16(pair, static_cast<uint16_t>(i));
   st16(next, static_cast<uint16_t>(i + 1));
-  double d = c.fprec(static_cast<double>(v) - static_cast<double>(static_cast<int16_t>(i)));
+  double d = c.fprec(v - static_cast<double>(static_cast<int16_t>(i)));
   d = c.fprec(d * static_cast<double>(ldf32(guest_data::Float_2F61A4)));
   st8(factor, static_cast<uint8_t>(draw_ftol(c, site(2), d)));
 }
@@ -110,8 +111,9 @@ GUEST_FUNCTION(0x1EDAE0, Section_DrawCellObjects) {
       const int32_t channel = lds32(guest_self_relative(cell + SectionCell::kInfo) + kLightChannel);
       if (channel >= 0) light = ldf32(lights + 4 * static_cast<uint32_t>(channel));
     }
-    light_blend(c, GuestSite{site.entry + 2}, light, guest_data::LightBlendPair,
-                guest_data::LightBlendPairNext, guest_data::LightBlendFactor);
+    light_blend(c, GuestSite{site.entry + 2}, static_cast<double>(light),
+                guest_data::LightBlendPair, guest_data::LightBlendPairNext,
+                guest_data::LightBlendFactor);
 
     // The cell's streamed content.
     if (ld32(state + CellState::kItems + RecordArray::kCount) != 0) {
@@ -210,9 +212,12 @@ GUEST_FUNCTION(0x1EDAE0, Section_DrawCellObjects) {
             if (r == 0) {
               if (ld32(obj + PackageObject::kParts + Array104::kCount) == 0)
                 c.icall_this(site(18), guest_addr::PackageObject_BuildParts, obj, root);
-              float v = static_cast<float>(ld16(obj + PackageObject::kLightBase));
+              // The base plus the channel's value stays on the x87 stack for the blend.
+              double v = static_cast<double>(ld16(obj + PackageObject::kLightBase));
               const int32_t channel = lds16(obj + PackageObject::kLightChannel);
-              if (channel >= 0) v = v + ldf32(lights + 4 * static_cast<uint32_t>(channel));
+              if (channel >= 0)
+                v = c.fprec(
+                    v + static_cast<double>(ldf32(lights + 4 * static_cast<uint32_t>(channel))));
               light_blend(c, GuestSite{site.entry + 18}, v, guest_data::LightBlendPair,
                           guest_data::LightBlendPairNext, guest_data::LightBlendFactor);
               if ((ld8(obj + PackageObject::kFlags) & kObjectAnimated) != 0) {

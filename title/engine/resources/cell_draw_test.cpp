@@ -57,10 +57,10 @@ class CellDrawTest : public GuestTest {
     world_slot_ = &fake(kSlots + 8 * 16, "renderer slot 8");
     put_vtable(kModelTable, {0, 0, 0, kSlots + 3 * 16});
     draw_ = &fake(kSlots + 3 * 16, "draw").pops(8).does([this](GuestContext&, const FakeCall& k) {
-      drawn_.push_back({k.ecx, k.args[0], ldf32(guest_data::WorldMatrix + 48),
-                        ld8(guest_data::LightBlendFactor), ld16(guest_data::LightBlendPair),
-                        ld8(guest_data::RendererElementWordsSet),
-                        ld8(guest_data::CurrentRenderParamsFlags)});
+      drawn_.push_back(
+          {k.ecx, k.args[0], ldf32(guest_data::WorldMatrix + 48), ld8(guest_data::LightBlendFactor),
+           ld16(guest_data::LightBlendPair), ld8(guest_data::RendererElementWordsSet),
+           ld8(guest_data::CurrentRenderParamsFlags), ld8(guest_data::FrameBlendWeight)});
     });
     apply_ = &fake(guest_addr::RenderParams_ApplyGlobal, "RenderParams_ApplyGlobal");
     rect_ = &fake(guest_addr::Box_IsOnScreen, "Box_IsOnScreen").returns(0xFFFFFFFFu);
@@ -110,7 +110,7 @@ class CellDrawTest : public GuestTest {
   struct Drawn {
     uint32_t model, part;
     float world_x;
-    uint32_t factor, pair, override_on, flags;
+    uint32_t factor, pair, override_on, flags, weight;
   };
   std::vector<Drawn> drawn_;
   FakeGuestFunction *world_slot_, *draw_, *apply_, *rect_, *sphere_, *build_;
@@ -152,7 +152,7 @@ TEST_F(CellDrawTest, EachListedObjectIsDrawnOnceInItsFrameWithItsLight) {
 }
 
 TEST_F(CellDrawTest, TestsAndTheirExceptions) {
-  st8(state(0) + CellState::kLoaded, 0);               // the home cell is not loaded
+  st8(state(0) + CellState::kLoaded, 0);         // the home cell is not loaded
   st8(object(1) + PackageObject::kFlags, 0x10);  // object 1 skips the tests
   run();
   ASSERT_EQ(drawn_.size(), 1u);
@@ -239,6 +239,45 @@ TEST_F(CellDrawTest, TheCellsLightBlend) {
   st32(kSection + Section::kWordCount, 0);
   run();
   EXPECT_THAT(seen, ::testing::ElementsAre(0, 1, 0)) << "no light channels: 0.0";
+}
+
+// The blend factors with a blend scale of 100, worked out with exact fractions, each x87 step
+// rounded to 53 or 24 bits: the cell's light 2.26f (0x4010A3D7) leaves 0.25999999046 x 100 =
+// 25.99999904..., 26 once rounded to 24 bits; object 0's base 5 + channel 0.96f (0x3F75C28F) stays
+// unstored, so its fraction is 0.96f itself and x 100 = 95.99999785..., 96 at 24 bits (a sum
+// rounded to a float, 5.96000004, would give 96 at both words); the draw record's blend 0.96f gives
+// the same two factors.
+TEST_F(CellDrawTest, BlendFactorsRoundAtThePrecisionControl) {
+  stf32(guest_data::Float_2F61A4, 100.0f);
+  put_words(kLights, {0, 0x3F75C28Fu, 0, 0x4010A3D7u});
+  st32(kEntries + 16, 0x100);  // model 0 has a level table
+  fake(guest_addr::PointList_NearestDistance, "PointList_NearestDistance").pops(4).returns_st0(1.0);
+  fake(guest_addr::LodList_Select, "LodList_Select")
+      .returns(1)
+      .does([this](GuestContext&, const FakeCall& k) {
+        put_words(k.args[0], {k.args[1], 0x00040000u, 0x3F75C28Fu, 0, 0});
+      });
+  std::vector<uint32_t> factors;  // at each change of the world transform: the cell's first
+  world_slot_->does([&](GuestContext&, const FakeCall&) {
+    factors.push_back(ld8(guest_data::LightBlendFactor));
+  });
+  struct Case {
+    uint32_t cw, cell, object, record;
+  };
+  const Case cases[] = {{0x037F, 25, 95, 95}, {0x007F, 26, 96, 96}};
+  for (const Case& k : cases) {
+    st32(kMask, 0);
+    drawn_.clear();
+    factors.clear();
+    c.g_fpu_cw = k.cw;
+    run();
+    ASSERT_GE(drawn_.size(), 1u);
+    ASSERT_GE(factors.size(), 1u);
+    EXPECT_EQ(factors[0], k.cell) << std::hex << k.cw;
+    EXPECT_EQ(drawn_[0].pair, 5u);
+    EXPECT_EQ(drawn_[0].factor, k.object) << std::hex << k.cw;
+    EXPECT_EQ(drawn_[0].weight, k.record) << std::hex << k.cw;
+  }
 }
 
 }  // namespace cell_draw_test

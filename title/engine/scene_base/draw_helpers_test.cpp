@@ -153,4 +153,32 @@ TEST_F(FrameKeysTest, EdgeEasingAtTheStartTheMiddleAndTheEnd) {
   EXPECT_EQ(select(0.5f), (std::vector<uint32_t>{10, 20, weight_of(f)}));
 }
 
+// The eased fractions: the cosine's argument is rounded as the control word says, the cosine
+// itself is not, and f is stored as a float. Worked out with exact fractions and the C library's
+// cosine (arguments below pi/4): the edge path at t = 0.3f gives f = 0x3CE2587C at 53 bits and
+// 0x3CE2587D at 24; the cosine easing at f = 0.2f gives 0x3DC3910E and 0x3DC3910D. Weight scales
+// of 0x42D92794 and 0x41FB54CC put the products of the two fractions on either side of 3, the
+// products' own rounding making no difference.
+TEST_F(FrameKeysTest, EasedFractionsAtEachPrecision) {
+  struct Case {
+    uint32_t cw;
+    int8_t ease;
+    float time;
+    uint32_t scale, weight;
+  };
+  const Case cases[] = {
+      {0x037F, 2, 0.3f, 0x42D92794, 2},
+      {0x007F, 2, 0.3f, 0x42D92794, 3},
+      {0x037F, 1, 0.2f, 0x41FB54CC, 3},
+      {0x007F, 1, 0.2f, 0x41FB54CC, 2},
+  };
+  for (const Case& k : cases) {
+    put_keys({10, 20, 30, 40}, 1, k.ease, 1.0f);
+    st32(guest_data::Float_2F61A4, k.scale);
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(select(k.time), (std::vector<uint32_t>{10, 20, k.weight}))
+        << std::hex << k.cw << " " << int{k.ease};
+  }
+}
+
 }  // namespace draw_helpers_test

@@ -1,3 +1,5 @@
+#include <bit>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -99,6 +101,24 @@ TEST_F(FaceDistanceTest, PolygonsWithoutTrianglesGiveTheStartingDistance) {
     EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{9, 9, 9, 9}));
   }
   EXPECT_EQ(f.count(), 0u);
+}
+
+// The best distance's square stays on the x87 stack for the compare. With a starting distance of
+// 2.9f, 2.9f x 2.9f is 8.41000055313... exactly and 8.4100008011 (0x41068F5D) as a float; a
+// triangle at that squared distance is farther than the best at 53 bits (its point is not
+// written) and not farther at 24 bits (its point is written; its root rounds back to 2.9f).
+TEST_F(FaceDistanceTest, BestSquareAtEachPrecision) {
+  stf32(guest_data::TriangleDegenerateDistance, 2.9f);
+  const std::pair<uint32_t, std::vector<float>> cases[] = {{0x037F, {9, 9, 9, 9}},
+                                                           {0x007F, {3, 0, 2, 0}}};
+  for (const auto& [cw, point] : cases) {
+    closest({static_cast<double>(std::bit_cast<float>(0x41068F5Du)), 100});
+    put_floats(kOut, {9, 9, 9, 9});
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(ShapeQuery_Run, kFace, kPoint, kOut), 8);
+    EXPECT_EQ(c.fpop(), static_cast<double>(2.9f));
+    EXPECT_EQ(floats_at(kOut, 4), point) << std::hex << cw;
+  }
 }
 
 TEST_F(FaceDistanceTest, SumAndCentroidOfQuadsAndPolygons) {

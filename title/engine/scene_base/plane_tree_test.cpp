@@ -1,4 +1,5 @@
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -88,6 +89,22 @@ TEST_F(PlaneTreeTest, BoxSlabModeTakesTheHalfWidthPerNode) {
   // point at y = 2.5 lies beyond it.
   EXPECT_EQ(collect({0.5f, 2.5f, 0}, {0.5f, 2.5f, 0}, 2, 99.0f), (std::vector<int>{5, 3}));
   EXPECT_EQ(ldf32(esp0 - 4), 0.25f);  // the offset argument's slot
+}
+
+// The slab half-width |c Ez| + |b Ey| + |a Ex| stays on the x87 stack until it is stored. With
+// the extent (1.3f, 0.7f, 2.1f) and the plane normal (0x3E988CC9, 0x3F4D42D4, 0xBF4609DE), worked
+// out with exact fractions, it is 0x4024AE26 from the double sums and 0x4024AE27 from the 24-bit
+// ones. A point at that first distance from the plane is in front (node 1, leaf 6) at 0x037F and
+// within the slab at 0x007F, where it reaches the back leaf 3 too.
+TEST_F(PlaneTreeTest, BoxSlabHalfWidthAtEachPrecision) {
+  put_floats(guest_data::PlaneTreeSlabExtent, {1.3f, 0.7f, 2.1f, 0});
+  put_words(kTree, {0x3E988CC9, 0x3F4D42D4, 0xBF4609DE, 0x4024AE26});
+  const std::pair<uint32_t, std::vector<int>> cases[] = {{0x037F, {6}}, {0x007F, {6, 3}}};
+  for (const auto& [cw, leaves] : cases) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(collect({0, 0, 0}, {0, 0, 0}, PlaneTreeWalk::kModeBoxSlab, 0.0f), leaves)
+        << std::hex << cw;
+  }
 }
 
 // A chain of 20 nodes, each splitting the point: the front path's leaf, then the pending backs

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -102,6 +103,21 @@ TEST_F(PannerTest, SingleAttenuatesBehindTheListenerOrTakesFullScale) {
   }
 }
 
+// C0 - C1 x q with the product kept on the x87 stack: C1 = 0.34f, q = 0xBDC745B2 (-0.0973),
+// worked out with exact fractions, gives 0x3F843C0B from the double steps and 0x3F843C0A from the
+// 24-bit ones.
+TEST_F(PannerTest, SingleBitForBitAtEachPrecision) {
+  put_floats(d::Float_2F7760, {0.34f});
+  const std::pair<uint32_t, uint32_t> cases[] = {{0x037F, 0x3F843C0B}, {0x007F, 0x3F843C0A}};
+  for (const auto& [cw, gain] : cases) {
+    c.g_fpu_cw = cw;
+    place(0, 0.0f, 0.0f);
+    st32(kChannel + SoundChannel::kFrontCosine, 0xBDC745B2);
+    EXPECT_EQ(call_this(SoundChannel_PanSingle, kChannel), 0);
+    EXPECT_EQ(ld32(kChannel + SoundChannel::kGainOut4), gain) << std::hex << cw;
+  }
+}
+
 TEST_F(PannerTest, StereoSplitsBySideAndScalesBehind) {
   struct Case {
     uint32_t mode;
@@ -187,6 +203,61 @@ TEST_F(PannerTest, SurroundAllRoundCrossFadesByAngle) {
   EXPECT_NEAR(gains()[1], 0.25f, 1e-6f);
   EXPECT_NEAR(gains()[4], 0.75f, 1e-6f);
   EXPECT_EQ(gains()[0], 0.0f);
+}
+
+// The angle is stored as a float; in its sector [0, A1] the fade 1 - A2 x t keeps the product on
+// the x87 stack until the store. With A2 = 0.03f and the fixture's angle scale 0x41A2F984,
+// p = 0x3DCB0136 and q = 0.8f give the angle 0x4020BA14 (atan2 from the C library, the product
+// rounded once, then to a float), +96 = A2 x angle = 0x3D9A4C3C at both words, and +108 =
+// 0x3F6CB679 from the unrounded product, 0x3F6CB678 with each step rounded to 24 bits. p = q =
+// 0.5 with the fixture's slope 1/64 lands on 16 exactly. Worked out with exact fractions.
+TEST_F(PannerTest, SurroundAllRoundBitForBitAtEachPrecision) {
+  ASSERT_EQ(bits(angle_scale()), 0x41A2F984u);
+  struct Case {
+    uint32_t cw, p, q, slope, out1, out4;
+  };
+  const Case cases[] = {
+      {0x037F, 0x3DCB0136, 0x3F4CCCCD, 0x3CF5C28F, 0x3D9A4C3C, 0x3F6CB679},
+      {0x007F, 0x3DCB0136, 0x3F4CCCCD, 0x3CF5C28F, 0x3D9A4C3C, 0x3F6CB678},
+      {0x037F, 0x3F000000, 0x3F000000, 0x3C800000, 0x3E800000, 0x3F400000},
+      {0x007F, 0x3F000000, 0x3F000000, 0x3C800000, 0x3E800000, 0x3F400000},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(d::Float_2F0A98, k.slope);
+    place(2, 0.0f, 0.0f);
+    st32(kChannel + SoundChannel::kSideCosine, k.p);
+    st32(kChannel + SoundChannel::kFrontCosine, k.q);
+    EXPECT_EQ(call_this(SoundChannel_PanSurround, kChannel), 0);
+    EXPECT_EQ(ld32(kChannel + SoundChannel::kGainOut1), k.out1) << std::hex << k.cw << " " << k.p;
+    EXPECT_EQ(ld32(kChannel + SoundChannel::kGainOut4), k.out4) << std::hex << k.cw << " " << k.p;
+    for (uint32_t field :
+         {SoundChannel::kGainOut0, SoundChannel::kGainOut2, SoundChannel::kGainOut3})
+      EXPECT_EQ(ld32(kChannel + field), 0u) << std::hex << k.cw << " " << k.p;
+  }
+}
+
+// Front and rear: K x (C0 + p) stays on the x87 stack for both rear gains. p = 0.7f, C2 = 0.6f,
+// worked out with exact fractions: +100 and +104 differ between the double steps and the 24-bit
+// ones, the front gains do not.
+TEST_F(PannerTest, SurroundFrontAndRearBitForBitAtEachPrecision) {
+  put_floats(d::FloatSixTenths, {0.6f});
+  struct Case {
+    uint32_t cw;
+    std::vector<uint32_t> gains;  // +92 .. +108
+  };
+  const Case cases[] = {
+      {0x037F, {0, 0x3ED70A3E, 0x3DB851EC, 0x3F028F5C, 0x3E3851EC}},
+      {0x007F, {0, 0x3ED70A3E, 0x3DB851EA, 0x3F028F5D, 0x3E3851EC}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    place(1, 0.7f, -1.0f);
+    EXPECT_EQ(call_this(SoundChannel_PanSurround, kChannel), 0);
+    std::vector<uint32_t> got;
+    for (float g : floats_at(kChannel + SoundChannel::kGainOut0, 5)) got.push_back(bits(g));
+    EXPECT_EQ(got, k.gains) << std::hex << k.cw;
+  }
 }
 
 TEST_F(PannerTest, ATableWordOutsideTheCasesContinuesThere) {

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -206,6 +207,24 @@ TEST_F(PlayEntryTest, DistanceLevelIsLinearBetweenMinAndMax) {
     EXPECT_FLOAT_EQ(root_->call(0).arg_f32(0), 25.0f);
     EXPECT_EQ(vec(kVoice + SoundVoice::kSourcePosition), (std::vector<float>{7, 8, 9}));
     EXPECT_EQ(create_->call(0).args[4], 1u) << "mode 1";
+  }
+}
+
+// ((max - min) - (dist - min)) x K / (max - min) stays on the x87 stack until its truncation.
+// Between 3 and 1000, with the root 0x1.276fd33333333p+2 the stored distance is 461.62003f
+// (0x43E6CF5D); worked out with exact fractions the quotient is 53.99999... from the double steps
+// (54 with the numerator's difference stored as a float) and 54 from the 24-bit steps.
+TEST_F(PlayEntryTest, DistanceLevelAtEachPrecision) {
+  const std::pair<uint32_t, uint32_t> cases[] = {{0x037F, 53}, {0x007F, 54}};
+  for (const auto& [cw, level] : cases) {
+    mode(1);
+    st32(kEngine + e::kListenerCount, 1);
+    st32(kVoice + SoundVoice::kMinDistance, 3);
+    st32(kVoice + SoundVoice::kMaxDistance, 1000);
+    root_->does([](GuestContext& g, const FakeCall&) { g.fpush(0x1.276fd33333333p+2); });
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(play(), 1u);
+    EXPECT_EQ(ld32(kVoice + SoundVoice::kDistanceGain), level) << std::hex << cw;
   }
 }
 

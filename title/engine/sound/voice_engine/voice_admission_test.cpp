@@ -220,6 +220,33 @@ TEST_F(VoiceAdmissionTest, DistanceGainBetweenMinimumAndMaximum) {
   EXPECT_EQ(floats_at(v + SoundVoice::kSourcePosition, 3), (std::vector<float>{5, 6, 7}));
 }
 
+// (maxD - dist) x 100 / (maxD - minD) stays on the x87 stack until its truncation. Between 3 and
+// 1000, worked out with exact fractions: the root 0x1.276fd33333333p+2 gives the stored distance
+// 461.62003f (0x43E6CF5D) and the quotient 53.99999... from the double steps, 54 once each step
+// is rounded to 24 bits (and 54 at 53 bits with maxD - dist rounded to a float); the root
+// 0x1.09c36147ae148p+3 gives 830.51001f (0x444FA0A4) and 16.999999 at 53 bits, 17 at 24 (16 at 24
+// bits without the product's rounding).
+TEST_F(VoiceAdmissionTest, DistanceGainBitForBitAtEachPrecision) {
+  def_set(0, 1, 0, 0, 0, 100, 0, 0);
+  uint32_t v = make_voice(0, 1, 0);
+  put_words(v + SoundVoice::kMaxDistance, {1000, 3});
+  struct Case {
+    uint32_t cw;
+    double root;
+    int32_t gain;
+  };
+  const Case cases[] = {{0x037F, 0x1.276fd33333333p+2, 53},
+                        {0x007F, 0x1.276fd33333333p+2, 54},
+                        {0x037F, 0x1.09c36147ae148p+3, 16},
+                        {0x007F, 0x1.09c36147ae148p+3, 17}};
+  for (const Case& k : cases) {
+    root_->does([&](GuestContext& g, const FakeCall&) { g.fpush(k.root); });
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(SoundVoice_UpdateDistanceGain, v, 0u), 4);
+    EXPECT_EQ(lds32(v + SoundVoice::kDistanceGain), k.gain) << std::hex << k.cw << " " << k.root;
+  }
+}
+
 TEST_F(VoiceAdmissionTest, DistanceGainOnlyWhereTheEngineComputesIt) {
   def_set(0, 2, 0, 0, 0, 100, 0, 0);
   uint32_t v = make_voice(0, 1, 0);
