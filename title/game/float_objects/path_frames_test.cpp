@@ -54,6 +54,18 @@ void expect_facing_z(const std::vector<float>& f, float x, float z) {
   EXPECT_EQ(f[15], 1.0f);
 }
 
+// The bits of the rotation part of a matrix: rows 0..2, three elements each.
+struct RotationCase {
+  uint16_t cw;
+  std::vector<uint32_t> rows;
+};
+std::vector<uint32_t> rotation_bits(const std::vector<float>& m) {
+  std::vector<uint32_t> out;
+  for (uint32_t r = 0; r < 3; ++r)
+    for (uint32_t e = 0; e < 3; ++e) out.push_back(bits(m[4 * r + e]));
+  return out;
+}
+
 TEST_F(PathFramesTest, NodeSetFramesAlongThePath) {
   put_floats(kPoints + 48, {1.0f, 0.0f, 2.8125f, 9.0f});  // the last point lies to the side
   EXPECT_EQ(call_this(LinkedNodeSet_BuildPathFrames, kSet, kPoints, 4u, 0.0f), 12);
@@ -117,24 +129,16 @@ TEST_F(PathFramesTest, NodeSetFrameRotationBitExact) {
     g.g_eax = k.args[0];
   });
   stf64(guest_data::Double_2F8958, 0.3);
-  struct Case {
-    uint16_t cw;
-    std::vector<uint32_t> rows;  // rows 0..2, three elements each
-  };
-  const Case cases[] = {
+  const RotationCase cases[] = {
       {0x037F, {0x3F55DAB7u, 0x3E9373C9u, 0xBEEFB914u, 0xBEB7AC6Eu, 0x3F6E5629u, 0xBD8A07AAu, 0x3ED53EA4u, 0x3E65A5EAu,
                 0x3F618C15u}},
       {0x007F, {0x3F55DAB7u, 0x3E9373C9u, 0xBEEFB913u, 0xBEB7AC6Eu, 0x3F6E5629u, 0xBD8A07ACu, 0x3ED53EA3u, 0x3E65A5EAu,
                 0x3F618C15u}},
   };
-  for (const Case& k : cases) {
+  for (const RotationCase& k : cases) {
     c.g_fpu_cw = k.cw;
     call_this(LinkedNodeSet_BuildPathFrames, kSet, kPoints, 4u, 0.0f);
-    std::vector<float> f = frame(kSet + 356, 0);
-    std::vector<uint32_t> got;
-    for (uint32_t r = 0; r < 3; ++r)
-      for (uint32_t e = 0; e < 3; ++e) got.push_back(bits(f[4 * r + e]));
-    EXPECT_EQ(got, k.rows) << k.cw;
+    EXPECT_EQ(rotation_bits(frame(kSet + 356, 0)), k.rows) << k.cw;
   }
 }
 
@@ -195,24 +199,16 @@ TEST_F(PathFramesTest, ZigzagObjectMatrixBitExact) {
     guest_copy(k.args[0], g.g_ecx, 64);
     g.g_eax = k.args[0];
   });
-  struct Case {
-    uint16_t cw;
-    std::vector<uint32_t> rows;  // rows 0..2, three elements each
-  };
-  const Case cases[] = {
+  const RotationCase cases[] = {
       {0x037F, {0x3F724627u, 0xBC22A8B8u, 0xBEA55268u, 0xBCF044D7u, 0x3F7E2574u, 0xBDEE9104u, 0x3EA4B788u, 0x3DF52BACu,
                 0x3F7071F8u}},
       {0x007F, {0x3F724627u, 0xBC22A8B8u, 0xBEA55267u, 0xBCF044D6u, 0x3F7E2574u, 0xBDEE9103u, 0x3EA4B788u, 0x3DF52BACu,
                 0x3F7071F8u}},
   };
-  for (const Case& k : cases) {
+  for (const RotationCase& k : cases) {
     c.g_fpu_cw = k.cw;
     call_this(ZigzagPathObject_BuildPathFrames, kObj, kPoints, 4u, 0.25f);
-    std::vector<float> m = floats_at(inv.calls().back().ecx, 16);
-    std::vector<uint32_t> got;
-    for (uint32_t r = 0; r < 3; ++r)
-      for (uint32_t e = 0; e < 3; ++e) got.push_back(bits(m[4 * r + e]));
-    EXPECT_EQ(got, k.rows) << k.cw;
+    EXPECT_EQ(rotation_bits(floats_at(inv.calls().back().ecx, 16)), k.rows) << k.cw;
   }
 }
 
