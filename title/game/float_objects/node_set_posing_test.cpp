@@ -57,6 +57,26 @@ TEST_F(NodeSetPosingTest, WobbleOffset) {
   EXPECT_FLOAT_EQ(floats_at(kOut + 48, 1)[0], static_cast<float>(std::sin(1.0) * 0.5 * 0.375));
 }
 
+// The wide set's wobble bit for bit: t = 0.42 at the rate 0.25, phases 0.09 and -0.19 (each sum
+// stored), amplitude 1.68; e = t (1 - t^2) and both products stay on the x87 stack until the
+// offsets are stored. Worked out with exact fractions, each step rounded to 53 or 24 bits by the
+// control word (sine of the C library), the stores to float.
+TEST_F(NodeSetPosingTest, WideWobbleBitExact) {
+  put_floats(guest_data::Float_31BA08, {0.25f});
+  put_floats(kSet + 168, {1.68f});
+  st32(kSet + 128, 8);
+  struct Case {
+    uint16_t cw;
+    uint32_t x, y;
+  } cases[] = {{0x037F, 0x3DE69CE7u, 0xBD4A155Bu}, {0x007F, 0x3DE69CE6u, 0xBD4A155Au}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(LinkedNodeSet_BuildWobbleOffset, kSet, kOut, 0.42f, 0.09f, -0.19f);
+    EXPECT_EQ(ld32(kOut + 48), k.x) << k.cw;
+    EXPECT_EQ(ld32(kOut + 52), k.y) << k.cw;
+  }
+}
+
 TEST_F(NodeSetPosingTest, ScaledItemWithoutWobble) {
   st32(kSet + 128, 0x4 | 0x8);
   EXPECT_EQ(call_this(LinkedNodeSet_PoseScaledItem, kSet, kModel), 4);

@@ -163,4 +163,51 @@ TEST_F(ModelViewerTest, StickTurnsAndZooms) {
   EXPECT_TRUE(a > 6.0f) << a;
 }
 
+// The stick's turn and zoom bit for bit: 2.43 + -0.97 x 0.1 and 3.75 + -0.47 x 0.37, each product
+// kept on the x87 stack until the sum is stored. Worked out with exact fractions, each step
+// rounded to 53 or 24 bits by the control word, the stores to float.
+// The framing bit for bit: bounds from -2.93 to 0.96 in height, the height kept on the x87 stack
+// for both sums; the maximum h + 3 and the reframed distance h + 2 are stored. Worked out with
+// exact fractions, each step rounded to 53 or 24 bits by the control word, the stores to float.
+TEST_F(ModelViewerTest, FramingBitExact) {
+  st32(kItem + 356, kScene);
+  st32(kScene + 316, 0x550004);
+  fake(guest_addr::SceneNode_AnyInTreeSlot25, "Bounds").pops(8).does([this](GuestContext& g, const FakeCall& k) {
+    put_floats(k.args[0], {-1.0f, -2.93f, -1.0f, 0.0f, 1.0f, 0.96f, 1.0f});
+    g.g_eax = 1;
+  });
+  fake(guest_addr::BoundingBox_ToSphere, "Sphere").pops(4).returns_st0(9.0);
+  struct Case {
+    uint16_t cw;
+    uint32_t dist, max;
+  } cases[] = {{0x037F, 0x40BC7AE1u, 0x40DC7AE1u}, {0x007F, 0x40BC7AE2u, 0x40DC7AE2u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kItem + 816, {0.0f, 1.0f, 1.0f});
+    st8(kItem + 828, 1);
+    call_this(ModelViewerItem_SetUpView, kItem, kTarget, 0u);
+    EXPECT_EQ(ld32(kItem + 820), k.dist) << k.cw;
+    EXPECT_EQ(ld32(kItem + 824), k.max) << k.cw;
+  }
+}
+
+TEST_F(ModelViewerTest, StickTurnAndZoomBitExact) {
+  st32(guest_data::PadManagerObject, kPads);
+  st8(guest_data::ActivePadIndex, 2);
+  fake(guest_addr::ScreenItem_Animate, "Animate").returns(4);
+  put_floats(guest_data::FollowEasingFactor, {0.37f});
+  struct Case {
+    uint16_t cw;
+    uint32_t angle, dist;
+  } cases[] = {{0x037F, 0x40154FDFu, 0x4064DED3u}, {0x007F, 0x40154FE0u, 0x4064DED2u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kPads + 128 + 140, {-0.97f, -0.47f});
+    put_floats(kItem + 816, {2.43f, 3.75f, 8.0f});
+    call_this(ModelViewerItem_StickInput, kItem);
+    EXPECT_EQ(ld32(kItem + 816), k.angle) << k.cw;
+    EXPECT_EQ(ld32(kItem + 820), k.dist) << k.cw;
+  }
+}
+
 }  // namespace model_viewer_test

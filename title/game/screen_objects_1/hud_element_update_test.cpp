@@ -541,6 +541,30 @@ TEST_F(HudElementUpdateTest, TimerTextAndCatchUp) {
   EXPECT_EQ(picture_->call(0).args[0], 0x28000000u);
 }
 
+// The catch-up bit for bit: from 14.87 towards the live 77.24, the step (|d| - 1) x 1/8 + 1 and
+// the sum stay on the x87 stack until the shown time is stored. Worked out with exact fractions,
+// each step rounded to 53 or 24 bits by the control word, the store to float.
+TEST_F(HudElementUpdateTest, TimerCatchUpBitExact) {
+  route(kDNone, kSTimer);
+  fake(guest_addr::ScreenGroup_TimerSeconds, "Seconds").pops(8);
+  fake(guest_addr::ScreenGroup_TimerMinutes, "Minutes").pops(8);
+  fake(guest_addr::Crt_sprintf, "Print");
+  fake(guest_addr::SortedKeyTable_Find, "FindFont");
+  put_floats(kDisplay + 576, {-1.0f});
+  struct Case {
+    uint16_t cw;
+    uint32_t shown;
+  } cases[] = {{0x037F, 0x41BC547Bu}, {0x007F, 0x41BC547Au}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kDisplay + 568, {77.24f});
+    put_floats(kEl + 828, {14.87f});
+    st16(kEl + 840, 0);
+    update();
+    EXPECT_EQ(ld32(kEl + 828), k.shown) << k.cw;
+  }
+}
+
 TEST_F(HudElementUpdateTest, TimePopupPlaysAtTheGroupPoint) {
   route(kDNone, kSTimer);
   fake(guest_addr::ScreenGroup_TimerSeconds, "Seconds").pops(8);
@@ -669,6 +693,30 @@ TEST_F(HudElementUpdateTest, MeterBarsGrowFromTheBottom) {
   st16(kEl + 840, 0);
   update();
   EXPECT_EQ(fl(kEl + 828), 1.0f);
+}
+
+// The bar bit for bit: the meter 4.9 x 0.1 is stored as the bar; the height eases from 244.45 a
+// third of the way to bar x 244.25, the product and the difference kept on the x87 stack, and the
+// top (152.5 + 244.25) - height keeps its sum. Worked out with exact fractions, each step rounded
+// to 53 or 24 bits by the control word, the stores to float.
+TEST_F(HudElementUpdateTest, MeterBarBitExact) {
+  route(kDNone, kSMeterBars);
+  st32(kEl + 796, kChild);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;  // bar, height, top
+  };
+  const Case cases[] = {{0x037F, {0x3EFAE148u, 0x434ADC5Fu, 0x4341E3A1u}},
+                        {0x007F, {0x3EFAE148u, 0x434ADC60u, 0x4341E3A0u}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kProgress + 72, {4.9f});
+    put_floats(kChild + 736, {152.5f, 0.0f, 244.25f});
+    put_floats(kChild + 220, {244.45f});
+    st16(kEl + 840, 0);
+    update();
+    EXPECT_EQ((std::vector<uint32_t>{ld32(kEl + 828), ld32(kChild + 220), ld32(kChild + 208)}), k.out) << k.cw;
+  }
 }
 
 TEST_F(HudElementUpdateTest, GoalListKeepsItsEntriesOpen) {

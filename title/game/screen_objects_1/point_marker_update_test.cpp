@@ -62,6 +62,22 @@ TEST_F(PointMarkerTest, WritesTheMarkerWithEveryFlagClear) {
   EXPECT_EQ(refresh_->call(0).ecx, kMarker);
 }
 
+// Coordinates of more than 24 bits are multiplied as the exact integers the x87 loads, and the
+// product rounds once, where it is stored: 123456789 x 0.3 and -98765433 x 0.3 (a scale other than
+// the title's half, so that the rounding shows) give the same bits at both control words, and the
+// second is one unit off when the integer is first rounded to a float. Worked out with exact
+// fractions.
+TEST_F(PointMarkerTest, LargeCoordinatesRoundOnceBitExact) {
+  put_floats(guest_data::FloatHalf, {0.3f});
+  put_words(kOwner + 32, {123456789u, static_cast<uint32_t>(-98765433)});
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    call_std(PointMarker_Update, kOwner, 0.75f);
+    EXPECT_EQ(ld32(kOwner + 104), 0x4C0D48FCu) << cw;
+    EXPECT_EQ(ld32(kOwner + 108), 0xCBE20E60u) << cw;
+  }
+}
+
 TEST_F(PointMarkerTest, DiagnosticLinesByFlag) {
   struct Case {
     uint8_t flag;

@@ -703,6 +703,28 @@ TEST_F(RewardDrawTest, ScrollEasesTowardsTheFirstVisibleRow) {
   EXPECT_EQ(glow_->calls().size(), 0u);
 }
 
+// The scroll bit for bit: from 67.43 towards 40.14 by a tenth, the difference and its product
+// stay on the x87 stack until the eased scroll is stored; row 2 then starts at
+// 205 - 64 + 84 (the scroll truncated), and its offset to the top, (y + scroll) - 205, keeps the
+// sum until it is stored. Worked out with exact fractions, each step rounded to 53 or 24 bits by
+// the control word, the stores to float.
+TEST_F(RewardDrawTest, ScrollBitExact) {
+  put_rows({1, 1, 1, 1, 1, 1});
+  put_words(kT + 6, {0x0002FFFF, 0x00000000});  // nothing selected, first visible 2
+  struct Case {
+    uint16_t cw;
+    uint32_t scroll, target;
+  } cases[] = {{0x037F, 0x428166E9u, 0x42A966E9u}, {0x007F, 0x428166EAu, 0x42A966E8u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kT + 12, 40.14f);
+    stf32(kT + 16, 67.43f);
+    draw();
+    EXPECT_EQ(ld32(kT + 16), k.scroll) << k.cw;
+    EXPECT_EQ(ld32(kT + 12), k.target) << k.cw;
+  }
+}
+
 TEST_F(RewardDrawTest, RowsFarAboveOrBelowAreSkipped) {
   put_rows({1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
   put_words(kT + 6, {0x00050000, 0x00000000});  // selected 0, first visible 5

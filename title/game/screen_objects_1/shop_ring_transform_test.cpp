@@ -74,6 +74,28 @@ TEST_F(ShopRingTransformTest, EasesTheModelTowardsTheSelectedSlot) {
   EXPECT_EQ(c.g_fpu_top, 0u);  // the result was popped
 }
 
+// The target angle bit for bit: slot 3 of 5, the quotient of the two integers kept on the x87
+// stack and multiplied by 2 pi before the argument is stored; the step 1/60 x 0.1 is one product.
+// Worked out with exact fractions, each step rounded to 53 or 24 bits by the control word, the
+// stores to float.
+TEST_F(ShopRingTransformTest, TargetAngleBitExact) {
+  stf32(guest_data::FloatTwoPi, 6.2831855f);
+  stf32(guest_data::BaseOverFrameRate, 1.0f / 60.0f);
+  stf32(guest_data::FloatTenth, 0.1f);
+  st32(kShop + 820, 5);
+  st32(kShop + 824, 3);
+  struct Case {
+    uint16_t cw;
+    uint32_t target;
+  } cases[] = {{0x037F, 0x4071463Au}, {0x007F, 0x4071463Bu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(ShopScreen_UpdateRingTransform, kShop);
+    EXPECT_EQ(lerp_->calls().back().args[1], k.target) << k.cw;
+    EXPECT_EQ(lerp_->calls().back().args[2], 0x3ADA740Fu) << k.cw;
+  }
+}
+
 TEST_F(ShopRingTransformTest, UpVectorWrittenOnlyOnFirstUse) {
   st32(guest_data::ShopRingUpVectorGuard, 0x5);
   put_floats(guest_data::ShopRingUpVector, {9, 9, 9, 9});

@@ -75,6 +75,29 @@ TEST_F(PlacementTest, LayoutPlacementScalesByTheViewAndMovesToThePoint) {
   EXPECT_EQ(ldf32(kOut + Matrix4::element(3, 1)), 0.0f);
 }
 
+// The offsets bit for bit: the point (791.89, 896.97) at depth 15.37 on the 640 x 480 screen with
+// the aspect flag set. The aspect 640 / 480 and depth x t stay on the x87 stack (t = tan 30
+// degrees is stored), and so does each offset's chain until it is stored. Worked out with exact
+// fractions, each step rounded to 53 or 24 bits by the control word (tan of the C library), the
+// stores to float.
+TEST_F(PlacementTest, LayoutPlacementOffsetsBitExact) {
+  const uint32_t view = kViewer + SurfaceTarget::kViewParams;
+  put_floats(kBox + ScreenBox::kX, {791.89f, 896.97f});
+  st32(kBox + ScreenBox::kSurface, 0);
+  st8(view + ScreenPlacement::kAspectFlag, 1);
+  struct Case {
+    uint16_t cw;
+    uint32_t vx, vy;
+  } cases[] = {{0x037F, 0x4460A462u, 0xC4674238u}, {0x007F, 0x4460A463u, 0xC4674239u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(ScreenLayout_GetPlacementMatrix, kBox, kOut, view, 15.37f);
+    EXPECT_EQ(ld32(kOut), 0x3F13CD3Au) << k.cw;
+    EXPECT_EQ(ld32(kOut + Matrix4::element(3, 0)), k.vx) << k.cw;
+    EXPECT_EQ(ld32(kOut + Matrix4::element(3, 1)), k.vy) << k.cw;
+  }
+}
+
 TEST_F(PlacementTest, ModelMatrixTurnsTowardsTheCameraAndScales) {
   put_floats(kObj + ScreenModel::kModelX, {840, 380, 10, 5});
   // The turn routine answers an identity orientation and records its vectors.

@@ -79,6 +79,28 @@ TEST_F(WalkerUpdateTest, TurnTowardTheTarget) {
   EXPECT_EQ(delta_->call(1).args[0], 1u);
 }
 
+// The turn bit for bit: from (-1.71, -0.52) towards (3.29, 2.93) at yaw 0.61 with the rate 0.37.
+// The differences and pi + atan2 stay on the x87 stack, the heading less the yaw is stored as the
+// wrap's argument, and yaw + 0.37 x w keeps its product. Worked out with exact fractions, each
+// step rounded to 53 or 24 bits by the control word (atan2 of the C library), the stores to
+// float.
+TEST_F(WalkerUpdateTest, TurnTowardTheTargetBitExact) {
+  put_floats(guest_data::Float_2EE920, {0.37f});
+  put_floats(kEnt + 1216, {3.29f, 0.0f, 2.93f, 0.0f});
+  put_floats(kScene + 200, {-1.71f, 0.0f, -0.52f, 1.0f});
+  struct Case {
+    uint16_t cw;
+    uint32_t turn, yaw;
+  } cases[] = {{0x037F, 0x405FE5E3u, 0x3FF3C3B8u}, {0x007F, 0x405FE5E2u, 0x3FF3C3B7u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kScene + 220, 0.61f);
+    call_this(PathWalker322E60_TurnTowardTarget, kEnt);
+    EXPECT_EQ(wrap_->calls().back().args[0], k.turn) << k.cw;
+    EXPECT_EQ(ld32(kScene + 220), k.yaw) << k.cw;
+  }
+}
+
 TEST_F(WalkerUpdateTest, PathStepKeepsTheNearestDistanceThenAdvances) {
   EXPECT_EQ(path_step(), 0);
   EXPECT_EQ(last_d_, 10.0);
@@ -127,6 +149,31 @@ TEST_F(WalkerUpdateTest, SurfaceStepSlidesAlongTheLineToTheTarget) {
   // s = 1 / (10 / -2) = -0.2: the position moves 2 units toward the target.
   EXPECT_FLOAT_EQ(ldf32(kScene + 208), 2.0f);
   EXPECT_EQ(ld8(kScene + 126), 0u);
+}
+
+// The slide bit for bit: from (1.7, 0.25, -1.44) towards (-2.78, -1.58, 1.13) with the motion
+// -2.64: the distance, the scale 1 / (distance / motion) and each e x s stay on the x87 stack
+// until the coordinates are stored. Worked out with exact fractions, each step rounded to 53 or
+// 24 bits by the control word, the stores to float.
+TEST_F(WalkerUpdateTest, SurfaceStepBitExact) {
+  st32(kEnt + 1180, 1);
+  fake(guest_addr::PathWalker322E60_AlignToSurface, "Align").pops(4);
+  fake(guest_addr::GameObject_ApplyModelOffset, "Offset").pops(8).does([](GuestContext&, const FakeCall& k) {
+    put_floats_in(k.args[0], -2.64f);
+  });
+  put_floats(kEnt + 1216, {-2.78f, -1.58f, 1.13f, 0.0f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> pos;
+  };
+  const Case cases[] = {{0x037F, {0xBEEABCB7u, 0xBF21B6E3u, 0xBE4E9CCAu}},
+                        {0x007F, {0xBEEABCB0u, 0xBF21B6E2u, 0xBE4E9CD0u}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {1.7f, 0.25f, -1.44f, 1.0f});
+    call_this(PathWalker322E60_SurfaceStep, kEnt);
+    EXPECT_EQ((std::vector<uint32_t>{ld32(kScene + 200), ld32(kScene + 204), ld32(kScene + 208)}), k.pos) << k.cw;
+  }
 }
 
 TEST_F(WalkerUpdateTest, UpdateCasesAndEndSequence) {

@@ -92,6 +92,35 @@ TEST_F(TurningStepsTest, PhaseTwoTurnsTwoDegreesOrTheRest) {
   }
 }
 
+// The turn bit for bit. From (-6.09, -6.64) towards (4.85, 1.08) at yaw 0.99, the differences
+// stay on the x87 stack for the arc tangent and the angle less the yaw is stored as the argument
+// of the wrap. A rest of 0.047056406711006235 (answered as a double, below the two degrees) is
+// added to the yaw -0.61 as it comes, stored only as the new yaw. Worked out with exact
+// fractions, each step rounded to 53 or 24 bits by the control word (atan2 of the C library),
+// the stores to float.
+TEST_F(TurningStepsTest, PhaseTwoTurnBitExact) {
+  struct Case {
+    uint16_t cw;
+    uint32_t rel, yaw;
+  } cases[] = {{0x037F, 0xBD0A2132u, 0xBF101D13u}, {0x007F, 0xBD0A212Au, 0xBF101D13u}};
+  put_floats(kFrom, {-6.09f, 0.0f, -6.64f, 1.0f});
+  put_floats(kTo, {4.85f, 0.0f, 1.08f, 1.0f});
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    clear_calls();
+    st8(kEnt + 1225, 2);
+    stf32(kScene + 220, 0.99f);
+    wrapped_ = 0.5;
+    turn(0.1f);
+    EXPECT_EQ(bits(wrap_->call(0).arg_f32(0)), k.rel) << k.cw;
+    st8(kEnt + 1225, 2);
+    stf32(kScene + 220, -0.61f);
+    wrapped_ = 0.047056406711006235;
+    turn(0.1f);
+    EXPECT_EQ(bits(ldf32(kScene + 220)), k.yaw) << k.cw;
+  }
+}
+
 TEST_F(TurningStepsTest, PhaseThreeKeepsTheEndEvent) {
   st8(kEnt + 1225, 3);
   st32(kEnt + 588, 0x16000004);
@@ -197,6 +226,27 @@ TEST_F(TurningStepsTest, WalkTowardAimRecordsTheStride) {
       EXPECT_EQ(ld32(kEnt + 956), 5u);
     }
     put_floats(kScene + 200, {1.0f, 0.0f, 2.0f, 1.0f});
+  }
+}
+
+// The walk's heading bit for bit: from (-0.86, 8.56) away from the aim point (2.75, -3.2), the
+// differences kept for the arc tangent, whose result is stored as the argument. Worked out with
+// exact fractions, each difference rounded to 53 or 24 bits by the control word (atan2 of the C
+// library).
+TEST_F(TurningStepsTest, WalkTowardAimHeadingBitExact) {
+  slot(124, 4).does([this](GuestContext&, const FakeCall& k) { put_floats(k.args[0], {2.75f, 0.0f, -3.2f, 1.0f}); });
+  fake(guest_addr::GameObject_ApplyModelOffset, "Offset").pops(8);
+  auto& ease = fake(guest_addr::Object_EaseRotationY, "EaseY");
+  put_floats(kScene + 200, {-0.86f, 0.0f, 8.56f, 1.0f});
+  struct Case {
+    uint16_t cw;
+    uint32_t heading;
+  } cases[] = {{0x037F, 0xBE987EAEu}, {0x007F, 0xBE987EAFu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kEnt + 588, 0);
+    call_this(WorldEntity_WalkTowardAimStep, kEnt);
+    EXPECT_EQ(bits(ease.calls().back().arg_f32(1)), k.heading) << k.cw;
   }
 }
 

@@ -311,6 +311,29 @@ TEST_F(BlastUpdateTest, RestingAndFlying) {
   EXPECT_TRUE(call_log().empty());
 }
 
+// A flight step bit for bit: each component of the velocity (7.27, 3.42, -8.32) times 1/60 stays
+// on the x87 stack until its sum with the position (-1.04, 7.54, 0.5) is stored. Worked out with
+// exact fractions, each step rounded to 53 or 24 bits by the control word, the stores to float.
+TEST_F(BlastUpdateTest, FlightStepBitExact) {
+  put_floats(guest_data::TickOverFrameRate, {1.0f / 60.0f});
+  dist_->returns_st0(4.0);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> pos;
+  };
+  const Case cases[] = {{0x037F, {0xBF6B38A9u, 0x40F31AA0u, 0x3EB900AFu}},
+                        {0x007F, {0xBF6B38A8u, 0x40F31AA0u, 0x3EB900AEu}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kObj + 1024, 0);
+    st32(kObj + 1028, 4);
+    put_floats(kObj + 1052, {1.0f, 7.27f, 3.42f, -8.32f, 0.0f});
+    put_floats(kScene + 200, {-1.04f, 7.54f, 0.5f, 1.0f});
+    call_this(BlastObject_Update, kObj);
+    EXPECT_EQ((std::vector<uint32_t>{ld32(kScene + 200), ld32(kScene + 204), ld32(kScene + 208)}), k.pos) << k.cw;
+  }
+}
+
 TEST_F(BlastUpdateTest, BlastHitsTheCharacterWithinTheRadius) {
   st32(kObj + 1028, 2);
   put_floats(kScene + 200, {0.0f, 0.0f, 0.0f, 1.0f});

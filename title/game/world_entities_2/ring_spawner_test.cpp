@@ -284,6 +284,32 @@ TEST_F(RingSpawnerTest, SpawnRingPlacesMembersOnTheCircle) {
   }
 }
 
+// A member bit for bit: object at (1.1, y, 2.3), base angle -3 and rate 0.61, so that the
+// first member's angle -3 + 0.61 x 0.5 + pi (each stored as a float) lies below a quarter turn.
+// The product r sin(theta) stays on the x87 stack until the difference is stored. Worked out
+// with exact fractions, each step rounded to 53 or 24 bits by the control word, the stores to
+// float (the sine and cosine of the C library on the float angle).
+struct RingMemberCase {
+  uint16_t cw;
+  uint32_t x, z;
+};
+constexpr RingMemberCase kRingMemberCases[] = {{0x037F, 0x3D81F317u, 0x3E0AA1B9u},
+                                               {0x007F, 0x3D81F310u, 0x3E0AA1C0u}};
+
+TEST_F(RingSpawnerTest, SpawnRingMemberBitExact) {
+  for (const RingMemberCase& k : kRingMemberCases) {
+    c.g_fpu_cw = k.cw;
+    record_members(kMemberA);
+    put_floats(kScene + 200, {1.1f, 0.7f, 2.3f, 1.0f});
+    put_floats(kObj + 1172, {-3.0f, 0.61f});
+    st16(kObj + 1216, 1);
+    call_this(RingSpawner323208_SpawnRing, kObj);
+    ASSERT_EQ(placed_.size(), 1u);
+    EXPECT_EQ(bits(placed_[0].x), k.x) << k.cw;
+    EXPECT_EQ(bits(placed_[0].z), k.z) << k.cw;
+  }
+}
+
 TEST_F(RingSpawnerTest, SpawnRingCloseVariantSetsTheCentreBack) {
   record_members(kMemberA);
   put_floats(kScene + 200, {10.0f, 1.0f, 20.0f, 1.0f});
@@ -336,6 +362,24 @@ TEST_F(RingVariantTest, RaisedMembersCarryTheLiftInTheirRecord) {
   EXPECT_NEAR(records[0][6], 22.4f, 1e-5);
   EXPECT_NEAR(records[1][4], 12.4f, 1e-5);
   EXPECT_EQ(placed_[1].x, records[1][4]);
+}
+
+// The raised ring's record holds the same member point as the plain ring (above); its height
+// 0.7 + 1.5 is one sum, stored.
+TEST_F(RingVariantTest, RecordPointBitExact) {
+  for (const RingMemberCase& k : kRingMemberCases) {
+    c.g_fpu_cw = k.cw;
+    std::vector<uint32_t> got;
+    record_members(kMemberA).does([&](GuestContext&, const FakeCall& call) {
+      for (float f : floats_at(call.args[4] + 16, 3)) got.push_back(bits(f));
+      got.push_back(bits(ldf32(call.args[0])));
+    });
+    put_floats(kScene + 200, {1.1f, 0.7f, 2.3f, 1.0f});
+    put_floats(kObj + 1172, {-3.0f, 0.61f});
+    st16(kObj + 1216, 1);
+    call_this(RingSpawner323208_SpawnRingByVariant, kObj);
+    EXPECT_EQ(got, (std::vector<uint32_t>{k.x, 0x400CCCCDu, k.z, k.x})) << k.cw;
+  }
 }
 
 TEST_F(RingVariantTest, LevelKindAndUnhandledKinds) {

@@ -124,6 +124,26 @@ TEST_F(LeaperWalkTest, ChooseNextPointTakesThePointsValues) {
   EXPECT_FLOAT_EQ(ldf32(kLeaper + 1036), static_cast<float>(std::atan2(0.0, -100.0)));
 }
 
+// The heading bit for bit: from (1.26, -3.59) towards the point (-4.92, 1.27), the two
+// differences stay on the x87 stack for the arc tangent, whose result is stored. Worked out with
+// exact fractions, each difference rounded to 53 or 24 bits by the control word (atan2 of the C
+// library), the store to float.
+TEST_F(LeaperWalkTest, ChooseNextPointHeadingBitExact) {
+  struct Case {
+    uint16_t cw;
+    uint32_t heading;
+  } cases[] = {{0x037F, 0x400F2E31u}, {0x007F, 0x400F2E30u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {1.26f, 0.0f, -3.59f, 1.0f});
+    put_floats(kRecords + 3 * 40, {-4.92f, 0.0f, 1.27f});
+    st32(kLeaper + 1024, 2);
+    draws({0.25});
+    call_this(Leaper_ChooseNextPoint, kLeaper);
+    EXPECT_EQ(bits(ldf32(kLeaper + 1036)), k.heading) << k.cw;
+  }
+}
+
 TEST_F(LeaperWalkTest, ChooseNextPointWithoutAPathStillTurns) {
   lookup_->returns(0);
   st32(kLeaper + 1024, 2);
@@ -191,6 +211,27 @@ TEST_F(LeaperMoveTest, PitchFollowsTheMoveUpToThirtyDegrees) {
   root_[1] = -5.0f;  // no lower limit
   call_this(Leaper_MoveByRootMotion, kLeaper, 1u);
   EXPECT_FLOAT_EQ(ease_angle_->calls()[2].arg_f32(1), static_cast<float>(std::atan2(-10.0, std::sqrt(20.0))));
+}
+
+// The pitch bit for bit: a move of (4.77, 2.45, 3.23) at scale 1; the squared horizontal length
+// and its root stay on the x87 stack, the arc tangent is stored as the argument. Worked out with
+// exact fractions, each step rounded to 53 or 24 bits by the control word (atan2 of the C
+// library), the store to float.
+TEST_F(LeaperMoveTest, PitchBitExact) {
+  struct Case {
+    uint16_t cw;
+    uint32_t pitch;
+  } cases[] = {{0x037F, 0x3ECDE2B3u}, {0x007F, 0x3ECDE2B4u}};
+  root_[0] = 4.77f;
+  root_[1] = 2.45f;
+  root_[2] = 3.23f;
+  put_floats(kLeaper + 1040, {1.0f});
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    clear_calls();
+    call_this(Leaper_MoveByRootMotion, kLeaper, 1u);
+    EXPECT_EQ(bits(ease_angle_->calls()[2].arg_f32(1)), k.pitch) << k.cw;
+  }
 }
 
 class LeaperUpdateTest : public LeaperMoveTest {

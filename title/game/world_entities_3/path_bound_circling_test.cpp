@@ -78,6 +78,29 @@ TEST_F(CirclingTest, CreatorDestructorAndSetUpOnCircle) {
   EXPECT_EQ(ldf32(kScene + 200), 0.0f);
 }
 
+// The place on the circle bit for bit: centre (-4.13, 3.13), radius 3.28, yaw 2.63 against the
+// constant 3: the angle -0.37 is stored, r sin a and r cos a stay on the x87 stack until the
+// coordinates are stored. Worked out with exact fractions, each step rounded to 53 or 24 bits by
+// the control word (sine and cosine of the C library), the stores to float.
+TEST_F(CirclingTest, SetUpOnCircleBitExact) {
+  fake(guest_addr::PathBoundObject_Setup, "Setup").returns(2);
+  fake(guest_addr::PathBound_StepCircleTarget, "StepCircle");
+  put_floats(kObj + 672, {-4.13f, 4.0f, 3.13f, 1.0f});
+  put_floats(kObj + 1188, {3.28f});
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  } cases[] = {{0x037F, 0xC03C68E3u, 0x3D936313u}, {0x007F, 0xC03C68E4u, 0x3D936320u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 216, {0.0f, 2.63f, 0.0f, 0.0f});
+    call_this(PathBound_SetUpOnCircle, kObj);
+    EXPECT_EQ(bits(ldf32(kObj + 692)), 0xBEBD70A0u) << k.cw;
+    EXPECT_EQ(bits(ldf32(kScene + 200)), k.x) << k.cw;
+    EXPECT_EQ(bits(ldf32(kScene + 208)), k.z) << k.cw;
+  }
+}
+
 TEST_F(CirclingTest, StateTwentyTwoSteersToTheProposedPoint) {
   auto& query = fake(guest_addr::PathAsset_SteerQuery, "Query").pops(16).does([](GuestContext& g, const FakeCall& k) {
     for (uint32_t i = 0; i < 4; ++i) stf32(k.args[2] + 4 * i, float(i + 1));
@@ -224,6 +247,31 @@ TEST_F(SteerTest, BankLimitAndPitchSpeed) {
     steer(10.0f, 0);
     EXPECT_FLOAT_EQ(ease_angle_->calls()[2].arg_f32(1), k.bank);
     EXPECT_FLOAT_EQ(ldf32(kScene + 208), k.z);
+  }
+}
+
+// Bearing, pitch target and move bit for bit: from (-6.47, 7.29, -5.11) towards
+// (2.17, -1.51, -8.92) at pitch 0.25, with the speed constants 0.89 and 2.43 and a motion of
+// -7.52. The differences, the squared ground length, its root and the speed factor stay on the x87
+// stack; the two angles and the forward step are stored. Worked out with exact fractions, each
+// step rounded to 53 or 24 bits by the control word (atan2 of the C library), the stores to float.
+TEST_F(SteerTest, SteerBitExact) {
+  put_floats(guest_data::Float_306E60, {0.89f});
+  put_floats(guest_data::Float_306E6C, {2.43f});
+  offset_->does([](GuestContext&, const FakeCall& k) { stf32(k.args[0] + 8, -7.52f); });
+  put_floats(kObj + 740, {2.17f, -1.51f, -8.92f, 0.0f});
+  struct Case {
+    uint16_t cw;
+    uint32_t bearing, pitch, z;
+  } cases[] = {{0x037F, 0xBF93E69Du, 0xBF400BBCu, 0xC1859128u}, {0x007F, 0xBF93E69Cu, 0xBF400BBDu, 0xC1859127u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {-6.47f, 7.29f, -5.11f, 1.0f});
+    put_floats(kScene + 216, {0.25f, 0.0f, 0.0f, 9.0f});
+    steer(10.0f, 0);
+    EXPECT_EQ(bits(ease_angle_->calls()[0].arg_f32(1)), k.bearing) << k.cw;
+    EXPECT_EQ(bits(ease_angle_->calls()[1].arg_f32(1)), k.pitch) << k.cw;
+    EXPECT_EQ(bits(ldf32(kScene + 208)), k.z) << k.cw;
   }
 }
 

@@ -176,6 +176,57 @@ TEST_F(HighStatesTest, RoamingAndTheReaction) {
   EXPECT_EQ(step_->count(), 1u);
 }
 
+// Roaming bit for bit: the step -3.94 + (7.61 - -3.94) x 0.65 keeps its difference and product
+// on the x87 stack until it is stored; the object moves from (7.52, -4.55) to (2.64, 1.78) and
+// faces the way it came, the differences kept for the arc tangent. Worked out with exact
+// fractions, each step rounded to 53 or 24 bits by the control word (atan2 of the C library), the
+// stores to float.
+TEST_F(HighStatesTest, RoamStepAndFacingBitExact) {
+  put_floats(guest_data::Float_328DC4, {7.61f});
+  put_floats(guest_data::FloatTenth, {0.65f});
+  step_->does([this](GuestContext&, const FakeCall&) { put_floats(kScene + 200, {2.64f, 2.0f, 1.78f, 1.0f}); });
+  st32(kObj + 952, 0);
+  st32(guest_data::GameStateFrameCounter, 2);
+  struct Case {
+    uint16_t cw;
+    uint32_t step, yaw;
+  } cases[] = {{0x037F, 0x406451EBu, 0x401F0771u}, {0x007F, 0x406451EAu, 0x401F0770u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kObj + 968, 5);
+    put_floats(kObj + 1212, {-3.94f});
+    put_floats(kScene + 200, {7.52f, 2.0f, -4.55f, 1.0f});
+    run(26);
+    EXPECT_EQ(bits(ldf32(kObj + 1212)), k.step) << k.cw;
+    EXPECT_EQ(bits(face_->calls().back().arg_f32(1)), k.yaw) << k.cw;
+  }
+}
+
+// The flight's angle bit for bit: from (4.44, 3.88) away from the character at (1.18, 0.15), the
+// differences kept for the arc tangent, whose sum with 2 pi is stored. Worked out with exact
+// fractions, each step rounded to 53 or 24 bits by the control word (atan2 of the C library).
+TEST_F(HighStatesTest, FlightAngleBitExact) {
+  fake(guest_addr::DistanceSquaredXZ, "Distance").returns_st0(4.0);
+  fake(guest_addr::FindGroundBelowPoint, "Ground");
+  put_floats(guest_data::FloatTwoPi, {6.2831855f});
+  st32(guest_data::CurrentThirteenModeObject, kChr);
+  st32(kChr + 4, kChrScene);
+  st32(guest_data::ActiveCharacterSceneObject, kChrScene);
+  put_floats(kChrScene + 200, {1.18f, 0.0f, 0.15f, 1.0f});
+  st32(kObj + 952, 0x4);
+  struct Case {
+    uint16_t cw;
+    uint32_t angle;
+  } cases[] = {{0x037F, 0x407707D5u}, {0x007F, 0x407707D6u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {4.44f, 2.0f, 3.88f, 1.0f});
+    run(26);
+    EXPECT_EQ(ld32(kObj + 956), 27u);
+    EXPECT_EQ(bits(ldf32(kObj + 1192)), k.angle) << k.cw;
+  }
+}
+
 TEST_F(HighStatesTest, FlightClampsTheLift) {
   st32(guest_data::ActiveCharacterSceneObject, kChrScene);
   put_floats(kChrScene + 200, {0.0f, 0.0f, 0.0f, 1.0f});

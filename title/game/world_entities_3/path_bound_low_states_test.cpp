@@ -140,6 +140,52 @@ TEST_F(LowStatesTest, ChooseARoamingPoint) {
   }
 }
 
+// A roaming point bit for bit: the draw 5 gives -0.33 + (5 x 0.017453292 + 0.36), the step kept on
+// the x87 stack, the angle stored; the point 4.29 from (-0.95, 3.39), the products kept until
+// each coordinate is stored. Worked out with exact fractions, each step rounded to 53 or 24 bits
+// by the control word (sine and cosine of the C library), the stores to float.
+TEST_F(LowStatesTest, ChooseARoamingPointBitExact) {
+  put_floats(guest_data::FloatDegreesToRadians, {0.017453292f});
+  put_floats(guest_data::Float_30F208, {0.36f});
+  put_floats(kObj + 672, {-0.95f, 1.0f, 3.39f, 1.0f});
+  put_floats(kObj + 1188, {4.29f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;  // the angle, then the point's x and z
+  };
+  const Case cases[] = {{0x037F, {0x3DF02966u, 0xBFB9D88Bu, 0xBF5EDB81u}},
+                        {0x007F, {0x3DF02964u, 0xBFB9D88Au, 0xBF5EDB84u}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kObj + 1192, {-0.33f});
+    int_draws({5, 99});
+    run(12, kChoose);
+    EXPECT_EQ((std::vector<uint32_t>{bits(ldf32(kObj + 1192)), bits(ldf32(kObj + 740)), bits(ldf32(kObj + 748))}),
+              k.out)
+        << k.cw;
+  }
+}
+
+// The walk's yaw bit for bit: towards (8.2, -3.86) from (-2.54, 2.44), the differences kept for
+// the arc tangent, its sum with pi stored as the argument. Worked out with exact fractions, each
+// step rounded to 53 or 24 bits by the control word (atan2 of the C library).
+TEST_F(LowStatesTest, WalkYawBitExact) {
+  put_floats(guest_data::FloatPi, {3.1415927f});
+  fake(guest_addr::AssetRefB_PushOutForObject, "Measure").pops(8);
+  put_floats(kObj + 740, {8.2f, 0.0f, -3.86f, 0.0f});
+  put_floats(kScene + 200, {-2.54f, 2.0f, 2.44f, 1.0f});
+  st32(kObj + 588, 0);
+  struct Case {
+    uint16_t cw;
+    uint32_t yaw;
+  } cases[] = {{0x037F, 0x40A7C5C4u}, {0x007F, 0x40A7C5C5u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    run(19, kWalk);
+    EXPECT_EQ(bits(face_->calls().back().arg_f32(1)), k.yaw) << k.cw;
+  }
+}
+
 TEST_F(LowStatesTest, WalkKeepsGoingWhileItGetsCloser) {
   put_floats(guest_data::FloatPi, {3.0f});
   auto& measure = fake(guest_addr::AssetRefB_PushOutForObject, "Measure").pops(8);

@@ -136,6 +136,52 @@ TEST_F(PathBoundStatesTest, FacingEntersState24) {
   }
 }
 
+// The turn to face bit for bit: the direction (5.77, -0.89) at yaw 0.8, the arc tangent
+// unrounded and the sum with pi kept on the x87 stack until the difference is stored as the
+// argument of the wrap. Worked out with exact fractions, each step rounded to 53 or 24 bits by the
+// control word (atan2 of the C library), the store to float.
+TEST_F(PathBoundStatesTest, FacingTurnBitExact) {
+  constexpr uint32_t kVec = 0x570000;
+  auto& wrap = fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& k) { g.fpush(k.arg_f32(0)); });
+  put_floats(guest_data::FloatPi, {3.1415927f});
+  put_floats(kVec, {5.77f, 9.0f, -0.89f, 0.0f});
+  put_floats(kScene + 216, {0.0f, 0.8f, 0.0f, 0.0f});
+  struct Case {
+    uint16_t cw;
+    uint32_t turn;
+  } cases[] = {{0x037F, 0x408217FFu}, {0x007F, 0x408217FEu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(PathBoundObject_EnterState24Facing, kObj, kVec);
+    EXPECT_EQ(bits(wrap.calls().back().arg_f32(0)), k.turn) << k.cw;
+  }
+}
+
+// The squared distance is compared as the x87 holds it: from (-2.66, -3.07) to the character at
+// (3.84, 8.76) it is 182.198903... at 0x037F, above the limit 182.19889831543 (0x433632EB), and
+// exactly that limit at 0x007F, where each step rounds to 24 bits. Worked out with exact
+// fractions.
+TEST_F(PathBoundStatesTest, DistanceComparedUnrounded) {
+  constexpr uint32_t kChar = 0x580000;
+  put_floats(guest_data::Float_2F61A0, {0.5f});
+  put_floats(kObj + 1236, {30.0f});
+  st32(kObj + 1232, 0x433632EBu);
+  put_floats(kScene + 200, {-2.66f, 0.0f, -3.07f, 1.0f});
+  st32(guest_data::ActiveCharacterSceneObject, kChar);
+  put_floats(kChar + 200, {3.84f, 50.0f, 8.76f, 1.0f});
+  struct Case {
+    uint16_t cw;
+    int far;
+  } cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kObj + 588, 0x16000004);
+    put_floats(kObj + 1212, {0.0f});
+    call_this(PathBoundObject_CheckEventAndDistance, kObj);
+    EXPECT_EQ(c.al(), k.far) << k.cw;
+  }
+}
+
 TEST_F(PathBoundStatesTest, EventAndDistance) {
   constexpr uint32_t kChar = 0x580000;
   put_floats(guest_data::Float_2F61A0, {0.5f});
@@ -225,6 +271,30 @@ TEST_F(PathBoundStatesTest, ReactKnocksBackAndFlagsProgress) {
   call_this(PathBoundObject_React, kObj, kRecord);
   EXPECT_EQ(s70.count(), 0u);
   EXPECT_EQ(flag.count(), 0u);
+}
+
+// The knock-back bit for bit: a draw of 0.15497227080241027 (a double) x 1.69 + 0.11 stays on the
+// x87 stack, each component of the direction (-0.78, 2.25) times it is stored. Worked out with
+// exact fractions, each step rounded to 53 or 24 bits by the control word, the stores to float.
+TEST_F(PathBoundStatesTest, ReactKnockBackBitExact) {
+  constexpr uint32_t kRecord = 0x5B0000;
+  put_floats(guest_data::RandomRateSpanB, {1.69f});
+  put_floats(guest_data::Float_315098, {0.11f});
+  fake(kSlot69, "Slot69").pops(4).returns(0);
+  put_floats(kRecord + 24, {-0.78f, 0.0f, 2.25f, 0.0f});
+  st32(kRecord + 64, 0x1);
+  st32(kObj + 1228, 0x44000000);
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  } cases[] = {{0x037F, 0xBE9485F3u, 0x3F56375Au}, {0x007F, 0xBE9485F2u, 0x3F563759u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    draws({0.15497227080241027});
+    call_this(PathBoundObject_React, kObj, kRecord);
+    EXPECT_EQ(bits(ldf32(kObj + 740)), k.x) << k.cw;
+    EXPECT_EQ(bits(ldf32(kObj + 748)), k.z) << k.cw;
+  }
 }
 
 TEST_F(PathBoundStatesTest, RespawnAtMarker) {

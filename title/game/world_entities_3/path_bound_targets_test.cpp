@@ -81,6 +81,48 @@ TEST_F(TargetsTest, SweepAroundTheCharacterKeepsTheFarthest) {
   EXPECT_EQ(floats_at(kObj + 740, 4), want);
 }
 
+// The sweep's first candidate bit for bit: object at (1.53, 3.61), character at (1.06, -1.31),
+// the sector's half-width atan2(0.7, r). The differences, base = atan2 + pi and r stay on the x87
+// stack, the arc tangents unrounded; start = base + half (0x3E71990E at 0x037F, 0x3E71990D at
+// 0x007F) is stored, and so is each coordinate of the candidate. Worked out with exact fractions,
+// each step rounded to 53 or 24 bits by the control word (atan2, sine and cosine of the C
+// library), the stores to float.
+TEST_F(TargetsTest, SweepAroundFirstCandidateBitExact) {
+  st32(guest_data::ActiveCharacterSceneObject, kChrScene);
+  put_floats(kChrScene + 200, {1.06f, 0.0f, -1.31f, 1.0f});
+  put_floats(kScene + 200, {1.53f, 1.0f, 3.61f, 1.0f});
+  stf64(guest_data::Double_32A058, 0.7);
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  } cases[] = {{0x037F, 0x3F542873u, 0x3F316FC2u}, {0x007F, 0x3F542874u, 0x3F316FC4u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    candidates_.clear();
+    call_this(PathBound_PickTargetAwayFromCharacter, kObj, 1u, 0u);
+    ASSERT_FALSE(candidates_.empty());
+    EXPECT_EQ(bits(candidates_[0][0]), k.x) << k.cw;
+    EXPECT_EQ(bits(candidates_[0][2]), k.z) << k.cw;
+  }
+}
+
+// The yaw towards a kept target bit for bit: from (1.26, -3.59) towards (-4.92, 1.27), the
+// differences stay on the x87 stack for the arc tangent, whose result is stored. Worked out with
+// exact fractions (atan2 of the C library).
+TEST_F(TargetsTest, YawTowardsTheTargetBitExact) {
+  put_floats(kScene + 200, {1.26f, 1.0f, -3.59f, 1.0f});
+  struct Case {
+    uint16_t cw;
+    uint32_t yaw;
+  } cases[] = {{0x037F, 0x400F2E31u}, {0x007F, 0x400F2E30u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kObj + 740, {-4.92f, 0.0f, 1.27f, 1.0f});
+    call_this(PathBound_PickTargetAwayFromCharacter, kObj, 0u, 1u);
+    EXPECT_EQ(bits(ldf32(kObj + 1200)), k.yaw) << k.cw;
+  }
+}
+
 TEST_F(TargetsTest, SkipSweepAndTheSteeringProposal) {
   auto& steer = fake(guest_addr::PathAsset_SteerQuery, "Steer").pops(16).does([](GuestContext& g, const FakeCall& k) {
     for (uint32_t i = 0; i < 8; ++i) stf32(k.args[2] + 4 * i, i < 4 ? float(i + 1) : float(i + 10));
@@ -139,6 +181,28 @@ TEST_F(TargetsTest, TargetHeightPicksTheFarthestAndItsPitch) {
   put_floats(guest_data::FloatZero, {0.0f});
   call_this(PathBoundVariant_ChooseTargetHeight, kObj);
   EXPECT_FLOAT_EQ(ldf32(kObj + 1256), static_cast<float>(std::numbers::pi / 2));
+}
+
+// The pitch bit for bit: from (-6.47, 7.29, -5.11) towards (2.17, -1.51, -8.92), the target
+// kept at its own height (equal distances). The differences, the squared ground length and its
+// root stay on the x87 stack; the negated arc tangent is stored. Worked out with exact fractions,
+// each step rounded to 53 or 24 bits by the control word (atan2 of the C library).
+TEST_F(TargetsTest, TargetHeightPitchBitExact) {
+  fake(guest_addr::AssetRefB_ClampHeight, "Clamp").pops(12);
+  fake(guest_addr::DistanceSquaredFromActiveCharacter, "Distance").does([](GuestContext& g, const FakeCall&) {
+    g.fpush(5.0);
+  });
+  put_floats(kScene + 200, {-6.47f, 7.29f, -5.11f, 1.0f});
+  struct Case {
+    uint16_t cw;
+    uint32_t pitch;
+  } cases[] = {{0x037F, 0xBF400BBCu}, {0x007F, 0xBF400BBDu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kObj + 740, {2.17f, -1.51f, -8.92f, 1.0f});
+    call_this(PathBoundVariant_ChooseTargetHeight, kObj);
+    EXPECT_EQ(bits(ldf32(kObj + 1256)), k.pitch) << k.cw;
+  }
 }
 
 }  // namespace path_bound_targets_test

@@ -167,6 +167,29 @@ TEST_F(PathBoundVariantsTest, CircleStepMovesTheAngleByTheDraw) {
   }
 }
 
+// The circle point bit for bit: angle 0.14 + 0.5 (stored), radius 4.52 about (2.06, 3.76); the
+// products sin a x r and cos a x r stay on the x87 stack until each coordinate is stored. Worked
+// out with exact fractions, each step rounded to 53 or 24 bits by the control word (sine and
+// cosine of the C library), the stores to float.
+TEST_F(PathBoundVariantsTest, CircleStepBitExact) {
+  put_floats(guest_data::Float_306C70, {0.5f});
+  put_floats(kObj + 672, {2.06f, 4.0f, 3.76f, 1.0f});
+  put_floats(kObj + 1188, {4.52f});
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  } cases[] = {{0x037F, 0xBF23AAB3u, 0x3E09C17Cu}, {0x007F, 0xBF23AAB4u, 0x3E09C180u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kObj + 692, {0.14f});
+    int_draws({10});
+    call_this(PathBound_StepCircleTarget, kObj);
+    EXPECT_EQ(bits(ldf32(kObj + 692)), 0x3F23D70Au) << k.cw;
+    EXPECT_EQ(bits(ldf32(kObj + 740)), k.x) << k.cw;
+    EXPECT_EQ(bits(ldf32(kObj + 748)), k.z) << k.cw;
+  }
+}
+
 TEST_F(PathBoundVariantsTest, SetUpRoaming) {
   fake(guest_addr::SortedKeyTable_Find, "Find").returns(0x5F0000);
   auto& item = fake(guest_addr::CreateItemForTypedRecord, "Item").returns(0x600000);
@@ -199,6 +222,34 @@ TEST_F(PathBoundVariantsTest, SetUpRoaming) {
   item.returns(0);
   call_this(PathBoundVariant_SetUpRoaming, kObj);
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
+}
+
+// The first roaming target bit for bit: 1.5 ahead of (1.25, 1.55) at yaw 0.2; the products stay
+// on the x87 stack until each coordinate is stored. Worked out with exact fractions, each step
+// rounded to 53 or 24 bits by the control word (sine and cosine of the C library).
+TEST_F(PathBoundVariantsTest, SetUpRoamingTargetBitExact) {
+  fake(guest_addr::SortedKeyTable_Find, "Find").returns(0x5F0000);
+  fake(guest_addr::CreateItemForTypedRecord, "Item").returns(0x600000);
+  fake(guest_addr::SceneObject_Attach, "Attach").pops(4);
+  fake(guest_addr::GameObject_SetModeAndStep, "Mode").pops(4);
+  fake(kSlot83, "Slot83").pops(4);
+  put_floats(guest_data::FloatOne, {1.0f});
+  put_floats(guest_data::Float_2F1A40, {2.0f});
+  put_floats(guest_data::FrameRateF, {60.0f});
+  put_floats(guest_data::FloatOneAndHalf, {1.5f});
+  put_floats(kScene + 200, {1.25f, 2.0f, 1.55f, 1.0f});
+  put_floats(kScene + 216, {0.0f, 0.2f, 0.0f, 0.0f});
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  } cases[] = {{0x037F, 0x3F73B603u, 0x3DA3A2A8u}, {0x007F, 0x3F73B602u, 0x3DA3A2B0u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    draws({0.5});
+    call_this(PathBoundVariant_SetUpRoaming, kObj);
+    EXPECT_EQ(bits(ldf32(kObj + 740)), k.x) << k.cw;
+    EXPECT_EQ(bits(ldf32(kObj + 748)), k.z) << k.cw;
+  }
 }
 
 TEST_F(PathBoundVariantsTest, SpawnWithRandomYaw) {

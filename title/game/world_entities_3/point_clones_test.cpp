@@ -71,6 +71,25 @@ TEST_F(PointClonesTest, PickNextPointSkipsTheCurrentAndThePrevious) {
   }
 }
 
+// The speed factor bit for bit: 0.81 + r x 0.37 with the draw r = 0.8060468380335744 (a double),
+// the product kept on the x87 stack until the sum is stored. Worked out with exact fractions,
+// each step rounded to 53 or 24 bits by the control word, the store to float.
+TEST_F(PointClonesTest, PickNextPointSpeedFactorBitExact) {
+  put_floats(guest_data::Float_30E270, {0.81f});
+  put_floats(guest_data::RandomRateSpan, {0.37f});
+  struct Case {
+    uint16_t cw;
+    uint32_t factor;
+  } cases[] = {{0x037F, 0x3F8DDAB9u}, {0x007F, 0x3F8DDAB8u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    int_draws({0});
+    draws({0.8060468380335744});
+    call_this(PointClone_PickNextPoint, kElement, kRef);
+    EXPECT_EQ(bits(ldf32(kElement + 24)), k.factor) << k.cw;
+  }
+}
+
 TEST_F(PointClonesTest, PickNextPointOnAnEmptyPathKeepsTheTarget) {
   st32(kAsset + 72, 0);
   st32(kElement + 32, 3);
@@ -99,6 +118,28 @@ TEST_F(PointClonesTest, InitBindsPicksAndTurnsOnce) {
   EXPECT_EQ(floats_at(kItem + 216, 4), (std::vector<float>{0.1f, 1.25f, 0.3f, 0.4f}));
   EXPECT_EQ(ld8(kItem + 126), 0u);
   EXPECT_EQ(calls_without_draws(), (std::vector<std::string>{"Point", "EaseAngle"}));
+}
+
+// The set-up bit for bit: the rate r x 0.37 + 0.81 with r = 0.2533117560380147, the product
+// kept until the sum is stored; the item at (-2.58, -1.63) turns towards point 4 (4, 40, 400),
+// the differences kept for the arc tangent. Worked out with exact fractions, each step rounded to
+// 53 or 24 bits by the control word (atan2 of the C library), the stores to float.
+TEST_F(PointClonesTest, InitRateAndTurnBitExact) {
+  put_floats(guest_data::Float_30E270, {0.81f});
+  put_floats(guest_data::RandomRateSpan, {0.37f});
+  put_floats(kItem + 200, {-2.58f, 0.0f, -1.63f, 1.0f});
+  struct Case {
+    uint16_t cw;
+    uint32_t rate, yaw;
+  } cases[] = {{0x037F, 0x3F675A8Bu, 0xC0480374u}, {0x007F, 0x3F675A8Cu, 0xC0480375u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    int_draws({1});
+    draws({0.2533117560380147, 0.5});
+    call_this(PointClone_Init, kElement, kItem, kRef, 2u);
+    EXPECT_EQ(bits(ldf32(kItem + 248)), k.rate) << k.cw;
+    EXPECT_EQ(bits(ease_angle_->calls().back().arg_f32(1)), k.yaw) << k.cw;
+  }
 }
 
 class PointStepTest : public PointClonesTest {
@@ -143,6 +184,36 @@ TEST_F(PointStepTest, SteersMovesAndRecordsTheClosestApproach) {
   EXPECT_EQ(floats_at(kItem + 200, 4), (std::vector<float>{0.0f, 3.0f, 9.0f, 1.0f}));
   EXPECT_EQ(ldf32(kElement + 28), 90.0f);  // 3^2 + 9^2
   EXPECT_EQ(update_->calls().back().ecx, kItem);
+}
+
+// One step bit for bit: from (6.3, 8.58, 5.48) towards (-8.85, 3.32, -2.3) at pitch -0.43,
+// speed factor 1.49, climb factor 0.8 and speed 0.59. The differences, the ground length, the
+// speed term and the squared distance after the move stay on the x87 stack; the yaw, the pitch
+// target, the speed target and the closest distance are stored. Worked out with exact fractions,
+// each step rounded to 53 or 24 bits by the control word (atan2 of the C library), the stores to
+// float.
+TEST_F(PointStepTest, StepBitExact) {
+  put_floats(guest_data::Float_306E60, {0.8f});
+  put_floats(kElement + 4, {-8.85f, 3.32f, -2.3f, 1.0f});
+  put_floats(kItem + 216, {-0.43f, 0.0f, 0.0f, 0.0f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;  // yaw, pitch target, speed target, closest distance
+  };
+  const Case cases[] = {{0x037F, {0x3F8C5642u, 0xBE995F83u, 0x3E505533u, 0x439A716Fu}},
+                        {0x007F, {0x3F8C5642u, 0xBE995F84u, 0x3E505532u, 0x439A7170u}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    clear_calls();
+    put_floats(kItem + 200, {6.3f, 8.58f, 5.48f, 1.0f});
+    put_floats(kElement + 20, {0.59f, 1.49f, 1000.0f});
+    call_this(PointClone_Step, kElement, kRef);
+    const auto& e = ease_angle_->calls();
+    EXPECT_EQ((std::vector<uint32_t>{bits(e[0].arg_f32(1)), bits(e[1].arg_f32(1)),
+                                     bits(ease_float_->calls().back().arg_f32(1)), bits(ldf32(kElement + 28))}),
+              k.out)
+        << k.cw;
+  }
 }
 
 TEST_F(PointStepTest, PastTheClosestApproachPicksTheNextPoint) {

@@ -81,6 +81,33 @@ TEST_F(PolygonAreaParticlesTest, PopulationPlacesAndStepsEachParticle) {
   EXPECT_EQ(rf_->count(), 5u);
 }
 
+// A placed particle bit for bit: spread 3.41 about (-0.29, 8.16, -0.98), height constants 4.65 and
+// 0.79, jitter 2.57 and five draws answered as doubles. The spread's products less the half, the
+// span below the top and its share stay on the x87 stack until each coordinate is stored; the
+// step then adds the stored velocity. Worked out with exact fractions, each step rounded to 53 or
+// 24 bits by the control word, the stores to float.
+TEST_F(PolygonAreaParticlesTest, PopulationPlacementBitExact) {
+  fake(guest_addr::EffectInstance_SpawnParticleAtEntry, "Spawn").pops(8).returns(kPool);
+  st32(kNode + 832, 1);
+  put_floats(kNode + 828, {3.41f});
+  put_floats(kNode + 836, {2.57f});
+  put_floats(kNode + 620, {-0.29f, 8.16f, -0.98f, 1.0f});
+  put_floats(guest_data::Float_2FD964, {4.65f});
+  put_floats(guest_data::Float_2F3018, {0.79f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> pos;
+  };
+  const Case cases[] = {{0x037F, {0xBF605203u, 0x4102A2EEu, 0x3FF99FFDu}},
+                        {0x007F, {0xBF605202u, 0x4102A2EDu, 0x3FF99FFCu}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    draws({0.44518444886787023, 0.296785325223187, 0.8647575420356683, 0.041521666348091624, 0.6561757667367123});
+    call_this(PolygonAreaNode_PopulateParticles, kNode);
+    EXPECT_EQ((std::vector<uint32_t>{ld32(kPool + 16), ld32(kPool + 20), ld32(kPool + 24)}), k.pos) << k.cw;
+  }
+}
+
 TEST_F(PolygonAreaParticlesTest, PopulationFloorAndCameraFocus) {
   fake(guest_addr::EffectInstance_SpawnParticleAtEntry, "Spawn").pops(8).returns(kPool);
   st32(kNode + 832, 1);
@@ -147,6 +174,29 @@ TEST_F(AreaUpdateTest, ClockFactorsAndRampWithoutACamera) {
   st32(kNode + 392, 0);
   call_this(PolygonAreaNode_UpdateParticles, kNode, kParams);
   EXPECT_EQ(ldf32(kNode + 376), 5.0f);
+}
+
+// The clock bit for bit: rate 4.27 x step 1.77 stays on the x87 stack for both sums, the clock
+// 0.79 + a and the ramp 0.58 + a are stored; the factor 2.34 ^ (1 / clock) takes the quotient
+// unrounded. Worked out with exact fractions, each step rounded to 53 or 24 bits by the control
+// word (pow of the C library), the stores to float.
+TEST_F(AreaUpdateTest, ClockAndRampBitExact) {
+  st32(kOwner + 1208, 0);
+  st32(kNode + 392, 1);
+  put_floats(kParams + 132, {2.34f, 0.0f, 0.0f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;  // clock, first factor, ramp
+  };
+  const Case cases[] = {{0x037F, {0x410590FFu, 0x3F8DB8F1u, 0x410234D6u}},
+                        {0x007F, {0x41059100u, 0x3F8DB8F0u, 0x410234D7u}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kNode + 364, {0.79f});
+    put_floats(kNode + 372, {4.27f, 0.58f, 0.0f, 1.77f});
+    call_this(PolygonAreaNode_UpdateParticles, kNode, kParams);
+    EXPECT_EQ((std::vector<uint32_t>{ld32(kNode + 364), ld32(kNode + 220), ld32(kNode + 376)}), k.out) << k.cw;
+  }
 }
 
 TEST_F(AreaUpdateTest, ClockWrapsOnlyPastTheBound) {

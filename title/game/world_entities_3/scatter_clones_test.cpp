@@ -87,6 +87,54 @@ TEST_F(ScatterClonesTest, FlatStepInsideMovesAlongTheHeading) {
   EXPECT_EQ(update_->calls().back().ecx, kItem);
 }
 
+// A flat step bit for bit: from (3.97, -1.55) at heading -0.32 and speed 4.92, the products kept
+// on the x87 stack until each coordinate is stored; the speed eases towards 0.98 by 0.96, the
+// difference and its product kept until the sum is stored. Worked out with exact fractions, each
+// step rounded to 53 or 24 bits by the control word (sine and cosine of the C library), the
+// stores to float.
+TEST_F(ScatterClonesTest, FlatStepBitExact) {
+  put_floats(guest_data::Float_2F0AA4, {0.96f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;  // x, z, speed
+  };
+  const Case cases[] = {{0x037F, {0x40B090BBu, 0xC0C70C31u, 0x3F919CE1u}},
+                        {0x007F, {0x40B090BCu, 0xC0C70C32u, 0x3F919CE2u}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kItem + 200, {3.97f, 2.0f, -1.55f, 1.0f});
+    put_floats(kElement + 4, {-0.32f, 0.2f, -0.32f, 0.2f, 4.92f, 0.98f});
+    call_this(ScatterClone_StepFlat, kElement, kParams, 0u);
+    EXPECT_EQ((std::vector<uint32_t>{bits(ldf32(kItem + 200)), bits(ldf32(kItem + 208)), bits(ldf32(kElement + 20))}),
+              k.out)
+        << k.cw;
+  }
+}
+
+// The heading away from the outline bit for bit: standing (speed 0) at (3.48, 4.03) with the
+// nearest outline point (0.43, -6.28) and the draw 0.9019460667447277: the differences, the arc
+// tangent less a quarter turn and r x a half turn stay on the x87 stack until the sum is stored.
+// Worked out with exact fractions, each step rounded to 53 or 24 bits by the control word (atan2
+// of the C library), the store to float.
+TEST_F(ScatterClonesTest, TurnBackHeadingBitExact) {
+  put_floats(guest_data::FloatQuarterPi, {0.7853982f});
+  put_floats(guest_data::FloatHalfPi, {1.5707964f});
+  inside_->returns(0);
+  outline_->does([](GuestContext&, const FakeCall& k) { put_floats_static(k.args[1], {0.43f, 2.0f, -6.28f, 1.0f}); });
+  struct Case {
+    uint16_t cw;
+    uint32_t heading;
+  } cases[] = {{0x037F, 0x3F6B43AFu}, {0x007F, 0x3F6B43AEu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kItem + 200, {3.48f, 2.0f, 4.03f, 1.0f});
+    put_floats(kElement + 4, {0.5f, 0.2f, 0.5f, 0.2f, 0.0f, 4.0f});
+    draws({0.9019460667447277, 0.5});
+    call_this(ScatterClone_StepFlat, kElement, kParams, 0u);
+    EXPECT_EQ(bits(ldf32(kElement + 12)), k.heading) << k.cw;
+  }
+}
+
 TEST_F(ScatterClonesTest, FlatStepOutsideTurnsBackAndStays) {
   inside_->returns(0);
   draws({0.5, 0.25});
@@ -209,6 +257,23 @@ TEST_F(ScatterGroupTest, UpdateLiftsTheWindowAndStepsEveryElement) {
     EXPECT_EQ(dist_->calls().back().args[0], 0x540000u + 200);
     EXPECT_EQ(clamp_->count(), 2u);
     EXPECT_EQ(turn_->calls()[0].args[1] != 0, true);
+  }
+}
+
+// The lift bit for bit: amount 0.91, radius 3.92 and the distance 2.528819656475087 answered as a
+// double; a x d and its quotient stay on the x87 stack until the difference is stored. Worked out
+// with exact fractions, each step rounded to 53 or 24 bits by the control word.
+TEST_F(ScatterGroupTest, LiftBitExact) {
+  dist_->returns_st0(2.528819656475087);
+  put_floats(kGroup + 1052, {3.92f, 0.91f});
+  struct Case {
+    uint16_t cw;
+    uint32_t lift;
+  } cases[] = {{0x037F, 0x3EA55A0Bu}, {0x007F, 0x3EA55A0Cu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(ScatterCloneGroup_Update, kGroup);
+    EXPECT_EQ(bits(ldf32(kArea + 20)), k.lift) << k.cw;
   }
 }
 

@@ -155,6 +155,30 @@ TEST_F(PieceRecordTest, SpinRebuildsTheMatrixFromBothAngles) {
   EXPECT_EQ(mul.call(0).ret, guest_addr::Piece_Spin + 1);
 }
 
+// The spin matrix bit for bit, from 0.05 by 0.17 under an identity tilt: the angle and the sines
+// and cosines of both rotations are stored as floats; R(-0.05) x R(0.22) sums its products on the
+// x87 stack. Worked out with exact fractions, each step rounded to 53 or 24 bits by the control
+// word (sine and cosine of the C library), the stores to float.
+TEST_F(PieceRecordTest, SpinMatrixBitExact) {
+  for (int i = 0; i < 16; ++i) stf32(guest_data::PieceTiltMatrix + 4 * i, (i % 5 == 0) ? 1.0f : 0.0f);
+  st8(kPiece + 142, 0);
+  stf32(kPiece + 144, 0.17f);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;  // the angle, then elements (0, 0), (0, 2), (2, 0), (2, 2)
+  };
+  const Case cases[] = {{0x037F, {0x3E6147AEu, 0x3F7C4F48u, 0xBE2D3E23u, 0x3E2D3E23u, 0x3F7C4F48u}},
+                        {0x007F, {0x3E6147AEu, 0x3F7C4F48u, 0xBE2D3E24u, 0x3E2D3E24u, 0x3F7C4F48u}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kPiece + 128, 0.05f);
+    call_this(Piece_Spin, kPiece);
+    std::vector<float> m = floats_at(kPiece + 16, 16);
+    EXPECT_EQ((std::vector<uint32_t>{bits(ldf32(kPiece + 128)), bits(m[0]), bits(m[2]), bits(m[8]), bits(m[10])}), k.out)
+        << k.cw;
+  }
+}
+
 TEST_F(PieceRecordTest, ScaleMethodsMarkBothItems) {
   put_floats(kItem + 232, {9, 9, 9, 9});
   st8(kItem + 124, 0x10);

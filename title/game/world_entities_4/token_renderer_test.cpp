@@ -100,6 +100,27 @@ TEST_F(RendererTest, ScaleFadesBetweenNearAndFar) {
   }
 }
 
+// The fade bit for bit: near 103.7 and far 271.3, the piece at (6.47, -2.27, 14.74) from the
+// camera at the origin. The span's reciprocal, the squared distance and 1 - (d2 - near) / span stay
+// on the x87 stack until the scale is stored. Worked out with exact fractions, each step rounded
+// to 53 or 24 bits by the control word, the store to float.
+TEST_F(RendererTest, ScaleFadeBitExact) {
+  stf32(kRenderer + 312, 103.7f);
+  stf32(kRenderer + 316, 271.3f);
+  struct Case {
+    uint16_t cw;
+    uint32_t scale;
+  } cases[] = {{0x037F, 0x3D2B874Cu}, {0x007F, 0x3D2B8730u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    matrices_.clear();
+    at(6.47f, -2.27f, 14.74f);
+    call_this(PieceRenderer_Draw, kRenderer, 0u, kParent);
+    ASSERT_EQ(matrices_.size(), 1u);
+    EXPECT_EQ(bits(matrices_[0][0]), k.scale) << k.cw;
+  }
+}
+
 TEST_F(RendererTest, ScaleFlagUsesTheItemsOwnScale) {
   st8(kMain + 124, 0x02);
   at_distance(std::sqrt(200.0f));

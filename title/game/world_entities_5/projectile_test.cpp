@@ -229,6 +229,39 @@ TEST_F(ProjectileFlightTest, FlightAgesSpinsAndAims) {
   EXPECT_EQ(ldf32(kScene + 216), static_cast<float>(std::atan2(4.0, 3.0)));
 }
 
+// The flight's pitch at both control words. Early, from the anchor (4.34, 8.99, -1.93) to
+// (5.37, -6.54, 6.14): the differences, the squared length, its root and 1 / length stay on the
+// x87 stack and the arcsine takes dy / length unrounded. Late, from (0.01, -1.61, -4.73) to
+// (7.54, 8.45, 4.73): the vertical speed -3.15 eases by 0.37 towards 4.3 (the product kept), and
+// the pitch is atan2 of dy and the unrounded ground length. Worked out with exact fractions, each
+// step rounded to 53 or 24 bits by the control word (asin and atan2 of the C library), the stores
+// to float.
+TEST_F(ProjectileFlightTest, PitchBitExact) {
+  stf32(guest_data::Float_2F3888, 0.37f);
+  stf32(guest_data::Float_30C754, 4.3f);
+  struct Case {
+    uint16_t cw;
+    uint32_t early, vertical, late;
+  } cases[] = {{0x037F, 0xBF8B4BB2u, 0xBEC978D3u, 0x3F31A7AAu}, {0x007F, 0xBF8B4BB0u, 0xBEC978D0u, 0x3F31A7A9u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kSelf + 1028, 100.0f);
+    stf32(kSelf + 1032, 0.0f);
+    put_floats(kScene + 200, {5.37f, -6.54f, 6.14f, 1.0f});
+    put_floats(kRecord + 76, {4.34f, 8.99f, -1.93f, 1.0f});
+    call_this(EntityE13_Update, kSelf);
+    EXPECT_EQ(ld32(kScene + 216), k.early) << k.cw;
+    stf32(kSelf + 1028, 0.0f);
+    stf32(kSelf + 1032, 0.0f);
+    stf32(kRecord + 124, -3.15f);
+    put_floats(kScene + 200, {7.54f, 8.45f, 4.73f, 1.0f});
+    put_floats(kRecord + 76, {0.01f, -1.61f, -4.73f, 1.0f});
+    call_this(EntityE13_Update, kSelf);
+    EXPECT_EQ(ld32(kRecord + 124), k.vertical) << k.cw;
+    EXPECT_EQ(ld32(kScene + 216), k.late) << k.cw;
+  }
+}
+
 TEST_F(ProjectileFlightTest, BurstsOnTravelOrAge) {
   stf32(kRecord + 228, 51.0f);
   call_this(EntityE13_Update, kSelf);
@@ -270,6 +303,32 @@ TEST_F(ProjectileFlightTest, BurstSphereReportsTouches) {
   tick.returns(0);
   call_this(EntityE13_Update, kSelf);
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
+}
+
+// The burst sphere's radius at both control words: 1 + 1.37 x (1.37 x (0.5 - r)) with the time
+// left r = 0.0796060652817272 answered as a double, each step kept on the x87 stack until the
+// radius is stored. Worked out with exact fractions, each step rounded to 53 or 24 bits by the
+// control word.
+TEST_F(ProjectileFlightTest, BurstRadiusBitExact) {
+  stf32(guest_data::Float_2FD954, 1.37f);
+  st32(kSelf + 956, 1);
+  st32(guest_data::SettingsBlockPointer, kSettings);
+  st8(kSettings + 308, 1);
+  fake(guest_addr::CountdownTimer_TickRunning, "Tick").returns(1);
+  fake(guest_addr::CountdownTimer_UpdateB, "Remaining").returns_st0(0.0796060652817272);
+  uint32_t radius = 0;
+  fake(guest_addr::ActiveCharacter_TouchesCylinder, "Touch").returns(0).does([&](GuestContext&, const FakeCall& k) {
+    radius = ld32(k.args[0] + 16);
+  });
+  struct Case {
+    uint16_t cw;
+    uint32_t radius;
+  } cases[] = {{0x037F, 0x3FE4FF2Du}, {0x007F, 0x3FE4FF2Eu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(EntityE13_Update, kSelf);
+    EXPECT_EQ(radius, k.radius) << k.cw;
+  }
 }
 
 }  // namespace projectile_test

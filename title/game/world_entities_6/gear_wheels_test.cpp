@@ -157,6 +157,31 @@ TEST_F(GearWheelsTest, PlainWheelDrivenAndCoasting) {
   EXPECT_EQ(ldf32(kObj + 1040), 0.0f);
 }
 
+// The plain wheel's speed bit for bit. Driven: 0.45 + (6.6 - 0.45) x 0.37, the product kept on
+// the x87 stack until the speed is stored. Coasting towards the target 2.57: the time left
+// 8.09 - (26.44 - 26.36) is stored, 1 / 2.57 stays on the stack for the speed. Worked out with
+// exact fractions, each step rounded to 53 or 24 bits by the control word, the stores to float.
+TEST_F(GearWheelsTest, PlainWheelSpeedBitExact) {
+  put_floats(guest_data::Float_2F3888, {0.37f});
+  struct Case {
+    uint16_t cw;
+    uint32_t driven, left, coasting;
+  } cases[] = {{0x037F, 0x402E6E97u, 0x410028F6u, 0x40477888u}, {0x007F, 0x402E6E98u, 0x410028F6u, 0x40477889u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kObj + 1036, {0.1f, 0.45f, 6.6f, 0.0f, 0.0f});
+    driven_ = true;
+    turn(WorldEntity32FE08_TurnStep, 1.0f);
+    EXPECT_EQ(ld32(kObj + 1040), k.driven) << k.cw;
+    put_floats(kObj + 1044, {2.57f, 8.09f, 26.36f});
+    stf32(guest_data::GameClock, 26.44f);
+    driven_ = false;
+    turn(WorldEntity32FE08_TurnStep, 1.0f);
+    EXPECT_EQ(ld32(kObj + 1048), k.left) << k.cw;
+    EXPECT_EQ(ld32(kObj + 1040), k.coasting) << k.cw;
+  }
+}
+
 TEST_F(GearWheelsTest, AccumulatorWheelStopsAtItsBounds) {
   driven_ = true;
   struct Case { float acc, step; float acc2, last, angle; };

@@ -172,6 +172,32 @@ TEST_F(PopUpRangeTest, NearTestAdvancesTheGuardTimerFirst) {
   EXPECT_EQ(tick_.calls().size(), 3u);
 }
 
+// Both range tests compare the distance as the x87 holds it. From (3.33, -2.65, -8.55, 7.16) to
+// (-4.49, 3.34, -3.81, -8.59) the distance is 19.171922117... at 0x037F, below the near range
+// 19.1719226837 (0x41996019), and exactly that range at 0x007F. From (4.66, 3.92, -8.44, 0) to the
+// origin it is 10.407477700... at 0x037F, beyond 8.4074773788 + 2, and exactly that sum at 0x007F.
+// Worked out with exact fractions, each difference, square, sum and the root rounded to 53 or 24
+// bits by the control word.
+TEST_F(PopUpRangeTest, DistancesComparedUnrounded) {
+  struct Case {
+    uint16_t cw;
+    uint32_t in_range, out_of_range;
+  } cases[] = {{0x037F, 1, 1}, {0x007F, 0, 0}};
+  st32(kObj + 1164, 0x41996019u);
+  st32(kObj + 1168, 0x41068507u);
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {3.33f, -2.65f, -8.55f, 7.16f});
+    put_floats(kPoint, {-4.49f, 3.34f, -3.81f, -8.59f});
+    EXPECT_EQ(call_this(WorldEntity32ECD8_IsCharacterInRange, kObj, kPoint), 4);
+    EXPECT_EQ(c.al(), k.in_range) << k.cw;
+    put_floats(kScene + 200, {4.66f, 3.92f, -8.44f, 0.0f});
+    put_floats(kPoint, {0.0f, 0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(call_this(WorldEntity32ECD8_IsCharacterOutOfRange, kObj, kPoint), 4);
+    EXPECT_EQ(c.al(), k.out_of_range) << k.cw;
+  }
+}
+
 TEST_F(PopUpTest, InitMovesThePlacedRotationToTheModelAndAddsTheMarker) {
   st32(kObj + 16, kNode);
   put_words(kNode + 36, {0x11, 0});

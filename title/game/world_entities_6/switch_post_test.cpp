@@ -253,6 +253,23 @@ TEST_F(CanActivateTest, ReachableFacedPointActivates) {
   EXPECT_EQ(diff_.calls()[0].args[1], bits(0.25f));
 }
 
+// The distance is compared as the x87 holds it: from (3.33, -2.65, -8.55, 7.16) to the point
+// (-4.49, 3.34, -3.81, -8.59) it is 19.171922117... at 0x037F, below the range 19.1719226837
+// (0x41996019), and exactly that range at 0x007F. Worked out with exact fractions, each
+// difference, square, sum and the root rounded to 53 or 24 bits by the control word.
+TEST_F(CanActivateTest, DistanceComparedUnrounded) {
+  struct Case {
+    uint16_t cw;
+    uint32_t answer;
+  } cases[] = {{0x037F, 1}, {0x007F, 0}};
+  st32(kObj + 1212, 0x41996019u);
+  put_floats(kScene + 200, {3.33f, -2.65f, -8.55f, 7.16f});
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(ask(-4.49f, 3.34f, -3.81f, -8.59f), k.answer) << k.cw;
+  }
+}
+
 TEST_F(CanActivateTest, EachGateRefuses) {
   // Exactly at the range (the w difference counts too): refused.
   EXPECT_EQ(ask(0.0f, 0.0f, 6.0f, 1.0f), 0u);

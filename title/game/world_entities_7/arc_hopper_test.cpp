@@ -103,6 +103,28 @@ TEST_F(ArcHopperTest, SetupReadsAndScalesThePlacement) {
   EXPECT_EQ(call_log(), (Log{"Find"}));
 }
 
+// The spin at both precisions: speed 2.87 (doubled, stored) on a radius of 5.01; the circle's
+// length and the quotient stay on the x87 stack until the spin is stored. Worked out with exact
+// fractions, each step rounded to 53 or 24 bits by the control word, the stores to float.
+TEST_F(ArcHopperTest, SetupSpinAtBothPrecisions) {
+  fake(guest_addr::CreateModelForObject, "Model").pops(4).returns(0);
+  fake(guest_addr::ResourceNode_FindTypeRecord, "TypeRec").returns(0);
+  fake(guest_addr::SceneObject_SetGroupMask, "Mask").pops(8);
+  fake(guest_addr::Random_Float, "Random").returns_st0(0.5);
+  st32(kObj + 16, kNode);
+  put_words(kNode + 52, {0x0B000003, 2, 6});
+  put_floats(kNode + 64, {1.5f, 2.87f, 5.01f});
+  const struct {
+    uint16_t cw;
+    uint32_t spin;
+  } cases[] = {{0x037F, 0x3F92A693u}, {0x007F, 0x3F92A694u}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(ArcHopperObject_Setup, kObj);
+    EXPECT_EQ(ld32(kObj + 1092), k.spin) << k.cw;
+  }
+}
+
 TEST_F(ArcHopperTest, RandomDelayWrapsUnsigned) {
   fake(guest_addr::Random_Float, "Random").returns_st0(0.25);
   put_words(kObj + 1024, {10, 2});
@@ -311,6 +333,39 @@ TEST_F(HopperUpdateTest, FlightMovesTurnsSpinsAndLeaps) {
   fake(guest_addr::Random_Float, "Random").returns_st0(0.0);
   EXPECT_EQ(run(), (Log{"Send", "Move", "Dist", "Find", "Stop", "Start", "Random", "Stop"}));
   EXPECT_EQ(ld32(kObj + 956), 0u);
+}
+
+// One flight step at both precisions: yaw 2.94 towards -0.67 by 0.95 of the wrapped turn, the
+// rotation -0.74 spun by -2.59 x 1/60, the fade 0.48 raised by 1/60 x 0.74 and the vertical
+// speed -0.32 pulled by 1.91 x 1/60. Each product stays on the x87 stack until its sum is stored
+// (the fade comes out alike). Worked out with exact fractions, each step rounded to 53 or 24 bits
+// by the control word, the stores to float.
+TEST_F(HopperUpdateTest, FlightStepAtBothPrecisions) {
+  put_floats(guest_data::Float_2F61A0, {0.95f});
+  put_floats(guest_data::PanRearSectorSlope, {0.74f});
+  put_floats(guest_data::BaseOverFrameRate, {1.0f / 60.0f});
+  const struct {
+    uint16_t cw;
+    std::vector<uint32_t> out;  // yaw, rotation, fade, vertical speed
+  } cases[] = {{0x037F, {0xBEFA9FBFu, 0xBF487D9Du, 0x3EFC131Du, 0xBE938A95u}},
+               {0x007F, {0xBEFA9FC0u, 0xBF487D9Cu, 0x3EFC131Du, 0xBE938A94u}}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kObj + 956, 1);
+    st32(kObj + 1032, 1u << 30);
+    put_floats(kObj + 1060, {2.0f, -0.32f, 0.0f, 1.0f});
+    stf32(kObj + 1076, 2.0f);
+    stf32(kObj + 1080, -0.67f);
+    stf32(kObj + 1084, 1.91f);
+    stf32(kObj + 1092, -2.59f);
+    stf32(kObj + 1096, 0.48f);
+    stf32(kScene + 216, -0.74f);
+    stf32(kScene + 220, 2.94f);
+    run();
+    EXPECT_EQ((std::vector<uint32_t>{ld32(kScene + 220), ld32(kScene + 216), ld32(kObj + 1096), ld32(kObj + 1064)}),
+              k.out)
+        << k.cw;
+  }
 }
 
 }  // namespace arc_hopper_test

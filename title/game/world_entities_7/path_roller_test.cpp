@@ -146,6 +146,50 @@ TEST_F(PathRollerTest, SetupWithoutAPath) {
   EXPECT_EQ(ldf32(kObj + 1068), 0.5f * (12.0f / 0.3f) * (12.0f / 0.3f) * 0.3f);
 }
 
+// The ramp at both precisions: cruise 3.865 and acceleration 1.79, both doubled; the ramp time
+// t = 7.73 / 3.58 is stored and read back, 0.5 x t x t stays on the x87 stack until the distance
+// is stored. Worked out with exact fractions, each step rounded to 53 or 24 bits by the control
+// word, the stores to float.
+TEST_F(PathRollerTest, SetupRampAtBothPrecisions) {
+  fake(guest_addr::SceneObject_SetGroupMask, "Mask").pops(8);
+  fake(guest_addr::ResourceNode_FindTypeRecord, "TypeRec").returns(0);
+  fake(guest_addr::CreateModelForObject, "Model").pops(4);
+  st32(kObj + 16, kNode);
+  put_words(kNode + 36, {0x0});
+  put_words(kNode + 52, {0x0C000001});
+  put_floats(kNode + 56, {1.79f, 3.865f, 1.5f});
+  const struct {
+    uint16_t cw;
+    uint32_t time, distance;
+  } cases[] = {{0x037F, 0x400A30A0u, 0x410586AAu}, {0x007F, 0x400A30A0u, 0x410586A9u}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(PathRollerObject_Setup, kObj);
+    EXPECT_EQ(ld32(kObj + 1064), k.time) << k.cw;
+    EXPECT_EQ(ld32(kObj + 1068), k.distance) << k.cw;
+  }
+}
+
+// The speed near the start at both precisions: distance 5.35 at acceleration 3.37, then the roll
+// on a radius of 4.62. The quotient under the root, the root and the roll's quotient stay on the
+// x87 stack; the step and the roll are stored. Worked out with exact fractions, each step
+// rounded to 53 or 24 bits by the control word, the stores to float.
+TEST_F(PathRollerTest, SpeedProfileAtBothPrecisions) {
+  st32(kObj + 1032, kFollower);
+  put_floats(kObj + 1040, {0.0f, 6.0f, 4.62f, 0.0f, 3.37f, 40.0f, 6.0f, 18.0f});
+  stf32(kFollower + 40, 5.35f);
+  const struct {
+    uint16_t cw;
+    uint32_t step, roll;
+  } cases[] = {{0x037F, 0x40C02842u, 0x3FA65EB3u}, {0x007F, 0x40C02843u, 0x3FA65EB4u}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(PathRollerObject_UpdateSpeed, kObj);
+    EXPECT_EQ(ld32(kObj + 1040), k.step) << k.cw;
+    EXPECT_EQ(ld32(kObj + 1052), k.roll) << k.cw;
+  }
+}
+
 // Acceleration 1, ramp 18, length 40, cruise 6: near the start s = sqrt(2 d).
 TEST_F(PathRollerTest, SpeedProfile) {
   st32(kObj + 1032, kFollower);

@@ -159,6 +159,27 @@ TEST_F(RiseFallTest, FallingSlowsAndTurnsDown) {
   EXPECT_EQ(ldf32(kObj + 1172), 0.04f - 0.05f);
 }
 
+// The opacity at both precisions: falling from (-1.76, 42.8, 4.3, 1) by the step 0.21 - 0.01 away
+// from home (1.97, 26.87, -1.64, 1.09); the four differences, their squares, the sum, its root and
+// 20 - the length stay on the x87 stack until the opacity is stored. Worked out with exact
+// fractions, each step rounded to 53 or 24 bits by the control word, the stores to float.
+TEST_F(RiseFallTest, OpacityAtBothPrecisions) {
+  put_floats(kObj + 1176, {1.97f, 26.87f, -1.64f, 1.09f});
+  st16(kObj + 1192, 1);
+  stf32(kObj + 1172, 0.04f);
+  const struct {
+    uint16_t cw;
+    uint32_t opacity;
+  } cases[] = {{0x037F, 0x3E76DC8Bu}, {0x007F, 0x3E76DC8Du}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {-1.76f, 42.8f, 4.3f, 1.0f});
+    stf32(kObj + 1168, 0.21f);
+    call_this(RiseFallObject_Update, kObj);
+    EXPECT_EQ(ld32(kItem + 88), k.opacity) << k.cw;
+  }
+}
+
 TEST_F(RiseFallTest, WithoutAModelOnlyTheState) {
   st32(kScene + 316, 0);
   st32(kObj + 588, 7);

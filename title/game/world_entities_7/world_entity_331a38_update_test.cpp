@@ -227,6 +227,25 @@ TEST_F(A38UpdateTest, TurnSpeedRampsAndTheYawWraps) {
   EXPECT_EQ(ldf32(kObj + 1504), (-3.1f + (0.17f - 0.05f) - 0.17f) + 6.2831855f);
 }
 
+// The wrap takes the turn from the sum as the x87 holds it: 6.2 + 0.17 is stored, but the period
+// comes off the unrounded sum, so at 0x037F the wrapped yaw keeps the bits the float lost
+// (0x3DB1CBB6; 0x3DB1CBC0 at 0x007F, as from the stored sum). Worked out with exact fractions,
+// each step rounded to 53 or 24 bits by the control word, the stores to float.
+TEST_F(A38UpdateTest, YawWrapAtBothPrecisions) {
+  const struct {
+    uint16_t cw;
+    uint32_t yaw;
+  } cases[] = {{0x037F, 0x3DB1CBB6u}, {0x007F, 0x3DB1CBC0u}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kObj + 1552, 0.17f);
+    stf32(kObj + 1548, 0.17f);
+    stf32(kObj + 1504, 6.2f);
+    run(kMotionOnly);
+    EXPECT_EQ(ld32(kObj + 1504), k.yaw) << k.cw;
+  }
+}
+
 TEST_F(A38UpdateTest, FewerThanThreeItemsSkipThePitchWrite) {
   st32(kItem2 + 8, 0);
   stf32(kObj + 692, 1.0f);

@@ -123,6 +123,31 @@ TEST_F(HurlerTest, ResetFacesThePathMakesTheItemAndHidesThePart) {
   EXPECT_EQ(ld32(kObject + 1240), 0u);
 }
 
+// The heading towards the path's first point bit for bit: from (-4.24, -7.24) towards
+// (7.64, 1.05), the differences kept for the arc tangent and its sum with pi stored. Worked out
+// with exact fractions, each step rounded to 53 or 24 bits by the control word (atan2 of the C
+// library), the store to float.
+TEST_F(HurlerTest, ResetHeadingBitExact) {
+  st32(kObject + 1220, 0x0B000009);
+  st32(kPath + 76, 4);
+  put_floats(kPath + 80, {7.64f, 0.0f, 1.05f});
+  fake(guest_addr::Object_RecreateModelAndReset, "Recreate").returns(2);
+  fake(guest_addr::AssetManager_Find, "Find").pops(4).returns(kPath);
+  fake(guest_addr::ObjectFactory_Create, "Create").pops(20).returns(kItem);
+  fake(guest_addr::SceneObject_BroadcastSlot19, "Slot19").pops(8);
+  struct Case {
+    uint16_t cw;
+    uint32_t yaw;
+  } cases[] = {{0x037F, 0x40834CDFu}, {0x007F, 0x40834CDEu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {-4.24f, 0.0f, -7.24f, 1.0f});
+    call_this(HurlerObject_Reset, kObject);
+    EXPECT_EQ(ld32(kObject + 1232), k.yaw) << k.cw;
+    EXPECT_EQ(ld32(kScene + 220), k.yaw) << k.cw;
+  }
+}
+
 TEST_F(HurlerTest, ResetWithoutPathKeepsTheYawAndAFailedModelFails) {
   st32(kObject + 1220, 0x0B000009);
   stf32(kScene + 220, 0.25f);

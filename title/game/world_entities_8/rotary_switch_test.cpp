@@ -139,6 +139,39 @@ TEST_F(RotarySwitchTest, UpdateTurnsThePlacementAndWritesTheSceneRotation) {
   EXPECT_EQ((call_log()), (std::vector<std::string>{"RotationToEuler", "slot121"}));
 }
 
+// The turned placement bit for bit: the turn R(0.2, 0.2, a) with a = -0.1 eased by a tenth of
+// 1/60 of the way to -pi/2 (0xBDD1D201, stored), times the placement R(-0.54, -0.05, 0.68). The
+// products of each rotation element stay on the x87 stack until it is stored, and so do the sums
+// of the matrix product. Worked out with exact fractions, each step rounded to 53 or 24 bits by
+// the control word (sine and cosine of the C library), the stores to float.
+TEST_F(RotarySwitchTest, TurnedPlacementBitExact) {
+  stf64(guest_data::Double_2F8958, 0.2);
+  stf32(guest_data::BaseOverFrameRate, 1.0f / 60.0f);
+  put_floats(kNode + 132, {-0.54f, -0.05f, 0.68f});
+  slot_fake(121, "slot121").returns(0);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> rows;  // rows 0..2, three elements each
+  };
+  const Case cases[] = {{0x037F, {0x3F4E5D9Au, 0x3ECA9A6Du, 0xBEE14665u, 0xBF0BBBFBu, 0x3F48CE6Cu, 0xBE96D38Bu, 0x3E6A0B61u,
+                                  0x3EF48C04u, 0x3F592AD7u}},
+                        {0x007F, {0x3F4E5D9Bu, 0x3ECA9A6Fu, 0xBEE14664u, 0xBF0BBBFAu, 0x3F48CE6Bu, 0xBE96D38Au, 0x3E6A0B61u,
+                                  0x3EF48C05u, 0x3F592AD6u}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kObject + 956, 1);
+    put_words(kObject + 1068, {0xBDCCCCCDu, kQuarterBits});  // -0.1
+    euler();
+    call_this(SwitchVariant6_Update, kObject);
+    EXPECT_EQ(ld32(kObject + 1068), 0xBDD1D201u) << k.cw;
+    ASSERT_EQ(product_.size(), 16u);
+    std::vector<uint32_t> got;
+    for (uint32_t r = 0; r < 3; ++r)
+      for (uint32_t e = 0; e < 3; ++e) got.push_back(bits(product_[4 * r + e]));
+    EXPECT_EQ(got, k.rows) << k.cw;
+  }
+}
+
 TEST_F(RotarySwitchTest, UpdateWithoutPlacementOnlyEases) {
   st32(kObject + 16, 0);
   st32(kObject + 956, 2);
