@@ -158,4 +158,26 @@ TEST_F(WobbleQuakeTest, QuakeStartsTheCameraEffectAndTheRumble) {
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
 }
 
+// The rumble's product is truncated from the x87 stack: with the duration 0.35, k = 2 x 0.35 is
+// the float 0.7 (0.699999988...), and 50 k is 34.9999994 at 53 bits (strength 34) but rounds to 35
+// at 24 bits (worked out with exact fractions).
+TEST_F(WobbleQuakeTest, QuakeRumbleTruncatesTheUnroundedProduct) {
+  st32(guest_data::CameraOwnerPtr, 0);
+  st32(guest_data::PadManagerObject, 0x530000);
+  stf32(guest_data::Float_2F61A8, 2.0f);
+  stf32(guest_data::Float_2F61A4, 50.0f);
+  st32(kObject + 16, 0);
+  put_floats(kObject + 1020, {1.0f, 0.35f});
+  auto& rumble = fake(guest_addr::PadManager_RequestRumble, "Rumble").pops(12);
+  struct Case {
+    uint16_t cw;
+    uint32_t strength;
+  } cases[] = {{0x037F, 34}, {0x007F, 35}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(QuakeTrigger_Fire, kObject), 0);
+    EXPECT_EQ(rumble.calls().back().args[1], k.strength) << k.cw;
+  }
+}
+
 }  // namespace wobble_quake_test
