@@ -104,6 +104,26 @@ TEST_F(PathRecordSetTest, BackwardEndJumpsToTheEndOfTheNextPath) {
   EXPECT_EQ(advance_->call(1).arg_f32(0), 22.0f);  // (20 + 5) - 3
 }
 
+// The distance left, (length + closing) - distance, is rounded once more than the sum:
+// 29.7391 + 5.2262 - 33.8241, worked out with exact fractions, each step rounded to 53 or 24 bits
+// and the argument to float.
+TEST_F(PathRecordSetTest, BackwardRemainderBitExact) {
+  struct Case {
+    uint16_t cw;
+    uint32_t rest;
+  } cases[] = {{0x037F, 0x3F9212D0u}, {0x007F, 0x3F9212E0u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    set(2, 0, 0x02, 4);
+    put_floats(path_at(0) + 40, {33.8241f, 29.7391f, 5.2262f});
+    advance_->clear();
+    first_events_ = 2;
+    advance(2.0f);
+    ASSERT_EQ(advance_->count(), 2u);
+    EXPECT_EQ(bits(advance_->call(1).arg_f32(0)), k.rest) << k.cw;
+  }
+}
+
 TEST_F(PathRecordSetTest, HeightHeadingAndPitchFlags) {
   set(1, 0, 0x08);
   advance(1.0f);
