@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/objects_1/rock_test_support.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_resources.h"
@@ -116,43 +117,21 @@ TEST_F(RidePlatformBasicsTest, RockWithTheFlag) {
   EXPECT_EQ(added[3], 0.0f);
 }
 
-// The rock bit for bit, with every argument of the sine and cosine below pi/4: t = n x 0.0123
-// stays on the x87 stack for the sine and both cosines, each product with a sine or cosine rounds
-// once from the unrounded value, the sum of two of them once more. Worked out with exact fractions,
-// each step rounded to 53 or 24 bits, the sine and cosine the C library's and the stores rounded
-// to float: rock x, y, z, then the turn's z.
+// The rock bit for bit, as the path shuttle's (the operands in the other order, no turn about x).
 TEST_F(RidePlatformBasicsTest, RockBitExact) {
   fake(kSlot124, "S124");
   std::vector<float> added;
   fake(guest_addr::SceneObject_AddVector216, "Add").pops(4).does(
       [&](GuestContext&, const FakeCall& k) { added = floats_at(k.args[0], 4); });
-  stf32(guest_data::Float_2F0AA4, 0.0123f);
-  stf32(guest_data::FloatHalf, 0.5f);
-  stf32(guest_data::PortalFadeScale, 1.7f);
-  stf32(guest_data::FloatThousandth, 0.001f);
-  stf32(guest_data::Float_2F3880, 1.3f);
-  stf32(guest_data::Float_2F61A0, 0.7f);
-  stf32(guest_data::FloatTenth, 0.1f);
+  rock_test_support::put_rock_rates();
   st32(kObj + 1248, 0x400);
-  struct Case {
-    uint16_t cw;
-    uint32_t counter;
-    std::vector<uint32_t> out;
-  };
-  const Case cases[] = {
-      {0x037F, 24, {0x3EC1A4D0u, 0x3E9AE9BDu, 0x3A65D246u, 0x3A81A598u}},
-      {0x007F, 24, {0x3EC1A4D0u, 0x3E9AE9BCu, 0x3A65D246u, 0x3A81A598u}},
-      {0x037F, 25, {0x3EC97632u, 0x3E9F134Eu, 0x3A632271u, 0x3A81869Eu}},
-      {0x007F, 25, {0x3EC97633u, 0x3E9F134Eu, 0x3A632271u, 0x3A81869Eu}},
-  };
-  for (const Case& k : cases) {
+  for (const rock_test_support::RockCase& k : rock_test_support::kRockCases) {
     c.g_fpu_cw = k.cw;
     st32(guest_data::FrameCounter, k.counter);
     EXPECT_EQ(call_this(RidePlatform_Rock, kObj), 0);
-    std::vector<uint32_t> got;
-    for (float f : floats_at(kObj + 1096, 3)) got.push_back(bits(f));
-    got.push_back(bits(added[2]));
-    EXPECT_EQ(got, k.out) << k.cw << " " << k.counter;
+    std::vector<float> rock = floats_at(kObj + 1096, 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(bits(rock[i]), k.rock[i]) << k.cw << " " << k.counter << " " << i;
+    EXPECT_EQ(bits(added[2]), k.turn_z) << k.cw << " " << k.counter;
   }
 }
 
