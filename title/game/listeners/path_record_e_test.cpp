@@ -5,6 +5,7 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/core/fake_title_heap.h"
 #include "title/game/listeners/path_follower.h"
+#include "title/game/listeners/path_remainder_test_support.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_listeners.h"
@@ -226,18 +227,13 @@ TEST_F(PathRecordERerollTest, BackwardStartJumpsToTheEnd) {
   EXPECT_EQ(advance_->call(1).arg_f32(0), 3.0f);  // (30 + 10) - 37
 }
 
-// Backward, the distance left, (length + closing) - distance, is rounded once more than the sum:
-// 29.7391 + 5.2262 - 33.8241, worked out with exact fractions, each step rounded to 53 or 24 bits
-// and the argument to float.
+// Backward, the distance left is rounded once more than the sum.
 TEST_F(PathRecordERerollTest, BackwardRemainderBitExact) {
-  struct Case {
-    uint16_t cw;
-    uint32_t rest;
-  } cases[] = {{0x037F, 0x3F9212D0u}, {0x007F, 0x3F9212E0u}};
-  for (const Case& k : cases) {
+  namespace prs = path_remainder_test_support;
+  for (const prs::RemainderCase& k : prs::kRemainderCases) {
     c.g_fpu_cw = k.cw;
     record(0x05);
-    put_floats(kRec + 40, {33.8241f, 29.7391f, 5.2262f});
+    for (uint32_t i = 0; i < 3; ++i) stf32(kRec + 40 + 4 * i, prs::kDistanceLengthClosing[i]);
     advance_->clear();
     first_events_ = 6;
     EXPECT_EQ(call_this(PathRecordE_AdvanceRerolling, kRec, 4.0f, 0u, 1u), 12);

@@ -4,6 +4,7 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/core/fake_title_heap.h"
 #include "title/game/listeners/path_follower.h"
+#include "title/game/listeners/path_remainder_test_support.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/game_listeners.h"
 
@@ -104,18 +105,13 @@ TEST_F(PathRecordSetTest, BackwardEndJumpsToTheEndOfTheNextPath) {
   EXPECT_EQ(advance_->call(1).arg_f32(0), 22.0f);  // (20 + 5) - 3
 }
 
-// The distance left, (length + closing) - distance, is rounded once more than the sum:
-// 29.7391 + 5.2262 - 33.8241, worked out with exact fractions, each step rounded to 53 or 24 bits
-// and the argument to float.
+// The distance left past the start is rounded once more than the sum.
 TEST_F(PathRecordSetTest, BackwardRemainderBitExact) {
-  struct Case {
-    uint16_t cw;
-    uint32_t rest;
-  } cases[] = {{0x037F, 0x3F9212D0u}, {0x007F, 0x3F9212E0u}};
-  for (const Case& k : cases) {
+  namespace prs = path_remainder_test_support;
+  for (const prs::RemainderCase& k : prs::kRemainderCases) {
     c.g_fpu_cw = k.cw;
     set(2, 0, 0x02, 4);
-    put_floats(path_at(0) + 40, {33.8241f, 29.7391f, 5.2262f});
+    for (uint32_t i = 0; i < 3; ++i) stf32(path_at(0) + 40 + 4 * i, prs::kDistanceLengthClosing[i]);
     advance_->clear();
     first_events_ = 2;
     advance(2.0f);

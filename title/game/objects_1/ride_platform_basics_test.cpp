@@ -130,7 +130,9 @@ TEST_F(RidePlatformBasicsTest, RockBitExact) {
     st32(guest_data::FrameCounter, k.counter);
     EXPECT_EQ(call_this(RidePlatform_Rock, kObj), 0);
     std::vector<float> rock = floats_at(kObj + 1096, 3);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(bits(rock[i]), k.rock[i]) << k.cw << " " << k.counter << " " << i;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(bits(rock[i]), k.rock[i]) << k.cw << " " << k.counter << " " << i;
+    }
     EXPECT_EQ(bits(added[2]), k.turn_z) << k.cw << " " << k.counter;
   }
 }
