@@ -3,6 +3,7 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/game/object_interface/object_interface_test_support.h"
+#include "title/game/object_interface/rotation_matrix_test_support.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -100,33 +101,17 @@ TEST_F(ModelSpawnerSetupTest, HomeAndRecordFields) {
   EXPECT_TRUE(flags_->calls().empty());
 }
 
-// The rotation matrix bit for bit, with the angles (0.1832, -0.4493, 0.5459): each product of the
-// unrounded sines and cosines rounds once, and the sums of two terms once more, before each
-// element is stored. Worked out with exact fractions, each step rounded to 53 or 24 bits, the sine
-// and cosine the C library's and the stores rounded to float; the nine upper elements by rows.
+// The rotation matrix bit for bit at both precisions.
 TEST_F(ModelSpawnerSetupTest, MatrixBitExact) {
+  namespace rm = rotation_matrix_test_support;
   std::vector<uint32_t> matrix;
-  fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12).does([&](GuestContext&, const FakeCall& k) {
-    matrix.clear();
-    for (uint32_t r = 0; r < 3; ++r) {
-      for (uint32_t i = 0; i < 3; ++i) matrix.push_back(ld32(k.args[2] + 16 * r + 4 * i));
-    }
-  });
-  put_floats(kScene + 216, {0.1832f, -0.4493f, 0.5459f, 0});
-  struct Case {
-    uint16_t cw;
-    std::vector<uint32_t> matrix;
-  };
-  const Case cases[] = {
-      {0x037F, {0x3F451401u, 0x3EE2C052u, 0x3EEB4E37u, 0xBEEF70FBu, 0x3F61A604u, 0xBD8739DDu, 0xBEDE612Cu, 0xBE2808D1u,
-                0x3F62BBCBu}},
-      {0x007F, {0x3F451401u, 0x3EE2C053u, 0x3EEB4E36u, 0xBEEF70FBu, 0x3F61A603u, 0xBD8739DEu, 0xBEDE612Cu, 0xBE2808D1u,
-                0x3F62BBCBu}},
-  };
-  for (const Case& k : cases) {
+  fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12).does(
+      [&](GuestContext&, const FakeCall& k) { matrix = rm::upper_elements(k.args[2]); });
+  put_floats(kScene + 216, {rm::kAngles[0], rm::kAngles[1], rm::kAngles[2], 0});
+  for (const rm::MatrixCase& k : rm::kMatrixCases) {
     c.g_fpu_cw = k.cw;
     EXPECT_EQ(setup(), 2u);
-    EXPECT_EQ(matrix, k.matrix) << k.cw;
+    EXPECT_EQ(matrix, k.upper) << k.cw;
   }
 }
 
