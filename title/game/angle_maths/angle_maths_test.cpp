@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -94,6 +95,27 @@ TEST_F(AngleMathsTest, WrapAngleRoundsTheLastStepUnderSinglePrecision) {
   EXPECT_NE(kept, static_cast<double>(static_cast<float>(kept)));
 }
 
+// The folded angles bit for bit: the remainder is exact and the float full turn comes off it in
+// one rounding, to 53 or 24 bits. Worked out with exact fractions (the remainder as a - trunc(a /
+// 2pi) x 2pi with the double 2pi).
+TEST_F(AngleMathsTest, WrapAngleFoldsBitExact) {
+  struct Case {
+    uint16_t cw;
+    float angle;
+    uint64_t expected;
+  };
+  const Case cases[] = {
+      {0x037F, 10.0f, 0xC00487ED68885A30u},   {0x007F, 10.0f, 0xC00487ED60000000u},
+      {0x037F, -10.0f, 0x400487ED68885A30u},  {0x007F, -10.0f, 0x400487ED60000000u},
+      {0x037F, 100.0f, 0xBFE0FDAA7FF52340u},  {0x007F, 100.0f, 0xBFE0FDAA80000000u},
+      {0x037F, 1000.0f, 0x3FEF27354D3FF0C0u}, {0x007F, 1000.0f, 0x3FEF27354D3FF0C0u},  // the remainder
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(dbits(wrap(k.angle)), k.expected) << k.cw << " " << k.angle;
+  }
+}
+
 TEST_F(AngleMathsTest, WrapAngleGivesNaNForNaNAndInfinities) {
   for (float a : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                   -std::numeric_limits<float>::infinity()}) {
@@ -180,6 +202,19 @@ TEST_F(RotateTest, ProductsUseFloatSineAndCosine) {
     EXPECT_EQ(r.y, static_cast<float>(yn)) << cw;
     EXPECT_EQ(r.z, static_cast<float>(zn)) << cw;
   }
+  // The same by exact fractions (the products and the sum rounded to 53 or 24 bits): z' shows
+  // where the products round.
+  struct Case {
+    uint16_t cw;
+    uint32_t y, z;
+  } cases[] = {{0x037F, 0x4014AC7Au, 0xBF8676B5u}, {0x007F, 0x4014AC7Au, 0xBF8676B4u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    RotateResult r = rotate(0.0f, 1.1f, -2.3f, 0, angle);
+    EXPECT_EQ(bits(r.y), k.y) << k.cw;
+    EXPECT_EQ(bits(r.z), k.z) << k.cw;
+  }
+  c.g_fpu_cw = 0x037F;
   // By hand: sin 0.7 = 0.644217687, cos 0.7 = 0.764842187.
   RotateResult r = rotate(0.0f, 1.0f, 0.0f, 0, angle);
   EXPECT_NEAR(r.y, 0.764842187f, 1e-6f);
@@ -240,6 +275,12 @@ TEST_F(GroundDistanceTest, RoundsEachStepUnderSinglePrecision) {
     double dz = x87_rounded(cw, static_cast<double>(-0.9f) - static_cast<double>(0.3f));
     double want = x87_rounded(cw, x87_rounded(cw, dz * dz) + x87_rounded(cw, dx * dx));
     EXPECT_EQ(distance(1.7f, 0.0f, -0.9f), want) << cw;
+  }
+  // By exact fractions: 1.6^2 + 1.2^2 from the float coordinates is 4 + 2^-23 + 2^-49 at 53 bits
+  // and 4 at 24.
+  for (auto [cw, want] : {std::pair<uint16_t, uint64_t>{0x037F, 0x4010000008000002u}, {0x007F, 0x4010000000000000u}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(dbits(distance(1.7f, 0.0f, -0.9f)), want) << cw;
   }
   c.g_fpu_cw = kSinglePrecision;
   EXPECT_NEAR(distance(1.7f, 0.0f, -0.9f), 1.6 * 1.6 + 1.2 * 1.2, 1e-6);

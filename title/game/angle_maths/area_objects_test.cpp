@@ -112,4 +112,26 @@ TEST_F(AreaObjectsTest, ShooterRating) {
   EXPECT_EQ(c.fpop(), 0.0);
 }
 
+// The squared distance is compared unrounded: the floats 0.28 and 0.96 give 0.28^2 + 0.96^2 just
+// below 1 at 53 bits (1 - 4.05e-8, near enough: a rating) and exactly 1 at 24 bits (not below
+// the bound 1: zero). Worked out with exact fractions.
+TEST_F(AreaObjectsTest, ShooterRatingComparesTheUnroundedDistance) {
+  const uint32_t kChar = 0x560000;
+  stf32(guest_data::FloatTwo, 2.0f);
+  stf32(guest_data::Float_2F5624, 1.0f);
+  st32(kObject + 1224, 0);  // no region: by distance
+  st32(guest_data::ActiveCharacterSceneObject, kChar);
+  put_floats(kScene + 200, {0.28f, 5.0f, 0.96f, 1.0f});
+  put_floats(kChar + 200, {0.0f, 0.0f, 0.0f, 1.0f});
+  struct Case {
+    uint16_t cw;
+    double rating;
+  } cases[] = {{0x037F, 2.0}, {0x007F, 0.0}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(AreaShooter_RateCharacter, kObject), 0);
+    EXPECT_EQ(c.fpop(), k.rating) << k.cw;
+  }
+}
+
 }  // namespace area_objects_test

@@ -136,6 +136,29 @@ TEST_F(AreaStepsTest, GuardFacesAndSpawnsWhenTheAlertRunsOut) {
   EXPECT_EQ(ld32(kObject + 952) & 1u, 1u);
 }
 
+// The squared distance is compared unrounded: the floats 0.6 and 0.8 give 0.8^2 + 0.6^2 =
+// 1 + 13421773 x 2^-48 at 53 bits, beyond the threshold 1, and exactly 1 at 24 bits, which is
+// not (worked out with exact fractions).
+TEST_F(AreaStepsTest, GuardTurnTestSeesTheUnroundedDistance) {
+  put_floats(kScene + 200, {0.6f, 0.0f, 0.8f, 1.0f});
+  put_floats(kChar + 200, {0.0f, 0.0f, 0.0f, 1.0f});
+  auto& diff = fake(guest_addr::AngleDifference, "Diff").returns_st0(0.0);
+  fake(guest_addr::GameObject_SetControllerTarget, "Target").pops(8);
+  fake(guest_addr::GameObject_SetControllerValue120, "Value").pops(4);
+  fake(guest_addr::CountdownTimer_Update, "Timer").returns(0);
+  stf32(guest_data::Float_2F5628, 0.1f);
+  struct Case {
+    uint16_t cw;
+    size_t turn_tests;
+  } cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    size_t before = diff.count();
+    EXPECT_EQ(guard(12, 0u), 2u);
+    EXPECT_EQ(diff.count() - before, k.turn_tests) << k.cw;
+  }
+}
+
 TEST_F(AreaStepsTest, GuardFinishesThroughTheSpawnAtPoint) {
   auto& spawn = fake(guest_addr::BehaviourObject_SpawnAtPoint, "SpawnAtPoint").pops(4).returns(0xFFFFFFFFu);
   EXPECT_EQ(guard(14, 0x16000020u), 0xFFFFFFFFu);

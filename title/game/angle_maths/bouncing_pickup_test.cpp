@@ -147,6 +147,36 @@ TEST_F(BouncingPickupTest, FirstBounceSoundsAndShakesSecondEnds) {
 }
 
 // The shake factor k = (8 - sqrt(dist^2)) x 0.11 is kept unrounded through its limits: with the
+// The fall and the spin bit for bit: the speed's pull dt x 0.01 and the spin's spin x dt x the
+// degree factor stay on the x87 stack into their sums, which are stored. Speed 0.000862 at
+// height 3e-6, spin 3.599469 and the rotation (0.035355, 0.052482) with dt = 1/60, worked out with
+// exact fractions, each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(BouncingPickupTest, FallAndSpinBitExact) {
+  stf32(guest_data::BaseOverFrameRate, 1.0f / 60.0f);
+  stf32(guest_data::FloatHundredth, 0.01f);
+  stf32(guest_data::FloatDegreesToRadians, 0.017453292f);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;  // speed, height, rotation x and z
+  };
+  const Case cases[] = {
+      {0x037F, {0x3A364707u, 0x3774C2CDu, 0x3D151A4Fu, 0x3D5B4145u}},
+      {0x007F, {0x3A364708u, 0x3774C2CEu, 0x3D151A50u, 0x3D5B4146u}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {0.0f, 3e-6f, 0.0f, 1.0f});
+    put_floats(kScene + 216, {0.035355f, 0.0f, 0.052482f, 0.0f});
+    put_floats(kObject + 1040, {0.000862f, 3.599469f, -5.0f, 2.0f});  // speed, spin, ground, radius
+    EXPECT_EQ(update(), 2u);
+    EXPECT_EQ(create_->count(), 0u);
+    EXPECT_EQ((std::vector<uint32_t>{bits(ldf32(kObject + 1040)), bits(ldf32(kScene + 204)),
+                                     bits(ldf32(kScene + 216)), bits(ldf32(kScene + 224))}),
+              k.out)
+        << k.cw;
+  }
+}
+
 // centre at (1.0, 6.2, 0.7) and a radius of 2.3 the shake is 0x3E4BA2B1 at 0x037F (0x3E4BA2B0 with
 // k rounded to a float, and at 0x007F). Worked out with exact fractions, rounding to 53 or 24 bits
 // at each step and to float at the stores.
@@ -221,6 +251,46 @@ TEST_F(BouncingPickupTest, SetUpAndScale) {
   stf32(guest_data::FloatQuarter, 0.25f);
   EXPECT_EQ(call_this(BouncingPickup_SetScale, kObject, 0.0f), 4);
   EXPECT_EQ(ldf32(kScene + 232), 0.625f);
+}
+
+// The random draws bit for bit: the draw 0.317102302342 answered as a double gives the spin
+// 4 + 2r, the turn r x 279.254303 x 0.017484 added to the rotation (0.610711, 0.794237) and the
+// random scale 0.75r + 0.25 (stored), which scales the radius 1.714557. Worked out with exact
+// fractions, each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(BouncingPickupTest, SetUpAndScaleDrawsBitExact) {
+  fake(guest_addr::Random_Float, "Random").returns_st0(0.317102302342);
+  fake(guest_addr::SortedKeyTable_Find, "Find").returns(0x560000);
+  fake(guest_addr::CreateItemForTypedRecord, "Item").returns(0x570000);
+  fake(guest_addr::SceneObject_Attach, "Attach").pops(4);
+  fake(guest_addr::GameObject_EnsureAttachment, "Ensure");
+  const uint32_t kRecord = 0x550000;
+  put_words(kRecord, {0x0100008Eu, 0x04000010u, 0x01000051u, 0x0A000008u, 0u});
+  stf32(guest_data::FloatFour, 4.0f);
+  stf32(guest_data::Float_2F775C, 279.254303f);
+  stf32(guest_data::FloatDegreesToRadians, 0.017484f);
+  stf32(guest_data::FloatThreeQuarters, 0.75f);
+  stf32(guest_data::FloatQuarter, 0.25f);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;  // spin, rotation x and z, scale, radius
+  };
+  const Case cases[] = {
+      {0x037F, {0x40944B67u, 0x400A2C5Bu, 0x4015EB3Fu, 0x3EF9C46Du, 0x3F561EC1u}},
+      {0x007F, {0x40944B68u, 0x400A2C5Cu, 0x4015EB40u, 0x3EF9C46Cu, 0x3F561EC0u}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 216, {0.610711f, 0.0f, 0.794237f, 0.0f});
+    EXPECT_EQ(call_this(BouncingPickup_SetUp, kObject, kRecord), 4);
+    EXPECT_EQ(c.g_eax, 2u);
+    stf32(kObject + 1052, 1.714557f);
+    EXPECT_EQ(call_this(BouncingPickup_SetScale, kObject, 0.0f), 4);
+    EXPECT_EQ((std::vector<uint32_t>{bits(ldf32(kObject + 1044)), bits(ldf32(kScene + 216)),
+                                     bits(ldf32(kScene + 224)), bits(ldf32(kScene + 232)),
+                                     bits(ldf32(kObject + 1052))}),
+              k.out)
+        << k.cw;
+  }
 }
 
 }  // namespace bouncing_pickup_test

@@ -111,6 +111,40 @@ TEST_F(FadingRingTest, FadingObjectPhases) {
   EXPECT_EQ(ldf32(kScene + 76), 1.0f);
 }
 
+// The growth, the drift and the fade bit for bit, with dt = 1/60: each rate x dt, and the drift's
+// 0.5 x dt and velocity x that, stay on the x87 stack into the sum that is stored. Growth
+// 0.000984, position (-0.008096, -0.008651, 0.000883), velocity (-0.787635, 0.695706, -0.169415),
+// then opacity 0.019955 with the fade rate 0.3936. Worked out with exact fractions, each step
+// rounded to 53 or 24 bits and the stores to float.
+TEST_F(FadingRingTest, FadingObjectStepsBitExact) {
+  stf32(guest_data::BaseOverFrameRate, 1.0f / 60.0f);
+  stf32(guest_data::FloatTenth, 0.1f);
+  stf32(guest_data::Float_2F0AA4, 0.3936f);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> grown;  // growth, then position x, y, z
+    uint32_t opacity;
+  };
+  const Case cases[] = {
+      {0x037F, {0x3B2DB6CFu, 0xBC702EEDu, 0xBB3B00F3u, 0xBA0A9E9Du}, 0x3C5B76B3u},
+      {0x007F, {0x3B2DB6D0u, 0xBC702EEEu, 0xBB3B00F2u, 0xBA0A9E9Cu}, 0x3C5B76B4u},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kObject + 1020, {-0.787635f, 0.695706f, -0.169415f, 0.0f});
+    put_floats(kScene + 200, {-0.008096f, -0.008651f, 0.000883f, 1.0f});
+    stf32(kObject + 1036, 0.000984f);
+    EXPECT_EQ(call_this(FadingObject_Update, kObject), 0);
+    std::vector<uint32_t> got{bits(ldf32(kObject + 1036))};
+    for (float f : floats_at(kScene + 200, 3)) got.push_back(bits(f));
+    EXPECT_EQ(got, k.grown) << k.cw;
+    stf32(kObject + 1036, 5.0f);
+    stf32(kObject + 1040, 0.019955f);
+    EXPECT_EQ(call_this(FadingObject_Update, kObject), 0);
+    EXPECT_EQ(bits(ldf32(kObject + 1040)), k.opacity) << k.cw;
+  }
+}
+
 TEST_F(FadingRingTest, RingSetUpWritesItsKeysAndAsksSlot41) {
   fake(0x5F0000, "slot37").pops(8);
   st32(kVtable + 4 * 37, 0x5F0000);
@@ -229,6 +263,34 @@ TEST_F(RingUpdateTest, FadesPastTheLimitAndEnds) {
   EXPECT_EQ(update(0.0f, 50.0f, 0.0f), 0xFFFFFFFFu);
   EXPECT_EQ(ld32(kObject + 1164), 0u);
   EXPECT_EQ(ldf32(kScene + 232), 11.0f);  // last frame's scale kept
+}
+
+// The spread and the fade bit for bit, with dt = 1/60: spread rate x dt stays on the x87 stack for
+// both sums, fade rate x dt for the difference. Scale (0.001841, 0.003568), spread rate 0.185298,
+// brightness 0.44124 and fade rate 1.018323, worked out with exact fractions, each step rounded
+// to 53 or 24 bits and the stores to float.
+TEST_F(RingUpdateTest, SpreadAndFadeBitExact) {
+  stf32(guest_data::BaseOverFrameRate, 1.0f / 60.0f);
+  stf32(guest_data::FloatThreeTenths, 0.185298f);
+  stf32(guest_data::Float_2F7768, 1.018323f);
+  stf32(kObject + 1196, 0.001f);  // the limit: fading at once
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;  // scale x, scale z, brightness
+  };
+  const Case cases[] = {
+      {0x037F, {0x3BA185F7u, 0x3BDA1D17u, 0x3ED939A7u}},
+      {0x007F, {0x3BA185F8u, 0x3BDA1D18u, 0x3ED939A6u}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kObject + 1164, {0.44124f, 0.001841f, 1.0f, 0.003568f, 0.0f});
+    EXPECT_EQ(update(0.0f, 50.0f, 0.0f), 2u);
+    EXPECT_EQ((std::vector<uint32_t>{bits(ldf32(kObject + 1168)), bits(ldf32(kObject + 1176)),
+                                     bits(ldf32(kObject + 1164))}),
+              k.out)
+        << k.cw;
+  }
 }
 
 }  // namespace fading_ring_test

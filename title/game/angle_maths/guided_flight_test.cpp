@@ -174,6 +174,62 @@ TEST_F(GuidedFlightTest, GuidedFlightFeedsTheNodeSetAndEndObjects) {
   EXPECT_EQ(ld32(kEnd0 + 552) & 0x20u, 0x20u);
 }
 
+// The guided step bit for bit, with dt = 1/60: the factor 1.60722 x dt stays on the x87 stack for
+// the three products of the velocity (1.78839, 0.13781, 0.95902); the speed 0.78821 + 0.59493 is
+// stored, and facing x speed stays on the stack for both the point behind and the point ahead of
+// the position (-0.8888, -0.39665, -0.26478), facing (-0.46681, 0.27351, -0.39365); the timer's
+// elapsed time 999.10317 - 0.04565 stays on the stack for 1000.23605 minus it. Worked out with
+// exact fractions, each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(GuidedFlightTest, GuidedStepBitExact) {
+  stf32(guest_data::BaseOverFrameRate, 1.0f / 60.0f);
+  stf32(guest_data::Float_2F7758, 1.60722f);
+  stf32(guest_data::Float_2F61A0, 0.59493f);
+  stf32(guest_data::GameClock, 999.10317f);
+  std::vector<float> step, behind, ahead;
+  fake(guest_addr::SceneObject_Translate, "Translate").pops(4).does([&](GuestContext&, const FakeCall& k) {
+    step = floats_at(k.args[0], 3);
+  });
+  fake(guest_addr::QuatFromEuler, "QuatFromEuler").pops(8);
+  fake(guest_addr::QuatToMatrix, "QuatToMatrix").pops(4);
+  fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12).does([this](GuestContext&, const FakeCall& k) {
+    put_floats(k.args[0], {-0.46681f, 0.27351f, -0.39365f, 0.0f});
+  });
+  fake(guest_addr::LinkedNodeSet_Start, "Start").pops(12).does([&](GuestContext&, const FakeCall& k) {
+    behind = floats_at(k.args[0], 3);
+    ahead = floats_at(k.args[1], 3);
+  });
+  fake(guest_addr::LinkedNodeSet_Step, "Step");
+  fake(guest_addr::AssetManager_FindObjectById, "Find").pops(8).returns(0);
+  fake(guest_addr::SpawnTypedObject, "Spawn").returns(0);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;  // the step, then behind and ahead for x, y and z, then the timer
+  };
+  const Case cases[] = {
+      {0x037F, {0x3D4438ACu, 0x3B71ED61u, 0x3CD2724Fu, 0xBE78F8C5u, 0xBFC4694Du, 0xBF46634Bu, 0xBC964D35u,
+                0x3E8F33EDu, 0xBF4F2B35u, 0x3F96D9DCu}},
+      {0x007F, {0x3D4438ABu, 0x3B71ED60u, 0x3CD2724Eu, 0xBE78F8C4u, 0xBFC4694Eu, 0xBF46634Cu, 0xBC964D30u,
+                0x3E8F33EDu, 0xBF4F2B36u, 0x3F96DA00u}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kObject + 1020, 0);
+    put_floats(kObject + 1052, {1.78839f, 0.13781f, 0.95902f, 0.0f});
+    put_floats(kObject + 1024, {1000.23605f, 0.04565f, -100.0f});  // timer, lowest height
+    stf32(kObject + 2520, 0.78821f);
+    put_floats(kScene + 200, {-0.8888f, -0.39665f, -0.26478f, 1.0f});
+    EXPECT_EQ(update(), 2u);
+    std::vector<uint32_t> got;
+    for (float f : step) got.push_back(bits(f));
+    for (int i = 0; i < 3; ++i) {
+      got.push_back(bits(behind[i]));
+      got.push_back(bits(ahead[i]));
+    }
+    got.push_back(bits(ldf32(kObject + 1024)));
+    EXPECT_EQ(got, k.out) << k.cw;
+  }
+}
+
 TEST_F(GuidedFlightTest, TouchHandsTheHitToTheCharacter) {
   const uint32_t kChar = 0x550000, kCharVtable = 0x551000, kCharScene = 0x552000, kContact = 0x553000;
   guest_fill32(kCharVtable, 0, 130);

@@ -78,6 +78,20 @@ TEST_F(SpinningTest, TurnsUpAndStopsAtTheMaximum) {
   EXPECT_EQ(ldf32(kObject + 1060), 0.0f);
 }
 
+// The step speed x factor stays on the x87 stack for the sum that is stored: 0.001261 +
+// 0.984683 x 0.00949 worked out with exact fractions, rounded to 53 or 24 bits at each step.
+TEST_F(SpinningTest, StepBitExact) {
+  struct Case {
+    uint16_t cw;
+    uint32_t angle;
+  } cases[] = {{0x037F, 0x3C2DC349u}, {0x007F, 0x3C2DC348u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    spin(0.001261f, 0.984683f, 0.00949f, 4.0f, 1);
+    EXPECT_EQ(bits(angle()), k.angle) << k.cw;
+  }
+}
+
 TEST_F(SpinningTest, TurnsBackAndClampsAtZero) {
   spin(1.0f, -5.0f, 2.0f, 4.0f, 2);
   EXPECT_EQ(angle(), 0.0f);

@@ -121,6 +121,33 @@ TEST_F(SwingHazardTest, SineSwingSoundsAtCentreCrossings) {
   EXPECT_EQ(ldf32(kObject + 1036), 9.0f);
 }
 
+// The amplitude 0.67374 x (2 pi x 0.23545) keeps the inner product on the x87 stack, and the
+// sine swing keeps t = 4.6229 - 0.07676 and the argument 0.16928 + 0.07655 t for the sine (below
+// pi/4), whose product with the amplitude 2.34975 is stored. Worked out with exact fractions, each
+// step rounded to 53 or 24 bits, the sine the C library's, the stores rounded to float.
+TEST_F(SwingHazardTest, AmplitudeAndSineSwingBitExact) {
+  stf32(guest_data::Float_2F619C, 0.67374f);
+  struct Case {
+    uint16_t cw;
+    uint32_t amplitude, angle;
+  } cases[] = {{0x037F, 0x3F7F28B4u, 0x3F94BCAAu}, {0x007F, 0x3F7F28B5u, 0x3F94BCABu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kObject + 16, kRes);
+    put_words(kRes + 36, {0x10});  // an oscillator: no phase
+    put_floats(kRes + 52, {0.23545f, 0.0f, 0.0f});
+    stf32(kScene + 224, 0.5f);
+    set_up();
+    EXPECT_EQ(bits(ldf32(kObject + 1020)), k.amplitude) << k.cw;
+    st32(kObject + 952, 0);
+    put_floats(kObject + 1020, {2.34975f, 0.07655f, 0.16928f});  // amplitude, rate, phase
+    stf32(kObject + 1056, 0.07676f);
+    stf32(guest_data::GameClock, 4.6229f);
+    EXPECT_EQ(call_this(SwingHazard_Step, kObject), 0);
+    EXPECT_EQ(bits(ldf32(kObject + 1036)), k.angle) << k.cw;
+  }
+}
+
 TEST_F(SwingHazardTest, OscillatorAndTouch) {
   st32(kObject + 952, 0x10);
   st32(kObject + 956, 1);

@@ -73,6 +73,46 @@ TEST_F(WobbleQuakeTest, WobbleFollowsTheFrameCount) {
   EXPECT_NEAR(turn[2], 0.5 * std::cos(0.5), 1e-6);
 }
 
+// The wobble bit for bit, with every argument of the sine and cosine below pi/4: s = 0.0123 x n
+// stays unrounded for the sine and as a float for the two cosines, and y1 is the sum of two
+// unrounded products. Worked out with exact fractions, each product and the sum rounded to 53 or
+// 24 bits, the sine and cosine the C library's, the stores rounded to float.
+TEST_F(WobbleQuakeTest, WobbleBitExact) {
+  std::vector<float> turn;
+  fake(guest_addr::SceneObject_AddVector216, "AddVector216").pops(4).does([&](GuestContext&, const FakeCall& k) {
+    turn = floats_at(k.args[0], 4);
+  });
+  fake(0x5F0000, "slot124");
+  stf32(guest_data::Float_2F0AA4, 0.0123f);
+  stf32(guest_data::Float_2F3880, 1.3f);
+  stf32(guest_data::Float_2F61A0, 0.7f);
+  stf32(guest_data::FloatTenth, 0.1f);
+  stf32(guest_data::FloatThousandth, 0.001f);
+  stf32(guest_data::PortalFadeScale, 1.7f);
+  stf32(guest_data::Float_2F387C, 0.37f);
+  struct Case {
+    uint16_t cw;
+    uint32_t counter;
+    std::vector<uint32_t> out;  // sway +1096, lift +1100, heave +1104, then the turn's x and z
+  };
+  const Case cases[] = {
+      {0x037F, 24, {0x3EC1A4D0u, 0x3E9AE9BDu, 0x3A65D246u, 0x3DDC74BEu, 0x3A81A597u}},
+      {0x007F, 24, {0x3EC1A4D0u, 0x3E9AE9BCu, 0x3A65D246u, 0x3DDC74BEu, 0x3A81A597u}},
+      {0x037F, 25, {0x3EC97632u, 0x3E9F134Eu, 0x3A632271u, 0x3DE55B3Du, 0x3A81869Eu}},
+      {0x007F, 25, {0x3EC97633u, 0x3E9F134Eu, 0x3A632271u, 0x3DE55B3Eu, 0x3A81869Eu}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(guest_data::FrameCounter, k.counter);
+    call_this(WobblingObject_Step, kObject);
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kObject + 1096, 3)) got.push_back(bits(f));
+    got.push_back(bits(turn[0]));
+    got.push_back(bits(turn[2]));
+    EXPECT_EQ(got, k.out) << k.cw << " " << k.counter;
+  }
+}
+
 TEST_F(WobbleQuakeTest, QuakeStartsTheCameraEffectAndTheRumble) {
   const uint32_t kOwner = 0x520000, kCamera = 0x521000, kRes = 0x522000;
   st32(guest_data::CameraOwnerPtr, kOwner);
@@ -116,6 +156,28 @@ TEST_F(WobbleQuakeTest, QuakeStartsTheCameraEffectAndTheRumble) {
   st32(kObject + 4, 0);
   EXPECT_EQ(call_this(QuakeTrigger_Fire, kObject), 0);
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
+}
+
+// The rumble's product is truncated from the x87 stack: with the duration 0.35, k = 2 x 0.35 is
+// the float 0.7 (0.699999988...), and 50 k is 34.9999994 at 53 bits (strength 34) but rounds to 35
+// at 24 bits (worked out with exact fractions).
+TEST_F(WobbleQuakeTest, QuakeRumbleTruncatesTheUnroundedProduct) {
+  st32(guest_data::CameraOwnerPtr, 0);
+  st32(guest_data::PadManagerObject, 0x530000);
+  stf32(guest_data::Float_2F61A8, 2.0f);
+  stf32(guest_data::Float_2F61A4, 50.0f);
+  st32(kObject + 16, 0);
+  put_floats(kObject + 1020, {1.0f, 0.35f});
+  auto& rumble = fake(guest_addr::PadManager_RequestRumble, "Rumble").pops(12);
+  struct Case {
+    uint16_t cw;
+    uint32_t strength;
+  } cases[] = {{0x037F, 34}, {0x007F, 35}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(QuakeTrigger_Fire, kObject), 0);
+    EXPECT_EQ(rumble.calls().back().args[1], k.strength) << k.cw;
+  }
 }
 
 }  // namespace wobble_quake_test

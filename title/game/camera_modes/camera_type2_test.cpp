@@ -112,6 +112,23 @@ TEST_F(CameraType2Test, TiltFromTheStickKeepsItsSign) {
   EXPECT_FLOAT_EQ(polar_after(), 1.0f);
 }
 
+// The stick's square and its product with the tilt rate stay on the x87 stack for the sum:
+// 1.3716 + 0.1785 x 0.982^2, worked out with exact fractions, each step rounded to 53 or 24 bits and
+// the store to float.
+TEST_F(CameraType2Test, TiltBitExact) {
+  put_floats(guest_data::Float_2F7768, {0.1785f});
+  set_stick(0.982f);
+  struct Case {
+    uint16_t cw;
+    uint32_t polar;
+  } cases[] = {{0x037F, 0x3FC59901u}, {0x007F, 0x3FC59902u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kCam + Camera::kPolar, {1.3716f});
+    EXPECT_EQ(bits(polar_after()), k.polar) << k.cw;
+  }
+}
+
 TEST_F(CameraType2Test, TiltFromTheButtonsWhenTheSettingAsks) {
   st8(kSettings + 84, 1);
   set_stick(0.9f);  // ignored

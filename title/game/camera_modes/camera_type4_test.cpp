@@ -152,6 +152,28 @@ TEST_F(CameraType4Test, LookAtPointAddsTheDecayingOffset) {
   EXPECT_EQ(floats_at(kCam + Camera::kTargetOffset, 4), (std::vector<float>{2, 4, -1, 1}));
 }
 
+// The target's position + the offset stays on the x87 stack for the sum with the view offset:
+// (-1.5742, -1.1935, 2.8668) + (0.0211, 0.0484, -0.4885) + (-0.017, 0.016, -0.096), worked out
+// with exact fractions, each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(CameraType4Test, LookAtPointBitExact) {
+  put_floats(guest_data::GlobalViewOffset, {-0.017f, 0.016f, -0.096f, 0});
+  put_floats(kTarget + CameraTarget::kPosition, {-1.5742f, -1.1935f, 2.8668f, 0});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> point;
+  };
+  const Case cases[] = {{0x037F, {0xBFC8F90Au, 0xBF90865Au, 0x40121134u}},
+                        {0x007F, {0xBFC8F909u, 0xBF908659u, 0x40121135u}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kCam + Camera::kTargetOffset, {0.0211f, 0.0484f, -0.4885f, 0});
+    EXPECT_EQ(call_this(CameraType4_GetLookAtPoint, kCam, kOut), 4);
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kOut, 3)) got.push_back(bits(f));
+    EXPECT_EQ(got, k.point) << k.cw;
+  }
+}
+
 TEST_F(CameraType4Test, TakeOverStartsWhereThePreviousCameraLooked) {
   auto& base = fake(guest_addr::Camera_TakeOverFrom, "TakeOver").pops(4);
   fake(guest_addr::Camera_TargetOffset, "TargetOffset").pops(4).does([](GuestContext& g, const FakeCall& k) {

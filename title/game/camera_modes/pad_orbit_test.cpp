@@ -71,6 +71,38 @@ TEST_F(PadOrbitTest, ButtonsMoveTheDistanceAndTheStickTurns) {
   }
 }
 
+// The orbit bit for bit, with both angles below pi/4: the stick (0.4948, -0.6788) turns heading
+// 0.0003 and polar 0.4731 by the rates 0.2227 and 0.239 (stored); the height 1.5 + 1.5 (1 - 0.0772
+// r) keeps its steps on the x87 stack, and r x sine x sine (and r x cosine) round once each from
+// the unrounded sines before the sums with the look-at point. Distance 3.6513, character at
+// (0.1026, -0.0977, 0.8577). Worked out with exact fractions, each step rounded to 53 or 24 bits,
+// the sine and cosine the C library's and the stores rounded to float: heading, polar, look-at y,
+// eye x, y, z.
+TEST_F(PadOrbitTest, OrbitBitExact) {
+  put_floats(guest_data::Float_320A64, {0.2227f});
+  put_floats(guest_data::Float_311A64, {0.239f});
+  put_floats(guest_data::Float_320A60, {0.0772f});
+  put_floats(kPad + 140 + 64 * kPort, {0.4948f, -0.6788f});
+  put_floats(kCharScene + CameraTarget::kPosition, {0.1026f, -0.0977f, 0.8577f, 1});
+  st32(kPad + 4 + 4 * kPort, 0);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;
+  };
+  const Case cases[] = {{0x037F, {0xBDE10F09u, 0x3E9F29EFu, 0x401EAFCBu, 0xBCA2ED74u, 0x40BE95A7u, 0x3FFBE217u}},
+                        {0x007F, {0xBDE10F0Au, 0x3E9F29F0u, 0x401EAFCAu, 0xBCA2ED7Cu, 0x40BE95A7u, 0x3FFBE218u}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kCam + Camera::kHeading, {0.0003f, 0.4731f, 3.6513f});
+    update();
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kCam + Camera::kHeading, 2)) got.push_back(bits(f));
+    got.push_back(bits(ldf32(kCam + Camera::kLookAt + 4)));
+    for (float f : floats_at(kCam + Camera::kEye, 3)) got.push_back(bits(f));
+    EXPECT_EQ(got, k.out) << k.cw;
+  }
+}
+
 TEST_F(PadOrbitTest, EyeSitsOnTheSphereAroundTheRaisedCharacter) {
   st32(kPad + 4 + 4 * kPort, 1u << 20);  // distance 4.5, angles 0: straight above
   put_floats(kCam + Camera::kHeading, {0.3f, 1.2f, 4.0f});

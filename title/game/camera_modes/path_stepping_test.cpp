@@ -76,6 +76,26 @@ TEST_F(PathSteppingTest, MovesWithinAndAcrossSegments) {
   expect(1, 1, 2, 0.5f);
 }
 
+// Within one segment, bit for bit: the segment from (0.8938, 2.4054, -2.3208) to (-0.1856, -1.5206,
+// 0.2626) starts at 0.0291; the length's steps stay on the x87 stack for the end (0.0291 + length,
+// stored), and the distance 0.069 + 0.1867 (stored) gives the fraction (s - start) / (end -
+// start), both differences kept (each needs more than 24 bits, the start being small). Worked out
+// with exact fractions, each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(PathSteppingTest, FractionBitExact) {
+  put_list(kId, {{0, 0, 0}, {0.8938f, 2.4054f, -2.3208f}, {-0.1856f, -1.5206f, 0.2626f}, {9, 9, 9}, {10, 10, 10}});
+  struct Case {
+    uint16_t cw;
+    uint32_t fraction;
+  } cases[] = {{0x037F, 0x3D407AC7u}, {0x007F, 0x3D407AC6u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    at(1, 0.0291f, 0.069f);
+    EXPECT_EQ(move(0.1867f), 0u);
+    EXPECT_EQ(lds32(kRec + InterfaceMemberA::kIndex), 1);
+    EXPECT_EQ(bits(ldf32(kRec + InterfaceMemberA::kFraction)), k.fraction) << k.cw;
+  }
+}
+
 TEST_F(PathSteppingTest, OpenPathStopsAtItsEnds) {
   at(0, 0, 0.5f);
   EXPECT_EQ(move(-2.0f), 6u);

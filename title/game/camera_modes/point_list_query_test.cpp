@@ -220,4 +220,23 @@ TEST_F(PointListQueryTest, CatmullRomRunsFromP1ToP2) {
   EXPECT_FLOAT_EQ(v[2], (0 + 9 * 3 + 9 * 5 - 9) / 16.0f);
 }
 
+// The weights and the nested products stay on the x87 stack until the point is stored: t = 0.5185
+// over the points (1.4475, 0.5466), (1.0285, -1.1924), (-2.6158, -2.8139), (1.5494, 2.1932) in x
+// and y. Worked out with exact fractions, each step rounded to 53 or 24 bits and the stores to
+// float.
+TEST_F(PointListQueryTest, CatmullRomBitExact) {
+  put_floats(0x530000, {1.4475f, 0.5466f, 0, 0, 1.0285f, -1.1924f, 0, 0, -2.6158f, -2.8139f, 0, 0, 1.5494f,
+                        2.1932f, 0, 0});
+  struct Case {
+    uint16_t cw;
+    uint32_t x, y;
+  } cases[] = {{0x037F, 0xBF961A23u, 0xC01E07FFu}, {0x007F, 0xBF961A25u, 0xC01E07FEu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    c.call_cdecl(kTestReturn, CatmullRomPoint, kOut, 0.5185f, 0x530000u, 0x530010u, 0x530020u, 0x530030u);
+    EXPECT_EQ(bits(ldf32(kOut)), k.x) << k.cw;
+    EXPECT_EQ(bits(ldf32(kOut + 4)), k.y) << k.cw;
+  }
+}
+
 }  // namespace point_list_query_test

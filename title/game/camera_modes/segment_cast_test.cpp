@@ -1,3 +1,4 @@
+#include <bit>
 #include <deque>
 #include <string>
 #include <vector>
@@ -103,6 +104,45 @@ TEST_F(SegmentCastTest, PassThroughSumFollowsThePrecisionControl) {
     EXPECT_EQ(cast({0, 0, 0, 0}, {1, 0, 0, 0}), want) << cw;
   }
   EXPECT_NE(x87_rounded(0x037F, 0.1f + 0.3f * (1.0 - 0.1f)), x87_rounded(0x007F, 0.1f + 0.3f * (1.0 - 0.1f)));
+}
+
+// The pass-through bit for bit: first hit 0.3838, second 0.7573, the step factor 1.6014; the rest
+// 1 - t and the step factor x t stay on the x87 stack for the second segment (stored) and for the
+// answer t + t' x rest, a double. A = (-0.1122, 1.3243, 2.1399), B = (-0.5984, 1.4015, 2.7616).
+// The distance: |B| (its squares kept) times a plain hit 0.2904, with B = (0.2654, -0.7803,
+// 0.6235). Worked out with exact fractions, each step rounded to 53 or 24 bits and the stores to
+// float.
+TEST_F(SegmentCastTest, PassThroughAndDistanceBitExact) {
+  entry_->returns(0x10);
+  put_floats(guest_data::Float_320A68, {1.6014f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> second;  // start x, y, z, extent x, y, z
+    uint64_t fraction, distance;
+  };
+  const Case cases[] = {
+      {0x037F, {0xBEF5C0DBu, 0x400BE248u, 0x40759521u, 0xBEBCCAB7u, 0x3F5D152Cu, 0x3FD9D13Du}, 0x3FEB36DF4B5260A0u,
+       0x3FD335279862BF39u},
+      {0x007F, {0xBEF5C0DCu, 0x400BE248u, 0x40759522u, 0xBEBCCAB6u, 0x3F5D152Bu, 0x3FD9D13Cu}, 0x3FEB36DF40000000u,
+       0x3FD33527A0000000u},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    starts_.clear();
+    extents_.clear();
+    entry_->returns(0x10);
+    hits_ = {{true, 0.3838f}, {true, 0.7573f}};
+    double f = cast({-0.1122f, 1.3243f, 2.1399f, 0}, {-0.5984f, 1.4015f, 2.7616f, 0});
+    ASSERT_EQ(starts_.size(), 2u);
+    std::vector<uint32_t> got;
+    for (int i = 0; i < 3; ++i) got.push_back(bits(starts_[1][i]));
+    for (int i = 0; i < 3; ++i) got.push_back(bits(extents_[1][i]));
+    EXPECT_EQ(got, k.second) << k.cw;
+    EXPECT_EQ(std::bit_cast<uint64_t>(f), k.fraction) << k.cw;
+    entry_->returns(0);
+    hits_ = {{true, 0.2904f}};
+    EXPECT_EQ(std::bit_cast<uint64_t>(distance({0, 0, 0, 0}, {0.2654f, -0.7803f, 0.6235f, 9})), k.distance) << k.cw;
+  }
 }
 
 TEST_F(SegmentCastTest, DistanceScalesTheFractionByTheExtent) {

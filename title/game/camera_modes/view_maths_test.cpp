@@ -13,6 +13,7 @@
 #include "title/symbols/game_character_b.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_world_object_modes.h"
+#include "title/symbols/platform.h"
 
 namespace view_maths_test {
 
@@ -99,6 +100,50 @@ TEST_F(ViewMathsTest, BlockFollowsTheYawPitchRollFrame) {
   EXPECT_NEAR(d[1], -0.3 / len, 1e-6);
   EXPECT_EQ(d[2], 0.0f);
   EXPECT_NEAR(d[3], kC1 / len, 1e-9);
+}
+
+// The view block bit for bit, with every angle below pi/4 (so that the sines and cosines are the
+// C library's): eye (1.4488, -2.2589, -2.6154), look-at point (-0.5215, 1.9513, 2.5533), the
+// view angle 0.3 answered as a double. The direction is normalised (stored); each product of two
+// unrounded sines or cosines rounds once, the sums once more, before the matrix is stored; the
+// planes' vectors likewise; the final direction is normalised again. Worked out with exact
+// fractions, each step rounded to 53 or 24 bits and the stores to float: the matrix's upper nine
+// elements, the two non-zero components of each plane's vector, the final direction.
+TEST_F(ViewMathsTest, BlockBitExact) {
+  get_->returns_st0(0.3);
+  std::vector<uint32_t> matrix, planes;
+  fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12).does([&](GuestContext&, const FakeCall& k) {
+    matrix.clear();
+    for (uint32_t r = 0; r < 3; ++r) {
+      for (uint32_t i = 0; i < 3; ++i) matrix.push_back(ld32(k.args[2] + 16 * r + 4 * i));
+    }
+    bool x_plane = ld32(k.args[1] + 4) == 0;
+    planes.push_back(ld32(k.args[1] + (x_plane ? 0 : 4)));
+    planes.push_back(ld32(k.args[1] + 8));
+  });
+  put_floats(kTuning + CameraTuning::kEye, {1.4488f, -2.2589f, -2.6154f, 0});
+  put_floats(kTuning + CameraTuning::kLookAt, {-0.5215f, 1.9513f, 2.5533f, 0});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;
+  };
+  const Case cases[] = {
+      {0x037F, {0x3F7B4C5Eu, 0x3DA2B197u, 0x3E319C1Du, 0xBE2BE0E2u, 0x3F4AB055u, 0x3F165B15u, 0xBDB9B119u,
+                0xBF1B0C1Du, 0x3F4A6136u, 0xBF76A835u, 0x3E890F59u, 0x3F7EF0DEu, 0x3DBA1C6Au, 0x3F7BE8EAu,
+                0xBE36519Fu, 0xBF7BE8EAu, 0xBE36519Fu, 0xBEB4C926u, 0xBE06C79Au, 0x3F6D20D1u, 0x3AA34957u}},
+      {0x007F, {0x3F7B4C5Eu, 0x3DA2B196u, 0x3E319C20u, 0xBE2BE0E4u, 0x3F4AB054u, 0x3F165B16u, 0xBDB9B11Du,
+                0xBF1B0C1Eu, 0x3F4A6135u, 0xBF76A835u, 0x3E890F59u, 0x3F7EF0DEu, 0x3DBA1C6Au, 0x3F7BE8EAu,
+                0xBE36519Fu, 0xBF7BE8EAu, 0xBE36519Fu, 0xBEB4C928u, 0xBE06C7A0u, 0x3F6D20D2u, 0x3AA34958u}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    planes.clear();
+    EXPECT_EQ(call_this(CameraViewMaths, kCam), 0);
+    std::vector<uint32_t> got = matrix;
+    got.insert(got.end(), planes.begin(), planes.end());
+    for (uint32_t i = 0; i < 4; ++i) got.push_back(ld32(kCam + Camera::kViewDirection + 4 * i));
+    EXPECT_EQ(got, k.out) << k.cw;
+  }
 }
 
 TEST_F(ViewMathsTest, CoincidentEyeAndLookAtKeepTheZeroDirection) {

@@ -106,6 +106,33 @@ TEST_F(GoalEasingTest, LookAtAndEyeEaseByTheirLags) {
   EXPECT_EQ(floats_at(kCam + Camera::kAuxVector, 4), (std::vector<float>{4.0f, 4.0f, 4.0f, 5.0f}));
 }
 
+// The easings bit for bit: the lags 3.7154 (look), 3.5323 (eye) and 1.9889 (y); each reciprocal,
+// each difference and each product stays on the x87 stack for its sum, which is stored. Look-at
+// (0.3639, 0.1214, -2.0094) toward (-0.0895, 2.441, -0.9599), the eye (2.1252, -1.1771, 1.81)
+// toward (-1.8544, 2.7812, -2.2961). Worked out with exact fractions, each step rounded to 53 or
+// 24 bits and the stores to float.
+TEST_F(GoalEasingTest, EasingBitExact) {
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;  // look-at x, y, z, then the eye's
+  };
+  const Case cases[] = {{0x037F, {0x3E77AC15u, 0x3F072DABu, 0xBFDD0BF1u, 0x3F7FA232u, 0xBD676B26u, 0x3F25C63Fu}},
+                        {0x007F, {0x3E77AC16u, 0x3F072DACu, 0xBFDD0BF2u, 0x3F7FA234u, 0xBD676B40u, 0x3F25C63Eu}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kCam + 756, {3.7154f, 3.5323f, 1.9889f});
+    put_floats(kCam + Camera::kLookAt, {0.3639f, 0.1214f, -2.0094f, 7.0f});
+    put_floats(kCam + Camera::kCentre, {-0.0895f, 2.441f, -0.9599f, 9.0f});
+    put_floats(kCam + Camera::kAuxVector, {2.1252f, -1.1771f, 1.81f, 5.0f});
+    put_floats(kCam + Camera::kEyeGoal, {-1.8544f, 2.7812f, -2.2961f, 3.0f});
+    step();
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kCam + Camera::kLookAt, 3)) got.push_back(bits(f));
+    for (float f : floats_at(kCam + Camera::kAuxVector, 3)) got.push_back(bits(f));
+    EXPECT_EQ(got, k.out) << k.cw;
+  }
+}
+
 TEST_F(GoalEasingTest, RampCounterSetsTheLookLag) {
   st32(kCam + Camera::kBlendSteps, 3);
   put_floats(kCam + Camera::kCentre, {7.0f, 0.0f, 0.0f, 0.0f});

@@ -74,6 +74,38 @@ TEST_F(StickInputTest, FixedModesGlideTheDistanceOnly) {
   EXPECT_NEAR(ldf32(kCam + Camera::kDistance), 5.1f, 1e-6);
 }
 
+// The glide (goal 2.1598 - distance 2.6786) x 0.1433 stays on the x87 stack for the sum; the
+// free turn 0.877 x (2.9048 x dt 0.0216) is stored, then scaled by 1 + ramp 0.739 (the sum kept);
+// without a distance input the distance 2.1813 eases by 0.2801 of its way to 7.3719, the steps
+// kept. Worked out with exact fractions, each step rounded to 53 or 24 bits and the stores to
+// float.
+TEST_F(StickInputTest, GlideTurnAndEaseBitExact) {
+  struct Case {
+    uint16_t cw;
+    uint32_t glide, turn, eased;
+  } cases[] = {{0x037F, 0x4026AC21u, 0x3DC3F96Cu, 0x4068A6E7u}, {0x007F, 0x4026AC22u, 0x3DC3F96Bu, 0x4068A6E8u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(guest_data::FloatFour, 2.1598f);
+    stf32(guest_data::Float_2F61A0, 0.1433f);
+    st32(kCam + Camera::kFlags, 0x1000);
+    stf32(kCam + Camera::kDistance, 2.6786f);
+    step();
+    EXPECT_EQ(bits(ldf32(kCam + Camera::kDistance)), k.glide) << k.cw;
+    stf32(guest_data::Float_2EE920, 2.9048f);
+    stf32(guest_data::BaseOverFrameRate, 0.0216f);
+    stf32(guest_data::Float_311510, 0.2801f);
+    st32(kCam + Camera::kFlags, 0);
+    sticks(0.877f, 0.0f);
+    stf32(kCam + CameraStick::kRamp, 0.739f);
+    put_floats(kCam + Camera::kDistance, {2.1813f});
+    stf32(kCam + Camera::kParam576, 7.3719f);
+    step();
+    EXPECT_EQ(bits(ldf32(kTurn)), k.turn) << k.cw;
+    EXPECT_EQ(bits(ldf32(kCam + Camera::kDistance)), k.eased) << k.cw;
+  }
+}
+
 TEST_F(StickInputTest, IdleCountLatchesUnlessTheOptionFlagIsSet) {
   idle_->returns(1);
   st32(kCam + 908, 120);

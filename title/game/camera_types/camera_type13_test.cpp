@@ -109,6 +109,45 @@ TEST_F(CameraType13Test, ShakeRunsForItsFrameCount) {
   EXPECT_EQ(ld32(kCam + CameraType13::kShakeFrames), 0u);
 }
 
+// One update bit for bit, every angle below pi/4 (so that the float sine, cosine and arctangent
+// are the C library's, rounded): the eases by 0.4226 (difference and product kept), the heading and
+// the tilt, the eye's products d x sine x sine (each kept) and the shake amplitude 0.4538 x
+// sin 0.3931 (kept) added to both heights. Height 2.3017 toward 1.8368, tilt 39.9348 toward
+// 36.9358 units of 0.0137, distance 4.1525 toward 5.6875, character (0.1708, 0.2326, 8.5792),
+// anchor (-0.7236, -0.6895) in x and z. Worked out with exact fractions, each step rounded to 53
+// or 24 bits and the stores to float: height, tilt, distance, heading, polar, eye x, y, z, look-at
+// y.
+TEST_F(CameraType13Test, UpdateBitExact) {
+  stf32(guest_data::FloatTenth, 0.4226f);
+  stf32(guest_data::FloatDegreesToRadians, 0.0137f);
+  put_floats(kCharScene + CameraTarget::kPosition, {0.1708f, 0.2326f, 8.5792f, 1.0f});
+  put_floats(kCam + CameraType13::kAnchor, {-0.7236f, 0.0f, -0.6895f, 0.0f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;
+  };
+  const Case cases[] = {
+      {0x037F, {0x4006BC25u, 0x421AAB71u, 0x4099A35Bu, 0x404F37FBu, 0x3F079D48u, 0x3ECEC29Cu, 0x40D4F403u,
+                0x412FE7C3u, 0x4020BF17u}},
+      {0x007F, {0x4006BC24u, 0x421AAB71u, 0x4099A35Cu, 0x404F37FBu, 0x3F079D48u, 0x3ECEC29Du, 0x40D4F404u,
+                0x412FE7C4u, 0x4020BF16u}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kCam + CameraType13::kHeight, {2.3017f, 39.9348f, 4.1525f, 1.8368f, 36.9358f, 5.6875f});
+    st32(kCam + CameraType13::kShakeFrames, 1);
+    put_floats(kCam + CameraType13::kShakeAmplitude, {0.4538f, 0.3931f, 0.0f, 0.0f});
+    update();
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kCam + CameraType13::kHeight, 3)) got.push_back(bits(f));
+    got.push_back(bits(ldf32(kCam + Camera::kHeading)));
+    got.push_back(bits(ldf32(kCam + Camera::kPolar)));
+    for (float f : floats_at(kCam + Camera::kEye, 3)) got.push_back(bits(f));
+    got.push_back(bits(ldf32(kCam + Camera::kLookAt + 4)));
+    EXPECT_EQ(got, k.out) << k.cw;
+  }
+}
+
 TEST_F(CameraType13Test, DebugFlagsPrintTheLookAtAndTheEye) {
   st8(kTuning + 100, 3);
   fake(guest_addr::Float_Identity, "Widen").does([](GuestContext& g, const FakeCall& k) { g.fpush(k.arg_f32(0)); });

@@ -113,6 +113,61 @@ TEST_F(CameraType1Test, GoalApproachesTheAttachmentPoint) {
   EXPECT_EQ(ldf32(kCam + 584), 0.0f);
 }
 
+// With the attachment point, bit for bit: (p - base) - offset and its eighth stay on the x87
+// stack for the new offset (stored), which is added to the base: height 2.5811, point (-1.898,
+// -1.355, -0.6674), target (0.0703, -0.4059, 0.772), offset (0.1598, -0.0638, -0.403), factor
+// 0.3937. Worked out with exact fractions, each step rounded to 53 or 24 bits and the stores to
+// float: the offset and the goal, component by component.
+TEST_F(CameraType1Test, GoalTowardsTheAttachmentBitExact) {
+  stf32(guest_data::FloatEighth, 0.3937f);
+  st32(kCam + Camera::kTarget, kTarget);
+  put_floats(kTarget + CameraTarget::kPosition, {0.0703f, -0.4059f, 0.772f, 0.0f});
+  stf32(kCam + CameraType1::kHeight, 2.5811f);
+  fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).does([](GuestContext& g, const FakeCall& k) {
+    GuestVec4{k.args[1]}.store({-1.898f, -1.355f, -0.6674f, 0.0f});
+    g.g_eax = 1;
+  });
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;  // offset x, goal x, offset y, goal y, offset z, goal z
+  };
+  const Case cases[] = {{0x037F, {0xBF2D9392u, 0xBF1B9464u, 0xBFB6D9CDu, 0x3F3F264Eu, 0xBF4F9FB5u, 0xBD1FDEA0u}},
+                        {0x007F, {0xBF2D9391u, 0xBF1B9463u, 0xBFB6D9CCu, 0x3F3F2650u, 0xBF4F9FB4u, 0xBD1FDE90u}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kCam + 724, {0.1598f, -0.0638f, -0.403f, 0.0f});
+    call_this(CameraType1_ComputeGoal, kCam, kOut);
+    std::vector<uint32_t> got;
+    for (uint32_t i = 0; i < 3; ++i) {
+      got.push_back(ld32(kCam + 724 + 4 * i));
+      got.push_back(ld32(kOut + 4 * i));
+    }
+    EXPECT_EQ(got, k.out) << k.cw;
+  }
+}
+
+// Without it: the eye's distance from the target, its place between near 0.6297 and far 5.9373 and
+// the rise k + u k stay on the x87 stack for the goal's y: height 1.0949, target (0.2654, -0.7803,
+// 0.6235), offset y 0.1257, eye (-2.6068, -2.921, 2.0248). Worked out with exact fractions, each
+// step rounded to 53 or 24 bits and the stores to float.
+TEST_F(CameraType1Test, GoalRiseBitExact) {
+  st32(kCam + Camera::kTarget, kTarget);
+  put_floats(kTarget + CameraTarget::kPosition, {0.2654f, -0.7803f, 0.6235f, 0.0f});
+  put_floats(kCam + 740, {0.6297f, 5.9373f, 1.0949f});
+  fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).returns(0);
+  put_floats(kCam + Camera::kEye, {-2.6068f, -2.921f, 2.0248f, 0.0f});
+  struct Case {
+    uint16_t cw;
+    uint32_t y;
+  } cases[] = {{0x037F, 0x3E660A2Au}, {0x007F, 0x3E660A28u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kCam + 724, {0.0f, 0.1257f, 0.0f, 0.0f});
+    call_this(CameraType1_ComputeGoal, kCam, kOut);
+    EXPECT_EQ(ld32(kOut + 4), k.y) << k.cw;
+  }
+}
+
 struct HeightCase {
   float eye_z;
   float y;  // T.y + offset.y + k + u k with k = 0.5 x 2 = 1

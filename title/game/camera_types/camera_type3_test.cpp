@@ -158,4 +158,23 @@ TEST_F(CameraType3Test, ViewArcSinAngleOfTheViewLine) {
   c.fpop();
 }
 
+// The view line's squared length and root stay on the x87 stack for the quotient handed on as a
+// float: eye (1.2848, 2.5266, -0.6302), look-at point (1.8055, -0.3323, 2.6135). Worked out with
+// exact fractions, each step rounded to 53 or 24 bits and the argument to float.
+TEST_F(CameraType3Test, ViewArcSinArgumentBitExact) {
+  auto& arcsin = fake(guest_addr::ClampedArcSin, "ArcSin").returns_st0(0.0);
+  put_floats(kCam + Camera::kEye, {1.2848f, 2.5266f, -0.6302f, 0.0f});
+  put_floats(kCam + Camera::kLookAt, {1.8055f, -0.3323f, 2.6135f, 0.0f});
+  struct Case {
+    uint16_t cw;
+    uint32_t sine;
+  } cases[] = {{0x037F, 0xBF280E02u}, {0x007F, 0xBF280E03u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(Camera_ViewArcSinAngle, kCam), 0);
+    c.fpop();
+    EXPECT_EQ(arcsin.calls().back().args[0], k.sine) << k.cw;
+  }
+}
+
 }  // namespace camera_type3_test

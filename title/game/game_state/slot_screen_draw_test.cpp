@@ -54,6 +54,23 @@ class SlotScreenDrawTest : public GuestTest {
     fake(guest_addr::SortedKeyTable_Find, "Find").returns(0x5F0000);
     children_ = &fake(guest_addr::TaskNode_UpdateChildren, "UpdateChildren").pops(4);
   }
+  // The text and count routines of the summary, answering nothing; the sprintf of the date and
+  // play time is kept to read its arguments.
+  FakeGuestFunction& fake_summary_text() {
+    for (uint32_t f : {guest_addr::WideString_InitFromCStr, guest_addr::WideString_InitFromWide,
+                       guest_addr::WideString_AssignCStr, guest_addr::WideString_Append}) {
+      fake(f).pops(4);
+    }
+    FakeGuestFunction& print = fake(guest_addr::Crt_sprintf);
+    fake(guest_addr::WideString_Format);
+    fake(guest_addr::WideString_Release);
+    fake(guest_addr::GameProgress_ComputeTotal);
+    fake(guest_addr::GameProgress_GetByte87);
+    fake(guest_addr::GameProgress_GetByte86);
+    fake(guest_addr::GameProgress_CountItem).pops(4);
+    fake(guest_addr::DrawIconAndNumber).pops(20);
+    return print;
+  }
   FakeGuestFunction *begin_, *text_, *box_, *quad_, *children_;
   std::vector<std::vector<uint32_t>> printed_;  // {id, x, y, w, h}
 };
@@ -211,22 +228,47 @@ TEST_F(SlotScreenDrawTest, SummaryWithoutPictureUsesTheAreaName) {
   fake(guest_addr::TextRenderer_PrintBlock, "PrintBlock").pops(4);
   fake(guest_addr::IdContainer_Resolve, "Resolve").pops(12).returns(0);
   auto& assign = fake(guest_addr::ResourceHandle_Assign, "HandleAssign").pops(8);
-  for (uint32_t f : {guest_addr::WideString_InitFromCStr, guest_addr::WideString_InitFromWide, guest_addr::WideString_AssignCStr,
-                     guest_addr::WideString_Append}) {
-    fake(f).pops(4);
-  }
-  fake(guest_addr::Crt_sprintf);
-  fake(guest_addr::WideString_Format);
-  fake(guest_addr::WideString_Release);
-  fake(guest_addr::GameProgress_ComputeTotal);
-  fake(guest_addr::GameProgress_GetByte87);
-  fake(guest_addr::GameProgress_GetByte86);
-  fake(guest_addr::GameProgress_CountItem).pops(4);
-  fake(guest_addr::DrawIconAndNumber).pops(20);
+  fake_summary_text();
   call_this(SaveSlotScreen_DrawSlotSummary, kScreen, kTarget, kRecord);
   EXPECT_EQ(assign.count(), 0u);
   EXPECT_EQ(quad_->count(), 0u);
   EXPECT_EQ(alt.call(0).args[0], 0x5C1000u);
+}
+
+// The play time's product with the hour factor and the minutes' with the minute factor are
+// truncated from the x87 stack, the rest kept for both: 3599.999755859375 seconds (the float just
+// below an hour) give 0 h 59 min 59 s at 53 bits, but 59.9999959... x (1/60) rounds to 60 at 24
+// bits: 0 h 60 min 0 s, the title's own reading at its precision (worked out with exact
+// fractions).
+TEST_F(SlotScreenDrawTest, PlayTimeTruncatesTheUnroundedProducts) {
+  constexpr uint32_t kRecord = 0x540000;
+  st8(kRecord + 4, 1);
+  st32(kRecord + 16, 0);
+  st32(guest_data::SmallObjectRegistry, kArea);
+  st32(kArea, kAreaVt);
+  st32(kArea + 220, 0x01000055u);
+  st32(kAreaVt + 4 * 32, 0x5C0000);
+  fake(0x5C0000, "name").returns(0x5C1000);
+  fake(guest_addr::SmallObject_GetAreaTableValue, "AreaTableValue").returns(0xFFFFFFFFu);
+  fake(guest_addr::TextRenderer_PrintBlockAlt, "PrintBlockAlt").pops(4);
+  fake(guest_addr::TextRenderer_PrintBlock, "PrintBlock").pops(4);
+  fake(guest_addr::IdContainer_Resolve, "Resolve").pops(12).returns(0);
+  std::vector<uint32_t> time;
+  fake_summary_text().does([&](GuestContext&, const FakeCall& k) {
+    time = {ld32(k.esp + 4 + 4 * 7), ld32(k.esp + 4 + 4 * 8), ld32(k.esp + 4 + 4 * 9)};
+  });
+  put_floats(kRecord + 0x2028, {3599.999755859375f});
+  put_floats(guest_data::Float_2F1A18, {1.0f / 3600.0f});
+  put_floats(guest_data::Float_2F0A98, {1.0f / 60.0f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> time;  // hours, minutes, seconds
+  } cases[] = {{0x037F, {0, 59, 59}}, {0x007F, {0, 60, 0}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(SaveSlotScreen_DrawSlotSummary, kScreen, kTarget, kRecord);
+    EXPECT_EQ(time, k.time) << k.cw;
+  }
 }
 
 }  // namespace slot_screen_draw_test

@@ -130,6 +130,33 @@ TEST_F(ArcProjectileTest, AimThenFlyUnderGravityThenBurst) {
   EXPECT_EQ(pos.calls().size(), 1u);
 }
 
+// The aim bit for bit: the target (1.941, -2.955, 0.7716) raised by 1.7938 (stored), the offset
+// from (-2.7004, -1.3716, -1.3885) stored, its squared length, root and reciprocal kept for the
+// unit vector (stored), times the speed 1.8182. Worked out with exact fractions, each step rounded
+// to 53 or 24 bits and the stores to float.
+TEST_F(ArcProjectileTest, AimBitExact) {
+  stf32(kSelf + 1076, 1.7938f);
+  stf32(kSelf + 1044, 1.8182f);
+  st32(kScene + 328, 0);
+  fake(guest_addr::Sound_StartAtPoint, "sound");
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> velocity;
+  };
+  const Case cases[] = {{0x037F, {0x3FD2D1F2u, 0x3D98E855u, 0x3F443B0Cu}},
+                        {0x007F, {0x3FD2D1F3u, 0x3D98E856u, 0x3F443B0Du}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kSelf + 956, 0);
+    put_floats(kScene + 200, {-2.7004f, -1.3716f, -1.3885f, 1});
+    put_floats(kSelf + 740, {1.941f, -2.955f, 0.7716f, 1});
+    EXPECT_EQ(update(), 2u);
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kSelf + 1020, 3)) got.push_back(bits(f));
+    EXPECT_EQ(got, k.velocity) << k.cw;
+  }
+}
+
 TEST_F(ArcProjectileTest, TimeRunsOutAndTheBurstSpreadsItsRadius) {
   st32(kSelf + 956, 1);
   fake(guest_addr::CountdownTimer_Update, "timer").returns(1);

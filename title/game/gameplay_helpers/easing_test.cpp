@@ -79,6 +79,22 @@ TEST_F(EasingTest, EaseFloatTowardsCases) {
   }
 }
 
+// The difference and the step stay on the x87 stack for the sum: -2.6158 toward 1.5494 by 6.1377,
+// worked out with exact fractions, each step rounded to 53 or 24 bits and the store to float.
+TEST_F(EasingTest, EaseFloatTowardsBitExact) {
+  struct Case {
+    uint16_t cw;
+    uint32_t value;
+  } cases[] = {{0x037F, 0xBFF7F555u}, {0x007F, 0xBFF7F554u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kValue, -2.6158f);
+    EXPECT_EQ(call_std(EaseFloatTowards, kValue, 1.5494f, 6.1377f), 0);
+    EXPECT_EQ(c.al(), 0);
+    EXPECT_EQ(bits(ldf32(kValue)), k.value) << k.cw;
+  }
+}
+
 TEST_F(EasingTest, EaseFloatTowardsAtTheTargetWritesNothing) {
   stf32(kValue, 0.0f);
   EXPECT_EQ(call_std(EaseFloatTowards, kValue, -0.0f, 4.0f), 0);

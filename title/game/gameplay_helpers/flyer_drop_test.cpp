@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/object_interface/rotation_matrix_test_support.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_character_base.h"
@@ -117,6 +118,21 @@ TEST_F(FlyerDropTest, DropOffsetTurnsWithTheFlyer) {
   drop();
   EXPECT_NEAR(points[0][0], 10 + 3, 1e-5);
   EXPECT_NEAR(points[0][2], 20 - 1, 1e-5);
+}
+
+// The turn matrix bit for bit at both precisions.
+TEST_F(FlyerDropTest, DropMatrixBitExact) {
+  namespace rm = rotation_matrix_test_support;
+  std::vector<uint32_t> matrix;
+  fake(guest_addr::Xgx_VectorTransform, "transform").pops(12).does(
+      [&](GuestContext&, const FakeCall& k) { matrix = rm::upper_elements(k.args[2]); });
+  st32(kSelf + 952, 2);
+  put_floats(kScene + 216, {rm::kAngles[0], rm::kAngles[1], rm::kAngles[2], 0});
+  for (const rm::MatrixCase& k : rm::kMatrixCases) {
+    c.g_fpu_cw = k.cw;
+    drop();
+    EXPECT_EQ(matrix, k.upper) << k.cw;
+  }
 }
 
 }  // namespace flyer_drop_test

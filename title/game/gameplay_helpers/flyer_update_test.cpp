@@ -185,4 +185,30 @@ TEST_F(FlyerUpdateTest, BankTargetComparedBeforeItIsRounded) {
   }
 }
 
+// The defeat's heading: atan2(x, z) of the blow + pi rounds once from the unrounded arctangent and
+// the yaw comes off it before the angle is handed on: blow (-1.5722, 0.2654), yaw -0.7803. Worked
+// out with exact fractions, each step rounded to 53 or 24 bits, the arctangent the C library's and
+// the argument rounded to float. The turned angle decides the animation parameter.
+TEST_F(FlyerUpdateTest, DefeatHeadingBitExact) {
+  constexpr uint32_t kBlow = 0x550000;
+  stf32(guest_data::FloatPi, 3.14159265f);
+  stf32(guest_data::FloatQuarterPi, 0.7853982f);
+  auto& wrap = fake(guest_addr::WrapAngle, "wrap").returns_st0(0.5);
+  fake(guest_addr::GameObject_RequestAnimation, "animation").pops(4);
+  fake(guest_addr::GameObject_SetModelEntryValue, "entry").pops(8);
+  slot(69).pops(4).returns(0);
+  put_floats(kBlow, {-1.5722f, 0, 0.2654f, 0});
+  struct Case {
+    uint16_t cw;
+    uint32_t angle;
+  } cases[] = {{0x037F, 0x40212C49u}, {0x007F, 0x40212C48u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kScene + 220, -0.7803f);
+    EXPECT_EQ(call_this(PathFlyer_StartDefeat, kSelf, kBlow, 0u), 8);
+    EXPECT_EQ(wrap.calls().back().args[0], k.angle) << k.cw;
+    EXPECT_EQ(ldf32(kSelf + 1212), 0.0f);  // 0.5 is within the quarter turn
+  }
+}
+
 }  // namespace flyer_update_test

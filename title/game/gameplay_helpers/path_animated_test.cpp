@@ -210,6 +210,29 @@ TEST_F(PathAnimatedTest, PickPauseDrawsBetweenTheRangeBounds) {
   }
 }
 
+// The span x the 31-bit draw and its product with the scale stay on the x87 stack for the sum
+// with the low bound, which is stored: the range 13..777 from seed 1 with the scale 4.6566e-10.
+// Worked out with exact fractions, each step rounded to 53 or 24 bits and the store to float.
+TEST_F(PathAnimatedTest, PickPauseBitExact) {
+  stf32(guest_data::RandomFloatScale, 4.6566e-10f);
+  put_words(kRange, {13u | (777u << 16)});
+  fake(guest_addr::GameObject_GetPathEntry1168, "entry").pops(12).does([](GuestContext& g, const FakeCall& a) {
+    st32(a.args[0], kRange);
+    st32(a.args[1], 1);
+    g.g_eax = 0x9000;
+  });
+  struct Case {
+    uint16_t cw;
+    uint32_t pause;
+  } cases[] = {{0x037F, 0x4341A6CAu}, {0x007F, 0x4341A6CBu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(guest_data::RandomSeed, 1);
+    EXPECT_EQ(call_this(PathAnimatedObject_PickPause, kSelf), 0);
+    EXPECT_EQ(bits(ldf32(kSelf + 1456)), k.pause) << k.cw;
+  }
+}
+
 TEST_F(PathAnimatedTest, SetRateAnim2A) {
   auto& anim = fake(guest_addr::GameObject_RequestAnimation, "anim").pops(4);
   auto& entry = fake(guest_addr::GameObject_SetModelEntryValue, "entry").pops(8);

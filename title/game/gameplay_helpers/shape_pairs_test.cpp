@@ -155,6 +155,29 @@ TEST_F(ShapePairsTest, SphereSphere) {
   }
 }
 
+// Two spheres bit for bit: centres (-0.5241, 0.0885, -0.2601) and (0.2514, -0.8689, -0.9737),
+// radii 1.1039 and 1.3375. The offsets, the squared distance, its root, the depth and the unit
+// vector stay on the x87 stack until the push and the value are stored. Worked out with exact
+// fractions, each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(ShapePairsTest, SphereSphereBitExact) {
+  constexpr uint32_t kFrameB = 0x500580;
+  const std::pair<uint16_t, std::vector<uint32_t>> cases[] = {
+      {0x037F, {0x3F0E06A7u, 0xBF2F56E1u, 0xBF02B086u, 0x401C3FE6u}},
+      {0x007F, {0x3F0E06A8u, 0xBF2F56E2u, 0xBF02B087u, 0x401C3FE6u}},
+  };
+  for (const auto& [cw, want] : cases) {
+    c.g_fpu_cw = cw;
+    put_vec(kFrameA, {-0.5241f, 0.0885f, -0.2601f, 0.0f, 1.1039f});
+    put_vec(kFrameB, {0.2514f, -0.8689f, -0.9737f, 0.0f, 1.3375f});
+    st8(kHit + 60, 0);
+    EXPECT_EQ(call_std(Sphere_TestSphere, kFrameA, kFrameB, kHit), 0);
+    EXPECT_EQ(c.al(), 1);
+    std::vector<uint32_t> got;
+    for (uint32_t i = 0; i < 4; ++i) got.push_back(ld32(kHit + 8 + 4 * i));
+    EXPECT_EQ(got, want) << cw;
+  }
+}
+
 TEST_F(ShapePairsTest, SphereSegmentAndCapsuleSphereNegated) {
   // Sphere (0, 1, 0) r 1 against the capsule from (0, -2, 0) to (0, 2, 0)... shifted: the axis
   // runs along y at x = 0.8; the nearest point is (0.8, 1, 0), 0.8 away, radii 1 + 0.5.

@@ -93,6 +93,40 @@ TEST_F(CameraViewTest, WithoutACameraTheFirstRecordIsParkedAndTheViewSubmitted) 
   EXPECT_EQ(print.calls()[1].args[2], 10u);
 }
 
+// The view direction's squared length, root and reciprocal stay on the x87 stack for the unit
+// vector, and so do its components for the sums with the eye: the third row (0.558, 0.4546,
+// -0.6303) from the eye (-1.865, -0.5001, 1.4599). Worked out with exact fractions, each step
+// rounded to 53 or 24 bits and the stores to float.
+TEST_F(CameraViewTest, ViewRowBitExact) {
+  fake(guest_addr::ScreenOwner_UpdateAttached, "UpdateSequences");
+  fake(guest_addr::Matrix4_Transpose, "Transpose").pops(4).does([this](GuestContext&, const FakeCall& k) {
+    for (uint32_t i = 0; i < 16; ++i) stf32(k.args[0] + 4 * i, 0.0f);
+    put_floats(k.args[0] + 32, {0.558f, 0.4546f, -0.6303f, 0.0f});
+  });
+  std::vector<float> row3;
+  fake(guest_addr::TextConsole_UpdateInstance, "Submit").pops(8).returns(1).does(
+      [&](GuestContext&, const FakeCall& k) { row3 = floats_at(k.args[1] + 48, 3); });
+  fake(guest_addr::AssetManager_AgePointMarkers, "Age");
+  fake(guest_addr::CopyVector56, "Rect").pops(4);
+  st8(kSettings + 68, 0);
+  st8(kSettings + 69, 0);
+  st32(kOwner + CameraOwner::kCurrent, 0x560000);
+  put_floats(kOwner + 1008 + 28, {-1.865f, -0.5001f, 1.4599f, 1.0f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> row;
+  };
+  const Case cases[] = {{0x037F, {0xBFA41085u, 0xBCCC3ED0u, 0x3F4D13C7u}},
+                        {0x007F, {0xBFA41084u, 0xBCCC3EC0u, 0x3F4D13C6u}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(CameraOwner_UpdateView, kOwner), 0);
+    std::vector<uint32_t> got;
+    for (float f : row3) got.push_back(bits(f));
+    EXPECT_EQ(got, k.row) << k.cw;
+  }
+}
+
 struct OffsetCase {
   float c0;
   float eye[4], target[4];
@@ -118,6 +152,27 @@ TEST_F(CameraViewTest, TheSecondRecordFollowsTheFirstRecordsHorizontalDirection)
     EXPECT_EQ(floats_at(b + 28, 4), (std::vector<float>{k.p[0], k.p[1] + 0.5f, k.p[2], k.p[3]}));
     EXPECT_EQ(ld8(guest_data::AssetManager + 101), 0x12u);
     EXPECT_EQ(ld16(guest_data::AssetManager + 104), 0x1FFFu);
+  }
+}
+
+// The offset view's horizontal direction is normalised on the x87 stack and the eye + 10 h sums
+// keep the product: from the eye (-1.4439, -1.594, 2.9739, 0) toward (2.0188, -0.1419, 0.8344, 0).
+// Worked out with exact fractions, each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(CameraViewTest, OffsetViewBitExact) {
+  fake(guest_addr::AssetManager_DrawGroupTwo, "ViewPass");
+  put_floats(kOwner + 1008 + 28, {-1.4439f, -1.594f, 2.9739f, 0.0f});
+  put_floats(kOwner + 1008 + 44, {2.0188f, -0.1419f, 0.8344f, 0.0f});
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  } cases[] = {{0x037F, 0x40E205FBu, 0xC01212EAu}, {0x007F, 0x40E205FAu, 0xC01212EBu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(CameraOwner_UpdateOffsetView, 0xDEADu), 0);
+    uint32_t b = kOwner + 1252;
+    EXPECT_EQ(bits(ldf32(b + 44)), k.x) << k.cw;
+    EXPECT_EQ(bits(ldf32(b + 52)), k.z) << k.cw;
+    EXPECT_EQ(bits(ldf32(b + 28)), k.x) << k.cw;
   }
 }
 

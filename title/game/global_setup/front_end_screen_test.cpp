@@ -374,6 +374,25 @@ TEST_F(FrontEndScreenDrawTest, ButtonWaitPulsesTheBoxAlpha) {
   }
 }
 
+// The alpha's product and sum stay on the x87 stack until the truncation: at the phase
+// 0.0588575042784214 (below pi/4, so the sine is the C library's), 255 x (0.5 + 0.5 sin) is
+// 134.99999... at 53 bits but rounds to 135 at 24 bits (worked out with exact fractions).
+TEST_F(FrontEndScreenDrawTest, ButtonWaitAlphaTruncatesTheUnroundedValue) {
+  stf32(guest_data::Float_2EE920, 0.0f);
+  st32(kScreen + FrontEndScreen::kFlags, 3);
+  st32(kScreen + FrontEndScreen::kState, 7);
+  struct Case {
+    uint16_t cw;
+    uint32_t alpha;
+  } cases[] = {{0x037F, 134}, {0x007F, 135}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(guest_data::FrontEndScreen_PulsePhase, 0.0588575042784214f);
+    call_this(FrontEndScreen_Draw, kScreen, kTarget);
+    EXPECT_EQ(glow->calls().back().args[2], k.alpha * 0x1000000u + 0x808080u) << k.cw;
+  }
+}
+
 TEST_F(FrontEndScreenTest, FinishFadesDownUnlessTheTargetIsTheSharedScreen) {
   stf32(guest_data::FloatZero, 0.0f);
   for (bool shared : {false, true}) {

@@ -240,4 +240,29 @@ TEST_F(AssetRefCacheTest, ClampHeight) {
   EXPECT_EQ(ldf32(out + 4), 2.0f);
 }
 
+// The bound (bound + offset) stays on the x87 stack for the compare and the new y: lower 7.69169,
+// upper 2.20493, offset 0.04816 and h 2.09767 give h + lower and upper - h as below. Worked out
+// with exact fractions, each sum rounded to 53 or 24 bits and the store to float.
+TEST_F(AssetRefCacheTest, ClampHeightBitExact) {
+  struct Case {
+    uint16_t cw;
+    uint32_t raised, lowered;
+  } cases[] = {{0x037F, 0x411D667Bu, 0x3E1F266Bu}, {0x007F, 0x411D667Cu, 0x3E1F2670u}};
+  uint32_t in = 0x530000, out = 0x530100;
+  put_floats(kRef + 12, {7.69169f, 2.20493f, 0.04816f});
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kRef + 24, 1);
+    put_floats(in, {3.0f, 0.0f, -4.0f, 0.25f});
+    EXPECT_EQ(call_this(AssetRefB_ClampHeight, kRef, in, out, 2.09767f), 12);
+    EXPECT_EQ(c.g_eax, 1u);
+    EXPECT_EQ(bits(ldf32(out + 4)), k.raised) << k.cw;
+    st32(kRef + 24, 2);
+    put_floats(in, {3.0f, 5.0f, -4.0f, 0.25f});
+    EXPECT_EQ(call_this(AssetRefB_ClampHeight, kRef, in, out, 2.09767f), 12);
+    EXPECT_EQ(c.g_eax, 2u);
+    EXPECT_EQ(bits(ldf32(out + 4)), k.lowered) << k.cw;
+  }
+}
+
 }  // namespace asset_ref_cache_test

@@ -139,4 +139,25 @@ TEST_F(PathFollowerPlaceTest, ClosestPointOnSegmentXZ) {
   }
 }
 
+// The foot of the perpendicular from P = (0.671, 0.4719) on A = (-1.0879, -1.1043),
+// B = (1.1131, 1.1697): tA, tB, t and the products stay on the x87 stack until x and z are
+// stored. Worked out with exact fractions, each step rounded to 53 or 24 bits and the stores to
+// float.
+TEST_F(PathFollowerPlaceTest, ClosestPointOnSegmentXZBitExact) {
+  constexpr uint32_t kA = 0x650000, kB = 0x650010, kP = 0x650020, kOut = 0x650030;
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  } cases[] = {{0x037F, 0x3F0CF08Fu, 0x3F16A71Eu}, {0x007F, 0x3F0CF090u, 0x3F16A720u}};
+  put_floats(kA, {-1.0879f, 11, -1.1043f, 12});
+  put_floats(kB, {1.1131f, 13, 1.1697f, 14});
+  put_floats(kP, {0.671f, 5, 0.4719f, 15});
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_std(ClosestPointOnSegmentXZ, kA, kB, kP, kOut), 16);
+    EXPECT_EQ(bits(ldf32(kOut)), k.x) << k.cw;
+    EXPECT_EQ(bits(ldf32(kOut + 8)), k.z) << k.cw;
+  }
+}
+
 }  // namespace path_follower_place_test

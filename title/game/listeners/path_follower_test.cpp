@@ -146,6 +146,23 @@ TEST_F(PathFollowerTest, MeasurePath) {
   EXPECT_EQ(ldf32(kFollower + 48), 0.0f);
 }
 
+// The closing distance from (-0.7199, 2.3507, 0.1545) back to (0.3631, -1.5833, -2.8569): the
+// differences, squares and sums stay on the x87 stack for the root, which is stored. Worked out
+// with exact fractions, each step rounded to 53 or 24 bits and the store to float.
+TEST_F(PathFollowerTest, MeasurePathBitExact) {
+  struct Case {
+    uint16_t cw;
+    uint32_t closing;
+  } cases[] = {{0x037F, 0x40A247D7u}, {0x007F, 0x40A247D8u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    path({{-0.7199f, 2.3507f, 0.1545f, 0}, {0.3631f, -1.5833f, -2.8569f, 5}});
+    follower(1);
+    EXPECT_EQ(call_this(PathFollower_MeasurePath, kFollower), 0);
+    EXPECT_EQ(bits(ldf32(kFollower + 48)), k.closing) << k.cw;
+  }
+}
+
 TEST_F(PathFollowerTest, ResetReleasesTheItemAndTurnsIntoAnAssetRef) {
   line3();
   follower(6);
@@ -223,6 +240,25 @@ TEST_F(PathFollowerTest, SetFraction) {
   EXPECT_EQ(call_this(PathFollower_SetFraction, kFollower, 3u, 3u), 8);
   EXPECT_EQ(index(), 1);
   EXPECT_EQ(ld8(kFollower + 58), 5u);
+}
+
+// The target (length + closing) / 7 x 3 stays on the x87 stack until it is stored: 19.78017 and
+// 0.95304 give the distances below. Worked out with exact fractions, each step rounded to 53 or
+// 24 bits and the store to float.
+TEST_F(PathFollowerTest, SetFractionBitExact) {
+  struct Case {
+    uint16_t cw;
+    uint32_t distance;
+  } cases[] = {{0x037F, 0x410E2BACu}, {0x007F, 0x410E2BABu}};
+  line3();
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    follower(0);
+    put_floats(kFollower + 44, {19.78017f, 0.95304f});
+    EXPECT_EQ(call_this(PathFollower_SetFraction, kFollower, 3u, 7u), 8);
+    EXPECT_EQ(index(), 0);
+    EXPECT_EQ(bits(distance()), k.distance) << k.cw;
+  }
 }
 
 // (count, mode, index) -> next index.

@@ -90,6 +90,28 @@ TEST_F(BlendTest, RunningBlendOffsetsThePoint) {
                                                     static_cast<float>(30 - 2 * static_cast<double>(0.8f)), 1}));
 }
 
+// The fraction timer / duration and its product with the distance stay on the x87 stack for the
+// offsets: timer 0.7565 of 2.2129 over 8.2426 along (0.534, -0.6009, 0.4885) from
+// (0.7694, -0.7991, 0.6312). Worked out with exact fractions, each step rounded to 53 or 24 bits
+// and the stores to float.
+TEST_F(BlendTest, RunningBlendBitExact) {
+  put_floats(kF + 8, {0.7694f, -0.7991f, 0.6312f, 1});
+  put_floats(kF + 60, {0.7565f, 0, 2.2129f, 8.2426f, 0.534f, -0.6009f, 0.4885f, 0});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;
+  };
+  const Case cases[] = {{0x037F, {0xBF3C3D3Eu, 0x3F64E51Bu, 0xBF3ECBEEu}},
+                        {0x007F, {0xBF3C3D3Cu, 0x3F64E519u, 0xBF3ECBEDu}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(PathFollowerTimed_GetBlendedPosition, kF, kOut), 4);
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kOut, 3)) got.push_back(bits(f));
+    EXPECT_EQ(got, k.out) << k.cw;
+  }
+}
+
 TEST_F(BlendTest, RunOutBlendGivesThePlainPoint) {
   tick_->returns(0x100);
   EXPECT_EQ(call_this(PathFollowerTimed_GetBlendedPosition, kF, kOut), 4);

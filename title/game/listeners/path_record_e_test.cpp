@@ -5,6 +5,7 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/core/fake_title_heap.h"
 #include "title/game/listeners/path_follower.h"
+#include "title/game/listeners/path_remainder_test_support.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_listeners.h"
@@ -226,6 +227,20 @@ TEST_F(PathRecordERerollTest, BackwardStartJumpsToTheEnd) {
   EXPECT_EQ(advance_->call(1).arg_f32(0), 3.0f);  // (30 + 10) - 37
 }
 
+// Backward, the distance left is rounded once more than the sum.
+TEST_F(PathRecordERerollTest, BackwardRemainderBitExact) {
+  namespace prs = path_remainder_test_support;
+  for (const prs::RemainderCase& k : prs::kRemainderCases) {
+    c.g_fpu_cw = k.cw;
+    record(0x05);
+    for (uint32_t i = 0; i < 3; ++i) stf32(kRec + 40 + 4 * i, prs::kDistanceLengthClosing[i]);
+    advance_->clear();
+    first_events_ = 6;
+    EXPECT_EQ(call_this(PathRecordE_AdvanceRerolling, kRec, 4.0f, 0u, 1u), 12);
+    EXPECT_EQ(bits(advance_->calls().back().arg_f32(0)), k.rest) << k.cw;
+  }
+}
+
 TEST_F(PathRecordERerollTest, NoRerollOrNoEndIsAPlainAdvance) {
   record(0);
   first_events_ = 5;
@@ -250,6 +265,25 @@ class PathRecordEInitTest : public PathRecordETest {
   std::vector<float> side(int i) { return {ldf32(row(i) + 12), ldf32(row(i) + 16)}; }
   FakeGuestFunction* acquire_ = nullptr;
 };
+
+// The side (dz, 0, -dx) is normalised on the x87 stack and stored: from (0.0613, 2.9921) to
+// (1.0469, -1.9089) in x and z, worked out with exact fractions, each step rounded to 53 or 24
+// bits and the stores to float.
+TEST_F(PathRecordEInitTest, SideBitExact) {
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  } cases[] = {{0x037F, 0xBF7AF9AFu, 0xBE49E2EAu}, {0x007F, 0xBF7AF9B0u, 0xBE49E2EBu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    path({{0.0613f, 0, 2.9921f, 0}, {1.0469f, 0, -1.9089f, 1}}, 0.5f, 1.5f);  // measured longer: no flip
+    EXPECT_EQ(init(0), 1u);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(bits(side(i)[0]), k.x) << k.cw << " " << i;
+      EXPECT_EQ(bits(side(i)[1]), k.z) << k.cw << " " << i;
+    }
+  }
+}
 
 TEST_F(PathRecordEInitTest, TwoPointPathSharesOneSide) {
   path({{0, 0, 0, 0}, {0, 0, 10, 10}}, 0.5f, 1.5f);

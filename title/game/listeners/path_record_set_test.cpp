@@ -4,6 +4,7 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/core/fake_title_heap.h"
 #include "title/game/listeners/path_follower.h"
+#include "title/game/listeners/path_remainder_test_support.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/game_listeners.h"
 
@@ -102,6 +103,21 @@ TEST_F(PathRecordSetTest, BackwardEndJumpsToTheEndOfTheNextPath) {
   EXPECT_EQ(jump_->calls().back().ecx, path_at(1));
   EXPECT_EQ(restart_->count(), 0u);
   EXPECT_EQ(advance_->call(1).arg_f32(0), 22.0f);  // (20 + 5) - 3
+}
+
+// The distance left past the start is rounded once more than the sum.
+TEST_F(PathRecordSetTest, BackwardRemainderBitExact) {
+  namespace prs = path_remainder_test_support;
+  for (const prs::RemainderCase& k : prs::kRemainderCases) {
+    c.g_fpu_cw = k.cw;
+    set(2, 0, 0x02, 4);
+    for (uint32_t i = 0; i < 3; ++i) stf32(path_at(0) + 40 + 4 * i, prs::kDistanceLengthClosing[i]);
+    advance_->clear();
+    first_events_ = 2;
+    advance(2.0f);
+    ASSERT_EQ(advance_->count(), 2u);
+    EXPECT_EQ(bits(advance_->call(1).arg_f32(0)), k.rest) << k.cw;
+  }
 }
 
 TEST_F(PathRecordSetTest, HeightHeadingAndPitchFlags) {

@@ -116,6 +116,26 @@ TEST_F(PathRecordsTest, RandomInRecordRange) {
             static_cast<float>(2.0 * static_cast<double>(s2 >> 1) / 2147483648.0 + 10.0));
 }
 
+// The spans, the products with the 31-bit draws and the scale stay on the x87 stack until each
+// offset is stored: ranges (-1.1822, 1.8204) and (6.1624, 7.3168), scale 4.6566e-10, from state 0.
+// Worked out with exact fractions, each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(PathRecordsTest, RandomInRecordRangeBitExact) {
+  auto& offsets = fake(guest_addr::PathRecordE_SetOffsets, "SetOffsets").pops(8);
+  stf32(guest_data::RandomFloatScale, 4.6566e-10f);
+  put_floats(kRec + 64, {-1.1822f, 1.8204f, 6.1624f, 7.3168f});
+  struct Case {
+    uint16_t cw;
+    uint32_t a, b;
+  } cases[] = {{0x037F, 0xBEF25F6Au, 0x40CF7CBDu}, {0x007F, 0xBEF25F6Cu, 0x40CF7CBCu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(guest_data::RandomSeed, 0);
+    EXPECT_EQ(call_this(RandomInRecordRange, kRec), 0);
+    EXPECT_EQ(bits(offsets.calls().back().arg_f32(0)), k.a) << k.cw;
+    EXPECT_EQ(bits(offsets.calls().back().arg_f32(1)), k.b) << k.cw;
+  }
+}
+
 TEST_F(PathRecordsTest, PathRecordSetConstructAndDestroy) {
   auto& del = fake(0x560000, "DeletePath").pops(4);
   put_vtable(0x568000, {0x560000});
@@ -157,6 +177,29 @@ TEST_F(PathRecordsTest, StartBlendFrom) {
   put_floats(kRec + 60, {7, 7, 7, 7});
   EXPECT_EQ(call_this(PathFollowerTimed_StartBlendFrom, kRec, kFrom, 0.0f), 8);
   EXPECT_EQ(floats_at(kRec + 60, 4), (std::vector<float>{7, 7, 0, 7}));
+}
+
+// The squared length stays on the x87 stack for the root (stored as the distance), and so does
+// the reciprocal for the four products: from (2.7714, -2.0329, 1.524, 1.2909) to the point
+// (1.5773, 1.7385, -0.8773, 2.8859). Worked out with exact fractions, each step rounded to 53 or
+// 24 bits and the stores to float.
+TEST_F(PathRecordsTest, StartBlendFromBitExact) {
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;  // direction, then the distance
+  };
+  const Case cases[] = {{0x037F, {0xBE79CE0Cu, 0x3F453E59u, 0xBEFB2CD4u, 0x3EA6D620u, 0x409CA2A6u}},
+                        {0x007F, {0xBE79CE0Du, 0x3F453E5Au, 0xBEFB2CD5u, 0x3EA6D621u, 0x409CA2A5u}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kRec + 8, {1.5773f, 1.7385f, -0.8773f, 2.8859f});
+    put_floats(kFrom, {2.7714f, -2.0329f, 1.524f, 1.2909f});
+    EXPECT_EQ(call_this(PathFollowerTimed_StartBlendFrom, kRec, kFrom, 2.0f), 8);
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kRec + 76, 4)) got.push_back(bits(f));
+    got.push_back(bits(ldf32(kRec + 72)));
+    EXPECT_EQ(got, k.out) << k.cw;
+  }
 }
 
 }  // namespace path_records_test

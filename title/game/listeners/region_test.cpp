@@ -158,6 +158,21 @@ TEST_F(RegionTest, CirclesAndTheCombinedTests) {
   }
 }
 
+// The squared distance is compared unrounded: the floats 0.6 and 0.8 from the centre of a circle
+// of radius 1 give 1 + 13421773 x 2^-48 at 53 bits (outside) and exactly 1 at 24 bits (on the
+// rim: inside). Worked out with exact fractions.
+TEST_F(RegionTest, InAnyCircleComparesTheUnroundedDistance) {
+  circles({{0, 1, 0}});
+  struct Case {
+    uint16_t cw;
+    uint8_t inside;
+  } cases[] = {{0x037F, 0}, {0x007F, 1}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(test(PathAsset_InAnyCircle, 0.6f, 0, 0.8f), k.inside) << k.cw;
+  }
+}
+
 TEST_F(RegionTest, AnUnresolvedCircleListIsDroppedForGood) {
   circles({{5, 1, 5}});
   assets_.erase(kCircleId);
@@ -198,6 +213,27 @@ TEST_F(RegionTest, PushOutOfCircles) {
   st32(kRec + 8, 0);
   EXPECT_EQ(call_this(PathAsset_PushOutOfCircles, kRec, 0.0f, kPos), 8);
   EXPECT_EQ(c.al(), 0u);
+}
+
+// The push bit for bit: margin 1.456 on a circle of radius 1.1131 at (0.8957, -0.8303) and the
+// title's extra 0.3009, from (0.671, 0.4719): the distance, its reciprocal and the push length
+// stay on the x87 stack, the radius and the unit vector are stored. Worked out with exact
+// fractions, each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(RegionTest, PushOutOfCirclesBitExact) {
+  stf32(guest_data::WindClothMeshWindY, 0.3009f);
+  circles({{0.8957f, 1.1131f, -0.8303f}});
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  } cases[] = {{0x037F, 0x3ED0BBA9u, 0x3FFFBB52u}, {0x007F, 0x3ED0BBA8u, 0x3FFFBB53u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kPos, {0.671f, 9, 0.4719f, 7});
+    EXPECT_EQ(call_this(PathAsset_PushOutOfCircles, kRec, 1.456f, kPos), 8);
+    EXPECT_EQ(c.al(), 1u);
+    EXPECT_EQ(bits(ldf32(kPos)), k.x) << k.cw;
+    EXPECT_EQ(bits(ldf32(kPos + 8)), k.z) << k.cw;
+  }
 }
 
 class RegionInitTest : public RegionTest {

@@ -153,6 +153,46 @@ TEST_F(RibbonDrawTest, DrawAStraightBandFacingTheCamera) {
   EXPECT_EQ(submitted_[3].v0, (std::array<float, 4>{1, 0, 1, 1}));
 }
 
+// The curved band bit for bit: S = (0.37, 1.13, -0.21, 1), E = (2.9, 1.7, 0.8, 1), the camera at
+// (0.3, 7.1, -2.2, 0.4), width 1.3, segment length 0.7 (four segments) and the half-width and
+// control-point factor 0.43. The squared lengths, the reciprocals and the curve's products and sums
+// stay on the x87 stack; d, e, the side vector, s, t and the points are stored. Worked out with
+// exact fractions, each step rounded to 53 or 24 bits and the stores to float; the vertices of
+// the second triangles of segments 0 and 1 (x, y, z of each).
+TEST_F(RibbonDrawTest, CurvedBandBitExact) {
+  stf32(guest_data::FloatHalf, 0.43f);
+  stf32(kStrip + 68, 1.3f);
+  stf32(kStrip + 72, 0.7f);
+  put_floats(kCamera + 644, {0.3f, 7.1f, -2.2f, 0.4f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;
+  };
+  const Case cases[] = {
+      {0x037F, {0x3F34F712u, 0x3FB54ADCu, 0x3F001F58u, 0x3E102FD5u, 0x3FA4F7B6u, 0x3E8C8A0Eu, 0x3F1964AFu, 0x3F789FF0u,
+                0xBF31CA25u, 0x3FA89BE5u, 0x3FC6E4DFu, 0x3F3E8002u, 0x3F34F712u, 0x3FB54ADCu, 0x3F001F58u, 0x3F9527E6u,
+                0x3F8CA31Eu, 0xBEEFDFA8u}},
+      {0x007F, {0x3F34F714u, 0x3FB54ADDu, 0x3F001F58u, 0x3E102FD7u, 0x3FA4F7B6u, 0x3E8C8A0Eu, 0x3F1964AEu, 0x3F789FF0u,
+                0xBF31CA25u, 0x3FA89BE6u, 0x3FC6E4DFu, 0x3F3E8002u, 0x3F34F714u, 0x3FB54ADDu, 0x3F001F58u, 0x3F9527E6u,
+                0x3F8CA31Fu, 0xBEEFDFA8u}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    submitted_.clear();
+    put_floats(kStrip + 32, {0.37f, 1.13f, -0.21f, 1.0f});
+    put_floats(kStrip + 48, {2.9f, 1.7f, 0.8f, 1.0f});
+    EXPECT_EQ(call_this(RibbonStrip_Draw, kStrip), 0);
+    ASSERT_EQ(submitted_.size(), 8u) << k.cw;
+    std::vector<uint32_t> got;
+    for (size_t i : {1u, 3u}) {
+      for (const auto& v : {submitted_[i].v0, submitted_[i].v1, submitted_[i].v2}) {
+        for (int j = 0; j < 3; ++j) got.push_back(bits(v[j]));
+      }
+    }
+    EXPECT_EQ(got, k.out) << k.cw;
+  }
+}
+
 TEST_F(RibbonDrawTest, SegmentCountAndTapers) {
   put_floats(kStrip + 32, {0, 0, 0, 1});
   put_floats(kStrip + 48, {1.01f, 0, 0, 1});
@@ -218,6 +258,48 @@ TEST_F(ArcDrawTest, StrideFromTheSegmentCount) {
   // The sample at k = 4: x = 8 / 8.94 x 4, y = 4 sqrt(5) - 0.25 x 16.
   double vy = std::sqrt(5.0);
   EXPECT_NEAR(submitted_[2].v1[1], static_cast<float>(4 * vy - 4.0), 1e-4);
+}
+
+// The arc bit for bit, with a heading whose angle stays below pi/4 (so that the sine and cosine
+// are the C library's): S = (0.37, 1.13, -0.21, 1), E = (-7.9, 0.43, 1.7, 1), width 1.3, gravity
+// 0.37, apex 2.3, and the factors 0.43 (half width), -0.53 (acceleration), 1.7 (rate), 0.61
+// (step) and 0.47 (drop): ten samples at stride 1. The launch speed, the flight time, vh and each
+// sample's height terms stay on the x87 stack; H, the side, the step velocity and the points are
+// stored. Worked out with exact fractions, each step rounded to 53 or 24 bits and the stores to
+// float; the far corners (P - h, P + h; x, y, z) of the first triangles of samples 4 and 8.
+TEST_F(ArcDrawTest, ArcBitExact) {
+  stf32(guest_data::FloatHalf, 0.43f);
+  stf32(guest_data::Float_2F7760, -0.53f);
+  stf32(guest_data::Float_2F0790, 1.7f);
+  stf32(guest_data::Float_2F0A98, 0.61f);
+  stf32(guest_data::Float_2F6B4C, 0.47f);
+  stf32(kStrip + 68, 1.3f);
+  put_floats(kStrip + 112, {0.37f, 2.3f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;
+  };
+  const Case cases[] = {
+      {0x037F, {0xC043030Bu, 0x40059D95u, 0x3BB35880u, 0xC032E911u, 0x40059D95u, 0x3F8C2258u, 0xC0CAD396u, 0xBEB2B5A4u,
+                0x3F43FEF0u, 0xC0C2C69Au, 0xBEB2B5A4u, 0x3FED6E78u}},
+      {0x007F, {0xC043030Du, 0x40059D94u, 0x3BB35900u, 0xC032E913u, 0x40059D94u, 0x3F8C2259u, 0xC0CAD398u, 0xBEB2B5B0u,
+                0x3F43FEF2u, 0xC0C2C69Cu, 0xBEB2B5B0u, 0x3FED6E79u}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    submitted_.clear();
+    put_floats(kStrip + 32, {0.37f, 1.13f, -0.21f, 1.0f});
+    put_floats(kStrip + 48, {-7.9f, 0.43f, 1.7f, 1.0f});
+    EXPECT_EQ(call_this(ArcRibbonStrip_Draw, kStrip), 0);
+    ASSERT_EQ(submitted_.size(), 20u) << k.cw;
+    std::vector<uint32_t> got;
+    for (size_t i : {8u, 16u}) {
+      for (const auto& v : {submitted_[i].v1, submitted_[i].v2}) {
+        for (int j = 0; j < 3; ++j) got.push_back(bits(v[j]));
+      }
+    }
+    EXPECT_EQ(got, k.out) << k.cw;
+  }
 }
 
 TEST_F(ArcDrawTest, TooShortAFlightOrNoViewDrawsNothing) {

@@ -303,4 +303,30 @@ TEST_F(SpawnedObjectBehaviourTest, UpdateFacesTheCamera) {
   EXPECT_EQ(floats_at(kScene + 216, 3), (std::vector<float>{0.125f, 3.14159274f, 0}));
 }
 
+// Facing the camera bit for bit: the camera at (-0.3309, -1.3906, -2.7845) seen from
+// (-2.8353, -0.2106, -1.0892). The squared length, the root and its reciprocal stay on the x87
+// stack for the unit vector, which is stored; the turn is atan2(x, z) + pi, rounded once. Worked
+// out with exact fractions, each step rounded to 53 or 24 bits, the arctangent the C library's and
+// the stores rounded to float.
+TEST_F(SpawnedObjectBehaviourTest, FacingTheCameraBitExact) {
+  fake(guest_addr::Camera_GetVector644, "Camera_GetVector644").pops(4).does([](GuestContext&, const FakeCall& k) {
+    put_floats_at(k.args[0], {-0.3309f, -1.3906f, -2.7845f, 7});
+  });
+  auto& asin = fake(guest_addr::ClampedArcSin, "ClampedArcSin").returns_st0(0.125);
+  st32(guest_data::CameraOwnerPtr, kOwner);
+  st32(kOwner + 1208, kCamera);
+  st32(kSelf + 552, 0x100);
+  struct Case {
+    uint16_t cw;
+    uint32_t up, turn;  // the unit vector's y (handed to the arcsine) and the turn
+  } cases[] = {{0x037F, 0xBEBA1B76u, 0x40A9D6BBu}, {0x007F, 0xBEBA1B77u, 0x40A9D6BCu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {-2.8353f, -0.2106f, -1.0892f, 4});
+    EXPECT_EQ(update(), 2);
+    EXPECT_EQ(bits(asin.calls().back().arg_f32(0)), k.up) << k.cw;
+    EXPECT_EQ(bits(ldf32(kScene + 220)), k.turn) << k.cw;
+  }
+}
+
 }  // namespace spawned_object_behaviour_test

@@ -232,6 +232,26 @@ TEST_F(SpawnedObjectTest, SetEntryNormalises) {
   EXPECT_EQ(ld32(4), 0u);
 }
 
+// The squared length, the root and its reciprocal stay on the x87 stack for the three products:
+// (0.6408, 0.4872, -2.0497) worked out with exact fractions, each step rounded to 53 or 24 bits
+// and the stores to float.
+TEST_F(SpawnedObjectTest, SetEntryNormalisesBitExact) {
+  constexpr uint32_t kBlock = 0x560000;
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> dir;
+  };
+  const Case cases[] = {{0x037F, {0x3E94FD3Cu, 0x3E628D88u, 0xBF6E4862u}},
+                        {0x007F, {0x3E94FD3Du, 0x3E628D89u, 0xBF6E4863u}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_std(ObjectParamBlock_SetEntry, kBlock, 2u, 0.6408f, 0.4872f, -2.0497f, 7.0f, 8.0f, 9.0f), 0);
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kBlock + 32 + 4, 3)) got.push_back(bits(f));
+    EXPECT_EQ(got, k.dir) << k.cw;
+  }
+}
+
 TEST_F(SpawnedObjectTest, SpawnAtAnObject) {
   put_floats(kOther + 200, {10, 20, 30, 1});
   put_floats(kOther + 216, {0.5f, 0.25f, 0, 1});

@@ -176,6 +176,36 @@ TEST_F(GroundTintTest, TintBlendsByDistanceMoved) {
   EXPECT_NEAR(ldf32(kTint + 8), 0.6f, 1e-6);
 }
 
+// The blend bit for bit: moved from (0.5923, 0.4535, 0.8153) to (-0.4515, -0.0334, -0.9766), gain
+// 0.064 and base 0.2075; the distance, the factor and each target - current stay on the x87 stack
+// for the new colour, current (0.8291, 0.2742, 0.3077) toward target (0.0799, 0.5588, 0.9211).
+// Worked out with exact fractions, each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(GroundTintTest, TintBlendBitExact) {
+  fake(guest_addr::SampleGroundColour, "Sample");
+  fake(guest_addr::ColourGrade_Apply, "Grade").pops(8).does([](GuestContext& g, const FakeCall& k) { g.g_eax = k.args[0]; });
+  put_words(kTint + 68, {0, 4});
+  put_floats(kTint + 76, {0.064f, 0.2075f, 0.0f, 0.95f});  // gain, base, low, high
+  put_floats(kTint + 24, {0.0799f, 0.5588f, 0.9211f, 0.0f});
+  st32(kTint + 4, 0);
+  st32(guest_data::GameStateFrameCounter, 2);  // not a sampling frame
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> current;
+  };
+  const Case cases[] = {{0x037F, {0x3F124E0Bu, 0x3EBE7DD3u, 0x3F04C347u}},
+                        {0x007F, {0x3F124E0Cu, 0x3EBE7DD2u, 0x3F04C346u}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kTint + 8, {0.8291f, 0.2742f, 0.3077f, 0.0f});
+    put_floats(kTint + 40, {0.5923f, 0.4535f, 0.8153f, 0.0f});
+    put_floats(kPos, {-0.4515f, -0.0334f, -0.9766f, 0.0f});
+    EXPECT_EQ(call_this(GroundTint_Update, kTint, kPos), 4);
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kTint + 8, 3)) got.push_back(bits(f));
+    EXPECT_EQ(got, k.current) << k.cw;
+  }
+}
+
 class ProximityTest : public GuestTest {
  protected:
   static constexpr uint32_t kRecv = 0x510000, kPoint = 0x511000;
@@ -235,6 +265,26 @@ TEST_F(ProximityTest, FirstActiveSourceWithinTheRadiusDecides) {
   EXPECT_EQ(run(), 0.0f);
   sources({{3, 10.0f, 8.0f}});
   EXPECT_EQ(run(), 0.5f);  // strength capped at 1.0
+}
+
+// The distance (its square root kept), the falloff and the capped strength stay on the x87 stack
+// until the intensity is stored: the point (1.7976, 0.1767, -0.2206), a source at x = -0.927 of
+// strength 0.5866, radius 5.1437, falloff 0.0527, strength scale 0.5789. Worked out with exact
+// fractions, each step rounded to 53 or 24 bits and the store to float.
+TEST_F(ProximityTest, IntensityBitExact) {
+  stf32(guest_data::PanRearSectorWidth, 5.1437f);
+  stf32(guest_data::Float_2F0A98, 0.0527f);
+  stf32(guest_data::ProximityStrengthScale, 0.5789f);
+  put_floats(kPoint, {1.7976f, 0.1767f, -0.2206f});
+  sources({{3, 0.5866f, -0.927f}});
+  struct Case {
+    uint16_t cw;
+    uint32_t intensity;
+  } cases[] = {{0x037F, 0x3D3040D6u}, {0x007F, 0x3D3040D5u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(bits(run()), k.intensity) << k.cw;
+  }
 }
 
 }  // namespace ground_tint_test

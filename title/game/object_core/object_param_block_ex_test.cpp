@@ -136,6 +136,36 @@ TEST_F(ParamBlockTest, BlendWeighsTheTwoSources) {
   }
 }
 
+// The weight 1 - k stays on the x87 stack for the first source's products (k = 0.1776 needs more
+// than 24 bits in 1 - k): A = (0.1196, 1.6947, 0.4853), B = (1.2289, 1.4072, -1.6732). Worked out
+// with exact fractions, each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(ParamBlockTest, BlendBitExact) {
+  wire();
+  fake(0x700020, "VecA").pops(4).does([](GuestContext&, const FakeCall& k) {
+    const float v[4] = {0.1196f, 1.6947f, 0.4853f, 0.0f};
+    for (uint32_t i = 0; i < 4; ++i) stf32(k.args[0] + 4 * i, v[i]);
+  });
+  fake(0x710020, "VecB").pops(4).does([](GuestContext&, const FakeCall& k) {
+    const float v[4] = {1.2289f, 1.4072f, -1.6732f, 0.0f};
+    for (uint32_t i = 0; i < 4; ++i) stf32(k.args[0] + 4 * i, v[i]);
+  });
+  constexpr uint32_t kOut = 0x530000;
+  stf32(kB + 24, 0.1776f);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;
+  };
+  const Case cases[] = {{0x037F, {0x3EA21AEDu, 0x3FD262CCu, 0x3DD0CB60u}},
+                        {0x007F, {0x3EA21AECu, 0x3FD262CBu, 0x3DD0CB5Cu}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(ObjectParamBlockEx_GetBlendedVector, kBlock, kOut), 4);
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kOut, 3)) got.push_back(bits(f));
+    EXPECT_EQ(got, k.out) << k.cw;
+  }
+}
+
 class UpdateConstantsTest : public ParamBlockTest {
  protected:
   void SetUp() override {

@@ -55,6 +55,28 @@ TEST_F(ProjectileTest, SetupWorksOutTheFlight) {
   EXPECT_EQ(ld32(kObj + 1060), 77u);
 }
 
+// The flight bit for bit, from (1.6081, 1.0226, 1.4498) to (0.8214, -0.1089, -1.0979) at speed
+// 1.093 under gravity -0.0715: the distances, roots, the speed, the time and the height terms stay
+// on the x87 stack until each is stored. Worked out with exact fractions, each step rounded to 53
+// or 24 bits and the stores to float.
+TEST_F(ProjectileTest, SetupBitExact) {
+  put_floats(kRec, {1.6081f, 1.0226f, 1.4498f, 1.0f, 0.8214f, -0.1089f, -1.0979f, 1.0f, 1.093f, -0.0715f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;  // velocity x, y, z, then the flight time
+  };
+  const Case cases[] = {{0x037F, {0xBF06CE28u, 0xBF34373Fu, 0xBFDA47F3u, 0x3FBF3A72u}},
+                        {0x007F, {0xBF06CE27u, 0xBF34373Du, 0xBFDA47F2u, 0x3FBF3A73u}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(ProjectileObject_Setup, kObj, kRec), 4);
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kObj + 1036, 3)) got.push_back(bits(f));
+    got.push_back(bits(ldf32(kObj + 1052)));
+    EXPECT_EQ(got, k.out) << k.cw;
+  }
+}
+
 TEST_F(ProjectileTest, LaunchThroughTheFactory) {
   auto& create = fake(guest_addr::ObjectFactory_Create, "Create").pops(20).returns(kObj);
   EXPECT_EQ(call_std(ProjectileObject_Launch, kRec), 0);

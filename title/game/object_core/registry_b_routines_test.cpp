@@ -100,6 +100,27 @@ TEST_F(RegistryBTest, HeightRangeMovesWithinItsBounds) {
   EXPECT_EQ(ldf32(kObj + 1028), 8.0f);
 }
 
+// The step model value x factor stays on the x87 stack for the sum: 11.523 + 0.3243 x 0.141, and
+// the drop is the old y minus the stored new one. Worked out with exact fractions, each step
+// rounded to 53 or 24 bits and the stores to float.
+TEST_F(RegistryBTest, HeightRangeStepBitExact) {
+  stf32(guest_data::Float_2F3888, 0.141f);
+  put_floats(kObj + 1112, {0.0f, 13.0f});  // raised y
+  put_floats(kObj + 1128, {0.0f, 10.0f});  // home y
+  struct Case {
+    uint16_t cw;
+    uint32_t y, drop;
+  } cases[] = {{0x037F, 0x41391981u, 0xBD3B4C00u}, {0x007F, 0x41391980u, 0xBD3B4B00u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kObj + 1028, 11.523f);
+    stf32(kModel + 232, 0.3243f);
+    EXPECT_EQ(run(RegistryBObject_HeightRangeStep), 2u);
+    EXPECT_EQ(bits(ldf32(kObj + 1028)), k.y) << k.cw;
+    EXPECT_EQ(bits(ldf32(kObj + 1060)), k.drop) << k.cw;
+  }
+}
+
 class OscillateTest : public RegistryBTest {
  protected:
   void SetUp() override {
@@ -137,6 +158,55 @@ TEST_F(OscillateTest, IdleOscillationFollowsTheFrameCounter) {
   run(RegistryBObject_OscillateStep);
   double big = static_cast<double>(0x80000010u) * static_cast<double>(0.1f);
   EXPECT_NEAR(added_[0], 0.25 * std::sin(big), 1e-3);
+}
+
+// The idle oscillation bit for bit, with t = 3 x 0.0602 so that t, 2t, 2.9925 t and 0.5441 t
+// stay below pi/4: t, 2t and the products' arguments stay on the x87 stack for the sines and
+// cosines, sin 2t + cos t for its product with 0.0602; amplitudes 1.6826, 0.3961 and 0.1366.
+// Worked out with exact fractions, each step rounded to 53 or 24 bits, the sine and cosine the C
+// library's and the stores rounded to float.
+TEST_F(OscillateTest, IdleOscillationBitExact) {
+  stf32(guest_data::FloatTenth, 0.0602f);
+  stf32(guest_data::Float_2F3880, 1.6826f);
+  stf32(guest_data::FloatThousandth, 0.3961f);
+  stf32(guest_data::PortalFadeScale, 2.9925f);
+  stf32(guest_data::Float_2F387C, 0.1366f);
+  stf32(guest_data::FloatHalf, 0.5441f);
+  st32(guest_data::FrameCounter, 3);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;  // +1096, +1100, +1104, then the turn's x and z
+  };
+  const Case cases[] = {{0x037F, {0x3E9ABDADu, 0x3DA4DAC7u, 0x3EADE64Cu, 0x3CC8FFDFu, 0x3EC9D32Bu}},
+                        {0x007F, {0x3E9ABDACu, 0x3DA4DAC8u, 0x3EADE64Du, 0x3CC8FFDEu, 0x3EC9D32Bu}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(run(RegistryBObject_OscillateStep), 2u);
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kObj + 1096, 3)) got.push_back(bits(f));
+    got.push_back(bits(added_[0]));
+    got.push_back(bits(added_[2]));
+    EXPECT_EQ(got, k.out) << k.cw;
+  }
+}
+
+// The jump's rise 0.0736 x the vertical speed -2.9523 stays on the x87 stack for the sum with the
+// height 0.6121 (exact fractions, rounded to 53 or 24 bits at each step).
+TEST_F(OscillateTest, JumpRiseBitExact) {
+  stf32(guest_data::Float_2F0A98, 0.0736f);
+  stf32(kModel + 124, -2.9523f);
+  struct Case {
+    uint16_t cw;
+    uint32_t height;
+  } cases[] = {{0x037F, 0x3ECA24A1u}, {0x007F, 0x3ECA24A2u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st16(kObj + 560, 0x1001);
+    st32(kObj + 956, 1);
+    stf32(kObj + 1100, 0.6121f);
+    EXPECT_EQ(run(RegistryBObject_OscillateStep), 2u);
+    EXPECT_EQ(bits(ldf32(kObj + 1100)), k.height) << k.cw;
+  }
 }
 
 TEST_F(OscillateTest, JumpStartsRisesAndEnds) {

@@ -1,6 +1,7 @@
 #include "title/game/object_core/view_points.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -148,6 +149,27 @@ TEST_F(ViewPointsTest, DistanceSquaredFromNodeOrObject) {
   EXPECT_EQ(ldf32(kObj + 488), 169.0f);
 }
 
+// The squared distance stays on the x87 stack as the answer (and is stored as a float): from
+// (-2.4908, 2.013, 1.4158) to the node at (2.7362, 2.687, -2.6607), worked out with exact
+// fractions, each step rounded to 53 or 24 bits.
+TEST_F(ViewPointsTest, DistanceSqToPointBitExact) {
+  constexpr uint32_t kPoint = 0x550000;
+  put_floats(kPoint, {-2.4908f, 2.013f, 1.4158f, 0.0f});
+  put_floats(kNode + 4, {2.7362f, 2.687f, -2.6607f});
+  struct Case {
+    uint16_t cw;
+    uint64_t sum;
+  } cases[] = {{0x037F, 0x404632636072C9D2u}, {0x007F, 0x4046326380000000u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(ResourceNode_DistanceSqToPoint, kNode, kPoint, 0u), 8);
+    double d = c.fpop();
+    uint64_t u;
+    std::memcpy(&u, &d, 8);
+    EXPECT_EQ(u, k.sum) << k.cw;
+  }
+}
+
 class RangeTest : public ViewPointsTest {
  protected:
   void SetUp() override {
@@ -165,6 +187,21 @@ class RangeTest : public ViewPointsTest {
   }
   FakeGuestFunction* visible_;
 };
+
+// The limit is compared with the unrounded squared distance: the node at (0.6, 0, 0.8) from the
+// origin is 1 + 13421773 x 2^-48 away at 53 bits (beyond the limit 1) and exactly 1 at 24 bits
+// (within it). Worked out with exact fractions.
+TEST_F(RangeTest, LimitSeesTheUnroundedDistance) {
+  put_floats(kNode + 4, {0.6f, 0.0f, 0.8f});
+  struct Case {
+    uint16_t cw;
+    uint32_t within;
+  } cases[] = {{0x037F, 0}, {0x007F, 1}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(within(1.0f, 0x02), k.within) << k.cw;
+  }
+}
 
 TEST_F(RangeTest, DistanceAgainstTheLimit) {
   EXPECT_EQ(within(25.0f, 0x02), 1u);

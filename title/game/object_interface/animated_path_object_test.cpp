@@ -115,6 +115,32 @@ TEST_F(AnimatedPathObjectTest, SetupShapeSizesTheModelByType) {
   EXPECT_EQ(lds32(kObj + 980), -1);
 }
 
+// The two draws answered as doubles (0.644876628097, 0.603853724008) scale their spans in one
+// rounding each and the sums with the bases are stored: 1.2435 + r1 x 0.1945 and 0.6802 + r2 x
+// 0.3406. Worked out with exact fractions, each step rounded to 53 or 24 bits and the stores to
+// float.
+TEST_F(AnimatedPathObjectTest, SetupShapeBitExact) {
+  fake(guest_addr::GameObject_EnsureAttachment, "Ensure").pops(16);
+  std::vector<double> draws = {0.644876628097, 0.603853724008};
+  size_t d = 0;
+  fake(guest_addr::Random_Float, "RandF").does([&](GuestContext& g, const FakeCall&) { g.fpush(draws[d++ % 2]); });
+  stf32(guest_data::Float_2F3018, 1.2435f);
+  stf32(guest_data::Float_30E27C, 0.1945f);
+  stf32(guest_data::Float_2F0AF0, 0.6802f);
+  stf32(guest_data::Float_30E278, 0.3406f);
+  st32(kObj + 856, 0x01000001);
+  struct Case {
+    uint16_t cw;
+    uint32_t s, u;
+  } cases[] = {{0x037F, 0x3FAF390Du, 0x3F62C88Bu}, {0x007F, 0x3FAF390Cu, 0x3F62C88Cu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(AnimatedPathObject_SetupShape, kObj), 0);
+    EXPECT_EQ(bits(ldf32(kScene + 232)), k.s) << k.cw;
+    EXPECT_EQ(bits(ldf32(kItem + 248)), k.u) << k.cw;
+  }
+}
+
 TEST_F(AnimatedPathObjectTest, TurnToTarget) {
   put_floats(kScene + 216, {0.1f, 0.2f, 0.3f, 0.4f});
   auto& elev = fake(guest_addr::GameObject_ElevationToPoint, "Elev").pops(4).returns_st0(0.5);
@@ -252,6 +278,30 @@ TEST_F(BehaviourTest, FadeReachesTheEnd) {
   EXPECT_EQ(floats_at(kItem + 76, 4), (std::vector<float>{1, 1, 1, 1}));
   EXPECT_EQ(ld8(kItem + 100), 0x01u);
   EXPECT_EQ(slot40_->calls().size(), 3u);
+}
+
+// Each fade step v - 0.2179 x (v - 1) keeps v - 1 and the product on the x87 stack: from
+// (0.3638, 0.2739, 0.0626, 0.0411), worked out with exact fractions, each step rounded to 53 or
+// 24 bits and the stores to float.
+TEST_F(BehaviourTest, FadeStepBitExact) {
+  stf32(guest_data::Float_2F7768, 0.2179f);
+  stf32(guest_data::Float_30E270, 0.9f);
+  st8(kItem + 100, 0x07);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> params;
+  };
+  const Case cases[] = {{0x037F, {0x3F009F1Fu, 0x3EDD3E77u, 0x3E88A1CDu, 0x3E8005CFu}},
+                        {0x007F, {0x3F009F1Eu, 0x3EDD3E76u, 0x3E88A1CEu, 0x3E8005CEu}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st8(kObj + 1504, 1);
+    put_floats(kItem + 76, {0.3638f, 0.2739f, 0.0626f, 0.0411f});
+    EXPECT_EQ(step(), 2u);
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kItem + 76, 4)) got.push_back(bits(f));
+    EXPECT_EQ(got, k.params) << k.cw;
+  }
 }
 
 TEST_F(BehaviourTest, StartBuildsTheFollower) {

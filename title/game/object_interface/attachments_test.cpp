@@ -307,4 +307,25 @@ TEST_F(GroundTest, StoredHeightNeedsNoQuery) {
   EXPECT_EQ(ld8(kObj + 604), 0x19u);
 }
 
+// The drop y0 - g, its product with the factor and the level 1 - that stay on the x87 stack for
+// the scale: y0 = 1.0477 over the stored height 0.3601, factor 0.0842, width 1.5 x 1.4306 (stored).
+// Worked out with exact fractions, each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(GroundTest, StoredHeightScaleBitExact) {
+  stf32(guest_data::Float_30B7E0, 1.4306f);
+  stf32(guest_data::Float_2F0AA4, 0.0842f);
+  put_floats(kScene + 200, {1.0f, 1.0477f, 3.0f, 1.0f});
+  stf32(kObj + 600, 0.3601f);
+  struct Case {
+    uint16_t cw;
+    uint32_t width;
+  } cases[] = {{0x037F, 0x400162E5u}, {0x007F, 0x400162E6u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st8(kObj + 604, 0x11);
+    place();
+    EXPECT_EQ(bits(scales_.back()[0]), k.width) << k.cw;
+    EXPECT_EQ(bits(scales_.back()[2]), k.width) << k.cw;
+  }
+}
+
 }  // namespace attachments_test

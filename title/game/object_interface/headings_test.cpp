@@ -191,4 +191,25 @@ TEST_F(HeadingsTest, PoseSlots) {
   EXPECT_EQ(ld32(4), 0u);
 }
 
+// The rotation's squared length, root and reciprocal stay on the x87 stack for the four products:
+// (0.0165, 0.9669, 0.8683, 0.9891), worked out with exact fractions, each step rounded to 53 or
+// 24 bits and the stores to float.
+TEST_F(HeadingsTest, SetSlotNormalisesBitExact) {
+  constexpr uint32_t kRec = 0x540000, kRot = 0x541000;
+  put_floats(kRot, {0.0165f, 0.9669f, 0.8683f, 0.9891f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> rotation;
+  };
+  const Case cases[] = {{0x037F, {0x3C2585C8u, 0x3F178E7Eu, 0x3F081A01u, 0x3F1B094Eu}},
+                        {0x007F, {0x3C2585C7u, 0x3F178E7Du, 0x3F081A00u, 0x3F1B094Du}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_std(PoseTable_SetSlot, kRec, 1u, 0u, kRot), 16);
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kRec + 4 + 16, 4)) got.push_back(bits(f));
+    EXPECT_EQ(got, k.rotation) << k.cw;
+  }
+}
+
 }  // namespace headings_test

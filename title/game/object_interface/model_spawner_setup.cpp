@@ -58,19 +58,21 @@ GUEST_FUNCTION(0x6FF70, ModelSpawner_Setup) {
       sc(Vec4::kX, sa, ca);
       sc(Vec4::kY, sb, cb);
       sc(Vec4::kZ, s3, c3);
-      auto m = [&](double v) { return c.fprec(v); };
+      // The sines and cosines stay unrounded, so each product of two of them rounds once from the
+      // exact product (as the x87 multiplies); the sums of two rounded terms round as usual.
+      auto mul = [&](double a, double b) { return c.fprec_mul(a, b); };
       GuestMat4 mat{matrix.addr()};
-      mat.set(0, 0, static_cast<float>(m(cb * c3)));
-      mat.set(0, 1, static_cast<float>(m(m(m(sa * sb) * c3) + m(ca * s3))));
-      mat.set(0, 2, static_cast<float>(m(m(sa * s3) - m(m(ca * sb) * c3))));
+      mat.set(0, 0, static_cast<float>(mul(cb, c3)));
+      mat.set(0, 1, static_cast<float>(c.fprec(mul(mul(sa, sb), c3) + mul(ca, s3))));
+      mat.set(0, 2, static_cast<float>(c.fprec(mul(sa, s3) - mul(mul(ca, sb), c3))));
       mat.set(0, 3, 0.0f);
-      mat.set(1, 0, static_cast<float>(m(-cb * s3)));
-      mat.set(1, 1, static_cast<float>(m(m(ca * c3) - m(m(sa * sb) * s3))));
-      mat.set(1, 2, static_cast<float>(m(m(sa * c3) + m(m(ca * sb) * s3))));
+      mat.set(1, 0, static_cast<float>(mul(-cb, s3)));
+      mat.set(1, 1, static_cast<float>(c.fprec(mul(ca, c3) - mul(mul(sa, sb), s3))));
+      mat.set(1, 2, static_cast<float>(c.fprec(mul(sa, c3) + mul(mul(ca, sb), s3))));
       mat.set(1, 3, 0.0f);
       mat.set(2, 0, static_cast<float>(sb));
-      mat.set(2, 1, static_cast<float>(m(-sa * cb)));
-      mat.set(2, 2, static_cast<float>(m(ca * cb)));
+      mat.set(2, 1, static_cast<float>(mul(-sa, cb)));
+      mat.set(2, 2, static_cast<float>(mul(ca, cb)));
       mat.set(2, 3, 0.0f);
       mat.set(3, 0, 0.0f);
       mat.set(3, 1, 0.0f);

@@ -3,6 +3,7 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/game/object_interface/object_interface_test_support.h"
+#include "title/game/object_interface/rotation_matrix_test_support.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -98,6 +99,20 @@ TEST_F(ModelSpawnerSetupTest, HomeAndRecordFields) {
   EXPECT_EQ(ld32(kObj + 1204), 0x11u);
   EXPECT_TRUE(mask_->calls().empty());
   EXPECT_TRUE(flags_->calls().empty());
+}
+
+// The rotation matrix bit for bit at both precisions.
+TEST_F(ModelSpawnerSetupTest, MatrixBitExact) {
+  namespace rm = rotation_matrix_test_support;
+  std::vector<uint32_t> matrix;
+  fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12).does(
+      [&](GuestContext&, const FakeCall& k) { matrix = rm::upper_elements(k.args[2]); });
+  put_floats(kScene + 216, {rm::kAngles[0], rm::kAngles[1], rm::kAngles[2], 0});
+  for (const rm::MatrixCase& k : rm::kMatrixCases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(setup(), 2u);
+    EXPECT_EQ(matrix, k.upper) << k.cw;
+  }
 }
 
 TEST_F(ModelSpawnerSetupTest, Options) {

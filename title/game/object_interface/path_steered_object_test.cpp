@@ -234,6 +234,41 @@ TEST_F(PathSteeredObjectTest, SteerStepHeadsStraightAndMoves) {
   EXPECT_EQ(floats_at(kScene + 200, 4), (std::vector<float>{0, 0, 8, 1}));
 }
 
+// The offsets to the target stay on the x87 stack for both arctangents (and the horizontal
+// length under the pitch's), the climb's speed terms for the target speed: from (2.6098, 0.4443,
+// 1.9464) toward (0.0114, -1.4696, -1.3308), pitched by -0.3822, base 0.5383, climb factor 0.7204
+// and slope factor 1.4299. Worked out with exact fractions, each step rounded to 53 or 24 bits,
+// the arctangents the C library's and the stores rounded to float.
+TEST_F(PathSteeredObjectTest, SteerStepTargetsBitExact) {
+  st8(kObj + 561, 0x08);
+  put_floats(kObj + 740, {0.0114f, -1.4696f, -1.3308f, 1});
+  put_floats(kObj + 1040, {0.5f, 0.5f, 0.7204f, 0.5383f});
+  stf32(guest_data::FloatSixthPi, 0.5236f);
+  stf32(guest_data::Float_306E64, -0.5236f);
+  stf32(guest_data::Float_306E60, 1.4299f);
+  stf32(guest_data::Float_30C750, 1.0f);
+  stf32(guest_data::FloatFifty, 1.0f);
+  auto& ease = fake(guest_addr::EaseAngleTowards, "Ease");
+  fake(guest_addr::WrapAngle, "Wrap").returns_st0(0.0);
+  fake(guest_addr::EaseFloatTowards, "EaseF");
+  fake(guest_addr::BuildRotationMatrix, "Matrix").pops(8);
+  fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12);
+  struct Case {
+    uint16_t cw;
+    uint32_t yaw, pitch, speed;
+  } cases[] = {{0x037F, 0x3F2B9DFDu, 0xBEDBBC47u, 0x3F6E97D4u}, {0x007F, 0x3F2B9DFCu, 0xBEDBBC46u, 0x3F6E97D3u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {2.6098f, 0.4443f, 1.9464f, 1});
+    put_floats(kScene + 216, {-0.3822f, 0, 0, 0});
+    ease.clear();
+    EXPECT_EQ(call_this(PathSteeredObject_SteerStep, kObj, bits(30.0f), bits(20.0f), bits(10.0f)), 12);
+    EXPECT_EQ(ease.call(0).args[1], k.yaw) << k.cw;
+    EXPECT_EQ(ease.call(1).args[1], k.pitch) << k.cw;
+    EXPECT_EQ(bits(ldf32(kObj + 1056)), k.speed) << k.cw;
+  }
+}
+
 TEST_F(PathSteeredObjectTest, ClaimNearbyWalker) {
   constexpr uint32_t kWalker = 0x540000;
   auto& search = fake(guest_addr::PickNearestTargetByKeys, "Search").returns(0);

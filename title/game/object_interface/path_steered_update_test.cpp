@@ -218,4 +218,36 @@ TEST_F(PathSteeredTest, DescendWithoutWalker) {
   EXPECT_EQ(ld32(kObj + 588), 0u);
 }
 
+// Travelling: the offsets and their squares stay on the x87 stack for the squared distance, which
+// is stored: from (2.7362, 2.687) to the target (-2.6607, -2.4908) in x and z. Descending without
+// a walker: the step offset x sine (and cosine) of the yaw 0.5018 is taken off the position
+// (2.013, 1.4158) in one more rounding, with the offset 1.2703. Worked out with exact fractions,
+// each step rounded to 53 or 24 bits, the sine and cosine the C library's and the stores rounded
+// to float.
+TEST_F(PathSteeredTest, TravelAndDescendBitExact) {
+  fake(guest_addr::CountdownTimer_Update, "Timer").returns(0);
+  fake(guest_addr::EaseAngleTowards, "Ease");
+  fake(guest_addr::GameObject_ApplyModelOffset, "Offset").pops(8).does(
+      [](GuestContext&, const FakeCall& k) { stf32(k.args[0] + 8, 1.2703f); });
+  fake(guest_addr::SceneObject_SetVector216, "Rot").pops(4);
+  stf32(guest_data::Float_2FD964, 1.0f);
+  struct Case {
+    uint16_t cw;
+    uint32_t best, x, z;
+  } cases[] = {{0x037F, 0x425FBE9Cu, 0x3FB37415u, 0x3E9AAD7Du}, {0x007F, 0x425FBE9Du, 0x3FB37416u, 0x3E9AAD7Cu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {2.7362f, 0, 2.687f, 1});
+    put_floats(kObj + 740, {-2.6607f, 9, -2.4908f, 1});
+    st32(kObj + 1060, 0x7F7FFFFF);
+    EXPECT_EQ(update(0), 2u);
+    EXPECT_EQ(bits(ldf32(kObj + 1060)), k.best) << k.cw;
+    put_floats(kScene + 200, {2.013f, 5, 1.4158f, 1});
+    put_floats(kScene + 216, {0.0f, 0.5018f, 0.0f, 0});
+    EXPECT_EQ(update(2), 2u);
+    EXPECT_EQ(bits(ldf32(kScene + 200)), k.x) << k.cw;
+    EXPECT_EQ(bits(ldf32(kScene + 208)), k.z) << k.cw;
+  }
+}
+
 }  // namespace path_steered_update_test

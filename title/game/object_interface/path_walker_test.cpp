@@ -165,6 +165,23 @@ TEST_F(PathWalkerTest, TurningOnTheSpot) {
   EXPECT_EQ(last_state(), (std::vector<uint32_t>{0x09000062, bits(0.6f), 3}));
 }
 
+// The turn step rate x dt stays on the x87 stack for the sum with the yaw: 0.00645 + 0.1068 / 60,
+// worked out with exact fractions, each step rounded to 53 or 24 bits and the store to float.
+TEST_F(PathWalkerTest, TurnStepBitExact) {
+  stf32(guest_data::BaseOverFrameRate, 1.0f / 60.0f);
+  struct Case {
+    uint16_t cw;
+    uint32_t yaw;
+  } cases[] = {{0x037F, 0x3C06D71Fu}, {0x007F, 0x3C06D720u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kScene + 220, 0.00645f);
+    stf32(kObj + 1100, 0.1068f);
+    EXPECT_EQ(update(7), 2u);
+    EXPECT_EQ(bits(ldf32(kScene + 220)), k.yaw) << k.cw;
+  }
+}
+
 TEST_F(PathWalkerTest, Reactions) {
   auto& req = fake(guest_addr::GameObject_RequestAnimation, "Request").pops(4);
   st8(guest_data::PathWalker_PlayReaction_CaseIndex + 0, 2);

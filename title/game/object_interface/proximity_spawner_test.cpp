@@ -142,6 +142,23 @@ class ProximityUpdateTest : public ProximityTest {
   FakeGuestFunction *req_, *value_;
 };
 
+// The ground distance keeps its offsets and squares on the x87 stack for the root, which is
+// stored: from the character at (-2.921, 2.0248) to (0.7543, -2.6068) in x and z. Worked out with
+// exact fractions, each step rounded to 53 or 24 bits and the store to float.
+TEST_F(ProximityUpdateTest, DistanceBitExact) {
+  put_floats(kChar + 200, {-2.921f, 0, 2.0248f, 1});
+  put_floats(kScene + 200, {0.7543f, 0, -2.6068f, 1});
+  struct Case {
+    uint16_t cw;
+    uint32_t distance;
+  } cases[] = {{0x037F, 0x40BD3483u}, {0x007F, 0x40BD3484u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(update(0x09000002), 2u);
+    EXPECT_EQ(bits(ldf32(kObj + 1032)), k.distance) << k.cw;
+  }
+}
+
 TEST_F(ProximityUpdateTest, PreparationAndWaiting) {
   stf32(kObj + 1036, 1.0f);
   stf32(guest_data::TickOverFrameRate, 0.25f);

@@ -114,6 +114,25 @@ TEST_F(RoutedCreatureTest, TailEasesThePlaybackValue) {
   EXPECT_EQ(call_log(), (std::vector<std::string>{"FindWalker", "S128", "S77", "S40"}));
 }
 
+// The easing keeps target - v and its product with the factor on the x87 stack: 0.1173 toward 1 by
+// 0.5831, worked out with exact fractions, each step rounded to 53 or 24 bits and the store to
+// float.
+TEST_F(RoutedCreatureTest, PlaybackEaseBitExact) {
+  fake(guest_addr::GameObject_CallSlot128Zero, "S128");
+  stf32(guest_data::Float_2F3888, 0.5831f);
+  struct Case {
+    uint16_t cw;
+    uint32_t rate;
+  } cases[] = {{0x037F, 0x3F21CAE9u}, {0x007F, 0x3F21CAE8u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kItem + 248, 0.1173f);
+    st32(kObj + 964, 0x09000001);
+    EXPECT_EQ(call_this(RoutedCreature_Update, kObj), 0);
+    EXPECT_EQ(bits(ldf32(kItem + 248)), k.rate) << k.cw;
+  }
+}
+
 TEST_F(RoutedCreatureTest, CarryingGlue) {
   st32(kObj + 1520, 9);
   find_->returns(kWalker);

@@ -223,6 +223,26 @@ TEST_F(SpawnerMethodsTest, WalkerHoldReleaseAndPointBehind) {
   EXPECT_EQ(c.al(), 0u);
 }
 
+// The point behind: the distance 1.2703 x the sine (and cosine) of the yaw 0.5018 comes off the
+// position (2.013, 1.4158) in one more rounding. Worked out with exact fractions, each step
+// rounded to 53 or 24 bits, the sine and cosine the C library's and the stores rounded to float.
+TEST_F(SpawnerMethodsTest, PointBehindBitExact) {
+  constexpr uint32_t kOut = 0x550000;
+  put_floats(kScene + 200, {2.013f, 2, 1.4158f, 4});
+  stf32(kScene + 220, 0.5018f);
+  stf32(kObj + 1092, 1.2703f);
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  } cases[] = {{0x037F, 0x3FB37415u, 0x3E9AAD7Du}, {0x007F, 0x3FB37416u, 0x3E9AAD7Cu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(PathWalker_GetPointBehind, kObj, kOut), 4);
+    EXPECT_EQ(bits(ldf32(kOut)), k.x) << k.cw;
+    EXPECT_EQ(bits(ldf32(kOut + 8)), k.z) << k.cw;
+  }
+}
+
 TEST_F(SpawnerMethodsTest, WalkerMovesByModelMotion) {
   fake(guest_addr::GameObject_ApplyModelOffset, "Offset").pops(8).does(
       [](GuestContext&, const FakeCall& k) { stf32(k.args[0] + 8, 1.5f); });

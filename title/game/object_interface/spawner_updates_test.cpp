@@ -113,6 +113,27 @@ TEST_F(SpawnerTest, GroupSpawnerActivationAndDelay) {
   EXPECT_EQ(ldf32(kObj + 1060), static_cast<float>(1.0 - 1.0 / 4294967295.0));
 }
 
+// The frame step dt / rate stays on the x87 stack for the delay's difference: 0.01306 - 0.02736 / 7,
+// worked out with exact fractions, each step rounded to 53 or 24 bits and the store to float.
+TEST_F(SpawnerTest, GroupSpawnerDelayBitExact) {
+  st32(kObj + 16, kNode);
+  st32(kNode + 168, kOwner);
+  st32(kOwner + 296, 10);
+  stf32(guest_data::BaseOverFrameRate, 0.02736f);
+  st32(guest_data::BaseRate, 7);
+  struct Case {
+    uint16_t cw;
+    uint32_t delay;
+  } cases[] = {{0x037F, 0x3C15EFDFu}, {0x007F, 0x3C15EFE0u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st8(kObj + 1064, 1);
+    stf32(kObj + 1060, 0.01306f);
+    EXPECT_EQ(call_this(GroupSpawner_Update, kObj), 0);
+    EXPECT_EQ(bits(ldf32(kObj + 1060)), k.delay) << k.cw;
+  }
+}
+
 TEST_F(SpawnerTest, GroupSpawnerDeletingDestructor) {
   fake(guest_addr::MemFree, "MemFree");
   auto& dtor = fake(guest_addr::GroupSpawner_Destruct, "Dtor");

@@ -316,6 +316,30 @@ TEST_F(AnchoredSetUpTest, FacesThePartnerAndPlacesTheFartherAnchor) {
   EXPECT_EQ(set_pos_->call(0).ecx, kAnchorScene);
 }
 
+// The heading and the anchor's place bit for bit, the heading chosen below pi/4 so that its sine
+// and cosine are the C library's: from (0.8815, 0.5197) in x and z toward the partner at
+// (-0.835, -1.8535) the offsets stay on the x87 stack for the arctangent, + pi rounds once (stored);
+// the reach 0.9932 x sine and cosine comes off the position in one more rounding. Worked out with
+// exact fractions, each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(AnchoredSetUpTest, HeadingAndPlaceBitExact) {
+  stf32(guest_data::Float_30EAB0, 0.9932f);
+  put_floats(kScene + 200, {0.8815f, 5.0f, 0.5197f, 1.0f});
+  put_floats(kPartnerScene + 200, {-0.835f, 0.0f, -1.8535f, 1.0f});
+  struct Case {
+    uint16_t cw;
+    uint32_t heading, x, z;
+  } cases[] = {{0x037F, 0x3F204D8Bu, 0x3E994EBBu, 0xBE91F371u}, {0x007F, 0x3F204D8Cu, 0x3E994EBAu, 0xBE91F370u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    dist_calls_ = 0;
+    EXPECT_EQ(call_this(AnchoredObject_SetUp, kObj), 0);
+    EXPECT_EQ(bits(ldf32(kObj + Ao::kHeading)), k.heading) << k.cw;
+    ASSERT_EQ(placed_.size(), 4u);
+    EXPECT_EQ(bits(placed_[0]), k.x) << k.cw;
+    EXPECT_EQ(bits(placed_[2]), k.z) << k.cw;
+  }
+}
+
 TEST_F(AnchoredSetUpTest, NearerAnchorStaysAndMissingSlots) {
   distances_[0] = 2.0;
   distances_[1] = 2.0;

@@ -106,6 +106,23 @@ TEST_F(AnimationStateTest, IdleAndEndSequence) {
   EXPECT_EQ(ldf32(kObj + As::kPhase), 0.5f);
 }
 
+// The cooldown 1.4759 + 3.1769 x the draw 0.2718281828 (answered as a double) keeps the product
+// on the x87 stack for the sum, which is stored (exact fractions, rounded to 53 or 24 bits).
+TEST_F(AnimationStateTest, CooldownBitExact) {
+  stf32(guest_data::BodyImpulseLimit, 1.4759f);
+  stf32(guest_data::Float_2F0A9C, 3.1769f);
+  random_->returns_st0(0.2718281828);
+  struct Case {
+    uint16_t cw;
+    uint32_t cooldown;
+  } cases[] = {{0x037F, 0x4015B9E5u}, {0x007F, 0x4015B9E4u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(AnimationStateObject_StartCooldown, kObj), 0);
+    EXPECT_EQ(bits(ldf32(kObj + As::kCooldown)), k.cooldown) << k.cw;
+  }
+}
+
 TEST_F(AnimationStateTest, Cooldown) {
   stf32(guest_data::BodyImpulseLimit, 2.0f);
   stf32(guest_data::Float_2F0A9C, 4.0f);

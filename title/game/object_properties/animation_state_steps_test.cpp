@@ -242,6 +242,30 @@ TEST_F(TurnTest, PhaseFollowsTheAngleToTheTarget) {
   EXPECT_EQ(wrap_->call(1).arg_f32(0), static_cast<float>(std::atan2(0.0, -1.0)));
 }
 
+// The offsets to the target stay on the x87 stack for the arctangent, the yaw comes off it in one
+// rounding (handed on as a float), and the phase 1 + 1.6278 x the folded angle 0.3217654321
+// (answered as a double) rounds once more: from (2.1332, -1.9843) toward (-0.9797, 0.9014) in x
+// and z, yaw 0.7698. Worked out with exact fractions, each step rounded to 53 or 24 bits, the
+// arctangent the C library's and the stores rounded to float.
+TEST_F(TurnTest, AngleAndPhaseBitExact) {
+  stf32(guest_data::Float_30EAA4, 1.6278f);
+  wrap_->returns_st0(0.3217654321);
+  st32(kObj + GameObject::kTargetPointer, 1);
+  put_floats(kObj + GameObject::kTargetPoint, {-0.9797f, 0.0f, 0.9014f, 1.0f});
+  put_floats(kScene + 200, {2.1332f, 0.0f, -1.9843f, 1.0f});
+  stf32(kScene + 220, 0.7698f);
+  struct Case {
+    uint16_t cw;
+    uint32_t angle, phase;
+  } cases[] = {{0x037F, 0x3FC63677u, 0x3FC30AE3u}, {0x007F, 0x3FC63676u, 0x3FC30AE4u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(AnimationStateObject_TurnToTarget, kObj, 0u), 4);
+    EXPECT_EQ(wrap_->calls().back().args[0], k.angle) << k.cw;
+    EXPECT_EQ(bits(ldf32(kObj + As::kPhase)), k.phase) << k.cw;
+  }
+}
+
 TEST_F(TurnTest, ReplayRules) {
   st8(kObj + As::kAnimationFinished, 1);
   // Counting down, in the area, far: nothing.

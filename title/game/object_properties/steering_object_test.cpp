@@ -85,6 +85,25 @@ TEST_F(SteeringObjectTest, ScaledStep) {
   }
 }
 
+// The step stays on the x87 stack from the frame time 1 / 31.8982 through the two rates to the
+// answer b + (a - b) x speed: rate 5.3538, speed 0.4293. Worked out with exact fractions, each
+// step rounded to 53 or 24 bits (the answer a double).
+TEST_F(SteeringObjectTest, ScaledStepBitExact) {
+  stf32(guest_data::FrameRateF, 31.8982f);
+  stf32(guest_data::Float_30039C, 5.3538f);
+  stf32(guest_data::FloatTenth, 0.1f);
+  stf32(kObj + SteeringObject::kSpeed, 0.4293f);
+  struct Case {
+    uint16_t cw;
+    uint64_t step;
+  } cases[] = {{0x037F, 0x3FB2E75EB335E22Bu}, {0x007F, 0x3FB2E75EC0000000u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(SteeringObject_ScaledStep, kObj), 0);
+    EXPECT_EQ(std::bit_cast<uint64_t>(c.fpop()), k.step) << k.cw;
+  }
+}
+
 TEST_F(SteeringObjectTest, UpdateVerticalMargin) {
   bool valid = true;
   fake(kSlot75, "slot75").pops(4).does([&](GuestContext& g, const FakeCall& k) {

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -173,6 +174,37 @@ TEST_F(WatcherWanderTest, PickWanderTarget) {
   }
 }
 
+// The wander target bit for bit (the heading below pi/4, so that its sine and cosine are the C
+// library's): draws 37, 60 and 70 (step 17, no flips) from seed 777, base turn 0.0101, turn step
+// 0.0166, radius 3.8156, draw scale 4.6566e-10, heading 0.0373 and home (5.6811, 1.3815, 21.6589).
+// The turn and the two radii keep their products on the x87 stack and are stored, the target's
+// radius x sine (cosine) comes off the home in one more rounding. Worked out with exact fractions,
+// each step rounded to 53 or 24 bits and the stores to float: heading, target x, y, z, speed.
+TEST_F(WatcherWanderTest, PickWanderTargetBitExact) {
+  stf32(guest_data::Float_30F208, 0.0101f);
+  stf32(guest_data::FloatDegreesToRadians, 0.0166f);
+  stf32(guest_data::Float_30F204, 4.6566e-10f);
+  stf32(kObj + 1184, 3.8156f);
+  put_floats(kObj + 672, {5.6811f, 1.3815f, 21.6589f, 1.0f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;
+  };
+  const Case cases[] = {{0x037F, {0x3EA8C154u, 0x40842EE6u, 0x40AAD941u, 0x4189036Du, 0x3F567DEFu}},
+                        {0x007F, {0x3EA8C155u, 0x40842EE5u, 0x40AAD940u, 0x4189036Cu, 0x3F567DEFu}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    random_ints({37, 60, 70});
+    st32(guest_data::RandomSeed, 777);
+    stf32(kObj + 1176, 0.0373f);
+    EXPECT_EQ(call_this(SteeringWatcher_PickWanderTarget, kObj), 0);
+    std::vector<uint32_t> got{bits(ldf32(kObj + 1176))};
+    for (float f : floats_at(kObj + 740, 3)) got.push_back(bits(f));
+    got.push_back(bits(ldf32(kObj + 1172)));
+    EXPECT_EQ(got, k.out) << k.cw;
+  }
+}
+
 class WatcherNextTargetTest : public WatcherWanderTest {
  protected:
   void SetUp() override {
@@ -219,6 +251,30 @@ TEST_F(WatcherNextTargetTest, WithoutHitTurnsAQuarterEitherWay) {
     EXPECT_EQ(call.args[2], kObj + 672);
     EXPECT_EQ(call.arg_f32(3), 2.0f);
     EXPECT_EQ(c.g_esp, kStackTop);
+  }
+}
+
+// Without a hit, bit for bit: from home (12.1688, 18.3887) at (9.8313, 16.7872) the offsets stay on
+// the x87 stack for the bearing (stored), a quarter turn on is below pi/4 (so that its sine and
+// cosine are the C library's), and the radius 3.197 x sine (cosine) comes off the home in one more
+// rounding. Worked out with exact fractions, each step rounded to 53 or 24 bits and the stores to
+// float.
+TEST_F(WatcherNextTargetTest, TurnBitExact) {
+  stf32(kObj + 1184, 3.197f);
+  put_floats(kObj + 672, {12.1688f, 1.0f, 18.3887f, 1.0f});
+  put_floats(kScene + 200, {9.8313f, 5.0f, 16.7872f, 1.0f});
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  } cases[] = {{0x037F, 0x415F9CAFu, 0x417C0571u}, {0x007F, 0x415F9CAEu, 0x417C0570u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    random_ints({10});
+    EXPECT_EQ(call_this(SteeringWatcher_NextWanderTarget, kObj), 0);
+    EXPECT_EQ(bits(first_[0]), k.x) << k.cw;
+    EXPECT_EQ(bits(first_[2]), k.z) << k.cw;
+    EXPECT_EQ(bits(ldf32(kObj + 740)), k.x) << k.cw;
+    EXPECT_EQ(bits(ldf32(kObj + 748)), k.z) << k.cw;
   }
 }
 
@@ -298,6 +354,27 @@ TEST_F(SteeringWatcherTest, ModelOffsetLength) {
   EXPECT_EQ(apply.call(0).ecx, kObj);
   EXPECT_EQ(apply.call(0).args[1], 0u);
   EXPECT_EQ(c.g_esp, kStackTop);
+}
+
+// The squares and sums stay on the x87 stack for the root, which is answered unrounded: the offset
+// (-1.5722, 0.2654, -0.7803, 0.6235), worked out with exact fractions, each step rounded to 53 or
+// 24 bits.
+TEST_F(SteeringWatcherTest, ModelOffsetLengthBitExact) {
+  fake(guest_addr::GameObject_ApplyModelOffset, "ApplyModelOffset").pops(8).does([this](GuestContext&, const FakeCall& k) {
+    put_floats(k.args[0], {-1.5722f, 0.2654f, -0.7803f, 0.6235f});
+  });
+  struct Case {
+    uint16_t cw;
+    uint64_t length;
+  } cases[] = {{0x037F, 0x3FFE1A6FCADD029Au}, {0x007F, 0x3FFE1A6FE0000000u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(GameObject_ModelOffsetLength, kObj), 0);
+    double d = c.fpop();
+    uint64_t u;
+    std::memcpy(&u, &d, 8);
+    EXPECT_EQ(u, k.length) << k.cw;
+  }
 }
 
 }  // namespace steering_watcher_test

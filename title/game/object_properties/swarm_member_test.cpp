@@ -112,6 +112,33 @@ TEST_F(SwarmMemberTest, PickWanderTarget) {
   }
 }
 
+// The wander target bit for bit: draws 4 and 3 (sign +1, turned up) and the doubles 0.6180339887
+// and 0.4142135623; heading 0.2387 turned by 0.2477 (stored, below pi/4), height spread 1.1554,
+// radii 0.6847..4.4397 and centre (0.9737, -0.2151, 2.3241). The spread's and the span's products
+// round once from the doubles and stay on the x87 stack for their sums, and so does the distance
+// for the sine and cosine products. Worked out with exact fractions, each step rounded to 53 or 24
+// bits, the sine and cosine the C library's and the stores rounded to float: heading, x, y, z.
+TEST_F(SwarmMemberTest, PickWanderTargetBitExact) {
+  stf32(guest_data::Float_306C70, 0.2477f);
+  put_floats(kParams + 12, {0.9737f, -0.2151f, 2.3241f, 0.0f});
+  put_floats(kParams + 36, {0.6847f, 4.4397f, 1.1554f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;
+  };
+  const Case cases[] = {{0x037F, {0x3EF9096Cu, 0xBD9659EFu, 0x3EFF79D9u, 0x3EB00A49u}},
+                        {0x007F, {0x3EF9096Cu, 0xBD9659F8u, 0x3EFF79DAu, 0x3EB00A48u}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    randoms({4, 3}, {0.6180339887, 0.4142135623});
+    stf32(kObj + SwarmMember::kHeading, 0.2387f);
+    EXPECT_EQ(call_this(SwarmMember_PickWanderTarget, kObj), 0);
+    std::vector<uint32_t> got{bits(ldf32(kObj + SwarmMember::kHeading))};
+    for (float f : floats_at(kObj + 740, 3)) got.push_back(bits(f));
+    EXPECT_EQ(got, k.out) << k.cw;
+  }
+}
+
 TEST_F(SwarmMemberTest, ResumeWander) {
   st8(kObj + SwarmMember::kChaseRequest, 1);
   st8(kObj + SwarmMember::kChaseBlocked, 0);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/objects_1/rock_test_support.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_resources.h"
 #include "title/symbols/engine_scene_base.h"
@@ -97,6 +98,29 @@ TEST_F(PathShuttleMethodsTest, RockFollowsTheFrameCounter) {
   call_this(PathShuttle_Rock, kObj);
   const double t2 = (2147483648.0 + 1000.0) / 4294967296.0;
   EXPECT_NEAR(ldf32(kObj + 1096), 5.0 * std::sin(t2), 1e-5);
+}
+
+// The rock bit for bit, with every argument of the sine and cosine below pi/4: t stays on the x87
+// stack for the sine and both cosines, each product of a rate and a sine or cosine rounds once
+// from the unrounded value, the sum of two of them once more.
+TEST_F(PathShuttleMethodsTest, RockBitExact) {
+  fake(kSlot124, "S124").returns(7);
+  std::vector<float> added;
+  fake(guest_addr::SceneObject_AddVector216, "Add").pops(4).does(
+      [&](GuestContext&, const FakeCall& k) { added = floats_at(k.args[0], 4); });
+  rock_test_support::put_rock_rates();
+  st32(kObj + 952, 0);
+  for (const rock_test_support::RockCase& k : rock_test_support::kRockCases) {
+    c.g_fpu_cw = k.cw;
+    st32(guest_data::FrameCounter, k.counter);
+    EXPECT_EQ(call_this(PathShuttle_Rock, kObj), 0);
+    std::vector<float> rock = floats_at(kObj + 1096, 3);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(bits(rock[i]), k.rock[i]) << k.cw << " " << k.counter << " " << i;
+    }
+    EXPECT_EQ(bits(added[0]), k.turn_x) << k.cw << " " << k.counter;
+    EXPECT_EQ(bits(added[2]), k.turn_z) << k.cw << " " << k.counter;
+  }
 }
 
 class ShuttleStepTest : public PathShuttleMethodsTest {

@@ -315,6 +315,28 @@ TEST_F(PistonContactTest, AwayPushLiftsAndStartsTheTimer) {
   EXPECT_EQ(sound_->calls()[0].args[1], kScene);
 }
 
+// The away push bit for bit: the offset from the bumper (0.5739, 0.3556, 0.7208) to the character
+// (-0.2375, 0.1204, 0.8633) is stored, its squared length, root and reciprocal stay on the x87
+// stack for the unit x and z (stored), scaled by the strength 2.8516. Worked out with exact
+// fractions, each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(PistonContactTest, AwayPushBitExact) {
+  put_floats(kCharScene + 200, {-0.2375f, 0.1204f, 0.8633f, 0.0f});
+  put_floats(kScene + 200, {0.5739f, 0.3556f, 0.7208f, 0.0f});
+  stf32(kRec + 84, 2.8516f);
+  stf32(kObj + 1100, 0.0f);
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  } cases[] = {{0x037F, 0xC02CD855u, 0x3EF2D7FFu}, {0x007F, 0xC02CD856u, 0x3EF2D801u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(contact(kChar, 0xFFFFFF80u), 8);
+    ASSERT_EQ(v120_.size(), 4u);
+    EXPECT_EQ(bits(v120_[0]), k.x) << k.cw;
+    EXPECT_EQ(bits(v120_[2]), k.z) << k.cw;
+  }
+}
+
 TEST_F(PistonContactTest, AtTheBumperItselfTheAwayPushIsAStraightLift) {
   put_floats(kCharScene + 200, {0, 0, 0, 0});
   st32(kArea + 220, 0x01000001);

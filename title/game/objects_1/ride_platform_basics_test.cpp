@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/objects_1/rock_test_support.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_resources.h"
@@ -114,6 +115,26 @@ TEST_F(RidePlatformBasicsTest, RockWithTheFlag) {
   EXPECT_EQ(added[1], 0.0f);
   EXPECT_NEAR(added[2], 3.0 * a, 1e-5);
   EXPECT_EQ(added[3], 0.0f);
+}
+
+// The rock bit for bit, as the path shuttle's (the operands in the other order, no turn about x).
+TEST_F(RidePlatformBasicsTest, RockBitExact) {
+  fake(kSlot124, "S124");
+  std::vector<float> added;
+  fake(guest_addr::SceneObject_AddVector216, "Add").pops(4).does(
+      [&](GuestContext&, const FakeCall& k) { added = floats_at(k.args[0], 4); });
+  rock_test_support::put_rock_rates();
+  st32(kObj + 1248, 0x400);
+  for (const rock_test_support::RockCase& k : rock_test_support::kRockCases) {
+    c.g_fpu_cw = k.cw;
+    st32(guest_data::FrameCounter, k.counter);
+    EXPECT_EQ(call_this(RidePlatform_Rock, kObj), 0);
+    std::vector<float> rock = floats_at(kObj + 1096, 3);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(bits(rock[i]), k.rock[i]) << k.cw << " " << k.counter << " " << i;
+    }
+    EXPECT_EQ(bits(added[2]), k.turn_z) << k.cw << " " << k.counter;
+  }
 }
 
 TEST_F(RidePlatformBasicsTest, EnsurePathFollower) {

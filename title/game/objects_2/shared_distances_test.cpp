@@ -103,4 +103,21 @@ TEST_F(SharedDistancesTest, RotateVectorAboutY) {
   }
 }
 
+// The turn bit for bit, below pi/4 (so that the sine and cosine are the C library's): each product
+// of a coordinate and the unrounded sine or cosine rounds once, the sum and the difference once
+// more: angle -0.7595, (x, z) = (2.0248, -1.4439). Worked out with exact fractions, each step
+// rounded to 53 or 24 bits and the stores to float.
+TEST_F(SharedDistancesTest, RotateVectorAboutYBitExact) {
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  } cases[] = {{0x037F, 0x401D9A82u, 0x3EB1B7EBu}, {0x007F, 0x401D9A83u, 0x3EB1B7ECu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_std(RotateVectorAboutY, kOut, 2.0248f, 0u, -1.4439f, 0u, -0.7595f), 0);
+    EXPECT_EQ(bits(ldf32(kOut)), k.x) << k.cw;
+    EXPECT_EQ(bits(ldf32(kOut + 8)), k.z) << k.cw;
+  }
+}
+
 }  // namespace shared_distances_test

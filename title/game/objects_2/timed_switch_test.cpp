@@ -176,4 +176,38 @@ TEST_F(TimedSwitchTest, UpdateSwaysUnlessOff) {
   EXPECT_NEAR(added[0], 2.0 * std::sin(big), 1e-3);
 }
 
+// The sway bit for bit, every angle below pi/4: the sines of the position's x 0.4216 and z 0.1721
+// sum in one rounding, x 4.2345 plus the counter 7 and x 0.0124 give t, kept for its sine, its half
+// and the bob 1.4188 sin t + 0.2358 t added to the height -0.4104; the turn's amplitudes 2.2572 and
+// 1.5513. Worked out with exact fractions, each step rounded to 53 or 24 bits, the sine and cosine
+// the C library's and the stores rounded to float: the turn's x and z, the height.
+TEST_F(TimedSwitchTest, SwayBitExact) {
+  stf32(guest_data::FloatHundred, 4.2345f);
+  stf32(guest_data::Float_2F0AA4, 0.0124f);
+  stf32(guest_data::FloatTwoPow32, 4294967296.0f);
+  stf32(guest_data::Float_2FCE60, 2.2572f);
+  stf32(guest_data::Float_2F3880, 1.5513f);
+  stf32(guest_data::FloatHalf, 0.5f);
+  stf32(guest_data::Float_2F7768, 1.4188f);
+  stf32(guest_data::FloatHundredth, 0.2358f);
+  std::vector<float> added;
+  fake(guest_addr::SceneObject_AddVector216, "Add").pops(4).does([&](GuestContext&, const FakeCall& q) {
+    added = floats_at(q.args[0], 4);
+  });
+  st32(kSelf + 1040, 2);
+  st32(guest_data::FrameCounter, 7);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;
+  };
+  const Case cases[] = {{0x037F, {0x3E873A47u, 0x3FC639A1u, 0xBE5DEEADu}},
+                        {0x007F, {0x3E873A48u, 0x3FC639A1u, 0xBE5DEEACu}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {0.4216f, -0.4104f, 0.1721f, 1.0f});
+    EXPECT_EQ(call_this(TimedSwitch_Update, kSelf), 0);
+    EXPECT_EQ((std::vector<uint32_t>{bits(added[0]), bits(added[2]), bits(ldf32(kScene + 204))}), k.out) << k.cw;
+  }
+}
+
 }  // namespace timed_switch_test

@@ -150,4 +150,41 @@ TEST_F(WobbleTest, WobbleDecaysAndSwayAlwaysRuns) {
   EXPECT_EQ(add->count(), 2u);
 }
 
+// The wobble and the sway bit for bit, every angle below pi/4: counter 37, phase 1 (67 frames) x
+// 0.0088, the amplitudes 1.9136, 0.8557 and 0.7857 of the sine and cosine (each product rounds once
+// from the unrounded value), the wobble amplitude 0.938, the turn (0.9259, -0.7405, 0.5511); the
+// sway 0.019 x 37 with the amplitude 0.3371. Worked out with exact fractions, each step rounded to
+// 53 or 24 bits, the sine and cosine the C library's and the stores rounded to float: the turn,
+// then the sway's x and z.
+TEST_F(WobbleTest, WobbleAndSwayBitExact) {
+  stf32(guest_data::Float_2FCE5C, 0.0088f);
+  stf32(guest_data::Float_2F3880, 1.9136f);
+  stf32(guest_data::Float_2FCE58, 0.8557f);
+  stf32(guest_data::FloatThousandth, 0.7857f);
+  stf32(guest_data::Float_2F0AA4, 0.019f);
+  stf32(guest_data::Float_2F387C, 0.3371f);
+  st32(guest_data::FrameCounter, 37);
+  std::vector<float> sway;
+  add->does([&](GuestContext&, const FakeCall& q) { sway = floats_at(q.args[0], 4); });
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;
+  };
+  const Case cases[] = {{0x037F, {0x3FF643E8u, 0xBD9642D5u, 0x3F94F2AFu, 0x3E5F2B37u, 0x3F3CD74Du}},
+                        {0x007F, {0x3FF643E7u, 0xBD9642D0u, 0x3F94F2B0u, 0x3E5F2B36u, 0x3F3CD74Du}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kSelf + 1180, 0x04);
+    put_floats(kSelf + 1184, {0.938f, 0.0f});
+    st32(kSelf + 1192, 1);
+    put_floats(kScene + 216, {0.9259f, -0.7405f, 0.5511f, 0});
+    call_this(WobbleHomingObject_Update, kSelf);
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kScene + 216, 3)) got.push_back(bits(f));
+    got.push_back(bits(sway[0]));
+    got.push_back(bits(sway[2]));
+    EXPECT_EQ(got, k.out) << k.cw;
+  }
+}
+
 }  // namespace wobble_homing_test

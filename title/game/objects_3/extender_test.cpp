@@ -199,4 +199,24 @@ TEST_F(ExtenderTest, ApproachTriggersStrictlyInsideTheRadiusAfterThePause) {
   }
 }
 
+// The squared distance is compared unrounded with the squared radius 1: the offsets (0.28, 0.96)
+// (floats) are just inside at 53 bits (it extends) and exactly on the radius at 24 bits (it does
+// not). Worked out with exact fractions.
+TEST_F(ExtenderTest, ApproachSeesTheUnroundedDistance) {
+  put_floats(kScene + 200, {0.28f, 0.0f, 0.96f, 1.0f});
+  stf32(kObj + 1040, 1.0f);
+  struct Case {
+    uint16_t cw;
+    uint32_t phase;
+  } cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    timer(true);
+    put_floats(kPos, {0.0f, 0.0f, 0.0f, 1.0f});
+    st32(kObj + 1044, 0);
+    EXPECT_EQ(call_this(ExtenderObject_Approach, kObj, kPos, 0x99u), 8);
+    EXPECT_EQ(ld32(kObj + 1044), k.phase) << k.cw;
+  }
+}
+
 }  // namespace extender_test

@@ -78,6 +78,28 @@ TEST_F(LaunchedSetupTest, PlacedObjectLoadsFromItsNodeAndRisesByTheHeight) {
   EXPECT_EQ(floats_at(kObj + 1116, 2), (std::vector<float>{0.0f, 9.0f}));  // lifetime bit from the node
 }
 
+// The tilt 0.0103 x (317.742 x the draw 0.06552885924, answered as a double) rounds once for
+// each product and stays on the x87 stack for both sums with the rotation (-0.4813, -0.5313).
+// Worked out with exact fractions, each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(LaunchedSetupTest, TiltBitExact) {
+  stf32(guest_data::FloatDegreesToRadians, 0.0103f);
+  stf32(guest_data::Float_2F775C, 317.742f);
+  fake(guest_addr::Random_Float, "Random").returns_st0(0.06552885924);
+  st32(kParams, 0);
+  st32(kParams + 44, 0x02000123u);
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  } cases[] = {{0x037F, 0xBE889F5Fu, 0xBEA238F9u}, {0x007F, 0xBE889F5Eu, 0xBEA238F8u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 216, {-0.4813f, 0.2f, -0.5313f, 0.4f});
+    EXPECT_EQ(call_this(LaunchedObject_Setup, kObj, kParams), 4);
+    EXPECT_EQ(bits(ldf32(kScene + 216)), k.x) << k.cw;
+    EXPECT_EQ(bits(ldf32(kScene + 224)), k.z) << k.cw;
+  }
+}
+
 TEST_F(LaunchedSetupTest, SpawnedObjectCopiesItsRecordGetsItsItemAndATilt) {
   for (uint32_t i = 0; i < 12; ++i) st32(kParams + 4 * i, 0x100 + i);
   st32(kParams, 0x2);                  // lifetime in use

@@ -93,6 +93,27 @@ TEST_F(SharedOperationsTest, BuildTurnAxisTurnsTheHorizontalDirection) {
   }
 }
 
+// With a non-zero cross factor (0.0603) the product stays on the x87 stack for both differences:
+// direction (0.7208, 2.6437, 0.0422), turn 1.578 x 3.1441 stored. Worked out with exact fractions,
+// each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(SharedOperationsTest, BuildTurnAxisBitExact) {
+  stf32(guest_data::FloatZero, 0.0603f);
+  stf32(guest_data::FloatPi, 3.1441f);
+  stf32(kObj + 1040, 1.578f);
+  put_floats(kSrc, {0.7208f, 2.6437f, 0.0422f});
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z, w;
+  } cases[] = {{0x037F, 0xBDF00E79u, 0xBF0FB6EBu, 0x409EC3B4u}, {0x007F, 0xBDF00E78u, 0xBF0FB6ECu, 0x409EC3B4u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(BuildTurnAxis, kObj, kSrc), 4);
+    EXPECT_EQ(bits(ldf32(kObj + 1092)), k.x) << k.cw;
+    EXPECT_EQ(bits(ldf32(kObj + 1100)), k.z) << k.cw;
+    EXPECT_EQ(bits(ldf32(kObj + 1104)), k.w) << k.cw;
+  }
+}
+
 TEST_F(SharedOperationsTest, CopyRecord56CopiesFourteenWords) {
   for (uint32_t i = 0; i < 14; ++i) st32(kSrc + 4 * i, 0x1000 + i);
   st32(kSrc + 28, 0x7F800001u);  // a signalling NaN through the x87 stack comes back quiet

@@ -177,6 +177,28 @@ TEST_F(SinkingSetupTest, ReactToDistanceByRing) {
   EXPECT_EQ(s12.count(), 0u);
 }
 
+// The rings compare the unrounded squared distance: the offsets (0.6, 0.8) (floats) are beyond
+// the inner ring 1 at 53 bits (1 + 13421773 x 2^-48: the middle ring answers) and exactly on it at
+// 24 bits (the inner ring). Worked out with exact fractions.
+TEST_F(SinkingSetupTest, RingTestSeesTheUnroundedDistance) {
+  auto& s12 = fake(guest_addr::BehaviourObject_EnterState12, "State12").pops(4);
+  stf32(guest_data::Float_30039C, 1.0f);
+  put_floats(kScene + 200, {0, 77, 0, 1});
+  st32(guest_data::ActiveCharacterSceneObject, kCharScene);
+  put_floats(kCharScene + 200, {0.6f, -5, 0.8f, 1});
+  struct Case {
+    uint16_t cw;
+    float param;
+  } cases[] = {{0x037F, 1.0f}, {0x007F, 2.0f}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kObj + 956, 12);
+    EXPECT_EQ(call_this(SinkingBehaviourObject_ReactToDistance, kObj), 0);
+    EXPECT_EQ(c.al(), 1u);
+    EXPECT_EQ(s12.calls().back().arg_f32(0), k.param) << k.cw;
+  }
+}
+
 TEST_F(SinkingSetupTest, ReactToHitStartsTimerAOrEntersState14) {
   auto& notify = fake(guest_addr::GameObject_NotifyCameraOwner, "Notify").pops(4);
   auto& s11 = fake(guest_addr::BehaviourObject_EnterState11, "State11").pops(8);

@@ -185,4 +185,24 @@ TEST_F(CharacterVolumesTest, CylinderHitFillsTheRecord) {
   EXPECT_EQ(c.al(), 0u);
 }
 
+// Both touch tests compare the unrounded squared distance with the squared reach: an offset of
+// the floats (0.6, 0, 0.8) at a reach of 0.5 + 0.5 is 1 + 13421773 x 2^-48 at 53 bits (beyond)
+// and exactly 1 at 24 bits (touching). Worked out with exact fractions.
+TEST_F(CharacterVolumesTest, TouchTestsSeeTheUnroundedDistance) {
+  const Volume v{0, 0, 0, 0.5f, 0, 0, 1};
+  attached_ = &v;
+  struct Case {
+    uint16_t cw;
+    uint8_t touches;
+  } cases[] = {{0x037F, 0}, {0x007F, 1}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kP, {0.6f, 0, 0.8f, 0, 0.5f, 1.0f});
+    EXPECT_EQ(call_std(ActiveCharacter_TouchesSphere, kP), 0);
+    EXPECT_EQ(c.al(), k.touches) << k.cw;
+    EXPECT_EQ(call_std(ActiveCharacter_TouchesCylinder, kP, kHit), 0);
+    EXPECT_EQ(c.al(), k.touches) << k.cw;
+  }
+}
+
 }  // namespace character_volumes_test

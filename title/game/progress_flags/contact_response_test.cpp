@@ -130,4 +130,25 @@ TEST_F(ContactResponseTest, AnswerFourRecoilsAwayFromTheContact) {
   EXPECT_EQ(lds32(kChar + 3360), 4);
 }
 
+// Held: the contact's squared length, root and reciprocal stay on the x87 stack for the unit
+// vector (stored), whose halves, negated, are the knock-back: contact (0.8938, 2.4054, -2.3208).
+// Worked out with exact fractions, each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(ContactResponseTest, HeldKnockBackBitExact) {
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> knock;
+  };
+  const Case cases[] = {{0x037F, {0xBE0443F0u, 0xBEB1FA09u, 0x3EABB794u}},
+                        {0x007F, {0xBE0443EFu, 0xBEB1FA08u, 0x3EABB793u}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kChar + 3360, 0);
+    contact(0.8938f, 2.4054f, -2.3208f, 0, 0);
+    respond(4);
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kChar + 2292, 3)) got.push_back(bits(f));
+    EXPECT_EQ(got, k.knock) << k.cw;
+  }
+}
+
 }  // namespace contact_response_test

@@ -88,6 +88,44 @@ TEST_F(EffectItemsTest, ItemsMoveDampAgeAndRecolour) {
   EXPECT_EQ(ld8(kNode + 121) & 0x20, 0x20u);
 }
 
+// One update bit for bit: the node time step 1.5611 x 0.0412 stays on the x87 stack for the time
+// and the counter; each move scale x (velocity x step), each damped velocity + acceleration and
+// the age step stay on the stack for their sums. Worked out with exact fractions, each step
+// rounded to 53 or 24 bits and the stores to float: time, counter, position, velocity, age.
+TEST_F(EffectItemsTest, UpdateBitExact) {
+  st32(kNode + 432, 1);
+  stf32(guest_data::BaseOverFrameRate, 0.0412f);
+  stf32(kNode + 372, 1.5611f);
+  stf32(kNode + 384, 2.0532f);
+  put_floats(kNode + 204, {-0.4729f, -0.3142f, -0.0424f, 0});
+  put_floats(kNode + 220, {0.8424f, 0.834f, 0.8412f, 1});
+  put_floats(kNode + 284, {1.9194f, 1.197f, 1.6618f, 0});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;
+  };
+  const Case cases[] = {
+      {0x037F, {0x3E83F386u, 0x3E55D435u, 0x3F5746ABu, 0x3E3185F5u, 0x3F20E0A6u, 0x3E066B74u, 0x3EB10562u, 0x3D987567u,
+                0x41B4152Du}},
+      {0x007F, {0x3E83F386u, 0x3E55D436u, 0x3F5746AEu, 0x3E3185F8u, 0x3F20E0A6u, 0x3E066B72u, 0x3EB10561u, 0x3D987568u,
+                0x41B4152Cu}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kNode + 364, 0.1934f);
+    stf32(kNode + 376, 0.1445f);
+    stf32(item(0), 4.5026f);
+    stf32(item(0) + 4, 13.2656f);
+    put_floats(item(0) + 16, {-1.9855f, -1.7714f, 0.1545f, 0, 0.7172f, 0.7913f, 0.1389f, 0});
+    EXPECT_EQ(update(), 1u);
+    std::vector<uint32_t> got{bits(ldf32(kNode + 364)), bits(ldf32(kNode + 376))};
+    for (float f : floats_at(item(0) + 16, 3)) got.push_back(bits(f));
+    for (float f : floats_at(item(0) + 32, 3)) got.push_back(bits(f));
+    got.push_back(bits(ldf32(item(0) + 4)));
+    EXPECT_EQ(got, k.out) << k.cw;
+  }
+}
+
 TEST_F(EffectItemsTest, RatesScaleWithTheItemStep) {
   st32(kNode + 432, 1);
   live_item(0, 1, 0);

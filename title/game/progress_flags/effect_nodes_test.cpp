@@ -166,6 +166,29 @@ TEST_F(EffectNodesTest, LifetimeFromSpeed) {
   }
 }
 
+// The lifetime 100 x distance / speed is truncated from the x87 stack, the speed's square root
+// and the quotient kept: velocity (1.475, 0, 2.575) over 4.57 gives 153.99999... at 53 bits but
+// 154 once the steps round to 24 bits. The countdown's 2 x 0.01 - 0.01 likewise stays on the stack:
+// x 100 it is 0.99999997... (0) at 53 bits and 1 at 24. Worked out with exact fractions.
+TEST_F(EffectNodesTest, LifetimeAndCountDownTruncateTheUnroundedValues) {
+  stf32(guest_data::BaseOverFrameRate, 0.01f);
+  struct Case {
+    uint16_t cw;
+    uint32_t lifetime, left;
+  } cases[] = {{0x037F, 153, 0}, {0x007F, 154, 1}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kItem + 32, {1.475f, 0, 2.575f, 0});
+    st32(kItem + 148, 2u);
+    EXPECT_EQ(call_this(EffectItem_SetLifetimeFromSpeed, 0u, kItem, 4.57f), 8);
+    EXPECT_EQ(ld32(kItem + 148), (k.lifetime << 2) | 2u) << k.cw;
+    st32(kItem + 148, (2u << 2) | 2u);
+    EXPECT_EQ(call_this(EffectItem_CountDown, 0u, kItem), 4);
+    EXPECT_EQ(c.al(), 1u);
+    EXPECT_EQ(ld32(kItem + 148), (k.left << 2) | 2u) << k.cw;
+  }
+}
+
 TEST_F(EffectNodesTest, CountDownAndTheStoppingCallbacks) {
   // 50 x 0.01 - 0.25: 0.01 is not exact in binary (0.0099999998), so 24.999999 truncates to 24.
   st32(kItem + 148, (50u << 2) | 2u);
@@ -240,6 +263,25 @@ TEST_F(EffectNodesTest, ItemCloseToTheCharacterHitsIt) {
   put_floats(kItem + 16, {1, 3, 1, 0});  // squared distance 4: not below
   EXPECT_EQ(call_this(EffectNode644_HitCharacterWithItem, kNode, kItem), 4);
   EXPECT_EQ(slot.count(), 1u);
+}
+
+// The squared distance is compared unrounded with 4: the offsets 0.56 and 1.92 (floats) give
+// 4 - 1.6e-7 at 53 bits (a hit) and exactly 4 at 24 bits (none). Worked out with exact fractions.
+TEST_F(EffectNodesTest, ItemHitSeesTheUnroundedDistance) {
+  st32(guest_data::ActiveCharacter, kChar);
+  auto& slot = fake(kSlot122, "slot 122").pops(56);
+  put_floats(kCharScene + 200, {0, 0, 0, 0});
+  put_floats(kItem + 16, {-0.56f, 0, -1.92f, 0});
+  struct Case {
+    uint16_t cw;
+    size_t hits;
+  } cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    size_t before = slot.count();
+    EXPECT_EQ(call_this(EffectNode644_HitCharacterWithItem, kNode, kItem), 4);
+    EXPECT_EQ(slot.count() - before, k.hits) << k.cw;
+  }
 }
 
 TEST_F(EffectNodesTest, SpawnAtTheTrackedItem) {

@@ -121,6 +121,32 @@ TEST_F(MotionBodyTest, StepMovesByTheLimitedSpeed) {
   }
 }
 
+// Falling, the fall gravity x dt and the move's speed x factor x dt stay on the x87 stack for
+// their sums: speed -0.5836 under gravity 0.1989 with dt 0.0254, factor 0.9993, move -0.0387.
+// Worked out with exact fractions, each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(MotionBodyTest, FallStepBitExact) {
+  stf32(guest_data::BaseOverFrameRate, 0.0254f);
+  stf32(guest_data::Float_2F0A98, 0.9993f);
+  stf32(kBody + 128, 0.1989f);
+  struct Case {
+    uint16_t cw;
+    uint32_t speed, move_y;
+  } cases[] = {{0x037F, 0xBF16B1E7u, 0xBD5BB6FAu}, {0x007F, 0xBF16B1E6u, 0xBD5BB6F9u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    moves_.clear();
+    st16(kBody + 8, 0);
+    st16(kBody + 10, 0);
+    st16(kBody + 142, 0);
+    stf32(kBody + 124, -0.5836f);
+    put_floats(kBody + 144, {0.25f, -0.0387f, 0.75f, 1.0f});
+    step();
+    EXPECT_EQ(bits(ldf32(kBody + 124)), k.speed) << k.cw;
+    ASSERT_EQ(moves_.size(), 1u);
+    EXPECT_EQ(bits(moves_[0][1]), k.move_y) << k.cw;
+  }
+}
+
 TEST_F(MotionBodyTest, StepAppliesAndClearsThePairs) {
   put_floats(kBody + 144, {1, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
   put_floats(kBody + 256, {9, 9, 9, 9});

@@ -139,6 +139,28 @@ TEST_F(PendingHitsTest, TakingAHitByKind) {
   EXPECT_EQ(floats_at(kChar + 2292, 4), (std::vector<float>{9, 9, 9, 9}));
 }
 
+// The knock-back of another kind: the push's squared length, root and reciprocal stay on the x87
+// stack for the unit vector (stored), halved into the knock-back: push (0.1391, 1.4475, 1.0285).
+// Worked out with exact fractions, each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(PendingHitsTest, KnockBackBitExact) {
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> knock;
+  };
+  const Case cases[] = {{0x037F, {0x3D1FF119u, 0x3ED00C45u, 0x3E93D34Eu}},
+                        {0x007F, {0x3D1FF118u, 0x3ED00C44u, 0x3E93D34Du}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_words(kChar + 1528, {0, 7, 1});  // amount, kind, priority
+    put_floats(kChar + 1556, {0.1391f, 1.4475f, 1.0285f, 0});
+    st8(kChar + 1580, 0);
+    apply();
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kChar + 2292, 3)) got.push_back(bits(f));
+    EXPECT_EQ(got, k.knock) << k.cw;
+  }
+}
+
 TEST_F(PendingHitsTest, TakingAHitRumblesAndLowersTheValueOnce) {
   st32(guest_data::ProgressClampedValue, 30);
   offer_from(12, 3, 1, 1);

@@ -180,6 +180,30 @@ TEST_F(SphereHitsTest, FlaggedListStopsAtTheFirstHit) {
   EXPECT_EQ(call_log(), std::vector<std::string>{"KindMask"});
 }
 
+// The squared distance is compared unrounded with the near bound: an object at the floats
+// (0.28, 0, 0.96) from the centre is just inside the bound 1 at 53 bits (its hit test runs, with a
+// second call of its gate) and exactly on it at 24 bits (passed over). Worked out with exact
+// fractions.
+TEST_F(SphereHitsTest, FlaggedListSeesTheUnroundedDistance) {
+  constexpr uint32_t kNodes = 0x560000;
+  put_floats(kScene + 200, {0.28f, 0, 0.96f, 5});
+  stf32(guest_data::Float_2F0DB0, 1.0f);
+  put_floats(kCentre, {0, 0, 0, 0});
+  put_words(kNodes, {0, 0, kObj});
+  st32(guest_data::FlaggedObjectList, kNodes);
+  shape_answers_ = {0};
+  struct Case {
+    uint16_t cw;
+    size_t gate_calls;
+  } cases[] = {{0x037F, 2}, {0x007F, 1}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    clear_calls();
+    EXPECT_EQ(call_std(FlaggedObjects_HitWithSphere, 0x5u, kCentre, 1.5f), 0);
+    EXPECT_EQ(accept_->count(), k.gate_calls) << k.cw;
+  }
+}
+
 TEST_F(SphereHitsTest, VolumeTouchesSphereTellsNobody) {
   shape_answers_ = {1};
   EXPECT_EQ(call_std(SceneObject_VolumeTouchesSphere, kScene, 1.0f, 2.0f, 3.0f, 4.0f, 0.5f), 0);

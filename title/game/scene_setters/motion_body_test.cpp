@@ -135,6 +135,65 @@ TEST_F(MotionBodyTest, JumpSpeedAndPush) {
   EXPECT_EQ(ld16(kBody + 10), 3u);
 }
 
+// The fall speed x the step factor stays on the x87 stack for the sum with the accumulated move:
+// speed 0.7361 - gravity 0.2046 (stored), then 0.027 + speed x 0.0397. The jump speed's two
+// products stay on the stack for the root: sqrt(2.0098 x 0.2251 x 1.1311). Worked out with exact
+// fractions, each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(MotionBodyTest, StepAndJumpSpeedBitExact) {
+  std::vector<float> move;
+  fake(guest_addr::SceneObject_Translate, "Translate").pops(4).does([&](GuestContext&, const FakeCall& k) {
+    move = floats_at(k.args[0], 4);
+  });
+  fake(guest_addr::SceneObject_AddVector216, "Turn").pops(4);
+  stf32(guest_data::Float_2F0A98, 0.0397f);
+  stf32(guest_data::Float_2F0A9C, 1.1311f);
+  struct Case {
+    uint16_t cw;
+    uint32_t move_y, jump;
+  } cases[] = {{0x037F, 0x3D450515u, 0x3F3720C1u}, {0x007F, 0x3D450516u, 0x3F3720C2u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kBody + 128, 0.2046f);
+    stf32(kBody + 124, 0.7361f);
+    stf32(kBody + 148, 0.027f);
+    st16(kBody + 8, 2);
+    step();
+    EXPECT_EQ(bits(move[1]), k.move_y) << k.cw;
+    stf32(kBody + 128, 0.2251f);
+    EXPECT_EQ(call_this(SqrtScaledSpeed, kBody, 2.0098f), 4);
+    EXPECT_EQ(bits(speed()), k.jump) << k.cw;
+  }
+}
+
+// The smoothed direction moves an eighth of the way to the target; the difference stays on the
+// x87 stack: target (-0.828, 0.6963, -0.2524) from (0.0598, 0.175, 0.4357), worked out with exact
+// fractions, each step rounded to 53 or 24 bits and the stores to float. The angles come from the
+// smoothed vector.
+TEST_F(MotionBodyTest, SmoothedDirectionBitExact) {
+  constexpr uint32_t kOut = 0x530000;
+  auto& angles = fake(guest_addr::UpAndHeadingToAngles, "Angles");
+  stf32(guest_data::FloatEighth, 0.125f);
+  put_floats(kBody + 208, {-0.828f, 0.6963f, -0.2524f, 0.0f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> smoothed;
+  };
+  const Case cases[] = {{0x037F, {0xBD519CE1u, 0x3E75ED29u, 0x3EB30A3Du}},
+                        {0x007F, {0xBD519CE0u, 0x3E75ED28u, 0x3EB30A3Eu}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kBody + 224, {0.0598f, 0.175f, 0.4357f, 0.0f});
+    EXPECT_EQ(call_this(SmoothedMotionBody_RotatedDirection, kBody, kOut, 0x3F000000u), 8);
+    EXPECT_EQ(c.g_eax, kOut);
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kBody + 224, 3)) got.push_back(bits(f));
+    EXPECT_EQ(got, k.smoothed) << k.cw;
+    EXPECT_EQ(angles.calls().back().args[0], kOut);
+    EXPECT_EQ(angles.calls().back().args[1], kBody + 224);
+    EXPECT_EQ(angles.calls().back().args[2], 0x3F000000u);
+  }
+}
+
 TEST_F(MotionBodyTest, ShapeQueryAndReset) {
   auto& query = fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).does(
       [](GuestContext& g, const FakeCall& k) {
@@ -189,6 +248,34 @@ TEST_F(MotionBodyTest, ContactsAreClassifiedAndResolved) {
   EXPECT_EQ(call_this(MotionBody_ClassifyContacts, kBody, kQuery), 4);
   EXPECT_EQ(notify.count(), 1u);
   EXPECT_EQ(notify.call(0).args[0], kContacts);
+}
+
+// One push out of a contact of another kind, bit for bit: core (0.7618, 0.9613, 0.0108), surface
+// (0.997, -0.3807, -0.8461), push (0.1995, -0.9372, -0.6052), radius 1.5263. The offsets, the
+// distance, the penetration, the unit vector and the corrections stay on the x87 stack until the
+// push is stored. Worked out with exact fractions, each step rounded to 53 or 24 bits and the
+// stores to float.
+TEST_F(MotionBodyTest, ResolvePushBitExact) {
+  st32(kQuery + 12, kContacts);
+  st32(kQuery + 16, 1);
+  st32(kQuery + 244, kBody + 12);
+  put_floats(kContacts + 16, {0.7618f, 0.9613f, 0.0108f, 1.0f, 0.997f, -0.3807f, -0.8461f, 1.0f});
+  st8(kContacts + 63, 0);
+  stf32(kBody + 28, 1.5263f);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> push;
+  };
+  const Case cases[] = {{0x037F, {0x3DF83BF0u, 0xBD4A8F0Bu, 0xBD59F1B0u}},
+                        {0x007F, {0x3DF83BF9u, 0xBD4A8F00u, 0xBD59F1A0u}}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kBody + 108, {0.1995f, -0.9372f, -0.6052f, 0.0f});
+    EXPECT_EQ(call_this(MotionBody_ResolveContacts, kBody, kQuery, 1u), 8);
+    std::vector<uint32_t> got;
+    for (float f : floats_at(kBody + 108, 3)) got.push_back(bits(f));
+    EXPECT_EQ(got, k.push) << k.cw;
+  }
 }
 
 }  // namespace motion_body_test

@@ -279,6 +279,25 @@ TEST_F(RevealTest, ShowsGlyphsByElapsedTimeWithTheNewestFading) {
   EXPECT_EQ(drawn_[0].glyphs, 0u);
 }
 
+// The time left after the first line (stored), then the newest glyph's fade: time left - 3 x the
+// glyph time kept on the x87 stack for the quotient that is stored. Lines of 3 and 5 glyphs,
+// duration 1.7399 and elapsed 1.4059: the second line shows 4 glyphs. Worked out with exact
+// fractions, each step rounded to 53 or 24 bits and the stores to float.
+TEST_F(RevealTest, FadeBitExact) {
+  line_glyphs_ = {3, 5};
+  struct Case {
+    uint16_t cw;
+    uint32_t fade;
+  } cases[] = {{0x037F, 0x3EEDB610u}, {0x007F, 0x3EEDB613u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    reveal(1.7399f, 1.4059f);
+    ASSERT_EQ(drawn_.size(), 2u);
+    EXPECT_EQ(drawn_[1].glyphs, 4u);
+    EXPECT_EQ(bits(drawn_[1].fade), k.fade) << k.cw;
+  }
+}
+
 TEST_F(RevealTest, NewestLinesScrollIntoTheRectangle) {
   line_glyphs_ = {2, 2, 2, 2};
   fit_ = 2;

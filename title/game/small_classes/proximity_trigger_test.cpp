@@ -137,6 +137,30 @@ TEST_F(ProximityTriggerTest, UpdateFiresThenFinishesOnTheCountdown) {
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
 }
 
+// The squared distance is compared unrounded with the inner radius: the floats 0.28 and 0.96 give
+// just under 1 at 53 bits (inside the bound 1: fires) and exactly 1 at 24 bits (not inside).
+// Worked out with exact fractions.
+TEST_F(ProximityTriggerTest, InnerTestSeesTheUnroundedDistance) {
+  fake(guest_addr::ScreenObject_Member396Request, "Request").pops(8);
+  fake(guest_addr::SetProgressFlag, "Flag").pops(4);
+  struct Case {
+    uint16_t cw;
+    uint8_t fired;
+  } cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    construct();
+    st32(kTrigger + 560, 0x28000001);
+    st32(kTrigger + 564, 0x44000010);
+    st32(kTrigger + 572, 0);
+    put_floats(kTrigger + 576, {1.0f, 9.0f, 5.0f, 1.0f, 4.0f});
+    put_floats(kScene + 200, {0, 0, 0, 0});
+    put_floats(kCharScene + 200, {0.28f, 0, 0.96f, 0});
+    EXPECT_EQ(call_this(ProximityTrigger_Update, kTrigger), 0);
+    EXPECT_EQ(ld8(kTrigger + 608), k.fired) << k.cw;
+  }
+}
+
 TEST_F(ProximityTriggerTest, LeavingTheOuterRadiusRearms) {
   construct();
   st32(kTrigger + 560, 0x28000001);
