@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/stick_rate_cases.h"
 #include "title/game/character_f/character_f.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -66,35 +67,13 @@ TEST_F(CharacterFSteerTest, StickHeadingAndFullSpeedRate) {
 }
 
 TEST_F(CharacterFSteerTest, TheRateAndTheSmoothedMagnitudeKeepTheirX87Steps) {
-  // The movement's squared length and root, the speed factor, P, the rate's products (the rate is
-  // the steer's float argument), 1 / 2s, the frame product, the gain and the change stay on the x87
-  // stack until their stores. Rounding any one of those changes the bits at 53 bits for one of the
-  // two inputs. Expected bits from a python model of the steps (exact fractions, one rounding per
-  // x87 step to 53 or 24 bits, 24 bits at each store).
+  // The cases of the stick steering step that characters A and F share (stick_rate_cases.h).
   stf32(guest_data::Float_31B69C, 0.37f);
   stf32(guest_data::Float_2F0AA0, 1.3f);
   stf32(guest_data::BaseOverFrameRate, 0.1f);
-  struct Input {
-    float mag, angle;
-    std::vector<float> move;
-    float scale, smoothed, smooth, moving, standing;
-  };
-  const Input inputs[] = {
-      {0.44f, 0.4f, {0.39f, -0.32f, 0.38f}, 0.99f, 0x1.a9fbe8p-2f, 0.26f, 0.12f, 0.32f},
-      {0.91f, 0.36f, {-0.04f, 0.38f, -0.13f}, 1.06f, 0x1.b8d4fep-1f, 0.12f, 0.07f, 0.49f},
-  };
-  struct Case {
-    int input;
-    uint32_t cw;
-    uint32_t heading, rate, smoothed;
-  };
-  const Case cases[] = {
-      {0, 0x037F, 0x3FB33333, 0x3E2292E2, 0x3F0A71DD}, {0, 0x007F, 0x3FB33333, 0x3E2292E1, 0x3F0A71DE},
-      {1, 0x037F, 0x3FAE147B, 0x3ECA3417, 0x3F7A8589}, {1, 0x007F, 0x3FAE147B, 0x3ECA3416, 0x3F7A8588},
-  };
-  for (const Case& k : cases) {
+  for (const stick_rate_cases::Case& k : stick_rate_cases::kCases) {
     SCOPED_TRACE(testing::Message() << k.input << " " << k.cw);
-    const Input& in = inputs[k.input];
+    const stick_rate_cases::Input& in = stick_rate_cases::kInputs[k.input];
     c.g_fpu_cw = k.cw;
     auto& s = steer();
     stf32(kChar + 1708, in.mag);
