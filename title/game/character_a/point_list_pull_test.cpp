@@ -5,6 +5,7 @@
 
 #include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_float_classes_a.h"
@@ -132,9 +133,7 @@ TEST_F(PullTest, TheVelocityKeepsItsNormalisationsAndSmoothingStep) {
     put_floats(kChar + 6808, {-0.06f, -0.06f, 0.05f, 0.0f});
     EXPECT_EQ(call_this(CharacterA_PullAlongPointList, kChar), 0);
     EXPECT_EQ(c.al(), 1u);
-    std::vector<uint32_t> v;
-    for (float f : floats_at(kChar + 6808, 4)) v.push_back(bits(f));
-    EXPECT_EQ(v, k.v);
+    EXPECT_EQ(float_words(floats_at(kChar + 6808, 4)), k.v);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/common/layouts.h"
 #include "title/engine/lists/lists.h"
 #include "title/game/character_a_states_2/radar_overlay.h"
@@ -193,11 +194,8 @@ TEST_F(ViewRayTest, TheScoreAndTheMovedOriginRoundWhereTheirStepsStore) {
     st32(kOut, 0xDEAD);
     EXPECT_EQ(bits(static_cast<float>(run())), k.score);
     EXPECT_EQ(ld32(kOut), 0x0B000002u);
-    std::vector<uint32_t> dir, origin;
-    for (float f : floats_at(kDir, 4)) dir.push_back(bits(f));
-    for (float f : floats_at(kOrigin, 4)) origin.push_back(bits(f));
-    EXPECT_EQ(dir, k.dir);
-    EXPECT_EQ(origin, k.origin);
+    EXPECT_EQ(float_words(floats_at(kDir, 4)), k.dir);
+    EXPECT_EQ(float_words(floats_at(kOrigin, 4)), k.origin);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/game/character_b/character_b.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_global_initialisers.h"
@@ -155,9 +156,7 @@ TEST_F(ProjectileLaunchTest, TheAimedDirectionKeepsItsSquaredLengthAndFactor) {
     put_point(kTarget, {-2.33f, -2.87f, -2.88f, 0.0f});
     st32(kChar + 4856, 4);
     EXPECT_EQ(call_this(CharacterB_LaunchProjectile, kChar, kTarget), 4);
-    std::vector<uint32_t> got;
-    for (float f : velocity) got.push_back(bits(f));
-    EXPECT_EQ(got, k.velocity);
+    EXPECT_EQ(float_words(velocity), k.velocity);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/game/character_b/character_b.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -202,9 +203,7 @@ TEST_F(SurfaceProbeTest, TheStartAndTheFaceAngleKeepTheirX87Steps) {
     stf32(kScene + 220, 0.61f);
     put_floats(kChar + 2084, {0.28f, -0.8f, -1.16f, 0.07f});
     EXPECT_TRUE(probe());
-    std::vector<uint32_t> start;
-    for (float f : start_) start.push_back(bits(f));
-    EXPECT_EQ(start, k.start);
+    EXPECT_EQ(float_words(start_), k.start);
     EXPECT_EQ(bits(wrap_->calls()[0].arg_f32(0)), k.turn);
   }
 }

@@ -5,6 +5,7 @@
 
 #include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -224,10 +225,9 @@ TEST_F(BeginApproachTest, TheMidpointAndTheOffsetKeepTheirX87Steps) {
     rotate_->clear();
     run();
     ASSERT_EQ(mids_.size(), 2u);
-    std::vector<uint32_t> mid, w;
-    for (float f : mids_[0]) mid.push_back(bits(f));
+    std::vector<uint32_t> w;
     for (int i = 1; i <= 4; ++i) w.push_back(bits(rotate_->call(0).arg_f32(i)));
-    EXPECT_EQ(mid, k.mid);
+    EXPECT_EQ(float_words(mids_[0]), k.mid);
     EXPECT_EQ(w, k.w);
   }
 }

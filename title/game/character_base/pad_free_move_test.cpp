@@ -5,6 +5,7 @@
 
 #include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -202,9 +203,7 @@ TEST_F(PadFreeMoveTest, TheTurnAndTheDisplacementKeepTheirX87Steps) {
       run(1, 0x4000);  // b = 1.0
     }
     EXPECT_EQ(ld32(kScene + 220), k.yaw);
-    std::vector<uint32_t> d;
-    for (float f : seen_.d) d.push_back(bits(f));
-    EXPECT_EQ(d, k.d);
+    EXPECT_EQ(float_words({seen_.d[0], seen_.d[1], seen_.d[2], seen_.d[3]}), k.d);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -182,9 +183,7 @@ TEST_F(DriftRollTest, TheDriftAndTheRollKeepTheirX87Steps) {
     stf32(kChar + 1768, 10.0f);
     stf32(kChar + 1772, 0.72f);
     EXPECT_EQ(call_this(CharacterC_DriftRollState, kChar, 0u, 0u), 8);
-    std::vector<uint32_t> push;
-    for (float f : pushed_) push.push_back(bits(f));
-    EXPECT_EQ(push, k.push);
+    EXPECT_EQ(float_words(pushed_), k.push);
     EXPECT_EQ(ld32(kScene + 224), k.roll);
   }
 }

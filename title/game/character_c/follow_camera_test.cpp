@@ -3,6 +3,7 @@
 
 #include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_sound.h"
@@ -221,11 +222,6 @@ TEST_F(FollowCameraTest, TheEasesAndThePullKeepTheirScalarSteps) {
        {0x3F9665FC, 0x3FA06310, 0xBE5529B0, 0xBDC84E00}, {0x3F0F4E39, 0x3FBBBA4F, 0xBEA4F30E, 0xBD35E20B},
        {0x3E436113, 0x3E67A0FA, 0x3F0B4396, 0x3DB15B56}},
   };
-  auto words = [](const std::vector<float>& v) {
-    std::vector<uint32_t> w;
-    for (float f : v) w.push_back(bits(f));
-    return w;
-  };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.cw);
     c.g_fpu_cw = k.cw;
@@ -241,11 +237,11 @@ TEST_F(FollowCameraTest, TheEasesAndThePullKeepTheirScalarSteps) {
     put_floats(kCam + 708, {0.38f, 0.51f, 0.61f, -0.03f});
     put_floats(kChar + 4932, {-0.48f, -0.78f, 0.31f, 0.5f});
     call_this(CharacterC_UpdateCamera, kChar, 0u);
-    EXPECT_EQ(words(floats_at(kChar + 4916, 4)), k.offset);
-    EXPECT_EQ(words(floats_at(kChar + 2308, 4)), k.look);
-    EXPECT_EQ(words(vec_arg(set_pos_->calls()[0])), k.pos);
-    EXPECT_EQ(words(vec_arg(set_target_->calls()[0])), k.target);
-    EXPECT_EQ(words(floats_at(kCam + 708, 4)), k.third);
+    EXPECT_EQ(float_words(floats_at(kChar + 4916, 4)), k.offset);
+    EXPECT_EQ(float_words(floats_at(kChar + 2308, 4)), k.look);
+    EXPECT_EQ(float_words(vec_arg(set_pos_->calls()[0])), k.pos);
+    EXPECT_EQ(float_words(vec_arg(set_target_->calls()[0])), k.target);
+    EXPECT_EQ(float_words(floats_at(kCam + 708, 4)), k.third);
     EXPECT_EQ(ld32(guest_data::CameraFollowDivisor), 0x3FD1EB85u);  // 1.63 + 0.01
   }
 }

@@ -8,6 +8,7 @@
 
 #include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/game/character_d/character_d.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -150,9 +151,7 @@ TEST_F(FreeMoveTest, TheTurnAndTheMoveKeepTheirX87Steps) {
     }
     call_this(CharacterD_FreeMoveStep, kChar);
     EXPECT_EQ(ld32(kScene + 220), k.heading);
-    std::vector<uint32_t> pos;
-    for (float f : floats_at(kScene + 200, 4)) pos.push_back(bits(f));
-    EXPECT_EQ(pos, k.pos);
+    EXPECT_EQ(float_words(floats_at(kScene + 200, 4)), k.pos);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/game/character_d/character_d.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -257,11 +258,6 @@ TEST_F(ModelOrientationTest, TheLookEaseTheTurnAndTheTiltsKeepTheirX87Steps) {
       {1, 0x037F, {0xBF9BF5DA, 0xBFE9FC5D, 0xC06F24DF, 0xBE081B78}, {0x3E43EE3D, 0xBF0CAA8B, 0x3C90F43D}},
       {1, 0x007F, {0xBF9BF5DA, 0xBFE9FC5D, 0xC06F24DF, 0xBE081B70}, {0x3E43EE3C, 0xBF0CAA8B, 0x3C90F442}},
   };
-  auto words = [](const std::vector<float>& v) {
-    std::vector<uint32_t> w;
-    for (float f : v) w.push_back(bits(f));
-    return w;
-  };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.input << " " << k.cw);
     const Input& in = inputs[k.input];
@@ -274,9 +270,9 @@ TEST_F(ModelOrientationTest, TheLookEaseTheTurnAndTheTiltsKeepTheirX87Steps) {
     put_floats(kPart2 + 216, {9.0f, 9.0f, 9.0f, 7.0f});
     put_floats(kChar + 1704, {in.angle, in.m});
     call_this(CharacterD_UpdateModelOrientation, kChar);
-    EXPECT_EQ(words(basis_from_), k.from);
-    EXPECT_EQ(words(floats_at(kPart3 + 216, 3)), k.angles);
-    EXPECT_EQ(words(floats_at(kPart2 + 216, 3)), k.angles);  // the same steps from the eased angles
+    EXPECT_EQ(float_words(basis_from_), k.from);
+    EXPECT_EQ(float_words(floats_at(kPart3 + 216, 3)), k.angles);
+    EXPECT_EQ(float_words(floats_at(kPart2 + 216, 3)), k.angles);  // the same steps from the eased angles
     EXPECT_EQ(ldf32(kPart3 + 228), 0.0f);  // the fourth Euler value
     EXPECT_EQ(ld32(kChar + 4992), k.angles[1]);
   }

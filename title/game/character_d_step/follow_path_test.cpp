@@ -8,6 +8,7 @@
 
 #include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/game/character_d/character_d.h"
 #include "title/game/character_d_step/follow_path.h"
 #include "title/symbols/engine_core.h"
@@ -246,11 +247,6 @@ TEST_F(FollowPathTest, TheOrientationKeepsItsScalarSteps) {
       {0x007F, {0xBEC6A7E8, 0xBF0415F1, 0x3FC83E80, 0}, 0xBD1B5FFC, 0xBD1B5672,
        {0x3F440360, 0xBE803073, 0x3E96BA9C, 0x3F03A1B6}, {0xBE52F6FC, 0x3E393727, 0x3F39F8D2, 0xBDA2A219}},
   };
-  auto words = [](const std::vector<float>& v) {
-    std::vector<uint32_t> w;
-    for (float f : v) w.push_back(bits(f));
-    return w;
-  };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.cw);
     c.g_fpu_cw = k.cw;
@@ -259,11 +255,11 @@ TEST_F(FollowPathTest, TheOrientationKeepsItsScalarSteps) {
     put_floats(kModel + 596, {0.0f, 0.0f, 0.0f, 0.0f});
     put_floats(guest_data::CharacterDRollAngle, {0.0137f});
     follow(0.5f);
-    EXPECT_EQ(words(target), k.target);
+    EXPECT_EQ(float_words(target), k.target);
     EXPECT_EQ(ld32(guest_data::CharacterDRollAngle), k.roll);
     EXPECT_EQ(bits(roll_seen_), k.sine);
-    EXPECT_EQ(words(floats_at(kModel + 168, 4)), k.orientation);
-    EXPECT_EQ(words(floats_at(kModel + 184, 4)), k.turn);
+    EXPECT_EQ(float_words(floats_at(kModel + 168, 4)), k.orientation);
+    EXPECT_EQ(float_words(floats_at(kModel + 184, 4)), k.turn);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/game/character_f/character_f.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_scene_base.h"
@@ -187,11 +188,6 @@ TEST_F(CharacterFLaunchObjectTest, TheSpawnPointAndTheMotionKeepTheirX87Steps) {
       {1, 0x037F, {0x3F46AA5F, 0x40A00000, 0x402CA1EE, 0x3F800000}, {0xBC6CA8DF, 0x3E61BF20, 0xBD630641, 0}},
       {1, 0x007F, {0x3F46AA60, 0x40A00000, 0x402CA1EE, 0x3F800000}, {0xBC6CA8DC, 0x3E61BF20, 0xBD630641, 0}},
   };
-  auto words = [](const std::vector<float>& v) {
-    std::vector<uint32_t> w;
-    for (float f : v) w.push_back(bits(f));
-    return w;
-  };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.input << " " << k.cw);
     const Input& in = inputs[k.input];
@@ -209,8 +205,8 @@ TEST_F(CharacterFLaunchObjectTest, TheSpawnPointAndTheMotionKeepTheirX87Steps) {
     put_floats(kScene + 200, {in.pos[0], in.pos[1], in.pos[2], in.pos[3], 0.1f, in.yaw, 0.3f, 0.4f});
     stf32(kChar + 1968, in.charge);
     call_this(CharacterF_LaunchObject, kChar, 0u);
-    EXPECT_EQ(words(spawn_point), k.spawn);
-    EXPECT_EQ(words(motion), k.motion);
+    EXPECT_EQ(float_words(spawn_point), k.spawn);
+    EXPECT_EQ(float_words(motion), k.motion);
   }
 }
 

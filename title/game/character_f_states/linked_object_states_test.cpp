@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "title/game/character_f_states/handler_test_support.h"
+#include "title/game/character_base/float_words.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -197,11 +198,6 @@ TEST_F(LinkedStatesTest, GuideApproachAndArrivalKeepTheirX87Steps) {
       {0x037F, {0x3D9374BB, 0x3F560419, 0xBEBEF9DB, 0}, 0x3EF7FBB3, {0x3E74953C, 0xBBFDB54E, 0xC02149CB, 0x3F800000}, 0x3E7E862C},
       {0x007F, {0x3D9374C0, 0x3F560418, 0xBEBEF9DC, 0}, 0x3EF7FBB4, {0x3E74953D, 0xBBFDB540, 0xC02149CA, 0x3F800000}, 0x3E7E862B},
   };
-  auto words = [](const Vec& v) {
-    std::vector<uint32_t> w;
-    for (float f : v) w.push_back(bits(f));
-    return w;
-  };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.cw);
     c.g_fpu_cw = k.cw;
@@ -212,14 +208,14 @@ TEST_F(LinkedStatesTest, GuideApproachAndArrivalKeepTheirX87Steps) {
     put_floats(kChar + 2340, {1.58f, 1.38f, -9.34f, 0});   // P2
     EXPECT_EQ(call_this(CharacterF_StateHandler12BF20, kChar, 0u, 0u), 8);
     ASSERT_EQ(positions_.size(), 1u);
-    EXPECT_EQ(words(positions_[0]), k.step);
+    EXPECT_EQ(float_words(positions_[0]), k.step);
     EXPECT_EQ(ld32(kScene + 220), k.step_yaw);
     reset(0x09000163, 1);
     random_value_ = 0.25;
     put_floats(kChar + 2356, {0.98f, 0.6f, 0.4f, 0});      // P3
     put_floats(kChar + 2372, {0.48f, 0.19f, -1.57f, 1});   // P4
     EXPECT_EQ(call_this(CharacterF_StateHandler12BF20, kChar, 0u, 0u), 8);
-    EXPECT_EQ(words(positions_.back()), k.placed);
+    EXPECT_EQ(float_words(positions_.back()), k.placed);
     EXPECT_EQ(ld32(kScene + 220), k.placed_yaw);
   }
 }

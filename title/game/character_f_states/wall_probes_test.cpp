@@ -6,6 +6,7 @@
 
 #include "runtime/core/testing/float_bits.h"
 #include "title/game/character_f_states/handler_test_support.h"
+#include "title/game/character_base/float_words.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_scene_base.h"
@@ -234,11 +235,6 @@ TEST_F(WallProbesTest, TheLedgePointsKeepTheirX87Steps) {
       {0x007F, {0x3E1EB852, 0x40BC28F6, 0xBFF8F5C3, 0x40800000}, 0x3F5AE148,
        {0x3DE45A18, 0x3FC0A3D6, 0xBF4CAC08, 0x40800000}, {0x3EC872AF, 0xBFB00002, 0xBE9E76C8, 0}},
   };
-  auto words = [](const Vec& v) {
-    std::vector<uint32_t> w;
-    for (float f : v) w.push_back(bits(f));
-    return w;
-  };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.cw);
     c.g_fpu_cw = k.cw;
@@ -250,10 +246,10 @@ TEST_F(WallProbesTest, TheLedgePointsKeepTheirX87Steps) {
     find_start_.clear();
     EXPECT_EQ(call_this(CharacterF_ProbeLedgeAhead, kChar, 0u), 4);
     EXPECT_EQ(c.al(), 1);
-    EXPECT_EQ(words(seg_start_), k.start);
+    EXPECT_EQ(float_words(seg_start_), k.start);
     EXPECT_EQ(bits(find_start_[0][1]), k.face_y);
-    EXPECT_EQ(words(floats_at(kChar + 2324, 4)), k.hang);
-    EXPECT_EQ(words(floats_at(kChar + 2308, 4)), k.off);
+    EXPECT_EQ(float_words(floats_at(kChar + 2324, 4)), k.hang);
+    EXPECT_EQ(float_words(floats_at(kChar + 2308, 4)), k.off);
   }
 }
 
