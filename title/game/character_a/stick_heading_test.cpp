@@ -81,11 +81,7 @@ TEST_F(StickHeadingTest, TheLimitAndTheSmoothedMagnitudeKeepTheirX87Steps) {
     const stick_rate_cases::Input& in = stick_rate_cases::kInputs[k.input];
     c.g_fpu_cw = k.cw;
     steer_->clear();
-    stf32(kChar + 1708, in.mag);
-    stf32(kChar + 1704, in.angle);
-    put_floats(kChar + 2132, {in.move[0], in.move[1], in.move[2]});
-    stf32(kChar + 1816, in.scale);
-    stf32(kChar + 1712, in.smoothed);
+    stick_rate_cases::put_character(kChar, in);
     EXPECT_EQ(call_this(CharacterA_StickHeadingStep, kChar, in.smooth, in.moving, in.standing), 12);
     EXPECT_EQ(bits(steer_->call(0).arg_f32(0)), k.heading);
     EXPECT_EQ(bits(steer_->call(0).arg_f32(2)), k.rate);

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/core/guest.h"
+
 namespace stick_rate_cases {
 
 // The character's stick magnitude and angle, its movement and speed scale, the smoothed magnitude
@@ -25,6 +27,16 @@ inline const Input kInputs[] = {
     {0.44f, 0.4f, {0.39f, -0.32f, 0.38f}, 0.99f, 0x1.a9fbe8p-2f, 0.26f, 0.12f, 0.32f},
     {0.91f, 0.36f, {-0.04f, 0.38f, -0.13f}, 1.06f, 0x1.b8d4fep-1f, 0.12f, 0.07f, 0.49f},
 };
+
+// Writes an input's character fields: the stick angle +1704 and magnitude +1708, the smoothed
+// magnitude +1712, the movement +2132..+2140 and the speed scale +1816.
+inline void put_character(uint32_t self, const Input& in) {
+  stf32(self + 1704, in.angle);
+  stf32(self + 1708, in.mag);
+  stf32(self + 1712, in.smoothed);
+  for (uint32_t i = 0; i < 3; ++i) stf32(self + 2132 + 4 * i, in.move[i]);
+  stf32(self + 1816, in.scale);
+}
 
 // The heading (camera 1.0 + the stick angle), the rate and the new smoothed magnitude.
 struct Case {

@@ -76,11 +76,7 @@ TEST_F(CharacterFSteerTest, TheRateAndTheSmoothedMagnitudeKeepTheirX87Steps) {
     const stick_rate_cases::Input& in = stick_rate_cases::kInputs[k.input];
     c.g_fpu_cw = k.cw;
     auto& s = steer();
-    stf32(kChar + 1708, in.mag);
-    stf32(kChar + 1704, in.angle);
-    put_floats(kChar + 2132, {in.move[0], in.move[1], in.move[2]});
-    stf32(kChar + 1816, in.scale);
-    stf32(kChar + 1712, in.smoothed);
+    stick_rate_cases::put_character(kChar, in);
     EXPECT_EQ(run(in.smooth, in.moving, in.standing), 12);
     EXPECT_EQ(s.calls()[0].args[0], k.heading);
     EXPECT_EQ(s.calls()[0].args[2], k.rate);
