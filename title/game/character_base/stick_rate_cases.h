@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "runtime/core/guest.h"
+#include "title/common/layouts.h"
+#include "title/game/character_base/character_object.h"
 
 namespace stick_rate_cases {
 
@@ -31,11 +33,14 @@ inline const Input kInputs[] = {
 // Writes an input's character fields: the stick angle +1704 and magnitude +1708, the smoothed
 // magnitude +1712, the movement +2132..+2140 and the speed scale +1816.
 inline void put_character(uint32_t self, const Input& in) {
-  stf32(self + 1704, in.angle);
-  stf32(self + 1708, in.mag);
-  stf32(self + 1712, in.smoothed);
-  for (uint32_t i = 0; i < 3; ++i) stf32(self + 2132 + 4 * i, in.move[i]);
-  stf32(self + 1816, in.scale);
+  namespace Co = CharacterObject;
+  stf32(self + Co::kDelayedStickAngle, in.angle);
+  stf32(self + Co::kDelayedStickMagnitude, in.mag);
+  stf32(self + Co::kSmoothedStickMagnitude, in.smoothed);
+  stf32(self + Co::kMoveVector + Vec4::kX, in.move[0]);
+  stf32(self + Co::kMoveVector + Vec4::kY, in.move[1]);
+  stf32(self + Co::kMoveVector + Vec4::kZ, in.move[2]);
+  stf32(self + Co::kMotionScale, in.scale);
 }
 
 // The heading (camera 1.0 + the stick angle), the rate and the new smoothed magnitude.
