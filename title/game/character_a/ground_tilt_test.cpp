@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -296,6 +297,35 @@ TEST_F(GroundTiltTest, NormalOfThePlaneLimitedByTwoCones) {
   ASSERT_EQ(cone_->count(), 1u);
   EXPECT_EQ(cone_v_[0], (std::vector<float>{-1.0f, 0.0f, 0.0f, 0.0f}));
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ldf32(kChar + 2244 + 4 * i), i == 1 ? 1.0f : 0.0f);
+}
+
+TEST_F(GroundTiltTest, TheNormalKeepsItsEdgesAndLength) {
+  // Three slanted points (the third lowered by 0.27 x 4 - 0.5): the edges, the cross product, its
+  // squared length, the root and 1 / l stay on the x87 stack until v = -(n x f) is stored. Rounding
+  // any one of those changes the bits at 53 bits. Expected bits from a python model of the steps
+  // (exact fractions, one rounding per x87 step to 53 or 24 bits, 24 bits at each store).
+  struct Case {
+    uint32_t cw;
+    std::vector<uint32_t> v;
+  };
+  for (const Case& k : {Case{0x037F, {0x3CA96478, 0x3F783293, 0xBE79FD91}}, Case{0x007F, {0x3CA96478, 0x3F783292, 0xBE79FD92}}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    st32(kChar + 1356, 0x4);
+    st32(kChar + 1908, 2);
+    stf32(kChar + 1848, 0.5f);
+    stf32(kChar + 1852, 0.5f);
+    hit_t_[0] = 0.27f;
+    segment_->clear();
+    cone_v_.clear();
+    put_floats(guest_data::GroundProbePoint1, {-0.26f, -0.24f, -0.1f, 1.0f});
+    put_floats(guest_data::GroundProbePoint2, {1.15f, -0.26f, -0.06f, 1.0f});
+    put_floats(guest_data::GroundProbePoint3, {0.25f, 0.8f, 1.77f, 1.0f});
+    run();
+    ASSERT_FALSE(cone_v_.empty());
+    EXPECT_EQ((std::vector<uint32_t>{bits(cone_v_[0][0]), bits(cone_v_[0][1]), bits(cone_v_[0][2])}), k.v);
+    EXPECT_EQ(cone_v_[0][3], 0.0f);
+  }
 }
 
 TEST_F(GroundTiltTest, EaseAndCheck) {

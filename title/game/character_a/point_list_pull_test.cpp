@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_float_classes_a.h"
@@ -102,6 +104,37 @@ TEST_F(PullTest, PullsTowardsTheNearestSegmentAndPushesAlongIt) {
   // The next frame smooths on from the kept velocity.
   EXPECT_EQ(call_this(CharacterA_PullAlongPointList, kChar), 0);
   EXPECT_EQ(floats_at(kChar + 6808, 4), (std::vector<float>{0.1875f, 0.0f, -0.375f, 0.0f}));
+}
+
+TEST_F(PullTest, TheVelocityKeepsItsNormalisationsAndSmoothingStep) {
+  // One slanted segment and a nearest point off it: the squared lengths, roots and factors of both
+  // normalisations and the smoothing step k x (T - V) stay on the x87 stack; the unit vectors, the
+  // weighted terms, T and the new velocity are stored. Rounding one of those changes the bits at 53
+  // bits. Expected bits from a python model of the steps (exact fractions, one rounding per x87
+  // step to 53 or 24 bits, 24 bits at each store).
+  stf32(guest_data::WindClothMeshWindY, 0.37f);
+  stf32(guest_data::FloatHundredth, 0.01f);
+  stf32(guest_data::FloatTenth, 0.1f);
+  st32(kRecords + 80 + 72, 2);
+  put_floats(kPoints, {0.3f, 0.18f, 0.19f});
+  put_floats(kPoints + 40, {11.16f, 2.83f, 5.21f});
+  closest_->does([this](GuestContext& g, const FakeCall& k) {
+    put_floats(k.args[0], {4.45f, 0.67f, 1.28f, 0.0f});
+    g.g_eax = k.args[0];
+  });
+  struct Case {
+    uint32_t cw;
+    std::vector<uint32_t> v;
+  };
+  for (const Case& k : {Case{0x037F, {0xBD74C5F6, 0xBD5C4C58, 0x3C13A431, 0}}, Case{0x007F, {0xBD74C5F7, 0xBD5C4C58, 0x3C13A430, 0}}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    place(4.89f, 0.35f, 3.69f);
+    put_floats(kChar + 6808, {-0.06f, -0.06f, 0.05f, 0.0f});
+    EXPECT_EQ(call_this(CharacterA_PullAlongPointList, kChar), 0);
+    EXPECT_EQ(c.al(), 1u);
+    EXPECT_EQ(float_words(floats_at(kChar + 6808, 4)), k.v);
+  }
 }
 
 TEST_F(PullTest, BeyondTheEndOnlyTheLastSegmentIsExamined) {

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/stick_rate_cases.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -65,6 +67,28 @@ TEST_F(StickHeadingTest, PushedStickAtFullSpeed) {
   EXPECT_EQ(ldf32(kChar + 1712), 0.5f);
 }
 
+TEST_F(StickHeadingTest, TheLimitAndTheSmoothedMagnitudeKeepTheirX87Steps) {
+  // The cases of the stick steering step that characters A and F share (stick_rate_cases.h): the
+  // limit is the steer's third argument.
+  stf32(guest_data::Float_2EE920, 0.3f);
+  stf32(guest_data::Float_31B69C, 0.37f);
+  stf32(guest_data::FloatQuarter, 0.25f);
+  stf32(guest_data::FloatThreeQuarters, 0.75f);
+  stf32(guest_data::Float_2F0AA0, 1.3f);
+  stf32(guest_data::BaseOverFrameRate, 0.1f);
+  for (const stick_rate_cases::Case& k : stick_rate_cases::kCases) {
+    SCOPED_TRACE(testing::Message() << k.input << " " << k.cw);
+    const stick_rate_cases::Input& in = stick_rate_cases::kInputs[k.input];
+    c.g_fpu_cw = k.cw;
+    steer_->clear();
+    stick_rate_cases::put_character(kChar, in);
+    EXPECT_EQ(call_this(CharacterA_StickHeadingStep, kChar, in.smooth, in.moving, in.standing), 12);
+    EXPECT_EQ(bits(steer_->call(0).arg_f32(0)), k.heading);
+    EXPECT_EQ(bits(steer_->call(0).arg_f32(2)), k.rate);
+    EXPECT_EQ(ld32(kChar + 1712), k.smoothed);
+  }
+}
+
 TEST_F(StickHeadingTest, BlockedInputClearsTheMagnitudeAndStillSteers) {
   st8(kChar + 1356, 0x10);
   stf32(kChar + 1708, 1.0f);
@@ -91,6 +115,7 @@ TEST_F(StickHeadingTest, TwiceRunsAFixedFirstPass) {
   ASSERT_EQ(steer_->count(), 2u);
   // First pass with (0.1, pi/100, pi/15): g = 0.4, d = 0.4; second: largest 0.25, d = 0.25.
   EXPECT_FLOAT_EQ(ldf32(kChar + 1712), 0.65f);
+  EXPECT_EQ(ld32(kChar + 1712), 0x3F266666u);  // 0.4f + 0.25 ties to the even float, 0.65f
   stf32(kChar + 1708, 0.25f);
   steer_->clear();
   EXPECT_EQ(call_this(CharacterA_StickHeadingStepTwice, kChar, 0.25f, 0.125f, 0.5f), 12);

@@ -314,6 +314,35 @@ TEST_F(AirPlungeTest, DiveStretchesFallsAndQueries) {
   EXPECT_EQ(f("Request").count(), 0u);
 }
 
+TEST_F(AirPlungeTest, TheDampingAndTheStretchKeepTheirProducts) {
+  // The start animation's damping m + (-m x k) keeps the product on the x87 stack; the dive's
+  // stretch y + (target - y) x rate keeps the difference and the product. Rounding one of them
+  // changes the stored float at 53 bits. Expected bits from a python model of the steps (exact
+  // fractions, one rounding per x87 step to 53 or 24 bits, 24 bits at each store).
+  stf32(guest_data::Float_311510, 0.37f);
+  stf32(guest_data::Float_3090D0, 1.93f);
+  stf32(guest_data::FloatTenth, 0.1f);
+  struct Case {
+    uint32_t cw;
+    uint32_t speed, stretch;
+  };
+  for (const Case& k : {Case{0x037F, 0x40097DBF, 0x3F11B717}, Case{0x007F, 0x40097DC0, 0x3F11B718}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    reset();
+    anim(0x09000047);
+    stf32(kRecord + MR::kVerticalSpeed, 3.41f);
+    run(0);
+    EXPECT_EQ(ld32(kRecord + MR::kVerticalSpeed), k.speed);
+    reset();
+    anim(0x09000045);
+    stf32(kChar + CA::kTimeLimit, 10.0f);
+    stf32(kScene + CS::kScaleY, 0.418f);
+    run(0);
+    EXPECT_EQ(ld32(kScene + CS::kScaleY), k.stretch);
+  }
+}
+
 TEST_F(AirPlungeTest, LeaveRestoresUnlessIntoTheImpact) {
   put_floats(kScene + CS::kScaleX, {1.0f, 1.5f, 1.0f, 0.0f});
   put_floats(kCamera + CameraModeState::kVector, {3.0f, 6.0f, 3.0f, 0.0f});

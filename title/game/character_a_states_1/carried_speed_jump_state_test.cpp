@@ -150,6 +150,28 @@ TEST_F(CarriedSpeedJumpTest, EnterSpeedCasesTable) {
   }
 }
 
+TEST_F(CarriedSpeedJumpTest, EnterKeepsTheLengthsOnTheX87Stack) {
+  // A slanted take-off offset (scaled by 2, exact under any reading): the squared lengths and the
+  // roots stay on the x87 stack into len / top and the carried speed. Rounding either squared
+  // length or the length changes the bits at 53 bits. Expected bits from a python model of the
+  // steps (exact fractions, one rounding per x87 step to 53 or 24 bits, 24 bits at each store).
+  stf32(kChar + CA::kSpeedScale, 2.0f);
+  stf32(kChar + CA::kTopSpeed, 15.02f);
+  offset_ = {0.8f, 0.35f, -1.91f, 0.0f};
+  struct Case {
+    uint32_t cw;
+    uint32_t forward, carried;
+  };
+  for (const Case& k : {Case{0x037F, 0x3E8F2DC9, 0x4084878B}, Case{0x007F, 0x3E8F2DC8, 0x4084878A}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    reset();
+    run(1);
+    EXPECT_EQ(ld32(kChar + CA::kForwardSpeed), k.forward);
+    EXPECT_EQ(ld32(kChar + CA::kCarriedSpeed), k.carried);
+  }
+}
+
 TEST_F(CarriedSpeedJumpTest, DirectionUsesXZAndW) {
   stf32(kChar + CA::kSpeedScale, 1.0f);
   stf32(kChar + CA::kTopSpeed, 100.0f);

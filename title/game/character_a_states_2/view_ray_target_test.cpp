@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/common/layouts.h"
 #include "title/engine/lists/lists.h"
 #include "title/game/character_a_states_2/radar_overlay.h"
@@ -162,6 +164,38 @@ TEST_F(ViewRayTest, BoundariesAreSkipped) {
     put_floats(kDir, {0, 0, 1, 0});
     EXPECT_EQ(run(100.0f, k.cone), 0.0) << k.x << " " << k.z;
     EXPECT_EQ(ld32(kOut), 0xDEADu);
+  }
+}
+
+TEST_F(ViewRayTest, TheScoreAndTheMovedOriginRoundWhereTheirStepsStore) {
+  // A slanted ray from an off-axis origin and two objects (the second with a record): the squared
+  // lengths, the lengths, the scale factors, the cosine and the angle terms stay on the x87 stack,
+  // the normalised vectors, the differences, the hit distance, the limit, the padded radius, the
+  // score and the moved origin are stored as floats. The second object scores higher (1.0487 over
+  // 1.0164). Expected bits from a python model of the steps (exact fractions, one rounding per x87
+  // step to 53 or 24 bits, 24 bits at each store).
+  put_floats(kOrigin, {0.3f, -1.7f, 2.9f, 0.25f});
+  put_floats(kDir, {0.37f, 0.11f, 1.93f, 5});
+  t_ = 0.61f;
+  add_object(1, {1.3f, -1.1f, 12.7f, 0.9f});
+  add_object(2, {9, 9, 9, 9});
+  records_[scene(2)] = {0.68f, -1.11f, 9.58f, 0.4f, 0.83f};
+  struct Case {
+    uint32_t cw;
+    uint32_t score;
+    std::vector<uint32_t> dir, origin;
+  };
+  for (const Case& k : {Case{0x037F, 0x3F863B06, {0x3E407FA2, 0x3D64EACE, 0x3F7B074D, 0}, {0x413C4674, 0x3FDAC5FF, 0x427ADC8F, 0x3E800000}},
+                        Case{0x007F, 0x3F863B05, {0x3E407FA1, 0x3D64EACD, 0x3F7B074C, 0}, {0x413C4673, 0x3FDAC5FE, 0x427ADC8F, 0x3E800000}}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kOrigin, {0.3f, -1.7f, 2.9f, 0.25f});
+    put_floats(kDir, {0.37f, 0.11f, 1.93f, 5});
+    st32(kOut, 0xDEAD);
+    EXPECT_EQ(bits(static_cast<float>(run())), k.score);
+    EXPECT_EQ(ld32(kOut), 0x0B000002u);
+    EXPECT_EQ(float_words(floats_at(kDir, 4)), k.dir);
+    EXPECT_EQ(float_words(floats_at(kOrigin, 4)), k.origin);
   }
 }
 

@@ -165,6 +165,35 @@ TEST_F(GuidedDriftTest, EnterWithParamZeroAimsTheCamera) {
   EXPECT_FLOAT_EQ(ldf32(kCamera + GC::kAngle), static_cast<float>(std::atan2(1.0, 1.0) + 0.25));
 }
 
+TEST_F(GuidedDriftTest, TheCameraAngleAndTheYawDecayKeepTheirX87Steps) {
+  // Entering with param 0: the arctangent of the guide (0.37, 1.13) goes unrounded into + K, and
+  // that sum stays on the x87 stack for - Pi until the camera stores it. The per-frame step: yaw
+  // 0.84 - 0.1 x the offset 0.95, the product kept. Rounding the arctangent, the sum or the product
+  // changes the bits at 53 bits. Expected bits from a python model of the steps (exact fractions,
+  // one rounding per x87 step to 53 or 24 bits, 24 bits at each store; the arctangent from the C
+  // library).
+  stf32(guest_data::Float_31C75C, 0.7853982f);
+  stf32(guest_data::FloatPi, 3.1415927f);
+  stf32(guest_data::FloatTenth, 0.1f);
+  struct Case {
+    uint32_t cw;
+    uint32_t angle, yaw;
+  };
+  for (const Case& k : {Case{0x037F, 0xC0028B7B, 0x3F3EB851}, Case{0x007F, 0xC0028B7A, 0x3F3EB852}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kChar + GD::kGuide, {0.37f, 0, 1.13f, 0});
+    run(1, 0);
+    EXPECT_EQ(ld32(kCamera + GC::kAngle), k.angle);
+    phase(kNone);
+    stf32(kScene + CS::kYaw, 0.84f);
+    stf32(kChar + SC::kYawOffset, 0.95f);
+    run(0);
+    EXPECT_EQ(ld32(kScene + CS::kYaw), k.yaw);
+    EXPECT_EQ(ldf32(kChar + SC::kYawOffset), 0.475f);
+  }
+}
+
 TEST_F(GuidedDriftTest, EnterParamsFollowTheTable) {
   struct Case {
     uint32_t param;

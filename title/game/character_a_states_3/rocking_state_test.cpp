@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/common/layouts.h"
 #include "title/engine/scene_base/scene_node.h"
@@ -288,6 +289,28 @@ TEST_F(RockingStepTest, VerticalPushIsClamped) {
     run(0);
     ASSERT_EQ(fakes_["AccumXyz"]->count() > 0, true);
     EXPECT_EQ(fakes_["AccumXyz"]->call(fakes_["AccumXyz"]->count() - 1).arg_f32(1), k.push) << k.offset << " " << k.ly;
+  }
+}
+
+TEST_F(RockingStepTest, TheVerticalPushKeepsItsDifferenceAndProducts) {
+  // d = probe - 0.47 and both products stay on the x87 stack until the push, the float argument,
+  // is formed (W.y = 0.5 x L.y is exact, so it does not matter that it is stored). Rounding d or
+  // either product changes the bits at 53 bits. Expected bits from a python model of the steps
+  // (exact fractions, one rounding per x87 step to 53 or 24 bits, 24 bits at each store).
+  stf32(guest_data::Float_2F0AF0, 0.47f);
+  stf32(guest_data::Float_2F3018, 0.83f);
+  stf32(guest_data::Float_2F7768, 0.037f);
+  struct Case {
+    uint32_t cw;
+    uint32_t push;
+  };
+  for (const Case& k : {Case{0x037F, 0xBD7CF3DB}, Case{0x007F, 0xBD7CF3DC}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    stf32(kChar + S3::kProbeOffset, 1.762f);
+    offset_[1] = -0.264f;
+    run(0);
+    EXPECT_EQ(bits(fakes_["AccumXyz"]->call(0).arg_f32(1)), k.push);
   }
 }
 

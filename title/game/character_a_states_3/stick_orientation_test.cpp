@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/common/layouts.h"
 #include "title/engine/core/pad_manager.h"
@@ -154,6 +155,42 @@ TEST_F(StickOrientationTest, SteeredPitchAndRoll) {
     EXPECT_EQ(turn_args(2), k.roll_turn) << k.sy;
     EXPECT_EQ(ldf32(kScene + CS::kAngleX), k.pitch_turn[1]);
     EXPECT_EQ(ldf32(kScene + CS::kRotationZ), k.roll_turn[1]);
+  }
+}
+
+TEST_F(StickOrientationTest, TheTargetsAndTheEasesKeepTheirProducts) {
+  // Each product stays on the x87 stack into the sum after it: the yaw target yaw + sx x k (the
+  // wrap's float argument), the roll target (sx x speed) x k, the damped vertical speed
+  // (sy x k1 + k) x k2 and the levelling pitch + wrap(-pitch) x k. Rounding one of those products or
+  // sums changes the bits at 53 bits. Expected bits from a python model of the steps (exact
+  // fractions, one rounding per x87 step to 53 or 24 bits, 24 bits at each store).
+  stf32(guest_data::Float_315CB4, 0.37f);
+  stf32(guest_data::Float_31C164, 1.13f);
+  stf32(guest_data::Float_2F0A98, 0.61f);
+  stf32(guest_data::FloatHundredth, 0.01f);
+  stf32(guest_data::Float_2F0790, 0.83f);
+  stf32(guest_data::FloatTenth, 0.1f);
+  struct Case {
+    uint32_t cw;
+    uint32_t yaw_target, roll_target, speed, level;
+  };
+  for (const Case& k : {Case{0x037F, 0x3EACF41F, 0x3FF35F0B, 0x3FD5E49B, 0x3F1A5E35},
+                        Case{0x007F, 0x3EACF420, 0x3FF35F0A, 0x3FD5E49A, 0x3F1A5E36}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + CS::kOrientation, {0.5f, -0.01f, -1.0f, 3.0f});
+    stick(0.94f, 0.75f);
+    stf32(kChar + CA::kForwardSpeed, 1.79f);
+    run(1);
+    EXPECT_EQ(bits(fakes_["Wrap"]->call(0).arg_f32(0)), k.yaw_target);
+    EXPECT_EQ(bits(fakes_["Turn"]->call(2).arg_f32(1)), k.roll_target);
+    stick(0.5f, -0.58f);
+    stf32(kModel + MR::kVerticalSpeed, 3.31f);
+    run(3);
+    EXPECT_EQ(ld32(kModel + MR::kVerticalSpeed), k.speed);
+    put_floats(kScene + CS::kOrientation, {0.67f, 1.0f, -1.0f, 3.0f});
+    run(0);
+    EXPECT_EQ(ld32(kScene + CS::kAngleX), k.level);
   }
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/game/character_b/character_b.h"
 #include "title/symbols/engine_core.h"
@@ -199,6 +200,39 @@ TEST_F(LineCrossingTest, FirstCrossingInEntryAndSegmentOrderWins) {
   EXPECT_EQ(ld32(kChar + 1776), 1u);
   // One nearest-point query per segment examined, none for entry 2.
   EXPECT_EQ(nearest_->calls().size(), 1u + 3u);
+}
+
+TEST_F(LineCrossingTest, ThePushAndTheHeadingKeepTheNormalsLengthAndAngle) {
+  // A slanted segment whose differences are exact floats, so the normal n = (0.28, 0, 0.15) is
+  // the same under either reading: its squared length, the root and the factor 1 / len stay on the
+  // x87 stack, the scaled copy is stored before the push scale 0.75, and the arctangent is taken
+  // unrounded into h - yaw, the float argument of the first wrap. Rounding the squared length, the
+  // root, the factor or the arctangent changes the bits at 53 bits. Expected bits from a python
+  // model of the steps (exact fractions, one rounding per x87 step to 53 or 24 bits, 24 bits at
+  // each store; the arctangent from the C library).
+  struct Case {
+    uint32_t cw;
+    uint32_t push_x, push_z, turn;
+  };
+  for (const Case& k : {Case{0x037F, 0xBF293E81, 0xBEB55541, 0x3F543881}, Case{0x007F, 0xBF293E81, 0xBEB55540, 0x3F543881}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    clear_calls();
+    fakes();
+    fake(guest_addr::VectorRoutineC, "Nearest").does(
+        [this](GuestContext&, const FakeCall& call) { put_floats(call.args[0], {1.1f, 0.0f, 2.2f, 0.0f}); });
+    section(1);
+    entry(0, 0x0B000116u, {{1.03f, 0, 2.33f}, {1.18f, 0, 2.05f}});
+    position({1.3f, 0.0f, 2.4f, 1.0f});
+    reference({0.9f, 0.0f, 2.0f, 1.0f});
+    EXPECT_TRUE(check());
+    std::vector<float> push = floats_at(kChar + 2340, 4);
+    EXPECT_EQ(bits(push[0]), k.push_x);
+    EXPECT_EQ(push[1], 0.0f);
+    EXPECT_EQ(bits(push[2]), k.push_z);
+    EXPECT_EQ(push[3], 0.0f);
+    EXPECT_EQ(bits(wrap_->calls()[0].arg_f32(0)), k.turn);
+  }
 }
 
 }  // namespace line_crossing_test

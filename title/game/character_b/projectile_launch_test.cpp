@@ -2,7 +2,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/game/character_b/character_b.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_global_initialisers.h"
@@ -134,6 +136,28 @@ TEST_F(ProjectileLaunchTest, AimedSpecialLaunchNormalisesTowardsTheTarget) {
   EXPECT_FLOAT_EQ(velocity[2], 2 * (3.0005f - 3.0f));
   call_this(CharacterB_LaunchProjectile, kChar, 0u);
   EXPECT_EQ(velocity, (std::vector<float>{0.0f, 0.0f, -2.0f, 0.0f}));
+}
+
+TEST_F(ProjectileLaunchTest, TheAimedDirectionKeepsItsSquaredLengthAndFactor) {
+  // A slanted aim from (1, 2, 3): the differences and the length are stored as floats, the squared
+  // length and the factor 1 / L stay on the x87 stack, the direction is stored before the speed
+  // 2.0 scales it. Rounding the squared length or the factor changes the velocity at 53 bits.
+  // Expected bits from a python model of the steps (exact fractions, one rounding per x87 step to
+  // 53 or 24 bits, 24 bits at each store).
+  struct Case {
+    uint32_t cw;
+    std::vector<uint32_t> velocity;
+  };
+  for (const Case& k : {Case{0x037F, {0xBF4CB09E, 0xBF95ACF8, 0xBFB4B79C, 0}},
+                        Case{0x007F, {0xBF4CB09E, 0xBF95ACF7, 0xBFB4B79C, 0}}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    fake_launch(true, false, kObject);
+    put_point(kTarget, {-2.33f, -2.87f, -2.88f, 0.0f});
+    st32(kChar + 4856, 4);
+    EXPECT_EQ(call_this(CharacterB_LaunchProjectile, kChar, kTarget), 4);
+    EXPECT_EQ(float_words(velocity), k.velocity);
+  }
 }
 
 }  // namespace projectile_launch_test

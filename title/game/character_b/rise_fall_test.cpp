@@ -213,6 +213,37 @@ TEST_F(RiseFallTest, FallEasesBySpeedOverFrameTime) {
                                                   "Query"}));
 }
 
+TEST_F(RiseFallTest, TheDecayAndTheFallEaseKeepTheirX87Steps) {
+  // Hold: m + k x -m keeps the product on the x87 stack. Fall: k2 x frame time, q, the gap and
+  // gap x q stay on the x87 stack until the eased speed is stored. Rounding one of those changes
+  // the bits at 53 bits. Expected bits from a python model of the steps (exact fractions, one
+  // rounding per x87 step to 53 or 24 bits, 24 bits at each store).
+  stf32(guest_data::Float_311510, 0.37f);
+  stf32(guest_data::Float_2F1A44, 4.3f);
+  stf32(guest_data::BaseOverFrameRate, 0.37f);
+  stf32(guest_data::Float_2F0AF0, 10.3f);
+  struct Case {
+    uint32_t cw;
+    uint32_t decayed, fall;
+  };
+  for (const Case& k : {Case{0x037F, 0x40097DBF, 0x40E29399}, Case{0x007F, 0x40097DC0, 0x40E29398}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    clear_calls();
+    fake_frame();
+    stf32(kRecord + 124, 3.41f);
+    frame(kAnimHold, 0);
+    EXPECT_EQ(ld32(kRecord + 124), k.decayed);
+    clear_calls();
+    fake_frame();
+    fake(guest_addr::Camera_SetVector756, "Cam756").pops(12);
+    fake(guest_addr::Character_AddFrameScaledXyzToAccumB, "AccumB").pops(12);
+    stf32(kChar + 1748, 1.633f);
+    frame(kAnimFall, 0);
+    EXPECT_EQ(ld32(kChar + 1748), k.fall);
+  }
+}
+
 TEST_F(RiseFallTest, ContactShakesTheCameraAndCreatesTheImpact) {
   fake_frame();
   fake(guest_addr::Character_TestMotionCondition, "Motion").pops(4).returns(1);

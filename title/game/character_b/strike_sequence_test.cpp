@@ -120,6 +120,44 @@ TEST_F(StrikeSequenceTest, EnterCarriesTheWeightedHorizontalSpeed) {
   EXPECT_EQ(leave.calls()[0].args[1], 0u);
 }
 
+TEST_F(StrikeSequenceTest, TheSpeedAndTheEasesKeepTheirX87Steps) {
+  // Enter: the weighted squares and their sum stay on the x87 stack into the root. Airborne: the
+  // product k2 x frame time, the factor q, the gap and gap x q stay on the x87 stack until each
+  // eased speed is stored. Rounding one of those changes the bits at 53 bits. Expected bits from a
+  // python model of the steps (exact fractions, one rounding per x87 step to 53 or 24 bits, 24 bits
+  // at each store).
+  stf32(guest_data::Float_2F1A44, 4.3f);
+  stf32(guest_data::BaseOverFrameRate, 0.37f);
+  stf32(guest_data::Float_2F61A8, 10.3f);
+  stf32(guest_data::Float_2FABC0, 19.7f);
+  struct Case {
+    uint32_t cw;
+    uint32_t carried, z, y;
+  };
+  for (const Case& k : {Case{0x037F, 0x3FCC16FE, 0x40FD0C71, 0x4165BBC3}, Case{0x007F, 0x3FCC16FD, 0x40FD0C72, 0x4165BBC4}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    clear_calls();
+    fake(guest_addr::Character_RequestAnimation, "Request").pops(4).returns(1);
+    fake(guest_addr::Character_SetFlag1504OrController, "Flag1504").pops(8);
+    stf32(kChar + 2132, 1.1f);
+    stf32(kChar + 2140, -0.08f);
+    stf32(kChar + 1816, 2.09f);
+    EXPECT_EQ(call_this(CharacterB_StrikeSequenceState, kChar, 1u, 0u), 8);
+    EXPECT_EQ(ld32(kChar + 1748), k.carried);
+    clear_calls();
+    fake_frame();
+    fake(guest_addr::CharacterB_StickMoveStep, "Steer").pops(16);
+    fake(guest_addr::Character_AddFrameScaledXyzToAccumA, "AccumA").pops(12);
+    fake(guest_addr::Character_RequestAnimation, "Request").pops(4).returns(1);
+    stf32(kChar + 1748, 3.86f);
+    stf32(kChar + 1752, 5.32f);
+    frame(kAir, 1);
+    EXPECT_EQ(ld32(kChar + 1748), k.z);
+    EXPECT_EQ(ld32(kChar + 1752), k.y);
+  }
+}
+
 TEST_F(StrikeSequenceTest, PendingStatesAndOtherAnimationsEndTheFrame) {
   fake_frame();
   fake(guest_addr::Character_ApplyQueuedBehaviourState, "Queued").returns(1);

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/game/character_b/character_b.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -173,6 +175,36 @@ TEST_F(SurfaceProbeTest, NormalOrientationAndFallback) {
     if (k.angle != 0.0f && std::fabs(k.angle) < 3.0f) {
       EXPECT_EQ(arg, -k.angle) << k.what;
     }
+  }
+}
+
+TEST_F(SurfaceProbeTest, TheStartAndTheFaceAngleKeepTheirX87Steps) {
+  // A turned offset and a slanted face: the sine and cosine, the turned offset rx, rz and the
+  // raised height y + 1.5 stay on the x87 stack until the start is stored; the edges are stored,
+  // the normal's components, its squared length, the root and 1 / L are kept, the unit normal is
+  // stored, and the arctangent goes unrounded into a - phi, the float argument of the wrap.
+  // Rounding any one of those changes the bits at 53 bits. Expected bits from a python model of
+  // the steps (exact fractions, one rounding per x87 step to 53 or 24 bits, 24 bits at each store;
+  // sine, cosine and arctangent from the C library, the yaw below pi/4).
+  const Face face = {{{1.66f, 2.21f, 0.13f, 1}, {0.87f, 3.26f, 0.6f, 1}, {1.85f, 3.75f, 1.23f, 1}}};
+  struct Case {
+    uint32_t cw;
+    std::vector<uint32_t> start;
+    uint32_t turn;
+  };
+  for (const Case& k : {Case{0x037F, {0xBDEB9221, 0x3FB33333, 0xBF6195F7, 0x3F88F5C3}, 0x3F67D3FF},
+                        Case{0x007F, {0xBDEB9220, 0x3FB33334, 0xBF6195F8, 0x3F88F5C3}, 0x3F67D3FE}}) {
+    SCOPED_TRACE(k.cw);
+    SetUp();
+    clear_calls();
+    c.g_fpu_cw = k.cw;
+    fakes(0.625f, true, 0x08, face, {0.31f, 0, -0.95f, 0});
+    put_floats(kScene + 200, {0.32f, 0.7f, 0.23f, 1.0f});
+    stf32(kScene + 220, 0.61f);
+    put_floats(kChar + 2084, {0.28f, -0.8f, -1.16f, 0.07f});
+    EXPECT_TRUE(probe());
+    EXPECT_EQ(float_words(start_), k.start);
+    EXPECT_EQ(bits(wrap_->calls()[0].arg_f32(0)), k.turn);
   }
 }
 

@@ -56,6 +56,7 @@ inline constexpr uint32_t kStateHistoryIndex = 2072; // 0..7, the newest entry
 inline constexpr uint32_t kStateHistoryEntries = 8;
 inline constexpr uint32_t kDelayedStickAngle = 1704;      // f32
 inline constexpr uint32_t kDelayedStickMagnitude = 1708;  // f32
+inline constexpr uint32_t kSmoothedStickMagnitude = 1712;  // f32, moved towards +1708 by the heading steps
 inline constexpr uint32_t kActionMasks = 1916;       // 9 x 32-bit button masks
 inline constexpr uint32_t kArmedMask = 1952;
 inline constexpr uint32_t kSuppressedMask = 1956;

@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -200,6 +202,34 @@ TEST_F(BeginApproachTest, RecordsTheApproachAndFramesFromTheNearerSide) {
   EXPECT_EQ(k.arg_f32(4), 2.0f);
   EXPECT_EQ(k.arg_f32(6), 0.0f);
   EXPECT_EQ(k.arg_f32(7), 0.0f);  // the point by value follows (the record keeps eight words)
+}
+
+TEST_F(BeginApproachTest, TheMidpointAndTheOffsetKeepTheirX87Steps) {
+  // A slanted pair: the raised heights, the difference d, the length and the unit direction stay
+  // on the x87 stack; the midpoint is stored, and the offset w = v x distance reaches the rotation
+  // as its float arguments. Rounding the heights, d, the length or v changes the bits at 53 bits.
+  // Expected bits from a python model of the steps (exact fractions, one rounding per x87 step to 53
+  // or 24 bits, 24 bits at each store).
+  values_[0] = 1.3f;
+  values_[1] = 2.7f;
+  put_floats(kPoint, {0.67f, -0.05f, 0.28f, 1.0f});
+  put_floats(kPartnerScene + 200, {2.45f, 0.27f, 1.6f, 1.0f});
+  struct Case {
+    uint32_t cw;
+    std::vector<uint32_t> mid, w;
+  };
+  for (const Case& k : {Case{0x037F, {0x3FC7AE15, 0x3FA147AE, 0x3F70A3D7, 0x3F800000}, {0x400ACB34, 0x3CC79D35, 0x3FCDD9F7, 0}},
+                        Case{0x007F, {0x3FC7AE14, 0x3FA147AE, 0x3F70A3D8, 0x3F800000}, {0x400ACB33, 0x3CC79D01, 0x3FCDD9F6, 0}}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    rotate_->clear();
+    run();
+    ASSERT_EQ(mids_.size(), 2u);
+    std::vector<uint32_t> w;
+    for (int i = 1; i <= 4; ++i) w.push_back(bits(rotate_->call(0).arg_f32(i)));
+    EXPECT_EQ(float_words(mids_[0]), k.mid);
+    EXPECT_EQ(w, k.w);
+  }
 }
 
 TEST_F(BeginApproachTest, SwitchesOnlyWhenTheOtherSideIsClearlyFreer) {

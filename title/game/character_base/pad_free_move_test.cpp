@@ -3,7 +3,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -164,6 +166,45 @@ TEST_F(PadFreeMoveTest, TheWrappedYawIsStoredAndUsed) {
   EXPECT_NEAR(ldf32(kScene + 220), wrapped, 1e-6);
   EXPECT_NEAR(seen_.yaw_at_call, wrapped, 1e-6);
   expect_d(ldf32(kScene + 220), 0.5f, 0.0f, 0.0f);
+}
+
+TEST_F(PadFreeMoveTest, TheTurnAndTheDisplacementKeepTheirX87Steps) {
+  // The signed square and the turn, the speed factor, the products of the frame components and
+  // the components themselves, the sine and cosine and each displacement sum stay on the x87 stack
+  // until the yaw (the wrap's float argument) and the displacement are stored. Rounding one of
+  // those changes the bits at 53 bits. Expected bits from a python model of the steps (exact
+  // fractions, one rounding per x87 step to 53 or 24 bits, 24 bits at each store; sine and cosine
+  // from the C library, the new yaw below pi/4, where the fixture's wrap is the identity).
+  stf32(guest_data::Float_2F0AA4, 0.37f);
+  stf32(guest_data::BaseOverFrameRate, 0.0167f);
+  struct Case {
+    uint8_t layout;
+    uint32_t cw;
+    uint32_t yaw;
+    std::vector<uint32_t> d;
+  };
+  const Case cases[] = {
+      {0, 0x037F, 0x3EB7B30F, {0xBA2A759B, 0xBC08CE70, 0x3C5ECF61, 0}},
+      {0, 0x007F, 0x3EB7B310, {0xBA2A7598, 0xBC08CE70, 0x3C5ECF60, 0}},
+      {1, 0x037F, 0x3E93E143, {0x3C92820D, 0x3B0BA6E8, 0x3ACC14B7, 0}},
+      {1, 0x007F, 0x3E93E142, {0x3C92820D, 0x3B0BA6E8, 0x3ACC14C0, 0}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << int(k.layout) << " " << k.cw);
+    c.g_fpu_cw = k.cw;
+    step_->clear();
+    if (k.layout == 0) {
+      analog(0.31f, 0.72f, -0.82f, -0.95f, 0.54f);
+      stf32(kScene + 220, 0.11f);
+      run(0, 0x2000);  // b = -0.5
+    } else {
+      analog(-0.66f, 0.34f, 0.29f, -0.11f, 0.66f);
+      stf32(kScene + 220, 0.45f);
+      run(1, 0x4000);  // b = 1.0
+    }
+    EXPECT_EQ(ld32(kScene + 220), k.yaw);
+    EXPECT_EQ(float_words({seen_.d[0], seen_.d[1], seen_.d[2], seen_.d[3]}), k.d);
+  }
 }
 
 }  // namespace pad_free_move_test

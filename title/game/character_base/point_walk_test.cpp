@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -155,7 +156,32 @@ TEST_F(PointWalkTest, WalkingTurnsAndSetsTheSpeed) {
     ASSERT_EQ(speed_->count(), 1u);
     EXPECT_EQ(speed_->call(0).args[0], kChar + 1748);
     EXPECT_FLOAT_EQ(speed_->call(0).arg_f32(1), k.want);
+    EXPECT_EQ(speed_->call(0).arg_f32(1), k.want);  // each product here is exact
     EXPECT_EQ(speed_->call(0).arg_f32(2), 0.05f);
+  }
+}
+
+TEST_F(PointWalkTest, TheBearingKeepsItsDifferencesAndArctangent) {
+  // A slanted bearing: d = position - target stays on the x87 stack (not a float at 53 bits) for
+  // the arctangent, which goes unrounded into yaw - heading, the wrap's float argument; the
+  // approach gets the heading as its float argument. Rounding d or the arctangent changes the bits
+  // at 53 bits. Expected bits from a python model of the steps (exact fractions, one rounding per
+  // x87 step to 53 or 24 bits, 24 bits at each store; the arctangent from the C library).
+  auto& wrap = fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& k) { g.fpush(k.arg_f32(0)); });
+  struct Case {
+    uint32_t cw;
+    uint32_t heading, error;
+  };
+  for (const Case& k : {Case{0x037F, 0xBEE2F0A7, 0x3F554F5D}, Case{0x007F, 0xBEE2F0A6, 0x3F554F5D}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    wrap.clear();
+    put_floats(kScene + 200, {-0.08f, 0.0f, 9.92f, 1.0f});
+    put_floats(kChar + 2308, {3.21f, 0.0f, 2.99f, 0.0f});
+    stf32(kScene + 220, 0.39f);
+    run(0);
+    EXPECT_EQ(bits(approach_->call(0).arg_f32(1)), k.heading);
+    EXPECT_EQ(bits(wrap.call(0).arg_f32(0)), k.error);
   }
 }
 
@@ -311,6 +337,8 @@ TEST_F(ApproachFaceTest, WalkingStepAndArrival) {
   EXPECT_EQ(ldf32(kChar + 1752), 99.5f);
   EXPECT_FLOAT_EQ(speed_->call(0).arg_f32(1), 0.5f);
   EXPECT_FLOAT_EQ(speed_->call(0).arg_f32(2), 0.05f);
+  EXPECT_EQ(speed_->call(0).arg_f32(1), 0.5f);
+  EXPECT_EQ(speed_->call(0).arg_f32(2), 0.05f);  // 0.5 x 0.1f is 0.05f exactly
   EXPECT_EQ(floats_at(kChar + 1508, 4), (std::vector<float>{0.0f, 0.25f, 0.0f, 0.0f}));
   // Horizontally close (dy does not count): arrival; the walking turn faces the point, the object
   // lies a quarter turn aside, so the character turns on the spot.

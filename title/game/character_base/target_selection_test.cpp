@@ -161,6 +161,28 @@ TEST_F(TargetSelectionTest, LastFramesTargetIsFavoured) {
   }
 }
 
+TEST_F(TargetSelectionTest, TheSquaredDistanceIsComparedAsTheX87HoldsIt) {
+  // The previous target scores 3.5^2 x 0.75 = 9.1875, a float either way; the other object's
+  // squared distance 1.17^2 + 2.7962...^2 lies just below it at 53 bits and rounds up to it or
+  // above at 24 bits, so the wide precision takes the other object and the narrow one keeps the
+  // previous target. Worked out in a python model of the sums (exact fractions, each step rounded
+  // to 53 or 24 bits).
+  st8(kChar + 1504, 1);
+  struct Case {
+    uint32_t cw;
+    uint32_t serial;
+  };
+  for (const Case& k : {Case{0x037F, 102}, Case{0x007F, 101}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    previous_ = at(1, 0.0f, 0.0f, -3.5f);
+    category({at(2, 1.17f, 0.0f, -0x1.65e918p+1f)});
+    st32(kChar + 1524, 101);
+    step();
+    EXPECT_EQ(ld32(kChar + 1524), k.serial);
+  }
+}
+
 TEST_F(TargetSelectionTest, NoTargetClearsTheSerial) {
   st8(kChar + 1504, 1);
   st32(kChar + 1524, 101);

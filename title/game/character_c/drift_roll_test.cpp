@@ -1,7 +1,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -153,6 +155,37 @@ TEST_F(DriftRollTest, AStepDriftsTowardsThePathAndRolls) {
   EXPECT_EQ(ld8(kMotion + 8) & 1u, 1u);
   EXPECT_EQ(ld32(kMotion + 124), 0u);
   EXPECT_EQ(camera_step_->calls()[0].args[0], 1u);
+}
+
+TEST_F(DriftRollTest, TheDriftAndTheRollKeepTheirX87Steps) {
+  // Slanted directions from the origin (so the difference to the path point is exact): both
+  // normalisations keep the squared length, the root and the factor on the x87 stack (the vectors
+  // are stored), and the roll (2 pi - a) x k + a keeps the difference and the product. Rounding one
+  // of those changes the bits at 53 bits. Expected bits from a python model of the steps (exact
+  // fractions, one rounding per x87 step to 53 or 24 bits, 24 bits at each store).
+  stf32(guest_data::FloatTwoPi, 6.2831855f);
+  stf32(guest_data::FollowEasingFactor, 0.13f);
+  nearest_->does([](GuestContext& g, const FakeCall& k) {
+    put_floats(k.args[1], {1.16f, -0.27f, 2.67f, 1});
+    g.g_eax = 1;
+  });
+  struct Case {
+    uint32_t cw;
+    std::vector<uint32_t> push;
+    uint32_t roll;
+  };
+  for (const Case& k : {Case{0x037F, {0x3CDDA3F3, 0xBD194673, 0x3F37F0C7, 0}, 0x3F986FDF},
+                        Case{0x007F, {0x3CDDA3EE, 0xBD194672, 0x3F37F0C7, 0}, 0x3F986FE0}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 216, {0.5f, 0.25f, 0.43f, 1});
+    put_floats(kChar + 2420, {-0.33f, 0, 0.86f, 0});
+    stf32(kChar + 1768, 10.0f);
+    stf32(kChar + 1772, 0.72f);
+    EXPECT_EQ(call_this(CharacterC_DriftRollState, kChar, 0u, 0u), 8);
+    EXPECT_EQ(float_words(pushed_), k.push);
+    EXPECT_EQ(ld32(kScene + 224), k.roll);
+  }
 }
 
 TEST_F(DriftRollTest, WithoutAPathPointTheStepStopsAfterTheCountdown) {

@@ -1,7 +1,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_sound.h"
@@ -195,6 +197,52 @@ TEST_F(FollowCameraTest, ThePositionEaseFollowsThePrecisionControl) {
     put_floats(kChar + 4916, {0, 0, 0, 0});
     put_floats(kChar + 2308, {0, 0, 0, 0});
     put_floats(kCam + 708, {0, 0, 0, 0});
+  }
+}
+
+TEST_F(FollowCameraTest, TheEasesAndThePullKeepTheirScalarSteps) {
+  // Every vector is stored as floats, every scalar step stays on the x87 stack: each ease's
+  // difference and product, the pulled goal's squared lengths, its root and 1 / L, and the factor
+  // 1 / g. Rounding any one of those changes the bits at 53 bits. Expected bits from a python model
+  // of the steps (exact fractions, one rounding per x87 step to 53 or 24 bits, 24 bits at each
+  // store); the goal point lies 5.04 from the nearest point, so it is pulled.
+  stf32(guest_data::Float_315084, 0.15f);
+  stf32(guest_data::Float_2F7754, 2.7f);
+  stf32(guest_data::Float_2F0AA4, 0.22f);
+  answer_nearest({-2.01f, 1.59f, -1.0f, -2.81f});
+  struct Case {
+    uint32_t cw;
+    std::vector<uint32_t> offset, look, pos, target, third;
+  };
+  const Case cases[] = {
+      {0x037F, {0xBF583127, 0xBD5F3B64, 0x3DFCED91, 0xBF01A9FC}, {0xBF1D7DBF, 0x3E5AB9F5, 0xBDE978D5, 0x3D5AB9F5},
+       {0x3F9665FB, 0x3FA06310, 0xBE5529B2, 0xBDC84DF4}, {0x3F0F4E37, 0x3FBBBA4F, 0xBEA4F30E, 0xBD35E1F3},
+       {0x3E436113, 0x3E67A0F9, 0x3F0B4396, 0x3DB15B57}},
+      {0x007F, {0xBF583127, 0xBD5F3B64, 0x3DFCED92, 0xBF01A9FC}, {0xBF1D7DBF, 0x3E5AB9F6, 0xBDE978D6, 0x3D5AB9F5},
+       {0x3F9665FC, 0x3FA06310, 0xBE5529B0, 0xBDC84E00}, {0x3F0F4E39, 0x3FBBBA4F, 0xBEA4F30E, 0xBD35E20B},
+       {0x3E436113, 0x3E67A0FA, 0x3F0B4396, 0x3DB15B56}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    set_pos_->clear();
+    set_target_->clear();
+    stf32(guest_data::CameraFollowDivisor, 1.63f);
+    put_floats(kChar + 4916, {-0.99f, -0.2f, 0.2f, -0.67f});
+    put_floats(kChar + 4864, {-0.02f, 0.77f, -0.31f, 0.42f});
+    put_floats(kScene + 200, {-1.86f, 2.85f, 2.78f, 1.0f});
+    put_floats(kChar + 2308, {-0.58f, 0.46f, -0.07f, 0.06f});
+    put_floats(kChar + 2324, {-0.74f, -0.66f, -0.27f, 0.03f});
+    put_floats(kCam + 644, {3.2f, -0.51f, -1.72f, 4.14f});
+    put_floats(kCam + 708, {0.38f, 0.51f, 0.61f, -0.03f});
+    put_floats(kChar + 4932, {-0.48f, -0.78f, 0.31f, 0.5f});
+    call_this(CharacterC_UpdateCamera, kChar, 0u);
+    EXPECT_EQ(float_words(floats_at(kChar + 4916, 4)), k.offset);
+    EXPECT_EQ(float_words(floats_at(kChar + 2308, 4)), k.look);
+    EXPECT_EQ(float_words(vec_arg(set_pos_->calls()[0])), k.pos);
+    EXPECT_EQ(float_words(vec_arg(set_target_->calls()[0])), k.target);
+    EXPECT_EQ(float_words(floats_at(kCam + 708, 4)), k.third);
+    EXPECT_EQ(ld32(guest_data::CameraFollowDivisor), 0x3FD1EB85u);  // 1.63 + 0.01
   }
 }
 

@@ -6,7 +6,9 @@
 #include <numbers>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/game/character_d/character_d.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -110,6 +112,47 @@ TEST_F(FreeMoveTest, MoveUsesTheNewHeading) {
   // u = 0 (no button); w = 2: dx = sin h x 2, dz = cos h x 2.
   EXPECT_NEAR(ldf32(kScene + 200), 10.0f + 2.0f * std::sin(h), 1e-5);
   EXPECT_NEAR(ldf32(kScene + 208), 30.0f + 2.0f * std::cos(h), 1e-5);
+}
+
+TEST_F(FreeMoveTest, TheTurnAndTheMoveKeepTheirX87Steps) {
+  // The squared deflection, the turn, the speed factor, the inputs u, w and y, the sine and cosine
+  // and the moves dx and dz stay on the x87 stack until the heading (the wrap's float argument) and
+  // the position are stored. Rounding any one of those changes the bits at 53 bits in one of the
+  // two layouts (u and y are the button value in one of them). Expected bits from a python model of
+  // the steps (exact fractions, one rounding per x87 step to 53 or 24 bits, 24 bits at each store;
+  // sine and cosine from the C library, the heading below pi/4).
+  put_floats(guest_data::Float_2F0AA4, {0.53f});
+  struct Case {
+    uint8_t layout;
+    uint32_t cw;
+    uint32_t heading;
+    std::vector<uint32_t> pos;
+  };
+  const Case cases[] = {
+      {0, 0x037F, 0x3F38240B, {0xBC43600C, 0x3FFD70A4, 0x3C88A26B, 0x40800000}},
+      {0, 0x007F, 0x3F38240A, {0xBC436040, 0x3FFD70A4, 0x3C88A270, 0x40800000}},
+      {1, 0x037F, 0x3D2D42C4, {0x3F838CF1, 0xBE0C154D, 0xBD793AA3, 0x40800000}},
+      {1, 0x007F, 0x3D2D42C5, {0x3F838CF1, 0xBE0C154D, 0xBD793AA0, 0x40800000}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << int(k.layout) << " " << k.cw);
+    c.g_fpu_cw = k.cw;
+    st8(kSettings + 84, k.layout);
+    if (k.layout == 0) {
+      analog(0.1f, 0.73f, -0.9f, 0.55f, 0.21f);
+      put_floats(kScene + 200, {-0.3f, -0.02f, -0.42f, 4.0f});
+      put_floats(kScene + 220, {0.29f});
+      st32(kPad + 8, 1u << 13);  // y = 2.0
+    } else {
+      analog(-0.3f, -0.42f, 0.64f, -0.13f, 0.14f);
+      put_floats(kScene + 200, {0.04f, -0.22f, 0.25f, 4.0f});
+      put_floats(kScene + 220, {0.09f});
+      st32(kPad + 8, 1u << 14);  // u = 1.0
+    }
+    call_this(CharacterD_FreeMoveStep, kChar);
+    EXPECT_EQ(ld32(kScene + 220), k.heading);
+    EXPECT_EQ(float_words(floats_at(kScene + 200, 4)), k.pos);
+  }
 }
 
 }  // namespace free_move_test

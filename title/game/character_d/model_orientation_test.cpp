@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/game/character_d/character_d.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -144,6 +146,9 @@ TEST_F(ModelOrientationTest, IdleFrameSetsThePartsAndPlacesTheScene) {
   EXPECT_FLOAT_EQ(p3[0], 0.3f);
   EXPECT_EQ(p3[1], 0.25f);
   EXPECT_FLOAT_EQ(p3[2], 0.7f);
+  // 0.4f + (-0.1f) rounds to 0.3f; 0.6f + 0.1f rounds to one unit above 0.7f.
+  EXPECT_EQ(bits(p3[0]), 0x3E99999Au);
+  EXPECT_EQ(bits(p3[2]), 0x3F333334u);
   EXPECT_EQ(p3[3], 8.0f);
   EXPECT_EQ(ldf32(kChar + 4992), 0.25f);
   EXPECT_EQ(floats_at(kScene + 200, 4), (std::vector<float>{1.0f, 2.0f, 3.0f, 4.0f}));
@@ -212,6 +217,65 @@ TEST_F(ModelOrientationTest, LookFrameSkippedWhenSlowOrAlongTheUpVector) {
   v_[0] = -0.001f;  // the bound itself counts as moving
   call_this(CharacterD_UpdateModelOrientation, kChar);
   EXPECT_EQ(basis_->calls().size(), 1u);
+}
+
+TEST_F(ModelOrientationTest, TheLookEaseTheTurnAndTheTiltsKeepTheirX87Steps) {
+  // Mode 1, moving and steering by the travel: the vectors are stored as floats; the normalisation's
+  // squared length, root and factor, each ease product, the heading step's two products, the tilt
+  // targets' products with the unrounded cosine and sine, and the tilt steps' products stay on the
+  // x87 stack until the angles are stored (the wrap's arguments are floats). Rounding one of those
+  // changes the bits at 53 bits in at least one of the two inputs. Expected bits from a python model
+  // of the steps (exact fractions, one rounding per x87 step to 53 or 24 bits, 24 bits at each
+  // store; the arctangent, sine and cosine from the C library, the stick angles below pi/4; the wrap
+  // is the fixture's identity).
+  put_floats(guest_data::Float_2F1A40, {2.3f});
+  put_floats(guest_data::Float_2F61A0, {0.37f});
+  put_floats(guest_data::Float_2F0AA4, {0.83f});
+  put_floats(guest_data::Float_2FC2A8, {1.7f});
+  put_floats(guest_data::BaseOverFrameRate, {0.37f});
+  put_floats(guest_data::FloatQuarterPi, {0.7853982f});
+  st32(kChar + 4968, 1);
+  std::vector<float> euler;
+  euler_->does([&](GuestContext&, const FakeCall& k) { put_floats(k.args[0], {euler[0], euler[1], euler[2], 0.0f}); });
+  struct Input {
+    std::vector<float> v, p, q, e, r;
+    float m, angle;
+  };
+  const Input inputs[] = {
+      {{1.48f, -0.53f, 0.59f, 0.73f}, {-0.26f, -1.32f, -1.37f, 2.77f}, {-0.26f, 0.95f, 0.2f, 0.0f},
+       {-0.04f, -0.22f, -0.37f}, {-0.43f, -0.26f, 0.34f}, 0.52f, -0.55f},
+      {{1.19f, -0.28f, -1.08f, -1.2f}, {-2.57f, -1.51f, -2.51f, 1.23f}, {-0.22f, 0.95f, -0.04f, 0.0f},
+       {0.22f, -0.08f, -0.29f}, {-0.07f, -0.06f, 0.11f}, 0.71f, -0.26f},
+  };
+  struct Case {
+    int input;
+    uint32_t cw;
+    std::vector<uint32_t> from, angles;
+  };
+  const Case cases[] = {
+      {0, 0x037F, {0x3FCCB176, 0xBFFE2E1E, 0xBF20FC0F, 0x406BF826}, {0xBDBA7147, 0xBFA8A74C, 0x3DF3F3E6}},
+      {0, 0x007F, {0x3FCCB176, 0xBFFE2E1E, 0xBF20FC10, 0x406BF826}, {0xBDBA7146, 0xBFA8A74C, 0x3DF3F3E4}},
+      {1, 0x037F, {0xBF9BF5DA, 0xBFE9FC5D, 0xC06F24DF, 0xBE081B78}, {0x3E43EE3D, 0xBF0CAA8B, 0x3C90F43D}},
+      {1, 0x007F, {0xBF9BF5DA, 0xBFE9FC5D, 0xC06F24DF, 0xBE081B70}, {0x3E43EE3C, 0xBF0CAA8B, 0x3C90F442}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.input << " " << k.cw);
+    const Input& in = inputs[k.input];
+    c.g_fpu_cw = k.cw;
+    for (int i = 0; i < 4; ++i) v_[i] = in.v[i];
+    put_floats(kModel + 104, {in.p[0], in.p[1], in.p[2], in.p[3]});
+    put_floats(kModel + 136, {in.q[0], in.q[1], in.q[2], in.q[3]});
+    euler = in.e;
+    put_floats(kPart3 + 216, {in.r[0], in.r[1], in.r[2], 8.0f});
+    put_floats(kPart2 + 216, {9.0f, 9.0f, 9.0f, 7.0f});
+    put_floats(kChar + 1704, {in.angle, in.m});
+    call_this(CharacterD_UpdateModelOrientation, kChar);
+    EXPECT_EQ(float_words(basis_from_), k.from);
+    EXPECT_EQ(float_words(floats_at(kPart3 + 216, 3)), k.angles);
+    EXPECT_EQ(float_words(floats_at(kPart2 + 216, 3)), k.angles);  // the same steps from the eased angles
+    EXPECT_EQ(ldf32(kPart3 + 228), 0.0f);  // the fourth Euler value
+    EXPECT_EQ(ld32(kChar + 4992), k.angles[1]);
+  }
 }
 
 }  // namespace model_orientation_test

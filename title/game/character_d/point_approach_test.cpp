@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/game/character_d/character_d.h"
 #include "title/symbols/engine_core.h"
@@ -175,6 +176,35 @@ TEST_F(PointApproachTest, StepMovesTowardsTheTarget) {
   EXPECT_EQ(direction_[1], 0.0f);
   EXPECT_EQ(as_float(slot19_->call(0).args[1]), 1.0f);
   EXPECT_EQ(position_, (std::vector<float>{0.2f, 6.0f, 0.0f, 0.0f}));
+}
+
+TEST_F(PointApproachTest, TheDirectionKeepsItsSquaredLengthAndFactor) {
+  // Differences that are exact floats (each pair within a factor of two), so it does not matter
+  // that they are stored: the squared length, the root and 1 / len stay on the x87 stack until the
+  // unit components are stored, and the direction is -0.5 of them. Rounding one of those changes
+  // the bits at 53 bits. Expected bits from a python model of the steps (exact fractions, one
+  // rounding per x87 step to 53 or 24 bits, 24 bits at each store).
+  put_floats(kChar + 4972, {10.21f, 3.38f, -2.48f, 0.33f});
+  fake(guest_addr::VectorGeometryQueryA, "Query").does([this](GuestContext& g, const FakeCall& k) {
+    put_floats(k.args[0], {8.91f, 6.0f, -1.57f, 0.52f});
+    g.g_eax = k.args[0];
+  });
+  fake(guest_addr::RollingBody_SetParams, "SetParams").pops(4);
+  struct Case {
+    uint32_t cw;
+    uint32_t x, z, w;
+  };
+  for (const Case& k : {Case{0x037F, 0x3E58E15F, 0xBE17D0F4, 0xBCFD9546}, Case{0x007F, 0x3E58E15E, 0xBE17D0F3, 0xBCFD9545}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(guest_data::CharacterDApproachHeight, {5.0f});
+    put_floats(kModel + 88, {0.0f, 6.0f, 0.0f, 0.0f});
+    EXPECT_EQ(call_this(CharacterD_PointApproachStep, kChar), 0);
+    EXPECT_EQ(bits(direction_[0]), k.x);
+    EXPECT_EQ(direction_[1], 0.0f);
+    EXPECT_EQ(bits(direction_[2]), k.z);
+    EXPECT_EQ(bits(direction_[3]), k.w);
+  }
 }
 
 TEST_F(PointApproachTest, ArrivalEndsTheMode) {

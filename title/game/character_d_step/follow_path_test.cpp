@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/game/character_d/character_d.h"
 #include "title/game/character_d_step/follow_path.h"
 #include "title/symbols/engine_core.h"
@@ -209,6 +211,56 @@ TEST_F(FollowPathTest, TurnIsTheNewOrientationTimesTheOldInverse) {
   std::vector<float> turn = floats_at(kModel + 184, 4);
   EXPECT_FLOAT_EQ(turn[1], -h);
   EXPECT_FLOAT_EQ(turn[3], h);
+  // Every product is with 0 or 1, so the turn is exact: (0, -h, 0, h).
+  EXPECT_EQ(floats_at(kModel + 184, 4), (std::vector<float>{0.0f, -h, 0.0f, h}));
+}
+
+TEST_F(FollowPathTest, TheOrientationKeepsItsScalarSteps) {
+  // A slanted movement and unrounded quaternions: the vectors are stored as floats, every
+  // squared length, root and factor of the normalisations, the travelled length added to the roll
+  // angle, and the products and partial sums of both quaternion products stay on the x87 stack.
+  // Rounding any one of those changes the bits at 53 bits. Expected bits from a python model of the
+  // steps (exact fractions, one rounding per x87 step to 53 or 24 bits, 24 bits at each store; the
+  // sine from the C library, the angle below pi/4).
+  put_floats(kModel + 336, {1.0f});
+  step_[0] = -0.049f;
+  step_[1] = 0.011f;
+  step_[2] = 0.012f;
+  step_[3] = 0.0f;
+  look_[0] = 0.63f;
+  look_[1] = -0.51f;
+  look_[2] = 0.56f;
+  look_[3] = 0.66f;
+  fake(guest_addr::QuatFromEuler, "FromEuler").pops(8).does(
+      [this](GuestContext&, const FakeCall& k) { put_floats(k.ecx, {0.17f, -0.13f, -0.29f, 0.99f}); });
+  std::vector<float> target;
+  basis_->does([&](GuestContext&, const FakeCall& k) { target = floats_at(k.args[0], 4); });
+  struct Case {
+    uint32_t cw;
+    std::vector<uint32_t> target;
+    uint32_t roll, sine;
+    std::vector<uint32_t> orientation, turn;
+  };
+  const Case cases[] = {
+      {0x037F, {0xBEC6A7EA, 0xBF0415F1, 0x3FC83E80, 0}, 0xBD1B5FFC, 0xBD1B5672,
+       {0x3F440361, 0xBE803074, 0x3E96BA9C, 0x3F03A1B7}, {0xBE52F6FC, 0x3E393729, 0x3F39F8D4, 0xBDA2A218}},
+      {0x007F, {0xBEC6A7E8, 0xBF0415F1, 0x3FC83E80, 0}, 0xBD1B5FFC, 0xBD1B5672,
+       {0x3F440360, 0xBE803073, 0x3E96BA9C, 0x3F03A1B6}, {0xBE52F6FC, 0x3E393727, 0x3F39F8D2, 0xBDA2A219}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kFollower + 8, {0.61f, -0.74f, 1.32f, 0.0f});
+    put_floats(kModel + 168, {-0.19f, -0.69f, -0.31f, -0.03f});
+    put_floats(kModel + 596, {0.0f, 0.0f, 0.0f, 0.0f});
+    put_floats(guest_data::CharacterDRollAngle, {0.0137f});
+    follow(0.5f);
+    EXPECT_EQ(float_words(target), k.target);
+    EXPECT_EQ(ld32(guest_data::CharacterDRollAngle), k.roll);
+    EXPECT_EQ(bits(roll_seen_), k.sine);
+    EXPECT_EQ(float_words(floats_at(kModel + 168, 4)), k.orientation);
+    EXPECT_EQ(float_words(floats_at(kModel + 184, 4)), k.turn);
+  }
 }
 
 class HeightTest : public FollowPathTest {
@@ -256,6 +308,9 @@ TEST_F(HeightTest, JumpOnTheGroundAndItsArc) {
   // The first arc step in the same sub-step: speed 0.35 - 0.25, height 0.1.
   EXPECT_FLOAT_EQ(ldf32(kModel + 484), 0.1f);
   EXPECT_FLOAT_EQ(ldf32(kModel + 480), 0.1f);
+  // 0.35f - 0.25f is exact (0x3DCCCCCC, one unit below 0.1f), and so is the height 0 + that.
+  EXPECT_EQ(ld32(kModel + 484), 0x3DCCCCCCu);
+  EXPECT_EQ(ld32(kModel + 480), 0x3DCCCCCCu);
   EXPECT_EQ(side_->calls().size(), 1u);  // rising: a side switch is tried
 }
 
@@ -295,6 +350,8 @@ TEST_F(HeightTest, LandingMovesTheSpeedIntoTheFall) {
   EXPECT_EQ(ld32(kModel + 480), 0u);
   EXPECT_EQ(ld32(kModel + 484), 0u);
   EXPECT_FLOAT_EQ(ldf32(kModel + 492), -0.45f);
+  // -0.25 + -0.2f lies halfway between two floats: the tie goes to the even one, 0xBEE66666.
+  EXPECT_EQ(ld32(kModel + 492), 0xBEE66666u);
   // With a fall running the fall speed stays.
   put_floats(kModel + 480, {0.1f, -0.2f});
   put_floats(kModel + 492, {-1.0f});

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/game/character_f/character_f.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_scene_base.h"
@@ -156,6 +157,57 @@ TEST_F(CharacterFLaunchObjectTest, TheDefaultDirectionIsTiltedUp) {
   EXPECT_NEAR(motion[1], r, 1e-7);
   EXPECT_NEAR(motion[2], -r, 1e-7);
   EXPECT_EQ(motion[3], 0.0f);
+}
+
+TEST_F(CharacterFLaunchObjectTest, TheSpawnPointAndTheMotionKeepTheirX87Steps) {
+  // A hand point whose horizontal differences to the position are exact floats: the direction's
+  // squared length, root and factor, k x h, the charge ratio and the strength, the sine and the
+  // tilted direction's normalisation, and n x strength stay on the x87 stack until the spawn point
+  // and the motion are stored (the offset x 2 is exact). Rounding one of those changes the bits at
+  // 53 bits for one of the two inputs. Expected bits from a python model of the steps (exact
+  // fractions, one rounding per x87 step to 53 or 24 bits, 24 bits at each store; sine and cosine
+  // from the C library, the yaw below pi/4).
+  stf32(guest_data::FloatThreeTenths, 0.3f);
+  struct Input {
+    std::vector<float> pos, point;
+    float charge, yaw;
+    std::vector<float> offset;
+  };
+  const Input inputs[] = {
+      {{1.12f, 2.0f, 3.4f, 1.0f}, {0.69f, 5.0f, 2.16f, 1.0f}, 28.67f, 0.55f, {-0.1f, 0.01f, 0.04f, 0.0f}},
+      {{1.22f, 2.0f, 3.57f, 1.0f}, {0.64f, 5.0f, 2.43f, 1.0f}, 34.07f, 0.29f, {0.01f, 0.05f, 0.03f, 0.0f}},
+  };
+  struct Case {
+    int input;
+    uint32_t cw;
+    std::vector<uint32_t> spawn, motion;
+  };
+  const Case cases[] = {
+      {0, 0x037F, {0x3F49CD63, 0x40A00000, 0x401C6159, 0x3F800000}, {0xBE8186CC, 0x3DF88D90, 0xBBD235B4, 0}},
+      {0, 0x007F, {0x3F49CD62, 0x40A00000, 0x401C6158, 0x3F800000}, {0xBE8186CC, 0x3DF88D90, 0xBBD235B0, 0}},
+      {1, 0x037F, {0x3F46AA5F, 0x40A00000, 0x402CA1EE, 0x3F800000}, {0xBC6CA8DF, 0x3E61BF20, 0xBD630641, 0}},
+      {1, 0x007F, {0x3F46AA60, 0x40A00000, 0x402CA1EE, 0x3F800000}, {0xBC6CA8DC, 0x3E61BF20, 0xBD630641, 0}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.input << " " << k.cw);
+    const Input& in = inputs[k.input];
+    c.g_fpu_cw = k.cw;
+    clear_calls();
+    fake_all(1, kObj);
+    record();
+    fake(guest_addr::SceneObject_QueryAttachments, "Point").pops(16).does([this, &in](GuestContext& g, const FakeCall& call) {
+      put_floats(call.args[1], {in.point[0], in.point[1], in.point[2], in.point[3]});
+      g.g_eax = 1;
+    });
+    fake(guest_addr::Character_GetOffsetPosition, "Offset").pops(4).does([this, &in](GuestContext&, const FakeCall& call) {
+      put_floats(call.args[0], {in.offset[0], in.offset[1], in.offset[2], in.offset[3]});
+    });
+    put_floats(kScene + 200, {in.pos[0], in.pos[1], in.pos[2], in.pos[3], 0.1f, in.yaw, 0.3f, 0.4f});
+    stf32(kChar + 1968, in.charge);
+    call_this(CharacterF_LaunchObject, kChar, 0u);
+    EXPECT_EQ(float_words(spawn_point), k.spawn);
+    EXPECT_EQ(float_words(motion), k.motion);
+  }
 }
 
 TEST_F(CharacterFLaunchObjectTest, ADownwardDisplacementAddsNoLift) {

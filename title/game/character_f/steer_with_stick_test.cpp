@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/stick_rate_cases.h"
 #include "title/game/character_f/character_f.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -63,6 +64,24 @@ TEST_F(CharacterFSteerTest, StickHeadingAndFullSpeedRate) {
   // Gain 2 x 0.25 / 0.5 = 1: the smoothed magnitude moves 0 -> 0.5 (limit 0.5 x 2 = 1).
   EXPECT_EQ(ldf32(kChar + 1712), 0.5f);
   EXPECT_EQ(ldf32(kChar + 1708), 0.5f);
+}
+
+TEST_F(CharacterFSteerTest, TheRateAndTheSmoothedMagnitudeKeepTheirX87Steps) {
+  // The cases of the stick steering step that characters A and F share (stick_rate_cases.h).
+  stf32(guest_data::Float_31B69C, 0.37f);
+  stf32(guest_data::Float_2F0AA0, 1.3f);
+  stf32(guest_data::BaseOverFrameRate, 0.1f);
+  for (const stick_rate_cases::Case& k : stick_rate_cases::kCases) {
+    SCOPED_TRACE(testing::Message() << k.input << " " << k.cw);
+    const stick_rate_cases::Input& in = stick_rate_cases::kInputs[k.input];
+    c.g_fpu_cw = k.cw;
+    auto& s = steer();
+    stick_rate_cases::put_character(kChar, in);
+    EXPECT_EQ(run(in.smooth, in.moving, in.standing), 12);
+    EXPECT_EQ(s.calls()[0].args[0], k.heading);
+    EXPECT_EQ(s.calls()[0].args[2], k.rate);
+    EXPECT_EQ(ld32(kChar + 1712), k.smoothed);
+  }
 }
 
 TEST_F(CharacterFSteerTest, BlockedInputUsesTheYawAndTheStandingRate) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "title/game/character_f_states/handler_test_support.h"
+#include "title/game/character_base/float_words.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -174,6 +175,48 @@ TEST_F(LinkedStatesTest, GuideArrival) {
     EXPECT_EQ(bind_->call(0).args[0], kChar + 1744);
     // Yaw from P3 to P4: atan2(0, -2) + pi.
     EXPECT_FLOAT_EQ(ldf32(kScene + 220), static_cast<float>(std::numbers::pi + std::numbers::pi));
+  }
+}
+
+TEST_F(LinkedStatesTest, GuideApproachAndArrivalKeepTheirX87Steps) {
+  // Approach: each step p + k x (P1 - p) keeps its difference and product, the heading
+  // atan2(dx, dz) + pi keeps the differences and the unrounded arctangent until h - w (the wrap's
+  // float argument), and the yaw w + k x turn keeps its product. Arrival: e = P4 - P3, its squared
+  // length, root and factor, and e x s stay on the x87 stack until the position is stored, and the
+  // yaw is atan2(e.x, e.z) + pi rounded once. Rounding one of those changes the bits at 53 bits.
+  // Expected bits from a python model of the steps (exact fractions, one rounding per x87 step to 53
+  // or 24 bits, 24 bits at each store; the arctangent from the C library).
+  stf32(guest_data::FloatTenth, 0.1f);
+  struct Case {
+    uint32_t cw;
+    std::vector<uint32_t> step;
+    uint32_t step_yaw;
+    std::vector<uint32_t> placed;
+    uint32_t placed_yaw;
+  };
+  const Case cases[] = {
+      {0x037F, {0x3D9374BB, 0x3F560419, 0xBEBEF9DB, 0}, 0x3EF7FBB3, {0x3E74953C, 0xBBFDB54E, 0xC02149CB, 0x3F800000}, 0x3E7E862C},
+      {0x007F, {0x3D9374C0, 0x3F560418, 0xBEBEF9DC, 0}, 0x3EF7FBB4, {0x3E74953D, 0xBBFDB540, 0xC02149CA, 0x3F800000}, 0x3E7E862B},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    reset(0x09000161);
+    put_floats(kScene + 200, {-0.44f, 0.63f, 0.54f, 0});
+    stf32(kScene + 220, 0.39f);
+    put_floats(kChar + 2324, {4.68f, 2.69f, -8.59f, 0});   // P1
+    put_floats(kChar + 2340, {1.58f, 1.38f, -9.34f, 0});   // P2
+    EXPECT_EQ(call_this(CharacterF_StateHandler12BF20, kChar, 0u, 0u), 8);
+    ASSERT_EQ(positions_.size(), 1u);
+    EXPECT_EQ(float_words(positions_[0]), k.step);
+    EXPECT_EQ(ld32(kScene + 220), k.step_yaw);
+    reset(0x09000163, 1);
+    random_value_ = 0.25;
+    put_floats(kChar + 2356, {0.98f, 0.6f, 0.4f, 0});      // P3
+    put_floats(kChar + 2372, {0.48f, 0.19f, -1.57f, 1});   // P4
+    EXPECT_EQ(call_this(CharacterF_StateHandler12BF20, kChar, 0u, 0u), 8);
+    EXPECT_EQ(float_words(positions_.back()), k.placed);
+    EXPECT_EQ(ld32(kScene + 220), k.placed_yaw);
   }
 }
 

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/testing/float_bits.h"
 #include "title/game/character_f_states/handler_test_support.h"
+#include "title/game/character_base/float_words.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_scene_base.h"
@@ -211,6 +213,44 @@ TEST_F(WallProbesTest, SideClearances) {
   stf32(kChar + 1748, 0.001f);
   EXPECT_EQ(call_this(CharacterF_UpdateSideClearances, kChar, 0u), 4);
   EXPECT_TRUE(find_vec_.empty());
+}
+
+TEST_F(WallProbesTest, TheLedgePointsKeepTheirX87Steps) {
+  // A slanted heading and fractions with more bits than their floats: the steps 1.5 x H, the top
+  // distance t, 0.1 + t, u = 3 x the face fraction, u x H and 3 - t stay on the x87 stack until the
+  // probe start, the face ray, the hang point and its offset are stored. Rounding one of those
+  // changes the bits at 53 bits. Expected bits from a python model of the steps (exact fractions,
+  // one rounding per x87 step to 53 or 24 bits, 24 bits at each store).
+  fake(guest_addr::Character_GetHeadingNegZAxis, "Heading").pops(4).does(
+      [this](GuestContext&, const FakeCall& k) { put_floats(k.args[0], {0.29f, 0.0f, -0.97f, 0.0f}); });
+  struct Case {
+    uint32_t cw;
+    std::vector<uint32_t> start;
+    uint32_t face_y;
+    std::vector<uint32_t> hang, off;
+  };
+  const Case cases[] = {
+      {0x037F, {0x3E1EB851, 0x40BC28F6, 0xBFF8F5C3, 0x40800000}, 0x3F5AE149,
+       {0x3DE45A1A, 0x3FC0A3D8, 0xBF4CAC08, 0x40800000}, {0x3EC872B0, 0xBFB00000, 0xBE9E76C8, 0}},
+      {0x007F, {0x3E1EB852, 0x40BC28F6, 0xBFF8F5C3, 0x40800000}, 0x3F5AE148,
+       {0x3DE45A18, 0x3FC0A3D6, 0xBF4CAC08, 0x40800000}, {0x3EC872AF, 0xBFB00002, 0xBE9E76C8, 0}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    clear_calls();
+    put_floats(kScene + 200, {-0.28f, 2.88f, -0.49f, 4.0f});
+    seg_fraction_ = 0.55f;
+    has_entry_ = false;
+    fractions_ = {0.45f};
+    find_start_.clear();
+    EXPECT_EQ(call_this(CharacterF_ProbeLedgeAhead, kChar, 0u), 4);
+    EXPECT_EQ(c.al(), 1);
+    EXPECT_EQ(float_words(seg_start_), k.start);
+    EXPECT_EQ(bits(find_start_[0][1]), k.face_y);
+    EXPECT_EQ(float_words(floats_at(kChar + 2324, 4)), k.hang);
+    EXPECT_EQ(float_words(floats_at(kChar + 2308, 4)), k.off);
+  }
 }
 
 TEST_F(WallProbesTest, LedgeAheadStoresTheHangPoint) {

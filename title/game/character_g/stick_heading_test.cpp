@@ -73,6 +73,34 @@ TEST_F(StickHeadingTest, TurnsTowardsTheCameraRelativeStickAndEasesTheSpeed) {
   EXPECT_EQ(ldf32(kChar + 1708), 0.5f);
 }
 
+TEST_F(StickHeadingTest, TheTurnAndTheSpeedEaseKeepTheirX87Steps) {
+  // The camera-relative target stays on the x87 stack into target - yaw (the wrap's float
+  // argument), the turn k x wrapped into the yaw sum, and 1 / 2a1, the frame product, r and the
+  // change into the smoothed magnitude. Rounding one of those changes the bits at 53 bits. Expected
+  // bits from a python model of the steps (exact fractions, one rounding per x87 step to 53 or 24
+  // bits, 24 bits at each store).
+  stf32(guest_data::BaseOverFrameRate, 0.1f);
+  stf32(guest_data::Float_318244, 5.0f);
+  stf32(guest_data::Float_2FABC0, 0.37f);
+  stf32(guest_data::Float_2F0AA0, 4.0f);
+  struct Case {
+    uint32_t cw;
+    uint32_t yaw, smoothed;
+  };
+  for (const Case& k : {Case{0x037F, 0x3F2126E9, 0x3D07FCA9}, Case{0x007F, 0x3F2126EA, 0x3D07FCB0}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    stf32(kScene + 220, 0.5f);
+    stf32(kChar + 1704, 0.42f);
+    stf32(kCamera + 564, 0.43f);
+    stf32(kChar + 1708, 0.35f);
+    stf32(kChar + 1712, 0x1.a9fbe8p-2f);
+    EXPECT_EQ(step(0.29f), 12);
+    EXPECT_EQ(ld32(kScene + 220), k.yaw);
+    EXPECT_EQ(ld32(kChar + 1712), k.smoothed);
+  }
+}
+
 TEST_F(StickHeadingTest, BlockedInputKeepsTheYawAndEasesTowardsZero) {
   st32(kChar + 1356, 0x80);
   stf32(kScene + 220, 1.0f);

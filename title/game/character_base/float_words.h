@@ -1,0 +1,14 @@
+// The bit patterns of a row of floats, for tests that compare vectors of floats exactly.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "runtime/core/testing/float_bits.h"
+
+inline std::vector<uint32_t> float_words(const std::vector<float>& v) {
+  std::vector<uint32_t> w;
+  w.reserve(v.size());
+  for (float f : v) w.push_back(bits(f));
+  return w;
+}
