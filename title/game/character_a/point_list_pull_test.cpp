@@ -133,7 +133,7 @@ TEST_F(PullTest, TheVelocityKeepsItsNormalisationsAndSmoothingStep) {
     put_floats(kChar + 6808, {-0.06f, -0.06f, 0.05f, 0.0f});
     EXPECT_EQ(call_this(CharacterA_PullAlongPointList, kChar), 0);
     EXPECT_EQ(c.al(), 1u);
-    EXPECT_EQ(float_words(floats_at(kChar + 6808, 4)), k.v);
+    EXPECT_EQ(words_at(kChar + 6808, 4), k.v);
   }
 }
 

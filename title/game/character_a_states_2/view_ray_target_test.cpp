@@ -194,8 +194,8 @@ TEST_F(ViewRayTest, TheScoreAndTheMovedOriginRoundWhereTheirStepsStore) {
     st32(kOut, 0xDEAD);
     EXPECT_EQ(bits(static_cast<float>(run())), k.score);
     EXPECT_EQ(ld32(kOut), 0x0B000002u);
-    EXPECT_EQ(float_words(floats_at(kDir, 4)), k.dir);
-    EXPECT_EQ(float_words(floats_at(kOrigin, 4)), k.origin);
+    EXPECT_EQ(words_at(kDir, 4), k.dir);
+    EXPECT_EQ(words_at(kOrigin, 4), k.origin);
   }
 }
 

@@ -1,4 +1,5 @@
-// The bit patterns of a row of floats, for tests that compare vectors of floats exactly.
+// The bit patterns of a row of floats held by the test (a fake's arguments, a recorded vector), for
+// exact compares; a row in guest memory is the fixture's words_at.
 #pragma once
 
 #include <cstdint>

@@ -237,11 +237,11 @@ TEST_F(FollowCameraTest, TheEasesAndThePullKeepTheirScalarSteps) {
     put_floats(kCam + 708, {0.38f, 0.51f, 0.61f, -0.03f});
     put_floats(kChar + 4932, {-0.48f, -0.78f, 0.31f, 0.5f});
     call_this(CharacterC_UpdateCamera, kChar, 0u);
-    EXPECT_EQ(float_words(floats_at(kChar + 4916, 4)), k.offset);
-    EXPECT_EQ(float_words(floats_at(kChar + 2308, 4)), k.look);
+    EXPECT_EQ(words_at(kChar + 4916, 4), k.offset);
+    EXPECT_EQ(words_at(kChar + 2308, 4), k.look);
     EXPECT_EQ(float_words(vec_arg(set_pos_->calls()[0])), k.pos);
     EXPECT_EQ(float_words(vec_arg(set_target_->calls()[0])), k.target);
-    EXPECT_EQ(float_words(floats_at(kCam + 708, 4)), k.third);
+    EXPECT_EQ(words_at(kCam + 708, 4), k.third);
     EXPECT_EQ(ld32(guest_data::CameraFollowDivisor), 0x3FD1EB85u);  // 1.63 + 0.01
   }
 }

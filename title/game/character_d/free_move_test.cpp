@@ -151,7 +151,7 @@ TEST_F(FreeMoveTest, TheTurnAndTheMoveKeepTheirX87Steps) {
     }
     call_this(CharacterD_FreeMoveStep, kChar);
     EXPECT_EQ(ld32(kScene + 220), k.heading);
-    EXPECT_EQ(float_words(floats_at(kScene + 200, 4)), k.pos);
+    EXPECT_EQ(words_at(kScene + 200, 4), k.pos);
   }
 }
 

@@ -271,8 +271,8 @@ TEST_F(ModelOrientationTest, TheLookEaseTheTurnAndTheTiltsKeepTheirX87Steps) {
     put_floats(kChar + 1704, {in.angle, in.m});
     call_this(CharacterD_UpdateModelOrientation, kChar);
     EXPECT_EQ(float_words(basis_from_), k.from);
-    EXPECT_EQ(float_words(floats_at(kPart3 + 216, 3)), k.angles);
-    EXPECT_EQ(float_words(floats_at(kPart2 + 216, 3)), k.angles);  // the same steps from the eased angles
+    EXPECT_EQ(words_at(kPart3 + 216, 3), k.angles);
+    EXPECT_EQ(words_at(kPart2 + 216, 3), k.angles);  // the same steps from the eased angles
     EXPECT_EQ(ldf32(kPart3 + 228), 0.0f);  // the fourth Euler value
     EXPECT_EQ(ld32(kChar + 4992), k.angles[1]);
   }

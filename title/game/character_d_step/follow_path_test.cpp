@@ -258,8 +258,8 @@ TEST_F(FollowPathTest, TheOrientationKeepsItsScalarSteps) {
     EXPECT_EQ(float_words(target), k.target);
     EXPECT_EQ(ld32(guest_data::CharacterDRollAngle), k.roll);
     EXPECT_EQ(bits(roll_seen_), k.sine);
-    EXPECT_EQ(float_words(floats_at(kModel + 168, 4)), k.orientation);
-    EXPECT_EQ(float_words(floats_at(kModel + 184, 4)), k.turn);
+    EXPECT_EQ(words_at(kModel + 168, 4), k.orientation);
+    EXPECT_EQ(words_at(kModel + 184, 4), k.turn);
   }
 }
 

@@ -248,8 +248,8 @@ TEST_F(WallProbesTest, TheLedgePointsKeepTheirX87Steps) {
     EXPECT_EQ(c.al(), 1);
     EXPECT_EQ(float_words(seg_start_), k.start);
     EXPECT_EQ(bits(find_start_[0][1]), k.face_y);
-    EXPECT_EQ(float_words(floats_at(kChar + 2324, 4)), k.hang);
-    EXPECT_EQ(float_words(floats_at(kChar + 2308, 4)), k.off);
+    EXPECT_EQ(words_at(kChar + 2324, 4), k.hang);
+    EXPECT_EQ(words_at(kChar + 2308, 4), k.off);
   }
 }
 
