@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -93,6 +94,21 @@ TEST_F(StepATest, EffectRampWhileTheTimerRuns) {
   run(kSlot126);
   EXPECT_EQ(effect.count(), 1u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"slot33", "Tick", "slot176", "slot126", "Clamp"}));
+}
+
+TEST_F(StepATest, EffectRampKeepsItsStepsOnTheX87Stack) {
+  // peak × ((duration - remaining) / duration), only the ramp stored. Expected bits from exact
+  // fractions, each step rounded to 53 or 24 bits, the store to a float.
+  fake(guest_addr::CountdownTimer_TickRunning, "Tick").returns(1);
+  uint32_t ramp = 0;
+  slot(176, 8).does([&](GuestContext&, const FakeCall& k) { ramp = ld32(k.args[1] + 16); });
+  put_floats(kObj + 1240, {0x1.b877e6p-2f});
+  put_floats(kObj + 1264, {0x1.4f368ep+0f, 0x1.edbf94p+0f, 0.4f});
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x3FA5C6BD}, {0x007F, 0x3FA5C6BC}}) {
+    c.g_fpu_cw = cw;
+    run(kSlot126);
+    EXPECT_EQ(ramp, want) << std::hex << cw;
+  }
 }
 
 TEST_F(StepATest, HooksEndTheStep) {
@@ -262,6 +278,18 @@ TEST_F(StepATest, RandomWaitAfterTheTurnEvent) {
   EXPECT_EQ(ld32(kObj + 588), 0u);
   run(kRandomWait, 0x16000001);
   EXPECT_EQ(body(), (std::vector<std::string>{"Turn", "Clamp"}));
+}
+
+TEST_F(StepATest, RandomWaitKeepsTheProductOnTheX87Stack) {
+  // 4 + K × r with the product kept; the sum is stored. Expected bits from exact fractions, the
+  // product and the sum each rounded to 53 or 24 bits, the store to a float.
+  put_floats(guest_data::Float_30ABEC, {0x1.5688eap+0f});
+  fake(guest_addr::Random_Float, "Random").returns_st0(0x1.93d38cp-1f);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x40A1C549}, {0x007F, 0x40A1C54A}}) {
+    c.g_fpu_cw = cw;
+    run(kRandomWait, 0x16000018);
+    EXPECT_EQ(ld32(kObj + 1456), want) << std::hex << cw;
+  }
 }
 
 TEST_F(StepATest, TurnHandlerRunsBothStepsInOneFrame) {
