@@ -1,6 +1,5 @@
 #include <string>
 #include <tuple>
-#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -254,9 +253,10 @@ TEST_F(ThreeStageSpawnsTest, MessagesPickTheirActionThroughTheTables) {
   EXPECT_EQ(d.arg_f32(5), 4.0f);
 }
 
-TEST_F(ThreeStageSpawnsTest, FactoryShotSpeedKeepsItsStepsOnTheX87Stack) {
-  // (0.5 + K × r) × 10 with the product and the sum kept; the speed is stored. Expected bits from
-  // exact fractions, each step rounded to 53 or 24 bits, the store to a float.
+TEST_F(ThreeStageSpawnsTest, FactoryShotSpeedAtSinglePrecision) {
+  // (0.5 + K × r) × 10 with every step rounded to a float, as at the title's control word 0x007F
+  // (with 53-bit steps the stored speed would be 0x41E9A8F5). Expected bits from exact fractions,
+  // each step rounded to 24 bits.
   constexpr uint32_t kShot = 0x550000;
   st32(kShot + 4, kShot + 0x1000);
   fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).returns(0);
@@ -266,11 +266,9 @@ TEST_F(ThreeStageSpawnsTest, FactoryShotSpeedKeepsItsStepsOnTheX87Stack) {
   fake(guest_addr::ListNode_InsertAfterIfUnlinked, "Link").pops(4);
   put_floats(guest_data::Float_315098, {0x1.166b82p+2f});
   st32(kScene + 376, 0x090001D1);
-  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x41E9A8F5}, {0x007F, 0x41E9A8F4}}) {
-    c.g_fpu_cw = cw;
-    EXPECT_EQ(call_this(ThreeStageObject_SpawnFromFactory, kSelf, 1u), 4);
-    EXPECT_EQ(ld32(kShot + 1064), want) << std::hex << cw;
-  }
+  c.g_fpu_cw = 0x007F;
+  EXPECT_EQ(call_this(ThreeStageObject_SpawnFromFactory, kSelf, 1u), 4);
+  EXPECT_EQ(ld32(kShot + 1064), 0x41E9A8F4u);
 }
 
 TEST_F(ThreeStageSpawnsTest, CameraFocusKeepsTheDirectionOnTheX87Stack) {
