@@ -40,6 +40,16 @@ class RegionBehaviourTest : public GuestTest {
     });
   }
   static uint32_t slot_addr(uint32_t slot) { return 0x600000 + 0x10 * slot; }
+  // A chase step on the chase event with the target mode and the reach test set; the model offset,
+  // the local move and the home test answer as in any frame.
+  void chase_frame() {
+    st16(kCreature + 560, 0x10);
+    st32(kCreature + 588, 0x16000008);
+    st8(kCreature + 952, 0x20);
+    fake(guest_addr::GameObject_ApplyModelOffset, "Offset").pops(8);
+    fake(guest_addr::GameObject_MoveLocal, "Move").pops(4);
+    fake(guest_addr::GameObjectP_TestHomePoint, "Home").returns(1);
+  }
   FakeGuestFunction* bind_ = nullptr;
   FakeGuestFunction* request_ = nullptr;
 };
@@ -389,9 +399,7 @@ TEST_F(RegionBehaviourTest, TurnTowardsTheActiveCharacter) {
 TEST_F(RegionBehaviourTest, ChaseStepSteersAndMoves) {
   constexpr uint32_t kPoint = 0x550000;
   put_floats(kPoint, {1, 2, 3, 4});
-  st16(kCreature + 560, 0x10);
-  st32(kCreature + 588, 0x16000008);
-  st8(kCreature + 952, 0x20);
+  chase_frame();
   put_floats(kScene + 200, {1, 0, 3, 0});
   stf32(guest_data::PanLeftSectorStart, 1.0f);
   fake(slot_addr(183), "Reach").pops(4).returns(0);
@@ -399,9 +407,6 @@ TEST_F(RegionBehaviourTest, ChaseStepSteersAndMoves) {
   fake(guest_addr::GameObject_SteerQueryOnRecord, "Query").pops(4).returns(1);
   auto& target = fake(guest_addr::GameObject_SetTargetPoint, "Target").pops(16);
   fake(guest_addr::GameObject_FaceTargetGuarded, "Face").pops(4).returns_st0(0.0);
-  fake(guest_addr::GameObject_ApplyModelOffset, "Offset").pops(8);
-  fake(guest_addr::GameObject_MoveLocal, "Move").pops(4);
-  fake(guest_addr::GameObjectP_TestHomePoint, "Home").returns(1);
   EXPECT_EQ(call_this(RegionCreature_ChaseStep, kCreature, kPoint), 4);
   EXPECT_EQ(ldf32(kCreature + 1440), 1.0f);
   EXPECT_EQ(steer.call(0).args[0], bits(1.0f));
@@ -415,17 +420,12 @@ TEST_F(RegionBehaviourTest, ChaseStepComparesTheKeptSquaredDistance) {
   // steps round the tie to 4, which is not above it (exact fractions).
   constexpr uint32_t kPoint = 0x550000;
   put_floats(kPoint, {3.0f, 2.0f, 0x1p-11f, 4.0f});
-  st16(kCreature + 560, 0x10);
-  st32(kCreature + 588, 0x16000008);
-  st8(kCreature + 952, 0x20);
+  chase_frame();
   put_floats(kScene + 200, {1.0f, 0, 0, 0});
   stf32(guest_data::PanLeftSectorStart, 4.0f);
   fake(slot_addr(183), "Reach").pops(4).returns(1);
   fake(guest_addr::GameObject_SteerQueryOnRecord, "Query").pops(4).returns(0);
   fake(guest_addr::GameObject_TurnTowardsTarget, "Turn").pops(4).returns_st0(0.0);
-  fake(guest_addr::GameObject_ApplyModelOffset, "Offset").pops(8);
-  fake(guest_addr::GameObject_MoveLocal, "Move").pops(4);
-  fake(guest_addr::GameObjectP_TestHomePoint, "Home").returns(1);
   for (auto [cw, reach] : {std::pair<uint16_t, float>{0x037F, 0.0f}, {0x007F, 1.0f}}) {
     c.g_fpu_cw = cw;
     EXPECT_EQ(call_this(RegionCreature_ChaseStep, kCreature, kPoint), 4);

@@ -97,18 +97,7 @@ TEST_F(StepATest, EffectRampWhileTheTimerRuns) {
 }
 
 TEST_F(StepATest, EffectRampKeepsItsStepsOnTheX87Stack) {
-  // peak × ((duration - remaining) / duration), only the ramp stored. Expected bits from exact
-  // fractions, each step rounded to 53 or 24 bits, the store to a float.
-  fake(guest_addr::CountdownTimer_TickRunning, "Tick").returns(1);
-  uint32_t ramp = 0;
-  slot(176, 8).does([&](GuestContext&, const FakeCall& k) { ramp = ld32(k.args[1] + 16); });
-  put_floats(kObj + 1240, {0x1.b877e6p-2f});
-  put_floats(kObj + 1264, {0x1.4f368ep+0f, 0x1.edbf94p+0f, 0.4f});
-  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x3FA5C6BD}, {0x007F, 0x3FA5C6BC}}) {
-    c.g_fpu_cw = cw;
-    run(kSlot126);
-    EXPECT_EQ(ramp, want) << std::hex << cw;
-  }
+  expect_effect_ramp_at_both_control_words([this] { run(kSlot126); });
 }
 
 TEST_F(StepATest, HooksEndTheStep) {
