@@ -485,6 +485,28 @@ TEST_F(PushOutTest, FlatContactPushesAlongYOnlyAndFarContactsAreSkipped) {
   EXPECT_EQ(ld8(kRecord + 10), 0);
 }
 
+// The displaced point, the offset to the contact, its length, the depth and the normalised push
+// all stay on the x87 stack until D is stored. Expected bits from a model of the steps with exact
+// fractions, each step rounded to 53 or 24 bits as the control word says and D rounded to f32.
+TEST_F(PushOutTest, PushKeepsItsStepsOnTheX87Stack) {
+  fake(guest_addr::CollisionContact_GetSurfaceFlags, "Surface").returns(0);
+  const std::pair<uint16_t, std::vector<uint32_t>> cases[] = {
+      {0x037F, {0x3B2AD5C6u, 0x3EDC6D05u, 0xBFA15DECu, 0xBF0D93AEu}},
+      {0x007F, {0x3B2AD600u, 0x3EDC6D06u, 0xBFA15DECu, 0xBF0D93AEu}},
+  };
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    stf32(kRecord + 28, 0x1.6a0c7cp+0f);
+    put_floats(kContacts + 16, {0x1.ff184ep-4f, 0x1.172062p-1f, 0x1.dbdf12p-2f, 0});
+    put_floats(kContacts + 32, {-0x1.063adep-1f, 0x1.c1f29ap-2f, 0x1.62099ap-2f, 0});
+    put_floats(kRecord + 108, {-0x1.c0163cp-2f, 0x1.f706b6p-5f, -0x1.e64452p-2f, -0x1.1b275cp-1f});
+    st32(kQuery + 16, 1);
+    EXPECT_EQ(call_this(FamilyMotionRecord_PushOutOfContacts, kRecord, kQuery, 1u), 8);
+    EXPECT_EQ(words_at(kRecord + 108, 4), want);
+  }
+}
+
 class BounceTest : public MotionRecordTest {
  protected:
   float hit_t_ = 0.5f;
