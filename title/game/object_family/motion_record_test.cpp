@@ -414,6 +414,27 @@ TEST_F(SweepTest, OneStopAtTheEndPlusTheDisplacement) {
                                                   "PushOut", "Resolve"}));
 }
 
+// The move, its length and its direction's scale stay on the x87 stack, the direction is stored,
+// and the stop is the start plus the kept product of the direction and the length. Expected bits
+// from a model of the steps with exact fractions, each step rounded to 53 or 24 bits as the
+// control word says and the direction and the stop rounded to f32.
+TEST_F(SweepTest, StopKeepsTheLengthOnTheX87Stack) {
+  const std::pair<uint16_t, std::vector<float>> cases[] = {
+      {0x037F, {-0x1.fe772ep+0f, -0x1.41e43cp+1f, -0x1.f7510ep-4f, 1.0f}},
+      {0x007F, {-0x1.fe772ep+0f, -0x1.41e43cp+1f, -0x1.f75110p-4f, 1.0f}},
+  };
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    stops_.clear();
+    put_floats(kRecord + 76, {-0x1.52010ap+1f, -0x1.09297cp+1f, 0x1.ec3024p-2f, 0});
+    put_floats(kScene + 200, {-0x1.fe772ep+0f, -0x1.41e43cp+1f, -0x1.f75108p-4f, 0});
+    EXPECT_EQ(call_this(FamilyMotionRecord_CollideAlongMove, kRecord), 0);
+    ASSERT_EQ(stops_.size(), 1u);
+    EXPECT_EQ(stops_[0], want);
+  }
+}
+
 TEST_F(SweepTest, SubStepsAndTheLengthLimit) {
   fake(0x640000 + 0x100 * 11, "PushOut").pops(8);
   st8(kRecord + 9, 0x08);
