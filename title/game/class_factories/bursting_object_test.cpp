@@ -90,6 +90,30 @@ TEST_F(BurstingObjectTest, SpawnFlungFragmentGivesTheDirectionTimesARandomSpeed)
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Factory"}));
 }
 
+TEST_F(BurstingObjectTest, FlungSpeedKeepsItsStepsOnTheX87Stack) {
+  // s = r × K + 0.5 kept; each component d × s stored. Expected bits from exact fractions, each
+  // step rounded to 53 or 24 bits, the stores to floats.
+  constexpr uint32_t kP = 0x540000, kD = 0x540010;
+  put_floats(kD, {-0x1.37ea74p+1f, -0x1.6a3aa8p+1f, 0x1.01de1cp+1f, -0x1.9d1442p-2f});
+  stf32(guest_data::Float_2F61A0, 0x1.49e9c6p+1f);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> m;
+  };
+  for (const Case& k : {Case{0x037F, {0xC0A9F371, 0xC0C55D5E, 0x408C808D, 0xBF611229}},
+                        Case{0x007F, {0xC0A9F371, 0xC0C55D5F, 0x408C808D, 0xBF611229}}}) {
+    draws_ = {0x1.4d9d98p-1f};
+    next_ = 0;
+    motions_.clear();
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(Object_SpawnFlungFragment, 0x580000u, kP, kD, 0u), 12);
+    ASSERT_EQ(motions_.size(), 1u);
+    EXPECT_EQ((std::vector<uint32_t>{bits(motions_[0][0]), bits(motions_[0][1]), bits(motions_[0][2]), bits(motions_[0][3])}),
+              k.m)
+        << std::hex << k.cw;
+  }
+}
+
 TEST_F(BurstingObjectTest, BurstsOnlyOnce) {
   st32(kObj + 1020, 3);
   EXPECT_EQ(call_this(Object_BurstIntoFragments, kObj, 0u), 4);

@@ -1,5 +1,6 @@
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -188,6 +189,19 @@ TEST_F(HitDropObjectTest, UpdateMeasuresAndFinishes) {
   EXPECT_EQ(call_this(HitDropObject_Update, kObj), 0);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Base", "Slot122", "Pickup", "Flag"}));
   EXPECT_EQ(pickup.call(0).args[0], 0x50000012u);
+}
+
+TEST_F(HitDropObjectTest, UpdateDistanceFromTheKeptSquares) {
+  // √((x - cx)² + (z - cz)²) with the differences, squares and sum kept; the root is stored.
+  // Expected bits from exact fractions, each step rounded to 53 or 24 bits, the store to a float.
+  put_floats(kScene + 200, {-0x1.0cc1a8p+1f, 0.0f, -0x1.5ee4d4p+1f, 1.0f});
+  put_floats(kCharScene + 200, {-0x1.b5cb42p-2f, 1.0f, -0x1.3ed372p-2f, 1.0f});
+  slots_[122]->returns(0);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x403CC871}, {0x007F, 0x403CC872}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(HitDropObject_Update, kObj), 0);
+    EXPECT_EQ(ld32(kObj + 1204), want) << std::hex << cw;
+  }
 }
 
 TEST_F(HitDropObjectTest, HitAnimationCountsDown) {

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -108,6 +109,19 @@ TEST_F(LauncherSetupTest, BuildsTheModelItemAndReadsTheRecord) {
   EXPECT_EQ(ldf32(kObj + 1032), 15.0f);
   EXPECT_EQ(ldf32(kObj + 1036), 15.0f);
   EXPECT_EQ(ld32(kObj + 1040), 7u);
+}
+
+TEST_F(LauncherSetupTest, ModelRateKeepsTheProductOnTheX87Stack) {
+  // K + 5 × r with the product kept; the rate handed over is stored as a float. Expected bits from
+  // exact fractions, each step rounded to 53 or 24 bits, the store to a float.
+  stf32(guest_data::Float_2F0790, 0x1.a350fep+4f);
+  stf32(guest_data::FloatFive, 0x1.e8afdp+2f);
+  random_->returns_st0(0x1.7cd8ep-1f);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x41FF18AF}, {0x007F, 0x41FF18AE}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(LaunchingObject_Setup, kObj), 0);
+    EXPECT_EQ(rate_->call(rate_->count() - 1).args[0], want) << std::hex << cw;
+  }
 }
 
 TEST_F(LauncherSetupTest, RecordValuesAreBroughtIntoRange) {

@@ -2,6 +2,8 @@
 #include <cstring>
 #include <numbers>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -124,6 +126,21 @@ TEST_F(PhasedObjectTest, PhaseAndCountdownDraws) {
   EXPECT_EQ(random_->count(), 4u);
 }
 
+// The random countdowns keep spread × r on the x87 stack for the sum; only the sum is stored.
+// Expected bits from exact fractions, each step rounded to 53 or 24 bits, the store to a float.
+TEST_F(PhasedObjectTest, CountdownDrawsKeepTheProductOnTheX87Stack) {
+  random_->returns_st0(0x1.b84aeap-1f);
+  stf32(guest_data::Float_308C0C, 0x1.44b7b2p+2f);
+  for (auto [cw, set, long_draw] : {std::tuple<uint16_t, uint32_t, uint32_t>{0x037F, 0x40DE3587, 0x43065CF5},
+                                    {0x007F, 0x40DE3588, 0x43065CF6}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(PhasedObject_SetCountdownRandom, kObj, 0x1.5629fep+1f, 0x1.3dda3ep+2f), 8);
+    EXPECT_EQ(ld32(kObj + 1020), set) << std::hex << cw;
+    EXPECT_EQ(call_this(PhasedObject_RandomizeCountdown130, kObj), 0);
+    EXPECT_EQ(ld32(kObj + 1020), long_draw) << std::hex << cw;
+  }
+}
+
 TEST_F(PhasedObjectTest, RelativeHeadingAndSectors) {
   // The object at (1, 2, 3); the point at (1, 0, 0): bearing atan2(0, 3) = 0.
   EXPECT_EQ(call_this(Object_RelativeHeadingToPoint, kObj, 1.0f, 0.0f, 0.0f, 0.0f), 16);
@@ -141,6 +158,52 @@ TEST_F(PhasedObjectTest, RelativeHeadingAndSectors) {
     fake(guest_addr::WrapAngle, "Wrap").does([k](GuestContext& g, const FakeCall&) { g.fpush(k.wrapped); });
     EXPECT_EQ(call_this(Object_HeadingSectorToPoint, kObj, 4.0f, 2.0f, 7.0f, 1.0f), 16);
     EXPECT_EQ(static_cast<int32_t>(c.g_eax), k.sector) << k.wrapped;
+  }
+}
+
+// The offsets go from the x87 stack into FPATAN; the angle less the yaw is stored for WrapAngle,
+// and K_offset + K_scale × the wrapped angle is answered in ST0. Expected values from exact
+// fractions, each x87 step rounded to 53 or 24 bits, atan2 of the C library, the stores to floats.
+TEST_F(PhasedObjectTest, RelativeHeadingKeepsItsStepsOnTheX87Stack) {
+  auto& wrap = fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& k) { g.fpush(k.arg_f32(0)); });
+  struct Case {
+    float pos[2], p[2], yaw, k;
+    uint16_t cw;
+    uint32_t arg;
+    double result;
+  };
+  const Case cases[] = {
+      {{0x1.9e2dc2p-5f, 0x1.abb018p+0f}, {0x1.014a92p-3f, -0x1.47eb9cp-1f}, -0x1.51b904p-6f, 0x1.fa82ep-4f, 0x037F,
+       0xBC42496A, 0x1.ff3fcbc899f7ap-1},
+      {{0x1.9e2dc2p-5f, 0x1.abb018p+0f}, {0x1.014a92p-3f, -0x1.47eb9cp-1f}, -0x1.51b904p-6f, 0x1.fa82ep-4f, 0x007F,
+       0xBC42496A, 0x1.ff3fccp-1},
+      {{-0x1.18ceeap+1f, 0x1.0ad44p+1f}, {0x1.952866p+0f, -0x1.7836c8p+0f}, -0x1.2b2a88p-7f, 0x1.d69f82p-2f, 0x037F,
+       0xBF4E7C0B, 0x1.4233cdf416b5p-1},
+      {{-0x1.18ceeap+1f, 0x1.0ad44p+1f}, {0x1.952866p+0f, -0x1.7836c8p+0f}, -0x1.2b2a88p-7f, 0x1.d69f82p-2f, 0x007F,
+       0xBF4E7C0A, 0x1.4233dp-1},
+  };
+  for (const Case& k : cases) {
+    put_floats(kScene + 200, {k.pos[0], 2.0f, k.pos[1], 1.0f});
+    stf32(kScene + 220, k.yaw);
+    stf32(guest_data::Float_30EAA4, k.k);
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(Object_RelativeHeadingToPoint, kObj, k.p[0], 0.0f, k.p[1], 0.0f), 16);
+    EXPECT_EQ(c.fpop(), k.result) << std::hex << k.cw << " " << k.yaw;
+    EXPECT_EQ(wrap.call(wrap.count() - 1).args[0], k.arg) << std::hex << k.cw << " " << k.yaw;
+  }
+}
+
+// atan2 of the stored offset plus π stays on the x87 stack for the yaw's subtraction; the angle
+// handed to WrapAngle is stored. Expected bits from exact fractions, each step rounded to 53 or 24
+// bits, atan2 of the C library, the store to a float.
+TEST_F(PhasedObjectTest, SectorAngleKeepsTheSumOnTheX87Stack) {
+  auto& wrap = fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall&) { g.fpush(0.0); });
+  put_floats(kScene + 200, {0x1.952866p+0f, 2.0f, -0x1.7836c8p+0f, 1.0f});
+  stf32(kScene + 220, 0x1.7c7e8p+0f);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x3F57467D}, {0x007F, 0x3F57467C}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(Object_HeadingSectorToPoint, kObj, -0x1.d40386p+1f, 2.0f, 0x1.bcb716p+1f, 1.0f), 16);
+    EXPECT_EQ(wrap.call(wrap.count() - 1).args[0], want) << std::hex << cw;
   }
 }
 
@@ -170,6 +233,30 @@ TEST_F(PhasedObjectTest, SendDirectionToTheActiveCharacter) {
   std::memcpy(&dz_bits, &dz, 4);
   EXPECT_EQ(words_, (std::vector<uint32_t>{32, 0, 1, 0x3F800000, 0x40000000, 0x40400000, 0x3F800000, 0x3F800000, 0, dz_bits,
                                            0, 0x41200000, 0x44, 0}));
+}
+
+TEST_F(PhasedObjectTest, SendDirectionKeepsTheSineProductOnTheX87Stack) {
+  // 1 - 100 sin a and 1 - 100 cos a with the sine, cosine and products kept. Expected bits from
+  // exact fractions, each step rounded to 53 or 24 bits, sine and cosine of the C library (a
+  // below pi/4), the stores to floats.
+  put_object(kChar, kCharVtable);
+  st32(kCharVtable + 4 * 122, 0x532000);
+  fake(0x532000, "Contact").pops(56).returns(0x66).does([this](GuestContext&, const FakeCall& k) {
+    words_.clear();
+    for (uint32_t i = 0; i < 14; ++i) words_.push_back(ld32(k.esp + 4 + 4 * i));
+  });
+  st32(guest_data::ActiveCharacter, kChar);
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  };
+  for (const Case& k : {Case{0x037F, 0xC27E0561, 0xC296D3E1}, Case{0x007F, 0xC27E0560, 0xC296D3E1}}) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(Object_SendDirectionToActiveCharacter, kObj, 32u, 10.0f, 0x1.66f588p-1f), 12);
+    ASSERT_EQ(words_.size(), 14u);
+    EXPECT_EQ(words_[7], k.x) << std::hex << k.cw;
+    EXPECT_EQ(words_[9], k.z) << std::hex << k.cw;
+  }
 }
 
 TEST_F(PhasedObjectTest, RequestAnimationWithPhase) {
@@ -234,6 +321,28 @@ TEST_F(PhasedObjectTest, PickAssetPointAwayFromTheObject) {
   st32(kIndex, 9);
   EXPECT_EQ(call_this(Object_PickAssetPointAwayFrom, kObj, kResult, 0x0C000001u, 10.0f, kIndex), 16);
   EXPECT_EQ(ld32(kIndex), 9u);
+}
+
+TEST_F(PhasedObjectTest, PickAssetPointComparesTheKeptDistance) {
+  // Entry 0 lies at dx = 2 - 2^-22, dz = 2^-10 - 2^-34 from the object: its distance is below the
+  // minimum 2 with 53-bit steps (drawn again: entry 1) and rounds to 2 with 24-bit steps (taken).
+  // Exact fractions, each step rounded.
+  constexpr uint32_t kRecord = 0x550000, kResult = 0x560000, kIndex = 0x560010;
+  fake(guest_addr::AssetManager_Find, "Find").pops(4).returns(kRecord);
+  st32(kRecord + 72, 2);
+  st32(kRecord + 76, 4);
+  put_floats(kScene + 200, {3.0f, 2.0f, 0x1.fffffep-11f, 1.0f});
+  put_floats(kRecord + 80, {0x1.000004p+0f, 5.0f, 0.0f});
+  put_floats(kRecord + 120, {50.0f, 6.0f, 50.0f});
+  std::vector<uint32_t> draws{0, 1};
+  size_t next = 0;
+  fake(guest_addr::Random_Int, "RandomInt").does([&](GuestContext& g, const FakeCall&) { g.g_eax = draws.at(next++ % 2); });
+  for (auto [cw, index] : {std::pair<uint16_t, uint32_t>{0x037F, 1}, {0x007F, 0}}) {
+    c.g_fpu_cw = cw;
+    next = 0;
+    EXPECT_EQ(call_this(Object_PickAssetPointAwayFrom, kObj, kResult, 0x0C000001u, 2.0f, kIndex), 16);
+    EXPECT_EQ(ld32(kIndex), index) << std::hex << cw;
+  }
 }
 
 TEST_F(PhasedObjectTest, RecreateModelAndSlot123) {

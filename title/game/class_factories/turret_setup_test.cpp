@@ -228,6 +228,27 @@ TEST_F(TurretBreakTest, BreakApartLeavesObjectsAndSetsTheDebris) {
   EXPECT_EQ(ld32(0x580000 + 552), 0u);
 }
 
+TEST_F(TurretBreakTest, DebrisTurnKeepsTheAngleAndProductsOnTheX87Stack) {
+  // a = 2π × draw stays on the x87 stack into FSINCOS; x' = K sin a + x cos a and
+  // z' = K cos a - x sin a keep their products; only x' and z' are stored. Expected bits from
+  // exact fractions, each step rounded to 53 or 24 bits, sine and cosine of the C library (a below
+  // pi/4), the stores to floats.
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> v;  // base x, base z, gun x, gun z
+  };
+  for (const Case& k : {Case{0x037F, {0x3F0CE07E, 0xBDC962E0, 0x3DEB9667, 0x3E6522C8}},
+                        Case{0x007F, {0x3F0CE07E, 0xBDC962DE, 0x3DEB9667, 0x3E6522C8}}}) {
+    st32(kObj + 1044, 0);
+    draws_ = {0x1.d071ef258366p-6, 0x1.a185b71b12f3cp-4, 0x1.d7e522aad2627p-5, 0.1, 0.2, 0.3, 0.4, 0.6, 0.9};
+    next_ = 0;
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(TurretObject_BreakApart, kObj, 0u), 4);
+    EXPECT_EQ((std::vector<uint32_t>{ld32(kObj + 1076), ld32(kObj + 1084), ld32(kObj + 1092), ld32(kObj + 1100)}), k.v)
+        << std::hex << k.cw;
+  }
+}
+
 TEST_F(TurretBreakTest, BrokenTurretDoesNothingAndNoNodeLeavesTheDefaultType) {
   st32(kObj + 1044, 3);
   EXPECT_EQ(call_this(TurretObject_BreakApart, kObj, 0u), 4);

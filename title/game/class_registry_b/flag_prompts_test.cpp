@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -21,6 +22,7 @@
 #include "title/symbols/game_screen_classes.h"
 #include "title/symbols/game_screen_objects_1.h"
 #include "title/symbols/game_world_entities_8.h"
+#include "title/symbols/platform.h"
 
 namespace flag_prompts_test {
 
@@ -178,6 +180,63 @@ TEST_F(FlagPromptsTest, ProximityMessageOncePerApproachFromTheFront) {
   dist.returns_st0(9.0);
   call_this(ScreenFlagObject_Update, kObject);
   EXPECT_EQ(setup.count(), 1u);
+}
+
+TEST_F(FlagPromptsTest, ProximityMessageTestsTheKeptFacingSum) {
+  // Forward (0.6, 0, 0.8, 0): dot = 0.6 (x - 10) + 0.8 (z - 5) with every step kept. For these
+  // points the sum is a little above 0 with 53-bit steps (shown) and 0 or below with 24-bit
+  // steps (disarmed); the first turns on the z product, the second on the x product (exact
+  // fractions, each step rounded).
+  stf32(guest_data::Float_30D778, 100.0f);
+  stf32(guest_data::FloatZero, 0.0f);
+  stf32(kObject + 1024, 9.0f);
+  put_floats(kScene + 200, {10.0f, 0.0f, 5.0f, 0.0f});
+  fake(guest_addr::DistanceSquaredFromActiveCharacter, "Dist").returns_st0(4.0);
+  fake(guest_addr::Xgx_VectorTransform, "Forward").pops(12).does([this](GuestContext& g, const FakeCall& k) {
+    put_floats(k.args[0], {0.6f, 0.0f, 0.8f, 0.0f});
+    g.g_eax = k.args[0];
+  });
+  auto& setup = fake(guest_addr::ScreenObject_SetUpMember508, "SetUp").pops(8);
+  fake(guest_addr::ScreenGroup_ApplyTimed, "Apply").pops(8);
+  struct Case {
+    float x, z;
+    uint16_t cw;
+    size_t shown;
+  };
+  for (const Case& k : {Case{0x1.9f29fp+3f, 0x1.62823p+1f, 0x037F, 1}, Case{0x1.9f29fp+3f, 0x1.62823p+1f, 0x007F, 0},
+                        Case{0x1.5ba06cp+3f, 0x1.168f5ep+2f, 0x037F, 1}, Case{0x1.5ba06cp+3f, 0x1.168f5ep+2f, 0x007F, 0}}) {
+    clear_calls();
+    st8(kObject + 1021, 1);
+    place(k.x, 0.0f, k.z);
+    c.g_fpu_cw = k.cw;
+    call_this(ScreenFlagObject_Update, kObject);
+    EXPECT_EQ(setup.count(), k.shown) << std::hex << k.cw << " " << k.x;
+  }
+}
+
+// The horizontal distance of the prompts is compared as the x87 holds it: dx = 2 - 2^-22,
+// dz = 2^-10 - 2^-34 give dx² + dz² = 4 - 2^-44 with 53-bit steps, below the limit 4 (near);
+// 24-bit steps round the sum up to 4 (away). Exact fractions, each step rounded.
+TEST_F(FlagPromptsTest, PromptsCompareTheKeptHorizontalDistance) {
+  put_floats(kScene + 200, {0x1.000004p+0f, 0.0f, 0.0f, 0.0f});
+  put_words(kRecord + 52, {0x44000000, 0x44000000});
+  st8(kObject + 1024, 1);
+  auto& busy = fake(guest_addr::Character_TestFlag1356Bit4Or1360Bit6, "Busy").returns(1);
+  fake(guest_addr::CallObjectSlot480ById, "Slot480");
+  auto& press = fake(guest_addr::Input_TakeNewlyPressed, "Press").returns(0);
+  fake(guest_addr::ScreenObject_SetUpMember508, "SetUp").pops(8);
+  fake(guest_addr::ScreenGroup_IsCaptionShowing, "Shown").returns(0);
+  place(3.0f, 0.5f, 0x1.fffffep-11f);
+  for (auto [cw, near] : {std::pair<uint16_t, size_t>{0x037F, 1}, {0x007F, 0}}) {
+    c.g_fpu_cw = cw;
+    clear_calls();
+    call_this(LinkFlagObjectC_Update, kObject);
+    EXPECT_EQ(busy.count(), near) << std::hex << cw;
+    st32(kObject + 1024, 0);  // the pad prompt: no destination
+    call_this(LinkFlagObjectA_Update, kObject);
+    EXPECT_EQ(press.count(), near) << std::hex << cw;
+    st8(kObject + 1024, 1);
+  }
 }
 
 TEST_F(FlagPromptsTest, ProximityMessageDestructTakesItsMessageOff) {

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -61,6 +62,23 @@ TEST_F(GroundAttachmentTest, FixedHeightScalesWithTheHeightAbove) {
   call_this(GameObject_UpdateGroundAttachment, kObject);
   EXPECT_EQ(ld8(kItem + 16) & 1u, 0u);
   EXPECT_EQ(ld8(kObject + 604), 0x19u);
+}
+
+TEST_F(GroundAttachmentTest, ScaleFactorStaysOnTheX87Stack) {
+  // f = 1 - (y - g) × K with every step kept, then 3 × f stored as the scale. Expected bits from
+  // exact fractions, each step rounded to 53 or 24 bits, the store to a float.
+  stf32(guest_data::Float_2F0AA4, 0x1.06e48p-2f);
+  stf32(kObject + 600, 0x1.76274cp-8f);
+  put_floats(kScene + 200, {5, 0x1.ef885cp+1f, 7, 1});
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x3CBA0C53}, {0x007F, 0x3CBA0C60}}) {
+    c.g_fpu_cw = cw;
+    scales_.clear();
+    st8(kObject + 604, 0x14);
+    EXPECT_EQ(call_this(GameObject_UpdateGroundAttachment, kObject), 0);
+    ASSERT_EQ(scales_.size(), 2u);
+    EXPECT_EQ(bits(scales_[1][0]), want) << std::hex << cw;
+    EXPECT_EQ(bits(scales_[1][2]), want) << std::hex << cw;
+  }
 }
 
 TEST_F(GroundAttachmentTest, QueryGivesTheGroundHeight) {

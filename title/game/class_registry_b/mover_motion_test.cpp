@@ -175,6 +175,41 @@ TEST_F(MoverMotionTest, LocalVelocityFollowsTheAngles) {
   EXPECT_EQ(d[3], 1.0f);
 }
 
+// The rotation matrix keeps the sines, cosines and inner products on the x87 stack; each element
+// is stored. Expected bits from exact fractions, each product and sum rounded to 53 or 24 bits,
+// sine and cosine of the C library (angles below pi/4), each element rounded to a float.
+TEST_F(MoverMotionTest, LocalVelocityMatrixAsTheControlWordRounds) {
+  std::vector<uint32_t> m;
+  fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12).does([&](GuestContext& g, const FakeCall& k) {
+    m.clear();
+    for (uint32_t row = 0; row < 3; ++row) {
+      for (uint32_t col = 0; col < 3; ++col) m.push_back(ld32(k.args[2] + 16 * row + 4 * col));
+    }
+    g.g_eax = k.args[0];
+  });
+  struct Case {
+    float a, b, cc;
+    uint16_t cw;
+    std::vector<uint32_t> m;
+  };
+  const Case cases[] = {
+      {0x1.00224cp-3f, 0x1.f723f4p-2f, -0x1.3e9478p-2f, 0x037F,
+       {0x3F56E0F9, 0xBE7DA4D2, 0xBEF7BA16, 0x3E8A30DD, 0x3F766B42, 0xBCC92129, 0x3EF191BA, 0xBDE13E94, 0x3F5FF39F}},
+      {0x1.00224cp-3f, 0x1.f723f4p-2f, -0x1.3e9478p-2f, 0x007F,
+       {0x3F56E0F9, 0xBE7DA4D2, 0xBEF7BA16, 0x3E8A30DD, 0x3F766B43, 0xBCC9212C, 0x3EF191BA, 0xBDE13E94, 0x3F5FF39F}},
+      {0x1.b2a5bap-3f, 0x1.9de9eep-2f, -0x1.231f18p-1f, 0x037F,
+       {0x3F4655FE, 0xBEE9C23F, 0xBEDFF275, 0x3EFD782F, 0x3F5E4CBF, 0xBCF1D503, 0x3EC95DF7, 0xBE465041, 0x3F6616B6}},
+      {0x1.b2a5bap-3f, 0x1.9de9eep-2f, -0x1.231f18p-1f, 0x007F,
+       {0x3F4655FE, 0xBEE9C23E, 0xBEDFF274, 0x3EFD782F, 0x3F5E4CBF, 0xBCF1D500, 0x3EC95DF7, 0xBE465041, 0x3F6616B6}},
+  };
+  for (const Case& k : cases) {
+    put_floats(kScene + 216, {k.a, k.b, k.cc, 0});
+    c.g_fpu_cw = k.cw;
+    call_this(TimedObject_AddLocalVelocity, kMover);
+    EXPECT_EQ(m, k.m) << std::hex << k.cw << " " << k.a;
+  }
+}
+
 TEST_F(MoverMotionTest, PlaceOnParent) {
   constexpr uint32_t kParent = 0x580000, kPivot = 0x590000;
   auto& find = fake(guest_addr::TimedObject_FindParentNode, "Find").returns(0);

@@ -1,3 +1,4 @@
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -83,6 +84,23 @@ TEST_F(ObjectChainsTest, SumOfRiderLoadsSkipsEmptyNodes) {
   stf32(guest_data::FloatZero, 0.5f);
   call_this(Object_SumChainedFloat564, kObject);
   EXPECT_EQ(c.fpop(), 0.5);
+}
+
+TEST_F(ObjectChainsTest, SumOfRiderLoadsStaysOnTheX87Stack) {
+  // 0 + 0.1 + 3.7 + 0.0003 (floats), every partial sum kept and the total answered in ST0.
+  // Expected doubles from exact fractions, each sum rounded to 53 or 24 bits.
+  st32(kObject + 4, kScene);
+  st32(kScene + 324, kOwner);
+  chain(kOwner + 896, {kRiders, kRiders + 0x1000, kRiders + 0x2000});
+  stf32(guest_data::FloatZero, 0.0f);
+  stf32(kRiders + 564, 0.1f);
+  stf32(kRiders + 0x1000 + 564, 3.7f);
+  stf32(kRiders + 0x2000 + 564, 0.0003f);
+  for (auto [cw, want] : {std::pair<uint16_t, double>{0x037F, 0x1.e6703b652p+1}, {0x007F, 0x1.e6703ap+1}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(Object_SumChainedFloat564, kObject), 0);
+    EXPECT_EQ(c.fpop(), want) << std::hex << cw;
+  }
 }
 
 TEST_F(ObjectChainsTest, ForwardersCallTheOwnersSlot122) {

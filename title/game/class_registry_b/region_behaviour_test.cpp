@@ -1,5 +1,6 @@
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -39,6 +40,16 @@ class RegionBehaviourTest : public GuestTest {
     });
   }
   static uint32_t slot_addr(uint32_t slot) { return 0x600000 + 0x10 * slot; }
+  // A chase step on the chase event with the target mode and the reach test set; the model offset,
+  // the local move and the home test answer as in any frame.
+  void chase_frame() {
+    st16(kCreature + 560, 0x10);
+    st32(kCreature + 588, 0x16000008);
+    st8(kCreature + 952, 0x20);
+    fake(guest_addr::GameObject_ApplyModelOffset, "Offset").pops(8);
+    fake(guest_addr::GameObject_MoveLocal, "Move").pops(4);
+    fake(guest_addr::GameObjectP_TestHomePoint, "Home").returns(1);
+  }
   FakeGuestFunction* bind_ = nullptr;
   FakeGuestFunction* request_ = nullptr;
 };
@@ -312,6 +323,44 @@ TEST_F(RegionBehaviourTest, KeepApartIgnoresItselfAndTheCharacter) {
   EXPECT_EQ(ldf32(kScene + 200), 1.0f);
 }
 
+TEST_F(RegionBehaviourTest, KeepApartPushesByTheKeptLength) {
+  // d (stored floats) over the length √(d.x² + d.z²) kept; the push (radius + K) - length kept
+  // into position + d × push. Expected bits from exact fractions, each x87 step rounded to 53 or
+  // 24 bits, each store to a float.
+  constexpr uint32_t kNodes = 0x560000, kOther = 0x570000, kOtherScene = 0x580000, kKeys = 0x590000, kPos = 0x5A0000;
+  stf32(guest_data::FloatOne, 1.0f);
+  st32(guest_data::CreatureListHead, kNodes);
+  put_words(kNodes, {0, 0, kOtherScene});
+  fake(guest_addr::SceneObject_GetLink324, "Link").returns(kOther);
+  st32(kOther + 12, kKeys);
+  st32(kOther + 4, kOtherScene);
+  put_words(kKeys, {0x4100009E, 0x42000001});
+  struct Case {
+    float px, pz, ox, oz, r, k;
+    uint16_t cw;
+    uint32_t x, z;
+  };
+  const Case cases[] = {
+      {0x1.574032p+0f, 0x1.7788b8p-3f, -0x1.8a2292p-1f, 0x1.8a4d3p-1f, 0x1.47af3cp+1f, 0x1.477e06p-2f, 0x037F,
+       0x40004F34, 0xBAA123D3},
+      {0x1.574032p+0f, 0x1.7788b8p-3f, -0x1.8a2292p-1f, 0x1.8a4d3p-1f, 0x1.47af3cp+1f, 0x1.477e06p-2f, 0x007F,
+       0x40004F33, 0xBAA12200},
+      {0x1.bb9876p-2f, 0x1.b03f54p-1f, -0x1.e24322p-1f, -0x1.1cfcdcp-1f, 0x1.94130ep+1f, 0x1.caa7e6p-2f, 0x037F,
+       0x3FCAA8E6, 0x40010372},
+      {0x1.bb9876p-2f, 0x1.b03f54p-1f, -0x1.e24322p-1f, -0x1.1cfcdcp-1f, 0x1.94130ep+1f, 0x1.caa7e6p-2f, 0x007F,
+       0x3FCAA8E7, 0x40010372},
+  };
+  for (const Case& k : cases) {
+    put_floats(kScene + 200, {k.px, 5, k.pz, 0});
+    put_floats(kOtherScene + 200, {k.ox, 0, k.oz, 0});
+    stf32(guest_data::WindClothMeshWindY, k.k);
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(RegionCreature_KeepApart, kCreature, k.r, kPos), 8);
+    EXPECT_EQ(ld32(kScene + 200), k.x) << std::hex << k.cw << " " << k.px;
+    EXPECT_EQ(ld32(kScene + 208), k.z) << std::hex << k.cw << " " << k.px;
+  }
+}
+
 TEST_F(RegionBehaviourTest, ChaseStepGoesHomeWithoutTargetMode) {
   put_floats(kCreature + 672, {4, 5, 6, 7});
   st16(kCreature + 560, 0x0001);
@@ -350,9 +399,7 @@ TEST_F(RegionBehaviourTest, TurnTowardsTheActiveCharacter) {
 TEST_F(RegionBehaviourTest, ChaseStepSteersAndMoves) {
   constexpr uint32_t kPoint = 0x550000;
   put_floats(kPoint, {1, 2, 3, 4});
-  st16(kCreature + 560, 0x10);
-  st32(kCreature + 588, 0x16000008);
-  st8(kCreature + 952, 0x20);
+  chase_frame();
   put_floats(kScene + 200, {1, 0, 3, 0});
   stf32(guest_data::PanLeftSectorStart, 1.0f);
   fake(slot_addr(183), "Reach").pops(4).returns(0);
@@ -360,15 +407,30 @@ TEST_F(RegionBehaviourTest, ChaseStepSteersAndMoves) {
   fake(guest_addr::GameObject_SteerQueryOnRecord, "Query").pops(4).returns(1);
   auto& target = fake(guest_addr::GameObject_SetTargetPoint, "Target").pops(16);
   fake(guest_addr::GameObject_FaceTargetGuarded, "Face").pops(4).returns_st0(0.0);
-  fake(guest_addr::GameObject_ApplyModelOffset, "Offset").pops(8);
-  fake(guest_addr::GameObject_MoveLocal, "Move").pops(4);
-  fake(guest_addr::GameObjectP_TestHomePoint, "Home").returns(1);
   EXPECT_EQ(call_this(RegionCreature_ChaseStep, kCreature, kPoint), 4);
   EXPECT_EQ(ldf32(kCreature + 1440), 1.0f);
   EXPECT_EQ(steer.call(0).args[0], bits(1.0f));
   EXPECT_EQ(target.call(0).args[0], bits(1.0f));
   EXPECT_EQ(target.call(0).args[3], bits(4.0f));
   EXPECT_EQ(call_log().back(), "Home");
+}
+
+TEST_F(RegionBehaviourTest, ChaseStepComparesTheKeptSquaredDistance) {
+  // dx = 2, dz = 2^-11: dx² + dz² = 4 + 2^-22 with 53-bit steps, above the reach limit 4; 24-bit
+  // steps round the tie to 4, which is not above it (exact fractions).
+  constexpr uint32_t kPoint = 0x550000;
+  put_floats(kPoint, {3.0f, 2.0f, 0x1p-11f, 4.0f});
+  chase_frame();
+  put_floats(kScene + 200, {1.0f, 0, 0, 0});
+  stf32(guest_data::PanLeftSectorStart, 4.0f);
+  fake(slot_addr(183), "Reach").pops(4).returns(1);
+  fake(guest_addr::GameObject_SteerQueryOnRecord, "Query").pops(4).returns(0);
+  fake(guest_addr::GameObject_TurnTowardsTarget, "Turn").pops(4).returns_st0(0.0);
+  for (auto [cw, reach] : {std::pair<uint16_t, float>{0x037F, 0.0f}, {0x007F, 1.0f}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(RegionCreature_ChaseStep, kCreature, kPoint), 4);
+    EXPECT_EQ(ldf32(kCreature + 1440), reach) << std::hex << cw;
+  }
 }
 
 }  // namespace region_behaviour_test

@@ -1,3 +1,4 @@
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,26 @@ class FourNodeSetTest : public GuestTest {
     put_floats(guest_data::FloatOne, {1.0f});
     put_floats(guest_data::NormaliseMinLength, {0.001f});
     anim_ = &fake(guest_addr::GameObject_RequestAnimation, "Anim").pops(4);
+  }
+  // Eight linked slots of the node-set class, all standing at `pos`: slot i's data is
+  // 0x570000 + 0x100 i, its slot-3 object 0x580000 + 0x1000 i.
+  void link_eight(std::initializer_list<float> pos) {
+    constexpr uint32_t kDesc = 0x560000;
+    st32(kDesc, guest_data::TypeDescriptor332A80);
+    fake(guest_addr::RegisteredObject_GetResourceData, "Data").pops(8).does([](GuestContext& g, const FakeCall& k) {
+      g.g_eax = 0x570000 + 0x100 * k.args[0];
+    });
+    fake(guest_addr::GetSlotResourceData, "Slot3").pops(4).does([](GuestContext& g, const FakeCall& k) {
+      g.g_eax = 0x580000 + 0x1000 * ((k.ecx - 0x570000) / 0x100);
+    });
+    for (uint32_t i = 0; i < 8; ++i) {
+      uint32_t o = 0x580000 + 0x1000 * i;
+      put_object(o, 0x590000);
+      st32(o + 4, o + 0x800);
+      put_floats(o + 0x800 + 200, pos);
+    }
+    st32(0x590000, 0x5A0000);
+    fake(0x5A0000, "Descriptor").returns(kDesc);
   }
   FakeGuestFunction* anim_ = nullptr;
 };
@@ -155,23 +176,7 @@ TEST_F(FourNodeSetTest, UpdateWalksTheChain) {
 }
 
 TEST_F(FourNodeSetTest, NodeSetsRunWithExactlyFourCounted) {
-  constexpr uint32_t kDesc = 0x560000;
-  st32(kDesc, guest_data::TypeDescriptor332A80);
-  // Slots 0..7: data 0x570000 + 0x100 i; its slot-3 object 0x580000 + 0x1000 i.
-  fake(guest_addr::RegisteredObject_GetResourceData, "Data").pops(8).does([](GuestContext& g, const FakeCall& k) {
-    g.g_eax = 0x570000 + 0x100 * k.args[0];
-  });
-  fake(guest_addr::GetSlotResourceData, "Slot3").pops(4).does([](GuestContext& g, const FakeCall& k) {
-    g.g_eax = 0x580000 + 0x1000 * ((k.ecx - 0x570000) / 0x100);
-  });
-  for (uint32_t i = 0; i < 8; ++i) {
-    uint32_t o = 0x580000 + 0x1000 * i;
-    put_object(o, 0x590000);
-    st32(o + 4, o + 0x800);
-    put_floats(o + 0x800 + 200, {3.0f, 0.0f, 4.0f, 0.0f});
-  }
-  st32(0x590000, 0x5A0000);
-  fake(0x5A0000, "Descriptor").returns(kDesc);
+  link_eight({3.0f, 0.0f, 4.0f, 0.0f});
   put_floats(guest_data::MarkerPoint, {0.0f, 0.0f, 0.0f, 0.0f});
   std::vector<uint32_t> started;
   std::vector<float> dirs;
@@ -195,6 +200,32 @@ TEST_F(FourNodeSetTest, NodeSetsRunWithExactlyFourCounted) {
   EXPECT_EQ(call_this(FourNodeSetObject_UpdateNodeSets, kSelf), 0);
   EXPECT_EQ(stop.count(), 4u);
   EXPECT_EQ(started.size(), 8u);
+}
+
+TEST_F(FourNodeSetTest, DirectionFromTheKeptLength) {
+  // d = p - marker (stored floats) normalised by 1 / √(((d.y² + d.z²) + d.w²) + d.x²) with the
+  // sum, root and factor kept; each component is stored. Expected bits from exact fractions, each
+  // x87 step rounded to 53 or 24 bits, the stores to floats.
+  link_eight({0x1.260a76p+2f, -0x1.cdeb24p+1f, 0x1.60f822p+1f, 0x1.b5abe8p+1f});
+  for (uint32_t i = 0; i < 8; ++i) st32(0x580000 + 0x1000 * i + 956, i < 4 ? 1 : 0);
+  put_floats(guest_data::MarkerPoint, {0x1.4719e4p-2f, 0x1.9a6f64p-2f, -0x1.c2143p-4f, 0x1.b27dbep-1f});
+  std::vector<uint32_t> dir;
+  fake(guest_addr::LinkedNodeSet_Start, "Start").pops(12).does([&](GuestContext&, const FakeCall& k) {
+    if (dir.empty()) dir = words_at(k.args[2], 4);
+  });
+  fake(guest_addr::SoundList_IsAnyActive, "Active").returns(0);
+  fake(guest_addr::SoundQueue_StartOnList, "Sound").pops(20);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> v;
+  };
+  for (const Case& k : {Case{0x037F, {0x3F1C0D02, 0xBF125CDF, 0x3ED15826, 0x3EBBADBB}},
+                        Case{0x007F, {0x3F1C0D01, 0xBF125CDF, 0x3ED15825, 0x3EBBADBA}}}) {
+    dir.clear();
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(FourNodeSetObject_UpdateNodeSets, kSelf), 0);
+    EXPECT_EQ(dir, k.v) << std::hex << k.cw;
+  }
 }
 
 TEST_F(FourNodeSetTest, SetUpTunesTheModelAndRegistersTheKeys) {

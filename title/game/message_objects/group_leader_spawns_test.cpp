@@ -1,6 +1,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -109,6 +110,25 @@ TEST_F(GroupLeaderSpawnsTest, MembersAreCountedAndChosen) {
   auto& destroy = fake(guest_addr::RegisteredObject_RequestDestroy, "Destroy");
   EXPECT_EQ(call_this(GroupLeaderObject_DestroyMembers, kSelf), 0);
   EXPECT_EQ(destroy.count(), 4u);
+}
+
+TEST_F(GroupLeaderSpawnsTest, NearestMemberComparesTheKeptDistance) {
+  // The first member lies 2 away (4 squared, stored as the nearest); the second at dx = 2 - 2^-22,
+  // dz = 2^-10 - 2^-34, whose squared distance is 4 - 2^-44 with 53-bit steps (nearer) and rounds
+  // to 4 with 24-bit steps (not nearer). Exact fractions, each step rounded.
+  chain({{2.0f, 2}, {0x1.fffffcp+0f, 2}});
+  put_floats(0x542000 + 0x1000 + 200, {0x1.fffffcp+0f, 0.0f, 0x1.fffffep-11f, 0.0f});
+  put_floats(kCharacterScene + 200, {0.0f, 0.0f, 0.0f, 0.0f});
+  fake(guest_addr::AssetManager_FindObjectById, "Find").pops(8).returns(0);
+  fake(guest_addr::Random_Int, "Random").returns(0);
+  constexpr uint32_t kRecord = 0x570000;
+  st32(kRecord, 1);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x102}, {0x007F, 0x101}}) {
+    c.g_fpu_cw = cw;
+    st32(kSelf + 1380, 0xFFFFFFFF);
+    EXPECT_EQ(call_this(GroupLeaderObject_ChooseTarget, kSelf, kRecord), 4);
+    EXPECT_EQ(ld32(kSelf + 1380), want) << std::hex << cw;
+  }
 }
 
 TEST_F(GroupLeaderSpawnsTest, HitsLowerTheHealthAndMoveThePhase) {

@@ -125,6 +125,32 @@ TEST_F(ModeStackEventsTest, LaunchAimsAtTheCharacterOnTheGround) {
   EXPECT_EQ(call_log(), (Log{"Factory", "Turn"}));
 }
 
+TEST_F(ModeStackEventsTest, LaunchDirectionFromTheKeptLength) {
+  // d = character - self (stored floats) normalised by 1 / √((d.z² + d.w²) + d.x²) with the sum,
+  // root and factor kept; the components (y 0) are stored. Expected bits from exact fractions,
+  // each x87 step rounded to 53 or 24 bits, the stores to floats.
+  constexpr uint32_t kShot = 0x560000;
+  fake(guest_addr::ObjectFactory_Create, "Factory").pops(20).returns(kShot);
+  fake(guest_addr::Object_GetModelPosition, "Model").pops(4).does([this](GuestContext& g, const FakeCall& k) {
+    if (k.ecx == kCharacter) {
+      put_floats(k.args[0], {-0x1.7acdbp-1f, 0x1.79b9aep+1f, -0x1.68f944p+1f, -0x1.56c632p+0f});
+    } else {
+      put_floats(k.args[0], {0x1.5f161p+1f, -0x1.352e9ep+2f, -0x1.07e1a8p-1f, 0x1.109cbep+2f});
+    }
+    g.g_eax = k.args[0];
+  });
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> v;
+  };
+  for (const Case& k : {Case{0x037F, {0xBEFF4C26, 0, 0xBEA8F1FB, 0xBF4D32AA}}, Case{0x007F, {0xBEFF4C27, 0, 0xBEA8F1FC, 0xBF4D32AA}}}) {
+    st32(kSelf + 588, 0x16000007);
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(ModeStackObject_StepReactToEvents, kSelf), 0);
+    EXPECT_EQ(words_at(kShot + 1020, 4), k.v) << std::hex << k.cw;
+  }
+}
+
 TEST_F(ModeStackEventsTest, SetVectorCopiesFourFloats) {
   put_floats(0x570000, {1.0f, -2.0f, 3.5f, 0.0f});
   EXPECT_EQ(call_this(SpawnedObject_SetVector, 0x560000, 0x570000u), 4);

@@ -1,5 +1,7 @@
+#include <bit>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -289,6 +291,35 @@ TEST_F(ModeStackTurnTest, TurnSoundFollowsTheRate) {
   EXPECT_EQ(stop.count(), 2u);
   EXPECT_FALSE(active);
   EXPECT_EQ(c.g_fpu_top, 0u);
+}
+
+TEST_F(ModeStackTurnTest, TurnRateKeepsTheQuotientOnTheX87Stack) {
+  // r = |difference| × (K / 60) with the quotient kept, stored as a float; with a unit weight and
+  // the pitch scale 2^25 the pitch shows every bit of r (2^25 r is a whole number). Expected bits
+  // from exact fractions, each step rounded to 53 or 24 bits, the store to a float.
+  put_floats(guest_data::FloatZero, {0.0f});
+  put_floats(guest_data::Float_317788, {0.1f});
+  put_floats(guest_data::Float_3176E8, {1.0f});
+  put_floats(guest_data::Float_31777C, {1.0f});
+  put_floats(guest_data::SoundFirstValueScale, {0x1p25f});
+  put_floats(guest_data::ScaledBaseOverFrameRate, {0x1.0ae496p+5f});
+  st32(guest_data::BaseRate, 60);
+  constexpr uint32_t kPrev = 0x560000, kCur = 0x561000;
+  fake(guest_addr::SoundList_IsAnyActive, "Active").returns(1);
+  fake(guest_addr::SoundList_IsIdActive, "IdActive").pops(4).returns(1);
+  auto& pitch = fake(guest_addr::SoundList_SetValueAll2, "Pitch").pops(4);
+  fake(guest_addr::SoundList_SetValueAll, "Volume").pops(4);
+  fake(guest_addr::AngleDifference, "Diff").does([](GuestContext& g, const FakeCall& k) {
+    g.fpush(static_cast<double>(k.arg_f32(0)) - k.arg_f32(1));
+  });
+  put_floats(kPrev, {0, 0x1.864994p-2f, 0, 0});
+  put_floats(kCur, {0, 0x1.008a06p+0f, 0, 0});
+  for (auto [cw, r] : {std::pair<uint16_t, uint32_t>{0x037F, 0x3EB0C7BB}, {0x007F, 0x3EB0C7BA}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(ModeStackObject_UpdateTurnSound, kSelf, kPrev, kCur), 8);
+    int32_t want = -24000 - static_cast<int32_t>(std::bit_cast<float>(r) * 0x1p25f);
+    EXPECT_EQ(static_cast<int32_t>(pitch.calls().back().args[0]), want) << std::hex << cw;
+  }
 }
 
 }  // namespace mode_stack_handlers_test

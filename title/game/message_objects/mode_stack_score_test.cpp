@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -85,6 +86,20 @@ TEST_F(ModeStackScoreTest, PointsByModeCloseAPhaseEvery96) {
   EXPECT_EQ(call_this(ModeStackObject_AddModePoints, kSelf), 0);
   EXPECT_TRUE(call_log().empty());
   EXPECT_EQ(ldf32(kHud + 588), ldf32(kSelf + 1036));
+}
+
+TEST_F(ModeStackScoreTest, MeterKeepsThePointsProductOnTheX87Stack) {
+  // meter - 12 × K with the product kept; the meter is stored. Expected bits from exact fractions,
+  // each step rounded to 53 or 24 bits, the store to a float.
+  put_floats(guest_data::Float_317980, {0x1.74cae4p-7f});
+  st32(kSelf + 1300, 2);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x3F3ED059}, {0x007F, 0x3F3ED058}}) {
+    c.g_fpu_cw = cw;
+    put_words(kSelf + 1028, {0, 0});
+    stf32(kSelf + 1036, 0x1.c386bcp-1f);
+    EXPECT_EQ(call_this(ModeStackObject_AddModePoints, kSelf), 0);
+    EXPECT_EQ(ld32(kSelf + 1036), want) << std::hex << cw;
+  }
 }
 
 TEST_F(ModeStackScoreTest, TheThirdClosingPlaysTheSoundAndEmptiesTheHealth) {

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -255,6 +256,24 @@ TEST_F(ModeStackUpdateTest, FocusCameraParametersFollowTheDistance) {
     EXPECT_EQ(p.arg_f32(0), 2.0f);
     EXPECT_EQ(p.arg_f32(1), k.angle);
     EXPECT_FLOAT_EQ(p.arg_f32(2), k.u);
+  }
+}
+
+TEST_F(ModeStackUpdateTest, FocusHeightKeepsTheDistanceOnTheX87Stack) {
+  // u = K1 + K2 × (1 - K × √(dx² + dz²)) with every step kept; u is handed over as a float.
+  // Expected bits from exact fractions, each step rounded to 53 or 24 bits, the store to a float.
+  sync_->returns(0x540000);
+  put_floats(kScene + 200, {0x1.f559aep+1f, 0.0f, 0x1.f85f7ep+1f, 0.0f});
+  put_floats(kCharacterScene + 200, {-0x1.5e9e58p+0f, 10.0f, -0x1.39269ap+0f, 1.0f});
+  put_floats(guest_data::Float_31797C, {0x1.0c8154p-3f});
+  put_floats(guest_data::Float_2F1A24, {0x1.c5588ep+2f});
+  put_floats(guest_data::Float_2F1A34, {0x1.cfb08ep+6f});
+  st32(kSelf + 1300, 0);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x412B1CB3}, {0x007F, 0x412B1CB1}}) {
+    params_->clear();
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(ModeStackObject_Update, kSelf), 0);
+    EXPECT_EQ(params_->call(0).args[2], want) << std::hex << cw;
   }
 }
 

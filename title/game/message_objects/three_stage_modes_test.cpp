@@ -1,4 +1,5 @@
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -363,6 +364,26 @@ TEST_F(ThreeStageModesTest, Mode4TakesAHitAndHeadsForANewPoint) {
   EXPECT_EQ(ld32(kSelf + 1348), 3u);
   EXPECT_EQ(enter.call(0).ecx, kCharacter);
   EXPECT_EQ(enter.call(0).args[0], 1u);
+}
+
+TEST_F(ThreeStageModesTest, Mode4TargetKeepsTheDirectionOnTheX87Stack) {
+  // target = centre + (d × 1/|d|) × scale with every step kept; the target is stored. Expected
+  // bits from exact fractions, each step rounded to 53 or 24 bits, the stores to floats.
+  anim();
+  fake(guest_addr::CreateTypedObject, "Create").returns(0);
+  put_floats(guest_data::Float_3176BC, {0x1.9ccd64p+3f});
+  put_floats(kSelf + 1436, {0x1.853fe2p+0f, 5.0f, -0x1.75016cp+0f, 2.0f});
+  put_floats(kSelf + 1452, {-0x1.6333dcp+2f, 7.0f, 0x1.16f978p+2f, 9.0f});
+  for (auto [cw, x, z] : {std::tuple<uint16_t, uint32_t, uint32_t>{0x037F, 0xC10712F9, 0x40D79D1B},
+                          {0x007F, 0xC10712F8, 0x40D79D1C}}) {
+    c.g_fpu_cw = cw;
+    stf32(kSelf + 1036, 1.0f);
+    put_words(kSelf + 1344, {0, 0});
+    st32(kSelf + 1424, 1);
+    EXPECT_EQ(call_this(ThreeStageObject_EnterMode4, kSelf), 0);
+    EXPECT_EQ(ld32(kSelf + 1468), x) << std::hex << cw;
+    EXPECT_EQ(ld32(kSelf + 1476), z) << std::hex << cw;
+  }
 }
 
 }  // namespace three_stage_modes_test

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -189,6 +190,21 @@ TEST_F(ThreeStagePhasesTest, StartEndingMarksProgressAndLiftsTheCharacter) {
   EXPECT_EQ(ld32(kEscort + 552), 0x20u);
   EXPECT_EQ(ld32(kSelf + 1512), 0u);
   EXPECT_EQ(ld32(0x571000 + 952), 0x20000u);
+}
+
+TEST_F(ThreeStagePhasesTest, StartEndingKeepsTheLiftOnTheX87Stack) {
+  // 0.25 + (total lowering + y) with the inner sum kept; the height handed over is stored.
+  // Expected bits from exact fractions, each sum rounded to 53 or 24 bits, the store to a float.
+  fake(guest_addr::SetProgressFlag, "Flag").pops(4);
+  fake(guest_addr::AreaFlags_Set, "Area").pops(12);
+  put_floats(kCharacterScene + 200, {1.0f, -0x1.0c95b6p-2f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f});
+  stf32(kSelf + 1340, 0x1.0199f6p+5f);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x4200C065}, {0x007F, 0x4200C066}}) {
+    c.g_fpu_cw = cw;
+    place_->clear();
+    EXPECT_EQ(call_this(ThreeStageObject_StartEnding, kSelf), 0);
+    EXPECT_EQ(place_->call(0).args[1], want) << std::hex << cw;
+  }
 }
 
 TEST_F(ThreeStagePhasesTest, StepEndingRaisesTheLinksBackAndHandsOver) {

@@ -1,4 +1,5 @@
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -250,6 +251,45 @@ TEST_F(ThreeStageSpawnsTest, MessagesPickTheirActionThroughTheTables) {
   EXPECT_EQ(d.arg_f32(3), 9.0f);
   EXPECT_EQ(d.arg_f32(4), 3.0f);
   EXPECT_EQ(d.arg_f32(5), 4.0f);
+}
+
+TEST_F(ThreeStageSpawnsTest, FactoryShotSpeedAtSinglePrecision) {
+  // (0.5 + K × r) × 10 with every step rounded to a float, as at the title's control word 0x007F
+  // (with 53-bit steps the stored speed would be 0x41E9A8F5). Expected bits from exact fractions,
+  // each step rounded to 24 bits.
+  constexpr uint32_t kShot = 0x550000;
+  st32(kShot + 4, kShot + 0x1000);
+  fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).returns(0);
+  fake(guest_addr::ObjectFactory_Create, "Factory").pops(20).returns(kShot);
+  fake(guest_addr::Random_Float, "Random").returns_st0(0x1.1ce794bb05232p-1);
+  fake(guest_addr::CreateTypedObject, "Create").returns(0);
+  fake(guest_addr::ListNode_InsertAfterIfUnlinked, "Link").pops(4);
+  put_floats(guest_data::Float_315098, {0x1.166b82p+2f});
+  st32(kScene + 376, 0x090001D1);
+  c.g_fpu_cw = 0x007F;
+  EXPECT_EQ(call_this(ThreeStageObject_SpawnFromFactory, kSelf, 1u), 4);
+  EXPECT_EQ(ld32(kShot + 1064), 0x41E9A8F4u);
+}
+
+TEST_F(ThreeStageSpawnsTest, CameraFocusKeepsTheDirectionOnTheX87Stack) {
+  // out = aim + K × (aim - character) / |aim - character| in x and z, every step kept; out is
+  // stored. Expected bits from exact fractions, each step rounded to 53 or 24 bits, the stores to
+  // floats.
+  st32(guest_data::CameraOwnerPtr, kOwner);
+  st32(kOwner + 1208, kCamera);
+  st32(kCamera + 988, 13);
+  st32(kSelf + 1292, 9);
+  st32(kSelf + 1308, 0x80000000);
+  put_floats(guest_data::Float_307ECC, {0x1.5cc9c8p+0f});
+  put_floats(kSelf + 1484, {0x1.dc7aa2p-2f, 40.0f, -0x1.ed4966p+1f, 1.0f});
+  put_floats(kCharacterScene + 200, {0x1.be274p+0f, -100.0f, -0x1.cf9516p-2f, 0.0f});
+  for (auto [cw, x, z] : {std::tuple<uint16_t, uint32_t, uint32_t>{0x037F, 0xBC61683B, 0xC0A422D7},
+                          {0x007F, 0xBC616840, 0xC0A422D6}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(ThreeStageObject_UpdateCameraFocus, kSelf), 0);
+    EXPECT_EQ(ld32(kCamera + 996), x) << std::hex << cw;
+    EXPECT_EQ(ld32(kCamera + 1004), z) << std::hex << cw;
+  }
 }
 
 TEST_F(ThreeStageSpawnsTest, CameraFocusFollowsTheObjectOrLooksPastTheAim) {

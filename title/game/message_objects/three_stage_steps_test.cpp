@@ -83,6 +83,39 @@ TEST_F(ThreeStageStepsTest, CirclingPicksTheNextPointOnTheCircleOnceTheTargetIsR
   EXPECT_EQ(c.g_fpu_top, 0u);
 }
 
+TEST_F(ThreeStageStepsTest, CircleTargetKeepsTheRadiusOnTheX87Stack) {
+  // φ (stored) = phase + step; a = (outer - inner) / 2, r = (inner + a) + a sin 5φ and the target
+  // centre - r sin φ, centre - r cos φ with every step kept; the target is stored. Expected bits
+  // from exact fractions, each x87 step rounded to 53 or 24 bits, sine and cosine of the C library
+  // (arguments below pi/4), the stores to floats.
+  struct Case {
+    float phase, step, inner, outer, cx, cz;
+    uint16_t cw;
+    uint32_t x, z;
+  };
+  const Case cases[] = {
+      {0x1.4757f2p-4f, 0x1.4013dap-5f, 0x1.72fb36p+2f, 0x1.1dd2bap+5f, 0x1.7c7d3p+6f, 0x1.65156ep+7f, 0x037F, 0x42B752E2,
+       0x43159915},
+      {0x1.4757f2p-4f, 0x1.4013dap-5f, 0x1.72fb36p+2f, 0x1.1dd2bap+5f, 0x1.7c7d3p+6f, 0x1.65156ep+7f, 0x007F, 0x42B752E2,
+       0x43159916},
+      {0x1.5affdcp-4f, 0x1.aa46b2p-6f, 0x1.ce4066p+3f, 0x1.736056p+4f, 0x1.ff50cp+5f, 0x1.ee5f52p+7f, 0x037F, 0x427650FB,
+       0x43622ED0},
+      {0x1.5affdcp-4f, 0x1.aa46b2p-6f, 0x1.ce4066p+3f, 0x1.736056p+4f, 0x1.ff50cp+5f, 0x1.ee5f52p+7f, 0x007F, 0x427650FC,
+       0x43622ED0},
+  };
+  for (const Case& k : cases) {
+    put_floats(guest_data::FloatDegreesToRadians, {k.step});
+    put_floats(kSelf + 1436, {k.cx, 0.0f, k.cz, 0.0f});
+    put_floats(kSelf + 1500, {k.inner, k.outer});
+    put_floats(kSelf + 1468, {1.0f, 9.0f, 3.0f, 9.0f});
+    stf32(kSelf + 1432, k.phase);
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(ThreeStageObject_StepCircling, kSelf), 0);
+    EXPECT_EQ(ld32(kSelf + 1468), k.x) << std::hex << k.cw << " " << k.phase;
+    EXPECT_EQ(ld32(kSelf + 1476), k.z) << std::hex << k.cw << " " << k.phase;
+  }
+}
+
 TEST_F(ThreeStageStepsTest, CirclingKeepsThePhaseUntilTheTargetIsReached) {
   put_floats(guest_data::FloatDegreesToRadians, {0.5f});
   stf32(kSelf + 1432, 1.0f);

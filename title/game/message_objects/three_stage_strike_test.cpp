@@ -179,6 +179,31 @@ TEST_F(ThreeStageStrikeTest, SingleTargetDrawsALinkOtherThanTheNearest) {
   EXPECT_EQ(launch_->call(0).args[0], 0x20000000u);
 }
 
+TEST_F(ThreeStageStrikeTest, PushAwayKeepsItsDirectionOnTheX87Stack) {
+  // The aim (the drawn link's position) pushed K along (aim - link 0) / |aim - link 0| with the
+  // difference, its length and the products kept; the aim is stored. Expected bits from exact
+  // fractions, each step rounded to 53 or 24 bits, the stores to floats.
+  put_words(guest_data::ThreeStageObject_StrikeKindTable, {1});
+  st32(kSelf + 1344, 0);
+  put_floats(guest_data::Float_307ECC, {0x1.2d3ee2p+1f});
+  place(0, 0x1.2b80cep+3f, 0x1.caa10cp-1f, -0x1.b911fep+1f, 0);
+  place(3, 0x1.60288p+3f, 0x1.2f4ab2p-2f, -0x1.018b36p-2f, 1);
+  uint32_t draws = 0;
+  fake(guest_addr::Random_Int, "Random").does([&](GuestContext& g, const FakeCall&) { g.g_eax = draws++ % 2 == 0 ? 4 : 8; });
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> aim;
+  };
+  for (const Case& k : {Case{0x037F, {0x41411676, 0xBDBAB5E1, 0x3FE7F54E, bits(1.0f)}},
+                        Case{0x007F, {0x41411676, 0xBDBAB5E4, 0x3FE7F54F, bits(1.0f)}}}) {
+    draws = 0;
+    st32(kSelf + 1428, 180);
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(ThreeStageObject_StepStrikeCycle, kSelf), 0);
+    EXPECT_EQ(words_at(kSelf + 1484, 4), k.aim) << std::hex << k.cw;
+  }
+}
+
 TEST_F(ThreeStageStrikeTest, PairTargetAimsBetweenTheOtherTwo) {
   put_words(guest_data::ThreeStageObject_StrikeKindTable, {0, 0, 0, 2});
   st32(kSelf + 1344, 1);

@@ -1,5 +1,6 @@
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "title/game/object_family/family_test_support.h"
@@ -158,6 +159,25 @@ TEST_F(ContactRoutinesTest, NoticeToTheActiveCharacter) {
   EXPECT_EQ(words[11], bits(0.5f));
   EXPECT_EQ(words[12], guest_data::FamilyProximityNoticeData);
   EXPECT_EQ(words[13], 0u);
+}
+
+TEST_F(ContactRoutinesTest, NoticeComparesTheKeptDistance) {
+  // v = (2 - 2^-22, 0, 2^-10 - 2^-34): v.x² + (v.z² + v.y²) = 4 - 2^-44 with 53-bit steps, below
+  // (1 + 1)²; 24-bit steps round it up to 4, which is not below (exact fractions, each step
+  // rounded).
+  constexpr uint32_t kChar = 0x690000, kCharVt = 0x691000, kNotice = 0x692000;
+  st32(guest_data::ActiveCharacter, kChar);
+  st32(kChar + 4, kCharScene);
+  st32(kChar, kCharVt);
+  st32(kCharVt + 4 * 122, kNotice);
+  fake(kNotice, "Notice").pops(56);
+  put_floats(kScene + 200, {0x1.000004p+0f, 1, 0, 1});
+  put_floats(kCharScene + 200, {3, 1, 0x1.fffffep-11f, 1});
+  for (auto [cw, noticed] : {std::pair<uint16_t, uint8_t>{0x037F, 1}, {0x007F, 0}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(FamilyObject_NotifyActiveCharacterInRange, kObject, 1.0f, 0u), 8);
+    EXPECT_EQ(c.al(), noticed) << std::hex << cw;
+  }
 }
 
 TEST_F(ContactRoutinesTest, NoticeTailTakesItsPointFromTheX87Stack) {

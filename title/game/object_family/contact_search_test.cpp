@@ -251,4 +251,55 @@ TEST_F(RayTest, ReflectionReadsBeforeWriting) {
   EXPECT_EQ(ldf32(0x680000), 1.0f);
 }
 
+// The direction is normalised on the x87 stack and scaled by the length before it is stored; the
+// distance travelled, fraction × length, is answered in ST0 unstored. Expected values from exact
+// fractions, each step rounded to 53 or 24 bits, the stores to floats.
+TEST_F(RayTest, VectorAndDistanceAsTheControlWordRounds) {
+  fake(guest_addr::AssetManager_SegmentQueryObjects, "Objects").pops(4).does([&](GuestContext&, const FakeCall& k) {
+    st8(k.args[0] + SegmentQuery::kResult, 1);
+    stf32(k.args[0] + SegmentQuery::kLimit, 0.3f);
+  });
+  put_floats(0x680010, {0x1.61d91ep-1f, 0x1.874b36p+0f, -0x1.787a98p+0f, -0x1.5343f2p+1f});
+  struct Case {
+    uint16_t cw;
+    std::vector<float> v;
+    double travelled;
+  };
+  for (const Case& k : {Case{0x037F, {0x1.4f5ae8p+2f, 0x1.72d8p+3f, -0x1.64cd98p+3f, 0.0f}, 0x1.44bfaf3ee63p+2},
+                        Case{0x007F, {0x1.4f5ae6p+2f, 0x1.72d8p+3f, -0x1.64cd98p+3f, 0.0f}, 0x1.44bfbp+2}}) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(RayCast_HitDistance, 0xBADu, 0x680000u, 0x680010u, 0x1.0e9fbcp+4f, 0u), 16);
+    EXPECT_EQ(c.fpop(), k.travelled) << std::hex << k.cw;
+    EXPECT_EQ(vector_, k.v) << std::hex << k.cw;
+  }
+}
+
+// The normal is normalised, the dot product and its projection kept on the x87 stack; only the
+// reflected vector is stored. Expected bits from exact fractions, each step rounded to 53 or 24
+// bits, the stores to floats.
+TEST_F(RayTest, ReflectionKeepsItsStepsOnTheX87Stack) {
+  struct Case {
+    float n[4], v[4];
+    uint16_t cw;
+    std::vector<uint32_t> r;
+  };
+  const Case cases[] = {
+      {{0x1.5c670ep+0f, 0x1.3c6896p+0f, 0x1.3ded4p+1f, 0x1.a4765ep-2f}, {0x1.3b5c9p+0f, -0x1.21754cp+1f, 0x1.1ef39p+1f, -0x1.581cd4p+1f},
+       0x037F, {0xBD156AE9, 0xC05A7325, 0xBD958A58, 0xC02C0E6A}},
+      {{0x1.5c670ep+0f, 0x1.3c6896p+0f, 0x1.3ded4p+1f, 0x1.a4765ep-2f}, {0x1.3b5c9p+0f, -0x1.21754cp+1f, 0x1.1ef39p+1f, -0x1.581cd4p+1f},
+       0x007F, {0xBD156AC0, 0xC05A7324, 0xBD958A20, 0xC02C0E6A}},
+      {{-0x1.b34da6p+0f, -0x1.de8408p-2f, -0x1.69b25ap+1f, -0x1.ab7b4ap+0f}, {-0x1.7d9e5ep-2f, -0x1.9bac66p-6f, -0x1.99fb76p+0f, -0x1.9d6394p+0f},
+       0x037F, {0x3F9B2DD9, 0x3ED22817, 0x3F842900, 0xBFCEB1CA}},
+      {{-0x1.b34da6p+0f, -0x1.de8408p-2f, -0x1.69b25ap+1f, -0x1.ab7b4ap+0f}, {-0x1.7d9e5ep-2f, -0x1.9bac66p-6f, -0x1.99fb76p+0f, -0x1.9d6394p+0f},
+       0x007F, {0x3F9B2DDA, 0x3ED22817, 0x3F842901, 0xBFCEB1CA}},
+  };
+  for (const Case& k : cases) {
+    put_floats(0x680000, {k.n[0], k.n[1], k.n[2], k.n[3]});
+    put_floats(0x680010, {k.v[0], k.v[1], k.v[2], k.v[3]});
+    c.g_fpu_cw = k.cw;
+    c.icall_cdecl(kTestReturn, guest_addr::Vector_ReflectAboutNormal, 0x680020u, 0x680000u, 0x680010u);
+    EXPECT_EQ(words_at(0x680020, 4), k.r) << std::hex << k.cw << " " << k.n[0];
+  }
+}
+
 }  // namespace contact_search_test

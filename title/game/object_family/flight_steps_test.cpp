@@ -154,4 +154,18 @@ TEST_F(FlightStepsTest, GrowBlastSoundAndContactFlags) {
   EXPECT_EQ(ldf32(kScene + 220), 7.0f);  // no facing
 }
 
+TEST_F(FlightStepsTest, GrowBlastSpeedSquaredKeepsItsStepsOnTheX87Stack) {
+  // (z² + x²) + y² of the motion (y = 2 × the vertical speed, stored) with the squares and the
+  // partial sum kept; the sum is stored. Expected bits from exact fractions, each step rounded to
+  // 53 or 24 bits, the stores to floats.
+  put_floats(kRecord + 232, {0x1.e9c57ap+0f, 0, 0x1.d118fep+0f, 0});
+  stf32(kRecord + 124, -0x1.0a5a26p-1f);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x4100B1F5}, {0x007F, 0x4100B1F4}}) {
+    c.g_fpu_cw = cw;
+    stf32(kObject + 1040, 5.0f);
+    EXPECT_EQ(run(FamilyObject_FlightStepGrowBlast), 2u);
+    EXPECT_EQ(ld32(kObject + 1324), want) << std::hex << cw;
+  }
+}
+
 }  // namespace flight_steps_test

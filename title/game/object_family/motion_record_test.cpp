@@ -414,6 +414,27 @@ TEST_F(SweepTest, OneStopAtTheEndPlusTheDisplacement) {
                                                   "PushOut", "Resolve"}));
 }
 
+// The move, its length and its direction's scale stay on the x87 stack, the direction is stored,
+// and the stop is the start plus the kept product of the direction and the length. Expected bits
+// from a model of the steps with exact fractions, each step rounded to 53 or 24 bits as the
+// control word says and the direction and the stop rounded to f32.
+TEST_F(SweepTest, StopKeepsTheLengthOnTheX87Stack) {
+  const std::pair<uint16_t, std::vector<float>> cases[] = {
+      {0x037F, {-0x1.fe772ep+0f, -0x1.41e43cp+1f, -0x1.f7510ep-4f, 1.0f}},
+      {0x007F, {-0x1.fe772ep+0f, -0x1.41e43cp+1f, -0x1.f75110p-4f, 1.0f}},
+  };
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    stops_.clear();
+    put_floats(kRecord + 76, {-0x1.52010ap+1f, -0x1.09297cp+1f, 0x1.ec3024p-2f, 0});
+    put_floats(kScene + 200, {-0x1.fe772ep+0f, -0x1.41e43cp+1f, -0x1.f75108p-4f, 0});
+    EXPECT_EQ(call_this(FamilyMotionRecord_CollideAlongMove, kRecord), 0);
+    ASSERT_EQ(stops_.size(), 1u);
+    EXPECT_EQ(stops_[0], want);
+  }
+}
+
 TEST_F(SweepTest, SubStepsAndTheLengthLimit) {
   fake(0x640000 + 0x100 * 11, "PushOut").pops(8);
   st8(kRecord + 9, 0x08);
@@ -483,6 +504,28 @@ TEST_F(PushOutTest, FlatContactPushesAlongYOnlyAndFarContactsAreSkipped) {
   EXPECT_FLOAT_EQ(d[1], -0.4f);
   EXPECT_EQ(call_log().size(), 1u);
   EXPECT_EQ(ld8(kRecord + 10), 0);
+}
+
+// The displaced point, the offset to the contact, its length, the depth and the normalised push
+// all stay on the x87 stack until D is stored. Expected bits from a model of the steps with exact
+// fractions, each step rounded to 53 or 24 bits as the control word says and D rounded to f32.
+TEST_F(PushOutTest, PushKeepsItsStepsOnTheX87Stack) {
+  fake(guest_addr::CollisionContact_GetSurfaceFlags, "Surface").returns(0);
+  const std::pair<uint16_t, std::vector<uint32_t>> cases[] = {
+      {0x037F, {0x3B2AD5C6u, 0x3EDC6D05u, 0xBFA15DECu, 0xBF0D93AEu}},
+      {0x007F, {0x3B2AD600u, 0x3EDC6D06u, 0xBFA15DECu, 0xBF0D93AEu}},
+  };
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    stf32(kRecord + 28, 0x1.6a0c7cp+0f);
+    put_floats(kContacts + 16, {0x1.ff184ep-4f, 0x1.172062p-1f, 0x1.dbdf12p-2f, 0});
+    put_floats(kContacts + 32, {-0x1.063adep-1f, 0x1.c1f29ap-2f, 0x1.62099ap-2f, 0});
+    put_floats(kRecord + 108, {-0x1.c0163cp-2f, 0x1.f706b6p-5f, -0x1.e64452p-2f, -0x1.1b275cp-1f});
+    st32(kQuery + 16, 1);
+    EXPECT_EQ(call_this(FamilyMotionRecord_PushOutOfContacts, kRecord, kQuery, 1u), 8);
+    EXPECT_EQ(words_at(kRecord + 108, 4), want);
+  }
 }
 
 class BounceTest : public MotionRecordTest {

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "title/game/object_family/family_test_support.h"
@@ -198,6 +199,20 @@ TEST_F(SetupTest, RandomValueAndFlags) {
   EXPECT_EQ(run(FamilyObject_Setup16), 2u);
   EXPECT_EQ(params.call(0).ecx, kObject);
   EXPECT_EQ(params.call(0).args[0], kObject + 1108);
+}
+
+TEST_F(SetupTest, RandomValueKeepsTheProductOnTheX87Stack) {
+  // r × K + C with the product kept; the value is stored. Expected bits from exact fractions, each
+  // step rounded to 53 or 24 bits, the store to a float.
+  fake(guest_addr::GameObject_SetFlags, "Flags").pops(4);
+  fake(guest_addr::Random_Float, "Random").returns_st0(0x1.cd87e65450c46p-1);
+  stf32(guest_data::Float_310404, 0x1.0fa97ep+0f);
+  stf32(guest_data::Float_315090, 0x1.138adcp-1f);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x3FBF53D3}, {0x007F, 0x3FBF53D2}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(run(FamilyObject_Setup18), 2u);
+    EXPECT_EQ(ld32(kObject + 1320), want) << std::hex << cw;
+  }
 }
 
 TEST_F(SetupTest, ItemLoweringAndItemScale) {

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "title/game/object_family/family_flight_test_support.h"
 
 namespace timed_drift_test {
@@ -50,6 +52,21 @@ TEST_F(TimedDriftTest, ContactDecides) {
   stf32(kObject + 1040, 1.0f);
   EXPECT_EQ(run(FamilyObject_StepTimedDrift), kFallbackAnswer);
   EXPECT_EQ(fallback_->calls().size(), 1u);
+}
+
+TEST_F(TimedDriftTest, SpeedSquaredIsComparedAsTheX87HoldsIt) {
+  // v = (2 - 2^-22, 2^-10 - 2^-34, 0): (x² + y²) + z² = 4 - 2^-44 with 53-bit steps, below the
+  // limit 4 (stopped: the fallback); 24-bit steps round it up to 4, not below (the contact test).
+  // Exact fractions, each step rounded.
+  put_floats(kRecord + 232, {0x1.fffffcp+0f, 0x1.fffffep-11f, 0, 0});
+  stf32(guest_data::Float_2FABC4, 4.0f);
+  for (auto [cw, contacts] : {std::pair<uint16_t, size_t>{0x037F, 0}, {0x007F, 1}}) {
+    c.g_fpu_cw = cw;
+    clear_calls();
+    stf32(kObject + 1040, 1.0f);
+    run(FamilyObject_StepTimedDrift);
+    EXPECT_EQ(contact_->count(), contacts) << std::hex << cw;
+  }
 }
 
 }  // namespace timed_drift_test

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <utility>
 
 #include "title/game/object_family/family_flight_test_support.h"
 #include "title/symbols/game_angle_maths.h"
@@ -41,6 +42,23 @@ TEST_F(TumbleTest, LaunchShortensTheTimeToTheFirstObstacle) {
   EXPECT_EQ(run(FamilyObject_StepTumbleAndBob), 2u);
   EXPECT_EQ(ldf32(kObject + 1060), 0.0f);
   EXPECT_EQ(ldf32(kObject + 1040), 4.0f);  // not limited
+}
+
+TEST_F(TumbleTest, LaunchTimeKeepsTheSpeedOnTheX87Stack) {
+  // τ = (d / √q) × 2 with the root and the quotient kept (q and τ stored); the run-down then takes
+  // 1 exactly. Expected bits from exact fractions, each x87 step rounded to 53 or 24 bits, the
+  // stores to floats.
+  put_floats(kRecord + 232, {0x1.543336p+0f, 0, 0x1.4f2fb6p+1f, 0});
+  stf32(kRecord + 124, 0x1.4463fcp-1f);
+  ray_->returns_st0(0x1.6c0f34503f384p+1);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x3F4751E0}, {0x007F, 0x3F4751DE}}) {
+    c.g_fpu_cw = cw;
+    st32(kObject + 1036, 2);
+    stf32(kObject + 1040, 5.0f);
+    EXPECT_EQ(run(FamilyObject_StepTumbleAndBob), 2u);
+    EXPECT_EQ(ld32(kObject + 1060), 0x404CB086u) << std::hex << cw;
+    EXPECT_EQ(ld32(kObject + 1040), want) << std::hex << cw;
+  }
 }
 
 TEST_F(TumbleTest, TumbleAndBob) {

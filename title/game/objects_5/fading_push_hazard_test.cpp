@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -163,6 +164,20 @@ TEST_F(FadingPushUpdateTest, LimitsAreStrict) {
   st32(guest_data::ActiveCharacterSceneObject, 0);
   EXPECT_EQ(update(), 2u);
   EXPECT_EQ(push_->count(), 0u);
+}
+
+TEST_F(FadingPushUpdateTest, SquaredDistanceIsComparedAsTheX87HoldsIt) {
+  // dx = 2 - 2^-22, dz = 2^-10 - 2^-34: dx² + dz² = 4 - 2^-44 with 53-bit steps, below the limit
+  // 4; with 24-bit steps dx² = 4 - 2^-20, dz² = 2^-20 - 2^-43 and the sum rounds up to 4 (exact
+  // fractions, each step rounded).
+  put_floats(kScene + 200, {3.0f, 2.0f, 0x1.fffffep-11f, 1.0f});
+  put_floats(kCharScene + 200, {0x1.000004p+0f, 2.5f, 0.0f, 1.0f});
+  for (auto [cw, pushes] : {std::pair<uint16_t, size_t>{0x037F, 1}, {0x007F, 0}}) {
+    clear_calls();
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(update(), 2u);
+    EXPECT_EQ(push_->count(), pushes) << std::hex << cw;
+  }
 }
 
 TEST_F(FadingPushUpdateTest, FadesOutThenEnds) {

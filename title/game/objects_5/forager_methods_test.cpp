@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -96,6 +97,22 @@ TEST_F(ForagerMethodsTest, PathForagerSetup) {
   EXPECT_EQ(call_this(PathForager_Setup, kObj), 0);
   EXPECT_EQ(floats_at(kObj + 1232, 2), (std::vector<float>{9.0f, 9.0f}));
   EXPECT_EQ(rf.count(), 1u);
+}
+
+TEST_F(ForagerMethodsTest, PathForagerTimerKeepsTheProductOnTheX87Stack) {
+  // r × K stays on the stack for + 0.1; only the sum is stored. Expected bits from exact
+  // fractions, the product and the sum each rounded to 53 or 24 bits, the store to a float.
+  fake(guest_addr::Random_Int, "Random").returns(2);
+  fake(guest_addr::Random_Float, "RandomF").returns_st0(0x1.132d9p-3f);
+  fake(guest_addr::GameObject_ApplyStoredScale, "Scale");
+  fake(guest_addr::GameObject_SetFlags, "Flags").pops(4);
+  put_floats(guest_data::Float_30A204, {0x1.18f16ap+2f});
+  put_floats(guest_data::FloatTenth, {0.1f});
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x3F309844}, {0x007F, 0x3F309845}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(PathForager_Setup, kObj), 0);
+    EXPECT_EQ(ld32(kObj + 1232), want) << std::hex << cw;
+  }
 }
 
 }  // namespace forager_methods_test

@@ -81,6 +81,25 @@ TEST_F(ObjectPointsTest, PointAheadOnTheGroundPlane) {
   }
 }
 
+TEST_F(ObjectPointsTest, PointAheadTestsTheSumAsTheX87HoldsIt) {
+  // Facing (0.6, 0.8): d = 0.6 (x - 10) + 0.8 (z - 5) with every step kept. For these points d is
+  // a little above 0 with 53-bit steps and 0 or below with 24-bit steps; a product rounded to a
+  // float turns the first (the z product) or the second (the x product) behind as well (exact
+  // fractions, each step rounded).
+  character_faces(0.6f, 0.8f);
+  struct Case {
+    float x, z;
+    uint16_t cw;
+    uint8_t want;
+  };
+  for (const Case& k : {Case{0x1.9f29fp+3f, 0x1.62823p+1f, 0x037F, 1}, Case{0x1.9f29fp+3f, 0x1.62823p+1f, 0x007F, 0},
+                        Case{0x1.5ba06cp+3f, 0x1.168f5ep+2f, 0x037F, 1}, Case{0x1.5ba06cp+3f, 0x1.168f5ep+2f, 0x007F, 0}}) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(ahead(k.x, k.z), 16);
+    EXPECT_EQ(c.al(), k.want) << std::hex << k.cw << " " << k.x;
+  }
+}
+
 TEST_F(ObjectPointsTest, PointAheadCallsAndThreshold) {
   character_faces(0.0f, 1.0f);
   auto& owner = fake(guest_addr::TestOwnerClassState, "Owner").returns(0x100);  // AL = 0

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -136,6 +137,28 @@ TEST_F(PathForagerTest, WalkBody) {
   EXPECT_EQ(floats_at(kObj + 1232, 2), (std::vector<float>{1.0f, 9.0f}));
   EXPECT_NEAR(turn.call(0).arg_f32(1), std::atan2(-3.0f, -4.0f), 1e-6);
   EXPECT_EQ(turn.call(0).args[2], bits(10.0f));
+}
+
+TEST_F(PathForagerTest, WalkBodyTakesTheDifferencesIntoTheArctangentUnstored) {
+  // The two differences go from the x87 stack into FPATAN; only the angle is stored. Expected
+  // bits: each difference rounded to 53 or 24 bits (exact fractions), atan2 of the C library, the
+  // angle rounded to a float.
+  st32(kObj + 1228, 0x41000055);
+  find_->returns(kTarget);
+  st32(kTarget + 1020, 100);
+  st32(kObj + 1020, 0x5A0000);
+  fake(guest_addr::EaseFloatTowards, "Ease");
+  fake(guest_addr::PathAsset_SteerQuery, "Steer").pops(16).returns(0);
+  fake(guest_addr::Object_StepPositionTowards, "StepTo").returns_st0(1.0);
+  auto& turn = fake(guest_addr::Object_EaseRotationY, "Turn");
+  put_floats(kScene + 200, {0x1.5b3be4p-2f, 0.0f, 0x1.b448f8p-3f, 1.0f});
+  put_floats(kTargetScene + 200, {0x1.017edp+2f, 2.0f, 0x1.20d6aep+2f, 1.0f});
+  put_floats(guest_data::FloatQuarter, {0.25f});
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0xC01BB909}, {0x007F, 0xC01BB908}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(run(3), 2u);
+    EXPECT_EQ(turn.call(turn.count() - 1).args[1], want) << std::hex << cw;
+  }
 }
 
 TEST_F(PathForagerTest, ReportAndFinish) {

@@ -159,4 +159,51 @@ TEST_F(SpawnNearTest, SpawnerBRaisedWithItsIds) {
   EXPECT_EQ(rec_[13], 0x0400028Au);
 }
 
+// The angle, the radius and the products with its sine and cosine stay on the x87 stack until X
+// and Z are stored. Expected bits from a model with exact fractions, each x87 step rounded to 53
+// or 24 bits and each store to a float; sine and cosine from the C library (arguments below pi/4).
+TEST_F(SpawnNearTest, SpawnersRoundTheirStepsAsTheControlWordSays) {
+  put_floats(guest_data::Float_30ABEC, {0.3f});
+  put_floats(guest_data::FloatThree, {0.6f});
+  put_floats(guest_data::FloatTwoPi, {6.2831855f});
+  put_floats(guest_data::Float_2F619C, {0.1f});
+  put_floats(guest_data::FloatTwo, {0.2f});
+  const double draws[2] = {0.4, 0.7};
+  size_t next = 0;
+  fake(guest_addr::Random_Float, "RandomF").does([&](GuestContext& g, const FakeCall&) { g.fpush(draws[next++ % 2]); });
+  struct Case {
+    bool b;
+    float px, pz, yaw;
+    uint16_t cw;
+    uint32_t x, z;
+  };
+  const Case cases[] = {
+      {false, 0x1.933a1ap+3f, 0x1.732c4ap+4f, 0x1.2feb82p-2f, 0x037F, 0x40FEA1E2, 0x417F162B},
+      {false, 0x1.933a1ap+3f, 0x1.732c4ap+4f, 0x1.2feb82p-2f, 0x007F, 0x40FEA1E2, 0x417F162C},
+      {false, 0x1.afaef6p+3f, 0x1.702cb6p+4f, 0x1.01b984p-3f, 0x037F, 0x41089107, 0x41730471},
+      {false, 0x1.afaef6p+3f, 0x1.702cb6p+4f, 0x1.01b984p-3f, 0x007F, 0x41089108, 0x41730471},
+      {true, 0x1.92035ap+3f, 0x1.64700ap+4f, 0x1.1fa0d4p-2f, 0x037F, 0x4110E68F, 0x417FB13D},
+      {true, 0x1.92035ap+3f, 0x1.64700ap+4f, 0x1.1fa0d4p-2f, 0x007F, 0x4110E690, 0x417FB13E},
+      {true, 0x1.71c9p+3f, 0x1.74dabap+4f, 0x1.df53f6p-5f, 0x037F, 0x411F6D06, 0x417A6129},
+      {true, 0x1.71c9p+3f, 0x1.74dabap+4f, 0x1.df53f6p-5f, 0x007F, 0x411F6D07, 0x417A6128},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << (k.b ? "B " : "A ") << std::hex << k.cw << " " << k.px);
+    // A: a = 0.35 + 0.4 x 0.3 - 0.2 (FloatFive), D = dist + 0.7 x 0.6. B: r = 0.4 x 0.3 (FloatFive)
+    // - 0.2, D = dist + 0.7.
+    put_floats(guest_data::FloatFive, {k.b ? 0.3f : 0.2f});
+    put_floats(kScene + 220, {k.yaw});
+    next = 0;
+    c.g_fpu_cw = k.cw;
+    if (k.b) {
+      EXPECT_EQ(call_this(ResourceSpawnerB_SpawnNear, kObj, k.px, 0.0f, k.pz, 1.0f, 0u), 20);
+    } else {
+      EXPECT_EQ(call_this(ResourceSpawnerA_SpawnNear, kObj, k.px, 0.0f, k.pz, 1.0f, 0.35f, 0u), 24);
+    }
+    ASSERT_FALSE(rec_.empty());
+    EXPECT_EQ(rec_[6], k.x);
+    EXPECT_EQ(rec_[8], k.z);
+  }
+}
+
 }  // namespace point_emitters_test

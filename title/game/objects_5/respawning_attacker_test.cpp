@@ -1,5 +1,6 @@
 #include <bit>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -139,6 +140,19 @@ TEST_F(RespawningAttackerTest, AttackStrikesAtTheHitEvent) {
   EXPECT_EQ(push_->count(), 0u);
   EXPECT_EQ(update(0x09000027, 0x16000004), 2u);
   EXPECT_EQ(anim_->call(0).args[0], 0x09000002u);
+}
+
+TEST_F(RespawningAttackerTest, DefeatComparesTheKeptReach) {
+  // The two radii are summed on the x87 stack for the compare: 2^-24 + 1.5 stays above the
+  // distance 1.5 + 2^-25 with 53-bit steps; 24-bit steps round the sum to 1.5 (ties to even),
+  // below the distance (exact fractions).
+  own_r_ = 0x1p-24f;
+  flat_d_ = 1.5 + 0x1p-25;
+  for (auto [cw, returns] : {std::pair<uint16_t, size_t>{0x037F, 0}, {0x007F, 1}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(update(0x09000073, 0), 2u);
+    EXPECT_EQ(anim_->count(), returns) << std::hex << cw;
+  }
 }
 
 TEST_F(RespawningAttackerTest, DefeatReturnsOrEnds) {

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -76,6 +77,17 @@ TEST_F(SeekerSteeringTest, CrowdingAgainstTheCache) {
   EXPECT_EQ(link_->count(), 3u);              // the cache is kept
 }
 
+TEST_F(SeekerSteeringTest, CrowdingComparesTheDistanceAsTheX87HoldsIt) {
+  // dx = 2 - 2^-22, dz = 2^-10 - 2^-34: with 53-bit steps the squared sum is 4 - 2^-44 and its
+  // root lies below the radius 2; with 24-bit steps the sum rounds up to 4, the root is 2, not
+  // below it (exact fractions, each step rounded).
+  group({{0x1.000004p+0f, 0.0f, 0.0f, 1.0f}}, {true});
+  for (auto [cw, want] : {std::pair<uint16_t, int>{0x037F, 1}, {0x007F, 0}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(crowded(3.0f, 0x1.fffffep-11f, 2.0f), want) << std::hex << cw;
+  }
+}
+
 TEST_F(SeekerSteeringTest, CacheHoldsTwentyAndRebuildsWhenEmpty) {
   std::vector<std::vector<float>> pos;
   for (int i = 0; i < 25; ++i) pos.push_back({100.0f + i, 0.0f, 0.0f, 1.0f});
@@ -133,6 +145,37 @@ TEST_F(SeekerSteeringTest, ChooseTheFreeHeadingNearestTheGoal) {
   EXPECT_EQ(call_this(SeekerObject_ChooseFreeDirection, kObj, kGoal), 4);
   EXPECT_EQ(c.al(), 0);
   EXPECT_EQ(zone.count(), 48u);
+}
+
+TEST_F(SeekerSteeringTest, ChosenProbeKeepsTheSineProductsOnTheX87Stack) {
+  // Only the first probe (heading = yaw, below pi/4) is free: X = x - 4 sin a and Z = z - 4 cos a
+  // with the sine, the cosine and the products unstored. Expected bits from exact fractions, each
+  // step rounded to 53 or 24 bits, sine and cosine of the C library, the stores to floats.
+  put_floats(guest_data::FloatPi, {0.0f});
+  put_floats(guest_data::FloatSixthPi, {0.5f});
+  put_floats(kScene + 200, {0x1.197128p+3f, 1.0f, 0x1.49e7fcp+4f, 1.0f});
+  put_floats(kScene + 220, {0x1.55fff6p-1f});
+  group({}, {});
+  int probe = 0;
+  fake(guest_addr::PathAsset_InAnyCircle, "Zone").pops(4).does([&](GuestContext& g, const FakeCall&) {
+    g.g_eax = probe++ % 12 == 0 ? 0 : 1;
+  });
+  auto& target = fake(guest_addr::GameObject_SetTargetPoint, "Target").pops(16);
+  constexpr uint32_t kGoal = 0x5A0000;
+  put_floats(kGoal, {0.0f, 0.0f, 0.0f, 1.0f});
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  };
+  for (const Case& k : {Case{0x037F, 0x40CA28E9, 0x418BD49B}, Case{0x007F, 0x40CA28E8, 0x418BD49A}}) {
+    c.g_fpu_cw = k.cw;
+    probe = 0;
+    EXPECT_EQ(call_this(SeekerObject_ChooseFreeDirection, kObj, kGoal), 4);
+    EXPECT_EQ(c.al(), 1);
+    const FakeCall& set = target.call(target.count() - 1);
+    EXPECT_EQ(set.args[0], k.x) << std::hex << k.cw;
+    EXPECT_EQ(set.args[2], k.z) << std::hex << k.cw;
+  }
 }
 
 TEST_F(SeekerSteeringTest, ChooseInvalidatesTheCacheOncePerClock) {

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -104,6 +105,23 @@ TEST_F(SharedObjectTest, WithinRadius) {
   owner_->returns(0);
   EXPECT_EQ(call_this(Object_CharacterWithinRadius, kObj, 100.0f), 4);
   EXPECT_EQ(c.al(), 0);
+}
+
+TEST_F(SharedObjectTest, WithinRadiusComparesTheSumAsTheX87HoldsIt) {
+  // dx = 2 - 2^-22, dz = 2^-10 - 2^-34: dx² + dz² = 4 - 2^-44 (+2^-68) with 53-bit steps, below
+  // the radius 4; with 24-bit steps dx² = 4 - 2^-20, dz² = 2^-20 - 2^-43 and their sum rounds up
+  // to 4, which is not below it (worked out with exact fractions, each step rounded).
+  put_floats(kScene + 200, {3.0f, 10.0f, 0x1.fffffep-11f, 1.0f});
+  put_floats(kCharScene + 200, {0x1.000004p+0f, 12.0f, 0.0f, 1.0f});
+  struct Case {
+    uint16_t cw;
+    uint8_t within;
+  };
+  for (const Case& k : {Case{0x037F, 1}, Case{0x007F, 0}}) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(Object_CharacterWithinRadius, kObj, 4.0f), 4);
+    EXPECT_EQ(c.al(), k.within) << std::hex << k.cw;
+  }
 }
 
 TEST_F(SharedObjectTest, SpawnAtFirstAttachment) {

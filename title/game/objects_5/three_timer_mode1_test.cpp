@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -284,6 +285,18 @@ TEST_F(ThreeTimerMode1Test, EveryOrdinaryFrameEasesTheRateAndEndsWithSlot77) {
   EXPECT_EQ(step(0x09000200, kEnded), 2u);
   EXPECT_EQ(call_log(), Log{"FrameEnd"});
   EXPECT_EQ(ld32(kObj + 588), 0u);
+}
+
+TEST_F(ThreeTimerMode1Test, TheRateStepStaysOnTheX87StackUntilTheSumIsStored) {
+  // v + (1 - v) × 0.1 with the difference and the product kept. Expected bits from exact
+  // fractions, each step rounded to 53 or 24 bits, the store to a float.
+  st32(kScene + 316, kItem + 4);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x3E3CE6A7}, {0x007F, 0x3E3CE6A8}}) {
+    c.g_fpu_cw = cw;
+    stf32(kItem + 248, 0x1.8072e8p-4f);
+    step(0x09000200, 0);
+    EXPECT_EQ(ld32(kItem + 248), want) << std::hex << cw;
+  }
 }
 
 TEST_F(ThreeTimerMode1Test, FollowUpStatesPickTheirSuccessorByTheValue) {
@@ -859,6 +872,29 @@ TEST_F(ThreeTimerMode1Test, ChaseRunsAtTheCharacterAndGivesUpOutsideTheRegion) {
   ground_sq_ = 20.0;
   step(kAnimChase, 0);
   EXPECT_EQ(probe_, (std::vector<float>{10.0f, 2.0f, 17.0f, 1.0f}));
+}
+
+TEST_F(ThreeTimerMode1Test, ChaseProbeKeepsTheSineProductsOnTheX87Stack) {
+  // The probe x - 3 sin yaw, z - 3 cos yaw with sine, cosine and products kept. Expected bits from
+  // exact fractions, each step rounded to 53 or 24 bits, sine and cosine of the C library (yaw
+  // below pi/4), the stores to floats.
+  st32(kObj + 1032, kRegion);
+  region_answer_ = 1;
+  ground_sq_ = 20.0;
+  put_floats(kScene + 200, {0x1.7aba8cp+3f, 2.0f, 0x1.6e9314p+4f, 1.0f});
+  stf32(kScene + 220, 0x1.3b6bfcp-1f);
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  };
+  for (const Case& k : {Case{0x037F, 0x4121A0FD, 0x41A3B309}, Case{0x007F, 0x4121A0FE, 0x41A3B30A}}) {
+    c.g_fpu_cw = k.cw;
+    probe_.clear();
+    step(kAnimChase, 0);
+    ASSERT_EQ(probe_.size(), 4u);
+    EXPECT_EQ(bits(probe_[0]), k.x) << std::hex << k.cw;
+    EXPECT_EQ(bits(probe_[2]), k.z) << std::hex << k.cw;
+  }
 }
 
 TEST_F(ThreeTimerMode1Test, ChaseChoosesANewDirectionOnArrivalOrAfterSixteenFrames) {

@@ -123,6 +123,28 @@ TEST_F(ThreeTimerSteeringTest, DistanceAgainstRadiusPlusReach) {
   EXPECT_EQ(info_->count(), 0u);  // a valid fixed entry is not read again
 }
 
+TEST_F(ThreeTimerSteeringTest, DistanceAndReachAreComparedAsTheX87HoldsThem) {
+  st32(kObj + 1916, 1);
+  struct Case {
+    float ex, radius, x, z, reach;
+    uint16_t cw;
+    uint32_t touch;
+  };
+  // First pair: dx = 2 - 2^-22, dz = 2^-10 - 2^-34, so dx² + dz² = 4 - 2^-44 with 53-bit steps
+  // and its root lies below 1 + 1; with 24-bit steps the sum rounds to 4 and the root is 2.
+  // Second pair: the distance is 2 and radius + reach = 2 + 2^-25, which 24-bit steps round to 2
+  // (exact fractions, each step rounded).
+  for (const Case& k : {Case{0x1.000004p+0f, 1.0f, 3.0f, 0x1.fffffep-11f, 1.0f, 0x037F, 1},
+                        Case{0x1.000004p+0f, 1.0f, 3.0f, 0x1.fffffep-11f, 1.0f, 0x007F, 0},
+                        Case{0.0f, 0x1p-25f, 2.0f, 0.0f, 2.0f, 0x037F, 1},
+                        Case{0.0f, 0x1p-25f, 2.0f, 0.0f, 2.0f, 0x007F, 0}}) {
+    fixed(0, k.ex, 0.0f, k.radius);
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(test(k.x, k.z, k.reach), 20);
+    EXPECT_EQ(c.g_eax & 0xFF, k.touch) << std::hex << k.cw << " " << k.radius;
+  }
+}
+
 TEST_F(ThreeTimerSteeringTest, ChainedObjectsAreAppended) {
   st32(kObj + 1916, 1);
   fixed(0, 100.0f, 100.0f, 1.0f);
@@ -229,6 +251,34 @@ TEST_F(ThreeTimerSteeringTest, PickNearestToTarget) {
   EXPECT_EQ(t.arg_f32(1), 1.0f);
   EXPECT_NEAR(t.arg_f32(2), 20.0f, 1e-5);
   EXPECT_EQ(t.arg_f32(3), 1.0f);
+}
+
+TEST_F(ThreeTimerSteeringTest, PickedHeadingAndProbeAsTheControlWordRounds) {
+  // Heading start + step × 3 (the product kept, the sum stored), then the probe x - 3 sin a,
+  // z - 3 cos a with sine, cosine and products kept. Expected bits from exact fractions, each x87
+  // step rounded to 53 or 24 bits, sine and cosine of the C library (a below pi/4), the stores to
+  // floats.
+  st32(kObj + 1032, kRegion);
+  put_floats(guest_data::FloatPi, {0.0f});
+  put_floats(guest_data::FloatSixthPi, {0.1f});
+  put_floats(kScene + 200, {0x1.a21cf6p+2f, 1.0f, 0x1.463dfep+4f, 1.0f});
+  put_floats(kScene + 220, {0x1.0c6e9ap-2f});
+  const double dist[12] = {5, 4, 3, 2, 2, 7, 8, 9, 9, 9, 9, 9};
+  size_t n = 0;
+  fake(guest_addr::DistanceXZ, "Dist").does([&](GuestContext& g, const FakeCall&) { g.fpush(dist[n++ % 12]); });
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  };
+  for (const Case& k : {Case{0x037F, 0x409DE381, 0x418ED075}, Case{0x007F, 0x409DE381, 0x418ED076}}) {
+    c.g_fpu_cw = k.cw;
+    n = 0;
+    EXPECT_EQ(call_this(ThreeTimerObject_PickFreeDirection, kObj, kTarget), 4);
+    EXPECT_EQ(c.g_eax & 0xFF, 1u);
+    const FakeCall& t = target_->call(target_->count() - 1);
+    EXPECT_EQ(t.args[0], k.x) << std::hex << k.cw;
+    EXPECT_EQ(t.args[2], k.z) << std::hex << k.cw;
+  }
 }
 
 TEST_F(ThreeTimerSteeringTest, PickFailsWhenNothingIsFree) {

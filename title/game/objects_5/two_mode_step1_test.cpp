@@ -187,6 +187,25 @@ TEST_F(TwoModeStep1Test, MovingChecksThePointAheadInsideTheArea) {
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Turn", "Move", "Inside"}));
 }
 
+TEST_F(TwoModeStep1Test, ThePointAheadKeepsTheSineProductsOnTheX87Stack) {
+  // x - 4 sin yaw and z - 4 cos yaw with sine, cosine and products kept. Expected bits from exact
+  // fractions, each step rounded to 53 or 24 bits, sine and cosine of the C library (yaw below
+  // pi/4), the stores to floats.
+  put_floats(kScene + 200, {0x1.197128p+3f, 2.0f, 0x1.49e7fcp+4f, 1.0f});
+  stf32(kScene + 220, 0x1.55fff6p-1f);
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  };
+  for (const Case& k : {Case{0x037F, 0x40CA28E9, 0x418BD49B}, Case{0x007F, 0x40CA28E8, 0x418BD49A}}) {
+    c.g_fpu_cw = k.cw;
+    step(0x09000013, 0);
+    ASSERT_EQ(probe_.size(), 4u);
+    EXPECT_EQ(bits(probe_[0]), k.x) << std::hex << k.cw;
+    EXPECT_EQ(bits(probe_[2]), k.z) << std::hex << k.cw;
+  }
+}
+
 TEST_F(TwoModeStep1Test, AimedBodyAimsAtTheCharacterAtTheHitMoment) {
   EXPECT_EQ(step(0x09000027, kHitMoment), 2u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Turn", "Aim"}));

@@ -3,14 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/object_core/countdown_timer.h"
 #include "title/game/objects_6/objects_6.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_float_objects.h"
 
 namespace objects6_fixture {
@@ -53,6 +57,23 @@ class AnimObjectTest : public GuestTest {
   // A fake at virtual slot n of the object.
   FakeGuestFunction& slot(uint32_t n, uint32_t pops = 0) {
     return fake(kSlotCode + 16 * n, "slot" + std::to_string(n)).pops(pops);
+  }
+  // The timed effect of the behaviour steps, peak × ((duration - remaining) / duration), with every
+  // step kept and only the ramp stored: bit-exact at both control words (expected bits from exact
+  // fractions, each step rounded to 53 or 24 bits, the store to a float). `frame` runs one step
+  // that reaches the effect.
+  void expect_effect_ramp_at_both_control_words(const std::function<void()>& frame) {
+    fake(guest_addr::CountdownTimer_TickRunning, "Tick").returns(1);
+    uint32_t ramp = 0;
+    slot(176, 8).does([&](GuestContext&, const FakeCall& k) { ramp = ld32(k.args[1] + EffectRecord::kRamp); });
+    stf32(kObj + AnimObj::kEffectTimer + CountdownTimer::kRemaining, 0x1.b877e6p-2f);
+    stf32(kObj + AnimObj::kEffectDuration, 0x1.4f368ep+0f);
+    stf32(kObj + AnimObj::kEffectPeak, 0x1.edbf94p+0f);
+    for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x3FA5C6BD}, {0x007F, 0x3FA5C6BC}}) {
+      c.g_fpu_cw = cw;
+      frame();
+      EXPECT_EQ(ramp, want) << std::hex << cw;
+    }
   }
 };
 

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -98,6 +99,23 @@ TEST_F(AnimatedReactionsTest, AnimatedModelWithSlotsAndRandomRate) {
   EXPECT_EQ(call_this(GameObjectP_AttachAnimatedModel, kObj), 0);
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(call_log(), std::vector<std::string>{"Attach"});
+}
+
+TEST_F(AnimatedReactionsTest, RandomRateKeepsTheProductOnTheX87Stack) {
+  // span × r stays on the stack for + C; only the sum is stored. Expected bits from exact
+  // fractions, the product and the sum each rounded to 53 or 24 bits, the store to a float.
+  constexpr uint32_t kItem = 0x570000;
+  put_floats(guest_data::RandomRateSpan, {0x1.6bd1aep-2f});
+  put_floats(guest_data::Float_30E270, {0x1.c386bcp-1f});
+  fake(guest_addr::GameObject_AttachModelResource, "Attach").pops(20).returns(kItem);
+  fake(guest_addr::AnimatedModel_SetChannelPruning, "Slot").pops(12);
+  fake(guest_addr::RateNode_SetRate, "Rate").pops(4);
+  fake(guest_addr::Random_Float, "Random").returns_st0(0x1.b1e2d6p-1f);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x3F976BAF}, {0x007F, 0x3F976BB0}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(GameObjectP_AttachAnimatedModel, kObj), 0);
+    EXPECT_EQ(ld32(kItem + 248), want) << std::hex << cw;
+  }
 }
 
 class ActionTest : public AnimatedReactionsTest {

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -93,6 +94,10 @@ TEST_F(StepATest, EffectRampWhileTheTimerRuns) {
   run(kSlot126);
   EXPECT_EQ(effect.count(), 1u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"slot33", "Tick", "slot176", "slot126", "Clamp"}));
+}
+
+TEST_F(StepATest, EffectRampKeepsItsStepsOnTheX87Stack) {
+  expect_effect_ramp_at_both_control_words([this] { run(kSlot126); });
 }
 
 TEST_F(StepATest, HooksEndTheStep) {
@@ -262,6 +267,18 @@ TEST_F(StepATest, RandomWaitAfterTheTurnEvent) {
   EXPECT_EQ(ld32(kObj + 588), 0u);
   run(kRandomWait, 0x16000001);
   EXPECT_EQ(body(), (std::vector<std::string>{"Turn", "Clamp"}));
+}
+
+TEST_F(StepATest, RandomWaitKeepsTheProductOnTheX87Stack) {
+  // 4 + K × r with the product kept; the sum is stored. Expected bits from exact fractions, the
+  // product and the sum each rounded to 53 or 24 bits, the store to a float.
+  put_floats(guest_data::Float_30ABEC, {0x1.5688eap+0f});
+  fake(guest_addr::Random_Float, "Random").returns_st0(0x1.93d38cp-1f);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x40A1C549}, {0x007F, 0x40A1C54A}}) {
+    c.g_fpu_cw = cw;
+    run(kRandomWait, 0x16000018);
+    EXPECT_EQ(ld32(kObj + 1456), want) << std::hex << cw;
+  }
 }
 
 TEST_F(StepATest, TurnHandlerRunsBothStepsInOneFrame) {

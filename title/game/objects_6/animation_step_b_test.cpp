@@ -85,6 +85,10 @@ TEST_F(StepBTest, DefaultAndNoClamp) {
   EXPECT_EQ(clamp.count(), 0u);
 }
 
+TEST_F(StepBTest, EffectRampKeepsItsStepsOnTheX87Stack) {
+  expect_effect_ramp_at_both_control_words([this] { run(kSlot126); });
+}
+
 TEST_F(StepBTest, HookEndsTheFrame) {
   slot(58).returns(1);
   st8(kObj + 608, 0x01);

@@ -346,6 +346,46 @@ TEST_F(ClampTest, AnchorMovedAlongTheFacing) {
   EXPECT_EQ(floats_at(kScene + 200, 4), (std::vector<float>{0.0f, 0.0f, 3.0f, 1.0f}));
 }
 
+// The sum of squares, r², the length, its reciprocal and the products r·D stay on the x87 stack;
+// D and the position are stored. Expected bits from a model with exact fractions, each x87 step
+// rounded to 53 or 24 bits, each store to a float.
+TEST_F(ClampTest, StepsRoundAsTheControlWordSays) {
+  struct Case {
+    float home[3], pos[3], r;
+    uint16_t cw;
+    uint32_t want[3];  // the new position, or the old one when inside
+    uint8_t valid;     // the transform-valid byte: cleared when the object was moved
+  };
+  const Case cases[] = {
+      {{-0x1.514d52p+1f, -0x1.c2e28cp-1f, -0x1.0c56d2p-1f}, {-0x1.017d46p+3f, 0x1.7d8546p+2f, -0x1.e3d35cp+0f},
+       0x1.7e5b2ap+1f, 0x037F, {0xC08EE8DA, 0x3FB79020, 0xBF7C76B7}, 0},
+      {{-0x1.514d52p+1f, -0x1.c2e28cp-1f, -0x1.0c56d2p-1f}, {-0x1.017d46p+3f, 0x1.7d8546p+2f, -0x1.e3d35cp+0f},
+       0x1.7e5b2ap+1f, 0x007F, {0xC08EE8DA, 0x3FB79021, 0xBF7C76B6}, 0},
+      {{-0x1.232812p+1f, -0x1.00faeep+0f, 0x1.543336p+0f}, {0x1.86dbcep+0f, 0x1.b688d6p+2f, -0x1.2bb1c6p-4f},
+       0x1.bebbd4p+1f, 0x037F, {0xBF46107D, 0x400645F3, 0x3F467AAB}, 0},
+      {{-0x1.232812p+1f, -0x1.00faeep+0f, 0x1.543336p+0f}, {0x1.86dbcep+0f, 0x1.b688d6p+2f, -0x1.2bb1c6p-4f},
+       0x1.bebbd4p+1f, 0x007F, {0xBF46107E, 0x400645F2, 0x3F467AAC}, 0},
+      // r² = 1 + 2^-11 + 2^-22 + 2^-24 + ... lies below q with 53-bit steps (moved, onto the
+      // sphere point it almost stood on); with 24-bit steps r² rounds up past q's rounding and
+      // the object is inside.
+      {{0.0f, 0.0f, 0.0f}, {-0x1.076ce2p-1f, -0x1.7d7026p-2f, -0x1.8b9b9p-1f}, 0x1.001002p+0f, 0x037F,
+       {0xBF03B671, 0xBEBEB813, 0xBF45CDC8}, 0},
+      {{0.0f, 0.0f, 0.0f}, {-0x1.076ce2p-1f, -0x1.7d7026p-2f, -0x1.8b9b9p-1f}, 0x1.001002p+0f, 0x007F,
+       {bits(-0x1.076ce2p-1f), bits(-0x1.7d7026p-2f), bits(-0x1.8b9b9p-1f)}, 1},
+  };
+  for (const Case& k : cases) {
+    put_floats(kObj + 672, {k.home[0], k.home[1], k.home[2], 1.0f});
+    put_floats(kObj + 1400, {k.r});
+    put_floats(kScene + 200, {k.pos[0], k.pos[1], k.pos[2], 1.0f});
+    st8(kScene + 126, 1);
+    c.g_fpu_cw = k.cw;
+    call_this(GameObjectP_ClampToHomeRange, kObj);
+    EXPECT_EQ(ld8(kScene + 126), k.valid) << std::hex << k.cw << " " << k.r;
+    EXPECT_EQ(words_at(kScene + 200, 3), (std::vector<uint32_t>{k.want[0], k.want[1], k.want[2]}))
+        << std::hex << k.cw << " " << k.r;
+  }
+}
+
 TEST_F(ClampTest, TinyDistanceIsNotNormalised) {
   put_floats(kObj + 1400, {0.0001f});
   put_floats(kScene + 200, {0.0005f, 0.0f, 0.0f, 1.0f});  // L = 0.0005 <= 0.001

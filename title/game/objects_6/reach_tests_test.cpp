@@ -1,5 +1,6 @@
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -200,6 +201,38 @@ TEST_F(ReachTest, BeyondReachRatesTheFacing) {
   EXPECT_EQ(diff_->call(0).arg_f32(1), 0.25f);
 }
 
+// The distances are compared as the x87 holds them. "Below": d = (2 - 2^-22, 0, 2^-10 - 2^-34, 0),
+// whose squared length is 4 - 2^-44 with 53-bit steps (the root below 2) and rounds to 4 with
+// 24-bit steps (the root 2). "Above": d = (2, 0, 2^-11, 0), 4 + 2^-22 with 53-bit steps (the root
+// above 2), a tie that 24-bit steps round to 4 (the root 2). Worked out with exact fractions.
+constexpr float kBelowX = 0x1.000004p+0f, kBelowZ = 0x1.fffffep-11f, kAboveZ = 0x1p-11f;
+
+TEST_F(ReachTest, StepAndHomeReachCompareTheKeptLength) {
+  put_floats(kObj + 1356, {2.0f, 7.0f, 0.0f});  // step radius 2, no step
+  put_floats(kObj + 672, {3.0f, 0.0f, kBelowZ, 1.0f});
+  put_floats(kObj + 1400, {2.0f, 0.0f});  // home radius 2, no step
+  put_floats(kScene + 200, {3.0f, 0.0f, kBelowZ, 1.0f});
+  put_floats(kP, {kBelowX, 0.0f, 0.0f, 1.0f});
+  for (auto [cw, in] : {std::pair<uint16_t, uint8_t>{0x037F, 1}, {0x007F, 0}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(GameObjectP_TestStepReach, kObj, kP), 4);
+    EXPECT_EQ(c.al(), in) << std::hex << cw;
+    EXPECT_EQ(call_this(GameObjectP_TestHomeReach, kObj, kBelowX, 0.0f, 0.0f, 1.0f), 16);
+    EXPECT_EQ(c.al(), in) << std::hex << cw;
+  }
+}
+
+TEST_F(ReachTest, BeyondReachComparesTheKeptLength) {
+  put_floats(kObj + 1380, {2.0f, 0.0f});
+  put_floats(kScene + 200, {3.0f, 0.0f, kAboveZ, 1.0f});
+  put_floats(kP, {1.0f, 0.0f, 0.0f, 1.0f});
+  for (auto [cw, code] : {std::pair<uint16_t, uint32_t>{0x037F, 3}, {0x007F, 0}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(GameObjectP_RateTargetBeyondReach, kObj, kP), 4);
+    EXPECT_EQ(c.g_eax, code) << std::hex << cw;
+  }
+}
+
 TEST_F(ReachTest, EnterState2) {
   auto& hook = slot(43).does([](GuestContext&, const FakeCall&) { st32(kObj + 944, 7); });
   auto& survey = fake(guest_addr::GameObjectP_SurveyGroup, "Survey");
@@ -324,6 +357,24 @@ TEST_F(RatingTest, RangesAAndB) {
   EXPECT_EQ(rate(GameObjectP_RateTargetInRangeA, 2.0f), 0u);
   EXPECT_EQ(flags_->call(0).args[0], 0x103u);
   EXPECT_EQ(ld8(kObj + 1346), 0);
+}
+
+TEST_F(RatingTest, RangesAndFixedReachCompareTheKeptLength) {
+  // The "below" offset of the reach tests against reaches of 2: range 1 × 2 for A and B, 0.5 × 4
+  // for the fixed reach.
+  st32(kObj + 952, 0x4088);
+  put_floats(kObj + 1380, {2.0f});
+  put_floats(kObj + 1408, {2.0f});
+  put_floats(guest_data::FloatFour, {4.0f});
+  put_floats(kObj + 1376, {0.5f});
+  put_floats(kScene + 200, {3.0f, 0.0f, kBelowZ, 1.0f});
+  put_floats(kP, {kBelowX, 0.0f, 0.0f, 1.0f});
+  for (auto [cw, code] : {std::pair<uint16_t, uint32_t>{0x037F, 3}, {0x007F, 0}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(rate(GameObjectP_RateTargetInRangeA, 1.0f), code) << std::hex << cw;
+    EXPECT_EQ(rate(GameObjectP_RateTargetInRangeB, 1.0f), code) << std::hex << cw;
+    EXPECT_EQ(rate(GameObjectP_RateTargetFixedReach, 0.0f, false), code) << std::hex << cw;
+  }
 }
 
 TEST_F(RatingTest, FixedReach) {

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -204,6 +205,20 @@ TEST_F(PointActionTest, RunKindsInOrderWithRandomWaits) {
   EXPECT_NEAR(ldf32(kObj + 1456), expect, 1e-5);
   EXPECT_EQ(ldf32(kObj + 1460), 30.0f);
   EXPECT_EQ(ld32(kObj + 1212), 0xFFFFFFFFu);
+}
+
+TEST_F(PointActionTest, RandomWaitKeepsTheSpanOnTheX87Stack) {
+  // (hi - lo) × (seed >> 1), times the scale 2^-31, plus lo: only the sum is stored. From the seed
+  // 0xCD613E30 the next seed's 31-bit draw makes 5 × draw need more than 24 bits. Expected bits
+  // from exact fractions, each step rounded to 53 or 24 bits, the store to a float.
+  entry(0, 0x1000, 2, 7, 1);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x408D65E5}, {0x007F, 0x408D65E6}}) {
+    c.g_fpu_cw = cw;
+    st32(guest_data::RandomSeed, 0xCD613E30u);
+    st32(kObj + 1212, 0);
+    EXPECT_EQ(call_this(GameObjectP_RunPointAction, kObj), 0);
+    EXPECT_EQ(ld32(kObj + 1456), want) << std::hex << cw;
+  }
 }
 
 TEST_F(PointActionTest, EqualMinimumAndMaximumGiveThatWait) {

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -349,6 +350,21 @@ TEST_F(BeamSetupTest, SweepTurnsRecordAnglesIntoRadians) {
   put_words(kRec + 64, {0, 0, 0, 0});
   call_this(SweepingBeamEmitter_SetupSweep, kObj);
   EXPECT_FLOAT_EQ(ldf32(kObj + 1336), 3.0f);
+}
+
+TEST_F(BeamSetupTest, SweepAngleKeepsTheFirstProductOnTheX87Stack) {
+  // 204 × 2π × K with the first product kept, the second stored. With K = 0x1.2e349p-7 both need
+  // more than 24 bits. Expected bits from exact fractions, each product rounded to 53 or 24 bits,
+  // the store to a float.
+  fake(guest_addr::GameObject_AttachModelResource, "AttachModel").pops(20);
+  stf32(guest_data::FloatTwoPi, 6.2831855f);
+  stf32(guest_data::Float_2F619C, 0x1.2e349p-7f);
+  put_words(kRec + 64, {0, 204});
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x413D23B5}, {0x007F, 0x413D23B6}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(SweepingBeamEmitter_SetupSweep, kObj), 0);
+    EXPECT_EQ(ld32(kObj + 1328), want) << std::hex << cw;
+  }
 }
 
 TEST_F(BeamSetupTest, LayOutOriginsStepsFromTheBase) {

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -13,6 +14,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_7.h"
+#include "title/symbols/platform.h"
 
 namespace beam_update_test {
 
@@ -106,6 +108,32 @@ TEST_F(BeamUpdateTest, WorldQueriesShortenAndTheAttachmentPointIsTheOrigin) {
   EXPECT_NEAR(placed_[2], 0.0f, 1e-5f);
 }
 
+TEST_F(BeamUpdateTest, BeamVectorFromTheKeptLengthAndScale) {
+  // The turned vector v is normalised by 1 / √(Σ v²) (sum, root and factor kept, the components
+  // stored) and scaled by length × the query's fraction (kept). Expected bits from exact
+  // fractions, each x87 step rounded to 53 or 24 bits, each store to a float.
+  fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12).does([this](GuestContext& g, const FakeCall& k) {
+    put_floats(k.args[0], {0x1.b6bf32p-1f, -0x1.958f9ap+0f, -0x1.b26546p+1f, 0.0f});
+    g.g_eax = k.args[0];
+  });
+  fake(guest_addr::AssetManager_SegmentQueryPackage, "QueryA").pops(8).does(
+      [](GuestContext&, const FakeCall& k) { stf32(k.args[0] + 144, 0x1.3a8d7ep-1f); });
+  st32(kObj + 952, 1);
+  stf32(kObj + 1308, 0x1.37f956p+2f);
+  struct Case {
+    uint16_t cw;
+    uint32_t v[3];
+  };
+  for (const Case& k : {Case{0x037F, {0x3F2AFE99, 0xBF9E0F94, 0xC0294C78}}, Case{0x007F, {0x3F2AFE9A, 0xBF9E0F94, 0xC0294C77}}}) {
+    c.g_fpu_cw = k.cw;
+    call_this(BeamEmitter_Update, kObj);
+    ASSERT_EQ(placed_.size(), 4u);
+    EXPECT_EQ((std::vector<uint32_t>{bits(placed_[0]), bits(placed_[1]), bits(placed_[2])}),
+              (std::vector<uint32_t>{k.v[0], k.v[1], k.v[2]}))
+        << std::hex << k.cw;
+  }
+}
+
 TEST_F(BeamUpdateTest, OnOffCycleAndBlink) {
   st32(kObj + 952, 0x10);
   // Run out on entry: off at once, the end effect goes.
@@ -142,6 +170,20 @@ TEST_F(BeamUpdateTest, OnOffCycleAndBlink) {
   put_floats(kObj + 1312, {0.0f, 0.0f});
   call_this(BeamEmitter_Update, kObj);
   EXPECT_EQ(ld32(kObj + 956), 2u);
+}
+
+TEST_F(BeamUpdateTest, CycleTimerKeepsTheElapsedTimeOnTheX87Stack) {
+  // remaining - (clock - last) with the elapsed time kept; the result is stored. Expected bits from
+  // exact fractions, each difference rounded to 53 or 24 bits, the store to a float.
+  st32(kObj + 952, 0x10);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x3F98A1DF}, {0x007F, 0x3F98A1E0}}) {
+    c.g_fpu_cw = cw;
+    st32(kObj + 956, 1);
+    stf32(guest_data::GameClock, 0x1.5b1e2ep+3f);
+    put_floats(kObj + 1312, {0x1.744cb6p+3f, 0x1.9f3dfap-2f});
+    call_this(BeamEmitter_Update, kObj);
+    EXPECT_EQ(ld32(kObj + 1312), want) << std::hex << cw;
+  }
 }
 
 TEST_F(BeamUpdateTest, UnitLengthIsNoBeamAndNoSceneKeepsTheEndEffect) {
@@ -254,6 +296,38 @@ TEST_F(BeamUpdateTest, StepAndSweep) {
   st32(kObj + 4, 0);
   call_this(SweepingBeamEmitter_Update, kObj);
   EXPECT_EQ(c.g_eax, 2u);
+}
+
+TEST_F(BeamUpdateTest, SweepAnglesKeepTheirStepsOnTheX87Stack) {
+  // yaw = home + A sin(clock × f) and pitch = home + A cos(clock × f): the products and the sine
+  // and cosine are kept, the angles stored. Expected bits from exact fractions, each x87 step
+  // rounded to 53 or 24 bits, sine and cosine of the C library (arguments below pi/4), the stores
+  // to floats.
+  struct Case {
+    float fy, fp, hy, hp, ay, ap;
+    uint16_t cw;
+    uint32_t yaw, pitch;
+  };
+  const Case cases[] = {
+      {0x1.55f15cp-5f, 0x1.1c20c4p-4f, 0x1.6d83fp-2f, 0x1.75f2ap-1f, 0x1.9efbe6p-1f, 0x1.493acap-1f, 0x037F, 0x3F2F7EB9,
+       0x3F9CC5FD},
+      {0x1.55f15cp-5f, 0x1.1c20c4p-4f, 0x1.6d83fp-2f, 0x1.75f2ap-1f, 0x1.9efbe6p-1f, 0x1.493acap-1f, 0x007F, 0x3F2F7EBA,
+       0x3F9CC5FE},
+      {0x1.40c21ep-6f, 0x1.552354p-5f, 0x1.585c6p-3f, 0x1.1776e2p-2f, 0x1.89de04p-1f, 0x1.20a552p-1f, 0x037F, 0x3EA2B544,
+       0x3F49DAE7},
+      {0x1.40c21ep-6f, 0x1.552354p-5f, 0x1.585c6p-3f, 0x1.1776e2p-2f, 0x1.89de04p-1f, 0x1.20a552p-1f, 0x007F, 0x3EA2B544,
+       0x3F49DAE8},
+  };
+  st32(kObj + 952, 0x60);
+  stf32(guest_data::GameClock, 10.0f);
+  for (const Case& k : cases) {
+    put_floats(kObj + 688, {k.hp, k.hy});
+    put_floats(kObj + 1328, {k.ay, k.ap, k.fy, k.fp});
+    c.g_fpu_cw = k.cw;
+    call_this(SweepingBeamEmitter_Update, kObj);
+    EXPECT_EQ(ld32(kScene + 220), k.yaw) << std::hex << k.cw << " " << k.fy;
+    EXPECT_EQ(ld32(kScene + 216), k.pitch) << std::hex << k.cw << " " << k.fy;
+  }
 }
 
 TEST_F(BeamUpdateTest, SegmentHitOnTheCharacter) {

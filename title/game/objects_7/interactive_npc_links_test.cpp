@@ -1,6 +1,7 @@
 #include <bit>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -133,6 +134,28 @@ TEST_F(NpcLinksTest, LookAtAboveTheCharacter) {
   EXPECT_EQ(ctrl.calls().size(), 1u);
 }
 
+TEST_F(NpcLinksTest, LookAtHeightKeepsTheFirstSumOnTheX87Stack) {
+  // y + h + 1 with y + h kept (h as the character answers it, a double); the sum is stored.
+  // Expected bits from exact fractions, each sum rounded to 53 or 24 bits, the store to a float.
+  fake(guest_addr::Character_QueryAttachmentValue, "Height").does([](GuestContext& g, const FakeCall&) {
+    g.fpush(0x1.10810c47f409bp-1);
+  });
+  std::vector<uint32_t> point;
+  fake(guest_addr::GameObject_SetTargetPointOnly, "SetTarget").pops(16).does([&](GuestContext&, const FakeCall& k) {
+    point = std::vector<uint32_t>(k.args, k.args + 4);
+  });
+  fake(guest_addr::GameObject_SetControllerTarget, "Controller").pops(8);
+  st32(kObj + 1044, 2);
+  st32(kObj + 1032, 0x80);
+  put_floats(kCharScene + 200, {1.0f, 0x1.72eba4p+0f, 1.0f, 1.0f});
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x403ECB0B}, {0x007F, 0x403ECB0A}}) {
+    c.g_fpu_cw = cw;
+    call_this(InteractiveNpc_UpdateLookAt, kObj);
+    ASSERT_EQ(point.size(), 4u);
+    EXPECT_EQ(point[1], want) << std::hex << cw;
+  }
+}
+
 TEST_F(NpcLinksTest, MessageFilterAndScreenQuery) {
   constexpr uint32_t kOwner = 0x570000, kCamera = 0x571000, kMsg = 0x572000;
   auto& base = fake(guest_addr::RegisteredObject_HandleAttachmentRecord, "Base").pops(16).returns(7);
@@ -209,6 +232,35 @@ TEST_F(NpcLinksTest, MarkerLifecycleAndPlacement) {
   EXPECT_EQ(ld32(kObj + 1388), 0u);
   EXPECT_EQ(create.calls().size(), 1u);
   EXPECT_EQ(place.calls().size(), 3u);
+}
+
+TEST_F(NpcLinksTest, HoverAngleStaysOnTheX87StackIntoItsSineAndCosine) {
+  // t = frames × K is not stored before FSIN and FCOS; the offsets are stored, then added to the
+  // position. Expected bits from exact fractions, each x87 step rounded to 53 or 24 bits, sine and
+  // cosine of the C library (t below pi/4), the stores to floats.
+  fake(guest_addr::SetObjectFlag1020ById, "Dismiss");
+  std::vector<uint32_t> placed;
+  fake(guest_addr::SetObjectPositionById, "Place").does([&](GuestContext&, const FakeCall& k) {
+    placed = std::vector<uint32_t>(k.args, k.args + 5);
+  });
+  fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).returns(0);
+  st32(kObj + 1032, 0x8);
+  st32(kObj + 1044, 2);
+  st32(kObj + 1388, 0x99);
+  put_floats(kScene + 200, {-0x1.04d772p-1f, -0x1.26e5bap+2f, 0x1.36d8dcp+2f, 1.0f});
+  stf32(guest_data::Float_311510, 0x1.02d45ep-17f);
+  stf32(guest_data::FloatOneAndHalf, 1.5f);
+  stf32(guest_data::Float_30EAAC, 0x1.7af77ap+0f);
+  st32(guest_data::FrameCounter, 78159);
+  struct Case {
+    uint16_t cw;
+    uint32_t x, y, z;
+  };
+  for (const Case& k : {Case{0x037F, 0x3EAEA360, 0xC02DCC22, 0x40C2F603}, Case{0x007F, 0x3EAEA360, 0xC02DCC23, 0x40C2F603}}) {
+    c.g_fpu_cw = k.cw;
+    call_this(InteractiveNpc_UpdateMarker, kObj);
+    EXPECT_EQ(placed, (std::vector<uint32_t>{0x99, k.x, k.y, k.z, bits(1.0f)})) << std::hex << k.cw;
+  }
 }
 
 TEST_F(NpcLinksTest, MarkerOnTheCompanion) {

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -301,6 +302,24 @@ TEST_F(NpcTest, StateSteps) {
   EXPECT_FLOAT_EQ(ldf32(kObj + 1056), 0.625f);
   call_this(InteractiveNpc_ChooseIdleOnEnd, kObj);
   EXPECT_EQ(ld32(kObj + 1048), 0x09000002u);
+}
+
+TEST_F(NpcTest, EasedTurnKeepsTheProductOnTheX87Stack) {
+  // yaw + rel × 0.1 with the product kept (rel as WrapAngle answers it: the float difference);
+  // only the new yaw is stored. Expected bits from exact fractions, each step rounded to 53 or
+  // 24 bits, the stores to floats.
+  fake(guest_addr::GameObject_ApplyModelDeltaFull, "Delta").pops(4);
+  fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& k) {
+    g.fpush(std::bit_cast<float>(k.args[0]));
+  });
+  st32(kObj + 1032, 0x100);
+  stf32(kObj + 1040, 0x1.9fce06p+0f);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x3E6CACB5}, {0x007F, 0x3E6CACB4}}) {
+    c.g_fpu_cw = cw;
+    stf32(kScene + 220, 0x1.38adc2p-4f);
+    call_this(InteractiveNpc_StepTurn, kObj);
+    EXPECT_EQ(ld32(kScene + 220), want) << std::hex << cw;
+  }
 }
 
 TEST_F(NpcTest, StepTowardsTargetReportsArrivalOnce) {

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -310,6 +311,29 @@ TEST_F(HomingUpdateTest, FlyingFrame) {
   EXPECT_TRUE(finish_->calls().empty());
 }
 
+TEST_F(HomingUpdateTest, LifeAndFallStepsKeepTheirProductsOnTheX87Stack) {
+  // life - K1 × K2 and vs + K × (C - vs): the products and the difference are kept, the results
+  // stored. Expected bits from exact fractions, each step rounded to 53 or 24 bits, the stores to
+  // floats.
+  stf32(guest_data::Float_2F0A98, 0x1.1e7526p+0f);
+  stf32(guest_data::BaseOverFrameRate, 0x1.adb12p-2f);
+  stf32(guest_data::Float_2F3888, 0x1.c1d6c4p-2f);
+  stf32(guest_data::Float_30C754, -0x1.d66de4p+1f);
+  struct Case {
+    uint16_t cw;
+    uint32_t life, vs;
+  };
+  for (const Case& k : {Case{0x037F, 0x3F9E530F, 0xBFE878E2}, Case{0x007F, 0x3F9E530E, 0xBFE878E3}}) {
+    c.g_fpu_cw = k.cw;
+    stf32(kObj + 1020, 0x1.b4da3ep+0f);
+    stf32(kObj + 1028, 3.0f);
+    stf32(kMotion + 124, -0x1.705116p-2f);
+    call_this(Projectile_UpdateHoming, kObj);
+    EXPECT_EQ(ld32(kObj + 1020), k.life) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kMotion + 124), k.vs) << std::hex << k.cw;
+  }
+}
+
 TEST_F(HomingUpdateTest, EndsOfTheFlight) {
   struct Case {
     const char* what;
@@ -398,6 +422,37 @@ TEST_F(AimedTest, LaunchTowardsTheTarget) {
   EXPECT_EQ(v_, (std::vector<float>{0.0f, 2.0f, 0.0f, 0.0f}));
 }
 
+TEST_F(AimedTest, DirectionFromTheKeptLengthAsTheControlWordRounds) {
+  // D (stored) normalised by 1 / √(D.x² + (D.z² + D.y²)) with the sum, the root and the factor
+  // kept; the yaw is atan2(-D.x, -D.z), the pitch asin D.y, the velocity 2 D. Expected bits from
+  // exact fractions, each x87 step rounded to 53 or 24 bits, atan2 and asin of the C library, the
+  // stores to floats.
+  struct Case {
+    float t[3];
+    uint16_t cw;
+    uint32_t d[3], yaw, pitch;
+  };
+  const Case cases[] = {
+      {{-0x1.8fbe96p+0f, 0x1.e9769ap+1f, 0x1.df0088p+0f}, 0x037F, {0xBF444546, 0x3F0BC16F, 0xBEACFFEC}, 0x3F93ED9B,
+       0x3F13D633},
+      {{-0x1.8fbe96p+0f, 0x1.e9769ap+1f, 0x1.df0088p+0f}, 0x007F, {0xBF444547, 0x3F0BC16F, 0xBEACFFEC}, 0x3F93ED9B,
+       0x3F13D633},
+      {{-0x1.d40386p+1f, 0x1.bcb716p+1f, 0x1.51a1aap+1f}, 0x037F, {0xBF7363C6, 0x3E9A20E2, 0xBD977B36}, 0x3FBF1FB4,
+       0x3E9C8E84},
+      {{-0x1.d40386p+1f, 0x1.bcb716p+1f, 0x1.51a1aap+1f}, 0x007F, {0xBF7363C6, 0x3E9A20E2, 0xBD977B36}, 0x3FBF1FB4,
+       0x3E9C8E84},
+  };
+  for (const Case& k : cases) {
+    put_floats(kTarget, {k.t[0], k.t[1], k.t[2], 1.0f});
+    c.g_fpu_cw = k.cw;
+    call_this(Projectile_SetupAimed, kObj, kRec);
+    ASSERT_EQ(v_.size(), 4u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(bits(v_[i] / 2.0f), k.d[i]) << std::hex << k.cw << " " << i;
+    EXPECT_EQ(ld32(kScene + 220), k.yaw) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kScene + 216), k.pitch) << std::hex << k.cw;
+  }
+}
+
 TEST_F(AimedTest, TargetAtTheLaunchPointAndTheCharacterAimPoint) {
   put_floats(kTarget, {1.0f, 2.0f, 3.0f, 1.0f});
   call_this(Projectile_SetupAimed, kObj, kRec);
@@ -458,6 +513,28 @@ TEST_F(AimedUpdateTest, StraightThenFalling) {
   call_this(Projectile_UpdateAimed, kObj);
   EXPECT_FLOAT_EQ(ldf32(kMotion + 124), -2.5f);
   EXPECT_FLOAT_EQ(ldf32(kScene + 216), static_cast<float>(std::atan2(-3.0, 4.0)));
+}
+
+TEST_F(AimedUpdateTest, LifeAndFallStepsKeepTheirProductsOnTheX87Stack) {
+  // life - K1 × K2 and vs + (fall - vs) × (1 / divisor): the products, the quotient and the
+  // difference are kept, the results stored. Expected bits from exact fractions, each step
+  // rounded to 53 or 24 bits, the stores to floats.
+  stf32(guest_data::Float_2F0A98, 0x1.1e7526p+0f);
+  stf32(guest_data::BaseOverFrameRate, 0x1.adb12p-2f);
+  put_floats(kObj + 1036, {-0x1.78d0f4p+3f, 0x1.5eb8fcp+2f});
+  struct Case {
+    uint16_t cw;
+    uint32_t life, vs;
+  };
+  for (const Case& k : {Case{0x037F, 0x3F9E530F, 0xC0639B2B}, Case{0x007F, 0x3F9E530E, 0xC0639B2A}}) {
+    c.g_fpu_cw = k.cw;
+    stf32(kObj + 1020, 0x1.b4da3ep+0f);
+    stf32(kObj + 1028, 9.0f);
+    stf32(kMotion + 124, -0x1.b8c32ap+0f);
+    call_this(Projectile_UpdateAimed, kObj);
+    EXPECT_EQ(ld32(kObj + 1020), k.life) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kMotion + 124), k.vs) << std::hex << k.cw;
+  }
 }
 
 // The offset from the launch point is kept unrounded into the pitch: from (-0.75, -8.5, -4.87) to

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -215,6 +216,26 @@ TEST_F(SwitchTest, StepPublishesAndAccumulates) {
   EXPECT_EQ(ld32(guest_data::SwitchPublishedState), 9u);
 }
 
+TEST_F(SwitchTest, ProgressStepKeepsItsProductsOnTheX87Stack) {
+  // progress + T × (K × rate), rate as the model answers it (a double); only the sum is stored.
+  // Expected bits from exact fractions, each step rounded to 53 or 24 bits, the store to a float.
+  st32(kItem + 28, kPackage);
+  st32(kPackage + 36, kRoot);
+  fake(guest_addr::PackageRoot_FindEntry, "FindEntry").pops(4).returns(0);
+  fake(guest_addr::RateNode_GetRate, "GetRate").does([](GuestContext& g, const FakeCall&) {
+    g.fpush(0x1.e3c0d1a04afd5p+4);
+  });
+  stf32(guest_data::TickOverFrameRate, 0x1.05c018p-5f);
+  stf32(guest_data::Float_2F0A98, 0x1.772944p-2f);
+  st32(kObj + 1020, 3);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x3F5F79E5}, {0x007F, 0x3F5F79E4}}) {
+    c.g_fpu_cw = cw;
+    stf32(kObj + 1024, 0x1.09bd48p-1f);
+    EXPECT_EQ(call_this(SwitchObject_Step, kObj), 0);
+    EXPECT_EQ(ld32(kObj + 1024), want) << std::hex << cw;
+  }
+}
+
 TEST_F(SwitchTest, FindEventRecordScansTheChain) {
   st32(kItem + 28, kPackage);
   st32(kPackage + 36, kRoot);
@@ -419,6 +440,28 @@ TEST_F(FollowerTest, StepModes) {
   size_t before = changed_->calls().size();
   call_this(SwitchFollowerObject_Step, kObj);
   EXPECT_EQ(changed_->calls().size(), before);
+}
+
+TEST_F(FollowerTest, DistanceToTheCharacterIsComparedAsTheX87HoldsIt) {
+  // dx = 2 - 2^-22, dy = 0, dz = 2^-10 - 2^-34: the squared sum is 4 - 2^-44 with 53-bit steps,
+  // its root below the radius 2 (near: mode 1); with 24-bit steps the sum rounds to 4 and the
+  // root is 2, not below it (mode 0). Exact fractions, each step rounded.
+  constexpr uint32_t kCharScene = 0x5C0000;
+  st32(guest_data::ActiveCharacter, 1);
+  st32(guest_data::ActiveCharacterSceneObject, kCharScene);
+  put_floats(kNode + 4, {3.0f, 0.0f, 0x1.fffffep-11f});
+  put_floats(kCharScene + 200, {0x1.000004p+0f, 0.0f, 0.0f});
+  stf32(kObj + 1064, 5.0f);
+  st32(kSwitch + 1020, 3);
+  stf32(kSwitch + 1024, 0.0f);
+  stf32(kObj + 1020, 2.0f);
+  for (auto [cw, mode] : {std::pair<uint16_t, uint32_t>{0x037F, 1}, {0x007F, 0}}) {
+    c.g_fpu_cw = cw;
+    st32(kObj + 1024, 0);
+    st32(kObj + 1060, 0xFFFFFFFFu);
+    EXPECT_EQ(call_this(SwitchFollowerObject_Step, kObj), 0);
+    EXPECT_EQ(ld32(kObj + 1060), mode) << std::hex << cw;
+  }
 }
 
 }  // namespace switch_object_test

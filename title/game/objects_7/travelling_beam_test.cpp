@@ -13,6 +13,7 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_3.h"
 #include "title/symbols/game_objects_7.h"
+#include "title/symbols/platform.h"
 
 namespace travelling_beam_test {
 
@@ -107,6 +108,27 @@ TEST_F(TravellingBeamTest, SetupClipsThePathAndMakesItsStrip) {
   EXPECT_EQ(ld32(kHook), guest_data::TravellingBeamDrawHook_vtable);
   EXPECT_EQ(attach_->call(0).ecx, kScene);
   EXPECT_EQ(ld32(kHook + 308), kObj);
+}
+
+TEST_F(TravellingBeamTest, SetupNormalisesByTheKeptLength) {
+  // The turned path v is normalised by 1 / √(Σ v²) (sum, root and factor kept, the components
+  // stored), then scaled by the stored clipped length. Expected bits from exact fractions, each
+  // x87 step rounded to 53 or 24 bits, each store to a float.
+  fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12).does([this](GuestContext& g, const FakeCall& k) {
+    put_floats(k.args[0], {-0x1.1eea1ep+0f, -0x1.1c28p+1f, -0x1.9dc4bep+1f, 0.0f});
+    g.g_eax = k.args[0];
+  });
+  stf32(kParams + 40, 0x1.011b6ap+3f);
+  fraction_ = 0x1.9923ep-1f;
+  struct Case {
+    uint16_t cw;
+    uint32_t path[3];
+  };
+  for (const Case& k : {Case{0x037F, {0xBFE1D5E4, 0xC05FAA17, 0xC0A2D79E}}, Case{0x007F, {0xBFE1D5E3, 0xC05FAA17, 0xC0A2D79E}}}) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(TravellingBeam_Setup, kObj, kParams), 4);
+    EXPECT_EQ(words_at(kObj + 1040, 3), (std::vector<uint32_t>{k.path[0], k.path[1], k.path[2]})) << std::hex << k.cw;
+  }
 }
 
 TEST_F(TravellingBeamTest, SetupFailsWithoutStripOrHook) {

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -338,6 +339,47 @@ TEST_F(VolumeTriggerTest, SetupMatrixFromUnroundedSines) {
     c.g_fpu_cw = cw;
     call_this(VolumeTriggerObject_Setup, kObj);
     EXPECT_EQ(m, rows) << std::hex << cw;
+  }
+}
+
+TEST_F(VolumeTriggerTest, ScaledDistanceTruncatesTheUnstoredProduct) {
+  // 0.13f × 100 = 12.9999995... with 53-bit steps (12 after truncation); with 24-bit steps the
+  // product rounds to 13 (exact fractions).
+  fake(guest_addr::Crt_ftol, "ftol").does([](GuestContext& g, const FakeCall&) {
+    g.g_eax = static_cast<uint32_t>(static_cast<int64_t>(g.fpop()));
+    g.g_edx = 0;
+  });
+  stf32(kObj + 1036, 0.13f);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 12}, {0x007F, 13}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(VolumeTriggerObject_GetScaledDistance, kObj), 0);
+    EXPECT_EQ(c.g_eax, want) << std::hex << cw;
+  }
+}
+
+TEST_F(VolumeTriggerTest, StepDistanceFromTheKeptSquares) {
+  // √((x - cx)² + (z - cz)²) with the differences, squares and sum kept; the root is stored.
+  // Expected bits from exact fractions, each step rounded to 53 or 24 bits, the store to a float.
+  fake(guest_addr::GameObject_RunScript, "RunScript");
+  st32(guest_data::ActiveCharacter, 0x5B0000);
+  st32(guest_data::ActiveCharacterSceneObject, kCharScene);
+  struct Case {
+    float x, z, cx, cz;
+    uint16_t cw;
+    uint32_t d;
+  };
+  const Case cases[] = {
+      {0x1.76b04ep-1f, 0x1.42155ep+0f, 0x1.047c2cp-8f, 0x1.89bf06p-3f, 0x037F, 0x3FA534EE},
+      {0x1.76b04ep-1f, 0x1.42155ep+0f, 0x1.047c2cp-8f, 0x1.89bf06p-3f, 0x007F, 0x3FA534EF},
+      {0x1.57f8f4p-1f, 0x1.0f2dc6p+2f, 0x1.0e1afp-2f, -0x1.f59e5ep-3f, 0x037F, 0x40900535},
+      {0x1.57f8f4p-1f, 0x1.0f2dc6p+2f, 0x1.0e1afp-2f, -0x1.f59e5ep-3f, 0x007F, 0x40900534},
+  };
+  for (const Case& k : cases) {
+    put_floats(kScene + 200, {k.x, 9.0f, k.z, 1.0f});
+    put_floats(kCharScene + 200, {k.cx, 0.0f, k.cz, 1.0f});
+    c.g_fpu_cw = k.cw;
+    call_this(VolumeTriggerObject_Step, kObj);
+    EXPECT_EQ(ld32(kObj + 1036), k.d) << std::hex << k.cw << " " << k.x;
   }
 }
 

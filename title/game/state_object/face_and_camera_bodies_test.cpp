@@ -1,6 +1,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "title/game/state_object/fake_opponent.h"
@@ -17,6 +18,7 @@
 #include "title/symbols/game_message_objects.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
+#include "title/symbols/platform.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_state_object.h"
 
@@ -91,6 +93,52 @@ TEST_F(FaceTest, OtherEventsOnlyTurnAndChoose) {
   EXPECT_EQ(tail, (std::vector<std::string>{"Delta", "Choose", "NodeStep", "DropFinished"}));
 }
 
+// The direction to the character is normalised by the kept length (the components stored), the
+// cosine with the forward axis summed on the x87 stack, and the weight K × acos(cosine) stored,
+// the arccosine as the runtime forms it (atan2(√((1 - x)(1 + x)), x)). The forward axis (0.6, 0,
+// 0.8) comes from the transform. Expected bits from exact fractions, each x87 step rounded to 53 or
+// 24 bits, atan2 of the C library, the stores to floats.
+TEST_F(FaceTest, TurnWeightFromTheKeptCosine) {
+  fake(guest_addr::Xgx_VectorTransform, "Forward").pops(12).does([this](GuestContext& g, const FakeCall& k) {
+    put_floats(k.args[0], {0.6f, 0.0f, 0.8f, 0.0f});
+    g.g_eax = k.args[0];
+  });
+  struct Case {
+    float x, z, k;
+    uint16_t cw;
+    uint32_t weight;
+  };
+  const Case cases[] = {
+      {0x1.463d1p+1f, 0x1.41be88p+0f, 0x1.5b3528p-1f, 0x037F, 0x3EA2E687},
+      {0x1.463d1p+1f, 0x1.41be88p+0f, 0x1.5b3528p-1f, 0x007F, 0x3EA2E685},
+      {0x1.24284p+1f, 0x1.10067ep+0f, 0x1.9e8238p-2f, 0x037F, 0x3E4BC487},
+      {0x1.24284p+1f, 0x1.10067ep+0f, 0x1.9e8238p-2f, 0x007F, 0x3E4BC487},
+  };
+  for (const Case& k : cases) {
+    put_floats(kCharScene + 200, {k.x, 0.0f, k.z, 1.0f});
+    stf32(guest_data::Float_31749C, k.k);
+    st32(kObj + 588, 0x16000004);
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(run(11), 2u);
+    EXPECT_EQ(anim_->call(0).args[0], 0x090001D4u) << std::hex << k.cw;  // turning left
+    EXPECT_EQ(ld32(kObj + 2812), k.weight) << std::hex << k.cw << " " << k.x;
+  }
+}
+
+// The prologue's squared ground distance keeps its two squares on the x87 stack; the sum is stored
+// and handed to the next-action choice. Expected bits from exact fractions, each step rounded to 53
+// or 24 bits, the stores to floats.
+TEST_F(FaceTest, SquaredDistanceKeepsItsSquaresOnTheX87Stack) {
+  put_floats(kScene + 200, {-0x1.b34da6p+0f, 0.0f, -0x1.de8408p-2f, 1.0f});
+  put_floats(kCharScene + 200, {-0x1.2d69f6p+2f, 0.0f, -0x1.643c14p+1f, 1.0f});
+  st32(kObj + 588, 0x1600001A);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x4166B067}, {0x007F, 0x4166B068}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(run(11), 2u);
+    EXPECT_EQ(choose_->call(0).args[0], want) << std::hex << cw;
+  }
+}
+
 class CameraBodyTest : public UpdateTest {
  protected:
   void SetUp() override {
@@ -159,6 +207,20 @@ TEST_F(CameraBodyTest, WatchMeasuresTurnsAndWaits) {
   EXPECT_EQ(ld32(kObj + 588), 0u);
   EXPECT_EQ(anim_->call(0).args[0], 0x090000F1u);
   EXPECT_EQ(floats_at(kObj + 1272, 2), (std::vector<float>{duration_value(2, 1, 0, 0), 40.0f}));
+}
+
+TEST_F(CameraBodyTest, WatchDistanceKeepsTheRootOnTheX87Stack) {
+  // √(x² + z²) + 5 with the squares, sum and root kept; the distance is stored. Expected bits from
+  // exact fractions, each step rounded to 53 or 24 bits, the stores to floats.
+  fake(guest_addr::FocusCamera_GetPoint, "CameraPoint").pops(4).does([this](GuestContext&, const FakeCall& k) {
+    put_floats(k.args[0], {0x1.9a845cp+1f, 10.0f, 0x1.9bf9a2p-1f, 1.0f});
+  });
+  put_floats(kScene + 200, {-0x1.ad28a6p+0f, 0.0f, 0x1.6d41bp+1f, 1.0f});
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x4124BC4D}, {0x007F, 0x4124BC4E}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(run(12), 2u);
+    EXPECT_EQ(ld32(kObj + 1044), want) << std::hex << cw;
+  }
 }
 
 TEST_F(CameraBodyTest, WatchFireCueAndContact) {

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "title/game/state_object/fake_opponent.h"
@@ -94,6 +95,18 @@ TEST_F(PhaseAreaTest, GaugeFollowsThePhase) {
   EXPECT_EQ(call_this(TwentyFiveStateObject_SyncPhaseGauge, kObj), 0);
   EXPECT_EQ(set_value_->count(), 0u);
   EXPECT_EQ(ldf32(kObj + 1036), 0.5f);
+}
+
+TEST_F(PhaseAreaTest, GaugeKeepsTheProductOnTheX87Stack) {
+  // 1 - 3 × K with the product kept; the gauge is stored. Expected bits from exact fractions, each
+  // step rounded to 53 or 24 bits, the store to a float.
+  stf32(guest_data::PortalFadeScale, 0x1.0c249ep-2f);
+  st32(kObj + 1028, 3);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x3E5B9226}, {0x007F, 0x3E5B9228}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(TwentyFiveStateObject_SyncPhaseGauge, kObj), 0);
+    EXPECT_EQ(ld32(kObj + 1036), want) << std::hex << cw;
+  }
 }
 
 class AdvanceStageTest : public PhaseAreaTest {

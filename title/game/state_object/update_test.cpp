@@ -1,5 +1,6 @@
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "title/game/state_object/fake_opponent.h"
@@ -135,6 +136,19 @@ TEST_F(ProximityTest, AreaPackagesFollowTwoDistances) {
     EXPECT_EQ(acquire_->count(), k.acquire ? 1u : 0u) << k.x;
     EXPECT_EQ(ld32(kObj + 956), 7u);
     EXPECT_EQ(dist_->count(), 0u);
+  }
+}
+
+TEST_F(ProximityTest, TheEnterRangeComparesTheKeptSquares) {
+  // d = (4 - 2^-21, 2^-9 - 2^-33) (stored floats): d.x² + d.z² = 16 - 2^-42 with 53-bit steps,
+  // below the enter range 16 (acquired); 24-bit steps round it up to 16, not below (exact
+  // fractions, each step rounded).
+  stf32(guest_data::TriggerEnterRange, 16.0f);
+  place(0x1.fffffcp+1f, 0x1.fffffep-10f, 0x1.fffffcp+1f, 0x1.fffffep-10f, 1);
+  for (auto [cw, acquired] : {std::pair<uint16_t, size_t>{0x037F, 1}, {0x007F, 0}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(run(7), 2u);
+    EXPECT_EQ(acquire_->count(), acquired) << std::hex << cw;
   }
 }
 

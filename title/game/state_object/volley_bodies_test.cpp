@@ -108,6 +108,30 @@ TEST_F(VolleyTest, StepTwoFiresGrowingFansThenClosesTheVolley) {
   EXPECT_EQ(face_->count(), 0u);  // not in state 20
 }
 
+TEST_F(VolleyTest, AimFromTheKeptLength) {
+  // The aim (stored) normalised by 1 / √(z² + w² + x²) with the sum, root and factor kept; the yaw
+  // is atan2(-z, x) of the stored aim. Expected bits from exact fractions, each x87 step rounded to
+  // 53 or 24 bits, atan2 of the C library, the stores to floats.
+  st32(kObj + 1032, 2);
+  struct Case {
+    float x, z;
+    uint16_t cw;
+    uint32_t ax, az, yaw;
+  };
+  for (const Case& k : {Case{-0x1.72b94p+1f, -0x1.4a96f4p+2f, 0x037F, 0xBECD9EDE, 0xBF6A72C9, 0x3FFDF5C3},
+                        Case{-0x1.72b94p+1f, -0x1.4a96f4p+2f, 0x007F, 0xBECD9EDF, 0xBF6A72CA, 0x3FFDF5C3}}) {
+    put_floats(kCharScene + 200, {k.x, 0.0f, k.z, 1.0f});
+    st32(kObj + 2792, 0);
+    fans_.clear();
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(cue(9), 2u);
+    ASSERT_EQ(fans_.size(), 1u);
+    EXPECT_EQ(bits(fans_[0].aim[0]), k.ax) << std::hex << k.cw;
+    EXPECT_EQ(bits(fans_[0].aim[2]), k.az) << std::hex << k.cw;
+    EXPECT_EQ(bits(fans_[0].rot[1]), k.yaw) << std::hex << k.cw;
+  }
+}
+
 TEST_F(VolleyTest, OtherStepsFireSingleShotsFromTheHeightTable) {
   st32(kObj + 1032, 0);
   st32(kObj + 2792, 0);

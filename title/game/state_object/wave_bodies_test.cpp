@@ -2,6 +2,7 @@
 #include <deque>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "title/game/state_object/fake_opponent.h"
@@ -111,6 +112,24 @@ TEST_F(WaveTest, EachExpirySpawnsOnTheRing) {
   EXPECT_EQ(ld32(kObj + 956), 15u);
 }
 
+TEST_F(WaveTest, RingPointKeepsTheRadiusAndProductsOnTheX87Stack) {
+  // θ = r1 × 2π stored; the radius (r2 + 1) × 10 and radius × sin θ, radius × cos θ are kept for
+  // the sums with the position, which are stored. Expected bits from exact fractions, each x87 step
+  // rounded to 53 or 24 bits, sine and cosine of the C library (θ below pi/4), the stores to floats.
+  st32(kObj + 1300, 5);
+  for (auto [cw, x, z] : {std::tuple<uint16_t, uint32_t, uint32_t>{0x037F, 0x41258A3F, 0x4183ECF5},
+                          {0x007F, 0x41258A40, 0x4183ECF5}}) {
+    c.g_fpu_cw = cw;
+    st32(kObj + 1300, 5);
+    draws_ = {0x1.8af799b5b7dabp-4, 0x1.484a71ae58ae8p-1};
+    spawns_.clear();
+    EXPECT_EQ(run(15), 2u);
+    ASSERT_EQ(spawns_.size(), 1u);
+    EXPECT_EQ(bits(spawns_[0][0]), x) << std::hex << cw;
+    EXPECT_EQ(bits(spawns_[0][2]), z) << std::hex << cw;
+  }
+}
+
 TEST_F(WaveTest, EveryThirdWaveAimsAtTheCharacter) {
   struct Case {
     float mx, my, mz, alpha;
@@ -201,6 +220,30 @@ TEST_F(PathTest, LaunchesTowardsARandomPointAboutTheTarget) {
   EXPECT_EQ(ensure_->call(0).args[3], 0x1000003Bu);
   EXPECT_EQ(ensure_->call(0).args[4], kObj + 2776);
   EXPECT_EQ(ld32(kObj + 956), 16u);
+}
+
+TEST_F(PathTest, TargetPointAndDirectionKeepTheirStepsOnTheX87Stack) {
+  // θ = r × 2π stored; p + ρ sin θ and p + ρ cos θ keep their products, and the direction's
+  // height (p.y - n.y) + 10 its difference. Expected bits from exact fractions, each x87 step
+  // rounded to 53 or 24 bits, sine and cosine of the C library (θ below pi/4), the stores to
+  // floats.
+  stf32(kTarget + 1168, 0x1.c6bfecp+1f);
+  model_->does([this](GuestContext&, const FakeCall& k) {
+    put_floats(k.args[0], {0x1.2ea424p+3f, 0x1.182e9ap+1f, 0x1.81adep+4f, 1.0f});
+  });
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z, dy;
+  };
+  for (const Case& k : {Case{0x037F, 0x413E31C9, 0x41D59383, 0x404C174D}, Case{0x007F, 0x413E31CA, 0x41D59382, 0x404C174C}}) {
+    c.g_fpu_cw = k.cw;
+    draws_ = {0x1.eaeae74f2994ap-4};
+    EXPECT_EQ(run(16), 2u);
+    ASSERT_EQ(start_args_.size(), 3u);
+    EXPECT_EQ(bits(start_args_[1][0]), k.x) << std::hex << k.cw;
+    EXPECT_EQ(bits(start_args_[1][2]), k.z) << std::hex << k.cw;
+    EXPECT_EQ(bits(start_args_[2][1]), k.dy) << std::hex << k.cw;
+  }
 }
 
 TEST_F(PathTest, NoTargetNoPointOrNoObjectSkipsTheLaunch) {
