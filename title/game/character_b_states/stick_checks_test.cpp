@@ -104,6 +104,28 @@ TEST_F(StickChecksTest, StateStepTable) {
   }
 }
 
+// The squares, their sum, the scaled sum and minSpeed squared all stay on the x87 stack for the
+// compare: at 53 bits minSpeed^2 is below the scaled sum, at 24 bits it is not. Both sides from a
+// model of the steps with exact fractions, each rounded to 53 or 24 bits as the control word says.
+TEST_F(StickChecksTest, StateStepComparesTheKeptMotion) {
+  const std::pair<uint16_t, uint8_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    fake_services(false);
+    c.g_fpu_cw = cw;
+    stf32(kChar + 1708, 0.0f);
+    sample(0, 0.0f, 0.0f);
+    sample(1, 0.0f, 0.0f);
+    stf32(kChar + 1712, 0.3f);
+    stf32(kChar + 2132, 0x1.9c54bcp-1f);
+    stf32(kChar + 2140, -0x1.0644cap-2f);
+    stf32(kChar + 1816, 0x1.3f3c2ep-1f);
+    EXPECT_EQ(call_this(Character_StateStep10D3E0, kChar, 0x1.55a7cep-1f), 4);
+    EXPECT_EQ(c.al(), want);
+    EXPECT_EQ(state_->calls().size(), want);
+  }
+}
+
 TEST_F(StickChecksTest, WasAction0PressedPassesAlOn) {
   for (uint32_t answer : {0xABCD01u, 0xABCD00u, 0x12345680u}) {
     clear_calls();
