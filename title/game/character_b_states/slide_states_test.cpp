@@ -122,6 +122,28 @@ TEST_F(SlideStatesTest, DecayEnterFactorFromTheSpeed) {
   }
 }
 
+// The scaled squares and their sum stay on the x87 stack under the root, and the factor's square
+// under its sum; the speed, t and the factor are stored. Expected bits from a model of the steps
+// with exact fractions (the root rounded once), each rounded to 53 or 24 bits as the control word
+// says and every stored value to f32.
+TEST_F(SlideStatesTest, DecayEnterKeepsTheScaledSquaresAndTheFactorsSquare) {
+  struct Case {
+    uint16_t cw;
+    float speed, factor;
+  };
+  for (const Case& k : {Case{0x037F, 0x1.e91d94p+0f, 0x1.d446dap-2f}, Case{0x007F, 0x1.e91d96p+0f, 0x1.d446dep-2f}}) {
+    SCOPED_TRACE(k.cw);
+    fake_all({});
+    c.g_fpu_cw = k.cw;
+    stf32(kChar + 2132, 0x1.dfc444p-1f);
+    stf32(kChar + 2140, 0x1.69a48cp+0f);
+    stf32(kChar + 1816, 0x1.45320ep+0f);
+    EXPECT_EQ(call_this(CharacterB_StateHandler10D930, kChar, 1u, 0u), 8);
+    EXPECT_EQ(bits(ldf32(kChar + 1752)), bits(k.speed));
+    EXPECT_EQ(bits(ldf32(kChar + 1748)), bits(k.factor));
+  }
+}
+
 TEST_F(SlideStatesTest, TrailEnterTakesTheSpeedAfterTheAnimation) {
   stf32(kChar + 2132, 3.0f);
   stf32(kChar + 2140, 4.0f);
@@ -133,6 +155,23 @@ TEST_F(SlideStatesTest, TrailEnterTakesTheSpeedAfterTheAnimation) {
   EXPECT_EQ(ldf32(kChar + 1748), 0.5f);
   EXPECT_EQ(ld32(kChar + 1776), 0u);
   EXPECT_EQ(call_log(), (Strings{"Cond", "Anim", "Entry"}));
+}
+
+// Each square times s and their sum stay on the x87 stack under the root; only the speed is
+// stored. Expected bits from a model of the steps with exact fractions (the root rounded once),
+// each rounded to 53 or 24 bits as the control word says and the speed to f32.
+TEST_F(SlideStatesTest, TrailEnterKeepsTheScaledSquares) {
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.3466f4p+1f}, {0x007F, 0x1.3466f2p+1f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    fake_all({});
+    c.g_fpu_cw = cw;
+    stf32(kChar + 2132, 0x1.53168cp+1f);
+    stf32(kChar + 2140, 0x1.740b8cp-5f);
+    stf32(kChar + 1816, 0x1.a766b6p-1f);
+    EXPECT_EQ(call_this(CharacterB_StateHandler10DE10, kChar, 1u, 0u), 8);
+    EXPECT_EQ(bits(ldf32(kChar + 1752)), bits(want));
+  }
 }
 
 TEST_F(SlideStatesTest, EnterObjectByTheTests) {
