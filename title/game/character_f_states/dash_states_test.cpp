@@ -119,6 +119,28 @@ TEST_F(DashStatesTest, EnterSpeedAndDrive) {
   }
 }
 
+// The scaled squares and their sum stay on the x87 stack under the root, and the drive's square
+// under its sum; the speed, v and the drive are stored. Expected bits from a model of the steps
+// with exact fractions (the root rounded once), each rounded to 53 or 24 bits as the control word
+// says and every stored value to f32.
+TEST_F(DashStatesTest, EnterKeepsTheScaledSquaresAndTheDrivesSquare) {
+  struct Case {
+    uint16_t cw;
+    float speed, drive;
+  };
+  for (const Case& k : {Case{0x037F, 0x1.e91d94p+0f, 0x1.d446dap-2f}, Case{0x007F, 0x1.e91d96p+0f, 0x1.d446dep-2f}}) {
+    SCOPED_TRACE(k.cw);
+    reset(0);
+    c.g_fpu_cw = k.cw;
+    stf32(kChar + 2132, 0x1.dfc444p-1f);
+    stf32(kChar + 2140, 0x1.69a48cp+0f);
+    stf32(kChar + 1816, 0x1.45320ep+0f);
+    EXPECT_EQ(call_this(CharacterF_StateHandler12B5C0, kChar, 1u, 0u), 8);
+    EXPECT_EQ(bits(ldf32(kChar + 1752)), bits(k.speed));
+    EXPECT_EQ(bits(ldf32(kChar + 1748)), bits(k.drive));
+  }
+}
+
 TEST_F(DashStatesTest, SpawnVariants) {
   struct Case { std::set<std::string> yes; uint32_t item; bool oriented; };
   for (const Case& k : std::vector<Case>{{{"Motion"}, 0x0400003C, false},
