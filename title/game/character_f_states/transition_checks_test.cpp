@@ -236,6 +236,39 @@ TEST_F(ApproachTest, PathObjectComparesTheKeptDistance) {
   }
 }
 
+// The distance to point 1 is the root of a kept sum of kept squares; the bound is that root as
+// it rounds to 24 bits, above the root at 53 bits, so only the kept distance passes. Both roots
+// from a model of the steps with exact fractions, each step (the root once) rounded to 53 or 24
+// bits as the control word says.
+TEST_F(ApproachTest, PathObjectComparesTheKeptDistanceToPoint1) {
+  stf32(guest_data::FloatOneAndHalf, 0x1.4a195cp-1f);
+  const std::pair<uint16_t, uint8_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    reset();
+    c.g_fpu_cw = cw;
+    put_floats(kScene + 200, {0x1.103578p+0f, 0x1.edbecap-3f, -0x1.98371cp+0f, 0});
+    EXPECT_EQ(path(), want);
+  }
+}
+
+// The direction from point 1 to point 2 is normalised and stored; the facing dot product stays
+// on the x87 stack for the compare, and the bound is the dot as it rounds to 24 bits, above the
+// dot at 53 bits, so only the kept dot passes. Both from a model of the steps with exact
+// fractions (the root rounded once), each rounded to 53 or 24 bits as the control word says and
+// the direction to f32.
+TEST_F(ApproachTest, PathObjectComparesTheKeptFacingDot) {
+  stf32(guest_data::Float_3090C0, -0x1.4cb24p-1f);
+  const std::pair<uint16_t, uint8_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    reset();
+    c.g_fpu_cw = cw;
+    heading_ = {0x1.7667ecp-5f, 0, -0x1.bf1a6ep-1f, 0};
+    EXPECT_EQ(path(), want);
+  }
+}
+
 TEST_F(ApproachTest, PathObjectBackwards) {
   reset();
   st32(kRecord + 36, 1);
