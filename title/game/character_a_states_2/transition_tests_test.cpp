@@ -230,6 +230,24 @@ TEST_F(ReversalTest, ComparesTheKeptTailRate) {
   }
 }
 
+// Sample 2's side share (magnitude x FSIN of its angle from sample 0, less 0.5) stays on the x87
+// stack and the running sum is stored; the bound is that sum as it comes out at 24 bits, above
+// the one at 53 bits, so only the kept share passes. Both sums from a model of the steps with
+// exact fractions, the sine taken from the C library (the angle is below pi/4), each step rounded
+// to 53 or 24 bits as the control word says and the sum to f32.
+TEST_F(ReversalTest, KeepsTheSideShare) {
+  stf32(guest_data::FloatThreeTenths, 0x1.2c1bp-4f);
+  const std::pair<uint16_t, uint32_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    clear_calls();
+    c.g_fpu_cw = cw;
+    sample(2, 0x1.c648b4p+0f, 0x1.ba6354p-1f);
+    EXPECT_EQ(run(), want);
+    EXPECT_EQ(sample_->count(), 24u);
+  }
+}
+
 TEST_F(ReversalTest, MissingCameraCountsAsAngleZero) {
   st32(guest_data::CameraOwnerPtr, 0);
   // a = 2.5 alone, still away from the facing; turn 0.2 + 22 x 0.2 = 4.6.

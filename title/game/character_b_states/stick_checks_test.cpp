@@ -184,6 +184,30 @@ TEST_F(StickChecksTest, CameraRelativeStepTable) {
   }
 }
 
+// Sample 2's off-axis share (magnitude x FSIN of its angle, less 0.5) stays on the x87 stack and
+// the running sum is stored; the bound is that sum as it comes out at 24 bits, above the one at
+// 53 bits, so only the kept share passes. Both sums from a model of the steps with exact
+// fractions, the sine taken from the C library (the angle is below pi/4), each step rounded to 53
+// or 24 bits as the control word says and the sum to f32.
+TEST_F(StickChecksTest, CameraRelativeStepKeepsTheOffAxisShare) {
+  stf32(guest_data::FloatThreeTenths, 0x1.6f122p-3f);
+  const std::pair<uint16_t, uint8_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    fake_services(false);
+    c.g_fpu_cw = cw;
+    stf32(kChar + 2092, -1.0f);    // rate 2
+    st32(kCamera + 988, 1);
+    stf32(kCamera + 564, 0.0f);
+    stf32(kScene + 220, kPi);
+    sample(0, 0.0f, 1.0f);
+    for (uint32_t n = 1; n < 10; ++n) sample(n, 0.4f * n, 0.1f);
+    sample(2, 0x1.81f39cp-1f, 0x1.fc1e44p-1f);   // still between samples 1 and 3: the sweep stays 3.6
+    EXPECT_EQ(call_this(Character_CameraRelativeStep, kChar, 1.9f), 4);
+    EXPECT_EQ(c.al(), want);
+  }
+}
+
 TEST_F(StickChecksTest, CameraRelativeStepReadsTenSamplesInOrder) {
   fake_services(false);
   stf32(kChar + 2092, -1.0f);
