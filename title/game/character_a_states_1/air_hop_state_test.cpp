@@ -172,6 +172,27 @@ TEST_F(AirHopTest, LaunchHeights) {
   }
 }
 
+// The height above the reference stays on the x87 stack; the launch height minus it is the
+// stored argument. Expected bits from a model of the steps with exact fractions, each rounded to
+// 53 or 24 bits as the control word says and the argument to f32.
+TEST_F(AirHopTest, LaunchHeightKeepsTheRise) {
+  anim(0x0900003F);
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.027a92p+0f}, {0x007F, 0x1.027a9p+0f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    reset();
+    c.g_fpu_cw = cw;
+    st8(kRecord + MR::kBlockFlags, 0);
+    st32(kChar + CA::kInputFlags, 0);
+    stf32(kScene + CS::kPosition + Vec4::kY, 0x1.0c9c94p+0f);
+    stf32(kChar + CA::kReferenceHeight, 0x1.e2e4a2p-5f);
+    st32(kChar + CA::kLastEventId, 0x16000018);
+    run(0);
+    ASSERT_EQ(f("Sqrt").count(), 1u);
+    EXPECT_EQ(bits(f("Sqrt").call(0).arg_f32(0)), bits(want));
+  }
+}
+
 TEST_F(AirHopTest, EventsBeforeTheAnimationSteps) {
   anim(0x0900003D);
   st32(kChar + CA::kLastEventId, 0x16000010);

@@ -173,6 +173,26 @@ TEST_F(ChargedJumpTest, FrameHeadSpeedFactor) {
   EXPECT_EQ(f("History").call(0).args[0], 1u);
 }
 
+// The factor times the top speed stays on the x87 stack for the product with +1712; only that
+// target is stored as the argument. Expected bits from a model of the steps with exact fractions,
+// each rounded to 53 or 24 bits as the control word says and the target to f32.
+TEST_F(ChargedJumpTest, TargetKeepsTheScaledTopSpeed) {
+  stf32(guest_data::FloatOneAndHalf, 0x1.be579p+0f);
+  stf32(kChar + CA::kTopSpeed, 0x1.93cda6p+1f);
+  stf32(kChar + CA::kForwardSpeed, 0x1.078b3ap-1f);
+  anim(0x09000001);
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.6a64cap+1f}, {0x007F, 0x1.6a64c8p+1f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    reset();
+    c.g_fpu_cw = cw;
+    f("Action1").returns(1);
+    f("History").returns(17);
+    run(0);
+    EXPECT_EQ(bits(f("Probe").call(0).arg_f32(0)), bits(want));
+  }
+}
+
 TEST_F(ChargedJumpTest, CrouchChargesWhileHeldAndLaunchesOnRelease) {
   anim(0x09000035);
   f("Held").returns(1);

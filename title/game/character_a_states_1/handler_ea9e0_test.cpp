@@ -214,6 +214,35 @@ TEST_F(HandlerEA9E0Test, GrowthWhileHeldAndTheTail) {
   EXPECT_EQ(ld32(kChar + CA::kInputFlags) & 0x800, 0x800u);
 }
 
+// The frame time times its scale stays on the x87 stack for the compare with -(+2092) and the
+// sum; only the new growth is stored (the same step in EA9E0 and EAED0). Expected bits from a
+// model of the steps with exact fractions, the product and the sum rounded to 53 or 24 bits as
+// the control word says and the growth to f32.
+TEST_F(HandlerEA9E0Test, GrowthKeepsTheScaledFrameTime) {
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.f36b86p+0f}, {0x007F, 0x1.f36b84p+0f}};
+  for (bool eaed0 : {false, true}) {
+    for (const auto& [cw, want] : cases) {
+      SCOPED_TRACE(cw);
+      SCOPED_TRACE(eaed0 ? "EAED0" : "EA9E0");
+      reset();
+      c.g_fpu_cw = cw;
+      st32(guest_data::ProgressDerivedBits, eaed0 ? 0x1000 : 0);
+      stf32(guest_data::BaseOverFrameRate, 0x1.1538dep-6f);
+      stf32(guest_data::Float_317984, 0x1.52bd1ep+1f);
+      stf32(kChar + CA::kGrowth, 0x1.e7f4f6p+0f);
+      stf32(kChar + CA::kTailMotion2092, 0.25f);
+      st32(kChar + CA::kSubPhase, 0);
+      if (eaed0) {
+        run_eaed0(0);
+      } else {
+        run(0);
+      }
+      EXPECT_EQ(bits(ldf32(kChar + CA::kGrowth)), bits(want));
+      EXPECT_EQ(f("Query").count(), 1u);
+    }
+  }
+}
+
 TEST_F(HandlerEA9E0Test, ReleaseArmsThenLeaves) {
   stf32(kChar + CA::kGrowth, 3.5f);
   stf32(kChar + CA::kForwardSpeed, 2.0f);

@@ -108,6 +108,21 @@ TEST_F(HandlerEC2F0Test, EnterWithParamOne) {
   EXPECT_EQ(mask_->call(0).args[1], 0x21u);
 }
 
+// The squares, their sum and the scaled sum stay on the x87 stack; only the root is stored.
+// Expected bits from a model of the steps with exact fractions (the root rounded once), each
+// rounded to 53 or 24 bits as the control word says and the root to f32.
+TEST_F(HandlerEC2F0Test, EntrySpeedKeepsTheScaledSquares) {
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.55903p+1f}, {0x007F, 0x1.55902ep+1f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    put_floats(kChar + CA::kMotion, {0x1.0ff0bap+1f, 9.0f, -0x1.2ac3a4p-3f});
+    stf32(kChar + CA::kSpeedScale, 0x1.91f7f2p+0f);
+    run(1, 1);
+    EXPECT_EQ(bits(ldf32(kChar + CA::kEntrySpeed)), bits(want));
+  }
+}
+
 TEST_F(HandlerEC2F0Test, EnterOtherParamSpawnsTheFollower) {
   st32(guest_data::CameraOwnerPtr, 0);  // no camera: everything else still runs
   run(1, 2);

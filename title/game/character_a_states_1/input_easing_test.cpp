@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -28,6 +29,21 @@ class InputEasingTest : public GuestTest {
     return static_cast<float>(c.fpop());
   }
 };
+
+// The difference, the quotient, the step and the sum all stay on the x87 stack, and the sum is
+// the ST0 answer: its double shows each rounding. Expected doubles from a model of the steps with
+// exact fractions, each rounded to 53 or 24 bits as the control word says.
+TEST_F(InputEasingTest, StepTowardsKeepsEveryStep) {
+  const std::pair<uint16_t, double> cases[] = {{0x037F, 0x1.94781df0bcc36p-2},
+                                               {0x007F, 0x1.94781cp-2}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    stf32(kValue, 0x1.f18ebcp-3f);
+    EXPECT_EQ(call_std(CharacterA_StepTowardsClamped, kValue, 0x1.b68034p-1f, 0x1.023eb2p+2f, 1.0f), 0);
+    EXPECT_EQ(std::bit_cast<uint64_t>(c.fpop()), std::bit_cast<uint64_t>(want));
+  }
+}
 
 TEST_F(InputEasingTest, Action1ActiveAsksPressedOrHeld) {
   auto& pressed = fake(guest_addr::Character_WasActionPressed, "Pressed").pops(4).returns(0);

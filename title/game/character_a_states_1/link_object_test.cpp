@@ -160,6 +160,25 @@ TEST_F(LinkObjectTest, ReachSkipAndRefusals) {
   EXPECT_EQ(ld32(kChar + CA::kLinkedSerial), 101u);
 }
 
+// The offset's squares and their sums stay on the x87 stack for the compare with the squared
+// reach; the reach is the sum as it rounds to 24 bits, above the sum at 53 bits, so only the kept
+// sum asks the object. Both sums from a model of the steps with exact fractions, each rounded to
+// 53 or 24 bits as the control word says.
+TEST_F(LinkObjectTest, ReachComparesTheKeptSquaredDistance) {
+  stf32(guest_data::Float_2F0DB0, 0x1.f90f32p+0f);
+  put_floats(kScene + SC::kPosition, {0x1.0d85c8p+3f, 0x1.d96e02p+0f, 0x1.736542p+4f, 1.0f});
+  put_floats(kObjectScenes[0] + SC::kPosition, {0x1.38dccep+3f, 0x1.17555ap+1f, 0x1.70bb88p+4f, 0.0f});
+  count_ = 1;
+  const std::pair<uint16_t, size_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, asks] : cases) {
+    SCOPED_TRACE(cw);
+    can_->clear();
+    c.g_fpu_cw = cw;
+    run(0xFFFFFFFFu);
+    EXPECT_EQ(can_->count(), asks);
+  }
+}
+
 TEST_F(LinkObjectTest, NothingTakenChangesNothing) {
   put_words(kChar + CA::kLinkPoint, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
   st32(kChar + CA::kLinkedSerial, 55);

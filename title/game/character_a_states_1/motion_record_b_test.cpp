@@ -69,6 +69,34 @@ TEST_F(MotionRecordBTest, StepAppliesGravityAndBothImpulses) {
   EXPECT_EQ(ld32(kRec + MB::kStepCount), 7u);
 }
 
+// Gravity times the frame time and the speed times its scale stay on the x87 stack for their
+// sums; the speed, the move and the sum handed on are stored. Expected bits from a model of the
+// steps with exact fractions, each rounded to 53 or 24 bits as the control word says and every
+// stored value to f32.
+TEST_F(MotionRecordBTest, StepKeepsTheFallAndTheScaledSpeed) {
+  stf32(guest_data::BaseOverFrameRate, 0x1.1aa6b2p-5f);
+  stf32(guest_data::Float_2F0A98, 0x1.202528p-1f);
+  stf32(kRec + MB::kGravity, 0x1.1bbf9ep+1f);
+  struct Case {
+    uint16_t cw;
+    float speed, moved_y;
+  };
+  const Case cases[] = {{0x037F, 0x1.c4d9c6p-1f, 0x1.886e2p+1f}, {0x007F, 0x1.c4d9c4p-1f, 0x1.886e1ep+1f}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kRec + MB::kMove, {0.0f, 0x1.0de70ap+1f, 0.0f, 0.0f});
+    put_floats(kRec + MB::kMove2, {0.0f, 0x1.d681f6p-2f, 0.0f, 0.0f});
+    stf32(kRec + MB::kVerticalSpeed, 0x1.ec03p-1f);
+    st16(kRec + MB::kContactFlags, 0x4);
+    st16(kRec + MB::kPrevContact, 0x4);
+    step();
+    EXPECT_EQ(bits(ldf32(kRec + MB::kVerticalSpeed)), bits(k.speed));
+    ASSERT_EQ(moved_.size(), 4u);
+    EXPECT_EQ(bits(moved_[1]), bits(k.moved_y));
+  }
+}
+
 TEST_F(MotionRecordBTest, VerticalSpeedCases) {
   struct Case {
     uint16_t flags, contact, prev;

@@ -137,6 +137,22 @@ TEST_F(MoveStepStatesTest, EC6D0StepValuesAndOrder) {
   EXPECT_EQ(ldf32(kChar + CA::kForwardSpeed), 1.5f);  // damped by 0.75 against the heading
 }
 
+// The difference of the speeds and its tenth stay on the x87 stack; only the eased speed is
+// stored. Expected bits from a model of the steps with exact fractions, each rounded to 53 or 24
+// bits as the control word says and the eased speed to f32.
+TEST_F(MoveStepStatesTest, EasedSpeedKeepsTheStep) {
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.d651bap-2f}, {0x007F, 0x1.d651bcp-2f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    reset();
+    c.g_fpu_cw = cw;
+    stf32(kChar + CA::kForwardSpeed, 0x1.5a6296p+1f);
+    stf32(kChar + CA::kSmoothSpeed, 0x1.ad5bbp-3f);
+    run(CharacterA_HandlerEC6D0, 0);
+    EXPECT_EQ(bits(ldf32(kChar + CA::kSmoothSpeed)), bits(want));
+  }
+}
+
 TEST_F(MoveStepStatesTest, EC6D0Exits) {
   struct Case {
     std::vector<const char*> fire;

@@ -171,6 +171,32 @@ TEST_F(AlignTest, FirstStepTakesThePullThenMovesWithItBeforeItDecays) {
   EXPECT_EQ(ldf32(kChar + AL::kStickWord), 3.0f);
 }
 
+// The pull's share stays on the x87 stack for the sum with the position; the new position is
+// stored. Expected bits from a model of the steps with exact fractions, each rounded to 53 or 24
+// bits as the control word says and every component to f32.
+TEST_F(AlignTest, StepKeepsThePullsShare) {
+  stf32(guest_data::FloatThreeTenths, 0x1.d63242p-3f);
+  struct Case {
+    uint16_t cw;
+    Floats pos;
+  };
+  const Case cases[] = {
+      {0x037F, {0x1.ba1c26p+1f, 0x1.551204p+2f, 0x1.8810a2p+0f, 0x1.c936bap+2f}},
+      {0x007F, {0x1.ba1c28p+1f, 0x1.551204p+2f, 0x1.8810a4p+0f, 0x1.c936bap+2f}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    clear_calls();
+    c.g_fpu_cw = k.cw;
+    st32(kChar + AL::kFirstStep, 0);
+    put_floats(kScene + CS::kPosition, {0x1.07881cp+2f, 0x1.5da354p+2f, 0x1.3c7146p+0f, 0x1.f49f7ep+2f});
+    put_floats(kChar + AL::kPull, {-0x1.72067ap+1f, -0x1.2a8a16p-1f, 0x1.49622cp+0f, -0x1.7a2624p+1f});
+    run(0);
+    ASSERT_EQ(pos_.size(), 4u);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(bits(pos_[i]), bits(k.pos[i])) << i;
+  }
+}
+
 TEST_F(AlignTest, DefaultOrQueuedStateEndsTheStep) {
   default_ = 1;
   run(0);

@@ -88,6 +88,21 @@ TEST_F(SlideTest, EntryTakesTheHorizontalVelocity) {
   EXPECT_EQ(floats_at(kChar + S2::kSlideVelocity, 4), (std::vector<float>{12.0f, 0.0f, 16.0f, 8.0f}));
 }
 
+// The squares, their sum and the scaled sum stay on the x87 stack; only the root is stored.
+// Expected bits from a model of the steps with exact fractions (the root rounded once), each
+// rounded to 53 or 24 bits as the control word says and the root to f32.
+TEST_F(SlideTest, EntrySpeedKeepsTheScaledSquares) {
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.55903p+1f}, {0x007F, 0x1.55902ep+1f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    put_floats(kChar + CO::kMoveVector, {0x1.0ff0bap+1f, 7.0f, -0x1.2ac3a4p-3f, 2.0f});
+    stf32(kChar + CO::kMotionScale, 0x1.91f7f2p+0f);
+    run(1);
+    EXPECT_EQ(bits(ldf32(kChar + CharacterAState::kEntrySpeed)), bits(want));
+  }
+}
+
 TEST_F(SlideTest, LeaveSetsFlag40) {
   st32(kChar + CO::kControlFlags, 1);
   run(2);

@@ -132,6 +132,28 @@ TEST_F(TransitionTest, StopOnReleaseNeedsThreeReleasedSamplesAndSpeed) {
   }
 }
 
+// v = +2092 x +1816 stays on the x87 stack for the compare; the bound is v as it rounds to 24
+// bits, above v at 53 bits, so only the kept product stops. Both from a model of the step with
+// exact fractions rounded to 53 or 24 bits as the control word says.
+TEST_F(TransitionTest, StopOnReleaseComparesTheKeptProduct) {
+  stf32(guest_data::Float_31C0AC, 0x1.6638f4p-2f);
+  const std::pair<uint16_t, uint32_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    clear_calls();
+    c.g_fpu_cw = cw;
+    stf32(kChar + CA::kStickMagnitude, 0.1f);
+    sample(0, 0.0f, 0.1f);
+    sample(1, 0.0f, 0.1f);
+    stf32(kChar + CA::kForwardSpeed, 2.0f);
+    stf32(kChar + CA::kTailMotion2092, 0x1.52e97ap-1f);
+    stf32(kChar + CA::kSpeedScale, 0x1.0e9618p-1f);
+    EXPECT_EQ(call_this(CharacterA_TryStopOnStickRelease, kChar), 0);
+    EXPECT_EQ(c.g_eax, want);
+    EXPECT_EQ(set_state_->count(), want);
+  }
+}
+
 class ReversalTest : public TransitionTest {
  protected:
   void SetUp() override {
@@ -191,6 +213,41 @@ TEST_F(ReversalTest, RefusalsTable) {
   SetUp();
 }
 
+// t = +2092 / the frame time stays on the x87 stack for the compare; the bound is t as it rounds
+// to 24 bits, above t at 53 bits, so only the kept quotient walks the samples. Both from a model
+// of the step with exact fractions rounded to 53 or 24 bits as the control word says.
+TEST_F(ReversalTest, ComparesTheKeptTailRate) {
+  stf32(guest_data::Float_31C0AC, 0x1.fb4c66p-3f);
+  stf32(guest_data::BaseOverFrameRate, 0x1.2f67ccp-1f);
+  stf32(kChar + CA::kTailMotion2092, 0x1.2c9e8ep-3f);
+  const std::pair<uint16_t, uint32_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    clear_calls();
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(run(), want);
+    EXPECT_EQ(sample_->count(), want ? 24u : 1u);
+  }
+}
+
+// Sample 2's side share (magnitude x FSIN of its angle from sample 0, less 0.5) stays on the x87
+// stack and the running sum is stored; the bound is that sum as it comes out at 24 bits, above
+// the one at 53 bits, so only the kept share passes. Both sums from a model of the steps with
+// exact fractions, the sine taken from the C library (the angle is below pi/4), each step rounded
+// to 53 or 24 bits as the control word says and the sum to f32.
+TEST_F(ReversalTest, KeepsTheSideShare) {
+  stf32(guest_data::FloatThreeTenths, 0x1.2c1bp-4f);
+  const std::pair<uint16_t, uint32_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    clear_calls();
+    c.g_fpu_cw = cw;
+    sample(2, 0x1.c648b4p+0f, 0x1.ba6354p-1f);
+    EXPECT_EQ(run(), want);
+    EXPECT_EQ(sample_->count(), 24u);
+  }
+}
+
 TEST_F(ReversalTest, MissingCameraCountsAsAngleZero) {
   st32(guest_data::CameraOwnerPtr, 0);
   // a = 2.5 alone, still away from the facing; turn 0.2 + 22 x 0.2 = 4.6.
@@ -206,11 +263,8 @@ class LedgeTest : public TransitionTest {
     TransitionTest::SetUp();
     put_floats(kScene + CharacterScene::kPosition, {10.0f, 2.0f, 20.0f, 1.0f});
     heading_ = &fake(guest_addr::Character_GetHeadingNegZAxis, "Heading").pops(4).does(
-        [](GuestContext&, const FakeCall& k) {
-          stf32(k.args[0], 0.0f);
-          stf32(k.args[0] + Vec4::kY, 0.0f);
-          stf32(k.args[0] + Vec4::kZ, -1.0f);
-          stf32(k.args[0] + Vec4::kW, 0.0f);
+        [this](GuestContext&, const FakeCall& k) {
+          for (uint32_t i = 0; i < 4; ++i) stf32(k.args[0] + 4 * i, axis_[i]);
         });
     seg_ = &fake(guest_addr::Segment_Set, "Segment").pops(24).does([this](GuestContext&, const FakeCall& k) {
       start_ = floats_at(k.args[0], 4);
@@ -223,6 +277,7 @@ class LedgeTest : public TransitionTest {
     obj_ = &fake(guest_addr::AssetManager_SegmentQueryObjects, "Objects").pops(4);
   }
   float limit_ = 0.5f;
+  std::vector<float> axis_ = {0.0f, 0.0f, -1.0f, 0.0f};
   std::vector<float> start_, drop_;
   uint32_t part_at_set_ = 0xFFFFFFFFu;
   FakeGuestFunction *heading_, *seg_, *pkg_, *obj_;
@@ -244,6 +299,31 @@ TEST_F(LedgeTest, ProbesDownFromHalfAUnitAhead) {
   EXPECT_EQ(obj_->call(0).ecx, guest_data::AssetManager);
   EXPECT_EQ(obj_->call(0).args[0], seg_->call(0).ecx);
   EXPECT_EQ(c.g_esp, kStackTop);
+}
+
+// Each product with the axis stays on the x87 stack for its sum; the start point is stored.
+// Expected bits from a model of the steps with exact fractions, each rounded to 53 or 24 bits as
+// the control word says and every component to f32.
+TEST_F(LedgeTest, StartPointKeepsTheProducts) {
+  stf32(guest_data::Float_2F7758, 0x1.3368acp-1f);
+  stf32(guest_data::Float_31C0B0, 0x1.a40aecp-1f);
+  axis_ = {-0x1.8f8506p-1f, 0.0f, 0x1.6318a6p-1f, 0.0f};
+  put_floats(kScene + CharacterScene::kPosition, {0x1.78a52ep+3f, 0x1.48b4dep+1f, 0x1.7f96f8p+4f, 1.0f});
+  struct Case {
+    uint16_t cw;
+    std::vector<float> start;
+  };
+  const Case cases[] = {
+      {0x037F, {0x1.69a72ep+3f, 0x1.b1b798p+1f, 0x1.864096p+4f, 1.0f}},
+      {0x007F, {0x1.69a73p+3f, 0x1.b1b798p+1f, 0x1.864098p+4f, 1.0f}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    call_this(CharacterA_TestLedgeAhead, kChar);
+    ASSERT_EQ(start_.size(), 4u);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(bits(start_[i]), bits(k.start[i])) << i;
+  }
 }
 
 TEST_F(LedgeTest, AnswerFollowsTheHitValue) {

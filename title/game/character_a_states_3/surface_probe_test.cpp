@@ -102,6 +102,25 @@ TEST_F(SurfaceProbeTest, MeasuresAStandingSurface) {
   EXPECT_EQ(ld8(kChar + S3::kProbeHit), 1);
 }
 
+// h is stored (it lives across the attribute calls); h less the depth stays on the x87 stack
+// for the sum with the stored start height. Expected bits from a model of the steps with exact
+// fractions, each rounded to 53 or 24 bits as the control word says and every stored value to
+// f32.
+TEST_F(SurfaceProbeTest, SecondStartKeepsTheDepthBelowTheSurface) {
+  stf32(guest_data::FloatHundredth, 0x1.f0a2fep-8f);
+  stf32(guest_data::FloatThousandth, 0x1.5c88p-10f);
+  put_floats(kScene + CS::kPosition, {1, 0x1.335e84p+0f, 3, 4});
+  limit_up_ = 0x1.3d2f5ap-2f;
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.d9b93p+2f}, {0x007F, 0x1.d9b932p+2f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    run();
+    ASSERT_EQ(starts_.size(), 2u);
+    EXPECT_EQ(bits(starts_[1][1]), bits(want));
+  }
+}
+
 TEST_F(SurfaceProbeTest, NoQualifyingSurface) {
   for (auto [hit, attr] : {std::pair{uint8_t{0}, uint16_t{0x10}}, {uint8_t{1}, uint16_t{0x2F}}}) {
     hit_ = hit;

@@ -287,6 +287,25 @@ TEST_F(LevelStatesTest, Handler10E970RateFollowsTheHeight) {
                                  "Action4Or8", "Action1", "Action3", "Point"}));
 }
 
+// The height difference and both products stay on the x87 stack; only the rate is stored as the
+// argument. Expected bits from a model of the steps with exact fractions, each rounded to 53 or
+// 24 bits as the control word says and the rate to f32.
+TEST_F(LevelStatesTest, Handler10E970RateKeepsTheScaledHeight) {
+  stf32(guest_data::PortalFadeScale, 0x1.f72acp+0f);
+  stf32(guest_data::Float_2F1A28, 0x1.e6deb8p+1f);
+  stf32(guest_data::BodyImpulseLimit, 0x1.07682cp+3f);
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.0f34eep+3f}, {0x007F, 0x1.0f34fp+3f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    fake_all({});
+    c.g_fpu_cw = cw;
+    stf32(kMotion + 228, 0x1.a937aap+3f);
+    stf32(kScene + 204, 0x1.aa42cp+3f);
+    frame(CharacterB_StateHandler10E970, 0.0f, 0);
+    EXPECT_EQ(bits(rate_->calls()[0].arg_f32(0)), bits(want));
+  }
+}
+
 TEST_F(LevelStatesTest, Handler10E970Exits) {
   struct Case { Strings yes; uint8_t level; float stick; uint32_t events; std::vector<uint32_t> states; };
   const std::vector<Case> cases = {

@@ -111,6 +111,23 @@ TEST_F(RiseStateTest, EnterSpeedFromTheAnchorOffset) {
   }
 }
 
+// v is stored; its squares, their sum and the root stay on the x87 stack and the smaller of the
+// cap and the root is stored. Expected bits from a model of the steps with exact fractions (the
+// root rounded once), each rounded to 53 or 24 bits as the control word says.
+TEST_F(RiseStateTest, EnterSpeedKeepsTheSquaredLength) {
+  float off[4] = {-0x1.32657cp+1f, -0x1.52007ap+1f, -0x1.01e7fep+0f, 0.0f};
+  float axis[4] = {0.0f, 0.0f, -1.0f, 0.0f};
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.0c234ap+1f}, {0x007F, 0x1.0c234cp+1f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    fake_all({}, off, axis);
+    c.g_fpu_cw = cw;
+    stf32(kChar + 1816, 0x1.9cfb94p-1f);
+    EXPECT_EQ(call_this(CharacterB_StateHandler10D040, kChar, 1u, 0u), 8);
+    EXPECT_EQ(bits(ldf32(kChar + 1756)), bits(want));
+  }
+}
+
 TEST_F(RiseStateTest, LeavePhaseOnlySetsTheFlag) {
   fake_all({});
   st32(kChar + 1356, 0);

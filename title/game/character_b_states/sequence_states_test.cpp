@@ -484,6 +484,23 @@ TEST_F(SequenceStatesTest, RiseEnter) {
   }
 }
 
+// The climbed height stays on the x87 stack; the constant minus it is the stored argument.
+// Expected bits from a model of the steps with exact fractions, each rounded to 53 or 24 bits as
+// the control word says and the argument to f32.
+TEST_F(SequenceStatesTest, RiseHeightKeepsTheClimb) {
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.4bc01ap+0f}, {0x007F, 0x1.4bc018p+0f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    fake_all({});
+    c.g_fpu_cw = cw;
+    stf32(kScene + 204, 0x1.736a64p+1f);
+    stf32(kChar + 1748, 0x1.94a71p-3f);
+    EXPECT_EQ(call_this(CharacterB_StateHandler10CA30, kChar, 1u, 0u), 8);
+    ASSERT_EQ(sqrt_->calls().size(), 1u);
+    EXPECT_EQ(bits(sqrt_->calls()[0].arg_f32(0)), bits(want));
+  }
+}
+
 TEST_F(SequenceStatesTest, RiseEveryCallAndLeave) {
   put_floats(kChar + 2244, {5.0f, 5.0f, 5.0f, 5.0f});
   EXPECT_EQ(call_this(CharacterB_StateHandler10CA30, kChar, 2u, 0u), 8);

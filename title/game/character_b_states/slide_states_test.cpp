@@ -66,9 +66,8 @@ class SlideStatesTest : public GuestTest {
       created.clear();
       for (uint32_t i = 0; i < 12; ++i) created.push_back(ld32(k.esp + 4 + 4 * i));
     });
-    fake(guest_addr::Character_GetRotatedNegZAxis, "Axis").pops(4).does([](GuestContext&, const FakeCall& k) {
-      const float a[4] = {0.0f, 0.0f, -1.0f, 0.0f};
-      for (uint32_t i = 0; i < 4; ++i) stf32(k.args[0] + 4 * i, a[i]);
+    fake(guest_addr::Character_GetRotatedNegZAxis, "Axis").pops(4).does([this](GuestContext&, const FakeCall& k) {
+      for (uint32_t i = 0; i < 4; ++i) stf32(k.args[0] + 4 * i, axis_[i]);
     });
     anim_ = &fake(guest_addr::Character_RequestAnimation, "Anim").pops(4).does([this](GuestContext&, const FakeCall&) {
       speed_at_anim = ldf32(kChar + 1752);
@@ -95,6 +94,7 @@ class SlideStatesTest : public GuestTest {
   }
   std::vector<uint32_t> created;
   float speed_at_anim = 0.0f;
+  float axis_[4] = {0.0f, 0.0f, -1.0f, 0.0f};   // the facing
   FakeGuestFunction *turn_, *accum_, *create_, *anim_, *entry_, *state_, *try8_;
 };
 
@@ -122,6 +122,28 @@ TEST_F(SlideStatesTest, DecayEnterFactorFromTheSpeed) {
   }
 }
 
+// The scaled squares and their sum stay on the x87 stack under the root, and the factor's square
+// under its sum; the speed, t and the factor are stored. Expected bits from a model of the steps
+// with exact fractions (the root rounded once), each rounded to 53 or 24 bits as the control word
+// says and every stored value to f32.
+TEST_F(SlideStatesTest, DecayEnterKeepsTheScaledSquaresAndTheFactorsSquare) {
+  struct Case {
+    uint16_t cw;
+    float speed, factor;
+  };
+  for (const Case& k : {Case{0x037F, 0x1.e91d94p+0f, 0x1.d446dap-2f}, Case{0x007F, 0x1.e91d96p+0f, 0x1.d446dep-2f}}) {
+    SCOPED_TRACE(k.cw);
+    fake_all({});
+    c.g_fpu_cw = k.cw;
+    stf32(kChar + 2132, 0x1.dfc444p-1f);
+    stf32(kChar + 2140, 0x1.69a48cp+0f);
+    stf32(kChar + 1816, 0x1.45320ep+0f);
+    EXPECT_EQ(call_this(CharacterB_StateHandler10D930, kChar, 1u, 0u), 8);
+    EXPECT_EQ(bits(ldf32(kChar + 1752)), bits(k.speed));
+    EXPECT_EQ(bits(ldf32(kChar + 1748)), bits(k.factor));
+  }
+}
+
 TEST_F(SlideStatesTest, TrailEnterTakesTheSpeedAfterTheAnimation) {
   stf32(kChar + 2132, 3.0f);
   stf32(kChar + 2140, 4.0f);
@@ -133,6 +155,23 @@ TEST_F(SlideStatesTest, TrailEnterTakesTheSpeedAfterTheAnimation) {
   EXPECT_EQ(ldf32(kChar + 1748), 0.5f);
   EXPECT_EQ(ld32(kChar + 1776), 0u);
   EXPECT_EQ(call_log(), (Strings{"Cond", "Anim", "Entry"}));
+}
+
+// Each square times s and their sum stay on the x87 stack under the root; only the speed is
+// stored. Expected bits from a model of the steps with exact fractions (the root rounded once),
+// each rounded to 53 or 24 bits as the control word says and the speed to f32.
+TEST_F(SlideStatesTest, TrailEnterKeepsTheScaledSquares) {
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.3466f4p+1f}, {0x007F, 0x1.3466f2p+1f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    fake_all({});
+    c.g_fpu_cw = cw;
+    stf32(kChar + 2132, 0x1.53168cp+1f);
+    stf32(kChar + 2140, 0x1.740b8cp-5f);
+    stf32(kChar + 1816, 0x1.a766b6p-1f);
+    EXPECT_EQ(call_this(CharacterB_StateHandler10DE10, kChar, 1u, 0u), 8);
+    EXPECT_EQ(bits(ldf32(kChar + 1752)), bits(want));
+  }
 }
 
 TEST_F(SlideStatesTest, EnterObjectByTheTests) {
@@ -232,6 +271,25 @@ TEST_F(SlideStatesTest, FacingLostEndsTheSlide) {
   put_floats(kMotion + 416, {0.0f, 0.0f, NAN, 0.0f});
   frame(CharacterB_StateHandler10DE10, 0x09000001, 0.0f, 0);
   EXPECT_TRUE(states().empty());
+}
+
+// The products and their running sum stay on the x87 stack for the compare; the bound is the sum
+// as it rounds to 24 bits, above the sum at 53 bits, so only the kept sum ends the slide. Both
+// from a model of the steps with exact fractions, each rounded to 53 or 24 bits as the control
+// word says.
+TEST_F(SlideStatesTest, FacingComparesTheKeptAgreement) {
+  stf32(guest_data::Float_308ECC, 0x1.29aa7cp-2f);
+  const float axis[4] = {-0x1.4dbfa2p-1f, 0.0f, 0x1.7e8e6ep-2f, 0.0f};
+  for (int i = 0; i < 4; ++i) axis_[i] = axis[i];
+  const std::pair<uint16_t, size_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, ends] : cases) {
+    SCOPED_TRACE(cw);
+    fake_all({});
+    c.g_fpu_cw = cw;
+    put_floats(kMotion + 416, {-0x1.43d358p-2f, 0.0f, 0x1.cf7fd2p-3f, 0.0f});
+    frame(CharacterB_StateHandler10DE10, 0x09000001, 0.0f, 0);
+    EXPECT_EQ(states().size(), ends);
+  }
 }
 
 TEST_F(SlideStatesTest, AnimationSequence) {

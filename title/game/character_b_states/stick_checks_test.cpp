@@ -104,6 +104,28 @@ TEST_F(StickChecksTest, StateStepTable) {
   }
 }
 
+// The squares, their sum, the scaled sum and minSpeed squared all stay on the x87 stack for the
+// compare: at 53 bits minSpeed^2 is below the scaled sum, at 24 bits it is not. Both sides from a
+// model of the steps with exact fractions, each rounded to 53 or 24 bits as the control word says.
+TEST_F(StickChecksTest, StateStepComparesTheKeptMotion) {
+  const std::pair<uint16_t, uint8_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    fake_services(false);
+    c.g_fpu_cw = cw;
+    stf32(kChar + 1708, 0.0f);
+    sample(0, 0.0f, 0.0f);
+    sample(1, 0.0f, 0.0f);
+    stf32(kChar + 1712, 0.3f);
+    stf32(kChar + 2132, 0x1.9c54bcp-1f);
+    stf32(kChar + 2140, -0x1.0644cap-2f);
+    stf32(kChar + 1816, 0x1.3f3c2ep-1f);
+    EXPECT_EQ(call_this(Character_StateStep10D3E0, kChar, 0x1.55a7cep-1f), 4);
+    EXPECT_EQ(c.al(), want);
+    EXPECT_EQ(state_->calls().size(), want);
+  }
+}
+
 TEST_F(StickChecksTest, WasAction0PressedPassesAlOn) {
   for (uint32_t answer : {0xABCD01u, 0xABCD00u, 0x12345680u}) {
     clear_calls();
@@ -159,6 +181,30 @@ TEST_F(StickChecksTest, CameraRelativeStepTable) {
     EXPECT_EQ(call_this(Character_CameraRelativeStep, kChar, k.min_rate), 4) << k.name;
     EXPECT_EQ(c.al(), k.want ? 1u : 0u) << k.name;
     EXPECT_TRUE(state_->calls().empty()) << k.name;
+  }
+}
+
+// Sample 2's off-axis share (magnitude x FSIN of its angle, less 0.5) stays on the x87 stack and
+// the running sum is stored; the bound is that sum as it comes out at 24 bits, above the one at
+// 53 bits, so only the kept share passes. Both sums from a model of the steps with exact
+// fractions, the sine taken from the C library (the angle is below pi/4), each step rounded to 53
+// or 24 bits as the control word says and the sum to f32.
+TEST_F(StickChecksTest, CameraRelativeStepKeepsTheOffAxisShare) {
+  stf32(guest_data::FloatThreeTenths, 0x1.6f122p-3f);
+  const std::pair<uint16_t, uint8_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    fake_services(false);
+    c.g_fpu_cw = cw;
+    stf32(kChar + 2092, -1.0f);    // rate 2
+    st32(kCamera + 988, 1);
+    stf32(kCamera + 564, 0.0f);
+    stf32(kScene + 220, kPi);
+    sample(0, 0.0f, 1.0f);
+    for (uint32_t n = 1; n < 10; ++n) sample(n, 0.4f * n, 0.1f);
+    sample(2, 0x1.81f39cp-1f, 0x1.fc1e44p-1f);   // still between samples 1 and 3: the sweep stays 3.6
+    EXPECT_EQ(call_this(Character_CameraRelativeStep, kChar, 1.9f), 4);
+    EXPECT_EQ(c.al(), want);
   }
 }
 

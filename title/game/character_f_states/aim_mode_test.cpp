@@ -133,11 +133,11 @@ class AimModeTest : public HandlerTest {
     rot_y_ = &fake(guest_addr::RotateVectorAboutY, "RotY").does([](GuestContext&, const FakeCall& k) {
       put_floats_at(k.args[0], {k.arg_f32(1) + 1, k.arg_f32(2), k.arg_f32(3), k.arg_f32(4)});
     });
-    fake(guest_addr::Camera_GetVector644, "Get644").pops(4).does([](GuestContext&, const FakeCall& k) {
-      put_floats_at(k.args[0], {1, 2, 3, 9});
+    fake(guest_addr::Camera_GetVector644, "Get644").pops(4).does([this](GuestContext&, const FakeCall& k) {
+      put_floats_at(k.args[0], view_a_);
     });
-    fake(guest_addr::Camera_GetVector660, "Get660").pops(4).does([](GuestContext&, const FakeCall& k) {
-      put_floats_at(k.args[0], {1, 2, -1, 5});   // D = (0, 0, -4) -> (0, 0, -1)
+    fake(guest_addr::Camera_GetVector660, "Get660").pops(4).does([this](GuestContext&, const FakeCall& k) {
+      put_floats_at(k.args[0], view_b_);
     });
     arcsin_ = &fake(guest_addr::ClampedArcSin, "ArcSinD").returns_st0(0.125);
     wrap_ = &fake(guest_addr::WrapAngle, "Wrap").returns_st0(-0.75);
@@ -190,6 +190,8 @@ class AimModeTest : public HandlerTest {
     return false;
   }
   double score_ = 0.5, tuning_ = 0.75;
+  // The camera's vectors +644 (A) and +660 (B): D = (0, 0, -4) -> (0, 0, -1).
+  std::vector<float> view_a_ = {1, 2, 3, 9}, view_b_ = {1, 2, -1, 5};
   bool loop_on_ = false, analog_on_ = false, new_camera_ = false;
   std::vector<float> overlay_vec_, offsets_vec_, facing_aim_, set216_vec_, setpos_vec_, build_rot_;
   FakeGuestFunction *overlay_, *create_, *offsets_, *clear_, *flag_, *consume_, *request_, *model_flag_, *sound_,
@@ -304,6 +306,26 @@ TEST_F(AimModeTest, CrosshairColourAndSize) {
   }
 }
 
+// t = (tuning - c) x k and z = c' + k' x t stay on the x87 stack; only z is stored. Expected bits
+// from a model of the steps with exact fractions, each rounded to 53 or 24 bits as the control
+// word says and z to f32.
+TEST_F(AimModeTest, CrosshairSizeKeepsItsSteps) {
+  stf32(guest_data::FloatTwelfthPi, 0x1.b4c1ecp-3f);
+  stf32(guest_data::Float_31E0C8, 0x1.d1f9bep-1f);
+  stf32(guest_data::Float_2F61A8, 0x1.42cc56p+3f);
+  stf32(guest_data::Float_318268, 0x1.630966p+2f);
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.db5852p+3f}, {0x007F, 0x1.db585p+3f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    reset();
+    c.g_fpu_cw = cw;
+    tuning_ = 0x1.284fb6p+0f;
+    EXPECT_EQ(handle(0), 8);
+    ASSERT_EQ(overlay_vec_.size(), 4u);
+    EXPECT_EQ(bits(overlay_vec_[3]), bits(want));
+  }
+}
+
 TEST_F(AimModeTest, LaunchesUseTheVariant) {
   struct Case { uint32_t back; std::set<std::string> yes; uint32_t variant; bool facing, launch; };
   for (const Case& k : std::vector<Case>{{1, {"Scan", "Charge"}, 0, true, true},
@@ -379,6 +401,35 @@ TEST_F(AimModeTest, RigPlacesTheHeldItem) {
   stf32(kChar + 1756, 0.0f);
   EXPECT_EQ(handle(0), 8);
   EXPECT_EQ(ldf32(kChar + 1756), 0.0f);
+}
+
+// The squared length, its root and F1 / root stay on the x87 stack; D, the normalised D and the
+// item's position T = A + D / 2 are stored. Expected bits from a model of the steps with exact
+// fractions (the root rounded once), each step rounded to 53 or 24 bits as the control word says
+// and every stored value to f32.
+TEST_F(AimModeTest, RigNormalisesTheViewDirectionOnTheX87Stack) {
+  view_a_ = {-0x1.c5756cp+0f, 0x1.52ab68p+1f, 0x1.24d376p+0f, 9.0f};
+  view_b_ = {0x1.665246p+1f, 0x1.2e64c4p+1f, -0x1.350f6cp+0f, 5.0f};
+  struct Case {
+    uint16_t cw;
+    float dy;
+    std::vector<float> t;
+  };
+  const Case cases[] = {
+      {0x037F, -0x1.c300f8p-5f, {-0x1.53cea4p+0f, 0x1.4f2566p+1f, 0x1.d4bae8p-1f}},
+      {0x007F, -0x1.c300fap-5f, {-0x1.53cea4p+0f, 0x1.4f2566p+1f, 0x1.d4bae8p-1f}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    reset();
+    c.g_fpu_cw = k.cw;
+    st32(kCamera + 916, 1);
+    st32(kChar + 5000, kHeld);
+    EXPECT_EQ(handle(0), 8);
+    EXPECT_EQ(bits(arcsin_->call(0).arg_f32(0)), bits(k.dy));
+    std::vector<float> m = floats_at(kChar + 5004 + 48, 3);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(bits(m[i]), bits(k.t[i])) << i;
+  }
 }
 
 TEST_F(AimModeTest, ListenersOfTheGameObjectClassAreTold) {
@@ -458,6 +509,31 @@ TEST_F(AimModeTest, AimSounds) {
       EXPECT_EQ(stop_->call(0).ecx, kChar + 5076);
       EXPECT_EQ(sound_->call(0).args[0], 0x1AF00696u);
     }
+  }
+}
+
+// m + F1 stays on the x87 stack for both products: with m = 0.5 - 2^-24 it needs 25 bits, so the
+// truncated levels are 74 and 149 at 53 bits and 75 and 150 once it rounds to 24 bits (a tie, to
+// even), worked out by hand.
+TEST_F(AimModeTest, AnalogLevelKeepsTheSum) {
+  struct Case {
+    uint16_t cw;
+    uint32_t by_id, all;
+  };
+  for (const Case& k : {Case{0x037F, 74, 149}, Case{0x007F, 75, 150}}) {
+    SCOPED_TRACE(k.cw);
+    reset();
+    c.g_fpu_cw = k.cw;
+    st32(kCamera + 916, 1);
+    st32(kChar + 5000, kHeld);
+    stf32(kPads + 132 + 64 + 12, -(0.5f - 0x1p-24f));
+    loop_on_ = analog_on_ = true;
+    tuning_ = 1.0;
+    EXPECT_EQ(handle(0), 8);
+    ASSERT_EQ(set_id_->count(), 1u);
+    EXPECT_EQ(set_id_->call(0).args[1], k.by_id);
+    ASSERT_EQ(set_all_->count(), 1u);
+    EXPECT_EQ(set_all_->call(0).args[0], k.all);
   }
 }
 

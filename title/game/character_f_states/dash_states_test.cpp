@@ -49,11 +49,8 @@ class DashStatesTest : public HandlerTest {
     fake(guest_addr::CharacterF_SteerWithStick, "Steer").pops(12);
     fake(guest_addr::Character_SetModelFlag, "ModelFlag").pops(8);
     accum_ = &fake(guest_addr::Character_AddFrameScaledXyzToAccumA, "Accum").pops(12);
-    fake(guest_addr::Character_GetRotatedNegZAxis, "Axis").pops(4).does([](GuestContext&, const FakeCall& k) {
-      stf32(k.args[0], 0.0f);
-      stf32(k.args[0] + 4, 0.0f);
-      stf32(k.args[0] + 8, -1.0f);
-      stf32(k.args[0] + 12, 0.0f);
+    fake(guest_addr::Character_GetRotatedNegZAxis, "Axis").pops(4).does([this](GuestContext&, const FakeCall& k) {
+      for (uint32_t i = 0; i < 4; ++i) stf32(k.args[0] + 4 * i, axis_[i]);
     });
     test_fake(guest_addr::Character_ReturnToDefaultState, "Default");
     test_fake(guest_addr::Character_TryAction0ToState8, "Action0", 4);
@@ -79,6 +76,7 @@ class DashStatesTest : public HandlerTest {
     put_floats(kScene + 216, {5, 6, 7, 8});
   }
   std::vector<uint32_t> spawn_words_;
+  float axis_[4] = {0.0f, 0.0f, -1.0f, 0.0f};   // the facing
   FakeGuestFunction *spawn_, *request_, *bind_, *accum_;
 };
 
@@ -116,6 +114,28 @@ TEST_F(DashStatesTest, EnterSpeedAndDrive) {
     reset(0);
     EXPECT_EQ(call_this(fn, kChar, 2u, 0u), 8);
     EXPECT_TRUE(call_log().empty());
+  }
+}
+
+// The scaled squares and their sum stay on the x87 stack under the root, and the drive's square
+// under its sum; the speed, v and the drive are stored. Expected bits from a model of the steps
+// with exact fractions (the root rounded once), each rounded to 53 or 24 bits as the control word
+// says and every stored value to f32.
+TEST_F(DashStatesTest, EnterKeepsTheScaledSquaresAndTheDrivesSquare) {
+  struct Case {
+    uint16_t cw;
+    float speed, drive;
+  };
+  for (const Case& k : {Case{0x037F, 0x1.e91d94p+0f, 0x1.d446dap-2f}, Case{0x007F, 0x1.e91d96p+0f, 0x1.d446dep-2f}}) {
+    SCOPED_TRACE(k.cw);
+    reset(0);
+    c.g_fpu_cw = k.cw;
+    stf32(kChar + 2132, 0x1.dfc444p-1f);
+    stf32(kChar + 2140, 0x1.69a48cp+0f);
+    stf32(kChar + 1816, 0x1.45320ep+0f);
+    EXPECT_EQ(call_this(CharacterF_StateHandler12B5C0, kChar, 1u, 0u), 8);
+    EXPECT_EQ(bits(ldf32(kChar + 1752)), bits(k.speed));
+    EXPECT_EQ(bits(ldf32(kChar + 1748)), bits(k.drive));
   }
 }
 
@@ -173,6 +193,26 @@ TEST_F(DashStatesTest, FacingExit) {
     EXPECT_EQ(call_this(k.fn, kChar, 0u, 0u), 8);
     EXPECT_EQ(states(), k.states);
     EXPECT_EQ(ldf32(kChar + 1712), k.smooth);
+  }
+}
+
+// The products and their running sum stay on the x87 stack for the compare; the bound is the sum
+// as it rounds to 24 bits, above the sum at 53 bits, so only the kept sum leaves the dash. Both
+// from a model of the steps with exact fractions, each rounded to 53 or 24 bits as the control
+// word says.
+TEST_F(DashStatesTest, FacingComparesTheKeptDot) {
+  stf32(guest_data::Float_308ECC, 0x1.29aa7cp-2f);
+  const float axis[4] = {-0x1.4dbfa2p-1f, 0.0f, 0x1.7e8e6ep-2f, 0.0f};
+  for (int i = 0; i < 4; ++i) axis_[i] = axis[i];
+  const std::pair<uint16_t, size_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, leaves] : cases) {
+    SCOPED_TRACE(cw);
+    reset(0x09000002);
+    c.g_fpu_cw = cw;
+    stf32(kChar + 1708, 0.2f);
+    put_floats(kModel + 416, {-0x1.43d358p-2f, 0.0f, 0x1.cf7fd2p-3f, 0.0f});
+    EXPECT_EQ(call_this(CharacterF_StateHandler12B5C0, kChar, 0u, 0u), 8);
+    EXPECT_EQ(states().size(), leaves);
   }
 }
 

@@ -77,8 +77,8 @@ class JumpStatesTest : public HandlerTest {
     test_fake(guest_addr::CharacterF_TestLaunchCharge, "Charge", 4);
     start_ = &fake(guest_addr::LinkedEntry_Start, "Start").pops(24);
     test_fake(guest_addr::Character_TestModelFlags1Not8, "Flags1Not8", 4);
-    sqrt_ = &fake(guest_addr::SqrtScaledSpeed, "Sqrt").pops(4).does([](GuestContext&, const FakeCall& k) {
-      stf32(k.ecx + 124, 4.0f);
+    sqrt_ = &fake(guest_addr::SqrtScaledSpeed, "Sqrt").pops(4).does([this](GuestContext&, const FakeCall& k) {
+      stf32(k.ecx + 124, sqrt_speed_);
     });
     test_fake(guest_addr::Character_WasActionPressed, "Press1Pending", 4);
     spawn_ = &fake(guest_addr::CreateTypedObject, "Spawn");
@@ -119,6 +119,7 @@ class JumpStatesTest : public HandlerTest {
     return {};
   }
   float offset_[4] = {0, 0, 0, 0};
+  float sqrt_speed_ = 4.0f;   // the vertical speed the launch sets
   FakeGuestFunction *steer_, *word_, *accum_, *request_, *consume_, *wall_, *facing_, *restart_, *start_, *sqrt_,
       *spawn_, *motion_;
 };
@@ -194,6 +195,22 @@ TEST_F(JumpStatesTest, JumpEnter) {
   EXPECT_EQ(call_log(), (Log{"Flags1Not8", "State"}));
   EXPECT_EQ(states(), (States{{105, 0, 0}}));
   EXPECT_EQ(ldf32(kChar + 1748), 3.0f);
+}
+
+// The product under the window's quotient stays on the x87 stack; only the window is stored.
+// Expected bits from a model of the steps with exact fractions, each rounded to 53 or 24 bits as
+// the control word says and the window to f32.
+TEST_F(JumpStatesTest, JumpWindowKeepsTheProduct) {
+  stf32(guest_data::Float_2F0A98, 0x1.24922cp-1f);
+  sqrt_speed_ = 0x1.0f4d3ep+2f;
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.a6bba2p-2f}, {0x007F, 0x1.a6bbap-2f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    reset(0);
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(CharacterF_JumpStateHandler, kChar, 1u, 0u), 8);
+    EXPECT_EQ(bits(ldf32(kChar + 1752)), bits(want));
+  }
 }
 
 TEST_F(JumpStatesTest, JumpEventsAndHoldWindow) {
@@ -335,6 +352,22 @@ TEST_F(JumpStatesTest, SecondJumpEnter) {
   }
 }
 
+// The risen height stays on the x87 stack; 4 - it is the stored argument. Expected bits from a
+// model of the steps with exact fractions, each rounded to 53 or 24 bits as the control word says
+// and the argument to f32.
+TEST_F(JumpStatesTest, SecondJumpHeightKeepsTheRise) {
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.4bc01ap+0f}, {0x007F, 0x1.4bc018p+0f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    reset(0);
+    c.g_fpu_cw = cw;
+    stf32(kScene + 204, 0x1.736a64p+1f);
+    stf32(kChar + 1748, 0x1.94a71p-3f);
+    EXPECT_EQ(call_this(CharacterF_SecondJumpStateHandler, kChar, 1u, 0u), 8);
+    EXPECT_EQ(bits(sqrt_->call(0).arg_f32(0)), bits(want));
+  }
+}
+
 TEST_F(JumpStatesTest, SecondJumpFirstPhase) {
   uint32_t idx = guest_data::CharacterF_SecondJumpStateHandler_CaseIndex;
   case_of(idx, 0x09000034, 0x09000041, 0);
@@ -456,6 +489,23 @@ TEST_F(JumpStatesTest, MomentumEnterTakesTheForwardSpeed) {
     if (k.motion) {
       EXPECT_EQ(spawn_->call(0).args[1], 0x04000188u);
     }
+  }
+}
+
+// v is stored; the sum of its squares and the root stay on the x87 stack and the smaller of
+// 4 x +1732 and the root is stored. Expected bits from a model of the steps with exact fractions
+// (the root rounded once), each rounded to 53 or 24 bits as the control word says.
+TEST_F(JumpStatesTest, MomentumEnterKeepsTheSquaredLength) {
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.0c234ap+1f}, {0x007F, 0x1.0c234cp+1f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    reset(0);
+    c.g_fpu_cw = cw;
+    const float off[4] = {-0x1.32657cp+1f, -0x1.52007ap+1f, -0x1.01e7fep+0f, 0.0f};
+    for (int i = 0; i < 4; ++i) offset_[i] = off[i];
+    stf32(kChar + 1816, 0x1.9cfb94p-1f);
+    EXPECT_EQ(call_this(CharacterF_MomentumJumpStateHandler, kChar, 1u, 0u), 8);
+    EXPECT_EQ(bits(ldf32(kChar + 1756)), bits(want));
   }
 }
 

@@ -208,6 +208,24 @@ TEST_F(RiseAndLandTest, FallApproachesTheTerminalSpeed) {
   EXPECT_EQ(accum_->call(0).arg_f32(2), 0.0f);
 }
 
+// The product, the gain, the gap to the terminal speed and its share all stay on the x87 stack;
+// only the new fall speed is stored. Expected bits from a model of the steps with exact
+// fractions, each rounded to 53 or 24 bits as the control word says and the speed to f32.
+TEST_F(RiseAndLandTest, FallKeepsTheGainAndTheGap) {
+  stf32(guest_data::Float_2F1A44, 0x1.3b27bcp+5f);
+  stf32(guest_data::BaseOverFrameRate, 0x1.7b7c0cp-5f);
+  stf32(guest_data::Float_2F0AF0, 0x1.3fa9ecp+3f);
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.a068b6p+2f}, {0x007F, 0x1.a068b4p+2f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    reset(kAirAnim);
+    c.g_fpu_cw = cw;
+    stf32(kChar + 1748, 0x1.2457cap+1f);
+    EXPECT_EQ(frame(), 8);
+    EXPECT_EQ(bits(ldf32(kChar + 1748)), bits(want));
+  }
+}
+
 TEST_F(RiseAndLandTest, FallEndsInTheLanding) {
   reset(kAirAnim);
   yes_ = {"Motion"};

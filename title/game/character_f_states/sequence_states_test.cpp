@@ -193,6 +193,23 @@ TEST_F(SequenceStatesTest, DepletionEnter) {
   }
 }
 
+// The squares, their sum and the scaled sum stay on the x87 stack; only the root is stored.
+// Expected bits from a model of the steps with exact fractions (the root rounded once), each
+// rounded to 53 or 24 bits as the control word says and the root to f32.
+TEST_F(SequenceStatesTest, DepletionSpeedKeepsTheScaledSquares) {
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.55903p+1f}, {0x007F, 0x1.55902ep+1f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    reset(0);
+    c.g_fpu_cw = cw;
+    stf32(kChar + 1816, 0x1.91f7f2p+0f);
+    stf32(kChar + 2132, 0x1.0ff0bap+1f);
+    stf32(kChar + 2140, -0x1.2ac3a4p-3f);
+    EXPECT_EQ(call_this(CharacterF_DepletionStateHandler, kChar, 1u, 1u), 8);
+    EXPECT_EQ(bits(ldf32(kChar + 1752)), bits(want));
+  }
+}
+
 TEST_F(SequenceStatesTest, DepletionEnterWithoutCamera) {
   for (uint32_t owner : {0u, kOwner}) {
     reset(0);

@@ -123,6 +123,23 @@ TEST_F(SlideStateTest, EnterTakesTheHorizontalSpeed) {
   EXPECT_EQ(flag_->call(0).args[0], 1u);
 }
 
+// The scaled offsets, their squares and the sum stay on the x87 stack under the root; only the
+// speed is stored. Expected bits from a model of the steps with exact fractions (the root rounded
+// once), each rounded to 53 or 24 bits as the control word says and the speed to f32.
+TEST_F(SlideStateTest, EnterSpeedKeepsTheScaledOffset) {
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.5e259p+1f}, {0x007F, 0x1.5e2592p+1f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    reset();
+    c.g_fpu_cw = cw;
+    const float d[4] = {0x1.2050d2p+1f, 7.0f, 0x1.fa7aa2p-2f, 0.0f};
+    for (int i = 0; i < 4; ++i) offset_[i] = d[i];
+    stf32(kChar + 1816, 0x1.2faa78p+0f);
+    EXPECT_EQ(call_this(CharacterF_SlideStateHandler, kChar, 1u, 0u), 8);
+    EXPECT_EQ(bits(ldf32(kChar + 1744)), bits(want));
+  }
+}
+
 TEST_F(SlideStateTest, SpeedDecaysAndPushes) {
   struct Case { float speed; bool drop; bool motion; float after; bool spawn; };
   const std::vector<Case> cases = {
@@ -292,6 +309,36 @@ TEST_F(DropProbeTest, SegmentStartsAheadAndRaised) {
   EXPECT_EQ(package_->call(0).args[1], 0u);
   EXPECT_EQ(objects_->call(0).ecx, guest_data::AssetManager);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(segment_->call(0).args[2 + i], 0u);
+}
+
+// The start height's sum stays on the x87 stack for the added 1; the start is stored. Expected
+// bits from a model of the steps with exact fractions, each rounded to 53 or 24 bits as the
+// control word says and the start to f32.
+TEST_F(DropProbeTest, StartHeightKeepsTheSum) {
+  put_floats(kChar + 2084, {0, 0x1.9c9296p-1f, 0, 0});
+  put_floats(kScene + 200, {10, 0x1.dc86dcp+4f, 30, 1});
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.032802p+5f}, {0x007F, 0x1.032804p+5f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(CharacterF_ProbeDropAtOffset, kChar), 0);
+    EXPECT_EQ(bits(start_[1]), bits(want));
+  }
+}
+
+// 3 x the hit fraction stays on the x87 stack for the compare; the bound is the product as it
+// rounds to 24 bits, below the product at 53 bits, so only the kept product is a drop. Both from
+// a model of the step with exact fractions.
+TEST_F(DropProbeTest, DropComparesTheKeptProduct) {
+  stf32(guest_data::Float_2FD954, 0x1.6e765ap+1f);
+  fraction_ = 0x1.e89dcep-1f;
+  const std::pair<uint16_t, uint8_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(CharacterF_ProbeDropAtOffset, kChar), 0);
+    EXPECT_EQ(c.al(), want);
+  }
 }
 
 TEST_F(DropProbeTest, DropWhenTheHitLiesFarBelow) {

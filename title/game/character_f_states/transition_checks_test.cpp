@@ -188,6 +188,23 @@ TEST_F(ApproachTest, KeyedObject) {
   }
 }
 
+// The offset, its squares and their sum stay on the x87 stack for the compare with the bound. The
+// bound is the sum as it rounds to 24 bits, above the sum at 53 bits, so only the kept sum passes.
+// Both sums from a model of the steps with exact fractions, each rounded to 53 or 24 bits as the
+// control word says.
+TEST_F(ApproachTest, KeyedObjectComparesTheKeptSquaredDistance) {
+  stf32(guest_data::Float_2FC2AC, 0x1.18ad12p+0f);
+  const std::pair<uint16_t, uint8_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    reset();
+    c.g_fpu_cw = cw;
+    put_floats(kScene + 200, {0x1.32d466p-6f, 0x1.942166p-5f, 0x1.583b0ep+1f, 0});
+    put_floats(kObjectScene + 200, {-0x1.0666e8p+0f, 0x1.0ace2p-3f, 0x1.5af6bcp+1f, 0});
+    EXPECT_EQ(keyed(), want);
+  }
+}
+
 TEST_F(ApproachTest, PathObjectStoresTheSixPoints) {
   reset();
   EXPECT_EQ(path(), 1);
@@ -199,6 +216,57 @@ TEST_F(ApproachTest, PathObjectStoresTheSixPoints) {
     EXPECT_EQ(floats_at(kChar + 2308 + 16 * k, 4), (Vec{float(k), 0, -float(k), 0})) << k;
   }
   EXPECT_EQ(ld32(kChar + 1776), 0x777u);
+}
+
+// The distance to the object is the root of a kept sum of kept squares; the bound is that root as
+// it rounds to 24 bits, above the root at 53 bits, so only the kept distance gets on to the list
+// asset. Both roots from a model of the steps with exact fractions, each step (the root once)
+// rounded to 53 or 24 bits as the control word says.
+TEST_F(ApproachTest, PathObjectComparesTheKeptDistance) {
+  stf32(guest_data::FloatFive, 0x1.418a22p+1f);
+  const std::pair<uint16_t, size_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, finds] : cases) {
+    SCOPED_TRACE(cw);
+    reset();
+    c.g_fpu_cw = cw;
+    put_floats(kScene + 200, {0x1.c7a63ep+0f, 0x1.c21fecp-2f, -0x1.84cc52p+0f, 0});
+    put_floats(kObjectScene + 200, {0x1.94b034p+1f, 0x1.c3be12p-1f, -0x1.c8e0e8p+1f, 0});
+    path();
+    EXPECT_EQ(asset_find_->count(), finds);
+  }
+}
+
+// The distance to point 1 is the root of a kept sum of kept squares; the bound is that root as
+// it rounds to 24 bits, above the root at 53 bits, so only the kept distance passes. Both roots
+// from a model of the steps with exact fractions, each step (the root once) rounded to 53 or 24
+// bits as the control word says.
+TEST_F(ApproachTest, PathObjectComparesTheKeptDistanceToPoint1) {
+  stf32(guest_data::FloatOneAndHalf, 0x1.4a195cp-1f);
+  const std::pair<uint16_t, uint8_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    reset();
+    c.g_fpu_cw = cw;
+    put_floats(kScene + 200, {0x1.103578p+0f, 0x1.edbecap-3f, -0x1.98371cp+0f, 0});
+    EXPECT_EQ(path(), want);
+  }
+}
+
+// The direction from point 1 to point 2 is normalised and stored; the facing dot product stays
+// on the x87 stack for the compare, and the bound is the dot as it rounds to 24 bits, above the
+// dot at 53 bits, so only the kept dot passes. Both from a model of the steps with exact
+// fractions (the root rounded once), each rounded to 53 or 24 bits as the control word says and
+// the direction to f32.
+TEST_F(ApproachTest, PathObjectComparesTheKeptFacingDot) {
+  stf32(guest_data::Float_3090C0, -0x1.4cb24p-1f);
+  const std::pair<uint16_t, uint8_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    reset();
+    c.g_fpu_cw = cw;
+    heading_ = {0x1.7667ecp-5f, 0, -0x1.bf1a6ep-1f, 0};
+    EXPECT_EQ(path(), want);
+  }
 }
 
 TEST_F(ApproachTest, PathObjectBackwards) {

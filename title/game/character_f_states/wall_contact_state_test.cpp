@@ -68,11 +68,8 @@ class WallContactStateTest : public HandlerTest {
         });
     request_ = &fake(guest_addr::Character_RequestAnimation, "Request").pops(4);
     restart_ = &fake(guest_addr::Character_RestartAnimation, "Restart").pops(4);
-    fake(guest_addr::Character_GetRotatedNegZAxis, "Axis").pops(4).does([](GuestContext&, const FakeCall& k) {
-      stf32(k.args[0], 1.0f);
-      stf32(k.args[0] + 4, 0.0f);
-      stf32(k.args[0] + 8, -1.0f);
-      stf32(k.args[0] + 12, 0.0f);
+    fake(guest_addr::Character_GetRotatedNegZAxis, "Axis").pops(4).does([this](GuestContext&, const FakeCall& k) {
+      for (uint32_t i = 0; i < 4; ++i) stf32(k.args[0] + 4 * i, axis_[i]);
     });
     push_ = &fake(guest_addr::Character_AddFrameScaledVecToAccumB, "Push").pops(4).does(
         [this](GuestContext&, const FakeCall& k) { push_v_ = floats_at(k.args[0], 4); });
@@ -109,6 +106,7 @@ class WallContactStateTest : public HandlerTest {
     return log.size() < 3 ? Log{} : Log(log.begin() + 3, log.end());
   }
   float side_a_ = 0, side_b_ = 0;
+  float axis_[4] = {1.0f, 0.0f, -1.0f, 0.0f};
   uint32_t item_ = kItem;
   std::vector<float> push_v_;
   FakeGuestFunction *model_flag_, *sides_, *request_, *restart_, *push_, *ledge_, *rate_, *wall_, *consume_, *progress_;
@@ -141,6 +139,24 @@ TEST_F(WallContactStateTest, FrameSquaresToTheSurface) {
   EXPECT_EQ(ldf32(kScene + 220), 1.0f);
 }
 
+// The offset's share stays on the x87 stack for the difference; the yaw is stored. Expected bits
+// from a model of the steps with exact fractions, each rounded to 53 or 24 bits as the control
+// word says and the yaw to f32.
+TEST_F(WallContactStateTest, FrameYawKeepsTheOffsetsShare) {
+  stf32(guest_data::FloatTenth, 0.1f);
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.31c662p-1f}, {0x007F, 0x1.31c664p-1f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    reset(0x09000050, 0xC);
+    c.g_fpu_cw = cw;
+    stf32(kScene + 220, 0x1.5c6666p-1f);
+    stf32(kChar + 2232, 0x1.aa401ep-1f);
+    EXPECT_EQ(frame(), 8);
+    EXPECT_EQ(bits(ldf32(kScene + 220)), bits(want));
+    EXPECT_EQ(bits(ldf32(kChar + 2232)), bits(0x1.aa401ep-3f));
+  }
+}
+
 TEST_F(WallContactStateTest, PressingCase) {
   struct Case { const char* name; float mag, angle, timer; std::set<std::string> yes; Log log; States states;
                 float timer_after; };
@@ -169,6 +185,30 @@ TEST_F(WallContactStateTest, PressingCase) {
       EXPECT_EQ(first_args(*request_), Ids{0x0900007D});
       EXPECT_EQ(ldf32(kChar + 1744), 0.0f);
     }
+  }
+}
+
+// Each share of the axis stays on the x87 stack for the product with the frame time; the push is
+// stored. Expected bits from a model of the steps with exact fractions, each rounded to 53 or 24
+// bits as the control word says and every component to f32.
+TEST_F(WallContactStateTest, PressingPushKeepsTheAxisShare) {
+  stf32(guest_data::FloatHundredth, 0.01f);
+  stf32(guest_data::BaseOverFrameRate, 0x1.ca2214p-6f);
+  const float axis[4] = {-0x1.0d77a2p-1f, 0.0f, -0x1.c92d4ap-1f, 0.0f};
+  for (int i = 0; i < 4; ++i) axis_[i] = axis[i];
+  struct Case {
+    uint16_t cw;
+    float x, z;
+  };
+  for (const Case& k : {Case{0x037F, -0x1.34a138p-13f, -0x1.05cf52p-12f}, Case{0x007F, -0x1.34a136p-13f, -0x1.05cf54p-12f}}) {
+    SCOPED_TRACE(k.cw);
+    reset(kPress);
+    c.g_fpu_cw = k.cw;
+    stf32(kChar + 1708, 0.0f);
+    EXPECT_EQ(frame(), 8);
+    ASSERT_EQ(push_v_.size(), 4u);
+    EXPECT_EQ(bits(push_v_[0]), bits(k.x));
+    EXPECT_EQ(bits(push_v_[2]), bits(k.z));
   }
 }
 
@@ -301,6 +341,25 @@ TEST_F(WallContactStateTest, EnterWithParamZeroAlignsTheCamera) {
     EXPECT_EQ(ld32(kCamera + 788), 0x3EC90FDBu);
     EXPECT_EQ(ld32(kCamera + 796), 0u);
     EXPECT_EQ(ld32(kCamera + 800), 0u);
+  }
+}
+
+// The FPATAN result is not rounded, the constant is added in one rounding and pi taken off while
+// the angle stays on the x87 stack; only the camera's yaw is stored. Expected bits from a model
+// of the steps with exact fractions, atan2 taken from the C library (the argument is below pi/4),
+// each step rounded to 53 or 24 bits as the control word says and the yaw to f32.
+TEST_F(WallContactStateTest, EnterAlignKeepsTheAngle) {
+  stf32(guest_data::Float_31C75C, 0x1.8d53fep-1f);
+  const std::pair<uint16_t, float> cases[] = {{0x037F, -0x1.058ec2p+1f}, {0x007F, -0x1.058ecp+1f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    reset(0);
+    c.g_fpu_cw = cw;
+    side_a_ = 1.0f;
+    side_b_ = 1.0f;
+    put_floats(kChar + 2340, {0x1.2fddf6p-2f, 0, 0x1.c734cp-1f, 0});
+    EXPECT_EQ(call_this(CharacterF_WallContactStateHandler, kChar, 1u, 0u), 8);
+    EXPECT_EQ(bits(ldf32(kCamera + 792)), bits(want));
   }
 }
 
