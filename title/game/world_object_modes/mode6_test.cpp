@@ -220,6 +220,36 @@ TEST_F(Mode6Test, LatePhaseLimitEntersMode4AndStillMoves) {
   EXPECT_EQ(anim_->count(), 0u);
 }
 
+// The last step's length and its product with KF (main phase, x, z, y) or KL (late phase, x, y,
+// z) stay on the x87 stack and are stored as the speed. Expected bits from a model of the steps
+// with exact fractions, each x87 step rounded to 53 or 24 bits as the control word says, the step
+// components and the speed to f32.
+TEST_F(Mode6Test, TheLastStepLengthIsKeptIntoTheSpeed) {
+  stf32(guest_data::Float_2FE094, 0.7f);  // KF
+  stf32(guest_data::Float_3150B8, 1.3f);  // KL
+  struct Case {
+    uint32_t phase;
+    float pos[3], saved[3];
+    std::pair<float, float> speed;  // at 0x037F, at 0x007F
+  };
+  const Case cases[] = {
+      {0, {0.91f, 0.9f, -0.89f}, {-0.415f, 0.335f, 0.235f}, {0x1.4785f2p+0f, 0x1.4785f4p+0f}},
+      {1, {-0.11f, -0.46f, -0.93f}, {-0.475f, -0.035f, -0.18f}, {0x1.378bc2p+0f, 0x1.378bc4p+0f}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.phase);
+    EXPECT_EQ(speed_testing::argument_at_both_precisions(c, *turn_c_, 1, [&] {
+                st32(kObj + 1208, k.phase);
+                for (uint32_t i = 0; i < 3; ++i) {
+                  stf32(kScene + 200 + 4 * i, k.pos[i]);
+                  stf32(kObj + 3112 + 4 * i, k.saved[i]);
+                }
+                step();
+              }),
+              k.speed);
+  }
+}
+
 TEST_F(Mode6Test, CloseAndAheadTable) {
   stf32(guest_data::FloatQuarter, 4.0f);
   struct Case { float obj_z; float target_z; float z_floor; uint8_t expect; };
