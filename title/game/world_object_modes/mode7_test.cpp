@@ -139,6 +139,34 @@ TEST_F(Mode7Test, ViewTestParksOutsideAndFliesInside) {
   EXPECT_EQ(turn_b_->count(), 1u);
 }
 
+// The view offset point A + 2 d: d = A - B is stored, its squared length, length and reciprocal
+// stay on the x87 stack. Expected bits from a model of the steps with exact fractions, each x87
+// step rounded to 53 or 24 bits as the control word says and every stored value to f32.
+TEST_F(Mode7Test, TheOffsetPointKeepsTheNormalisation) {
+  put_floats(kCamera + 644, {2.19f, 0.65f, -2.17f, 1.0f});
+  put_floats(kCamera + 660, {-0.82f, 1.61f, 0.14f, 1.0f});
+  put_floats(kScene + 200, {-0.82f, 1.61f, 0.14f, 0.0f});  // at B: inside the cone
+  const std::pair<uint16_t, std::vector<float>> cases[] = {
+      {0x037F, {0x1.dd33f8p+1f, 0x1.468204p-3f, -0x1.acdb36p+1f, 1.0f}},
+      {0x007F, {0x1.dd33f8p+1f, 0x1.468204p-3f, -0x1.acdb34p+1f, 1.0f}},
+  };
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    step();  // the view test: inside, towards the offset point
+    EXPECT_EQ(placed_, want);
+    st32(guest_data::ActiveCharacter, kChar);
+    st32(guest_data::ProgressDerivedBits, 0x40000);
+    placed_.clear();
+    step();  // the homing condition: put at the offset point through the camera's calls
+    EXPECT_EQ(placed_, want);
+    st32(guest_data::ActiveCharacter, 0);
+    st32(kObj + 1188, 7);
+  }
+  EXPECT_EQ(turn_b_->count(), 2u);
+  EXPECT_EQ(setpos_->count(), 2u);
+}
+
 TEST_F(Mode7Test, ParkedSearchHidesAndWaitsForATarget) {
   st32(kObj + 1208, 10);
   st32(kObj + 1216, kAcc);
