@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/world_object_modes/view_offset_test_support.h"
 #include "title/game/world_object_modes/thirteen_mode_object.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_sound.h"
@@ -223,16 +224,10 @@ TEST_F(EnterMode11Test, AParkedCompanionComesInFrontOfTheCamera) {
 }
 
 // A + 2 d with d = A - B stored and normalised through its kept squared length, length and
-// reciprocal. Expected bits from a model of the steps with exact fractions, each x87 step rounded
-// to 53 or 24 bits as the control word says and every stored value to f32.
+// reciprocal.
 TEST_F(EnterMode11Test, TheParkedCompanionsPointKeepsTheNormalisation) {
-  put_floats(kCamera + 644, {2.19f, 0.65f, -2.17f, 1.0f});
-  put_floats(kCamera + 660, {-0.82f, 1.61f, 0.14f, 1.0f});
-  const std::pair<uint16_t, std::vector<float>> cases[] = {
-      {0x037F, {0x1.dd33f8p+1f, 0x1.468204p-3f, -0x1.acdb36p+1f, 1.0f}},
-      {0x007F, {0x1.dd33f8p+1f, 0x1.468204p-3f, -0x1.acdb34p+1f, 1.0f}},
-  };
-  for (const auto& [cw, want] : cases) {
+  view_offset_testing::put_camera(kCamera);
+  for (const auto& [cw, want] : view_offset_testing::offset_points()) {
     SCOPED_TRACE(cw);
     c.g_fpu_cw = cw;
     set_mode(7, 10);

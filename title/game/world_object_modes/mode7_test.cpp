@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/world_object_modes/view_offset_test_support.h"
 #include "title/game/world_object_modes/thirteen_mode_object.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_scene_base.h"
@@ -140,17 +141,11 @@ TEST_F(Mode7Test, ViewTestParksOutsideAndFliesInside) {
 }
 
 // The view offset point A + 2 d: d = A - B is stored, its squared length, length and reciprocal
-// stay on the x87 stack. Expected bits from a model of the steps with exact fractions, each x87
-// step rounded to 53 or 24 bits as the control word says and every stored value to f32.
+// stay on the x87 stack.
 TEST_F(Mode7Test, TheOffsetPointKeepsTheNormalisation) {
-  put_floats(kCamera + 644, {2.19f, 0.65f, -2.17f, 1.0f});
-  put_floats(kCamera + 660, {-0.82f, 1.61f, 0.14f, 1.0f});
+  view_offset_testing::put_camera(kCamera);
   put_floats(kScene + 200, {-0.82f, 1.61f, 0.14f, 0.0f});  // at B: inside the cone
-  const std::pair<uint16_t, std::vector<float>> cases[] = {
-      {0x037F, {0x1.dd33f8p+1f, 0x1.468204p-3f, -0x1.acdb36p+1f, 1.0f}},
-      {0x007F, {0x1.dd33f8p+1f, 0x1.468204p-3f, -0x1.acdb34p+1f, 1.0f}},
-  };
-  for (const auto& [cw, want] : cases) {
+  for (const auto& [cw, want] : view_offset_testing::offset_points()) {
     SCOPED_TRACE(cw);
     c.g_fpu_cw = cw;
     step();  // the view test: inside, towards the offset point

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/world_object_modes/view_offset_test_support.h"
 #include "title/game/world_object_modes/thirteen_mode_object.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -218,8 +219,7 @@ TEST_F(PointSearchTest, AcceptKeepsTheSquaredRange) {
 TEST_F(PointSearchTest, TheViewDirectionKeepsItsNormalisation) {
   st32(guest_data::CameraOwnerPtr, kOwner);
   st32(kOwner + 1208, kCamera);
-  put_floats(kCamera + 644, {2.19f, 0.65f, -2.17f, 1.0f});
-  put_floats(kCamera + 660, {-0.82f, 1.61f, 0.14f, 1.0f});
+  view_offset_testing::put_camera(kCamera);
   auto& step = fake(guest_addr::ThirteenModeObject_StepPointSearch, "step").pops(36).returns(4);
   const std::pair<uint16_t, std::vector<float>> cases[] = {
       {0x037F, {0x1.89c41ap-1f, -0x1.f65896p-3f, -0x1.2e314cp-1f, 0.0f}},
