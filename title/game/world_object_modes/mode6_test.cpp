@@ -269,4 +269,21 @@ TEST_F(Mode6Test, CloseAndAheadTable) {
   }
 }
 
+// The squared distance to the character stays on the x87 stack for the compare: a model of the
+// steps (exact fractions, each x87 step rounded to 53 or 24 bits as the control word says, a to
+// f32) gives 0.98049998384... at 53 bits and 0.98049992322... at 24 bits, and the limit is the
+// float between them.
+TEST_F(Mode6Test, CloseAndAheadKeepsTheSquaredDistance) {
+  stf32(guest_data::FloatQuarter, 0x1.f60418p-1f);
+  put_floats(kScene + 200, {-0.6f, -0.11f, -2.78f, 0.0f});
+  put_floats(0x560000, {0.0f, 0.0f, 10.0f, 0.0f});
+  const std::pair<uint16_t, uint8_t> cases[] = {{0x037F, 0}, {0x007F, 1}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    call_this(ThirteenModeObject_CharacterCloseAndAhead, kObj, 0u, 0x560000u, 1.0f);
+    EXPECT_EQ(c.al(), want);
+  }
+}
+
 }  // namespace mode6_test
