@@ -139,6 +139,25 @@ TEST_F(Mode6Test, ArrivalInTheMainPhase) {
   EXPECT_EQ(ld32(kObj + 1188), 4u);
 }
 
+// The distance to the target stays on the x87 stack for the arrival test: a model of the steps
+// (exact fractions, each x87 step rounded to 53 or 24 bits as the control word says, d to f32)
+// gives 0.053795899845... at 53 bits, below KA, and at 24 bits KA itself.
+TEST_F(Mode6Test, TheArrivalTestKeepsTheDistance) {
+  stf32(guest_data::FloatTenth, 0x1.b8b22ep-5f);  // KA
+  const std::pair<uint16_t, size_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, arrivals] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    progress_->clear();
+    st32(kObj + 1188, 6);
+    st32(kObj + 1204, 0);
+    put_floats(kTargetScene + 200, {-0.158f, -0.238f, -0.062f, 1.0f});
+    put_floats(kScene + 200, {-0.207f, -0.26f, -0.059f, 0.0f});
+    step();
+    EXPECT_EQ(progress_->count(), arrivals);
+  }
+}
+
 TEST_F(Mode6Test, ExactlyTheArrivalDistanceDoesNotArrive) {
   put_floats(kTargetScene + 200, {0.0f, 0.0f, 0.25f, 1.0f});
   step();
