@@ -162,6 +162,26 @@ TEST_F(Mode7Test, TheOffsetPointKeepsTheNormalisation) {
   EXPECT_EQ(setpos_->count(), 2u);
 }
 
+// The view test keeps both normalisations' lengths and reciprocals and the dot product on the x87
+// stack: with this object a model of the steps (exact fractions, each x87 step rounded to 53 or 24
+// bits as the control word says, the vectors to f32) gives the dot 0.95360932105... at 53 bits and
+// 0.95360934734... at 24 bits; the half angle is chosen with its cosine (the correctly rounded
+// double, the angle being below pi/4) between them.
+TEST_F(Mode7Test, TheViewTestKeepsTheDot) {
+  view_offset_testing::put_camera(kCamera);
+  stf64(guest_data::ViewConeHalfAngle, 0.30579029609707065);
+  const std::pair<uint16_t, uint32_t> cases[] = {{0x037F, 10}, {0x007F, 0}};  // parked, flying on
+  for (const auto& [cw, step_word] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    st32(kObj + 1208, 0);
+    put_floats(kScene + 200, {-2.83f, 2.01f, -0.4f, 0.0f});
+    step();
+    EXPECT_EQ(ld32(kObj + 1208), step_word);
+  }
+  EXPECT_EQ(turn_b_->count(), 1u);
+}
+
 TEST_F(Mode7Test, ParkedSearchHidesAndWaitsForATarget) {
   st32(kObj + 1208, 10);
   st32(kObj + 1216, kAcc);
