@@ -180,6 +180,25 @@ TEST_F(NearestTargetTest, RadiusSquareIsKeptForTheCompare) {
   }
 }
 
+// The cone test keeps both normalisations' lengths and reciprocals and the dot product on the x87
+// stack: with this camera and object a model of the steps (exact fractions, each x87 step rounded
+// to 53 or 24 bits as the control word says, the vectors to f32) gives the dot 0.99100535477... at
+// 53 bits and 0.99100536108... at 24 bits; the half angle is chosen with its cosine (the correctly
+// rounded double, the angle being below pi/4) between them.
+TEST_F(NearestTargetTest, TheConeTestKeepsTheDot) {
+  put_floats(kCamera + 644, {0.3f, -0.2f, 0.1f, 1.0f});
+  put_floats(kCamera + 660, {0.9f, 0.4f, 2.1f, 1.0f});
+  stf64(guest_data::ViewConeHalfAngle, 0.13422487430041397);
+  put_floats(kSceneA + 200, {2.16f, 0.69f, 5.78f, 0.0f});
+  eligible_ = {kObjA};
+  const std::pair<uint16_t, uint32_t> cases[] = {{0x037F, 0u}, {0x007F, kObjA}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(nearest(20.0f), want);
+  }
+}
+
 TEST_F(NearestTargetTest, EqualDistancesKeepTheFirst) {
   put_floats(kSceneB + 200, {0.0f, 0.0f, 11.0f, 0.0f});  // 1 from the point, as A
   EXPECT_EQ(nearest(5.0f), kObjA);
