@@ -189,6 +189,25 @@ TEST_F(Mode6Test, InViewTheSpeedFollowsTheLastStep) {
   EXPECT_EQ(anim_->count(), 1u);
 }
 
+// The two squared distances from the camera and their difference stay on the x87 stack for the
+// compare with KC: a model of the steps (exact fractions, each x87 step rounded to 53 or 24 bits as
+// the control word says, the differences to f32) gives 43.7893007404... at 53 bits, below KC, and
+// KC itself at 24 bits, where the cone is not asked.
+TEST_F(Mode6Test, TheCameraDistancesAreKeptForTheViewTest) {
+  stf32(guest_data::FloatFour, 0x1.5e507ep+5f);  // KC
+  put_floats(kTargetScene + 200, {1.83f, -1.41f, 7.82f, 1.0f});
+  put_floats(kCharScene + 200, {1.11f, 2.07f, -0.99f, 0.0f});
+  put_floats(kCamera + 644, {-2.44f, 1.8f, 1.83f, 0.0f});
+  const std::pair<uint16_t, size_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, asked] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    cone_->clear();
+    step();
+    EXPECT_EQ(cone_->count(), asked);
+  }
+}
+
 TEST_F(Mode6Test, FallbackOutsideTheViewOrTooFar) {
   in_cone_ = false;
   step();
