@@ -86,6 +86,24 @@ TEST_F(CameraSpotsTest, NoCameraGivesZeroAndAVerticalViewGivesTheForwardPoint) {
   EXPECT_EQ(spot(0), (std::vector<float>{0.0f, 4.0f, 0.0f, 1.0f}));
 }
 
+// d, the forward point, side and up are stored vectors; the squared lengths, lengths and
+// reciprocals of their normalisations, a = H s, b = V f and P + a side stay on the x87 stack.
+// Expected bits from a model of the steps with exact fractions, each x87 step rounded to 53 or 24
+// bits as the control word says and every stored component to f32.
+TEST_F(CameraSpotsTest, SpotKeepsTheNormalisationsAndOffsetsOnTheX87Stack) {
+  const std::pair<uint16_t, std::vector<float>> cases[] = {
+      {0x037F, {-0x1.e3fed4p+0f, 0x1.881dacp+1f, 0x1.ef582ep-7f, 1.0f}},
+      {0x007F, {-0x1.e3fed6p+0f, 0x1.881dacp+1f, 0x1.ef594p-7f, 1.0f}},
+  };
+  put_floats(kCamera + 644, {2.0f, -0.1f, 0.8f, 1.0f});
+  put_floats(kCamera + 660, {-2.1f, 0.8f, 2.2f, 1.0f});
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(spot(0), want);
+  }
+}
+
 class NearestTargetTest : public CameraSpotsTest {
  protected:
   void SetUp() override {
@@ -146,6 +164,39 @@ TEST_F(NearestTargetTest, RadiusConeAndLineRefusals) {
   st32(kOwner + 1208, 0);
   eligible_ = {kObjA, kObjB};
   EXPECT_EQ(nearest(100.0f), 0u);  // no camera: no target
+}
+
+// radius * radius is kept on the x87 stack for the compare with the stored best squared distance
+// (0x1.68c14cp-1, the model's f32 of the kept sum of squares): the square of this radius lies
+// above it by less than half a float step, so it passes at 53 bits and rounds onto it at 24 bits.
+// Worked out with exact fractions.
+TEST_F(NearestTargetTest, RadiusSquareIsKeptForTheCompare) {
+  const std::pair<uint16_t, uint32_t> cases[] = {{0x037F, kObjA}, {0x007F, 0u}};
+  put_floats(kSceneA + 200, {-0.39f, 0.25f, 9.3f, 0.0f});
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(nearest(0x1.adc66ap-1f), want);
+  }
+}
+
+// The cone test keeps both normalisations' lengths and reciprocals and the dot product on the x87
+// stack: with this camera and object a model of the steps (exact fractions, each x87 step rounded
+// to 53 or 24 bits as the control word says, the vectors to f32) gives the dot 0.99100535477... at
+// 53 bits and 0.99100536108... at 24 bits; the half angle is chosen with its cosine (the correctly
+// rounded double, the angle being below pi/4) between them.
+TEST_F(NearestTargetTest, TheConeTestKeepsTheDot) {
+  put_floats(kCamera + 644, {0.3f, -0.2f, 0.1f, 1.0f});
+  put_floats(kCamera + 660, {0.9f, 0.4f, 2.1f, 1.0f});
+  stf64(guest_data::ViewConeHalfAngle, 0.13422487430041397);
+  put_floats(kSceneA + 200, {2.16f, 0.69f, 5.78f, 0.0f});
+  eligible_ = {kObjA};
+  const std::pair<uint16_t, uint32_t> cases[] = {{0x037F, 0u}, {0x007F, kObjA}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(nearest(20.0f), want);
+  }
 }
 
 TEST_F(NearestTargetTest, EqualDistancesKeepTheFirst) {

@@ -117,6 +117,43 @@ TEST_F(CharacterSpotTest, CloseFormInTheWatchedStates) {
   expect_near(spot(2), standard(0.5, 1.2, kPairs[2].a, kPairs[2].m));
 }
 
+// The angles, their sines and cosines and the offsets stay on the x87 stack (the sine and cosine
+// unrounded at every control word) until the spot's components are stored. Expected bits from a
+// model of the steps with exact fractions, the sines and cosines as the correctly rounded doubles
+// (every angle here is below pi/4), each arithmetic step rounded to 53 or 24 bits as the control
+// word says and the stored components to f32.
+TEST_F(CharacterSpotTest, SpotKeepsTheAnglesAndOffsetsOnTheX87Stack) {
+  stf32(guest_data::Float_2F6B50, 0.7f);  // Kv
+  struct Case {
+    uint16_t cw;
+    std::vector<float> standard, close;
+  };
+  const Case cases[] = {
+      {0x037F, {-0x1.00eb8ep-1f, 0x1.95a89ap+1f, -0x1.d8d766p-1f, 4.0f},
+       {-0x1.3c5e5cp-2f, -0x1.728966p-1f, -0x1.566c46p+0f, 4.0f}},
+      {0x007F, {-0x1.00eb9p-1f, 0x1.95a89cp+1f, -0x1.d8d768p-1f, 4.0f},
+       {-0x1.3c5e5cp-2f, -0x1.728968p-1f, -0x1.566c44p+0f, 4.0f}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    // Pair 1 with the elevation lowered to 0.15 pi, kind 2: (yaw + 0.3 pi) + pi, v = -r cos m - 3.
+    near_->does([](GuestContext& g, const FakeCall& n) { g.set_al(n.args[0] == 0 ? 1 : 0); });
+    st32(kChar + 1352, 2);
+    st32(kChar + 2028, 0);
+    put_floats(kCharScene + 200, {-0.7f, -0.9f, 0.26f, 4.0f});
+    stf32(kCharScene + 220, -4.25f);
+    EXPECT_EQ(spot(1), k.standard);
+    // Pair 5 in the close form: yaw - 0.2 pi, v = Kv cos(0.15 pi).
+    near_->does([](GuestContext& g, const FakeCall&) { g.set_al(0); });
+    st32(kChar + 1352, 7);
+    st32(kChar + 2028, 18);
+    put_floats(kCharScene + 200, {0.38f, -0.1f, 0.54f, 4.0f});
+    stf32(kCharScene + 220, 0.98f);
+    EXPECT_EQ(spot(5), k.close);
+  }
+}
+
 TEST_F(CharacterSpotTest, RandomPlacementOfTheCompanion) {
   auto& rnd = fake(guest_addr::Random_Int, "rand").returns(0x1234567D);
   st32(kObj + 1200, 0xFFFFFFFF);

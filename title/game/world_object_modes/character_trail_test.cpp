@@ -91,6 +91,21 @@ TEST_F(CharacterTrailTest, ANearCharacterMovesNothing) {
   EXPECT_EQ(follow(), 0.0);
 }
 
+// The squared distance stays on the x87 stack and its root is stored as the distance. Expected
+// bits from a model of the steps with exact fractions, each x87 step rounded to 53 or 24 bits as
+// the control word says and D and the distance to f32.
+TEST_F(CharacterTrailTest, TheNearDistanceKeepsTheSumOfSquares) {
+  put_floats(kCharScene + 200, {-0.07f, -0.25f, -0.72f, 1.0f});
+  put_floats(kScene + 200, {0.73f, -0.99f, 0.01f, 0.0f});
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.4fca26p+0f}, {0x007F, 0x1.4fca28p+0f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(follow(), static_cast<double>(want));
+  }
+  EXPECT_EQ(turn_c_->count() + turn_a_->count(), 0u);
+}
+
 TEST_F(CharacterTrailTest, EmptyListAndAClearLineFliesAtTheCharacter) {
   remaining_ = 7.5;
   EXPECT_EQ(follow(), 7.5);

@@ -80,6 +80,33 @@ TEST_F(ClearLineTest, AWallHalfwayPullsBackByTheMargin) {
   }
 }
 
+// d, n, the segment's end e and the result are stored; |d|^2, |d|, its reciprocal and the reached
+// point start + t e (t a double from the cast) stay on the x87 stack. Expected bits from a model of
+// the steps with exact fractions, each x87 step rounded to 53 or 24 bits as the control word says
+// (t e once from the exact product) and every stored value to f32.
+TEST_F(ClearLineTest, TheDirectionAndTheReachedPointAreKeptOnTheX87Stack) {
+  set_fraction(0.3141592653589793);
+  struct Case {
+    uint16_t cw;
+    std::vector<float> end, out;
+  };
+  const Case cases[] = {
+      {0x037F, {-0x1.6159fcp+0f, 0x1.152374p-2f, -0x1.684792p-3f, 0x1.9999ap-4f},
+       {-0x1.bbbcb6p+0f, -0x1.248f2p+1f, 0x1.6a52cap+1f, 0x1.057b84p+0f}},
+      {0x007F, {-0x1.6159fcp+0f, 0x1.152374p-2f, -0x1.684794p-3f, 0x1.9999ap-4f},
+       {-0x1.bbbcb4p+0f, -0x1.248f2p+1f, 0x1.6a52ccp+1f, 0x1.057b84p+0f}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    clamp({-2.68f, -2.1f, 2.71f, 1.09f}, {-1.66f, -2.3f, 2.84f, 0.99f}, 0.37f);
+    EXPECT_EQ(c.al(), 1u);
+    const std::vector<float> cast = cast_floats();
+    EXPECT_EQ(std::vector<float>(cast.begin() + 4, cast.end()), k.end);
+    EXPECT_EQ(floats_at(kOut, 4), k.out);
+  }
+}
+
 TEST_F(ClearLineTest, TheFourthComponentFollowsTheSameFormula) {
   stf32(guest_data::FloatZero, 0.25f);  // K0, the w of the direction before scaling
   set_fraction(0.5);

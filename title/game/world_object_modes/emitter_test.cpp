@@ -144,6 +144,23 @@ TEST_F(EmitterTest, UpdateEasesFeedsAndClearsTheTarget) {
   EXPECT_EQ(grid_points_[1], (std::vector<float>{20.0f, 21.0f, 22.0f, 23.0f}));
 }
 
+// (target - intensity) and its product with the rate stay on the x87 stack; only the eased sum is
+// stored. Expected bits from exact fractions, each x87 step rounded to 53 or 24 bits as the control
+// word says and the sum to f32.
+TEST_F(EmitterTest, UpdateKeepsTheEasingStepOnTheX87Stack) {
+  answer_points({});
+  stf32(guest_data::FloatTenth, 0.1f);
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.5db22ep-2f}, {0x007F, 0x1.5db22cp-2f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    stf32(kObj + 1244, 0.294f);
+    stf32(kObj + 1248, 0.769f);
+    call_this(ThirteenModeObject_UpdateEmitter, kObj);
+    EXPECT_EQ(ldf32(kObj + 1244), want);
+  }
+}
+
 TEST_F(EmitterTest, UpdateFeedsOnlyWhenBothPointsAnswer) {
   struct Case { std::vector<uint32_t> answered; size_t feeds; };
   const Case cases[] = {{{}, 0}, {{0x10000013}, 0}, {{0x10000014}, 0},

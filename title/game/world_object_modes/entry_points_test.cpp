@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/world_object_modes/view_offset_test_support.h"
 #include "title/game/world_object_modes/thirteen_mode_object.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_sound.h"
@@ -220,6 +221,19 @@ TEST_F(EnterMode11Test, AParkedCompanionComesInFrontOfTheCamera) {
   EXPECT_EQ(ld8(kScene + 126), 0u);
   EXPECT_EQ(ld8(kModel + 16), 0x02u);
   EXPECT_EQ(entered_, std::vector<int32_t>{11});
+}
+
+// A + 2 d with d = A - B stored and normalised through its kept squared length, length and
+// reciprocal.
+TEST_F(EnterMode11Test, TheParkedCompanionsPointKeepsTheNormalisation) {
+  view_offset_testing::put_camera(kCamera);
+  for (const auto& [cw, want] : view_offset_testing::offset_points()) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    set_mode(7, 10);
+    call_this(ThirteenModeObject_EnterMode11FromRecord, kObj, kPartner);
+    EXPECT_EQ(floats_at(kScene + 200, 4), want);
+  }
 }
 
 TEST_F(EnterMode11Test, AZeroCameraDifferenceStaysUnscaled) {

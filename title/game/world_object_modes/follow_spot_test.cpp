@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ class FollowSpotTest : public GuestTest {
     stf32(kCharScene + 220, 0.0f);  // yaw 0: a = 0, b = 3: Q = (10, 1, 23, 1)
     spot_ = &fake(guest_addr::ComputeSpotAroundActiveCharacter, "spot").pops(8).does(
         [this](GuestContext& g, const FakeCall& k) {
-          put_floats(k.args[0], {13.0f, 1.0f, 27.0f, 1.0f});  // 5 from Q
+          for (uint32_t i = 0; i < 4; ++i) stf32(k.args[0] + 4 * i, spot_at_[i]);
           g.g_eax = k.args[0];
         });
     keys_ = &fake(guest_addr::AssetManager_FindObjectByKeys, "keys").pops(16).returns(0);
@@ -63,6 +64,7 @@ class FollowSpotTest : public GuestTest {
     return c.fpop();
   }
   bool blocked_ = false;
+  float spot_at_[4] = {13.0f, 1.0f, 27.0f, 1.0f};  // 5 from Q
   std::vector<float> target_, anchor_;
   FakeGuestFunction *spot_, *keys_, *clamp_, *move_;
 };
@@ -120,6 +122,44 @@ TEST_F(FollowSpotTest, SpeedJustAboveTheFloorAtEachPrecision) {
   fake(guest_addr::Character_DistanceToPoint2164, "moved").returns_st0(0x1.00000001p-1);
   EXPECT_EQ(speed_testing::argument_at_both_precisions(c, *move_, 2, [&] { follow(); }),
             std::make_pair(1.0f, 0.25f));
+}
+
+// The anchor's offsets come from the unrounded sine and cosine; the length of D, the reciprocal of
+// its normalisation and the blocked line's sum of squares stay on the x87 stack; Q, D, n, T and the
+// reach are stored. Expected bits from a model of the steps with exact fractions (sine and cosine
+// of the yaw as the correctly rounded doubles, the yaw being below pi/4), each x87 step rounded to
+// 53 or 24 bits as the control word says and every stored value to f32.
+TEST_F(FollowSpotTest, AnchorLengthAndReachKeepTheirIntermediates) {
+  stf32(guest_data::FloatTen, 2.7f);      // S1
+  stf32(guest_data::Float_30C754, 1.7f);  // S2
+  put_floats(kCharScene + 200, {0.06f, 0.9f, 0.31f, 1.0f});
+  stf32(kCharScene + 220, 0.43f);
+  const float spot[4] = {-0.16f, -0.46f, 0.19f, 1.0f};
+  std::copy(spot, spot + 4, spot_at_);
+  keys_->returns(0x600000);
+  blocked_ = true;
+  struct Case {
+    uint16_t cw;
+    std::vector<float> anchor, target;
+  };
+  const Case cases[] = {
+      {0x037F, {-0x1.10c7f6p+0f, 0x1.e66666p+0f, 0x1.daf12p+0f, 1.0f},
+       {-0x1.47ae0ep-3f, -0x1.d70a32p-2f, 0x1.851eccp-3f, 1.0f}},
+      {0x007F, {-0x1.10c7f8p+0f, 0x1.e66666p+0f, 0x1.daf12p+0f, 1.0f},
+       {-0x1.47ae08p-3f, -0x1.d70a38p-2f, 0x1.851ecp-3f, 1.0f}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    st32(guest_data::SteppedFrameCount, 1);  // odd: T = Q + L n
+    stf32(kObj + 3076, 10000.0f);
+    follow();
+    EXPECT_EQ(anchor_, k.anchor);
+    EXPECT_EQ(target_, k.target);
+    st32(guest_data::SteppedFrameCount, 2);  // even and blocked: the reach to the clamped point
+    follow();
+    EXPECT_EQ(ldf32(kObj + 3076), 0x1.a59e4cp+4f);
+  }
 }
 
 }  // namespace follow_spot_test

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -50,7 +51,7 @@ class Mode0Test : public GuestTest {
     rand_ = &fake(guest_addr::Random_Int, "rand").returns(7);
     spot_ = &fake(guest_addr::ComputeSpotAroundActiveCharacter, "spot").pops(8).does(
         [this](GuestContext& g, const FakeCall& k) {
-          put_floats(k.args[0], {13.0f, 0.0f, 4.0f, 1.0f});  // 5 from the character
+          for (uint32_t i = 0; i < 4; ++i) stf32(k.args[0] + 4 * i, spot_at_[i]);
           g.g_eax = k.args[0];
         });
     rotate_ = &fake(guest_addr::RotateVectorAboutY, "rotate").does([this](GuestContext& g, const FakeCall& k) {
@@ -77,6 +78,7 @@ class Mode0Test : public GuestTest {
   }
   int step(uint32_t arg = 0) { return call_this(ThirteenModeObject_Mode0, kObj, arg); }
   float clamp_scale_ = 1.0f;
+  float spot_at_[4] = {13.0f, 0.0f, 4.0f, 1.0f};  // 5 from the character
   std::vector<float> chase_, second_;
   FakeGuestFunction *rand_, *spot_, *rotate_, *keys_, *clamp_, *move_, *nearest_, *search_, *enter_;
 };
@@ -169,6 +171,43 @@ TEST_F(Mode0Test, OddFramesPlaceThePointAtTheStoredLength) {
   step();
   EXPECT_FLOAT_EQ(chase_[0], 13.0f);
   EXPECT_FLOAT_EQ(chase_[2], 4.0f);
+}
+
+// D = S - A, n and V are stored; the distance |D|, the reciprocal of D's normalisation and the
+// blocked line's sum of squares stay on the x87 stack. Expected bits from a model of the steps
+// with exact fractions, each x87 step rounded to 53 or 24 bits as the control word says and every
+// stored value to f32.
+TEST_F(Mode0Test, OddFramesKeepTheDistanceAndEvenFramesTheSumOfSquares) {
+  keys_->returns(kSummoned);
+  st32(kObj + 1204, 5);
+  struct Case {
+    uint16_t cw;
+    std::vector<float> chase;  // odd frame: A + |D| n
+    float reach;               // even frame, blocked at S / 2
+  };
+  const Case cases[] = {
+      {0x037F, {-0x1.9999a6p-2f, -0x1.4a3d7p+1f, -0x1.3ae148p+1f, 1.0f}, 0x1.6c1a22p+1f},
+      {0x007F, {-0x1.9999ap-2f, -0x1.4a3d7p+1f, -0x1.3ae148p+1f, 1.0f}, 0x1.6c1a2p+1f},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kCharScene + 200, {-2.65f, 0.04f, -2.78f, 1.0f});
+    const float odd_spot[4] = {-0.4f, -2.58f, -2.46f, 1.0f};
+    std::copy(odd_spot, odd_spot + 4, spot_at_);
+    st32(guest_data::SteppedFrameCount, 3);
+    stf32(kObj + 3076, 10000.0f);
+    clamp_scale_ = 1.0f;
+    step();
+    EXPECT_EQ(chase_, k.chase);
+    put_floats(kCharScene + 200, {1.97f, -2.03f, -2.86f, 1.0f});
+    const float even_spot[4] = {2.71f, 0.17f, -2.12f, 1.0f};
+    std::copy(even_spot, even_spot + 4, spot_at_);
+    st32(guest_data::SteppedFrameCount, 2);
+    clamp_scale_ = 0.5f;
+    step();
+    EXPECT_EQ(ldf32(kObj + 3076), k.reach);
+  }
 }
 
 TEST_F(Mode0Test, TargetSearchAfterTheCountdownOnOddFrames) {

@@ -139,6 +139,25 @@ TEST_F(Mode6Test, ArrivalInTheMainPhase) {
   EXPECT_EQ(ld32(kObj + 1188), 4u);
 }
 
+// The distance to the target stays on the x87 stack for the arrival test: a model of the steps
+// (exact fractions, each x87 step rounded to 53 or 24 bits as the control word says, d to f32)
+// gives 0.053795899845... at 53 bits, below KA, and at 24 bits KA itself.
+TEST_F(Mode6Test, TheArrivalTestKeepsTheDistance) {
+  stf32(guest_data::FloatTenth, 0x1.b8b22ep-5f);  // KA
+  const std::pair<uint16_t, size_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, arrivals] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    progress_->clear();
+    st32(kObj + 1188, 6);
+    st32(kObj + 1204, 0);
+    put_floats(kTargetScene + 200, {-0.158f, -0.238f, -0.062f, 1.0f});
+    put_floats(kScene + 200, {-0.207f, -0.26f, -0.059f, 0.0f});
+    step();
+    EXPECT_EQ(progress_->count(), arrivals);
+  }
+}
+
 TEST_F(Mode6Test, ExactlyTheArrivalDistanceDoesNotArrive) {
   put_floats(kTargetScene + 200, {0.0f, 0.0f, 0.25f, 1.0f});
   step();
@@ -168,6 +187,25 @@ TEST_F(Mode6Test, InViewTheSpeedFollowsTheLastStep) {
   EXPECT_EQ(turn_c_->call(1).arg_f32(1), 1.5f);
   EXPECT_EQ(progress_->count(), 1u);
   EXPECT_EQ(anim_->count(), 1u);
+}
+
+// The two squared distances from the camera and their difference stay on the x87 stack for the
+// compare with KC: a model of the steps (exact fractions, each x87 step rounded to 53 or 24 bits as
+// the control word says, the differences to f32) gives 43.7893007404... at 53 bits, below KC, and
+// KC itself at 24 bits, where the cone is not asked.
+TEST_F(Mode6Test, TheCameraDistancesAreKeptForTheViewTest) {
+  stf32(guest_data::FloatFour, 0x1.5e507ep+5f);  // KC
+  put_floats(kTargetScene + 200, {1.83f, -1.41f, 7.82f, 1.0f});
+  put_floats(kCharScene + 200, {1.11f, 2.07f, -0.99f, 0.0f});
+  put_floats(kCamera + 644, {-2.44f, 1.8f, 1.83f, 0.0f});
+  const std::pair<uint16_t, size_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, asked] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    cone_->clear();
+    step();
+    EXPECT_EQ(cone_->count(), asked);
+  }
 }
 
 TEST_F(Mode6Test, FallbackOutsideTheViewOrTooFar) {
@@ -220,6 +258,36 @@ TEST_F(Mode6Test, LatePhaseLimitEntersMode4AndStillMoves) {
   EXPECT_EQ(anim_->count(), 0u);
 }
 
+// The last step's length and its product with KF (main phase, x, z, y) or KL (late phase, x, y,
+// z) stay on the x87 stack and are stored as the speed. Expected bits from a model of the steps
+// with exact fractions, each x87 step rounded to 53 or 24 bits as the control word says, the step
+// components and the speed to f32.
+TEST_F(Mode6Test, TheLastStepLengthIsKeptIntoTheSpeed) {
+  stf32(guest_data::Float_2FE094, 0.7f);  // KF
+  stf32(guest_data::Float_3150B8, 1.3f);  // KL
+  struct Case {
+    uint32_t phase;
+    float pos[3], saved[3];
+    std::pair<float, float> speed;  // at 0x037F, at 0x007F
+  };
+  const Case cases[] = {
+      {0, {0.91f, 0.9f, -0.89f}, {-0.415f, 0.335f, 0.235f}, {0x1.4785f2p+0f, 0x1.4785f4p+0f}},
+      {1, {-0.11f, -0.46f, -0.93f}, {-0.475f, -0.035f, -0.18f}, {0x1.378bc2p+0f, 0x1.378bc4p+0f}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.phase);
+    EXPECT_EQ(speed_testing::argument_at_both_precisions(c, *turn_c_, 1, [&] {
+                st32(kObj + 1208, k.phase);
+                for (uint32_t i = 0; i < 3; ++i) {
+                  stf32(kScene + 200 + 4 * i, k.pos[i]);
+                  stf32(kObj + 3112 + 4 * i, k.saved[i]);
+                }
+                step();
+              }),
+              k.speed);
+  }
+}
+
 TEST_F(Mode6Test, CloseAndAheadTable) {
   stf32(guest_data::FloatQuarter, 4.0f);
   struct Case { float obj_z; float target_z; float z_floor; uint8_t expect; };
@@ -236,6 +304,23 @@ TEST_F(Mode6Test, CloseAndAheadTable) {
     stf32(guest_data::FloatZero, k.z_floor);
     EXPECT_EQ(call_this(ThirteenModeObject_CharacterCloseAndAhead, kObj, 0u, 0x560000u, 1.0f), 12);
     EXPECT_EQ(c.al(), k.expect) << k.obj_z << " " << k.target_z;
+  }
+}
+
+// The squared distance to the character stays on the x87 stack for the compare: a model of the
+// steps (exact fractions, each x87 step rounded to 53 or 24 bits as the control word says, a to
+// f32) gives 0.98049998384... at 53 bits and 0.98049992322... at 24 bits, and the limit is the
+// float between them.
+TEST_F(Mode6Test, CloseAndAheadKeepsTheSquaredDistance) {
+  stf32(guest_data::FloatQuarter, 0x1.f60418p-1f);
+  put_floats(kScene + 200, {-0.6f, -0.11f, -2.78f, 0.0f});
+  put_floats(0x560000, {0.0f, 0.0f, 10.0f, 0.0f});
+  const std::pair<uint16_t, uint8_t> cases[] = {{0x037F, 0}, {0x007F, 1}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    call_this(ThirteenModeObject_CharacterCloseAndAhead, kObj, 0u, 0x560000u, 1.0f);
+    EXPECT_EQ(c.al(), want);
   }
 }
 

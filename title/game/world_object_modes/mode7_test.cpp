@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/world_object_modes/view_offset_test_support.h"
 #include "title/game/world_object_modes/thirteen_mode_object.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_scene_base.h"
@@ -136,6 +137,48 @@ TEST_F(Mode7Test, ViewTestParksOutsideAndFliesInside) {
   EXPECT_EQ(ldf32(kScene + 204), 1000.0f);
   EXPECT_EQ(ld8(kScene + 126), 0u);
   EXPECT_EQ(ld32(kObj + 1208), 10u);
+  EXPECT_EQ(turn_b_->count(), 1u);
+}
+
+// The view offset point A + 2 d: d = A - B is stored, its squared length, length and reciprocal
+// stay on the x87 stack.
+TEST_F(Mode7Test, TheOffsetPointKeepsTheNormalisation) {
+  view_offset_testing::put_camera(kCamera);
+  put_floats(kScene + 200, {-0.82f, 1.61f, 0.14f, 0.0f});  // at B: inside the cone
+  for (const auto& [cw, want] : view_offset_testing::offset_points()) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    step();  // the view test: inside, towards the offset point
+    EXPECT_EQ(placed_, want);
+    st32(guest_data::ActiveCharacter, kChar);
+    st32(guest_data::ProgressDerivedBits, 0x40000);
+    placed_.clear();
+    step();  // the homing condition: put at the offset point through the camera's calls
+    EXPECT_EQ(placed_, want);
+    st32(guest_data::ActiveCharacter, 0);
+    st32(kObj + 1188, 7);
+  }
+  EXPECT_EQ(turn_b_->count(), 2u);
+  EXPECT_EQ(setpos_->count(), 2u);
+}
+
+// The view test keeps both normalisations' lengths and reciprocals and the dot product on the x87
+// stack: with this object a model of the steps (exact fractions, each x87 step rounded to 53 or 24
+// bits as the control word says, the vectors to f32) gives the dot 0.95360932105... at 53 bits and
+// 0.95360934734... at 24 bits; the half angle is chosen with its cosine (the correctly rounded
+// double, the angle being below pi/4) between them.
+TEST_F(Mode7Test, TheViewTestKeepsTheDot) {
+  view_offset_testing::put_camera(kCamera);
+  stf64(guest_data::ViewConeHalfAngle, 0.30579029609707065);
+  const std::pair<uint16_t, uint32_t> cases[] = {{0x037F, 10}, {0x007F, 0}};  // parked, flying on
+  for (const auto& [cw, step_word] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    st32(kObj + 1208, 0);
+    put_floats(kScene + 200, {-2.83f, 2.01f, -0.4f, 0.0f});
+    step();
+    EXPECT_EQ(ld32(kObj + 1208), step_word);
+  }
   EXPECT_EQ(turn_b_->count(), 1u);
 }
 

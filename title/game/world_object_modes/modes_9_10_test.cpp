@@ -149,6 +149,40 @@ TEST_F(Mode10Test, StepTurnsAndMovesTowardsThePoint) {
   EXPECT_EQ(turn_c_->call(0).args[0], kObj + 3128);
 }
 
+// The heading is the unrounded arctangent stored once, the same at every control word: the float
+// nearest atan2(-3, -4) (0xC01FE0BB, worked out with Python's atan2); the turn step is pi / 40 as
+// the f32 0x3DA0D97C.
+TEST_F(Mode10Test, TheHeadingIsTheStoredArctangent) {
+  put_floats(kScene + 200, {0.0f, 0.0f, 0.0f, 0.0f});
+  put_floats(kObj + 3128, {3.0f, 0.0f, 4.0f, 0.0f});
+  for (uint16_t cw : {0x037F, 0x007F}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    approach_->clear();
+    call_this(ThirteenModeObject_Mode10, kObj, 0u);
+    EXPECT_EQ(approach_->call(0).args[1], 0xC01FE0BBu);
+    EXPECT_EQ(approach_->call(0).args[3], 0x3DA0D97Cu);
+  }
+}
+
+// The distance to the point stays on the x87 stack for the compare with the reach threshold: a
+// model of the steps (exact fractions, each x87 step rounded to 53 or 24 bits as the control word
+// says, d to f32) gives 3.26963302136... at 53 bits and 3.26963329315... at 24 bits, and the
+// threshold is the float between them.
+TEST_F(Mode10Test, TheDistanceIsKeptForTheReachTest) {
+  put_floats(kScene + 200, {-2.29f, 2.81f, -0.55f, 0.0f});
+  stf32(guest_data::Float_315088, 0x1.a28356p+1f);
+  const std::pair<uint16_t, size_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, advances] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    advance_->clear();
+    put_floats(kObj + 3128, {-1.49f, 0.25f, -2.42f, 0.0f});
+    call_this(ThirteenModeObject_Mode10, kObj, 0u);
+    EXPECT_EQ(advance_->count(), advances);
+  }
+}
+
 TEST_F(Mode10Test, NearTheLastPointTheLimitFallsWithTheDistance) {
   put_floats(kObj + 3128, {3.0f, 0.0f, 4.0f, 0.0f});
   end_->returns_st0(1.0);  // v = 0.0625

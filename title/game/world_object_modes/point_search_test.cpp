@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/world_object_modes/view_offset_test_support.h"
 #include "title/game/world_object_modes/thirteen_mode_object.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -192,6 +193,45 @@ TEST_F(PointSearchCollectTest, TestStepsTryOneSlotEachUntilAClearLine) {
   EXPECT_EQ(ld32(kObj + 1448), 6u);
   EXPECT_EQ(point_at.call(1).ecx, kProvB);
   EXPECT_EQ(point_at.call(1).args[1], 6u);
+}
+
+// range * range stays on the x87 stack for the compare: with range 2.2f the exact square
+// 0x1.35c2903d70a4p+2 lies above d2 = 0x1.35c29p+2 (the square rounded to 24 bits), so the point
+// passes at 53 bits and not at 24 bits. Worked out with exact fractions.
+TEST_F(PointSearchTest, AcceptKeepsTheSquaredRange) {
+  put_floats(kOrigin, {0.0f, 0.0f, 0.0f, 0.0f});
+  put_floats(kDir, {0.0f, 0.0f, 1.0f, 0.0f});
+  put_floats(kPoint, {0.0f, 0.0f, -10.0f, 0.0f});
+  distance(0x1.35c29p+2);
+  const std::pair<uint16_t, uint8_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    accept(2.2f);
+    EXPECT_EQ(c.al(), want);
+  }
+}
+
+// The view direction A - B is stored and normalised through its kept squared length, length and
+// reciprocal before the search step gets it. Expected bits from a model of the steps with exact
+// fractions, each x87 step rounded to 53 or 24 bits as the control word says and every stored
+// value to f32.
+TEST_F(PointSearchTest, TheViewDirectionKeepsItsNormalisation) {
+  st32(guest_data::CameraOwnerPtr, kOwner);
+  st32(kOwner + 1208, kCamera);
+  view_offset_testing::put_camera(kCamera);
+  auto& step = fake(guest_addr::ThirteenModeObject_StepPointSearch, "step").pops(36).returns(4);
+  const std::pair<uint16_t, std::vector<float>> cases[] = {
+      {0x037F, {0x1.89c41ap-1f, -0x1.f65896p-3f, -0x1.2e314cp-1f, 0.0f}},
+      {0x007F, {0x1.89c41ap-1f, -0x1.f65896p-3f, -0x1.2e314ap-1f, 0.0f}},
+  };
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    call_this(ThirteenModeObject_SearchPointInView, kObj);
+    const FakeCall& k = step.call(step.count() - 1);
+    EXPECT_EQ((std::vector<float>{k.arg_f32(4), k.arg_f32(5), k.arg_f32(6), k.arg_f32(7)}), want);
+  }
 }
 
 TEST_F(PointSearchTest, EntryStartsASearchAndReportsTheChosenObject) {

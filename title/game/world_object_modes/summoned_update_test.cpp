@@ -59,8 +59,10 @@ class SummonedUpdateTest : public GuestTest {
         [this](GuestContext&, const FakeCall& k) { st32(kScene + 376, k.args[0]); });
     place_ = &fake(guest_addr::SummonedObject_ComputePlacement, "place").pops(12).does(
         [this](GuestContext& g, const FakeCall& k) {
-          put_floats(k.args[0], {0.0f, 1.0f, 4.0f, 0.0f});
-          put_floats(k.args[1], {0.2f, 1.0f, 0.0f, 0.0f});
+          for (size_t i = 0; i < 4; ++i) {
+            stf32(k.args[0] + 4 * i, placed_[i]);
+            stf32(k.args[1] + 4 * i, turn_[i]);
+          }
           g.set_al(place_ok_ ? 1 : 0);
         });
     find_ = &fake(guest_addr::AssetManager_FindObjectById, "find").pops(8).returns(kEffect);
@@ -92,6 +94,9 @@ class SummonedUpdateTest : public GuestTest {
     EXPECT_EQ(call_this(SummonedObject_Update, kObj), 0);
     return c.g_eax;
   }
+  // The placement's answer: the object's point O and its turn R.
+  std::vector<float> placed_ = {0.0f, 1.0f, 4.0f, 0.0f};
+  std::vector<float> turn_ = {0.2f, 1.0f, 0.0f, 0.0f};
   bool place_ok_ = true;
   double hit_ = -1.0;
   std::vector<float> segment_start_, segment_delta_;
@@ -172,6 +177,87 @@ TEST_F(SummonedUpdateTest, ALeavingObjectShrinksAndIsRemoved) {
   EXPECT_EQ(scale_->count(), 1u);
   stf32(kScene + 232, 0.14f);
   EXPECT_EQ(update(), 0xFFFFFFFFu);
+}
+
+// The turn, the anchor, D, F, the target V and the eased position: D, n, F, V and the clear length
+// are stored, the length of D, the reciprocal of the normalisations, A + t F and V - x stay on the
+// x87 stack. Expected bits from a model of the steps with exact fractions, each x87 step rounded to
+// 53 or 24 bits as the control word says and every stored value to f32.
+struct KeptCase {
+  uint16_t cw;
+  float pitch, yaw;
+  std::vector<float> f, pos;
+  float clear;
+};
+
+class SummonedUpdateKeptTest : public SummonedUpdateTest {
+ protected:
+  void SetUp() override {
+    SummonedUpdateTest::SetUp();
+    stf32(guest_data::FloatTenth, 0.1f);        // Kt
+    stf32(guest_data::FloatMinusOne, -1.1f);    // Ki
+    stf32(guest_data::FloatOneAndHalf, 1.3f);   // Ka
+    stf32(guest_data::FloatHalf, 0.45f);        // Kh
+    stf32(guest_data::Float_2F61A0, 0.3f);      // Kxz
+    stf32(guest_data::FloatEighth, 0.7f);       // Ky
+  }
+  void check(const KeptCase& k, const std::vector<float>& anchor) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    for (size_t i = 0; i < 4; ++i) stf32(kScene + 200 + 4 * i, pos_[i]);
+    put_floats(kScene + 216, {pitch_, yaw_});
+    stf32(kScene + 232, 0.55f);
+    stf32(kObj + 1236, 10000.0f);
+    update();
+    EXPECT_EQ(floats_at(kScene + 216, 2), (std::vector<float>{k.pitch, k.yaw}));
+    EXPECT_EQ(ldf32(kItem + 204), -0x1.35c29p-1f);
+    EXPECT_EQ(segment_start_, anchor);
+    EXPECT_EQ(segment_delta_, k.f);
+    EXPECT_EQ(floats_at(kScene + 200, 4), k.pos);
+    EXPECT_EQ(ldf32(kObj + 1236), k.clear);
+  }
+  std::vector<float> pos_;
+  float pitch_ = 0.0f, yaw_ = 0.0f;
+};
+
+TEST_F(SummonedUpdateKeptTest, EvenFrameKeepsTheLengthOfD) {
+  placed_ = {-0.99f, 0.76f, 1.28f, -0.13f};
+  turn_ = {0.37f, -0.49f, 0.0f, 0.0f};
+  put_floats(kCharScene + 200, {2.16f, 0.26f, 2.22f, -0.12f});
+  pos_ = {-0.59f, 1.73f, 0.14f, 0.0f};
+  pitch_ = 0.05f;
+  yaw_ = 0.06f;
+  const std::vector<float> anchor = {0x1.147ae2p+1f, 0x1.8f5c28p+0f, 0x1.1c28f6p+1f, -0x1.eb851ep-4f};
+  const KeptCase cases[] = {
+      {0x037F, 0x1.4fdf3cp-4f, 0x1.47ae06p-8f,
+       {-0x1.c8d46p+1f, -0x1.d014bp-1f, -0x1.10a5c2p+0f, -0x1.47ae1p-7f},
+       {-0x1.6b851ep-1f, 0x1.0d0e56p+0f, 0x1.ed9168p-2f, 0.0f}, 10000.0f},
+      {0x007F, 0x1.4fdf3cp-4f, 0x1.47aep-8f,
+       {-0x1.c8d45ep+1f, -0x1.d014bp-1f, -0x1.10a5c2p+0f, -0x1.47ae1p-7f},
+       {-0x1.6b852p-1f, 0x1.0d0e54p+0f, 0x1.ed9168p-2f, 0.0f}, 10000.0f},
+  };
+  for (const KeptCase& k : cases) check(k, anchor);
+}
+
+TEST_F(SummonedUpdateKeptTest, OddFrameHitKeepsTheReachedPoint) {
+  st32(guest_data::SteppedFrameCount, 1);
+  hit_ = 0.37;
+  placed_ = {0.76f, 0.84f, 0.99f, -0.65f};
+  turn_ = {-0.8f, -0.86f, 0.0f, 0.0f};
+  put_floats(kCharScene + 200, {2.14f, 0.54f, -2.88f, -0.29f});
+  pos_ = {0.79f, 0.66f, 1.99f, 0.0f};
+  pitch_ = -0.5f;
+  yaw_ = 0.03f;
+  const std::vector<float> anchor = {0x1.11eb86p+1f, 0x1.d70a3cp+0f, -0x1.70a3d8p+1f, -0x1.28f5c2p-2f};
+  const KeptCase cases[] = {
+      {0x037F, -0x1.0f5c2ap-1f, -0x1.e353f8p-5f,
+       {-0x1.86e00ep+0f, -0x1.1b3e2cp+0f, 0x1.120998p+2f, -0x1.70a3d6p-2f},
+       {0x1.11cfbap+0f, 0x1.462048p+0f, 0x1.c2ef6ep-1f, 0.0f}, 0x1.47f5aep+0f},
+      {0x007F, -0x1.0f5c28p-1f, -0x1.e353f8p-5f,
+       {-0x1.86e00cp+0f, -0x1.1b3e2cp+0f, 0x1.120998p+2f, -0x1.70a3d6p-2f},
+       {0x1.11cfb8p+0f, 0x1.462048p+0f, 0x1.c2ef7p-1f, 0.0f}, 0x1.47f5bp+0f},
+  };
+  for (const KeptCase& k : cases) check(k, anchor);
 }
 
 }  // namespace summoned_update_test

@@ -52,4 +52,21 @@ TEST_F(ViewConeTest, AnUnnormalisedVectorCountsAsOutside) {
   EXPECT_EQ(inside(0.0f, 0.0f, 0.0f), 1u);
 }
 
+// The squared lengths, lengths and reciprocals of both normalisations and the dot product stay on
+// the x87 stack; the normalised vectors are stored. With this camera and point a model of the steps
+// (exact fractions, each x87 step rounded to 53 or 24 bits as the control word says, the vectors to
+// f32) gives the dot 0.87937346093... at 53 bits and 0.87937343120... at 24 bits; the half angle is
+// chosen with its cosine (the correctly rounded double, the angle being below pi/4) between them.
+TEST_F(ViewConeTest, TheDotIsKeptForTheCompareWithTheCosine) {
+  put_floats(kCamera + 644, {0.3f, -0.2f, 0.1f, 0.0f});
+  put_floats(kCamera + 660, {0.9f, 0.4f, 2.1f, 0.0f});
+  stf64(guest_data::ViewConeHalfAngle, 0.49625165265465326);
+  const std::pair<uint16_t, uint8_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(inside(1.77f, 1.84f, 2.14f), want);
+  }
+}
+
 }  // namespace view_cone_test
