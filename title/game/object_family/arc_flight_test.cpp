@@ -16,12 +16,14 @@ class ArcProbeTest : public GuestTest {
   std::vector<float> hits_;  // the hit fraction each query reports, in order; 1.0 after them
   size_t query_ = 0;
   std::vector<std::vector<float>> segments_;
+  std::vector<std::vector<uint32_t>> segment_words_;  // the same, as bit patterns
+  FakeGuestFunction* point_at_ = nullptr;
   void SetUp() override {
     GuestTest::SetUp();
     put_family_constants();
     stf32(guest_data::Float_31905C, 1.0f);
     // P(t) = P0 + V t (no acceleration in these cases; w + t x 0).
-    fake(guest_addr::Trajectory_PositionAt, "PointAt").pops(8).does([](GuestContext& g, const FakeCall& k) {
+    point_at_ = &fake(guest_addr::Trajectory_PositionAt, "PointAt").pops(8).does([](GuestContext& g, const FakeCall& k) {
       float t = k.arg_f32(1);
       for (uint32_t i = 0; i < 4; ++i)
         stf32(k.args[0] + 4 * i, ldf32(k.ecx + 4 + 4 * i) + ldf32(k.ecx + 20 + 4 * i) * t);
@@ -32,6 +34,10 @@ class ArcProbeTest : public GuestTest {
       auto d = floats_at(k.args[1], 4);
       seg.insert(seg.end(), d.begin(), d.end());
       segments_.push_back(seg);
+      std::vector<uint32_t> words = words_at(k.args[0], 4);
+      std::vector<uint32_t> dw = words_at(k.args[1], 4);
+      words.insert(words.end(), dw.begin(), dw.end());
+      segment_words_.push_back(words);
     });
     fake(guest_addr::AssetManager_SegmentQueryPackage, "Package").pops(8);
     fake(guest_addr::AssetManager_SegmentQueryObjects, "Objects").pops(4).does([&](GuestContext&, const FakeCall& k) {
@@ -42,6 +48,13 @@ class ArcProbeTest : public GuestTest {
     put_floats(kProbe + 20, {1, 0, 0, 0});
     put_floats(kProbe + 40, {0, 6});
     st32(kProbe + 48, 6);
+  }
+  // The hit triangle's three corners (x, y, z, w each).
+  void put_triangle(std::vector<float> corners) {
+    fake(guest_addr::EntryRef_GetTriangle, "Triangle").pops(8).does([corners](GuestContext& g, const FakeCall& k) {
+      for (uint32_t i = 0; i < 12; ++i) stf32(k.args[0] + 4 * i, corners[i]);
+      g.set_al(1);
+    });
   }
   uint32_t step(int32_t most) {
     EXPECT_EQ(call_this(ArcProbe_Step, kProbe, static_cast<uint32_t>(most)), 4);
@@ -68,11 +81,7 @@ TEST_F(ArcProbeTest, ClearArcCompletesOverThreeCalls) {
 TEST_F(ArcProbeTest, HitRecordsPointTimeAndNormal) {
   st32(kProbe + 52, 0x13);
   hits_ = {1.0f, 0.5f};
-  fake(guest_addr::EntryRef_GetTriangle, "Triangle").pops(8).does([](GuestContext& g, const FakeCall& k) {
-    const float corners[12] = {0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1};
-    for (uint32_t i = 0; i < 12; ++i) stf32(k.args[0] + 4 * i, corners[i]);
-    g.set_al(1);
-  });
+  put_triangle({0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1});
   EXPECT_EQ(step(4), 1u);
   EXPECT_EQ(ld32(kProbe), 1u);  // the hit segment is not counted
   EXPECT_EQ(ld32(kProbe + 52), 0x1Fu);
@@ -81,6 +90,53 @@ TEST_F(ArcProbeTest, HitRecordsPointTimeAndNormal) {
   EXPECT_EQ(floats_at(kProbe + 76, 4), (std::vector<float>{1, 0, 0, 0}));
   EXPECT_EQ(step(4), 1u);
   EXPECT_EQ(query_, 2u);
+}
+
+// dt = (t1 - t0) / N stays on the x87 stack and each segment's parameter t0 + k dt rounds only as
+// PointAt's f32 argument; the segment's direction is stored, f D rounds before A + f D is stored;
+// the horizontal distance, the speed and the normal's steps are kept until their stores. Expected
+// bits from a model of the steps with exact fractions, each x87 step rounded to 53 or 24 bits as
+// the control word says, each store and argument to f32, and the fake's P(t) in f32.
+TEST_F(ArcProbeTest, SegmentsImpactTimeAndNormalKeepTheirStepsOnTheX87Stack) {
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> params, segment, impact_and_time, normal;
+  };
+  const Case cases[] = {
+      {0x037F, {0x3DCCCCCDu, 0x3EBBBBBCu, 0x3F222222u},
+       {0x3F46D3A0u, 0x3FB70A3Eu, 0x3D8F5C28u, 0x3F977778u, 0x3EB17E48u, 0x3E75C290u, 0x3F0F5C28u, 0x3E088880u},
+       {0x3F51DF86u, 0x3FBADD21u, 0x3E0F0EA4u, 0x3F99974Bu, 0x3F4CBA58u},
+       {0x3E2782D4u, 0xBE4C2772u, 0x3F77572Bu, 0x00000000u}},
+      {0x007F, {0x3DCCCCCDu, 0x3EBBBBBCu, 0x3F222223u},
+       {0x3F46D3A0u, 0x3FB70A3Eu, 0x3D8F5C28u, 0x3F977778u, 0x3EB17E50u, 0x3E75C290u, 0x3F0F5C2Au, 0x3E088888u},
+       {0x3F51DF86u, 0x3FBADD21u, 0x3E0F0EA6u, 0x3F99974Cu, 0x3F4CBA59u},
+       {0x3E2782D4u, 0xBE4C2772u, 0x3F77572Cu, 0x00000000u}},
+  };
+  put_triangle({0x1.99999ap-4f, 0x1.99999ap-3f, 0x1.333334p-2f, 1, 0x1.4cccccp+0f, 0x1.666666p-1f, 0x1.99999ap-3f, 1,
+                0x1.99999ap-2f, 0x1.e66666p+0f, 0x1.333334p-1f, 1});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kProbe, {0, 0x1.333334p-2f, 0x1.19999ap+0f, -0x1.666666p-1f, 1, 0x1.4cccccp+0f, 0x1.ccccccp-1f,
+                        0x1.0cccccp+1f, 0.5f, 0, 0x1.99999ap-4f, 0x1.b33334p+0f});  // t0 0.1, t1 1.7
+    st32(kProbe, 0);
+    st32(kProbe + 48, 6);
+    st32(kProbe + 52, 0x13);
+    hits_ = {1.0f, 0x1.fdd656p-4f};
+    query_ = 0;
+    segment_words_.clear();
+    point_at_->clear();
+    EXPECT_EQ(step(4), 1u);
+    ASSERT_EQ(point_at_->calls().size(), 3u);
+    std::vector<uint32_t> params;
+    for (const FakeCall& call : point_at_->calls()) params.push_back(call.args[1]);
+    EXPECT_EQ(params, k.params);
+    ASSERT_EQ(segment_words_.size(), 2u);
+    EXPECT_EQ(segment_words_[1], k.segment);
+    EXPECT_EQ(words_at(kProbe + 60, 4), std::vector<uint32_t>(k.impact_and_time.begin(), k.impact_and_time.begin() + 4));
+    EXPECT_EQ(ld32(kProbe + 56), k.impact_and_time[4]);
+    EXPECT_EQ(words_at(kProbe + 76, 4), k.normal);
+  }
 }
 
 TEST_F(ArcProbeTest, HitWithoutExtrasAndDegenerateNormal) {
