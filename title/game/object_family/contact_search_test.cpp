@@ -194,9 +194,10 @@ class TargetConeTest : public GuestTest {
       put_floats(g + 0x800 + 200, {points[i][0], points[i][1], points[i][2], 1});
     }
   }
-  void select(int32_t count, float range, float limit) {
-    EXPECT_EQ(call_this(FamilyObject_SelectTargetsInCone, kObject, 0x40u, 0.0f, 0.0f, 0.0f, 1.0f, 2.0f, 0.0f, 0.0f, 0.0f,
-                        static_cast<uint32_t>(count), range, limit),
+  // The aim point and direction: four floats each.
+  void select(int32_t count, float range, float limit, const std::vector<float>& aim = {0, 0, 0, 1, 2, 0, 0, 0}) {
+    EXPECT_EQ(call_this(FamilyObject_SelectTargetsInCone, kObject, 0x40u, aim[0], aim[1], aim[2], aim[3], aim[4], aim[5],
+                        aim[6], aim[7], static_cast<uint32_t>(count), range, limit),
               48);
   }
   uint32_t id(int i) { return ld32(kObject + 1260 + 12 * static_cast<uint32_t>(i)); }
@@ -239,6 +240,26 @@ TEST_F(TargetConeTest, CountRangeMaskAndLimit) {
                       10.0f, 0.0f),
             48);
   EXPECT_EQ(id(0), 0u);
+}
+
+// The aim direction's scale, the offset, its squared length, its direction and the cosine stay on
+// the x87 stack; the cosine and the squared length are stored. Expected bits from a model of the
+// steps with exact fractions, each x87 step rounded to 53 or 24 bits as the control word says and
+// each store to f32.
+TEST_F(TargetConeTest, CosineAndDistanceKeepTheirStepsOnTheX87Stack) {
+  const std::pair<uint16_t, std::vector<uint32_t>> cases[] = {
+      {0x037F, {0x3DDDB5FCu, 0x41CB068Du, 1u}},
+      {0x007F, {0x3DDDB5F8u, 0x41CB068Du, 1u}},
+  };
+  put_objects({{0x1.17ae14p+2f, 0x1.23d70ap+0f, 0x1.970a3ep+0f}});
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    select(4, 10, 0,
+           {0x1.5c28f6p+0f, -0x1.733334p+0f, -0x1.828f5cp+0f, 1, 0x1.9c28f6p+0f, -0x1.b33334p-1f, -0x1.0a3d70p-1f,
+            -0x1.b33334p-1f});
+    EXPECT_EQ(words_at(kObject + 1252, 3), want);
+  }
 }
 
 class RayTest : public GuestTest {
