@@ -179,13 +179,24 @@ class ArcFlightTest : public FlightTest {
     stf32(kObject + 1040, 0.0f);
     stf32(kObject + 1044, 5.0f);
   }
+  static constexpr uint32_t kTarget = 0x6F9000, kTargetScene = 0x6FA000;
+  std::vector<uint32_t> init_words_;  // the thirteen stack words of the probe's start
+  FakeGuestFunction& fake_probe_init() {
+    return fake(guest_addr::Trajectory_Set, "Init").pops(52).does([&](GuestContext&, const FakeCall& k) {
+      for (uint32_t i = 0; i < 13; ++i) init_words_.push_back(ld32(k.esp + 4 + 4 * i));
+    });
+  }
+  // A held target (serial ID 0x42) whose scene object stands at the point.
+  FakeGuestFunction& hold_target(std::initializer_list<float> at) {
+    st32(kTarget + 4, kTargetScene);
+    put_floats(kTargetScene + 200, at);
+    st32(kObject + 1540, 0x42);
+    return fake(guest_addr::AssetManager_FindObjectById, "Find").pops(8).returns(kTarget);
+  }
 };
 
 TEST_F(ArcFlightTest, FirstStepStartsTheProbe) {
-  std::vector<uint32_t> words;
-  auto& init = fake(guest_addr::Trajectory_Set, "Init").pops(52).does([&](GuestContext&, const FakeCall& k) {
-    for (uint32_t i = 0; i < 13; ++i) words.push_back(ld32(k.esp + 4 + 4 * i));
-  });
+  auto& init = fake_probe_init();
   st32(kObject + 1036, 2);
   st32(kObject + 1052, 9);
   stf32(kRecord + 124, 2.0f);  // V.y = 4
@@ -194,7 +205,7 @@ TEST_F(ArcFlightTest, FirstStepStartsTheProbe) {
   EXPECT_EQ(run(FamilyObject_StepArcFlight), 2u);
   EXPECT_EQ(init.call(0).ecx, kObject + 1316);
   // t = (8 / 0.5) x 0.5 + 20 = 28; a = 0.5 x 2.
-  EXPECT_EQ(words, (std::vector<uint32_t>{bits(1), bits(2), bits(3), bits(1), bits(1), bits(4), bits(3), bits(0), bits(1.0f),
+  EXPECT_EQ(init_words_, (std::vector<uint32_t>{bits(1), bits(2), bits(3), bits(1), bits(1), bits(4), bits(3), bits(0), bits(1.0f),
                                           0u, bits(28.0f), 6u, 0x13u}));
   EXPECT_EQ(ld32(kObject + 1052), 0u);
   EXPECT_EQ(ld32(kObject + 1036), 0u);
@@ -205,9 +216,9 @@ TEST_F(ArcFlightTest, FirstStepStartsTheProbe) {
   EXPECT_EQ(ldf32(kObject + 1040), 1.0f);  // 0.5 x 2
   stf32(kRecord + 128, 0.01f);  // 800 x 0.5 + 20: capped
   st32(kObject + 1036, 1);
-  words.clear();
+  init_words_.clear();
   EXPECT_EQ(run(FamilyObject_StepArcFlight), 2u);
-  EXPECT_EQ(words[10], bits(150.0f));
+  EXPECT_EQ(init_words_[10], bits(150.0f));
 }
 
 TEST_F(ArcFlightTest, FinishedProbeSetsTheTimeLimit) {
@@ -230,11 +241,7 @@ TEST_F(ArcFlightTest, ContactStrikesAroundAndFallsBack) {
 }
 
 TEST_F(ArcFlightTest, HeldTargetStretchesTheModel) {
-  constexpr uint32_t kTarget = 0x6F9000, kTargetScene = 0x6FA000;
-  auto& find = fake(guest_addr::AssetManager_FindObjectById, "Find").pops(8).returns(kTarget);
-  st32(kTarget + 4, kTargetScene);
-  put_floats(kTargetScene + 200, {1, 2, 5, 1});  // 2 ahead
-  st32(kObject + 1540, 0x42);
+  auto& find = hold_target({1, 2, 5, 1});  // 2 ahead
   put_floats(kScene + 232, {1, 1, 1, 0});
   EXPECT_EQ(run(FamilyObject_StepArcFlight), 2u);
   EXPECT_EQ(find.call(0).args[0], 0x42u);
@@ -250,6 +257,46 @@ TEST_F(ArcFlightTest, HeldTargetStretchesTheModel) {
   size_t faces = arcsin_->calls().size();
   EXPECT_EQ(run(FamilyObject_StepArcFlight), 2u);
   EXPECT_EQ(arcsin_->calls().size(), faces);  // let go: no facing at all
+}
+
+// The start's flight time ((V.y + V.y) / R+128) x 0.5 + 20, the spin (a0 + r x the jitter) + the
+// step, the flown time's frame time x T and the target's distance √(D.y² + D.z² + D.x²) x the
+// stretch keep their steps on the x87 stack until their stores. Expected bits from a model of the
+// steps with exact fractions, each x87 step rounded to 53 or 24 bits as the control word says and
+// each store and argument to f32 (V.y = 2.75 x 1.5 is a float).
+TEST_F(ArcFlightTest, StartSpinTimeAndStretchKeepTheirStepsOnTheX87Stack) {
+  struct Case {
+    uint16_t cw;
+    uint32_t start_time, spin, flown, stretch;
+  };
+  const Case cases[] = {
+      {0x037F, 0x41BBF753u, 0xBE653A46u, 0x3E27FCB9u, 0x3FA33345u},
+      {0x007F, 0x41BBF752u, 0xBE653A47u, 0x3E27FCBAu, 0x3FA33346u},
+  };
+  fake_probe_init();
+  fake(guest_addr::Random_Float, "Random").returns_st0(0x1.bfe4fd1f24e8dp-1);
+  hold_target({-0x1.796bbcp-5f, 0x1.158b6ap-1f, 0x1.57f7b8p+1f, 1});
+  stf32(guest_data::Float_2F0A98, 1.5f);
+  stf32(guest_data::BaseOverFrameRate, 0x1.5dcc64p-5f);
+  stf32(guest_data::Float_2F0AA4, 0x1.051eb8p-1f);
+  stf32(guest_data::Float_315CB4, 0x1.1eb852p-3f);
+  stf32(guest_data::Float_319070, 0.7f);
+  stf32(kRecord + 124, 2.75f);
+  stf32(kRecord + 128, 0x1.2e147ap+0f);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    init_words_.clear();
+    st32(kObject + 1036, 2);
+    stf32(kObject + 1040, 0x1.99999ap-4f);
+    stf32(kScene + 224, -0x1.9eb852p-1f);
+    EXPECT_EQ(run(FamilyObject_StepArcFlight), 2u);
+    ASSERT_EQ(init_words_.size(), 13u);
+    EXPECT_EQ(init_words_[10], k.start_time);
+    EXPECT_EQ(ld32(kScene + 224), k.spin);
+    EXPECT_EQ(ld32(kObject + 1040), k.flown);
+    EXPECT_EQ(ld32(kScene + 240), k.stretch);
+  }
 }
 
 }  // namespace arc_flight_test
