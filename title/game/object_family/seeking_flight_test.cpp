@@ -214,4 +214,23 @@ TEST_F(SeekingTest, StartAndFacingKeepTheirStepsOnTheX87Stack) {
   }
 }
 
+// The leash keeps its offset and sum on the x87 stack: (10 - 2^-20)² + 0.004367...² is
+// 100 + 1.5e-12 with 53-bit steps, beyond 100 (pulled back: the motion halved, gravity 0.3);
+// 24-bit steps round it to 100, not beyond. Exact fractions, each step rounded.
+TEST_F(SeekingTest, LeashDistanceIsComparedAsTheX87HoldsIt) {
+  put_floats(kObject + 1068, {0x1.3ffffep+3f, 0x1.1e377ap-8f, 0, 1});
+  put_floats(kScene + 200, {0, 0, 0, 1});
+  put_floats(kRecord + 232, {2, 0, 4, 6});
+  for (auto [cw, pulled] : {std::pair<uint16_t, size_t>{0x037F, 1}, {0x007F, 0}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    set_motion_->clear();
+    st8(kRecord + 8, 1);
+    stf32(kObject + 1040, 5.0f);
+    EXPECT_EQ(run(FamilyObject_StepSeekingFlight), 2u);
+    EXPECT_EQ(set_motion_->calls().size(), pulled);
+    EXPECT_EQ(ld8(kRecord + 8), pulled != 0 ? 0 : 1);
+  }
+}
+
 }  // namespace seeking_flight_test
