@@ -195,9 +195,7 @@ TEST_F(HomingTrailTest, CaptureFacingAndWidthKeepTheirStepsOnTheX87Stack) {
     EXPECT_EQ(run(FamilyObject_StepHomingWithTrail), 2u);
     EXPECT_EQ(ld32(kObject + 1060), k.speed);
     EXPECT_EQ(ld32(kObject + 1040), k.flown);
-    EXPECT_EQ(ld32(kScene + 220), k.yaw);
-    ASSERT_EQ(arcsin_->calls().size(), 1u);
-    EXPECT_EQ(arcsin_->call(0).args[0], k.sine);
+    expect_facing(k.yaw, k.sine);
     ASSERT_EQ(ribbons_->calls().size(), 1u);
     EXPECT_EQ(ribbons_->call(0).args[0], k.width);
   }

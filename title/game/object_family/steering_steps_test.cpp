@@ -23,11 +23,16 @@ class SteeringTest : public FlightTest {
     });
     stf32(kObject + 1040, 5.0f);
   }
-  // T = 1.5, a frame time and a flight time whose steps need more than 24 bits.
-  void put_uneven_timing() {
+  // One step of fn under T = 1.5 and a frame time and a flight time whose steps need more than
+  // 24 bits; the flown time and the facing as bit patterns.
+  void run_uneven(GuestFn fn, uint32_t flown, uint32_t yaw, uint32_t sine) {
     stf32(guest_data::Float_2F0A98, 1.5f);
     stf32(guest_data::BaseOverFrameRate, 0x1.97f62cp-5f);
     stf32(kObject + 1040, 0x1.178d50p+1f);
+    arcsin_->clear();
+    EXPECT_EQ(run(fn), 2u);
+    EXPECT_EQ(ld32(kObject + 1040), flown);
+    expect_facing(yaw, sine);
   }
 };
 
@@ -162,15 +167,9 @@ TEST_F(SteeringTest, HomingVerticalDecreaseAndFacingKeepTheirStepsOnTheX87Stack)
   for (const Case& k : cases) {
     SCOPED_TRACE(k.cw);
     c.g_fpu_cw = k.cw;
-    arcsin_->clear();
-    put_uneven_timing();
-    EXPECT_EQ(run(FamilyObject_StepHoming), 2u);
+    run_uneven(FamilyObject_StepHoming, k.flown, k.yaw, k.sine);
     ASSERT_EQ(motion_.size(), 4u);
     EXPECT_EQ(bits(motion_[1]), k.vertical);
-    EXPECT_EQ(ld32(kObject + 1040), k.flown);
-    EXPECT_EQ(ld32(kScene + 220), k.yaw);
-    ASSERT_EQ(arcsin_->calls().size(), 1u);
-    EXPECT_EQ(arcsin_->call(0).args[0], k.sine);
   }
 }
 
@@ -192,13 +191,7 @@ TEST_F(SteeringTest, SpinningFacingKeepsItsStepsOnTheX87Stack) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.cw);
     c.g_fpu_cw = k.cw;
-    arcsin_->clear();
-    put_uneven_timing();
-    EXPECT_EQ(run(FamilyObject_StepSpinningFlight), 2u);
-    EXPECT_EQ(ld32(kObject + 1040), k.flown);
-    EXPECT_EQ(ld32(kScene + 220), k.yaw);
-    ASSERT_EQ(arcsin_->calls().size(), 1u);
-    EXPECT_EQ(arcsin_->call(0).args[0], k.sine);
+    run_uneven(FamilyObject_StepSpinningFlight, k.flown, k.yaw, k.sine);
   }
 }
 
