@@ -40,6 +40,18 @@ class HomingTrailTest : public FlightTest {
     stf32(kObject + 1040, 5.0f);
     st32(kObject + 1036, 1);
   }
+  // The chosen target (+1028 = id): the object kChar, its scene object at the point, its height
+  // value h and no shape of its own.
+  FakeGuestFunction& put_target(uint32_t id, std::initializer_list<float> at, float h) {
+    st32(kObject + 1028, id);
+    st32(kChar + 4, kCharScene);
+    put_floats(kCharScene + 200, at);
+    fake(guest_addr::ObjectValueToVectorY, "Height").returns(1).does([h](GuestContext&, const FakeCall& k) {
+      put_floats_at(k.args[1], {0, h, 0, 0});
+    });
+    fake(guest_addr::InvokeLinked324Slot75, "Shape").returns(0);
+    return fake(guest_addr::AssetManager_FindObjectById, "Find").pops(8).returns(kChar);
+  }
 };
 
 TEST_F(HomingTrailTest, StateOutsideTheTableOnlyCountsTheGateDown) {
@@ -136,16 +148,9 @@ TEST_F(HomingTrailTest, ContactProbeAlongTheComingMove) {
 }
 
 TEST_F(HomingTrailTest, ChasingTheActiveCharacter) {
-  st32(kObject + 1028, 5);
   st32(guest_data::ActiveCharacter, kChar);
-  st32(kChar + 4, kCharScene);
-  put_floats(kCharScene + 200, {1, 2, 7, 1});
-  auto& find = fake(guest_addr::AssetManager_FindObjectById, "Find").pops(8).returns(kChar);
+  auto& find = put_target(5, {1, 2, 7, 1}, 0);
   auto& excluded = fake(guest_addr::Character_TestStateTable34To77, "Excluded").pops(4).returns(1);
-  fake(guest_addr::ObjectValueToVectorY, "Height").returns(1).does([](GuestContext&, const FakeCall& k) {
-    put_floats_at(k.args[1], {0, 0, 0, 0});
-  });
-  fake(guest_addr::InvokeLinked324Slot75, "Shape").returns(0);
   auto& clamp = fake(guest_addr::ClampVectorToCone, "Clamp");
   auto& notice = fake(guest_addr::FamilyObject_NotifyActiveCharacterInRange, "Notice").pops(8).returns(1);
   stf32(kObject + 1060, 2.0f);
@@ -223,6 +228,37 @@ TEST_F(HomingTrailTest, SpeedRampKeepsItsStepsOnTheX87Stack) {
     std::vector<uint32_t> got = set_from_;
     got.insert(got.begin(), ld32(kObject + 1316));
     EXPECT_EQ(got, want);
+  }
+}
+
+// The aim point's height y + 0.5 h is stored with the point (a four-word local); the offset to
+// it, its sum of squares and its scale stay on the x87 stack until the direction is stored, and
+// so do the motion's. Expected bits from a model of the steps with exact fractions, each x87 step
+// rounded to 53 or 24 bits as the control word says and each store to f32.
+TEST_F(HomingTrailTest, SteeringDirectionsKeepTheirStepsOnTheX87Stack) {
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> to_target, along;
+  };
+  const Case cases[] = {
+      {0x037F, {0xBED6E400u, 0x3EBB4FBBu, 0xBF54A674u, 0u}, {0x3EB4DAF7u, 0x3F6F79FDu, 0xBC48B1C2u, 0u}},
+      {0x007F, {0xBED6E3FFu, 0x3EBB4FBAu, 0xBF54A674u, 0u}, {0x3EB4DAF7u, 0x3F6F79FEu, 0xBC48B1C3u, 0u}},
+  };
+  put_target(7, {-0x1.33d70ap+1f, 0x1.00418ap+2f, -0x1.de978ep+1f, 1}, 0x1.ed9168p+0f);
+  std::vector<uint32_t> to_target, along;
+  fake(guest_addr::ClampVectorToCone, "Clamp").does([&](GuestContext&, const FakeCall& k) {
+    to_target = words_at(k.args[0], 4);
+    along = words_at(k.args[1], 4);
+  });
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    stf32(kRecord + 124, 0x1.def9dcp+0f);  // V.y = 2 x this
+    put_floats(kRecord + 232, {0x1.69ba5ep+0f, 0, -0x1.916872p-5f, -0x1.570a3ep-1f});
+    stf32(kObject + 1040, 5.0f);
+    EXPECT_EQ(run(FamilyObject_StepHomingWithTrail), 2u);
+    EXPECT_EQ(to_target, k.to_target);
+    EXPECT_EQ(along, k.along);
   }
 }
 
