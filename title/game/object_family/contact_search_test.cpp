@@ -129,6 +129,46 @@ TEST_F(ContactSearchTest, ShapeFlagsChooseTheQuery) {
   EXPECT_EQ(quat.calls().size(), 1u);
 }
 
+// The extents' length and the distance test keep their sums on the x87 stack: at 53 bits the
+// first object's squared distance (10 - 2^-20)² + 0.004² is 100 - 3.07e-6, below 100, at 24 bits
+// it rounds to 100 and the object is skipped; the radius is √(x² + y² + z²) × 0.5 with the sum
+// unrounded. Expected values from a model of the steps with exact fractions, each x87 step
+// rounded to 53 or 24 bits as the control word says and the radius stored as f32.
+TEST_F(ContactSearchTest, DistanceAndOrientedRadiusKeepTheirSumsOnTheX87Stack) {
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> tested;
+    uint32_t radius;
+  };
+  const Case cases[] = {
+      {0x037F, {kScenes, kScenes + 0x1000}, 0x3FE3FB91u},
+      {0x007F, {kScenes + 0x1000}, 0x3FE3FB90u},
+  };
+  put_list(2);
+  put_floats(scene(0) + 200, {0, 0x1.3ffffep+3f, 0x1.0624dep-8f, 1});
+  put_floats(kScene + 200, {0, 0, 0, 1});
+  put_floats(0x680000, {0x1.0f9db2p+1f, 0x1.60418ap+1f, 0x1.90e560p-1f, 0});
+  fake(kSlot75, "Shape").pops(4).returns(1).does([](GuestContext&, const FakeCall& k) { st8(k.args[0] + 44, 1); });
+  fake(guest_addr::QuatFromEuler, "Quat").pops(8);
+  auto& linked = fake(guest_addr::InvokeLinked324Slot75, "Linked").returns(1);
+  std::vector<uint32_t> radii;
+  fake(guest_addr::ShapePair_Test, "Pair").returns(0).does([&](GuestContext&, const FakeCall& k) {
+    radii.push_back(ld32(k.args[0] + 32));
+  });
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    linked.clear();
+    radii.clear();
+    EXPECT_EQ(call_this(FamilyObject_FindContact, kObject, 0.75f, 0x680000u), 8);
+    EXPECT_EQ(c.al(), 0);
+    std::vector<uint32_t> tested;
+    for (const FakeCall& call : linked.calls()) tested.push_back(call.args[1]);
+    EXPECT_EQ(tested, k.tested);
+    EXPECT_EQ(radii, std::vector<uint32_t>(k.tested.size(), k.radius));
+  }
+}
+
 class TargetConeTest : public GuestTest {
  protected:
   static constexpr uint32_t kList = 0x700000;     // nodes 0x100 apart
@@ -154,9 +194,10 @@ class TargetConeTest : public GuestTest {
       put_floats(g + 0x800 + 200, {points[i][0], points[i][1], points[i][2], 1});
     }
   }
-  void select(int32_t count, float range, float limit) {
-    EXPECT_EQ(call_this(FamilyObject_SelectTargetsInCone, kObject, 0x40u, 0.0f, 0.0f, 0.0f, 1.0f, 2.0f, 0.0f, 0.0f, 0.0f,
-                        static_cast<uint32_t>(count), range, limit),
+  // The aim point and direction: four floats each.
+  void select(int32_t count, float range, float limit, const std::vector<float>& aim = {0, 0, 0, 1, 2, 0, 0, 0}) {
+    EXPECT_EQ(call_this(FamilyObject_SelectTargetsInCone, kObject, 0x40u, aim[0], aim[1], aim[2], aim[3], aim[4], aim[5],
+                        aim[6], aim[7], static_cast<uint32_t>(count), range, limit),
               48);
   }
   uint32_t id(int i) { return ld32(kObject + 1260 + 12 * static_cast<uint32_t>(i)); }
@@ -199,6 +240,26 @@ TEST_F(TargetConeTest, CountRangeMaskAndLimit) {
                       10.0f, 0.0f),
             48);
   EXPECT_EQ(id(0), 0u);
+}
+
+// The aim direction's scale, the offset, its squared length, its direction and the cosine stay on
+// the x87 stack; the cosine and the squared length are stored. Expected bits from a model of the
+// steps with exact fractions, each x87 step rounded to 53 or 24 bits as the control word says and
+// each store to f32.
+TEST_F(TargetConeTest, CosineAndDistanceKeepTheirStepsOnTheX87Stack) {
+  const std::pair<uint16_t, std::vector<uint32_t>> cases[] = {
+      {0x037F, {0x3DDDB5FCu, 0x41CB068Du, 1u}},
+      {0x007F, {0x3DDDB5F8u, 0x41CB068Du, 1u}},
+  };
+  put_objects({{0x1.17ae14p+2f, 0x1.23d70ap+0f, 0x1.970a3ep+0f}});
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    select(4, 10, 0,
+           {0x1.5c28f6p+0f, -0x1.733334p+0f, -0x1.828f5cp+0f, 1, 0x1.9c28f6p+0f, -0x1.b33334p-1f, -0x1.0a3d70p-1f,
+            -0x1.b33334p-1f});
+    EXPECT_EQ(words_at(kObject + 1252, 3), want);
+  }
 }
 
 class RayTest : public GuestTest {

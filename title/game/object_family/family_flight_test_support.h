@@ -82,6 +82,13 @@ class FlightTest : public GuestTest {
     EXPECT_EQ(call_this(fn, kObject), 0);
     return c.g_eax;
   }
+  // The facing step's results as bit patterns: the yaw at the scene object's +220 and the one
+  // argument of the arcsine (call arcsin_->clear() before the run).
+  void expect_facing(uint32_t yaw, uint32_t sine) {
+    EXPECT_EQ(ld32(kScene + 220), yaw);
+    ASSERT_EQ(arcsin_->calls().size(), 1u);
+    EXPECT_EQ(arcsin_->call(0).args[0], sine);
+  }
 };
 
 }  // namespace family_flight_test

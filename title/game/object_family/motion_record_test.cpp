@@ -591,4 +591,41 @@ TEST_F(BounceTest, DegenerateTriangleAndSlowMotion) {
   EXPECT_EQ(ld32(kRecord + 208), 0u);
 }
 
+// The move is stored, δ t and its back-off stay on the x87 stack until the position is stored; the
+// cross product, the normal, the move's direction, the cosine and the speed are kept, the cosine
+// and the impact stored. Expected bits from a model of the steps with exact fractions, each x87
+// step rounded to 53 or 24 bits as the control word says and each store to f32, the fake's
+// reflection -V in f32.
+TEST_F(BounceTest, HitKeepsItsStepsOnTheX87Stack) {
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> position, impact_and_cosine, normal, motion;
+  };
+  const Case cases[] = {
+      {0x037F, {0xBF22BD3Bu, 0xBFAF45DFu, 0x3E42A993u, 0x3FA5C91Du}, {0x3F1C03E8u, 0x3E183372u},
+       {0xBF1579DCu, 0x3F2856B3u, 0xBEF3C324u, 0x00000000u}, {0xBFD6AE36u, 0xBF6FBEA7u, 0x00000000u, 0xBE741A8Eu, 0x3E1CEC80u}},
+      {0x007F, {0xBF22BD3Cu, 0xBFAF45DFu, 0x3E42A990u, 0x3FA5C91Du}, {0x3F1C03ECu, 0x3E183375u},
+       {0xBF1579DBu, 0x3F2856B4u, 0xBEF3C323u, 0x00000000u}, {0xBFD6AE36u, 0xBF6FBEA7u, 0x00000000u, 0xBE741A8Eu, 0x3E1CEC80u}},
+  };
+  hit_t_ = 0x1.a3d70ap-1f;
+  corners_ = {-0x1.0a3d70p-3f, 0x1.51eb86p-1f,  0x1.b5c290p+0f,  1, 0x1.428f5cp+0f, 0x1.a3d70ap-2f,
+              -0x1.5c28f6p-2f, 1,               0x1.1eb852p-4f, -0x1.51eb86p+0f, -0x1.451eb8p+0f, 1};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kRecord + 76, {0x1.51eb86p+0f, 0x1.ae147ap-3f, -0x1.c28f5cp-1f, 1});
+    put_floats(kScene + 200, {-0x1.547ae2p+0f, -0x1.ee147ap+0f, 0x1.23d70ap-1f, 0x1.666666p+0f});
+    stf32(kRecord + 124, 0x1.f851ecp+0f);
+    put_floats(kRecord + 232, {0x1.19999ap+0f, 0, 0x1.1eb852p-2f, -0x1.70a3d8p-3f});
+    stf32(kRecord + 224, 0);
+    EXPECT_EQ(call_this(FamilyMotionRecord_BounceAlongMove, kRecord), 0);
+    EXPECT_EQ(words_at(kScene + 200, 4), k.position);
+    EXPECT_EQ(words_at(kRecord + 224, 2), k.impact_and_cosine);
+    EXPECT_EQ(words_at(kRecord + 208, 4), k.normal);
+    std::vector<uint32_t> motion = words_at(kRecord + 232, 4);
+    motion.insert(motion.begin(), ld32(kRecord + 124));
+    EXPECT_EQ(motion, k.motion);
+  }
+}
+
 }  // namespace motion_record_test

@@ -176,4 +176,59 @@ TEST_F(SeekingTest, TurnAimsAtTheUnroundedAimPoint) {
   }
 }
 
+// The start's gravity 1 + 0.75 x (1 - +1056) and speed √(m0² + m2² + m1²), with m1 = R+124 x T,
+// the flown time's frame time x T, and the facing's direction and yaw atan2(n.x, n.z) + π stay on
+// the x87 stack until their stores (the direction's y as the arcsine's f32 argument). Expected
+// bits from a model of the steps with exact fractions, each x87 step rounded to 53 or 24 bits as
+// the control word says, each store and argument to f32, and atan2 from the C library.
+TEST_F(SeekingTest, StartAndFacingKeepTheirStepsOnTheX87Stack) {
+  struct Case {
+    uint16_t cw;
+    uint32_t gravity, speed, flown, yaw, sine;
+  };
+  const Case cases[] = {
+      {0x037F, 0x3FC8F5C3u, 0x407F27F9u, 0x3FFA88CFu, 0x400A71E2u, 0xBEFD1F54u},
+      {0x007F, 0x3FC8F5C2u, 0x407F27F8u, 0x3FFA88CEu, 0x400A71E1u, 0xBEFD1F53u},
+  };
+  fake(guest_addr::Object_SpawnEmitterPair, "Pair");
+  stf32(guest_data::Float_2F0A98, 1.5f);
+  stf32(guest_data::BaseOverFrameRate, 0x1.652bd4p-6f);
+  st32(kObject + 1024, 2);
+  stf32(kObject + 1056, 0x1.eb851ep-3f);
+  stf32(kRecord + 124, -0x1.50624ep+0f);
+  put_floats(kRecord + 232, {-0x1.700000p+1f, 0, 0x1.ef5c28p+0f, -0x1.79db22p-2f});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    arcsin_->clear();
+    st32(kObject + 1036, 2);
+    st32(kObject + 1312, 4);  // targeting done
+    stf32(kObject + 1040, 0x1.fd70a4p+0f);
+    EXPECT_EQ(run(FamilyObject_StepSeekingFlight), 2u);
+    EXPECT_EQ(ld32(kRecord + 128), k.gravity);
+    EXPECT_EQ(ld32(kObject + 1060), k.speed);
+    EXPECT_EQ(ld32(kObject + 1040), k.flown);
+    expect_facing(k.yaw, k.sine);
+  }
+}
+
+// The leash keeps its offset and sum on the x87 stack: (10 - 2^-20)² + 0.004367...² is
+// 100 + 1.5e-12 with 53-bit steps, beyond 100 (pulled back: the motion halved, gravity 0.3);
+// 24-bit steps round it to 100, not beyond. Exact fractions, each step rounded.
+TEST_F(SeekingTest, LeashDistanceIsComparedAsTheX87HoldsIt) {
+  put_floats(kObject + 1068, {0x1.3ffffep+3f, 0x1.1e377ap-8f, 0, 1});
+  put_floats(kScene + 200, {0, 0, 0, 1});
+  put_floats(kRecord + 232, {2, 0, 4, 6});
+  for (auto [cw, pulled] : {std::pair<uint16_t, size_t>{0x037F, 1}, {0x007F, 0}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    set_motion_->clear();
+    st8(kRecord + 8, 1);
+    stf32(kObject + 1040, 5.0f);
+    EXPECT_EQ(run(FamilyObject_StepSeekingFlight), 2u);
+    EXPECT_EQ(set_motion_->calls().size(), pulled);
+    EXPECT_EQ(ld8(kRecord + 8), pulled != 0 ? 0 : 1);
+  }
+}
+
 }  // namespace seeking_flight_test

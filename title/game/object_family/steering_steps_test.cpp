@@ -23,6 +23,17 @@ class SteeringTest : public FlightTest {
     });
     stf32(kObject + 1040, 5.0f);
   }
+  // One step of fn under T = 1.5 and a frame time and a flight time whose steps need more than
+  // 24 bits; the flown time and the facing as bit patterns.
+  void run_uneven(GuestFn fn, uint32_t flown, uint32_t yaw, uint32_t sine) {
+    stf32(guest_data::Float_2F0A98, 1.5f);
+    stf32(guest_data::BaseOverFrameRate, 0x1.97f62cp-5f);
+    stf32(kObject + 1040, 0x1.178d50p+1f);
+    arcsin_->clear();
+    EXPECT_EQ(run(fn), 2u);
+    EXPECT_EQ(ld32(kObject + 1040), flown);
+    expect_facing(yaw, sine);
+  }
 };
 
 TEST_F(SteeringTest, HomingStatesByTheTable) {
@@ -134,6 +145,54 @@ TEST_F(SteeringTest, SpinningFlight) {
   put_floats(kObject + 1040, {2, 2, 4});
   EXPECT_EQ(run(FamilyObject_StepSpinningFlight), 2u);
   EXPECT_EQ(strike_->call(0).args[0], 0x801u);
+}
+
+// The vertical motion R+124 x T - R+128 x T keeps both products on the x87 stack until V is
+// stored, the run-down keeps the frame time x T, and the facing keeps its direction and atan2 +
+// π. Expected bits from a model of the steps with exact fractions, each x87 step rounded to 53 or
+// 24 bits as the control word says, each store and argument to f32, and atan2 from the C library.
+TEST_F(SteeringTest, HomingVerticalDecreaseAndFacingKeepTheirStepsOnTheX87Stack) {
+  struct Case {
+    uint16_t cw;
+    uint32_t vertical, flown, yaw, sine;
+  };
+  const Case cases[] = {
+      {0x037F, 0xBDD0E564u, 0x4006FEC5u, 0x3F11CCD0u, 0xBD410033u},
+      {0x007F, 0xBDD0E568u, 0x4006FEC6u, 0x3F11CCCFu, 0xBD410036u},
+  };
+  fake(guest_addr::FamilyObject_UpdateTrailRibbons, "Ribbons").pops(12);
+  st32(kObject + 1036, 0);
+  put_floats(kRecord + 124, {0x1.2b020cp-1f, 0x1.4dd2f2p-1f});
+  put_floats(kRecord + 232, {-0x1.2a7efap+0f, 0, -0x1.d22d0ep+0f, 0x1.ef1aa0p-1f});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    run_uneven(FamilyObject_StepHoming, k.flown, k.yaw, k.sine);
+    ASSERT_EQ(motion_.size(), 4u);
+    EXPECT_EQ(bits(motion_[1]), k.vertical);
+  }
+}
+
+// The spinning flight's facing keeps its direction and atan2 + π on the x87 stack; M.y = R+124 x
+// T is stored first. Expected bits worked out as above.
+TEST_F(SteeringTest, SpinningFacingKeepsItsStepsOnTheX87Stack) {
+  struct Case {
+    uint16_t cw;
+    uint32_t flown, yaw, sine;
+  };
+  const Case cases[] = {
+      {0x037F, 0x4006FEC5u, 0x3ECD0E7Au, 0xBF3AA9B1u},
+      {0x007F, 0x4006FEC6u, 0x3ECD0E79u, 0xBF3AA9B0u},
+  };
+  fake(guest_addr::FamilyMotionRecord_BounceAlongMove, "Bounce");
+  fake(guest_addr::FamilyObject_UpdateTrailRibbons, "Ribbons").pops(12);
+  stf32(kRecord + 124, -0x1.eed916p+0f);
+  put_floats(kRecord + 232, {-0x1.0f9db2p+0f, 0, -0x1.40c49cp+1f, 0x1.676c8cp-2f});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    run_uneven(FamilyObject_StepSpinningFlight, k.flown, k.yaw, k.sine);
+  }
 }
 
 }  // namespace steering_steps_test

@@ -69,4 +69,25 @@ TEST_F(TimedDriftTest, SpeedSquaredIsComparedAsTheX87HoldsIt) {
   }
 }
 
+// The leash keeps its offset and sum on the x87 stack: (10 - 2^-20)² + 0.004367...² is
+// 100 + 1.5e-12 with 53-bit steps, beyond the leash of 100 (the fallback, the time left as it
+// was); 24-bit steps round it to 100, not beyond (the time runs down and the flight goes on).
+// Exact fractions, each step rounded.
+TEST_F(TimedDriftTest, LeashDistanceIsComparedAsTheX87HoldsIt) {
+  put_floats(kObject + 1068, {0, 0x1.3ffffep+3f, 0x1.1e377ap-8f, 1});
+  put_floats(kScene + 200, {0, 0, 0, 1});
+  const struct {
+    uint16_t cw;
+    uint32_t answer;
+    float left;
+  } cases[] = {{0x037F, kFallbackAnswer, 1.5f}, {0x007F, 2u, 0.5f}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    stf32(kObject + 1040, 1.5f);
+    EXPECT_EQ(run(FamilyObject_StepTimedDrift), k.answer);
+    EXPECT_EQ(ldf32(kObject + 1040), k.left);
+  }
+}
+
 }  // namespace timed_drift_test
