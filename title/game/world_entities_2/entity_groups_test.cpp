@@ -179,6 +179,25 @@ TEST_F(CloneTest, CloneCopiesThePlacementAndDriftsAway) {
   EXPECT_EQ(insert_->call(0).args[0], kClone + 884);
 }
 
+// The squared length, its root and 1/len stay on the x87 stack, the offset is stored after each of
+// the two scalings. Expected bits from a model of the steps with exact fractions, each x87 step
+// rounded to 53 or 24 bits as the control word says and each store rounded to f32.
+TEST_F(CloneTest, DriftIsScaledByTheKeptInverseLength) {
+  put_floats(kScene + 200, {0x1.0f3792p+2f, 0x1.116996p+2f, 3.0f, 0x1.4c9c96p-2f});
+  put_floats(kPoint, {-0x1.b5451ap+3f, -0x1.62f8b0p+1f, -0x1.108efcp+2f, 0x1.1d749ap+3f});
+  put_floats(guest_data::Float_2EE920, {0x1.cb3564p-1f});
+  const std::pair<uint16_t, std::vector<float>> cases[] = {
+      {0x037F, {0x1.70de60p-1f, 0x1.2253c2p-2f, 0x1.2b1f78p-2f, -0x1.62376ep-2f}},
+      {0x007F, {0x1.70de60p-1f, 0x1.2253c2p-2f, 0x1.2b1f76p-2f, -0x1.62376ep-2f}},
+  };
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(Entity324E50_SpawnClone, kObj, kPoint), 4);
+    EXPECT_EQ(floats_at(kClone + 1512, 4), want);
+  }
+}
+
 TEST_F(CloneTest, FailedSetUpDestroysTheClone) {
   for (uint32_t answer : {0xFFFFFFFFu, 0u, 1u}) {
     setup_->returns(answer);
