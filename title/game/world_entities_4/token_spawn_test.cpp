@@ -178,6 +178,30 @@ TEST_F(SpawnTest, GoalSegmentQueryAfterEnoughMovement) {
   EXPECT_EQ(delta[0], 0.0015f);
 }
 
+// The differences and the scale factor are stored as floats, the unit direction and its product
+// with extend stay on the x87 stack, the lengthened displacement is stored. Expected bits from a
+// model of the steps with exact fractions, each x87 step rounded to 53 or 24 bits as the control
+// word says and each store rounded to f32.
+TEST_F(SpawnTest, GoalSegmentLengthensAlongTheKeptUnitDirection) {
+  auto& set = fake(guest_addr::Segment_Set, "Segment_Set").pops(24);
+  std::vector<float> delta;
+  set.does([&](GuestContext&, const FakeCall& k) { delta = floats_at(k.args[1], 4); });
+  fake(guest_addr::AssetManager_SegmentQueryPackage, "Query").pops(8);
+  const std::pair<uint16_t, std::vector<float>> cases[] = {
+      {0x037F, {0x1.641f02p+4f, -0x1.091cdap+1f, 0x1.261fccp+4f, 0x1.5b1168p-2f}},
+      {0x007F, {0x1.641f02p+4f, -0x1.091cd8p+1f, 0x1.261fccp+4f, 0x1.5b1168p-2f}},
+  };
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    put_floats(kPiece + 80, {-0x1.345c28p+2f, -0x1.0e15a4p+1f, 0x1.2a3e8cp+2f, 1.0f});
+    put_floats(kPiece + 96, {0, 0, 0, 1});
+    put_floats(kPoint, {0x1.604e76p+3f, -0x1.ca9c3ap+1f, 0x1.1bb7a4p+4f, 0x1.3db38cp+0f});
+    call_this(Piece_QueryGoalSegment, kPiece, kPoint, 0x1.0b902ep+3f);
+    EXPECT_EQ(delta, want);
+  }
+}
+
 TEST_F(SpawnTest, GrowthStepAndMarker) {
   st32(kPiece + 8, kItem);
   st32(kPiece + 12, kMarker);
