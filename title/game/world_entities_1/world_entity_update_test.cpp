@@ -220,13 +220,13 @@ TEST_F(ChaseTest, ChasesAndReportsTheDistanceBeforeTheMove) {
   EXPECT_EQ(ld32(rec + 68), 0u);
 }
 
-// The position minus the aim point in x and z stays on the x87 stack; the heading is FPATAN's
-// result handed on as a float. Expected bits from a model with exact fractions, each difference
-// rounded to 53 or 24 bits as the control word says, the angle from the C library's atan2 and
-// rounded to f32.
-TEST_F(ChaseTest, HeadingFromTheKeptDifferences) {
+// The position minus the aim point in x and z is stored as floats before the arc tangent, so both
+// control words give the same heading (kept differences would give -0x1.8d5858p-2 at 0x037F).
+// Expected bits from a model with exact fractions, each difference rounded to f32, the angle from
+// the C library's atan2 and rounded to f32.
+TEST_F(ChaseTest, HeadingFromTheStoredDifferences) {
   aim_point_ = {0x1.f996e6p+2f, 2.0f, -0x1.5048dap+4f, 1.0f};
-  for (const auto& [cw, want] : {std::pair<uint16_t, float>{0x037F, -0x1.8d5858p-2f}, {0x007F, -0x1.8d585ap-2f}}) {
+  for (const auto& [cw, want] : {std::pair<uint16_t, float>{0x037F, -0x1.8d585ap-2f}, {0x007F, -0x1.8d585ap-2f}}) {
     SCOPED_TRACE(cw);
     c.g_fpu_cw = cw;
     ease_->clear();
