@@ -158,6 +158,32 @@ TEST_F(AreaSpawnTest, PlacesAroundTheSpawnCentreOrTheCharacter) {
   EXPECT_EQ(ldf32(kParticle + 36), 1.0f);
 }
 
+// Every sum and product of the position and of the second parameter stays on the x87 stack until
+// the four results are stored. Expected bits from a model of the steps with exact fractions, each
+// x87 step rounded to 53 or 24 bits as the control word says and each store rounded to f32.
+TEST_F(AreaSpawnTest, PositionAndParameterFromKeptSteps) {
+  put_floats(guest_data::FloatTwenty, {0x1.2a423ep+4f});
+  put_floats(guest_data::FloatFive, {0x1.0fa814p+2f});
+  put_floats(guest_data::Float_2F7768, {0x1.5c9aa0p+1f});
+  put_floats(guest_data::Float_3284AC, {0x1.37091ap-1f});
+  put_floats(kNode + 620, {0x1.cf3a0ap+6f, 0x1.0b8fa4p-2f, 0x1.41b578p+7f, 1.0f});
+  put_floats(kNode + 828, {0x1.97592ep+4f});
+  struct Case {
+    uint16_t cw;
+    std::vector<float> position;
+    float parameter;
+  };
+  for (const Case& k : {Case{0x037F, {0x1.d12fe0p+6f, 0x1.46e7fep+4f, 0x1.59ee62p+7f, 1.0f}, 0x1.6ffff2p+0f},
+                        Case{0x007F, {0x1.d12fdep+6f, 0x1.46e7fcp+4f, 0x1.59ee64p+7f, 1.0f}, 0x1.6ffff4p+0f}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    draws({0x1.70e83cp-2, 0x1.09db08p-1, 0x1.f38feap-1, 0x1.8072f8p-1});
+    call_this(PolygonAreaNode_SpawnParticle, kNode, 0x11u, 0x22u);
+    EXPECT_EQ(floats_at(kParticle + 16, 4), k.position);
+    EXPECT_EQ(bits(ldf32(kParticle + 36)), bits(k.parameter));
+  }
+}
+
 TEST_F(AreaSpawnTest, CameraTypesPickTheirCentre) {
   constexpr uint32_t kFollowed = 0x580000, kCamPoint = 0x590000;
   put_floats(kFollowed + 184, {1.0f, 2.0f, 3.0f, 4.0f});
