@@ -192,4 +192,24 @@ TEST_F(TurningTest, PointSide) {
   EXPECT_EQ(test.calls()[0].args[0], 0x103u);
 }
 
+// The differences, the sum of squares, the distance and the range (chase distance x factor) stay
+// on the x87 stack. The inputs put the range just above the distance at 53 bits, while at 24 bits
+// the distance rounds up to the rounded range: near at 0x037F, not at 0x007F (a stored sum or a
+// stored range would not be near either). Worked out with exact fractions, each x87 step rounded
+// to 53 or 24 bits as the control word says.
+TEST_F(TurningTest, PointSideComparesTheKeptDistanceWithTheKeptRange) {
+  fake(guest_addr::GameObject_YawFromPoint, "Yaw").pops(4).returns_st0(0.5);
+  put_floats(kScene + 200, {-0x1.7e4172p+1f, -0x1.b38b5ep+1f, -0x1.384b7cp+1f, -0x1.f02b5ep-2f});
+  put_floats(kPoint, {0x1.5de092p+0f, -0x1.294862p-5f, 0x1.323b4cp+1f, 0x1.1d1bd0p+2f});
+  stf32(kObj + 1376, 0x1.a1db12p+3f);
+  st32(kObj + 952, 0x80);
+  for (const auto& [cw, answer] : {std::pair<uint16_t, uint32_t>{0x037F, 1}, {0x007F, 0}}) {
+    c.g_fpu_cw = cw;
+    answers_ = {-1.0};
+    EXPECT_EQ(call_this(WorldEntity331A38_PointSide, kObj, kPoint, 0x1.5a5b5cp-1f), 8);
+    EXPECT_EQ(c.g_eax, answer) << cw;
+    answers_.clear();
+  }
+}
+
 }  // namespace world_entity_331a38_turning_test
