@@ -134,6 +134,25 @@ TEST_F(EntityGroupsTest, RatePointByBandReachAndFacing) {
   EXPECT_EQ(c.g_eax, 0u);
 }
 
+// The differences are stored; the sum of squares, its root and the limit reach x factor stay on the
+// x87 stack. The inputs put the limit just above the distance at 53 bits, while at 24 bits the
+// distance rounds up to the rounded limit: rated at 0x037F, out of reach at 0x007F (a stored sum
+// or a stored limit would be out of reach either way). Worked out with exact fractions, each x87
+// step rounded to 53 or 24 bits as the control word says.
+TEST_F(EntityGroupsTest, RatePointComparesTheKeptDistanceWithTheKeptLimit) {
+  fake(guest_addr::GameObject_YawFromPoint, "Yaw").pops(4).returns_st0(0.25);
+  fake(guest_addr::AngleDifference, "Diff").returns_st0(0.0);
+  put_floats(kScene + 200, {-0x1.4958f4p+1f, -0x1.0505d4p-5f, -0x1.f8af98p+1f, -0x1.328510p-1f});
+  put_floats(kPoint, {0x1.323900p+1f, -0x1.92e684p-1f, -0x1.ed99fep+1f, -0x1.5d7c5cp-1f});
+  put_floats(kObj + 1376, {0x1.107504p+2f});
+  put_floats(kObj + 1412, {10.0f});
+  for (const auto& [cw, rating] : {std::pair<uint16_t, uint32_t>{0x037F, 3}, {0x007F, 0}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(Entity324E50_RatePoint, kObj, kPoint, 0x1.2e1c0ap+0f), 8);
+    EXPECT_EQ(c.g_eax, rating) << cw;
+  }
+}
+
 class CloneTest : public EntityGroupsTest {
  protected:
   void SetUp() override {
