@@ -58,6 +58,19 @@ TEST_F(PolygonAreaEmitterTest, ContainsPointOnASquareAndATriangle) {
   EXPECT_EQ(contains(4, 0, 7), 1);
 }
 
+// Each crossing compares two products of a kept difference and a stored edge delta, kept on the
+// x87 stack. A point a hair outside a slanted edge: at 53 bits both products are exact and the
+// point is outside; at 24 bits they round onto each other and it counts as inside. Worked out with
+// exact fractions, each x87 step rounded to 53 or 24 bits as the control word says.
+TEST_F(PolygonAreaEmitterTest, ContainsPointComparesTheKeptProducts) {
+  put_floats(kNode + 816, {-1.0f});
+  outline({{-0x1.bfa424p+0f, 0x1.3da8f4p+3f}, {-0x1.0468a2p+3f, -0x1.32f728p+3f}, {0x1.197926p+3f, -0x1.f0eadep+0f}});
+  for (const auto& [cw, in] : {std::pair<uint16_t, int>{0x037F, 0}, {0x007F, 1}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(contains(-0x1.e4c8b2p+1f, 0.0f, 0x1.d95f1ep+1f), in) << cw;
+  }
+}
+
 TEST_F(PolygonAreaEmitterTest, OneVertexAndNaNFloor) {
   put_floats(kNode + 816, {0.0f});
   outline({{0, 0}});
