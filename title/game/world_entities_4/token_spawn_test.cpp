@@ -202,6 +202,27 @@ TEST_F(SpawnTest, GoalSegmentLengthensAlongTheKeptUnitDirection) {
   }
 }
 
+// The goal's movement: the differences are stored, the sum of squares and its root stay on the x87
+// stack. The minimum is the f32 just above the root at 53 bits, onto which the root at 24 bits
+// rounds: not moved enough at 0x037F (no query, the previous goal kept), moved at 0x007F. Worked
+// out with exact fractions, each x87 step rounded to 53 or 24 bits as the control word says.
+TEST_F(SpawnTest, GoalMovementComparesTheKeptRoot) {
+  auto& set = fake(guest_addr::Segment_Set, "Segment_Set").pops(24);
+  fake(guest_addr::AssetManager_SegmentQueryPackage, "Query").pops(8);
+  stf32(guest_data::FloatThreeQuarters, 0x1.b0c452p+1f);
+  put_floats(kPoint, {3, 0, 4, 1});
+  for (const auto& [cw, queried] : {std::pair<uint16_t, bool>{0x037F, false}, {0x007F, true}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    set.clear();
+    put_floats(kPiece + 80, {-0x1.d89afep-1f, -0x1.622a8ap+0f, 0x1.275962p-2f, 1.0f});
+    put_floats(kPiece + 96, {-0x1.6c8390p-1f, 0x1.da4cdcp+0f, 0x1.3e85e2p+0f, 1.0f});
+    EXPECT_EQ(call_this(Piece_QueryGoalSegment, kPiece, kPoint, 0.0f), 8);
+    EXPECT_EQ(set.count(), queried ? 1u : 0u);
+    EXPECT_EQ(ldf32(kPiece + 96), queried ? -0x1.d89afep-1f : -0x1.6c8390p-1f);
+  }
+}
+
 TEST_F(SpawnTest, GrowthStepAndMarker) {
   st32(kPiece + 8, kItem);
   st32(kPiece + 12, kMarker);
