@@ -199,6 +199,22 @@ TEST_F(MoveToPointTest, HeightCountsAndANotSmallerDistanceArrives) {
   EXPECT_EQ(ld32(kEnt + 956), 10u);
 }
 
+// On arrival the two differences from the home point stay on the x87 stack and the target yaw is
+// FPATAN's result stored as a float. Expected bits from a model with exact fractions, each
+// difference rounded to 53 or 24 bits as the control word says, the angle from the C library's
+// atan2 and rounded to f32.
+TEST_F(MoveToPointTest, ArrivalYawFromTheKeptHomeOffset) {
+  put_floats(kEnt + 740, {-0x1.eca80ep+2f, 2.0f, -0x1.675c9cp+1f, 1.0f});
+  put_floats(kEnt + 672, {0x1.609d8cp+1f, 0.0f, -0x1.8ffc62p-4f, 1.0f});
+  for (const auto& [cw, want] : {std::pair<uint16_t, float>{0x037F, -0x1.d31020p+0f}, {0x007F, -0x1.d3101ep+0f}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    stf32(kEnt + 1216, 0.0f);
+    call_this(WorldEntity_MoveToTargetPointStep, kEnt);
+    EXPECT_EQ(bits(ldf32(kEnt + 1208)), bits(want));
+  }
+}
+
 TEST_F(MoveToPointTest, ArrivalSnapsToTheUnsteeredTarget) {
   st8(kRec + 8, 1);
   fake(guest_addr::PathAsset_SteerQuery, "Query").pops(16).does([this](GuestContext& g, const FakeCall& k) {

@@ -88,6 +88,22 @@ TEST_F(SetupModelTest, WithoutFirstItemTheRateIsDrawnButNotStored) {
   EXPECT_EQ(c.g_eax, 2u);
 }
 
+// The draw times the span stays on the x87 stack; the sum with the base is stored. Expected bits
+// from a model with exact fractions, each x87 step rounded to 53 or 24 bits as the control word
+// says and the store rounded to f32.
+TEST_F(SetupModelTest, RateAddsTheBaseToTheKeptProduct) {
+  st32(kScene + 316, kFirst + 4);
+  put_floats(guest_data::RandomRateSpan, {0x1.17d0c2p+0f});
+  put_floats(guest_data::Float_30E270, {0x1.ac8b36p-1f});
+  rnd_->returns_st0(0x1.3199e0p-4);
+  for (const auto& [cw, want] : {std::pair<uint16_t, float>{0x037F, 0x1.d64c32p-1f}, {0x007F, 0x1.d64c34p-1f}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    call_this(WorldEntity_SetupModel, kEnt);
+    EXPECT_EQ(bits(ldf32(kFirst + 248)), bits(want));
+  }
+}
+
 class FollowPathTest : public world_entity_fixture::WorldEntityTest {
  protected:
   void SetUp() override {
@@ -159,6 +175,22 @@ TEST_F(FollowPathTest, HeadsStraightForTheTargetAndSinks) {
   EXPECT_EQ(touch_->call(0).args[0], kScene);
   EXPECT_EQ(ld32(rec + 56), 0xFFFFFFFFu);
   EXPECT_EQ(ld32(rec + 68), 0u);
+}
+
+// T - P in x and z stay on the x87 stack; the heading is FPATAN's result handed on as a float.
+// Expected bits from a model with exact fractions, each difference rounded to 53 or 24 bits as the
+// control word says, the angle from the C library's atan2 and rounded to f32.
+TEST_F(FollowPathTest, HeadingFromTheKeptDifferences) {
+  put_floats(kEnt + 740, {0x1.c9418cp+2f, 1.0f, 0x1.d07664p+4f, 1.0f});
+  for (const auto& [cw, want] : {std::pair<uint16_t, float>{0x037F, 0x1.2347aep-3f}, {0x007F, 0x1.2347b0p-3f}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    ease_->clear();
+    put_floats(kScene + 200, {0x1.7ed822p+1f, 3.0f, 0x1.61d7e8p-6f, 1.0f});
+    call_this(WorldEntity_FollowPathStep, kEnt);
+    ASSERT_EQ(ease_->calls().size(), 1u);
+    EXPECT_EQ(bits(ease_->call(0).arg_f32(1)), bits(want));
+  }
 }
 
 TEST_F(FollowPathTest, ArrivalSlotAndHeight) {

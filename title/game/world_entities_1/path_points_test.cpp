@@ -6,6 +6,7 @@
 #include "title/game/world_entities_1/world_entity_fixture.h"
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_world_entities_1.h"
+#include "title/symbols/platform.h"
 
 namespace path_points_test {
 
@@ -115,6 +116,33 @@ TEST_F(PathPointsTest, TargetFromHomeOffsetTurnsTowardsTheEntity) {
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(t[i], k.target[i], 1e-6f);
     EXPECT_EQ(ld32(kEnt + 1216), 0x7F7FFFFFu);
     EXPECT_EQ(ld32(kEnt + 956), 9u);
+  }
+}
+
+// The differences from the home point stay on the x87 stack; the angle is FPATAN's result and its
+// cosine and sine are stored into the matrix. Expected bits from a model with exact fractions, each
+// difference rounded to 53 or 24 bits as the control word says, the angle, cosine and sine from
+// the C library (the angle below pi/4) and rounded to f32.
+TEST_F(PathPointsTest, HomeOffsetTurnUsesTheKeptDifferences) {
+  std::vector<float> m;
+  fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12).does([&](GuestContext&, const FakeCall& k) {
+    m = floats_at(k.args[2], 16);
+  });
+  put_floats(kEnt + 672, {0x1.ac4552p-1f, 0.0f, -0x1.9f7756p+0f, 1.0f});
+  put_floats(kScene + 200, {0x1.02e7bep+3f, 0.0f, 0x1.e4789ep+3f, 1.0f});
+  struct Case {
+    uint16_t cw;
+    float cos, sin;
+  };
+  for (const Case& k : {Case{0x037F, 0x1.d5e2aep-1f, 0x1.96b3c0p-2f}, Case{0x007F, 0x1.d5e2acp-1f, 0x1.96b3c2p-2f}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(WorldEntity_SetTargetFromHomeOffset, kEnt), 0);
+    ASSERT_EQ(m.size(), 16u);
+    EXPECT_EQ(bits(m[0]), bits(k.cos));
+    EXPECT_EQ(bits(m[2]), bits(-k.sin));
+    EXPECT_EQ(bits(m[8]), bits(k.sin));
+    EXPECT_EQ(bits(m[10]), bits(k.cos));
   }
 }
 

@@ -120,6 +120,28 @@ TEST_F(ProjectileLifeTest, RefusalsAtTheStart) {
   EXPECT_TRUE(call_log().empty());
 }
 
+// Each rate times the frame time stays on the x87 stack; the new scale and fade are stored. Expected
+// bits from a model with exact fractions, each x87 step rounded to 53 or 24 bits as the control
+// word says and each store rounded to f32.
+TEST_F(ProjectileLifeTest, GrowthAddsTheKeptProducts) {
+  put_floats(guest_data::BaseOverFrameRate, {0x1.73cf7ap-5f});
+  put_floats(guest_data::Float_2F0AA4, {0x1.ca8fd6p+0f});
+  put_floats(guest_data::FloatHundredth, {0x1.ab5862p-1f});
+  struct Case {
+    uint16_t cw;
+    float scale, fade;
+  };
+  for (const Case& k : {Case{0x037F, 0x1.b98526p-2f, 0x1.6da1bep-2f}, Case{0x007F, 0x1.b98528p-2f, 0x1.6da1c0p-2f}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    stf32(kEnt + 1100, 0x1.6644e4p-2f);
+    stf32(kEnt + 1096, 0x1.46d708p-2f);
+    call_this(Entity322558_Update, kEnt);
+    EXPECT_EQ(bits(ldf32(kEnt + 1100)), bits(k.scale));
+    EXPECT_EQ(bits(ldf32(kEnt + 1096)), bits(k.fade));
+  }
+}
+
 TEST_F(ProjectileLifeTest, GrowsUntilTwoThenShrinks) {
   // Growth 2.0 x 0.5 per update, fade 0.25 x 0.5.
   stf32(kEnt + 1100, 0.01f);

@@ -72,6 +72,22 @@ TEST_F(SteerStepTest, TurnsPitchesAndMovesAlongTheFacing) {
   EXPECT_EQ(ld8(kScene + 126), 0u);
 }
 
+// D is stored, h = the root of D.x^2 + D.z^2 stays on the x87 stack, and the pitch target is
+// -FPATAN(D.y, h) handed on as a float. Expected bits from a model with exact fractions, each x87
+// step rounded to 53 or 24 bits as the control word says, the angle from the C library's atan2
+// and each store rounded to f32.
+TEST_F(SteerStepTest, PitchTargetFromTheKeptHorizontalDistance) {
+  for (const auto& [cw, want] : {std::pair<uint16_t, float>{0x037F, -0x1.0cca34p+0f}, {0x007F, -0x1.0cca32p+0f}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    ease_->clear();
+    put_floats(kScene + 200, {0x1.00c7c6p-3f, 0x1.0f4046p+3f, 0x1.cefe64p+0f, 1.0f});
+    steer({0x1.5efcf6p+2f, -0x1.29d168p+1f, 0x1.3b007cp+2f, 1.0f}, {2.0f, 5.0f, 6.0f, 9.0f});
+    ASSERT_EQ(ease_->calls().size(), 3u);
+    EXPECT_EQ(bits(ease_->call(1).arg_f32(1)), bits(want));
+  }
+}
+
 TEST_F(SteerStepTest, RollFollowsTheYawChangeWithinThirtyDegrees) {
   struct Case {
     float y0, fifty;

@@ -132,8 +132,9 @@ GUEST_FUNCTION(0x15EBB0, WorldEntity_Update) {
                      aim.addr(), o.addr(), 1u);
         if (c.al() != 0) guest_copy(aim.addr(), o + EntitySteerRecord::kPoint, 16);
       }
-      double dx = c.fprec(static_cast<double>(ldf32(pos + Vec4::kX)) - static_cast<double>(ldf32(aim + Vec4::kX)));
-      double dz = c.fprec(static_cast<double>(ldf32(pos + Vec4::kZ)) - static_cast<double>(ldf32(aim + Vec4::kZ)));
+      // The two differences are stored as floats before the arc tangent.
+      float dx = static_cast<float>(c.fprec(static_cast<double>(ldf32(pos + Vec4::kX)) - static_cast<double>(ldf32(aim + Vec4::kX))));
+      float dz = static_cast<float>(c.fprec(static_cast<double>(ldf32(pos + Vec4::kZ)) - static_cast<double>(ldf32(aim + Vec4::kZ))));
       float heading = static_cast<float>(x87_step::fpatan(c, dx, dz));
       c.icall_cdecl(site(20), guest_addr::Object_EaseRotationY, ld32(self + RegisteredObject::kSceneObject), heading,
                     kUpdateTurnDivisorBits);

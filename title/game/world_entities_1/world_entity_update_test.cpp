@@ -220,6 +220,23 @@ TEST_F(ChaseTest, ChasesAndReportsTheDistanceBeforeTheMove) {
   EXPECT_EQ(ld32(rec + 68), 0u);
 }
 
+// The position minus the aim point in x and z is stored as floats before the arc tangent, so both
+// control words give the same heading (kept differences would give -0x1.8d5858p-2 at 0x037F).
+// Expected bits from a model with exact fractions, each difference rounded to f32, the angle from
+// the C library's atan2 and rounded to f32.
+TEST_F(ChaseTest, HeadingFromTheStoredDifferences) {
+  aim_point_ = {0x1.f996e6p+2f, 2.0f, -0x1.5048dap+4f, 1.0f};
+  for (const auto& [cw, want] : {std::pair<uint16_t, float>{0x037F, -0x1.8d585ap-2f}, {0x007F, -0x1.8d585ap-2f}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    ease_->clear();
+    put_floats(kScene + 200, {-0x1.7005a2p+0f, 2.0f, 0x1.d36044p+0f, 1.0f});
+    update(7);
+    ASSERT_EQ(ease_->calls().size(), 1u);
+    EXPECT_EQ(bits(ease_->call(0).arg_f32(1)), bits(want));
+  }
+}
+
 TEST_F(ChaseTest, SinksTowardsTheAimHeightAndStrikes) {
   put_floats(kScene + 200, {1.0f, 2.05f, 3.0f, 1.0f});
   rest_ = 4.0;

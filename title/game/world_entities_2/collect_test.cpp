@@ -1,3 +1,4 @@
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,31 @@ TEST_F(ProximityTest, LevelsByDistance) {
   put_floats(kObj + 1060, {0.0f});
   EXPECT_EQ(level_at(1.0f), 0xDEADu);
   EXPECT_TRUE(call_log().empty());
+}
+
+// The differences are stored, the sum of squares and its root stay on the x87 stack and go to the
+// formatter as doubles, as does R x F. Expected values from a model with exact fractions, each x87
+// step rounded to 53 or 24 bits as the control word says and each store rounded to f32.
+TEST_F(ProximityTest, FormatterGetsTheKeptDistance) {
+  auto f64 = [](const FakeCall& k, int i) { return std::bit_cast<double>(uint64_t{k.args[i]} | uint64_t{k.args[i + 1]} << 32); };
+  put_floats(kObj + 1060, {0x1.249c18p+4f, 0x1.ccb988p-1f});
+  put_floats(kCharScene + 200, {0x1.3741dcp+2f, -0x1.353246p+2f, 0x1.e5bfb2p+1f, 0x1.d041f8p+0f});
+  struct Case {
+    uint16_t cw;
+    double dist, rf;
+  };
+  for (const Case& k : {Case{0x037F, 0x1.5b93ed13b8d20p+2, 0x1.074e45b022600p+4},
+                        Case{0x007F, 0x1.5b93eep+2, 0x1.074e46p+4}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {0x1.29c146p+2f, -0x1.388a7ep+2f, 0x1.2e11bcp+1f, -0x1.b5be64p+1f});
+    clear_calls();
+    call_this(CollectibleItem_ReportProximity, kObj);
+    ASSERT_EQ(print_->calls().size(), 3u);
+    EXPECT_EQ(f64(print_->call(0), 6), k.rf);
+    EXPECT_EQ(f64(print_->call(1), 2), k.dist);
+    EXPECT_EQ(print_->call(2).args[2], 0u);  // dist is below R x F
+  }
 }
 
 }  // namespace collect_test

@@ -241,4 +241,32 @@ TEST_F(FamilyTest, EmitterPointsAcrossTheHeading) {
   EXPECT_EQ(set.calls().size(), 4u);
 }
 
+// x' is stored before the sum, z' stays on the x87 stack, P0 uses FSIN and FCOS unrounded and P1
+// their stored floats. A yaw below pi/4 keeps both to the C library's values. Expected bits from a
+// model with exact fractions, each x87 step rounded to 53 or 24 bits as the control word says and
+// each store rounded to f32.
+TEST_F(FamilyTest, EmitterPointsKeepTheAcrossOffsetInZ) {
+  fake(guest_addr::FindEmitterByOwnerAndKey, "Find").returns(kEmitter);
+  std::vector<std::vector<float>> pts;
+  fake(guest_addr::PointGrid_SetPoint, "Set").pops(8).does([&](GuestContext&, const FakeCall& k) {
+    pts.push_back(floats_at(k.args[0], 4));
+  });
+  put_floats(kScene + 200, {-0x1.f70daep-7f, 2.0f, -0x1.316ff0p+3f, 1.0f});
+  put_floats(kScene + 216, {0.0f, 0x1.9544eep-3f});
+  struct Case {
+    uint16_t cw;
+    float x0, z0, x1, z1;
+  };
+  for (const Case& k : {Case{0x037F, -0x1.e4f934p+0f, -0x1.25616ap+3f, 0x1.dd1cfap+0f, -0x1.3d7e76p+3f},
+                        Case{0x007F, -0x1.e4f934p+0f, -0x1.25616cp+3f, 0x1.dd1cfap+0f, -0x1.3d7e74p+3f}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    pts.clear();
+    call_this(Entity326540_PlaceEmitterPoints, kObj, 0x1.ea9e34p+0f, 0u);
+    ASSERT_EQ(pts.size(), 2u);
+    EXPECT_EQ(pts[0], (std::vector<float>{k.x0, 2.0f, k.z0, 1.0f}));
+    EXPECT_EQ(pts[1], (std::vector<float>{k.x1, 2.0f, k.z1, 1.0f}));
+  }
+}
+
 }  // namespace entity_family_test

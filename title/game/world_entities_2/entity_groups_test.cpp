@@ -134,6 +134,25 @@ TEST_F(EntityGroupsTest, RatePointByBandReachAndFacing) {
   EXPECT_EQ(c.g_eax, 0u);
 }
 
+// The differences are stored; the sum of squares, its root and the limit reach x factor stay on the
+// x87 stack. The inputs put the limit just above the distance at 53 bits, while at 24 bits the
+// distance rounds up to the rounded limit: rated at 0x037F, out of reach at 0x007F (a stored sum
+// or a stored limit would be out of reach either way). Worked out with exact fractions, each x87
+// step rounded to 53 or 24 bits as the control word says.
+TEST_F(EntityGroupsTest, RatePointComparesTheKeptDistanceWithTheKeptLimit) {
+  fake(guest_addr::GameObject_YawFromPoint, "Yaw").pops(4).returns_st0(0.25);
+  fake(guest_addr::AngleDifference, "Diff").returns_st0(0.0);
+  put_floats(kScene + 200, {-0x1.4958f4p+1f, -0x1.0505d4p-5f, -0x1.f8af98p+1f, -0x1.328510p-1f});
+  put_floats(kPoint, {0x1.323900p+1f, -0x1.92e684p-1f, -0x1.ed99fep+1f, -0x1.5d7c5cp-1f});
+  put_floats(kObj + 1376, {0x1.107504p+2f});
+  put_floats(kObj + 1412, {10.0f});
+  for (const auto& [cw, rating] : {std::pair<uint16_t, uint32_t>{0x037F, 3}, {0x007F, 0}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(Entity324E50_RatePoint, kObj, kPoint, 0x1.2e1c0ap+0f), 8);
+    EXPECT_EQ(c.g_eax, rating) << cw;
+  }
+}
+
 class CloneTest : public EntityGroupsTest {
  protected:
   void SetUp() override {
@@ -177,6 +196,25 @@ TEST_F(CloneTest, CloneCopiesThePlacementAndDriftsAway) {
   EXPECT_EQ(floats_at(kClone + 1512, 4), (std::vector<float>{0.0f, 0.0f, 0.5f, 0.0f}));
   EXPECT_EQ(insert_->call(0).ecx, kObj + 884);
   EXPECT_EQ(insert_->call(0).args[0], kClone + 884);
+}
+
+// The squared length, its root and 1/len stay on the x87 stack, the offset is stored after each of
+// the two scalings. Expected bits from a model of the steps with exact fractions, each x87 step
+// rounded to 53 or 24 bits as the control word says and each store rounded to f32.
+TEST_F(CloneTest, DriftIsScaledByTheKeptInverseLength) {
+  put_floats(kScene + 200, {0x1.0f3792p+2f, 0x1.116996p+2f, 3.0f, 0x1.4c9c96p-2f});
+  put_floats(kPoint, {-0x1.b5451ap+3f, -0x1.62f8b0p+1f, -0x1.108efcp+2f, 0x1.1d749ap+3f});
+  put_floats(guest_data::Float_2EE920, {0x1.cb3564p-1f});
+  const std::pair<uint16_t, std::vector<float>> cases[] = {
+      {0x037F, {0x1.70de60p-1f, 0x1.2253c2p-2f, 0x1.2b1f78p-2f, -0x1.62376ep-2f}},
+      {0x007F, {0x1.70de60p-1f, 0x1.2253c2p-2f, 0x1.2b1f76p-2f, -0x1.62376ep-2f}},
+  };
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(Entity324E50_SpawnClone, kObj, kPoint), 4);
+    EXPECT_EQ(floats_at(kClone + 1512, 4), want);
+  }
 }
 
 TEST_F(CloneTest, FailedSetUpDestroysTheClone) {

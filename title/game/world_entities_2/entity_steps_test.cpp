@@ -52,6 +52,22 @@ TEST_F(StepsTest, HoldWideByHeightAndDistance) {
   }
 }
 
+// The differences are stored; the sum of squares, its root and the limit 2f x unit stay on the
+// x87 stack. The points and the unit put the limit just above the distance at 53 bits, while at
+// 24 bits the distance rounds up to the rounded limit: within at 0x037F, not at 0x007F (a stored
+// sum or a stored limit would not be within either). Worked out with exact fractions, each x87
+// step rounded to 53 or 24 bits as the control word says.
+TEST_F(StepsTest, HoldWideComparesTheKeptDistanceWithTheKeptLimit) {
+  put_floats(kScene + 200, {-0x1.c52a30p-5f, -0x1.bbc848p-2f, -0x1.e077dcp+1f, -0x1.000614p-1f});
+  put_floats(kPoint, {0x1.cf33fcp+0f, -0x1.840f90p-2f, -0x1.7f9b8ap+1f, -0x1.134e7ep-2f});
+  put_floats(kObj + 1544, {0x1.871d30p+0f});
+  for (const auto& [cw, within] : {std::pair<uint16_t, bool>{0x037F, true}, {0x007F, false}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(Entity324E50_CheckPointHoldWide, kObj, kPoint, 0x1.538b04p-1f), 8);
+    EXPECT_EQ(c.al() != 0, within) << cw;
+  }
+}
+
 TEST_F(StepsTest, HoldWhileTheTimerRunsElseWithinTheUnit) {
   auto& tick = fake(guest_addr::CountdownTimer_TickRunning, "Tick").returns(1);
   put_floats(kPoint, {100.0f, 0.0f, 0.0f, 0.0f});

@@ -64,6 +64,24 @@ TEST_F(OpenerTest, StartOpeningSwapsInTheOpeningAnimation) {
   }
 }
 
+// A count of 2^31 + 384 frames is negative as a signed word: n = (2^31 + 384 - 2^32) + 2^32 stays
+// on the x87 stack, and n - 1.0 is stored. At 53 bits n is exact and n - 1 rounds to 2^31 + 256;
+// at 24 bits n ties to even at 2^31 + 512 and n - 1 rounds back to it (worked out by hand, with
+// the ulp of 256 between 2^31 and 2^32).
+TEST_F(OpenerTest, StartOpeningKeepsTheUnsignedCountBeforeTheSubtraction) {
+  fake(guest_addr::SceneObject_DestroyAttachment, "Destroy").pops(4);
+  fake(guest_addr::GameObject_AttachModelResource, "Attach").pops(20).returns(kNewItem);
+  fake(guest_addr::ModelItem_ApplyIfResolved, "Apply").pops(4);
+  for (const auto& [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x4F000001u}, {0x007F, 0x4F000002u}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    attach_item();
+    st32(kFrameRecord + 4, 0x80000180u);
+    EXPECT_EQ(call_this(Opener324848_StartOpening, kObj), 0);
+    EXPECT_EQ(ld32(kObj + 1220), want);
+  }
+}
+
 TEST_F(OpenerTest, StartOpeningWithoutModelOnlyMarksOpening) {
   fake(guest_addr::SceneObject_DestroyAttachment, "Destroy").pops(4);
   fake(guest_addr::GameObject_AttachModelResource, "Attach").pops(20).returns(0);
@@ -222,6 +240,22 @@ TEST_F(OpenerRequestTest, NoRequestOutsideTheWindow) {
   wrap_->does([](GuestContext& g, const FakeCall&) { g.fpush(0.0); });
   EXPECT_EQ(call_this(Opener324848_Update, kObj), 0);
   EXPECT_EQ(request_->calls().size(), 0u);
+}
+
+// The differences are stored as floats, d.z^2 + d.x^2 stays on the x87 stack for the compare. The
+// limit is the f32 just above the sum at 53 bits, onto which the sum at 24 bits rounds: asked at
+// 0x037F, not at 0x007F. Worked out with exact fractions, each x87 step rounded to 53 or 24 bits.
+TEST_F(OpenerRequestTest, DistanceLimitComparesTheKeptSum) {
+  put_floats(guest_data::Float_2FD964, {0x1.b442c4p+1f});
+  put_floats(kScene + 200, {0x1.a44346p+3f, 2.0f, 0x1.73c634p+4f, 1.0f});
+  put_floats(kCharScene + 200, {0x1.ae15c4p+3f, 2.0f, 0x1.56a59ap+4f, 1.0f});
+  for (const auto& [cw, asked] : {std::pair<uint16_t, size_t>{0x037F, 1}, {0x007F, 0}}) {
+    c.g_fpu_cw = cw;
+    wrap_->clear();
+    st8(kObj + 1225, 0);
+    EXPECT_EQ(call_this(Opener324848_Update, kObj), 0);
+    EXPECT_EQ(wrap_->calls().size(), asked) << cw;
+  }
 }
 
 TEST_F(OpenerTest, SetupAttachesTheSavedModelAndReadsTheNode) {

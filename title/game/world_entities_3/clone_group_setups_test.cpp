@@ -147,6 +147,30 @@ TEST_F(ScatterSetupTest, BuildsElementsItemsAndTheListItem) {
   EXPECT_EQ(ld32(list + 312), 3u);
 }
 
+// The differences, the squared distance and the nearest one stay on the x87 stack until the root
+// is stored; each clone's rate is the draw times the span (kept) plus the base, stored. Expected
+// bits from a model with exact fractions, each x87 step rounded to 53 or 24 bits as the control
+// word says and each store rounded to f32.
+TEST_F(ScatterSetupTest, NearestDistanceAndRatesFromKeptSteps) {
+  put_floats(kScene + 200, {-0x1.fe6f9ap+1f, 1.0f, 0x1.05e34cp+1f, 1.0f});
+  points({{0x1.1ad084p+3f, 0, 0x1.b5ea78p+1f, 0}, {0, 0, 0, 0}});
+  put_floats(guest_data::RandomRateSpan, {0x1.42db76p-2f});
+  put_floats(guest_data::Float_30E270, {0x1.4bbb1ap-1f});
+  struct Case {
+    uint16_t cw;
+    float radius, rate;
+  };
+  for (const Case& k : {Case{0x037F, 0x1.9cc6acp+3f, 0x1.a3aff6p-1f}, Case{0x007F, 0x1.9cc6aap+3f, 0x1.a3aff4p-1f}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    items_made_ = 0;
+    draws({0x1.16f844p-1, 0x1.16f844p-1, 0x1.16f844p-1});
+    EXPECT_EQ(call_this(ScatterCloneGroup_Setup, kGroup), 0);
+    EXPECT_EQ(bits(ldf32(kGroup + 1024)), bits(k.radius));
+    EXPECT_EQ(bits(ldf32(kItems + 248)), bits(k.rate));
+  }
+}
+
 TEST_F(ScatterSetupTest, CountZeroMeansOneAndShortAreas) {
   st32(kRecord + 60, 0);
   points({{3, 0, 4, 0}});  // one point: nothing measured

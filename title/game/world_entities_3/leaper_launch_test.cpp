@@ -115,4 +115,32 @@ TEST_F(LeaperLaunchTest, StartLeapScalesTurnsAndPlacesTheTakeOff) {
   }
 }
 
+// The product (mode 0) or the sum (mode 1) stays on the x87 stack before the scale is stored, and
+// the differences from the path point stay there for the arc tangent. Expected bits from a model
+// with exact fractions, each x87 step rounded to 53 or 24 bits as the control word says, the
+// angle from the C library's atan2 and each store rounded to f32.
+TEST_F(LeaperLaunchTest, StartLeapScaleAndHeadingFromKeptSteps) {
+  put_floats(guest_data::Float_30E278, {0x1.18c228p+1f});
+  put_floats(guest_data::Float_2F0AF0, {0x1.22cf96p-1f});
+  put_floats(guest_data::FloatOne, {1.0f});
+  put_floats(guest_data::Float_2F61A0, {0x1.05e452p+0f});
+  put_floats(kLeaper + 672, {-0x1.3231dap+1f, 0.0f, -0x1.4cf3e0p+1f, 1.0f});
+  struct Case {
+    uint16_t cw;
+    uint8_t mode;
+    float scale, heading;
+  };
+  for (const Case& k : {Case{0x037F, 0, 0x1.3a858ap+0f, 0x1.4fd586p-1f}, Case{0x007F, 0, 0x1.3a858cp+0f, 0x1.4fd584p-1f},
+                        Case{0x037F, 1, 0x1.54c48ep+0f, 0x1.4fd586p-1f}, Case{0x007F, 1, 0x1.54c490p+0f, 0x1.4fd584p-1f}}) {
+    SCOPED_TRACE(testing::Message() << k.cw << " mode " << int{k.mode});
+    c.g_fpu_cw = k.cw;
+    draws({0x1.3467dcp-2});
+    put_floats(kScene + 200, {0x1.67f14cp+3f, 0.0f, 0x1.e3ee1ep+3f, 1.0f});
+    st8(kLeaper + 1045, k.mode);
+    EXPECT_EQ(call_this(Leaper_StartLeap, kLeaper), 0);
+    EXPECT_EQ(bits(ldf32(kLeaper + 1040)), bits(k.scale));
+    EXPECT_EQ(bits(ldf32(kLeaper + 1036)), bits(k.heading));
+  }
+}
+
 }  // namespace leaper_launch_test

@@ -85,6 +85,25 @@ TEST_F(PolygonAreaCellsTest, CellsFollowTheViewSector) {
   }
 }
 
+// The squared length, its root and 1/L stay on the x87 stack, the scaled d.x and d.z are stored,
+// and WrapAngle gets the sum of the unrounded angle and the heading offset as a float. Expected
+// bits from a model of the steps with exact fractions, each x87 step rounded to 53 or 24 bits as
+// the control word says, the angle from the C library's atan2 and each store rounded to f32.
+TEST_F(PolygonAreaCellsTest, WrapGetsTheAngleOfTheDirectionScaledByTheKeptInverseLength) {
+  auto& wrap = fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& k) { g.fpush(k.arg_f32(0)); });
+  put_floats(kCam + 644, {0x1.608df8p+0f, 0x1.69f952p+5f, 0x1.f1e304p+2f, 1.0f});
+  put_floats(kPoint, {-0x1.058e92p+2f, -0x1.712720p+4f, 0x1.332d28p+2f, 1.0f});
+  const std::pair<uint16_t, float> cases[] = {{0x037F, -0x1.ceeae6p+0f}, {0x007F, -0x1.ceeae4p+0f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    wrap.clear();
+    call_this(PolygonAreaNode_ChooseCells, kNode, 0u);
+    ASSERT_EQ(wrap.calls().size(), 1u);
+    EXPECT_EQ(bits(wrap.calls()[0].arg_f32(0)), bits(want));
+  }
+}
+
 TEST_F(PolygonAreaCellsTest, ClassifyCountsTheBoxCornersInside) {
   std::vector<std::vector<float>> corners;
   fake(guest_addr::PolygonAreaNode_ContainsPoint, "Contains").pops(4).does([&](GuestContext& g, const FakeCall& k) {

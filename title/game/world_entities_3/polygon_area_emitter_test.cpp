@@ -58,6 +58,19 @@ TEST_F(PolygonAreaEmitterTest, ContainsPointOnASquareAndATriangle) {
   EXPECT_EQ(contains(4, 0, 7), 1);
 }
 
+// Each crossing compares two products of a kept difference and a stored edge delta, kept on the
+// x87 stack. A point a hair outside a slanted edge: at 53 bits both products are exact and the
+// point is outside; at 24 bits they round onto each other and it counts as inside. Worked out with
+// exact fractions, each x87 step rounded to 53 or 24 bits as the control word says.
+TEST_F(PolygonAreaEmitterTest, ContainsPointComparesTheKeptProducts) {
+  put_floats(kNode + 816, {-1.0f});
+  outline({{-0x1.bfa424p+0f, 0x1.3da8f4p+3f}, {-0x1.0468a2p+3f, -0x1.32f728p+3f}, {0x1.197926p+3f, -0x1.f0eadep+0f}});
+  for (const auto& [cw, in] : {std::pair<uint16_t, int>{0x037F, 0}, {0x007F, 1}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(contains(-0x1.e4c8b2p+1f, 0.0f, 0x1.d95f1ep+1f), in) << cw;
+  }
+}
+
 TEST_F(PolygonAreaEmitterTest, OneVertexAndNaNFloor) {
   put_floats(kNode + 816, {0.0f});
   outline({{0, 0}});
@@ -156,6 +169,32 @@ TEST_F(AreaSpawnTest, PlacesAroundTheSpawnCentreOrTheCharacter) {
   call_this(PolygonAreaNode_SpawnParticle, kNode, 0x11u, 0x22u);
   EXPECT_EQ(floats_at(kParticle + 16, 4), (std::vector<float>{-100.0f, 67.5f, -200.0f, 2.0f}));
   EXPECT_EQ(ldf32(kParticle + 36), 1.0f);
+}
+
+// Every sum and product of the position and of the second parameter stays on the x87 stack until
+// the four results are stored. Expected bits from a model of the steps with exact fractions, each
+// x87 step rounded to 53 or 24 bits as the control word says and each store rounded to f32.
+TEST_F(AreaSpawnTest, PositionAndParameterFromKeptSteps) {
+  put_floats(guest_data::FloatTwenty, {0x1.2a423ep+4f});
+  put_floats(guest_data::FloatFive, {0x1.0fa814p+2f});
+  put_floats(guest_data::Float_2F7768, {0x1.5c9aa0p+1f});
+  put_floats(guest_data::Float_3284AC, {0x1.37091ap-1f});
+  put_floats(kNode + 620, {0x1.cf3a0ap+6f, 0x1.0b8fa4p-2f, 0x1.41b578p+7f, 1.0f});
+  put_floats(kNode + 828, {0x1.97592ep+4f});
+  struct Case {
+    uint16_t cw;
+    std::vector<float> position;
+    float parameter;
+  };
+  for (const Case& k : {Case{0x037F, {0x1.d12fe0p+6f, 0x1.46e7fep+4f, 0x1.59ee62p+7f, 1.0f}, 0x1.6ffff2p+0f},
+                        Case{0x007F, {0x1.d12fdep+6f, 0x1.46e7fcp+4f, 0x1.59ee64p+7f, 1.0f}, 0x1.6ffff4p+0f}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    draws({0x1.70e83cp-2, 0x1.09db08p-1, 0x1.f38feap-1, 0x1.8072f8p-1});
+    call_this(PolygonAreaNode_SpawnParticle, kNode, 0x11u, 0x22u);
+    EXPECT_EQ(floats_at(kParticle + 16, 4), k.position);
+    EXPECT_EQ(bits(ldf32(kParticle + 36)), bits(k.parameter));
+  }
 }
 
 TEST_F(AreaSpawnTest, CameraTypesPickTheirCentre) {

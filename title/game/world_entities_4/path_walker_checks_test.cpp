@@ -84,23 +84,34 @@ TEST_F(ChecksTest, RunAndWalkTransitions) {
   EXPECT_EQ(ldf32(kWalker + 1212), 1.05f);  // also after a turn
 }
 
-TEST_F(ChecksTest, SetUpBuildsThePathSet) {
-  put_object(kWalker, kVt);
-  st32(kVt + 4 * 83, 0x641000);
-  st32(kVt + 4 * 41, 0x642000);
-  auto& block = fake(0x641000, "Slot83").pops(4);
-  auto& finish = fake(0x642000, "Slot41").returns(2);
-  auto& attach = fake(guest_addr::GameObject_AttachModelResource, "Attach").pops(20).returns(kItem);
-  auto& prune = fake(guest_addr::AnimatedModel_SetChannelPruning, "SetSlot").pops(12);
-  fake(guest_addr::RateNode_SetRate, "Rate").pops(4);
-  fake(guest_addr::MemAlloc, "MemAlloc").returns(kSet);
-  fake(guest_addr::PathRecordSet_Construct, "SetCtor");
-  std::vector<uint32_t> ids;
-  auto& init = fake(guest_addr::PathRecordSet_Init, "SetInit").pops(8).does([&](GuestContext& g, const FakeCall& k) {
-    ids = {ld32(k.args[0]), ld32(k.args[0] + 4), ld32(k.args[0] + 8), ld8(k.args[0] + 20)};
-    g.g_eax = 1;
-  });
-  auto& start = fake(guest_addr::PathWalker_StartOnPath, "Start");
+// The set-up's services: the object's slots 83 and 41, the model, the path set (whose
+// initialisation records the three path IDs and their count) and the start on the path.
+class SetUpTest : public ChecksTest {
+ protected:
+  void SetUp() override {
+    ChecksTest::SetUp();
+    put_object(kWalker, kVt);
+    st32(kVt + 4 * 83, 0x641000);
+    st32(kVt + 4 * 41, 0x642000);
+    block_ = &fake(0x641000, "Slot83").pops(4);
+    finish_ = &fake(0x642000, "Slot41").returns(2);
+    attach_ = &fake(guest_addr::GameObject_AttachModelResource, "Attach").pops(20).returns(kItem);
+    prune_ = &fake(guest_addr::AnimatedModel_SetChannelPruning, "SetSlot").pops(12);
+    fake(guest_addr::RateNode_SetRate, "Rate").pops(4);
+    fake(guest_addr::MemAlloc, "MemAlloc").returns(kSet);
+    fake(guest_addr::PathRecordSet_Construct, "SetCtor");
+    init_ = &fake(guest_addr::PathRecordSet_Init, "SetInit").pops(8).does([this](GuestContext& g, const FakeCall& k) {
+      ids_ = {ld32(k.args[0]), ld32(k.args[0] + 4), ld32(k.args[0] + 8), ld8(k.args[0] + 20)};
+      g.g_eax = 1;
+    });
+    start_ = &fake(guest_addr::PathWalker_StartOnPath, "Start");
+  }
+  FakeGuestFunction *block_ = nullptr, *finish_ = nullptr, *attach_ = nullptr, *prune_ = nullptr, *init_ = nullptr,
+                    *start_ = nullptr;
+  std::vector<uint32_t> ids_;
+};
+
+TEST_F(SetUpTest, SetUpBuildsThePathSet) {
   stf32(guest_data::ModelStartValueScale, 6.0f);
   stf32(guest_data::FrameRateF, 0.1f);
   put_words(kNode + 52, {0x0B000001, 0x0B000002, 0x0B000003});
@@ -108,31 +119,46 @@ TEST_F(ChecksTest, SetUpBuildsThePathSet) {
   st32(kNode + 84, 0x55);
   EXPECT_EQ(call_this(PathWalker_SetUp, kWalker), 0);
   EXPECT_EQ(c.g_eax, 2u);
-  EXPECT_EQ(attach.call(0).args[0], 0x03000002u);
-  EXPECT_EQ(attach.call(0).args[1], 0x01000032u);
-  EXPECT_EQ(attach.call(0).args[4], 1u);
-  EXPECT_EQ(prune.calls().size(), 3u);
-  EXPECT_EQ(prune.call(2).args[0], 2u);
-  EXPECT_EQ(prune.call(2).args[1], 6u);
-  EXPECT_EQ(block.call(0).args[0], kWalker + 1024);
-  EXPECT_EQ(ids, (std::vector<uint32_t>{0x0B000001, 0x0B000002, 0x0B000003, 3}));
-  EXPECT_EQ(init.call(0).args[1], 1u);
+  EXPECT_EQ(attach_->call(0).args[0], 0x03000002u);
+  EXPECT_EQ(attach_->call(0).args[1], 0x01000032u);
+  EXPECT_EQ(attach_->call(0).args[4], 1u);
+  EXPECT_EQ(prune_->calls().size(), 3u);
+  EXPECT_EQ(prune_->call(2).args[0], 2u);
+  EXPECT_EQ(prune_->call(2).args[1], 6u);
+  EXPECT_EQ(block_->call(0).args[0], kWalker + 1024);
+  EXPECT_EQ(ids_, (std::vector<uint32_t>{0x0B000001, 0x0B000002, 0x0B000003, 3}));
+  EXPECT_EQ(init_->call(0).args[1], 1u);
   EXPECT_EQ(ld8(kSet + 28), 0x99u);
   EXPECT_FLOAT_EQ(ldf32(kWalker + 1208), 2.0f);  // 6 / (30 x 0.1)
   EXPECT_EQ(ld32(kWalker + 1236), 0x55u);
-  EXPECT_EQ(start.calls().size(), 1u);
+  EXPECT_EQ(start_->calls().size(), 1u);
   EXPECT_EQ(floats_at(kWalker + 1200, 2), (std::vector<float>{20, 27}));
-  finish.returns(0xFFFFFFFF);
+  finish_->returns(0xFFFFFFFF);
   call_this(PathWalker_SetUp, kWalker);
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
-  init.does([](GuestContext& g, const FakeCall&) { g.g_eax = 0; });
+  init_->does([](GuestContext& g, const FakeCall&) { g.g_eax = 0; });
   call_this(PathWalker_SetUp, kWalker);
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
-  EXPECT_EQ(start.calls().size(), 2u);
+  EXPECT_EQ(start_->calls().size(), 2u);
   st32(kWalker + 952, 0xC);
   call_this(PathWalker_SetUp, kWalker);
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
-  EXPECT_EQ(attach.calls().size(), 3u);
+  EXPECT_EQ(attach_->calls().size(), 3u);
+}
+
+// sp x the frame rate stays on the x87 stack; the quotient is stored. Expected bits from a model
+// with exact fractions, each x87 step rounded to 53 or 24 bits as the control word says and the
+// store rounded to f32.
+TEST_F(SetUpTest, BoostStepDividesByTheKeptProduct) {
+  stf32(guest_data::ModelStartValueScale, 0x1.3e0594p+1f);
+  stf32(guest_data::FrameRateF, 0x1.130be0p-4f);
+  stf32(kNode + 64, 0x1.63e822p+5f);
+  for (const auto& [cw, want] : {std::pair<uint16_t, float>{0x037F, 0x1.a9d18ep-1f}, {0x007F, 0x1.a9d190p-1f}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(PathWalker_SetUp, kWalker), 0);
+    EXPECT_EQ(bits(ldf32(kWalker + 1208)), bits(want));
+  }
 }
 
 TEST_F(ChecksTest, DropPiecesFillsTheDescription) {

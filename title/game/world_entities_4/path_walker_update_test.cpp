@@ -90,6 +90,35 @@ TEST_F(UpdateTest, PreStepsAndCommonTail) {
   EXPECT_EQ(orient_->calls().size(), 2u);
 }
 
+// The squared length and its root stay on the x87 stack until the measure stores the root; the
+// turn of state 1 keeps the difference before the product is stored. Expected bits from a model
+// with exact fractions, each x87 step rounded to 53 or 24 bits as the control word says and each
+// store rounded to f32.
+TEST_F(UpdateTest, MeasureAndTurnFromKeptSteps) {
+  offset_->does([](GuestContext&, const FakeCall& k) {
+    stf32(k.args[0], 0x1.d4bf1ap+1f);
+    stf32(k.args[0] + 4, -0x1.632bd0p-1f);
+    stf32(k.args[0] + 8, -0x1.c28e82p+1f);
+  });
+  stf32(guest_data::Float_32B468, 0x1.579084p-3f);
+  st32(kScene + 328, 0);
+  struct Case {
+    uint16_t cw;
+    float measure, turn;
+  };
+  for (const Case& k : {Case{0x037F, 0x1.481a9ap+2f, -0x1.3179d8p+2f}, Case{0x007F, 0x1.481a9cp+2f, -0x1.3179dap+2f}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    stf32(kWalker + 1216, 0.0f);
+    stf32(kScene + 220, 0x1.db6d74p+4f);
+    stf32(kWalker + 1228, 0x1.43078ep+0f);
+    st32(kWalker + 588, 0x1600001A);
+    run(1);
+    EXPECT_EQ(bits(ldf32(kWalker + 1216)), bits(k.measure));
+    EXPECT_EQ(bits(ldf32(kWalker + 1228)), bits(k.turn));
+  }
+}
+
 TEST_F(UpdateTest, States10And11) {
   EXPECT_EQ(run(11), 0x140u);
   EXPECT_TRUE(offset_->calls().empty());

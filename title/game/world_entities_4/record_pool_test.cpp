@@ -189,6 +189,32 @@ TEST_F(AddTest, FarCameraWidensTheDistances) {
   EXPECT_EQ(ldf32(rec(1) + 40), 4020.0f);
 }
 
+// The camera distance and v = distance + the constant stay on the x87 stack; near = v and far =
+// v + the hundred are stored. Expected bits from a model with exact fractions, each x87 step
+// rounded to 53 or 24 bits as the control word says and each store rounded to f32.
+TEST_F(AddTest, CameraDistancesFromTheKeptSum) {
+  constexpr uint32_t kOwner = 0x540000, kCamera = 0x541000;
+  st32(guest_data::CameraOwnerPtr, kOwner);
+  st32(kOwner + 1208, kCamera);
+  put_floats(kCamera + 644, {0x1.678fbep+4f, -0x1.367558p+5f, -0x1.df7b0ap+4f});
+  stf32(guest_data::PanLeftSectorStart, 0x1.3adb7ep+3f);
+  stf32(guest_data::FloatHundred, 0x1.a0fee0p+6f);
+  desc(15, 0);
+  struct Case {
+    uint16_t cw;
+    float near_sq, far_sq;
+  };
+  uint32_t i = 0;
+  for (const Case& k : {Case{0x037F, 0x1.92e02ep+11f, 0x1.9fe826p+11f}, Case{0x007F, 0x1.92e02cp+11f, 0x1.9fe824p+11f}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    call_this(RecordPool_Add, kPool, kDesc);
+    EXPECT_EQ(bits(ldf32(rec(i) + 40)), bits(k.near_sq));
+    EXPECT_EQ(bits(ldf32(rec(i) + 36)), bits(k.far_sq));
+    ++i;
+  }
+}
+
 TEST_F(AddTest, RefusalsChangeNoRecord) {
   desc(0, 0);
   call_this(RecordPool_Add, kPool, kDesc);

@@ -147,7 +147,8 @@ GUEST_FUNCTION(0x179DF0, Piece_QueryGoalSegment) {
     float ev[4];
     for (uint32_t i = 0; i < 4; ++i) ev[i] = static_cast<float>(c.fprec(static_cast<double>(ldf32(point + 4 * i)) - ldf32(goal + 4 * i)));
     if (extend != zero) {
-      float u[4] = {ev[0], ev[1], ev[2], ev[3]};
+      // The unit direction stays on the x87 stack; only the scale factor is stored.
+      double u[4] = {ev[0], ev[1], ev[2], ev[3]};
       double q = c.fprec(c.fprec(c.fprec(c.fprec(static_cast<double>(ev[0]) * ev[0]) + c.fprec(static_cast<double>(ev[1]) * ev[1])) +
                                  c.fprec(static_cast<double>(ev[2]) * ev[2])) +
                          c.fprec(static_cast<double>(ev[3]) * ev[3]));
@@ -155,7 +156,7 @@ GUEST_FUNCTION(0x179DF0, Piece_QueryGoalSegment) {
         double len = x87_step::fsqrt(c, q);
         if (len > ldf32(guest_data::NormaliseMinLength)) {
           float k = static_cast<float>(c.fprec_div(ldf32(guest_data::FloatOne), len));
-          for (float& v : u) v = static_cast<float>(c.fprec(static_cast<double>(v) * k));
+          for (double& v : u) v = c.fprec(v * k);
         }
       }
       for (uint32_t i = 0; i < 4; ++i) ev[i] = static_cast<float>(c.fprec(ev[i] + c.fprec(extend * u[i])));

@@ -178,6 +178,51 @@ TEST_F(SpawnTest, GoalSegmentQueryAfterEnoughMovement) {
   EXPECT_EQ(delta[0], 0.0015f);
 }
 
+// The differences and the scale factor are stored as floats, the unit direction and its product
+// with extend stay on the x87 stack, the lengthened displacement is stored. Expected bits from a
+// model of the steps with exact fractions, each x87 step rounded to 53 or 24 bits as the control
+// word says and each store rounded to f32.
+TEST_F(SpawnTest, GoalSegmentLengthensAlongTheKeptUnitDirection) {
+  auto& set = fake(guest_addr::Segment_Set, "Segment_Set").pops(24);
+  std::vector<float> delta;
+  set.does([&](GuestContext&, const FakeCall& k) { delta = floats_at(k.args[1], 4); });
+  fake(guest_addr::AssetManager_SegmentQueryPackage, "Query").pops(8);
+  const std::pair<uint16_t, std::vector<float>> cases[] = {
+      {0x037F, {0x1.641f02p+4f, -0x1.091cdap+1f, 0x1.261fccp+4f, 0x1.5b1168p-2f}},
+      {0x007F, {0x1.641f02p+4f, -0x1.091cd8p+1f, 0x1.261fccp+4f, 0x1.5b1168p-2f}},
+  };
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    put_floats(kPiece + 80, {-0x1.345c28p+2f, -0x1.0e15a4p+1f, 0x1.2a3e8cp+2f, 1.0f});
+    put_floats(kPiece + 96, {0, 0, 0, 1});
+    put_floats(kPoint, {0x1.604e76p+3f, -0x1.ca9c3ap+1f, 0x1.1bb7a4p+4f, 0x1.3db38cp+0f});
+    call_this(Piece_QueryGoalSegment, kPiece, kPoint, 0x1.0b902ep+3f);
+    EXPECT_EQ(delta, want);
+  }
+}
+
+// The goal's movement: the differences are stored, the sum of squares and its root stay on the x87
+// stack. The minimum is the f32 just above the root at 53 bits, onto which the root at 24 bits
+// rounds: not moved enough at 0x037F (no query, the previous goal kept), moved at 0x007F. Worked
+// out with exact fractions, each x87 step rounded to 53 or 24 bits as the control word says.
+TEST_F(SpawnTest, GoalMovementComparesTheKeptRoot) {
+  auto& set = fake(guest_addr::Segment_Set, "Segment_Set").pops(24);
+  fake(guest_addr::AssetManager_SegmentQueryPackage, "Query").pops(8);
+  stf32(guest_data::FloatThreeQuarters, 0x1.b0c452p+1f);
+  put_floats(kPoint, {3, 0, 4, 1});
+  for (const auto& [cw, queried] : {std::pair<uint16_t, bool>{0x037F, false}, {0x007F, true}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    set.clear();
+    put_floats(kPiece + 80, {-0x1.d89afep-1f, -0x1.622a8ap+0f, 0x1.275962p-2f, 1.0f});
+    put_floats(kPiece + 96, {-0x1.6c8390p-1f, 0x1.da4cdcp+0f, 0x1.3e85e2p+0f, 1.0f});
+    EXPECT_EQ(call_this(Piece_QueryGoalSegment, kPiece, kPoint, 0.0f), 8);
+    EXPECT_EQ(set.count(), queried ? 1u : 0u);
+    EXPECT_EQ(ldf32(kPiece + 96), queried ? -0x1.d89afep-1f : -0x1.6c8390p-1f);
+  }
+}
+
 TEST_F(SpawnTest, GrowthStepAndMarker) {
   st32(kPiece + 8, kItem);
   st32(kPiece + 12, kMarker);

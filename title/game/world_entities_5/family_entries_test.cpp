@@ -120,6 +120,25 @@ TEST_F(AimTest, TargetAtThePointGivesZeroPitchAndWFlattens) {
   EXPECT_EQ(record_[6], bits(static_cast<float>(std::atan2(4.0, 5.0))));
 }
 
+// The four differences, the sum of their squares, its root and the height difference stay on the
+// x87 stack; the pitch is FPATAN's result stored as a float. Expected bits from a model with exact
+// fractions, each x87 step rounded to 53 or 24 bits as the control word says, the angle from the
+// C library's atan2 and rounded to f32.
+TEST_F(AimTest, PitchFromTheKeptDistance) {
+  query_->does([this](GuestContext& g, const FakeCall& k) {
+    put_floats(k.args[1], {-0x1.3ca8bcp+0f, -0x1.f7681cp-1f, 0x1.38b8f6p+1f, 0x1.ca5e5ep+0f});
+    g.g_eax = 1;
+  });
+  put_floats(kTarget, {0x1.0eef02p+3f, -0x1.cf7e52p+4f, -0x1.c85196p+3f, 0x1.4be568p+1f});
+  for (const auto& [cw, want] : {std::pair<uint16_t, float>{0x037F, -0x1.607db0p-1f}, {0x007F, -0x1.607daep-1f}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    call_this(EntityFamilyE_AimPlacementAtPoint, kSelf, kTarget);
+    ASSERT_EQ(record_.size(), 11u);
+    EXPECT_EQ(record_[6], bits(want));
+  }
+}
+
 TEST_F(AimTest, NoPointNoCall) {
   found_ = 0;
   EXPECT_EQ(call_this(EntityFamilyE_AimPlacementAtPoint, kSelf, kTarget), 4);

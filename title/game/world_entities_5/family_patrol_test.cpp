@@ -81,6 +81,20 @@ TEST_F(PatrolTest, ReferencePointRangeCountsAllFourComponents) {
   }
 }
 
+// The differences, their squares, the sums and the root stay on the x87 stack. The radius is the
+// f32 just above the distance at 53 bits, which at 24 bits rounds onto the radius itself: inside
+// at 0x037F, not at 0x007F. Worked out with exact fractions, each x87 step rounded to 53 or 24 bits.
+TEST_F(PatrolTest, ReferencePointRangeComparesTheKeptDistance) {
+  put_floats(kScene + 200, {-0x1.f90c38p+2f, 0x1.2a20b0p-2f, -0x1.7dd0dap-1f, 0x1.cc9676p+0f});
+  const float r[4] = {0x1.8ce4f4p-1f, 0x1.9c681ep-2f, -0x1.1e757cp+1f, 0x1.aa52dap+0f};
+  for (int i = 0; i < 4; ++i) ref_[i] = r[i];
+  stf32(kSelf + 1360, 0x1.197748p+3f);
+  for (const auto& [cw, in] : {std::pair<uint16_t, bool>{0x037F, true}, {0x007F, false}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(in_range(), in) << cw;
+  }
+}
+
 TEST_F(PatrolTest, ReferencePointInRangeBecomesTheTargetRaisedByOne) {
   ref_[1] = 1.0f;
   call_this(EntityFamilyE_SelectNextTarget, kSelf);
@@ -200,6 +214,21 @@ TEST_F(TurnTest, HysteresisOfTheTurningBit) {
   }
 }
 
+// d.x and d.z stay on the x87 stack; the heading is FPATAN's result, handed on as a float.
+// Expected bits from a model with exact fractions, each difference rounded to 53 or 24 bits as the
+// control word says, the angle from the C library's atan2 and rounded to f32.
+TEST_F(TurnTest, HeadingFromTheKeptDifferences) {
+  put_floats(kScene + 200, {0x1.d7f148p+2f, 0.0f, 0x1.d03b24p+3f, 1.0f});
+  put_floats(kSelf + 740, {0x1.c56ad6p+0f, 0.0f, 0x1.53cd44p+1f, 1.0f});
+  for (const auto& [cw, want] : {std::pair<uint16_t, float>{0x037F, 0x1.c42f8ep-2f}, {0x007F, 0x1.c42f8cp-2f}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    call_this(EntityFamilyE_TurnTowardTarget, kSelf, 0.25f);
+    c.fpop();
+    EXPECT_EQ(bits(heading_), bits(want));
+  }
+}
+
 class StepTest : public PatrolTest {
  protected:
   void SetUp() override {
@@ -311,6 +340,20 @@ TEST_F(ReachTest, OutsideRadiusOnlyInModeNine) {
     put_floats(kPoint, {k.x, 0.0f, 0.0f, 1.0f});
     EXPECT_EQ(call_this(EntityFamilyE_TestOutsideRadius, kSelf, kPoint), 4);
     EXPECT_EQ(c.g_eax, k.answer) << k.mode << " " << k.x;
+  }
+}
+
+// As above for the outside test: the radius is the f32 just below the distance at 53 bits, which at
+// 24 bits rounds onto it: outside (2) at 0x037F, not (0) at 0x007F.
+TEST_F(ReachTest, OutsideRadiusComparesTheKeptDistance) {
+  st32(kSelf + 1500, 9);
+  stf32(kSelf + 1328, 0x1.8f13c2p+3f);
+  put_floats(kScene + 200, {-0x1.8484c6p+2f, -0x1.8ce0f4p-2f, 0x1.712676p+2f, 0x1.0ad41ap-1f});
+  put_floats(kPoint, {0x1.7d4466p+1f, -0x1.a511a4p-1f, -0x1.668d44p+1f, 0x1.8011d4p-2f});
+  for (const auto& [cw, answer] : {std::pair<uint16_t, uint32_t>{0x037F, 2}, {0x007F, 0}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(EntityFamilyE_TestOutsideRadius, kSelf, kPoint), 4);
+    EXPECT_EQ(c.g_eax, answer) << cw;
   }
 }
 

@@ -222,6 +222,22 @@ TEST_F(PatrolEntryTest, QueryAndTimerBlocks) {
             (V{"slot33", "Enter", "InRange", "Axes", "Delta", "slot184", "slot131", "slot40"}));
 }
 
+// The draw times the constant stays on the x87 stack; the timer's remaining time is the sum,
+// stored. Expected bits from a model with exact fractions, each x87 step rounded to 53 or 24 bits
+// as the control word says and the store rounded to f32.
+TEST_F(PatrolEntryTest, TimerAddsTheBaseToTheKeptProduct) {
+  first(0x09000003, 0x2F2);
+  stf32(guest_data::Float_30ABEC, 0x1.2d4202p+2f);
+  stf32(guest_data::FloatFour, 0x1.57ec20p+2f);
+  fake(guest_addr::Random_Float, "Random").returns_st0(0x1.820268p-2);
+  for (const auto& [cw, want] : {std::pair<uint16_t, float>{0x037F, 0x1.c97c36p+2f}, {0x007F, 0x1.c97c38p+2f}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    run(EntityFamilyE_EnterState2Patrol, 0x09000003, 0x16000018);
+    EXPECT_EQ(bits(ldf32(kSelf + 1456)), bits(want));
+  }
+}
+
 class ContinueTest : public FamilyTest {
  protected:
   void SetUp() override {

@@ -124,6 +124,32 @@ TEST_F(ThrowerStepTest, TurnAimsRaisedEvenWhenTooClose) {
   EXPECT_EQ(diff.count(), 1u);
 }
 
+// The position minus the target in x and z stays on the x87 stack; the heading is FPATAN's result
+// handed on as a float. Expected bits from a model with exact fractions, each difference rounded
+// to 53 or 24 bits as the control word says, the angle from the C library's atan2 and rounded to
+// f32.
+TEST_F(ThrowerStepTest, TurnHeadingFromTheKeptDifferences) {
+  slot(33, 4).does([](GuestContext&, const FakeCall& k) {
+    stf32(k.args[0], 0x1.fbab5ep+3f);
+    stf32(k.args[0] + 4, 1.0f);
+    stf32(k.args[0] + 8, -0x1.b7eee4p+4f);
+  });
+  fake(guest_addr::EntityE14_AimAtPoint, "Aim").pops(8);
+  fake(guest_addr::GameObject_SetControllerValue120, "Value").pops(4);
+  auto& diff = fake(guest_addr::AngleDifference, "Diff").does([](GuestContext& g, const FakeCall&) { g.fpush(0.0); });
+  put_floats(kScene + 200, {-0x1.546910p+1f, 0.0f, 0x1.a870d4p+0f, 1.0f});
+  st32(kSelf + 952, 4);
+  for (const auto& [cw, want] : {std::pair<uint16_t, float>{0x037F, -0x1.21cfc4p-1f}, {0x007F, -0x1.21cfc2p-1f}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    diff.clear();
+    call_this(EntityE14_TurnTowardTarget, kSelf, 0.2f);
+    c.fpop();
+    ASSERT_EQ(diff.count(), 1u);
+    EXPECT_EQ(bits(diff.call(0).arg_f32(1)), bits(want));
+  }
+}
+
 TEST_F(ThrowerStepTest, ContactHandlingBranches) {
   std::vector<float> values;
   fake(guest_addr::EntityE14_ReactToContact, "React").pops(8).does([&](GuestContext&, const FakeCall& k) {

@@ -202,6 +202,21 @@ TEST_F(RangeTest, RangesAreStrictAndCountW) {
   EXPECT_FALSE(test(EntityE14_IsPointInCloseFrontRange, 3.0f));
 }
 
+// The four differences, the sum of squares and the distance stay on the x87 stack. The near range
+// is the f32 just above the distance at 53 bits, onto which the distance at 24 bits rounds: in
+// range at 0x037F, not at 0x007F (a stored sum would not be in range either). Worked out with
+// exact fractions, each x87 step rounded to 53 or 24 bits as the control word says.
+TEST_F(RangeTest, NearRangeComparesTheKeptDistance) {
+  put_floats(kScene + 200, {-0x1.53df46p+0f, -0x1.cdefd4p+1f, -0x1.bfffeep+1f, -0x1.97de9ap+0f});
+  put_floats(kPoint, {-0x1.13ab7ap+2f, -0x1.057a6ep+0f, -0x1.b2bf18p-1f, 0x1.8dafe2p+0f});
+  put_floats(kSelf + 1168, {0x1.6cdf10p+2f});
+  for (const auto& [cw, in] : {std::pair<uint16_t, bool>{0x037F, true}, {0x007F, false}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(EntityE14_IsPointInNearRange, kSelf, kPoint), 4);
+    EXPECT_EQ(c.al() != 0, in) << cw;
+  }
+}
+
 TEST_F(RangeTest, CharacterFlagsByMethod) {
   st32(guest_data::ActiveCharacter, kCharacter);
   flags_->returns(1);

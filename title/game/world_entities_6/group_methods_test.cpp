@@ -75,6 +75,22 @@ TEST_F(GroupMethodsTest, FadeStepLowersTowardTheTargetOnly) {
   EXPECT_EQ(ldf32(kObj + 612), 0.75f);
 }
 
+// The product of the rate and the frame time stays on the x87 stack; the difference is stored.
+// Expected bits from a model with exact fractions, each x87 step rounded to 53 or 24 bits as the
+// control word says and the store rounded to f32.
+TEST_F(GroupMethodsTest, FadeStepSubtractsTheKeptProduct) {
+  stf32(guest_data::Float_2F7768, 0x1.7e9b3ap+1f);
+  stf32(guest_data::BaseOverFrameRate, 0x1.d8082ap-6f);
+  for (const auto& [cw, want] : {std::pair<uint16_t, float>{0x037F, 0x1.82fbd2p-2f}, {0x007F, 0x1.82fbd0p-2f}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    put_floats(kObj + 612, {0x1.db2b1ep-2f, 0.0f});
+    call_this(WorldEntityGroup_FadeStep, kObj);
+    EXPECT_EQ(bits(ldf32(kObj + 612)), bits(want));
+    EXPECT_EQ(bits(ldf32(kItem + 76)), bits(want));
+  }
+}
+
 TEST_F(GroupMethodsTest, TurnModelToTargetLerpsTheItemYaw) {
   float qx = 0.0f, qz = 0.0f;
   fake(kSlot33, "Point").pops(4).does([&](GuestContext&, const FakeCall& k) {
@@ -115,6 +131,33 @@ TEST_F(GroupMethodsTest, TurnModelToTargetLerpsTheItemYaw) {
   call_this(WorldEntityGroup_TurnModelToTarget, kObj, bits(0.5f));
   EXPECT_NEAR(c.fpop(), -std::acos(-1.0), 1e-6);  // atan2(-0, -3)
   EXPECT_TRUE(lerp.calls().empty());
+}
+
+// dx and dz stay on the x87 stack and the heading is FPATAN's unrounded result, answered in ST0
+// and handed to AngleLerp as a float. Expected values from a model with exact fractions, each
+// difference rounded to 53 or 24 bits as the control word says, the angle from the C library's
+// atan2.
+TEST_F(GroupMethodsTest, TurnHeadingUsesTheKeptDifferences) {
+  fake(kSlot33, "Point").pops(4).does([&](GuestContext&, const FakeCall& k) {
+    put_floats(k.args[0], {-0x1.7d90ecp+3f, 5.0f, -0x1.c23a8ep+4f, 1.0f});
+  });
+  auto& lerp = fake(guest_addr::AngleLerp, "Lerp").returns_st0(0.375);
+  put_floats(kScene + 200, {0x1.18b994p+1f, 0.0f, -0x1.4edbf4p-3f, 0.0f});
+  struct Case {
+    uint16_t cw;
+    double heading;
+    float passed;
+  };
+  for (const Case& k : {Case{0x037F, 0x1.de8d3d315e8fdp-2, 0x1.de8d3ep-2f},
+                        Case{0x007F, 0x1.de8d3c5e0f0bcp-2, 0x1.de8d3cp-2f}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    lerp.clear();
+    call_this(WorldEntityGroup_TurnModelToTarget, kObj, bits(0.5f));
+    EXPECT_EQ(c.fpop(), k.heading);
+    ASSERT_EQ(lerp.calls().size(), 1u);
+    EXPECT_EQ(lerp.calls()[0].args[1], bits(k.passed));
+  }
 }
 
 TEST_F(GroupMethodsTest, PointQueryCopiesTheAnsweredRecord) {

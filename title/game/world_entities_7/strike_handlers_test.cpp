@@ -69,6 +69,27 @@ TEST_F(StrikeTest, RollerPushesAwayFromItself) {
   EXPECT_EQ(ld32(kRec + 60), 2u);
 }
 
+// X and Z stay on the x87 stack, the yaw is FPATAN's result plus the half turn (kept), and each
+// product with K stays unstored before 1.0 - product is stored. A yaw below pi/4 keeps FSIN and
+// FCOS to the C library's values. Expected bits from a model with exact fractions, each x87 step
+// rounded to 53 or 24 bits as the control word says and each store rounded to f32.
+TEST_F(StrikeTest, RollerPushFromTheKeptYaw) {
+  put_floats(guest_data::FloatThree, {0x1.5f55a0p+1f});
+  put_floats(kScene + 200, {-0x1.e939d6p+1f, 2.0f, -0x1.ea495ap+0f, 1.0f});
+  put_floats(kCharScene + 200, {-0x1.f05620p+2f, 0.0f, -0x1.ce64e2p+2f, 0.0f});
+  struct Case {
+    uint16_t cw;
+    float px, pz;
+  };
+  for (const Case& k : {Case{0x037F, -0x1.4480aep-1f, -0x1.34a1d4p+0f}, Case{0x007F, -0x1.4480acp-1f, -0x1.34a1d4p+0f}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(PathRollerObject_StrikeCharacter, kObj, kRec), 4);
+    EXPECT_EQ(bits(word_f(7)), bits(k.px));
+    EXPECT_EQ(bits(word_f(9)), bits(k.pz));
+  }
+}
+
 TEST_F(StrikeTest, FixedVectorStrikes) {
   st32(kObj + 1036, 0x8);
   EXPECT_EQ(call_this(PathRollerObject_StrikeCharacter, kObj, kRec), 4);

@@ -127,6 +127,26 @@ TEST_F(A38Test, AimClampsYawAndPitch) {
   EXPECT_EQ(ldf32(kObj + 1556), 0.0f);
 }
 
+// The raised target height is stored in the local point; D, the sums of squares and the distance
+// stay on the x87 stack, and the pitch is FPATAN's result stored as a float. Expected bits from a
+// model with exact fractions, each x87 step rounded to 53 or 24 bits as the control word says,
+// the angle from the C library's atan2 and each store rounded to f32.
+TEST_F(A38Test, AimPitchFromTheKeptDistance) {
+  fake(guest_addr::GameObject_YawFromPoint, "Yaw").pops(4).returns_st0(1.0);
+  fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).returns(0);
+  put_floats(kObj + 740, {0x1.b3d1e0p-1f, -0x1.f62a12p-3f, -0x1.1ff450p-2f, -0x1.48d06ep-7f});
+  put_floats(kScene + 200, {-0x1.89f1ccp+3f, 0x1.a71136p+3f, -0x1.06ad92p+4f, -0x1.103258p-1f});
+  stf32(kObj + 1532, 2.0f);
+  stf32(kObj + 1536, 1.5f);
+  for (const auto& [cw, want] : {std::pair<uint16_t, float>{0x037F, -0x1.e5cc4cp-2f}, {0x007F, -0x1.e5cc4ep-2f}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(WorldEntity331A38_AimAtTarget, kObj, 0.1f), 4);
+    c.fpop();
+    EXPECT_EQ(bits(ldf32(kObj + 1556)), bits(want));
+  }
+}
+
 TEST_F(A38Test, FinishOnceAndTheThirdItemMessage) {
   auto& restart = fake(guest_addr::GameObject_RestartAnimation, "Restart").pops(4);
   auto& bcast = fake(guest_addr::SceneObject_BroadcastSlot19, "Broadcast").pops(8);

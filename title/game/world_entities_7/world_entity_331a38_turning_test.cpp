@@ -63,6 +63,24 @@ TEST_F(TurningTest, StepAngleIncreasingBranch) {
   EXPECT_EQ(step(1.0f, 0.5f, 0.25f, {-0.5, -0.1}), static_cast<double>(1.25f - kTurn));
 }
 
+// v = current + step stays on the x87 stack through the wrap and is answered in ST0 (and handed to
+// AngleDifference as a float). Expected values from a model with exact fractions, each x87 step
+// rounded to 53 or 24 bits as the control word says.
+TEST_F(TurningTest, StepAngleKeepsTheSumThroughTheWrap) {
+  stf32(kObj + 1504, 7.0f);
+  struct Case {
+    uint16_t cw;
+    double v;
+    float passed;
+  };
+  for (const Case& k : {Case{0x037F, 0x1.d15152p-3, 0x1.d15152p-3f}, Case{0x007F, 0x1.d1514p-3, 0x1.d1514p-3f}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(step(0x1.9301f4p+2f, 0.5f, 0x1.b50992p-3f, {-0.5, -0.25}), k.v);
+    EXPECT_EQ(bits(diff_->calls()[1].arg_f32(1)), bits(k.passed));
+  }
+}
+
 TEST_F(TurningTest, StepAngleDecreasingBranch) {
   EXPECT_EQ(step(1.0f, 1.0f, 0.25f, {0.0, 0.2}), 0.75);  // equal angles take this branch
   EXPECT_EQ(step(1.0f, 1.0f, 0.25f, {0.0, -0.2}), 1.0);
@@ -114,6 +132,21 @@ TEST_F(TurningTest, ReadParametersFromTheRecord) {
   EXPECT_EQ(ld32(kObj + 980), 0x1234u);
 }
 
+// n x one turn stays on the x87 stack before the product with the unit is stored. Expected bits
+// from a model with exact fractions, each x87 step rounded to 53 or 24 bits as the control word
+// says and the store rounded to f32.
+TEST_F(TurningTest, RecordAngleKeepsTheProductInTurns) {
+  put_floats(guest_data::Float_2F619C, {1.0f / 360.0f});
+  st32(kObj + 16, kRec);
+  put_words(kRec + 52, {21, 0});
+  for (const auto& [cw, want] : {std::pair<uint16_t, float>{0x037F, 0x1.7750ccp-2f}, {0x007F, 0x1.7750cep-2f}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(WorldEntity331A38_ReadParameters, kObj), 0);
+    EXPECT_EQ(bits(ldf32(kObj + 1536)), bits(want));
+  }
+}
+
 TEST_F(TurningTest, TargetInRangeIsStrict) {
   put_floats(kObj + 740, {3.0f, 4.0f, 0.0f, 0.0f});
   const std::pair<float, uint8_t> rows[] = {{5.0f, 0}, {5.001f, 1}, {4.0f, 0}, {std::nanf(""), 0}};
@@ -157,6 +190,26 @@ TEST_F(TurningTest, PointSide) {
     if (r.answer == 0) answers_.clear();
   }
   EXPECT_EQ(test.calls()[0].args[0], 0x103u);
+}
+
+// The differences, the sum of squares, the distance and the range (chase distance x factor) stay
+// on the x87 stack. The inputs put the range just above the distance at 53 bits, while at 24 bits
+// the distance rounds up to the rounded range: near at 0x037F, not at 0x007F (a stored sum or a
+// stored range would not be near either). Worked out with exact fractions, each x87 step rounded
+// to 53 or 24 bits as the control word says.
+TEST_F(TurningTest, PointSideComparesTheKeptDistanceWithTheKeptRange) {
+  fake(guest_addr::GameObject_YawFromPoint, "Yaw").pops(4).returns_st0(0.5);
+  put_floats(kScene + 200, {-0x1.7e4172p+1f, -0x1.b38b5ep+1f, -0x1.384b7cp+1f, -0x1.f02b5ep-2f});
+  put_floats(kPoint, {0x1.5de092p+0f, -0x1.294862p-5f, 0x1.323b4cp+1f, 0x1.1d1bd0p+2f});
+  stf32(kObj + 1376, 0x1.a1db12p+3f);
+  st32(kObj + 952, 0x80);
+  for (const auto& [cw, answer] : {std::pair<uint16_t, uint32_t>{0x037F, 1}, {0x007F, 0}}) {
+    c.g_fpu_cw = cw;
+    answers_ = {-1.0};
+    EXPECT_EQ(call_this(WorldEntity331A38_PointSide, kObj, kPoint, 0x1.5a5b5cp-1f), 8);
+    EXPECT_EQ(c.g_eax, answer) << cw;
+    answers_.clear();
+  }
 }
 
 }  // namespace world_entity_331a38_turning_test
