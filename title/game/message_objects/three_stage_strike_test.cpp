@@ -94,6 +94,32 @@ TEST_F(ThreeStageStrikeTest, NearestAndFarthestLinkOnTheGround) {
   }
 }
 
+TEST_F(ThreeStageStrikeTest, NearestAndFarthestCompareTheKeptDistances) {
+  // Q and R lie at distances from the character that part below a float step: R is nearer with
+  // 53-bit steps, and with 24-bit steps both distances round to the same value, so the earlier link
+  // stays. Worked out with exact fractions, each x87 step (square roots included) rounded to 53 or
+  // 24 bits.
+  put_floats(kCharacterScene + 200, {-0x1.9dc4eap-3f, 50.0f, 0x1.36766p-1f, 0.0f});
+  constexpr float kQ[2] = {0x1.576f54p+2f, 0x1.a40ac6p+1f}, kR[2] = {0x1.a69e22p+1f, 0x1.6c6cf0p+2f};
+  struct Case {
+    uint16_t cw;
+    uint32_t nearest, farthest;
+  };
+  for (const Case& k : {Case{0x037F, kLink[2], kLink[2]}, Case{0x007F, kLink[1], kLink[1]}}) {
+    c.g_fpu_cw = k.cw;
+    place(1, kQ[0], 0, kQ[1], 0);
+    place(2, kR[0], 0, kR[1], 0);
+    place(3, 20, 0, 20, 0);
+    EXPECT_EQ(call_this(ThreeStageObject_LinkGeometryA, kSelf), 0);
+    EXPECT_EQ(c.g_eax, k.nearest) << std::hex << k.cw;
+    place(1, kR[0], 0, kR[1], 0);
+    place(2, kQ[0], 0, kQ[1], 0);
+    place(3, 0, 0, 1, 0);
+    EXPECT_EQ(call_this(ThreeStageObject_LinkGeometryB, kSelf), 0);
+    EXPECT_EQ(c.g_eax, k.farthest) << std::hex << k.cw;
+  }
+}
+
 TEST_F(ThreeStageStrikeTest, BusyLinksFreezeTheCounter) {
   struct Case { uint32_t states[3]; uint32_t count; uint8_t any4; Log log; };
   const Case cases[] = {
