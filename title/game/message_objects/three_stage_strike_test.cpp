@@ -61,6 +61,13 @@ class ThreeStageStrikeTest : public GuestTest {
   void place(uint32_t i, float x, float y, float z, float w) {
     put_floats(kLink[i] + 0x1000 + 200, {x, y, z, w});
   }
+  // The launch frame run at one control word; answers the aim's four words.
+  std::vector<uint32_t> launch_aim(uint16_t cw) {
+    st32(kSelf + 1428, 180);
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(ThreeStageObject_StepStrikeCycle, kSelf), 0);
+    return words_at(kSelf + 1484, 4);
+  }
   FakeGuestFunction* test_ = nullptr;
   FakeGuestFunction* launch_ = nullptr;
   FakeGuestFunction* drive_ = nullptr;
@@ -84,6 +91,32 @@ TEST_F(ThreeStageStrikeTest, NearestAndFarthestLinkOnTheGround) {
   for (GuestFn fn : {ThreeStageObject_LinkGeometryA, ThreeStageObject_LinkGeometryB}) {
     EXPECT_EQ(call_this(fn, kSelf), 0);
     EXPECT_EQ(c.g_eax, 0u);
+  }
+}
+
+TEST_F(ThreeStageStrikeTest, NearestAndFarthestCompareTheKeptDistances) {
+  // Q and R lie at distances from the character that part below a float step: R is nearer with
+  // 53-bit steps, and with 24-bit steps both distances round to the same value, so the earlier link
+  // stays. Worked out with exact fractions, each x87 step (square roots included) rounded to 53 or
+  // 24 bits.
+  put_floats(kCharacterScene + 200, {-0x1.9dc4eap-3f, 50.0f, 0x1.36766p-1f, 0.0f});
+  constexpr float kQ[2] = {0x1.576f54p+2f, 0x1.a40ac6p+1f}, kR[2] = {0x1.a69e22p+1f, 0x1.6c6cf0p+2f};
+  struct Case {
+    uint16_t cw;
+    uint32_t nearest, farthest;
+  };
+  for (const Case& k : {Case{0x037F, kLink[2], kLink[2]}, Case{0x007F, kLink[1], kLink[1]}}) {
+    c.g_fpu_cw = k.cw;
+    place(1, kQ[0], 0, kQ[1], 0);
+    place(2, kR[0], 0, kR[1], 0);
+    place(3, 20, 0, 20, 0);
+    EXPECT_EQ(call_this(ThreeStageObject_LinkGeometryA, kSelf), 0);
+    EXPECT_EQ(c.g_eax, k.nearest) << std::hex << k.cw;
+    place(1, kR[0], 0, kR[1], 0);
+    place(2, kQ[0], 0, kQ[1], 0);
+    place(3, 0, 0, 1, 0);
+    EXPECT_EQ(call_this(ThreeStageObject_LinkGeometryB, kSelf), 0);
+    EXPECT_EQ(c.g_eax, k.farthest) << std::hex << k.cw;
   }
 }
 
@@ -197,10 +230,7 @@ TEST_F(ThreeStageStrikeTest, PushAwayKeepsItsDirectionOnTheX87Stack) {
   for (const Case& k : {Case{0x037F, {0x41411676, 0xBDBAB5E1, 0x3FE7F54E, bits(1.0f)}},
                         Case{0x007F, {0x41411676, 0xBDBAB5E4, 0x3FE7F54F, bits(1.0f)}}}) {
     draws = 0;
-    st32(kSelf + 1428, 180);
-    c.g_fpu_cw = k.cw;
-    EXPECT_EQ(call_this(ThreeStageObject_StepStrikeCycle, kSelf), 0);
-    EXPECT_EQ(words_at(kSelf + 1484, 4), k.aim) << std::hex << k.cw;
+    EXPECT_EQ(launch_aim(k.cw), k.aim) << std::hex << k.cw;
   }
 }
 
@@ -226,6 +256,29 @@ TEST_F(ThreeStageStrikeTest, PairTargetAimsBetweenTheOtherTwo) {
   st32(kSelf + 1428, 180);
   EXPECT_EQ(call_this(ThreeStageObject_StepStrikeCycle, kSelf), 0);
   EXPECT_EQ(ld32(kSelf + 1308), 0x60000000u);
+}
+
+TEST_F(ThreeStageStrikeTest, PairTargetKeepsTheDifferenceLengthAndDirectionOnTheX87Stack) {
+  // Nearest link 2: the pair is links 1 and 3. d = P3 - P1, h = sqrt(d.x² + d.z²), the normalised
+  // (d.x, 0, d.z) and HALF × h are kept; the aim P1 + (HALF × h) × n is stored, then pushed PUSH
+  // away from link 0. Expected bits from exact fractions, each x87 step (square roots included)
+  // rounded to 53 or 24 bits, each store to a float.
+  put_words(guest_data::ThreeStageObject_StrikeKindTable, {2});
+  st32(kSelf + 1344, 0);
+  put_floats(guest_data::Float_307ECC, {0x1.fd59f8p+1f});
+  place(0, -0x1.a14a38p-1f, -0x1.8235a6p+0f, 0x1.0bfbcap+1f, 0);
+  place(1, 0x1.cdecb4p+1f, -0x1.1753aep-1f, 0x1.9395aep+1f, 0);
+  place(2, -0x1.fb604ap-2f, 0, -0x1.388bd4p-2f, 0);
+  place(3, -0x1.e08342p+1f, 0x1.d33ap-2f, 0x1.790b1cp+2f, 0);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> aim;
+  };
+  for (const Case& k : {Case{0x037F, {0x3F81EFFB, 0x3F5D90AC, 0x4101490C, 0}},
+                        Case{0x007F, {0x3F81EFFF, 0x3F5D90B1, 0x4101490C, 0}}}) {
+    EXPECT_EQ(launch_aim(k.cw), k.aim) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kSelf + 1308), 0xA0000000u);
+  }
 }
 
 TEST_F(ThreeStageStrikeTest, PairAtOnePlaceChangesOnlyTheFourthComponentBeforeThePush) {

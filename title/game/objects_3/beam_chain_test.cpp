@@ -93,6 +93,35 @@ TEST_F(BeamChainTest, ReachesTheTargetWithoutSceneTests) {
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Segment_Set", "HitTest", "GetData", "Place"}));
 }
 
+TEST_F(BeamChainTest, LengthAndDirectionKeepTheirStepsOnTheX87Stack) {
+  // D = T - P stored; the squared length from P - T kept, its root stored at +1308; |D|², |D| and
+  // 1 / |D| kept, D × (1 / |D|) stored; +1308 × the query fraction kept, D × that stored. Expected
+  // bits from exact fractions, each x87 step (square roots included) rounded to 53 or 24 bits, each
+  // store to a float.
+  put_floats(kScene + 200, {0x1.c5d21cp+1f, -0x1.0798a6p+1f, -0x1.d05f3ep+0f, 1.0f});
+  put_floats(kObj + 1328, {0x1.3a71cep+2f, -0x1.380a1ep+2f, 0x1.fb1398p+0f, 0x1.08722cp-1f});
+  set_->does([](GuestContext&, const FakeCall& k) {
+    stf32(k.ecx + 0x90, 0x1.e6922ap-2f);
+    st8(k.ecx + 0xC0, 0);
+  });
+  struct Case {
+    uint16_t cw;
+    uint32_t length;
+    std::vector<uint32_t> d;
+  };
+  for (const Case& k : {Case{0x037F, 0x409D6CF0, {0x3F25935C, 0xBFAA77D9, 0x3FE5B184, 0xBE6A2182}},
+                        Case{0x007F, 0x409D6CF1, {0x3F25935D, 0xBFAA77DA, 0x3FE5B187, 0xBE6A2185}}}) {
+    c.g_fpu_cw = k.cw;
+    stf32(kObj + 1308, 40.0f);
+    EXPECT_EQ(call_this(BeamChainObject_Update, kObj), 0);
+    EXPECT_EQ(ld32(kObj + 1308), k.length) << std::hex << k.cw;
+    ASSERT_EQ(placed_d_.size(), 4u);
+    std::vector<uint32_t> d;
+    for (float f : placed_d_) d.push_back(bits(f));
+    EXPECT_EQ(d, k.d) << std::hex << k.cw;
+  }
+}
+
 TEST_F(BeamChainTest, SceneTestsShortenTheBeamAndMaskedPointsAreSkipped) {
   auto& geo = fake(guest_addr::AssetManager_SegmentQueryPackage, "Geometry").pops(8).does(
       [](GuestContext&, const FakeCall& k) { stf32(k.args[0] + 0x90, 0.5f); });

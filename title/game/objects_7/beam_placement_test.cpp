@@ -235,6 +235,28 @@ TEST_F(SegmentHitTest, MissesAndRejections) {
   EXPECT_EQ(c.al(), 0u);
 }
 
+TEST_F(SegmentHitTest, NearerPointComparesTheKeptLengths) {
+  // Δ = P - S stored; the lengths |D| and |Δ| (sums of squares and roots) are kept for d < best.
+  // |Δ|² lies below |D|² by less than a float step: nearer at 53 bits (the offset becomes Δ), the
+  // same length at 24 bits (nothing replaced). Worked out with exact fractions, each x87 step
+  // (square roots included) rounded to 53 or 24 bits, Δ's store to floats.
+  put_floats(kS, {-1.0f, 2.0f, -2.0f, 1.0f});
+  answer_points({{0x1.0530c4p-1f, -0x1.2b2ap-7f, -0x1.267714p+3f, 1.0f}});
+  struct Case {
+    uint16_t cw;
+    uint8_t found;
+    std::vector<uint32_t> offset;
+  };
+  for (const Case& k : {Case{0x037F, 1, {0x3FC14C31, 0xC0009595, 0xC0E67714, 0}},
+                        Case{0x007F, 0, {0x3FC14C34, 0xC0009595, 0xC0E67714, 0}}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kO, {0x1.829868p+0f, -0x1.012b2ap+1f, -0x1.ccee28p+2f, 0.0f});
+    EXPECT_EQ(call_std(Segment_HitActiveCharacter, kS, kO), 8);
+    EXPECT_EQ(c.al(), k.found) << std::hex << k.cw;
+    EXPECT_EQ(words_at(kO, 4), k.offset) << std::hex << k.cw;
+  }
+}
+
 TEST_F(SegmentHitTest, ConeHalfWidthIsExclusive) {
   // The fake angle difference answers the difference of its arguments; a point at exactly the
   // half-width from the heading is rejected.

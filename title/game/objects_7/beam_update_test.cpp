@@ -134,6 +134,31 @@ TEST_F(BeamUpdateTest, BeamVectorFromTheKeptLengthAndScale) {
   }
 }
 
+TEST_F(BeamUpdateTest, AngleMatrixKeepsTheProductsOfTheSinesAndCosines) {
+  // The beam matrix from the scene angles: sines, cosines and every product and sum kept, each
+  // entry stored. Expected bits from exact fractions, each x87 step rounded to 53 or 24 bits, sine
+  // and cosine of the C library (angles below pi/4), the stores to floats.
+  std::vector<uint32_t> matrix;
+  fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12).does([&](GuestContext& g, const FakeCall& k) {
+    matrix = words_at(k.args[2], 16);
+    put_floats(k.args[0], {0.0f, 0.0f, -1.0f, 0.0f});
+    g.g_eax = k.args[0];
+  });
+  put_floats(kScene + 216, {0x1.6f6606p-2f, 0x1.07c3e4p-1f, 0x1.492864p-3f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> rows;
+  };
+  for (const Case& k : {Case{0x037F, {0x3F62FD81, 0x3E196FBC, 0xBEDFF6DD, 0, 0x3D010FEB, 0x3F6C9C0A, 0x3EC2CD15, 0,
+                                      0x3EEC307C, 0xBEB3C888, 0x3F5096A3, 0, 0, 0, 0, 0x3F800000}},
+                        Case{0x007F, {0x3F62FD82, 0x3E196FBC, 0xBEDFF6DC, 0, 0x3D010FEC, 0x3F6C9C0A, 0x3EC2CD14, 0,
+                                      0x3EEC307C, 0xBEB3C888, 0x3F5096A3, 0, 0, 0, 0, 0x3F800000}}}) {
+    c.g_fpu_cw = k.cw;
+    call_this(BeamEmitter_Update, kObj);
+    EXPECT_EQ(matrix, k.rows) << std::hex << k.cw;
+  }
+}
+
 TEST_F(BeamUpdateTest, OnOffCycleAndBlink) {
   st32(kObj + 952, 0x10);
   // Run out on entry: off at once, the end effect goes.

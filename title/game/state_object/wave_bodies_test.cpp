@@ -70,6 +70,21 @@ class WaveTest : public UpdateTest {
     spawns_.clear();
     return run(15);
   }
+  // The last wave at one control word with the offset m and the stick angle α; answers the bits
+  // of the aimed spawn's x and z.
+  std::vector<uint32_t> aimed_bits(uint16_t cw, float mx, float my, float mz, float alpha) {
+    c.g_fpu_cw = cw;
+    m_[0] = mx;
+    m_[1] = my;
+    m_[2] = mz;
+    alpha_ = alpha;
+    EXPECT_EQ(wave(1), 2u);
+    if (spawns_.size() != 2) {
+      ADD_FAILURE() << "spawns " << spawns_.size();
+      return {};
+    }
+    return {bits(spawns_[1][0]), bits(spawns_[1][2])};
+  }
   std::deque<double> draws_;
   std::vector<std::vector<float>> spawns_;
   float m_[3] = {0.0f, 0.0f, 0.0f};
@@ -163,6 +178,33 @@ TEST_F(WaveTest, EveryThirdWaveAimsAtTheCharacter) {
   EXPECT_EQ(spawns_.size(), 2u);
   EXPECT_EQ(wave(3), 2u);  // 2 left: ring only
   EXPECT_EQ(spawns_.size(), 1u);
+}
+
+TEST_F(WaveTest, AimAlongTheOffsetKeepsTheProducts) {
+  // α outside both sectors: V.x = charPos.x + k × m.x, V.z = charPos.z + k × m.z, the products kept
+  // for the sums, which are stored. Expected bits from exact fractions, each x87 step rounded to
+  // 53 or 24 bits, the stores to floats.
+  stf32(guest_data::Float_2F0790, 0x1.771fep+1f);
+  put_floats(kCharScene + 200, {0x1.ca4012p+1f, 0.0f, 0x1.24906ep+3f, 1.0f});
+  for (auto [cw, want] : {std::tuple<uint16_t, std::vector<uint32_t>>{0x037F, {0x406A4D90, 0x4113CB2D}},
+                          {0x007F, {0x406A4D90, 0x4113CB2C}}}) {
+    EXPECT_EQ(aimed_bits(cw, 0x1.c44bdcp-6f, 0.03f, 0x1.08138ap-5f, 0.0f), want) << std::hex << cw;
+  }
+}
+
+TEST_F(WaveTest, TurnedAimKeepsTheDifferenceAngleAndDistance) {
+  // α in a sector: t = charPos - selfPos, h = atan2(t.x, t.z), s = sqrt(m.x² + m.y²),
+  // a = h + 4s and d = sqrt(t.x² + t.z²) are all kept; V.x = d sin a and V.z = d cos a are stored.
+  // Expected bits from exact fractions, each x87 step (square roots included) rounded to 53 or
+  // 24 bits, atan2, sine and cosine of the C library on the kept doubles (a below pi/4), the
+  // stores to floats.
+  put_floats(kScene + 200, {0x1.0baa1p+0f, 2.0f, 0x1.c7b196p+0f, 1.0f});
+  put_floats(kCharScene + 200, {0x1.16a574p+2f, 0.0f, 0x1.97b61cp+3f, 1.0f});
+  constexpr float pi = std::numbers::pi_v<float>;
+  for (auto [cw, want] : {std::tuple<uint16_t, std::vector<uint32_t>>{0x037F, {0x40AB8841, 0x4121DF15}},
+                          {0x007F, {0x40AB8841, 0x4121DF16}}}) {
+    EXPECT_EQ(aimed_bits(cw, 0x1.412704p-5f, 0x1.d48f7p-6f, 0.0f, pi / 2), want) << std::hex << cw;
+  }
 }
 
 class PathTest : public WaveTest {
