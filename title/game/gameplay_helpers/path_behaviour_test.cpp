@@ -172,6 +172,23 @@ TEST_F(ReachTest, BandLimitsAndElevation) {
   EXPECT_EQ(ld8(kSelf + 1346), 0xF7u);
 }
 
+TEST_F(ReachTest, OuterLimitComparesTheKeptDistance) {
+  // Distance and scaled limit both stay on the x87 stack. Here the distance at 53-bit steps reaches
+  // scale x outer (out of reach), while at 24-bit steps it stays below it (in reach). Worked out in
+  // python with each difference, square, sum, root and product rounded to 53 or 24 bits; rounding
+  // the differences, the sum or the product to a float at 0x037F would answer in reach.
+  put_floats(kScene + 200, {-0x1.5a0d4p+2f, 0, 0x1.4c597cp+2f, 0});
+  stf32(kSelf + 1388, 0x1.1051cep+3f);
+  struct Case {
+    uint16_t cw;
+    uint32_t result;
+  };
+  for (const Case& k : {Case{0x037F, 0}, Case{0x007F, 3}}) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(reach(-0x1.e67f08p-4f, -0x1.4572f2p+1f, 0x1.19e21ep+0f), k.result) << std::hex << k.cw;
+  }
+}
+
 TEST_F(ReachTest, NotAimingOrReloading) {
   st8(kSelf + 1346, 0);
   timer_->returns(1);

@@ -178,6 +178,30 @@ TEST_F(ShapePairsTest, SphereSphereBitExact) {
   }
 }
 
+// A sphere against a segment whose nearest point the closest-point routine answers. The offsets
+// from that point, the squared distance, its root, the depth and the unit vector stay on the x87
+// stack until the push and the value are stored. Worked out in python, each step rounded to 53 or
+// 24 bits and the stores to float; rounding the offsets, the squared distance or its root to a
+// float at 0x037F changes the push.
+TEST_F(ShapePairsTest, SphereSegmentBitExact) {
+  fake(guest_addr::VectorRoutineC, "nearest").does([](GuestContext& g, const FakeCall& k) {
+    put_vec(k.args[0], {0x1.c511b0p-1f, 0x1.eb4ff2p-2f, 0x1.b075f6p-1f, 0});
+    g.g_eax = k.args[0];
+  });
+  const std::pair<uint16_t, std::vector<uint32_t>> cases[] = {
+      {0x037F, {0x3F8422A3u, 0xBBC7E705u, 0x3ED2474Du, 0x3FE61FFDu}},
+      {0x007F, {0x3F8422A4u, 0xBBC7E706u, 0x3ED2474Eu, 0x3FE61FFDu}},
+  };
+  for (const auto& [cw, want] : cases) {
+    c.g_fpu_cw = cw;
+    put_vec(kFrameA, {0x1.f767c4p-3f, 0x1.ef2e04p-2f, 0x1.2e4738p-1f, 0, 0x1.9f8a5p-1f});
+    put_vec(kSeg, {0, 0, 0, 0, 1, 0, 0, 0, 0x1.f8f5a4p-1f});
+    EXPECT_EQ(call_std(Sphere_TestSegment, kFrameA, kSeg, kHit), 0);
+    EXPECT_EQ(c.al(), 1);
+    EXPECT_EQ(words_at(kHit + 8, 4), want) << cw;
+  }
+}
+
 TEST_F(ShapePairsTest, SphereSegmentAndCapsuleSphereNegated) {
   // Sphere (0, 1, 0) r 1 against the capsule from (0, -2, 0) to (0, 2, 0)... shifted: the axis
   // runs along y at x = 0.8; the nearest point is (0.8, 1, 0), 0.8 away, radii 1 + 0.5.

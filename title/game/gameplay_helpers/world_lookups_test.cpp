@@ -1,3 +1,4 @@
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,14 @@ class WorldLookupsTest : public GuestTest {
     stf32(guest_data::FloatOne, 1.0f);
     stf32(guest_data::FloatHundred, 100.0f);
     stf32(guest_data::FloatHalf, 0.5f);
+  }
+  // The segment query starts at the given fraction and nothing the queries reach lowers it.
+  void fake_cast_queries(float fraction) {
+    fake(guest_addr::Segment_Set, "Segment_Set").pops(24).does([=, this](GuestContext& g, const FakeCall&) {
+      stf32(g.g_ecx + 144, fraction);
+    });
+    fake(guest_addr::AssetManager_SegmentQueryPackage, "package").pops(8);
+    fake(guest_addr::AssetManager_SegmentQueryObjects, "objects").pops(4);
   }
 };
 
@@ -154,14 +163,29 @@ TEST_F(WorldLookupsTest, CastSegmentAsksThePackageThenTheObjects) {
 
 TEST_F(WorldLookupsTest, CastSegmentWithNoDisplacementUsesTheLowerBound) {
   stf32(guest_data::FloatZero, 0.125f);
-  fake(guest_addr::Segment_Set, "Segment_Set").pops(24).does([](GuestContext& g, const FakeCall&) {
-    stf32(g.g_ecx + 144, 1.0f);
-  });
-  fake(guest_addr::AssetManager_SegmentQueryPackage, "package").pops(8);
-  fake(guest_addr::AssetManager_SegmentQueryObjects, "objects").pops(4);
+  fake_cast_queries(1.0f);
   EXPECT_EQ(call_std(World_CastSegment, 1.0f, 2.0f, 3.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, kOut), 0);
   EXPECT_EQ(c.fpop(), 0.125);
   EXPECT_EQ(ldf32(kOut), 1.0f);
+}
+
+TEST_F(WorldLookupsTest, CastSegmentKeepsTheLengthForTheProduct) {
+  // The squared length, its root and the product with the fraction are x87 steps with no store
+  // between them; the result is left on the stack. Worked out in python with each square, sum,
+  // root and product rounded to 53 or 24 bits (rounding the sum or the root to a float at 0x037F
+  // gives 0x1.b9a949699ae7dp+0 or 0x1.b9a94a888714p+0 instead).
+  fake_cast_queries(0x1.2a90cep-1f);
+  struct Case {
+    uint16_t cw;
+    uint64_t result;
+  };
+  for (const Case& k : {Case{0x037F, 0x3FFB9A94A25B97CAull}, Case{0x007F, 0x3FFB9A94A0000000ull}}) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_std(World_CastSegment, 1.0f, 2.0f, 3.0f, 0.0f, -0x1.4f67cp+1f, 0x1.c4e842p-2f, -0x1.4cea2ep+0f,
+                       0.0f, kOut),
+              0);
+    EXPECT_EQ(std::bit_cast<uint64_t>(c.fpop()), k.result) << std::hex << k.cw;
+  }
 }
 
 class GroundTest : public WorldLookupsTest {

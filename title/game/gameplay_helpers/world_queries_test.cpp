@@ -1,5 +1,6 @@
 #include "title/game/gameplay_helpers/world_queries.h"
 
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -85,6 +86,27 @@ TEST_F(WorldQueriesTest, BallMeasuresAllFourComponents) {
   fake_ball(std::nanf(""));
   EXPECT_EQ(test_point(10, 20, 30, 1), 0u);  // a NaN radius holds nothing
   EXPECT_EQ(ball.call(0).ecx, kVolume);
+}
+
+TEST_F(WorldQueriesTest, BallComparesTheKeptLengthWithTheRadius) {
+  // The squared length and its root stay on the x87 stack up to the compare. With the volume at
+  // the origin and an identity matrix p is the point itself; its length at 53-bit steps lies just
+  // above the radius 0x40886575, and with 24-bit steps it rounds to that radius (squares, sums and
+  // root each rounded to 53 or 24 bits in python). Rounding the sum or the root to a float at
+  // 0x037F would answer inside.
+  set_kind(1);
+  put_floats(kVolume, {0, 0, 0, 0});
+  put_floats(kMatrix, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+  fake_ball(std::bit_cast<float>(0x40886575u));
+  const float p[4] = {-0x1.37ea74p+1f, -0x1.6a3aa8p+1f, 0x1.01de1cp+1f, -0x1.9d1442p-2f};
+  struct Case {
+    uint16_t cw;
+    uint32_t inside;
+  };
+  for (const Case& k : {Case{0x037F, 0}, Case{0x007F, 1}}) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(test_point(p[0], p[1], p[2], p[3]), k.inside) << std::hex << k.cw;
+  }
 }
 
 TEST_F(WorldQueriesTest, OtherKindsBuildTheirRecordAndAnswerNo) {

@@ -416,4 +416,34 @@ TEST_F(GoalListDrawTest, BarsFollowTheCounts) {
   EXPECT_EQ(floats_at(child(1) + 204, 1)[0], 0.0f);  // bar 0 keeps its position
 }
 
+TEST_F(GoalListDrawTest, BarsEaseFromTheKeptFractionAndTarget) {
+  // Flags 0x10, goal base 548: bar 0 takes 1 - 7434/22838, bar 1 takes 202/548. Fraction, target
+  // width and its difference from the width stay on the x87 stack; the eased width and the right
+  // edge of bar 1 are stored. Worked out in python with each division, difference, product and
+  // sum rounded to 53 or 24 bits and the stores to float; rounding the fraction, the target or
+  // the difference to a float at 0x037F moves a width by one float step.
+  st8(kRecord + 3, 1);
+  children(3);
+  put_words(kCounts + 12, {(7981u << 16) | 23385u, 202u});  // contents, present; remaining
+  st32(kGoals + 24 + 16, 0x10);
+  st32(kGoals + 24 + 20, 548);
+  struct Case {
+    uint16_t cw;
+    uint32_t bar0, bar1, bar1_x;
+  };
+  for (const Case& k : {Case{0x037F, 0x42965257u, 0x42623D1Du, 0x43414DE5u},
+                        Case{0x007F, 0x42965256u, 0x42623D1Cu, 0x43414DE6u}}) {
+    c.g_fpu_cw = k.cw;
+    for (uint32_t j : {1u, 2u}) {
+      put_floats(child(j) + 216, {0x1.6c3234p+5f});
+      put_floats(child(j) + 732, {0x1.a749a4p+2f, 0.0f, 0x1.e6800cp+7f});  // left edge, full width
+    }
+    st8(kEl + 869, 0);
+    draw();
+    EXPECT_EQ(words_at(child(1) + 216, 1)[0], k.bar0) << std::hex << k.cw;
+    EXPECT_EQ(words_at(child(2) + 216, 1)[0], k.bar1) << std::hex << k.cw;
+    EXPECT_EQ(words_at(child(2) + 204, 1)[0], k.bar1_x) << std::hex << k.cw;
+  }
+}
+
 }  // namespace hud_element_draw_test

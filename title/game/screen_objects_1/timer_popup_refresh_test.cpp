@@ -100,6 +100,33 @@ TEST_F(TimerPopupRefreshTest, LayoutEndsTheColumnAboveTheMessageBox) {
   EXPECT_EQ(ldf32(el(0) + 208), 350.0f);
 }
 
+TEST_F(TimerPopupRefreshTest, LayoutShiftsByTheKeptColumnEnd) {
+  // Each element's end (+208 + +220), the largest of them and the shift from the unmapped target
+  // (380) stay on the x87 stack; only the moved +208 are stored. Worked out in python with each sum
+  // and difference rounded to 53 or 24 bits and the stores to float; rounding the ends or the
+  // shift to a float at 0x037F moves an element by one float step.
+  const float ys[kCount] = {0x1.463096p+7f, 0x1.7be2dep+7f, 0x1.190d7ap+8f, 0x1.4cd336p+7f,
+                            0x1.61ebaep+7f, 0x1.89b142p+7f, 0x1.80a90cp+6f};
+  const float hs[kCount] = {0x1.6eab38p+4f, 0x1.b0bbfcp+4f, 0x1.060896p+5f, 0x1.096b14p+3f,
+                            0x1.f3cf36p+3f, 0x1.058d0ep+3f, 0x1.0ab352p+5f};
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> ys;
+  };
+  const Case cases[] = {
+      {0x037F, {0x436549BEu, 0x43801171u, 0x43AD9F77u, 0x43689B0Eu, 0x4373274Au, 0x4383850Au, 0x43225BB6u}},
+      {0x007F, {0x436549BFu, 0x43801172u, 0x43AD9F77u, 0x43689B0Fu, 0x4373274Bu, 0x4383850Au, 0x43225BB7u}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    for (int i = 0; i < kCount; ++i) put_floats(el(i) + 208, {ys[i], 0, 0, hs[i]});
+    refresh();
+    std::vector<uint32_t> got;
+    for (int i = 0; i < kCount; ++i) got.push_back(ld32(el(i) + 208));
+    EXPECT_EQ(got, k.ys) << std::hex << k.cw;
+  }
+}
+
 TEST_F(TimerPopupRefreshTest, ModeOneShowsRemainingOrElapsedTimeAndTheCount) {
   st32(kPopup + 432, 1);
   put_floats(kDisplay + 568, {1200.0f});

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -112,6 +113,21 @@ TEST_F(MapMarkersTest, RotatedMarkerTruncatesTowardZeroAndIsNotClipped) {
   call_this(MapPanel_DrawRotatedMarker, kPanel, -100.0f, 40.0f, 0x80808080u, 1.75f, 0.0f, kTarget);
   EXPECT_EQ(quads_[1].x, -1);
   EXPECT_EQ(quads_[1].w, 3u);
+}
+
+TEST_F(MapMarkersTest, RotatedMarkerTruncatesTheKeptCorner) {
+  // x = 60 + 3 x 2^-18 maps to sx = 320 + 0.75 x 2^-15, which 24 bits round to 320 + 2^-15; with
+  // the half size 5 + 7 x 2^-18 the left edge is 315 - 2^-18 kept at 53 bits (truncated to 314)
+  // and 315 at 24 bits. The screen point and the edges stay on the x87 stack up to the
+  // truncation; rounding either to a float at 0x037F gives 315 (python, each step rounded to 53
+  // or 24 bits).
+  for (auto [cw, x] : {std::pair<uint16_t, int16_t>{0x037F, 314}, {0x007F, 315}}) {
+    c.g_fpu_cw = cw;
+    quads_.clear();
+    call_this(MapPanel_DrawRotatedMarker, kPanel, 0x1.e00006p+5f, 40.0f, 0x80808080u, 0x1.400070p+2f, 0.0f, kTarget);
+    ASSERT_EQ(quads_.size(), 1u);
+    EXPECT_EQ(quads_[0], (Quad{0x81808080u, x, 214, 10, 10, 0.0f})) << std::hex << cw;
+  }
 }
 
 TEST_F(MapMarkersTest, ObjectMarkersOfTheTwoMapTypes) {

@@ -35,7 +35,7 @@ GUEST_FUNCTION(0x1AC870, ObjectParamBlock_SetLight) {
   stf32(dir + Vec4::kW, 0.0f);
   double sq = 0;
   for (uint32_t i = 0; i < 4; ++i) {
-    float v = ldf32(dir + 4 * i);
+    double v = ldf32(dir + 4 * i);  // FLD: the square is an x87 product, not a float one
     sq = i == 0 ? c.fprec(v * v) : c.fprec(sq + c.fprec(v * v));
   }
   if (!(sq < ldf32(guest_data::FloatZero))) {

@@ -55,6 +55,29 @@ TEST_F(ModelSceneTest, SetLightNormalisesTheDirection) {
   EXPECT_EQ(call_std(ObjectParamBlock_SetLight, 0u, 0u, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f), 32);
 }
 
+TEST_F(ModelSceneTest, SetLightNormalisesThroughTheKeptLength) {
+  // The squares, their sum, the length and its reciprocal stay on the x87 stack; only the scaled
+  // components are stored. Worked out in python with each product, sum, root and quotient rounded
+  // to 53 or 24 bits and the stores to float; rounding any of them to a float at 0x037F moves a
+  // component by one float step. (0, -3, -2) is the direction of the default light.
+  struct Case {
+    uint16_t cw;
+    float x, y, z;
+    std::vector<uint32_t> dir;
+  };
+  const Case cases[] = {
+      {0x037F, -0x1.4322aap+0f, 0x1.98bdb4p+0f, 0x1.39ae84p+0f, {0xBF080455u, 0x3F2C0D00u, 0x3F0409A0u, 0}},
+      {0x007F, -0x1.4322aap+0f, 0x1.98bdb4p+0f, 0x1.39ae84p+0f, {0xBF080455u, 0x3F2C0D00u, 0x3F04099Fu, 0}},
+      {0x037F, 0.0f, -3.0f, -2.0f, {0, 0xBF550140u, 0xBF0E00D5u, 0}},
+      {0x007F, 0.0f, -3.0f, -2.0f, {0, 0xBF550140u, 0xBF0E00D5u, 0}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_std(ObjectParamBlock_SetLight, kBlock, 2u, k.x, k.y, k.z, 0.5f, 0.25f, 1.0f), 32);
+    EXPECT_EQ(words_at(kBlock + 32 + ScreenLights::kDirection, 4), k.dir) << std::hex << k.cw << " " << k.x;
+  }
+}
+
 TEST_F(ModelSceneTest, SetUpLightsLinksTheBlockAndTheScene) {
   st16(kScene + ScreenScene::kFlags, 0x3);
   EXPECT_EQ(call_this(ScreenObject_SetUpLights, kObj), 0);

@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -18,7 +19,20 @@ namespace update_test {
 
 using namespace fake_opponent;
 
-class OpponentUpdateTest : public UpdateTest {};
+class OpponentUpdateTest : public UpdateTest {
+ protected:
+  static constexpr uint32_t kBody = 0x2A0000;
+  // State 4 runs a stand-in body that takes the frame (60 words) and EBP as the prologue leaves them.
+  FakeGuestFunction& frame_body() {
+    route_word(4, kBody);
+    return fake(kBody, "Body").pops(384).returns(7).does([this](GuestContext& g, const FakeCall& k) {
+      frame_ = words_at(k.esp, 60);
+      body_ebp_ = g.g_ebp;
+    });
+  }
+  std::vector<uint32_t> frame_;
+  uint32_t body_ebp_ = 0;
+};
 
 TEST_F(OpponentUpdateTest, OutOfRangeStatesRunOnlyTheCommonEnd) {
   put_floats(kCharScene + 200, {5.0f, 6.0f, 7.0f, 8.0f});
@@ -42,19 +56,12 @@ TEST_F(OpponentUpdateTest, PrologueFillsTheFrameFromPositionsReadBeforeItsCalls)
   put_floats(kCharScene + 200, {1.0f, -1.0f, 2.0f, 0.5f});
   // The character moves while the camera axes are applied: nothing of this update sees it.
   axes_->does([this](GuestContext&, const FakeCall&) { put_floats(kCharScene + 200, {9.0f, 9.0f, 9.0f, 9.0f}); });
-  std::vector<float> frame;
-  uint32_t esp = 0, ebp = 0;
-  route_word(4, 0x2A0000);
-  fake(0x2A0000, "Body").pops(384).returns(7).does([&](GuestContext& g, const FakeCall& k) {
-    esp = k.esp;
-    ebp = g.g_ebp;
-    frame = floats_at(k.esp, 60);
-  });
+  auto& body = frame_body();
   EXPECT_EQ(run(4, false), 7u);
-  EXPECT_EQ(esp, frame_base());
-  EXPECT_EQ(ebp, kObj);
+  EXPECT_EQ(body.call(0).esp, frame_base());
+  EXPECT_EQ(body_ebp_, kObj);
   EXPECT_FALSE(ran_common_end());
-  auto at = [&](uint32_t off) { return frame[off / 4]; };
+  auto at = [&](uint32_t off) { return std::bit_cast<float>(frame_[off / 4]); };
   // selfPos (3, 1, 4, 1) and its copies; charPos (1, -1, 2, 0.5) as read first.
   EXPECT_EQ(at(20), 3.0f);
   EXPECT_EQ(at(24), 1.0f);
@@ -81,6 +88,20 @@ TEST_F(OpponentUpdateTest, PrologueFillsTheFrameFromPositionsReadBeforeItsCalls)
   EXPECT_EQ(lerp_->call(0).arg_f32(0), 0.5f);
   EXPECT_FLOAT_EQ(lerp_->call(0).arg_f32(1), static_cast<float>(std::atan2(2.0, 2.0) - 0.25));
   EXPECT_EQ(lerp_->call(0).args[2], 0x3DCCCCCDu);
+}
+
+TEST_F(OpponentUpdateTest, PrologueSumsTheKeptSquaresOfTheOffset) {
+  // toSelf = (x, z) of this object with the character at the origin, stored as floats; the squares
+  // stay on the x87 stack and only their sum is stored. At 0x037F both squares are exact and the
+  // sum rounds once to a float; at 0x007F each square rounds to 24 bits first, and the stored sum
+  // comes out one float step lower (python: the squares and the sum rounded to 53 or 24 bits).
+  put_floats(kScene + 200, {0x1.0d985ep+2f, 1.0f, -0x1.a9fe9ep+2f, 1.0f});
+  frame_body();
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x4278323Eu}, {0x007F, 0x4278323Du}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(run(4, false), 7u);
+    EXPECT_EQ(frame_[172 / 4], want) << std::hex << cw;
+  }
 }
 
 TEST_F(OpponentUpdateTest, CommonEndKeepsThePositionSampledFirst) {

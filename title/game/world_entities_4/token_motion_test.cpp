@@ -1,5 +1,6 @@
 // Tests of the target point refresh, the fall step, the taker choice and the item updates.
 #include <cmath>
+#include <utility>
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/engine_core.h"
@@ -80,27 +81,51 @@ TEST_F(MotionTest, TargetPointTakesTheFirstKeyedChild) {
 
 // --- segment cast ---
 
-TEST_F(MotionTest, SegmentCastScalesTheHitFraction) {
+class SegmentCastTest : public MotionTest {
+ protected:
+  static constexpr uint32_t kOut = 0x580000;
+  // The world query answers the hit flag hit_ at the fraction given.
+  FakeGuestFunction& fake_query(float fraction) {
+    return fake(guest_addr::AssetManager_SegmentQueryPackage, "Query").pops(8).does([=, this](GuestContext&, const FakeCall& k) {
+      st8(k.args[0] + 192, hit_ ? 1 : 0);
+      stf32(k.args[0] + 144, fraction);
+    });
+  }
+  bool hit_ = true;
+};
+
+TEST_F(SegmentCastTest, SegmentCastScalesTheHitFraction) {
   fake(guest_addr::Segment_Set, "Segment_Set").pops(24).does([](GuestContext&, const FakeCall& k) {
     EXPECT_EQ(ld32(k.ecx + 156), 0u);
     EXPECT_EQ(ldf32(k.args[0] + 8), 3.0f);
   });
-  bool hit = true;
-  auto& query = fake(guest_addr::AssetManager_SegmentQueryPackage, "Query").pops(8).does([&](GuestContext&, const FakeCall& k) {
-    st8(k.args[0] + 192, hit ? 1 : 0);
-    stf32(k.args[0] + 144, 0.5f);
-  });
-  constexpr uint32_t kOut = 0x580000;
+  auto& query = fake_query(0.5f);
   stf32(kOut, 9.0f);
   EXPECT_EQ(call_std(Segment_CastForDistance, 1.0f, 2.0f, 3.0f, 1.0f, 3.0f, 0.0f, 4.0f, 0.0f, kOut), 36);
   EXPECT_EQ(c.g_eax, 1u);
   EXPECT_EQ(ldf32(kOut), 2.5f);  // 0.5 x |(3, 0, 4)|
   EXPECT_EQ(query.call(0).ecx, guest_data::AssetManager);
-  hit = false;
+  hit_ = false;
   stf32(kOut, 9.0f);
   call_std(Segment_CastForDistance, 1.0f, 2.0f, 3.0f, 1.0f, 3.0f, 0.0f, 4.0f, 0.0f, kOut);
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(ldf32(kOut), 9.0f);
+}
+
+TEST_F(SegmentCastTest, SegmentCastKeepsTheLengthUntilTheDistanceIsStored) {
+  // The squared length of the delta, its root and the product with the fraction stay on the x87
+  // stack; only the distance is stored. Worked out in python with each square, sum, root and
+  // product rounded to 53 or 24 bits; rounding the squared length or the root to a float at
+  // 0x037F gives the 0x007F distance.
+  fake(guest_addr::Segment_Set, "Segment_Set").pops(24);
+  fake_query(0x1.7c5138p-3f);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x3F307BA3u}, {0x007F, 0x3F307BA2u}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_std(Segment_CastForDistance, 1.0f, 2.0f, 3.0f, 1.0f, 0x1.634e3cp+1f, 0x1.f5b172p-2f,
+                       -0x1.35396cp+1f, 0.0f, kOut),
+              36);
+    EXPECT_EQ(ld32(kOut), want) << std::hex << cw;
+  }
 }
 
 // --- fall step ---

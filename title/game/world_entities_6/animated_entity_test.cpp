@@ -1,4 +1,6 @@
+#include <bit>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -450,6 +452,23 @@ TEST_F(AnimatedEntityTest, TurnTowardTarget) {
   EXPECT_EQ(lerp.calls()[0].args[0], bits(0.1f));
   EXPECT_EQ(lerp.calls()[0].args[2], bits(0.25f));
   EXPECT_EQ(ldf32(kScene + 220), 0.5f);
+}
+
+TEST_F(AnimatedEntityTest, TurnTowardTargetTakesTheAngleOfTheKeptOffset) {
+  // The offset to the target needs more than 24 bits at 53-bit steps; FPATAN takes it as the x87
+  // holds it and its result is never rounded by the control word. Worked out in python: each
+  // difference rounded to 53 or 24 bits, then math.atan2 (the angle is below pi/4). Rounding the
+  // offset to floats at 0x037F gives the 0x007F angle.
+  fake(guest_addr::AngleLerp, "Lerp").returns_st0(0.5);
+  st32(kObj + 1504, kTarget);
+  st32(kTarget + 4, kTargetScene);
+  put_floats(kScene + 200, {0x1.859862p+6f, 0, 0x1.a3c672p+6f, 0});
+  put_floats(kTargetScene + 200, {0x1.4f5148p-5f, 0, -0x1.29b3a0p+7f, 0});
+  for (auto [cw, want] : {std::pair<uint16_t, uint64_t>{0x037F, 0x3FD77167FADB2EB9ull}, {0x007F, 0x3FD7716807E735C7ull}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(WorldEntity330E08_TurnTowardTarget, kObj, bits(0.25f)), 4);
+    EXPECT_EQ(std::bit_cast<uint64_t>(c.fpop()), want) << std::hex << cw;
+  }
 }
 
 }  // namespace animated_entity_test
