@@ -53,14 +53,14 @@ TEST_F(HitResponseTest, KnockBackNormalisedWithTheKeptLengthAtBothControlWords) 
   put_floats(kChar + 1556, {0x1.c29204p+0f, 0x1.ee857cp+0f, -0x1.6fc9fap-4f, 9});
   struct Case {
     uint16_t cw;
-    uint32_t knock[4];
+    std::vector<uint32_t> knock;
   };
   for (const Case& k : {Case{0x037F, {0x40013C1D, 0x400DD750, 0xBDD2FB6C, 0}},
                         Case{0x007F, {0x40013C1C, 0x400DD750, 0xBDD2FB6A, 0}}}) {
     c.g_fpu_cw = k.cw;
     st32(kChar + 1536, 1);
     call_this(CharacterC_TakePendingHit, kChar);
-    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ld32(kChar + 2292 + 4 * i), k.knock[i]) << std::hex << k.cw << " " << i;
+    EXPECT_EQ(words_at(kChar + 2292, 4), k.knock) << std::hex << k.cw;
   }
 }
 

@@ -77,7 +77,7 @@ TEST_F(PushFromPointTest, ThrowUsesTheKeptLengthAtBothControlWords) {
   put_floats(guest_data::Float_2F61A0, {0.35f});
   struct Case {
     uint16_t cw;
-    uint32_t velocity[4];
+    std::vector<uint32_t> velocity;
   };
   for (const Case& k : {Case{0x037F, {0x3D077E78, 0x3F000000, 0xBE867D73, 0x3EF535CB}},
                         Case{0x007F, {0x3D077E77, 0x3F000000, 0xBE867D73, 0x3EF535CC}}}) {
@@ -85,7 +85,7 @@ TEST_F(PushFromPointTest, ThrowUsesTheKeptLengthAtBothControlWords) {
     put_floats(kModel + 120, {9.0f, 0.5f, 9.0f, 0.25f});
     put_floats(kPoint, {0x1.593e48p+0f, 0x1.d71916p+1f, 0x1.dac04ep-3f, 0x1.34cd68p+1f});
     call_this(CharacterD_PushFromPoint, kChar, kPoint, 0u);
-    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ld32(kModel + 120 + 4 * i), k.velocity[i]) << std::hex << k.cw << " " << i;
+    EXPECT_EQ(words_at(kModel + 120, 4), k.velocity) << std::hex << k.cw;
   }
 }
 

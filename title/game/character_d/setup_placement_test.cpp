@@ -144,13 +144,13 @@ TEST_F(PlacementTest, BodyQuaternionNormalisedWithTheKeptLengthAtBothControlWord
   q_[0] = 0x1.d2faa6p-1f; q_[1] = 0x1.ca934ap-1f; q_[2] = -0x1.c61766p-1f; q_[3] = 0x1.1253c0p-2f;
   struct Case {
     uint16_t cw;
-    uint32_t q[4];
+    std::vector<uint32_t> q;
   };
   for (const Case& k : {Case{0x037F, {0x3F13E564, 0x3F113C0A, 0xBF0FD07E, 0x3E2DC364}},
                         Case{0x007F, {0x3F13E564, 0x3F113C0A, 0xBF0FD07E, 0x3E2DC365}}}) {
     c.g_fpu_cw = k.cw;
     place(1.0f, 2.0f, 3.0f, 4.0f);
-    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ld32(kModel + 168 + 4 * i), k.q[i]) << std::hex << k.cw << " " << i;
+    EXPECT_EQ(words_at(kModel + 168, 4), k.q) << std::hex << k.cw;
   }
 }
 

@@ -98,14 +98,14 @@ TEST_F(SurfaceTiltTest, RenormalisesWithTheKeptLengthAtBothControlWords) {
   // are stored. Worked out in python, each x87 step rounded to 53 or to 24 bits, each store to a float.
   struct Case {
     uint16_t cw;
-    uint32_t up[4];
+    std::vector<uint32_t> up;
   };
   for (const Case& k : {Case{0x037F, {0x3EA95D67, 0x3F4597A2, 0xBE61D1DE, 0x3EFE0C19}},
                         Case{0x007F, {0x3EA95D66, 0x3F4597A1, 0xBE61D1DD, 0x3EFE0C18}}}) {
     c.g_fpu_cw = k.cw;
     put_floats(kModel + 136, {0.3f, 0.7f, -0.2f, 0.45f});
     call_this(CharacterDModelRecord_TiltTowardsContact, kModel, kQuery);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(ld32(kModel + 136 + 4 * i), k.up[i]) << std::hex << k.cw << " " << i;
+    EXPECT_EQ(words_at(kModel + 136, 4), k.up) << std::hex << k.cw;
   }
 }
 
