@@ -100,6 +100,34 @@ TEST_F(DefaultStateTest, SteeringTurnsTheThreeAnglesTowardsTheStickTargets) {
   }
 }
 
+TEST_F(DefaultStateTest, SteeringKeepsEachChainToItsStoreAtBothControlWords) {
+  // Heading AX x KYAW + angle and roll AX x LinkedModelFloat x KLIM are each one x87 chain up to the
+  // float argument; the drive LinkedModelFloat + KEASE x (1 - LinkedModelFloat) is one chain up to
+  // its store. Worked out in python, each x87 step rounded to 53 or to 24 bits, each store to a float.
+  stf32(guest_data::Float_315CB4, 0x1.c08066p-5f);
+  stf32(guest_data::Float_31C164, 0x1.3e79acp-1f);
+  stf32(guest_data::Float_2F7768, 0x1.8fbcb2p-3f);
+  hold({1});
+  struct Case {
+    uint16_t cw;
+    uint32_t heading, roll, drive;
+  };
+  for (const Case& k : {Case{0x037F, 0xBE18EA93, 0x3CA5FAFD, 0x3EA39B41},
+                        Case{0x007F, 0xBE18EA92, 0x3CA5FAFC, 0x3EA39B40}}) {
+    c.g_fpu_cw = k.cw;
+    turn_->clear();
+    wrap_->clear();
+    set_stick(0x1.afb9c4p-3f, 0.25f);
+    stf32(kScene + 220, -0x1.497812p-3f);
+    stf32(kChar + 1712, 0x1.3c74b6p-3f);
+    call_this(CharacterC_SteerFromStick, kChar, 0u, 0u, 0u);
+    ASSERT_EQ(turn_->calls().size(), 3u);
+    EXPECT_EQ(wrap_->calls()[0].args[0], k.heading) << std::hex << k.cw;
+    EXPECT_EQ(turn_->calls()[2].args[1], k.roll) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kChar + 1712), k.drive) << std::hex << k.cw;
+  }
+}
+
 TEST_F(DefaultStateTest, PitchIsClampedToThreeEighthsOfPi) {
   struct Case {
     float y;

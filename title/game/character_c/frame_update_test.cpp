@@ -176,6 +176,23 @@ TEST_F(FrameUpdateTest, CameraOwnerEasesAndTheCameraGetsItsFloats) {
   EXPECT_EQ(floats_at(kCam + 756, 4), (std::vector<float>{8, 8, 0, 0}));
 }
 
+TEST_F(FrameUpdateTest, CameraOwnerEaseKeepsItsChainAtBothControlWords) {
+  // c + (target - c) x KE: the difference and the product stay on the x87 stack, only the sum is
+  // stored. Worked out in python, each x87 step rounded to 53 or to 24 bits.
+  stf32(guest_data::FloatTenth, 0x1.3433f4p-4f);
+  struct Case {
+    uint16_t cw;
+    uint32_t eased;
+  };
+  for (const Case& k : {Case{0x037F, 0x3E5E51A7}, Case{0x007F, 0x3E5E51A8}}) {
+    c.g_fpu_cw = k.cw;
+    stf32(kOwner + 248, 0x1.df782cp-3f);
+    stf32(kChar + 1844, 0x1.08f8d2p-7f);
+    call_this(CharacterC_FrameUpdate, kChar);
+    EXPECT_EQ(ld32(kOwner + 248), k.eased) << std::hex << k.cw;
+  }
+}
+
 TEST_F(FrameUpdateTest, WithoutCameraOwnerOrCameraTheirStepsAreSkipped) {
   st32(kOwner + 1208, 0);
   EXPECT_EQ(call_this(CharacterC_FrameUpdate, kChar), 0);

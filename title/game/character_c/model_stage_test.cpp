@@ -146,6 +146,25 @@ TEST_F(CollectTest, NoObjectsNoWork) {
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Find"}));
 }
 
+TEST_F(CollectTest, KeptDotProductDecidesAtBothControlWords) {
+  // An object a hair ahead of the character along the vector: the kept products and sums of the
+  // dot product come out above zero with 53-bit steps (collected) but not with 24-bit steps.
+  // Worked out in python, each x87 step rounded to 53 or to 24 bits.
+  put_floats(kScene + 200, {0, 0, 0, 0});
+  put_floats(kChar + 4864, {0x1.2621e2p-1f, -0x1.64b4d0p-1f, -0x1.a64458p-2f, -0x1.069498p-3f});
+  add(0x600000, {0x1.ef95c6p-3f, 0x1.c8f42ap-2f, -0x1.7e22ccp-4f, -0x1.0a5f38p+0f}, 0x700000, 0, 100);
+  struct Case {
+    uint16_t cw;
+    size_t collected;
+  };
+  for (const Case& k : {Case{0x037F, 1}, Case{0x007F, 0}}) {
+    c.g_fpu_cw = k.cw;
+    destroy_->clear();
+    call_this(CharacterC_CollectNearbyObjects, kChar);
+    EXPECT_EQ(destroy_->calls().size(), k.collected) << std::hex << k.cw;
+  }
+}
+
 TEST_F(CollectTest, CollectsObjectsInsideTheRadiusThatPointAlongTheVector) {
   constexpr uint32_t kOwnerA = 0x580000;
   add(0x600000, {5, 0, 0, 1}, 0x700000, kOwnerA, 100);    // inside, ahead: collected with the effect

@@ -143,6 +143,29 @@ TEST_F(PathSpeedTest, AHeldModeGoesOnUntilItsActionIsLetGo) {
   EXPECT_EQ(ld32(kChar + 5028), 0u);
 }
 
+TEST_F(PathSpeedTest, RefillAndDrainKeepTheirProductsAtBothControlWords) {
+  // The refill g0 + rate x dt and the drain g0 - drain rate x dt are each one x87 chain up to the
+  // setter's float argument. Worked out in python, each x87 step rounded to 53 or to 24 bits.
+  stf32(guest_data::BaseOverFrameRate, 0x1.6c2060p-6f);
+  stf32(guest_data::GaugeRefillRate, 0x1.dab29cp-1f);
+  stf32(guest_data::Float_2F3888, 0x1.dafc70p+0f);
+  hold({8});
+  struct Case {
+    uint16_t cw;
+    uint32_t refilled, drained;
+  };
+  for (const Case& k : {Case{0x037F, 0x4089D43B, 0x4087D9A1}, Case{0x007F, 0x4089D43C, 0x4087D9A2}}) {
+    c.g_fpu_cw = k.cw;
+    gauge_->clear();
+    st32(kChar + 5028, 1);
+    stf32(guest_data::ProgressGauge, 0x1.1256dep+2f);
+    run();
+    ASSERT_EQ(gauge_->calls().size(), 2u);
+    EXPECT_EQ(gauge_->calls()[0].args[0], k.refilled) << std::hex << k.cw;
+    EXPECT_EQ(gauge_->calls()[1].args[0], k.drained) << std::hex << k.cw;
+  }
+}
+
 TEST_F(PathSpeedTest, GaugeEdges) {
   // Exactly one after the refill: presses are not looked at.
   press({8});

@@ -74,6 +74,28 @@ TEST_F(PlaneCrossersTest, ObjectsThatCrossedThePlaneNearbyWithdraw) {
   EXPECT_EQ(rotation_->calls()[0].args[1], 4u);
 }
 
+TEST_F(PlaneCrossersTest, SideOfTheKeptDotProductAtBothControlWords) {
+  // The object's position lies a hair behind the plane through character C along a turned forward
+  // axis: the kept products and sums of sd come out below zero with 53-bit steps (the object, ahead
+  // at its snapshot, withdraws) but not with 24-bit steps. Worked out in python, each x87 step
+  // rounded to 53 or to 24 bits.
+  rotation_->does([](GuestContext&, const FakeCall& k) {
+    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, -0x1.5791a8p-1f, 0x1.78e564p-2f, -0x1.8d0bacp-1f, 0, 0, 0, 0, 1};
+    for (uint32_t i = 0; i < 16; ++i) stf32(k.ecx + 4 * i, m[i]);
+  });
+  add({-0x1.19077ap+0f, -0x1.b93256p+0f, 0x1.0e338ap-3f, 1}, {-0x1.384c90p+1f, -0x1.f97f48p-1f, -0x1.6b453ap+0f, 1});
+  struct Case {
+    uint16_t cw;
+    uint32_t state;
+  };
+  for (const Case& k : {Case{0x037F, 2}, Case{0x007F, 1}}) {
+    c.g_fpu_cw = k.cw;
+    st32(ring(0) + 1036, 1);
+    call_this(CharacterC_MarkPlaneCrossers, kChar);
+    EXPECT_EQ(ld32(ring(0) + 1036), k.state) << std::hex << k.cw;
+  }
+}
+
 TEST_F(PlaneCrossersTest, NoObjectsNoWork) {
   EXPECT_EQ(call_this(CharacterC_MarkPlaneCrossers, kChar), 0);
   EXPECT_EQ(c.g_eax, 2u);

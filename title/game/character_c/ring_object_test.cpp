@@ -44,6 +44,22 @@ TEST_F(RotateAboutZTest, TurnsXAndYAndKeepsZAndW) {
   EXPECT_NEAR(ldf32(kOut + 4), 2.0, 1e-6);
 }
 
+TEST_F(RotateAboutZTest, ProductsOfTheUnroundedSineAndCosineAtBothControlWords) {
+  // Below pi/4, FSIN and FCOS give the correctly rounded doubles; each product with them is one x87
+  // rounding, the difference or sum a second one before the store. Worked out in python with exact
+  // fractions, each step rounded to 53 or to 24 bits, math.sin / math.cos for the two instructions.
+  struct Case {
+    uint16_t cw;
+    uint32_t x, y;
+  };
+  for (const Case& k : {Case{0x037F, 0x4007AF2B, 0x40208C12}, Case{0x007F, 0x4007AF2A, 0x40208C11}}) {
+    c.g_fpu_cw = k.cw;
+    call_std(RotateVectorAboutZ, kOut, 0x1.9e68a0p+1f, 0x1.1b1078p-1f, 5.0f, 6.0f, 0x1.666666p-1f);
+    EXPECT_EQ(ld32(kOut), k.x) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kOut + 4), k.y) << std::hex << k.cw;
+  }
+}
+
 class RingObjectTest : public GuestTest {
  protected:
   void SetUp() override {
@@ -151,6 +167,33 @@ TEST_F(RingObjectTest, ChildrenSitOnTheCircleWithRandomPhaseRateAndScale) {
     EXPECT_EQ(ld8(child + 124), 19u);
     EXPECT_EQ(rate_->calls()[1 + i].ecx, child);
     EXPECT_EQ(rate_->calls()[1 + i].arg_f32(0), 60.0f);  // 50 + 20 x 0.5
+  }
+}
+
+TEST_F(RingObjectTest, PhaseRateAndScaleKeepTheRandomProductAtBothControlWords) {
+  // Random_Float leaves a double of 53 bits: each product with it is one x87 rounding from the exact
+  // value, kept for the sum that is stored (or passed). Worked out in python with exact fractions,
+  // each step rounded to 53 or to 24 bits.
+  fake(guest_addr::Random_Float, "Random").returns_st0(0x1.42b5af5c3f0cdp-1);
+  stf32(kNode + 64, 0x1.7ae148p-2f);  // phase step
+  stf32(kNode + 68, 0x1.e66666p+0f);  // phase spread
+  stf32(guest_data::Float_2F0AF0, 0x1.99999ap-1f);
+  stf32(guest_data::Float_2F7758, 0x1.ccccccp-2f);
+  struct Case {
+    uint16_t cw;
+    uint32_t phase3, phase7, rate, scale;
+  };
+  for (const Case& k : {Case{0x037F, 0x4013AEFD, 0x4072674F, 0x427A6C63, 0x3F8AB471},
+                        Case{0x007F, 0x4013AEFE, 0x40726750, 0x427A6C64, 0x3F8AB470}}) {
+    c.g_fpu_cw = k.cw;
+    made_ = 0;
+    rate_->clear();
+    call_this(RingObject_Setup, kRing);
+    ASSERT_EQ(made_, 10u);
+    EXPECT_EQ(ld32(kRing + 1204 + 4 * 3), k.phase3) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kRing + 1204 + 4 * 7), k.phase7) << std::hex << k.cw;
+    EXPECT_EQ(rate_->calls()[1 + 3].args[0], k.rate) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kChildBase + 0x1000 * 3 + 232), k.scale) << std::hex << k.cw;
   }
 }
 

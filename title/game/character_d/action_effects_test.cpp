@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -189,6 +190,31 @@ TEST_F(ActionEffectsTest, EmitterPointsBesideTheRecord) {
   EXPECT_EQ(points_[5].index, 1u);
   EXPECT_EQ(points_[5].point, at(1.4f, -0.25f));
   EXPECT_EQ(spawn_emitter_->calls().size(), 0u);
+}
+
+TEST_F(ActionEffectsTest, KeptBlendStepAndMiddlePointsAtBothControlWords) {
+  // The blend eases as v + K x (0.3 - v), and the middle points are D' + H x (C' - D') and
+  // B' - H x (B' - A'): each difference and product stays on the x87 stack, only the result is
+  // stored. A small height puts the lower points' y at a float whose difference from the upper one
+  // needs more than 24 bits. Worked out in python, each x87 step rounded to 53 or to 24 bits.
+  put_floats(guest_data::FloatTenth, {0.1f});
+  put_floats(kModel + 104, {10.0f, 0x1.8b3812p-3f, 30.0f, 0.0f});
+  hold(0x8000);
+  put_floats(kChar + 1708, {0.5f});
+  struct Case {
+    uint16_t cw;
+    uint32_t blend, middle_y;
+  };
+  for (const Case& k : {Case{0x037F, 0xBF724AF1, 0xBD698FDE}, Case{0x007F, 0xBF724AF2, 0xBD698FE0}}) {
+    c.g_fpu_cw = k.cw;
+    points_.clear();
+    put_floats(kChar + 4996, {-0x1.15bf5cp+0f});
+    call_this(CharacterD_UpdateActionEffects, kChar);
+    EXPECT_EQ(ld32(kChar + 4996), k.blend) << std::hex << k.cw;
+    ASSERT_EQ(points_.size(), 6u);
+    EXPECT_EQ(std::bit_cast<uint32_t>(points_[4].point[1]), k.middle_y) << std::hex << k.cw;
+    EXPECT_EQ(std::bit_cast<uint32_t>(points_[5].point[1]), k.middle_y) << std::hex << k.cw;
+  }
 }
 
 TEST_F(ActionEffectsTest, TurnedWithTheDirection) {

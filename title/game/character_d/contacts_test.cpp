@@ -166,6 +166,26 @@ TEST_F(ImpactTest, FallingOntoTheSurface) {
   EXPECT_EQ(sound_->call(0).args[6], 0u);
 }
 
+TEST_F(ImpactTest, RumbleFromTheKeptSpeedAndDotAtBothControlWords) {
+  // The speed (root of the kept sum of squares), the dot product and 255 x |speed + |dot|| stay on
+  // the x87 stack up to the truncation: with 53-bit steps the strength ends just below 245, with
+  // 24-bit steps it rounds to 245. Worked out in python, each x87 step rounded to 53 or to 24 bits.
+  put_floats(kModel + 120, {0x1.8870d6p-6f, -0x1.01027cp-2f, -0x1.4bd144p-2f, 0x1.c1ef1ap-2f});
+  put_floats(kModel + 136, {0x1.622d76p-7f, 0x1.d51f2ap-5f, 0x1.2232e8p-2f, -0x1.275e3ep-1f});
+  struct Case {
+    uint16_t cw;
+    uint32_t level;
+  };
+  for (const Case& k : {Case{0x037F, 244}, Case{0x007F, 245}}) {
+    c.g_fpu_cw = k.cw;
+    size_t mark = rumble_->calls().size();
+    call_this(CharacterDModelRecord_ImpactFeedback, kModel, 1u, 11u, 115u);
+    ASSERT_EQ(rumble_->calls().size(), mark + 1);
+    EXPECT_EQ(rumble_->call(mark).args[1], k.level) << std::hex << k.cw;
+    EXPECT_EQ(sound_->calls().back().args[5], 73u);  // 11 + 104 x 0.01 x 100 x speed, truncated
+  }
+}
+
 TEST_F(ImpactTest, MovingAwayOrAlongGivesNothing) {
   for (float vy : {0.5f, 0.0f}) {
     put_floats(kModel + 120, {1.0f, vy, 0.0f, 0.0f});

@@ -87,6 +87,28 @@ TEST_F(GateCheckTest, ExactlyOnTheRadiusDoesNotCount) {
   EXPECT_EQ(check(1.0f, -4.0f, 2.9f), 0x11u);
 }
 
+TEST_F(GateCheckTest, SideOfTheKeptDotProductsAtBothControlWords) {
+  // B lies a hair behind the plane: the differences P - B need more than 24 bits, and the kept dot
+  // product b comes out negative with 53-bit steps (a forward crossing) but not with 24-bit steps
+  // (no crossing). Worked out in python, each x87 step rounded to 53 or to 24 bits.
+  put_floats(kPlacement + 52, {40.0f});  // r = 20: the radius test passes
+  put_floats(kScene + 200, {0x1.547442p+0f, 0x1.309490p+1f, 0x1.228f5cp+1f, 0x1.f54ca8p+0f});
+  put_floats(kModel + 528, {0x1.49eb9ap-1f, 0x1.963bf8p+0f, 0x1.e42032p+0f, 0x1.0fb306p+0f});
+  put_floats(kModel + 544, {0x1.0539eep-12f, 0x1.aa7d5ep-14f, 0x1.a711c0p+1f, -0x1.459876p-7f});
+  rotate_->does([this](GuestContext&, const FakeCall& k) {
+    put_floats(k.args[0], {-0x1.22cd22p-1f, 0x1.2ba814p-1f, 0x1.3b3e28p-1f, 0.0f});
+  });
+  struct Case {
+    uint16_t cw;
+    uint32_t result;
+  };
+  for (const Case& k : {Case{0x037F, 0x11}, Case{0x007F, 2}}) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(CrossingGate_CheckCharacterDCrossing, kGate), 0);
+    EXPECT_EQ(c.g_eax, k.result) << std::hex << k.cw;
+  }
+}
+
 TEST_F(GateCheckTest, OnlyForCharacterDWithARecord) {
   st32(kChar + 1352, 5);
   EXPECT_EQ(check(1.0f, -1.0f), 2u);

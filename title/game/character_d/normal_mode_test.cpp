@@ -326,4 +326,25 @@ TEST_F(NormalModeTest, RampSpeedStepRampsCapsAndSpawnsWhenMoving) {
   EXPECT_EQ(masks_->calls().back().args[1], 0x40000u);
 }
 
+TEST_F(NormalModeTest, RampSpeedStepComparesTheKeptSpeedAtBothControlWords) {
+  // The limit is the float just below the velocity's length taken with 53-bit steps (the length
+  // stored as a float would equal it); with 24-bit steps the length comes out at the limit and no
+  // effect spawns. Worked out in python, the squares, sums and root rounded to 53 or to 24 bits.
+  put_floats(guest_data::Float_2FABC0, {0x1.480932p+0f});
+  put_floats(kVelocityBuffer, {0x1.a41e54p-1f, -0x1.ebba7cp-5f, 0x1.ebe336p-1f, -0x1.a42654p-3f});
+  st8(kModel + 346, 1);
+  fake(guest_addr::SortedKeyTable_Find, "Find").returns(0x888);
+  auto& spawn = fake(guest_addr::SpawnAtPosition, "Spawn");
+  struct Case {
+    uint16_t cw;
+    size_t spawns;
+  };
+  for (const Case& k : {Case{0x037F, 1}, Case{0x007F, 0}}) {
+    c.g_fpu_cw = k.cw;
+    size_t mark = spawn.calls().size();
+    call_this(CharacterD_RampSpeedStep, kChar, kBlock);
+    EXPECT_EQ(spawn.calls().size() - mark, k.spawns) << std::hex << k.cw;
+  }
+}
+
 }  // namespace normal_mode_test

@@ -53,11 +53,10 @@ class PathStepTest : public GuestTest {
         });
     step_ = &fake(guest_addr::PathFollower_PlaceAtNearest, "Step").pops(20).does(
         [this](GuestContext&, const FakeCall&) {
-          float d = distance_[bound_];
-          stf32(kFollower + 8, d);
-          stf32(kFollower + 12, 0.0f);
-          stf32(kFollower + 16, 0.0f);
-          stf32(kFollower + 20, 0.0f);
+          auto full = points_.find(bound_);
+          std::vector<float> p = full != points_.end() ? full->second
+                                                       : std::vector<float>{distance_[bound_], 0.0f, 0.0f, 0.0f};
+          for (uint32_t i = 0; i < 4; ++i) stf32(kFollower + 8 + 4 * i, p[i]);
         });
     advance_ = &fake(guest_addr::PathFollower_Advance, "Advance").pops(8).does(
         [this](GuestContext&, const FakeCall&) {
@@ -76,6 +75,7 @@ class PathStepTest : public GuestTest {
     st16(kHeader, static_cast<uint16_t>(i + 1));
   }
   std::map<uint32_t, float> distance_;
+  std::map<uint32_t, std::vector<float>> points_;  // a whole point where the distance alone is not enough
   uint32_t bound_ = 0;
   bool bind_none_ = false;
   float ahead_[4] = {0.0f, 0.0f, 1.0f, 0.0f};  // the advance moves the point along +z: angle 0
@@ -116,6 +116,30 @@ TEST_F(PathStepTest, BindsTheNearestMarkedPath) {
   EXPECT_EQ(as_float(stick_->call(0).args[1]), 0.7f);  // small deviation: the stick heading
   EXPECT_EQ(ld32(kChar + 4896), 0u);
   EXPECT_EQ(ldf32(kChar + 1708), 0.9f);
+}
+
+TEST_F(PathStepTest, NearestPathByTheKeptSquaredDistanceAtBothControlWords) {
+  // Two paths whose squared distances from the position part below a float step: the differences
+  // need more than 24 bits, and with 53-bit steps the second comes out below the stored best of the
+  // first (half a step, so that float would equal it); with 24-bit steps both give the same float
+  // and the first stays. Worked out in python, each x87 step rounded to 53 or to 24 bits.
+  put_floats(kScene + 200, {0x1.1eeeb8p+2f, 0x1.2fdaf0p+1f, 0x1.ce1ab2p+1f, 0x1.6faa06p+2f});
+  put_entry(0, 0x0B000001, 0x100);
+  put_entry(1, 0x0B000002, 0x100);
+  points_ = {{0x0B000001, {-0x1.a3db06p-8f, 0x1.945d2ap-9f, -0x1.c65e1ap-9f, -0x1.056234p-8f}},
+             {0x0B000002, {-0x1.a3db2ep-8f, 0x1.945cd8p-9f, -0x1.c65dccp-9f, -0x1.056218p-8f}}};
+  put_floats(kChar + 1704, {0.3f});
+  struct Case {
+    uint16_t cw;
+    uint32_t chosen;
+  };
+  for (const Case& k : {Case{0x037F, 0x0B000002}, Case{0x007F, 0x0B000001}}) {
+    c.g_fpu_cw = k.cw;
+    size_t mark = start_->calls().size();
+    call_this(CharacterD_PathStep, kChar, kBlock, 0.7f);
+    ASSERT_EQ(start_->calls().size(), mark + 3);
+    EXPECT_EQ(start_->call(mark + 2).args[0], k.chosen) << std::hex << k.cw;
+  }
 }
 
 TEST_F(PathStepTest, NoMarkedEntryBindsNoPath) {

@@ -183,6 +183,31 @@ TEST_F(SidePathTest, PicksTheNearestPathOnTheSteeringSide) {
   EXPECT_EQ(reset_->call(0).ecx, init_->call(0).ecx);
 }
 
+TEST_F(SidePathTest, NearerPathByTheKeptDistanceAtBothControlWords) {
+  // Two paths on the -x side whose four-component distances part below a float step: with 53-bit
+  // steps the second is nearer than the stored best of the first (its root kept, half a step below
+  // that float); with 24-bit steps both come out as the same float and the first stays. Worked out
+  // in python, each x87 step rounded to 53 or to 24 bits, the best distance stored as a float.
+  put_record(0, 0x0B000011, 0x100);
+  put_record(1, 0x0B000012, 0x100);
+  points_ = {{0x0B000011, {-0x1.5f43eap+1f, 0x1.13fdf0p+1f, 0x1.44d0a8p+1f, 0x1.caba18p+0f}},
+             {0x0B000012, {-0x1.44d0a2p+1f, 0x1.caba0cp+0f, 0x1.13fdf6p+1f, 0x1.5f43f0p+1f}}};
+  struct Case {
+    uint16_t cw;
+    uint32_t chosen;
+  };
+  for (const Case& k : {Case{0x037F, 0x0B000012}, Case{0x007F, 0x0B000011}}) {
+    c.g_fpu_cw = k.cw;
+    size_t mark = start_->calls().size();
+    st32(kModel + 496, kFollower);  // the switch of the last round left the new follower and its offset
+    put_floats(kModel + 560, {0.0f, 0.0f, 0.0f, 0.0f});
+    call_this(CharacterDModelRecord_SwitchToSidePath, kModel, 1.0f, 0.25f);
+    EXPECT_EQ(c.g_eax, 1u);
+    ASSERT_EQ(start_->calls().size(), mark + 1);
+    EXPECT_EQ(start_->call(mark).args[0], k.chosen) << std::hex << k.cw;
+  }
+}
+
 TEST_F(SidePathTest, GatesAndWindows) {
   put_record(0, 0x0B000014, 0x100);
   points_ = {{0x0B000014, {-1.5f, 0.0f, 0.0f, 0.0f}}};

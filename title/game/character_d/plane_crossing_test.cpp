@@ -72,6 +72,26 @@ TEST_F(PlaneCrossingTest, SidesAndRadius) {
   }
 }
 
+TEST_F(PlaneCrossingTest, SideOfTheKeptDotProductAtBothControlWords) {
+  // The current position lies a hair off the marker's plane: the differences P - O need more than
+  // 24 bits, and the kept dot product is not below zero with 53-bit steps (no crossing) but is with
+  // 24-bit steps (a crossing). Worked out in python, each x87 step rounded to 53 or to 24 bits.
+  add_marker(10.0f);
+  put_floats(kMarkers + 0x800 + 200, {0x1.1c85a8p+0f, 0x1.6a8386p+1f, 0x1.10c0d6p+0f, 0x1.fcb472p+0f});
+  put_floats(kMarkers + 1024, {0x1.5a8d34p-1f, -0x1.7a4b62p-1f, 0x1.da72e0p-2f, 0x1.cc97fep-1f});
+  struct Case {
+    uint16_t cw;
+    uint8_t crossed;
+  };
+  for (const Case& k : {Case{0x037F, 0}, Case{0x007F, 1}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {0x1.55d57cp-9f, 0x1.797ff8p-8f, 0x1.04f92cp+1f, -0x1.571e8ap-10f});
+    put_floats(kChar + 2164, {0x1.5b381ep+0f, -0x1.78d1e2p+0f, 0x1.7b95e4p+1f, 0x1.cc4236p+0f});
+    EXPECT_EQ(call_this(CharacterD_TestPlaneCrossing, kChar), 0);
+    EXPECT_EQ(c.al(), k.crossed) << std::hex << k.cw;
+  }
+}
+
 TEST_F(PlaneCrossingTest, ExactlyOnTheRadiusIsOutside) {
   add_marker(5.0f);
   EXPECT_EQ(test(-4.0f, 1.0f, 3.0f), 0u);  // 9 + 16 = 25

@@ -70,6 +70,25 @@ TEST_F(PushFromPointTest, ThrownAwayFromThePoint) {
   EXPECT_EQ(floats_at(kModel + 120, 4), (std::vector<float>{1.2f, 0.5f, 1.6f, 0.25f}));
 }
 
+TEST_F(PushFromPointTest, ThrowUsesTheKeptLengthAtBothControlWords) {
+  // The horizontal length, its root and 1 / len stay on the x87 stack (the direction is stored), and
+  // k x w + v.w is one kept chain. Worked out in python, each x87 step rounded to 53 or to 24 bits,
+  // each store to a float.
+  put_floats(guest_data::Float_2F61A0, {0.35f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> velocity;
+  };
+  for (const Case& k : {Case{0x037F, {0x3D077E78, 0x3F000000, 0xBE867D73, 0x3EF535CB}},
+                        Case{0x007F, {0x3D077E77, 0x3F000000, 0xBE867D73, 0x3EF535CC}}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kModel + 120, {9.0f, 0.5f, 9.0f, 0.25f});
+    put_floats(kPoint, {0x1.593e48p+0f, 0x1.d71916p+1f, 0x1.dac04ep-3f, 0x1.34cd68p+1f});
+    call_this(CharacterD_PushFromPoint, kChar, kPoint, 0u);
+    EXPECT_EQ(words_at(kModel + 120, 4), k.velocity) << std::hex << k.cw;
+  }
+}
+
 TEST_F(PushFromPointTest, VeryNearStops) {
   near_value_ = 3.0;
   put_floats(kPoint, {4.0f, 7.0f, 7.0f, 0.0f});

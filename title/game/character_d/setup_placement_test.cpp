@@ -138,6 +138,22 @@ TEST_F(PlacementTest, FirstPlacementCreatesTheRecordAndOrientsTheBody) {
   EXPECT_EQ(ld32(kScreen + 572), 0u);
 }
 
+TEST_F(PlacementTest, BodyQuaternionNormalisedWithTheKeptLengthAtBothControlWords) {
+  // The sum of squares, its root and 1 / L stay on the x87 stack; the four products are stored.
+  // Worked out in python, each x87 step rounded to 53 or to 24 bits, each store to a float.
+  q_[0] = 0x1.d2faa6p-1f; q_[1] = 0x1.ca934ap-1f; q_[2] = -0x1.c61766p-1f; q_[3] = 0x1.1253c0p-2f;
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> q;
+  };
+  for (const Case& k : {Case{0x037F, {0x3F13E564, 0x3F113C0A, 0xBF0FD07E, 0x3E2DC364}},
+                        Case{0x007F, {0x3F13E564, 0x3F113C0A, 0xBF0FD07E, 0x3E2DC365}}}) {
+    c.g_fpu_cw = k.cw;
+    place(1.0f, 2.0f, 3.0f, 4.0f);
+    EXPECT_EQ(words_at(kModel + 168, 4), k.q) << std::hex << k.cw;
+  }
+}
+
 TEST_F(PlacementTest, LaterPlacementsReuseTheRecord) {
   st32(kChar + 4908, kModel);
   EXPECT_EQ(place(0, 0, 0, 0), 16);

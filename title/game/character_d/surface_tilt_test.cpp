@@ -93,6 +93,44 @@ TEST_F(SurfaceTiltTest, FlippedNormalAndNaNDistance) {
   EXPECT_EQ(target_[0], 0.7f);
 }
 
+TEST_F(SurfaceTiltTest, RenormalisesWithTheKeptLengthAtBothControlWords) {
+  // The sum of squares, its root and the factor 1 / L stay on the x87 stack; only the four products
+  // are stored. Worked out in python, each x87 step rounded to 53 or to 24 bits, each store to a float.
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> up;
+  };
+  for (const Case& k : {Case{0x037F, {0x3EA95D67, 0x3F4597A2, 0xBE61D1DE, 0x3EFE0C19}},
+                        Case{0x007F, {0x3EA95D66, 0x3F4597A1, 0xBE61D1DD, 0x3EFE0C18}}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kModel + 136, {0.3f, 0.7f, -0.2f, 0.45f});
+    call_this(CharacterDModelRecord_TiltTowardsContact, kModel, kQuery);
+    EXPECT_EQ(words_at(kModel + 136, 4), k.up) << std::hex << k.cw;
+  }
+}
+
+TEST_F(SurfaceTiltTest, NearerContactByTheKeptDistanceAtBothControlWords) {
+  // Two contacts whose four-component distances part below a float step: with 53-bit steps the
+  // second is nearer than the stored best distance of the first (its own root kept, one half step
+  // below that float); with 24-bit steps both come out as the same float and the first stays. Worked out in python, each x87 step rounded to 53 or to
+  // 24 bits, the best distance stored as a float.
+  struct Case {
+    uint16_t cw;
+    float chosen;
+  };
+  for (const Case& k : {Case{0x037F, 0.75f}, Case{0x007F, 0.25f}}) {
+    c.g_fpu_cw = k.cw;
+    count_ = 0;
+    add_contact(0.0f, 0.25f, 0);
+    add_contact(0.0f, 0.75f, 0);
+    put_floats(kContacts + 32, {0x1.5f43eap+1f, 0x1.13fdf0p+1f, 0x1.44d0a8p+1f, 0x1.caba18p+0f});
+    put_floats(kContacts + 68 + 32, {0x1.44d0a2p+1f, 0x1.caba0cp+0f, 0x1.13fdf6p+1f, 0x1.5f43f0p+1f});
+    call_this(CharacterDModelRecord_TiltTowardsContact, kModel, kQuery);
+    ASSERT_EQ(target_.size(), 4u);
+    EXPECT_EQ(target_[0], k.chosen) << std::hex << k.cw;
+  }
+}
+
 TEST_F(SurfaceTiltTest, AlignPublishesAndQueries) {
   put_floats(kModel + 88, {1.0f, 2.0f, 3.0f, 4.0f});
   st8(kScene + 126, 1);
