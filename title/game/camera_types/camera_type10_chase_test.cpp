@@ -104,6 +104,30 @@ TEST_F(ChaseTest, ShortViewLineIsPushedUnscaled) {
   EXPECT_EQ(floats_at(kLook, 4), (std::vector<float>{0.0f, 0.0f, 1.25f, 0.0f}));
 }
 
+TEST_F(ChaseTest, PushKeepsThePhaseTheSineAndTheFadedAmplitude) {
+  // phase = phi + t0 (2 pi / (2 P)), a = A sin(phase) (1 - t1 / D) and the inverse length are
+  // kept; the unit direction, the eye and the look-at are stored. Expected bits from exact
+  // fractions, each x87 step rounded to 53 or 24 bits, the sine of the C library (phase about
+  // 0.63), the stores to floats.
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> eye;
+    std::vector<uint32_t> look;
+  };
+  for (const Case& k : {Case{0x037F, {0xBE96E543, 0xC06FB799, 0xBF68166A, 0x3F800000}, {0x3F6932EE, 0xC088FFAE, 0x402C0CD0, 0x3F800000}},
+                        Case{0x007F, {0xBE96E544, 0xC06FB799, 0xBF68166A, 0x3F800000}, {0x3F6932EE, 0xC088FFAE, 0x402C0CD0, 0x3F800000}}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kCam + Camera::kEffectP1, {0x1.c9a652p+2f, 2.0f, 0x1.0ed614p+1f, 0x1.34fd02p+4f, -0x1.fddd70p-3f});
+    st32(kCam + Camera::kEffectState, 2);
+    put_floats(kLook, {0x1.28baf6p-1f, -0x1.089348p+2f, 0x1.b340a0p+0f, 1.0f});
+    put_floats(kEye, {-0x1.409028p-1f, -0x1.cc9708p+1f, -0x1.e50906p+0f, 1.0f});
+    EXPECT_EQ(call_this(CameraType10_ApplyTimedEffectMode2, kCam, kLook, kEye, kUp), 12);
+    EXPECT_EQ(ldf32(kCam + Camera::kEffectElapsed), 3.0f);
+    EXPECT_EQ(words_at(kEye, 4), k.eye) << std::hex << k.cw;
+    EXPECT_EQ(words_at(kLook, 4), k.look) << std::hex << k.cw;
+  }
+}
+
 // ---- the chase step: target point A at the origin
 
 class ChaseStepTest : public ChaseTest {
