@@ -1,6 +1,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -50,6 +51,15 @@ class CameraType8Test : public GuestTest {
     fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12);
     fake(guest_addr::Camera_ApplyTimedEffect, "Effect").pops(12);
     fake(guest_addr::Camera_DebugPrintVectors, "Print").pops(12);
+  }
+  // One update at each control word; the field of view handed on, as its float bits.
+  void expect_fov_bits(uint32_t at_037f, uint32_t at_007f) {
+    for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, at_037f}, {0x007F, at_007f}}) {
+      set_fov_->clear();
+      c.g_fpu_cw = cw;
+      call_this(CameraType8_Update, kCam);
+      EXPECT_EQ(set_fov_->call(0).args[1], want) << std::hex << cw;
+    }
   }
   FakeGuestFunction* set_fov_ = nullptr;
   FakeGuestFunction* maths_ = nullptr;
@@ -140,16 +150,7 @@ TEST_F(CameraType8Test, LensRatioIsKeptIntoTheArcTangent) {
   place_with_idle_view_fakes();
   stf32(kPlaced + 260, 0x1.a19b1cp+0f);
   stf32(kPlaced + 268, 0x1.45c0c2p+1f);
-  struct Case {
-    uint16_t cw;
-    uint32_t fov;
-  };
-  for (const Case& k : {Case{0x037F, 0x3FA996C2}, Case{0x007F, 0x3FA996C1}}) {
-    set_fov_->clear();
-    c.g_fpu_cw = k.cw;
-    call_this(CameraType8_Update, kCam);
-    EXPECT_EQ(set_fov_->call(0).args[1], k.fov) << std::hex << k.cw;
-  }
+  expect_fov_bits(0x3FA996C2, 0x3FA996C1);
 }
 
 TEST_F(CameraType8Test, FieldOfViewStepIsKeptUntilTheArgument) {
@@ -160,16 +161,7 @@ TEST_F(CameraType8Test, FieldOfViewStepIsKeptUntilTheArgument) {
     g.fpush(static_cast<double>(0x1.f14dfcp-1f));
   });
   stf32(kCam + Camera::kViewAngle, 0x1.372a50p+0f);
-  struct Case {
-    uint16_t cw;
-    uint32_t fov;
-  };
-  for (const Case& k : {Case{0x037F, 0x3F85B3FF}, Case{0x007F, 0x3F85B3FE}}) {
-    set_fov_->clear();
-    c.g_fpu_cw = k.cw;
-    call_this(CameraType8_Update, kCam);
-    EXPECT_EQ(set_fov_->call(0).args[1], k.fov) << std::hex << k.cw;
-  }
+  expect_fov_bits(0x3F85B3FF, 0x3F85B3FE);
 }
 
 TEST_F(CameraType8Test, WithoutTuningRecordTheViewStillFollows) {
