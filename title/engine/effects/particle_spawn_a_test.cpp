@@ -208,6 +208,28 @@ TEST_F(ParticleSpawnATest, DirectionFromAzimuthAndPolarAngle) {
   EXPECT_EQ(v[3], 0.0f);
 }
 
+TEST_F(ParticleSpawnATest, DirectionProductsRoundOnceFromTheUnroundedSines) {
+  // sin b cos a and sin b sin a from the unrounded sines and cosines, each rounded once when
+  // stored: at 24 bits sin b sin a lies just above a midpoint that its 53-bit rounding reaches,
+  // so rounding twice gives the even neighbour below; a sine of b stored first loses the last
+  // bit of x. Expected bits from exact fractions, sines and cosines of the C library (angles
+  // below pi/4), the product rounded to 53 bits and stored, or rounded to 24 bits; speed 1 and
+  // the identity leave the direction as the velocity.
+  stf32(kNode + EffectInstance::kSpeedBase, 1.0f);
+  stf32(kNode + EffectInstance::kAzimuthBase, 0x1.20866ap-1f);
+  stf32(kNode + EffectInstance::kPolarBase, 0x1.333346p-1f);
+  struct Case {
+    uint16_t cw;
+    uint32_t z;
+  };
+  for (const Case& k : {Case{0x037F, 0x3E9A6D50}, Case{0x007F, 0x3E9A6D51}}) {
+    c.g_fpu_cw = k.cw;
+    uint32_t e = emit();
+    EXPECT_EQ(words_at(e + ParticleElementA::kVelocity, 4), (std::vector<uint32_t>{0x3EF4656A, 0x3F53492D, k.z, 0}))
+        << std::hex << k.cw;
+  }
+}
+
 // EmitElement adds the inherited velocity before and after the matrix when the byte is set and
 // never otherwise; EmitElementAt before the matrix when set, after it when not.
 TEST_F(ParticleSpawnATest, InheritedVelocity) {

@@ -77,8 +77,8 @@ class SequencedStepTest : public GuestTest {
     });
     events_ = &fake(guest_addr::BlendTrack_FireClipEvents, "FireClipEvents").pops(8);
     span_rate_ = &fake(guest_addr::BlendTrack_GetSpanAndRate, "GetSpanAndRate").pops(8).does([this](GuestContext& g, const FakeCall& k) {
-      stf32(k.args[0], 30.0f);
-      stf32(k.args[1], 8.0f);
+      stf32(k.args[0], clip_frames_);
+      stf32(k.args[1], frames_per_tick_);
       g.set_al(has_clip_ ? 1 : 0);
     });
     st16(kTrack + 112, 30);  // the current key's span
@@ -97,6 +97,8 @@ class SequencedStepTest : public GuestTest {
   float phase() { return ldf32(kTrack + 40); }
   bool has_def_ = true;
   bool has_clip_ = true;
+  float clip_frames_ = 30.0f;
+  float frames_per_tick_ = 8.0f;
   uint32_t jumps_ = 0;
   float jump_to_ = 0.0f;
   std::vector<V> scratch_;
@@ -304,6 +306,29 @@ TEST_F(SequencedStepTest, AdvanceMovesThePosition) {
     EXPECT_EQ(ld32(kTrack + 32), t.flags | t.set) << t.from << " " << t.flags;
     EXPECT_EQ(ldf32(kTrack + 132), t.from);
     EXPECT_EQ(events_->count(), 0u);
+  }
+}
+
+TEST_F(SequencedStepTest, AdvanceKeepsTheStepAndTheRateUntilThePositionIsStored) {
+  // +128 += ((49 / 28) / (7 - 1)) x (framesPerTick x (factor x rate)), every part kept until the
+  // sum is stored. Expected bits from exact fractions, each x87 step rounded to 53 or 24 bits,
+  // the store to a float.
+  stf32(guest_data::ScaledTickOverFrameRate, 0x1.c2a5c6p-2f);
+  stf32(kNode + 248, 0x1.968ef0p-1f);
+  frames_per_tick_ = 0x1.4cd2d0p+0f;
+  clip_frames_ = 28.0f;
+  st16(kTrack + 112, 49);
+  st32(kDef + 4, 7);
+  struct Case {
+    uint16_t cw;
+    uint32_t pos;
+  };
+  for (const Case& k : {Case{0x037F, 0x3EC28217}, Case{0x007F, 0x3EC28216}}) {
+    c.g_fpu_cw = k.cw;
+    st32(kTrack + 32, 0);
+    stf32(kTrack + 128, 0x1.faa69cp-3f);
+    EXPECT_EQ(call_this(SequencedTrack_Advance, kTrack, kNode), 4);
+    EXPECT_EQ(ld32(kTrack + 128), k.pos) << std::hex << k.cw;
   }
 }
 

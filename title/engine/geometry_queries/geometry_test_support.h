@@ -21,7 +21,7 @@
 namespace geometry_test_support {
 
 inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-inline constexpr uint16_t kCwDouble = 0x027F;  // x87 precision control 53 bits
+inline constexpr uint16_t kCwDouble = 0x037F;  // the start-up word: precision control 53 bits
 inline constexpr uint16_t kCwSingle = 0x007F;  // x87 precision control 24 bits
 
 struct Vec3 {

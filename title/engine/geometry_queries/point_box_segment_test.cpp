@@ -14,7 +14,7 @@ constexpr uint32_t kPoint = 0x500000;
 constexpr uint32_t kShape = 0x500100;
 constexpr uint32_t kOut = 0x500200;  // three floats
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr uint16_t kCwDouble = 0x027F;  // x87 precision control 53 bits
+constexpr uint16_t kCwDouble = 0x037F;  // the start-up word: precision control 53 bits
 constexpr uint16_t kCwSingle = 0x007F;  // x87 precision control 24 bits
 
 class PointBoxSegmentTest : public GuestTest {

@@ -109,8 +109,10 @@ GUEST_FUNCTION(0x1E41E0, BuildRotationMatrix) {
     c.ret(8);
     return;
   }
+  // FMUL rounds once from the exact product: q may be the cosine before its store (53 bits), so
+  // rounding to the double first could land on a single-precision midpoint.
   auto x87_single = [&](float p, double q) {
-    return static_cast<float>(c.fprec(static_cast<double>(p) * q));
+    return static_cast<float>(c.fprec_mul(static_cast<double>(p), q));
   };
   auto angle_trig = [&]() {
     GuestVec4 r{rec};

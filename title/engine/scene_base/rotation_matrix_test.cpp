@@ -124,6 +124,27 @@ TEST_F(RotationMatrixTest, AxisAngle) {
   EXPECT_EQ(floats_at(kDst, 16), (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
 }
 
+TEST_F(RotationMatrixTest, AxisAngleKeepsTheSineIntoEachProduct) {
+  // qx = single(ax sin(h)) from the unrounded sine, rounded once from the exact product: at 24 bits
+  // the product lies just above a midpoint that its 53-bit rounding reaches, so rounding twice
+  // gives the even neighbour below. The matrix of (qx, 0, 0, cos h) from the quaternion formulas
+  // in single precision. Expected bits from exact fractions, each x87 step rounded to 53 or 24
+  // bits, sine and cosine of the C library (h below pi/4), the single-precision element sums.
+  put_floats(kRec, {0x1.c7f664p-1f, 0, 0, 0x1.cccde8p-1f});
+  struct Case {
+    uint16_t cw;
+    uint32_t e5, e6;
+  };
+  for (const Case& k : {Case{0x037F, 0x3F332CAB, 0x3F3295C4}, Case{0x007F, 0x3F332CAA, 0x3F3295C5}}) {
+    c.g_fpu_cw = k.cw;
+    std::vector<uint32_t> want{bits(1.0f), 0, 0, 0, 0, k.e5, k.e6, 0, 0, k.e6 ^ 0x80000000u, k.e5, 0, 0, 0, 0, bits(1.0f)};
+    EXPECT_EQ(call_this(Matrix4_FromAxisAngle, kDst, kRec), 4);
+    EXPECT_EQ(words_at(kDst, 16), want) << std::hex << k.cw;
+    build(1);
+    EXPECT_EQ(words_at(kDst, 16), want) << "mode 1 " << std::hex << k.cw;
+  }
+}
+
 TEST_F(RotationMatrixTest, QuaternionModesReadTheRecordAsAQuaternion) {
   const float s = 0.70710677f;
   put_floats(kRec, {0, 0, s, s});
@@ -147,6 +168,27 @@ TEST_F(RotationMatrixTest, AngleModesBuildTheirProducts) {
                                          {7, mul(mul(rx(a), ry(b)), rz(cz))}}) {
     put_floats(kRec, {static_cast<float>(a), static_cast<float>(b), static_cast<float>(cz), 9.0f});
     expect_near(build(k.mode), k.want, "mode " + std::to_string(k.mode));
+  }
+}
+
+TEST_F(RotationMatrixTest, FirstElementTakesTheUnroundedCosine) {
+  // m00 = x87(cB CC) in modes 2, 3, 5 and 7: the stored cosine of b times the cosine of c before
+  // its store, rounded once from the exact product. At 24 bits the product lies just above a
+  // midpoint that its 53-bit rounding reaches, so rounding twice gives the even neighbour below;
+  // with the stored cosine of c the 53-bit result is one step up. Expected bits from exact
+  // fractions, the cosines of the C library (angles below pi/4), the product rounded to 53 bits
+  // and stored, or rounded to 24 bits.
+  put_floats(kRec, {0.3f, 0x1.6fbea6p-1f, 0x1.33335cp-2f, 0.0f});
+  struct Case {
+    uint16_t cw;
+    uint32_t m00;
+  };
+  for (const Case& k : {Case{0x037F, 0x3F3825DC}, Case{0x007F, 0x3F3825DD}}) {
+    c.g_fpu_cw = k.cw;
+    for (uint32_t mode : {2u, 3u, 5u, 7u}) {
+      build(mode);
+      EXPECT_EQ(ld32(kDst), k.m00) << "mode " << mode << " " << std::hex << k.cw;
+    }
   }
 }
 

@@ -135,6 +135,21 @@ TEST_F(CameraFactoryTest, DirectionStaysUnscaledUnderTheGuards) {
   EXPECT_EQ(floats_at(kBlock + Camera::kViewDirection, 4), (std::vector<float>{1, 1, 0, 0}));
 }
 
+TEST_F(CameraFactoryTest, DirectionScaleKeepsTheRootAndTheQuotient) {
+  // sqrt(2) and 0.3 / sqrt(2) are kept; only the scaled components are stored. Expected bits from
+  // exact fractions, each x87 step rounded to 53 or 24 bits, the stores to floats.
+  put_floats(guest_data::FloatOne, {0.3f});
+  struct Case {
+    uint16_t cw;
+    uint32_t k;
+  };
+  for (const Case& k : {Case{0x037F, 0x3E593924}, Case{0x007F, 0x3E593925}}) {
+    c.g_fpu_cw = k.cw;
+    icall_std(guest_addr::CameraFactory, 0u);
+    EXPECT_EQ(words_at(kBlock + Camera::kViewDirection, 4), (std::vector<uint32_t>{k.k, k.k, 0, 0})) << std::hex << k.cw;
+  }
+}
+
 TEST_F(CameraFactoryTest, CreateByTypeWithoutCurrentCamera) {
   put_floats(kBlock + Camera::kEye, {1, 2, 3, 4});
   EXPECT_EQ(icall_std(guest_addr::CameraCreateByType, 14u, 2u, kTarget, 6u, 0x10u), 0);

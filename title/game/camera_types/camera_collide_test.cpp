@@ -115,4 +115,23 @@ TEST_F(CollideTest, ObjectsOutOfReachOrNotTakingPartAreSkipped) {
   EXPECT_EQ(test_->count(), 1u);
 }
 
+TEST_F(CollideTest, HorizontalReachIsComparedAsKept) {
+  // r = +576 + 0.7 size, r squared and the flat squared distance are kept for the compare: r^2
+  // above it at 53 bits (the object is tested), not above at 24 bits (skipped). Worked out with
+  // exact fractions, each x87 step rounded to 53 or 24 bits.
+  stf32(guest_data::Float_2FE094, 0.7f);
+  stf32(kCam + Camera::kParam576, 0x1.cebd7cp+0f);
+  place({{0x1.b1b974p-1f, 0x1.d829a6p+0f, 0x08, 0x1.44d16ap-2f, 0.0f, false}});
+  struct Case {
+    uint16_t cw;
+    uint32_t tests;
+  };
+  for (const Case& k : {Case{0x037F, 1}, Case{0x007F, 0}}) {
+    c.g_fpu_cw = k.cw;
+    test_->clear();
+    EXPECT_EQ(collide(), (std::vector<float>{1.0f, 2.0f, 3.0f, 4.0f}));
+    EXPECT_EQ(test_->count(), k.tests) << std::hex << k.cw;
+  }
+}
+
 }  // namespace camera_collide_test

@@ -89,6 +89,24 @@ TEST_F(FollowGroupTest, Type9GoalUsesTheOffsetBeforeItDecays) {
   EXPECT_EQ(floats_at(kCam + 724, 4), (std::vector<float>{1.0f, 0.5f, -0.5f, 0.25f}));
 }
 
+TEST_F(FollowGroupTest, Type9GoalHeightKeepsTheRaisedOffset) {
+  // G.y = T.y + (2 + offset y), the inner sum kept. Expected bits from exact fractions, each x87
+  // step rounded to 53 or 24 bits, the store to a float.
+  stf32(guest_data::FloatTwo, 2.0f);
+  st32(kCam + Camera::kTarget, kTarget);
+  put_floats(kTarget + CameraTarget::kPosition, {1.0f, 0x1.23dca8p+2f, 3.0f, 0.0f});
+  struct Case {
+    uint16_t cw;
+    uint32_t y;
+  };
+  for (const Case& k : {Case{0x037F, 0x40EE9789}, Case{0x007F, 0x40EE9788}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kCam + 724, {0.0f, 0x1.ca934ap-1f, 0.0f, 0.0f});
+    call_this(CameraType9_ComputeGoal, kCam, kOut);
+    EXPECT_EQ(ld32(kOut + 4), k.y) << std::hex << k.cw;
+  }
+}
+
 TEST_F(FollowGroupTest, Type14SetUpClearsTheView) {
   guest_fill(kCam, 0x5A, 996);
   st32(kCam + Camera::kSceneObject, kScene);

@@ -95,4 +95,29 @@ TEST_F(GoalFollowTest, GoalOnTheEyeClearsTheUpVector) {
   EXPECT_EQ(floats_at(kCam + Camera::kTypeVector, 4), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
 }
 
+TEST_F(GoalFollowTest, UpVectorScaleAndEyeStepAreKeptUntilTheirStores) {
+  // The squared length, its root and the inverse length are kept while the two cross products and
+  // the scaled up vector are stored; the desired eye's gap and its 0.3 part are kept until the sum
+  // is stored. Expected bits from exact fractions, each x87 step rounded to 53 or 24 bits, the
+  // stores to floats.
+  stf32(guest_data::Float_311510, 0.3f);
+  goal_ = {-0x1.b843c4p-2f, 0x1.33c1ccp+1f, -0x1.ce8b3cp-3f, 1.0f};
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> up;
+    uint32_t eye_x, eye_z;
+  };
+  for (const Case& k : {Case{0x037F, {0xBDB0CAEA, 0x3F264928, 0x3F4161D8, 0}, 0xBFA92529, 0x3C2A0B25},
+                        Case{0x007F, {0xBDB0CAEA, 0x3F264928, 0x3F4161D9, 0}, 0xBFA92528, 0x3C2A0B28}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kCam + Camera::kEye, {-0x1.a3feb0p-1f, 0x1.6d4b90p-1f, 0x1.2ef9dcp+0f, 1.0f});
+    put_floats(kCam + Camera::kTypeVector, {0x1.88afeap-7f, 0x1.a917c8p-1f, 0x1.2d3f88p-2f, 0.0f});
+    put_floats(kCam + Camera::kEyeGoal, {-0x1.b419c4p+0f, 7.0f, 0x1.c93230p-4f, 5.0f});
+    update();
+    EXPECT_EQ(words_at(kCam + Camera::kTypeVector, 4), k.up) << std::hex << k.cw;
+    EXPECT_EQ(words_at(kCam + Camera::kEyeGoal, 4), (std::vector<uint32_t>{k.eye_x, bits(7.0f), k.eye_z, bits(5.0f)}))
+        << std::hex << k.cw;
+  }
+}
+
 }  // namespace camera_goal_follow_test

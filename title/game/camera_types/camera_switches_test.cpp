@@ -118,4 +118,24 @@ TEST_F(CameraSwitchesTest, WithoutCurrentCameraTheObjectCameraStartsAtThePoint) 
   EXPECT_EQ(create_->count(), 0u);
 }
 
+TEST_F(CameraSwitchesTest, SquaredDistanceIsComparedAsKept) {
+  // The three squares and their sums are kept for the compare with 100: 99.9999968 at 53 bits
+  // (near: the camera starts at the point), exactly 100 at 24 bits (not below: the swing). Worked
+  // out with exact fractions, each x87 step rounded to 53 or 24 bits.
+  struct Case {
+    uint16_t cw;
+    bool swings;
+  };
+  for (const Case& k : {Case{0x037F, false}, Case{0x007F, true}}) {
+    c.g_fpu_cw = k.cw;
+    create_->clear();
+    create_at_->clear();
+    st32(kOwner + CameraOwner::kCurrent, kCurrent);
+    put_floats(kCurrent + Camera::kEye, {-0x1.8996c8p+0f, -0x1.18f16ap+2f, -0x1.1b478ap+3f, 0.0f});
+    call_std(Camera_SwitchToObjectCamera, kObject, kPoint, 0u, 0u);
+    EXPECT_EQ(create_->count(), k.swings ? 1u : 0u) << std::hex << k.cw;
+    EXPECT_EQ(create_at_->count(), k.swings ? 0u : 1u) << std::hex << k.cw;
+  }
+}
+
 }  // namespace camera_switches_test

@@ -33,6 +33,12 @@ constexpr uint32_t kNode = 0x530000;
 constexpr uint32_t kTuning = 0x540000;
 constexpr uint32_t kOwner = 0x550000;
 
+// The expected words of two vectors at one control word.
+struct WordsCase {
+  uint16_t cw;
+  std::vector<uint32_t> first, second;
+};
+
 class ChaseTest : public GuestTest {
  protected:
   void SetUp() override {
@@ -104,6 +110,25 @@ TEST_F(ChaseTest, ShortViewLineIsPushedUnscaled) {
   EXPECT_EQ(floats_at(kLook, 4), (std::vector<float>{0.0f, 0.0f, 1.25f, 0.0f}));
 }
 
+TEST_F(ChaseTest, PushKeepsThePhaseTheSineAndTheFadedAmplitude) {
+  // phase = phi + t0 (2 pi / (2 P)), a = A sin(phase) (1 - t1 / D) and the inverse length are
+  // kept; the unit direction, the eye and the look-at are stored. Expected bits from exact
+  // fractions, each x87 step rounded to 53 or 24 bits, the sine of the C library (phase about
+  // 0.63), the stores to floats.
+  for (const WordsCase& k : {WordsCase{0x037F, {0xBE96E543, 0xC06FB799, 0xBF68166A, 0x3F800000}, {0x3F6932EE, 0xC088FFAE, 0x402C0CD0, 0x3F800000}},
+                             WordsCase{0x007F, {0xBE96E544, 0xC06FB799, 0xBF68166A, 0x3F800000}, {0x3F6932EE, 0xC088FFAE, 0x402C0CD0, 0x3F800000}}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kCam + Camera::kEffectP1, {0x1.c9a652p+2f, 2.0f, 0x1.0ed614p+1f, 0x1.34fd02p+4f, -0x1.fddd70p-3f});
+    st32(kCam + Camera::kEffectState, 2);
+    put_floats(kLook, {0x1.28baf6p-1f, -0x1.089348p+2f, 0x1.b340a0p+0f, 1.0f});
+    put_floats(kEye, {-0x1.409028p-1f, -0x1.cc9708p+1f, -0x1.e50906p+0f, 1.0f});
+    EXPECT_EQ(call_this(CameraType10_ApplyTimedEffectMode2, kCam, kLook, kEye, kUp), 12);
+    EXPECT_EQ(ldf32(kCam + Camera::kEffectElapsed), 3.0f);
+    EXPECT_EQ(words_at(kEye, 4), k.first) << std::hex << k.cw;
+    EXPECT_EQ(words_at(kLook, 4), k.second) << std::hex << k.cw;
+  }
+}
+
 // ---- the chase step: target point A at the origin
 
 class ChaseStepTest : public ChaseTest {
@@ -171,6 +196,27 @@ TEST_F(ChaseStepTest, RadiusChangeIsClampedBySign) {
     eye_point_ = {0.0f, 0.0f, k.desired_z, 0.0f};
     step();
     EXPECT_EQ(seg_[2], k.radius) << k.desired_z;
+  }
+}
+
+TEST_F(ChaseStepTest, AnglesAndRadiusAreKeptIntoTheOffsetAndTheLookVector) {
+  // The eased yaw, elevation and radius and the two look angles are no stored values: their sines,
+  // cosines and products stay on the stack until the offset is pushed and the look-at stored.
+  // Expected bits from exact fractions, each x87 step rounded to 53 or 24 bits, the arc tangents,
+  // arc sines, sines and cosines of the C library (every angle below pi/4), the stores to floats.
+  stf32(guest_data::Float_31FE38, 0.3f);
+  put_floats(kCam + CameraType11::kFollowRates, {0.1f, 1.0f, 0.0f, 0.0f});
+  for (const WordsCase& k : {WordsCase{0x037F, {0x405C9AB4, 0xBF55237E, 0x40EFE0C1, 0}, {0x40470E8D, 0xBEC219B5, 0x40CD0ED4, 0}},
+                             WordsCase{0x007F, {0x405C9AB3, 0xBF55237E, 0x40EFE0C1, 0}, {0x40470E8C, 0xBEC219B6, 0x40CD0ED4, 0}}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kCam + Camera::kEyeGoal, {0x1.3bf3fap+0f, -0x1.c3a174p-1f, 0x1.09c018p+3f, 0.0f});
+    put_floats(kCam + Camera::kCentre, {0x1.275022p+2f, -0x1.ad7c18p-1f, 0x1.b97efap+3f, 0.0f});
+    eye_point_ = {0x1.4238e2p+0f, -0x1.027142p-1f, -0x1.f4f00ap+2f, 0.0f};
+    step();
+    std::vector<uint32_t> offset;
+    for (float v : seg_) offset.push_back(bits(v));
+    EXPECT_EQ(offset, k.first) << std::hex << k.cw;
+    EXPECT_EQ(words_at(kCam + Camera::kCentre, 4), k.second) << std::hex << k.cw;
   }
 }
 
@@ -263,6 +309,43 @@ TEST_F(Type10UpdateTest, PlacementPutsTheEyeOnTheFollowPointAndLooksAlongTheYaw)
   EXPECT_NEAR(look[2], 3.0f, 1e-6);
   EXPECT_EQ(look[3], 1.0f);
   EXPECT_EQ(print_->count(), 1u);
+}
+
+TEST_F(Type10UpdateTest, FieldOfViewChangeKeepsTheDifferenceAndTheScaledStep) {
+  // v + 1/4 (target - v) with nothing stored before the argument. Expected bits from exact
+  // fractions, each x87 step rounded to 53 or 24 bits, the argument stored as a float.
+  stf32(guest_data::Float_315090, 0.5f);  // the step (about 0.13) within the limit
+  fov_ = 0x1.d890bap-2f;
+  stf32(kCam + Camera::kViewAngle, 0x1.ff269ep-1f);
+  struct Case {
+    uint16_t cw;
+    uint32_t want;
+  };
+  for (const Case& k : {Case{0x037F, 0x3F187FF7}, Case{0x007F, 0x3F187FF6}}) {
+    set_fov_->clear();
+    c.g_fpu_cw = k.cw;
+    update();
+    EXPECT_EQ(set_fov_->call(0).args[1], k.want) << std::hex << k.cw;
+  }
+}
+
+TEST_F(Type10UpdateTest, PlacementKeepsTheSinesAndCosinesIntoTheLookAt) {
+  // The look direction from the stored pitch and yaw, each product and sum kept until the look-at
+  // goal is stored; the look-at then moves by the stored difference. Expected bits from exact
+  // fractions, each x87 step rounded to 53 or 24 bits, sine and cosine of the C library (angles
+  // below pi/4), the stores to floats.
+  eye_point_ = {-0x1.31c5d2p+3f, 0x1.405564p-2f, 0x1.c41cf0p-1f, 1.0f};
+  for (const WordsCase& k : {WordsCase{0x037F, {0xC114BC73, 0x3F523801, 0x3D7D6D76, 0x3F800000}, {0xC114BC72, 0x3F523800, 0x3D7D6D80, 0x3F800000}},
+                             WordsCase{0x007F, {0xC114BC73, 0x3F523801, 0x3D7D6D80, 0x3F800000}, {0xC114BC72, 0x3F523800, 0x3D7D6D80, 0x3F800000}}}) {
+    c.g_fpu_cw = k.cw;
+    st32(kCam + Camera::kFlags, Camera::kFlagCarryOver);
+    stf32(kCam + CameraType10::kPlacePitch, 0x1.110722p-1f);
+    stf32(kCam + Camera::kHeading, -0x1.394e62p-2f);
+    put_floats(kCam + Camera::kLookAt, {0x1.596878p+0f, 0x1.2a819cp+3f, 0x1.831522p+1f, 1.0f});
+    update();
+    EXPECT_EQ(words_at(kCam + Camera::kCentre, 4), k.first) << std::hex << k.cw;
+    EXPECT_EQ(words_at(kCam + Camera::kLookAt, 4), k.second) << std::hex << k.cw;
+  }
 }
 
 }  // namespace camera_type10_chase_test

@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -52,6 +53,13 @@ class CameraType11Test : public GuestTest {
     stf32(guest_data::BaseOverFrameRate, 0.5f);
     st32(guest_data::PadManagerObject, kPad);
     st8(guest_data::ActivePadIndex, 1);
+  }
+  // The base hand-over as a fake that leaves the given eye and look-at in the camera.
+  FakeGuestFunction& take_over_leaving(std::array<float, 4> eye, std::array<float, 4> look) {
+    return fake(guest_addr::Camera_TakeOverFrom, "TakeOver").pops(4).does([eye, look](GuestContext& g, const FakeCall&) {
+      GuestVec4{g.g_ecx + Camera::kEye}.store(eye);
+      GuestVec4{g.g_ecx + Camera::kLookAt}.store(look);
+    });
   }
 };
 
@@ -152,10 +160,7 @@ TEST_F(CameraType11Test, FallbackTargetUsesTheCharactersFloorHeight) {
 }
 
 TEST_F(CameraType11Test, TakeOverPlacesTheOrbitEyeBehindTheEye) {
-  auto& base = fake(guest_addr::Camera_TakeOverFrom, "TakeOver").pops(4).does([](GuestContext& g, const FakeCall&) {
-    GuestVec4{g.g_ecx + Camera::kEye}.store({1.0f, 2.0f, 3.0f, 1.0f});
-    GuestVec4{g.g_ecx + Camera::kLookAt}.store({4.0f, 6.0f, 3.0f, 1.0f});
-  });
+  auto& base = take_over_leaving({1.0f, 2.0f, 3.0f, 1.0f}, {4.0f, 6.0f, 3.0f, 1.0f});
   auto& offset = fake(guest_addr::Camera_TargetOffset, "Offset").pops(4).does([](GuestContext& g, const FakeCall& k) {
     GuestVec4{k.args[0]}.store({0.5f, 2.0f, -1.0f, 0.0f});
     g.g_eax = k.args[0];
@@ -175,13 +180,30 @@ TEST_F(CameraType11Test, TakeOverPlacesTheOrbitEyeBehindTheEye) {
 }
 
 TEST_F(CameraType11Test, TakeOverWithCoincidentPointsLeavesTheDirectionUnscaled) {
-  fake(guest_addr::Camera_TakeOverFrom, "TakeOver").pops(4).does([](GuestContext& g, const FakeCall&) {
-    GuestVec4{g.g_ecx + Camera::kEye}.store({1.0f, 2.0f, 3.0f, 0.0f});
-    GuestVec4{g.g_ecx + Camera::kLookAt}.store({1.0f, 2.0f, 3.0f, 2.0f});
-  });
+  take_over_leaving({1.0f, 2.0f, 3.0f, 0.0f}, {1.0f, 2.0f, 3.0f, 2.0f});
   fake(guest_addr::Camera_TargetOffset, "Offset").pops(4);
   call_this(CameraType11_TakeOverView, kCam, kPrev);
   EXPECT_EQ(floats_at(kCam + 996, 4), (std::vector<float>{1.0f, 2.0f, 3.0f, 2.0f}));
+}
+
+TEST_F(CameraType11Test, TakeOverKeepsTheLengthAndTheDistanceBehindTheEye) {
+  // |d|, |d| + 0.3 and 1 / |d| are kept; the unit direction and the orbit eye are stored.
+  // Expected bits from exact fractions, each x87 step rounded to 53 or 24 bits, the stores to
+  // floats.
+  stf32(guest_data::Float_2F61A0, 0.3f);
+  take_over_leaving({-0x1.7acdfep-2f, -0x1.44524ap+0f, -0x1.ceab68p+1f, 1.0f},
+                    {0x1.d532fcp+1f, -0x1.3be1aep+2f, 0x1.c7d0e6p-6f, 1.0f});
+  fake(guest_addr::Camera_TargetOffset, "Offset").pops(4);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> orbit;
+  };
+  for (const Case& k : {Case{0x037F, {0xBF0DF542, 0xBF8CAE07, 0xC071FF86, 0x3F800000}},
+                        Case{0x007F, {0xBF0DF540, 0xBF8CAE08, 0xC071FF85, 0x3F800000}}}) {
+    c.g_fpu_cw = k.cw;
+    call_this(CameraType11_TakeOverView, kCam, kPrev);
+    EXPECT_EQ(words_at(kCam + CameraType11::kOrbitEye, 4), k.orbit) << std::hex << k.cw;
+  }
 }
 
 TEST_F(CameraType11Test, TakeOverWithoutPreviousCameraKeepsTheOffset) {

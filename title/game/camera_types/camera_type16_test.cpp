@@ -109,6 +109,24 @@ TEST_F(CameraType16Test, FollowPointsRaiseAndPushAlongTheYaw) {
   }
 }
 
+TEST_F(CameraType16Test, FollowPointsKeepTheSineAndCosineProducts) {
+  // x + sin(a) 2.5 and z + cos(a) 2.5: FSIN and FCOS unrounded, each product kept until the sum is
+  // stored. Expected bits from exact fractions, each x87 step rounded to 53 or 24 bits, sine and
+  // cosine of the C library (|a| below pi/4), the stores to floats.
+  stf32(guest_data::Float_30C754, 2.5f);
+  st32(kCam + Camera::kTarget, kTarget);
+  stf32(kTarget + CameraTarget::kYaw, -0x1.a8a074p-2f);
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  };
+  for (const Case& k : {Case{0x037F, 0x410FE263, 0xBF363DDA}, Case{0x007F, 0x410FE262, 0xBF363DDC}}) {
+    c.g_fpu_cw = k.cw;
+    call_this(CameraType16_ComputeFollowPoints, kCam, kOut);
+    EXPECT_EQ(words_at(kOut, 4), (std::vector<uint32_t>{k.x, bits(7.0f), k.z, bits(1.0f)})) << std::hex << k.cw;
+  }
+}
+
 TEST_F(CameraType16Test, FollowStepEasesBothVectorsAndFacesFromEyeToLookAt) {
   st32(kCam + Camera::kTarget, kTarget);
   stf32(kTarget + CameraTarget::kYaw, 1.0f);

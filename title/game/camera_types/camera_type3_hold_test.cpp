@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -64,8 +65,8 @@ class HoldStepTest : public GuestTest {
     put_floats(kObj + CameraTarget::kPosition, {4.0f, 5.0f, 6.0f, 1.0f});
     put_floats(kCam + Camera::kLookAt, {0.0f, 0.0f, 1.0f, 0.0f});
     stf32(kCam + CameraType3::kStick, 0.5f);
-    fake(guest_addr::CameraType3_ComputeGoal, "Goal").pops(4).does([](GuestContext& g, const FakeCall& k) {
-      GuestVec4{k.args[0]}.store({1.0f, 2.0f, 3.0f, 1.0f});
+    fake(guest_addr::CameraType3_ComputeGoal, "Goal").pops(4).does([this](GuestContext& g, const FakeCall& k) {
+      GuestVec4{k.args[0]}.store(goal_);
       g.g_eax = k.args[0];
     });
     fake(guest_addr::ClampedArcSin, "ArcSin").does([](GuestContext& g, const FakeCall& k) {
@@ -84,6 +85,7 @@ class HoldStepTest : public GuestTest {
     stf32(kPad + 64 * kPort + 144, zoom);
   }
   void step() { EXPECT_EQ(call_this(CameraType3_HoldStep, kCam), 0); }
+  std::array<float, 4> goal_{1.0f, 2.0f, 3.0f, 1.0f};
   FakeGuestFunction* effect_ = nullptr;
   FakeGuestFunction* print_ = nullptr;
   FakeGuestFunction* set_fov_ = nullptr;
@@ -163,6 +165,32 @@ TEST_F(HoldStepTest, ZoomForTheTwoKindsClampsAndAppliesTheFieldOfView) {
   sticks(0.0f, 0.0f, 0.1f);  // not above the dead zone
   step();
   EXPECT_EQ(set_fov_->count(), 2u);
+}
+
+TEST_F(HoldStepTest, EasedPitchIsKeptIntoTheSineAndCosineOfTheViewDirection) {
+  // The eased pitch P = now + 1/8 (target - now) is no stored value: its sine and cosine, and the
+  // products with the sine and cosine of the stored yaw, stay on the stack until the look-at sums
+  // are stored. Expected bits from exact fractions, each x87 step rounded to 53 or 24 bits, sine and
+  // cosine of the C library (angles below pi/4), the stores to floats.
+  stf32(guest_data::FloatEighth, 0.125f);
+  fake(guest_addr::ClampedArcSin, "ArcSin").does([](GuestContext& g, const FakeCall&) {
+    g.fpush(0x1.b12173e2fda22p-2);  // not a float: the current pitch is its negation
+  });
+  goal_ = {0x1.333334p-2f, -0x1.666666p-1f, 0x1.ccccccp-2f, 1.0f};
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> look;
+  };
+  for (const Case& k : {Case{0x037F, {0xBD110B7D, 0xBF88BAFB, 0xBED592BE, 0x3F800000}},
+                        Case{0x007F, {0xBD110B78, 0xBF88BAFC, 0xBED592BE, 0x3F800000}}}) {
+    c.g_fpu_cw = k.cw;
+    stf32(kCam + CameraType3::kPitch, -0x1.c8ee70p-5f);
+    stf32(kCam + Camera::kHeading, 0x1.5bc0d2p-2f);
+    stf32(kCam + CameraType3::kTargetYaw, 0x1.269c8cp-1f);
+    step();
+    EXPECT_EQ(words_at(kCam + Camera::kCentre, 4), k.look) << std::hex << k.cw;
+    EXPECT_EQ(words_at(kCam + Camera::kLookAt, 4), k.look) << std::hex << k.cw;
+  }
 }
 
 }  // namespace camera_type3_hold_test

@@ -132,6 +132,44 @@ TEST_F(Type3UpdateTest, NearViewOnlyForKindTwoWithinItsDistance) {
   }
 }
 
+TEST_F(Type3UpdateTest, ArrivalComparesTheKeptSquaredDistance) {
+  // q = D.y^2 + D.z^2 + D.x^2 kept for the compare with 1: 0.9999999973 at 53 bits (arrived: the
+  // hold step is next), exactly 1 at 24 bits (not below). Worked out with exact fractions, each
+  // x87 step rounded to 53 or 24 bits.
+  struct Case {
+    uint16_t cw;
+    uint32_t sub_mode;
+  };
+  for (const Case& k : {Case{0x037F, 1}, Case{0x007F, 0}}) {
+    c.g_fpu_cw = k.cw;
+    st32(kCam + CameraType3::kSubMode, 0);
+    put_floats(kCam + Camera::kEye, {-0x1.b13de4p-1f, -0x1.ed73dep-2f, -0x1.d1fd9ep-3f, 0.0f});
+    update();
+    EXPECT_EQ(ld32(kCam + CameraType3::kSubMode), k.sub_mode) << std::hex << k.cw;
+  }
+}
+
+TEST_F(Type3UpdateTest, FieldOfViewStepIsKeptUntilTheArgument) {
+  // r + 0.3 (target - r), nothing stored before the argument. Expected bits from exact fractions,
+  // each x87 step rounded to 53 or 24 bits, the argument stored as a float.
+  stf32(guest_data::Float_2F0AA4, 0.3f);
+  fake(guest_addr::Item_GetFloat24, "GetFov").does([](GuestContext& g, const FakeCall&) {
+    g.fpush(static_cast<double>(0x1.f14dfcp-1f));
+  });
+  put_floats(kCam + Camera::kEye, {0.0f, 0.0f, 10.0f, 0.0f});
+  struct Case {
+    uint16_t cw;
+    uint32_t fov;
+  };
+  for (const Case& k : {Case{0x037F, 0x3F85B3FF}, Case{0x007F, 0x3F85B3FE}}) {
+    c.g_fpu_cw = k.cw;
+    set_fov_->clear();
+    stf32(kCam + Camera::kViewAngle, 0x1.372a50p+0f);
+    update();
+    EXPECT_EQ(set_fov_->call(0).args[1], k.fov) << std::hex << k.cw;
+  }
+}
+
 TEST_F(Type3UpdateTest, ModeOneCreationPlacesTheCameraAtOnce) {
   goal_ = {1.0f, 2.0f, 3.0f, 1.0f};
   st32(kCam + Camera::kFlags, Camera::kFlagCarryOver | CameraType3::kFlagFirstFrame);

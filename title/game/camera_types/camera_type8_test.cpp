@@ -1,6 +1,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -43,6 +44,22 @@ class CameraType8Test : public GuestTest {
     fake(guest_addr::Item_GetFloat24, "GetFov").does([](GuestContext& g, const FakeCall&) { g.fpush(1.0); });
     set_fov_ = &fake(guest_addr::View_SetViewportFromIntRect, "SetFov").pops(8);
     maths_ = &fake(guest_addr::CameraViewMaths, "ViewMaths");
+  }
+  // A placed camera whose transform, timed effect and print are fakes that do nothing.
+  void place_with_idle_view_fakes() {
+    st32(kCam + CameraType8::kPlacedCamera, kPlaced);
+    fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12);
+    fake(guest_addr::Camera_ApplyTimedEffect, "Effect").pops(12);
+    fake(guest_addr::Camera_DebugPrintVectors, "Print").pops(12);
+  }
+  // One update at each control word; the field of view handed on, as its float bits.
+  void expect_fov_bits(uint32_t at_037f, uint32_t at_007f) {
+    for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, at_037f}, {0x007F, at_007f}}) {
+      set_fov_->clear();
+      c.g_fpu_cw = cw;
+      call_this(CameraType8_Update, kCam);
+      EXPECT_EQ(set_fov_->call(0).args[1], want) << std::hex << cw;
+    }
   }
   FakeGuestFunction* set_fov_ = nullptr;
   FakeGuestFunction* maths_ = nullptr;
@@ -125,12 +142,31 @@ TEST_F(CameraType8Test, PlacedCameraGivesTheViewAndTheLens) {
   EXPECT_EQ(call_log().back(), "ViewMaths");
 }
 
+TEST_F(CameraType8Test, LensRatioIsKeptIntoTheArcTangent) {
+  // 2 atan(0.5 lensB / lensA): the quotient stays on the stack into FPATAN, which the precision
+  // control leaves unrounded; the field of view is stored as the float argument. Expected bits
+  // from exact fractions, each x87 step rounded to 53 or 24 bits, the arc tangent of the C
+  // library.
+  place_with_idle_view_fakes();
+  stf32(kPlaced + 260, 0x1.a19b1cp+0f);
+  stf32(kPlaced + 268, 0x1.45c0c2p+1f);
+  expect_fov_bits(0x3FA996C2, 0x3FA996C1);
+}
+
+TEST_F(CameraType8Test, FieldOfViewStepIsKeptUntilTheArgument) {
+  // r + 0.3 (target - r), nothing stored before the argument. Expected bits from exact fractions,
+  // each x87 step rounded to 53 or 24 bits, the argument stored as a float.
+  stf32(guest_data::Float_2F0AA4, 0.3f);
+  fake(guest_addr::Item_GetFloat24, "GetFov").does([](GuestContext& g, const FakeCall&) {
+    g.fpush(static_cast<double>(0x1.f14dfcp-1f));
+  });
+  stf32(kCam + Camera::kViewAngle, 0x1.372a50p+0f);
+  expect_fov_bits(0x3F85B3FF, 0x3F85B3FE);
+}
+
 TEST_F(CameraType8Test, WithoutTuningRecordTheViewStillFollows) {
   st32(kCam + Camera::kTuning, 0);
-  st32(kCam + CameraType8::kPlacedCamera, kPlaced);
-  fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12);
-  fake(guest_addr::Camera_ApplyTimedEffect, "Effect").pops(12);
-  fake(guest_addr::Camera_DebugPrintVectors, "Print").pops(12);
+  place_with_idle_view_fakes();
   call_this(CameraType8_Update, kCam);
   EXPECT_EQ(set_fov_->count(), 0u);
   EXPECT_EQ(maths_->count(), 1u);

@@ -98,4 +98,26 @@ TEST_F(RegionOutlineTest, OutputMayBeThePosition) {
   EXPECT_EQ(floats_at(kP, 4), (std::vector<float>{5, 1, 1, 3}));
 }
 
+TEST_F(RegionOutlineTest, MarginCorrectionKeepsTheLengthAndTheShortfall) {
+  // Inside, nearer than the margin: each edge's length len = sqrt(ez^2 + ex^2), 1 / len and
+  // m - len are kept; the unit correction and the moved position are stored. Every closest point
+  // is R (a stand-in), so both edges push from the same point. Expected bits from exact
+  // fractions, each x87 step rounded to 53 or 24 bits, the stores to floats.
+  fake(guest_addr::ClosestPointOnSegmentXZ, "Closest").pops(16).does([this](GuestContext&, const FakeCall& k) {
+    put_floats(k.args[3], {0x1.ab6d94p+1f, 0.0f, 0x1.c0d33cp-3f, 0.0f});
+  });
+  fake(guest_addr::PointListAsset_TestPosition, "Inside").pops(4).returns(1);
+  fake(guest_addr::PathFollower_FindPointForPosition, "Nearest").pops(4).returns(1);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> o;
+  };
+  for (const Case& k : {Case{0x037F, {0x3FFB8BB1, 0x3F800000, 0x3FB9FF09, 0x40400000}},
+                        Case{0x007F, {0x3FFB8BB0, 0x3F800000, 0x3FB9FF0A, 0x40400000}}}) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(project({0x1.969784p+1f, 1.0f, 0x1.761a14p-2f, 3.0f}, 0x1.d8c8a6p+0f), 1u);
+    EXPECT_EQ(words_at(kO, 4), k.o) << std::hex << k.cw;
+  }
+}
+
 }  // namespace region_outline_test
