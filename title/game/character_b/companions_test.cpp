@@ -60,6 +60,14 @@ class CompanionsTest : public GuestTest {
     });
     destroy_ = &fake(guest_addr::RegisteredObject_RequestDestroy, "Destroy");
   }
+  // Fakes for an entry whose companion creations fail (slot 133 answers false).
+  void fake_enter_without_companions() {
+    fake(guest_addr::GameProgress_SetClampedInt4, "Clamp").pops(4);
+    fake(kSlot133, "Slot133").pops(4).returns(0);
+    fake(guest_addr::Character_RestartAnimation, "Restart").pops(4);
+    fake(guest_addr::Character_ConsumeAction, "Consume").pops(4);
+    fake(guest_addr::CreateTypedObject, "Create").returns(0);
+  }
   FakeGuestFunction* find_ = nullptr;
   FakeGuestFunction* destroy_ = nullptr;
 };
@@ -116,11 +124,7 @@ TEST_F(CompanionsTest, EnterPlaysTheRepeatsAndCreatesTheCompanions) {
 }
 
 TEST_F(CompanionsTest, FailedCreationKeepsTheIdAndNoCameraIsSafe) {
-  fake(guest_addr::GameProgress_SetClampedInt4, "Clamp").pops(4);
-  fake(kSlot133, "Slot133").pops(4).returns(0);
-  fake(guest_addr::Character_RestartAnimation, "Restart").pops(4);
-  fake(guest_addr::Character_ConsumeAction, "Consume").pops(4);
-  fake(guest_addr::CreateTypedObject, "Create").returns(0);
+  fake_enter_without_companions();
   st32(kChar + 1792, 0x11);
   st32(kChar + 1796, 0x22);
   st32(kOwner + 1208, 0);
@@ -229,11 +233,7 @@ TEST_F(CompanionsTest, TheEntrySpeedAndTheCorrectionKeepTheirX87Steps) {
     SCOPED_TRACE(k.cw);
     SetUp();
     c.g_fpu_cw = k.cw;
-    fake(guest_addr::GameProgress_SetClampedInt4, "Clamp").pops(4);
-    fake(kSlot133, "Slot133").pops(4).returns(0);
-    fake(guest_addr::Character_RestartAnimation, "Restart").pops(4);
-    fake(guest_addr::Character_ConsumeAction, "Consume").pops(4);
-    fake(guest_addr::CreateTypedObject, "Create").returns(0);
+    fake_enter_without_companions();
     stf32(kChar + 1816, 1.07f);
     stf32(kChar + 2132, 0.48f);
     stf32(kChar + 2140, 1.33f);
