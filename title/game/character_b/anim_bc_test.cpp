@@ -1,3 +1,4 @@
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -41,16 +42,20 @@ class AnimBCTest : public GuestTest {
     fake(guest_addr::Character_SetModelFlag, "ModelFlag").pops(8);
     fake(kSlotFn, "Slot133").pops(4).returns(0);
   }
+  // The character's facing axis as Character_GetRotatedNegZAxis writes it.
+  void fake_axis(float x, float y, float z, float w) {
+    fake(guest_addr::Character_GetRotatedNegZAxis, "Axis").pops(4).does([x, y, z, w](GuestContext&, const FakeCall& k) {
+      stf32(k.args[0], x);
+      stf32(k.args[0] + 4, y);
+      stf32(k.args[0] + 8, z);
+      stf32(k.args[0] + 12, w);
+    });
+  }
 };
 
 TEST_F(AnimBCTest, AfterState82BehindGoesBackWithTheObject) {
   fake(guest_addr::Character_GetStateHistory, "History").pops(4).returns(82);
-  fake(guest_addr::Character_GetRotatedNegZAxis, "Axis").pops(4).does([](GuestContext&, const FakeCall& k) {
-    stf32(k.args[0], 0.0f);
-    stf32(k.args[0] + 4, 0.0f);
-    stf32(k.args[0] + 8, -1.0f);
-    stf32(k.args[0] + 12, 0.0f);
-  });
+  fake_axis(0.0f, 0.0f, -1.0f, 0.0f);
   auto& create = fake(guest_addr::CreateTypedObject, "Create");
   auto& req = fake(guest_addr::Character_RequestAnimation, "Request").pops(4).returns(1);
   st32(kChar + 1532, 2);
@@ -73,6 +78,32 @@ TEST_F(AnimBCTest, AfterState82BehindGoesBackWithTheObject) {
   EXPECT_EQ(create.calls()[0].args[1], 0x04000068u);
   EXPECT_EQ(req.calls()[0].args[0], 0x090000BCu);
   EXPECT_EQ(ld32(kChar + 1776), 0u);
+}
+
+TEST_F(AnimBCTest, TheDirectionTestKeepsItsX87Steps) {
+  // The direction's squared length, its root and 1 / length are kept, the scaled direction is
+  // stored, and the dot product's terms and partial sums are kept for the sign test. The inputs
+  // put the dot product within a rounding of 0: a python model of those steps (exact fractions,
+  // one rounding per x87 step to 53 or 24 bits, 24 bits at each store) gives the sign below, and
+  // rounding any one kept value flips it at 53 bits for one of the two inputs.
+  struct Case { uint32_t cw; uint32_t dir[3], axis[3]; bool behind; };
+  const Case cases[] = {
+      {0x037F, {0x3FFC2094, 0x4030F02C, 0xBE2A1E9A}, {0x3F4549A3, 0xBF1B6079, 0xBF768986}, true},
+      {0x007F, {0x3FFC2094, 0x4030F02C, 0xBE2A1E9A}, {0x3F4549A3, 0xBF1B6079, 0xBF768986}, false},
+      {0x037F, {0xC0354930, 0x3F802CE7, 0xC0514680}, {0xBF285087, 0x3F64C2E9, 0x3F57DBBF}, false},
+      {0x007F, {0xC0354930, 0x3F802CE7, 0xC0514680}, {0xBF285087, 0x3F64C2E9, 0x3F57DBBF}, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.dir[0] << " " << k.cw);
+    c.g_fpu_cw = k.cw;
+    fake(guest_addr::Character_GetStateHistory, "History").pops(4).returns(82);
+    fake_axis(std::bit_cast<float>(k.axis[0]), std::bit_cast<float>(k.axis[1]), std::bit_cast<float>(k.axis[2]), 0.0f);
+    st32(kChar + 1532, 2);
+    for (uint32_t i = 0; i < 3; ++i) st32(kChar + 1556 + 4 * i, k.dir[i]);
+    st32(kChar + 2028, 40);
+    call_this(CharacterB_AnimBCState, kChar, 1u, 0u);
+    EXPECT_EQ(ld32(kChar + 2028), k.behind ? 82u : 40u);
+  }
 }
 
 TEST_F(AnimBCTest, AfterState87RisesAboveTheBound) {

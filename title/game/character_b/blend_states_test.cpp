@@ -40,6 +40,28 @@ class BlendStatesTest : public GuestTest {
     stf32(guest_data::Float_2F61A0, 0.375f);
     stf32(guest_data::BaseOverFrameRate, 2.0f);
   }
+  // Quiet fakes for a 0x09000005 frame that runs to the damped step (no exit answers true).
+  struct Frame005 { FakeGuestFunction &turn, &damp; };
+  Frame005 fake_005_frame() {
+    fake(guest_addr::Character_SetWord1720, "Word1720").pops(8);
+    auto& turn = fake(guest_addr::CharacterB_StickMoveStep, "Turn").pops(16);
+    fake(guest_addr::Character_ApplyQueuedBehaviourState, "Queued").returns(0xFF00);
+    fake(guest_addr::Character_ReturnToDefaultState, "Return").returns(0);
+    fake(guest_addr::Character_TestMotionCondition, "Motion").pops(4).returns(0);
+    fake(guest_addr::CharacterB_CheckPushProbeToState87, "Probe").returns(0);
+    auto& damp = fake(guest_addr::DampedStepTowards, "Damp").returns_st0(0.625);
+    return {turn, damp};
+  }
+  // Fakes for a 0x0900001F entry that runs to the animation (the object creation is the test's).
+  struct Enter01F { FakeGuestFunction &consume, &step, &restart, &entry; };
+  Enter01F fake_01f_enter() {
+    auto& consume = fake(guest_addr::Character_ConsumeAction, "Consume").pops(4);
+    fake(guest_addr::Character_CheckStickToState16, "Stick16").pops(4).returns(0);
+    auto& step = fake(guest_addr::Character_StateStep10D3E0, "Step").pops(4).returns(0);
+    auto& restart = fake(guest_addr::Character_RestartAnimation, "Restart").pops(4);
+    auto& entry = fake(guest_addr::GameObject_SetModelEntryValue, "Entry").pops(8);
+    return {consume, step, restart, entry};
+  }
 };
 
 TEST_F(BlendStatesTest, Anim005EnterStartsTheBlend) {
@@ -80,13 +102,7 @@ TEST_F(BlendStatesTest, Anim005UpdatePushesAndEasesTheBlend) {
   };
   for (const Case& k : cases) {
     clear_calls();
-    fake(guest_addr::Character_SetWord1720, "Word1720").pops(8);
-    auto& turn = fake(guest_addr::CharacterB_StickMoveStep, "Turn").pops(16);
-    fake(guest_addr::Character_ApplyQueuedBehaviourState, "Queued").returns(0xFF00);
-    fake(guest_addr::Character_ReturnToDefaultState, "Return").returns(0);
-    fake(guest_addr::Character_TestMotionCondition, "Motion").pops(4).returns(0);
-    fake(guest_addr::CharacterB_CheckPushProbeToState87, "Probe").returns(0);
-    auto& damp = fake(guest_addr::DampedStepTowards, "Damp").returns_st0(0.625);
+    auto [turn, damp] = fake_005_frame();
     stf32(kChar + 1768, k.goal);
     stf32(kChar + 1848, k.rise);
     stf32(kChar + 1772, 0.25f);
@@ -110,6 +126,51 @@ TEST_F(BlendStatesTest, Anim005UpdatePushesAndEasesTheBlend) {
     EXPECT_EQ(d.arg_f32(2), 2.5f);  // 5 / frame time 2
     EXPECT_EQ(d.arg_f32(3), 0.5f);  // 0.25 x 2
     EXPECT_EQ(ldf32(kChar + 1772), 0.625f);
+  }
+}
+
+TEST_F(BlendStatesTest, TheRiseThePushAndTheCubedBlendKeepTheirX87Steps) {
+  // 0x09000005 entry: model +124 = (h - ref) x k with the difference kept; its frame: +2108 =
+  // -(m x (s x (1 - blend))) with the inner steps kept. 0x0900001F entry: b = speed x k kept,
+  // +1744 = (b x b) x b + c with each product kept. Expected bits from a python model of those
+  // steps (exact fractions, one rounding per x87 step to 53 or 24 bits, 24 bits at each store);
+  // rounding any one kept value changes a result at 53 bits for one of the two inputs.
+  struct Input { float height, ref, k, blend, scale, magnitude, speed, speed_k, c; };
+  const Input inputs[] = {
+      {0.44f, 0.184f, 0.16f, 0.470f, 0.57f, 0.20f, 0.45f, 0.71f, 0.33f},
+      {0.75f, 0.462f, 0.32f, 0.283f, 0.88f, 0.28f, 0.91f, 0.59f, 0.16f},
+  };
+  struct Case { int input; uint32_t cw; uint32_t rise, push, cubed; };
+  const Case cases[] = {
+      {0, 0x037F, 0x3D27C5AC, 0xBD777AF6, 0x3EB9A8A1}, {0, 0x007F, 0x3D27C5AB, 0xBD777AF5, 0x3EB9A8A0},
+      {1, 0x037F, 0x3DBCBE61, 0xBE34E8AB, 0x3EA1293A}, {1, 0x007F, 0x3DBCBE61, 0xBE34E8AA, 0x3EA1293A},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.input << " " << k.cw);
+    const Input& in = inputs[k.input];
+    c.g_fpu_cw = k.cw;
+    fake(guest_addr::Character_RestartAnimation, "Restart").pops(4);
+    fake(guest_addr::GameObject_SetModelEntryValue, "Entry").pops(8);
+    stf32(kScene + 204, in.height);
+    stf32(kChar + 2168, in.ref);
+    stf32(guest_data::Float_2F0790, in.k);
+    call_this(CharacterB_Anim005StateHandler, kChar, 1u, 0u);
+    EXPECT_EQ(ld32(kModel + 124), k.rise);
+
+    fake_005_frame();
+    stf32(kChar + 1772, in.blend);
+    stf32(kChar + 1732, in.scale);
+    stf32(kChar + 1708, in.magnitude);
+    call_this(CharacterB_Anim005StateHandler, kChar, 0u, 0u);
+    EXPECT_EQ(ld32(kChar + 2108), k.push);
+
+    fake(guest_addr::CreateTypedObject, "Create").returns(0);
+    fake_01f_enter();
+    stf32(kModel + 124, in.speed);
+    stf32(guest_data::Float_2FF594, in.speed_k);
+    stf32(guest_data::Float_2F61A0, in.c);
+    call_this(CharacterB_Anim01FStateHandler, kChar, 1u, 0u);
+    EXPECT_EQ(ld32(kChar + 1744), k.cubed);
   }
 }
 
@@ -159,11 +220,7 @@ TEST_F(BlendStatesTest, Anim01FEnterLeavesTheObjectAndSetsTheBlend) {
           word11 = ld32(g.g_esp + 4 + 44);
           g.g_eax = 0x7000;
         });
-    auto& consume = fake(guest_addr::Character_ConsumeAction, "Consume").pops(4);
-    fake(guest_addr::Character_CheckStickToState16, "Stick16").pops(4).returns(0);
-    auto& step = fake(guest_addr::Character_StateStep10D3E0, "Step").pops(4).returns(0);
-    auto& restart = fake(guest_addr::Character_RestartAnimation, "Restart").pops(4);
-    auto& entry = fake(guest_addr::GameObject_SetModelEntryValue, "Entry").pops(8);
+    auto [consume, step, restart, entry] = fake_01f_enter();
     put_floats(kScene + 200, {1.0f, 2.0f, 3.0f, 4.0f});
     stf32(kModel + 124, k.speed);
     st32(kChar + 1960, 0x11);

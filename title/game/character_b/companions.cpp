@@ -109,8 +109,8 @@ GUEST_FUNCTION(0x109D90, CharacterB_Anim0D1StateHandler) {
     }
     c.icall_this(site(14), guest_addr::Character_GetOffsetPosition, self, r.addr());
     const double scale = ldf32(self + CO::kScale);
-    float w[4];
-    for (uint32_t i = 0; i < 4; ++i) w[i] = static_cast<float>(c.fprec(GuestVec4{r.addr()}.get(i) * scale));
+    double w[4];  // the scaled offset stays on the x87 stack: no store before its uses
+    for (uint32_t i = 0; i < 4; ++i) w[i] = c.fprec(GuestVec4{r.addr()}.get(i) * scale);
     double height = ldf32(scene + CharacterScene::kPosition + Vec4::kY);
     double floor = c.fprec(static_cast<double>(ldf32(self + CO::kLevel)) - ldf32(guest_data::Float_2FD954));
     if (floor > height) st32(self + CO::kLatch, ld32(self + CO::kLatch) | 1u);

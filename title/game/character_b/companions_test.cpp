@@ -60,6 +60,14 @@ class CompanionsTest : public GuestTest {
     });
     destroy_ = &fake(guest_addr::RegisteredObject_RequestDestroy, "Destroy");
   }
+  // Fakes for an entry whose companion creations fail (slot 133 answers false).
+  void fake_enter_without_companions() {
+    fake(guest_addr::GameProgress_SetClampedInt4, "Clamp").pops(4);
+    fake(kSlot133, "Slot133").pops(4).returns(0);
+    fake(guest_addr::Character_RestartAnimation, "Restart").pops(4);
+    fake(guest_addr::Character_ConsumeAction, "Consume").pops(4);
+    fake(guest_addr::CreateTypedObject, "Create").returns(0);
+  }
   FakeGuestFunction* find_ = nullptr;
   FakeGuestFunction* destroy_ = nullptr;
 };
@@ -116,11 +124,7 @@ TEST_F(CompanionsTest, EnterPlaysTheRepeatsAndCreatesTheCompanions) {
 }
 
 TEST_F(CompanionsTest, FailedCreationKeepsTheIdAndNoCameraIsSafe) {
-  fake(guest_addr::GameProgress_SetClampedInt4, "Clamp").pops(4);
-  fake(kSlot133, "Slot133").pops(4).returns(0);
-  fake(guest_addr::Character_RestartAnimation, "Restart").pops(4);
-  fake(guest_addr::Character_ConsumeAction, "Consume").pops(4);
-  fake(guest_addr::CreateTypedObject, "Create").returns(0);
+  fake_enter_without_companions();
   st32(kChar + 1792, 0x11);
   st32(kChar + 1796, 0x22);
   st32(kOwner + 1208, 0);
@@ -211,6 +215,51 @@ TEST_F(CompanionsTest, FrameKeepsTheCompanionsAndCorrectsTheHeight) {
       EXPECT_EQ(ldf32(kModel + 124), 5.0f);
     }
     EXPECT_EQ(vec.calls().size(), 1u);
+  }
+}
+
+TEST_F(CompanionsTest, TheEntrySpeedAndTheCorrectionKeepTheirX87Steps) {
+  // Entry: +1752 = sqrt(f (x^2 + z^2)) with the squares, their sum and the product kept. Frame
+  // (latch on): w = r f kept, s = g ((level - 1.5) - h) + k w.y with every step kept, and k w
+  // stored. Expected bits from a python model of those steps (exact fractions, one rounding per
+  // x87 step to 53 or 24 bits, 24 bits at each store); rounding any one kept value, the scaled
+  // offset w among them, changes a result at 53 bits.
+  struct Case { uint32_t cw; uint32_t speed, s, d0, d2, d3; };
+  const Case cases[] = {
+      {0x037F, 0x3FBB3710, 0xBA95F274, 0xBDD44DCA, 0x3E703D15, 0x3E2FFD1E},
+      {0x007F, 0x3FBB3711, 0xBA95F200, 0xBDD44DCA, 0x3E703D15, 0x3E2FFD1E},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    SetUp();
+    c.g_fpu_cw = k.cw;
+    fake_enter_without_companions();
+    stf32(kChar + 1816, 1.07f);
+    stf32(kChar + 2132, 0.48f);
+    stf32(kChar + 2140, 1.33f);
+    call_this(CharacterB_Anim0D1StateHandler, kChar, 1u, 0u);
+    EXPECT_EQ(ld32(kChar + 1752), k.speed);
+
+    finder();
+    auto& xyz = fake(guest_addr::Character_AddFrameScaledXyzToAccumB, "Xyz").pops(12);
+    std::vector<uint32_t> d;
+    fake(guest_addr::Character_AddFrameScaledVecToAccumB, "Vec").pops(4).does(
+        [this, &d](GuestContext&, const FakeCall& f) { d = words_at(f.args[0], 4); });
+    fake(guest_addr::Character_GetOffsetPosition, "Offset").pops(4).does([this](GuestContext& g, const FakeCall& f) {
+      put_floats(f.args[0], {-0.38f, 0.52f, 0.86f, 0.63f});
+      g.g_eax = f.args[0];
+    });
+    stf32(kChar + 1816, 1.24f);
+    stf32(kChar + 1744, 0.35f);
+    stf32(kScene + 204, -0.5f);
+    st32(kChar + 1776, 1);
+    stf32(guest_data::Float_2FD954, 1.5f);
+    stf32(guest_data::Float_30E270, 0.22f);
+    stf32(guest_data::Float_2F7768, 0.22f);
+    call_this(CharacterB_Anim0D1StateHandler, kChar, 0u, 0u);
+    ASSERT_EQ(xyz.calls().size(), 1u);
+    EXPECT_EQ(xyz.calls()[0].args[1], k.s);
+    EXPECT_EQ(d, (std::vector<uint32_t>{k.d0, 0, k.d2, k.d3}));
   }
 }
 

@@ -77,6 +77,33 @@ TEST_F(FloorProbeTest, AheadPointFollowsTheYaw) {
   EXPECT_NEAR(p1[2], -4.0f, 1e-6);
 }
 
+TEST_F(FloorProbeTest, TheAheadPointAndTheResultKeepTheirX87Steps) {
+  // P1 = p + sin/cos(yaw) x 1.22 with the unrounded sine and cosine and their products kept;
+  // r = t x 20 - 0.64 with the product kept, stored to +1848, and P0.y comes down by the
+  // unrounded r. Expected bits from a python model (math.sin/cos of the yaw, below pi/4; exact
+  // fractions, one rounding per x87 step to 53 or 24 bits, 24 bits at each store); rounding the
+  // sine, the cosine, a product or r changes the bits at 53 bits.
+  struct Case { uint32_t cw; uint32_t p1x, p1z, r, p0y; };
+  const Case cases[] = {{0x037F, 0xBE4741F9, 0x3E925473, 0x408C28F5, 0xC0828F5C},
+                        {0x007F, 0xBE4741FA, 0x3E925474, 0x408C28F5, 0xC0828F5B}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    fake_probe(0.251f);
+    put_floats(kActiveScene + 200, {-0.52f, -0.34f, -0.89f, 1.0f});
+    stf32(kActiveScene + 220, 0.27f);
+    stf32(guest_data::Float_2F61A0, 1.22f);
+    stf32(guest_data::FloatHalf, 0.64f);
+    st32(kChar + 1356, 0x4);
+    st32(kChar + 1908, 0);
+    call_this(CharacterB_FloorProbeStep, kChar);
+    EXPECT_EQ(ld32(kChar + 1848), k.r);
+    EXPECT_EQ(ld32(guest_data::CharacterB_FloorProbeP0 + 4), k.p0y);
+    EXPECT_EQ(ld32(guest_data::CharacterB_FloorProbeP1), k.p1x);
+    EXPECT_EQ(ld32(guest_data::CharacterB_FloorProbeP1 + 8), k.p1z);
+  }
+}
+
 TEST_F(FloorProbeTest, NoProbeWithoutBit2OrInAnotherPhase) {
   fake_probe(0.25f);
   for (auto [flags, phase] : {std::pair<uint32_t, uint32_t>{0u, 0u}, {0x4u, 2u}, {0xFBu, 1u}}) {

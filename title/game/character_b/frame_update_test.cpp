@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -183,6 +184,30 @@ TEST_F(FrameUpdateTest, OrientationPullBackTouchesOnlyTheFirstAndThirdWords) {
     std::vector<float> got = floats_at(kScene + 216, 4);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(got[i], k.want[i], 1e-6) << i;
     EXPECT_EQ(got[1], static_cast<float>(1.5 + static_cast<double>(k.angles[1])));
+  }
+}
+
+TEST_F(FrameUpdateTest, ThePullBackTestAndItsProductKeepTheirX87Steps) {
+  // S = A0^2 + (A2^2 + A1^2) with the squares and the inner sum kept: below 0.0001 at 53 bits,
+  // not at 24 bits. The pull-back's product K x wrap(-L) is kept before the sum is stored.
+  // Expected bits from a python model of those steps (exact fractions, one rounding per x87 step
+  // to 53 or 24 bits, 24 bits at each store); rounding any one square, the inner sum or the
+  // product changes the words at 53 bits.
+  const std::vector<float> angles = {std::bit_cast<float>(0x3B9C4FC5u), std::bit_cast<float>(0x3B89B35Eu),
+                                     std::bit_cast<float>(0x3BFCF105u), 0.5f};
+  struct Case { uint32_t cw; std::vector<uint32_t> want; };
+  const Case cases[] = {
+      {0x037F, {0x3E1100F8, 0x3FDF4205, 0xBF0B1193, 0x3FFEB852}},
+      {0x007F, {0x3E662A2C, 0x3FDF4205, 0xBF5CBE70, 0x3FFEB852}},  // not pulled back
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    fake_frame(angles);
+    put_floats(kScene + 216, {0.22f, 1.74f, -0.87f, 1.49f});
+    stf32(guest_data::Float_2F0AA4, 0.37f);
+    call_this(CharacterB_FrameUpdate, kChar);
+    EXPECT_EQ(words_at(kScene + 216, 4), k.want);
   }
 }
 

@@ -132,6 +132,43 @@ TEST_F(StrikeA1Test, UnsupportedStrikeDrifts) {
   EXPECT_EQ(accum.calls()[0].arg_f32(2), 0.25f);  // 2 x (0.5 x 0.25)
 }
 
+TEST_F(StrikeA1Test, ThePushAndTheDriftKeepTheirX87Steps) {
+  // P = sqrt(x^2 + z^2) x f x k with the squares, their sum, the root and the first product
+  // kept; the drift factor x (+1712 x +1732) with the inner product kept; both stored as the
+  // argument. Expected bits from a python model of those steps (exact fractions, one rounding per
+  // x87 step to 53 or 24 bits, 24 bits at each store); rounding any one kept value changes an
+  // argument at 53 bits for one of the two inputs.
+  struct Input { float x, z, scale, k, eased, factor1732, drift; };
+  const Input inputs[] = {
+      {-1.41f, -1.95f, 0.76f, 0.74f, 0.23f, 1.26f, 0.88f},
+      {2.40f, -0.73f, 1.62f, 0.83f, 1.51f, 0.69f, 1.38f},
+  };
+  struct Case { int input; uint32_t cw; uint32_t push, drift; };
+  const Case cases[] = {
+      {0, 0x037F, 0x3FAD3A43, 0x3E829282}, {0, 0x007F, 0x3FAD3A44, 0x3E829281},
+      {1, 0x037F, 0x4057DF83, 0x3FB80A8D}, {1, 0x007F, 0x4057DF83, 0x3FB80A8E},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.input << " " << k.cw);
+    const Input& in = inputs[k.input];
+    c.g_fpu_cw = k.cw;
+    anim(0x090000A1);
+    put_floats(kChar + 2132, {in.x, 0.0f, in.z});
+    stf32(kChar + 1816, in.scale);
+    stf32(guest_data::Float_30E270, in.k);
+    stf32(kChar + 1712, in.eased);
+    stf32(kChar + 1732, in.factor1732);
+    stf32(guest_data::DriftFactorAnimA1, in.drift);
+    for (bool supported : {true, false}) {
+      fake_strike(supported);
+      auto& accum = fake(guest_addr::Character_AddFrameScaledXyzToAccumA, "AccumA").pops(12);
+      frame();
+      ASSERT_EQ(accum.calls().size(), 1u);
+      EXPECT_EQ(accum.calls()[0].args[2], supported ? (k.push ^ 0x80000000u) : k.drift) << supported;
+    }
+  }
+}
+
 TEST_F(StrikeA1Test, EndOfTheStrike) {
   // Supported: state 10 unless the stick takes state 16; the window block does not run.
   for (bool stick : {false, true}) {

@@ -48,15 +48,24 @@ class CompanionStateTest : public GuestTest {
     stf64(guest_data::DriftDecayBase, 0.25);
     put_floats(guest_data::DefaultOrientation, {5, 6, 7, 8});
     offset_ = &fake(guest_addr::Character_GetOffsetPosition, "Offset").pops(4).does(
-        [](GuestContext& g, const FakeCall& k) {
-          const float d[4] = {1.0f, 4.0f, -2.0f, 0.5f};
-          for (uint32_t i = 0; i < 4; ++i) stf32(k.args[0] + 4 * i, d[i]);
+        [this](GuestContext& g, const FakeCall& k) {
+          for (uint32_t i = 0; i < 4; ++i) stf32(k.args[0] + 4 * i, offset_d_[i]);
           g.g_eax = k.args[0];
         });
     create_ = &fake(guest_addr::CreateTypedObject, "Create").returns(kCompanion);
     find_ = &fake(guest_addr::AssetManager_FindObjectById, "Find").pops(8).returns(kCompanion);
     notify_ = &fake(kSlot123, "Notify").pops(8);
   }
+  // WrapAngle answers its angle (a small angle wraps to itself); the power function answers
+  // `power` when given, else base ^ exponent.
+  void fake_step_maths(double power = 0.0) {
+    fake(guest_addr::WrapAngle, "WrapAngle").does([](GuestContext& g, const FakeCall& k) { g.fpush(k.arg_f32(0)); });
+    fake(guest_addr::Crt_pow, "Pow").does([power](GuestContext& g, const FakeCall&) {
+      double e = g.fpop();
+      g.st(0) = power != 0.0 ? power : std::pow(g.st(0), e);
+    });
+  }
+  float offset_d_[4] = {1.0f, 4.0f, -2.0f, 0.5f};  // what Character_GetOffsetPosition writes
   FakeGuestFunction* offset_ = nullptr;
   FakeGuestFunction* create_ = nullptr;
   FakeGuestFunction* find_ = nullptr;
@@ -102,12 +111,7 @@ TEST_F(CompanionStateTest, StepDriftsAndSpins) {
         // d x 2 x 0.25^0.5, the vertical zeroed.
         EXPECT_EQ(floats_at(k.args[0], 4), (std::vector<float>{1.0f, 0.0f, -2.0f, 0.5f}));
       });
-  (void)0;
-  fake(guest_addr::WrapAngle, "WrapAngle").does([](GuestContext& g, const FakeCall& k) { g.fpush(k.arg_f32(0)); });
-  fake(guest_addr::Crt_pow, "Pow").does([](GuestContext& g, const FakeCall&) {
-    double e = g.fpop();
-    g.st(0) = std::pow(g.st(0), e);  // 0.25 ^ 0.5 = 0.5
-  });
+  fake_step_maths();  // 0.25 ^ 0.5 = 0.5
   stf32(kScene + 220, 1.0f);
   stf32(kChar + 2184, 0.75f);  // turned 0.25; x 2 = 0.5 > 0.01
   st8(kScene + 126, 1);
@@ -123,6 +127,52 @@ TEST_F(CompanionStateTest, StepDriftsAndSpins) {
   call_this(Character_CompanionObjectStateHandler, kChar, 0u, 0u);
   EXPECT_EQ(ldf32(kScene + 220), 1.75f);
   EXPECT_EQ(ld8(kScene + 126), 1u);
+}
+
+TEST_F(CompanionStateTest, TheDriftAndTheSpinKeepTheirX87Steps) {
+  // Enter: model +124 = d.y x s x k with the first product kept. Step: v = d x s x f with d x s
+  // kept and f the power function's double (0.9288224363327027 here), t = wrap(turn) x s kept for
+  // the threshold test, yaw += t x dt x k2 with both products kept. Expected bits from a python
+  // model of those steps (exact fractions, one rounding per x87 step to 53 or 24 bits, the
+  // double f taken once into each product, 24 bits at each store); rounding any one kept value,
+  // f among them, changes a result at 53 bits for one of the two inputs.
+  struct Input { float s, d[4], k, dt, yaw, previous, k2; };
+  const Input inputs[] = {
+      {1.71f, {0.16f, 0.23f, -1.66f, -1.06f}, 0.16f, 0.097f, 0.58f, 1.83f, 2.60f},
+      {1.69f, {0.61f, -1.77f, -0.62f, 0.61f}, 0.13f, 0.086f, 1.58f, 0.37f, 1.40f},
+  };
+  struct Case { int input; uint32_t cw; uint32_t model124; std::vector<uint32_t> v; uint32_t yaw; };
+  const Case cases[] = {
+      {0, 0x037F, 0x3D80E065, {0x3E821CC7, 0, 0xC028BD53, 0xBFD77FAA}, 0x3D279E53},
+      {0, 0x007F, 0x3D80E066, {0x3E821CC8, 0, 0xC028BD52, 0xBFD77FAA}, 0x3D279E50},
+      {1, 0x037F, 0xBEC719D6, {0x3F75203C, 0, 0xBF7924F5, 0x3F75203C}, 0x3FE9C11E},
+      {1, 0x007F, 0xBEC719D6, {0x3F75203B, 0, 0xBF7924F6, 0x3F75203B}, 0x3FE9C11E},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.input << " " << k.cw);
+    const Input& in = inputs[k.input];
+    c.g_fpu_cw = k.cw;
+    for (int i = 0; i < 4; ++i) offset_d_[i] = in.d[i];
+    stf32(kChar + 1816, in.s);
+    stf32(guest_data::Float_2F0790, in.k);
+    stf32(guest_data::BaseOverFrameRate, in.dt);
+    stf32(guest_data::Float_30E270, in.k2);
+    fake(guest_addr::Character_RequestAnimation, "Anim").pops(4);
+    fake(guest_addr::SpawnedObject_PlaceAtObjectById, "Place").pops(20);
+    fake(kSlot134, "Slot134");
+    call_this(Character_CompanionObjectStateHandler, kChar, 1u, 0u);
+    EXPECT_EQ(ld32(kModel + 124), k.model124);
+
+    std::vector<uint32_t> v;
+    fake(guest_addr::Character_AddFrameScaledVecToAccumB, "Accum").pops(4).does(
+        [this, &v](GuestContext&, const FakeCall& f) { v = words_at(f.args[0], 4); });
+    fake_step_maths(0.9288224363327027);
+    stf32(kScene + 220, in.yaw);
+    stf32(kChar + 2184, in.previous);
+    call_this(Character_CompanionObjectStateHandler, kChar, 0u, 0u);
+    EXPECT_EQ(v, k.v);
+    EXPECT_EQ(ld32(kScene + 220), k.yaw);
+  }
 }
 
 TEST_F(CompanionStateTest, CompanionGone) {

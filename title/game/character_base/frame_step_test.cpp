@@ -1,3 +1,4 @@
+#include <bit>
 #include "title/game/character_base/character_object.h"
 
 #include <string>
@@ -131,6 +132,24 @@ TEST_F(FrameStepTest, MotionSpeed) {
     } else {
       EXPECT_NEAR(got, k.want, 1e-6) << k.m[0];
     }
+  }
+}
+
+TEST_F(FrameStepTest, MotionSpeedKeepsEveryStepAtX87Precision) {
+  // m = (-0.82, 1.41) x 0.66 kept, speed = sqrt(mx^2 + mz^2) kept, the step 0.80 x 0.074 kept,
+  // and the result speed - step comes back unrounded in ST0. Expected doubles from a python
+  // model of those steps (exact fractions, one rounding per x87 step to 53 or 24 bits); rounding
+  // any one of them changes the result at 53 bits.
+  fake(guest_addr::Character_GetOffsetPosition, "Offset").pops(4).does([this](GuestContext& g, const FakeCall& k) {
+    put_floats(k.args[0], {-0.82f, 9.0f, 1.41f, 0.0f});
+    g.g_eax = k.args[0];
+  });
+  stf32(kChar + 1816, 0.66f);
+  stf32(guest_data::BaseOverFrameRate, 0.074f);
+  for (auto [cw, want] : {std::pair{0x037Fu, 0x1.046fa5c9dd5b5p+0}, std::pair{0x007Fu, 0x1.046fa6p+0}}) {
+    c.g_fpu_cw = cw;
+    call_this(Character_MotionSpeedTowards, kChar, 0.32f, 0.80f);
+    EXPECT_EQ(std::bit_cast<uint64_t>(c.fpop()), std::bit_cast<uint64_t>(want)) << cw;
   }
 }
 

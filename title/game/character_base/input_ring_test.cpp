@@ -180,6 +180,21 @@ TEST_F(InputRingTest, RecordSample) {
   EXPECT_NEAR(std::atan2(-0.75, 0.5), -0.9827937, 1e-6);
 }
 
+TEST_F(InputRingTest, TheMagnitudeKeepsItsSquaresAndSum) {
+  // m = sqrt(x^2 + y^2) for (-0.46, 0.27) with both squares and the sum kept before the root.
+  // Expected bits from a python model (exact fractions, one rounding per x87 step to 53 or 24
+  // bits, 24 bits at the store); rounding a square or the sum changes the bits at 53 bits.
+  fake(guest_addr::WrapAngle, "WrapAngle").does([](GuestContext& g, const FakeCall& call) { g.fpush(call.arg_f32(0)); });
+  for (auto [cw, want] : {std::pair{0x037Fu, 0x3F088BF3u}, std::pair{0x007Fu, 0x3F088BF2u}}) {
+    c.g_fpu_cw = cw;
+    st32(kChar + 3332, 0);
+    stf32(kRecord, -0.46f);
+    stf32(kRecord + 4, 0.27f);
+    call_this(Character_RecordInputSample, kChar);
+    EXPECT_EQ(ld32(sample_addr(1) + 20), want) << cw;
+  }
+}
+
 TEST_F(InputRingTest, StickAxis) {
   stf32(kRecord + 8, 0.375f);
   st32(kChar + 1356, 0x80);  // actions blocked, stick still read

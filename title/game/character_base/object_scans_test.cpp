@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_sound.h"
@@ -82,6 +83,24 @@ class ObjectScansTest : public GuestTest {
     st32(t, kVtable);
     accept_[t] = accepts;
     return s;
+  }
+  // A game object of the flagged list with its vtable and, when `scene`, its scene object at +4
+  // (placed at object + 0x400).
+  uint32_t game_object(int i, bool answers, bool scene) {
+    uint32_t g = object(i);
+    st32(g, kVtable);
+    accept_[g] = answers;
+    st32(g + 4, scene ? g + 0x400 : 0);
+    return g;
+  }
+  static std::vector<float> record_floats(const Query& q, int first) {
+    std::vector<float> v;
+    for (int i = 0; i < 4; ++i) {
+      float f;
+      std::memcpy(&f, &q.words[first + i], 4);
+      v.push_back(f);
+    }
+    return v;
   }
   std::map<uint32_t, std::vector<Query>> seen_;
   std::map<uint32_t, bool> accept_;
@@ -228,12 +247,8 @@ TEST_F(ObjectScansTest, ScanTellsNearObjectsThatAnswerTheMask) {
   });
   // Game objects: each with its vtable and its scene object at +4 (placed at object + 0x400).
   auto game = [&](int i, bool answers, bool scene, float dx, float dy, float dz) {
-    uint32_t g = object(i);
-    st32(g, kVtable);
-    accept_[g] = answers;
-    uint32_t s = scene ? g + 0x400 : 0;
-    st32(g + 4, s);
-    if (scene) put_floats(s + 200, {1.0f + dx, 2.0f + dy, 3.0f + dz, 1.0f});
+    uint32_t g = game_object(i, answers, scene);
+    if (scene) put_floats(g + 0x400 + 200, {1.0f + dx, 2.0f + dy, 3.0f + dz, 1.0f});
     return g;
   };
   uint32_t near = game(1, true, true, 3.0f, 4.0f, 0.0f);   // 25 below 100: told, normalised
@@ -257,22 +272,47 @@ TEST_F(ObjectScansTest, ScanTellsNearObjectsThatAnswerTheMask) {
   ASSERT_EQ(seen_[49].size(), 2u);
   EXPECT_EQ(seen_[49][0].self, near);
   EXPECT_EQ(seen_[49][1].self, unit);
-  auto floats = [](const Query& q, int first) {
-    std::vector<float> v;
-    for (int i = 0; i < 4; ++i) {
-      float f;
-      std::memcpy(&f, &q.words[first + i], 4);
-      v.push_back(f);
-    }
-    return v;
-  };
-  EXPECT_EQ(floats(seen_[49][0], 6), (std::vector<float>{3.0f * (1.0f / 5.0f), 4.0f * (1.0f / 5.0f), 0.0f, 0.0f}));
-  EXPECT_EQ(floats(seen_[49][1], 6), (std::vector<float>{0.0f, 1.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(record_floats(seen_[49][0], 6), (std::vector<float>{3.0f * (1.0f / 5.0f), 4.0f * (1.0f / 5.0f), 0.0f, 0.0f}));
+  EXPECT_EQ(record_floats(seen_[49][1], 6), (std::vector<float>{0.0f, 1.0f, 0.0f, 0.0f}));
   for (const Query& q : seen_[49]) {
-    EXPECT_EQ(floats(q, 10), (std::vector<float>{1.0f, 2.0f, 3.0f, 1.0f}));
+    EXPECT_EQ(record_floats(q, 10), (std::vector<float>{1.0f, 2.0f, 3.0f, 1.0f}));
     EXPECT_EQ(q.words[16], mask);
   }
   EXPECT_EQ(seen_[45][0].self, near);
+}
+
+TEST_F(ObjectScansTest, TheScanKeepsItsDistancesAndDirectionAtX87Precision) {
+  // The character at (1.37, -0.61, 2.93). The distance test takes d = s - p, dy^2 + dz^2 + dx^2
+  // with every step kept; the limit of each row lies between the 53-bit and the 24-bit sum, so
+  // the object is told at 0x037F only. The direction row: d, q = dz^2 + dy^2 + dx^2, its root and
+  // 1 / l kept, d x (1 / l) stored. Expected bits from a python model of those steps (exact
+  // fractions, one rounding per x87 step to 53 or 24 bits, 24 bits at each store); rounding any
+  // one kept value turns a row's answer or changes a direction word at 53 bits.
+  fake(guest_addr::SceneObject_VolumeTouchesSphere, "Shape").returns(1);
+  struct Case { uint32_t cw; uint32_t pos[3], limit; bool told; std::vector<uint32_t> dir; };
+  const Case cases[] = {
+      {0x037F, {0x40928F5C, 0xC03F5C29, 0x3F4CCCCD}, 0x41A40B0F, true, {}},
+      {0x007F, {0x40928F5C, 0xC03F5C29, 0x3F4CCCCD}, 0x41A40B0F, false, {}},
+      {0x037F, {0xC05EB852, 0x3F51EB85, 0xBF2B851F}, 0x421A1C0F, true, {}},
+      {0x007F, {0xC05EB852, 0x3F51EB85, 0xBF2B851F}, 0x421A1C0F, false, {}},
+      {0x037F, {0x408147AE, 0xC03AE148, 0xBFE7AE14}, 0x42C80000, true, {0x3EE74B74, 0xBEC81BE4, 0xBF4D4E7B, 0}},
+      {0x007F, {0x408147AE, 0xC03AE148, 0xBFE7AE14}, 0x42C80000, true, {0x3EE74B76, 0xBEC81BE4, 0xBF4D4E7C, 0}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.pos[0] << " " << k.cw);
+    c.g_fpu_cw = k.cw;
+    seen_.clear();
+    put_floats(kScene + 200, {1.37f, -0.61f, 2.93f, 1.0f});
+    st32(guest_data::Float_2F0DB0, k.limit);
+    uint32_t g = game_object(1, true, true);
+    for (uint32_t i = 0; i < 3; ++i) st32(g + 0x400 + 200 + 4 * i, k.pos[i]);
+    list(guest_data::FlaggedObjectList, {g});
+    call_this(Character_ScanObjectList, kChar, 0x100u, 2.5f);
+    ASSERT_EQ(seen_[49].size(), k.told ? 1u : 0u);
+    if (!k.dir.empty()) {
+      EXPECT_EQ(float_words(record_floats(seen_[49][0], 6)), k.dir);
+    }
+  }
 }
 
 }  // namespace object_scans_test

@@ -36,7 +36,7 @@ class StickSteeringTest : public GuestTest {
     st32(kOwner + 1208, kCamera);
     stf32(kCamera + 564, 0.0f);
     st32(kChar + 3332, kNewest);
-    fake(guest_addr::WrapAngle, "WrapAngle").does([](GuestContext& g, const FakeCall& k) {
+    wrap_ = &fake(guest_addr::WrapAngle, "WrapAngle").does([](GuestContext& g, const FakeCall& k) {
       double a = k.arg_f32(0);
       while (a > std::numbers::pi) a -= 2 * std::numbers::pi;
       while (a < -std::numbers::pi) a += 2 * std::numbers::pi;
@@ -70,6 +70,7 @@ class StickSteeringTest : public GuestTest {
     EXPECT_EQ(ldf32(kScene + 220), static_cast<float>(used == approach_ ? 1.25 : used == positive_ ? 2.25 : -2.25));
     return used->name();
   }
+  FakeGuestFunction* wrap_ = nullptr;
   FakeGuestFunction* approach_ = nullptr;
   FakeGuestFunction* positive_ = nullptr;
   FakeGuestFunction* negative_ = nullptr;
@@ -96,6 +97,24 @@ TEST_F(StickSteeringTest, CameraHeadingTurnsTheStick) {
   sticks(3.0f, 2.9f, 2.8f, 2.7f);
   stf32(kCamera + 564, -3.0f);  // stick offset 2.9 - 3.0 < 0: opposite to the target
   EXPECT_EQ(steer(0.1f, 2.97f), "Approach");
+}
+
+TEST_F(StickSteeringTest, TheStickOffsetKeepsItsSumBeforeTheWrap) {
+  // stickOffset's argument = (0.78 + 1.85) - 0.26, the sum kept and the difference stored as the
+  // float argument of the fifth WrapAngle call. Expected bits from a python model (exact
+  // fractions, one rounding per x87 step to 53 or 24 bits, 24 bits at the store); a rounded sum
+  // gives the 24-bit bits at 0x037F too.
+  sticks(3.0f, 0.78f, 2.8f, 2.7f);
+  stf32(kCamera + 564, 1.85f);
+  for (auto [cw, want] : {std::pair{0x037Fu, 0x4017AE14u}, std::pair{0x007Fu, 0x4017AE15u}}) {
+    c.g_fpu_cw = cw;
+    wrap_->clear();
+    stf32(kScene + 220, 0.26f);
+    stf32(kChar + 2184, 0.1f);
+    call_this(Character_SteerTowardsStickHeading, kChar, 2.97f, 0.15f, 4.0f);
+    ASSERT_GE(wrap_->count(), 5u);
+    EXPECT_EQ(wrap_->call(4).args[0], want) << cw;
+  }
 }
 
 TEST_F(StickSteeringTest, PlainTurnOnceAndLongFrames) {

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/game/character_f/character_f.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_scene_base.h"
@@ -137,6 +138,52 @@ TEST_F(CharacterFFacingLaunchTest, TheLaunchMeterRisesToItsCeiling) {
     call_this(CharacterF_LaunchAtFacingTarget, kChar, 2u, 0u);
     EXPECT_EQ(c.al(), 1u);
     EXPECT_EQ(ldf32(guest_data::GameProgressRecord + 44), k.after) << k.meter;
+  }
+}
+
+TEST_F(CharacterFFacingLaunchTest, TheLaunchVectorAndTheMeterKeepTheirX87Steps) {
+  // D = target - S, the height term factor x gain, q = D0^2 + D2^2 + D1^2, its root and 1 / len
+  // are all kept; D x (1 / len) is stored. Expected bits from a python model of those steps (exact
+  // fractions, one rounding per x87 step to 53 or 24 bits, 24 bits at each store); rounding any
+  // one kept value changes a component at 53 bits for one of the inputs.
+  struct Input {
+    float pos[3], target[3];  // the scene position and the point or the facing target's position
+    bool facing;                     // through the facing target (value v, gain) or towards the point
+    float value, gain;
+  };
+  const Input inputs[] = {
+      {{4.10f, 2.70f, -2.79f}, {1.99f, -4.65f, 0.06f}, false, 0.0f, 0.5f},
+      {{-1.90f, -2.10f, 1.01f}, {4.96f, 4.03f, 0.11f}, false, 0.0f, 0.5f},
+      {{3.54f, 1.23f, 0.21f}, {-3.48f, 4.68f, -0.77f}, true, 1.79f, 0.55f},
+  };
+  struct Case { int input; uint32_t cw; std::vector<uint32_t> v; };
+  const Case cases[] = {
+      {0, 0x037F, {0xBE6E2BF3, 0xBF6BA1C7, 0x3EA0D9BE, 0}}, {0, 0x007F, {0xBE6E2BF2, 0xBF6BA1C7, 0x3EA0D9BD, 0}},
+      {1, 0x037F, {0x3F4BE487, 0x3F187943, 0xBDD5FF87, 0}}, {1, 0x007F, {0x3F4BE487, 0x3F187944, 0xBDD5FF87, 0}},
+      {2, 0x037F, {0xBF642ACA, 0x3EDF4260, 0xBDFED1B4, 0}}, {2, 0x007F, {0xBF642ACB, 0x3EDF4260, 0xBDFED1B4, 0}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.input << " " << k.cw);
+    const Input& in = inputs[k.input];
+    c.g_fpu_cw = k.cw;
+    fake_all(kObj, in.facing ? kTarget : 0, in.value);
+    for (uint32_t i = 0; i < 3; ++i) {
+      stf32(kScene + 200 + 4 * i, in.pos[i]);
+      stf32((in.facing ? kTargetScene + 200 : kPoint) + 4 * i, in.target[i]);
+    }
+    stf32(guest_data::FloatHalf, in.gain);
+    call_this(CharacterF_LaunchAtFacingTarget, kChar, 2u, in.facing ? 0u : kPoint);
+    EXPECT_EQ(float_words(launch), k.v);
+  }
+  // The meter's sum 99.63 + 0.37 is compared with the ceiling 100 before it is stored: just
+  // below it at 53 bits (stored as 100.0), at 24 bits it rounds to 100 and stores 900.
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    c.g_fpu_cw = cw;
+    fake_all(kObj, 0, 0.0f);
+    stf32(guest_data::PanRearSectorWidth, 0.37f);
+    stf32(guest_data::GameProgressRecord + 44, 99.63f);
+    call_this(CharacterF_LaunchAtFacingTarget, kChar, 2u, 0u);
+    EXPECT_EQ(ldf32(guest_data::GameProgressRecord + 44), cw == 0x037F ? 100.0f : 900.0f) << cw;
   }
 }
 

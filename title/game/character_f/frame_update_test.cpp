@@ -95,6 +95,18 @@ class CharacterFFrameTest : public GuestTest {
     fake(guest_addr::Camera_SetVector820, "Camera820").pops(4);
   }
   uint32_t run() { return call_this(CharacterF_FrameUpdate, kChar); }
+  // The root motion's angles (a0, a1, a2); WrapAngle answers its angle as it is (a small angle
+  // wraps to itself). Returns the WrapAngle fake.
+  FakeGuestFunction& fake_root_angles(float a0, float a1, float a2) {
+    fake(guest_addr::Transform_GetAngles, "Angles").pops(8).does([a0, a1, a2](GuestContext&, const FakeCall& f) {
+      stf32(f.args[0], a0);
+      stf32(f.args[0] + 4, a1);
+      stf32(f.args[0] + 8, a2);
+    });
+    return fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& f) {
+      g.fpush(static_cast<double>(std::bit_cast<float>(f.args[0])));
+    });
+  }
 };
 
 TEST_F(CharacterFFrameTest, AFullFrameRunsItsStepsInOrder) {
@@ -266,14 +278,7 @@ TEST_F(CharacterFFrameTest, RootMotionTurnsTheYawAndEasesPitchAndRoll) {
   const Case cases[] = {{0.0f, 0.005f, 0.0f, true}, {0.0f, 0.5f, 0.0f, false}, {0.02f, 0.0f, 0.0f, false}};
   for (const Case& k : cases) {
     fake_frame();
-    fake(guest_addr::Transform_GetAngles, "Angles").pops(8).does([k](GuestContext&, const FakeCall& f) {
-      stf32(f.args[0], k.a0);
-      stf32(f.args[0] + 4, k.a1);
-      stf32(f.args[0] + 8, k.a2);
-    });
-    auto& wrap = fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& f) {
-      g.fpush(static_cast<double>(std::bit_cast<float>(f.args[0])));  // a small angle wraps to itself
-    });
+    auto& wrap = fake_root_angles(k.a0, k.a1, k.a2);
     put_floats(kScene + 216, {0.4f, 1.0f, -0.8f, 7.0f});
     st8(kScene + 126, 1);
     run();
@@ -292,6 +297,46 @@ TEST_F(CharacterFFrameTest, RootMotionTurnsTheYawAndEasesPitchAndRoll) {
     }
     EXPECT_EQ(ldf32(kScene + 228), 7.0f);
     EXPECT_EQ(ld8(kScene + 126), 0u);
+  }
+}
+
+TEST_F(CharacterFFrameTest, TheRotationTestTheEasingAndTheMeterKeepTheirX87Steps) {
+  // The angles' squares and their partial sums are kept for the compare with 0.0001, which at 53
+  // bits they pass and at 24 bits they miss; the easing's product k x wrap(-a) and the meter's
+  // frame time x rate are kept before their sums are stored. Expected bits from a python model of
+  // those steps (exact fractions, one rounding per x87 step to 53 or 24 bits, 24 bits at each
+  // store); rounding any one square or partial sum flips the compare at 53 bits, and rounding
+  // either product changes a stored value at 53 bits for one of the two inputs.
+  const float a0 = std::bit_cast<float>(0x3BB9BA25u);
+  const float a1 = std::bit_cast<float>(0x3BDEDD64u);
+  const float a2 = std::bit_cast<float>(0x3B9859E9u);
+  struct Input { float pitch, yaw, roll, ease, frame, decay, meter; };
+  const Input inputs[] = {
+      {0.22f, 0.97f, -0.10f, 0.28f, 0.026f, 0.52f, 8.38f},
+      {0.20f, 1.84f, -0.68f, 0.12f, 0.078f, 0.35f, 3.14f},
+  };
+  struct Case { int input; uint32_t cw; uint32_t pitch, yaw, roll, meter; };
+  const Case cases[] = {
+      {0, 0x037F, 0x3E22339C, 0x3F7A0FA7, 0xBD9374BD, 0x4105DD1A},
+      {0, 0x007F, 0x3E6147AE, 0x3F7A0FA7, 0xBDCCCCCD, 0x4105DD1A},  // not eased
+      {1, 0x037F, 0x3E343958, 0x3FEC63FC, 0xBF1930BE, 0x4047367B},
+      {1, 0x007F, 0x3E4CCCCD, 0x3FEC63FC, 0xBF2E147B, 0x4047367A},  // not eased
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.input << " " << k.cw);
+    const Input& in = inputs[k.input];
+    c.g_fpu_cw = k.cw;
+    fake_frame();
+    fake_root_angles(a0, a1, a2);
+    put_floats(kScene + 216, {in.pitch, in.yaw, in.roll, 7.0f});
+    stf32(guest_data::Float_2F0AA4, in.ease);
+    stf32(guest_data::BaseOverFrameRate, in.frame);
+    stf32(guest_data::Float_30EAAC, in.decay);
+    stf32(guest_data::GameProgressRecord + 44, in.meter);
+    stf32(kChar + 4856, 0.0f);  // countdown A run out: the meter decays
+    run();
+    EXPECT_EQ(words_at(kScene + 216, 3), (std::vector<uint32_t>{k.pitch, k.yaw, k.roll}));
+    EXPECT_EQ(ld32(guest_data::GameProgressRecord + 44), k.meter);
   }
 }
 
@@ -392,21 +437,29 @@ TEST_F(CharacterFFrameTest, ModelFlagStates) {
   }
 }
 
-class CharacterFGroundProbeTest : public CharacterFFrameTest {};
+class CharacterFGroundProbeTest : public CharacterFFrameTest {
+ protected:
+  static constexpr uint32_t kActive = 0x570000;
+  // The probes' fakes: the segment set-up leaves 0.25 as the hit fraction and the object query
+  // `fraction`; the active character stands at `pos` with that yaw. Returns the Segment_Set fake.
+  FakeGuestFunction& fake_probe(float fraction, std::initializer_list<float> pos, float yaw) {
+    auto& segment = fake(guest_addr::Segment_Set, "Segment").pops(24).does([](GuestContext&, const FakeCall& k) {
+      stf32(k.ecx + 144, 0.25f);
+      EXPECT_EQ(ldf32(k.args[1] + 4), -20.0f);
+    });
+    fake(guest_addr::AssetManager_SegmentQueryPackage, "QueryPackage").pops(8);
+    fake(guest_addr::AssetManager_SegmentQueryObjects, "QueryObjects").pops(4).does(
+        [fraction](GuestContext&, const FakeCall& k) { stf32(k.args[0] + 144, fraction); });
+    fake(guest_addr::Character_TestPlaneCrossing, "Align").returns(0);
+    st32(guest_data::ActiveCharacterSceneObject, kActive);
+    put_floats(kActive + 200, pos);
+    stf32(kActive + 220, yaw);
+    return segment;
+  }
+};
 
 TEST_F(CharacterFGroundProbeTest, TwoPhasesProbeUnderAndAheadOfTheActiveCharacter) {
-  auto& segment = fake(guest_addr::Segment_Set, "Segment").pops(24).does([](GuestContext&, const FakeCall& k) {
-    stf32(k.ecx + 144, 0.25f);
-    EXPECT_EQ(ldf32(k.args[1] + 4), -20.0f);
-  });
-  fake(guest_addr::AssetManager_SegmentQueryPackage, "QueryPackage").pops(8);
-  fake(guest_addr::AssetManager_SegmentQueryObjects, "QueryObjects").pops(4).does(
-      [](GuestContext&, const FakeCall& k) { stf32(k.args[0] + 144, 0.125f); });
-  fake(guest_addr::Character_TestPlaneCrossing, "Align").returns(0);
-  constexpr uint32_t kActive = 0x570000;
-  st32(guest_data::ActiveCharacterSceneObject, kActive);
-  put_floats(kActive + 200, {1.0f, 2.0f, 3.0f, 4.0f});
-  stf32(kActive + 220, 0.0f);  // yaw 0: ahead is +z
+  auto& segment = fake_probe(0.125f, {1.0f, 2.0f, 3.0f, 4.0f}, 0.0f);  // yaw 0: ahead is +z
   st32(kChar + 1356, 4);
   st32(kChar + 1908, 0);
   call_this(CharacterF_ProbeGroundAndCheckAlign, kChar);
@@ -434,6 +487,29 @@ TEST_F(CharacterFGroundProbeTest, TwoPhasesProbeUnderAndAheadOfTheActiveCharacte
   call_this(CharacterF_ProbeGroundAndCheckAlign, kChar);
   EXPECT_EQ(segment.calls().size(), 2u);
   EXPECT_EQ(ld32(kChar + 1908), 0u);
+}
+
+TEST_F(CharacterFGroundProbeTest, TheAheadPointAndTheHeightKeepTheirX87Steps) {
+  // Ahead = p + sin/cos(yaw) x 1.93, the unrounded sine and cosine and their products kept; the
+  // height = fraction x 20 - 0.88 with the product kept. Expected bits from a python model
+  // (math.sin/cos of the yaw, below pi/4; exact fractions, one rounding per x87 step to 53 or 24
+  // bits, 24 bits at each store); rounding the sine, the cosine or any product changes the bits at
+  // 53 bits.
+  struct Case { uint32_t cw; uint32_t ahead_x, ahead_z, height; };
+  const Case cases[] = {{0x037F, 0x3E43D2CA, 0x403BA441, 0x4159EB86}, {0x007F, 0x3E43D2C8, 0x403BA440, 0x4159EB85}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    fake_probe(0.725f, {-0.70f, 2.0f, 1.22f, 4.0f}, 0.48f);
+    stf32(guest_data::Float_2F61A0, 1.93f);
+    stf32(guest_data::FloatHalf, 0.88f);
+    st32(kChar + 1356, 4);
+    st32(kChar + 1908, 0);
+    call_this(CharacterF_ProbeGroundAndCheckAlign, kChar);
+    EXPECT_EQ(ld32(kChar + 1848), k.height);
+    EXPECT_EQ(ld32(guest_data::CharacterF_ProbeAheadPoint + 0), k.ahead_x);
+    EXPECT_EQ(ld32(guest_data::CharacterF_ProbeAheadPoint + 8), k.ahead_z);
+  }
 }
 
 TEST_F(CharacterFGroundProbeTest, TheAlignmentCheckSetsState40AndTheCamera) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/game/character_base/float_words.h"
 #include "title/game/character_f/character_f.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_global_initialisers.h"
@@ -48,19 +49,25 @@ class CharacterFLevelMarkerTest : public GuestTest {
     stf32(guest_data::FloatTenth, 0.1f);
     stf32(guest_data::Float_31C0C8, -0.3f);
   }
-};
-
-TEST_F(CharacterFLevelMarkerTest, EnterCapturesTheLevelAndSpawnsTwoMarkers) {
-  struct Case { uint32_t slot; int32_t n; int32_t after; uint32_t anim; };
-  for (const Case& k : {Case{0, 100, 68, 0x0900016Au}, Case{1, 20, 0, 0x09000169u}}) {
-    clear_calls();
-    fake(kFn, "Slot133").pops(4).returns(k.slot);
+  // Fakes for the entry: slot 133 answers `slot`, the spawns give the two markers.
+  struct EnterFakes { FakeGuestFunction &clamp, &restart, &consume, &spawn; };
+  EnterFakes fake_enter(uint32_t slot) {
+    fake(kFn, "Slot133").pops(4).returns(slot);
     auto& clamp = fake(guest_addr::GameProgress_SetClampedInt4, "Clamp").pops(4);
     auto& restart = fake(guest_addr::Character_RestartAnimation, "Restart").pops(4);
     auto& consume = fake(guest_addr::Character_ConsumeAction, "Consume").pops(4);
     auto& spawn = fake(guest_addr::CreateTypedObject, "Spawn").does([](GuestContext& g, const FakeCall& f) {
       g.g_eax = f.args[1] == 0x0400007Du ? kM1 : kM2;
     });
+    return {clamp, restart, consume, spawn};
+  }
+};
+
+TEST_F(CharacterFLevelMarkerTest, EnterCapturesTheLevelAndSpawnsTwoMarkers) {
+  struct Case { uint32_t slot; int32_t n; int32_t after; uint32_t anim; };
+  for (const Case& k : {Case{0, 100, 68, 0x0900016Au}, Case{1, 20, 0, 0x09000169u}}) {
+    clear_calls();
+    auto [clamp, restart, consume, spawn] = fake_enter(k.slot);
     st32(guest_data::GameProgressRecord + 4, static_cast<uint32_t>(k.n));
     st32(kChar + 1780, 0);
     st32(kChar + 1360, 0x10);
@@ -104,15 +111,13 @@ class LevelMarkerFrameTest : public CharacterFLevelMarkerTest {
  protected:
   std::vector<float> accum_xyz;
   std::vector<float> accum_vec;
+  std::vector<float> offset{1.0f, 0.5f, -1.0f, 2.0f};  // what Character_GetOffsetPosition writes
   void fake_frame(uint32_t m1, uint32_t m2) {
     fake(guest_addr::AssetManager_FindObjectById, "Find").pops(8).does([m1, m2](GuestContext& g, const FakeCall& f) {
       g.g_eax = f.args[0] == 0x111 ? m1 : f.args[0] == 0x222 ? m2 : 0;
     });
-    fake(guest_addr::Character_GetOffsetPosition, "Offset").pops(4).does([](GuestContext&, const FakeCall& f) {
-      stf32(f.args[0], 1.0f);
-      stf32(f.args[0] + 4, 0.5f);
-      stf32(f.args[0] + 8, -1.0f);
-      stf32(f.args[0] + 12, 2.0f);
+    fake(guest_addr::Character_GetOffsetPosition, "Offset").pops(4).does([this](GuestContext&, const FakeCall& f) {
+      for (uint32_t i = 0; i < 4; ++i) stf32(f.args[0] + 4 * i, offset[i]);
     });
     fake(guest_addr::Character_AddFrameScaledXyzToAccumB, "AccumXyz").pops(12).does(
         [this](GuestContext&, const FakeCall& f) {
@@ -166,6 +171,55 @@ TEST_F(LevelMarkerFrameTest, BelowTheLevelTheLiftRunsAndStays) {
     EXPECT_EQ(accum_xyz[0], 0.0f);
     EXPECT_FLOAT_EQ(accum_xyz[1], k.lift) << k.y;
     EXPECT_EQ(accum_xyz[2], 0.0f);
+  }
+}
+
+TEST_F(LevelMarkerFrameTest, TheEntrySpeedAndTheLiftKeepTheirX87Steps) {
+  // Entry: +1752 = sqrt(f z^2 + f x^2), each product and the sum kept. Frame (the bit of +1776
+  // already on): Q = O f kept, a = k Q.y + g ((level - 1.5) - y) with every step kept, and
+  // D = k Q stored. Expected bits from a python model of those steps (exact fractions, one
+  // rounding per x87 step to 53 or 24 bits, 24 bits at each store); rounding any one kept value
+  // changes a result at 53 bits for one of the two inputs.
+  struct Input {
+    float f, z, x;    // entry: +1816, +2140, +2132
+    float fo;         // frame: +1816
+    std::vector<float> o;
+    float level, y;   // +1744 and the scene's +204
+    float k, g;       // the floats at 0x30E270 and 0x2F7768
+  };
+  const Input inputs[] = {
+      {0.76f, 0.36f, 1.02f, 1.11f, {0.47f, 0.56f, 0.43f, -0.96f}, 0.17f, -0.7f, 0.26f, 0.31f},
+      {0.54f, 0.28f, 0.31f, 1.35f, {-0.96f, 0.78f, -0.97f, 0.93f}, 0.61f, 0.0f, 0.27f, 0.28f},
+  };
+  struct Case { int input; uint32_t cw; uint32_t speed, lift, d0, d2, d3; };
+  const Case cases[] = {
+      {0, 0x037F, 0x3F7166BF, 0xBD09F83E, 0x3E0AE5BC, 0x3DFE2717, 0xBE8DDA48},
+      {0, 0x007F, 0x3F7166BE, 0xBD09F840, 0x3E0AE5BD, 0x3DFE2718, 0xBE8DDA49},
+      {1, 0x037F, 0x3E9D2B0D, 0x3D0FCF83, 0xBEB328B7, 0xBEB5067A, 0x3EAD8F72},
+      {1, 0x007F, 0x3E9D2B0C, 0x3D0FCF84, 0xBEB328B7, 0xBEB5067A, 0x3EAD8F72},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.input << " " << k.cw);
+    const Input& in = inputs[k.input];
+    c.g_fpu_cw = k.cw;
+    fake_enter(1);
+    stf32(kChar + 1816, in.f);
+    stf32(kChar + 2140, in.z);
+    stf32(kChar + 2132, in.x);
+    call_this(CharacterF_LevelMarkerStateHandler, kChar, 1u, 0u);
+    EXPECT_EQ(ld32(kChar + 1752), k.speed);
+    fake_frame(0, 0);
+    offset = in.o;
+    stf32(kChar + 1816, in.fo);
+    stf32(kChar + 1744, in.level);
+    stf32(kScene + 204, in.y);
+    st32(kChar + 1776, 1);
+    stf32(guest_data::Float_30E270, in.k);
+    stf32(guest_data::Float_2F7768, in.g);
+    call_this(CharacterF_LevelMarkerStateHandler, kChar, 0u, 0u);
+    ASSERT_EQ(accum_xyz.size(), 3u);
+    EXPECT_EQ(bits(accum_xyz[1]), k.lift);
+    EXPECT_EQ(float_words(accum_vec), (std::vector<uint32_t>{k.d0, 0, k.d2, k.d3}));
   }
 }
 

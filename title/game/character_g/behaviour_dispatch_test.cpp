@@ -277,6 +277,24 @@ TEST_F(CharacterGDispatchTest, AFrameRunsItsStepsInOrder) {
   EXPECT_EQ(ld32(kOwner + 116), 0xFFu);
 }
 
+TEST_F(CharacterGDispatchTest, TheCameraOwnerFloatKeepsItsDifferenceAndProduct) {
+  // +248 = 0.75 + 0.41 x (-1.40 - 0.75), the target -1.40 written to +1844 by the state handler;
+  // the difference and the product are kept before the sum is stored. Expected bits from a
+  // python model (exact fractions, one rounding per x87 step to 53 or 24 bits, 24 bits at the
+  // store); rounding either changes the bits at 53 bits.
+  for (auto [cw, want] : {std::pair{0x037Fu, 0xBE06A7EEu}, std::pair{0x007Fu, 0xBE06A7F0u}}) {
+    c.g_fpu_cw = cw;
+    fake_frame_calls();
+    named(kFn + 0x10, "Dispatch").pops(8).does([](GuestContext&, const FakeCall&) { stf32(kChar + 1844, -1.40f); });
+    st32(kScene + 316, kItem + 4);
+    stf32(guest_data::BaseOverFrameRate, 0.5f);
+    stf32(guest_data::FloatTenth, 0.41f);
+    stf32(kOwner + 248, 0.75f);
+    call_this(CharacterG_FrameUpdate, kChar);
+    EXPECT_EQ(ld32(kOwner + 248), want) << cw;
+  }
+}
+
 TEST_F(CharacterGDispatchTest, StateFifteenSkipsTheChecksAndTheProbe) {
   fake_frame_calls();
   named(guest_addr::ActivePadIsIdle, "Analog").returns(1);
@@ -331,6 +349,54 @@ TEST_F(CharacterGDispatchTest, GroundProbeAlternatesBelowAndAhead) {
   st32(kChar + 1908, 2);
   EXPECT_EQ(call_this(CharacterG_GroundProbeStep, kChar), 0);
   EXPECT_EQ(calls_of("SegmentSet").size(), 2u);
+}
+
+TEST_F(CharacterGDispatchTest, GroundProbeKeepsItsProductsAtX87Precision) {
+  // Phase 0 with the easing on (+1356 = 5): P1 = p + k2 x sin/cos(yaw) with the unrounded sine
+  // and cosine and their products kept; +1848 = 20 x t - k1 with the product kept, P0.y comes
+  // down by the stored +1848; each eased angle a + k x wrap(-a) keeps its product. Expected bits
+  // from a python model (math.sin/cos of the yaw, below pi/4; exact fractions, one rounding per
+  // x87 step to 53 or 24 bits, 24 bits at each store); rounding the sine, the cosine or any one
+  // product changes a word at 53 bits for one of the two inputs.
+  struct Input { float x, y, z, yaw, k2, t, k1, a0, a2, b, k; };
+  const Input inputs[] = {
+      {-1.81f, 0.11f, -2.04f, 0.59f, 2.65f, 0.351f, 0.62f, 0.85f, -0.95f, -0.31f, 0.31f},
+      {-0.97f, -0.48f, 0.69f, 0.15f, 2.59f, 0.387f, 0.35f, 1.85f, 0.29f, -1.54f, 0.31f},
+  };
+  struct Case { int input; uint32_t cw; uint32_t p1x, p1z, height, p0y, a0, a2, b; };
+  const Case cases[] = {
+      {0, 0x037F, 0xBEABD96E, 0x3E25E17B, 0x40CCCCCD, 0xC0B570A4, 0x3F1624DD, 0xBF27CED9, 0xBE5B089A},
+      {0, 0x007F, 0xBEABD970, 0x3E25E180, 0x40CCCCCE, 0xC0B570A5, 0x3F1624DE, 0xBF27CED9, 0xBE5B089A},
+      {1, 0x037F, 0xBF153C8E, 0x40500F06, 0x40EC7AE1, 0xC0F0A3D7, 0x3FA3645A, 0x3E4CE703, 0xBF880347},
+      {1, 0x007F, 0xBF153C8E, 0x40500F06, 0x40EC7AE1, 0xC0F0A3D7, 0x3FA3645A, 0x3E4CE704, 0xBF880346},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.input << " " << k.cw);
+    const Input& in = inputs[k.input];
+    c.g_fpu_cw = k.cw;
+    fake_frame_calls();
+    named(guest_addr::AssetManager_SegmentQueryObjects, "QueryObjects").pops(4).does(
+        [t = in.t](GuestContext&, const FakeCall& f) { stf32(f.args[0] + 0x90, t); });
+    stf32(guest_data::FloatHalf, in.k1);
+    stf32(guest_data::Float_2F61A0, in.k2);
+    stf32(guest_data::FloatTwenty, 20.0f);
+    stf32(guest_data::FloatTenth, in.k);
+    put_floats(kActiveScene + 200, {in.x, in.y, in.z, 1.0f});
+    stf32(kActiveScene + 220, in.yaw);
+    st32(kScene + 316, kItem + 4);
+    put_floats(kScene + 216, {in.a0, 7.0f, in.a2, 9.0f});
+    stf32(kItem + 220, in.b);
+    st32(kChar + 1356, 5);
+    st32(kChar + 1908, 0);
+    call_this(CharacterG_GroundProbeStep, kChar);
+    EXPECT_EQ(ld32(guest_data::CharacterG_GroundProbeP1), k.p1x);
+    EXPECT_EQ(ld32(guest_data::CharacterG_GroundProbeP1 + 8), k.p1z);
+    EXPECT_EQ(ld32(kChar + 1848), k.height);
+    EXPECT_EQ(ld32(guest_data::CharacterG_GroundProbeP0 + 4), k.p0y);
+    EXPECT_EQ(ld32(kScene + 216), k.a0);
+    EXPECT_EQ(ld32(kScene + 224), k.a2);
+    EXPECT_EQ(ld32(kItem + 220), k.b);
+  }
 }
 
 TEST_F(CharacterGDispatchTest, GroundProbeEasesTheTiltAndSwitchesToTheAlignedState) {

@@ -1,3 +1,4 @@
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,40 @@ TEST_F(LinkedSpawnStepTest, NoPassageAnswersTwo) {
   }
   EXPECT_TRUE(forward->calls().empty());
   EXPECT_TRUE(back->calls().empty());
+}
+
+TEST_F(LinkedSpawnStepTest, TheRadiusAndThePlaneTestsKeepTheirSums) {
+  // The object at the origin, so D1 = -P1 and D2 = -P2 are exact and both points' y is 0.75. The
+  // radius rows: D1.x^2 + D1.y^2 + D1.z^2 with the squares and the first sum kept lies just below
+  // r x r at 53 bits and not below it at 24 bits. The plane rows: a = F . D1 with the terms and
+  // the partial sums kept lies just below 0 at 53 bits and at 0 or above at 24 bits; the second
+  // axis is zero (no passage). Signs from a python model of those steps (exact fractions, one
+  // rounding per x87 step to 53 or 24 bits); rounding a kept square, term or sum turns a row's
+  // answer at 53 bits for one of its inputs.
+  struct Row { uint32_t p1[4]; uint32_t radius_field; uint32_t axis[4]; uint32_t p2[4]; };
+  const Row rows[] = {
+      {{0x3F87BB67, 0x3F400000, 0xBEF36699, 0}, 0x4031095A, {0, 0, 0xBF800000, 0}, {0, 0x3F400000, 0x3F800000, 0}},
+      {{0xBF0ED2E9, 0x3F400000, 0xBFCD85DB, 0x4079972B}, 0x42C80000, {0xBDC598E8, 0xBE8B41A1, 0xBF4BADBB, 0xBE9400CA},
+       {0x3F800000, 0x3F400000, 0x3F800000, 0x3F800000}},
+      {{0x3F05E8E9, 0x3F400000, 0x3E14CEEB, 0xBF3AA8E3}, 0x42C80000, {0x3EA8A7BF, 0xBF24512D, 0x3E79D92A, 0xBEC02520},
+       {0xBF800000, 0x3F400000, 0xBF800000, 0x3F800000}},
+  };
+  for (const Row& k : rows) {
+    for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+      SCOPED_TRACE(testing::Message() << std::hex << k.p1[0] << " " << cw);
+      c.g_fpu_cw = cw;
+      forward->clear();
+      put_words(kActiveScene + 200, {k.p1[0], bits(0.25f), k.p1[2], k.p1[3]});
+      put_words(kActive + 2164, {k.p2[0], bits(0.25f), k.p2[2], k.p2[3]});
+      st32(kRecord + 52, k.radius_field);
+      axes = {{std::bit_cast<float>(k.axis[0]), std::bit_cast<float>(k.axis[1]), std::bit_cast<float>(k.axis[2]),
+               std::bit_cast<float>(k.axis[3])},
+              {0.0f, 0.0f, 0.0f, 0.0f}};
+      step();
+      EXPECT_EQ(c.g_eax, cw == 0x037F ? 0x121u : 2u);
+      EXPECT_EQ(forward->calls().size(), cw == 0x037F ? 1u : 0u);
+    }
+  }
 }
 
 TEST_F(LinkedSpawnStepTest, SpinStepMovesTheFlaggedComponentsAndTheTurnedPlaneCanReport) {
