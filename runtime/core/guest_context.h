@@ -155,6 +155,10 @@ struct GuestContext {
   // The result of an x87 arithmetic step under the current precision control: rounded to single
   // precision when bits 8-9 of the control word are 00, the double itself otherwise.
   inline double fprec(double x) const;
+  // A float argument means C++ has already done the step in float (float op float rounds to 24
+  // bits at once, whatever the control word): the x87 would have kept it. Convert an operand to
+  // double before the operation, so the step is the guest's and fprec alone rounds it.
+  double fprec(float x) const = delete;
   // The same step done and rounded in one go, for an operand that may carry more than 24
   // significant bits (an integer, a 64-bit real, a result of a wider control): rounding a op b to
   // the double first could land on a midpoint the exact result is not on.
