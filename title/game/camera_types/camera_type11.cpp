@@ -78,11 +78,11 @@ GUEST_FUNCTION(0x1374D0, CameraType11_GetTargetPoint) {
     uint32_t off = self + Camera::kTargetOffset;
     if (c.g_eax != 0) {
       uint32_t qa = q.addr();
-      stf32(off + Vec4::kX, static_cast<float>(c.fprec(ldf32(qa + Vec4::kX) - ldf32(pos + Vec4::kX))));
+      stf32(off + Vec4::kX, static_cast<float>(c.fprec(static_cast<double>(ldf32(qa + Vec4::kX)) - ldf32(pos + Vec4::kX))));
       double ty = c.fprec(ldf32(pos + Vec4::kY) + raise);
       stf32(off + Vec4::kY, static_cast<float>(c.fprec(ldf32(qa + Vec4::kY) - ty)));
-      stf32(off + Vec4::kZ, static_cast<float>(c.fprec(ldf32(qa + Vec4::kZ) - ldf32(pos + Vec4::kZ))));
-      stf32(off + Vec4::kW, static_cast<float>(c.fprec(ldf32(qa + Vec4::kW) - ldf32(pos + Vec4::kW))));
+      stf32(off + Vec4::kZ, static_cast<float>(c.fprec(static_cast<double>(ldf32(qa + Vec4::kZ)) - ldf32(pos + Vec4::kZ))));
+      stf32(off + Vec4::kW, static_cast<float>(c.fprec(static_cast<double>(ldf32(qa + Vec4::kW)) - ldf32(pos + Vec4::kW))));
       GuestVec4{out}.copy_from(GuestVec4{qa});
     } else {
       float px = ldf32(pos + Vec4::kX), py = ldf32(pos + Vec4::kY);
@@ -120,7 +120,7 @@ GUEST_FUNCTION(0x137C60, CameraType11_TakeOverView) {
   uint32_t eye = self + Camera::kEye, look = self + Camera::kLookAt;
   double zero = t11_const(guest_data::FloatZero);
   float d[4];
-  for (uint32_t i = 0; i < 3; ++i) d[i] = static_cast<float>(c.fprec(ldf32(look + 4 * i) - ldf32(eye + 4 * i)));
+  for (uint32_t i = 0; i < 3; ++i) d[i] = static_cast<float>(c.fprec(static_cast<double>(ldf32(look + 4 * i)) - ldf32(eye + 4 * i)));
   d[3] = static_cast<float>(zero);
   double sum = c.fprec(c.fprec(c.fprec(static_cast<double>(d[0]) * d[0]) + c.fprec(static_cast<double>(d[1]) * d[1])) +
                        c.fprec(static_cast<double>(d[2]) * d[2]));
@@ -132,7 +132,7 @@ GUEST_FUNCTION(0x137C60, CameraType11_TakeOverView) {
   }
   uint32_t orbit = self + CameraType11::kOrbitEye;
   for (uint32_t i = 0; i < 4; ++i) {
-    stf32(orbit + 4 * i, static_cast<float>(c.fprec(ldf32(look + 4 * i) - c.fprec(d[i] * along))));
+    stf32(orbit + 4 * i, static_cast<float>(c.fprec(static_cast<double>(ldf32(look + 4 * i)) - c.fprec(d[i] * along))));
   }
   // The title hands a missing previous camera on to the offset getter, which reads its fields;
   // without one the target offset is left as it is.

@@ -211,7 +211,7 @@ struct Ledge {
     Vec f = turned(site(13), {0.0, 0.0, -1.0, 0.0}, ldf32(self + LG::kHangYaw));
     Vec d3 = scale(s, f);
     Vec m = f32(side(d3, 0.0));  // kept in the frame for both clearance probes
-    Vec b{g[0], static_cast<float>(c.fprec(top + ldf32(guest_data::Float_2F0AA4))), g[2], g[3]};
+    Vec b{g[0], static_cast<float>(c.fprec(static_cast<double>(top) + ldf32(guest_data::Float_2F0AA4))), g[2], g[3]};
     Vec bm = add(b, m);
     double clear = ldf32(guest_data::FloatThree);
     if (c.fprec_mul(s, cast(site(14), bm, d3)) < clear) return false;

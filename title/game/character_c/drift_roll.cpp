@@ -115,7 +115,7 @@ void drift_step(GuestContext& c, GuestSite site, uint32_t self, uint32_t scene) 
   for (int i = 0; i < 4; ++i) m.set(i, static_cast<float>(c.fprec(speed * v[i])));
   c.icall_this(site(10), guest_addr::Character_AddFrameScaledVecToAccumB, self, push.addr());
   stf32(self + CharacterCMove::kDriftSpeed,
-        static_cast<float>(c.fprec(ldf32(self + CharacterCMove::kDriftSpeed) * ldf32(guest_data::Float_2F0AF0))));
+        static_cast<float>(c.fprec(static_cast<double>(ldf32(self + CharacterCMove::kDriftSpeed)) * ldf32(guest_data::Float_2F0AF0))));
   const double a = ldf32(scene + CharacterCDefault::kAngleZ);
   const double turn = ldf32(guest_data::FloatTwoPi);
   stf32(scene + CharacterCDefault::kAngleZ,

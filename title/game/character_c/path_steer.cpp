@@ -236,7 +236,7 @@ void path_steer_body(GuestContext& c, GuestSite site, uint32_t self) {
 
   GuestVec4 rot{scene + CharacterCSetup::kSceneOrientation};
   c.icall_cdecl(site(++n), guest_addr::RotateVector, forward.addr(), 0.0f, 0.0f,
-                static_cast<float>(c.fprec(ldf32(guest_data::Float_31C0C8) * drift_new)), 0.0f, rot.get(0), rot.get(1),
+                static_cast<float>(c.fprec(static_cast<double>(ldf32(guest_data::Float_31C0C8)) * drift_new)), 0.0f, rot.get(0), rot.get(1),
                 rot.get(2), rot.get(3), PS::kRotationOrder);
   SteerVec push = steer_load(c.g_eax);
   push.v[3] = 0.0f;

@@ -382,7 +382,7 @@ void step_move(GuestContext& c, GuestSite site, StepFrame& f) {
 
   const uint32_t countdown = self + CS::kStateCountdown;
   if (ldf32(countdown) > k0) {
-    stf32(countdown, static_cast<float>(c.fprec(ldf32(countdown) - ldf32(guest_data::BaseOverFrameRate))));
+    stf32(countdown, static_cast<float>(c.fprec(static_cast<double>(ldf32(countdown)) - ldf32(guest_data::BaseOverFrameRate))));
   } else if (ld16(ld32(f.scene + CharacterCSetup::kSceneMotion) + CS::kMotionFlags10) != 0) {
     c.icall_this(entry + CS::kRetSetState, guest_addr::Character_SetBehaviourState, self, CS::kRequestState, 0u, 0u);
   }

@@ -77,7 +77,7 @@ void slide_frame(GuestContext& c, const GuestSite& site, uint32_t self) {
     guest_fill32(self + F::kProbeOffset, 0, 4);
     stf32(self + F::kSlideSpeed, 0.0f);
   }
-  double speed = c.fprec(ldf32(self + F::kSlideSpeed) * ldf32(guest_data::Float_30E270));
+  double speed = c.fprec(static_cast<double>(ldf32(self + F::kSlideSpeed)) * ldf32(guest_data::Float_30E270));
   stf32(self + F::kSlideSpeed, static_cast<float>(speed));
   c.icall_this(site(12), guest_addr::Character_AddFrameScaledXyzToAccumA, self, 0.0f, 0.0f,
                -ldf32(self + F::kSlideSpeed));

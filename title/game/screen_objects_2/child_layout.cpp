@@ -20,7 +20,7 @@ bool box_has(uint32_t box, uint32_t bit) { return (ld32(box + ScreenBox::kFlags)
 double box_left(GuestContext& c, uint32_t box) {
   double x = ldf32(box + ScreenBox::kX);
   if (!box_has(box, ScreenBox::kCentreX)) return x;
-  double half = c.fprec(ldf32(box + ScreenBox::kWidth) * ldf32(guest_data::FloatHalf));
+  double half = c.fprec(static_cast<double>(ldf32(box + ScreenBox::kWidth)) * ldf32(guest_data::FloatHalf));
   return c.fprec(x - half);
 }
 
@@ -34,14 +34,14 @@ double box_right(GuestContext& c, uint32_t box) {
 double box_top(GuestContext& c, uint32_t box) {
   double y = ldf32(box + ScreenBox::kY);
   if (!box_has(box, ScreenBox::kCentreY)) return y;
-  double half = c.fprec(ldf32(box + ScreenBox::kHeight) * ldf32(guest_data::FloatHalf));
+  double half = c.fprec(static_cast<double>(ldf32(box + ScreenBox::kHeight)) * ldf32(guest_data::FloatHalf));
   return c.fprec(y - half);
 }
 
 double box_bottom(GuestContext& c, uint32_t box) {
   double y = ldf32(box + ScreenBox::kY);
   double h = ldf32(box + ScreenBox::kHeight);
-  if (box_has(box, ScreenBox::kCentreY)) h = c.fprec(h * ldf32(guest_data::FloatHalf));
+  if (box_has(box, ScreenBox::kCentreY)) h = c.fprec(static_cast<double>(h) * ldf32(guest_data::FloatHalf));
   return c.fprec(y + h);
 }
 
@@ -112,10 +112,10 @@ GUEST_FUNCTION(0x1AB680, ScreenLayout_Inflate) {
   float dx = c.arg_f32(0);
   float dy = c.arg_f32(1);
   if (!box_has(box, ScreenBox::kCentreX)) {
-    stf32(box + ScreenBox::kX, static_cast<float>(c.fprec(ldf32(box + ScreenBox::kX) - dx)));
+    stf32(box + ScreenBox::kX, static_cast<float>(c.fprec(static_cast<double>(ldf32(box + ScreenBox::kX)) - dx)));
   }
   if (!box_has(box, ScreenBox::kCentreY)) {
-    stf32(box + ScreenBox::kY, static_cast<float>(c.fprec(ldf32(box + ScreenBox::kY) - dy)));
+    stf32(box + ScreenBox::kY, static_cast<float>(c.fprec(static_cast<double>(ldf32(box + ScreenBox::kY)) - dy)));
   }
   double w = c.fprec(ldf32(box + ScreenBox::kWidth) + c.fprec(2.0 * dx));
   stf32(box + ScreenBox::kWidth, static_cast<float>(w));
@@ -129,8 +129,8 @@ GUEST_FUNCTION(0x1AAB90, ScreenLayout_GetRelativeTransform) {
   uint32_t b = c.arg(0);
   float bw = ldf32(b + ScreenBox::kWidth);
   float bh = ldf32(b + ScreenBox::kHeight);
-  stf32(c.arg(1), static_cast<float>(c.fprec(ldf32(a + ScreenBox::kWidth) / bw)));
-  stf32(c.arg(2), static_cast<float>(c.fprec(ldf32(a + ScreenBox::kHeight) / bh)));
+  stf32(c.arg(1), static_cast<float>(c.fprec(static_cast<double>(ldf32(a + ScreenBox::kWidth)) / bw)));
+  stf32(c.arg(2), static_cast<float>(c.fprec(static_cast<double>(ldf32(a + ScreenBox::kHeight)) / bh)));
   double ox = c.fprec(box_left(c, a) - box_left(c, b));
   ox = c.fprec(ox * ldf32(guest_data::ScreenLayout_InverseScaleX));
   stf32(c.arg(3), static_cast<float>(c.fprec(ox / bw)));
@@ -149,7 +149,7 @@ GUEST_FUNCTION(0x1AA870, ScreenObject_StackChildren) {
     uint32_t box = child + ScreenRecord::kLayout;
     float h = ldf32(box + ScreenBox::kHeight);
     if (box_has(box, ScreenBox::kCentreY)) {
-      double half = c.fprec(h * ldf32(guest_data::FloatHalf));
+      double half = c.fprec(static_cast<double>(h) * ldf32(guest_data::FloatHalf));
       stf32(box + ScreenBox::kY, static_cast<float>(c.fprec(y + half)));
     } else {
       stf32(box + ScreenBox::kY, static_cast<float>(y));
@@ -208,9 +208,9 @@ GUEST_FUNCTION(0x1AAC50, ScreenObject_RebaseChildren) {
       stf32(box + ScreenBox::kX, static_cast<float>(x));
       double y = c.fprec(c.fprec(ldf32(box + ScreenBox::kY) * sy) + oy);
       stf32(box + ScreenBox::kY, static_cast<float>(y));
-      stf32(box + ScreenBox::kWidth, static_cast<float>(c.fprec(ldf32(box + ScreenBox::kWidth) * sx)));
+      stf32(box + ScreenBox::kWidth, static_cast<float>(c.fprec(static_cast<double>(ldf32(box + ScreenBox::kWidth)) * sx)));
       stf32(box + ScreenBox::kHeight,
-            static_cast<float>(c.fprec(ldf32(box + ScreenBox::kHeight) * sy)));
+            static_cast<float>(c.fprec(static_cast<double>(ldf32(box + ScreenBox::kHeight)) * sy)));
     }
   }
   c.ret(4);
@@ -319,9 +319,9 @@ GUEST_FUNCTION(0x1AB240, ScreenObject_SetLayout) {
   c.call_this(site(5), ScreenLayout_Inflate, fit, static_cast<float>(mx), static_cast<float>(my));
   guest_copy(layout, fit, ScreenBox::kSize);
   stf32(layout + ScreenBox::kX,
-        static_cast<float>(c.fprec(ax * ldf32(guest_data::ScreenLayout_InverseScaleX))));
+        static_cast<float>(c.fprec(static_cast<double>(ax) * ldf32(guest_data::ScreenLayout_InverseScaleX))));
   stf32(layout + ScreenBox::kY,
-        static_cast<float>(c.fprec(ay * ldf32(guest_data::ScreenLayout_InverseScaleY))));
+        static_cast<float>(c.fprec(static_cast<double>(ay) * ldf32(guest_data::ScreenLayout_InverseScaleY))));
   st32(layout + ScreenBox::kFlags, ScreenBox::kCentreX | ScreenBox::kCentreY);
   box_reset(fit);
   c.ret(16);

@@ -110,7 +110,7 @@ void layout_unscale(GuestContext& c, const GuestSite& site, const LayoutAxis& ax
   uint32_t box = c.g_ecx;
   float p = c.arg_f32(0);
   double w = layout_extent(c, site(1), box, axis);
-  c.fpush(c.fprec_div(c.fprec(p * ldf32(axis.inverse_scale)), w));
+  c.fpush(c.fprec_div(c.fprec(static_cast<double>(p) * ldf32(axis.inverse_scale)), w));
   c.ret(4);
 }
 

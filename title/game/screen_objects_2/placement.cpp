@@ -35,11 +35,11 @@ PlacementView placement_view(GuestContext& c, uint32_t ret, uint32_t view, float
   PlacementView v;
   v.t = static_cast<float>(c.fpop());
   double dt = c.fprec(d * static_cast<double>(v.t));
-  double x = c.fprec(px - ldf32(guest_data::Float_33624C));
+  double x = c.fprec(static_cast<double>(px) - ldf32(guest_data::Float_33624C));
   x = c.fprec(x * aspect);
   x = c.fprec(x * ldf32(guest_data::Float_336248));
   v.vx = static_cast<float>(c.fprec(x * dt));
-  double y = c.fprec(py - ldf32(guest_data::Float_336244));
+  double y = c.fprec(static_cast<double>(py) - ldf32(guest_data::Float_336244));
   y = c.fprec(y * ldf32(guest_data::Float_336240));
   v.vy = static_cast<float>(c.fprec(y * dt));
   return v;
@@ -113,10 +113,10 @@ GUEST_FUNCTION(0x1AD1D0, ScreenObject_UpdateModelMatrix) {
     const float offsets[] = {v.vx, v.vy, d};
     for (uint32_t i = 0; i < 3; ++i) {
       uint32_t e = turn + Matrix4::element(3, i);
-      stf32(e, static_cast<float>(c.fprec(ldf32(e) + offsets[i])));
+      stf32(e, static_cast<float>(c.fprec(static_cast<double>(ldf32(e)) + offsets[i])));
     }
     stf32(turn + Matrix4::element(3, 3), 1.0f);
-    float k = static_cast<float>(c.fprec(ldf32(self + ScreenModel::kModelScale) * v.t));
+    float k = static_cast<float>(c.fprec(static_cast<double>(ldf32(self + ScreenModel::kModelScale)) * v.t));
     placement_diagonal(scale, k);
     c.icall_std(site(3), guest_addr::Xgx_MatrixMultiply, self + ScreenModel::kModelMatrix, scale,
                 turn);
