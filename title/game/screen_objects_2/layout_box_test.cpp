@@ -1,3 +1,4 @@
+#include <bit>
 #include <limits>
 #include <vector>
 
@@ -101,6 +102,22 @@ TEST_F(LayoutBoxTest, ABoxRelativeToItsParentMapsIntoTheParent) {
   // Without the parent bit the inverse maps use the screen.
   put_box(kBox, 0, 0, 1, 1, 0, kParent);
   EXPECT_EQ(map(ScreenLayout_UnmapX, kBox, 100), 200.0f);
+}
+
+// p x inverse scale stays on the x87 stack for the division by W. Expected bits from a model with
+// exact fractions, each step rounded to 53 or 24 bits as the control word says; the product
+// rounded to a float first gives 0x3F4BDA5147AE147B at 0x037F.
+TEST_F(LayoutBoxTest, UnscaleKeepsTheScaledPoint) {
+  st16(kRenderer + ScreenPixelSize::kScreenWidth, 600);
+  stf32(guest_data::ScreenLayout_InverseScaleX, 0x1.b33334p+0f);
+  put_box(kBox, 0, 0, 1, 1, 0);
+  const std::pair<uint16_t, uint64_t> cases[] = {{0x037F, 0x3F4BDA51397B0444u}, {0x007F, 0x3F4BDA5140000000u}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(ScreenLayout_UnscaleX, kBox, 0x1.333334p-2f), 4);
+    EXPECT_EQ(std::bit_cast<uint64_t>(c.fpop()), want);
+  }
 }
 
 TEST_F(LayoutBoxTest, AnEmptyBoxMeasuresZero) {

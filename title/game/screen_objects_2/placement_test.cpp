@@ -98,6 +98,24 @@ TEST_F(PlacementTest, LayoutPlacementOffsetsBitExact) {
   }
 }
 
+// A point far from the screen centre: px - 640 and py - 480 need more than 24 bits, and the x87
+// keeps them at 0x037F. Expected bits from a model of the steps (exact differences, each step
+// rounded to 53 or 24 bits as the control word says, the offsets stored as floats); a difference
+// rounded to a float gives 0xC56B3E17 and 0x44846295 at 0x037F.
+TEST_F(PlacementTest, LayoutPlacementKeepsTheOffsetFromTheCentre) {
+  const uint32_t view = kViewer + SurfaceTarget::kViewParams;
+  put_floats(kBox + ScreenBox::kX, {0x1.e29bb4p+1f, 0x1.4db9aap+1f});
+  st32(kBox + ScreenBox::kSurface, 0);
+  st8(view + ScreenPlacement::kAspectFlag, 1);
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    call_this(ScreenLayout_GetPlacementMatrix, kBox, kOut, view, 15.37f);
+    EXPECT_EQ(ld32(kOut + Matrix4::element(3, 0)), 0xC56B3E18u);
+    EXPECT_EQ(ld32(kOut + Matrix4::element(3, 1)), 0x44846296u);
+  }
+}
+
 TEST_F(PlacementTest, ModelMatrixTurnsTowardsTheCameraAndScales) {
   put_floats(kObj + ScreenModel::kModelX, {840, 380, 10, 5});
   // The turn routine answers an identity orientation and records its vectors.
