@@ -103,7 +103,8 @@ GUEST_FUNCTION(0x11CFA0, CharacterD_RampSpeedStep) {
   double timer = c.fprec(character_d_f(self + CharacterD::kRampTimer) + character_d_f(guest_data::BaseOverFrameRate));
   stf32(self + CharacterD::kRampTimer, static_cast<float>(timer));
   double speed;
-  if (timer > character_d_f(guest_data::Float_2F1A28)) {
+  // The new timer is the stored field, as for the ramp below.
+  if (character_d_f(self + CharacterD::kRampTimer) > character_d_f(guest_data::Float_2F1A28)) {
     double ramp = c.fprec(character_d_f(self + CharacterD::kRampSpeed) + character_d_f(guest_data::Float_2F0AA4));
     stf32(self + CharacterD::kRampSpeed, static_cast<float>(ramp));
     double capped = character_d_f(self + CharacterD::kRampSpeed);

@@ -326,6 +326,25 @@ TEST_F(NormalModeTest, RampSpeedStepRampsCapsAndSpawnsWhenMoving) {
   EXPECT_EQ(masks_->calls().back().args[1], 0x40000u);
 }
 
+// 0.5 + 2^-26 is above the limit 0.5 only until it is stored: the timer tested is the stored one,
+// so the ramp does not start at either control word.
+TEST_F(NormalModeTest, RampSpeedStepTestsTheStoredTimer) {
+  put_floats(kBlock + 56, {4.0f});
+  put_floats(kVelocityBuffer, {0.0f, 0.0f, 0.0f, 0.0f});
+  put_floats(guest_data::BaseOverFrameRate, {0x1p-26f});
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    put_floats(kChar + 4896, {19.0f});
+    put_floats(kChar + 4900, {0.5f});
+    size_t mark = slot19_->calls().size();
+    call_this(CharacterD_RampSpeedStep, kChar, kBlock);
+    EXPECT_EQ(ldf32(kChar + 4900), 0.5f);
+    EXPECT_EQ(ldf32(kChar + 4896), 19.0f);
+    EXPECT_EQ(slot19_->call(mark).args[1], 0x40840000u);  // 4.0 + 0.125, no ramp
+  }
+}
+
 TEST_F(NormalModeTest, RampSpeedStepComparesTheKeptSpeedAtBothControlWords) {
   // The limit is the float just below the velocity's length taken with 53-bit steps (the length
   // stored as a float would equal it); with 24-bit steps the length comes out at the limit and no
