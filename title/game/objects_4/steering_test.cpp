@@ -194,6 +194,52 @@ TEST_F(SteeringTest, SteerToMovesAlongTheEasedHeading) {
   EXPECT_EQ(pick.count(), 1u);
 }
 
+TEST_F(SteeringTest, SteerToKeepsTheDifferencesLengthAndGainOnTheStack) {
+  // d = position - target, the horizontal length and the speed's gain stay on the x87 stack until
+  // the heading, the pitch and the speed are stored: at 0x037F with 53 bits, at 0x007F each step
+  // rounded to 24. Expected bits from a separate model of the steps with exact fractions, each x87
+  // step rounded to 53 or 24 bits, FPATAN taken from the C library and each store rounded to a
+  // float.
+  fake(guest_addr::EaseAngleTowards, "Ease").does([](GuestContext& g, const FakeCall& k) {
+    stf32(k.args[0], k.arg_f32(1));
+    g.set_al(1);
+  });
+  fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& k) {
+    g.fpush(static_cast<double>(k.arg_f32(0)));
+  });
+  fake(guest_addr::GameObject_ApplyModelOffset, "Offset").pops(8).does([](GuestContext&, const FakeCall& k) {
+    stf32(k.args[0] + 8, -0x1.197a2p+1f);
+  });
+  fake(guest_addr::BuildRotationMatrix, "Rotation").pops(8);
+  uint32_t moved = 0;
+  fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12).does([&](GuestContext&, const FakeCall& k) {
+    moved = ld32(k.args[1] + 8);
+    put_floats(k.args[0], {0, 0, 0, 0});
+  });
+  fake(guest_addr::PickOrbitTargetPoint, "Pick");
+  stf32(guest_data::Float_306E74, 1.0f);
+  stf32(guest_data::Float_306E70, -1.0f);
+  stf32(guest_data::FloatSixthPi, 0.5f);
+  stf32(guest_data::Float_306E64, -0.5f);
+  stf32(guest_data::Float_306E60, 0x1.2b89ep-1f);
+  stf32(guest_data::Float_2EE920, 0x1.4721cap-1f);
+  stf32(guest_data::Float_306E6C, 0x1.58500ap+0f);
+  struct Case {
+    uint16_t cw;
+    uint32_t heading, pitch, speed;  // the first two eased angles and the stored -speed
+  };
+  for (const Case& k : {Case{0x037F, 0x3e896842, 0xbd0f0e0d, 0xc00e936c},
+                        Case{0x007F, 0x3e896843, 0xbd0f0e0e, 0xc00e936d}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {0x1.4d26d6p+3f, 0x1.0ff5bap+1f, 0x1.2c98cep+5f, 1});
+    put_floats(kScene + 216, {0, 0, 0, 1});
+    call_this(SteeringObject_SteerTo, kObj, 0x1.13142ep-3f, 0x1.8a874ap-1f, 0x1.a5cd44p-3f, 1.0f, 20.0f, 20.0f, 20.0f,
+              0.0f);
+    EXPECT_EQ(words_at(kScene + 216, 2), (std::vector<uint32_t>{k.pitch, k.heading})) << std::hex << k.cw;
+    EXPECT_EQ(moved, k.speed) << std::hex << k.cw;
+  }
+}
+
 TEST_F(SteeringTest, UpdateBodies) {
   for (uint32_t s = 0; s < 19; ++s) st8(guest_data::SteeringObject_Update_CaseIndex + s, s % 9);
   for (uint32_t i = 0; i < 9; ++i) {
