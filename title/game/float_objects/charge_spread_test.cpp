@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -75,6 +76,20 @@ class ChargeSpreadTest : public GuestTest {
     fake(guest_addr::RotateVectorAboutX, "RotX").does(rotate_x);
     fake(guest_addr::Random_Float, "Rand").returns_st0(0.25);
   }
+  // Mode 0's services: the attachment point (5, 6, 7, 1), the facing N and the movement G.
+  void fake_mode_zero(std::array<float, 4> facing, std::array<float, 4> moved) {
+    fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).does([](GuestContext& g, const FakeCall& k) {
+      put_floats_at(k.args[1], {5.0f, 6.0f, 7.0f, 1.0f});
+      g.g_eax = 1;
+    });
+    fake(guest_addr::Character_GetRotatedNegZAxis, "Facing").pops(4).does([facing](GuestContext&, const FakeCall& k) {
+      for (uint32_t i = 0; i < 4; ++i) stf32(k.args[0] + 4 * i, facing[i]);
+    });
+    fake(guest_addr::Character_GetOffsetPosition, "Moved").pops(4).does([moved](GuestContext& g, const FakeCall& k) {
+      for (uint32_t i = 0; i < 4; ++i) stf32(k.args[0] + 4 * i, moved[i]);
+      g.g_eax = k.args[0];
+    });
+  }
   uint32_t next_ = 0;
   uint32_t limit_ = 3;
   std::vector<std::vector<float>> motions_;
@@ -146,21 +161,35 @@ TEST_F(ChargeSpreadTest, CutShortVolleys) {
 TEST_F(ChargeSpreadTest, AimedModeZeroFromTheAttachmentPoint) {
   put_floats(guest_data::Float_2F7758, {2.0f});
   put_floats(kChar + 1816, {1.0f});
-  fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).does([](GuestContext& g, const FakeCall& k) {
-    put_floats_at(k.args[1], {5.0f, 6.0f, 7.0f, 1.0f});
-    g.g_eax = 1;
-  });
-  fake(guest_addr::Character_GetRotatedNegZAxis, "Facing").pops(4).does([](GuestContext&, const FakeCall& k) {
-    put_floats_at(k.args[0], {0.0f, 0.0f, -1.0f, 0.0f});
-  });
-  fake(guest_addr::Character_GetOffsetPosition, "Moved").pops(4).does([](GuestContext& g, const FakeCall& k) {
-    put_floats_at(k.args[0], {0.5f, -1.0f, 0.25f, 0.0f});
-    g.g_eax = k.args[0];
-  });
+  fake_mode_zero({0.0f, 0.0f, -1.0f, 0.0f}, {0.5f, -1.0f, 0.25f, 0.0f});
   EXPECT_EQ(call_this(ChargeSlot_FireAimedSpread, kSlot, 0u, 0u), 8);
   EXPECT_EQ(c.al(), 1);
   EXPECT_EQ(floats_at(create_->calls()[0].args[2], 4), (std::vector<float>{5.0f, 6.0f, 7.0f, 1.0f}));
   EXPECT_EQ(motions_[0], (std::vector<float>{0.5f, -1.0f, -1.75f, 0.0f}));
+}
+
+TEST_F(ChargeSpreadTest, AimedModeZeroKeepsBothProductsOnTheStack) {
+  // k x G and reach x N stay on the x87 stack until their sum is stored in Q. Expected bits from a
+  // separate model with exact fractions, each x87 step rounded to 53 or 24 bits and each store to a
+  // float.
+  put_floats(guest_data::Float_2F7758, {0x1.995732p+0f});
+  put_floats(kChar + 1816, {0x1.71fe2cp-1f});
+  fake_mode_zero({0x1.f021b4p-1f, 0x1.f7515ap-3f, -0x1.2dabf0p-1f, -0x1.5d3a6ap-1f},
+                 {-0x1.a1b372p-1f, 0x1.260f9ap-1f, -0x1.037a24p-2f, 0x1.1ddbd2p-1f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> q;
+  };
+  for (const Case& k : {Case{0x037F, {0x3f75bad3, 0x3f4ed9aa, 0xbf9007e8, 0xbf2feb38}},
+                        Case{0x007F, {0x3f75bad2, 0x3f4ed9aa, 0xbf9007e7, 0xbf2feb3a}}}) {
+    c.g_fpu_cw = k.cw;
+    motions_.clear();
+    next_ = 0;
+    EXPECT_EQ(call_this(ChargeSlot_FireAimedSpread, kSlot, 0u, 0u), 8);
+    ASSERT_FALSE(motions_.empty());
+    const std::vector<float>& m = motions_[0];
+    EXPECT_EQ((std::vector<uint32_t>{bits(m[0]), bits(m[1]), bits(m[2]), bits(m[3])}), k.q) << std::hex << k.cw;
+  }
 }
 
 TEST_F(ChargeSpreadTest, AimedModeZeroWithoutAttachmentPoint) {

@@ -165,6 +165,24 @@ TEST_F(ContactClassifyTest, FlaggedFloorNeedsItsDepth) {
   EXPECT_EQ(ld32(kBody + 348), 0x3u);
 }
 
+TEST_F(ContactClassifyTest, FlaggedFloorComparesTheKeptDepth) {
+  // The squared length, its root and r - len stay on the x87 stack for the compare with 0.1: the
+  // depth is just below 0.1 with 53-bit steps (the kind stays) and rounds above it with 24-bit ones
+  // (a flagged floor). Worked out with exact fractions, each x87 step (the root included) rounded to
+  // 53 or 24 bits.
+  struct Case {
+    uint16_t cw;
+    uint8_t kind;
+  };
+  for (const Case& k : {Case{0x037F, 7}, Case{0x007F, 5}}) {
+    c.g_fpu_cw = k.cw;
+    st32(kPool + 16, 0);
+    uint32_t ct = add({0, 1, 0, 0}, {0, 0, 0, 0}, {0x1.67c8a2p-2f, -0x1.84fedap-1f, 0x1.5292e2p-2f, 0}, 0, {0x1});
+    classify();
+    EXPECT_EQ(kind(ct), k.kind) << std::hex << k.cw;
+  }
+}
+
 TEST_F(ContactClassifyTest, WallAheadAndBeside) {
   uint32_t ct = add({-1, 0, 0, 0}, {0, 0, 0, 0}, {0.5f, 0, 0, 0});
   classify();
