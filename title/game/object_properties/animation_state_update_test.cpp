@@ -325,4 +325,25 @@ TEST_F(AnimationStateUpdateTest, ChooseBody) {
   }
 }
 
+TEST_F(AnimationStateUpdateTest, ChooseBodyComparesTheKeptStrikeReach) {
+  // 5 x (1 + 2^-23) stays on the x87 stack for the compare with the stored distance 5 + 2^-21: it is
+  // a quarter step above it with 53 bits (the strike animation), and rounds onto it with 24 bits
+  // (the next choice). Worked out by hand: 5 + 5 x 2^-23 = 5 + 2^-21 + 2^-23.
+  fake(guest_addr::GameObject_TestPositionInArea, "InArea").pops(16).returns(0);
+  fake(guest_addr::Object_ClearTargetMode, "ClearTargetMode");
+  struct Case {
+    uint16_t cw;
+    uint32_t played;
+  };
+  for (const Case& k : {Case{0x037F, 0x090000D3}, Case{0x007F, 0x09000029}}) {
+    c.g_fpu_cw = k.cw;
+    st32(kObj + As::kBehaviour, 2);
+    stf32(kObj + As::kStrikeRange, 0x1.000002p+0f);
+    distance_ = 0x1.400002p+2;
+    update(0x09000004);
+    ASSERT_EQ(play_->count(), 1u) << std::hex << k.cw;
+    EXPECT_EQ(play_->call(0).args[0], k.played) << std::hex << k.cw;
+  }
+}
+
 }  // namespace animation_state_update_test
