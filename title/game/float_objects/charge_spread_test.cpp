@@ -90,6 +90,18 @@ class ChargeSpreadTest : public GuestTest {
       g.g_eax = k.args[0];
     });
   }
+  // Mode 1's constants and the current camera, from C0 (+644) towards C1 (+660).
+  void put_camera(std::array<float, 4> c0, std::array<float, 4> c1) {
+    put_floats(guest_data::Float_2F7758, {2.0f});
+    put_floats(guest_data::FloatQuarter, {0.25f});
+    put_floats(guest_data::FloatOne, {1.0f});
+    put_floats(guest_data::Float_31BA00, {0.5f});
+    put_floats(guest_data::FloatMinusQuarterPi, {-0.5f});
+    st32(guest_data::CameraOwnerPtr, kOwner);
+    st32(kOwner + 1208, kCam);
+    put_floats(kCam + 644, {c0[0], c0[1], c0[2], c0[3]});
+    put_floats(kCam + 660, {c1[0], c1[1], c1[2], c1[3]});
+  }
   uint32_t next_ = 0;
   uint32_t limit_ = 3;
   std::vector<std::vector<float>> motions_;
@@ -201,15 +213,7 @@ TEST_F(ChargeSpreadTest, AimedModeZeroWithoutAttachmentPoint) {
 }
 
 TEST_F(ChargeSpreadTest, AimedModeOneAlongTheCameraView) {
-  put_floats(guest_data::Float_2F7758, {2.0f});
-  put_floats(guest_data::FloatQuarter, {0.25f});
-  put_floats(guest_data::FloatOne, {1.0f});
-  put_floats(guest_data::Float_31BA00, {0.5f});
-  put_floats(guest_data::FloatMinusQuarterPi, {-0.5f});
-  st32(guest_data::CameraOwnerPtr, kOwner);
-  st32(kOwner + 1208, kCam);
-  put_floats(kCam + 644, {1.0f, 2.0f, 3.0f, 1.0f});
-  put_floats(kCam + 660, {1.0f, 12.0f, 3.0f, 1.0f});  // straight up
+  put_camera({1.0f, 2.0f, 3.0f, 1.0f}, {1.0f, 12.0f, 3.0f, 1.0f});  // straight up
   fake(guest_addr::ClampedArcSin, "Asin").does([](GuestContext& g, const FakeCall& k) {
     g.fpush(std::asin(static_cast<double>(from_bits(k.args[0]))));
   });
@@ -220,6 +224,29 @@ TEST_F(ChargeSpreadTest, AimedModeOneAlongTheCameraView) {
   EXPECT_NEAR(motions_[0][1], 2.0f * std::sin(0.5f), 1e-6);
   EXPECT_NEAR(motions_[0][2], 2.0f * std::cos(0.5f), 1e-6);
   EXPECT_NEAR(motions_[0][0], 0.0f, 1e-6);
+}
+
+TEST_F(ChargeSpreadTest, AimedModeOneKeepsTheViewLengthOnTheStack) {
+  // The view's squared length, its root and K / L stay on the x87 stack until each normalised
+  // component is stored; the sine goes to the arc sine and the stored components to the arc
+  // tangent. Expected bits from a separate model with exact fractions, each x87 step (the root
+  // included) rounded to 53 or 24 bits, each store to a float and the arc tangent from the C library.
+  put_camera({0x1.f55f22p+0f, 0x1.967e06p+0f, 0x1.2ab63cp+0f, 1.0f}, {0x1.1cbff8p+1f, 0x1.9499d8p-1f, 0x1.1e8e44p+2f, 1.0f});
+  auto& asin = fake(guest_addr::ClampedArcSin, "Asin").returns_st0(0.0);
+  auto& turn = fake(guest_addr::RotateVectorAboutY, "RotY").does(rotate_y);
+  struct Case {
+    uint16_t cw;
+    uint32_t sine, yaw;
+  };
+  for (const Case& k : {Case{0x037F, 0xbe6f1f07, 0x3da4470f}, Case{0x007F, 0xbe6f1f06, 0x3da44710}}) {
+    c.g_fpu_cw = k.cw;
+    next_ = 0;
+    size_t first = turn.count();  // the aim's turn; the spread turns its shots after it
+    EXPECT_EQ(call_this(ChargeSlot_FireAimedSpread, kSlot, 1u, 0u), 8);
+    EXPECT_EQ(asin.calls().back().args[0], k.sine) << std::hex << k.cw;
+    ASSERT_GT(turn.count(), first);
+    EXPECT_EQ(turn.call(first).args[5], k.yaw) << std::hex << k.cw;
+  }
 }
 
 TEST_F(ChargeSpreadTest, AimedOtherModesAndNoCamera) {
