@@ -211,6 +211,26 @@ TEST_F(ContactClassifyTest, WallAheadAndBeside) {
   EXPECT_EQ(word(), 0x4 | 0x2);
 }
 
+TEST_F(ContactClassifyTest, WallSectorComparesTheKeptHalfLength) {
+  // a = 0.5 x len stays on the x87 stack for the compare with R.x: R.x is the 24-bit a, below the
+  // 53-bit one (ahead, bit 0x8) and equal to the 24-bit one (beside). Worked out with exact
+  // fractions, each x87 step (the root included) rounded to 53 or 24 bits.
+  rotated_[0] = 0x1.d558b4p-1f;
+  rotated_[1] = 10.0f;
+  struct Case {
+    uint16_t cw;
+    uint16_t word;
+  };
+  for (const Case& k : {Case{0x037F, 0x4 | 0x2 | 0x8}, Case{0x007F, 0x4 | 0x2}}) {
+    c.g_fpu_cw = k.cw;
+    st16(kBody + 10, 0);
+    st32(kPool + 16, 0);
+    add({1, 0, 0, 0}, {0, 0, 0, 0}, {-0x1.34e204p+0f, 0x1.1b6d8ap-2f, 0x1.5a3412p+0f, 0});
+    classify();
+    EXPECT_EQ(word(), k.word) << std::hex << k.cw;
+  }
+}
+
 TEST_F(ContactClassifyTest, WallInItsPrism) {
   Answers a;
   a.prism = 1;
