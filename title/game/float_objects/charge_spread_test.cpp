@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -75,6 +76,32 @@ class ChargeSpreadTest : public GuestTest {
     fake(guest_addr::RotateVectorAboutX, "RotX").does(rotate_x);
     fake(guest_addr::Random_Float, "Rand").returns_st0(0.25);
   }
+  // Mode 0's services: the attachment point (5, 6, 7, 1), the facing N and the movement G.
+  void fake_mode_zero(std::array<float, 4> facing, std::array<float, 4> moved) {
+    fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).does([](GuestContext& g, const FakeCall& k) {
+      put_floats_at(k.args[1], {5.0f, 6.0f, 7.0f, 1.0f});
+      g.g_eax = 1;
+    });
+    fake(guest_addr::Character_GetRotatedNegZAxis, "Facing").pops(4).does([facing](GuestContext&, const FakeCall& k) {
+      for (uint32_t i = 0; i < 4; ++i) stf32(k.args[0] + 4 * i, facing[i]);
+    });
+    fake(guest_addr::Character_GetOffsetPosition, "Moved").pops(4).does([moved](GuestContext& g, const FakeCall& k) {
+      for (uint32_t i = 0; i < 4; ++i) stf32(k.args[0] + 4 * i, moved[i]);
+      g.g_eax = k.args[0];
+    });
+  }
+  // Mode 1's constants and the current camera, from C0 (+644) towards C1 (+660).
+  void put_camera(std::array<float, 4> c0, std::array<float, 4> c1) {
+    put_floats(guest_data::Float_2F7758, {2.0f});
+    put_floats(guest_data::FloatQuarter, {0.25f});
+    put_floats(guest_data::FloatOne, {1.0f});
+    put_floats(guest_data::Float_31BA00, {0.5f});
+    put_floats(guest_data::FloatMinusQuarterPi, {-0.5f});
+    st32(guest_data::CameraOwnerPtr, kOwner);
+    st32(kOwner + 1208, kCam);
+    put_floats(kCam + 644, {c0[0], c0[1], c0[2], c0[3]});
+    put_floats(kCam + 660, {c1[0], c1[1], c1[2], c1[3]});
+  }
   uint32_t next_ = 0;
   uint32_t limit_ = 3;
   std::vector<std::vector<float>> motions_;
@@ -146,21 +173,35 @@ TEST_F(ChargeSpreadTest, CutShortVolleys) {
 TEST_F(ChargeSpreadTest, AimedModeZeroFromTheAttachmentPoint) {
   put_floats(guest_data::Float_2F7758, {2.0f});
   put_floats(kChar + 1816, {1.0f});
-  fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).does([](GuestContext& g, const FakeCall& k) {
-    put_floats_at(k.args[1], {5.0f, 6.0f, 7.0f, 1.0f});
-    g.g_eax = 1;
-  });
-  fake(guest_addr::Character_GetRotatedNegZAxis, "Facing").pops(4).does([](GuestContext&, const FakeCall& k) {
-    put_floats_at(k.args[0], {0.0f, 0.0f, -1.0f, 0.0f});
-  });
-  fake(guest_addr::Character_GetOffsetPosition, "Moved").pops(4).does([](GuestContext& g, const FakeCall& k) {
-    put_floats_at(k.args[0], {0.5f, -1.0f, 0.25f, 0.0f});
-    g.g_eax = k.args[0];
-  });
+  fake_mode_zero({0.0f, 0.0f, -1.0f, 0.0f}, {0.5f, -1.0f, 0.25f, 0.0f});
   EXPECT_EQ(call_this(ChargeSlot_FireAimedSpread, kSlot, 0u, 0u), 8);
   EXPECT_EQ(c.al(), 1);
   EXPECT_EQ(floats_at(create_->calls()[0].args[2], 4), (std::vector<float>{5.0f, 6.0f, 7.0f, 1.0f}));
   EXPECT_EQ(motions_[0], (std::vector<float>{0.5f, -1.0f, -1.75f, 0.0f}));
+}
+
+TEST_F(ChargeSpreadTest, AimedModeZeroKeepsBothProductsOnTheStack) {
+  // k x G and reach x N stay on the x87 stack until their sum is stored in Q. Expected bits from a
+  // separate model with exact fractions, each x87 step rounded to 53 or 24 bits and each store to a
+  // float.
+  put_floats(guest_data::Float_2F7758, {0x1.995732p+0f});
+  put_floats(kChar + 1816, {0x1.71fe2cp-1f});
+  fake_mode_zero({0x1.f021b4p-1f, 0x1.f7515ap-3f, -0x1.2dabf0p-1f, -0x1.5d3a6ap-1f},
+                 {-0x1.a1b372p-1f, 0x1.260f9ap-1f, -0x1.037a24p-2f, 0x1.1ddbd2p-1f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> q;
+  };
+  for (const Case& k : {Case{0x037F, {0x3f75bad3, 0x3f4ed9aa, 0xbf9007e8, 0xbf2feb38}},
+                        Case{0x007F, {0x3f75bad2, 0x3f4ed9aa, 0xbf9007e7, 0xbf2feb3a}}}) {
+    c.g_fpu_cw = k.cw;
+    motions_.clear();
+    next_ = 0;
+    EXPECT_EQ(call_this(ChargeSlot_FireAimedSpread, kSlot, 0u, 0u), 8);
+    ASSERT_FALSE(motions_.empty());
+    const std::vector<float>& m = motions_[0];
+    EXPECT_EQ((std::vector<uint32_t>{bits(m[0]), bits(m[1]), bits(m[2]), bits(m[3])}), k.q) << std::hex << k.cw;
+  }
 }
 
 TEST_F(ChargeSpreadTest, AimedModeZeroWithoutAttachmentPoint) {
@@ -172,15 +213,7 @@ TEST_F(ChargeSpreadTest, AimedModeZeroWithoutAttachmentPoint) {
 }
 
 TEST_F(ChargeSpreadTest, AimedModeOneAlongTheCameraView) {
-  put_floats(guest_data::Float_2F7758, {2.0f});
-  put_floats(guest_data::FloatQuarter, {0.25f});
-  put_floats(guest_data::FloatOne, {1.0f});
-  put_floats(guest_data::Float_31BA00, {0.5f});
-  put_floats(guest_data::FloatMinusQuarterPi, {-0.5f});
-  st32(guest_data::CameraOwnerPtr, kOwner);
-  st32(kOwner + 1208, kCam);
-  put_floats(kCam + 644, {1.0f, 2.0f, 3.0f, 1.0f});
-  put_floats(kCam + 660, {1.0f, 12.0f, 3.0f, 1.0f});  // straight up
+  put_camera({1.0f, 2.0f, 3.0f, 1.0f}, {1.0f, 12.0f, 3.0f, 1.0f});  // straight up
   fake(guest_addr::ClampedArcSin, "Asin").does([](GuestContext& g, const FakeCall& k) {
     g.fpush(std::asin(static_cast<double>(from_bits(k.args[0]))));
   });
@@ -191,6 +224,29 @@ TEST_F(ChargeSpreadTest, AimedModeOneAlongTheCameraView) {
   EXPECT_NEAR(motions_[0][1], 2.0f * std::sin(0.5f), 1e-6);
   EXPECT_NEAR(motions_[0][2], 2.0f * std::cos(0.5f), 1e-6);
   EXPECT_NEAR(motions_[0][0], 0.0f, 1e-6);
+}
+
+TEST_F(ChargeSpreadTest, AimedModeOneKeepsTheViewLengthOnTheStack) {
+  // The view's squared length, its root and K / L stay on the x87 stack until each normalised
+  // component is stored; the sine goes to the arc sine and the stored components to the arc
+  // tangent. Expected bits from a separate model with exact fractions, each x87 step (the root
+  // included) rounded to 53 or 24 bits, each store to a float and the arc tangent from the C library.
+  put_camera({0x1.f55f22p+0f, 0x1.967e06p+0f, 0x1.2ab63cp+0f, 1.0f}, {0x1.1cbff8p+1f, 0x1.9499d8p-1f, 0x1.1e8e44p+2f, 1.0f});
+  auto& asin = fake(guest_addr::ClampedArcSin, "Asin").returns_st0(0.0);
+  auto& turn = fake(guest_addr::RotateVectorAboutY, "RotY").does(rotate_y);
+  struct Case {
+    uint16_t cw;
+    uint32_t sine, yaw;
+  };
+  for (const Case& k : {Case{0x037F, 0xbe6f1f07, 0x3da4470f}, Case{0x007F, 0xbe6f1f06, 0x3da44710}}) {
+    c.g_fpu_cw = k.cw;
+    next_ = 0;
+    size_t first = turn.count();  // the aim's turn; the spread turns its shots after it
+    EXPECT_EQ(call_this(ChargeSlot_FireAimedSpread, kSlot, 1u, 0u), 8);
+    EXPECT_EQ(asin.calls().back().args[0], k.sine) << std::hex << k.cw;
+    ASSERT_GT(turn.count(), first);
+    EXPECT_EQ(turn.call(first).args[5], k.yaw) << std::hex << k.cw;
+  }
 }
 
 TEST_F(ChargeSpreadTest, AimedOtherModesAndNoCamera) {

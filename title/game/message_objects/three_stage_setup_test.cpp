@@ -129,6 +129,24 @@ TEST_F(ThreeStageSetupTest, StageZeroPlacesTheCharacterAtLinkZeroAndStartsTheOpe
   EXPECT_EQ(height_->call(0).args[0], 0xC202676Du);
 }
 
+TEST_F(ThreeStageSetupTest, FacingKeepsTheDifferencesOnTheStack) {
+  // dx and dz stay on the x87 stack into FPATAN; only the yaw is stored. Expected bits from a
+  // separate model with exact fractions, each x87 step rounded to 53 or 24 bits and the arc tangent
+  // from the C library.
+  struct Case {
+    uint16_t cw;
+    uint32_t yaw;
+  };
+  for (const Case& k : {Case{0x037F, 0x3f00ec3f}, Case{0x007F, 0x3f00ec40}}) {
+    c.g_fpu_cw = k.cw;
+    st32(kSelf + 1344, 0);
+    put_floats(kScene + 200, {0x1.959d06p+3f, 0.0f, 0x1.774842p+4f, 1.0f});
+    put_floats(kCharacterScene + 200, {0x1.e14044p-4f, 0.0f, 0x1.53cd62p-1f, 1.0f});
+    EXPECT_EQ(call_this(ThreeStageObject_SetUp, kSelf), 0);
+    EXPECT_EQ(ld32(kScene + 220), k.yaw) << std::hex << k.cw;
+  }
+}
+
 TEST_F(ThreeStageSetupTest, StageTwoLowersTheArrangementTwice) {
   st32(kSelf + 1344, 2);
   st32(kSelf + 1300, 1);

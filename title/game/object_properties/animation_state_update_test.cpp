@@ -256,6 +256,37 @@ TEST_F(AnimationStateUpdateTest, FireAtTheCharacter) {
   EXPECT_EQ(play_->call(0).arg_f32(1), 1000.0f);
 }
 
+TEST_F(AnimationStateUpdateTest, KeptHeightDifferenceAndLaunchProducts) {
+  // D.y is compared with the limit unstored: 2 + 2^-26 is above 2 with 53-bit steps (out of reach)
+  // and rounds to 2 with 24-bit ones (the distance is asked). Without the launch attachment,
+  // K1 x sin(yaw) and K1 x cos(yaw) stay on the x87 stack until L is stored. Expected bits from a
+  // separate model with exact fractions, each x87 step rounded to 53 or 24 bits, the sine and cosine
+  // (yaw below pi/4) from the C library.
+  fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).returns(0);
+  std::vector<uint32_t> launch;
+  fake(guest_addr::SpawnConfiguredEntity, "SpawnConfigured").does([&](GuestContext&, const FakeCall& k) {
+    launch = {ld32(k.args[0] + 4), ld32(k.args[0] + 12)};
+  });
+  fake(guest_addr::SceneObject_BroadcastSlot19, "Broadcast").pops(8);
+  fake(guest_addr::AnimationStateObject_StartCooldown, "StartCooldown");
+  stf32(guest_data::Float_2FD954, 0x1.69fde8p+1f);
+  struct Case {
+    uint16_t cw;
+    uint32_t distance;
+    std::vector<uint32_t> launch;  // L.x, L.z
+  };
+  for (const Case& k : {Case{0x037F, 0x461C4000, {0xbe3d40a7, 0xbff04536}},
+                        Case{0x007F, 0x40A00000, {0xbe3d40a8, 0xbff04535}}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {0x1.82468p-1f, -0x1p-26f, 0x1.94b1b4p-1f, 1.0f});
+    stf32(kScene + 220, 0x1.5aad74p-2f);
+    put_floats(kCharScene + 200, {3.0f, 2.0f, 4.0f, 1.0f});
+    update(0x090000D3, 0x1600002E);
+    EXPECT_EQ(ld32(kObj + As::kCharacterDistance), k.distance) << std::hex << k.cw;
+    EXPECT_EQ(launch, k.launch) << std::hex << k.cw;
+  }
+}
+
 TEST_F(AnimationStateUpdateTest, ChooseBody) {
   bool in_area = false;
   auto& area = fake(guest_addr::GameObject_TestPositionInArea, "InArea").pops(16).does(
@@ -291,6 +322,27 @@ TEST_F(AnimationStateUpdateTest, ChooseBody) {
     if (k.in_area) {
       EXPECT_EQ(area.call(0).arg_f32(0), 3.0f);  // the character's position by value
     }
+  }
+}
+
+TEST_F(AnimationStateUpdateTest, ChooseBodyComparesTheKeptStrikeReach) {
+  // 5 x (1 + 2^-23) stays on the x87 stack for the compare with the stored distance 5 + 2^-21: it is
+  // a quarter step above it with 53 bits (the strike animation), and rounds onto it with 24 bits
+  // (the next choice). Worked out by hand: 5 + 5 x 2^-23 = 5 + 2^-21 + 2^-23.
+  fake(guest_addr::GameObject_TestPositionInArea, "InArea").pops(16).returns(0);
+  fake(guest_addr::Object_ClearTargetMode, "ClearTargetMode");
+  struct Case {
+    uint16_t cw;
+    uint32_t played;
+  };
+  for (const Case& k : {Case{0x037F, 0x090000D3}, Case{0x007F, 0x09000029}}) {
+    c.g_fpu_cw = k.cw;
+    st32(kObj + As::kBehaviour, 2);
+    stf32(kObj + As::kStrikeRange, 0x1.000002p+0f);
+    distance_ = 0x1.400002p+2;
+    update(0x09000004);
+    ASSERT_EQ(play_->count(), 1u) << std::hex << k.cw;
+    EXPECT_EQ(play_->call(0).args[0], k.played) << std::hex << k.cw;
   }
 }
 

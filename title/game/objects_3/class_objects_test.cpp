@@ -74,6 +74,28 @@ TEST_F(ClassObjectsTest, LaunchKeepsTheVelocityAndNormalisesTheTurnDirection) {
   EXPECT_EQ(passed, (std::vector<float>{0.0005f, 0.0f, 0.0f, 0.0f}));
 }
 
+TEST_F(ClassObjectsTest, LaunchKeepsTheLengthAndFactorOnTheStack) {
+  // s, its root and 1 / len stay on the x87 stack until each scaled component is stored. Expected
+  // bits from a separate model with exact fractions, each x87 step (the root included) rounded to 53
+  // or 24 bits and each store to a float.
+  stf32(guest_data::NormaliseMinLength_2F03A0, 0.001f);
+  stf32(guest_data::FloatOne, 1.0f);
+  std::vector<uint32_t> passed;
+  fake(guest_addr::BuildTurnAxis, "TurnAxis").pops(4).does(
+      [&](GuestContext&, const FakeCall& k) { passed = words_at(k.args[0], 4); });
+  put_floats(kDir, {0x1.59ae0ap-1f, 0x1.ce794cp-4f, 0x1.236b3ap-2f, -0x1.41a1cap-1f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> unit;
+  };
+  for (const Case& k : {Case{0x037F, {0x3f31dfd7, 0x3dedf8ec, 0x3e95f421, 0xbf25800f}},
+                        Case{0x007F, {0x3f31dfd8, 0x3dedf8ed, 0x3e95f422, 0xbf25800f}}}) {
+    c.g_fpu_cw = k.cw;
+    call_this(LaunchedObject_Launch, kObj, kDir);
+    EXPECT_EQ(passed, k.unit) << std::hex << k.cw;
+  }
+}
+
 TEST_F(ClassObjectsTest, CompanionStartWithoutARecordAsksSlotFourteen) {
   st32(kObj, kVtable);
   st32(kVtable + 4 * 14, 0x600000);

@@ -63,6 +63,40 @@ TEST_F(DirectedMoverTest, ExtendsStepByStepAndSnapsToTheEnd) {
   EXPECT_EQ(ld8(kScene + 126), 1u);
 }
 
+TEST_F(DirectedMoverTest, StepSquaredDistanceAndLengthStayOnTheStack) {
+  // speed x frame time stays on the x87 stack for the products stored in V; the squared distance
+  // from home is kept until stored in +1052, and sqrt(+1048) until the end point is stored. Expected
+  // bits from a separate model with exact fractions, each x87 step (the root included) rounded to 53
+  // or 24 bits and each store to a float.
+  put_floats(kNode + 4, {0x1.39d5bep+1f, 0x1.ffd76p+0f, 0x1.0fcf12p+1f});
+  put_floats(kObj + 1024, {-0x1.faf55p-1f, 0x1.8a6376p-1f, -0x1.6a2bf0p-1f, 0x1.9f387cp-1f});
+  stf32(kObj + 1044, 0x1.cbe4aep+0f);
+  stf32(guest_data::BaseOverFrameRate, 0x1.4c428cp-6f);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> moved;  // the position, then +1052
+    std::vector<uint32_t> end;
+  };
+  for (const Case& k : {Case{0x037F, {0x3f8dc3df, 0x401397df, 0x3fffc407, 0x3ff328f4, 0x3ff55e6a},
+                             {0xc0266010, 0x40bdbbaa, 0xbfbe1cd3, 0x40846534}},
+                        Case{0x007F, {0x3f8dc3df, 0x401397e0, 0x3fffc407, 0x3ff328f5, 0x3ff55e6c},
+                             {0xc026600f, 0x40bdbba9, 0xbfbe1cd2, 0x40846534}}}) {
+    c.g_fpu_cw = k.cw;
+    st32(kObj + 1020, 1);
+    stf32(kObj + 1048, 100.0f);
+    put_floats(kScene + 200, {0x1.24c3ccp+0f, 0x1.23983p+1f, 0x1.031078p+1f, 0x1.dec1a6p+0f});
+    update();
+    std::vector<uint32_t> moved = words_at(kScene + 200, 4);
+    moved.push_back(ld32(kObj + 1052));
+    EXPECT_EQ(moved, k.moved) << std::hex << k.cw;
+    stf32(kObj + 1048, 0x1.a06f66p+4f);
+    put_floats(kScene + 200, {20, 20, 20, 0});
+    update();
+    EXPECT_EQ(ld32(kObj + 1020), 2u);
+    EXPECT_EQ(words_at(kScene + 200, 4), k.end) << std::hex << k.cw;
+  }
+}
+
 TEST_F(DirectedMoverTest, NegativeTravelSnapsToHome) {
   put_floats(kScene + 200, {1.0f, 2.0f, 3.0f, 0.0f});
   stf32(kObj + 1048, -1.0f);

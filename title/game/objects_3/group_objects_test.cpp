@@ -160,6 +160,34 @@ TEST_F(GroupObjectsTest, BareUpdateGrowsMovesAndEndsPastTheLimit) {
   EXPECT_EQ(floats_at(kScene + 200, 3), (std::vector<float>{2.0f, 0.0f, -4.0f}));
 }
 
+TEST_F(GroupObjectsTest, BareUpdateKeepsTheProductsOnTheStack) {
+  // rate x frame time, and velocity x (speed x frame time), stay on the x87 stack until each sum is
+  // stored. Expected bits from a separate model with exact fractions, each x87 step rounded to 53 or
+  // 24 bits and each store to a float.
+  put_floats(guest_data::BareGroupObjectGrowthRates, {0x1.5b0daep-2f, 0x1.7b5dcp-1f, 0x1.36ac2cp-2f, 0x1.4fd946p-2f});
+  stf32(guest_data::BaseOverFrameRate, 0x1.5c15p-6f);
+  stf32(guest_data::Float_30039C, 100.0f);
+  stf32(guest_data::Float_2F7758, 0x1.5058a2p+0f);
+  stf32(guest_data::FloatTen, 100.0f);
+  put_floats(kObj + 1020, {-0x1.4e4f9ep+1f, 0x1.ecede6p+0f, -0x1.071efep+1f, 0x1.da908ep+0f});
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> scale, position;
+  };
+  for (const Case& k : {Case{0x037F, {0x3ddbc6e6, 0x3e3bbca7, 0x3e4ddef0, 0x3d6988e9},
+                             {0x3d186f42, 0x3e637c83, 0x3a9b79a6, 0x3ddf2317}},
+                        Case{0x007F, {0x3ddbc6e6, 0x3e3bbca8, 0x3e4ddef0, 0x3d6988ea},
+                             {0x3d186f42, 0x3e637c83, 0x3a9b79a0, 0x3ddf2316}}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kObj + 1036, {0x1.9a0f9ap-4f, 0x1.573c26p-3f, 0x1.8e8a84p-3f, 0x1.99fcf6p-5f});
+    put_floats(kScene + 200, {0x1.c30c38p-4f, 0x1.58e634p-3f, 0x1.dfc458p-5f, 0x1.d4a866p-5f});
+    EXPECT_EQ(call_this(BareGroupObject_Update, kObj), 0);
+    EXPECT_EQ(c.g_eax, 2u);
+    EXPECT_EQ(words_at(kObj + 1036, 4), k.scale) << std::hex << k.cw;
+    EXPECT_EQ(words_at(kScene + 200, 4), k.position) << std::hex << k.cw;
+  }
+}
+
 TEST_F(GroupObjectsTest, BareHitCharacterStrikesAndTellsTheGroup) {
   fake(0x600000, "Slot32").returns(0x4321);
   st32(kVtable + 4 * 32, 0x600000);

@@ -70,6 +70,24 @@ class SlotCarrierTest : public GuestTest {
   }
   std::vector<float> pos() const { return floats_at(kScene + 200, 4); }
   FakeGuestFunction *notify_ = nullptr, *place_ = nullptr, *sound_ = nullptr;
+  // The ring's creations and launches, recorded: positions, directions and the creation record.
+  FakeGuestFunction& fake_ring() {
+    ring_positions_.clear();
+    ring_directions_.clear();
+    ring_record_.clear();
+    auto& create = fake(guest_addr::ObjectFactory_Create, "Create").pops(20).returns(0x570000).does(
+        [this](GuestContext&, const FakeCall& k) {
+          ring_positions_.push_back(floats_at(k.args[2], 4));
+          if (ring_record_.empty()) {
+            for (uint32_t i = 0; i < 12; ++i) ring_record_.push_back(ld32(k.args[4] + 4 * i));
+          }
+        });
+    fake(guest_addr::LaunchedObject_Launch, "Launch").pops(4).does(
+        [this](GuestContext&, const FakeCall& k) { ring_directions_.push_back(floats_at(k.args[0], 4)); });
+    return create;
+  }
+  std::vector<std::vector<float>> ring_positions_, ring_directions_;
+  std::vector<uint32_t> ring_record_;
 };
 
 TEST_F(SlotCarrierTest, CreateAndStart) {
@@ -194,17 +212,10 @@ TEST_F(SlotCarrierTest, ReleaseRiseAndRingMessages) {
   stf32(guest_data::Float_3003A0, 0.5f);
   stf32(guest_data::Float_2F0AA4, 3.0f);
   put_floats(kScene + 200, {10.0f, 1.0f, 20.0f, 1.0f});
-  std::vector<std::vector<float>> positions, directions;
-  std::vector<uint32_t> record;
-  auto& create = fake(guest_addr::ObjectFactory_Create, "Create").pops(20).returns(0x570000).does(
-      [&](GuestContext&, const FakeCall& k) {
-        positions.push_back(floats_at(k.args[2], 4));
-        if (record.empty()) {
-          for (uint32_t i = 0; i < 12; ++i) record.push_back(ld32(k.args[4] + 4 * i));
-        }
-      });
-  fake(guest_addr::LaunchedObject_Launch, "Launch").pops(4).does(
-      [&](GuestContext&, const FakeCall& k) { directions.push_back(floats_at(k.args[0], 4)); });
+  auto& create = fake_ring();
+  std::vector<std::vector<float>>& positions = ring_positions_;
+  std::vector<std::vector<float>>& directions = ring_directions_;
+  std::vector<uint32_t>& record = ring_record_;
   receive(16);
   ASSERT_EQ(create.calls().size(), 5u);
   EXPECT_EQ(create.call(0).args[0], 0x41000175u);
@@ -223,6 +234,41 @@ TEST_F(SlotCarrierTest, ReleaseRiseAndRingMessages) {
     EXPECT_NEAR(directions[i][2], 3 * std::cos(a), 1e-5);
   }
   EXPECT_EQ(call_log().back(), "Notify");
+}
+
+TEST_F(SlotCarrierTest, RingAngleStaysOnTheStackThroughSineAndCosine) {
+  // a = i x step stays on the x87 stack into FSIN and FCOS; 2 s and 2 c are kept for the sums. All
+  // angles below pi/4. Expected bits from a separate model with exact fractions, each x87 step
+  // rounded to 53 or 24 bits, the sine and cosine from the C library, each store to a float.
+  stf32(guest_data::Float_3003A0, 0x1.827cdcp-3f);
+  stf32(guest_data::Float_2F0AA4, 0x1.a10120p+1f);
+  put_floats(kScene + 200, {0x1.3b41bep+0f, 1.0f, 0x1.0c5146p+0f, 1.0f});
+  struct Case {
+    uint16_t cw;
+    uint32_t ring[5][4];  // position x, position z, direction x, direction z
+  };
+  const Case cases[] = {
+      {0x037F, {{0x3f9da0df, 0x40431452, 0x0, 0x40508090}, {0x3fcda733, 0x4040ce90, 0x3f1c750b, 0x404cccec},
+                {0x3ffbf8fd, 0x403a11f2, 0x3f99adf3, 0x4041d3a8}, {0x40137898, 0x402f1bb5, 0x3fdfac6f, 0x402ff882},
+                {0x4026849b, 0x40204f7d, 0x400edcde, 0x4017ddcb}}},
+      {0x007F, {{0x3f9da0df, 0x40431452, 0x0, 0x40508090}, {0x3fcda734, 0x4040ce90, 0x3f1c750b, 0x404cccec},
+                {0x3ffbf8fc, 0x403a11f2, 0x3f99adf3, 0x4041d3a8}, {0x40137898, 0x402f1bb5, 0x3fdfac6e, 0x402ff882},
+                {0x4026849b, 0x40204f7e, 0x400edcde, 0x4017ddcb}}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    fake_ring();
+    EXPECT_EQ(call_this(SlotCarrierObject_SpawnRing, kObj), 0);
+    ASSERT_EQ(ring_positions_.size(), 5u);
+    ASSERT_EQ(ring_directions_.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+      const std::vector<float>& p = ring_positions_[i];
+      const std::vector<float>& d = ring_directions_[i];
+      EXPECT_EQ((std::vector<uint32_t>{bits(p[0]), bits(p[2]), bits(d[0]), bits(d[2])}),
+                (std::vector<uint32_t>{k.ring[i][0], k.ring[i][1], k.ring[i][2], k.ring[i][3]}))
+          << std::hex << k.cw << " " << i;
+    }
+  }
 }
 
 TEST_F(SlotCarrierTest, ForwardMessagesReachTheSlotAndSlotSevenOnce) {

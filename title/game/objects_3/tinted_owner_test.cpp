@@ -95,6 +95,24 @@ TEST_F(TintedOwnerTest, NearTheMarkerTheDisplacementIsAppliedAndTheListenersTold
   }
 }
 
+TEST_F(TintedOwnerTest, MarkerTestComparesTheKeptSquaredDistance) {
+  // dz² + dx² stays on the x87 stack for the compare: just under 4 with 53-bit steps (the trigger
+  // applies), rounded to 4 with 24-bit ones (it does not). Worked out with exact fractions, each x87
+  // step rounded to 53 or 24 bits.
+  fake(guest_addr::ListenerRegistry_NotifyKey, "NotifyKey").pops(16);
+  fake(guest_addr::Beam_SpawnHitSpark, "Spark").pops(4);
+  struct Case {
+    uint16_t cw;
+    uint8_t applies;
+  };
+  for (const Case& k : {Case{0x037F, 1}, Case{0x007F, 0}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kP, {0x1.5880acp+3f, 50.0f, 0x1.5d8fd8p+4f, 1.0f});
+    EXPECT_EQ(call_this(PointTriggerObject_TryApplyNearMarker, kObj, kP, kD), 8);
+    EXPECT_EQ(c.al(), k.applies) << std::hex << k.cw;
+  }
+}
+
 TEST_F(TintedOwnerTest, TryApplyAsksTheBaseFirst) {
   auto& base = fake(guest_addr::BeamEmitter_HitActiveCharacter, "Base").pops(8).does(
       [](GuestContext& g, const FakeCall&) { g.set_al(1); });

@@ -149,12 +149,15 @@ GUEST_FUNCTION(0x519B0, TippingPlatformObject_Update) {
       }
     } else if (target == kTipTippingBody) {
       tipping_set_latches(self, 0, TippingPlatformObject::kLoadSoundPlayed | TippingPlatformObject::kLevelSoundPlayed);
-      tilt = static_cast<float>(c.fprec(static_cast<double>(tilt) - ldf32(self + TippingPlatformObject::kTipStep)));
+      // The tipped tilt is compared with the floor before it is stored.
+      double tipped = c.fprec(static_cast<double>(tilt) - ldf32(self + TippingPlatformObject::kTipStep));
       float floor = ldf32(guest_data::FloatMinusHalfPi);
-      if (tilt < floor) {
+      if (tipped < floor) {
         tilt = floor;
         st16(self + TippingPlatformObject::kTipState, 2);
         tipping_restart_timer(self, TippingPlatformObject::kRestTime);
+      } else {
+        tilt = static_cast<float>(tipped);
       }
       tipping_store_tilt(scene, tilt);
     } else if (target == kTipRestingBody) {

@@ -126,6 +126,45 @@ TEST_F(TippingPlatformTest, LoadWobblesAndTipsWhenTheHoldRunsOut) {
   EXPECT_EQ(sounds(), (std::vector<uint32_t>{0x1AF0054Au, 0x1AF0054Bu}));
 }
 
+TEST_F(TippingPlatformTest, WobbleKeepsItsAngleOnTheStack) {
+  // (+1180 - remaining) x K598 stays on the x87 stack into FSIN, and the sine's magnitude x K594 is
+  // the stored tilt. The angle lies below pi/4. Expected bits from a separate model with exact
+  // fractions, each x87 step rounded to 53 or 24 bits, the sine from the C library.
+  stf32(guest_data::Float_2FF598, 0x1.726278p+0f);
+  stf32(guest_data::Float_2FF594, 0x1.6e405p-2f);
+  stf32(kObj + 1180, 0x1.670c1ap-1f);
+  load(1.0f);
+  fake(guest_addr::CountdownTimer_UpdateB, "Remaining").returns_st0(0.4);
+  timer(false);
+  struct Case {
+    uint16_t cw;
+    uint32_t tilt;
+  };
+  for (const Case& k : {Case{0x037F, 0x3e1aa1d6}, Case{0x007F, 0x3e1aa1d5}}) {
+    c.g_fpu_cw = k.cw;
+    update();
+    EXPECT_EQ(bits(tilt()), k.tilt) << std::hex << k.cw;
+  }
+}
+
+TEST_F(TippingPlatformTest, TippingComparesTheUnstoredTiltWithTheFloor) {
+  // -1.25 - step lies 2^-25 below the floor -pi/2: below it with 53-bit steps (the floor is taken and
+  // the platform rests), rounded onto it with 24-bit ones (the platform keeps tipping). The tilt
+  // stored is the floor either way.
+  struct Case {
+    uint16_t cw;
+    uint32_t state;
+  };
+  for (const Case& k : {Case{0x037F, 2}, Case{0x007F, 1}}) {
+    c.g_fpu_cw = k.cw;
+    st16(kObj + 1176, 1);
+    stf32(kObj + 1192, 0x1.487edap-2f);
+    stf32(kScene + 216, -1.25f);
+    EXPECT_EQ(update(), k.state) << std::hex << k.cw;
+    EXPECT_EQ(bits(tilt()), bits(-1.5707964f)) << std::hex << k.cw;
+  }
+}
+
 TEST_F(TippingPlatformTest, WithoutLoadOnlyANegativeTiltLevelsOut) {
   load(0.5f);
   stf32(kScene + 216, 0.3f);

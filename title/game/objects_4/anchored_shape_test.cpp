@@ -74,6 +74,26 @@ TEST_F(AnchoredShapeTest, FillsTheRecordBetweenAnchorAndPosition) {
   }
 }
 
+TEST_F(AnchoredShapeTest, CentreKeepsTheDifferenceOnTheStack) {
+  // p - anchor stays on the x87 stack through the halving and the sum that is stored. Radius 0 keeps
+  // the offset along the local y axis out. Expected bits from a separate model with exact fractions,
+  // each x87 step rounded to 53 or 24 bits and the store to a float.
+  stf32(kObj + 796, 0.0f);
+  put_floats(kObj + 1020, {0x1.c9d55ap-4f, 0x1.856aeep-4f, 0x1.6a09dep-4f, 0});
+  put_floats(kScene + 200, {0x1.3f1f5cp+4f, 0x1.99630ep+2f, 0x1.538d42p+2f, 1});
+  st8(kObj + 848, 1);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> centre;
+  };
+  for (const Case& k : {Case{0x037F, {0x41207499, 0x404fbc5d, 0x402c9ab5, 0x3f800000}},
+                        Case{0x007F, {0x41207498, 0x404fbc5d, 0x402c9ab4, 0x3f800000}}}) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(AnchoredObject_GetShape, kObj, kRecord), 4);
+    EXPECT_EQ(words_at(kRecord, 4), k.centre) << std::hex << k.cw;
+  }
+}
+
 TEST_F(AnchoredShapeTest, ARefusedStateStepLeavesTheRecord) {
   step_->returns(0xFFFFFF00u);
   st8(kObj + 848, 0);

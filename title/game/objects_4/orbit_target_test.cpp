@@ -90,6 +90,40 @@ TEST_F(OrbitTargetTest, WandersWithoutACharacter) {
   EXPECT_TRUE(call_log().empty());
 }
 
+TEST_F(OrbitTargetTest, TargetAndCircleTestKeepTheProductsOnTheStack) {
+  // sin(a) x r, cos(a) x r and +1228 x the draw stay on the x87 stack until the target is stored;
+  // the squared distance to the character and r² are compared unstored. Expected bits from a
+  // separate model of the steps with exact fractions, each x87 step rounded to 53 or 24 bits, the
+  // sine and cosine (below pi/4) from the C library.
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> target;  // +740, +744, +748
+    bool inside;                   // the character at a distance that parts from r below a float step
+  };
+  for (const Case& k : {Case{0x037F, {0x409a3609, 0x4006f8a1, 0x3f5e7b32}, true},
+                        Case{0x007F, {0x409a3608, 0x4006f8a0, 0x3f5e7b30}, false}}) {
+    c.g_fpu_cw = k.cw;
+    st32(guest_data::ActiveCharacterSceneObject, 0);
+    random_->returns(1);
+    fake(guest_addr::Random_Float, "RandomFloat").returns_st0(0.3);
+    put_floats(kObj + 672, {0x1.efc466p+2f, 0x1.bbbd4cp+0f, 0x1.6a23ccp+2f});
+    stf32(kObj + 692, 0x1.2bb042p-2f);
+    stf32(guest_data::Float_306C70, 0x1.0617d4p-2f);
+    stf32(kObj + 1188, 0x1.673d16p+2f);
+    stf32(kObj + 1228, 0x1.407c0ap+0f);
+    call_this(PickOrbitTargetPoint, kObj);
+    EXPECT_EQ(words_at(kObj + 740, 3), k.target) << std::hex << k.cw;
+
+    st32(guest_data::ActiveCharacterSceneObject, kChar);
+    put_floats(kObj + 672, {0x1.16d118p+3f, 0, 0x1.44bbd8p+3f});
+    put_floats(kChar + 200, {0x1.897d82p+1f, 0, 0x1.2d15c6p+3f, 1});
+    stf32(kObj + 1188, 0x1.6bf97ep+2f);
+    clear_calls();
+    call_this(PickOrbitTargetPoint, kObj);
+    EXPECT_EQ(call_log().empty(), k.inside) << std::hex << k.cw;
+  }
+}
+
 TEST_F(OrbitTargetTest, FiresAtTheCharacter) {
   st32(guest_data::ActiveCharacterSceneObject, kChar);
   put_floats(kChar + 200, {13, 7, 24, 1});

@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -104,6 +105,29 @@ TEST_F(ShuttleSetupTest, SetsUpTheLevelPath) {
   EXPECT_EQ(mask_->call(0).args[1], 1u);
   EXPECT_EQ(ld32(kObj + 956), 0u);
   EXPECT_EQ(floats_at(kObj + 936, 2), (std::vector<float>{3.5f, 30.0f}));
+}
+
+TEST_F(ShuttleSetupTest, LengthSineAndScaleStayOnTheStack) {
+  // L² and L stay on the x87 stack: the sine dy / L reaches the arcsine unstored, and 1 / L scales
+  // the direction before each component is stored. Expected bits from a separate model with exact
+  // fractions, each x87 step (the root included) rounded to 53 or 24 bits and each store to a float.
+  auto& asin = fake(guest_addr::Crt_asin, "Asin").returns_st0(0.5);
+  put_floats(kEntries, {-0x1.fe6e48p-2f, 0x1.8cebd8p+0f, -0x1.27c144p+2f, 99});
+  put_floats(kEntries + 40, {-0x1.7c9014p+1f, -0x1.04cf8ap+1f, -0x1.4e8df2p+0f, 99});
+  struct Case {
+    uint16_t cw;
+    uint64_t sine;
+    std::vector<uint32_t> direction;
+    uint32_t length;
+  };
+  for (const Case& k : {Case{0x037F, 0xbfe4f8000fbbbe52, {0xbee764df, 0xbf27c000, 0x3f1af3b9, 0}, 0x40af38a4},
+                        Case{0x007F, 0xbfe4f80020000000, {0xbee764df, 0xbf27c001, 0x3f1af3ba, 0}, 0x40af38a3}}) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(ShuttleMoverObject_Setup, kObj), 0);
+    EXPECT_EQ(std::bit_cast<uint64_t>(asin.calls().back().st0), k.sine) << std::hex << k.cw;
+    EXPECT_EQ(words_at(kObj + 1052, 4), k.direction) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kObj + 1068), k.length) << std::hex << k.cw;
+  }
 }
 
 TEST_F(ShuttleSetupTest, SlopeKeepYawZeroCruiseAndShortPaths) {

@@ -1,3 +1,4 @@
+#include <array>
 #include <bit>
 #include <cmath>
 #include <string>
@@ -49,29 +50,37 @@ class SteeringTest : public GuestTest {
     timer_ = &fake(guest_addr::CountdownTimer_Update, "Timer");
     busy_ = &fake(guest_addr::Character_TestFlags, "Busy").pops(4);
   }
+  // The calls of the set-up; the saved transform puts home at +672, the placed position is kept.
+  void fake_setup_calls(std::array<float, 4> home) {
+    attach_ = &fake(guest_addr::GameObject_AttachAnimatedModel, "Attach").pops(16).returns(1);
+    fake(guest_addr::SceneObject_SetGroupMask, "Group").pops(8);
+    flags_ = &fake(guest_addr::GameObject_SetFlags, "SetFlags").pops(4);
+    fake(guest_addr::Object_SaveModelTransform, "Save").does([home](GuestContext&, const FakeCall& k) {
+      for (int i = 0; i < 4; ++i) stf32(k.ecx + 672 + 4 * i, home[i]);
+    });
+    fake(guest_addr::SceneObject_SetPosition, "SetPosition").pops(4).does([this](GuestContext&, const FakeCall& k) {
+      placed_ = floats_at(k.args[0], 3);
+    });
+    fake(guest_addr::PickOrbitTargetPoint, "Pick");
+    fake(guest_addr::BehaviourObject_EnterState18, "State18");
+    fake(guest_addr::GameObject_ShrinkScale, "Shrink");
+    fake(guest_addr::GameObject_ShrinkModelToPoint, "ShrinkToPoint");
+    fake(guest_addr::GameObject_SetFullScaleMode, "FullScale");
+    fake(guest_addr::BehaviourObject_EnterState5, "State5").pops(4);
+    fake(guest_addr::LookupIdOrNone, "Lookup").returns(0);
+  }
+  FakeGuestFunction* attach_ = nullptr;
+  FakeGuestFunction* flags_ = nullptr;
+  std::vector<float> placed_;
   FakeGuestFunction* timer_;
   FakeGuestFunction* busy_;
 };
 
 TEST_F(SteeringTest, SetupDefaultsAndEntries) {
-  auto& attach = fake(guest_addr::GameObject_AttachAnimatedModel, "Attach").pops(16).returns(1);
-  fake(guest_addr::SceneObject_SetGroupMask, "Group").pops(8);
-  auto& flags = fake(guest_addr::GameObject_SetFlags, "SetFlags").pops(4);
-  fake(guest_addr::Object_SaveModelTransform, "Save").does([](GuestContext&, const FakeCall& k) {
-    const float h[4] = {10, 2, 20, 1};
-    for (int i = 0; i < 4; ++i) stf32(k.ecx + 672 + 4 * i, h[i]);
-  });
-  std::vector<float> placed;
-  fake(guest_addr::SceneObject_SetPosition, "SetPosition").pops(4).does([&](GuestContext&, const FakeCall& k) {
-    placed = floats_at(k.args[0], 3);
-  });
-  fake(guest_addr::PickOrbitTargetPoint, "Pick");
-  fake(guest_addr::BehaviourObject_EnterState18, "State18");
-  fake(guest_addr::GameObject_ShrinkScale, "Shrink");
-  fake(guest_addr::GameObject_ShrinkModelToPoint, "ShrinkToPoint");
-  fake(guest_addr::GameObject_SetFullScaleMode, "FullScale");
-  fake(guest_addr::BehaviourObject_EnterState5, "State5").pops(4);
-  fake(guest_addr::LookupIdOrNone, "Lookup").returns(0);
+  fake_setup_calls({10, 2, 20, 1});
+  auto& attach = *attach_;
+  auto& flags = *flags_;
+  std::vector<float>& placed = placed_;
   // On the circle: angle = yaw - pi = 0, position (10 - r sin 0, 2, 20 - r cos 0).
   stf32(kScene + 220, kPi);
   put_words(kNode + 36, {0x1});
@@ -111,6 +120,29 @@ TEST_F(SteeringTest, SetupDefaultsAndEntries) {
     st32(kObj + 952, 0);
     EXPECT_EQ(call_this(SteeringObject_Setup, kObj), 0);
     EXPECT_EQ(c.g_eax, 0xFFFFFFFFu) << s;
+  }
+}
+
+TEST_F(SteeringTest, SetupOnTheCircleKeepsTheProductsOnTheStack) {
+  // r x sin a and r x cos a stay on the x87 stack until the position is stored. Expected bits from
+  // a separate model with exact fractions, each x87 step rounded to 53 or 24 bits, the sine and
+  // cosine of a (below pi/4, a float either way) from the C library.
+  fake_setup_calls({0x1.55ce0ap+2f, 2, 0x1.0941e4p+3f, 1});
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  };
+  for (const Case& k : {Case{0x037F, 0xc0a8f3fa, 0xc1356e9b}, Case{0x007F, 0xc0a8f3fb, 0xc1356e9a}}) {
+    c.g_fpu_cw = k.cw;
+    stf32(kScene + 220, 0x1.d19b48p+1f);
+    put_words(kNode + 36, {0x1});
+    put_floats(kNode + 52, {0x1.6515b8p+4f, 0.0f, 0.0f, 0.0f});
+    st32(kObj + 952, 0);
+    EXPECT_EQ(call_this(SteeringObject_Setup, kObj), 0);
+    EXPECT_EQ(ld32(kObj + 692), 0x3efdee48u);
+    ASSERT_EQ(placed_.size(), 3u);
+    EXPECT_EQ(bits(placed_[0]), k.x) << std::hex << k.cw;
+    EXPECT_EQ(bits(placed_[2]), k.z) << std::hex << k.cw;
   }
 }
 
@@ -192,6 +224,52 @@ TEST_F(SteeringTest, SteerToMovesAlongTheEasedHeading) {
   put_floats(kScene + 200, {0, 0, 3, 1});
   call_this(SteeringObject_SteerTo, kObj, 0.0f, 0.0f, 0.0f, 1.0f, 20.0f, 20.0f, 20.0f, 0.0f);
   EXPECT_EQ(pick.count(), 1u);
+}
+
+TEST_F(SteeringTest, SteerToKeepsTheDifferencesLengthAndGainOnTheStack) {
+  // d = position - target, the horizontal length and the speed's gain stay on the x87 stack until
+  // the heading, the pitch and the speed are stored: at 0x037F with 53 bits, at 0x007F each step
+  // rounded to 24. Expected bits from a separate model of the steps with exact fractions, each x87
+  // step rounded to 53 or 24 bits, FPATAN taken from the C library and each store rounded to a
+  // float.
+  fake(guest_addr::EaseAngleTowards, "Ease").does([](GuestContext& g, const FakeCall& k) {
+    stf32(k.args[0], k.arg_f32(1));
+    g.set_al(1);
+  });
+  fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& k) {
+    g.fpush(static_cast<double>(k.arg_f32(0)));
+  });
+  fake(guest_addr::GameObject_ApplyModelOffset, "Offset").pops(8).does([](GuestContext&, const FakeCall& k) {
+    stf32(k.args[0] + 8, -0x1.197a2p+1f);
+  });
+  fake(guest_addr::BuildRotationMatrix, "Rotation").pops(8);
+  uint32_t moved = 0;
+  fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12).does([&](GuestContext&, const FakeCall& k) {
+    moved = ld32(k.args[1] + 8);
+    put_floats(k.args[0], {0, 0, 0, 0});
+  });
+  fake(guest_addr::PickOrbitTargetPoint, "Pick");
+  stf32(guest_data::Float_306E74, 1.0f);
+  stf32(guest_data::Float_306E70, -1.0f);
+  stf32(guest_data::FloatSixthPi, 0.5f);
+  stf32(guest_data::Float_306E64, -0.5f);
+  stf32(guest_data::Float_306E60, 0x1.2b89ep-1f);
+  stf32(guest_data::Float_2EE920, 0x1.4721cap-1f);
+  stf32(guest_data::Float_306E6C, 0x1.58500ap+0f);
+  struct Case {
+    uint16_t cw;
+    uint32_t heading, pitch, speed;  // the first two eased angles and the stored -speed
+  };
+  for (const Case& k : {Case{0x037F, 0x3e896842, 0xbd0f0e0d, 0xc00e936c},
+                        Case{0x007F, 0x3e896843, 0xbd0f0e0e, 0xc00e936d}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {0x1.4d26d6p+3f, 0x1.0ff5bap+1f, 0x1.2c98cep+5f, 1});
+    put_floats(kScene + 216, {0, 0, 0, 1});
+    call_this(SteeringObject_SteerTo, kObj, 0x1.13142ep-3f, 0x1.8a874ap-1f, 0x1.a5cd44p-3f, 1.0f, 20.0f, 20.0f, 20.0f,
+              0.0f);
+    EXPECT_EQ(words_at(kScene + 216, 2), (std::vector<uint32_t>{k.pitch, k.heading})) << std::hex << k.cw;
+    EXPECT_EQ(moved, k.speed) << std::hex << k.cw;
+  }
 }
 
 TEST_F(SteeringTest, UpdateBodies) {

@@ -317,6 +317,31 @@ TEST_F(SurfaceNormalTest, NearestRideableContactSteersTheVector) {
   EXPECT_EQ(vec(kObj + 1040), (V4{0, 1, 0, 0}));
 }
 
+TEST_F(SurfaceNormalTest, LengthsStayOnTheStackUntilCompared) {
+  // The squared lengths, their roots and 1 / n stay on the x87 stack: the nearest contact is chosen
+  // by the kept distance and the vector scaled by the kept factor. Contact 0 lies exactly 5 away;
+  // contact 1's float differences square and sum to just under 25, so its root is below 5 with 53
+  // bits and rounds to 5 (a tie: contact 0 stays) with 24. Expected bits from a separate model with
+  // exact fractions, each x87 step (the roots included) rounded to 53 or 24 bits.
+  struct Case {
+    uint16_t cw;
+    V4 chosen;
+    std::vector<uint32_t> unit;
+  };
+  for (const Case& k : {Case{0x037F, {0, 0, 1, 0}, {0xbf12a115, 0x3eddd72d, 0x3e8a9619, 0xbf241b54}},
+                        Case{0x007F, {1, 0, 0, 0}, {0xbf12a115, 0x3eddd72e, 0x3e8a961a, 0xbf241b55}}}) {
+    c.g_fpu_cw = k.cw;
+    eased_ = {0, 0, 0, 0};
+    contact(0, {1, 0, 0, 0}, {-3, -4, 0, 0}, true);
+    contact(1, {0, 0, 1, 0}, {-0x1.2bd5fap+2f, -0x1.31cb7ap+0f, -0x1.0f5a0ep+0f, -0x1.6a65f4p-1f}, true);
+    update(2);
+    EXPECT_EQ(eased_target_, k.chosen) << std::hex << k.cw;
+    put(kObj + 1040, {-0x1.a32744p-1f, 0x1.3d1374p-1f, 0x1.8c297ap-2f, -0x1.d51d52p-1f});
+    update(0);
+    EXPECT_EQ(words_at(kObj + 1040, 4), k.unit) << std::hex << k.cw;
+  }
+}
+
 TEST_F(SurfaceNormalTest, QueryBuildsASphereAtTheRiderMatrix) {
   uint32_t shape_words[5] = {};
   uint32_t q = 0;
@@ -453,6 +478,36 @@ TEST_F(SurfaceRideTest, AdvancesTurnsAndMovesOntoThePath) {
   EXPECT_EQ(event_param_, 0u);
   EXPECT_EQ(touch_->call(0).args[0], kScene);
   EXPECT_EQ(ld32(kObj + 944), 2u);
+}
+
+TEST_F(SurfaceRideTest, LookAheadAndTurnKeepTheirProductsOnTheStack) {
+  // m x dir x K_AHEAD and the wrapped turn x K_TURN stay on the x87 stack until the sums are stored.
+  // Expected bits from a separate model with exact fractions, each x87 step rounded to 53 or 24 bits
+  // and each store to a float; the wrap is this fixture's fold by 2pi, in doubles.
+  put_floats(guest_data::Float_2F1A40, {0x1.75b49ep+0f});
+  put_floats(guest_data::Float_2F61A0, {0x1.b86d58p-3f});
+  fake(guest_addr::PathFollower_Advance, "Advance").pops(8).does([this](GuestContext&, const FakeCall&) {
+    put_floats(kFollower + 8, {0x1.8e04b2p+2f, 0x1.fc71e4p+0f, -0x1.2c646ap+0f, 0x1.7bae78p+2f});
+  });
+  fake(guest_addr::RotationToEuler, "Euler").pops(8).does([this](GuestContext&, const FakeCall& k) {
+    put_floats(k.args[0], {0x1.224a2p-1f, -0x1.783ec2p+1f, 0x1.402b7ap+1f, 7.0f});
+  });
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> ahead, turned;
+  };
+  for (const Case& k : {Case{0x037F, {0x414344b2, 0x411ba68b, 0x411e54e8, 0x41464181}, {0x3e0cb334, 0x404991d7, 0xc03d9c0b}},
+                        Case{0x007F, {0x414344b2, 0x411ba68c, 0x411e54e8, 0x41464180}, {0x3e0cb335, 0x404991d7, 0xc03d9c0a}}}) {
+    c.g_fpu_cw = k.cw;
+    put(kFollower + 8, {0x1.26c19ap+2f, 0x1.ada792p-1f, -0x1.62591p+1f, 0x1.1e452ap+2f});
+    put(kScene + 200, {0x1.3b2a96p+3f, 0x1.01b946p+3f, 0x1.e4514cp+2f, 0x1.4854d6p+3f});
+    put(kScene + 216, {0x1.42fae2p-6f, 0x1.8c53dep+1f, -0x1.5e7daap+1f, 1.0f});
+    ride();
+    std::vector<uint32_t> turned = {bits(angles_[0]), bits(angles_[1]), bits(angles_[2])};
+    EXPECT_EQ((std::vector<uint32_t>{bits(basis_from_[0]), bits(basis_from_[1]), bits(basis_from_[2]), bits(basis_from_[3])}),
+              k.ahead) << std::hex << k.cw;
+    EXPECT_EQ(turned, k.turned) << std::hex << k.cw;
+  }
 }
 
 TEST_F(SurfaceRideTest, PathEndsReverseOrFinish) {

@@ -205,6 +205,27 @@ TEST_F(TargetPickersTest, NearestPickKeepsTheEarlierOfEqualDistances) {
   expect_reset(kDelay);
 }
 
+TEST_F(TargetPickersTest, NearestPickComparesTheKeptLength) {
+  // The first object lies exactly 5 away; the second's differences are floats whose squares sum,
+  // kept on the x87 stack, to just under 25: its root is below 5 with 53-bit steps and rounds to 5
+  // with 24-bit ones, where the earlier object stays. Worked out with exact fractions, each x87 step
+  // (the root included) rounded to 53 or 24 bits.
+  uint32_t a = object(0, kPlainDesc, 21);
+  uint32_t b = object(1, kPlainDesc, 22);
+  place(a, -3.0f, -4.0f, 0.0f, 0.0f);
+  place(b, -0x1.2bd5fap+2f, -0x1.31cb7ap+0f, -0x1.0f5a0ep+0f, -0x1.6a65f4p-1f);
+  objects_ = {a, b};
+  struct Case {
+    uint16_t cw;
+    uint32_t chosen;
+  };
+  for (const Case& k : {Case{0x037F, 22}, Case{0x007F, 21}}) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_std(PickNearestTargetByKeys, 0u, 0u, 0u, 0u, 1u, 2u, 5u, kDelay), 0);
+    EXPECT_EQ(c.g_eax, k.chosen) << std::hex << k.cw;
+  }
+}
+
 TEST_F(TargetPickersTest, NearestPickBlockedByTheReservationLimit) {
   uint32_t a = object(0, kPlainDesc, 21);
   uint32_t r = object(1, guest_data::ReservableTarget_TypeDescriptor, 22);

@@ -165,6 +165,24 @@ TEST_F(ContactClassifyTest, FlaggedFloorNeedsItsDepth) {
   EXPECT_EQ(ld32(kBody + 348), 0x3u);
 }
 
+TEST_F(ContactClassifyTest, FlaggedFloorComparesTheKeptDepth) {
+  // The squared length, its root and r - len stay on the x87 stack for the compare with 0.1: the
+  // depth is just below 0.1 with 53-bit steps (the kind stays) and rounds above it with 24-bit ones
+  // (a flagged floor). Worked out with exact fractions, each x87 step (the root included) rounded to
+  // 53 or 24 bits.
+  struct Case {
+    uint16_t cw;
+    uint8_t kind;
+  };
+  for (const Case& k : {Case{0x037F, 7}, Case{0x007F, 5}}) {
+    c.g_fpu_cw = k.cw;
+    st32(kPool + 16, 0);
+    uint32_t ct = add({0, 1, 0, 0}, {0, 0, 0, 0}, {0x1.67c8a2p-2f, -0x1.84fedap-1f, 0x1.5292e2p-2f, 0}, 0, {0x1});
+    classify();
+    EXPECT_EQ(kind(ct), k.kind) << std::hex << k.cw;
+  }
+}
+
 TEST_F(ContactClassifyTest, WallAheadAndBeside) {
   uint32_t ct = add({-1, 0, 0, 0}, {0, 0, 0, 0}, {0.5f, 0, 0, 0});
   classify();
@@ -191,6 +209,26 @@ TEST_F(ContactClassifyTest, WallAheadAndBeside) {
   add({-1, 0, 0, 0}, {0, 0, 0, 0}, {0.001f, 0, 0, 0});
   classify();
   EXPECT_EQ(word(), 0x4 | 0x2);
+}
+
+TEST_F(ContactClassifyTest, WallSectorComparesTheKeptHalfLength) {
+  // a = 0.5 x len stays on the x87 stack for the compare with R.x: R.x is the 24-bit a, below the
+  // 53-bit one (ahead, bit 0x8) and equal to the 24-bit one (beside). Worked out with exact
+  // fractions, each x87 step (the root included) rounded to 53 or 24 bits.
+  rotated_[0] = 0x1.d558b4p-1f;
+  rotated_[1] = 10.0f;
+  struct Case {
+    uint16_t cw;
+    uint16_t word;
+  };
+  for (const Case& k : {Case{0x037F, 0x4 | 0x2 | 0x8}, Case{0x007F, 0x4 | 0x2}}) {
+    c.g_fpu_cw = k.cw;
+    st16(kBody + 10, 0);
+    st32(kPool + 16, 0);
+    add({1, 0, 0, 0}, {0, 0, 0, 0}, {-0x1.34e204p+0f, 0x1.1b6d8ap-2f, 0x1.5a3412p+0f, 0});
+    classify();
+    EXPECT_EQ(word(), k.word) << std::hex << k.cw;
+  }
 }
 
 TEST_F(ContactClassifyTest, WallInItsPrism) {
