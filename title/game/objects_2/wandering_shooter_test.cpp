@@ -297,13 +297,13 @@ TEST_F(ShooterUpdateTest, HeadingAndDistanceKeepTheirStepsAtTheControlWord) {
   // The arctangent is added unrounded; the differences, squares and sums of the distance stay on
   // the x87 stack until the root is stored. Bits worked out with exact fractions, each x87 step
   // rounded to 53 or 24 bits, the arctangent from the C library.
-  stf32(guest_data::FloatPi, 0x1.6425aep-3f);
-  put_floats(kScene + 200, {-0x1.198812p+2f, -0x1.8d1b9cp+2f, 0x1.650eaap+3f, 0x1.170418p+3f});
-  put_floats(kCharScene + 200, {0x1.a1a9fcp+0f, 0x1.c42d4ep+3f, -0x1.64ecc0p+2f, -0x1.590308p+2f});
-  for (auto [cw, distance] : {std::pair<uint16_t, uint32_t>{0x037F, 0x41D82419}, {0x007F, 0x41D82418}}) {
+  stf32(guest_data::FloatPi, 0x1.1b37cap+1f);
+  put_floats(kScene + 200, {0x1.128438p+0f, -0x1.680736p+1f, 0x1.e62e0ap+2f, 0x1.01e11ep+3f});
+  put_floats(kCharScene + 200, {-0x1.ecca58p+3f, 0x1.09f1fep+3f, 0x1.3062f6p+1f, 0x1.fb53e2p+3f});
+  for (auto [cw, distance] : {std::pair<uint16_t, uint32_t>{0x037F, 0x41A465F2}, {0x007F, 0x41A465F3}}) {
     c.g_fpu_cw = cw;
     run(0x09000050, false);
-    EXPECT_EQ(ld32(kSelf + 1184), 0x403E0E65u) << std::hex << cw;
+    EXPECT_EQ(ld32(kSelf + 1184), 0x3EAB89BAu) << std::hex << cw;
     EXPECT_EQ(ld32(kSelf + 1188), distance) << std::hex << cw;
   }
 }
