@@ -140,6 +140,54 @@ TEST_F(FlipWheelTest, CompletionCallsTheTargetAndHoldsTheSpeed) {
   EXPECT_EQ(loop_->calls().back().args[1], bits(0.02f));
 }
 
+TEST_F(FlipWheelTest, MatrixTurnsAndCountdownKeepTheirStepsAtTheControlWord) {
+  // The products of the sines and cosines, the turns' products and the countdown's clock difference
+  // stay on the x87 stack until each matrix element, pitch and the remaining time are stored. Bits
+  // worked out with exact fractions, each x87 step rounded to 53 or 24 bits and each store to a
+  // float; the sines and cosines (all angles below pi/4) from the C library.
+  std::vector<uint32_t> m;
+  fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12).does([&](GuestContext&, const FakeCall& k) {
+    if (m.empty()) m = words_at(k.args[2], 12);
+  });
+  st32(guest_data::ActiveCharacterSceneObject, kCharScene);
+  stf32(guest_data::BaseOverFrameRate, 0x1.020ee8p-1f);
+  stf32(guest_data::WheelSpeedDecay, 0x1.f991bcp-4f);
+  stf32(guest_data::GameClock, 0x1.2e5e5ap+5f);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> rows;  // three rows of four
+    uint32_t pitch, speed, forward, backward, remaining;
+  };
+  const Case cases[] = {
+      {0x037F,
+       {0x3F3E95C7, 0xBD3A1BC3, 0xBF2A85D7, 0, 0x3E7D6B28, 0x3F720527, 0x3E5932D1, 0, 0x3F1EBE5A, 0xBEA54039,
+        0x3F370E5A, 0},
+       0x3EEABF39, 0x3FAC2214, 0xBF27BB1E, 0xBF9E2881, 0x40979C7A},
+      {0x007F,
+       {0x3F3E95C7, 0xBD3A1BC4, 0xBF2A85D7, 0, 0x3E7D6B28, 0x3F720526, 0x3E5932D2, 0, 0x3F1EBE5A, 0xBEA54039,
+        0x3F370E5A, 0},
+       0x3EEABF3A, 0x3FAC2214, 0xBF27BB1E, 0xBF9E2880, 0x40979C78},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    m.clear();
+    put_floats(kScene + 216, {0x1.b22a7p-2f, 0x1.5674d2p-1f, -0x1.48a1ep-2f});
+    stf32(linked_scene(2) + 216, -0x1.553f7cp+0f);
+    stf32(linked_scene(3) + 216, -0x1.1d9946p-1f);
+    stf32(kObj + 1052, 0x1.185f06p-4f);
+    stf32(kObj + 1056, 10.0f);
+    stf32(kObj + 1048, 0x1.77dd44p+0f);
+    put_floats(kObj + 1040, {0x1.1ac938p+5f, 0x1.cbe204p+2f});
+    update();
+    EXPECT_EQ(m, k.rows) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kScene + 216), k.pitch) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kObj + 1048), k.speed) << std::hex << k.cw;
+    EXPECT_EQ(ld32(linked_scene(2) + 216), k.forward) << std::hex << k.cw;
+    EXPECT_EQ(ld32(linked_scene(3) + 216), k.backward) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kObj + 1040), k.remaining) << std::hex << k.cw;
+  }
+}
+
 TEST_F(FlipWheelTest, WithoutChildTwoNoDecayAndSpeedGoesBelowZeroOnce) {
   children_ = 0x1B;  // no slot 2
   stf32(kObj + 1048, 5.0f);

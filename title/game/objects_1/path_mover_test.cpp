@@ -208,4 +208,28 @@ TEST_F(ViewFrameTest, DefaultLengthAtOrBelowTheLimitAndNoNormaliseWhenShort) {
   EXPECT_EQ(floats_at(kPos, 4), (std::vector<float>{10.0f, 20.0f, 34.0f, 0.0f}));
 }
 
+TEST_F(ViewFrameTest, TheAxisLengthStaysOnTheStackForTheUnitDirection) {
+  // The squared length of the turned axis, its root and reciprocal and each distance x n stay on
+  // the x87 stack; n and S - r are stored. Bits worked out with exact fractions, each x87 step
+  // rounded to 53 or 24 bits and each store to a float.
+  rot_->does([](GuestContext& g, const FakeCall& k) {
+    put_words_at(k.args[0], {bits(0x1.776e82p+0f), bits(0x1.5a7a1p+1f), bits(0x1.e73e04p+1f), bits(-0x1.459210p-1f)});
+    g.g_eax = k.args[0];
+  });
+  put_floats(kScene + 200, {0x1.8b0b3ap+2f, -0x1.187d2cp+0f, 0x1.b5288cp+1f, 0x1.ff5feep+2f});
+  struct Case {
+    uint16_t cw;
+    uint32_t pos[4];
+  };
+  const Case cases[] = {
+      {0x037F, {0x40C2E8C7, 0xBF9F88A2, 0x404D0425, 0x410068FC}},
+      {0x007F, {0x40C2E8C6, 0xBF9F88A2, 0x404D0425, 0x410068FC}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(PathMover_ComputeViewFrame, kObj, kPos, kRot, kAxis, 0x1.2a5db8p+2f), 16);
+    EXPECT_EQ(words_at(kPos, 4), std::vector<uint32_t>(k.pos, k.pos + 4)) << std::hex << k.cw;
+  }
+}
+
 }  // namespace path_mover_test

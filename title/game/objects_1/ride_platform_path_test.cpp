@@ -115,6 +115,33 @@ TEST_F(TurnTest, EndlessTurnAndNoAxes) {
   EXPECT_EQ(ldf32(kScene + 220), 0.0f);
 }
 
+TEST_F(TurnTest, TheStepStaysOnTheStackForTheAngleAndEachAxis) {
+  // d = speed x sign x frame time is kept on the x87 stack and added to the turned angle and to each
+  // rotation axis. Bits worked out with exact fractions, each x87 step rounded to 53 or 24 bits and
+  // each store to a float.
+  stf32(kObj + 1204, 0x1.55fedap+0f);
+  stf32(guest_data::BaseOverFrameRate, 0x1.165d3ap-6f);
+  st32(kObj + 1244, 0x7);
+  struct Case {
+    uint16_t cw;
+    uint32_t angle, rot[3];
+  };
+  const Case cases[] = {
+      {0x037F, 0xBDDABB63, {0xBFFEC727, 0xBDF3F69D, 0x3F095DC9}},
+      {0x007F, 0xBDDABB62, {0xBFFEC727, 0xBDF3F69C, 0x3F095DC9}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kObj + 1212, 2.0f);
+    stf32(kObj + 1240, -0x1.09374cp-3f);
+    put_floats(kScene + 216, {-0x1.01aee6p+1f, -0x1.227286p-3f, 0x1.071c98p-1f});
+    turn();
+    EXPECT_EQ(ldf32(kObj + 1200), 1.0f);
+    EXPECT_EQ(ld32(kObj + 1240), k.angle) << std::hex << k.cw;
+    EXPECT_EQ(words_at(kScene + 216, 3), std::vector<uint32_t>(k.rot, k.rot + 3)) << std::hex << k.cw;
+  }
+}
+
 TEST_F(TurnTest, ReturnArrivalWithAFollowerClearsTheOutwardPause) {
   stf32(kObj + 1212, 0.0f);
   stf32(kObj + 1240, -0.25f);

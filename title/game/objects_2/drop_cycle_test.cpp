@@ -100,20 +100,31 @@ TEST_F(DropCycleTest, TheCycleThroughItsStates) {
   EXPECT_EQ(ldf32(kScene + 204), 7.0f);
 }
 
-TEST_F(DropCycleTest, TouchPushesOncePerDrop) {
-  stf32(guest_data::FloatPi, 0.0f);
-  stf32(guest_data::FloatThree, 3.0f);
-  st32(guest_data::ActiveCharacter, kChar);
-  put_object(kChar, kCharVtable);
-  st32(kCharVtable + 4 * 122, kFn + 122);
-  st32(kVtable + 4 * 32, kFn + 32);
-  fake(kFn + 32, "Value").returns(0x31);
-  fake(guest_addr::WrapAngle, "Wrap").returns_st0(0.0);  // sin 0, cos 1: (1, 0, -2, 0)
-  put_floats(kScene + 200, {1.0f, 2.0f, 3.0f, 4.0f});
+// The active character with its push slot (the fourteen stack words kept), the object's slot 32
+// answering 0x31, at (1, 2, 3, 4).
+class DropCycleTouchTest : public DropCycleTest {
+ protected:
+  void SetUp() override {
+    DropCycleTest::SetUp();
+    stf32(guest_data::FloatPi, 0.0f);
+    stf32(guest_data::FloatThree, 3.0f);
+    st32(guest_data::ActiveCharacter, kChar);
+    put_object(kChar, kCharVtable);
+    st32(kCharVtable + 4 * 122, kFn + 122);
+    st32(kVtable + 4 * 32, kFn + 32);
+    fake(kFn + 32, "Value").returns(0x31);
+    put_floats(kScene + 200, {1.0f, 2.0f, 3.0f, 4.0f});
+    push = &fake(kFn + 122, "Push").pops(56).does([this](GuestContext&, const FakeCall& q) {
+      for (uint32_t i = 0; i < 14; ++i) words.push_back(ld32(q.esp + 4 + 4 * i));
+    });
+  }
   std::vector<uint32_t> words;
-  auto& push = fake(kFn + 122, "Push").pops(56).does([&](GuestContext&, const FakeCall& q) {
-    for (uint32_t i = 0; i < 14; ++i) words.push_back(ld32(q.esp + 4 + 4 * i));
-  });
+  FakeGuestFunction* push = nullptr;
+};
+
+TEST_F(DropCycleTouchTest, TouchPushesOncePerDrop) {
+  fake(guest_addr::WrapAngle, "Wrap").returns_st0(0.0);  // sin 0, cos 1: (1, 0, -2, 0)
+  auto& push = *this->push;
   struct Case { uint32_t state; uint8_t pushed; bool pushes; };
   for (const Case& k : {Case{0, 0, false}, Case{2, 0, false}, Case{1, 1, false}, Case{1, 0, true}}) {
     st32(kSelf + 1028, k.state);
@@ -129,6 +140,28 @@ TEST_F(DropCycleTest, TouchPushesOncePerDrop) {
   auto fb = [](float f) { return std::bit_cast<uint32_t>(f); };
   EXPECT_EQ(words, (std::vector<uint32_t>{32, 0, 1, fb(1), fb(2), fb(3), fb(4), fb(1), 0, fb(-2), 0, fb(10), 0x31, 0}));
   EXPECT_EQ(ld8(kSelf + 1052), 1u);
+}
+
+TEST_F(DropCycleTouchTest, PushVectorKeepsTheWrappedAngleAndProducts) {
+  // The wrapped angle stays on the x87 stack for the sine and cosine, and each scaled sine and
+  // cosine for the subtraction. Bits worked out with exact fractions, each x87 step rounded to 53
+  // or 24 bits, the sine and cosine (of an angle below pi/4) from the C library.
+  fake(guest_addr::WrapAngle, "Wrap").returns_st0(0x1.f85e826dd75c6p-2);
+  stf32(guest_data::FloatThree, 0x1.11f4b2p+1f);
+  struct Case {
+    uint16_t cw;
+    uint32_t dx, dz;
+  };
+  for (const Case& k : {Case{0x037F, 0xBC45E9EB, 0xBF62C829}, Case{0x007F, 0xBC45EA00, 0xBF62C828}}) {
+    c.g_fpu_cw = k.cw;
+    st32(kSelf + 1028, 1);
+    st8(kSelf + 1052, 0);
+    words.clear();
+    EXPECT_EQ(call_this(DropCycleObject_OnTouch, kSelf, kToucher), 4);
+    ASSERT_EQ(words.size(), 14u);
+    EXPECT_EQ(words[7], k.dx) << std::hex << k.cw;
+    EXPECT_EQ(words[9], k.dz) << std::hex << k.cw;
+  }
 }
 
 TEST_F(DropCycleTest, SetUpFromRecordAndPointList) {

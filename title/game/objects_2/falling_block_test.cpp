@@ -118,6 +118,31 @@ TEST_F(FallingPieceTest, GravityDragAndMove) {
   EXPECT_EQ(notify->count(), 0u);
 }
 
+TEST_F(FallingPieceTest, FlightKeepsGravitySpeedAndDragAtTheControlWord) {
+  // The gravity step, the squared speed, its root, the drag factor, each v x k and each v x dt stay
+  // on the x87 stack until the velocity and the position are stored. Bits worked out with exact
+  // fractions, each x87 step rounded to 53 or 24 bits and each store to a float.
+  stf32(guest_data::ProximityStrengthScale, 0x1.70299ep+1f);
+  stf32(guest_data::BaseOverFrameRate, 0x1.7e91p-6f);
+  stf32(guest_data::Float_2FE58C, 0x1.a14cecp-5f);
+  struct Case {
+    uint16_t cw;
+    uint32_t v[4], pos[4];
+  };
+  const Case cases[] = {
+      {0x037F, {0x3FF0DF58, 0x3F80F1EB, 0x3FBC16F1, 0xC0104966}, {0x41E915EA, 0x4189C378, 0xC144BB8D, 0xC0980ABF}},
+      {0x007F, {0x3FF0DF58, 0x3F80F1EB, 0x3FBC16F1, 0xC0104965}, {0x41E915EA, 0x4189C378, 0xC144BB8D, 0xC0980ABF}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kSelf + 1020, {0x1.373d08p+1f, 0x1.5e6ba4p+0f, 0x1.e61284p+0f, -0x1.74dfcep+1f});
+    put_floats(kScene + 200, {0x1.d177dap+4f, 0x1.132696p+4f, -0x1.8a902ep+3f, -0x1.2cb702p+2f});
+    EXPECT_EQ(step(), 2u);
+    EXPECT_EQ(words_at(kSelf + 1020, 4), std::vector<uint32_t>(k.v, k.v + 4)) << std::hex << k.cw;
+    EXPECT_EQ(words_at(kScene + 200, 4), std::vector<uint32_t>(k.pos, k.pos + 4)) << std::hex << k.cw;
+  }
+}
+
 TEST_F(FallingPieceTest, ReleaseBelowTheHeight) {
   put_floats(kScene + 200, {0.0f, 5.2f, 0.0f, 0.0f});  // y after the move: 5.2 - 0.375
   EXPECT_EQ(step(), 0xFFFFFFFFu);

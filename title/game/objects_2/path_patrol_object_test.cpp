@@ -2,6 +2,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -308,6 +309,23 @@ TEST_F(SteerTest, TurnsYawPitchAndBankWithTheirDivisors) {
   steer();
   ASSERT_EQ(targets.size(), 1u);
   EXPECT_EQ(targets[0], 0.0f);
+}
+
+TEST_F(SteerTest, PitchAndBankTakeTheirKeptValues) {
+  // The squared flat distance and its root stay on the x87 stack for the pitch's arctangent; the
+  // wrapped turn is scaled unrounded. Bits worked out with exact fractions, each x87 step rounded
+  // to 53 or 24 bits, the arctangent from the C library.
+  put_floats(kSelf + 740, {0x1.018812p+2f, -0x1.26c908p+2f, -0x1.574024p+2f, 1.0f});
+  st32(kSelf + 1244, 7);
+  stf32(guest_data::FloatFifty, 0x1.9486aep+0f);
+  fake(guest_addr::WrapAngle, "Wrap").returns_st0(-0x1.013e54f63aebap-3);
+  for (auto [cw, pitch] : {std::pair<uint16_t, uint32_t>{0x037F, 0xBF1A1733}, {0x007F, 0xBF1A1734}}) {
+    c.g_fpu_cw = cw;
+    steer();
+    ASSERT_EQ(targets.size(), 3u);
+    EXPECT_EQ(bits(targets[1]), pitch) << std::hex << cw;
+    EXPECT_EQ(bits(targets[2]), 0xBE4B3EDAu) << std::hex << cw;
+  }
 }
 
 class UpdateTest : public PatrolTest {

@@ -44,41 +44,79 @@ TEST_F(ProximityPushTest, CreateAndRecord) {
   EXPECT_EQ(ld32(kSelf + 1024), 0x21u);
 }
 
+// The object with radius 5 at (1, 2, 3, 4), push code 0x21; the character's push slot keeps its
+// fourteen stack words.
+class ProximityUpdateTest : public ProximityPushTest {
+ protected:
+  void SetUp() override {
+    ProximityPushTest::SetUp();
+    put_object(kSelf, kVtable);
+    st32(kVtable + 4 * 32, kFn + 32);
+    fake(kFn + 32, "Value").returns(0x66);
+    st32(kSelf + 4, kScene);
+    put_floats(kSelf + 1020, {5.0f});
+    st32(kSelf + 1024, 0x21);
+    stf32(guest_data::FloatZero, 0.0f);
+    stf32(guest_data::FloatOne, 1.0f);
+    stf32(guest_data::FloatHundred, 2.0f);
+    stf32(guest_data::FloatPi, 0.0f);
+    put_floats(kScene + 200, {1.0f, 2.0f, 3.0f, 4.0f});
+    st32(guest_data::ActiveCharacter, kChar);
+    st32(guest_data::ActiveCharacterSceneObject, kCharScene);
+    put_object(kChar, kCharVtable);
+    st32(kCharVtable + 4 * 122, kFn + 122);
+    push = &fake(kFn + 122, "Push").pops(56).does([this](GuestContext&, const FakeCall& q) {
+      words.clear();
+      for (uint32_t i = 0; i < 14; ++i) words.push_back(ld32(q.esp + 4 + 4 * i));
+    });
+  }
+  std::vector<uint32_t> words;
+  FakeGuestFunction* push = nullptr;
+};
+
 // Radius 5; the character 3 and 4 away in x and z (distance 5) or nearer; yaw 0, angle offset 0:
 // push vector (1 - 2 sin 0, 0, 1 - 2 cos 0, 0) = (1, 0, -1, 0).
-TEST_F(ProximityPushTest, PushesInsideTheRadiusEveryFrame) {
-  put_object(kSelf, kVtable);
-  st32(kVtable + 4 * 32, kFn + 32);
-  fake(kFn + 32, "Value").returns(0x66);
-  st32(kSelf + 4, kScene);
-  put_floats(kSelf + 1020, {5.0f});
-  st32(kSelf + 1024, 0x21);
-  stf32(guest_data::FloatZero, 0.0f);
-  stf32(guest_data::FloatOne, 1.0f);
-  stf32(guest_data::FloatHundred, 2.0f);
-  stf32(guest_data::FloatPi, 0.0f);
-  put_floats(kScene + 200, {1.0f, 2.0f, 3.0f, 4.0f});
-  st32(guest_data::ActiveCharacter, kChar);
-  st32(guest_data::ActiveCharacterSceneObject, kCharScene);
-  put_object(kChar, kCharVtable);
-  st32(kCharVtable + 4 * 122, kFn + 122);
-  std::vector<uint32_t> words;
-  auto& push = fake(kFn + 122, "Push").pops(56).does([&](GuestContext&, const FakeCall& q) {
-    words.clear();
-    for (uint32_t i = 0; i < 14; ++i) words.push_back(ld32(q.esp + 4 + 4 * i));
-  });
+TEST_F(ProximityUpdateTest, PushesInsideTheRadiusEveryFrame) {
   struct Case { float cx, cz; size_t pushes; };
   for (const Case& k : {Case{4.0f, 7.0f, 0}, Case{3.9f, 7.0f, 1}, Case{1.0f, 3.0f, 1}}) {
     put_floats(kCharScene + 200, {k.cx, 2.0f, k.cz, 0.0f});
-    push.clear();
+    push->clear();
     EXPECT_EQ(call_this(ProximityPushObject_Update, kSelf), 0);
     EXPECT_EQ(c.g_eax, 2u);
-    EXPECT_EQ(push.count(), k.pushes) << k.cx;
+    EXPECT_EQ(push->count(), k.pushes) << k.cx;
   }
   call_this(ProximityPushObject_Update, kSelf);
-  EXPECT_EQ(push.count(), 2u);  // no latch
+  EXPECT_EQ(push->count(), 2u);  // no latch
   auto fb = [](float f) { return std::bit_cast<uint32_t>(f); };
   EXPECT_EQ(words, (std::vector<uint32_t>{0x21, 0, 1, fb(1), fb(2), fb(3), fb(4), fb(1), 0, fb(-1), 0, fb(100), 0x66, 0}));
+}
+
+TEST_F(ProximityUpdateTest, DistanceAndPushVectorKeepTheirStepsAtTheControlWord) {
+  // The squared distance and its root stay on the x87 stack for the radius test: the character lies
+  // 1.6e-7 inside in squared distance, inside at 53 bits, on the radius (no push) at 24. The angle
+  // and the scaled sine and cosine stay on the stack until the push vector is stored. Worked out
+  // with exact fractions, each x87 step rounded to 53 or 24 bits; the sine and cosine (of an angle
+  // below pi/4) from the C library.
+  stf32(guest_data::FloatPi, 0x1.6e171ap-2f);
+  stf32(guest_data::FloatHundred, 0x1.874fb6p+0f);
+  stf32(kScene + 220, 0x1.c27fa2p-3f);
+  struct Case {
+    uint16_t cw;
+    size_t edge_pushes;
+    uint32_t px, pz;
+  };
+  for (const Case& k : {Case{0x037F, 1, 0x3E298295, 0xBE8FB6A3}, Case{0x007F, 0, 0x3E298294, 0xBE8FB6A4}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kCharScene + 200, {0x1.acb75p+1f, 0x1.a9beep-1f, -0x1.41969p+0f, 0.0f});
+    push->clear();
+    EXPECT_EQ(call_this(ProximityPushObject_Update, kSelf), 0);
+    EXPECT_EQ(push->count(), k.edge_pushes) << std::hex << k.cw;
+    put_floats(kCharScene + 200, {1.5f, 2.0f, 3.5f, 0.0f});
+    EXPECT_EQ(call_this(ProximityPushObject_Update, kSelf), 0);
+    ASSERT_EQ(words.size(), 14u);
+    EXPECT_EQ(words[7], k.px) << std::hex << k.cw;
+    EXPECT_EQ(words[9], k.pz) << std::hex << k.cw;
+  }
 }
 
 TEST_F(ProximityPushTest, ProgressSettingSmallObject) {

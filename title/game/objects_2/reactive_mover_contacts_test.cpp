@@ -222,6 +222,34 @@ TEST_F(ReactiveMoverHitTest, KnocksAwayFromTheCharacterFlat) {
   EXPECT_EQ(ldf32(kSelf + 1040), 0.0f);
 }
 
+TEST_F(ReactiveMoverHitTest, KnockKeepsItsLengthsAndFactorsAtTheControlWord) {
+  // The away vector's squared length, root and reciprocal, the knock factor, each d x k and the new
+  // motion's squared length, root and reciprocal stay on the x87 stack; v, d and r are stored
+  // component by component. Bits worked out with exact fractions, each x87 step rounded to 53 or 24
+  // bits and each store to a float.
+  struct Case {
+    uint16_t cw;
+    uint32_t speed, direction[4];
+  };
+  const Case cases[] = {
+      {0x037F, 0x3ED39E21, {0xBD87A891, 0x3F6DFFFE, 0xBE3E7657, 0xBE9F369B}},
+      {0x007F, 0x3ED39E20, {0xBD87A88E, 0x3F6DFFFF, 0xBE3E7659, 0xBE9F369D}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kSelf + 1124, 2);
+    stf32(kSelf + 1020, 0x1.633482p-5f);
+    put_floats(kSelf + 1028, {-0x1.501e26p-2f, 0x1.3bd662p-1f, 0x1.2e48e8p-5f, 0x1.c86056p-4f});
+    stf32(kSelf + 1044, 0x1.3eee1p-1f);
+    stf32(guest_data::ZoneTuningRecord + 12, 0x1.a2cdf2p+2f);
+    put_floats(kScene + 200, {0x1.796dbp+2f, -0x1.3e108cp+2f, 0x1.57760cp+1f, -0x1.2e1c2ep+2f});
+    put_floats(kCharScene + 200, {-0x1.e64cd8p+3f, 0x1.d4a9e6p+3f, 0x1.d283fap+3f, 0x1.2db50cp+4f});
+    EXPECT_EQ(call_this(ReactiveMover_OnHit, kSelf, kRecord), 4);
+    EXPECT_EQ(ld32(kSelf + 1044), k.speed) << std::hex << k.cw;
+    EXPECT_EQ(words_at(kSelf + 1028, 4), std::vector<uint32_t>(k.direction, k.direction + 4)) << std::hex << k.cw;
+  }
+}
+
 TEST_F(ReactiveMoverHitTest, TheWDifferenceCountsButNotTheHeight) {
   // Away = (0, 100, 4, 3): y dropped, length 5, unit (0, 0, 0.8, 0.6); the mover stood still.
   stf32(kSelf + 1044, 0.0f);

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -155,6 +156,27 @@ TEST_F(ReactiveMoverObjectTest, ScanStartsAlarmsByReach) {
   EXPECT_EQ(note.call(0).ecx, kOthers + 0x1000);
   ASSERT_EQ(alarm.count(), 4u);
   EXPECT_EQ(alarm.call(3).arg_f32(0), 0.25f);
+}
+
+TEST_F(ReactiveMoverObjectTest, ScanComparesTheKeptSquaredDistance) {
+  // No neighbours; the character lies 5.9e-7 inside the reach 5 in squared flat distance: inside
+  // with 53-bit steps (an alarm), on the reach (none) when the sum rounds to 24 bits. Worked out
+  // with exact fractions, each x87 step rounded to 53 or 24 bits.
+  constexpr uint32_t kScene = 0x510000, kChar = 0x540000, kCharScene = 0x541000;
+  st32(kSelf + 4, kScene);
+  put_floats(kScene + 200, {10.0f, 9.0f, 10.0f, 0.0f});
+  put_floats(guest_data::ZoneTuningRecord + 16, {5.0f, 0.25f});
+  st32(guest_data::ActiveCharacter, kChar);
+  st32(guest_data::ActiveCharacterSceneObject, kCharScene);
+  put_floats(kCharScene + 200, {0x1.9fe896p+3f, 0.0f, 0x1.c0118cp+3f, 0.0f});
+  fake(guest_addr::ListNode_First, "First").pops(4).returns(0);
+  auto& alarm = fake(guest_addr::ReactiveMover_StartAlarm, "Alarm").pops(4);
+  for (auto [cw, alarms] : {std::pair<uint16_t, size_t>{0x037F, 1}, {0x007F, 0}}) {
+    c.g_fpu_cw = cw;
+    alarm.clear();
+    EXPECT_EQ(call_this(ReactiveMover_ScanNeighbours, kSelf), 0);
+    EXPECT_EQ(alarm.count(), alarms) << std::hex << cw;
+  }
 }
 
 }  // namespace reactive_mover_object_test

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -294,6 +295,47 @@ TEST_F(ZoneEdgeTest, RollingGoesOnAndFallsFasterEachUpdate) {
   call_this(ReactiveMover_ZoneEdgeStep, kSelf);
   EXPECT_EQ(ldf32(kScene + 204), -3.5f);  // 1.5 + ((1.5 - 4) - 2.5)
   EXPECT_EQ(ld32(kSelf + 1124), 3u);
+}
+
+TEST_F(ZoneEdgeTest, AxisAndFallKeepEachStepAtTheControlWord) {
+  // The outward difference, its squared length, root and reciprocal and the fall's differences stay
+  // on the x87 stack until the axis components and the height are stored. Expected bits worked out
+  // with exact fractions, each x87 step rounded to 53 or 24 bits and each store to a float.
+  struct Case {
+    uint16_t cw;
+    uint32_t axis_x, axis_z, y;
+  };
+  for (const Case& k : {Case{0x037F, 0x3ECCAAA5, 0xBF684BB3, 0x3E83220F},
+                        Case{0x007F, 0x3ECCAAA6, 0xBF684BB3, 0x3E832210}}) {
+    c.g_fpu_cw = k.cw;
+    st8(kSelf + 1109, 0);
+    stf32(guest_data::Float_2FE65C, 0x1.dec80cp-1f);
+    stf32(kSelf + 1020, 0x1.c4986p+1f);
+    previous(12.0f, 0x1.b64452p-1f, 10.0f);
+    place(0x1.95f27cp+4f, 0x1.1aca58p+1f, 0x1.0c58e2p+4f, 0x1.194174p+1f);
+    EXPECT_EQ(call_this(ReactiveMover_ZoneEdgeStep, kSelf), 0);
+    EXPECT_EQ(ld32(kSelf + 1064), k.axis_x) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kSelf + 1068), 0u) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kSelf + 1072), k.axis_z) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kScene + 204), k.y) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kSelf + 1124), 3u);
+  }
+}
+
+TEST_F(ZoneEdgeTest, CrossingComparesTheKeptSquaredDistance) {
+  // The previous position lies 5.9e-7 inside the radius-5 circle in squared distance: 53-bit
+  // steps see it inside (a crossing), while at 24 bits the sum rounds to 25, on the edge (worked
+  // out with exact fractions).
+  for (auto [cw, rolling] : {std::pair<uint16_t, uint8_t>{0x037F, 1}, {0x007F, 0}}) {
+    c.g_fpu_cw = cw;
+    st8(kSelf + 1109, 0);
+    previous(0x1.9fe896p+3f, 0.0f, 0x1.c0118cp+3f);
+    place(16.0f, 50.0f, 10.0f);
+    build->clear();
+    EXPECT_EQ(call_this(ReactiveMover_ZoneEdgeStep, kSelf), 0);
+    EXPECT_EQ(ld8(kSelf + 1109), rolling) << std::hex << cw;
+    EXPECT_EQ(build->count(), rolling) << std::hex << cw;
+  }
 }
 
 TEST_F(ZoneEdgeTest, NothingWithoutZoneModeOrZone) {

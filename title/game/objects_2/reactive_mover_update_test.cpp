@@ -2,6 +2,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -140,6 +141,22 @@ TEST_F(ReactiveUpdateTest, GrowUntilFullSize) {
   }
 }
 
+TEST_F(ReactiveUpdateTest, GrowthKeepsTheProductAtTheControlWord) {
+  // +1112 + rate x frame time: the product stays on the x87 stack for the sum. Bits worked out with
+  // exact fractions, each x87 step rounded to 53 or 24 bits, the store to a float.
+  stf32(guest_data::Float_2FE58C, 0x1.d119cep+0f);
+  stf32(guest_data::BaseOverFrameRate, 0x1.03d9aap-5f);
+  fake(guest_addr::SceneObject_SetScale, "Scale").pops(4);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x3F2C2255}, {0x007F, 0x3F2C2256}}) {
+    c.g_fpu_cw = cw;
+    st32(kSelf + 1124, 1);
+    stf32(kSelf + 1112, 0x1.3ac322p-1f);
+    EXPECT_EQ(update(), 2u);
+    EXPECT_EQ(ld32(kSelf + 1112), want) << std::hex << cw;
+    EXPECT_EQ(ld32(kSelf + 1124), 1u);
+  }
+}
+
 TEST_F(ReactiveUpdateTest, AppearAttachesShrinksTurnsAndSpawns) {
   constexpr uint32_t kItem = 0x560000;
   st32(kSelf + 1124, 0);
@@ -249,6 +266,36 @@ TEST_F(ReactiveMoveTest, SlowsQuadraticallyAndMovesAlongTheDirection) {
   EXPECT_EQ(start->call(0).args[0], 0x1AF005FBu);
   EXPECT_EQ(start->call(0).args[3], 0xFFFFFFFFu);
   EXPECT_EQ(start->call(0).args[4], 0u);
+}
+
+TEST_F(ReactiveMoveTest, SlowDownStepAndAlarmKeepTheirChainsAtTheControlWord) {
+  // speed - elapsed x (drag x (speed x speed)) and elapsed x speed stay on the x87 stack; each
+  // step component is stored before it is added; the alarm's clock difference is kept for its
+  // subtraction. Bits worked out with exact fractions, each x87 step rounded to 53 or 24 bits and
+  // each store to a float.
+  struct Case {
+    uint16_t cw;
+    uint32_t speed, position[4], alarm;
+  };
+  const Case cases[] = {
+      {0x037F, 0x404C0BF1, {0x40885EE3, 0xBFD88414, 0xC0771E2F, 0xBEC7589B}, 0x4128BF69},
+      {0x007F, 0x404C0BF2, {0x40885EE3, 0xBFD88414, 0xC0771E2E, 0xBEC7589B}, 0x4128BF68},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(guest_data::GameClock, 0x1.ac25a4p+4f);
+    stf32(kSelf + 1024, 0x1.ab6ab2p+4f);
+    stf32(kSelf + 1044, 0x1.a9e1b0p+1f);
+    stf32(kTuning + 4, 0x1.19a6b6p-2f);
+    put_floats(kSelf + 1028, {0x1.9667b6p-1f, -0x1.38587ap-1f, 0x1.7136a4p-1f, -0x1.d56eacp-2f});
+    put_floats(kScene + 200, {0x1.09596p+2f, -0x1.9a4e7ap+0f, -0x1.fbaacep+1f, -0x1.4a6224p-2f});
+    put_floats(kSelf + 1080, {0x1.f8ece0p+4f, 0x1.6fe0b4p+2f});
+    EXPECT_EQ(update(), 2u);
+    EXPECT_EQ(ld32(kSelf + 1044), k.speed) << std::hex << k.cw;
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ld32(kSelf + 1048 + 4 * i), k.position[i]) << std::hex << k.cw << " " << i;
+    EXPECT_EQ(ld32(kSelf + 1080), k.alarm) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kSelf + 1124), 3u);
+  }
 }
 
 TEST_F(ReactiveMoveTest, PlayingSoundFollows) {

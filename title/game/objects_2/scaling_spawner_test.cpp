@@ -176,22 +176,35 @@ TEST_F(ScalingSpawnerTest, GrowStepAndTheStepThatGoesIdle) {
   EXPECT_EQ(apply->call(0).args[0], 1u);
 }
 
-TEST_F(ScalingSpawnerTest, ShrinkReleasesAnObjectOnTheCircle) {
-  st8(kSelf + 1216, 1);
-  type->returns(0x530000);
+// A shrinking step that releases: a type record, the model position `position` and rotation
+// (0.1, 0.2, 0.3, 0.4); the spawn's twelve stack words are kept.
+class ScalingReleaseTest : public ScalingSpawnerTest {
+ protected:
+  void SetUp() override {
+    ScalingSpawnerTest::SetUp();
+    st8(kSelf + 1216, 1);
+    type->returns(0x530000);
+    fake(guest_addr::Object_GetModelPosition, "Pos").pops(4).does([this](GuestContext& g, const FakeCall& k) {
+      for (uint32_t i = 0; i < 4; ++i) stf32(k.args[0] + 4 * i, position[i]);
+      g.g_eax = k.args[0];
+    });
+    fake(guest_addr::Object_GetModelVector216, "Rot").pops(4).does([](GuestContext&, const FakeCall& k) {
+      spawner_floats(k.args[0], {0.1f, 0.2f, 0.3f, 0.4f});
+    });
+    spawn = &fake(guest_addr::SpawnAtPosition, "Spawn").does([this](GuestContext&, const FakeCall& k) {
+      words.clear();
+      for (uint32_t i = 0; i < 12; ++i) words.push_back(ld32(k.esp + 4 + 4 * i));
+    });
+  }
+  float position[4] = {10.0f, 20.0f, 30.0f, 1.0f};
+  std::vector<uint32_t> words;
+  FakeGuestFunction* spawn = nullptr;
+};
+
+TEST_F(ScalingReleaseTest, ShrinkReleasesAnObjectOnTheCircle) {
   // Random_Float answers 0.25: a quarter turn, so sin = 1 and cos = 0 (nearly).
   auto& rnd = fake(guest_addr::Random_Float, "Random").returns_st0(0.25);
-  fake(guest_addr::Object_GetModelPosition, "Pos").pops(4).does([](GuestContext& g, const FakeCall& k) {
-    spawner_floats(k.args[0], {10.0f, 20.0f, 30.0f, 1.0f});
-    g.g_eax = k.args[0];
-  });
-  fake(guest_addr::Object_GetModelVector216, "Rot").pops(4).does([](GuestContext&, const FakeCall& k) {
-    spawner_floats(k.args[0], {0.1f, 0.2f, 0.3f, 0.4f});
-  });
-  std::vector<uint32_t> words;
-  auto& spawn = fake(guest_addr::SpawnAtPosition, "Spawn").does([&](GuestContext&, const FakeCall& k) {
-    for (uint32_t i = 0; i < 12; ++i) words.push_back(ld32(k.esp + 4 + 4 * i));
-  });
+  auto& spawn = *this->spawn;
   call_this(ScalingSpawner_Step, kSelf);
   EXPECT_EQ(rnd.call(0).ecx, guest_data::GameRandomSeed);
   EXPECT_EQ(type->call(0).ecx, kNode);
@@ -217,6 +230,30 @@ TEST_F(ScalingSpawnerTest, ShrinkReleasesAnObjectOnTheCircle) {
   std::vector<std::string> want{"Type", "Random", "Pos", "Rot", "Spawn"};
   for (const std::string& s : tail()) want.push_back(s);
   EXPECT_EQ(call_log(), want);
+}
+
+TEST_F(ScalingReleaseTest, ReleaseAngleAndOffsetsStayOnTheStack) {
+  // The random turn's angle and each radius x sine / cosine stay on the x87 stack; the radius is
+  // stored. Bits worked out with exact fractions, each x87 step rounded to 53 or 24 bits, the sine
+  // and cosine (of an angle below pi/4) from the C library.
+  fake(guest_addr::Random_Float, "Random").returns_st0(0x1.4fca42p-4);
+  stf32(kSelf + 1212, 0x1.6d5bacp-1f);
+  position[0] = -0x1.c80496p-2f;
+  position[2] = 0x1.44bb1ap-3f;
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  };
+  for (const Case& k : {Case{0x037F, 0xBE0D0CAB, 0x3F33B1EF}, Case{0x007F, 0xBE0D0CAA, 0x3F33B1EE}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 232, {1.0f, 1.0f, 1.0f, 1.0f});
+    st8(kSelf + 1216, 1);
+    call_this(ScalingSpawner_Step, kSelf);
+    EXPECT_EQ(ld32(kSelf + 1220), 0x3F1FD81Bu) << std::hex << k.cw;
+    ASSERT_EQ(words.size(), 12u);
+    EXPECT_EQ(words[2], k.x) << std::hex << k.cw;
+    EXPECT_EQ(words[4], k.z) << std::hex << k.cw;
+  }
 }
 
 TEST_F(ScalingSpawnerTest, NoReleaseWithoutNodeOrTypeRecord) {

@@ -187,6 +187,30 @@ TEST_F(StandTriggerTest, SeparationPushesOutAlongTheXzDirection) {
   EXPECT_EQ(find->call(1).args[2], kOther);
 }
 
+TEST_F(StandTriggerTest, SeparationKeepsItsChainAtTheControlWord) {
+  // The sum of the radii, the squared distance, its root and reciprocal and the push stay on the
+  // x87 stack; the difference and the unit direction are stored. Bits worked out with exact
+  // fractions, each x87 step rounded to 53 or 24 bits and each store to a float.
+  constexpr uint32_t kP = 0x580000;
+  stf32(kOther + 1224, 0x1.714318p+1f);
+  stf32(guest_data::WindClothMeshWindY, 0x1.cfcf8p-2f);
+  put_floats(kOtherScene + 200, {0x1.e990cp+1f, 100.0f, 0x1.629f6ap+1f, 1.0f});
+  world(kCentre, {kOther});
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  };
+  for (const Case& k : {Case{0x037F, 0x40E7FF25, 0xBF6DBD0D}, Case{0x007F, 0x40E7FF24, 0xBF6DBD0A}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kP, {0x1.69874p+2f, 5.0f, 0x1.99d0a4p-1f, 7.0f});
+    EXPECT_EQ(call_this(StandTriggerObject_SeparateFromOthers, kSelf, 0x1.b41dd2p+0f, kP), 8);
+    EXPECT_EQ(c.al(), 1);
+    EXPECT_EQ(ld32(kP), k.x) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kP + 8), k.z) << std::hex << k.cw;
+    EXPECT_EQ(ldf32(kP + 4), 5.0f);
+  }
+}
+
 TEST_F(StandTriggerTest, SeparationSkipsItselfAndItsCentre) {
   constexpr uint32_t kP = 0x580000;
   for (uint32_t o : {kSelf, kCentre}) {
@@ -275,6 +299,44 @@ TEST_F(OrbitStepTest, TheMatrixIsARotation) {
       EXPECT_NEAR(m[1], std::sin(a), 1e-6);
       EXPECT_NEAR(m[2], -std::cos(a) * std::sin(b), 1e-6);
     }
+  }
+}
+
+TEST_F(OrbitStepTest, RateAngleAndMatrixKeepTheirProductsAtTheControlWord) {
+  // The eased rate's product, the frame's step and the products of the sines and cosines stay on
+  // the x87 stack until the rate, the angle and each matrix element are stored. Bits worked out
+  // with exact fractions, each x87 step rounded to 53 or 24 bits and each store to a float; the
+  // sines and cosines (of 0.6 and of the stored angle, both below pi/4) from the C library.
+  world(kCentre, {});
+  std::vector<uint32_t> m;
+  fake(guest_addr::Xgx_VectorTransform, "Transform").pops(12).does([&](GuestContext&, const FakeCall& k) {
+    m = words_at(k.args[2], 12);
+  });
+  stf32(guest_data::Float_2F3888, 0x1.ed4024p-2f);
+  stf32(guest_data::BaseOverFrameRate, 0x1.12ba9ep-1f);
+  stf64(guest_data::Double_2F8958, 0.6);
+  struct Case {
+    uint16_t cw;
+    uint32_t rate, angle;
+    std::vector<uint32_t> rows;  // three rows of four
+  };
+  const Case cases[] = {
+      {0x037F, 0x3F5DAFBB, 0xBF2A2D52,
+       {0x3F264BE7, 0x3F108C69, 0x3F0255C3, 0, 0xBF3710A7, 0x3F2E61BD, 0x3E20B51F, 0, 0xBE843117, 0xBEEE9A1D,
+        0x3F58A4DB, 0}},
+      {0x007F, 0x3F5DAFBB, 0xBF2A2D53,
+       {0x3F264BE7, 0x3F108C69, 0x3F0255C4, 0, 0xBF3710A6, 0x3F2E61BD, 0x3E20B51A, 0, 0xBE84311A, 0xBEEE9A1D,
+        0x3F58A4DA, 0}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kSelf + 1212, -0x1.6e3dc4p+0f);
+    stf32(kSelf + 1216, 0x1.ec4c5ap-2f);
+    stf32(kSelf + 1220, 0x1.47cb92p+0f);
+    EXPECT_EQ(call_this(StandTriggerObject_OrbitStep, kSelf), 0);
+    EXPECT_EQ(ld32(kSelf + 1216), k.rate) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kSelf + 1200), k.angle) << std::hex << k.cw;
+    EXPECT_EQ(m, k.rows) << std::hex << k.cw;
   }
 }
 

@@ -123,33 +123,111 @@ TEST_F(TwinSwingTest, SwingsReboundsAndEnds) {
   EXPECT_EQ(rebound->count(), 1u);
 }
 
-TEST_F(TwinSwingTest, ContactKnocksBackOncePerSwing) {
-  put_object(kChar, kCharVtable);
-  st32(kCharVtable + 4 * 122, kFn + 122);
-  st32(kVtable + 4 * 32, kFn + 32);
-  fake(kFn + 32, "Value").returns(0x12);
-  st32(guest_data::ActiveCharacter, kChar);
-  st32(guest_data::ActiveCharacterSceneObject, kCharScene);
-  stf32(guest_data::Float_2FE07C, 5.0f);
-  stf32(guest_data::FloatHundred, 2.0f);
-  stf32(guest_data::FloatPi, 0.0f);
-  auto& dist = fake(guest_addr::DistanceXZ, "Dist").returns_st0(4.0);
-  auto& push = fake(kFn + 122, "Push").pops(56);
+TEST_F(TwinSwingTest, SwingAndReboundKeepTheirStepsAtTheControlWord) {
+  // The speed sum, the angle's inner sum, the rebound product and the sound offset's scaled sine and
+  // cosine stay on the x87 stack until stored. Two frames: a swing step, then a stop with a rebound.
+  // Bits worked out with exact fractions, each x87 step rounded to 53 or 24 bits and each store to
+  // a float, the sine and cosine (of a yaw below pi/4) from the C library.
+  put_words(kSelf + 1020, {kPart1, kPart2});
+  stf32(guest_data::FloatThousandth, 0x1.82e87ep-5f);
+  stf32(guest_data::FloatPi, 0x1.8161e4p+0f);
+  stf32(guest_data::Float_2FE094, 0x1.c4ea4ap-2f);
+  stf32(guest_data::Float_2FE090, 0x1.26e0f4p+1f);
+  stf32(kSelf + 1048, 0x1.9a5f84p-1f);
+  put_floats(kScene + 200, {0x1.048e4cp+4f, 20.0f, -0x1.4536a4p+3f, 1.0f});
+  stf32(kScene + 220, 0x1.3d4e9p-1f);
+  struct Case {
+    uint16_t cw;
+    uint32_t angle1, speed1, speed2, angle2, brake, x, z;
+  };
+  const Case cases[] = {
+      {0x037F, 0x3F138A5C, 0x3E4339C1, 0x3E7396D1, 0x3F93506F, 0x3DD77A9B, 0x416F2594, 0xC1409C99},
+      {0x007F, 0x3F138A5D, 0x3E4339C1, 0x3E7396D1, 0x3F93506E, 0x3DD77A9C, 0x416F2594, 0xC1409C9A},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kSelf + 1032, 1);
+    stf32(kSelf + 1040, 0x1.25b962p-3f);
+    stf32(kSelf + 1044, 0x1.9b5f1ap-2f);
+    stf32(kSelf + 1052, 0x1.06f694p-6f);
+    rebound->clear();
+    EXPECT_EQ(call_this(TwinSwingObject_Update, kSelf), 0);
+    EXPECT_EQ(ld32(kSelf + 1044), k.angle1) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kSelf + 1040), k.speed1) << std::hex << k.cw;
+    EXPECT_EQ(rebound->count(), 0u);
+    EXPECT_EQ(call_this(TwinSwingObject_Update, kSelf), 0);
+    EXPECT_EQ(ld32(kSelf + 1040), k.speed2) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kSelf + 1044), k.angle2) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kPart1 + 220), k.angle2) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kSelf + 1052), k.brake) << std::hex << k.cw;
+    ASSERT_EQ(rebound->count(), 1u);
+    EXPECT_EQ(bits(point[0]), k.x) << std::hex << k.cw;
+    EXPECT_EQ(bits(point[2]), k.z) << std::hex << k.cw;
+  }
+}
+
+// The character within the knock-back range 5 (the distance routine answers 4); its push slot.
+class TwinSwingContactTest : public TwinSwingTest {
+ protected:
+  void SetUp() override {
+    TwinSwingTest::SetUp();
+    put_object(kChar, kCharVtable);
+    st32(kCharVtable + 4 * 122, kFn + 122);
+    st32(kVtable + 4 * 32, kFn + 32);
+    fake(kFn + 32, "Value").returns(0x12);
+    st32(guest_data::ActiveCharacter, kChar);
+    st32(guest_data::ActiveCharacterSceneObject, kCharScene);
+    stf32(guest_data::Float_2FE07C, 5.0f);
+    stf32(guest_data::FloatHundred, 2.0f);
+    stf32(guest_data::FloatPi, 0.0f);
+    dist = &fake(guest_addr::DistanceXZ, "Dist").returns_st0(4.0);
+    push = &fake(kFn + 122, "Push").pops(56);
+  }
+  FakeGuestFunction *dist = nullptr, *push = nullptr;
+};
+
+TEST_F(TwinSwingContactTest, ContactKnocksBackOncePerSwing) {
   struct Case { uint32_t flags; uint8_t knocked; double distance; bool pushes; };
   for (const Case& k : {Case{0, 0, 1.0, false}, Case{1, 1, 1.0, false}, Case{1, 0, 6.0, false}, Case{1, 0, 5.0, true}}) {
     st32(kSelf + 1032, k.flags);
     st8(kSelf + 1036, k.knocked);
     st32(kContact + 60, 0);
-    dist.returns_st0(k.distance);
-    push.clear();
+    dist->returns_st0(k.distance);
+    push->clear();
     EXPECT_EQ(call_this(TwinSwingObject_OnContact, kSelf, kContact), 4);
     EXPECT_EQ(c.g_eax, 2u);
     EXPECT_EQ(ld32(kContact + 60), 2u);
-    EXPECT_EQ(push.count(), k.pushes ? 1u : 0u);
+    EXPECT_EQ(push->count(), k.pushes ? 1u : 0u);
     if (k.pushes) {
       EXPECT_EQ(ld8(kSelf + 1036), 1u);
-      EXPECT_EQ(push.call(0).args[0], 0x20u);
+      EXPECT_EQ(push->call(0).args[0], 0x20u);
     }
+  }
+}
+
+TEST_F(TwinSwingContactTest, KnockDirectionKeepsTheAngleAndProducts) {
+  // HALF + atan2(d.x, d.z) is added unrounded and kept for the sine and cosine; each scaled sine
+  // and cosine stays on the x87 stack for the subtraction. Bits worked out with exact fractions,
+  // each x87 step rounded to 53 or 24 bits, the arctangent, sine and cosine (of an angle below
+  // pi/4) from the C library.
+  stf32(guest_data::FloatPi, 0x1.276c8cp-2f);
+  stf32(guest_data::FloatHundred, 0x1.1d0d06p+0f);
+  put_floats(kScene + 200, {0x1.ab4634p-3f, 1.0f, 0x1.755936p+2f, 1.0f});
+  put_floats(kCharScene + 200, {0x1.bfe868p+0f, 0.0f, 0x1.39522ap+3f, 1.0f});
+  struct Case {
+    uint16_t cw;
+    uint32_t dx, dz;
+  };
+  for (const Case& k : {Case{0x037F, 0x3EA28C1D, 0x3DF63A74}, Case{0x007F, 0x3EA28C1C, 0x3DF63A78}}) {
+    c.g_fpu_cw = k.cw;
+    st32(kSelf + 1032, 1);
+    st8(kSelf + 1036, 0);
+    std::vector<uint32_t> words;  // the fakes record eight stack words: keep all fourteen
+    push->does([&](GuestContext&, const FakeCall& q) { words = words_at(q.esp + 4, 14); });
+    EXPECT_EQ(call_this(TwinSwingObject_OnContact, kSelf, kContact), 4);
+    ASSERT_EQ(words.size(), 14u);
+    EXPECT_EQ(words[7], k.dx) << std::hex << k.cw;
+    EXPECT_EQ(words[9], k.dz) << std::hex << k.cw;
   }
 }
 

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -189,6 +190,32 @@ TEST_F(ShooterTest, FiresFromTheLaunchPointOrAhead) {
   EXPECT_EQ(launch, (std::vector<float>{1.0f, 2.0f, 3.0f, 0.5f}));
 }
 
+TEST_F(ShooterTest, LaunchPointAheadKeepsTheScaledSineAndCosine) {
+  // D x sin(yaw) and D x cos(yaw) stay on the x87 stack for the subtraction; bits worked out with
+  // exact fractions, each x87 step rounded to 53 or 24 bits, the sine and cosine (of a yaw below
+  // pi/4) from the C library.
+  put_floats(kScene + 200, {0x1.6e6c4cp+0f, -0x1.b0d068p+2f, -0x1.81306ap+3f, 1.0f});
+  stf32(kScene + 220, 0x1.97d956p-2f);
+  stf32(guest_data::Float_2FD954, 0x1.64c154p+1f);
+  stf32(guest_data::FloatFour, 4.0f);
+  fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16).returns(0);
+  std::vector<uint32_t> launch;
+  fake(guest_addr::SpawnConfiguredEntity, "Spawn").does([&](GuestContext&, const FakeCall& q) {
+    launch = words_at(q.args[0] + 4, 3);
+  });
+  struct Case {
+    uint16_t cw;
+    uint32_t x, z;
+  };
+  for (const Case& k : {Case{0x037F, 0x3EB362EB, 0xC169B2C7}, Case{0x007F, 0x3EB362EC, 0xC169B2C8}}) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(WanderingShooter_FireAtCharacter, kSelf), 0);
+    ASSERT_EQ(launch.size(), 3u);
+    EXPECT_EQ(launch[0], k.x) << std::hex << k.cw;
+    EXPECT_EQ(launch[2], k.z) << std::hex << k.cw;
+  }
+}
+
 }  // namespace wandering_shooter_test
 
 namespace wandering_shooter_update_test {
@@ -264,6 +291,21 @@ TEST_F(ShooterUpdateTest, PrologueAndEpilogue) {
   run(0x09000050, false);
   EXPECT_EQ(ldf32(kSelf + 1188), 10000.0f);
   EXPECT_EQ(ldf32(kSelf + 1180), 0.0f);
+}
+
+TEST_F(ShooterUpdateTest, HeadingAndDistanceKeepTheirStepsAtTheControlWord) {
+  // The arctangent is added unrounded; the differences, squares and sums of the distance stay on
+  // the x87 stack until the root is stored. Bits worked out with exact fractions, each x87 step
+  // rounded to 53 or 24 bits, the arctangent from the C library.
+  stf32(guest_data::FloatPi, 0x1.1b37cap+1f);
+  put_floats(kScene + 200, {0x1.128438p+0f, -0x1.680736p+1f, 0x1.e62e0ap+2f, 0x1.01e11ep+3f});
+  put_floats(kCharScene + 200, {-0x1.ecca58p+3f, 0x1.09f1fep+3f, 0x1.3062f6p+1f, 0x1.fb53e2p+3f});
+  for (auto [cw, distance] : {std::pair<uint16_t, uint32_t>{0x037F, 0x41A465F2}, {0x007F, 0x41A465F3}}) {
+    c.g_fpu_cw = cw;
+    run(0x09000050, false);
+    EXPECT_EQ(ld32(kSelf + 1184), 0x3EAB89BAu) << std::hex << cw;
+    EXPECT_EQ(ld32(kSelf + 1188), distance) << std::hex << cw;
+  }
 }
 
 TEST_F(ShooterUpdateTest, WaitingGoesHomeOrWanders) {
