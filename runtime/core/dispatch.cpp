@@ -1,5 +1,6 @@
 #include "runtime/core/dispatch.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "runtime/core/env_switches.h"
 #include "runtime/core/memory_layout.h"
@@ -178,6 +180,125 @@ bool dispatch_build_flat_table() {
   }
   dispatch_flat_table = flat;
   return true;
+}
+
+namespace {
+
+// The installed table with the image's bindings entered (see dispatch_bind_image).
+std::vector<DispatchEntry> s_bound_table;
+
+// The slots of a binding as the slot list writes them: "26", "2|3|4".
+std::string binding_slots(const ImageBinding& b) {
+  std::string text;
+  for (uint32_t k = 0; k < b.slot_count; ++k) {
+    if (k != 0) text += '|';
+    text += std::to_string(b.slots[k]);
+  }
+  return text;
+}
+
+std::string word_text(uint32_t word) {
+  char text[11];
+  std::snprintf(text, sizeof text, "0x%08X", word);
+  return text;
+}
+
+void report_binding(const ImageBinding& b, const std::string& why) {
+  std::fprintf(stderr, "[BIND] %s (slot %s of the table at 0x%08X): %s; not bound\n", b.name,
+               binding_slots(b).c_str(), b.table, why.c_str());
+}
+
+}  // namespace
+
+size_t dispatch_bind_image(const ImageBinding* bindings, size_t count) {
+  const IcallCodeRange range = icall_code_range;
+  // The words of each binding's slots that could be its function: inside the title's code and no
+  // entry of the table.
+  std::vector<std::vector<uint32_t>> candidates(count);
+  for (size_t i = 0; i < count; ++i) {
+    const ImageBinding& b = bindings[i];
+    const uint32_t slots = b.slot_count < 8 ? b.slot_count : 8;
+    for (uint32_t k = 0; k < slots; ++k) {
+      const uint32_t word = ld32(b.table + 4 * static_cast<uint32_t>(b.slots[k]));
+      const bool in_code = range.hi != 0 && range.lo <= word && word < range.hi;
+      if (in_code && dispatch_search(word) == nullptr) candidates[i].push_back(word);
+      if (slots == 1 && !in_code) {
+        report_binding(b, "the word " + word_text(word) + " lies outside the title's code");
+      } else if (slots == 1 && dispatch_search(word) != nullptr) {
+        report_binding(b, "the word " + word_text(word) + " is already a placed function's address");
+      }
+    }
+  }
+  // Of several slots, a word that another binding's only word takes is not this one's: drop such
+  // words until nothing changes.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (size_t i = 0; i < count; ++i) {
+      if (bindings[i].slot_count < 2 || candidates[i].empty()) continue;
+      for (size_t j = 0; j < count; ++j) {
+        if (candidates[j].size() != 1 || bindings[j].fn == bindings[i].fn) continue;
+        std::vector<uint32_t>& mine = candidates[i];
+        for (size_t k = 0; k < mine.size();) {
+          if (mine[k] == candidates[j][0]) {
+            mine.erase(mine.begin() + static_cast<std::ptrdiff_t>(k));
+            changed = true;
+          } else {
+            ++k;
+          }
+        }
+      }
+    }
+  }
+  std::vector<DispatchEntry> added;
+  std::vector<GuestFn> functions;
+  size_t bound = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const ImageBinding& b = bindings[i];
+    bool first = true;  // the function's first binding decides for all of them
+    for (size_t j = 0; j < i; ++j) first = first && bindings[j].fn != b.fn;
+    if (!first) continue;
+    functions.push_back(b.fn);
+    uint32_t word = 0;
+    bool ok = true;
+    for (size_t j = i; j < count && ok; ++j) {
+      if (bindings[j].fn != b.fn) continue;
+      if (candidates[j].size() != 1) {
+        if (bindings[j].slot_count > 1) {
+          report_binding(bindings[j], candidates[j].empty()
+                                          ? "no slot holds a word of the title's code that nothing "
+                                            "else answers"
+                                          : "several slots hold words that nothing else answers");
+        }
+        ok = false;
+      } else if (word != 0 && candidates[j][0] != word) {
+        report_binding(bindings[j], "its word " + word_text(candidates[j][0]) +
+                                        " differs from the function's other binding");
+        ok = false;
+      } else {
+        word = candidates[j][0];
+      }
+    }
+    for (size_t j = 0; j < count && ok; ++j) {
+      if (bindings[j].fn != b.fn && candidates[j].size() == 1 && candidates[j][0] == word) {
+        report_binding(b, "the word " + word_text(word) + " binds another function too");
+        ok = false;
+      }
+    }
+    if (!ok) continue;
+    added.push_back({word, 0, b.fn});
+    ++bound;
+  }
+  std::fprintf(stderr, "[BIND] image bindings: %zu of %zu functions bound\n", bound,
+               functions.size());
+  std::fflush(stderr);
+  if (added.empty()) return 0;
+  std::vector<DispatchEntry> merged(s_entries, s_entries + s_count);
+  merged.insert(merged.end(), added.begin(), added.end());
+  std::sort(merged.begin(), merged.end(),
+            [](const DispatchEntry& a, const DispatchEntry& b) { return a.guest < b.guest; });
+  dispatch_set_table(merged.data(), merged.size());
+  s_bound_table = std::move(merged);  // the data stays where the table points
+  return bound;
 }
 
 GuestFn dispatch_search(uint32_t guest) {

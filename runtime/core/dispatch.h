@@ -63,6 +63,26 @@ uint32_t unplaced_guest_address(const char* name);
 // The unplaced function at such an address, or null.
 GuestFn unplaced_target(uint32_t guest);
 
+// An unplaced function that the loaded image's virtual table binds: the word at table + 4 x slot
+// is the function's guest address. Where the image fixes which of several slots holds it, each
+// is named and the binding takes the one whose word nothing else answers. Generated from the slot
+// list (title/symbols/slots.list) with the program's table.
+struct ImageBinding {
+  const char* name;
+  GuestFn fn;
+  uint32_t table;
+  uint32_t slot_count;  // 1 to 8
+  uint16_t slots[8];
+};
+
+// Reads each binding's word in the loaded image and enters {word -> function} into the installed
+// table (after the image is loaded, before the flat table and the index are built). A slot counts
+// when its word lies in the title's code (icall_code_range) and is no entry of the table; a
+// binding is made when exactly one of its slots counts and no other binding takes that word, and
+// every binding of the same function agrees on it. Every binding not made is reported once, with
+// why; a summary line gives the count made. Answers the number of functions bound.
+size_t dispatch_bind_image(const ImageBinding* bindings, size_t count);
+
 // Builds the flat table and the index once; false when the flat table could not be allocated
 // (lookups then use the index, or the binary search without one).
 bool dispatch_build_flat_table();

@@ -500,4 +500,139 @@ TEST_F(UnplacedDataTest, WithoutAnAllocatorTheDatumIsReportedAndZero) {
             "[DATA] no guest memory for UnplacedDataTest_C (8 bytes)\n");
 }
 
+// --- image bindings --------------------------------------------------------------------------
+
+void bound_a() {
+  s_hits = 5;
+  guest_ctx().ret();
+}
+void bound_b() {
+  s_hits = 6;
+  guest_ctx().ret();
+}
+
+// Two tables of a made-up image: the words each test writes into them are what the binding reads.
+constexpr uint32_t kTableA = 0x300000;
+constexpr uint32_t kTableB = 0x300100;
+
+class ImageBindingTest : public DispatchTest {
+ protected:
+  void SetUp() override {
+    DispatchTest::SetUp();
+    icall_code_range = {0x11000, 0x2EE0C6};
+  }
+  // Binds and answers the report.
+  std::string bind(const std::vector<ImageBinding>& b, size_t want_bound) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dispatch_bind_image(b.data(), b.size()), want_bound);
+    return testing::internal::GetCapturedStderr();
+  }
+};
+
+TEST_F(ImageBindingTest, TheSlotsWordBecomesTheFunctionsAddress) {
+  st32(kTableA + 4 * 26, 0x1B8400);
+  st32(kTableB + 4 * 14, 0x1BB000);
+  const std::string report = bind({{"Bound_A", bound_a, kTableA, 1, {26}},
+                                   {"Bound_B", bound_b, kTableB, 1, {14}}},
+                                  2);
+  EXPECT_EQ(report, "[BIND] image bindings: 2 of 2 functions bound\n");
+  EXPECT_EQ(dispatch_lookup(0x1B8400), &bound_a);
+  EXPECT_EQ(dispatch_lookup(0x1BB000), &bound_b);
+  EXPECT_EQ(dispatch_lookup(0x1CDDE0), &middle_fn);  // the table's own entries stay
+  // Through the flat table and the index, and through an indirect call, as every entry.
+  ASSERT_TRUE(dispatch_build_flat_table());
+  EXPECT_EQ(dispatch_lookup(0x1B8400), &bound_a);
+  EXPECT_EQ(dispatch_lookup(kDispatchLast), &last_fn);
+  const uint32_t esp = c.g_esp;
+  icall_sequence(c, 0x1234, 0x1BB000);
+  EXPECT_EQ(s_hits, 6u);
+  EXPECT_EQ(c.g_esp, esp);
+}
+
+TEST_F(ImageBindingTest, WordsThatCannotBeTheFunctionAreReportedAndNotBound) {
+  struct Case {
+    const char* what;
+    uint32_t word;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"zero", 0, "the word 0x00000000 lies outside the title's code"},
+      {"data", 0x300000, "the word 0x00300000 lies outside the title's code"},
+      {"placed", 0x1CDDE0, "the word 0x001CDDE0 is already a placed function's address"},
+  };
+  for (const Case& k : cases) {
+    st32(kTableA + 4 * 3, k.word);
+    const std::string report = bind({{"Bound_A", bound_a, kTableA, 1, {3}}}, 0);
+    EXPECT_EQ(report, std::string("[BIND] Bound_A (slot 3 of the table at 0x00300000): ") + k.why +
+                          "; not bound\n[BIND] image bindings: 0 of 1 functions bound\n")
+        << k.what;
+    EXPECT_EQ(dispatch_lookup(k.word), k.word == 0x1CDDE0 ? &middle_fn : nullptr) << k.what;
+  }
+}
+
+TEST_F(ImageBindingTest, OneWordForTwoFunctionsBindsNeither) {
+  st32(kTableA, 0x1B8400);
+  st32(kTableB, 0x1B8400);
+  const std::string report =
+      bind({{"Bound_A", bound_a, kTableA, 1, {0}}, {"Bound_B", bound_b, kTableB, 1, {0}}}, 0);
+  EXPECT_THAT(report, HasSubstr("[BIND] Bound_A (slot 0 of the table at 0x00300000): the word "
+                                "0x001B8400 binds another function too; not bound\n"));
+  EXPECT_THAT(report, HasSubstr("[BIND] Bound_B (slot 0 of the table at 0x00300100): the word "
+                                "0x001B8400 binds another function too; not bound\n"));
+  EXPECT_EQ(dispatch_lookup(0x1B8400), nullptr);
+}
+
+TEST_F(ImageBindingTest, TwoTablesOfOneFunctionMustAgree) {
+  st32(kTableA + 4, 0x1B8400);
+  st32(kTableB + 4, 0x1B8400);  // a derived table that keeps the slot
+  EXPECT_EQ(bind({{"Bound_A", bound_a, kTableA, 1, {1}}, {"Bound_A", bound_a, kTableB, 1, {1}}}, 1),
+            "[BIND] image bindings: 1 of 1 functions bound\n");
+  EXPECT_EQ(dispatch_lookup(0x1B8400), &bound_a);
+
+  map(0x1CDDE0, middle_fn);  // the test's table again, without the binding
+  st32(kTableB + 4, 0x1B8500);
+  EXPECT_EQ(bind({{"Bound_A", bound_a, kTableA, 1, {1}}, {"Bound_A", bound_a, kTableB, 1, {1}}}, 0),
+            "[BIND] Bound_A (slot 1 of the table at 0x00300100): its word 0x001B8500 differs from "
+            "the function's other binding; not bound\n"
+            "[BIND] image bindings: 0 of 1 functions bound\n");
+  EXPECT_EQ(dispatch_lookup(0x1B8400), nullptr);
+  EXPECT_EQ(dispatch_lookup(0x1B8500), nullptr);
+}
+
+// Of the slots the image decides between, the binding takes the one word that no placed function
+// and no other binding answers; with none or several left it binds nothing.
+TEST_F(ImageBindingTest, OfSeveralSlotsTheOneWordNothingElseAnswersIsTaken) {
+  const std::vector<ImageBinding> stage = {{"Bound_A", bound_a, kTableA, 3, {2, 3, 4}},
+                                           {"Bound_B", bound_b, kTableB, 1, {0}}};
+  st32(kTableB, 0x1B9000);  // Bound_B's own word
+  struct Case {
+    const char* what;
+    uint32_t words[3];
+    uint32_t want;  // the word bound to Bound_A, 0 for none
+    const char* why;
+  };
+  const Case cases[] = {
+      {"one left", {0x1CDDE0, 0x1B8400, kDispatchLast}, 0x1B8400, nullptr},
+      {"another binding's word", {0x1B9000, 0x1CDDE0, 0x1B8800}, 0x1B8800, nullptr},
+      {"two left", {0x1B8400, 0x1B8800, 0x1CDDE0}, 0,
+       "several slots hold words that nothing else answers"},
+      {"none left", {0x1CDDE0, 0, 0x1B9000}, 0,
+       "no slot holds a word of the title's code that nothing else answers"},
+  };
+  for (const Case& k : cases) {
+    map(0x1CDDE0, middle_fn);  // the test's table again, without the last case's binding
+    for (int i = 0; i < 3; ++i) st32(kTableA + 4 * (2 + i), k.words[i]);
+    const std::string report = bind(stage, k.want != 0 ? 2 : 1);
+    if (k.want != 0) {
+      EXPECT_EQ(report, "[BIND] image bindings: 2 of 2 functions bound\n") << k.what;
+      EXPECT_EQ(dispatch_lookup(k.want), &bound_a) << k.what;
+    } else {
+      EXPECT_EQ(report, std::string("[BIND] Bound_A (slot 2|3|4 of the table at 0x00300000): ") +
+                            k.why + "; not bound\n[BIND] image bindings: 1 of 2 functions bound\n")
+          << k.what;
+    }
+    EXPECT_EQ(dispatch_lookup(0x1B9000), &bound_b) << k.what;
+  }
+}
+
 }  // namespace
