@@ -378,6 +378,8 @@ set(RECOMP_SYMBOLS_TOOL ${PROJECT_SOURCE_DIR}/title/table/guest_symbols.py)
 # The tool and the module it borrows from: a change to either reruns its steps.
 set(RECOMP_SYMBOLS_TOOL_FILES ${RECOMP_SYMBOLS_TOOL} ${PROJECT_SOURCE_DIR}/cmake/check_device_state.py)
 set(RECOMP_SYMBOLS_INDEX ${RECOMP_GEN_DIR}/title/symbols/index.tsv)
+# The slots of the image's virtual tables that bind unplaced functions (title/symbols/slots.list).
+set(RECOMP_SYMBOLS_BINDINGS ${RECOMP_GEN_DIR}/title/symbols/bindings.tsv)
 
 # guest_table_generate(<name> SOURCES ... [TESTS ...] [HEADERS <absolute paths> ...] [UNCHECKED])
 # Scans the GUEST_FUNCTION / GUEST_ENTRY / GUEST_UNPLACED declarations of the sources at build
@@ -514,7 +516,8 @@ endfunction()
 # guest_program_table(OUT <file.cpp> LIBRARIES <title library target> ...)
 # Generates, at build time, the guest-function table of the given title libraries (the program's
 # whole table, or a smaller one for a benchmark) from their declarations, into <file.cpp>, which
-# the caller compiles into a target of its own.
+# the caller compiles into a target of its own; with it the image bindings of the unplaced
+# functions those libraries define.
 function(guest_program_table)
   cmake_parse_arguments(ARG "" "OUT" "LIBRARIES" ${ARGN})
   set(decls)
@@ -524,7 +527,8 @@ function(guest_program_table)
   endforeach()
   add_custom_command(
     OUTPUT ${ARG_OUT}
-    COMMAND Python3::Interpreter ${RECOMP_SYMBOLS_TOOL} program --out ${ARG_OUT} ${decls}
-    DEPENDS ${decls} ${RECOMP_SYMBOLS_TOOL_FILES}
+    COMMAND Python3::Interpreter ${RECOMP_SYMBOLS_TOOL} program --out ${ARG_OUT}
+            --bindings ${RECOMP_SYMBOLS_BINDINGS} ${decls}
+    DEPENDS ${decls} ${RECOMP_SYMBOLS_BINDINGS} ${RECOMP_SYMBOLS_TOOL_FILES}
     COMMENT "Generating the guest-function table ${ARG_OUT}")
 endfunction()

@@ -296,6 +296,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     return 1;
   }
   guest_base = mem_guest_base();
+  // The unplaced functions that the image's virtual tables hold: their words are their addresses.
+  dispatch_bind_image(guest_image_bindings, guest_image_binding_count);
   // The title's globals whose guest address is not known live in the guest heap.
   unplaced_data_set_allocator([](uint32_t size) { return guest_heap_alloc(size, 16); });
   startup_line("Xbox memory mapped. Offset: 0x%llX\n",

@@ -16,3 +16,9 @@ extern const size_t guest_unplaced_count;
 // The same functions with their host functions, sorted by name: installed with
 // dispatch_set_unplaced, so that calls by name between libraries find them.
 extern const UnplacedEntry guest_unplaced_table[];
+
+// The unplaced functions that a word of the loaded image's virtual tables binds (the slot list's
+// rows of unplaced functions in placed tables): entered with dispatch_bind_image once the image is
+// loaded.
+extern const ImageBinding guest_image_bindings[];
+extern const size_t guest_image_binding_count;

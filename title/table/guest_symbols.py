@@ -23,7 +23,9 @@ docs/translated-code.md).
       DIR/title/symbols/index.tsv (every row, for the library scans) and
       DIR/title/symbols/interfaces.cpp (every interface, for the test fixture's fakes). With
       --slots FILE (title/symbols/slots.list) also DIR/title/symbols/slots.cpp: the declared
-      virtual slots, each with the interface of the function it holds (runtime/core/guest_slots.h).
+      virtual slots, each with the interface of the function it holds (runtime/core/guest_slots.h),
+      and DIR/title/symbols/bindings.tsv: the slots that bind an unplaced function to the word the
+      loaded image holds there (a row of the slot list whose function is an unplaced row).
 
   guest_symbols.py library --name LIB --sources FILE --out DIR [--index FILE] [--tests FILE]
       Scans the GUEST_FUNCTION / GUEST_ENTRY / GUEST_UNPLACED declarations of the library's sources
@@ -46,8 +48,11 @@ docs/translated-code.md).
       Prints the symbol lists (";"-separated) that the files include, directly or through the
       title headers they include: the lists a library gets views of.
 
-  guest_symbols.py program --out FILE.cpp DECLS...
-      Merges the libraries' declarations into the program's guest-function table.
+  guest_symbols.py program --out FILE.cpp [--bindings FILE] DECLS...
+      Merges the libraries' declarations into the program's guest-function table. With the
+      bindings the symbols step wrote, also the image bindings of the unplaced functions these
+      libraries define (ImageBinding, runtime/core/dispatch.h), which the program enters once it
+      has loaded the image.
 
   guest_symbols.py complete --left-out FILE --stamp FILE --lists LIST... --decls DECLS...
                             --sources FILE...
@@ -439,9 +444,11 @@ def cmd_symbols(args):
     write_if_changed(os.path.join(out_dir, "interfaces.cpp"),
                      interface_table([s for _, rows in lists for s in rows]))
     if args.slots:
-        slots = read_slots(args.slots, [s for _, rows in lists for s in rows], errors)
+        bindings = []
+        slots = read_slots(args.slots, [s for _, rows in lists for s in rows], errors, bindings)
         errors.stop_if_any()
         write_if_changed(os.path.join(out_dir, "slots.cpp"), slot_table(slots))
+        write_if_changed(os.path.join(out_dir, "bindings.tsv"), binding_list(bindings))
 
 
 def interface_table(rows):
@@ -471,16 +478,34 @@ class SlotRow:
         self.table, self.slot, self.function, self.where = table, slot, function, where
 
 
-def read_slots(path, symbols, errors):
-    """The slot list's rows, checked against the symbol lists, sorted by table address and slot."""
+class Binding:
+    """An unplaced function that the loaded image's table word binds: the word at table + 4 x slot
+    of one of `slots` (several where the image fixes which; see read_slots)."""
+    __slots__ = ("table", "slots", "function", "where")
+
+    def __init__(self, table, slots, function, where):
+        self.table, self.slots, self.function, self.where = table, slots, function, where
+
+
+def read_slots(path, symbols, errors, bindings=None):
+    """The slot list's rows, checked against the symbol lists, sorted by table address and slot.
+
+    A row whose function is an unplaced row also binds it (appended to `bindings`): once the program
+    has loaded the image, the word in that slot of the table is the function's guest address. A row
+    TABLE A|B|C FUNCTION names the slots of which the image's table fixes one: it only binds (to the
+    one slot whose word nothing else answers), and declares no slot for the checks."""
     by_name = {s.name: s for s in symbols}
     rows, seen = [], {}
     for where, text in list_lines(path):
         parts = text.split()
-        if len(parts) != 3 or not parts[1].isdigit() or int(parts[1]) > 1023:
-            errors.add(where, "a slot row is: TABLE SLOT FUNCTION (the slot in decimal, 0 to 1023)")
+        slot_texts = parts[1].split("|") if len(parts) == 3 else []
+        if (len(parts) != 3 or not all(t.isdigit() and int(t) <= 1023 for t in slot_texts)
+                or len(set(slot_texts)) != len(slot_texts)):
+            errors.add(where, "a slot row is: TABLE SLOT FUNCTION (the slot in decimal, 0 to 1023; "
+                              "A|B|C for slots of which the image fixes one)")
             continue
-        table, slot, function = by_name.get(parts[0]), int(parts[1]), by_name.get(parts[2])
+        table, function = by_name.get(parts[0]), by_name.get(parts[2])
+        slot_list = [int(t) for t in slot_texts]
         if table is None or table.kind != "vtable":
             errors.add(where, f"{parts[0]} is no vtable row of the symbol lists")
             continue
@@ -491,13 +516,33 @@ def read_slots(path, symbols, errors):
             errors.add(where, f"{parts[2]} has no interface in its row: name the function whose "
                               "body the slot runs")
             continue
+        if len(slot_list) > 1:
+            if function.kind != "unplaced":
+                errors.add(where, f"{parts[2]} has a guest address: slots of which the image fixes "
+                                  "one bind only an unplaced function")
+                continue
+            if bindings is not None:
+                bindings.append(Binding(table, slot_list, function, where))
+            continue
+        slot = slot_list[0]
         key = (table.addr, slot)
         if key in seen:
             errors.add(where, f"slot {slot} of {table.name} is given twice (also {seen[key]})")
             continue
         seen[key] = where
         rows.append(SlotRow(table, slot, function, where))
+        if function.kind == "unplaced" and bindings is not None:
+            bindings.append(Binding(table, slot_list, function, where))
     return sorted(rows, key=lambda r: (r.table.addr, r.slot))
+
+
+def binding_list(bindings):
+    """The bindings for the program's table: TABLE_ADDR TABLE SLOTS FUNCTION WHERE, tab-separated."""
+    out = ["# table address\ttable\tslots\tfunction\twhere\n"]
+    for b in sorted(bindings, key=lambda b: (b.function.name, b.table.addr, b.slots)):
+        slots = "|".join(str(n) for n in b.slots)
+        out.append(f"0x{b.table.addr:08X}\t{b.table.name}\t{slots}\t{b.function.name}\t{b.where}\n")
+    return "".join(out)
 
 
 def slot_table(rows):
@@ -1049,7 +1094,36 @@ def cmd_program(args):
     if not unplaced:
         out.append("    {nullptr, nullptr},\n")
     out.append("};\n")
+    bindings = read_bindings(args.bindings, set(unplaced), errors) if args.bindings else []
+    errors.stop_if_any()
+    out.append("\nconst ImageBinding guest_image_bindings[] = {\n")
+    for table, slots, name in bindings:
+        words = ", ".join(str(n) for n in slots)
+        out.append(f'    {{"{name}", &{name}, 0x{table:08X}, {len(slots)}, {{{words}}}}},\n')
+    if not bindings:
+        out.append("    {nullptr, nullptr, 0, 0, {}},\n")
+    out.append(f"}};\n\nconst size_t guest_image_binding_count = {len(bindings)};\n")
     write_if_changed(args.out, "".join(out))
+
+
+# The most slots one binding may name (ImageBinding in runtime/core/dispatch.h).
+BINDING_SLOTS_MAX = 8
+
+
+def read_bindings(path, defined, errors):
+    """The slot list's bindings (written by the symbols step) of the unplaced functions that the
+    table's libraries define: (table address, slots, function) in the list's order. A binding of a
+    function that no library of this table defines has nothing to bind and is left out."""
+    out = []
+    for where, text in list_lines(path):
+        table, _name, slots, function, origin = text.split("\t")
+        slot_list = [int(n) for n in slots.split("|")]
+        if len(slot_list) > BINDING_SLOTS_MAX:
+            errors.add(origin, f"{function}: at most {BINDING_SLOTS_MAX} slots may be named")
+            continue
+        if function in defined:
+            out.append((int(table, 16), slot_list, function))
+    return out
 
 
 # --- nothing called is missing -----------------------------------------------------------------
@@ -1161,6 +1235,7 @@ def main():
     comp.set_defaults(fn=cmd_complete)
     p = sub.add_parser("program")
     p.add_argument("--out", required=True)
+    p.add_argument("--bindings", help="the bindings the symbols step wrote (bindings.tsv)")
     p.add_argument("decls", nargs="*")
     p.set_defaults(fn=cmd_program)
     args = ap.parse_args()

@@ -488,7 +488,37 @@ if not outcome[0]:
             'guest_reg::kEax, 0, 0, false, false}},\n')
     if want not in text or "kRegistrar(kSlots, 3)" not in text:
         failures.append("slots good: rows not sorted or interfaces missing:\n" + text)
+# A row whose function is unplaced also binds it to the image's word; a row of several slots
+# (A|B|C) only binds, and the program's table carries the bindings of the functions it defines.
+SLOT_LIST_BINDS = SLOT_LIST + "-        unplaced Not_Defined  thiscall 0 none\n"
+d, outcome = slots("slots bind", "Follower_vtable 2 Without_Address\nEarly_vtable 2|3|4 Yielding_Stdcall\n"
+                   "Early_vtable 1 Not_Defined\nFollower_vtable 1 Get_Point\n", SLOT_LIST_BINDS)
+expect("slots bind", outcome, False)
+if not outcome[0]:
+    text = open(os.path.join(d, "gen/title/symbols/slots.cpp")).read()
+    if '"Yielding_Stdcall"' in text or "kRegistrar(kSlots, 3)" not in text:
+        failures.append("slots bind: a row of several slots was declared as a slot:\n" + text)
+    bindings = open(os.path.join(d, "gen/title/symbols/bindings.tsv")).read()
+    want = ("0x002F1000\tEarly_vtable\t1\tNot_Defined\t", "0x00320AB8\tFollower_vtable\t2\tWithout_Address\t",
+            "0x002F1000\tEarly_vtable\t2|3|4\tYielding_Stdcall\t")
+    if not all(w in bindings for w in want) or "Get_Point" in bindings:
+        failures.append("slots bind: bindings.tsv:\n" + bindings)
+    decls = os.path.join(d, "lib.decls")
+    with open(decls, "w") as f:
+        f.write("-\tunplaced\tWithout_Address\tWithout_Address\ta.cpp:1\n"
+                "-\tunplaced\tYielding_Stdcall\tYielding_Stdcall\ta.cpp:2\n")
+    prog = os.path.join(d, "program.cpp")
+    expect("program bindings", run("program", "--out", prog, "--bindings",
+                                   os.path.join(d, "gen/title/symbols/bindings.tsv"), decls), False)
+    text = open(prog).read()
+    if ('{"Without_Address", &Without_Address, 0x00320AB8, 1, {2}},' not in text
+            or '{"Yielding_Stdcall", &Yielding_Stdcall, 0x002F1000, 3, {2, 3, 4}},' not in text
+            or "Not_Defined" in text or "guest_image_binding_count = 2;" not in text):
+        failures.append("program bindings: " + text)
 slot_cases = [
+    ("several slots of a placed function", "Follower_vtable 1|2 Get_Point\n",
+     "Get_Point has a guest address: slots of which the image fixes one bind only an unplaced function"),
+    ("a slot named twice", "Follower_vtable 1|1 Without_Address\n", "a slot row is: TABLE SLOT FUNCTION"),
     ("slot of no vtable", "Scale 1 Get_Point\n", "Scale is no vtable row"),
     ("slot of an unknown table", "Other_vtable 1 Get_Point\n", "Other_vtable is no vtable row"),
     ("slot holding no function", "Follower_vtable 1 Scale\n", "Scale is no function, entry or unplaced row"),
