@@ -54,6 +54,11 @@ const GuestSlotRow* guest_declared_table(uint32_t table, size_t* count) {
   return first;
 }
 
+const GuestSlotRow* guest_declared_slots(size_t* count) {
+  *count = s_slot_count;
+  return s_slot_rows;
+}
+
 void guest_check_vcall(uint32_t table, uint32_t slot, uint32_t pushed) {
   const GuestSlotRow* row = guest_declared_slot(table, slot);
   if (row == nullptr || row->iface.unchecked) return;

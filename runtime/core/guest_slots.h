@@ -32,6 +32,8 @@ struct GuestSlotRegistrar {
 const GuestSlotRow* guest_declared_slot(uint32_t table, uint32_t slot);
 // The rows of the table at `table` (count 0 when it is not a declared table).
 const GuestSlotRow* guest_declared_table(uint32_t table, size_t* count);
+// Every declared row, sorted by (table, slot).
+const GuestSlotRow* guest_declared_slots(size_t* count);
 
 // The caller's side of a call through slot `slot` of the object whose virtual table is `table`,
 // which pushed `pushed` bytes of arguments: when the slot is declared, the bytes must be those its

@@ -76,6 +76,8 @@ TEST_F(GuestSlotsTest, TheRowsAreFoundByTableAndSlot) {
   EXPECT_EQ(n, 2u);
   guest_declared_table(kOtherTable, &n);
   EXPECT_EQ(n, 0u);
+  EXPECT_EQ(guest_declared_slots(&n), &kSlots[0]);
+  EXPECT_EQ(n, 2u);
 }
 
 #if RECOMP_GUEST_CHECKS
