@@ -14,13 +14,13 @@
 #include <cstring>
 #include <string>
 
+#include "program/boot.h"
 #include "program/startup.h"
 #include "runtime/audio/apu_register.h"
 #include "runtime/core/crash_report.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/env_switches.h"
 #include "runtime/core/exe_dir.h"
-#include "runtime/core/guest_alloc.h"
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/memory_layout.h"
@@ -31,13 +31,7 @@
 #include "runtime/gpu/d3d11/d3d11_backend.h"
 #include "runtime/gpu/nv2a_device.h"
 #include "runtime/input/input.h"
-#include "runtime/kernel/files/paths.h"
 #include "runtime/kernel/kernel_call.h"
-#include "runtime/kernel/processor.h"
-#include "runtime/kernel/threads/clock.h"
-#include "runtime/kernel/threads/irq.h"
-#include "runtime/kernel/threads/threads.h"
-#include "runtime/kernel/threads/vblank.h"
 #include "runtime/video/video.h"
 #include "title/symbols/platform.h"
 #include "title/table/guest_function_table.h"
@@ -179,15 +173,6 @@ void report_guest_functions() {
   startup_line("\n");
 }
 
-void register_runtime_hooks() {
-  kernel_register_with_layout();  // the layout hands the thunk table to the kernel
-  cpu_lock_register_hooks();      // guest-thread mark and guest CPU lock in the kernel call path
-  irq_register_hooks();           // interrupts' safe point, the lock's raised-thread question
-  vblank_register_hooks();        // the processor's vblank count
-  processor_register_io();        // CPUID, RDTSC, IN and OUT for translated code
-  kernel_time_init();             // the time base of the clocks
-}
-
 // Whether a window of this program is on screen.
 BOOL CALLBACK visible_window_of_ours(HWND hwnd, LPARAM found) {
   DWORD process = 0;
@@ -284,22 +269,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   phys_high_alias = 1;
 
   // 13-14. The guest memory layout (with the title's table and the runtime's hooks in place first).
-  dispatch_set_table(guest_function_table, guest_function_count);
-  dispatch_set_unplaced(guest_unplaced_table, guest_unplaced_count);
+  boot_install_title();
   report_guest_functions();
-  register_runtime_hooks();
   TitleMainIdle::wait = title_idle;
   startup_line("Initializing Xbox memory layout...\n");
-  if (!xbox_MemoryLayoutInit(image, image_size)) {
+  if (!boot_memory_layout(image, image_size)) {
     error_box(kBoxLayoutFailed, kLayoutCaption);
     std::free(image);
     return 1;
   }
-  guest_base = mem_guest_base();
-  // The unplaced functions that the image's virtual tables hold: their words are their addresses.
-  dispatch_bind_image(guest_image_bindings, guest_image_binding_count);
-  // The title's globals whose guest address is not known live in the guest heap.
-  unplaced_data_set_allocator([](uint32_t size) { return guest_heap_alloc(size, 16); });
   startup_line("Xbox memory mapped. Offset: 0x%llX\n",
               static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(guest_base)));
 
@@ -312,29 +290,23 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   // 18. The kernel replacement and the paths.
   startup_line("Initializing Xbox kernel replacement...\n");
-  kernel_init();
-  paths_init(game_dir);
+  boot_kernel(game_dir);
 
-  // 19. The thunk bridge (it also records the slot of each imported ordinal, through which the
-  // entry point's stand-in creates the title's first thread).
+  // 19. The thunk bridge.
   startup_line("Initializing kernel bridge...\n");
-  kernel_thunk_bridge_install();
+  boot_thunk_bridge();
 
   // 20. Fence mirror.
   if (env_flag(EnvSwitch::kFenceMirror) && startup_hooks().fence_mirror_add != nullptr) {
     startup_hooks().fence_mirror_add(0x293908, 0x2C, 0x30);
   }
 
-  // 21. The guest main thread's stack.
-  GuestContext& c = guest_ctx();
-  const MemoryLayoutInfo& layout = layout_info();
-  c.g_esp = layout.main_stack_base + layout.main_stack_size - 16;
+  // 21-22. The guest main thread's stack and the flat index of the guest-function table.
+  const bool flat = boot_main_thread();
   startup_line("\n=== Initialization complete ===\n");
   startup_line("Entry point: 0x%08X\n", kTitleEntryPoint);
-  startup_line("ESP: 0x%08X\n", c.g_esp);
-
-  // 22. The flat index of the guest-function table.
-  if (!dispatch_build_flat_table()) {
+  startup_line("ESP: 0x%08X\n", guest_ctx().g_esp);
+  if (!flat) {
     std::fprintf(stderr,
                  "[BOOT] flat dispatch unavailable; indirect calls will use the binary search\n");
   }
