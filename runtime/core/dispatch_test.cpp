@@ -492,6 +492,20 @@ TEST_F(UnplacedDataTest, AStartingValueFillsTheFirstWordOnEachFirstUse) {
   EXPECT_EQ(ld32(b), 0x3E800000u);
 }
 
+// A 64-bit float starts in the first two words, low word first; a 32-bit start leaves the second
+// word of an 8-byte datum at zero.
+TEST_F(UnplacedDataTest, A64BitStartingValueFillsTheFirstTwoWords) {
+  constexpr GuestUnplacedDatum kDouble{"UnplacedDataTest_Double", 12, 0x3FF8000000000001ull};
+  uint32_t a = unplaced_datum(kDouble);
+  EXPECT_EQ(ld32(a), 0x00000001u);
+  EXPECT_EQ(ld32(a + 4), 0x3FF80000u);
+  EXPECT_EQ(ld32(a + 8), 0u);
+  constexpr GuestUnplacedDatum kWord{"UnplacedDataTest_Word", 8, 0xFFFFFFFEu};
+  uint32_t b = unplaced_datum(kWord);
+  EXPECT_EQ(ld32(b), 0xFFFFFFFEu);
+  EXPECT_EQ(ld32(b + 4), 0u);
+}
+
 TEST_F(UnplacedDataTest, WithoutAnAllocatorTheDatumIsReportedAndZero) {
   unplaced_data_set_allocator(nullptr);
   testing::internal::CaptureStderr();

@@ -29,7 +29,10 @@ uint32_t unplaced_datum(const GuestUnplacedDatum& datum) {
     std::fflush(stderr);
     return 0;
   }
-  if (datum.start != 0 && datum.size >= 4) st32(addr, datum.start);
+  if (datum.start != 0 && datum.size >= 4) {
+    st32(addr, static_cast<uint32_t>(datum.start));
+    if (datum.size >= 8) st32(addr + 4, static_cast<uint32_t>(datum.start >> 32));
+  }
   addresses.emplace(datum.name, addr);
   return addr;
 }

@@ -4,7 +4,8 @@
 // zeroed guest memory of its size on first use and the same address on every later use, so code
 // that reads and writes the global behaves as with a placed one. Its initial value from the title
 // image is not known; it starts at zero, or, for a tuning value whose documents leave the value to
-// us (`-  unplaced_data  Name  4  0.25f`), with that 32-bit starting value in its first word.
+// us (`-  unplaced_data  Name  4  0.25f`), with that starting value in its first word (a 32-bit
+// float or integer) or its first two words (a 64-bit float, `-  unplaced_data  Name  8  1.0`).
 //
 //   uint32_t rate = ld32(unplaced_datum(guest_unplaced_data::TargetFrameRate));
 #pragma once
@@ -14,7 +15,9 @@
 struct GuestUnplacedDatum {
   const char* name;
   uint32_t size;
-  uint32_t start = 0;  // the first word's starting value (the rest starts at zero)
+  // The starting value of the first word, or of the first two for a 64-bit float (low word first,
+  // as the guest stores it); the rest starts at zero.
+  uint64_t start = 0;
 };
 
 // Guest address of the datum, the same for every use of one name; 0 when no memory can be had.

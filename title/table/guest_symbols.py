@@ -212,13 +212,23 @@ def iface_initializer(f):
             f"{'true' if f.unchecked else 'false'}, {'true' if f.callers_eax else 'false'}}}")
 
 
-def start_word(text):
-    """The 32-bit word of an unplaced datum's starting value: a float with an f suffix (stored as
-    its 32-bit float bits) or an integer (decimal or 0x, -2^31 .. 2^32-1); None when it is neither."""
+def start_value(text, size):
+    """The starting value of an unplaced datum of size bytes, as the bits of its first word or
+    words: a float with an f suffix (its 32-bit float bits), a float without it (its 64-bit float
+    bits, for a datum of 8 bytes or more) or an integer (a 32-bit word, decimal or 0x, -2^31 ..
+    2^32-1); None when it is none of these or does not fit."""
+    if size < 4:
+        return None
     try:
-        if text.endswith("f") and not text.startswith("0x"):
-            # Rounded to the nearest 32-bit float, as the literal would be in C++.
-            return struct.unpack("<I", struct.pack("<f", float(text[:-1])))[0]
+        if not text.lower().startswith(("0x", "-0x")):
+            if text.endswith("f"):
+                # Rounded to the nearest 32-bit float, as the literal would be in C++.
+                return struct.unpack("<I", struct.pack("<f", float(text[:-1])))[0]
+            if any(ch in text for ch in ".eE"):
+                value = float(text)
+                if size < 8 or value in (float("inf"), float("-inf")):
+                    return None
+                return struct.unpack("<Q", struct.pack("<d", value))[0]
         value = int(text, 0)
     except (ValueError, OverflowError, struct.error):
         return None
@@ -253,10 +263,11 @@ def read_list(path, errors):
                 continue
             start = 0
             if len(parts) == 5:
-                start = start_word(parts[4])
-                if start is None or size < 4:
+                start = start_value(parts[4], size)
+                if start is None:
                     errors.add(where, f"'{parts[4]}' is no starting value of a datum of {size} bytes "
-                                      "(a 32-bit float such as 0.25f or an integer, 4 bytes or more)")
+                                      "(a 32-bit float such as 0.25f or an integer, 4 bytes or more; "
+                                      "a 64-bit float such as 1.0, 8 bytes or more)")
                     continue
             rows.append(Symbol(None, "unplaced_data", parts[2], library, where, size, start))
             continue
@@ -405,7 +416,8 @@ def symbol_header(library, rows, view_of=None):
         out.append("\n// Globals without a guest address: unplaced_datum(guest_unplaced_data::Name).\n"
                    "namespace guest_unplaced_data {\n")
         out.extend(f'inline constexpr GuestUnplacedDatum {s.name}{{"{s.name}", {s.size}'
-                   + (f", 0x{s.start:08X}u" if s.start else "") + "};\n" for s in udata)
+                   + (f", 0x{s.start:08X}u" if 0 < s.start <= 0xFFFFFFFF else
+                      f", 0x{s.start:016X}ull" if s.start else "") + "};\n" for s in udata)
         out.append("}  // namespace guest_unplaced_data\n")
     unplaced = sorted((s for s in rows if s.kind == "unplaced"), key=lambda s: s.name)
     if unplaced:

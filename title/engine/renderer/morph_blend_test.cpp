@@ -20,10 +20,10 @@ constexpr uint32_t kWeights = 0x521000;
 constexpr uint32_t kOut = 0x530000;
 constexpr uint32_t kVertexCount = 5;  // four at a time and one more in the guest's loops
 
-// Values the test chooses for the title values no document gives.
+// Values the test chooses for the title values no document gives. The key modulus is not stored:
+// the blends run on its row's starting value, 1.
 constexpr uint32_t kWeightsField = 0x2C;
 constexpr float kThreshold = 0.25f;
-constexpr double kModulus = 1.0;
 
 uint32_t target(uint32_t k) { return kTargets + 0x400 * k; }
 void set_selfrel(uint32_t at, uint32_t to) { st32(at, to - at); }
@@ -34,7 +34,6 @@ class MorphBlendTest : public GuestTest {
     GuestTest::SetUp();
     st32(unplaced_datum(guest_unplaced_data::MorphWeightSource_WeightsField), kWeightsField);
     stf32(unplaced_datum(guest_unplaced_data::MorphWeightThreshold), kThreshold);
-    stf64(unplaced_datum(guest_unplaced_data::KeyFrameModulus), kModulus);
     st32(kSource + kWeightsField, kWeights);
     st32(kMesh + MeshBlock::kVertexCount, kVertexCount);
     set_selfrel(kMesh + MeshBlock::kVertexData, kVertices);
@@ -138,6 +137,26 @@ TEST_F(MorphBlendTest, KeyInterpolationBlendsTheTwoKeysAroundTheFirstWeight) {
       EXPECT_EQ(ld32(at + MeshVertex::kNormal), 0xA0000000u + v);
       EXPECT_EQ(ld32(at + 16), 0xEEEEEEEEu);
       EXPECT_EQ(ld32(at + 20), 0xEEEEEEEEu);
+    }
+  }
+}
+
+// On the modulus its row starts with, every key weight, whole, fractional, negative or far
+// beyond the keys, blends finite positions between the two keys around it.
+TEST_F(MorphBlendTest, TheStartingModulusKeepsEveryKeyedPositionFinite) {
+  EXPECT_EQ(ldf64(unplaced_datum(guest_unplaced_data::KeyFrameModulus)), 1.0);
+  describe(1, 0, 0);
+  put_words(kKeys, {2u | (0u << 16), 1u});  // keys: targets 0, 1
+  for (float t : {0.0f, 0.5f, 0.999f, 1.0f, -0.75f, 1e6f, -1e6f}) {
+    put_floats(kWeights, {t});
+    blend();
+    for (uint32_t v = 0; v < kVertexCount; ++v) {
+      for (uint32_t i = 0; i < 3; ++i) {
+        const float a = tgt(0, v, i), b = tgt(1, v, i);
+        EXPECT_TRUE(std::isfinite(out(v, i))) << t << " " << v << " " << i;
+        EXPECT_GE(out(v, i), a - (b - a)) << t;  // |fmod(t, 1)| < 1
+        EXPECT_LE(out(v, i), b) << t;
+      }
     }
   }
 }

@@ -13,6 +13,7 @@
 #include "title/engine/renderer_front/renderer.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_classes_b.h"
+#include "title/symbols/engine_global_initialisers.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_scene_base.h"
@@ -339,6 +340,189 @@ TEST_F(FrameStepTest, TheCeilingsAreTheRuntimesRoutine) {
   run_frame();
   EXPECT_EQ(call_log(), (Log{"Crt_ceil"}));
   EXPECT_EQ(ld32(kRenderer + Renderer::kVblanksSinceFrame), 2u);
+}
+
+// --- the frame loop on the lists' own start values ----------------------------------------------
+//
+// Frames through the real frame step, timing rates, frame timer (set up by its global initialiser
+// with the platform's counter frequency) and engine clock, the GPU callbacks run by the platform's
+// callback routine without a device; the smoothed rate and its weight start as their rows give
+// them. The game's frame stages, the overlay and the renderer's end of frame are fakes: the stages
+// take time on the counter, and the end of frame waits for the display's blanks, so a frame lasts
+// the blanks it is paced to (or the time the test gives it when frames are not paced).
+
+constexpr uint64_t kCounterPerSecond = 733333333;  // the platform's counter frequency
+constexpr uint64_t kStage1Ticks = 1000000;
+constexpr uint64_t kStage2Ticks = 2000000;
+
+uint64_t counter_now = 0;
+uint64_t read_counter() { return counter_now; }
+
+class FrameLoopTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    counter_now = 0x100000000ull;
+    saved_rdtsc_ = guest_io_hooks.rdtsc;
+    guest_io_hooks.rdtsc = read_counter;
+    // The title's data at its own places (the test's choice of values).
+    stf32(guest_data::FloatOne, 1.0f);
+    st32(guest_data::BaseRate, 30);
+    st32(guest_data::TickRate, 60);
+    stf32(guest_data::TimeScale, 1.0f);
+    call_std(GlobalInit_282020);
+    ASSERT_EQ(guest_load64(guest_data::GlobalFrameTimer + FrameTimer::kTicksPerSecond),
+              kCounterPerSecond);
+
+    for (uint32_t n = 0; n < 40; ++n) st32(kAppVtable + 4 * n, kSlotFakes + 0x10 * n);
+    fake(kSlotFakes + 0x10 * Application::kSlotFrameStage1, "FrameStage1")
+        .does([](GuestContext&, const FakeCall&) { counter_now += kStage1Ticks; });
+    fake(kSlotFakes + 0x10 * Application::kSlotFrameStage2, "FrameStage2")
+        .does([](GuestContext&, const FakeCall&) { counter_now += kStage2Ticks; });
+    put_object(kApp, kAppVtable);
+    st32(guest_data::RendererObject, kRenderer);
+    fake_unplaced(guest_unplaced::TextOverlayHost_Render);
+    fake_unplaced(guest_unplaced::Renderer_FinishFrame)
+        .returns(1)
+        .does([this](GuestContext&, const FakeCall&) {
+          counter_now = frame_start_ + frame_ticks_;
+          st32(kRenderer + Renderer::kVblanksSinceFrame,
+               ld32(kRenderer + Renderer::kVblanksSinceFrame) + blanks_per_frame_);
+        });
+  }
+  void TearDown() override {
+    guest_io_hooks.rdtsc = saved_rdtsc_;
+    GuestTest::TearDown();
+  }
+
+  // The display at `refresh` hertz as its set-up leaves it (the target rate is the refresh rate
+  // unless the game lowers it), paced by its blanks, with the first blank already counted.
+  void display(uint32_t refresh, uint32_t target) {
+    st8(kRenderer + RendererBase::kVblankSync, 1);
+    st32(kRenderer + Renderer::kRefreshRate, refresh);
+    st32(unplaced_datum(guest_unplaced_data::TargetFrameRate), target);
+    blanks_per_frame_ = (refresh + target - 1) / target;
+    frame_ticks_ = kCounterPerSecond / refresh * blanks_per_frame_;
+    st32(kRenderer + Renderer::kVblanksSinceFrame, blanks_per_frame_);
+  }
+
+  // One frame; answers the rate it published.
+  uint32_t frame() {
+    frame_start_ = counter_now;
+    clear_calls();
+    EXPECT_EQ(call_this(EngineApplication_RunFrame, kApp), 0);
+    EXPECT_EQ(c.al(), 1);
+    EXPECT_EQ(call_log().size(), 4u) << "the stages, the overlay and the end of frame";
+    const uint32_t published = ld32(guest_data::FrameRate);
+    EXPECT_EQ(ld32(guest_data::GlobalFrameTimer + FrameTimer::kPublishedFrameRate), published);
+    return published;
+  }
+
+  float smoothed() { return f32_at(unplaced_datum(guest_unplaced_data::SmoothedFrameRate)); }
+
+  // Every rate the frame step publishes, the smoothed rate and the timer's times are finite, and
+  // the rates are those of the published rate.
+  void expect_finite_rates(const std::string& what) {
+    const uint32_t rate = ld32(guest_data::FrameRate);
+    ASSERT_GT(rate, 0u) << what;
+    const float r = static_cast<float>(rate);
+    const std::pair<uint32_t, float> rates[] = {
+        {guest_data::FrameRateF, r},
+        {guest_data::FramePeriod, 1.0f / r},
+        {guest_data::FrameRateOverBase, r / 30.0f},
+        {guest_data::BaseOverFrameRate, 1.0f / r * 30.0f},
+        {guest_data::FrameRateOverTick, r / 60.0f},
+        {guest_data::TickOverFrameRate, 60.0f * (1.0f / r)},
+        {guest_data::ScaledFrameRateOverBase, r / 30.0f},
+        {guest_data::ScaledBaseOverFrameRate, 1.0f / r * 30.0f},
+        {guest_data::ScaledFrameRateOverTick, r / 60.0f},
+        {guest_data::ScaledTickOverFrameRate, 60.0f * (1.0f / r)},
+    };
+    for (const auto& [addr, value] : rates) {
+      EXPECT_TRUE(std::isfinite(f32_at(addr))) << what << " at " << std::hex << addr;
+      EXPECT_EQ(f32_at(addr), value) << what << " at " << std::hex << addr;
+    }
+    EXPECT_TRUE(std::isfinite(smoothed())) << what;
+    const uint32_t timer = guest_data::GlobalFrameTimer;
+    for (uint32_t field : {FrameTimer::kCpuSeconds, FrameTimer::kGpuSeconds, FrameTimer::kCpuSum,
+                           FrameTimer::kGpuSum}) {
+      EXPECT_TRUE(std::isfinite(f32_at(timer + field))) << what << " timer +" << field;
+    }
+  }
+
+  uint64_t (*saved_rdtsc_)() = nullptr;
+  uint64_t frame_start_ = 0;
+  uint64_t frame_ticks_ = 0;
+  uint32_t blanks_per_frame_ = 0;
+};
+
+// A 60 Hz display paces a frame per blank: the smoothed rate starts at 60 and the first frame
+// already publishes 60 and its rates (a start of 0 would publish 30, then 45, ...).
+TEST_F(FrameLoopTest, AVerticalBlankPacedFrameAt60HzPublishes60FromTheFirstFrame) {
+  display(60, 60);
+  for (int n = 1; n <= 8; ++n) {
+    EXPECT_EQ(frame(), 60u) << "frame " << n;
+    expect_finite_rates("frame " + std::to_string(n));
+    EXPECT_EQ(smoothed(), 60.0f) << n;
+    EXPECT_EQ(ld32(guest_data::GlobalFrameTimer + FrameTimer::kMeasuredFrameRate), 60u) << n;
+  }
+  EXPECT_EQ(f32_at(guest_data::BaseOverFrameRate), 0.5f);
+  // The GPU callbacks ran and timed the stages; the engine clock counted the frames.
+  EXPECT_EQ(guest_load64(guest_data::GlobalFrameTimer + FrameTimer::kGpuElapsed),
+            kStage1Ticks + kStage2Ticks);
+  EXPECT_EQ(lds32(guest_data::GlobalEngineClock + EngineClock::kFrameNumber), 8);
+}
+
+// A steady 30 frames per second (two blanks a frame at 60 Hz), 20 (three) or a 50 Hz display:
+// the smoothed rate comes down from its start onto the steady rate exactly and stays there, so
+// the published rate falls to it and no further ("a steady 30 frames per second converges to
+// 30"); every rate is finite on the way.
+struct SteadyRate {
+  uint32_t refresh, target, rate;
+};
+
+class FrameLoopSteadyRateTest : public FrameLoopTest,
+                                public ::testing::WithParamInterface<SteadyRate> {};
+
+TEST_P(FrameLoopSteadyRateTest, IsReachedExactlyFromTheStart) {
+  const SteadyRate& k = GetParam();
+  display(k.refresh, k.target);
+  uint32_t last = 60;
+  int frames = 0;
+  while (smoothed() != static_cast<float>(k.rate) && frames < 40) {
+    const uint32_t published = frame();
+    ++frames;
+    expect_finite_rates("frame " + std::to_string(frames));
+    EXPECT_LE(published, last);
+    EXPECT_GE(published, k.rate);
+    last = published;
+  }
+  EXPECT_LT(frames, 40) << "the smoothed rate stopped at " << smoothed();
+  for (int n = 0; n < 5; ++n) {
+    EXPECT_EQ(frame(), k.rate);
+    EXPECT_EQ(smoothed(), static_cast<float>(k.rate));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, FrameLoopSteadyRateTest,
+                         ::testing::Values(SteadyRate{60, 30, 30}, SteadyRate{50, 50, 50},
+                                           SteadyRate{60, 20, 20}));
+
+// Frames not paced by the blanks run at the timer's measured rate: its initial 60 first, then the
+// rate of the frame-to-frame interval, here a thirtieth of a second.
+TEST_F(FrameLoopTest, UnpacedFramesFollowTheMeasuredRateAndStayFinite) {
+  st8(kRenderer + RendererBase::kVblankSync, 0);
+  frame_ticks_ = kCounterPerSecond / 30;
+  EXPECT_EQ(frame(), 60u);
+  EXPECT_EQ(ld32(guest_data::GlobalFrameTimer + FrameTimer::kMeasuredFrameRate), 60u);
+  EXPECT_EQ(frame(), 60u);  // still the initial rate; the first interval is measured after it
+  EXPECT_EQ(ld32(guest_data::GlobalFrameTimer + FrameTimer::kMeasuredFrameRate), 30u);
+  for (int n = 3; n <= 40; ++n) {
+    frame();
+    expect_finite_rates("frame " + std::to_string(n));
+  }
+  EXPECT_EQ(smoothed(), 30.0f);
+  EXPECT_EQ(ld32(guest_data::FrameRate), 30u);
 }
 
 }  // namespace frame_step_test

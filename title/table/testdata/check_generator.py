@@ -61,6 +61,7 @@ LIST = """# test list
 -        unplaced_data Unknown_Global 12
 -        unplaced_data Tuning_Value 4 0.25f
 -        unplaced_data Tuning_Count 8 -2
+-        unplaced_data Tuning_Double 8 1.0
 0x2F3014 constant Scale
 """
 GOOD = """#include <cstdint>
@@ -90,6 +91,8 @@ for want in ("void First_Function();", "void Without_Address();",
              'namespace guest_unplaced {\ninline constexpr char Without_Address[] = "Without_Address";',
              '#include "runtime/core/guest_unplaced_data.h"',
              'inline constexpr GuestUnplacedDatum Tuning_Count{"Tuning_Count", 8, 0xFFFFFFFEu};\n'
+             'inline constexpr GuestUnplacedDatum Tuning_Double{"Tuning_Double", 8, '
+             '0x3FF0000000000000ull};\n'
              'inline constexpr GuestUnplacedDatum Tuning_Value{"Tuning_Value", 4, 0x3E800000u};\n'
              'inline constexpr GuestUnplacedDatum Unknown_Global{"Unknown_Global", 12};'):
     if want not in header:
@@ -442,6 +445,10 @@ list_cases = [
     ("starting value that is no number", LIST + "- unplaced_data Odd 4 half\n", "no starting value"),
     ("starting value too wide", LIST + "- unplaced_data Odd 4 0x100000000\n", "no starting value"),
     ("float starting value out of range", LIST + "- unplaced_data Odd 4 1e40f\n", "no starting value"),
+    ("64-bit float starting value of a datum too small", LIST + "- unplaced_data Odd 4 1.0\n",
+     "no starting value"),
+    ("64-bit float starting value out of range", LIST + "- unplaced_data Odd 8 1e400\n",
+     "no starting value"),
     ("no interface", LIST + "0x011020 function Odd\n", "Odd: its interface is missing"),
     ("unplaced without an interface", LIST + "- unplaced Odd\n", "Odd: its interface is missing"),
     ("unknown convention", LIST + "0x011020 function Odd pascal 4 eax\n", "'pascal' is no calling convention"),
