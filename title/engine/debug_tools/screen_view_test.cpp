@@ -143,6 +143,36 @@ TEST_F(ScreenViewTest, AspectFactorFollowsTheByteAndTheGlobalSwitch) {
   }
 }
 
+// The cotangent on the x87 unit, bit for bit at both precisions: the half angle is an x87 product
+// and cos / sin an x87 quotient, narrowed when stored. With the half factor just below 0.5 the
+// product has more than 24 bits, so its rounding moves the cotangent by one unit of the float.
+// The expected bits were worked out apart from the code with exact rational arithmetic; each is
+// at least a quarter of a unit from a rounding midpoint, and each also differs from what a float
+// quotient of the narrowed cosine and sine would give (at 0x007F, too, from an unrounded product;
+// at 0x037F from a rounded one).
+TEST_F(ScreenViewTest, CotangentIsExactAtBothControlWords) {
+  struct Case {
+    uint32_t angle, half, cw, ys, xs;
+  };
+  const Case cases[] = {
+      {0x3F707719u, 0x3F000000u, 0x007Fu, 0x3FFC32D7u, 0x402821E5u},
+      {0x3F707719u, 0x3F000000u, 0x037Fu, 0x3FFC32D7u, 0x402821E5u},
+      {0x3F805B24u, 0x3EFFFFFFu, 0x007Fu, 0x3FE987ACu, 0x401BAFC8u},
+      {0x3F805B24u, 0x3EFFFFFFu, 0x037Fu, 0x3FE987ABu, 0x401BAFC8u},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << std::hex << "angle 0x" << k.angle << " half 0x" << k.half
+                                      << " cw 0x" << k.cw);
+    st32(kView + 24, k.angle);
+    st32(guest_data::FloatHalf, k.half);
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(ScreenView_UpdateTransforms, kView), 0);
+    EXPECT_EQ(ld32(kRenderer + 2228 + 4 * 5), k.ys) << "P22 = ys";
+    EXPECT_EQ(ld32(kRenderer + 2228), k.xs) << "P11 = xs = ys x (1 x 640 / 480)";
+    EXPECT_EQ(ld32(guest_data::AuxMatrixA + 4 * 5), k.ys) << "ys in the symmetric-depth projection";
+  }
+}
+
 // Eye equal to target: the direction stays unnormalised (zero) and the forward axis is +Z.
 TEST_F(ScreenViewTest, EyeAtTheTargetLooksDownZ) {
   put_floats(kView + 28, {3.0f, 4.0f, 5.0f, 1.0f});

@@ -82,6 +82,51 @@ TEST_F(LightPoolTest, DestroyIsTheDeletingDestructor) {
                        });
 }
 
+// A pool in use: records in chunks 0 and 1, a chunk in slot 3 behind an empty slot 2, marks, a
+// list and a current leaf, and another word where the table goes. The destructor stores the
+// table, releases every chunk in slot order (before the object itself), clears the counters and
+// keeps the leaf table.
+TEST_F(LightPoolTest, DestroyReleasesEveryChunkBeforeTheObject) {
+  constexpr uint32_t kOtherTable = 0x0BADF00Du;
+  std::vector<uint32_t> chunks;
+  auto place = [&] {
+    uint32_t p = heap_.alloc(LightPool::kLeafListLength + 4);
+    call_this(LightPool_Construct, p);
+    for (uint32_t i = 0; i < 17; ++i) EXPECT_EQ(call_this(LightPool_AllocRecord, p), 0);
+    uint32_t third = heap_.alloc(LightPool::kChunkBytes);
+    st32(p + LightPool::kChunks + 4 * 3, third);
+    chunks = {ld32(p + LightPool::kChunks), ld32(p + LightPool::kChunks + 4), third};
+    EXPECT_NE(chunks[0], 0u);
+    EXPECT_NE(chunks[1], 0u);
+    st32(p, kOtherTable);
+    st32(p + LightPool::kLeafRows + 5 * LightPool::kRowSize, 0x00010003u);
+    st32(p + LightPool::kHighestRow, 5);
+    st32(p + LightPool::kCurrentLeaf, 5);
+    st8(p + LightPool::kLeafList, 1);
+    st32(p + LightPool::kLeafListLength, 1);
+    return p;
+  };
+  expect_deleting_dtor(
+      LightPool_Destroy, guest_addr::MemFree, place, [&](uint32_t self, uint32_t flags) {
+        std::vector<uint32_t> freed;
+        for (const FakeCall& k : free_->calls()) freed.push_back(k.args[0]);
+        std::vector<uint32_t> want = chunks;
+        if (flags & 1) want.push_back(self);
+        EXPECT_EQ(freed, want) << "the chunks in slot order, then the object when bit 0 is set";
+        for (uint32_t chunk : chunks) EXPECT_FALSE(heap_.live(chunk));
+        if (flags & 1) return;  // released: the fake heap has overwritten it
+        EXPECT_EQ(ld32(self), guest_data::LightPool_vtable);
+        EXPECT_EQ(words_at(self + LightPool::kChunks, LightPool::kChunkCount),
+                  std::vector<uint32_t>(LightPool::kChunkCount, 0u));
+        EXPECT_EQ(ld32(self + LightPool::kRecordCount), 0u);
+        EXPECT_EQ(ld32(self + LightPool::kHighestRow), 0u);
+        EXPECT_EQ(ld32(self + LightPool::kLeafListLength), 0u);
+        EXPECT_EQ(ld32(self + LightPool::kCurrentLeaf), 0xFFFFu);
+        EXPECT_EQ(ld32(self + LightPool::kLeafRows + 5 * LightPool::kRowSize), 0x00010003u)
+            << "the leaf table is kept";
+      });
+}
+
 TEST_F(LightPoolTest, AllocationTakesTheHighestFreeRecord) {
   for (uint32_t i = 0; i < 10; ++i) {
     uint32_t r = alloc();

@@ -217,6 +217,50 @@ TEST_F(VolumeNodeTest, SideTest) {
   EXPECT_EQ(routine.calls()[0].args[5], kNode + 248);
 }
 
+// The plane side with an axis whose components all differ, at both precisions: each case's terms
+// Fy(py-y), Fz(pz-z), Fw pw, Fx(px-x) nearly cancel, so the sign of the sum shows which component
+// meets which difference, the order of the additions and every rounding of the x87 steps (worked
+// out exactly apart from the code):
+// - product: (1+2^-12)^2 = 1+2^-11+2^-24, -(1+2^-11), 0, -2^-25. At 24 bits the product rounds
+//   to 1+2^-11 (the tie goes to even) and the sum is -2^-25; kept, it is 2^-24-2^-25.
+// - difference: 3(-(2^-24+2^-30)-1), 3+2^-21, 0, -2^-30. At 24 bits the difference rounds to
+//   -(1+2^-23), the product to -(3+2^-21) and the sum is -2^-30; kept, it is 5*2^-24-4*2^-30.
+// - sum: 1, 2^-24, -1, -2^-25. At 24 bits 1+2^-24 rounds to 1 and the sum is -2^-25; kept, it is
+//   2^-25. Adding x or w before y and z gives 0 or 2^-25 at 24 bits.
+// - second sum: 1, -2^-24, 3*2^-26, -1. At 24 bits 1-2^-26 rounds to 1 and the sum is 0 (not
+//   below); kept, it is -2^-26.
+// The axis turned round turns the sums (and every answer but where a sum is 0).
+TEST_F(VolumeNodeTest, SideTestPairsOrdersAndRoundsAtBothPrecisions) {
+  struct Case {
+    const char* name;
+    float pos[3], f[4], p[4];
+    uint32_t at_single, at_double, turned_single, turned_double;
+  };
+  const Case cases[] = {
+      {"product", {0.0f, 2.0f, 3.0f}, {0x1p-3f, 0x1.001p+0f, 0.5f, 0.25f},
+       {-0x1p-22f, 0x1.8008p+1f, 0x1.ff8p-1f, 0.0f}, 1, 0, 0, 1},
+      {"difference", {0.0f, 1.0f, 0.0f}, {1.0f, 3.0f, 1.0f, 0.5f},
+       {-0x1p-30f, -0x1.04p-24f, 0x1.800004p+1f, 0.0f}, 1, 0, 0, 1},
+      {"sum", {0.0f, 0.0f, 0.0f}, {0.5f, 2.0f, 4.0f, 0.25f}, {-0x1p-24f, 0.5f, 0x1p-26f, -4.0f}, 1, 0, 0, 1},
+      {"second sum", {1.0f, 0.0f, 0.0f}, {0.5f, 2.0f, 0.25f, 4.0f}, {-1.0f, 0.5f, -0x1p-22f, 0x1.8p-27f}, 0, 1, 0, 0},
+  };
+  for (const Case& k : cases) {
+    for (float sign : {1.0f, -1.0f}) {
+      for (uint32_t cw : {0x007Fu, 0x037Fu}) {
+        SCOPED_TRACE(::testing::Message() << k.name << " sign " << sign << " cw 0x" << std::hex << cw);
+        st32(kNode + 512, 0);
+        put_floats(kNode + 4, {k.pos[0], k.pos[1], k.pos[2]});
+        put_floats(kNode + 360, {sign * k.f[0], sign * k.f[1], sign * k.f[2], sign * k.f[3]});
+        c.g_fpu_cw = cw;
+        EXPECT_EQ(call_this(VolumeNode_TestPointForCharacter, kNode, k.p[0], k.p[1], k.p[2], k.p[3]), 16);
+        uint32_t want = sign > 0 ? (cw == 0x007Fu ? k.at_single : k.at_double)
+                                 : (cw == 0x007Fu ? k.turned_single : k.turned_double);
+        EXPECT_EQ(c.g_eax, want);
+      }
+    }
+  }
+}
+
 class CrossingTest : public VolumeNodeTest {
  protected:
   void SetUp() override {

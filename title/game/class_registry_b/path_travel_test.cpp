@@ -80,19 +80,33 @@ TEST_F(PathTravelTest, CreateFollowerFailures) {
   auto& alloc = fake(guest_addr::MemAlloc, "Alloc").returns(kFollower);
   fake(guest_addr::PathFollower_Construct, "Ctor").returns(kFollower);
   fake(guest_addr::PathFollower_Init, "Init").pops(12).returns(0);
-  auto& del = fake(kDelete, "Delete").pops(4);
+  uint32_t word_at_delete = 0;
+  auto& del = fake(kDelete, "Delete").pops(4).does([&](GuestContext&, const FakeCall&) {
+    word_at_delete = ld32(kObject + 1176);
+  });
   for (uint32_t id : {0xFFFFFFFFu, 0x0B000000u}) {
     EXPECT_EQ(call_this(HandleTimedObject_CreatePathFollower, kObject, id, 0u, 0u), 12);
     EXPECT_EQ(c.g_eax, 0u);
   }
   EXPECT_EQ(alloc.count(), 0u);
-  st32(kObject + 1176, 0x1234);  // stale follower word is cleared after a failed start
+  // An invalid ID answers 0 before the follower word is looked at: a stale word there is neither
+  // answered nor touched.
+  st32(kObject + 1176, 0x1234);
+  for (uint32_t id : {0xFFFFFFFFu, 0x0B000000u}) {
+    EXPECT_EQ(call_this(HandleTimedObject_CreatePathFollower, kObject, id, 0u, 0u), 12);
+    EXPECT_EQ(c.g_eax, 0u);
+    EXPECT_EQ(ld32(kObject + 1176), 0x1234u);
+  }
+  EXPECT_EQ(alloc.count(), 0u);
+  // A failed start: the new follower is stored, then deleted and the word cleared again.
   st32(kObject + 1176, 0);
   EXPECT_EQ(call_this(HandleTimedObject_CreatePathFollower, kObject, 7u, 0u, 0u), 12);
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(ld32(kObject + 1176), 0u);
   ASSERT_EQ(del.count(), 1u);
   EXPECT_EQ(del.call(0).args[0], 1u);
+  EXPECT_EQ(del.call(0).ecx, kFollower);
+  EXPECT_EQ(word_at_delete, kFollower) << "the follower was stored before its start was tried";
   alloc.returns(0);
   EXPECT_EQ(call_this(HandleTimedObject_CreatePathFollower, kObject, 7u, 0u, 0u), 12);
   EXPECT_EQ(c.g_eax, 0u);

@@ -61,6 +61,7 @@ TEST_F(PathRecordsTest, PathRecordDConstructAndInit) {
 class PathRecordsDtorTest : public GuestTest {};
 
 TEST_F(PathRecordsDtorTest, PathRecordDDeletingDtorFreesTheTable) {
+  auto& mem_free = fake(guest_addr::MemFree, "MemFree");
   expect_deleting_dtor(
       PathRecordD_DeletingDtor, guest_addr::MemFree,
       [&] {
@@ -69,9 +70,26 @@ TEST_F(PathRecordsDtorTest, PathRecordDDeletingDtorFreesTheTable) {
         st32(kRec, 0x1234);
         return kRec;
       },
-      [&](uint32_t self, uint32_t) {
+      [&](uint32_t self, uint32_t flags) {
         EXPECT_EQ(ld32(self), guest_data::PathRecordD_vtable);
         EXPECT_EQ(ld32(self + 4), 0u);
+        // The point table goes back first, from the destructor's own call.
+        ASSERT_EQ(mem_free.calls().size(), (flags & 1) ? 2u : 1u);
+        EXPECT_EQ(mem_free.call(0).args[0], 0x530000u);
+        EXPECT_EQ(mem_free.call(0).ret, guest_addr::PathRecordD_DeletingDtor + 3);
+      });
+  // Without a table only the object itself may go.
+  expect_deleting_dtor(
+      PathRecordD_DeletingDtor, guest_addr::MemFree,
+      [&] {
+        call_this(PathRecordD_Construct, kRec);
+        st32(kRec, 0x1234);
+        return kRec;
+      },
+      [&](uint32_t self, uint32_t flags) {
+        EXPECT_EQ(ld32(self), guest_data::PathRecordD_vtable);
+        EXPECT_EQ(ld32(self + 4), 0u);
+        EXPECT_EQ(mem_free.calls().size(), (flags & 1) ? 1u : 0u) << "no free of an absent table";
       });
 }
 

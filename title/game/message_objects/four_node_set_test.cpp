@@ -88,6 +88,37 @@ TEST_F(FourNodeSetTest, ConstructCreateAndDestroy) {
   });
 }
 
+// The factory entry: 6960 bytes with flags 0 from MemAlloc, the constructor on the new block (it
+// stores the class's table there), the block as the answer; a failed allocation answers 0 and
+// constructs nothing.
+TEST_F(FourNodeSetTest, NewAllocatesTheObjectAndConstructsIt) {
+  constexpr uint32_t kBlock = 0x5C0000;
+  fake(guest_addr::LinkedNodeSet_Construct, "Record");
+  auto& base = fake(guest_addr::GameObject_Construct, "Base");
+  fake(guest_addr::ObjectParamBlock_ctor, "Block");
+  for (uint32_t block : {kBlock, 0u}) {
+    SCOPED_TRACE(block);
+    clear_calls();
+    st32(kBlock, 0x0BADF00Du);
+    auto& alloc = fake(guest_addr::MemAlloc, "MemAlloc").returns(block);
+    c.g_eax = 0x12345678u;
+    EXPECT_EQ(icall_std(guest_addr::FourNodeSetObject_New), 0);
+    EXPECT_EQ(c.g_eax, block);
+    ASSERT_EQ(alloc.calls().size(), 1u);
+    EXPECT_EQ(alloc.call(0).args[0], 6960u);
+    EXPECT_EQ(alloc.call(0).args[1], 0u);
+    EXPECT_EQ(alloc.call(0).ret, guest_addr::FourNodeSetObject_Create + 1);
+    if (block != 0) {
+      EXPECT_EQ(call_log(), (Log{"MemAlloc", "Base", "Record", "Record", "Record", "Record", "Block"}));
+      EXPECT_EQ(base.call(0).ecx, kBlock);
+      EXPECT_EQ(ld32(kBlock), guest_data::FourNodeSetObject_vtable);
+    } else {
+      EXPECT_EQ(call_log(), (Log{"MemAlloc"})) << "no constructor without a block";
+      EXPECT_EQ(ld32(kBlock), 0x0BADF00Du);
+    }
+  }
+}
+
 TEST_F(FourNodeSetTest, MessagesDriveTheAnimationState) {
   const uint32_t b = guest_addr::FourNodeSetObject_OnMessage;
   const uint32_t bodies[7] = {b + 0x18, b + 0x43, b + 0x95, b + 0xBA, b + 0xD5, b + 0xE4, b + 0x137};

@@ -68,9 +68,13 @@ TEST_F(SpinnerPatrollerTest, ActivateMarksAndStarts) {
   EXPECT_EQ(ldf32(kObj + 1020), 4.0f);
   fake(guest_addr::GetBitStream, "Stream").returns(0x53C000);
   auto& bitsf = fake(guest_addr::BitStream_SerializeBits, "Bits").pops(8);
+  clear_calls();
   EXPECT_EQ(call_this(CycleSpinner_SerializeState, kObj), 0);
   EXPECT_EQ(bitsf.calls()[0].args[0], 0x4000u);
   EXPECT_EQ(bitsf.calls()[0].args[1], kObj + 1064);
+  // The serialise call runs on the stream the getter answered, after it.
+  EXPECT_EQ(bitsf.calls()[0].ecx, 0x53C000u);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Stream", "Bits"}));
 }
 
 class SpinnerSoundTest : public SpinnerPatrollerTest {

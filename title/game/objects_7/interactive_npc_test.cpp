@@ -110,6 +110,17 @@ TEST_F(NpcTest, SmallQueries) {
   st32(kObj + 1032, 0);
   EXPECT_EQ(call_this(InteractiveNpc_RequestInteraction, kObj, 0u), 4);
   EXPECT_EQ(ld32(kObj + 1032), 0x8000u);
+  // The bit joins the flags already set (the word is not overwritten); one already set stays; the
+  // argument is not read; the answer is 1.
+  for (const auto& [before, after] : {std::pair<uint32_t, uint32_t>{0x80020841u, 0x80028841u},
+                                      std::pair<uint32_t, uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu},
+                                      std::pair<uint32_t, uint32_t>{0x00008000u, 0x00008000u}}) {
+    st32(kObj + 1032, before);
+    c.g_eax = 0x12345678u;
+    EXPECT_EQ(call_this(InteractiveNpc_RequestInteraction, kObj, 0xFFFFFFFFu), 4);
+    EXPECT_EQ(ld32(kObj + 1032), after) << std::hex << before;
+    EXPECT_EQ(c.g_eax, 1u);
+  }
   struct Anim {
     uint32_t anim, flags;
     uint8_t turning, busy, a29;

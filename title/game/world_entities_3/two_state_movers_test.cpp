@@ -72,6 +72,47 @@ TEST_F(MoversTest, ConstructAndCreators) {
   EXPECT_EQ(c.g_eax, guest_data::AnimatedTwoStateMover_TypeDescriptor);
 }
 
+// The creator's second entry, called as a creator is (no object): MemAlloc (1052, 0) inside the
+// creator's exception frame, the constructor on the block in region 0, the block as the answer
+// and the frame unlinked; a failed allocation answers 0 and constructs nothing.
+TEST_F(MoversTest, CreateEntryAllocatesAndConstructs) {
+  auto& alloc = fake(guest_addr::MemAlloc, "Alloc");
+  uint32_t handler = 0, state = 0;
+  auto& base = fake(guest_addr::GameObject_Construct, "Base").does([&](GuestContext& g, const FakeCall&) {
+    uint32_t frame = ld32(g.g_fs_base);
+    handler = ld32(frame + 4);
+    state = ld32(frame + 8);
+  });
+  for (uint32_t block : {kObj, 0u}) {
+    SCOPED_TRACE(block);
+    clear_calls();
+    alloc.returns(block);
+    guest_fill32(kObj, 0xCDCDCDCDu, 1052 / 4);
+    const uint32_t head = ld32(c.g_fs_base);
+    c.g_ecx = 0x0BADC0DEu;  // whatever the caller had: a creator takes no object
+    c.g_eax = 0x12345678u;
+    EXPECT_EQ(call_std(TwoStateMover_CreateEntry), 0);
+    EXPECT_EQ(c.g_eax, block);
+    EXPECT_EQ(ld32(c.g_fs_base), head) << "the exception frame is unlinked";
+    ASSERT_EQ(alloc.calls().size(), 1u);
+    EXPECT_EQ(alloc.call(0).args[0], 1052u);
+    EXPECT_EQ(alloc.call(0).args[1], 0u);
+    if (block != 0) {
+      EXPECT_EQ(call_log(), (std::vector<std::string>{"Alloc", "Base"}));
+      EXPECT_EQ(base.call(0).ecx, kObj);
+      EXPECT_EQ(handler, guest_addr::TwoStateMoverCreate_Unwind);
+      EXPECT_EQ(state, 0u);
+      EXPECT_EQ(ld32(kObj), guest_data::TwoStateMover_vtable);
+      EXPECT_EQ(ld32(kObj + 956), 2u);
+      EXPECT_EQ(words_at(kObj + 1020, 7), std::vector<uint32_t>(7, 0u));
+      EXPECT_EQ(ld32(kObj + 1048), 0xFFFFFFFFu);
+    } else {
+      EXPECT_EQ(call_log(), (std::vector<std::string>{"Alloc"})) << "no constructor without a block";
+      EXPECT_EQ(ld32(kObj), 0xCDCDCDCDu);
+    }
+  }
+}
+
 TEST_F(MoversTest, DestructorsStopTheSounds) {
   auto& active = fake(guest_addr::SoundList_IsAnyActive, "Active").returns(1);
   auto& stop = fake(guest_addr::Sound_StopList, "StopAll");

@@ -81,8 +81,15 @@ TEST_F(PoolTest, ConstructBuildsTheArrayThenResets) {
   EXPECT_EQ(k.args[4], guest_addr::PoolRecord_Destruct);
   EXPECT_EQ(reset.call(0).ecx, kPool);
   auto& destroy = fake(guest_addr::Crt_ArrayDestruct, "Destroy").pops(16);
-  call_this(RecordPool_Destruct, kPool);
+  clear_calls();
+  EXPECT_EQ(call_this(RecordPool_Destruct, kPool), 0);
   EXPECT_EQ(destroy.call(0).args[3], guest_addr::PoolRecord_Destruct);
+  // The array of 100 records of 96 bytes at the pool itself, in one call.
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"Destroy"}));
+  EXPECT_EQ(destroy.call(0).args[0], kPool);
+  EXPECT_EQ(destroy.call(0).args[1], 96u);
+  EXPECT_EQ(destroy.call(0).args[2], 100u);
+  EXPECT_EQ(destroy.call(0).ret, guest_addr::RecordPool_Destruct + 1);
 }
 
 TEST_F(PoolTest, ResetFreesEveryRecord) {
