@@ -13,7 +13,9 @@
 
 #include "program/boot.h"
 #include "program/startup.h"
-#include "program/title_image_writer.h"
+#include "program/testing/title_image_choices.h"
+#include "program/testing/title_image_writer.h"
+#include "runtime/core/testing/test_env.h"
 #include "runtime/audio/apu_register.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/memory_layout.h"
@@ -31,12 +33,21 @@ namespace title_run_test {
 std::string s_log;
 
 void run_title() {
-  const TitleImageResult image = title_image_write({}, {});
+  test_setenv("RECOMP_WIN_PLACEHOLDER", "1");  // the guest window where the host allows it
+  const std::string kernel_log = ::testing::TempDir() + "title_run_kernel.log";
+  test_setenv("XBOX_KERNEL_LOG", kernel_log.c_str());
+  const TitleImageResult image = title_image_write(
+      title_image_chosen_words(), title_image_chosen_slots(), title_image_inherits());
   gpu_register(startup_hooks());
 #ifdef _WIN32
   apu_register(&startup_hooks().apu_init);  // the APU's register traps are the Windows build's
 #endif
   env_defaults_apply(SettingsKeys{}, nullptr);
+#ifndef _WIN32
+  // The audio processor's registers are trapped accesses, which only the Windows build serves:
+  // here the console has no audio codec ready, as one without the APU.
+  test_setenv("RECOMP_AC97_READY", nullptr);
+#endif
   boot_install_title();
   TitleMainIdle::wait = [] {};
   ASSERT_TRUE(boot_memory_layout(image.xbe.data(), image.xbe.size()));

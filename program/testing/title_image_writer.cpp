@@ -1,4 +1,4 @@
-#include "program/title_image_writer.h"
+#include "program/testing/title_image_writer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -34,6 +34,13 @@ class ImageBytes {
       return;
     }
     std::memcpy(bytes_.data() + (address - TitleImage::kCodeFirst), &value, 4);
+  }
+  uint32_t get32(uint32_t address) const {
+    uint32_t value = 0;
+    if (address >= TitleImage::kCodeFirst && address + 4 <= TitleImage::kEnd) {
+      std::memcpy(&value, bytes_.data() + (address - TitleImage::kCodeFirst), 4);
+    }
+    return value;
   }
   std::vector<uint8_t> range(uint32_t first, uint32_t end) const {
     return {bytes_.begin() + (first - TitleImage::kCodeFirst),
@@ -116,7 +123,8 @@ std::vector<TitleImageBound> write_bindings(ImageBytes& image,
 }  // namespace
 
 TitleImageResult title_image_write(const std::vector<TitleImageWord>& words,
-                                   const std::vector<TitleImageChoice>& choices) {
+                                   const std::vector<TitleImageChoice>& choices,
+                                   const std::vector<TitleImageInherit>& inherits) {
   ImageBytes image;
   write_thunk_table(image);
   write_initialiser_table(image);
@@ -124,6 +132,14 @@ TitleImageResult title_image_write(const std::vector<TitleImageWord>& words,
   TitleImageResult result;
   result.bound = write_bindings(image, choices);
   for (const TitleImageWord& w : words) image.put32(w.address, w.value);
+  // In the order given, so that a table inherits from a base that has inherited already.
+  for (const TitleImageInherit& k : inherits) {
+    for (uint32_t slot = 0; slot < k.slots; ++slot) {
+      if (image.get32(k.derived + 4 * slot) == 0) {
+        image.put32(k.derived + 4 * slot, image.get32(k.base + 4 * slot));
+      }
+    }
+  }
 
   TestXbe x;
   x.base = TitleImage::kBase;

@@ -47,6 +47,15 @@ struct TitleImageWord {
   const char* why;  // what the word is, for the run's report
 };
 
+// A derived class's table that keeps the slots of its base's table where it declares none of its
+// own: the first `slots` words of `base` are copied into `derived` where it has none (after the
+// declared slots, bindings and the caller's words are in, the base's first).
+struct TitleImageInherit {
+  uint32_t derived;
+  uint32_t base;
+  uint32_t slots;
+};
+
 // Where a binding whose function the image may hold in one of several slots is put.
 struct TitleImageChoice {
   const char* function;
@@ -68,4 +77,5 @@ struct TitleImageResult {
 // The image: built from the program's guest-function table, its image bindings, the declared
 // slots (the test program links them) and the initialiser list, then the caller's words.
 TitleImageResult title_image_write(const std::vector<TitleImageWord>& words,
-                                   const std::vector<TitleImageChoice>& choices);
+                                   const std::vector<TitleImageChoice>& choices,
+                                   const std::vector<TitleImageInherit>& inherits);

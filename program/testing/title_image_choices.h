@@ -1,0 +1,17 @@
+// The words of the title image that only the image itself fixes (which function fills which slot
+// of a table whose order the code leaves to the image), as the title run's image chooses them, and
+// the derived tables that keep their bases' slots. Each choice is one that the code of both sides
+// bears out: a stage answers a bool, a hook runs after what it needs, a derived class keeps what it
+// does not override. They are choices of the test's image, not knowledge of the real one.
+#pragma once
+
+#include <vector>
+
+#include "program/testing/title_image_writer.h"
+
+// The words (application stages and hooks, the renderer's and pad manager's tables).
+std::vector<TitleImageWord> title_image_chosen_words();
+// Where the bindings of the start-up and shut-down stages go.
+std::vector<TitleImageChoice> title_image_chosen_slots();
+// The class chains whose derived tables keep their bases' slots.
+std::vector<TitleImageInherit> title_image_inherits();
