@@ -99,6 +99,9 @@ TEST_F(SmallServicesTest, EventDispatchByKind) {
       EXPECT_EQ(s23.calls()[0].args[1], 0x66u);
     }
   }
+  map(guest_addr::ReturnZeroTwoArgs, nullptr);  // nothing there: the two words still removed
+  st8(kRecord, 7);
+  EXPECT_EQ(call_this(EventRecord_Dispatch, kObj, kRecord, 0x66u), 8);
 }
 
 TEST_F(SmallServicesTest, AttachmentCallbackForwardsToTheLinkedObject) {
