@@ -36,7 +36,8 @@ docs/translated-code.md).
       build alike on both compilers (Windows headers, types of different width), and keeps the
       one form of each idiom in the sources (tests aside): guest loads and stores of a record's
       field by its name, deleting destructors through deleting_dtor, fills through guest_fill32,
-      and calls of listed functions through the call form of their declared convention.
+      calls of listed functions through the call form of their declared convention, and tail
+      jumps of routines that remove argument bytes through c.ijump(target, n).
 
       With --views DIR --lists-dir D --root R --view-lists L..., it also writes the library's own
       view of each list L it includes: DIR/title/symbols/L.h holding only the rows whose names
@@ -709,6 +710,7 @@ def scan_file(path, is_test, errors, checks, ifaces=None):
             check_conventions(path, code, spans, errors)
             if ifaces is not None:
                 check_call_forms(path, code, ifaces, errors)
+                check_tail_jumps(path, code, ifaces, errors)
     return decls
 
 
@@ -768,6 +770,85 @@ def check_call_forms(path, code, ifaces, errors):
                "cdecl": "cdecl: the caller removes the arguments: c.{k}call_cdecl"}[want].format(k=kind)
         errors.add(f"{path}:{line_no}", f"{callee.group(1)} is declared {f.text()}, called through "
                                         f"c.{kind}call_{form}: it is {how}")
+
+
+
+# A jump through a table word or a register (c.ijump(target)), and the start of a helper function
+# of a file: a definition at the start of a line (its name, then its parameters and the brace).
+IJUMP = re.compile(r"(?<![\w.])c\.ijump\s*\(")
+HELPER_DEF = re.compile(r"^(?:template\s*<[^\n]*>\s*)?(?:[\w:<>,*&\[\]]+[ \t]+)+(\w+)\s*\(([^;{}]*)\)"
+                        r"\s*(?:const\s*)?\{", re.M)
+
+
+def brace_span(code, open_at):
+    """The end of the block whose opening brace is at open_at (the index of its closing brace)."""
+    depth = 0
+    for j in range(open_at, len(code)):
+        if code[j] == "{":
+            depth += 1
+        elif code[j] == "}":
+            depth -= 1
+            if depth == 0:
+                return j
+    return len(code)
+
+
+def function_bodies(code):
+    """(name, start, end) of each GUEST_FUNCTION / GUEST_UNPLACED body of a file: the span from its
+    opening brace to the matching closing one."""
+    for m in DECL.finditer(code):
+        if m.group(1) == "ENTRY":
+            continue
+        line_start = code.rfind("\n", 0, m.start()) + 1
+        if re.match(r"\s*#\s*define", code[line_start:m.start()]):
+            continue
+        args = [a.strip() for a in m.group(2).split(",")]
+        open_at = m.end()
+        while open_at < len(code) and code[open_at].isspace():
+            open_at += 1
+        if open_at < len(code) and code[open_at] == "{":
+            yield args[-1], open_at, brace_span(code, open_at)
+
+
+def bare_ijumps(code, start, end):
+    """(offset, target) of each one-argument c.ijump in code[start:end]."""
+    for m in IJUMP.finditer(code, start, end):
+        args = call_arguments(code, m.end())
+        if args is not None and len(args) == 1:
+            yield m.start(), args[0]
+
+
+def check_tail_jumps(path, code, ifaces, errors):
+    """A routine whose row removes argument bytes jumps on through c.ijump(target, n): the one-
+    argument form drops only the return address when nothing answers for the target, which leaves
+    the routine's arguments on its caller's stack. Held in the routine's own body and in the helper
+    functions of its file that the body calls."""
+    bodies = list(function_bodies(code))
+    helpers = {}
+    for m in HELPER_DEF.finditer(code):
+        if m.group(1) in ("if", "for", "while", "switch") or "GuestContext" not in m.group(2):
+            continue
+        open_at = m.end() - 1
+        jumps = list(bare_ijumps(code, open_at, brace_span(code, open_at)))
+        if jumps:
+            helpers[m.group(1)] = jumps[0][1]
+    how = ("when nothing answers for the target that drops only the return address; write "
+           "c.ijump(target, n), n the argument bytes still on the stack at the jump ({pops} where "
+           "ESP is as on entry), so that the caller's stack stays balanced")
+    for name, start, end in bodies:
+        f = ifaces.get(name)
+        if f is None or f.pops == 0:
+            continue
+        for at, target in bare_ijumps(code, start, end):
+            errors.add(f"{path}:{code.count(chr(10), 0, at) + 1}",
+                       f"{name} is declared {f.text()}, and jumps on through c.ijump({target}): "
+                       + how.format(pops=f.pops))
+        for helper, target in helpers.items():
+            for m in re.finditer(r"(?<![\w.:])" + helper + r"\s*[(<]", code[start:end]):
+                at = start + m.start()
+                errors.add(f"{path}:{code.count(chr(10), 0, at) + 1}",
+                           f"{name} is declared {f.text()}, and calls {helper}, which jumps on "
+                           f"through c.ijump({target}): " + how.format(pops=f.pops))
 
 
 # Guest loads and stores whose first argument is a guest address.

@@ -688,8 +688,10 @@ uint16_t capacity_after_grow(uint32_t s, uint32_t n) {
 // endless loop when the text came out longer than the estimate, by then written past the block.
 // Here the block is never written past: where the block the estimate gives could be too small for
 // what the formatter can write, s grows to that instead, and a text longer than the estimate then
-// stops the program with a report. A text that no string can hold (more than 65,534 characters)
-// is a fatal error before anything is written.
+// stops the program with a report where the title would loop: when its count, taken as a signed
+// 16-bit value as the title takes it, is above the estimate (a text of 32,768 characters or more
+// goes on). A text that no string can hold (more than 65,534 characters) is a fatal error before
+// anything is written.
 GUEST_FUNCTION(0x1BFDA0, RefString_Format) {
   uint32_t s = c.arg(0);
   uint32_t format = c.arg(1);
@@ -712,7 +714,9 @@ GUEST_FUNCTION(0x1BFDA0, RefString_Format) {
   if (written >= ld16(ref_rep_capacity(chars))) {
     format_fatal("the formatter wrote past the string's block", written);
   }
-  if (static_cast<int64_t>(written) > total) {
+  // The count is compared as a signed 16-bit value: a count of 32,768 or more (which the block
+  // holds: the check above) is negative there and goes on.
+  if (static_cast<int16_t>(static_cast<uint16_t>(written)) > total) {
     title_precondition_stop("RefString_Format: the text came out longer than its estimate", site.entry);
   }
   st16(ref_rep_length(chars), static_cast<uint16_t>(guest_strlen(chars)));

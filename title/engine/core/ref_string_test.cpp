@@ -760,6 +760,30 @@ TEST_F(RefStringFormatTest, TextsLongerThanTheEstimateStop) {
   EXPECT_DEATH(format(0, "%.640d", static_cast<uint32_t>(-7)), "longer than its estimate");
 }
 
+// The title compares the count as a signed 16-bit value: a text of 32,768 to 65,534 characters
+// longer than its estimate is negative there and goes on, with its length stored.
+TEST_F(RefStringFormatTest, ALongTextPastItsEstimateGoesOnAsTheTitleCompares) {
+  uint32_t abc = text("abc");
+  struct Case {
+    const char* format;
+    size_t length;
+    const char* tail;
+  };
+  const Case cases[] = {
+      {"%32768.2s", 32768, " ab"}, {"%40000.1s|", 40001, " a|"}, {"%65533.2s|", 65534, "ab|"}};
+  for (const Case& k : cases) {
+    st32(obj(0), 0);
+    std::string got = format(0, k.format, abc);
+    ASSERT_EQ(got.size(), k.length) << k.format;
+    EXPECT_EQ(got.substr(got.size() - 3), k.tail) << k.format;
+    EXPECT_EQ(got.find_first_not_of(' '), k.length - 3 + (k.tail[0] == ' ' ? 1 : 0)) << k.format;
+    call_this(RefString_Release, obj(0));
+  }
+  // Just below: the count is positive and above the estimate.
+  st32(obj(0), 0);
+  EXPECT_DEATH(format(0, "%32767.2s", abc), "longer than its estimate");
+}
+
 // A text exactly as long as the estimate is the title's own case and goes through.
 TEST_F(RefStringFormatTest, ATextAsLongAsItsEstimateIsKept) {
   uint32_t abc = text("abc");

@@ -124,7 +124,7 @@ GUEST_FUNCTION(0x1DB030, InspectorPage_ClearContent) {
 }
 
 // (code): continues in the text-table page's notify routine.
-GUEST_FUNCTION(0x1DB060, InspectorPage_OnNotify) { c.ijump(guest_addr::TextTablePage_OnNotify); }
+GUEST_FUNCTION(0x1DB060, InspectorPage_OnNotify) { c.ijump(guest_addr::TextTablePage_OnNotify, 4); }
 
 // (value): a command for the current mode (then a save), or a mode: the current one is only
 // saved, another one rebuilds the page. 0xFFFFFFFF selects nothing. AL = 1.
@@ -174,7 +174,7 @@ GUEST_FUNCTION(0x1DB890, InspectorPage_CommandForMode) {
     handler = handlers[body];
   }
   c.g_ecx = self;
-  c.ijump(handler);
+  c.ijump(handler, 4);
 }
 
 // The heap mode's menu: the present heaps (their values tied to their slots), the four units and

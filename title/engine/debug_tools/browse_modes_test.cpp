@@ -349,4 +349,17 @@ TEST_F(InspectorModesTest, SwitchMenusAndCommands) {
   }
 }
 
+// A tail jump that nothing answers for returns as the routine does, removing its argument.
+TEST_F(InspectorModesTest, UnresolvedTailJumpsRemoveTheArgument) {
+  constexpr uint32_t kNowhere = 0x00ABCDF0;  // an address nothing answers for
+  map(guest_addr::TextTablePage_OnNotify, nullptr);
+  EXPECT_EQ(call_this(InspectorPage_OnNotify, kPage, 4u), 4);
+  st32(kPage + 640, 1);
+  for (uint32_t word : {kNowhere, static_cast<uint32_t>(guest_addr::InspectorPage_HeapCommand)}) {
+    map(guest_addr::InspectorPage_HeapCommand, nullptr);
+    st32(guest_data::InspectorPage_CommandForMode_JumpTable, word);
+    EXPECT_EQ(call_this(InspectorPage_CommandForMode, kPage, 0x30000007u), 4) << word;
+  }
+}
+
 }  // namespace browse_modes_test

@@ -130,7 +130,7 @@ GUEST_FUNCTION(0x1DC080, InspectorPage_OnPointer) {
     stf32(self + InspectorPage::kScroll, scroll);
   }
   c.g_ecx = self;
-  c.ijump(guest_addr::TextTablePage_OnPointer);
+  c.ijump(guest_addr::TextTablePage_OnPointer, 4);
 }
 
 // Mode dispatch A: the drawing of the mode's view; AL = 1.

@@ -200,4 +200,10 @@ TEST_F(InspectorPageTest, DispatchersFollowTheirTables) {
   EXPECT_EQ(rets[2], kTestReturn) << "the builder is entered by a tail jump";
 }
 
+// The text-table page's handler not there: the argument is still removed.
+TEST_F(InspectorPageTest, AnUnresolvedPointerHandlerRemovesTheArgument) {
+  map(guest_addr::TextTablePage_OnPointer, nullptr);
+  EXPECT_EQ(call_this(InspectorPage_OnPointer, kPage, 1u), 4);
+}
+
 }  // namespace browse_page_test

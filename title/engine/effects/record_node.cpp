@@ -48,7 +48,9 @@ void view_node_values(uint32_t self, bool with_table) {
 
 // A second entry of another subsystem's large routine: it goes on there with the registers and
 // the stack as they are.
-GUEST_FUNCTION(0x257110, LargeObjectRoutine_Entry) { c.ijump(guest_addr::EdgeFaceMesh_CollectWithin); }
+GUEST_FUNCTION(0x257110, LargeObjectRoutine_Entry) {
+  c.ijump(guest_addr::EdgeFaceMesh_CollectWithin, 8);
+}
 
 // ---------------------------------------------------------------------------------------------
 // RecordNode

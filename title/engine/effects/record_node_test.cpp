@@ -277,4 +277,18 @@ TEST_F(RecordNodeTest, ViewNodeUpdateWorld) {
   EXPECT_EQ(world_->call(0).ecx, kNode);
 }
 
+// The second entry runs the collection in place, on the caller's stack; when nothing answers for
+// it, the two argument words are still removed.
+TEST_F(RecordNodeTest, TheSecondEntryGoesOnInTheCollection) {
+  auto& collect = fake(guest_addr::EdgeFaceMesh_CollectWithin, "Collect").pops(8).returns(1);
+  EXPECT_EQ(call_this(LargeObjectRoutine_Entry, kNode, 5u, 6u), 8);
+  ASSERT_EQ(collect.count(), 1u);
+  EXPECT_EQ(collect.call(0).ecx, kNode);
+  EXPECT_EQ(collect.call(0).ret, kTestReturn);
+  EXPECT_EQ(collect.call(0).args[0], 5u);
+  EXPECT_EQ(c.al(), 1u);
+  map(guest_addr::EdgeFaceMesh_CollectWithin, nullptr);
+  EXPECT_EQ(call_this(LargeObjectRoutine_Entry, kNode, 5u, 6u), 8);
+}
+
 }  // namespace record_node_test

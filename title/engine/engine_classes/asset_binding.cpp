@@ -51,5 +51,5 @@ GUEST_FUNCTION(0x235EE0, AssetBinding_Bind) {
   st32(self + AssetBinding::kEntryWord, v);
   st32(c.arg_addr(0), (entry & 0xFFFFFF00u) | (changed ? 1u : 0u));
   c.g_ecx = self;
-  c.ijump(ld32(ld32(self) + 4 * AssetBinding::kSlotBound));
+  c.ijump(ld32(ld32(self) + 4 * AssetBinding::kSlotBound), 4);
 }

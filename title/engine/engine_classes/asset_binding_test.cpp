@@ -71,4 +71,11 @@ TEST_F(AssetBindingTest, BindPassesChangedToSlot7) {
   EXPECT_EQ(ld32(kBinding + AssetBinding::kEntryWord), 0u);
 }
 
+// A slot 7 that nothing answers for: the bind still removes its argument.
+TEST_F(AssetBindingTest, AnUnresolvedSlot7RemovesTheArgument) {
+  put_object(kBinding, kDerivedVt);
+  st32(kDerivedVt + 4 * AssetBinding::kSlotBound, kSlot7);
+  EXPECT_EQ(call_this(AssetBinding_Bind, kBinding, kEntry), 4);
+}
+
 }  // namespace asset_binding_test

@@ -71,8 +71,9 @@ void sequenced_step(GuestContext& c, GuestSite site, uint32_t self, uint32_t nod
                    std::bit_cast<uint32_t>(prev), std::bit_cast<uint32_t>(cur));
     }
   }
-  // The last segment starting at or before the position. A record of size 0 ends the walk (the
-  // stream is then damaged: stepping by 0 would never reach its end).
+  // The last segment starting at or before the position. A record of size 0 ends the walk: the
+  // title steps by the size unchecked, and a damaged stream with a size of 0 would hold its walk
+  // on that record for ever (a well-formed stream has no size of 0 and ends in its end record).
   uint32_t stream = def + SequenceDef::kRecords;
   uint32_t segment = 0;
   float start = 0.0f;
@@ -108,6 +109,10 @@ void sequenced_step(GuestContext& c, GuestSite site, uint32_t self, uint32_t nod
   uint32_t clip = blend_track_key_clip(c, site(6), blend_track_key(self, ld16(self + BlendTrack::kKeyIndex)), root);
   float at = static_cast<float>(c.fprec_sub(cur, start));
   float span = static_cast<float>(ld16(self + BlendTrack::kFrameSpan));
+  // A time-warp offset of 0 means the sequence has no table: the warp is skipped. The title reads
+  // the table regardless and would take the sequence definition's own words for a table
+  // entry and the self-relative offset of a warp object, a read at a wild address; a well-formed
+  // package gives a table to every sequence whose segments use one.
   uint32_t warps = ld32(def + SequenceDef::kTimeWarps);
   if (warps != 0) {
     uint32_t entry = def + SequenceDef::kTimeWarps + warps + 4 * ld16(segment + SequenceRecord::kTimeWarp);

@@ -95,7 +95,14 @@ GUEST_FUNCTION(0x24C5F0, BodyGroup_FitBoundingSphere) {
     float gv[4];
     for (int i = 0; i < 4; ++i) gv[i] = ldf32(g + kMethodLanes[i]);
     float sq = (((gv[0] * gv[0]) + (gv[1] * gv[1])) + (gv[2] * gv[2])) + (gv[3] * gv[3]);
-    float len = driver_length(c, sq);
+    // The root is skipped only for a sum below zero: an unordered sum takes it too, and gives an
+    // unordered length and step.
+    float len = 0.0f;
+    if (!(sq < 0.0f)) {
+      c.fpush(static_cast<double>(sq));
+      x87_op_fsqrt(c);
+      len = static_cast<float>(c.fpop());
+    }
     float step = ldf32(guest_data::FloatHalf) * len;
     if (sq >= 0.0f && len > ldf32(guest_data::NormaliseMinLength)) {
       for (int i = 0; i < 4; ++i) gv[i] = gv[i] / len;

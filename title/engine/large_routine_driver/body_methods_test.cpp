@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,24 @@ TEST_F(GroupSphereTest, FitStepsTowardsTheFarthestSampleAndKeepsTheBest) {
   put_floats(kQuery + 0x18, {9.0f});
   call_this(BodyGroup_FitBoundingSphere, kGroup, kQuery, 2u);
   EXPECT_EQ(ldf32(kQuery + 0x18), 9.0f);
+}
+
+// An unordered first offset gives an unordered length: the step is unordered too and spreads to
+// every lane of the trial centre (with a length of 0 the lanes whose offset is 0 would keep the
+// start centre's).
+TEST_F(GroupSphereTest, AnUnorderedOffsetGivesAnUnorderedStep) {
+  add_member(0, 0x560800, 1.0f);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  int calls = 0;
+  fake(guest_addr::SweptProxy_FarthestSample, "Farthest").pops(12).does([&](GuestContext&, const FakeCall& k) {
+    if (calls++ != 0) return;
+    stf32(k.args[1], 5.0f);
+    put_floats(k.args[2], {nan, 0.0f, 0.0f, 0.0f});
+  });
+  call_this(BodyGroup_FitBoundingSphere, kGroup, kQuery, 1u);
+  EXPECT_EQ(calls, 2);
+  for (float v : floats_at(kQuery + 0x18, 4)) EXPECT_TRUE(std::isnan(v)) << v;
+  EXPECT_EQ(ldf32(kQuery + 0x28), 0.0f);  // the trial's radius, below 5
 }
 
 TEST_F(GroupSphereTest, FirstMemberWithoutProxyStartsAtTheOrigin) {

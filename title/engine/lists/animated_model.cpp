@@ -221,27 +221,27 @@ GUEST_FUNCTION(0x1FA030, AnimatedModel_SetEffectFlag) {
 // Forwarders: the instance becomes the receiver and its operation runs on the caller's frame.
 GUEST_FUNCTION(0x1FA120, AnimatedModel_SetDetailLow) {
   c.g_ecx = ld32(c.g_ecx + AnimatedModel::kInstance);
-  c.ijump(guest_addr::ModelRig_SetRangeLow);
+  c.ijump(guest_addr::ModelRig_SetRangeLow, 4);
 }
 
 GUEST_FUNCTION(0x1FA130, AnimatedModel_SetDetailHigh) {
   c.g_ecx = ld32(c.g_ecx + AnimatedModel::kInstance);
-  c.ijump(guest_addr::ModelRig_SetRangeHigh);
+  c.ijump(guest_addr::ModelRig_SetRangeHigh, 4);
 }
 
 GUEST_FUNCTION(0x1FA250, AnimatedModel_SetOverlayRef) {
   c.g_ecx = ld32(c.g_ecx + AnimatedModel::kInstance);
-  c.ijump(guest_addr::ModelRig_SetLayer3Ref);
+  c.ijump(guest_addr::ModelRig_SetLayer3Ref, 4);
 }
 
 GUEST_FUNCTION(0x1FA260, AnimatedModel_SetOverlayId) {
   c.g_ecx = ld32(c.g_ecx + AnimatedModel::kInstance);
-  c.ijump(guest_addr::Object_MarkDirty15);
+  c.ijump(guest_addr::Object_MarkDirty15, 4);
 }
 
 GUEST_FUNCTION(0x1FA270, AnimatedModel_AddLinkedInstance) {
   c.g_ecx = ld32(c.g_ecx + AnimatedModel::kInstance);
-  c.ijump(guest_addr::ModelInstance_AppendChained);
+  c.ijump(guest_addr::ModelInstance_AppendChained, 4);
 }
 
 // Channel i prunes with these settings: flags (low 16 bits) and the item limit (low byte). The

@@ -369,6 +369,9 @@ TEST_F(AnimatedModelTest, ForwardersRunTheInstanceOperationOnTheCallersFrame) {
     if (k.answers) {
       EXPECT_EQ(c.g_eax, 0xABu);
     }
+    // Nothing at the operation: the forwarder still removes the argument.
+    map(k.target, nullptr);
+    EXPECT_EQ(call_this(k.fn, kModel, 12u), 4);
   }
 }
 

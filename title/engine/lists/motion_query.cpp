@@ -56,7 +56,7 @@ GUEST_FUNCTION(0x1FB780, AnimatedModel_QueryMotion) {
   for (const MotionCase& m : cases)
     if (m.body == body) k = &m;
   if (k == nullptr) {
-    c.ijump(body);
+    c.ijump(body, 12);
     return;
   }
   if (k->count == 1) {

@@ -213,4 +213,13 @@ TEST_F(MotionQueryTest, AnUnknownTableEntryJumpsThere) {
   EXPECT_EQ(sampler_->count(), 0u);
 }
 
+// A table word that is none of the bodies goes on through the indirect jump; when nothing answers
+// for it, the three argument words are still removed.
+TEST_F(MotionQueryTest, AnUnknownBodyNothingAnswersForRemovesTheArguments) {
+  constexpr uint32_t kNowhere = 0x00ABCDF0;  // an address nothing answers for
+  st32(guest_data::AnimatedModel_QueryMotion_JumpTable + 4 * 2, kNowhere);
+  EXPECT_EQ(call_this(AnimatedModel_QueryMotion, kModel, kOut, 2u, 3u), 12);
+  EXPECT_EQ(sampler_->count(), 0u);
+}
+
 }  // namespace motion_query_test

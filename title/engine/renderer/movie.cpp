@@ -94,8 +94,9 @@ GUEST_FUNCTION(0x23256C, Movie_OpenWriteBack) {
   c.ret(0);
 }
 
-// (path, audio track), cdecl -> EAX: 1 once the first frame is in texture 0; 0 after a failure,
-// which leaves nothing open. Without a sound queue the command is not posted.
+// (path, audio track), cdecl, no result: EAX = 1 once the first frame is in texture 0 (the
+// write-back entry's answer), while a failure leaves nothing open and returns with EAX as
+// Movie_Close leaves it. Without a sound queue the command is not posted.
 GUEST_FUNCTION(0x2323C0, Movie_Open) {
   uint32_t path = c.arg(0);
   int32_t track = static_cast<int32_t>(c.arg(1));
@@ -167,7 +168,6 @@ GUEST_FUNCTION(0x2323C0, Movie_Open) {
   }
   if (!opened) {
     c.call_cdecl(site(13), Movie_Close);
-    c.g_eax = 0;
     c.ret(0);
     return;
   }

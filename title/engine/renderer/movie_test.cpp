@@ -159,8 +159,9 @@ TEST_F(MovieTest, CloseWithNothingOpenOnlyPostsTheEnd) {
 
 TEST_F(MovieTest, OpenBuildsTheTexturesAndWaitsForTheFirstFrame) {
   frames = {0, 0, 1};
-  EXPECT_EQ(open(5), 0);  // cdecl: nothing popped
-  EXPECT_EQ(c.g_eax, 1u);
+  // cdecl: nothing popped. The open declares no result (its failures give none); the 1 that its
+  // write-back entry leaves is checked with that entry below.
+  EXPECT_EQ(open(5), 0);
   const uint32_t b0 = kBlocks + 16, b1 = kBlocks + 0x400000 + 16, b2 = kBlocks + 0x800000 + 16,
                  b3 = kBlocks + 0xC00000 + 16;
   EXPECT_EQ(log(),

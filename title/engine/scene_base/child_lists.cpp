@@ -118,7 +118,7 @@ GUEST_FUNCTION(0x1E7680, Group_AttachChild) {
   st8(child + SceneNode::kWorldValid, 0);
   st32(c.arg_addr(0), child + TreeNode::kListNode);
   c.g_ecx = self + TreeNode::kChildHead;
-  c.ijump(guest_addr::List_Append);
+  c.ijump(guest_addr::List_Append, 4);
 }
 
 // (a, b, c, d); pops 16; EAX = the first non-zero slot 12 answer of the children, or 0.

@@ -238,4 +238,9 @@ TEST_F(ChildListsTest, QueryIfEnabledCallsSlot5AndClearsNew) {
   EXPECT_EQ(slot_[5]->call(0).args[2], 0u);
 }
 
+TEST_F(ChildListsTest, AnUnresolvedAppendStillRemovesTheArgument) {
+  map(guest_addr::List_Append, nullptr);
+  EXPECT_EQ(call_this(Group_AttachChild, kParent, node(0)), 4);
+}
+
 }  // namespace child_lists_test

@@ -146,7 +146,7 @@ GUEST_FUNCTION(0x1E5D80, SceneObject_Attach) {
   st8(item + SceneNode::kWorldValid, 0);
   st32(c.arg_addr(0), item + TreeNode::kListNode);
   c.g_ecx = self + SceneObject::kAttachHead;
-  c.ijump(guest_addr::List_Append);
+  c.ijump(guest_addr::List_Append, 4);
 }
 
 // (item); pops 4. List_Remove by a tail jump; the item's owner word stays.
@@ -159,7 +159,7 @@ GUEST_FUNCTION(0x1E5DB0, SceneObject_Detach) {
   }
   st32(c.arg_addr(0), item + TreeNode::kListNode);
   c.g_ecx = self + SceneObject::kAttachHead;
-  c.ijump(guest_addr::List_Remove);
+  c.ijump(guest_addr::List_Remove, 4);
 }
 
 // (item); pops 4: the item is unlinked, then deleted.

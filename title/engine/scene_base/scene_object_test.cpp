@@ -345,4 +345,12 @@ TEST_F(SceneObjectTest, DestructorWithoutLinksOrArrayCallsOnlyTheBase) {
   EXPECT_EQ(ld32(kObject), guest_data::TreeNode_vtable) << "the SceneNode and TreeNode parts ran";
 }
 
+// The list routines not there: attach and detach still remove their argument.
+TEST_F(SceneObjectTest, UnresolvedListRoutinesStillRemoveTheArgument) {
+  map(guest_addr::List_Append, nullptr);
+  map(guest_addr::List_Remove, nullptr);
+  EXPECT_EQ(call_this(SceneObject_Attach, kObject, item(0)), 4);
+  EXPECT_EQ(call_this(SceneObject_Detach, kObject, item(0)), 4);
+}
+
 }  // namespace scene_object_test

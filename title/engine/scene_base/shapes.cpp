@@ -73,7 +73,7 @@ GUEST_FUNCTION(0x1E8370, Shape_DispatchByKind) {
       return;
   }
   c.g_ecx = self;
-  c.ijump(target);
+  c.ijump(target, 4);
 }
 
 // (out): the base point (four words as stored), zeros for an unknown kind. EAX = out.

@@ -280,4 +280,15 @@ TEST_F(ShapesTest, ContactTriangleOfCapsulesRectanglesAndUnknownKinds) {
   EXPECT_EQ(ldf32(kDepth), 42.0f);
 }
 
+// No transform there for the kind: the matrix argument is still removed.
+TEST_F(ShapesTest, AnUnresolvedTransformStillRemovesTheMatrix) {
+  const uint32_t targets[] = {guest_addr::Sphere_Transform, guest_addr::Segment_TransformEntry,
+                              guest_addr::Triangle_Transform};
+  for (uint32_t kind = 0; kind < 3; ++kind) {
+    map(targets[kind], nullptr);
+    st32(kA + QueryShape::kKind, kind);
+    EXPECT_EQ(call_this(Shape_DispatchByKind, kA, kMatrix), 4) << kind;
+  }
+}
+
 }  // namespace shapes_test

@@ -146,7 +146,8 @@ bool walk_particle_keys(GuestContext& c, uint32_t table, uint32_t inst, uint32_t
         break;
       }
       case KeyAction::kUnknown:
-        c.ijump(ld32(table + 4 * kind));
+        // Both walks are the body of a routine that removes its two argument words.
+        c.ijump(ld32(table + 4 * kind), 8);
         return false;
     }
     if (field != 0) {
@@ -274,7 +275,7 @@ GUEST_FUNCTION(0x201BD0, EffectInstance_ApplyColourKeysAt) {
         channel = 3;
         break;
       default:
-        c.ijump(entry);
+        c.ijump(entry, 12);
         return;
     }
     stf32(p + EffectParticle::kColour + 4 * channel,

@@ -765,4 +765,21 @@ TEST_F(EffectUpdateTest, FullPoolMatchesAHostReference) {
   }
 }
 
+// A table word that is no case of the walk goes on through the indirect jump; when nothing
+// answers for it, the walk's routine still removes its arguments.
+TEST_F(EffectParticlesTest, AnUnknownTableWordNothingAnswersForRemovesTheArguments) {
+  constexpr uint32_t kNowhere = 0x00ABCDF0;  // an address nothing answers for
+  uint32_t p = particle(0);
+  stf32(p + EffectParticle::kAgeRate, 1.0f);
+  key(0, 6, 0.0f, 1.0f, 0.0f);
+  end_keys(1);
+  st32(guest_data::EffectInstance_ApplyKeys_JumpTable + 4 * 6, kNowhere);
+  st32(guest_data::EffectInstance_ApplyKeysNoColour_JumpTable + 4 * 6, kNowhere);
+  st32(guest_data::EffectInstance_ApplyColourKeysAt_JumpTable, kNowhere);
+  EXPECT_EQ(call_this(EffectInstance_ApplyKeys, kInst, p, kDef), 8);
+  EXPECT_EQ(call_this(EffectInstance_ApplyKeysNoColour, kInst, p, kDef), 8);
+  EXPECT_EQ(call_this(EffectInstance_ApplyColourKeysAt, kInst, p, kDef, 1.0f), 12);
+  EXPECT_EQ(f(p + 80), 0.0f);  // no case ran
+}
+
 }  // namespace effect_particles_test

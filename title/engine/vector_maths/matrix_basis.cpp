@@ -51,7 +51,7 @@ GUEST_FUNCTION(0x201070, RotationToEuler) {
       c.icall_this(site(8), guest_addr::Matrix_ToEulerXYZ, source, out);
       break;
     default:
-      c.ijump(entry);  // not one of the function's case entries: the indirect path decides
+      c.ijump(entry, 8);  // not one of the function's case entries: the indirect path decides
       return;
   }
   c.ret(8);

@@ -100,6 +100,9 @@ TEST_F(MatrixBasisTest, RotationToEulerUnknownTableEntryGoesToThatAddress) {
   EXPECT_EQ(call_this(RotationToEuler, kMat, kOut, 0u), 8);
   EXPECT_EQ(other.count(), 1u);
   EXPECT_EQ(other.call(0).ret, kTestReturn) << "a jump: it returns to our caller";
+  // Nothing at that address: the two argument words are still removed.
+  map(0x130000, nullptr);
+  EXPECT_EQ(call_this(RotationToEuler, kMat, kOut, 0u), 8);
 }
 
 // ---------------------------------------------------------------------------------------------

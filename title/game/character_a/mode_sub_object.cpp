@@ -72,7 +72,7 @@ GUEST_FUNCTION(0xE1BE0, ModeSubObject_ForwardSlot45) {
   uint32_t record = c.arg(0);
   st32(c.arg_addr(0), ld32(record + ModeSubObject::kLargeRecordWord));
   c.g_ecx = self;
-  c.ijump(ld32(ld32(self) + 4 * ModeSubObject::kForwardSlot));
+  c.ijump(ld32(ld32(self) + 4 * ModeSubObject::kForwardSlot), 4);
 }
 
 // (flags), pops 4; AL = flags has 0x200 and the word +1020 is 0 or 2.

@@ -145,4 +145,12 @@ TEST_F(ModeSubObjectTest, ForwardSlot45PassesTheRecordWord64) {
   EXPECT_EQ(c.g_eax, 0x66u);
 }
 
+TEST_F(ModeSubObjectTest, AnUnresolvedSlot45StillRemovesTheArgument) {
+  constexpr uint32_t kRecord = 0x530000;
+  constexpr uint32_t kNowhere = 0x00ABCDF0;  // an address nothing answers for
+  st32(kVtable + 4 * 45, kNowhere);
+  put_object(kSub, kVtable);
+  EXPECT_EQ(call_this(ModeSubObject_ForwardSlot45, kSub, kRecord), 4);
+}
+
 }  // namespace mode_sub_object_test

@@ -474,7 +474,7 @@ GUEST_FUNCTION(0xDDDF0, CharacterA_SetMode) {
   uint32_t obj = c.g_eax;
   st32(c.arg_addr(0), 1);
   c.g_ecx = obj;
-  c.ijump(ld32(ld32(obj) + 4 * kModeSlotActivate));
+  c.ijump(ld32(ld32(obj) + 4 * kModeSlotActivate), 4);
 }
 
 // (outPos[4], outAngles), pops 8; AL = whether the active character's model has the point.

@@ -119,6 +119,17 @@ TEST_F(SetModeTest, SwitchDeactivatesOldPlaysSoundActivatesNew) {
   EXPECT_EQ(c.g_eax, 0x5Au);
 }
 
+// The new sub-object's activation, a tail jump, not there: the argument is still removed.
+TEST_F(SetModeTest, AnUnresolvedActivationStillRemovesTheArgument) {
+  constexpr uint32_t kOtherVtable = 0x564000;
+  constexpr uint32_t kNowhere = 0x00ABCDF0;  // an address nothing answers for
+  st32(kNewSub, kOtherVtable);
+  st32(kOtherVtable + 4 * 5, kNowhere);
+  st32(guest_data::GameProgressRecord, 1);
+  EXPECT_EQ(call_this(CharacterA_SetMode, kChar, 4u), 4);
+  EXPECT_EQ(sub_slot5_->count(), 1u);  // the old sub-object's deactivation only
+}
+
 TEST_F(SetModeTest, OutOfRangeCurrentAndPlainCasesDoNothing) {
   for (uint32_t mode : {0u, 9u, 0xFFFFFFFFu, 2u, 3u}) {
     SCOPED_TRACE(mode);

@@ -66,14 +66,14 @@ GUEST_FUNCTION(0xF6010, CharacterA_ModeSubObjectSlot0) {
   uint32_t sub = mode_sub_object(self, mode);
   st32(c.arg_addr(1), 0);
   c.g_ecx = sub;
-  c.ijump(slot_target(sub, kSlotAction));
+  c.ijump(slot_target(sub, kSlotAction), 8);
 }
 
 // (flag): continues in slot 3 of the active sub-object with the caller's word.
 GUEST_FUNCTION(0xF6080, CharacterA_ModeSubObjectSlot3) {
   uint32_t sub = active_sub_object(c.g_ecx);
   c.g_ecx = sub;
-  c.ijump(slot_target(sub, kSlotQuery3));
+  c.ijump(slot_target(sub, kSlotQuery3), 4);
 }
 
 // No arguments: slot 0 of the active sub-object with (2, 0), then whatever plays fades out.

@@ -236,4 +236,14 @@ TEST_F(LinkedEntriesTest, UpdateStopsWhenA2PlaysAndSkipsSelectWhileAdPlays) {
   EXPECT_EQ(call_log(), (Log{"Current", "Current", "S0.3", "S0.3"}));
 }
 
+// The sub-object's slot not there: the forwarders still remove their arguments.
+TEST_F(LinkedEntriesTest, UnresolvedSlotsStillRemoveTheArguments) {
+  st32(guest_data::GameProgressRecord, 1);
+  map(kSlotCode, nullptr);             // slot 0 of the first sub-object
+  map(kSlotCode + 0x10 * 3, nullptr);  // its slot 3
+  EXPECT_EQ(call_this(CharacterA_ModeSubObjectSlot0, kChar, 2u, 0xFFFFFFFFu), 8);
+  EXPECT_EQ(call_this(CharacterA_ModeSubObjectSlot3, kChar, 1u), 4);
+  EXPECT_TRUE(call_log().empty());
+}
+
 }  // namespace linked_entries_test

@@ -75,19 +75,19 @@ uint32_t dispatch_stub(uint32_t number) {
 GUEST_FUNCTION(0x102840, CharacterB_BehaviourDispatch) {
   uint32_t self = c.g_ecx;
   if (ld8(self + CharacterBDispatch::kPendingReturn) != 0) {
-    c.ijump(guest_addr::Character_HandlePendingReturn);
+    c.ijump(guest_addr::Character_HandlePendingReturn, 8);
     return;
   }
   uint32_t state = ld32(self + CharacterBDispatch::kState);
   if (state > CharacterBDispatch::kLastState) {
-    c.ijump(guest_addr::CharacterB_IdleStateHandler);
+    c.ijump(guest_addr::CharacterB_IdleStateHandler, 8);
     return;
   }
   uint32_t index = ld8(guest_data::CharacterB_BehaviourDispatch_CaseIndex + state);
   uint32_t stub = ld32(guest_data::CharacterB_BehaviourDispatch_JumpTable + 4 * index);
   for (uint32_t n = 0; n < CharacterBDispatch::kHandlerStubs; ++n) {
     if (stub == dispatch_stub(n)) {
-      c.ijump(kDispatchHandlers[n]);
+      c.ijump(kDispatchHandlers[n], 8);
       return;
     }
   }

@@ -134,4 +134,21 @@ TEST_F(BehaviourDispatchTest, AnUnknownStubGoesThroughTheIndirectPath) {
   EXPECT_EQ(dispatch(0, 0), 8);
 }
 
+// Each tail jump to a handler that nothing answers for still releases the two argument words:
+// the pending return, the idle handler past the last state and a stub's handler.
+TEST_F(BehaviourDispatchTest, UnresolvedHandlersStillReleaseTheArguments) {
+  map(guest_addr::Character_HandlePendingReturn, nullptr);
+  map(guest_addr::CharacterB_IdleStateHandler, nullptr);
+  map(guest_addr::CharacterB_StateHandler10D650, nullptr);
+  map_state(2, 0);
+  st8(kChar + 1368, 1);
+  st32(kChar + 2028, 2);
+  EXPECT_EQ(dispatch(2, 7u), 8);
+  st8(kChar + 1368, 0);
+  st32(kChar + 2028, 200);
+  EXPECT_EQ(dispatch(2, 7u), 8);
+  st32(kChar + 2028, 2);
+  EXPECT_EQ(dispatch(2, 7u), 8);
+}
+
 }  // namespace behaviour_dispatch_test

@@ -108,7 +108,9 @@ inline constexpr uint32_t kQueuedFive = 5;
 }  // namespace
 
 // Jumps on to the game-object method with the same this and stack.
-GUEST_FUNCTION(0x0C17F0, Character_JumpTo7AA20) { c.ijump(guest_addr::GameObject_InstallSceneRecord); }
+GUEST_FUNCTION(0x0C17F0, Character_JumpTo7AA20) {
+  c.ijump(guest_addr::GameObject_InstallSceneRecord, 4);
+}
 
 // The camera's timed shake from the event's four values, and a controller rumble whose strength
 // and duration come from two of them.

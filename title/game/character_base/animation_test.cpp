@@ -378,6 +378,8 @@ TEST_F(AnimationTest, JumpsOnToTheGameObjectMethod) {
   EXPECT_EQ(target.call(0).ecx, kChar);
   EXPECT_EQ(target.call(0).args[0], 9u);
   EXPECT_EQ(target.call(0).ret, kTestReturn);
+  map(guest_addr::GameObject_InstallSceneRecord, nullptr);  // nothing there: still removes 4
+  EXPECT_EQ(call_this(Character_JumpTo7AA20, kChar, 9u), 4);
 }
 
 }  // namespace animation_test

@@ -168,7 +168,7 @@ GUEST_FUNCTION(0x0C1AD0, AreCharacterResourcesReady) {
   c.call_cdecl(site(1), GetCharacterResourceIdList, ld32(c.g_ecx));
   st32(c.arg_addr(0), c.g_eax);
   c.g_ecx = guest_data::AssetRefManager;
-  c.ijump(guest_addr::AssetRefManager_Query);
+  c.ijump(guest_addr::AssetRefManager_Query, 4);
 }
 
 // Switches the sound bank to the character's kind when it differs; EAX = 2.

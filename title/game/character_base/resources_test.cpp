@@ -101,6 +101,8 @@ TEST_F(ResourcesTest, ResourcesReadyPollsTheKindsList) {
   EXPECT_EQ(query.call(0).ecx, guest_data::AssetRefManager);
   EXPECT_EQ(query.call(0).args[0], guest_data::CharacterResourceIds_349878);
   EXPECT_EQ(query.call(0).ret, kTestReturn);
+  map(guest_addr::AssetRefManager_Query, nullptr);  // nothing there: still removes 4
+  EXPECT_EQ(call_this(AreCharacterResourcesReady, kRecord, 0x1234u), 4);
 }
 
 TEST_F(ResourcesTest, SwitchSoundBank) {

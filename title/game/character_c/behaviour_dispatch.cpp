@@ -59,28 +59,28 @@ GUEST_FUNCTION(0x117FE0, CharacterC_BehaviourDispatch) {
   }
   c.g_ecx = self;
   if (ld8(self + CharacterC::kPendingReturn) != 0) {
-    c.ijump(guest_addr::Character_HandlePendingReturn);
+    c.ijump(guest_addr::Character_HandlePendingReturn, 8);
     return;
   }
   uint32_t index = ld32(self + CharacterC::kState) - CharacterCDispatch::kFirstTableState;
   if (index >= CharacterCDispatch::kTableStates) {
-    c.ijump(guest_addr::CharacterC_DefaultState);
+    c.ijump(guest_addr::CharacterC_DefaultState, 8);
     return;
   }
   uint32_t k = ld8(guest_data::StateTargetIndexTable + index);
   uint32_t target = ld32(guest_data::StateTargetTable + 4 * k);
   uint32_t at = target - site.entry;
   if (at == CharacterCDispatch::kCaseTransition) {
-    c.ijump(guest_addr::CharacterC_PlayTransitionState);
+    c.ijump(guest_addr::CharacterC_PlayTransitionState, 8);
   } else if (at == CharacterCDispatch::kCaseFallAndSpawn) {
-    c.ijump(guest_addr::CharacterC_FallAndSpawnState);
+    c.ijump(guest_addr::CharacterC_FallAndSpawnState, 8);
   } else if (at == CharacterCDispatch::kCasePlainMove) {
-    c.ijump(guest_addr::CharacterC_PlainMoveState);
+    c.ijump(guest_addr::CharacterC_PlainMoveState, 8);
   } else if (at == CharacterCDispatch::kCaseDriftRoll) {
-    c.ijump(guest_addr::CharacterC_DriftRollState);
+    c.ijump(guest_addr::CharacterC_DriftRollState, 8);
   } else if (at == CharacterCDispatch::kCasePointStartArmed) {
     if (!dispatch_point_start()) {
-      c.ijump(guest_addr::CharacterC_DefaultState);
+      c.ijump(guest_addr::CharacterC_DefaultState, 8);
       return;
     }
     c.icall_this(site(2), guest_addr::Character_TestFlags, self, CharacterCDispatch::kFlagArmedBlocked);
@@ -89,11 +89,11 @@ GUEST_FUNCTION(0x117FE0, CharacterC_BehaviourDispatch) {
       return;
     }
     c.g_ecx = self;
-    c.ijump(guest_addr::CharacterC_ArmedMoveState);
+    c.ijump(guest_addr::CharacterC_ArmedMoveState, 8);
   } else if (at == CharacterCDispatch::kCaseArmed) {
-    c.ijump(guest_addr::CharacterC_ArmedMoveState);
+    c.ijump(guest_addr::CharacterC_ArmedMoveState, 8);
   } else if (at == CharacterCDispatch::kCaseDefault) {
-    c.ijump(guest_addr::CharacterC_DefaultState);
+    c.ijump(guest_addr::CharacterC_DefaultState, 8);
   } else {
     c.ijump(target, 8);
   }

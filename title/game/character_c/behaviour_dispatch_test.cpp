@@ -117,6 +117,32 @@ TEST_F(DispatchTest, APendingReturnTakesEveryCall) {
   }
 }
 
+// Every tail jump to a handler that nothing answers for still releases the two argument words.
+TEST_F(DispatchTest, UnresolvedHandlersStillReleaseTheArguments) {
+  for (uint32_t target :
+       {guest_addr::CharacterC_PlayTransitionState, guest_addr::CharacterC_FallAndSpawnState,
+        guest_addr::CharacterC_PlainMoveState, guest_addr::CharacterC_DriftRollState,
+        guest_addr::CharacterC_ArmedMoveState, guest_addr::CharacterC_DefaultState,
+        guest_addr::Character_HandlePendingReturn}) {
+    map(target, nullptr);
+  }
+  st8(kChar + 1368, 1);  // the pending return
+  st32(kChar + 2028, 9);
+  EXPECT_EQ(call_this(CharacterC_BehaviourDispatch, kChar, 0u, 0u), 8);
+  st8(kChar + 1368, 0);
+  st32(kChar + 2028, 0);  // outside the table: the default state
+  EXPECT_EQ(call_this(CharacterC_BehaviourDispatch, kChar, 0u, 0u), 8);
+  st32(kChar + 2028, 9);
+  for (uint8_t k = 0; k < 7; ++k) {  // each case block, the point-start case without its flag
+    route(9, k);
+    EXPECT_EQ(call_this(CharacterC_BehaviourDispatch, kChar, 0u, 0u), 8) << int{k};
+  }
+  st8(guest_data::ObjectTableCursorFlags, 1);  // the point-start case into the armed state
+  route(9, 4);
+  EXPECT_EQ(call_this(CharacterC_BehaviourDispatch, kChar, 0u, 0u), 8);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"TestFlags"}));
+}
+
 // The state protocol of the base, re-entering the dispatcher as the title's does.
 void protocol(GuestContext& g, const FakeCall& k) {
   uint32_t self = k.ecx, state = k.args[0];

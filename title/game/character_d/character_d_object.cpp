@@ -102,7 +102,7 @@ GUEST_FUNCTION(0x120150, CharacterD_Release) {
 
 // The base method, reached with the caller's stack and ECX unchanged.
 GUEST_FUNCTION(0x120130, CharacterD_ForwardSetStateToggleFlag8) {
-  c.ijump(guest_addr::Character_SetStateToggleFlag8);
+  c.ijump(guest_addr::Character_SetStateToggleFlag8, 8);
 }
 
 GUEST_FUNCTION(0x120140, CharacterD_TestBit11) {

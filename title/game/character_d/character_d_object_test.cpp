@@ -95,6 +95,8 @@ TEST_F(CharacterDObjectTest, ForwardSetStateToggleFlag8KeepsArguments) {
   EXPECT_EQ(target.call(0).ecx, kChar);
   EXPECT_EQ(target.call(0).args[0], 1u);
   EXPECT_EQ(target.call(0).args[1], 22u);
+  map(guest_addr::Character_SetStateToggleFlag8, nullptr);  // nothing there: still removes 8
+  EXPECT_EQ(call_this(CharacterD_ForwardSetStateToggleFlag8, kChar, 1u, 22u), 8);
 }
 
 class CharacterDReleaseTest : public GuestTest {

@@ -222,9 +222,15 @@ GUEST_FUNCTION(0x1197A0, CharacterDModelRecord_ApplyJumpImpulse) {
 }
 
 // The base methods, reached with the caller's stack and ECX unchanged.
-GUEST_FUNCTION(0x1185E0, CharacterDModelRecord_ForwardJump) { c.ijump(guest_addr::RollingBody_SetRiseSpeed); }
-GUEST_FUNCTION(0x1185F0, CharacterDModelRecord_ForwardSetMoveDirection) {
-  c.ijump(guest_addr::RollingBody_SetSteering);
+GUEST_FUNCTION(0x1185E0, CharacterDModelRecord_ForwardJump) {
+  c.ijump(guest_addr::RollingBody_SetRiseSpeed, 12);
 }
-GUEST_FUNCTION(0x118600, CharacterDModelRecord_ForwardStep) { c.ijump(guest_addr::RollingBody_Step); }
-GUEST_FUNCTION(0x118610, CharacterDModelRecord_ForwardReturnTrue) { c.ijump(guest_addr::ReturnTrue); }
+GUEST_FUNCTION(0x1185F0, CharacterDModelRecord_ForwardSetMoveDirection) {
+  c.ijump(guest_addr::RollingBody_SetSteering, 8);
+}
+GUEST_FUNCTION(0x118600, CharacterDModelRecord_ForwardStep) {
+  c.ijump(guest_addr::RollingBody_Step);
+}
+GUEST_FUNCTION(0x118610, CharacterDModelRecord_ForwardReturnTrue) {
+  c.ijump(guest_addr::ReturnTrue);
+}

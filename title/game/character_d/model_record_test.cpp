@@ -233,6 +233,9 @@ TEST_F(ModelRecordTest, ForwardersKeepTheStack) {
     if (k.target == guest_addr::ReturnTrue) {
       EXPECT_EQ(c.al(), 0x55u);
     }
+    // Nothing at the base method: the forwarder still removes what the method would.
+    map(k.target, nullptr);
+    EXPECT_EQ(call_this(k.fn, kModel, 1u, 2u, 3u), k.pops);
   }
 }
 

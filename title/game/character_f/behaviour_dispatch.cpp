@@ -67,19 +67,19 @@ GUEST_FUNCTION(0x1225E0, CharacterF_BehaviourDispatch) {
   // A pending return swallows every event but the leave event, which still reaches the state
   // being left.
   if (ld8(self + CharacterF::kPendingReturn) != 0 && c.arg(0) != CharacterF::kEventLeave) {
-    c.ijump(guest_addr::Character_HandlePendingReturn);
+    c.ijump(guest_addr::Character_HandlePendingReturn, 8);
     return;
   }
   uint32_t state = ld32(self + CharacterF::kState);
   if (state > CharacterF::kLastState) {
-    c.ijump(guest_addr::CharacterF_DefaultStateHandler);
+    c.ijump(guest_addr::CharacterF_DefaultStateHandler, 8);
     return;
   }
   uint32_t index = ld8(guest_data::CharacterF_BehaviourDispatch_CaseIndex + state);
   uint32_t entry = ld32(guest_data::CharacterF_BehaviourDispatch_JumpTable + 4 * index);
   for (uint32_t n = 0; n < CharacterFDispatch::kHandlerCases; ++n) {
     if (entry == character_f_case_entry(n)) {
-      c.ijump(kCharacterFCaseHandlers[n]);
+      c.ijump(kCharacterFCaseHandlers[n], 8);
       return;
     }
   }

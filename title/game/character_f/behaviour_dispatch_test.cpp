@@ -126,4 +126,21 @@ TEST_F(CharacterFDispatchTest, ATableWordOfNoCaseGoesThroughTheIndirectPath) {
   EXPECT_EQ(dispatch(0, 0), 8);
 }
 
+// Each tail jump to a handler that nothing answers for still releases the two argument words:
+// the pending return, the default handler past the last state and a case entry's handler.
+TEST_F(CharacterFDispatchTest, UnresolvedHandlersStillReleaseTheArguments) {
+  map(guest_addr::Character_HandlePendingReturn, nullptr);
+  map(guest_addr::CharacterF_DefaultStateHandler, nullptr);
+  map(guest_addr::CharacterF_StateHandler12B160, nullptr);
+  map_state(2, 0);
+  st8(kChar + 1368, 1);
+  st32(kChar + 2028, 2);
+  EXPECT_EQ(dispatch(0, 0u), 8);
+  st8(kChar + 1368, 0);
+  st32(kChar + 2028, 106);
+  EXPECT_EQ(dispatch(0, 0u), 8);
+  st32(kChar + 2028, 2);
+  EXPECT_EQ(dispatch(0, 0u), 8);
+}
+
 }  // namespace behaviour_dispatch_test

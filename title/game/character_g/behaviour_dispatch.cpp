@@ -80,19 +80,19 @@ float character_g_ease_to_zero(GuestContext& c, const GuestSite& site, uint32_t 
 GUEST_FUNCTION(0x12EB70, CharacterG_BehaviourDispatch) {
   uint32_t self = c.g_ecx;
   if (ld8(self + CharacterG::kPendingReturn) != 0) {
-    c.ijump(guest_addr::Character_HandlePendingReturn);
+    c.ijump(guest_addr::Character_HandlePendingReturn, 8);
     return;
   }
   uint32_t state = ld32(self + CharacterG::kState);
   if (state > CharacterGDispatch::kLastState) {
-    c.ijump(guest_addr::CharacterG_DefaultStateHandler);
+    c.ijump(guest_addr::CharacterG_DefaultStateHandler, 8);
     return;
   }
   uint32_t index = ld8(guest_data::CharacterG_BehaviourDispatch_CaseIndex + state);
   uint32_t stub = ld32(guest_data::CharacterG_BehaviourDispatch_JumpTable + 4 * index);
   for (uint32_t k = 0; k < CharacterGDispatch::kHandlerStubs; ++k) {
     if (stub == character_g_stub(k)) {
-      c.ijump(kCharacterGHandlers[k]);
+      c.ijump(kCharacterGHandlers[k], 8);
       return;
     }
   }

@@ -180,6 +180,23 @@ TEST_F(CharacterGDispatchTest, PendingReturnTakesEveryPhase) {
   EXPECT_EQ(pending.calls()[4].args[1], 3u);
 }
 
+// Each tail jump to a handler that nothing answers for still releases the two argument words:
+// the pending return, the default handler past the last state and a stub's handler.
+TEST_F(CharacterGDispatchTest, UnresolvedHandlersStillReleaseTheArguments) {
+  map(guest_addr::Character_HandlePendingReturn, nullptr);
+  map(guest_addr::CharacterG_DefaultStateHandler, nullptr);
+  map(kStubCases[0].handler, nullptr);
+  st8(kChar + 1368, 1);
+  st32(kChar + 2028, 40);
+  EXPECT_EQ(dispatch(0, 3), 8);
+  st8(kChar + 1368, 0);
+  st32(kChar + 2028, 77);
+  EXPECT_EQ(dispatch(0, 3), 8);
+  st32(kChar + 2028, 40);
+  st8(guest_data::CharacterG_BehaviourDispatch_CaseIndex + 40, kStubCases[0].index);
+  EXPECT_EQ(dispatch(0, 3), 8);
+}
+
 TEST_F(CharacterGDispatchTest, HeldCharacterOnlyStepsTheDispatcher) {
   fake_frame_calls();
   named(guest_addr::Character_TestFlags, "TestFlags").pops(4).returns(8);

@@ -79,7 +79,9 @@ GUEST_FUNCTION(0x1345C0, NodeMethod_DestroyObject) {
   c.ret(4);
 }
 
-GUEST_FUNCTION(0x1345E0, NodeMethod_IsWithinInnerRange) { c.ijump(guest_addr::ResourceNode_IsInEnterRange); }
+GUEST_FUNCTION(0x1345E0, NodeMethod_IsWithinInnerRange) {
+  c.ijump(guest_addr::ResourceNode_IsInEnterRange);
+}
 
 GUEST_FUNCTION(0x1345F0, NodeMethod_PollChildCounted) {
   uint32_t self = c.g_ecx;
@@ -94,8 +96,12 @@ GUEST_FUNCTION(0x1345F0, NodeMethod_PollChildCounted) {
   node_answer(c, answer);
 }
 
-GUEST_FUNCTION(0x134630, NodeMethod_IsOutsideOuterRange) { c.ijump(guest_addr::ResourceNode_IsOutOfLeaveRange); }
-GUEST_FUNCTION(0x134640, NodeMethod_RadiusStep) { c.ijump(guest_addr::ResourceNode_StateFromSlot5); }
+GUEST_FUNCTION(0x134630, NodeMethod_IsOutsideOuterRange) {
+  c.ijump(guest_addr::ResourceNode_IsOutOfLeaveRange);
+}
+GUEST_FUNCTION(0x134640, NodeMethod_RadiusStep) {
+  c.ijump(guest_addr::ResourceNode_StateFromSlot5);
+}
 
 GUEST_FUNCTION(0x134650, NodeMethod_CountedSlot7) {
   uint32_t self = c.g_ecx;
@@ -143,7 +149,9 @@ GUEST_FUNCTION(0x134C80, NodeMethod_PublishId52) {
 }
 
 GUEST_FUNCTION(0x1350C0, NodeMethod_AcquirePackage) { c.ijump(guest_addr::ResourceNode_BeginLoad); }
-GUEST_FUNCTION(0x1350D0, NodeMethod_CreateObject) { c.ijump(guest_addr::ResourceNode_EnsureObject); }
+GUEST_FUNCTION(0x1350D0, NodeMethod_CreateObject) {
+  c.ijump(guest_addr::ResourceNode_EnsureObject, 4);
+}
 
 GUEST_FUNCTION(0x135260, NodeMethod_GetId56IfClass28) {
   uint32_t v = ld32(c.g_ecx + NodeClass::kId56);

@@ -171,6 +171,12 @@ TEST_F(ResourceNodesTest, ForwardersAndCountedPoll) {
   EXPECT_TRUE(refresh.calls().empty());
 }
 
+// The node's object routine not there: the forwarder still removes its unread word.
+TEST_F(ResourceNodesTest, AnUnresolvedCreateObjectStillRemovesItsWord) {
+  map(guest_addr::ResourceNode_EnsureObject, nullptr);
+  EXPECT_EQ(call_this(NodeMethod_CreateObject, kNode, 0u), 4);
+}
+
 TEST_F(ResourceNodesTest, RegionTestsAndDescriptors) {
   st32(kNode + 200, kRecord);
   auto& test = fake(guest_addr::TestActiveCharacterAgainstRecord, "Test").returns(0xFFFFFF01u);

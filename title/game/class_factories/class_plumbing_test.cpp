@@ -176,6 +176,8 @@ TEST_F(ClassPlumbingTest, MotionEntryPassesOnToTheMotionSetter) {
   EXPECT_EQ(setter.call(0).ecx, kObj);
   EXPECT_EQ(setter.call(0).args[0], 0x530000u);
   EXPECT_EQ(setter.call(0).ret, kTestReturn);
+  map(guest_addr::Character_SetMotionFromVector, nullptr);  // nothing there: still removes 4
+  EXPECT_EQ(call_this(Object_SetMotionFromVector, kObj, 0x530000u), 4);
 }
 
 TEST_F(ClassPlumbingTest, IdFieldsGetThePartKeys) {

@@ -33,7 +33,9 @@ GUEST_FUNCTION(0xA8C70, EmitterRowObject_StepIfState1) {
 }
 
 // A second entry of the motion setter: the same argument, effect and clean-up.
-GUEST_FUNCTION(0xA8E30, Object_SetMotionFromVector) { c.ijump(guest_addr::Character_SetMotionFromVector); }
+GUEST_FUNCTION(0xA8E30, Object_SetMotionFromVector) {
+  c.ijump(guest_addr::Character_SetMotionFromVector, 4);
+}
 
 GUEST_FUNCTION(0xA8E40, Object_InitIdFields1052) {
   uint32_t self = c.g_ecx;

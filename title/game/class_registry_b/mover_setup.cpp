@@ -133,7 +133,7 @@ GUEST_FUNCTION(0x95050, Object_AddRider) {
   st32(c.arg_addr(0), self + MoverObject::kRiderChain);
   st32(c.arg_addr(1), rider);
   c.g_ecx = node;
-  c.ijump(guest_addr::ListNode_LinkAfter);
+  c.ijump(guest_addr::ListNode_LinkAfter, 8);
 }
 
 GUEST_FUNCTION(0x95090, Object_RemoveRider) {

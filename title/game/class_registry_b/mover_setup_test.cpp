@@ -303,4 +303,10 @@ TEST_F(MoverSetupTest, CreateAndDeletingDestruct) {
                        [&](uint32_t self, uint32_t) { EXPECT_EQ(dtor.calls().back().ecx, self); });
 }
 
+// The link routine not there: the two argument words are still removed.
+TEST_F(MoverSetupTest, AnUnresolvedLinkStillRemovesTheArguments) {
+  map(guest_addr::ListNode_LinkAfter, nullptr);
+  EXPECT_EQ(call_this(Object_AddRider, kObject, kRider, 0xDEADu), 8);
+}
+
 }  // namespace mover_setup_test

@@ -506,7 +506,7 @@ GUEST_FUNCTION(0x25DB0, FrontEndSave_Draw) {
     c.icall_cdecl(site(2), guest_addr::DrawSavingIcon, context, FrontEndSave::kIconX, FrontEndSave::kIconY);
   }
   c.g_ecx = self;
-  c.ijump(guest_addr::TaskNode_UpdateChildren);
+  c.ijump(guest_addr::TaskNode_UpdateChildren, 4);
 }
 
 // The open step: fills the 100-byte storage header and hands it to the storage object.

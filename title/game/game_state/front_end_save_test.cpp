@@ -583,4 +583,10 @@ TEST_F(FrontEndSaveTest, DrawHeaderActivateAndReadyCheck) {
   EXPECT_EQ(slot_[14]->call(0).ecx, kSave);
 }
 
+// The children's update not there: the draw still removes its argument.
+TEST_F(FrontEndSaveTest, AnUnresolvedChildUpdateStillRemovesTheArgument) {
+  map(guest_addr::TaskNode_UpdateChildren, nullptr);
+  EXPECT_EQ(call_this(FrontEndSave_Draw, kSave, 0x5F0000u), 4);
+}
+
 }  // namespace front_end_save_test

@@ -185,7 +185,7 @@ GUEST_FUNCTION(0x24F50, SaveScreenBase_Release) {
 GUEST_FUNCTION(0x24F60, SaveScreenBase_SetResult) {
   uint32_t self = c.g_ecx;
   if (ld32(self + SaveScreenBase::kActive) == 0) {
-    c.ijump(guest_addr::MenuScreen_Finish);
+    c.ijump(guest_addr::MenuScreen_Finish, 4);
     return;
   }
   if (ld32(self + SaveScreenBase::kResultLatched) == 0) {
@@ -320,7 +320,7 @@ GUEST_FUNCTION(0x25190, SaveSlotScreen_Step) {
       return;
     }
   }
-  c.ijump(guest_addr::MenuScreen_OnItemChosen);
+  c.ijump(guest_addr::MenuScreen_OnItemChosen, 4);
 }
 
 // (arg): with the handle's flag bit, the button table decides.
@@ -328,7 +328,7 @@ GUEST_FUNCTION(0x24B40, SaveSlotScreen_HandleButtons) {
   uint32_t self = c.g_ecx;
   uint32_t arg = c.arg(0);
   if ((ld8(self + SaveSlotScreen::kHandleFlags) & 1u) == 0) {
-    c.ijump(guest_addr::MenuScreen_HandleInput);
+    c.ijump(guest_addr::MenuScreen_HandleInput, 4);
     return;
   }
   uint32_t count = ld16(ld32(self + SaveSlotScreen::kDescriptor) + SaveSlotScreen::kDescriptorButtons);
@@ -345,7 +345,9 @@ GUEST_FUNCTION(0x24B40, SaveSlotScreen_HandleButtons) {
   c.ret(4);
 }
 
-GUEST_FUNCTION(0x25270, SaveSlotScreen_UpdateChildren) { c.ijump(guest_addr::TaskNode_UpdateChildren); }
+GUEST_FUNCTION(0x25270, SaveSlotScreen_UpdateChildren) {
+  c.ijump(guest_addr::TaskNode_UpdateChildren, 4);
+}
 
 GUEST_FUNCTION(0x263C0, SavePanel_Attach) {
   uint32_t self = c.g_ecx;

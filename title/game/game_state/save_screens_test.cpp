@@ -534,4 +534,19 @@ TEST_F(SaveScreensTest, IconAndNumberLine) {
   EXPECT_EQ(alt.call(0).args[0], guest_data::SaveIconTextBuffer);
 }
 
+// The menu screen's routines not there: each tail jump still removes the argument.
+TEST_F(SaveScreensTest, UnresolvedBaseRoutinesStillRemoveTheArgument) {
+  for (uint32_t target : {guest_addr::MenuScreen_Finish, guest_addr::MenuScreen_OnItemChosen,
+                          guest_addr::MenuScreen_HandleInput, guest_addr::TaskNode_UpdateChildren}) {
+    map(target, nullptr);
+  }
+  st32(kScreen + 436, 0);
+  EXPECT_EQ(call_this(SaveScreenBase_SetResult, kScreen, 3u), 4);
+  st32(kScreen + 448, 0);
+  EXPECT_EQ(call_this(SaveSlotScreen_Step, kScreen, 0x5A0000u), 4);
+  st32(kScreen + 464, 0);
+  EXPECT_EQ(call_this(SaveSlotScreen_HandleButtons, kScreen, 3u), 4);
+  EXPECT_EQ(call_this(SaveSlotScreen_UpdateChildren, kScreen, 5u), 4);
+}
+
 }  // namespace save_screens_test

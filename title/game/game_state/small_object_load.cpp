@@ -622,7 +622,7 @@ GUEST_FUNCTION(0x234F0, SmallObject_RequestClose) {
   uint32_t self = c.g_ecx;
   if (ld32(self + TaskNodeRec::kState) != TaskNodeRec::kStateSettled) c.vcall(site(1), self, SmallObjectLoad::kSlotReset);
   c.g_ecx = self;
-  c.ijump(guest_addr::TaskNode_RequestClose);
+  c.ijump(guest_addr::TaskNode_RequestClose, 4);
 }
 
 GUEST_FUNCTION(0x22D80, SmallObject_SerializeNodes) {

@@ -767,4 +767,11 @@ TEST_F(SmallObjectLoadTest, CreatePackageBindsTheRecord) {
   EXPECT_EQ(slot_[6]->call(0).args[1], kSection);
 }
 
+// The task node's close request not there: the argument is still removed.
+TEST_F(SmallObjectLoadTest, AnUnresolvedCloseRequestStillRemovesTheArgument) {
+  map(guest_addr::TaskNode_RequestClose, nullptr);
+  st32(kArea + TaskNodeRec::kState, 3);
+  EXPECT_EQ(call_this(SmallObject_RequestClose, kArea, 1u), 4);
+}
+
 }  // namespace small_object_load_test

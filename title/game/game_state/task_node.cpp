@@ -203,7 +203,7 @@ GUEST_FUNCTION(0x22360, TaskNode_AttachToOwner) {
   }
   st32(c.arg_addr(0), self);
   c.g_ecx = owner;
-  c.ijump(guest_addr::TaskList_AttachToOwner);
+  c.ijump(guest_addr::TaskList_AttachToOwner, 4);
 }
 
 GUEST_FUNCTION(0x22320, TaskNode_DetachFromOwner) {
@@ -748,7 +748,7 @@ GUEST_FUNCTION(0x21FC0, TaskNode_AssetStep) {
   switch (task_flags(self) & TaskNodeRec::kAssetRequestMask) {
     case TaskNodeRec::kFlagAcquiring:
       c.g_ecx = guest_data::AssetRefManager;
-      c.ijump(guest_addr::AssetRefManager_AcquirePackage);
+      c.ijump(guest_addr::AssetRefManager_AcquirePackage, 4);
       return;
     case TaskNodeRec::kFlagPolling:
       c.icall_this(site(1), guest_addr::AssetRefManager_IsLoaded, guest_data::AssetRefManager, key);
@@ -757,7 +757,7 @@ GUEST_FUNCTION(0x21FC0, TaskNode_AssetStep) {
       return;
     case TaskNodeRec::kFlagReleasing:
       c.g_ecx = guest_data::AssetRefManager;
-      c.ijump(guest_addr::AssetRefManager_ReleasePackage);
+      c.ijump(guest_addr::AssetRefManager_ReleasePackage, 4);
       return;
     default:
       title_precondition_stop("TaskNode_AssetStep: no single asset request", site.entry);

@@ -863,4 +863,19 @@ TEST_F(TaskNodeTest, SmallQueries) {
   EXPECT_EQ(c.g_eax, 0u);
 }
 
+// The owner's list and the reference manager's routines not there: each tail jump still removes
+// the argument.
+TEST_F(TaskNodeTest, UnresolvedTailJumpsStillRemoveTheArgument) {
+  for (uint32_t target : {guest_addr::TaskList_AttachToOwner, guest_addr::AssetRefManager_AcquirePackage,
+                          guest_addr::AssetRefManager_ReleasePackage}) {
+    map(target, nullptr);
+  }
+  uint32_t n = make(0);
+  EXPECT_EQ(call_this(TaskNode_AttachToOwner, n, 0x660000u), 4);
+  set_flags(n, TaskNodeRec::kFlagAcquiring);
+  EXPECT_EQ(call_this(TaskNode_AssetStep, n, 0x01000028u), 4);
+  set_flags(n, TaskNodeRec::kFlagReleasing);
+  EXPECT_EQ(call_this(TaskNode_AssetStep, n, 0x01000028u), 4);
+}
+
 }  // namespace task_node_test

@@ -57,7 +57,7 @@ GUEST_FUNCTION(0x1548C0, PackageEntryRef_GetItem) {
     return;
   }
   c.g_ecx = table;
-  c.ijump(guest_addr::ItemOffsetTable_GetPayload);
+  c.ijump(guest_addr::ItemOffsetTable_GetPayload, 4);
 }
 
 GUEST_FUNCTION(0x1548E0, PackageEntryRef_GetItemWord) {
@@ -68,7 +68,7 @@ GUEST_FUNCTION(0x1548E0, PackageEntryRef_GetItemWord) {
     return;
   }
   c.g_ecx = table;
-  c.ijump(guest_addr::ItemOffsetTable_GetWord);
+  c.ijump(guest_addr::ItemOffsetTable_GetWord, 4);
 }
 
 GUEST_FUNCTION(0x154900, PackageEntryRef_Bind) {

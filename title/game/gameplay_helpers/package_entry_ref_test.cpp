@@ -151,4 +151,13 @@ TEST_F(PackageEntryRefTest, BindByKeyWithAnUnknownKeyKeepsTheOldTable) {
   EXPECT_TRUE(find.calls().empty());
 }
 
+// The table routines not there: the reads still remove the index.
+TEST_F(PackageEntryRefTest, UnresolvedTableRoutinesStillRemoveTheIndex) {
+  st32(kRef + 4, kTable);
+  map(guest_addr::ItemOffsetTable_GetPayload, nullptr);
+  map(guest_addr::ItemOffsetTable_GetWord, nullptr);
+  EXPECT_EQ(call_this(PackageEntryRef_GetItem, kRef, 2u), 4);
+  EXPECT_EQ(call_this(PackageEntryRef_GetItemWord, kRef, 0u), 4);
+}
+
 }  // namespace package_entry_ref_test

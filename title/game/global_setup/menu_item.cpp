@@ -51,7 +51,7 @@ GUEST_FUNCTION(0x14D50, ListItemScreen_Build) {
     c.ret(4);
     return;
   }
-  c.ijump(guest_addr::ScreenObjectA_Draw);
+  c.ijump(guest_addr::ScreenObjectA_Draw, 4);
 }
 
 // this = node {next, previous, list}.

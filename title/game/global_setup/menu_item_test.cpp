@@ -106,6 +106,9 @@ TEST_F(MenuItemTest, BuildSkipsADisabledItem) {
   }
   ASSERT_EQ(draw.calls().size(), 2u);
   EXPECT_EQ(draw.calls()[0].args[0], 0x77u);
+  map(guest_addr::ScreenObjectA_Draw, nullptr);  // nothing there: the argument is still removed
+  st32(kItem + 748, 0);
+  EXPECT_EQ(call_this(ListItemScreen_Build, kItem, 0x77u), 4);
 }
 
 TEST_F(MenuItemTest, OptionItemCtorWritesTheFieldTable) {

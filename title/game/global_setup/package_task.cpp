@@ -137,7 +137,7 @@ GUEST_FUNCTION(0x12E00, CopyVector56) {
   c.ret(4);
 }
 
-GUEST_FUNCTION(0x12E30, TimedScreen_Build) { c.ijump(guest_addr::ScreenObjectA_Draw); }
+GUEST_FUNCTION(0x12E30, TimedScreen_Build) { c.ijump(guest_addr::ScreenObjectA_Draw, 4); }
 GUEST_FUNCTION(0x14F20, MenuScreen_InputForward) { c.ijump(guest_addr::MenuScreen_Show); }
 GUEST_FUNCTION(0x13CF0, RefArray_dtor) { c.ijump(guest_addr::WideString_Release); }
 

@@ -86,6 +86,13 @@ TEST_F(PackageTaskTest, ForwardersAreTailCalls) {
     ASSERT_EQ(target.calls().size(), 1u);
     EXPECT_EQ(target.calls()[0].ret, kTestReturn);
     EXPECT_EQ(target.calls()[0].ecx, kTask);
+    // Nothing at the target: the forwarder still removes what the target would.
+    map(f.target, nullptr);
+    if (f.pops != 0) {
+      EXPECT_EQ(call_this(f.fn, kTask, 9u), 4);
+    } else {
+      EXPECT_EQ(call_this(f.fn, kTask), 0);
+    }
   }
 }
 

@@ -136,10 +136,12 @@ GUEST_FUNCTION(0x18430, WordHandle_ctor) {
 GUEST_FUNCTION(0x18530, ScreenObject_DrawGlyphByte) {
   uint32_t slot = c.g_esp + 4 + 8;
   st16(slot, ld8(slot));
-  c.ijump(guest_addr::ScreenObject_DrawGlyph);
+  c.ijump(guest_addr::ScreenObject_DrawGlyph, 24);
 }
 
-GUEST_FUNCTION(0x18540, ScreenObject_DrawGlyphJump) { c.ijump(guest_addr::ScreenObject_DrawGlyph); }
+GUEST_FUNCTION(0x18540, ScreenObject_DrawGlyphJump) {
+  c.ijump(guest_addr::ScreenObject_DrawGlyph, 24);
+}
 GUEST_FUNCTION(0x185A0, ResourceHandle_ReleaseJump) { c.ijump(guest_addr::ResourceHandle_Release); }
 
 // EAX = this.

@@ -167,6 +167,10 @@ TEST_F(ScreenRegistryTest, SmallEntries) {
   EXPECT_EQ(glyph.calls()[0].args[5], 5u);
   EXPECT_EQ(call_this(ScreenObject_DrawGlyphJump, kObj, 1u, 2u, 0xABCD12F0u, 1.0f, 4u, 5u), 24);
   EXPECT_EQ(code, 0xABCD12F0u);
+  // Nothing at the glyph drawing: both entries still remove its six words.
+  map(guest_addr::ScreenObject_DrawGlyph, nullptr);
+  EXPECT_EQ(call_this(ScreenObject_DrawGlyphByte, kObj, 1u, 2u, 0xABCD12F0u, 1.0f, 4u, 5u), 24);
+  EXPECT_EQ(call_this(ScreenObject_DrawGlyphJump, kObj, 1u, 2u, 0xABCD12F0u, 1.0f, 4u, 5u), 24);
 
   auto& release = fake(guest_addr::ResourceHandle_Release, "Release");
   EXPECT_EQ(call_this(ResourceHandle_ReleaseJump, kObj), 0);

@@ -75,7 +75,7 @@ GUEST_FUNCTION(0x15E50, StorageFlow_Reset) {
   st32(self + StorageFlow::kMode, 0xFFFFFFFFu);
   st32(self + StorageFlow::kSaveMode, 0xFFFFFFFFu);
   st32(self + StorageFlow::kWord20, 0xFFFFFFFFu);
-  c.ijump(guest_addr::FrontEndSave_EndTask);
+  c.ijump(guest_addr::FrontEndSave_EndTask, 4);
 }
 
 // (argument): in state 20 the saving request is built; EAX = 0.

@@ -67,6 +67,8 @@ TEST_F(StorageSettersTest, StorageFlowStartAndReset) {
   EXPECT_EQ(restart.calls()[0].args[0], 7u);
   EXPECT_EQ(restart.calls()[0].ret, kTestReturn);
   for (uint32_t off : {8u, 16u, 20u}) EXPECT_EQ(ld32(kFlow + off), 0xFFFFFFFFu);
+  map(guest_addr::FrontEndSave_EndTask, nullptr);  // nothing there: still removes 4
+  EXPECT_EQ(call_this(StorageFlow_Reset, kFlow, 7u), 4);
 }
 
 TEST_F(StorageSettersTest, State20BuildsTheSavingRequestOnly) {

@@ -175,7 +175,7 @@ GUEST_FUNCTION(0xC0FE0, FocusCamera_Shake) {
   uint32_t cam = event_base_focus_camera();
   if (cam == 0) return c.ret(12);
   c.g_ecx = cam;
-  c.ijump(guest_addr::CameraType13_StartShake);
+  c.ijump(guest_addr::CameraType13_StartShake, 12);
 }
 
 GUEST_FUNCTION(0xC1010, FocusCamera_GetPoint) {

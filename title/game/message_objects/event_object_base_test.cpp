@@ -215,6 +215,10 @@ TEST_F(EventObjectBaseTest, FocusCameraShakeAndPoint) {
   EXPECT_EQ(shake.count(), 1u);
   EXPECT_EQ(call_std(FocusCamera_GetPoint, 0x590000u), 4);
   EXPECT_EQ(floats_at(0x590000, 4), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
+  // The camera's shake not there: its three words are still removed.
+  st32(kCamera + 988, 13);
+  map(guest_addr::CameraType13_StartShake, nullptr);
+  EXPECT_EQ(call_std(FocusCamera_Shake, 1.0f, 2.0f, 3u), 12);
 }
 
 }  // namespace event_object_base_test

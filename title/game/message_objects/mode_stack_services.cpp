@@ -68,7 +68,7 @@ GUEST_FUNCTION(0xB7DF0, ModeStackObject_OnEventRecord) {
   uint32_t self = c.g_ecx;
   st32(self + GameObject::kEventId, ld32(c.arg(0) + MessageRecord::kId));
   st32(self + EventObjectBase::kEventAux, 0);
-  c.ijump(guest_addr::EventObjectBase_OnMessage);
+  c.ijump(guest_addr::EventObjectBase_OnMessage, 8);
 }
 
 // EAX = 0 when the factory makes nothing, else what the new object's velocity setter answers.

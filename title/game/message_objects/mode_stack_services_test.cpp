@@ -73,6 +73,8 @@ TEST_F(ModeStackServicesTest, EventRecordIsNotedBeforeTheBase) {
   EXPECT_EQ(call_this(ModeStackObject_OnEventRecord, kSelf, kRecord, 7u), 8);
   EXPECT_EQ(base.call(0).ret, kTestReturn);
   EXPECT_EQ(base.call(0).args[1], 7u);
+  map(guest_addr::EventObjectBase_OnMessage, nullptr);  // nothing there: still removes 8
+  EXPECT_EQ(call_this(ModeStackObject_OnEventRecord, kSelf, kRecord, 7u), 8);
 }
 
 TEST_F(ModeStackServicesTest, LaunchFillsTheCreationRecord) {

@@ -315,9 +315,13 @@ GUEST_FUNCTION(0x31DF0, MenuScreen_Wait31DF0) {
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x319B0, MenuScreen_Forward319B0) { c.ijump(guest_addr::SmallObject_RequestClose); }
+GUEST_FUNCTION(0x319B0, MenuScreen_Forward319B0) {
+  c.ijump(guest_addr::SmallObject_RequestClose, 4);
+}
 
-GUEST_FUNCTION(0x31A30, MenuScreen_Forward31A30) { c.ijump(guest_addr::ScreenObject_ForwardRelease); }
+GUEST_FUNCTION(0x31A30, MenuScreen_Forward31A30) {
+  c.ijump(guest_addr::ScreenObject_ForwardRelease);
+}
 
 GUEST_FUNCTION(0x31980, MenuScreen_SetUpResume31980) {
   uint32_t self = c.g_ecx;

@@ -232,4 +232,17 @@ TEST_F(MenuScreensTest, ListMenuFillsItsTableOnce) {
   EXPECT_EQ(atexit.count(), 1u);
 }
 
+// The forwarder continues in the close request with the caller's stack; with nothing there it
+// still removes the argument.
+TEST_F(MenuScreensTest, TheForwarderContinuesInTheCloseRequest) {
+  auto& close = fake(guest_addr::SmallObject_RequestClose, "RequestClose").pops(4);
+  EXPECT_EQ(call_this(MenuScreen_Forward319B0, kMenu, 1u), 4);
+  ASSERT_EQ(close.count(), 1u);
+  EXPECT_EQ(close.call(0).ecx, kMenu);
+  EXPECT_EQ(close.call(0).args[0], 1u);
+  EXPECT_EQ(close.call(0).ret, kTestReturn);
+  map(guest_addr::SmallObject_RequestClose, nullptr);
+  EXPECT_EQ(call_this(MenuScreen_Forward319B0, kMenu, 1u), 4);
+}
+
 }  // namespace menu_screens_test

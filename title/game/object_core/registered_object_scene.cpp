@@ -176,7 +176,7 @@ GUEST_FUNCTION(0x2B880, RegisteredObjectScene_Render) {
          ld16(self + SceneNode::kRenderFlags) | RegisteredObjectScene::kHasAttachedRecord);
   }
   c.g_ecx = self;
-  c.ijump(guest_addr::SceneObject_Draw);
+  c.ijump(guest_addr::SceneObject_Draw, 8);
 }
 
 // EAX = 0 without a linked object; the linked object's activity word when it is deactivated or

@@ -230,4 +230,10 @@ TEST_F(RegisteredObjectSceneTest, GroupBitWrappers) {
   EXPECT_EQ(mask.calls()[1].args[1], 0x08u);
 }
 
+// The scene object's draw not there: the two argument words are still removed.
+TEST_F(RegisteredObjectSceneTest, AnUnresolvedDrawStillRemovesTheArguments) {
+  map(guest_addr::SceneObject_Draw, nullptr);
+  EXPECT_EQ(call_this(RegisteredObjectScene_Render, kScene, 0x11u, 0x22u), 8);
+}
+
 }  // namespace registered_object_scene_test

@@ -45,7 +45,7 @@ GUEST_FUNCTION(0x2C790, RegisteredObject_GetResourceChild) {
     return;
   }
   c.g_ecx = node;
-  c.ijump(guest_addr::ResourceNode_GetChild);
+  c.ijump(guest_addr::ResourceNode_GetChild, 4);
 }
 
 // (slot); EAX = the child index of that slot, sign-extended; 0 without a node.

@@ -52,6 +52,9 @@ TEST_F(RegisteredObjectServicesTest, ResourceChildContinuesIntoTheNode) {
   EXPECT_EQ(call_this(RegisteredObject_GetResourceChild, kObj, 3u), 4);
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(get.count(), 1u);
+  st32(kObj + 16, kNode);
+  map(guest_addr::ResourceNode_GetChild, nullptr);  // nothing there: still removes 4
+  EXPECT_EQ(call_this(RegisteredObject_GetResourceChild, kObj, 3u), 4);
 }
 
 TEST_F(RegisteredObjectServicesTest, IndexAndOwnerGetters) {

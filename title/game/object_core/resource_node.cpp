@@ -282,7 +282,7 @@ GUEST_FUNCTION(0x287D0, ResourceNode_Unload) {
     title_precondition_stop("ResourceNode_Unload: the node is neither loading nor loaded", site.entry);
   }
   resource_node_set_state(self, ResourceNode::kLoadStateIdle);
-  c.ijump(resource_node_vslot(self, ResourceNode::kSlotUnloadHook));
+  c.ijump(resource_node_vslot(self, ResourceNode::kSlotUnloadHook), 4);
 }
 
 // Idle, the unload hook told to release, then released.

@@ -299,6 +299,9 @@ TEST_F(ResourceNodeTest, UnloadGoesIdleAndPassesTheCallersWord) {
   EXPECT_EQ(s16.call(0).args[0], 0u);
   EXPECT_EQ(s16.call(0).ret, kTestReturn);
   EXPECT_EQ(state(), 1);
+  state(3);
+  map(node_fn(16), nullptr);  // no unload hook: the caller's word is still removed
+  EXPECT_EQ(call_this(ResourceNode_Unload, kNode, 0u), 4);
 }
 
 TEST_F(ResourceNodeTest, BeginReleaseEndsReleased) {

@@ -59,7 +59,9 @@ GUEST_FUNCTION(0x2DBD0, PictureSurface_Construct) {
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x2DC20, PictureSurface_Destruct) { c.ijump(guest_addr::RenderTextureView_Destruct); }
+GUEST_FUNCTION(0x2DC20, PictureSurface_Destruct) {
+  c.ijump(guest_addr::RenderTextureView_Destruct);
+}
 
 // EAX = this.
 GUEST_FUNCTION(0x2E890, LinkedScreenItem_Construct) {
@@ -90,7 +92,7 @@ GUEST_FUNCTION(0x2DB70, LinkedScreenItem_SetSource) {
   st32(self + LinkedScreenItem::kSource, source);
   st32(self + LinkedScreenItem::kMode, source != 0 ? 0 : LinkedScreenItem::kModeIdle);
   st32(c.arg_addr(0), 0);
-  c.ijump(guest_addr::ScreenObject_Attach);
+  c.ijump(guest_addr::ScreenObject_Attach, 4);
 }
 
 // EAX = the linked screen item, made on first use (0 when the allocation failed).

@@ -95,6 +95,8 @@ TEST_F(ScreenHostTest, SetSourceChoosesTheModeAndLinks) {
   EXPECT_EQ(attach_->call(0).ret, kTestReturn);
   call_this(LinkedScreenItem_SetSource, kItem, 0u);
   EXPECT_EQ(ld32(kItem + 384), 19u);
+  map(guest_addr::ScreenObject_Attach, nullptr);  // nothing there: still removes 4
+  EXPECT_EQ(call_this(LinkedScreenItem_SetSource, kItem, kPicture), 4);
 }
 
 TEST_F(ScreenHostTest, PrepareNotesTheEntryAndMakesThePicture) {

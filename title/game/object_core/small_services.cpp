@@ -77,7 +77,7 @@ GUEST_FUNCTION(0x2C470, EventRecord_Dispatch) {
     c.vcall(site(2), self, EventRecord::kSlot24, record, value);
   }
   c.g_ecx = self;
-  c.ijump(guest_addr::ReturnZeroTwoArgs);
+  c.ijump(guest_addr::ReturnZeroTwoArgs, 8);
 }
 
 // c-call (value, item): slot 9 of the object linked to the item's scene object, with (value,

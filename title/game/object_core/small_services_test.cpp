@@ -42,13 +42,13 @@ TEST_F(SmallServicesTest, GetBitStreamAsksTheFactory) {
 TEST_F(SmallServicesTest, Object2F1498Creator) {
   constexpr uint32_t kBlock = 0x560000;
   auto& alloc = fake(guest_addr::MemAlloc, "MemAlloc").returns(0);
-  call_this(Object2F1498_Create, 0u);
+  call_std(Object2F1498_Create);
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(alloc.calls()[0].args[0], 820u);
   fake(guest_addr::MemAlloc, "MemAlloc").returns(kBlock);
   auto& ctor = fake(guest_addr::PackageBase_ctor, "Ctor");
   st32(kBlock + 816, 0x99);
-  call_this(Object2F1498_Create, 0u);
+  call_std(Object2F1498_Create);
   EXPECT_EQ(c.g_eax, kBlock);
   EXPECT_EQ(ctor.calls()[0].ecx, kBlock);
   EXPECT_EQ(ld32(kBlock), guest_data::Object2F1498_vtable);
@@ -99,6 +99,9 @@ TEST_F(SmallServicesTest, EventDispatchByKind) {
       EXPECT_EQ(s23.calls()[0].args[1], 0x66u);
     }
   }
+  map(guest_addr::ReturnZeroTwoArgs, nullptr);  // nothing there: the two words still removed
+  st8(kRecord, 7);
+  EXPECT_EQ(call_this(EventRecord_Dispatch, kObj, kRecord, 0x66u), 8);
 }
 
 TEST_F(SmallServicesTest, AttachmentCallbackForwardsToTheLinkedObject) {

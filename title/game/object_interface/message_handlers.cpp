@@ -197,7 +197,7 @@ GUEST_FUNCTION(0x79710, GameObject_ForwardScreenMessage) {
     st32(c.arg_addr(0), kScreenMember508Id);
     stf32(c.arg_addr(1), v);
     c.g_ecx = group;
-    c.ijump(guest_addr::ScreenObject_SetUpMember508);
+    c.ijump(guest_addr::ScreenObject_SetUpMember508, 8);
     return;
   }
   float posted = static_cast<float>(c.fprec(

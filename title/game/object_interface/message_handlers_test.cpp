@@ -230,6 +230,8 @@ TEST_F(MessageHandlersTest, ForwardScreenMessage) {
   EXPECT_EQ(member.call(0).args[0], 0x28000049u);
   EXPECT_EQ(member.call(0).args[1], bits(5.0f));
   EXPECT_EQ(member.call(0).ret, kTestReturn);  // returns straight to the caller
+  map(guest_addr::ScreenObject_SetUpMember508, nullptr);  // nothing there: still removes 8
+  EXPECT_EQ(call_std(GameObject_ForwardScreenMessage, kMsg, 0u), 8);
 }
 
 TEST_F(MessageHandlersTest, Type8CameraStep) {

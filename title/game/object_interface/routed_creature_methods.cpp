@@ -206,5 +206,5 @@ GUEST_FUNCTION(0x70960, RoutedCreature_MoveByModelMotion) {
 // The event word is cleared; the timed-creature base handler does the rest (same arguments).
 GUEST_FUNCTION(0x6F730, RoutedCreature_HandleMessage) {
   st32(c.g_ecx + GameObject::kEventId, 0);
-  c.ijump(guest_addr::RegionCreature_ReactToHit);
+  c.ijump(guest_addr::RegionCreature_ReactToHit, 12);
 }

@@ -242,6 +242,8 @@ TEST_F(RoutedCreatureMethodsTest, HandleMessageContinuesInTheBase) {
   EXPECT_EQ(base.call(0).args[0], 1u);
   EXPECT_EQ(base.call(0).args[1], 2u);
   EXPECT_EQ(base.call(0).args[2], 3u);
+  map(guest_addr::RegionCreature_ReactToHit, nullptr);  // nothing there: still removes 12
+  EXPECT_EQ(call_this(RoutedCreature_HandleMessage, kObj, 1u, 2u, 3u), 12);
 }
 
 }  // namespace routed_creature_methods_test

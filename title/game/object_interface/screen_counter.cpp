@@ -52,7 +52,7 @@ GUEST_FUNCTION(0x7B2E0, GameObject_SetScreenCounterValue) {
     return;
   }
   c.g_ecx = counter;
-  c.ijump(guest_addr::ScriptMachine_SetCurrentWait);
+  c.ijump(guest_addr::ScriptMachine_SetCurrentWait, 4);
 }
 
 // (value): unless a slot already shows 261, table entry 7 takes the value and the slots update

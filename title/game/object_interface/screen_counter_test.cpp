@@ -65,6 +65,9 @@ TEST_F(ScreenCounterTest, CounterValues) {
   EXPECT_EQ(set.call(0).ecx, kCounter);
   EXPECT_EQ(set.call(0).args[0], 5u);
   EXPECT_EQ(set.call(0).ret, kTestReturn);
+  map(guest_addr::ScriptMachine_SetCurrentWait, nullptr);  // nothing there: still removes 4
+  EXPECT_EQ(call_this(GameObject_SetScreenCounterValue, kObj, 5u), 4);
+  fake(guest_addr::ScriptMachine_SetCurrentWait, "SetCurrent").pops(4);
   EXPECT_EQ(call_this(GameObject_ShowScreenCounterValue, kObj, 6u), 4);
   EXPECT_EQ(has.call(0).args[0], 261u);
   EXPECT_EQ(table.call(0).args[0], 7u);

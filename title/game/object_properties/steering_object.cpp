@@ -190,12 +190,12 @@ GUEST_FUNCTION(0x81560, SteeringObject_FaceActiveCharacter) {
 
 GUEST_FUNCTION(0x81790, SteeringObject_SignalOrStay) {
   st32(c.arg_addr(0), 0);
-  c.ijump(guest_addr::SteeringObject_SignalOrLeave);
+  c.ijump(guest_addr::SteeringObject_SignalOrLeave, 4);
 }
 
 GUEST_FUNCTION(0x817A0, SteeringObject_SignalOrExit) {
   st32(c.arg_addr(0), 1);
-  c.ijump(guest_addr::SteeringObject_SignalOrLeave);
+  c.ijump(guest_addr::SteeringObject_SignalOrLeave, 4);
 }
 
 // Eases the speed factor and steers to the target point; on the animation-finished event keeps the

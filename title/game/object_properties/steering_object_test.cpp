@@ -284,6 +284,9 @@ TEST_F(SteeringObjectTest, SignalOrStayAndOrExitSetTheirArgument) {
   EXPECT_EQ(leave.call(1).args[0], 1u);
   EXPECT_EQ(leave.call(1).ecx, kObj);
   EXPECT_EQ(leave.call(1).ret, kTestReturn);
+  map(guest_addr::SteeringObject_SignalOrLeave, nullptr);  // nothing there: still removes 4
+  EXPECT_EQ(call_this(SteeringObject_SignalOrStay, kObj, 0x55u), 4);
+  EXPECT_EQ(call_this(SteeringObject_SignalOrExit, kObj, 0x55u), 4);
 }
 
 TEST_F(SteeringObjectTest, ApproachTarget) {

@@ -61,7 +61,7 @@ void random_range_in_range(GuestContext& c, uint32_t shared_test) {
     return c.ret(4);
   }
   c.g_ecx = self;
-  c.ijump(shared_test);
+  c.ijump(shared_test, 4);
 }
 
 }  // namespace

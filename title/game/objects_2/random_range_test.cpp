@@ -115,6 +115,12 @@ TEST_F(RandomRangeTest, RangeTestsNeedTheCharacterAtAboutTheSameHeight) {
       EXPECT_EQ(far.call(0).ecx, kSelf);
     }
   }
+  // The shared tests not there: the flat argument is still removed.
+  stf32(kCharScene + 204, 14.0f);
+  map(guest_addr::BehaviourObject_IsCharacterNear, nullptr);
+  map(guest_addr::BehaviourObject_IsCharacterInFarRange, nullptr);
+  EXPECT_EQ(call_this(RandomRangeObject_InRange1, kSelf, 1u), 4);
+  EXPECT_EQ(call_this(RandomRangeObject_InRange2, kSelf, 0u), 4);
 }
 
 TEST_F(RandomRangeTest, SpawnPicksTheModelByFlag) {

@@ -175,16 +175,21 @@ GUEST_FUNCTION(0x51FB0, SlotRotatorObject_Update) {
     if (a != target) {
       double step = ldf32(self + SlotRotatorObject::kTurnStep);
       double d = slot_angle_difference(c, site(3), target, a);
-      if (d >= 0.0) {
+      // The three sign tests compare with the title's zero constant.
+      if (d >= static_cast<double>(zero)) {
         a = static_cast<float>(c.fprec(static_cast<double>(a) - step));
         if (a < zero) a = static_cast<float>(c.fprec(static_cast<double>(a) + turn));
         stf32(a_at, a);
-        if (slot_angle_difference(c, site(4), target, a) < 0.0) stf32(a_at, target);
+        if (slot_angle_difference(c, site(4), target, a) < static_cast<double>(zero)) {
+          stf32(a_at, target);
+        }
       } else {
         a = static_cast<float>(c.fprec(static_cast<double>(a) + step));
         if (a > turn) a = static_cast<float>(c.fprec(static_cast<double>(a) - turn));
         stf32(a_at, a);
-        if (slot_angle_difference(c, site(5), target, a) >= 0.0) stf32(a_at, target);
+        if (slot_angle_difference(c, site(5), target, a) >= static_cast<double>(zero)) {
+          stf32(a_at, target);
+        }
       }
     }
     if (list != 0) {

@@ -192,6 +192,36 @@ TEST_F(SlotRotatorTest, TurningUpPastTheTurnWrapsDown) {
   EXPECT_FLOAT_EQ(angle(1), 5.5f);
 }
 
+// The turn's sign tests read the title's zero constant: with another value there, each of the
+// three tests follows it (answers of AngleDifference between that value and 0.0).
+TEST_F(SlotRotatorTest, TheTurnTestsCompareWithTheZeroConstant) {
+  struct Case {
+    double first, second;
+    float angle;
+  };
+  const Case cases[] = {
+      {0.1, 0.1, 1.125f},      // below the constant: turned up, not snapped
+      {0.5, 0.1, kQuarter},    // turned down, then below the constant: snapped
+      {-0.1, 0.1, 1.125f},     // turned up, still below the constant: not snapped
+  };
+  stf32(guest_data::FloatZero, 0.25f);
+  for (const Case& k : cases) {
+    std::vector<double> answers = {k.first, k.second};
+    size_t next = 0;
+    fake(guest_addr::AngleDifference, "AngleDifference")
+        .does([&answers, &next](GuestContext& g, const FakeCall&) { g.fpush(answers[next++]); });
+    stf32(kObj + 1020, 0.125f);
+    for (uint32_t i = 1; i < 5; ++i) st16(kObj + 1132 + 2 * i, 0);  // the others start again
+    st16(kObj + 1132, 1);  // slot 0 turning towards its second angle, the quarter turn
+    st16(kObj + 1148, 1);
+    put_floats(kObj + 1068, {10.0f, 3.0f});
+    stf32(kObj + 1024, 1.0f);
+    update();
+    EXPECT_EQ(next, 2u) << k.first;
+    EXPECT_EQ(bits(angle(0)), bits(k.angle)) << k.first;
+  }
+}
+
 TEST_F(SlotRotatorTest, AFailedListStillTurnsTheSlots) {
   alloc_->returns(0);
   stf32(kObj + 1020, 0.5f);

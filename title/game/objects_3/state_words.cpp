@@ -65,7 +65,7 @@ GUEST_FUNCTION(0x52830, Flag1180_TestIdle) {
     answer_flag(c, flag, false, 4);
     return;
   }
-  c.ijump(guest_addr::GameObject_IsStateZero);
+  c.ijump(guest_addr::GameObject_IsStateZero, 4);
 }
 
 // thiscall (message, parameter), pops 8; EAX = message - 2.

@@ -70,6 +70,10 @@ TEST_F(StateWordsTest, MessageTwoBlocksTheIdleTestForGood) {
   EXPECT_EQ(call_this(Flag1180_TestIdle, kObj, 5u), 4);
   EXPECT_EQ(c.al(), 0u);
   EXPECT_EQ(idle.calls().size(), 1u);
+  // The idle test not there: the argument is still removed.
+  st32(kObj + 1180, 0);
+  map(guest_addr::GameObject_IsStateZero, nullptr);
+  EXPECT_EQ(call_this(Flag1180_TestIdle, kObj, 5u), 4);
 }
 
 TEST_F(StateWordsTest, State956IsOneOrTwo) {

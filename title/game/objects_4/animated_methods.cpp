@@ -63,9 +63,13 @@ GUEST_FUNCTION(0x63750, AnimatedChildHolderB_Setup) {
   c.ret(0);
 }
 
-GUEST_FUNCTION(0x63770, AnimatedChildHolderB_UpdateJump) { c.ijump(guest_addr::TimedAnimatedObjectB_EnterState2); }
+GUEST_FUNCTION(0x63770, AnimatedChildHolderB_UpdateJump) {
+  c.ijump(guest_addr::TimedAnimatedObjectB_EnterState2);
+}
 
-GUEST_FUNCTION(0x63780, GameObjectP_ActionStepJump) { c.ijump(guest_addr::GameObjectP_ActionStep); }
+GUEST_FUNCTION(0x63780, GameObjectP_ActionStepJump) {
+  c.ijump(guest_addr::GameObjectP_ActionStep, 12);
+}
 
 // Low byte 1 exactly when bit 20 of the flags is clear; the upper bytes keep the shifted flags.
 GUEST_FUNCTION(0x63790, Object_MatchQueryFlags) {
@@ -85,7 +89,7 @@ GUEST_FUNCTION(0x637A0, GameObject_StepWithHeightFlag) {
   c.fnstsw_ax();
   stf32(c.arg_addr(0), c.g_fpu_cmp == 1 ? 0.0f : 1.0f);
   c.g_ecx = self;
-  c.ijump(guest_addr::GameObjectP_RequestAnim1308);
+  c.ijump(guest_addr::GameObjectP_RequestAnim1308, 4);
 }
 
 // Starts the +1224 countdown at 8 seconds when the base flags ask for it, then the base step.
@@ -97,7 +101,7 @@ GUEST_FUNCTION(0x637E0, GameObject_StepWithTimerStart) {
     stf32(self + AnimatedGameObjectBase::kTimer1224 + CountdownTimer::kRemaining, AW::kStartDelay);
     st32(self + AnimatedGameObjectBase::kTimer1224 + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
   }
-  c.ijump(guest_addr::GameObjectP_StepAnim1300);
+  c.ijump(guest_addr::GameObjectP_StepAnim1300, 4);
 }
 
 GUEST_FUNCTION(0x63810, AnimatedObject_RestartWatchAnimation) {

@@ -152,4 +152,18 @@ TEST_F(AnimatedMethodsTest, WatchAnimationRestarts) {
   }
 }
 
+// The family's steps not there: each jump still removes the caller's arguments.
+TEST_F(AnimatedMethodsTest, UnresolvedStepsStillRemoveTheArguments) {
+  stf32(guest_data::FloatFive, 5.0f);
+  st32(kObj + 4, kOwnScene);
+  st32(guest_data::ActiveCharacterSceneObject, kCharScene);
+  for (uint32_t target : {guest_addr::GameObjectP_ActionStep, guest_addr::GameObjectP_RequestAnim1308,
+                          guest_addr::GameObjectP_StepAnim1300}) {
+    map(target, nullptr);
+  }
+  EXPECT_EQ(call_this(GameObjectP_ActionStepJump, kObj, 0x1234u, 0x55u, 0x66u), 12);
+  EXPECT_EQ(call_this(GameObject_StepWithHeightFlag, kObj, 0x12345678u), 4);
+  EXPECT_EQ(call_this(GameObject_StepWithTimerStart, kObj, 0x3F800000u), 4);
+}
+
 }  // namespace animated_methods_test

@@ -103,7 +103,7 @@ GUEST_FUNCTION(0x6B1C0, SceneObject_AddKeyedEntry) {
   st32(scene + SceneNode::kSubObject, keyed);
   st16(scene + SceneNode::kRenderFlags, ld16(scene + SceneNode::kRenderFlags) | kChildHasSubObject);
   c.g_ecx = keyed;
-  c.ijump(guest_addr::KeyedArray16_AddUnique);
+  c.ijump(guest_addr::KeyedArray16_AddUnique, 12);
 }
 
 // Mirrors the owner's record while the owner is ready, and keeps at most one child alive within

@@ -106,6 +106,8 @@ TEST_F(ChildSpawnerTest, AddKeyedEntryUsesTheEmbeddedArray) {
   EXPECT_EQ(add.call(0).ecx, kScene + 356);
   std::vector<uint32_t> args(add.call(0).args, add.call(0).args + 3);
   EXPECT_EQ(args, (std::vector<uint32_t>{0x11, 0x22, 0x33}));
+  map(guest_addr::KeyedArray16_AddUnique, nullptr);  // nothing there: still removes 12
+  EXPECT_EQ(call_this(SceneObject_AddKeyedEntry, kScene, 0x11u, 0x22u, 0x33u), 12);
 }
 
 constexpr uint32_t kNode = 0x560000;

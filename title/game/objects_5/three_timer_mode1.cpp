@@ -495,8 +495,10 @@ GUEST_FUNCTION(0x6C090, ThreeTimerObject_UpdateMode1) {
     f.move(1);
     if (ended) f.anim(3, f.value(2) > f.zero() ? kMode1Stand : kMode1Rest);
   } else if (anim == kMode1TurnToFace) {
-    if (f.ground_sq(4) < static_cast<double>(ldf32(guest_data::Float_30ADDC)) &&
-        f.facing_error(5) < static_cast<double>(ldf32(guest_data::Float_30ADD8))) {
+    // Each test ends the state when it holds (at or beyond the reach, at or beyond the
+    // tolerance), so an unordered distance or error goes on.
+    if (!(f.ground_sq(4) >= static_cast<double>(ldf32(guest_data::Float_30ADDC))) &&
+        !(f.facing_error(5) >= static_cast<double>(ldf32(guest_data::Float_30ADD8)))) {
       c.vcall(site(7), self, ThreeTimerObject::kSlotFace);
       c.fpop();
       f.anim(8, kMode1Face);

@@ -1,4 +1,5 @@
 #include <bit>
+#include <cmath>
 #include <deque>
 #include <map>
 #include <set>
@@ -365,6 +366,9 @@ TEST_F(ThreeTimerMode1Test, TurnToFaceActsOnlyNearAndFacing) {
       {15.0, -0.2, {"Ground", "Yaw", "Angle", "Face", "Anim", "FrameEnd"}},
       {16.0, 0.0, {"Ground", "FrameEnd"}},
       {15.0, static_cast<double>(-0.3f), {"Ground", "Yaw", "Angle", "FrameEnd"}},
+      // Unordered: neither test holds, so the state acts.
+      {std::nan(""), -0.2, {"Ground", "Yaw", "Angle", "Face", "Anim", "FrameEnd"}},
+      {15.0, std::nan(""), {"Ground", "Yaw", "Angle", "Face", "Anim", "FrameEnd"}},
   };
   stf32(kScene + 220, 1.25f);
   for (const Case& k : cases) {

@@ -143,7 +143,7 @@ GUEST_FUNCTION(0x90770, InteractiveNpc_HandleCode) {
   uint32_t self = c.g_ecx;
   uint32_t code = c.arg(0);
   if (code != kCodeAltOn && code != kCodeAltOff) {
-    c.ijump(guest_addr::GameObject_HandleScriptEvent);
+    c.ijump(guest_addr::GameObject_HandleScriptEvent, 4);
     return;
   }
   if (code == kCodeAltOn) {

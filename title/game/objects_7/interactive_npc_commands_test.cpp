@@ -322,5 +322,11 @@ TEST_F(NpcCommandsTest, ShowTheNpcOrItsCompanion) {
   EXPECT_FLOAT_EQ(ldf32(kItem + 248), 0.0f);
 }
 
+// The base handler not there: a code it would take is still removed.
+TEST_F(NpcCommandsTest, AnUnresolvedBaseHandlerStillRemovesTheCode) {
+  map(guest_addr::GameObject_HandleScriptEvent, nullptr);
+  EXPECT_EQ(call_this(InteractiveNpc_HandleCode, kObj, 13u), 4);
+}
+
 }  // namespace interactive_npc_commands_test
 

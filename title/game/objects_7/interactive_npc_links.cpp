@@ -153,7 +153,7 @@ GUEST_FUNCTION(0x8F120, InteractiveNpc_HandleMessage) {
     c.ret(16);
     return;
   }
-  c.ijump(guest_addr::RegisteredObject_HandleAttachmentRecord);
+  c.ijump(guest_addr::RegisteredObject_HandleAttachmentRecord, 16);
 }
 
 GUEST_FUNCTION(0x8EF60, InteractiveNpc_IsScreenObjectActive) {

@@ -491,5 +491,12 @@ TEST_F(NpcSetupTest, HeldItemFailures) {
   EXPECT_EQ(ld32(kObj + 1048), 0x09000002u);
 }
 
+// The base handler not there: the four argument words are still removed.
+TEST_F(NpcLinksTest, AnUnresolvedBaseHandlerStillRemovesTheArguments) {
+  constexpr uint32_t kMsg = 0x572000;
+  map(guest_addr::RegisteredObject_HandleAttachmentRecord, nullptr);
+  EXPECT_EQ(call_this(InteractiveNpc_HandleMessage, kObj, 1u, 2u, 3u, kMsg), 16);
+}
+
 }  // namespace interactive_npc_links_test
 

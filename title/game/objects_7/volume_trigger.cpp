@@ -215,7 +215,7 @@ GUEST_FUNCTION(0x8DA90, VolumeTriggerObject_HandleCommand) {
     c.ret(4);
     return;
   }
-  c.ijump(guest_addr::GameObject_HandleScriptEvent);
+  c.ijump(guest_addr::GameObject_HandleScriptEvent, 4);
 }
 
 GUEST_FUNCTION(0x8DBA0, VolumeTriggerObject_SetScreenId) {

@@ -188,6 +188,8 @@ TEST_F(VolumeTriggerTest, SmallMethods) {
   EXPECT_EQ(base.call(0).ecx, kObj);
   EXPECT_EQ(base.call(0).args[0], 2u);
   EXPECT_EQ(ld32(kObj + 956), 0x8u);
+  map(guest_addr::GameObject_HandleScriptEvent, nullptr);  // nothing there: still removes 4
+  EXPECT_EQ(call_this(VolumeTriggerObject_HandleCommand, kObj, 2u), 4);
   // The scaled distance through the conversion.
   auto& ftol = fake(guest_addr::Crt_ftol, "ftol").does([](GuestContext& g, const FakeCall&) {
     g.g_eax = static_cast<uint32_t>(static_cast<int64_t>(g.fpop()));

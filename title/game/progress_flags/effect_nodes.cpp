@@ -95,7 +95,7 @@ GUEST_FUNCTION(0x0C8BD0, EffectNode644_Update) {
 }
 
 GUEST_FUNCTION(0x0C87D0, EffectNode644_EmitJump) {
-  c.ijump(guest_addr::EffectInstance_SpawnParticleAtEntry);
+  c.ijump(guest_addr::EffectInstance_SpawnParticleAtEntry, 8);
 }
 
 GUEST_FUNCTION(0x0C8E50, EffectNode644_EmitWhenTimed) {

@@ -305,4 +305,18 @@ TEST_F(EffectNodesTest, SpawnAtTheTrackedItem) {
   EXPECT_EQ(ld32(kSpawned + 552), 0x100u);
 }
 
+// The emit entry goes on in the instance's particle spawn with the caller's stack and answer;
+// with nothing there it still removes the two argument words.
+TEST_F(EffectNodesTest, TheEmitEntryGoesOnInTheParticleSpawn) {
+  auto& spawn = fake(guest_addr::EffectInstance_SpawnParticleAtEntry, "Spawn").pops(8).returns(0x44);
+  EXPECT_EQ(call_this(EffectNode644_EmitJump, kNode, 5u, 6u), 8);
+  ASSERT_EQ(spawn.count(), 1u);
+  EXPECT_EQ(spawn.call(0).ecx, kNode);
+  EXPECT_EQ(spawn.call(0).ret, kTestReturn);
+  EXPECT_EQ(spawn.call(0).args[1], 6u);
+  EXPECT_EQ(c.g_eax, 0x44u);
+  map(guest_addr::EffectInstance_SpawnParticleAtEntry, nullptr);
+  EXPECT_EQ(call_this(EffectNode644_EmitJump, kNode, 5u, 6u), 8);
+}
+
 }  // namespace effect_nodes_test

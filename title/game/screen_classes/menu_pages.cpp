@@ -198,7 +198,7 @@ GUEST_FUNCTION(0x1B2470, MenuPage_OnItemChosen) {
       break;
   }
   c.g_ecx = self;
-  c.ijump(guest_addr::MenuScreen_OnItemChosen);
+  c.ijump(guest_addr::MenuScreen_OnItemChosen, 4);
 }
 
 // With the close counter at 1 the menu closes itself and the overlay fades; otherwise the
@@ -249,10 +249,10 @@ GUEST_FUNCTION(0x1B1C20, Screen_UpdateChildren) {
   c.ret(4);
 }
 
-GUEST_FUNCTION(0x1B1AF0, Screen_ForwardCheckRamp) { c.ijump(guest_addr::TaskNode_RequestClose); }
+GUEST_FUNCTION(0x1B1AF0, Screen_ForwardCheckRamp) { c.ijump(guest_addr::TaskNode_RequestClose, 4); }
 
 GUEST_FUNCTION(0x1B2270, MenuPage_ForwardUpdateChildren) {
-  c.ijump(guest_addr::MenuScreen_UpdateChildren);
+  c.ijump(guest_addr::MenuScreen_UpdateChildren, 4);
 }
 
 GUEST_FUNCTION(0x1B1C50, MenuPageType1_Get) {

@@ -306,6 +306,11 @@ TEST_F(MenuPagesTest, RestartFadeAndForwarders) {
   EXPECT_EQ(call_this(MenuPage_ForwardUpdateChildren, kMenu, 9u), 4);
   EXPECT_EQ(c.g_eax, 12u);
   EXPECT_EQ(children.calls()[0].args[0], 9u);
+  // The targets not there: each forwarder still removes the argument.
+  map(guest_addr::TaskNode_RequestClose, nullptr);
+  map(guest_addr::MenuScreen_UpdateChildren, nullptr);
+  EXPECT_EQ(call_this(Screen_ForwardCheckRamp, kMenu, 7u), 4);
+  EXPECT_EQ(call_this(MenuPage_ForwardUpdateChildren, kMenu, 9u), 4);
 }
 
 TEST_F(MenuPagesTest, TypeGetters) {
@@ -320,6 +325,13 @@ TEST_F(MenuPagesTest, TypeGetters) {
     EXPECT_EQ(call_this(k.fn, kMenu), 0);
     EXPECT_EQ(c.g_eax, k.want);
   }
+}
+
+// The menu screen's own choice not there: the item argument is still removed.
+TEST_F(ItemChosenTest, AnUnresolvedBaseChoiceStillRemovesTheItem) {
+  map(guest_addr::MenuScreen_OnItemChosen, nullptr);
+  st32(kItem + 72, 0);
+  EXPECT_EQ(call_this(MenuPage_OnItemChosen, kMenu, kItem), 4);
 }
 
 }  // namespace menu_pages_test

@@ -152,7 +152,7 @@ GUEST_FUNCTION(0x1B6040, ProgressPanelItem_UpdateModelMatrix) {
   const uint32_t self = c.g_ecx;
   const uint32_t id = progress_element_id(self);
   if (id != kProgressGridElement && !progress_has_rows(self, id)) {
-    c.ijump(guest_addr::ScreenObject_UpdateModelMatrix);
+    c.ijump(guest_addr::ScreenObject_UpdateModelMatrix, 4);
     return;
   }
   GuestMat4 m{self + PPL::kModelMatrix};

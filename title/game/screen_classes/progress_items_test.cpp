@@ -188,6 +188,8 @@ TEST_F(ProgressItemsTest, ModelMatrixIsFixedForTheGridAndRows) {
   ASSERT_EQ(base.count(), 1u);
   EXPECT_EQ(base.call(0).ecx, kItem);
   EXPECT_EQ(base.call(0).args[0], 0x700000u);
+  map(guest_addr::ScreenObject_UpdateModelMatrix, nullptr);  // nothing there: still removes 4
+  EXPECT_EQ(call_this(ProgressPanelItem_UpdateModelMatrix, kItem, 0x700000u), 4);
 }
 
 constexpr uint32_t kPads = 0x580000;

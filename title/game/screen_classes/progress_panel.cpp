@@ -168,7 +168,7 @@ GUEST_FUNCTION(0x1B43E0, ProgressPanelItem_SetUpView) {
   bool model = id == ProgressPanelItem::kModelElement &&
                (ld16(record + ScreenElementRecord::kElementFlags) & ProgressPanelItem::kModelFlag) != 0;
   if (id != ProgressPanelItem::kGridElement && !model) {
-    c.ijump(guest_addr::ScreenObject_SetUpView);
+    c.ijump(guest_addr::ScreenObject_SetUpView, 8);
     return;
   }
   const uint32_t view = target + ProgressPanelView::kView;

@@ -222,6 +222,8 @@ TEST_F(ProgressViewTest, OtherElementsUseTheBaseSetUp) {
     EXPECT_EQ(base_->calls().back().args[1], 0x1234u);
   }
   EXPECT_TRUE(viewport_->calls().empty());
+  map(guest_addr::ScreenObject_SetUpView, nullptr);  // nothing there: still removes 8
+  EXPECT_EQ(call_this(ProgressPanelItem_SetUpView, kItem, kTarget, 0x1234u), 8);
 }
 
 }  // namespace progress_panel_view_test

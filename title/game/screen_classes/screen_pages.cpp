@@ -128,7 +128,7 @@ GUEST_FUNCTION(0x1B6490, Screen_BindStyleToTarget) {
   c.ret(4);
 }
 
-GUEST_FUNCTION(0x1B6630, ScreenItem_DrawForward) { c.ijump(guest_addr::ScreenItem_Draw); }
+GUEST_FUNCTION(0x1B6630, ScreenItem_DrawForward) { c.ijump(guest_addr::ScreenItem_Draw, 4); }
 
 GUEST_FUNCTION(0x1B6640, ScreenItemB_ActivateWithBackdrop) {
   uint32_t self = c.g_ecx;

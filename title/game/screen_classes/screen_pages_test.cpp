@@ -178,6 +178,8 @@ TEST_F(ScreenPagesTest, ForwardersAndBackdropActivation) {
   EXPECT_EQ(c.g_eax, 3u);
   EXPECT_EQ(draw.calls()[0].ecx, kObj);
   EXPECT_EQ(draw.calls()[0].args[0], kTarget);
+  map(guest_addr::ScreenItem_Draw, nullptr);  // nothing there: still removes 4
+  EXPECT_EQ(call_this(ScreenItem_DrawForward, kObj, kTarget), 4);
 
   uint32_t flags_seen = 0;
   fake(guest_addr::ScreenItemB_Activate, "Activate").returns(1).does([&](GuestContext&, const FakeCall& k) {

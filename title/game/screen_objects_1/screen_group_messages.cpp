@@ -53,17 +53,17 @@ GUEST_FUNCTION(0x19E0B0, ScreenGroup_AskQuestion) {
 
 GUEST_FUNCTION(0x19E0D0, ScreenObject_UpdateMember396) {
   c.g_ecx += ScreenGroup::kDialogueBox;
-  c.ijump(guest_addr::DialogueBox_HandleQuestionInput);
+  c.ijump(guest_addr::DialogueBox_HandleQuestionInput, 4);
 }
 
 GUEST_FUNCTION(0x19E0E0, ScreenObject_StepMember396) {
   c.g_ecx += ScreenGroup::kDialogueBox;
-  c.ijump(guest_addr::DialogueBox_Close);
+  c.ijump(guest_addr::DialogueBox_Close, 4);
 }
 
 GUEST_FUNCTION(0x19DF90, ScreenObject_SetUpMember508) {
   c.g_ecx += ScreenGroup::kCaptionBox;
-  c.ijump(guest_addr::CaptionBox_Show);
+  c.ijump(guest_addr::CaptionBox_Show, 8);
 }
 
 GUEST_FUNCTION(0x19DFA0, ScreenObject_ResetMember508) {

@@ -84,6 +84,12 @@ TEST_F(ScreenGroupMessagesTest, TailForwardersReachTheMembers) {
     if (k.args > 1) {
       EXPECT_EQ(f.call(0).args[1], 0x88u);
     }
+    // Nothing at the member routine: the forwarder still removes what it would.
+    map(k.target, nullptr);
+    popped = k.args == 0   ? call_this(k.fn, kGroup)
+             : k.args == 1 ? call_this(k.fn, kGroup, 0x77u)
+                           : call_this(k.fn, kGroup, 0x77u, 0x88u);
+    EXPECT_EQ(popped, 4 * k.args);
   }
 }
 

@@ -20,7 +20,7 @@ GUEST_FUNCTION(0x1A4CD0, ShopHostScreen_OpenWithFlag) {
   st8(self + SHS::kOfferFlag, static_cast<uint8_t>(c.arg(0)));
   st32(c.arg_addr(0), 0);  // the flag's slot becomes the argument 0
   c.g_ecx = self;
-  c.ijump(guest_addr::ScreenObject_Attach);
+  c.ijump(guest_addr::ScreenObject_Attach, 4);
 }
 
 GUEST_FUNCTION(0x1A4CF0, ShopHostScreen_Open) {
@@ -144,7 +144,9 @@ GUEST_FUNCTION(0x1A4D70, GetClassRecord_33A2A8) { host_record(c, guest_data::Typ
 GUEST_FUNCTION(0x1A4DE0, GetClassRecord_335DF8) { host_record(c, guest_data::TypeDescriptor_335DF8); }
 GUEST_FUNCTION(0x1A4DF0, GetClassRecord_335E08) { host_record(c, guest_data::TypeDescriptor_335E08); }
 
-GUEST_FUNCTION(0x1A4B40, ScreenItem_ReleaseForward) { c.ijump(guest_addr::ScreenObject_ReleaseResource); }
+GUEST_FUNCTION(0x1A4B40, ScreenItem_ReleaseForward) {
+  c.ijump(guest_addr::ScreenObject_ReleaseResource);
+}
 
 // Attaches the shared frame screen as a child and lays it out.
 GUEST_FUNCTION(0x1A4E00, ScreenItemB_AttachFrame) {

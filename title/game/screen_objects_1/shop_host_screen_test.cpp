@@ -56,6 +56,8 @@ TEST_F(ShopHostScreenTest, OpenStepAndOpenWithFlag) {
   EXPECT_EQ(ld8(kHost + 401), 1u);
   EXPECT_EQ(attach.call(0).ecx, kHost);
   EXPECT_EQ(attach.call(0).args[0], 0u);
+  map(guest_addr::ScreenObject_Attach, nullptr);  // nothing there: still removes 4
+  EXPECT_EQ(call_this(ShopHostScreen_OpenWithFlag, kHost, 0x101u), 4);
   fake(guest_addr::ScreenItemB_Activate, "BaseOpen").returns(3);
   st8(kHost + 402, 1);
   EXPECT_EQ(call_this(ShopHostScreen_Open, kHost), 0);

@@ -200,5 +200,5 @@ GUEST_FUNCTION(0x1AE3A0, MenuScreen_UpdateChildren) {
 // Continues in the object's own virtual slot 39 with the caller's stack.
 GUEST_FUNCTION(0x1ADDD0, ScreenObject_ForwardSlot39) {
   uint32_t self = c.g_ecx;
-  c.ijump(ld32(ld32(self) + 4 * MenuBlock::kSlotForward));
+  c.ijump(ld32(ld32(self) + 4 * MenuBlock::kSlotForward), 4);
 }

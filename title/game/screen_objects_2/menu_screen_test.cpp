@@ -199,6 +199,8 @@ TEST_F(MenuScreenTest, ForwardersKeepTheCallersStack) {
   EXPECT_EQ(slot39.call(0).ret, kTestReturn);
   EXPECT_EQ(slot39.call(0).args[0], 1002u);
   EXPECT_EQ(c.g_eax, 9u);
+  map(slot_addr(MenuBlock::kSlotForward), nullptr);  // nothing there: still removes 4
+  EXPECT_EQ(call_this(ScreenObject_ForwardSlot39, kMenu, 1002u), 4);
 }
 
 }  // namespace menu_screen_test

@@ -95,7 +95,7 @@ GUEST_FUNCTION(0x1ACB30, ScreenObject_DrawQuad) {
   }
   st32(c.arg_addr(0), quad);
   c.g_ecx = renderer;
-  c.ijump(ld32(ld32(renderer) + 4 * FrontQuad::kSlotDraw));
+  c.ijump(ld32(ld32(renderer) + 4 * FrontQuad::kSlotDraw), 4);
 }
 
 GUEST_FUNCTION(0x1ACE60, ScreenQuad_DrawFill) {

@@ -162,4 +162,11 @@ TEST_F(ScreenQuadTest, DrawQuadPulsesTheBorderAndContinuesInTheRenderer) {
   }
 }
 
+// The renderer's slot 43 not there: the renderer argument is still removed.
+TEST_F(ScreenQuadTest, AnUnresolvedQuadSlotStillRemovesTheRenderer) {
+  map(0x600000 + 16 * 43, nullptr);
+  EXPECT_EQ(call_this(ScreenObject_DrawQuad, kObj, kRenderer), 4);
+  EXPECT_TRUE(bars_.empty());
+}
+
 }  // namespace screen_quad_test

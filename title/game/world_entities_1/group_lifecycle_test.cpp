@@ -81,12 +81,12 @@ TEST_F(GroupLifecycleTest, ConstructAndCreate) {
   EXPECT_EQ(ld32(kGroup + 1284), 0xFFFFFFFFu);
   EXPECT_EQ(ld32(kGroup + 1292), 0u);
   auto& alloc = fake(guest_addr::MemAlloc, "MemAlloc").returns(kGroup);
-  EXPECT_EQ(call_this(EntityGroup_CreateThunk, 0u), 0);
+  EXPECT_EQ(call_std(EntityGroup_CreateThunk), 0);
   EXPECT_EQ(c.g_eax, kGroup);
   EXPECT_EQ(alloc.call(0).args[0], 1296u);
   alloc.returns(0);
   clear_calls();
-  EXPECT_EQ(call_this(EntityGroup_Create, 0u), 0);
+  EXPECT_EQ(call_std(EntityGroup_Create), 0);
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(call_log(), std::vector<std::string>{"MemAlloc"});
 }

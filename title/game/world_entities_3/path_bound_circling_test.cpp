@@ -50,7 +50,7 @@ TEST_F(CirclingTest, CreatorDestructorAndSetUpOnCircle) {
   fake(guest_addr::BehaviourObject_Construct, "Ctor");
   for (GuestFn fn : {PathBoundVariant9_Create, PathBoundVariant9_CreateEntry}) {
     st32(kObj + 1252, 9);
-    call_this(fn, 0u);
+    call_std(fn);
     EXPECT_EQ(c.g_eax, kObj);
     EXPECT_EQ(ld32(kObj), guest_data::PathBoundVariant9_vtable);
     EXPECT_EQ(ld32(kObj + 1252), 0u);

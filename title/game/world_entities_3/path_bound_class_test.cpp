@@ -131,7 +131,7 @@ TEST_F(PathBoundClassTest, CreatorAndDescriptor) {
   auto& alloc = fake(guest_addr::MemAlloc, "Alloc").returns(kObj);
   auto& ctor = fake(guest_addr::BehaviourObject_Construct, "Ctor");
   put_words(kObj + 1224, {5, 0, 0, 0, 0, 0, 0, 9});
-  EXPECT_EQ(call_this(PathBoundObject_Create, 0u), 0);
+  EXPECT_EQ(call_std(PathBoundObject_Create), 0);
   EXPECT_EQ(c.g_eax, kObj);
   EXPECT_EQ(alloc.calls().back().args[0], 1256u);
   EXPECT_EQ(ctor.calls().back().ecx, kObj);
@@ -140,7 +140,7 @@ TEST_F(PathBoundClassTest, CreatorAndDescriptor) {
   EXPECT_EQ(ld32(kObj + 1252), 0u);
   alloc.returns(0);
   clear_calls();
-  call_this(PathBoundObject_Create, 0u);
+  call_std(PathBoundObject_Create);
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Alloc"}));
   call_this(PathBoundObject_GetDescriptor, 0u);

@@ -54,7 +54,7 @@ TEST_F(LifecycleTest, CreatorsBuildEachClass) {
   for (const Case& k : cases) {
     clear_calls();
     c.g_eax = 0;
-    EXPECT_EQ(call_this(k.fn, 0u), 0);
+    EXPECT_EQ(call_std(k.fn), 0);
     EXPECT_EQ(c.g_eax, kSelf);
     EXPECT_EQ(alloc_->call(0).args[0], k.size);
     EXPECT_EQ(alloc_->call(0).args[1], 0u);
@@ -73,14 +73,14 @@ TEST_F(LifecycleTest, CreatorsBuildEachClass) {
     EXPECT_EQ(ld32(kSelf + 1424), 1u);
   }
   EXPECT_EQ(ld8(kSelf + 1520), 0u);  // the last one, EntityE8: flag byte clear
-  call_this(EntityE1_Create, 0u);
+  call_std(EntityE1_Create);
   EXPECT_EQ(ld8(kSelf + 1524), 0u);
 }
 
 TEST_F(LifecycleTest, NoMemoryNoConstruction) {
   alloc_->returns(0);
   for (GuestFn fn : {TimedAnimatedObjectB_Create, EntityE1_Create, EntityE6_Create, EntityE2_Create}) {
-    EXPECT_EQ(call_this(fn, 0u), 0);
+    EXPECT_EQ(call_std(fn), 0);
     EXPECT_EQ(c.g_eax, 0u);
   }
   EXPECT_EQ(ctor_->count(), 0u);

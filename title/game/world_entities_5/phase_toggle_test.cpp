@@ -42,7 +42,7 @@ class ToggleTest : public FamilyTest {
 };
 
 TEST_F(ToggleTest, CreatorsAndDefaults) {
-  EXPECT_EQ(call_this(EntityE10_Create, 0u), 0);
+  EXPECT_EQ(call_std(EntityE10_Create), 0);
   EXPECT_EQ(c.g_eax, kSelf);
   EXPECT_EQ(alloc_->call(0).args[0], 1048u);
   EXPECT_EQ(ld32(kSelf), guest_data::EntityE10_vtable);
@@ -53,12 +53,12 @@ TEST_F(ToggleTest, CreatorsAndDefaults) {
   EXPECT_EQ(ld32(kSelf + 1036), 0x040001B2u);
   EXPECT_EQ(ldf32(kSelf + 1040), 3.0f);
   EXPECT_EQ(ldf32(kSelf + 1044), 1.0f);
-  call_this(EntityE11_Create, 0u);
+  call_std(EntityE11_Create);
   EXPECT_EQ(ld32(kSelf), guest_data::EntityE11_vtable);
-  call_this(EntityE10_CreateStub, 0u);
+  call_std(EntityE10_CreateStub);
   EXPECT_EQ(ld32(kSelf), guest_data::EntityE10_vtable);
   alloc_->returns(0);
-  call_this(EntityE11_Create, 0u);
+  call_std(EntityE11_Create);
   EXPECT_EQ(c.g_eax, 0u);
   call_this(EntityE10_GetDescriptor, kSelf);
   EXPECT_EQ(c.g_eax, guest_data::EntityE10_TypeDescriptor);

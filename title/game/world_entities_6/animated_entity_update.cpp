@@ -97,7 +97,8 @@ GUEST_FUNCTION(0x18E570, WorldEntity330E08_Update) {
   }
   c.icall_this(site(7), guest_addr::GameObject_ApplyCameraAxes, self, self + AnimatedBase::kCameraAxes);
 
-  uint32_t event = ld32(self + GameObject::kEventId);
+  // The event word is read where each block tests it: a slot or a call before the test may have
+  // changed it.
   auto ev = [&] { return ld32(self + GameObject::kEventId); };
   auto slot_plain = [&](int s, uint32_t slot) { c.vcall(site(s), self, slot); };
   auto slot34 = [&](int s) {
@@ -165,7 +166,7 @@ GUEST_FUNCTION(0x18E570, WorldEntity330E08_Update) {
     // slot 157 ran above
   } else if (block == 1) {  // animation 0x09000117
     slot34(11);
-    if (event == 0x16000004u) {
+    if (ev() == 0x16000004u) {
       play_2a(12);
       st32(self + Anim::kPointTimer + CountdownTimer::kRemaining, 0);
       st32(self + Anim::kPointTimer + CountdownTimer::kLastClock, ld32(guest_data::GameClock));
@@ -239,7 +240,7 @@ GUEST_FUNCTION(0x18E570, WorldEntity330E08_Update) {
     }
   } else if (block == base + 0x37E) {
     slot34(38);
-    if (event == 0x16000008u) {
+    if (ev() == 0x16000008u) {
       if (engaged(39) >= 3) {
         return_to_idle(40);
       } else {
@@ -321,7 +322,7 @@ GUEST_FUNCTION(0x18E570, WorldEntity330E08_Update) {
     }
     slot_plain(78, 155);
   } else if (block == base + 0x60E) {
-    if (event == 0x16000018u) {
+    if (ev() == 0x16000018u) {
       if (ldf32(self + Anim::kParam1440) < ldf32(guest_data::FloatSixTenths)) {
         c.vcall(site(79), self, 150, 0u);
       } else {
@@ -331,7 +332,7 @@ GUEST_FUNCTION(0x18E570, WorldEntity330E08_Update) {
     }
     c.icall_this(site(81), guest_addr::GameObject_MoveLocalAndSnap, self);
   } else if (block == base + 0x65C) {
-    if (event == 0x16000018u) {
+    if (ev() == 0x16000018u) {
       if (ldf32(self + Anim::kParam1440) < ldf32(guest_data::FloatSixTenths)) {
         slot_plain(82, 138);
       } else {
@@ -348,15 +349,15 @@ GUEST_FUNCTION(0x18E570, WorldEntity330E08_Update) {
     c.vcall(site(85), self, 162, tp);
   } else if (block == base + 0x83B) {
     c.icall_this(site(86), guest_addr::CountdownTimer_Advance, self + Anim::kWaitTimer);
-    if (event == 0x1600001Bu) {
+    if (ev() == 0x1600001Bu) {
       c.icall_this(site(87), guest_addr::SceneObject_BroadcastSlot19, scene, 0x020000EEu, 1u);
     }
-    if (event == 0x16000026u) play_2a(88);
+    if (ev() == 0x16000026u) play_2a(88);
     delta_and_snap(89, false);
   } else if (block == base + 0x884) {
     slot_plain(90, 59);
   } else if (block == base + 0x890) {
-    if (event == 0x16000004u) return_to_idle(91);
+    if (ev() == 0x16000004u) return_to_idle(91);
     st32(self + GameObject::kEventId, 0);
   } else {
     tp_local.release();

@@ -137,6 +137,39 @@ TEST_F(UpdateTest, Animation117StartsTheSecondAnimationOnItsEvent) {
   EXPECT_EQ(floats_at(kObj + 1456, 2), (std::vector<float>{0.0f, 4.0f}));
 }
 
+// The blocks that call slot 34 first test the event word as the slot leaves it, and the high
+// block's second test reads it after the broadcast.
+TEST_F(UpdateTest, EventsAreReadAfterTheCallsBeforeTheirTests) {
+  uint32_t after = 0;
+  slot(34, "S34", 4).returns_st0(0.0).does([&after](GuestContext&, const FakeCall&) {
+    st32(kObj + 588, after);
+  });
+  after = 0x16000004;
+  update(0x09000117, 0);
+  EXPECT_EQ(call_log(), with_tail({"S34", "Play2A"}));
+  after = 0;
+  update(0x09000117, 0x16000004);
+  EXPECT_EQ(call_log(), with_tail({"S34"}));
+
+  auto& s133 = slot(133, "S133", 4);
+  slot(177, "S177", 8).returns(1);
+  after = 0x16000008;
+  update(0x09000005, 0);
+  EXPECT_EQ(call_log(), with_tail({"S34", "Peers", "S177", "S133"}));
+  ASSERT_EQ(s133.count(), 1u);
+  EXPECT_EQ(s133.call(0).args[0], 0u);
+  after = 0;
+  update(0x09000005, 0x16000008);
+  EXPECT_EQ(call_log(), with_tail({"S34"}));
+
+  fake(guest_addr::CountdownTimer_Advance, "Advance");
+  fake(guest_addr::SceneObject_BroadcastSlot19, "Broadcast").pops(8).does(
+      [](GuestContext&, const FakeCall&) { st32(kObj + 588, 0x16000026); });
+  fake(guest_addr::GameObject_ApplyModelDeltaFull, "Delta").pops(4);
+  update(0x09000119, 0x1600001B);
+  EXPECT_EQ(call_log(), with_tail({"Advance", "Broadcast", "Play2A", "Delta"}));
+}
+
 TEST_F(UpdateTest, PursuitBlockPrefersTheCloseReaction) {
   slot(34, "S34", 4).returns_st0(0.0);
   auto& s177 = slot(177, "S177", 8).returns(2);

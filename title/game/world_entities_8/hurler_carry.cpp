@@ -90,7 +90,7 @@ GUEST_FUNCTION(0x19B910, HurlerObject_ShowHeldItem) {
     return;
   }
   c.g_ecx = item;
-  c.ijump(guest_addr::HurlerItemObject_SetShown);
+  c.ijump(guest_addr::HurlerItemObject_SetShown, 4);
 }
 
 GUEST_FUNCTION(0x19B290, HurlerObject_LaunchAtCharacter) {

@@ -221,6 +221,8 @@ TEST_F(HurlerItemTest, DropAndShow) {
   EXPECT_EQ(shown.call(0).ecx, kItem);
   EXPECT_EQ(shown.call(0).args[0], 1u);
   EXPECT_EQ(shown.call(0).ret, kTestReturn);  // continues in it
+  map(guest_addr::HurlerItemObject_SetShown, nullptr);  // nothing there: still removes 4
+  EXPECT_EQ(call_this(HurlerObject_ShowHeldItem, kObject, 1u), 4);
   call_this(HurlerObject_DropHeldItem, kObject);
   EXPECT_EQ(ld32(kItem + 1020), 0x5u);
   EXPECT_EQ(ld32(kObject + 1248), 0u);

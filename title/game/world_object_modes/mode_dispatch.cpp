@@ -87,7 +87,7 @@ GUEST_FUNCTION(0x0A43C0, ThirteenModeObject_SetMode) {
   uint32_t stub = ld32(guest_data::ThirteenModeObject_SetMode_JumpTable + 4 * mode);
   for (uint32_t n = 0; n < ThirteenModeObject::kModes; ++n) {
     if (stub == mode_stub(n)) {
-      c.ijump(kModeHandlers[n]);
+      c.ijump(kModeHandlers[n], 4);
       return;
     }
   }

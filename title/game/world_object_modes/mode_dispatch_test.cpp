@@ -124,4 +124,11 @@ TEST_F(ModeDispatchTest, MarkState28OnlyWithTheTakenBit) {
   }
 }
 
+// A mode's handler not there: the argument is still removed.
+TEST_F(ModeDispatchTest, AnUnresolvedHandlerStillRemovesTheArgument) {
+  map(kHandlers[3], nullptr);
+  st32(kObj + ThirteenModeObject::kMode, 3);
+  EXPECT_EQ(call_this(ThirteenModeObject_SetMode, kObj, 1u), 4);
+}
+
 }  // namespace mode_dispatch_test

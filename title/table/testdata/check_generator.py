@@ -179,6 +179,18 @@ cases = [
     ("test declares a function",
      {"a.cpp": GOOD, "a_test.cpp": "GUEST_FUNCTION(0x1CDDE0, First_Function) {}\n"},
      ["a.cpp"], ["a_test.cpp"], "test files declare no translated functions"),
+    ("a tail jump that leaves the arguments behind",
+     {"a.cpp": GOOD.replace("First_Function) { c.ret(0); }",
+                            "First_Function) {\n  c.g_ecx = ld32(c.g_ecx);\n  c.ijump(ld32(c.g_ecx));\n}")},
+     ["a.cpp"], [], "a.cpp:5: First_Function is declared thiscall 8 al keeps=ecx, and jumps on through "
+                    "c.ijump(ld32(c.g_ecx)): when nothing answers for the target that drops only the "
+                    "return address; write c.ijump(target, n)"),
+    ("a helper's tail jump that leaves the arguments behind",
+     {"a.cpp": GOOD.replace("GUEST_FUNCTION(0x1cdde0, First_Function) { c.ret(0); }",
+                            "namespace {\nvoid pass_on(GuestContext& c, uint32_t t) {\n  c.ijump(t);\n}\n"
+                            "}  // namespace\nGUEST_FUNCTION(0x1cdde0, First_Function) { pass_on(c, 4u); }")},
+     ["a.cpp"], [], "a.cpp:8: First_Function is declared thiscall 8 al keeps=ecx, and calls pass_on, "
+                    "which jumps on through c.ijump(t)"),
 ]
 # Call forms that match: a this-call through a _this form, a stdcall routine (placed or not)
 # through a _std form, a cdecl call without arguments through any form, and forms of callees in
@@ -199,6 +211,34 @@ FORMS = GOOD + """void f(GuestContext& c, uint32_t self) {
 d = fresh("call_forms", {"lib.txt": LIST, "a.cpp": FORMS,
                          "a_test.cpp": "void t() { icall_std(guest_addr::First_Function, 1u); }\n"})
 expect("call forms that match", build(d, ["lib.txt"], ["a.cpp"], ["a_test.cpp"]), False)
+
+# Tail jumps that keep the caller's stack: the count of a routine that removes argument bytes, in
+# its body or a helper it calls, and the one-argument form where the routine removes nothing (its
+# own helper included, and a jump in a comment or a text).
+JUMPS = """#include <cstdint>
+#include "runtime/core/guest.h"
+namespace {
+void pass_on(GuestContext& c, uint32_t t, uint32_t n) { c.ijump(t, n); }
+void drop_return(GuestContext& c, uint32_t t) { c.ijump(t); }
+}  // namespace
+GUEST_FUNCTION(0x1cdde0, First_Function) {
+  // c.ijump(target) in a comment
+  const char* text = "c.ijump(target)";
+  if (text != nullptr) {
+    c.ijump(ld32(c.g_ecx), 8);
+    return;
+  }
+  pass_on(c, ld32(c.g_ecx), 8);
+}
+GUEST_FUNCTION(0x11000, Earliest_Function) {
+  c.ijump(ld32(c.g_ecx));
+  drop_return(c, 0u);
+}
+GUEST_ENTRY(0x11010, Earliest_Second, Earliest_Function);
+GUEST_UNPLACED(Without_Address) { c.ijump(c.g_eax, 4); }
+"""
+d = fresh("tail_jumps", {"lib.txt": LIST, "a.cpp": JUMPS})
+expect("tail jumps that keep the stack", build(d, ["lib.txt"], ["a.cpp"]), False)
 
 for case, files, sources, tests, text in cases:
     d = fresh(case.replace(" ", "_"), {"lib.txt": LIST, **files})
