@@ -21,6 +21,7 @@
 #include "runtime/kernel/threads/sync_os.h"
 #include "runtime/kernel/threads/threads.h"
 #include "runtime/kernel/threads/timers.h"
+#include "runtime/kernel/threads/vblank.h"
 
 namespace {
 
@@ -704,6 +705,7 @@ void bridge_KeConnectInterrupt() {
                    "  [KERNEL] KeConnectInterrupt: vector %u -> routine 0x%08X context 0x%08X\n",
                    vector, ld32(object + kKInterruptRoutine), ld32(object + kKInterruptContext));
       std::fflush(stderr);
+      if (vector == kVblankVector) timer_machinery_start();  // the blanks' source
     }
   }
   set_eax(1);

@@ -187,6 +187,8 @@ uint64_t sched_tick_ms() {
   return tick != nullptr ? tick() : timers_os_tick_ms();
 }
 
+void timer_machinery_start() { start_machinery(); }
+
 int timer_set(uint32_t timer, int64_t due_time, int32_t period, uint32_t dpc) {
   start_machinery();
   const int64_t now = timer_clock_ms();

@@ -98,6 +98,11 @@ void bridge_NtSetTimerEx();
 
 std::span<const KernelBridgeEntry> kernel_bridges_timers();
 
+// Starts the timer thread once, as the first timer the title sets does. The vertical-blank source
+// runs on that thread, so connecting the vertical-blank interrupt starts it too: a title whose
+// libraries set no kernel timer of their own still gets its blanks.
+void timer_machinery_start();
+
 // --- for tests -----------------------------------------------------------------------------------
 // Whether the first timer_set starts the timer thread (on by default).
 void timer_thread_autostart_set(bool on);

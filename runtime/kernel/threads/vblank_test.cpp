@@ -211,11 +211,11 @@ TEST_F(VblankTest, ProcessorReadsTheCount) {
 // before, the routine run for each and the gaps of the statistics exactly 1/60 s.
 TEST_F(VblankTest, TimerThreadPacesVblanks) {
   test_setenv("RECOMP_VBLANK", "paced");
-  title_ready();
   const uint64_t t0 = 1000 * kMs;
   use_fake_clock(t0);
   ::testing::internal::CaptureStderr();
-  timer_set(kObj + 0x100, -100000000, 0, 0);  // the first timer starts the timer thread
+  title_ready();  // connecting the routine starts the timer thread
+  timer_set(kObj + 0x100, -100000000, 0, 0);  // a timer of the title's changes nothing here
   ASSERT_TRUE(wait_for_count("vblank count", vblank_count, 1, true));
   for (uint64_t n = 1; n <= 30; ++n) {
     const uint64_t due = t0 + n * 1000000000ull / 60;
@@ -237,14 +237,39 @@ TEST_F(VblankTest, TimerThreadPacesVblanks) {
   EXPECT_NEAR(stats.max_gap_ms, 1000.0 / 60, 1e-5);
 }
 
+// A title whose libraries set no kernel timer still gets its blanks: connecting the routine on
+// the vertical-blank vector starts the timer thread, which delivers them.
+TEST_F(VblankTest, ConnectingTheRoutineStartsTheBlanksWithoutATimer) {
+  test_setenv("RECOMP_VBLANK", "paced");
+  const uint64_t t0 = 1000 * kMs;
+  use_fake_clock(t0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(timer_thread_running());
+  title_ready();
+  EXPECT_TRUE(timer_thread_running());
+  ASSERT_TRUE(wait_for_count("vblank count", vblank_count, 1, true));
+  set_fake_clock(t0 + 1000000000ull / 60);
+  ASSERT_TRUE(wait_for_count("vblank count", vblank_count, 2));
+  timers_reset_for_test();
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_isr_calls.load(), 2);
+}
+
+// Another vector connected starts nothing.
+TEST_F(VblankTest, AnotherVectorStartsNoTimerThread) {
+  test_setenv("RECOMP_VBLANK", "paced");
+  connect(kVblankVector + 1, kRoutine, 0, kObj);
+  EXPECT_FALSE(timer_thread_running());
+}
+
 // The tick mode on a fake tick count: the timer thread's 10-ms loop delivers a vblank when 16 ms
 // of the tick count have passed since the last one, not before.
 TEST_F(VblankTest, TickModeCountsTicks) {
   test_setenv("RECOMP_VBLANK", "tick");
-  title_ready();
   const uint64_t t0 = 1000 * kMs;
   use_fake_clock(t0);
   ::testing::internal::CaptureStderr();
+  title_ready();
   timer_set(kObj + 0x100, -100000000, 0, 0);
   ASSERT_TRUE(wait_for_count("vblank count", vblank_count, 1, true));
   for (uint32_t n = 1; n <= 5; ++n) {  // the loop's passes are 10 ms of the host clock apart
