@@ -47,26 +47,32 @@ void surface_store(uint32_t a, const SurfaceVec& v) {
 }
 SurfaceKept surface_kept(const SurfaceVec& v) { return {v.x, v.y, v.z, v.w}; }
 SurfaceVec surface_stored(const SurfaceKept& v) {
-  return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z), static_cast<float>(v.w)};
+  return {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z),
+          static_cast<float>(v.w)};
 }
 
 struct SurfaceMath {
   GuestContext& c;
-  double mul(double a, double b) const { return c.fprec(a * b); }
-  double add(double a, double b) const { return c.fprec(a + b); }
-  double sub(double a, double b) const { return c.fprec(a - b); }
   SurfaceKept minus(const SurfaceKept& a, const SurfaceKept& b) const {
-    return {sub(a.x, b.x), sub(a.y, b.y), sub(a.z, b.z), sub(a.w, b.w)};
+    return {c.fprec_sub(a.x, b.x), c.fprec_sub(a.y, b.y), c.fprec_sub(a.z, b.z),
+            c.fprec_sub(a.w, b.w)};
   }
   // a + k * v per component.
   SurfaceKept along(const SurfaceKept& a, double k, const SurfaceKept& v) const {
-    return {add(a.x, mul(k, v.x)), add(a.y, mul(k, v.y)), add(a.z, mul(k, v.z)), add(a.w, mul(k, v.w))};
+    return {c.fprec_add(a.x, c.fprec_mul(k, v.x)), c.fprec_add(a.y, c.fprec_mul(k, v.y)),
+            c.fprec_add(a.z, c.fprec_mul(k, v.z)), c.fprec_add(a.w, c.fprec_mul(k, v.w))};
   }
-  SurfaceKept scaled(const SurfaceKept& v, double k) const { return {mul(v.x, k), mul(v.y, k), mul(v.z, k), mul(v.w, k)}; }
+  SurfaceKept scaled(const SurfaceKept& v, double k) const {
+    return {c.fprec_mul(v.x, k), c.fprec_mul(v.y, k), c.fprec_mul(v.z, k), c.fprec_mul(v.w, k)};
+  }
   // a * b - c * d.
-  double cross_term(double a, double b, double p, double q) const { return sub(mul(a, b), mul(p, q)); }
+  double cross_term(double a, double b, double p, double q) const {
+    return c.fprec_sub(c.fprec_mul(a, b), c.fprec_mul(p, q));
+  }
   // a^2 + b^2 + c^2 in that order.
-  double squares(double a, double b, double d) const { return add(add(mul(a, a), mul(b, b)), mul(d, d)); }
+  double squares(double a, double b, double d) const {
+    return c.fprec_add(c.fprec_add(c.fprec_mul(a, a), c.fprec_mul(b, b)), c.fprec_mul(d, d));
+  }
 };
 
 }  // namespace
@@ -108,13 +114,16 @@ GUEST_FUNCTION(0x163070, PathWalker322E60_AlignToSurface) {
     c.icall_this(site(3), guest_addr::Segment_Set, q.addr(), sv.addr(), dv.addr(), 0u, 0u, 0u, 0u);
     c.icall_this(site(4), guest_addr::AssetManager_SegmentQueryPackage, guest_data::AssetManager, q.addr(), 0u);
     SurfaceKept h = m.along(surface_kept(s), ldf32(q + SegmentQuery::kLimit), surface_kept(delta));
-    surface_store(self + PathWalker322E60::kSurfaceOffset, surface_stored(m.minus(h, surface_kept(p))));
+    surface_store(self + PathWalker322E60::kSurfaceOffset,
+                  surface_stored(m.minus(h, surface_kept(p))));
     c.icall_this(site(5), guest_addr::EntryRef_GetTriangle, q + SegmentQuery::kHitPartRef, corners.addr(), attrs.addr());
     if (c.al() != 0) {
-      SurfaceKept c0 = surface_kept(surface_load(corners.addr())), c1 = surface_kept(surface_load(corners + 16)),
+      SurfaceKept c0 = surface_kept(surface_load(corners.addr())),
+                  c1 = surface_kept(surface_load(corners + 16)),
                   c2 = surface_kept(surface_load(corners + 32));
       SurfaceKept u = m.minus(c1, c0), w = m.minus(c2, c0);
-      SurfaceKept n = {m.cross_term(u.y, w.z, u.z, w.y), m.cross_term(w.x, u.z, u.x, w.z), m.cross_term(u.x, w.y, w.x, u.y), kz};
+      SurfaceKept n = {m.cross_term(u.y, w.z, u.z, w.y), m.cross_term(w.x, u.z, u.x, w.z),
+                       m.cross_term(u.x, w.y, w.x, u.y), kz};
       double qn = m.squares(n.y, n.x, n.z);
       SurfaceKept nn = {1.0, 0.0, 0.0, 0.0};
       if (!(qn < kz)) {
@@ -122,18 +131,24 @@ GUEST_FUNCTION(0x163070, PathWalker322E60_AlignToSurface) {
         if (!(r == kz)) nn = m.scaled(n, c.fprec(k1 / r));
       }
       SurfaceVec d = surface_load(self + PathWalker322E60::kProbeDir);
-      double dot = m.add(m.add(m.add(m.mul(d.w, nn.w), m.mul(d.z, nn.z)), m.mul(d.y, nn.y)), m.mul(d.x, nn.x));
+      double dot =
+          c.fprec_add(c.fprec_add(c.fprec_add(c.fprec_mul(d.w, nn.w), c.fprec_mul(d.z, nn.z)),
+                                  c.fprec_mul(d.y, nn.y)),
+                      c.fprec_mul(d.x, nn.x));
       if (dot > kz) nn = {-nn.x, -nn.y, -nn.z, -nn.w};
       SurfaceVec p2 = surface_load(ld32(self + RegisteredObject::kSceneObject) + SceneNode::kPosition);
-      SurfaceVec l = surface_stored(m.minus(surface_kept(p2), surface_kept(surface_load(self + PathWalker322E60::kTarget))));
+      SurfaceVec l = surface_stored(
+          m.minus(surface_kept(p2), surface_kept(surface_load(self + PathWalker322E60::kTarget))));
       surface_store(self + PathWalker322E60::kToTarget, l);
-      SurfaceKept cs = {m.cross_term(nn.y, l.z, nn.z, l.y), m.cross_term(l.x, nn.z, nn.x, l.z), m.cross_term(nn.x, l.y, l.x, nn.y), 0.0};
+      SurfaceKept cs = {m.cross_term(nn.y, l.z, nn.z, l.y), m.cross_term(l.x, nn.z, nn.x, l.z),
+                        m.cross_term(nn.x, l.y, l.x, nn.y), 0.0};
       double qc = m.squares(cs.x, cs.z, cs.y);
       if (qc >= kz) {
         double len = x87_step::fsqrt(c, qc);
         if (len > kmin) cs = m.scaled(cs, c.fprec(k1 / len));
       }
-      SurfaceKept f = {m.cross_term(nn.z, cs.y, nn.y, cs.z), m.cross_term(nn.x, cs.z, cs.x, nn.z), m.cross_term(cs.x, nn.y, nn.x, cs.y), kz};
+      SurfaceKept f = {m.cross_term(nn.z, cs.y, nn.y, cs.z), m.cross_term(nn.x, cs.z, cs.x, nn.z),
+                       m.cross_term(cs.x, nn.y, nn.x, cs.y), kz};
       double qf = m.squares(f.x, f.z, f.y);
       if (qf >= kz) {
         double len = x87_step::fsqrt(c, qf);
