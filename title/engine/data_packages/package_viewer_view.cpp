@@ -29,15 +29,6 @@ constexpr uint32_t kNextButton = 1u << 22;
 constexpr uint32_t kEyeBit = 1;
 constexpr uint32_t kTargetBit = 2;
 
-// The x87 arithmetic of the routine: each step rounded as the precision control says.
-struct ViewMath {
-  GuestContext& c;
-  double mul(double a, double b) const { return c.fprec_mul(a, b); }
-  double add(double a, double b) const { return c.fprec(a + b); }
-  double sub(double a, double b) const { return c.fprec(a - b); }
-  double div(double a, double b) const { return c.fprec(a / b); }
-};
-
 Vec4 load4(uint32_t at) { return GuestVec4{at}.load(); }
 
 // v x m through the graphics library's four-component transform.
@@ -70,8 +61,7 @@ std::array<double, 2> drag_motion(GuestContext& c, GuestSite site, uint32_t self
   Vec4 q0 = transform(c, site(13), p0, ivp.addr());
   st32(self + PackageViewer::kPointerX, static_cast<uint32_t>(px));
   st32(self + PackageViewer::kPointerY, static_cast<uint32_t>(py));
-  ViewMath m{c};
-  return {m.sub(q1[0], q0[0]), m.sub(q1[1], q0[1])};
+  return {c.fprec_sub(q1[0], q0[0]), c.fprec_sub(q1[1], q0[1])};
 }
 
 // The z of (0, 0, z, u) x the model matrix.
@@ -106,7 +96,6 @@ void print_vector(GuestContext& c, uint32_t ret, uint32_t view, uint32_t format,
 // rebuilds the view matrix and consumes the pointer motion. AL = 1.
 GUEST_FUNCTION(0x1C9780, PackageViewer_ControlView) {
   uint32_t self = c.g_ecx;
-  ViewMath m{c};
   c.icall_this(site(1), guest_addr::Window_IsInRendererTree, self);  // Renderer_HasItem
   if (c.al() != 0) {
     uint32_t kind = ld32(self + PackageViewer::kPageKind);
@@ -131,11 +120,11 @@ GUEST_FUNCTION(0x1C9780, PackageViewer_ControlView) {
       double scale = ldf32(self + PackageViewer::kImageScale);
       double step = ldf32(guest_data::FloatHalf);
       if (step_a) {
-        scale = m.add(scale, step);
+        scale = c.fprec_add(scale, step);
         double upper = ldf32(guest_data::Float_2FD964);
         if (!(scale < upper)) scale = upper;
       } else if (step_b) {
-        scale = m.sub(scale, step);
+        scale = c.fprec_sub(scale, step);
         double lower = ldf32(guest_data::FloatOne);
         if (scale < lower) scale = lower;
       }
@@ -155,22 +144,23 @@ GUEST_FUNCTION(0x1C9780, PackageViewer_ControlView) {
       } else {
         auto d = drag_motion(c, site, self, u);
         double s = model_depth(c, site(3), self, eye[2], u);
-        dx = m.mul(m.mul(d[0], s), c2088);
-        dy = m.mul(m.mul(d[1], s), c2088);
+        dx = c.fprec_mul(c.fprec_mul(d[0], s), c2088);
+        dy = c.fprec_mul(c.fprec_mul(d[1], s), c2088);
       }
       double rx, ry;
       if (!turn) {
-        rx = m.mul(right_x, c1a64);
-        ry = m.mul(right_y, c1a64);
+        rx = c.fprec_mul(right_x, c1a64);
+        ry = c.fprec_mul(right_y, c1a64);
       } else {
         rx = pointer_turn(c, motion_x, kHalfTurnDegrees, width);
         ry = pointer_turn(c, motion_y, -kHalfTurnDegrees, height);
       }
       double z1 = model_depth(c, site(4), self, -eye[2], u);
-      if (step_b) dy = m.div(z1, eye[2]);
-      if (step_a) dy = -m.div(z1, eye[2]);
-      Vec4 move = transform(c, site(5), {static_cast<float>(m.mul(dx, c2088)), 0.0f,
-                                         static_cast<float>(m.mul(dy, c6b50)), 0.0f},
+      if (step_b) dy = c.fprec_div(z1, eye[2]);
+      if (step_a) dy = -c.fprec_div(z1, eye[2]);
+      Vec4 move = transform(c, site(5),
+                            {static_cast<float>(c.fprec_mul(dx, c2088)), 0.0f,
+                             static_cast<float>(c.fprec_mul(dy, c6b50)), 0.0f},
                             vinv.addr());
       GuestLocal r(c, 64, 4);
       GuestLocal rv(c, 64, 4);
@@ -180,13 +170,13 @@ GUEST_FUNCTION(0x1C9780, PackageViewer_ControlView) {
       multiply(c, site(8), w.addr(), guest_data::ViewMatrix, rv.addr());
       Vec4 target = load4(target_at);
       Vec4 offset;
-      for (int i = 0; i < 4; ++i) offset[i] = static_cast<float>(m.sub(target[i], eye[i]));
+      for (int i = 0; i < 4; ++i) offset[i] = static_cast<float>(c.fprec_sub(target[i], eye[i]));
       Vec4 turned = transform(c, site(9), offset, w.addr());
-      for (int i = 0; i < 4; ++i) eye[i] = static_cast<float>(m.add(eye[i], move[i]));
+      for (int i = 0; i < 4; ++i) eye[i] = static_cast<float>(c.fprec_add(eye[i], move[i]));
       GuestVec4{eye_at}.store(eye);
       uint8_t print = ld8(view + ViewerViewMember::kPrintFlags);
       if ((print & kEyeBit) != 0) print_vector(c, site(14), view, guest_data::TextDebugEyeFormat, eye);
-      for (int i = 0; i < 4; ++i) target[i] = static_cast<float>(m.add(eye[i], turned[i]));
+      for (int i = 0; i < 4; ++i) target[i] = static_cast<float>(c.fprec_add(eye[i], turned[i]));
       GuestVec4{target_at}.store(target);
       if ((print & kTargetBit) != 0) print_vector(c, site(15), view, guest_data::TextDebugTargetFormat, target);
     } else {
@@ -194,28 +184,28 @@ GUEST_FUNCTION(0x1C9780, PackageViewer_ControlView) {
       double c84e4 = ldf32(guest_data::Float_3384E4);
       double dx, dy, dz;
       if (!drag) {
-        dx = m.mul(left_x, c0aa4);
-        dy = m.mul(left_y, cf594);
-        dz = m.add(m.mul((held & kStepButtonB) != 0 ? 1.0 : 0.0, cf594),
-                   m.mul((held & kStepButtonA) != 0 ? 1.0 : 0.0, c0aa4));
+        dx = c.fprec_mul(left_x, c0aa4);
+        dy = c.fprec_mul(left_y, cf594);
+        dz = c.fprec_add(c.fprec_mul((held & kStepButtonB) != 0 ? 1.0 : 0.0, cf594),
+                         c.fprec_mul((held & kStepButtonA) != 0 ? 1.0 : 0.0, c0aa4));
       } else {
         auto d = drag_motion(c, site, self, u);
         double s = model_depth(c, site(3), self, -eye[2], u);
-        dx = m.mul(d[0], s);
-        dy = m.mul(d[1], s);
+        dx = c.fprec_mul(d[0], s);
+        dy = c.fprec_mul(d[1], s);
         dz = 0.0;
       }
       double a0, a1;
       if (!turn) {
-        a0 = m.mul(right_y, c84e4);
-        a1 = m.mul(right_x, c84e4);
+        a0 = c.fprec_mul(right_y, c84e4);
+        a1 = c.fprec_mul(right_x, c84e4);
       } else {
         a1 = pointer_turn(c, motion_x, -kHalfTurnDegrees, width);
         a0 = pointer_turn(c, motion_y, -kHalfTurnDegrees, height);
       }
       double z1 = model_depth(c, site(4), self, -eye[2], u);
-      if (step_b) dz = -m.div(z1, eye[2]);
-      if (step_a) dz = m.div(z1, eye[2]);
+      if (step_b) dz = -c.fprec_div(z1, eye[2]);
+      if (step_a) dz = c.fprec_div(z1, eye[2]);
       GuestLocal r(c, 64, 4);
       GuestLocal product(c, 64, 4);
       rotation(c, site(6), r.addr(), static_cast<float>(a0), static_cast<float>(a1), 0.0f);
@@ -242,7 +232,7 @@ GUEST_FUNCTION(0x1C9780, PackageViewer_ControlView) {
         st32(self + b.accumulator, 0);
         continue;
       }
-      float h = static_cast<float>(m.add(ldf32(self + b.hold), u));
+      float h = static_cast<float>(c.fprec_add(ldf32(self + b.hold), u));
       stf32(self + b.hold, h);
       int32_t steps = 0;
       if (h == u) {
@@ -250,8 +240,8 @@ GUEST_FUNCTION(0x1C9780, PackageViewer_ControlView) {
       } else if (h > delay) {
         double a = ldf32(self + b.accumulator);
         int32_t before = sse_cvt_to_int32(a, c.g_mxcsr, true);
-        double x = m.mul(rate, m.sub(h, delay));
-        a = m.add(a, m.mul(rate, m.mul(x, x)));
+        double x = c.fprec_mul(rate, c.fprec_sub(h, delay));
+        a = c.fprec_add(a, c.fprec_mul(rate, c.fprec_mul(x, x)));
         stf32(self + b.accumulator, static_cast<float>(a));
         steps = sse_cvt_to_int32(a, c.g_mxcsr, true) - before;
       }

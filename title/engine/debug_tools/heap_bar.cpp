@@ -1,6 +1,7 @@
 // The heap usage bar: the four title heaps side by side, each stretch proportional to its size
 // with three counter boxes on the same scale.
 #include "runtime/core/guest.h"
+#include "title/common/x87_steps.h"
 #include "title/engine/core/heap.h"
 #include "title/engine/core/memory.h"
 #include "title/engine/debug_tools/debug_pages.h"
@@ -19,9 +20,11 @@ void heap_bar_colour(uint32_t word, uint32_t bit, uint32_t colour) {
   for (uint32_t i = 0; i < 4; ++i) st8(word + i, static_cast<uint8_t>(colour >> (8 * i)));
 }
 
-// The single-precision product truncated toward zero.
-int32_t heap_bar_width(float scale, uint32_t value) {
-  const float product = static_cast<float>(static_cast<double>(scale) * static_cast<double>(value));
+// trunc(scale x value): the word loaded as an unsigned number, the product under the precision
+// control, truncated from the single-precision float.
+int32_t heap_bar_width(GuestContext& c, float scale, uint32_t value) {
+  const float product = static_cast<float>(
+      c.fprec_mul(static_cast<double>(scale), x87_step::fild_unsigned(c, value)));
   return sse_cvt_to_int32(product, 0, true);
 }
 
@@ -42,11 +45,12 @@ GUEST_FUNCTION(0x1DD7B0, HeapSumPanel_Draw) {
   heap_bar_colour(guest_data::HeapBarColourC, HeapBar::kFlagC, HeapBar::kColourC);
   c.icall(site(1), guest_addr::EmptyFunction);
   const int32_t width = lds32(self + TextConsole::kWindowRect + TextConsole::kRectWidth);
-  const float total = static_cast<float>(ld32(self + HeapSumPanel::kTotal));
+  // The total and the span are unsigned words loaded onto the x87 stack; only the scale is stored.
+  const double total = x87_step::fild_unsigned(c, ld32(self + HeapSumPanel::kTotal));
   float scale = 0.0f;
-  if (total != ldf32(guest_data::FloatZero)) {
+  if (total != static_cast<double>(ldf32(guest_data::FloatZero))) {
     const uint32_t span = static_cast<uint32_t>(width - 2 * HeapBar::kEdge);
-    scale = static_cast<float>(static_cast<double>(span) / static_cast<double>(total));
+    scale = static_cast<float>(c.fprec_div(x87_step::fild_unsigned(c, span), total));
   }
   const bool raised = ld8(self + HeapSumPanel::kByte632) != 0;
   const int32_t d = raised ? HeapBar::kInset : 0;
@@ -65,23 +69,23 @@ GUEST_FUNCTION(0x1DD7B0, HeapSumPanel_Draw) {
   for (uint32_t slot : slots) {
     const uint32_t heap = ld32(slot);
     if (heap == 0) continue;
-    x += heap_bar_width(scale, ld32(heap + Heap::kRegionSize));
+    x += heap_bar_width(c, scale, ld32(heap + Heap::kRegionSize));
     heap_bar_slot(c, site(4), self, HeapBar::kLineSlot, colour, x, mark_top, x, mark_bottom);
   }
   x = HeapBar::kStart;
   for (uint32_t slot : slots) {
     const uint32_t heap = ld32(slot);
     if (heap == 0) continue;
-    const int32_t a = heap_bar_width(scale, ld32(heap + HeapBar::kCounterA));
-    const int32_t b = heap_bar_width(scale, ld32(heap + HeapBar::kCounterB));
-    const int32_t e = heap_bar_width(scale, ld32(heap + HeapBar::kCounterC));
+    const int32_t a = heap_bar_width(c, scale, ld32(heap + HeapBar::kCounterA));
+    const int32_t b = heap_bar_width(c, scale, ld32(heap + HeapBar::kCounterB));
+    const int32_t e = heap_bar_width(c, scale, ld32(heap + HeapBar::kCounterC));
     heap_bar_slot(c, site(5), self, HeapBar::kBoxSlot, ld32(guest_data::HeapBarColourA), x, d + 1,
                   x + a, d + h - 1);
     heap_bar_slot(c, site(6), self, HeapBar::kBoxSlot, ld32(guest_data::HeapBarColourB), x + a,
                   d + 1, x + a + b, d + h - 1);
     heap_bar_slot(c, site(7), self, HeapBar::kBoxSlot, ld32(guest_data::HeapBarColourC), x + a + b,
                   d + 1, x + a + b + e, d + h - 1);
-    x += heap_bar_width(scale, ld32(heap + Heap::kRegionSize));
+    x += heap_bar_width(c, scale, ld32(heap + Heap::kRegionSize));
   }
   c.set_al(1);
   c.ret(0);

@@ -75,6 +75,32 @@ TEST_F(HeapBarTest, PresentHeapsGetProportionalStretchesAndBoxes) {
   EXPECT_EQ(ld32(guest_data::HeapBarColourFlags), 7u);
 }
 
+// Words of 2^31 and above are loaded with 2^32 added, under the precision control. The scale
+// 620 / 0x80000081 is the float 0x349AFFFF at both control words; the size 0xC0000081 rounds to
+// 0xC0000100 at 0x007F, and the product rounds to 930.0, while at 0x037F the product
+// 929.99994... stores as a float below 930 and truncates to 929. Worked out with exact fractions.
+TEST_F(HeapBarTest, UnsignedWordsRoundAtTheControlWord) {
+  put_floats(guest_data::FloatTwoPow32, {4294967296.0f});
+  st32(kPanel + 32, 630);
+  st32(kPanel + 636, 0x80000081u);
+  heap(guest_data::HeapTable, 0x500000, 0xC0000081u, 0xC0000081u, 0, 0);
+  const struct {
+    uint16_t cw;
+    int32_t width;
+  } cases[] = {{0x007F, 930}, {0x037F, 929}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    lines_.clear();
+    boxes_.clear();
+    EXPECT_EQ(call_this(HeapSumPanel_Draw, kPanel), 0);
+    EXPECT_EQ(lines_, (std::vector<Shape>{{0x80808080u, 5, 0, 5, 10},
+                                          {0x80808080u, 6 + k.width, 0, 6 + k.width, 10}}))
+        << std::hex << k.cw;
+    ASSERT_EQ(boxes_.size(), 4u) << std::hex << k.cw;
+    EXPECT_EQ(boxes_[1], (Shape{0xFF800080u, 6, 1, 6 + k.width, 6})) << std::hex << k.cw;
+  }
+}
+
 TEST_F(HeapBarTest, RaisedBarAndNoHeaps) {
   st8(kPanel + 632, 1);
   EXPECT_EQ(call_this(HeapSumPanel_Draw, kPanel), 0);

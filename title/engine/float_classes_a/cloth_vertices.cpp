@@ -64,7 +64,7 @@ Vec4f link_pair_normal(GuestContext& c, uint32_t ret1, uint32_t ret2, uint32_t c
   }
   Vec4f n = {d2[1] * d1[2] - d2[2] * d1[1], d2[2] * d1[0] - d2[0] * d1[2],
              d2[0] * d1[1] - d2[1] * d1[0], 0.0f};
-  auto sq = [&c](float v) { return c.fprec(static_cast<double>(v) * static_cast<double>(v)); };
+  auto sq = [&c](float v) { return c.fprec_mul(v, v); };
   double dot = c.fprec(c.fprec(sq(n[0]) + sq(n[1])) + sq(n[2]));
   float length = static_cast<float>(x87_step::fsqrt(c, dot));
   if (length > ldf32(guest_data::NormaliseMinLength)) {

@@ -38,10 +38,6 @@ float plane_cross_term(const GuestContext& c, double a, double b, double cc, dou
   return static_cast<float>(c.fprec(c.fprec(a * b) - c.fprec(cc * d)));
 }
 
-double plane_mul(const GuestContext& c, float a, float b) {
-  return c.fprec(static_cast<double>(a) * static_cast<double>(b));
-}
-
 void plane_compute(GuestContext& c, uint32_t plane, uint32_t vertices, uint32_t triangle) {
   PlanePoint p0 = plane_vertex(vertices, ld16(triangle + CollisionTriangle::kIndex0));
   PlanePoint p1 = plane_vertex(vertices, ld16(triangle + CollisionTriangle::kIndex1));
@@ -56,7 +52,7 @@ void plane_compute(GuestContext& c, uint32_t plane, uint32_t vertices, uint32_t 
   stf32(normal + Vec4::kY, ny);
   stf32(normal + Vec4::kZ, nz);
   double length_squared =
-      c.fprec(c.fprec(plane_mul(c, ny, ny) + plane_mul(c, nz, nz)) + plane_mul(c, nx, nx));
+      c.fprec(c.fprec(c.fprec_mul(ny, ny) + c.fprec_mul(nz, nz)) + c.fprec_mul(nx, nx));
   double length = length_squared < 0.0 ? 0.0 : c.fprec(std::sqrt(length_squared));
   double unit = static_cast<double>(ldf32(guest_data::FloatOne));
   if (std::fabs(length) != static_cast<double>(ldf32(guest_data::FloatZero))) {
@@ -68,7 +64,7 @@ void plane_compute(GuestContext& c, uint32_t plane, uint32_t vertices, uint32_t 
     stf32(normal + Vec4::kY, sy);
     stf32(normal + Vec4::kZ, sz);
     double sum =
-        c.fprec(c.fprec(plane_mul(c, sy, p0.y) + plane_mul(c, sz, p0.z)) + plane_mul(c, sx, p0.x));
+        c.fprec(c.fprec(c.fprec_mul(sy, p0.y) + c.fprec_mul(sz, p0.z)) + c.fprec_mul(sx, p0.x));
     stf32(plane + TrianglePlane::kD, static_cast<float>(c.fprec(0.0 - sum)));
   } else {
     stf32(normal + Vec4::kX, static_cast<float>(unit));

@@ -130,8 +130,6 @@ namespace {
 inline constexpr float kDepthClipFar = 16777215.0f;  // the largest value of a 24-bit depth buffer
 inline constexpr uint32_t kDepthClipWithPrograms = 1;
 
-double projector_mul(const GuestContext& c, double a, double b) { return c.fprec(a * b); }
-
 }  // namespace
 
 // (matrix, near, far) on the projector: s = DepthRangeFactor x (1 / far) scales every element
@@ -142,8 +140,8 @@ GUEST_UNPLACED(TextureProjector_ApplyDepthRange) {
   double near_depth = static_cast<double>(c.arg_f32(1));
   double far_depth = static_cast<double>(c.arg_f32(2));
   double unit = static_cast<double>(ldf32(guest_data::FloatOne));
-  float s = static_cast<float>(projector_mul(
-      c, static_cast<double>(ldf32(guest_data::DepthRangeFactor)), c.fprec(unit / far_depth)));
+  float s = static_cast<float>(c.fprec_mul(static_cast<double>(ldf32(guest_data::DepthRangeFactor)),
+                                           c.fprec(unit / far_depth)));
   {
     GuestLocal d(c, Matrix4::kSize, 4);
     guest_fill(d.addr(), 0, Matrix4::kSize);
@@ -156,14 +154,14 @@ GUEST_UNPLACED(TextureProjector_ApplyDepthRange) {
   double m23 = static_cast<double>(ldf32(m + Matrix4::element(2, 3)));
   double m32 = static_cast<double>(ldf32(m + Matrix4::element(3, 2)));
   double m33 = static_cast<double>(ldf32(m + Matrix4::element(3, 3)));
-  double near_out = c.fprec(m33 - projector_mul(c, c.fprec(m32 / m22), m23));
+  double near_out = c.fprec(m33 - c.fprec_mul(c.fprec(m32 / m22), m23));
   double far_out =
-      c.fprec(m33 + c.fprec(projector_mul(c, m23, c.fprec(m33 - m32)) / c.fprec(m22 - m23)));
+      c.fprec(m33 + c.fprec(c.fprec_mul(m23, c.fprec(m33 - m32)) / c.fprec(m22 - m23)));
   stf32(set + VertexProgramSet::kProjectionNearDepth, static_cast<float>(near_out));
   stf32(set + VertexProgramSet::kProjectionFarDepth, static_cast<float>(far_out));
   c.icall_std(site(2), guest_addr::Gfx_SetDepthClipPlanes,
-              static_cast<float>(projector_mul(c, near_depth, static_cast<double>(s))),
-              kDepthClipFar, kDepthClipWithPrograms);
+              static_cast<float>(c.fprec_mul(near_depth, static_cast<double>(s))), kDepthClipFar,
+              kDepthClipWithPrograms);
   c.ret(12);
 }
 

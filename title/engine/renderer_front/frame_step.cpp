@@ -2,6 +2,7 @@
 #include "title/engine/renderer_front/frame_step.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/x87_steps.h"
 #include "title/engine/core/app_stages.h"
 #include "title/engine/core/renderer_base.h"
 #include "title/engine/renderer/frame_timing.h"
@@ -72,10 +73,12 @@ GUEST_UNPLACED(EngineApplication_RunFrame) {
   if (ld8(renderer + RendererBase::kVblankSync) != 1) {
     rate = u32_as_float(ld32(timer + FrameTimer::kMeasuredFrameRate));
   } else {
+    // Both quotients are x87 steps on unsigned words: rounded to 24 bits at the title's control
+    // word, to 53 at the start-up word.
     const uint32_t refresh = ld32(renderer + Renderer::kRefreshRate);
-    const double wanted =
-        static_cast<double>(refresh) /
-        static_cast<double>(ld32(unplaced_datum(guest_unplaced_data::TargetFrameRate)));
+    const double wanted = c.fprec_div(
+        x87_step::fild_unsigned(c, refresh),
+        x87_step::fild_unsigned(c, ld32(unplaced_datum(guest_unplaced_data::TargetFrameRate))));
     c.icall_cdecl(site(1), guest_addr::Crt_ceil, wanted);  // ST0
     c.icall(site(2), guest_addr::Crt_ftol);                // pops ST0, EDX:EAX
     const uint32_t needed = c.g_eax;
@@ -86,8 +89,8 @@ GUEST_UNPLACED(EngineApplication_RunFrame) {
       return;
     }
     st32(renderer + Renderer::kVblanksSinceFrame, 0);
-    const float ratio =
-        static_cast<float>(static_cast<double>(refresh) / static_cast<double>(blanks));
+    const float ratio = static_cast<float>(
+        c.fprec_div(x87_step::fild_unsigned(c, refresh), x87_step::fild_unsigned(c, blanks)));
     if (!(ratio > ldf32(guest_data::FloatOne))) {
       c.set_al(1);
       c.ret(0);

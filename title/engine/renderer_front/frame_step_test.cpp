@@ -265,6 +265,25 @@ TEST_F(FrameStepTest, VerticalBlankPacingWaitsForEnoughBlanks) {
   }
 }
 
+// The pacing quotients are x87 steps: (2^25 + 1) / 2^24 = 2 + 2^-24 rounds to 2 at 0x007F, so
+// two blanks are enough and the ratio (2^25 + 1) / 2 rounds to 2^24; at 0x037F the ceiling is 3
+// and the pass waits. Worked out with exact fractions.
+TEST_F(FrameStepTest, ThePacingQuotientsRoundAtTheControlWord) {
+  c.g_fpu_cw = 0x007F;
+  pace_by_vblank(33554433u, 16777216u, 2);
+  clear_calls();
+  run_frame();
+  EXPECT_EQ(frame_calls(), kFrame);
+  EXPECT_EQ(ld32(timer_ + FrameTimer::kFrameRate), 16777216u);
+  EXPECT_EQ(ld32(kRenderer + Renderer::kVblanksSinceFrame), 0u);
+  c.g_fpu_cw = 0x037F;
+  pace_by_vblank(33554433u, 16777216u, 2);
+  clear_calls();
+  run_frame();
+  EXPECT_TRUE(frame_calls().empty());
+  EXPECT_EQ(ld32(kRenderer + Renderer::kVblanksSinceFrame), 2u);
+}
+
 TEST_F(FrameStepTest, TooManyBlanksForARateAboveOneSkipThePassAndRestartTheCount) {
   for (uint32_t blanks : {60u, 61u, 500u}) {
     pace_by_vblank(60, 60, blanks);

@@ -2,6 +2,7 @@
 // streamed content drawn, then its placed objects, each once per frame, tested against the
 // cell's screen rectangle and home cell, by level of detail, with its world matrix and light.
 #include "runtime/core/guest.h"
+#include "title/common/x87_steps.h"
 #include "title/engine/resources/cell_set.h"
 #include "title/engine/resources/record_arrays.h"
 #include "title/engine/resources/section.h"
@@ -143,10 +144,12 @@ GUEST_FUNCTION(0x1EDAE0, Section_DrawCellObjects) {
     const bool saved = (ld8(guest_data::CurrentRenderParamsFlags) & kRendererFlagBit) != 0;
     guest_copy(screen, guest_data::WorldViewAuxB, 64);
     guest_copy(world0, guest_data::WorldMatrix, 64);
-    const double frames = static_cast<double>(ld32(guest_data::ModelFrameCounter));
-    const double ticks = static_cast<double>(ld32(guest_data::TickRate));
+    // Both counters are loaded as unsigned words; the quotient and the product are x87 steps,
+    // rounded as the precision control says (24 bits at the title's control word).
+    const double frames = x87_step::fild_unsigned(c, ld32(guest_data::ModelFrameCounter));
+    const double ticks = x87_step::fild_unsigned(c, ld32(guest_data::TickRate));
     const float time = static_cast<float>(
-        frames / ticks * static_cast<double>(ldf32(guest_data::TimeScale)));
+        c.fprec_mul(c.fprec_div(frames, ticks), static_cast<double>(ldf32(guest_data::TimeScale))));
     const uint32_t block = guest_self_relative(cell + SectionCell::kObjectBlock);
     const int32_t count = block != 0 ? lds32(block + CellObjects::kCount) : 0;
     const uint32_t list = block != 0 ? guest_self_relative(block + CellObjects::kIndices) : 0;

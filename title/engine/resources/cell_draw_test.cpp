@@ -241,6 +241,29 @@ TEST_F(CellDrawTest, TheCellsLightBlend) {
   EXPECT_THAT(seen, ::testing::ElementsAre(0, 1, 0)) << "no light channels: 0.0";
 }
 
+// The animation time (1 / 3) x 1.25 of an animated object: at 0x007F the quotient rounds to
+// 0x3EAAAAAB first and the product to 0x3ED55556; at 0x037F the double steps store as 0x3ED55555.
+// Worked out with exact fractions.
+TEST_F(CellDrawTest, TheAnimationTimeRoundsAtTheControlWord) {
+  st32(guest_data::ModelFrameCounter, 1);
+  st32(guest_data::TickRate, 3);
+  stf32(guest_data::TimeScale, 1.25f);
+  st8(object(0) + PackageObject::kFlags, 0x20);
+  auto& select = fake(guest_addr::FrameKeys_SelectBlend, "FrameKeys_SelectBlend").pops(8);
+  const struct {
+    uint16_t cw;
+    uint32_t time;
+  } cases[] = {{0x007F, 0x3ED55556u}, {0x037F, 0x3ED55555u}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kMask, 0);
+    select.clear();
+    run();
+    ASSERT_EQ(select.count(), 1u) << std::hex << k.cw;
+    EXPECT_EQ(select.call(0).args[1], k.time) << std::hex << k.cw;
+  }
+}
+
 // The blend factors with a blend scale of 100, worked out with exact fractions, each x87 step
 // rounded to 53 or 24 bits: the cell's light 2.26f (0x4010A3D7) leaves 0.25999999046 x 100 =
 // 25.99999904..., 26 once rounded to 24 bits; object 0's base 5 + channel 0.96f (0x3F75C28F) stays

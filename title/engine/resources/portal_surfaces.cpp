@@ -72,19 +72,23 @@ GUEST_FUNCTION(0x1EE250, Section_DrawPortalSurfaces) {
           const float z = ldf32(depths + Vec4::kSize * k + Vec4::kZ);
           if (z >= max_z) max_z = z;
         }
-        const float start = distance - ldf32(guest_data::FloatThree);
+        // The fade start, t and the alpha product are x87 values: each step rounds as the
+        // precision control says, and none is stored before it is used.
+        const double start =
+            c.fprec_sub(static_cast<double>(distance), ldf32(guest_data::FloatThree));
         if (start > max_z) continue;
         const double scale = static_cast<double>(ldf32(guest_data::PortalFadeScale));
         for (uint32_t k = 0; k < m; ++k) {
           const uint32_t v = surface + kVertices + kVertexSize * k;
           guest_copy(out + kVertexSize * k, v, kCopied);
-          double t = (static_cast<double>(ldf32(depths + Vec4::kSize * k + Vec4::kZ)) -
-                      static_cast<double>(start)) *
-                     scale;
+          double t = c.fprec_mul(
+              c.fprec_sub(static_cast<double>(ldf32(depths + Vec4::kSize * k + Vec4::kZ)), start),
+              scale);
           if (t < 0.0) t = 0.0;
           if (t > 1.0) t = 1.0;
           const uint32_t colour = ld32(v + kColour);
-          const int32_t alpha = static_cast<int32_t>(static_cast<double>(colour >> 24) * t) / 2;
+          const int32_t alpha =
+              static_cast<int32_t>(c.fprec_mul(static_cast<double>(colour >> 24), t)) / 2;
           st32(out + kVertexSize * k + kColour,
                (colour & 0x00FFFFFFu) | (static_cast<uint32_t>(alpha) << 24));
         }

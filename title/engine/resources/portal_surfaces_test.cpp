@@ -103,6 +103,45 @@ TEST_F(PortalSurfacesTest, SurfacesFadeWithDepth) {
   EXPECT_EQ(polygon_->call(0).args[0], 3u);
 }
 
+// Portal 1 at 3 + 2^-22 (0x40400001) fades from 2^-22; its vertex at depth 8 with the scale
+// 0.125 gives t = (8 - 2^-22) / 8. At 0x007F the difference rounds to 8 (a tie, to even), t = 1
+// and the alpha is 254 / 2 = 127; at 0x037F t = 1 - 2^-25, 254 t truncates to 253, halved 126.
+TEST_F(PortalSurfacesTest, TheFadeRoundsAtTheControlWord) {
+  stf32(guest_data::PortalFadeScale, 0.125f);
+  st32(portal(1) + 12, 0x40400001u);
+  surface(1, 7, {{1, 0, 8}});
+  st32(kSurfaces + 0x1000 + 16 + 28, 0xFE112233u);
+  const struct {
+    uint16_t cw;
+    uint32_t alpha;
+  } cases[] = {{0x007F, 127}, {0x037F, 126}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    polygons_.clear();
+    run();
+    ASSERT_FALSE(polygons_.empty()) << std::hex << k.cw;
+    EXPECT_THAT(polygons_[0], ::testing::ElementsAre(k.alpha)) << std::hex << k.cw;
+  }
+}
+
+// The fade start is not stored: 2^25 + 4 (0x4C000001) less 3 is 2^25 + 1, beyond a surface whose
+// deepest vertex lies at 2^25, so at 0x037F portal 1 is left out. At 0x007F the start rounds to
+// 2^25 and the surface is drawn, its vertex at the start with alpha 0.
+TEST_F(PortalSurfacesTest, TheFadeStartIsComparedUnrounded) {
+  st32(portal(1) + 12, 0x4C000001u);
+  surface(1, 7, {{1, 0, 33554432.0f}});
+  c.g_fpu_cw = 0x037F;
+  run();
+  EXPECT_THAT(first_x_, ::testing::ElementsAre(2));
+  c.g_fpu_cw = 0x007F;
+  first_x_.clear();
+  polygons_.clear();
+  run();
+  EXPECT_THAT(first_x_, ::testing::ElementsAre(1, 2));
+  ASSERT_FALSE(polygons_.empty());
+  EXPECT_THAT(polygons_[0], ::testing::ElementsAre(0u));
+}
+
 TEST_F(PortalSurfacesTest, AnotherRecordIdIsLookedUpAndAFailedLookupRepeats) {
   surface(2, 8, {{0, 0, 0}});
   find_->returns(0);

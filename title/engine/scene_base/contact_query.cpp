@@ -3,8 +3,6 @@
 // gathered mesh instances with their inverse matrices.
 #include "title/engine/scene_base/contact_query.h"
 
-#include <cmath>
-
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/engine/scene_base/shapes.h"
@@ -30,10 +28,12 @@ float contact_length_sq(const float v[4]) {
   return ((v[3] * v[3] + v[2] * v[2]) + v[1] * v[1]) + v[0] * v[0];
 }
 
-// The square root of a squared length, 0 for a negative or NaN one, as a float.
-float contact_length(float l2) {
+// The square root of a squared length, 0 for a negative or NaN one, as a float. The root is the
+// x87's, under the precision control (its double-precision result rounded to 24 bits at the
+// title's control word, which for a float operand is the float nearest the root either way).
+float contact_length(const GuestContext& c, float l2) {
   if (!(l2 >= 0.0f)) return 0.0f;
-  return static_cast<float>(std::sqrt(static_cast<double>(l2)));
+  return static_cast<float>(c.fprec_sqrt(static_cast<double>(l2)));
 }
 
 void contact_load(uint32_t at, float v[4]) {
@@ -96,7 +96,7 @@ GUEST_FUNCTION(0x1EA6E0, ContactQuery_FarthestExtent) {
       for (uint32_t k = 0; k < 3; ++k)
         d[k] = ldf32(v + ContactExtentLocals::kPlaced + 4 * k) - centre[k];
       d[3] = 0.0f - centre[3];
-      return contact_length(contact_length_sq(d));
+      return contact_length(c, contact_length_sq(d));
     };
     for (uint32_t i = 0; i < ld8(self + ContactQuery::kShapeCount); ++i) {
       uint32_t s = ld32(self + ContactQuery::kShapes) + QueryShape::kSize * i;
@@ -170,7 +170,7 @@ GUEST_FUNCTION(0x1EABF0, ContactQuery_ComputeBounds) {
           float a[4];
           contact_load(s0 + QueryShape::kSegment, a);
           float l2 = (a[0] * a[0] + a[1] * a[1]) + a[2] * a[2];
-          float l = contact_length(l2);
+          float l = contact_length(c, l2);
           stf32(radius, ldf32(s0 + QueryShape::kCapsuleRadius) + l * step_factor);
         }
       }
@@ -187,7 +187,7 @@ GUEST_FUNCTION(0x1EABF0, ContactQuery_ComputeBounds) {
       float d[4];
       contact_load(offset, d);
       float l2 = contact_length_sq(d);
-      float l = contact_length(l2);
+      float l = contact_length(c, l2);
       float step = l * step_factor;
       if (l2 >= 0.0f && l > floor) contact_scale(d, l);
       for (uint32_t n = 0; n < iterations; ++n) {
@@ -202,7 +202,7 @@ GUEST_FUNCTION(0x1EABF0, ContactQuery_ComputeBounds) {
         contact_load(offset, d);
         l2 = contact_length_sq(d);
         if (l2 >= ldf32(guest_data::FloatZero)) {
-          l = contact_length(l2);
+          l = contact_length(c, l2);
           if (l > floor) contact_scale(d, l);
         }
         step = step * step_factor;

@@ -97,7 +97,7 @@ GUEST_FUNCTION(0x1E3B00, Matrix4_Inverse3x3) {
   for (int k = 0; k < 16; ++k) m[k] = word_float(w[k]);
   const float one = ldf32(guest_data::FloatOne);
   // The determinant on the x87, each product and difference under the precision control.
-  auto x = [&](int a, int b) { return c.fprec(static_cast<double>(m[a]) * static_cast<double>(m[b])); };
+  auto x = [&](int a, int b) { return c.fprec_mul(m[a], m[b]); };
   double c0 = c.fprec(x(5, 10) - x(6, 9));
   double c1 = c.fprec(x(4, 10) - x(6, 8));
   double c2 = c.fprec(x(4, 9) - x(5, 8));

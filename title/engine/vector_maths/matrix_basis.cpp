@@ -119,9 +119,9 @@ GUEST_FUNCTION(0x201210, Matrix_BasisFromDirection) {
   normalise_basis_row(c, d, d[0] * d[0] + (d[1] * d[1] + (d[2] * d[2] + d[3] * d[3])), 0.0f);
 
   // |up . d| on the x87.
-  auto mul = [&](float a, float b) { return c.fprec(static_cast<double>(a) * b); };
-  double dot = c.fprec(mul(up[0], d[0]) +
-                       c.fprec(mul(up[1], d[1]) + c.fprec(mul(up[2], d[2]) + mul(up[3], d[3]))));
+  double dot = c.fprec(c.fprec_mul(up[0], d[0]) +
+                       c.fprec(c.fprec_mul(up[1], d[1]) +
+                               c.fprec(c.fprec_mul(up[2], d[2]) + c.fprec_mul(up[3], d[3]))));
   const float* u = up;
   if (static_cast<double>(ldf32(guest_data::Float_31D7D4)) < std::fabs(dot)) u = alt;
 

@@ -24,6 +24,16 @@ inline void store(uint32_t addr, const Vec& v) {
   stf32(addr + Vec4::kW, v[3]);
 }
 
+// A vector whose components stay on the x87 stack: a difference or sum the routine does not store.
+using Kept = std::array<double, 4>;
+
+// a - b per component, kept unrounded by any store (each step under the precision control).
+inline Kept diff(const GuestContext& c, const Vec& a, const Vec& b) {
+  Kept r{};
+  for (size_t i = 0; i < 4; ++i) r[i] = c.fprec_sub(a[i], b[i]);
+  return r;
+}
+
 // a - b and a + b per component, each result stored as a float.
 inline Vec sub(const GuestContext& c, const Vec& a, const Vec& b) {
   Vec r{};
@@ -47,10 +57,11 @@ inline Vec ease(const GuestContext& c, const Vec& a, const Vec& b, double k) {
   return r;
 }
 
-// The squared length over x, y and z in the order x, y, z.
-inline double length_sq(const GuestContext& c, const Vec& v) {
-  return c.fprec(c.fprec(c.fprec(static_cast<double>(v[0]) * v[0]) + c.fprec(static_cast<double>(v[1]) * v[1])) +
-                 c.fprec(static_cast<double>(v[2]) * v[2]));
+// The squared length over x, y and z in the order x, y, z, of a stored or a kept vector.
+template <typename T>
+inline double length_sq(const GuestContext& c, const std::array<T, 4>& v) {
+  return c.fprec_add(c.fprec_add(c.fprec_mul(v[0], v[0]), c.fprec_mul(v[1], v[1])),
+                     c.fprec_mul(v[2], v[2]));
 }
 
 inline uint32_t word(const Vec& v, int i) { return std::bit_cast<uint32_t>(v[static_cast<size_t>(i)]); }

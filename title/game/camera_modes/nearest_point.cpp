@@ -28,8 +28,9 @@ uint32_t nearest_entry(GuestContext& c, uint32_t call_site, uint32_t self, int32
   return c.g_eax;
 }
 
+// |a - b|^2 over x, y, z: the differences are not stored.
 double nearest_dist_sq(GuestContext& c, const Vec& a, const Vec& b) {
-  return camera_vec::length_sq(c, camera_vec::sub(c, a, b));
+  return camera_vec::length_sq(c, camera_vec::diff(c, a, b));
 }
 
 // The curve around point n at parameter s: the segment from n onwards for s not below E, else the

@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -111,6 +112,47 @@ TEST_F(NearestPointTest, MissingListAnswersZero) {
   put_floats(kOut, {7, 7, 7, 7});
   EXPECT_EQ(find({1, 1, 1}, kDist, 1), 0u);
   EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{7, 7, 7, 7}));
+}
+
+// The differences pos - p are not stored: with pos.x = 1 + 2^-23 between points at -1000 and
+// 1002, they are 1001 + 2^-23 and -(1001 - 2^-23) at 0x037F, so point 1 is nearer (its path
+// length 2002 is committed); rounded to 24 bits (0x007F) both are 1001 and the tie keeps point 0.
+TEST_F(NearestPointTest, TheWalksDifferencesAreKept) {
+  st32(kAsset + PointListAsset::kCount, 2);
+  stf32(kAsset + 96, -1000.0f);
+  stf32(kAsset + 96 + 40, 1002.0f);
+  const struct {
+    uint16_t cw;
+    float start;
+  } cases[] = {{0x037F, 2002.0f}, {0x007F, 0.0f}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kPos, {std::bit_cast<float>(0x3F800001u), 0, 0, 0});
+    EXPECT_EQ(call_this(PointListQuery_FindNearest, kRec, kPos, kOut, 0u, 0u, 0u, kDist, 1u), 28);
+    EXPECT_EQ(ldf32(kRec + InterfaceMemberA::kStartLength), k.start) << std::hex << k.cw;
+  }
+}
+
+// The final choice between the chord points compares kept differences too: r1 at 1002 is nearer
+// to pos.x = 1 + 2^-23 than r2 at -1000 at 0x037F; at 0x007F both round to 1001 and r2 is taken.
+TEST_F(NearestPointTest, TheChordChoiceComparesKeptDifferences) {
+  int n = 0;
+  fake(guest_addr::LargeVectorRoutineB, "SegmentNearest")
+      .does([this, &n](GuestContext& g, const FakeCall& k) {
+        put_floats(k.args[0], {n++ % 2 == 0 ? 1002.0f : -1000.0f, 0, 0, 0});
+        stf32(k.args[4], 0.5f);
+        g.g_eax = k.args[0];
+      });
+  const struct {
+    uint16_t cw;
+    float x;
+  } cases[] = {{0x037F, 1002.0f}, {0x007F, -1000.0f}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kPos, {std::bit_cast<float>(0x3F800001u), 0, 0, 0});
+    call_this(PointListQuery_RefineNearest, kRec, kOut, 2u, 0u, kPos, -1.0f, 1.0f, 0u);
+    EXPECT_EQ(floats_at(kOut, 1)[0], k.x) << std::hex << k.cw;
+  }
 }
 
 TEST_F(NearestPointTest, RefineWritesItsParameterAndPops28) {

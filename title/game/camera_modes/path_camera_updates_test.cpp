@@ -129,6 +129,32 @@ TEST_F(PathCameraUpdatesTest, Type7FollowsItsTargetFromThePath) {
   EXPECT_FLOAT_EQ(ldf32(kCam + Camera::kHeading), static_cast<float>(std::atan2(0.0, 3.0)));
 }
 
+// The heading's differences are not stored: the look-at (0xB97A5090, 2, 0x3FB4053F) less the eye
+// (0x401C21C8, 0, 0x3945EE60) keeps bits no float holds, and atan2 of the kept
+// differences stores as 0xBF8622BD at 0x037F; the differences rounded to 24 bits give 0xBF8622BC
+// at 0x007F (as stored differences would at 0x037F). The arctangent is the C library's.
+TEST_F(PathCameraUpdatesTest, Type7HeadingTakesTheDifferencesUnstored) {
+  st32(kCam + Camera::kTarget, kTarget);
+  fake(guest_addr::VectorGeometryQueryA, "Towards")
+      .does([this](GuestContext& g, const FakeCall& k) {
+        put_words(k.args[0], {0x401C21C8u, 0, 0x3945EE60u, 0});
+        g.g_eax = k.args[0];
+      });
+  struct Case {
+    uint16_t cw;
+    uint32_t heading;
+  };
+  for (const Case& k : {Case{0x037F, 0xBF8622BDu}, Case{0x007F, 0xBF8622BCu}}) {
+    c.g_fpu_cw = k.cw;
+    put_words(kTarget + CameraTarget::kPosition,
+              {0xB9FA5090u, 0x40800000u, 0x4034053Fu, 0});  // twice the look-at
+    put_floats(kCam + Camera::kLookAt, {0, 0, 0, 0});
+    update(CameraType7_Update);
+    EXPECT_EQ(words_at(kCam + Camera::kLookAt, 1)[0], 0xB97A5090u) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kCam + Camera::kHeading), k.heading) << std::hex << k.cw;
+  }
+}
+
 TEST_F(PathCameraUpdatesTest, Type7SnapsAfterCarryOver) {
   st32(kCam + Camera::kTarget, kTarget);
   put_floats(kTarget + CameraTarget::kPosition, {2, 4, 6, 0});

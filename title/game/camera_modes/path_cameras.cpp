@@ -184,7 +184,9 @@ GUEST_FUNCTION(0x149480, CameraType7_Update) {
     path_clear_carry_over(self);
     guest_copy(self + Camera::kEye, self + Camera::kEyeGoal, Vec4::kSize);
   }
-  camera_vec::Vec d = camera_vec::sub(c, camera_vec::load(self + Camera::kLookAt), camera_vec::load(self + Camera::kEye));
+  // The heading's differences are not stored.
+  camera_vec::Kept d = camera_vec::diff(c, camera_vec::load(self + Camera::kLookAt),
+                                        camera_vec::load(self + Camera::kEye));
   stf32(self + Camera::kHeading, static_cast<float>(x87_step::fpatan(c, d[0], d[2])));
   path_update_closing(c, site, self);
   c.g_eax = 2;

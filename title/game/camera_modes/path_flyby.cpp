@@ -36,7 +36,7 @@ double flyby_const(uint32_t addr) { return ldf32(addr); }
 
 // The yaw turned to the direction of the move from `from` to `to` when it is long enough.
 void flyby_face_move(GuestContext& c, uint32_t scene, const Vec& from, const Vec& to) {
-  Vec d = camera_vec::sub(c, to, from);
+  camera_vec::Kept d = camera_vec::diff(c, to, from);  // not stored
   if (camera_vec::length_sq(c, d) > flyby_const(guest_data::FloatTenThousandth)) {
     stf32(scene + CameraTarget::kYaw,
           static_cast<float>(
@@ -123,7 +123,9 @@ GUEST_FUNCTION(0x1473E0, PathFlybyObject_Update) {
     // No character: nothing moves.
   } else if (state == 0) {
     Vec pos = camera_vec::load(scene + CameraTarget::kPosition);
-    Vec d = camera_vec::sub(c, camera_vec::load(ld32(ch + CharacterObject::kSceneObject) + CameraTarget::kPosition), pos);
+    camera_vec::Kept d = camera_vec::diff(
+        c, camera_vec::load(ld32(ch + CharacterObject::kSceneObject) + CameraTarget::kPosition),
+        pos);
     if (camera_vec::length_sq(c, d) < flyby_const(guest_data::Float_2FD964)) {
       GuestLocal v(c, Vec4::kSize, 4), r(c, Vec4::kSize, 4), eye(c, Vec4::kSize, 4), look(c, Vec4::kSize, 4);
       camera_vec::store(v.addr(), pos);

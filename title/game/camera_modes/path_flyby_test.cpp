@@ -175,6 +175,31 @@ TEST_F(PathFlybyTest, WaitsForTheCharacterThenStartsTheRide) {
   EXPECT_EQ(ld32(kObj + PathFlybyObject::kState), 1u);
 }
 
+// d = character - object is not stored: the object at x 2^-24 and the character at x 10 are
+// 10 - 2^-24 apart, below the limit 100 squared at 0x037F (the ride starts); rounded to 24 bits the
+// difference is 10 and the object keeps waiting at 0x007F.
+TEST_F(PathFlybyTest, TheCharactersDistanceIsKept) {
+  st32(guest_data::ActiveCharacter, kChar);
+  fake(guest_addr::SceneObject_SetPosition, "SetPosition").pops(4);
+  fake(guest_addr::RotateVectorAboutY, "RotY").does([](GuestContext& g, const FakeCall& k) {
+    g.g_eax = k.args[0];
+  });
+  fake(guest_addr::CameraCreateByTypeAt, "CreateAt");
+  fake(kRideFn, "Ride").pops(4);
+  struct Case {
+    uint16_t cw;
+    uint32_t state;
+  };
+  for (const Case& k : {Case{0x037F, 1}, Case{0x007F, 0}}) {
+    c.g_fpu_cw = k.cw;
+    st32(kObj + PathFlybyObject::kState, 0);
+    put_floats(kScene + CameraTarget::kPosition, {0x1.0p-24f, 0, 0, 1});
+    put_floats(kCharScene + CameraTarget::kPosition, {10, 0, 0, 0});
+    EXPECT_EQ(run(PathFlybyObject_Update), 2u);
+    EXPECT_EQ(ld32(kObj + PathFlybyObject::kState), k.state) << std::hex << k.cw;
+  }
+}
+
 TEST_F(PathFlybyTest, RidesUntilTheEndThenCountsDownAndFinishes) {
   st32(guest_data::ActiveCharacter, kChar);
   st32(kObj + PathFlybyObject::kState, 1);

@@ -17,10 +17,11 @@ using camera_vec::Vec;
 constexpr uint32_t kRangeFarthestBits = 0x7F7FFFFF;
 
 // The length of a - b over x, y and z summed as y, z, then x; the zero constant for a short one.
+// The difference is not stored.
 double range_length(GuestContext& c, const Vec& a, const Vec& b) {
-  Vec d = camera_vec::sub(c, a, b);
-  double s = c.fprec(c.fprec(c.fprec(static_cast<double>(d[1]) * d[1]) + c.fprec(static_cast<double>(d[2]) * d[2])) +
-                     c.fprec(static_cast<double>(d[0]) * d[0]));
+  camera_vec::Kept d = camera_vec::diff(c, a, b);
+  double s = c.fprec_add(c.fprec_add(c.fprec_mul(d[1], d[1]), c.fprec_mul(d[2], d[2])),
+                         c.fprec_mul(d[0], d[0]));
   double e = ldf32(guest_data::FloatZero);
   return s < e ? e : c.fprec_sqrt(s);
 }

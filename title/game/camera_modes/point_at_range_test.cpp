@@ -115,6 +115,21 @@ TEST_F(PointAtRangeTest, OneRootInsideIsUsed) {
   EXPECT_FLOAT_EQ(v[2], 8.0f);
 }
 
+// pos - A is not stored: pos at x 2 and the first point at x 2^-24 are 2 - 2^-24 apart, inside
+// the radius 2 at 0x037F (the first point is the answer, AL = 0); rounded to 24 bits the length
+// is 2, not inside, and the crossing at x 4 is taken at 0x007F.
+TEST_F(PointAtRangeTest, TheStartPointTestTakesTheDifferenceUnstored) {
+  put_list({{0x1.0p-24f, 0, 0}, {10, 0, 0}, {10, 0, 10}});
+  struct Case {
+    uint16_t cw;
+    uint8_t al;
+  };
+  for (const Case& k : {Case{0x037F, 0}, Case{0x007F, 1}}) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(find(2.0f, {2, 0, 0}), k.al) << std::hex << k.cw;
+  }
+}
+
 TEST_F(PointAtRangeTest, FlaggedRecordOnlyTestsTheLastSegmentBackwards) {
   st32(kRec + InterfaceMemberA::kFlags, 0x10);
   EXPECT_EQ(find(5.0f, {5, 0, 3}), 1u);  // from (10,0,10) towards (10,0,0): t = 0.7

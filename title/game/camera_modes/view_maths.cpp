@@ -164,17 +164,19 @@ GUEST_FUNCTION(0x14C680, Camera_UpdateDerivedView) {
     return;
   }
   if (ld8(self + Camera::kViewValid) == 0) c.call_this(site(1), CameraViewMaths, self);
-  camera_vec::Vec d = camera_vec::sub(c, camera_vec::load(p),
-                                      camera_vec::load(ld32(self + Camera::kTuning) + CameraTuning::kEye));
-  double dist = c.fprec(c.fprec(c.fprec(static_cast<double>(d[1]) * d[1]) + c.fprec(static_cast<double>(d[2]) * d[2])) +
-                        c.fprec(static_cast<double>(d[0]) * d[0]));
+  // d = p - E is not stored: the distance and the plane tests read it from the x87 stack.
+  camera_vec::Kept d = camera_vec::diff(
+      c, camera_vec::load(p), camera_vec::load(ld32(self + Camera::kTuning) + CameraTuning::kEye));
+  double dist = c.fprec_add(c.fprec_add(c.fprec_mul(d[1], d[1]), c.fprec_mul(d[2], d[2])),
+                            c.fprec_mul(d[0], d[0]));
   bool in = true;
   if (!(dist < vm_const(guest_data::Float_2F0DA4))) {
     for (uint32_t plane : {Camera::kPlane1, Camera::kPlane2, Camera::kPlane3, Camera::kPlane4}) {
       camera_vec::Vec n = camera_vec::load(self + plane);
-      double t = c.fprec(c.fprec(c.fprec(c.fprec(static_cast<double>(d[1]) * n[1]) + c.fprec(static_cast<double>(d[2]) * n[2])) +
-                                 c.fprec(static_cast<double>(d[3]) * n[3])) +
-                         c.fprec(static_cast<double>(d[0]) * n[0]));
+      double t =
+          c.fprec_add(c.fprec_add(c.fprec_add(c.fprec_mul(d[1], n[1]), c.fprec_mul(d[2], n[2])),
+                                  c.fprec_mul(d[3], n[3])),
+                      c.fprec_mul(d[0], n[0]));
       if (t < vm_const(guest_data::FloatZero)) {
         in = false;
         break;

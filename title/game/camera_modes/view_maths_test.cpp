@@ -195,6 +195,25 @@ TEST_F(ViewMathsTest, PointInViewTests) {
   EXPECT_EQ(get_->count(), 0u);
 }
 
+// d = p - E is not stored: the eye at z 2^-25 and the point at z 1 are 1 - 2^-25 apart, inside
+// the near sphere C11 = 1 at 0x037F (in view); rounded to 24 bits the distance is 1 (a tie, to
+// even), not inside, and the plane facing away rejects the point at 0x007F.
+TEST_F(ViewMathsTest, TheNearSphereTakesTheDifferenceUnstored) {
+  st8(kCam + Camera::kViewValid, 1);
+  put_floats(kTuning + CameraTuning::kEye, {0, 0, 0x1.0p-25f, 0});
+  put_floats(kCam + Camera::kPlane1, {0, 0, -1, 0});
+  put_floats(kPoint, {0, 0, 1, 0});
+  struct Case {
+    uint16_t cw;
+    uint8_t in;
+  };
+  for (const Case& k : {Case{0x037F, 1}, Case{0x007F, 0}}) {
+    c.g_fpu_cw = k.cw;
+    call_this(Camera_UpdateDerivedView, kCam, kPoint, 0.5f);
+    EXPECT_EQ(c.al(), k.in) << std::hex << k.cw;
+  }
+}
+
 TEST_F(ViewMathsTest, PointTestComputesTheBlockFirstWhenInvalid) {
   st8(kCam + Camera::kViewValid, 0);
   put_floats(kTuning + CameraTuning::kLookAt, {0, 0, 1, 0});

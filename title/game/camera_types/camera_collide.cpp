@@ -37,14 +37,14 @@ GUEST_FUNCTION(0x144320, Camera_CollideDesiredEye) {
       if (o == 0) continue;
       uint32_t scene = ld32(ld32(o + CameraCollide::kLinkedObject) + CameraCollide::kLinkedScene);
       camera_vec::Vec q = camera_vec::load(scene + CameraTarget::kPosition);
-      camera_vec::Vec d = camera_vec::sub(c, q, look);
+      camera_vec::Kept d = camera_vec::diff(c, q, look);  // not stored: kept for both tests
       if (!(camera_vec::length_sq(c, d) < r2)) continue;
       c.icall_cdecl(site(1), guest_addr::InvokeLinked324Slot75, obj_rec, o);
       if (c.al() == 0) continue;
       uint8_t flags = ld8(obj_rec + CollisionVolume::kMask);
       if ((flags & CameraCollide::kTakesPart) == 0) continue;
       double r = c.fprec(ldf32(self + Camera::kParam576) + c.fprec(ks * ldf32(obj_rec + CollisionVolume::kExtent0)));
-      double flat = c.fprec(c.fprec(static_cast<double>(d[0]) * d[0]) + c.fprec(static_cast<double>(d[2]) * d[2]));
+      double flat = c.fprec_add(c.fprec_mul(d[0], d[0]), c.fprec_mul(d[2], d[2]));
       if (!(c.fprec(r * r) > flat)) continue;
       c.icall_cdecl(site(2), guest_addr::ShapePair_Test, eye_rec, obj_rec, o, contact);
       if (c.al() == 0) continue;

@@ -83,6 +83,13 @@ class CollideTest : public GuestTest {
     EXPECT_EQ(c.g_eax, kOut);
     return floats_at(kOut, 4);
   }
+  // The shape tests one call makes at a control word; the eye stays where it was.
+  size_t tests_at(uint16_t cw) {
+    c.g_fpu_cw = cw;
+    test_->clear();
+    EXPECT_EQ(collide(), (std::vector<float>{1.0f, 2.0f, 3.0f, 4.0f}));
+    return test_->count();
+  }
   std::vector<Obj> objs_;
   FakeGuestFunction* test_ = nullptr;
   std::vector<float> eye_seen_;
@@ -122,16 +129,18 @@ TEST_F(CollideTest, HorizontalReachIsComparedAsKept) {
   stf32(guest_data::Float_2FE094, 0.7f);
   stf32(kCam + Camera::kParam576, 0x1.cebd7cp+0f);
   place({{0x1.b1b974p-1f, 0x1.d829a6p+0f, 0x08, 0x1.44d16ap-2f, 0.0f, false}});
-  struct Case {
-    uint16_t cw;
-    uint32_t tests;
-  };
-  for (const Case& k : {Case{0x037F, 1}, Case{0x007F, 0}}) {
-    c.g_fpu_cw = k.cw;
-    test_->clear();
-    EXPECT_EQ(collide(), (std::vector<float>{1.0f, 2.0f, 3.0f, 4.0f}));
-    EXPECT_EQ(test_->count(), k.tests) << std::hex << k.cw;
-  }
+  EXPECT_EQ(tests_at(0x037F), 1u);
+  EXPECT_EQ(tests_at(0x007F), 0u);
+}
+
+// d = q - look is not stored: the object at x 10 and the look-at at 2^-24 are 10 - 2^-24 apart,
+// whose square lies below R2 = 100 at 0x037F (the object is tested, its reach 11 covers it); the
+// difference rounded to 24 bits is 10, not below, and the object is skipped at 0x007F.
+TEST_F(CollideTest, TheDistanceFromTheLookAtIsKept) {
+  put_floats(kCam + Camera::kCentre, {0x1.0p-24f, 0.0f, 0.0f, 0.0f});
+  place({{10.0f, 0.0f, 0x08, 9.0f, 0.0f, false}});
+  EXPECT_EQ(tests_at(0x037F), 1u);
+  EXPECT_EQ(tests_at(0x007F), 0u);
 }
 
 }  // namespace camera_collide_test

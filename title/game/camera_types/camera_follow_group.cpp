@@ -158,19 +158,21 @@ GUEST_FUNCTION(0x141D70, Camera_TakeOverAndRebaseGoal) {
   uint32_t self = c.g_ecx;
   c.icall_this(site(1), guest_addr::Camera_TakeOverFrom, self, c.arg(0));
   Vec look = camera_vec::load(self + Camera::kLookAt);
-  Vec d = camera_vec::sub(c, look, camera_vec::load(self + Camera::kEye));
+  // D, the direction n and v = n r are not stored; only look-at - v is.
+  camera_vec::Kept d = camera_vec::diff(c, look, camera_vec::load(self + Camera::kEye));
   double z = fg_const(guest_data::FloatZero);
   double q = camera_vec::length_sq(c, d);
   double root = q >= z ? c.fprec_sqrt(q) : z;
   double r = c.fprec(fg_const(guest_data::FloatHalf) + root);
-  Vec n{d[0], d[1], d[2], static_cast<float>(z)};
+  camera_vec::Kept n{d[0], d[1], d[2], z};
   if (q >= z && root > fg_const(guest_data::NormaliseMinLength_2F03A0)) {
     double f = c.fprec(fg_const(guest_data::FloatOne) / root);
-    for (float& x : n) x = static_cast<float>(c.fprec(x * f));
+    for (double& x : n) x = c.fprec_mul(x, f);
   }
-  Vec v{};
-  for (int i = 0; i < 4; ++i) v[i] = static_cast<float>(c.fprec(n[i] * r));
-  camera_vec::store(self + Camera::kAuxVector, camera_vec::sub(c, look, v));
+  for (uint32_t i = 0; i < 4; ++i) {
+    stf32(self + Camera::kAuxVector + 4 * i,
+          static_cast<float>(c.fprec_sub(look[i], c.fprec_mul(n[i], r))));
+  }
   {
     GuestLocal goal(c, Vec4::kSize, 4);
     c.vcall(site(2), self, Camera::kSlotLookAtPoint, goal.addr());

@@ -192,6 +192,34 @@ TEST_F(FollowGroupTest, TakeOverPutsTheViewVectorBehindTheEyeAndRebasesTheOffset
   EXPECT_EQ(floats_at(kCam + 724, 4), (std::vector<float>{-1.0f, 2.0f, 3.0f, 0.0f}));
 }
 
+// D = look-at - eye, its direction n and v = n r are not stored, only look-at - v: eye
+// (0xBF874BE3, 0xC00612EC, 0x3F67D5DA, 0) and look-at (0xC0242F39, 0x3E5C7583, 0xBF4E4D44, 1.0)
+// with B = 2. Worked out with exact fractions (the three vectors rounded to floats would give
+// 0xBE02E870, 0xC06126BE, 0x3FFADD3E at 0x037F).
+TEST_F(FollowGroupTest, TakeOverKeepsTheViewVectorUnstored) {
+  st32(kCam, kVtable);
+  st32(kVtable + 4 * 34, guest_addr::CameraType9_ComputeGoal);
+  fake(guest_addr::Camera_TakeOverFrom, "TakeOver")
+      .pops(4)
+      .does([this](GuestContext&, const FakeCall&) {
+        put_words(kCam + Camera::kEye, {0xBF874BE3u, 0xC00612ECu, 0x3F67D5DAu, 0});
+        put_words(kCam + Camera::kLookAt, {0xC0242F39u, 0x3E5C7583u, 0xBF4E4D44u, 0x3F800000u});
+      });
+  fake(guest_addr::CameraType9_ComputeGoal, "Goal")
+      .pops(4)
+      .does([](GuestContext& g, const FakeCall& k) { g.g_eax = k.args[0]; });
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> v;
+  };
+  for (const Case& k : {Case{0x037F, {0xBE02E872u, 0xC06126BDu, 0x3FFADD3Fu, 0x3F800000u}},
+                        Case{0x007F, {0xBE02E880u, 0xC06126BDu, 0x3FFADD3Eu, 0x3F800000u}}}) {
+    c.g_fpu_cw = k.cw;
+    call_this(Camera_TakeOverAndRebaseGoal, kCam, 0x580000u);
+    EXPECT_EQ(words_at(kCam + 596, 4), k.v) << std::hex << k.cw;
+  }
+}
+
 TEST_F(FollowGroupTest, TakeOverOfACollapsedViewLeavesTheDirectionUnscaled) {
   st32(kCam, kVtable);
   st32(kVtable + 4 * 34, guest_addr::CameraType9_ComputeGoal);

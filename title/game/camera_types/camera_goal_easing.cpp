@@ -90,32 +90,33 @@ GUEST_FUNCTION(0x143610, Camera_EaseTowardsGoals) {
   Vec moved = p;
   double slack = ldf32(self + CameraType11::kFollowDeadZone);
   bool moves = true;
-  Vec q = a;
+  // D = A - P, its normalisation and the aim Q are not stored: they stay on the x87 stack.
+  camera_vec::Kept q{a[0], a[1], a[2], a[3]};
   if (slack > ease_k(guest_data::FloatThousandth)) {
-    Vec d = camera_vec::sub(c, a, p);
+    camera_vec::Kept d = camera_vec::diff(c, a, p);
     double sum = camera_vec::length_sq(c, d);
     double len = sum >= k0 ? c.fprec_sqrt(sum) : k0;
     if (!(len > slack)) {
       moves = false;
     } else {
-      double sum2 = c.fprec(c.fprec(c.fprec(static_cast<double>(d[0]) * d[0]) + c.fprec(static_cast<double>(d[2]) * d[2])) +
-                            c.fprec(static_cast<double>(d[1]) * d[1]));
+      double sum2 = c.fprec_add(c.fprec_add(c.fprec_mul(d[0], d[0]), c.fprec_mul(d[2], d[2])),
+                                c.fprec_mul(d[1], d[1]));
       if (sum2 >= k0) {
         double len2 = c.fprec_sqrt(sum2);
         if (len2 > ease_k(guest_data::NormaliseMinLength_2F03A0)) {
           double f = c.fprec(k1 / len2);
-          for (int i = 0; i < 3; ++i) d[i] = static_cast<float>(c.fprec(d[i] * f));
+          for (size_t i = 0; i < 3; ++i) d[i] = c.fprec_mul(d[i], f);
         }
       }
       double along = c.fprec(len - slack);
-      for (int i = 0; i < 3; ++i) q[i] = static_cast<float>(c.fprec(p[i] + c.fprec(along * d[i])));
+      for (size_t i = 0; i < 3; ++i) q[i] = c.fprec_add(p[i], c.fprec_mul(along, d[i]));
     }
   }
   if (moves) {
     double fx = c.fprec(k1 / lag), fy = c.fprec(k1 / c.fprec(lag + ylag));
-    moved[0] = static_cast<float>(c.fprec(p[0] + c.fprec(fx * c.fprec(static_cast<double>(q[0]) - p[0]))));
-    moved[1] = static_cast<float>(c.fprec(p[1] + c.fprec(fy * c.fprec(static_cast<double>(q[1]) - p[1]))));
-    moved[2] = static_cast<float>(c.fprec(p[2] + c.fprec(fx * c.fprec(static_cast<double>(q[2]) - p[2]))));
+    moved[0] = static_cast<float>(c.fprec_add(p[0], c.fprec_mul(fx, c.fprec_sub(q[0], p[0]))));
+    moved[1] = static_cast<float>(c.fprec_add(p[1], c.fprec_mul(fy, c.fprec_sub(q[1], p[1]))));
+    moved[2] = static_cast<float>(c.fprec_add(p[2], c.fprec_mul(fx, c.fprec_sub(q[2], p[2]))));
   }
 
   double f = c.fprec(k1 / ldf32(eye_lag));

@@ -153,4 +153,24 @@ TEST_F(GoalEasingTest, SlackRadiusTrailsTheGoal) {
   EXPECT_EQ(ldf32(kCam + Camera::kLookAt), 2.0f);       // half way to 4 (5 less the slack)
 }
 
+// With the slack 0x3E012198 the direction D = A - P, its normalisation and the aim Q stay on the
+// x87 stack: look-at P (0x3F3CC6EA, 0x3FB9B142, 0x3FE2B56B) towards A (0x4029E6A2, 0x3FB83DFB,
+// 0x40222C3D) with the lags 2 and 0 moves x to 0x3FD198A5 at 0x037F; D and Q rounded to floats
+// would give 0x3FD198A4, as 0x007F does. Worked out with exact fractions.
+TEST_F(GoalEasingTest, TheSlackDirectionAndAimAreKept) {
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> look;
+  };
+  for (const Case& k : {Case{0x037F, {0x3FD198A5u, 0x3FB902F7u, 0x40084599u}},
+                        Case{0x007F, {0x3FD198A4u, 0x3FB902F7u, 0x40084599u}}}) {
+    c.g_fpu_cw = k.cw;
+    put_words(kCam + 580, {0x3E012198u});
+    put_words(kCam + Camera::kLookAt, {0x3F3CC6EAu, 0x3FB9B142u, 0x3FE2B56Bu, 0});
+    put_words(kCam + Camera::kCentre, {0x4029E6A2u, 0x3FB83DFBu, 0x40222C3Du, 0});
+    step();
+    EXPECT_EQ(words_at(kCam + Camera::kLookAt, 3), k.look) << std::hex << k.cw;
+  }
+}
+
 }  // namespace camera_goal_easing_test

@@ -100,14 +100,17 @@ void orbit_ease_look(GuestContext& c, uint32_t self, const Vec& a) {
 
 // The normalisation of the leash and framing directions: (d, K0) scaled by K1 / l when l exceeds
 // the threshold, l the root of the squared length when that is at least K0, else the sum itself.
-Vec orbit_direction(GuestContext& c, const Vec& d) {
+// Of a stored vector the direction is stored too; of a kept one it is kept.
+template <typename V>
+V orbit_direction(GuestContext& c, const V& d) {
+  using T = typename V::value_type;
   double k0 = orbit_k(guest_data::FloatZero);
   double sum = camera_vec::length_sq(c, d);
   double l = sum >= k0 ? orbit_f(c.fprec_sqrt(sum)) : sum;
-  Vec nv{d[0], d[1], d[2], static_cast<float>(k0)};
+  V nv{d[0], d[1], d[2], static_cast<T>(k0)};
   if (l > orbit_k(guest_data::NormaliseMinLength_2F03A0)) {
     double s = c.fprec(orbit_k(guest_data::FloatOne) / l);
-    for (float& x : nv) x = static_cast<float>(c.fprec(x * s));
+    for (T& x : nv) x = static_cast<T>(c.fprec_mul(x, s));
   }
   return nv;
 }
@@ -158,7 +161,8 @@ GUEST_FUNCTION(0x1408A0, CameraType15_Update) {
   uint32_t self = c.g_ecx;
   uint32_t target = ld32(self + Camera::kTarget);
   Vec t = camera_vec::load(target != 0 ? target + CameraTarget::kPosition : self + Camera::kCentre);
-  Vec d = camera_vec::sub(c, camera_vec::load(self + Camera::kEye), t);
+  // d = eye - T and its direction are not stored.
+  camera_vec::Kept d = camera_vec::diff(c, camera_vec::load(self + Camera::kEye), t);
   double radius = ldf32(self + CameraType15::kLeash);
   double sum = camera_vec::length_sq(c, d);
   uint32_t flags_at = self + Camera::kFlags;
@@ -172,9 +176,10 @@ GUEST_FUNCTION(0x1408A0, CameraType15_Update) {
       t = camera_vec::load(self + Camera::kLookAt);
     }
   } else {
-    Vec nv = orbit_direction(c, d);
+    camera_vec::Kept nv = orbit_direction(c, d);
     Vec eye{};
-    for (int i = 0; i < 4; ++i) eye[i] = static_cast<float>(c.fprec(t[i] + c.fprec(radius * nv[i])));
+    for (size_t i = 0; i < 4; ++i)
+      eye[i] = static_cast<float>(c.fprec_add(t[i], c.fprec_mul(radius, nv[i])));
     camera_vec::store(self + Camera::kEye, eye);
     Vec held = camera_vec::load(self + Camera::kEyeGoal);
     camera_vec::store(self + Camera::kEyeGoal, camera_vec::ease(c, held, eye, orbit_k(guest_data::FloatTenth)));
@@ -187,8 +192,9 @@ GUEST_FUNCTION(0x1408A0, CameraType15_Update) {
   camera_vec::store(self + Camera::kLookAt, t);
   GuestVec4{self + Camera::kEye}.copy_from(GuestVec4{self + Camera::kEyeGoal});
   uint32_t look = self + Camera::kLookAt, eye = self + Camera::kEye;
-  float dx = static_cast<float>(c.fprec(ldf32(look + Vec4::kX) - static_cast<double>(ldf32(eye + Vec4::kX))));
-  float dz = static_cast<float>(c.fprec(ldf32(look + Vec4::kZ) - static_cast<double>(ldf32(eye + Vec4::kZ))));
+  // The heading's differences are not stored either.
+  double dx = c.fprec_sub(ldf32(look + Vec4::kX), ldf32(eye + Vec4::kX));
+  double dz = c.fprec_sub(ldf32(look + Vec4::kZ), ldf32(eye + Vec4::kZ));
   stf32(self + Camera::kHeading, static_cast<float>(x87_step::fpatan(c, dx, dz)));
   c.icall_this(site(2), guest_addr::Camera_DebugPrintVectors, self, look, eye, self + Camera::kTypeVector);
   c.icall_this(site(3), guest_addr::ReturnFalse, self);

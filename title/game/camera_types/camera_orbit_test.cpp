@@ -226,6 +226,25 @@ TEST_F(Type15Test, OutsideTheLeashTheHeldEyeClosesInAndTheRequestDrops) {
   EXPECT_EQ(ld32(kCam + Camera::kFlags), 1u);
 }
 
+// d = eye - T is not stored: the eye at z 15 and T at z -2^-24 are 15 + 2^-24 apart, beyond the
+// leash 15 at 0x037F (the held eye closes in half way from 20 to the leash point, 17.5); rounded to
+// 24 bits the distance is 15, inside the leash at 0x007F, and the eye is the held eye 20.
+TEST_F(Type15Test, TheLeashTestTakesTheDifferenceUnstored) {
+  struct Case {
+    uint16_t cw;
+    float eye_z;
+  };
+  for (const Case& k : {Case{0x037F, 17.5f}, Case{0x007F, 20.0f}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kObj + CameraTarget::kPosition, {0.0f, 0.0f, -0x1.0p-24f, 0.0f});
+    put_floats(kCam + Camera::kEye, {0.0f, 0.0f, 15.0f, 0.0f});
+    put_floats(kCam + Camera::kEyeGoal, {0.0f, 0.0f, 20.0f, 0.0f});
+    update();
+    EXPECT_EQ(floats_at(kCam + Camera::kEye, 4), (std::vector<float>{0.0f, 0.0f, k.eye_z, 0.0f}))
+        << std::hex << k.cw;
+  }
+}
+
 // ---- type 12: framed object at (0, 0, 10) raised 1, framed point at the origin raised 1
 
 class Type12Test : public Type15Test {

@@ -51,7 +51,8 @@ GUEST_FUNCTION(0x13FCD0, Camera_SwitchToObjectCamera) {
     uint32_t current = owner != 0 ? ld32(owner + CameraOwner::kCurrent) : 0;
     // Without a current camera there is no eye to measure: the camera starts at the point.
     if (current != 0) {
-      camera_vec::Vec d = camera_vec::sub(c, q, camera_vec::load(current + Camera::kEye));
+      camera_vec::Kept d =
+          camera_vec::diff(c, q, camera_vec::load(current + Camera::kEye));  // not stored
       if (!(camera_vec::length_sq(c, d) < ldf32(guest_data::PanLeftSectorStart))) {
         c.icall_cdecl(site(2), guest_addr::CameraCreateByType, CameraSwitch::kObjectType, CameraSwitch::kObjectMode,
                       scene, 0u, 0u);

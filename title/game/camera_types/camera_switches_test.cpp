@@ -118,23 +118,32 @@ TEST_F(CameraSwitchesTest, WithoutCurrentCameraTheObjectCameraStartsAtThePoint) 
   EXPECT_EQ(create_->count(), 0u);
 }
 
+// The squares and their sums are kept for the compare with 100, and so is the difference d = Q -
+// eye. The eye at (-0x1.8996c8p+0, -0x1.18f16ap+2, -0x1.1b478ap+3): 99.9999968 at 53 bits (near:
+// the camera starts at the point), exactly 100 at 24 bits (not below: the swing). Q at z 2^-24
+// and the eye at z 10 are 10 - 2^-24 apart: below the limit at 53 bits, 10 once the difference
+// rounds to 24 bits. Worked out with exact fractions, each x87 step rounded to 53 or 24 bits.
 TEST_F(CameraSwitchesTest, SquaredDistanceIsComparedAsKept) {
-  // The three squares and their sums are kept for the compare with 100: 99.9999968 at 53 bits
-  // (near: the camera starts at the point), exactly 100 at 24 bits (not below: the swing). Worked
-  // out with exact fractions, each x87 step rounded to 53 or 24 bits.
   struct Case {
+    float q_z;
+    std::vector<float> eye;
     uint16_t cw;
     bool swings;
   };
-  for (const Case& k : {Case{0x037F, false}, Case{0x007F, true}}) {
+  const std::vector<float> squares = {-0x1.8996c8p+0f, -0x1.18f16ap+2f, -0x1.1b478ap+3f, 0.0f};
+  const std::vector<float> far_z = {0.0f, 0.0f, 10.0f, 0.0f};
+  for (const Case& k :
+       {Case{0.0f, squares, 0x037F, false}, Case{0.0f, squares, 0x007F, true},
+        Case{0x1.0p-24f, far_z, 0x037F, false}, Case{0x1.0p-24f, far_z, 0x007F, true}}) {
     c.g_fpu_cw = k.cw;
     create_->clear();
     create_at_->clear();
     st32(kOwner + CameraOwner::kCurrent, kCurrent);
-    put_floats(kCurrent + Camera::kEye, {-0x1.8996c8p+0f, -0x1.18f16ap+2f, -0x1.1b478ap+3f, 0.0f});
+    put_floats(kScene + CameraTarget::kPosition, {0.0f, 0.0f, k.q_z, 1.0f});
+    put_floats(kCurrent + Camera::kEye, {k.eye[0], k.eye[1], k.eye[2], k.eye[3]});
     call_std(Camera_SwitchToObjectCamera, kObject, kPoint, 0u, 0u);
-    EXPECT_EQ(create_->count(), k.swings ? 1u : 0u) << std::hex << k.cw;
-    EXPECT_EQ(create_at_->count(), k.swings ? 0u : 1u) << std::hex << k.cw;
+    EXPECT_EQ(create_->count(), k.swings ? 1u : 0u) << std::hex << k.cw << " " << k.q_z;
+    EXPECT_EQ(create_at_->count(), k.swings ? 0u : 1u) << std::hex << k.cw << " " << k.q_z;
   }
 }
 

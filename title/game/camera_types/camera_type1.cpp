@@ -149,7 +149,8 @@ GUEST_FUNCTION(0x141360, CameraType1_ComputeGoal) {
     double s = t1_const(guest_data::Float_30E270);
     for (int i = 0; i < 4; ++i) off[i] = static_cast<float>(c.fprec(off[i] * s));
     camera_vec::store(off_at, off);
-    Vec d = camera_vec::sub(c, camera_vec::load(self + Camera::kEye), pos);
+    camera_vec::Kept d =
+        camera_vec::diff(c, camera_vec::load(self + Camera::kEye), pos);  // not stored
     double z = t1_const(guest_data::FloatZero);
     double q = camera_vec::length_sq(c, d);
     double dist = q >= z ? c.fprec_sqrt(q) : z;

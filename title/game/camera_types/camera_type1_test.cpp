@@ -146,10 +146,11 @@ TEST_F(CameraType1Test, GoalTowardsTheAttachmentBitExact) {
   }
 }
 
-// Without it: the eye's distance from the target, its place between near 0.6297 and far 5.9373 and
-// the rise k + u k stay on the x87 stack for the goal's y: height 1.0949, target (0.2654, -0.7803,
-// 0.6235), offset y 0.1257, eye (-2.6068, -2.921, 2.0248). Worked out with exact fractions, each
-// step rounded to 53 or 24 bits and the stores to float.
+// Without it: the eye's distance from the target (the difference D not stored), its place between
+// near 0.6297 and far 5.9373 and the rise k + u k stay on the x87 stack for the goal's y: height
+// 1.0949, target (0.2654, -0.7803, 0.6235), offset y 0.1257, eye (-2.6068, -2.921, 2.0248). Worked
+// out with exact fractions, each step rounded to 53 or 24 bits and the stores to float (D rounded
+// to floats would give 0x3E660A2A at 0x037F).
 TEST_F(CameraType1Test, GoalRiseBitExact) {
   st32(kCam + Camera::kTarget, kTarget);
   put_floats(kTarget + CameraTarget::kPosition, {0.2654f, -0.7803f, 0.6235f, 0.0f});
@@ -159,7 +160,7 @@ TEST_F(CameraType1Test, GoalRiseBitExact) {
   struct Case {
     uint16_t cw;
     uint32_t y;
-  } cases[] = {{0x037F, 0x3E660A2Au}, {0x007F, 0x3E660A28u}};
+  } cases[] = {{0x037F, 0x3E660A2Bu}, {0x007F, 0x3E660A28u}};
   for (const Case& k : cases) {
     c.g_fpu_cw = k.cw;
     put_floats(kCam + 724, {0.0f, 0.1257f, 0.0f, 0.0f});

@@ -140,9 +140,10 @@ GUEST_FUNCTION(0x13D170, CameraType3_SetOffsets) {
 // ST0 = the arc sine of the view line's rise over its length: positive looking up.
 GUEST_FUNCTION(0x13D1E0, Camera_ViewArcSinAngle) {
   uint32_t self = c.g_ecx;
-  Vec d = camera_vec::sub(c, camera_vec::load(self + Camera::kLookAt), camera_vec::load(self + Camera::kEye));
-  double s = c.fprec(c.fprec(c.fprec(static_cast<double>(d[1]) * d[1]) + c.fprec(static_cast<double>(d[2]) * d[2])) +
-                     c.fprec(static_cast<double>(d[0]) * d[0]));
+  camera_vec::Kept d = camera_vec::diff(c, camera_vec::load(self + Camera::kLookAt),
+                                        camera_vec::load(self + Camera::kEye));
+  double s = c.fprec_add(c.fprec_add(c.fprec_mul(d[1], d[1]), c.fprec_mul(d[2], d[2])),
+                         c.fprec_mul(d[0], d[0]));
   double k0 = ldf32(guest_data::FloatZero);
   double len = s < k0 ? k0 : c.fprec_sqrt(s);
   c.icall_cdecl(site(1), guest_addr::ClampedArcSin, static_cast<float>(c.fprec(d[1] / len)));

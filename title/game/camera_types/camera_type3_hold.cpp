@@ -45,7 +45,9 @@ GUEST_FUNCTION(0x13E3E0, CameraType3_HoldStep) {
     g = camera_vec::load(goal.addr());
   }
   double k0 = hold_const(guest_data::FloatZero);
-  Vec e = camera_vec::sub(c, camera_vec::load(self + Camera::kEye), camera_vec::load(self + Camera::kLookAt));
+  // E = eye - look-at is not stored.
+  camera_vec::Kept e = camera_vec::diff(c, camera_vec::load(self + Camera::kEye),
+                                        camera_vec::load(self + Camera::kLookAt));
   double s = camera_vec::length_sq(c, e);
   double len = s < k0 ? k0 : c.fprec_sqrt(s);
   c.icall_cdecl(site(++n), guest_addr::ClampedArcSin, static_cast<float>(c.fprec(e[1] / len)));

@@ -193,4 +193,20 @@ TEST_F(HoldStepTest, EasedPitchIsKeptIntoTheSineAndCosineOfTheViewDirection) {
   }
 }
 
+// E = eye - look-at is not stored: (3, 1 + 3 x 2^-23, 0) less (0, -2^-26, 0) keeps E.y =
+// 1 + 3 x 2^-23 + 2^-26 and the sine handed on is 0x3EA1E89F at both words; E rounded to floats
+// would give 0x3EA1E89E at 0x037F. Worked out with exact fractions.
+TEST_F(HoldStepTest, TheCurrentPitchTakesTheViewLineUnstored) {
+  auto& arcsin = fake(guest_addr::ClampedArcSin, "ArcSin").returns_st0(0.0);
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    put_words(kCam + Camera::kEye, {0x40400000u, 0x3F800003u, 0, 0});
+    put_floats(kCam + Camera::kLookAt, {0.0f, -0x1.0p-26f, 0.0f, 0.0f});
+    arcsin.clear();
+    step();
+    ASSERT_GE(arcsin.count(), 1u);
+    EXPECT_EQ(arcsin.call(0).args[0], 0x3EA1E89Fu) << std::hex << cw;
+  }
+}
+
 }  // namespace camera_type3_hold_test

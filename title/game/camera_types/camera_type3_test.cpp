@@ -177,4 +177,19 @@ TEST_F(CameraType3Test, ViewArcSinArgumentBitExact) {
   }
 }
 
+// D = look-at - eye is not stored: (3, 1 + 3 x 2^-23, 0) less (0, -2^-26, 0) keeps D.y =
+// 1 + 3 x 2^-23 + 2^-26, and the argument is 0x3EA1E89F at both words (at 0x007F D.y rounds, the
+// later steps round to the same float); D rounded to floats would give 0x3EA1E89E at 0x037F.
+TEST_F(CameraType3Test, ViewArcSinTakesTheViewLineUnstored) {
+  auto& arcsin = fake(guest_addr::ClampedArcSin, "ArcSin").returns_st0(0.0);
+  put_floats(kCam + Camera::kEye, {0.0f, -0x1.0p-26f, 0.0f, 0.0f});
+  put_words(kCam + Camera::kLookAt, {0x40400000u, 0x3F800003u, 0, 0});
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(Camera_ViewArcSinAngle, kCam), 0);
+    c.fpop();
+    EXPECT_EQ(arcsin.calls().back().args[0], 0x3EA1E89Fu) << std::hex << cw;
+  }
+}
+
 }  // namespace camera_type3_test

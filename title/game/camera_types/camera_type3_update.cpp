@@ -28,9 +28,9 @@ using camera_vec::Vec;
 double t3u_const(uint32_t addr) { return ldf32(addr); }
 
 // y² + z² + x², in that order.
-double t3u_length_sq(const GuestContext& c, const Vec& v) {
-  return c.fprec(c.fprec(c.fprec(static_cast<double>(v[1]) * v[1]) + c.fprec(static_cast<double>(v[2]) * v[2])) +
-                 c.fprec(static_cast<double>(v[0]) * v[0]));
+double t3u_length_sq(const GuestContext& c, const camera_vec::Kept& v) {
+  return c.fprec_add(c.fprec_add(c.fprec_mul(v[1], v[1]), c.fprec_mul(v[2], v[2])),
+                     c.fprec_mul(v[0], v[0]));
 }
 
 }  // namespace
@@ -76,7 +76,8 @@ GUEST_FUNCTION(0x13EDD0, CameraType3_Update) {
     } else {
       c.icall_this(site(8), guest_addr::CameraType3_ApproachStep, self);
       Vec eye = camera_vec::load(self + Camera::kEye);
-      double q = t3u_length_sq(c, camera_vec::sub(c, g, eye));
+      // D = G - eye and E = eye - look-at are not stored.
+      double q = t3u_length_sq(c, camera_vec::diff(c, g, eye));
       uint32_t ch = ld32(guest_data::ActiveCharacter);
       if (q < t3u_const(guest_data::Float_2FABC4) && ch != 0 &&
           ld32(ch + CameraCharacter::kKind) == CameraType3::kNearViewKind) {
@@ -84,7 +85,7 @@ GUEST_FUNCTION(0x13EDD0, CameraType3_Update) {
       }
       if (q < t3u_const(guest_data::Float_31EDC4)) {
         st32(self + CameraType3::kSubMode, CameraType3::kSubModeHold);
-        Vec e = camera_vec::sub(c, eye, camera_vec::load(self + Camera::kLookAt));
+        camera_vec::Kept e = camera_vec::diff(c, eye, camera_vec::load(self + Camera::kLookAt));
         double s = t3u_length_sq(c, e);
         double len = s < k0 ? k0 : c.fprec_sqrt(s);
         c.icall_cdecl(site(9), guest_addr::ClampedArcSin, static_cast<float>(c.fprec(e[1] / len)));

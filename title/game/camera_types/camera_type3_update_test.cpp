@@ -132,20 +132,29 @@ TEST_F(Type3UpdateTest, NearViewOnlyForKindTwoWithinItsDistance) {
   }
 }
 
+// q = D.y^2 + D.z^2 + D.x^2 and D = G - eye are kept for the compare with 1. The goal at the
+// origin and the eye at (-0x1.b13de4p-1, -0x1.ed73dep-2, -0x1.d1fd9ep-3): 0.9999999973 at 53 bits
+// (arrived: the hold step is next), exactly 1 at 24 bits (not below). The goal at x 1 and the eye
+// at 2^-25: D.x = 1 - 2^-25, q below 1 at 53 bits; D.x rounded to 24 bits is 1 (a tie, to even).
+// Worked out with exact fractions, each x87 step rounded to 53 or 24 bits.
 TEST_F(Type3UpdateTest, ArrivalComparesTheKeptSquaredDistance) {
-  // q = D.y^2 + D.z^2 + D.x^2 kept for the compare with 1: 0.9999999973 at 53 bits (arrived: the
-  // hold step is next), exactly 1 at 24 bits (not below). Worked out with exact fractions, each
-  // x87 step rounded to 53 or 24 bits.
   struct Case {
+    float goal_x;
+    std::vector<float> eye;
     uint16_t cw;
     uint32_t sub_mode;
   };
-  for (const Case& k : {Case{0x037F, 1}, Case{0x007F, 0}}) {
+  const std::vector<float> near_one = {-0x1.b13de4p-1f, -0x1.ed73dep-2f, -0x1.d1fd9ep-3f, 0.0f};
+  const std::vector<float> tiny = {0x1.0p-25f, 0.0f, 0.0f, 0.0f};
+  for (const Case& k : {Case{0.0f, near_one, 0x037F, 1}, Case{0.0f, near_one, 0x007F, 0},
+                        Case{1.0f, tiny, 0x037F, 1}, Case{1.0f, tiny, 0x007F, 0}}) {
     c.g_fpu_cw = k.cw;
+    goal_ = {k.goal_x, 0.0f, 0.0f, 1.0f};
     st32(kCam + CameraType3::kSubMode, 0);
-    put_floats(kCam + Camera::kEye, {-0x1.b13de4p-1f, -0x1.ed73dep-2f, -0x1.d1fd9ep-3f, 0.0f});
+    put_floats(kCam + Camera::kEye, {k.eye[0], k.eye[1], k.eye[2], k.eye[3]});
     update();
-    EXPECT_EQ(ld32(kCam + CameraType3::kSubMode), k.sub_mode) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kCam + CameraType3::kSubMode), k.sub_mode)
+        << std::hex << k.cw << " " << k.goal_x;
   }
 }
 

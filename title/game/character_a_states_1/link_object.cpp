@@ -50,9 +50,7 @@ GUEST_FUNCTION(0xF2630, CharacterA_TryLinkNearbyObject) {
     if (ld32(o + RegisteredObject::kSerialId) != skip_id) {
       uint32_t opos = ld32(o + CA::kSceneObject) + SC::kPosition;
       uint32_t cpos = scene + SC::kPosition;
-      auto diff = [&](uint32_t off) {
-        return c.fprec(static_cast<double>(ldf32(opos + off)) - ldf32(cpos + off));
-      };
+      auto diff = [&](uint32_t off) { return c.fprec_sub(ldf32(opos + off), ldf32(cpos + off)); };
       double dx = diff(Vec4::kX), dy = diff(Vec4::kY), dz = diff(Vec4::kZ);
       double s = c.fprec(c.fprec(c.fprec(dy * dy) + c.fprec(dz * dz)) + c.fprec(dx * dx));
       if (s < reach) {

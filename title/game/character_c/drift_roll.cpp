@@ -27,7 +27,7 @@ namespace CD = CharacterCDrift;
 // alike. The square sum is (x² + z²) + y².
 void drift_normalise(const GuestContext& c, float v[4]) {
   const double k0 = ldf32(guest_data::FloatZero);
-  auto sq = [&](int i) { return c.fprec(static_cast<double>(v[i]) * v[i]); };
+  auto sq = [&](int i) { return c.fprec_mul(v[i], v[i]); };
   double l2 = c.fprec(c.fprec(sq(0) + sq(2)) + sq(1));
   double w = k0;
   if (l2 >= k0) {
@@ -73,7 +73,7 @@ void drift_enter(GuestContext& c, GuestSite site, uint32_t self, uint32_t scene)
   guest_fill32(self + CD::kEntryDirection, 0, 4);
   GuestVec4 m{motion + CD::kMotionVector};
   float v[4] = {m.get(0), m.get(1), m.get(2), 0.0f};
-  auto sq = [&](int i) { return c.fprec(static_cast<double>(v[i]) * v[i]); };
+  auto sq = [&](int i) { return c.fprec_mul(v[i], v[i]); };
   if (c.fprec(c.fprec(sq(0) + sq(2)) + sq(1)) > ldf32(guest_data::FloatHundredth)) {
     drift_normalise(c, v);
     GuestVec4 e{self + CD::kEntryDirection};

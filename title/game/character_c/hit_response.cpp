@@ -27,7 +27,7 @@ GUEST_FUNCTION(0x110450, CharacterC_TakePendingHit) {
   const double k_zero = ldf32(guest_data::FloatZero);
   GuestVec4 dir{self + CharacterCHit::kDirection};
   float n[4] = {dir.get(0), dir.get(1), dir.get(2), static_cast<float>(k_zero)};
-  auto sq = [&](int i) { return c.fprec(static_cast<double>(n[i]) * n[i]); };
+  auto sq = [&](int i) { return c.fprec_mul(n[i], n[i]); };
   double q = c.fprec(sq(0) + c.fprec(sq(2) + sq(1)));
   if (q >= k_zero) {
     double len = c.fprec_sqrt(q);

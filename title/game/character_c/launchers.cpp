@@ -30,7 +30,7 @@ void launch_store(uint32_t at, const LaunchVec& f) {
   for (int i = 0; i < 4; ++i) g.set(i, f.v[i]);
 }
 
-double launch_sq(const GuestContext& c, float x) { return c.fprec(static_cast<double>(x) * x); }
+double launch_sq(const GuestContext& c, float x) { return c.fprec_mul(x, x); }
 
 // Scales d by 1 / its length when q (its square sum) is not below the zero bound and the length
 // is above the smallest normalised length.

@@ -65,10 +65,10 @@ GUEST_FUNCTION(0x111190, CharacterC_CollectNearbyObjects) {
     GuestVec4 op{ld32(obj + CharacterCStage::kObjectScene) + CharacterCSetup::kScenePosition};
     float d[4];
     for (int i = 0; i < 4; ++i) d[i] = static_cast<float>(c.fprec(static_cast<double>(p[i]) - op.get(i)));
-    auto sq = [&](int i) { return c.fprec(static_cast<double>(d[i]) * d[i]); };
+    auto sq = [&](int i) { return c.fprec_mul(d[i], d[i]); };
     double dist = c.fprec(sq(0) + c.fprec(sq(1) + sq(2)));
     if (dist < ldf32(guest_data::Float_315CC4)) {
-      auto mul = [&](int i) { return c.fprec(static_cast<double>(d[i]) * v.get(i)); };
+      auto mul = [&](int i) { return c.fprec_mul(d[i], v.get(i)); };
       double dot = c.fprec(c.fprec(c.fprec(mul(1) + mul(2)) + mul(3)) + mul(0));
       uint32_t node = ld32(obj + CharacterCStage::kObjectNode);
       if (dot > ldf32(guest_data::FloatZero) && node != 0) {

@@ -43,11 +43,12 @@ GUEST_FUNCTION(0x112040, CharacterC_MarkPlaneCrossers) {
         d[i] = static_cast<float>(c.fprec(static_cast<double>(p.get(i)) - cp.get(i)));
         e[i] = static_cast<float>(c.fprec(static_cast<double>(q.get(i)) - cp.get(i)));
       }
-      auto mul = [&](float a, float b) { return c.fprec(static_cast<double>(a) * b); };
-      double r2 = c.fprec(c.fprec(mul(d[1], d[1]) + mul(d[2], d[2])) + mul(d[0], d[0]));
+      double r2 = c.fprec(c.fprec(c.fprec_mul(d[1], d[1]) + c.fprec_mul(d[2], d[2])) +
+                          c.fprec_mul(d[0], d[0]));
       if (r2 < ldf32(guest_data::Float_2F0DB0)) {
         auto side = [&](const float* v) {
-          double s = c.fprec(c.fprec(mul(v[1], f.get(1)) + mul(v[2], f.get(2))) + mul(v[0], f.get(0)));
+          double s = c.fprec(c.fprec(c.fprec_mul(v[1], f.get(1)) + c.fprec_mul(v[2], f.get(2))) +
+                             c.fprec_mul(v[0], f.get(0)));
           return c.fprec(s + c.fprec(static_cast<double>(v[3]) * k0));
         };
         double se = side(e);

@@ -45,7 +45,7 @@ RingVec ring_sub(const GuestContext& c, const RingVec& a, const RingVec& b) {
   return r;
 }
 
-double ring_sq(const GuestContext& c, float x) { return c.fprec(static_cast<double>(x) * x); }
+double ring_sq(const GuestContext& c, float x) { return c.fprec_mul(x, x); }
 
 // The class's inline normalisation: (x, y, z) scaled by 1 / length when the length is above the
 // smallest one, w = the zero constant (scaled alike).

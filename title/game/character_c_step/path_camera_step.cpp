@@ -52,8 +52,6 @@ void step_store(uint32_t at, const StepVec& s) {
   for (int i = 0; i < 4; ++i) g.set(i, s.v[i]);
 }
 
-double step_mul(const GuestContext& c, double a, double b) { return c.fprec(a * b); }
-
 StepVec step_sub(const GuestContext& c, const StepVec& a, const StepVec& b) {
   StepVec r;
   for (int i = 0; i < 4; ++i) r.v[i] = static_cast<float>(c.fprec(static_cast<double>(a.v[i]) - b.v[i]));
@@ -61,20 +59,21 @@ StepVec step_sub(const GuestContext& c, const StepVec& a, const StepVec& b) {
 }
 
 double step_sq3(const GuestContext& c, const StepVec& s) {
-  return c.fprec(c.fprec(step_mul(c, s.v[0], s.v[0]) + step_mul(c, s.v[1], s.v[1])) + step_mul(c, s.v[2], s.v[2]));
+  return c.fprec(c.fprec(c.fprec_mul(s.v[0], s.v[0]) + c.fprec_mul(s.v[1], s.v[1])) +
+                 c.fprec_mul(s.v[2], s.v[2]));
 }
 
 double step_dot4(const GuestContext& c, const StepVec& a, const StepVec& b) {
-  double d = step_mul(c, a.v[0], b.v[0]);
-  for (int i = 1; i < 4; ++i) d = c.fprec(d + step_mul(c, a.v[i], b.v[i]));
+  double d = c.fprec_mul(a.v[0], b.v[0]);
+  for (int i = 1; i < 4; ++i) d = c.fprec(d + c.fprec_mul(a.v[i], b.v[i]));
   return d;
 }
 
 StepVec step_cross(const GuestContext& c, const StepVec& a, const StepVec& b) {
   StepVec r;
-  r.v[0] = static_cast<float>(c.fprec(step_mul(c, a.v[1], b.v[2]) - step_mul(c, a.v[2], b.v[1])));
-  r.v[1] = static_cast<float>(c.fprec(step_mul(c, a.v[2], b.v[0]) - step_mul(c, a.v[0], b.v[2])));
-  r.v[2] = static_cast<float>(c.fprec(step_mul(c, a.v[0], b.v[1]) - step_mul(c, a.v[1], b.v[0])));
+  r.v[0] = static_cast<float>(c.fprec(c.fprec_mul(a.v[1], b.v[2]) - c.fprec_mul(a.v[2], b.v[1])));
+  r.v[1] = static_cast<float>(c.fprec(c.fprec_mul(a.v[2], b.v[0]) - c.fprec_mul(a.v[0], b.v[2])));
+  r.v[2] = static_cast<float>(c.fprec(c.fprec_mul(a.v[0], b.v[1]) - c.fprec_mul(a.v[1], b.v[0])));
   r.v[3] = 0.0f;
   return r;
 }

@@ -279,7 +279,7 @@ GUEST_UNPLACED(CharacterDModelRecord_UpdateHeight) {
            ld8(self + CharacterDModelRecord::kOnGround) != 0;
   };
   auto reach = [&]() {
-    return c.fprec(fp_safe_length(c, v) + fp_f(self + CharacterDModelRecord::kJumpHeight));
+    return c.fprec_add(fp_safe_length(c, v), fp_f(self + CharacterDModelRecord::kJumpHeight));
   };
   bool expiry = true;
   if (button) {

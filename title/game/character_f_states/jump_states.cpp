@@ -84,7 +84,7 @@ void jump_request(GuestContext& c, uint32_t ret, uint32_t self, uint32_t anim) {
 }
 
 double jump_forward_push(uint32_t self, GuestContext& c) {
-  return c.fprec(static_cast<double>(ldf32(self + F::kSmoothedStick)) * ldf32(self + F::kForwardFactor));
+  return c.fprec_mul(ldf32(self + F::kSmoothedStick), ldf32(self + F::kForwardFactor));
 }
 
 // Steering and +1720, the first two steps of every airborne frame.

@@ -168,10 +168,9 @@ GUEST_FUNCTION(0x12E440, Character_LargeStep12E440) {
   if (ld32(sel_slot(record, 0) + SlotRecord::kSlotId) == 0) {
     int32_t count = sel_count(max_count);
     sel_clear_ids(record);
-    // The normalised direction is kept as floats across the list walk's calls.
-    SelKept dk{dir.x, dir.y, dir.z, 0.0};
-    sel_normalise(c, dk, c.fprec(c.fprec(sel_sq(c, dk.y) + sel_sq(c, dk.x)) + sel_sq(c, dk.z)));
-    SelKept dn = sel_keep(sel_store(dk));
+    // The normalised direction Dn is not stored.
+    SelKept dn{dir.x, dir.y, dir.z, 0.0};
+    sel_normalise(c, dn, c.fprec(c.fprec(sel_sq(c, dn.y) + sel_sq(c, dn.x)) + sel_sq(c, dn.z)));
     double range_sq = sel_f32(c.fprec(static_cast<double>(range) * range));
     for (uint32_t node = head; node != 0; node = ld32(node + ObjectSelection::kNodeNext)) {
       uint32_t scene = 0;
@@ -212,15 +211,15 @@ GUEST_FUNCTION(0x12E440, Character_LargeStep12E440) {
   if (obj != 0) {
     uint32_t scene = ld32(obj + ObjectSelection::kObjectScene);
     SelVec pos = sel_load(scene + CharacterGScene::kPosition);
-    SelVec v{0.0f, 1.0f, 0.0f, 0.0f};
+    SelKept v{0.0, 1.0, 0.0, 0.0};  // V = buffer - position is not stored
     {
       GuestLocal buffer(c, Vec4::kSize, 4);
       c.icall_cdecl(site(5), guest_addr::InvokeLinked324Slot75, buffer.addr(), scene);
-      if ((c.g_eax & 0xFFu) != 0) v = sel_store(sel_sub(c, sel_keep(sel_load(buffer.addr())), sel_keep(pos)));
+      if ((c.g_eax & 0xFFu) != 0) v = sel_sub(c, sel_keep(sel_load(buffer.addr())), sel_keep(pos));
     }
-    float h = sel_object_height(c, site(6), obj);
-    float y_offset = v.y >= h ? v.y : h;
-    SelKept aim{pos.x, c.fprec(static_cast<double>(pos.y) + y_offset), pos.z, pos.w};
+    double h = sel_object_height(c, site(6), obj);
+    double y_offset = v.y >= h ? v.y : h;
+    SelKept aim{pos.x, c.fprec_add(pos.y, y_offset), pos.z, pos.w};
     SelVec d = sel_store(sel_sub(c, aim, sel_keep(o)));  // passed on the stack and read after the cast
     double t = sel_cast(c, site(7), o, d);
     double sum = c.fprec(c.fprec(sel_sq(c, d.x) + sel_sq(c, d.y)) + sel_sq(c, d.z));
@@ -261,10 +260,9 @@ GUEST_FUNCTION(0x12DB60, Character_LargeStep12DB60) {
   if (ld32(sel_slot(record, 0) + SlotRecord::kSlotId) == 0) {
     int32_t count = sel_count(max_count);
     sel_clear_ids(record);
-    // The normalised velocity is kept as floats across the list walk's calls.
-    SelKept vk{vel.x, vel.y, vel.z, 0.0};
-    sel_normalise(c, vk, c.fprec(c.fprec(sel_sq(c, vk.x) + sel_sq(c, vk.z)) + sel_sq(c, vk.y)));
-    SelKept vn = sel_keep(sel_store(vk));
+    // The normalised velocity Vn is not stored.
+    SelKept vn{vel.x, vel.y, vel.z, 0.0};
+    sel_normalise(c, vn, c.fprec(c.fprec(sel_sq(c, vn.x) + sel_sq(c, vn.z)) + sel_sq(c, vn.y)));
     double range_sq = sel_f32(c.fprec(static_cast<double>(range) * range));
     for (uint32_t node = head; node != 0; node = ld32(node + ObjectSelection::kNodeNext)) {
       uint32_t scene = 0;

@@ -348,4 +348,70 @@ TEST_F(SelectionTest, LandingLevelObjectNeverQualifiesWithAZeroFloor) {
   EXPECT_TRUE(cast->calls().empty());
 }
 
+// The normalised direction Dn is not stored: D = (0x3E9D9DDE, 0x3E6CAC24, 0xBF2F5CEF) and the
+// object at (0xC09B3324, 0x3E914FE5, 0xC08CF193) give the cone cosine 0x3E9DF4F7 at both words;
+// Dn stored as floats would give 0x3E9DF4F6 at 0x037F. Worked out with exact fractions.
+TEST_F(SelectionTest, ConeDirectionIsKeptUnstored) {
+  auto& acos =
+      fake(guest_addr::PiecewiseFloatCurve, "Acos").does([](GuestContext& g, const FakeCall& k) {
+        g.fpush(std::acos(static_cast<double>(as_float(k.args[0]))));
+      });
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    for (uint32_t i = 0; i < 16; ++i) st32(kRecord + 4 * i, 0);
+    put_objects({{as_float(0xC09B3324u), as_float(0x3E914FE5u), as_float(0xC08CF193u), 0.0f}});
+    acos.clear();
+    call_this(Character_LargeStep12E440, kRecord, 0x200801u, 0.0f, 0.0f, 0.0f, 0.0f,
+              as_float(0x3E9D9DDEu), as_float(0x3E6CAC24u), as_float(0xBF2F5CEFu), 0.0f, 4u, 10.0f,
+              0.3f);
+    ASSERT_EQ(acos.count(), 1u) << std::hex << cw;
+    EXPECT_EQ(acos.call(0).args[0], 0x3E9DF4F7u) << std::hex << cw;
+  }
+}
+
+// V = linked point - position is not stored: the object at y -2^30 with its linked point at y 3
+// gives V.y = 3 + 2^30 and the aim y back at 3 at 0x037F; V.y rounded to 24 bits is 2^30 and the
+// aim y 0 at 0x007F (as V stored as floats would give at 0x037F).
+TEST_F(SelectionTest, TheLinkedOffsetIsKeptUnstored) {
+  fake(guest_addr::InvokeLinked324Slot75, "Linked")
+      .does([this](GuestContext& g, const FakeCall& k) {
+        put_floats(k.args[0], {0.0f, 3.0f, -4.0f, 0.0f});
+        g.g_eax = 1;
+      });
+  cast_t = 0.9f;
+  struct Case {
+    uint16_t cw;
+    float aim_y;
+  };
+  for (const Case& k : {Case{0x037F, 3.0f}, Case{0x007F, 0.0f}}) {
+    c.g_fpu_cw = k.cw;
+    for (uint32_t i = 0; i < 16; ++i) st32(kRecord + 4 * i, 0);
+    put_objects({{0.0f, -0x1.0p30f, -4.0f, 0.0f}});
+    cone(4, 10.0f, 0.3f);
+    ASSERT_EQ(cast_args.size(), 8u) << std::hex << k.cw;
+    EXPECT_EQ(cast_args[5], k.aim_y) << std::hex << k.cw;
+  }
+}
+
+// The normalised velocity Vn is not stored: V = (0xBE0A884F, 0xBEA59CD1, 0xBF65C0E6, 0) from
+// (0, 10, 0, 0) and the object at (0x3F0D5C34, 0x3F5827E4, 0xC010ADF6) give the slot's cosine
+// 0x3F5F1C41 at 0x037F and 0x3F5F1C40 at 0x007F; Vn stored as floats would give 0x3F5F1C40 at
+// 0x037F too. Worked out with exact fractions.
+TEST_F(SelectionTest, LandingVelocityDirectionIsKeptUnstored) {
+  cast_t = 0.95f;
+  struct Case {
+    uint16_t cw;
+    uint32_t cosine;
+  };
+  for (const Case& k : {Case{0x037F, 0x3F5F1C41u}, Case{0x007F, 0x3F5F1C40u}}) {
+    c.g_fpu_cw = k.cw;
+    for (uint32_t i = 0; i < 16; ++i) st32(kRecord + 4 * i, 0);
+    put_objects({{as_float(0x3F0D5C34u), as_float(0x3F5827E4u), as_float(0xC010ADF6u), 0.0f}});
+    call_this(Character_LargeStep12DB60, kRecord, 0x121100u, 0.0f, 10.0f, 0.0f, 0.0f,
+              as_float(0xBE0A884Fu), as_float(0xBEA59CD1u), as_float(0xBF65C0E6u), 0.0f, 4u, 4.0f,
+              4.0f, 10.0f, 5.0f);
+    EXPECT_EQ(ld32(kRecord + 0), k.cosine) << std::hex << k.cw;
+  }
+}
+
 }  // namespace character_g_object_selection_test

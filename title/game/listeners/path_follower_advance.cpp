@@ -235,7 +235,7 @@ uint32_t nearest_entry(uint32_t asset, int32_t i) {
   return base + static_cast<uint32_t>(i) * PointEntry::kSize;
 }
 
-double nearest_square(GuestContext& c, double x) { return c.fprec(x * x); }
+double nearest_square(GuestContext& c, double x) { return c.fprec_mul(x, x); }
 
 }  // namespace
 

@@ -20,7 +20,7 @@ void outline_closest(GuestContext& c, uint32_t ret, uint32_t a, uint32_t b, uint
   c.icall_std(ret, guest_addr::ClosestPointOnSegmentXZ, a, b, p, out);
 }
 
-double outline_square(GuestContext& c, double x) { return c.fprec(x * x); }
+double outline_square(GuestContext& c, double x) { return c.fprec_mul(x, x); }
 
 // (P.x - R.x)² + (P.z - R.z)².
 double outline_distance_sq(GuestContext& c, uint32_t p, uint32_t r) {

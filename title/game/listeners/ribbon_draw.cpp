@@ -75,7 +75,7 @@ void ribbon_submit(GuestContext& c, GuestSite site, int n, uint32_t view, uint32
   }
 }
 
-double ribbon_sq(GuestContext& c, double x) { return c.fprec(x * x); }
+double ribbon_sq(GuestContext& c, double x) { return c.fprec_mul(x, x); }
 
 }  // namespace
 

@@ -31,7 +31,7 @@ constexpr uint32_t kFirstSide = 16;
 constexpr uint32_t kNearer = 32;
 constexpr uint32_t kFarther = 48;
 
-double steer_sq(GuestContext& c, double x) { return c.fprec(x * x); }
+double steer_sq(GuestContext& c, double x) { return c.fprec_mul(x, x); }
 
 double steer_sin(GuestContext& c, double a) {
   c.fpush(a);

@@ -173,12 +173,11 @@ GUEST_FUNCTION(0x2A8D0, ObjectParamBlockEx_UpdateConstants) {
     // The difference and its scaled forms stay on the x87 stack; the direction is kept as floats
     // across the slot-4 call below.
     auto diff = [&](uint32_t k) {
-      return c.fprec(static_cast<double>(ldf32(camera + ParamCamera::kTarget + k)) -
-                     static_cast<double>(ldf32(camera + ParamCamera::kEye + k)));
+      return c.fprec_sub(ldf32(camera + ParamCamera::kTarget + k),
+                         ldf32(camera + ParamCamera::kEye + k));
     };
     double dx = diff(Vec4::kX), dy = diff(Vec4::kY), dz = diff(Vec4::kZ), dw = diff(Vec4::kW);
-    auto sq = [&](double v) { return c.fprec(v * v); };
-    auto scaled = [&](double v, double f) { return c.fprec(v * f); };
+    auto sq = [&](double v) { return c.fprec_mul(v, v); };
     auto root = [&](double v) {
       c.fpush(v);
       x87_op_fsqrt(c);
@@ -189,9 +188,9 @@ GUEST_FUNCTION(0x2A8D0, ObjectParamBlockEx_UpdateConstants) {
       double l = root(q);
       if (l > min_length) {
         double f = c.fprec_div(one, l);
-        dx = scaled(dx, f);
-        dz = scaled(dz, f);
-        dw = scaled(dw, f);
+        dx = c.fprec_mul(dx, f);
+        dz = c.fprec_mul(dz, f);
+        dw = c.fprec_mul(dw, f);
       }
     }
     double h = c.fprec(c.fprec(sq(dz) + sq(dx)) + sq(dw));
@@ -199,8 +198,8 @@ GUEST_FUNCTION(0x2A8D0, ObjectParamBlockEx_UpdateConstants) {
       double m = root(h);
       if (m > min_length) {
         double f = c.fprec_div(one, m);
-        dx = scaled(dx, f);
-        dz = scaled(dz, f);
+        dx = c.fprec_mul(dx, f);
+        dz = c.fprec_mul(dz, f);
       }
     }
     dir_x = static_cast<float>(dx);

@@ -78,9 +78,7 @@ GUEST_FUNCTION(0x29700, NodeTable_Update) {
   // The character's position is read only through an existing scene object.
   if (p != 0 && character_scene != 0) {
     uint32_t v = character_scene + SceneNode::kPosition;
-    auto diff = [&](uint32_t k) {
-      return c.fprec(static_cast<double>(ldf32(v + k)) - static_cast<double>(ldf32(p + k)));
-    };
+    auto diff = [&](uint32_t k) { return c.fprec_sub(ldf32(v + k), ldf32(p + k)); };
     double dx = diff(Vec4::kX), dy = diff(Vec4::kY), dz = diff(Vec4::kZ), dw = diff(Vec4::kW);
     double s = c.fprec(c.fprec(dy * dy) + c.fprec(dz * dz));
     s = c.fprec(s + c.fprec(dw * dw));
@@ -113,9 +111,7 @@ GUEST_FUNCTION(0x29050, ResourceNode_DistanceSqToPoint) {
   if (use_object != 0 && obj != 0 && ld32(obj + RegisteredObject::kSceneObject) != 0) {
     source = ld32(obj + RegisteredObject::kSceneObject) + SceneNode::kPosition;
   }
-  auto diff = [&](uint32_t k) {
-    return c.fprec(static_cast<double>(ldf32(source + k)) - static_cast<double>(ldf32(point + k)));
-  };
+  auto diff = [&](uint32_t k) { return c.fprec_sub(ldf32(source + k), ldf32(point + k)); };
   double dx = diff(Vec4::kX);
   double dz = diff(Vec4::kZ);
   double sum = c.fprec(c.fprec(dx * dx) + c.fprec(dz * dz));

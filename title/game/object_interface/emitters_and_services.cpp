@@ -237,8 +237,7 @@ GUEST_FUNCTION(0x770A0, GameObject_StepScaleAnimation) {
   uint8_t finished = 0;
   uint32_t scene = ld32(self + RegisteredObject::kSceneObject);
   auto step = [&]() {
-    return c.fprec(static_cast<double>(ldf32(self + ScaleAnimation::kRate)) *
-                   static_cast<double>(ldf32(guest_data::BaseOverFrameRate)));
+    return c.fprec_mul(ldf32(self + ScaleAnimation::kRate), ldf32(guest_data::BaseOverFrameRate));
   };
   auto set_scale = [&](GuestSite s, uint32_t n, uint32_t value_bits) {
     GuestLocal v(c, Vec4::kSize);

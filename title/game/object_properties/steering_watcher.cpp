@@ -235,7 +235,7 @@ GUEST_FUNCTION(0x80BE0, GameObject_ModelOffsetLength) {
   uint32_t self = c.g_ecx;
   GuestLocal v(c, Vec4::kSize);
   c.icall_this(site(1), guest_addr::GameObject_ApplyModelOffset, self, v.addr(), 0u);
-  auto sq = [&](uint32_t k) { return c.fprec(sw_f(v + k) * sw_f(v + k)); };
+  auto sq = [&](uint32_t k) { return c.fprec_mul(sw_f(v + k), sw_f(v + k)); };
   double s = c.fprec(sq(Vec4::kX) + c.fprec(sq(Vec4::kY) + c.fprec(sq(Vec4::kZ) + sq(Vec4::kW))));
   double floor = sw_f(guest_data::FloatZero);
   v.release();

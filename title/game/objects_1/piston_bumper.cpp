@@ -258,12 +258,14 @@ GUEST_FUNCTION(0x3B0D0, PistonBumper_OnContact) {
     if (c.g_eax != 0 && (ld32(self + PistonBumper::kOptions) & PistonBumper::kOptionTowardsTarget) != 0) {
       c.icall_this(site(3), guest_addr::RegisteredObject_GetResourceData, self, 0u, 0u);
       uint32_t p = ld32(c.g_eax + PistonBumper::kTargetScene) + SceneNode::kPosition;
+      // d = p - q and its normalisation are not stored; v is.
       double d[4];
-      for (int i = 0; i < 4; ++i) d[i] = static_cast<float>(c.fprec(bumper_f(p + parts[i]) - bumper_f(q + parts[i])));
+      for (int i = 0; i < 4; ++i)
+        d[i] = c.fprec_sub(bumper_f(p + parts[i]), bumper_f(q + parts[i]));
       double n = length(d);
       if (n >= 0.0 && n > eps) {
         double k = c.fprec(c1 / n);
-        for (int i = 0; i < 4; ++i) d[i] = static_cast<float>(c.fprec(d[i] * k));
+        for (int i = 0; i < 4; ++i) d[i] = c.fprec_mul(d[i], k);
       }
       for (int i = 0; i < 4; ++i) stf32(v + parts[i], static_cast<float>(c.fprec(s * d[i])));
       c.icall_this(site(4), guest_addr::Record_SetVector120, member, v.addr());
@@ -274,12 +276,13 @@ GUEST_FUNCTION(0x3B0D0, PistonBumper_OnContact) {
       c.vcall(site(5), member, PistonBumper::kSlotPush, u.addr(), 1.0f);
     } else {
       uint32_t cp = ld32(character + RegisteredObject::kSceneObject) + SceneNode::kPosition;
-      double d[4];
-      for (int i = 0; i < 4; ++i) d[i] = static_cast<float>(c.fprec(bumper_f(cp + parts[i]) - bumper_f(q + parts[i])));
+      double d[4];  // not stored either
+      for (int i = 0; i < 4; ++i)
+        d[i] = c.fprec_sub(bumper_f(cp + parts[i]), bumper_f(q + parts[i]));
       double n = length(d);
       if (n >= 0.0 && n > eps) {
         double k = c.fprec(c1 / n);
-        for (int i : {0, 2, 3}) d[i] = static_cast<float>(c.fprec(d[i] * k));
+        for (int i : {0, 2, 3}) d[i] = c.fprec_mul(d[i], k);
       }
       double h = bumper_f(guest_data::Float_2F61A0);
       stf32(v + Vec4::kX, static_cast<float>(c.fprec(s * d[0])));

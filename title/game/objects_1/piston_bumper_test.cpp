@@ -316,9 +316,10 @@ TEST_F(PistonContactTest, AwayPushLiftsAndStartsTheTimer) {
 }
 
 // The away push bit for bit: the offset from the bumper (0.5739, 0.3556, 0.7208) to the character
-// (-0.2375, 0.1204, 0.8633) is stored, its squared length, root and reciprocal stay on the x87
-// stack for the unit x and z (stored), scaled by the strength 2.8516. Worked out with exact
-// fractions, each step rounded to 53 or 24 bits and the stores to float.
+// (-0.2375, 0.1204, 0.8633), its squared length, root and reciprocal and the unit x and z stay on
+// the x87 stack until the strength 2.8516 scales them into the stored vector. Worked out with exact
+// fractions, each step rounded to 53 or 24 bits and the stores to float (the offset and the unit
+// vector stored as floats would give z = 0x3EF2D7FF at 0x037F).
 TEST_F(PistonContactTest, AwayPushBitExact) {
   put_floats(kCharScene + 200, {-0.2375f, 0.1204f, 0.8633f, 0.0f});
   put_floats(kScene + 200, {0.5739f, 0.3556f, 0.7208f, 0.0f});
@@ -327,7 +328,7 @@ TEST_F(PistonContactTest, AwayPushBitExact) {
   struct Case {
     uint16_t cw;
     uint32_t x, z;
-  } cases[] = {{0x037F, 0xC02CD855u, 0x3EF2D7FFu}, {0x007F, 0xC02CD856u, 0x3EF2D801u}};
+  } cases[] = {{0x037F, 0xC02CD855u, 0x3EF2D800u}, {0x007F, 0xC02CD856u, 0x3EF2D801u}};
   for (const Case& k : cases) {
     c.g_fpu_cw = k.cw;
     EXPECT_EQ(contact(kChar, 0xFFFFFF80u), 8);

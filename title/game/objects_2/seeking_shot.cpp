@@ -33,7 +33,7 @@ void seeking_aim(GuestContext& c, uint32_t self, bool setup_order) {
   GuestVec4 cp{character_scene + SceneObjectApi::kPosition};
   float d[4];
   for (int i = 0; i < 4; ++i) d[i] = static_cast<float>(c.fprec(static_cast<double>(cp.get(i)) - o.get(i)));
-  auto sq = [&](int i) { return c.fprec(static_cast<double>(d[i]) * d[i]); };
+  auto sq = [&](int i) { return c.fprec_mul(d[i], d[i]); };
   double bound = ldf32(guest_data::FloatZero);
   double s = setup_order ? c.fprec(sq(0) + c.fprec(sq(1) + sq(2))) : c.fprec(c.fprec(sq(0) + sq(1)) + sq(2));
   double len = s >= bound ? c.fprec_sqrt(s) : bound;

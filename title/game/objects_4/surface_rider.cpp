@@ -42,7 +42,7 @@ constexpr uint32_t kRiderAxes[] = {Vec4::kX, Vec4::kY, Vec4::kZ, Vec4::kW};
 
 double rider_f(uint32_t addr) { return static_cast<double>(ldf32(addr)); }
 
-double rider_square(GuestContext& c, double v) { return c.fprec(v * v); }
+double rider_square(GuestContext& c, double v) { return c.fprec_mul(v, v); }
 
 }  // namespace
 

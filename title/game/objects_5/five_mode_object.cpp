@@ -5,6 +5,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/common/x87_steps.h"
 #include "title/engine/lists/lists.h"
 #include "title/engine/scene_base/scene_object.h"
 #include "title/game/object_core/countdown_timer.h"
@@ -67,11 +68,10 @@ constexpr uint32_t kFiveWobbleB = 0x200;
 constexpr uint32_t kFiveWobbleNegative = 0x400;
 constexpr uint16_t kFiveShownBit = 0x1;
 
-// TICKS: the base rate word as an unsigned integer.
-double five_ticks(GuestContext&) {
-  double t = static_cast<double>(lds32(guest_data::BaseRate));
-  if (lds32(guest_data::BaseRate) < 0) t += static_cast<double>(ldf32(guest_data::FloatTwoPow32));
-  return t;
+// TICKS: the base rate word loaded as an unsigned integer (2^32 added under the precision
+// control when it is negative as a signed word).
+double five_ticks(GuestContext& c) {
+  return x87_step::fild_unsigned(c, ld32(guest_data::BaseRate));
 }
 
 uint32_t five_state(uint32_t self) { return ld32(self + GameObject::kBehaviourState); }

@@ -108,6 +108,27 @@ TEST_F(FiveModeObjectTest, SetupSpinner) {
   EXPECT_EQ(floats_at(kObj + 1040, 1), (std::vector<float>{1.0f / 2147483648.0f}));
 }
 
+// TICKS of the word 0x80000081 is 2^31 + 129: at 0x007F the addition of 2^32 rounds it to
+// 2^31 + 256, and 1.75 / TICKS is 0x305FFFFE; at 0x037F it is exact and the quotient stores as
+// 0x305FFFFF. Worked out with exact fractions.
+TEST_F(FiveModeObjectTest, SetupSpinnerTicksRoundAtTheControlWord) {
+  st32(kRes + 36, 0x1);
+  fake(guest_addr::Object_CreateModelFromMember16, "Model").returns(kItemA);
+  fake(guest_addr::Random_Float, "RandomF").returns_st0(0.5);
+  st32(guest_data::BaseRate, 0x80000081u);
+  put_floats(guest_data::FloatTwoPow32, {4294967296.0f});
+  const struct {
+    uint16_t cw;
+    uint32_t speed;
+  } cases[] = {{0x007F, 0x305FFFFEu}, {0x037F, 0x305FFFFFu}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kRes + 68, {1.75f});
+    EXPECT_EQ(call_this(FiveModeObject_Setup, kObj), 0);
+    EXPECT_EQ(ld32(kObj + 1040), k.speed) << std::hex << k.cw;
+  }
+}
+
 TEST_F(FiveModeObjectTest, SetupWheelAttachesItsModels) {
   st32(kRes + 36, 0x2);
   st32(kRes + 52, 0x03000010);

@@ -102,7 +102,7 @@ GUEST_FUNCTION(0x650D0, PathOffsetObject_ComputeTarget) {
   float dy = ldf32(e1 + PointEntry::kY) - ldf32(e0 + PointEntry::kY);
   float dz = ldf32(e1 + PointEntry::kZ) - ldf32(e0 + PointEntry::kZ);
   float dw = 0.0f;
-  auto sq = [&](float v) { return c.fprec(static_cast<double>(v) * static_cast<double>(v)); };
+  auto sq = [&](float v) { return c.fprec_mul(v, v); };
   double q = c.fprec(sq(dw) + c.fprec(sq(dy) + sq(dz)));
   q = c.fprec(q + sq(dx));
   double floor = static_cast<double>(ldf32(guest_data::FloatZero));

@@ -26,7 +26,7 @@ bool volume_fetch(GuestContext& c, uint32_t ret_query, uint32_t ret_slot, uint32
   return c.al() != 0;
 }
 
-double vol_sq(GuestContext& c, double v) { return c.fprec(v * v); }
+double vol_sq(GuestContext& c, double v) { return c.fprec_mul(v, v); }
 
 }  // namespace
 

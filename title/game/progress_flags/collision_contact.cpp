@@ -23,10 +23,6 @@ float contact_sub(GuestContext& c, float a, float b) {
   return static_cast<float>(c.fprec(static_cast<double>(a) - static_cast<double>(b)));
 }
 
-double contact_mul(GuestContext& c, float a, float b) {
-  return c.fprec(static_cast<double>(a) * static_cast<double>(b));
-}
-
 // The three edge tests over the corners and the plane normal n; prism_first_order picks the sum
 // order of the prism test's first edge.
 bool contact_point_inside(GuestContext& c, uint32_t corners, uint32_t plane, const ContactVec& p,
@@ -42,14 +38,14 @@ bool contact_point_inside(GuestContext& c, uint32_t corners, uint32_t plane, con
     const ContactVec& b = *edges[k][1];
     ContactVec e{contact_sub(c, b.x, a.x), contact_sub(c, b.y, a.y), contact_sub(c, b.z, a.z), contact_sub(c, b.w, a.w)};
     ContactVec w{contact_sub(c, p.x, b.x), contact_sub(c, p.y, b.y), contact_sub(c, p.z, b.z), contact_sub(c, p.w, b.w)};
-    float cx = static_cast<float>(c.fprec(contact_mul(c, e.y, n.z) - contact_mul(c, n.y, e.z)));
-    float cy = static_cast<float>(c.fprec(contact_mul(c, n.x, e.z) - contact_mul(c, e.x, n.z)));
-    float cz = static_cast<float>(c.fprec(contact_mul(c, e.x, n.y) - contact_mul(c, n.x, e.y)));
+    float cx = static_cast<float>(c.fprec(c.fprec_mul(e.y, n.z) - c.fprec_mul(n.y, e.z)));
+    float cy = static_cast<float>(c.fprec(c.fprec_mul(n.x, e.z) - c.fprec_mul(e.x, n.z)));
+    float cz = static_cast<float>(c.fprec(c.fprec_mul(e.x, n.y) - c.fprec_mul(n.x, e.y)));
     double s;
     if (prism_first_order && k == 0) {
-      s = c.fprec(c.fprec(contact_mul(c, w.y, cy) + contact_mul(c, w.z, cz)) + contact_mul(c, w.x, cx));
+      s = c.fprec(c.fprec(c.fprec_mul(w.y, cy) + c.fprec_mul(w.z, cz)) + c.fprec_mul(w.x, cx));
     } else {
-      s = c.fprec(c.fprec(contact_mul(c, w.z, cz) + contact_mul(c, w.y, cy)) + contact_mul(c, w.x, cx));
+      s = c.fprec(c.fprec(c.fprec_mul(w.z, cz) + c.fprec_mul(w.y, cy)) + c.fprec_mul(w.x, cx));
     }
     if (s > bound) return false;
   }

@@ -58,7 +58,7 @@ GUEST_FUNCTION(0x0CCD80, MotionBody_CollisionStep) {
   StepVec to = step_load(position);
   StepVec d;
   for (int i = 0; i < 4; ++i) d.v[i] = static_cast<float>(c.fprec(static_cast<double>(to.v[i]) - static_cast<double>(from.v[i])));
-  auto sq = [&](int i) { return c.fprec(static_cast<double>(d.v[i]) * static_cast<double>(d.v[i])); };
+  auto sq = [&](int i) { return c.fprec_mul(d.v[i], d.v[i]); };
   double q = c.fprec(c.fprec(sq(1) + sq(2)) + sq(0));
   float left = static_cast<float>(q >= k0 ? c.fprec_sqrt(q) : k0);
   StepVec u{{d.v[0], d.v[1], d.v[2], 0.0f}};

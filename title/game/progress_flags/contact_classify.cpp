@@ -31,7 +31,7 @@ void class_store(uint32_t at, const ClassVec& v) {
   for (uint32_t i = 0; i < 4; ++i) stf32(at + 4 * i, v.v[i]);
 }
 
-double class_sq(GuestContext& c, float a) { return c.fprec(static_cast<double>(a) * static_cast<double>(a)); }
+double class_sq(GuestContext& c, float a) { return c.fprec_mul(a, a); }
 
 // (a + b) + c of the squares of three components.
 double class_sum(GuestContext& c, const ClassVec& e, int a, int b, int d) {

@@ -37,7 +37,7 @@ constexpr SumOrder kDepthB{1, 2, 0};
 constexpr SumOrder kDirDB{2, 1, 0};
 
 double push_square_sum(GuestContext& c, const PushVec& v, SumOrder o) {
-  auto sq = [&](int i) { return c.fprec(static_cast<double>(v.v[i]) * static_cast<double>(v.v[i])); };
+  auto sq = [&](int i) { return c.fprec_mul(v.v[i], v.v[i]); };
   return c.fprec(c.fprec(sq(o.a) + sq(o.b)) + sq(o.c));
 }
 

@@ -18,7 +18,7 @@ float resp_add(GuestContext& c, float a, float b) {
   return static_cast<float>(c.fprec(static_cast<double>(a) + static_cast<double>(b)));
 }
 
-double resp_sq(GuestContext& c, float a) { return c.fprec(static_cast<double>(a) * static_cast<double>(a)); }
+double resp_sq(GuestContext& c, float a) { return c.fprec_mul(a, a); }
 
 // v += d over four floats.
 void resp_add_vec(GuestContext& c, uint32_t at, const float d[4]) {

@@ -190,7 +190,7 @@ GUEST_FUNCTION(0x0C8C90, EffectItem_SetLifetimeFromSpeed) {
   double l = node_f(guest_data::FloatTenth);
   double t_lim = node_f(guest_data::FloatTen);
   double h = node_f(guest_data::Float_318A4C);
-  auto sq = [&](uint32_t off) { return c.fprec(node_f(item + off) * node_f(item + off)); };
+  auto sq = [&](uint32_t off) { return c.fprec_mul(node_f(item + off), node_f(item + off)); };
   double q = c.fprec(c.fprec(sq(EffectItem::kVelocity + Vec4::kX) + sq(EffectItem::kVelocity + Vec4::kZ)) +
                      sq(EffectItem::kVelocity + Vec4::kY));
   double speed = q >= z ? c.fprec_sqrt(q) : z;
@@ -310,7 +310,7 @@ GUEST_FUNCTION(0x0C9620, EffectNode644_HitCharacterWithItem) {
       p[j] = ldf32(pos + 4 * j);
       d[j] = static_cast<float>(c.fprec(static_cast<double>(p[j]) - node_f(item + EffectItem::kPosition + 4 * j)));
     }
-    auto sq = [&](float a) { return c.fprec(static_cast<double>(a) * static_cast<double>(a)); };
+    auto sq = [&](float a) { return c.fprec_mul(a, a); };
     double q = c.fprec(c.fprec(sq(d[2]) + sq(d[1])) + sq(d[0]));
     if (q < node_f(guest_data::FloatFour)) {
       c.vcall(site(1), character, EffectNodeClass::kHitCharacterSlot, EffectNodeClass::kHitWord0, 0u, EffectNodeClass::kHitWord2,

@@ -88,7 +88,7 @@ GUEST_FUNCTION(0x0CAD20, Character_ApplyPendingHit) {
   } else if (kind == PendingHit::kKindPush) {
     for (uint32_t i = 0; i < 4; ++i) stf32(knock + 4 * i, v[i]);
   } else {
-    auto sq = [&](float a) { return c.fprec(static_cast<double>(a) * static_cast<double>(a)); };
+    auto sq = [&](float a) { return c.fprec_mul(a, a); };
     double q = c.fprec(c.fprec(sq(v[2]) + sq(v[1])) + sq(v[0]));
     if (q > static_cast<double>(ldf32(guest_data::FloatThousandth))) {
       float n[4] = {v[0], v[1], v[2], ldf32(guest_data::FloatZero)};

@@ -15,13 +15,6 @@
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/platform.h"
 
-namespace {
-
-double small_mul(GuestContext& c, double a, double b) { return c.fprec(a * b); }
-double small_add(GuestContext& c, double a, double b) { return c.fprec(a + b); }
-
-}  // namespace
-
 // out = (v times the inverse of the rotation's matrix).xyz, w = 0.
 GUEST_FUNCTION(0x0CC6F0, Vector_InverseRotate) {
   uint32_t out = c.arg(0);
@@ -77,15 +70,18 @@ GUEST_FUNCTION(0x0CFC60, Trajectory_PositionAt) {
   uint32_t out = c.arg(0);
   double t = static_cast<double>(c.arg_f32(1));
   auto f = [&](uint32_t off) { return static_cast<double>(ldf32(self + off)); };
-  double x = small_add(c, f(Trajectory::kStart + Vec4::kX), small_mul(c, f(Trajectory::kVelocity + Vec4::kX), t));
+  double x = c.fprec_add(f(Trajectory::kStart + Vec4::kX),
+                         c.fprec_mul(f(Trajectory::kVelocity + Vec4::kX), t));
   stf32(out + Vec4::kX, static_cast<float>(x));
-  double fall = small_mul(c, small_mul(c, f(Trajectory::kAccelY), t), t);
-  double rise = small_add(c, small_mul(c, f(Trajectory::kVelocity + Vec4::kY), t),
-                          small_mul(c, static_cast<double>(ldf32(guest_data::FloatHalf)), fall));
-  stf32(out + Vec4::kY, static_cast<float>(small_add(c, f(Trajectory::kStart + Vec4::kY), rise)));
-  double z = small_add(c, f(Trajectory::kStart + Vec4::kZ), small_mul(c, f(Trajectory::kVelocity + Vec4::kZ), t));
+  double fall = c.fprec_mul(c.fprec_mul(f(Trajectory::kAccelY), t), t);
+  double rise = c.fprec_add(c.fprec_mul(f(Trajectory::kVelocity + Vec4::kY), t),
+                            c.fprec_mul(static_cast<double>(ldf32(guest_data::FloatHalf)), fall));
+  stf32(out + Vec4::kY, static_cast<float>(c.fprec_add(f(Trajectory::kStart + Vec4::kY), rise)));
+  double z = c.fprec_add(f(Trajectory::kStart + Vec4::kZ),
+                         c.fprec_mul(f(Trajectory::kVelocity + Vec4::kZ), t));
   stf32(out + Vec4::kZ, static_cast<float>(z));
-  double w = small_add(c, f(Trajectory::kStart + Vec4::kW), small_mul(c, static_cast<double>(ldf32(guest_data::FloatZero)), t));
+  double w = c.fprec_add(f(Trajectory::kStart + Vec4::kW),
+                         c.fprec_mul(static_cast<double>(ldf32(guest_data::FloatZero)), t));
   stf32(out + Vec4::kW, static_cast<float>(w));
   c.ret(8);
 }
@@ -101,8 +97,9 @@ GUEST_FUNCTION(0x0CFE20, Object_IsWithinRange) {
         static_cast<double>(ldf32(scene + SmallRoutineScene::kPosition + k)))));
   };
   double dx = diff(Vec4::kX), dy = diff(Vec4::kY), dz = diff(Vec4::kZ);
-  double s = small_add(c, small_add(c, small_mul(c, dy, dy), small_mul(c, dz, dz)), small_mul(c, dx, dx));
-  c.set_al(small_mul(c, range, range) < s ? 0 : 1);
+  double s =
+      c.fprec_add(c.fprec_add(c.fprec_mul(dy, dy), c.fprec_mul(dz, dz)), c.fprec_mul(dx, dx));
+  c.set_al(c.fprec_mul(range, range) < s ? 0 : 1);
   c.ret(8);
 }
 

@@ -180,7 +180,9 @@ GUEST_FUNCTION(0x1CBA0, ScreenObject_DrawFrame) {
           d.coords(1.0f, 1.0f);
           d.draw(s, kTileNone);
         }
-        int32_t right_w = d.truncate(static_cast<double>(free) - static_cast<double>(left));
+        // free - left is an x87 step: at single precision it rounds before the truncation.
+        int32_t right_w =
+            d.truncate(c.fprec_sub(static_cast<double>(free), static_cast<double>(left)));
         s = d.find(FrameSpriteSet::kTop);
         if (s.record) {
           d.at(x + w - cw - right_w, y);
@@ -202,7 +204,8 @@ GUEST_FUNCTION(0x1CBA0, ScreenObject_DrawFrame) {
         }
         float free = 0, left = 0;
         top_free(&free, &left);
-        int32_t left_part = d.truncate(static_cast<double>(free) - static_cast<double>(left));
+        int32_t left_part =
+            d.truncate(c.fprec_sub(static_cast<double>(free), static_cast<double>(left)));
         s = d.find(FrameSpriteSet::kTop);
         if (s.record) {
           d.at(x + cw, y);

@@ -176,6 +176,35 @@ TEST_F(FramedPanelTest, ModeTwoMirrorsIt) {
   EXPECT_EQ((std::vector<int>{drawn_[4].x, drawn_[4].w, drawn_[4].h}), (std::vector<int>{252, 32, 6}));
 }
 
+// K = 0.3f and free = 172 - 32 - 40 = 100: left = 30 + 2^-19 as a float (0x41F00001), and
+// free - left = 70 - 2^-19 needs 26 bits. At 0x007F the subtraction rounds it to 70 before the
+// truncation; at 0x037F it stays below 70 and truncates to 69. Worked out with exact fractions.
+TEST_F(FramedPanelTest, TheRestOfTheTopRoundsAtTheControlWord) {
+  st32(guest_data::FloatQuarter, 0x3E99999Au);
+  const struct {
+    uint16_t cw;
+    int rest;
+  } cases[] = {{0x007F, 70}, {0x037F, 69}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    draw(100, 50, 172, 120, 0, 1);
+    ASSERT_EQ(slots(), (std::vector<uint32_t>{40, 12, 36, 52, 8, 20, 28, 24, 32, 16, 0}))
+        << std::hex << k.cw;
+    EXPECT_EQ(drawn_[2].w, 30) << std::hex << k.cw;
+    EXPECT_EQ((std::vector<int>{drawn_[4].x, drawn_[4].w}),
+              (std::vector<int>{100 + 172 - 16 - k.rest, k.rest}))
+        << std::hex << k.cw;
+    draw(100, 50, 172, 120, 0, 2);
+    ASSERT_EQ(slots(), (std::vector<uint32_t>{4, 48, 8, 44, 36, 20, 28, 24, 32, 16, 0}))
+        << std::hex << k.cw;
+    EXPECT_EQ(drawn_[2].w, k.rest) << std::hex << k.cw;
+    EXPECT_EQ(drawn_[3].x, k.rest + 16 + 100) << std::hex << k.cw;
+    EXPECT_EQ((std::vector<int>{drawn_[4].x, drawn_[4].w}),
+              (std::vector<int>{100 + 172 - 30 - 16, 30}))
+        << std::hex << k.cw;
+  }
+}
+
 TEST_F(FramedPanelTest, ShortEdgesTileOnceAndMissingSpritesAreSkipped) {
   remove(8);
   draw(0, 0, 32, 24, 0, 0);  // inner sizes 0

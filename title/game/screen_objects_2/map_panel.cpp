@@ -29,8 +29,9 @@ constexpr uint32_t kPanelFixedViews[4][3] = {
     {0xC00428F6u, 0x40B5E354u, 0xC2C19BA6u},  // -2.065, 5.684, -96.804
 };
 
-// Zoom: the picture width over the world width of the current area's base sheet, in double
-// precision; 1 without a base sheet.
+// Zoom: the picture width over the world width of the current area's base sheet, x87 steps kept
+// on the stack until the quotient is stored (24 bits each at the title's control word); 1
+// without a base sheet.
 void panel_set_zoom(GuestContext& c, uint32_t ret, uint32_t self) {
   c.icall_std(ret, guest_addr::MapSheets_FindBase,
               ld32(guest_data::AreaFlagTable + AreaFlagTable::kCurrentKeyA),
@@ -38,11 +39,11 @@ void panel_set_zoom(GuestContext& c, uint32_t ret, uint32_t self) {
   uint32_t sheet = c.g_eax;
   float zoom;
   if (sheet != 0) {
-    double texels = std::fabs(static_cast<double>(ldf32(sheet + MapSheet::kURight)) -
-                              static_cast<double>(ldf32(sheet + MapSheet::kULeft)));
-    double world = std::fabs(static_cast<double>(ldf32(sheet + MapSheet::kXRight)) -
-                             static_cast<double>(ldf32(sheet + MapSheet::kXLeft)));
-    zoom = static_cast<float>(texels / world);
+    double texels = std::fabs(c.fprec_sub(static_cast<double>(ldf32(sheet + MapSheet::kURight)),
+                                          ldf32(sheet + MapSheet::kULeft)));
+    double world = std::fabs(c.fprec_sub(static_cast<double>(ldf32(sheet + MapSheet::kXRight)),
+                                         ldf32(sheet + MapSheet::kXLeft)));
+    zoom = static_cast<float>(c.fprec_div(texels, world));
   } else {
     zoom = ldf32(guest_data::FloatOne);
   }

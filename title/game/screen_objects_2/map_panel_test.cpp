@@ -278,4 +278,25 @@ TEST_F(MapPanelTest, ZoomFollowsTheBaseSheet) {
   EXPECT_EQ(ldf32(kPanel + MapPanel::kZoom), 0.75f);
 }
 
+// A picture width 1 + 2^-24 + 2^-30 (from -(2^-24 + 2^-30), 0xB3820000, to 1.0) over the world
+// width 3: at 0x007F the difference rounds to 1 + 2^-23 and the quotient to 0x3EAAAAAC; at 0x037F
+// it is exact and the quotient stores as 0x3EAAAAAB. Worked out with exact fractions.
+TEST_F(MapPanelTest, TheZoomRoundsAtTheControlWord) {
+  put_floats(kSheet + MapSheet::kXLeft, {0.0f, 0.0f, 3.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f});
+  st32(kSheet + MapSheet::kULeft, 0xB3820000u);
+  fake(guest_addr::MapSheets_FindBase, "FindBase").pops(8).returns(kSheet);
+  fake(guest_addr::ClearField112, "Clear").returns(1);
+  fake(guest_addr::ScreenObject_AttachSurface, "Attach").pops(4);
+  st32(kPanel + ScreenRecord::kScreenFlags, 0);
+  const struct {
+    uint16_t cw;
+    uint32_t zoom;
+  } cases[] = {{0x007F, 0x3EAAAAACu}, {0x037F, 0x3EAAAAABu}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(MapPanel_Activate, kPanel);
+    EXPECT_EQ(ld32(kPanel + MapPanel::kZoom), k.zoom) << std::hex << k.cw;
+  }
+}
+
 }  // namespace map_panel_test

@@ -197,7 +197,7 @@ void opponent_body_path_launch(GuestContext& c, GuestSite site, uint32_t self, u
   uint32_t start = frame + TwentyFiveFrame::kToSelfCopy;
   guest_copy(start, n, Vec4::kSize);
   uint32_t dir = frame + TwentyFiveFrame::kCameraPos;
-  auto diff = [&](uint32_t k) { return c.fprec(wave_f(p + k) - wave_f(n + k)); };
+  auto diff = [&](uint32_t k) { return c.fprec_sub(wave_f(p + k), wave_f(n + k)); };
   stf32(dir + Vec4::kX, static_cast<float>(diff(Vec4::kX)));
   stf32(dir + Vec4::kY, static_cast<float>(c.fprec(diff(Vec4::kY) + wave_f(guest_data::FloatTen))));
   stf32(dir + Vec4::kZ, static_cast<float>(diff(Vec4::kZ)));

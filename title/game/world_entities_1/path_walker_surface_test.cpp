@@ -98,13 +98,16 @@ TEST_F(SurfaceTest, ContactProbeStartsBehindTheOffsetAndStopsWithoutATriangle) {
   EXPECT_EQ(floats_at(kScene + 216, 4), (std::vector<float>{9.0f, 9.0f, 9.0f, 9.0f}));
 }
 
-// The products inside each component and the squared lengths, roots and scale factors stay on the
-// x87 stack; the vectors are floats. A contact probe from (1.1, 2.3, -0.7) with offset
-// (0.3, -1.7, 0.2), probe factor 1.7, hit fraction 0.37, the triangle (0.1, 0.2, 0.3),
-// (1.3, 0.1, -0.2), (0.4, -0.3, 1.7), probe direction (0.1, -0.9, 0.3) and target
-// (3.3, 0.4, 5.1, 0.5). Worked out with exact fractions, each step rounded to 53 or 24 bits and
-// each vector component to float (the normal is flipped, so its w is -0); rounding every step to
-// float gives the 0x007F values at 0x037F.
+// The products inside each component, the squared lengths, roots and scale factors and the
+// vectors the routine does not store (the probe end, the hit point, the triangle's edges, the
+// normal, the side and facing axes) stay on the x87 stack; the segment, the offsets and the two
+// axes handed on are floats. A contact probe from (1.1, 2.3, -0.7) with offset (0.3, -1.7, 0.2),
+// probe factor 1.7, hit fraction 0.37, the triangle (0.1, 0.2, 0.3), (1.3, 0.1, -0.2),
+// (0.4, -0.3, 1.7), probe direction (0.1, -0.9, 0.3) and target (3.3, 0.4, 5.1, 0.5). Worked out
+// with exact fractions, each step rounded to 53 or 24 bits and the stored components to float
+// (the normal is flipped, so its w is -0); every vector stored as floats would give the segment z
+// 0x3EAE147C, the offset (0xBDE3F140, 0x3F217590, 0xBD97F628), the up z 0x3E953401 and the
+// forward axis (0xBEA8576D, 0x3EB0231C, 0xBF6127EE) at 0x037F.
 TEST_F(SurfaceTest, ContactProbeBitExact) {
   put_floats(guest_data::Float_2FD954, {1.7f});
   fake(guest_addr::AssetManager_SegmentQueryPackage, "Query").pops(8).does([](GuestContext&, const FakeCall& k) {
@@ -116,12 +119,18 @@ TEST_F(SurfaceTest, ContactProbeBitExact) {
   });
   struct Case {
     uint16_t cw;
-    std::vector<uint32_t> offset, up, forward;
+    std::vector<uint32_t> delta, offset, up, forward;
   };
   const Case cases[] = {
-      {0x037F, {0xBDE3F140u, 0x3F217590u, 0xBD97F628u, 0u}, {0x3E4C2C39u, 0x3F6F82A5u, 0x3E953401u, 0x80000000u},
-       {0xBEA8576Du, 0x3EB0231Cu, 0xBF6127EEu, 0u}},
-      {0x007F, {0xBDE3F140u, 0x3F21758Cu, 0xBD97F628u, 0u}, {0x3E4C2C39u, 0x3F6F82A5u, 0x3E953401u, 0x80000000u},
+      {0x037F,
+       {0x3F028F5Du, 0xC038F5C3u, 0x3EAE147Bu, 0u},
+       {0xBDE3F140u, 0x3F21758Eu, 0xBD97F629u, 0u},
+       {0x3E4C2C39u, 0x3F6F82A5u, 0x3E953402u, 0x80000000u},
+       {0xBEA8576Du, 0x3EB0231Du, 0xBF6127EDu, 0u}},
+      {0x007F,
+       {0x3F028F5Du, 0xC038F5C3u, 0x3EAE147Cu, 0u},
+       {0xBDE3F140u, 0x3F21758Cu, 0xBD97F628u, 0u},
+       {0x3E4C2C39u, 0x3F6F82A5u, 0x3E953401u, 0x80000000u},
        {0xBEA8576Eu, 0x3EB0231Cu, 0xBF6127EFu, 0u}},
   };
   auto as_bits = [](const std::vector<float>& v) {
@@ -136,7 +145,7 @@ TEST_F(SurfaceTest, ContactProbeBitExact) {
     put_floats(kEnt + 1264, {0.1f, -0.9f, 0.3f, 0.0f});
     put_floats(kEnt + 1216, {3.3f, 0.4f, 5.1f, 0.5f});
     call_this(PathWalker322E60_AlignToSurface, kEnt, 0u);
-    EXPECT_EQ(as_bits(delta_), (std::vector<uint32_t>{0x3F028F5Du, 0xC038F5C3u, 0x3EAE147Cu, 0u})) << k.cw;
+    EXPECT_EQ(as_bits(delta_), k.delta) << k.cw;
     EXPECT_EQ(as_bits(floats_at(kEnt + 1248, 4)), k.offset) << k.cw;
     EXPECT_EQ(as_bits(up_), k.up) << k.cw;
     EXPECT_EQ(as_bits(forward_), k.forward) << k.cw;

@@ -239,10 +239,10 @@ GUEST_FUNCTION(0x16C4D0, CollectibleItem_Launch) {
   if (segment != 0) {
     auto fp = [&](double v) { return c.fprec(v); };
     double zero = ldf32(guest_data::FloatZero);
-    float d[4];
+    // d = P1 - P0 is not stored: its components stay on the x87 stack like the rest.
+    double d[4];
     for (uint32_t k = 0; k < 4; ++k)
-      d[k] = static_cast<float>(
-          fp(static_cast<double>(ldf32(segment + Vec4::kSize + 4 * k)) - ldf32(segment + 4 * k)));
+      d[k] = fp(static_cast<double>(ldf32(segment + Vec4::kSize + 4 * k)) - ldf32(segment + 4 * k));
     double s = fp(fp(static_cast<double>(d[0]) * d[0]) + fp(static_cast<double>(d[2]) * d[2]));
     if (s < zero) s = zero;
     // The distances, the speed and the flight time stay on the x87 stack until they are stored.

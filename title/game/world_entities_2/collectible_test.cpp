@@ -150,10 +150,11 @@ TEST_F(CollectibleTest, LaunchOnAnArc) {
   EXPECT_EQ(ldf32(kObj + 1056), 2.5f);
 }
 
-// The horizontal distance, its root, the speed and the flight time stay on the x87 stack: from
-// (0.3, 1.1, -0.7, 1) to (7.9, 2.3, 4.1, 1) with K1 0.37 and K2 0.013, the flight time and the
-// velocity x, y, z. Worked out with exact fractions from the arc's formulas, each step rounded to
-// 53 or 24 bits, the stores to float; a float flight time gives velocity y 0x3D2F1BE9 at 0x037F.
+// The difference d, the horizontal distance, its root, the speed and the flight time stay on the
+// x87 stack: from (0.3, 1.1, -0.7, 1) to (7.9, 2.3, 4.1, 1) with K1 0.37 and K2 0.013, the flight
+// time and the velocity x, y, z. Worked out with exact fractions from the arc's formulas, each step
+// rounded to 53 or 24 bits, the stores to float; a float flight time gives velocity y 0x3D2F1BE9
+// at 0x037F, d stored as floats 0x3D2F1BE6.
 TEST_F(CollectibleTest, LaunchArcKeepsItsIntermediatesUnrounded) {
   put_floats(guest_data::Float_311A50, {0.37f});
   put_floats(guest_data::Float_311A4C, {0.013f});
@@ -161,7 +162,7 @@ TEST_F(CollectibleTest, LaunchArcKeepsItsIntermediatesUnrounded) {
   struct Case {
     uint16_t cw;
     uint32_t t, vx, vy, vz;
-  } cases[] = {{0x037F, 0x4101A64Au, 0x3F701B0Eu, 0x3D2F1BE6u, 0x3F17A54Cu},
+  } cases[] = {{0x037F, 0x4101A64Au, 0x3F701B0Eu, 0x3D2F1BE5u, 0x3F17A54Cu},
                {0x007F, 0x4101A64Au, 0x3F701B0Fu, 0x3D2F1BE9u, 0x3F17A54Cu}};
   for (const Case& k : cases) {
     c.g_fpu_cw = k.cw;

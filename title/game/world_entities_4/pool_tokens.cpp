@@ -41,10 +41,6 @@ double build_draw(GuestContext& c) {
   return c.fprec_mul(static_cast<double>(seed >> 1), ldf32(guest_data::RandomFloatScale));
 }
 
-double bmul(GuestContext& c, double a, double b) { return c.fprec(a * b); }
-double badd(GuestContext& c, double a, double b) { return c.fprec(a + b); }
-double bsub(GuestContext& c, double a, double b) { return c.fprec(a - b); }
-
 }  // namespace
 
 GUEST_FUNCTION(0x1775D0, PoolEntity_ReleasePieces) {
@@ -84,14 +80,15 @@ GUEST_FUNCTION(0x178FA0, PoolEntity_BuildPieces) {
   float a = ldf32(rec + PiecePoolRecord::kStartAngle);
   const uint32_t point = rec + PiecePoolRecord::kPoint;
   float sx = ldf32(point + Vec4::kX);
-  float sy = static_cast<float>(badd(c, ldf32(point + Vec4::kY), ldf32(rec + PiecePoolRecord::kHeight)));
+  float sy = static_cast<float>(
+      c.fprec_add(ldf32(point + Vec4::kY), ldf32(rec + PiecePoolRecord::kHeight)));
   float sz = ldf32(point + Vec4::kZ);
   uint32_t sw = ld32(point + Vec4::kW);
   uint16_t flags = ld16(rec + PiecePoolRecord::kFlags);
   if ((flags & PiecePoolRecord::kUseSecondPoint) != 0)
     GuestVec4{point}.copy_from(GuestVec4{rec + PiecePoolRecord::kSecondPoint});
   float r_max = ldf32(rec + PiecePoolRecord::kRingScatter);
-  float r_min = static_cast<float>(bmul(c, r_max, ldf32(guest_data::Float_2F61A0)));
+  float r_min = static_cast<float>(c.fprec_mul(r_max, ldf32(guest_data::Float_2F61A0)));
   uint32_t character = ld32(guest_data::ActiveCharacter);
   if (character != 0) {
     c.icall_this(site(2), guest_addr::Character_IsInState17Or18, character);
@@ -120,10 +117,10 @@ GUEST_FUNCTION(0x178FA0, PoolEntity_BuildPieces) {
       // live on across the calls below, as floats.
       double u1 = build_draw(c);
       double u2 = build_draw(c);
-      double r = badd(c, r_min, bmul(c, u1, bsub(c, r_max, r_min)));
-      if ((i & 1) != 0) r = bmul(c, r, ldf32(guest_data::FloatMinusOne));
-      float radius = static_cast<float>(badd(c, r, ldf32(rec + PiecePoolRecord::kRingBase)));
-      float h = static_cast<float>(bmul(c, u2, ldf32(rec + PiecePoolRecord::kStartScatter)));
+      double r = c.fprec_add(r_min, c.fprec_mul(u1, c.fprec_sub(r_max, r_min)));
+      if ((i & 1) != 0) r = c.fprec_mul(r, ldf32(guest_data::FloatMinusOne));
+      float radius = static_cast<float>(c.fprec_add(r, ldf32(rec + PiecePoolRecord::kRingBase)));
+      float h = static_cast<float>(c.fprec_mul(u2, ldf32(rec + PiecePoolRecord::kStartScatter)));
       uint32_t bit = 1u << (i & 31);
       if ((ld16(rec + PiecePoolRecord::kRemovedMask) & bit) == 0) {
         c.icall_cdecl(site(6), guest_addr::MemAlloc, Piece::kSize, 0u);
@@ -150,15 +147,17 @@ GUEST_FUNCTION(0x178FA0, PoolEntity_BuildPieces) {
           double sn = x87_step::fsin(c, a);
           double cs = x87_step::fcos(c, a);
           uint32_t goal = piece + Piece::kGoal;
-          stf32(goal + Vec4::kX, static_cast<float>(bsub(c, ldf32(goal + Vec4::kX), c.fprec_mul(radius, sn))));
-          stf32(goal + Vec4::kZ, static_cast<float>(bsub(c, ldf32(goal + Vec4::kZ), c.fprec_mul(radius, cs))));
+          stf32(goal + Vec4::kX,
+                static_cast<float>(c.fprec_sub(ldf32(goal + Vec4::kX), c.fprec_mul(radius, sn))));
+          stf32(goal + Vec4::kZ,
+                static_cast<float>(c.fprec_sub(ldf32(goal + Vec4::kZ), c.fprec_mul(radius, cs))));
           if (fresh || (ld16(rec + PiecePoolRecord::kStartMask) & bit) != 0) {
             if ((flags & PiecePoolRecord::kDelayByIndex) != 0)
               st16(piece + Piece::kSpawnDelay, static_cast<uint16_t>(i * ld16(rec + PiecePoolRecord::kDelayStep)));
             float x = sx, z = sz;
             if (h != ldf32(guest_data::FloatZero)) {
-              x = static_cast<float>(bsub(c, x, c.fprec_mul(h, sn)));
-              z = static_cast<float>(bsub(c, z, c.fprec_mul(h, cs)));
+              x = static_cast<float>(c.fprec_sub(x, c.fprec_mul(h, sn)));
+              z = static_cast<float>(c.fprec_sub(z, c.fprec_mul(h, cs)));
             }
             uint32_t start = piece + Piece::kLaunch;
             stf32(start + Vec4::kX, x);
@@ -171,7 +170,7 @@ GUEST_FUNCTION(0x178FA0, PoolEntity_BuildPieces) {
           c.icall_this(site(8), guest_addr::List_Append, self + PoolPieceEntity::kListHead, piece);
         }
       }
-      a = static_cast<float>(badd(c, a, step));
+      a = static_cast<float>(c.fprec_add(a, step));
     }
     c.icall_cdecl(site(9), guest_addr::MemAlloc, PieceRenderer::kSize, 0u);
     uint32_t renderer = c.g_eax;
@@ -181,9 +180,11 @@ GUEST_FUNCTION(0x178FA0, PoolEntity_BuildPieces) {
       st32(renderer + PieceRenderer::kPieceList, 0);
       c.icall_this(site(11), guest_addr::SceneObject_Attach, ld32(self + RegisteredObject::kSceneObject), renderer);
       st32(renderer + PieceRenderer::kPieceList, self + PoolPieceEntity::kListHead);
-      float near_sq = static_cast<float>(bsub(c, ldf32(rec + PiecePoolRecord::kNearSq), ldf32(guest_data::FloatHundred)));
+      float near_sq = static_cast<float>(
+          c.fprec_sub(ldf32(rec + PiecePoolRecord::kNearSq), ldf32(guest_data::FloatHundred)));
       stf32(renderer + PieceRenderer::kNearSq, near_sq);
-      stf32(renderer + PieceRenderer::kFarSq, static_cast<float>(badd(c, near_sq, ldf32(guest_data::FloatHundred))));
+      stf32(renderer + PieceRenderer::kFarSq,
+            static_cast<float>(c.fprec_add(near_sq, ldf32(guest_data::FloatHundred))));
     }
     c.icall_this(site(12), guest_addr::Random_LoadState, guest_data::GameRandomSeed, saved.addr());
   }

@@ -21,12 +21,9 @@ inline constexpr uint32_t kFallSlideHit = 0x04;  // bit of the caller's result w
 
 uint32_t fall_item_kind(uint32_t piece) { return ld32(ld32(piece + Piece::kMainItem) + PieceKind::kItemTypeId); }
 
-double fall_add(GuestContext& c, double a, double b) { return c.fprec(a + b); }
-double fall_mul(GuestContext& c, double a, double b) { return c.fprec(a * b); }
-
 // x *= k for a float field.
 void fall_scale_field(GuestContext& c, uint32_t field, double k) {
-  stf32(field, static_cast<float>(fall_mul(c, ldf32(field), k)));
+  stf32(field, static_cast<float>(c.fprec_mul(ldf32(field), k)));
 }
 
 // Casts pos -> pos + (dx, dy, dz, dw) through Segment_CastForDistance; true on a hit.
@@ -68,8 +65,9 @@ GUEST_FUNCTION(0x1781C0, Piece_FallStep) {
   uint32_t self = c.g_ecx;
   uint32_t pos = c.arg(0);
   uint32_t flags = c.arg(1);
-  stf32(pos + Vec4::kY, static_cast<float>(fall_add(c, ldf32(pos + Vec4::kY),
-                                                    fall_mul(c, ldf32(self + Piece::kVelocityY), ldf32(guest_data::Float_2FCE58)))));
+  stf32(pos + Vec4::kY, static_cast<float>(c.fprec_add(
+                            ldf32(pos + Vec4::kY), c.fprec_mul(ldf32(self + Piece::kVelocityY),
+                                                               ldf32(guest_data::Float_2FCE58)))));
   float vy = static_cast<float>(c.fprec(static_cast<double>(ldf32(self + Piece::kVelocityY)) - ldf32(self + Piece::kGravity)));
   stf32(self + Piece::kVelocityY, vy);
   float floor_v = -ldf32(self + Piece::kFallLimit);
@@ -87,7 +85,7 @@ GUEST_FUNCTION(0x1781C0, Piece_FallStep) {
     st8(self + Piece::kFlagsB, ld8(self + Piece::kFlagsB) | Piece::kAboveGoal);
     if ((ld8(self + Piece::kFlagsA) & Piece::kProbeGoal) != 0) {
       float lift = fall_item_kind(self) == PieceKind::kHundred ? kFallProbeLiftHundred : kFallProbeLift;
-      stf32(goal + Vec4::kY, static_cast<float>(fall_add(c, ldf32(goal + Vec4::kY), lift)));
+      stf32(goal + Vec4::kY, static_cast<float>(c.fprec_add(ldf32(goal + Vec4::kY), lift)));
       float d[4];
       for (uint32_t i = 0; i < 4; ++i)
         d[i] = static_cast<float>(c.fprec(static_cast<double>(ldf32(goal + 4 * i)) - ldf32(pos + 4 * i)));
@@ -106,42 +104,52 @@ GUEST_FUNCTION(0x1781C0, Piece_FallStep) {
   }
   c.g_eax = 0;
   if ((ld8(self + Piece::kFlagsA) & Piece::kSliding) == 0) {
-    stf32(pos + Vec4::kX, static_cast<float>(fall_add(c, ldf32(pos + Vec4::kX), ldf32(self + Piece::kVelocityX))));
-    stf32(pos + Vec4::kZ, static_cast<float>(fall_add(c, ldf32(pos + Vec4::kZ), ldf32(self + Piece::kVelocityZ))));
+    stf32(pos + Vec4::kX,
+          static_cast<float>(c.fprec_add(ldf32(pos + Vec4::kX), ldf32(self + Piece::kVelocityX))));
+    stf32(pos + Vec4::kZ,
+          static_cast<float>(c.fprec_add(ldf32(pos + Vec4::kZ), ldf32(self + Piece::kVelocityZ))));
     c.ret(8);
     return;
   }
   float old = ldf32(self + Piece::kSpeed);
   double growth = fall_item_kind(self) == PieceKind::kFirst ? ldf32(guest_data::FloatThreeTenths) : ldf32(guest_data::FloatHalf);
-  stf32(self + Piece::kSpeed, static_cast<float>(fall_add(c, old, growth)));
+  stf32(self + Piece::kSpeed, static_cast<float>(c.fprec_add(old, growth)));
   bool hit;
   float dist;
   {
     GuestLocal out(c, 4, 4);
     stf32(out.addr(), 0.0f);
-    float dx = static_cast<float>(fall_mul(c, old, ldf32(self + Piece::kVelocityX)));
-    float dz = static_cast<float>(fall_mul(c, old, ldf32(self + Piece::kVelocityZ)));
+    float dx = static_cast<float>(c.fprec_mul(old, ldf32(self + Piece::kVelocityX)));
+    float dz = static_cast<float>(c.fprec_mul(old, ldf32(self + Piece::kVelocityZ)));
     hit = fall_cast(c, site(2), pos, dx, 0.0f, dz, 0.0f, out.addr());
     dist = ldf32(out.addr());
   }
   if (!hit) {
     double f = ldf32(self + Piece::kSpeed);
-    stf32(pos + Vec4::kX, static_cast<float>(fall_add(c, ldf32(pos + Vec4::kX), fall_mul(c, ldf32(self + Piece::kVelocityX), f))));
-    stf32(pos + Vec4::kZ, static_cast<float>(fall_add(c, ldf32(pos + Vec4::kZ), fall_mul(c, ldf32(self + Piece::kVelocityZ), f))));
+    stf32(pos + Vec4::kX,
+          static_cast<float>(
+              c.fprec_add(ldf32(pos + Vec4::kX), c.fprec_mul(ldf32(self + Piece::kVelocityX), f))));
+    stf32(pos + Vec4::kZ,
+          static_cast<float>(
+              c.fprec_add(ldf32(pos + Vec4::kZ), c.fprec_mul(ldf32(self + Piece::kVelocityZ), f))));
     c.g_eax = 0;
     c.ret(8);
     return;
   }
-  stf32(pos + Vec4::kX, static_cast<float>(fall_add(c, ldf32(pos + Vec4::kX), fall_mul(c, ldf32(self + Piece::kVelocityX), dist))));
-  stf32(pos + Vec4::kZ, static_cast<float>(fall_add(c, ldf32(pos + Vec4::kZ), fall_mul(c, ldf32(self + Piece::kVelocityZ), dist))));
+  stf32(pos + Vec4::kX,
+        static_cast<float>(c.fprec_add(ldf32(pos + Vec4::kX),
+                                       c.fprec_mul(ldf32(self + Piece::kVelocityX), dist))));
+  stf32(pos + Vec4::kZ,
+        static_cast<float>(c.fprec_add(ldf32(pos + Vec4::kZ),
+                                       c.fprec_mul(ldf32(self + Piece::kVelocityZ), dist))));
   double damp = ldf32(guest_data::FloatMinusOne);
   fall_scale_field(c, self + Piece::kVelocityX, damp);
   fall_scale_field(c, self + Piece::kVelocityZ, damp);
   // The point as far beyond the position as the goal lies before it; its fourth component is the
   // goal's own, so the realigned goal keeps its w.
   double px = ldf32(pos + Vec4::kX), pz = ldf32(pos + Vec4::kZ);
-  float mx = static_cast<float>(c.fprec(fall_add(c, px, px) - ldf32(goal + Vec4::kX)));
-  float mz = static_cast<float>(c.fprec(fall_add(c, pz, pz) - ldf32(goal + Vec4::kZ)));
+  float mx = static_cast<float>(c.fprec(c.fprec_add(px, px) - ldf32(goal + Vec4::kX)));
+  float mz = static_cast<float>(c.fprec(c.fprec_add(pz, pz) - ldf32(goal + Vec4::kZ)));
   c.icall_cdecl(site(3), guest_addr::FindGroundBelowPoint, mx, ldf32(pos + Vec4::kY), mz, ldf32(goal + Vec4::kW), goal,
                 kFallGroundLift);
   st32(flags, ld32(flags) | kFallSlideHit);

@@ -53,7 +53,7 @@ bool entries_aim(GuestContext& c, uint32_t ret, uint32_t self, uint32_t target, 
   c.icall_this(ret + 1, guest_addr::GameObject_YawFromPoint, self, target);
   float yaw = static_cast<float>(c.fpop());
   uint32_t o = rec + AimedPlacementRecord::kOrigin;
-  auto delta = [&](uint32_t k) { return c.fprec(static_cast<double>(ldf32(o + k)) - ldf32(target + k)); };
+  auto delta = [&](uint32_t k) { return c.fprec_sub(ldf32(o + k), ldf32(target + k)); };
   double dx = delta(Vec4::kX), dy = delta(Vec4::kY), dz = delta(Vec4::kZ), dw = delta(Vec4::kW);
   auto sq = [&](double v) { return c.fprec_mul(v, v); };
   double s = c.fprec(c.fprec(c.fprec(sq(dw) + sq(dz)) + sq(dx)) + sq(dy));

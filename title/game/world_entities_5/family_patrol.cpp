@@ -37,7 +37,7 @@ struct PatrolDelta {
 };
 
 PatrolDelta patrol_delta(GuestContext& c, uint32_t p, uint32_t q) {
-  auto d = [&](uint32_t k) { return c.fprec(static_cast<double>(ldf32(p + k)) - ldf32(q + k)); };
+  auto d = [&](uint32_t k) { return c.fprec_sub(ldf32(p + k), ldf32(q + k)); };
   return {d(Vec4::kX), d(Vec4::kY), d(Vec4::kZ), d(Vec4::kW)};
 }
 

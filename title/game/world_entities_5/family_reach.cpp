@@ -49,10 +49,10 @@ constexpr uint32_t kGroupSetUpSlot37 = 37;
 constexpr uint8_t kGroupSetUpBit = 0x01;        // bit 0 of +1343
 constexpr uint32_t kGroupFlags1343 = 1343;
 
-double reach_sq(GuestContext& c, double v) { return c.fprec(v * v); }
+double reach_sq(GuestContext& c, double v) { return c.fprec_mul(v, v); }
 
 double reach_diff(GuestContext& c, uint32_t a, uint32_t b) {
-  return c.fprec(static_cast<double>(ldf32(a)) - ldf32(b));
+  return c.fprec_sub(ldf32(a), ldf32(b));
 }
 
 // The three-dimensional distance of the path choice: 0.0 below the title's zero.

@@ -260,9 +260,7 @@ GUEST_FUNCTION(0x1857C0, EntityE13_Update) {
     st8(scene + SceneObjectApi::kWorldValid, 0);
     uint32_t pos = scene + SceneObjectApi::kPosition;
     uint32_t anchor = record + ProjMotion::kAnchor;
-    auto diff = [&](uint32_t k) {
-      return c.fprec(static_cast<double>(ldf32(pos + 4 * k)) - ldf32(anchor + 4 * k));
-    };
+    auto diff = [&](uint32_t k) { return c.fprec_sub(ldf32(pos + 4 * k), ldf32(anchor + 4 * k)); };
     double dx = diff(0), dy = diff(1), dz = diff(2);
     double y = dy;
     double s = c.fprec(c.fprec(dx * dx) + c.fprec(c.fprec(dz * dz) + c.fprec(dy * dy)));

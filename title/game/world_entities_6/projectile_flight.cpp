@@ -52,7 +52,7 @@ void flight_to_target(GuestContext& c, uint32_t self, uint32_t p, double d[4]) {
   }
 }
 
-double flight_sq(GuestContext& c, double v) { return c.fprec(v * v); }
+double flight_sq(GuestContext& c, double v) { return c.fprec_mul(v, v); }
 
 // Normalises (x, y, z) when its length exceeds the shortest normalised length; w = K0 x factor.
 void flight_normalise(GuestContext& c, double n[3], double sum, double& w) {

@@ -66,13 +66,13 @@ void m6_arrive(GuestContext& c, GuestSite site, uint32_t self, uint32_t target, 
 double m6_last_step(GuestContext& c, uint32_t self, bool xzy) {
   GuestVec4 p{ld32(self + ThirteenModeObject::kSceneObject) + SceneObjectApi::kPosition};
   GuestVec4 s{self + ThirteenModeObject::kSavedPosition};
-  float m[3];
-  for (uint32_t i = 0; i < 3; ++i) m[i] = m6_f32(c.fprec(static_cast<double>(p.get(i)) - s.get(i)));
+  double m[3];  // not stored
+  for (uint32_t i = 0; i < 3; ++i) m[i] = c.fprec_sub(p.get(i), s.get(i));
   int second = xzy ? 2 : 1;
   int third = xzy ? 1 : 2;
-  double q = c.fprec(static_cast<double>(m[0]) * m[0]);
-  q = c.fprec(q + c.fprec(static_cast<double>(m[second]) * m[second]));
-  q = c.fprec(q + c.fprec(static_cast<double>(m[third]) * m[third]));
+  double q = c.fprec_mul(m[0], m[0]);
+  q = c.fprec_add(q, c.fprec_mul(m[second], m[second]));
+  q = c.fprec_add(q, c.fprec_mul(m[third], m[third]));
   double z = ldf32(guest_data::FloatZero);
   return q < z ? z : c.fprec_sqrt(q);
 }
@@ -85,11 +85,11 @@ double m6_camera_distance2(GuestContext& c, uint32_t ret1, uint32_t ret2, const 
     c.icall_cdecl(ret1, guest_addr::CameraOwner_GetCurrentCamera);
     c.icall_this(ret2, guest_addr::Camera_GetVector644, c.g_eax, a.addr());
     GuestVec4 av{c.g_eax};
-    float e[3];
-    for (uint32_t i = 0; i < 3; ++i) e[i] = m6_f32(c.fprec(static_cast<double>(p[i]) - av.get(i)));
-    s = c.fprec(static_cast<double>(e[0]) * e[0]);
-    s = c.fprec(s + c.fprec(static_cast<double>(e[2]) * e[2]));
-    s = c.fprec(s + c.fprec(static_cast<double>(e[1]) * e[1]));
+    double e[3];  // not stored
+    for (uint32_t i = 0; i < 3; ++i) e[i] = c.fprec_sub(p[i], av.get(i));
+    s = c.fprec_mul(e[0], e[0]);
+    s = c.fprec_add(s, c.fprec_mul(e[2], e[2]));
+    s = c.fprec_add(s, c.fprec_mul(e[1], e[1]));
   }
   return s;
 }
@@ -103,23 +103,24 @@ GUEST_FUNCTION(0x09CD70, ThirteenModeObject_CharacterCloseAndAhead) {
   GuestVec4 t{c.arg(1)};
   GuestVec4 pc{ld32(guest_data::ActiveCharacterSceneObject) + CharacterScene::kPosition};
   GuestVec4 po{ld32(self + ThirteenModeObject::kSceneObject) + SceneObjectApi::kPosition};
-  float a[3];
-  float b[3];
+  // a = Pc - Po and b = target - Pc are not stored.
+  double a[3];
+  double b[3];
   for (uint32_t i = 0; i < 3; ++i) {
-    a[i] = m6_f32(c.fprec(static_cast<double>(pc.get(i)) - po.get(i)));
-    b[i] = m6_f32(c.fprec(static_cast<double>(t.get(i)) - pc.get(i)));
+    a[i] = c.fprec_sub(pc.get(i), po.get(i));
+    b[i] = c.fprec_sub(t.get(i), pc.get(i));
   }
-  double dot = c.fprec(static_cast<double>(a[1]) * b[1]);
-  dot = c.fprec(dot + c.fprec(static_cast<double>(a[2]) * b[2]));
-  dot = c.fprec(dot + c.fprec(static_cast<double>(a[0]) * b[0]));
+  double dot = c.fprec_mul(a[1], b[1]);
+  dot = c.fprec_add(dot, c.fprec_mul(a[2], b[2]));
+  dot = c.fprec_add(dot, c.fprec_mul(a[0], b[0]));
   if (dot < static_cast<double>(ldf32(guest_data::FloatZero))) {
     c.set_al(0);
     c.ret(12);
     return;
   }
-  double q = c.fprec(static_cast<double>(a[1]) * a[1]);
-  q = c.fprec(q + c.fprec(static_cast<double>(a[2]) * a[2]));
-  q = c.fprec(q + c.fprec(static_cast<double>(a[0]) * a[0]));
+  double q = c.fprec_mul(a[1], a[1]);
+  q = c.fprec_add(q, c.fprec_mul(a[2], a[2]));
+  q = c.fprec_add(q, c.fprec_mul(a[0], a[0]));
   c.set_al(q > static_cast<double>(ldf32(guest_data::FloatQuarter)) ? 0 : 1);
   c.ret(12);
 }
@@ -159,11 +160,11 @@ GUEST_FUNCTION(0x09F390, ThirteenModeObject_Mode6) {
 
   GuestVec4 pt{ld32(target + RegisteredObject::kSceneObject) + SceneObjectApi::kPosition};
   GuestVec4 ps{ld32(self + ThirteenModeObject::kSceneObject) + SceneObjectApi::kPosition};
-  float d[4];
-  for (uint32_t i = 0; i < 4; ++i) d[i] = m6_f32(c.fprec(static_cast<double>(pt.get(i)) - ps.get(i)));
-  double sum = c.fprec(static_cast<double>(d[2]) * d[2]);
-  sum = c.fprec(sum + c.fprec(static_cast<double>(d[1]) * d[1]));
-  sum = c.fprec(sum + c.fprec(static_cast<double>(d[0]) * d[0]));
+  double d[4];  // not stored
+  for (uint32_t i = 0; i < 4; ++i) d[i] = c.fprec_sub(pt.get(i), ps.get(i));
+  double sum = c.fprec_mul(d[2], d[2]);
+  sum = c.fprec_add(sum, c.fprec_mul(d[1], d[1]));
+  sum = c.fprec_add(sum, c.fprec_mul(d[0], d[0]));
   double z = ldf32(guest_data::FloatZero);
   double dist = sum < z ? 0.0 : c.fprec_sqrt(sum);
 

@@ -139,22 +139,36 @@ TEST_F(Mode6Test, ArrivalInTheMainPhase) {
   EXPECT_EQ(ld32(kObj + 1188), 4u);
 }
 
-// The distance to the target stays on the x87 stack for the arrival test: a model of the steps
-// (exact fractions, each x87 step rounded to 53 or 24 bits as the control word says, d to f32)
-// gives 0.053795899845... at 53 bits, below KA, and at 24 bits KA itself.
+// The distance to the target stays on the x87 stack for the arrival test, and so does the
+// difference d = P(target) - P(this). A model of the steps (exact fractions, each x87 step
+// rounded to 53 or 24 bits as the control word says, d kept) gives 0.053795899845... at 53 bits,
+// below KA, and at 24 bits KA itself. The target at z 10 and the object at z 2^-24 are 10 - 2^-24
+// apart, below KA = 10 at 53 bits; rounded to 24 bits the distance is 10, not below.
 TEST_F(Mode6Test, TheArrivalTestKeepsTheDistance) {
-  stf32(guest_data::FloatTenth, 0x1.b8b22ep-5f);  // KA
-  const std::pair<uint16_t, size_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
-  for (const auto& [cw, arrivals] : cases) {
-    SCOPED_TRACE(cw);
-    c.g_fpu_cw = cw;
+  turn_c_->returns_st0(50.0);  // a move never ends near enough
+  struct Case {
+    float ka;
+    std::vector<float> target, self;
+    uint16_t cw;
+    size_t arrivals;
+  };
+  const std::vector<float> t1 = {-0.158f, -0.238f, -0.062f, 1.0f},
+                           s1 = {-0.207f, -0.26f, -0.059f, 0.0f};
+  const std::vector<float> t2 = {0.0f, 0.0f, 10.0f, 1.0f}, s2 = {0.0f, 0.0f, 0x1.0p-24f, 0.0f};
+  for (const Case& k :
+       {Case{0x1.b8b22ep-5f, t1, s1, 0x037F, 1}, Case{0x1.b8b22ep-5f, t1, s1, 0x007F, 0},
+        Case{10.0f, t2, s2, 0x037F, 1}, Case{10.0f, t2, s2, 0x007F, 0}}) {
+    SCOPED_TRACE(k.cw);
+    SCOPED_TRACE(k.ka);
+    c.g_fpu_cw = k.cw;
+    stf32(guest_data::FloatTenth, k.ka);  // KA
     progress_->clear();
     st32(kObj + 1188, 6);
     st32(kObj + 1204, 0);
-    put_floats(kTargetScene + 200, {-0.158f, -0.238f, -0.062f, 1.0f});
-    put_floats(kScene + 200, {-0.207f, -0.26f, -0.059f, 0.0f});
+    put_floats(kTargetScene + 200, {k.target[0], k.target[1], k.target[2], k.target[3]});
+    put_floats(kScene + 200, {k.self[0], k.self[1], k.self[2], k.self[3]});
     step();
-    EXPECT_EQ(progress_->count(), arrivals);
+    EXPECT_EQ(progress_->count(), k.arrivals);
   }
 }
 
@@ -308,13 +322,29 @@ TEST_F(Mode6Test, CloseAndAheadTable) {
 }
 
 // The squared distance to the character stays on the x87 stack for the compare: a model of the
-// steps (exact fractions, each x87 step rounded to 53 or 24 bits as the control word says, a to
-// f32) gives 0.98049998384... at 53 bits and 0.98049992322... at 24 bits, and the limit is the
-// float between them.
+// steps (exact fractions, each x87 step rounded to 53 or 24 bits as the control word says, a kept)
+// gives 0.98049998384... at 53 bits and 0.98049992322... at 24 bits, and the limit is the float
+// between them.
 TEST_F(Mode6Test, CloseAndAheadKeepsTheSquaredDistance) {
   stf32(guest_data::FloatQuarter, 0x1.f60418p-1f);
   put_floats(kScene + 200, {-0.6f, -0.11f, -2.78f, 0.0f});
   put_floats(0x560000, {0.0f, 0.0f, 10.0f, 0.0f});
+  const std::pair<uint16_t, uint8_t> cases[] = {{0x037F, 0}, {0x007F, 1}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    call_this(ThirteenModeObject_CharacterCloseAndAhead, kObj, 0u, 0x560000u, 1.0f);
+    EXPECT_EQ(c.al(), want);
+  }
+}
+
+// a = Pc - Po is not stored: the character at z -2 and the object at z 2^-24 give a.z =
+// -2 - 2^-24, whose square lies above the limit 4 at 0x037F (0); rounded to 24 bits a.z is -2 and
+// q = 4 is within the limit at 0x007F (1). The target beyond the character keeps the dot positive.
+TEST_F(Mode6Test, CloseAndAheadTakesTheDifferencesUnstored) {
+  stf32(guest_data::FloatQuarter, 4.0f);
+  put_floats(kScene + 200, {0.0f, 0.0f, 0x1.0p-24f, 0.0f});
+  put_floats(0x560000, {0.0f, 0.0f, -10.0f, 0.0f});
   const std::pair<uint16_t, uint8_t> cases[] = {{0x037F, 0}, {0x007F, 1}};
   for (const auto& [cw, want] : cases) {
     SCOPED_TRACE(cw);

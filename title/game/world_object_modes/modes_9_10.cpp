@@ -93,8 +93,8 @@ GUEST_FUNCTION(0x09CF90, ThirteenModeObject_Mode10) {
   uint32_t scene = ld32(self + ThirteenModeObject::kSceneObject);
   GuestVec4 p{scene + SceneObjectApi::kPosition};
   GuestVec4 t{self + ThirteenModeObject::kTargetPoint};
-  float d[4];
-  for (uint32_t i = 0; i < 4; ++i) d[i] = m910_f32(c.fprec(static_cast<double>(p.get(i)) - t.get(i)));
+  double d[4];  // d = P - target is not stored
+  for (uint32_t i = 0; i < 4; ++i) d[i] = c.fprec_sub(p.get(i), t.get(i));
   c.fpush(d[0]);
   c.fpush(d[2]);
   x87_op_fpatan(c);
@@ -104,9 +104,9 @@ GUEST_FUNCTION(0x09CF90, ThirteenModeObject_Mode10) {
   stf32(scene + SceneObjectApi::kYaw, m910_f32(c.fpop()));
   st8(scene + SceneObjectApi::kWorldValid, 0);
   double k0 = ldf32(guest_data::FloatZero);
-  double q = c.fprec(static_cast<double>(d[1]) * d[1]);
-  q = c.fprec(q + c.fprec(static_cast<double>(d[2]) * d[2]));
-  q = c.fprec(q + c.fprec(static_cast<double>(d[0]) * d[0]));
+  double q = c.fprec_mul(d[1], d[1]);
+  q = c.fprec_add(q, c.fprec_mul(d[2], d[2]));
+  q = c.fprec_add(q, c.fprec_mul(d[0], d[0]));
   double dist = !(q >= k0) ? k0 : c.fprec_sqrt(q);
   if (dist < static_cast<double>(ldf32(guest_data::Float_315088))) {
     c.icall_this(site(5), guest_addr::PointListQuery_Advance, query, kM910PointFlag);

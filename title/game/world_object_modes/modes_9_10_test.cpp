@@ -167,7 +167,7 @@ TEST_F(Mode10Test, TheHeadingIsTheStoredArctangent) {
 
 // The distance to the point stays on the x87 stack for the compare with the reach threshold: a
 // model of the steps (exact fractions, each x87 step rounded to 53 or 24 bits as the control word
-// says, d to f32) gives 3.26963302136... at 53 bits and 3.26963329315... at 24 bits, and the
+// says, d kept) gives 3.26963298727... at 53 bits and 3.26963329315... at 24 bits, and the
 // threshold is the float between them.
 TEST_F(Mode10Test, TheDistanceIsKeptForTheReachTest) {
   put_floats(kScene + 200, {-2.29f, 2.81f, -0.55f, 0.0f});
@@ -178,6 +178,23 @@ TEST_F(Mode10Test, TheDistanceIsKeptForTheReachTest) {
     c.g_fpu_cw = cw;
     advance_->clear();
     put_floats(kObj + 3128, {-1.49f, 0.25f, -2.42f, 0.0f});
+    call_this(ThirteenModeObject_Mode10, kObj, 0u);
+    EXPECT_EQ(advance_->count(), advances);
+  }
+}
+
+// d = P - target is not stored: the object at z 2^-24 and the point at z 10 are 10 - 2^-24
+// apart, within the reach 10 at 0x037F (the list advances); rounded to 24 bits the distance is 10,
+// not below, at 0x007F.
+TEST_F(Mode10Test, TheReachTakesTheDifferenceUnstored) {
+  stf32(guest_data::Float_315088, 10.0f);
+  const std::pair<uint16_t, size_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
+  for (const auto& [cw, advances] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    advance_->clear();
+    put_floats(kScene + 200, {0.0f, 0.0f, 0x1.0p-24f, 0.0f});
+    put_floats(kObj + 3128, {0.0f, 0.0f, 10.0f, 0.0f});
     call_this(ThirteenModeObject_Mode10, kObj, 0u);
     EXPECT_EQ(advance_->count(), advances);
   }
