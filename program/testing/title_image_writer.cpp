@@ -145,6 +145,11 @@ TitleImageResult title_image_write(const std::vector<TitleImageWord>& words,
   x.base = TitleImage::kBase;
   x.entry_point = kTitleEntryPoint;
   x.kernel_thunk = TitleImage::kThunkTable;
+  x.tls = true;
+  x.tls_raw_start = TitleImage::kTlsTemplate;
+  x.tls_raw_end = TitleImage::kTlsTemplate;
+  x.tls_index = TitleImage::kTlsIndex;
+  x.tls_zero_fill = TitleImage::kTlsZeroFill;
   x.sections = {
       {".text", kXbeSectionExecutable, TitleImage::kCodeFirst,
        TitleImage::kCodeEnd - TitleImage::kCodeFirst,

@@ -18,6 +18,8 @@
 //   `choices` names;
 // - words of tables whose slot order only the image fixes (the application's stages), as the
 //   caller chooses them (TitleImageWord), and the values of title constants the caller gives;
+// - a thread-local storage directory of this writer's choice (kTlsIndex), so that every thread gets
+//   its block;
 // - zero everywhere else: the title's code is translated, so its bytes are never read.
 #pragma once
 
@@ -38,6 +40,11 @@ inline constexpr uint32_t kThunkTableEnd = 0x2EE668;  // the next known datum
 inline constexpr uint32_t kInitialiserTable = 0x4B6000;
 inline constexpr uint32_t kBoundCodeBase = 0x2E8000;
 inline constexpr uint32_t kBoundCodeStride = 0x10;
+// Thread-local storage: a directory whose template is 64 zero bytes (the title's code keeps no
+// data of its own there), its index word at kTlsIndex.
+inline constexpr uint32_t kTlsIndex = 0x4B5F00;
+inline constexpr uint32_t kTlsTemplate = 0x4B5F10;
+inline constexpr uint32_t kTlsZeroFill = 64;
 }  // namespace TitleImage
 
 // A word the caller puts into the image (a slot the image's own order fixes, a constant's value).
