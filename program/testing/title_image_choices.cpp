@@ -1,9 +1,26 @@
 #include "program/testing/title_image_choices.h"
 
+#include <cstring>
+#include <numbers>
+
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_debug_tools.h"
+#include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_scene_base.h"
+#include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_angle_maths.h"
+#include "title/symbols/game_character_a_states_3.h"
+#include "title/symbols/game_class_factories.h"
+#include "title/symbols/game_float_objects.h"
 #include "title/symbols/game_global_setup.h"
+#include "title/symbols/game_object_core.h"
+#include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_progress_flags.h"
+#include "title/symbols/game_state_object.h"
+#include "title/symbols/game_world_entities_2.h"
+#include "title/symbols/platform.h"
 
 namespace {
 
@@ -18,10 +35,62 @@ void put_slots(std::vector<TitleImageWord>& out, uint32_t table,
   for (const SlotWord& s : slots) out.push_back({table + 4 * s.slot, s.function, s.why});
 }
 
+uint32_t float_bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
 }  // namespace
+
+std::vector<TitleImageWord> title_image_known_values() {
+  std::vector<TitleImageWord> words;
+  // The title's float constants whose value the documents give with their address (the names
+  // say it: FloatHalf is the 0.5 of "a x 0.5 (float 0x2EE91C)").
+  const struct {
+    uint32_t address;
+    float value;
+  } floats[] = {
+      {guest_data::FloatOne, 1.0f},          {guest_data::FloatHalf, 0.5f},
+      {guest_data::FloatQuarter, 0.25f},     {guest_data::FloatEighth, 0.125f},
+      {guest_data::FloatThreeQuarters, 0.75f}, {guest_data::FloatOneAndHalf, 1.5f},
+      {guest_data::FloatTwo, 2.0f},          {guest_data::FloatThree, 3.0f},
+      {guest_data::FloatFour, 4.0f},         {guest_data::FloatFive, 5.0f},
+      {guest_data::FloatTen, 10.0f},         {guest_data::FloatTwenty, 20.0f},
+      {guest_data::FloatFifty, 50.0f},       {guest_data::FloatHundred, 100.0f},
+      {guest_data::FloatTenth, 0.1f},        {guest_data::FloatHundredth, 0.01f},
+      {guest_data::FloatThousandth, 0.001f}, {guest_data::FloatTenThousandth, 0.0001f},
+      {guest_data::FloatThreeTenths, 0.3f},  {guest_data::FloatSixTenths, 0.6f},
+      {guest_data::FloatMinusOne, -1.0f},    {guest_data::FloatColourMax, 255.0f},
+      {guest_data::FloatTwoPow32, 4294967296.0f},
+      {guest_data::FloatPi, std::numbers::pi_v<float>},
+      {guest_data::FloatTwoPi, 2 * std::numbers::pi_v<float>},
+      {guest_data::FloatHalfPi, std::numbers::pi_v<float> / 2},
+      {guest_data::FloatMinusHalfPi, -std::numbers::pi_v<float> / 2},
+      {guest_data::FloatMinusPi, -std::numbers::pi_v<float>},
+      {guest_data::FloatQuarterPi, std::numbers::pi_v<float> / 4},
+      {guest_data::FloatMinusQuarterPi, -std::numbers::pi_v<float> / 4},
+      {guest_data::FloatThreeQuarterPi, 3 * std::numbers::pi_v<float> / 4},
+      {guest_data::FloatSixthPi, std::numbers::pi_v<float> / 6},
+      {guest_data::FloatTwelfthPi, std::numbers::pi_v<float> / 12},
+      {guest_data::FloatDegreesToRadians, std::numbers::pi_v<float> / 180},
+  };
+  for (const auto& f : floats) words.push_back({f.address, float_bits(f.value), "a named constant"});
+  const double two_pi = 2 * std::numbers::pi;
+  uint64_t bits;
+  std::memcpy(&bits, &two_pi, 8);
+  words.push_back({guest_data::DoubleTwoPi, static_cast<uint32_t>(bits), "a named constant"});
+  words.push_back({guest_data::DoubleTwoPi + 4, static_cast<uint32_t>(bits >> 32), "a named constant"});
+  return words;
+}
 
 std::vector<TitleImageWord> title_image_chosen_words() {
   std::vector<TitleImageWord> words;
+  // The rates the game's per-frame constants were tuned at and its time scale: the display's 60
+  // frames a second, time at its own pace.
+  words.push_back({guest_data::BaseRate, 60, "the rate the game's constants were tuned at"});
+  words.push_back({guest_data::TickRate, 60, "the tick rate of tick-based quantities"});
+  words.push_back({guest_data::TimeScale, float_bits(1.0f), "time at its own pace"});
   // Values of the title's data that the code reads from the image: the two heaps' region sizes
   // (heap 0, the default heap, gets most of the console's 64 MB beside the frame buffers) and the
   // alignment of each alignment class (class c aligns to 16 << (c - 1)).

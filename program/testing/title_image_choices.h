@@ -9,6 +9,8 @@
 
 #include "program/testing/title_image_writer.h"
 
+// The values of the title's constants that the documents give.
+std::vector<TitleImageWord> title_image_known_values();
 // The words (application stages and hooks, the renderer's and pad manager's tables).
 std::vector<TitleImageWord> title_image_chosen_words();
 // Where the bindings of the start-up and shut-down stages go.
