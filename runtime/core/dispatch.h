@@ -2,8 +2,9 @@
 //
 // Every translated guest function is a host function without arguments; the table maps guest entry
 // addresses to them. Indirect calls of translated code (function pointers, virtual slots, the
-// kernel thunk table) go through icall_sequence(); the runtime calls guest routines by address
-// with dispatch_lookup().
+// kernel thunk table) go through icall_sequence(); the runtime finds the guest routines it starts
+// by address (thread starts, DPCs, interrupt routines, completion routines, exception handlers,
+// device callbacks) with guest_routine_resolve(), which resolves what such a call resolves.
 #pragma once
 
 #include <atomic>
@@ -198,6 +199,17 @@ inline GuestFn icall_resolve(uint32_t t) {
     fn = unplaced_target(t);
   }
   return fn;
+}
+
+// The host function of a guest routine that the runtime starts by its guest address (a thread
+// start routine, an APC or I/O completion routine, a DPC or timer routine, an interrupt service
+// routine, a synchronisation routine, an exception handler): what an indirect call to that address
+// resolves to (icall_resolve), so a routine the title hands on as an unplaced function's synthetic
+// address runs as it would when called. Null for address 0 and for an address nothing answers
+// for. A kernel thunk address notes its slot in the calling thread's kernel-call slot, as a call
+// does: the routine is meant to run on the thread that resolved it.
+inline GuestFn guest_routine_resolve(uint32_t guest) {
+  return guest != 0 ? icall_resolve(guest) : nullptr;
 }
 
 // The indirect-call sequence: push the return address, note the target, test it against the

@@ -426,4 +426,47 @@ TEST_F(ThreadsTest, WorkerRunsOnItsOwnStackAndSignalsItsObjectAtTheEnd) {
   }));
 }
 
+// A start routine that is an unplaced function, by its synthetic address, runs as the main
+// thread, as an inline worker and as a worker of its own.
+TEST_F(ThreadsTest, UnplacedStartRoutinesRunOnEveryKindOfThread) {
+  auto& main = fake_unplaced("Threads_TestUnplacedMain").pops(8);
+  auto& inline_worker = fake_unplaced("Threads_TestUnplacedInline").pops(8);
+  EXPECT_EQ(create(true, unplaced_guest_address("Threads_TestUnplacedMain"), 0xAAAA, 0xBBBB),
+            STATUS_SUCCESS);
+  ASSERT_EQ(main.count(), 1u);
+  EXPECT_EQ(main.call(0).args[0], 0xAAAAu);
+  EXPECT_EQ(main.call(0).args[1], 0xBBBBu);
+
+  kernel_test_setenv("RECOMP_WORKERS", "inline");
+  EXPECT_EQ(create(false, unplaced_guest_address("Threads_TestUnplacedInline")), STATUS_SUCCESS);
+  EXPECT_EQ(inline_worker.count(), 1u);
+  kernel_test_setenv("RECOMP_WORKERS", nullptr);
+
+  // A worker of its own runs a host function of the test's own table (the fakes record on the
+  // test's thread only).
+  const UnplacedEntry table[] = {{"Threads_TestUnplacedWorker", worker_body}};
+  dispatch_set_unplaced(table, 1);
+  s_worker_runs = 0;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(create(true, unplaced_guest_address("Threads_TestUnplacedWorker"), 3, 4),
+            STATUS_SUCCESS);
+  const uint32_t object = guest_thread_object_for_handle(ld32(kHandleVar));
+  ASSERT_NE(object, 0u);
+  EXPECT_TRUE(wait_until([object](std::string& seen) {
+    seen = "the thread object's signal state " + std::to_string(signalled(object));
+    return signalled(object) != 0;
+  }));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(s_worker_runs.load(), 1);
+  EXPECT_EQ(s_worker_args.load(), 7u);
+}
+
+TEST_F(ThreadsTest, ApcRoutineMayBeAnUnplacedFunction) {
+  auto& apc = fake_unplaced("Threads_TestUnplacedApc").pops(12);
+  apc_run_guest(unplaced_guest_address("Threads_TestUnplacedApc"), 0x1000, 0x2000);
+  ASSERT_EQ(apc.count(), 1u);
+  EXPECT_EQ(apc.call(0).args[0], 0x1000u);
+  EXPECT_EQ(apc.call(0).args[1], 0x2000u);
+}
+
 }  // namespace
