@@ -254,8 +254,15 @@ void create_system_thread(bool ex, uint32_t handle_variable, uint32_t tls_size,
                    "  [KERNEL] PsCreateSystemThreadEx: out of thread stacks, running worker 0x%08X "
                    "inline\n",
                    routine);
-      std::fflush(stderr);
     }
+    // The kernel cannot tell a routine that returns from one the title runs for good (the sound
+    // system's output thread): such a routine keeps its creator from ever going on.
+    std::fprintf(stderr,
+                 "  [KERNEL] WARNING: %s: no worker stack left; start routine 0x%08X runs inline "
+                 "and the creating thread goes on only when it returns (never, for a routine "
+                 "that runs for good)\n",
+                 name, routine);
+    std::fflush(stderr);
     run_worker_inline(fn, context1, context2);
     c.g_eax = STATUS_SUCCESS;
     return;

@@ -154,6 +154,32 @@ TEST_F(ThreadsTest, InlineWorkersRunOnTheCallerAndMayTerminate) {
   EXPECT_EQ(ld32(kHandleVar), 0xBEEF0002u);  // inline: the placeholder stays
 }
 
+// With every worker stack taken the routine runs inline on the creator, and a warning names it:
+// a routine that never returns would hold the creator there for good.
+TEST_F(ThreadsTest, WithoutAWorkerStackTheRoutineRunsInlineWithAWarning) {
+  run_main_thread();
+  uint32_t taken[8];
+  for (uint32_t& stack : taken) {
+    stack = worker_stack_alloc();
+    ASSERT_NE(stack, 0u);
+  }
+  auto& worker = fake(kRoutine, "worker").pops(8);
+  for (bool ex : {true, false}) {
+    worker.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(create(ex, kRoutine), STATUS_SUCCESS);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(worker.count(), 1u) << "ran inline, on this thread";
+    const std::string warning = std::string("  [KERNEL] WARNING: ") +
+                                (ex ? "PsCreateSystemThreadEx" : "PsCreateSystemThread") +
+                                ": no worker stack left; start routine 0x00012000 runs inline and "
+                                "the creating thread goes on only when it returns (never, for a "
+                                "routine that runs for good)\n";
+    EXPECT_NE(err.find(warning), std::string::npos) << err;
+  }
+  for (uint32_t stack : taken) worker_stack_free(stack);
+}
+
 // A worker run on the caller's thread starts at the control word of a new thread, whatever the
 // caller runs at, and leaves the caller's word as it was, also when it terminates.
 TEST_F(ThreadsTest, InlineWorkersStartAtTheNewThreadControlWord) {
