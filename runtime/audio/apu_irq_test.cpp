@@ -63,4 +63,21 @@ TEST_F(ApuIrq, EnabledStatusRunsTheRoutineUntilCleared) {
   EXPECT_EQ(isr.count(), 2u);
 }
 
+// An interrupt routine that is an unplaced function, by its synthetic address, is delivered to as
+// a placed one is: the delivery's check and the run resolve it alike.
+TEST_F(ApuIrq, UnplacedRoutineIsDeliveredTo) {
+  FakeGuestFunction& isr = fake_unplaced("Apu_TestUnplacedIsr").pops(8).returns(1);
+  const uint32_t routine = unplaced_guest_address("Apu_TestUnplacedIsr");
+  ASSERT_NE(routine, 0u);
+  const uint32_t object = connect(5, routine, 0xC0DE, kObj);
+  apu_reg_write(s, kApuIntEnable, 0x9, 4);
+  apu_raise(s, kApuIntPeriodBit);
+  apu_update_irq(s);
+  const std::string err = deliver();
+  ASSERT_EQ(isr.count(), 1u);
+  EXPECT_EQ(isr.call(0).args[0], object);
+  EXPECT_NE(err.find("[APU] interrupt delivered to 0xFC000000 -> claimed\n"), std::string::npos)
+      << err;
+}
+
 }  // namespace

@@ -199,7 +199,7 @@ int apu_run_isr() {
   const uint32_t object = interrupt_object_for_vector(kApuVector);
   if (object == 0) return -1;
   const uint32_t routine = ld32(object + kKInterruptRoutine);
-  GuestFn fn = dispatch_lookup(routine);
+  GuestFn fn = guest_routine_resolve(routine);
   if (fn == nullptr) return -1;
   GuestContext& c = guest_ctx();
   c.push(ld32(object + kKInterruptContext));
@@ -241,7 +241,7 @@ void apu_deliver_interrupt(MCPXAPUState* s) {
   if (g_apu_irq_line.load() == 0) return;
   const uint32_t object = interrupt_object_for_vector(kApuVector);
   if (object == 0) return;
-  if (dispatch_lookup(ld32(object + kKInterruptRoutine)) == nullptr) return;
+  if (guest_routine_resolve(ld32(object + kKInterruptRoutine)) == nullptr) return;
   static thread_local bool has_tib = false;
   if (!has_tib) {
     const uint32_t tib = guest_tls_block_alloc();

@@ -31,23 +31,6 @@ constexpr const char* kCaption = "Torvale: The Ember Road";
 // The thread that writes the report (0 until the first entry into the filter).
 std::atomic<DWORD> g_crash_owner{0};
 
-// The symbol services are single-threaded; faults on several threads may ask them at once. A
-// thread that faults again while it holds the lock skips the lookup instead of waiting on itself.
-std::atomic<DWORD> g_symbols_owner{0};
-
-bool symbols_lock() {
-  const DWORD me = GetCurrentThreadId();
-  for (int i = 0; i < 2000; ++i) {
-    DWORD expected = 0;
-    if (g_symbols_owner.compare_exchange_strong(expected, me)) return true;
-    if (expected == me) return false;
-    Sleep(1);
-  }
-  return false;
-}
-
-void symbols_unlock() { g_symbols_owner.store(0); }
-
 // The committed part of this thread's host stack, [low, high).
 void thread_stack_bounds(uintptr_t* low, uintptr_t* high) {
   // The thread block's own address is at GS:[0x30].

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
-#include <unordered_map>
+#include <thread>
 #include <vector>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/core/fnv1a.h"
 #include "runtime/core/memory_layout.h"
 
 IcallCodeRange icall_code_range = {0, 0};
@@ -48,13 +48,6 @@ const UnplacedEntry* s_unplaced = nullptr;
 size_t s_unplaced_count = 0;
 GuestFn s_kernel_entry = nullptr;
 
-struct WildTarget {
-  std::atomic<uint32_t> target;
-  std::atomic<uint64_t> skipped;
-};
-constexpr int kWildTargets = 16;
-WildTarget s_wild[kWildTargets];
-std::atomic<int> s_wild_count{0};
 std::atomic<uint32_t> s_unimpl_count{0};
 
 bool is_power_of_ten(uint64_t n) {
@@ -331,13 +324,13 @@ namespace {
   st32(c.g_esp, ret);
   icall_note_target(t);
   if (wild) {
-    icall_skip_wild_target(t);
+    icall_skip_wild_target(t, ret);
     c.g_eax = 0;
     c.g_esp = esp;
     return;
   }
   if (fn == nullptr) {
-    icall_report_unresolved(t);
+    icall_report_unresolved(t, ret);
     c.g_eax = 0;
     c.g_esp = esp;
     return;
@@ -378,59 +371,191 @@ GuestFn kernel_thunk_target(uint32_t guest) {
   return s_kernel_entry;
 }
 
-void icall_report_unresolved(uint32_t guest) {
+namespace {
+
+// The targets of skipped calls, one table for the three reports. A slot is free while its key is
+// 0; a thread claims it with one compare-exchange of the key and counts with one atomic add, so
+// guest and device threads report at once without a lock, and exactly one of them prints each
+// power of ten.
+enum ReportKind : uint32_t { kReportUnresolved, kReportWild, kReportUnplaced, kReportKinds };
+
+struct ReportSlot {
+  std::atomic<uint64_t> key;      // kKeyUsed | kind << 32 | target (a name's hash); 0 when free
+  std::atomic<const char*> name;  // an unplaced function's name, stored right after the claim
+  std::atomic<uint64_t> count;
+  std::atomic<uint32_t> ret;  // the return address of the latest call that knew one
+};
+constexpr size_t kReportSlots = kSkippedCallTargets;
+static_assert(kReportSlots == 1024, "the slot hash takes 10 bits");
+constexpr uint64_t kKeyUsed = uint64_t{1} << 63;
+ReportSlot s_report[kReportSlots];
+// Calls of targets that found the table full, per report.
+std::atomic<uint64_t> s_report_overflow[kReportKinds];
+std::atomic<bool> s_report_full_said{false};
+std::atomic<bool> s_report_exit_registered{false};
+std::atomic<bool> s_report_summarised{false};
+
+struct Counted {
+  uint64_t count;  // the target's calls so far, or those of the targets not in the table
+  bool in_table;
+};
+
+// Counts one skipped call of a target (an address, or for kReportUnplaced a name).
+Counted report_count(ReportKind kind, uint32_t target, const char* name, uint32_t ret) {
   constexpr auto r = std::memory_order_relaxed;
   dispatch_skipped_calls.fetch_add(1, r);
-  std::fprintf(stderr, "[ICALL] Failed to resolve VA 0x%08X (total calls: %llu)\n", guest,
-               static_cast<unsigned long long>(icall_recent_ring.total.load(r)));
-  std::fprintf(stderr, "  Recent ICALL targets:\n");
-  const auto written = static_cast<uint32_t>(icall_recent_ring.total.load(r));
-  for (uint32_t i = 0; i < 16; ++i) {
-    uint32_t t = icall_recent_ring.slot[(i + written) & 15].load(r);
-    if (t != 0) std::fprintf(stderr, "    [%2u] 0x%08X\n", i, t);
+  if (!s_report_exit_registered.load(r) && !s_report_exit_registered.exchange(true)) {
+    std::atexit(dispatch_report_summary);
+  }
+  if (kind == kReportUnplaced) target = fnv1a32(name, std::strlen(name));
+  const uint64_t key = kKeyUsed | uint64_t{kind} << 32 | target;
+  size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 54);  // 10 bits
+  for (size_t probe = 0; probe < kReportSlots; ++probe, i = (i + 1) % kReportSlots) {
+    ReportSlot& slot = s_report[i];
+    uint64_t held = slot.key.load(std::memory_order_acquire);
+    if (held == 0 && slot.key.compare_exchange_strong(held, key, std::memory_order_acq_rel)) {
+      held = key;
+      if (name != nullptr) slot.name.store(name, std::memory_order_release);
+    }
+    if (held != key) continue;
+    if (kind == kReportUnplaced) {
+      // Another thread claimed the slot a moment ago and is about to store the name.
+      const char* at;
+      while ((at = slot.name.load(std::memory_order_acquire)) == nullptr) {
+        std::this_thread::yield();
+      }
+      if (std::strcmp(at, name) != 0) continue;  // another name of the same hash
+    }
+    if (ret != 0) slot.ret.store(ret, r);
+    return {slot.count.fetch_add(1, r) + 1, true};
+  }
+  if (!s_report_full_said.exchange(true)) {
+    std::fprintf(stderr,
+                 "[ICALL] skipped-call table full (%zu targets): the calls of further targets are "
+                 "counted together per report\n",
+                 kReportSlots);
+  }
+  return {s_report_overflow[kind].fetch_add(1, r) + 1, false};
+}
+
+// "; return address 0x...": the caller of a null target, where it is known.
+void null_caller(char* out, size_t size, uint32_t target, uint32_t ret) {
+  out[0] = '\0';
+  if (target == 0 && ret != 0) std::snprintf(out, size, "; return address 0x%08X", ret);
+}
+
+}  // namespace
+
+void icall_report_unresolved(uint32_t guest, uint32_t ret) {
+  const Counted n = report_count(kReportUnresolved, guest, nullptr, ret);
+  if (!is_power_of_ten(n.count)) return;
+  constexpr auto r = std::memory_order_relaxed;
+  char caller[40];
+  null_caller(caller, sizeof caller, guest, ret);
+  std::fprintf(stderr, "[ICALL] Failed to resolve VA 0x%08X (total calls: %llu; %s: %llu%s)\n",
+               guest, static_cast<unsigned long long>(icall_recent_ring.total.load(r)),
+               n.in_table ? "calls of it" : "calls of targets not in the table",
+               static_cast<unsigned long long>(n.count), caller);
+  if (n.count == 1) {
+    std::fprintf(stderr, "  Recent ICALL targets:\n");
+    const auto written = static_cast<uint32_t>(icall_recent_ring.total.load(r));
+    for (uint32_t i = 0; i < 16; ++i) {
+      uint32_t t = icall_recent_ring.slot[(i + written) & 15].load(r);
+      if (t != 0) std::fprintf(stderr, "    [%2u] 0x%08X\n", i, t);
+    }
   }
   std::fflush(stderr);
 }
 
 void icall_report_unplaced(const char* name) {
-  dispatch_skipped_calls.fetch_add(1, std::memory_order_relaxed);
-  static std::mutex lock;
-  static std::unordered_map<std::string, uint64_t> calls;
-  uint64_t n;
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    n = ++calls[name];
-  }
-  if (!is_power_of_ten(n)) return;
-  std::fprintf(stderr,
-               "[ICALL] Failed to resolve %s (not translated, no guest address; calls: %llu)\n",
-               name, static_cast<unsigned long long>(n));
+  const Counted n = report_count(kReportUnplaced, 0, name, 0);
+  if (!is_power_of_ten(n.count)) return;
+  std::fprintf(stderr, "[ICALL] Failed to resolve %s (not translated, no guest address; %s: %llu)\n",
+               name, n.in_table ? "calls" : "calls of names not in the table",
+               static_cast<unsigned long long>(n.count));
   std::fflush(stderr);
 }
 
-void icall_skip_wild_target(uint32_t guest) {
+void icall_skip_wild_target(uint32_t guest, uint32_t ret) {
+  const Counted n = report_count(kReportWild, guest, nullptr, ret);
+  if (!is_power_of_ten(n.count)) return;
+  char caller[40];
+  null_caller(caller, sizeof caller, guest, ret);
+  const auto total =
+      static_cast<unsigned long long>(icall_recent_ring.total.load(std::memory_order_relaxed));
+  if (n.in_table) {
+    std::fprintf(stderr,
+                 "[ICALL] target 0x%08X is not code -- skipped %llu time(s) (null or wild function "
+                 "pointer, at call #%llu%s)\n",
+                 guest, static_cast<unsigned long long>(n.count), total, caller);
+  } else {
+    std::fprintf(stderr,
+                 "[ICALL] target 0x%08X is not code -- skipped (null or wild function pointer, at "
+                 "call #%llu%s; calls of targets not in the table: %llu)\n",
+                 guest, total, caller, static_cast<unsigned long long>(n.count));
+  }
+  std::fflush(stderr);
+}
+
+void dispatch_report_summary() {
+  struct Line {
+    uint64_t count;
+    uint32_t kind;
+    uint32_t target;
+    uint32_t ret;
+    const char* name;
+  };
+  // Static: the summary may run on a thread with a small host stack, once.
+  static Line lines[kReportSlots];
+  if (s_report_summarised.exchange(true)) return;
   constexpr auto r = std::memory_order_relaxed;
-  dispatch_skipped_calls.fetch_add(1, r);
-  int n = s_wild_count.load(r);
-  int i = 0;
-  while (i < n && s_wild[i].target.load(r) != guest) ++i;
-  if (i == n) {
-    if (n >= kWildTargets) return;  // table full: neither counted nor reported
-    s_wild[i].target.store(guest, r);
-    s_wild[i].skipped.store(0, r);
-    s_wild_count.store(n + 1, r);
+  size_t n = 0;
+  uint64_t total = 0;
+  for (const ReportSlot& slot : s_report) {
+    const uint64_t key = slot.key.load(std::memory_order_acquire);
+    const uint64_t count = slot.count.load(r);
+    if (key == 0 || count == 0) continue;
+    const auto kind = static_cast<uint32_t>(key >> 32) & 3u;
+    lines[n++] = {count, kind, static_cast<uint32_t>(key), slot.ret.load(r),
+                  slot.name.load(std::memory_order_acquire)};
+    total += count;
   }
-  uint64_t count = s_wild[i].skipped.load(r) + 1;
-  s_wild[i].skipped.store(count, r);
-  if (is_power_of_ten(count)) {
-    std::fprintf(
-        stderr,
-        "[ICALL] target 0x%08X is not code -- skipped %llu time(s) (null or wild function "
-        "pointer, at call #%llu)\n",
-        guest, static_cast<unsigned long long>(count),
-        static_cast<unsigned long long>(icall_recent_ring.total.load(std::memory_order_relaxed)));
-    std::fflush(stderr);
+  uint64_t overflow[kReportKinds];
+  for (uint32_t k = 0; k < kReportKinds; ++k) {
+    overflow[k] = s_report_overflow[k].load(r);
+    total += overflow[k];
   }
+  if (total == 0) return;
+  std::sort(lines, lines + n, [](const Line& a, const Line& b) {
+    if (a.count != b.count) return a.count > b.count;
+    if (a.kind != b.kind) return a.kind < b.kind;
+    if (a.target != b.target) return a.target < b.target;
+    return a.name != nullptr && b.name != nullptr && std::strcmp(a.name, b.name) < 0;
+  });
+  std::fprintf(stderr, "[ICALL] summary of skipped calls: %llu call(s)\n",
+               static_cast<unsigned long long>(total));
+  for (size_t i = 0; i < n; ++i) {
+    const Line& l = lines[i];
+    const auto count = static_cast<unsigned long long>(l.count);
+    if (l.kind == kReportUnplaced) {
+      std::fprintf(stderr, "[ICALL]   %s not translated: %llu call(s)\n",
+                   l.name != nullptr ? l.name : "?", count);
+    } else {
+      char caller[48] = "";
+      if (l.target == 0 && l.ret != 0) {
+        std::snprintf(caller, sizeof caller, ", last return address 0x%08X", l.ret);
+      }
+      std::fprintf(stderr, "[ICALL]   0x%08X %s: %llu call(s)%s\n", l.target,
+                   l.kind == kReportWild ? "not code" : "unresolved", count, caller);
+    }
+  }
+  static const char* const kReportWhat[kReportKinds] = {"unresolved", "not code", "not translated"};
+  for (uint32_t k = 0; k < kReportKinds; ++k) {
+    if (overflow[k] == 0) continue;
+    std::fprintf(stderr, "[ICALL]   targets not in the table, %s: %llu call(s)\n", kReportWhat[k],
+                 static_cast<unsigned long long>(overflow[k]));
+  }
+  std::fflush(stderr);
 }
 
 namespace {
@@ -460,6 +585,14 @@ void title_precondition_stop(const char* routine, uint32_t guest) {
 void dispatch_reset_diagnostics() {
   for (auto& s : icall_recent_ring.slot) s.store(0, std::memory_order_relaxed);
   icall_recent_ring.total.store(0, std::memory_order_relaxed);
-  s_wild_count.store(0, std::memory_order_relaxed);
   s_unimpl_count.store(0, std::memory_order_relaxed);
+  for (ReportSlot& slot : s_report) {
+    slot.key.store(0, std::memory_order_relaxed);
+    slot.name.store(nullptr, std::memory_order_relaxed);
+    slot.count.store(0, std::memory_order_relaxed);
+    slot.ret.store(0, std::memory_order_relaxed);
+  }
+  for (auto& n : s_report_overflow) n.store(0, std::memory_order_relaxed);
+  s_report_full_said.store(false);
+  s_report_summarised.store(false);
 }

@@ -2,8 +2,9 @@
 //
 // Every translated guest function is a host function without arguments; the table maps guest entry
 // addresses to them. Indirect calls of translated code (function pointers, virtual slots, the
-// kernel thunk table) go through icall_sequence(); the runtime calls guest routines by address
-// with dispatch_lookup().
+// kernel thunk table) go through icall_sequence(); the runtime finds the guest routines it starts
+// by address (thread starts, DPCs, interrupt routines, completion routines, exception handlers,
+// device callbacks) with guest_routine_resolve(), which resolves what such a call resolves.
 #pragma once
 
 #include <atomic>
@@ -97,13 +98,27 @@ GuestFn kernel_thunk_target(uint32_t guest);
 // replacement. Until then a kernel thunk address resolves to nothing.
 void kernel_call_entry_register(GuestFn entry);
 
-// Reports. Each skipped call (a target nothing answers for) also counts in dispatch_skipped_calls,
-// which the interface checks of the test builds read to leave the stack of such a call alone.
+// Reports of skipped calls. Each skipped call (a target nothing answers for) counts in
+// dispatch_skipped_calls, which the interface checks of the test builds read to leave the stack of
+// such a call alone, and in the count of its target: a bounded table shared by the three reports
+// (an unresolved address, a target that is not code, an unplaced function that is not linked),
+// claimed and counted without a lock. A target's line is printed at its 1st, 10th, 100th ... call
+// with its count; once the table is full a line says so, and the calls of targets not in it are
+// counted per report and printed at the 1st, 10th, 100th ... such call, naming the target. A null
+// target's line names the call's return address (ret; 0 where none is known), so the log names
+// the caller.
 extern std::atomic<uint64_t> dispatch_skipped_calls;
-void icall_report_unresolved(uint32_t guest);
-// An unplaced function that is not linked: reported at its 1st, 10th, 100th ... call.
+inline constexpr size_t kSkippedCallTargets = 1024;  // places in the table of skipped-call targets
+void icall_report_unresolved(uint32_t guest, uint32_t ret = 0);
 void icall_report_unplaced(const char* name);
-void icall_skip_wild_target(uint32_t guest);
+void icall_skip_wild_target(uint32_t guest, uint32_t ret);
+// The summary of the skipped calls: one line per target (its report, its count, and for a null
+// target the last return address), most calls first, and the calls of targets not in the table.
+// Printed once per process, and only when a call was skipped: registered among the process's exit
+// handlers at the first skipped call (a return from main, std::exit, HalReturnToFirmware), and
+// called by the paths that end the process without them (an output window's close through
+// exit_notify, the game window's close, the watchdog).
+void dispatch_report_summary();
 void unimpl_trap(const char* instruction, uint32_t guest);
 // Where the title stops the guest thread on a violated internal precondition (a routine that
 // spins on itself): report the routine and its guest address, and end the program.
@@ -124,7 +139,8 @@ struct IcallRecentRing {
 };
 extern IcallRecentRing icall_recent_ring;
 
-// Clears the ring, the counters and the wild-target table (tests start from a clean state).
+// Clears the ring, the counters and the table of skipped-call targets, and lets the summary print
+// again (tests start from a clean state).
 void dispatch_reset_diagnostics();
 
 // One host-function slot per guest address from kDispatchFirst (null where no function begins);
@@ -218,6 +234,17 @@ inline GuestFn icall_resolve(uint32_t t) {
     fn = unplaced_target(t);
   }
   return fn;
+}
+
+// The host function of a guest routine that the runtime starts by its guest address (a thread
+// start routine, an APC or I/O completion routine, a DPC or timer routine, an interrupt service
+// routine, a synchronisation routine, an exception handler): what an indirect call to that address
+// resolves to (icall_resolve), so a routine the title hands on as an unplaced function's synthetic
+// address runs as it would when called. Null for address 0 and for an address nothing answers
+// for. A kernel thunk address notes its slot in the calling thread's kernel-call slot, as a call
+// does: the routine is meant to run on the thread that resolved it.
+inline GuestFn guest_routine_resolve(uint32_t guest) {
+  return guest != 0 ? icall_resolve(guest) : nullptr;
 }
 
 // The indirect-call sequence: push the return address, note the target, test it against the

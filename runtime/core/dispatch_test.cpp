@@ -1,4 +1,6 @@
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/core/dispatch.h"
@@ -136,7 +138,7 @@ TEST_F(DispatchTest, IndexedCallsFromOneSiteFollowTheChangingTarget) {
   icall_report_unresolved(0xABCDEF);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err,
-            "[ICALL] Failed to resolve VA 0x00ABCDEF (total calls: 7)\n"
+            "[ICALL] Failed to resolve VA 0x00ABCDEF (total calls: 7; calls of it: 1)\n"
             "  Recent ICALL targets:\n"
             "    [ 9] 0x001CDDE0\n"
             "    [10] 0x00011000\n"
@@ -173,9 +175,10 @@ TEST_F(DispatchTest, IndexedCallsKeepEveryCheckOfTheSequence) {
       {{0x11000, 0x2EE0C6}, 0xFE000004, 4, ""},
       {{0, 0}, 0x00900000, 2, ""},
       {{0, 0}, 0x1CDDE0, 3, ""},
-      {{0, 0}, 0x1CDDE4, 0, "Failed to resolve VA 0x001CDDE4"},
+      {{0, 0}, 0x1CDDE8, 0, "Failed to resolve VA 0x001CDDE8"},  // a new target: printed at once
       {{0, 0x1000000}, 0x00900000, 2, ""},
-      {{0, 0x1000000}, 0, 0, "Failed to resolve VA 0x00000000"},
+      {{0, 0x1000000}, 0, 0, "Failed to resolve VA 0x00000000 (total calls: 10; calls of it: 1; "
+                             "return address 0x00C0FFEE)"},
   };
   for (const Case& k : cases) {
     icall_code_range = k.range;
@@ -250,24 +253,35 @@ TEST_F(DispatchTest, UnresolvedTargetIsReportedWithTheRecentRingAndSkipped) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(err,
-            "[ICALL] Failed to resolve VA 0x001CDDE1 (total calls: 3)\n"
+            "[ICALL] Failed to resolve VA 0x001CDDE1 (total calls: 3; calls of it: 1)\n"
             "  Recent ICALL targets:\n"
             "    [13] 0x00011000\n"
             "    [14] 0x002EE0C5\n"
             "    [15] 0x001CDDE1\n");
 }
 
-TEST_F(DispatchTest, ThunkAddressesPastTheLastSlotAreReportedEveryTime) {
+// Each unresolved target is reported at its 1st, 10th, 100th ... call with its count; only the
+// first report shows the recent targets.
+TEST_F(DispatchTest, ThunkAddressesPastTheLastSlotAreReportedAtPowersOfTen) {
   kernel_call_entry_register(kernel_entry);
   icall_code_range = {0x11000, 0x2EE0C6};
   for (uint32_t t : {0xFE0005E8u, 0xFFFFFFFFu}) {
     testing::internal::CaptureStderr();
-    icall_std(t);
-    icall_std(t);
+    for (int i = 0; i < 100; ++i) icall_std(t);
     std::string err = testing::internal::GetCapturedStderr();
-    size_t first = err.find("Failed to resolve");
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_NE(err.find("Failed to resolve", first + 1), std::string::npos);
+    char va[32];
+    std::snprintf(va, sizeof va, "VA 0x%08X", t);
+    size_t lines = 0;
+    for (size_t at = err.find("Failed to resolve"); at != std::string::npos;
+         at = err.find("Failed to resolve", at + 1)) {
+      ++lines;
+    }
+    EXPECT_EQ(lines, 3u) << err;
+    EXPECT_THAT(err, HasSubstr(std::string(va) + " (total calls: "));
+    for (const char* count : {"; calls of it: 1)\n  Recent ICALL targets:\n",
+                              "; calls of it: 10)\n[ICALL]", "; calls of it: 100)\n"}) {
+      EXPECT_THAT(err, HasSubstr(count)) << err;
+    }
     EXPECT_EQ(s_hits, 0u);
   }
 }
@@ -277,7 +291,7 @@ TEST_F(DispatchTest, RecentRingKeepsTheLastSixteenOldestFirst) {
   testing::internal::CaptureStderr();
   icall_report_unresolved(0xABCDEF);
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_THAT(err, HasSubstr("(total calls: 20)"));
+  EXPECT_THAT(err, HasSubstr("(total calls: 20; "));
   EXPECT_THAT(err, HasSubstr("    [ 0] 0x00300005\n"));
   EXPECT_THAT(err, HasSubstr("    [15] 0x00300014\n"));
   EXPECT_EQ(err.find("0x00300004"), std::string::npos);
@@ -295,25 +309,114 @@ TEST_F(DispatchTest, WildTargetsAreSkippedAndReportedAtPowersOfTen) {
   EXPECT_EQ(c.g_eax, 0u);
   EXPECT_EQ(err,
             "[ICALL] target 0x00000000 is not code -- skipped 1 time(s) (null or wild function "
-            "pointer, at call #1)\n"
+            "pointer, at call #1; return address 0x00C0FFEE)\n"
             "[ICALL] target 0x00000000 is not code -- skipped 10 time(s) (null or wild function "
-            "pointer, at call #10)\n"
+            "pointer, at call #10; return address 0x00C0FFEE)\n"
             "[ICALL] target 0x00000000 is not code -- skipped 100 time(s) (null or wild function "
-            "pointer, at call #100)\n");
+            "pointer, at call #100; return address 0x00C0FFEE)\n");
 }
 
-TEST_F(DispatchTest, SeventeenthWildTargetIsSkippedSilently) {
+// The table of skipped-call targets is shared by the reports and bounded: once it is full a line
+// says so, and each further target's calls are still counted and reported, together per report;
+// the targets in the table keep their own counts.
+TEST_F(DispatchTest, TargetsBeyondAFullTableAreCountedAndReportedTogether) {
   icall_code_range = {0x11000, 0x2EE0C6};
-  for (uint32_t t = 1; t <= 16; ++t) {
-    for (int i = 0; i < 9; ++i) icall_std(0x400000 + t);
+  testing::internal::CaptureStderr();
+  for (uint32_t t = 1; t <= kSkippedCallTargets - 1; ++t) {
+    for (int i = 0; i < (t == 1 ? 9 : 1); ++i) icall_std(0x400000 + t);
+  }
+  icall_report_unresolved(0x1CDDE4);  // another report's target takes the last place
+  std::string filling = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(filling.find("table full"), std::string::npos);
+
+  testing::internal::CaptureStderr();
+  icall_std(0x500000);  // no place left
+  for (uint32_t t = 1; t <= 9; ++t) icall_std(0x600000 + t);
+  icall_std(0x400001);  // the 10th skip of a target in the table still prints its own count
+  icall_report_unresolved(0x1CDDE8);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_THAT(err, HasSubstr("[ICALL] skipped-call table full (1024 targets): the calls of further "
+                             "targets are counted together per report\n"
+                             "[ICALL] target 0x00500000 is not code -- skipped (null or wild "
+                             "function pointer, at call #1032; calls of targets not in the table: "
+                             "1)\n"));
+  EXPECT_EQ(err.find("table full", err.find("table full") + 1), std::string::npos) << "said once";
+  EXPECT_EQ(err.find("target 0x00600001"), std::string::npos);
+  EXPECT_THAT(err, HasSubstr("[ICALL] target 0x00600009 is not code -- skipped (null or wild "
+                             "function pointer, at call #1041; calls of targets not in the table: "
+                             "10)\n"));
+  EXPECT_THAT(err, HasSubstr("target 0x00400001 is not code -- skipped 10 time(s)"));
+  EXPECT_THAT(err, HasSubstr("Failed to resolve VA 0x001CDDE8 (total calls: 1042; calls of targets "
+                             "not in the table: 1)"));
+
+  testing::internal::CaptureStderr();
+  dispatch_report_summary();
+  std::string summary = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(summary, HasSubstr("[ICALL] summary of skipped calls: 1044 call(s)\n"
+                                 "[ICALL]   0x00400001 not code: 10 call(s)\n"));
+  EXPECT_THAT(summary, HasSubstr("[ICALL]   targets not in the table, unresolved: 1 call(s)\n"
+                                 "[ICALL]   targets not in the table, not code: 10 call(s)\n"));
+}
+
+// Every skipped call of one target from many threads at once is counted, and each power of ten
+// is printed by exactly one of them.
+TEST_F(DispatchTest, SkippedCallsFromManyThreadsAreEachCounted) {
+  constexpr int kThreads = 4;
+  constexpr int kCalls = 2500;
+  testing::internal::CaptureStderr();
+  std::vector<std::thread> threads;
+  for (int k = 0; k < kThreads; ++k) {
+    threads.emplace_back([] {
+      for (int i = 0; i < kCalls; ++i) {
+        icall_skip_wild_target(0x00900000, 0x00123456);
+        icall_report_unplaced("Dispatch_TestThreadsMissing");
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  std::string err = testing::internal::GetCapturedStderr();
+  for (const char* count : {"skipped 1 time(s)", "skipped 10 time(s)", "skipped 100 time(s)",
+                            "skipped 1000 time(s)", "skipped 10000 time(s)", "calls: 1)",
+                            "calls: 10)", "calls: 100)", "calls: 1000)", "calls: 10000)"}) {
+    const size_t at = err.find(count);
+    EXPECT_NE(at, std::string::npos) << count;
+    EXPECT_EQ(err.find(count, at + 1), std::string::npos) << count << " printed twice";
   }
   testing::internal::CaptureStderr();
-  icall_std(0x500000);  // a 17th distinct target: the table is full
-  icall_std(0x400001);  // the 10th skip of an earlier target still prints
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err.find("0x00500000"), std::string::npos);
-  EXPECT_THAT(err, HasSubstr("target 0x00400001 is not code -- skipped 10 time(s)"));
-  EXPECT_EQ(c.g_eax, 0u);
+  dispatch_report_summary();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[ICALL] summary of skipped calls: 20000 call(s)\n"
+            "[ICALL]   0x00900000 not code: 10000 call(s)\n"
+            "[ICALL]   Dispatch_TestThreadsMissing not translated: 10000 call(s)\n");
+}
+
+// The summary lists each target once, most calls first, with the last return address of a null
+// target; it is printed once, and not at all when no call was skipped.
+TEST_F(DispatchTest, SummaryListsEachTargetOnceMostCallsFirst) {
+  testing::internal::CaptureStderr();
+  dispatch_report_summary();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "nothing skipped, nothing printed";
+  dispatch_reset_diagnostics();
+
+  icall_code_range = {0x11000, 0x2EE0C6};
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) icall_std(0x1CDDE4);  // unresolved
+  for (int i = 0; i < 5; ++i) c.ucall_std(0x1234, "Dispatch_TestSummaryMissing");
+  icall_std(0);  // null, from the fixture's return address
+  c.icall(0x0002A0B0, 0);  // null, from another caller: the last one is kept
+  icall_std(0x00900000);
+  icall_std(0x00900000);
+  testing::internal::GetCapturedStderr();
+  testing::internal::CaptureStderr();
+  dispatch_report_summary();
+  dispatch_report_summary();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[ICALL] summary of skipped calls: 12 call(s)\n"
+            "[ICALL]   Dispatch_TestSummaryMissing not translated: 5 call(s)\n"
+            "[ICALL]   0x001CDDE4 unresolved: 3 call(s)\n"
+            "[ICALL]   0x00000000 not code: 2 call(s), last return address 0x0002A0B0\n"
+            "[ICALL]   0x00900000 not code: 2 call(s)\n");
 }
 
 TEST_F(DispatchTest, WithoutACodeRangeEveryTargetIsLookedUp) {

@@ -450,7 +450,9 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
     {.id = EnvSwitch::kWorkers, .name = "RECOMP_WORKERS", .type = EnvType::kText,
      .read = EnvRead::kText,
      .shown_default = "unset",
-     .what = "\"inline\": the title's worker threads run on the thread that creates them"},
+     .what = "\"inline\": the title's worker threads run on the thread that creates them, which "
+             "goes on only when the routine returns: with a routine the title runs for good (the "
+             "sound system's output thread) start-up never ends"},
     {.id = EnvSwitch::kGuestCpus, .name = "RECOMP_GUEST_CPUS", .type = EnvType::kText,
      .read = EnvRead::kText,
      .shown_default = "every core",

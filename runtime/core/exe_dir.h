@@ -13,6 +13,14 @@ extern char exe_dir[kExeDirCapacity];
 void exe_dir_init();
 
 // Prepares the symbol services for this process (undecorated names, symbols loaded on first use,
-// the loaded modules taken in at once), for the crash report and the sampling profiler. False
+// the loaded modules taken in at once, the program's own symbols at once), for the crash report
+// and the sampling profiler; called before the program's fault handlers are installed. False
 // when the services could not be started; symbol lookups then find nothing.
 bool symbols_init();
+
+// The symbol services are single-threaded: every lookup holds this lock. Waits up to about two
+// seconds; false when it could not be had, or when the calling thread holds it already (a fault
+// inside a lookup that the crash report handles on the same thread skips its own lookup rather
+// than wait on itself).
+bool symbols_lock();
+void symbols_unlock();

@@ -42,7 +42,8 @@ void sampler_report_samples(SamplerSample* samples, size_t count, const uint32_t
                             void* user);
 
 // --- Windows ------------------------------------------------------------------------------------
-// Called by start-up when RECOMP_SAMPLE is set: prepares and starts the sampler thread.
+// Called by start-up when RECOMP_SAMPLE is set: prepares and starts the sampler thread (once).
+// At the process's exit the thread leaves its loop between two steps.
 void sampler_start();
 // Prints one report from the sample buffer, resolving symbols with the system's symbol services.
 void sampler_report();
@@ -51,10 +52,16 @@ void sampler_report();
 // sampler_prepare records the program image and the watched range (RECOMP_SAMPLE_CALLERS) and
 // allocates the buffers; false when the sample buffer cannot be allocated.
 bool sampler_prepare();
-void sampler_refresh_threads();  // thread table from a snapshot of the process's threads
-void sampler_sweep();            // one sample of each known thread
-void sampler_period_end();       // the report(s) of the period; empties the buffers
+// Watches [low, high) for callers as RECOMP_SAMPLE_CALLERS does (an empty range watches nothing).
+void sampler_watch(uint64_t low, uint64_t high);
+// Thread table from a snapshot of the process's threads; a thread that ended is no longer sampled
+// and leaves the table at the period's end.
+void sampler_refresh_threads();
+void sampler_sweep();       // one sample of each known thread
+void sampler_period_end();  // the report(s) of the period; empties the buffers
 size_t sampler_sample_count();
 size_t sampler_caller_count();
+const SamplerSample* sampler_callers();  // the callers recorded in this period
 size_t sampler_thread_count();
 uint32_t sampler_thread_id(size_t index);
+bool sampler_thread_live(size_t index);  // false once the thread ended

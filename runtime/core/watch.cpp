@@ -254,6 +254,7 @@ void watchdog_report(uint32_t seconds, const GuestContext& ctx) {
 
 void watchdog_fire(uint32_t seconds, const GuestContext& ctx) {
   watchdog_report(seconds, ctx);
+  dispatch_report_summary();  // the watchdog ends the process without its exit handlers
   std::fflush(stderr);
   if (auto flush = device_trap_hooks().audio_wav_flush_wait) flush(500);
 }

@@ -488,7 +488,7 @@ int ohci_run_isr(int index) {
   if (object == 0) return -1;
   const uint32_t routine = ld32(object + kKInterruptRoutine);
   if (routine == 0) return -1;
-  if (dispatch_lookup(routine) == nullptr) {
+  if (guest_routine_resolve(routine) == nullptr) {
     std::fprintf(stderr, "  [OHCI%d] ISR 0x%08X has no translation\n", index, routine);
     return -1;
   }

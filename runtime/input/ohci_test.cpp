@@ -20,6 +20,7 @@
 #include "runtime/input/pad_script.h"
 #include "runtime/input/pad_state.h"
 #include "runtime/input/xid.h"
+#include "runtime/kernel/threads/interrupts_test_fixture.h"
 #include "title/platform/usb_pad.h"
 #include "title/symbols/platform.h"
 
@@ -795,6 +796,21 @@ TEST_F(OhciTest, ScriptedPressOfTheDeviceReachesItsReports) {
   recreate();
   xid_input_report(0, report, 20);
   EXPECT_EQ(report[2] & 0x10, 0);
+}
+
+// The controllers' interrupt routine may be an unplaced function, by its synthetic address: the
+// check before the run and the run resolve it alike.
+using OhciIsrTest = InterruptsTest;
+
+TEST_F(OhciIsrTest, UnplacedInterruptRoutineRuns) {
+  FakeGuestFunction& isr = fake_unplaced("Ohci_TestUnplacedIsr").pops(8).returns(1);
+  const uint32_t routine = unplaced_guest_address("Ohci_TestUnplacedIsr");
+  ASSERT_NE(routine, 0u);
+  const uint32_t object = connect(kOhciVector, routine, 0xC0DE, kObj);
+  EXPECT_EQ(ohci_run_isr(0), 1);
+  ASSERT_EQ(isr.count(), 1u);
+  EXPECT_EQ(isr.call(0).args[0], object);
+  EXPECT_EQ(isr.call(0).args[1], 0xC0DEu);
 }
 
 }  // namespace

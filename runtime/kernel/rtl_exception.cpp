@@ -41,14 +41,6 @@ StackRange calling_thread_stack() {
   return {layout.main_stack_base, layout.main_stack_base + layout.main_stack_size - 16};
 }
 
-// The lookup chain for guest routines that the runtime calls.
-GuestFn find_guest_routine(uint32_t a) {
-  GuestFn fn = dispatch_lookup(a);
-  if (fn == nullptr) fn = icall_local_lookup(a);
-  if (fn == nullptr) fn = kernel_thunk_target(a);
-  return fn;
-}
-
 }  // namespace
 
 int32_t rtl_raise_count() { return s_raise_count.load(); }
@@ -109,7 +101,7 @@ void bridge_RtlUnwind() {
     uint32_t next = ld32(f);
     uint32_t handler = ld32(f + 4);
     st32(chain, next);
-    GuestFn fn = handler != 0 ? find_guest_routine(handler) : nullptr;
+    GuestFn fn = guest_routine_resolve(handler);
     if (fn != nullptr) {
       c.push(0);
       c.push(0);

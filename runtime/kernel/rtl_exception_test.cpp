@@ -150,6 +150,18 @@ TEST_F(RtlExceptionTest, UnresolvedHandlersAreSkipped) {
   EXPECT_EQ(head(), kChainEnd);
 }
 
+TEST_F(RtlExceptionTest, UnplacedHandlersRunByTheirSyntheticAddresses) {
+  auto& h = fake_unplaced("RtlException_TestUnplacedHandler");
+  const uint32_t handler = unplaced_guest_address("RtlException_TestUnplacedHandler");
+  ASSERT_NE(handler, 0u);
+  put_chain({{kRec1, handler}, {kRec2, kNoHandler}});
+  put_words(kRecord, {0xC0000005, 0});
+  unwind(0, kRecord);
+  ASSERT_EQ(h.count(), 1u);
+  EXPECT_EQ(h.call(0).args[0], kRecord);
+  EXPECT_EQ(h.call(0).args[1], kRec1);
+}
+
 TEST_F(RtlExceptionTest, UnwindStopsAtABrokenChain) {
   struct BrokenCase {
     const char* name;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/dispatch.h"
 #include "runtime/core/gpu_input_hooks.h"
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/settings.h"
@@ -234,6 +235,7 @@ struct GpuD3d11Backend {
       case WM_DESTROY:
         ShowWindow(w, SW_HIDE);
         file_wait_writes_settled(1500, 8000);
+        dispatch_report_summary();  // ExitProcess runs no exit handlers
         std::fflush(stdout);
         std::fflush(stderr);
         ExitProcess(0);

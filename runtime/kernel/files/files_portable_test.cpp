@@ -379,6 +379,25 @@ TEST(InfoRecords, DotAndBlankMasksAreRefused) {
   }
 }
 
+// ---- completion routines ------------------------------------------------------------------------
+
+using IoApcDispatcherTest = KernelBridgeTest;
+
+// The completion routine may be an unplaced function, named by its synthetic address; it gets
+// (status, information, status block) and the dispatcher answers 0.
+TEST_F(IoApcDispatcherTest, CompletionRoutineMayBeAnUnplacedFunction) {
+  auto& routine = fake_unplaced("Io_TestUnplacedCompletion").pops(12).returns(0x99);
+  const uint32_t address = unplaced_guest_address("Io_TestUnplacedCompletion");
+  ASSERT_NE(address, 0u);
+  constexpr uint32_t kStatusBlock = 0x20000;
+  put_words(kStatusBlock, {0xC0000011, 0x800});
+  EXPECT_EQ(run(bridge_NtUserIoApcDispatcher, {address, kStatusBlock, 0}), 0u);
+  ASSERT_EQ(routine.count(), 1u);
+  EXPECT_EQ(routine.call(0).args[0], 0xC0000011u);
+  EXPECT_EQ(routine.call(0).args[1], 0x800u);
+  EXPECT_EQ(routine.call(0).args[2], kStatusBlock);
+}
+
 // ---- write settling ---------------------------------------------------------------------------
 
 // The write clock on a fake tick count that only the settle wait's sleeps move; a sleep may also

@@ -92,8 +92,7 @@ void bridge_NtUserIoApcDispatcher() {
   const uint32_t status = iosb != 0 ? ld32(iosb) : 0;
   const uint32_t information = iosb != 0 ? ld32(iosb + 4) : 0;
 
-  GuestFn routine = icall_local_lookup(context);
-  if (routine == nullptr) routine = dispatch_lookup(context);
+  GuestFn routine = guest_routine_resolve(context);
   if (routine == nullptr) {
     std::fprintf(stderr,
                  "  [KERNEL] NtUserIoApcDispatcher: completion routine 0x%08X not in dispatch\n",

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "runtime/core/dispatch.h"
 #include "runtime/core/env_switches.h"
 #include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/files/paths.h"
@@ -278,6 +279,8 @@ void exit_notify_set(void (*hook)(const char* reason)) { g_exit_hook.store(hook)
 void exit_notify(const char* reason) {
   auto hook = g_exit_hook.load();
   if (hook != nullptr) hook(reason);
+  // The windows that call this end the process without its exit handlers.
+  dispatch_report_summary();
 }
 
 void missing_files_reset_for_test() {

@@ -20,7 +20,8 @@ void missing_files_counts(uint32_t* high, uint32_t* low, uint32_t* failed_opens)
 // Prints the summary, once per process ("exit", "window", "firmware").
 void missing_files_report(const char* reason);
 
-// The exit hook the output windows call before they end the program.
+// The exit hook the output windows call before they end the program; exit_notify also prints the
+// summary of skipped calls (dispatch_report_summary).
 void exit_notify_set(void (*hook)(const char* reason));
 void exit_notify(const char* reason);
 

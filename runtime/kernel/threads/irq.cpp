@@ -413,13 +413,6 @@ void ensure_slots() {
 uint32_t arg(int k) { return kernel_arg(guest_ctx(), k); }
 void set_eax(uint32_t v) { guest_ctx().g_eax = v; }
 
-GuestFn lookup(uint32_t routine) {
-  if (routine == 0) return nullptr;
-  GuestFn fn = dispatch_lookup(routine);
-  if (fn == nullptr) fn = icall_local_lookup(routine);
-  return fn;
-}
-
 }  // namespace
 
 // --- settings and the gate -----------------------------------------------------------------------
@@ -621,7 +614,7 @@ uint32_t interrupt_object_for_vector(uint32_t vector) {
 int interrupt_call_isr(uint32_t vector) {
   const uint32_t object = interrupt_object_for_vector(vector);
   if (object == 0) return -1;
-  GuestFn fn = lookup(ld32(object + kKInterruptRoutine));
+  GuestFn fn = guest_routine_resolve(ld32(object + kKInterruptRoutine));
   if (fn == nullptr) return -1;
   GuestContext& c = guest_ctx();
   const uint32_t esp = c.g_esp;
@@ -798,7 +791,7 @@ void bridge_KiBugCheckData() { set_eax(kernel_data_base() + kKdIdexChannelObject
 void bridge_KeSynchronizeExecution() {
   const uint32_t routine = arg(1);
   const uint32_t context = arg(2);
-  GuestFn fn = lookup(routine);
+  GuestFn fn = guest_routine_resolve(routine);
   if (fn == nullptr) {
     std::fprintf(stderr, "  [KERNEL] KeSynchronizeExecution: routine 0x%08X not in dispatch\n",
                  routine);

@@ -286,6 +286,24 @@ TEST_F(IrqTest, InterruptRoutineGetsObjectAndContextAtIsrLevel) {
   EXPECT_EQ(interrupt_call_isr(40), -1);
 }
 
+// The title may hand KeInitializeInterrupt an unplaced function's synthetic address (the graphics
+// stand-in's vertical-blank routine): the interrupt runs it as it runs a placed routine.
+TEST_F(IrqTest, UnplacedInterruptRoutineRunsByItsSyntheticAddress) {
+  uint8_t irql = 0xFF;
+  auto& isr = fake_unplaced("Irq_TestUnplacedIsr").pops(8).returns(1).does(
+      [&](GuestContext&, const FakeCall&) { irql = irql_current(); });
+  const uint32_t routine = unplaced_guest_address("Irq_TestUnplacedIsr");
+  ASSERT_NE(routine, 0u);
+  const uint32_t object = connect(3, routine, 0xC0DE, kObj);
+  const uint32_t esp = c.g_esp;
+  EXPECT_EQ(interrupt_call_isr(3), 1);
+  ASSERT_EQ(isr.count(), 1u);
+  EXPECT_EQ(isr.call(0).args[0], object);
+  EXPECT_EQ(isr.call(0).args[1], 0xC0DEu);
+  EXPECT_EQ(irql, kIrqlIsr);
+  EXPECT_EQ(c.g_esp, esp);
+}
+
 TEST_F(IrqTest, DisconnectedInterruptNoLongerFires) {
   map(kRoutine, isr_claims);
   const uint32_t object = connect(5, kRoutine, 0, kObj);
@@ -355,6 +373,15 @@ TEST_F(IrqTest, KeSynchronizeExecutionRunsTheRoutineUnderTheGate) {
   std::string err;
   EXPECT_EQ(run_err(bridge_KeSynchronizeExecution, {kObj, kRoutine + 4, 0}, &err), 0u);
   EXPECT_EQ(err, "  [KERNEL] KeSynchronizeExecution: routine 0x00200004 not in dispatch\n");
+}
+
+TEST_F(IrqTest, KeSynchronizeExecutionRunsAnUnplacedRoutine) {
+  auto& sync = fake_unplaced("Irq_TestUnplacedSync").pops(4).returns(7);
+  const uint32_t routine = unplaced_guest_address("Irq_TestUnplacedSync");
+  ASSERT_NE(routine, 0u);
+  EXPECT_EQ(run(bridge_KeSynchronizeExecution, {kObj, routine, 41}), 7u);
+  ASSERT_EQ(sync.count(), 1u);
+  EXPECT_EQ(sync.call(0).args[0], 41u);
 }
 
 TEST_F(IrqTest, SmallExportsAnswerAsTheKernel) {

@@ -94,12 +94,6 @@ uint32_t binding_index(uint32_t handle) {
   return guest_handle_valid(handle) ? (handle & 0xFFFFFFu) : 0;
 }
 
-GuestFn find_routine(uint32_t routine) {
-  GuestFn fn = dispatch_lookup(routine);
-  if (fn == nullptr) fn = icall_local_lookup(routine);
-  return fn;
-}
-
 struct WorkerStart {
   GuestFn routine;
   uint32_t context1;
@@ -201,7 +195,7 @@ void create_system_thread(bool ex, uint32_t handle_variable, uint32_t tls_size,
     st32(handle_variable, ex ? kInlineThreadHandleEx : kInlineThreadHandle);
   }
 
-  GuestFn fn = routine != 0 ? find_routine(routine) : nullptr;
+  GuestFn fn = guest_routine_resolve(routine);
   if (fn == nullptr) {
     if (routine != 0) {
       std::fprintf(stderr, "  [KERNEL] %s: start routine 0x%08X not found in dispatch!\n", name,
@@ -260,8 +254,15 @@ void create_system_thread(bool ex, uint32_t handle_variable, uint32_t tls_size,
                    "  [KERNEL] PsCreateSystemThreadEx: out of thread stacks, running worker 0x%08X "
                    "inline\n",
                    routine);
-      std::fflush(stderr);
     }
+    // The kernel cannot tell a routine that returns from one the title runs for good (the sound
+    // system's output thread): such a routine keeps its creator from ever going on.
+    std::fprintf(stderr,
+                 "  [KERNEL] WARNING: %s: no worker stack left; start routine 0x%08X runs inline "
+                 "and the creating thread goes on only when it returns (never, for a routine "
+                 "that runs for good)\n",
+                 name, routine);
+    std::fflush(stderr);
     run_worker_inline(fn, context1, context2);
     c.g_eax = STATUS_SUCCESS;
     return;
@@ -474,9 +475,7 @@ uint32_t thread_delay(uint32_t alertable, const int64_t* interval) {
 }
 
 void apc_run_guest(uint32_t routine, uint32_t argument1, uint32_t argument2) {
-  GuestFn fn = dispatch_lookup(routine);
-  if (fn == nullptr) fn = icall_local_lookup(routine);
-  if (fn == nullptr) fn = kernel_thunk_target(routine);
+  GuestFn fn = guest_routine_resolve(routine);
   if (fn == nullptr) {
     // The slot's ordinal is not known here; the line names the slot's export as 0.
     std::fprintf(stderr, "  [KERNEL] file I/O APC 0x%08X unresolved (kernel ordinal %u)\n",

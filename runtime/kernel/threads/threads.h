@@ -9,7 +9,8 @@
 // RECOMP_WORKERS=inline, the routine runs inline on the caller).
 //
 // A start routine is a stdcall function of two arguments; the runtime finds it with
-// dispatch_lookup and runs it on the calling thread's GuestContext.
+// guest_routine_resolve (a translated function, or an unplaced one by its synthetic address) and
+// runs it on the calling thread's GuestContext.
 //
 // User APCs exist in one form: the completion routine of a file read or write runs on the
 // completing thread through apc_run_guest. KeAlertThread ends an alertable host wait.

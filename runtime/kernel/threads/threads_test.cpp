@@ -154,6 +154,32 @@ TEST_F(ThreadsTest, InlineWorkersRunOnTheCallerAndMayTerminate) {
   EXPECT_EQ(ld32(kHandleVar), 0xBEEF0002u);  // inline: the placeholder stays
 }
 
+// With every worker stack taken the routine runs inline on the creator, and a warning names it:
+// a routine that never returns would hold the creator there for good.
+TEST_F(ThreadsTest, WithoutAWorkerStackTheRoutineRunsInlineWithAWarning) {
+  run_main_thread();
+  uint32_t taken[8];
+  for (uint32_t& stack : taken) {
+    stack = worker_stack_alloc();
+    ASSERT_NE(stack, 0u);
+  }
+  auto& worker = fake(kRoutine, "worker").pops(8);
+  for (bool ex : {true, false}) {
+    worker.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(create(ex, kRoutine), STATUS_SUCCESS);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(worker.count(), 1u) << "ran inline, on this thread";
+    const std::string warning = std::string("  [KERNEL] WARNING: ") +
+                                (ex ? "PsCreateSystemThreadEx" : "PsCreateSystemThread") +
+                                ": no worker stack left; start routine 0x00012000 runs inline and "
+                                "the creating thread goes on only when it returns (never, for a "
+                                "routine that runs for good)\n";
+    EXPECT_NE(err.find(warning), std::string::npos) << err;
+  }
+  for (uint32_t stack : taken) worker_stack_free(stack);
+}
+
 // A worker run on the caller's thread starts at the control word of a new thread, whatever the
 // caller runs at, and leaves the caller's word as it was, also when it terminates.
 TEST_F(ThreadsTest, InlineWorkersStartAtTheNewThreadControlWord) {
@@ -424,6 +450,49 @@ TEST_F(ThreadsTest, WorkerRunsOnItsOwnStackAndSignalsItsObjectAtTheEnd) {
     seen = std::to_string(n) + " of the 8 worker stacks free";
     return n == 8;
   }));
+}
+
+// A start routine that is an unplaced function, by its synthetic address, runs as the main
+// thread, as an inline worker and as a worker of its own.
+TEST_F(ThreadsTest, UnplacedStartRoutinesRunOnEveryKindOfThread) {
+  auto& main = fake_unplaced("Threads_TestUnplacedMain").pops(8);
+  auto& inline_worker = fake_unplaced("Threads_TestUnplacedInline").pops(8);
+  EXPECT_EQ(create(true, unplaced_guest_address("Threads_TestUnplacedMain"), 0xAAAA, 0xBBBB),
+            STATUS_SUCCESS);
+  ASSERT_EQ(main.count(), 1u);
+  EXPECT_EQ(main.call(0).args[0], 0xAAAAu);
+  EXPECT_EQ(main.call(0).args[1], 0xBBBBu);
+
+  kernel_test_setenv("RECOMP_WORKERS", "inline");
+  EXPECT_EQ(create(false, unplaced_guest_address("Threads_TestUnplacedInline")), STATUS_SUCCESS);
+  EXPECT_EQ(inline_worker.count(), 1u);
+  kernel_test_setenv("RECOMP_WORKERS", nullptr);
+
+  // A worker of its own runs a host function of the test's own table (the fakes record on the
+  // test's thread only).
+  const UnplacedEntry table[] = {{"Threads_TestUnplacedWorker", worker_body}};
+  dispatch_set_unplaced(table, 1);
+  s_worker_runs = 0;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(create(true, unplaced_guest_address("Threads_TestUnplacedWorker"), 3, 4),
+            STATUS_SUCCESS);
+  const uint32_t object = guest_thread_object_for_handle(ld32(kHandleVar));
+  ASSERT_NE(object, 0u);
+  EXPECT_TRUE(wait_until([object](std::string& seen) {
+    seen = "the thread object's signal state " + std::to_string(signalled(object));
+    return signalled(object) != 0;
+  }));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(s_worker_runs.load(), 1);
+  EXPECT_EQ(s_worker_args.load(), 7u);
+}
+
+TEST_F(ThreadsTest, ApcRoutineMayBeAnUnplacedFunction) {
+  auto& apc = fake_unplaced("Threads_TestUnplacedApc").pops(12);
+  apc_run_guest(unplaced_guest_address("Threads_TestUnplacedApc"), 0x1000, 0x2000);
+  ASSERT_EQ(apc.count(), 1u);
+  EXPECT_EQ(apc.call(0).args[0], 0x1000u);
+  EXPECT_EQ(apc.call(0).args[1], 0x2000u);
 }
 
 }  // namespace

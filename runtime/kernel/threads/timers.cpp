@@ -338,8 +338,7 @@ int dpc_run(uint32_t dpc, uint32_t argument1, uint32_t argument2) {
   if (dpc == 0) return 0;
   const uint32_t routine = ld32(dpc + kKDpcRoutine);
   if (routine == 0) return 0;
-  GuestFn fn = dispatch_lookup(routine);
-  if (fn == nullptr) fn = icall_local_lookup(routine);
+  GuestFn fn = guest_routine_resolve(routine);
   if (fn == nullptr) {
     std::fprintf(stderr, "  [KERNEL] DPC routine 0x%08X not in dispatch\n", routine);
     std::fflush(stderr);

@@ -233,6 +233,20 @@ TEST_F(TimersTest, DpcRunKeepsTheRegistersAndRefusesUnknownRoutines) {
   EXPECT_NE(err.find("KeInitializeDpc: buffer 0x00000010 length 32"), std::string::npos);
 }
 
+// A timer's DPC whose routine is an unplaced function, by its synthetic address, runs when the
+// timer expires, with the DPC's context and arguments.
+TEST_F(TimersTest, ExpiredTimerRunsAnUnplacedDpcRoutine) {
+  auto& routine = fake_unplaced("Timers_TestUnplacedDpc").pops(16);
+  const uint32_t address = unplaced_guest_address("Timers_TestUnplacedDpc");
+  ASSERT_NE(address, 0u);
+  run(bridge_KeInitializeDpc, {dpc(0), address, 0x55});
+  EXPECT_EQ(set_timer(timer(0), -10000, dpc(0)), 0u);  // 1 ms
+  EXPECT_EQ(next_after(timer_clock_ms() + 5), -1);
+  ASSERT_EQ(routine.count(), 1u);
+  EXPECT_EQ(routine.call(0).args[0], dpc(0));
+  EXPECT_EQ(routine.call(0).args[1], 0x55u);
+}
+
 TEST_F(TimersTest, HandleTimersAreCreatedAndCancelled) {
   EXPECT_EQ(run(bridge_NtCreateTimer, {kObj + 0x8000, 0, 1}), 0u);
   const uint32_t handle = ld32(kObj + 0x8000);

@@ -157,6 +157,21 @@ TEST_F(VblankTest, DeliveryRunsTheRoutineAndTheAcknowledgementStarts) {
   EXPECT_EQ(reg_load(kPcrtcIntrStatus) & 1, 0u);
 }
 
+// The graphics stand-in connects an unplaced function's synthetic address as the vertical-blank
+// routine: the vblank reaches it, and the frame pacing sees a live vblank.
+TEST_F(VblankTest, UnplacedVblankRoutineIsDeliveredTo) {
+  test_setenv("RECOMP_VBLANK", "paced");
+  FakeGuestFunction& isr = fake_unplaced("Vblank_TestUnplacedRoutine").pops(8).returns(1);
+  connect(kVblankVector, unplaced_guest_address("Vblank_TestUnplacedRoutine"), 0, kObj);
+  st32(kPcrtcIntrEnable, 1);
+  st32(kPmcIntrEnable, 1);
+  ::testing::internal::CaptureStderr();
+  vblank_deliver();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "  [NV2A] vblank -> ISR claimed it\n");
+  EXPECT_EQ(isr.count(), 1u);
+  EXPECT_EQ(vblank_is_live(), 1);
+}
+
 TEST_F(VblankTest, HeldAndDeclinedVblanks) {
   test_setenv("RECOMP_VBLANK", "paced");
   connect(kVblankVector, kRoutine, 0, kObj);
