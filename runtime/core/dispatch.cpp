@@ -312,12 +312,18 @@ GuestFn dispatch_search(uint32_t guest) {
 
 namespace {
 
+// Whether a target can be no code: outside the title's code (0 among them), not a kernel thunk,
+// not an unplaced function. Without a known code range nothing is.
+bool icall_target_is_wild(uint32_t t) {
+  const IcallCodeRange range = icall_code_range;
+  return !(t >= kUnplacedBase || range.hi == 0 || (range.lo <= t && t < range.hi));
+}
+
 // Every step of the indirect-call sequence, for every kind of target.
 [[gnu::noinline]] void icall_sequence_whole(GuestContext& c, uint32_t ret, uint32_t t) {
   // The target is looked up first: its cache line is on its way while the return address is
   // pushed and the target noted (the order of these steps is invisible to the guest).
-  const IcallCodeRange range = icall_code_range;
-  const bool wild = !(t >= kUnplacedBase || range.hi == 0 || (range.lo <= t && t < range.hi));
+  const bool wild = icall_target_is_wild(t);
   const GuestFn fn = wild ? nullptr : icall_resolve(t);
   const uint32_t esp = c.g_esp;
   c.g_esp = esp - 4;
@@ -339,6 +345,14 @@ namespace {
 }
 
 }  // namespace
+
+void ijump_report(uint32_t t, uint32_t ret) {
+  if (icall_target_is_wild(t)) {
+    icall_skip_wild_target(t, ret);
+  } else {
+    icall_report_unresolved(t, ret);
+  }
+}
 
 void icall_sequence(GuestContext& c, uint32_t ret, uint32_t t) {
   // A target inside the range is never the index's free-slot mark (the range ends at or below it),
@@ -388,6 +402,7 @@ struct ReportSlot {
 constexpr size_t kReportSlots = kSkippedCallTargets;
 static_assert(kReportSlots == 1024, "the slot hash takes 10 bits");
 constexpr uint64_t kKeyUsed = uint64_t{1} << 63;
+constexpr uint64_t kKeyNullCaller = uint64_t{1} << 34;  // a null target, keyed by its caller
 ReportSlot s_report[kReportSlots];
 // Calls of targets that found the table full, per report.
 std::atomic<uint64_t> s_report_overflow[kReportKinds];
@@ -408,7 +423,10 @@ Counted report_count(ReportKind kind, uint32_t target, const char* name, uint32_
     std::atexit(dispatch_report_summary);
   }
   if (kind == kReportUnplaced) target = fnv1a32(name, std::strlen(name));
-  const uint64_t key = kKeyUsed | uint64_t{kind} << 32 | target;
+  // A null target says nothing of where the call came from: its calls are counted per caller, so
+  // that each site whose word is 0 has a count and a line of its own.
+  const uint64_t site = target == 0 && kind != kReportUnplaced ? kKeyNullCaller | ret : target;
+  const uint64_t key = kKeyUsed | uint64_t{kind} << 32 | site;
   size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 54);  // 10 bits
   for (size_t probe = 0; probe < kReportSlots; ++probe, i = (i + 1) % kReportSlots) {
     ReportSlot& slot = s_report[i];
@@ -516,8 +534,8 @@ void dispatch_report_summary() {
     const uint64_t count = slot.count.load(r);
     if (key == 0 || count == 0) continue;
     const auto kind = static_cast<uint32_t>(key >> 32) & 3u;
-    lines[n++] = {count, kind, static_cast<uint32_t>(key), slot.ret.load(r),
-                  slot.name.load(std::memory_order_acquire)};
+    const uint32_t target = (key & kKeyNullCaller) != 0 ? 0u : static_cast<uint32_t>(key);
+    lines[n++] = {count, kind, target, slot.ret.load(r), slot.name.load(std::memory_order_acquire)};
     total += count;
   }
   uint64_t overflow[kReportKinds];
@@ -530,6 +548,7 @@ void dispatch_report_summary() {
     if (a.count != b.count) return a.count > b.count;
     if (a.kind != b.kind) return a.kind < b.kind;
     if (a.target != b.target) return a.target < b.target;
+    if (a.target == 0 && a.ret != b.ret) return a.ret < b.ret;  // the callers of a null target
     return a.name != nullptr && b.name != nullptr && std::strcmp(a.name, b.name) < 0;
   });
   std::fprintf(stderr, "[ICALL] summary of skipped calls: %llu call(s)\n",
@@ -543,7 +562,7 @@ void dispatch_report_summary() {
     } else {
       char caller[48] = "";
       if (l.target == 0 && l.ret != 0) {
-        std::snprintf(caller, sizeof caller, ", last return address 0x%08X", l.ret);
+        std::snprintf(caller, sizeof caller, ", return address 0x%08X", l.ret);
       }
       std::fprintf(stderr, "[ICALL]   0x%08X %s: %llu call(s)%s\n", l.target,
                    l.kind == kReportWild ? "not code" : "unresolved", count, caller);

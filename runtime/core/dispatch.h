@@ -105,15 +105,15 @@ void kernel_call_entry_register(GuestFn entry);
 // claimed and counted without a lock. A target's line is printed at its 1st, 10th, 100th ... call
 // with its count; once the table is full a line says so, and the calls of targets not in it are
 // counted per report and printed at the 1st, 10th, 100th ... such call, naming the target. A null
-// target's line names the call's return address (ret; 0 where none is known), so the log names
-// the caller.
+// target is counted per caller and its line names the call's return address (ret; 0 where none is
+// known), so the log names each caller.
 extern std::atomic<uint64_t> dispatch_skipped_calls;
 inline constexpr size_t kSkippedCallTargets = 1024;  // places in the table of skipped-call targets
 void icall_report_unresolved(uint32_t guest, uint32_t ret = 0);
 void icall_report_unplaced(const char* name);
 void icall_skip_wild_target(uint32_t guest, uint32_t ret);
-// The summary of the skipped calls: one line per target (its report, its count, and for a null
-// target the last return address), most calls first, and the calls of targets not in the table.
+// The summary of the skipped calls: one line per target (its report, its count; a null target
+// one line per caller, with its return address), most calls first, and the calls of targets not in the table.
 // Printed once per process, and only when a call was skipped: registered among the process's exit
 // handlers at the first skipped call (a return from main, std::exit, HalReturnToFirmware), and
 // called by the paths that end the process without them (an output window's close through
@@ -278,13 +278,18 @@ inline void ucall_sequence(GuestContext& c, uint32_t ret, const char* name) {
   fn();
 }
 
+// The report of a jump whose target nothing answers for: as a call's, a target that is not code
+// (a zero table word) apart from an unresolved one; ret is the running function's return address,
+// the caller the jump returns to.
+void ijump_report(uint32_t t, uint32_t ret);
+
 // An indirect jump (JMP through a register, memory or a jump table entry that is not a known case):
 // the target runs in place of the jump on the current frame. When nothing resolves, the target
 // is reported, the return address of the running function is dropped and EAX = 0.
 inline void ijump_sequence(GuestContext& c, uint32_t t) {
   GuestFn fn = icall_resolve(t);
   if (fn == nullptr) {
-    icall_report_unresolved(t);
+    ijump_report(t, ld32(c.g_esp));
     c.g_esp += 4;
     c.g_eax = 0;
     return;
@@ -299,7 +304,7 @@ inline void ijump_sequence(GuestContext& c, uint32_t t) {
 inline void ijump_sequence(GuestContext& c, uint32_t t, uint32_t pops) {
   GuestFn fn = icall_resolve(t);
   if (fn == nullptr) {
-    icall_report_unresolved(t);
+    ijump_report(t, ld32(c.g_esp));
     c.g_esp += 4 + pops;
     c.g_eax = 0;
     return;

@@ -391,8 +391,8 @@ TEST_F(DispatchTest, SkippedCallsFromManyThreadsAreEachCounted) {
             "[ICALL]   Dispatch_TestThreadsMissing not translated: 10000 call(s)\n");
 }
 
-// The summary lists each target once, most calls first, with the last return address of a null
-// target; it is printed once, and not at all when no call was skipped.
+// The summary lists each target once, most calls first, and a null target once for each caller
+// with its return address; it is printed once, and not at all when no call was skipped.
 TEST_F(DispatchTest, SummaryListsEachTargetOnceMostCallsFirst) {
   testing::internal::CaptureStderr();
   dispatch_report_summary();
@@ -403,8 +403,9 @@ TEST_F(DispatchTest, SummaryListsEachTargetOnceMostCallsFirst) {
   testing::internal::CaptureStderr();
   for (int i = 0; i < 3; ++i) icall_std(0x1CDDE4);  // unresolved
   for (int i = 0; i < 5; ++i) c.ucall_std(0x1234, "Dispatch_TestSummaryMissing");
-  icall_std(0);  // null, from the fixture's return address
-  c.icall(0x0002A0B0, 0);  // null, from another caller: the last one is kept
+  c.icall(0x0002A0C0, 0);  // null, from one caller
+  c.icall(0x0002A0B0, 0);  // null, from another caller
+  c.icall(0x0002A0C0, 0);
   icall_std(0x00900000);
   icall_std(0x00900000);
   testing::internal::GetCapturedStderr();
@@ -412,11 +413,43 @@ TEST_F(DispatchTest, SummaryListsEachTargetOnceMostCallsFirst) {
   dispatch_report_summary();
   dispatch_report_summary();
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "[ICALL] summary of skipped calls: 12 call(s)\n"
+            "[ICALL] summary of skipped calls: 13 call(s)\n"
             "[ICALL]   Dispatch_TestSummaryMissing not translated: 5 call(s)\n"
             "[ICALL]   0x001CDDE4 unresolved: 3 call(s)\n"
-            "[ICALL]   0x00000000 not code: 2 call(s), last return address 0x0002A0B0\n"
-            "[ICALL]   0x00900000 not code: 2 call(s)\n");
+            "[ICALL]   0x00000000 not code: 2 call(s), return address 0x0002A0C0\n"
+            "[ICALL]   0x00900000 not code: 2 call(s)\n"
+            "[ICALL]   0x00000000 not code: 1 call(s), return address 0x0002A0B0\n");
+}
+
+// A tail jump through a word that nothing answers for is reported as a call would be: a zero or
+// other word outside the code as not code, with the return address of the function that jumps,
+// an address in the code as unresolved; either way the function returns to its caller.
+TEST_F(DispatchTest, ATailJumpThroughAWordThatIsNoCodeIsReportedAsSuch) {
+  icall_code_range = {0x11000, 0x2EE0C6};
+  struct Case {
+    uint32_t target;
+    uint32_t pops;
+    const char* line;
+  };
+  const Case cases[] = {
+      {0, 0, "[ICALL] target 0x00000000 is not code -- skipped 1 time(s) (null or wild function "
+             "pointer, at call #0; return address 0x00012340)\n"},
+      {0x00300000, 8, "[ICALL] target 0x00300000 is not code -- skipped 1 time(s) (null or wild "
+                      "function pointer, at call #0)\n"},
+      {0x1CDDE4, 4, "[ICALL] Failed to resolve VA 0x001CDDE4 (total calls: 0; calls of it: 1)\n"},
+  };
+  for (const Case& k : cases) {
+    dispatch_reset_diagnostics();
+    const uint32_t esp = c.g_esp;
+    c.push(0x00012340);  // the return address of the function that jumps
+    testing::internal::CaptureStderr();
+    ijump_sequence(c, k.target, k.pops);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.substr(0, err.find('\n') + 1), k.line) << std::hex << k.target;
+    EXPECT_EQ(c.g_esp, esp + k.pops) << "returned to its caller, its arguments dropped";
+    EXPECT_EQ(c.g_eax, 0u);
+    c.g_esp = esp;
+  }
 }
 
 TEST_F(DispatchTest, WithoutACodeRangeEveryTargetIsLookedUp) {
