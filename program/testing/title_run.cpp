@@ -1,0 +1,121 @@
+#include "program/testing/title_run.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "program/boot.h"
+#include "program/startup.h"
+#include "program/testing/title_image_choices.h"
+#include "runtime/audio/apu_register.h"
+#include "runtime/core/dispatch.h"
+#include "runtime/core/guest_context.h"
+#include "runtime/core/guest_memory.h"
+#include "runtime/core/memory_layout.h"
+#include "runtime/core/settings.h"
+#include "runtime/core/startup_hooks.h"
+#include "runtime/core/title_idle.h"
+#include "runtime/gpu/nv2a_device.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/platform.h"
+
+namespace {
+
+// The application's exit request (Application +8): 1 ends the frame loop without a relaunch.
+constexpr uint32_t kExitRequest = 8;
+
+constexpr int kWatches = 8;
+TitleRunWatch s_watches[kWatches];
+GuestFn s_watched[kWatches] = {};
+int s_watch_count = 0;
+std::vector<DispatchEntry> s_watched_table;
+
+template <int K>
+void watched() {
+  TitleRunWatch& w = s_watches[K];
+  w.calls.fetch_add(1);
+  {
+    std::lock_guard<std::mutex> hold(w.lock);
+    ++w.by_object[guest_ctx().g_ecx];
+  }
+  const auto start = std::chrono::steady_clock::now();
+  s_watched[K]();
+  w.nanoseconds.fetch_add(static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
+          .count()));
+}
+constexpr GuestFn kWatchers[kWatches] = {watched<0>, watched<1>, watched<2>, watched<3>,
+                                         watched<4>, watched<5>, watched<6>, watched<7>};
+
+}  // namespace
+
+uint32_t TitleRunImage::bound_address(const char* function) const {
+  for (const TitleImageBound& b : image.bound) {
+    if (b.function == function) return b.address;
+  }
+  return 0;
+}
+
+bool title_run_boot(TitleRunImage& run, const std::string& game_dir, const std::string& kernel_log) {
+  startup_setenv("RECOMP_WIN_PLACEHOLDER", "1");  // the guest window where the host allows it
+  startup_setenv("XBOX_KERNEL_LOG", kernel_log.c_str());
+  std::vector<TitleImageWord> words = title_image_known_values();
+  for (const TitleImageWord& w : title_image_chosen_words()) words.push_back(w);
+  run.image = title_image_write(words, title_image_chosen_slots(), title_image_inherits());
+
+  // The program's start-up, steps 7 to 22.
+  gpu_register(startup_hooks());
+#ifdef _WIN32
+  apu_register(&startup_hooks().apu_init);  // the APU's register traps are the Windows build's
+#endif
+  env_defaults_apply(SettingsKeys{}, nullptr);
+#ifndef _WIN32
+  // The audio processor's registers are trapped accesses, which only the Windows build serves:
+  // here the console has no audio codec ready, as one without the APU.
+  unsetenv("RECOMP_AC97_READY");
+#endif
+  boot_install_title();
+  TitleMainIdle::wait = [] {};  // the main routine's wait for good ends the run instead
+  if (!boot_memory_layout(run.image.xbe.data(), run.image.xbe.size())) return false;
+  startup_apu(mem_base_view());
+  boot_kernel(game_dir.c_str());
+  boot_thunk_bridge();
+  return true;
+}
+
+TitleRunWatch* title_run_watch(const char* name, uint32_t guest) {
+  if (s_watch_count == kWatches || guest == 0) return nullptr;
+  size_t count = 0;
+  const DispatchEntry* table = dispatch_table(&count);
+  std::vector<DispatchEntry> copy(table, table + count);
+  const int k = s_watch_count;
+  bool found = false;
+  for (DispatchEntry& e : copy) {
+    if (e.guest == guest) {
+      s_watched[k] = e.fn;
+      e.fn = kWatchers[k];
+      found = true;
+    }
+  }
+  if (!found) return nullptr;
+  dispatch_set_table(copy.data(), copy.size());
+  s_watched_table = std::move(copy);  // the data stays where the installed table points
+  ++s_watch_count;
+  s_watches[k].name = name;
+  s_watches[k].guest = guest;
+  return &s_watches[k];
+}
+
+void title_run_enter(const std::function<bool()>& stop) {
+  boot_main_thread();
+  std::atomic<bool> done{false};
+  std::thread stopper([&] {
+    while (!done.load() && !stop()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const uint32_t app = ld32(guest_data::ApplicationObject);
+    if (app != 0) st32(app + kExitRequest, 1);
+  });
+  Crt_Start();
+  done = true;
+  stopper.join();
+}

@@ -1,0 +1,50 @@
+// Test support: the title run the way the game program runs it, over the title image that
+// title_image_writer.h makes (with the choices of title_image_choices.h): the program's own
+// start-up steps (boot.h), then the title's entry point on the calling thread, which becomes the
+// title's main thread. Shared by the run's test and its benchmark. Once per process: the run
+// leaves the guest memory, the kernel and the devices as the title left them.
+//
+// Calls can be watched: the guest-function table's entry of a function is wrapped (the wrapper
+// counts, times and then runs the function), which changes nothing the title sees.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "program/testing/title_image_writer.h"
+
+// The calls of one watched function.
+struct TitleRunWatch {
+  const char* name = nullptr;
+  uint32_t guest = 0;
+  std::atomic<uint64_t> calls{0};
+  std::atomic<uint64_t> nanoseconds{0};  // spent inside it, its callees included
+  std::mutex lock;
+  std::map<uint32_t, uint64_t> by_object;  // calls by the ECX they were given
+};
+
+struct TitleRunImage {
+  TitleImageResult image;
+  // The code address the image gave an unplaced function that its tables bind (0: none).
+  uint32_t bound_address(const char* function) const;
+};
+
+// Makes the image and runs the program's start-up steps up to the title's entry point: the
+// environment defaults, the memory layout over the image, the kernel over the game folder
+// `game_dir` (empty: the game's files are not there), the kernel log in `kernel_log`. False when
+// the layout could not be built.
+bool title_run_boot(TitleRunImage& run, const std::string& game_dir, const std::string& kernel_log);
+
+// Wraps the table's entry of the function at `guest` (after title_run_boot, before the entry
+// point runs). At most eight functions; null when `guest` is no entry of the table.
+TitleRunWatch* title_run_watch(const char* name, uint32_t guest);
+
+// Runs the title's entry point on this thread; `stop` runs on another thread meanwhile and
+// answers once the run has done what it was for, and the application is then asked to end (its
+// exit request is set; the main routine's wait for good ends the run). Returns when the title's
+// main thread has ended.
+void title_run_enter(const std::function<bool()>& stop);
