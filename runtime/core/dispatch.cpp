@@ -320,7 +320,7 @@ bool icall_target_is_wild(uint32_t t) {
 }
 
 // Every step of the indirect-call sequence, for every kind of target.
-[[gnu::noinline]] void icall_sequence_whole(GuestContext& c, uint32_t ret, uint32_t t) {
+[[gnu::noinline]] bool icall_sequence_whole(GuestContext& c, uint32_t ret, uint32_t t) {
   // The target is looked up first: its cache line is on its way while the return address is
   // pushed and the target noted (the order of these steps is invisible to the guest).
   const bool wild = icall_target_is_wild(t);
@@ -333,15 +333,16 @@ bool icall_target_is_wild(uint32_t t) {
     icall_skip_wild_target(t, ret);
     c.g_eax = 0;
     c.g_esp = esp;
-    return;
+    return false;
   }
   if (fn == nullptr) {
     icall_report_unresolved(t, ret);
     c.g_eax = 0;
     c.g_esp = esp;
-    return;
+    return false;
   }
   fn();
+  return true;
 }
 
 }  // namespace
@@ -354,7 +355,7 @@ void ijump_report(uint32_t t, uint32_t ret) {
   }
 }
 
-void icall_sequence(GuestContext& c, uint32_t ret, uint32_t t) {
+bool icall_sequence(GuestContext& c, uint32_t ret, uint32_t t) {
   // A target inside the range is never the index's free-slot mark (the range ends at or below it),
   // and the index is never absent (an empty one stands in), so no further test comes first. The
   // per-file local lookup that icall_resolve asks first answers nothing yet, so it is left out
@@ -370,10 +371,10 @@ void icall_sequence(GuestContext& c, uint32_t ret, uint32_t t) {
       st32(esp, ret);
       icall_note_target(t);
       fn();
-      return;
+      return true;
     }
   }
-  icall_sequence_whole(c, ret, t);
+  return icall_sequence_whole(c, ret, t);
 }
 
 void kernel_call_entry_register(GuestFn entry) { s_kernel_entry = entry; }

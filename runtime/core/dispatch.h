@@ -259,12 +259,13 @@ inline GuestFn guest_routine_resolve(uint32_t guest) {
 // itself. A copy expanded at each call site measured slower where several sites call changing
 // targets (about 4 ns a call against 2.6 on the machine of docs/benchmarks.md): the stores of ESP
 // and the return address that the callee's RET then reads were spread over every site.
-void icall_sequence(GuestContext& c, uint32_t ret, uint32_t t);
+// True when a function ran, false when the call was skipped.
+bool icall_sequence(GuestContext& c, uint32_t ret, uint32_t t);
 
 // A call of an unplaced function of another library by name: push the return address and call
 // what the name resolves to. A name that nothing answers for is reported and skipped with EAX = 0
 // and ESP as before the call.
-inline void ucall_sequence(GuestContext& c, uint32_t ret, const char* name) {
+inline bool ucall_sequence(GuestContext& c, uint32_t ret, const char* name) {
   uint32_t esp = c.g_esp;
   c.g_esp = esp - 4;
   st32(c.g_esp, ret);
@@ -273,9 +274,10 @@ inline void ucall_sequence(GuestContext& c, uint32_t ret, const char* name) {
     icall_report_unplaced(name);
     c.g_eax = 0;
     c.g_esp = esp;
-    return;
+    return false;
   }
   fn();
+  return true;
 }
 
 // The report of a jump whose target nothing answers for: as a call's, a target that is not code

@@ -528,7 +528,7 @@ TEST_F(DispatchTest, UnplacedNameNothingAnswersIsReportedAtPowersOfTenAndSkipped
     c.g_eax = 5;
     c.ucall_std(0x1234, "Dispatch_TestMissing", 1u, 2u);
     EXPECT_EQ(c.g_eax, 0u);
-    EXPECT_EQ(c.g_esp, esp0 - 8);  // only the pushed arguments are left, as after a stdcall
+    EXPECT_EQ(c.g_esp, esp0);  // the form drops the arguments, as the stdcall callee would
     c.g_esp = esp0;
   }
   std::string err = testing::internal::GetCapturedStderr();

@@ -83,12 +83,12 @@ inline void GuestContext::call(uint32_t ret, GuestFn fn) {
   fn();
 }
 
-inline void GuestContext::icall(uint32_t ret, uint32_t target) {
-  icall_sequence(*this, ret, target);
+inline bool GuestContext::icall(uint32_t ret, uint32_t target) {
+  return icall_sequence(*this, ret, target);
 }
 
-inline void GuestContext::ucall(uint32_t ret, const char* name) {
-  ucall_sequence(*this, ret, name);
+inline bool GuestContext::ucall(uint32_t ret, const char* name) {
+  return ucall_sequence(*this, ret, name);
 }
 
 inline void GuestContext::ijump(uint32_t target) { ijump_sequence(*this, target); }
@@ -148,6 +148,9 @@ void GuestContext::push_args(A... args) {
 
 // With interface checks, every call form holds its callee to what the form expects of it: the
 // callee of a this-call or stdcall form removes the arguments pushed, that of a cdecl form none.
+// A call that is skipped (nothing answers for its target) leaves the stack as its callee would
+// have: a this-call or stdcall form then drops the arguments itself, so that the caller's stack
+// stays balanced.
 #if RECOMP_GUEST_CHECKS
 #define GUEST_CALL_BEGIN const GuestCallerFrame check_frame = guest_check_call_begin(*this)
 #define GUEST_CALL_END(callee_removes, target, name) \
@@ -188,7 +191,7 @@ void GuestContext::icall_this(uint32_t ret, uint32_t target, uint32_t self, A...
   GUEST_CALL_BEGIN;
   push_args(args...);
   g_ecx = self;
-  icall(ret, target);
+  if (!icall(ret, target)) g_esp += guest_arg_bytes<A...>();  // as the callee would
   GUEST_CALL_END(guest_arg_bytes<A...>(), target, nullptr);
 }
 
@@ -196,7 +199,7 @@ template <class... A>
 void GuestContext::icall_std(uint32_t ret, uint32_t target, A... args) {
   GUEST_CALL_BEGIN;
   push_args(args...);
-  icall(ret, target);
+  if (!icall(ret, target)) g_esp += guest_arg_bytes<A...>();  // as the callee would
   GUEST_CALL_END(guest_arg_bytes<A...>(), target, nullptr);
 }
 
@@ -214,7 +217,7 @@ void GuestContext::ucall_this(uint32_t ret, const char* name, uint32_t self, A..
   GUEST_CALL_BEGIN;
   push_args(args...);
   g_ecx = self;
-  ucall(ret, name);
+  if (!ucall(ret, name)) g_esp += guest_arg_bytes<A...>();  // as the callee would
   GUEST_CALL_END(guest_arg_bytes<A...>(), 0, name);
 }
 
@@ -222,7 +225,7 @@ template <class... A>
 void GuestContext::ucall_std(uint32_t ret, const char* name, A... args) {
   GUEST_CALL_BEGIN;
   push_args(args...);
-  ucall(ret, name);
+  if (!ucall(ret, name)) g_esp += guest_arg_bytes<A...>();  // as the callee would
   GUEST_CALL_END(guest_arg_bytes<A...>(), 0, name);
 }
 

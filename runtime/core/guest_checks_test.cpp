@@ -69,12 +69,11 @@ GUEST_FUNCTION(0x121050, CheckTest_CallsAThisCall) {
 }
 
 // Pushes 8 bytes for the stdcall fake at 0x122000, which removes 4; then for a target nothing
-// answers for (skipped, its arguments left to the caller as on the console's own report path).
+// answers for (skipped: the form drops its argument, as the callee would have).
 GUEST_FUNCTION(0x121060, CheckTest_PushesTooMuch) {
   c.icall_std(site(1), 0x122000, 1u, 2u);
   c.g_esp += 4;  // the word the callee left
   c.icall_std(site(2), 0x12FFF0, 1u);
-  c.g_esp += 4;
   c.ret(0);
 }
 

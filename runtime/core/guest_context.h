@@ -99,12 +99,14 @@ struct GuestContext {
   // CALL) first. Arguments are pushed right to left; integers take 4 bytes (8 for 64-bit ones),
   // floats 4, doubles 8. The callee pops for thiscall and stdcall, the caller for cdecl.
   inline void call(uint32_t ret, GuestFn fn);
-  inline void icall(uint32_t ret, uint32_t target);
+  // True when a function ran; false when the call was skipped (nothing answers for the target:
+  // reported, EAX = 0, ESP as before the call, the arguments still pushed).
+  inline bool icall(uint32_t ret, uint32_t target);
   inline void ijump(uint32_t target);
   inline void ijump(uint32_t target, uint32_t pops);
   // A translated function without a guest address, by its symbol-list name (guest_unplaced::X),
   // when it lies in another library: found at run time in the table of unplaced functions.
-  inline void ucall(uint32_t ret, const char* name);
+  inline bool ucall(uint32_t ret, const char* name);
   template <class... A>
   void push_args(A... args);
   template <class... A>
