@@ -41,6 +41,9 @@ class VblankTest : public InterruptsTest {
     g_pcrtc_seen = 0;
     g_answer = 1;
     map(kRoutine, vblank_routine);
+    // The tests deliver the blanks themselves, unless they start the timer thread: connecting
+    // the routine would start it, and its blanks would come between theirs.
+    timer_thread_autostart_set(false);
   }
   // The title's side: its routine connected on vector 3, PCRTC and PMC interrupts enabled.
   void title_ready() {
@@ -225,6 +228,7 @@ TEST_F(VblankTest, ProcessorReadsTheCount) {
 // (the first at the thread's first pass, then every 10^9 / 60 ns from it), none a nanosecond
 // before, the routine run for each and the gaps of the statistics exactly 1/60 s.
 TEST_F(VblankTest, TimerThreadPacesVblanks) {
+  timer_thread_autostart_set(true);
   test_setenv("RECOMP_VBLANK", "paced");
   const uint64_t t0 = 1000 * kMs;
   use_fake_clock(t0);
@@ -255,6 +259,7 @@ TEST_F(VblankTest, TimerThreadPacesVblanks) {
 // A title whose libraries set no kernel timer still gets its blanks: connecting the routine on
 // the vertical-blank vector starts the timer thread, which delivers them.
 TEST_F(VblankTest, ConnectingTheRoutineStartsTheBlanksWithoutATimer) {
+  timer_thread_autostart_set(true);
   test_setenv("RECOMP_VBLANK", "paced");
   const uint64_t t0 = 1000 * kMs;
   use_fake_clock(t0);
@@ -272,6 +277,7 @@ TEST_F(VblankTest, ConnectingTheRoutineStartsTheBlanksWithoutATimer) {
 
 // Another vector connected starts nothing.
 TEST_F(VblankTest, AnotherVectorStartsNoTimerThread) {
+  timer_thread_autostart_set(true);
   test_setenv("RECOMP_VBLANK", "paced");
   connect(kVblankVector + 1, kRoutine, 0, kObj);
   EXPECT_FALSE(timer_thread_running());
@@ -280,6 +286,7 @@ TEST_F(VblankTest, AnotherVectorStartsNoTimerThread) {
 // The tick mode on a fake tick count: the timer thread's 10-ms loop delivers a vblank when 16 ms
 // of the tick count have passed since the last one, not before.
 TEST_F(VblankTest, TickModeCountsTicks) {
+  timer_thread_autostart_set(true);
   test_setenv("RECOMP_VBLANK", "tick");
   const uint64_t t0 = 1000 * kMs;
   use_fake_clock(t0);
