@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <set>
 #include <string>
@@ -166,3 +167,15 @@ TEST_F(TitleRun, Report) {
 }
 
 }  // namespace title_run_test
+
+// The title's threads run on once the main thread has ended (the sound worker for good, the
+// timer thread's blanks, the GPU's device thread), as they do on the console until it is switched
+// off: the process ends the way the game program's does, without the exit-time destructors that
+// would pull the runtime's state from under them.
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(result);
+}

@@ -196,9 +196,13 @@ std::vector<TitleImageChoice> title_image_chosen_slots() {
 }
 
 std::vector<TitleImageInherit> title_image_inherits() {
+  // Each derived table keeps as many of its base's words as it has room for before the next
+  // known datum of the image; a base that inherits comes first.
   return {
       {guest_data::EngineApplication_vtable, guest_data::Application_vtable, 37},
-      {guest_data::TitleRenderer_vtable, guest_data::Renderer_vtable, 64},
-      {guest_data::TitlePadManager_vtable, guest_data::PadManager_vtable, 16},
+      {guest_data::TitleRenderer_vtable, guest_data::Renderer_vtable, 18},
+      {guest_data::TitlePadManager_vtable, guest_data::PadManager_vtable, 2},
+      {guest_data::Object2f0400_vtable, guest_data::ArrayHost_vtable, 80},
+      {guest_data::CameraOwner_vtable, guest_data::Object2f0400_vtable, 80},
   };
 }
