@@ -347,11 +347,11 @@ bool icall_target_is_wild(uint32_t t) {
 
 }  // namespace
 
-void ijump_report(uint32_t t, uint32_t ret) {
+void ijump_report(uint32_t t) {
   if (icall_target_is_wild(t)) {
-    icall_skip_wild_target(t, ret);
+    icall_skip_wild_target(t, 0);
   } else {
-    icall_report_unresolved(t, ret);
+    icall_report_unresolved(t, 0);
   }
 }
 

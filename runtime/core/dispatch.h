@@ -281,9 +281,9 @@ inline bool ucall_sequence(GuestContext& c, uint32_t ret, const char* name) {
 }
 
 // The report of a jump whose target nothing answers for: as a call's, a target that is not code
-// (a zero table word) apart from an unresolved one; ret is the running function's return address,
-// the caller the jump returns to.
-void ijump_report(uint32_t t, uint32_t ret);
+// (a zero table word) apart from an unresolved one. A jump has no return address of its own (a
+// jump-table jump inside a routine finds its locals at ESP), so none is named.
+void ijump_report(uint32_t t);
 
 // An indirect jump (JMP through a register, memory or a jump table entry that is not a known case):
 // the target runs in place of the jump on the current frame. When nothing resolves, the target
@@ -291,7 +291,7 @@ void ijump_report(uint32_t t, uint32_t ret);
 inline void ijump_sequence(GuestContext& c, uint32_t t) {
   GuestFn fn = icall_resolve(t);
   if (fn == nullptr) {
-    ijump_report(t, ld32(c.g_esp));
+    ijump_report(t);
     c.g_esp += 4;
     c.g_eax = 0;
     return;
@@ -306,7 +306,7 @@ inline void ijump_sequence(GuestContext& c, uint32_t t) {
 inline void ijump_sequence(GuestContext& c, uint32_t t, uint32_t pops) {
   GuestFn fn = icall_resolve(t);
   if (fn == nullptr) {
-    ijump_report(t, ld32(c.g_esp));
+    ijump_report(t);
     c.g_esp += 4 + pops;
     c.g_eax = 0;
     return;

@@ -422,8 +422,8 @@ TEST_F(DispatchTest, SummaryListsEachTargetOnceMostCallsFirst) {
 }
 
 // A tail jump through a word that nothing answers for is reported as a call would be: a zero or
-// other word outside the code as not code, with the return address of the function that jumps,
-// an address in the code as unresolved; either way the function returns to its caller.
+// other word outside the code as not code, an address in the code as unresolved; either way the
+// function returns to its caller.
 TEST_F(DispatchTest, ATailJumpThroughAWordThatIsNoCodeIsReportedAsSuch) {
   icall_code_range = {0x11000, 0x2EE0C6};
   struct Case {
@@ -433,7 +433,7 @@ TEST_F(DispatchTest, ATailJumpThroughAWordThatIsNoCodeIsReportedAsSuch) {
   };
   const Case cases[] = {
       {0, 0, "[ICALL] target 0x00000000 is not code -- skipped 1 time(s) (null or wild function "
-             "pointer, at call #0; return address 0x00012340)\n"},
+             "pointer, at call #0)\n"},
       {0x00300000, 8, "[ICALL] target 0x00300000 is not code -- skipped 1 time(s) (null or wild "
                       "function pointer, at call #0)\n"},
       {0x1CDDE4, 4, "[ICALL] Failed to resolve VA 0x001CDDE4 (total calls: 0; calls of it: 1)\n"},
