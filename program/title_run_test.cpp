@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "program/testing/title_run.h"
+#include "runtime/core/dispatch.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/gpu/nv2a_state.h"
 #include "title/symbols/engine_core.h"
@@ -154,16 +155,13 @@ TEST_F(TitleRun, NoCallIsUnresolvedButTheLeftOutOnes) {
   }
 }
 
-// What the run met that the image leaves out (table words it does not hold): one line for each
-// caller of a zero word, for the record.
+// What the run met that the image leaves out (table words it does not hold): the summary of the
+// skipped calls, one line for each caller of a zero word, for the record.
 TEST_F(TitleRun, Report) {
   std::printf("frames %llu, flips %u, vertical blanks %u\n",
               static_cast<unsigned long long>(s_run.frames_at_stop), s_run.flips_at_stop,
               s_run.vblanks);
-  static const std::regex kWild(R"(\[ICALL\][^\n]*not code[^\n]*)");
-  for (std::sregex_iterator it(s_run.log.begin(), s_run.log.end(), kWild), end; it != end; ++it) {
-    std::printf("%s\n", it->str().c_str());
-  }
+  dispatch_report_summary();  // every skipped call, by target and caller
 }
 
 }  // namespace title_run_test
