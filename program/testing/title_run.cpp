@@ -1,5 +1,9 @@
 #include "program/testing/title_run.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -9,10 +13,14 @@
 #include "program/startup.h"
 #include "program/testing/title_image_choices.h"
 #include "runtime/audio/apu_register.h"
+#include "runtime/core/crash_report.h"
 #include "runtime/core/dispatch.h"
+#include "runtime/core/env_switches.h"
+#include "runtime/core/exe_dir.h"
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/memory_layout.h"
+#include "runtime/core/sampler.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/startup_hooks.h"
 #include "runtime/core/title_idle.h"
@@ -75,9 +83,18 @@ bool title_run_boot(TitleRunImage& run, const std::string& game_dir, const std::
   // here the console has no audio codec ready, as one without the APU.
   unsetenv("RECOMP_AC97_READY");
 #endif
+#ifdef _WIN32
+  // Step 9: the program's symbols (before any fault handler: see symbols_init), and the first
+  // vectored handler, which hands the audio processor's trapped register accesses to it.
+  symbols_init();
+  AddVectoredExceptionHandler(1, access_violation_handler);
+#endif
   boot_install_title();
   TitleMainIdle::wait = [] {};  // the main routine's wait for good ends the run instead
   if (!boot_memory_layout(run.image.xbe.data(), run.image.xbe.size())) return false;
+#ifdef _WIN32
+  if (env_flag(EnvSwitch::kSample)) sampler_start();  // step 15, only the Windows build samples
+#endif
   startup_apu(mem_base_view());
   boot_kernel(game_dir.c_str());
   boot_thunk_bridge();
