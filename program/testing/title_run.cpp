@@ -11,7 +11,7 @@
 
 #include "program/boot.h"
 #include "program/startup.h"
-#include "program/testing/title_image_choices.h"
+#include "program/testing/title_image.h"
 #include "runtime/audio/apu_register.h"
 #include "runtime/core/crash_report.h"
 #include "runtime/core/dispatch.h"
@@ -68,9 +68,7 @@ uint32_t TitleRunImage::bound_address(const char* function) const {
 bool title_run_boot(TitleRunImage& run, const std::string& game_dir, const std::string& kernel_log) {
   startup_setenv("RECOMP_WIN_PLACEHOLDER", "1");  // the guest window where the host allows it
   startup_setenv("XBOX_KERNEL_LOG", kernel_log.c_str());
-  std::vector<TitleImageWord> words = title_image_known_values();
-  for (const TitleImageWord& w : title_image_chosen_words()) words.push_back(w);
-  run.image = title_image_write(words, title_image_chosen_slots(), title_image_inherits());
+  run.image = title_image_of_the_run();
 
   // The program's start-up, steps 7 to 22.
   gpu_register(startup_hooks());
