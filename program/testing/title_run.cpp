@@ -49,9 +49,11 @@ void watched() {
   }
   const auto start = std::chrono::steady_clock::now();
   s_watched[K]();
-  w.nanoseconds.fetch_add(static_cast<uint64_t>(
+  const auto ns = static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-          .count()));
+          .count());
+  w.nanoseconds.fetch_add(ns);
+  if (w.after_call != nullptr) w.after_call(w, ns);
 }
 constexpr GuestFn kWatchers[kWatches] = {watched<0>, watched<1>, watched<2>, watched<3>,
                                          watched<4>, watched<5>, watched<6>, watched<7>};
