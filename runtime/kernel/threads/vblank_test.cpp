@@ -42,11 +42,12 @@ class VblankTest : public InterruptsTest {
     g_answer = 1;
     map(kRoutine, vblank_routine);
   }
-  // The title's side: its routine connected on vector 3, PCRTC and PMC interrupts enabled.
+  // The title's side: PCRTC and PMC interrupts enabled, its routine connected on vector 3. The
+  // registers are written first: connecting starts the timer thread, which reads them.
   void title_ready() {
-    connect(kVblankVector, kRoutine, 0, kObj);
     st32(kPcrtcIntrEnable, 1);
     st32(kPmcIntrEnable, 1);
+    connect(kVblankVector, kRoutine, 0, kObj);
   }
 };
 
