@@ -1,7 +1,8 @@
 // Black-box tests of the game program: the real torvale_qev_recomp.exe (and its European build)
 // copied into a folder of the test's own, with test-built default.xbe images, run without DISPLAY
-// so that its message boxes return at once. They check its exit code, its output and the files it
-// leaves.
+// in its environment; its message boxes return at once off a display and are answered by the test
+// on one. They check its exit code, its output and the files it leaves. One runs the program over the title image of the title's run on the test's virtual
+// display, where it shows its game window and presents the title's frames.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "program/testing/title_image.h"
 #include "runtime/core/testing/test_wait.h"
 #include "runtime/core/xbe_test_writer.h"
 #include "runtime/core/testing/test_process_win32.h"
@@ -75,6 +77,12 @@ void remove_tree(const std::string& dir) {
   RemoveDirectoryA(dir.c_str());
 }
 
+bool has_display() {
+  char value[256];
+  const DWORD n = GetEnvironmentVariableA("DISPLAY", value, sizeof value);
+  return n > 0 && n < sizeof value;
+}
+
 bool under_wine() {
   HMODULE ntdll = GetModuleHandleA("ntdll.dll");
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
@@ -96,10 +104,55 @@ std::vector<uint8_t> game_image(uint32_t cert_version) {
   return test_xbe_write(x);
 }
 
+// The program's visible top-level windows.
+struct ShownWindow {
+  HWND hwnd;
+  std::string window_class;
+  std::string title;
+};
+struct WindowSearch {
+  DWORD process;
+  std::vector<ShownWindow> found;
+};
+BOOL CALLBACK note_shown_window(HWND hwnd, LPARAM search_arg) {
+  auto* search = reinterpret_cast<WindowSearch*>(search_arg);
+  DWORD process = 0;
+  GetWindowThreadProcessId(hwnd, &process);
+  if (process != search->process || !IsWindowVisible(hwnd)) return TRUE;
+  char window_class[128] = {};
+  char title[256] = {};
+  GetClassNameA(hwnd, window_class, sizeof window_class);
+  GetWindowTextA(hwnd, title, sizeof title);
+  search->found.push_back(ShownWindow{hwnd, window_class, title});
+  return TRUE;
+}
+std::vector<ShownWindow> shown_windows(DWORD process) {
+  WindowSearch search{process, {}};
+  EnumWindows(note_shown_window, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Answers (closes) the message boxes the program shows, and returns their captions and texts.
+// Without a display they return at once; on one (the Unix side of every program under Wine sees
+// the display, DISPLAY in its Windows environment or not) they wait for an answer.
+std::string answer_message_boxes(DWORD process) {
+  std::string boxes;
+  for (const ShownWindow& w : shown_windows(process)) {
+    if (w.window_class != "#32770") continue;
+    char text[512] = {};
+    GetDlgItemTextA(w.hwnd, 0xFFFF, text, sizeof text);
+    boxes += "\"" + w.title + "\": " + text + "\n";
+    PostMessageA(w.hwnd, WM_CLOSE, 0, 0);
+  }
+  return boxes;
+}
+
+
 struct ChildRun {
   DWORD exit_code = 0;
   std::string out;
   std::string err;
+  std::string boxes;  // the message boxes it showed (on a display), answered
 };
 
 class ProgramTest : public ::testing::Test {
@@ -142,11 +195,17 @@ class ProgramTest : public ::testing::Test {
   // variable, plus env. A null value in env leaves the variable out; "" passes it empty.
   ChildRun run(const std::map<std::string, const char*>& env = {}, const std::string& args = "",
           bool usable_stderr = true) {
-    ChildRun r;
+    return finish(start(env, args, usable_stderr, false));
+  }
+
+  // Starts the program as run() does; `on_display` keeps DISPLAY (its windows show on the test's
+  // virtual display, and its message boxes wait there). Null when it could not be started.
+  HANDLE start(const std::map<std::string, const char*>& env, const std::string& args,
+               bool usable_stderr, bool on_display) {
     std::vector<char> block;
     char* own = GetEnvironmentStringsA();
     for (const char* p = own; *p != '\0'; p += std::strlen(p) + 1) {
-      if (_strnicmp(p, "DISPLAY=", 8) == 0 || std::strncmp(p, "RECOMP_", 7) == 0 ||
+      if ((!on_display && _strnicmp(p, "DISPLAY=", 8) == 0) || std::strncmp(p, "RECOMP_", 7) == 0 ||
           std::strncmp(p, "XBOX_", 5) == 0) {
         continue;
       }
@@ -161,13 +220,13 @@ class ProgramTest : public ::testing::Test {
     }
     block.push_back('\0');
 
-    const std::string out_path = dir_ + "\\run_stdout_" + std::to_string(runs_) + ".txt";
-    const std::string err_path = dir_ + "\\run_stderr_" + std::to_string(runs_) + ".txt";
+    out_path_ = dir_ + "\\run_stdout_" + std::to_string(runs_) + ".txt";
+    err_path_ = dir_ + "\\run_stderr_" + std::to_string(runs_) + ".txt";
     ++runs_;
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE out = CreateFileA(out_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+    HANDLE out = CreateFileA(out_path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    HANDLE err = CreateFileA(err_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+    HANDLE err = CreateFileA(err_path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_NE(out, INVALID_HANDLE_VALUE);
     EXPECT_NE(err, INVALID_HANDLE_VALUE);
@@ -193,18 +252,32 @@ class ProgramTest : public ::testing::Test {
     CloseHandle(out);
     CloseHandle(err);
     EXPECT_TRUE(started) << GetLastError();
-    if (!started) return r;
+    if (!started) return nullptr;
     EXPECT_TRUE(AssignProcessToJobObject(job_, pi.hProcess)) << GetLastError();
     ResumeThread(pi.hThread);
-    if (WaitForSingleObject(pi.hProcess, kTimeoutMs) != WAIT_OBJECT_0) {
-      TerminateProcess(pi.hProcess, 99);
+    CloseHandle(pi.hThread);
+    return pi.hProcess;
+  }
+
+  // Waits for the started program to end (ends it after kTimeoutMs) and reads its streams.
+  ChildRun finish(HANDLE process) {
+    ChildRun r;
+    if (process == nullptr) return r;
+    const DWORD id = GetProcessId(process);
+    const bool ended = wait_until(
+        [&] {
+          r.boxes += answer_message_boxes(id);
+          return WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+        },
+        std::chrono::milliseconds(kTimeoutMs), std::chrono::milliseconds(20));
+    if (!ended) {
+      TerminateProcess(process, 99);
       ADD_FAILURE() << "the program did not end";
     }
-    GetExitCodeProcess(pi.hProcess, &r.exit_code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    r.out = read_file(out_path);
-    r.err = read_file(err_path);
+    GetExitCodeProcess(process, &r.exit_code);
+    CloseHandle(process);
+    r.out = read_file(out_path_);
+    r.err = read_file(err_path_);
     return r;
   }
 
@@ -238,7 +311,7 @@ class ProgramTest : public ::testing::Test {
     return read_file(dir_ + "\\eu_run.txt");
   }
 
-  std::string dir_, program_, game_dir_, command_;
+  std::string dir_, program_, game_dir_, command_, out_path_, err_path_;
   int runs_ = 0;
   HANDLE job_ = nullptr;
 };
@@ -459,6 +532,88 @@ TEST_F(ProgramTest, UsableStandardErrorIsKept) {
   EXPECT_EQ(r.exit_code, 0u);
   EXPECT_FALSE(file_exists(dir_ + "\\torvale.log"));
   EXPECT_NE(r.err.find(kEntryLine), std::string::npos) << r.err;
+}
+
+std::vector<uint8_t> read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+  uint32_t v = 0;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+// The game program over the title image of the title's run, on the test's virtual display: the
+// title starts, its application presents frames in the game window, a presented frame becomes a
+// framebuffer dump (at every flip), and closing the game window, as a user would, ends the program.
+TEST_F(ProgramTest, TheTitleImagePresentsFramesAndClosingTheGameWindowEndsTheProgram) {
+  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
+  install(title_image_of_the_run().xbe);
+  const std::string dump = dir_ + "\\frame_";
+  HANDLE process = start({{"RECOMP_FB_DUMP", dump.c_str()}, {"RECOMP_FB_DUMP_FLIPS", "1"}}, "",
+                         true, true);
+  ASSERT_NE(process, nullptr);
+  const DWORD id = GetProcessId(process);
+
+  // A message box would wait on the display for an answer: none may show, and one that does is
+  // answered, so that the program goes on to its end.
+  std::string boxes;
+  // The device thread writes the dumps one after another, each closed before the next is begun:
+  // once the second is there the first is whole.
+  const std::string first = dump + "00000.bmp";
+  bool ended = false;
+  EXPECT_TRUE(wait_until(
+      [&](std::string& seen) {
+        boxes += answer_message_boxes(id);
+        ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+        seen = ended ? "the program ended" : "no second framebuffer dump yet";
+        return ended || file_exists(dump + "00001.bmp");
+      },
+      std::chrono::milliseconds(kTimeoutMs)));
+  EXPECT_FALSE(ended) << "the program ended before it presented two frames";
+
+  // A whole 640x480 picture (24-bit, rows padded to four bytes: none at 640), all of one colour:
+  // the title clears the screen before it draws, and this image draws nothing more.
+  const std::vector<uint8_t> bmp = read_bytes(first);
+  constexpr uint32_t kWidth = 640, kHeight = 480, kHeaderBytes = 54;
+  ASSERT_EQ(bmp.size(), kHeaderBytes + kWidth * kHeight * 3) << first;
+  EXPECT_EQ(bmp[0], 'B');
+  EXPECT_EQ(bmp[1], 'M');
+  EXPECT_EQ(le32(bmp, 2), bmp.size());
+  EXPECT_EQ(le32(bmp, 18), kWidth);
+  EXPECT_EQ(le32(bmp, 22), kHeight);
+  EXPECT_EQ(bmp[28], 24);
+  size_t other = 0;
+  for (size_t at = kHeaderBytes; at < bmp.size(); at += 3) {
+    if (std::memcmp(&bmp[at], &bmp[kHeaderBytes], 3) != 0) ++other;
+  }
+  EXPECT_EQ(other, 0u) << "pixels unlike the first";
+
+  // The game window comes on screen (its Direct3D device may take a while to start under Wine), and
+  // the user closes it.
+  HWND game = nullptr;
+  EXPECT_TRUE(wait_until(
+      [&](std::string& seen) {
+        boxes += answer_message_boxes(id);
+        seen = "shown:";
+        for (const ShownWindow& w : shown_windows(id)) {
+          seen += " " + w.window_class + " \"" + w.title + "\"";
+          if (w.window_class == "TorvaleQevGpu") game = w.hwnd;
+        }
+        ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+        return ended || game != nullptr;
+      },
+      std::chrono::milliseconds(kTimeoutMs)));
+  if (game == nullptr) TerminateProcess(process, 99);
+  ASSERT_NE(game, nullptr) << "the game window never came on screen\n"
+                           << read_file(out_path_) << read_file(err_path_);
+  EXPECT_TRUE(PostMessageA(game, WM_CLOSE, 0, 0)) << GetLastError();
+  const ChildRun r = finish(process);
+  EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
+  EXPECT_EQ(boxes + r.boxes, "");
+  expect_in_order(r.out, std::vector<std::string>(kStartupLines.begin(), kStartupLines.end() - 1));
+  EXPECT_TRUE(all_ended());
 }
 
 }  // namespace

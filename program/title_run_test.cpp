@@ -4,18 +4,29 @@
 // platform stand-ins and the runtime's devices, for a number of frames. The game's files are not
 // there (an empty game folder): the title follows its own path for a file it cannot read.
 //
-// The run happens once, for all the cases below; each case checks one thing it shows.
+// The run happens once, for all the cases below; each case checks one thing it shows. In the
+// Windows build the sampling profiler runs over it, as the program starts it with RECOMP_SAMPLE.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "program/startup.h"
 #include "program/testing/title_run.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/guest_memory.h"
@@ -37,6 +48,69 @@ constexpr auto kRunLimit = std::chrono::minutes(5);
 constexpr uint32_t kRendererVblankTotal = 0x97C;
 constexpr uint32_t kGfxVerticalBlankCount = 4;
 
+// The sampling profiler suspends threads through the Windows API: only the Windows build samples.
+#ifdef _WIN32
+constexpr bool kSampled = true;
+#else
+constexpr bool kSampled = false;
+#endif
+
+// Standard error goes to a file of the test's own from the run's start to the end of the cases, so
+// that what the run's threads print can be read while they still print (the sampler's report).
+class StderrFile {
+ public:
+  void start(const std::string& path) {
+    path_ = path;
+    std::fflush(stderr);
+#ifdef _WIN32
+    saved_ = _dup(2);
+    const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0644);
+    _dup2(fd, 2);
+    _close(fd);
+#else
+    saved_ = dup(2);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 2);
+    close(fd);
+#endif
+  }
+  void stop() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+#ifdef _WIN32
+    _dup2(saved_, 2);
+    _close(saved_);
+#else
+    dup2(saved_, 2);
+    close(saved_);
+#endif
+    saved_ = -1;
+  }
+  // Everything written so far (read on from where the last call stopped), without the carriage
+  // returns of a stream in text mode.
+  const std::string& text() {
+    std::ifstream in(path_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(read_));
+    std::string more((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    read_ += more.size();
+    for (char ch : more) {
+      if (ch != '\r') text_ += ch;
+    }
+    return text_;
+  }
+
+ private:
+  std::string path_;
+  std::string text_;
+  size_t read_ = 0;
+  int saved_ = -1;
+};
+StderrFile s_stderr;
+
+// A block of the sampler's report: a thread's line and its first row (the rows follow at once).
+const std::regex kSampledThread(
+    R"(\[SAMPLE\] thread (\d+): (\d+) samples, (\d+)% busy\n\[SAMPLE\] +[0-9.]+%  ([^\n]*)\n)");
+
 struct Run {
   std::string log;
   bool booted = false;
@@ -47,6 +121,7 @@ struct Run {
   uint32_t vblanks = 0;
   uint32_t renderer_vblanks = 0;
   std::vector<float> rates;
+  uint32_t main_thread = 0;  // the host thread that ran the title's main thread
   TitleRunWatch* run_frame = nullptr;
   TitleRunWatch* frame_stage2 = nullptr;
   TitleRunWatch* window_update = nullptr;
@@ -56,7 +131,21 @@ Run s_run;
 
 uint32_t flip_count() { return __atomic_load_n(&nv2a_state().flip_count, __ATOMIC_ACQUIRE); }
 
+bool sampler_reported() {
+  const std::string& text = s_stderr.text();
+  return text.find("[SAMPLE] thread ") != std::string::npos && std::regex_search(text, kSampledThread);
+}
+
+uint32_t this_thread() {
+#ifdef _WIN32
+  return GetCurrentThreadId();
+#else
+  return 0;
+#endif
+}
+
 void run_title() {
+  if (kSampled) startup_setenv("RECOMP_SAMPLE", "1");
   TitleRunImage image;
   s_run.booted = title_run_boot(image, ::testing::TempDir() + "title_run_game",
                                 ::testing::TempDir() + "title_run_kernel.log");
@@ -68,15 +157,23 @@ void run_title() {
   s_run.window_update = title_run_watch("TextConsole_Update", guest_addr::TextConsole_Update);
   s_run.window_draw = title_run_watch("TextConsole_Draw", image.bound_address("TextConsole_Draw"));
   const auto limit = std::chrono::steady_clock::now() + kRunLimit;
+  // The run stops as a frame begins (at the first look that sees the count move on), once kFrames
+  // frames have begun and, sampled, the sampler's first report (after its first period) is out.
+  uint64_t seen = 0;
+  bool reported = !kSampled;
   title_run_enter([&] {
     const uint64_t frames = s_run.frame_stage2 != nullptr ? s_run.frame_stage2->calls.load() : 0;
     s_run.timed_out = std::chrono::steady_clock::now() > limit;
-    if (frames < kFrames && !s_run.timed_out) return false;
+    const bool began = frames != seen;
+    seen = frames;
+    if (!reported && frames >= kFrames) reported = sampler_reported();
+    if (!s_run.timed_out && (frames < kFrames || !reported || !began)) return false;
     s_run.frames_at_stop = frames;
     s_run.flips_at_stop = flip_count();
     return true;
   });
   s_run.returned = true;
+  s_run.main_thread = this_thread();
   s_run.vblanks = ld32(unplaced_datum(guest_unplaced_data::Gfx_VerticalBlank) + kGfxVerticalBlankCount);
   const uint32_t renderer = ld32(guest_data::RendererObject);
   if (renderer != 0) s_run.renderer_vblanks = ld32(renderer + kRendererVblankTotal);
@@ -91,10 +188,11 @@ void run_title() {
 class TitleRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ::testing::internal::CaptureStderr();
+    s_stderr.start(::testing::TempDir() + "title_run_stderr.txt");
     run_title();
-    s_run.log = ::testing::internal::GetCapturedStderr();
+    s_run.log = s_stderr.text();
   }
+  static void TearDownTestSuite() { s_stderr.stop(); }
 };
 
 TEST_F(TitleRun, TheTitleRunsItsFramesAndEndsWhenAsked) {
@@ -153,6 +251,25 @@ TEST_F(TitleRun, NoCallIsUnresolvedButTheLeftOutOnes) {
   for (uint32_t target : seen) {
     EXPECT_TRUE(left_out.count(target) != 0) << "unresolved 0x" << std::hex << target;
   }
+}
+
+// The sampler ran over the run: its report lists threads, each with its samples; nothing faulted
+// meanwhile, and the run ended as asked.
+TEST_F(TitleRun, TheSamplerSampledTheRun) {
+  if (!kSampled) GTEST_SKIP() << "the sampling profiler suspends threads through the Windows API";
+  EXPECT_TRUE(s_run.returned);
+  EXPECT_FALSE(s_run.timed_out);
+  EXPECT_EQ(s_run.log.find("[CRASH]"), std::string::npos) << s_run.log;
+  std::set<uint32_t> threads;
+  for (std::sregex_iterator it(s_run.log.begin(), s_run.log.end(), kSampledThread), end; it != end;
+       ++it) {
+    EXPECT_GT(std::stoul((*it)[2].str()), 0u) << it->str();
+    EXPECT_TRUE(threads.insert(static_cast<uint32_t>(std::stoul((*it)[1].str()))).second)
+        << "a thread listed twice in one report: " << it->str();
+  }
+  EXPECT_FALSE(threads.empty()) << s_run.log;
+  std::printf("sampled threads %zu (the title's main thread %u %s)\n", threads.size(),
+              s_run.main_thread, threads.count(s_run.main_thread) != 0 ? "listed" : "not listed");
 }
 
 // What the run met that the image leaves out (table words it does not hold): the summary of the

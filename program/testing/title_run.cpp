@@ -1,5 +1,9 @@
 #include "program/testing/title_run.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -7,12 +11,16 @@
 
 #include "program/boot.h"
 #include "program/startup.h"
-#include "program/testing/title_image_choices.h"
+#include "program/testing/title_image.h"
 #include "runtime/audio/apu_register.h"
+#include "runtime/core/crash_report.h"
 #include "runtime/core/dispatch.h"
+#include "runtime/core/env_switches.h"
+#include "runtime/core/exe_dir.h"
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/memory_layout.h"
+#include "runtime/core/sampler.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/startup_hooks.h"
 #include "runtime/core/title_idle.h"
@@ -41,9 +49,11 @@ void watched() {
   }
   const auto start = std::chrono::steady_clock::now();
   s_watched[K]();
-  w.nanoseconds.fetch_add(static_cast<uint64_t>(
+  const auto ns = static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
-          .count()));
+          .count());
+  w.nanoseconds.fetch_add(ns);
+  if (w.after_call != nullptr) w.after_call(w, ns);
 }
 constexpr GuestFn kWatchers[kWatches] = {watched<0>, watched<1>, watched<2>, watched<3>,
                                          watched<4>, watched<5>, watched<6>, watched<7>};
@@ -60,9 +70,7 @@ uint32_t TitleRunImage::bound_address(const char* function) const {
 bool title_run_boot(TitleRunImage& run, const std::string& game_dir, const std::string& kernel_log) {
   startup_setenv("RECOMP_WIN_PLACEHOLDER", "1");  // the guest window where the host allows it
   startup_setenv("XBOX_KERNEL_LOG", kernel_log.c_str());
-  std::vector<TitleImageWord> words = title_image_known_values();
-  for (const TitleImageWord& w : title_image_chosen_words()) words.push_back(w);
-  run.image = title_image_write(words, title_image_chosen_slots(), title_image_inherits());
+  run.image = title_image_of_the_run();
 
   // The program's start-up, steps 7 to 22.
   gpu_register(startup_hooks());
@@ -75,9 +83,18 @@ bool title_run_boot(TitleRunImage& run, const std::string& game_dir, const std::
   // here the console has no audio codec ready, as one without the APU.
   unsetenv("RECOMP_AC97_READY");
 #endif
+#ifdef _WIN32
+  // Step 9: the program's symbols (before any fault handler: see symbols_init), and the first
+  // vectored handler, which hands the audio processor's trapped register accesses to it.
+  symbols_init();
+  AddVectoredExceptionHandler(1, access_violation_handler);
+#endif
   boot_install_title();
   TitleMainIdle::wait = [] {};  // the main routine's wait for good ends the run instead
   if (!boot_memory_layout(run.image.xbe.data(), run.image.xbe.size())) return false;
+#ifdef _WIN32
+  if (env_flag(EnvSwitch::kSample)) sampler_start();  // step 15, only the Windows build samples
+#endif
   startup_apu(mem_base_view());
   boot_kernel(game_dir.c_str());
   boot_thunk_bridge();

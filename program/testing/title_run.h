@@ -25,6 +25,9 @@ struct TitleRunWatch {
   std::atomic<uint64_t> nanoseconds{0};  // spent inside it, its callees included
   std::mutex lock;
   std::map<uint32_t, uint64_t> by_object;  // calls by the ECX they were given
+  // Called after each call, on the thread that made it, with the call's own time (set before the
+  // run starts; null: none).
+  void (*after_call)(TitleRunWatch& watch, uint64_t nanoseconds) = nullptr;
 };
 
 struct TitleRunImage {

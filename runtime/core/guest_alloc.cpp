@@ -24,7 +24,10 @@ constexpr uint32_t kStackEspOffset = kWorkerStackSize - 16;
 GuestAllocLayout s_layout{};
 
 std::shared_mutex s_heap_lock;
-std::vector<HeapBlock> s_heap_blocks;  // address order; empty slots have address and size 0
+// Address order; empty slots have address and size 0. Never destroyed: guest threads (the timer
+// thread's interrupt routines among them) allocate until the process ends, also while the exit
+// handlers run.
+std::vector<HeapBlock>& s_heap_blocks = *new std::vector<HeapBlock>;
 uint32_t s_heap_top = 0;
 size_t s_heap_free_records = 0;  // free records that are not empty slots: none, no scan
 int s_heap_bumps = 0;

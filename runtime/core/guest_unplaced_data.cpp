@@ -11,9 +11,11 @@ namespace {
 
 std::mutex s_lock;
 UnplacedDataAllocator s_allocate = nullptr;
+// Never destroyed: guest threads (the timer thread's interrupt routines among them) look their
+// data up until the process ends, also while the exit handlers run.
 std::unordered_map<std::string, uint32_t>& unplaced_addresses() {
-  static std::unordered_map<std::string, uint32_t> addresses;
-  return addresses;
+  static auto* addresses = new std::unordered_map<std::string, uint32_t>;
+  return *addresses;
 }
 
 }  // namespace

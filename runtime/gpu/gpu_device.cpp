@@ -6,6 +6,7 @@
 #include "runtime/gpu/gpu_device_record.h"
 
 std::atomic<GpuDevice*> g_gpu_current{nullptr};
+std::atomic<const GpuBackendOps*> g_gpu_backend_before_device{nullptr};
 
 namespace {
 
@@ -68,6 +69,7 @@ GpuDevice* gpu_create(const GpuConfig& config) {
   auto* d = new GpuDevice;
   d->config = config;
   std::memset(static_cast<void*>(&d->state), 0, sizeof d->state);
+  d->state.backend_ops = g_gpu_backend_before_device.load(std::memory_order_acquire);
   d->device = nv2a_device_state_make(config);
   d->walker = pb_walker_state_make(config);
   d->exec = nv2a_exec_state_make(config);

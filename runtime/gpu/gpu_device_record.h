@@ -75,3 +75,7 @@ void nv2a_state_free_buffers(Nv2aState& s);
 extern std::atomic<GpuDevice*> g_gpu_current;
 // The current device (there must be one).
 inline GpuDevice& gpu_device() { return *g_gpu_current.load(std::memory_order_acquire); }
+// The back end installed while there was no device (the game program installs it at start-up,
+// before the memory layout starts the device thread, which makes the device): a device made
+// later starts with it.
+extern std::atomic<const GpuBackendOps*> g_gpu_backend_before_device;

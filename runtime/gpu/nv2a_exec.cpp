@@ -496,7 +496,13 @@ bool subchannel0_method(Nv2aState& s, uint32_t m, uint32_t v) {
 
 }  // namespace
 
-void gpu_set_backend(const GpuBackendOps* ops) { nv2a_state().backend_ops = ops; }
+void gpu_set_backend(const GpuBackendOps* ops) {
+  if (gpu_current() == nullptr) {
+    g_gpu_backend_before_device.store(ops, std::memory_order_release);
+    return;
+  }
+  nv2a_state().backend_ops = ops;
+}
 void gpu_set_semaphore(uint32_t guest_address) { nv2a_state().semaphore_va = guest_address; }
 void gpu_set_draw_pipeline(void (*draw)()) { s_draw_pipeline = draw; }
 void gpu_set_vertex_fetch(bool (*fetch)(uint32_t index, float out[4])) { s_vertex_fetch = fetch; }

@@ -292,6 +292,26 @@ TEST_F(ExecTest, ABackEndClearGetsTheSurfaceRecord) {
   EXPECT_EQ(seen_mask, 0u);
 }
 
+// The game program installs the back end at start-up, before the memory layout's device thread
+// makes the device: the device made later starts with that back end.
+TEST_F(ExecTest, ABackEndInstalledBeforeAnyDeviceIsTheNextDevicesOwn) {
+  static const GpuBackendOps ops = {.present = [] {}};
+  GpuDevice* fixture_device = gpu_current();
+  gpu_set_current(nullptr);
+  gpu_set_backend(&ops);
+  GpuDevice* later = gpu_create(default_config());
+  gpu_set_backend(nullptr);  // still no device: the next one made starts without a back end
+  GpuDevice* after = gpu_create(default_config());
+  gpu_set_current(later);
+  EXPECT_EQ(nv2a_state().backend_ops, &ops);
+  gpu_set_current(after);
+  EXPECT_EQ(nv2a_state().backend_ops, nullptr);
+  gpu_set_current(nullptr);
+  gpu_destroy(later);
+  gpu_destroy(after);
+  gpu_set_current(fixture_device);
+}
+
 TEST_F(ExecTest, SemaphoresAndUnhandledMethods) {
   m(0x1D70, 5);  // before the hand-over: unhandled
   EXPECT_EQ(nv2a_state().unhandled_count, 1u);

@@ -124,14 +124,20 @@ class D3d11Backend : public ::testing::Test {
 };
 
 // The program's device registration fills start-up's install point; installing hands the
-// back end's operations to the executor.
+// back end's operations to the executor. The program installs the back end before the memory
+// layout makes the front end's device: the device made then starts with it.
 TEST(D3d11Register, FillsTheStartupInstallPoint) {
   StartupHooks hooks;
   gpu_d3d11_register(hooks);
   EXPECT_EQ(hooks.gpu_backend_install, &gpu_backend_install);
+  ASSERT_EQ(gpu_current(), nullptr);
   hooks.gpu_backend_install();
+  GpuDevice* device = gpu_create(GpuConfig{});
+  gpu_set_backend(nullptr);  // no device yet: the next one made starts without a back end
+  gpu_set_current(device);
   EXPECT_EQ(nv2a_state().backend_ops, gpu_backend_ops());
-  gpu_set_backend(nullptr);
+  gpu_set_current(nullptr);
+  gpu_destroy(device);
   gpu_d3d11_destroy(gpu_d3d11_current());
 }
 

@@ -289,6 +289,9 @@ TEST_F(IrqTest, InterruptRoutineGetsObjectAndContextAtIsrLevel) {
 // The title may hand KeInitializeInterrupt an unplaced function's synthetic address (the graphics
 // stand-in's vertical-blank routine): the interrupt runs it as it runs a placed routine.
 TEST_F(IrqTest, UnplacedInterruptRoutineRunsByItsSyntheticAddress) {
+  // Vector 3 is the vertical blank's: connecting it would start the timer thread, whose thread
+  // block, allocated while the routine runs here, is written beside what the routine reads.
+  timer_thread_autostart_set(false);
   uint8_t irql = 0xFF;
   auto& isr = fake_unplaced("Irq_TestUnplacedIsr").pops(8).returns(1).does(
       [&](GuestContext&, const FakeCall&) { irql = irql_current(); });

@@ -33,10 +33,13 @@ struct Object {
   uint32_t recursion = 0;
 };
 
+// The table and its condition are never destroyed: guest threads (the timer thread, the vertical
+// blank's acknowledgement thread) wait on and signal their objects until the process ends, also
+// while the exit handlers run.
 std::mutex s_lock;
-std::condition_variable s_changed;
-std::map<uint64_t, std::shared_ptr<Object>> s_handles;
-std::map<std::string, std::weak_ptr<Object>> s_names;
+std::condition_variable& s_changed = *new std::condition_variable;
+std::map<uint64_t, std::shared_ptr<Object>>& s_handles = *new std::map<uint64_t, std::shared_ptr<Object>>;
+std::map<std::string, std::weak_ptr<Object>>& s_names = *new std::map<std::string, std::weak_ptr<Object>>;
 uint64_t s_next = 0x1000;
 thread_local uint32_t t_error = 0;
 

@@ -45,11 +45,12 @@ class VblankTest : public InterruptsTest {
     // the routine would start it, and its blanks would come between theirs.
     timer_thread_autostart_set(false);
   }
-  // The title's side: its routine connected on vector 3, PCRTC and PMC interrupts enabled.
+  // The title's side: PCRTC and PMC interrupts enabled, its routine connected on vector 3. The
+  // registers are written first: connecting starts the timer thread, which reads them.
   void title_ready() {
-    connect(kVblankVector, kRoutine, 0, kObj);
     st32(kPcrtcIntrEnable, 1);
     st32(kPmcIntrEnable, 1);
+    connect(kVblankVector, kRoutine, 0, kObj);
   }
 };
 
@@ -164,6 +165,9 @@ TEST_F(VblankTest, DeliveryRunsTheRoutineAndTheAcknowledgementStarts) {
 // routine: the vblank reaches it, and the frame pacing sees a live vblank.
 TEST_F(VblankTest, UnplacedVblankRoutineIsDeliveredTo) {
   test_setenv("RECOMP_VBLANK", "paced");
+  // The test delivers the blank itself. The timer thread, which connecting would start, would
+  // print its thread block's allocation at a moment of its own and deliver blanks of its own.
+  timer_thread_autostart_set(false);
   FakeGuestFunction& isr = fake_unplaced("Vblank_TestUnplacedRoutine").pops(8).returns(1);
   connect(kVblankVector, unplaced_guest_address("Vblank_TestUnplacedRoutine"), 0, kObj);
   st32(kPcrtcIntrEnable, 1);
@@ -177,6 +181,7 @@ TEST_F(VblankTest, UnplacedVblankRoutineIsDeliveredTo) {
 
 TEST_F(VblankTest, HeldAndDeclinedVblanks) {
   test_setenv("RECOMP_VBLANK", "paced");
+  timer_thread_autostart_set(false);  // the test delivers the blanks itself (see above)
   connect(kVblankVector, kRoutine, 0, kObj);
   ::testing::internal::CaptureStderr();
   vblank_deliver();
