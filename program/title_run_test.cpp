@@ -168,8 +168,16 @@ void run_title() {
     seen = frames;
     if (!reported && frames >= kFrames) reported = sampler_reported();
     if (!s_run.timed_out && (frames < kFrames || !reported || !began)) return false;
-    s_run.frames_at_stop = frames;
-    s_run.flips_at_stop = flip_count();
+    // The two counts of one moment: the frame count read between two equal reads of the flip
+    // count. Read one after the other (and after the sampler's report above was searched), they
+    // would belong to moments some frames apart whenever this thread is held up between them, as
+    // on a loaded machine.
+    uint32_t flips = 0;
+    do {
+      flips = flip_count();
+      s_run.frames_at_stop = s_run.frame_stage2 != nullptr ? s_run.frame_stage2->calls.load() : 0;
+    } while (flip_count() != flips);
+    s_run.flips_at_stop = flips;
     return true;
   });
   s_run.returned = true;
