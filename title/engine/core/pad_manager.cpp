@@ -48,8 +48,9 @@ void stick_output(GuestContext& c, uint32_t out, uint8_t mode, float x, float y)
     stf32(out + Vec4::kY, y * ldf32(guest_data::PadPlainScaleY));
     return;
   }
-  // Radial dead zone. The arctangent, the square root, the cosine, the sine and the two products
-  // run on the x87 stack and are stored as floats; the rest is single-precision arithmetic.
+  // Radial dead zone. The squared length is single-precision arithmetic; the angle, the length
+  // (its root, less the dead zone, rescaled and limited), the cosine, the sine and the two
+  // products stay on the x87 stack until the two outputs are stored as floats.
   float q = x * x + y * y;
   if (q <= ldf32(guest_data::PadRadialThreshold)) {
     stf32(out, 0.0f);
@@ -58,21 +59,21 @@ void stick_output(GuestContext& c, uint32_t out, uint8_t mode, float x, float y)
   }
   c.fpush(static_cast<double>(y));  // FLD y
   c.fpush(static_cast<double>(x));  // FLD x
-  x87_op_fpatan(c);                 // FPATAN: atan2(y, x)
-  float theta = static_cast<float>(c.fpop());
+  x87_op_fpatan(c);                 // FPATAN: theta = atan2(y, x), not rounded
+  const double theta = c.fpop();
   c.fpush(static_cast<double>(q));
-  x87_op_fsqrt(c);
-  float r = static_cast<float>(c.fpop());
-  float m = (r - dead) * rescale;
-  float limit = ldf32(guest_data::FloatOne);
+  x87_op_fsqrt(c);  // rounded as the precision control says
+  const double r = c.fpop();
+  double m = c.fprec_mul(c.fprec_sub(r, dead), rescale);
+  const double limit = ldf32(guest_data::FloatOne);
   if (m > limit) m = limit;
-  c.fpush(static_cast<double>(theta));
+  c.fpush(theta);
   x87_op_fcos(c);
-  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(m));
+  c.st(0) = c.fprec_mul(c.st(0), m);
   stf32(out, static_cast<float>(c.fpop()));
-  c.fpush(static_cast<double>(theta));
+  c.fpush(theta);
   x87_op_fsin(c);
-  c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(m));
+  c.st(0) = c.fprec_mul(c.st(0), m);
   stf32(out + Vec4::kY, -static_cast<float>(c.fpop()));
 }
 

@@ -332,6 +332,35 @@ TEST_F(PadManagerTest, RadialOutputHasTheRescaledLength) {
   EXPECT_LT(y, 0.0f) << "up on the stick is negative in the record";
 }
 
+// The radial stick bit for bit: the angle from FPATAN (never rounded), the root and the rescaled
+// length stay on the x87 stack for FCOS, FSIN and the two products. Worked out with exact
+// fractions (the angle, cosine and sine to the nearest double, each step rounded to 24 or 53 bits,
+// the outputs to floats); an angle and a root stored as floats would give 0xBF4867EB / 0xBEDCF7B6
+// for (-20000, 11026) and 0x3CAF05CA for the x of (664, -17313) at 0x007F, and a root stored as a
+// float 0xBEDCF7B4 for y of (-20000, 11026) at 0x037F.
+TEST_F(PadManagerTest, RadialStickBitExactAtBothControlWords) {
+  struct Case {
+    uint16_t cw;
+    int16_t x, y;
+    uint32_t want_x, want_y;
+  } cases[] = {
+      {0x007F, -20000, 11026, 0xBF4867ECu, 0xBEDCF7B4u},
+      {0x037F, -20000, 11026, 0xBF4867ECu, 0xBEDCF7B5u},
+      {0x007F, 664, -17313, 0x3CAF05D8u, 0x3F0E9C13u},
+      {0x037F, 664, -17313, 0x3CAF05D7u, 0x3F0E9C13u},
+  };
+  construct();
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    Pad p;
+    p.lx = k.x;
+    p.ly = k.y;
+    decode(0, p);
+    EXPECT_EQ(bits(analog(0, PadAnalogRecord::kLeftX)), k.want_x) << std::hex << k.cw << " " << std::dec << k.x;
+    EXPECT_EQ(bits(analog(0, PadAnalogRecord::kLeftY)), k.want_y) << std::hex << k.cw << " " << std::dec << k.x;
+  }
+}
+
 TEST_F(PadManagerTest, EachStickFollowsItsOwnModeByte) {
   construct();
   set_modes(3, PadManagerBase::kStickPlain, PadManagerBase::kStickPerAxis);

@@ -45,10 +45,18 @@ void empty_slot(uint32_t self, uint32_t s) {
   st32(self + PackageManager::kSlotsUsed, ld32(self + PackageManager::kSlotsUsed) - 1);
 }
 
-// The scheduler's state dispatch: a read submitted is polled; every other state begins (the
-// queued state by design; a failed entry left in its slot thereby tries again, instead of
-// holding the slot for good).
-bool state_polls(uint32_t state) { return state == PackageObject::kReading; }
+// The scheduler's state dispatch (the title's table gives only queued: begin, and read
+// submitted: poll). A failed entry, which a failed begin leaves in its slot, polls: it waits
+// there, its read never done, until its user releases it. Were it begun again, its failure would
+// mark every pass as errored before the slots behind it were begun, and with no read started the
+// round-robin start would never move past it: one entry that cannot begin would stop all loading.
+// The other states begin, as a queued entry does.
+bool update_polls(uint32_t state) {
+  return state == PackageObject::kReading || state == PackageObject::kFailed;
+}
+
+// The cancel wait's dispatch: a read submitted is checked, every other state returns at once.
+bool cancel_checks(uint32_t state) { return state == PackageObject::kReading; }
 
 }  // namespace
 
@@ -137,7 +145,7 @@ GUEST_FUNCTION(0x1CE850, PackageManager_Update) {
     if (entry == 0) continue;
     uint32_t state = ld32(entry + PackageObject::kState);
     if (state > PackageObject::kFailed) continue;
-    if (!state_polls(state)) {
+    if (!update_polls(state)) {
       if (ld32(self + PackageManager::kStatus) == PackageManager::kError) continue;
       c.vcall(site(3), entry, PackageObject::kBeginLoadSlot);
       if (c.al() != 0) {
@@ -185,7 +193,7 @@ GUEST_FUNCTION(0x1CE9C0, PackageManager_WaitCancelled) {
   for (;;) {
     uint32_t state = ld32(entry + PackageObject::kState);
     if (state <= PackageObject::kFailed) {
-      if (!state_polls(state)) break;
+      if (!cancel_checks(state)) break;
       uint32_t ticket = ld32(ld32(entry + PackageObject::kRequest) + ReadRequest::kTicket);
       c.icall_this(site(1), guest_addr::SoundQueue_GetPackageSlot, sound_queue(),
                    ticket & LoadSlotStatus::kTicketSlotMask);  // PackageManager_GetSlot

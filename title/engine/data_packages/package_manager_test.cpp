@@ -220,18 +220,46 @@ TEST_F(PackageManagerTest, AFailedBeginStopsFurtherStartsInThatPass) {
   EXPECT_EQ(status(), 2u);
   EXPECT_EQ(ld32(kMgr + PackageManager::kRoundRobin), 0u);
   EXPECT_EQ(unload_->count(), 1u);
-  // The next pass clears the mark: b fails and keeps its slot, d is started.
+  // The next pass clears the mark: b fails and keeps its slot, d is not begun behind it.
   update();
   EXPECT_EQ(state(b), 5u);
   EXPECT_EQ(ld32(slot_word(1)), b);
-  EXPECT_EQ(state(d), 1u);  // not begun: the failure of b came first
+  EXPECT_EQ(state(d), 1u);
+  EXPECT_EQ(status(), 2u);
+  // Failed in its slot, b waits there and is not begun again: the pass after goes on to d.
   update();
-  // b, failed in its slot, is begun again; this time it works, and d with it.
-  begin_answer_[b] = 1;
-  update();
-  EXPECT_EQ(state(b), 2u);
+  EXPECT_EQ(begin_->count(), 3u);
+  EXPECT_EQ(state(b), 5u);
+  EXPECT_EQ(ld32(slot_word(1)), b);
   EXPECT_EQ(state(d), 2u);
   EXPECT_EQ(status(), 1u);
+  EXPECT_EQ(ld32(kMgr + PackageManager::kRoundRobin), 1u);
+}
+
+// An entry whose begin fails every time cannot hold up the entries queued behind it: twelve passes
+// after queuing it and two good ones, both good ones are read and the failed one was begun once.
+TEST_F(PackageManagerTest, AnEntryThatNeverBeginsStarvesNoOther) {
+  uint32_t bad = make_entry(0), a = make_entry(1), b = make_entry(2);
+  begin_answer_[bad] = 0;
+  queue(bad);
+  queue(a);
+  queue(b);
+  for (int pass = 0; pass < 12; ++pass) update();
+  EXPECT_EQ(state(a), 2u);
+  EXPECT_EQ(state(b), 2u);
+  EXPECT_EQ(state(bad), 5u);
+  EXPECT_EQ(ld32(slot_word(0)), bad);
+  std::vector<uint32_t> begun;
+  for (const auto& k : begin_->calls()) begun.push_back(k.ecx);
+  EXPECT_EQ(begun, (std::vector<uint32_t>{bad, a, b}));
+  EXPECT_EQ(finish_->count(), 0u);  // the failed entry's read is never taken as done
+  // Their reads finish; the failed entry still waits in its slot until it is released.
+  complete(a);
+  complete(b);
+  update();
+  EXPECT_EQ(state(a), 3u);
+  EXPECT_EQ(state(b), 3u);
+  EXPECT_EQ(used(), 1u);
 }
 
 TEST_F(PackageManagerTest, SixteenBusySlotsTakeNoPendingEntry) {

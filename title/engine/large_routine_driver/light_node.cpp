@@ -75,9 +75,11 @@ GUEST_FUNCTION(0x250A40, LightNode_AttachLight) {
 GUEST_FUNCTION(0x250AA0, LightRecord_SetPositionIfMoved) {
   uint32_t record = c.g_ecx;
   uint32_t v = c.arg(0);
-  float eps = ldf32(guest_data::FloatThousandth);
+  const double eps = ldf32(guest_data::FloatThousandth);
   for (uint32_t lane : kLightLanes) {
-    float d = std::fabs(ldf32(v + lane) - ldf32(record + LightRecord::kPoint + lane));
+    // The difference and its magnitude stay on the x87 stack for the compare: never stored.
+    const double d =
+        std::fabs(c.fprec(static_cast<double>(ldf32(v + lane)) - ldf32(record + LightRecord::kPoint + lane)));
     if (d >= eps) {
       guest_copy(record + LightRecord::kPoint, v, 16);
       st8(record + LightRecord::kChanged, 1);

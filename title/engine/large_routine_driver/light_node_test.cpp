@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,49 @@ TEST_F(LightNodeTest, PositionUpdatesOnlyOnAMoveOfAtLeastTheThreshold) {
   call_this(LightRecord_SetPositionIfMoved, kRecord, v);
   EXPECT_EQ(floats_at(kRecord, 4), (std::vector<float>{1.0f, 2.0f, 3.0f, 1.5f}));
   EXPECT_EQ(ld8(kRecord + LightRecord::kChanged), 1u);
+}
+
+// Equality counts as moved, in every lane and either way: with the threshold 0.25 (the test's own
+// value) a lane 0.25 off moves the record, one a float step short of it does not.
+TEST_F(LightNodeTest, AMoveOfExactlyTheThresholdCountsInEveryLane) {
+  stf32(guest_data::FloatThousandth, 0.25f);
+  uint32_t v = 0x550000;
+  const float short_of = std::nextafter(1.25f, 0.0f);  // 1.25 - 2^-23: 0.25 - 2^-23 off
+  struct Case {
+    float lane_value;
+    uint8_t moved;
+  } cases[] = {{1.25f, 1}, {0.75f, 1}, {short_of, 0}};
+  for (uint32_t lane = 0; lane < 4; ++lane) {
+    for (const Case& k : cases) {
+      put_floats(kRecord, {1.0f, 1.0f, 1.0f, 1.0f});
+      st8(kRecord + LightRecord::kChanged, 0);
+      std::vector<float> moved_to = {1.0f, 1.0f, 1.0f, 1.0f};
+      moved_to[lane] = k.lane_value;
+      for (uint32_t i = 0; i < 4; ++i) stf32(v + 4 * i, moved_to[i]);
+      call_this(LightRecord_SetPositionIfMoved, kRecord, v);
+      EXPECT_EQ(ld8(kRecord + LightRecord::kChanged), k.moved) << lane << " " << k.lane_value;
+      EXPECT_EQ(floats_at(kRecord, 4), k.moved ? moved_to : (std::vector<float>{1.0f, 1.0f, 1.0f, 1.0f}))
+          << lane << " " << k.lane_value;
+    }
+  }
+}
+
+// The difference is compared as the x87 holds it: 0.001 - 2^-40 rounds to the threshold 0.001
+// (and moves the record) at 24 bits, and stays below it at 53 bits.
+TEST_F(LightNodeTest, TheDifferenceIsComparedUnstored) {
+  uint32_t v = 0x550000;
+  struct Case {
+    uint16_t cw;
+    uint8_t moved;
+  } cases[] = {{0x007F, 1}, {0x037F, 0}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kRecord, {0x1p-40f, 0.0f, 0.0f, 1.0f});
+    st8(kRecord + LightRecord::kChanged, 0);
+    put_floats(v, {0.001f, 0.0f, 0.0f, 1.0f});
+    call_this(LightRecord_SetPositionIfMoved, kRecord, v);
+    EXPECT_EQ(ld8(kRecord + LightRecord::kChanged), k.moved) << std::hex << k.cw;
+  }
 }
 
 TEST_F(LightNodeTest, LightTraversalWritesPositionDirectionAndColour) {

@@ -27,7 +27,7 @@ float frame_timing_ticks_to_seconds(GuestContext& c, uint64_t ticks, uint64_t pe
 // UnitConstant / seconds, truncated to an integer by the runtime library's conversion.
 uint32_t frame_timing_rate_sample(GuestContext& c, GuestSite site, int n, double seconds) {
   double unit = static_cast<double>(ldf32(guest_data::FloatOne));
-  c.fpush(c.fprec(unit / seconds));
+  c.fpush(c.fprec_div(unit, seconds));
   c.icall(site(n), guest_addr::Crt_ftol);
   return c.g_eax;
 }

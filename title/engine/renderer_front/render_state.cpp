@@ -116,8 +116,8 @@ GUEST_FUNCTION(0x1D0E70, Renderer_SetViewport) {
     const float scale4[4] = {scale, -scale, ldf32(guest_data::DepthRangeFactor), unit};
     load_register(c, site(2), kRegisterViewScale, scale4);
     const float offset4[4] = {
-        static_cast<float>(c.fprec(c.fprec_add(x, c.fprec_mul(w, half)) + offset)),
-        static_cast<float>(c.fprec(c.fprec_add(y, c.fprec_mul(h, half)) + offset)), 0.0f, 0.0f};
+        static_cast<float>(c.fprec_add(c.fprec_add(x, c.fprec_mul(w, half)), offset)),
+        static_cast<float>(c.fprec_add(c.fprec_add(y, c.fprec_mul(h, half)), offset)), 0.0f, 0.0f};
     load_register(c, site(3), kRegisterViewOffset, offset4);
     scissor = view;
   }

@@ -130,20 +130,21 @@ GUEST_FUNCTION(0x141360, CameraType1_ComputeGoal) {
     found = c.g_eax;
     p = camera_vec::load(rec.addr());
   }
-  Vec g{};
+  // The base B and the goal G are kept on the x87 stack until the goal is stored: only the offset
+  // is stored back on the way.
+  camera_vec::Kept g{};
   if (found != 0) {
-    Vec base = pos;
-    base[1] = static_cast<float>(c.fprec(pos[1] + h));
+    camera_vec::Kept base = {pos[0], c.fprec_add(pos[1], h), pos[2], pos[3]};
     double k = t1_const(guest_data::FloatEighth);
-    for (int i = 0; i < 4; ++i) {
-      double e = c.fprec(c.fprec(static_cast<double>(p[i]) - base[i]) - off[i]);
-      off[i] = static_cast<float>(c.fprec(off[i] + c.fprec(k * e)));
-      g[i] = static_cast<float>(c.fprec(static_cast<double>(off[i]) + base[i]));
+    for (uint32_t i = 0; i < 4; ++i) {
+      double e = c.fprec_sub(c.fprec_sub(p[i], base[i]), off[i]);
+      off[i] = static_cast<float>(c.fprec_add(off[i], c.fprec_mul(k, e)));
+      g[i] = c.fprec_add(off[i], base[i]);
     }
     camera_vec::store(off_at, off);
     st32(self + CameraType11::kLookHeight, 0);
   } else {
-    g = camera_vec::add(c, pos, off);
+    for (uint32_t i = 0; i < 4; ++i) g[i] = c.fprec_add(pos[i], off[i]);
     stf32(self + CameraType11::kLookHeight,
           static_cast<float>(c.fprec(t1_const(guest_data::Float_2F7760) * ldf32(self + CameraType1::kHeight))));
     double s = t1_const(guest_data::Float_30E270);
@@ -164,9 +165,9 @@ GUEST_FUNCTION(0x141360, CameraType1_ComputeGoal) {
       u = z;
     }
     double k = c.fprec(t1_const(guest_data::FloatHalf) * ldf32(self + CameraType1::kHeight));
-    g[1] = static_cast<float>(c.fprec(g[1] + c.fprec(k + c.fprec(u * k))));
+    g[1] = c.fprec_add(g[1], c.fprec_add(k, c.fprec_mul(u, k)));
   }
-  camera_vec::store(out, g);
+  for (uint32_t i = 0; i < 4; ++i) stf32(out + 4 * i, static_cast<float>(g[i]));
   c.g_eax = out;
   c.ret(4);
 }

@@ -169,6 +169,43 @@ TEST_F(CameraType1Test, GoalRiseBitExact) {
   }
 }
 
+// The raised base B and the goal G stay on the x87 stack until the goal is stored. Target (0, 1,
+// 0, 0) in both. With the attachment point (0, 1, 0, 0), height 2^-30 and offset y 2^-23: B.y = 1
+// + 2^-30, the new offset y 2^-24 - 2^-31 (0x337E0000) and the goal y 1 + 2^-24 + 2^-31, which
+// rounds up to 0x3F800001; at 24 bits B.y is 1, the offset 2^-24 and the goal 1. Without it,
+// offset y 2^-30, height 2^-23 and the eye on the target (u = 0, a rise of k = 2^-24): G.y = 1 +
+// 2^-30 + 2^-24 rounds up to 0x3F800001; a G stored as floats (and every step at 24 bits) gives 1
+// + 2^-24, which rounds to 1. Worked out by hand and with exact fractions.
+TEST_F(CameraType1Test, BaseAndGoalAreKeptAtBothControlWords) {
+  struct Case {
+    uint16_t cw;
+    bool attachment;
+    float height, offset_y;
+    uint32_t new_offset_y, goal_y;
+  } cases[] = {
+      {0x037F, true, 0x1p-30f, 0x1p-23f, 0x337E0000u, 0x3F800001u},
+      {0x007F, true, 0x1p-30f, 0x1p-23f, 0x33800000u, 0x3F800000u},
+      {0x037F, false, 0x1p-23f, 0x1p-30f, 0x30000000u, 0x3F800001u},
+      {0x007F, false, 0x1p-23f, 0x1p-30f, 0x30000000u, 0x3F800000u},
+  };
+  st32(kCam + Camera::kTarget, kTarget);
+  put_floats(kTarget + CameraTarget::kPosition, {0.0f, 1.0f, 0.0f, 0.0f});
+  put_floats(kCam + Camera::kEye, {0.0f, 1.0f, 0.0f, 0.0f});
+  auto& query = fake(guest_addr::SceneObject_QueryAttachments, "Query").pops(16);
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    query.does([&k](GuestContext& g, const FakeCall& call) {
+      GuestVec4{call.args[1]}.store({0.0f, 1.0f, 0.0f, 0.0f});
+      g.g_eax = k.attachment ? 1u : 0u;
+    });
+    put_floats(kCam + 740, {3.0f, 7.0f, k.height});
+    put_floats(kCam + 724, {0.0f, k.offset_y, 0.0f, 0.0f});
+    call_this(CameraType1_ComputeGoal, kCam, kOut);
+    EXPECT_EQ(ld32(kCam + 728), k.new_offset_y) << std::hex << k.cw << " " << k.attachment;
+    EXPECT_EQ(words_at(kOut, 4), (std::vector<uint32_t>{0, k.goal_y, 0, 0})) << std::hex << k.cw << " " << k.attachment;
+  }
+}
+
 struct HeightCase {
   float eye_z;
   float y;  // T.y + offset.y + k + u k with k = 0.5 x 2 = 1

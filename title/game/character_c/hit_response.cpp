@@ -1,5 +1,7 @@
 // Character C's response to a pending hit (energy, knock-back, state 34) and the input block that
 // sends it back to its start state.
+#include <array>
+
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
 #include "title/game/character_c/character_c.h"
@@ -24,21 +26,23 @@ GUEST_FUNCTION(0x110450, CharacterC_TakePendingHit) {
   if (h > energy) h = energy;
   st32(self + CharacterC::kEnergy, energy - h);
 
+  // The direction n and its unit form stay on the x87 stack until the knock-back is stored: no
+  // step stores n.
   const double k_zero = ldf32(guest_data::FloatZero);
   GuestVec4 dir{self + CharacterCHit::kDirection};
-  float n[4] = {dir.get(0), dir.get(1), dir.get(2), static_cast<float>(k_zero)};
-  auto sq = [&](int i) { return c.fprec_mul(n[i], n[i]); };
-  double q = c.fprec(sq(0) + c.fprec(sq(2) + sq(1)));
+  std::array<double, 4> n = {dir.get(0), dir.get(1), dir.get(2), k_zero};
+  auto sq = [&](uint32_t i) { return c.fprec_mul(n[i], n[i]); };
+  double q = c.fprec_add(sq(0), c.fprec_add(sq(2), sq(1)));
   if (q >= k_zero) {
     double len = c.fprec_sqrt(q);
     if (len > ldf32(guest_data::NormaliseMinLength_2F03A0)) {
-      double inv = c.fprec(ldf32(guest_data::FloatOne) / len);
-      for (float& x : n) x = static_cast<float>(c.fprec(x * inv));
+      double inv = c.fprec_div(ldf32(guest_data::FloatOne), len);
+      for (double& x : n) x = c.fprec_mul(x, inv);
     }
   }
   const double k = ldf32(guest_data::Float_2F61A0);
   GuestVec4 knock{self + CharacterCHit::kKnockBack};
-  for (int i = 0; i < 4; ++i) knock.set(i, static_cast<float>(c.fprec(k * n[i])));
+  for (uint32_t i = 0; i < 4; ++i) knock.set(i, static_cast<float>(c.fprec_mul(k, n[i])));
   c.icall_this(site(2), guest_addr::Character_SetBehaviourState, self, CharacterCHit::kHitState, 0u, 0u);
   c.ret(0);
 }

@@ -47,15 +47,16 @@ TEST_F(HitResponseTest, AHitTakesEnergyKnocksBackAndEntersState34) {
 }
 
 TEST_F(HitResponseTest, KnockBackNormalisedWithTheKeptLengthAtBothControlWords) {
-  // The sum of squares, its root and 1 / len stay on the x87 stack; the unit direction is stored,
-  // then scaled by 3. Worked out in python, each x87 step rounded to 53 or to 24 bits, each store
-  // to a float.
+  // The sum of squares, its root, 1 / len and the unit direction stay on the x87 stack; only the
+  // knock-back, the unit direction times 3, is stored. Worked out with exact fractions, each x87
+  // step rounded to 53 or to 24 bits, each store to a float (a unit direction stored as floats
+  // would give y and z 0x400DD750 and 0xBDD2FB6C at 0x037F).
   put_floats(kChar + 1556, {0x1.c29204p+0f, 0x1.ee857cp+0f, -0x1.6fc9fap-4f, 9});
   struct Case {
     uint16_t cw;
     std::vector<uint32_t> knock;
   };
-  for (const Case& k : {Case{0x037F, {0x40013C1D, 0x400DD750, 0xBDD2FB6C, 0}},
+  for (const Case& k : {Case{0x037F, {0x40013C1D, 0x400DD751, 0xBDD2FB6B, 0}},
                         Case{0x007F, {0x40013C1C, 0x400DD750, 0xBDD2FB6A, 0}}}) {
     c.g_fpu_cw = k.cw;
     st32(kChar + 1536, 1);

@@ -38,18 +38,19 @@ GUEST_FUNCTION(0x112040, CharacterC_MarkPlaneCrossers) {
       GuestVec4 cp{ld32(self + CharacterC::kSceneObject) + CharacterCSetup::kScenePosition};
       GuestVec4 p{ld32(obj + SR::kSceneObject) + SR::kNodePosition};
       GuestVec4 q{obj + SR::kBaseSnapshot};
-      float d[4], e[4];
-      for (int i = 0; i < 4; ++i) {
-        d[i] = static_cast<float>(c.fprec(static_cast<double>(p.get(i)) - cp.get(i)));
-        e[i] = static_cast<float>(c.fprec(static_cast<double>(q.get(i)) - cp.get(i)));
+      // d = p - c and e = q - c stay on the x87 stack for the distance and the two sides; neither
+      // is stored.
+      double d[4], e[4];
+      for (uint32_t i = 0; i < 4; ++i) {
+        d[i] = c.fprec_sub(p.get(i), cp.get(i));
+        e[i] = c.fprec_sub(q.get(i), cp.get(i));
       }
-      double r2 = c.fprec(c.fprec(c.fprec_mul(d[1], d[1]) + c.fprec_mul(d[2], d[2])) +
-                          c.fprec_mul(d[0], d[0]));
+      double r2 = c.fprec_add(c.fprec_add(c.fprec_mul(d[1], d[1]), c.fprec_mul(d[2], d[2])), c.fprec_mul(d[0], d[0]));
       if (r2 < ldf32(guest_data::Float_2F0DB0)) {
-        auto side = [&](const float* v) {
-          double s = c.fprec(c.fprec(c.fprec_mul(v[1], f.get(1)) + c.fprec_mul(v[2], f.get(2))) +
-                             c.fprec_mul(v[0], f.get(0)));
-          return c.fprec(s + c.fprec(static_cast<double>(v[3]) * k0));
+        auto side = [&](const double* v) {
+          double s = c.fprec_add(c.fprec_add(c.fprec_mul(v[1], f.get(1)), c.fprec_mul(v[2], f.get(2))),
+                                 c.fprec_mul(v[0], f.get(0)));
+          return c.fprec_add(s, c.fprec_mul(v[3], k0));
         };
         double se = side(e);
         double sd = side(d);

@@ -74,25 +74,41 @@ TEST_F(PlaneCrossersTest, ObjectsThatCrossedThePlaneNearbyWithdraw) {
   EXPECT_EQ(rotation_->calls()[0].args[1], 4u);
 }
 
-TEST_F(PlaneCrossersTest, SideOfTheKeptDotProductAtBothControlWords) {
-  // The object's position lies a hair behind the plane through character C along a turned forward
-  // axis: the kept products and sums of sd come out below zero with 53-bit steps (the object, ahead
-  // at its snapshot, withdraws) but not with 24-bit steps. Worked out in python, each x87 step
-  // rounded to 53 or to 24 bits.
-  rotation_->does([](GuestContext&, const FakeCall& k) {
-    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, -0x1.5791a8p-1f, 0x1.78e564p-2f, -0x1.8d0bacp-1f, 0, 0, 0, 0, 1};
-    for (uint32_t i = 0; i < 16; ++i) stf32(k.ecx + 4 * i, m[i]);
-  });
-  add({-0x1.19077ap+0f, -0x1.b93256p+0f, 0x1.0e338ap-3f, 1}, {-0x1.384c90p+1f, -0x1.f97f48p-1f, -0x1.6b453ap+0f, 1});
+// Bit for bit at both control words, with the forward axis as the third row of the rotation:
+// - A position a hair behind the plane through character C along a turned forward axis: the kept
+//   products and sums of sd come out below zero with 53-bit steps (the object, ahead at its
+//   snapshot, withdraws) but not with 24-bit steps. Worked out with exact fractions, each x87
+//   step rounded to 53 or to 24 bits.
+// - The differences d = p - c and e = q - c are kept: with character C at (2^-30, 0, 1, 0) and the
+//   axis (0.70710677, 0, 0.70710677), the ring at (1, 0, 0, 0) lies a hair behind the plane (sd =
+//   -0.70710677 x 2^-30) and its snapshot (1, 0, -0.5, 0) behind it too, so it is not switched at
+//   53 bits; at 24 bits d.x = 1 - 2^-30 rounds to 1, sd comes out 0 and the snapshot behind the
+//   plane switches it (as a d stored as floats would at both words). Worked out by hand.
+TEST_F(PlaneCrossersTest, SideBitExactAtBothControlWords) {
   struct Case {
-    uint16_t cw;
-    uint32_t state;
+    const char* name;
+    std::vector<float> forward, character, p, q;
+    uint32_t state_53, state_24;
   };
-  for (const Case& k : {Case{0x037F, 2}, Case{0x007F, 1}}) {
-    c.g_fpu_cw = k.cw;
-    st32(ring(0) + 1036, 1);
-    call_this(CharacterC_MarkPlaneCrossers, kChar);
-    EXPECT_EQ(ld32(ring(0) + 1036), k.state) << std::hex << k.cw;
+  const Case cases[] = {
+      {"kept products", {-0x1.5791a8p-1f, 0x1.78e564p-2f, -0x1.8d0bacp-1f}, {0, 0, 0, 1},
+       {-0x1.19077ap+0f, -0x1.b93256p+0f, 0x1.0e338ap-3f, 1}, {-0x1.384c90p+1f, -0x1.f97f48p-1f, -0x1.6b453ap+0f, 1}, 2, 1},
+      {"kept differences", {0.70710677f, 0, 0.70710677f}, {0x1p-30f, 0, 1, 0}, {1, 0, 0, 0}, {1, 0, -0.5f, 0}, 1, 2},
+  };
+  for (const Case& k : cases) {
+    rotation_->does([&k](GuestContext&, const FakeCall& call) {
+      for (uint32_t i = 0; i < 16; ++i) stf32(call.ecx + 4 * i, (i % 5) == 0 ? 1.0f : 0.0f);
+      for (uint32_t i = 0; i < 3; ++i) stf32(call.ecx + 32 + 4 * i, k.forward[i]);
+    });
+    for (uint32_t i = 0; i < 4; ++i) stf32(kScene + 200 + 4 * i, k.character[i]);
+    count_ = 0;
+    add(k.p, k.q);
+    for (const auto& [cw, state] : {std::pair<uint16_t, uint32_t>{0x037F, k.state_53}, {0x007F, k.state_24}}) {
+      c.g_fpu_cw = cw;
+      st32(ring(0) + 1036, 1);
+      call_this(CharacterC_MarkPlaneCrossers, kChar);
+      EXPECT_EQ(ld32(ring(0) + 1036), state) << k.name << " " << std::hex << cw;
+    }
   }
 }
 

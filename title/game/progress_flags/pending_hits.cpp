@@ -91,16 +91,17 @@ GUEST_FUNCTION(0x0CAD20, Character_ApplyPendingHit) {
     auto sq = [&](float a) { return c.fprec_mul(a, a); };
     double q = c.fprec(c.fprec(sq(v[2]) + sq(v[1])) + sq(v[0]));
     if (q > static_cast<double>(ldf32(guest_data::FloatThousandth))) {
-      float n[4] = {v[0], v[1], v[2], ldf32(guest_data::FloatZero)};
+      // n and its unit form stay on the x87 stack until the knock-back is stored.
+      double n[4] = {v[0], v[1], v[2], ldf32(guest_data::FloatZero)};
       if (q >= static_cast<double>(ldf32(guest_data::FloatZero))) {
         double len = c.fprec_sqrt(q);
         if (len > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0))) {
-          double f = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len);
-          for (int i = 0; i < 4; ++i) n[i] = static_cast<float>(c.fprec(static_cast<double>(n[i]) * f));
+          double f = c.fprec_div(ldf32(guest_data::FloatOne), len);
+          for (double& x : n) x = c.fprec_mul(x, f);
         }
       }
       double recoil = static_cast<double>(ldf32(guest_data::FloatHalf));
-      for (uint32_t i = 0; i < 4; ++i) stf32(knock + 4 * i, static_cast<float>(c.fprec(recoil * static_cast<double>(n[i]))));
+      for (uint32_t i = 0; i < 4; ++i) stf32(knock + 4 * i, static_cast<float>(c.fprec_mul(recoil, n[i])));
     }
   }
   c.icall_this(site(3), guest_addr::Character_SetBehaviourState, self, state, 0u, 0u);

@@ -139,25 +139,33 @@ TEST_F(PendingHitsTest, TakingAHitByKind) {
   EXPECT_EQ(floats_at(kChar + 2292, 4), (std::vector<float>{9, 9, 9, 9}));
 }
 
-// The knock-back of another kind: the push's squared length, root and reciprocal stay on the x87
-// stack for the unit vector (stored), halved into the knock-back: push (0.1391, 1.4475, 1.0285).
-// Worked out with exact fractions, each step rounded to 53 or 24 bits and the stores to float.
+// The knock-back of another kind: the push's squared length, its root, the reciprocal and the unit
+// vector stay on the x87 stack; only the knock-back, recoil x the unit vector, is stored. Push
+// (0.1391, 1.4475, 1.0285) with the recoil 0.5, and a second push with the recoil 3 (the test's own
+// value of the constant), where a unit vector stored as floats would give y and z 0x400DD750 and
+// 0xBDD2FB6C at 0x037F. Worked out with exact fractions, each step rounded to 53 or 24 bits and
+// the stores to float.
 TEST_F(PendingHitsTest, KnockBackBitExact) {
   struct Case {
     uint16_t cw;
+    float recoil;
+    std::vector<float> push;
     std::vector<uint32_t> knock;
   };
-  const Case cases[] = {{0x037F, {0x3D1FF119u, 0x3ED00C45u, 0x3E93D34Eu}},
-                        {0x007F, {0x3D1FF118u, 0x3ED00C44u, 0x3E93D34Du}}};
+  const std::vector<float> push_a = {0.1391f, 1.4475f, 1.0285f, 0};
+  const std::vector<float> push_b = {0x1.c29204p+0f, 0x1.ee857cp+0f, -0x1.6fc9fap-4f, 0};
+  const Case cases[] = {{0x037F, 0.5f, push_a, {0x3D1FF119u, 0x3ED00C45u, 0x3E93D34Eu}},
+                        {0x007F, 0.5f, push_a, {0x3D1FF118u, 0x3ED00C44u, 0x3E93D34Du}},
+                        {0x037F, 3.0f, push_b, {0x40013C1Du, 0x400DD751u, 0xBDD2FB6Bu}},
+                        {0x007F, 3.0f, push_b, {0x40013C1Cu, 0x400DD750u, 0xBDD2FB6Au}}};
   for (const Case& k : cases) {
     c.g_fpu_cw = k.cw;
+    stf32(guest_data::FloatHalf, k.recoil);
     put_words(kChar + 1528, {0, 7, 1});  // amount, kind, priority
-    put_floats(kChar + 1556, {0.1391f, 1.4475f, 1.0285f, 0});
+    for (uint32_t i = 0; i < 4; ++i) stf32(kChar + 1556 + 4 * i, k.push[i]);
     st8(kChar + 1580, 0);
     apply();
-    std::vector<uint32_t> got;
-    for (float f : floats_at(kChar + 2292, 3)) got.push_back(bits(f));
-    EXPECT_EQ(got, k.knock) << k.cw;
+    EXPECT_EQ(words_at(kChar + 2292, 3), k.knock) << std::hex << k.cw << " " << k.recoil;
   }
 }
 

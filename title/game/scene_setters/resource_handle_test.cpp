@@ -77,6 +77,24 @@ TEST_F(ResourceHandleTest, AssignAcquiresThePackageOnce) {
   EXPECT_EQ(release_pkg_->count(), 0u);
 }
 
+// Only the pair held, key and ID both, is left alone: a new key with the same ID, or the same key
+// with a new ID, gives back the package (and the item) and acquires the package of the new key.
+TEST_F(ResourceHandleTest, AssignChangingOnlyTheKeyOrOnlyTheIdTakesTheNewPair) {
+  struct Case {
+    uint32_t key, id;
+  } cases[] = {{kKey2, kRes5}, {kKey, kRes6}};
+  for (const Case& k : cases) {
+    put_words(kHandle, {kKey, kRes5, 9});
+    clear_calls();
+    EXPECT_EQ(call_this(ResourceHandle_Assign, kHandle, k.key, k.id), 8);
+    EXPECT_EQ(call_log(), (std::vector<std::string>{"ReleaseItem", "ReleasePackage", "AcquirePackage"}))
+        << std::hex << k.key << " " << k.id;
+    EXPECT_EQ(release_pkg_->call(0).args[0], kKey);
+    EXPECT_EQ(acquire_->call(0).args[0], k.key);
+    EXPECT_EQ(words_at(kHandle, 3), (std::vector<uint32_t>{k.key, k.id, 0xFFFFFFFFu}));
+  }
+}
+
 TEST_F(ResourceHandleTest, BindWaitsForThePackageThenResolvesTheItem) {
   call_this(ResourceHandle_Assign, kHandle, kKey, kRes5);
   st32(kEntry + 100, 0);

@@ -161,6 +161,43 @@ TEST_F(ProximityTriggerTest, InnerTestSeesTheUnroundedDistance) {
   }
 }
 
+// Not fired yet: a completion flag that is already set finishes the trigger (+552 = -1, +604 = 1)
+// while the character is still outside; -1 and 0x44000000 name no flag and are never asked, even
+// when the flag table would answer set for them.
+TEST_F(ProximityTriggerTest, ASetCompletionFlagFinishesAnUnfiredTrigger) {
+  struct Case {
+    uint32_t done_flag;
+    bool set;
+    uint32_t result, finished;
+  } cases[] = {
+      {0x44000020, true, 0xFFFFFFFFu, 1},
+      {0x44000020, false, 2, 0},
+      {0x44000000, true, 2, 0},
+      {0xFFFFFFFFu, true, 2, 0},
+  };
+  for (const Case& k : cases) {
+    construct();
+    st32(kTrigger + 560, 0x28000001);
+    st32(kTrigger + 568, k.done_flag);
+    st32(kTrigger + 572, 0);
+    put_floats(kTrigger + 576, {4.0f, 9.0f, 5.0f, 1.0f, 4.0f});
+    put_floats(kCharScene + 200, {3, 0, 0, 0});  // outside the inner radius: nothing fires
+    set_.clear();
+    if (k.set) set_.insert(k.done_flag);
+    flags_->clear();
+    EXPECT_EQ(call_this(ProximityTrigger_Update, kTrigger), 0);
+    EXPECT_EQ(c.g_eax, k.result) << std::hex << k.done_flag;
+    EXPECT_EQ(ld32(kTrigger + 552), k.result) << std::hex << k.done_flag;
+    EXPECT_EQ(ld32(kTrigger + 604), k.finished) << std::hex << k.done_flag;
+    EXPECT_EQ(ld8(kTrigger + 608), 0u);
+    const bool asked = k.done_flag != 0x44000000 && k.done_flag != 0xFFFFFFFFu;
+    EXPECT_EQ(flags_->count(), asked ? 1u : 0u) << std::hex << k.done_flag;
+    if (asked) {
+      EXPECT_EQ(flags_->call(0).args[0], k.done_flag);
+    }
+  }
+}
+
 TEST_F(ProximityTriggerTest, LeavingTheOuterRadiusRearms) {
   construct();
   st32(kTrigger + 560, 0x28000001);

@@ -31,46 +31,53 @@ class LifecycleTest : public FamilyTest {
   FakeGuestFunction *alloc_, *ctor_;
 };
 
+// Each class through its creator and through its jump stub (a stub that did nothing would leave
+// EAX unset, one that jumped elsewhere another size or table).
 TEST_F(LifecycleTest, CreatorsBuildEachClass) {
   struct Case {
-    GuestFn fn;
+    GuestFn fn, stub;
     uint32_t size, vtable;
     uint32_t timer;    // offset of the CountdownTimer, 0 = none
     uint32_t zero[2];  // further words set to 0
     uint32_t w1212;
   } cases[] = {
-      {TimedAnimatedObjectB_Create, 1520, guest_data::AnimatedChildHolder_vtable, 1508, {1504, 0}, 0xFFFFFFFF},
-      {TimedAnimatedObjectB_CreateStub, 1520, guest_data::AnimatedChildHolder_vtable, 1508, {1504, 0}, 0xFFFFFFFF},
-      {EntityE1_Create, 1528, guest_data::EntityE1_vtable, 1508, {1504, 1520}, 0xFFFFFFFF},
-      {TimedAnimatedObjectA_Create, 1520, guest_data::AnimatedTimedBase_vtable, 1504, {0, 0}, 0xFFFFFFFF},
-      {EntityE2_Create, 1504, guest_data::EntityE2_vtable, 0, {0, 0}, 0xFFFFFFFF},
-      {EntityE3_CreateStub, 1516, guest_data::EntityE3_vtable, 1504, {0, 0}, 0xFFFFFFFF},
-      {EntityE4_Create, 1516, guest_data::EntityE4_vtable, 1504, {0, 0}, 0xFFFFFFFF},
-      {EntityE5_Create, 1504, guest_data::EntityE5_vtable, 0, {0, 0}, 0xFFFFFFFF},
-      {EntityE6_Create, 1524, guest_data::EntityE6_vtable, 1504, {0, 0}, 0},
-      {EntityE7_Create, 1520, guest_data::EntityE7_vtable, 1504, {0, 0}, 0xFFFFFFFF},
-      {EntityE8_CreateStub, 1524, guest_data::EntityE8_vtable, 1504, {0, 0}, 0},
+      {TimedAnimatedObjectB_Create, TimedAnimatedObjectB_CreateStub, 1520, guest_data::AnimatedChildHolder_vtable, 1508,
+       {1504, 0}, 0xFFFFFFFF},
+      {EntityE1_Create, EntityE1_CreateStub, 1528, guest_data::EntityE1_vtable, 1508, {1504, 1520}, 0xFFFFFFFF},
+      {TimedAnimatedObjectA_Create, TimedAnimatedObjectA_CreateStub, 1520, guest_data::AnimatedTimedBase_vtable, 1504,
+       {0, 0}, 0xFFFFFFFF},
+      {EntityE2_Create, EntityE2_CreateStub, 1504, guest_data::EntityE2_vtable, 0, {0, 0}, 0xFFFFFFFF},
+      {EntityE3_Create, EntityE3_CreateStub, 1516, guest_data::EntityE3_vtable, 1504, {0, 0}, 0xFFFFFFFF},
+      {EntityE4_Create, EntityE4_CreateStub, 1516, guest_data::EntityE4_vtable, 1504, {0, 0}, 0xFFFFFFFF},
+      {EntityE5_Create, EntityE5_CreateStub, 1504, guest_data::EntityE5_vtable, 0, {0, 0}, 0xFFFFFFFF},
+      {EntityE6_Create, EntityE6_CreateStub, 1524, guest_data::EntityE6_vtable, 1504, {0, 0}, 0},
+      {EntityE7_Create, EntityE7_CreateStub, 1520, guest_data::EntityE7_vtable, 1504, {0, 0}, 0xFFFFFFFF},
+      {EntityE8_Create, EntityE8_CreateStub, 1524, guest_data::EntityE8_vtable, 1504, {0, 0}, 0},
   };
   for (const Case& k : cases) {
-    clear_calls();
-    c.g_eax = 0;
-    EXPECT_EQ(call_std(k.fn), 0);
-    EXPECT_EQ(c.g_eax, kSelf);
-    EXPECT_EQ(alloc_->call(0).args[0], k.size);
-    EXPECT_EQ(alloc_->call(0).args[1], 0u);
-    EXPECT_EQ(ctor_->call(0).ecx, kSelf);
-    EXPECT_EQ(ld32(kSelf), k.vtable) << k.size;
-    if (k.timer != 0) {
-      EXPECT_EQ(ld32(kSelf + k.timer), 0u);
-      EXPECT_EQ(ldf32(kSelf + k.timer + 4), 21.5f);
-    }
-    for (uint32_t z : k.zero) {
-      if (z != 0) {
-        EXPECT_EQ(ld32(kSelf + z), 0u);
+    for (GuestFn fn : {k.fn, k.stub}) {
+      SCOPED_TRACE(fn == k.stub ? "stub" : "creator");
+      clear_calls();
+      guest_fill(kSelf, 0, 1528);
+      c.g_eax = 0;
+      EXPECT_EQ(call_std(fn), 0);
+      EXPECT_EQ(c.g_eax, kSelf);
+      EXPECT_EQ(alloc_->call(0).args[0], k.size);
+      EXPECT_EQ(alloc_->call(0).args[1], 0u);
+      EXPECT_EQ(ctor_->call(0).ecx, kSelf);
+      EXPECT_EQ(ld32(kSelf), k.vtable) << k.size;
+      if (k.timer != 0) {
+        EXPECT_EQ(ld32(kSelf + k.timer), 0u);
+        EXPECT_EQ(ldf32(kSelf + k.timer + 4), 21.5f);
       }
+      for (uint32_t z : k.zero) {
+        if (z != 0) {
+          EXPECT_EQ(ld32(kSelf + z), 0u);
+        }
+      }
+      EXPECT_EQ(ld32(kSelf + 1212), k.w1212);
+      EXPECT_EQ(ld32(kSelf + 1424), 1u);
     }
-    EXPECT_EQ(ld32(kSelf + 1212), k.w1212);
-    EXPECT_EQ(ld32(kSelf + 1424), 1u);
   }
   EXPECT_EQ(ld8(kSelf + 1520), 0u);  // the last one, EntityE8: flag byte clear
   call_std(EntityE1_Create);
