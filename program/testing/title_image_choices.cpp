@@ -195,6 +195,12 @@ std::vector<TitleImageChoice> title_image_chosen_slots() {
   return {{"EngineApplication_StartPlatform", 2}, {"EngineApplication_ReleaseGraphics", 7}};
 }
 
+std::vector<TitleImageTableChoice> title_image_chosen_tables() {
+  // The mesh class's table is the one of the class registry's tables whose slot 0 holds the mesh
+  // class's type-descriptor accessor; the image makes it the table of the creator at 0x1CDFC0.
+  return {{"MeshBlock_vtable", guest_data::RegisteredClass_338874_vtable}};
+}
+
 std::vector<TitleImageInherit> title_image_inherits() {
   // Each derived table keeps as many of its base's words as it has room for before the next
   // known datum of the image; a base that inherits comes first.
