@@ -5,7 +5,6 @@
 
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
-#include "title/symbols/engine_debug_tools.h"
 #include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_scene_base.h"
@@ -183,9 +182,6 @@ std::vector<TitleImageWord> title_image_chosen_words() {
             });
   put_slots(words, guest_data::Renderer_vtable,
             {{2, guest_addr::Renderer_StartDisplay, "the display start-up (configuration)"}});
-  // A package entry's unload (slot 4, its answer ignored): the base's release of its buffers.
-  put_slots(words, guest_data::Node339abc_vtable,
-            {{4, guest_addr::Node339abc_FreeBuffersOk, "the entry's unload"}});
   put_slots(words, guest_data::TitlePadManager_vtable,
             {{0, guest_addr::TitlePadManager_DeletingDtor, "the deleting destructor"}});
   return words;
