@@ -547,7 +547,7 @@ FOUND = ("table Found_vtable where 0 holds First_Function\n"
          "among Found_vtable Early_vtable  # a comment\namong Found_vtable Second_vtable\n")
 d, outcome = slots("slots bind", FOUND + "Follower_vtable 2 Without_Address\n"
                    "Early_vtable 2|3|4 Yielding_Stdcall\nEarly_vtable 1 Not_Defined\n"
-                   "Follower_vtable 1 Get_Point\nFound_vtable 3 Found_Op\n"
+                   "Follower_vtable 1 Get_Point\nFound_vtable 3 Found_Op\nFound_vtable 4 Without_Address\n"
                    "Follower_vtable 5 Found_Op if 1 holds Get_Point\n", SLOT_LIST_BINDS)
 expect("slots bind", outcome, False)
 if not outcome[0]:
@@ -579,8 +579,10 @@ if not outcome[0]:
              'const ImageTableRule kImageRule1 = {"Follower_vtable", kImageRuleTables1, 1, 1, 0x00011040};',
              '{"Found_Op", &Found_Op, 0x00000000, 1, {3}, &kImageRule0},',
              '{"Found_Op", &Found_Op, 0x00000000, 1, {5}, &kImageRule1},',
-             "guest_image_binding_count = 4;")
-    if not all(w in text for w in wants) or "Not_Defined" in text:
+             '{"Without_Address", &Without_Address, 0x00000000, 1, {4}, &kImageRule0},',
+             "guest_image_binding_count = 5;")
+    # One rule for each table, however many rows it binds.
+    if not all(w in text for w in wants) or "Not_Defined" in text or "kImageRule2" in text:
         failures.append("program bindings: " + text)
 slot_cases = [
     ("several slots of a placed function", "Follower_vtable 1|2 Get_Point\n",
