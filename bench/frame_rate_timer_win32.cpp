@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,24 +26,16 @@
 #include <vector>
 
 #include "program/testing/title_image.h"
+#include "runtime/core/exe_dir.h"
 
 namespace {
 
 constexpr DWORD kCloseLimitMs = 20000;
 constexpr double kDisplayRate = 60.0;
 
-std::string folder_of_this_program() {
-  char path[MAX_PATH];
-  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s(path, n);
-  return s.substr(0, s.rfind('\\'));
-}
-
 double now_ms() {
-  LARGE_INTEGER f, t;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(f.QuadPart);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 std::string read_text(const std::string& path) {
@@ -171,7 +164,8 @@ int main(int argc, char** argv) {
   CreateDirectoryA(folder.c_str(), nullptr);
   CreateDirectoryA(games.c_str(), nullptr);
   const std::string program = folder + "\\torvale_qev_recomp.exe";
-  if (!CopyFileA((folder_of_this_program() + "\\..\\torvale_qev_recomp.exe").c_str(),
+  exe_dir_init();
+  if (!CopyFileA((std::string(exe_dir) + "\\..\\torvale_qev_recomp.exe").c_str(),
                  program.c_str(), FALSE)) {
     std::fprintf(stderr, "cannot copy the game program\n");
     return 1;

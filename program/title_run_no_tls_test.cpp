@@ -13,6 +13,7 @@
 #include <string>
 
 #include "program/testing/title_run.h"
+#include "program/testing/title_run_main.h"
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/kernel/threads/timers.h"
@@ -99,13 +100,4 @@ TEST_F(TitleRunNoTls, TheTitleRunsFramesPacedByTheVerticalBlank) {
 
 }  // namespace title_run_no_tls_test
 
-// As the title run's own test: the title's threads run on once the main thread has ended, and the
-// process ends without the exit-time destructors that would pull the runtime's state from under
-// them.
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(result);
-}
+int main(int argc, char** argv) { return title_run_tests_main(argc, argv); }
