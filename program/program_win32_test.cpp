@@ -311,6 +311,25 @@ class ProgramTest : public ::testing::Test {
     return read_file(dir_ + "\\eu_run.txt");
   }
 
+  // Waits until the started program shows its game window (null when it ended first), answering
+  // the message boxes it shows meanwhile (added to `boxes`).
+  HWND game_window(HANDLE process, std::string& boxes) {
+    const DWORD id = GetProcessId(process);
+    HWND game = nullptr;
+    EXPECT_TRUE(wait_until(
+        [&](std::string& seen) {
+          boxes += answer_message_boxes(id);
+          seen = "shown:";
+          for (const ShownWindow& w : shown_windows(id)) {
+            seen += " " + w.window_class + " \"" + w.title + "\"";
+            if (w.window_class == "TorvaleQevGpu") game = w.hwnd;
+          }
+          return WaitForSingleObject(process, 0) == WAIT_OBJECT_0 || game != nullptr;
+        },
+        std::chrono::milliseconds(kTimeoutMs)));
+    return game;
+  }
+
   std::string dir_, program_, game_dir_, command_, out_path_, err_path_;
   int runs_ = 0;
   HANDLE job_ = nullptr;
@@ -592,19 +611,7 @@ TEST_F(ProgramTest, TheTitleImagePresentsFramesAndClosingTheGameWindowEndsThePro
 
   // The game window comes on screen (its Direct3D device may take a while to start under Wine), and
   // the user closes it.
-  HWND game = nullptr;
-  EXPECT_TRUE(wait_until(
-      [&](std::string& seen) {
-        boxes += answer_message_boxes(id);
-        seen = "shown:";
-        for (const ShownWindow& w : shown_windows(id)) {
-          seen += " " + w.window_class + " \"" + w.title + "\"";
-          if (w.window_class == "TorvaleQevGpu") game = w.hwnd;
-        }
-        ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-        return ended || game != nullptr;
-      },
-      std::chrono::milliseconds(kTimeoutMs)));
+  HWND game = game_window(process, boxes);
   if (game == nullptr) TerminateProcess(process, 99);
   ASSERT_NE(game, nullptr) << "the game window never came on screen\n"
                            << read_file(out_path_) << read_file(err_path_);
@@ -614,6 +621,39 @@ TEST_F(ProgramTest, TheTitleImagePresentsFramesAndClosingTheGameWindowEndsThePro
   EXPECT_EQ(boxes + r.boxes, "");
   expect_in_order(r.out, std::vector<std::string>(kStartupLines.begin(), kStartupLines.end() - 1));
   EXPECT_TRUE(all_ended());
+}
+
+
+// The game program over the title image without a TLS directory: the runtime's threads (the timer
+// thread with the vertical blank, the USB controllers' thread) run without the title's TLS data,
+// the title presents its frames and closing the game window ends the program.
+TEST_F(ProgramTest, TheTitleImageWithoutTlsPresentsFrames) {
+  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
+  install(title_image_of_the_run(false).xbe);
+  const std::string dump = dir_ + "\\frame_";
+  HANDLE process = start({{"RECOMP_FB_DUMP", dump.c_str()}, {"RECOMP_FB_DUMP_FLIPS", "1"}}, "",
+                         true, true);
+  ASSERT_NE(process, nullptr);
+  std::string boxes;
+  HWND game = game_window(process, boxes);
+  bool ended = false;
+  EXPECT_TRUE(wait_until(
+      [&](std::string& seen) {
+        boxes += answer_message_boxes(GetProcessId(process));
+        ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+        seen = ended ? "the program ended" : "no second framebuffer dump yet";
+        return ended || file_exists(dump + "00001.bmp");
+      },
+      std::chrono::milliseconds(kTimeoutMs)));
+  EXPECT_FALSE(ended) << "the program ended before it presented two frames";
+  if (game == nullptr) TerminateProcess(process, 99);
+  ASSERT_NE(game, nullptr) << read_file(out_path_) << read_file(err_path_);
+  EXPECT_TRUE(PostMessageA(game, WM_CLOSE, 0, 0)) << GetLastError();
+  const ChildRun r = finish(process);
+  EXPECT_EQ(r.exit_code, 0u) << r.err;
+  EXPECT_EQ(boxes + r.boxes, "");
+  EXPECT_EQ(r.err.find("timer thread has no TIB"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("no TIB for the controller thread"), std::string::npos) << r.err;
 }
 
 }  // namespace

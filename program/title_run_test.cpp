@@ -28,6 +28,7 @@
 
 #include "program/startup.h"
 #include "program/testing/title_run.h"
+#include "program/testing/title_run_main.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/gpu/nv2a_state.h"
@@ -314,14 +315,4 @@ TEST_F(TitleRun, Report) {
 
 }  // namespace title_run_test
 
-// The title's threads run on once the main thread has ended (the sound worker for good, the
-// timer thread's blanks, the GPU's device thread), as they do on the console until it is switched
-// off: the process ends the way the game program's does, without the exit-time destructors that
-// would pull the runtime's state from under them.
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(result);
-}
+int main(int argc, char** argv) { return title_run_tests_main(argc, argv); }

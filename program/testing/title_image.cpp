@@ -4,9 +4,9 @@
 
 #include "program/testing/title_image_choices.h"
 
-TitleImageResult title_image_of_the_run() {
+TitleImageResult title_image_of_the_run(bool tls_directory) {
   std::vector<TitleImageWord> words = title_image_known_values();
   for (const TitleImageWord& w : title_image_chosen_words()) words.push_back(w);
   return title_image_write(words, title_image_chosen_slots(), title_image_inherits(),
-                           title_image_chosen_tables());
+                           title_image_chosen_tables(), tls_directory);
 }

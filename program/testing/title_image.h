@@ -5,4 +5,5 @@
 
 #include "program/testing/title_image_writer.h"
 
-TitleImageResult title_image_of_the_run();
+// `tls_directory` false leaves the image's thread-local storage directory out.
+TitleImageResult title_image_of_the_run(bool tls_directory = true);

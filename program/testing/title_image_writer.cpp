@@ -150,7 +150,8 @@ std::vector<TitleImageBound> write_bindings(ImageBytes& image,
 TitleImageResult title_image_write(const std::vector<TitleImageWord>& words,
                                    const std::vector<TitleImageChoice>& choices,
                                    const std::vector<TitleImageInherit>& inherits,
-                                   const std::vector<TitleImageTableChoice>& tables) {
+                                   const std::vector<TitleImageTableChoice>& tables,
+                                   bool tls_directory) {
   ImageBytes image;
   write_thunk_table(image);
   write_initialiser_table(image);
@@ -171,7 +172,7 @@ TitleImageResult title_image_write(const std::vector<TitleImageWord>& words,
   x.base = TitleImage::kBase;
   x.entry_point = kTitleEntryPoint;
   x.kernel_thunk = TitleImage::kThunkTable;
-  x.tls = true;
+  x.tls = tls_directory;
   x.tls_raw_start = TitleImage::kTlsTemplate;
   x.tls_raw_end = TitleImage::kTlsTemplate;
   x.tls_index = TitleImage::kTlsIndex;

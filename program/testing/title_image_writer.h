@@ -21,7 +21,7 @@
 // - words of tables whose slot order only the image fixes (the application's stages), as the
 //   caller chooses them (TitleImageWord), and the values of title constants the caller gives;
 // - a thread-local storage directory of this writer's choice (kTlsIndex), so that every thread gets
-//   its block;
+//   its block (or, when asked, none: an image need not carry one);
 // - zero everywhere else: the title's code is translated, so its bytes are never read.
 #pragma once
 
@@ -90,8 +90,10 @@ struct TitleImageResult {
 };
 
 // The image: built from the program's guest-function table, its image bindings, the declared
-// slots (the test program links them) and the initialiser list, then the caller's words.
+// slots (the test program links them) and the initialiser list, then the caller's words; with the
+// thread-local storage directory unless `tls_directory` is false.
 TitleImageResult title_image_write(const std::vector<TitleImageWord>& words,
                                    const std::vector<TitleImageChoice>& choices,
                                    const std::vector<TitleImageInherit>& inherits,
-                                   const std::vector<TitleImageTableChoice>& tables = {});
+                                   const std::vector<TitleImageTableChoice>& tables = {},
+                                   bool tls_directory = true);

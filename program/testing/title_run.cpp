@@ -70,7 +70,7 @@ uint32_t TitleRunImage::bound_address(const char* function) const {
 bool title_run_boot(TitleRunImage& run, const std::string& game_dir, const std::string& kernel_log) {
   startup_setenv("RECOMP_WIN_PLACEHOLDER", "1");  // the guest window where the host allows it
   startup_setenv("XBOX_KERNEL_LOG", kernel_log.c_str());
-  run.image = title_image_of_the_run();
+  run.image = title_image_of_the_run(run.tls_directory);
 
   // The program's start-up, steps 7 to 22.
   gpu_register(startup_hooks());

@@ -31,6 +31,7 @@ struct TitleRunWatch {
 };
 
 struct TitleRunImage {
+  bool tls_directory = true;  // false: the image carries no thread-local storage directory
   TitleImageResult image;
   // The code address the image gave an unplaced function that its tables bind (0: none).
   uint32_t bound_address(const char* function) const;

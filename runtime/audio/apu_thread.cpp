@@ -244,7 +244,7 @@ void apu_deliver_interrupt(MCPXAPUState* s) {
   if (guest_routine_resolve(ld32(object + kKInterruptRoutine)) == nullptr) return;
   static thread_local bool has_tib = false;
   if (!has_tib) {
-    const uint32_t tib = guest_tls_block_alloc();
+    const uint32_t tib = runtime_thread_block_alloc();
     if (tib == 0) return;
     guest_ctx().g_fs_base = tib;
     has_tib = true;

@@ -305,9 +305,11 @@ void worker_stack_free(uint32_t initial_esp) {
   }
 }
 
-uint32_t guest_tls_block_alloc() {
-  uint32_t t = s_layout.tls_size;
-  if (t == 0) return 0;
+namespace {
+// A thread block (the main thread's copied, its exception chain ended, fs:[4] the end of its TLS
+// area) followed by a TLS area of t bytes copied from the main thread's (its first dword then
+// points past the area) and 64 zero bytes.
+uint32_t thread_block_alloc(uint32_t t) {
   uint64_t total = uint64_t{64} + t + 64;
   if (total > 0xFFFFFFFFu) return 0;
   uint32_t block = guest_heap_alloc(static_cast<uint32_t>(total), 16);
@@ -319,9 +321,17 @@ uint32_t guest_tls_block_alloc() {
   st32(block + 4, tail);
   std::memcpy(guest_ptr(data), guest_ptr(s_layout.tls_data), t);
   std::memset(guest_ptr(tail), 0, 64);
-  st32(data, tail);
+  if (t != 0) st32(data, tail);
   return block;
 }
+}  // namespace
+
+uint32_t guest_tls_block_alloc() {
+  if (s_layout.tls_size == 0) return 0;
+  return thread_block_alloc(s_layout.tls_size);
+}
+
+uint32_t runtime_thread_block_alloc() { return thread_block_alloc(s_layout.tls_size); }
 
 int phys_high_alias = 0;
 

@@ -334,6 +334,37 @@ TEST_F(GuestHeapTest, NoTlsBlockWithoutTlsOrRoom) {
   testing::internal::GetCapturedStderr();
 }
 
+// The runtime's own threads get a block whether the image has TLS or not: with TLS the title's
+// block, without it the thread block over an empty TLS area.
+TEST_F(GuestHeapTest, RuntimeThreadBlockWithAndWithoutTls) {
+  for (uint32_t i = 0; i < 64; ++i) st8(kThreadBlock + i, static_cast<uint8_t>(0x40 + i));
+  for (uint32_t i = 0; i < 0x28; ++i) st8(kTestTlsData + i, static_cast<uint8_t>(0x90 + i));
+  for (const uint32_t t : {0u, 0x28u}) {
+    SCOPED_TRACE(t);
+    guest_alloc_configure(test_layout(t));
+    uint32_t dirty = quiet_alloc(64 + t + 64, 16);
+    for (uint32_t i = 0; i < 64 + t + 64; ++i) st8(dirty + i, 0xEE);
+    quiet_free(dirty);
+    testing::internal::CaptureStderr();
+    const uint32_t block = runtime_thread_block_alloc();
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(block, dirty);
+    EXPECT_EQ(ld32(block), 0xFFFFFFFFu);
+    EXPECT_EQ(ld32(block + 4), block + 64 + t);
+    for (uint32_t i = 8; i < 64; ++i) EXPECT_EQ(ld8(block + i), 0x40 + i) << i;
+    if (t != 0) {
+      EXPECT_EQ(ld32(block + 64), block + 64 + t);
+      for (uint32_t i = 4; i < t; ++i) EXPECT_EQ(ld8(block + 64 + i), 0x90 + i) << i;
+    }
+    for (uint32_t i = 0; i < 64; ++i) EXPECT_EQ(ld8(block + 64 + t + i), 0) << i;
+  }
+  // No room: none.
+  ASSERT_NE(quiet_alloc(kTestRamEnd - guest_heap_top() - 0x40, 4), 0u);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(runtime_thread_block_alloc(), 0u);
+  testing::internal::GetCapturedStderr();
+}
+
 TEST_F(GuestHeapTest, PhysPageNoteCoversHeapAndImageOnly) {
   const uint8_t* map = phys_page_map();
   struct Case {

@@ -1,6 +1,6 @@
-// The GPU back end as the executor sees it: a table of four operations (clear, draw, present,
-// prepare vertex program) and the records the executor builds for them, and the draw pipeline
-// that every closed primitive goes to. Both are registered by later parts of the GPU; while a
+// The GPU back end as the executor sees it: a table of its operations (clear, draw, present,
+// prepare vertex program, and the device thread's idle) and the records the executor builds for
+// them, and the draw pipeline that every closed primitive goes to. Both are registered by later parts of the GPU; while a
 // point is null it is skipped. No Windows header.
 #pragma once
 
@@ -101,6 +101,9 @@ struct GpuBackendOps {
   void (*present)() = nullptr;
   int (*prepare_vertex_program)(uint64_t hash, const uint32_t* words, uint32_t count,
                                 uint32_t input_mask) = nullptr;
+  // Called by the device thread at the end of every pass, whether anything was walked or not: the
+  // back end answers its window's messages there while no present comes.
+  void (*idle)() = nullptr;
 };
 
 // Installs the back end (null removes it).

@@ -15,6 +15,7 @@
 #include "runtime/gpu/gpu_device_record.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/gpu_os.h"
+#include "runtime/gpu/nv2a_state.h"
 #include "runtime/gpu/pb_walker.h"
 #include "runtime/kernel/kernel_data.h"
 #include "runtime/kernel/threads/clock.h"
@@ -361,6 +362,9 @@ void nv2a_device_pass() {
   // 13. KeTickCount.
   if (const uint32_t tick = kernel_data_export_va(156); tick && guest_word_ok(tick))
     gpu_write32(tick, gpu_host_tick_ms());
+  // The back end's idle: its window answers also while the title presents nothing (the title
+  // draws no frame, or a flip is held).
+  if (const GpuBackendOps* ops = nv2a_state().backend_ops; ops && ops->idle) ops->idle();
 }
 
 namespace {

@@ -9,6 +9,8 @@
 #include "runtime/core/memory_layout.h"
 #include "runtime/core/startup_hooks.h"
 #include "runtime/core/testing/test_env.h"
+#include "runtime/gpu/flip_pacing.h"
+#include "runtime/gpu/gpu_backend.h"
 #include "runtime/gpu/gpu_device.h"
 #include "runtime/gpu/gpu_os.h"
 #include "runtime/gpu/gpu_test_fixture.h"
@@ -78,6 +80,39 @@ TEST_F(DeviceTest, AWrappedPutWalksToTheJumpAndFromItsTarget) {
   nv2a_device_pass();
   EXPECT_EQ(executed(), (std::vector<ExecutedMethod>{{0, 0x300, 1}, {0, 0x304, 2}}));
   EXPECT_EQ(pb_stats().wraps, 1u);
+}
+
+// Every pass ends with the back end's idle, so that its window answers while the title presents
+// nothing: a pass that walks, one with nothing new and one while a flip is held.
+int s_idles = 0;
+uint32_t s_vblanks = 100;
+TEST_F(DeviceTest, EveryPassEndsWithTheBackEndsIdle) {
+  GpuConfig paced = default_config();
+  paced.flip_pacing = 1;
+  use_device(paced);
+  gpu_clocks().now_ns = [] { return uint64_t{1000000000}; };  // a clock that stands still
+  flip_pacing_set_vblank_source_for_test([] { return s_vblanks; });
+  s_idles = 0;
+  GpuBackendOps ops;
+  ops.idle = [] { ++s_idles; };
+  gpu_set_backend(&ops);
+  set_reg(kNv2aRegDmaPut, 0x1000);
+  nv2a_device_pass();
+  pb(0x1000, {pb_header(1, 0, 0x304), 1});
+  set_reg(kNv2aRegDmaPut, 0x1008);
+  nv2a_device_pass();
+  EXPECT_EQ(s_idles, 2);
+  nv2a_device_pass();  // nothing new
+  EXPECT_EQ(s_idles, 3);
+  vblank_tracker(gpu_now_ns());  // the vblank is live
+  flip_hold_begin(100, gpu_now_ns(), 1);
+  ASSERT_EQ(flip_hold_begin(100, gpu_now_ns(), 1), 1);  // held until vblank 101
+  pb(0x1008, {pb_header(1, 0, 0x304), 2});
+  set_reg(kNv2aRegDmaPut, 0x1010);
+  nv2a_device_pass();
+  EXPECT_EQ(reg(kNv2aRegDmaGet), 0x1008u);  // held: nothing walked
+  EXPECT_EQ(s_idles, 4);
+  gpu_set_backend(nullptr);
 }
 
 // The game program has no device until the first start-up point that needs one makes it from the

@@ -77,6 +77,87 @@ TEST(InputWin32, CaptureThreadStarts) {
   test_setenv("RECOMP_MKB_INI", nullptr);
 }
 
+LRESULT CALLBACK plain_window(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  return DefWindowProcA(w, msg, wp, lp);
+}
+
+void pump() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
+// The window's client area in screen coordinates, as far as it lies on the screen.
+RECT client_on_screen(HWND w) {
+  RECT r{};
+  GetClientRect(w, &r);
+  POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+  MapWindowPoints(w, nullptr, corners, 2);
+  const RECT client{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+  const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  const RECT screen{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                    y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  RECT out{};
+  IntersectRect(&out, &client, &screen);
+  return out;
+}
+
+// While a window of this process is in front, every poll confines the cursor to its client area
+// (the part on the screen), but a confinement already in force is not made again (under Wine each
+// one is a message to the window's thread); once the window has moved it is made anew, and the
+// release frees the cursor.
+TEST(InputWin32, TheCursorIsConfinedOnceWhileTheWindowStays) {
+  if (GetEnvironmentVariableA("DISPLAY", nullptr, 0) == 0) GTEST_SKIP() << "no display";
+  MkbCapture* own = nullptr;
+  if (mkb_cursor() == nullptr) {
+    own = mkb_capture_create(MkbConfig{}, input_mkb_host_ops());
+    mkb_capture_set_current(own);
+  }
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = plain_window;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "InputWin32CursorTest";
+  RegisterClassA(&wc);
+  HWND w = CreateWindowExA(0, wc.lpszClassName, "cursor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
+                           320, 240, nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(w, nullptr);
+  SetForegroundWindow(w);
+  const bool in_front = wait_until([] {
+    pump();
+    return mkb_in_front();
+  });
+  if (in_front) {
+    MkbCursor& cursor = *mkb_cursor();
+    ClipCursor(nullptr);
+    cursor.last_update = -1e18;  // the first confinement runs at once
+    const uint32_t before = cursor.clips;
+    // On the screen, then partly beyond its right edge.
+    const int right = GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const POINT places[] = {{100, 100}, {right - 100, 130}};
+    RECT clip{}, want{};
+    for (uint32_t k = 0; k < 2; ++k) {
+      SCOPED_TRACE(k);
+      SetWindowPos(w, nullptr, places[k].x, places[k].y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      pump();
+      for (int i = 0; i < 10; ++i) mkb_cursor_update(1);
+      EXPECT_EQ(cursor.clips, before + k + 1);
+      ASSERT_TRUE(GetClipCursor(&clip));
+      want = client_on_screen(w);
+      EXPECT_TRUE(EqualRect(&clip, &want));
+    }
+    cursor.last_update = -1e18;  // the release runs at once
+    mkb_cursor_update(0);
+    ASSERT_TRUE(GetClipCursor(&clip));
+    EXPECT_FALSE(EqualRect(&clip, &want)) << "still confined";
+  }
+  DestroyWindow(w);
+  pump();
+  if (own != nullptr) {
+    mkb_capture_set_current(nullptr);
+    mkb_capture_destroy(own);
+  }
+  if (!in_front) GTEST_SKIP() << "the test's window did not come to the front";
+}
+
 TEST(InputWin32, KeyCapLabels) {
   std::vector<uint32_t> pixels(64 * 32, 0);
   Canvas c{64, 32, pixels.data()};

@@ -37,10 +37,12 @@ struct MkbConfig {
 MkbConfig mkb_config_from_switches();
 
 // The cursor's bookkeeping of the Windows side (mkb_cursor_update), kept in the capture and used
-// by the pollers: how often the cursor is hidden now, and when it was last confined or released.
+// by the pollers: how often the cursor is hidden now, when it was last confined or released, and
+// how many times it was confined (a confinement already in force is not made again).
 struct MkbCursor {
   int hide_count = 0;
   double last_update = -1e18;
+  uint32_t clips = 0;
 };
 
 // The capture: one record of everything the capture thread accumulates and the pollers take,

@@ -105,6 +105,13 @@ double mkb_now_ms() {
   return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
 }
 
+namespace {
+RECT virtual_screen() {
+  const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  return RECT{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+}  // namespace
+
 void mkb_cursor_update(int want) {
   // The current capture's bookkeeping; without a capture, that of a cursor never touched.
   MkbCursor untouched;
@@ -124,7 +131,17 @@ void mkb_cursor_update(int want) {
       POINT corners[2] = {{client.left, client.top}, {client.right, client.bottom}};
       MapWindowPoints(front, nullptr, corners, 2);
       RECT screen = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-      ClipCursor(&screen);
+      // Confined again only when the confinement in force is another (the window moved, or the
+      // system let the cursor go): under Wine every ClipCursor call is a message to the window's
+      // thread, the GPU's device thread, and one at every 4 ms poll kept its queue from emptying.
+      // The system keeps the part of the rectangle on the screen.
+      const RECT whole = virtual_screen();
+      RECT on_screen = screen, current;
+      IntersectRect(&on_screen, &screen, &whole);
+      if (!GetClipCursor(&current) || !EqualRect(&current, &on_screen)) {
+        ClipCursor(&screen);
+        ++c.clips;
+      }
     }
     while (c.hide_count < 5) {
       ShowCursor(FALSE);
@@ -135,7 +152,10 @@ void mkb_cursor_update(int want) {
       ShowCursor(TRUE);
       --c.hide_count;
     }
-    ClipCursor(nullptr);
+    // Released only while confined: a free cursor's clip is the whole screen.
+    const RECT whole = virtual_screen();
+    RECT current;
+    if (!GetClipCursor(&current) || !EqualRect(&current, &whole)) ClipCursor(nullptr);
   }
 }
 

@@ -21,7 +21,7 @@ std::atomic<bool> s_init_done{false};
 
 DWORD WINAPI ohci_thread(void*) {
   GuestContext& c = guest_ctx();
-  const uint32_t tib = guest_tls_block_alloc();
+  const uint32_t tib = runtime_thread_block_alloc();
   if (tib == 0) {
     std::fprintf(stderr, "  [OHCI0] no TIB for the controller thread; not delivering interrupts\n");
     std::fflush(stderr);

@@ -140,6 +140,16 @@ void frame_buffers_fill(uint32_t device, const FrameLayout& f, uint32_t colour, 
            (ld32(records[i] + GfxBufferHeader::kCommon) & ~GfxCommon::kRefMask) | refs[i]);
 }
 
+// Whether the GPU has yet to read up to `position` (physical) of the pushbuffer: the position lies
+// after DMA_GET and not after DMA_PUT, in the ring's order (past the buffer's end the GPU goes on
+// at its start).
+bool gpu_yet_to_read(uint32_t position) {
+  uint32_t get = gfx_register_load(Nv2aPushbuffer::kDmaGetRegister);
+  uint32_t put = gfx_register_load(Nv2aPushbuffer::kDmaPutRegister);
+  if (get <= put) return get < position && position <= put;
+  return position > get || position <= put;
+}
+
 // Connects the vertical-blank routine to the GPU's interrupt once, through the kernel, and turns
 // the GPU's vertical-blank interrupt on.
 void connect_vertical_blank(GuestContext& c, GuestSite site) {
@@ -318,7 +328,10 @@ GUEST_UNPLACED(Gfx_ReleaseDevice) {
 // flip's pacing (the presentation interval, or immediate) goes in a no-operation word, then the
 // GPU is told the frame is complete and flips to it; the two colour buffers change places, so the
 // back buffer (and the render target, when that is the back buffer) is the other buffer from then
-// on. Without a device nothing happens.
+// on. The title may draw one frame ahead of the GPU, no more: before it returns, the swap waits
+// (sleeping between looks) until the GPU has read past the previous swap's flip, so frames come
+// at the pace the GPU shows them and the picture never lags the title by more than a frame.
+// Without a device nothing happens.
 GUEST_UNPLACED(Gfx_Swap) {
   uint32_t device = ld32(guest_data::Gfx_DevicePointer);
   if (device == 0) {
@@ -337,6 +350,7 @@ GUEST_UNPLACED(Gfx_Swap) {
   gfx_push_method(c, site(1), Nv2aFlip::kNoOperation, parameter);
   gfx_push_method(c, site(2), Nv2aFlip::kIncrementWrite, 0);
   gfx_push_method(c, site(3), Nv2aFlip::kStall, 0);
+  const uint32_t flipped = ld32(device + GfxDevice::kPushPut) & Nv2aPushbuffer::kPhysicalMask;
   uint32_t back = device + GfxDevice::kBackSurface;
   uint32_t front = device + GfxDevice::kFrontSurface;
   uint32_t shown = ld32(back + GfxBufferHeader::kData);
@@ -344,6 +358,10 @@ GUEST_UNPLACED(Gfx_Swap) {
   st32(front + GfxBufferHeader::kData, shown);
   if (ld32(frame_surfaces() + GfxFrameSurfaces::kRenderTarget) == back)
     gfx_push_method(c, site(4), Nv2aSurface::kColourOffset, ld32(back + GfxBufferHeader::kData));
+  const uint32_t previous = ld32(device + GfxDevice::kLastFlip);
+  st32(device + GfxDevice::kLastFlip, flipped);
+  while (previous != 0 && gpu_yet_to_read(previous))
+    c.icall_std(site(5), guest_addr::Xapi_Sleep, Nv2aPushbuffer::kWaitMs);
   c.g_eax = 0;
   c.ret(4);
 }

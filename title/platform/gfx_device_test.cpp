@@ -257,6 +257,59 @@ TEST_F(GfxDeviceTest, SwapFlipsAndExchangesTheColourBuffers) {
   }
 }
 
+// The title draws at most one frame ahead of the GPU: the first swap returns at once, the next one
+// once the GPU has read past the first one's flip (here the GPU reads one method a sleep).
+TEST_F(GfxDeviceTest, SwapWaitsUntilTheGpuHasReadThePreviousFlip) {
+  params(640, 480, 6, 1, 0x2A, 1);
+  create();
+  const uint32_t start = ld32(kDmaPut);
+  fake(guest_addr::Gfx_PushMethod, "Gfx_PushMethod").does([this](GuestContext&, const FakeCall&) {
+    const uint32_t put = ld32(device() + GfxDevice::kPushPut) + 8;
+    st32(device() + GfxDevice::kPushPut, put);
+    st32(kDmaPut, put & 0x7FFFFFFF);
+  });
+  uint32_t sleeps = 0;
+  fake(guest_addr::Xapi_Sleep, "Xapi_Sleep").pops(4).does([&](GuestContext&, const FakeCall&) {
+    ++sleeps;
+    st32(kDmaGet, ld32(kDmaGet) + 8);
+  });
+  st32(kDmaGet, start);
+  call_std(Gfx_Swap, 0u);  // no, flip, stall, colour offset: 32 bytes
+  EXPECT_EQ(sleeps, 0u);
+  EXPECT_EQ(ld32(kDmaPut), start + 32);
+  call_std(Gfx_Swap, 0u);
+  EXPECT_EQ(sleeps, 3u);  // the first flip's stall ends at start + 24
+  EXPECT_EQ(ld32(kDmaGet), start + 24);
+  EXPECT_EQ(ld32(kDmaPut), start + 64);
+}
+
+// Whether the GPU has yet to read the previous flip, by DMA_GET and DMA_PUT in the ring's order:
+// behind the put position, or, while the GPU reads on to the buffer's end before it starts over,
+// after the get position or before the put position.
+TEST_F(GfxDeviceTest, SwapWaitsOnlyWhileThePreviousFlipIsUnread) {
+  params(640, 480, 6, 1, 0x2A, 1);
+  create();
+  struct Case {
+    uint32_t get, put, previous;
+    bool waits;
+  };
+  const Case cases[] = {
+      {0x1000, 0x3000, 0x2000, true},  {0x1000, 0x3000, 0x3000, true},
+      {0x2000, 0x3000, 0x2000, false}, {0x2000, 0x3000, 0x1000, false},
+      {0x3000, 0x3000, 0x2000, false}, {0x6000, 0x2000, 0x7000, true},
+      {0x6000, 0x2000, 0x1000, true},  {0x6000, 0x2000, 0x4000, false},
+      {0x6000, 0x2000, 0x6000, false}, {0x1000, 0x3000, 0, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.get << " " << k.put << " " << k.previous);
+    st32(kDmaGet, kArena + k.get);
+    st32(kDmaPut, kArena + k.put);
+    st32(device() + GfxDevice::kLastFlip, k.previous == 0 ? 0 : kArena + k.previous);
+    sleep_fn->clear();
+    call_std(Gfx_Swap, 0u);
+    EXPECT_EQ(sleep_fn->count(), k.waits ? 1u : 0u);  // the GPU catches up while the swap sleeps
+  }
+}
+
 TEST_F(GfxDeviceTest, SwapIntoATextureTargetLeavesTheTargetBound) {
   params(640, 480, 6, 1, 0x2A, 1);
   create();

@@ -96,7 +96,8 @@ inline constexpr uint32_t kDepthBlock = 0x18;
 inline constexpr uint32_t kBackSurface = 0x20;
 inline constexpr uint32_t kFrontSurface = 0x38;
 inline constexpr uint32_t kDepthSurface = 0x50;
-inline constexpr uint32_t kSize = 0x68;
+inline constexpr uint32_t kLastFlip = 0x68;  // put position after the last flip (physical; 0: none)
+inline constexpr uint32_t kSize = 0x6C;
 }  // namespace GfxDevice
 
 // The NV2A's pushbuffer registers in the register window, and the jump word of the pushbuffer.

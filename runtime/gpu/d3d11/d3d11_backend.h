@@ -51,7 +51,7 @@ GpuD3d11Backend* gpu_d3d11_current();
 // device registration; start-up installs the back end unless RECOMP_GPU is "0").
 void gpu_d3d11_register(StartupHooks& startup);
 // Makes a back end from the switches and the input library's services current (unless one is),
-// and hands its four operations to the executor and its pass counter to the device thread.
+// and hands its operations to the executor and its pass counter to the device thread.
 void gpu_backend_install();
 const GpuBackendOps* gpu_backend_ops();
 
@@ -59,6 +59,9 @@ int gpu_backend_clear(const GpuSurfaceDesc* surface, const GpuStateSnapshot* sta
                       uint32_t colour, uint32_t zs);
 int gpu_backend_draw(const GpuSurfaceDesc* surface, const GpuDrawArgs* args);
 void gpu_backend_present();
+// The device thread's idle, at the end of every pass: the window's messages are pumped when no
+// present (or idle) pumped them for 10 ms, once the window exists.
+void gpu_backend_idle();
 // 1 when the program (by its hash) has a vertex shader, translated and compiled at its first
 // call; 0 when it has none: the draw pipeline transforms its vertices on the processor.
 int gpu_backend_prepare_vertex_program(uint64_t hash, const uint32_t* words, uint32_t count,

@@ -43,7 +43,7 @@ namespace {
 std::atomic<GpuD3d11Backend*> s_current{nullptr};
 
 const GpuBackendOps kOps = {gpu_backend_clear, gpu_backend_draw, gpu_backend_present,
-                            gpu_backend_prepare_vertex_program};
+                            gpu_backend_prepare_vertex_program, gpu_backend_idle};
 
 }  // namespace
 
@@ -164,12 +164,25 @@ struct GpuD3d11Backend {
     return f.QuadPart;
   }
 
-  static void gpu_pump_messages() {
+  int64_t last_pump, pump_freq;
+
+  // Removes and dispatches the thread's pending messages, at most kPumpMessageLimit of them.
+  void gpu_pump_messages() {
+    last_pump = gpu_qpc_now();
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    for (int n = 0; n < kPumpMessageLimit && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
+  }
+
+  // The device thread's idle: once the window exists, its messages are pumped when no pump came
+  // for a while (presents pump at every frame).
+  void idle_op() {
+    if (!hwnd) return;
+    if (!pump_freq) pump_freq = qpc_freq();
+    if (last_pump != 0 && gpu_qpc_now() - last_pump < idle_pump_period(pump_freq)) return;
+    gpu_pump_messages();
   }
 
   void gpu_create_back_buffer_view() {
@@ -1780,6 +1793,10 @@ int gpu_backend_prepare_vertex_program(uint64_t hash, const uint32_t* words, uin
 
 void gpu_backend_present() {
   if (GpuD3d11Backend* b = gpu_d3d11_current()) b->present_op();
+}
+
+void gpu_backend_idle() {
+  if (GpuD3d11Backend* b = gpu_d3d11_current()) b->idle_op();
 }
 
 // --- for tests and tools -------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "runtime/core/testing/test_env.h"
 #include "runtime/gpu/d3d11/combiner_hlsl.h"
 #include "runtime/gpu/d3d11/d3d11_backend.h"
+#include "runtime/gpu/d3d11/d3d11_logic.h"
 #include "runtime/gpu/gpu_test_fixture.h"
 #include "runtime/gpu/nv2a_state.h"
 #include "runtime/gpu/software/texture_decode.h"
@@ -525,26 +526,32 @@ TEST(D3d11Window, DISABLED_CloseChild) {
   FAIL() << "the window close returned";
 }
 
-TEST(D3d11Window, CloseWaitsForPendingWritesAndExitsWithZero) {
-  if (!have_display()) GTEST_SKIP() << "no display (run under Xvfb)";
+// The window answers its close while nothing is presented: the device thread's idle pumps it.
+TEST(D3d11Window, DISABLED_CloseWithoutAPresentChild) {
+  g_settings.render_scale = 1;
+  g_settings.window_width = 320;
+  g_settings.window_height = 240;
+  gpu_d3d11_set_current(gpu_d3d11_create(GpuD3d11Config{}, GpuInputHooks{}));
+  gpu_backend_device_init();
+  PostMessageA(static_cast<HWND>(gpu_backend_window()), WM_CLOSE, 0, 0);
+  gpu_backend_idle();  // pumps the close: does not return
+  FAIL() << "the window close was not answered";
+}
+
+// Runs one of the children above and answers its exit code (99 when it did not end).
+DWORD run_child(const char* filter) {
   char self[MAX_PATH];
-  ASSERT_GT(GetModuleFileNameA(nullptr, self, MAX_PATH), 0u);
-  char dir[MAX_PATH];
-  GetTempPathA(MAX_PATH, dir);
-  const std::string marker = std::string(dir) + "gpu_d3d11_close_marker.txt";
-  DeleteFileA(marker.c_str());
-  SetEnvironmentVariableA(kChildVariable, marker.c_str());
-  std::string command = std::string("\"") + self +
-                        "\" --gtest_also_run_disabled_tests "
-                        "--gtest_filter=D3d11Window.DISABLED_CloseChild";
+  EXPECT_GT(GetModuleFileNameA(nullptr, self, MAX_PATH), 0u);
+  std::string command =
+      std::string("\"") + self + "\" --gtest_also_run_disabled_tests --gtest_filter=" + filter;
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(test_start_process([&] {
+  EXPECT_TRUE(test_start_process([&] {
     return CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                           &si, &pi);
   }));
-  SetEnvironmentVariableA(kChildVariable, nullptr);
+  if (pi.hProcess == nullptr) return 99;
   if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) {
     TerminateProcess(pi.hProcess, 98);
     WaitForSingleObject(pi.hProcess, 5000);
@@ -554,6 +561,51 @@ TEST(D3d11Window, CloseWaitsForPendingWritesAndExitsWithZero) {
   GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
+  return code;
+}
+
+TEST(D3d11Window, CloseIsAnsweredWithoutAPresent) {
+  if (!have_display()) GTEST_SKIP() << "no display (run under Xvfb)";
+  EXPECT_EQ(run_child("D3d11Window.DISABLED_CloseWithoutAPresentChild"), 0u);
+}
+
+// One pump dispatches at most kPumpMessageLimit messages, however many keep coming: here each
+// message handled posts the next, up to a chain far longer than the limit.
+int s_chain = 0;
+LRESULT CALLBACK chain_window(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_APP) {
+    if (++s_chain < 100000) PostMessageA(w, WM_APP, 0, 0);
+    return 0;
+  }
+  return DefWindowProcA(w, msg, wp, lp);
+}
+
+TEST_F(D3d11Backend, APumpDispatchesAtMostItsLimit) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = chain_window;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "D3d11PumpChain";
+  RegisterClassA(&wc);
+  HWND w = CreateWindowExA(0, wc.lpszClassName, "chain", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr,
+                           wc.hInstance, nullptr);
+  ASSERT_NE(w, nullptr);
+  s_chain = 0;
+  PostMessageA(w, WM_APP, 0, 0);
+  gpu_backend_present();
+  EXPECT_GE(s_chain, 1);
+  EXPECT_LE(s_chain, kPumpMessageLimit);
+  DestroyWindow(w);
+}
+
+TEST(D3d11Window, CloseWaitsForPendingWritesAndExitsWithZero) {
+  if (!have_display()) GTEST_SKIP() << "no display (run under Xvfb)";
+  char dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, dir);
+  const std::string marker = std::string(dir) + "gpu_d3d11_close_marker.txt";
+  DeleteFileA(marker.c_str());
+  SetEnvironmentVariableA(kChildVariable, marker.c_str());
+  const DWORD code = run_child("D3d11Window.DISABLED_CloseChild");
+  SetEnvironmentVariableA(kChildVariable, nullptr);
   EXPECT_EQ(code, 0u);
   std::ifstream in(marker, std::ios::binary);
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

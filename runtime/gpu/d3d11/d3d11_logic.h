@@ -109,6 +109,16 @@ inline float clear_depth_value(const ClearPlan& p) {
 void clear_quad(const ClearPlan& p, uint32_t flags, uint32_t depth_address, bool has_depth,
                 GpuVertex out[6], GpuStateSnapshot* state);
 
+// --- the window's messages --------------------------------------------------------------------
+
+// The most messages one pump dispatches: messages that keep coming (under Wine, one for every
+// cursor confinement of another thread) cannot hold the device thread there; the rest wait for
+// the next pump.
+inline constexpr int kPumpMessageLimit = 256;
+// Ticks from one pump to the next at which the device thread's idle pumps while no present does
+// (10 ms), so the window answers, its close included, while the title presents nothing.
+inline int64_t idle_pump_period(int64_t freq) { return freq / 100; }
+
 // --- pacing -----------------------------------------------------------------------------------
 
 // Ticks of one frame at 59.94 Hz.

@@ -36,6 +36,7 @@ std::mutex s_start_lock;
 bool s_started = false;
 std::atomic<bool> s_autostart{true};
 std::atomic<bool> s_thread_running{false};
+std::atomic<bool> s_thread_launched{false};  // the machinery started the thread
 std::atomic<bool> s_stop{false};
 
 // Precise mode, decided on first use.
@@ -74,6 +75,7 @@ void start_machinery() {
   if (!s_autostart.load()) return;
   s_stop.store(false);
   s_thread_running.store(true);
+  s_thread_launched.store(true);
   const uint64_t thread = thread_os_start(timer_thread, nullptr);
   if (thread == 0) {
     s_thread_running.store(false);
@@ -99,7 +101,9 @@ uint32_t timer_thread(void*) {
   }
   GuestContext& c = guest_ctx();
   c.g_esp = irq_stack_slot_esp(slot);
-  const uint32_t tib = guest_tls_block_alloc();
+  // A block of its own whether the image has TLS or not: the console runs its timers whatever the
+  // title holds.
+  const uint32_t tib = runtime_thread_block_alloc();
   if (tib == 0) {
     std::fprintf(stderr, "  [KERNEL] timer thread has no TIB; timer DPCs will not run\n");
     std::fflush(stderr);
@@ -488,6 +492,7 @@ std::span<const KernelBridgeEntry> kernel_bridges_timers() {
 
 void timer_thread_autostart_set(bool on) { s_autostart.store(on); }
 bool timer_thread_running() { return s_thread_running.load(); }
+bool timer_thread_ended() { return s_thread_launched.load() && !s_thread_running.load(); }
 
 void timers_reset_for_test() {
   s_stop.store(true);
@@ -498,6 +503,7 @@ void timers_reset_for_test() {
   {
     std::lock_guard<std::mutex> lock(s_start_lock);
     s_started = false;
+    s_thread_launched.store(false);
   }
   {
     std::lock_guard<std::mutex> lock(s_table_lock);

@@ -107,6 +107,8 @@ void timer_machinery_start();
 // Whether the first timer_set starts the timer thread (on by default).
 void timer_thread_autostart_set(bool on);
 bool timer_thread_running();
+// The timer thread was started and has ended (it had no stack or thread block, or was stopped).
+bool timer_thread_ended();
 // Stops a running timer thread (waiting for it), empties the table and the ring, forgets the
 // precise-mode decision and the once-only lines.
 void timers_reset_for_test();

@@ -271,6 +271,36 @@ TEST_F(TimersTest, TimerThreadRunsDpcs) {
   EXPECT_EQ(g_last.context, 0x44u);
 }
 
+// An image without a TLS directory: the timer thread still gets a thread block of its own (its
+// exception chain ended, its TLS area empty) and runs the DPCs on it.
+TEST_F(TimersTest, TimerThreadRunsDpcsWithoutTheTitlesTls) {
+  GuestAllocLayout layout = guest_alloc_layout();
+  layout.tls_size = 0;
+  guest_alloc_configure(layout);
+  static std::atomic<uint32_t> fs_base{0};
+  fs_base = 0;
+  map(kDpcRoutine, [] {
+    fs_base = guest_ctx().g_fs_base;
+    dpc_routine();
+  });
+  timer_thread_autostart_set(true);
+  const uint32_t d = init_dpc(0, 0x46);
+  set_timer_ex(timer(0), -10000, 5, d);
+  // The DPC runs, unless the thread ended without one.
+  EXPECT_TRUE(wait_until([](std::string& seen) {
+    seen = "no DPC has run; the timer thread " +
+           std::string(timer_thread_running() ? "runs" : "has ended");
+    return g_runs.load() >= 1 || !timer_thread_running();
+  }));
+  EXPECT_GE(g_runs.load(), 1);
+  timers_reset_for_test();
+  const uint32_t block = fs_base.load();
+  ASSERT_NE(block, 0u);
+  EXPECT_NE(block, kThreadBlock);
+  EXPECT_EQ(ld32(block), 0xFFFFFFFFu);
+  EXPECT_EQ(ld32(block + 4), block + 64);
+}
+
 // With the gate on, the timer thread runs the precise loop; a queued DPC is drained there.
 TEST_F(TimersTest, PreciseLoopDrainsQueuedDpcs) {
   test_setenv("RECOMP_DISPATCH_GATE", "1");
