@@ -79,10 +79,11 @@ uint32_t worker_stack_alloc();
 void worker_stack_free(uint32_t initial_esp);
 // A filled TLS block for a new thread; 0 without TLS or when the heap is full.
 uint32_t guest_tls_block_alloc();
-// A thread block for a thread of the runtime that runs guest routines (the timer thread, the USB
-// controllers' thread, the audio processor's interrupt delivery): the TLS block above when the
-// image has TLS, else the same block with an empty TLS area (fs:[4] = block + 64, then 64 zero
-// bytes), so that these threads run whatever the title's image holds; 0 when the heap is full.
+// A thread block for every thread but the main one that runs guest routines (the title's
+// workers, the timer thread, the USB controllers' thread, the audio processor's interrupt
+// delivery): the TLS block above when the image has TLS, else the same block with an empty TLS
+// area (fs:[4] = block + 64, then 64 zero bytes), so that each such thread has an exception chain
+// of its own whatever the title's image holds; 0 when the heap is full.
 uint32_t runtime_thread_block_alloc();
 
 // --- physical page map, virtual memory, framebuffer ---------------------------------------------

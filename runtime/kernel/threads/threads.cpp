@@ -133,7 +133,10 @@ uint32_t guest_worker_thread(void* arg) {
   t.thread_object = start.object;
   c.g_esp = start.stack_top;
 
-  const uint32_t block = guest_tls_block_alloc();
+  // A block of its own whether or not the image has TLS: a worker on the main thread's block
+  // would share its exception chain (fs:[0]), and the two threads' registrations would unlink
+  // each other's.
+  const uint32_t block = runtime_thread_block_alloc();
   if (block == 0) {
     std::fprintf(stderr,
                  "  [KERNEL] worker thread has no TIB of its own; it shares the main thread's\n");

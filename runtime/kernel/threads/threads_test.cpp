@@ -425,6 +425,11 @@ TEST_F(ThreadsTest, WorkerRunsOnItsOwnStackAndSignalsItsObjectAtTheEnd) {
   EXPECT_EQ((s_worker_esp.load() + 12 + 0x10) % 0x1000, 0u);  // below the three pushed words
   EXPECT_GE(s_worker_esp.load(), kHeapStart);
   EXPECT_EQ(guest_thread_object_refs(object), 1u);  // the handle's binding only
+  // The image has no TLS, and the worker still runs on a thread block of its own, its exception
+  // chain ended, not on the main thread's.
+  EXPECT_NE(s_worker_fs.load(), kThreadBlock);
+  EXPECT_GE(s_worker_fs.load(), kHeapStart);
+  EXPECT_EQ(ld32(s_worker_fs.load()), 0xFFFFFFFFu);
 
   EXPECT_EQ(create(false, kRoutine + 0x10), STATUS_SUCCESS);
   const uint32_t object2 = guest_thread_object_for_handle(ld32(kHandleVar));
@@ -438,6 +443,7 @@ TEST_F(ThreadsTest, WorkerRunsOnItsOwnStackAndSignalsItsObjectAtTheEnd) {
   EXPECT_EQ(s_worker_runs.load(), 2);
   EXPECT_NE(err.find("PsTerminateSystemThread: status=0x0000E0E0 (worker)"), std::string::npos);
   EXPECT_NE(err.find("spawned worker 0x00012000 (ctx=0x00000003"), std::string::npos);
+  EXPECT_EQ(err.find("has no TIB of its own"), std::string::npos) << err;
   // All eight stacks are free again (the worker gives its stack back just before it ends).
   EXPECT_TRUE(wait_until([](std::string& seen) {
     uint32_t got[8];
