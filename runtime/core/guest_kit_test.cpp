@@ -16,6 +16,8 @@ inline constexpr GuestIface KitTest_TailJump{GuestConv::kRegs, 0, guest_reg::kEa
                                              guest_reg::kEax, true};
 inline constexpr GuestIface KitTest_SwitchPops8{GuestConv::kRegs, 8, guest_reg::kEax, 0,
                                                 guest_reg::kEax, true};
+inline constexpr GuestIface KitTest_UnplacedOuter{GuestConv::kCdecl, 0, 0, 0, 0, false};
+inline constexpr GuestIface KitTest_UnplacedInner{GuestConv::kCdecl, 0, 0, 0, 0, false};
 }  // namespace guest_iface
 #endif
 
@@ -74,6 +76,22 @@ GUEST_FUNCTION(0x120090, KitTest_TailJump) { c.ijump(ld32(0x30000 + 4 * c.g_eax)
 
 // A stdcall (a, b) routine whose jump table sends EAX = 1 to Sum3 and anything else elsewhere.
 GUEST_FUNCTION(0x1200A0, KitTest_SwitchPops8) { c.ijump(ld32(0x30000 + 4 * c.g_eax), 8); }
+
+// Without guest addresses: each notes which unplaced function its thread's context names while it
+// runs, and makes a null call at its site 2; the outer one calls the inner one first.
+const char* g_unplaced_seen[3];
+GUEST_UNPLACED(KitTest_UnplacedInner) {
+  g_unplaced_seen[1] = c.g_unplaced_fn;
+  c.icall(site(2), 0);
+  c.ret(0);
+}
+GUEST_UNPLACED(KitTest_UnplacedOuter) {
+  g_unplaced_seen[0] = c.g_unplaced_fn;
+  c.call(site(1), KitTest_UnplacedInner);
+  g_unplaced_seen[2] = c.g_unplaced_fn;
+  c.icall(site(2), 0);
+  c.ret(0);
+}
 
 namespace {
 
@@ -282,6 +300,21 @@ TEST_F(GuestKitTest, UnresolvedJumpOfACalleePopsRoutineStillPopsItsArguments) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_THAT(err, testing::HasSubstr("Failed to resolve VA 0x003FFFF0"));
   EXPECT_EQ(c.g_eax, 0u);
+}
+
+// An unplaced function names itself in its thread's context while its body runs and puts back what
+// it found.
+TEST_F(GuestKitTest, AnUnplacedFunctionNamesItselfWhileItsBodyRuns) {
+  icall_code_range = {0x11000, 0x2EE0C6};
+  c.g_unplaced_fn = "KitTest_TheTestsCaller";
+  testing::internal::CaptureStderr();
+  call_std(KitTest_UnplacedOuter);
+  testing::internal::GetCapturedStderr();
+  EXPECT_STREQ(g_unplaced_seen[0], "KitTest_UnplacedOuter");
+  EXPECT_STREQ(g_unplaced_seen[1], "KitTest_UnplacedInner");
+  EXPECT_STREQ(g_unplaced_seen[2], "KitTest_UnplacedOuter") << "put back by the inner one";
+  EXPECT_STREQ(c.g_unplaced_fn, "KitTest_TheTestsCaller") << "put back by the outer one";
+  c.g_unplaced_fn = nullptr;
 }
 
 TEST_F(GuestKitTest, GuestLocalAlignsAndGivesTheStackBack) {
