@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "runtime/core/testing/guest_test.h"
 
@@ -300,6 +301,40 @@ TEST_F(GuestKitTest, UnresolvedJumpOfACalleePopsRoutineStillPopsItsArguments) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_THAT(err, testing::HasSubstr("Failed to resolve VA 0x003FFFF0"));
   EXPECT_EQ(c.g_eax, 0u);
+}
+
+// A call that nothing answers for leaves the caller's stack as the callee would have: each form
+// that the callee pops for (this-call, stdcall) drops the arguments it pushed, a cdecl form drops
+// them as after any call; EAX = 0.
+TEST_F(GuestKitTest, ASkippedCallOfEveryFormLeavesTheStackAsTheCalleeWould) {
+  icall_code_range = {0x11000, 0x2EE0C6};
+  put_vtable(0x31000, {0, 0, 0});
+  put_object(0x32000, 0x31000);
+  struct Form {
+    const char* name;
+    std::function<void()> call;
+  };
+  const Form forms[] = {
+      {"icall_this", [&] { c.icall_this(0x120101, 0, 0x32000, 1u, 2u); }},
+      {"icall_std", [&] { c.icall_std(0x120102, 0x3FFFF0, 1u, 2u); }},
+      {"icall_cdecl", [&] { c.icall_cdecl(0x120103, 0, 1u, 2u); }},
+      {"ucall_this", [&] { c.ucall_this(0x120104, "KitTest_NotThere", 0x32000, 1u, 2u); }},
+      {"ucall_std", [&] { c.ucall_std(0x120105, "KitTest_NotThere", 1u, 2u); }},
+      {"ucall_cdecl", [&] { c.ucall_cdecl(0x120106, "KitTest_NotThere", 1u, 2u); }},
+      {"vcall", [&] { c.vcall(0x120107, 0x32000, 2, 1u, 2u); }},
+  };
+  const uint64_t skipped = dispatch_skipped_calls.load();
+  testing::internal::CaptureStderr();
+  for (const Form& f : forms) {
+    const uint32_t esp = c.g_esp;
+    c.g_eax = 5;
+    f.call();
+    EXPECT_EQ(c.g_esp, esp) << f.name;
+    EXPECT_EQ(c.g_eax, 0u) << f.name;
+    c.g_esp = esp;
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(dispatch_skipped_calls.load() - skipped, 7u) << "each form's call was skipped";
 }
 
 // An unplaced function names itself in its thread's context while its body runs and puts back what
