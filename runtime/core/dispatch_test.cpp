@@ -539,6 +539,57 @@ TEST_F(DispatchTest, UnplacedNameNothingAnswersIsReportedAtPowersOfTenAndSkipped
             "calls: 10)\n");
 }
 
+// A null call from a function without a guest address has only its site's number for a return
+// address: the report names the function (the thread's context names the unplaced function that
+// runs) and its site, and sites of one number in two functions, also two of one name hash, are
+// counted apart. A return address of the title's, or a site number with no unplaced function
+// running, is named as the address it is.
+TEST_F(DispatchTest, ANullCallFromAnUnplacedFunctionNamesTheFunctionAndItsSite) {
+  icall_code_range = {0x11000, 0x2EE0C6};
+  struct Call {
+    const char* running;  // c.g_unplaced_fn
+    uint32_t ret;
+    int times;
+  };
+  const Call calls[] = {
+      {"TextConsole_Draw", 2, 3},
+      {"TextConsole_DrawLine", 2, 1},
+      {"TextConsole_Draw", 4, 1},
+      {"Dispatch_TestHash1079599", 2, 2},  // one name hash: the caller's hash no longer tells
+      {"Dispatch_TestHash1262382", 2, 1},
+      {nullptr, 2, 1},                     // no unplaced function running
+      {"TextConsole_Draw", 0x0002A0C0, 1},  // a return address of the title's
+  };
+  testing::internal::CaptureStderr();
+  for (const Call& k : calls) {
+    c.g_unplaced_fn = k.running;
+    for (int i = 0; i < k.times; ++i) c.icall(k.ret, 0);
+  }
+  c.g_unplaced_fn = nullptr;
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, HasSubstr("[ICALL] target 0x00000000 is not code -- skipped 1 time(s) (null or "
+                             "wild function pointer, at call #1; from site 2 of TextConsole_Draw "
+                             "(unplaced))\n"));
+  EXPECT_THAT(err, HasSubstr("(null or wild function pointer, at call #4; from site 2 of "
+                             "TextConsole_DrawLine (unplaced))\n"));
+  EXPECT_THAT(err, HasSubstr("(null or wild function pointer, at call #9; return address "
+                             "0x00000002)\n"));
+  testing::internal::CaptureStderr();
+  dispatch_report_summary();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[ICALL] summary of skipped calls: 10 call(s)\n"
+            "[ICALL]   0x00000000 not code: 3 call(s), from site 2 of TextConsole_Draw (unplaced)\n"
+            "[ICALL]   0x00000000 not code: 2 call(s), from site 2 of Dispatch_TestHash1079599 "
+            "(unplaced)\n"
+            "[ICALL]   0x00000000 not code: 1 call(s), return address 0x00000002\n"
+            "[ICALL]   0x00000000 not code: 1 call(s), from site 2 of Dispatch_TestHash1262382 "
+            "(unplaced)\n"
+            "[ICALL]   0x00000000 not code: 1 call(s), from site 2 of TextConsole_DrawLine "
+            "(unplaced)\n"
+            "[ICALL]   0x00000000 not code: 1 call(s), from site 4 of TextConsole_Draw (unplaced)\n"
+            "[ICALL]   0x00000000 not code: 1 call(s), return address 0x0002A0C0\n");
+}
+
 TEST(TitlePreconditionStopTest, ReportsTheRoutineAndEndsTheProgram) {
   EXPECT_DEATH(title_precondition_stop("ClassRegistry_Create", 0x1CF0A0),
                "\\[title\\] ClassRegistry_Create \\(guest 0x001CF0A0\\): precondition violated");

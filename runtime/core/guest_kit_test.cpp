@@ -338,7 +338,8 @@ TEST_F(GuestKitTest, ASkippedCallOfEveryFormLeavesTheStackAsTheCalleeWould) {
 }
 
 // An unplaced function names itself in its thread's context while its body runs and puts back what
-// it found.
+// it found, so that a null call at one of its sites (whose return address is the site's number) is
+// reported with the function.
 TEST_F(GuestKitTest, AnUnplacedFunctionNamesItselfWhileItsBodyRuns) {
   icall_code_range = {0x11000, 0x2EE0C6};
   c.g_unplaced_fn = "KitTest_TheTestsCaller";
@@ -350,6 +351,14 @@ TEST_F(GuestKitTest, AnUnplacedFunctionNamesItselfWhileItsBodyRuns) {
   EXPECT_STREQ(g_unplaced_seen[2], "KitTest_UnplacedOuter") << "put back by the inner one";
   EXPECT_STREQ(c.g_unplaced_fn, "KitTest_TheTestsCaller") << "put back by the outer one";
   c.g_unplaced_fn = nullptr;
+  testing::internal::CaptureStderr();
+  dispatch_report_summary();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[ICALL] summary of skipped calls: 2 call(s)\n"
+            "[ICALL]   0x00000000 not code: 1 call(s), from site 2 of KitTest_UnplacedInner "
+            "(unplaced)\n"
+            "[ICALL]   0x00000000 not code: 1 call(s), from site 2 of KitTest_UnplacedOuter "
+            "(unplaced)\n");
 }
 
 TEST_F(GuestKitTest, GuestLocalAlignsAndGivesTheStackBack) {
