@@ -625,13 +625,17 @@ void unimpl_trap(const char* instruction, uint32_t guest) {
                  instruction, guest);
     std::fflush(stderr);
   }
-  if (fatal) std::abort();
+  if (fatal) {
+    dispatch_report_summary();  // abort runs no exit handlers
+    std::abort();
+  }
 }
 
 void title_precondition_stop(const char* routine, uint32_t guest) {
   std::fprintf(stderr, "[title] %s (guest 0x%08X): precondition violated, stopping\n", routine,
                guest);
   std::fflush(stderr);
+  dispatch_report_summary();  // abort runs no exit handlers
   std::abort();
 }
 

@@ -6,6 +6,7 @@
 #include "runtime/core/dispatch.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/core/testing/guest_test.h"
+#include "runtime/core/testing/test_env.h"
 
 namespace {
 
@@ -593,6 +594,27 @@ TEST_F(DispatchTest, ANullCallFromAnUnplacedFunctionNamesTheFunctionAndItsSite) 
 TEST(TitlePreconditionStopTest, ReportsTheRoutineAndEndsTheProgram) {
   EXPECT_DEATH(title_precondition_stop("ClassRegistry_Create", 0x1CF0A0),
                "\\[title\\] ClassRegistry_Create \\(guest 0x001CF0A0\\): precondition violated");
+}
+
+// The ends that abort run no exit handlers: they print the summary of the skipped calls themselves.
+TEST_F(DispatchTest, TheEndsThatAbortPrintTheSummaryOfSkippedCalls) {
+  icall_code_range = {0x11000, 0x2EE0C6};
+  const char* const summary =
+      "\\[ICALL\\] summary of skipped calls: 1 call\\(s\\)\n"
+      "\\[ICALL\\]   0x00900000 not code: 1 call\\(s\\)\n";
+  EXPECT_DEATH(
+      {
+        icall_std(0x00900000);
+        title_precondition_stop("ClassRegistry_Create", 0x1CF0A0);
+      },
+      std::string("precondition violated, stopping\n") + summary);
+  EXPECT_DEATH(
+      {
+        icall_std(0x00900000);
+        test_setenv("RECOMP_UNIMPL_TRAP", "1");
+        unimpl_trap("cli", 0x2000);
+      },
+      std::string("`cli` at 0x00002000 .*\n") + summary);
 }
 
 class UnimplTrapTest : public GuestTest {
