@@ -304,6 +304,18 @@ TEST_F(TitleRun, TheSamplerSampledTheRun) {
               s_run.main_thread, threads.count(s_run.main_thread) != 0 ? "listed" : "not listed");
 }
 
+// The sampler's report names the program's own functions, a translated one by its guest function
+// and guest address: one is among the hottest rows of a sampled thread (the title's frame loop
+// runs in translated code).
+TEST_F(TitleRun, TheSamplerNamesATranslatedFunctionAmongTheHottest) {
+  if (!kSampled) GTEST_SKIP() << "the sampling profiler suspends threads through the Windows API";
+  static const std::regex kGuestRow(
+      R"(\[SAMPLE\] +[0-9.]+%  [A-Za-z_][A-Za-z0-9_]* \[guest (0x[0-9A-F]{8}|, unplaced)\] \()");
+  std::smatch row;
+  EXPECT_TRUE(std::regex_search(s_run.log, row, kGuestRow)) << s_run.log;
+  if (!row.empty()) std::printf("%s\n", row.str().c_str());
+}
+
 // What the run met that the image leaves out (table words it does not hold): the summary of the
 // skipped calls, one line for each caller of a zero word, for the record.
 TEST_F(TitleRun, Report) {

@@ -478,8 +478,11 @@ namespace {
 enum ReportKind : uint32_t { kReportUnresolved, kReportWild, kReportUnplaced, kReportKinds };
 
 struct ReportSlot {
-  std::atomic<uint64_t> key;      // kKeyUsed | kind << 32 | target (a name's hash); 0 when free
-  std::atomic<const char*> name;  // an unplaced function's name, stored right after the claim
+  // kKeyUsed | kind << 32 | target (a name's hash, or a null target's caller); 0 when free
+  std::atomic<uint64_t> key;
+  // The name that tells targets of one key apart, stored right after the claim: an unplaced
+  // function's (kReportUnplaced), or the unplaced function that made a null call (kKeyNamedCaller)
+  std::atomic<const char*> name;
   std::atomic<uint64_t> count;
   std::atomic<uint32_t> ret;  // the return address of the latest call that knew one
 };
@@ -487,6 +490,11 @@ constexpr size_t kReportSlots = kSkippedCallTargets;
 static_assert(kReportSlots == 1024, "the slot hash takes 10 bits");
 constexpr uint64_t kKeyUsed = uint64_t{1} << 63;
 constexpr uint64_t kKeyNullCaller = uint64_t{1} << 34;  // a null target, keyed by its caller
+// A null target's caller that is an unplaced function: its return address is the site's number,
+// the key holds the function's name hash too (bits 36 to 62), and the slot its name.
+constexpr uint64_t kKeyNamedCaller = uint64_t{1} << 35;
+constexpr int kKeyCallerHashShift = 36;
+constexpr uint64_t kKeyCallerHashMask = (uint64_t{1} << 27) - 1;
 ReportSlot s_report[kReportSlots];
 // Calls of targets that found the table full, per report.
 std::atomic<uint64_t> s_report_overflow[kReportKinds];
@@ -499,8 +507,17 @@ struct Counted {
   bool in_table;
 };
 
-// Counts one skipped call of a target (an address, or for kReportUnplaced a name).
-Counted report_count(ReportKind kind, uint32_t target, const char* name, uint32_t ret) {
+// The unplaced function that made a call with this return address, or null: a return address
+// below the first guest function's is a site number, which only an unplaced function's sites are
+// (site(n) = n), and the thread's context names the unplaced function that runs.
+const char* unplaced_caller(uint32_t ret) {
+  return ret != 0 && ret < kDispatchFirst ? guest_ctx().g_unplaced_fn : nullptr;
+}
+
+// Counts one skipped call of a target (an address, or for kReportUnplaced a name). A null
+// target's calls are counted per caller: `caller` is the unplaced function that made it, or null.
+Counted report_count(ReportKind kind, uint32_t target, const char* name, uint32_t ret,
+                     const char* caller = nullptr) {
   constexpr auto r = std::memory_order_relaxed;
   dispatch_skipped_calls.fetch_add(1, r);
   if (!s_report_exit_registered.load(r) && !s_report_exit_registered.exchange(true)) {
@@ -508,8 +525,17 @@ Counted report_count(ReportKind kind, uint32_t target, const char* name, uint32_
   }
   if (kind == kReportUnplaced) target = fnv1a32(name, std::strlen(name));
   // A null target says nothing of where the call came from: its calls are counted per caller, so
-  // that each site whose word is 0 has a count and a line of its own.
-  const uint64_t site = target == 0 && kind != kReportUnplaced ? kKeyNullCaller | ret : target;
+  // that each site whose word is 0 has a count and a line of its own; the sites of unplaced
+  // functions, numbered alike in each, by their function too.
+  uint64_t site = target;
+  if (target == 0 && kind != kReportUnplaced) {
+    site = kKeyNullCaller | ret;
+    if (caller != nullptr) {
+      const uint64_t hash = fnv1a32(caller, std::strlen(caller)) & kKeyCallerHashMask;
+      site |= kKeyNamedCaller | hash << kKeyCallerHashShift;
+      name = caller;
+    }
+  }
   const uint64_t key = kKeyUsed | uint64_t{kind} << 32 | site;
   size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 54);  // 10 bits
   for (size_t probe = 0; probe < kReportSlots; ++probe, i = (i + 1) % kReportSlots) {
@@ -520,7 +546,7 @@ Counted report_count(ReportKind kind, uint32_t target, const char* name, uint32_
       if (name != nullptr) slot.name.store(name, std::memory_order_release);
     }
     if (held != key) continue;
-    if (kind == kReportUnplaced) {
+    if (name != nullptr) {
       // Another thread claimed the slot a moment ago and is about to store the name.
       const char* at;
       while ((at = slot.name.load(std::memory_order_acquire)) == nullptr) {
@@ -540,24 +566,33 @@ Counted report_count(ReportKind kind, uint32_t target, const char* name, uint32_
   return {s_report_overflow[kind].fetch_add(1, r) + 1, false};
 }
 
-// "; return address 0x...": the caller of a null target, where it is known.
-void null_caller(char* out, size_t size, uint32_t target, uint32_t ret) {
-  out[0] = '\0';
-  if (target == 0 && ret != 0) std::snprintf(out, size, "; return address 0x%08X", ret);
-}
+// The caller of a null target, where it is known: "<lead>return address 0x..." or, for an
+// unplaced function's site, "<lead>from site n of Name (unplaced)"; nothing otherwise.
+struct CallerText {
+  char text[160];
+  CallerText(const char* lead, uint32_t target, uint32_t ret, const char* unplaced) {
+    text[0] = '\0';
+    if (target != 0 || ret == 0) return;
+    if (unplaced != nullptr) {
+      std::snprintf(text, sizeof text, "%sfrom site %u of %s (unplaced)", lead, ret, unplaced);
+    } else {
+      std::snprintf(text, sizeof text, "%sreturn address 0x%08X", lead, ret);
+    }
+  }
+};
 
 }  // namespace
 
 void icall_report_unresolved(uint32_t guest, uint32_t ret) {
-  const Counted n = report_count(kReportUnresolved, guest, nullptr, ret);
+  const char* const unplaced = guest == 0 ? unplaced_caller(ret) : nullptr;
+  const Counted n = report_count(kReportUnresolved, guest, nullptr, ret, unplaced);
   if (!is_power_of_ten(n.count)) return;
   constexpr auto r = std::memory_order_relaxed;
-  char caller[40];
-  null_caller(caller, sizeof caller, guest, ret);
+  const CallerText caller("; ", guest, ret, unplaced);
   std::fprintf(stderr, "[ICALL] Failed to resolve VA 0x%08X (total calls: %llu; %s: %llu%s)\n",
                guest, static_cast<unsigned long long>(icall_recent_ring.total.load(r)),
                n.in_table ? "calls of it" : "calls of targets not in the table",
-               static_cast<unsigned long long>(n.count), caller);
+               static_cast<unsigned long long>(n.count), caller.text);
   if (n.count == 1) {
     std::fprintf(stderr, "  Recent ICALL targets:\n");
     const auto written = static_cast<uint32_t>(icall_recent_ring.total.load(r));
@@ -579,22 +614,22 @@ void icall_report_unplaced(const char* name) {
 }
 
 void icall_skip_wild_target(uint32_t guest, uint32_t ret) {
-  const Counted n = report_count(kReportWild, guest, nullptr, ret);
+  const char* const unplaced = guest == 0 ? unplaced_caller(ret) : nullptr;
+  const Counted n = report_count(kReportWild, guest, nullptr, ret, unplaced);
   if (!is_power_of_ten(n.count)) return;
-  char caller[40];
-  null_caller(caller, sizeof caller, guest, ret);
+  const CallerText caller("; ", guest, ret, unplaced);
   const auto total =
       static_cast<unsigned long long>(icall_recent_ring.total.load(std::memory_order_relaxed));
   if (n.in_table) {
     std::fprintf(stderr,
                  "[ICALL] target 0x%08X is not code -- skipped %llu time(s) (null or wild function "
                  "pointer, at call #%llu%s)\n",
-                 guest, static_cast<unsigned long long>(n.count), total, caller);
+                 guest, static_cast<unsigned long long>(n.count), total, caller.text);
   } else {
     std::fprintf(stderr,
                  "[ICALL] target 0x%08X is not code -- skipped (null or wild function pointer, at "
                  "call #%llu%s; calls of targets not in the table: %llu)\n",
-                 guest, total, caller, static_cast<unsigned long long>(n.count));
+                 guest, total, caller.text, static_cast<unsigned long long>(n.count));
   }
   std::fflush(stderr);
 }
@@ -605,7 +640,7 @@ void dispatch_report_summary() {
     uint32_t kind;
     uint32_t target;
     uint32_t ret;
-    const char* name;
+    const char* name;  // the unplaced function not translated, or that made the null call
   };
   // Static: the summary may run on a thread with a small host stack, once.
   static Line lines[kReportSlots];
@@ -633,7 +668,8 @@ void dispatch_report_summary() {
     if (a.kind != b.kind) return a.kind < b.kind;
     if (a.target != b.target) return a.target < b.target;
     if (a.target == 0 && a.ret != b.ret) return a.ret < b.ret;  // the callers of a null target
-    return a.name != nullptr && b.name != nullptr && std::strcmp(a.name, b.name) < 0;
+    if ((a.name == nullptr) != (b.name == nullptr)) return a.name == nullptr;
+    return a.name != nullptr && std::strcmp(a.name, b.name) < 0;
   });
   std::fprintf(stderr, "[ICALL] summary of skipped calls: %llu call(s)\n",
                static_cast<unsigned long long>(total));
@@ -644,12 +680,9 @@ void dispatch_report_summary() {
       std::fprintf(stderr, "[ICALL]   %s not translated: %llu call(s)\n",
                    l.name != nullptr ? l.name : "?", count);
     } else {
-      char caller[48] = "";
-      if (l.target == 0 && l.ret != 0) {
-        std::snprintf(caller, sizeof caller, ", return address 0x%08X", l.ret);
-      }
+      const CallerText caller(", ", l.target, l.ret, l.name);
       std::fprintf(stderr, "[ICALL]   0x%08X %s: %llu call(s)%s\n", l.target,
-                   l.kind == kReportWild ? "not code" : "unresolved", count, caller);
+                   l.kind == kReportWild ? "not code" : "unresolved", count, caller.text);
     }
   }
   static const char* const kReportWhat[kReportKinds] = {"unresolved", "not code", "not translated"};
@@ -675,13 +708,17 @@ void unimpl_trap(const char* instruction, uint32_t guest) {
                  instruction, guest);
     std::fflush(stderr);
   }
-  if (fatal) std::abort();
+  if (fatal) {
+    dispatch_report_summary();  // abort runs no exit handlers
+    std::abort();
+  }
 }
 
 void title_precondition_stop(const char* routine, uint32_t guest) {
   std::fprintf(stderr, "[title] %s (guest 0x%08X): precondition violated, stopping\n", routine,
                guest);
   std::fflush(stderr);
+  dispatch_report_summary();  // abort runs no exit handlers
   std::abort();
 }
 

@@ -1,13 +1,17 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "runtime/core/dispatch.h"
+#include "runtime/core/fnv1a.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/core/testing/guest_test.h"
+#include "runtime/core/testing/test_env.h"
 
 namespace {
 
@@ -393,6 +397,58 @@ TEST_F(DispatchTest, SkippedCallsFromManyThreadsAreEachCounted) {
             "[ICALL]   Dispatch_TestThreadsMissing not translated: 10000 call(s)\n");
 }
 
+// Threads that meet at one free place of the table claim it once: the thread that claims it counts
+// its target there, and each of the others goes on (here, the table then full, to the calls of
+// targets not in the table). Each round fills all places but one and lets threads with targets of
+// their own meet at the last one. Two threads must reach the place within a few instructions of
+// each other for a fault to show; the rounds make that near certain (a plain store in place of the
+// compare-exchange failed each of 40 runs under the thread checker, the latest in round 319, and
+// each of 50 runs of the host build within a few rounds). Under Wine a round, with the 2,000 lines
+// it prints, took some 0.1 s: a few rounds there.
+TEST_F(DispatchTest, ThreadsThatMeetAtOneFreePlaceClaimItOnce) {
+  icall_code_range = {0x11000, 0x2EE0C6};
+  constexpr uint32_t kThreads = 8;
+#ifdef _WIN32
+  constexpr int kRounds = 20;
+#else
+  constexpr int kRounds = 600;
+#endif
+  const std::string rest = "[ICALL]   targets not in the table, not code: " +
+                           std::to_string(kThreads - 1) + " call(s)\n";
+  for (int round = 0; round < kRounds; ++round) {
+    dispatch_reset_diagnostics();
+    testing::internal::CaptureStderr();
+    for (uint32_t t = 1; t < kSkippedCallTargets; ++t) icall_skip_wild_target(0x00400000 + t, 0);
+    std::atomic<uint32_t> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (uint32_t k = 0; k < kThreads; ++k) {
+      threads.emplace_back([&, k] {
+        ready.fetch_add(1);
+        while (!go.load()) {
+        }
+        icall_skip_wild_target(0x00500000 + k, 0);
+      });
+    }
+    while (ready.load() != kThreads) {
+    }
+    go.store(true);
+    for (std::thread& t : threads) t.join();
+    testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    dispatch_report_summary();
+    const std::string summary = testing::internal::GetCapturedStderr();
+    int claimed = 0;
+    for (uint32_t k = 0; k < kThreads; ++k) {
+      char line[64];
+      std::snprintf(line, sizeof line, "[ICALL]   0x%08X not code: 1 call(s)\n", 0x00500000 + k);
+      claimed += summary.find(line) != std::string::npos ? 1 : 0;
+    }
+    ASSERT_EQ(claimed, 1) << "round " << round << "\n" << summary.substr(0, 400);
+    ASSERT_NE(summary.find(rest), std::string::npos) << "round " << round;
+  }
+}
+
 // The summary lists each target once, most calls first, and a null target once for each caller
 // with its return address; it is printed once, and not at all when no call was skipped.
 TEST_F(DispatchTest, SummaryListsEachTargetOnceMostCallsFirst) {
@@ -541,9 +597,118 @@ TEST_F(DispatchTest, UnplacedNameNothingAnswersIsReportedAtPowersOfTenAndSkipped
             "calls: 10)\n");
 }
 
+// Two names of one hash (FNV-1a 0xC1A02C82) are two targets: each has its own count and line.
+TEST_F(DispatchTest, TwoUnplacedNamesOfOneHashAreCountedApart) {
+  const char* const a = "Dispatch_TestHash1079599";
+  const char* const b = "Dispatch_TestHash1262382";
+  ASSERT_EQ(fnv1a32(a, std::strlen(a)), fnv1a32(b, std::strlen(b)));
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 10; ++i) c.ucall(0x1234, a);
+  c.ucall(0x1234, b);
+  c.ucall(0x1234, b);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, HasSubstr("Failed to resolve Dispatch_TestHash1079599 (not translated, no guest "
+                             "address; calls: 10)"));
+  EXPECT_THAT(err, HasSubstr("Failed to resolve Dispatch_TestHash1262382 (not translated, no guest "
+                             "address; calls: 1)"));
+  testing::internal::CaptureStderr();
+  dispatch_report_summary();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[ICALL] summary of skipped calls: 12 call(s)\n"
+            "[ICALL]   Dispatch_TestHash1079599 not translated: 10 call(s)\n"
+            "[ICALL]   Dispatch_TestHash1262382 not translated: 2 call(s)\n");
+}
+
+// A null call from a function without a guest address has only its site's number for a return
+// address: the report names the function (the thread's context names the unplaced function that
+// runs) and its site, and sites of one number in two functions, also two of one name hash, are
+// counted apart. A return address of the title's, or a site number with no unplaced function
+// running, is named as the address it is.
+TEST_F(DispatchTest, ANullCallFromAnUnplacedFunctionNamesTheFunctionAndItsSite) {
+  icall_code_range = {0x11000, 0x2EE0C6};
+  struct Call {
+    const char* running;  // c.g_unplaced_fn
+    uint32_t ret;
+    int times;
+  };
+  const Call calls[] = {
+      {"TextConsole_Draw", 2, 3},
+      {"TextConsole_DrawLine", 2, 1},
+      {"TextConsole_Draw", 4, 1},
+      {"Dispatch_TestHash1079599", 2, 2},  // one name hash: the caller's hash no longer tells
+      {"Dispatch_TestHash1262382", 2, 1},
+      {nullptr, 2, 1},                     // no unplaced function running
+      {"TextConsole_Draw", 0x0002A0C0, 1},  // a return address of the title's
+  };
+  testing::internal::CaptureStderr();
+  for (const Call& k : calls) {
+    c.g_unplaced_fn = k.running;
+    for (int i = 0; i < k.times; ++i) c.icall(k.ret, 0);
+  }
+  c.g_unplaced_fn = nullptr;
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(err, HasSubstr("[ICALL] target 0x00000000 is not code -- skipped 1 time(s) (null or "
+                             "wild function pointer, at call #1; from site 2 of TextConsole_Draw "
+                             "(unplaced))\n"));
+  EXPECT_THAT(err, HasSubstr("(null or wild function pointer, at call #4; from site 2 of "
+                             "TextConsole_DrawLine (unplaced))\n"));
+  EXPECT_THAT(err, HasSubstr("(null or wild function pointer, at call #9; return address "
+                             "0x00000002)\n"));
+  testing::internal::CaptureStderr();
+  dispatch_report_summary();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[ICALL] summary of skipped calls: 10 call(s)\n"
+            "[ICALL]   0x00000000 not code: 3 call(s), from site 2 of TextConsole_Draw (unplaced)\n"
+            "[ICALL]   0x00000000 not code: 2 call(s), from site 2 of Dispatch_TestHash1079599 "
+            "(unplaced)\n"
+            "[ICALL]   0x00000000 not code: 1 call(s), return address 0x00000002\n"
+            "[ICALL]   0x00000000 not code: 1 call(s), from site 2 of Dispatch_TestHash1262382 "
+            "(unplaced)\n"
+            "[ICALL]   0x00000000 not code: 1 call(s), from site 2 of TextConsole_DrawLine "
+            "(unplaced)\n"
+            "[ICALL]   0x00000000 not code: 1 call(s), from site 4 of TextConsole_Draw (unplaced)\n"
+            "[ICALL]   0x00000000 not code: 1 call(s), return address 0x0002A0C0\n");
+}
+
+// The summary is printed when the process ends through its exit handlers (a return from main,
+// std::exit), though nothing else prints it.
+TEST_F(DispatchTest, TheSummaryIsPrintedAtTheProcessEnd) {
+  icall_code_range = {0x11000, 0x2EE0C6};
+  EXPECT_EXIT(
+      {
+        icall_std(0x00900000);
+        std::fflush(stderr);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0),
+      "\\[ICALL\\] summary of skipped calls: 1 call\\(s\\)\n"
+      "\\[ICALL\\]   0x00900000 not code: 1 call\\(s\\)\n");
+}
+
 TEST(TitlePreconditionStopTest, ReportsTheRoutineAndEndsTheProgram) {
   EXPECT_DEATH(title_precondition_stop("ClassRegistry_Create", 0x1CF0A0),
                "\\[title\\] ClassRegistry_Create \\(guest 0x001CF0A0\\): precondition violated");
+}
+
+// The ends that abort run no exit handlers: they print the summary of the skipped calls themselves.
+TEST_F(DispatchTest, TheEndsThatAbortPrintTheSummaryOfSkippedCalls) {
+  icall_code_range = {0x11000, 0x2EE0C6};
+  const char* const summary =
+      "\\[ICALL\\] summary of skipped calls: 1 call\\(s\\)\n"
+      "\\[ICALL\\]   0x00900000 not code: 1 call\\(s\\)\n";
+  EXPECT_DEATH(
+      {
+        icall_std(0x00900000);
+        title_precondition_stop("ClassRegistry_Create", 0x1CF0A0);
+      },
+      std::string("precondition violated, stopping\n") + summary);
+  EXPECT_DEATH(
+      {
+        icall_std(0x00900000);
+        test_setenv("RECOMP_UNIMPL_TRAP", "1");
+        unimpl_trap("cli", 0x2000);
+      },
+      std::string("`cli` at 0x00002000 .*\n") + summary);
 }
 
 class UnimplTrapTest : public GuestTest {

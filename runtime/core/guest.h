@@ -44,16 +44,28 @@ struct GuestSite {
 // In the test builds with interface checks (RECOMP_GUEST_CHECKS, runtime/core/guest_checks.h) each
 // call is held to the function's interface from its symbol-list row, `guest_iface::name`.
 #if RECOMP_GUEST_CHECKS
+#define GUEST_CHECKED_CALL(c, addr, name)                                                  \
+  const GuestCallFrame frame = guest_check_enter(c, guest_iface::name, #name, true);      \
+  name##_body(c, GuestSite{addr});                                                         \
+  guest_check_leave(c, guest_iface::name, frame, #name);
+#else
+#define GUEST_CHECKED_CALL(c, addr, name) name##_body(c, GuestSite{addr});
+#endif
 #define GUEST_CHECKED_BODY(addr, name)                                                     \
   {                                                                                        \
     GuestContext& c = guest_ctx();                                                         \
-    const GuestCallFrame frame = guest_check_enter(c, guest_iface::name, #name, true);    \
-    name##_body(c, GuestSite{addr});                                                       \
-    guest_check_leave(c, guest_iface::name, frame, #name);                                 \
+    GUEST_CHECKED_CALL(c, addr, name)                                                      \
   }
-#else
-#define GUEST_CHECKED_BODY(addr, name) { name##_body(guest_ctx(), GuestSite{addr}); }
-#endif
+// An unplaced function names itself in its thread's context while its body runs (see
+// GuestContext::g_unplaced_fn): the return addresses of its call sites are only their numbers.
+#define GUEST_UNPLACED_BODY(name)                                                          \
+  {                                                                                        \
+    GuestContext& c = guest_ctx();                                                         \
+    const char* const outer_unplaced_fn = c.g_unplaced_fn;                                 \
+    c.g_unplaced_fn = #name;                                                               \
+    GUEST_CHECKED_CALL(c, 0, name)                                                         \
+    c.g_unplaced_fn = outer_unplaced_fn;                                                   \
+  }
 #define GUEST_FUNCTION(addr, name)                                                         \
   static void name##_body(GuestContext& c, GuestSite site);                                \
   void name() GUEST_CHECKED_BODY(addr, name)                                               \
@@ -64,7 +76,7 @@ struct GuestSite {
 // list these functions).
 #define GUEST_UNPLACED(name)                                                               \
   static void name##_body(GuestContext& c, GuestSite site);                                \
-  void name() GUEST_CHECKED_BODY(0, name)                                                  \
+  void name() GUEST_UNPLACED_BODY(name)                                                    \
   static void name##_body([[maybe_unused]] GuestContext& c, [[maybe_unused]] GuestSite site)
 
 // A further guest entry address `addr`, named `entry` in the symbol list, that runs the body of the

@@ -75,6 +75,13 @@ struct GuestContext {
   int32_t g_kernel_slot = -1;  // slot of the kernel call in progress
   uint32_t g_kernel_ret = 0;   // guest return address of the kernel call in progress
 
+  // The translated function without a guest address that runs on this thread (its symbol-list
+  // name), or null: its call sites have only their numbers for return addresses (site(n) = n), so
+  // the report of a call it makes that is skipped names it by this. Each such function sets it
+  // around its body and puts back what it found (a guest_longjmp out of one leaves it naming that
+  // function until the function that set the jump returns).
+  const char* g_unplaced_fn = nullptr;
+
   // --- guest stack -----------------------------------------------------------------------
   void push(uint32_t v) {
     g_esp -= 4;

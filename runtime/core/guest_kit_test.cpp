@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "runtime/core/testing/guest_test.h"
 
@@ -16,6 +17,8 @@ inline constexpr GuestIface KitTest_TailJump{GuestConv::kRegs, 0, guest_reg::kEa
                                              guest_reg::kEax, true};
 inline constexpr GuestIface KitTest_SwitchPops8{GuestConv::kRegs, 8, guest_reg::kEax, 0,
                                                 guest_reg::kEax, true};
+inline constexpr GuestIface KitTest_UnplacedOuter{GuestConv::kCdecl, 0, 0, 0, 0, false};
+inline constexpr GuestIface KitTest_UnplacedInner{GuestConv::kCdecl, 0, 0, 0, 0, false};
 }  // namespace guest_iface
 #endif
 
@@ -74,6 +77,22 @@ GUEST_FUNCTION(0x120090, KitTest_TailJump) { c.ijump(ld32(0x30000 + 4 * c.g_eax)
 
 // A stdcall (a, b) routine whose jump table sends EAX = 1 to Sum3 and anything else elsewhere.
 GUEST_FUNCTION(0x1200A0, KitTest_SwitchPops8) { c.ijump(ld32(0x30000 + 4 * c.g_eax), 8); }
+
+// Without guest addresses: each notes which unplaced function its thread's context names while it
+// runs, and makes a null call at its site 2; the outer one calls the inner one first.
+const char* g_unplaced_seen[3];
+GUEST_UNPLACED(KitTest_UnplacedInner) {
+  g_unplaced_seen[1] = c.g_unplaced_fn;
+  c.icall(site(2), 0);
+  c.ret(0);
+}
+GUEST_UNPLACED(KitTest_UnplacedOuter) {
+  g_unplaced_seen[0] = c.g_unplaced_fn;
+  c.call(site(1), KitTest_UnplacedInner);
+  g_unplaced_seen[2] = c.g_unplaced_fn;
+  c.icall(site(2), 0);
+  c.ret(0);
+}
 
 namespace {
 
@@ -282,6 +301,64 @@ TEST_F(GuestKitTest, UnresolvedJumpOfACalleePopsRoutineStillPopsItsArguments) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_THAT(err, testing::HasSubstr("Failed to resolve VA 0x003FFFF0"));
   EXPECT_EQ(c.g_eax, 0u);
+}
+
+// A call that nothing answers for leaves the caller's stack as the callee would have: each form
+// that the callee pops for (this-call, stdcall) drops the arguments it pushed, a cdecl form drops
+// them as after any call; EAX = 0.
+TEST_F(GuestKitTest, ASkippedCallOfEveryFormLeavesTheStackAsTheCalleeWould) {
+  icall_code_range = {0x11000, 0x2EE0C6};
+  put_vtable(0x31000, {0, 0, 0});
+  put_object(0x32000, 0x31000);
+  struct Form {
+    const char* name;
+    std::function<void()> call;
+  };
+  const Form forms[] = {
+      {"icall_this", [&] { c.icall_this(0x120101, 0, 0x32000, 1u, 2u); }},
+      {"icall_std", [&] { c.icall_std(0x120102, 0x3FFFF0, 1u, 2u); }},
+      {"icall_cdecl", [&] { c.icall_cdecl(0x120103, 0, 1u, 2u); }},
+      {"ucall_this", [&] { c.ucall_this(0x120104, "KitTest_NotThere", 0x32000, 1u, 2u); }},
+      {"ucall_std", [&] { c.ucall_std(0x120105, "KitTest_NotThere", 1u, 2u); }},
+      {"ucall_cdecl", [&] { c.ucall_cdecl(0x120106, "KitTest_NotThere", 1u, 2u); }},
+      {"vcall", [&] { c.vcall(0x120107, 0x32000, 2, 1u, 2u); }},
+  };
+  const uint64_t skipped = dispatch_skipped_calls.load();
+  testing::internal::CaptureStderr();
+  for (const Form& f : forms) {
+    const uint32_t esp = c.g_esp;
+    c.g_eax = 5;
+    f.call();
+    EXPECT_EQ(c.g_esp, esp) << f.name;
+    EXPECT_EQ(c.g_eax, 0u) << f.name;
+    c.g_esp = esp;
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(dispatch_skipped_calls.load() - skipped, 7u) << "each form's call was skipped";
+}
+
+// An unplaced function names itself in its thread's context while its body runs and puts back what
+// it found, so that a null call at one of its sites (whose return address is the site's number) is
+// reported with the function.
+TEST_F(GuestKitTest, AnUnplacedFunctionNamesItselfWhileItsBodyRuns) {
+  icall_code_range = {0x11000, 0x2EE0C6};
+  c.g_unplaced_fn = "KitTest_TheTestsCaller";
+  testing::internal::CaptureStderr();
+  call_std(KitTest_UnplacedOuter);
+  testing::internal::GetCapturedStderr();
+  EXPECT_STREQ(g_unplaced_seen[0], "KitTest_UnplacedOuter");
+  EXPECT_STREQ(g_unplaced_seen[1], "KitTest_UnplacedInner");
+  EXPECT_STREQ(g_unplaced_seen[2], "KitTest_UnplacedOuter") << "put back by the inner one";
+  EXPECT_STREQ(c.g_unplaced_fn, "KitTest_TheTestsCaller") << "put back by the outer one";
+  c.g_unplaced_fn = nullptr;
+  testing::internal::CaptureStderr();
+  dispatch_report_summary();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[ICALL] summary of skipped calls: 2 call(s)\n"
+            "[ICALL]   0x00000000 not code: 1 call(s), from site 2 of KitTest_UnplacedInner "
+            "(unplaced)\n"
+            "[ICALL]   0x00000000 not code: 1 call(s), from site 2 of KitTest_UnplacedOuter "
+            "(unplaced)\n");
 }
 
 TEST_F(GuestKitTest, GuestLocalAlignsAndGivesTheStackBack) {

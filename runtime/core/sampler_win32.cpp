@@ -6,8 +6,10 @@
 // neither the symbol services nor the system's unwind lookup (the thread may hold the heap's
 // lock, the symbol services' state or the loader's function-table lock). In caller mode the
 // suspended thread's stack is copied, and its callers are unwound from the copy once the thread
-// runs again. Symbols are resolved only by the report, with every thread running, under the
-// symbol services' lock that the crash report takes too.
+// runs again. Symbols are resolved only by the report, with every thread running: the program's
+// own from the symbol table of its image file (program_symbols.h), read at the first report; any
+// other module's through the system's symbol services, under their lock that the crash report
+// takes too.
 #include <windows.h>
 
 // After windows.h:
@@ -21,6 +23,7 @@
 
 #include "runtime/core/env_switches.h"
 #include "runtime/core/exe_dir.h"
+#include "runtime/core/program_symbols.h"
 #include "runtime/core/sampler.h"
 
 namespace {
@@ -75,8 +78,31 @@ struct SymbolBuffer {
   char name[kSamplerNameMax + 1];
 };
 
-bool resolve_symbol(void* /*user*/, uint64_t address, char* name, size_t name_size, uint64_t* start,
+// The program's own symbols, read once from its image file; never freed, as the sampler's buffers.
+ProgramSymbols* g_program_symbols = nullptr;
+ProgramGuestIndex* g_guest_index = nullptr;
+
+const ProgramSymbols& program_symbols() {
+  if (g_program_symbols == nullptr) {
+    g_program_symbols = new ProgramSymbols;
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::FILE* file = n != 0 && n < MAX_PATH ? _wfopen(path, L"rb") : nullptr;
+    if (file != nullptr) {
+      g_program_symbols->read(file);
+      std::fclose(file);
+    }
+    if (g_program_symbols->size() == 0) {
+      std::fprintf(stderr, "[SAMPLE] the program's image holds no symbol table: its functions are "
+                           "shown by address\n");
+    }
+  }
+  return *g_program_symbols;
+}
+
+bool resolve_symbol(void* user, uint64_t address, char* name, size_t name_size, uint64_t* start,
                     uint64_t* displacement) {
+  if (program_symbols_resolve(user, address, name, name_size, start, displacement)) return true;
   SymbolBuffer buf;
   std::memset(&buf, 0, sizeof buf);
   buf.info.SizeOfStruct = sizeof(SYMBOL_INFO);
@@ -206,11 +232,17 @@ bool sampler_prepare() {
   const char* watched = env_text(EnvSwitch::kSampleCallers);
   g_watch_low = g_watch_high = 0;
   if (watched != nullptr) {
+    // A function of the program by its name as the report shows it, else any module's.
+    uint32_t rva = 0;
+    uint32_t size = 0;
     SymbolBuffer buf;
     std::memset(&buf, 0, sizeof buf);
     buf.info.SizeOfStruct = sizeof(SYMBOL_INFO);
     buf.info.MaxNameLen = kSamplerNameMax + 1;
-    if (symbols_lock()) {
+    if (program_symbols().find_shown_name(watched, &rva, &size)) {
+      g_watch_low = g_image_low + rva;
+      g_watch_high = g_watch_low + (size != 0 ? size : 256);
+    } else if (symbols_lock()) {
       if (SymFromName(GetCurrentProcess(), watched, &buf.info)) {
         g_watch_low = buf.info.Address;
         g_watch_high = g_watch_low + (buf.info.Size != 0 ? buf.info.Size : 256);
@@ -310,11 +342,24 @@ void sampler_sweep() {
   }
 }
 
+namespace {
+
+// The resolver of one report: the program's symbols over the guest tables installed now (the
+// image's bindings enter functions after start-up).
+ProgramResolver report_resolver() {
+  if (g_guest_index == nullptr) g_guest_index = new ProgramGuestIndex;
+  g_guest_index->take_installed_tables();
+  return {&program_symbols(), g_guest_index, g_image_low, g_image_high - g_image_low};
+}
+
+}  // namespace
+
 void sampler_report() {
   uint32_t ids[kSamplerMaxThreads];
   for (size_t i = 0; i < g_thread_count; ++i) ids[i] = g_threads[i].id;
+  ProgramResolver resolver = report_resolver();
   sampler_report_samples(g_samples, g_sample_count, ids, g_thread_count, false, resolve_symbol,
-                         nullptr);
+                         &resolver);
 }
 
 void sampler_period_end() {
@@ -323,7 +368,8 @@ void sampler_period_end() {
   if (g_caller_count > 0) {
     std::fprintf(stderr, "[SAMPLE] callers of the watched function (thread = stack depth):\n");
     std::memcpy(g_samples, g_callers, g_caller_count * sizeof(SamplerSample));
-    sampler_report_samples(g_samples, g_caller_count, nullptr, 0, true, resolve_symbol, nullptr);
+    ProgramResolver resolver = report_resolver();
+    sampler_report_samples(g_samples, g_caller_count, nullptr, 0, true, resolve_symbol, &resolver);
     g_sample_count = 0;
     g_caller_count = 0;
   }

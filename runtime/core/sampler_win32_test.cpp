@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -14,10 +15,21 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/core/dispatch.h"
 #include "runtime/core/exe_dir.h"
 #include "runtime/core/guest_context.h"
 #include "runtime/core/sampler.h"
 #include "runtime/core/testing/test_wait.h"
+
+// A translated function as the table holds it (a host function without arguments, outside any
+// namespace): busy in its own code until told.
+std::atomic<bool> g_guest_spin{false};
+__attribute__((noinline)) void SamplerTest_GuestSpin() {
+  volatile uint64_t x = 0;
+  while (g_guest_spin.load(std::memory_order_relaxed)) {
+    for (int i = 0; i < 1000; ++i) x = x + 1;
+  }
+}
 
 namespace {
 
@@ -69,6 +81,64 @@ TEST(SamplerWin32Test, SweepsSampleOtherThreadsAndTheReportListsTheBusyOne) {
   EXPECT_NE(out.find(line), std::string::npos) << out;
   EXPECT_EQ(out.find("callers of the watched function"), std::string::npos) << out;
   EXPECT_EQ(sampler_sample_count(), 0u);
+}
+
+// The report names the program's own functions from the symbol table of its image file (the
+// system's symbol services name none of them under Wine), and a function of the guest-function
+// table by its guest function's name and address; the callers' switch finds a function by the name
+// the report shows.
+__attribute__((noinline)) void host_spin() {
+  volatile uint64_t x = 0;
+  while (!g_stop.load(std::memory_order_relaxed)) {
+    for (int i = 0; i < 1000; ++i) x = x + 1;
+  }
+}
+
+TEST(SamplerWin32Test, TheReportNamesTheProgramsFunctionsAndTranslatedOnesWithTheirGuestAddress) {
+  size_t saved_count = 0;
+  const DispatchEntry* saved = dispatch_table(&saved_count);
+  const DispatchEntry table[] = {{0x00123450, 0, &SamplerTest_GuestSpin}};
+  dispatch_set_table(table, 1);
+  // A function named as the report names it is found for RECOMP_SAMPLE_CALLERS too.
+  _putenv_s("RECOMP_SAMPLE_CALLERS", "SamplerTest_GuestSpin");
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(sampler_prepare());
+  const std::string watching = testing::internal::GetCapturedStderr();
+  _putenv_s("RECOMP_SAMPLE_CALLERS", "");
+  sampler_watch(0, 0);
+  char want[80];
+  std::snprintf(want, sizeof want, "[SAMPLE] watching SamplerTest_GuestSpin at %llX-",
+                static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(&SamplerTest_GuestSpin)));
+  EXPECT_EQ(watching.rfind(want, 0), 0u) << watching;
+  g_stop = false;
+  g_guest_spin = true;
+  std::atomic<int> started{0};
+  std::thread host_busy([&] {
+    ++started;
+    host_spin();
+  });
+  std::thread guest_busy([&] {
+    ++started;
+    GuestFn fn = table[0].fn;
+    fn();
+  });
+  ASSERT_TRUE(wait_until([&] { return started.load() == 2; }));
+  sampler_refresh_threads();
+  EXPECT_TRUE(wait_until([] {
+    sampler_sweep();
+    return sampler_sample_count() >= 200;
+  }));
+  testing::internal::CaptureStderr();
+  sampler_period_end();
+  const std::string out = testing::internal::GetCapturedStderr();
+  g_stop = true;
+  g_guest_spin = false;
+  host_busy.join();
+  guest_busy.join();
+  dispatch_set_table(saved, saved_count);
+
+  EXPECT_NE(out.find("%  (anonymous namespace)::host_spin ("), std::string::npos) << out;
+  EXPECT_NE(out.find("%  SamplerTest_GuestSpin [guest 0x00123450] ("), std::string::npos) << out;
 }
 
 // The program's own symbols are taken in by symbols_init, which start-up calls before it installs

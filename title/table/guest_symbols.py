@@ -40,6 +40,12 @@ docs/translated-code.md).
       calls of listed functions through the call form of their declared convention, and tail
       jumps of routines that remove argument bytes through c.ijump(target, n).
 
+      With --root R as well, each source and test must include the symbol list of every row it
+      uses (guest_addr::Name and the other namespaces, a translated function by its host name, the
+      interface of each function it declares), directly or through the title headers it includes:
+      a file compiled in a batch of files sees what an earlier file of its batch included, but
+      compiled alone (RECOMP_UNITY=OFF) it does not.
+
       With --views DIR --lists-dir D --root R --view-lists L..., it also writes the library's own
       view of each list L it includes: DIR/title/symbols/L.h holding only the rows whose names
       the library's files (sources, headers, tests and the title headers they include) mention.
@@ -367,6 +373,89 @@ def include_closure(paths, root):
                     stack.append(cand)
                     break
     return texts, lists
+
+
+# A name of a symbol list written with its namespace, and any other word (a host function's name).
+LIST_NAME_USE = re.compile(r"\b(guest_(?:addr|data|unplaced|unplaced_data|iface)::)([A-Za-z_]\w*)")
+BARE_WORD = re.compile(r"(?<![\w:.>])([A-Za-z_]\w*)")
+# Code with comments and literals blanked (strip_code), by absolute path: read once per scan.
+STRIPPED = {}
+
+
+def stripped_code(path):
+    path = os.path.abspath(path)
+    if path not in STRIPPED:
+        try:
+            with open(path, encoding="utf-8") as f:
+                STRIPPED[path] = strip_code(f.read())
+        except OSError:
+            STRIPPED[path] = ""
+    return STRIPPED[path]
+
+
+def check_symbol_includes(files, index, root, errors):
+    """Every row of a symbol list that a source or test uses (a name with its namespace, a
+    translated function by its host name, the interface of a function it declares), there or in a
+    title header it includes, comes from a list that the file includes, directly or through those
+    headers. Headers are not checked on their own: their includers answer for them."""
+    by_name = {s.name: s for s in index}
+    host_functions = {s.name for s in index if s.kind in ("function", "unplaced")}
+    title = os.path.join(os.path.abspath(root), "title") + os.sep
+    memo = {}  # path -> (lists it includes, {name: (how it is written, path:line)})
+
+    def uses_of(path, active):
+        if path in memo:
+            return memo[path]
+        if path in active:  # an include cycle: what the outer file sees already
+            return set(), {}
+        active.add(path)
+        code = stripped_code(path)
+        lists, uses = set(), {}
+        for inc in QUOTED_INCLUDE.findall(code):
+            m = SYMBOL_HEADER.fullmatch(inc)
+            if m:
+                lists.add(m.group(1))
+                continue
+            for cand in (os.path.join(os.path.dirname(path), inc), os.path.join(root, inc)):
+                cand = os.path.abspath(cand)
+                if cand.startswith(title) and os.path.isfile(cand):
+                    sub_lists, sub_uses = uses_of(cand, active)
+                    lists |= sub_lists
+                    for name, at in sub_uses.items():
+                        uses.setdefault(name, at)
+                    break
+        defined = set()
+        for m in DECL.finditer(code):
+            args = [a.strip() for a in m.group(2).split(",")]
+            name = args[0] if m.group(1) == "UNPLACED" else (args[1] if len(args) > 1 else "")
+            defined.add(name)
+            if args and m.group(1) == "ENTRY" and len(args) == 3:
+                defined.add(args[2])
+            if name in by_name and m.group(1) != "ENTRY":
+                line = code.count("\n", 0, m.start()) + 1
+                uses.setdefault(name, (f"the interface guest_iface::{name}", f"{path}:{line}"))
+        for m in LIST_NAME_USE.finditer(code):
+            if m.group(2) in by_name:
+                line = code.count("\n", 0, m.start()) + 1
+                uses.setdefault(m.group(2), (m.group(1) + m.group(2), f"{path}:{line}"))
+        for m in BARE_WORD.finditer(code):
+            name = m.group(1)
+            if name in host_functions and name not in defined and name not in uses:
+                line = code.count("\n", 0, m.start()) + 1
+                uses[name] = (f"the function {name}", f"{path}:{line}")
+        active.discard(path)
+        memo[path] = (lists, uses)
+        return memo[path]
+
+    for path in files:
+        lists, uses = uses_of(os.path.abspath(path), set())
+        for name, (written, where) in sorted(uses.items(), key=lambda u: u[1][1]):
+            lib = by_name[name].library
+            if lib not in lists:
+                errors.add(where, f"{written} comes from title/symbols/{lib}.txt, but "
+                                  f"{os.path.relpath(path, root)} includes "
+                                  f"\"title/symbols/{lib}.h\" neither itself nor through a title "
+                                  f"header: compiled alone (RECOMP_UNITY=OFF) it does not build")
 
 
 def cmd_includes(args):
@@ -762,9 +851,7 @@ class Decl:
 
 
 def scan_file(path, is_test, errors, checks, ifaces=None):
-    with open(path, encoding="utf-8") as f:
-        raw = f.read()
-    code = strip_code(raw)
+    code = stripped_code(path)
     lines = code.split("\n")
     decls = []
     decl_lines = set()
@@ -1191,14 +1278,13 @@ def cmd_library(args):
     for p in sources:
         decls.extend(scan_file(p, False, errors, checks, ifaces))
     if checks is not None:
-        codes = []
-        for p in sources:
-            with open(p, encoding="utf-8") as f:
-                codes.append((p, strip_code(f.read())))
-        check_private_names(codes, errors)
+        check_private_names([(p, stripped_code(p)) for p in sources], errors)
     for p in tests:
         for d in scan_file(p, True, errors, checks):
             errors.add(d.where, "test files declare no translated functions")
+    if index is not None and args.root:
+        check_symbol_includes([p for p in sources + tests if p.endswith(".cpp")], index, args.root,
+                              errors)
     errors.stop_if_any()
     if index is not None:
         check_against_index(args.name, decls, index, errors)

@@ -89,6 +89,7 @@ struct GpuD3d11Backend {
   [[noreturn]] static void gpu_check_fail(const char* what, HRESULT hr) {
     std::fprintf(stderr, "[gpu] %s failed: 0x%08lX\n", what, static_cast<unsigned long>(hr));
     std::fflush(stderr);
+    dispatch_report_summary();  // ExitProcess runs no exit handlers
     ExitProcess(1);
   }
 
@@ -123,7 +124,10 @@ struct GpuD3d11Backend {
       std::fprintf(stderr, "[gpu] shader failed:\n%s\n--\n%s\n", text,
                    errors ? static_cast<const char*>(errors->GetBufferPointer()) : "?");
       std::fflush(stderr);
-      if (fatal) ExitProcess(1);
+      if (fatal) {
+        dispatch_report_summary();  // ExitProcess runs no exit handlers
+        ExitProcess(1);
+      }
       if (errors) errors->Release();
       if (code) code->Release();
       return nullptr;

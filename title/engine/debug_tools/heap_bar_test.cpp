@@ -7,6 +7,7 @@
 #include "title/symbols/engine_debug_tools.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_objects_3.h"
+#include "title/symbols/platform.h"
 
 namespace heap_bar_test {
 

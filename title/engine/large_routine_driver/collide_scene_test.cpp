@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/common/layouts.h"
 #include "title/engine/float_routines/constraint.h"
 #include "title/engine/float_routines/rigid_body.h"
 #include "title/engine/large_routine_driver/dynamics_world.h"

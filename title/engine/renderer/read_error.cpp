@@ -4,6 +4,7 @@
 #include "runtime/core/guest.h"
 #include "title/engine/renderer_front/renderer.h"
 #include "title/platform/xapi_system.h"
+#include "title/symbols/engine_core.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/platform.h"

@@ -9,6 +9,7 @@
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/engine_vertex_programs.h"
 #include "title/symbols/platform.h"
 

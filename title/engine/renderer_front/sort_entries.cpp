@@ -4,6 +4,7 @@
 #include "runtime/core/guest.h"
 #include "title/engine/renderer/render_record.h"
 #include "title/engine/renderer_front/view_base.h"
+#include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_vector_maths.h"
 

@@ -6,6 +6,7 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/renderer/render_record.h"
 #include "title/engine/renderer_front/view_base.h"
+#include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_vector_maths.h"
 

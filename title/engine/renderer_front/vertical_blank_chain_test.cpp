@@ -19,6 +19,7 @@
 #include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
+#include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vertex_programs.h"
 #include "title/symbols/platform.h"
 

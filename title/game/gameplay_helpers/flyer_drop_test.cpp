@@ -13,6 +13,7 @@
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_world_entities_8.h"
+#include "title/symbols/platform.h"
 
 namespace flyer_drop_test {
 

@@ -15,6 +15,8 @@
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_object_core.h"
+#include "title/symbols/game_screen_objects_1.h"
+#include "title/symbols/game_screen_objects_2.h"
 
 namespace shared_controller_chain_test {
 

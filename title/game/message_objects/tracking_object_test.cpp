@@ -2,7 +2,10 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "title/symbols/engine_core.h"
+#include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_character_base.h"
 #include "title/symbols/game_gameplay_helpers.h"
 #include "title/symbols/game_listeners.h"

@@ -14,6 +14,7 @@
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_objects_1.h"
 #include "title/symbols/game_progress_flags.h"
+#include "title/symbols/platform.h"
 
 namespace flip_wheel_test {
 

@@ -14,6 +14,7 @@
 #include "title/symbols/game_class_registry_b.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_object_core.h"
+#include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_scene_setters.h"
 
 namespace {

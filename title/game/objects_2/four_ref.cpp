@@ -15,6 +15,7 @@
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_objects_2.h"
 
 // EAX = 2.
 GUEST_FUNCTION(0x43820, FourRefObject_InitFromRecord) {

@@ -20,6 +20,7 @@
 #include "title/symbols/game_listeners.h"
 #include "title/symbols/game_message_objects.h"
 #include "title/symbols/game_object_interface.h"
+#include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_small_classes.h"
 #include "title/symbols/game_state_object.h"
 

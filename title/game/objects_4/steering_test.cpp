@@ -19,6 +19,7 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_scene_setters.h"
+#include "title/symbols/platform.h"
 
 namespace steering_test {
 

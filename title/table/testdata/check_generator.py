@@ -415,6 +415,56 @@ expect("views: a row nobody uses", run(*view_args), False)
 if view and os.stat(view_path).st_mtime_ns != stamp:
     failures.append("views: a row that no file uses rewrote the view")
 
+# Every row a source or test uses comes from a list it includes, itself or through a title header:
+# a file compiled alone sees nothing an earlier file of its batch included.
+OWN_LIST = "0x011000 function Own_Function cdecl 0 none\n"
+OTHER_LIST = """0x011010 function Other_Function cdecl 0 none
+0x2F3000 data     Other_Datum
+-        unplaced Other_Unplaced cdecl 0 none
+"""
+KIT = '#include "runtime/core/guest.h"\n'
+include_cases = [
+    ("a name through a title header", {
+        "title/game/y/helper.h": '#pragma once\n#include "title/symbols/other.h"\n',
+        "title/game/y/a.cpp": KIT + '#include "title/game/y/helper.h"\n#include "title/symbols/game_y.h"\n'
+                              "GUEST_FUNCTION(0x11000, Own_Function) { ld32(guest_data::Other_Datum); }\n",
+    }, ""),
+    ("a datum of a list not included", {
+        "title/game/y/a.cpp": KIT + '#include "title/symbols/game_y.h"\n'
+                              "GUEST_FUNCTION(0x11000, Own_Function) { ld32(guest_data::Other_Datum); }\n",
+    }, "guest_data::Other_Datum comes from title/symbols/other.txt"),
+    ("the interface of a function the file declares", {
+        "title/game/y/a.cpp": KIT + '#include "title/symbols/other.h"\n'
+                              "GUEST_FUNCTION(0x11000, Own_Function) { c.ret(0); }\n",
+    }, "the interface guest_iface::Own_Function comes from title/symbols/game_y.txt"),
+    ("a function by its host name in a test", {
+        "title/game/y/a.cpp": KIT + '#include "title/symbols/game_y.h"\n'
+                              "GUEST_FUNCTION(0x11000, Own_Function) { c.ret(0); }\n",
+        "title/game/y/a_test.cpp": '#include "title/symbols/game_y.h"\n'
+                                   "void t() { Other_Function(); Own_Function(); }\n",
+    }, "the function Other_Function comes from title/symbols/other.txt"),
+    ("an unplaced name used in a title header", {
+        "title/game/y/helper.h": "#pragma once\ninline const char* h() { return guest_unplaced::Other_Unplaced; }\n",
+        "title/game/y/a.cpp": KIT + '#include "title/game/y/helper.h"\n#include "title/symbols/game_y.h"\n'
+                              "GUEST_FUNCTION(0x11000, Own_Function) { c.ret(0); }\n",
+    }, "guest_unplaced::Other_Unplaced comes from title/symbols/other.txt"),
+]
+for case, files, want in include_cases:
+    files = dict(files, **{"title/symbols/game_y.txt": OWN_LIST, "title/symbols/other.txt": OTHER_LIST})
+    d = fresh("includes_" + case.replace(" ", "_"), files)
+    rc, err = run("symbols", "--out", os.path.join(d, "gen"), os.path.join(d, "title/symbols/game_y.txt"),
+                  os.path.join(d, "title/symbols/other.txt"))
+    expect(case + ": symbols", (rc, err), False)
+    with open(os.path.join(d, "src.list"), "w") as f:
+        f.write(os.path.join(d, "title/game/y/a.cpp") + "\n")
+    with open(os.path.join(d, "test.list"), "w") as f:
+        if "title/game/y/a_test.cpp" in files:
+            f.write(os.path.join(d, "title/game/y/a_test.cpp") + "\n")
+    expect(case, run("library", "--name", "game_y", "--sources", os.path.join(d, "src.list"),
+                     "--tests", os.path.join(d, "test.list"), "--index",
+                     os.path.join(d, "gen/title/symbols/index.tsv"), "--out", os.path.join(d, "out"),
+                     "--root", d), bool(want), want)
+
 # Nothing called is missing: every function row of the lists is defined, and every unplaced name
 # the sources call or hand on, or it is left out with its reason (one entry may name a kind by its
 # suffix); an entry for a defined function, or a kind that matches nothing, stops the build too.
