@@ -169,6 +169,31 @@ TEST_F(ApuPacing, PassAdvancesTheCounterAndRaisesThePeriod) {
   apu_unlock(s->sync);
 }
 
+// The record that apu_init gives back has its thread made and parked already: start-pending, the
+// thread waiting for the title's start, and the lock free for it. (Host build only: on Windows
+// apu_init opens the machine's sound device.)
+#if !defined(_WIN32)
+TEST_F(ApuPacing, InitReturnsWithItsThreadParked) {
+  ::testing::internal::CaptureStderr();
+  MCPXAPUState* made = apu_init(guest_base);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->parked.load(), 1);
+  EXPECT_EQ(made->start_pending.load(), 1);
+  EXPECT_EQ(apu_current(), made);
+  EXPECT_NE(err.find("[APU] MCPX APU initialized (standalone)\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("[APU]   MMIO base: 0xFE800000 (512KB)\n[APU]   VP: 256 max voices, 32 "
+                     "samples/frame\n"),
+            std::string::npos)
+      << err;
+  // Parked, the thread gives the lock back while it waits.
+  apu_lock(made->sync);
+  EXPECT_EQ(made->parked.load(), 1);
+  apu_unlock(made->sync);
+  // The parked thread keeps the record for the rest of the process.
+}
+#endif
+
 TEST_F(ApuPacing, ParkAndStartCannotLoseTheWakeUp) {
   std::thread t([this] { apu_thread(s); });
   t.detach();

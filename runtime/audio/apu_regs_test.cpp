@@ -160,6 +160,33 @@ TEST_F(ApuRegs, MethodTable) {
   EXPECT_EQ(apu_reg(s, kApuLastMethodData), 0xFF800000u);
 }
 
+// The ranged methods at both ends of their ranges: the first and the last submix headroom, the
+// first and the last coefficient pair of an HRTF entry, the first and the last SSL table word.
+TEST_F(ApuRegs, RangedMethodsAtTheirEnds) {
+  method(0x200, 5);
+  method(0x27C, 6);
+  method(0x280, 3);  // the HRTF headroom, not a submix's
+  EXPECT_EQ(s->submix_headroom[0], 5u);
+  EXPECT_EQ(s->submix_headroom[31], 6u);
+  EXPECT_EQ(s->hrtf_headroom, 3u);
+  method(0x160, 4);
+  method(0x400, 0x04030201);
+  method(0x438, 0x08070605);
+  EXPECT_FLOAT_EQ(s->hrtf_table[4][0], 1 / 128.0f);
+  EXPECT_FLOAT_EQ(s->hrtf_table[4][31], 2 / 128.0f);
+  EXPECT_FLOAT_EQ(s->hrtf_table[4][1], 3 / 128.0f);
+  EXPECT_FLOAT_EQ(s->hrtf_table[4][32], 4 / 128.0f);
+  EXPECT_FLOAT_EQ(s->hrtf_table[4][28], 5 / 128.0f);
+  EXPECT_FLOAT_EQ(s->hrtf_table[4][31 + 28], 6 / 128.0f);
+  EXPECT_FLOAT_EQ(s->hrtf_table[4][29], 7 / 128.0f);
+  EXPECT_FLOAT_EQ(s->hrtf_table[4][31 + 29], 8 / 128.0f);
+  method(0x190, 2);
+  method(0x600, 0xA0A0A0A0);
+  method(0x800, 0xB0B0B0B0);
+  EXPECT_EQ(ld32(kSsl + 16), 0xA0A0A0A0u);
+  EXPECT_EQ(ld32(kSsl + 16 + 0x200), 0xB0B0B0B0u);
+}
+
 TEST_F(ApuRegs, FrontEndTrapOnlyWhenArmed) {
   method(0x8000, 1);
   EXPECT_EQ(apu_reg(s, kApuFectl), 0u);

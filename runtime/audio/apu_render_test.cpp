@@ -51,6 +51,22 @@ TEST_F(ApuRender, OneShotVoicePlaysEverySampleExactlyOnce) {
   EXPECT_FALSE(field(100, kVdState) & kVsActive);
 }
 
+// With a solo voice only that voice is mixed; voice 0 can be the solo one too.
+TEST_F(ApuRender, OnlyTheSoloVoiceIsMixed) {
+  for (uint32_t i = 0; i < 4096; ++i) st16(kData + 2 * i, 0x4000);
+  const struct {
+    int solo;
+    bool heard;
+  } cases[] = {{-1, true}, {100, true}, {101, false}, {0, false}};
+  for (const auto& k : cases) {
+    plain_voice(100, 4095, true);
+    g_apu_solo_voice = k.solo;
+    const std::vector<float> f = render_frame(100);
+    EXPECT_EQ(f[0], k.heard ? 0.5f : 0.0f) << k.solo;
+  }
+  g_apu_solo_voice = -1;
+}
+
 TEST_F(ApuRender, GainsHeadroomAndRamps) {
   for (uint32_t i = 0; i < 4096; ++i) st16(kData + 2 * i, 0x4000);  // 0.5
   plain_voice(100, 4095, true);
@@ -111,6 +127,7 @@ TEST_F(ApuRender, AmplitudeEnvelopeSteps) {
       {"sustain", 5, 9, 0, 64u << 24, 0, 0, 64 / 255.0f, 5, 0, 64},
       {"release rate 0 ends", 6, 5, 0, 0, 0, 255, 0.0f, 7, 5, 255},
       {"release start", 6, 16, 0, 0, 1, 255, 1.0f, 6, 15, 255},
+      {"decay from its start stays at full level", 4, 16, 0, 1, 0, 0, 1.0f, 4, 15, 255},
   };
   for (const EnvCase& c : cases) {
     set_field(100, kVdState, kVsActive | (c.state << 28));

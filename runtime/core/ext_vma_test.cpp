@@ -147,6 +147,13 @@ TEST_F(ExtVmaTest, InitStopsBelowTheNextHostOccupant) {
   EXPECT_EQ(alloc(0x7FFE0000, 0x1000, kVmaMemReserve).status, kVmaInvalidParameter);
   // Running over the end of the tracked range.
   EXPECT_EQ(alloc(0x77FF0000, 0x20000, kVmaMemReserve).status, kVmaInvalidParameter);
+  // Ending exactly at the end of the tracked range fits: a reservation, a commit and a decommit
+  // of its last page. The end itself belongs to the region above.
+  EXPECT_EQ(alloc(0x77FF0000, 0x10000, kVmaMemReserve).status, kVmaSuccess);
+  EXPECT_EQ(alloc(0x77FFF000, 0x1000, kVmaMemCommit).status, kVmaSuccess);
+  EXPECT_EQ(release(0x77FFF000, 0x1000, kVmaMemDecommit).status, kVmaSuccess);
+  expect_info(query(0x78000000),
+              {0x78000000, 0x78000000, 0, kEnd - 0x78000000, kVmaMemReserve, 0, kVmaMemPrivate});
   ext_vma_free_all();
   ext_vma_host_release(at(0x78000000), 0x10000);
 }

@@ -364,6 +364,8 @@ TEST_F(XbeLoad, ShortOrOddHeadersAreHandled) {
       {"size-of-headers too big", 0x2000, 0x10001, 0x1000, 4},
       {"size-of-headers at the limit", f.size(), 0x10000, static_cast<uint32_t>(f.size()), 4},
       {"small size-of-headers", 0x2000, 0x200, 0x200, 4},
+      {"size-of-headers of one byte", 0x2000, 1, 1, 4},
+      {"the field is the image's last word", 0x10C, 0x20, 0x20, 0},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> g = f;

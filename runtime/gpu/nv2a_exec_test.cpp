@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -112,6 +113,74 @@ TEST_F(ExecTest, InlineArraysPackTheEnabledArrays) {
   for (uint32_t i = 0; i < 8; ++i) m(0x1818, i);
   m(0x17FC, 0);
   EXPECT_EQ(s_draws.size(), 1u);
+}
+
+// The index list holds 65,536 indices: an index pair that would pass the end is dropped whole,
+// a single index still fits, and nothing goes beyond.
+TEST_F(ExecTest, IndexListStopsAt65536) {
+  for (const uint32_t before : {65534u, 65535u}) {
+    m(0x17FC, 5);
+    uint32_t n = 0;
+    for (; n + 256 <= before; n += 256) m(0x1810, 0xFF000000u);  // 256 indices of 0
+    if (n < before) m(0x1810, (before - n - 1) << 24);
+    ASSERT_EQ(nv2a_state().draw_index_count, before);
+    m(0x1800, 0x00070006);  // the pair 6, 7
+    m(0x1808, 9);
+    m(0x1810, 0x00000008);
+    m(0x17FC, 0);
+    ASSERT_FALSE(s_draws.empty());
+    const std::vector<uint32_t>& seen = s_draws.back().indices;
+    ASSERT_EQ(seen.size(), 65536u) << before;
+    if (before == 65534u) {
+      EXPECT_EQ(seen[65534], 6u);
+      EXPECT_EQ(seen[65535], 7u);
+    } else {
+      EXPECT_EQ(seen[65535], 9u);
+    }
+  }
+}
+
+// Inline words beyond 65,536 are dropped; an inline array of 65,536 one-word vertices is drawn,
+// one of 3 vertices too, one of 2 not.
+TEST_F(ExecTest, InlineWordsStopAt65536) {
+  m(0x1760, 0x00000012);  // array 0: float, 1 component: one word a vertex
+  const struct {
+    uint32_t words;
+    uint32_t drawn;  // vertices drawn, 0 for none
+  } cases[] = {{65537, 65536}, {65536, 65536}, {3, 3}, {2, 0}};
+  for (const auto& k : cases) {
+    s_draws.clear();
+    m(0x17FC, 5);
+    for (uint32_t i = 0; i < k.words; ++i) m(0x1818, i);
+    EXPECT_EQ(nv2a_state().inline_word_count, std::min(k.words, 65536u)) << k.words;
+    m(0x17FC, 0);
+    if (k.drawn == 0) {
+      EXPECT_TRUE(s_draws.empty()) << k.words;
+    } else {
+      ASSERT_EQ(s_draws.size(), 1u) << k.words;
+      EXPECT_EQ(s_draws[0].indices.size(), k.drawn);
+    }
+  }
+}
+
+// One primitive holds at most 1,024 immediate vertices, and fewer than 3 draw nothing.
+TEST_F(ExecTest, ImmediateVerticesStopAt1024) {
+  const struct {
+    uint32_t vertices, kept;
+    bool drawn;
+  } cases[] = {{1025, 1024, true}, {3, 3, true}, {2, 2, false}};
+  for (const auto& k : cases) {
+    s_draws.clear();
+    m(0x17FC, 8);
+    for (uint32_t v = 0; v < k.vertices; ++v)
+      for (uint32_t c = 0; c < 4; ++c) m(0x1518 + 4 * c, fbits(static_cast<float>(v)));
+    EXPECT_EQ(nv2a_state().immediate_vertex_count, k.kept) << k.vertices;
+    m(0x17FC, 0);
+    EXPECT_EQ(s_draws.size(), k.drawn ? 1u : 0u) << k.vertices;
+    if (k.drawn && !s_draws.empty()) {
+      EXPECT_EQ(s_draws[0].indices.size(), k.kept);
+    }
+  }
 }
 
 TEST_F(ExecTest, FlipsCountAndWrapAtTheModulo) {

@@ -155,6 +155,24 @@ TEST_F(WalkerTest, StreamsOfUnrecognisedWordsResync) {
   pb(0x1000 + 4 * 40, {pb_header(0, 0, 0x100)});
   dma(0x1000, 0x1000 + 4 * static_cast<uint32_t>(words.size()));
   EXPECT_EQ(executed(), (Methods{{0, 0x304, 5}}));
+  // 64 of them in a row are still walked over.
+  executed().clear();
+  std::vector<uint32_t> sixty_four(64, 0x00010000);
+  sixty_four.push_back(pb_header(1, 0, 0x308));
+  sixty_four.push_back(6);
+  for (size_t i = 0; i < sixty_four.size(); ++i) pb(0x3000 + 4 * i, {sixty_four[i]});
+  dma(0x3000, 0x3000 + 4 * static_cast<uint32_t>(sixty_four.size()));
+  EXPECT_EQ(executed(), (Methods{{0, 0x308, 6}}));
+}
+
+// A jump to itself would hold the DMA walker forever: past 0x400000 words read in one walk it
+// resyncs to put.
+TEST_F(WalkerTest, ARunawayWalkResyncs) {
+  pb(0x1000, {0x20001000});
+  dma(0x1000, 0x2000);
+  EXPECT_EQ(pb_dma_position(), 0x2000u);
+  EXPECT_EQ(pb_stats().words, 0x400001u);  // the word past the budget ends the walk
+  EXPECT_EQ(pb_stats().jumps, 0x400000u);
 }
 
 TEST_F(WalkerTest, TheDmaWalkerRestartsWhereTheTitleMovedGet) {
@@ -183,6 +201,26 @@ TEST_F(WalkerTest, ScanAloneOnlyInventories) {
   EXPECT_STREQ(nv2a_method_name(0x100), "NO_OPERATION");
   EXPECT_STREQ(nv2a_method_name(0x104), "SET_WARNING_ENABLE");
   EXPECT_STREQ(nv2a_method_name(0x108), "");
+}
+
+// The inventory keeps the first 4,096 distinct pairs; the table's end is told once.
+TEST_F(WalkerTest, TheInventoryHoldsAtMost4096Pairs) {
+  GpuConfig scan_only;
+  scan_only.pb_scan = true;
+  use_device(scan_only);
+  record_methods();
+  constexpr uint32_t kPairs = 4098;
+  for (uint32_t i = 0; i < kPairs; ++i) pb(0x10000 + 8 * i, {pb_header(1, i / 2048, 4 * (i % 2048)), i});
+  ::testing::internal::CaptureStderr();
+  scan(0x10000, 0x10000 + 8 * kPairs);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(pb_stats().inventory_entries, 4096u);
+  EXPECT_EQ(pb_inventory_count(1, 4 * 2047), 1u);  // the 4,096th pair
+  EXPECT_EQ(pb_inventory_count(2, 0), 0u);         // the 4,097th
+  const std::string full = "[PB] method table full at 4096 -- inventory is truncated\n";
+  const size_t at = log.find(full);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(full, at + 1), std::string::npos) << "told once";
 }
 
 }  // namespace

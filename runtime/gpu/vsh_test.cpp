@@ -165,6 +165,7 @@ TEST_F(VshTest, MaxOfPlusAndMinusZeroTakesTheSecond) {
 
 TEST_F(VshTest, AddressRegisterAndRelativeConstants) {
   for (int k = 0; k < 8; ++k) constant(k, static_cast<float>(10 * k), 0, 0, 0);
+  constant(191, 77, 0, 0, 0);
   struct Case {
     float x;
     uint32_t index;
@@ -175,6 +176,8 @@ TEST_F(VshTest, AddressRegisterAndRelativeConstants) {
       {-0.5f, 0, 0},     // index -1: c[0], as the shader translation reads it
       {-20.0f, 5, 0},    // far below: c[0]
       {200.0f, 5, 0},    // 192 and beyond: c[0]
+      {1.0f, 190, 77},   // c[191], the last there is
+      {1.0f, 191, 0},    // c[192]: c[0]
   };
   for (const Case& c : cases) {
     Ins arl;

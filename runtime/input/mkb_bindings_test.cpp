@@ -110,6 +110,54 @@ TEST_F(MkbBindingsTest, FileLines) {
   EXPECT_EQ(b_.settings.invert_y, 1);
 }
 
+// A binding line's value ends at its first ';': what follows is a comment, even names of inputs.
+// Only lines of the file are cut so.
+TEST_F(MkbBindingsTest, CommentAfterABinding) {
+  ::testing::internal::CaptureStderr();
+  load("X = R ; Q W\r\nB=E;F\r\n");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(inputs_of(b_, kMkbX), (std::vector<int>{'R'}));
+  EXPECT_EQ(inputs_of(b_, kMkbB), (std::vector<int>{'E'}));
+  EXPECT_EQ(err, "");
+}
+
+// The setting of that key as a double (the flags and full too).
+double setting_of(const MkbSettings& s, const std::string& key) {
+  if (key == "sens") return s.sens;
+  if (key == "dz") return s.dz;
+  if (key == "acc") return s.acc;
+  if (key == "full") return static_cast<double>(s.full);
+  return key == "invert_y" ? s.invert_y : s.swap_sticks;
+}
+
+// Each setting at the edges of what it accepts: a refused value leaves the default. The flags
+// start on for the case that turns them off.
+TEST_F(MkbBindingsTest, SettingRanges) {
+  const struct {
+    const char* key;
+    const char* value;
+    double expected;
+  } cases[] = {
+      {"sens", "0", 1.0},     {"sens", "99.5", 99.5},   {"sens", "100", 1.0},
+      {"sens", "2e1", 20.0},  {"dz", "0", 0.0},         {"dz", "0.89", 0.89},
+      {"dz", "0.9", 0.18},    {"dz", "-0.1", 0.18},     {"acc", "0", 1.0},
+      {"acc", "9.5", 9.5},    {"acc", "10", 1.0},       {"full", "0", 8},
+      {"full", "1", 1},       {"full", "999", 999},     {"full", "1000", 8},
+      {"full", "012", 10},    {"full", "0x3E7", 999},   {"full", "-5", 8},
+      {"invert_y", "3", 1},   {"invert_y", "0", 0},     {"swap_sticks", "-1", 1},
+      {"swap_sticks", "0", 0},
+  };
+  for (const auto& k : cases) {
+    MkbBindings b = mkb_bindings_defaults();
+    if (std::string(k.value) == "0") b.settings.invert_y = b.settings.swap_sticks = 1;
+    EXPECT_TRUE(mkb_setting(b, k.key, k.value)) << k.key;
+    EXPECT_DOUBLE_EQ(setting_of(b.settings, k.key), k.expected) << k.key << " = " << k.value;
+  }
+  MkbBindings b = mkb_bindings_defaults();
+  EXPECT_FALSE(mkb_setting(b, "Full", "9"));
+  EXPECT_EQ(b.settings.full, 8);
+}
+
 TEST_F(MkbBindingsTest, FileWinsOverEnvironment) {
   test_setenv("RECOMP_MKB_SENS", "3");
   test_setenv("RECOMP_MKB_FULL", "12");

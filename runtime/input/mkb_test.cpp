@@ -145,6 +145,22 @@ TEST_F(MkbTest, NothingWithoutWindowInFront) {
   EXPECT_EQ(pad_prompt_mode(), 1);
 }
 
+// Relative mouse motion of more than 6 counts (|dx| + |dy|) turns the prompts to the keyboard's;
+// smaller motion and absolute positions leave them as they are.
+TEST_F(MkbTest, MouseMotionBeyondSixCountsShowsKeyboardPrompts) {
+  const struct {
+    long dx, dy;
+    bool relative;
+    int mode;  // 1 keyboard prompts, 0 controller prompts
+  } cases[] = {{3, 3, true, 0}, {-6, 0, true, 0}, {4, -3, true, 1}, {0, -7, true, 1},
+               {50, 50, false, 0}};
+  for (const auto& k : cases) {
+    pad_prompts_use_controller();
+    mkb_on_mouse(k.dx, k.dy, k.relative, 0, 0);
+    EXPECT_EQ(pad_prompt_mode(), k.mode) << k.dx << "," << k.dy << (k.relative ? "" : " absolute");
+  }
+}
+
 TEST_F(MkbTest, GenericModifierStandsForBothSides) {
   EXPECT_TRUE(mkb_binding_line(config_.bindings, "A", "Shift"));
   mkb_capture_destroy(capture_);

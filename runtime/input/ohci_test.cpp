@@ -263,7 +263,8 @@ TEST_F(OhciTest, BusAddresses) {
     uint32_t bus, guest;
   } cases[] = {{0x20000, 0x20000},      {0x4020000, 0x20000}, {0x100000, 0x80100000},
                {0x4100000, 0x80100000}, {0x300000, 0x300000}, {0, 0},
-               {0x8000000, 0x8000000}};
+               {0x8000000, 0x8000000},  {0x4000000, 0},       {0x10000, 0x10000},
+               {0x80000, 0x80080000},   {0x1FFFFF, 0x801FFFFF}, {0x200000, 0x200000}};
   for (const auto& c : cases) EXPECT_EQ(ohci_bus_to_guest(c.bus), c.guest) << std::hex << c.bus;
   const struct {
     uint32_t a, n;
@@ -271,7 +272,7 @@ TEST_F(OhciTest, BusAddresses) {
   } ranges[] = {{0x1000, 16, true},        {0, 16, false},         {0x3FFFFF0, 16, true},
                 {0x3FFFFF1, 16, false},    {0x83FFFFF0, 16, true}, {0x83FFFFF8, 16, false},
                 {0xFFFFFFF0, 0x20, false},  // would wrap past zero in 32 bits
-                {0x10, 0xFFFFFFF8u, false}};
+                {0x10, 0xFFFFFFF8u, false}, {0x80000000, 16, true}, {0x84000000, 16, false}};
   for (const auto& r : ranges) {
     EXPECT_EQ(ohci_bus_range_ok(r.a, r.n), r.ok) << std::hex << r.a << " " << r.n;
   }
@@ -438,6 +439,51 @@ TEST_F(OhciTest, RumbleSwitchedOff) {
   uint32_t done = 0;
   EXPECT_EQ(ohci_walk_ed_list(hc, kOutEd, &done), 1);
   EXPECT_TRUE(g.rumble.empty());
+}
+
+// One walk takes at most 64 TDs from an ED; the rest wait for the next walk.
+TEST_F(OhciTest, OneWalkTakesAtMost64TdsOfAnEd) {
+  recreate();
+  start();
+  ohci_pass();
+  std::vector<uint32_t> tds;
+  for (int i = 0; i < 70; ++i) {
+    put_td(td(i), kIn, buf(i), 20, kRounding);
+    tds.push_back(td(i));
+  }
+  put_ed(kIntEd, 0, 1, tds);
+  uint32_t done = 0;
+  EXPECT_EQ(ohci_walk_ed_list(hc, kIntEd, &done), 64);
+  EXPECT_EQ(ld32(kIntEd + 8), td(64));
+  EXPECT_EQ(cc(td(63)), 0u);
+  EXPECT_EQ(cc(td(64)), 0xFu);
+  EXPECT_EQ(ohci_walk_ed_list(hc, kIntEd, &done), 6);
+  EXPECT_EQ(ld32(kIntEd + 8), kDummy);
+}
+
+// A pass clears the bulk and control lists' filled bits only when their walk retired a TD.
+TEST_F(OhciTest, FilledBitsClearOnlyWhenTheListRetiredATd) {
+  recreate();
+  start(Ohci::kBle | Ohci::kCle);
+  ohci_pass();
+  write(Ohci::kInterruptStatus, Ohci::kWdh | Ohci::kRhsc | Ohci::kSf);
+  put_ed(kIntEd, 0, 1, {});  // bulk: an empty queue
+  put_td(td(0), kIn, buf(0), 20, kRounding);
+  put_ed(kOutEd, 0, 1, {td(0)});  // control: one TD
+  write(Ohci::kBulkHeadEd, kIntEd);
+  write(Ohci::kControlHeadEd, kOutEd);
+  write(Ohci::kCommandStatus, Ohci::kBlf | Ohci::kClf);
+  ohci_pass();
+  EXPECT_EQ(cc(td(0)), 0u);
+  EXPECT_EQ(hc->HcCommandStatus & (Ohci::kBlf | Ohci::kClf), Ohci::kBlf);
+  // Nothing retired at all: no done list is posted.
+  write(Ohci::kInterruptStatus, Ohci::kWdh | Ohci::kRhsc | Ohci::kSf);
+  const uint32_t posted = ld32(kHcca + 0x84);
+  write(Ohci::kCommandStatus, Ohci::kClf);
+  ohci_pass();
+  EXPECT_EQ(hc->HcCommandStatus & (Ohci::kBlf | Ohci::kClf), Ohci::kBlf | Ohci::kClf);
+  EXPECT_EQ(ld32(kHcca + 0x84), posted);
+  EXPECT_EQ(hc->HcInterruptStatus & Ohci::kWdh, 0u);
 }
 
 // The controller thread's pass: the periodic list, the done queue and the interrupt.

@@ -82,6 +82,59 @@ TEST_F(PadScriptTest, ParsingStopsAtAnEntryWithoutTime) {
   EXPECT_EQ(s, 0x80);
 }
 
+// A script holds at most 256 steps: the entries past them are not read.
+TEST_F(PadScriptTest, ScriptStopsAt256Steps) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += std::to_string(i) + ":a ";
+  pad_script_parse(script_, text.c_str());
+  ASSERT_EQ(script_.count, 256);
+  EXPECT_EQ(script_.steps[255].start, 255u);
+}
+
+// With more than 254 steps a live line first drops the steps that have ended; with 254 it does
+// not. Each step here ended long before the line arrives.
+TEST_F(PadScriptTest, LiveLineCompactsANearlyFullScript) {
+  live_ = test_temp_path("live").string();
+  for (int held : {254, 255}) {
+    std::ofstream(live_, std::ios::binary) << "";
+    configure({"", live_, ""});
+    report_at(0, 0);
+    std::string text;
+    for (int i = 0; i < held; ++i) text += "0:b:1 ";
+    pad_script_parse(script_, text.c_str());
+    ASSERT_EQ(script_.count, held);
+    std::ofstream(live_, std::ios::binary | std::ios::app) << "x\n";
+    ::testing::internal::CaptureStderr();
+    report_at(0, 1000);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(script_.count, held == 254 ? 255 : 1) << held;
+    EXPECT_EQ(script_.steps[script_.count - 1].analog, 0x04) << held;
+  }
+}
+
+// A live line keeps its first 511 characters; the rest of it is dropped.
+TEST_F(PadScriptTest, LongLiveLineKeepsItsFirst511Characters) {
+  live_ = test_temp_path("live").string();
+  std::ofstream(live_, std::ios::binary) << "";
+  configure({"", live_, ""});
+  report_at(0, 0);
+  // "P1-", 507 joiners and "b" are 511 characters; the "y" after them is the 512th.
+  std::ofstream(live_, std::ios::binary | std::ios::app) << "P1-" << std::string(507, '+') << "by\n";
+  ::testing::internal::CaptureStderr();
+  report_at(0, 1000);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(script_.count, 1);
+  EXPECT_EQ(script_.steps[0].analog, 0x02);
+}
+
+// Opposite stick bits of one step: the later bit in the table's order sets the axis.
+TEST_F(PadScriptTest, OppositeStickBitsLeaveTheLaterOne) {
+  configure({"0:lright+lleft+rdown+rup", "", ""});
+  const std::string r = report_at(0, 0);
+  EXPECT_EQ(word(r, 12), 32767);
+  EXPECT_EQ(word(r, 18), -32767);
+}
+
 TEST_F(PadScriptTest, MissingScriptFile) {
   configure({"@no-such-folder/script.txt", "", ""});
   report_at(0, 0);
@@ -123,6 +176,21 @@ TEST_F(PadScriptTest, SyntheticPress) {
   EXPECT_EQ(pad_press_mask(script_), 0x10);
   configure({"", "", "0x100"});
   EXPECT_EQ(pad_press_mask(script_), 0);  // only the low 8 bits
+  // The period and hold a press is given: a period of 0 is 2,000 ms; a hold of 0, or one not
+  // below the period, is a quarter of the period.
+  const struct {
+    const char* text;
+    uint32_t period, hold;
+  } cases[] = {{"1", 2000, 250},         {"1,0,100", 2000, 100},  {"1,1000,999", 1000, 999},
+               {"1,1000,1000", 1000, 250}, {"1,1000,0", 1000, 250}, {"1,0x190,010", 400, 8}};
+  for (const auto& k : cases) {
+    configure({"", "", k.text});
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(pad_press_mask(script_), 1) << k.text;
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(script_.press_period, k.period) << k.text;
+    EXPECT_EQ(script_.press_hold, k.hold) << k.text;
+  }
 }
 
 TEST(PadScriptConfig, SwitchesAreReadIntoTheSettings) {

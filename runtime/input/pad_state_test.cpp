@@ -169,6 +169,37 @@ TEST_F(PadStateTest, PromptModeFollowsActivity) {
   EXPECT_TRUE(xinput_none_connected());
 }
 
+// What counts as activity: a button, a trigger above 40, a stick axis beyond 12,000 either way.
+TEST_F(PadStateTest, ActivityStartsAboveTheEdges) {
+  g.connected[0] = true;
+  const struct {
+    const char* what;
+    void (*set)(HostGamepad&);
+    bool active;
+  } cases[] = {
+      {"LT 40", [](HostGamepad& p) { p.left_trigger = 40; }, false},
+      {"LT 41", [](HostGamepad& p) { p.left_trigger = 41; }, true},
+      {"RT 40", [](HostGamepad& p) { p.right_trigger = 40; }, false},
+      {"LX -12000", [](HostGamepad& p) { p.lx = -12000; }, false},
+      {"LX -12001", [](HostGamepad& p) { p.lx = -12001; }, true},
+      {"LY 12000", [](HostGamepad& p) { p.ly = 12000; }, false},
+      {"LY 12001", [](HostGamepad& p) { p.ly = 12001; }, true},
+      {"RX 12000", [](HostGamepad& p) { p.rx = 12000; }, false},
+      {"RX -12001", [](HostGamepad& p) { p.rx = -12001; }, true},
+      {"RY -12000", [](HostGamepad& p) { p.ry = -12000; }, false},
+      {"RY -12001", [](HostGamepad& p) { p.ry = -12001; }, true},
+      {"a button", [](HostGamepad& p) { p.buttons = 0x1000; }, true},
+  };
+  for (const auto& k : cases) {
+    g.pad[0] = HostGamepad{};
+    k.set(g.pad[0]);
+    pad_prompts_use_keyboard();
+    PadState s{};
+    pad_get_state(0, &s);
+    EXPECT_EQ(pad_prompt_mode(), k.active ? 0 : 1) << k.what;
+  }
+}
+
 TEST_F(PadStateTest, WindowMessageHelpers) {
   const struct {
     uint32_t msg;

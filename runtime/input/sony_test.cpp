@@ -56,6 +56,26 @@ TEST(SonyTest, ProductsAndLayouts) {
   EXPECT_FALSE(sony_parse_report(kSonyDualShock4, false, ds4_usb_short.data(), 9, &g));
   const auto ds_usb_short = report(0x01, 10, 1, {});
   EXPECT_FALSE(sony_parse_report(kSonyDualSense, false, ds_usb_short.data(), 10, &g));
+  // Each report read at its least length gives the state; a byte fewer gives none.
+  const struct {
+    int kind;
+    bool bt;
+    uint8_t id;
+    size_t start, least;
+    bool dualsense_layout;
+  } least[] = {{kSonyDualShock4, false, 0x01, 1, 10, false},
+               {kSonyDualShock4, true, 0x11, 3, 12, false},
+               {kSonyDualSense, false, 0x01, 1, 11, true},
+               {kSonyDualSense, true, 0x01, 1, 10, false},
+               {kSonyDualSense, true, 0x31, 2, 12, true}};
+  for (const auto& k : least) {
+    SCOPED_TRACE(static_cast<int>(k.id) + k.kind * 1000 + k.bt * 100);
+    const auto r = report(k.id, k.least, k.start, k.dualsense_layout ? dsense : ds4);
+    HostGamepad at_least{};
+    EXPECT_TRUE(sony_parse_report(k.kind, k.bt, r.data(), k.least, &at_least));
+    EXPECT_EQ(at_least.right_trigger, 10);
+    EXPECT_FALSE(sony_parse_report(k.kind, k.bt, r.data(), k.least - 1, &g));
+  }
   const auto other = report(0x05, 64, 1, {});
   EXPECT_FALSE(sony_parse_report(kSonyDualShock4, false, other.data(), 64, &g));
 }
@@ -96,6 +116,7 @@ TEST(SonyTest, RumbleReports) {
   EXPECT_EQ(b[74] | b[75] << 8 | b[76] << 16 | uint32_t(b[77]) << 24, 0x5235CAD0u);
   // A Bluetooth pad with 64-byte output reports gets no rumble; a USB pad needs 32.
   EXPECT_FALSE(sony_build_rumble(kSonyDualShock4, true, 64, value, &seq, b));
+  EXPECT_FALSE(sony_build_rumble(kSonyDualSense, true, 77, value, &seq, b));
   EXPECT_FALSE(sony_build_rumble(kSonyDualShock4, false, 31, value, &seq, b));
 }
 

@@ -355,6 +355,8 @@ TEST_F(ConsoleTest, ZoneNameBytes) {
       {u"\u0080bcd", {'?', 'b', 'c', 'd'}},
       {u"a\tb\x7F", {'a', '?', 'b', '?'}},  // unprintable bytes
       {u"ab\0cd", {'a', 'b', 0, 0}},
+      {u" ~ ~", {' ', '~', ' ', '~'}},              // the ends of the printable range
+      {u"\u0141\u0120AB", {'?', '?', 'A', 'B'}},  // low bytes that alone would print
   };
   for (const Row& r : rows) {
     uint8_t out[4] = {0xEE, 0xEE, 0xEE, 0xEE};

@@ -339,6 +339,22 @@ TEST_F(MemoryTest, AllocateVirtualMemoryFromTheHeap) {
   EXPECT_EQ(nt_alloc(0, 0x10000000, kMemReserve | kMemCommit), STATUS_NO_MEMORY);
 }
 
+// The halving of a refused reserve stops at 64 KB: with only a 32 KB hole left in the heap, a
+// reserve of 128 KB is refused rather than granted 32 KB.
+TEST_F(MemoryTest, ClampedReserveStopsHalvingAt64Kb) {
+  const uint32_t hole = guest_heap_alloc(0x8000, 0x1000);
+  ASSERT_NE(hole, 0u);
+  for (uint32_t size = 0x100000; size >= 0x1000; size /= 2) {
+    while (guest_heap_alloc(size, 0x1000) != 0) {
+    }
+  }
+  guest_heap_free(hole);
+  EXPECT_EQ(nt_alloc(0, 0x20000, kMemReserve), STATUS_NO_MEMORY);
+  // The hole itself is still there to be had.
+  EXPECT_EQ(nt_alloc(0, 0x8000, kMemReserve), STATUS_SUCCESS);
+  EXPECT_EQ(ld32(kBaseVar), hole);
+}
+
 TEST_F(MemoryTest, AllocationAboveRamWarnsAboutTheAlias) {
   std::string err;
   EXPECT_EQ(nt_alloc(0x04010000, 0x1000, kMemCommit, &err), STATUS_SUCCESS);

@@ -147,6 +147,7 @@ TEST_F(NumberBridgeTest, IntegerToUnicodeString) {
       {1234, 10, 8, STATUS_SUCCESS, u"1234", false},  // no room for the terminator
       {1234, 10, 7, STATUS_BUFFER_TOO_SMALL, u"", false},
       {0, 2, 4, STATUS_SUCCESS, u"0", true},
+      {0, 10, 4, STATUS_SUCCESS, u"0", true},  // zero takes no sign
       {10, 8, 4, STATUS_SUCCESS, u"12", false},
       {10, 0, 16, STATUS_INVALID_PARAMETER, u"", false},
       {10, 17, 16, STATUS_INVALID_PARAMETER, u"", false},

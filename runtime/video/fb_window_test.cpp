@@ -281,6 +281,9 @@ TEST(FbWindowLoop, ThePictureScaleShrinksUntilTheWindowFits) {
   } cases[] = {
       {8, 1920, 1080, 2}, {2, 1920, 1080, 2}, {0, 1920, 1080, 2}, {9, 1920, 1080, 2},
       {1, 800, 600, 1},   {3, 2560, 1600, 3}, {4, 1280, 1024, 1}, {8, 640, 480, 1},
+      {1, 1920, 1080, 1}, {8, 5200, 3900, 8}, {9, 5200, 3900, 2},
+      // The window of 640n x 480n with its frame just fits, or is a pixel too wide or too tall.
+      {3, 1936, 1479, 3}, {3, 1935, 1479, 2}, {3, 1936, 1478, 2},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(fb_window_scale(c.requested, c.work_w, c.work_h, 16, 39), c.scale)

@@ -189,10 +189,11 @@ TEST(CombinerHlsl, ConstantsStayOutOfTheKey) {
   EXPECT_FLOAT_EQ(p1.fog[1], 0.5f);
   EXPECT_FLOAT_EQ(p1.st[3][0], 1.0f);
   // Function words outside 0x200..0x207 pass every pixel, as in the software renderer.
-  for (uint32_t f : {0x208u, 0x1FFu, 0x300u, 0x201u}) {
+  for (uint32_t f : {0x208u, 0x1FFu, 0x300u, 0x201u, 0x200u, 0x206u}) {
     st.v[6] = f;
     pixel_key_build(args, &k1, &p1);
-    EXPECT_EQ(k1.w[kCombinerAlphaFunc], f == 0x201u ? 0x201u : 0x207u) << std::hex << f;
+    const bool named = f >= 0x200u && f <= 0x207u;
+    EXPECT_EQ(k1.w[kCombinerAlphaFunc], named ? f : 0x207u) << std::hex << f;
   }
   st.v[5] = 0;
   pixel_key_build(args, &k1, &p1);

@@ -123,6 +123,18 @@ TEST(TextureSampler, KeyAndDescription) {
   t.levels = 1;
   t.filter = 6u << 16;
   EXPECT_FALSE(sampler_setup(sampler_key(t)).full_mip_range);
+  // Every level is sampled only with more than one level and a minifying filter above 2.
+  const struct {
+    uint32_t levels, min;
+    bool full;
+  } ranges[] = {{2, 3, true}, {2, 2, false}, {2, 1, false}};
+  for (const auto& r : ranges) {
+    t.levels = r.levels;
+    t.filter = r.min << 16;
+    EXPECT_EQ(sampler_setup(sampler_key(t)).full_mip_range, r.full) << r.levels << " " << r.min;
+  }
+  t.levels = 1;
+  t.filter = 6u << 16;
   t.address_u = 2;
   t.address_v = 9;
   s = sampler_setup(sampler_key(t));

@@ -99,7 +99,22 @@ TEST(VshHlsl, InstructionBlocks) {
   ilu_out.out_mask = 0x3;
   ilu_out.out_index = 10;
   ilu_out.from_ilu = 1;
+  Ins mov_r12;  // r12, the highest temporary register there is, written by the MAC
+  mov_r12.mac = 1;
+  mov_r12.mac_mask = 0xF;
+  mov_r12.temp = 12;
+  mov_r12.a = {2, 0, 0x1B, 0};
+  Ins rcp_r12;  // and by the ILU
+  rcp_r12.ilu = 2;
+  rcp_r12.ilu_mask = 0xF;
+  rcp_r12.temp = 12;
   const Case cases[] = {
+      {"MOV to r12", mov_r12,
+       "float4 a = v0.xyzw;\nfloat4 b = r0.xyzw;\nfloat4 cc = r0.xyzw;\n"
+       "float4 mres = a, ires = 0;\nr12.xyzw = mres.xyzw;\n}\n"},
+      {"RCP to r12", rcp_r12,
+       "float4 a = r0.xyzw;\nfloat4 b = r0.xyzw;\nfloat4 cc = r0.xyzw;\n"
+       "float4 mres = 0, ires = (1 / cc.x).xxxx;\nr12.xyzw = ires.xyzw;\n}\n"},
       {"MUL and RCP", mul_rcp,
        "float4 a = v5.xyzw;\nfloat4 b = -c[7].wzyx;\nfloat4 cc = r0.xyzw;\n"
        "float4 mres = a * b, ires = (1 / cc.x).xxxx;\nr3.xyzw = mres.xyzw;\nr1.x = ires.x;\n}\n"},

@@ -13,6 +13,7 @@
 #include "runtime/gpu/gpu_backend.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/gpu_test_fixture.h"
+#include "runtime/gpu/nv2a_diag.h"
 #include "runtime/gpu/nv2a_exec.h"
 #include "runtime/gpu/nv2a_state.h"
 #include "runtime/gpu/software/pipeline.h"
@@ -158,6 +159,33 @@ TEST_F(RendererTest, BoundsStopAtTheClipAndTheDepthBufferWidth) {
   raster_flush();
   EXPECT_NE(px(1249, 0), 0u);
   EXPECT_EQ(px(1250, 0), 0u);
+}
+
+// The summary's x, y and z ranges span the first vertex of each triangle that reaches the
+// surface (the first one sets them; the other two vertices and dropped triangles do not count),
+// and the report prints them.
+TEST_F(RendererTest, SummaryRangesSpanTheFirstVertexOfEachTriangle) {
+  surface(64, 64);
+  raster_triangle_setup(tv(60, 60, 0.9f, 1), tv(61, 61, 0, 1), tv(62, 62, 0, 1));  // degenerate
+  raster_triangle_setup(tv(63, 1, 0.1f, -1), tv(1, 1, 0, 1), tv(1, 63, 0, 1));    // behind the eye
+  raster_triangle_setup(tv(10, 20, 0.5f, 1), tv(40, 20, 0, 1), tv(10, 50, 0, 1));
+  raster_triangle_setup(tv(30, 8, 0.75f, 1), tv(2, 60, 0, 1), tv(55, 3, 0, 1));
+  raster_triangle_setup(tv(5, 40, 0.25f, 1), tv(30, 40, 1, 1), tv(5, 63, 1, 1));
+  raster_flush();
+  const SwStats& st = sw_stats();
+  EXPECT_EQ(st.tri_drawn, 3u);
+  EXPECT_EQ(st.x_min, 5.0f);
+  EXPECT_EQ(st.x_max, 30.0f);
+  EXPECT_EQ(st.y_min, 8.0f);
+  EXPECT_EQ(st.y_max, 40.0f);
+  EXPECT_EQ(st.z_min, 0.25f);
+  EXPECT_EQ(st.z_max, 0.75f);
+  ::testing::internal::CaptureStderr();
+  nv2a_report();
+  const std::string report = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find(" drawn; pixels "), std::string::npos) << report;
+  EXPECT_NE(report.find(" depth-failed; x 5..30 y 8..40 z 0.25..0.75\n"), std::string::npos)
+      << report;
 }
 
 // A vertex behind the eye clips the triangle to a quadrilateral drawn as two triangles; three
@@ -376,6 +404,32 @@ TEST_F(RendererTest, VertexFetchTypesAndRanges) {
   EXPECT_TRUE(vertex_attr_fetch({0x83FFFFFC, 0, 4, 4}, 0, out));
   EXPECT_FALSE(vertex_attr_fetch({0x83FFFFFC, 0, 4, 4}, 1, out));
   EXPECT_FALSE(vertex_attr_fetch({kVerts, 2, 4, 0}, 0, out));
+  // Drawing from the inline words, the address is a byte offset into them and the words received
+  // bound the fetch: an element whose first 4 bytes are the last word received is read (its
+  // further components come from the words beyond, unwritten, so zero); one a byte further is not.
+  {
+    Nv2aState& s = nv2a_state();
+    s.draw_from_inline = 1;
+    s.inline_word_count = 3;
+    s.inline_words[2] = fbits(7.5f);
+    s.inline_words[3] = 0;
+    struct InlineCase {
+      uint32_t offset, index, stride;
+      bool fetched;
+    };
+    static const InlineCase inline_cases[] = {
+        {8, 0, 4, true}, {0, 2, 4, true}, {9, 0, 4, false}, {0, 3, 4, false}, {4, 1, 5, false}};
+    for (const InlineCase& k : inline_cases) {
+      const bool fetched = vertex_attr_fetch({k.offset, 2, 2, k.stride}, k.index, out);
+      EXPECT_EQ(fetched, k.fetched) << k.offset << " + " << k.index << " x " << k.stride;
+      if (k.fetched) {
+        EXPECT_EQ(out[0], 7.5f);
+        EXPECT_EQ(out[1], 0.0f);
+        EXPECT_EQ(out[3], 1.0f);
+      }
+    }
+    s.draw_from_inline = 0;
+  }
   // The bulk fetch gives what the single fetch gives.
   for (uint32_t i = 0; i < 64; ++i) wr(kVerts + 4 * i, fbits(static_cast<float>(i)));
   float run[5][4];

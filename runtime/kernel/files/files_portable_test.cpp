@@ -296,6 +296,13 @@ TEST(OpenLists, HiddenFiles) {
   EXPECT_TRUE(hidden_file_match("C:\\g\\KRTAlogo.xmv"));
   EXPECT_FALSE(hidden_file_match("C:\\g\\xvantor.xmv"));
   EXPECT_FALSE(hidden_file_match("C:\\g\\vantor.xmv2"));
+  // The list holds 1,023 characters: the 1,024th is cut off the last entry.
+  const std::string list = std::string(1014, 'p') + ";abcd.xmvz";
+  kernel_test_setenv("RECOMP_HIDE_FILES", list.c_str());
+  open_reset_for_test();
+  hidden_files_load();
+  EXPECT_TRUE(hidden_file_match("C:\\g\\abcd.xmv"));
+  EXPECT_FALSE(hidden_file_match("C:\\g\\abcd.xmvz"));
   kernel_test_setenv("RECOMP_HIDE_FILES", nullptr);
   open_reset_for_test();
 }

@@ -161,6 +161,25 @@ TEST_F(PathsTest, LinkLoopsFailCleanly) {
   EXPECT_EQ(host("C:\\x"), "<refused>");
   EXPECT_EQ(host("Q:\\x"), "<refused>");
   EXPECT_EQ(xbox_path_kind("C:\\x"), kXboxPathGame);  // the kind stops after 8 rewrites
+  // C: and T: name each other: the kind is that of the path after exactly 8 rewrites, which is
+  // where it started (after 7 it would be the other letter's).
+  ASSERT_EQ(symlink_delete("\\??\\C:"), STATUS_SUCCESS);
+  ASSERT_EQ(symlink_create("\\??\\C:", "T:\\"), STATUS_SUCCESS);
+  ASSERT_EQ(symlink_create("\\??\\T:", "C:\\"), STATUS_SUCCESS);
+  EXPECT_EQ(xbox_path_kind("C:\\x"), kXboxPathGame);
+  EXPECT_EQ(xbox_path_kind("T:\\x"), kXboxPathHdd);
+}
+
+// The rewritten path must fit the buffer with its separator and terminator: "\Device\CdRom0",
+// '\', "ab" and the zero need 18 bytes.
+TEST_F(PathsTest, LinkRewriteNeedsRoomForTheWholePath) {
+  ASSERT_EQ(symlink_create("\\??\\D:", "\\Device\\CdRom0"), STATUS_SUCCESS);
+  char out[32];
+  EXPECT_TRUE(xbox_path_normalise("D:\\ab", out, 18));
+  EXPECT_STREQ(out, "\\Device\\CdRom0\\ab");
+  EXPECT_FALSE(xbox_path_normalise("D:\\ab", out, 17));
+  EXPECT_TRUE(xbox_path_normalise("\\??\\D://ab", out, 18));  // separators after the colon go
+  EXPECT_STREQ(out, "\\Device\\CdRom0\\ab");
 }
 
 TEST_F(PathsTest, PathKinds) {

@@ -214,6 +214,9 @@ TEST_F(HandlesTest, TitleBuiltEventsGetAHostEventOnlyWhenAsked) {
   put_title_event(kObj + 0x100, 0, 4, 0);
   ke_shadow_bind(kObj + 0x100, 0x4444);
   EXPECT_EQ(title_event_shadow(kObj + 0x100, nullptr), 0u);
+  // The lowest address a title event may have.
+  put_title_event(0x10000, 0, 4, 0);
+  EXPECT_NE(title_event_shadow(0x10000, nullptr), 0u);
 }
 
 TEST_F(HandlesTest, TitleEventSyncFollowsTheGuestWord) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "runtime/kernel/kernel_data.h"
 #include "runtime/kernel/ntstatus.h"
@@ -172,6 +173,60 @@ TEST_F(IrqTest, PendingInterruptRunsAtAKernelCallSafePoint) {
   irq_safe_point();
   EXPECT_EQ(g_seen.calls, 1);
   EXPECT_EQ(irq_pending_mask(), 0u);
+  irql_set_lower(0);
+}
+
+// A pending source that registered no runner is dropped at the holder's safe point (nothing
+// could ever run it), and the sources after it in the same round still run.
+TEST_F(IrqTest, PendingSourceWithoutRunnerIsDropped) {
+  gate_on();
+  irq_set_source_runner(kIrqApu, runner_notes);
+  irql_set_raise(2);
+  EXPECT_EQ(post_from_other_thread(kIrqVblank), 0);
+  EXPECT_EQ(post_from_other_thread(kIrqApu), 0);
+  EXPECT_EQ(irq_pending_mask(), 3u);
+  irq_safe_point();
+  EXPECT_EQ(g_seen.calls, 1);
+  EXPECT_EQ(irq_pending_mask(), 0u);
+  EXPECT_EQ(irq_source_stats(kIrqVblank).run_on_holder, 0);
+  EXPECT_EQ(irq_source_stats(kIrqApu).run_on_holder, 1);
+  ::testing::internal::CaptureStderr();
+  irq_stats_report();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(", wait logs 0, refused 0\n"), std::string::npos) << err;
+  irql_set_lower(0);
+}
+
+// With every interrupt stack taken the holder cannot run the interrupt: it stays pending (with the
+// sources after it), the run counts as refused, the line comes once, and the next safe point with
+// a free stack runs it.
+TEST_F(IrqTest, NoFreeInterruptStackKeepsItPending) {
+  gate_on();
+  irq_set_source_runner(kIrqVblank, runner_notes);
+  irq_set_source_runner(kIrqUsb, runner_notes);
+  irql_set_raise(2);
+  EXPECT_EQ(post_from_other_thread(kIrqVblank), 0);
+  EXPECT_EQ(post_from_other_thread(kIrqUsb), 0);
+  std::vector<int> taken;
+  for (int slot; (slot = irq_stack_slot_acquire()) >= 0;) taken.push_back(slot);
+  ::testing::internal::CaptureStderr();
+  irq_safe_point();
+  irq_safe_point();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err,
+            "  [IRQ] no worker stack for the vblank interrupt on the holder; it stays pending\n");
+  EXPECT_EQ(g_seen.calls, 0);
+  EXPECT_EQ(irq_pending_mask(), 5u);
+  irq_stack_slot_release(taken.back());
+  irq_safe_point();
+  EXPECT_EQ(g_seen.calls, 2);
+  EXPECT_EQ(irq_pending_mask(), 0u);
+  ::testing::internal::CaptureStderr();
+  irq_stats_report();
+  const std::string stats = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(stats.find(", refused 2\n"), std::string::npos) << stats;
+  taken.pop_back();
+  for (int slot : taken) irq_stack_slot_release(slot);
   irql_set_lower(0);
 }
 

@@ -229,6 +229,12 @@ TEST_F(ThreadsTest, TlsAreaSetup) {
     EXPECT_EQ(ld8(start - 1), 0xCCu);
     for (uint32_t a = start; a < k.top; ++a) ASSERT_EQ(ld8(a), 0u);
   }
+  // The largest area there is, 64 KB (above the object, which it would otherwise cover).
+  constexpr uint32_t kHighTop = 0x00190000;
+  st32(kThreadBlock + 4, 0);
+  EXPECT_EQ(guest_thread_tls_setup(kObject, kHighTop, 0x10000), kHighTop);
+  EXPECT_EQ(ld32(kObject + 0x28), kHighTop - 0x10000);
+  EXPECT_EQ(ld32(kThreadBlock + 4), kHighTop);
 }
 
 TEST_F(ThreadsTest, DelayIntervals) {

@@ -138,6 +138,17 @@ TEST_F(TimersTest, SettingAnArmedTimerReplacesIt) {
   EXPECT_EQ(g_last.context, 2u);
 }
 
+// A period below 1 ms makes a one-shot timer; a period of 1 ms keeps it armed.
+TEST_F(TimersTest, APeriodOfOneMillisecondRearms) {
+  const int32_t periods[] = {0, -5, 1};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(set_timer_ex(timer(i), -10000, periods[i], 0), 0u);
+  const int64_t t = timer_clock_ms() + 2;
+  EXPECT_EQ(timer_expire_due(t, nullptr), 3);
+  EXPECT_EQ(timer_expire_due(t + 1, nullptr), 1);
+  EXPECT_EQ(run(bridge_KeCancelTimer, {timer(2)}), 1u);
+  EXPECT_EQ(run(bridge_KeCancelTimer, {timer(0)}), 0u);
+}
+
 TEST_F(TimersTest, TimerBeyondTheTableIsRefusedWithAStatus) {
   for (int i = 0; i < kTimerSlots; ++i) EXPECT_EQ(set_timer(timer(i), -10000, 0), 0u) << i;
   std::string err;

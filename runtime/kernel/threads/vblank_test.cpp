@@ -136,6 +136,16 @@ TEST_F(VblankTest, FarBehindScheduleRestartsInsteadOfCatchingUp) {
   EXPECT_EQ(vblank_paced_step(lag, &next), 1);
   EXPECT_EQ(next, late + 2 * 16666666 + 1);  // 2 x 10^9 / 60 = 33,333,333
   EXPECT_EQ(vblank_paced_step(lag, &next), 1);
+  // The edge: exactly 100 ms late keeps the schedule (the next blank one period on), a
+  // nanosecond more restarts it.
+  const uint64_t on_edge = next + 100 * kMs;
+  const uint64_t due = next;
+  EXPECT_EQ(vblank_paced_step(on_edge, &next), 1);
+  EXPECT_GE(next, due + 16666666);
+  EXPECT_LE(next, due + 16666667);
+  const uint64_t past_edge = next + 100 * kMs + 1;
+  EXPECT_EQ(vblank_paced_step(past_edge, &next), 1);
+  EXPECT_EQ(next, past_edge + 16666666);
 }
 
 TEST_F(VblankTest, DeliveryRunsTheRoutineAndTheAcknowledgementStarts) {

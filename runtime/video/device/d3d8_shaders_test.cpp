@@ -186,7 +186,10 @@ TEST_F(D3D8States, KeysMappingsAndDescriptions) {
       {d3d8_map_alpha_blend, 10, 8}, {d3d8_map_alpha_blend, 5, 5}, {d3d8_map_blend_op, 0, 1},
       {d3d8_map_blend_op, 5, 5},     {d3d8_map_blend_op, 6, 1},    {d3d8_map_compare, 9, 4},
       {d3d8_map_stencil_op, 8, 8},   {d3d8_map_stencil_op, 9, 1},  {d3d8_map_address, 1, 1},
-      {d3d8_map_address, 3, 3}};
+      {d3d8_map_address, 3, 3},      {d3d8_map_blend_op, 2, 2},    {d3d8_map_blend_op, 1, 1},
+      {d3d8_map_compare, 1, 1},      {d3d8_map_compare, 8, 8},     {d3d8_map_compare, 0, 4},
+      {d3d8_map_stencil_op, 2, 2},   {d3d8_map_stencil_op, 0, 1},  {d3d8_map_address, 2, 2},
+      {d3d8_map_address, 5, 5},      {d3d8_map_address, 6, 1}};
   for (const Map& m : maps) EXPECT_EQ(m.fn(m.in), m.out) << m.in;
 
   struct Filter {
@@ -272,6 +275,9 @@ TEST_F(D3D8Vsh, ConstantsStoreAndTranslation) {
   EXPECT_EQ(d3d8_vsh_constants()[189][3], 0.0f);
   d3d8_vsh_set_constants(-1, data.data(), 5);
   d3d8_vsh_set_constants(192, data.data(), 5);  // nothing past the end
+  d3d8_vsh_set_constants(0, data.data(), 1);      // the first register
+  EXPECT_EQ(d3d8_vsh_constants()[0][3], 1.5f);
+  EXPECT_EQ(d3d8_vsh_constants()[1][0], 0.0f);
 
   EXPECT_EQ(d3d8_vsh_program(0x10005), nullptr);
   // One instruction: MAC MOV of input 3 (operand A, identity swizzle) to oD0, all components;
@@ -300,6 +306,7 @@ TEST_F(D3D8Vsh, ConstantsStoreAndTranslation) {
   EXPECT_NE(text.find("    float4 v3 : ATTR3;\n"), std::string::npos) << text;
   EXPECT_NE(text.find("/* Instruction 0 */"), std::string::npos);
   EXPECT_EQ(d3d8_vsh_create_program(nullptr, 1, &handle), kD3D8InvalidArg);
+  EXPECT_EQ(d3d8_vsh_create_program(w, 0, &handle), kD3D8InvalidArg);  // no instruction
   EXPECT_EQ(d3d8_vsh_delete_program(0x10000), 0);
   EXPECT_EQ(d3d8_vsh_program(0x10000), nullptr);
   EXPECT_EQ(d3d8_vsh_delete_program(0x10080), kD3D8InvalidArg);
