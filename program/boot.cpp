@@ -7,6 +7,7 @@
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/guest_unplaced_data.h"
 #include "runtime/core/memory_layout.h"
+#include "runtime/core/xbe.h"
 #include "runtime/kernel/files/paths.h"
 #include "runtime/kernel/kernel_call.h"
 #include "runtime/kernel/processor.h"
@@ -31,7 +32,8 @@ bool boot_memory_layout(const uint8_t* image, size_t size) {
   if (!xbox_MemoryLayoutInit(image, size)) return false;
   guest_base = mem_guest_base();
   // The unplaced functions that the image's virtual tables hold: their words are their addresses.
-  dispatch_bind_image(guest_image_bindings, guest_image_binding_count);
+  dispatch_bind_image(guest_image_bindings, guest_image_binding_count, xbe_image_range.lo,
+                      xbe_image_range.hi);
   // The title's globals whose guest address is not known live in the guest heap.
   unplaced_data_set_allocator([](uint32_t bytes) { return guest_heap_alloc(bytes, 16); });
   return true;

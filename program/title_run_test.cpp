@@ -36,6 +36,7 @@
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/platform.h"
+#include "title/table/guest_function_table.h"
 
 namespace title_run_test {
 
@@ -126,6 +127,8 @@ struct Run {
   TitleRunWatch* frame_stage2 = nullptr;
   TitleRunWatch* window_update = nullptr;
   TitleRunWatch* window_draw = nullptr;
+  size_t bound = 0;                       // bindings the image holds
+  std::vector<std::string> not_reached;   // of them, those whose word reaches no function of theirs
 };
 Run s_run;
 
@@ -150,6 +153,16 @@ void run_title() {
   s_run.booted = title_run_boot(image, ::testing::TempDir() + "title_run_game",
                                 ::testing::TempDir() + "title_run_kernel.log");
   if (!s_run.booted) return;
+  // Before any watch wraps a table entry: the word of each binding the image holds reaches its
+  // function.
+  for (const TitleImageBound& b : image.image.bound) {
+    GuestFn fn = nullptr;
+    for (size_t i = 0; i < guest_image_binding_count; ++i) {
+      if (b.function == guest_image_bindings[i].name) fn = guest_image_bindings[i].fn;
+    }
+    ++s_run.bound;
+    if (fn == nullptr || dispatch_lookup(b.address) != fn) s_run.not_reached.push_back(b.function);
+  }
   s_run.run_frame = title_run_watch("EngineApplication_RunFrame",
                                     image.bound_address("EngineApplication_RunFrame"));
   s_run.frame_stage2 =
@@ -236,6 +249,16 @@ TEST_F(TitleRun, TheTimingRatesAreFinite) {
   ASSERT_FALSE(s_run.rates.empty());
   for (size_t i = 0; i < s_run.rates.size(); ++i) EXPECT_TRUE(std::isfinite(s_run.rates[i])) << i;
   EXPECT_EQ(s_run.rates[0], 60.0f);  // the paced display's rate
+}
+
+// Every binding the image holds is made: the word the writer put into its slot (of a known table,
+// of the table a rule finds, or of an anchored row) reaches the bound function, and the load
+// reports nothing it left unbound.
+TEST_F(TitleRun, EveryBindingTheImageHoldsIsMade) {
+  EXPECT_GT(s_run.bound, 0u);
+  for (const std::string& function : s_run.not_reached) ADD_FAILURE() << function << " not bound";
+  EXPECT_EQ(s_run.log.find("; not bound"), std::string::npos) << s_run.log;
+  EXPECT_EQ(s_run.log.find("not made"), std::string::npos) << s_run.log;
 }
 
 // The calls that nothing answers for: only those to the functions the title's code is known to

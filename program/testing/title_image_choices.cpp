@@ -5,7 +5,6 @@
 
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
-#include "title/symbols/engine_debug_tools.h"
 #include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_scene_base.h"
@@ -183,9 +182,6 @@ std::vector<TitleImageWord> title_image_chosen_words() {
             });
   put_slots(words, guest_data::Renderer_vtable,
             {{2, guest_addr::Renderer_StartDisplay, "the display start-up (configuration)"}});
-  // A package entry's unload (slot 4, its answer ignored): the base's release of its buffers.
-  put_slots(words, guest_data::Node339abc_vtable,
-            {{4, guest_addr::Node339abc_FreeBuffersOk, "the entry's unload"}});
   put_slots(words, guest_data::TitlePadManager_vtable,
             {{0, guest_addr::TitlePadManager_DeletingDtor, "the deleting destructor"}});
   return words;
@@ -193,6 +189,12 @@ std::vector<TitleImageWord> title_image_chosen_words() {
 
 std::vector<TitleImageChoice> title_image_chosen_slots() {
   return {{"EngineApplication_StartPlatform", 2}, {"EngineApplication_ReleaseGraphics", 7}};
+}
+
+std::vector<TitleImageTableChoice> title_image_chosen_tables() {
+  // The mesh class's table is the one of the class registry's tables whose slot 0 holds the mesh
+  // class's type-descriptor accessor; the image makes it the table of the creator at 0x1CDFC0.
+  return {{"MeshBlock_vtable", guest_data::RegisteredClass_338874_vtable}};
 }
 
 std::vector<TitleImageInherit> title_image_inherits() {

@@ -15,5 +15,8 @@ std::vector<TitleImageWord> title_image_known_values();
 std::vector<TitleImageWord> title_image_chosen_words();
 // Where the bindings of the start-up and shut-down stages go.
 std::vector<TitleImageChoice> title_image_chosen_slots();
+// Which of the tables a rule may find the image makes the one (the mesh class's among the class
+// registry's tables).
+std::vector<TitleImageTableChoice> title_image_chosen_tables();
 // The class chains whose derived tables keep their bases' slots.
 std::vector<TitleImageInherit> title_image_inherits();

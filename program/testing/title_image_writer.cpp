@@ -90,8 +90,31 @@ void write_declared_slots(ImageBytes& image) {
   }
 }
 
+// The table of a binding: its own, or the one of its rule's tables that `tables` names (a rule of
+// one table names its table itself), with the rule's anchor written into it; 0 when none is named.
+uint32_t binding_table(ImageBytes& image, const ImageBinding& b,
+                       const std::vector<TitleImageTableChoice>& tables) {
+  if (b.rule == nullptr) return b.table;
+  const ImageTableRule& r = *b.rule;
+  uint32_t table = r.table_count == 1 ? r.tables[0] : 0;
+  for (const TitleImageTableChoice& k : tables) {
+    if (r.name != std::string(k.rule)) continue;
+    for (uint32_t t = 0; t < r.table_count; ++t) {
+      if (r.tables[t] == k.table) table = k.table;
+    }
+  }
+  if (table == 0) {
+    std::fprintf(stderr, "[IMAGE] %s: no table chosen of those its rule names; %s not written\n",
+                 r.name, b.name);
+    return 0;
+  }
+  image.put32(table + 4 * r.anchor_slot, r.anchor_word);
+  return table;
+}
+
 std::vector<TitleImageBound> write_bindings(ImageBytes& image,
-                                            const std::vector<TitleImageChoice>& choices) {
+                                            const std::vector<TitleImageChoice>& choices,
+                                            const std::vector<TitleImageTableChoice>& tables) {
   std::map<std::string, uint32_t> addresses;
   std::vector<TitleImageBound> bound;
   for (size_t i = 0; i < guest_image_binding_count; ++i) {
@@ -114,8 +137,10 @@ std::vector<TitleImageBound> write_bindings(ImageBytes& image,
         continue;
       }
     }
-    image.put32(b.table + 4 * slot, it->second);
-    bound.push_back({b.name, it->second, b.table, slot});
+    const uint32_t table = binding_table(image, b, tables);
+    if (table == 0) continue;
+    image.put32(table + 4 * slot, it->second);
+    bound.push_back({b.name, it->second, table, slot});
   }
   return bound;
 }
@@ -124,13 +149,14 @@ std::vector<TitleImageBound> write_bindings(ImageBytes& image,
 
 TitleImageResult title_image_write(const std::vector<TitleImageWord>& words,
                                    const std::vector<TitleImageChoice>& choices,
-                                   const std::vector<TitleImageInherit>& inherits) {
+                                   const std::vector<TitleImageInherit>& inherits,
+                                   const std::vector<TitleImageTableChoice>& tables) {
   ImageBytes image;
   write_thunk_table(image);
   write_initialiser_table(image);
   write_declared_slots(image);
   TitleImageResult result;
-  result.bound = write_bindings(image, choices);
+  result.bound = write_bindings(image, choices, tables);
   for (const TitleImageWord& w : words) image.put32(w.address, w.value);
   // In the order given, so that a table inherits from a base that has inherited already.
   for (const TitleImageInherit& k : inherits) {

@@ -15,7 +15,9 @@
 // - the unplaced functions that the image's tables bind: each at a code address of this writer's
 //   choice (from kBoundCodeBase on, where the code holds no known function), written into its
 //   slot; where the image fixes which of several slots holds one, the writer puts it in the slot
-//   `choices` names;
+//   `choices` names; where a rule finds the binding's table (one of several tables, or a known
+//   table whose slot order is a reading), the writer takes the table `tables` names (a rule of one
+//   table needs none) and puts the rule's anchor word into its anchor slot;
 // - words of tables whose slot order only the image fixes (the application's stages), as the
 //   caller chooses them (TitleImageWord), and the values of title constants the caller gives;
 // - a thread-local storage directory of this writer's choice (kTlsIndex), so that every thread gets
@@ -69,6 +71,12 @@ struct TitleImageChoice {
   uint32_t slot;
 };
 
+// Which of the tables a rule may find is the image's (the rule's name in the slot list).
+struct TitleImageTableChoice {
+  const char* rule;
+  uint32_t table;
+};
+
 struct TitleImageBound {
   std::string function;
   uint32_t address;  // the code address the writer gave it
@@ -85,4 +93,5 @@ struct TitleImageResult {
 // slots (the test program links them) and the initialiser list, then the caller's words.
 TitleImageResult title_image_write(const std::vector<TitleImageWord>& words,
                                    const std::vector<TitleImageChoice>& choices,
-                                   const std::vector<TitleImageInherit>& inherits);
+                                   const std::vector<TitleImageInherit>& inherits,
+                                   const std::vector<TitleImageTableChoice>& tables = {});

@@ -177,8 +177,10 @@ bool dispatch_build_flat_table() {
 
 namespace {
 
-// The installed table with the image's bindings entered (see dispatch_bind_image).
-std::vector<DispatchEntry> s_bound_table;
+// The installed table with the image's bindings entered (see dispatch_bind_image). Never
+// destroyed: guest threads (the timer thread's interrupt routines among them) look functions up
+// in it until the process ends, also while the exit handlers run.
+std::vector<DispatchEntry>& s_bound_table = *new std::vector<DispatchEntry>;
 
 // The slots of a binding as the slot list writes them: "26", "2|3|4".
 std::string binding_slots(const ImageBinding& b) {
@@ -196,93 +198,174 @@ std::string word_text(uint32_t word) {
   return text;
 }
 
-void report_binding(const ImageBinding& b, const std::string& why) {
+void report_binding(const ImageBinding& b, uint32_t table, const std::string& why) {
   std::fprintf(stderr, "[BIND] %s (slot %s of the table at 0x%08X): %s; not bound\n", b.name,
-               binding_slots(b).c_str(), b.table, why.c_str());
+               binding_slots(b).c_str(), table, why.c_str());
+}
+
+// The guest memory of the loaded image, whose words the bindings read.
+struct LoadedImage {
+  uint32_t lo, hi;
+  bool holds(uint64_t word_address) const { return lo <= word_address && word_address + 4 <= hi; }
+};
+
+// The table a rule finds: the one of its tables whose anchor slot holds the anchor. With none or
+// several the rule is reported, once, and 0 is the answer; `uses` is the number of bindings that
+// are then not made.
+uint32_t find_rule_table(const ImageTableRule& r, size_t uses, const LoadedImage& image) {
+  std::vector<uint32_t> matches;
+  for (uint32_t k = 0; k < r.table_count; ++k) {
+    const uint64_t at = uint64_t{r.tables[k]} + 4 * uint64_t{r.anchor_slot};
+    if (!image.holds(at)) {
+      std::fprintf(stderr, "[BIND] %s: the table at 0x%08X lies outside the loaded image\n", r.name,
+                   r.tables[k]);
+    } else if (ld32(static_cast<uint32_t>(at)) == r.anchor_word) {
+      matches.push_back(r.tables[k]);
+    }
+  }
+  if (matches.size() == 1) return matches[0];
+  std::string why;
+  if (r.table_count == 1) {
+    const uint64_t at = uint64_t{r.tables[0]} + 4 * uint64_t{r.anchor_slot};
+    why = "slot " + std::to_string(r.anchor_slot) + " of the table at " + word_text(r.tables[0]) +
+          (image.holds(at) ? " holds " + word_text(ld32(static_cast<uint32_t>(at))) + "," : "") +
+          " not " + word_text(r.anchor_word);
+  } else if (matches.empty()) {
+    why = "none of its " + std::to_string(r.table_count) + " tables holds " +
+          word_text(r.anchor_word) + " in slot " + std::to_string(r.anchor_slot);
+  } else {
+    why = std::to_string(matches.size()) + " of its " + std::to_string(r.table_count) +
+          " tables hold " + word_text(r.anchor_word) + " in slot " + std::to_string(r.anchor_slot) +
+          " (";
+    for (size_t k = 0; k < matches.size(); ++k) why += (k != 0 ? ", " : "") + word_text(matches[k]);
+    why += ")";
+  }
+  std::fprintf(stderr, "[BIND] %s: %s; %zu binding%s not made\n", r.name, why.c_str(), uses,
+               uses == 1 ? "" : "s");
+  return 0;
 }
 
 }  // namespace
 
-size_t dispatch_bind_image(const ImageBinding* bindings, size_t count) {
+size_t dispatch_bind_image(const ImageBinding* bindings, size_t count, uint32_t image_lo,
+                           uint32_t image_hi) {
   const IcallCodeRange range = icall_code_range;
+  const LoadedImage image{image_lo, image_hi};
+  // The table of each binding: its own, or the one its rule finds (each rule looked at once).
+  std::vector<std::pair<const ImageTableRule*, uint32_t>> found;
+  auto rule_table = [&](const ImageTableRule* r) {
+    for (const auto& f : found) {
+      if (f.first == r) return f.second;
+    }
+    size_t uses = 0;
+    for (size_t i = 0; i < count; ++i) uses += bindings[i].rule == r ? 1 : 0;
+    found.push_back({r, find_rule_table(*r, uses, image)});
+    return found.back().second;
+  };
   // The words of each binding's slots that could be its function: inside the title's code and no
-  // entry of the table.
+  // entry of the table. A binding whose table is not there, or not inside the image, has none.
+  std::vector<uint32_t> tables(count, 0);
+  std::vector<bool> usable(count, false);
   std::vector<std::vector<uint32_t>> candidates(count);
   for (size_t i = 0; i < count; ++i) {
     const ImageBinding& b = bindings[i];
+    const uint32_t table = b.rule != nullptr ? rule_table(b.rule) : b.table;
+    if (b.rule != nullptr && table == 0) continue;  // the rule's report says why
+    tables[i] = table;
     const uint32_t slots = b.slot_count < 8 ? b.slot_count : 8;
+    bool inside = true;
     for (uint32_t k = 0; k < slots; ++k) {
-      const uint32_t word = ld32(b.table + 4 * static_cast<uint32_t>(b.slots[k]));
+      inside = inside && image.holds(uint64_t{table} + 4 * uint64_t{b.slots[k]});
+    }
+    if (!inside) {
+      report_binding(b, table, "the table lies outside the loaded image");
+      continue;
+    }
+    usable[i] = true;
+    for (uint32_t k = 0; k < slots; ++k) {
+      const uint32_t word = ld32(table + 4 * static_cast<uint32_t>(b.slots[k]));
       const bool in_code = range.hi != 0 && range.lo <= word && word < range.hi;
       if (in_code && dispatch_search(word) == nullptr) candidates[i].push_back(word);
       if (slots == 1 && !in_code) {
-        report_binding(b, "the word " + word_text(word) + " lies outside the title's code");
+        report_binding(b, table, "the word " + word_text(word) + " lies outside the title's code");
       } else if (slots == 1 && dispatch_search(word) != nullptr) {
-        report_binding(b, "the word " + word_text(word) + " is already a placed function's address");
+        report_binding(b, table,
+                       "the word " + word_text(word) + " is already a placed function's address");
       }
     }
   }
-  // Of several slots, a word that another binding's only word takes is not this one's: drop such
-  // words until nothing changes.
+  // Of several slots, a word that another function's binding takes is not this one's: the word of
+  // a single slot always, the last word left of several slots only where this binding has more
+  // than one left (two such bindings left with the same word bind neither). Each round works on
+  // the words as the round found them, so that the outcome does not depend on the bindings'
+  // order; until nothing changes.
   for (bool changed = true; changed;) {
     changed = false;
+    const std::vector<std::vector<uint32_t>> before = candidates;
     for (size_t i = 0; i < count; ++i) {
-      if (bindings[i].slot_count < 2 || candidates[i].empty()) continue;
+      if (bindings[i].slot_count < 2 || before[i].empty()) continue;
       for (size_t j = 0; j < count; ++j) {
-        if (candidates[j].size() != 1 || bindings[j].fn == bindings[i].fn) continue;
+        if (before[j].size() != 1 || bindings[j].fn == bindings[i].fn) continue;
+        if (bindings[j].slot_count > 1 && before[i].size() < 2) continue;
         std::vector<uint32_t>& mine = candidates[i];
-        for (size_t k = 0; k < mine.size();) {
-          if (mine[k] == candidates[j][0]) {
-            mine.erase(mine.begin() + static_cast<std::ptrdiff_t>(k));
-            changed = true;
-          } else {
-            ++k;
-          }
+        const auto it = std::find(mine.begin(), mine.end(), before[j][0]);
+        if (it != mine.end()) {
+          mine.erase(it);
+          changed = true;
         }
       }
     }
   }
   std::vector<DispatchEntry> added;
-  std::vector<GuestFn> functions;
+  size_t functions = 0;
   size_t bound = 0;
   for (size_t i = 0; i < count; ++i) {
     const ImageBinding& b = bindings[i];
     bool first = true;  // the function's first binding decides for all of them
     for (size_t j = 0; j < i; ++j) first = first && bindings[j].fn != b.fn;
     if (!first) continue;
-    functions.push_back(b.fn);
+    ++functions;
+    // Every binding of the function is looked at and reported, also after one has failed.
     uint32_t word = 0;
+    size_t word_from = i;
     bool ok = true;
-    for (size_t j = i; j < count && ok; ++j) {
+    for (size_t j = i; j < count; ++j) {
       if (bindings[j].fn != b.fn) continue;
+      if (!usable[j]) {
+        ok = false;  // reported already
+        continue;
+      }
       if (candidates[j].size() != 1) {
         if (bindings[j].slot_count > 1) {
-          report_binding(bindings[j], candidates[j].empty()
-                                          ? "no slot holds a word of the title's code that nothing "
-                                            "else answers"
-                                          : "several slots hold words that nothing else answers");
+          report_binding(bindings[j], tables[j],
+                         candidates[j].empty()
+                             ? "no slot holds a word of the title's code that nothing else answers"
+                             : "several slots hold words that nothing else answers");
         }
         ok = false;
-      } else if (word != 0 && candidates[j][0] != word) {
-        report_binding(bindings[j], "its word " + word_text(candidates[j][0]) +
-                                        " differs from the function's other binding");
-        ok = false;
-      } else {
+      } else if (word == 0) {
         word = candidates[j][0];
+        word_from = j;
+      } else if (candidates[j][0] != word) {
+        report_binding(bindings[j], tables[j],
+                       "its word " + word_text(candidates[j][0]) +
+                           " differs from the function's other binding");
+        ok = false;
       }
     }
-    for (size_t j = 0; j < count && ok; ++j) {
+    for (size_t j = 0; j < count && word != 0; ++j) {
       if (bindings[j].fn != b.fn && candidates[j].size() == 1 && candidates[j][0] == word) {
-        report_binding(b, "the word " + word_text(word) + " binds another function too");
+        report_binding(bindings[word_from], tables[word_from],
+                       "the word " + word_text(word) + " binds another function too");
         ok = false;
+        break;
       }
     }
     if (!ok) continue;
     added.push_back({word, 0, b.fn});
     ++bound;
   }
-  std::fprintf(stderr, "[BIND] image bindings: %zu of %zu functions bound\n", bound,
-               functions.size());
+  std::fprintf(stderr, "[BIND] image bindings: %zu of %zu functions bound\n", bound, functions);
   std::fflush(stderr);
   if (added.empty()) return 0;
   std::vector<DispatchEntry> merged(s_entries, s_entries + s_count);

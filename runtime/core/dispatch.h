@@ -64,6 +64,18 @@ uint32_t unplaced_guest_address(const char* name);
 // The unplaced function at such an address, or null.
 GuestFn unplaced_target(uint32_t guest);
 
+// Where the loaded image's table of some bindings is, when its address is not known as such: the
+// one of `tables` whose slot `anchor_slot` holds `anchor_word` (a placed function's address).
+// A single table with an anchor is a known table whose binding rests on a reading of its slot
+// order: the anchor is the placed function the reading puts at that slot.
+struct ImageTableRule {
+  const char* name;        // the table's name in the slot list
+  const uint32_t* tables;  // the tables it may be
+  uint32_t table_count;
+  uint32_t anchor_slot;
+  uint32_t anchor_word;
+};
+
 // An unplaced function that the loaded image's virtual table binds: the word at table + 4 x slot
 // is the function's guest address. Where the image fixes which of several slots holds it, each
 // is named and the binding takes the one whose word nothing else answers. Generated from the slot
@@ -71,18 +83,23 @@ GuestFn unplaced_target(uint32_t guest);
 struct ImageBinding {
   const char* name;
   GuestFn fn;
-  uint32_t table;
+  uint32_t table;  // the table's address; 0 when `rule` finds the table
   uint32_t slot_count;  // 1 to 8
   uint16_t slots[8];
+  const ImageTableRule* rule;  // null for a known table without an anchor
 };
 
-// Reads each binding's word in the loaded image and enters {word -> function} into the installed
-// table (after the image is loaded, before the flat table and the index are built). A slot counts
-// when its word lies in the title's code (icall_code_range) and is no entry of the table; a
-// binding is made when exactly one of its slots counts and no other binding takes that word, and
-// every binding of the same function agrees on it. Every binding not made is reported once, with
-// why; a summary line gives the count made. Answers the number of functions bound.
-size_t dispatch_bind_image(const ImageBinding* bindings, size_t count);
+// Reads each binding's word in the loaded image, [image_lo, image_hi), and enters {word ->
+// function} into the installed table (after the image is loaded, before the flat table and the
+// index are built). A rule's table is found first: exactly one of its tables must hold the
+// anchor, else the rule is reported once and none of its bindings is made. A table whose slots
+// lie outside the loaded image is reported and binds nothing. A slot counts when its word lies in
+// the title's code (icall_code_range) and is no entry of the table; a binding is made when
+// exactly one of its slots counts and no other binding takes that word, and every binding of the
+// same function agrees on it. Every binding not made is reported once, with why; a summary line
+// gives the count made. Answers the number of functions bound.
+size_t dispatch_bind_image(const ImageBinding* bindings, size_t count, uint32_t image_lo,
+                           uint32_t image_hi);
 
 // Builds the flat table and the index once; false when the flat table could not be allocated
 // (lookups then use the index, or the binary search without one).

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -661,9 +663,13 @@ void bound_b() {
   guest_ctx().ret();
 }
 
-// Two tables of a made-up image: the words each test writes into them are what the binding reads.
+// Tables of a made-up image: the words each test writes into them are what the binding reads.
 constexpr uint32_t kTableA = 0x300000;
 constexpr uint32_t kTableB = 0x300100;
+constexpr uint32_t kTableC = 0x300200;
+// The made-up image's extent; the test's guest memory goes on beyond it.
+constexpr uint32_t kImageLo = 0x11000;
+constexpr uint32_t kImageHi = 0x400000;
 
 class ImageBindingTest : public DispatchTest {
  protected:
@@ -674,7 +680,7 @@ class ImageBindingTest : public DispatchTest {
   // Binds and answers the report.
   std::string bind(const std::vector<ImageBinding>& b, size_t want_bound) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(dispatch_bind_image(b.data(), b.size()), want_bound);
+    EXPECT_EQ(dispatch_bind_image(b.data(), b.size(), kImageLo, kImageHi), want_bound);
     return testing::internal::GetCapturedStderr();
   }
 };
@@ -682,8 +688,8 @@ class ImageBindingTest : public DispatchTest {
 TEST_F(ImageBindingTest, TheSlotsWordBecomesTheFunctionsAddress) {
   st32(kTableA + 4 * 26, 0x1B8400);
   st32(kTableB + 4 * 14, 0x1BB000);
-  const std::string report = bind({{"Bound_A", bound_a, kTableA, 1, {26}},
-                                   {"Bound_B", bound_b, kTableB, 1, {14}}},
+  const std::string report = bind({{"Bound_A", bound_a, kTableA, 1, {26}, nullptr},
+                                   {"Bound_B", bound_b, kTableB, 1, {14}, nullptr}},
                                   2);
   EXPECT_EQ(report, "[BIND] image bindings: 2 of 2 functions bound\n");
   EXPECT_EQ(dispatch_lookup(0x1B8400), &bound_a);
@@ -699,32 +705,120 @@ TEST_F(ImageBindingTest, TheSlotsWordBecomesTheFunctionsAddress) {
   EXPECT_EQ(c.g_esp, esp);
 }
 
+// The checks of every slot's word, for a known table and for one a rule finds: the word is the
+// title's code, no placed function's, and the table lies inside the loaded image.
 TEST_F(ImageBindingTest, WordsThatCannotBeTheFunctionAreReportedAndNotBound) {
+  const uint32_t rule_tables[] = {kTableB, kTableA};
+  const ImageTableRule rule = {"Found_vtable", rule_tables, 2, 0, 0x1CDDE0};
   struct Case {
     const char* what;
+    uint32_t table;
     uint32_t word;
     const char* why;
   };
   const Case cases[] = {
-      {"zero", 0, "the word 0x00000000 lies outside the title's code"},
-      {"data", 0x300000, "the word 0x00300000 lies outside the title's code"},
-      {"placed", 0x1CDDE0, "the word 0x001CDDE0 is already a placed function's address"},
+      {"zero", kTableA, 0, "the word 0x00000000 lies outside the title's code"},
+      {"data", kTableA, 0x300000, "the word 0x00300000 lies outside the title's code"},
+      {"placed", kTableA, 0x1CDDE0, "the word 0x001CDDE0 is already a placed function's address"},
+      {"outside the image", kImageHi, 0x1B8400, "the table lies outside the loaded image"},
   };
   for (const Case& k : cases) {
-    st32(kTableA + 4 * 3, k.word);
-    const std::string report = bind({{"Bound_A", bound_a, kTableA, 1, {3}}}, 0);
-    EXPECT_EQ(report, std::string("[BIND] Bound_A (slot 3 of the table at 0x00300000): ") + k.why +
-                          "; not bound\n[BIND] image bindings: 0 of 1 functions bound\n")
-        << k.what;
-    EXPECT_EQ(dispatch_lookup(k.word), k.word == 0x1CDDE0 ? &middle_fn : nullptr) << k.what;
+    for (bool found : {false, true}) {
+      const std::string what = std::string(k.what) + (found ? ", found table" : "");
+      if (found && k.table != kTableA) continue;  // a rule's tables are looked at below
+      st32(kTableA, found ? 0x1CDDE0 : 0);  // the rule's anchor
+      st32(k.table + 4 * 3, k.word);
+      const ImageBinding b = {"Bound_A", bound_a, found ? 0 : k.table, 1, {3},
+                              found ? &rule : nullptr};
+      char head[96];
+      std::snprintf(head, sizeof head, "[BIND] Bound_A (slot 3 of the table at 0x%08X): ", k.table);
+      EXPECT_EQ(bind({b}, 0), std::string(head) + k.why +
+                                  "; not bound\n[BIND] image bindings: 0 of 1 functions bound\n")
+          << what;
+      EXPECT_EQ(dispatch_lookup(k.word), k.word == 0x1CDDE0 ? &middle_fn : nullptr) << what;
+    }
+  }
+}
+
+// A table the documents place by a rule: the one of the rule's tables whose anchor slot holds the
+// anchor word. With none or several the rule is reported once and none of its bindings is made.
+TEST_F(ImageBindingTest, ARulesTableIsTheOneWhoseAnchorSlotHoldsTheAnchor) {
+  const uint32_t tables[] = {kTableA, kTableB, kTableC};
+  const ImageTableRule rule = {"Found_vtable", tables, 3, 0, 0x1CDDE0};
+  const std::vector<ImageBinding> both = {{"Bound_A", bound_a, 0, 1, {3}, &rule},
+                                          {"Bound_B", bound_b, 0, 1, {5}, &rule}};
+  struct Case {
+    const char* what;
+    uint32_t anchors[3];  // slot 0 of each table
+    uint32_t want;        // the table found, 0 for none
+    const char* why;
+  };
+  const Case cases[] = {
+      {"the second", {0x1B0000, 0x1CDDE0, 0}, kTableB, nullptr},
+      {"the last", {0, 0, 0x1CDDE0}, kTableC, nullptr},
+      {"none", {0x1B0000, 0, 0x1CDDE1}, 0, "none of its 3 tables holds 0x001CDDE0 in slot 0"},
+      {"two", {0x1CDDE0, 0, 0x1CDDE0}, 0,
+       "2 of its 3 tables hold 0x001CDDE0 in slot 0 (0x00300000, 0x00300200)"},
+  };
+  for (const Case& k : cases) {
+    map(0x1CDDE0, middle_fn);  // the test's table again, without the last case's bindings
+    for (int t = 0; t < 3; ++t) {
+      st32(tables[t], k.anchors[t]);
+      st32(tables[t] + 4 * 3, 0x1B8400 + 0x100 * t);  // each table its own words
+      st32(tables[t] + 4 * 5, 0x1B9400 + 0x100 * t);
+    }
+    const std::string report = bind(both, k.want != 0 ? 2 : 0);
+    if (k.want != 0) {
+      EXPECT_EQ(report, "[BIND] image bindings: 2 of 2 functions bound\n") << k.what;
+      EXPECT_EQ(dispatch_lookup(ld32(k.want + 4 * 3)), &bound_a) << k.what;
+      EXPECT_EQ(dispatch_lookup(ld32(k.want + 4 * 5)), &bound_b) << k.what;
+    } else {
+      EXPECT_EQ(report, std::string("[BIND] Found_vtable: ") + k.why +
+                            "; 2 bindings not made\n[BIND] image bindings: 0 of 2 functions bound\n")
+          << k.what;
+    }
+  }
+  // A rule's table outside the loaded image is reported and not read; another may still be it.
+  map(0x1CDDE0, middle_fn);
+  const uint32_t far_tables[] = {kImageHi, kTableA};
+  const ImageTableRule far_rule = {"Found_vtable", far_tables, 2, 0, 0x1CDDE0};
+  st32(kImageHi, 0x1CDDE0);
+  st32(kTableA, 0x1CDDE0);
+  st32(kTableA + 4 * 3, 0x1B8400);
+  EXPECT_EQ(bind({{"Bound_A", bound_a, 0, 1, {3}, &far_rule}}, 1),
+            "[BIND] Found_vtable: the table at 0x00400000 lies outside the loaded image\n"
+            "[BIND] image bindings: 1 of 1 functions bound\n");
+  EXPECT_EQ(dispatch_lookup(0x1B8400), &bound_a);
+}
+
+// A known table whose row rests on a reading of the slot order binds only when the anchor slot
+// holds the placed function the reading puts there.
+TEST_F(ImageBindingTest, AnAnchoredRowBindsOnlyWhenItsAnchorSlotHoldsTheAnchor) {
+  const uint32_t tables[] = {kTableA};
+  const ImageTableRule rule = {"ArrayHost_vtable", tables, 1, 17, 0x1CDDE0};
+  st32(kTableA + 4 * 15, 0x1B8400);
+  for (uint32_t anchor : {0x1CDDE0u, 0x1B9000u}) {
+    map(0x1CDDE0, middle_fn);
+    st32(kTableA + 4 * 17, anchor);
+    const std::string report = bind({{"Bound_A", bound_a, 0, 1, {15}, &rule}}, anchor == 0x1CDDE0);
+    if (anchor == 0x1CDDE0) {
+      EXPECT_EQ(report, "[BIND] image bindings: 1 of 1 functions bound\n");
+      EXPECT_EQ(dispatch_lookup(0x1B8400), &bound_a);
+    } else {
+      EXPECT_EQ(report,
+                "[BIND] ArrayHost_vtable: slot 17 of the table at 0x00300000 holds 0x001B9000, not "
+                "0x001CDDE0; 1 binding not made\n[BIND] image bindings: 0 of 1 functions bound\n");
+      EXPECT_EQ(dispatch_lookup(0x1B8400), nullptr);
+    }
   }
 }
 
 TEST_F(ImageBindingTest, OneWordForTwoFunctionsBindsNeither) {
   st32(kTableA, 0x1B8400);
   st32(kTableB, 0x1B8400);
-  const std::string report =
-      bind({{"Bound_A", bound_a, kTableA, 1, {0}}, {"Bound_B", bound_b, kTableB, 1, {0}}}, 0);
+  const std::string report = bind({{"Bound_A", bound_a, kTableA, 1, {0}, nullptr},
+                                   {"Bound_B", bound_b, kTableB, 1, {0}, nullptr}},
+                                  0);
   EXPECT_THAT(report, HasSubstr("[BIND] Bound_A (slot 0 of the table at 0x00300000): the word "
                                 "0x001B8400 binds another function too; not bound\n"));
   EXPECT_THAT(report, HasSubstr("[BIND] Bound_B (slot 0 of the table at 0x00300100): the word "
@@ -735,13 +829,17 @@ TEST_F(ImageBindingTest, OneWordForTwoFunctionsBindsNeither) {
 TEST_F(ImageBindingTest, TwoTablesOfOneFunctionMustAgree) {
   st32(kTableA + 4, 0x1B8400);
   st32(kTableB + 4, 0x1B8400);  // a derived table that keeps the slot
-  EXPECT_EQ(bind({{"Bound_A", bound_a, kTableA, 1, {1}}, {"Bound_A", bound_a, kTableB, 1, {1}}}, 1),
+  EXPECT_EQ(bind({{"Bound_A", bound_a, kTableA, 1, {1}, nullptr},
+                  {"Bound_A", bound_a, kTableB, 1, {1}, nullptr}},
+                 1),
             "[BIND] image bindings: 1 of 1 functions bound\n");
   EXPECT_EQ(dispatch_lookup(0x1B8400), &bound_a);
 
   map(0x1CDDE0, middle_fn);  // the test's table again, without the binding
   st32(kTableB + 4, 0x1B8500);
-  EXPECT_EQ(bind({{"Bound_A", bound_a, kTableA, 1, {1}}, {"Bound_A", bound_a, kTableB, 1, {1}}}, 0),
+  EXPECT_EQ(bind({{"Bound_A", bound_a, kTableA, 1, {1}, nullptr},
+                  {"Bound_A", bound_a, kTableB, 1, {1}, nullptr}},
+                 0),
             "[BIND] Bound_A (slot 1 of the table at 0x00300100): its word 0x001B8500 differs from "
             "the function's other binding; not bound\n"
             "[BIND] image bindings: 0 of 1 functions bound\n");
@@ -752,8 +850,8 @@ TEST_F(ImageBindingTest, TwoTablesOfOneFunctionMustAgree) {
 // Of the slots the image decides between, the binding takes the one word that no placed function
 // and no other binding answers; with none or several left it binds nothing.
 TEST_F(ImageBindingTest, OfSeveralSlotsTheOneWordNothingElseAnswersIsTaken) {
-  const std::vector<ImageBinding> stage = {{"Bound_A", bound_a, kTableA, 3, {2, 3, 4}},
-                                           {"Bound_B", bound_b, kTableB, 1, {0}}};
+  const std::vector<ImageBinding> stage = {{"Bound_A", bound_a, kTableA, 3, {2, 3, 4}, nullptr},
+                                           {"Bound_B", bound_b, kTableB, 1, {0}, nullptr}};
   st32(kTableB, 0x1B9000);  // Bound_B's own word
   struct Case {
     const char* what;
@@ -783,6 +881,127 @@ TEST_F(ImageBindingTest, OfSeveralSlotsTheOneWordNothingElseAnswersIsTaken) {
     }
     EXPECT_EQ(dispatch_lookup(0x1B9000), &bound_b) << k.what;
   }
+}
+
+void bound_c() {
+  s_hits = 7;
+  guest_ctx().ret();
+}
+
+// Rows of several slots that other rows narrow down: a row left with one word takes it from a row
+// with more, never from another row left with that same word (then neither binds, and both are
+// reported for it). The outcome does not depend on the order of the rows.
+TEST_F(ImageBindingTest, RowsOfSeveralSlotsBindAlikeInEitherOrder) {
+  const uint32_t kTableD = 0x300400;
+  const uint32_t kW1 = 0x1B8400;
+  const uint32_t kW2 = 0x1B8800;
+  struct Row {
+    ImageBinding b;
+    uint32_t words[3];
+  };
+  struct Case {
+    const char* what;
+    std::vector<Row> rows;
+    std::vector<std::pair<uint32_t, GuestFn>> want;  // word -> function bound (null: none)
+    std::vector<const char*> reports;
+  };
+  const Case cases[] = {
+      {"two rows left with the same word",
+       {{{"Bound_A", bound_a, kTableA, 3, {2, 3, 4}, nullptr}, {0x1CDDE0, kW1, 0}},
+        {{"Bound_B", bound_b, kTableD, 3, {5, 6, 7}, nullptr}, {0x1CDDE0, 0, kW1}}},
+       {{kW1, nullptr}},
+       {"[BIND] Bound_A (slot 2|3|4 of the table at 0x00300000): the word 0x001B8400 binds "
+        "another function too; not bound\n",
+        "[BIND] Bound_B (slot 5|6|7 of the table at 0x00300400): the word 0x001B8400 binds "
+        "another function too; not bound\n"}},
+      {"two rows narrowed by a third to the same word",
+       {{{"Bound_A", bound_a, kTableA, 3, {2, 3, 4}, nullptr}, {kW1, kW2, 0}},
+        {{"Bound_B", bound_b, kTableD, 3, {5, 6, 7}, nullptr}, {kW2, kW1, 0}},
+        {{"Bound_C", bound_c, kTableB, 3, {0, 1, 2}, nullptr}, {kW1, 0, 0x1CDDE0}}},
+       {{kW1, bound_c}, {kW2, nullptr}},
+       {"[BIND] Bound_A (slot 2|3|4 of the table at 0x00300000): the word 0x001B8800 binds "
+        "another function too; not bound\n",
+        "[BIND] Bound_B (slot 5|6|7 of the table at 0x00300400): the word 0x001B8800 binds "
+        "another function too; not bound\n"}},
+      {"a row left with one word takes it from a row with more",
+       {{{"Bound_A", bound_a, kTableA, 3, {2, 3, 4}, nullptr}, {kW1, kW2, 0}},
+        {{"Bound_B", bound_b, kTableD, 3, {5, 6, 7}, nullptr}, {0, kW1, 0x1CDDE0}}},
+       {{kW1, bound_b}, {kW2, bound_a}},
+       {}},
+  };
+  for (const Case& k : cases) {
+    for (const Row& r : k.rows) {
+      for (uint32_t i = 0; i < 3; ++i) st32(r.b.table + 4 * r.b.slots[i], r.words[i]);
+    }
+    for (bool reversed : {false, true}) {
+      map(0x1CDDE0, middle_fn);  // the test's table again, without the last case's bindings
+      std::vector<ImageBinding> rows;
+      for (const Row& r : k.rows) rows.push_back(r.b);
+      if (reversed) std::reverse(rows.begin(), rows.end());
+      size_t want_bound = 0;
+      for (const auto& w : k.want) want_bound += w.second != nullptr ? 1 : 0;
+      const std::string report = bind(rows, want_bound);
+      for (const char* line : k.reports) EXPECT_THAT(report, HasSubstr(line)) << k.what << reversed;
+      for (const auto& w : k.want) EXPECT_EQ(dispatch_lookup(w.first), w.second) << k.what << reversed;
+    }
+  }
+}
+
+// Every row of a function is looked at and reported, also after an earlier one has failed; a row
+// of several slots does not count the same function's other rows among the words it gives up.
+TEST_F(ImageBindingTest, EveryFailingRowOfAFunctionIsReported) {
+  // The function's rows in a base and a derived table: several words left, then none.
+  st32(kTableA + 4 * 2, 0x1B8400);
+  st32(kTableA + 4 * 3, 0x1B8800);
+  st32(kTableA + 4 * 4, 0x1CDDE0);
+  st32(kTableB + 4 * 2, 0x1CDDE0);
+  st32(kTableB + 4 * 3, 0);
+  st32(kTableB + 4 * 4, 0x300000);
+  EXPECT_EQ(bind({{"Bound_A", bound_a, kTableA, 3, {2, 3, 4}, nullptr},
+                  {"Bound_A", bound_a, kTableB, 3, {2, 3, 4}, nullptr}},
+                 0),
+            "[BIND] Bound_A (slot 2|3|4 of the table at 0x00300000): several slots hold words that "
+            "nothing else answers; not bound\n"
+            "[BIND] Bound_A (slot 2|3|4 of the table at 0x00300100): no slot holds a word of the "
+            "title's code that nothing else answers; not bound\n"
+            "[BIND] image bindings: 0 of 1 functions bound\n");
+  // The derived table's one slot does not take its word from the base's row of the same function:
+  // the base keeps both words, and the function is not bound for that.
+  map(0x1CDDE0, middle_fn);
+  st32(kTableB + 4 * 5, 0x1B8400);
+  EXPECT_EQ(bind({{"Bound_A", bound_a, kTableA, 3, {2, 3, 4}, nullptr},
+                  {"Bound_A", bound_a, kTableB, 1, {5}, nullptr}},
+                 0),
+            "[BIND] Bound_A (slot 2|3|4 of the table at 0x00300000): several slots hold words that "
+            "nothing else answers; not bound\n"
+            "[BIND] image bindings: 0 of 1 functions bound\n");
+}
+
+// The bound table stays where the installed table points until the process ends: a lookup made
+// after every static destructor has run (as a guest thread's may be while the exit handlers run)
+// still finds the bound function. The check is registered before any static object is built, so
+// it runs last.
+uint32_t s_exit_word = 0;
+GuestFn s_exit_fn = nullptr;
+void check_binding_at_exit() {
+  if (s_exit_word != 0) std::_Exit(dispatch_search(s_exit_word) == s_exit_fn ? 0 : 3);
+}
+[[gnu::constructor(101)]] void register_check_binding_at_exit() {
+  std::atexit(check_binding_at_exit);
+}
+
+// Binds one function and ends the process, for the check above.
+[[noreturn]] void bind_and_exit() {
+  st32(kTableA + 4 * 26, 0x1B8400);
+  const ImageBinding b = {"Bound_A", bound_a, kTableA, 1, {26}, nullptr};
+  dispatch_bind_image(&b, 1, kImageLo, kImageHi);
+  s_exit_word = 0x1B8400;
+  s_exit_fn = bound_a;
+  std::exit(0);
+}
+
+TEST_F(ImageBindingTest, TheBoundTableOutlivesTheExitHandlers) {
+  EXPECT_EXIT(bind_and_exit(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

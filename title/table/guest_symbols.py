@@ -25,7 +25,8 @@ docs/translated-code.md).
       --slots FILE (title/symbols/slots.list) also DIR/title/symbols/slots.cpp: the declared
       virtual slots, each with the interface of the function it holds (runtime/core/guest_slots.h),
       and DIR/title/symbols/bindings.tsv: the slots that bind an unplaced function to the word the
-      loaded image holds there (a row of the slot list whose function is an unplaced row).
+      loaded image holds there (a row of the slot list whose function is an unplaced row), with
+      the rule that finds the table where the list gives one (a found table, an anchor).
 
   guest_symbols.py library --name LIB --sources FILE --out DIR [--index FILE] [--tests FILE]
       Scans the GUEST_FUNCTION / GUEST_ENTRY / GUEST_UNPLACED declarations of the library's sources
@@ -52,8 +53,8 @@ docs/translated-code.md).
   guest_symbols.py program --out FILE.cpp [--bindings FILE] DECLS...
       Merges the libraries' declarations into the program's guest-function table. With the
       bindings the symbols step wrote, also the image bindings of the unplaced functions these
-      libraries define (ImageBinding, runtime/core/dispatch.h), which the program enters once it
-      has loaded the image.
+      libraries define (ImageBinding, runtime/core/dispatch.h) and the rules that find their tables
+      (ImageTableRule), which the program enters once it has loaded the image.
 
   guest_symbols.py complete --left-out FILE --stamp FILE --lists LIST... --decls DECLS...
                             --sources FILE...
@@ -483,6 +484,8 @@ def interface_table(rows):
 # title/symbols/slots.list: which function a slot of a title virtual table holds, where the
 # documentation gives it. One row a line: TABLE SLOT FUNCTION (the table's vtable row, the slot in
 # decimal, the name of a function, entry or unplaced row with an interface); '#' starts a comment.
+# Two more forms declare a table that the loaded image answers: `table NAME where SLOT holds
+# FUNCTION` and `among NAME TABLE...` (see read_slots).
 
 class SlotRow:
     __slots__ = ("table", "slot", "function", "where")
@@ -491,13 +494,79 @@ class SlotRow:
         self.table, self.slot, self.function, self.where = table, slot, function, where
 
 
+class FoundTable:
+    """A table of the slot list that the loaded image answers: the one of `tables` whose slot
+    `anchor_slot` holds the address of `anchor` (a placed function). A known table whose row rests
+    on a reading of its slot order has one of these too, with itself as its one table."""
+    __slots__ = ("name", "tables", "anchor_slot", "anchor", "where")
+
+    def __init__(self, name, tables, anchor_slot, anchor, where):
+        self.name, self.tables, self.where = name, tables, where
+        self.anchor_slot, self.anchor = anchor_slot, anchor
+
+
 class Binding:
     """An unplaced function that the loaded image's table word binds: the word at table + 4 x slot
-    of one of `slots` (several where the image fixes which; see read_slots)."""
-    __slots__ = ("table", "slots", "function", "where")
+    of one of `slots` (several where the image fixes which; see read_slots). `table` is the vtable
+    row, or the FoundTable whose rule finds it; `found` the rule, when there is one."""
+    __slots__ = ("table", "slots", "function", "where", "found")
 
-    def __init__(self, table, slots, function, where):
+    def __init__(self, table, slots, function, where, found=None):
         self.table, self.slots, self.function, self.where = table, slots, function, where
+        self.found = found
+
+
+SLOT_NUMBER = re.compile(r"(?:0|[1-9][0-9]{0,3})\Z")
+
+
+def slot_number(text):
+    """The slot a row names, or None: decimal, 0 to 1023."""
+    return int(text) if SLOT_NUMBER.match(text) and int(text) <= 1023 else None
+
+
+def read_found_tables(lines, by_name, errors):
+    """The `table NAME where SLOT holds FUNCTION` and `among NAME TABLE...` rows: the tables found
+    at load, by name. Each needs both kinds of row; the anchor is a placed function."""
+    found, among = {}, {}
+    for where, parts in lines:
+        if parts[0] == "table":
+            if (len(parts) != 6 or parts[2] != "where" or parts[4] != "holds"
+                    or slot_number(parts[3]) is None):
+                errors.add(where, "a found table is: table NAME where SLOT holds FUNCTION")
+                continue
+            name, anchor = parts[1], by_name.get(parts[5])
+            if not IDENT.match(name) or name in by_name:
+                errors.add(where, f"{name}: a found table's name is an identifier that no symbol "
+                                  "list gives")
+            elif name in found:
+                errors.add(where, f"the table {name} is declared twice (also {found[name].where})")
+            elif anchor is None or anchor.kind not in ADDR_KINDS:
+                errors.add(where, f"{parts[5]} is no function or entry row with a guest address: "
+                                  "the anchor is a placed function's word")
+            else:
+                found[name] = FoundTable(name, [], slot_number(parts[3]), anchor, where)
+        else:  # among
+            if len(parts) < 3:
+                errors.add(where, "a found table's tables are: among NAME TABLE...")
+                continue
+            for t in parts[2:]:
+                table = by_name.get(t)
+                if table is None or table.kind != "vtable":
+                    errors.add(where, f"{t} is no vtable row of the symbol lists")
+                elif table in among.setdefault(parts[1], []):
+                    errors.add(where, f"{t} is named twice among the tables of {parts[1]}")
+                else:
+                    among[parts[1]].append(table)
+    for name, tables in among.items():
+        if name not in found:
+            errors.add(lines[0][0] if lines else "slots.list",
+                       f"{name}: tables given with no `table {name} where ...` row")
+        else:
+            found[name].tables = tables
+    for name, t in found.items():
+        if not t.tables:
+            errors.add(t.where, f"{name}: no `among {name} TABLE...` row gives its tables")
+    return found
 
 
 def read_slots(path, symbols, errors, bindings=None):
@@ -506,21 +575,35 @@ def read_slots(path, symbols, errors, bindings=None):
     A row whose function is an unplaced row also binds it (appended to `bindings`): once the program
     has loaded the image, the word in that slot of the table is the function's guest address. A row
     TABLE A|B|C FUNCTION names the slots of which the image's table fixes one: it only binds (to the
-    one slot whose word nothing else answers), and declares no slot for the checks."""
+    one slot whose word nothing else answers), and declares no slot for the checks. A row's table
+    may be a found table (read_found_tables), whose rows only bind; a row of a placed table that
+    rests on a reading of the slot order ends in `if SLOT holds FUNCTION`: it binds only when that
+    slot of the loaded table holds that placed function's word."""
     by_name = {s.name: s for s in symbols}
+    lines = [(where, text.split()) for where, text in list_lines(path)]
+    found = read_found_tables([l for l in lines if l[1][0] in ("table", "among")], by_name, errors)
     rows, seen = [], {}
-    for where, text in list_lines(path):
-        parts = text.split()
-        slot_texts = parts[1].split("|") if len(parts) == 3 else []
-        if (len(parts) != 3 or not all(t.isdigit() and int(t) <= 1023 for t in slot_texts)
-                or len(set(slot_texts)) != len(slot_texts)):
-            errors.add(where, "a slot row is: TABLE SLOT FUNCTION (the slot in decimal, 0 to 1023; "
-                              "A|B|C for slots of which the image fixes one)")
+    for where, parts in lines:
+        if parts[0] in ("table", "among"):
             continue
-        table, function = by_name.get(parts[0]), by_name.get(parts[2])
+        anchor = None
+        if len(parts) == 7 and parts[3] == "if" and parts[5] == "holds":
+            anchor_slot, anchor_fn = slot_number(parts[4]), by_name.get(parts[6])
+            if anchor_slot is None or anchor_fn is None or anchor_fn.kind not in ADDR_KINDS:
+                errors.add(where, f"{parts[6]} is no function or entry row with a guest address: "
+                                  "a row's anchor is: if SLOT holds FUNCTION")
+                continue
+            anchor, parts = (anchor_slot, anchor_fn), parts[:3]
+        slot_texts = parts[1].split("|") if len(parts) == 3 else []
+        if (len(parts) != 3 or not all(slot_number(t) is not None for t in slot_texts)
+                or len(set(slot_texts)) != len(slot_texts)):
+            errors.add(where, "a slot row is: TABLE SLOT FUNCTION [if SLOT holds FUNCTION] (the slot "
+                              "in decimal, 0 to 1023; A|B|C for slots of which the image fixes one)")
+            continue
+        table, function = by_name.get(parts[0]) or found.get(parts[0]), by_name.get(parts[2])
         slot_list = [int(t) for t in slot_texts]
-        if table is None or table.kind != "vtable":
-            errors.add(where, f"{parts[0]} is no vtable row of the symbol lists")
+        if table is None or not (isinstance(table, FoundTable) or table.kind == "vtable"):
+            errors.add(where, f"{parts[0]} is no vtable row of the symbol lists and no found table")
             continue
         if function is None or function.kind not in IFACE_KINDS:
             errors.add(where, f"{parts[2]} is no function, entry or unplaced row of the symbol lists")
@@ -528,6 +611,19 @@ def read_slots(path, symbols, errors, bindings=None):
         if function.iface is None:
             errors.add(where, f"{parts[2]} has no interface in its row: name the function whose "
                               "body the slot runs")
+            continue
+        if isinstance(table, FoundTable):
+            if anchor is not None:
+                errors.add(where, f"a row of the found table {table.name} has its table's anchor")
+            elif function.kind != "unplaced":
+                errors.add(where, f"{parts[2]} has a guest address: a found table's rows bind only "
+                                  "unplaced functions")
+            elif bindings is not None:
+                bindings.append(Binding(table, slot_list, function, where, table))
+            continue
+        if anchor is not None and (function.kind != "unplaced" or len(slot_list) > 1):
+            errors.add(where, f"{parts[2]}: a row with an anchor binds one slot of an unplaced "
+                              "function")
             continue
         if len(slot_list) > 1:
             if function.kind != "unplaced":
@@ -545,16 +641,30 @@ def read_slots(path, symbols, errors, bindings=None):
         seen[key] = where
         rows.append(SlotRow(table, slot, function, where))
         if function.kind == "unplaced" and bindings is not None:
-            bindings.append(Binding(table, slot_list, function, where))
+            rule = None if anchor is None else FoundTable(table.name, [table], anchor[0], anchor[1],
+                                                          where)
+            bindings.append(Binding(table, slot_list, function, where, rule))
     return sorted(rows, key=lambda r: (r.table.addr, r.slot))
 
 
 def binding_list(bindings):
-    """The bindings for the program's table: TABLE_ADDR TABLE SLOTS FUNCTION WHERE, tab-separated."""
-    out = ["# table address\ttable\tslots\tfunction\twhere\n"]
-    for b in sorted(bindings, key=lambda b: (b.function.name, b.table.addr, b.slots)):
+    """The bindings for the program's table, tab-separated: TABLE_ADDR TABLE SLOTS FUNCTION WHERE,
+    then for a binding whose table a rule finds (or whose row has an anchor) RULE_TABLES (the
+    tables it may be, comma-separated) and ANCHOR (SLOT=ADDRESS); TABLE_ADDR is then '-'."""
+    out = ["# table address\ttable\tslots\tfunction\twhere\trule tables\tanchor\n"]
+
+    def key(b):
+        return (b.function.name, b.found.tables[0].addr if b.found else b.table.addr, b.slots)
+
+    for b in sorted(bindings, key=key):
         slots = "|".join(str(n) for n in b.slots)
-        out.append(f"0x{b.table.addr:08X}\t{b.table.name}\t{slots}\t{b.function.name}\t{b.where}\n")
+        if b.found is None:
+            out.append(f"0x{b.table.addr:08X}\t{b.table.name}\t{slots}\t{b.function.name}\t"
+                       f"{b.where}\n")
+        else:
+            tables = ",".join(f"0x{t.addr:08X}" for t in b.found.tables)
+            out.append(f"-\t{b.found.name}\t{slots}\t{b.function.name}\t{b.where}\t{tables}\t"
+                       f"{b.found.anchor_slot}=0x{b.found.anchor.addr:08X}\n")
     return "".join(out)
 
 
@@ -1189,13 +1299,7 @@ def cmd_program(args):
     out.append("};\n")
     bindings = read_bindings(args.bindings, set(unplaced), errors) if args.bindings else []
     errors.stop_if_any()
-    out.append("\nconst ImageBinding guest_image_bindings[] = {\n")
-    for table, slots, name in bindings:
-        words = ", ".join(str(n) for n in slots)
-        out.append(f'    {{"{name}", &{name}, 0x{table:08X}, {len(slots)}, {{{words}}}}},\n')
-    if not bindings:
-        out.append("    {nullptr, nullptr, 0, 0, {}},\n")
-    out.append(f"}};\n\nconst size_t guest_image_binding_count = {len(bindings)};\n")
+    out.append(image_binding_table(bindings))
     write_if_changed(args.out, "".join(out))
 
 
@@ -1203,20 +1307,60 @@ def cmd_program(args):
 BINDING_SLOTS_MAX = 8
 
 
+class ProgramBinding:
+    """A binding of the program's table: the table's address (0 when a rule finds it), the slots,
+    the function and the rule (name, tables, anchor slot, anchor word) or None."""
+    __slots__ = ("table", "slots", "function", "rule")
+
+    def __init__(self, table, slots, function, rule):
+        self.table, self.slots, self.function, self.rule = table, slots, function, rule
+
+
 def read_bindings(path, defined, errors):
     """The slot list's bindings (written by the symbols step) of the unplaced functions that the
-    table's libraries define: (table address, slots, function) in the list's order. A binding of a
-    function that no library of this table defines has nothing to bind and is left out."""
+    table's libraries define, in the list's order. A binding of a function that no library of this
+    table defines has nothing to bind and is left out."""
     out = []
     for where, text in list_lines(path):
-        table, _name, slots, function, origin = text.split("\t")
+        cells = text.split("\t")
+        table, name, slots, function, origin = cells[:5]
         slot_list = [int(n) for n in slots.split("|")]
         if len(slot_list) > BINDING_SLOTS_MAX:
             errors.add(origin, f"{function}: at most {BINDING_SLOTS_MAX} slots may be named")
             continue
-        if function in defined:
-            out.append((int(table, 16), slot_list, function))
+        if function not in defined:
+            continue
+        rule = None
+        if table == "-":
+            anchor_slot, anchor = cells[6].split("=")
+            rule = (name, tuple(int(t, 16) for t in cells[5].split(",")), int(anchor_slot),
+                    int(anchor, 16))
+        out.append(ProgramBinding(0 if rule else int(table, 16), slot_list, function, rule))
     return out
+
+
+def image_binding_table(bindings):
+    """guest_image_bindings and the rules their tables are found by (one per distinct rule)."""
+    rules = []
+    for b in bindings:
+        if b.rule is not None and b.rule not in rules:
+            rules.append(b.rule)
+    out = []
+    for k, (name, tables, anchor_slot, anchor) in enumerate(rules):
+        words = ", ".join(f"0x{t:08X}" for t in tables)
+        out.append(f"\nconst uint32_t kImageRuleTables{k}[] = {{{words}}};\n")
+        out.append(f'const ImageTableRule kImageRule{k} = {{"{name}", kImageRuleTables{k}, '
+                   f"{len(tables)}, {anchor_slot}, 0x{anchor:08X}}};\n")
+    out.append("\nconst ImageBinding guest_image_bindings[] = {\n")
+    for b in bindings:
+        words = ", ".join(str(n) for n in b.slots)
+        rule = "nullptr" if b.rule is None else f"&kImageRule{rules.index(b.rule)}"
+        out.append(f'    {{"{b.function}", &{b.function}, 0x{b.table:08X}, {len(b.slots)}, '
+                   f"{{{words}}}, {rule}}},\n")
+    if not bindings:
+        out.append("    {nullptr, nullptr, 0, 0, {}, nullptr},\n")
+    out.append(f"}};\n\nconst size_t guest_image_binding_count = {len(bindings)};\n")
+    return "".join(out)
 
 
 # --- nothing called is missing -----------------------------------------------------------------

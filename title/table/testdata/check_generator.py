@@ -537,30 +537,50 @@ if not outcome[0]:
         failures.append("slots good: rows not sorted or interfaces missing:\n" + text)
 # A row whose function is unplaced also binds it to the image's word; a row of several slots
 # (A|B|C) only binds, and the program's table carries the bindings of the functions it defines.
-SLOT_LIST_BINDS = SLOT_LIST + "-        unplaced Not_Defined  thiscall 0 none\n"
-d, outcome = slots("slots bind", "Follower_vtable 2 Without_Address\nEarly_vtable 2|3|4 Yielding_Stdcall\n"
-                   "Early_vtable 1 Not_Defined\nFollower_vtable 1 Get_Point\n", SLOT_LIST_BINDS)
+# A found table (`table` and `among` rows) and a row with an anchor bind through a rule the
+# program's table carries once per table.
+SLOT_LIST_BINDS = SLOT_LIST + """-        unplaced Not_Defined  thiscall 0 none
+-        unplaced Found_Op  thiscall 4 eax
+0x2F2000 vtable   Second_vtable
+"""
+FOUND = ("table Found_vtable where 0 holds First_Function\n"
+         "among Found_vtable Early_vtable  # a comment\namong Found_vtable Second_vtable\n")
+d, outcome = slots("slots bind", FOUND + "Follower_vtable 2 Without_Address\n"
+                   "Early_vtable 2|3|4 Yielding_Stdcall\nEarly_vtable 1 Not_Defined\n"
+                   "Follower_vtable 1 Get_Point\nFound_vtable 3 Found_Op\n"
+                   "Follower_vtable 5 Found_Op if 1 holds Get_Point\n", SLOT_LIST_BINDS)
 expect("slots bind", outcome, False)
 if not outcome[0]:
     text = open(os.path.join(d, "gen/title/symbols/slots.cpp")).read()
-    if '"Yielding_Stdcall"' in text or "kRegistrar(kSlots, 3)" not in text:
-        failures.append("slots bind: a row of several slots was declared as a slot:\n" + text)
+    if '"Yielding_Stdcall"' in text or "kRegistrar(kSlots, 4)" not in text or '"Found_vtable"' in text:
+        failures.append("slots bind: a row of several slots or of a found table was declared as a "
+                        "slot, or the anchored row was not:\n" + text)
     bindings = open(os.path.join(d, "gen/title/symbols/bindings.tsv")).read()
     want = ("0x002F1000\tEarly_vtable\t1\tNot_Defined\t", "0x00320AB8\tFollower_vtable\t2\tWithout_Address\t",
-            "0x002F1000\tEarly_vtable\t2|3|4\tYielding_Stdcall\t")
+            "0x002F1000\tEarly_vtable\t2|3|4\tYielding_Stdcall\t",
+            "-\tFound_vtable\t3\tFound_Op\t", "\t0x002F1000,0x002F2000\t0=0x001CDDE0\n",
+            "-\tFollower_vtable\t5\tFound_Op\t", "\t0x00320AB8\t1=0x00011040\n")
     if not all(w in bindings for w in want) or "Get_Point" in bindings:
         failures.append("slots bind: bindings.tsv:\n" + bindings)
     decls = os.path.join(d, "lib.decls")
     with open(decls, "w") as f:
         f.write("-\tunplaced\tWithout_Address\tWithout_Address\ta.cpp:1\n"
-                "-\tunplaced\tYielding_Stdcall\tYielding_Stdcall\ta.cpp:2\n")
+                "-\tunplaced\tYielding_Stdcall\tYielding_Stdcall\ta.cpp:2\n"
+                "-\tunplaced\tFound_Op\tFound_Op\ta.cpp:3\n")
     prog = os.path.join(d, "program.cpp")
     expect("program bindings", run("program", "--out", prog, "--bindings",
                                    os.path.join(d, "gen/title/symbols/bindings.tsv"), decls), False)
     text = open(prog).read()
-    if ('{"Without_Address", &Without_Address, 0x00320AB8, 1, {2}},' not in text
-            or '{"Yielding_Stdcall", &Yielding_Stdcall, 0x002F1000, 3, {2, 3, 4}},' not in text
-            or "Not_Defined" in text or "guest_image_binding_count = 2;" not in text):
+    wants = ('{"Without_Address", &Without_Address, 0x00320AB8, 1, {2}, nullptr},',
+             '{"Yielding_Stdcall", &Yielding_Stdcall, 0x002F1000, 3, {2, 3, 4}, nullptr},',
+             "const uint32_t kImageRuleTables0[] = {0x002F1000, 0x002F2000};",
+             'const ImageTableRule kImageRule0 = {"Found_vtable", kImageRuleTables0, 2, 0, 0x001CDDE0};',
+             "const uint32_t kImageRuleTables1[] = {0x00320AB8};",
+             'const ImageTableRule kImageRule1 = {"Follower_vtable", kImageRuleTables1, 1, 1, 0x00011040};',
+             '{"Found_Op", &Found_Op, 0x00000000, 1, {3}, &kImageRule0},',
+             '{"Found_Op", &Found_Op, 0x00000000, 1, {5}, &kImageRule1},',
+             "guest_image_binding_count = 4;")
+    if not all(w in text for w in wants) or "Not_Defined" in text:
         failures.append("program bindings: " + text)
 slot_cases = [
     ("several slots of a placed function", "Follower_vtable 1|2 Get_Point\n",
@@ -575,9 +595,25 @@ slot_cases = [
      "slot 1 of Follower_vtable is given twice"),
     ("slot not a number", "Follower_vtable one Get_Point\n", "a slot row is: TABLE SLOT FUNCTION"),
     ("slot row too short", "Follower_vtable 1\n", "a slot row is: TABLE SLOT FUNCTION"),
+    ("found table without its tables", "table Found_vtable where 0 holds First_Function\n",
+     "Found_vtable: no `among Found_vtable TABLE...` row gives its tables"),
+    ("tables of no found table", "among Found_vtable Early_vtable\n",
+     "Found_vtable: tables given with no `table Found_vtable where ...` row"),
+    ("found table among no vtable", "table Found_vtable where 0 holds First_Function\n"
+     "among Found_vtable Scale\n", "Scale is no vtable row"),
+    ("found table named like a symbol", "table Early_vtable where 0 holds First_Function\n"
+     "among Early_vtable Follower_vtable\n", "Early_vtable: a found table's name is an identifier"),
+    ("found table whose anchor has no address", "table Found_vtable where 0 holds Without_Address\n"
+     "among Found_vtable Early_vtable\n", "Without_Address is no function or entry row with a guest address"),
+    ("found table row of a placed function", FOUND + "Found_vtable 1 Get_Point\n",
+     "Get_Point has a guest address: a found table's rows bind only unplaced functions"),
+    ("anchor without a guest address", "Follower_vtable 5 Without_Address if 1 holds Without_Address\n",
+     "a row's anchor is: if SLOT holds FUNCTION"),
+    ("anchor on a placed function's row", "Follower_vtable 5 Get_Point if 1 holds First_Function\n",
+     "Get_Point: a row with an anchor binds one slot of an unplaced function"),
 ]
 for case, text, want in slot_cases:
-    expect(case, slots(case, text)[1], True, want)
+    expect(case, slots(case, text, SLOT_LIST_BINDS)[1], True, want)
 
 if failures:
     print("\n\n".join(failures))
