@@ -35,11 +35,11 @@ FrameDump frame_dump_read(const std::string& path) {
   FrameDump d;
   if (b.size() < kHeaderBytes || b[0] != 'B' || b[1] != 'M' || b[28] != 24) return d;
   const uint32_t w = le32(b, 18), h = le32(b, 22), row = (w * 3 + 3) / 4 * 4;
-  if (w == 0 || h == 0 || le32(b, 10) != kHeaderBytes || b.size() != kHeaderBytes + uint64_t{row} * h)
+  if (w == 0 || h == 0 || le32(b, 10) != kHeaderBytes || le32(b, 2) != b.size() ||
+      b.size() != kHeaderBytes + uint64_t{row} * h)
     return d;
   d.width = w;
   d.height = h;
-  d.file_size = le32(b, 2);
   d.bgr.resize(uint64_t{w} * h * 3);
   for (uint32_t y = 0; y < h; ++y)
     std::memcpy(d.bgr.data() + uint64_t{y} * w * 3, b.data() + kHeaderBytes + uint64_t{h - 1 - y} * row,

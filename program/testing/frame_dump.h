@@ -10,7 +10,6 @@ struct FrameDump {
   uint32_t width = 0;
   uint32_t height = 0;
   std::vector<uint8_t> bgr;  // top row first, three bytes a pixel
-  uint32_t file_size = 0;    // the file's size, as its header gives it
 
   bool empty() const { return bgr.empty(); }
   // The pixel at (x, y) from the top left, as 0xRRGGBB.
@@ -19,6 +18,6 @@ struct FrameDump {
   uint32_t count_unlike(uint32_t colour, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) const;
 };
 
-// Reads a dump: empty when the file is missing or is no whole 24-bit picture of the size its
-// header gives.
+// Reads a dump: empty when the file is missing or is no whole 24-bit picture (its header's file
+// size and picture size both those of the file).
 FrameDump frame_dump_read(const std::string& path);
