@@ -21,6 +21,7 @@
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_gameplay_helpers.h"
+#include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_screen_objects_1.h"
 
@@ -227,14 +228,14 @@ uint32_t records_in_lists(uint32_t view) {
   return n;
 }
 
-// Before the view renders its frame: the model is drawn into the view's lists, the ring arcs into
-// its overlay.
+// Before the camera holder renders its frame (other views draw nothing of the scene): the model is
+// drawn into the view's lists, the ring arc and the list into its overlay.
 void scene_step(TitleRunWatch& watch) {
   GuestContext& c = guest_ctx();
   const GuestRegisters saved = GuestRegisters::save(c);
   const uint32_t view = c.g_ecx;
   const uint32_t ret = watch.guest;
-  if (s_state.node == 0 && !make_scene(c, ret)) {
+  if (view != ld32(guest_data::CameraOwnerPtr) || (s_state.node == 0 && !make_scene(c, ret))) {
     saved.restore(c);
     return;
   }
@@ -266,8 +267,8 @@ void scene_step(TitleRunWatch& watch) {
                 static_cast<uint32_t>(TitleScene::kRingY), float_word(TitleScene::kRingOuter),
                 float_word(TitleScene::kRingInner), float_word(kRingStart), float_word(kRingEnd),
                 TitleScene::kRingColour, TitleScene::kRingColour, float_word(kRingSegments), view);
-  // The reward list draws its rows clipped to its rectangle: the selected row's highlight and
-  // its icon, over the model's square, end at the rectangle's bottom edge.
+  // The reward list draws its row clipped to its rectangle: the selected row's highlight and its
+  // icon, over the model's square, each larger than the rectangle, stay inside it.
   if (s_list_screen != 0 || make_list(c, ret))
     c.icall_this(ret, guest_addr::RewardListScreen_Draw, s_list_screen, view);
   ++s_state.frames;
