@@ -2,9 +2,11 @@
 // sanitizers: the time inside the application's RunFrame calls that ran a frame (those during
 // which GameApplication_FrameUpdate ran once), over many frames, against the console's frame of
 // 16.7 ms. The loop's other passes, RunFrame calls that let no frame through, are counted apart.
-// A plain timer: the run happens once per process.
+// A plain timer: the run happens once per process. With `scene` the run draws the test's scene
+// every frame (program/testing/title_scene.h: a model through its mesh and a ring arc through the
+// view's overlay), and the frame's time includes the scene's own step.
 //
-//   title_frame_timer [frames]      (default 600; the first 10 frames are not counted)
+//   title_frame_timer [frames] [scene]   (default 600 frames; the first 10 are not counted)
 //
 // The run's own lines go to standard error; the figures to standard output.
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "program/testing/title_run.h"
+#include "program/testing/title_scene.h"
 #include "title/symbols/game_global_setup.h"
 
 namespace {
@@ -46,8 +49,9 @@ double ms(uint64_t ns) { return static_cast<double>(ns) / 1e6; }
 
 int main(int argc, char** argv) {
   const uint64_t frames = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 600;
-  if (frames == 0) {
-    std::fprintf(stderr, "usage: title_frame_timer [frames]\n");
+  const bool scene = argc > 2 && std::string(argv[2]) == "scene";
+  if (frames == 0 || (argc > 2 && !scene)) {
+    std::fprintf(stderr, "usage: title_frame_timer [frames] [scene]\n");
     return 2;
   }
   const std::filesystem::path temp = std::filesystem::temp_directory_path();
@@ -61,7 +65,7 @@ int main(int argc, char** argv) {
       title_run_watch("GameApplication_FrameUpdate", guest_addr::GameApplication_FrameUpdate);
   TitleRunWatch* run_frame = title_run_watch("EngineApplication_RunFrame",
                                              image.bound_address("EngineApplication_RunFrame"));
-  if (s_frame_update == nullptr || run_frame == nullptr) {
+  if (s_frame_update == nullptr || run_frame == nullptr || (scene && !title_scene_install())) {
     std::fprintf(stderr, "the frame functions are not in the table\n");
     return 1;
   }
@@ -78,8 +82,13 @@ int main(int argc, char** argv) {
   uint64_t total = 0;
   for (uint64_t ns : sorted) total += ns;
   const double mean = ms(total) / static_cast<double>(sorted.size());
-  std::printf("title frame (RunFrame calls that ran a frame): %zu frames after %llu of warm-up\n",
-              sorted.size(), static_cast<unsigned long long>(kWarmUpFrames));
+  std::printf("title frame (RunFrame calls that ran a frame)%s: %zu frames after %llu of warm-up\n",
+              scene ? ", drawing the scene" : "", sorted.size(),
+              static_cast<unsigned long long>(kWarmUpFrames));
+  if (scene && title_scene_state().frames < sorted.size()) {
+    std::fprintf(stderr, "the scene was drawn in %u frames only\n", title_scene_state().frames);
+    return 1;
+  }
   std::printf("  mean %.3f ms, median %.3f ms, min %.3f ms, 95th percentile %.3f ms, max %.3f ms\n",
               mean, ms(sorted[sorted.size() / 2]), ms(sorted.front()),
               ms(sorted[sorted.size() * 95 / 100]), ms(sorted.back()));

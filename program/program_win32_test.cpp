@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "program/testing/frame_dump.h"
 #include "program/testing/title_image.h"
 #include "runtime/core/testing/test_wait.h"
 #include "runtime/core/xbe_test_writer.h"
@@ -553,16 +554,6 @@ TEST_F(ProgramTest, UsableStandardErrorIsKept) {
   EXPECT_NE(r.err.find(kEntryLine), std::string::npos) << r.err;
 }
 
-std::vector<uint8_t> read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-  uint32_t v = 0;
-  std::memcpy(&v, b.data() + at, 4);
-  return v;
-}
-
 // The game program over the title image of the title's run, on the test's virtual display: the
 // title starts, its application presents frames in the game window, a presented frame becomes a
 // framebuffer dump (at every flip), and closing the game window, as a user would, ends the program.
@@ -592,22 +583,14 @@ TEST_F(ProgramTest, TheTitleImagePresentsFramesAndClosingTheGameWindowEndsThePro
       std::chrono::milliseconds(kTimeoutMs)));
   EXPECT_FALSE(ended) << "the program ended before it presented two frames";
 
-  // A whole 640x480 picture (24-bit, rows padded to four bytes: none at 640), all of one colour:
-  // the title clears the screen before it draws, and this image draws nothing more.
-  const std::vector<uint8_t> bmp = read_bytes(first);
-  constexpr uint32_t kWidth = 640, kHeight = 480, kHeaderBytes = 54;
-  ASSERT_EQ(bmp.size(), kHeaderBytes + kWidth * kHeight * 3) << first;
-  EXPECT_EQ(bmp[0], 'B');
-  EXPECT_EQ(bmp[1], 'M');
-  EXPECT_EQ(le32(bmp, 2), bmp.size());
-  EXPECT_EQ(le32(bmp, 18), kWidth);
-  EXPECT_EQ(le32(bmp, 22), kHeight);
-  EXPECT_EQ(bmp[28], 24);
-  size_t other = 0;
-  for (size_t at = kHeaderBytes; at < bmp.size(); at += 3) {
-    if (std::memcmp(&bmp[at], &bmp[kHeaderBytes], 3) != 0) ++other;
-  }
-  EXPECT_EQ(other, 0u) << "pixels unlike the first";
+  // A whole 640x480 picture, all of one colour: the title clears the screen before it draws, and
+  // this image alone makes nothing it would draw.
+  const FrameDump picture = frame_dump_read(first);
+  ASSERT_FALSE(picture.empty()) << first;
+  EXPECT_EQ(picture.width, 640u);
+  EXPECT_EQ(picture.height, 480u);
+  EXPECT_EQ(picture.count_unlike(picture.rgb(0, 0), 0, 0, picture.width, picture.height), 0u)
+      << "pixels unlike the first";
 
   // The game window comes on screen (its Direct3D device may take a while to start under Wine), and
   // the user closes it.

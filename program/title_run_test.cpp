@@ -4,8 +4,10 @@
 // platform stand-ins and the runtime's devices, for a number of frames. The game's files are not
 // there (an empty game folder): the title follows its own path for a file it cannot read.
 //
-// The run happens once, for all the cases below; each case checks one thing it shows. In the
-// Windows build the sampling profiler runs over it, as the program starts it with RECOMP_SAMPLE.
+// The run happens once, for all the cases below; each case checks one thing it shows. It draws
+// the test's scene (testing/title_scene.h: a model, a ring arc, a clipped list) every frame, and a
+// framebuffer dump of one of those frames shows what reached the picture. In the Windows build the
+// sampling profiler runs over it, as the program starts it with RECOMP_SAMPLE.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -24,15 +26,19 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "program/startup.h"
+#include "program/testing/frame_dump.h"
 #include "program/testing/title_run.h"
 #include "program/testing/title_run_main.h"
+#include "program/testing/title_scene.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/gpu/nv2a_state.h"
 #include "title/symbols/engine_core.h"
+#include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/game_global_setup.h"
@@ -119,7 +125,7 @@ struct Run {
   bool returned = false;
   bool timed_out = false;
   uint64_t frames_at_stop = 0;
-  uint32_t flips_at_stop = 0;
+  uint32_t flips = 0;  // the device's flips of the frames begun before the stop
   uint32_t vblanks = 0;
   uint32_t renderer_vblanks = 0;
   std::vector<float> rates;
@@ -130,6 +136,9 @@ struct Run {
   TitleRunWatch* window_draw = nullptr;
   size_t bound = 0;                       // bindings the image holds
   std::vector<std::string> not_reached;   // of them, those whose word reaches no function of theirs
+  bool scene_installed = false;
+  uint32_t scene_frames_at_stop = 0;
+  FrameDump dump;  // a frame presented while the scene was drawn
 };
 Run s_run;
 
@@ -148,8 +157,25 @@ uint32_t this_thread() {
 #endif
 }
 
+// A framebuffer dump at every flip while the trigger file exists: the run makes it once the scene
+// has been drawn, and removes it once two dumps are out (the device closes each before the next).
+std::string dump_prefix() { return ::testing::TempDir() + "title_run_frame_"; }
+std::string dump_trigger() { return ::testing::TempDir() + "title_run_dump_now"; }
+std::string dump_name(int n) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%05d.bmp", n);
+  return dump_prefix() + number;
+}
+bool file_there(const std::string& path) { return std::ifstream(path).good(); }
+// Frames the scene is drawn before the dump is asked for.
+constexpr uint32_t kSceneFramesBeforeDump = 3;
+
 void run_title() {
   if (kSampled) startup_setenv("RECOMP_SAMPLE", "1");
+  std::remove(dump_trigger().c_str());
+  for (int n = 0; n < 2; ++n) std::remove(dump_name(n).c_str());
+  startup_setenv("RECOMP_FB_DUMP", dump_prefix().c_str());
+  startup_setenv("RECOMP_FB_DUMP_FLIPS", dump_trigger().c_str());
   TitleRunImage image;
   s_run.booted = title_run_boot(image, ::testing::TempDir() + "title_run_game",
                                 ::testing::TempDir() + "title_run_kernel.log");
@@ -170,31 +196,40 @@ void run_title() {
       title_run_watch("GameApplication_FrameUpdate", guest_addr::GameApplication_FrameUpdate);
   s_run.window_update = title_run_watch("TextConsole_Update", guest_addr::TextConsole_Update);
   s_run.window_draw = title_run_watch("TextConsole_Draw", image.bound_address("TextConsole_Draw"));
+  s_run.scene_installed = title_scene_install();
   const auto limit = std::chrono::steady_clock::now() + kRunLimit;
   // The run stops as a frame begins (at the first look that sees the count move on), once kFrames
   // frames have begun and, sampled, the sampler's first report (after its first period) is out.
   uint64_t seen = 0;
   bool reported = !kSampled;
+  bool dumped = false;
   title_run_enter([&] {
     const uint64_t frames = s_run.frame_stage2 != nullptr ? s_run.frame_stage2->calls.load() : 0;
     s_run.timed_out = std::chrono::steady_clock::now() > limit;
     const bool began = frames != seen;
     seen = frames;
     if (!reported && frames >= kFrames) reported = sampler_reported();
-    if (!s_run.timed_out && (frames < kFrames || !reported || !began)) return false;
-    // The two counts of one moment: the frame count read between two equal reads of the flip
-    // count. Read one after the other (and after the sampler's report above was searched), they
-    // would belong to moments some frames apart whenever this thread is held up between them, as
-    // on a loaded machine.
-    uint32_t flips = 0;
-    do {
-      flips = flip_count();
-      s_run.frames_at_stop = s_run.frame_stage2 != nullptr ? s_run.frame_stage2->calls.load() : 0;
-    } while (flip_count() != flips);
-    s_run.flips_at_stop = flips;
+    if (!dumped && title_scene_state().frames >= kSceneFramesBeforeDump) {
+      if (!file_there(dump_trigger())) std::ofstream(dump_trigger()).put('1');
+      dumped = file_there(dump_name(1));
+      if (dumped) std::remove(dump_trigger().c_str());
+    }
+    if (!s_run.timed_out && (frames < kFrames || !reported || !dumped || !began)) return false;
+    s_run.scene_frames_at_stop = title_scene_state().frames;
+    s_run.frames_at_stop = frames;
     return true;
   });
   s_run.returned = true;
+  // The device draws what the title hands it at a pace of its own (behind the title's frames
+  // while a software renderer draws the scene): its flips are counted once it has caught up with
+  // the frames begun before the stop, each of which presents once (or, under way at the stop,
+  // once more), or at the run's limit.
+  while (flip_count() + 1 < s_run.frames_at_stop && std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  s_run.flips = flip_count();
+  std::remove(dump_trigger().c_str());
+  s_run.dump = frame_dump_read(dump_name(0));
   s_run.main_thread = this_thread();
   s_run.vblanks = ld32(unplaced_datum(guest_unplaced_data::Gfx_VerticalBlank) + kGfxVerticalBlankCount);
   const uint32_t renderer = ld32(guest_data::RendererObject);
@@ -236,8 +271,8 @@ TEST_F(TitleRun, TheVerticalBlankRoutineRunsAndPacesTheFrames) {
 TEST_F(TitleRun, EachFramePresentsOnce) {
   // Every frame ends with one presentation; the frame under way when the stop was asked may add
   // one more.
-  EXPECT_GE(s_run.flips_at_stop + 1, s_run.frames_at_stop);
-  EXPECT_LE(s_run.flips_at_stop, s_run.frames_at_stop + 1);
+  EXPECT_GE(s_run.flips + 1, s_run.frames_at_stop);
+  EXPECT_LE(s_run.flips, s_run.frames_at_stop + 1);
 }
 
 TEST_F(TitleRun, EachWindowUpdatesAndDrawsOnceAFrame) {
@@ -268,6 +303,87 @@ TEST_F(TitleRun, EveryBindingTheImageHoldsIsMade) {
   for (const std::string& function : s_run.not_reached) ADD_FAILURE() << function << " not bound";
   EXPECT_EQ(s_run.log.find("; not bound"), std::string::npos) << s_run.log;
   EXPECT_EQ(s_run.log.find("not made"), std::string::npos) << s_run.log;
+}
+
+// The model is made the way the package loader makes one: the table walker constructs the node
+// through the class registry, whose creators put the image's class tables at +0, and the node's
+// instantiation (its table's slot 1) makes its mesh the same way. Every frame the node's draw
+// (slot 3 of its table) hands the mesh its leaf record through slot 3 of the mesh's table, and
+// the mesh appends its one render record to the view's lists.
+TEST_F(TitleRun, TheModelIsMadeByTheRegistryAndDrawnThroughTheMeshTable) {
+  ASSERT_TRUE(s_run.scene_installed);
+  const TitleSceneState& scene = title_scene_state();
+  EXPECT_EQ(scene.node_table, guest_data::RegisteredClass_3388B0_vtable);
+  EXPECT_EQ(scene.mesh_table, guest_data::RegisteredClass_338874_vtable);
+  EXPECT_GE(s_run.scene_frames_at_stop, kSceneFramesBeforeDump);
+  EXPECT_EQ(scene.submitted, 1u);
+}
+
+// A presented frame of the scene, 640x480, and its clear colour (its top left corner, where
+// nothing is drawn).
+const FrameDump& scene_frame(uint32_t& clear) {
+  const FrameDump& d = s_run.dump;
+  clear = d.empty() ? 0 : d.rgb(0, 0);
+  return d;
+}
+
+// The model's mesh is drawn where its world matrix puts it, its square all of one colour (but for
+// the reward list's rectangle over it), nothing around it.
+TEST_F(TitleRun, TheFrameShowsTheModel) {
+  uint32_t clear = 0;
+  const FrameDump& d = scene_frame(clear);
+  ASSERT_FALSE(d.empty()) << dump_name(0) << "\n" << s_run.log;
+  ASSERT_EQ(d.width, 640u);
+  ASSERT_EQ(d.height, 480u);
+  namespace S = TitleScene;
+  const uint32_t left = S::kMeshLeft, top = S::kMeshTop, size = S::kMeshSize;
+  const uint32_t mesh = d.rgb(left + 4, top + 4);
+  EXPECT_NE(mesh, clear);
+  const uint32_t list = S::kListWidth * S::kListHeight;
+  EXPECT_EQ(d.count_unlike(mesh, left, top, left + size, top + size), list)
+      << "the square is not of one colour outside the list's rectangle";
+  EXPECT_EQ(d.count_unlike(clear, left - 4, top - 4, left + size + 4, top), 0u);
+  EXPECT_EQ(d.count_unlike(clear, left - 4, top + size, left + size + 4, top + size + 4), 0u);
+  EXPECT_EQ(d.count_unlike(clear, left - 4, top, left, top + size), 0u);
+  EXPECT_EQ(d.count_unlike(clear, left + size, top, left + size + 4, top + size), 0u);
+  EXPECT_EQ(d.count_unlike(clear, 0, 400, 640, 480), 0u) << "below the scene";
+}
+
+// The ring arc that the title's ring-arc routine recorded into the view's overlay, quad by quad
+// through the view's overlay slot: the band between the two radii from angle 0 to 6, the hole in
+// its middle and the rest of the turn left as cleared.
+TEST_F(TitleRun, TheFrameShowsTheRingArc) {
+  uint32_t clear = 0;
+  const FrameDump& d = scene_frame(clear);
+  ASSERT_FALSE(d.empty()) << dump_name(0);
+  namespace S = TitleScene;
+  const double mid = (S::kRingInner + S::kRingOuter) / 2.0;
+  auto ring_at = [&](double angle) {
+    return d.rgb(static_cast<uint32_t>(S::kRingX + mid * std::cos(angle) + 0.5),
+                 static_cast<uint32_t>(S::kRingY + mid * std::sin(angle) + 0.5));
+  };
+  for (double angle : {0.5, 1.5, 2.5, 3.5, 4.5, 5.5}) EXPECT_NE(ring_at(angle), clear) << angle;
+  EXPECT_EQ(ring_at(6.15), clear) << "past the arc's end";
+  EXPECT_EQ(d.rgb(S::kRingX, S::kRingY), clear) << "the ring's hole";
+}
+
+// The reward list screen draws its row (the selected row's highlight and its icon, each larger
+// than the rectangle) clipped to its rectangle through the view's clip slot: over the model, the
+// pixels the row changed are exactly those of the rectangle.
+TEST_F(TitleRun, TheRewardListIsClippedToItsRectangle) {
+  uint32_t clear = 0;
+  const FrameDump& d = scene_frame(clear);
+  ASSERT_FALSE(d.empty()) << dump_name(0);
+  namespace S = TitleScene;
+  const uint32_t mesh = d.rgb(S::kMeshLeft + 4, S::kMeshTop + 4);
+  const uint32_t x0 = S::kListX, y0 = S::kListY;
+  const uint32_t x1 = x0 + S::kListWidth, y1 = y0 + S::kListHeight;
+  EXPECT_EQ(d.count_unlike(mesh, x0, y0, x1, y1), S::kListWidth * S::kListHeight)
+      << "the row is not drawn all over the rectangle";
+  EXPECT_EQ(d.count_unlike(mesh, x0 - 12, y0 - 3, x1 + 12, y0), 0u) << "above the rectangle";
+  EXPECT_EQ(d.count_unlike(mesh, x0 - 12, y1, x1 + 12, y1 + 20), 0u) << "below the rectangle";
+  EXPECT_EQ(d.count_unlike(mesh, x0 - 12, y0, x0, y1), 0u) << "left of the rectangle";
+  EXPECT_EQ(d.count_unlike(mesh, x1, y0, x1 + 12, y1), 0u) << "right of the rectangle";
 }
 
 // The calls that nothing answers for: only those to the functions the title's code is known to
@@ -320,9 +436,10 @@ TEST_F(TitleRun, TheSamplerNamesATranslatedFunctionAmongTheHottest) {
 // skipped calls, one line for each caller of a zero word, for the record.
 TEST_F(TitleRun, Report) {
   std::printf("frames %llu, flips %u, vertical blanks %u\n",
-              static_cast<unsigned long long>(s_run.frames_at_stop), s_run.flips_at_stop,
+              static_cast<unsigned long long>(s_run.frames_at_stop), s_run.flips,
               s_run.vblanks);
   dispatch_report_summary();  // every skipped call, by target and caller
+
 }
 
 }  // namespace title_run_test

@@ -3,20 +3,26 @@
 #include <cstring>
 #include <numbers>
 
+#include "title/engine/vertex_programs/vertex_programs.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_float_classes_b.h"
+#include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/engine_vertex_programs.h"
 #include "title/symbols/game_angle_maths.h"
 #include "title/symbols/game_character_a_states_3.h"
 #include "title/symbols/game_class_factories.h"
 #include "title/symbols/game_float_objects.h"
 #include "title/symbols/game_global_setup.h"
+#include "title/symbols/game_objects_5.h"
 #include "title/symbols/game_object_core.h"
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_progress_flags.h"
+#include "title/symbols/game_screen_objects_2.h"
 #include "title/symbols/game_state_object.h"
 #include "title/symbols/game_world_entities_2.h"
 #include "title/symbols/platform.h"
@@ -38,6 +44,61 @@ uint32_t float_bits(float f) {
   uint32_t u;
   std::memcpy(&u, &f, 4);
   return u;
+}
+
+// The microcode block of creation n of the title's vertex programs.
+uint32_t vertex_program_block(uint32_t n) {
+  return guest_data::VertexProgramMicrocode +
+         vertex_program_creation(n).microcode_steps * VertexProgramCreation::kMicrocodeStep;
+}
+// The creations of the main program without features (main program 0) and of special program 6
+// (creation 4 fills the fourth special slot, which is special program 6's).
+constexpr uint32_t kCreationPlainMesh = VertexProgramCreation::kSpecialCount + 1;
+constexpr uint32_t kCreationScreenSpace = 4;
+
+// One instruction of the graphics processor's vertex programs (four words): the operation of the
+// multiply-add unit, its operands (A, B, C: a constant, a temporary or an input, with a swizzle),
+// where its result goes (a temporary and or an output) and whether it ends the program.
+struct VertexStep {
+  uint32_t mac;
+  uint32_t a_source, a_index, a_swizzle;
+  uint32_t b_source, b_index;
+  uint32_t c_source, c_index;
+  uint32_t temp, temp_mask;
+  uint32_t output, output_mask;
+  bool final;
+};
+constexpr uint32_t kSourceTemp = 1, kSourceInput = 2, kSourceConstant = 3;
+constexpr uint32_t kSwizzleXyzw = 0x1B, kSwizzleX = 0x00, kSwizzleY = 0x55, kSwizzleZ = 0xAA;
+constexpr uint32_t kMacMov = 1, kMacMul = 2, kMacAdd = 3, kMacMad = 4;
+constexpr uint32_t kOutPosition = 0, kOutDiffuse = 3, kOutTexture0 = 9;
+
+void put_vertex_program(std::vector<TitleImageWord>& out, uint32_t block,
+                        std::initializer_list<VertexStep> steps, const char* why) {
+  // The block: a 16-bit kind (not read) and the 16-bit instruction count, then the instructions.
+  out.push_back({block, static_cast<uint32_t>(steps.size()) << 16, why});
+  uint32_t at = block + 4;
+  for (const VertexStep& s : steps) {
+    const uint32_t constant = s.a_source == kSourceConstant   ? s.a_index
+                              : s.b_source == kSourceConstant ? s.b_index
+                                                              : s.c_index;
+    const uint32_t input = s.a_source == kSourceInput ? s.a_index : 0;
+    const uint32_t w1 = s.a_swizzle | (input << 9) | (constant << 13) | (s.mac << 21);
+    const uint32_t b_temp = s.b_source == kSourceTemp ? s.b_index : 0;
+    const uint32_t a_temp = s.a_source == kSourceTemp ? s.a_index : 0;
+    const uint32_t c_temp = s.c_source == kSourceTemp ? s.c_index : 0;
+    const uint32_t w2 = ((c_temp >> 2) & 3) | (kSwizzleXyzw << 2) | ((s.b_source & 3) << 11) |
+                        (b_temp << 13) | (kSwizzleXyzw << 17) | ((s.a_source & 3) << 26) |
+                        (a_temp << 28);
+    const uint32_t w3 = (s.final ? 1u : 0u) | (s.output << 3) |
+                        ((s.output_mask != 0 ? 1u : 0u) << 11) | (s.output_mask << 12) |
+                        (s.temp << 20) | (s.temp_mask << 24) | ((s.c_source & 3) << 28) |
+                        ((c_temp & 3) << 30);
+    for (uint32_t w : {0u, w1, w2, w3}) {
+      out.push_back({at, w, why});
+      at += 4;
+    }
+  }
 }
 
 }  // namespace
@@ -82,6 +143,94 @@ std::vector<TitleImageWord> title_image_known_values() {
   words.push_back({guest_data::DoubleTwoPi + 4, static_cast<uint32_t>(bits >> 32), "a named constant"});
   return words;
 }
+
+namespace {
+
+// What a model needs of the image to be made and drawn.
+void scene_words(std::vector<TitleImageWord>& words) {
+  // The class registry's pair table: the fifteen creators in the order of their addresses, each
+  // with a class key of the image's own (1 to 15), as the registrars hand them to the registry.
+  const uint32_t creators[] = {
+      guest_addr::RegisteredClass_Create_1CDE80, guest_addr::RegisteredClass_Create_1CDF00,
+      guest_addr::RegisteredClass_Create_1CDF80, guest_addr::RegisteredClass_Create_1CDF90,
+      guest_addr::RegisteredClass_Create_1CDFA0, guest_addr::RegisteredClass_Create_1CDFC0,
+      guest_addr::RegisteredClass_Create_1CDFD0, guest_addr::RegisteredClass_Create_1CDFE0,
+      guest_addr::RegisteredClass_Create_1CDFF0, guest_addr::RegisteredClass_Create_1CE010,
+      guest_addr::RegisteredClass_Create_1CE020, guest_addr::RegisteredClass_Create_1CE200,
+      guest_addr::RegisteredClass_Create_1CE210, guest_addr::RegisteredClass_Create_1CE220,
+      guest_addr::RegisteredClass_Create_1CE230};
+  uint32_t key = 0;
+  for (uint32_t creator : creators) {
+    const uint32_t pair = guest_data::ClassPairTable + 8 * key;
+    words.push_back({pair, creator, "a creator of the class pair table"});
+    words.push_back({pair + 4, ++key, "its class key"});
+  }
+  // The model's composite node: the table the creator at 0x1CDFD0 writes (of fifteen slots, as the
+  // composite's operations reach slot 14) answers the composite's descriptor in slot 0 and holds
+  // the composite's operations in their slots. The mesh class's table is the slot list's
+  // (title_image_chosen_tables).
+  put_slots(words, guest_data::RegisteredClass_3388B0_vtable,
+            {
+                {0, guest_addr::RegisteredClass_GetTypeDescriptor_1CDEE0, "the composite's descriptor"},
+                {1, guest_addr::ModelNode_Instantiate, "the composite's instantiation"},
+                {2, guest_addr::ModelNode_BroadcastSlot2, "its second broadcast"},
+                {3, guest_addr::ModelNode_Draw, "its draw"},
+                {7, guest_addr::ModelNode_DrawChildren, "its draw without the own-box test"},
+                {8, guest_addr::ModelNode_Visit, "its visit"},
+                {9, guest_addr::ModelNode_QueryBox, "its box query"},
+                {10, guest_addr::ModelNode_QueryColumn, "its column query"},
+                {11, guest_addr::ModelNode_CollectAtPoint, "its point collection"},
+                {12, guest_addr::ModelNode_CountUnits, "its unit count"},
+                {13, guest_addr::ModelNode_ExpandEmit, "its emission expansion"},
+                {14, guest_addr::ModelNode_NumberLeaves, "its leaf numbering"},
+            });
+  // A view's own drawing (between its frame set-up and its frame render, which the slot list
+  // binds) adds nothing and lets the draw walk go on.
+  put_slots(words, guest_data::ArrayHost_vtable,
+            {{16, guest_addr::ReturnTrue, "the view's own drawing: nothing more, go on"}});
+  // A package texture's source: its fourth operation applies it (binds its image).
+  put_slots(words, guest_data::PackageTexture_TextureSource_vtable,
+            {{3, guest_addr::TextureSource_Bind, "a material's apply: its texture source's bind"}});
+  // A screen layout's scales: its virtual screen is 1280 x 960 units, so a unit times the target's
+  // pixels is 1/1280 (1/960) of a pixel, and the inverse scales are the units' span.
+  words.push_back({guest_data::ScreenLayout_ScaleFactorX, float_bits(1.0f / 1280.0f),
+                   "the virtual screen's horizontal scale"});
+  words.push_back({guest_data::ScreenLayout_ScaleFactorY, float_bits(1.0f / 960.0f),
+                   "its vertical scale"});
+  words.push_back({guest_data::ScreenLayout_InverseScaleX, float_bits(1280.0f),
+                   "its width in units"});
+  words.push_back({guest_data::ScreenLayout_InverseScaleY, float_bits(960.0f), "its height in units"});
+  // Vertex programs (the graphics processor's instructions) for what the scene draws, as the
+  // image's own microcode is not known; both put their input position on the screen as it comes
+  // (the record's matrix in constants 96 to 99, rows for row vectors: x c96 + y c97 + z c98 + c99)
+  // and pass the vertex colour on.
+  put_vertex_program(
+      words, vertex_program_block(kCreationPlainMesh),
+      {
+          {kMacMul, kSourceInput, 0, kSwizzleX, kSourceConstant, 96, 0, 0, 1, 0xF, 0, 0, false},
+          {kMacMad, kSourceInput, 0, kSwizzleY, kSourceConstant, 97, kSourceTemp, 1, 1, 0xF, 0, 0,
+           false},
+          {kMacMad, kSourceInput, 0, kSwizzleZ, kSourceConstant, 98, kSourceTemp, 1, 1, 0xF, 0, 0,
+           false},
+          {kMacAdd, kSourceTemp, 1, kSwizzleXyzw, 0, 0, kSourceConstant, 99, 0, 0, kOutPosition,
+           0xF, false},
+          {kMacMov, kSourceInput, 2, kSwizzleXyzw, 0, 0, 0, 0, 0, 0, kOutDiffuse, 0xF, true},
+      },
+      "the mesh program without features: the record's matrix, the colour set's colour");
+  put_vertex_program(
+      words, vertex_program_block(kCreationScreenSpace),
+      {
+          {kMacMov, kSourceInput, 0, kSwizzleXyzw, 0, 0, 0, 0, 0, 0, kOutPosition, 0xE, false},
+          {kMacMov, kSourceConstant, 170, kSwizzleXyzw, 0, 0, 0, 0, 0, 0, kOutPosition, 0x1,
+           false},
+          {kMacMov, kSourceInput, 2, kSwizzleXyzw, 0, 0, 0, 0, 0, 0, kOutDiffuse, 0xF, false},
+          {kMacMov, kSourceInput, 3, kSwizzleXyzw, 0, 0, 0, 0, 0, 0, kOutTexture0, 0xF, true},
+      },
+      "special program 6, the overlay's and the text's: position, colour and texture coordinates "
+      "as they come (w from constant 170's 1)");
+}
+
+}  // namespace
 
 std::vector<TitleImageWord> title_image_chosen_words() {
   std::vector<TitleImageWord> words;
@@ -184,6 +333,7 @@ std::vector<TitleImageWord> title_image_chosen_words() {
             {{2, guest_addr::Renderer_StartDisplay, "the display start-up (configuration)"}});
   put_slots(words, guest_data::TitlePadManager_vtable,
             {{0, guest_addr::TitlePadManager_DeletingDtor, "the deleting destructor"}});
+  scene_words(words);
   return words;
 }
 

@@ -11,7 +11,9 @@
 
 // The values of the title's constants that the documents give.
 std::vector<TitleImageWord> title_image_known_values();
-// The words (application stages and hooks, the renderer's and pad manager's tables).
+// The words (application stages and hooks, the renderer's and pad manager's tables, and what the
+// test run's scene needs: the class pair table, the mesh's and the composite's class tables, the
+// view's drawing slots, a material's apply, two vertex programs and the screen layout's scales).
 std::vector<TitleImageWord> title_image_chosen_words();
 // Where the bindings of the start-up and shut-down stages go.
 std::vector<TitleImageChoice> title_image_chosen_slots();

@@ -47,6 +47,7 @@ void watched() {
     std::lock_guard<std::mutex> hold(w.lock);
     ++w.by_object[guest_ctx().g_ecx];
   }
+  if (w.before_call != nullptr) w.before_call(w);
   const auto start = std::chrono::steady_clock::now();
   s_watched[K]();
   const auto ns = static_cast<uint64_t>(

@@ -25,8 +25,11 @@ struct TitleRunWatch {
   std::atomic<uint64_t> nanoseconds{0};  // spent inside it, its callees included
   std::mutex lock;
   std::map<uint32_t, uint64_t> by_object;  // calls by the ECX they were given
-  // Called after each call, on the thread that made it, with the call's own time (set before the
-  // run starts; null: none).
+  // Called before each call, on the thread that makes it, as the function is entered (its
+  // arguments in place), and after each call with the call's own time; both are set before the
+  // run starts (null: none). What the first one runs of the title's code leaves the registers and
+  // the stack as the function expects them on entry.
+  void (*before_call)(TitleRunWatch& watch) = nullptr;
   void (*after_call)(TitleRunWatch& watch, uint64_t nanoseconds) = nullptr;
 };
 

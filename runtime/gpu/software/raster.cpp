@@ -822,6 +822,27 @@ void note_range(const TransformedVertex& a) {
   if (a.z > st.z_max) st.z_max = a.z;
 }
 
+// A triangle's pixel bounds [x0, x1) x [y0, y1) kept inside the surface clip and inside the
+// first window clip (methods 0x2C0 and 0x2E0: minimum in bits 0-11, inclusive maximum in bits
+// 16-27), which the title's scissor sets, unless the window-clip type (0x2B4) has bit 0 or both
+// words are 0; a window clip whose maximum does not pass its minimum is ignored, as the back end's
+// scissor does.
+void clip_bounds(const Nv2aState& s, int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1) {
+  if (x0 < s.clip_x) x0 = s.clip_x;
+  if (y0 < s.clip_y) y0 = s.clip_y;
+  if (x1 > int64_t{s.clip_x} + s.clip_w) x1 = int64_t{s.clip_x} + s.clip_w;
+  if (y1 > int64_t{s.clip_y} + s.clip_h) y1 = int64_t{s.clip_y} + s.clip_h;
+  const uint32_t h = s.method_shadow[0x2C0 >> 2], v = s.method_shadow[0x2E0 >> 2];
+  if ((s.method_shadow[0x2B4 >> 2] & 1) != 0 || (h == 0 && v == 0)) return;
+  const int64_t xmin = h & 0xFFF, xmax = ((h >> 16) & 0xFFF) + 1;
+  const int64_t ymin = v & 0xFFF, ymax = ((v >> 16) & 0xFFF) + 1;
+  if (xmax <= xmin || ymax <= ymin) return;
+  if (x0 < xmin) x0 = xmin;
+  if (y0 < ymin) y0 = ymin;
+  if (x1 > xmax) x1 = xmax;
+  if (y1 > ymax) y1 = ymax;
+}
+
 // Plane distances of a vertex in homogeneous form (x, y, z already multiplied by w): the near
 // plane's is the homogeneous z less w times the near depth, so a vertex made on the plane (its z
 // set to nz·w) measures 0.
@@ -962,10 +983,7 @@ void raster_triangle_setup(const TransformedVertex& a, const TransformedVertex& 
   int64_t x1 = static_cast<int64_t>(std::fmin(std::ceil(maxx), 1e9f));
   int64_t y0 = static_cast<int64_t>(std::fmax(std::floor(miny), -1e9f));
   int64_t y1 = static_cast<int64_t>(std::fmin(std::ceil(maxy), 1e9f));
-  if (x0 < s.clip_x) x0 = s.clip_x;
-  if (y0 < s.clip_y) y0 = s.clip_y;
-  if (x1 > int64_t{s.clip_x} + s.clip_w) x1 = int64_t{s.clip_x} + s.clip_w;
-  if (y1 > int64_t{s.clip_y} + s.clip_h) y1 = int64_t{s.clip_y} + s.clip_h;
+  clip_bounds(s, x0, y0, x1, y1);
   if (x1 > kDepthRow) x1 = kDepthRow;
   if (y1 > kDepthRows) y1 = kDepthRows;
   if (x0 >= x1 || y0 >= y1) {
@@ -1052,10 +1070,7 @@ void raster_screen_triangle(const float xs[3], const float ys[3], uint32_t colou
   int64_t x1 = static_cast<int64_t>(std::fmin(std::ceil(maxx), 1e9f));
   int64_t y0 = static_cast<int64_t>(std::fmax(std::floor(miny), -1e9f));
   int64_t y1 = static_cast<int64_t>(std::fmin(std::ceil(maxy), 1e9f));
-  if (x0 < s.clip_x) x0 = s.clip_x;
-  if (y0 < s.clip_y) y0 = s.clip_y;
-  if (x1 > int64_t{s.clip_x} + s.clip_w) x1 = int64_t{s.clip_x} + s.clip_w;
-  if (y1 > int64_t{s.clip_y} + s.clip_h) y1 = int64_t{s.clip_y} + s.clip_h;
+  clip_bounds(s, x0, y0, x1, y1);
   SwStats& st = sw_stats();
   if (x0 >= x1 || y0 >= y1) {
     ++st.triangles_off_surface;

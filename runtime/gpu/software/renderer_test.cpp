@@ -1,7 +1,7 @@
 // The software renderer drawing into a colour surface in guest memory, compared pixel by pixel
-// with images worked out by hand: coverage and edges, the clip's right border, clipping at w < 0,
-// depth and colour masks, the fragment operations, the surface guard, vertex fetch, the back-end
-// hand-over and identical bytes on 1 and 16 raster threads.
+// with images worked out by hand: coverage and edges, the clip's right border, the window clip,
+// clipping at w < 0, depth and colour masks, the fragment operations, the surface guard, vertex
+// fetch, the back-end hand-over and identical bytes on 1 and 16 raster threads.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -186,6 +186,51 @@ TEST_F(RendererTest, SummaryRangesSpanTheFirstVertexOfEachTriangle) {
   EXPECT_NE(report.find(" drawn; pixels "), std::string::npos) << report;
   EXPECT_NE(report.find(" depth-failed; x 5..30 y 8..40 z 0.25..0.75\n"), std::string::npos)
       << report;
+}
+
+// The title's scissor, the first window clip (minimum and inclusive maximum of each axis), keeps
+// both kinds of triangle inside it; the window-clip type's bit 0, two zero words or a maximum
+// below the minimum leave the surface clip alone.
+TEST_F(RendererTest, TrianglesStayInsideTheWindowClip) {
+  surface(32, 32);
+  Nv2aState& s = nv2a_state();
+  struct Case {
+    uint32_t type, horizontal, vertical;
+    uint32_t x0, y0, x1, y1;  // the pixels drawn: [x0, x1) x [y0, y1)
+  };
+  const Case cases[] = {
+      {0, 4 | 9u << 16, 6 | 20u << 16, 4, 6, 10, 21},
+      {1, 4 | 9u << 16, 6 | 20u << 16, 0, 0, 32, 32},
+      {0, 0, 0, 0, 0, 32, 32},
+      {0, 9 | 4u << 16, 6 | 20u << 16, 0, 0, 32, 32},
+  };
+  for (const Case& k : cases) {
+    s.method_shadow[0x2B4 >> 2] = k.type;
+    s.method_shadow[0x2C0 >> 2] = k.horizontal;
+    s.method_shadow[0x2E0 >> 2] = k.vertical;
+    for (bool screen : {false, true}) {
+      std::memset(gpu_guest_ptr(kSurface), 0, 32 * 32 * 4);
+      const float xs[4] = {-8, 40, -8, 40}, ys[4] = {-8, -8, 40, 40};
+      for (int t = 0; t < 2; ++t) {
+        if (screen) {
+          const float tx[3] = {xs[t], xs[1 + t], xs[2 + t]}, ty[3] = {ys[t], ys[1 + t], ys[2 + t]};
+          raster_screen_triangle(tx, ty, 0xFF112233, nullptr);
+        } else {
+          raster_triangle_setup(tv(xs[t], ys[t], 0, 1), tv(xs[1 + t], ys[1 + t], 0, 1),
+                                tv(xs[2 + t], ys[2 + t], 0, 1));
+        }
+      }
+      raster_flush();
+      uint32_t wrong = 0;
+      for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x) {
+          const bool inside = x >= k.x0 && x < k.x1 && y >= k.y0 && y < k.y1;
+          wrong += (px(x, y) != 0) != inside ? 1 : 0;
+        }
+      EXPECT_EQ(wrong, 0u) << "type " << k.type << " clip " << std::hex << k.horizontal << " "
+                           << k.vertical << (screen ? " screen" : " transformed");
+    }
+  }
 }
 
 // A vertex behind the eye clips the triangle to a quadrilateral drawn as two triangles; three

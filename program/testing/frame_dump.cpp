@@ -1,0 +1,48 @@
+#include "program/testing/frame_dump.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr uint32_t kHeaderBytes = 54;
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+  uint32_t v = 0;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+}  // namespace
+
+uint32_t FrameDump::rgb(uint32_t x, uint32_t y) const {
+  const uint8_t* p = bgr.data() + (uint64_t{y} * width + x) * 3;
+  return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+}
+
+uint32_t FrameDump::count_unlike(uint32_t colour, uint32_t x0, uint32_t y0, uint32_t x1,
+                                 uint32_t y1) const {
+  uint32_t n = 0;
+  for (uint32_t y = y0; y < y1 && y < height; ++y)
+    for (uint32_t x = x0; x < x1 && x < width; ++x) n += rgb(x, y) != colour ? 1 : 0;
+  return n;
+}
+
+FrameDump frame_dump_read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  FrameDump d;
+  if (b.size() < kHeaderBytes || b[0] != 'B' || b[1] != 'M' || b[28] != 24) return d;
+  const uint32_t w = le32(b, 18), h = le32(b, 22), row = (w * 3 + 3) / 4 * 4;
+  if (w == 0 || h == 0 || le32(b, 10) != kHeaderBytes || le32(b, 2) != b.size() ||
+      b.size() != kHeaderBytes + uint64_t{row} * h)
+    return d;
+  d.width = w;
+  d.height = h;
+  d.bgr.resize(uint64_t{w} * h * 3);
+  for (uint32_t y = 0; y < h; ++y)
+    std::memcpy(d.bgr.data() + uint64_t{y} * w * 3, b.data() + kHeaderBytes + uint64_t{h - 1 - y} * row,
+                w * 3);
+  return d;
+}
