@@ -40,13 +40,13 @@ struct Run {
 Run s_run;
 
 void run_title() {
-  const std::string log_path = ::testing::TempDir() + "title_run_no_tls_stderr.txt";
+  const std::string log_path = title_run_temp_path("no_tls_stderr.txt");
   std::fflush(stderr);
   FILE* redirected = std::freopen(log_path.c_str(), "w", stderr);
   TitleRunImage image;
   image.tls_directory = false;
-  s_run.booted = title_run_boot(image, ::testing::TempDir() + "title_run_no_tls_game",
-                                ::testing::TempDir() + "title_run_no_tls_kernel.log");
+  s_run.booted = title_run_boot(image, title_run_temp_path("no_tls_game"),
+                                title_run_temp_path("no_tls_kernel.log"));
   if (s_run.booted) {
     s_run.tls_size = guest_alloc_layout().tls_size;
     TitleRunWatch* frames =

@@ -159,8 +159,8 @@ uint32_t this_thread() {
 
 // A framebuffer dump at every flip while the trigger file exists: the run makes it once the scene
 // has been drawn, and removes it once two dumps are out (the device closes each before the next).
-std::string dump_prefix() { return ::testing::TempDir() + "title_run_frame_"; }
-std::string dump_trigger() { return ::testing::TempDir() + "title_run_dump_now"; }
+std::string dump_prefix() { return title_run_temp_path("frame_"); }
+std::string dump_trigger() { return title_run_temp_path("dump_now"); }
 std::string dump_name(int n) {
   char number[16];
   std::snprintf(number, sizeof number, "%05d.bmp", n);
@@ -177,8 +177,8 @@ void run_title() {
   startup_setenv("RECOMP_FB_DUMP", dump_prefix().c_str());
   startup_setenv("RECOMP_FB_DUMP_FLIPS", dump_trigger().c_str());
   TitleRunImage image;
-  s_run.booted = title_run_boot(image, ::testing::TempDir() + "title_run_game",
-                                ::testing::TempDir() + "title_run_kernel.log");
+  s_run.booted = title_run_boot(image, title_run_temp_path("game"),
+                                title_run_temp_path("kernel.log"));
   if (!s_run.booted) return;
   // Before any watch wraps a table entry: the word of each binding the image holds reaches its
   // function.
@@ -245,7 +245,7 @@ void run_title() {
 class TitleRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_stderr.start(::testing::TempDir() + "title_run_stderr.txt");
+    s_stderr.start(title_run_temp_path("stderr.txt"));
     run_title();
     s_run.log = s_stderr.text();
   }
@@ -292,7 +292,12 @@ TEST_F(TitleRun, EachWindowUpdatesAndDrawsOnceAFrame) {
 TEST_F(TitleRun, TheTimingRatesAreFinite) {
   ASSERT_FALSE(s_run.rates.empty());
   for (size_t i = 0; i < s_run.rates.size(); ++i) EXPECT_TRUE(std::isfinite(s_run.rates[i])) << i;
-  EXPECT_EQ(s_run.rates[0], 60.0f);  // the paced display's rate
+  // The display's 60 over the blanks a frame took, smoothed and rounded up to a whole number: 60
+  // while the GPU keeps up, less while the software renderer draws a frame for longer than a
+  // blank (the title's swap waits for the GPU).
+  EXPECT_EQ(s_run.rates[0], std::ceil(s_run.rates[0]));
+  EXPECT_GE(s_run.rates[0], 1.0f);
+  EXPECT_LE(s_run.rates[0], 60.0f);
 }
 
 // Every binding the image holds is made: the word the writer put into its slot (of a known table,
