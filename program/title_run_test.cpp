@@ -125,6 +125,7 @@ struct Run {
   bool returned = false;
   bool timed_out = false;
   uint64_t frames_at_stop = 0;
+  uint64_t frames_at_end = 0;  // once the run has returned: every frame the title ran
   uint32_t flips = 0;  // the device's flips of the frames begun before the stop
   uint32_t vblanks = 0;
   uint32_t renderer_vblanks = 0;
@@ -144,9 +145,18 @@ Run s_run;
 
 uint32_t flip_count() { return __atomic_load_n(&nv2a_state().flip_count, __ATOMIC_ACQUIRE); }
 
+// A row of the sampler's report that names a translated function by its guest function.
+const std::regex kGuestRow(
+    R"(\[SAMPLE\] +[0-9.]+%  [A-Za-z_][A-Za-z0-9_]* \[guest (0x[0-9A-F]{8}|, unplaced)\] \()");
+
+// The sampler has reported, and a report names a translated function among a thread's hottest
+// rows: the run goes on to a later report while none does (on a loaded machine the title's main
+// thread can spend a whole period waiting for the GPU in the system's sleep).
 bool sampler_reported() {
   const std::string& text = s_stderr.text();
-  return text.find("[SAMPLE] thread ") != std::string::npos && std::regex_search(text, kSampledThread);
+  return text.find("[SAMPLE] thread ") != std::string::npos &&
+         text.find(" [guest ") != std::string::npos && std::regex_search(text, kSampledThread) &&
+         std::regex_search(text, kGuestRow);
 }
 
 uint32_t this_thread() {
@@ -220,11 +230,13 @@ void run_title() {
     return true;
   });
   s_run.returned = true;
+  // The frames the title ran in all: those begun before the stop and the ones it ran before it saw
+  // the stop asked (the stopper looks at its own pace, so on a loaded machine a frame or two more).
+  s_run.frames_at_end = s_run.frame_stage2 != nullptr ? s_run.frame_stage2->calls.load() : 0;
   // The device draws what the title hands it at a pace of its own (behind the title's frames
   // while a software renderer draws the scene): its flips are counted once it has caught up with
-  // the frames begun before the stop, each of which presents once (or, under way at the stop,
-  // once more), or at the run's limit.
-  while (flip_count() + 1 < s_run.frames_at_stop && std::chrono::steady_clock::now() < limit) {
+  // every frame the title ran, or at the run's limit.
+  while (flip_count() < s_run.frames_at_end + 1 && std::chrono::steady_clock::now() < limit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   s_run.flips = flip_count();
@@ -269,10 +281,10 @@ TEST_F(TitleRun, TheVerticalBlankRoutineRunsAndPacesTheFrames) {
 }
 
 TEST_F(TitleRun, EachFramePresentsOnce) {
-  // Every frame ends with one presentation; the frame under way when the stop was asked may add
-  // one more.
-  EXPECT_GE(s_run.flips + 1, s_run.frames_at_stop);
-  EXPECT_LE(s_run.flips, s_run.frames_at_stop + 1);
+  // Every frame the title ran ends with one presentation, and the start-up shows its cleared
+  // buffers once before the first.
+  EXPECT_GE(s_run.frames_at_end, s_run.frames_at_stop);
+  EXPECT_EQ(s_run.flips, s_run.frames_at_end + 1);
 }
 
 TEST_F(TitleRun, EachWindowUpdatesAndDrawsOnceAFrame) {
@@ -413,12 +425,27 @@ TEST_F(TitleRun, TheSamplerSampledTheRun) {
   EXPECT_TRUE(s_run.returned);
   EXPECT_FALSE(s_run.timed_out);
   EXPECT_EQ(s_run.log.find("[CRASH]"), std::string::npos) << s_run.log;
-  std::set<uint32_t> threads;
+  // A report is a run of thread blocks with nothing but their rows between them; a run that lasts
+  // past the sampler's period (a loaded machine) prints a second report, which lists the threads
+  // again.
+  std::set<uint32_t> threads, in_report;
+  size_t block_end = std::string::npos;
   for (std::sregex_iterator it(s_run.log.begin(), s_run.log.end(), kSampledThread), end; it != end;
        ++it) {
+    const size_t start = static_cast<size_t>(it->position());
+    bool same_report = block_end != std::string::npos && block_end <= start;
+    for (size_t line = block_end; same_report && line < start;) {
+      same_report = s_run.log.compare(line, 11, "[SAMPLE]   ") == 0;
+      line = s_run.log.find('\n', line);
+      line = line == std::string::npos ? start : line + 1;
+    }
+    if (!same_report) in_report.clear();
+    block_end = start + static_cast<size_t>(it->length());
+    const uint32_t thread = static_cast<uint32_t>(std::stoul((*it)[1].str()));
     EXPECT_GT(std::stoul((*it)[2].str()), 0u) << it->str();
-    EXPECT_TRUE(threads.insert(static_cast<uint32_t>(std::stoul((*it)[1].str()))).second)
+    EXPECT_TRUE(in_report.insert(thread).second)
         << "a thread listed twice in one report: " << it->str();
+    threads.insert(thread);
   }
   EXPECT_FALSE(threads.empty()) << s_run.log;
   std::printf("sampled threads %zu (the title's main thread %u %s)\n", threads.size(),
@@ -430,8 +457,6 @@ TEST_F(TitleRun, TheSamplerSampledTheRun) {
 // runs in translated code).
 TEST_F(TitleRun, TheSamplerNamesATranslatedFunctionAmongTheHottest) {
   if (!kSampled) GTEST_SKIP() << "the sampling profiler suspends threads through the Windows API";
-  static const std::regex kGuestRow(
-      R"(\[SAMPLE\] +[0-9.]+%  [A-Za-z_][A-Za-z0-9_]* \[guest (0x[0-9A-F]{8}|, unplaced)\] \()");
   std::smatch row;
   EXPECT_TRUE(std::regex_search(s_run.log, row, kGuestRow)) << s_run.log;
   if (!row.empty()) std::printf("%s\n", row.str().c_str());
@@ -441,7 +466,7 @@ TEST_F(TitleRun, TheSamplerNamesATranslatedFunctionAmongTheHottest) {
 // skipped calls, one line for each caller of a zero word, for the record.
 TEST_F(TitleRun, Report) {
   std::printf("frames %llu, flips %u, vertical blanks %u\n",
-              static_cast<unsigned long long>(s_run.frames_at_stop), s_run.flips,
+              static_cast<unsigned long long>(s_run.frames_at_end), s_run.flips,
               s_run.vblanks);
   dispatch_report_summary();  // every skipped call, by target and caller
 
