@@ -401,13 +401,18 @@ TEST_F(DispatchTest, SkippedCallsFromManyThreadsAreEachCounted) {
 // its target there, and each of the others goes on (here, the table then full, to the calls of
 // targets not in the table). Each round fills all places but one and lets threads with targets of
 // their own meet at the last one. Two threads must reach the place within a few instructions of
-// each other for a fault to show; the rounds make that near certain (a plain store in place of the
-// compare-exchange failed each of 40 runs under the thread checker, the latest in round 319, and
-// each of 50 runs of the host build within a few rounds). Under Wine a round, with the 2,000 lines
-// it prints, took some 0.1 s: a few rounds there.
+// each other for a fault to show, so the case catches one by chance, round after round: with a
+// plain store in place of the compare-exchange it failed within a few hundred rounds in nearly
+// every run (on 15 cores, 8 threads; on 2 cores, 2 threads, in most runs under the thread checker
+// and some of the host build's). Under Wine a round, with the 2,000 lines it prints, took some
+// 0.1 s: a few rounds there.
 TEST_F(DispatchTest, ThreadsThatMeetAtOneFreePlaceClaimItOnce) {
   icall_code_range = {0x11000, 0x2EE0C6};
-  constexpr uint32_t kThreads = 8;
+  // As many threads as the machine runs at once (2 to 8), which spin at the start so that they
+  // leave it together; this one waits for them with yields, so that on a machine of 2 cores it
+  // gets to give the start without the spinning threads holding both for whole time slices (a
+  // round took 100 ms then, and the case two minutes under the thread checker).
+  const uint32_t kThreads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
 #ifdef _WIN32
   constexpr int kRounds = 20;
 #else
@@ -430,8 +435,7 @@ TEST_F(DispatchTest, ThreadsThatMeetAtOneFreePlaceClaimItOnce) {
         icall_skip_wild_target(0x00500000 + k, 0);
       });
     }
-    while (ready.load() != kThreads) {
-    }
+    while (ready.load() != kThreads) std::this_thread::yield();
     go.store(true);
     for (std::thread& t : threads) t.join();
     testing::internal::GetCapturedStderr();
