@@ -6,6 +6,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "runtime/core/dispatch.h"
 #include "runtime/core/fnv1a.h"
@@ -397,6 +400,15 @@ TEST_F(DispatchTest, SkippedCallsFromManyThreadsAreEachCounted) {
             "[ICALL]   Dispatch_TestThreadsMissing not translated: 10000 call(s)\n");
 }
 
+// The cores this process may run on (those of its affinity, where the system tells them).
+uint32_t cores_at_hand() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<uint32_t>(CPU_COUNT(&set));
+#endif
+  return std::thread::hardware_concurrency();
+}
+
 // Threads that meet at one free place of the table claim it once: the thread that claims it counts
 // its target there, and each of the others goes on (here, the table then full, to the calls of
 // targets not in the table). Each round fills all places but one and lets threads with targets of
@@ -412,7 +424,7 @@ TEST_F(DispatchTest, ThreadsThatMeetAtOneFreePlaceClaimItOnce) {
   // leave it together; this one waits for them with yields, so that on a machine of 2 cores it
   // gets to give the start without the spinning threads holding both for whole time slices (a
   // round took 100 ms then, and the case two minutes under the thread checker).
-  const uint32_t kThreads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+  const uint32_t kThreads = std::clamp(cores_at_hand(), 2u, 8u);
 #ifdef _WIN32
   constexpr int kRounds = 20;
 #else
