@@ -4,7 +4,9 @@
 // 16.7 ms. The loop's other passes, RunFrame calls that let no frame through, are counted apart.
 // A plain timer: the run happens once per process. With `scene` the run draws the test's scene
 // every frame (program/testing/title_scene.h: a model through its mesh and a ring arc through the
-// view's overlay), and the frame's time includes the scene's own step.
+// view's overlay), and the frame's time includes the scene's own step. The frames' sleeps on the
+// title's main thread (the graphics library's swap waiting for the GPU to read the previous frame)
+// are timed apart, and the frame's time without them is the title's own work.
 //
 //   title_frame_timer [frames] [scene]   (default 600 frames; the first 10 are not counted)
 //
@@ -15,35 +17,61 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "program/testing/title_run.h"
 #include "program/testing/title_scene.h"
 #include "title/symbols/game_global_setup.h"
+#include "title/symbols/platform.h"
 
 namespace {
 
 constexpr uint64_t kWarmUpFrames = 10;
 constexpr double kConsoleFrameMs = 1000.0 / 60.0;
 
+double ms(uint64_t ns) { return static_cast<double>(ns) / 1e6; }
+
 TitleRunWatch* s_frame_update = nullptr;
 uint64_t s_frames_seen = 0;
 std::vector<uint64_t> s_frame_ns;  // RunFrame calls that ran one frame, after the warm-up
+std::vector<uint64_t> s_work_ns;   // the same without their sleeps
 uint64_t s_idle_calls = 0;         // RunFrame calls that ran none
 uint64_t s_idle_ns = 0;
+std::thread::id s_main_thread;
+uint64_t s_sleep_ns = 0;  // the main thread's sleeps since its last RunFrame call ended
+
+void after_sleep(TitleRunWatch&, uint64_t ns) {
+  if (std::this_thread::get_id() == s_main_thread) s_sleep_ns += ns;
+}
 
 void after_run_frame(TitleRunWatch&, uint64_t ns) {
   const uint64_t frames = s_frame_update->calls.load();
   if (frames == s_frames_seen + 1) {
-    if (frames > kWarmUpFrames && s_frame_ns.size() < s_frame_ns.capacity()) s_frame_ns.push_back(ns);
+    if (frames > kWarmUpFrames && s_frame_ns.size() < s_frame_ns.capacity()) {
+      s_frame_ns.push_back(ns);
+      s_work_ns.push_back(ns - std::min(ns, s_sleep_ns));
+    }
   } else if (frames == s_frames_seen) {
     ++s_idle_calls;
     s_idle_ns += ns;
   }
   s_frames_seen = frames;
+  s_sleep_ns = 0;
 }
 
-double ms(uint64_t ns) { return static_cast<double>(ns) / 1e6; }
+// Mean, median, min, 95th percentile and max of a set of times.
+void print_times(const char* what, std::vector<uint64_t> sorted) {
+  std::sort(sorted.begin(), sorted.end());
+  uint64_t total = 0;
+  for (uint64_t ns : sorted) total += ns;
+  const double mean = ms(total) / static_cast<double>(sorted.size());
+  std::printf("  %s: mean %.3f ms, median %.3f ms, min %.3f ms, 95th percentile %.3f ms, max %.3f ms"
+              " (%.1f%% of the console's %.1f ms frame)\n",
+              what, mean, ms(sorted[sorted.size() / 2]), ms(sorted.front()),
+              ms(sorted[sorted.size() * 95 / 100]), ms(sorted.back()), mean * 100.0 / kConsoleFrameMs,
+              kConsoleFrameMs);
+}
 
 }  // namespace
 
@@ -69,31 +97,31 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the frame functions are not in the table\n");
     return 1;
   }
+  TitleRunWatch* sleep = title_run_watch("Xapi_Sleep", guest_addr::Xapi_Sleep);
+  if (sleep == nullptr) {
+    std::fprintf(stderr, "the sleep is not in the table\n");
+    return 1;
+  }
   s_frame_ns.reserve(frames);
+  s_work_ns.reserve(frames);
   run_frame->after_call = after_run_frame;
+  sleep->after_call = after_sleep;
+  s_main_thread = std::this_thread::get_id();
   title_run_enter([&] { return s_frame_update->calls.load() >= frames + kWarmUpFrames; });
 
-  std::vector<uint64_t> sorted = s_frame_ns;
-  if (sorted.empty()) {
+  if (s_frame_ns.empty()) {
     std::fprintf(stderr, "no frame was timed\n");
     return 1;
   }
-  std::sort(sorted.begin(), sorted.end());
-  uint64_t total = 0;
-  for (uint64_t ns : sorted) total += ns;
-  const double mean = ms(total) / static_cast<double>(sorted.size());
   std::printf("title frame (RunFrame calls that ran a frame)%s: %zu frames after %llu of warm-up\n",
-              scene ? ", drawing the scene" : "", sorted.size(),
+              scene ? ", drawing the scene" : "", s_frame_ns.size(),
               static_cast<unsigned long long>(kWarmUpFrames));
-  if (scene && title_scene_state().frames < sorted.size()) {
+  if (scene && title_scene_state().frames < s_frame_ns.size()) {
     std::fprintf(stderr, "the scene was drawn in %u frames only\n", title_scene_state().frames);
     return 1;
   }
-  std::printf("  mean %.3f ms, median %.3f ms, min %.3f ms, 95th percentile %.3f ms, max %.3f ms\n",
-              mean, ms(sorted[sorted.size() / 2]), ms(sorted.front()),
-              ms(sorted[sorted.size() * 95 / 100]), ms(sorted.back()));
-  std::printf("  %.1f%% of the console's %.1f ms frame\n", mean * 100.0 / kConsoleFrameMs,
-              kConsoleFrameMs);
+  print_times("whole", s_frame_ns);
+  print_times("without its sleeps (the title's own work)", s_work_ns);
   std::printf("other passes of the loop (RunFrame calls that ran no frame): %llu, %.3f ms in all\n",
               static_cast<unsigned long long>(s_idle_calls), ms(s_idle_ns));
   std::fflush(stdout);
