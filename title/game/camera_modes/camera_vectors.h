@@ -34,6 +34,21 @@ inline Kept diff(const GuestContext& c, const Vec& a, const Vec& b) {
   return r;
 }
 
+// a + b per component, kept as diff is.
+inline Kept sum(const GuestContext& c, const Vec& a, const Vec& b) {
+  Kept r{};
+  for (size_t i = 0; i < 4; ++i) r[i] = c.fprec_add(a[i], b[i]);
+  return r;
+}
+
+// Stores a kept vector: each component rounded to a float as it is stored.
+inline void store_kept(uint32_t addr, const Kept& v) {
+  stf32(addr + Vec4::kX, static_cast<float>(v[0]));
+  stf32(addr + Vec4::kY, static_cast<float>(v[1]));
+  stf32(addr + Vec4::kZ, static_cast<float>(v[2]));
+  stf32(addr + Vec4::kW, static_cast<float>(v[3]));
+}
+
 // a - b and a + b per component, each result stored as a float.
 inline Vec sub(const GuestContext& c, const Vec& a, const Vec& b) {
   Vec r{};

@@ -144,7 +144,7 @@ GUEST_FUNCTION(0x141360, CameraType1_ComputeGoal) {
     camera_vec::store(off_at, off);
     st32(self + CameraType11::kLookHeight, 0);
   } else {
-    for (uint32_t i = 0; i < 4; ++i) g[i] = c.fprec_add(pos[i], off[i]);
+    g = camera_vec::sum(c, pos, off);
     stf32(self + CameraType11::kLookHeight,
           static_cast<float>(c.fprec(t1_const(guest_data::Float_2F7760) * ldf32(self + CameraType1::kHeight))));
     double s = t1_const(guest_data::Float_30E270);
@@ -167,7 +167,7 @@ GUEST_FUNCTION(0x141360, CameraType1_ComputeGoal) {
     double k = c.fprec(t1_const(guest_data::FloatHalf) * ldf32(self + CameraType1::kHeight));
     g[1] = c.fprec_add(g[1], c.fprec_add(k, c.fprec_mul(u, k)));
   }
-  for (uint32_t i = 0; i < 4; ++i) stf32(out + 4 * i, static_cast<float>(g[i]));
+  camera_vec::store_kept(out, g);
   c.g_eax = out;
   c.ret(4);
 }
