@@ -17,6 +17,7 @@
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/kernel/threads/timers.h"
+#include "title/platform/gfx_device.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/platform.h"
@@ -26,7 +27,6 @@ namespace title_run_no_tls_test {
 constexpr uint64_t kFrames = 30;
 // The longest the run may take (far beyond what it needs: a run that hangs fails instead).
 constexpr auto kRunLimit = std::chrono::minutes(5);
-constexpr uint32_t kGfxVerticalBlankCount = 4;  // the graphics stand-in's vertical-blank record
 
 struct Run {
   bool booted = false;
@@ -59,7 +59,7 @@ void run_title() {
       return s_run.frames >= kFrames || s_run.timer_thread_ended || s_run.timed_out;
     });
     s_run.vblanks =
-        ld32(unplaced_datum(guest_unplaced_data::Gfx_VerticalBlank) + kGfxVerticalBlankCount);
+        ld32(unplaced_datum(guest_unplaced_data::Gfx_VerticalBlank) + GfxVerticalBlank::kCount);
   }
   std::fflush(stderr);
   if (redirected != nullptr) {

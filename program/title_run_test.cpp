@@ -37,6 +37,8 @@
 #include "runtime/core/dispatch.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/gpu/nv2a_state.h"
+#include "title/engine/renderer_front/renderer.h"
+#include "title/platform/gfx_device.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_renderer.h"
@@ -51,10 +53,6 @@ namespace title_run_test {
 // take to get there (far beyond what it needs: a run that hangs fails instead of waiting for good).
 constexpr uint64_t kFrames = 30;
 constexpr auto kRunLimit = std::chrono::minutes(5);
-// Offsets the checks read: the renderer's vertical-blank count, the graphics stand-in's
-// vertical-blank record.
-constexpr uint32_t kRendererVblankTotal = 0x97C;
-constexpr uint32_t kGfxVerticalBlankCount = 4;
 
 // The sampling profiler suspends threads through the Windows API: only the Windows build samples.
 #ifdef _WIN32
@@ -243,9 +241,9 @@ void run_title() {
   std::remove(dump_trigger().c_str());
   s_run.dump = frame_dump_read(dump_name(0));
   s_run.main_thread = this_thread();
-  s_run.vblanks = ld32(unplaced_datum(guest_unplaced_data::Gfx_VerticalBlank) + kGfxVerticalBlankCount);
+  s_run.vblanks = ld32(unplaced_datum(guest_unplaced_data::Gfx_VerticalBlank) + GfxVerticalBlank::kCount);
   const uint32_t renderer = ld32(guest_data::RendererObject);
-  if (renderer != 0) s_run.renderer_vblanks = ld32(renderer + kRendererVblankTotal);
+  if (renderer != 0) s_run.renderer_vblanks = ld32(renderer + Renderer::kVblankTotal);
   for (uint32_t rate : {guest_data::FrameRateF, guest_data::FramePeriod, guest_data::FrameRateOverBase,
                         guest_data::BaseOverFrameRate, guest_data::TickOverFrameRate,
                         guest_data::ScaledFrameRateOverBase, guest_data::ScaledBaseOverFrameRate,
