@@ -9,6 +9,7 @@
 #include <chrono>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/guest_space.h"
@@ -462,6 +463,47 @@ TEST_F(ThreadsTest, WorkerRunsOnItsOwnStackAndSignalsItsObjectAtTheEnd) {
     seen = std::to_string(n) + " of the 8 worker stacks free";
     return n == 8;
   }));
+}
+
+// Bytes of the guest heap's live blocks.
+uint64_t live_heap_bytes() {
+  std::vector<HeapBlock> records(kHeapMaxRecords);
+  const uint32_t n = guest_heap_records(records.data(), kHeapMaxRecords);
+  uint64_t live = 0;
+  for (uint32_t i = 0; i < n && i < kHeapMaxRecords; ++i) {
+    if (records[i].free == 0) live += records[i].size;
+  }
+  return live;
+}
+
+// A worker that ends leaves nothing of itself in the guest heap: its stack and its own thread
+// block (with and without the image's TLS) go back before its object is signalled.
+TEST_F(ThreadsTest, WorkersThatEndLeaveTheGuestHeapAsTheyFoundIt) {
+  map(kRoutine, worker_body);
+  for (const uint32_t tls : {0u, 0x20u}) {
+    SCOPED_TRACE(tls);
+    guest_alloc_configure(GuestAllocLayout{kHeapStart, kRamSize, kThreadBlock, 0x00700000, tls,
+                                           0x10000, 0x300000});
+    threads_reset_for_test();
+    run_main_thread();
+    const uint64_t before = live_heap_bytes();
+    s_worker_runs = 0;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 32; ++i) {
+      ASSERT_EQ(create(true, kRoutine, 3, 4, tls), STATUS_SUCCESS);
+      const uint32_t object = guest_thread_object_for_handle(ld32(kHandleVar));
+      ASSERT_NE(object, 0u);
+      ASSERT_TRUE(wait_until([object](std::string& seen) {
+        seen = "the thread object's signal state " + std::to_string(signalled(object));
+        return signalled(object) != 0;
+      }));
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s_worker_runs.load(), 32);
+    EXPECT_EQ(err.find("runs inline"), std::string::npos) << err;
+    EXPECT_EQ(err.find("has no TIB of its own"), std::string::npos) << err;
+    EXPECT_EQ(live_heap_bytes(), before);
+  }
 }
 
 // A start routine that is an unplaced function, by its synthetic address, runs as the main
