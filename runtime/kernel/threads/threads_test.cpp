@@ -31,6 +31,14 @@ uint32_t signalled(uint32_t object) {
   return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(guest_ptr(object + 4))).load();
 }
 
+// Waits until the thread of this object has ended: its object signalled.
+::testing::AssertionResult ended(uint32_t object) {
+  return wait_until([object](std::string& seen) {
+    seen = "the thread object's signal state " + std::to_string(signalled(object));
+    return signalled(object) != 0;
+  });
+}
+
 std::atomic<int> s_main_missing_calls{0};
 std::atomic<uint32_t> s_main_missing_routine{0};
 void record_main_missing(uint32_t routine) {
@@ -420,10 +428,7 @@ TEST_F(ThreadsTest, WorkerRunsOnItsOwnStackAndSignalsItsObjectAtTheEnd) {
   EXPECT_TRUE(guest_handle_valid(handle)) << std::hex << handle;
   const uint32_t object = guest_thread_object_for_handle(handle);
   ASSERT_NE(object, 0u);
-  EXPECT_TRUE(wait_until([object](std::string& seen) {
-    seen = "the thread object's signal state " + std::to_string(signalled(object));
-    return signalled(object) != 0;
-  }));
+  EXPECT_TRUE(ended(object));
   EXPECT_EQ(signalled(object), 1u);
   EXPECT_EQ(ld32(object + 0x120), 0u);
   EXPECT_EQ(s_worker_runs.load(), 1);
@@ -441,10 +446,7 @@ TEST_F(ThreadsTest, WorkerRunsOnItsOwnStackAndSignalsItsObjectAtTheEnd) {
   EXPECT_EQ(create(false, kRoutine + 0x10), STATUS_SUCCESS);
   const uint32_t object2 = guest_thread_object_for_handle(ld32(kHandleVar));
   ASSERT_NE(object2, 0u);
-  EXPECT_TRUE(wait_until([object2](std::string& seen) {
-    seen = "the thread object's signal state " + std::to_string(signalled(object2));
-    return signalled(object2) != 0;
-  }));
+  EXPECT_TRUE(ended(object2));
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(ld32(object2 + 0x120), 0xE0E0u);
   EXPECT_EQ(s_worker_runs.load(), 2);
@@ -493,10 +495,7 @@ TEST_F(ThreadsTest, WorkersThatEndLeaveTheGuestHeapAsTheyFoundIt) {
       ASSERT_EQ(create(true, kRoutine, 3, 4, tls), STATUS_SUCCESS);
       const uint32_t object = guest_thread_object_for_handle(ld32(kHandleVar));
       ASSERT_NE(object, 0u);
-      ASSERT_TRUE(wait_until([object](std::string& seen) {
-        seen = "the thread object's signal state " + std::to_string(signalled(object));
-        return signalled(object) != 0;
-      }));
+      ASSERT_TRUE(ended(object));
     }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(s_worker_runs.load(), 32);
@@ -532,10 +531,7 @@ TEST_F(ThreadsTest, UnplacedStartRoutinesRunOnEveryKindOfThread) {
             STATUS_SUCCESS);
   const uint32_t object = guest_thread_object_for_handle(ld32(kHandleVar));
   ASSERT_NE(object, 0u);
-  EXPECT_TRUE(wait_until([object](std::string& seen) {
-    seen = "the thread object's signal state " + std::to_string(signalled(object));
-    return signalled(object) != 0;
-  }));
+  EXPECT_TRUE(ended(object));
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(s_worker_runs.load(), 1);
   EXPECT_EQ(s_worker_args.load(), 7u);
