@@ -294,25 +294,44 @@ size_t dispatch_bind_image(const ImageBinding* bindings, size_t count, uint32_t 
       }
     }
   }
-  // Of several slots, a word that another function's binding takes is not this one's: the word of
-  // a single slot always, the last word left of several slots only where this binding has more
-  // than one left (two such bindings left with the same word bind neither). Each round works on
-  // the words as the round found them, so that the outcome does not depend on the bindings'
-  // order; until nothing changes.
+  // Of several slots, a word that another function's single slot takes is given up. Those words
+  // never change, so every row gives them up at once, before anything else.
+  auto several = [&](size_t i) { return bindings[i].slot_count > 1; };
+  for (size_t i = 0; i < count; ++i) {
+    if (!several(i)) continue;
+    std::vector<uint32_t>& mine = candidates[i];
+    for (size_t j = 0; j < count; ++j) {
+      if (several(j) || candidates[j].size() != 1 || bindings[j].fn == bindings[i].fn) continue;
+      mine.erase(std::remove(mine.begin(), mine.end(), candidates[j][0]), mine.end());
+    }
+  }
+  // Then, in rounds until nothing changes, each deciding on the words as the round before left
+  // them: a row with more than one word left gives up those that another function's row of
+  // several slots is left with alone, where it keeps one. A row that would keep none gives up
+  // none (one by one it would give up all but one, which one by the order of the rows); its words
+  // then bind neither it nor the rows left with them (below), so that the outcome is the same in
+  // every order.
   for (bool changed = true; changed;) {
     changed = false;
     const std::vector<std::vector<uint32_t>> before = candidates;
     for (size_t i = 0; i < count; ++i) {
-      if (bindings[i].slot_count < 2 || before[i].empty()) continue;
-      for (size_t j = 0; j < count; ++j) {
-        if (before[j].size() != 1 || bindings[j].fn == bindings[i].fn) continue;
-        if (bindings[j].slot_count > 1 && before[i].size() < 2) continue;
-        std::vector<uint32_t>& mine = candidates[i];
-        const auto it = std::find(mine.begin(), mine.end(), before[j][0]);
-        if (it != mine.end()) {
-          mine.erase(it);
-          changed = true;
+      if (!several(i) || before[i].size() < 2) continue;
+      auto left_alone_to_another = [&](uint32_t word) {
+        for (size_t j = 0; j < count; ++j) {
+          if (several(j) && bindings[j].fn != bindings[i].fn && before[j].size() == 1 &&
+              before[j][0] == word) {
+            return true;
+          }
         }
+        return false;
+      };
+      std::vector<uint32_t> kept;
+      for (uint32_t word : before[i]) {
+        if (!left_alone_to_another(word)) kept.push_back(word);
+      }
+      if (!kept.empty() && kept.size() != before[i].size()) {
+        candidates[i] = std::move(kept);
+        changed = true;
       }
     }
   }
@@ -353,13 +372,19 @@ size_t dispatch_bind_image(const ImageBinding* bindings, size_t count, uint32_t 
         ok = false;
       }
     }
+    // A word that another function's row still holds binds neither: left with it alone, or among
+    // several words it did not give up.
     for (size_t j = 0; j < count && word != 0; ++j) {
-      if (bindings[j].fn != b.fn && candidates[j].size() == 1 && candidates[j][0] == word) {
-        report_binding(bindings[word_from], tables[word_from],
-                       "the word " + word_text(word) + " binds another function too");
-        ok = false;
-        break;
-      }
+      const std::vector<uint32_t>& theirs = candidates[j];
+      if (bindings[j].fn == b.fn || std::find(theirs.begin(), theirs.end(), word) == theirs.end())
+        continue;
+      report_binding(bindings[word_from], tables[word_from],
+                     theirs.size() == 1
+                         ? "the word " + word_text(word) + " binds another function too"
+                         : "another function's slots are left with the word " + word_text(word) +
+                               " too");
+      ok = false;
+      break;
     }
     if (!ok) continue;
     added.push_back({word, 0, b.fn});

@@ -95,8 +95,10 @@ struct ImageBinding {
 // anchor, else the rule is reported once and none of its bindings is made. A table whose slots
 // lie outside the loaded image is reported and binds nothing. A slot counts when its word lies in
 // the title's code (icall_code_range) and is no entry of the table; a binding is made when
-// exactly one of its slots counts and no other binding takes that word, and every binding of the
-// same function agrees on it. Every binding not made is reported once, with why; a summary line
+// exactly one of its slots counts once the rows of several slots have given up the words that
+// other bindings take (single slots' words first, then, round by round, the words other rows of
+// several slots are left with alone), no other function's binding still holds that word, and every
+// binding of the same function agrees on it. Every binding not made is reported once, with why; a summary line
 // gives the count made. Answers the number of functions bound.
 size_t dispatch_bind_image(const ImageBinding* bindings, size_t count, uint32_t image_lo,
                            uint32_t image_hi);
