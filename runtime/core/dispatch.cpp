@@ -245,6 +245,16 @@ uint32_t find_rule_table(const ImageTableRule& r, size_t uses, const LoadedImage
   return 0;
 }
 
+// Where the table a rule found ends: the start of the next table the symbol lists know of, 0 where
+// none follows or the rule gives no ends (a known table with an anchor).
+uint32_t found_table_end(const ImageTableRule& r, uint32_t table) {
+  if (r.table_ends == nullptr) return 0;
+  for (uint32_t k = 0; k < r.table_count; ++k) {
+    if (r.tables[k] == table) return r.table_ends[k];
+  }
+  return 0;
+}
+
 }  // namespace
 
 size_t dispatch_bind_image(const ImageBinding* bindings, size_t count, uint32_t image_lo,
@@ -273,6 +283,18 @@ size_t dispatch_bind_image(const ImageBinding* bindings, size_t count, uint32_t 
     if (b.rule != nullptr && table == 0) continue;  // the rule's report says why
     tables[i] = table;
     const uint32_t slots = b.slot_count < 8 ? b.slot_count : 8;
+    // A found table ends where the next table the symbol lists know of starts: a slot beyond holds
+    // a word of that table.
+    const uint32_t end = b.rule != nullptr ? found_table_end(*b.rule, table) : 0;
+    const uint16_t* beyond = std::find_if(b.slots, b.slots + slots, [&](uint16_t slot) {
+      return end != 0 && uint64_t{table} + 4 * uint64_t{slot} + 4 > end;
+    });
+    if (beyond != b.slots + slots) {
+      report_binding(b, table,
+                     "slot " + std::to_string(*beyond) + " lies past the table's end, where the " +
+                         "table at " + word_text(end) + " starts");
+      continue;
+    }
     bool inside = true;
     for (uint32_t k = 0; k < slots; ++k) {
       inside = inside && image.holds(uint64_t{table} + 4 * uint64_t{b.slots[k]});

@@ -890,7 +890,7 @@ TEST_F(ImageBindingTest, TheSlotsWordBecomesTheFunctionsAddress) {
 // title's code, no placed function's, and the table lies inside the loaded image.
 TEST_F(ImageBindingTest, WordsThatCannotBeTheFunctionAreReportedAndNotBound) {
   const uint32_t rule_tables[] = {kTableB, kTableA};
-  const ImageTableRule rule = {"Found_vtable", rule_tables, 2, 0, 0x1CDDE0};
+  const ImageTableRule rule = {"Found_vtable", rule_tables, 2, 0, 0x1CDDE0, nullptr};
   struct Case {
     const char* what;
     uint32_t table;
@@ -925,7 +925,7 @@ TEST_F(ImageBindingTest, WordsThatCannotBeTheFunctionAreReportedAndNotBound) {
 // anchor word. With none or several the rule is reported once and none of its bindings is made.
 TEST_F(ImageBindingTest, ARulesTableIsTheOneWhoseAnchorSlotHoldsTheAnchor) {
   const uint32_t tables[] = {kTableA, kTableB, kTableC};
-  const ImageTableRule rule = {"Found_vtable", tables, 3, 0, 0x1CDDE0};
+  const ImageTableRule rule = {"Found_vtable", tables, 3, 0, 0x1CDDE0, nullptr};
   const std::vector<ImageBinding> both = {{"Bound_A", bound_a, 0, 1, {3}, &rule},
                                           {"Bound_B", bound_b, 0, 1, {5}, &rule}};
   struct Case {
@@ -962,7 +962,7 @@ TEST_F(ImageBindingTest, ARulesTableIsTheOneWhoseAnchorSlotHoldsTheAnchor) {
   // A rule's table outside the loaded image is reported and not read; another may still be it.
   map(0x1CDDE0, middle_fn);
   const uint32_t far_tables[] = {kImageHi, kTableA};
-  const ImageTableRule far_rule = {"Found_vtable", far_tables, 2, 0, 0x1CDDE0};
+  const ImageTableRule far_rule = {"Found_vtable", far_tables, 2, 0, 0x1CDDE0, nullptr};
   st32(kImageHi, 0x1CDDE0);
   st32(kTableA, 0x1CDDE0);
   st32(kTableA + 4 * 3, 0x1B8400);
@@ -972,11 +972,60 @@ TEST_F(ImageBindingTest, ARulesTableIsTheOneWhoseAnchorSlotHoldsTheAnchor) {
   EXPECT_EQ(dispatch_lookup(0x1B8400), &bound_a);
 }
 
+// A found table has no known length: its slots reach to where the next table the symbol lists
+// know of starts (another of the rule's tables or a listed virtual table); a slot beyond reads that
+// table's word, and its binding is reported and not made. A found table that no listed table
+// follows, and a known table with an anchor, are not limited.
+TEST_F(ImageBindingTest, AFoundTablesSlotsEndWhereTheNextKnownTableStarts) {
+  const uint32_t tables[] = {kTableA, kTableC};
+  const uint32_t ends[] = {kTableB, 0};  // a listed table at B follows A; none follows C
+  const ImageTableRule rule = {"Found_vtable", tables, 2, 0, 0x1CDDE0, ends};
+  struct Case {
+    const char* what;
+    uint32_t table;
+    uint16_t slot;
+    bool bound;
+  };
+  const Case cases[] = {
+      {"the last word before the next table", kTableA, 63, true},
+      {"the next table's first word", kTableA, 64, false},
+      {"further into the next table", kTableA, 70, false},
+      {"no listed table after it", kTableC, 70, true},
+  };
+  for (const Case& k : cases) {
+    map(0x1CDDE0, middle_fn);  // the test's table again, without the last case's binding
+    st32(kTableA, k.table == kTableA ? 0x1CDDE0 : 0);
+    st32(kTableC, k.table == kTableC ? 0x1CDDE0 : 0);
+    st32(k.table + 4 * k.slot, 0x1B8400);
+    const std::string report = bind({{"Bound_A", bound_a, 0, 1, {k.slot}, &rule}}, k.bound ? 1 : 0);
+    if (k.bound) {
+      EXPECT_EQ(report, "[BIND] image bindings: 1 of 1 functions bound\n") << k.what;
+      EXPECT_EQ(dispatch_lookup(0x1B8400), &bound_a) << k.what;
+    } else {
+      EXPECT_EQ(report, "[BIND] Bound_A (slot " + std::to_string(k.slot) +
+                            " of the table at 0x00300000): slot " + std::to_string(k.slot) +
+                            " lies past the table's end, where the table at 0x00300100 starts; "
+                            "not bound\n[BIND] image bindings: 0 of 1 functions bound\n")
+          << k.what;
+      EXPECT_EQ(dispatch_lookup(0x1B8400), nullptr) << k.what;
+    }
+  }
+  // A known table's row with an anchor: its slot is the document's, past any table after it.
+  map(0x1CDDE0, middle_fn);
+  const uint32_t known[] = {kTableA};
+  const ImageTableRule anchored = {"ArrayHost_vtable", known, 1, 0, 0x1CDDE0, nullptr};
+  st32(kTableA, 0x1CDDE0);
+  st32(kTableA + 4 * 70, 0x1B8800);
+  EXPECT_EQ(bind({{"Bound_A", bound_a, 0, 1, {70}, &anchored}}, 1),
+            "[BIND] image bindings: 1 of 1 functions bound\n");
+  EXPECT_EQ(dispatch_lookup(0x1B8800), &bound_a);
+}
+
 // A known table whose row rests on a reading of the slot order binds only when the anchor slot
 // holds the placed function the reading puts there.
 TEST_F(ImageBindingTest, AnAnchoredRowBindsOnlyWhenItsAnchorSlotHoldsTheAnchor) {
   const uint32_t tables[] = {kTableA};
-  const ImageTableRule rule = {"ArrayHost_vtable", tables, 1, 17, 0x1CDDE0};
+  const ImageTableRule rule = {"ArrayHost_vtable", tables, 1, 17, 0x1CDDE0, nullptr};
   st32(kTableA + 4 * 15, 0x1B8400);
   for (uint32_t anchor : {0x1CDDE0u, 0x1B9000u}) {
     map(0x1CDDE0, middle_fn);

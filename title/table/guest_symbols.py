@@ -585,13 +585,16 @@ class SlotRow:
 
 class FoundTable:
     """A table of the slot list that the loaded image answers: the one of `tables` whose slot
-    `anchor_slot` holds the address of `anchor` (a placed function). A known table whose row rests
-    on a reading of its slot order has one of these too, with itself as its one table."""
-    __slots__ = ("name", "tables", "anchor_slot", "anchor", "where")
+    `anchor_slot` holds the address of `anchor` (a placed function). Its length is not known: the
+    slots of tables[k] end at ends[k], where the next vtable row of the symbol lists starts (0 where
+    none follows). A known table whose row rests on a reading of its slot order has one of these
+    too, with itself as its one table and no ends."""
+    __slots__ = ("name", "tables", "anchor_slot", "anchor", "where", "ends")
 
     def __init__(self, name, tables, anchor_slot, anchor, where):
         self.name, self.tables, self.where = name, tables, where
         self.anchor_slot, self.anchor = anchor_slot, anchor
+        self.ends = None
 
 
 class Binding:
@@ -655,6 +658,9 @@ def read_found_tables(lines, by_name, errors):
     for name, t in found.items():
         if not t.tables:
             errors.add(t.where, f"{name}: no `among {name} TABLE...` row gives its tables")
+    starts = sorted(s.addr for s in by_name.values() if s.kind == "vtable")
+    for t in found.values():
+        t.ends = [next((a for a in starts if a > table.addr), 0) for table in t.tables]
     return found
 
 
@@ -739,8 +745,10 @@ def read_slots(path, symbols, errors, bindings=None):
 def binding_list(bindings):
     """The bindings for the program's table, tab-separated: TABLE_ADDR TABLE SLOTS FUNCTION WHERE,
     then for a binding whose table a rule finds (or whose row has an anchor) RULE_TABLES (the
-    tables it may be, comma-separated) and ANCHOR (SLOT=ADDRESS); TABLE_ADDR is then '-'."""
-    out = ["# table address\ttable\tslots\tfunction\twhere\trule tables\tanchor\n"]
+    tables it may be, comma-separated), ANCHOR (SLOT=ADDRESS) and TABLE_ENDS (where each of the
+    tables ends, comma-separated, 0x00000000 where no table follows; '-' for an anchored row of a
+    known table); TABLE_ADDR is then '-'."""
+    out = ["# table address\ttable\tslots\tfunction\twhere\trule tables\tanchor\ttable ends\n"]
 
     def key(b):
         return (b.function.name, b.found.tables[0].addr if b.found else b.table.addr, b.slots)
@@ -752,8 +760,9 @@ def binding_list(bindings):
                        f"{b.where}\n")
         else:
             tables = ",".join(f"0x{t.addr:08X}" for t in b.found.tables)
+            ends = "-" if b.found.ends is None else ",".join(f"0x{e:08X}" for e in b.found.ends)
             out.append(f"-\t{b.found.name}\t{slots}\t{b.function.name}\t{b.where}\t{tables}\t"
-                       f"{b.found.anchor_slot}=0x{b.found.anchor.addr:08X}\n")
+                       f"{b.found.anchor_slot}=0x{b.found.anchor.addr:08X}\t{ends}\n")
     return "".join(out)
 
 
@@ -1395,7 +1404,8 @@ BINDING_SLOTS_MAX = 8
 
 class ProgramBinding:
     """A binding of the program's table: the table's address (0 when a rule finds it), the slots,
-    the function and the rule (name, tables, anchor slot, anchor word) or None."""
+    the function and the rule (name, tables, anchor slot, anchor word, table ends or None) or
+    None."""
     __slots__ = ("table", "slots", "function", "rule")
 
     def __init__(self, table, slots, function, rule):
@@ -1419,8 +1429,9 @@ def read_bindings(path, defined, errors):
         rule = None
         if table == "-":
             anchor_slot, anchor = cells[6].split("=")
+            ends = None if cells[7] == "-" else tuple(int(e, 16) for e in cells[7].split(","))
             rule = (name, tuple(int(t, 16) for t in cells[5].split(",")), int(anchor_slot),
-                    int(anchor, 16))
+                    int(anchor, 16), ends)
         out.append(ProgramBinding(0 if rule else int(table, 16), slot_list, function, rule))
     return out
 
@@ -1432,11 +1443,15 @@ def image_binding_table(bindings):
         if b.rule is not None and b.rule not in rules:
             rules.append(b.rule)
     out = []
-    for k, (name, tables, anchor_slot, anchor) in enumerate(rules):
+    for k, (name, tables, anchor_slot, anchor, ends) in enumerate(rules):
         words = ", ".join(f"0x{t:08X}" for t in tables)
         out.append(f"\nconst uint32_t kImageRuleTables{k}[] = {{{words}}};\n")
+        if ends is not None:
+            words = ", ".join(f"0x{e:08X}" for e in ends)
+            out.append(f"const uint32_t kImageRuleEnds{k}[] = {{{words}}};\n")
         out.append(f'const ImageTableRule kImageRule{k} = {{"{name}", kImageRuleTables{k}, '
-                   f"{len(tables)}, {anchor_slot}, 0x{anchor:08X}}};\n")
+                   f"{len(tables)}, {anchor_slot}, 0x{anchor:08X}, "
+                   f"{'nullptr' if ends is None else f'kImageRuleEnds{k}'}}};\n")
     out.append("\nconst ImageBinding guest_image_bindings[] = {\n")
     for b in bindings:
         words = ", ".join(str(n) for n in b.slots)

@@ -608,8 +608,10 @@ if not outcome[0]:
     bindings = open(os.path.join(d, "gen/title/symbols/bindings.tsv")).read()
     want = ("0x002F1000\tEarly_vtable\t1\tNot_Defined\t", "0x00320AB8\tFollower_vtable\t2\tWithout_Address\t",
             "0x002F1000\tEarly_vtable\t2|3|4\tYielding_Stdcall\t",
-            "-\tFound_vtable\t3\tFound_Op\t", "\t0x002F1000,0x002F2000\t0=0x001CDDE0\n",
-            "-\tFollower_vtable\t5\tFound_Op\t", "\t0x00320AB8\t1=0x00011040\n")
+            "-\tFound_vtable\t3\tFound_Op\t",
+            # each found table ends where the next vtable row starts; an anchored row has no ends
+            "\t0x002F1000,0x002F2000\t0=0x001CDDE0\t0x002F2000,0x00320AB8\n",
+            "-\tFollower_vtable\t5\tFound_Op\t", "\t0x00320AB8\t1=0x00011040\t-\n")
     if not all(w in bindings for w in want) or "Get_Point" in bindings:
         failures.append("slots bind: bindings.tsv:\n" + bindings)
     decls = os.path.join(d, "lib.decls")
@@ -624,9 +626,12 @@ if not outcome[0]:
     wants = ('{"Without_Address", &Without_Address, 0x00320AB8, 1, {2}, nullptr},',
              '{"Yielding_Stdcall", &Yielding_Stdcall, 0x002F1000, 3, {2, 3, 4}, nullptr},',
              "const uint32_t kImageRuleTables0[] = {0x002F1000, 0x002F2000};",
-             'const ImageTableRule kImageRule0 = {"Found_vtable", kImageRuleTables0, 2, 0, 0x001CDDE0};',
+             "const uint32_t kImageRuleEnds0[] = {0x002F2000, 0x00320AB8};",
+             'const ImageTableRule kImageRule0 = {"Found_vtable", kImageRuleTables0, 2, 0, 0x001CDDE0, '
+             'kImageRuleEnds0};',
              "const uint32_t kImageRuleTables1[] = {0x00320AB8};",
-             'const ImageTableRule kImageRule1 = {"Follower_vtable", kImageRuleTables1, 1, 1, 0x00011040};',
+             'const ImageTableRule kImageRule1 = {"Follower_vtable", kImageRuleTables1, 1, 1, 0x00011040, '
+             'nullptr};',
              '{"Found_Op", &Found_Op, 0x00000000, 1, {3}, &kImageRule0},',
              '{"Found_Op", &Found_Op, 0x00000000, 1, {5}, &kImageRule1},',
              '{"Without_Address", &Without_Address, 0x00000000, 1, {4}, &kImageRule0},',
