@@ -23,7 +23,8 @@ docs/translated-code.md).
       DIR/title/symbols/index.tsv (every row, for the library scans) and
       DIR/title/symbols/interfaces.cpp (every interface, for the test fixture's fakes). With
       --slots FILE (title/symbols/slots.list) also DIR/title/symbols/slots.cpp: the declared
-      virtual slots, each with the interface of the function it holds (runtime/core/guest_slots.h),
+      virtual slots, each with the interface of the function it holds, those of a table found by a
+      rule with the rule (runtime/core/guest_slots.h),
       and DIR/title/symbols/bindings.tsv: the slots that bind an unplaced function to the word the
       loaded image holds there (a row of the slot list whose function is an unplaced row), with
       the rule that finds the table where the list gives one (a found table, an anchor).
@@ -547,10 +548,11 @@ def cmd_symbols(args):
     write_if_changed(os.path.join(out_dir, "interfaces.cpp"),
                      interface_table([s for _, rows in lists for s in rows]))
     if args.slots:
-        bindings = []
-        slots = read_slots(args.slots, [s for _, rows in lists for s in rows], errors, bindings)
+        bindings, found_rows = [], []
+        slots = read_slots(args.slots, [s for _, rows in lists for s in rows], errors, bindings,
+                           found_rows)
         errors.stop_if_any()
-        write_if_changed(os.path.join(out_dir, "slots.cpp"), slot_table(slots))
+        write_if_changed(os.path.join(out_dir, "slots.cpp"), slot_table(slots, found_rows))
         write_if_changed(os.path.join(out_dir, "bindings.tsv"), binding_list(bindings))
 
 
@@ -664,16 +666,17 @@ def read_found_tables(lines, by_name, errors):
     return found
 
 
-def read_slots(path, symbols, errors, bindings=None):
+def read_slots(path, symbols, errors, bindings=None, found_rows=None):
     """The slot list's rows, checked against the symbol lists, sorted by table address and slot.
 
     A row whose function is an unplaced row also binds it (appended to `bindings`): once the program
     has loaded the image, the word in that slot of the table is the function's guest address. A row
     TABLE A|B|C FUNCTION names the slots of which the image's table fixes one: it only binds (to the
     one slot whose word nothing else answers), and declares no slot for the checks. A row's table
-    may be a found table (read_found_tables), whose rows only bind; a row of a placed table that
-    rests on a reading of the slot order ends in `if SLOT holds FUNCTION`: it binds only when that
-    slot of the loaded table holds that placed function's word."""
+    may be a found table (read_found_tables), whose rows bind and, one slot each, are declared for
+    the checks by the table's rule (appended to `found_rows`); a row of a placed table that rests on
+    a reading of the slot order ends in `if SLOT holds FUNCTION`: it binds only when that slot of
+    the loaded table holds that placed function's word."""
     by_name = {s.name: s for s in symbols}
     lines = [(where, text.split()) for where, text in list_lines(path)]
     found = read_found_tables([l for l in lines if l[1][0] in ("table", "among")], by_name, errors)
@@ -710,10 +713,21 @@ def read_slots(path, symbols, errors, bindings=None):
         if isinstance(table, FoundTable):
             if anchor is not None:
                 errors.add(where, f"a row of the found table {table.name} has its table's anchor")
-            elif function.kind != "unplaced":
+                continue
+            if function.kind != "unplaced":
                 errors.add(where, f"{parts[2]} has a guest address: a found table's rows bind only "
                                   "unplaced functions")
-            elif bindings is not None:
+                continue
+            if len(slot_list) == 1:
+                key = (table.name, slot_list[0])
+                if key in seen:
+                    errors.add(where, f"slot {slot_list[0]} of {table.name} is given twice (also "
+                                      f"{seen[key]})")
+                    continue
+                seen[key] = where
+                if found_rows is not None:
+                    found_rows.append(SlotRow(table, slot_list[0], function, where))
+            if bindings is not None:
                 bindings.append(Binding(table, slot_list, function, where, table))
             continue
         if anchor is not None and (function.kind != "unplaced" or len(slot_list) > 1):
@@ -766,14 +780,38 @@ def binding_list(bindings):
     return "".join(out)
 
 
-def slot_table(rows):
-    """The declared slots with their functions' interfaces (runtime/core/guest_slots.h)."""
-    out = [BANNER, '#include "runtime/core/guest_slots.h"\n\nnamespace {\n\n',
-           "const GuestSlotRow kSlots[] = {\n"]
-    out.extend(f'    {{0x{r.table.addr:08X}, {r.slot}, 0x{r.function.addr or 0:08X}, "{r.table.name}", '
-               f'"{r.function.name}", {iface_initializer(r.function.iface)}}},\n' for r in rows)
-    out.append('    {0, 0, 0, nullptr, nullptr, {}},\n};\n\n')
-    out.append(f"const GuestSlotRegistrar kRegistrar(kSlots, {len(rows)});\n\n}}  // namespace\n")
+def slot_table(rows, found_rows=()):
+    """The declared slots with their functions' interfaces (runtime/core/guest_slots.h): the rows
+    of known tables, then those of each table a rule finds, with the rule (its tables, anchor and
+    the tables' ends, as the program's bindings have them)."""
+    def row(table, r):
+        return (f'    {{0x{table:08X}, {r.slot}, 0x{r.function.addr or 0:08X}, "{r.table.name}", '
+                f'"{r.function.name}", {iface_initializer(r.function.iface)}}},\n')
+
+    out = [BANNER, '#include "runtime/core/dispatch.h"\n#include "runtime/core/guest_slots.h"\n\n'
+           "namespace {\n\nconst GuestSlotRow kSlots[] = {\n"]
+    out.extend(row(r.table.addr, r) for r in rows)
+    out.append('    {0, 0, 0, nullptr, nullptr, {}},\n};\n')
+    found = {}
+    for r in sorted(found_rows, key=lambda r: (r.table.name, r.slot)):
+        found.setdefault(r.table.name, []).append(r)
+    for k, (name, table_rows) in enumerate(sorted(found.items())):
+        t = table_rows[0].table
+        tables = ", ".join(f"0x{x.addr:08X}" for x in t.tables)
+        ends = ", ".join(f"0x{e:08X}" for e in t.ends)
+        out.append(f"\nconst uint32_t kFoundTables{k}[] = {{{tables}}};\n"
+                   f"const uint32_t kFoundEnds{k}[] = {{{ends}}};\n"
+                   f'const ImageTableRule kFoundRule{k} = {{"{name}", kFoundTables{k}, {len(t.tables)}, '
+                   f"{t.anchor_slot}, 0x{t.anchor.addr:08X}, kFoundEnds{k}}};\n"
+                   f"const GuestSlotRow kFoundSlots{k}[] = {{\n")
+        out.extend(row(0, r) for r in table_rows)
+        out.append("};\n")
+    out.append("\nconst GuestFoundSlots kFound[] = {\n")
+    out.extend(f"    {{&kFoundRule{k}, kFoundSlots{k}, {len(table_rows)}}},\n"
+               for k, (_, table_rows) in enumerate(sorted(found.items())))
+    out.append("    {nullptr, nullptr, 0},\n};\n\n")
+    out.append(f"const GuestSlotRegistrar kRegistrar(kSlots, {len(rows)}, kFound, {len(found)});\n\n"
+               "}  // namespace\n")
     return "".join(out)
 
 
