@@ -27,6 +27,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "program/startup.h"
@@ -380,6 +381,29 @@ TEST_F(TitleRun, TheFrameShowsTheRingArc) {
   for (double angle : {0.5, 1.5, 2.5, 3.5, 4.5, 5.5}) EXPECT_NE(ring_at(angle), clear) << angle;
   EXPECT_EQ(ring_at(6.15), clear) << "past the arc's end";
   EXPECT_EQ(d.rgb(S::kRingX, S::kRingY), clear) << "the ring's hole";
+}
+
+// The map panel's marker, a square turned by an eighth of a turn, which the panel hands the view's
+// overlay through its rotated-sprite slot (42): its centre and the tips of the turned square (left,
+// right, above and below the centre, beyond the unturned square) are drawn, the unturned square's
+// corners are not.
+TEST_F(TitleRun, TheFrameShowsTheMapMarkerTurned) {
+  uint32_t clear = 0;
+  const FrameDump& d = scene_frame(clear);
+  ASSERT_FALSE(d.empty()) << dump_name(0);
+  namespace S = TitleScene;
+  const int32_t x = S::kMarkerX, y = S::kMarkerY;
+  const int32_t tip = S::kMarkerHalf * 13 / 10;    // the turned square reaches 1.41 half widths
+  const int32_t corner = S::kMarkerHalf * 8 / 10;  // |dx| + |dy| = 1.6 half widths
+  auto at = [&](int32_t dx, int32_t dy) {
+    return d.rgb(static_cast<uint32_t>(x + dx), static_cast<uint32_t>(y + dy));
+  };
+  EXPECT_NE(at(0, 0), clear) << "the marker's centre";
+  for (auto [dx, dy] : {std::pair{tip, 0}, {-tip, 0}, {0, tip}, {0, -tip}})
+    EXPECT_NE(at(dx, dy), clear) << "a tip of the turned square at " << dx << ", " << dy;
+  for (auto [dx, dy] : {std::pair{corner, corner}, {-corner, corner}, {corner, -corner},
+                        {-corner, -corner}})
+    EXPECT_EQ(at(dx, dy), clear) << "a corner of the unturned square at " << dx << ", " << dy;
 }
 
 // The reward list screen draws its row (the selected row's highlight and its icon, each larger
