@@ -37,13 +37,14 @@ void world_list_free(GuestContext& c, uint32_t ret, uint32_t list) {
   st32(list + PtrArray::kCount, 0);
 }
 
-// g / |g| when g.g (four lanes) is at least `floor` and |g| beats the minimum length.
+// g / |g| when g.g (four lanes) is at least `floor` and |g| beats the minimum length; the sum and
+// the root stay on the x87 stack, the quotients are stored.
 void normalise_offset(GuestContext& c, float g[4], float floor) {
-  float sq = (((g[0] * g[0]) + (g[1] * g[1])) + (g[2] * g[2])) + (g[3] * g[3]);
+  double sq = driver_dot4_kept(c, g);
   if (sq < floor) return;
-  float len = driver_length(c, sq);
+  double len = driver_root_kept(c, sq);
   if (len > ldf32(guest_data::NormaliseMinLength)) {
-    for (int i = 0; i < 4; ++i) g[i] = g[i] / len;
+    for (int i = 0; i < 4; ++i) g[i] = static_cast<float>(c.fprec_div(g[i], len));
   }
 }
 
@@ -94,23 +95,27 @@ GUEST_FUNCTION(0x24C5F0, BodyGroup_FitBoundingSphere) {
     stf32(q + kQueryRadius, static_cast<float>(c.fpop()));
     float gv[4];
     for (int i = 0; i < 4; ++i) gv[i] = ldf32(g + kMethodLanes[i]);
-    float sq = (((gv[0] * gv[0]) + (gv[1] * gv[1])) + (gv[2] * gv[2])) + (gv[3] * gv[3]);
-    // The root is skipped only for a sum below zero: an unordered sum takes it too, and gives an
-    // unordered length and step.
-    float len = 0.0f;
-    if (!(sq < 0.0f)) {
-      c.fpush(static_cast<double>(sq));
+    // The squared length and the length stay on the x87 stack; the step, which lives across the
+    // calls below, and the offset are stored. The root is skipped only for a sum below zero: an
+    // unordered sum takes it too, and gives an unordered length and step.
+    double sq = driver_dot4_kept(c, gv);
+    double len = 0.0;
+    if (!(sq < 0.0)) {
+      c.fpush(sq);
       x87_op_fsqrt(c);
-      len = static_cast<float>(c.fpop());
+      len = c.fpop();
     }
-    float step = ldf32(guest_data::FloatHalf) * len;
-    if (sq >= 0.0f && len > ldf32(guest_data::NormaliseMinLength)) {
-      for (int i = 0; i < 4; ++i) gv[i] = gv[i] / len;
+    float step = static_cast<float>(c.fprec_mul(ldf32(guest_data::FloatHalf), len));
+    if (sq >= 0.0 && len > ldf32(guest_data::NormaliseMinLength)) {
+      for (int i = 0; i < 4; ++i) gv[i] = static_cast<float>(c.fprec_div(gv[i], len));
     }
     float best[4];
     for (int i = 0; i < 4; ++i) best[i] = ldf32(centre + kMethodLanes[i]);
     for (uint32_t k = 0; k < n; ++k) {
-      for (int i = 0; i < 4; ++i) stf32(centre + kMethodLanes[i], ldf32(centre + kMethodLanes[i]) + step * gv[i]);
+      for (int i = 0; i < 4; ++i) {
+        stf32(centre + kMethodLanes[i],
+              static_cast<float>(c.fprec_add(ldf32(centre + kMethodLanes[i]), c.fprec_mul(step, gv[i]))));
+      }
       for (int i = 0; i < 4; ++i) stf32(g + kMethodLanes[i], gv[i]);
       c.call_this(site(4), BodyGroup_EnclosingRadius, group, centre, g.addr());
       float v = static_cast<float>(c.fpop());

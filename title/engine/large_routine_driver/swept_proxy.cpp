@@ -59,12 +59,12 @@ void proxy_offset_through(GuestContext& c, uint32_t ret, uint32_t proxy, uint32_
   c.icall_std(ret, guest_addr::Xgx_VectorTransform, out, v.addr(), m);
 }
 
-// Keeps v when |v| + radius beats *reach.
+// Keeps v when |v| + radius beats *reach. The squared length, the length and the candidate stay
+// on the x87 stack until the candidate is compared and stored.
 void proxy_measure(GuestContext& c, uint32_t proxy, const float v[4], uint32_t reach, uint32_t out_offset) {
-  float sq = (((v[0] * v[0]) + (v[1] * v[1])) + (v[2] * v[2])) + (v[3] * v[3]);
-  float cand = driver_length(c, sq) + ldf32(proxy + SweptProxy::kRadius);
+  double cand = c.fprec_add(driver_root_kept(c, driver_dot4_kept(c, v)), ldf32(proxy + SweptProxy::kRadius));
   if (cand > ldf32(reach)) {
-    stf32(reach, cand);
+    stf32(reach, static_cast<float>(cand));
     for (int i = 0; i < 4; ++i) stf32(out_offset + kProxyLanes[i], v[i]);
   }
 }

@@ -127,6 +127,43 @@ TEST_F(SweptProxyTest, FarthestSamplePlainOwnerTakesOneQuarterSample) {
   EXPECT_EQ(ldf32(kReach), 0.0f);
 }
 
+// The squared length, the distance and distance + radius stay on the x87 stack until the
+// candidate is compared and stored (the sample is the position itself: no displacement). From the
+// centre 0: (1 + 2^-12, 2^-6) reaches 1 + 3 x 2^-13 at 53 bits (a float square rounds its root one
+// float lower); 1 + the radius 2^-30 beats the reach 1 only at 53 bits; 2^70 squares beyond the
+// float range at both words.
+TEST_F(SweptProxyTest, FarthestSampleKeepsTheLengthAndTheCandidate) {
+  st32(kProxy + SweptProxy::kBody, kBody);
+  st32(kProxy + SweptProxy::kSubSteps, 1);
+  put_floats(kProxy + SweptProxy::kDisplacement, {0.0f, 0.0f, 0.0f, 0.0f});
+  put_floats(kCentre, {0.0f, 0.0f, 0.0f, 0.0f});
+  const struct {
+    uint16_t cw;
+    float x, y, radius, reach;
+    float reached;
+    bool written;
+  } cases[] = {
+      {0x007F, 1.0f + 0x1p-12f, 0x1p-6f, 0, 0, 0x1.0017fep0f, true},
+      {0x037F, 1.0f + 0x1p-12f, 0x1p-6f, 0, 0, 0x1.0018p0f, true},
+      {0x007F, 1, 0, 0x1p-30f, 1, 1, false},
+      {0x037F, 1, 0, 0x1p-30f, 1, 1, true},
+      {0x007F, 0x1p70f, 0, 1, 0, 0x1p70f, true},
+      {0x037F, 0x1p70f, 0, 1, 0, 0x1p70f, true},
+  };
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kBody + RigidBody::kPosition, {k.x, k.y, 0.0f, 0.0f});
+    stf32(kProxy + SweptProxy::kRadius, k.radius);
+    stf32(kReach, k.reach);
+    put_floats(kOut, {9.0f, 9.0f, 9.0f, 9.0f});
+    call_this(SweptProxy_FarthestSample, kProxy, kCentre, kReach, kOut);
+    EXPECT_EQ(bits(ldf32(kReach)), bits(k.reached)) << std::hex << k.cw << " " << k.x;
+    EXPECT_EQ(floats_at(kOut, 4),
+              k.written ? (std::vector<float>{k.x, k.y, 0, 0}) : (std::vector<float>{9, 9, 9, 9}))
+        << std::hex << k.cw << " " << k.x;
+  }
+}
+
 TEST_F(SweptProxyTest, FarthestSampleOrientedOwnerWalksEverySubStep) {
   st32(kProxy + SweptProxy::kOriented, kBody);
   st32(kProxy + SweptProxy::kSubSteps, 3);
