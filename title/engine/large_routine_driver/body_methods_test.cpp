@@ -152,6 +152,64 @@ TEST_F(TrackRestTest, WithoutAProxyTheBodysOwnMotionCounts) {
   EXPECT_EQ(update_->count(), 0u);
 }
 
+// The axis's squared length, length and unit vector, the turn and the sample's chain stay on the
+// x87 stack until the sums and the sample are stored. Worked out apart: the axis
+// (1 + 2^-12, 2^-6, 0) turned by 1 adds (0x1.fff002p-1, 0x1.ffd006p-7) at 53 bits; the axis
+// (2^70, 0, 0) squares beyond the float range at both words and adds (1, 0); the motion sums
+// (1.375, 0.625, 1.125) and rotation sums (5, 5, 3.625) sample 0x1.7b90b6p3 at 53 bits.
+TEST_F(TrackRestTest, AxisTurnAndSampleStayOnTheX87Stack) {
+  const struct {
+    uint16_t cw;
+    float ax, ay;
+    float tx, ty;
+  } turns[] = {
+      {0x007F, 1.0f + 0x1p-12f, 0x1p-6f, 0x1.fff006p-1f, 0x1.ffd008p-7f},
+      {0x037F, 1.0f + 0x1p-12f, 0x1p-6f, 0x1.fff002p-1f, 0x1.ffd006p-7f},
+      {0x007F, 0x1p70f, 0, 1, 0},
+      {0x037F, 0x1p70f, 0, 1, 0},
+  };
+  for (const auto& k : turns) {
+    c.g_fpu_cw = k.cw;
+    guest_fill32(kBody + OrientedBodyExt::kMotionSum, 0, 8);
+    stf32(kBody + RigidBody::kMonitor + SleepMonitor::kCountdown, 0.1f);
+    put_floats(kProxy + SweptProxy::kDisplacement, {0, 0, 0, 0, k.ax, k.ay, 0, 1});
+    call_this(OrientedBodyExt_TrackRest, kBody, 0.1f);
+    EXPECT_EQ(words_at(kBody + OrientedBodyExt::kRotationSum, 4), (std::vector<uint32_t>{bits(k.tx), bits(k.ty), 0, 0}))
+        << std::hex << k.cw << " " << k.ax;
+  }
+  const struct {
+    uint16_t cw;
+    float sample;
+  } samples[] = {{0x007F, 0x1.7b90b4p3f}, {0x037F, 0x1.7b90b6p3f}};
+  for (const auto& k : samples) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kBody + OrientedBodyExt::kMotionSum, {1.375f, 0.625f, 1.125f, 0, 5, 5, 3.625f, 0});
+    stf32(kBody + RigidBody::kMonitor + SleepMonitor::kCountdown, 0.1f);
+    st32(kBody + RigidBody::kMonitor + SleepMonitor::kIndex, 0);
+    put_floats(kProxy + SweptProxy::kDisplacement, {0, 0, 0, 0, 0, 0, 0, 0});
+    call_this(OrientedBodyExt_TrackRest, kBody, 0.2f);
+    EXPECT_EQ(bits(ldf32(kRing)), bits(k.sample)) << std::hex << k.cw;
+  }
+  // Without a proxy the body's own step 3.125 - 0x1.416p-19 is added to the sum 7 as the x87
+  // holds it: 0x1.43fffap3 at 53 bits.
+  st32(kBody + RigidBodyExtra::kProxy, 0);
+  fake(guest_addr::AxisAngle_FromQuat, "AxisAngle").pops(4);
+  const struct {
+    uint16_t cw;
+    float sum;
+  } own[] = {{0x007F, 0x1.43fffcp3f}, {0x037F, 0x1.43fffap3f}};
+  for (const auto& k : own) {
+    c.g_fpu_cw = k.cw;
+    guest_fill32(kBody + OrientedBodyExt::kMotionSum, 0, 8);
+    stf32(kBody + OrientedBodyExt::kMotionSum, 7.0f);
+    stf32(kBody + RigidBody::kMonitor + SleepMonitor::kCountdown, 0.1f);
+    put_floats(kBody + RigidBody::kPosition, {3.125f, 0, 0, 0});
+    put_floats(kBody + RigidBody::kPrevPosition, {0x1.416p-19f, 0, 0, 0});
+    call_this(OrientedBodyExt_TrackRest, kBody, 0.1f);
+    EXPECT_EQ(bits(ldf32(kBody + OrientedBodyExt::kMotionSum)), bits(k.sum)) << std::hex << k.cw;
+  }
+}
+
 // conj(previous) x current with each component's terms in the order of the first factor's
 // components (w, x, y, z); the other order ends y and z one unit off here. Worked out with every
 // product and sum rounded to single precision.
