@@ -76,6 +76,35 @@ TEST_F(SweptProxyTest, UpdatePlainOwner) {
   EXPECT_EQ(ld32(kProxy + SweptProxy::kSubSteps), 3u);
 }
 
+// The displacement's squares, their sum and the length stay on the x87 stack for the sub-step
+// quotient and the result. Worked out apart: d = (1 + 2^-12, 2^-6, 0) has the length
+// 0x1.0017ff600efe6p0 at 53 bits (0x1.0017fep0 at 24), and with the step unit 0x1.557554p-3 (x 2)
+// the quotient passes 3 only at 53 bits; d = (2^70, 0, 0) squares beyond the float range.
+TEST_F(SweptProxyTest, UpdateKeepsTheLength) {
+  st32(kProxy + SweptProxy::kOriented, 0);
+  st32(kProxy + SweptProxy::kBody, kBody);
+  stf32(kProxy + SweptProxy::kStepUnit, 0x1.557554p-3f);
+  const struct {
+    uint16_t cw;
+    float dx, dy;
+    double len;
+    uint32_t steps;
+  } cases[] = {
+      {0x007F, 1.0f + 0x1p-12f, 0x1p-6f, 0x1.0017fep0, 2},
+      {0x037F, 1.0f + 0x1p-12f, 0x1p-6f, 0x1.0017ff600efe6p0, 3},
+      {0x007F, 0x1p70f, 0, 0x1p70, 0},
+      {0x037F, 0x1p70f, 0, 0x1p70, 0},
+  };
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kBody + RigidBody::kPosition, {k.dx, k.dy, 0.0f, 0.0f});
+    put_floats(kBody + RigidBody::kPrevPosition, {0.0f, 0.0f, 0.0f, 0.0f});
+    call_this(SweptProxy_Update, kProxy);
+    EXPECT_EQ(c.fpop(), k.len) << std::hex << k.cw << " " << k.dx;
+    EXPECT_EQ(ld32(kProxy + SweptProxy::kSubSteps), k.steps) << std::hex << k.cw << " " << k.dx;
+  }
+}
+
 TEST_F(SweptProxyTest, UpdateOrientedOwner) {
   st32(kProxy + SweptProxy::kOriented, kBody);
   put_floats(kBody + RigidBody::kPosition, {10.0f, 23.0f, 34.0f, 1.0f});
