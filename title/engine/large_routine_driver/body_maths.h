@@ -55,3 +55,18 @@ inline float driver_length(GuestContext& c, float sq) {
   x87_op_fsqrt(c);
   return static_cast<float>(c.fpop());
 }
+
+// v.v over the four lanes in the order x, y, z, w, kept on the x87 stack: each square and sum
+// an x87 step, so the sum keeps 53 bits at 0x037F and may pass the float range at either word.
+inline double driver_dot4_kept(const GuestContext& c, const float v[4]) {
+  const double x = v[0], y = v[1], z = v[2], w = v[3];
+  return c.fprec_add(
+      c.fprec_add(c.fprec_add(c.fprec_mul(x, x), c.fprec_mul(y, y)), c.fprec_mul(z, z)),
+      c.fprec_mul(w, w));
+}
+
+// The x87 root of a kept sum, left on the stack; 0 for a NaN or negative sum.
+inline double driver_root_kept(const GuestContext& c, double sq) {
+  if (!(sq >= 0.0)) return 0.0;
+  return c.fprec_sqrt(sq);
+}
