@@ -205,4 +205,24 @@ TEST_F(CharacterVolumesTest, TouchTestsSeeTheUnroundedDistance) {
   }
 }
 
+// The cylinder test does not store the offset d before its squares: with the cylinder at
+// x = 2^-25 and the volume at -1001, d.x = 1001 + 2^-25 is no float and its square passes the reach
+// 1000 + 1 at 53 bits (no touch); rounded to 24 bits, or stored, d.x is 1001 and the square equals
+// the reach's (touching).
+TEST_F(CharacterVolumesTest, TheCylinderTestKeepsTheOffset) {
+  stf32(guest_data::LargeDistanceSentinel, 2000000.0f);
+  const Volume v{-1001.0f, 0, 0, 1.0f, 0, 0, 1};
+  attached_ = &v;
+  struct Case {
+    uint16_t cw;
+    uint8_t touches;
+  } cases[] = {{0x037F, 0}, {0x007F, 1}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kP, {0x1p-25f, 0, 0, 0, 1000.0f, 1.0f});
+    EXPECT_EQ(call_std(ActiveCharacter_TouchesCylinder, kP, kHit), 0);
+    EXPECT_EQ(c.al(), k.touches) << std::hex << k.cw;
+  }
+}
+
 }  // namespace character_volumes_test
