@@ -183,36 +183,25 @@ TEST_F(NearestTargetTest, RadiusSquareIsKeptForTheCompare) {
 // The cone test keeps its vectors, both normalisations' lengths and reciprocals and the dot product
 // on the x87 stack: with this camera and object a model of the steps (exact fractions, each x87
 // step rounded to 53 or 24 bits as the control word says) gives the dot 0.99100534213... at 53 bits
-// and 0.99100536108... at 24 bits; the half angle is chosen with its cosine (the correctly rounded
-// double, the angle being below pi/4) between them.
-TEST_F(NearestTargetTest, TheConeTestKeepsTheDot) {
+// and 0.99100536108... at 24 bits, and with the vectors stored as floats 0.99100535477... at 53
+// bits. The first half angle has its cosine (the correctly rounded double, the angle being below
+// pi/4) between the dots at 53 and 24 bits, the second between the kept and the stored one.
+TEST_F(NearestTargetTest, TheConeTestKeepsItsVectorsAndTheDot) {
   put_floats(kCamera + 644, {0.3f, -0.2f, 0.1f, 1.0f});
   put_floats(kCamera + 660, {0.9f, 0.4f, 2.1f, 1.0f});
-  stf64(guest_data::ViewConeHalfAngle, 0.13422487430041397);
   put_floats(kSceneA + 200, {2.16f, 0.69f, 5.78f, 0.0f});
   eligible_ = {kObjA};
-  const std::pair<uint16_t, uint32_t> cases[] = {{0x037F, 0u}, {0x007F, kObjA}};
-  for (const auto& [cw, want] : cases) {
-    SCOPED_TRACE(cw);
-    c.g_fpu_cw = cw;
-    EXPECT_EQ(nearest(20.0f), want);
-  }
-}
-
-// The cone test's vectors are not stored: stored as floats they would give the dot
-// 0.99100535477... at 53 bits, inside a cone whose cosine lies halfway between that and the kept
-// dot 0.99100534213... (outside).
-TEST_F(NearestTargetTest, TheConeTestKeepsItsVectors) {
-  put_floats(kCamera + 644, {0.3f, -0.2f, 0.1f, 1.0f});
-  put_floats(kCamera + 660, {0.9f, 0.4f, 2.1f, 1.0f});
-  stf64(guest_data::ViewConeHalfAngle, 0.13422494509057228);
-  put_floats(kSceneA + 200, {2.16f, 0.69f, 5.78f, 0.0f});
-  eligible_ = {kObjA};
-  const std::pair<uint16_t, uint32_t> cases[] = {{0x037F, 0u}, {0x007F, kObjA}};
-  for (const auto& [cw, want] : cases) {
-    SCOPED_TRACE(cw);
-    c.g_fpu_cw = cw;
-    EXPECT_EQ(nearest(20.0f), want);
+  struct Case {
+    double half_angle;
+    uint16_t cw;
+    uint32_t want;
+  } cases[] = {{0.13422487430041397, 0x037F, 0u}, {0.13422487430041397, 0x007F, kObjA},
+               {0.13422494509057228, 0x037F, 0u}, {0.13422494509057228, 0x007F, kObjA}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.half_angle << " " << std::hex << k.cw);
+    c.g_fpu_cw = k.cw;
+    stf64(guest_data::ViewConeHalfAngle, k.half_angle);
+    EXPECT_EQ(nearest(20.0f), k.want);
   }
 }
 
