@@ -89,12 +89,13 @@ GUEST_FUNCTION(0x14DA00, RibbonStrip_BuildSegment) {
   bool drop_second = static_cast<uint8_t>(c.arg(4)) != 0;
   double span = ldf32(guest_data::FloatHalf);
   float q_minus[4], p_minus[4], p_plus[4], q_plus[4], p_at[4], q_at[4];
+  // The half-width h stays on the x87 stack; only the corners are stored.
   for (uint32_t k = 0; k < 4; ++k) {
-    float h = static_cast<float>(c.fprec(span * d.get(k)));
-    q_minus[k] = static_cast<float>(c.fprec(static_cast<double>(q.get(k)) - h));
-    p_minus[k] = static_cast<float>(c.fprec(static_cast<double>(p.get(k)) - h));
-    p_plus[k] = static_cast<float>(c.fprec(static_cast<double>(p.get(k)) + h));
-    q_plus[k] = static_cast<float>(c.fprec(static_cast<double>(q.get(k)) + h));
+    double h = c.fprec_mul(span, d.get(k));
+    q_minus[k] = static_cast<float>(c.fprec_sub(q.get(k), h));
+    p_minus[k] = static_cast<float>(c.fprec_sub(p.get(k), h));
+    p_plus[k] = static_cast<float>(c.fprec_add(p.get(k), h));
+    q_plus[k] = static_cast<float>(c.fprec_add(q.get(k), h));
     p_at[k] = p.get(k);
     q_at[k] = q.get(k);
   }
