@@ -95,16 +95,17 @@ bool helix_points(uint32_t asset, HelixPoints& p) {
 }
 
 // The helix point of a record: A + t (B - A) plus the offset (radius sin angle, 0, radius cos
-// angle, 0) from RotateVectorAboutY.
+// angle, 0) from RotateVectorAboutY. B - A and the anchor stay on the x87 stack; only the point is
+// stored.
 void helix_point(GuestContext& c, GuestSite site, uint32_t n, const HelixPoints& p, float t, float radius, float angle,
                  float out[4]) {
   GuestLocal turned(c, Vec4::kSize, 4);
   c.icall_cdecl(site(n), guest_addr::RotateVectorAboutY, turned.addr(), 0u, 0u, std::bit_cast<uint32_t>(radius), 0u,
                 std::bit_cast<uint32_t>(angle));
   for (uint32_t i = 0; i < 4; ++i) {
-    float d = p.b[i] - p.a[i];
-    float m = static_cast<float>(c.fprec(p.a[i] + c.fprec(static_cast<double>(t) * d)));
-    out[i] = m + ldf32(turned + 4 * i);
+    double d = c.fprec_sub(p.b[i], p.a[i]);
+    double m = c.fprec_add(p.a[i], c.fprec_mul(t, d));
+    out[i] = static_cast<float>(c.fprec_add(m, ldf32(turned + 4 * i)));
   }
 }
 
@@ -284,7 +285,7 @@ GUEST_FUNCTION(0xA6B70, HelixColumn_UpdateEmitter) {
     intensity = static_cast<float>(c.fprec(one - v));
   }
   stf32(e + O::kEmitterIntensity, intensity);
-  double dx = p.b[0] - p.a[0], dy = p.b[1] - p.a[1], dz = p.b[2] - p.a[2];
+  double dx = c.fprec_sub(p.b[0], p.a[0]), dy = c.fprec_sub(p.b[1], p.a[1]), dz = c.fprec_sub(p.b[2], p.a[2]);
   double len = helix_length(c, c.fprec(c.fprec(c.fprec(dx * dx) + c.fprec(dy * dy)) + c.fprec(dz * dz)));
   stf32(record + R::kAngle, ldf32(record + R::kAngle) + hk(guest_data::Float_310404));
   stf32(record + R::kT,
@@ -325,7 +326,7 @@ GUEST_FUNCTION(0xA7160, HelixColumn_UpdateTraveller) {
   }
   float m[4];
   helix_point(c, site, 4, p, ldf32(record + R::kT), ldf32(record + R::kRadius), ldf32(record + R::kAngle), m);
-  double dx = p.b[0] - p.a[0], dy = p.b[1] - p.a[1], dz = p.b[2] - p.a[2];
+  double dx = c.fprec_sub(p.b[0], p.a[0]), dy = c.fprec_sub(p.b[1], p.a[1]), dz = c.fprec_sub(p.b[2], p.a[2]);
   double len = helix_length(c, c.fprec(c.fprec(c.fprec(dz * dz) + c.fprec(dy * dy)) + c.fprec(dx * dx)));
   stf32(record + R::kAngle, ldf32(record + R::kAngle) + hk(guest_data::Float_310404));
   stf32(record + R::kT,

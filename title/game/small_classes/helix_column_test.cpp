@@ -1,3 +1,4 @@
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -365,6 +366,38 @@ TEST_F(HelixColumnTest, FadeValueStaysUnrounded) {
     EXPECT_EQ(bits(ldf32(kEmitter + 168)), k.want[0]) << std::hex << k.cw;
     ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(bits(points[1][1]), k.want[1]) << std::hex << k.cw;
+  }
+}
+
+// D = B - A and the anchor A + t D stay on the x87 stack into the placed point. A = (-FLT_MAX, -1,
+// 0), B = (FLT_MAX, 1 + 2^-23, 0), t = 0.5, radius 0: D.x = 2 FLT_MAX is beyond the float range
+// and the anchor's x is 0 at both control words (a float D.x would be infinite, and so the point).
+// D.y = 2 + 2^-23 at 0x037F, which puts the anchor's y at 2^-24; at 0x007F D.y rounds to 2 (even)
+// and y is 0. The traveller is placed there, and the emitter's first point is the same.
+TEST_F(HelixColumnTest, SegmentAndAnchorStayUnrounded) {
+  constexpr uint32_t kTravellerRecord = kColumn + 1232, kEmitterRecord = kColumn + 1072;
+  constexpr uint32_t kEmitter = 0x5B0000;
+  st32(kTraveller + 4, kTravScene);
+  fake(guest_addr::AssetManager_FindObjectById, "FindObject").pops(8).returns(kTraveller);
+  fake(guest_addr::FindEmitterByOwnerAndKey, "FindEmitter").returns(kEmitter);
+  std::vector<std::vector<float>> points;
+  fake(guest_addr::PointGrid_SetPoint, "Point").pops(8).does([&](GuestContext&, const FakeCall& f) {
+    points.push_back(floats_at(f.args[0], 4));
+  });
+  put_floats(kAsset + 92, {-FLT_MAX, -1.0f, 0.0f});
+  put_floats(kAsset + 132, {FLT_MAX, 0x1.000002p+0f, 0.0f});
+  for (PrecisionCase k : {PrecisionCase{0x037F, {0, 0x33800000u, 0}}, PrecisionCase{0x007F, {0, 0, 0}}}) {
+    c.g_fpu_cw = k.cw;
+    points.clear();
+    put_floats(kTravellerRecord, {0.5f, 0.0f, 0.0f});
+    put_floats(kEmitterRecord, {0.5f, 0.0f, 0.0f});
+    call_this(HelixColumn_UpdateTraveller, kColumn, kScene, kTravellerRecord, kAsset, 0.5f);
+    EXPECT_EQ(words_at(kTravScene + 200, 4), (std::vector<uint32_t>{k.want[0], k.want[1], k.want[2], 0})) << std::hex << k.cw;
+    call_this(HelixColumn_UpdateEmitter, kColumn, kScene, kEmitterRecord, kAsset, 0.5f);
+    ASSERT_EQ(points.size(), 2u) << std::hex << k.cw;
+    std::vector<uint32_t> first;
+    for (float v : points[0]) first.push_back(bits(v));
+    EXPECT_EQ(first, (std::vector<uint32_t>{k.want[0], k.want[1], k.want[2], 0})) << std::hex << k.cw;
   }
 }
 
