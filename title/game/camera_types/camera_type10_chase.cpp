@@ -30,8 +30,10 @@ using camera_vec::Vec;
 
 double chase_const(uint32_t addr) { return ldf32(addr); }
 
-// Length over x, y and z; the fallback when the squared length is below C0 or unordered.
-double chase_length(GuestContext& c, const Vec& v, double c0, double fallback) {
+// Length over x, y and z of a stored or a kept vector; the fallback when the squared length is
+// below C0 or unordered.
+template <typename T>
+double chase_length(GuestContext& c, const std::array<T, 4>& v, double c0, double fallback) {
   double s = camera_vec::length_sq(c, v);
   return s >= c0 ? c.fprec_sqrt(s) : fallback;
 }
@@ -116,8 +118,9 @@ GUEST_FUNCTION(0x13BAA0, CameraType10_ChaseStep) {
     return -c.fpop();
   };
 
-  Vec cur = camera_vec::sub(c, s, a);
-  Vec want = camera_vec::sub(c, y, a);
+  // The offsets from the target point and, below, the two look vectors stay on the x87 stack.
+  camera_vec::Kept cur = camera_vec::diff(c, s, a);
+  camera_vec::Kept want = camera_vec::diff(c, y, a);
   double yaw = angle_step(x87_step::fpatan(c, cur[0], cur[2]), x87_step::fpatan(c, want[0], want[2]));
   double rc = chase_length(c, cur, c0, c0);
   double rd = chase_length(c, want, c0, 0.0);
@@ -146,8 +149,8 @@ GUEST_FUNCTION(0x13BAA0, CameraType10_ChaseStep) {
   for (int i = 0; i < 3; ++i) e[i] = static_cast<float>(c.fprec(a[i] + c.fprec(static_cast<double>(f) * o[i])));
   e[3] = static_cast<float>(c.fprec(a[3] + c.fprec(c0 * f)));
 
-  Vec l = camera_vec::sub(c, prev_look, s);
-  Vec v = camera_vec::sub(c, a, y);
+  camera_vec::Kept l = camera_vec::diff(c, prev_look, s);
+  camera_vec::Kept v = camera_vec::diff(c, a, y);
   double ll = chase_length(c, l, c0, 0.0);
   double lv = chase_length(c, v, c0, 0.0);
   double lyaw = angle_step(x87_step::fpatan(c, l[0], l[2]), x87_step::fpatan(c, v[0], v[2]));
