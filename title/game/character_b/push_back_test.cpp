@@ -105,6 +105,27 @@ TEST_F(PushBackTest, YawStepTable) {
   EXPECT_EQ(ldf32(kChar + 1748), h - h * 0.25f);
 }
 
+// The proportional step s = h x factor is rounded by the precision control before h - s and yaw +
+// s: h = 0.45f and factor 0.7f, whose product is no float. At 0x007F s rounds to 24 bits (an
+// unrounded s would give 0x3E0A3D71 and 0x3FA851EB); at 0x037F it keeps its 48 bits. Worked out
+// with exact fractions, each x87 step rounded to 24 or 53 bits.
+TEST_F(PushBackTest, ProportionalStepIsRoundedByThePrecisionControl) {
+  struct Case {
+    uint16_t cw;
+    uint32_t heading, yaw;
+  };
+  for (const Case& k : {Case{0x007F, 0x3E0A3D70u, 0x3FA851ECu}, Case{0x037F, 0x3E0A3D71u, 0x3FA851EBu}}) {
+    SetUp();
+    fakes();
+    c.g_fpu_cw = k.cw;
+    stf32(guest_data::FollowEasingFactor, 0.7f);
+    stf32(kChar + 1748, 0.45f);
+    EXPECT_EQ(call_this(CharacterB_Anim151StateHandler, kChar, 0u, 0u), 8);
+    EXPECT_EQ(ld32(kChar + 1748), k.heading) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kScene + 220), k.yaw) << std::hex << k.cw;
+  }
+}
+
 TEST_F(PushBackTest, AnimationEndLeavesAtThePulledPosition) {
   for (uint32_t probe : {0u, 1u}) {
     SetUp();
