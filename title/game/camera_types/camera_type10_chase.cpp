@@ -70,24 +70,27 @@ GUEST_FUNCTION(0x13B800, CameraType10_ApplyTimedEffectMode2) {
     c.ret(12);
     return;
   }
+  // d = lookAt - eye and its copy stay on the x87 stack; the eye is stored before the copy is
+  // added to it.
   Vec look = camera_vec::load(look_at), eye = camera_vec::load(eye_at);
-  Vec d = camera_vec::sub(c, look, eye);
-  Vec kept = d;
-  double s = c.fprec(c.fprec(static_cast<double>(d[0]) * d[0]) +
-                     c.fprec(c.fprec(static_cast<double>(d[1]) * d[1]) + c.fprec(static_cast<double>(d[2]) * d[2])));
+  camera_vec::Kept d = camera_vec::diff(c, look, eye);
+  camera_vec::Kept kept = d;
+  double s = c.fprec_add(c.fprec_mul(d[0], d[0]), c.fprec_add(c.fprec_mul(d[1], d[1]), c.fprec_mul(d[2], d[2])));
   double w = c0;
   if (s >= c0) {
     double len = c.fprec_sqrt(s);
     if (len > chase_const(guest_data::NormaliseMinLength_2F03A0)) {
       double n = c.fprec(k1 / len);
-      for (int i = 0; i < 3; ++i) d[i] = static_cast<float>(c.fprec(d[i] * n));
+      for (size_t i = 0; i < 3; ++i) d[i] = c.fprec_mul(d[i], n);
       w = c.fprec(c0 * n);
     }
   }
-  d[3] = static_cast<float>(w);
-  for (int i = 0; i < 4; ++i) eye[i] = static_cast<float>(c.fprec(eye[i] + c.fprec(a * d[i])));
+  d[3] = w;
+  for (size_t i = 0; i < 4; ++i) eye[i] = static_cast<float>(c.fprec_add(eye[i], c.fprec_mul(a, d[i])));
   camera_vec::store(eye_at, eye);
-  camera_vec::store(look_at, camera_vec::add(c, kept, eye));
+  Vec moved{};
+  for (size_t i = 0; i < 4; ++i) moved[i] = static_cast<float>(c.fprec_add(kept[i], eye[i]));
+  camera_vec::store(look_at, moved);
   c.ret(12);
 }
 

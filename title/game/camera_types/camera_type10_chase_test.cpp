@@ -112,11 +112,12 @@ TEST_F(ChaseTest, ShortViewLineIsPushedUnscaled) {
 }
 
 TEST_F(ChaseTest, PushKeepsThePhaseTheSineAndTheFadedAmplitude) {
-  // phase = phi + t0 (2 pi / (2 P)), a = A sin(phase) (1 - t1 / D) and the inverse length are
-  // kept; the unit direction, the eye and the look-at are stored. Expected bits from exact
-  // fractions, each x87 step rounded to 53 or 24 bits, the sine of the C library (phase about
-  // 0.63), the stores to floats.
-  for (const WordsCase& k : {WordsCase{0x037F, {0xBE96E543, 0xC06FB799, 0xBF68166A, 0x3F800000}, {0x3F6932EE, 0xC088FFAE, 0x402C0CD0, 0x3F800000}},
+  // phase = phi + t0 (2 pi / (2 P)), a = A sin(phase) (1 - t1 / D), the inverse length, the
+  // direction d = lookAt - eye with its copy and its unit vector are kept; the eye and the look-at
+  // are stored. Expected bits from exact fractions, each x87 step rounded to 53 or 24 bits, the
+  // sine of the C library (phase about 0.63), the stores to floats. A direction stored as floats
+  // gives the eye's x 0xBE96E543 and the look-at's x and z 0x3F6932EE and 0x402C0CD0 at 0x037F.
+  for (const WordsCase& k : {WordsCase{0x037F, {0xBE96E544, 0xC06FB799, 0xBF68166A, 0x3F800000}, {0x3F6932ED, 0xC088FFAE, 0x402C0CCF, 0x3F800000}},
                              WordsCase{0x007F, {0xBE96E544, 0xC06FB799, 0xBF68166A, 0x3F800000}, {0x3F6932EE, 0xC088FFAE, 0x402C0CD0, 0x3F800000}}}) {
     c.g_fpu_cw = k.cw;
     put_floats(kCam + Camera::kEffectP1, {0x1.c9a652p+2f, 2.0f, 0x1.0ed614p+1f, 0x1.34fd02p+4f, -0x1.fddd70p-3f});
