@@ -242,8 +242,11 @@ GUEST_FUNCTION(0x13C240, CameraType10_Update) {
   camera_vec::store(self + Camera::kEyeGoal, e);
   GuestVec4{self + Camera::kEye}.copy_from(GuestVec4{self + Camera::kEyeGoal});
   Vec look = camera_vec::load(self + Camera::kLookAt);
-  Vec diff = camera_vec::sub(c, camera_vec::load(self + Camera::kCentre), look);
-  camera_vec::store(self + Camera::kLookAt, camera_vec::add(c, look, diff));
+  // The four differences are formed first and added from the x87 stack.
+  camera_vec::Kept diff = camera_vec::diff(c, camera_vec::load(self + Camera::kCentre), look);
+  Vec moved{};
+  for (size_t i = 0; i < 4; ++i) moved[i] = static_cast<float>(c.fprec_add(look[i], diff[i]));
+  camera_vec::store(self + Camera::kLookAt, moved);
   {
     GuestLocal copies(c, 3 * Vec4::kSize, 4);
     uint32_t lc = copies.addr(), ec = lc + Vec4::kSize, uc = lc + 2 * Vec4::kSize;

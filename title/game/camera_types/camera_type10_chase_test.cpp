@@ -383,11 +383,12 @@ TEST_F(Type10UpdateTest, FieldOfViewChangeKeepsTheDifferenceAndTheScaledStep) {
 
 TEST_F(Type10UpdateTest, PlacementKeepsTheSinesAndCosinesIntoTheLookAt) {
   // The look direction from the stored pitch and yaw, each product and sum kept until the look-at
-  // goal is stored; the look-at then moves by the stored difference. Expected bits from exact
-  // fractions, each x87 step rounded to 53 or 24 bits, sine and cosine of the C library (angles
-  // below pi/4), the stores to floats.
+  // goal is stored; the look-at then moves by the kept difference, which at 0x037F puts it on the
+  // goal exactly (a stored difference leaves it at 0xC114BC72, 0x3F523800, 0x3D7D6D80). Expected
+  // bits from exact fractions, each x87 step rounded to 53 or 24 bits, sine and cosine of the C
+  // library (angles below pi/4), the stores to floats.
   eye_point_ = {-0x1.31c5d2p+3f, 0x1.405564p-2f, 0x1.c41cf0p-1f, 1.0f};
-  for (const WordsCase& k : {WordsCase{0x037F, {0xC114BC73, 0x3F523801, 0x3D7D6D76, 0x3F800000}, {0xC114BC72, 0x3F523800, 0x3D7D6D80, 0x3F800000}},
+  for (const WordsCase& k : {WordsCase{0x037F, {0xC114BC73, 0x3F523801, 0x3D7D6D76, 0x3F800000}, {0xC114BC73, 0x3F523801, 0x3D7D6D76, 0x3F800000}},
                              WordsCase{0x007F, {0xC114BC73, 0x3F523801, 0x3D7D6D80, 0x3F800000}, {0xC114BC72, 0x3F523800, 0x3D7D6D80, 0x3F800000}}}) {
     c.g_fpu_cw = k.cw;
     st32(kCam + Camera::kFlags, Camera::kFlagCarryOver);
