@@ -396,7 +396,8 @@ GUEST_FUNCTION(0xA7A00, HelixColumn_TestCharacter) {
     c.ret(4);
     return;
   }
-  float w[3] = {q[0] - pp[0], q[1] - pp[1], q[2] - pp[2]};
+  // W = Q - P and U = Q - A stay on the x87 stack into their lengths and the angle.
+  double w[3] = {c.fprec_sub(q[0], pp[0]), c.fprec_sub(q[1], pp[1]), c.fprec_sub(q[2], pp[2])};
   double dist = helix_length(c, c.fprec(c.fprec(sq(w[1]) + sq(w[2])) + sq(w[0])));
   st32(self + H::kStep, kStepBits);
   float a = static_cast<float>(x87_step::fpatan(c, w[0], w[2]));
@@ -406,7 +407,7 @@ GUEST_FUNCTION(0xA7A00, HelixColumn_TestCharacter) {
   float rel = static_cast<float>(c.fprec(c.fprec(static_cast<double>(hk(guest_data::FloatHalfPi)) + a) - yaw));
   c.icall_cdecl(site(3), guest_addr::WrapAngle, std::bit_cast<uint32_t>(rel));
   stf32(self + H::kRelativeAngle, static_cast<float>(c.fpop()));
-  float u[3] = {q[0] - p.a[0], q[1] - p.a[1], q[2] - p.a[2]};
+  double u[3] = {c.fprec_sub(q[0], p.a[0]), c.fprec_sub(q[1], p.a[1]), c.fprec_sub(q[2], p.a[2])};
   double lq = helix_length(c, c.fprec(c.fprec(sq(u[0]) + sq(u[1])) + sq(u[2])));
   double ls = helix_length(c, c.fprec(c.fprec(sq(d[2]) + sq(d[1])) + sq(d[0])));
   st32(self + H::kMotionState, 0);

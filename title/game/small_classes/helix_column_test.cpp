@@ -344,6 +344,36 @@ TEST_F(HelixColumnTest, CharacterTestFractionUsesTheStoredSegmentVector) {
   }
 }
 
+// W = Q - P and U = Q - A stay on the x87 stack into the angle +1028, the distance +1032 and the
+// fraction +1024 = |U| / |D| (D the frame's float vector). A and B as above; floats P and Q whose
+// differences are not. Worked out with exact fractions, each x87 step rounded to 53 or 24 bits and
+// the C library's arc tangent; W and U rounded to floats give 0x3F9AE9C0, 0x3F9DB8B6 and 0x3EDB610F
+// at 0x037F.
+TEST_F(HelixColumnTest, CharacterTestKeepsTheOffsetsFromTheNearestPoint) {
+  struct Case {
+    uint32_t cw;
+    uint32_t angle, distance, fraction;
+  };
+  for (const Case& k : {Case{0x037F, 0x3F9AE9C1u, 0x3F9DB8B7u, 0x3EDB610Eu}, Case{0x007F, 0x3F9AE9C0u, 0x3F9DB8B6u, 0x3EDB610Eu}}) {
+    c.g_fpu_cw = k.cw;
+    st32(kColumn + 956, 1);
+    st32(kCharacter + 4, kCharScene);
+    put_floats(kAsset + 92, {0.1f, 0.2f, 0.3f});
+    put_floats(kAsset + 132, {1.7f, 10.3f, 0.9f});
+    fake(guest_addr::VectorRoutineC, "Nearest").does([](GuestContext& g, const FakeCall& f) {
+      put4(f.args[0], {0x1.23b072p+0f, 0x1.1d60b8p+2f, 0x1.059402p-1f, 0.0f});
+      g.g_eax = f.args[0];
+    });
+    fake(guest_addr::WrapAngle, "Wrap").returns_st0(0.0);
+    put_floats(kCharScene + 200, {-0x1.bc8f6cp-7f, 0x1.1d60b8p+2f, 0x1.38203ap-4f, 0.0f});
+    call_this(HelixColumn_TestCharacter, kColumn, kCharacter);
+    ASSERT_EQ(c.al(), 1u) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kColumn + 1028), k.angle) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kColumn + 1032), k.distance) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kColumn + 1024), k.fraction) << std::hex << k.cw;
+  }
+}
+
 // v = (t - 0.81) x 5.3 stays on the x87 stack for the lowered second point and the intensity 1 - v.
 TEST_F(HelixColumnTest, FadeValueStaysUnrounded) {
   constexpr uint32_t kRecord = kColumn + 1072;
