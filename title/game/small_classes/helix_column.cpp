@@ -487,9 +487,9 @@ struct HelixVec {
 };
 
 // len(v) over x, y, z: the zero bound when the sum is below it.
-double helix_len3(GuestContext& c, const float* v) {
-  double s = c.fprec(c.fprec(c.fprec(static_cast<double>(v[0]) * v[0]) + c.fprec(static_cast<double>(v[1]) * v[1])) +
-                     c.fprec(static_cast<double>(v[2]) * v[2]));
+template <typename T>
+double helix_len3(GuestContext& c, const T* v) {
+  double s = c.fprec_add(c.fprec_add(c.fprec_mul(v[0], v[0]), c.fprec_mul(v[1], v[1])), c.fprec_mul(v[2], v[2]));
   double zero = hk(guest_data::FloatZero);
   return s >= zero ? x87_step::fsqrt(c, s) : zero;
 }
@@ -568,7 +568,8 @@ GUEST_FUNCTION(0xA7E70, HelixColumn_MoveCharacter) {
   float r = 1.0f;
   double ld = helix_len3(c, d);
   float f = static_cast<float>(c.fprec(step / ld));
-  float ga[3] = {g[0] - a4[0], g[1] - a4[1], g[2] - a4[2]};
+  // G - A' stays on the x87 stack into its length.
+  double ga[3] = {c.fprec_sub(g[0], a4[0]), c.fprec_sub(g[1], a4[1]), c.fprec_sub(g[2], a4[2])};
   stf32(self + H::kFraction, static_cast<float>(c.fprec_div(helix_len3(c, ga), ld)));
   float a = hf(kSixDegreesBits);
   float yaw = ldf32(sc + O::kSceneYaw);
