@@ -269,8 +269,7 @@ GUEST_FUNCTION(0x13FFE0, CameraType12_Update) {
     Vec p2 = camera_vec::load(self + CameraType12::kPoint);
     camera_vec::Kept r1{p1[0], c.fprec_add(p1[1], ldf32(self + CameraType12::kObjectHeight)), p1[2], p1[3]};
     camera_vec::Kept r2{p2[0], c.fprec_add(p2[1], ldf32(self + CameraType12::kPointHeight)), p2[2], p2[3]};
-    camera_vec::Kept d{};
-    for (size_t i = 0; i < 4; ++i) d[i] = c.fprec_sub(r1[i], r2[i]);
+    camera_vec::Kept d = camera_vec::diff(c, r1, r2);
     double frac = orbit_k(guest_data::FloatHalf);
     Vec m{};
     for (size_t i = 0; i < 4; ++i) m[i] = static_cast<float>(c.fprec_add(r2[i], c.fprec_mul(frac, d[i])));
@@ -282,8 +281,7 @@ GUEST_FUNCTION(0x13FFE0, CameraType12_Update) {
     double sa = orbit_f(x87_step::fsin(c, ang)), ca = orbit_f(x87_step::fcos(c, ang));
     camera_vec::Kept turned{c.fprec_add(c.fprec_mul(ca, e[0]), c.fprec_mul(sa, e[2])), e[1],
                             c.fprec_sub(c.fprec_mul(ca, e[2]), c.fprec_mul(sa, e[0])), e[3]};
-    camera_vec::Kept b{};
-    for (size_t i = 0; i < 4; ++i) b[i] = c.fprec_sub(m[i], turned[i]);
+    camera_vec::Kept b = camera_vec::diff(c, m, turned);
     Vec o = orbit_offset(c, site, 2, self, m, b, true);
     camera_vec::store(self + Camera::kEyeGoal, camera_vec::add(c, m, o));
     orbit_ease_look(c, self, m);

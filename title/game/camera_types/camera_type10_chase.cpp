@@ -88,9 +88,7 @@ GUEST_FUNCTION(0x13B800, CameraType10_ApplyTimedEffectMode2) {
   d[3] = w;
   for (size_t i = 0; i < 4; ++i) eye[i] = static_cast<float>(c.fprec_add(eye[i], c.fprec_mul(a, d[i])));
   camera_vec::store(eye_at, eye);
-  Vec moved{};
-  for (size_t i = 0; i < 4; ++i) moved[i] = static_cast<float>(c.fprec_add(kept[i], eye[i]));
-  camera_vec::store(look_at, moved);
+  camera_vec::store_kept(look_at, camera_vec::sum(c, kept, eye));
   c.ret(12);
 }
 
@@ -244,9 +242,7 @@ GUEST_FUNCTION(0x13C240, CameraType10_Update) {
   Vec look = camera_vec::load(self + Camera::kLookAt);
   // The four differences are formed first and added from the x87 stack.
   camera_vec::Kept diff = camera_vec::diff(c, camera_vec::load(self + Camera::kCentre), look);
-  Vec moved{};
-  for (size_t i = 0; i < 4; ++i) moved[i] = static_cast<float>(c.fprec_add(look[i], diff[i]));
-  camera_vec::store(self + Camera::kLookAt, moved);
+  camera_vec::store_kept(self + Camera::kLookAt, camera_vec::sum(c, look, diff));
   {
     GuestLocal copies(c, 3 * Vec4::kSize, 4);
     uint32_t lc = copies.addr(), ec = lc + Vec4::kSize, uc = lc + 2 * Vec4::kSize;
