@@ -282,14 +282,17 @@ TEST_F(ArcDrawTest, StrideFromTheSegmentCount) {
 }
 
 // The arc bit for bit, with a heading whose angle stays below pi/4 (so that the sine and cosine
-// are the C library's): S = (0.37, 1.13, -0.21, 1), E = (-7.9, 0.43, 1.7, 1), width 1.3, gravity
-// 0.37, apex 2.3, and the factors 0.43 (half width), -0.53 (acceleration), 1.7 (rate), 0.61
-// (step) and 0.47 (drop): ten samples at stride 1. The differences, H, the launch speed, the
-// flight time, vh, each sample's height terms and the segment's half-width stay on the x87 stack;
-// the side, the step velocity and the points are stored. Worked out with exact fractions, each step
-// rounded to 53 or 24 bits and the stores to float; the far corners (P - h, P + h; x, y, z) of the
-// first triangles of samples 4 and 8 (a half-width rounded to a float gives 0x3BB35880 for the
-// third at 0x037F).
+// are the C library's): width 1.3, gravity 0.37, apex 2.3, and the factors 0.43 (half width),
+// -0.53 (acceleration), 1.7 (rate), 0.61 (step) and 0.47 (drop). The differences E - S, H, the
+// launch speed, the flight time, vh, each sample's height terms and the segment's half-width stay
+// on the x87 stack; the side, the step velocity and the points are stored. Worked out with exact
+// fractions, each step rounded to 53 or 24 bits and the stores to float (a sine, cosine or arc
+// tangent two ulps off changes nothing); the far corners (P - h, P + h; x, y, z) of the first
+// triangles of two samples.
+// - S = (0.37, 1.13, -0.21, 1), E = (-7.9, 0.43, 1.7, 1): ten samples, samples 4 and 8; a
+//   half-width rounded to a float gives 0x3BB35880 for the third word at 0x037F.
+// - S and E far apart in magnitude: eight samples, samples 2 and 4; differences and H rounded to
+//   floats change eight of the words at 0x037F, the first to 0x431F3E1C.
 TEST_F(ArcDrawTest, ArcBitExact) {
   stf32(guest_data::FloatHalf, 0.43f);
   stf32(guest_data::Float_2F7760, -0.53f);
@@ -300,69 +303,41 @@ TEST_F(ArcDrawTest, ArcBitExact) {
   put_floats(kStrip + 112, {0.37f, 2.3f});
   struct Case {
     uint16_t cw;
+    std::array<float, 4> start, end;
+    size_t segments, first, second;
     std::vector<uint32_t> out;
   };
+  const std::array<float, 4> s1 = {0.37f, 1.13f, -0.21f, 1.0f}, e1 = {-7.9f, 0.43f, 1.7f, 1.0f};
+  const std::array<float, 4> s2 = {-0x1.2f0b32p-3f, 0x1.7e457cp-1f, -0x1.7222bap+0f, 1.0f};
+  const std::array<float, 4> e2 = {0x1.49e7dap+9f, -0x1.f96916p-1f, 0x1.407ee2p+2f, 1.0f};
   const Case cases[] = {
-      {0x037F, {0xC043030Bu, 0x40059D95u, 0x3BB35896u, 0xC032E911u, 0x40059D95u, 0x3F8C2258u, 0xC0CAD396u, 0xBEB2B5A4u,
-                0x3F43FEF0u, 0xC0C2C69Au, 0xBEB2B5A4u, 0x3FED6E78u}},
-      {0x007F, {0xC043030Du, 0x40059D94u, 0x3BB35900u, 0xC032E913u, 0x40059D94u, 0x3F8C2259u, 0xC0CAD398u, 0xBEB2B5B0u,
-                0x3F43FEF2u, 0xC0C2C69Cu, 0xBEB2B5B0u, 0x3FED6E79u}},
+      {0x037F, s1, e1, 10, 4, 8,
+       {0xC043030Bu, 0x40059D95u, 0x3BB35896u, 0xC032E911u, 0x40059D95u, 0x3F8C2258u, 0xC0CAD396u, 0xBEB2B5A4u,
+        0x3F43FEF0u, 0xC0C2C69Au, 0xBEB2B5A4u, 0x3FED6E78u}},
+      {0x007F, s1, e1, 10, 4, 8,
+       {0xC043030Du, 0x40059D94u, 0x3BB35900u, 0xC032E913u, 0x40059D94u, 0x3F8C2259u, 0xC0CAD398u, 0xBEB2B5B0u,
+        0x3F43FEF2u, 0xC0C2C69Cu, 0xBEB2B5B0u, 0x3FED6E79u}},
+      {0x037F, s2, e2, 8, 2, 4,
+       {0x431F3E1Du, 0x3F8E573Du, 0x3F2BFCE1u, 0x431F40E9u, 0x3F8E573Du, 0xBEE469BBu, 0x439F51C0u, 0x3F20FA45u,
+        0x400EC0E7u, 0x439F5326u, 0x3F20FA45u, 0x3F8E68EFu}},
+      {0x007F, s2, e2, 8, 2, 4,
+       {0x431F3E1Eu, 0x3F8E573Eu, 0x3F2BFCE3u, 0x431F40EAu, 0x3F8E573Eu, 0xBEE469B6u, 0x439F51C1u, 0x3F20FA44u,
+        0x400EC0E8u, 0x439F5327u, 0x3F20FA44u, 0x3F8E68F2u}},
   };
   for (const Case& k : cases) {
     c.g_fpu_cw = k.cw;
     submitted_.clear();
-    put_floats(kStrip + 32, {0.37f, 1.13f, -0.21f, 1.0f});
-    put_floats(kStrip + 48, {-7.9f, 0.43f, 1.7f, 1.0f});
+    GuestVec4{kStrip + 32}.store(k.start);
+    GuestVec4{kStrip + 48}.store(k.end);
     EXPECT_EQ(call_this(ArcRibbonStrip_Draw, kStrip), 0);
-    ASSERT_EQ(submitted_.size(), 20u) << k.cw;
+    ASSERT_EQ(submitted_.size(), 2 * k.segments) << k.cw;
     std::vector<uint32_t> got;
-    for (size_t i : {8u, 16u}) {
+    for (size_t i : {2 * k.first, 2 * k.second}) {
       for (const auto& v : {submitted_[i].v1, submitted_[i].v2}) {
         for (int j = 0; j < 3; ++j) got.push_back(bits(v[j]));
       }
     }
-    EXPECT_EQ(got, k.out) << k.cw;
-  }
-}
-
-// The differences E - S and the horizontal direction H stay on the x87 stack into the heading,
-// the launch speed, the flight time and the step velocity. S and E far apart in magnitude (the
-// other values as in ArcBitExact): eight samples; the far corners of the first triangles of
-// samples 2 and 4. Worked out as there (a sine, cosine or arc tangent two ulps off changes
-// nothing); differences and H rounded to floats change eight of the words at 0x037F, the first to
-// 0x431F3E1C.
-TEST_F(ArcDrawTest, ArcKeepsTheDifferencesAndTheDirection) {
-  stf32(guest_data::FloatHalf, 0.43f);
-  stf32(guest_data::Float_2F7760, -0.53f);
-  stf32(guest_data::Float_2F0790, 1.7f);
-  stf32(guest_data::Float_2F0A98, 0.61f);
-  stf32(guest_data::Float_2F6B4C, 0.47f);
-  stf32(kStrip + 68, 1.3f);
-  put_floats(kStrip + 112, {0.37f, 2.3f});
-  struct Case {
-    uint16_t cw;
-    std::vector<uint32_t> out;
-  };
-  const Case cases[] = {
-      {0x037F, {0x431F3E1Du, 0x3F8E573Du, 0x3F2BFCE1u, 0x431F40E9u, 0x3F8E573Du, 0xBEE469BBu, 0x439F51C0u, 0x3F20FA45u,
-                0x400EC0E7u, 0x439F5326u, 0x3F20FA45u, 0x3F8E68EFu}},
-      {0x007F, {0x431F3E1Eu, 0x3F8E573Eu, 0x3F2BFCE3u, 0x431F40EAu, 0x3F8E573Eu, 0xBEE469B6u, 0x439F51C1u, 0x3F20FA44u,
-                0x400EC0E8u, 0x439F5327u, 0x3F20FA44u, 0x3F8E68F2u}},
-  };
-  for (const Case& k : cases) {
-    c.g_fpu_cw = k.cw;
-    submitted_.clear();
-    put_floats(kStrip + 32, {-0x1.2f0b32p-3f, 0x1.7e457cp-1f, -0x1.7222bap+0f, 1.0f});
-    put_floats(kStrip + 48, {0x1.49e7dap+9f, -0x1.f96916p-1f, 0x1.407ee2p+2f, 1.0f});
-    EXPECT_EQ(call_this(ArcRibbonStrip_Draw, kStrip), 0);
-    ASSERT_EQ(submitted_.size(), 16u) << k.cw;
-    std::vector<uint32_t> got;
-    for (size_t i : {4u, 8u}) {
-      for (const auto& v : {submitted_[i].v1, submitted_[i].v2}) {
-        for (int j = 0; j < 3; ++j) got.push_back(bits(v[j]));
-      }
-    }
-    EXPECT_EQ(got, k.out) << k.cw;
+    EXPECT_EQ(got, k.out) << k.cw << " " << k.segments;
   }
 }
 

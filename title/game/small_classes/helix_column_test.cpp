@@ -1,3 +1,4 @@
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -79,6 +80,23 @@ class HelixColumnTest : public GuestTest {
   static void put4(uint32_t at, std::initializer_list<float> v) {
     uint32_t i = 0;
     for (float f : v) stf32(at + 4 * i++, f);
+  }
+  // The character test with A = (0.1, 0.2, 0.3), B = (1.7, 10.3, 0.9), the nearest point Q and the
+  // character at P, at the control word cw; the character must count as inside.
+  void character_test(uint32_t cw, std::array<float, 4> q, std::initializer_list<float> p) {
+    c.g_fpu_cw = cw;
+    st32(kColumn + 956, 1);
+    st32(kCharacter + 4, kCharScene);
+    put_floats(kAsset + 92, {0.1f, 0.2f, 0.3f});
+    put_floats(kAsset + 132, {1.7f, 10.3f, 0.9f});
+    fake(guest_addr::VectorRoutineC, "Nearest").does([q](GuestContext& g, const FakeCall& f) {
+      GuestVec4{f.args[0]}.store(q);
+      g.g_eax = f.args[0];
+    });
+    fake(guest_addr::WrapAngle, "Wrap").returns_st0(0.0);
+    put_floats(kCharScene + 200, p);
+    call_this(HelixColumn_TestCharacter, kColumn, kCharacter);
+    ASSERT_EQ(c.al(), 1u) << std::hex << cw;
   }
   FakeGuestFunction* find_ = nullptr;
 };
@@ -327,19 +345,7 @@ struct PrecisionCase {
 // float at 0x037F; the nearest point Q = (1, 5, 0.5) gives +1024 = |Q - A| / |D|.
 TEST_F(HelixColumnTest, CharacterTestFractionUsesTheStoredSegmentVector) {
   for (PrecisionCase k : {PrecisionCase{0x037F, {0x3EF44D7Bu}}, PrecisionCase{0x007F, {0x3EF44D7Au}}}) {
-    c.g_fpu_cw = k.cw;
-    st32(kColumn + 956, 1);
-    st32(kCharacter + 4, kCharScene);
-    put_floats(kAsset + 92, {0.1f, 0.2f, 0.3f});
-    put_floats(kAsset + 132, {1.7f, 10.3f, 0.9f});
-    fake(guest_addr::VectorRoutineC, "Nearest").does([](GuestContext& g, const FakeCall& f) {
-      put4(f.args[0], {1.0f, 5.0f, 0.5f, 0.0f});
-      g.g_eax = f.args[0];
-    });
-    fake(guest_addr::WrapAngle, "Wrap").returns_st0(0.0);
-    put_floats(kCharScene + 200, {1.5f, 5.0f, 0.6f, 0.0f});
-    call_this(HelixColumn_TestCharacter, kColumn, kCharacter);
-    ASSERT_EQ(c.al(), 1u) << std::hex << k.cw;
+    character_test(k.cw, {1.0f, 5.0f, 0.5f, 0.0f}, {1.5f, 5.0f, 0.6f, 0.0f});
     EXPECT_EQ(bits(ldf32(kColumn + 1024)), k.want[0]) << std::hex << k.cw;
   }
 }
@@ -355,19 +361,8 @@ TEST_F(HelixColumnTest, CharacterTestKeepsTheOffsetsFromTheNearestPoint) {
     uint32_t angle, distance, fraction;
   };
   for (const Case& k : {Case{0x037F, 0x3F9AE9C1u, 0x3F9DB8B7u, 0x3EDB610Eu}, Case{0x007F, 0x3F9AE9C0u, 0x3F9DB8B6u, 0x3EDB610Eu}}) {
-    c.g_fpu_cw = k.cw;
-    st32(kColumn + 956, 1);
-    st32(kCharacter + 4, kCharScene);
-    put_floats(kAsset + 92, {0.1f, 0.2f, 0.3f});
-    put_floats(kAsset + 132, {1.7f, 10.3f, 0.9f});
-    fake(guest_addr::VectorRoutineC, "Nearest").does([](GuestContext& g, const FakeCall& f) {
-      put4(f.args[0], {0x1.23b072p+0f, 0x1.1d60b8p+2f, 0x1.059402p-1f, 0.0f});
-      g.g_eax = f.args[0];
-    });
-    fake(guest_addr::WrapAngle, "Wrap").returns_st0(0.0);
-    put_floats(kCharScene + 200, {-0x1.bc8f6cp-7f, 0x1.1d60b8p+2f, 0x1.38203ap-4f, 0.0f});
-    call_this(HelixColumn_TestCharacter, kColumn, kCharacter);
-    ASSERT_EQ(c.al(), 1u) << std::hex << k.cw;
+    character_test(k.cw, {0x1.23b072p+0f, 0x1.1d60b8p+2f, 0x1.059402p-1f, 0.0f},
+                   {-0x1.bc8f6cp-7f, 0x1.1d60b8p+2f, 0x1.38203ap-4f, 0.0f});
     EXPECT_EQ(ld32(kColumn + 1028), k.angle) << std::hex << k.cw;
     EXPECT_EQ(ld32(kColumn + 1032), k.distance) << std::hex << k.cw;
     EXPECT_EQ(ld32(kColumn + 1024), k.fraction) << std::hex << k.cw;
