@@ -151,11 +151,16 @@ GUEST_FUNCTION(0x1CF500, PackageDirectory_ctor) {
     if (block != 0 && ld32(block + PackageIndex::kVersion) != PackageIndex::kVersionValue) {
       title_precondition_stop("PackageDirectory_ctor: the package index is not of version 7", site.entry);
     }
-    // An index whose records or names lie past its end is taken as one that could not be read:
-    // the directory stays empty.
+    // An index that could not be read (missing, or a read that failed) leaves the directory empty,
+    // and so does one whose records or names lie past its end, with a line that names it.
     const std::string index_label =
         name != 0 ? guest_string(name, kIndexLabelMax) : std::string();
-    if (block != 0) {
+    if (block == 0) {
+      std::fprintf(stderr,
+                   "[title] PackageDirectory_ctor: the package index %s could not be read; the "
+                   "directory stays empty\n",
+                   index_label.c_str());
+    } else {
       const int32_t records = lds32(block + PackageIndex::kRecordCount);
       const uint32_t bytes = index_block_bytes(block);
       if (!index_fits(block, bytes, records > 0 ? static_cast<uint32_t>(records) : 0)) {

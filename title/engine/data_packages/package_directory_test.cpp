@@ -239,7 +239,12 @@ TEST_F(PackageDirectoryTest, AnUnreadableOrEmptyIndexLeavesTheDirectoryEmpty) {
     put_index(0x11, 3, kThreeRecords);
     if (run == 1) st32(kIndex + 8, 0);  // no records at all
     int formats = static_cast<int>(format_->count());
+    testing::internal::CaptureStderr();
     build();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("the package index data\\pkg.idx could not be read") != std::string::npos,
+              run == 0)
+        << err;
     EXPECT_EQ(count(), 0u);
     EXPECT_EQ(ld32(kDir + PackageDirectory::kRecordCapacity), 0u);
     EXPECT_EQ(ld32(kDir + PackageDirectory::kRecordData), 0u);
