@@ -30,11 +30,13 @@
 #include "program/testing/title_run_main.h"
 #include "runtime/core/guest_memory.h"
 #include "title/symbols/engine_renderer.h"
+#include "title/symbols/engine_sound.h"
 #include "title/symbols/game_global_setup.h"
 
 namespace title_run_files_test {
 
 constexpr uint64_t kFrames = 3;
+constexpr uint32_t kScanTableEntries = 256;  // of 8 bytes: {s32 number, u32 sort key}
 constexpr auto kRunLimit = std::chrono::minutes(3);
 
 // The host build's kernel has no file system (its file exports need the Windows file API): there
@@ -53,7 +55,8 @@ struct Outcome {
   uint64_t frames = 0;
   TitlePackages packages;  // as the first frame begins, or as the title stopped
   TitleLoads loads;
-  std::string log;  // what the run wrote to standard error
+  std::vector<int32_t> scanned_numbers;  // the disc scan's entries: each file's number (-1 none)
+  std::string log;                       // what the run wrote to standard error
 };
 
 // The checks of a case, made in the child: each failure a line.
@@ -95,6 +98,11 @@ void take_packages(TitleRunWatch&) {
 // own went to a file), and its exit.
 [[noreturn]] void finish(const std::function<void(const Outcome&, Verdict&)>& check) {
   s_outcome.loads = title_packages_loads();
+  const uint32_t scanned = ld32(guest_data::DiscScanCount);
+  for (uint32_t i = 0; i < scanned && i < kScanTableEntries; ++i) {
+    s_outcome.scanned_numbers.push_back(
+        static_cast<int32_t>(ld32(guest_data::DiscScanTable + 8 * i)));
+  }
   std::fflush(stderr);
   s_outcome.log = read_text(s_log_path);
   Verdict v;
@@ -333,6 +341,33 @@ TEST_F(TitleRunFiles, AReadThatFailsMidwayStopsTheTitleWithItsReadError) {
                     }
                     v.expect_eq(o.loads.finishes.size(), 0u, "finishes");
                     v.expect_eq(o.frames, 0u, "frames run");
+                  }),
+              ::testing::ExitedWithCode(0), "\\[CASE\\] held");
+}
+
+// The disc scan (the read scheduler's start-up hook, as the test's image has it) lists the game's
+// drive: every file of the folder and of the folder within it, each with the number its name
+// begins with (-1 when none); the folder itself gets no entry.
+TEST_F(TitleRunFiles, TheDiscScanListsEveryFileOfTheGameFolder) {
+  if (!kFilesReadable) GTEST_SKIP() << "the host build's kernel has no file system";
+  EXPECT_EXIT(run_case(
+                  "scan",
+                  [](const std::string& game) {
+                    const std::vector<uint8_t> bytes(16, 0x5A);
+                    for (const char* name : {"0.DAT", "1.DAT", "2.DAT", "NOTES.TXT"}) {
+                      title_files_write(game, name, bytes);
+                    }
+                    title_files_write(game + "/SUB", "3.DAT", bytes);
+                  },
+                  nullptr,
+                  [](const Outcome& o, Verdict& v) {
+                    std::vector<int32_t> numbers = o.scanned_numbers;
+                    std::sort(numbers.begin(), numbers.end());
+                    std::ostringstream got;
+                    for (int32_t n : numbers) got << n << " ";
+                    v.expect_eq(got.str(), std::string("-1 0 1 2 3 "),
+                                "the scanned files' numbers, in order");
+                    v.expect(o.frames >= kFrames, "the title did not go on to its frames");
                   }),
               ::testing::ExitedWithCode(0), "\\[CASE\\] held");
 }

@@ -9,6 +9,7 @@
 #include "title/engine/core/ref_string.h"
 #include "title/engine/data_packages/data_package.h"
 #include "title/engine/data_packages/package_manager.h"
+#include "title/engine/sound/disc/read_scheduler.h"
 #include "title/engine/vertex_programs/vertex_programs.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -353,6 +354,17 @@ void package_words(std::vector<TitleImageWord>& words) {
                    "the package pool's growth step"});
   words.push_back({guest_data::PackageFilePool + PackageFilePool::kPerBlock, 16,
                    "package objects per block"});
+  // The disc read scheduler's start-up hook (the last step of its initialisation) is the disc
+  // scan, which takes nothing and gives nothing, as the hook: it lists the game's drive through a
+  // search pattern of every name in a folder, a file's path of folder and name, the folders' own
+  // separator, and a file's number read from the front of its name.
+  put_slots(words, guest_data::DiscReadScheduler_vtable,
+            {{ReadScheduler::kSlotStartUp, guest_addr::DiscReadScheduler_ScanDisc,
+              "the scheduler's start-up hook: the disc scan"}});
+  put_text(words, guest_data::TextDiscScanPattern, "%s*", "the disc scan's search pattern");
+  put_text(words, guest_data::TextDiscScanFilePath, "%s%s", "a scanned file's path");
+  put_text(words, guest_data::TextDiscScanNumber, "%d", "a scanned file's number");
+  put_text(words, guest_data::TextPathDelimiters, "\\", "the folders' separator");
   // The bank-file reads' request pool (pool 2): its consumer takes every chunk read straight into
   // the caller's memory, and the pool answers its kind.
   put_slots(words, guest_data::ReadRequestPool2_vtable,
