@@ -39,14 +39,6 @@ constexpr uint64_t kFrames = 3;
 constexpr uint32_t kScanTableEntries = 256;  // of 8 bytes: {s32 number, u32 sort key}
 constexpr auto kRunLimit = std::chrono::minutes(3);
 
-// The host build's kernel has no file system (its file exports need the Windows file API): there
-// every file is missing, and only the missing package's case has anything to read.
-#ifdef _WIN32
-constexpr bool kFilesReadable = true;
-#else
-constexpr bool kFilesReadable = false;
-#endif
-
 // What a run showed.
 struct Outcome {
   bool booted = false;
@@ -251,23 +243,29 @@ std::vector<uint8_t> truncated_index() {
   return bytes;
 }
 
+// The run over an index the title reads whole but cannot take: its file's sectors are read and
+// no more, the directory stays empty with a line that says why, and the title goes on.
+[[noreturn]] void run_unreadable_index(const char* name, std::vector<uint8_t> (*index)(),
+                                       uint32_t records) {
+  run_case(
+      name,
+      [index](const std::string& game) {
+        title_files_write(game, TitleFiles::kStartUpIndexFile, index());
+      },
+      nullptr,
+      [index, records](const Outcome& o, Verdict& v) {
+        expect_read_whole(o, v, index());
+        expect_empty_directory(o, v);
+        v.expect(has_line(o.log, "the index's " + std::to_string(records) +
+                                     " records and their names do not lie within its "),
+                 "no line says why the index was not taken");
+      });
+}
+
 TEST_F(TitleRunFiles, ATruncatedStartUpPackageIsReadToItsEndAndLeavesTheDirectoryEmpty) {
-  if (!kFilesReadable) GTEST_SKIP() << "the host build's kernel has no file system";
-  EXPECT_EXIT(run_case(
-                  "truncated",
-                  [](const std::string& game) {
-                    title_files_write(game, TitleFiles::kStartUpIndexFile, truncated_index());
-                  },
-                  nullptr,
-                  [](const Outcome& o, Verdict& v) {
-                    expect_read_whole(o, v, truncated_index());
-                    expect_empty_directory(o, v);
-                    v.expect(has_line(o.log,
-                                      "the index's 300 records and their names do not lie "
-                                      "within its "),
-                             "no line says why the index was not taken");
-                  }),
-              ::testing::ExitedWithCode(0), "\\[CASE\\] held");
+  if (!TitleFiles::kReadable) GTEST_SKIP() << "the host build's kernel has no file system";
+  EXPECT_EXIT(run_unreadable_index("truncated", truncated_index, 300), ::testing::ExitedWithCode(0),
+              "\\[CASE\\] held");
 }
 
 // An index whose name table lies past the end of the file.
@@ -280,22 +278,9 @@ std::vector<uint8_t> past_end_index() {
 }
 
 TEST_F(TitleRunFiles, AStartUpPackageWhoseDirectoryPointsPastItsEndLeavesTheDirectoryEmpty) {
-  if (!kFilesReadable) GTEST_SKIP() << "the host build's kernel has no file system";
-  EXPECT_EXIT(run_case(
-                  "past_end",
-                  [](const std::string& game) {
-                    title_files_write(game, TitleFiles::kStartUpIndexFile, past_end_index());
-                  },
-                  nullptr,
-                  [](const Outcome& o, Verdict& v) {
-                    expect_read_whole(o, v, past_end_index());
-                    expect_empty_directory(o, v);
-                    v.expect(has_line(o.log,
-                                      "the index's 2 records and their names do not lie "
-                                      "within its "),
-                             "no line says why the index was not taken");
-                  }),
-              ::testing::ExitedWithCode(0), "\\[CASE\\] held");
+  if (!TitleFiles::kReadable) GTEST_SKIP() << "the host build's kernel has no file system";
+  EXPECT_EXIT(run_unreadable_index("past_end", past_end_index, 2), ::testing::ExitedWithCode(0),
+              "\\[CASE\\] held");
 }
 
 // A read that fails midway: an index of 200 KB, read in chunks of 128 KB, whose file is cut to
@@ -315,7 +300,7 @@ void cut_midway(const TitleLoadBegin& b) {
 }
 
 TEST_F(TitleRunFiles, AReadThatFailsMidwayStopsTheTitleWithItsReadError) {
-  if (!kFilesReadable) GTEST_SKIP() << "the host build's kernel has no file system";
+  if (!TitleFiles::kReadable) GTEST_SKIP() << "the host build's kernel has no file system";
   EXPECT_EXIT(run_case(
                   "midway",
                   [](const std::string& game) {
@@ -349,7 +334,7 @@ TEST_F(TitleRunFiles, AReadThatFailsMidwayStopsTheTitleWithItsReadError) {
 // drive: every file of the folder and of the folder within it, each with the number its name
 // begins with (-1 when none); the folder itself gets no entry.
 TEST_F(TitleRunFiles, TheDiscScanListsEveryFileOfTheGameFolder) {
-  if (!kFilesReadable) GTEST_SKIP() << "the host build's kernel has no file system";
+  if (!TitleFiles::kReadable) GTEST_SKIP() << "the host build's kernel has no file system";
   EXPECT_EXIT(run_case(
                   "scan",
                   [](const std::string& game) {

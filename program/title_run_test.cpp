@@ -56,15 +56,6 @@ namespace title_run_test {
 constexpr uint64_t kFrames = 30;
 constexpr auto kRunLimit = std::chrono::minutes(5);
 
-// The host build's kernel has no file system (its file exports need the Windows file API): there
-// the start-up package is missing, the path the missing package's own case follows
-// (title_run_files_test.cpp).
-#ifdef _WIN32
-constexpr bool kFilesReadable = true;
-#else
-constexpr bool kFilesReadable = false;
-#endif
-
 // The sampling profiler suspends threads through the Windows API: only the Windows build samples.
 #ifdef _WIN32
 constexpr bool kSampled = true;
@@ -434,10 +425,11 @@ TEST_F(TitleRun, TheRewardListIsClippedToItsRectangle) {
 // the size, 96 bytes, and takes a read buffer of whole 2048-byte sectors); the read goes through
 // the sound queue to the disc read scheduler, which opens the file and reads it from offset 0
 // through the kernel's file calls, on the title's main thread inside its waits; the finish takes
-// the buffer over, holding the file's bytes, and leaves the entry loaded (3).
+// the buffer over, holding the file's bytes, and leaves the entry loaded (3). (On the host, whose
+// kernel has no file system, the package is missing: title_run_files_test.cpp follows that path.)
 TEST_F(TitleRun, TheStartUpPackageIsReadThroughTheTitlesOwnPath) {
   ASSERT_TRUE(s_run.packages_watched);
-  if (!kFilesReadable) GTEST_SKIP() << "the host build's kernel has no file system";
+  if (!TitleFiles::kReadable) GTEST_SKIP() << "the host build's kernel has no file system";
   const std::vector<uint8_t> index = title_files_start_up_index();
   const TitleLoads& loads = s_run.loads;
   ASSERT_EQ(loads.begins.size(), 1u) << s_run.log;
@@ -462,7 +454,7 @@ TEST_F(TitleRun, TheStartUpPackageIsReadThroughTheTitlesOwnPath) {
 // data file named after the index; the packages the start-up looked up by key got their package
 // objects (not loaded: nothing asked for their data), and the manager is idle again.
 TEST_F(TitleRun, TheStartUpDirectoryHoldsTheIndexsRecords) {
-  if (!kFilesReadable) GTEST_SKIP() << "the host build's kernel has no file system";
+  if (!TitleFiles::kReadable) GTEST_SKIP() << "the host build's kernel has no file system";
   const TitlePackages& p = s_run.packages;
   ASSERT_TRUE(p.manager);
   ASSERT_EQ(p.directories.size(), 1u);

@@ -216,29 +216,34 @@ std::vector<TitleImageWord> title_image_known_values() {
   std::memcpy(&bits, &two_pi, 8);
   words.push_back({guest_data::DoubleTwoPi, static_cast<uint32_t>(bits), "a named constant"});
   words.push_back({guest_data::DoubleTwoPi + 4, static_cast<uint32_t>(bits >> 32), "a named constant"});
-  // The sound dispatcher's jump table: the case block of every command type that the documents
-  // name alone beside its block.
-  namespace a = guest_addr;
-  const struct {
-    uint32_t type;
-    uint32_t block;
-  } commands[] = {
-      {1, a::SoundDispatcher_Dispatch_Entry25FE90},  {2, a::SoundDispatcher_Dispatch_Entry25FEAA},
-      {3, a::SoundDispatcher_Dispatch_Entry25FEEB},  {4, a::SoundDispatcher_Dispatch_Entry25FF26},
-      {5, a::SoundDispatcher_Dispatch_Entry25FF48},  {6, a::SoundDispatcher_Dispatch_Entry25FFBF},
-      {7, a::SoundDispatcher_Dispatch_Entry25FFF6},  {8, a::SoundDispatcher_Dispatch_Entry26001C},
-      {9, a::SoundDispatcher_Dispatch_Entry26003E},  {10, a::SoundDispatcher_Dispatch_Entry260060},
-      {11, a::SoundDispatcher_Dispatch_Entry260082}, {12, a::SoundDispatcher_Dispatch_Entry2600A8},
-      {13, a::SoundDispatcher_Dispatch_Entry2600CA}, {14, a::SoundDispatcher_Dispatch_Entry2600F0},
-      {15, a::SoundDispatcher_Dispatch_Entry260126}, {17, a::SoundDispatcher_Dispatch_Entry26024F},
-      {18, a::SoundDispatcher_Dispatch_Entry260148}, {24, a::SoundDispatcher_Dispatch_Entry2601FC},
-      {25, a::SoundDispatcher_Dispatch_Entry260230}, {30, a::SoundDispatcher_Dispatch_Entry260303},
-      {31, a::SoundDispatcher_Dispatch_Entry260331}, {32, a::SoundDispatcher_Dispatch_Entry260353},
-  };
-  for (const auto& k : commands) {
-    words.push_back({guest_data::SoundCommandJumpTable + 4 * k.type, k.block,
-                     "a sound command's case block"});
-  }
+  // The sound dispatcher's jump table (a word per command type): the case block of every type
+  // that the documents name alone beside its block.
+  const char* named = "a sound command's case block";
+  put_slots(words, guest_data::SoundCommandJumpTable,
+            {
+                {1, guest_addr::SoundDispatcher_Dispatch_Entry25FE90, named},
+                {2, guest_addr::SoundDispatcher_Dispatch_Entry25FEAA, named},
+                {3, guest_addr::SoundDispatcher_Dispatch_Entry25FEEB, named},
+                {4, guest_addr::SoundDispatcher_Dispatch_Entry25FF26, named},
+                {5, guest_addr::SoundDispatcher_Dispatch_Entry25FF48, named},
+                {6, guest_addr::SoundDispatcher_Dispatch_Entry25FFBF, named},
+                {7, guest_addr::SoundDispatcher_Dispatch_Entry25FFF6, named},
+                {8, guest_addr::SoundDispatcher_Dispatch_Entry26001C, named},
+                {9, guest_addr::SoundDispatcher_Dispatch_Entry26003E, named},
+                {10, guest_addr::SoundDispatcher_Dispatch_Entry260060, named},
+                {11, guest_addr::SoundDispatcher_Dispatch_Entry260082, named},
+                {12, guest_addr::SoundDispatcher_Dispatch_Entry2600A8, named},
+                {13, guest_addr::SoundDispatcher_Dispatch_Entry2600CA, named},
+                {14, guest_addr::SoundDispatcher_Dispatch_Entry2600F0, named},
+                {15, guest_addr::SoundDispatcher_Dispatch_Entry260126, named},
+                {17, guest_addr::SoundDispatcher_Dispatch_Entry26024F, named},
+                {18, guest_addr::SoundDispatcher_Dispatch_Entry260148, named},
+                {24, guest_addr::SoundDispatcher_Dispatch_Entry2601FC, named},
+                {25, guest_addr::SoundDispatcher_Dispatch_Entry260230, named},
+                {30, guest_addr::SoundDispatcher_Dispatch_Entry260303, named},
+                {31, guest_addr::SoundDispatcher_Dispatch_Entry260331, named},
+                {32, guest_addr::SoundDispatcher_Dispatch_Entry260353, named},
+            });
   return words;
 }
 
@@ -478,22 +483,21 @@ std::vector<TitleImageWord> title_image_chosen_words() {
   // The sound dispatcher's jump table where the documents leave a pair or a group of command
   // types to the image: the two batch ends, the two per-instance values, and the payload-less
   // and unsent types over the remaining blocks.
-  namespace a = guest_addr;
-  const struct {
-    uint32_t type;
-    uint32_t block;
-  } commands[] = {
-      {0, a::SoundDispatcher_Dispatch_Entry25FE7F},  {27, a::SoundDispatcher_Dispatch_Entry25FE84},
-      {28, a::SoundDispatcher_Dispatch_Entry2602AF}, {29, a::SoundDispatcher_Dispatch_Entry2602D9},
-      {22, a::SoundDispatcher_Dispatch_Entry260172}, {23, a::SoundDispatcher_Dispatch_Entry26018C},
-      {16, a::SoundDispatcher_Dispatch_Entry2601A6}, {19, a::SoundDispatcher_Dispatch_Entry2601C0},
-      {20, a::SoundDispatcher_Dispatch_Entry2601DA}, {21, a::SoundDispatcher_Dispatch_Entry260275},
-      {26, a::SoundDispatcher_Dispatch_Entry260367},
-  };
-  for (const auto& k : commands) {
-    words.push_back({guest_data::SoundCommandJumpTable + 4 * k.type, k.block,
-                     "a sound command's case block of its group"});
-  }
+  const char* grouped = "a sound command's case block of its group";
+  put_slots(words, guest_data::SoundCommandJumpTable,
+            {
+                {0, guest_addr::SoundDispatcher_Dispatch_Entry25FE7F, grouped},
+                {27, guest_addr::SoundDispatcher_Dispatch_Entry25FE84, grouped},
+                {28, guest_addr::SoundDispatcher_Dispatch_Entry2602AF, grouped},
+                {29, guest_addr::SoundDispatcher_Dispatch_Entry2602D9, grouped},
+                {22, guest_addr::SoundDispatcher_Dispatch_Entry260172, grouped},
+                {23, guest_addr::SoundDispatcher_Dispatch_Entry26018C, grouped},
+                {16, guest_addr::SoundDispatcher_Dispatch_Entry2601A6, grouped},
+                {19, guest_addr::SoundDispatcher_Dispatch_Entry2601C0, grouped},
+                {20, guest_addr::SoundDispatcher_Dispatch_Entry2601DA, grouped},
+                {21, guest_addr::SoundDispatcher_Dispatch_Entry260275, grouped},
+                {26, guest_addr::SoundDispatcher_Dispatch_Entry260367, grouped},
+            });
   format_tables(words);
   package_words(words);
   scene_words(words);

@@ -265,9 +265,7 @@ TEST_F(PackageManagerTest, AnEntryThatNeverBeginsStarvesNoOther) {
   EXPECT_EQ(state(b), 2u);
   EXPECT_EQ(state(bad), 5u);
   EXPECT_EQ(ld32(slot_word(0)), bad);
-  std::vector<uint32_t> begun;
-  for (const auto& k : begin_->calls()) begun.push_back(k.ecx);
-  EXPECT_EQ(begun, (std::vector<uint32_t>{bad, a, b}));
+  EXPECT_EQ(begun(), (std::vector<uint32_t>{bad, a, b}));
   EXPECT_EQ(finish_->count(), 0u);  // the failed entry's read is never taken as done
   // Their reads finish; the failed entry still waits in its slot until it is released.
   complete(a);
