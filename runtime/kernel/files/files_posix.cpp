@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "runtime/core/guest_context.h"
 #include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/files/info.h"
 #include "runtime/kernel/files/io.h"
 #include "runtime/kernel/files/open.h"
 #include "runtime/kernel/ntstatus.h"
-#include "runtime/core/guest_context.h"
 
 namespace {
 
@@ -130,21 +130,25 @@ void bridge_file_unavailable() { guest_ctx().g_eax = STATUS_NOT_IMPLEMENTED; }
 // The opens, the reads and writes, and the queries and controls of open files.
 std::span<const KernelBridgeEntry> kernel_bridges_open() {
   static const KernelBridgeEntry table[] = {
-      {66, bridge_file_unavailable},  {190, bridge_file_unavailable}, {195, bridge_file_unavailable},
-      {202, bridge_file_unavailable}, {210, bridge_file_unavailable},
+      {66, bridge_file_unavailable},  {190, bridge_file_unavailable},
+      {195, bridge_file_unavailable}, {202, bridge_file_unavailable},
+      {210, bridge_file_unavailable},
   };
   return table;
 }
 std::span<const KernelBridgeEntry> kernel_bridges_io() {
   static const KernelBridgeEntry table[] = {
-      {198, bridge_file_unavailable}, {219, bridge_file_unavailable}, {236, bridge_file_unavailable},
+      {198, bridge_file_unavailable},
+      {219, bridge_file_unavailable},
+      {236, bridge_file_unavailable},
   };
   return table;
 }
 std::span<const KernelBridgeEntry> kernel_bridges_info() {
   static const KernelBridgeEntry table[] = {
-      {196, bridge_file_unavailable}, {200, bridge_file_unavailable}, {207, bridge_file_unavailable},
-      {211, bridge_file_unavailable}, {218, bridge_file_unavailable}, {226, bridge_file_unavailable},
+      {196, bridge_file_unavailable}, {200, bridge_file_unavailable},
+      {207, bridge_file_unavailable}, {211, bridge_file_unavailable},
+      {218, bridge_file_unavailable}, {226, bridge_file_unavailable},
   };
   return table;
 }

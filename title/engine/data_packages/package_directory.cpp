@@ -73,9 +73,11 @@ std::vector<uint32_t> index_name_keys(uint32_t name_table, uint32_t n, uint32_t 
   return keys;
 }
 
-// The bytes of the loaded index: the payload of its heap block (the read's size, whole sectors).
+// The bytes of the loaded index: the payload of its heap block (at least the read's size, in
+// whole sectors).
 uint32_t index_block_bytes(uint32_t block) {
-  return ld32(block - HeapBlockHeader::kSize + HeapBlockHeader::kSizeWord) & HeapBlockHeader::kSizeMask;
+  const uint32_t size_word = ld32(block - HeapBlockHeader::kSize + HeapBlockHeader::kSizeWord);
+  return size_word & HeapBlockHeader::kSizeMask;
 }
 
 // Whether everything the index's header points to lies inside its block: the header, the n
@@ -87,11 +89,13 @@ bool index_fits(uint32_t block, uint32_t bytes, uint32_t n) {
   uint64_t at = PackageIndex::kRecords;
   for (uint32_t i = 0; i < n; ++i) {
     if (at + PackageIndexRecord::kHeaderSize > bytes) return false;
-    const uint64_t parts = ld32(block + static_cast<uint32_t>(at) + PackageIndexRecord::kPartCount);
+    const uint64_t parts =
+        ld32(block + static_cast<uint32_t>(at) + PackageIndexRecord::kPartCount);
     at += PackageIndexRecord::kHeaderSize + parts * PackageDirLocation::kSize;
     if (at > bytes) return false;
   }
-  const int64_t table = int64_t{PackageIndex::kNameTable} + lds32(block + PackageIndex::kNameTable);
+  const int64_t table =
+      int64_t{PackageIndex::kNameTable} + lds32(block + PackageIndex::kNameTable);
   if (table < 0 || static_cast<uint64_t>(table) + 4ull * n > bytes) return false;
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t entry = static_cast<uint32_t>(table) + 4 * i;

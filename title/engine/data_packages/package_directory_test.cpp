@@ -263,7 +263,9 @@ TEST_F(PackageDirectoryTest, AnUnreadableOrEmptyIndexLeavesTheDirectoryEmpty) {
 TEST_F(PackageDirectoryTest, AnIndexThatRunsPastItsBlockLeavesTheDirectoryEmpty) {
   const std::vector<uint8_t> bytes = package_index_bytes(0x11, 3, kThreeRecords);
   uint32_t table = PackageIndex::kNameTable;  // where the name table starts
-  for (int b = 0; b < 4; ++b) table += static_cast<uint32_t>(bytes[PackageIndex::kNameTable + b]) << (8 * b);
+  for (int b = 0; b < 4; ++b) {
+    table += static_cast<uint32_t>(bytes[PackageIndex::kNameTable + b]) << (8 * b);
+  }
   struct Case {
     const char* what;
     uint32_t block_bytes;               // the block's payload
@@ -276,7 +278,8 @@ TEST_F(PackageDirectoryTest, AnIndexThatRunsPastItsBlockLeavesTheDirectoryEmpty)
       {"a record's locations run past the end", kIndexBytes,
        {{PackageIndex::kRecords + PackageIndexRecord::kPartCount, 0x10000000}}},
       {"the name table lies past the end", kIndexBytes, {{PackageIndex::kNameTable, kIndexBytes}}},
-      {"the name table lies before the index", kIndexBytes, {{PackageIndex::kNameTable, 0xFFFFFF00}}},
+      {"the name table lies before the index", kIndexBytes,
+       {{PackageIndex::kNameTable, 0xFFFFFF00}}},
       {"a name lies past the end", kIndexBytes, {{table + 4, kIndexBytes}}},
   };
   for (const Case& k : cases) {

@@ -22,7 +22,9 @@ uint32_t sound_queue() { return ld32(guest_data::SoundQueueObject); }
 // The load slots whose failed entry waits for the heap: a begin that failed while the heap was
 // marked exhausted failed for want of a read buffer (the one failure of the base class's begin
 // other than a missing file, which frees the slot), and the entry keeps its request.
-uint32_t heap_wait_slots() { return unplaced_datum(guest_unplaced_data::PackageManager_HeapWaitSlots); }
+uint32_t heap_wait_slots() {
+  return unplaced_datum(guest_unplaced_data::PackageManager_HeapWaitSlots);
+}
 void set_heap_wait(uint32_t s, bool waits) {
   const uint32_t bit = 1u << s;
   const uint32_t mask = ld32(heap_wait_slots());
