@@ -1,5 +1,7 @@
 // The file system's host seam on POSIX hosts, used by the portable tests: '\' reads as '/'. The
-// guest file exports themselves need the Windows file API, so their tables are empty here.
+// guest file exports themselves need the Windows file API: here each answers that it is not
+// implemented (an export without a bridge would answer 0, a success, and a title asking for a
+// file's attributes would go on with whatever its record held).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,10 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "runtime/core/guest_context.h"
 #include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/files/info.h"
 #include "runtime/kernel/files/io.h"
 #include "runtime/kernel/files/open.h"
+#include "runtime/kernel/ntstatus.h"
 
 namespace {
 
@@ -116,6 +120,35 @@ void files_os_close_read(intptr_t file) { ::close(static_cast<int>(file)); }
 // Host handles of the file exports exist only on Windows.
 void file_truncate_keep_position(uint64_t) {}
 void files_register_handle_hooks() {}
-std::span<const KernelBridgeEntry> kernel_bridges_open() { return {}; }
-std::span<const KernelBridgeEntry> kernel_bridges_io() { return {}; }
-std::span<const KernelBridgeEntry> kernel_bridges_info() { return {}; }
+
+namespace {
+
+void bridge_file_unavailable() { guest_ctx().g_eax = STATUS_NOT_IMPLEMENTED; }
+
+}  // namespace
+
+// The opens, the reads and writes, and the queries and controls of open files.
+std::span<const KernelBridgeEntry> kernel_bridges_open() {
+  static const KernelBridgeEntry table[] = {
+      {66, bridge_file_unavailable},  {190, bridge_file_unavailable},
+      {195, bridge_file_unavailable}, {202, bridge_file_unavailable},
+      {210, bridge_file_unavailable},
+  };
+  return table;
+}
+std::span<const KernelBridgeEntry> kernel_bridges_io() {
+  static const KernelBridgeEntry table[] = {
+      {198, bridge_file_unavailable},
+      {219, bridge_file_unavailable},
+      {236, bridge_file_unavailable},
+  };
+  return table;
+}
+std::span<const KernelBridgeEntry> kernel_bridges_info() {
+  static const KernelBridgeEntry table[] = {
+      {196, bridge_file_unavailable}, {200, bridge_file_unavailable},
+      {207, bridge_file_unavailable}, {211, bridge_file_unavailable},
+      {218, bridge_file_unavailable}, {226, bridge_file_unavailable},
+  };
+  return table;
+}
