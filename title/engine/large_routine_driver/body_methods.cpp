@@ -158,7 +158,7 @@ GUEST_FUNCTION(0x24C950, OrientedBodyExt_TrackRest) {
     GuestLocal out(c, 16, 16);
     driver_quat_store(r.addr(),
                       driver_quat_mul_by_index(
-                          driver_quat_conj(driver_quat_load(body + RigidBody::kPrevOrientation)),
+                          c, driver_quat_conj(driver_quat_load(body + RigidBody::kPrevOrientation)),
                           driver_quat_load(body + RigidBody::kOrientation)));
     c.icall_this(site(2), guest_addr::AxisAngle_FromQuat, out.addr(), r.addr());
     for (int i = 0; i < 3; ++i) axis[i] = ldf32(out + kMethodLanes[i]);

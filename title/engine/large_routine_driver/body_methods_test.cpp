@@ -211,8 +211,9 @@ TEST_F(TrackRestTest, AxisTurnAndSampleStayOnTheX87Stack) {
 }
 
 // conj(previous) x current with each component's terms in the order of the first factor's
-// components (w, x, y, z); the other order ends y and z one unit off here. Worked out with every
-// product and sum rounded to single precision.
+// components (w, x, y, z), each product and sum an x87 step until the component is stored. Worked
+// out with exact fractions: at 0x007F the other order ends y and z one unit off; at 0x037F the
+// kept products and sums end x and z away from what float steps give.
 TEST_F(TrackRestTest, TheRotationSumsItsTermsInTheWrittenOrder) {
   st32(kBody + RigidBodyExtra::kProxy, 0);
   put_words(kBody + RigidBody::kPrevOrientation,
@@ -222,11 +223,18 @@ TEST_F(TrackRestTest, TheRotationSumsItsTermsInTheWrittenOrder) {
   fake(guest_addr::AxisAngle_FromQuat, "AxisAngle")
       .pops(4)
       .does([&](GuestContext&, const FakeCall& k) {
-        for (uint32_t i = 0; i < 4; ++i) r.push_back(ld32(k.args[0] + 4 * i));
+        r = words_at(k.args[0], 4);
         put_floats(k.ecx, {0.0f, 1.0f, 0.0f, 0.0f});
       });
-  call_this(OrientedBodyExt_TrackRest, kBody, 0.01f);
-  EXPECT_EQ(r, (std::vector<uint32_t>{0xBDEA6FD4u, 0x3F339DE8u, 0x3D731970u, 0x3F85FF44u}));
+  for (const auto& [cw, product] :
+       {std::pair{0x007Fu,
+                  std::vector<uint32_t>{0xBDEA6FD4u, 0x3F339DE8u, 0x3D731970u, 0x3F85FF44u}},
+        std::pair{0x037Fu,
+                  std::vector<uint32_t>{0xBDEA6FD1u, 0x3F339DE8u, 0x3D73197Fu, 0x3F85FF44u}}}) {
+    c.g_fpu_cw = cw;
+    call_this(OrientedBodyExt_TrackRest, kBody, 0.01f);
+    EXPECT_EQ(r, product) << std::hex << cw;
+  }
 }
 
 // Member proxies whose one sample is their centre field: the farthest sample of a centre.

@@ -119,7 +119,7 @@ GUEST_FUNCTION(0x24CFD0, SweptProxy_CollideScene) {
               static_cast<float>(c.fprec(-u * static_cast<double>(ldf32(p + SweptProxy::kRotation + Vec4::kW)))));
         c.icall_this(site(3), guest_addr::QuatFromAxisAngleB, dq.addr(), axis_angle.addr());
         driver_quat_store(quat.addr(),
-                          driver_quat_mul_by_index(driver_quat_load(b + RigidBody::kOrientation),
+                          driver_quat_mul_by_index(c, driver_quat_load(b + RigidBody::kOrientation),
                                                    driver_quat_load(dq.addr())));
         scene_pose_matrix(c, site(4), placement, quat.addr(), x[0], x[1], x[2]);
         guest_copy(v.addr(), p + SweptProxy::kOffset, 12);

@@ -171,9 +171,10 @@ TEST_F(CollideSceneTest, RotatingSweepTestsEveryPoseAndSkipsShapesInContact) {
   EXPECT_EQ(slot8_->call(0).args[0], kContacts);
 }
 
-// Each pose's orientation is q x dq with each component's terms in the order of q's components
-// (w, x, y, z); the other order ends y and z one unit off here. Worked out with every product and
-// sum rounded to single precision.
+// The pose's orientation q x dq with each component's terms in the order of q's components
+// (w, x, y, z), each product and sum an x87 step until the component is stored. Worked out with
+// exact fractions: at 0x007F the other order ends y and z one unit off; at 0x037F the kept
+// products and sums end every component away from what float steps give.
 TEST_F(CollideSceneTest, PoseOrientationSumsItsTermsInTheWrittenOrder) {
   st32(kP + SweptProxy::kOriented, kBody);
   st32(kP + SweptProxy::kSubSteps, 1);
@@ -188,11 +189,18 @@ TEST_F(CollideSceneTest, PoseOrientationSumsItsTermsInTheWrittenOrder) {
         for (uint32_t i = 0; i < 4; ++i) q.push_back(ld32(k.args[0] + 4 * i));
         for (uint32_t i = 0; i < 16; ++i) stf32(k.ecx + 4 * i, (i % 5) == 0 ? 1.0f : 0.0f);
       });
-  collide();
-  ASSERT_EQ(q.size(), 8u);  // two poses
-  const std::vector<uint32_t> product = {0x3F5E56A1u, 0x3EB08830u, 0x3EBEB602u, 0x3E1C7E47u};
-  EXPECT_EQ(std::vector<uint32_t>(q.begin(), q.begin() + 4), product);
-  EXPECT_EQ(std::vector<uint32_t>(q.begin() + 4, q.end()), product);
+  for (const auto& [cw, product] :
+       {std::pair{0x007Fu,
+                  std::vector<uint32_t>{0x3F5E56A1u, 0x3EB08830u, 0x3EBEB602u, 0x3E1C7E47u}},
+        std::pair{0x037Fu,
+                  std::vector<uint32_t>{0x3F5E56A2u, 0x3EB0882Fu, 0x3EBEB601u, 0x3E1C7E48u}}}) {
+    q.clear();
+    c.g_fpu_cw = cw;
+    collide();
+    ASSERT_EQ(q.size(), 8u);  // two poses
+    EXPECT_EQ(std::vector<uint32_t>(q.begin(), q.begin() + 4), product) << std::hex << cw;
+    EXPECT_EQ(std::vector<uint32_t>(q.begin() + 4, q.end()), product) << std::hex << cw;
+  }
 }
 
 TEST_F(CollideSceneTest, PlainSweepStopsAtTheFirstTouchingPose) {

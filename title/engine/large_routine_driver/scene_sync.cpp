@@ -45,7 +45,8 @@ void sync_scene_object(GuestContext& c, GuestSite site, uint32_t body, uint32_t 
   guest_copy(v.addr(), body + RigidBody::kPosition, 12);
   stf32(v + Vec4::kW, ldf32(guest_data::FloatOne));
   c.icall_std(site(3), guest_addr::Xgx_VectorTransform, local.addr(), v.addr(), inv.addr());
-  DriverQuat rot = orientation != 0 ? driver_quat_mul(conj, driver_quat_load(orientation)) : conj;
+  DriverQuat rot =
+      orientation != 0 ? driver_quat_mul(c, conj, driver_quat_load(orientation)) : conj;
   driver_quat_store(display + SceneNode::kRotation, rot);
   st8(display + SceneNode::kWorldValid, 0);
   guest_copy(display + SceneNode::kPosition, local.addr(), 12);

@@ -75,6 +75,34 @@ TEST_F(SceneSyncTest, DisplayObjectGetsThePoseInTheOwnersFrame) {
   EXPECT_EQ(floats_at(kDisplay + SceneNode::kRotation, 4), (std::vector<float>{0.0f, 0.6f, 0.0f, 0.8f}));
 }
 
+// The display object's rotation c x q: each component's products and sums stay on the x87 stack
+// until it is stored. Worked out with exact fractions: at 0x037F the w component keeps a bit that
+// float products lose; with both quaternions scaled by 2^-72 the products fall below the float
+// range, and float steps round each one to a denormal before the sum (at both words).
+TEST_F(SceneSyncTest, DisplayRotationIsOneChainPerComponent) {
+  st32(kBody + RigidBodyExtra::kDisplay, kDisplay);
+  struct Case {
+    uint32_t cw;
+    float scale;
+    std::vector<uint32_t> rotation;
+  };
+  const Case cases[] = {
+      {0x007F, 1.0f, {0x3E0240B7, 0x3EECD9E8, 0xBF602753, 0x3D5E00CC}},
+      {0x037F, 1.0f, {0x3E0240B7, 0x3EECD9E8, 0xBF602753, 0x3D5E00D1}},
+      {0x007F, 0x1p-72f, {0x00000004, 0x0000000F, 0x8000001C, 0x00000002}},
+      {0x037F, 0x1p-72f, {0x00000004, 0x0000000F, 0x8000001C, 0x00000002}},
+  };
+  for (const Case& k : cases) {
+    const float s = k.scale;
+    put_floats(kOwner + SceneNode::kRotation, {0.31f * s, -0.47f * s, 0.52f * s, 0.64f * s});
+    put_floats(kBody + RigidBody::kOrientation, {0.27f * s, 0.61f * s, -0.33f * s, 0.67f * s});
+    c.g_fpu_cw = k.cw;
+    call_this(OrientedBody_SyncSceneObject, kBody);
+    EXPECT_EQ(words_at(kDisplay + SceneNode::kRotation, 4), k.rotation)
+        << std::hex << k.cw << " " << s;
+  }
+}
+
 class SweptSphereTest : public SceneSyncTest {
  protected:
   void SetUp() override {

@@ -121,7 +121,7 @@ GUEST_FUNCTION(0x249530, SweptProxy_Update) {
     proxy_displacement(c, proxy, body);
     DriverQuat q = driver_quat_load(body + RigidBody::kOrientation);
     DriverQuat p = driver_quat_load(body + RigidBody::kPrevOrientation);
-    driver_quat_store(r.addr(), driver_quat_mul(driver_quat_conj(p), q));
+    driver_quat_store(r.addr(), driver_quat_mul(c, driver_quat_conj(p), q));
     c.icall_this(site(2), guest_addr::AxisAngle_FromQuat, proxy + SweptProxy::kRotation, r.addr());
     float a = std::fabs(ldf32(proxy + SweptProxy::kRotation + Vec4::kW));
     float d[4];
@@ -191,8 +191,9 @@ GUEST_FUNCTION(0x249A00, SweptProxy_FarthestSample) {
       stf32(axis_angle + Vec4::kW,
             static_cast<float>(c.fprec(-s * static_cast<double>(ldf32(proxy + SweptProxy::kRotation + Vec4::kW)))));
       c.icall_this(site(6), guest_addr::QuatFromAxisAngleB, h.addr(), axis_angle.addr());
-      driver_quat_store(qk.addr(), driver_quat_mul(driver_quat_load(body + RigidBody::kOrientation),
-                                                   driver_quat_load(h.addr())));
+      driver_quat_store(qk.addr(),
+                        driver_quat_mul(c, driver_quat_load(body + RigidBody::kOrientation),
+                                        driver_quat_load(h.addr())));
       proxy_pose_matrix(c, site(7), m.addr(), qk.addr(), p[0], p[1], p[2]);
       proxy_offset_through(c, site(8), proxy, m.addr(), w.addr());
       float v[4];

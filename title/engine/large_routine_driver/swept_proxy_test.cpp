@@ -301,6 +301,58 @@ TEST_F(SweptProxyTest, SamplesAtEachPrecision) {
   }
 }
 
+// The rotations conj(p) x q of the update and q x h of each sample: each component's products
+// and sums stay on the x87 stack until it is stored for the call. Worked out with exact fractions;
+// at 0x037F both products keep bits that float products lose.
+TEST_F(SweptProxyTest, RotationProductsAreOneChainPerComponent) {
+  st32(kProxy + SweptProxy::kOriented, kBody);
+  put_floats(kBody + RigidBody::kOrientation, {0.27f, 0.61f, -0.33f, 0.67f});
+  put_floats(kBody + RigidBody::kPrevOrientation, {0.31f, -0.47f, 0.52f, 0.64f});
+  stf32(kProxy + SweptProxy::kStepUnit, 2.0f);
+  std::vector<uint32_t> r;
+  fake(guest_addr::AxisAngle_FromQuat, "AxisAngle")
+      .pops(4)
+      .does([&](GuestContext&, const FakeCall& k) {
+        r = words_at(k.args[0], 4);
+        put_floats(k.ecx, {0.0f, 0.0f, 1.0f, 0.0f});
+      });
+  fake(guest_addr::QuatFromAxisAngleB, "FromAxisAngle")
+      .pops(4)
+      .does([&](GuestContext&, const FakeCall& k) {
+        put_floats(k.ecx, {0.31f, -0.47f, 0.52f, 0.64f});
+      });
+  std::vector<uint32_t> pose;
+  fake(guest_addr::QuatToMatrix, "QuatToMatrix")
+      .pops(4)
+      .does([&](GuestContext& g, const FakeCall& k) {
+        pose = words_at(k.args[0], 4);
+        write_identity(k.ecx);
+        g.g_eax = k.ecx;
+      });
+  struct Case {
+    uint32_t cw;
+    std::vector<uint32_t> update, sample;
+  };
+  const Case cases[] = {
+      {0x007F,
+       {0x3E0240B7, 0x3EECD9E8, 0xBF602753, 0x3D5E00CC},
+       {0x3F0AE7D6, 0xBE2B367C, 0xBE37175A, 0x3F4DAB9F}},
+      {0x037F,
+       {0x3E0240B7, 0x3EECD9E8, 0xBF602753, 0x3D5E00D1},
+       {0x3F0AE7D5, 0xBE2B367B, 0xBE37175A, 0x3F4DAB9F}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(SweptProxy_Update, kProxy);
+    c.fpop();
+    EXPECT_EQ(r, k.update) << std::hex << k.cw;
+    st32(kProxy + SweptProxy::kSubSteps, 1);
+    stf32(kReach, 0.0f);
+    call_this(SweptProxy_FarthestSample, kProxy, kCentre, kReach, kOut);
+    EXPECT_EQ(pose, k.sample) << std::hex << k.cw;
+  }
+}
+
 TEST_F(SweptProxyTest, ReleaseMembersFreesInOrder) {
   uint32_t shapes = heap_.alloc(64), depths = heap_.alloc(4), table = heap_.alloc(24);
   uint32_t entries = heap_.alloc(24), keys = heap_.alloc(8);
