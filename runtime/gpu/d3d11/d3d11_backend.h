@@ -93,5 +93,7 @@ void gpu_backend_screenshot_at_next_present(const char* path);
 // Number of pixel shaders in the cache and of blend and depth-stencil state objects made.
 uint32_t gpu_backend_pixel_shader_count();
 uint32_t gpu_backend_state_objects_made();
-// Pixel shaders that did not compile (their draws are skipped).
+// Pixel shaders that did not compile (their draws are skipped), and vertex programs that did
+// not (transformed on the processor).
 uint32_t gpu_backend_pixel_shader_failures();
+uint32_t gpu_backend_vertex_program_failures();
