@@ -655,8 +655,10 @@ struct GpuD3d11Backend {
   StateCache<DepthStencilKey, ID3D11DepthStencilState> dss_cache;
   uint32_t state_objects_made;
 
-  ID3D11BlendState* gpu_blend_state(const GpuStateSnapshot& s) {
-    const BlendKey k = blend_key(s);
+  // The blend state of a draw; with `second_target`, one that keeps the shader's colour where its
+  // second output's alpha is 1 and the stored colour where it is 0.
+  ID3D11BlendState* gpu_blend_state(const GpuStateSnapshot& s, bool second_target) {
+    const BlendKey k = blend_key(s, second_target);
     if (ID3D11BlendState* o = blend_cache.find(k)) return o;
     D3D11_BLEND_DESC d{};
     auto& rt = d.RenderTarget[0];
@@ -666,6 +668,12 @@ struct GpuD3d11Backend {
     rt.SrcBlendAlpha = static_cast<D3D11_BLEND>(d3d_blend_factor(s.v[1], true));
     rt.DestBlendAlpha = static_cast<D3D11_BLEND>(d3d_blend_factor(s.v[2], true));
     rt.BlendOp = rt.BlendOpAlpha = static_cast<D3D11_BLEND_OP>(d3d_blend_op(s.v[3]));
+    if (second_target) {
+      rt.BlendEnable = TRUE;
+      rt.SrcBlend = rt.SrcBlendAlpha = D3D11_BLEND_SRC1_ALPHA;
+      rt.DestBlend = rt.DestBlendAlpha = D3D11_BLEND_INV_SRC1_ALPHA;
+      rt.BlendOp = rt.BlendOpAlpha = D3D11_BLEND_OP_ADD;
+    }
     rt.RenderTargetWriteMask = static_cast<UINT8>(d3d_write_mask(s.v[11]));
     ID3D11BlendState* o = nullptr;
     GPU_CHECK(dev->CreateBlendState(&d, &o));
@@ -1272,8 +1280,9 @@ struct GpuD3d11Backend {
                      s.v[28]);
       }
     }
-    // Texture stages: render targets sampled as textures; other textures are not uploaded yet and
-    // sample white.
+    const bool second_target = pixel_kill_choose(s, z != nullptr, config.no_stencil, &key);
+    // Texture stages: render targets sampled as textures, other textures uploaded from guest memory;
+    // a stage that samples nothing gets the white texture.
     ID3D11ShaderResourceView* views[4];
     ID3D11SamplerState* samplers[4];
     for (int i = 0; i < 4; ++i) {
@@ -1322,7 +1331,7 @@ struct GpuD3d11Backend {
       ctx->PSSetShader(ps, nullptr, 0);
       cur_ps = ps;
     }
-    ID3D11BlendState* blend = gpu_blend_state(s);
+    ID3D11BlendState* blend = gpu_blend_state(s, second_target);
     if (blend != cur_blend || s.v[4] != cur_blend_colour) {
       float f[4];
       blend_factor_colour(s, f);
