@@ -1638,7 +1638,8 @@ struct GpuD3d11Backend {
     if (VertexShaderEntry* e = gpu_vertex_shader_find(hash)) return e->value ? 1 : 0;
     ensure_device();
     VertexShaderEntry* e = vertex_shaders.add(hash & 0xFF, hash, nullptr);
-    const std::string text = vsh_to_hlsl(words, count, input_mask, config.pixel_shift);
+    const std::string text =
+        vsh_to_hlsl(words, count, input_mask, config.pixel_shift, !config.no_clip_distance);
     if (config.vsh_dump) {
       char path[MAX_PATH + 64];
       std::snprintf(path, sizeof path, "%s\\vsh%03d_%uins.hlsl", config.vsh_dump_dir.c_str(),
