@@ -46,3 +46,17 @@ FrameDump frame_dump_read(const std::string& path) {
                 w * 3);
   return d;
 }
+
+FrameDump frame_dump_read_tga(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  FrameDump d;
+  if (b.size() < 18 || b[2] != 2 || b[16] != 32 || (b[17] & 0x20) == 0) return d;
+  const uint32_t w = b[12] | (uint32_t{b[13]} << 8), h = b[14] | (uint32_t{b[15]} << 8);
+  if (w == 0 || h == 0 || b.size() != 18 + uint64_t{w} * h * 4) return d;
+  d.width = w;
+  d.height = h;
+  d.bgr.resize(uint64_t{w} * h * 3);
+  for (uint64_t i = 0; i < uint64_t{w} * h; ++i) std::memcpy(&d.bgr[i * 3], &b[18 + i * 4], 3);
+  return d;
+}
