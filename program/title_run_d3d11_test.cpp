@@ -120,8 +120,11 @@ FrameDump software_frame() {
 // address on the trace's "present" line, dumped whole.
 void d3d11_run() {
   const std::string folder = title_run_temp_path("gpu_dumps");
-  std::filesystem::create_directories(folder);
+  std::error_code ignored;  // nothing of an earlier run's (a folder that stays is reused)
+  std::filesystem::remove_all(folder, ignored);
+  std::filesystem::create_directories(folder, ignored);
   const std::string trigger = title_run_temp_path("dump.now");
+  std::remove(trigger.c_str());
   startup_setenv("RECOMP_GPU_DUMP_DIR", folder.c_str());
   startup_setenv("RECOMP_GPU_SCALE", "1");
   const std::string trace = folder + "/frame.txt";
@@ -220,11 +223,17 @@ TEST_F(TitleRunD3d11Frame, TheFrameAgreesWithTheSoftwareRenderers) {
   EXPECT_GT(compared, (a.width * a.height - left_out) * 9 / 10);
   EXPECT_EQ(differing, 0u) << "software/Direct3D 11:" << first << "\n" << s_run.frame_trace;
   const uint32_t clear = a.rgb(0, 0);
+  const int32_t ring_x = S::kRingX + (S::kRingInner + S::kRingOuter) / 2;
   if (!partial) {
-    for (const auto& [x, y] :
-         {std::pair{S::kMeshLeft + 4, S::kMeshTop + 4}, std::pair{S::kListX + 4, S::kListY + 4},
-          std::pair{S::kRingX + (S::kRingInner + S::kRingOuter) / 2, S::kRingY}})
+    for (const auto& [x, y] : {std::pair{S::kMeshLeft + 4, S::kMeshTop + 4},
+                               std::pair{S::kListX + 4, S::kListY + 4}, std::pair{ring_x, S::kRingY}})
       EXPECT_NE(b.rgb(static_cast<uint32_t>(x), static_cast<uint32_t>(y)), clear) << x << "," << y;
+  } else {
+    // What is missing is those draws: the model's square shows the cleared colour above the
+    // list, and so does the ring.
+    const uint32_t left = S::kMeshLeft, top = S::kMeshTop, list_top = S::kListY;
+    EXPECT_EQ(b.count_unlike(clear, left, top, left + S::kMeshSize, list_top), 0u);
+    EXPECT_EQ(b.rgb(static_cast<uint32_t>(ring_x), S::kRingY), clear);
   }
   std::printf("%u pixels compared%s\n", compared,
               partial ? " (the model and the ring left out: their draws need the discard statement)"

@@ -836,10 +836,13 @@ TEST_F(D3d11Backend, VertexProgramBatch) {
   clear(s, 0xF0, 0xFF000000);
   const float green[4] = {0, 1, 0, 1};
   draw_program_quad(s, 0, 0, 8, 8, 0, 1, green, plain_state());
-  EXPECT_EQ(pixel(s.address, 4, 4), 0xFF00FF00u);
-  EXPECT_EQ(pixel(s.address, 7, 7), 0xFF00FF00u);
-  EXPECT_EQ(pixel(s.address, 8, 8), 0xFF000000u);
-  EXPECT_EQ(pixel(s.address, 12, 12), 0xFF000000u);
+  // Guest pixels 0..7 in both directions, as the software renderer places them.
+  for (const auto& [x, y] : {std::pair{0u, 0u}, std::pair{7u, 0u}, std::pair{0u, 7u},
+                             std::pair{4u, 4u}, std::pair{7u, 7u}})
+    EXPECT_EQ(pixel(s.address, x, y), 0xFF00FF00u) << x << "," << y;
+  for (const auto& [x, y] : {std::pair{8u, 0u}, std::pair{0u, 8u}, std::pair{8u, 8u},
+                             std::pair{12u, 12u}})
+    EXPECT_EQ(pixel(s.address, x, y), 0xFF000000u) << x << "," << y;
 }
 
 // A back end whose vertex programs compile with the compiler at hand.
@@ -860,7 +863,7 @@ TEST_F(D3d11Programs, AlphaTestDropsPixelsByTheFarDepth) {
     uint32_t later_func, later_z;  // a later draw that covers where no depth was written
   };
   const Case cases[] = {{"less", 0x201, 0x800000, 0x201, 0x600000},
-                        {"less or equal", 0x203, 0xFFFFFF, 0x201, 0x600000},
+                        {"less or equal", 0x203, 0xFFFFFF, 0x201, 0xC00000},
                         {"greater or equal", 0x206, 0, 0x204, 500}};
   const GpuSurfaceDesc s = surface(0x00C90000, 32, 32);
   uint32_t zeta = 0x00CA0000;
