@@ -226,7 +226,8 @@ TEST_F(TitleRunD3d11Frame, TheFrameAgreesWithTheSoftwareRenderers) {
   const int32_t ring_x = S::kRingX + (S::kRingInner + S::kRingOuter) / 2;
   if (!partial) {
     for (const auto& [x, y] : {std::pair{S::kMeshLeft + 4, S::kMeshTop + 4},
-                               std::pair{S::kListX + 4, S::kListY + 4}, std::pair{ring_x, S::kRingY}})
+                               std::pair{S::kListX + 4, S::kListY + 4},
+                               std::pair{ring_x, S::kRingY}})
       EXPECT_NE(b.rgb(static_cast<uint32_t>(x), static_cast<uint32_t>(y)), clear) << x << "," << y;
   } else {
     // What is missing is those draws: the model's square shows the cleared colour above the

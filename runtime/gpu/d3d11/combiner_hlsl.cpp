@@ -134,7 +134,6 @@ void final_combiner(Text& t, const CombinerKey& key) {
   t.put("o.a = %s;\n", e[0]);
 }
 
-
 // The end of the shader for a key that drops pixels: the dropped pixel, by the key's way.
 void kill_lines(Text& t, uint32_t flags) {
   const bool value = flags & kShaderKillValue, alpha = flags & kShaderKillAlpha;
@@ -151,7 +150,8 @@ void kill_lines(Text& t, uint32_t flags) {
     default:
       break;
   }
-  if (flags & kShaderKillDepth) t.put("if (kill) dep = %s;\n", flags & kShaderKillDepthOne ? "1" : "0");
+  if (flags & kShaderKillDepth)
+    t.put("if (kill) dep = %s;\n", flags & kShaderKillDepthOne ? "1" : "0");
 }
 
 }  // namespace

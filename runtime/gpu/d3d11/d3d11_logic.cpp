@@ -51,8 +51,8 @@ BlendKey blend_key(const GpuStateSnapshot& s, bool second_target) {
 bool blend_stores_source(const GpuStateSnapshot& s) {
   if (s.v[0] == 0) return true;
   const int op = d3d_blend_op(s.v[3]);
-  return d3d_blend_factor(s.v[1], false) == kBlendOne && d3d_blend_factor(s.v[2], false) == kBlendZero &&
-         (op == kOpAdd || op == kOpSubtract);
+  return d3d_blend_factor(s.v[1], false) == kBlendOne &&
+         d3d_blend_factor(s.v[2], false) == kBlendZero && (op == kOpAdd || op == kOpSubtract);
 }
 
 namespace {

@@ -45,7 +45,8 @@ const IluText kIlu[8] = {
      "rr.xxxx"},
     {"", "(1 / sqrt(abs(cc.x))).xxxx"},
     {"float el = floor(cc.x);\n", "float4(ldexp(1, el), cc.x - el, ldexp(1, cc.x), 1)"},
-    {"float ax = abs(cc.x);\nfloat le = floor(log2(ax));\n", "float4(le, ax / ldexp(1, le), log2(ax), 1)"},
+    {"float ax = abs(cc.x);\nfloat le = floor(log2(ax));\n",
+     "float4(le, ax / ldexp(1, le), log2(ax), 1)"},
     {"float nl = max(cc.x, 0), nh = max(cc.y, 0), lp = clamp(cc.w, -127.9961, 127.9961), ls;\n"
      "if (cc.x > 0) ls = pow(nh, lp); else ls = 0;\n",
      "float4(1, nl, ls, 1)"}};
