@@ -157,7 +157,8 @@ class TitleRunD3d11Frame : public ::testing::Test {
   }
 };
 
-// The model and the ring arc are drawn with the alpha test on while depth is written: their pixel
+// The model, the ring arc and the map marker are drawn with the alpha test on while depth is
+// written: their pixel
 // shaders drop pixels by the discard statement, which Wine's run-time compiler does not know, so
 // there the back end reports them and skips their draws (and only theirs).
 bool scene_needs_discard_only_this_compiler_lacks() { return !compiler_knows().discard; }
@@ -178,8 +179,9 @@ TEST_F(TitleRunD3d11Frame, BothRunsDrewTheScene) {
 // Every pixel whose 3 × 3 neighbourhood is of one colour in the software renderer's frame (away
 // from the edges of what it shows, where the two cover pixel centres by rules of their own) has
 // that colour in the back end's, within 2 in each channel; and that is most of the frame, the
-// model, the ring and the list included. Where the compiler lacks the discard statement, the
-// model's square (the list over it included) and the ring's box are left out.
+// model, the ring, the marker and the list included. Where the compiler lacks the discard
+// statement, the model's square (the list over it included), the ring's box and the turned
+// marker's box are left out.
 TEST_F(TitleRunD3d11Frame, TheFrameAgreesWithTheSoftwareRenderers) {
   const FrameDump& a = s_run.software;
   const FrameDump& b = s_run.d3d11;
@@ -195,7 +197,11 @@ TEST_F(TitleRunD3d11Frame, TheFrameAgreesWithTheSoftwareRenderers) {
                       py >= S::kMeshTop - 2 && py < S::kMeshTop + S::kMeshSize + 2;
     const bool ring = px >= S::kRingX - S::kRingOuter - 2 && px < S::kRingX + S::kRingOuter + 2 &&
                       py >= S::kRingY - S::kRingOuter - 2 && py < S::kRingY + S::kRingOuter + 2;
-    return partial && (mesh || ring);
+    // The marker turned by an eighth of a turn reaches sqrt(2) times its half width from its centre.
+    const int32_t marker_reach = S::kMarkerHalf * 3 / 2 + 2;
+    const bool marker = std::abs(px - S::kMarkerX) <= marker_reach &&
+                        std::abs(py - S::kMarkerY) <= marker_reach;
+    return partial && (mesh || ring || marker);
   };
   uint32_t compared = 0, differing = 0, left_out = 0;
   std::string first;
@@ -227,17 +233,19 @@ TEST_F(TitleRunD3d11Frame, TheFrameAgreesWithTheSoftwareRenderers) {
   if (!partial) {
     for (const auto& [x, y] : {std::pair{S::kMeshLeft + 4, S::kMeshTop + 4},
                                std::pair{S::kListX + 4, S::kListY + 4},
-                               std::pair{ring_x, S::kRingY}})
+                               std::pair{ring_x, S::kRingY}, std::pair{S::kMarkerX, S::kMarkerY}})
       EXPECT_NE(b.rgb(static_cast<uint32_t>(x), static_cast<uint32_t>(y)), clear) << x << "," << y;
   } else {
     // What is missing is those draws: the model's square shows the cleared colour above the
-    // list, and so does the ring.
+    // list, and so do the ring and the marker.
     const uint32_t left = S::kMeshLeft, top = S::kMeshTop, list_top = S::kListY;
     EXPECT_EQ(b.count_unlike(clear, left, top, left + S::kMeshSize, list_top), 0u);
     EXPECT_EQ(b.rgb(static_cast<uint32_t>(ring_x), S::kRingY), clear);
+    EXPECT_EQ(b.rgb(S::kMarkerX, S::kMarkerY), clear);
   }
   std::printf("%u pixels compared%s\n", compared,
-              partial ? " (the model and the ring left out: their draws need the discard statement)"
+              partial ? " (the model, the ring and the marker left out: their draws need the discard "
+                        "statement)"
                       : "");
 }
 
