@@ -100,10 +100,11 @@ class FileExportsTest : public GuestTest {
     st32(kAttr + 8, 0);
   }
   // NtCreateFile(handle, access, attributes, iosb, 0, 0, share, disposition, options).
-  uint32_t create(const char* xbox, uint32_t access, uint32_t disposition, uint32_t options = 0x20) {
+  uint32_t create(const char* xbox, uint32_t access, uint32_t disposition, uint32_t options = 0x20,
+                  uint32_t share = 7) {
     name(xbox);
     st32(kHandle, 0);
-    const uint32_t args[] = {kHandle, access, kAttr, kIosb, 0, 0, 7, disposition, options};
+    const uint32_t args[] = {kHandle, access, kAttr, kIosb, 0, 0, share, disposition, options};
     for (int i = 8; i >= 0; --i) c.push(args[i]);
     const uint32_t esp = c.g_esp;
     bridge_NtCreateFile();
@@ -573,6 +574,72 @@ TEST_F(FileExportsTest, DirectoryScanWithPatterns) {
   EXPECT_EQ(last, STATUS_OBJECT_NAME_INVALID);
   close(h);
 }
+
+// Names are matched without regard to ASCII case, as the console's file systems match them, and a
+// last name's trailing dots and blanks are dropped: an open, a probe and a create through another
+// case reach the file that exists, and a new name keeps the case it was given.
+TEST_F(FileExportsTest, NamesMatchWithoutRegardToCase) {
+  for (const char* xbox : {"D:\\MEDIA\\Data.BIN", "d:\\Media\\DATA.bin", "D:\\media\\data.bin.",
+                           "D:\\media\\data.bin . "}) {
+    ASSERT_EQ(create(xbox, 0x80000000, 1), STATUS_SUCCESS) << xbox;
+    const uint32_t h = ld32(kHandle);
+    EXPECT_EQ(transfer(bridge_NtReadFile, h, 4, 0), STATUS_SUCCESS) << xbox;
+    EXPECT_EQ(buffer(4), "0123") << xbox;
+    close(h);
+    EXPECT_EQ(full_attributes(xbox), STATUS_SUCCESS) << xbox;
+    EXPECT_EQ(ld32(kBuffer + 40), 20u) << xbox;
+  }
+  EXPECT_EQ(create("D:\\MEDIA\\DATA.BIN", 0x40000000, 2), STATUS_OBJECT_NAME_COLLISION);
+  ASSERT_EQ(create("D:\\MEDIA\\New.Bin", 0x40000000, 2), STATUS_SUCCESS);
+  close(ld32(kHandle));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(game / "media")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"New.Bin", "data.bin"}));
+  EXPECT_EQ(text(game / "media" / "data.bin"), "0123456789ABCDEFGHIJ");
+}
+
+// The sharing of an open is kept against the other open handles of the file: an open that the
+// first handle's sharing does not allow fails with the sharing violation, and succeeds once that
+// handle is closed.
+TEST_F(FileExportsTest, SharingIsKeptAmongOpenHandles) {
+  ASSERT_EQ(create("D:\\media\\data.bin", 0x80000000, 1, 0x20, 1), STATUS_SUCCESS);  // read only
+  const uint32_t first = ld32(kHandle);
+  EXPECT_EQ(create("D:\\media\\data.bin", 0x80000000, 1, 0x20, 7), STATUS_SUCCESS);
+  close(ld32(kHandle));
+  EXPECT_EQ(create("D:\\media\\data.bin", 0x40000000, 1, 0x20, 7), STATUS_UNSUCCESSFUL);
+  EXPECT_EQ(file_last_open_error(), 32u);
+  EXPECT_EQ(ld32(kHandle), 0u);
+  close(first);
+  EXPECT_EQ(create("D:\\media\\data.bin", 0x40000000, 1, 0x20, 7), STATUS_SUCCESS);
+  close(ld32(kHandle));
+}
+
+// NtDeleteFile removes a file and an empty folder, and leaves a folder that holds files.
+TEST_F(FileExportsTest, DeleteRemovesFilesAndEmptyFoldersOnly) {
+  EXPECT_EQ(remove("D:\\media"), STATUS_OBJECT_NAME_NOT_FOUND);
+  EXPECT_TRUE(fs::exists(game / "media" / "data.bin"));
+  EXPECT_EQ(remove("D:\\media\\data.bin"), STATUS_SUCCESS);
+  EXPECT_FALSE(fs::exists(game / "media" / "data.bin"));
+  EXPECT_EQ(remove("D:\\media"), STATUS_SUCCESS);
+  EXPECT_FALSE(fs::exists(game / "media"));
+  EXPECT_EQ(remove("D:\\media"), STATUS_OBJECT_NAME_NOT_FOUND);
+}
+
+#ifndef _WIN32
+// A link in the game folder whose target does not exist: an open that would create the file is
+// refused and makes nothing where the link leads.
+TEST_F(FileExportsTest, ACreateThroughALinkToNothingMakesNothingOutside) {
+  HostLinks links;
+  ASSERT_TRUE(links.make(root / "nowhere.txt", game / "dangling.txt", false));
+  for (const uint32_t disposition : {0u, 2u, 3u, 5u}) {
+    EXPECT_EQ(create("D:\\dangling.txt", 0x40000000, disposition), STATUS_ACCESS_DENIED)
+        << disposition;
+    EXPECT_EQ(ld32(kHandle), 0u);
+    EXPECT_FALSE(fs::exists(root / "nowhere.txt")) << disposition;
+  }
+}
+#endif
 
 TEST_F(FileExportsTest, VolumeFreeSpaceIsTheSaveFolders) {
   const uint32_t args[] = {0, kIosb, kBuffer, 24, 3};
