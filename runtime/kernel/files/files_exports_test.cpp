@@ -628,7 +628,8 @@ TEST_F(FileExportsTest, DeleteRemovesFilesAndEmptyFoldersOnly) {
 
 #ifndef _WIN32
 // A link in the game folder whose target does not exist: an open that would create the file is
-// refused and makes nothing where the link leads.
+// refused and makes nothing where the link leads. (Under Wine such a link cannot be seen from the
+// program at all, so only the POSIX build can make this case.)
 TEST_F(FileExportsTest, ACreateThroughALinkToNothingMakesNothingOutside) {
   HostLinks links;
   ASSERT_TRUE(links.make(root / "nowhere.txt", game / "dangling.txt", false));

@@ -383,13 +383,6 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
   const mode_t create_mode = (flags & kHostAttributeReadOnly) ? 0444 : 0644;
 
   struct stat st;
-  // A link whose target does not exist would have an open that creates make the file wherever
-  // the link leads, before anything could judge where that is: refused.
-  if (creates && !link_itself && ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-      ::stat(p.c_str(), &st) != 0) {
-    fail(kHostErrorAccessDenied);
-    return 0;
-  }
   // A folder opens only with backup semantics, and then for no data access.
   if (!link_itself && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     if (!(flags & kHostFlagBackupSemantics) || disposition == kHostCreateNew) {

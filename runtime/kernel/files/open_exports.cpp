@@ -47,6 +47,19 @@ uint32_t open_refused(const std::string& path, HostIoStatus* io) {
   return STATUS_ACCESS_DENIED;
 }
 
+// True when `path` names a link (the name itself opens) whose target does not exist.
+bool names_a_link_to_nothing(const std::string& path) {
+  const uint64_t link = files_os_open(path, 0, kHostShareAll, kHostOpenExisting,
+                                      kHostFlagBackupSemantics | kHostFlagOpenReparsePoint);
+  if (link == 0) return false;
+  files_os_close(link);
+  const uint64_t target =
+      files_os_open(path, 0, kHostShareAll, kHostOpenExisting, kHostFlagBackupSemantics);
+  if (target == 0) return true;
+  files_os_close(target);
+  return false;
+}
+
 // Opens `path` as files_os_open does, then keeps the handle only when its final path lies inside
 // a confinement folder; 0 with *refused set otherwise.
 uint64_t open_confined(const std::string& path, uint32_t access, uint32_t sharing,
@@ -216,8 +229,11 @@ uint32_t nt_create_file_host(uint64_t* handle, uint32_t desired, const HostObjec
     if (options & 8) flags |= kHostFlagNoBuffering;
     uint64_t h = 0;
     bool refused = false;
-    // Dispositions other than open and overwrite may create the file: its folder is checked first.
-    if (disposition != 1 && disposition != 4 && !files_parent_confined(path))
+    // Dispositions other than open and overwrite may create the file: its folder is checked first,
+    // and a link to nothing is refused (the host would make the file wherever the link leads
+    // before the handle's final path could be judged).
+    if (disposition != 1 && disposition != 4 &&
+        (!files_parent_confined(path) || names_a_link_to_nothing(path)))
       return open_refused(path, io);
     if (file_disposition_truncates(disposition) && (access & 0x50000002u) != 0) {
       FileFacts facts;
