@@ -434,11 +434,13 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
 
 void files_os_close(uint64_t handle) {
   std::shared_ptr<File> f;
+  bool remove = false;
   {
     std::lock_guard<std::mutex> hold(s_lock);
     const auto it = s_files.find(handle);
     if (it != s_files.end()) {
       f = it->second;
+      remove = f->remove_at_close;
       s_files.erase(it);
     } else {
       const auto scan = s_scans.find(handle);
@@ -452,7 +454,7 @@ void files_os_close(uint64_t handle) {
     os_handle_close(handle);  // a host object of the other seams
     return;
   }
-  if (f->remove_at_close) {
+  if (remove) {
     const std::string p = fd_path(f->fd);
     if (!p.empty()) {
       if (f->directory) {
