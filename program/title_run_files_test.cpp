@@ -263,7 +263,6 @@ std::vector<uint8_t> truncated_index() {
 }
 
 TEST_F(TitleRunFiles, ATruncatedStartUpPackageIsReadToItsEndAndLeavesTheDirectoryEmpty) {
-  if (!TitleFiles::kReadable) GTEST_SKIP() << "the host build's kernel has no file system";
   EXPECT_EXIT(run_unreadable_index("truncated", truncated_index, 300), ::testing::ExitedWithCode(0),
               "\\[CASE\\] held");
 }
@@ -278,7 +277,6 @@ std::vector<uint8_t> past_end_index() {
 }
 
 TEST_F(TitleRunFiles, AStartUpPackageWhoseDirectoryPointsPastItsEndLeavesTheDirectoryEmpty) {
-  if (!TitleFiles::kReadable) GTEST_SKIP() << "the host build's kernel has no file system";
   EXPECT_EXIT(run_unreadable_index("past_end", past_end_index, 2), ::testing::ExitedWithCode(0),
               "\\[CASE\\] held");
 }
@@ -300,7 +298,6 @@ void cut_midway(const TitleLoadBegin& b) {
 }
 
 TEST_F(TitleRunFiles, AReadThatFailsMidwayStopsTheTitleWithItsReadError) {
-  if (!TitleFiles::kReadable) GTEST_SKIP() << "the host build's kernel has no file system";
   EXPECT_EXIT(run_case(
                   "midway",
                   [](const std::string& game) {
@@ -334,7 +331,6 @@ TEST_F(TitleRunFiles, AReadThatFailsMidwayStopsTheTitleWithItsReadError) {
 // drive: every file of the folder and of the folder within it, each with the number its name
 // begins with (-1 when none); the folder itself gets no entry.
 TEST_F(TitleRunFiles, TheDiscScanListsEveryFileOfTheGameFolder) {
-  if (!TitleFiles::kReadable) GTEST_SKIP() << "the host build's kernel has no file system";
   EXPECT_EXIT(run_case(
                   "scan",
                   [](const std::string& game) {

@@ -449,11 +449,9 @@ TEST_F(TitleRun, TheRewardListIsClippedToItsRectangle) {
 // the size, 96 bytes, and takes a read buffer of whole 2048-byte sectors); the read goes through
 // the sound queue to the disc read scheduler, which opens the file and reads it from offset 0
 // through the kernel's file calls, on the title's main thread inside its waits; the finish takes
-// the buffer over, holding the file's bytes, and leaves the entry loaded (3). (On the host, whose
-// kernel has no file system, the package is missing: title_run_files_test.cpp follows that path.)
+// the buffer over, holding the file's bytes, and leaves the entry loaded (3).
 TEST_F(TitleRun, TheStartUpPackageIsReadThroughTheTitlesOwnPath) {
   ASSERT_TRUE(s_run.packages_watched);
-  if (!TitleFiles::kReadable) GTEST_SKIP() << "the host build's kernel has no file system";
   const std::vector<uint8_t> index = title_files_start_up_index();
   const TitleLoads& loads = s_run.loads;
   ASSERT_EQ(loads.begins.size(), 1u) << s_run.log;
@@ -478,7 +476,6 @@ TEST_F(TitleRun, TheStartUpPackageIsReadThroughTheTitlesOwnPath) {
 // data file named after the index; the packages the start-up looked up by key got their package
 // objects (not loaded: nothing asked for their data), and the manager is idle again.
 TEST_F(TitleRun, TheStartUpDirectoryHoldsTheIndexsRecords) {
-  if (!TitleFiles::kReadable) GTEST_SKIP() << "the host build's kernel has no file system";
   const TitlePackages& p = s_run.packages;
   ASSERT_TRUE(p.manager);
   ASSERT_EQ(p.directories.size(), 1u);

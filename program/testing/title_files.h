@@ -24,13 +24,6 @@ inline constexpr uint8_t kNameKey = 0x5A;
 // package (by its text container).
 inline constexpr uint32_t kCommonPackage = 0x01000028;
 inline constexpr uint32_t kTextPackage = 0x0100002D;
-// The host build's kernel has no file system (its file exports need the Windows file API): there
-// every file is missing.
-#ifdef _WIN32
-inline constexpr bool kReadable = true;
-#else
-inline constexpr bool kReadable = false;
-#endif
 }  // namespace TitleFiles
 
 // The start-up index's records, in index order, and its bytes; the data file they lie in.
