@@ -174,6 +174,22 @@ bool keep_position_set_end(uint64_t h, int64_t size) {
   return ok;
 }
 
+// The status block and the record of an information call: false (with EAX, and the status
+// block when it can be written, set to an access violation) when either is not guest memory.
+bool info_call_buffers_ok(GuestContext& c, uint32_t iosb, uint32_t record, uint32_t length,
+                          const char* what) {
+  if (!guest_record_ok(iosb, kIoStatusBlockSize)) {
+    c.g_eax = STATUS_ACCESS_VIOLATION;
+    return false;
+  }
+  if (!guest_buffer_check(record, length, what)) {
+    io_status_store(iosb, STATUS_ACCESS_VIOLATION, 0);
+    c.g_eax = STATUS_ACCESS_VIOLATION;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void scan_state_drop(uint64_t handle) {
@@ -187,15 +203,7 @@ void bridge_NtQueryInformationFile() {
   const uint64_t host = handle_to_host(kernel_arg(c, 0));
   const uint32_t iosb = kernel_arg(c, 1), record = kernel_arg(c, 2), length = kernel_arg(c, 3),
                  klass = kernel_arg(c, 4);
-  if (!guest_record_ok(iosb, kIoStatusBlockSize)) {
-    c.g_eax = STATUS_ACCESS_VIOLATION;
-    return;
-  }
-  if (!guest_buffer_check(record, length, "NtQueryInformationFile")) {
-    io_status_store(iosb, STATUS_ACCESS_VIOLATION, 0);
-    c.g_eax = STATUS_ACCESS_VIOLATION;
-    return;
-  }
+  if (!info_call_buffers_ok(c, iosb, record, length, "NtQueryInformationFile")) return;
   HostIoStatus io;
   uint32_t status;
   if (record == 0) {
@@ -235,15 +243,7 @@ void bridge_NtSetInformationFile() {
   const uint64_t host = handle_to_host(kernel_arg(c, 0));
   const uint32_t iosb = kernel_arg(c, 1), record = kernel_arg(c, 2), length = kernel_arg(c, 3),
                  klass = kernel_arg(c, 4);
-  if (!guest_record_ok(iosb, kIoStatusBlockSize)) {
-    c.g_eax = STATUS_ACCESS_VIOLATION;
-    return;
-  }
-  if (!guest_buffer_check(record, length, "NtSetInformationFile")) {
-    io_status_store(iosb, STATUS_ACCESS_VIOLATION, 0);
-    c.g_eax = STATUS_ACCESS_VIOLATION;
-    return;
-  }
+  if (!info_call_buffers_ok(c, iosb, record, length, "NtSetInformationFile")) return;
   HostIoStatus io;
   uint32_t status = STATUS_SUCCESS;
   if (klass == 10) {
@@ -325,15 +325,7 @@ void bridge_NtQueryVolumeInformationFile() {
   GuestContext& c = guest_ctx();
   const uint32_t iosb = kernel_arg(c, 1), record = kernel_arg(c, 2), length = kernel_arg(c, 3),
                  klass = kernel_arg(c, 4);
-  if (!guest_record_ok(iosb, kIoStatusBlockSize)) {
-    c.g_eax = STATUS_ACCESS_VIOLATION;
-    return;
-  }
-  if (!guest_buffer_check(record, length, "NtQueryVolumeInformationFile")) {
-    io_status_store(iosb, STATUS_ACCESS_VIOLATION, 0);
-    c.g_eax = STATUS_ACCESS_VIOLATION;
-    return;
-  }
+  if (!info_call_buffers_ok(c, iosb, record, length, "NtQueryVolumeInformationFile")) return;
   HostIoStatus io;
   uint32_t status;
   if (record == 0) {
