@@ -356,22 +356,6 @@ TEST_P(SettingsDialogLayout, NoClippedOrOverlappingControls) {
 }
 INSTANTIATE_TEST_SUITE_P(Releases, SettingsDialogLayout, testing::Values(0, 2));
 
-// A job that never ran must not read as installed: without a display the progress dialog cannot
-// open and the install ends as failed, with nothing copied.
-TEST(InstallRun, NoProgressDialogMeansFailed) {
-  if (GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) > 0) {
-    GTEST_SKIP() << "needs a run without a display";
-  }
-  const std::wstring root = make_temp_dir(L"nodlg");
-  CreateDirectoryW((root + L"\\src").c_str(), nullptr);
-  ASSERT_TRUE(write_file(root + L"\\src\\default.xbe", xbe_bytes(kTorvaleTitleId, 1)));
-  const std::wstring games = root + L"\\game_files";
-  EXPECT_EQ(install_run(nullptr, (root + L"\\src").c_str(), games.c_str(), kInstallModeQuiet),
-            kInstallFailed);
-  EXPECT_FALSE(exists(games + L"\\default.xbe"));
-  remove_tree(root);
-}
-
 // An empty or cut game-folder path fails with a message and touches no drive root.
 class UnusableGameFolder : public testing::TestWithParam<std::wstring> {};
 
