@@ -127,10 +127,15 @@ BENCHMARK(BM_FillRateTextured)->Arg(0)->Arg(1)->UseRealTime();
 // texture wrapped twice across the surface): two general stages with a constant pair each
 // (spare 0 = texture x diffuse + constant 0 x specular, then (spare 0 x constant 1 + constant 0 x
 // (1 - texture)) x 2), the final combiner mixing in the fog colour by the linear fog factor of the
-// vertices' fog coordinates; per raster-thread count as BM_FillRate.
-void BM_FillRateCombiners(benchmark::State& state) {
+// vertices' fog coordinates; with the widest row loop the combiners may use.
+void fill_combiners(benchmark::State& state, int threads, CombinerRows rows) {
   if (!gpu_bench_layout_up()) return state.SkipWithError("layout");
-  use_threads(static_cast<int>(state.range(0)));
+  use_threads(threads);
+  raster_combiner_path_for_test(rows);
+  state.SetLabel(raster_combiner_rows() == CombinerRows::kAvx512 ? "AVX-512"
+                 : raster_combiner_rows() == CombinerRows::kAvx2 ? "AVX2"
+                 : raster_combiner_rows() == CombinerRows::kSse2 ? "SSE2"
+                                                                 : "one pixel");
   surface_640x480();
   texture_256x256_stage0(0x02060000);
   Nv2aState& s = nv2a_state();
@@ -179,12 +184,25 @@ void BM_FillRateCombiners(benchmark::State& state) {
   s.texture_stages[0] = Nv2aTextureStage{};
   s.combiner_control_set = 0;
   s.fog_enable = 0;
+  raster_combiner_path_for_test(CombinerRows::kAvx512);
   const double pixels = static_cast<double>(state.iterations()) * 640 * 480;
   state.SetItemsProcessed(static_cast<int64_t>(pixels));
   state.counters["x_demand"] =
       benchmark::Counter(pixels / kDemand, benchmark::Counter::kIsRate);
 }
+
+// Per raster-thread count, as BM_FillRate, the widest row loop this processor runs.
+void BM_FillRateCombiners(benchmark::State& state) {
+  fill_combiners(state, static_cast<int>(state.range(0)), CombinerRows::kAvx512);
+}
 BENCHMARK(BM_FillRateCombiners)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->UseRealTime();
+
+// On one thread through each row loop: the one-pixel path (0), SSE2 (1), AVX2 (2) and AVX-512 (3),
+// each where the processor runs it (else the widest it does, as the label says).
+void BM_FillRateCombinersRows(benchmark::State& state) {
+  fill_combiners(state, 1, static_cast<CombinerRows>(state.range(0)));
+}
+BENCHMARK(BM_FillRateCombinersRows)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseRealTime();
 
 // The same on one thread with every column of the bounding box tested (no row runs).
 void BM_FillRateEveryColumn(benchmark::State& state) {
