@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "runtime/gpu/software/raster_rows.h"
+
 struct BoundSurface;
 struct CombinerImages;
 
@@ -124,10 +126,11 @@ struct CombinerProgram {
   uint32_t colour_mask;  // the bytes kept from the colour (0xFFFFFFFF: every channel)
 };
 
-// One job's values for the row loop.
+// One job's values for the row loop (its edges, depths and diffuse colours as the plain row loops
+// take them).
 struct CombinerJob {
-  float aby, bcy, cay, ax, bx, cx, inv_d, az, bz, cz;
-  float diffuse[3][4], specular[3][4];
+  RowDraw draw;
+  float specular[3][4];
   float rw[3];          // 1/w of a, b, c
   float fog[3];         // fog factors
   float coords[3][16];  // the four coordinate sets / w

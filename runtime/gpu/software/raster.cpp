@@ -350,6 +350,28 @@ template <int Func, bool Textured>
   }
 }
 
+// The edges', depths' and diffuse colours' values of a job for the row loops.
+RowDraw row_draw_of(const RasterJob& j) {
+  const TransformedVertex &a = j.v[0], &b = j.v[1], &c = j.v[2];
+  RowDraw d{};
+  d.aby = b.y - a.y;
+  d.bcy = c.y - b.y;
+  d.cay = a.y - c.y;
+  d.ax = a.x;
+  d.bx = b.x;
+  d.cx = c.x;
+  d.inv_d = j.inv_d;
+  d.az = a.z;
+  d.bz = b.z;
+  d.cz = c.z;
+  for (int ch = 0; ch < 4; ++ch) {
+    d.da[ch] = a.diffuse[ch];
+    d.db[ch] = b.diffuse[ch];
+    d.dc[ch] = c.diffuse[ch];
+  }
+  return d;
+}
+
 // Rows [ya, yb) of the job (those inside its bounds).
 void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
   const Nv2aState& s = nv2a_state();
@@ -407,18 +429,8 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
   const bool combined = j.combiners && paths.program_ready;
   CombinerJob cj{};
   if (combined) {
-    cj.aby = b.y - a.y;
-    cj.bcy = c.y - b.y;
-    cj.cay = a.y - c.y;
-    cj.ax = a.x;
-    cj.bx = b.x;
-    cj.cx = c.x;
-    cj.inv_d = j.inv_d;
-    cj.az = a.z;
-    cj.bz = b.z;
-    cj.cz = c.z;
+    cj.draw = row_draw_of(j);
     for (int i = 0; i < 3; ++i) {
-      std::memcpy(cj.diffuse[i], j.v[i].diffuse, 16);
       std::memcpy(cj.specular[i], j.v[i].specular, 16);
       cj.rw[i] = j.rw[i];
       cj.fog[i] = j.fog[i];
@@ -472,21 +484,7 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
   const bool wide = fast && paths.wide_path && cpu_has_avx2();
   RowDraw rd{};
   if (wide || wide_textured) {
-    rd.aby = b.y - a.y;
-    rd.bcy = c.y - b.y;
-    rd.cay = a.y - c.y;
-    rd.ax = a.x;
-    rd.bx = b.x;
-    rd.cx = c.x;
-    rd.inv_d = j.inv_d;
-    rd.az = a.z;
-    rd.bz = b.z;
-    rd.cz = c.z;
-    for (int ch = 0; ch < 4; ++ch) {
-      rd.da[ch] = a.diffuse[ch];
-      rd.db[ch] = b.diffuse[ch];
-      rd.dc[ch] = c.diffuse[ch];
-    }
+    rd = row_draw_of(j);
     rd.depth_mask = s.depth_mask != 0;
     rd.zpass = s.zpass_count_enable != 0;
   }

@@ -40,6 +40,23 @@ struct Lcg {
   float unit() { return static_cast<float>(bits()) / static_cast<float>(1u << 24); }
 };
 
+// A software depth buffer of random depths over a 200x150 surface.
+float* random_depths(Lcg& rng) {
+  float* depth = soft_depth_buffer(true);
+  for (uint32_t y = 0; y < 150; ++y)
+    for (uint32_t x = 0; x < 200; ++x) depth[y * 1280 + x] = rng.unit();
+  return depth;
+}
+
+// A random depth set-up: the test and the writes each on or off, any function, the pass count.
+void random_depth_setup(Lcg& rng) {
+  Nv2aState& s = nv2a_state();
+  s.depth_test_enable = rng.bits() % 4 != 0;
+  s.depth_mask = rng.bits() % 3 != 0;
+  s.depth_func = 0x200 + rng.bits() % 8;
+  s.zpass_count_enable = rng.bits() % 2;
+}
+
 // What a 200x150 draw left behind (its colour and depth bytes, with a depth buffer of 1280-float
 // rows) and the renderer's counts, to hold a fast path to the one-pixel path.
 struct DrawResult {
@@ -740,14 +757,9 @@ TEST_F(RendererTest, FourPixelPathMatchesOnePixelPath) {
     Lcg rng{2024};
     auto bits = [&rng] { return rng.bits(); };
     auto next = [&rng] { return rng.unit(); };
-    float* depth = soft_depth_buffer(true);
-    for (uint32_t y = 0; y < 150; ++y)
-      for (uint32_t x = 0; x < 200; ++x) depth[y * 1280 + x] = next();
+    float* depth = random_depths(rng);
     for (int round = 0; round < 60; ++round) {
-      s.depth_test_enable = bits() % 4 != 0;
-      s.depth_mask = bits() % 3 != 0;
-      s.depth_func = 0x200 + bits() % 8;
-      s.zpass_count_enable = bits() % 2;
+      random_depth_setup(rng);
       TransformedVertex v[8][3];
       for (int t = 0; t < 8; ++t) {
         const float scale = t % 5 == 0 ? 3.0f : 260.0f;
@@ -821,14 +833,9 @@ TEST_F(RendererTest, TexturedFourPixelPathMatchesOnePixelPath) {
       st.address_v = tex.address_v;
       st.mip_levels = 1;
       st.usable = 1;
-      float* depth = soft_depth_buffer(true);
-      for (uint32_t y = 0; y < 150; ++y)
-        for (uint32_t x = 0; x < 200; ++x) depth[y * 1280 + x] = next();
+      float* depth = random_depths(rng);
       for (int round = 0; round < 30; ++round) {
-        s.depth_test_enable = bits() % 4 != 0;
-        s.depth_mask = bits() % 3 != 0;
-        s.depth_func = 0x200 + bits() % 8;
-        s.zpass_count_enable = bits() % 2;
+        random_depth_setup(rng);
         TransformedVertex v[6][3];
         for (int t = 0; t < 6; ++t) {
           const float scale = t % 5 == 0 ? 3.0f : 260.0f;
@@ -903,6 +910,20 @@ TEST_F(RendererTest, CombinerProgramMatchesOnePixelPath) {
     return &st;
   };
   constexpr uint32_t kBilinear = 0x02060000u;
+  // General stage i's words: colour and alpha inputs, colour and alpha outputs.
+  auto set_stage = [](Nv2aState& s, uint32_t i, uint32_t ci, uint32_t ai, uint32_t co,
+                      uint32_t ao) {
+    s.combiners[i] = ci;
+    s.combiners[8 + i] = ai;
+    s.combiners[16 + i] = co;
+    s.combiners[24 + i] = ao;
+  };
+  // One stage: spare 0 = texture 0 x diffuse, colour and alpha; stage 0 samples in 2D.
+  auto texture_times_diffuse = [&](Nv2aState& s) {
+    set_stage(s, 0, 0x08040000, 0x18140000, 0xC0, 0xC0);
+    s.combiners[52] = 1;
+    s.combiners[53] = 1;
+  };
   // A random program: inputs of any register, mapping and half, outputs to any register with
   // every flag and operation, 1 to 8 stages, and (mostly) a final combiner.
   auto random_program = [](uint32_t seed) {
@@ -936,14 +957,8 @@ TEST_F(RendererTest, CombinerProgramMatchesOnePixelPath) {
       {"the benchmark's: two stages with constants, bilinear texture, fog",
        [&](Nv2aState& s) {
          uint32_t* c = s.combiners;
-         c[0] = 0x08040105;
-         c[8] = 0x18140000;
-         c[16] = 0x00000C00;
-         c[24] = 0x000000C0;
-         c[1] = 0x0C020128;
-         c[9] = 0x1C120000;
-         c[17] = 0x00010C00;
-         c[25] = 0x000000C0;
+         set_stage(s, 0, 0x08040105, 0x18140000, 0x00000C00, 0x000000C0);
+         set_stage(s, 1, 0x0C020128, 0x1C120000, 0x00010C00, 0x000000C0);
          c[32] = 0x40806020;
          c[33] = 0x30405060;
          c[40] = 0xFF90A0B0;
@@ -962,10 +977,7 @@ TEST_F(RendererTest, CombinerProgramMatchesOnePixelPath) {
       {"the title's view fill: blended, alpha-tested, a 16x16 clamped texture",
        [&](Nv2aState& s) {
          uint32_t* c = s.combiners;
-         c[0] = 0x08040000;
-         c[8] = 0x18140000;
-         c[16] = 0x000100C0;
-         c[24] = 0x000000C0;
+         set_stage(s, 0, 0x08040000, 0x18140000, 0x000100C0, 0x000000C0);
          c[52] = 1;
          c[53] = 1;
          stage(0, 0x06, 16, 16, 3, 3, kBilinear)->border_source = 1;
@@ -1012,31 +1024,20 @@ TEST_F(RendererTest, CombinerProgramMatchesOnePixelPath) {
       {"the mux by one half",
        [&](Nv2aState& s) {
          uint32_t* c = s.combiners;
-         c[0] = 0x0408050C;
-         c[8] = 0x14181C15;
-         c[16] = 0x00004C00;
-         c[24] = 0x00004C00;
-         c[1] = 0x0C040801;
-         c[9] = 0x1C141811;
-         c[17] = 0x00004C00;
-         c[25] = 0x00014C00;
+         set_stage(s, 0, 0x0408050C, 0x14181C15, 0x00004C00, 0x00004C00);
+         set_stage(s, 1, 0x0C040801, 0x1C141811, 0x00004C00, 0x00014C00);
          c[52] = 2 | 0x100;
          c[53] = 1;
          stage(0, 0x06, 64, 64, 1, 1, 0);
        }},
       {"the final combiner's sum: spare 0 and specular inverted and clamped, e x f",
        [&](Nv2aState& s) {
+         texture_times_diffuse(s);
          uint32_t* c = s.combiners;
-         c[0] = 0x08040000;
-         c[16] = 0x000000C0;
-         c[8] = 0x18140000;
-         c[24] = 0x000000C0;
          c[48] = 0x0E0F2E04;  // a = spare 0 + specular, b = e x f, c = 1 - (the sum), d diffuse
          c[49] = 0x0805CEE0;  // e texture 0, f specular, g 1 - sum alpha; both inverted, clamped
          c[50] = 0x11223344;
          c[51] = 0x55667788;
-         c[52] = 1;
-         c[53] = 1;
          stage(0, 0x06, 64, 64, 1, 1, kBilinear);
        }},
       {"the final combiner's sum unclamped, fog colour and constants read",
@@ -1065,10 +1066,7 @@ TEST_F(RendererTest, CombinerProgramMatchesOnePixelPath) {
        "pixel)",
        [&](Nv2aState& s) {
          uint32_t* c = s.combiners;
-         c[0] = 0x08090A0B;
-         c[8] = 0x18191A1B;
-         c[16] = 0x00000CD0;
-         c[24] = 0x00000C0D;
+         set_stage(s, 0, 0x08090A0B, 0x18191A1B, 0x00000CD0, 0x00000C0D);
          c[1] = 0x0C0D0A0B;
          c[17] = 0x00000C00;
          c[52] = 2;
@@ -1089,14 +1087,8 @@ TEST_F(RendererTest, CombinerProgramMatchesOnePixelPath) {
       {"formats: DXT1, R5G6B5, palette, A4R4G4B4 linear; wraps and mirrors at other sizes",
        [&](Nv2aState& s) {
          uint32_t* c = s.combiners;
-         c[0] = 0x08090A0B;
-         c[8] = 0x18191A1B;
-         c[16] = 0x00000CD0;
-         c[24] = 0x00000C0D;
-         c[1] = 0x0C0D0408;
-         c[9] = 0x1C1D1418;
-         c[17] = 0x00000C00;
-         c[25] = 0x00000C00;
+         set_stage(s, 0, 0x08090A0B, 0x18191A1B, 0x00000CD0, 0x00000C0D);
+         set_stage(s, 1, 0x0C0D0408, 0x1C1D1418, 0x00000C00, 0x00000C00);
          c[52] = 2;
          c[53] = 1 | 1 << 5 | 1 << 10 | 1 << 15;
          stage(0, 0x0C, 32, 16, 1, 2, kBilinear);
@@ -1107,10 +1099,9 @@ TEST_F(RendererTest, CombinerProgramMatchesOnePixelPath) {
       {"borders, a stage not usable, a format without a decoder",
        [&](Nv2aState& s) {
          uint32_t* c = s.combiners;
-         c[0] = 0x08090A0B;
-         c[8] = 0x18191A1B;
-         c[16] = 0x00000CD0;
-         c[24] = 0x00000C0D;
+         // texture 0 x texture 1 + (1 - texture 2) x (1 - texture 3): the two stages without
+         // texels give 1, so the sum is the bordered stages' product, not saturated.
+         set_stage(s, 0, 0x08092A2B, 0x18193A3B, 0x00000CD0, 0x00000C0D);
          c[52] = 1;
          c[53] = 1 | 1 << 5 | 1 << 10 | 1 << 15;
          Nv2aTextureStage* a = stage(0, 0x06, 32, 32, 4, 1, kBilinear);
@@ -1122,24 +1113,12 @@ TEST_F(RendererTest, CombinerProgramMatchesOnePixelPath) {
        }},
       {"a texture too large for the draw to decode",
        [&](Nv2aState& s) {
-         uint32_t* c = s.combiners;
-         c[0] = 0x08040000;
-         c[8] = 0x18140000;
-         c[16] = 0x000000C0;
-         c[24] = 0x000000C0;
-         c[52] = 1;
-         c[53] = 1;
+         texture_times_diffuse(s);
          stage(0, 0x06, 4096, 4096, 1, 1, kBilinear)->address = kTexture;
        }},
       {"alpha tests, blending (other factors, reverse subtract), a colour mask",
        [&](Nv2aState& s) {
-         uint32_t* c = s.combiners;
-         c[0] = 0x08040000;
-         c[8] = 0x18140000;
-         c[16] = 0x000000C0;
-         c[24] = 0x000000C0;
-         c[52] = 1;
-         c[53] = 1;
+         texture_times_diffuse(s);
          stage(0, 0x06, 64, 64, 1, 1, kBilinear);
          s.alpha_test_enable = 1;
          s.alpha_func = 0x203;
@@ -1153,13 +1132,7 @@ TEST_F(RendererTest, CombinerProgramMatchesOnePixelPath) {
        }},
       {"blending by min and max, alpha tests equal and not equal",
        [&](Nv2aState& s) {
-         uint32_t* c = s.combiners;
-         c[0] = 0x08040000;
-         c[8] = 0x18140000;
-         c[16] = 0x000000C0;
-         c[24] = 0x000000C0;
-         c[52] = 1;
-         c[53] = 1;
+         texture_times_diffuse(s);
          stage(0, 0x06, 64, 64, 1, 1, 0);
          s.alpha_test_enable = 1;
          s.alpha_func = 0x205;
@@ -1171,13 +1144,8 @@ TEST_F(RendererTest, CombinerProgramMatchesOnePixelPath) {
        }},
       {"colour mask off (depth only), alpha test on",
        [&](Nv2aState& s) {
-         uint32_t* c = s.combiners;
-         c[0] = 0x08040000;
-         c[8] = 0x18140000;
-         c[16] = 0x000000C0;
-         c[24] = 0x000000C0;
-         c[52] = 1;
-         c[53] = 1 | 5 << 5;
+         texture_times_diffuse(s);
+         s.combiners[53] = 1 | 5 << 5;
          s.shader_clip_plane_mode = 0x50;
          stage(0, 0x06, 64, 64, 1, 1, 0);
          s.color_mask = 0;
@@ -1187,13 +1155,7 @@ TEST_F(RendererTest, CombinerProgramMatchesOnePixelPath) {
        }},
       {"a 16-bit surface, blended",
        [&](Nv2aState& s) {
-         uint32_t* c = s.combiners;
-         c[0] = 0x08040000;
-         c[8] = 0x18140000;
-         c[16] = 0x000000C0;
-         c[24] = 0x000000C0;
-         c[52] = 1;
-         c[53] = 1;
+         texture_times_diffuse(s);
          stage(0, 0x06, 64, 64, 1, 1, kBilinear);
          surface(200, 150, 0x103, 2);
          s.blend_enable = 1;
@@ -1202,13 +1164,7 @@ TEST_F(RendererTest, CombinerProgramMatchesOnePixelPath) {
        }},
       {"a swizzled surface",
        [&](Nv2aState& s) {
-         uint32_t* c = s.combiners;
-         c[0] = 0x08040000;
-         c[8] = 0x18140000;
-         c[16] = 0x000000C0;
-         c[24] = 0x000000C0;
-         c[52] = 1;
-         c[53] = 1;
+         texture_times_diffuse(s);
          stage(0, 0x06, 64, 64, 1, 1, 0);
          surface(256, 256);
          s.surface_format = 0x08080208;
@@ -1255,19 +1211,13 @@ TEST_F(RendererTest, CombinerProgramMatchesOnePixelPath) {
       }
       k.set(s);
       if (random) s.shader_clip_plane_mode &= ~0xF0u;
-      // The ones the case set a surface of its own for keep it.
+      // A case that sets a surface of its own keeps it.
       const uint32_t format = s.surface_format;
       Lcg rng{4242};
-      auto bits = [&rng] { return rng.bits(); };
       auto next = [&rng] { return rng.unit(); };
-      float* depth = soft_depth_buffer(true);
-      for (uint32_t y = 0; y < 150; ++y)
-        for (uint32_t x = 0; x < 200; ++x) depth[y * 1280 + x] = next();
+      float* depth = random_depths(rng);
       for (int round = 0; round < 8; ++round) {
-        s.depth_test_enable = bits() % 4 != 0;
-        s.depth_mask = bits() % 3 != 0;
-        s.depth_func = 0x200 + bits() % 8;
-        s.zpass_count_enable = bits() % 2;
+        random_depth_setup(rng);
         for (int t = 0; t < 5; ++t) {
           const float scale = t % 4 == 0 ? 6.0f : 170.0f;
           TransformedVertex v[3];
@@ -1284,6 +1234,7 @@ TEST_F(RendererTest, CombinerProgramMatchesOnePixelPath) {
           }
           if (round % 5 == 1 && t == 3) v[1].diffuse[1] = std::nanf("");
           if (round % 4 == 2 && t == 1) v[2].tex[0][0] = std::nanf("");
+          if (round % 2 == 0 && t == 3) v[0].z = std::nanf("");  // NaN depths
           raster_triangle_setup(v[0], v[1], v[2]);
         }
         raster_flush();
