@@ -8,9 +8,9 @@
 // (combiner_rows_avx512.cpp); each of the last two files alone is compiled for its instructions
 // and called only where the processor has them.
 //
-// Plain data and declarations only: those files include nothing else, so that no inline function
-// of a common header is compiled with the wider instructions there and picked by the linker for
-// every caller. No Windows header.
+// Plain data and declarations only, as raster_rows.h, its one include: those files include
+// nothing else, so that no inline function of a common header is compiled with the wider
+// instructions there and picked by the linker for every caller. No Windows header.
 #pragma once
 
 #include <cstdint>
