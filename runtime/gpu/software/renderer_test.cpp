@@ -1216,9 +1216,19 @@ TEST_F(RendererTest, CombinerProgramMatchesOnePixelPath) {
       Lcg rng{4242};
       auto next = [&rng] { return rng.unit(); };
       float* depth = random_depths(rng);
-      for (int round = 0; round < 8; ++round) {
+      for (int round = 0; round < 16; ++round) {
         random_depth_setup(rng);
-        for (int t = 0; t < 5; ++t) {
+        // The last eight rounds test each depth function in turn, with the depth writes on.
+        if (round >= 8) {
+          s.depth_test_enable = 1;
+          s.depth_mask = 1;
+          s.depth_func = 0x200 + static_cast<uint32_t>(round - 8);
+        }
+        // Stored depths that are NaN, which only "not equal" and "always" pass.
+        for (uint32_t y = 0; y < 150; y += 3)
+          for (uint32_t x = y % 7; x < 200; x += 7) depth[y * 1280 + x] = std::nanf("");
+        TransformedVertex again[3];
+        for (int t = 0; t < 6; ++t) {
           const float scale = t % 4 == 0 ? 6.0f : 170.0f;
           TransformedVertex v[3];
           for (int i = 0; i < 3; ++i) {
@@ -1234,7 +1244,10 @@ TEST_F(RendererTest, CombinerProgramMatchesOnePixelPath) {
           }
           if (round % 5 == 1 && t == 3) v[1].diffuse[1] = std::nanf("");
           if (round % 4 == 2 && t == 1) v[2].tex[0][0] = std::nanf("");
-          if (round % 2 == 0 && t == 3) v[0].z = std::nanf("");  // NaN depths
+          if (round % 2 == 0 && t == 3) v[0].z = std::nanf("");  // a NaN vertex depth
+          // The last triangle is the second again: its depths equal those it stored.
+          if (t == 1) std::copy(v, v + 3, again);
+          if (t == 5) std::copy(again, again + 3, v);
           raster_triangle_setup(v[0], v[1], v[2]);
         }
         raster_flush();
