@@ -5,7 +5,9 @@
 // Reports (1) draws per second of a small two-triangle draw with unchanged state and with the
 // blend state changing every draw (eight states, all cached after the first round); (2) the cost
 // per draw of a draw through the register combiners, whose pixel shader is found in the cache by
-// hashing and comparing its 232-byte key, next to the plain draw; (3) present pacing: `frames`
+// hashing and comparing its 232-byte key, next to the plain draw, and the first draw of a new
+// combiner configuration, which writes, compiles and creates its pixel shader (a one-stage and a
+// four-stage configuration, each timed over 16 new ones); (3) present pacing: `frames`
 // presents (default 300) from a producer that draws a frame in well under a period, with the
 // mean and 99th percentile of the interval between presents against the console's 16.683 ms, and
 // the processor time of the presenting thread per frame.
@@ -104,6 +106,33 @@ int main(int argc, char** argv) {
               gpu_backend_pixel_shader_failures() ? "the shader did not compile here: the draws "
                                                     "stop after the lookup"
                                                   : "drawn");
+  // New configurations: each differs from the others in the mapping of one input, so each first
+  // draw makes a pixel shader.
+  for (const uint32_t stages : {1u, 4u}) {
+    double total = 0, longest = 0;
+    const uint32_t failures = gpu_backend_pixel_shader_failures();
+    for (uint32_t k = 0; k < 16; ++k) {
+      CombinerState fresh{};
+      fresh.control = stages;
+      fresh.stage_program = 1;  // stage 0 samples a texture
+      for (uint32_t i = 0; i < stages; ++i) {
+        fresh.color_input[i] = 0x04080000u | ((k + 16 * stages) << 21) | (i << 5);
+        fresh.alpha_input[i] = 0x14180000u;
+        fresh.color_output[i] = 0x00000C00u | (i == 2 ? 1u << 14 : 0u);
+        fresh.alpha_output[i] = 0x000000C0u;
+      }
+      fresh.final0 = 0x0000000C;
+      fresh.final1 = 0x00001C00;
+      a.combiners = &fresh;
+      const double ns = time_draws(s, a, st, 1, false);
+      total += ns;
+      longest = std::max(longest, ns);
+    }
+    std::printf("first draw, new shader, %u stage%s: %8.2f ms mean, %.2f ms longest over 16%s\n",
+                stages, stages == 1 ? " " : "s", total / 16 / 1e6, longest / 1e6,
+                gpu_backend_pixel_shader_failures() != failures ? " (some did not compile)" : "");
+  }
+  a.combiners = nullptr;
 
   std::vector<double> intervals;
   gpu_backend_present();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "program/testing/frame_dump.h"
+#include "program/testing/title_files.h"
 #include "program/testing/title_image.h"
 #include "runtime/core/testing/test_wait.h"
 #include "runtime/core/xbe_test_writer.h"
@@ -554,12 +555,15 @@ TEST_F(ProgramTest, UsableStandardErrorIsKept) {
   EXPECT_NE(r.err.find(kEntryLine), std::string::npos) << r.err;
 }
 
-// The game program over the title image of the title's run, on the test's virtual display: the
-// title starts, its application presents frames in the game window, a presented frame becomes a
-// framebuffer dump (at every flip), and closing the game window, as a user would, ends the program.
+// The game program over the title image of the title's run, on the test's virtual display, its
+// game folder holding the start-up package: the title starts, reads the package's index through
+// the kernel's file calls (the open of the index, one read of its sector from offset 0), its
+// application presents frames in the game window, a presented frame becomes a framebuffer dump (at
+// every flip), and closing the game window, as a user would, ends the program.
 TEST_F(ProgramTest, TheTitleImagePresentsFramesAndClosingTheGameWindowEndsTheProgram) {
   if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
   install(title_image_of_the_run().xbe);
+  ASSERT_TRUE(title_files_write_start_up(game_dir_));
   const std::string dump = dir_ + "\\frame_";
   HANDLE process = start({{"RECOMP_FB_DUMP", dump.c_str()}, {"RECOMP_FB_DUMP_FLIPS", "1"}}, "",
                          true, true);
@@ -603,6 +607,12 @@ TEST_F(ProgramTest, TheTitleImagePresentsFramesAndClosingTheGameWindowEndsThePro
   EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
   EXPECT_EQ(boxes + r.boxes, "");
   expect_in_order(r.out, std::vector<std::string>(kStartupLines.begin(), kStartupLines.end() - 1));
+  EXPECT_TRUE(std::regex_search(
+      r.err, std::regex(R"(\[FILE\] d:\\STARTUP\.IDX \(disp 1 [^)]*\) -> 0x00000000)")))
+      << r.err;
+  const std::string read = "@0 want=2048 got=" +
+                           std::to_string(title_files_start_up_index().size()) + " st=0x00000000";
+  EXPECT_NE(r.err.find(read), std::string::npos) << r.err;
   EXPECT_TRUE(all_ended());
 }
 

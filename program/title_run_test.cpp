@@ -27,10 +27,13 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "program/startup.h"
 #include "program/testing/frame_dump.h"
+#include "program/testing/title_files.h"
+#include "program/testing/title_packages.h"
 #include "program/testing/title_run.h"
 #include "program/testing/title_run_main.h"
 #include "program/testing/title_scene.h"
@@ -136,6 +139,10 @@ struct Run {
   size_t bound = 0;                       // bindings the image holds
   std::vector<std::string> not_reached;   // of them, those whose word reaches no function of theirs
   bool scene_installed = false;
+  bool packages_watched = false;
+  TitlePackages packages;  // the package manager's directories as the first frame begins
+  TitleLoads loads;        // the loads and disc reads while it ran
+  std::thread::id main_thread_id;
   uint32_t scene_frames_at_stop = 0;
   FrameDump dump;  // a frame presented while the scene was drawn
 };
@@ -178,6 +185,14 @@ bool file_there(const std::string& path) { return std::ifstream(path).good(); }
 // Frames the scene is drawn before the dump is asked for.
 constexpr uint32_t kSceneFramesBeforeDump = 3;
 
+// The packages as the start-up left them, taken as the first frame begins (on the title's main
+// thread; the shut-down destroys the package manager).
+void take_packages(TitleRunWatch&) {
+  static bool taken = false;
+  if (!taken) s_run.packages = title_packages_read();
+  taken = true;
+}
+
 void run_title() {
   if (kSampled) startup_setenv("RECOMP_SAMPLE", "1");
   std::remove(dump_trigger().c_str());
@@ -185,6 +200,7 @@ void run_title() {
   startup_setenv("RECOMP_FB_DUMP", dump_prefix().c_str());
   startup_setenv("RECOMP_FB_DUMP_FLIPS", dump_trigger().c_str());
   TitleRunImage image;
+  title_files_write_start_up(title_run_temp_path("game"));
   s_run.booted = title_run_boot(image, title_run_temp_path("game"),
                                 title_run_temp_path("kernel.log"));
   if (!s_run.booted) return;
@@ -205,6 +221,8 @@ void run_title() {
   s_run.window_update = title_run_watch("TextConsole_Update", guest_addr::TextConsole_Update);
   s_run.window_draw = title_run_watch("TextConsole_Draw", image.bound_address("TextConsole_Draw"));
   s_run.scene_installed = title_scene_install();
+  s_run.packages_watched = title_packages_watch();
+  if (s_run.frame_stage2 != nullptr) s_run.frame_stage2->before_call = take_packages;
   const auto limit = std::chrono::steady_clock::now() + kRunLimit;
   // The run stops as a frame begins (at the first look that sees the count move on), once kFrames
   // frames have begun and, sampled, the sampler's first report (after its first period) is out.
@@ -241,6 +259,8 @@ void run_title() {
   std::remove(dump_trigger().c_str());
   s_run.dump = frame_dump_read(dump_name(0));
   s_run.main_thread = this_thread();
+  s_run.main_thread_id = std::this_thread::get_id();
+  s_run.loads = title_packages_loads();
   s_run.vblanks = ld32(unplaced_datum(guest_unplaced_data::Gfx_VerticalBlank) + GfxVerticalBlank::kCount);
   const uint32_t renderer = ld32(guest_data::RendererObject);
   if (renderer != 0) s_run.renderer_vblanks = ld32(renderer + Renderer::kVblankTotal);
@@ -382,6 +402,29 @@ TEST_F(TitleRun, TheFrameShowsTheRingArc) {
   EXPECT_EQ(d.rgb(S::kRingX, S::kRingY), clear) << "the ring's hole";
 }
 
+// The map panel's marker, a square turned by an eighth of a turn, which the panel hands the view's
+// overlay through its rotated-sprite slot (42): its centre and the tips of the turned square (left,
+// right, above and below the centre, beyond the unturned square) are drawn, the unturned square's
+// corners are not.
+TEST_F(TitleRun, TheFrameShowsTheMapMarkerTurned) {
+  uint32_t clear = 0;
+  const FrameDump& d = scene_frame(clear);
+  ASSERT_FALSE(d.empty()) << dump_name(0);
+  namespace S = TitleScene;
+  const int32_t x = S::kMarkerX, y = S::kMarkerY;
+  const int32_t tip = S::kMarkerHalf * 13 / 10;    // the turned square reaches 1.41 half widths
+  const int32_t corner = S::kMarkerHalf * 8 / 10;  // |dx| + |dy| = 1.6 half widths
+  auto at = [&](int32_t dx, int32_t dy) {
+    return d.rgb(static_cast<uint32_t>(x + dx), static_cast<uint32_t>(y + dy));
+  };
+  EXPECT_NE(at(0, 0), clear) << "the marker's centre";
+  for (auto [dx, dy] : {std::pair{tip, 0}, {-tip, 0}, {0, tip}, {0, -tip}})
+    EXPECT_NE(at(dx, dy), clear) << "a tip of the turned square at " << dx << ", " << dy;
+  for (auto [dx, dy] : {std::pair{corner, corner}, {-corner, corner}, {corner, -corner},
+                        {-corner, -corner}})
+    EXPECT_EQ(at(dx, dy), clear) << "a corner of the unturned square at " << dx << ", " << dy;
+}
+
 // The reward list screen draws its row (the selected row's highlight and its icon, each larger
 // than the rectangle) clipped to its rectangle through the view's clip slot: over the model, the
 // pixels the row changed are exactly those of the rectangle.
@@ -399,6 +442,73 @@ TEST_F(TitleRun, TheRewardListIsClippedToItsRectangle) {
   EXPECT_EQ(d.count_unlike(mesh, x0 - 12, y1, x1 + 12, y1 + 20), 0u) << "below the rectangle";
   EXPECT_EQ(d.count_unlike(mesh, x0 - 12, y0, x0, y1), 0u) << "left of the rectangle";
   EXPECT_EQ(d.count_unlike(mesh, x1, y0, x1 + 12, y1), 0u) << "right of the rectangle";
+}
+
+// The start-up package is the game's first read: the start-up adds its descriptor to the package
+// manager, whose directory begins a load entry for the index (its begin asks the file system for
+// the size, 96 bytes, and takes a read buffer of whole 2048-byte sectors); the read goes through
+// the sound queue to the disc read scheduler, which opens the file and reads it from offset 0
+// through the kernel's file calls, on the title's main thread inside its waits; the finish takes
+// the buffer over, holding the file's bytes, and leaves the entry loaded (3).
+TEST_F(TitleRun, TheStartUpPackageIsReadThroughTheTitlesOwnPath) {
+  ASSERT_TRUE(s_run.packages_watched);
+  const std::vector<uint8_t> index = title_files_start_up_index();
+  const TitleLoads& loads = s_run.loads;
+  ASSERT_EQ(loads.begins.size(), 1u) << s_run.log;
+  EXPECT_EQ(loads.begins[0].name, TitleFiles::kStartUpIndexName);
+  EXPECT_EQ(loads.begins[0].answer, 1u);
+  EXPECT_EQ(loads.begins[0].size, 2048u);
+  ASSERT_EQ(loads.reads.size(), 1u);
+  EXPECT_EQ(loads.reads[0].file, TitleFiles::kStartUpIndexName);
+  EXPECT_EQ(loads.reads[0].offset, 0u);
+  EXPECT_EQ(loads.reads[0].bytes, 2048u);
+  EXPECT_EQ(loads.reads[0].thread, s_run.main_thread_id);
+  ASSERT_EQ(loads.finishes.size(), 1u);
+  EXPECT_EQ(loads.finishes[0].state_before, 2u);
+  EXPECT_EQ(loads.finishes[0].state_after, 3u);
+  ASSERT_EQ(loads.finishes[0].data.size(), 2048u);
+  EXPECT_TRUE(std::equal(index.begin(), index.end(), loads.finishes[0].data.begin()))
+      << "the read buffer does not hold the index's bytes";
+}
+
+// The directory made from the index: its records in key order with the names unscrambled, the
+// sizes and locations the index gives (the one location repeated), available to the finders, the
+// data file named after the index; the packages the start-up looked up by key got their package
+// objects (not loaded: nothing asked for their data), and the manager is idle again.
+TEST_F(TitleRun, TheStartUpDirectoryHoldsTheIndexsRecords) {
+  const TitlePackages& p = s_run.packages;
+  ASSERT_TRUE(p.manager);
+  ASSERT_EQ(p.directories.size(), 1u);
+  const TitlePackageDirectory& dir = p.directories[0];
+  EXPECT_EQ(dir.index_name, TitleFiles::kStartUpIndexName);
+  EXPECT_EQ(dir.last_file, 0u);
+  EXPECT_EQ(dir.file_names, std::vector<std::string>{"D:\\STARTUP.000"});
+  const std::vector<PackageIndexEntry> entries = title_files_start_up_entries();
+  ASSERT_EQ(dir.records.size(), entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const TitlePackageRecord& r = dir.records[i];
+    EXPECT_EQ(r.name, entries[i].name);
+    EXPECT_EQ(r.key, entries[i].key);
+    EXPECT_EQ(r.size, entries[i].size);
+    EXPECT_EQ(r.flags, 0x80000000u);
+    for (const auto& loc : r.locations) {
+      EXPECT_EQ(loc[0], entries[i].parts[0].first) << r.name;
+      EXPECT_EQ(loc[1], entries[i].parts[0].second) << r.name;
+    }
+  }
+  const TitlePackageRecord* common = dir.find(TitleFiles::kCommonPackage);
+  const TitlePackageRecord* text = dir.find(TitleFiles::kTextPackage);
+  ASSERT_NE(common, nullptr);
+  ASSERT_NE(text, nullptr);
+  EXPECT_NE(common->object, 0u);
+  EXPECT_EQ(p.common_package, common->object);
+  EXPECT_NE(text->object, 0u);
+  EXPECT_EQ(p.text_package, text->object);
+  EXPECT_EQ(common->object_state, 0u);
+  EXPECT_EQ(common->object_block, 0u);
+  EXPECT_EQ(p.status, 0u);
+  EXPECT_EQ(p.slots_used, 0u);
+  EXPECT_EQ(p.pending, 0u);
 }
 
 // The calls that nothing answers for: only those to the functions the title's code is known to

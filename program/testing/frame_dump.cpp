@@ -8,6 +8,12 @@ namespace {
 
 constexpr uint32_t kHeaderBytes = 54;
 
+std::vector<uint8_t> file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+}
+
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
   uint32_t v = 0;
   std::memcpy(&v, b.data() + at, 4);
@@ -30,8 +36,7 @@ uint32_t FrameDump::count_unlike(uint32_t colour, uint32_t x0, uint32_t y0, uint
 }
 
 FrameDump frame_dump_read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> b = file_bytes(path);
   FrameDump d;
   if (b.size() < kHeaderBytes || b[0] != 'B' || b[1] != 'M' || b[28] != 24) return d;
   const uint32_t w = le32(b, 18), h = le32(b, 22), row = (w * 3 + 3) / 4 * 4;
@@ -44,5 +49,18 @@ FrameDump frame_dump_read(const std::string& path) {
   for (uint32_t y = 0; y < h; ++y)
     std::memcpy(d.bgr.data() + uint64_t{y} * w * 3, b.data() + kHeaderBytes + uint64_t{h - 1 - y} * row,
                 w * 3);
+  return d;
+}
+
+FrameDump frame_dump_read_tga(const std::string& path) {
+  const std::vector<uint8_t> b = file_bytes(path);
+  FrameDump d;
+  if (b.size() < 18 || b[2] != 2 || b[16] != 32 || (b[17] & 0x20) == 0) return d;
+  const uint32_t w = b[12] | (uint32_t{b[13]} << 8), h = b[14] | (uint32_t{b[15]} << 8);
+  if (w == 0 || h == 0 || b.size() != 18 + uint64_t{w} * h * 4) return d;
+  d.width = w;
+  d.height = h;
+  d.bgr.resize(uint64_t{w} * h * 3);
+  for (uint64_t i = 0; i < uint64_t{w} * h; ++i) std::memcpy(&d.bgr[i * 3], &b[18 + i * 4], 3);
   return d;
 }

@@ -21,3 +21,6 @@ struct FrameDump {
 // Reads a dump: empty when the file is missing or is no whole 24-bit picture (its header's file
 // size and picture size both those of the file).
 FrameDump frame_dump_read(const std::string& path);
+// Reads a render target dumped by the Direct3D 11 back end's frame trace (a 32-bit TGA, top row
+// first): empty when the file is missing or is no whole picture.
+FrameDump frame_dump_read_tga(const std::string& path);

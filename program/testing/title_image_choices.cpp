@@ -2,15 +2,24 @@
 
 #include <cstring>
 #include <numbers>
+#include <string>
 
+#include "program/testing/title_files.h"
+
+#include "title/engine/core/ref_string.h"
+#include "title/engine/data_packages/data_package.h"
+#include "title/engine/data_packages/package_manager.h"
+#include "title/engine/sound/disc/read_scheduler.h"
 #include "title/engine/vertex_programs/vertex_programs.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
+#include "title/symbols/engine_debug_tools.h"
 #include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_renderer.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_scene_base.h"
+#include "title/symbols/engine_sound.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/engine_vertex_programs.h"
 #include "title/symbols/game_angle_maths.h"
@@ -44,6 +53,72 @@ uint32_t float_bits(float f) {
   uint32_t u;
   std::memcpy(&u, &f, 4);
   return u;
+}
+
+// Bytes of the image from a word's address on, in whole words (the last one padded with zeros).
+void put_bytes(std::vector<TitleImageWord>& out, uint32_t address, const std::string& bytes,
+               const char* why) {
+  for (size_t at = 0; at < bytes.size(); at += 4) {
+    uint32_t word = 0;
+    for (size_t b = 0; b < 4 && at + b < bytes.size(); ++b) {
+      word |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + b])) << (8 * b);
+    }
+    out.push_back({address + static_cast<uint32_t>(at), word, why});
+  }
+}
+// A zero-terminated text of the image.
+void put_text(std::vector<TitleImageWord>& out, uint32_t address, const std::string& text,
+              const char* why) {
+  put_bytes(out, address, text + std::string(1, '\0'), why);
+}
+
+// The byte table of a switch over the characters first..last: each character's case, `other`
+// for those the cases do not name.
+std::string case_bytes(char first, char last, uint8_t other,
+                       std::initializer_list<std::pair<const char*, uint8_t>> cases) {
+  std::string bytes(static_cast<size_t>(last - first + 1), static_cast<char>(other));
+  for (const auto& [characters, index] : cases) {
+    for (const char* ch = characters; *ch != 0; ++ch) {
+      bytes[static_cast<size_t>(*ch - first)] = static_cast<char>(index);
+    }
+  }
+  return bytes;
+}
+
+// The string formatter's length estimate classifies a conversion's characters through the
+// switch tables of its code; the tables' targets are the documents', which character reaches
+// which is the runtime library's printf: the size prefixes F, I, L, N, h and l, the character
+// conversions c and C, the strings s and S, the integers d, i, o, u, x and X, the floating-point
+// conversions e, f, g and G (E lies below the group's range), the pointer p and the count n.
+void format_tables(std::vector<TitleImageWord>& words) {
+  const uint32_t format = guest_addr::RefString_Format;
+  const auto jump = [&](uint32_t table, std::initializer_list<uint32_t> cases) {
+    uint32_t at = table;
+    for (uint32_t offset : cases) {
+      words.push_back({at, format + offset, "a case of the formatter's estimate"});
+      at += 4;
+    }
+  };
+  jump(guest_data::RefString_Format_SizeJumpTable,
+       {RefStringFormat::kSizeSkip, RefStringFormat::kSizeKeep});
+  put_bytes(words, guest_data::RefString_Format_SizeIndexTable,
+            case_bytes(RefStringFormat::kSizeFirst, RefStringFormat::kSizeLast, 1, {{"FILNhl", 0}}),
+            "the size prefixes' cases");
+  jump(guest_data::RefString_Format_TextJumpTable,
+       {RefStringFormat::kCharConversion, RefStringFormat::kStringConversion,
+        RefStringFormat::kTextOther});
+  put_bytes(words, guest_data::RefString_Format_TextIndexTable,
+            case_bytes(RefStringFormat::kTextFirst, RefStringFormat::kTextLast, 2,
+                       {{"cC", 0}, {"sS", 1}}),
+            "the text conversions' cases");
+  jump(guest_data::RefString_Format_NumberJumpTable,
+       {RefStringFormat::kIntConversion, RefStringFormat::kFloatConversion,
+        RefStringFormat::kPointerConversion, RefStringFormat::kCountConversion,
+        RefStringFormat::kNumberOther});
+  put_bytes(words, guest_data::RefString_Format_NumberIndexTable,
+            case_bytes(RefStringFormat::kNumberFirst, RefStringFormat::kNumberLast, 4,
+                       {{"dioxXu", 0}, {"efgG", 1}, {"p", 2}, {"n", 3}}),
+            "the number conversions' cases");
 }
 
 // The microcode block of creation n of the title's vertex programs.
@@ -141,6 +216,34 @@ std::vector<TitleImageWord> title_image_known_values() {
   std::memcpy(&bits, &two_pi, 8);
   words.push_back({guest_data::DoubleTwoPi, static_cast<uint32_t>(bits), "a named constant"});
   words.push_back({guest_data::DoubleTwoPi + 4, static_cast<uint32_t>(bits >> 32), "a named constant"});
+  // The sound dispatcher's jump table (a word per command type): the case block of every type
+  // that the documents name alone beside its block.
+  const char* named = "a sound command's case block";
+  put_slots(words, guest_data::SoundCommandJumpTable,
+            {
+                {1, guest_addr::SoundDispatcher_Dispatch_Entry25FE90, named},
+                {2, guest_addr::SoundDispatcher_Dispatch_Entry25FEAA, named},
+                {3, guest_addr::SoundDispatcher_Dispatch_Entry25FEEB, named},
+                {4, guest_addr::SoundDispatcher_Dispatch_Entry25FF26, named},
+                {5, guest_addr::SoundDispatcher_Dispatch_Entry25FF48, named},
+                {6, guest_addr::SoundDispatcher_Dispatch_Entry25FFBF, named},
+                {7, guest_addr::SoundDispatcher_Dispatch_Entry25FFF6, named},
+                {8, guest_addr::SoundDispatcher_Dispatch_Entry26001C, named},
+                {9, guest_addr::SoundDispatcher_Dispatch_Entry26003E, named},
+                {10, guest_addr::SoundDispatcher_Dispatch_Entry260060, named},
+                {11, guest_addr::SoundDispatcher_Dispatch_Entry260082, named},
+                {12, guest_addr::SoundDispatcher_Dispatch_Entry2600A8, named},
+                {13, guest_addr::SoundDispatcher_Dispatch_Entry2600CA, named},
+                {14, guest_addr::SoundDispatcher_Dispatch_Entry2600F0, named},
+                {15, guest_addr::SoundDispatcher_Dispatch_Entry260126, named},
+                {17, guest_addr::SoundDispatcher_Dispatch_Entry26024F, named},
+                {18, guest_addr::SoundDispatcher_Dispatch_Entry260148, named},
+                {24, guest_addr::SoundDispatcher_Dispatch_Entry2601FC, named},
+                {25, guest_addr::SoundDispatcher_Dispatch_Entry260230, named},
+                {30, guest_addr::SoundDispatcher_Dispatch_Entry260303, named},
+                {31, guest_addr::SoundDispatcher_Dispatch_Entry260331, named},
+                {32, guest_addr::SoundDispatcher_Dispatch_Entry260353, named},
+            });
   return words;
 }
 
@@ -228,6 +331,50 @@ void scene_words(std::vector<TitleImageWord>& words) {
       },
       "special program 6, the overlay's and the text's: position, colour and texture coordinates "
       "as they come (w from constant 170's 1)");
+}
+
+// What the start-up package's read needs of the image: the descriptor that the game's start-up
+// hands the package manager, and the texts and table words on the read's way.
+void package_words(std::vector<TitleImageWord>& words) {
+  // The descriptor: the index's name, size 0 (asked of the file system) and offset 0.
+  words.push_back({guest_data::StartUpPackageTable + PackageDescriptor::kName,
+                   TitleFiles::kStartUpIndexNameAt, "the start-up package's index name"});
+  words.push_back({guest_data::StartUpPackageTable + PackageDescriptor::kSize, 0,
+                   "its size: the file system's"});
+  words.push_back({guest_data::StartUpPackageTable + PackageDescriptor::kOffset, 0,
+                   "its offset in its file"});
+  put_text(words, TitleFiles::kStartUpIndexNameAt, TitleFiles::kStartUpIndexName,
+           "the start-up package's index name");
+  // A path is the name as it comes; a data file's name is the index name's stem and the file's
+  // number in three digits, the stem ending at the first dot.
+  put_text(words, guest_data::TextStringFormat, "%s", "the path of a read: the name itself");
+  put_text(words, guest_data::PackageDirectory_FileNameFormat, "%s.%03d",
+           "a data file's name: stem and number");
+  put_text(words, guest_data::HeapMapDotFormat, ".", "the dot (the stem's delimiter)");
+  // The sound system registers the data files of the first package as the parts of one set: a
+  // part's name is the first file's name up to its dot and the part's number.
+  put_text(words, guest_data::TextPartFileName, "%s%03d", "a part file's name");
+  // Package objects made on a lookup miss come from blocks of sixteen.
+  words.push_back({guest_data::PackageFilePool + PackageFilePool::kStep, 4,
+                   "the package pool's growth step"});
+  words.push_back({guest_data::PackageFilePool + PackageFilePool::kPerBlock, 16,
+                   "package objects per block"});
+  // The disc read scheduler's start-up hook (the last step of its initialisation) is the disc
+  // scan, which takes nothing and gives nothing, as the hook: it lists the game's drive through a
+  // search pattern of every name in a folder, a file's path of folder and name, the folders' own
+  // separator, and a file's number read from the front of its name.
+  put_slots(words, guest_data::DiscReadScheduler_vtable,
+            {{ReadScheduler::kSlotStartUp, guest_addr::DiscReadScheduler_ScanDisc,
+              "the scheduler's start-up hook: the disc scan"}});
+  put_text(words, guest_data::TextDiscScanPattern, "%s*", "the disc scan's search pattern");
+  put_text(words, guest_data::TextDiscScanFilePath, "%s%s", "a scanned file's path");
+  put_text(words, guest_data::TextDiscScanNumber, "%d", "a scanned file's number");
+  put_text(words, guest_data::TextPathDelimiters, "\\", "the folders' separator");
+  // The bank-file reads' request pool (pool 2): its consumer takes every chunk read straight into
+  // the caller's memory, and the pool answers its kind.
+  put_slots(words, guest_data::ReadRequestPool2_vtable,
+            {{0, guest_addr::DiscReadScheduler_AlwaysOne, "the consumer takes the chunk"},
+             {2, guest_addr::Object_ReturnTwo, "the pool's kind: 2"}});
 }
 
 }  // namespace
@@ -333,6 +480,26 @@ std::vector<TitleImageWord> title_image_chosen_words() {
             {{2, guest_addr::Renderer_StartDisplay, "the display start-up (configuration)"}});
   put_slots(words, guest_data::TitlePadManager_vtable,
             {{0, guest_addr::TitlePadManager_DeletingDtor, "the deleting destructor"}});
+  // The sound dispatcher's jump table where the documents leave a pair or a group of command
+  // types to the image: the two batch ends, the two per-instance values, and the payload-less
+  // and unsent types over the remaining blocks.
+  const char* grouped = "a sound command's case block of its group";
+  put_slots(words, guest_data::SoundCommandJumpTable,
+            {
+                {0, guest_addr::SoundDispatcher_Dispatch_Entry25FE7F, grouped},
+                {27, guest_addr::SoundDispatcher_Dispatch_Entry25FE84, grouped},
+                {28, guest_addr::SoundDispatcher_Dispatch_Entry2602AF, grouped},
+                {29, guest_addr::SoundDispatcher_Dispatch_Entry2602D9, grouped},
+                {22, guest_addr::SoundDispatcher_Dispatch_Entry260172, grouped},
+                {23, guest_addr::SoundDispatcher_Dispatch_Entry26018C, grouped},
+                {16, guest_addr::SoundDispatcher_Dispatch_Entry2601A6, grouped},
+                {19, guest_addr::SoundDispatcher_Dispatch_Entry2601C0, grouped},
+                {20, guest_addr::SoundDispatcher_Dispatch_Entry2601DA, grouped},
+                {21, guest_addr::SoundDispatcher_Dispatch_Entry260275, grouped},
+                {26, guest_addr::SoundDispatcher_Dispatch_Entry260367, grouped},
+            });
+  format_tables(words);
+  package_words(words);
   scene_words(words);
   return words;
 }

@@ -9,11 +9,15 @@
 
 #include "program/testing/title_image_writer.h"
 
-// The values of the title's constants that the documents give.
+// The values of the title's constants that the documents give (and the sound dispatcher's case
+// block of every command type they name alone).
 std::vector<TitleImageWord> title_image_known_values();
-// The words (application stages and hooks, the renderer's and pad manager's tables, and what the
-// test run's scene needs: the class pair table, the mesh's and the composite's class tables, the
-// view's drawing slots, a material's apply, two vertex programs and the screen layout's scales).
+// The words (application stages and hooks, the renderer's and pad manager's tables, the sound
+// dispatcher's cases of the command groups, the string formatter's switch tables, the start-up
+// package's descriptor with the texts and table words its read needs, the disc scan as the read
+// scheduler's start-up hook, and what the test run's scene needs: the class pair table, the mesh's
+// and the composite's class tables, the view's drawing slots, a material's apply, two vertex
+// programs and the screen layout's scales).
 std::vector<TitleImageWord> title_image_chosen_words();
 // Where the bindings of the start-up and shut-down stages go.
 std::vector<TitleImageChoice> title_image_chosen_slots();

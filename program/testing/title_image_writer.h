@@ -40,6 +40,9 @@ inline constexpr uint32_t kThunkTable = 0x2EE0C8;
 inline constexpr uint32_t kThunkTableEnd = 0x2EE668;  // the next known datum
 // The writer's own choices, where no known datum lies.
 inline constexpr uint32_t kInitialiserTable = 0x4B6000;
+// Data the caller places where the image holds it at an address no document gives (the texts a
+// descriptor of the image points to), from here up to kTlsIndex.
+inline constexpr uint32_t kChosenData = 0x4B5000;
 inline constexpr uint32_t kBoundCodeBase = 0x2E8000;
 inline constexpr uint32_t kBoundCodeStride = 0x10;
 // Thread-local storage: a directory whose template is 64 zero bytes (the title's code keeps no

@@ -68,7 +68,8 @@ uint32_t TitleRunImage::bound_address(const char* function) const {
   return 0;
 }
 
-bool title_run_boot(TitleRunImage& run, const std::string& game_dir, const std::string& kernel_log) {
+bool title_run_boot(TitleRunImage& run, const std::string& game_dir, const std::string& kernel_log,
+                    void (*gpu_install)()) {
   startup_setenv("RECOMP_WIN_PLACEHOLDER", "1");  // the guest window where the host allows it
   startup_setenv("XBOX_KERNEL_LOG", kernel_log.c_str());
   run.image = title_image_of_the_run(run.tls_directory);
@@ -78,7 +79,7 @@ bool title_run_boot(TitleRunImage& run, const std::string& game_dir, const std::
 #ifdef _WIN32
   apu_register(&startup_hooks().apu_init);  // the APU's register traps are the Windows build's
 #endif
-  env_defaults_apply(SettingsKeys{}, nullptr);
+  env_defaults_apply(SettingsKeys{}, gpu_install);
 #ifndef _WIN32
   // The audio processor's registers are trapped accesses, which only the Windows build serves:
   // here the console has no audio codec ready, as one without the APU.

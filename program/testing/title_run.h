@@ -42,9 +42,11 @@ struct TitleRunImage {
 
 // Makes the image and runs the program's start-up steps up to the title's entry point: the
 // environment defaults, the memory layout over the image, the kernel over the game folder
-// `game_dir` (empty: the game's files are not there), the kernel log in `kernel_log`. False when
-// the layout could not be built.
-bool title_run_boot(TitleRunImage& run, const std::string& game_dir, const std::string& kernel_log);
+// `game_dir` (empty: the game's files are not there), the kernel log in `kernel_log`. The GPU
+// draws through the back end `gpu_install` installs, as the program's start-up does (none: the
+// software renderer). False when the layout could not be built.
+bool title_run_boot(TitleRunImage& run, const std::string& game_dir, const std::string& kernel_log,
+                    void (*gpu_install)() = nullptr);
 
 // Wraps the table's entry of the function at `guest` (after title_run_boot, before the entry
 // point runs). At most eight functions; null when `guest` is no entry of the table.

@@ -1,6 +1,7 @@
 #include "program/testing/title_scene.h"
 
 #include <cstring>
+#include <numbers>
 
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
@@ -24,6 +25,7 @@
 #include "title/symbols/game_global_setup.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_screen_objects_1.h"
+#include "title/symbols/game_screen_objects_2.h"
 
 namespace {
 
@@ -84,9 +86,15 @@ constexpr uint32_t kRendererSlotUpdateTransforms = 8;
 // The view's overlay operation that sets the texture of the commands after it.
 constexpr uint32_t kViewSlotOverlaySetTexture = 39;
 
+// The map marker: drawn at the map panel's view point (the panel's own world origin) in the
+// neutral colour, turned by an eighth of a turn.
+constexpr float kMarkerAngle = std::numbers::pi_v<float> / 4;
+constexpr uint32_t kMarkerColour = 0x80808080;
+
 TitleSceneState s_state;
 uint32_t s_owner = 0;
 uint32_t s_list_screen = 0;
+uint32_t s_map_panel = 0;
 TitleRunWatch* s_render_frame = nullptr;
 
 uint32_t float_word(float f) {
@@ -221,6 +229,22 @@ bool make_list(GuestContext& c, uint32_t ret) {
   return true;
 }
 
+// The map panel, made by the title's creator (zoom 1, looking at the world's origin), laid out
+// over its square of the screen (its box in the 1280 x 960 virtual screen, twice the pixels).
+bool make_map_panel(GuestContext& c, uint32_t ret) {
+  c.icall_cdecl(ret, guest_addr::MapPanel_Create);
+  s_map_panel = c.g_eax;
+  if (s_map_panel == 0) return false;
+  const uint32_t box = s_map_panel + ScreenRecord::kLayout;
+  const int32_t left = TitleScene::kMarkerX - TitleScene::kMapHalf;
+  const int32_t top = TitleScene::kMarkerY - TitleScene::kMapHalf;
+  st32(box + ScreenBox::kX, float_word(2.0f * static_cast<float>(left)));
+  st32(box + ScreenBox::kY, float_word(2.0f * static_cast<float>(top)));
+  st32(box + ScreenBox::kWidth, float_word(4.0f * TitleScene::kMapHalf));
+  st32(box + ScreenBox::kHeight, float_word(4.0f * TitleScene::kMapHalf));
+  return true;
+}
+
 uint32_t records_in_lists(uint32_t view) {
   uint32_t n = 0;
   for (uint32_t l = 0; l < ArrayHost::kListCount; ++l)
@@ -267,6 +291,13 @@ void scene_step(TitleRunWatch& watch) {
                 static_cast<uint32_t>(TitleScene::kRingY), float_word(TitleScene::kRingOuter),
                 float_word(TitleScene::kRingInner), float_word(kRingStart), float_word(kRingEnd),
                 TitleScene::kRingColour, TitleScene::kRingColour, float_word(kRingSegments), view);
+  // The map panel's marker for the point it looks at, a square turned by an eighth of a turn: the
+  // panel hands the view's overlay one rotated quad (through the view's slot 42).
+  if (s_map_panel != 0 || make_map_panel(c, ret)) {
+    c.icall_this(ret, guest_addr::MapPanel_DrawRotatedMarker, s_map_panel, float_word(0.0f),
+                 float_word(0.0f), kMarkerColour, float_word(TitleScene::kMarkerHalf),
+                 float_word(kMarkerAngle), view);
+  }
   // The reward list draws its row clipped to its rectangle: the selected row's highlight and its
   // icon, over the model's square, each larger than the rectangle, stay inside it.
   if (s_list_screen != 0 || make_list(c, ret))

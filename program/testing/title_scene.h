@@ -9,7 +9,8 @@
 // node's draw through its table, which hands the mesh its per-leaf record through the mesh
 // table's slot 3; the mesh's record joins the view's render lists and the view's passes draw it.
 // Beside the model a ring arc is recorded into the view's overlay by the title's ring-arc routine,
-// and over it a reward list screen draws its one row clipped to its rectangle.
+// below the ring a map panel draws the marker of the point it looks at turned by an eighth of a
+// turn, and over the model a reward list screen draws its one row clipped to its rectangle.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,9 @@ namespace TitleScene {
 inline constexpr int32_t kMeshLeft = 96, kMeshTop = 120, kMeshSize = 160;
 inline constexpr int32_t kRingX = 460, kRingY = 150, kRingInner = 30, kRingOuter = 60;
 inline constexpr int32_t kListX = 140, kListY = 200, kListWidth = 100, kListHeight = 20;
+// The map marker's centre on the screen (the middle of the map panel's square, of half width
+// kMapHalf) and its half width before it is turned.
+inline constexpr int32_t kMarkerX = 460, kMarkerY = 320, kMapHalf = 60, kMarkerHalf = 20;
 // The mesh's four corner colours (as the mesh's colour set holds them) and the ring's.
 inline constexpr uint32_t kMeshColour = 0xFF20C040;
 inline constexpr uint32_t kRingColour = 0xFF4080F0;

@@ -80,4 +80,30 @@ TEST_F(ApuIrq, UnplacedRoutineIsDeliveredTo) {
       << err;
 }
 
+// Each delivery runs the routine on an interrupt stack and gives the stack back: the sixteen are
+// shared with the timer's and the USB controllers' interrupts, so more deliveries than there are
+// stacks all run, on the first stack each time, and every stack is free after. (Last of the file:
+// its deliveries use up the first three delivery lines that the cases above read.)
+TEST_F(ApuIrq, EveryDeliveryGivesItsInterruptStackBack) {
+  FakeGuestFunction& isr = fake(kRoutine, "apu_isr").pops(8).returns(1);
+  connect(5, kRoutine, 0xC0DE, kObj);
+  apu_reg_write(s, kApuIntEnable, 0x9, 4);
+  apu_raise(s, kApuIntPeriodBit);
+  apu_update_irq(s);
+  ASSERT_EQ(irq_stack_slot_count(), 16);
+  constexpr uint32_t kDeliveries = 40;
+  for (uint32_t i = 0; i < kDeliveries; ++i) deliver();
+  ASSERT_EQ(isr.count(), kDeliveries);
+  for (uint32_t i = 0; i < kDeliveries; ++i) {
+    // The routine's return address sits at the top of the first stack.
+    EXPECT_EQ(isr.call(i).esp, irq_stack_slot_esp(0) - 12) << i;
+  }
+  int taken[16];
+  for (int i = 0; i < 16; ++i) {
+    taken[i] = irq_stack_slot_acquire();
+    EXPECT_EQ(taken[i], i);
+  }
+  for (int slot : taken) irq_stack_slot_release(slot);
+}
+
 }  // namespace

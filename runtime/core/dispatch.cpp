@@ -245,6 +245,16 @@ uint32_t find_rule_table(const ImageTableRule& r, size_t uses, const LoadedImage
   return 0;
 }
 
+// Where the table a rule found ends: the start of the next table the symbol lists know of, 0 where
+// none follows or the rule gives no ends (a known table with an anchor).
+uint32_t found_table_end(const ImageTableRule& r, uint32_t table) {
+  if (r.table_ends == nullptr) return 0;
+  for (uint32_t k = 0; k < r.table_count; ++k) {
+    if (r.tables[k] == table) return r.table_ends[k];
+  }
+  return 0;
+}
+
 }  // namespace
 
 size_t dispatch_bind_image(const ImageBinding* bindings, size_t count, uint32_t image_lo,
@@ -273,6 +283,18 @@ size_t dispatch_bind_image(const ImageBinding* bindings, size_t count, uint32_t 
     if (b.rule != nullptr && table == 0) continue;  // the rule's report says why
     tables[i] = table;
     const uint32_t slots = b.slot_count < 8 ? b.slot_count : 8;
+    // A found table ends where the next table the symbol lists know of starts: a slot beyond holds
+    // a word of that table.
+    const uint32_t end = b.rule != nullptr ? found_table_end(*b.rule, table) : 0;
+    const uint16_t* beyond = std::find_if(b.slots, b.slots + slots, [&](uint16_t slot) {
+      return end != 0 && uint64_t{table} + 4 * uint64_t{slot} + 4 > end;
+    });
+    if (beyond != b.slots + slots) {
+      report_binding(b, table,
+                     "slot " + std::to_string(*beyond) + " lies past the table's end, where the " +
+                         "table at " + word_text(end) + " starts");
+      continue;
+    }
     bool inside = true;
     for (uint32_t k = 0; k < slots; ++k) {
       inside = inside && image.holds(uint64_t{table} + 4 * uint64_t{b.slots[k]});
@@ -294,25 +316,44 @@ size_t dispatch_bind_image(const ImageBinding* bindings, size_t count, uint32_t 
       }
     }
   }
-  // Of several slots, a word that another function's binding takes is not this one's: the word of
-  // a single slot always, the last word left of several slots only where this binding has more
-  // than one left (two such bindings left with the same word bind neither). Each round works on
-  // the words as the round found them, so that the outcome does not depend on the bindings'
-  // order; until nothing changes.
+  // Of several slots, a word that another function's single slot takes is given up. Those words
+  // never change, so every row gives them up at once, before anything else.
+  auto several = [&](size_t i) { return bindings[i].slot_count > 1; };
+  for (size_t i = 0; i < count; ++i) {
+    if (!several(i)) continue;
+    std::vector<uint32_t>& mine = candidates[i];
+    for (size_t j = 0; j < count; ++j) {
+      if (several(j) || candidates[j].size() != 1 || bindings[j].fn == bindings[i].fn) continue;
+      mine.erase(std::remove(mine.begin(), mine.end(), candidates[j][0]), mine.end());
+    }
+  }
+  // Then, in rounds until nothing changes, each deciding on the words as the round before left
+  // them: a row with more than one word left gives up those that another function's row of
+  // several slots is left with alone, where it keeps one. A row that would keep none gives up
+  // none (one by one it would give up all but one, which one by the order of the rows); its words
+  // then bind neither it nor the rows left with them (below), so that the outcome is the same in
+  // every order.
   for (bool changed = true; changed;) {
     changed = false;
     const std::vector<std::vector<uint32_t>> before = candidates;
     for (size_t i = 0; i < count; ++i) {
-      if (bindings[i].slot_count < 2 || before[i].empty()) continue;
-      for (size_t j = 0; j < count; ++j) {
-        if (before[j].size() != 1 || bindings[j].fn == bindings[i].fn) continue;
-        if (bindings[j].slot_count > 1 && before[i].size() < 2) continue;
-        std::vector<uint32_t>& mine = candidates[i];
-        const auto it = std::find(mine.begin(), mine.end(), before[j][0]);
-        if (it != mine.end()) {
-          mine.erase(it);
-          changed = true;
+      if (!several(i) || before[i].size() < 2) continue;
+      auto left_alone_to_another = [&](uint32_t word) {
+        for (size_t j = 0; j < count; ++j) {
+          if (several(j) && bindings[j].fn != bindings[i].fn && before[j].size() == 1 &&
+              before[j][0] == word) {
+            return true;
+          }
         }
+        return false;
+      };
+      std::vector<uint32_t> kept;
+      for (uint32_t word : before[i]) {
+        if (!left_alone_to_another(word)) kept.push_back(word);
+      }
+      if (!kept.empty() && kept.size() != before[i].size()) {
+        candidates[i] = std::move(kept);
+        changed = true;
       }
     }
   }
@@ -353,13 +394,19 @@ size_t dispatch_bind_image(const ImageBinding* bindings, size_t count, uint32_t 
         ok = false;
       }
     }
+    // A word that another function's row still holds binds neither: left with it alone, or among
+    // several words it did not give up.
     for (size_t j = 0; j < count && word != 0; ++j) {
-      if (bindings[j].fn != b.fn && candidates[j].size() == 1 && candidates[j][0] == word) {
-        report_binding(bindings[word_from], tables[word_from],
-                       "the word " + word_text(word) + " binds another function too");
-        ok = false;
-        break;
-      }
+      const std::vector<uint32_t>& theirs = candidates[j];
+      if (bindings[j].fn == b.fn || std::find(theirs.begin(), theirs.end(), word) == theirs.end())
+        continue;
+      report_binding(bindings[word_from], tables[word_from],
+                     theirs.size() == 1
+                         ? "the word " + word_text(word) + " binds another function too"
+                         : "another function's slots are left with the word " + word_text(word) +
+                               " too");
+      ok = false;
+      break;
     }
     if (!ok) continue;
     added.push_back({word, 0, b.fn});

@@ -68,12 +68,17 @@ GuestFn unplaced_target(uint32_t guest);
 // one of `tables` whose slot `anchor_slot` holds `anchor_word` (a placed function's address).
 // A single table with an anchor is a known table whose binding rests on a reading of its slot
 // order: the anchor is the placed function the reading puts at that slot.
+//
+// A table found by the rule has no known length: its slots end where the next table the symbol
+// lists know of starts (another of `tables`, any listed virtual table), `table_ends[k]` for
+// tables[k] (0 where none follows). A known table with an anchor has no `table_ends`.
 struct ImageTableRule {
   const char* name;        // the table's name in the slot list
   const uint32_t* tables;  // the tables it may be
   uint32_t table_count;
   uint32_t anchor_slot;
   uint32_t anchor_word;
+  const uint32_t* table_ends;  // parallel to `tables`, or null
 };
 
 // An unplaced function that the loaded image's virtual table binds: the word at table + 4 x slot
@@ -92,11 +97,14 @@ struct ImageBinding {
 // Reads each binding's word in the loaded image, [image_lo, image_hi), and enters {word ->
 // function} into the installed table (after the image is loaded, before the flat table and the
 // index are built). A rule's table is found first: exactly one of its tables must hold the
-// anchor, else the rule is reported once and none of its bindings is made. A table whose slots
+// anchor, else the rule is reported once and none of its bindings is made; a binding whose slot
+// lies past the found table's end (table_ends) is reported and not made. A table whose slots
 // lie outside the loaded image is reported and binds nothing. A slot counts when its word lies in
 // the title's code (icall_code_range) and is no entry of the table; a binding is made when
-// exactly one of its slots counts and no other binding takes that word, and every binding of the
-// same function agrees on it. Every binding not made is reported once, with why; a summary line
+// exactly one of its slots counts once the rows of several slots have given up the words that
+// other bindings take (single slots' words first, then, round by round, the words other rows of
+// several slots are left with alone), no other function's binding still holds that word, and every
+// binding of the same function agrees on it. Every binding not made is reported once, with why; a summary line
 // gives the count made. Answers the number of functions bound.
 size_t dispatch_bind_image(const ImageBinding* bindings, size_t count, uint32_t image_lo,
                            uint32_t image_hi);

@@ -890,7 +890,7 @@ TEST_F(ImageBindingTest, TheSlotsWordBecomesTheFunctionsAddress) {
 // title's code, no placed function's, and the table lies inside the loaded image.
 TEST_F(ImageBindingTest, WordsThatCannotBeTheFunctionAreReportedAndNotBound) {
   const uint32_t rule_tables[] = {kTableB, kTableA};
-  const ImageTableRule rule = {"Found_vtable", rule_tables, 2, 0, 0x1CDDE0};
+  const ImageTableRule rule = {"Found_vtable", rule_tables, 2, 0, 0x1CDDE0, nullptr};
   struct Case {
     const char* what;
     uint32_t table;
@@ -925,7 +925,7 @@ TEST_F(ImageBindingTest, WordsThatCannotBeTheFunctionAreReportedAndNotBound) {
 // anchor word. With none or several the rule is reported once and none of its bindings is made.
 TEST_F(ImageBindingTest, ARulesTableIsTheOneWhoseAnchorSlotHoldsTheAnchor) {
   const uint32_t tables[] = {kTableA, kTableB, kTableC};
-  const ImageTableRule rule = {"Found_vtable", tables, 3, 0, 0x1CDDE0};
+  const ImageTableRule rule = {"Found_vtable", tables, 3, 0, 0x1CDDE0, nullptr};
   const std::vector<ImageBinding> both = {{"Bound_A", bound_a, 0, 1, {3}, &rule},
                                           {"Bound_B", bound_b, 0, 1, {5}, &rule}};
   struct Case {
@@ -962,7 +962,7 @@ TEST_F(ImageBindingTest, ARulesTableIsTheOneWhoseAnchorSlotHoldsTheAnchor) {
   // A rule's table outside the loaded image is reported and not read; another may still be it.
   map(0x1CDDE0, middle_fn);
   const uint32_t far_tables[] = {kImageHi, kTableA};
-  const ImageTableRule far_rule = {"Found_vtable", far_tables, 2, 0, 0x1CDDE0};
+  const ImageTableRule far_rule = {"Found_vtable", far_tables, 2, 0, 0x1CDDE0, nullptr};
   st32(kImageHi, 0x1CDDE0);
   st32(kTableA, 0x1CDDE0);
   st32(kTableA + 4 * 3, 0x1B8400);
@@ -972,11 +972,60 @@ TEST_F(ImageBindingTest, ARulesTableIsTheOneWhoseAnchorSlotHoldsTheAnchor) {
   EXPECT_EQ(dispatch_lookup(0x1B8400), &bound_a);
 }
 
+// A found table has no known length: its slots reach to where the next table the symbol lists
+// know of starts (another of the rule's tables or a listed virtual table); a slot beyond reads that
+// table's word, and its binding is reported and not made. A found table that no listed table
+// follows, and a known table with an anchor, are not limited.
+TEST_F(ImageBindingTest, AFoundTablesSlotsEndWhereTheNextKnownTableStarts) {
+  const uint32_t tables[] = {kTableA, kTableC};
+  const uint32_t ends[] = {kTableB, 0};  // a listed table at B follows A; none follows C
+  const ImageTableRule rule = {"Found_vtable", tables, 2, 0, 0x1CDDE0, ends};
+  struct Case {
+    const char* what;
+    uint32_t table;
+    uint16_t slot;
+    bool bound;
+  };
+  const Case cases[] = {
+      {"the last word before the next table", kTableA, 63, true},
+      {"the next table's first word", kTableA, 64, false},
+      {"further into the next table", kTableA, 70, false},
+      {"no listed table after it", kTableC, 70, true},
+  };
+  for (const Case& k : cases) {
+    map(0x1CDDE0, middle_fn);  // the test's table again, without the last case's binding
+    st32(kTableA, k.table == kTableA ? 0x1CDDE0 : 0);
+    st32(kTableC, k.table == kTableC ? 0x1CDDE0 : 0);
+    st32(k.table + 4 * k.slot, 0x1B8400);
+    const std::string report = bind({{"Bound_A", bound_a, 0, 1, {k.slot}, &rule}}, k.bound ? 1 : 0);
+    if (k.bound) {
+      EXPECT_EQ(report, "[BIND] image bindings: 1 of 1 functions bound\n") << k.what;
+      EXPECT_EQ(dispatch_lookup(0x1B8400), &bound_a) << k.what;
+    } else {
+      EXPECT_EQ(report, "[BIND] Bound_A (slot " + std::to_string(k.slot) +
+                            " of the table at 0x00300000): slot " + std::to_string(k.slot) +
+                            " lies past the table's end, where the table at 0x00300100 starts; "
+                            "not bound\n[BIND] image bindings: 0 of 1 functions bound\n")
+          << k.what;
+      EXPECT_EQ(dispatch_lookup(0x1B8400), nullptr) << k.what;
+    }
+  }
+  // A known table's row with an anchor: its slot is the document's, past any table after it.
+  map(0x1CDDE0, middle_fn);
+  const uint32_t known[] = {kTableA};
+  const ImageTableRule anchored = {"ArrayHost_vtable", known, 1, 0, 0x1CDDE0, nullptr};
+  st32(kTableA, 0x1CDDE0);
+  st32(kTableA + 4 * 70, 0x1B8800);
+  EXPECT_EQ(bind({{"Bound_A", bound_a, 0, 1, {70}, &anchored}}, 1),
+            "[BIND] image bindings: 1 of 1 functions bound\n");
+  EXPECT_EQ(dispatch_lookup(0x1B8800), &bound_a);
+}
+
 // A known table whose row rests on a reading of the slot order binds only when the anchor slot
 // holds the placed function the reading puts there.
 TEST_F(ImageBindingTest, AnAnchoredRowBindsOnlyWhenItsAnchorSlotHoldsTheAnchor) {
   const uint32_t tables[] = {kTableA};
-  const ImageTableRule rule = {"ArrayHost_vtable", tables, 1, 17, 0x1CDDE0};
+  const ImageTableRule rule = {"ArrayHost_vtable", tables, 1, 17, 0x1CDDE0, nullptr};
   st32(kTableA + 4 * 15, 0x1B8400);
   for (uint32_t anchor : {0x1CDDE0u, 0x1B9000u}) {
     map(0x1CDDE0, middle_fn);
@@ -1069,16 +1118,19 @@ void bound_c() {
   guest_ctx().ret();
 }
 
-// Rows of several slots that other rows narrow down: a row left with one word takes it from a row
-// with more, never from another row left with that same word (then neither binds, and both are
-// reported for it). The outcome does not depend on the order of the rows.
-TEST_F(ImageBindingTest, RowsOfSeveralSlotsBindAlikeInEitherOrder) {
+// Rows of several slots that other rows narrow down: a word that a single slot takes is given up
+// first, then a row left with one word takes it from a row with more, never from another row left
+// with that same word (then neither binds, and both are reported for it), nor from a row that
+// would be left with none (its words then bind none of the rows that hold them). The outcome is
+// the same in every order of the rows.
+TEST_F(ImageBindingTest, RowsOfSeveralSlotsBindAlikeInEveryOrder) {
   const uint32_t kTableD = 0x300400;
   const uint32_t kW1 = 0x1B8400;
   const uint32_t kW2 = 0x1B8800;
+  const uint32_t kPlaced = 0x1CDDE0;  // a placed function's address
   struct Row {
     ImageBinding b;
-    uint32_t words[3];
+    std::vector<uint32_t> words;  // the words of its slots, in order
   };
   struct Case {
     const char* what;
@@ -1088,8 +1140,8 @@ TEST_F(ImageBindingTest, RowsOfSeveralSlotsBindAlikeInEitherOrder) {
   };
   const Case cases[] = {
       {"two rows left with the same word",
-       {{{"Bound_A", bound_a, kTableA, 3, {2, 3, 4}, nullptr}, {0x1CDDE0, kW1, 0}},
-        {{"Bound_B", bound_b, kTableD, 3, {5, 6, 7}, nullptr}, {0x1CDDE0, 0, kW1}}},
+       {{{"Bound_A", bound_a, kTableA, 3, {2, 3, 4}, nullptr}, {kPlaced, kW1, 0}},
+        {{"Bound_B", bound_b, kTableD, 3, {5, 6, 7}, nullptr}, {kPlaced, 0, kW1}}},
        {{kW1, nullptr}},
        {"[BIND] Bound_A (slot 2|3|4 of the table at 0x00300000): the word 0x001B8400 binds "
         "another function too; not bound\n",
@@ -1098,7 +1150,7 @@ TEST_F(ImageBindingTest, RowsOfSeveralSlotsBindAlikeInEitherOrder) {
       {"two rows narrowed by a third to the same word",
        {{{"Bound_A", bound_a, kTableA, 3, {2, 3, 4}, nullptr}, {kW1, kW2, 0}},
         {{"Bound_B", bound_b, kTableD, 3, {5, 6, 7}, nullptr}, {kW2, kW1, 0}},
-        {{"Bound_C", bound_c, kTableB, 3, {0, 1, 2}, nullptr}, {kW1, 0, 0x1CDDE0}}},
+        {{"Bound_C", bound_c, kTableB, 3, {0, 1, 2}, nullptr}, {kW1, 0, kPlaced}}},
        {{kW1, bound_c}, {kW2, nullptr}},
        {"[BIND] Bound_A (slot 2|3|4 of the table at 0x00300000): the word 0x001B8800 binds "
         "another function too; not bound\n",
@@ -1106,25 +1158,52 @@ TEST_F(ImageBindingTest, RowsOfSeveralSlotsBindAlikeInEitherOrder) {
         "another function too; not bound\n"}},
       {"a row left with one word takes it from a row with more",
        {{{"Bound_A", bound_a, kTableA, 3, {2, 3, 4}, nullptr}, {kW1, kW2, 0}},
-        {{"Bound_B", bound_b, kTableD, 3, {5, 6, 7}, nullptr}, {0, kW1, 0x1CDDE0}}},
+        {{"Bound_B", bound_b, kTableD, 3, {5, 6, 7}, nullptr}, {0, kW1, kPlaced}}},
        {{kW1, bound_b}, {kW2, bound_a}},
        {}},
+      // A single slot's word is given up before anything else: A is left with W1 as B is, so W1
+      // binds neither; it does not give up W1 to B first and then W2 to C, leaving B to take W1.
+      {"a single slot's word is given up first",
+       {{{"Bound_A", bound_a, kTableA, 2, {2, 3}, nullptr}, {kW1, kW2}},
+        {{"Bound_B", bound_b, kTableD, 2, {5, 6}, nullptr}, {kW1, kPlaced}},
+        {{"Bound_C", bound_c, kTableB, 1, {0}, nullptr}, {kW2}}},
+       {{kW1, nullptr}, {kW2, bound_c}},
+       {"[BIND] Bound_A (slot 2|3 of the table at 0x00300000): the word 0x001B8400 binds another "
+        "function too; not bound\n",
+        "[BIND] Bound_B (slot 5|6 of the table at 0x00300400): the word 0x001B8400 binds another "
+        "function too; not bound\n"}},
+      // A, left with W1 and W2 that B and C are each left with alone, would give up one of them
+      // one by one (which one by the order); it gives up neither, and neither word binds.
+      {"a row that would be left with none gives up none",
+       {{{"Bound_A", bound_a, kTableA, 2, {2, 3}, nullptr}, {kW1, kW2}},
+        {{"Bound_B", bound_b, kTableD, 2, {5, 6}, nullptr}, {kW1, kPlaced}},
+        {{"Bound_C", bound_c, kTableB, 2, {0, 1}, nullptr}, {kPlaced, kW2}}},
+       {{kW1, nullptr}, {kW2, nullptr}},
+       {"[BIND] Bound_A (slot 2|3 of the table at 0x00300000): several slots hold words that "
+        "nothing else answers; not bound\n",
+        "[BIND] Bound_B (slot 5|6 of the table at 0x00300400): another function's slots are left "
+        "with the word 0x001B8400 too; not bound\n",
+        "[BIND] Bound_C (slot 0|1 of the table at 0x00300100): another function's slots are left "
+        "with the word 0x001B8800 too; not bound\n"}},
   };
   for (const Case& k : cases) {
     for (const Row& r : k.rows) {
-      for (uint32_t i = 0; i < 3; ++i) st32(r.b.table + 4 * r.b.slots[i], r.words[i]);
+      for (uint32_t i = 0; i < r.b.slot_count; ++i) st32(r.b.table + 4 * r.b.slots[i], r.words[i]);
     }
-    for (bool reversed : {false, true}) {
-      map(0x1CDDE0, middle_fn);  // the test's table again, without the last case's bindings
+    std::vector<size_t> order(k.rows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    do {
+      std::string named;
+      for (size_t i : order) named += std::string(" ") + k.rows[i].b.name;
+      map(kPlaced, middle_fn);  // the test's table again, without the last order's bindings
       std::vector<ImageBinding> rows;
-      for (const Row& r : k.rows) rows.push_back(r.b);
-      if (reversed) std::reverse(rows.begin(), rows.end());
+      for (size_t i : order) rows.push_back(k.rows[i].b);
       size_t want_bound = 0;
       for (const auto& w : k.want) want_bound += w.second != nullptr ? 1 : 0;
       const std::string report = bind(rows, want_bound);
-      for (const char* line : k.reports) EXPECT_THAT(report, HasSubstr(line)) << k.what << reversed;
-      for (const auto& w : k.want) EXPECT_EQ(dispatch_lookup(w.first), w.second) << k.what << reversed;
-    }
+      for (const char* line : k.reports) EXPECT_THAT(report, HasSubstr(line)) << k.what << named;
+      for (const auto& w : k.want) EXPECT_EQ(dispatch_lookup(w.first), w.second) << k.what << named;
+    } while (std::next_permutation(order.begin(), order.end()));
   }
 }
 

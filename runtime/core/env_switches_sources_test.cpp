@@ -45,7 +45,7 @@ const std::set<std::string> kReaders = {"getenv",
 const std::map<std::string, std::string> kAllowed = {
     {"runtime/core/env_switches.cpp", "the accessors"},
     {"runtime/core/env_switches_win32.cpp", "the UTF-16 accessor"},
-    {"runtime/kernel/files/files_posix.cpp",
+    {"runtime/kernel/files/files_os_posix.cpp",
      "HOME: the host build's stand-in for the local application-data folder; the programs (on "
      "Windows) read LOCALAPPDATA through the table"},
     {"program/eu_stand_in_win32.cpp",

@@ -1,6 +1,10 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest-spi.h>
 
 #include "runtime/core/testing/guest_test.h"
 
@@ -235,6 +239,69 @@ TEST_F(GuestKitTest, ClearedFakesStartCountingAgain) {
   b.clear();
   EXPECT_EQ(b.count(), 0u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"B"}));
+}
+
+// A read of a call the code never made (a fake's call by position, first or last, or a name of the
+// call log) fails the running case once, at the reading line, and answers an empty record; the
+// test goes on. Reading the recorded call before its count is checked must not crash the test
+// program, nor pass on a record left from before a clear.
+TEST_F(GuestKitTest, AReadOfACallNeverMadeFailsTheCaseAtItsLineAndGoesOn) {
+  auto& a = fake(0x200000, "A");
+  icall_std(0x200000, 5u, 6u);
+  icall_std(0x200000, 7u, 8u);
+  clear_calls();  // the two records are forgotten (a cleared list keeps its storage)
+  icall_std(0x200000, 9u, 10u);
+  auto& never = fake(0x200010, "Never");
+  uint32_t seen = 0xFFFFFFFFu;
+  std::string name = "?";
+  struct Read {
+    int line;
+    std::function<void()> read;
+    const char* says;
+  };
+  const char* const kNever = "Never: reads a record, but none is recorded";
+  const char* const kA = "A: reads record [1], but only 1 are recorded";
+  const char* const kLog = "the call log: reads record [1], but only 1 are recorded";
+  const Read reads[] = {
+      {__LINE__, [&] { seen = never.calls()[0].args[0]; }, kNever},
+      {__LINE__, [&] { seen = never.call(0).ecx; }, kNever},
+      {__LINE__, [&] { seen = never.calls().front().args[1]; }, kNever},
+      {__LINE__, [&] { seen = never.calls().back().args[1]; }, kNever},
+      {__LINE__, [&] { seen = never.calls().at(2).ret; }, kNever},
+      {__LINE__, [&] { seen = a.calls()[1].args[0]; }, kA},
+      {__LINE__, [&] { seen = a.call(1).args[1]; }, kA},
+      {__LINE__, [&] { name = call_log()[1]; }, kLog},
+      {__LINE__, [&] { name = call_log().at(1); }, kLog},
+  };
+  for (const Read& r : reads) {
+    seen = 0xFFFFFFFFu;
+    name = "?";
+    ::testing::TestPartResultArray failures;
+    {
+      ::testing::ScopedFakeTestPartResultReporter intercept(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+      r.read();
+    }
+    ASSERT_EQ(failures.size(), 1) << "line " << r.line;
+    const ::testing::TestPartResult& f = failures.GetTestPartResult(0);
+    EXPECT_TRUE(f.nonfatally_failed()) << "line " << r.line;
+    EXPECT_EQ(f.line_number(), r.line) << "the failure is at the reading line";
+    EXPECT_NE(std::string(f.file_name()).find("guest_kit_test.cpp"), std::string::npos) << r.line;
+    EXPECT_THAT(f.message(), ::testing::HasSubstr(r.says)) << "line " << r.line;
+    EXPECT_THAT(f.message(), ::testing::HasSubstr("a call the test expects was not made"));
+    EXPECT_TRUE(seen == 0u || name.empty()) << "an empty record is answered, line " << r.line;
+  }
+  // The same through the call log when nothing was called, and a read that is there reads it.
+  clear_calls();
+  const char* const kEmptyLog = "the call log: reads a record, but none is recorded";
+  EXPECT_NONFATAL_FAILURE(name = call_log().front(), kEmptyLog);
+  EXPECT_NONFATAL_FAILURE(name = call_log().back(), kEmptyLog);
+  icall_std(0x200000, 11u, 12u);
+  EXPECT_EQ(a.calls()[0].args[0], 11u);
+  EXPECT_EQ(a.call(0).args[1], 12u);
+  EXPECT_EQ(a.calls().back().args[0], 11u);
+  EXPECT_EQ(call_log().front(), "A");
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"A"}));
 }
 
 TEST_F(GuestKitTest, DoubleAnd64BitArgumentsTakeEightBytesLowWordFirst) {

@@ -7,6 +7,11 @@
 // virtual-call form checks each call through an object whose virtual table is a declared one
 // against the row of the slot it calls: the bytes the caller pushes must be those the function
 // removes. The test fixture's fakes installed in a declared slot answer as its function's row.
+//
+// A table that the slot list declares by a rule (`table NAME where SLOT holds FUNCTION`, with the
+// tables it may be) has no address of its own: its rows hold for an object whose virtual table is
+// the one the rule finds in guest memory, the only one of the rule's tables whose anchor slot
+// holds the anchor, for the slots that lie before the next table the symbol lists know of.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +19,10 @@
 
 #include "runtime/core/guest_checks.h"
 
+struct ImageTableRule;  // runtime/core/dispatch.h
+
 struct GuestSlotRow {
-  uint32_t table;     // guest address of the virtual table
+  uint32_t table;     // guest address of the virtual table (0 in the rows of a rule's table)
   uint32_t slot;      // the word at table + 4 x slot
   uint32_t function;  // guest address of the function it holds (0 for one without an address)
   const char* table_name;
@@ -23,16 +30,26 @@ struct GuestSlotRow {
   GuestIface iface;  // the function's declared interface
 };
 
-struct GuestSlotRegistrar {
-  // `rows` sorted by (table, slot), each pair once.
-  GuestSlotRegistrar(const GuestSlotRow* rows, size_t count);
+// The rows of a table that a rule finds.
+struct GuestFoundSlots {
+  const ImageTableRule* rule;
+  const GuestSlotRow* rows;  // sorted by slot, each slot once
+  size_t count;
 };
 
-// The row of slot `slot` of the declared table at `table`, or null.
+struct GuestSlotRegistrar {
+  // `rows` sorted by (table, slot), each pair once; `found`, the tables found by a rule.
+  GuestSlotRegistrar(const GuestSlotRow* rows, size_t count, const GuestFoundSlots* found = nullptr,
+                     size_t found_count = 0);
+};
+
+// The row of slot `slot` of the declared table at `table` (a known one, or the one a rule finds),
+// or null.
 const GuestSlotRow* guest_declared_slot(uint32_t table, uint32_t slot);
-// The rows of the table at `table` (count 0 when it is not a declared table).
+// The rows of the table at `table` (count 0 when it is not a declared table); of a table a rule
+// finds, those of the slots before its end.
 const GuestSlotRow* guest_declared_table(uint32_t table, size_t* count);
-// Every declared row, sorted by (table, slot).
+// Every declared row of a known table, sorted by (table, slot).
 const GuestSlotRow* guest_declared_slots(size_t* count);
 
 // The caller's side of a call through slot `slot` of the object whose virtual table is `table`,

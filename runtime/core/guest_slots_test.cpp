@@ -55,7 +55,33 @@ const GuestSlotRow kSlots[] = {
      "SlotTest_Distance",
      {GuestConv::kThiscall, 4, guest_reg::kSt0, 0, 0, false}},
 };
-const GuestSlotRegistrar kRegistrar(kSlots, 2);
+
+// A table the list declares by a rule, as the generator writes it: the one of two tables whose
+// slot 0 holds the anchor word; a listed table starts 0x100 bytes after the first (its slots end
+// there), none after the second. Slot 1 holds a this-call that removes 8, slot 70 one that removes
+// none.
+constexpr uint32_t kFoundA = 0x5E2000;
+constexpr uint32_t kFoundB = 0x5E3000;
+constexpr uint32_t kAnchor = 0x123200;
+const uint32_t kFoundTables[] = {kFoundA, kFoundB};
+const uint32_t kFoundEnds[] = {kFoundA + 0x100, 0};
+const ImageTableRule kFoundRule = {"SlotTest_Found_vtable", kFoundTables, 2, 0, kAnchor, kFoundEnds};
+const GuestSlotRow kFoundRows[] = {
+    {0,
+     1,
+     0,
+     "SlotTest_Found_vtable",
+     "SlotTest_FoundSubmit",
+     {GuestConv::kThiscall, 8, 0, 0, 0, false}},
+    {0,
+     70,
+     0,
+     "SlotTest_Found_vtable",
+     "SlotTest_FoundFar",
+     {GuestConv::kThiscall, 0, guest_reg::kEax, 0, 0, false}},
+};
+const GuestFoundSlots kFound[] = {{&kFoundRule, kFoundRows, 2}};
+const GuestSlotRegistrar kRegistrar(kSlots, 2, kFound, 1);
 
 class GuestSlotsTest : public GuestTest, protected CheckReports {};
 
@@ -63,6 +89,46 @@ std::string joined(const std::vector<std::string>& reports) {
   std::string out;
   for (const std::string& r : reports) out += r + "\n";
   return out;
+}
+
+// The rows of a table found by a rule hold for the one of its tables that holds the anchor, for
+// the slots before its end; with none or both holding it they hold for neither. Every declared
+// row of a known table is listed, none of a found one.
+TEST_F(GuestSlotsTest, TheRowsOfAFoundTableHoldForTheTableItsRuleFinds) {
+  struct Case {
+    const char* what;
+    uint32_t anchor_a, anchor_b;
+    uint32_t table, slot;
+    const char* want;  // the function of the row, null for none
+  };
+  const Case cases[] = {
+      {"the first holds the anchor", kAnchor, 0, kFoundA, 1, "SlotTest_FoundSubmit"},
+      {"a slot past its end", kAnchor, 0, kFoundA, 70, nullptr},
+      {"the other table", kAnchor, 0, kFoundB, 1, nullptr},
+      {"the second holds it", 0, kAnchor, kFoundB, 1, "SlotTest_FoundSubmit"},
+      {"no table follows the second", 0, kAnchor, kFoundB, 70, "SlotTest_FoundFar"},
+      {"an undeclared slot", 0, kAnchor, kFoundB, 2, nullptr},
+      {"both hold it", kAnchor, kAnchor, kFoundA, 1, nullptr},
+      {"neither holds it", kAnchor + 1, 0, kFoundA, 1, nullptr},
+  };
+  for (const Case& k : cases) {
+    st32(kFoundA, k.anchor_a);
+    st32(kFoundB, k.anchor_b);
+    const GuestSlotRow* row = guest_declared_slot(k.table, k.slot);
+    if (k.want == nullptr) {
+      EXPECT_EQ(row, nullptr) << k.what;
+    } else {
+      ASSERT_NE(row, nullptr) << k.what;
+      EXPECT_STREQ(row->function_name, k.want) << k.what;
+    }
+  }
+  size_t n = 0;
+  st32(kFoundA, kAnchor);
+  st32(kFoundB, 0);
+  EXPECT_EQ(guest_declared_table(kFoundA, &n), &kFoundRows[0]);
+  EXPECT_EQ(n, 1u) << "only the slots before the table's end";
+  guest_declared_slots(&n);
+  EXPECT_EQ(n, 2u) << "the known tables' rows";
 }
 
 TEST_F(GuestSlotsTest, TheRowsAreFoundByTableAndSlot) {
@@ -114,6 +180,37 @@ TEST_F(GuestSlotsTest, AVirtualCallThatPushesWhatTheSlotsFunctionRemovesPasses) 
   EXPECT_EQ(other.count(), 1u);
 }
 
+// A call through an object whose table a rule finds is held to the slot's function; through one of
+// the rule's tables that it does not find, it is not checked.
+TEST_F(GuestSlotsTest, AVirtualCallThroughAFoundTableIsHeldToItsSlotsFunction) {
+  put_object(kObject, kFoundA);
+  st32(kFoundA + 4, kGetPoint);
+  fake(kGetPoint, "Slot1").pops(4);
+  for (uint32_t anchor : {kAnchor, 0u}) {
+    st32(kFoundA, anchor);
+    capture_reports();
+    call_std(SlotTest_PushesOneWord, kObject);
+    std::vector<std::string> r = reports();
+    if (anchor == kAnchor) {
+      EXPECT_TRUE(mentions(r,
+                           "SlotTest_FoundSubmit: called through slot 1 of SlotTest_Found_vtable "
+                           "with 4 bytes pushed: the function it holds is thiscall and removes 8"))
+          << joined(r);
+    } else {
+      EXPECT_TRUE(r.empty()) << joined(r);
+    }
+  }
+  // The same slot, called with the bytes its function removes.
+  st32(kFoundA, kAnchor);
+  st32(kFoundA + 4 * 3, kSlot3);
+  fake(kGetPoint, "Slot1Again");
+  fake(kSlot3, "Slot3").pops(4);
+  capture_reports();
+  call_std(SlotTest_PushesTwoWords, kObject);
+  std::vector<std::string> r = reports();
+  EXPECT_TRUE(r.empty()) << joined(r);
+}
+
 TEST_F(GuestSlotsTest, AnObjectOfAnUndeclaredTableIsNotChecked) {
   put_words(kOtherTable, {0, kGetPoint});
   put_object(kObject, kOtherTable);
@@ -142,6 +239,18 @@ TEST_F(GuestSlotsTest, AFakePutInADeclaredSlotAnswersAsItsFunction) {
   EXPECT_EQ(c.g_fpu_top, (top - 1) & 7u) << "an ST0 result";
   EXPECT_EQ(c.st(0), 0.0);
   EXPECT_EQ(distance.count(), 1u);
+}
+
+TEST_F(GuestSlotsTest, AFakePutInAFoundTablesSlotAnswersAsItsFunction) {
+  auto& submit = fake(kGetPoint, "Submit");
+  put_vtable(kFoundA, {kAnchor, kGetPoint});
+  put_object(kObject, kFoundA);
+  ASSERT_NE(submit.slot(), nullptr);
+  EXPECT_STREQ(submit.slot()->function_name, "SlotTest_FoundSubmit");
+  c.g_eax = 0x1234;
+  EXPECT_EQ(vcall(kObject, 1, 1u, 2u), 8) << "the bytes its function removes";
+  EXPECT_EQ(c.g_eax, kGuestClobberEax) << "no result";
+  EXPECT_EQ(submit.count(), 1u);
 }
 
 TEST_F(GuestSlotsTest, AFakeToldOtherBytesThanItsSlotsFunctionIsAFault) {

@@ -28,15 +28,20 @@ constexpr uint32_t kSectionCode = 0x20;            // IMAGE_SCN_CNT_CODE
 constexpr uint32_t kSectionExecute = 0x20000000;  // IMAGE_SCN_MEM_EXECUTE
 constexpr uint8_t kClassExternal = 2;
 constexpr uint8_t kClassStatic = 3;
-// Bounds that no program reaches: a header that claims more is no image of ours.
+// A bound that no program reaches: a header that claims more is no image of ours.
 constexpr uint32_t kMostSymbols = 1u << 24;
-constexpr uint32_t kMostNameBytes = 1u << 28;
 
 struct Section {
   uint32_t rva;
   uint32_t size;
   bool code;
 };
+
+// The file's size in bytes, or -1 when it cannot be told.
+long file_size(std::FILE* file) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return -1;
+  return std::ftell(file);
+}
 
 // The length of a run of decimal digits at p, and its value.
 size_t digits_at(const char* p, size_t* value) {
@@ -58,6 +63,10 @@ bool ProgramSymbols::read(std::FILE* file) {
   if (file == nullptr || !read_at(file, 0, dos, sizeof dos) || dos[0] != 'M' || dos[1] != 'Z') {
     return false;
   }
+  // Every size the headers give is held to the file's before anything is allocated for it.
+  const long length = file_size(file);
+  if (length < 0) return false;
+  const uint64_t bytes = static_cast<uint64_t>(length);
   const uint32_t pe = u32_at(dos + 0x3C);
   uint8_t header[4 + kFileHeaderBytes];
   if (!read_at(file, static_cast<long>(pe), header, sizeof header) ||
@@ -69,33 +78,44 @@ bool ProgramSymbols::read(std::FILE* file) {
   const uint32_t symbol_table = u32_at(fh + 8);
   const uint32_t symbol_count = u32_at(fh + 12);
   const uint16_t optional_bytes = u16_at(fh + 16);
-  if (symbol_table == 0 || symbol_count == 0 || symbol_count > kMostSymbols) return false;
-
-  std::vector<uint8_t> raw(size_t{section_count} * kSectionHeaderBytes);
-  if (!read_at(file, static_cast<long>(pe + sizeof header + optional_bytes), raw.data(), raw.size())) {
+  const uint64_t symbols_end = uint64_t{symbol_table} + uint64_t{symbol_count} * kSymbolBytes;
+  if (symbol_table == 0 || symbol_count == 0 || symbol_count > kMostSymbols ||
+      symbols_end > bytes) {
     return false;
   }
+
+  const uint64_t sections_at = uint64_t{pe} + sizeof header + optional_bytes;
+  const size_t section_bytes = size_t{section_count} * kSectionHeaderBytes;
+  if (sections_at + section_bytes > bytes) return false;
+  std::vector<uint8_t> raw(section_bytes);
+  if (!read_at(file, static_cast<long>(sections_at), raw.data(), raw.size())) return false;
   std::vector<Section> sections;
   for (size_t i = 0; i < section_count; ++i) {
     const uint8_t* s = raw.data() + i * kSectionHeaderBytes;
     const uint32_t virtual_size = u32_at(s + 8);
     const uint32_t flags = u32_at(s + 36);
-    sections.push_back({u32_at(s + 12), virtual_size != 0 ? virtual_size : u32_at(s + 16),
-                        (flags & (kSectionCode | kSectionExecute)) != 0});
+    const uint32_t rva = u32_at(s + 12);
+    const uint32_t size = virtual_size != 0 ? virtual_size : u32_at(s + 16);
+    // A section that would end past 4 GB holds no address of the image: none of its symbols.
+    const bool whole = uint64_t{rva} + size <= 0xFFFFFFFFu;
+    sections.push_back({rva, size, whole && (flags & (kSectionCode | kSectionExecute)) != 0});
   }
 
   // The symbols, then the string table of the longer names (its size first, counting itself).
+  // A string table cut by the file's end gives the names it holds; one missing gives none.
   std::vector<uint8_t> symbols(size_t{symbol_count} * kSymbolBytes);
-  uint8_t string_bytes[4];
-  if (!read_at(file, static_cast<long>(symbol_table), symbols.data(), symbols.size()) ||
-      std::fread(string_bytes, 1, 4, file) != 4) {
+  if (!read_at(file, static_cast<long>(symbol_table), symbols.data(), symbols.size())) {
     return false;
   }
-  const uint32_t string_size = u32_at(string_bytes);
   std::string strings(4, '\0');
-  if (string_size > 4 && string_size < kMostNameBytes) {
-    strings.resize(string_size);
-    if (std::fread(&strings[4], 1, string_size - 4, file) != string_size - 4) return false;
+  uint8_t string_bytes[4];
+  if (symbols_end + 4 <= bytes && std::fread(string_bytes, 1, 4, file) == 4) {
+    const uint32_t string_size = u32_at(string_bytes);
+    const uint64_t held = bytes - (symbols_end + 4);
+    if (string_size > 4) {
+      strings.resize(4 + static_cast<size_t>(std::min<uint64_t>(string_size - 4, held)));
+      strings.resize(4 + std::fread(&strings[4], 1, strings.size() - 4, file));
+    }
   }
 
   struct Found {
@@ -117,15 +137,24 @@ bool ProgramSymbols::read(std::FILE* file) {
     std::string name;
     if (u32_at(sym) == 0) {
       const uint32_t at = u32_at(sym + 4);
-      if (at < 4 || at >= strings.size()) continue;
+      // Past the table's end, or cut by it before its zero: no name.
+      if (at < 4 || at >= strings.size() ||
+          std::memchr(strings.data() + at, '\0', strings.size() - at) == nullptr) {
+        continue;
+      }
       name = strings.c_str() + at;
     } else {
       const auto* text = reinterpret_cast<const char*>(sym);
       name.assign(text, static_cast<size_t>(std::find(text, text + 8, '\0') - text));
     }
     if (name.empty() || name[0] == '.') continue;  // a section's own symbol
+    // A function starts inside its section: a value at or past the section's end is damaged
+    // (it would be taken for code up to 4 GB long, or wrap round to an address before the
+    // section).
     const Section& s = sections[section - 1];
-    found.push_back({s.rva + u32_at(sym + 8), s.rva + s.size, storage == kClassExternal,
+    const uint32_t value = u32_at(sym + 8);
+    if (value >= s.size) continue;
+    found.push_back({s.rva + value, s.rva + s.size, storage == kClassExternal,
                      static_cast<uint32_t>(names_.size())});
     names_ += name;
     names_ += '\0';

@@ -20,7 +20,11 @@
 class ProgramSymbols {
  public:
   // Reads the function symbols of the PE image file (the symbols of its code sections, without the
-  // section symbols); false, with no symbols, when the file is no PE image or holds no symbol table.
+  // section symbols); false, with no symbols, when the file is no PE image or holds no symbol table
+  // (none, or one that the file's end cuts). Damaged values lose only what they touch: a symbol
+  // whose value lies outside its section, the symbols of a section that would end past 4 GB, a
+  // long name that a string table cut by the file's end does not hold whole. Nothing larger than
+  // the file is allocated.
   bool read(std::FILE* file);
   size_t size() const { return functions_.size(); }
 

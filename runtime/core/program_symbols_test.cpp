@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -237,6 +238,148 @@ TEST(ProgramSymbolsReadTest, AFileThatIsNoImageOrHasNoSymbolTableGivesNoSymbols)
   EXPECT_FALSE(read_image(symbols, cut));
   EXPECT_EQ(symbols.size(), 0u);
   EXPECT_FALSE(symbols.read(nullptr));
+}
+
+// Damaged images: what a damaged value touches is lost, the rest is read.
+size_t string_table_at(const std::vector<ImageSymbol>& symbols) {
+  size_t records = 0;
+  for (const ImageSymbol& s : symbols) records += 1 + s.aux;
+  return 0x400 + 18 * records;
+}
+
+// Places the image's second section (.rdata) as a code section at rva.
+void move_second_section(std::vector<uint8_t>& image, uint32_t rva, uint32_t size) {
+  constexpr size_t kSecond = 0x40 + 24 + 0xF0 + 40;
+  put32(image, kSecond + 8, size);
+  put32(image, kSecond + 12, rva);
+  put32(image, kSecond + 36, 0x60000020);
+}
+
+TEST(ProgramSymbolsReadTest, ASymbolOutsideItsSectionIsNoFunction) {
+  std::vector<ImageSymbol> symbols = kSymbols;
+  symbols.push_back({"Test_PastTheEnd", 0x2100, 1, 2});     // past .text's 0x2000 bytes
+  symbols.push_back({"Test_AtTheEnd", 0x2000, 1, 2});       // at its end: no code
+  symbols.push_back({"Test_Wrapped", 0xFFFFF800, 1, 2});    // 0x1000 + value wraps to 0x800
+  ProgramSymbols read;
+  ASSERT_TRUE(read_image(read, image_file(symbols)));
+  EXPECT_EQ(read.size(), 6u);
+  uint32_t start = 0;
+  uint32_t size = 0;
+  for (const char* name : {"Test_PastTheEnd", "Test_AtTheEnd", "Test_Wrapped"}) {
+    EXPECT_FALSE(read.find_name(name, &start, &size)) << name << " at " << std::hex << start
+                                                       << " of " << size << " bytes";
+  }
+  EXPECT_EQ(read.find(0x900, &start), nullptr) << "an address before .text";
+  // The last good function still ends with its section.
+  ASSERT_TRUE(read.find_shown_name(kLongName, &start, &size));
+  EXPECT_EQ(size, 0x1B00u);
+
+  // A code section that would end past 4 GB: its symbols are none, whatever their values (one
+  // inside it would wrap round to 0x800).
+  symbols = kSymbols;
+  symbols.push_back({"Test_InAWrappedSection", 0x1800, 2, 2});
+  std::vector<uint8_t> image = image_file(symbols);
+  move_second_section(image, 0xFFFFF000, 0x2000);
+  ASSERT_TRUE(read_image(read, image));
+  EXPECT_EQ(read.size(), 6u);
+  EXPECT_FALSE(read.find_name("Test_InAWrappedSection", &start, &size));
+  EXPECT_EQ(read.find(0x900, &start), nullptr);
+}
+
+// A string table that the file's end cuts gives the names it holds whole; the symbols with short
+// names and the rest of the table stay.
+TEST(ProgramSymbolsReadTest, AStringTableCutByTheFilesEndGivesTheNamesItHolds) {
+  const size_t strings = string_table_at(kSymbols);
+  uint32_t start = 0;
+  uint32_t size = 0;
+  ProgramSymbols read;
+
+  // Its size claims more than the file holds.
+  std::vector<uint8_t> image = image_file(kSymbols);
+  put32(image, strings, static_cast<uint32_t>(image.size() - strings) + 0x10000);
+  ASSERT_TRUE(read_image(read, image));
+  EXPECT_EQ(read.size(), 6u);
+  EXPECT_TRUE(read.find_shown_name(kLongName, &start, &size));
+  EXPECT_TRUE(read.find_shown_name("gpu::walk", &start, &size));
+
+  // The file ends inside the long name (the last code symbol's): that symbol goes, and the one
+  // before it now spans to its section's end.
+  image = image_file(kSymbols);
+  const std::string whole(image.begin() + static_cast<long>(strings), image.end());
+  const size_t name_at = whole.find(kLongName);
+  ASSERT_NE(name_at, std::string::npos);
+  image.resize(strings + name_at + 5);
+  ASSERT_TRUE(read_image(read, image));
+  EXPECT_EQ(read.size(), 5u);
+  EXPECT_FALSE(read.find_shown_name(kLongName, &start, &size));
+  ASSERT_TRUE(read.find_name("shortfn", &start, &size));
+  EXPECT_EQ(size, 0x1C00u);
+  EXPECT_TRUE(read.find_shown_name("Test_UnplacedFn", &start, &size));
+
+  // No string table at all: the short names.
+  image.resize(strings);
+  ASSERT_TRUE(read_image(read, image));
+  EXPECT_EQ(read.size(), 1u);
+  EXPECT_TRUE(read.find_name("shortfn", &start, &size));
+}
+
+// The largest block allocated while a read runs, where the sanitizers' allocator tells it (their
+// hooks see every allocation; elsewhere nothing is watched).
+std::atomic<bool> s_watching_allocations{false};
+std::atomic<size_t> s_largest_allocation{0};
+#if defined(_WIN32)
+bool allocations_watched() { return false; }
+#else
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*malloc_hook)(const volatile void*, size_t), void (*free_hook)(const volatile void*))
+    __attribute__((weak));
+void note_allocation(const volatile void*, size_t size) {
+  if (!s_watching_allocations.load(std::memory_order_relaxed)) return;
+  size_t largest = s_largest_allocation.load();
+  while (size > largest && !s_largest_allocation.compare_exchange_weak(largest, size)) {
+  }
+}
+void note_free(const volatile void*) {}
+bool allocations_watched() {
+  static const bool installed =
+      __sanitizer_install_malloc_and_free_hooks != nullptr &&
+      __sanitizer_install_malloc_and_free_hooks(note_allocation, note_free) != 0;
+  return installed;
+}
+#endif
+
+// Sizes the headers claim (65,535 section headers; 2^24 - 1 symbols, 302 MB; a string table of
+// 256 MB) are held to the file's size before anything is allocated for them.
+TEST(ProgramSymbolsReadTest, ClaimedSizesAreHeldToTheFileBeforeAnythingIsAllocated) {
+  const bool watched = allocations_watched();
+  const size_t strings = string_table_at(kSymbols);
+  struct Case {
+    const char* what;
+    size_t at;
+    uint32_t value;
+    bool read;
+  };
+  const Case cases[] = {
+      {"section count", 0x40 + 6, 0xFFFF, false},
+      {"symbol count", 0x40 + 16, 0xFFFFFF, false},
+      {"string table size", strings, 0x0FFFFFF0, true},
+  };
+  for (const Case& k : cases) {
+    std::vector<uint8_t> image = image_file(kSymbols);
+    put32(image, k.at, k.value);
+    ProgramSymbols read;
+    s_largest_allocation = 0;
+    s_watching_allocations = true;
+    const bool got = read_image(read, image);
+    s_watching_allocations = false;
+    EXPECT_EQ(got, k.read) << k.what;
+    if (watched) {
+      EXPECT_LT(s_largest_allocation.load(), size_t{1} << 16) << k.what;
+    }
+  }
+#if !defined(_WIN32) && (defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__))
+  EXPECT_TRUE(watched) << "the sanitizers' allocator takes the hooks";
+#endif
 }
 
 TEST(ProgramSymbolNameTest, DemangledWithoutParametersOrClones) {

@@ -4,8 +4,15 @@
 
 #include <cstdint>
 
-// A host thread running fn(arg); null when it cannot be created.
-void* gpu_thread_create(void (*fn)(void*), void* arg);
+// Why a host thread was not created: the host call that failed and its error (an HRESULT on
+// Windows, an errno value on the build host).
+struct GpuThreadFailure {
+  const char* call = "";
+  uint32_t code = 0;
+};
+// A host thread running fn(arg); null when it cannot be created, and then the failure in
+// *failure (when given).
+void* gpu_thread_create(void (*fn)(void*), void* arg, GpuThreadFailure* failure = nullptr);
 // Waits up to ms for the thread to end; true when it has ended.
 bool gpu_thread_wait(void* thread, uint32_t ms);
 // Releases the thread's handle (the thread itself is not stopped).

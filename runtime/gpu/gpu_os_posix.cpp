@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <new>
 
@@ -26,16 +27,21 @@ void* trampoline(void* p) {
 }
 }  // namespace
 
-void* gpu_thread_create(void (*fn)(void*), void* arg) {
+void* gpu_thread_create(void (*fn)(void*), void* arg, GpuThreadFailure* failure) {
   auto* t = new (std::nothrow) PosixThread;
-  if (!t) return nullptr;
-  t->fn = fn;
-  t->arg = arg;
-  if (pthread_create(&t->id, nullptr, trampoline, t) != 0) {
-    delete t;
-    return nullptr;
+  int error = ENOMEM;
+  if (t != nullptr) {
+    t->fn = fn;
+    t->arg = arg;
+    error = pthread_create(&t->id, nullptr, trampoline, t);
+    if (error == 0) return t;
   }
-  return t;
+  delete t;
+  if (failure != nullptr) {
+    failure->call = "pthread_create";
+    failure->code = static_cast<uint32_t>(error);
+  }
+  return nullptr;
 }
 
 bool gpu_thread_wait(void* thread, uint32_t ms) {

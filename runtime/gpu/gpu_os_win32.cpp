@@ -20,12 +20,16 @@ DWORD WINAPI trampoline(LPVOID p) {
 }
 }  // namespace
 
-void* gpu_thread_create(void (*fn)(void*), void* arg) {
+void* gpu_thread_create(void (*fn)(void*), void* arg, GpuThreadFailure* failure) {
   auto* s = new (std::nothrow) Start{fn, arg};
-  if (!s) return nullptr;
-  HANDLE h = CreateThread(nullptr, 0, trampoline, s, 0, nullptr);
+  HANDLE h = s != nullptr ? CreateThread(nullptr, 0, trampoline, s, 0, nullptr) : nullptr;
   if (!h) {
+    const DWORD error = s != nullptr ? GetLastError() : ERROR_OUTOFMEMORY;
     delete s;
+    if (failure != nullptr) {
+      failure->call = "CreateThread";
+      failure->code = static_cast<uint32_t>(HRESULT_FROM_WIN32(error));
+    }
     return nullptr;
   }
   return h;

@@ -63,6 +63,7 @@ struct Nv2aDeviceState {
   uint32_t last_fb_ms = 0;
   bool fb_checked = false;
   int (*vblank_live)() = nullptr;  // tests: whether the vblank is live (null: vblank_is_live)
+  Nv2aThreadCreate thread_create = nullptr;  // tests: the thread's start (null: gpu_thread_create)
 };
 
 namespace {
@@ -138,6 +139,7 @@ bool nv2a_device_state_free(Nv2aDeviceState* s) {
 }
 
 void nv2a_set_vblank_live_source_for_test(int (*live)()) { dev().vblank_live = live; }
+void nv2a_set_thread_create_for_test(Nv2aThreadCreate create) { dev().thread_create = create; }
 
 void gpu_set_mirror_pass_counter(void (*note)()) { s_mirror_pass_counter = note; }
 
@@ -383,10 +385,20 @@ void nv2a_device_thread_start() {
   dsp_ack_arm();
   poke_hold();
   t.stop.store(0, std::memory_order_release);
-  t.thread = gpu_thread_create(device_thread_main, &t);
-  if (t.thread)
-    std::fprintf(stderr, "  NV2A busy-bit ack: %zu register(s) acknowledged\n",
-                 static_cast<size_t>(kNv2aBusyAckCount));
+  GpuThreadFailure failure;
+  t.thread = (t.thread_create ? t.thread_create : gpu_thread_create)(device_thread_main, &t,
+                                                                     &failure);
+  if (!t.thread) {
+    // Without the thread nothing answers the title's graphics library: no register is
+    // acknowledged, no command consumed, and the title waits for the GPU for good at its second
+    // frame. The program ends here, as on a host graphics call that fails.
+    std::fprintf(stderr, "[gpu] %s (the NV2A device thread) failed: 0x%08lX\n", failure.call,
+                 static_cast<unsigned long>(failure.code));
+    std::fflush(stderr);
+    std::exit(1);
+  }
+  std::fprintf(stderr, "  NV2A busy-bit ack: %zu register(s) acknowledged\n",
+               static_cast<size_t>(kNv2aBusyAckCount));
 }
 
 bool nv2a_device_thread_stop(uint32_t wait_ms) {

@@ -48,7 +48,8 @@ void nv2a_device_pass();
 
 // Starts the current device's thread (arming the DSP list and the holds first; with no current
 // device, one is made from the switches and made current); called by the layout once the window
-// exists.
+// exists. A thread that cannot be started ends the program with exit code 1, after the line
+// "[gpu] <host call> (the NV2A device thread) failed: 0x<error>".
 void nv2a_device_thread_start();
 // Stops it: sets the stop flag and waits up to wait_ms. True when the thread has ended (or never
 // ran); false when it is still running, so the window must stay mapped.
@@ -77,3 +78,7 @@ uint64_t gpu_now_ns();
 
 // For tests: where the acknowledgement asks whether the vblank is live (null: vblank_is_live).
 void nv2a_set_vblank_live_source_for_test(int (*live)());
+// For tests: what starts the device thread (null: gpu_thread_create).
+struct GpuThreadFailure;
+using Nv2aThreadCreate = void* (*)(void (*fn)(void*), void* arg, GpuThreadFailure* failure);
+void nv2a_set_thread_create_for_test(Nv2aThreadCreate create);

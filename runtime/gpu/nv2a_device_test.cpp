@@ -246,6 +246,26 @@ TEST_F(DeviceTest, TheThreadFollowsPutAndStops) {
   EXPECT_TRUE(nv2a_device_thread_stop(1000));
 }
 
+// A host that refuses the device thread, as one out of memory or threads does.
+void* refuse_thread(void (*)(void*), void*, GpuThreadFailure* failure) {
+  failure->call = "CreateThread";
+  failure->code = 0x80070008;  // not enough memory
+  return nullptr;
+}
+
+// Without its thread nothing would answer the title's graphics library (it would wait for the GPU
+// for good at its second frame): the program says which host call failed and ends.
+TEST_F(DeviceTest, ADeviceThreadThatCannotStartEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        nv2a_set_thread_create_for_test(refuse_thread);
+        nv2a_device_thread_start();
+      },
+      ::testing::ExitedWithCode(1),
+      "\\[gpu\\] CreateThread \\(the NV2A device thread\\) failed: 0x80070008\n");
+}
+
 TEST_F(DeviceTest, TheVideoOverlayDeviceNeverExists) {
   Nv2aPvideoSnapshot snapshot{};
   EXPECT_FALSE(nv2a_pvideo_read_overlay(&snapshot));

@@ -100,6 +100,24 @@ TEST_F(WalkerTest, ACallInsideACall) {
   EXPECT_EQ(pb_in_call(), 0);
 }
 
+// A title that moves DMA_GET while the DMA walker is inside a call starts it afresh: outside any
+// call, so that the next call is followed and a return without one is ignored.
+TEST_F(WalkerTest, ARestartInsideACallLeavesTheCall) {
+  pb(0x1000, {0x00004002});                            // call 0x4000
+  pb(0x4000, {pb_header(1, 0, 0x300), 1, 0x00020000});
+  dma(0x1000, 0x4008);                                 // put inside the subroutine
+  EXPECT_EQ(executed(), (Methods{{0, 0x300, 1}}));
+  ASSERT_EQ(pb_in_call(), 1);
+
+  executed().clear();
+  pb(0x2000, {0x00006002, pb_header(1, 0, 0x304), 2, 0x00020000, pb_header(1, 0, 0x308), 3});
+  pb(0x6000, {pb_header(1, 0, 0x30C), 4, 0x00020000});
+  dma(0x2000, 0x2018);
+  EXPECT_EQ(pb_in_call(), 0);
+  EXPECT_EQ(executed(), (Methods{{0, 0x30C, 4}, {0, 0x304, 2}, {0, 0x308, 3}}));
+  EXPECT_EQ(pb_dma_position(), 0x2018u);
+}
+
 TEST_F(WalkerTest, AMethodCutAtPut) {
   pb(0x1000, {pb_header(3, 0, 0x200), 1, 2, 3, pb_header(1, 0, 0x304), 4});
   // The DMA walker carries the third parameter over to the next walk.

@@ -23,7 +23,8 @@ docs/translated-code.md).
       DIR/title/symbols/index.tsv (every row, for the library scans) and
       DIR/title/symbols/interfaces.cpp (every interface, for the test fixture's fakes). With
       --slots FILE (title/symbols/slots.list) also DIR/title/symbols/slots.cpp: the declared
-      virtual slots, each with the interface of the function it holds (runtime/core/guest_slots.h),
+      virtual slots, each with the interface of the function it holds, those of a table found by a
+      rule with the rule (runtime/core/guest_slots.h),
       and DIR/title/symbols/bindings.tsv: the slots that bind an unplaced function to the word the
       loaded image holds there (a row of the slot list whose function is an unplaced row), with
       the rule that finds the table where the list gives one (a found table, an anchor).
@@ -547,10 +548,11 @@ def cmd_symbols(args):
     write_if_changed(os.path.join(out_dir, "interfaces.cpp"),
                      interface_table([s for _, rows in lists for s in rows]))
     if args.slots:
-        bindings = []
-        slots = read_slots(args.slots, [s for _, rows in lists for s in rows], errors, bindings)
+        bindings, found_rows = [], []
+        slots = read_slots(args.slots, [s for _, rows in lists for s in rows], errors, bindings,
+                           found_rows)
         errors.stop_if_any()
-        write_if_changed(os.path.join(out_dir, "slots.cpp"), slot_table(slots))
+        write_if_changed(os.path.join(out_dir, "slots.cpp"), slot_table(slots, found_rows))
         write_if_changed(os.path.join(out_dir, "bindings.tsv"), binding_list(bindings))
 
 
@@ -585,13 +587,16 @@ class SlotRow:
 
 class FoundTable:
     """A table of the slot list that the loaded image answers: the one of `tables` whose slot
-    `anchor_slot` holds the address of `anchor` (a placed function). A known table whose row rests
-    on a reading of its slot order has one of these too, with itself as its one table."""
-    __slots__ = ("name", "tables", "anchor_slot", "anchor", "where")
+    `anchor_slot` holds the address of `anchor` (a placed function). Its length is not known: the
+    slots of tables[k] end at ends[k], where the next vtable row of the symbol lists starts (0 where
+    none follows). A known table whose row rests on a reading of its slot order has one of these
+    too, with itself as its one table and no ends."""
+    __slots__ = ("name", "tables", "anchor_slot", "anchor", "where", "ends")
 
     def __init__(self, name, tables, anchor_slot, anchor, where):
         self.name, self.tables, self.where = name, tables, where
         self.anchor_slot, self.anchor = anchor_slot, anchor
+        self.ends = None
 
 
 class Binding:
@@ -655,19 +660,23 @@ def read_found_tables(lines, by_name, errors):
     for name, t in found.items():
         if not t.tables:
             errors.add(t.where, f"{name}: no `among {name} TABLE...` row gives its tables")
+    starts = sorted(s.addr for s in by_name.values() if s.kind == "vtable")
+    for t in found.values():
+        t.ends = [next((a for a in starts if a > table.addr), 0) for table in t.tables]
     return found
 
 
-def read_slots(path, symbols, errors, bindings=None):
+def read_slots(path, symbols, errors, bindings=None, found_rows=None):
     """The slot list's rows, checked against the symbol lists, sorted by table address and slot.
 
     A row whose function is an unplaced row also binds it (appended to `bindings`): once the program
     has loaded the image, the word in that slot of the table is the function's guest address. A row
     TABLE A|B|C FUNCTION names the slots of which the image's table fixes one: it only binds (to the
     one slot whose word nothing else answers), and declares no slot for the checks. A row's table
-    may be a found table (read_found_tables), whose rows only bind; a row of a placed table that
-    rests on a reading of the slot order ends in `if SLOT holds FUNCTION`: it binds only when that
-    slot of the loaded table holds that placed function's word."""
+    may be a found table (read_found_tables), whose rows bind and, one slot each, are declared for
+    the checks by the table's rule (appended to `found_rows`); a row of a placed table that rests on
+    a reading of the slot order ends in `if SLOT holds FUNCTION`: it binds only when that slot of
+    the loaded table holds that placed function's word."""
     by_name = {s.name: s for s in symbols}
     lines = [(where, text.split()) for where, text in list_lines(path)]
     found = read_found_tables([l for l in lines if l[1][0] in ("table", "among")], by_name, errors)
@@ -704,10 +713,21 @@ def read_slots(path, symbols, errors, bindings=None):
         if isinstance(table, FoundTable):
             if anchor is not None:
                 errors.add(where, f"a row of the found table {table.name} has its table's anchor")
-            elif function.kind != "unplaced":
+                continue
+            if function.kind != "unplaced":
                 errors.add(where, f"{parts[2]} has a guest address: a found table's rows bind only "
                                   "unplaced functions")
-            elif bindings is not None:
+                continue
+            if len(slot_list) == 1:
+                key = (table.name, slot_list[0])
+                if key in seen:
+                    errors.add(where, f"slot {slot_list[0]} of {table.name} is given twice (also "
+                                      f"{seen[key]})")
+                    continue
+                seen[key] = where
+                if found_rows is not None:
+                    found_rows.append(SlotRow(table, slot_list[0], function, where))
+            if bindings is not None:
                 bindings.append(Binding(table, slot_list, function, where, table))
             continue
         if anchor is not None and (function.kind != "unplaced" or len(slot_list) > 1):
@@ -739,8 +759,10 @@ def read_slots(path, symbols, errors, bindings=None):
 def binding_list(bindings):
     """The bindings for the program's table, tab-separated: TABLE_ADDR TABLE SLOTS FUNCTION WHERE,
     then for a binding whose table a rule finds (or whose row has an anchor) RULE_TABLES (the
-    tables it may be, comma-separated) and ANCHOR (SLOT=ADDRESS); TABLE_ADDR is then '-'."""
-    out = ["# table address\ttable\tslots\tfunction\twhere\trule tables\tanchor\n"]
+    tables it may be, comma-separated), ANCHOR (SLOT=ADDRESS) and TABLE_ENDS (where each of the
+    tables ends, comma-separated, 0x00000000 where no table follows; '-' for an anchored row of a
+    known table); TABLE_ADDR is then '-'."""
+    out = ["# table address\ttable\tslots\tfunction\twhere\trule tables\tanchor\ttable ends\n"]
 
     def key(b):
         return (b.function.name, b.found.tables[0].addr if b.found else b.table.addr, b.slots)
@@ -752,19 +774,44 @@ def binding_list(bindings):
                        f"{b.where}\n")
         else:
             tables = ",".join(f"0x{t.addr:08X}" for t in b.found.tables)
+            ends = "-" if b.found.ends is None else ",".join(f"0x{e:08X}" for e in b.found.ends)
             out.append(f"-\t{b.found.name}\t{slots}\t{b.function.name}\t{b.where}\t{tables}\t"
-                       f"{b.found.anchor_slot}=0x{b.found.anchor.addr:08X}\n")
+                       f"{b.found.anchor_slot}=0x{b.found.anchor.addr:08X}\t{ends}\n")
     return "".join(out)
 
 
-def slot_table(rows):
-    """The declared slots with their functions' interfaces (runtime/core/guest_slots.h)."""
-    out = [BANNER, '#include "runtime/core/guest_slots.h"\n\nnamespace {\n\n',
-           "const GuestSlotRow kSlots[] = {\n"]
-    out.extend(f'    {{0x{r.table.addr:08X}, {r.slot}, 0x{r.function.addr or 0:08X}, "{r.table.name}", '
-               f'"{r.function.name}", {iface_initializer(r.function.iface)}}},\n' for r in rows)
-    out.append('    {0, 0, 0, nullptr, nullptr, {}},\n};\n\n')
-    out.append(f"const GuestSlotRegistrar kRegistrar(kSlots, {len(rows)});\n\n}}  // namespace\n")
+def slot_table(rows, found_rows=()):
+    """The declared slots with their functions' interfaces (runtime/core/guest_slots.h): the rows
+    of known tables, then those of each table a rule finds, with the rule (its tables, anchor and
+    the tables' ends, as the program's bindings have them)."""
+    def row(table, r):
+        return (f'    {{0x{table:08X}, {r.slot}, 0x{r.function.addr or 0:08X}, "{r.table.name}", '
+                f'"{r.function.name}", {iface_initializer(r.function.iface)}}},\n')
+
+    out = [BANNER, '#include "runtime/core/dispatch.h"\n#include "runtime/core/guest_slots.h"\n\n'
+           "namespace {\n\nconst GuestSlotRow kSlots[] = {\n"]
+    out.extend(row(r.table.addr, r) for r in rows)
+    out.append('    {0, 0, 0, nullptr, nullptr, {}},\n};\n')
+    found = {}
+    for r in sorted(found_rows, key=lambda r: (r.table.name, r.slot)):
+        found.setdefault(r.table.name, []).append(r)
+    for k, (name, table_rows) in enumerate(sorted(found.items())):
+        t = table_rows[0].table
+        tables = ", ".join(f"0x{x.addr:08X}" for x in t.tables)
+        ends = ", ".join(f"0x{e:08X}" for e in t.ends)
+        out.append(f"\nconst uint32_t kFoundTables{k}[] = {{{tables}}};\n"
+                   f"const uint32_t kFoundEnds{k}[] = {{{ends}}};\n"
+                   f'const ImageTableRule kFoundRule{k} = {{"{name}", kFoundTables{k}, {len(t.tables)}, '
+                   f"{t.anchor_slot}, 0x{t.anchor.addr:08X}, kFoundEnds{k}}};\n"
+                   f"const GuestSlotRow kFoundSlots{k}[] = {{\n")
+        out.extend(row(0, r) for r in table_rows)
+        out.append("};\n")
+    out.append("\nconst GuestFoundSlots kFound[] = {\n")
+    out.extend(f"    {{&kFoundRule{k}, kFoundSlots{k}, {len(table_rows)}}},\n"
+               for k, (_, table_rows) in enumerate(sorted(found.items())))
+    out.append("    {nullptr, nullptr, 0},\n};\n\n")
+    out.append(f"const GuestSlotRegistrar kRegistrar(kSlots, {len(rows)}, kFound, {len(found)});\n\n"
+               "}  // namespace\n")
     return "".join(out)
 
 
@@ -1395,7 +1442,8 @@ BINDING_SLOTS_MAX = 8
 
 class ProgramBinding:
     """A binding of the program's table: the table's address (0 when a rule finds it), the slots,
-    the function and the rule (name, tables, anchor slot, anchor word) or None."""
+    the function and the rule (name, tables, anchor slot, anchor word, table ends or None) or
+    None."""
     __slots__ = ("table", "slots", "function", "rule")
 
     def __init__(self, table, slots, function, rule):
@@ -1419,8 +1467,9 @@ def read_bindings(path, defined, errors):
         rule = None
         if table == "-":
             anchor_slot, anchor = cells[6].split("=")
+            ends = None if cells[7] == "-" else tuple(int(e, 16) for e in cells[7].split(","))
             rule = (name, tuple(int(t, 16) for t in cells[5].split(",")), int(anchor_slot),
-                    int(anchor, 16))
+                    int(anchor, 16), ends)
         out.append(ProgramBinding(0 if rule else int(table, 16), slot_list, function, rule))
     return out
 
@@ -1432,11 +1481,15 @@ def image_binding_table(bindings):
         if b.rule is not None and b.rule not in rules:
             rules.append(b.rule)
     out = []
-    for k, (name, tables, anchor_slot, anchor) in enumerate(rules):
+    for k, (name, tables, anchor_slot, anchor, ends) in enumerate(rules):
         words = ", ".join(f"0x{t:08X}" for t in tables)
         out.append(f"\nconst uint32_t kImageRuleTables{k}[] = {{{words}}};\n")
+        if ends is not None:
+            words = ", ".join(f"0x{e:08X}" for e in ends)
+            out.append(f"const uint32_t kImageRuleEnds{k}[] = {{{words}}};\n")
         out.append(f'const ImageTableRule kImageRule{k} = {{"{name}", kImageRuleTables{k}, '
-                   f"{len(tables)}, {anchor_slot}, 0x{anchor:08X}}};\n")
+                   f"{len(tables)}, {anchor_slot}, 0x{anchor:08X}, "
+                   f"{'nullptr' if ends is None else f'kImageRuleEnds{k}'}}};\n")
     out.append("\nconst ImageBinding guest_image_bindings[] = {\n")
     for b in bindings:
         words = ", ".join(str(n) for n in b.slots)

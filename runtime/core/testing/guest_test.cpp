@@ -327,6 +327,7 @@ FakeGuestFunction& GuestTest::add_fake(uint32_t addr, const std::string& name, i
   } else {
     f->name_ = name;
   }
+  f->calls_.set_owner(f->name_);
   s_fake_slots[slot] = f.get();
   fakes_.push_back(std::move(f));
   *slot_out = slot;

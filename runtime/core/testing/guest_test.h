@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/guest.h"
@@ -55,6 +56,56 @@ struct FakeCall {
   float arg_f32(int i) const;
 };
 
+// What a test reads of the calls made: a fake's calls, or the names of the call log. Its reads by
+// position (`[i]`, `at(i)`, `front()`, `back()`) check the position: a read past the end (a call
+// the test expects that the code never made) fails the running test at the reading line and
+// answers an empty record (a FakeCall of zeros, an empty name), so the case fails and the test
+// program goes on instead of reading past the list, or reading a record left from before a clear.
+// A copy into a plain std::vector, and iterators, are not checked. The reading line comes from
+// __builtin_FILE() and __builtin_LINE() as default arguments, which GCC and clang evaluate at the
+// read (std::source_location is missing from clang 14 over libstdc++ 12).
+template <class T>
+class CallRecord : public std::vector<T> {
+ public:
+  // A position as a test line reads it: the index, and the line (for the failure).
+  struct Position {
+    Position(size_t i, const char* at_file = __builtin_FILE(), int at_line = __builtin_LINE())
+        : index(i), file(at_file), line(at_line) {}
+    size_t index;
+    const char* file;
+    int line;
+  };
+  explicit CallRecord(std::string owner = "") : owner_(std::move(owner)) {}
+
+  const T& operator[](Position p) const { return read(p.index, p.file, p.line); }
+  const T& at(Position p) const { return read(p.index, p.file, p.line); }
+  const T& front(const char* file = __builtin_FILE(), int line = __builtin_LINE()) const {
+    return read(0, file, line);
+  }
+  const T& back(const char* file = __builtin_FILE(), int line = __builtin_LINE()) const {
+    return read(this->size() - 1, file, line);
+  }
+  // The record at i, or a failure of the test at file:line and an empty record.
+  const T& read(size_t i, const char* file, int line) const {
+    if (i < this->size()) return std::vector<T>::operator[](i);
+    ::testing::Message what;
+    if (!owner_.empty()) what << owner_ << ": ";
+    if (this->empty()) {
+      what << "reads a record, but none is recorded";
+    } else {
+      what << "reads record [" << i << "], but only " << this->size() << " are recorded";
+    }
+    ADD_FAILURE_AT(file, line) << what << ": a call the test expects was not made";
+    static const T kNone{};
+    return kNone;
+  }
+  // Whose records they are, for the failure (the fake's name).
+  void set_owner(std::string owner) { owner_ = std::move(owner); }
+
+ private:
+  std::string owner_;
+};
+
 // A guest function stood in for by the test: records every call in order and answers as told.
 //
 // A fake of a routine whose interface the symbol lists declare answers as that interface says: it
@@ -80,11 +131,15 @@ class FakeGuestFunction {
   // Runs on each call, after recording it and before the result and the pops are applied.
   FakeGuestFunction& does(std::function<void(GuestContext&, const FakeCall&)> action);
 
-  const std::vector<FakeCall>& calls() const { return calls_; }
+  const CallRecord<FakeCall>& calls() const { return calls_; }
   // Forgets the calls recorded so far (for table-driven tests that run several cases).
   void clear() { calls_.clear(); }
   size_t count() const { return calls_.size(); }
-  const FakeCall& call(size_t i) const { return calls_.at(i); }
+  // Call i; past the calls made, a failure of the test at the reading line and an empty record.
+  const FakeCall& call(size_t i, const char* file = __builtin_FILE(),
+                       int line = __builtin_LINE()) const {
+    return calls_.read(i, file, line);
+  }
   uint32_t address() const { return address_; }
   const std::string& name() const { return name_; }
   // The interface it follows, or null.
@@ -106,7 +161,7 @@ class FakeGuestFunction {
   bool pushes_st0_ = false;
   double st0_ = 0;
   std::function<void(GuestContext&, const FakeCall&)> action_;
-  std::vector<FakeCall> calls_;
+  CallRecord<FakeCall> calls_;
 };
 
 class GuestTest : public ::testing::Test {
@@ -186,7 +241,7 @@ class GuestTest : public ::testing::Test {
   // Maps addr to a host function for this test (a translated function, or a test's own).
   void map(uint32_t addr, GuestFn fn);
   // Names of the fakes in the order they were called (the address in hex for unnamed ones).
-  const std::vector<std::string>& call_log() const { return call_log_; }
+  const CallRecord<std::string>& call_log() const { return call_log_; }
   // Forgets the calls of every fake so far.
   void clear_calls();
 
@@ -237,7 +292,7 @@ class GuestTest : public ::testing::Test {
   std::vector<std::string> unplaced_names_;
   std::vector<UnplacedEntry> unplaced_;
   FakeGuestFunction& add_fake(uint32_t addr, const std::string& name, int* slot);
-  std::vector<std::string> call_log_;
+  CallRecord<std::string> call_log_{"the call log"};
   // Words put in declared slots by put_vtable, with the slot: fakes there follow its function.
   std::map<uint32_t, const GuestSlotRow*> slot_of_address_;
   void adopt_slot(FakeGuestFunction& f, const GuestSlotRow& row);

@@ -38,9 +38,9 @@ void texture_line(Text& t, const CombinerKey& key, uint32_t a) {
       return;
     case 1:
     case 2:
-      t.put("float4 s%u = T%u.Sample(S%u, (i.t%u.xy / (i.t%u.w != 0 ? i.t%u.w : 1)) * st[%u].xy "
-            "+ st[%u].zw);\n",
-            a, a, a, a, a, a, a, a);
+      t.put("float q%u;\nif (i.t%u.w != 0) q%u = i.t%u.w; else q%u = 1;\n", a, a, a, a, a);
+      t.put("float4 s%u = T%u.Sample(S%u, (i.t%u.xy / q%u) * st[%u].xy + st[%u].zw);\n", a, a, a,
+            a, a, a, a);
       return;
     case 3:
       if (cube)
@@ -54,7 +54,7 @@ void texture_line(Text& t, const CombinerKey& key, uint32_t a) {
       return;
     case 5:
       for (uint32_t k = 0; k < 4; ++k)
-        t.put("if (i.t%u.%c %s 0) discard;\n", a, "xyzw"[k],
+        t.put("if (i.t%u.%c %s 0) kill = true;\n", a, "xyzw"[k],
               (key.w[kCombinerClipModes] >> (4 * a + k)) & 1 ? ">=" : "<");
       t.put("float4 s%u = 0;\n", a);
       return;
@@ -81,7 +81,8 @@ void stage(Text& t, const CombinerKey& key, uint32_t s) {
   t.put("float aA = %s, aB = %s, aC = %s, aD = %s;\n", e[0], e[1], e[2], e[3]);
   t.put("float3 pab = %s, pcd = %s;\n", (co >> 13) & 1 ? "dot(A,B).xxx" : "A*B",
         (co >> 12) & 1 ? "dot(C,D).xxx" : "C*D");
-  t.put((co >> 14) & 1 ? "float3 sum = mx ? pcd : pab;\n" : "float3 sum = pab + pcd;\n");
+  t.put((co >> 14) & 1 ? "float3 sum;\nif (mx) sum = pcd; else sum = pab;\n"
+                        : "float3 sum = pab + pcd;\n");
   char o[3][96];
   const uint32_t cmap = (co >> 15) & 7, amap = (ao >> 15) & 7;
   combiner_output_hlsl(o[0], sizeof o[0], "pab", cmap);
@@ -89,7 +90,8 @@ void stage(Text& t, const CombinerKey& key, uint32_t s) {
   combiner_output_hlsl(o[2], sizeof o[2], "sum", cmap);
   t.put("float3 oab = %s, ocd = %s, oms = %s;\n", o[0], o[1], o[2]);
   t.put("float pa = aA*aB, pc = aC*aD;\n");
-  t.put((ao >> 14) & 1 ? "float sa = mx ? pc : pa;\n" : "float sa = pa + pc;\n");
+  t.put((ao >> 14) & 1 ? "float sa;\nif (mx) sa = pc; else sa = pa;\n"
+                        : "float sa = pa + pc;\n");
   combiner_output_hlsl(o[0], sizeof o[0], "pa", amap);
   combiner_output_hlsl(o[1], sizeof o[1], "pc", amap);
   combiner_output_hlsl(o[2], sizeof o[2], "sa", amap);
@@ -132,6 +134,26 @@ void final_combiner(Text& t, const CombinerKey& key) {
   t.put("o.a = %s;\n", e[0]);
 }
 
+// The end of the shader for a key that drops pixels: the dropped pixel, by the key's way.
+void kill_lines(Text& t, uint32_t flags) {
+  const bool value = flags & kShaderKillValue, alpha = flags & kShaderKillAlpha;
+  switch ((flags & kShaderKillMask) >> kShaderKillShift) {
+    case kKillDiscard:
+      t.put("if (kill) discard;\n");
+      return;
+    case kKillSecondTarget:
+      t.put("keep = 1;\nif (kill) keep = 0;\n");
+      break;
+    case kKillNeutralColour:
+      t.put("if (kill) o = float4(%s, %s);\n", value ? "1, 1, 1" : "0, 0, 0", alpha ? "1" : "0");
+      break;
+    default:
+      break;
+  }
+  if (flags & kShaderKillDepth)
+    t.put("if (kill) dep = %s;\n", flags & kShaderKillDepthOne ? "1" : "0");
+}
+
 }  // namespace
 
 void combiner_input_hlsl(char* out, size_t capacity, uint32_t v, bool alpha) {
@@ -151,9 +173,20 @@ void combiner_output_hlsl(char* out, size_t capacity, const char* value, uint32_
   std::snprintf(out, capacity, kMappings[code & 7], value);
 }
 
+bool pixel_key_kills(const CombinerKey& key) {
+  const uint32_t f = key.w[kCombinerAlphaFunc];
+  if (f != 0 && (f & 7) != 7) return true;
+  if (!(key.w[kCombinerFlags] & kShaderCombiners)) return false;
+  for (uint32_t a = 0; a < 4; ++a)
+    if (((key.w[kCombinerShaderModes] >> (5 * a)) & 31) == 5) return true;
+  return false;
+}
+
 size_t combiner_to_hlsl_text(const CombinerKey& key, char* out, size_t capacity) {
   Text t{out, capacity};
   const uint32_t flags = key.w[kCombinerFlags];
+  const bool kills = pixel_key_kills(key);
+  const uint32_t kill_way = kills ? (flags & kShaderKillMask) >> kShaderKillShift : kKillDiscard;
   t.put("cbuffer P : register(b1) { float4 c0[8], c1[8], fc0, fc1, fog, misc, st[4], wz; };\n");
   for (uint32_t i = 0; i < 4; ++i)
     t.put("%s T%u : register(t%u); SamplerState S%u : register(s%u);\n",
@@ -161,17 +194,18 @@ size_t combiner_to_hlsl_text(const CombinerKey& key, char* out, size_t capacity)
   t.put("struct O { float4 p : SV_Position; float4 d : COLOR0; float4 s : COLOR1; float f : "
         "FOGC;\n           float4 t0 : TEXCOORD0; float4 t1 : TEXCOORD1; float4 t2 : TEXCOORD2; "
         "float4 t3 : TEXCOORD3;\n           float wz : WDEPTH; };\n");
-  if (flags & kShaderDepthFromW) {
-    t.put("float4 main(O i, out float dep : SV_Depth) : SV_Target {\nfloat4 o;\n");
-    t.put("{ float zv = i.wz > 0 ? i.wz + wz.w : wz.y;\n"
+  t.put("float4 main(O i%s%s) : SV_Target {\nfloat4 o;\n",
+        flags & kShaderDepthFromW ? ", out float dep : SV_Depth" : "",
+        kill_way == kKillSecondTarget ? ", out float4 keep : SV_Target1" : "");
+  if (kills || key.w[kCombinerAlphaFunc] != 0) t.put("bool kill = false;\n");
+  if (flags & kShaderDepthFromW)
+    t.put("{ float zv;\n  if (i.wz > 0) zv = i.wz + wz.w; else zv = wz.y;\n"
           "  if ((asuint(zv) & 0x7fffffff) > 0x7f800000) zv = wz.y;\n"
           "  dep = saturate(floor(clamp(zv, wz.x, wz.y)) * wz.z); }\n");
-  } else {
-    t.put("float4 main(O i) : SV_Target {\nfloat4 o;\n");
-  }
   if (flags & kShaderCombiners) {
     for (uint32_t a = 0; a < 4; ++a) texture_line(t, key, a);
-    t.put("float4 R[16];\nfor (int n = 0; n < 16; n++) R[n] = 0;\n");
+    t.put("float4 R[16];\n");
+    for (uint32_t n = 0; n < 16; ++n) t.put("R[%u] = 0;%s", n, n % 8 == 7 ? "\n" : " ");
     t.put("R[3] = float4(fog.rgb, i.f); R[4] = i.d; R[5] = i.s;\n");
     t.put("R[8] = s0; R[9] = s1; R[10] = s2; R[11] = s3;\n");
     t.put("R[12].a = %s;\n", (key.w[kCombinerShaderModes] & 31) != 0 ? "s0.a" : "1");
@@ -187,8 +221,9 @@ size_t combiner_to_hlsl_text(const CombinerKey& key, char* out, size_t capacity)
   t.put("o = saturate(o);\n");
   if (const uint32_t f = key.w[kCombinerAlphaFunc]) {
     t.put("int av = (int)(o.a * 255 + 0.5), ar = (int)misc.x;\n");
-    t.put("if (!(%s)) discard;\n", alpha_condition(f));
+    t.put("if (!(%s)) kill = true;\n", alpha_condition(f));
   }
+  if (kills) kill_lines(t, flags);
   t.put("return o;\n}\n");
   return t.length;
 }
@@ -238,4 +273,42 @@ bool pixel_depth_from_w(const GpuDrawArgs& a, bool has_depth, bool no_wbuf, Comb
   std::memcpy(&pc->wz[2], &scale_bits, 4);
   if (s.v[29]) std::memcpy(&pc->wz[3], &s.v[31], 4);
   return true;
+}
+
+bool pixel_kill_choose(const GpuStateSnapshot& s, bool has_depth, bool stencil_off,
+                       CombinerKey* key) {
+  uint32_t& flags = key->w[kCombinerFlags];
+  flags &= ~kShaderKillFlags;
+  if (!pixel_key_kills(*key)) return false;
+  // A dropped pixel writes nothing: no colour, no depth, no stencil. Without the discard
+  // statement the pixel still reaches the output stage, so that way serves only a draw that
+  // changes no stencil, and no depth unless its depth is the shader's own (from w), which can be
+  // made the far depth.
+  if (has_depth && stencil_writes(s, stencil_off)) return false;
+  uint32_t colour = kKillDiscard;
+  if (blend_stores_source(s)) {
+    colour = kKillSecondTarget << kShaderKillShift;
+  } else if (const int neutral = blend_neutral_source(s); neutral >= 0) {
+    colour = kKillNeutralColour << kShaderKillShift | (neutral & 1 ? kShaderKillValue : 0u) |
+             (neutral & 2 ? kShaderKillAlpha : 0u);
+  }
+  const bool second_target = colour == kKillSecondTarget << kShaderKillShift;
+  const bool writes_depth = has_depth && s.v[8] && s.v[10];
+  if (!writes_depth && colour != kKillDiscard) {
+    flags |= colour;
+    return second_target;
+  }
+  // The far depth: less (1) and greater (0) fail for every stored depth, and the colour can stay;
+  // less or equal and equal (1), and greater or equal (0), pass only where the stored depth is
+  // that far depth, so the colour must be dropped as well.
+  const uint32_t func = s.v[9] & 7;
+  if ((flags & kShaderDepthFromW) && has_depth && s.v[8]) {
+    const bool fails = func == 1 || func == 4;
+    if (fails || ((func == 2 || func == 3 || func == 6) && colour != kKillDiscard)) {
+      flags |= kShaderKillDepth | (func <= 3 ? kShaderKillDepthOne : 0u);
+      flags |= fails ? kKillColourKept << kShaderKillShift : colour;
+      return !fails && second_target;
+    }
+  }
+  return false;
 }

@@ -29,6 +29,25 @@ inline constexpr int kCombinerColourIn = 0, kCombinerAlphaIn = 8, kCombinerColou
 
 // Shader flags of key word 57.
 inline constexpr uint32_t kShaderCombiners = 1, kShaderPlainTexture = 2, kShaderDepthFromW = 4;
+// How the shader drops a pixel that fails the alpha test or a texture stage's clip test (0 when
+// the key drops none). Its colour (bits 3 and 4):
+// - discard: the discard statement drops the whole pixel;
+// - second target: blended with the alpha of a second colour output (1 kept, 0 dropped), for a
+//   draw whose blending would store the colour as it is;
+// - neutral colour: replaced by a colour the draw's blending turns into the stored one (red,
+//   green and blue from bit 5, alpha from bit 6);
+// - kept: left as it is, the far depth failing the depth test.
+// With bit 7 its depth (the shader's own, from w) becomes the far depth, 1 with bit 8, else 0:
+// one that fails the depth test for every stored depth, or passes only where the stored depth is
+// that same far depth (which it then writes unchanged, the colour dropped as above).
+inline constexpr uint32_t kShaderKillShift = 3, kShaderKillMask = 3u << kShaderKillShift;
+inline constexpr uint32_t kKillDiscard = 0, kKillSecondTarget = 1, kKillNeutralColour = 2,
+                          kKillColourKept = 3;
+inline constexpr uint32_t kShaderKillValue = 1u << 5, kShaderKillAlpha = 1u << 6;
+inline constexpr uint32_t kShaderKillDepth = 1u << 7, kShaderKillDepthOne = 1u << 8;
+inline constexpr uint32_t kShaderKillFlags = kShaderKillMask | kShaderKillValue |
+                                             kShaderKillAlpha | kShaderKillDepth |
+                                             kShaderKillDepthOne;
 
 // Writes the shader text of a key into `out` (at most capacity - 1 characters and a NUL) and
 // returns its length, which is capacity or more when the text did not fit.
@@ -43,6 +62,17 @@ void combiner_output_hlsl(char* out, size_t capacity, const char* value, uint32_
 // mask and the plain-texture flag are the draw path's): the combiner words and constants, fog
 // colour, alpha reference and alpha-test function.
 void pixel_key_build(const GpuDrawArgs& args, CombinerKey* key, PixelConstants* constants);
+// Whether the key's shader drops pixels: the alpha test is on with a function other than
+// "always" (whose line stays, never true), or a texture stage of the combiners runs its clip test
+// (mode 5).
+bool pixel_key_kills(const CombinerKey& key);
+// Chooses how the key's shader drops its pixels (after the depth flag is set): where the draw
+// changes no stencil (`has_depth`: a depth buffer is bound; `stencil_off`: the stencil test is
+// switched off whatever the state says), a way without the discard statement when one gives the
+// same pixels, else the discard statement. Answers whether the draw blends with the second colour
+// output (its blend state is then the second target's).
+bool pixel_kill_choose(const GpuStateSnapshot& s, bool has_depth, bool stencil_off,
+                       CombinerKey* key);
 // Depth from w, for a vertex-program draw onto a depth buffer while w-buffering is on (bit 16 of
 // state word 32) and depth is tested or written (words 8, 10), unless `no_wbuf`: sets the key's
 // flag and the constants wz (the clip range of words 16 and 17, the depth unit of 16 or 24 bits

@@ -38,16 +38,73 @@ TEST(CombinerHlsl, WholeTextsWithoutCombiners) {
   std::string want = kHeader;
   want.replace(want.find("Texture2D T1"), 9, "TextureCube");
   want +=
-      "float4 main(O i, out float dep : SV_Depth) : SV_Target {\nfloat4 o;\n"
-      "{ float zv = i.wz > 0 ? i.wz + wz.w : wz.y;\n"
+      "float4 main(O i, out float dep : SV_Depth) : SV_Target {\nfloat4 o;\nbool kill = false;\n"
+      "{ float zv;\n  if (i.wz > 0) zv = i.wz + wz.w; else zv = wz.y;\n"
       "  if ((asuint(zv) & 0x7fffffff) > 0x7f800000) zv = wz.y;\n"
       "  dep = saturate(floor(clamp(zv, wz.x, wz.y)) * wz.z); }\n"
       "o = i.d * T0.Sample(S0, i.t0.xy * st[0].xy + st[0].zw);\n"
       "o = saturate(o);\n"
       "int av = (int)(o.a * 255 + 0.5), ar = (int)misc.x;\n"
-      "if (!(av > ar)) discard;\n"
+      "if (!(av > ar)) kill = true;\n"
+      "if (kill) discard;\n"
       "return o;\n}\n";
   EXPECT_EQ(text_of(key), want);
+}
+
+// A pixel that fails the alpha test is dropped by the key's way: the discard statement, or its
+// colour by the second output's alpha or a neutral colour (or kept), and its depth made the far
+// depth.
+TEST(CombinerHlsl, DropWays) {
+  struct Case {
+    uint32_t flags;
+    const char* signature;
+    const char* end;
+  };
+  const Case cases[] = {
+      {kKillDiscard << kShaderKillShift, "float4 main(O i) : SV_Target {", "if (kill) discard;\n"},
+      {kKillSecondTarget << kShaderKillShift,
+       "float4 main(O i, out float4 keep : SV_Target1) : SV_Target {",
+       "keep = 1;\nif (kill) keep = 0;\n"},
+      {kKillNeutralColour << kShaderKillShift, "float4 main(O i) : SV_Target {",
+       "if (kill) o = float4(0, 0, 0, 0);\n"},
+      {kKillNeutralColour << kShaderKillShift | kShaderKillValue, "float4 main(O i) : SV_Target {",
+       "if (kill) o = float4(1, 1, 1, 0);\n"},
+      {kKillNeutralColour << kShaderKillShift | kShaderKillAlpha, "float4 main(O i) : SV_Target {",
+       "if (kill) o = float4(0, 0, 0, 1);\n"},
+      {kKillColourKept << kShaderKillShift | kShaderKillDepth | kShaderKillDepthOne |
+           kShaderDepthFromW,
+       "float4 main(O i, out float dep : SV_Depth) : SV_Target {", "if (kill) dep = 1;\n"},
+      {kKillColourKept << kShaderKillShift | kShaderKillDepth | kShaderDepthFromW,
+       "float4 main(O i, out float dep : SV_Depth) : SV_Target {", "if (kill) dep = 0;\n"},
+      {kKillSecondTarget << kShaderKillShift | kShaderKillDepth | kShaderKillDepthOne |
+           kShaderDepthFromW,
+       "float4 main(O i, out float dep : SV_Depth, out float4 keep : SV_Target1) : SV_Target {",
+       "keep = 1;\nif (kill) keep = 0;\nif (kill) dep = 1;\n"},
+      {kKillNeutralColour << kShaderKillShift | kShaderKillValue | kShaderKillAlpha |
+           kShaderKillDepth | kShaderDepthFromW,
+       "float4 main(O i, out float dep : SV_Depth) : SV_Target {",
+       "if (kill) o = float4(1, 1, 1, 1);\nif (kill) dep = 0;\n"},
+  };
+  for (const Case& c : cases) {
+    CombinerKey key{};
+    key.w[kCombinerAlphaFunc] = 0x201;
+    key.w[kCombinerFlags] = c.flags;
+    const std::string t = text_of(key);
+    EXPECT_NE(t.find(std::string(c.signature) + "\nfloat4 o;\nbool kill = false;\n"),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find(std::string("if (!(av < ar)) kill = true;\n") + c.end + "return o;\n}\n"),
+              std::string::npos)
+        << t;
+    // "Always" keeps its line but drops nothing; without a test that drops pixels the way does
+    // not show.
+    key.w[kCombinerAlphaFunc] = 0x207;
+    const std::string always = text_of(key);
+    EXPECT_NE(always.find("if (!(true)) kill = true;\nreturn o;\n}\n"), std::string::npos) << always;
+    EXPECT_FALSE(pixel_key_kills(key));
+    key.w[kCombinerAlphaFunc] = 0;
+    EXPECT_EQ(text_of(key).find("kill"), std::string::npos);
+  }
 }
 
 TEST(CombinerHlsl, AlphaTestConditions) {
@@ -56,7 +113,7 @@ TEST(CombinerHlsl, AlphaTestConditions) {
   for (uint32_t f = 0x200; f <= 0x207; ++f) {
     CombinerKey key{};
     key.w[kCombinerAlphaFunc] = f;
-    EXPECT_NE(text_of(key).find(std::string("if (!(") + want[f & 7] + ")) discard;\n"),
+    EXPECT_NE(text_of(key).find(std::string("if (!(") + want[f & 7] + ")) kill = true;\n"),
               std::string::npos)
         << std::hex << f;
   }
@@ -75,9 +132,12 @@ TEST(CombinerHlsl, OneStageWithFinalCombiner) {
   key.w[kCombinerFinal1] = 0x00001C60;
   const std::string t = text_of(key);
   const char* const lines[] = {
-      "float4 s0 = T0.Sample(S0, (i.t0.xy / (i.t0.w != 0 ? i.t0.w : 1)) * st[0].xy + "
-      "st[0].zw);\nfloat4 s1 = float4(0,0,0,1);\n",
-      "float4 R[16];\nfor (int n = 0; n < 16; n++) R[n] = 0;\n"
+      "float q0;\nif (i.t0.w != 0) q0 = i.t0.w; else q0 = 1;\n"
+      "float4 s0 = T0.Sample(S0, (i.t0.xy / q0) * st[0].xy + st[0].zw);\n"
+      "float4 s1 = float4(0,0,0,1);\n",
+      "float4 R[16];\nR[0] = 0; R[1] = 0; R[2] = 0; R[3] = 0; R[4] = 0; R[5] = 0; R[6] = 0; "
+      "R[7] = 0;\nR[8] = 0; R[9] = 0; R[10] = 0; R[11] = 0; R[12] = 0; R[13] = 0; R[14] = 0; "
+      "R[15] = 0;\n"
       "R[3] = float4(fog.rgb, i.f); R[4] = i.d; R[5] = i.s;\n"
       "R[8] = s0; R[9] = s1; R[10] = s2; R[11] = s3;\nR[12].a = s0.a;\n",
       "{\nR[1] = c0[0]; R[2] = c1[0];\nbool mx = (((int)(R[12].a * 255)) & 1) != 0;\n",
@@ -127,9 +187,11 @@ TEST(CombinerHlsl, TextureShaderModes) {
   key.w[kCombinerCubeMask] = 1u << 2;
   key.w[kCombinerClipModes] = (1u << 4) | (1u << 6);
   const std::string t = text_of(key);
-  EXPECT_NE(t.find("if (i.t1.x >= 0) discard;\nif (i.t1.y < 0) discard;\n"
-                   "if (i.t1.z >= 0) discard;\nif (i.t1.w < 0) discard;\nfloat4 s1 = 0;\n"),
+  EXPECT_NE(t.find("if (i.t1.x >= 0) kill = true;\nif (i.t1.y < 0) kill = true;\n"
+                   "if (i.t1.z >= 0) kill = true;\nif (i.t1.w < 0) kill = true;\n"
+                   "float4 s1 = 0;\n"),
             std::string::npos);
+  EXPECT_NE(t.find("if (kill) discard;\nreturn o;\n}\n"), std::string::npos);
   EXPECT_NE(t.find("float4 s2 = T2.Sample(S2, i.t2.xyz);\n"), std::string::npos);
   EXPECT_NE(t.find("float4 s3 = T3.Sample(S3, i.t3.xy * st[3].xy + st[3].zw);\n"),
             std::string::npos);
@@ -251,6 +313,106 @@ TEST(CombinerHlsl, DepthFromW) {
     EXPECT_FALSE(pixel_depth_from_w(a, c.depth, c.no_wbuf, &k, &p)) << c.what;
     EXPECT_EQ(k.w[kCombinerFlags], 0u) << c.what;
     EXPECT_EQ(p.wz[0], 0.0f) << c.what;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The mux form picks c×d or a×b by the mux select, written as if and else.
+TEST(CombinerHlsl, MuxForm) {
+  CombinerKey key{};
+  key.w[kCombinerFlags] = kShaderCombiners;
+  key.w[kCombinerControl] = 1 | (1u << 8);
+  key.w[kCombinerColourOut + 0] = (1u << 14) | 0xC00;
+  key.w[kCombinerAlphaOut + 0] = (1u << 14) | 0xC00;
+  const std::string t = text_of(key);
+  EXPECT_NE(t.find("bool mx = R[12].a >= 0.5;\n"), std::string::npos);
+  EXPECT_NE(t.find("float3 sum;\nif (mx) sum = pcd; else sum = pab;\n"), std::string::npos);
+  EXPECT_NE(t.find("float sa;\nif (mx) sa = pc; else sa = pa;\n"), std::string::npos);
+  EXPECT_EQ(t.find('?'), std::string::npos);
+}
+
+// How a draw's shader drops its pixels, by what the draw writes besides its colour and how it
+// blends.
+TEST(CombinerHlsl, DropWayOfADraw) {
+  struct Case {
+    const char* what;
+    std::initializer_list<std::pair<int, uint32_t>> words;
+    bool depth_buffer, stencil_off, depth_from_w;
+    uint32_t way;
+    uint32_t values;  // kShaderKillValue, kShaderKillAlpha, kShaderKillDepth, kShaderKillDepthOne
+  };
+  constexpr uint32_t V = kShaderKillValue, A = kShaderKillAlpha, Z = kShaderKillDepth,
+                     Z1 = kShaderKillDepth | kShaderKillDepthOne;
+  const Case cases[] = {
+      {"no blending, no depth buffer", {}, false, false, false, kKillSecondTarget, 0},
+      {"depth tested and written", {{8, 1}, {10, 1}}, true, false, false, kKillDiscard, 0},
+      {"depth tested, not written", {{8, 1}, {9, 0x203}}, true, false, false, kKillSecondTarget, 0},
+      {"depth written, not tested (Direct3D writes none)", {{10, 1}}, true, false, false,
+       kKillSecondTarget, 0},
+      {"alpha blending", {{0, 1}, {1, 0x302}, {2, 0x303}}, false, false, false, kKillNeutralColour,
+       0},
+      {"adding", {{0, 1}, {1, 1}, {2, 1}}, false, false, false, kKillNeutralColour, 0},
+      {"multiplying", {{0, 1}, {1, 0}, {2, 0x300}}, false, false, false, kKillNeutralColour, V | A},
+      {"source alpha times the destination alpha", {{0, 1}, {1, 0}, {2, 0x302}}, false, false,
+       false, kKillNeutralColour, A},
+      {"minimum", {{0, 1}, {1, 0x306}, {2, 0x307}, {3, 0x8007}}, false, false, false,
+       kKillNeutralColour, V | A},
+      {"maximum", {{0, 1}, {3, 0x8008}}, false, false, false, kKillNeutralColour, 0},
+      {"reverse subtraction", {{0, 1}, {1, 0x302}, {2, 1}, {3, 0x800B}}, false, false, false,
+       kKillNeutralColour, 0},
+      {"subtraction", {{0, 1}, {1, 1}, {2, 1}, {3, 0x800A}}, false, false, false, kKillDiscard, 0},
+      {"one and zero", {{0, 1}, {1, 1}, {2, 0}}, false, false, false, kKillSecondTarget, 0},
+      {"one and zero, subtracted", {{0, 1}, {1, 1}, {2, 0}, {3, 0x800A}}, false, false, false,
+       kKillSecondTarget, 0},
+      {"destination colour", {{0, 1}, {1, 0x306}, {2, 0}}, false, false, false, kKillDiscard, 0},
+      {"the blend colour", {{0, 1}, {1, 0x302}, {2, 0x8002}}, false, false, false, kKillDiscard, 0},
+      {"stencil replaced", {{18, 1}, {22, 0xFF}, {25, 0x1E01}}, true, false, false, kKillDiscard, 0},
+      {"stencil kept", {{18, 1}, {22, 0xFF}, {23, 0x1E00}, {24, 0x1E00}, {25, 0x1E00}}, true, false,
+       false, kKillSecondTarget, 0},
+      {"stencil replaced but no bit written", {{18, 1}, {22, 0x100}, {25, 0x1E01}}, true, false,
+       false, kKillSecondTarget, 0},
+      {"stencil replaced, the stencil switched off", {{18, 1}, {22, 0xFF}, {25, 0x1E01}}, true, true,
+       false, kKillSecondTarget, 0},
+      {"depth from w, less", {{8, 1}, {9, 0x201}, {10, 1}}, true, false, true, kKillColourKept, Z1},
+      {"depth from w, greater", {{8, 1}, {9, 0x204}, {10, 1}}, true, false, true, kKillColourKept, Z},
+      {"depth from w, less or equal", {{8, 1}, {9, 0x203}, {10, 1}}, true, false, true,
+       kKillSecondTarget, Z1},
+      {"depth from w, equal, alpha blending", {{0, 1}, {1, 0x302}, {2, 0x303}, {8, 1}, {9, 0x202},
+       {10, 1}}, true, false, true, kKillNeutralColour, Z1},
+      {"depth from w, greater or equal", {{8, 1}, {9, 0x206}, {10, 1}}, true, false, true,
+       kKillSecondTarget, Z},
+      {"depth from w, less or equal, subtraction", {{0, 1}, {1, 1}, {2, 1}, {3, 0x800A}, {8, 1},
+       {9, 0x203}, {10, 1}}, true, false, true, kKillDiscard, 0},
+      {"depth from w, less, subtraction", {{0, 1}, {1, 1}, {2, 1}, {3, 0x800A}, {8, 1}, {9, 0x201}},
+       true, false, true, kKillColourKept, Z1},
+      {"depth from w, not equal", {{8, 1}, {9, 0x205}, {10, 1}}, true, false, true, kKillDiscard, 0},
+      {"depth from w, always", {{8, 1}, {9, 0x207}, {10, 1}}, true, false, true, kKillDiscard, 0},
+      {"depth from w, not tested", {{9, 0x201}, {10, 1}}, true, false, true, kKillSecondTarget, 0},
+      {"depth from w, less, stencil replaced", {{8, 1}, {9, 0x201}, {10, 1}, {18, 1}, {22, 0xFF},
+       {24, 0x1E01}}, true, false, true, kKillDiscard, 0},
+  };
+  for (const Case& c : cases) {
+    GpuStateSnapshot st{};
+    for (const auto& [i, v] : c.words) st.v[i] = v;
+    CombinerKey key{};
+    key.w[kCombinerAlphaFunc] = 0x204;
+    if (c.depth_from_w) key.w[kCombinerFlags] = kShaderDepthFromW;
+    const bool second = pixel_kill_choose(st, c.depth_buffer, c.stencil_off, &key);
+    const uint32_t flags = key.w[kCombinerFlags];
+    EXPECT_EQ((flags & kShaderKillMask) >> kShaderKillShift, c.way) << c.what;
+    EXPECT_EQ(flags & (kShaderKillFlags & ~kShaderKillMask), c.values) << c.what;
+    EXPECT_EQ(second, c.way == kKillSecondTarget) << c.what;
+    // A key that drops nothing keeps no way; a clip stage drops pixels as the alpha test does.
+    key.w[kCombinerAlphaFunc] = 0;
+    EXPECT_FALSE(pixel_kill_choose(st, c.depth_buffer, c.stencil_off, &key)) << c.what;
+    EXPECT_EQ(key.w[kCombinerFlags] & kShaderKillFlags, 0u) << c.what;
+    key.w[kCombinerFlags] |= kShaderCombiners;
+    key.w[kCombinerShaderModes] = 5u << 10;
+    EXPECT_EQ(pixel_kill_choose(st, c.depth_buffer, c.stencil_off, &key), second) << c.what;
+    EXPECT_EQ(key.w[kCombinerFlags] & kShaderKillFlags, flags & kShaderKillFlags) << c.what;
   }
 }
 

@@ -31,6 +31,9 @@ struct GpuD3d11Config {
   std::string vsh_dump_dir;
   bool tex_dump = false;       // RECOMP_TEX_DUMP_DIR is set
   std::string tex_dump_dir;
+  // Tests only, no switch: vertex programs translated without their near-plane clip distance,
+  // for a compiler that lacks that output (Wine's); nothing is clipped at the near plane then.
+  bool no_clip_distance = false;
 };
 GpuD3d11Config gpu_d3d11_config_from_switches();
 
@@ -93,5 +96,7 @@ void gpu_backend_screenshot_at_next_present(const char* path);
 // Number of pixel shaders in the cache and of blend and depth-stencil state objects made.
 uint32_t gpu_backend_pixel_shader_count();
 uint32_t gpu_backend_state_objects_made();
-// Pixel shaders that did not compile (their draws are skipped).
+// Pixel shaders that did not compile (their draws are skipped), and vertex programs that did
+// not (transformed on the processor).
 uint32_t gpu_backend_pixel_shader_failures();
+uint32_t gpu_backend_vertex_program_failures();

@@ -106,8 +106,10 @@ struct GpuD3d11Backend {
   }
 
   // Compiles HLSL text for "vs_5_0" or "ps_5_0". A fixed shader of the back end that fails ends
-  // the process; a shader made from guest state (`fatal` false) is reported and null returned.
-  ID3DBlob* gpu_compile_hlsl(const char* text, size_t length, const char* target, bool fatal) {
+  // the process; a shader made from guest state (`fatal` false) gives null, with the compiler's
+  // message in `message`.
+  ID3DBlob* gpu_compile_hlsl(const char* text, size_t length, const char* target, bool fatal,
+                             std::string* message = nullptr) {
     if (!compile_fn) {
       HMODULE m = LoadLibraryA("d3dcompiler_47.dll");
       if (!m) gpu_check_fail("LoadLibraryA(\"d3dcompiler_47.dll\")", HRESULT_FROM_WIN32(GetLastError()));
@@ -120,20 +122,40 @@ struct GpuD3d11Backend {
     ID3DBlob* errors = nullptr;
     const HRESULT hr =
         compile_fn(text, length, nullptr, nullptr, nullptr, "main", target, 0, 0, &code, &errors);
+    // The message is as long as its buffer, which need not end in a zero.
+    std::string said = "?";
+    if (errors) {
+      said = shader_message(errors->GetBufferPointer(), errors->GetBufferSize());
+      errors->Release();
+    }
     if (FAILED(hr)) {
-      std::fprintf(stderr, "[gpu] shader failed:\n%s\n--\n%s\n", text,
-                   errors ? static_cast<const char*>(errors->GetBufferPointer()) : "?");
-      std::fflush(stderr);
+      if (code) code->Release();
       if (fatal) {
+        print_shader_failure(text, length, said);
         dispatch_report_summary();  // ExitProcess runs no exit handlers
         ExitProcess(1);
       }
-      if (errors) errors->Release();
-      if (code) code->Release();
+      if (message) *message = said;
       return nullptr;
     }
-    if (errors) errors->Release();
     return code;
+  }
+
+  static void print_shader_failure(const char* text, size_t length, const std::string& message) {
+    std::fprintf(stderr, "[gpu] shader failed:\n%.*s\n--\n%s\n", static_cast<int>(length), text,
+                 message.c_str());
+    std::fflush(stderr);
+  }
+
+  // A shader made from guest state that did not compile: the first of the run with its text, each
+  // with the compiler's message and the count so far.
+  static void report_guest_shader_failure(const char* what, uint32_t count, const char* text,
+                                          size_t length, const std::string& message) {
+    if (count == 1) print_shader_failure(text, length, message);
+    std::fprintf(stderr, "[gpu] %s (%u so far)%s%s", what, count, count == 1 ? "\n" : ": ",
+                 count == 1 ? "" : message.c_str());
+    if (count != 1 && (message.empty() || message.back() != '\n')) std::fputc('\n', stderr);
+    std::fflush(stderr);
   }
 
   ID3D11ShaderResourceView* gpu_make_white_texture(bool cube) {
@@ -633,8 +655,10 @@ struct GpuD3d11Backend {
   StateCache<DepthStencilKey, ID3D11DepthStencilState> dss_cache;
   uint32_t state_objects_made;
 
-  ID3D11BlendState* gpu_blend_state(const GpuStateSnapshot& s) {
-    const BlendKey k = blend_key(s);
+  // The blend state of a draw; with `second_target`, one that keeps the shader's colour where its
+  // second output's alpha is 1 and the stored colour where it is 0.
+  ID3D11BlendState* gpu_blend_state(const GpuStateSnapshot& s, bool second_target) {
+    const BlendKey k = blend_key(s, second_target);
     if (ID3D11BlendState* o = blend_cache.find(k)) return o;
     D3D11_BLEND_DESC d{};
     auto& rt = d.RenderTarget[0];
@@ -644,6 +668,12 @@ struct GpuD3d11Backend {
     rt.SrcBlendAlpha = static_cast<D3D11_BLEND>(d3d_blend_factor(s.v[1], true));
     rt.DestBlendAlpha = static_cast<D3D11_BLEND>(d3d_blend_factor(s.v[2], true));
     rt.BlendOp = rt.BlendOpAlpha = static_cast<D3D11_BLEND_OP>(d3d_blend_op(s.v[3]));
+    if (second_target) {
+      rt.BlendEnable = TRUE;
+      rt.SrcBlend = rt.SrcBlendAlpha = D3D11_BLEND_SRC1_ALPHA;
+      rt.DestBlend = rt.DestBlendAlpha = D3D11_BLEND_INV_SRC1_ALPHA;
+      rt.BlendOp = rt.BlendOpAlpha = D3D11_BLEND_OP_ADD;
+    }
     rt.RenderTargetWriteMask = static_cast<UINT8>(d3d_write_mask(s.v[11]));
     ID3D11BlendState* o = nullptr;
     GPU_CHECK(dev->CreateBlendState(&d, &o));
@@ -698,13 +728,15 @@ struct GpuD3d11Backend {
                    n);
       return e;
     }
-    if (ID3DBlob* code = gpu_compile_hlsl(hlsl_text.data(), n, "ps_5_0", false)) {
+    std::string message;
+    if (ID3DBlob* code = gpu_compile_hlsl(hlsl_text.data(), n, "ps_5_0", false, &message)) {
       GPU_CHECK(dev->CreatePixelShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr,
                                          &e->value));
       code->Release();
     } else {
-      ++ps_failures;
-      std::fprintf(stderr, "[gpu] that pixel shader is remembered as failed; its draws are skipped\n");
+      report_guest_shader_failure(
+          "a pixel shader did not compile: it is remembered, and its draws are skipped",
+          ++ps_failures, hlsl_text.data(), n, message);
     }
     return e;
   }
@@ -1078,6 +1110,7 @@ struct GpuD3d11Backend {
   using VertexShaders = KeyedChains<uint64_t, ID3D11VertexShader*, 256>;
   using VertexShaderEntry = VertexShaders::Entry;
   VertexShaders vertex_shaders;
+  uint32_t vs_failures;
   int vsh_dump_number;
 
   VertexShaderEntry* gpu_vertex_shader_find(uint64_t hash) {
@@ -1247,8 +1280,9 @@ struct GpuD3d11Backend {
                      s.v[28]);
       }
     }
-    // Texture stages: render targets sampled as textures; other textures are not uploaded yet and
-    // sample white.
+    const bool second_target = pixel_kill_choose(s, z != nullptr, config.no_stencil, &key);
+    // Texture stages: render targets sampled as textures, other textures uploaded from guest memory;
+    // a stage that samples nothing gets the white texture.
     ID3D11ShaderResourceView* views[4];
     ID3D11SamplerState* samplers[4];
     for (int i = 0; i < 4; ++i) {
@@ -1297,7 +1331,7 @@ struct GpuD3d11Backend {
       ctx->PSSetShader(ps, nullptr, 0);
       cur_ps = ps;
     }
-    ID3D11BlendState* blend = gpu_blend_state(s);
+    ID3D11BlendState* blend = gpu_blend_state(s, second_target);
     if (blend != cur_blend || s.v[4] != cur_blend_colour) {
       float f[4];
       blend_factor_colour(s, f);
@@ -1604,7 +1638,8 @@ struct GpuD3d11Backend {
     if (VertexShaderEntry* e = gpu_vertex_shader_find(hash)) return e->value ? 1 : 0;
     ensure_device();
     VertexShaderEntry* e = vertex_shaders.add(hash & 0xFF, hash, nullptr);
-    const std::string text = vsh_to_hlsl(words, count, input_mask, config.pixel_shift);
+    const std::string text =
+        vsh_to_hlsl(words, count, input_mask, config.pixel_shift, !config.no_clip_distance);
     if (config.vsh_dump) {
       char path[MAX_PATH + 64];
       std::snprintf(path, sizeof path, "%s\\vsh%03d_%uins.hlsl", config.vsh_dump_dir.c_str(),
@@ -1617,11 +1652,14 @@ struct GpuD3d11Backend {
     const int64_t t0 = gpu_qpc_now();
     // A program whose text does not compile is reported once and remembered: its draws are
     // transformed on the processor for the rest of the run.
-    ID3DBlob* b = gpu_compile_hlsl(text.c_str(), text.size(), "vs_5_0", false);
+    std::string message;
+    ID3DBlob* b = gpu_compile_hlsl(text.c_str(), text.size(), "vs_5_0", false, &message);
     const double ms = static_cast<double>(gpu_qpc_now() - t0) * 1000.0 / static_cast<double>(qpc_freq());
     if (!b) {
-      std::fprintf(stderr, "[gpu] vertex program %016llX is transformed on the processor\n",
-                   static_cast<unsigned long long>(hash));
+      char what[96];
+      std::snprintf(what, sizeof what, "vertex program %016llX is transformed on the processor",
+                    static_cast<unsigned long long>(hash));
+      report_guest_shader_failure(what, ++vs_failures, text.c_str(), text.size(), message);
       return 0;
     }
     const HRESULT hr = dev->CreateVertexShader(b->GetBufferPointer(), b->GetBufferSize(), nullptr,
@@ -1836,6 +1874,10 @@ uint32_t gpu_backend_state_objects_made() {
 uint32_t gpu_backend_pixel_shader_failures() {
   const GpuD3d11Backend* b = gpu_d3d11_current();
   return b ? b->ps_failures : 0;
+}
+uint32_t gpu_backend_vertex_program_failures() {
+  const GpuD3d11Backend* b = gpu_d3d11_current();
+  return b ? b->vs_failures : 0;
 }
 
 void gpu_backend_target_size(uint32_t address, uint32_t* w, uint32_t* h) {

@@ -14,6 +14,7 @@
 #include "runtime/core/startup_hooks.h"
 #include "runtime/core/testing/test_env.h"
 #include "runtime/gpu/d3d11/combiner_hlsl.h"
+#include "runtime/gpu/d3d11/compiler_probe_win32_test.h"
 #include "runtime/gpu/d3d11/d3d11_backend.h"
 #include "runtime/gpu/d3d11/d3d11_logic.h"
 #include "runtime/gpu/gpu_test_fixture.h"
@@ -69,10 +70,12 @@ class D3d11Backend : public ::testing::Test {
     g_settings.window_width = 640;
     g_settings.window_height = 480;
     g_settings.fullscreen = 0;
-    backend_.make();
+    backend_.make(config());
     ASSERT_EQ(gpu_backend_scale(), kScale);
   }
   void TearDown() override { backend_.end(); }
+  // The switches of the test's back end.
+  virtual GpuD3d11Config config() const { return GpuD3d11Config{}; }
   // A new back end of these switches in place of the test's.
   void recreate(const GpuD3d11Config& config) {
     backend_.make(config);
@@ -121,6 +124,73 @@ class D3d11Backend : public ::testing::Test {
     GpuStateSnapshot st{};
     st.v[11] = 0x01010101;  // all channels written
     return st;
+  }
+  // Clears the colour and the 24-bit depth buffer at `zeta` (its stencil to 0).
+  static void clear_with_depth(const GpuSurfaceDesc& s, uint32_t zeta, uint32_t colour,
+                               uint32_t depth) {
+    GpuStateSnapshot st{};
+    st.v[15] = zeta;
+    st.v[28] = 24;
+    gpu_backend_clear(&s, &st, 0xF3, colour, depth << 8);
+  }
+  // A white quad over the whole surface at depth z, tested by `func` against the depth buffer at
+  // `zeta` (not written): it covers where the stored depth passes.
+  static void draw_white_over(const GpuSurfaceDesc& s, uint32_t zeta, uint32_t func, uint32_t z) {
+    GpuStateSnapshot st = plain_state();
+    st.v[15] = zeta;
+    st.v[8] = 1;
+    st.v[9] = func;
+    std::vector<GpuVertex> v = quad(0, 0, static_cast<float>(s.width),
+                                    static_cast<float>(s.height), 0xFFFFFFFF);
+    for (GpuVertex& q : v) q.z = static_cast<float>(z);
+    draw(s, v, st);
+  }
+
+  // A program that copies attribute 0 to the position and attribute 3 to the diffuse colour.
+  static constexpr uint64_t kPassThroughHash = 0x1234567890ABCDEFull;
+  static constexpr uint32_t kPassThroughInputs = (1u << 0) | (1u << 3);
+  static std::vector<uint32_t> pass_through_program() {
+    auto mov = [](uint32_t input, uint32_t output) {
+      return std::vector<uint32_t>{0, (1u << 21) | (input << 9) | 0x1B, (2u << 26),
+                                   (0xFu << 12) | (1u << 11) | (output << 3)};
+    };
+    std::vector<uint32_t> words = mov(0, 0);
+    const std::vector<uint32_t> colour = mov(3, 3);
+    words.insert(words.end(), colour.begin(), colour.end());
+    return words;
+  }
+  static int prepare_pass_through() {
+    const std::vector<uint32_t> words = pass_through_program();
+    return gpu_backend_prepare_vertex_program(kPassThroughHash, words.data(), 2,
+                                              kPassThroughInputs);
+  }
+  // The quad [x0, x1) × [y0, y1) in guest pixels through the pass-through program, at depth z
+  // and w, in one colour (red, green, blue, alpha).
+  static void draw_program_quad(const GpuSurfaceDesc& s, float x0, float y0, float x1, float y1,
+                                float z, float w, const float rgba[4], const GpuStateSnapshot& st) {
+    float vertices[4][8];
+    const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    for (int i = 0; i < 4; ++i) {
+      const float v[8] = {corners[i][0], corners[i][1], z, w, rgba[0], rgba[1], rgba[2], rgba[3]};
+      std::memcpy(vertices[i], v, sizeof v);
+    }
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    std::vector<float> constants(192 * 4, 0.0f);
+    VertexProgramBatch b{};
+    b.program_hash = kPassThroughHash;
+    b.vertices = &vertices[0][0];
+    b.vertex_count = 4;
+    b.attribute_count = 2;
+    b.input_mask = kPassThroughInputs;
+    b.indices = indices;
+    b.index_count = 6;
+    b.constants = constants.data();
+    b.x_factor = b.y_factor = 1;
+    b.near_z = -1;
+    GpuDrawArgs a{};
+    a.state = &st;
+    a.batch = &b;
+    gpu_backend_draw(&s, &a);
   }
 };
 
@@ -231,7 +301,7 @@ TEST_F(D3d11Backend, SixteenBitClearColourIsWidened) {
   EXPECT_EQ(pixel(s.address, 3, 3), 0xFF00FF00u);
 }
 
-TEST_F(D3d11Backend, FixedDrawWithBlendAndAlphaTest) {
+TEST_F(D3d11Backend, FixedDrawWithBlend) {
   const GpuSurfaceDesc s = surface(0x00300000, 64, 64);
   clear(s, 0xF0, 0xFF000000);
   GpuStateSnapshot st = plain_state();
@@ -250,26 +320,67 @@ TEST_F(D3d11Backend, FixedDrawWithBlendAndAlphaTest) {
   a.vertices = v.data();
   gpu_backend_draw(&s, &a);
   EXPECT_EQ(pixel(s.address, 8, 8), 0xFF80FF00u);
-  // Alpha test "greater than 0x80": alpha 0x80 is discarded, 0x81 drawn. Wine's run-time
-  // compiler does not know the discard statement: there the shader fails, is reported and its
-  // draws are skipped without ending the process.
-  st = plain_state();
-  st.v[5] = 1;
-  st.v[6] = 0x204;
-  st.v[7] = 0x80;
+}
+
+// The alpha test "greater than 0x80" drops alpha 0x80 and draws 0x81, whatever the draw writes
+// besides its colour: the dropped pixel leaves colour and depth as they were. Without depth
+// written the shader drops it without the discard statement (by a second colour output, or a
+// colour the blending turns into the stored one); with depth written it takes the discard
+// statement, which Wine's run-time compiler does not know: there that shader is reported once and
+// its draws are skipped.
+TEST_F(D3d11Backend, AlphaTestDropsPixels) {
   struct Case {
-    uint32_t alpha;
-    uint32_t want;
+    const char* what;
+    std::initializer_list<std::pair<int, uint32_t>> words;
+    bool needs_discard;
   };
-  const uint32_t failures = gpu_backend_pixel_shader_failures();
-  for (const Case& c : {Case{0x40, 0xFF00FF00u}, Case{0x80, 0xFF00FF00u}, Case{0x81, 0x810000FFu}}) {
-    v = quad(20, 20, 24, 24, (c.alpha << 24) | 0x0000FF);
-    a.vertices = v.data();
-    gpu_backend_draw(&s, &a);
-    const bool compiled = gpu_backend_pixel_shader_failures() == failures;
-    EXPECT_EQ(pixel(s.address, 21, 21), compiled ? c.want : 0xFF00FF00u) << std::hex << c.alpha;
+  const Case cases[] = {
+      {"no blending", {}, false},
+      {"alpha blending", {{0, 1}, {1, 0x302}, {2, 0x303}}, false},
+      {"adding", {{0, 1}, {1, 1}, {2, 1}}, false},
+      {"depth tested, not written", {{8, 1}, {9, 0x203}}, false},
+      {"depth tested and written", {{8, 1}, {9, 0x203}, {10, 1}}, true},
+  };
+  const GpuSurfaceDesc s = surface(0x00300000, 32, 32);
+  uint32_t address = 0x00310000;
+  for (const Case& c : cases) {
+    clear_with_depth(s, address += 0x10000, 0xFF00FF00, 0x800000);  // the middle
+    GpuStateSnapshot st = plain_state();
+    st.v[15] = address;
+    for (const auto& [i, v] : c.words) st.v[i] = v;
+    st.v[5] = 1;
+    st.v[6] = 0x204;
+    st.v[7] = 0x80;
+    const uint32_t failures = gpu_backend_pixel_shader_failures();
+    const bool drawn = !c.needs_discard || compiler_knows().discard;
+    uint32_t x = 0;
+    for (const uint32_t alpha : {0x40u, 0x80u, 0x81u}) {
+      std::vector<GpuVertex> v = quad(x, 0, x + 4, 32, (alpha << 24) | 0x0000FF);
+      for (GpuVertex& q : v) q.z = static_cast<float>(0x400000);
+      draw(s, v, st);
+      const uint32_t want = alpha <= 0x80 || !drawn ? 0xFF00FF00u
+                            : st.v[0] == 0      ? 0x810000FFu
+                            : st.v[2] == 1      ? 0xFF00FFFFu  // green plus blue
+                                                : 0;
+      const uint32_t got = pixel(s.address, x + 1, 16);
+      if (want != 0) {
+        EXPECT_EQ(got, want) << c.what << ", alpha " << std::hex << alpha;
+      } else {  // blue over green by 0x81 / 255
+        EXPECT_NEAR(static_cast<int>(got & 0xFF), 0x81, 1) << c.what;
+        EXPECT_NEAR(static_cast<int>((got >> 8) & 0xFF), 0x7E, 1) << c.what;
+      }
+      x += 8;
+    }
+    EXPECT_EQ(gpu_backend_pixel_shader_failures(), failures + (drawn ? 0 : 1)) << c.what;
+    // A draw between the quads' depth and the cleared one covers every pixel where no depth was
+    // written: the dropped ones always, the drawn one unless the draw writes depth.
+    draw_white_over(s, address, 0x201, 0x600000);
+    const bool depth_written = c.needs_discard && drawn;
+    EXPECT_EQ(pixel(s.address, 1, 16), 0xFFFFFFFFu) << c.what << ": dropped";
+    EXPECT_EQ(pixel(s.address, 9, 16), 0xFFFFFFFFu) << c.what << ": dropped";
+    EXPECT_EQ(pixel(s.address, 17, 16) == 0xFFFFFFFFu, !depth_written) << c.what << ": drawn";
+    EXPECT_EQ(pixel(s.address, 25, 16), 0xFFFFFFFFu) << c.what << ": not drawn";
   }
-  EXPECT_LE(gpu_backend_pixel_shader_failures(), failures + 1);  // remembered: reported once
 }
 
 TEST_F(D3d11Backend, ScissorFollowsTheSurfaceClip) {
@@ -325,14 +436,7 @@ TEST_F(D3d11Backend, CombinerShaderMultipliesDiffuseByAConstant) {
   a.combiners = &cs;
   const uint32_t failures = gpu_backend_pixel_shader_failures();
   gpu_backend_draw(&s, &a);
-  if (gpu_backend_pixel_shader_failures() != failures) {
-    // Wine's run-time compiler cannot index the register array in a loop: the shader is
-    // reported, remembered as failed and its draws are skipped.
-    EXPECT_EQ(pixel(s.address, 8, 8), 0xFF000000u);
-    gpu_backend_draw(&s, &a);
-    EXPECT_EQ(gpu_backend_pixel_shader_failures(), failures + 1);
-    GTEST_SKIP() << "the combiner shader does not compile with this run-time compiler";
-  }
+  ASSERT_EQ(gpu_backend_pixel_shader_failures(), failures) << "the combiner shader compiles";
   const uint32_t c = pixel(s.address, 8, 8);
   auto channel = [](uint32_t v, int shift) { return static_cast<int>((v >> shift) & 0xFF); };
   EXPECT_NEAR(channel(c, 24), 0x80, 1);  // 1.0 × 0.50
@@ -714,54 +818,86 @@ TEST_F(D3d11Textures, ContentIsHashedOncePerFrame) {
 
 namespace {
 
-// A vertex program that copies attribute 0 to the position and attribute 3 to the diffuse
-// colour, drawn as an indexed batch.
+// A vertex program drawn as an indexed batch. Where the compiler lacks the clip distance every
+// translated program fails to compile: the program is transformed on the processor, reported
+// once; translated without the clip distance it is drawn.
 TEST_F(D3d11Backend, VertexProgramBatch) {
-  auto mov = [](uint32_t input, uint32_t output) {
-    return std::vector<uint32_t>{0, (1u << 21) | (input << 9) | 0x1B, (2u << 26),
-                                 (0xFu << 12) | (1u << 11) | (output << 3)};
-  };
-  std::vector<uint32_t> words = mov(0, 0);
-  const std::vector<uint32_t> colour = mov(3, 3);
-  words.insert(words.end(), colour.begin(), colour.end());
-  const uint64_t hash = 0x1234567890ABCDEFull;
-  const uint32_t mask = (1u << 0) | (1u << 3);
-  const int first = gpu_backend_prepare_vertex_program(hash, words.data(), 2, mask);
+  const int first = prepare_pass_through();
   // The answer for a hash never changes and the program is translated once.
-  EXPECT_EQ(gpu_backend_prepare_vertex_program(hash, words.data(), 2, mask), first);
+  EXPECT_EQ(prepare_pass_through(), first);
+  EXPECT_EQ(first, compiler_knows().clip_distance ? 1 : 0);
+  EXPECT_EQ(gpu_backend_vertex_program_failures(), first ? 0u : 1u);
   if (first == 0) {
-    // Wine's run-time compiler does not know the conditional operator the translation uses: the
-    // program is reported and its draws are transformed on the processor.
-    GTEST_SKIP() << "the vertex program does not compile with this run-time compiler";
+    recreate(d3d11_config_for_programs());
+    ASSERT_EQ(prepare_pass_through(), 1);
+    EXPECT_EQ(gpu_backend_vertex_program_failures(), 0u);
   }
   const GpuSurfaceDesc s = surface(0x00C80000, 16, 16);
   clear(s, 0xF0, 0xFF000000);
-  // Position (x, y, z, w) in guest pixels, then the colour as four floats (b, g, r, a order of
-  // the diffuse register is the shader's: red first).
-  const float vertices[4][8] = {{0, 0, 0, 1, 0, 1, 0, 1},
-                                {8, 0, 0, 1, 0, 1, 0, 1},
-                                {8, 8, 0, 1, 0, 1, 0, 1},
-                                {0, 8, 0, 1, 0, 1, 0, 1}};
-  const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
-  std::vector<float> constants(192 * 4, 0.0f);
-  VertexProgramBatch b{};
-  b.program_hash = hash;
-  b.vertices = &vertices[0][0];
-  b.vertex_count = 4;
-  b.attribute_count = 2;
-  b.input_mask = mask;
-  b.indices = indices;
-  b.index_count = 6;
-  b.constants = constants.data();
-  b.x_factor = b.y_factor = 1;
-  b.near_z = -1;
-  GpuStateSnapshot st = plain_state();
-  GpuDrawArgs a{};
-  a.state = &st;
-  a.batch = &b;
-  gpu_backend_draw(&s, &a);
-  EXPECT_EQ(pixel(s.address, 4, 4), 0xFF00FF00u);
-  EXPECT_EQ(pixel(s.address, 12, 12), 0xFF000000u);
+  const float green[4] = {0, 1, 0, 1};
+  draw_program_quad(s, 0, 0, 8, 8, 0, 1, green, plain_state());
+  // Guest pixels 0..7 in both directions, as the software renderer places them.
+  for (const auto& [x, y] : {std::pair{0u, 0u}, std::pair{7u, 0u}, std::pair{0u, 7u},
+                             std::pair{4u, 4u}, std::pair{7u, 7u}})
+    EXPECT_EQ(pixel(s.address, x, y), 0xFF00FF00u) << x << "," << y;
+  for (const auto& [x, y] : {std::pair{8u, 0u}, std::pair{0u, 8u}, std::pair{8u, 8u},
+                             std::pair{12u, 12u}})
+    EXPECT_EQ(pixel(s.address, x, y), 0xFF000000u) << x << "," << y;
+}
+
+// A back end whose vertex programs compile with the compiler at hand.
+class D3d11Programs : public D3d11Backend {
+ protected:
+  GpuD3d11Config config() const override { return d3d11_config_for_programs(); }
+};
+
+// A w-buffered draw (its depth the shader's own, 1000 units) drops the pixels the alpha test fails
+// by the far depth, leaving colour and depth as they were: "less" fails it for every stored depth;
+// "less or equal" and "greater or equal" pass it only where the stored depth is that far depth,
+// which it writes unchanged while the colour is dropped by the second colour output.
+TEST_F(D3d11Programs, AlphaTestDropsPixelsByTheFarDepth) {
+  ASSERT_EQ(prepare_pass_through(), 1);
+  struct Case {
+    const char* what;
+    uint32_t func, cleared;       // the draw's depth function, the depth cleared (24 bits)
+    uint32_t later_func, later_z;  // a later draw that covers where no depth was written
+  };
+  const Case cases[] = {{"less", 0x201, 0x800000, 0x201, 0x600000},
+                        {"less or equal", 0x203, 0xFFFFFF, 0x201, 0xC00000},
+                        {"greater or equal", 0x206, 0, 0x204, 500}};
+  const GpuSurfaceDesc s = surface(0x00C90000, 32, 32);
+  uint32_t zeta = 0x00CA0000;
+  for (const Case& c : cases) {
+    clear_with_depth(s, zeta += 0x10000, 0xFF00FF00, c.cleared);
+    GpuStateSnapshot st = plain_state();
+    st.v[15] = zeta;
+    st.v[28] = 24;
+    st.v[8] = 1;
+    st.v[9] = c.func;
+    st.v[10] = 1;
+    st.v[32] = 0x10000;  // w-buffered
+    st.v[16] = fbits(0.0f);
+    st.v[17] = fbits(16777215.0f);
+    st.v[5] = 1;
+    st.v[6] = 0x204;
+    st.v[7] = 0x80;
+    const uint32_t failures = gpu_backend_pixel_shader_failures();
+    float x = 0;
+    for (const float alpha : {0x40 / 255.0f, 0x80 / 255.0f, 0x81 / 255.0f}) {
+      const float blue[4] = {0, 0, 1, alpha};
+      draw_program_quad(s, x, 0, x + 4, 32, 0, 1000, blue, st);
+      x += 8;
+    }
+    EXPECT_EQ(gpu_backend_pixel_shader_failures(), failures) << c.what << ": no discard statement";
+    EXPECT_EQ(pixel(s.address, 1, 16), 0xFF00FF00u) << c.what;
+    EXPECT_EQ(pixel(s.address, 9, 16), 0xFF00FF00u) << c.what;
+    EXPECT_EQ(pixel(s.address, 17, 16), 0x810000FFu) << c.what;
+    // Depth 1000 units was written where the quad was drawn, none where it was dropped.
+    draw_white_over(s, zeta, c.later_func, c.later_z);
+    EXPECT_EQ(pixel(s.address, 1, 16), 0xFFFFFFFFu) << c.what;
+    EXPECT_EQ(pixel(s.address, 9, 16), 0xFFFFFFFFu) << c.what;
+    EXPECT_EQ(pixel(s.address, 17, 16), 0x810000FFu) << c.what;
+  }
 }
 
 }  // namespace

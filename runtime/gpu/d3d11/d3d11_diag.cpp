@@ -277,3 +277,8 @@ double row_brightness(const uint8_t* row, uint32_t count) {
 bool luma_jump(double previous, double mean) {
   return previous > 0 && (mean > previous * 1.35 + 4 || mean < previous / 1.35 - 4);
 }
+
+std::string shader_message(const void* buffer, size_t size) {
+  const char* m = static_cast<const char*>(buffer);
+  return std::string(m, m ? strnlen(m, size) : 0);
+}

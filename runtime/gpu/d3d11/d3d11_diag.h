@@ -120,3 +120,7 @@ double sampled_brightness(const uint8_t* pixels, size_t row_pitch, uint32_t widt
 double row_brightness(const uint8_t* row, uint32_t count);
 // Whether a luminance mean jumped against the previous one (0: no previous).
 bool luma_jump(double previous, double mean);
+
+// The run-time compiler's message from its buffer of `size` bytes, which need not end in a zero:
+// the bytes up to the first zero or the buffer's end.
+std::string shader_message(const void* buffer, size_t size);

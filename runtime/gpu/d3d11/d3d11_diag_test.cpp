@@ -321,3 +321,16 @@ TEST(FrameTraceProbes, LumaTrap) {
 }
 
 }  // namespace
+
+namespace {
+
+// The compiler's message ends at the buffer's end or at its first zero, whichever comes first.
+TEST(ShaderMessage, EndsWithItsBuffer) {
+  const char unterminated[] = {'b', 'a', 'd', '\n', 'X', 'Y'};
+  EXPECT_EQ(shader_message(unterminated, 4), "bad\n");
+  const char zero[] = "bad\0after";
+  EXPECT_EQ(shader_message(zero, sizeof zero), "bad");
+  EXPECT_EQ(shader_message(nullptr, 0), "");
+}
+
+}  // namespace

@@ -42,9 +42,72 @@ uint32_t ceil_div(uint32_t a, uint32_t b) { return (a + b - 1) / b; }
 
 }  // namespace
 
-BlendKey blend_key(const GpuStateSnapshot& s) {
+BlendKey blend_key(const GpuStateSnapshot& s, bool second_target) {
+  if (second_target) return BlendKey{{0, 0, 0, 0, s.v[11], 1}};
   const bool on = s.v[0] != 0;
-  return BlendKey{{s.v[0], on ? s.v[1] : 0, on ? s.v[2] : 0, on ? s.v[3] : 0, s.v[11]}};
+  return BlendKey{{s.v[0], on ? s.v[1] : 0, on ? s.v[2] : 0, on ? s.v[3] : 0, s.v[11], 0}};
+}
+
+bool blend_stores_source(const GpuStateSnapshot& s) {
+  if (s.v[0] == 0) return true;
+  const int op = d3d_blend_op(s.v[3]);
+  return d3d_blend_factor(s.v[1], false) == kBlendOne &&
+         d3d_blend_factor(s.v[2], false) == kBlendZero && (op == kOpAdd || op == kOpSubtract);
+}
+
+namespace {
+
+// A blend factor's value when the source is (k, k, k, ka) in the colour channels (`alpha`
+// false) or ka in the alpha channel: 0 or 1, or -1 when it depends on the destination or on the
+// blend colour.
+int factor_at(int factor, int k, int ka, bool alpha) {
+  switch (factor) {
+    case kBlendZero: return 0;
+    case kBlendOne: return 1;
+    case kBlendSrcColor: return alpha ? ka : k;
+    case kBlendInvSrcColor: return 1 - (alpha ? ka : k);
+    case kBlendSrcAlpha: return ka;
+    case kBlendInvSrcAlpha: return 1 - ka;
+    case kBlendSrcAlphaSat: return alpha ? 1 : (ka == 0 ? 0 : -1);  // min(ka, 1 - dest alpha)
+    default: return -1;
+  }
+}
+
+// Whether a channel whose source is k keeps every destination: min(1, d) and max(0, d) are d;
+// d × 1 plus or minus 0 is d, the source term 0 when k is 0 (the factors are finite) or its factor
+// is 0.
+bool channel_keeps(int op, int source_factor, int dest_factor, int k, int ka, bool alpha) {
+  const int own = alpha ? ka : k;
+  switch (op) {
+    case kOpMin: return own == 1;
+    case kOpMax: return own == 0;
+    case kOpAdd:
+    case kOpRevSubtract:
+      return (own == 0 || factor_at(source_factor, k, ka, alpha) == 0) &&
+             factor_at(dest_factor, k, ka, alpha) == 1;
+    default: return false;  // source minus destination is never the destination
+  }
+}
+
+}  // namespace
+
+int blend_neutral_source(const GpuStateSnapshot& s) {
+  const int op = d3d_blend_op(s.v[3]);
+  const int fs = d3d_blend_factor(s.v[1], false), fd = d3d_blend_factor(s.v[2], false);
+  const int fsa = d3d_blend_factor(s.v[1], true), fda = d3d_blend_factor(s.v[2], true);
+  for (int bits = 0; bits < 4; ++bits) {
+    const int k = bits & 1, ka = bits >> 1;
+    if (channel_keeps(op, fs, fd, k, ka, false) && channel_keeps(op, fsa, fda, k, ka, true))
+      return bits;
+  }
+  return -1;
+}
+
+bool stencil_writes(const GpuStateSnapshot& s, bool stencil_off) {
+  if (s.v[18] == 0 || stencil_off || (s.v[22] & 0xFF) == 0) return false;
+  for (int i = 23; i <= 25; ++i)
+    if (d3d_stencil_op(s.v[i]) != kStencilKeep) return true;
+  return false;
 }
 
 DepthStencilKey depth_stencil_key(const GpuStateSnapshot& s, bool has_depth) {

@@ -17,13 +17,26 @@
 // --- state objects ---------------------------------------------------------------------------
 
 struct BlendKey {
-  uint32_t w[5];  // enable, source factor, destination factor, equation, colour write mask
+  // enable, source factor, destination factor, equation, colour write mask, and 1 when the draw
+  // blends with its pixel shader's second output instead (its shader drops pixels that way)
+  uint32_t w[6];
 };
 struct DepthStencilKey {
   uint32_t w[6];  // flags, depth function, stencil function, masks, fail op, pass/depth-fail ops
 };
-BlendKey blend_key(const GpuStateSnapshot& s);
+BlendKey blend_key(const GpuStateSnapshot& s, bool second_target = false);
 DepthStencilKey depth_stencil_key(const GpuStateSnapshot& s, bool has_depth);
+
+// Whether the draw's blending stores the pixel shader's colour as it is: blending is off, or adds
+// (or subtracts) the destination times zero to the source times one.
+bool blend_stores_source(const GpuStateSnapshot& s);
+// A colour the draw's blending turns into the stored colour, for every stored colour: -1 when
+// there is none, else bit 0 the value (0 or 1) of its red, green and blue, bit 1 that of its
+// alpha. Blending must be on (with it off the pixel's colour is stored).
+int blend_neutral_source(const GpuStateSnapshot& s);
+// Whether a draw onto a depth buffer can change the stencil: the stencil test is on (and not
+// switched off), some stencil bit is written and some stencil operation is not "keep".
+bool stencil_writes(const GpuStateSnapshot& s, bool stencil_off);
 
 // D3D11_BLEND for a guest factor, for the colour or the alpha channels.
 int d3d_blend_factor(uint32_t guest, bool alpha);

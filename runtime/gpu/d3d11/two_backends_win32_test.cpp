@@ -2,21 +2,26 @@
 // the same scenes: the same methods go through the executor and the draw pipeline once without a
 // back end, into the colour surface in guest memory, and once with the back end installed, into its
 // render target at scale 1, and the two pictures are compared pixel for pixel. Two scenes are also
-// compared with pictures worked out by hand.
+// compared with pictures worked out by hand. Textured scenes go through the texture stages and the
+// register combiners of both back ends, on the fixed-function road and through a vertex program.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "runtime/core/settings.h"
+#include "runtime/gpu/d3d11/compiler_probe_win32_test.h"
 #include "runtime/gpu/d3d11/d3d11_backend.h"
+#include "runtime/gpu/d3d11/vsh_test_program.h"
 #include "runtime/gpu/gpu_backend.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/gpu_test_fixture.h"
@@ -156,7 +161,7 @@ class TwoBackEnds : public GpuTest {
     g_settings.window_width = 320;
     g_settings.window_height = 240;
     g_settings.fullscreen = 0;
-    backend_ = gpu_d3d11_create(GpuD3d11Config{}, GpuInputHooks{});
+    backend_ = gpu_d3d11_create(config(), GpuInputHooks{});
     gpu_d3d11_set_current(backend_);
     gpu_backend_device_init();
     ASSERT_EQ(gpu_backend_scale(), 1u);
@@ -168,6 +173,8 @@ class TwoBackEnds : public GpuTest {
     gpu_d3d11_destroy(backend_);
     GpuTest::TearDown();
   }
+  // The switches of the test's back end.
+  virtual GpuD3d11Config config() const { return GpuD3d11Config{}; }
 
   // The scene drawn by a new GPU device (the executor's defaults as at start-up) through the
   // executor: the surface, the vertex arrays (position in array 0, colour in array 3), the
@@ -303,6 +310,506 @@ TEST_F(TwoBackEnds, ScenesWorkedOutByHand) {
     const Differences d3d = differences(back_end_picture(c.scene), want, false);
     EXPECT_EQ(d3d.count, 0) << c.scene.name << " (Direct3D 11/by hand):" << d3d.first;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// --- textured and combined scenes -----------------------------------------------------------------
+
+// An attribute that is an affine function of the screen position, so that both back ends
+// interpolate it to the same value at every pixel centre of a quad and the test knows that value.
+struct Affine {
+  float c = 0, dx = 0, dy = 0;
+  float at(float x, float y) const { return c + dx * x + dy * y; }
+};
+using Affine4 = std::array<Affine, 4>;
+Affine4 constant4(float a, float b, float c, float d) { return {{{a}, {b}, {c}, {d}}}; }
+
+// One axis-aligned quad of a scene (edges on quarter pixels, clear of every pixel centre), with
+// its attributes: diffuse and specular colours per corner, the fog value and two coordinate sets.
+struct SceneQuad {
+  float x0, y0, x1, y1;
+  std::array<uint32_t, 4> diffuse;  // corners (x0, y0), (x1, y0), (x1, y1), (x0, y1)
+  uint32_t specular = 0;
+  Affine fog = {};
+  Affine4 tex0 = constant4(0, 0, 0, 1), tex1 = constant4(0, 0, 0, 1);
+};
+
+// How a stage samples, for leaving out the pixels whose coordinate lies near a texel boundary
+// (point sampling takes the texel the coordinate falls in; the back ends compute it at float
+// precision each in its own order).
+struct Sampled {
+  int set = -1;           // the coordinate set, -1: none
+  uint32_t width = 0, height = 0;
+  bool normalized = true;  // coordinates 0..1 (power-of-two formats), else in texels
+  bool projective = false;
+  bool cube = false;
+};
+
+struct TexturedScene {
+  const char* name;
+  int tolerance;  // per channel: the difference the float arithmetic of the two back ends allows
+  std::function<void()> state;  // texture, combiner and fog methods
+  std::vector<SceneQuad> quads;
+  std::vector<Sampled> sampled;
+  bool drops_pixels = false;  // some pixels are dropped (not all of a quad is drawn)
+};
+
+constexpr uint32_t kTexVerts = 0x80640000u;
+constexpr uint32_t kTexStride = 64;  // x y z w, diffuse, specular, fog, 0, tex0 (4), tex1 (4)
+constexpr uint32_t kTextures = 0x80700000u;
+
+// Guest words of a pseudo-random texture image (a lot of texels of every alpha).
+void random_words(uint32_t address, uint32_t count, uint32_t seed) {
+  uint32_t x = seed;
+  for (uint32_t i = 0; i < count; ++i) {
+    x = x * 1664525u + 1013904223u;
+    gpu_write32(address + 4 * i, x ^ (x >> 13));
+  }
+}
+
+// Texture stage `t`, point sampled and clamped: a power-of-two format of w × h texels, or (with a
+// pitch) a linear one.
+void texture(uint32_t t, uint32_t address, uint32_t format, uint32_t w, uint32_t h,
+             uint32_t pitch = 0, uint32_t palette = 0, bool cube = false) {
+  const uint32_t b = 0x1B00 + 64 * t;
+  const uint32_t lw = static_cast<uint32_t>(std::countr_zero(w)),
+                 lh = static_cast<uint32_t>(std::countr_zero(h));
+  m(b + 0x00, address);
+  m(b + 0x04, (format << 8) | (1u << 16) | (cube ? 4u : 0u) | (pitch ? 0 : (lw << 20) | (lh << 24)));
+  m(b + 0x08, 3 | (3u << 8));
+  m(b + 0x14, (1u << 24) | (1u << 16));
+  if (pitch) {
+    m(b + 0x10, pitch << 16);
+    m(b + 0x1C, (w << 16) | h);
+  }
+  if (palette) m(b + 0x20, palette);
+}
+
+// One general stage: inputs (A, B, C, D bytes), outputs.
+void stage(uint32_t i, uint32_t colour_in, uint32_t alpha_in, uint32_t colour_out,
+           uint32_t alpha_out) {
+  m(0xAC0 + 4 * i, colour_in);
+  m(0x260 + 4 * i, alpha_in);
+  m(0x1E40 + 4 * i, colour_out);
+  m(0xAA0 + 4 * i, alpha_out);
+}
+
+// The pass-through program of the vertex-program road: the position from v0, the colours from v3
+// and v4, the fog value from v5, the coordinates from v9 and v10.
+std::vector<uint32_t> pass_through_program() {
+  const uint32_t moves[6][2] = {{0, 0}, {3, 3}, {4, 4}, {5, 5}, {9, 9}, {10, 10}};
+  std::vector<uint32_t> words;
+  for (const auto& mv : moves) {
+    VshTestInstruction i;
+    i.mac = 1;
+    i.input = mv[0];
+    i.a = {2, 0, 0x1B, 0};
+    i.out_mask = 0xF;
+    i.out_index = mv[1];
+    const std::vector<uint32_t> w = vsh_test_words({i});
+    words.insert(words.end(), w.begin(), w.end());
+  }
+  words.back() |= 1;  // FINAL
+  return words;
+}
+
+class TwoBackEndsTextured : public TwoBackEnds {
+ protected:
+  // Vertex programs translated without their clip distance where the compiler lacks it (Wine's),
+  // so that the vertex-program road draws them on the device.
+  GpuD3d11Config config() const override { return d3d11_config_for_programs(); }
+
+  // The scene drawn by a new GPU device through the executor, on the fixed-function road (an
+  // identity transform) or through the pass-through vertex program.
+  static void draw_textured(const TexturedScene& sc, bool back_end, bool program) {
+    GpuConfig config = default_config();
+    config.raster_threads = 1;
+    use_device(config);
+    if (back_end) gpu_set_backend(gpu_backend_ops());
+    uint32_t n = 0;
+    for (const SceneQuad& q : sc.quads) {
+      const float corners[4][2] = {{q.x0, q.y0}, {q.x1, q.y0}, {q.x1, q.y1}, {q.x0, q.y1}};
+      for (int k = 0; k < 4; ++k, ++n) {
+        const float x = corners[k][0], y = corners[k][1];
+        const uint32_t a = kTexVerts + n * kTexStride;
+        const float head[4] = {x, y, 0, 1};
+        for (int i = 0; i < 4; ++i) wr(a + 4 * i, fbits(head[i]));
+        wr(a + 16, q.diffuse[k]);
+        wr(a + 20, q.specular);
+        wr(a + 24, fbits(q.fog.at(x, y)));
+        wr(a + 28, 0);
+        for (int i = 0; i < 4; ++i) {
+          wr(a + 32 + 4 * i, fbits(q.tex0[i].at(x, y)));
+          wr(a + 48 + 4 * i, fbits(q.tex1[i].at(x, y)));
+        }
+      }
+    }
+    m(0x200, kW << 16);
+    m(0x204, kH << 16);
+    m(0x208, 0x108);
+    m(0x20C, kW * 4);
+    m(0x210, kSurface);
+    const uint32_t arrays[6][3] = {{0, 0, 2 | (4 << 4)},  {3, 16, 0 | (4 << 4)},
+                                   {4, 20, 0 | (4 << 4)}, {5, 24, 2 | (1 << 4)},
+                                   {9, 32, 2 | (4 << 4)}, {10, 48, 2 | (4 << 4)}};
+    for (const auto& a : arrays) {
+      m(0x1720 + 4 * a[0], kTexVerts + a[1]);
+      m(0x1760 + 4 * a[0], a[2] | (kTexStride << 8));
+    }
+    if (program) {
+      const std::vector<uint32_t> words = pass_through_program();
+      m(0x1E9C, 0);
+      for (uint32_t w : words) m(0xB00, w);
+      m(0x1EA0, 0);
+      m(0x1E94, 2);
+    } else {
+      for (uint32_t i = 0; i < 16; ++i) m(0x680 + 4 * i, fbits(i % 5 == 0 ? 1.0f : 0.0f));
+    }
+    sc.state();
+    m(0x1D90, kBackground);
+    m(0x1D94, 0xF0);
+    m(0x17FC, 8);  // quads
+    for (uint32_t i = 0; i < n; ++i) m(0x1808, i);
+    m(0x17FC, 0);
+  }
+
+  static std::vector<uint32_t> software_textured(const TexturedScene& sc, bool program) {
+    draw_textured(sc, false, program);
+    std::vector<uint32_t> p(kW * kH);
+    for (uint32_t y = 0; y < kH; ++y)
+      for (uint32_t x = 0; x < kW; ++x) p[y * kW + x] = rd(kSurface + (y * kW + x) * 4);
+    return p;
+  }
+  static std::vector<uint32_t> back_end_textured(const TexturedScene& sc, bool program) {
+    draw_textured(sc, true, program);
+    std::vector<uint32_t> p;
+    uint32_t w = 0, h = 0;
+    EXPECT_TRUE(gpu_backend_read_target(kSurface, &p, &w, &h));
+    p.resize(kW * kH);
+    return p;
+  }
+};
+
+// Whether a coordinate lies within 1/16 texel of a texel boundary.
+bool near_boundary(double texels) {
+  const double f = texels - std::floor(texels);
+  return f < 1.0 / 16 || f > 1 - 1.0 / 16;
+}
+
+// Whether the pixel centre (x + 0.5, y + 0.5) of a quad samples some stage near a texel boundary.
+bool near_texel_boundary(const SceneQuad& q, const std::vector<Sampled>& sampled, uint32_t x,
+                         uint32_t y) {
+  const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+  for (const Sampled& st : sampled) {
+    const Affine4& t = st.set == 0 ? q.tex0 : q.tex1;
+    double s = t[0].at(px, py), u = t[1].at(px, py), r = t[2].at(px, py), w = t[3].at(px, py);
+    if (st.cube) {
+      // The face's coordinates: the two components other than the largest, over the largest.
+      const double as = std::fabs(s), au = std::fabs(u), ar = std::fabs(r);
+      double a, b, ma;
+      if (as >= au && as >= ar) {
+        a = r, b = u, ma = as;
+      } else if (au >= ar) {
+        a = s, b = r, ma = au;
+      } else {
+        a = s, b = u, ma = ar;
+      }
+      if (std::fabs(as - au) < 0.01 || std::fabs(as - ar) < 0.01 || std::fabs(au - ar) < 0.01)
+        return true;  // near a face edge
+      s = (a / ma + 1) / 2;
+      u = (b / ma + 1) / 2;
+    } else if (st.projective && w != 0) {
+      s /= w;
+      u /= w;
+    }
+    const double sx = st.normalized ? st.width : 1, sy = st.normalized ? st.height : 1;
+    if (near_boundary(s * sx) || near_boundary(u * sy)) return true;
+  }
+  return false;
+}
+
+// The pixels where the two pictures differ by more than the tolerance in some channel, among the
+// pixels not near a texel boundary; and the pixels of the quads the software renderer drew.
+struct Comparison {
+  Differences differences;
+  int compared = 0, drawn = 0, inside = 0;
+};
+Comparison compare_textured(const TexturedScene& sc, const std::vector<uint32_t>& soft,
+                            const std::vector<uint32_t>& d3d) {
+  Comparison c;
+  for (uint32_t y = 0; y < kH; ++y)
+    for (uint32_t x = 0; x < kW; ++x) {
+      const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+      const SceneQuad* in = nullptr;
+      for (const SceneQuad& q : sc.quads)
+        if (px > q.x0 && px < q.x1 && py > q.y0 && py < q.y1) in = &q;
+      const uint32_t a = soft[y * kW + x], b = d3d[y * kW + x];
+      if (in) {
+        ++c.inside;
+        c.drawn += a != kBackground;
+        if (near_texel_boundary(*in, sc.sampled, x, y)) continue;
+      }
+      ++c.compared;
+      int worst = 0;
+      for (int shift = 0; shift < 32; shift += 8)
+        worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xFF) -
+                                         static_cast<int>((b >> shift) & 0xFF)));
+      if (worst <= sc.tolerance) continue;
+      if (++c.differences.count <= 8) {
+        char line[64];
+        std::snprintf(line, sizeof line, " (%u,%u) %08X/%08X", x, y, a, b);
+        c.differences.first += line;
+      }
+    }
+  return c;
+}
+
+// Input bytes: register r with mapping m (bits 5-7), alpha replicated (colour inputs) or the alpha
+// read (alpha inputs) with `alpha`.
+constexpr uint32_t in(uint32_t r, uint32_t m = 0, bool alpha = false) {
+  return r | (alpha ? 0x10u : 0u) | (m << 5);
+}
+constexpr uint32_t inputs(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  return (a << 24) | (b << 16) | (c << 8) | d;
+}
+// Register numbers of the combiners.
+enum : uint32_t { kZero = 0, kC0 = 1, kC1 = 2, kFog = 3, kDiffuse = 4, kSpecular = 5, kTex0 = 8,
+                  kTex1 = 9, kR0 = 12, kR1 = 13, kSum = 14, kProduct = 15 };
+// The stage-0 texture times the diffuse colour into R0, every channel; `modes` the stage modes.
+void texture_times_diffuse(uint32_t modes = 1) {
+  m(0x1E70, modes);
+  stage(0, inputs(in(kTex0), in(kDiffuse), 0, 0), inputs(in(kTex0, 0, true), in(kDiffuse, 0, true), 0, 0),
+        kR0 << 4, kR0 << 4);
+  m(0x1E60, 1);
+}
+
+// A Gouraud quad of `size` pixels from (x0, y0) with a texture of `texels` over it, on both
+// coordinate sets (0..1 for `normalized` coordinates, else in texels).
+SceneQuad textured_quad(float x0, float y0, float size, float texels, bool normalized) {
+  SceneQuad q{x0, y0, x0 + size, y0 + size, {0xFFFFFFFFu, 0xFF80FF40u, 0x80FF8020u, 0xC0C0C0FFu}};
+  const float span = normalized ? 1.0f : texels;
+  q.tex0[0] = {-x0 * span / size, span / size, 0};
+  q.tex0[1] = {-y0 * span / size, 0, span / size};
+  q.tex1 = q.tex0;
+  return q;
+}
+
+std::vector<TexturedScene> textured_scenes() {
+  std::vector<TexturedScene> scenes;
+  const Sampled swizzled8{0, 8, 8};
+  // Texture images: swizzled A8R8G8B8, linear A8R8G8B8 (16 × 8, pitch 64), DXT1 and DXT5,
+  // palette indices with their palette, a cube map of six faces.
+  const uint32_t swz = kTextures, lin = kTextures + 0x1000, dxt1 = kTextures + 0x2000,
+                 dxt5 = kTextures + 0x3000, pal = kTextures + 0x4000, palette = kTextures + 0x5000,
+                 cube = kTextures + 0x6000, swz2 = kTextures + 0x8000;
+  random_words(swz, 64, 1);
+  random_words(lin, 128, 2);
+  random_words(dxt1, 8, 3);
+  random_words(dxt5, 16, 4);
+  random_words(pal, 16, 5);
+  random_words(palette, 256, 6);
+  random_words(cube, 6 * 64, 7);  // faces of 256 bytes (a multiple of 128)
+  random_words(swz2, 64, 8);
+  const SceneQuad quad = textured_quad(8.25f, 8.25f, 32, 8, true);
+  const SceneQuad quad_b = textured_quad(52.25f, 16.25f, 32, 8, true);
+
+  scenes.push_back({"swizzled A8R8G8B8 times the diffuse colour, no combiners", 1,
+                    [=] { texture(0, swz, 0x06, 8, 8); }, {quad, quad_b}, {swizzled8}});
+  for (const auto& [name, address, format] :
+       {std::tuple{"swizzled A8R8G8B8 texture times the diffuse colour", swz, 0x06u},
+        std::tuple{"DXT1 texture times the diffuse colour", dxt1, 0x0Cu},
+        std::tuple{"DXT5 texture times the diffuse colour", dxt5, 0x0Fu},
+        std::tuple{"palette texture times the diffuse colour", pal, 0x0Bu}})
+    scenes.push_back({name, 1,
+                      [=] {
+                        texture(0, address, format, 8, 8, 0, format == 0x0B ? palette : 0);
+                        texture_times_diffuse();
+                      },
+                      {quad, quad_b}, {swizzled8}});
+  scenes.push_back({"linear A8R8G8B8 texture (texel coordinates) times the diffuse colour", 1,
+                    [=] {
+                      texture(0, lin, 0x12, 16, 8, 64);
+                      texture_times_diffuse();
+                    },
+                    {textured_quad(8.25f, 8.25f, 32, 16, false)}, {{0, 16, 8, false}}});
+  // A general stage with constants, mappings, scale and bias: R0 = expand(tex) · c0 +
+  // invert(diffuse) · c1, then (x - 0.5) × 2; alpha tex.a × c0.a + diffuse.a × c1.a, × 2.
+  scenes.push_back(
+      {"a general stage with constants, input mappings, bias and scale", 2,
+       [=] {
+         texture(0, swz, 0x06, 8, 8);
+         m(0x1E70, 1);
+         m(0xA60, 0x80FF8040);
+         m(0xA80, 0x40406080);
+         stage(0, inputs(in(kTex0, 2), in(kC0), in(kDiffuse, 1), in(kC1)),
+               inputs(in(kTex0, 0, true), in(kC0, 0, true), in(kDiffuse, 0, true), in(kC1, 0, true)),
+               (kR0 << 8) | (3u << 15), (kR0 << 8) | (2u << 15));
+         m(0x1E60, 1);
+       },
+       {quad, quad_b}, {swizzled8}});
+  // The mux by R0's alpha (the texture's alpha at the start): by alpha >= 0.5 and by its low bit.
+  for (const uint32_t select : {1u << 8, 0u})
+    scenes.push_back({select ? "the mux form by R0 alpha >= 0.5" : "the mux form by R0 alpha's low bit", 1,
+                      [=] {
+                        texture(0, swz, 0x06, 8, 8);
+                        m(0x1E70, 1);
+                        m(0xA60, 0xFF20C0E0);
+                        stage(0, inputs(in(kDiffuse), in(kTex0, 1), in(kC0), in(kTex0)),
+                              inputs(in(kDiffuse, 0, true), in(kC0, 0, true), in(kTex0, 0, true),
+                                     in(kC0, 0, true)),
+                              (kR0 << 8) | (1u << 14), (kR0 << 8) | (1u << 14));
+                        m(0x1E60, 1 | select);
+                      },
+                      {quad, quad_b}, {swizzled8}});
+  // A dot product of the expanded texture and the expanded diffuse colour, in every colour
+  // channel; the alpha of c×d with c·d as a dot product written to blue's alpha.
+  scenes.push_back({"a dot product", 2,
+                    [=] {
+                      texture(0, swz, 0x06, 8, 8);
+                      m(0x1E70, 1);
+                      stage(0, inputs(in(kTex0, 2), in(kDiffuse, 2), in(kTex0), in(kC0, 1)),
+                            inputs(in(kTex0, 0, true), in(kDiffuse, 0, true), 0, 0),
+                            (kR0 << 4) | kR1 | (1u << 13) | (1u << 12) | (1u << 18), 0);
+                      stage(1, inputs(in(kR0), in(kZero, 1), in(kR1, 0, true), in(kZero, 1)),
+                            inputs(in(kR1, 0, true), in(kZero, 1, true), 0, 0), kR0 << 8, kR0 << 4);
+                      m(0x1E60, 2);
+                    },
+                    {quad, quad_b}, {swizzled8}});
+  // Two stages chained, two textures: R0 = tex0 × diffuse, then R0 = R0 × tex1 + c1 of stage 1
+  // (constants per stage), alpha R0.a × tex1.a.
+  scenes.push_back({"two chained stages over two textures", 2,
+                    [=] {
+                      texture(0, swz, 0x06, 8, 8);
+                      texture(1, swz2, 0x06, 8, 8);
+                      m(0x1E70, 1 | (1 << 5));
+                      m(0xA80 + 4, 0x20302010);
+                      stage(0, inputs(in(kTex0), in(kDiffuse), 0, 0),
+                            inputs(in(kTex0, 0, true), in(kDiffuse, 0, true), 0, 0), kR0 << 4, kR0 << 4);
+                      stage(1, inputs(in(kR0), in(kTex1), in(kC1), in(kZero, 1)),
+                            inputs(in(kR0, 0, true), in(kTex1, 0, true), 0, 0), kR0 << 8, kR0 << 4);
+                      m(0x1E60, 2 | (1u << 16));
+                    },
+                    {quad, quad_b}, {swizzled8, {1, 8, 8}}});
+  // The final combiner: fog colour by the fog factor over R0 plus the specular colour, plus the
+  // product of the specular colour and the texture (E × F); alpha from R0.
+  auto fogged = [](SceneQuad q) {
+    q.specular = 0xFF302010;
+    q.fog = {0.25f, 0.004f, 0.006f};
+    return q;
+  };
+  scenes.push_back(
+      {"the final combiner with fog and the specular colour", 2,
+       [=] {
+         texture(0, swz, 0x06, 8, 8);
+         texture_times_diffuse();
+         m(0x2A4, 1);
+         m(0x29C, 0x804);  // linear, absolute
+         m(0x9C0, fbits(1.25f));
+         m(0x9C4, fbits(-1.0f));
+         m(0x2A8, 0x00406080);
+         m(0x1E20, 0xFF000000);
+         m(0x288, inputs(in(kFog, 0, true), in(kSum), in(kFog), in(kProduct)));
+         m(0x28C, inputs(in(kSpecular), in(kTex0), in(kR0, 0, true), 0) | 0x80);
+       },
+       {fogged(quad), fogged(quad_b)}, {swizzled8}});
+  // A projective coordinate: s and t over q, q rising from 1 to 2 across the quad (s / q from 0
+  // to 0.75, t / q beyond 1 at the bottom left, clamped there).
+  SceneQuad proj = quad;
+  proj.tex0[0] = {-1.5f * quad.x0 / 32, 1.5f / 32, 0};
+  proj.tex0[1] = {-1.5f * quad.y0 / 32, 0, 1.5f / 32};
+  proj.tex0[3] = {1 - quad.x0 / 32, 1.0f / 32, 0};
+  scenes.push_back({"a projective coordinate", 1,
+                    [=] {
+                      texture(0, swz, 0x06, 8, 8);
+                      texture_times_diffuse(1);
+                    },
+                    {proj}, {{0, 8, 8, true, true}}});
+  // A cube map: one quad on each of three faces, the direction's largest component constant.
+  std::vector<SceneQuad> faces;
+  const float spots[3][2] = {{4.25f, 4.25f}, {36.25f, 4.25f}, {20.25f, 34.25f}};
+  for (int f = 0; f < 3; ++f) {
+    SceneQuad q{spots[f][0], spots[f][1], spots[f][0] + 24, spots[f][1] + 24,
+                {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}};
+    const Affine along = {-(spots[f][0] + 12) / 14, 1.0f / 14, 0};
+    const Affine down = {-(spots[f][1] + 12) / 14, 0, 1.0f / 14};
+    const Affine major = {f == 1 ? -1.0f : 1.0f};
+    if (f == 0) q.tex0 = {major, down, along, Affine{1}};
+    if (f == 1) q.tex0 = {major, down, along, Affine{1}};
+    if (f == 2) q.tex0 = {along, major, down, Affine{1}};
+    faces.push_back(q);
+  }
+  scenes.push_back({"a cube map", 1,
+                    [=] {
+                      texture(0, cube, 0x06, 8, 8, 0, 0, true);
+                      texture_times_diffuse(3);
+                    },
+                    faces, {{0, 8, 8, true, false, true}}});
+  // The pass-through stage (mode 4): coordinate set 1 clamped to 0..1 as a colour, times the
+  // texture of stage 0.
+  SceneQuad through = quad;
+  through.tex1 = {Affine{-0.3f, 0.02f, 0}, Affine{1.2f, 0, -0.02f}, Affine{0.5f}, Affine{0.8f}};
+  scenes.push_back({"a pass-through stage", 1,
+                    [=] {
+                      texture(0, swz, 0x06, 8, 8);
+                      m(0x1E70, 1 | (4 << 5));
+                      stage(0, inputs(in(kTex0), in(kTex1), 0, 0),
+                            inputs(in(kTex0, 0, true), in(kTex1, 0, true), 0, 0), kR0 << 4, kR0 << 4);
+                      m(0x1E60, 1);
+                    },
+                    {through}, {swizzled8}});
+  // A clip-plane stage (mode 5) drops the pixels where coordinate set 1's s is below 0 (its bit
+  // clear) or its t at or above 0 (its bit set); r and q are 1 and never drop (bits clear).
+  SceneQuad clipped = quad;
+  clipped.tex1 = {Affine{-20.3f / 16, 1.0f / 16, 0}, Affine{-30.3f / 16, 0, 1.0f / 16}, Affine{1},
+                  Affine{1}};
+  scenes.push_back({"a clip-plane stage dropping pixels", 1,
+                    [=] {
+                      texture(0, swz, 0x06, 8, 8);
+                      texture_times_diffuse(1 | (5 << 5));
+                      m(0x17F8, 1u << 5);
+                    },
+                    {clipped}, {swizzled8}, true});
+  // The alpha test drops what the texture's alpha does not pass (the diffuse colour opaque, so
+  // the alpha compared is a texel's own).
+  SceneQuad opaque = quad;
+  opaque.diffuse = {0xFFFFFFFFu, 0xFF80FF40u, 0xFFFF8020u, 0xFFC0C0FFu};
+  scenes.push_back({"the alpha test", 1,
+                    [=] {
+                      texture(0, swz, 0x06, 8, 8);
+                      texture_times_diffuse();
+                      m(0x300, 1);
+                      m(0x33C, 0x206);
+                      m(0x340, 0x60);
+                    },
+                    {opaque}, {swizzled8}, true});
+  return scenes;
+}
+
+// Every scene through both roads: the software renderer's picture and the back end's agree
+// within each scene's tolerance wherever no coordinate lies near a texel boundary; no draw of the
+// back end is skipped (a pixel shader that does not compile fails the case).
+TEST_F(TwoBackEndsTextured, ScenesAgreeWithinTheirTolerance) {
+  for (const TexturedScene& sc : textured_scenes())
+    for (const bool program : {false, true}) {
+      const std::string what = std::string(sc.name) + (program ? ", vertex program" : ", transformed");
+      const uint32_t failures = gpu_backend_pixel_shader_failures();
+      const std::vector<uint32_t> soft = software_textured(sc, program);
+      const std::vector<uint32_t> d3d = back_end_textured(sc, program);
+      EXPECT_EQ(gpu_backend_pixel_shader_failures(), failures) << what << ": a draw was skipped";
+      EXPECT_EQ(gpu_backend_vertex_program_failures(), 0u) << what;
+      const Comparison c = compare_textured(sc, soft, d3d);
+      if (sc.drops_pixels)
+        EXPECT_TRUE(c.drawn > c.inside / 8 && c.drawn < c.inside * 7 / 8) << what << ": " << c.drawn
+                                                                          << " of " << c.inside;
+      else
+        EXPECT_EQ(c.drawn, c.inside) << what;
+      EXPECT_GT(c.compared, static_cast<int>(kW * kH) / 2) << what;
+      EXPECT_EQ(c.differences.count, 0) << what << " (software/Direct3D 11, tolerance "
+                                        << sc.tolerance << "):" << c.differences.first;
+    }
 }
 
 }  // namespace

@@ -9,20 +9,10 @@
 namespace {
 
 const char kPrelude[] =
-    "cbuffer V : register(b0) { float4 vp, aa, fg; float4 imm[16]; float4 c[192]; };\n"
-    "int ci(int i) { return i < 0 || i >= 192 ? 0 : i; }\n"
-    "float rcc(float x) { float f = 1 / x, g = clamp(abs(f), 5.42101e-20, 1.884467e19); return f "
-    "< 0 ? -g : g; }\n"
-    "float4 iexp(float x) { float l = floor(x); return float4(exp2(l), x - l, exp2(x), 1); }\n"
-    "float4 ilog(float x) {\n  float ax = abs(x), e = floor(log2(ax));\n  return float4(e, ax / "
-    "exp2(e), log2(ax), 1);\n}\n"
-    "float4 ilit(float4 s) {\n  float nl = max(s.x, 0), nh = max(s.y, 0), p = clamp(s.w, "
-    "-127.9961, 127.9961);\n  return float4(1, nl, s.x > 0 ? pow(nh, p) : 0, 1);\n}\n"
-    "float fogf(float d) {\n  float f;\n  if (fg.w < 0.5) return 1;\n  if (fg.z == 1) f = fg.x + "
-    "exp2(d * fg.y * 16) - 1.5;\n  else if (fg.z == 2) f = fg.x + exp2(-d * d * fg.y * fg.y * 32) "
-    "- 1.5;\n  else f = fg.x + d * fg.y - 1;\n  if (aa.w > 0.5) f = abs(f);\n  if ((asuint(f) & "
-    "0x7fffffff) > 0x7f800000) f = 1;\n  return saturate(f);\n}\n";
+    "cbuffer V : register(b0) { float4 vp, aa, fg; float4 imm[16]; float4 c[192]; };\n";
 
+// The MAC operations as one expression of the operands a, b and cc (min and max are written per
+// component, below).
 const char* const kMac[16] = {"0",
                               "a",
                               "a * b",
@@ -32,21 +22,48 @@ const char* const kMac[16] = {"0",
                               "(dot(a.xyz, b.xyz) + b.w).xxxx",
                               "dot(a, b).xxxx",
                               "float4(1, a.y * b.y, a.z, b.w)",
-                              "(a < b ? a : b)",
-                              "(a >= b ? a : b)",
+                              nullptr,
+                              nullptr,
                               "float4(a < b)",
                               "float4(a >= b)",
                               "a",
                               "a",
                               "a"};
-const char* const kIlu[8] = {"0",
-                             "cc",
-                             "(1 / cc.x).xxxx",
-                             "rcc(cc.x).xxxx",
-                             "(1 / sqrt(abs(cc.x))).xxxx",
-                             "iexp(cc.x)",
-                             "ilog(cc.x)",
-                             "ilit(cc)"};
+
+// The ILU operations: the lines before the result, and the result. 2^x is ldexp(1, x).
+struct IluText {
+  const char* lines;
+  const char* result;
+};
+const IluText kIlu[8] = {
+    {"", "0"},
+    {"", "cc"},
+    {"", "(1 / cc.x).xxxx"},
+    // The reciprocal clamped to 5.42101e-20..1.884467e19, with the sign of 1 / x.
+    {"float rf = 1 / cc.x;\nfloat rg = clamp(abs(rf), 5.42101e-20, 1.884467e19), rr;\n"
+     "if (rf < 0) rr = -rg; else rr = rg;\n",
+     "rr.xxxx"},
+    {"", "(1 / sqrt(abs(cc.x))).xxxx"},
+    {"float el = floor(cc.x);\n", "float4(ldexp(1, el), cc.x - el, ldexp(1, cc.x), 1)"},
+    {"float ax = abs(cc.x);\nfloat le = floor(log2(ax));\n",
+     "float4(le, ax / ldexp(1, le), log2(ax), 1)"},
+    {"float nl = max(cc.x, 0), nh = max(cc.y, 0), lp = clamp(cc.w, -127.9961, 127.9961), ls;\n"
+     "if (cc.x > 0) ls = pow(nh, lp); else ls = 0;\n",
+     "float4(1, nl, ls, 1)"}};
+
+// The fog factor of the fog value d: 1 with fog off, else by the fog mode, made absolute with the
+// absolute-fog flag; not a number gives 1, and the factor is clamped to 0..1.
+const char kFogFactor[] =
+    "float fd = ofog.x, ff;\n"
+    "if (fg.w < 0.5) ff = 1;\n"
+    "else {\n"
+    "  if (fg.z == 1) ff = fg.x + ldexp(1, fd * fg.y * 16) - 1.5;\n"
+    "  else if (fg.z == 2) ff = fg.x + ldexp(1, -fd * fd * fg.y * fg.y * 32) - 1.5;\n"
+    "  else ff = fg.x + fd * fg.y - 1;\n"
+    "  if (aa.w > 0.5) ff = abs(ff);\n"
+    "  if ((asuint(ff) & 0x7fffffff) > 0x7f800000) ff = 1;\n"
+    "  ff = saturate(ff);\n"
+    "}\n";
 
 void vsh_write_hlsl(std::string& t, const char* destination, const char* source, uint32_t mask) {
   char letters[5];
@@ -67,7 +84,7 @@ void vsh_operand_hlsl(std::string& t, const VshInstruction& in, uint32_t kind, u
   } else {
     const uint32_t index = in.constant;
     if (in.relative)
-      std::snprintf(source, sizeof source, "c[ci(%u + a0)]", index);
+      std::snprintf(source, sizeof source, "c[ci]");
     else
       std::snprintf(source, sizeof source, "c[%u]", index >= 192 ? 0 : index);
   }
@@ -94,7 +111,7 @@ const char* output_name(uint32_t index) {
 }  // namespace
 
 std::string vsh_to_hlsl(const uint32_t* words, uint32_t count, uint32_t input_mask,
-                        double pixel_shift) {
+                        double pixel_shift, bool clip_distance) {
   std::string t;
   t.reserve(0x8000);
   t += kPrelude;
@@ -104,7 +121,8 @@ std::string vsh_to_hlsl(const uint32_t* words, uint32_t count, uint32_t input_ma
   t += "  uint unused_ : SV_VertexID;\n};\n";
   t += "struct O { float4 p : SV_Position; float4 d : COLOR0; float4 s : COLOR1; float f : "
        "FOGC;\n  float4 t0 : TEXCOORD0; float4 t1 : TEXCOORD1; float4 t2 : TEXCOORD2; float4 t3 "
-       ": TEXCOORD3;\n  float wz : WDEPTH; float cd : SV_ClipDistance0; };\n";
+       ": TEXCOORD3;\n  float wz : WDEPTH;";
+  t += clip_distance ? " float cd : SV_ClipDistance0; };\n" : " };\n";
   t += "O main(I i) {\n";
   for (uint32_t i = 0; i < 16; ++i) {
     if (input_mask & (1u << i))
@@ -113,16 +131,31 @@ std::string vsh_to_hlsl(const uint32_t* words, uint32_t count, uint32_t input_ma
       append_format(t, "float4 v%u = %s%u%s;\n", i, "imm[", i, "]");
   }
   for (uint32_t j = 0; j <= 12; ++j) append_format(t, "float4 r%u = 0;\n", j);
-  t += "float4 od0 = float4(0, 0, 0, 1), od1 = od0, ofog = 0, ot0 = od0, ot1 = od0, ot2 = od0, "
-       "ot3 = od0;\nint a0 = 0;\n";
+  t += "float4 od0 = float4(0, 0, 0, 1), od1 = float4(0, 0, 0, 1), ofog = 0;\n"
+       "float4 ot0 = float4(0, 0, 0, 1), ot1 = float4(0, 0, 0, 1), ot2 = float4(0, 0, 0, 1), "
+       "ot3 = float4(0, 0, 0, 1);\nint a0 = 0;\n";
   for (uint32_t n = 0; n < count; ++n) {
     const VshInstruction in = vsh_decode(words + 4 * n);
     t += "{\n";
+    // The constant index of a relative read: the instruction's index plus a0, c[0] outside
+    // 0..191.
+    auto constant = [](uint32_t kind) { return kind != 1 && kind != 2; };
+    if (in.relative && (constant(in.a_source) || constant(in.b_source) || constant(in.c_source)))
+      append_format(t, "int ci = %u + a0;\nif (ci < 0 || ci >= 192) ci = 0;\n", in.constant);
     vsh_operand_hlsl(t, in, in.a_source, in.a_temp, in.a_swizzle, in.a_negate, "a");
     vsh_operand_hlsl(t, in, in.b_source, in.b_temp, in.b_swizzle, in.b_negate, "b");
     vsh_operand_hlsl(t, in, in.c_source, in.c_temp, in.c_swizzle, in.c_negate, "cc");
     const uint32_t ilu = in.ilu, mac = in.mac;
-    append_format(t, "float4 mres = %s, ires = %s;\n", kMac[mac], kIlu[ilu]);
+    if (kMac[mac]) {
+      append_format(t, "float4 mres = %s;\n", kMac[mac]);
+    } else {
+      // min: a when a < b, else b; max: a when a >= b, else b; per component.
+      t += "float4 mres;\n";
+      for (const char c : {'x', 'y', 'z', 'w'})
+        append_format(t, "if (a.%c %s b.%c) mres.%c = a.%c; else mres.%c = b.%c;\n", c,
+                      mac == 9 ? "<" : ">=", c, c, c, c, c);
+    }
+    append_format(t, "%sfloat4 ires = %s;\n", kIlu[ilu].lines, kIlu[ilu].result);
     const uint32_t mac_mask = in.mac_mask, temp = in.temp;
     const uint32_t ilu_mask = in.ilu_mask, out_mask = in.out_mask;
     char name[8];
@@ -144,13 +177,15 @@ std::string vsh_to_hlsl(const uint32_t* words, uint32_t count, uint32_t input_ma
         vsh_write_hlsl(t, o, in.out_ilu ? "ires" : "mres", out_mask);
     t += "}\n";
   }
-  t += "O o;\nfloat w = r12.w == 0 ? 1 : r12.w, z = r12.z * vp.z;\n";
+  t += "O o;\nfloat w, z = r12.z * vp.z;\nif (r12.w == 0) w = 1; else w = r12.w;\n";
   append_format(t, "float sx = r12.x * aa.x + (%.4f), sy = r12.y * aa.y + (%.4f);\n", pixel_shift,
                 pixel_shift);
   t += "if (sx > 0 && sx < 0.6) sx = 0;\nif (sy > 0 && sy < 0.6) sy = 0;\n"
        "o.p = float4((sx * vp.x - 1) * w, (1 - sy * vp.y) * w, z * w, w);\n";
-  t += "o.wz = w;\no.cd = (r12.z - vp.w) * w;\no.d = saturate(od0); o.s = saturate(od1); o.f = "
-       "fogf(ofog.x);\no.t0 = ot0; o.t1 = ot1; o.t2 = ot2; o.t3 = ot3;\nreturn o;\n}\n";
+  t += clip_distance ? "o.wz = w;\no.cd = (r12.z - vp.w) * w;\n" : "o.wz = w;\n";
+  t += kFogFactor;
+  t += "o.d = saturate(od0); o.s = saturate(od1); o.f = ff;\n"
+       "o.t0 = ot0; o.t1 = ot1; o.t2 = ot2; o.t3 = ot3;\nreturn o;\n}\n";
   return t;
 }
 

@@ -35,6 +35,8 @@ void program_constants(const VertexProgramBatch& b, uint32_t target_w, uint32_t 
                        VertexProgramConstants* out);
 
 // The HLSL text of a program of `count` instructions for the inputs of `input_mask`; the pixel
-// shift is added to both screen coordinates before the mapping.
+// shift is added to both screen coordinates before the mapping. Without `clip_distance` (tests
+// only) the text has no near-plane clip distance: a compiler that lacks that output compiles it,
+// and nothing is clipped at the near plane.
 std::string vsh_to_hlsl(const uint32_t* words, uint32_t count, uint32_t input_mask,
-                        double pixel_shift);
+                        double pixel_shift, bool clip_distance = true);

@@ -10,35 +10,14 @@
 #include <vector>
 
 #include "runtime/gpu/d3d11/d3d11_logic.h"
+#include "runtime/gpu/d3d11/vsh_test_program.h"
 #include "runtime/gpu/vsh.h"
 
 namespace {
 
-struct Operand {
-  uint32_t kind = 1, temp = 0, swizzle = 0x1B, negate = 0;  // r0.xyzw
-};
-struct Ins {
-  uint32_t ilu = 0, mac = 0, constant = 0, input = 0;
-  Operand a, b, c;
-  uint32_t mac_mask = 0, temp = 0, ilu_mask = 0, out_mask = 0, out_reg = 1, out_index = 0,
-           from_ilu = 0, relative = 0;
-};
-
-std::vector<uint32_t> words(std::initializer_list<Ins> program) {
-  std::vector<uint32_t> w;
-  for (const Ins& i : program) {
-    w.push_back(0);
-    w.push_back(i.ilu << 25 | i.mac << 21 | i.constant << 13 | i.input << 9 | i.a.negate << 8 |
-                i.a.swizzle);
-    w.push_back(i.a.temp << 28 | i.a.kind << 26 | i.b.negate << 25 | i.b.swizzle << 17 |
-                i.b.temp << 13 | i.b.kind << 11 | i.c.negate << 10 | i.c.swizzle << 2 |
-                i.c.temp >> 2);
-    w.push_back((i.c.temp & 3) << 30 | i.c.kind << 28 | i.mac_mask << 24 | i.temp << 20 |
-                i.ilu_mask << 16 | i.out_mask << 12 | i.out_reg << 11 | i.out_index << 3 |
-                i.from_ilu << 2 | i.relative << 1);
-  }
-  return w;
-}
+using Operand = VshTestOperand;
+using Ins = VshTestInstruction;
+const auto words = vsh_test_words;
 
 std::string translate(std::initializer_list<Ins> program, uint32_t mask = 1, double shift = 0) {
   const std::vector<uint32_t> w = words(program);
@@ -111,78 +90,115 @@ TEST(VshHlsl, InstructionBlocks) {
   const Case cases[] = {
       {"MOV to r12", mov_r12,
        "float4 a = v0.xyzw;\nfloat4 b = r0.xyzw;\nfloat4 cc = r0.xyzw;\n"
-       "float4 mres = a, ires = 0;\nr12.xyzw = mres.xyzw;\n}\n"},
+       "float4 mres = a;\nfloat4 ires = 0;\nr12.xyzw = mres.xyzw;\n}\n"},
       {"RCP to r12", rcp_r12,
        "float4 a = r0.xyzw;\nfloat4 b = r0.xyzw;\nfloat4 cc = r0.xyzw;\n"
-       "float4 mres = 0, ires = (1 / cc.x).xxxx;\nr12.xyzw = ires.xyzw;\n}\n"},
+       "float4 mres = 0;\nfloat4 ires = (1 / cc.x).xxxx;\nr12.xyzw = ires.xyzw;\n}\n"},
       {"MUL and RCP", mul_rcp,
        "float4 a = v5.xyzw;\nfloat4 b = -c[7].wzyx;\nfloat4 cc = r0.xyzw;\n"
-       "float4 mres = a * b, ires = (1 / cc.x).xxxx;\nr3.xyzw = mres.xyzw;\nr1.x = ires.x;\n}\n"},
+       "float4 mres = a * b;\nfloat4 ires = (1 / cc.x).xxxx;\nr3.xyzw = mres.xyzw;\nr1.x = "
+       "ires.x;\n}\n"},
       {"RSQ alone", rsq,
        "float4 a = r0.xyzw;\nfloat4 b = r0.xyzw;\nfloat4 cc = -r0.yzwx;\n"
-       "float4 mres = 0, ires = (1 / sqrt(abs(cc.x))).xxxx;\nr5.xzw = ires.xzw;\n}\n"},
+       "float4 mres = 0;\nfloat4 ires = (1 / sqrt(abs(cc.x))).xxxx;\nr5.xzw = ires.xzw;\n}\n"},
       {"ARL and a constant index past 191", arl,
        "float4 a = c[0].xxxx;\nfloat4 b = r0.xyzw;\nfloat4 cc = r0.xyzw;\n"
-       "float4 mres = a, ires = 0;\na0 = (int)floor(a.x + 0.001);\n}\n"},
+       "float4 mres = a;\nfloat4 ires = 0;\na0 = (int)floor(a.x + 0.001);\n}\n"},
       {"relative constant to the position", relative,
-       "float4 a = c[ci(7 + a0)].xyzw;\nfloat4 b = r0.xyzw;\nfloat4 cc = r0.xyzw;\n"
-       "float4 mres = a, ires = 0;\nr12.xyzw = mres.xyzw;\n}\n"},
+       "int ci = 7 + a0;\nif (ci < 0 || ci >= 192) ci = 0;\n"
+       "float4 a = c[ci].xyzw;\nfloat4 b = r0.xyzw;\nfloat4 cc = r0.xyzw;\n"
+       "float4 mres = a;\nfloat4 ires = 0;\nr12.xyzw = mres.xyzw;\n}\n"},
       {"output register 1", no_out,
        "float4 a = c[7].xyzw;\nfloat4 b = r0.xyzw;\nfloat4 cc = r0.xyzw;\n"
-       "float4 mres = a, ires = 0;\n}\n"},
+       "float4 mres = a;\nfloat4 ires = 0;\n}\n"},
       {"constant write", constant_write,
-       "float4 a = c[ci(7 + a0)].xyzw;\nfloat4 b = r0.xyzw;\nfloat4 cc = r0.xyzw;\n"
-       "float4 mres = a, ires = 0;\n}\n"},
+       "int ci = 7 + a0;\nif (ci < 0 || ci >= 192) ci = 0;\n"
+       "float4 a = c[ci].xyzw;\nfloat4 b = r0.xyzw;\nfloat4 cc = r0.xyzw;\n"
+       "float4 mres = a;\nfloat4 ires = 0;\n}\n"},
       {"EXP to an output", ilu_out,
        "float4 a = r0.xyzw;\nfloat4 b = r0.xyzw;\nfloat4 cc = r0.xyzw;\n"
-       "float4 mres = 0, ires = iexp(cc.x);\not1.zw = ires.zw;\n}\n"},
+       "float4 mres = 0;\nfloat el = floor(cc.x);\n"
+       "float4 ires = float4(ldexp(1, el), cc.x - el, ldexp(1, cc.x), 1);\not1.zw = ires.zw;\n}\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(block(c.ins), c.want) << c.what;
 }
 
+// Each MAC operation's result (min and max per component, as a < b ? a : b and a >= b ? a : b)
+// and each ILU operation's lines and result; 2^x is ldexp(1, x).
 TEST(VshHlsl, OperationTexts) {
   const char* const mac[16] = {"0", "a", "a * b", "a + cc", "a * b + cc",
                                "dot(a.xyz, b.xyz).xxxx", "(dot(a.xyz, b.xyz) + b.w).xxxx",
-                               "dot(a, b).xxxx", "float4(1, a.y * b.y, a.z, b.w)",
-                               "(a < b ? a : b)", "(a >= b ? a : b)", "float4(a < b)",
-                               "float4(a >= b)", "a", "a", "a"};
-  const char* const ilu[8] = {"0", "cc", "(1 / cc.x).xxxx", "rcc(cc.x).xxxx",
-                              "(1 / sqrt(abs(cc.x))).xxxx", "iexp(cc.x)", "ilog(cc.x)",
-                              "ilit(cc)"};
+                               "dot(a, b).xxxx", "float4(1, a.y * b.y, a.z, b.w)", nullptr,
+                               nullptr, "float4(a < b)", "float4(a >= b)", "a", "a", "a"};
+  const char* const ilu[8] = {
+      "float4 ires = 0;\n",
+      "float4 ires = cc;\n",
+      "float4 ires = (1 / cc.x).xxxx;\n",
+      "float rf = 1 / cc.x;\nfloat rg = clamp(abs(rf), 5.42101e-20, 1.884467e19), rr;\n"
+      "if (rf < 0) rr = -rg; else rr = rg;\nfloat4 ires = rr.xxxx;\n",
+      "float4 ires = (1 / sqrt(abs(cc.x))).xxxx;\n",
+      "float el = floor(cc.x);\nfloat4 ires = float4(ldexp(1, el), cc.x - el, ldexp(1, cc.x), 1);\n",
+      "float ax = abs(cc.x);\nfloat le = floor(log2(ax));\n"
+      "float4 ires = float4(le, ax / ldexp(1, le), log2(ax), 1);\n",
+      "float nl = max(cc.x, 0), nh = max(cc.y, 0), lp = clamp(cc.w, -127.9961, 127.9961), ls;\n"
+      "if (cc.x > 0) ls = pow(nh, lp); else ls = 0;\nfloat4 ires = float4(1, nl, ls, 1);\n"};
   for (uint32_t m = 0; m < 16; ++m) {
     Ins i;
     i.mac = m;
     i.ilu = m & 7;
-    EXPECT_NE(block(i).find(std::string("float4 mres = ") + mac[m] + ", ires = " + ilu[m & 7] +
-                            ";\n"),
-              std::string::npos)
-        << m;
+    std::string want;
+    if (mac[m]) {
+      want = std::string("float4 mres = ") + mac[m] + ";\n";
+    } else {
+      want = "float4 mres;\n";
+      for (const char* c : {"x", "y", "z", "w"})
+        want += std::string("if (a.") + c + (m == 9 ? " < b." : " >= b.") + c + ") mres." + c +
+                " = a." + c + "; else mres." + c + " = b." + c + ";\n";
+    }
+    EXPECT_NE(block(i).find(want + ilu[m & 7]), std::string::npos) << m << ":\n" << block(i);
   }
 }
 
 TEST(VshHlsl, InputsPreludeAndScreenMapping) {
   const std::string t = translate({}, 0x5, 0.5);
   EXPECT_EQ(t.rfind("cbuffer V : register(b0) { float4 vp, aa, fg; float4 imm[16]; float4 "
-                    "c[192]; };\nint ci(int i) { return i < 0 || i >= 192 ? 0 : i; }\n",
+                    "c[192]; };\nstruct I {",
                     0),
             0u);
-  EXPECT_NE(t.find("float rcc(float x) { float f = 1 / x, g = clamp(abs(f), 5.42101e-20, "
-                   "1.884467e19); return f < 0 ? -g : g; }\n"),
-            std::string::npos);
   EXPECT_NE(t.find("struct I {\n  float4 v0 : V0;\n  float4 v2 : V2;\n  uint unused_ : "
                    "SV_VertexID;\n};\n"),
             std::string::npos);
   EXPECT_NE(t.find("float4 v0 = i.v0;\nfloat4 v1 = imm[1];\nfloat4 v2 = i.v2;\nfloat4 v3 = "
                    "imm[3];\n"),
             std::string::npos);
-  EXPECT_NE(t.find("float4 r12 = 0;\nfloat4 od0 = float4(0, 0, 0, 1), od1 = od0, ofog = 0, ot0 "
-                   "= od0, ot1 = od0, ot2 = od0, ot3 = od0;\nint a0 = 0;\nO o;\n"),
+  EXPECT_NE(t.find("float4 r12 = 0;\nfloat4 od0 = float4(0, 0, 0, 1), od1 = float4(0, 0, 0, 1), "
+                   "ofog = 0;\nfloat4 ot0 = float4(0, 0, 0, 1), ot1 = float4(0, 0, 0, 1), ot2 = "
+                   "float4(0, 0, 0, 1), ot3 = float4(0, 0, 0, 1);\nint a0 = 0;\nO o;\n"
+                   "float w, z = r12.z * vp.z;\nif (r12.w == 0) w = 1; else w = r12.w;\n"),
             std::string::npos);
   EXPECT_NE(t.find("float sx = r12.x * aa.x + (0.5000), sy = r12.y * aa.y + (0.5000);\n"
                    "if (sx > 0 && sx < 0.6) sx = 0;\nif (sy > 0 && sy < 0.6) sy = 0;\n"
                    "o.p = float4((sx * vp.x - 1) * w, (1 - sy * vp.y) * w, z * w, w);\n"
                    "o.wz = w;\no.cd = (r12.z - vp.w) * w;\n"),
             std::string::npos);
+  // The fog factor: 1 with fog off; by the mode 2^(d·scale·16) or 2^(-d²·scale²·32) plus the bias
+  // minus 1.5, or d·scale plus the bias minus 1; absolute with the flag; not a number 1; 0..1.
+  EXPECT_NE(t.find("float fd = ofog.x, ff;\nif (fg.w < 0.5) ff = 1;\nelse {\n"
+                   "  if (fg.z == 1) ff = fg.x + ldexp(1, fd * fg.y * 16) - 1.5;\n"
+                   "  else if (fg.z == 2) ff = fg.x + ldexp(1, -fd * fd * fg.y * fg.y * 32) - 1.5;\n"
+                   "  else ff = fg.x + fd * fg.y - 1;\n  if (aa.w > 0.5) ff = abs(ff);\n"
+                   "  if ((asuint(ff) & 0x7fffffff) > 0x7f800000) ff = 1;\n  ff = saturate(ff);\n}\n"
+                   "o.d = saturate(od0); o.s = saturate(od1); o.f = ff;\n"),
+            std::string::npos);
+  // For a compiler without the clip distance (tests), the text has neither its output nor its
+  // line.
+  const std::vector<uint32_t> none;
+  const std::string unclipped = vsh_to_hlsl(none.data(), 0, 0x5, 0.5, false);
+  EXPECT_EQ(unclipped.find("cd"), std::string::npos);
+  std::string clipped = t;
+  clipped.erase(clipped.find(" float cd : SV_ClipDistance0;"), 29);
+  clipped.erase(clipped.find("o.cd = (r12.z - vp.w) * w;\n"), 27);
+  EXPECT_EQ(unclipped, clipped);
   EXPECT_NE(translate({}).find("+ (0.0000)"), std::string::npos);
   EXPECT_EQ(t.substr(t.size() - 12), "return o;\n}\n");
 }
@@ -373,25 +389,29 @@ TEST(VshHlsl, CasesWhereTheInterpreterDiffers) {
   const Case cases[] = {
       {"rcp(-0)", "+infinity (a zero gives +infinity)", "-infinity (HLSL division)",
        "ires = (1 / cc.x).xxxx"},
-      {"max(+0, -0)", "-0 (a > b ? a : b)", "+0 (a >= b ? a : b)", "(a >= b ? a : b)"},
-      {"log(0)", "(-infinity, 1, -infinity, 1)", "mantissa 0 / exp2(-infinity): not a number",
-       "return float4(e, ax / exp2(e), log2(ax), 1);"},
-      {"rcc(-infinity)", "-5.42101e-20 (sign of 1/x, -0)", "+5.42101e-20 (f < 0 is false for -0)",
-       "return f < 0 ? -g : g;"},
-      {"arl of a huge value", "saturated to the 32-bit range", "(int) conversion, then ci() reads "
-       "c[0] outside 0..191", "a0 = (int)floor(a.x + 0.001);"},
+      {"max(+0, -0)", "-0 (a > b ? a : b)", "+0 (a >= b ? a : b)",
+       "if (a.x >= b.x) mres.x = a.x; else mres.x = b.x;"},
+      {"log(0)", "(-infinity, 1, -infinity, 1)", "mantissa 0 / 2^-infinity: not a number",
+       "float4 ires = float4(le, ax / ldexp(1, le), log2(ax), 1);"},
+      {"rcc(-infinity)", "-5.42101e-20 (sign of 1/x, -0)", "+5.42101e-20 (rf < 0 is false for -0)",
+       "if (rf < 0) rr = -rg; else rr = rg;"},
+      {"arl of a huge value", "saturated to the 32-bit range", "(int) conversion, then the index "
+       "reads c[0] outside 0..191", "a0 = (int)floor(a.x + 0.001);"},
   };
   Ins rcp;
   rcp.ilu = 2;
   Ins max;
   max.mac = 10;
+  Ins log;
+  log.ilu = 6;
+  Ins rcc;
+  rcc.ilu = 3;
   Ins arl;
   arl.mac = 13;
-  const std::string t = translate({rcp, max, arl});
+  const std::string t = translate({rcp, max, log, rcc, arl});
   for (const Case& c : cases)
     EXPECT_NE(t.find(c.text), std::string::npos)
         << c.input << ": interpreter " << c.interpreter << ", shader " << c.shader;
-  EXPECT_NE(t.find("int ci(int i) { return i < 0 || i >= 192 ? 0 : i; }"), std::string::npos);
 }
 
 // A batch is drawn when it has attributes, vertices and indices within the rings' limits.

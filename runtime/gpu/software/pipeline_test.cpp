@@ -175,6 +175,55 @@ TEST_F(PipelineTest, VertexProgramBatchGoesToTheBackEnd) {
   EXPECT_EQ(g_draws.size(), draws);
 }
 
+// A transformed vertex as a back end gets it: the position with 1/w, the colours packed, stage 0's
+// coordinates in texels for an image whose size its format gives (swizzled or compressed: s by
+// the width, t by the height; each side its own) and as they are for a linear one, and the four
+// coordinate sets unchanged.
+TEST_F(PipelineTest, TransformedVerticesCarryStageZeroCoordinatesInTexels) {
+  TransformedVertex v{};
+  v.x = 10.0f;
+  v.y = 20.0f;
+  v.z = 0.5f;
+  v.w = 4.0f;
+  const float diffuse[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+  const float specular[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+  std::memcpy(v.diffuse, diffuse, sizeof diffuse);
+  std::memcpy(v.specular, specular, sizeof specular);
+  const float tex[4][4] = {{0.5f, 0.25f, 0.75f, 1.0f},
+                           {0.125f, 2.0f, 0.0f, 1.0f},
+                           {3.0f, 4.0f, 5.0f, 6.0f},
+                           {-1.0f, -2.0f, -3.0f, -4.0f}};
+  std::memcpy(v.tex, tex, sizeof tex);
+  struct Case {
+    uint32_t format, width, height;
+    float u, v;
+  };
+  const Case cases[] = {
+      {0x06, 64, 16, 32.0f, 4.0f},     // swizzled A8R8G8B8, wider than high
+      {0x0C, 8, 128, 4.0f, 32.0f},     // DXT1, higher than wide
+      {0x12, 64, 16, 0.5f, 0.25f},     // linear A8R8G8B8: as given
+  };
+  for (const Case& k : cases) {
+    Nv2aTextureStage& st = nv2a_state().texture_stages[0];
+    st = Nv2aTextureStage{};
+    st.format = k.format;
+    st.width = k.width;
+    st.height = k.height;
+    GpuVertex out;
+    std::memset(&out, 0xCD, sizeof out);
+    gpu_vertex_from_transformed(v, &out);
+    EXPECT_EQ(out.u, k.u) << std::hex << k.format;
+    EXPECT_EQ(out.v, k.v) << std::hex << k.format;
+    EXPECT_EQ(out.x, 10.0f);
+    EXPECT_EQ(out.y, 20.0f);
+    EXPECT_EQ(out.z, 0.5f);
+    EXPECT_EQ(out.rhw, 0.25f);
+    EXPECT_EQ(out.diffuse, 0xFFFF0000u);
+    EXPECT_EQ(out.specular, 0x000000FFu);
+    EXPECT_EQ(std::memcmp(out.tex, tex, sizeof tex), 0) << std::hex << k.format;
+  }
+}
+
 // Without a back end the program runs in the interpreter and the triangle is rasterised.
 TEST_F(PipelineTest, InterpretedProgramIsRasterised) {
   position_program();

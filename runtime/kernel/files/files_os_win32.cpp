@@ -5,10 +5,9 @@
 #include "runtime/core/env_switches.h"
 #include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/files/files_win32.h"
-#include "runtime/kernel/files/paths.h"
 
+#include <cstring>
 #include <cwctype>
-#include <mutex>
 #include <vector>
 
 std::wstring files_wide(const std::string& utf8) {
@@ -28,15 +27,6 @@ std::string files_utf8(const wchar_t* wide) {
   std::string s(static_cast<size_t>(n - 1), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide, -1, s.data(), n, nullptr, nullptr);
   return s;
-}
-
-std::string files_handle_path(HANDLE h, size_t limit) {
-  wchar_t buffer[MAX_PATH + 8];
-  const DWORD n = GetFinalPathNameByHandleW(h, buffer, MAX_PATH, 0);
-  if (n == 0 || n >= MAX_PATH || n >= limit) return std::string();
-  const wchar_t* p = buffer;
-  if (wcsncmp(p, L"\\\\?\\", 4) == 0) p += 4;
-  return files_utf8(p);
 }
 
 std::string files_os_local_appdata() {
@@ -131,136 +121,196 @@ bool files_os_image_set_length(const std::string& path, uint64_t length) {
   return true;
 }
 
-intptr_t files_os_open_read(const std::string& path) {
-  HANDLE h = CreateFileW(files_wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return h == INVALID_HANDLE_VALUE ? -1 : reinterpret_cast<intptr_t>(h);
+// ---- host file calls ----------------------------------------------------------------------------
+
+namespace {
+
+int64_t filetime(const FILETIME& t) {
+  return static_cast<int64_t>((uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime);
 }
 
-size_t files_os_pread(intptr_t file, uint64_t offset, void* buffer, size_t size) {
-  size_t done = 0;
-  while (done < size) {
-    OVERLAPPED at{};
-    const uint64_t o = offset + done;
-    at.Offset = static_cast<DWORD>(o);
-    at.OffsetHigh = static_cast<DWORD>(o >> 32);
-    const size_t chunk = size - done > 0x40000000u ? 0x40000000u : size - done;
-    DWORD got = 0;
-    if (!ReadFile(reinterpret_cast<HANDLE>(file), static_cast<uint8_t*>(buffer) + done,
-                  static_cast<DWORD>(chunk), &got, &at) ||
-        got == 0)
-      break;
-    done += got;
-  }
-  return done;
+FileFacts facts_from(const FILETIME& c, const FILETIME& a, const FILETIME& w, DWORD size_high,
+                     DWORD size_low, DWORD attributes, DWORD links) {
+  FileFacts f;
+  f.creation = filetime(c);
+  f.last_access = filetime(a);
+  f.last_write = filetime(w);
+  f.size = (uint64_t{size_high} << 32) | size_low;
+  f.attributes = attributes;
+  f.links = links;
+  return f;
 }
 
-bool files_os_size(intptr_t file, uint64_t* size) {
-  LARGE_INTEGER s;
-  if (!GetFileSizeEx(reinterpret_cast<HANDLE>(file), &s)) return false;
-  *size = static_cast<uint64_t>(s.QuadPart);
-  return true;
+OVERLAPPED at_offset(uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
 }
 
-void files_os_close_read(intptr_t file) { CloseHandle(reinterpret_cast<HANDLE>(file)); }
+void entry_from(const WIN32_FIND_DATAW& d, FilesOsEntry* entry) {
+  char name[MAX_PATH];
+  const int n = WideCharToMultiByte(CP_ACP, 0, d.cFileName, -1, name, MAX_PATH, nullptr, nullptr);
+  entry->name = n > 0 ? std::string(name, static_cast<size_t>(n - 1)) : std::string();
+  entry->facts = facts_from(d.ftCreationTime, d.ftLastAccessTime, d.ftLastWriteTime,
+                            d.nFileSizeHigh, d.nFileSizeLow, d.dwFileAttributes, 1);
+}
 
-// ---- confinement --------------------------------------------------------------------------------
+}  // namespace
 
-std::wstring files_final_path(HANDLE h) {
+uint32_t files_os_last_error() { return GetLastError(); }
+
+uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
+                       uint32_t disposition, uint32_t flags) {
+  HANDLE h = CreateFileW(files_wide(path).c_str(), access, share, nullptr, disposition, flags,
+                         nullptr);
+  return h == INVALID_HANDLE_VALUE ? 0 : files_host(h);
+}
+
+void files_os_close(uint64_t handle) { CloseHandle(files_handle(handle)); }
+
+std::string files_os_final_path(uint64_t handle) {
   std::vector<wchar_t> buffer(1024);
+  HANDLE h = files_handle(handle);
   DWORD n = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
   if (n >= buffer.size()) {
     buffer.resize(n + 1);
     n = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
   }
-  if (n == 0 || n >= buffer.size()) return std::wstring();
+  if (n == 0 || n >= buffer.size()) return std::string();
   const wchar_t* p = buffer.data();
   if (wcsncmp(p, L"\\\\?\\", 4) == 0) p += 4;
   std::wstring s(p);
   if (s.size() > 3 && s.back() == L'\\') s.pop_back();
-  return s;
+  return files_utf8(s.c_str());
 }
 
-namespace {
-
-// The final path of an existing file or folder; empty when it cannot be opened.
-std::wstring final_path_of(const std::wstring& path) {
-  HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::wstring();
-  std::wstring s = files_final_path(h);
-  CloseHandle(h);
-  return s;
-}
-
-bool same_text(const std::wstring& a, size_t at, const std::wstring& b) {
-  if (a.size() < at + b.size()) return false;
-  for (size_t i = 0; i < b.size(); ++i)
-    if (std::towlower(a[at + i]) != std::towlower(b[i])) return false;
+bool files_os_facts(uint64_t handle, FileFacts* facts) {
+  BY_HANDLE_FILE_INFORMATION i;
+  if (!GetFileInformationByHandle(files_handle(handle), &i)) return false;
+  *facts = facts_from(i.ftCreationTime, i.ftLastAccessTime, i.ftLastWriteTime, i.nFileSizeHigh,
+                      i.nFileSizeLow, i.dwFileAttributes, i.nNumberOfLinks);
   return true;
 }
 
-// The final paths of the three folders, found again whenever the folders change.
-struct Folders {
-  std::string game, save, user;
-  std::vector<std::wstring> finals;
-};
-std::mutex g_folders_lock;
+bool files_os_path_facts(const std::string& path, FileFacts* facts) {
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  if (!GetFileAttributesExW(files_wide(path).c_str(), GetFileExInfoStandard, &d)) return false;
+  *facts = facts_from(d.ftCreationTime, d.ftLastAccessTime, d.ftLastWriteTime, d.nFileSizeHigh,
+                      d.nFileSizeLow, d.dwFileAttributes, 1);
+  return true;
+}
 
-std::vector<std::wstring> confinement_folders() {
-  static Folders cached;
-  std::lock_guard<std::mutex> hold(g_folders_lock);
-  if (cached.finals.empty() || cached.game != paths_game_dir() || cached.save != paths_save_dir() ||
-      cached.user != paths_user_dir()) {
-    cached.game = paths_game_dir();
-    cached.save = paths_save_dir();
-    cached.user = paths_user_dir();
-    cached.finals.clear();
-    for (const std::string* folder : {&cached.game, &cached.save, &cached.user}) {
-      if (folder->empty()) continue;
-      const std::wstring f = final_path_of(files_wide(*folder));
-      if (!f.empty()) cached.finals.push_back(f);
-    }
+bool files_os_size(uint64_t handle, uint64_t* size) {
+  LARGE_INTEGER s;
+  if (!GetFileSizeEx(files_handle(handle), &s)) return false;
+  *size = static_cast<uint64_t>(s.QuadPart);
+  return true;
+}
+
+bool files_os_read(uint64_t handle, void* buffer, uint32_t length, const uint64_t* offset,
+                   uint32_t* got) {
+  DWORD n = 0;
+  OVERLAPPED at{};
+  if (offset != nullptr) at = at_offset(*offset);
+  const BOOL ok = ReadFile(files_handle(handle), buffer, length, &n, offset != nullptr ? &at : nullptr);
+  *got = ok ? n : 0;
+  if (!ok && GetLastError() == ERROR_HANDLE_EOF) return true;
+  return ok != 0;
+}
+
+bool files_os_write(uint64_t handle, const void* buffer, uint32_t length, const uint64_t* offset,
+                    uint32_t* written) {
+  DWORD n = 0;
+  OVERLAPPED at{};
+  if (offset != nullptr) at = at_offset(*offset);
+  const BOOL ok =
+      WriteFile(files_handle(handle), buffer, length, &n, offset != nullptr ? &at : nullptr);
+  *written = ok ? n : 0;
+  return ok != 0;
+}
+
+bool files_os_position(uint64_t handle, uint64_t* position) {
+  LARGE_INTEGER zero{}, now{};
+  if (!SetFilePointerEx(files_handle(handle), zero, &now, FILE_CURRENT)) return false;
+  *position = static_cast<uint64_t>(now.QuadPart);
+  return true;
+}
+
+bool files_os_seek(uint64_t handle, int64_t position) {
+  LARGE_INTEGER at;
+  at.QuadPart = position;
+  return SetFilePointerEx(files_handle(handle), at, nullptr, FILE_BEGIN) != 0;
+}
+
+bool files_os_set_end_here(uint64_t handle) { return SetEndOfFile(files_handle(handle)) != 0; }
+
+bool files_os_set_allocation(uint64_t handle, int64_t size) {
+  FILE_ALLOCATION_INFO a;
+  a.AllocationSize.QuadPart = size;
+  return SetFileInformationByHandle(files_handle(handle), FileAllocationInfo, &a, sizeof a) != 0;
+}
+
+void files_os_set_times(uint64_t handle, const int64_t times[3]) {
+  FILETIME t[3];
+  for (int i = 0; i < 3; ++i) {
+    t[i].dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(times[i]));
+    t[i].dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(times[i]) >> 32);
   }
-  return cached.finals;
+  SetFileTime(files_handle(handle), &t[0], &t[1], &t[2]);
 }
 
-bool inside_or_is(const std::wstring& p, const std::wstring& folder) {
-  if (folder.empty() || !same_text(p, 0, folder)) return false;
-  return p.size() == folder.size() || p[folder.size()] == L'\\' || folder.back() == L'\\';
+bool files_os_set_delete(uint64_t handle, bool remove) {
+  FILE_DISPOSITION_INFO d;
+  d.DeleteFile = remove ? TRUE : FALSE;
+  return SetFileInformationByHandle(files_handle(handle), FileDispositionInfo, &d, sizeof d) != 0;
 }
 
-}  // namespace
-
-std::wstring files_confinement_of(const std::wstring& p) {
-  std::wstring best;
-  if (p.empty()) return best;
-  for (const std::wstring& folder : confinement_folders())
-    if (inside_or_is(p, folder) && folder.size() > best.size()) best = folder;
-  return best;
+bool files_os_rename(uint64_t handle, const std::string& from, const std::string& to,
+                     bool replace) {
+  const std::wstring wide = files_wide(to);
+  std::vector<uint8_t> block(sizeof(FILE_RENAME_INFO) + wide.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.data());
+  info->ReplaceIfExists = replace;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, wide.c_str(), wide.size() * sizeof(wchar_t));
+  if (SetFileInformationByHandle(files_handle(handle), FileRenameInfo, info,
+                                 static_cast<DWORD>(block.size())))
+    return true;
+  return MoveFileExW(files_wide(from).c_str(), wide.c_str(),
+                     replace ? MOVEFILE_REPLACE_EXISTING : 0) != 0;
 }
 
-bool files_handle_confined(HANDLE h) { return !files_confinement_of(files_final_path(h)).empty(); }
+void files_os_flush(uint64_t handle) { FlushFileBuffers(files_handle(handle)); }
 
-bool files_parent_confined(const std::string& path) {
-  std::wstring wide = files_wide(path);
-  const size_t cut = wide.find_last_of(L"\\/");
-  if (cut == std::wstring::npos || cut == 0) return false;
-  wide.resize(cut);
-  if (!wide.empty() && wide.back() == L':') wide.push_back(L'\\');
-  return !files_confinement_of(final_path_of(wide)).empty();
+bool files_os_disk_space(const std::string& dir, uint64_t* total, uint64_t* available) {
+  ULARGE_INTEGER a{}, t{}, f{};
+  if (!GetDiskFreeSpaceExW(files_wide(dir).c_str(), &a, &t, &f)) return false;
+  *total = t.QuadPart;
+  *available = a.QuadPart;
+  return true;
 }
 
-bool files_is_protected_folder(const std::wstring& p) {
-  if (p.empty()) return false;
-  static const wchar_t* const kDriveRoots[] = {L"", L"\\TitleData", L"\\UserData", L"\\Cache",
-                                               L"\\SystemData", L"\\UDATA", L"\\TDATA",
-                                               L"\\TitleCache"};
-  for (const std::wstring& folder : confinement_folders()) {
-    for (const wchar_t* sub : kDriveRoots) {
-      const std::wstring f = folder + sub;
-      if (p.size() == f.size() && same_text(p, 0, f)) return true;
-    }
-  }
-  return false;
+uint64_t files_os_find_first(const std::string& pattern, FilesOsEntry* entry) {
+  WIN32_FIND_DATAW d;
+  HANDLE f = FindFirstFileW(files_wide(pattern).c_str(), &d);
+  if (f == INVALID_HANDLE_VALUE) return 0;
+  entry_from(d, entry);
+  return files_host(f);
+}
+
+bool files_os_find_next(uint64_t scan, FilesOsEntry* entry) {
+  WIN32_FIND_DATAW d;
+  if (!FindNextFileW(files_handle(scan), &d)) return false;
+  entry_from(d, entry);
+  return true;
+}
+
+void files_os_find_close(uint64_t scan) { FindClose(files_handle(scan)); }
+
+std::string files_os_path_key(const std::string& path) {
+  std::wstring w = files_wide(path);
+  for (wchar_t& ch : w) ch = static_cast<wchar_t>(std::towlower(ch));
+  return files_utf8(w.c_str());
 }

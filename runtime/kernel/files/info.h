@@ -4,7 +4,7 @@
 // mask), NtFsControlFile and NtDeviceIoControlFile (DVD device, disk geometry and partition
 // information).
 //
-// The record layouts and the scan pattern are portable; the host calls live in info_win32.cpp.
+// No Windows header: the host calls go through files_os.h.
 #pragma once
 
 #include <cstddef>
@@ -12,18 +12,12 @@
 #include <span>
 #include <string>
 
+#include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/kernel_bridge.h"
 
 inline constexpr uint32_t kScanTableSize = 64;
 inline constexpr uint32_t kVolumeUnitBytes = 16384;
 
-// What the host tells about a file, for the guest records.
-struct FileFacts {
-  int64_t creation = 0, last_access = 0, last_write = 0;  // 100-ns host times, not rounded
-  uint64_t size = 0;
-  uint32_t attributes = 0;
-  uint32_t links = 1;
-};
 // Guest record images (times rounded to 2 s); each returns its size.
 size_t file_basic_record(const FileFacts& f, uint8_t* out);        // 40 bytes
 size_t file_standard_record(const FileFacts& f, uint8_t* out);     // 24 bytes

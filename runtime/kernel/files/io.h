@@ -3,8 +3,7 @@
 // overlays, the optional "pending" answer for asynchronous handles, the close of host handles and
 // the wait for file writes to settle before the program ends (window close, return to firmware).
 //
-// The write clock and the settle wait are portable; the host reads and writes live in
-// io_win32.cpp.
+// No Windows header: the host calls go through files_os.h.
 #pragma once
 
 #include <cstddef>
@@ -60,7 +59,7 @@ void bridge_NtRemoveIoCompletion();
 void bridge_NtSetIoCompletion();
 void bridge_NtUserIoApcDispatcher();
 
-// Registers file_close and the asynchronous-list removal with the handle table (host side).
+// Registers file_close and the asynchronous-list removal with the handle table.
 void files_register_handle_hooks();
 
 // For tests: the last-write tick (0: none), the asynchronous-I/O switch read again and the host

@@ -1,27 +1,21 @@
 // Opening files: NtCreateFile, NtOpenFile, IoCreateFile, NtDeleteFile and
-// NtQueryFullAttributesFile on the host's file API. The guest name is translated to a host path
-// (paths.h), listed hidden files are refused, the truncation of overwritten files is deferred to
-// the first read, write, query or close, read overlays are attached, and failed opens go to the
-// missing-file report. "\Device\CdRom0" itself is answered with the synthetic DVD handle.
+// NtQueryFullAttributesFile on the host's file calls (files_os.h). The guest name is translated to
+// a host path (paths.h), listed hidden files are refused, the truncation of overwritten files is
+// deferred to the first read, write, query or close, read overlays are attached, and failed opens
+// go to the missing-file report. "\Device\CdRom0" itself is answered with the synthetic DVD
+// handle. What an open reaches is confined to the game, save and user-data folders (below).
 //
-// The mappings, lists and checks here are portable; the host opens live in open_win32.cpp.
+// No Windows header: the same code runs on every host.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/kernel_bridge.h"
 
 inline constexpr uint32_t kDvdDeviceHandle = 0xDECD0001;
-
-// Host file API values (the Windows numbers).
-inline constexpr uint32_t kHostCreateNew = 1;
-inline constexpr uint32_t kHostCreateAlways = 2;
-inline constexpr uint32_t kHostOpenExisting = 3;
-inline constexpr uint32_t kHostOpenAlways = 4;
-inline constexpr uint32_t kHostTruncateExisting = 5;
-inline constexpr uint32_t kHostGenericRead = 0x80000000;
 
 // DesiredAccess to host access: the kept bits, GENERIC_READ added to 0 or SYNCHRONIZE alone.
 uint32_t file_access_map(uint32_t desired);
@@ -45,7 +39,7 @@ bool hidden_file_match(const std::string& host_path);
 bool truncate_pending_add(uint64_t handle);
 bool truncate_pending_take(uint64_t handle);
 void truncate_pending_run(uint64_t handle);
-// Truncates to length 0 keeping the file position (host side).
+// Truncates to length 0 keeping the file position.
 void file_truncate_keep_position(uint64_t handle);
 
 // Guest handles opened without a synchronous-I/O option (64 values).
@@ -60,6 +54,29 @@ void file_last_open_error_set(uint32_t error);
 // Host path of a name relative to a root directory, or of an Xbox path. Refuses a relative name
 // that would leave the root (see host_rest_is_safe).
 bool object_name_to_host_path(uint64_t root, const char* name, std::string* out);
+
+// The final host path of an open handle (files_os_final_path) when it fits in `limit` UTF-16
+// units with the four of the Windows host's "\\?\" prefix, which its limit counts; "" otherwise.
+std::string file_handle_path(uint64_t handle, size_t limit);
+
+// Confinement. Links inside the game, save or user-data folder (Windows reparse points, Unix
+// symbolic links, which Wine shows as links too) may lead anywhere, so what an operation reaches
+// is judged by its final host path, every link followed. A "confinement folder" is one of those
+// three folders. Paths are compared as the host compares them (files_os_path_key).
+//
+// The final path of an existing file or folder; "" when it cannot be opened.
+std::string files_final_path_of(const std::string& path);
+// True when the final path of the open handle lies inside a confinement folder (or is one).
+bool files_handle_confined(uint64_t handle);
+// True when the existing folder that would hold `path` (its parent) lies inside a confinement
+// folder: checked before something is created there.
+bool files_parent_confined(const std::string& path);
+// The confinement folder (its final path's key) that holds the final path `p`, the innermost
+// when several do; "" when none does.
+std::string files_confinement_of(const std::string& p);
+// True when the final path `p` is a confinement folder itself or one of the folders the Xbox
+// drive roots lead to (TitleData, UserData, Cache, SystemData, UDATA, TDATA, TitleCache).
+bool files_is_protected_folder(const std::string& p);
 
 std::span<const KernelBridgeEntry> kernel_bridges_open();
 void bridge_NtCreateFile();

@@ -18,7 +18,7 @@ namespace {
 
 struct Overlay {
   uint64_t handle = 0;  // 0: free
-  intptr_t file = -1;
+  uint64_t file = 0;  // the overlay file, opened for reading
   std::vector<uint64_t> offsets;
   std::vector<uint32_t> lengths;
   std::vector<uint64_t> data;
@@ -50,15 +50,30 @@ std::string folder() {
   return g_folder;
 }
 
+// Positioned reads of the overlay file: the number of bytes delivered.
+size_t pread_all(uint64_t file, uint64_t offset, void* buffer, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const size_t left = size - done;
+    const uint32_t chunk = left > 0x40000000u ? 0x40000000u : static_cast<uint32_t>(left);
+    const uint64_t at = offset + done;
+    uint32_t got = 0;
+    if (!files_os_read(file, static_cast<uint8_t*>(buffer) + done, chunk, &at, &got) || got == 0)
+      break;
+    done += got;
+  }
+  return done;
+}
+
 // Reads and checks the header and span table; false for anything not valid.
 bool load(Overlay* o) {
   uint8_t header[12];
-  if (files_os_pread(o->file, 0, header, sizeof header) != sizeof header) return false;
+  if (pread_all(o->file, 0, header, sizeof header) != sizeof header) return false;
   if (std::memcmp(header, "ROVL", 4) != 0 || le32(header + 4) != 1) return false;
   const uint32_t n = le32(header + 8);
   if (n < 1 || n > kOverlaySpanMax) return false;
   std::vector<uint8_t> table(size_t{n} * 16);
-  if (files_os_pread(o->file, 12, table.data(), table.size()) != table.size()) return false;
+  if (pread_all(o->file, 12, table.data(), table.size()) != table.size()) return false;
   o->offsets.resize(n);
   o->lengths.resize(n);
   o->data.resize(n);
@@ -83,7 +98,7 @@ bool load(Overlay* o) {
 }
 
 void free_entry(Overlay* o) {
-  if (o->file >= 0) files_os_close_read(o->file);
+  if (o->file != 0) files_os_close(o->file);
   *o = Overlay{};
 }
 
@@ -100,8 +115,9 @@ void read_overlay_attach(uint64_t handle, const std::string& host_path) {
   if (path.size() > 519) return;
 
   Overlay o;
-  o.file = files_os_open_read(path);
-  if (o.file < 0) return;
+  o.file = files_os_open(path, kHostGenericRead, kHostShareRead, kHostOpenExisting,
+                         kHostAttributeNormal);
+  if (o.file == 0) return;
   if (!load(&o)) {
     kernel_log(kKernelLogWarn, "FILE", "read overlay %s is not valid, ignored", path.c_str());
     free_entry(&o);
@@ -152,7 +168,7 @@ void read_overlay_apply(uint64_t handle, uint64_t position, uint8_t* buffer, siz
     if (to <= from) continue;
     const size_t n = static_cast<size_t>(to - from);
     const size_t got =
-        files_os_pread(o->file, o->data[i] + (from - o->offsets[i]), buffer + (from - position), n);
+        pread_all(o->file, o->data[i] + (from - o->offsets[i]), buffer + (from - position), n);
     if (got != n) kernel_log(kKernelLogWarn, "FILE", "read overlay: short read");
   }
 }

@@ -71,16 +71,6 @@ thread_local std::string t_last_host_path;
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// UTF-16 units of a UTF-8 string (a four-byte sequence is two units).
-size_t utf16_units(const std::string& s) {
-  size_t n = 0;
-  for (unsigned char ch : s) {
-    if ((ch & 0xC0) != 0x80) ++n;
-    if (ch >= 0xF0) ++n;
-  }
-  return n;
-}
-
 void strip_one_trailing_backslash(std::string* s) {
   if (!s->empty() && s->back() == '\\') s->pop_back();
 }
@@ -143,6 +133,15 @@ bool translate(const char* xbox, std::string* out, int depth);
 
 std::span<const XboxPathPrefix> xbox_path_prefix_table() { return kRows; }
 
+size_t host_path_units(const std::string& path) {
+  size_t n = 0;
+  for (unsigned char ch : path) {
+    if ((ch & 0xC0) != 0x80) ++n;
+    if (ch >= 0xF0) ++n;
+  }
+  return n;
+}
+
 const char* xbox_path_kind_word(int kind) {
   static const char* const kWords[] = {"unknown", "game", "hdd", "user", "device"};
   return (kind >= 0 && kind <= 4) ? kWords[kind] : "unknown";
@@ -162,7 +161,7 @@ void paths_init(const char* game_dir) {
   // 1. The folders.
   s.game = (game_dir != nullptr && game_dir[0] != '\0') ? std::string(game_dir)
                                                         : files_os_current_dir();
-  if (utf16_units(s.game) >= kHostPathMax) s.game = files_os_current_dir();
+  if (host_path_units(s.game) >= kHostPathMax) s.game = files_os_current_dir();
   strip_one_trailing_backslash(&s.game);
   const std::string appdata = files_os_local_appdata();
   s.save = !appdata.empty() ? appdata + "\\marrowkeep" : files_os_current_dir() + "\\SaveData";
@@ -188,10 +187,10 @@ void paths_init(const char* game_dir) {
   const char* env = env_text(EnvSwitch::kSaveDir);
   if (env != nullptr) {
     std::string value(env);
-    if (utf16_units(value) + 1 > kHostPathMax) {
+    if (host_path_units(value) + 1 > kHostPathMax) {
       kernel_log(kKernelLogWarn, "PATH", "RECOMP_SAVE_DIR %s: %s; using the default save dir", env,
                  "conversion failed (longer than MAX_PATH?)");
-    } else if (utf16_units(value) + 1 > 164) {
+    } else if (host_path_units(value) + 1 > 164) {
       kernel_log(kKernelLogWarn, "PATH", "RECOMP_SAVE_DIR %s: %s; using the default save dir", env,
                  "too long for the paths under it");
     } else {
@@ -365,7 +364,7 @@ bool translate(const char* xbox, std::string* out, int depth) {
     result = *base + "\\" + rest;
   }
   while (result.size() > 1 && (result.back() == '\\' || result.back() == '/')) result.pop_back();
-  if (utf16_units(result) >= kHostPathMax) {
+  if (host_path_units(result) >= kHostPathMax) {
     kernel_log(kKernelLogWarn, "PATH", "Xbox path too long for the host: %s", xbox);
     return false;
   }

@@ -24,6 +24,8 @@
 
 // Longest host path in UTF-16 units, terminator included.
 inline constexpr size_t kHostPathMax = 260;
+// UTF-16 units of a UTF-8 host path (a four-byte sequence is two units).
+size_t host_path_units(const std::string& path);
 
 // Target folder of a prefix row.
 enum XboxPathTarget : uint32_t { kXboxTargetGame = 0, kXboxTargetSave = 1, kXboxTargetUser = 2 };

@@ -163,6 +163,14 @@ uint32_t guest_worker_thread(void* arg) {
     std::fprintf(stderr, "  [KERNEL] worker thread returned (eax=0x%08X)\n", c.g_eax);
     std::fflush(stderr);
   }
+  // The block is the thread's alone and nothing reads it once the routine has ended: it goes
+  // back to the heap with the stack, before the object's signal, so that a title that waits for
+  // its workers to end finds their memory free. The thread names no block after it (nothing
+  // mirrors its IRQL into freed memory).
+  if (block != 0) {
+    c.g_fs_base = 0;
+    guest_heap_free(block);
+  }
   worker_stack_free(t.worker_stack);
   t.worker_stack = 0;
   guest_thread_object_end(t.thread_object, status);

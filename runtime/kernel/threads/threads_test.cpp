@@ -9,6 +9,7 @@
 #include <chrono>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/guest_space.h"
@@ -28,6 +29,14 @@ constexpr uint32_t kWindowBytes = 0x100000;  // the first MB of the contiguous w
 // the worker wrote before it (the exit status) is seen once the signal is.
 uint32_t signalled(uint32_t object) {
   return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(guest_ptr(object + 4))).load();
+}
+
+// Waits until the thread of this object has ended: its object signalled.
+::testing::AssertionResult ended(uint32_t object) {
+  return wait_until([object](std::string& seen) {
+    seen = "the thread object's signal state " + std::to_string(signalled(object));
+    return signalled(object) != 0;
+  });
 }
 
 std::atomic<int> s_main_missing_calls{0};
@@ -419,10 +428,7 @@ TEST_F(ThreadsTest, WorkerRunsOnItsOwnStackAndSignalsItsObjectAtTheEnd) {
   EXPECT_TRUE(guest_handle_valid(handle)) << std::hex << handle;
   const uint32_t object = guest_thread_object_for_handle(handle);
   ASSERT_NE(object, 0u);
-  EXPECT_TRUE(wait_until([object](std::string& seen) {
-    seen = "the thread object's signal state " + std::to_string(signalled(object));
-    return signalled(object) != 0;
-  }));
+  EXPECT_TRUE(ended(object));
   EXPECT_EQ(signalled(object), 1u);
   EXPECT_EQ(ld32(object + 0x120), 0u);
   EXPECT_EQ(s_worker_runs.load(), 1);
@@ -440,10 +446,7 @@ TEST_F(ThreadsTest, WorkerRunsOnItsOwnStackAndSignalsItsObjectAtTheEnd) {
   EXPECT_EQ(create(false, kRoutine + 0x10), STATUS_SUCCESS);
   const uint32_t object2 = guest_thread_object_for_handle(ld32(kHandleVar));
   ASSERT_NE(object2, 0u);
-  EXPECT_TRUE(wait_until([object2](std::string& seen) {
-    seen = "the thread object's signal state " + std::to_string(signalled(object2));
-    return signalled(object2) != 0;
-  }));
+  EXPECT_TRUE(ended(object2));
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(ld32(object2 + 0x120), 0xE0E0u);
   EXPECT_EQ(s_worker_runs.load(), 2);
@@ -462,6 +465,44 @@ TEST_F(ThreadsTest, WorkerRunsOnItsOwnStackAndSignalsItsObjectAtTheEnd) {
     seen = std::to_string(n) + " of the 8 worker stacks free";
     return n == 8;
   }));
+}
+
+// Bytes of the guest heap's live blocks.
+uint64_t live_heap_bytes() {
+  std::vector<HeapBlock> records(kHeapMaxRecords);
+  const uint32_t n = guest_heap_records(records.data(), kHeapMaxRecords);
+  uint64_t live = 0;
+  for (uint32_t i = 0; i < n && i < kHeapMaxRecords; ++i) {
+    if (records[i].free == 0) live += records[i].size;
+  }
+  return live;
+}
+
+// A worker that ends leaves nothing of itself in the guest heap: its stack and its own thread
+// block (with and without the image's TLS) go back before its object is signalled.
+TEST_F(ThreadsTest, WorkersThatEndLeaveTheGuestHeapAsTheyFoundIt) {
+  map(kRoutine, worker_body);
+  for (const uint32_t tls : {0u, 0x20u}) {
+    SCOPED_TRACE(tls);
+    guest_alloc_configure(GuestAllocLayout{kHeapStart, kRamSize, kThreadBlock, 0x00700000, tls,
+                                           0x10000, 0x300000});
+    threads_reset_for_test();
+    run_main_thread();
+    const uint64_t before = live_heap_bytes();
+    s_worker_runs = 0;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 32; ++i) {
+      ASSERT_EQ(create(true, kRoutine, 3, 4, tls), STATUS_SUCCESS);
+      const uint32_t object = guest_thread_object_for_handle(ld32(kHandleVar));
+      ASSERT_NE(object, 0u);
+      ASSERT_TRUE(ended(object));
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s_worker_runs.load(), 32);
+    EXPECT_EQ(err.find("runs inline"), std::string::npos) << err;
+    EXPECT_EQ(err.find("has no TIB of its own"), std::string::npos) << err;
+    EXPECT_EQ(live_heap_bytes(), before);
+  }
 }
 
 // A start routine that is an unplaced function, by its synthetic address, runs as the main
@@ -490,10 +531,7 @@ TEST_F(ThreadsTest, UnplacedStartRoutinesRunOnEveryKindOfThread) {
             STATUS_SUCCESS);
   const uint32_t object = guest_thread_object_for_handle(ld32(kHandleVar));
   ASSERT_NE(object, 0u);
-  EXPECT_TRUE(wait_until([object](std::string& seen) {
-    seen = "the thread object's signal state " + std::to_string(signalled(object));
-    return signalled(object) != 0;
-  }));
+  EXPECT_TRUE(ended(object));
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(s_worker_runs.load(), 1);
   EXPECT_EQ(s_worker_args.load(), 7u);

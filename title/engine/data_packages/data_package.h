@@ -207,14 +207,6 @@ inline constexpr uint32_t kSize = 60;
 inline constexpr uint32_t kAvailable = 0x80000000u;
 }  // namespace PackageFileRecord
 
-// A disc location of a record: {offset in the data file, data-file number}.
-namespace PackageDirLocation {
-inline constexpr uint32_t kOffset = 0x0;
-inline constexpr uint32_t kFile = 0x4;
-inline constexpr uint32_t kSize = 8;
-inline constexpr uint32_t kCount = 4;
-}  // namespace PackageDirLocation
-
 // The pool of PackageFile objects made on a lookup miss: blocks of objects-per-block 44-byte
 // slots followed by a u16 free list of the same length.
 namespace PackageFilePool {

@@ -45,14 +45,17 @@ GUEST_FUNCTION(0x1D5650, AssetManager_CollideObjects) {
           continue;
         if ((ld16(q + PairContactQuery::kFlagsB) & PairContactQuery::kOnlyGrouped) != 0 && ga == 0)
           continue;
-        float dd = 0.0f;
+        // The difference, its square and the summed radii stay on the x87 stack for the compare.
+        double dd = 0.0;
         for (uint32_t k = 0; k < 3; ++k) {
-          float d = vec_component(q + PairContactQuery::kCentreA, k) -
-                    vec_component(q + PairContactQuery::kCentreB, k);
-          dd += d * d;
+          double d = c.fprec(static_cast<double>(vec_component(q + PairContactQuery::kCentreA, k)) -
+                             vec_component(q + PairContactQuery::kCentreB, k));
+          dd = c.fprec_add(dd, c.fprec_mul(d, d));
         }
-        float reach = ldf32(q + PairContactQuery::kRadiusA) + ldf32(q + PairContactQuery::kRadiusB);
-        if (!(dd < reach * reach) || ld8(q + PairContactQuery::kShapeCountA) == 0) continue;
+        double reach = c.fprec(static_cast<double>(ldf32(q + PairContactQuery::kRadiusA)) +
+                               ldf32(q + PairContactQuery::kRadiusB));
+        if (!(dd < c.fprec_mul(reach, reach)) || ld8(q + PairContactQuery::kShapeCountA) == 0)
+          continue;
         for (uint32_t i = 0; i < ld8(q + PairContactQuery::kShapeCountA); ++i) {
           guest_copy(q + PairContactQuery::kWorkA,
                      ld32(q + PairContactQuery::kShapesA) + i * PairContactQuery::kShapeSize,
@@ -72,20 +75,24 @@ GUEST_FUNCTION(0x1D5650, AssetManager_CollideObjects) {
             c.icall_this(site(6), guest_addr::Shape_GetSize, q + PairContactQuery::kWorkA);
             float size_a = static_cast<float>(c.fpop());
             c.icall_this(site(7), guest_addr::Shape_GetSize, q + PairContactQuery::kWorkB);
-            float s = size_a + static_cast<float>(c.fpop());
+            // The summed sizes, their square, the root and the normal's length and reciprocal stay
+            // on the x87 stack; the depth and the normal are stored.
+            double s = c.fprec_add(size_a, c.fpop());
             float sq = ldf32(q + PairContactQuery::kDepth);
-            if (!(sq < s * s)) continue;
-            float dist = sq >= 0.0f ? std::sqrt(sq) : 0.0f;
-            stf32(q + PairContactQuery::kDepth, s - dist);
+            if (!(sq < c.fprec_mul(s, s))) continue;
+            double dist = sq >= 0.0f ? c.fprec_sqrt(sq) : 0.0;
+            stf32(q + PairContactQuery::kDepth, static_cast<float>(c.fprec_sub(s, dist)));
             float v[4];
             for (uint32_t k = 0; k < 4; ++k) {
               v[k] = vec_component(q + PairContactQuery::kPointA, k) -
                      vec_component(q + PairContactQuery::kPointB, k);
             }
-            float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            const double vx = v[0], vy = v[1], vz = v[2];
+            double len = c.fprec_sqrt(c.fprec_add(
+                c.fprec_add(c.fprec_mul(vx, vx), c.fprec_mul(vy, vy)), c.fprec_mul(vz, vz)));
             if (len > ldf32(guest_data::NormaliseMinLength)) {
-              float scale = ldf32(guest_data::FloatOne) / len;
-              for (float& x : v) x *= scale;
+              double scale = c.fprec_div(ldf32(guest_data::FloatOne), len);
+              for (float& x : v) x = static_cast<float>(c.fprec_mul(x, scale));
             }
             for (uint32_t k = 0; k < 4; ++k) stf32(q + PairContactQuery::kNormal + 4 * k, v[k]);
             st8(q + PairContactQuery::kShapeIndexA, i);

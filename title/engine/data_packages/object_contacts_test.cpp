@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
@@ -25,10 +28,13 @@ uint32_t object(uint32_t i) { return kObjects + 0x200 * i; }
 uint32_t member(uint32_t i) { return object(i) + 0x180; }
 
 struct Member {
-  float x;  // sphere centre x (radius 1) and the shape's position
+  float x;  // sphere centre x and the shape's position
   uint16_t group;
   uint16_t flags;
   bool takes_part;
+  float y = 0.0f;  // likewise
+  float radius = 1.0f;
+  float size = 0.5f;
 };
 
 class ObjectContactsTest : public GuestTest {
@@ -45,32 +51,40 @@ class ObjectContactsTest : public GuestTest {
       uint32_t q = k.args[0];
       bool b = ld8(q + PairContactQuery::kSide) != 0;
       stf32(q + (b ? PairContactQuery::kCentreB : PairContactQuery::kCentreA), m.x);
-      stf32(q + (b ? PairContactQuery::kRadiusB : PairContactQuery::kRadiusA), 1.0f);
+      stf32(q + (b ? PairContactQuery::kCentreB : PairContactQuery::kCentreA) + 4, m.y);
+      stf32(q + (b ? PairContactQuery::kRadiusB : PairContactQuery::kRadiusA), m.radius);
       st32(q + (b ? PairContactQuery::kShapesB : PairContactQuery::kShapesA), kShapes + 0x100 * i);
       st32(q + (b ? PairContactQuery::kMatrixB : PairContactQuery::kMatrixA), 0);
       st16(q + (b ? PairContactQuery::kGroupB : PairContactQuery::kGroupA), m.group);
       st16(q + (b ? PairContactQuery::kFlagsB : PairContactQuery::kFlagsA), m.flags);
       st8(q + (b ? PairContactQuery::kShapeCountB : PairContactQuery::kShapeCountA), 1);
       stf32(kShapes + 0x100 * i, m.x);
+      stf32(kShapes + 0x100 * i + 4, m.y);
+      stf32(kShapes + 0x100 * i + 16, m.size);
       g.g_eax = m.takes_part ? 1 : 0;
     });
     contact_ = &fake(kContactFn, "Contact").pops(4).does([this](GuestContext&, const FakeCall& k) {
       told_.emplace_back((k.ecx - kObjects) / 0x200, ld8(k.args[0] + PairContactQuery::kSide));
       normals_.push_back(ldf32(k.args[0] + PairContactQuery::kNormal));
+      normals_y_.push_back(ldf32(k.args[0] + PairContactQuery::kNormal + 4));
       depths_.push_back(ldf32(k.args[0] + PairContactQuery::kDepth));
     });
     fake(guest_addr::Shape_DispatchByKind, "Transform").pops(4);
-    // Shapes are points on x of size 0.5: the closest points are the points themselves.
-    fake(guest_addr::ShapePair_Query, "PairQuery")
+    // Shapes are points of their size (0.5 unless told): the closest points are the points
+    // themselves, their squared distance a float (the largest float where it would pass the range).
+    pair_query_ = &fake(guest_addr::ShapePair_Query, "PairQuery")
         .pops(12)
         .does([this](GuestContext& g, const FakeCall& k) {
-          float a = ldf32(k.ecx), b = ldf32(k.args[0]);
-          put_floats(k.args[1], {a, 0, 0, 0});
-          put_floats(k.args[2], {b, 0, 0, 0});
-          g.fpush(static_cast<double>((a - b) * (a - b)));
+          float ax = ldf32(k.ecx), ay = ldf32(k.ecx + 4);
+          float bx = ldf32(k.args[0]), by = ldf32(k.args[0] + 4);
+          put_floats(k.args[1], {ax, ay, 0, 0});
+          put_floats(k.args[2], {bx, by, 0, 0});
+          double dx = static_cast<double>(ax) - bx, dy = static_cast<double>(ay) - by;
+          g.fpush(static_cast<double>(static_cast<float>(
+              std::min(dx * dx + dy * dy, static_cast<double>(std::numeric_limits<float>::max())))));
         });
-    fake(guest_addr::Shape_GetSize, "Size").does([](GuestContext& g, const FakeCall&) {
-      g.fpush(0.5);
+    fake(guest_addr::Shape_GetSize, "Size").does([](GuestContext& g, const FakeCall& k) {
+      g.fpush(static_cast<double>(ldf32(k.ecx + 16)));
     });
   }
   void put(std::vector<Member> ms) {
@@ -86,8 +100,9 @@ class ObjectContactsTest : public GuestTest {
   }
   std::vector<Member> members_;
   std::vector<std::pair<uint32_t, uint32_t>> told_;
-  std::vector<float> normals_, depths_;
+  std::vector<float> normals_, normals_y_, depths_;
   FakeGuestFunction* contact_;
+  FakeGuestFunction* pair_query_;
 };
 
 TEST_F(ObjectContactsTest, EachOverlappingPairIsToldToBothSides) {
@@ -115,6 +130,57 @@ TEST_F(ObjectContactsTest, GroupsFlagsAndMembersThatStayOut) {
   call_this(AssetManager_CollideObjects, kMgr);
   EXPECT_EQ(told_, (std::vector<std::pair<uint32_t, uint32_t>>{
                        {0, 0}, {2, 1}, {0, 0}, {3, 1}, {1, 0}, {2, 1}}));
+}
+
+// The sphere test's difference, square and summed radii, the summed sizes and their square, and
+// the normal's length and reciprocal stay on the x87 stack; the depth and the normal are stored.
+// Worked out apart: radii 1 and 2^-30 one apart reach the shapes only at 53 bits (the reach 1 +
+// 2^-30); radii of 2^65 at 2^65 apart square beyond the float range at both words; sizes 1 and
+// 2^-30 at one apart touch only at 53 bits, 2^-30 deep; at (1 + 2^-12, 2^-6) from the other point
+// the kept length 1.00036612... gives the normal (0x1.fff002p-1, 0x1.ffd006p-7) at 53 bits, and
+// the depth 2 - sqrt(0x1.003p0) keeps its root; at 2^70 apart the length squares beyond the float
+// range and the normal is (1, 0) at both words.
+TEST_F(ObjectContactsTest, SumsSquaresAndTheNormalStayOnTheX87Stack) {
+  const float far = 0x1p65f, farther = 0x1p70f;
+  const struct {
+    uint16_t cw;
+    Member b;
+    uint32_t queries;
+    bool touch;
+    float depth, nx, ny;
+  } cases[] = {
+      {0x007F, {1, 0, 0, true, 0, 0x1p-30f}, 0, false, 0, 0, 0},
+      {0x037F, {1, 0, 0, true, 0, 0x1p-30f}, 1, false, 0, 0, 0},
+      {0x007F, {far, 0, 0, true, 0, far}, 1, false, 0, 0, 0},
+      {0x037F, {far, 0, 0, true, 0, far}, 1, false, 0, 0, 0},
+      {0x007F, {1, 0, 0, true, 0, 1, 0x1p-30f}, 1, false, 0, 0, 0},
+      {0x037F, {1, 0, 0, true, 0, 1, 0x1p-30f}, 1, true, 0x1p-30f, -1, 0},
+      {0x007F, {-1.0f - 0x1p-12f, 0, 0, true, -0x1p-6f, 1, 1}, 1, true, 0x1.ffd004p-1f, 0x1.fff006p-1f, 0x1.ffd008p-7f},
+      {0x037F, {-1.0f - 0x1p-12f, 0, 0, true, -0x1p-6f, 1, 1}, 1, true, 0x1.ffd002p-1f, 0x1.fff002p-1f, 0x1.ffd006p-7f},
+      {0x007F, {-farther, 0, 0, true, 0, farther, farther}, 1, true, 0x1.fcp70f, 1, 0},
+      {0x037F, {-farther, 0, 0, true, 0, farther, farther}, 1, true, 0x1.fcp70f, 1, 0},
+  };
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    Member a{0, 0, 0, true, 0, k.b.radius, k.b.size};
+    if (k.b.radius == 0x1p-30f) a.radius = 1;  // radii 1 and 2^-30
+    if (k.b.size == 0x1p-30f) a.size = 1;      // sizes 1 and 2^-30
+    st32(kHeads + List::kSize * AssetManagerGroup::kContacts + List::kHead, 0);
+    st32(kHeads + List::kSize * AssetManagerGroup::kContacts + List::kTail, 0);
+    put({a, k.b});
+    told_.clear();
+    normals_.clear();
+    normals_y_.clear();
+    depths_.clear();
+    clear_calls();
+    call_this(AssetManager_CollideObjects, kMgr);
+    EXPECT_EQ(pair_query_->count(), k.queries) << std::hex << k.cw << " " << k.b.x;
+    EXPECT_EQ(told_.size(), k.touch ? 2u : 0u) << std::hex << k.cw << " " << k.b.x;
+    if (!k.touch || told_.size() != 2) continue;
+    EXPECT_EQ(bits(depths_[0]), bits(k.depth)) << std::hex << k.cw << " " << k.b.x;
+    EXPECT_EQ(bits(normals_[0]), bits(k.nx)) << std::hex << k.cw << " " << k.b.x;
+    EXPECT_EQ(bits(normals_y_[0]), bits(k.ny)) << std::hex << k.cw << " " << k.b.x;
+  }
 }
 
 }  // namespace object_contacts_test

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/core/guest.h"
+#include "title/engine/core/heap.h"
 #include "title/engine/core/ref_string.h"
 #include "title/engine/core/string_array.h"
 #include "title/engine/data_packages/data_package.h"
@@ -51,15 +52,16 @@ bool index_name_reads(uint32_t name, uint32_t record, uint32_t key, uint32_t lim
   return false;
 }
 
-// Every key under which all n names read as text, each ending before the next name's start.
-std::vector<uint32_t> index_name_keys(uint32_t name_table, uint32_t n) {
+// Every key under which all n names read as text, each ending before the next name's start and
+// before `end`, the end of the loaded index.
+std::vector<uint32_t> index_name_keys(uint32_t name_table, uint32_t n, uint32_t end) {
   std::vector<uint32_t> starts(n), limits(n);
   for (uint32_t i = 0; i < n; ++i) starts[i] = index_name_at(name_table, i);
   std::vector<uint32_t> sorted = starts;
   std::sort(sorted.begin(), sorted.end());
   for (uint32_t i = 0; i < n; ++i) {
     auto next = std::upper_bound(sorted.begin(), sorted.end(), starts[i]);
-    uint32_t room = next == sorted.end() ? kIndexNameMaxBytes : *next - starts[i];
+    uint32_t room = (next == sorted.end() ? end : std::min(*next, end)) - starts[i];
     limits[i] = std::min(room, kIndexNameMaxBytes);
   }
   std::vector<uint32_t> keys;
@@ -69,6 +71,38 @@ std::vector<uint32_t> index_name_keys(uint32_t name_table, uint32_t n) {
     if (all) keys.push_back(key);
   }
   return keys;
+}
+
+// The bytes of the loaded index: the payload of its heap block (at least the read's size, in
+// whole sectors).
+uint32_t index_block_bytes(uint32_t block) {
+  const uint32_t size_word = ld32(block - HeapBlockHeader::kSize + HeapBlockHeader::kSizeWord);
+  return size_word & HeapBlockHeader::kSizeMask;
+}
+
+// Whether everything the index's header points to lies inside its block: the header, the n
+// records with their locations, the name table and the start of every name. A file cut short,
+// or one whose offsets point past its end, would have the directory read what lies beyond the
+// data (another object's memory, or past guest memory).
+bool index_fits(uint32_t block, uint32_t bytes, uint32_t n) {
+  if (bytes < PackageIndex::kRecords) return false;
+  uint64_t at = PackageIndex::kRecords;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (at + PackageIndexRecord::kHeaderSize > bytes) return false;
+    const uint64_t parts =
+        ld32(block + static_cast<uint32_t>(at) + PackageIndexRecord::kPartCount);
+    at += PackageIndexRecord::kHeaderSize + parts * PackageDirLocation::kSize;
+    if (at > bytes) return false;
+  }
+  const int64_t table =
+      int64_t{PackageIndex::kNameTable} + lds32(block + PackageIndex::kNameTable);
+  if (table < 0 || static_cast<uint64_t>(table) + 4ull * n > bytes) return false;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t entry = static_cast<uint32_t>(table) + 4 * i;
+    const int64_t name = int64_t{entry} + lds32(block + entry);
+    if (name < 0 || static_cast<uint64_t>(name) >= bytes) return false;
+  }
+  return true;
 }
 
 uint32_t dir_record_at(uint32_t dir, uint32_t i) {
@@ -121,6 +155,26 @@ GUEST_FUNCTION(0x1CF500, PackageDirectory_ctor) {
     if (block != 0 && ld32(block + PackageIndex::kVersion) != PackageIndex::kVersionValue) {
       title_precondition_stop("PackageDirectory_ctor: the package index is not of version 7", site.entry);
     }
+    // An index that could not be read (missing, or a read that failed) leaves the directory empty,
+    // and so does one whose records or names lie past its end, with a line that names it.
+    const std::string index_label =
+        name != 0 ? guest_string(name, kIndexLabelMax) : std::string();
+    if (block == 0) {
+      std::fprintf(stderr,
+                   "[title] PackageDirectory_ctor: the package index %s could not be read; the "
+                   "directory stays empty\n",
+                   index_label.c_str());
+    } else {
+      const int32_t records = lds32(block + PackageIndex::kRecordCount);
+      const uint32_t bytes = index_block_bytes(block);
+      if (!index_fits(block, bytes, records > 0 ? static_cast<uint32_t>(records) : 0)) {
+        std::fprintf(stderr,
+                     "[title] PackageDirectory_ctor: %s: the index's %d records and their names do "
+                     "not lie within its %u bytes; the directory stays empty\n",
+                     index_label.c_str(), records, bytes);
+        block = 0;
+      }
+    }
     if (block != 0) {
       // Data-file names: the format applied to the first token of the upper-case index name
       // and each file number.
@@ -169,14 +223,13 @@ GUEST_FUNCTION(0x1CF500, PackageDirectory_ctor) {
       st32(self + PackageDirectory::kLastFile, last_file);
 
       auto count = static_cast<uint32_t>(n);
-      const std::string index_label =
-          name != 0 ? guest_string(name, kIndexLabelMax) : std::string();
       uint32_t name_table =
           block + PackageIndex::kNameTable + ld32(block + PackageIndex::kNameTable);
       uint32_t names = 0;
       bool named = false;
       if (count > 0) {
-        std::vector<uint32_t> keys = index_name_keys(name_table, count);
+        std::vector<uint32_t> keys =
+            index_name_keys(name_table, count, block + index_block_bytes(block));
         if (keys.empty()) {
           std::fprintf(stderr,
                        "[title] PackageDirectory_ctor: %s: no name key reads the %u names; the "

@@ -5,9 +5,11 @@
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/core/fake_title_heap.h"
+#include "title/engine/core/heap.h"
 #include "title/engine/core/ref_string.h"
 #include "title/engine/core/string_array.h"
 #include "title/engine/data_packages/data_package.h"
+#include "title/engine/data_packages/package_index_testing.h"
 #include "title/engine/data_packages/package_manager.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -19,50 +21,16 @@ constexpr uint32_t kDir = 0x500000;
 constexpr uint32_t kDescriptor = 0x500100;
 constexpr uint32_t kIndexName = 0x500200;
 constexpr uint32_t kIndex = 0x600000;
+constexpr uint32_t kIndexBytes = 0x10000;  // the payload of the index's heap block
 constexpr uint32_t kManager = 0x700000;
 
-struct IndexRecord {
-  std::string name;
-  uint32_t size;
-  uint32_t key;
-  uint32_t kind;
-  uint32_t flags;
-  std::vector<std::pair<uint32_t, uint32_t>> parts;  // {offset, data-file number}
-};
+using IndexRecord = PackageIndexEntry;
 
-// Writes a version-7 index at kIndex whose names are scrambled with k: byte j of the name of
-// record i is stored as plain - (k - i - j) (mod 256), the terminator included.
+// Writes a version-7 index at kIndex whose names are scrambled with k.
 void put_index(uint8_t k, uint16_t last_file, const std::vector<IndexRecord>& records,
                uint32_t version = 7) {
-  st32(kIndex + 0, version);
-  st32(kIndex + 8, static_cast<uint32_t>(records.size()));
-  st16(kIndex + 14, last_file);
-  uint32_t at = kIndex + 20;
-  for (const IndexRecord& r : records) {
-    st32(at + 0, r.size);
-    st32(at + 4, r.key);
-    st32(at + 8, r.kind);
-    st32(at + 12, r.flags);
-    st32(at + 16, static_cast<uint32_t>(r.parts.size()));
-    at += 20;
-    for (auto [offset, file] : r.parts) {
-      st32(at, offset);
-      st32(at + 4, file);
-      at += 8;
-    }
-  }
-  uint32_t table = at;
-  st32(kIndex + 16, table - (kIndex + 16));
-  uint32_t names = table + 4 * static_cast<uint32_t>(records.size());
-  for (uint32_t i = 0; i < records.size(); ++i) {
-    st32(table + 4 * i, names - (table + 4 * i));
-    const std::string& text = records[i].name;
-    for (uint32_t j = 0; j <= text.size(); ++j) {
-      uint8_t plain = j < text.size() ? static_cast<uint8_t>(text[j]) : 0;
-      st8(names + j, static_cast<uint8_t>(plain - static_cast<uint8_t>(k - i - j)));
-    }
-    names += static_cast<uint32_t>(text.size()) + 1;
-  }
+  const std::vector<uint8_t> bytes = package_index_bytes(k, last_file, records, version);
+  for (uint32_t i = 0; i < bytes.size(); ++i) st8(kIndex + i, bytes[i]);
 }
 
 class PackageDirectoryTest : public FakeTitleHeapTest {
@@ -72,6 +40,7 @@ class PackageDirectoryTest : public FakeTitleHeapTest {
     st32(guest_data::PackageManager, kManager);
     guest_write_string(guest_data::HeapMapDotFormat, ".");
     guest_write_string(kIndexName, "data\\pkg.idx");
+    st32(kIndex - HeapBlockHeader::kSize + HeapBlockHeader::kSizeWord, kIndexBytes);
     put_words(kDescriptor, {kIndexName, 0x1234, 0x800});
     entry_ctor_ = &fake(guest_addr::Node339abc_ctorNameRef, "EntryCtor")
                        .pops(12)
@@ -270,7 +239,12 @@ TEST_F(PackageDirectoryTest, AnUnreadableOrEmptyIndexLeavesTheDirectoryEmpty) {
     put_index(0x11, 3, kThreeRecords);
     if (run == 1) st32(kIndex + 8, 0);  // no records at all
     int formats = static_cast<int>(format_->count());
+    testing::internal::CaptureStderr();
     build();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("the package index data\\pkg.idx could not be read") != std::string::npos,
+              run == 0)
+        << err;
     EXPECT_EQ(count(), 0u);
     EXPECT_EQ(ld32(kDir + PackageDirectory::kRecordCapacity), 0u);
     EXPECT_EQ(ld32(kDir + PackageDirectory::kRecordData), 0u);
@@ -280,6 +254,49 @@ TEST_F(PackageDirectoryTest, AnUnreadableOrEmptyIndexLeavesTheDirectoryEmpty) {
     EXPECT_EQ(file_names().size(), run == 1 ? 4u : 0u);
     EXPECT_EQ(static_cast<int>(format_->count()) - formats, run == 1 ? 4 : 0);
     EXPECT_EQ(entry_dtor_->count(), static_cast<size_t>(run + 1));
+  }
+}
+
+// An index whose header points past the end of what was read (a file cut short, offsets that run
+// past its end) is taken as one that could not be read: the directory stays empty, no name or
+// record is taken from beyond the block, and a line names the index.
+TEST_F(PackageDirectoryTest, AnIndexThatRunsPastItsBlockLeavesTheDirectoryEmpty) {
+  const std::vector<uint8_t> bytes = package_index_bytes(0x11, 3, kThreeRecords);
+  uint32_t table = PackageIndex::kNameTable;  // where the name table starts
+  for (int b = 0; b < 4; ++b) {
+    table += static_cast<uint32_t>(bytes[PackageIndex::kNameTable + b]) << (8 * b);
+  }
+  struct Case {
+    const char* what;
+    uint32_t block_bytes;               // the block's payload
+    std::vector<std::pair<uint32_t, uint32_t>> words;  // {offset, word} written over the index
+  } cases[] = {
+      {"the block ends within the names", static_cast<uint32_t>(bytes.size()) - 10, {}},
+      {"the block ends within the records", 48, {}},
+      {"the block ends within the header", 16, {}},
+      {"more records than the block holds", kIndexBytes, {{PackageIndex::kRecordCount, 3000}}},
+      {"a record's locations run past the end", kIndexBytes,
+       {{PackageIndex::kRecords + PackageIndexRecord::kPartCount, 0x10000000}}},
+      {"the name table lies past the end", kIndexBytes, {{PackageIndex::kNameTable, kIndexBytes}}},
+      {"the name table lies before the index", kIndexBytes,
+       {{PackageIndex::kNameTable, 0xFFFFFF00}}},
+      {"a name lies past the end", kIndexBytes, {{table + 4, kIndexBytes}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    guest_fill(kIndex, 0, kIndexBytes);
+    put_index(0x11, 3, kThreeRecords);
+    for (auto [offset, word] : k.words) st32(kIndex + offset, word);
+    st32(kIndex - HeapBlockHeader::kSize + HeapBlockHeader::kSizeWord, k.block_bytes);
+    const size_t dtors = entry_dtor_->count();
+    testing::internal::CaptureStderr();
+    build();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count(), 0u);
+    EXPECT_EQ(ld32(kDir + PackageDirectory::kNames), 0u);
+    EXPECT_TRUE(file_names().empty());
+    EXPECT_EQ(entry_dtor_->count(), dtors + 1);
+    EXPECT_NE(err.find("data\\pkg.idx: the index's"), std::string::npos) << err;
   }
 }
 

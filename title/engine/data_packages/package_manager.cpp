@@ -19,6 +19,20 @@ uint32_t manager_slot(uint32_t self, uint32_t s) { return self + PackageManager:
 
 uint32_t sound_queue() { return ld32(guest_data::SoundQueueObject); }
 
+// The load slots whose failed entry waits for the heap: a begin that failed while the heap was
+// marked exhausted failed for want of a read buffer (the one failure of the base class's begin
+// other than a missing file, which frees the slot), and the entry keeps its request.
+uint32_t heap_wait_slots() {
+  return unplaced_datum(guest_unplaced_data::PackageManager_HeapWaitSlots);
+}
+void set_heap_wait(uint32_t s, bool waits) {
+  const uint32_t bit = 1u << s;
+  const uint32_t mask = ld32(heap_wait_slots());
+  st32(heap_wait_slots(), waits ? mask | bit : mask & ~bit);
+}
+bool heap_waits(uint32_t s) { return (ld32(heap_wait_slots()) & (1u << s)) != 0; }
+bool heap_exhausted() { return ld8(guest_data::HeapExhausted) != 0; }
+
 // A node of a manager list belongs to the entry it is embedded in.
 uint32_t entry_of_node(uint32_t node) { return node - PackageObject::kNode; }
 uint32_t node_of_entry(uint32_t entry) { return entry + PackageObject::kNode; }
@@ -42,17 +56,23 @@ void service_sound_queue(GuestContext& c, uint32_t ret) {
 
 void empty_slot(uint32_t self, uint32_t s) {
   st32(manager_slot(self, s), 0);
+  set_heap_wait(s, false);
   st32(self + PackageManager::kSlotsUsed, ld32(self + PackageManager::kSlotsUsed) - 1);
 }
 
 // The scheduler's state dispatch (the title's table gives only queued: begin, and read
-// submitted: poll). A failed entry, which a failed begin leaves in its slot, polls: it waits
-// there, its read never done, until its user releases it. Were it begun again, its failure would
-// mark every pass as errored before the slots behind it were begun, and with no read started the
-// round-robin start would never move past it: one entry that cannot begin would stop all loading.
-// The other states begin, as a queued entry does.
-bool update_polls(uint32_t state) {
-  return state == PackageObject::kReading || state == PackageObject::kFailed;
+// submitted: poll). A failed entry, which a failed begin leaves in its slot, is begun again once
+// what it lacked can be had: when its begin failed for want of memory and the heap is no longer
+// marked exhausted (the heap's maintenance, every frame and in the waits with their flag, frees
+// what it can and clears the mark). Until then, and for good when its begin failed otherwise, it
+// polls: it waits in its slot, its read never done, until its user releases it. Were it begun
+// again at every pass, its failure would mark every pass as errored before the slots behind it
+// were begun, and with no read started the round-robin start would never move past it: one entry
+// that cannot begin would stop all loading. The other states begin, as a queued entry does.
+bool update_polls(uint32_t s, uint32_t state) {
+  if (state == PackageObject::kReading) return true;
+  if (state != PackageObject::kFailed) return false;
+  return !heap_waits(s) || heap_exhausted();
 }
 
 // The cancel wait's dispatch: a read submitted is checked, every other state returns at once.
@@ -137,6 +157,7 @@ GUEST_FUNCTION(0x1CE850, PackageManager_Update) {
       c.icall_this(site(1), guest_addr::List_Remove, pending, node);
       uint32_t taken = entry_of_node(node);
       st32(manager_slot(self, s), taken);
+      set_heap_wait(s, false);
       st32(self + PackageManager::kSlotsUsed, ld32(self + PackageManager::kSlotsUsed) + 1);
       c.icall_this(site(2), guest_addr::BankDescriptor_AssignId,
                    ld32(taken + PackageObject::kRequest), s);  // LoadRequest_AssignTicket
@@ -145,8 +166,9 @@ GUEST_FUNCTION(0x1CE850, PackageManager_Update) {
     if (entry == 0) continue;
     uint32_t state = ld32(entry + PackageObject::kState);
     if (state > PackageObject::kFailed) continue;
-    if (!update_polls(state)) {
+    if (!update_polls(s, state)) {
       if (ld32(self + PackageManager::kStatus) == PackageManager::kError) continue;
+      set_heap_wait(s, false);
       c.vcall(site(3), entry, PackageObject::kBeginLoadSlot);
       if (c.al() != 0) {
         st32(entry + PackageObject::kState, PackageObject::kReading);
@@ -155,9 +177,14 @@ GUEST_FUNCTION(0x1CE850, PackageManager_Update) {
         started = true;
       } else {
         uint32_t left = ld32(entry + PackageObject::kState);
+        const bool for_memory = heap_exhausted();
         st32(entry + PackageObject::kState, PackageObject::kFailed);
         c.vcall(site(4), entry, PackageObject::kUnloadSlot);
-        if (left == PackageObject::kNotFound) empty_slot(self, s);
+        if (left == PackageObject::kNotFound) {
+          empty_slot(self, s);
+        } else {
+          set_heap_wait(s, for_memory);
+        }
         st32(self + PackageManager::kStatus, PackageManager::kError);
       }
     } else {

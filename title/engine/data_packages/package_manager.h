@@ -107,6 +107,14 @@ inline constexpr uint32_t kRecords = 0x14;    // the first record
 inline constexpr uint32_t kVersionValue = 7;
 }  // namespace PackageIndex
 
+// A disc location of a record: {offset in the data file, data-file number}.
+namespace PackageDirLocation {
+inline constexpr uint32_t kOffset = 0x0;
+inline constexpr uint32_t kFile = 0x4;
+inline constexpr uint32_t kSize = 8;
+inline constexpr uint32_t kCount = 4;
+}  // namespace PackageDirLocation
+
 // A record of the index: five words, then partCount {offset, data-file number} locations.
 namespace PackageIndexRecord {
 inline constexpr uint32_t kSize = 0x0;   // u32, resource size in bytes

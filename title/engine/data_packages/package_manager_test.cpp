@@ -38,6 +38,13 @@ class PackageManagerTest : public GuestTest {
       uint32_t e = k.ecx;
       auto it = begin_answer_.find(e);
       uint32_t answer = it == begin_answer_.end() ? 1 : it->second;
+      // No read buffer: the allocation failed and marked the heap exhausted.
+      auto short_of_memory = memory_failures_.find(e);
+      if (short_of_memory != memory_failures_.end() && short_of_memory->second > 0) {
+        --short_of_memory->second;
+        st8(guest_data::HeapExhausted, 1);
+        answer = 0;
+      }
       if (answer == 6) {
         st32(e + PackageObject::kState, PackageObject::kNotFound);
         answer = 0;
@@ -105,6 +112,15 @@ class PackageManagerTest : public GuestTest {
   uint32_t used() const { return ld32(kMgr + PackageManager::kSlotsUsed); }
 
   std::map<uint32_t, uint32_t> begin_answer_, finish_answer_;  // 1, 0, or 6 (begin: not found)
+  std::map<uint32_t, uint32_t> memory_failures_;  // begins that find no read buffer, then answer
+  // The entries begun, in the order of their begins.
+  std::vector<uint32_t> begun() const {
+    std::vector<uint32_t> out;
+    for (const auto& k : begin_->calls()) out.push_back(k.ecx);
+    return out;
+  }
+  // What the heap's maintenance does once it has freed what it could.
+  static void recover_heap() { st8(guest_data::HeapExhausted, 0); }
   uint32_t status_[16] = {};
   bool complete_at_once_ = false;
   FakeGuestFunction *begin_, *finish_, *unload_, *ticket_, *get_slot_, *read_done_, *service_,
@@ -249,9 +265,7 @@ TEST_F(PackageManagerTest, AnEntryThatNeverBeginsStarvesNoOther) {
   EXPECT_EQ(state(b), 2u);
   EXPECT_EQ(state(bad), 5u);
   EXPECT_EQ(ld32(slot_word(0)), bad);
-  std::vector<uint32_t> begun;
-  for (const auto& k : begin_->calls()) begun.push_back(k.ecx);
-  EXPECT_EQ(begun, (std::vector<uint32_t>{bad, a, b}));
+  EXPECT_EQ(begun(), (std::vector<uint32_t>{bad, a, b}));
   EXPECT_EQ(finish_->count(), 0u);  // the failed entry's read is never taken as done
   // Their reads finish; the failed entry still waits in its slot until it is released.
   complete(a);
@@ -260,6 +274,100 @@ TEST_F(PackageManagerTest, AnEntryThatNeverBeginsStarvesNoOther) {
   EXPECT_EQ(state(a), 3u);
   EXPECT_EQ(state(b), 3u);
   EXPECT_EQ(used(), 1u);
+}
+
+// A begin that failed for want of a read buffer (the heap marked exhausted) waits in its slot
+// while the heap is short of memory, holding up neither the entry behind it nor the rotation, and
+// is begun again once the heap has recovered; queued first or second.
+TEST_F(PackageManagerTest, ABeginThatFoundNoBufferIsBegunAgainOnceTheHeapHasRecovered) {
+  for (bool first : {true, false}) {
+    SCOPED_TRACE(first ? "queued first" : "queued second");
+    c.call_this(kTestReturn, PackageManager_ctor, kMgr);
+    begin_->clear();
+    for (uint32_t& w : status_) w = 0;
+    uint32_t once = make_entry(first ? 0 : 2), good = make_entry(first ? 1 : 3);
+    memory_failures_[once] = 1;
+    queue(first ? once : good);
+    queue(first ? good : once);
+    update();
+    EXPECT_EQ(state(once), 5u);
+    EXPECT_EQ(status(), 2u);
+    // Still short of memory: the failed entry waits, the good one is begun (behind it: in the
+    // next pass).
+    update();
+    EXPECT_EQ(state(once), 5u);
+    EXPECT_EQ(state(good), 2u);
+    update();
+    EXPECT_EQ(state(once), 5u);
+    EXPECT_EQ(begun(), first ? (std::vector<uint32_t>{once, good})
+                             : (std::vector<uint32_t>{good, once}));
+    recover_heap();
+    update();
+    EXPECT_EQ(state(once), 2u);
+    complete(once);
+    complete(good);
+    update();
+    EXPECT_EQ(state(once), 3u);
+    EXPECT_EQ(state(good), 3u);
+    EXPECT_EQ(used(), 0u);
+    EXPECT_EQ(status(), 0u);
+    EXPECT_EQ(begin_->count(), 3u);
+  }
+}
+
+// An entry that can never begin (its begin fails with the heap as it was), one that finds no
+// buffer once and a good one: the good one is read at once, the once-failing one after the heap's
+// recovery, and the one that cannot begin is begun once and waits in its slot.
+TEST_F(PackageManagerTest, AFailingAOnceFailingAndAGoodEntryTogether) {
+  uint32_t bad = make_entry(0), once = make_entry(1), good = make_entry(2);
+  begin_answer_[bad] = 0;
+  memory_failures_[once] = 1;
+  queue(bad);
+  queue(once);
+  queue(good);
+  for (int pass = 0; pass < 6; ++pass) update();
+  EXPECT_EQ(state(good), 2u);
+  EXPECT_EQ(state(once), 5u);
+  recover_heap();
+  for (int pass = 0; pass < 6; ++pass) update();
+  EXPECT_EQ(state(once), 2u);
+  complete(once);
+  complete(good);
+  update();
+  EXPECT_EQ(state(once), 3u);
+  EXPECT_EQ(state(good), 3u);
+  EXPECT_EQ(state(bad), 5u);
+  EXPECT_EQ(ld32(slot_word(0)), bad);
+  EXPECT_EQ(begun(), (std::vector<uint32_t>{bad, once, good, once}));
+  EXPECT_EQ(ld32(kMgr + PackageManager::kRoundRobin), 2u);
+}
+
+// A load made at once while the heap is full: the wait turns the failed begin into the heap's
+// out-of-memory check, whose recovery frees the memory, and the entry is begun again, read and
+// loaded; the load returns with it.
+TEST_F(PackageManagerTest, LoadNowWhileTheHeapIsFullReturnsOnceTheHeapHasRecovered) {
+  complete_at_once_ = true;
+  uint32_t a = make_entry(0);
+  memory_failures_[a] = 1;
+  heap_check_->does([](GuestContext&, const FakeCall& k) {
+    if (k.args[0] == PackageManager::kHeapCheckReason) recover_heap();
+  });
+  // A wait that never ends is cut short (and fails the case) rather than hanging it.
+  uint32_t services = 0;
+  fake(guest_addr::SoundQueue_Tick, "Service").pops(4).does([&](GuestContext&, const FakeCall&) {
+    if (++services < 1000) return;
+    ADD_FAILURE() << "the wait does not end";
+    st32(slot_word(0), 0);
+    st32(kMgr + PackageManager::kSlotsUsed, 0);
+    st32(kMgr + PackageManager::kStatus, 0);
+  });
+  EXPECT_EQ(call_this(PackageManager_LoadNow, kMgr, a), 4);
+  EXPECT_EQ(c.g_eax, a);
+  EXPECT_EQ(state(a), 3u);
+  EXPECT_EQ(list_entries(PackageManager::kLoaded), std::vector<uint32_t>{a});
+  EXPECT_EQ(begin_->count(), 2u);
+  EXPECT_GE(heap_check_->count(), 1u);
+  EXPECT_EQ(ld8(guest_data::HeapExhausted), 0u);
 }
 
 TEST_F(PackageManagerTest, SixteenBusySlotsTakeNoPendingEntry) {

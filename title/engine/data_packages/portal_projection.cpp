@@ -85,16 +85,19 @@ GUEST_FUNCTION(0x1D3D40, Portal_ProjectToScreenRect) {
       float px[4], py[4];
       for (uint32_t k = 0; k < PortalRecord::kCornerCount; ++k) {
         transform(k, screen, site(2));
-        float r = 1.0f / ldf32(t + ::Vec4::kW);
-        px[k] = ldf32(t + ::Vec4::kX) * r - ox;
-        py[k] = ldf32(t + ::Vec4::kY) * r - oy;
+        // The reciprocal and the products stay on the x87 stack; the point is stored.
+        const double r = c.fprec(1.0 / static_cast<double>(ldf32(t + ::Vec4::kW)));
+        px[k] = static_cast<float>(c.fprec_sub(c.fprec_mul(ldf32(t + ::Vec4::kX), r), ox));
+        py[k] = static_cast<float>(c.fprec_sub(c.fprec_mul(ldf32(t + ::Vec4::kY), r), oy));
         xmin = std::min(xmin, px[k]);
         ymin = std::min(ymin, py[k]);
         xmax = std::max(xmax, px[k]);
         ymax = std::max(ymax, py[k]);
       }
-      float fa = (px[1] - px[0]) * (py[1] - py[2]);
-      float fb = (px[1] - px[2]) * (py[1] - py[0]);
+      // The two products are compared as the x87 holds them.
+      auto diff = [&](float u, float v) { return c.fprec(static_cast<double>(u) - v); };
+      const double fa = c.fprec_mul(diff(px[1], px[0]), diff(py[1], py[2]));
+      const double fb = c.fprec_mul(diff(px[1], px[2]), diff(py[1], py[0]));
       bool facing = fa < fb;
       bool side = ld8(link + CellLink::kSide) != 0;
       if (facing == side) {

@@ -89,6 +89,45 @@ TEST_F(PortalProjectionTest, ACornerOnTheEyePlaneTakesTheWholeRectangle) {
   EXPECT_EQ(floats_at(kOut, 6), (std::vector<float>{0, 0, 640, 480, 7, 8}));
 }
 
+// The facing products are compared as the x87 holds them. With p0 = (1 - 2^-11, 1 - 2^-12),
+// p1 = (2, 2), p2 = (1 - 2^-12, 1): a = 1 + 2^-11 and b = (1 + 2^-12)^2 = 1 + 2^-11 + 2^-24, which
+// a float rounds to a; so the portal faces the side 1 only at 53 bits. Scaled to 2^100 the
+// products pass the float range at both words: a = 2^200 < b = 2^201.
+TEST_F(PortalProjectionTest, FacingComparesTheProductsUnrounded) {
+  const float u = 0x1p100f;
+  const struct {
+    uint16_t cw;
+    float p0x, p0y, p1x, p1y, p2x, p2y;
+    uint32_t visible;
+  } cases[] = {
+      {0x007F, 1.0f - 0x1p-11f, 1.0f - 0x1p-12f, 2, 2, 1.0f - 0x1p-12f, 1, 0},
+      {0x037F, 1.0f - 0x1p-11f, 1.0f - 0x1p-12f, 2, 2, 1.0f - 0x1p-12f, 1, 1},
+      {0x007F, 0, 0, u, u, -u, 0, 1},
+      {0x037F, 0, 0, u, u, -u, 0, 1},
+  };
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    corners({{k.p0x, k.p0y, 2}, {k.p1x, k.p1y, 2}, {k.p2x, k.p2y, 2}, {1, 2, 2}});
+    EXPECT_EQ(project(1), k.visible) << std::hex << k.cw << " " << k.p1x;
+  }
+}
+
+// The reciprocal of W stays on the x87 stack for the products: with W = 3, x = 5 projects to
+// 5 x (1/3) = 0x1.aaaaaap0 at 53 bits and to 0x1.aaaaacp0 through a float reciprocal.
+TEST_F(PortalProjectionTest, ProjectionKeepsTheReciprocal) {
+  stf32(guest_data::WorldViewAuxB + 4 * 15, 3.0f);
+  const struct {
+    uint16_t cw;
+    float left;
+  } cases[] = {{0x007F, 0x1.aaaaacp0f}, {0x037F, 0x1.aaaaaap0f}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    corners({{5, 5, 10}, {7, 5, 10}, {7, 7, 10}, {5, 7, 10}});
+    EXPECT_EQ(project(1), 1u) << std::hex << k.cw;
+    EXPECT_EQ(bits(ldf32(kOut + ScreenRect::kLeft)), bits(k.left)) << std::hex << k.cw;
+  }
+}
+
 TEST_F(PortalProjectionTest, NearestDistanceOfAPointList) {
   constexpr uint32_t kList = 0x510000, kPointers = 0x510100, kPoints = 0x510200, kPoint = 0x510400;
   stf32(guest_data::Float_338B20, 1e9f);

@@ -1,11 +1,14 @@
 #include <map>
+#include <string>
 #include <vector>
 
+#include "runtime/core/testing/check_reports.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/engine_classes/aabb.h"
 #include "title/engine/engine_classes/model_culling.h"
 #include "title/engine/engine_classes/model_nodes.h"
 #include "title/engine/engine_classes/model_queries.h"
+#include "title/symbols/engine_core.h"
 #include "title/symbols/engine_engine_classes.h"
 #include "title/symbols/engine_float_routines.h"
 #include "title/symbols/engine_large_routine_driver.h"
@@ -148,6 +151,43 @@ TEST_F(ModelTraversalTest, NodeDrawCullsItsOwnBoxUnlessNeverCulled) {
   auto& view2 = cull({{kNode + ModelObject::kBox, -1}});
   call_this(ModelNode_Draw, kNode, kBase, 0u);
   EXPECT_EQ(view2.count(), 2u);
+}
+
+class MeshClassTableTest : public ModelTraversalTest, protected CheckReports {};
+
+// A mesh child made by the class registry carries the mesh class's table, which the slot list
+// declares by its rule (the registry's table whose slot 0 holds the mesh class's type-descriptor
+// accessor): the node's calls through it are held to the mesh operations' interfaces, and fakes
+// there answer as those operations (the draw removes its two words, the unit count none).
+TEST_F(MeshClassTableTest, CallsThroughItAreHeldToTheMeshOperations) {
+  constexpr uint32_t kMesh = 0x501000;
+  const uint32_t table = guest_data::RegisteredClass_338874_vtable;
+  put_node(kNode, {kMesh});
+  st8(kNode + ModelObject::kFlags, ModelObject::kNeverCulled);
+  put_object(kMesh, table);
+  st16(kMesh + ModelObject::kLeafNumber, 2);
+  put_vtable(table, {guest_addr::RegisteredClass_GetTypeDescriptor_1CDED0, 0, 0, slot_fn(3), 0, 0,
+                     0, 0, 0, 0, 0, 0, slot_fn(12)});
+  auto& draw = fake(slot_fn(3), "Mesh_Draw");
+  auto& units = fake(slot_fn(12), "Mesh_Units").returns(7);
+  ASSERT_NE(draw.slot(), nullptr);
+  EXPECT_STREQ(draw.slot()->function_name, "MeshBlock_Submit");
+  EXPECT_EQ(call_this(ModelNode_Draw, kNode, kBase, 0u), 8);
+  ASSERT_EQ(draw.count(), 1u);
+  EXPECT_EQ(draw.call(0).ecx, kMesh);
+  EXPECT_EQ(draw.call(0).args[0], kBase + 2 * 104);
+  EXPECT_EQ(call_this(ModelNode_CountUnits, kNode), 0);
+  EXPECT_EQ(c.g_eax, 7u);
+  EXPECT_EQ(units.count(), 1u);
+  // A fake of other bytes than the operation removes is a fault of the test.
+  capture_reports();
+  fake(slot_fn(3), "Mesh_DrawOneWord").pops(4);
+  std::vector<std::string> r = reports();
+  EXPECT_TRUE(mentions(r,
+                       "Mesh_DrawOneWord: the fake pops 4 bytes; the routine removes 8: it stands "
+                       "in slot 3 of MeshBlock_vtable, which holds MeshBlock_Submit (thiscall 8 "
+                       "none)"))
+      << (r.empty() ? std::string("no report") : r[0]);
 }
 
 TEST_F(ModelTraversalTest, DrawChildrenUsesSlot7WithoutOwnTest) {

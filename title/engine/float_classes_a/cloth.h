@@ -274,19 +274,23 @@ inline std::array<float, 4> cloth_link_delta(uint32_t cloth, int32_t e) {
   return {a[0] - b[0], a[1] - b[1], a[2] - b[2], a[3] - b[3]};
 }
 
-// The shared random seed advanced once; its upper 31 bits as a float scaled into [0, 1).
-inline float cloth_random() {
+// The shared random seed advanced once; its upper 31 bits as a float, scaled into [0, 1) on the
+// x87 stack (the product is kept for the steps that follow it).
+inline double cloth_random(const GuestContext& c) {
   uint32_t seed = next_random_seed(ld32(guest_data::RandomSeed));
   st32(guest_data::RandomSeed, seed);
-  return static_cast<float>(static_cast<int32_t>(seed >> 1)) * ldf32(guest_data::RandomFloatScale);
+  return c.fprec_mul(static_cast<float>(static_cast<int32_t>(seed >> 1)),
+                     ldf32(guest_data::RandomFloatScale));
 }
 
-// The wind strength's random-walk step of a fixed step, kept within [HALF, ONE].
-inline void cloth_step_wind_strength(uint32_t cloth) {
+// The wind strength's random-walk step of a fixed step, kept within [HALF, ONE]; the draw and its
+// product stay on the x87 stack until the strength is stored.
+inline void cloth_step_wind_strength(const GuestContext& c, uint32_t cloth) {
   const float one = ldf32(guest_data::FloatOne);
   const float half = ldf32(guest_data::FloatHalf);
-  float r = cloth_random() - half;
-  float strength = ldf32(cloth + Cloth::kWindStrength) + r * ldf32(guest_data::Float_2F0AA4);
+  double r = c.fprec_sub(cloth_random(c), half);
+  float strength = static_cast<float>(c.fprec_add(ldf32(cloth + Cloth::kWindStrength),
+                                                  c.fprec_mul(r, ldf32(guest_data::Float_2F0AA4))));
   if (strength > one) strength = one;
   if (strength < half) strength = half;
   stf32(cloth + Cloth::kWindStrength, strength);

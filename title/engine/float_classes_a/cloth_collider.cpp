@@ -179,7 +179,7 @@ GUEST_FUNCTION(0x20A350, ClothCollider_Step) {
     }
   }
   bool wind = ld8(cloth + Cloth::kWindOn) != 0;
-  if (wind) cloth_step_wind_strength(cloth);
+  if (wind) cloth_step_wind_strength(c, cloth);
   float gravity = ldf32(cloth + Cloth::kGravity);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t force = collider_particle(cloth, i) + ClothParticle::kForce;
@@ -187,11 +187,15 @@ GUEST_FUNCTION(0x20A350, ClothCollider_Step) {
       GuestVec4{force}.store({0.0f, 0.0f - gravity, 0.0f, 0.0f});
       continue;
     }
-    float j = cloth_random() - ldf32(cloth + Cloth::kWindJitter);
+    // The draw and the products stay on the x87 stack until each force lane is stored.
+    double j = c.fprec_sub(cloth_random(c), ldf32(cloth + Cloth::kWindJitter));
     float s = ldf32(cloth + Cloth::kWindStrength);
     Vec4f w = GuestVec4{cloth + Cloth::kWindLocal}.load();
-    GuestVec4{force}.store(
-        {j * (w[0] * s), j * (s * w[1]) + (0.0f - gravity), j * (w[2] * s), (s * w[3]) * j});
+    auto mul = [&](double a, double b) { return c.fprec_mul(a, b); };
+    GuestVec4{force}.store({static_cast<float>(mul(j, mul(w[0], s))),
+                            static_cast<float>(c.fprec_add(mul(j, mul(s, w[1])), 0.0f - gravity)),
+                            static_cast<float>(mul(j, mul(w[2], s))),
+                            static_cast<float>(mul(mul(s, w[3]), j))});
   }
   c.set_al(1);
   c.ret(0);
@@ -208,8 +212,9 @@ GUEST_FUNCTION(0x20CB20, ClothCollider_Update) {
   }
   const float one = ldf32(guest_data::FloatOne);
   stf32(cloth + Cloth::kTime,
-        ldf32(cloth + Cloth::kTime) +
-            ldf32(guest_data::BaseOverFrameRate) * ldf32(cloth + Cloth::kStepsPerSecond));
+        static_cast<float>(c.fprec_add(ldf32(cloth + Cloth::kTime),
+                                       c.fprec_mul(ldf32(guest_data::BaseOverFrameRate),
+                                                   ldf32(cloth + Cloth::kStepsPerSecond)))));
   uint32_t node = query_node(cloth);
   {
     GuestLocal t(c, ClothAnchor::kSize);

@@ -146,6 +146,57 @@ TEST_F(ClothColliderTest, StepUsesItsOwnLimitLinksAndContacts) {
   EXPECT_EQ(floats_at(particle(0) + 32, 4), (std::vector<float>{0, -0.01f, 0, 0}));
 }
 
+// Wind on the collider: the random factor and the products stay on the x87 stack until each
+// force lane is stored (the same draws as the cloth's step): at 53 bits x and z end one float
+// nearer zero than at 24.
+TEST_F(ClothColliderTest, WindForcesStayOnTheX87Stack) {
+  fake(guest_addr::ClothParticle_Integrate, "Integrate");
+  stf32(guest_data::RandomFloatScale, 1.0f / 2147483648.0f);
+  stf32(guest_data::Float_2F0AA4, 0.2f);
+  st8(kCloth + Cloth::kWindOn, 1);
+  stf32(kCloth + Cloth::kWindJitter, 0.25f);
+  put_floats(kCloth + Cloth::kWindLocal, {0.3f, 0, 1.2f, 0});
+  const struct {
+    uint16_t cw;
+    uint32_t want[2][4];
+  } cases[] = {
+      {0x007F, {{0xBD3BA22Cu, 0xBC23D70Au, 0xBE3BA22Cu, 0x80000000u}, {0x3D6B9E8Du, 0xBC23D70Au, 0x3E6B9E8Du, 0}}},
+      {0x037F, {{0xBD3BA22Bu, 0xBC23D70Au, 0xBE3BA22Bu, 0x80000000u}, {0x3D6B9E8Cu, 0xBC23D70Au, 0x3E6B9E8Cu, 0}}},
+  };
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kCloth + Cloth::kWindStrength, 0.75f);
+    st32(guest_data::RandomSeed, 12345);
+    call_this(ClothCollider_Step, kCloth);
+    for (uint32_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(words_at(particle(i) + 32, 4),
+                (std::vector<uint32_t>{k.want[i][0], k.want[i][1], k.want[i][2], k.want[i][3]}))
+          << std::hex << k.cw << " " << i;
+    }
+  }
+}
+
+// The accumulator's product stays on the x87 stack for the sum, as in the cloth's own update:
+// 0.1 + (1/30) x 60 leaves 0x3DCCCCE0 after two steps at 53 bits, 0x3DCCCCC0 at 24.
+TEST_F(ClothColliderTest, UpdateKeepsTheAccumulatorsProduct) {
+  fake(guest_addr::ClothParticle_Integrate, "Integrate");
+  put_object(kCloth, kVtable);
+  fake(kSlotWrite, "WriteVertices").pops(8);
+  fake(guest_addr::Object_FindRecord72, "FindRecord72").pops(8).returns(0x590000);
+  fake(guest_addr::ModelRig_FindPartRecords, "FindPartRecords").pops(12).returns(0x5A0000);
+  stf32(guest_data::BaseOverFrameRate, 1.0f / 30.0f);
+  const struct {
+    uint16_t cw;
+    uint32_t left;
+  } cases[] = {{0x007F, 0x3DCCCCC0u}, {0x037F, 0x3DCCCCE0u}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kCloth + Cloth::kTime, 0.1f);
+    call_this(ClothCollider_Update, kCloth);
+    EXPECT_EQ(ld32(kCloth + Cloth::kTime), k.left) << std::hex << k.cw;
+  }
+}
+
 // The first two anchor answers only settle; then the free particles follow the anchor's motion
 // (the anchor moved by +2 in x: the particles move by -2 in its frame); a pinned one stays. The
 // hand-off gives the anchor node's part and first record to the vertex write-back.

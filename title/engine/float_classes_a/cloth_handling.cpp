@@ -53,15 +53,17 @@ std::array<float, 4> wind_arg(GuestContext& c) {
 GUEST_FUNCTION(0x209F70, Cloth_GrabNearestParticle) {
   uint32_t cloth = c.g_ecx;
   GuestVec4 point{c.arg(0)};
-  float best = ldf32(guest_data::LargeDistanceSentinel);
+  // The differences, the squared distance and the best of them stay on the x87 stack.
+  double best = ldf32(guest_data::LargeDistanceSentinel);
   uint32_t best_index = 0;
   uint32_t count = ld32(cloth + Cloth::kParticleCount);
   for (uint32_t i = 0; i < count; ++i) {
     GuestVec4 pos{cloth_particle(cloth, i) + ClothParticle::kPosition};
-    float dx = pos.get(0) - point.get(0);
-    float dy = pos.get(1) - point.get(1);
-    float dz = pos.get(2) - point.get(2);
-    float dist = (dx * dx + dy * dy) + dz * dz;
+    double dx = c.fprec(static_cast<double>(pos.get(0)) - point.get(0));
+    double dy = c.fprec(static_cast<double>(pos.get(1)) - point.get(1));
+    double dz = c.fprec(static_cast<double>(pos.get(2)) - point.get(2));
+    double dist =
+        c.fprec_add(c.fprec_add(c.fprec_mul(dx, dx), c.fprec_mul(dy, dy)), c.fprec_mul(dz, dz));
     if (dist < best) {
       best = dist;
       best_index = i;

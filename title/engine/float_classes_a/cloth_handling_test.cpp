@@ -1,4 +1,5 @@
 // The cloth's grabbing, wind and destruction.
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,38 @@ class ClothHandlingTest : public GuestTest {
   }
   uint32_t flags(uint32_t i) { return ld32(particle(i) + ClothParticle::kFlags); }
 };
+
+// The differences, the squared distance and the best stay on the x87 stack: from the point 0,
+// particle 0 at (1, 2^-12) is 1 + 2^-24 away squared, which a float rounds to the 1 of particle 1
+// at (1, 0), so particle 1 is nearer only at 53 bits; particles at 2^71 and 2^70 square beyond
+// the float range, and the second is the nearer at both words (both infinite as floats, neither
+// would beat an infinite sentinel).
+TEST_F(ClothHandlingTest, GrabComparesDistancesUnrounded) {
+  st32(kCloth + Cloth::kParticleCount, 2);
+  put_floats(kPoint, {0, 0, 0, 0});
+  const struct {
+    uint16_t cw;
+    float x0, y0, x1;
+    float sentinel;
+    uint32_t grabbed;
+  } cases[] = {
+      {0x007F, 1, 0x1p-12f, 1, 1e30f, 0},
+      {0x037F, 1, 0x1p-12f, 1, 1e30f, 1},
+      {0x007F, 0x1p71f, 0, 0x1p70f, std::numeric_limits<float>::infinity(), 1},
+      {0x037F, 0x1p71f, 0, 0x1p70f, std::numeric_limits<float>::infinity(), 1},
+  };
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(guest_data::LargeDistanceSentinel, k.sentinel);
+    put_floats(particle(0), {k.x0, k.y0, 0, 1});
+    put_floats(particle(1), {k.x1, 0, 0, 1});
+    st32(kCloth + Cloth::kGrabbed, 0xFFFFFFFFu);
+    call_this(Cloth_GrabNearestParticle, kCloth, kPoint);
+    EXPECT_EQ(ld32(kCloth + Cloth::kGrabbed), k.grabbed) << std::hex << k.cw << " " << k.x0;
+    st32(particle(0) + ClothParticle::kFlags, 0);
+    st32(particle(1) + ClothParticle::kFlags, 0);
+  }
+}
 
 TEST_F(ClothHandlingTest, GrabMovesAndReleases) {
   st32(particle(0) + ClothParticle::kFlags, 1);  // pinned by the model

@@ -20,27 +20,42 @@ namespace {
 
 using Vec4f = std::array<float, 4>;
 
-// How squarely particle p's frame faces the wind direction (0 to 1 for unit vectors). A particle
-// without a complete pair faces nothing (there is no link to read).
-float facing(GuestContext& c, uint32_t cloth, uint32_t p) {
+// How squarely particle p's frame faces the wind direction (0 to 1 for unit vectors), kept on the
+// x87 stack: the two link differences, their cross product, its length and the dot product are
+// never stored. A particle without a complete pair faces nothing (there is no link to read).
+double facing(GuestContext& c, uint32_t cloth, uint32_t p) {
   uint32_t pair = ld32(cloth + Cloth::kFramePairs) + p * ClothFramePair::kSize;
   int32_t first = lds32(pair + ClothFramePair::kFirst);
   int32_t second = lds32(pair + ClothFramePair::kSecond);
-  if (first < 0 || second < 0) return 0.0f;
-  Vec4f u = cloth_link_delta(cloth, first);
-  Vec4f v = cloth_link_delta(cloth, second);
-  Vec4f n = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0], 0.0f};
-  float l2 = ((n[0] * n[0] + n[1] * n[1]) + n[2] * n[2]) + 0.0f;
-  if (!(l2 < 0.0f)) {
-    float l = static_cast<float>(x87_step::fsqrt(c, static_cast<double>(l2)));
+  if (first < 0 || second < 0) return 0.0;
+  auto delta = [&](int32_t e) {
+    uint32_t link = ld32(cloth + Cloth::kLinks) + static_cast<uint32_t>(e) * ClothLink::kSize;
+    GuestVec4 a{ld32(link + ClothLink::kA) + ClothParticle::kPosition};
+    GuestVec4 b{ld32(link + ClothLink::kB) + ClothParticle::kPosition};
+    std::array<double, 4> d;
+    for (uint32_t k = 0; k < 4; ++k) d[k] = c.fprec(static_cast<double>(a.get(k)) - b.get(k));
+    return d;
+  };
+  auto mul = [&](double a, double b) { return c.fprec_mul(a, b); };
+  std::array<double, 4> u = delta(first);
+  std::array<double, 4> v = delta(second);
+  std::array<double, 4> n = {c.fprec_sub(mul(u[1], v[2]), mul(u[2], v[1])),
+                             c.fprec_sub(mul(u[2], v[0]), mul(u[0], v[2])),
+                             c.fprec_sub(mul(u[0], v[1]), mul(u[1], v[0])), 0.0};
+  double l2 =
+      c.fprec_add(c.fprec_add(c.fprec_add(mul(n[0], n[0]), mul(n[1], n[1])), mul(n[2], n[2])), 0.0);
+  if (!(l2 < 0.0)) {
+    double l = x87_step::fsqrt(c, l2);
     if (l > ldf32(guest_data::NormaliseMinLength)) {
-      float s = ldf32(guest_data::FloatOne) / l;
-      for (float& x : n) x = x * s;
+      double s = c.fprec_div(ldf32(guest_data::FloatOne), l);
+      for (double& x : n) x = mul(x, s);
     }
   }
   Vec4f dir = GuestVec4{cloth + Cloth::kWindDirection}.load();
-  float f = n[0] * dir[0] + (n[1] * dir[1] + (n[2] * dir[2] + n[3] * dir[3]));
-  if (f < 0.0f) f = 0.0f - f;
+  double f = c.fprec_add(
+      mul(n[0], dir[0]),
+      c.fprec_add(mul(n[1], dir[1]), c.fprec_add(mul(n[2], dir[2]), mul(n[3], dir[3]))));
+  if (f < 0.0) f = c.fprec(0.0 - f);
   return f;
 }
 
@@ -92,7 +107,7 @@ GUEST_FUNCTION(0x2094E0, Cloth_Step) {
       }
     }
     bool wind = ld8(cloth + Cloth::kWindOn) != 0;
-    if (wind) cloth_step_wind_strength(cloth);
+    if (wind) cloth_step_wind_strength(c, cloth);
     float gravity = ldf32(cloth + Cloth::kGravity);
     bool face = ld8(cloth + Cloth::kFramesWanted) != 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -102,14 +117,17 @@ GUEST_FUNCTION(0x2094E0, Cloth_Step) {
       if (!wind) {
         f = {0.0f, 0.0f - gravity, 0.0f, 0.0f};
       } else if (!face) {
-        float j = cloth_random() - ldf32(cloth + Cloth::kWindJitter);
+        // The draw and the products stay on the x87 stack until each lane is stored.
+        double j = c.fprec_sub(cloth_random(c), ldf32(cloth + Cloth::kWindJitter));
         float strength = ldf32(cloth + Cloth::kWindStrength);
-        for (uint32_t l = 0; l < 4; ++l) f[l] = j * (strength * w[l]);
-        f[1] = j * (strength * w[1]) + (0.0f - gravity);
+        for (uint32_t l = 0; l < 4; ++l)
+          f[l] = static_cast<float>(c.fprec_mul(j, c.fprec_mul(strength, w[l])));
+        f[1] = static_cast<float>(
+            c.fprec_add(c.fprec_mul(j, c.fprec_mul(strength, w[1])), 0.0f - gravity));
       } else {
-        float k = facing(c, cloth, i);
-        for (uint32_t l = 0; l < 4; ++l) f[l] = k * w[l];
-        f[1] = k * w[1] + (0.0f - gravity);
+        double k = facing(c, cloth, i);
+        for (uint32_t l = 0; l < 4; ++l) f[l] = static_cast<float>(c.fprec_mul(k, w[l]));
+        f[1] = static_cast<float>(c.fprec_add(c.fprec_mul(k, w[1]), 0.0f - gravity));
       }
       GuestVec4{force}.store(f);
     }
@@ -117,11 +135,11 @@ GUEST_FUNCTION(0x2094E0, Cloth_Step) {
       uint32_t increments = ld32(cloth + Cloth::kRestGrowth);
       for (uint32_t e = 0; e < ld32(cloth + Cloth::kLinkCount); ++e) {
         uint32_t link = ld32(cloth + Cloth::kLinks) + e * ClothLink::kSize;
+        // The root and the grown length stay on the x87 stack until the square is stored.
         float r2 = ldf32(link + ClothLink::kRestSq);
-        float len =
-            r2 < 0.0f ? 0.0f : static_cast<float>(x87_step::fsqrt(c, static_cast<double>(r2)));
-        float grown = len + ldf32(increments + 4 * e);
-        stf32(link + ClothLink::kRestSq, grown * grown);
+        double len = r2 < 0.0f ? 0.0 : x87_step::fsqrt(c, static_cast<double>(r2));
+        double grown = c.fprec_add(len, ldf32(increments + 4 * e));
+        stf32(link + ClothLink::kRestSq, static_cast<float>(c.fprec_mul(grown, grown)));
       }
       st32(cloth + Cloth::kGrowthSteps, ld32(cloth + Cloth::kGrowthSteps) - 1);
     }
@@ -143,8 +161,9 @@ GUEST_FUNCTION(0x209E90, Cloth_Update) {
   }
   if ((ld8(cloth + Cloth::kBaseFlags) & Cloth::kSuspended) == 0) {
     const float one = ldf32(guest_data::FloatOne);
-    float acc = ldf32(cloth + Cloth::kTime) +
-                ldf32(guest_data::BaseOverFrameRate) * ldf32(cloth + Cloth::kStepsPerSecond);
+    float acc = static_cast<float>(c.fprec_add(
+        ldf32(cloth + Cloth::kTime),
+        c.fprec_mul(ldf32(guest_data::BaseOverFrameRate), ldf32(cloth + Cloth::kStepsPerSecond))));
     stf32(cloth + Cloth::kTime, acc);
     while (ldf32(cloth + Cloth::kTime) >= one) {
       stf32(cloth + Cloth::kTime, ldf32(cloth + Cloth::kTime) - one);

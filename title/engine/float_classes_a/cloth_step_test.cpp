@@ -103,20 +103,31 @@ TEST_F(ClothStepTest, WorldShapes) {
 }
 
 // Wind: the strength takes a random-walk step (clamped to [0.5, 1]); each particle's force is a
-// fresh random factor less the jitter, times strength x wind, with gravity on y.
+// fresh random factor less the jitter, times strength x wind, with gravity on y. The factor and
+// the products stay on the x87 stack until each lane is stored: at 53 bits x and z end one float
+// nearer zero than at 24.
 TEST_F(ClothStepTest, WindForces) {
   st8(kCloth + Cloth::kWindOn, 1);
   st32(kCloth + Cloth::kIterations, 0);
-  st32(guest_data::RandomSeed, 12345);
-  call_this(Cloth_Step, kCloth);
-  EXPECT_EQ(ld32(kCloth + Cloth::kWindStrength), 0x3F2771D2u);
-  EXPECT_EQ(ld32(guest_data::RandomSeed), 0x8B0C4216u);
-  const uint32_t want[2][3] = {{0xBD3BA22Cu, 0xBC23D70Au, 0xBE3BA22Cu},
-                               {0x3D6B9E8Du, 0xBC23D70Au, 0x3E6B9E8Du}};
-  for (uint32_t i = 0; i < 2; ++i) {
-    for (uint32_t l = 0; l < 3; ++l)
-      EXPECT_EQ(ld32(particle(i) + 32 + 4 * l), want[i][l]) << i << l;
-    EXPECT_EQ(ldf32(particle(i) + 44), 0.0f);
+  const struct {
+    uint16_t cw;
+    uint32_t want[2][3];
+  } cases[] = {
+      {0x007F, {{0xBD3BA22Cu, 0xBC23D70Au, 0xBE3BA22Cu}, {0x3D6B9E8Du, 0xBC23D70Au, 0x3E6B9E8Du}}},
+      {0x037F, {{0xBD3BA22Bu, 0xBC23D70Au, 0xBE3BA22Bu}, {0x3D6B9E8Cu, 0xBC23D70Au, 0x3E6B9E8Cu}}},
+  };
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kCloth + Cloth::kWindStrength, 0.75f);
+    st32(guest_data::RandomSeed, 12345);
+    call_this(Cloth_Step, kCloth);
+    EXPECT_EQ(ld32(kCloth + Cloth::kWindStrength), 0x3F2771D2u);
+    EXPECT_EQ(ld32(guest_data::RandomSeed), 0x8B0C4216u);
+    for (uint32_t i = 0; i < 2; ++i) {
+      for (uint32_t l = 0; l < 3; ++l)
+        EXPECT_EQ(ld32(particle(i) + 32 + 4 * l), k.want[i][l]) << std::hex << k.cw << " " << i << l;
+      EXPECT_EQ(ldf32(particle(i) + 44), 0.0f);
+    }
   }
 }
 
@@ -137,6 +148,51 @@ TEST_F(ClothStepTest, FaceWind) {
   EXPECT_EQ(floats_at(particle(1) + 32, 4), (std::vector<float>{0, -0.01f, 0, 0}));
   EXPECT_EQ(ld32(guest_data::RandomSeed), 7u * 1664525u + 1013904223u)
       << "the strength's draw only";
+}
+
+// The face wind's link differences, cross product, length, unit normal and dot product stay on
+// the x87 stack; worked out apart, the links (1, 0, 0.1) and (0.3, 1, 0) from particle 0 against
+// the direction (0, 0.6, -0.8) give the force (0x3E6EEE88, -0.01, 0x3F6EEE88) at 53 bits, one
+// float below the 24-bit lanes.
+TEST_F(ClothStepTest, FaceWindStaysOnTheX87Stack) {
+  st8(kCloth + Cloth::kWindOn, 1);
+  st8(kCloth + Cloth::kFramesWanted, 1);
+  st32(kCloth + Cloth::kIterations, 0);
+  st32(kCloth + Cloth::kLinkCount, 3);
+  put_floats(particle(1), {1, 0, 0.1f, 1});
+  put_floats(particle(2), {0.3f, 1, 0, 1});
+  put_words(kLinks + 16, {particle(2), particle(0), 0, 0, particle(1), particle(0), 0, 0});
+  put_words(kPairs, {0, 1, 0xFFFFFFFFu, 0xFFFFFFFFu});
+  put_floats(kCloth + Cloth::kWindDirection, {0, 0.6f, -0.8f, 0});
+  const struct {
+    uint16_t cw;
+    uint32_t x, z;
+  } cases[] = {{0x007F, 0x3E6EEE89u, 0x3F6EEE89u}, {0x037F, 0x3E6EEE88u, 0x3F6EEE88u}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(Cloth_Step, kCloth);
+    EXPECT_EQ(words_at(particle(0) + 32, 4), (std::vector<uint32_t>{k.x, 0xBC23D70Au, k.z, 0})) << std::hex << k.cw;
+  }
+}
+
+// The grown length stays on the x87 stack until its square is stored: sqrt(3) + 0.1 squared is
+// 0x4056CF6D at 53 bits, 0x4056CF6C at 24.
+TEST_F(ClothStepTest, RestLengthGrowthKeepsTheLength) {
+  st8(kCloth + Cloth::kWindOn, 0);
+  st32(kCloth + Cloth::kIterations, 0);
+  st32(kCloth + Cloth::kLinkCount, 1);
+  put_floats(kIncrements, {0.1f});
+  const struct {
+    uint16_t cw;
+    uint32_t grown;
+  } cases[] = {{0x007F, 0x4056CF6Cu}, {0x037F, 0x4056CF6Du}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kCloth + Cloth::kGrowthSteps, 1);
+    put_floats(kLinks + 8, {3.0f});
+    call_this(Cloth_Step, kCloth);
+    EXPECT_EQ(ld32(kLinks + 8), k.grown) << std::hex << k.cw;
+  }
 }
 
 // A particle whose frame pair lacks a link faces nothing (there is no link to read): gravity only.
@@ -216,6 +272,22 @@ TEST_F(ClothUpdateTest, StepsAndHandsOff) {
   EXPECT_EQ(write_->call(0).args[0], 0x560000u);
   EXPECT_EQ(write_->call(0).args[1], 0x550000u);
   EXPECT_LT(ldf32(kCloth + Cloth::kTime), 1.0f);
+}
+
+// The accumulator's product stays on the x87 stack for the sum: 0.1 + (1/30) x 60 is 0x40066667
+// at 53 bits and 0x40066666 at 24, so two steps later the time left is 0x3DCCCCE0 against
+// 0x3DCCCCC0.
+TEST_F(ClothUpdateTest, TheAccumulatorKeepsItsProduct) {
+  const struct {
+    uint16_t cw;
+    uint32_t left;
+  } cases[] = {{0x007F, 0x3DCCCCC0u}, {0x037F, 0x3DCCCCE0u}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(kCloth + Cloth::kTime, 0.1f);
+    call_this(Cloth_Update, kCloth);
+    EXPECT_EQ(ld32(kCloth + Cloth::kTime), k.left) << std::hex << k.cw;
+  }
 }
 
 TEST_F(ClothUpdateTest, SuspendedAndHeld) {

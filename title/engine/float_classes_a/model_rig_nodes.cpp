@@ -67,17 +67,19 @@ GUEST_FUNCTION(0x20FC60, ModelRig_FindNearestNode) {
   uint32_t def = entry_model_def(c.g_eax);
   uint32_t found = 0;
   if (def != 0) {
-    float best = ldf32(guest_data::EmptyBoxMinimum);
+    // The differences, the squared distance and the best of them stay on the x87 stack.
+    double best = ldf32(guest_data::EmptyBoxMinimum);
     uint32_t count = ld32(def + ModelDef::kNodeCount);
     uint32_t nodes = ld32(rig + ModelRig::kNodeBlock);
     GuestVec4 p{point};
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t node = nodes + i * RigNode::kSize;
       GuestVec4 t = GuestMat4{ld32(node + RigNode::kMatrix)}.row(3);
-      float dx = t.get(0) - p.get(0);
-      float dy = t.get(1) - p.get(1);
-      float dz = t.get(2) - p.get(2);
-      float dist = (dx * dx + dy * dy) + dz * dz;
+      double dx = c.fprec(static_cast<double>(t.get(0)) - p.get(0));
+      double dy = c.fprec(static_cast<double>(t.get(1)) - p.get(1));
+      double dz = c.fprec(static_cast<double>(t.get(2)) - p.get(2));
+      double dist =
+          c.fprec_add(c.fprec_add(c.fprec_mul(dx, dx), c.fprec_mul(dy, dy)), c.fprec_mul(dz, dz));
       if (dist < best) {
         best = dist;
         found = node;

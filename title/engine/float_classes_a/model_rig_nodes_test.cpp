@@ -138,6 +138,34 @@ TEST_F(NearestNodeTest, TiesKeepTheEarlierNode) {
   EXPECT_EQ(lookup_->call(0).ecx, kRig + 24);
 }
 
+// The differences, the squared distance and the best stay on the x87 stack: from the point
+// (1, 2, 3) a node (1, 2^-12) off is 1 + 2^-24 away squared, which a float rounds to the 1 of a
+// node (1, 0) off, so the second node is nearer only at 53 bits; nodes 2^70 and 2^71 off square
+// beyond the float range and the first beats an infinite limit at both words.
+TEST_F(NearestNodeTest, DistancesAreComparedUnrounded) {
+  st32(kDef + ModelDef::kNodeCount, 2);
+  const struct {
+    uint16_t cw;
+    float off0, off0y, off1;
+    float limit;
+    uint32_t node;
+  } cases[] = {
+      {0x007F, 1, 0x1p-12f, 1, 25, kBlock},
+      {0x037F, 1, 0x1p-12f, 1, 25, kBlock + 72},
+      {0x007F, 0x1p70f, 0, 0x1p71f, std::numeric_limits<float>::infinity(), kBlock},
+      {0x037F, 0x1p70f, 0, 0x1p71f, std::numeric_limits<float>::infinity(), kBlock},
+  };
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(guest_data::EmptyBoxMinimum, k.limit);
+    put_node_at(0, 1.0f + k.off0, 2.0f + k.off0y, 3.0f, 0.0f);
+    put_node_at(1, 1.0f + k.off1, 2.0f, 3.0f, 0.0f);
+    c.g_eax = 1;
+    call_this(ModelRig_FindNearestNode, kRig, kPoint, 0u);
+    EXPECT_EQ(c.g_eax, k.node) << std::hex << k.cw << " " << k.off0;
+  }
+}
+
 // Strictly nearer than the limit: a node exactly at it, or NaN, is no hit; no nodes, no answer.
 TEST_F(NearestNodeTest, TheLimitIsExclusive) {
   stf32(guest_data::EmptyBoxMinimum, 25.0f);

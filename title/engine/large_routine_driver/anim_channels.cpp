@@ -83,13 +83,16 @@ void frame_layer(GuestContext& c, GuestSite site, const FrameLayer& layer, bool 
   uint32_t target = ld32(player + AnimPlayerFields::kTarget);
   uint32_t info = track_info(track);
   bool ended = false;
+  // The channel value is stored; without keys the reciprocal of the period stays on the x87
+  // stack for its product with the time.
   float v = 0.0f;
   if (ld16(track + PackageAnimTrack::kCount) != 0) {
     v = eval_scalar(c, site(1), track, cursor, time_bits, &ended);
   } else {
     uint32_t period = ld16(info + FrameLayerInfo::kPeriod);
-    float r = period != 0 ? ldf32(guest_data::FloatOne) / static_cast<float>(period) : 0.0f;
-    v = time * r;
+    double r =
+        period != 0 ? c.fprec_div(ldf32(guest_data::FloatOne), static_cast<double>(period)) : 0.0;
+    v = static_cast<float>(c.fprec_mul(time, r));
   }
   int32_t n = lds8(info + FrameLayerInfo::kCount);
   uint32_t params = target + SceneNode::kParams;
@@ -97,19 +100,22 @@ void frame_layer(GuestContext& c, GuestSite site, const FrameLayer& layer, bool 
   if (n > 0 || (n < 0 && !parameters)) {
     float pos = range_map(0.0f, static_cast<float>(n - 1), ld8(info + FrameLayerInfo::kMode), v);
     int32_t idx = static_cast<int32_t>(runtime_ftol(c, site(2), static_cast<double>(pos)));
-    float frac = pos - static_cast<float>(idx);
+    // The fraction and its product with the scale stay on the x87 stack for the conversion.
+    double frac = c.fprec_sub(pos, static_cast<double>(idx));
     int32_t next = idx + 1 < n - 1 ? idx + 1 : n - 1;
     uint32_t frames = info + FrameLayerInfo::kTable;
     st16(params + layer.frame_a, ld16(frames + 2 * static_cast<uint32_t>(idx)));
     st16(params + layer.frame_b, ld16(frames + 2 * static_cast<uint32_t>(next)));
-    st8(params + layer.blend, static_cast<uint8_t>(runtime_ftol(c, site(3), static_cast<double>(frac * scale))));
+    st8(params + layer.blend,
+        static_cast<uint8_t>(runtime_ftol(c, site(3), c.fprec_mul(frac, scale))));
     st8(target + AnimTarget::kRenderFlagsHigh, ld8(target + AnimTarget::kRenderFlagsHigh) | layer.flag);
   } else if (n == 0) {
     int32_t idx = sse_cvt_to_int32(static_cast<double>(v), 0, true);
     st16(params + layer.frame_a, static_cast<uint16_t>(idx));
     st16(params + layer.frame_b, static_cast<uint16_t>(idx + 1));
-    float frac = v - static_cast<float>(lds16(params + layer.frame_a));
-    st8(params + layer.blend, static_cast<uint8_t>(runtime_ftol(c, site(4), static_cast<double>(frac * scale))));
+    double frac = c.fprec_sub(v, static_cast<double>(lds16(params + layer.frame_a)));
+    st8(params + layer.blend,
+        static_cast<uint8_t>(runtime_ftol(c, site(4), c.fprec_mul(frac, scale))));
     st8(target + AnimTarget::kRenderFlagsHigh, ld8(target + AnimTarget::kRenderFlagsHigh) | layer.flag);
   } else {
     float one = ldf32(guest_data::FloatOne);

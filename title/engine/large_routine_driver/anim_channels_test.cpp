@@ -135,6 +135,59 @@ TEST_F(AnimChannelsTest, FrameLayerWithoutKeysOrTable) {
   EXPECT_EQ(ld8(params + RenderParams::kLayer0Blend), 191u);
 }
 
+// The fraction and its product with the blend scale stay on the x87 stack for the conversion, and
+// without keys so does 1 / period for its product with the time (the channel value is stored).
+// Worked out with exact fractions, with the scale 100: v = 0.89 (no table) and v = 1.38 (a table
+// of four frames) give products just below 89 and 38, which round up to them at 24 bits; time 0.45
+// over a period of 3 gives a value one bit lower at 53 bits than the float reciprocal does.
+TEST_F(AnimChannelsTest, FrameLayerKeepsTheBlendProductAndTheReciprocal) {
+  stf32(guest_data::Float_2F61A4, 100.0f);
+  uint32_t params = kTarget + SceneNode::kParams;
+  struct Case {
+    uint32_t cw;
+    int8_t n;
+    float v;
+    uint16_t frame_a;
+    uint8_t blend;
+  };
+  const Case cases[] = {
+      {0x007F, 0, 0.89f, 0, 89},
+      {0x037F, 0, 0.89f, 0, 88},
+      {0x007F, 4, 1.38f, 11, 38},
+      {0x037F, 4, 1.38f, 11, 37},
+  };
+  st16(kTrack, 3);  // keys
+  for (uint32_t i = 0; i < 4; ++i)
+    st16(kInfo + FrameLayerInfo::kTable + 2 * i, static_cast<uint16_t>(10 + i));
+  for (const Case& k : cases) {
+    st8(kInfo + FrameLayerInfo::kCount, static_cast<uint8_t>(k.n));
+    st8(kInfo + FrameLayerInfo::kMode, 0);
+    scalar(k.v, 0);
+    c.g_fpu_cw = k.cw;
+    handler(AnimChannel_FrameLayer0);
+    EXPECT_EQ(ld16(params + RenderParams::kLayer0FrameA), k.frame_a)
+        << std::hex << k.cw << " " << k.v;
+    EXPECT_EQ(ld8(params + RenderParams::kLayer0Blend), k.blend) << std::hex << k.cw << " " << k.v;
+  }
+  // No keys: v = 0.45 x (1 / 3), written to a parameter array as it is.
+  st16(kTrack, 0);
+  st16(kInfo + FrameLayerInfo::kPeriod, 3);
+  st8(kInfo + FrameLayerInfo::kCount, 0xFF);  // one parameter entry
+  uint32_t entry = 0x523000, pkg = 0x530000, values = 0x531000;
+  st16(kInfo + FrameLayerInfo::kTable,
+       static_cast<uint16_t>(entry - (kInfo + FrameLayerInfo::kTable)));
+  put_words(entry, {0x7000001, 1, 0, 0});
+  st32(pkg + ParamPackage::kParamsReady, 1);
+  st32(pkg + ParamPackage::kParams, values);
+  fake(guest_addr::AssetManager_FindPackageBySection, "Find").pops(8).returns(pkg);
+  for (const auto& [cw, value] :
+       {std::pair{0x007Fu, 0x3E19999Au}, std::pair{0x037Fu, 0x3E199999u}}) {
+    c.g_fpu_cw = cw;
+    handler(AnimChannel_FrameLayer0, 0.45f);
+    EXPECT_EQ(ld32(values), value) << std::hex << cw;
+  }
+}
+
 TEST_F(AnimChannelsTest, FrameLayerParameterEntries) {
   st16(kTrack, 1);
   st8(kInfo + FrameLayerInfo::kCount, 0xFE);  // two entries

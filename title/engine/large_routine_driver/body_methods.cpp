@@ -37,13 +37,14 @@ void world_list_free(GuestContext& c, uint32_t ret, uint32_t list) {
   st32(list + PtrArray::kCount, 0);
 }
 
-// g / |g| when g.g (four lanes) is at least `floor` and |g| beats the minimum length.
+// g / |g| when g.g (four lanes) is at least `floor` and |g| beats the minimum length; the sum and
+// the root stay on the x87 stack, the quotients are stored.
 void normalise_offset(GuestContext& c, float g[4], float floor) {
-  float sq = (((g[0] * g[0]) + (g[1] * g[1])) + (g[2] * g[2])) + (g[3] * g[3]);
+  double sq = driver_dot4_kept(c, g);
   if (sq < floor) return;
-  float len = driver_length(c, sq);
+  double len = driver_root_kept(c, sq);
   if (len > ldf32(guest_data::NormaliseMinLength)) {
-    for (int i = 0; i < 4; ++i) g[i] = g[i] / len;
+    for (int i = 0; i < 4; ++i) g[i] = static_cast<float>(c.fprec_div(g[i], len));
   }
 }
 
@@ -94,23 +95,28 @@ GUEST_FUNCTION(0x24C5F0, BodyGroup_FitBoundingSphere) {
     stf32(q + kQueryRadius, static_cast<float>(c.fpop()));
     float gv[4];
     for (int i = 0; i < 4; ++i) gv[i] = ldf32(g + kMethodLanes[i]);
-    float sq = (((gv[0] * gv[0]) + (gv[1] * gv[1])) + (gv[2] * gv[2])) + (gv[3] * gv[3]);
-    // The root is skipped only for a sum below zero: an unordered sum takes it too, and gives an
-    // unordered length and step.
-    float len = 0.0f;
-    if (!(sq < 0.0f)) {
-      c.fpush(static_cast<double>(sq));
+    // The squared length and the length stay on the x87 stack; the step, which lives across the
+    // calls below, and the offset are stored. The root is skipped only for a sum below zero: an
+    // unordered sum takes it too, and gives an unordered length and step.
+    double sq = driver_dot4_kept(c, gv);
+    double len = 0.0;
+    if (!(sq < 0.0)) {
+      c.fpush(sq);
       x87_op_fsqrt(c);
-      len = static_cast<float>(c.fpop());
+      len = c.fpop();
     }
-    float step = ldf32(guest_data::FloatHalf) * len;
-    if (sq >= 0.0f && len > ldf32(guest_data::NormaliseMinLength)) {
-      for (int i = 0; i < 4; ++i) gv[i] = gv[i] / len;
+    float step = static_cast<float>(c.fprec_mul(ldf32(guest_data::FloatHalf), len));
+    if (sq >= 0.0 && len > ldf32(guest_data::NormaliseMinLength)) {
+      for (int i = 0; i < 4; ++i) gv[i] = static_cast<float>(c.fprec_div(gv[i], len));
     }
     float best[4];
     for (int i = 0; i < 4; ++i) best[i] = ldf32(centre + kMethodLanes[i]);
     for (uint32_t k = 0; k < n; ++k) {
-      for (int i = 0; i < 4; ++i) stf32(centre + kMethodLanes[i], ldf32(centre + kMethodLanes[i]) + step * gv[i]);
+      for (int i = 0; i < 4; ++i) {
+        stf32(centre + kMethodLanes[i],
+              static_cast<float>(
+                  c.fprec_add(ldf32(centre + kMethodLanes[i]), c.fprec_mul(step, gv[i]))));
+      }
       for (int i = 0; i < 4; ++i) stf32(g + kMethodLanes[i], gv[i]);
       c.call_this(site(4), BodyGroup_EnclosingRadius, group, centre, g.addr());
       float v = static_cast<float>(c.fpop());
@@ -133,7 +139,9 @@ GUEST_FUNCTION(0x24C950, OrientedBodyExt_TrackRest) {
   uint32_t body = c.g_ecx;
   float step = c.arg_f32(0);
   uint32_t monitor = body + RigidBody::kMonitor;
-  float d[4], axis[3], angle = 0.0f;
+  // The step's motion, the axis's length and unit vector, the turn and the sample's chain stay on
+  // the x87 stack; the sums, the countdown and the sample are stored.
+  double d[4], axis[3], angle = 0.0;
   uint32_t proxy = ld32(body + RigidBodyExtra::kProxy);
   if (proxy != 0) {
     c.icall_this(site(1), guest_addr::SweptProxy_Update, proxy);
@@ -143,14 +151,14 @@ GUEST_FUNCTION(0x24C950, OrientedBodyExt_TrackRest) {
     angle = ldf32(proxy + SweptProxy::kRotation + Vec4::kW);
   } else {
     for (int i = 0; i < 4; ++i) {
-      d[i] = ldf32(body + RigidBody::kPosition + kMethodLanes[i]) -
-             ldf32(body + RigidBody::kPrevPosition + kMethodLanes[i]);
+      d[i] = c.fprec(static_cast<double>(ldf32(body + RigidBody::kPosition + kMethodLanes[i])) -
+                     ldf32(body + RigidBody::kPrevPosition + kMethodLanes[i]));
     }
     GuestLocal r(c, 16, 16);
     GuestLocal out(c, 16, 16);
     driver_quat_store(r.addr(),
                       driver_quat_mul_by_index(
-                          driver_quat_conj(driver_quat_load(body + RigidBody::kPrevOrientation)),
+                          c, driver_quat_conj(driver_quat_load(body + RigidBody::kPrevOrientation)),
                           driver_quat_load(body + RigidBody::kOrientation)));
     c.icall_this(site(2), guest_addr::AxisAngle_FromQuat, out.addr(), r.addr());
     for (int i = 0; i < 3; ++i) axis[i] = ldf32(out + kMethodLanes[i]);
@@ -158,19 +166,21 @@ GUEST_FUNCTION(0x24C950, OrientedBodyExt_TrackRest) {
   }
   for (int i = 0; i < 4; ++i) {
     uint32_t a = body + OrientedBodyExt::kMotionSum + kMethodLanes[i];
-    stf32(a, ldf32(a) + d[i]);
+    stf32(a, static_cast<float>(c.fprec_add(ldf32(a), d[i])));
   }
-  float l2 = ((axis[0] * axis[0]) + (axis[1] * axis[1])) + (axis[2] * axis[2]);
-  if (l2 >= 0.0f) {
-    float l = driver_length(c, l2);
+  double l2 = c.fprec_add(c.fprec_add(c.fprec_mul(axis[0], axis[0]), c.fprec_mul(axis[1], axis[1])),
+                          c.fprec_mul(axis[2], axis[2]));
+  if (l2 >= 0.0) {
+    double l = driver_root_kept(c, l2);
     if (l > ldf32(guest_data::NormaliseMinLength)) {
-      for (float& a : axis) a = a / l;
+      for (double& a : axis) a = c.fprec_div(a, l);
     }
   }
-  float turn[4] = {angle * axis[0], angle * axis[1], angle * axis[2], angle * 0.0f};
+  double turn[4] = {c.fprec_mul(angle, axis[0]), c.fprec_mul(angle, axis[1]),
+                    c.fprec_mul(angle, axis[2]), c.fprec_mul(angle, 0.0)};
   for (int i = 0; i < 4; ++i) {
     uint32_t a = body + OrientedBodyExt::kRotationSum + kMethodLanes[i];
-    stf32(a, ldf32(a) + turn[i]);
+    stf32(a, static_cast<float>(c.fprec_add(ldf32(a), turn[i])));
   }
   float left = ldf32(monitor + SleepMonitor::kCountdown) - step;
   stf32(monitor + SleepMonitor::kCountdown, left);
@@ -180,11 +190,15 @@ GUEST_FUNCTION(0x24C950, OrientedBodyExt_TrackRest) {
   }
   uint32_t rs = body + OrientedBodyExt::kRotationSum;
   uint32_t ms = body + OrientedBodyExt::kMotionSum;
-  float rx = ldf32(rs + Vec4::kX), ry = ldf32(rs + Vec4::kY), rz = ldf32(rs + Vec4::kZ);
-  float big_r = driver_length(c, ((rx * rx) + (ry * ry)) + (rz * rz));
-  float mx = ldf32(ms + Vec4::kX), my = ldf32(ms + Vec4::kY), mz = ldf32(ms + Vec4::kZ);
-  float sample = ((((my * my) + (mx * mx)) + (mz * mz)) + ldf32(guest_data::FloatThreeTenths) * big_r) /
-                 ldf32(monitor + SleepMonitor::kPeriod);
+  const double rx = ldf32(rs + Vec4::kX), ry = ldf32(rs + Vec4::kY), rz = ldf32(rs + Vec4::kZ);
+  double big_r = driver_root_kept(
+      c, c.fprec_add(c.fprec_add(c.fprec_mul(rx, rx), c.fprec_mul(ry, ry)), c.fprec_mul(rz, rz)));
+  const double mx = ldf32(ms + Vec4::kX), my = ldf32(ms + Vec4::kY), mz = ldf32(ms + Vec4::kZ);
+  double motion =
+      c.fprec_add(c.fprec_add(c.fprec_mul(my, my), c.fprec_mul(mx, mx)), c.fprec_mul(mz, mz));
+  float sample = static_cast<float>(
+      c.fprec_div(c.fprec_add(motion, c.fprec_mul(ldf32(guest_data::FloatThreeTenths), big_r)),
+                  ldf32(monitor + SleepMonitor::kPeriod)));
   uint32_t index = ld32(monitor + SleepMonitor::kIndex);
   stf32(ld32(monitor + SleepMonitor::kRing) + 4 * index, sample);
   index += 1;

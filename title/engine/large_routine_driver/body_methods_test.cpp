@@ -152,9 +152,68 @@ TEST_F(TrackRestTest, WithoutAProxyTheBodysOwnMotionCounts) {
   EXPECT_EQ(update_->count(), 0u);
 }
 
+// The axis's squared length, length and unit vector, the turn and the sample's chain stay on the
+// x87 stack until the sums and the sample are stored. Worked out apart: the axis
+// (1 + 2^-12, 2^-6, 0) turned by 1 adds (0x1.fff002p-1, 0x1.ffd006p-7) at 53 bits; the axis
+// (2^70, 0, 0) squares beyond the float range at both words and adds (1, 0); the motion sums
+// (1.375, 0.625, 1.125) and rotation sums (5, 5, 3.625) sample 0x1.7b90b6p3 at 53 bits.
+TEST_F(TrackRestTest, AxisTurnAndSampleStayOnTheX87Stack) {
+  const struct {
+    uint16_t cw;
+    float ax, ay;
+    float tx, ty;
+  } turns[] = {
+      {0x007F, 1.0f + 0x1p-12f, 0x1p-6f, 0x1.fff006p-1f, 0x1.ffd008p-7f},
+      {0x037F, 1.0f + 0x1p-12f, 0x1p-6f, 0x1.fff002p-1f, 0x1.ffd006p-7f},
+      {0x007F, 0x1p70f, 0, 1, 0},
+      {0x037F, 0x1p70f, 0, 1, 0},
+  };
+  for (const auto& k : turns) {
+    c.g_fpu_cw = k.cw;
+    guest_fill32(kBody + OrientedBodyExt::kMotionSum, 0, 8);
+    stf32(kBody + RigidBody::kMonitor + SleepMonitor::kCountdown, 0.1f);
+    put_floats(kProxy + SweptProxy::kDisplacement, {0, 0, 0, 0, k.ax, k.ay, 0, 1});
+    call_this(OrientedBodyExt_TrackRest, kBody, 0.1f);
+    EXPECT_EQ(words_at(kBody + OrientedBodyExt::kRotationSum, 4), (std::vector<uint32_t>{bits(k.tx), bits(k.ty), 0, 0}))
+        << std::hex << k.cw << " " << k.ax;
+  }
+  const struct {
+    uint16_t cw;
+    float sample;
+  } samples[] = {{0x007F, 0x1.7b90b4p3f}, {0x037F, 0x1.7b90b6p3f}};
+  for (const auto& k : samples) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kBody + OrientedBodyExt::kMotionSum, {1.375f, 0.625f, 1.125f, 0, 5, 5, 3.625f, 0});
+    stf32(kBody + RigidBody::kMonitor + SleepMonitor::kCountdown, 0.1f);
+    st32(kBody + RigidBody::kMonitor + SleepMonitor::kIndex, 0);
+    put_floats(kProxy + SweptProxy::kDisplacement, {0, 0, 0, 0, 0, 0, 0, 0});
+    call_this(OrientedBodyExt_TrackRest, kBody, 0.2f);
+    EXPECT_EQ(bits(ldf32(kRing)), bits(k.sample)) << std::hex << k.cw;
+  }
+  // Without a proxy the body's own step 3.125 - 0x1.416p-19 is added to the sum 7 as the x87
+  // holds it: 0x1.43fffap3 at 53 bits.
+  st32(kBody + RigidBodyExtra::kProxy, 0);
+  fake(guest_addr::AxisAngle_FromQuat, "AxisAngle").pops(4);
+  const struct {
+    uint16_t cw;
+    float sum;
+  } own[] = {{0x007F, 0x1.43fffcp3f}, {0x037F, 0x1.43fffap3f}};
+  for (const auto& k : own) {
+    c.g_fpu_cw = k.cw;
+    guest_fill32(kBody + OrientedBodyExt::kMotionSum, 0, 8);
+    stf32(kBody + OrientedBodyExt::kMotionSum, 7.0f);
+    stf32(kBody + RigidBody::kMonitor + SleepMonitor::kCountdown, 0.1f);
+    put_floats(kBody + RigidBody::kPosition, {3.125f, 0, 0, 0});
+    put_floats(kBody + RigidBody::kPrevPosition, {0x1.416p-19f, 0, 0, 0});
+    call_this(OrientedBodyExt_TrackRest, kBody, 0.1f);
+    EXPECT_EQ(bits(ldf32(kBody + OrientedBodyExt::kMotionSum)), bits(k.sum)) << std::hex << k.cw;
+  }
+}
+
 // conj(previous) x current with each component's terms in the order of the first factor's
-// components (w, x, y, z); the other order ends y and z one unit off here. Worked out with every
-// product and sum rounded to single precision.
+// components (w, x, y, z), each product and sum an x87 step until the component is stored. Worked
+// out with exact fractions: at 0x007F the other order ends y and z one unit off; at 0x037F the
+// kept products and sums end x and z away from what float steps give.
 TEST_F(TrackRestTest, TheRotationSumsItsTermsInTheWrittenOrder) {
   st32(kBody + RigidBodyExtra::kProxy, 0);
   put_words(kBody + RigidBody::kPrevOrientation,
@@ -164,11 +223,18 @@ TEST_F(TrackRestTest, TheRotationSumsItsTermsInTheWrittenOrder) {
   fake(guest_addr::AxisAngle_FromQuat, "AxisAngle")
       .pops(4)
       .does([&](GuestContext&, const FakeCall& k) {
-        for (uint32_t i = 0; i < 4; ++i) r.push_back(ld32(k.args[0] + 4 * i));
+        r = words_at(k.args[0], 4);
         put_floats(k.ecx, {0.0f, 1.0f, 0.0f, 0.0f});
       });
-  call_this(OrientedBodyExt_TrackRest, kBody, 0.01f);
-  EXPECT_EQ(r, (std::vector<uint32_t>{0xBDEA6FD4u, 0x3F339DE8u, 0x3D731970u, 0x3F85FF44u}));
+  for (const auto& [cw, product] :
+       {std::pair{0x007Fu,
+                  std::vector<uint32_t>{0xBDEA6FD4u, 0x3F339DE8u, 0x3D731970u, 0x3F85FF44u}},
+        std::pair{0x037Fu,
+                  std::vector<uint32_t>{0xBDEA6FD1u, 0x3F339DE8u, 0x3D73197Fu, 0x3F85FF44u}}}) {
+    c.g_fpu_cw = cw;
+    call_this(OrientedBodyExt_TrackRest, kBody, 0.01f);
+    EXPECT_EQ(r, product) << std::hex << cw;
+  }
 }
 
 // Member proxies whose one sample is their centre field: the farthest sample of a centre.
@@ -186,12 +252,12 @@ class GroupSphereTest : public BodyMethodsTest {
     farthest_ = &fake(guest_addr::SweptProxy_FarthestSample, "Farthest").pops(12).does([](GuestContext&,
                                                                                           const FakeCall& k) {
       float v[4];
-      float sq = 0.0f;
+      double sq = 0.0;  // in double, so that a far sample does not overflow the fake's own sums
       for (uint32_t i = 0; i < 4; ++i) {
         v[i] = ldf32(k.ecx + 4 * i) - ldf32(k.args[0] + 4 * i);
-        sq += v[i] * v[i];
+        sq += static_cast<double>(v[i]) * v[i];
       }
-      float dist = std::sqrt(sq);
+      float dist = static_cast<float>(std::sqrt(sq));
       if (dist > ldf32(k.args[1])) {
         stf32(k.args[1], dist);
         for (uint32_t i = 0; i < 4; ++i) stf32(k.args[2] + 4 * i, v[i]);
@@ -252,6 +318,39 @@ TEST_F(GroupSphereTest, AnUnorderedOffsetGivesAnUnorderedStep) {
   EXPECT_EQ(calls, 2);
   for (float v : floats_at(kQuery + 0x18, 4)) EXPECT_TRUE(std::isnan(v)) << v;
   EXPECT_EQ(ldf32(kQuery + 0x28), 0.0f);  // the trial's radius, below 5
+}
+
+// The first offset's squared length and length stay on the x87 stack, and each move of the
+// centre is one chain before its store; worked out apart, one step from the origin towards
+// (0x1.129p0, 0x1.ap-3) lands on (0x1.129002p-1, 0x1.a00002p-4) at 53 bits, one float above each
+// lane of the float length's move; towards 2^70 the square passes the float range at both words
+// and the centre moves by 2^69; from (-6, 0) towards (9, 17) the move 7.4999999... added to -6
+// gives 0x1.7ffffep0 at 53 bits, where a rounded product gives 1.5.
+TEST_F(GroupSphereTest, FitKeepsTheLengthAndTheMove) {
+  const struct {
+    uint16_t cw;
+    float start, x, y;
+    float moved_x, moved_y;
+  } cases[] = {
+      {0x007F, 0, 0x1.129p0f, 0x1.ap-3f, 0x1.129p-1f, 0x1.ap-4f},
+      {0x037F, 0, 0x1.129p0f, 0x1.ap-3f, 0x1.129002p-1f, 0x1.a00002p-4f},
+      {0x007F, 0, 0x1p70f, 0, 0x1p69f, 0},
+      {0x037F, 0, 0x1p70f, 0, 0x1p69f, 0},
+      {0x007F, -6, 9, 17, 1.5f, 8.5f},
+      {0x037F, -6, 9, 17, 0x1.7ffffep0f, 8.5f},
+  };
+  add_member(0, 0x560800, 0.0f);
+  add_member(1, 0x560900, 0.0f);
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(0x560800, {k.start, 0.0f, 0.0f, 0.0f});
+    put_floats(0x560900, {k.x, k.y, 0.0f, 0.0f});
+    // The first step's trial is the best: the fake measures it nearer (its start radius is the
+    // far member's distance, which the trial halves).
+    call_this(BodyGroup_FitBoundingSphere, kGroup, kQuery, 1u);
+    EXPECT_EQ(words_at(kQuery + 0x18, 4), (std::vector<uint32_t>{bits(k.moved_x), bits(k.moved_y), 0, 0}))
+        << std::hex << k.cw << " " << k.x;
+  }
 }
 
 TEST_F(GroupSphereTest, FirstMemberWithoutProxyStartsAtTheOrigin) {

@@ -134,21 +134,25 @@ GUEST_FUNCTION(0x24E7C0, SweptProxy_CollidePair) {
         pair_centre(c, site(13), own, tmp.addr(), co);
         pair_centre(c, site(14), other, tmp.addr(), cn);
         for (int q = 0; q < 4; ++q) n4[q] = co[q] - cn[q];
-        float l2 = a_rests ? (((n4[0] * n4[0]) + (n4[1] * n4[1])) + (n4[2] * n4[2])) + (n4[3] * n4[3])
-                           : (((n4[1] * n4[1]) + (n4[2] * n4[2])) + (n4[3] * n4[3])) + (n4[0] * n4[0]);
+        // The squared length, the length and its reciprocal stay on the x87 stack; the normal is
+        // stored (it lives across the calls below), the point is one chain before its store.
+        auto sq = [&](int q) { return c.fprec_mul(n4[q], n4[q]); };
+        double l2 = a_rests ? c.fprec_add(c.fprec_add(c.fprec_add(sq(0), sq(1)), sq(2)), sq(3))
+                            : c.fprec_add(c.fprec_add(c.fprec_add(sq(1), sq(2)), sq(3)), sq(0));
         if (!(l2 < ldf32(guest_data::FloatZero))) {
-          c.fpush(static_cast<double>(l2));
+          c.fpush(l2);
           x87_op_fsqrt(c);
-          float len = static_cast<float>(c.fpop());
+          double len = c.fpop();
           if (len > ldf32(guest_data::NormaliseMinLength)) {
-            float scale = ldf32(guest_data::FloatOne) / len;
-            for (float& v : n4) v = v * scale;
+            double scale = c.fprec_div(ldf32(guest_data::FloatOne), len);
+            for (float& v : n4) v = static_cast<float>(c.fprec_mul(v, scale));
           }
         }
         pair_centre(c, site(15), other, tmp.addr(), cn);
-        float radius = static_cast<float>(pair_size(c, site(16), other));
+        double radius = pair_size(c, site(16), other);
         for (int q = 0; q < 4; ++q) {
-          stf32(rec + BodyContactRecord::kPoint + kPairLanes[q], cn[q] + n4[q] * radius);
+          stf32(rec + BodyContactRecord::kPoint + kPairLanes[q],
+                static_cast<float>(c.fprec_add(cn[q], c.fprec_mul(n4[q], radius))));
           stf32(rec + BodyContactRecord::kNormal + kPairLanes[q], n4[q]);
         }
         uint32_t body = a_rests ? b : a;

@@ -164,6 +164,41 @@ TEST_F(CollidePairTest, RestingBodyGivesSingleBodyContacts) {
   EXPECT_EQ(posted_[0].words[8], kB);
 }
 
+// A single-body contact's squared length, length and reciprocal stay on the x87 stack, and so
+// does the product in the point, centre + normal x radius. Worked out apart, B resting at the
+// origin with radius 1: A at (1 + 2^-12, 2^-6) gives the normal (0x1.fff002p-1, 0x1.ffd006p-7)
+// at 53 bits (and the point on it); A at 2^70 squares beyond the float range at both words and
+// gives (1, 0). B at (-5, 0) with radius 11.8125 and A at (-2, 4): the normal (0.6, 0.8) and the
+// point's x -5 + 0.6 x 11.8125 = 0x1.0b3336p1 at 53 bits, one float above the rounded product's.
+TEST_F(CollidePairTest, SingleBodyNormalAndPointStayOnTheX87Stack) {
+  const struct {
+    uint16_t cw;
+    float ax, ay, bx, rb;
+    float nx, ny, px, py;
+  } cases[] = {
+      {0x007F, 1.0f + 0x1p-12f, 0x1p-6f, 0, 1, 0x1.fff006p-1f, 0x1.ffd008p-7f, 0x1.fff006p-1f, 0x1.ffd008p-7f},
+      {0x037F, 1.0f + 0x1p-12f, 0x1p-6f, 0, 1, 0x1.fff002p-1f, 0x1.ffd006p-7f, 0x1.fff002p-1f, 0x1.ffd006p-7f},
+      {0x007F, 0x1p70f, 0, 0, 1, 1, 0, 1, 0},
+      {0x037F, 0x1p70f, 0, 0, 1, 1, 0, 1, 0},
+      {0x007F, -2, 4, -5, 11.8125f, 0.6f, 0.8f, 0x1.0b3334p1f, 0.8f * 11.8125f},
+      {0x037F, -2, 4, -5, 11.8125f, 0.6f, 0.8f, 0x1.0b3336p1f, 0.8f * 11.8125f},
+  };
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_shapes(kPa, kShapesA, 1, 1.0f, k.ax);
+    stf32(kShapesA + 4, k.ay);
+    put_shapes(kPb, kShapesB, 1, k.rb, k.bx);
+    st8(kB + WorldBody::kActive, 0);
+    posted_.clear();
+    call_this(SweptProxy_CollidePair, kPa, kPb);
+    ASSERT_EQ(posted_.size(), 1u) << std::hex << k.cw << " " << k.ax;
+    const auto& w = posted_[0].words;
+    EXPECT_EQ(std::vector<uint32_t>(w.begin(), w.begin() + 8),
+              (std::vector<uint32_t>{bits(k.px), bits(k.py), 0, 0, bits(k.nx), bits(k.ny), 0, 0}))
+        << std::hex << k.cw << " " << k.ax;
+  }
+}
+
 // r = rb + ra, r x r and p = r - dist stay on the x87 stack (p is stored for the list). Worked
 // out with exact fractions, each x87 step rounded to 53 or 24 bits: radii 1.1f and 0.0123f give
 // r x r = 0x1.3cb9e1ecb7eb1p+0 at 53 bits and 0x1.3cb9e2p+0 at 24, so a squared distance of

@@ -31,14 +31,16 @@ SV4 sv_load(uint32_t a) { return {{ldf32(a + Vec4::kX), ldf32(a + Vec4::kY), ldf
 void sv_store(uint32_t a, const SV4& s) {
   for (int i = 0; i < 4; ++i) stf32(a + kSceneLanes[i], s.v[i]);
 }
-float sv_dot4(const SV4& a, const SV4& b) {
-  return (((a.v[0] * b.v[0]) + (a.v[1] * b.v[1])) + (a.v[2] * b.v[2])) + (a.v[3] * b.v[3]);
-}
-
-float scene_root(GuestContext& c, float sq) {
-  c.fpush(static_cast<double>(sq));
-  x87_op_fsqrt(c);
-  return static_cast<float>(c.fpop());
+// A vector kept on the x87 stack, component by component.
+struct KV4 {
+  double v[4];
+};
+KV4 sv_kept(const SV4& s) { return {{s.v[0], s.v[1], s.v[2], s.v[3]}}; }
+// a.b over the four components in the order x, y, z, w, kept on the x87 stack.
+double kv_dot4(const GuestContext& c, const KV4& a, const SV4& b) {
+  double s = c.fprec_add(c.fprec_mul(a.v[0], b.v[0]), c.fprec_mul(a.v[1], b.v[1]));
+  s = c.fprec_add(s, c.fprec_mul(a.v[2], b.v[2]));
+  return c.fprec_add(s, c.fprec_mul(a.v[3], b.v[3]));
 }
 
 // An identity matrix whose row 3 is (x, y, z, 1).
@@ -117,7 +119,7 @@ GUEST_FUNCTION(0x24CFD0, SweptProxy_CollideScene) {
               static_cast<float>(c.fprec(-u * static_cast<double>(ldf32(p + SweptProxy::kRotation + Vec4::kW)))));
         c.icall_this(site(3), guest_addr::QuatFromAxisAngleB, dq.addr(), axis_angle.addr());
         driver_quat_store(quat.addr(),
-                          driver_quat_mul_by_index(driver_quat_load(b + RigidBody::kOrientation),
+                          driver_quat_mul_by_index(c, driver_quat_load(b + RigidBody::kOrientation),
                                                    driver_quat_load(dq.addr())));
         scene_pose_matrix(c, site(4), placement, quat.addr(), x[0], x[1], x[2]);
         guest_copy(v.addr(), p + SweptProxy::kOffset, 12);
@@ -201,28 +203,41 @@ GUEST_FUNCTION(0x24CFD0, SweptProxy_CollideScene) {
       for (uint32_t k = 0; k < kept; ++k) {
         uint32_t cand = list + ContactCandidate::kSize * k;
         if (ld32(cand + ContactCandidate::kShapeA) != (shape_byte & SceneContact::kShapeMask)) continue;
-        SV4 d = {{ldf32(e + SceneContact::kPointA + Vec4::kX) - ldf32(e + SceneContact::kPointB + Vec4::kX),
-                  ldf32(e + SceneContact::kPointA + Vec4::kY) - ldf32(e + SceneContact::kPointB + Vec4::kY),
-                  ldf32(e + SceneContact::kPointA + Vec4::kZ) - ldf32(e + SceneContact::kPointB + Vec4::kZ), 0.0f}};
-        float l2 = ((d.v[0] * d.v[0]) + (d.v[1] * d.v[1])) + (d.v[2] * d.v[2]);
-        if (!(l2 < 0.0f)) {
-          float len = scene_root(c, l2);
-          if (len > small) d = {{d.v[0] / len, d.v[1] / len, d.v[2] / len, 0.0f}};
+        // The direction, its length, the dot product and the reflection stay on the x87 stack
+        // until the accumulator is stored.
+        KV4 d = {{c.fprec(static_cast<double>(ldf32(e + SceneContact::kPointA + Vec4::kX)) -
+                          ldf32(e + SceneContact::kPointB + Vec4::kX)),
+                  c.fprec(static_cast<double>(ldf32(e + SceneContact::kPointA + Vec4::kY)) -
+                          ldf32(e + SceneContact::kPointB + Vec4::kY)),
+                  c.fprec(static_cast<double>(ldf32(e + SceneContact::kPointA + Vec4::kZ)) -
+                          ldf32(e + SceneContact::kPointB + Vec4::kZ)),
+                  0.0}};
+        double l2 =
+            c.fprec_add(c.fprec_add(c.fprec_mul(d.v[0], d.v[0]), c.fprec_mul(d.v[1], d.v[1])),
+                        c.fprec_mul(d.v[2], d.v[2]));
+        if (!(l2 < 0.0)) {
+          double len = c.fprec_sqrt(l2);
+          if (len > small)
+            d = {{c.fprec_div(d.v[0], len), c.fprec_div(d.v[1], len), c.fprec_div(d.v[2], len),
+                  0.0}};
         }
         SV4 n = sv_load(e + SceneContact::kNormal);
         if ((shape_byte & SceneContact::kReversed) != 0) n = {{-n.v[0], -n.v[1], -n.v[2], -n.v[3]}};
-        float dot = sv_dot4(d, n);
+        double dot = kv_dot4(c, d, n);
         if (dot < ldf32(guest_data::SceneContact_ReflectLimit)) {
           uint32_t flag = ld32(e + SceneContact::kSurfaces) +
                           SceneContact::kSurfaceStride * ld16(e + SceneContact::kSurface) + SceneContact::kSurfaceFlag;
           if ((ld8(flag) & SceneContact::kNoReflect) == 0) {
-            float k2 = dot * ldf32(guest_data::FloatTwo);
-            for (int i = 0; i < 4; ++i) d.v[i] = d.v[i] - k2 * n.v[i];
+            double k2 = c.fprec_mul(dot, ldf32(guest_data::FloatTwo));
+            for (int i = 0; i < 4; ++i) d.v[i] = c.fprec_sub(d.v[i], c.fprec_mul(k2, n.v[i]));
           }
         }
         float pen = ldf32(e + SceneContact::kDepth);
         uint32_t a = acc + kAccumulator * k;
-        for (int i = 0; i < 4; ++i) stf32(a + kSceneLanes[i], ldf32(a + kSceneLanes[i]) + pen * d.v[i]);
+        for (int i = 0; i < 4; ++i) {
+          stf32(a + kSceneLanes[i], static_cast<float>(c.fprec_add(ldf32(a + kSceneLanes[i]),
+                                                                   c.fprec_mul(pen, d.v[i]))));
+        }
         st32(cand + ContactCandidate::kShapeB, j);
       }
     }
@@ -238,12 +253,13 @@ GUEST_FUNCTION(0x24CFD0, SweptProxy_CollideScene) {
       for (uint32_t k = kept; k-- > 0;) {
         uint32_t cand = list + ContactCandidate::kSize * k;
         uint32_t a_addr = acc + kAccumulator * k;
+        // The squared length and the length stay on the x87 stack; the direction is stored.
         SV4 a = sv_load(a_addr);
-        float l2 = sv_dot4(a, a);
-        if (l2 >= 0.0f) {
-          float len = scene_root(c, l2);
+        double l2 = kv_dot4(c, sv_kept(a), a);
+        if (l2 >= 0.0) {
+          double len = c.fprec_sqrt(l2);
           if (len > ldf32(guest_data::NormaliseMinLength)) {
-            a = {{a.v[0] / len, a.v[1] / len, a.v[2] / len, a.v[3] / len}};
+            for (float& x : a.v) x = static_cast<float>(c.fprec_div(x, len));
             sv_store(a_addr, a);
           }
         }
@@ -251,37 +267,40 @@ GUEST_FUNCTION(0x24CFD0, SweptProxy_CollideScene) {
         uint32_t shape_index = ld32(cand + ContactCandidate::kShapeA);
         uint32_t s = ld32(p + SweptProxy::kShapes) + ShapeRecord::kSize * shape_index;
         float pen = ldf32(cand + ContactCandidate::kDepth);
-        SV4 base = sv_load(e + SceneContact::kPointA);
+        KV4 base = sv_kept(sv_load(e + SceneContact::kPointA));
         float r = 0.0f;
         if (ld32(s + ShapeRecord::kKind) == ShapeRecord::kKindSegment) {
           guest_copy(g.addr(), s, ShapeRecord::kSize);
           c.icall_this(site(10), guest_addr::Shape_DispatchByKind, g.addr(), w.addr());
+          // The extent's squared length, length and unit vector stay on the x87 stack for the
+          // cosine, which is stored across the calls below.
           SV4 gv = sv_load(g + ShapeRecord::kEdge0);
-          SV4 gh = gv;
-          float g2 = sv_dot4(gv, gv);
+          KV4 gh = sv_kept(gv);
+          double g2 = kv_dot4(c, gh, gv);
           if (!(g2 < ldf32(guest_data::FloatZero))) {
-            float glen = scene_root(c, g2);
+            double glen = c.fprec_sqrt(g2);
             if (glen > ldf32(guest_data::NormaliseMinLength)) {
-              gh = {{gv.v[0] / glen, gv.v[1] / glen, gv.v[2] / glen, gv.v[3] / glen}};
+              for (double& x : gh.v) x = c.fprec_div(x, glen);
             }
           }
-          float cosine = sv_dot4(gh, a);
+          float cosine = static_cast<float>(kv_dot4(c, gh, a));
           c.icall_this(site(11), guest_addr::Shape_GetSize, g.addr());
           r = static_cast<float>(c.fprec_sub(c.fpop(), static_cast<double>(pen)));
           if (cosine < ldf32(guest_data::SceneContact_SegmentEndCos)) {
             c.icall_this(site(12), guest_addr::Shape_GetOrigin, g.addr(), tmp.addr());
             SV4 o4 = sv_load(c.g_eax);
-            for (int i = 0; i < 4; ++i) base.v[i] = o4.v[i] + gv.v[i];
+            for (int i = 0; i < 4; ++i) base.v[i] = c.fprec(static_cast<double>(o4.v[i]) + gv.v[i]);
           } else if (cosine > ldf32(guest_data::FloatHundredth)) {
             c.icall_this(site(13), guest_addr::Shape_GetOrigin, g.addr(), tmp.addr());
-            base = sv_load(c.g_eax);
+            base = sv_kept(sv_load(c.g_eax));
           }
         } else {
           c.icall_this(site(14), guest_addr::Shape_GetSize, s);
           r = static_cast<float>(c.fprec_sub(c.fpop(), static_cast<double>(pen)));
         }
         for (int i = 0; i < 4; ++i) {
-          stf32(rec + BodyContactRecord::kPoint + kSceneLanes[i], base.v[i] - r * a.v[i]);
+          stf32(rec + BodyContactRecord::kPoint + kSceneLanes[i],
+                static_cast<float>(c.fprec_sub(base.v[i], c.fprec_mul(r, a.v[i]))));
           stf32(rec + BodyContactRecord::kNormal + kSceneLanes[i], a.v[i]);
         }
         st32(rec + ConstraintRecord::kBodyA, body);

@@ -171,9 +171,10 @@ TEST_F(CollideSceneTest, RotatingSweepTestsEveryPoseAndSkipsShapesInContact) {
   EXPECT_EQ(slot8_->call(0).args[0], kContacts);
 }
 
-// Each pose's orientation is q x dq with each component's terms in the order of q's components
-// (w, x, y, z); the other order ends y and z one unit off here. Worked out with every product and
-// sum rounded to single precision.
+// The pose's orientation q x dq with each component's terms in the order of q's components
+// (w, x, y, z), each product and sum an x87 step until the component is stored. Worked out with
+// exact fractions: at 0x007F the other order ends y and z one unit off; at 0x037F the kept
+// products and sums end every component away from what float steps give.
 TEST_F(CollideSceneTest, PoseOrientationSumsItsTermsInTheWrittenOrder) {
   st32(kP + SweptProxy::kOriented, kBody);
   st32(kP + SweptProxy::kSubSteps, 1);
@@ -188,11 +189,18 @@ TEST_F(CollideSceneTest, PoseOrientationSumsItsTermsInTheWrittenOrder) {
         for (uint32_t i = 0; i < 4; ++i) q.push_back(ld32(k.args[0] + 4 * i));
         for (uint32_t i = 0; i < 16; ++i) stf32(k.ecx + 4 * i, (i % 5) == 0 ? 1.0f : 0.0f);
       });
-  collide();
-  ASSERT_EQ(q.size(), 8u);  // two poses
-  const std::vector<uint32_t> product = {0x3F5E56A1u, 0x3EB08830u, 0x3EBEB602u, 0x3E1C7E47u};
-  EXPECT_EQ(std::vector<uint32_t>(q.begin(), q.begin() + 4), product);
-  EXPECT_EQ(std::vector<uint32_t>(q.begin() + 4, q.end()), product);
+  for (const auto& [cw, product] :
+       {std::pair{0x007Fu,
+                  std::vector<uint32_t>{0x3F5E56A1u, 0x3EB08830u, 0x3EBEB602u, 0x3E1C7E47u}},
+        std::pair{0x037Fu,
+                  std::vector<uint32_t>{0x3F5E56A2u, 0x3EB0882Fu, 0x3EBEB601u, 0x3E1C7E48u}}}) {
+    q.clear();
+    c.g_fpu_cw = cw;
+    collide();
+    ASSERT_EQ(q.size(), 8u);  // two poses
+    EXPECT_EQ(std::vector<uint32_t>(q.begin(), q.begin() + 4), product) << std::hex << cw;
+    EXPECT_EQ(std::vector<uint32_t>(q.begin() + 4, q.end()), product) << std::hex << cw;
+  }
 }
 
 TEST_F(CollideSceneTest, PlainSweepStopsAtTheFirstTouchingPose) {
@@ -313,6 +321,61 @@ TEST_F(CollideSceneTest, SegmentContactsStartFromTheNearEnd) {
     collide();
     ASSERT_EQ(posted_.size(), 1u);
     EXPECT_FLOAT_EQ(posted_[0].floats[1], k.point) << k.ay;
+  }
+}
+
+// The push-out direction of a contact (its difference, length, dot product and reflection), the
+// accumulator's length and the point's chain stay on the x87 stack until they are stored; so do a
+// segment's unit extent and the end point formed from it. Worked out apart, one contact of depth
+// 0.9 from (-0.75, -1.25) to (2, 1.75) against the normal (0.6, -0.8) on a sphere of size 1.5:
+// the normal (0x1.cb32a8p-1, 0x1.c4e854p-2) and the point's x 0x1.763d9ap0 at 53 bits. From
+// (0, 0) to (2^70, 0) the difference squares beyond the float range at both words and the normal
+// is (1, 0). A segment from (0, 0x1.5p-18) along (0, -4.75), size 0.5, touched along (0, 1) at
+// depth 0.2: its end point less 0.3 is -0x1.43331ep2 at 53 bits.
+TEST_F(CollideSceneTest, DirectionsAndPointsStayOnTheX87Stack) {
+  st32(kP + SweptProxy::kOriented, kBody);
+  st32(kP + SweptProxy::kShapeCount, 1);
+  struct Hit {
+    float ax, ay, bx, by, nx, ny, depth;
+  };
+  const struct {
+    uint16_t cw;
+    bool segment;
+    Hit h;
+    float px, py, nx, ny;
+  } cases[] = {
+      {0x007F, false, {2, 1.75f, -0.75f, -1.25f, 0.6f, -0.8f, 0.9f}, 0x1.763d98p0f, 0x1.7c105ap0f, 0x1.cb32aap-1f, 0x1.c4e852p-2f},
+      {0x037F, false, {2, 1.75f, -0.75f, -1.25f, 0.6f, -0.8f, 0.9f}, 0x1.763d9ap0f, 0x1.7c105ap0f, 0x1.cb32a8p-1f, 0x1.c4e854p-2f},
+      {0x007F, false, {0x1p70f, 0, 0, 0, 0, 1, 0.5f}, 0x1p70f, 0, 1, 0},
+      {0x037F, false, {0x1p70f, 0, 0, 0, 0, 1, 0.5f}, 0x1p70f, 0, 1, 0},
+      {0x007F, true, {0, 1, 0, 0, 0, 0, 0.2f}, 0, -0x1.4333200p2f, 0, 1},
+      {0x037F, true, {0, 1, 0, 0, 0, 0, 0.2f}, 0, -0x1.43331ep2f, 0, 1},
+  };
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    if (k.segment) {
+      put_floats(kShapes, {0.0f, 0x1.5p-18f, 0.0f, 0.0f, 0.0f, -4.75f, 0.0f, 0.0f, 0.5f});
+      st32(kShapes + ShapeRecord::kKind, ShapeRecord::kKindSegment);
+    } else {
+      put_floats(kShapes, {0.0f, 0.0f, 0.0f, 0.0f, 1.5f});
+      st32(kShapes + ShapeRecord::kKind, 0);
+    }
+    fake(guest_addr::ContactQuery_ProcessInstances, "Query").does([&](GuestContext&, const FakeCall&) {
+      const Hit& h = k.h;
+      put_floats(kContacts, {h.nx, h.ny, 0, 0, h.ax, h.ay, 0, 0, h.bx, h.by, 0, 0});
+      st32(kContacts + SceneContact::kSurfaces, kSurfaces);
+      stf32(kContacts + SceneContact::kDepth, h.depth);
+      st16(kContacts + SceneContact::kSurface, 0);
+      st8(kContacts + SceneContact::kShape, 0);
+      st32(kQ + ContactQuery::kContactCount, 1);
+    });
+    posted_.clear();
+    collide();
+    ASSERT_EQ(posted_.size(), 1u) << std::hex << k.cw;
+    std::vector<uint32_t> got;
+    for (float f : posted_[0].floats) got.push_back(bits(f));
+    EXPECT_EQ(got, (std::vector<uint32_t>{bits(k.px), bits(k.py), 0, 0, bits(k.nx), bits(k.ny), 0, 0}))
+        << std::hex << k.cw << " " << k.h.ax;
   }
 }
 

@@ -29,12 +29,15 @@ uint32_t lod_list(uint32_t entry) {
   return entry + ModelTableEntry::kLevels + static_cast<uint32_t>(word);
 }
 
-void set_fade(uint32_t out, uint32_t rec, float distance) {
+// The differences and their quotient stay on the x87 stack for the compares; the fade is stored.
+void set_fade(const GuestContext& c, uint32_t out, uint32_t rec, float distance) {
   float a = ldf32(rec + LodRecord::kSwitch), b = ldf32(rec + LodRecord::kFade);
-  float f = b >= a ? (distance - a) / (b - a) : (distance - b) / (a - b);
-  if (f > 0.0f) {
+  auto diff = [&](float u, float v) { return c.fprec(static_cast<double>(u) - v); };
+  double f = b >= a ? c.fprec_div(diff(distance, a), diff(b, a))
+                    : c.fprec_div(diff(distance, b), diff(a, b));
+  if (f > 0.0) {
     float ceiling = ldf32(guest_data::Float_33A55C);
-    stf32(out + LodSelection::kFade, f > ceiling ? ceiling : f);
+    stf32(out + LodSelection::kFade, f > ceiling ? ceiling : static_cast<float>(f));
     st16(out + LodSelection::kFlags, ld16(out + LodSelection::kFlags) | LodSelection::kFadeValid);
   }
 }
@@ -43,7 +46,7 @@ void set_fade(uint32_t out, uint32_t rec, float distance) {
 
 // (out, record, distance): the fade factor between the switch and fade distances.
 GUEST_FUNCTION(0x253DA0, LodSelection_SetFade) {
-  set_fade(c.arg(0), c.arg(1), c.arg_f32(2));
+  set_fade(c, c.arg(0), c.arg(1), c.arg_f32(2));
   c.ret(0);
 }
 
@@ -53,15 +56,20 @@ GUEST_FUNCTION(0x253E10, LodList_SelectWithRadius) {
   uint32_t out = c.arg(0), rec = c.arg(1), entry = c.arg(2);
   uint32_t min_level = c.arg(3), max_level = c.arg(4);
   float distance = c.arg_f32(5);
-  float radius = 0.0f;
+  // The corners' difference, its length, the radius and the thresholds formed from it stay on the
+  // x87 stack: nothing here is stored.
+  double radius = 0.0;
   if (entry != 0 && ld32(entry + ModelTableEntry::kObject) != 0) {
     uint32_t box = ld32(entry + ModelTableEntry::kObject) + ModelEntry::kBox;
-    float d[4];
-    for (uint32_t i = 0; i < 4; ++i) d[i] = ldf32(box + Aabb::kMax + 4 * i) - ldf32(box + Aabb::kMin + 4 * i);
-    float sq = (((d[0] * d[0]) + (d[1] * d[1])) + (d[2] * d[2])) + (d[3] * d[3]);
-    c.fpush(static_cast<double>(sq));
+    double sq = 0.0;
+    for (uint32_t i = 0; i < 4; ++i) {
+      double d = c.fprec(static_cast<double>(ldf32(box + Aabb::kMax + 4 * i)) -
+                         ldf32(box + Aabb::kMin + 4 * i));
+      sq = i == 0 ? c.fprec_mul(d, d) : c.fprec_add(sq, c.fprec_mul(d, d));
+    }
+    c.fpush(sq);
     x87_op_fsqrt(c);
-    radius = ldf32(guest_data::FloatHalf) * static_cast<float>(c.fpop());
+    radius = c.fprec_mul(ldf32(guest_data::FloatHalf), c.fpop());
   }
   uint32_t k = 0, item = 0;
   for (;; ++k, rec += LodRecord::kSize) {
@@ -73,10 +81,11 @@ GUEST_FUNCTION(0x253E10, LodList_SelectWithRadius) {
     if (k >= max_level) break;
     if (k < min_level) continue;
     uint16_t flags = lod_flags(rec);
-    float t = (flags & LodRecord::kCrossFade) != 0 ? radius + ldf32(rec + LodRecord::kFar)
-                                                   : ldf32(rec + LodRecord::kSwitch);
-    if ((flags & LodRecord::kLessRadius) != 0) t = t - radius;
-    if (t == 0.0f || t > distance) break;
+    double t = (flags & LodRecord::kCrossFade) != 0
+                   ? c.fprec_add(radius, ldf32(rec + LodRecord::kFar))
+                   : static_cast<double>(ldf32(rec + LodRecord::kSwitch));
+    if ((flags & LodRecord::kLessRadius) != 0) t = c.fprec_sub(t, radius);
+    if (t == 0.0 || t > distance) break;
     if ((flags & LodRecord::kCrossFade) != 0 && ld32(rec + LodRecord::kSize + LodRecord::kEntry) == 0) {
       c.g_eax = 0;
       c.ret(0);
@@ -88,12 +97,14 @@ GUEST_FUNCTION(0x253E10, LodList_SelectWithRadius) {
   st32(out + LodSelection::kEntry, item);
   uint32_t result = 1;
   uint16_t flags = lod_flags(rec);
-  if ((flags & LodRecord::kNearFadeFlag) != 0 && distance < radius + ldf32(rec + LodRecord::kNearFade)) {
+  if ((flags & LodRecord::kNearFadeFlag) != 0 &&
+      distance < c.fprec_add(radius, ldf32(rec + LodRecord::kNearFade))) {
     st16(out + LodSelection::kFlags, LodSelection::kRangeBoth);
     stf32(out + LodSelection::kRangeEnd, ldf32(guest_data::FloatOne));
     stf32(out + LodSelection::kRangeStart, ldf32(rec + LodRecord::kNearFade));
   }
-  if ((flags & LodRecord::kCrossFade) != 0 && distance > ldf32(rec + LodRecord::kSwitch) - radius) {
+  if ((flags & LodRecord::kCrossFade) != 0 &&
+      distance > c.fprec_sub(ldf32(rec + LodRecord::kSwitch), radius)) {
     uint32_t next = rec + LodRecord::kSize;
     stf32(out + LodSelection::kRangeStart, ldf32(rec + LodRecord::kSwitch));
     stf32(out + LodSelection::kRangeEnd, ldf32(rec + LodRecord::kFar));
@@ -107,7 +118,7 @@ GUEST_FUNCTION(0x253E10, LodList_SelectWithRadius) {
       st16(out + LodSelection::kFlags, LodSelection::kRangeValid);
     }
   }
-  if ((flags & LodRecord::kFadeFactor) != 0) set_fade(out, rec, distance);
+  if ((flags & LodRecord::kFadeFactor) != 0) set_fade(c, out, rec, distance);
   c.g_eax = result;
   c.ret(0);
 }

@@ -108,6 +108,52 @@ TEST_F(LodTest, FadeFactorBetweenSwitchAndFade) {
   EXPECT_EQ(ld16(kOut + LodSelection::kFlags), 0u);  // f < 0 at distance 5
 }
 
+// The differences and the quotient stay on the x87 stack; worked out apart: switch 0x1.2bf192p1,
+// fade 0x1.de9b3ap4 and distance 0x1.e9dd7p3 give 0x1.e18cc2p-2 at 53 bits, one float below the
+// quotient of the rounded differences; switch -1.5 x 2^127, fade 2^127 and distance 1.5 x 2^127
+// have differences beyond the float range and the quotient 1.2 at both words (the ceiling).
+TEST_F(LodTest, FadeKeepsTheDifferencesAndTheQuotient) {
+  const struct {
+    uint16_t cw;
+    float sw, fade, distance;
+    float got;
+    uint16_t flags;
+  } cases[] = {
+      {0x007F, 0x1.2bf192p1f, 0x1.de9b3ap4f, 0x1.e9dd7p3f, 0x1.e18cc4p-2f, 4},
+      {0x037F, 0x1.2bf192p1f, 0x1.de9b3ap4f, 0x1.e9dd7p3f, 0x1.e18cc2p-2f, 4},
+      {0x007F, -0x1.8p127f, 0x1p127f, 0x1.8p127f, 0.75f, 4},
+      {0x037F, -0x1.8p127f, 0x1p127f, 0x1.8p127f, 0.75f, 4},
+  };
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_levels({{k.sw, LodRecord::kFadeFactor, 0.0f, k.fade}});
+    stf32(kOut + LodSelection::kFade, 9.0f);
+    st16(kOut + LodSelection::kFlags, 0);
+    call_std(LodSelection_SetFade, kOut, kList, k.distance);
+    EXPECT_EQ(bits(ldf32(kOut + LodSelection::kFade)), bits(k.got)) << std::hex << k.cw << " " << k.sw;
+    EXPECT_EQ(ld16(kOut + LodSelection::kFlags), k.flags) << std::hex << k.cw << " " << k.sw;
+  }
+}
+
+// The radius stays on the x87 stack for the thresholds: from the corners' difference
+// (1 + 2^-12, 2^-6, 0, 0) the threshold 2 - radius is 0x1.7ff4004ff88p0 at 53 bits, above the
+// distance 0x1.7ff4p0, which the float radius's threshold equals: the walk stops at level 0 only
+// at 53 bits.
+TEST_F(LodTest, RadiusWalkKeepsTheRadius) {
+  st32(kEntry + ModelTableEntry::kObject, kObject);
+  put_floats(kObject + 16, {0.0f, 0.0f, 0.0f, 0.0f, 1.0f + 0x1p-12f, 0x1p-6f, 0.0f, 0.0f});
+  const struct {
+    uint16_t cw;
+    uint32_t level;
+  } cases[] = {{0x007F, 1}, {0x037F, 0}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_levels({{2.0f, 1 | LodRecord::kLessRadius}, {100.0f}});
+    EXPECT_EQ(select(0, 3, 0x1.7ff4p0f), 1u) << std::hex << k.cw;
+    EXPECT_EQ(level(), k.level) << std::hex << k.cw;
+  }
+}
+
 TEST_F(LodTest, RadiusWalkWithCrossFade) {
   // Radius = 0.5 x |(4, 0, 0, 0)| = 2.
   st32(kEntry + ModelTableEntry::kObject, kObject);

@@ -18,18 +18,21 @@
 
 namespace {
 
-// Spheres overlap when (dz^2 + dy^2) + dx^2 < (r1 + r2)^2.
-bool spheres_overlap(uint32_t c1, float r1, uint32_t c2, float r2) {
-  float dx = ldf32(c1 + Vec4::kX) - ldf32(c2 + Vec4::kX);
-  float dy = ldf32(c1 + Vec4::kY) - ldf32(c2 + Vec4::kY);
-  float dz = ldf32(c1 + Vec4::kZ) - ldf32(c2 + Vec4::kZ);
-  float r = r1 + r2;
-  return ((dz * dz) + (dy * dy)) + (dx * dx) < r * r;
+// Spheres overlap when (dz^2 + dy^2) + dx^2 < (r1 + r2)^2. The offset, its squares and sums and
+// the summed radii and their square are x87 steps that nothing stores before the compare.
+bool spheres_overlap(const GuestContext& c, uint32_t c1, float r1, uint32_t c2, float r2) {
+  const double dx = c.fprec_sub(ldf32(c1 + Vec4::kX), ldf32(c2 + Vec4::kX));
+  const double dy = c.fprec_sub(ldf32(c1 + Vec4::kY), ldf32(c2 + Vec4::kY));
+  const double dz = c.fprec_sub(ldf32(c1 + Vec4::kZ), ldf32(c2 + Vec4::kZ));
+  const double r = c.fprec_add(r1, r2);
+  const double d2 =
+      c.fprec_add(c.fprec_add(c.fprec_mul(dz, dz), c.fprec_mul(dy, dy)), c.fprec_mul(dx, dx));
+  return d2 < c.fprec_mul(r, r);
 }
 
-bool proxies_overlap(uint32_t p1, uint32_t p2) {
-  return spheres_overlap(p1 + SweptProxy::kCentre, ldf32(p1 + SweptProxy::kRadius), p2 + SweptProxy::kCentre,
-                         ldf32(p2 + SweptProxy::kRadius));
+bool proxies_overlap(const GuestContext& c, uint32_t p1, uint32_t p2) {
+  return spheres_overlap(c, p1 + SweptProxy::kCentre, ldf32(p1 + SweptProxy::kRadius),
+                         p2 + SweptProxy::kCentre, ldf32(p2 + SweptProxy::kRadius));
 }
 
 uint32_t proxy_of(GuestContext& c, uint32_t ret, uint32_t body) {
@@ -118,7 +121,7 @@ GUEST_FUNCTION(0x24F3A0, BodyGroup_CollideBody) {
     return;
   }
   uint32_t bp = proxy_of(c, site(1), body);
-  if (bp == 0 || !spheres_overlap(group + BodyGroupFields::kSphereCentre, ldf32(group + BodyGroupFields::kSphereRadius),
+  if (bp == 0 || !spheres_overlap(c, group + BodyGroupFields::kSphereCentre, ldf32(group + BodyGroupFields::kSphereRadius),
                                   bp + SweptProxy::kCentre, ldf32(bp + SweptProxy::kRadius))) {
     c.ret(4);
     return;
@@ -129,7 +132,7 @@ GUEST_FUNCTION(0x24F3A0, BodyGroup_CollideBody) {
     uint32_t mp = proxy_of(c, site(2), m);
     if (mp == 0) continue;
     bp = proxy_of(c, site(3), body);
-    if (!proxies_overlap(mp, bp)) continue;
+    if (!proxies_overlap(c, mp, bp)) continue;
     bp = proxy_of(c, site(4), body);
     c.icall_this(site(5), guest_addr::SweptProxy_CollidePair, mp, bp);
   }
@@ -141,7 +144,7 @@ GUEST_FUNCTION(0x24F5B0, BodyGroup_CollideGroup) {
   uint32_t a = c.g_ecx;
   uint32_t b = c.arg(0);
   if ((active(a) || active(b)) &&
-      spheres_overlap(a + BodyGroupFields::kSphereCentre, ldf32(a + BodyGroupFields::kSphereRadius),
+      spheres_overlap(c, a + BodyGroupFields::kSphereCentre, ldf32(a + BodyGroupFields::kSphereRadius),
                       b + BodyGroupFields::kSphereCentre, ldf32(b + BodyGroupFields::kSphereRadius))) {
     for (int32_t i = 0; i < lds32(a + BodyGroupFields::kMembers + PtrArray::kCount); ++i) {
       uint32_t m = member(a, i);
@@ -228,7 +231,7 @@ GUEST_FUNCTION(0x24FAA0, OrientedBody_AddToPair) {
         if ((active(self) || active(first)) && proxy_of(c, site(3), first) != 0) {
           uint32_t mine = proxy_of(c, site(4), self);
           uint32_t theirs = proxy_of(c, site(5), first);
-          if (proxies_overlap(mine, theirs)) c.icall_this(site(6), guest_addr::SweptProxy_CollidePair, mine, theirs);
+          if (proxies_overlap(c, mine, theirs)) c.icall_this(site(6), guest_addr::SweptProxy_CollidePair, mine, theirs);
         }
         c.g_eax = 0;
         c.ret(4);

@@ -113,6 +113,33 @@ TEST_F(PairTestsTest, GroupAgainstGroup) {
   EXPECT_EQ(pair_->count(), 0u);
 }
 
+// The offset's squared length and the summed radii's square are compared as the x87 holds them.
+// Radii 1 and 2^-24 a distance 1 apart: at 24 bits the sum rounds to 1 and the spheres only
+// touch, at 53 bits they overlap by 2^-23. At 2^70 apart with radii 2^70 and 2^69 both squares
+// pass the float range, where floats would compare two infinities.
+TEST_F(PairTestsTest, MemberSpheresCompareTheUnroundedSquares) {
+  struct Case {
+    uint32_t cw;
+    float member_r, body_x, body_r, group_x;
+    bool pair;
+  };
+  const Case cases[] = {
+      {0x007F, 1.0f, 1.0f, 0x1p-24f, 0.0f, false},
+      {0x037F, 1.0f, 1.0f, 0x1p-24f, 0.0f, true},
+      {0x007F, 0x1p70f, 0x1p70f, 0x1p69f, 0x1p70f, true},
+      {0x037F, 0x1p70f, 0x1p70f, 0x1p69f, 0x1p70f, true},
+  };
+  for (const Case& k : cases) {
+    uint32_t m = body(0x510000, 0.0f, k.member_r);
+    uint32_t b = body(0x500000, k.body_x, k.body_r);
+    uint32_t g = group(0x520000, k.group_x, 4.0f, {m});
+    pair_->clear();
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(BodyGroup_CollideBody, g, b), 4);
+    EXPECT_EQ(pair_->count(), k.pair ? 1u : 0u) << std::hex << k.cw << " " << k.body_x;
+  }
+}
+
 TEST_F(PairTestsTest, FirstParticipantEntersItself) {
   uint32_t owner = 0x5C0000;
   uint32_t t = body(0x500000, 0.0f, 1.0f);

@@ -151,6 +151,56 @@ TEST_F(ResolveContactTest, SphereDepthAtEachPrecision) {
   }
 }
 
+// The offset X - P, its dot product with N and the projection stay on the x87 stack; only the
+// squared length, which the radius calls outlive, is stored. Worked out with exact fractions: with
+// P.y = 0.001 the offset 0.25 - 0.001 keeps 53 bits at 0x037F, and a float offset gives a depth
+// one bit off in each branch (0x3EB3B647 for the sphere of radius 0.6 above P, 0x3FA020C4 for the
+// one of radius 1 below). Centre and point 3 x 2^126 apart across N (beyond the float range): the
+// kept offset times N.x = 0 is 0 and the depth is 0.5, where a float offset makes it NaN.
+TEST_F(ResolveContactTest, SphereDepthKeepsTheOffsetAndItsProjection) {
+  st8(kBody + RigidBodyExtra::kBodyFlags, 1);  // the body moves by D along N
+  const float big = 0x1.8p127f;
+  struct Case {
+    uint32_t cw;
+    float px, py, x, y, r;
+    uint32_t moved;  // the body's y afterwards: D
+  };
+  const Case cases[] = {
+      {0x007F, 0, 0.001f, 0, 0.25f, 0.6f, 0x3EB3B646},
+      {0x037F, 0, 0.001f, 0, 0.25f, 0.6f, 0x3EB3B646},
+      {0x007F, 0, 0.001f, 0, -0.25f, 1.0f, 0x3FA020C4},
+      {0x037F, 0, 0.001f, 0, -0.25f, 1.0f, 0x3FA020C5},
+      {0x007F, -big, 0, big, 0.5f, 1.0f, 0x3F000000},
+      {0x037F, -big, 0, big, 0.5f, 1.0f, 0x3F000000},
+  };
+  for (const Case& k : cases) {
+    put_floats(kBody + RigidBody::kPosition, {k.px, 0.0f, 0.0f, 0.0f});  // no lever arm
+    put_floats(kRecord, {k.px, k.py, 0.0f, 0.0f});
+    put_sphere(k.x, k.y, k.r);
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(resolve(), 8);
+    EXPECT_EQ(words_at(kBody + RigidBody::kPosition, 4),
+              (std::vector<uint32_t>{bits(k.px), k.moved, 0, 0}))
+        << std::hex << k.cw << " " << k.y;
+  }
+}
+
+// The share's cross products stay on the x87 stack: a lever arm of 2^70 across N gives
+// (rL x n) x rL = 2^140, past the float range, so the share is -1 / (2^140 + 1), stored as the
+// denormal -2^-140, and the body moves by 2^-141 for a depth of 0.5. Float products give an
+// infinite weight, a share of -0 and no move.
+TEST_F(ResolveContactTest, ShareKeepsALeverBeyondTheFloatRange) {
+  put_floats(kRecord, {0x1p70f, 0.0f, 0.0f, 0.0f});
+  put_sphere(0x1p70f, 0.0f, 0.5f);
+  for (uint16_t cw : {0x007F, 0x037F}) {
+    put_floats(kBody + RigidBody::kPosition, {0.0f, 0.0f, 0.0f, 0.0f});
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(resolve(), 8);
+    EXPECT_EQ(words_at(kBody + RigidBody::kPosition, 4), (std::vector<uint32_t>{0, 0x100, 0, 0}))
+        << std::hex << cw;
+  }
+}
+
 TEST_F(ResolveContactTest, CapsuleDepthFromTheNearestCrossing) {
   st8(kBody + RigidBodyExtra::kBodyFlags, 1);
   st32(kShapes + ShapeRecord::kKind, ShapeRecord::kKindSegment);
@@ -246,6 +296,75 @@ TEST_F(ResolveContactTest, LeverArmTurnsTheBodyAndScalesTheAngularImpulse) {
   resolve();
   EXPECT_EQ(position(), (std::vector<float>{0.0f, 0.25f, 0.0f, 0.0f}));
   EXPECT_EQ(floats_at(kBody + RigidBody::kAngularVelocity, 4), (std::vector<float>{0.0f, 0.0f, 0.5f, 0.0f}));
+}
+
+// Every stage with a lever arm, an approaching point, restitution, friction and both dampings, at
+// generic values: the working values are stored, the steps between them (the offset and projection
+// of the depth, the lengths and reciprocals of the normalisations, the cross products of the
+// shares, the normal and tangential parts of the velocity change, the angular impulse, the turn's
+// length, the products of q x dq and the damping factors) stay on the x87 stack. Worked out apart
+// with exact fractions; at 0x037F the velocity, the angular velocity, q, the axis and angle and
+// the impact speed each keep a bit that float steps lose.
+TEST_F(ResolveContactTest, EveryStageKeepsItsSteps) {
+  put_floats(kBody + RigidBody::kInverseInertia, {1.58f, 0.76f, 0.92f, 0.5f});
+  stf32(kBody + RigidBody::kInverseMass, 1.42f);
+  stf32(kBody + RigidBody::kRestitution, 0.83f);
+  stf32(kBody + RigidBody::kFriction, 0.83f);
+  stf32(kBody + RigidBodyExtra::kImpactDamping, 0.3f);
+  stf32(kBody + OrientedBodyFields::kAngularDamping, 0.2f);
+  st32(kProxy + SweptProxy::kImpactTable, kTable);
+  put_floats(kRecord, {1.82f, 0.33f, -0.97f, 0.0f, 0.6f, 0.8f, 0.0f, 0.0f});
+  put_floats(kShapes, {2.29f, 0.64f, -0.92f, 0.0f, 1.15f});
+  fake(guest_addr::QuatFromAxisAngleB, "FromAxisAngle")
+      .pops(4)
+      .does([this](GuestContext&, const FakeCall& k) {
+        axis_angle_ = {ldf32(k.args[0]), ldf32(k.args[0] + 4), ldf32(k.args[0] + 8),
+                       ldf32(k.args[0] + 12)};
+        put_floats(k.ecx, {0.01f, -0.02f, 0.03f, 0.999f});
+      });
+  struct Case {
+    uint32_t cw;
+    std::vector<uint32_t> pos, vel, omega, q, axis_angle;
+    uint32_t impact, speed;
+  };
+  const Case cases[] = {
+      {0x007F,
+       {0x3F0008AD, 0x3F778308, 0xBE9EB852, 0},
+       {0xBD89FCB6, 0xBF488F58, 0xBF0E6681, 0x3C64B96E},
+       {0xBC62CDBA, 0xBF07DCA3, 0x3F4CA88F, 0xBDC258CA},
+       {0x3DF827FA, 0x3E399C39, 0x3EA5A31B, 0x3F6B89E8},
+       {0x3F0616AA, 0xBE417EAC, 0x3F54A422, 0x3E861FE1},
+       0x3FDE30A9,
+       0x3FCE30A9},
+      {0x037F,
+       {0x3F0008AC, 0x3F778307, 0xBE9EB852, 0},
+       {0xBD89FCB7, 0xBF488F5A, 0xBF0E6680, 0x3C64B96E},
+       {0xBC62CDDE, 0xBF07DCA4, 0x3F4CA890, 0xBDC258CB},
+       {0x3DF827FA, 0x3E399C39, 0x3EA5A31B, 0x3F6B89E7},
+       {0x3F0616A9, 0xBE417EAC, 0x3F54A421, 0x3E861FDF},
+       0x3FDE30A9,
+       0x3FCE30A9},
+  };
+  for (const Case& k : cases) {
+    put_floats(kBody + RigidBody::kPosition, {0.36f, 0.78f, -0.31f, 0.0f});
+    put_floats(kBody + RigidBody::kVelocity, {-0.38f, -2.77f, -0.92f, 0.04f});
+    put_floats(kBody + RigidBody::kAngularVelocity, {-0.52f, -0.8f, 0.55f, -0.14f});
+    put_floats(kBody + RigidBody::kOrientation, {0.1f, 0.2f, 0.3f, 0.927f});
+    stf32(kBody + RigidBody::kImpact, 0.125f);
+    report_->clear();
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(resolve(), 8);
+    EXPECT_EQ(words_at(kBody + RigidBody::kPosition, 4), k.pos) << std::hex << k.cw;
+    EXPECT_EQ(words_at(kBody + RigidBody::kVelocity, 4), k.vel) << std::hex << k.cw;
+    EXPECT_EQ(words_at(kBody + RigidBody::kAngularVelocity, 4), k.omega) << std::hex << k.cw;
+    EXPECT_EQ(words_at(kBody + RigidBody::kOrientation, 4), k.q) << std::hex << k.cw;
+    std::vector<uint32_t> aa;
+    for (float x : axis_angle_) aa.push_back(bits(x));
+    EXPECT_EQ(aa, k.axis_angle) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kBody + RigidBody::kImpact), k.impact) << std::hex << k.cw;
+    ASSERT_EQ(report_->count(), 1u) << std::hex << k.cw;
+    EXPECT_EQ(bits(report_->call(0).arg_f32(1)), k.speed) << std::hex << k.cw;
+  }
 }
 
 }  // namespace resolve_contact_test

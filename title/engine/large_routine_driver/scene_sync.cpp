@@ -45,7 +45,8 @@ void sync_scene_object(GuestContext& c, GuestSite site, uint32_t body, uint32_t 
   guest_copy(v.addr(), body + RigidBody::kPosition, 12);
   stf32(v + Vec4::kW, ldf32(guest_data::FloatOne));
   c.icall_std(site(3), guest_addr::Xgx_VectorTransform, local.addr(), v.addr(), inv.addr());
-  DriverQuat rot = orientation != 0 ? driver_quat_mul(conj, driver_quat_load(orientation)) : conj;
+  DriverQuat rot =
+      orientation != 0 ? driver_quat_mul(c, conj, driver_quat_load(orientation)) : conj;
   driver_quat_store(display + SceneNode::kRotation, rot);
   st8(display + SceneNode::kWorldValid, 0);
   guest_copy(display + SceneNode::kPosition, local.addr(), 12);
@@ -53,15 +54,16 @@ void sync_scene_object(GuestContext& c, GuestSite site, uint32_t body, uint32_t 
   st8(display + SceneNode::kWorldValid, 0);
 }
 
-// dir = v / |v| when v.v reaches the floor and |v| beats the minimum length.
+// dir = v / |v| when v.v reaches the floor and |v| beats the minimum length; the sum and the root
+// stay on the x87 stack, the direction is stored.
 bool sync_direction(GuestContext& c, const float v[4], float floor, float dir[4]) {
-  float sq = (((v[0] * v[0]) + (v[1] * v[1])) + (v[2] * v[2])) + (v[3] * v[3]);
+  double sq = driver_dot4_kept(c, v);
   if (!(sq >= floor)) return false;
-  c.fpush(static_cast<double>(sq));
+  c.fpush(sq);
   x87_op_fsqrt(c);
-  float len = static_cast<float>(c.fpop());
+  double len = c.fpop();
   if (!(len > ldf32(guest_data::NormaliseMinLength))) return false;
-  for (int i = 0; i < 4; ++i) dir[i] = v[i] / len;
+  for (int i = 0; i < 4; ++i) dir[i] = static_cast<float>(c.fprec_div(v[i], len));
   return true;
 }
 
@@ -99,14 +101,18 @@ GUEST_FUNCTION(0x24A4E0, RigidBody_FitSweptSphere) {
                  offset.addr());
     float v[4], dir[4];
     for (int i = 0; i < 4; ++i) v[i] = dir[i] = ldf32(offset + kSyncLanes[i]);
-    float sq = (((v[0] * v[0]) + (v[1] * v[1])) + (v[2] * v[2])) + (v[3] * v[3]);
-    float len = driver_length(c, sq);
-    float step = ldf32(guest_data::FloatHalf) * len;
+    // The length stays on the x87 stack for the step, which lives across the calls below and is
+    // stored; each move of the centre is one chain before its store.
+    double len = driver_root_kept(c, driver_dot4_kept(c, v));
+    float step = static_cast<float>(c.fprec_mul(ldf32(guest_data::FloatHalf), len));
     sync_direction(c, v, 0.0f, dir);
     float best[4];
     for (int i = 0; i < 4; ++i) best[i] = ldf32(centre + kSyncLanes[i]);
     for (uint32_t k = 0; k < n; ++k) {
-      for (int i = 0; i < 4; ++i) stf32(centre + kSyncLanes[i], ldf32(centre + kSyncLanes[i]) + step * dir[i]);
+      for (int i = 0; i < 4; ++i) {
+        stf32(centre + kSyncLanes[i], static_cast<float>(c.fprec_add(ldf32(centre + kSyncLanes[i]),
+                                                                     c.fprec_mul(step, dir[i]))));
+      }
       stf32(reach.addr(), 0.0f);
       c.icall_this(site(4), guest_addr::SweptProxy_FarthestSample, proxy, centre, reach.addr(), offset.addr());
       float r = ldf32(reach.addr());

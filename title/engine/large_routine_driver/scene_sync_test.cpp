@@ -75,6 +75,34 @@ TEST_F(SceneSyncTest, DisplayObjectGetsThePoseInTheOwnersFrame) {
   EXPECT_EQ(floats_at(kDisplay + SceneNode::kRotation, 4), (std::vector<float>{0.0f, 0.6f, 0.0f, 0.8f}));
 }
 
+// The display object's rotation c x q: each component's products and sums stay on the x87 stack
+// until it is stored. Worked out with exact fractions: at 0x037F the w component keeps a bit that
+// float products lose; with both quaternions scaled by 2^-72 the products fall below the float
+// range, and float steps round each one to a denormal before the sum (at both words).
+TEST_F(SceneSyncTest, DisplayRotationIsOneChainPerComponent) {
+  st32(kBody + RigidBodyExtra::kDisplay, kDisplay);
+  struct Case {
+    uint32_t cw;
+    float scale;
+    std::vector<uint32_t> rotation;
+  };
+  const Case cases[] = {
+      {0x007F, 1.0f, {0x3E0240B7, 0x3EECD9E8, 0xBF602753, 0x3D5E00CC}},
+      {0x037F, 1.0f, {0x3E0240B7, 0x3EECD9E8, 0xBF602753, 0x3D5E00D1}},
+      {0x007F, 0x1p-72f, {0x00000004, 0x0000000F, 0x8000001C, 0x00000002}},
+      {0x037F, 0x1p-72f, {0x00000004, 0x0000000F, 0x8000001C, 0x00000002}},
+  };
+  for (const Case& k : cases) {
+    const float s = k.scale;
+    put_floats(kOwner + SceneNode::kRotation, {0.31f * s, -0.47f * s, 0.52f * s, 0.64f * s});
+    put_floats(kBody + RigidBody::kOrientation, {0.27f * s, 0.61f * s, -0.33f * s, 0.67f * s});
+    c.g_fpu_cw = k.cw;
+    call_this(OrientedBody_SyncSceneObject, kBody);
+    EXPECT_EQ(words_at(kDisplay + SceneNode::kRotation, 4), k.rotation)
+        << std::hex << k.cw << " " << s;
+  }
+}
+
 class SweptSphereTest : public SceneSyncTest {
  protected:
   void SetUp() override {
@@ -83,13 +111,15 @@ class SweptSphereTest : public SceneSyncTest {
     // One sample at the proxy's displacement field, radius 0.
     farthest_ = &fake(guest_addr::SweptProxy_FarthestSample, "Farthest").pops(12).does([](GuestContext&,
                                                                                         const FakeCall& k) {
-      float sq = 0.0f, v[4];
+      double sq = 0.0;  // in double, so that a far sample does not overflow the fake's own sums
+      float v[4];
       for (uint32_t i = 0; i < 4; ++i) {
         v[i] = ldf32(k.ecx + SweptProxy::kDisplacement + 4 * i) - ldf32(k.args[0] + 4 * i);
-        sq += v[i] * v[i];
+        sq += static_cast<double>(v[i]) * v[i];
       }
-      if (std::sqrt(sq) > ldf32(k.args[1])) {
-        stf32(k.args[1], std::sqrt(sq));
+      const float dist = static_cast<float>(std::sqrt(sq));
+      if (dist > ldf32(k.args[1])) {
+        stf32(k.args[1], dist);
         for (uint32_t i = 0; i < 4; ++i) stf32(k.args[2] + 4 * i, v[i]);
       }
     });
@@ -120,6 +150,37 @@ TEST_F(SweptSphereTest, CentreMovesTowardsTheFarthestSample) {
   put_floats(kRec + ContactQuery::kCentre, {9.0f});
   call_this(RigidBody_FitSweptSphere, kBody, kRec, 2u);
   EXPECT_EQ(ldf32(kRec + ContactQuery::kCentre), 9.0f);
+}
+
+// The offset's squared length and length stay on the x87 stack, and each move of the centre is
+// one chain before its store; the same figures as the group's fit: one step from the origin towards
+// (0x1.129p0, 0x1.ap-3) lands on (0x1.129002p-1, 0x1.a00002p-4) at 53 bits, towards 2^70 on 2^69
+// at both words (the float square of 2^70 is infinite), and from (-6, 0) towards (9, 17) on
+// 0x1.7ffffep0 at 53 bits, where a rounded product gives 1.5.
+TEST_F(SweptSphereTest, FitKeepsTheLengthAndTheMove) {
+  st32(kProxy + SweptProxy::kSubSteps, 3);
+  stf32(kProxy + SweptProxy::kRadius, 0.0f);
+  const struct {
+    uint16_t cw;
+    float start, x, y;
+    float moved_x, moved_y;
+  } cases[] = {
+      {0x007F, 0, 0x1.129p0f, 0x1.ap-3f, 0x1.129p-1f, 0x1.ap-4f},
+      {0x037F, 0, 0x1.129p0f, 0x1.ap-3f, 0x1.129002p-1f, 0x1.a00002p-4f},
+      {0x007F, 0, 0x1p70f, 0, 0x1p69f, 0},
+      {0x037F, 0, 0x1p70f, 0, 0x1p69f, 0},
+      {0x007F, -6, 9, 17, 1.5f, 8.5f},
+      {0x037F, -6, 9, 17, 0x1.7ffffep0f, 8.5f},
+  };
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kProxy, {k.start, 0.0f, 0.0f, 0.0f});
+    put_floats(kProxy + SweptProxy::kDisplacement, {k.x, k.y, 0.0f, 0.0f});
+    call_this(RigidBody_FitSweptSphere, kBody, kRec, 1u);
+    EXPECT_EQ(words_at(kRec + ContactQuery::kCentre, 4),
+              (std::vector<uint32_t>{bits(k.moved_x), bits(k.moved_y), 0, 0}))
+        << std::hex << k.cw << " " << k.x;
+  }
 }
 
 }  // namespace scene_sync_test

@@ -21,21 +21,28 @@ namespace {
 
 constexpr uint32_t kProxyLanes[4] = {Vec4::kX, Vec4::kY, Vec4::kZ, Vec4::kW};
 
-// d = position - previous position (four lanes) into the proxy; returns |d.xyz|.
-float proxy_displacement(GuestContext& c, uint32_t proxy, uint32_t body) {
+// |d.xyz| of a stored displacement, the squares, their sum and the root kept on the x87 stack.
+double proxy_length(const GuestContext& c, const float d[4]) {
+  const double x = d[0], y = d[1], z = d[2];
+  return driver_root_kept(
+      c, c.fprec_add(c.fprec_add(c.fprec_mul(x, x), c.fprec_mul(y, y)), c.fprec_mul(z, z)));
+}
+
+// d = position - previous position (four lanes) into the proxy; returns |d.xyz|, kept.
+double proxy_displacement(GuestContext& c, uint32_t proxy, uint32_t body) {
   float d[4];
   for (int i = 0; i < 4; ++i) {
     d[i] = ldf32(body + RigidBody::kPosition + kProxyLanes[i]) -
            ldf32(body + RigidBody::kPrevPosition + kProxyLanes[i]);
     stf32(proxy + SweptProxy::kDisplacement + kProxyLanes[i], d[i]);
   }
-  return driver_length(c, ((d[0] * d[0]) + (d[1] * d[1])) + (d[2] * d[2]));
+  return proxy_length(c, d);
 }
 
 // Sub-steps = trunc(distance / (factor x unit)) through the runtime's conversion.
 void proxy_sub_steps(GuestContext& c, uint32_t ret, uint32_t proxy, double distance, float factor) {
   double unit = c.fprec(static_cast<double>(factor) * static_cast<double>(ldf32(proxy + SweptProxy::kStepUnit)));
-  c.fpush(c.fprec(distance / unit));
+  c.fpush(c.fprec_div(distance, unit));
   c.icall(ret, guest_addr::Crt_ftol);
   st32(proxy + SweptProxy::kSubSteps, c.g_eax);
 }
@@ -59,12 +66,13 @@ void proxy_offset_through(GuestContext& c, uint32_t ret, uint32_t proxy, uint32_
   c.icall_std(ret, guest_addr::Xgx_VectorTransform, out, v.addr(), m);
 }
 
-// Keeps v when |v| + radius beats *reach.
+// Keeps v when |v| + radius beats *reach. The squared length, the length and the candidate stay
+// on the x87 stack until the candidate is compared and stored.
 void proxy_measure(GuestContext& c, uint32_t proxy, const float v[4], uint32_t reach, uint32_t out_offset) {
-  float sq = (((v[0] * v[0]) + (v[1] * v[1])) + (v[2] * v[2])) + (v[3] * v[3]);
-  float cand = driver_length(c, sq) + ldf32(proxy + SweptProxy::kRadius);
+  double cand =
+      c.fprec_add(driver_root_kept(c, driver_dot4_kept(c, v)), ldf32(proxy + SweptProxy::kRadius));
   if (cand > ldf32(reach)) {
-    stf32(reach, cand);
+    stf32(reach, static_cast<float>(cand));
     for (int i = 0; i < 4; ++i) stf32(out_offset + kProxyLanes[i], v[i]);
   }
 }
@@ -95,33 +103,32 @@ GUEST_FUNCTION(0x249530, SweptProxy_Update) {
   uint32_t oriented = ld32(proxy + SweptProxy::kOriented);
   if (oriented == 0) {
     uint32_t body = ld32(proxy + SweptProxy::kBody);
-    float len = proxy_displacement(c, proxy, body);
-    proxy_sub_steps(c, site(1), proxy, static_cast<double>(len), ldf32(guest_data::Float_2F3018));
+    double len = proxy_displacement(c, proxy, body);
+    proxy_sub_steps(c, site(1), proxy, len, ldf32(guest_data::Float_2F3018));
     for (uint32_t lane : kProxyLanes) {
       stf32(proxy + SweptProxy::kCentre + lane,
             ldf32(body + RigidBody::kPosition + lane) + ldf32(proxy + SweptProxy::kOffset + lane));
     }
-    c.fpush(static_cast<double>(len));
+    c.fpush(len);
     c.ret(0);
     return;
   }
   uint32_t body = oriented;
-  float len = 0.0f;
+  double len = 0.0;
   {
     GuestLocal m(c, 64, 16);
     GuestLocal r(c, 16, 16);
     proxy_displacement(c, proxy, body);
     DriverQuat q = driver_quat_load(body + RigidBody::kOrientation);
     DriverQuat p = driver_quat_load(body + RigidBody::kPrevOrientation);
-    driver_quat_store(r.addr(), driver_quat_mul(driver_quat_conj(p), q));
+    driver_quat_store(r.addr(), driver_quat_mul(c, driver_quat_conj(p), q));
     c.icall_this(site(2), guest_addr::AxisAngle_FromQuat, proxy + SweptProxy::kRotation, r.addr());
     float a = std::fabs(ldf32(proxy + SweptProxy::kRotation + Vec4::kW));
-    float dx = ldf32(proxy + SweptProxy::kDisplacement + Vec4::kX);
-    float dy = ldf32(proxy + SweptProxy::kDisplacement + Vec4::kY);
-    float dz = ldf32(proxy + SweptProxy::kDisplacement + Vec4::kZ);
-    len = driver_length(c, ((dx * dx) + (dy * dy)) + (dz * dz));
+    float d[4];
+    for (int i = 0; i < 4; ++i) d[i] = ldf32(proxy + SweptProxy::kDisplacement + kProxyLanes[i]);
+    len = proxy_length(c, d);
     double lever = c.fprec(static_cast<double>(ldf32(proxy + SweptProxy::kRotationLever)) * static_cast<double>(a));
-    proxy_sub_steps(c, site(3), proxy, c.fprec(lever + static_cast<double>(len)),
+    proxy_sub_steps(c, site(3), proxy, c.fprec_add(lever, len),
                     ldf32(guest_data::FloatThreeQuarters));
     proxy_pose_matrix(c, site(4), m.addr(), body + RigidBody::kOrientation,
                       ldf32(body + RigidBody::kPosition + Vec4::kX), ldf32(body + RigidBody::kPosition + Vec4::kY),
@@ -129,7 +136,7 @@ GUEST_FUNCTION(0x249530, SweptProxy_Update) {
     proxy_offset_through(c, site(5), proxy, m.addr(), proxy + SweptProxy::kCentre);
     st32(proxy + SweptProxy::kCentre + Vec4::kW, 0);
   }
-  c.fpush(static_cast<double>(len));
+  c.fpush(len);
   c.ret(0);
 }
 
@@ -184,8 +191,9 @@ GUEST_FUNCTION(0x249A00, SweptProxy_FarthestSample) {
       stf32(axis_angle + Vec4::kW,
             static_cast<float>(c.fprec(-s * static_cast<double>(ldf32(proxy + SweptProxy::kRotation + Vec4::kW)))));
       c.icall_this(site(6), guest_addr::QuatFromAxisAngleB, h.addr(), axis_angle.addr());
-      driver_quat_store(qk.addr(), driver_quat_mul(driver_quat_load(body + RigidBody::kOrientation),
-                                                   driver_quat_load(h.addr())));
+      driver_quat_store(qk.addr(),
+                        driver_quat_mul(c, driver_quat_load(body + RigidBody::kOrientation),
+                                        driver_quat_load(h.addr())));
       proxy_pose_matrix(c, site(7), m.addr(), qk.addr(), p[0], p[1], p[2]);
       proxy_offset_through(c, site(8), proxy, m.addr(), w.addr());
       float v[4];

@@ -76,6 +76,35 @@ TEST_F(SweptProxyTest, UpdatePlainOwner) {
   EXPECT_EQ(ld32(kProxy + SweptProxy::kSubSteps), 3u);
 }
 
+// The displacement's squares, their sum and the length stay on the x87 stack for the sub-step
+// quotient and the result. Worked out apart: d = (1 + 2^-12, 2^-6, 0) has the length
+// 0x1.0017ff600efe6p0 at 53 bits (0x1.0017fep0 at 24), and with the step unit 0x1.557554p-3 (x 2)
+// the quotient passes 3 only at 53 bits; d = (2^70, 0, 0) squares beyond the float range.
+TEST_F(SweptProxyTest, UpdateKeepsTheLength) {
+  st32(kProxy + SweptProxy::kOriented, 0);
+  st32(kProxy + SweptProxy::kBody, kBody);
+  stf32(kProxy + SweptProxy::kStepUnit, 0x1.557554p-3f);
+  const struct {
+    uint16_t cw;
+    float dx, dy;
+    double len;
+    uint32_t steps;
+  } cases[] = {
+      {0x007F, 1.0f + 0x1p-12f, 0x1p-6f, 0x1.0017fep0, 2},
+      {0x037F, 1.0f + 0x1p-12f, 0x1p-6f, 0x1.0017ff600efe6p0, 3},
+      {0x007F, 0x1p70f, 0, 0x1p70, 0},
+      {0x037F, 0x1p70f, 0, 0x1p70, 0},
+  };
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kBody + RigidBody::kPosition, {k.dx, k.dy, 0.0f, 0.0f});
+    put_floats(kBody + RigidBody::kPrevPosition, {0.0f, 0.0f, 0.0f, 0.0f});
+    call_this(SweptProxy_Update, kProxy);
+    EXPECT_EQ(c.fpop(), k.len) << std::hex << k.cw << " " << k.dx;
+    EXPECT_EQ(ld32(kProxy + SweptProxy::kSubSteps), k.steps) << std::hex << k.cw << " " << k.dx;
+  }
+}
+
 TEST_F(SweptProxyTest, UpdateOrientedOwner) {
   st32(kProxy + SweptProxy::kOriented, kBody);
   put_floats(kBody + RigidBody::kPosition, {10.0f, 23.0f, 34.0f, 1.0f});
@@ -125,6 +154,43 @@ TEST_F(SweptProxyTest, FarthestSamplePlainOwnerTakesOneQuarterSample) {
   stf32(kReach, 0.0f);
   call_this(SweptProxy_FarthestSample, kProxy, kCentre, kReach, kOut);
   EXPECT_EQ(ldf32(kReach), 0.0f);
+}
+
+// The squared length, the distance and distance + radius stay on the x87 stack until the
+// candidate is compared and stored (the sample is the position itself: no displacement). From the
+// centre 0: (1 + 2^-12, 2^-6) reaches 1 + 3 x 2^-13 at 53 bits (a float square rounds its root one
+// float lower); 1 + the radius 2^-30 beats the reach 1 only at 53 bits; 2^70 squares beyond the
+// float range at both words.
+TEST_F(SweptProxyTest, FarthestSampleKeepsTheLengthAndTheCandidate) {
+  st32(kProxy + SweptProxy::kBody, kBody);
+  st32(kProxy + SweptProxy::kSubSteps, 1);
+  put_floats(kProxy + SweptProxy::kDisplacement, {0.0f, 0.0f, 0.0f, 0.0f});
+  put_floats(kCentre, {0.0f, 0.0f, 0.0f, 0.0f});
+  const struct {
+    uint16_t cw;
+    float x, y, radius, reach;
+    float reached;
+    bool written;
+  } cases[] = {
+      {0x007F, 1.0f + 0x1p-12f, 0x1p-6f, 0, 0, 0x1.0017fep0f, true},
+      {0x037F, 1.0f + 0x1p-12f, 0x1p-6f, 0, 0, 0x1.0018p0f, true},
+      {0x007F, 1, 0, 0x1p-30f, 1, 1, false},
+      {0x037F, 1, 0, 0x1p-30f, 1, 1, true},
+      {0x007F, 0x1p70f, 0, 1, 0, 0x1p70f, true},
+      {0x037F, 0x1p70f, 0, 1, 0, 0x1p70f, true},
+  };
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kBody + RigidBody::kPosition, {k.x, k.y, 0.0f, 0.0f});
+    stf32(kProxy + SweptProxy::kRadius, k.radius);
+    stf32(kReach, k.reach);
+    put_floats(kOut, {9.0f, 9.0f, 9.0f, 9.0f});
+    call_this(SweptProxy_FarthestSample, kProxy, kCentre, kReach, kOut);
+    EXPECT_EQ(bits(ldf32(kReach)), bits(k.reached)) << std::hex << k.cw << " " << k.x;
+    EXPECT_EQ(floats_at(kOut, 4),
+              k.written ? (std::vector<float>{k.x, k.y, 0, 0}) : (std::vector<float>{9, 9, 9, 9}))
+        << std::hex << k.cw << " " << k.x;
+  }
 }
 
 TEST_F(SweptProxyTest, FarthestSampleOrientedOwnerWalksEverySubStep) {
@@ -232,6 +298,58 @@ TEST_F(SweptProxyTest, SamplesAtEachPrecision) {
     c.g_fpu_cw = cw;
     call_this(SweptProxy_FarthestSample, kProxy, kCentre, kReach, kOut);
     EXPECT_EQ(angles, cw == 0x037F ? cases::kAnglesWide : cases::kAnglesSingle) << std::hex << cw;
+  }
+}
+
+// The rotations conj(p) x q of the update and q x h of each sample: each component's products
+// and sums stay on the x87 stack until it is stored for the call. Worked out with exact fractions;
+// at 0x037F both products keep bits that float products lose.
+TEST_F(SweptProxyTest, RotationProductsAreOneChainPerComponent) {
+  st32(kProxy + SweptProxy::kOriented, kBody);
+  put_floats(kBody + RigidBody::kOrientation, {0.27f, 0.61f, -0.33f, 0.67f});
+  put_floats(kBody + RigidBody::kPrevOrientation, {0.31f, -0.47f, 0.52f, 0.64f});
+  stf32(kProxy + SweptProxy::kStepUnit, 2.0f);
+  std::vector<uint32_t> r;
+  fake(guest_addr::AxisAngle_FromQuat, "AxisAngle")
+      .pops(4)
+      .does([&](GuestContext&, const FakeCall& k) {
+        r = words_at(k.args[0], 4);
+        put_floats(k.ecx, {0.0f, 0.0f, 1.0f, 0.0f});
+      });
+  fake(guest_addr::QuatFromAxisAngleB, "FromAxisAngle")
+      .pops(4)
+      .does([&](GuestContext&, const FakeCall& k) {
+        put_floats(k.ecx, {0.31f, -0.47f, 0.52f, 0.64f});
+      });
+  std::vector<uint32_t> pose;
+  fake(guest_addr::QuatToMatrix, "QuatToMatrix")
+      .pops(4)
+      .does([&](GuestContext& g, const FakeCall& k) {
+        pose = words_at(k.args[0], 4);
+        write_identity(k.ecx);
+        g.g_eax = k.ecx;
+      });
+  struct Case {
+    uint32_t cw;
+    std::vector<uint32_t> update, sample;
+  };
+  const Case cases[] = {
+      {0x007F,
+       {0x3E0240B7, 0x3EECD9E8, 0xBF602753, 0x3D5E00CC},
+       {0x3F0AE7D6, 0xBE2B367C, 0xBE37175A, 0x3F4DAB9F}},
+      {0x037F,
+       {0x3E0240B7, 0x3EECD9E8, 0xBF602753, 0x3D5E00D1},
+       {0x3F0AE7D5, 0xBE2B367B, 0xBE37175A, 0x3F4DAB9F}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(SweptProxy_Update, kProxy);
+    c.fpop();
+    EXPECT_EQ(r, k.update) << std::hex << k.cw;
+    st32(kProxy + SweptProxy::kSubSteps, 1);
+    stf32(kReach, 0.0f);
+    call_this(SweptProxy_FarthestSample, kProxy, kCentre, kReach, kOut);
+    EXPECT_EQ(pose, k.sample) << std::hex << k.cw;
   }
 }
 

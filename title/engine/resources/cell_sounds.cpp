@@ -36,16 +36,20 @@ void sound_setting(GuestContext& c, uint32_t ret, uint32_t value) {
   if (queue != 0) c.icall_this(ret, guest_addr::SetField76, queue, value);
 }
 
-// The emitter's distance test from the view point: squared distance <= radius squared.
-bool emitter_in_reach(uint32_t e) {
-  const float dx =
-      ldf32(guest_data::ViewPoint + Vec4::kX) - ldf32(e + SoundEmitter::kPosition + Vec4::kX);
-  const float dy =
-      ldf32(guest_data::ViewPoint + Vec4::kY) - ldf32(e + SoundEmitter::kPosition + Vec4::kY);
-  const float dz =
-      ldf32(guest_data::ViewPoint + Vec4::kZ) - ldf32(e + SoundEmitter::kPosition + Vec4::kZ);
-  const float r = ldf32(e + SoundEmitter::kRadius);
-  return dx * dx + dy * dy + dz * dz <= r * r;
+// The emitter's distance test from the view point: squared distance <= radius squared. The
+// differences, their squares and sums and the radius's square are x87 steps that nothing stores
+// before the compare.
+bool emitter_in_reach(const GuestContext& c, uint32_t e) {
+  const double dx = c.fprec_sub(ldf32(guest_data::ViewPoint + Vec4::kX),
+                                ldf32(e + SoundEmitter::kPosition + Vec4::kX));
+  const double dy = c.fprec_sub(ldf32(guest_data::ViewPoint + Vec4::kY),
+                                ldf32(e + SoundEmitter::kPosition + Vec4::kY));
+  const double dz = c.fprec_sub(ldf32(guest_data::ViewPoint + Vec4::kZ),
+                                ldf32(e + SoundEmitter::kPosition + Vec4::kZ));
+  const double r = ldf32(e + SoundEmitter::kRadius);
+  const double d2 =
+      c.fprec_add(c.fprec_add(c.fprec_mul(dx, dx), c.fprec_mul(dy, dy)), c.fprec_mul(dz, dz));
+  return d2 <= c.fprec_mul(r, r);
 }
 
 }  // namespace
@@ -278,7 +282,7 @@ GUEST_FUNCTION(0x1F1180, CellSet_UpdateAmbientSounds) {
     int32_t match = -1;
     for (int32_t k = 0; k < n && match < 0; ++k)
       if (handle == handle_of(k) && eligible(emitter(k))) match = k;
-    if (match >= 0 && emitter_in_reach(emitter(match))) {
+    if (match >= 0 && emitter_in_reach(c, emitter(match))) {
       st8(item + SoundItem::kFlags, SoundItem::kInReach);
     } else if (ld8(item + SoundItem::kFlags) == 0) {
       st8(item + SoundItem::kFlags, SoundItem::kReleaseAll);
@@ -291,7 +295,7 @@ GUEST_FUNCTION(0x1F1180, CellSet_UpdateAmbientSounds) {
     for (uint32_t item = ld32(self + CellSet::kSounds); item != 0 && !playing;
          item = ld32(item + SoundItem::kNext))
       playing = (ld32(item + SoundItem::kHandle) & SoundItem::kHandleMask) == handle_of(k);
-    if (playing || !emitter_in_reach(e)) continue;
+    if (playing || !emitter_in_reach(c, e)) continue;
     const uint32_t id = ld32(e + SoundEmitter::kId);
     const uint32_t kind = sound_class(id);
     if (kind == SoundClass::kSound) {

@@ -351,4 +351,37 @@ TEST_F(CellSoundPassTest, AmbientEmittersStartAndPlayingOnesAreMarked) {
   EXPECT_EQ(ld8(kItem + SoundItem::kFlags), 0u) << "no sound queue: nothing";
 }
 
+// The squared distance and the squared radius are compared as the x87 holds them. With the
+// offset (1 + 2^-23, 2^-20, 0) and the radius 1 + 2^-23 the distance's square is 2^-40 above the
+// radius's at 53 bits, while at 24 bits both round to 1 + 2^-22; at 2^70 with a radius of 2^69
+// both squares pass the float range, where floats would compare two infinities.
+TEST_F(CellSoundPassTest, AmbientReachComparesTheUnroundedSquares) {
+  st16(cell(0) + SectionCell::kAmbientCount, 1);
+  link(cell(0) + SectionCell::kAmbientList, kAmbient);
+  put_words(kAmbient, {0x00000000});  // emitter 0
+  put_words(emitter(0) + SoundEmitter::kFlags, {0x40, 0x1A000010});
+  put_floats(guest_data::ViewPoint, {0, 0, 0, 1});
+  const float one_up = 1.0f + 0x1p-23f;
+  struct Case {
+    uint32_t cw;
+    float x, y, radius;
+    bool starts;
+  };
+  const Case cases[] = {
+      {0x007F, one_up, 0x1p-20f, one_up, true},
+      {0x037F, one_up, 0x1p-20f, one_up, false},
+      {0x007F, 0x1p70f, 0.0f, 0x1p69f, false},
+      {0x037F, 0x1p70f, 0.0f, 0x1p69f, false},
+      {0x037F, 0x1p70f, 0.0f, 0x1p71f, true},
+  };
+  for (const Case& k : cases) {
+    put_floats(emitter(0) + SoundEmitter::kPosition, {k.x, k.y, 0});
+    stf32(emitter(0) + SoundEmitter::kRadius, k.radius);
+    const size_t before = start_->count();
+    c.g_fpu_cw = k.cw;
+    call_this(CellSet_UpdateAmbientSounds, kSet, kSection, cell(0));
+    EXPECT_EQ(start_->count() - before, k.starts ? 1u : 0u) << std::hex << k.cw << " " << k.x;
+  }
+}
+
 }  // namespace cell_sounds_test

@@ -23,17 +23,20 @@ inline constexpr uint32_t kPlaced = 16;
 inline constexpr uint32_t kSize = 32;
 }  // namespace ContactExtentLocals
 
-// ((w^2 + z^2) + y^2) + x^2 of a vector.
-float contact_length_sq(const float v[4]) {
-  return ((v[3] * v[3] + v[2] * v[2]) + v[1] * v[1]) + v[0] * v[0];
+// ((w^2 + z^2) + y^2) + x^2 of a vector, kept on the x87 stack: each square and sum an x87 step,
+// so at 0x037F it keeps 53 bits and at either word it may pass the float range.
+double contact_length_sq(const GuestContext& c, const float v[4]) {
+  const double w = v[3], z = v[2], y = v[1], x = v[0];
+  return c.fprec_add(
+      c.fprec_add(c.fprec_add(c.fprec_mul(w, w), c.fprec_mul(z, z)), c.fprec_mul(y, y)),
+      c.fprec_mul(x, x));
 }
 
-// The square root of a squared length, 0 for a negative or NaN one, as a float. The root is the
-// x87's, under the precision control (its double-precision result rounded to 24 bits at the
-// title's control word, which for a float operand is the float nearest the root either way).
-float contact_length(const GuestContext& c, float l2) {
-  if (!(l2 >= 0.0f)) return 0.0f;
-  return static_cast<float>(c.fprec_sqrt(static_cast<double>(l2)));
+// The square root of a kept squared length, 0 for a negative or NaN one, stored as a float. The
+// root is the x87's, under the precision control.
+float contact_length(const GuestContext& c, double l2) {
+  if (!(l2 >= 0.0)) return 0.0f;
+  return static_cast<float>(c.fprec_sqrt(l2));
 }
 
 void contact_load(uint32_t at, float v[4]) {
@@ -72,7 +75,9 @@ GUEST_FUNCTION(0x1EA0C0, ContactQuery_Init) {
 
 // (outOffset, matrix): ST0 = the largest extent (radius + distance of the shape's farthest core
 // point from the centre) of the spheres and capsules placed by the matrix; outOffset gets the
-// offset to that point. Other kinds count for nothing.
+// offset to that point. Other kinds count for nothing. The offsets and distances are stored as
+// floats; the squared lengths, each radius + distance and the best extent stay on the x87 stack,
+// and the caller converts the result.
 GUEST_FUNCTION(0x1EA6E0, ContactQuery_FarthestExtent) {
   uint32_t self = c.g_ecx;
   uint32_t out = c.arg(0);
@@ -80,7 +85,7 @@ GUEST_FUNCTION(0x1EA6E0, ContactQuery_FarthestExtent) {
   float centre[4];
   contact_load(self + ContactQuery::kCentre, centre);
   float one = ldf32(guest_data::FloatOne);
-  float best = 0.0f;
+  double best = 0.0;
   {
     GuestLocal v(c, ContactExtentLocals::kSize, 4);
     // The offset from the centre to the shape point at `at` (+ `add` when given) and its length.
@@ -96,28 +101,28 @@ GUEST_FUNCTION(0x1EA6E0, ContactQuery_FarthestExtent) {
       for (uint32_t k = 0; k < 3; ++k)
         d[k] = ldf32(v + ContactExtentLocals::kPlaced + 4 * k) - centre[k];
       d[3] = 0.0f - centre[3];
-      return contact_length(c, contact_length_sq(d));
+      return contact_length(c, contact_length_sq(c, d));
     };
     for (uint32_t i = 0; i < ld8(self + ContactQuery::kShapeCount); ++i) {
       uint32_t s = ld32(self + ContactQuery::kShapes) + QueryShape::kSize * i;
       uint32_t kind = ld32(s + QueryShape::kKind);
       float d[4];
-      float e;
+      double e;
       if (kind == QueryShape::kKindSphere) {
         float dist = offset_to(1, s + QueryShape::kBase, 0, d);
-        e = ldf32(s + QueryShape::kSphereRadius) + dist;
+        e = c.fprec(static_cast<double>(ldf32(s + QueryShape::kSphereRadius)) + dist);
       } else if (kind == QueryShape::kKindCapsule) {
         float d1[4], d2[4];
         float dist1 = offset_to(2, s + QueryShape::kBase, 0, d1);
         float dist2 = offset_to(3, s + QueryShape::kBase, s + QueryShape::kSegment, d2);
         float dist = dist1;
         const float* pick = d1;
-        if (dist1 < dist2) {  // false for a NaN: the start point stays
+        if (dist1 < dist2) {  // false for a tie or a NaN: the start point stays
           dist = dist2;
           pick = d2;
         }
         for (uint32_t k = 0; k < 4; ++k) d[k] = pick[k];
-        e = ldf32(s + QueryShape::kCapsuleRadius) + dist;
+        e = c.fprec(static_cast<double>(ldf32(s + QueryShape::kCapsuleRadius)) + dist);
       } else {
         continue;
       }
@@ -127,7 +132,7 @@ GUEST_FUNCTION(0x1EA6E0, ContactQuery_FarthestExtent) {
       }
     }
   }
-  c.fpush(static_cast<double>(best));
+  c.fpush(best);
   c.ret(8);
 }
 
@@ -169,9 +174,12 @@ GUEST_FUNCTION(0x1EABF0, ContactQuery_ComputeBounds) {
         if (kind == QueryShape::kKindCapsule) {
           float a[4];
           contact_load(s0 + QueryShape::kSegment, a);
-          float l2 = (a[0] * a[0] + a[1] * a[1]) + a[2] * a[2];
+          const double ax = a[0], ay = a[1], az = a[2];
+          const double l2 = c.fprec_add(c.fprec_add(c.fprec_mul(ax, ax), c.fprec_mul(ay, ay)),
+                                        c.fprec_mul(az, az));
           float l = contact_length(c, l2);
-          stf32(radius, ldf32(s0 + QueryShape::kCapsuleRadius) + l * step_factor);
+          stf32(radius, static_cast<float>(c.fprec_add(ldf32(s0 + QueryShape::kCapsuleRadius),
+                                                       c.fprec_mul(l, step_factor))));
         }
       }
     } else {
@@ -186,21 +194,22 @@ GUEST_FUNCTION(0x1EABF0, ContactQuery_ComputeBounds) {
       stf32(radius, static_cast<float>(c.fpop()));
       float d[4];
       contact_load(offset, d);
-      float l2 = contact_length_sq(d);
+      double l2 = contact_length_sq(c, d);
       float l = contact_length(c, l2);
-      float step = l * step_factor;
-      if (l2 >= 0.0f && l > floor) contact_scale(d, l);
+      float step = l * step_factor;  // kept across the calls below, so stored
+      if (l2 >= 0.0 && l > floor) contact_scale(d, l);
       for (uint32_t n = 0; n < iterations; ++n) {
         contact_store(offset, d);
         float cv[4];
         contact_load(centre, cv);
-        for (uint32_t k = 0; k < 4; ++k) cv[k] = step * d[k] + cv[k];
+        for (uint32_t k = 0; k < 4; ++k)
+          cv[k] = static_cast<float>(c.fprec_add(c.fprec_mul(step, d[k]), cv[k]));
         contact_store(centre, cv);
         c.call_this(site(7), ContactQuery_FarthestExtent, self, offset, matrix);
         double r = c.fpop();
         if (static_cast<double>(ldf32(radius)) > r) stf32(radius, static_cast<float>(r));
         contact_load(offset, d);
-        l2 = contact_length_sq(d);
+        l2 = contact_length_sq(c, d);
         if (l2 >= ldf32(guest_data::FloatZero)) {
           l = contact_length(c, l2);
           if (l > floor) contact_scale(d, l);

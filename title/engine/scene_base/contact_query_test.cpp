@@ -1,3 +1,4 @@
+#include <cmath>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -141,6 +142,103 @@ TEST_F(ContactQueryTest, FarthestExtentTakesTheFartherCapsuleEnd) {
   call_this(ContactQuery_FarthestExtent, kQuery, kOffset, placement());
   EXPECT_EQ(c.fpop(), 0.0);
   EXPECT_EQ(floats_at(kOffset, 4), (std::vector<float>{9, 9, 9, 9}));
+}
+
+// The squared length and radius + distance stay on the x87 stack and the extent is returned
+// unrounded (the distance itself is stored as a float). From the centre 0: a sphere of radius 1 at
+// x = 2^70, whose square 2^140 passes the float range at both words; one of radius 1 at 2^-30,
+// where 1 + 2^-30 keeps its low bit at 53 bits; and one of radius 0 at (1 + 2^-12, 2^-6, 0),
+// whose squared length 1 + 3 x 2^-12 + 2^-24 has its root 1 + 3 x 2^-13 at 53 bits, while at 24
+// bits (a float square) it loses the 2^-24 and the root rounds one float lower.
+TEST_F(ContactQueryTest, FarthestExtentKeepsTheSquareAndTheSum) {
+  const float far = 0x1p70f;
+  const struct {
+    uint16_t cw;
+    float x, y, radius;
+    double extent;
+  } cases[] = {
+      {0x007F, far, 0, 1, 0x1p70},
+      {0x037F, far, 0, 1, 0x1p70},
+      {0x007F, 0x1p-30f, 0, 1, 1.0},
+      {0x037F, 0x1p-30f, 0, 1, 1.0 + 0x1p-30},
+      {0x007F, 1.0f + 0x1p-12f, 0x1p-6f, 0, 0x1.0017fep0},
+      {0x037F, 1.0f + 0x1p-12f, 0x1p-6f, 0, 0x1.0018p0},
+  };
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_sphere(0, {k.x, k.y, 0, 0}, k.radius);
+    st8(kQuery + ContactQuery::kShapeCount, 1);
+    call_this(ContactQuery_FarthestExtent, kQuery, kOffset, placement());
+    EXPECT_EQ(c.fpop(), k.extent) << std::hex << k.cw << " " << k.x;
+    EXPECT_EQ(floats_at(kOffset, 4), (std::vector<float>{k.x, k.y, 0, 0})) << std::hex << k.cw << " " << k.x;
+  }
+}
+
+// A capsule whose ends lie equally far from the centre (as they do from its own middle) gives the
+// offset to its first end: the end is taken only when strictly farther.
+TEST_F(ContactQueryTest, FarthestExtentKeepsTheFirstEndOnATie) {
+  put_floats(kShapes, {1, 2, 0, 0, -2, -4, 0, 0});  // ends (1, 2, 0) and (-1, -2, 0)
+  stf32(kShapes + QueryShape::kCapsuleRadius, 0.5f);
+  st32(kShapes + QueryShape::kKind, QueryShape::kKindCapsule);
+  st8(kQuery + ContactQuery::kShapeCount, 1);
+  for (uint16_t cw : {0x007F, 0x037F}) {
+    c.g_fpu_cw = cw;
+    call_this(ContactQuery_FarthestExtent, kQuery, kOffset, placement());
+    EXPECT_EQ(c.fpop(), 0.5 + static_cast<double>(std::sqrt(5.0f))) << std::hex << cw;
+    EXPECT_EQ(floats_at(kOffset, 4), (std::vector<float>{1, 2, 0, 0})) << std::hex << cw;
+  }
+}
+
+// One capsule: its squared length stays on the x87 stack. A segment of 2^70 (squared beyond the
+// float range) gives the radius 0 + 2^70 x 0.5 at both words; the segment (1 + 2^-12, 2^-6, 0)
+// gives half the root of the kept 1 + 3 x 2^-12 + 2^-24 at 53 bits.
+TEST_F(ContactQueryTest, OneCapsuleKeepsItsSquaredLength) {
+  fake(guest_addr::Segment_GetBounds, "CapsuleBox").pops(4);
+  fake(guest_addr::Aabb_Transform, "BoxTransform").pops(4);
+  fake(guest_addr::BoundingBox_ToSphere, "ToSphere").pops(4).returns_st0(9.0);
+  st32(kShapes + QueryShape::kKind, QueryShape::kKindCapsule);
+  st8(kQuery + ContactQuery::kShapeCount, 1);
+  const struct {
+    uint16_t cw;
+    float x, y;
+    float radius;
+  } cases[] = {
+      {0x007F, 0x1p70f, 0, 0x1p69f},
+      {0x037F, 0x1p70f, 0, 0x1p69f},
+      {0x007F, 1.0f + 0x1p-12f, 0x1p-6f, 0x1.0017fep-1f},
+      {0x037F, 1.0f + 0x1p-12f, 0x1p-6f, 0x1.0018p-1f},
+  };
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kShapes, {0, 0, 0, 0, k.x, k.y, 0, 0});
+    call_this(ContactQuery_ComputeBounds, kQuery, placement(), 4u);
+    EXPECT_EQ(bits(ldf32(kQuery + ContactQuery::kRadius)), bits(k.radius)) << std::hex << k.cw << " " << k.x;
+  }
+}
+
+// Two spheres of radius 0, one iteration. The move step x D.c + centre.c is one x87 chain before
+// its store; worked out apart, with the first sphere at (-6, 0, 0) and the second at (8, 28, 0),
+// at 53 bits the moved centre's x is 1 + 2^-23 (the product 7.0000001... rounded to a float first
+// gives 1).
+TEST_F(ContactQueryTest, SeveralShapesMoveTheCentreWithKeptSteps) {
+  const struct {
+    uint16_t cw;
+    float first_x, second_x, second_y;
+    float moved_x, moved_y;
+  } cases[] = {
+      {0x007F, -6, 8, 28, 1.0f, 14},
+      {0x037F, -6, 8, 28, 0x1.000002p0f, 14},
+  };
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_sphere(0, {k.first_x, 0, 0, 0}, 0);
+    put_sphere(1, {k.second_x, k.second_y, 0, 0}, 0);
+    st8(kQuery + ContactQuery::kShapeCount, 2);
+    call_this(ContactQuery_ComputeBounds, kQuery, placement(), 1u);
+    EXPECT_EQ(words_at(kQuery + ContactQuery::kCentre, 4),
+              (std::vector<uint32_t>{bits(k.moved_x), bits(k.moved_y), 0, 0}))
+        << std::hex << k.cw << " " << k.first_x;
+  }
 }
 
 // Keys (A, 5), (A, 5), (B, 5): two inversions (the third general by its flag), three collections;

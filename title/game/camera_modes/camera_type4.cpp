@@ -244,22 +244,22 @@ GUEST_FUNCTION(0x14A3F0, CameraType4_Update) {
   camera_vec::store(self + Camera::kEye, eye);
   Vec lk = camera_vec::ease(c, camera_vec::load(self + Camera::kLookAt), look, t4_const(guest_data::FloatQuarter));
   camera_vec::store(self + Camera::kLookAt, lk);
-  Vec v = camera_vec::sub(c, lk, eye);
+  // The view line v and its unit vector u stay on the x87 stack; only the heading and the debug
+  // point are stored.
+  camera_vec::Kept v = camera_vec::diff(c, lk, eye);
   stf32(self + Camera::kHeading, static_cast<float>(x87_step::fpatan(c, v[0], v[2])));
 
   // Debug print of the look-at point and the point the look-ahead distance before it.
   double vs = camera_vec::length_sq(c, v);
   double vl = c.fprec_sqrt(vs);
-  Vec u = v;
+  camera_vec::Kept u = v;
   if (!(vs < t4_const(guest_data::FloatZero)) && vl > t4_const(guest_data::NormaliseMinLength_2F03A0)) {
     double k = c.fprec(t4_const(guest_data::FloatOne) / vl);
-    for (auto& e : u) e = static_cast<float>(c.fprec(e * k));
+    for (double& e : u) e = c.fprec_mul(e, k);
   }
   double back = c.fprec(vl - t4_const(guest_data::Float_2F61A0));
   Vec q{};
-  for (int i = 0; i < 4; ++i) {
-    q[static_cast<size_t>(i)] = static_cast<float>(c.fprec(lk[static_cast<size_t>(i)] - c.fprec(back * u[static_cast<size_t>(i)])));
-  }
+  for (size_t i = 0; i < 4; ++i) q[i] = static_cast<float>(c.fprec_sub(lk[i], c.fprec_mul(back, u[i])));
   {
     GuestLocal copy(c, 16, 4);
     GuestLocal qa(c, 16, 4);

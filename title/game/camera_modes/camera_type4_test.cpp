@@ -257,6 +257,38 @@ TEST_F(CameraType4Test, LaterUpdatesEaseByTheirPerFrameLimits) {
   EXPECT_NEAR(v[2], 20 + d * std::cos(p) * std::cos(h), 2e-5);
 }
 
+// The view line v = look-at - eye and its unit vector stay on the x87 stack into the heading and
+// the debug point q. Target (0.5, 0, 0.5), its offset (0x1.057a2p-1, 0, 0x1.a68ff4p-1), a carry-over
+// and the cast meeting geometry at once: L = target + offset, E = target + (-7, 1, -7), the eye E
+// + 0.25 (L - E) and the look-at L, whose differences are no floats. Worked out with exact
+// fractions, each x87 step rounded to 53 or 24 bits, the C library's arc tangent and the stores to
+// float. A v rounded to floats gives the heading 0x3F43CF92 and q.y 0xBE2C1914 at 0x037F.
+TEST_F(CameraType4Test, ViewLineStaysUnroundedIntoTheHeadingAndTheDebugPoint) {
+  struct Case {
+    uint16_t cw;
+    uint32_t heading;
+    std::vector<uint32_t> q;
+  } cases[] = {
+      {0x037F, 0x3F43CF91u, {0x4011787Au, 0xBE2C1913u, 0x4028FD88u, 0}},
+      {0x007F, 0x3F43CF92u, {0x4011787Bu, 0xBE2C1916u, 0x4028FD89u, 0}},
+  };
+  fraction_ = 0.0f;
+  std::vector<uint32_t> q;
+  print_->does([&q](GuestContext&, const FakeCall& k) {
+    q.clear();
+    for (uint32_t i = 0; i < 4; ++i) q.push_back(ld32(k.args[1] + 4 * i));
+  });
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(kCam + Camera::kFlags, 0x4);
+    put_floats(kTarget + CameraTarget::kPosition, {0.5f, 0, 0.5f, 0});
+    put_floats(kCam + Camera::kTargetOffset, {0x1.057a2p-1f, 0, 0x1.a68ff4p-1f, 0});
+    update();
+    EXPECT_EQ(ld32(kCam + Camera::kHeading), k.heading) << std::hex << k.cw;
+    EXPECT_EQ(q, k.q) << std::hex << k.cw;
+  }
+}
+
 TEST_F(CameraType4Test, MarkerStepIsLimited) {
   struct Row {
     float angle;

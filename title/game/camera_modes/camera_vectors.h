@@ -27,15 +27,18 @@ inline void store(uint32_t addr, const Vec& v) {
 // A vector whose components stay on the x87 stack: a difference or sum the routine does not store.
 using Kept = std::array<double, 4>;
 
-// a - b per component, kept unrounded by any store (each step under the precision control).
-inline Kept diff(const GuestContext& c, const Vec& a, const Vec& b) {
+// a - b per component of stored or kept vectors, kept unrounded by any store (each step under
+// the precision control).
+template <typename A, typename B>
+inline Kept diff(const GuestContext& c, const std::array<A, 4>& a, const std::array<B, 4>& b) {
   Kept r{};
   for (size_t i = 0; i < 4; ++i) r[i] = c.fprec_sub(a[i], b[i]);
   return r;
 }
 
 // a + b per component, kept as diff is.
-inline Kept sum(const GuestContext& c, const Vec& a, const Vec& b) {
+template <typename A, typename B>
+inline Kept sum(const GuestContext& c, const std::array<A, 4>& a, const std::array<B, 4>& b) {
   Kept r{};
   for (size_t i = 0; i < 4; ++i) r[i] = c.fprec_add(a[i], b[i]);
   return r;

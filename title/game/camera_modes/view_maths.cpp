@@ -22,17 +22,18 @@ namespace {
 
 double vm_const(uint32_t addr) { return ldf32(addr); }
 
-// The view maths' normalisation: scaled by C2 / length unless the squared length `s` is below
-// C1 or the length is at most C3 (an unordered comparison counts as either). Whether it was
-// scaled, and the factor in k.
-bool vm_normalise(GuestContext& c, double s, float& x, float& y, float& z, double& k) {
+// The view maths' normalisation of a stored (float) or a kept (double) vector: scaled by C2 /
+// length unless the squared length `s` is below C1 or the length is at most C3 (an unordered
+// comparison counts as either). Whether it was scaled, and the factor in k.
+template <typename T>
+bool vm_normalise(GuestContext& c, double s, T& x, T& y, T& z, double& k) {
   if (!(s >= vm_const(guest_data::FloatZero))) return false;
   double l = c.fprec_sqrt(s);
   if (!(l > vm_const(guest_data::NormaliseMinLength_2F03A0))) return false;
   k = c.fprec(vm_const(guest_data::FloatOne) / l);
-  x = static_cast<float>(c.fprec(x * k));
-  y = static_cast<float>(c.fprec(y * k));
-  z = static_cast<float>(c.fprec(z * k));
+  x = static_cast<T>(c.fprec_mul(x, k));
+  y = static_cast<T>(c.fprec_mul(y, k));
+  z = static_cast<T>(c.fprec_mul(z, k));
   return true;
 }
 
@@ -47,19 +48,18 @@ GUEST_FUNCTION(0x14C010, CameraViewMaths) {
   }
   const double c1 = vm_const(guest_data::FloatZero), c2 = vm_const(guest_data::FloatOne);
   const double c9 = vm_const(guest_data::FloatMinusOne);
-  // Direction from the eye to the look-at point.
+  // Direction from the eye to the look-at point, kept on the x87 stack until it is stored.
   uint32_t e = t + CameraTuning::kEye, l = t + CameraTuning::kLookAt;
-  float dx = static_cast<float>(c.fprec(static_cast<double>(ldf32(l + Vec4::kX)) - ldf32(e + Vec4::kX)));
-  float dy = static_cast<float>(c.fprec(static_cast<double>(ldf32(l + Vec4::kY)) - ldf32(e + Vec4::kY)));
-  float dz = static_cast<float>(c.fprec(static_cast<double>(ldf32(l + Vec4::kZ)) - ldf32(e + Vec4::kZ)));
-  double s = c.fprec(c.fprec(c.fprec(static_cast<double>(dx) * dx) + c.fprec(static_cast<double>(dz) * dz)) +
-                     c.fprec(static_cast<double>(dy) * dy));
+  double dx = c.fprec_sub(ldf32(l + Vec4::kX), ldf32(e + Vec4::kX));
+  double dy = c.fprec_sub(ldf32(l + Vec4::kY), ldf32(e + Vec4::kY));
+  double dz = c.fprec_sub(ldf32(l + Vec4::kZ), ldf32(e + Vec4::kZ));
+  double s = c.fprec_add(c.fprec_add(c.fprec_mul(dx, dx), c.fprec_mul(dz, dz)), c.fprec_mul(dy, dy));
   double k0 = 0.0;
   vm_normalise(c, s, dx, dy, dz, k0);
   uint32_t dir = self + Camera::kViewDirection;
-  stf32(dir + Vec4::kX, dx);
-  stf32(dir + Vec4::kY, dy);
-  stf32(dir + Vec4::kZ, dz);
+  stf32(dir + Vec4::kX, static_cast<float>(dx));
+  stf32(dir + Vec4::kY, static_cast<float>(dy));
+  stf32(dir + Vec4::kZ, static_cast<float>(dz));
   stf32(dir + Vec4::kW, 0.0f);
   st8(self + Camera::kViewValid, 1);
 

@@ -104,7 +104,9 @@ TEST_F(ViewMathsTest, BlockFollowsTheYawPitchRollFrame) {
 
 // The view block bit for bit, with every angle below pi/4 (so that the sines and cosines are the
 // C library's): eye (1.4488, -2.2589, -2.6154), look-at point (-0.5215, 1.9513, 2.5533), the
-// view angle 0.3 answered as a double. The direction is normalised (stored); each product of two
+// view angle 0.3 answered as a double. The direction's differences stay on the x87 stack through
+// its normalisation, which is stored (differences rounded to floats change eleven of the words at
+// 0x037F, the second to 0x3DA2B197); each product of two
 // unrounded sines or cosines rounds once, the sums once more, before the matrix is stored; the
 // planes' vectors likewise; the final direction is normalised again. Worked out with exact
 // fractions, each step rounded to 53 or 24 bits and the stores to float: the matrix's upper nine
@@ -128,9 +130,9 @@ TEST_F(ViewMathsTest, BlockBitExact) {
     std::vector<uint32_t> out;
   };
   const Case cases[] = {
-      {0x037F, {0x3F7B4C5Eu, 0x3DA2B197u, 0x3E319C1Du, 0xBE2BE0E2u, 0x3F4AB055u, 0x3F165B15u, 0xBDB9B119u,
-                0xBF1B0C1Du, 0x3F4A6136u, 0xBF76A835u, 0x3E890F59u, 0x3F7EF0DEu, 0x3DBA1C6Au, 0x3F7BE8EAu,
-                0xBE36519Fu, 0xBF7BE8EAu, 0xBE36519Fu, 0xBEB4C926u, 0xBE06C79Au, 0x3F6D20D1u, 0x3AA34957u}},
+      {0x037F, {0x3F7B4C5Eu, 0x3DA2B196u, 0x3E319C22u, 0xBE2BE0E5u, 0x3F4AB054u, 0x3F165B16u, 0xBDB9B11Fu,
+                0xBF1B0C1Eu, 0x3F4A6135u, 0xBF76A835u, 0x3E890F59u, 0x3F7EF0DEu, 0x3DBA1C6Au, 0x3F7BE8EAu,
+                0xBE36519Fu, 0xBF7BE8EAu, 0xBE36519Fu, 0xBEB4C928u, 0xBE06C7A0u, 0x3F6D20D1u, 0x3AA34958u}},
       {0x007F, {0x3F7B4C5Eu, 0x3DA2B196u, 0x3E319C20u, 0xBE2BE0E4u, 0x3F4AB054u, 0x3F165B16u, 0xBDB9B11Du,
                 0xBF1B0C1Eu, 0x3F4A6135u, 0xBF76A835u, 0x3E890F59u, 0x3F7EF0DEu, 0x3DBA1C6Au, 0x3F7BE8EAu,
                 0xBE36519Fu, 0xBF7BE8EAu, 0xBE36519Fu, 0xBEB4C928u, 0xBE06C7A0u, 0x3F6D20D2u, 0x3AA34958u}},

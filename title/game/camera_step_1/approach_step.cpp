@@ -154,18 +154,19 @@ GUEST_FUNCTION(0x13D300, CameraType3_ApproachStep) {
     candidate(static_cast<float>(yaw), static_cast<float>(polar));
   }
 
-  Vec u{v[0], v[1], v[2], static_cast<float>(k0)};
-  for (int i = 0; i < 3; ++i) u[i] = static_cast<float>(c.fprec(static_cast<double>(v[i]) - g[i]));
+  // U = V - G (w = K0) stays on the x87 stack through its scaling into P.
+  camera_vec::Kept u{0.0, 0.0, 0.0, k0};
+  for (size_t i = 0; i < 3; ++i) u[i] = c.fprec_sub(v[i], g[i]);
   double uu = camera_vec::length_sq(c, u);
   if (uu >= k0) {
     double root = c.fprec_sqrt(uu);
     if (root > approach_k(guest_data::NormaliseMinLength_2F03A0)) {
       double f = c.fprec(approach_k(guest_data::FloatOne) / root);
-      for (float& x : u) x = static_cast<float>(c.fprec(x * f));
+      for (double& x : u) x = c.fprec_mul(x, f);
     }
   }
   Vec p{};
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<float>(c.fprec(c.fprec_mul(u[i], clear) + g[i]));
+  for (size_t i = 0; i < 4; ++i) p[i] = static_cast<float>(c.fprec_add(c.fprec_mul(u[i], clear), g[i]));
 
   camera_vec::store(self + Camera::kCentre, a);
   double ease = approach_k(guest_data::FollowEasingFactor);

@@ -169,6 +169,33 @@ TEST_F(ApproachStepTest, PlacementIsBitExactAtBothPrecisions) {
   }
 }
 
+// U = V - G stays on the x87 stack through its normalisation into P = U c + G. The goal G =
+// (-1000, 0.1, 2.9, 0), every orbit point V = (0x1.3fd424p+0, -0x1.75eda6p+1, -0x1.b31a6p+0, 0) and
+// every clearance c = 250.7: the differences and the unit vector are no floats. Worked out with
+// exact fractions, each x87 step rounded to 53 or 24 bits; a U stored as floats gives P.y
+// 0xBF280F89 and P.z 0x3FDFC951 at 0x037F.
+TEST_F(ApproachStepTest, PlacementKeepsTheOffsetFromTheGoal) {
+  fake(guest_addr::CameraType3_ComputeGoal, "Goal").pops(4).does([](GuestContext& g, const FakeCall& k) {
+    GuestVec4{k.args[0]}.store({-1000.0f, 0.1f, 2.9f, 0.0f});
+    g.g_eax = k.args[0];
+  });
+  fake(guest_addr::Camera_OrbitPoint, "Orbit").pops(16).does([](GuestContext&, const FakeCall& k) {
+    GuestVec4{k.args[0]}.store({0x1.3fd424p+0f, -0x1.75eda6p+1f, -0x1.b31a6p+0f, 0.0f});
+  });
+  fake(guest_addr::World_CastSegment, "Cast").does([](GuestContext& g, const FakeCall&) { g.fpush(250.7f); });
+  struct Row {
+    uint16_t cw;
+    std::vector<uint32_t> goal;
+  };
+  for (const Row& r : {Row{0x037F, {0xC43B5371u, 0xBF280F8Au, 0x3FDFC952u, 0}},
+                       Row{0x007F, {0xC43B5371u, 0xBF280F8Au, 0x3FDFC951u, 0}}}) {
+    c.g_fpu_cw = r.cw;
+    put_floats(kCam + Camera::kEye, {0.0f, 0.0f, 10.0f, 0.0f});
+    step();
+    EXPECT_EQ(words_at(kCam + Camera::kEyeGoal, 4), r.goal) << std::hex << r.cw;
+  }
+}
+
 TEST_F(ApproachStepTest, NearTheGoalTheStepEndsAfterTheSnapshot) {
   put_floats(kCam + Camera::kEye, {0.0f, 0.0f, 0.25f, 0.0f});
   put_floats(kCam + Camera::kLookAt, {5.0f, 5.0f, 5.0f, 0.0f});

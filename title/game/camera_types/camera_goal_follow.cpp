@@ -37,27 +37,29 @@ GUEST_FUNCTION(0x1445D0, Camera_GoalFollowUpdate) {
     g = camera_vec::load(goal.addr());
   }
   double c0 = follow_k(guest_data::FloatZero);
-  Vec d = camera_vec::sub(c, g, camera_vec::load(self + Camera::kEye));
-  Vec up = camera_vec::load(self + Camera::kTypeVector);
-  auto cross = [&](const Vec& a, const Vec& b) {
-    return Vec{static_cast<float>(c.fprec(c.fprec(static_cast<double>(a[1]) * b[2]) - c.fprec(static_cast<double>(a[2]) * b[1]))),
-               static_cast<float>(c.fprec(c.fprec(static_cast<double>(a[2]) * b[0]) - c.fprec(static_cast<double>(a[0]) * b[2]))),
-               static_cast<float>(c.fprec(c.fprec(static_cast<double>(a[0]) * b[1]) - c.fprec(static_cast<double>(a[1]) * b[0]))),
-               0.0f};
+  // d = g - eye, the two cross products and the scaled up vector stay on the x87 stack until the
+  // up vector is stored.
+  camera_vec::Kept d = camera_vec::diff(c, g, camera_vec::load(self + Camera::kEye));
+  Vec stored_up = camera_vec::load(self + Camera::kTypeVector);
+  camera_vec::Kept up{stored_up[0], stored_up[1], stored_up[2], stored_up[3]};
+  auto cross = [&](const camera_vec::Kept& a, const camera_vec::Kept& b) {
+    return camera_vec::Kept{c.fprec_sub(c.fprec_mul(a[1], b[2]), c.fprec_mul(a[2], b[1])),
+                            c.fprec_sub(c.fprec_mul(a[2], b[0]), c.fprec_mul(a[0], b[2])),
+                            c.fprec_sub(c.fprec_mul(a[0], b[1]), c.fprec_mul(a[1], b[0])), 0.0};
   };
-  Vec side = cross(up, d);
-  Vec u = cross(d, side);
+  camera_vec::Kept side = cross(up, d);
+  camera_vec::Kept u = cross(d, side);
   double s = camera_vec::length_sq(c, u);
-  u[3] = static_cast<float>(c0);
+  u[3] = c0;
   if (s >= c0) {
     double len = c.fprec_sqrt(s);
     if (len > follow_k(guest_data::NormaliseMinLength_2F03A0)) {
       double m = c.fprec(follow_k(guest_data::FloatOne) / len);
-      for (int i = 0; i < 3; ++i) u[i] = static_cast<float>(c.fprec(u[i] * m));
-      u[3] = static_cast<float>(c.fprec(c0 * m));
+      for (size_t i = 0; i < 3; ++i) u[i] = c.fprec_mul(u[i], m);
+      u[3] = c.fprec(c0 * m);
     }
   }
-  camera_vec::store(self + Camera::kTypeVector, u);
+  camera_vec::store_kept(self + Camera::kTypeVector, u);
 
   double frac = follow_k(guest_data::Float_311510), limit = follow_k(guest_data::FloatTenth);
   auto bounded = [&](double w) {
@@ -73,7 +75,7 @@ GUEST_FUNCTION(0x1445D0, Camera_GoalFollowUpdate) {
   }
   camera_vec::store(self + Camera::kCentre, g);
   c.icall_this(site(2), guest_addr::Camera_EaseTowardDesiredView, self);
-  Vec v = camera_vec::sub(c, camera_vec::load(self + Camera::kLookAt), camera_vec::load(self + Camera::kEye));
+  camera_vec::Kept v = camera_vec::diff(c, camera_vec::load(self + Camera::kLookAt), camera_vec::load(self + Camera::kEye));
   stf32(self + Camera::kHeading, static_cast<float>(x87_step::fpatan(c, v[0], v[2])));
   c.icall_this(site(3), guest_addr::Camera_DebugPrintVectors, self, self + Camera::kLookAt, self + Camera::kEye,
                self + Camera::kTypeVector);

@@ -96,9 +96,8 @@ TEST_F(GoalFollowTest, GoalOnTheEyeClearsTheUpVector) {
 }
 
 TEST_F(GoalFollowTest, UpVectorScaleAndEyeStepAreKeptUntilTheirStores) {
-  // The squared length, its root and the inverse length are kept while the two cross products and
-  // the scaled up vector are stored; the desired eye's gap and its 0.3 part are kept until the sum
-  // is stored. Expected bits from exact fractions, each x87 step rounded to 53 or 24 bits, the
+  // The squared length, its root, the inverse length, the two cross products and the scaled up
+  // vector are kept; the desired eye's gap and its 0.3 part are kept until the sum is stored. Expected bits from exact fractions, each x87 step rounded to 53 or 24 bits, the
   // stores to floats.
   stf32(guest_data::Float_311510, 0.3f);
   goal_ = {-0x1.b843c4p-2f, 0x1.33c1ccp+1f, -0x1.ce8b3cp-3f, 1.0f};
@@ -117,6 +116,32 @@ TEST_F(GoalFollowTest, UpVectorScaleAndEyeStepAreKeptUntilTheirStores) {
     EXPECT_EQ(words_at(kCam + Camera::kTypeVector, 4), k.up) << std::hex << k.cw;
     EXPECT_EQ(words_at(kCam + Camera::kEyeGoal, 4), (std::vector<uint32_t>{k.eye_x, bits(7.0f), k.eye_z, bits(5.0f)}))
         << std::hex << k.cw;
+  }
+}
+
+// d = g - eye, the two cross products and the scaled up vector stay on the x87 stack until the
+// up vector is stored, and the view line look-at - eye until the heading's arc tangent. Floats
+// whose differences are not, worked out with exact fractions, each x87 step rounded to 53 or 24
+// bits, the C library's arc tangent and the stores to float; rounded to floats the vectors give
+// the up vector's y and z 0x3F025E5E and 0x3E90C93D and the heading 0x4032D0F6 at 0x037F.
+TEST_F(GoalFollowTest, ViewVectorsAndAxesStayUnrounded) {
+  goal_ = {0x1.b99878p-1f, -0x1.782986p-1f, -0x1.62a1a4p-2f, 1.0f};
+  ease_->does([](GuestContext& g, const FakeCall&) {
+    GuestVec4{g.g_ecx + Camera::kLookAt}.store({0x1.d1f914p-3f, 0.0f, -0x1.5cd7d6p-3f, 0.0f});
+  });
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> up;
+    uint32_t heading;
+  };
+  for (const Case& k : {Case{0x037F, {0xBF5015B3u, 0x3F025E5Fu, 0x3E90C93Eu, 0}, 0x4032D0F5u},
+                        Case{0x007F, {0xBF5015B3u, 0x3F025E5Eu, 0x3E90C93Eu, 0}, 0x4032D0F6u}}) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kCam + Camera::kEye, {-0x1.61f6a8p+2f, -0x1.3dcc18p+4f, 0x1.f72488p+3f, 1.0f});
+    put_floats(kCam + Camera::kTypeVector, {-0x1.c1b158p-1f, 0x1.8cc024p-1f, 0x1.5e74f2p-3f, 0.0f});
+    update();
+    EXPECT_EQ(words_at(kCam + Camera::kTypeVector, 4), k.up) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kCam + Camera::kHeading), k.heading) << std::hex << k.cw;
   }
 }
 

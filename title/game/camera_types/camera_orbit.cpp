@@ -38,8 +38,9 @@ double orbit_clamp(double x, double high, double low, double k0) {
 
 // Steps 1 to 6 of the orbit step: the offset from a towards b's place about a, eased in heading,
 // distance and pitch, shortened by the probe when asked; call sites from first_site on.
+// The desired eye b may be a stored vector or one kept on the x87 stack; u and v are stored.
 Vec orbit_offset(GuestContext& c, const GuestSite& site, uint32_t first_site, uint32_t self, const Vec& a,
-                 const Vec& b, bool probe) {
+                 const camera_vec::Kept& b, bool probe) {
   double k0 = orbit_k(guest_data::FloatZero);
   double f = orbit_k(guest_data::Float_2FCE58);
   double ahigh = orbit_k(guest_data::Float_315090), alow = orbit_k(guest_data::Float_31FCB4);
@@ -47,7 +48,8 @@ Vec orbit_offset(GuestContext& c, const GuestSite& site, uint32_t first_site, ui
   uint32_t n = first_site;
 
   Vec u = camera_vec::sub(c, camera_vec::load(self + Camera::kEye), a);
-  Vec v = camera_vec::sub(c, b, a);
+  Vec v{};
+  for (size_t i = 0; i < 4; ++i) v[i] = static_cast<float>(c.fprec_sub(b[i], a[i]));
   double hu = orbit_f(x87_step::fpatan(c, u[0], u[2]));
   double hv = orbit_f(x87_step::fpatan(c, v[0], v[2]));
   c.icall_cdecl(site(n++), guest_addr::WrapAngle, static_cast<float>(c.fprec(hv - hu)));
@@ -122,7 +124,8 @@ V orbit_direction(GuestContext& c, const V& d) {
 GUEST_FUNCTION(0x13F630, Camera_OrbitStep) {
   uint32_t self = c.g_ecx;
   uint32_t out = c.arg(0);
-  Vec b = camera_vec::load(c.arg(1));
+  Vec desired = camera_vec::load(c.arg(1));
+  camera_vec::Kept b{desired[0], desired[1], desired[2], desired[3]};
   Vec a = camera_vec::load(c.arg(2));
   bool probe = (c.arg(3) & 0xFF) != 0;
   Vec o = orbit_offset(c, site, 1, self, a, b, probe);
@@ -260,23 +263,25 @@ GUEST_FUNCTION(0x13FFE0, CameraType12_Update) {
   if (found != 0) {
     uint32_t s = ld32(found + CameraType12::kSceneObjectField);
     st32(self + CameraType12::kObjectScene, s);
+    // The raised points, d, the direction, e, e' and the desired eye B stay on the x87 stack; the
+    // aim point M is stored, as the orbit step's calls read it again.
     Vec p1 = camera_vec::load(s + CameraTarget::kPosition);
-    p1[1] = static_cast<float>(c.fprec(p1[1] + static_cast<double>(ldf32(self + CameraType12::kObjectHeight))));
     Vec p2 = camera_vec::load(self + CameraType12::kPoint);
-    p2[1] = static_cast<float>(c.fprec(p2[1] + static_cast<double>(ldf32(self + CameraType12::kPointHeight))));
-    Vec d = camera_vec::sub(c, p1, p2);
+    camera_vec::Kept r1{p1[0], c.fprec_add(p1[1], ldf32(self + CameraType12::kObjectHeight)), p1[2], p1[3]};
+    camera_vec::Kept r2{p2[0], c.fprec_add(p2[1], ldf32(self + CameraType12::kPointHeight)), p2[2], p2[3]};
+    camera_vec::Kept d = camera_vec::diff(c, r1, r2);
     double frac = orbit_k(guest_data::FloatHalf);
     Vec m{};
-    for (int i = 0; i < 4; ++i) m[i] = static_cast<float>(c.fprec(p2[i] + c.fprec(frac * d[i])));
-    Vec nv = orbit_direction(c, d);
+    for (size_t i = 0; i < 4; ++i) m[i] = static_cast<float>(c.fprec_add(r2[i], c.fprec_mul(frac, d[i])));
+    camera_vec::Kept nv = orbit_direction(c, d);
     double dist = ldf32(self + CameraType12::kDistance);
-    Vec e{};
-    for (int i = 0; i < 4; ++i) e[i] = static_cast<float>(c.fprec(dist * nv[i]));
+    camera_vec::Kept e{};
+    for (size_t i = 0; i < 4; ++i) e[i] = c.fprec_mul(dist, nv[i]);
     double ang = ldf32(self + CameraType12::kAngle);
     double sa = orbit_f(x87_step::fsin(c, ang)), ca = orbit_f(x87_step::fcos(c, ang));
-    Vec turned{static_cast<float>(c.fprec(c.fprec(ca * e[0]) + c.fprec(sa * e[2]))), e[1],
-               static_cast<float>(c.fprec(c.fprec(ca * e[2]) - c.fprec(sa * e[0]))), e[3]};
-    Vec b = camera_vec::sub(c, m, turned);
+    camera_vec::Kept turned{c.fprec_add(c.fprec_mul(ca, e[0]), c.fprec_mul(sa, e[2])), e[1],
+                            c.fprec_sub(c.fprec_mul(ca, e[2]), c.fprec_mul(sa, e[0])), e[3]};
+    camera_vec::Kept b = camera_vec::diff(c, m, turned);
     Vec o = orbit_offset(c, site, 2, self, m, b, true);
     camera_vec::store(self + Camera::kEyeGoal, camera_vec::add(c, m, o));
     orbit_ease_look(c, self, m);

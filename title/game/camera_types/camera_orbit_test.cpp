@@ -310,6 +310,39 @@ TEST_F(Type12Test, AngleZeroPutsTheDesiredEyeOnThePointsSide) {
   EXPECT_EQ(ldf32(kCam + Camera::kHeading), 0.0f);
 }
 
+// The raised points, their difference, its direction and the desired eye stay on the x87 stack;
+// the aim point is stored. Floats whose differences are not: the arc sines' arguments u.y / |u|
+// and v.y / |v| of the orbit step (u = eye - M, v = B - M) and the look-at eased half way to M.
+// Worked out with exact fractions, each x87 step rounded to 53 or 24 bits; kept values rounded to
+// floats give 0x3E26A8AD, 0x3E508346, and the look-at's x and z 0xBEE53695 and 0x400E6CB3 at 0x037F.
+TEST_F(Type12Test, FramingVectorsStayUnrounded) {
+  struct Case {
+    uint16_t cw;
+    uint32_t arg_u, arg_v;
+    std::vector<uint32_t> look;
+  } cases[] = {
+      {0x037F, 0x3E26A8AEu, 0x3E508348u, {0xBEE53694u, 0x3E52E9C0u, 0x400E6CB2u, 0x3F000000u}},
+      {0x007F, 0x3E26A8ADu, 0x3E508346u, {0xBEE53695u, 0x3E52E9C0u, 0x400E6CB3u, 0x3F000000u}},
+  };
+  auto& arcsin = fake(guest_addr::ClampedArcSin, "ArcSin").does([](GuestContext& g, const FakeCall& k) {
+    g.fpush(std::asin(static_cast<double>(k.arg_f32(0))));
+  });
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    arcsin.clear();
+    put_floats(kObj + CameraTarget::kPosition, {-0x1.956e1ep+0f, -0x1.30c4bcp+1f, 0x1.1ebd18p+3f, 1.0f});
+    put_floats(kCam + CameraType12::kObjectHeight, {0x1.d817e4p+0f, 0x1.9ef0a6p+0f, 0x1.43e1b2p+2f, 0.0f,
+                                                    -0x1.a7f856p-3f, -0x1.0a5548p-2f, -0x1.e3b32ap-5f, 1.0f});
+    put_floats(kCam + Camera::kEye, {0.0f, 1.0f, 1.0f, 0.0f});
+    put_floats(kCam + Camera::kLookAt, {0.0f, 0.0f, 0.0f, 0.0f});
+    update();
+    ASSERT_EQ(arcsin.count(), 2u);
+    EXPECT_EQ(arcsin.call(0).args[0], k.arg_u) << std::hex << k.cw;
+    EXPECT_EQ(arcsin.call(1).args[0], k.arg_v) << std::hex << k.cw;
+    EXPECT_EQ(words_at(kCam + Camera::kLookAt, 4), k.look) << std::hex << k.cw;
+  }
+}
+
 TEST_F(Type12Test, NothingRegisteredKeepsTheView) {
   find_->returns(0);
   put_floats(kCam + Camera::kEye, {7.0f, 7.0f, 7.0f, 7.0f});

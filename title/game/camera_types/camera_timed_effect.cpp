@@ -20,17 +20,18 @@ using camera_vec::Vec;
 double effect_k(uint32_t addr) { return ldf32(addr); }
 
 // x, y, z scaled to unit length when the length exceeds the threshold, the fourth component then
-// C0 x K1 / L; otherwise x, y, z kept and the fourth component C0.
-Vec effect_normalise(GuestContext& c, Vec v) {
+// C0 x K1 / L; otherwise x, y, z kept and the fourth component C0. The vector stays on the x87
+// stack.
+camera_vec::Kept effect_normalise(GuestContext& c, camera_vec::Kept v) {
   double c0 = effect_k(guest_data::FloatZero);
   double s = camera_vec::length_sq(c, v);
-  v[3] = static_cast<float>(c0);
+  v[3] = c0;
   if (s >= c0) {
     double len = c.fprec_sqrt(s);
     if (len > effect_k(guest_data::NormaliseMinLength_2F03A0)) {
       double m = c.fprec(effect_k(guest_data::FloatOne) / len);
-      for (int i = 0; i < 3; ++i) v[i] = static_cast<float>(c.fprec(v[i] * m));
-      v[3] = static_cast<float>(c.fprec(c0 * m));
+      for (size_t i = 0; i < 3; ++i) v[i] = c.fprec_mul(v[i], m);
+      v[3] = c.fprec(c0 * m);
     }
   }
   return v;
@@ -67,25 +68,26 @@ GUEST_FUNCTION(0x143E80, Camera_ApplyTimedEffect) {
     c.ret(12);
     return;
   }
+  // The view direction d, the right axis, the swing axis u and the offset o stay on the x87
+  // stack; the look-at's first stage is written back before the offset is added to it.
   Vec look = camera_vec::load(look_at), eye = camera_vec::load(eye_at);
-  Vec d = effect_normalise(c, camera_vec::sub(c, look, eye));
-  Vec right{static_cast<float>(c.fprec(c.fprec(c0 * d[1]) - d[2])),
-            static_cast<float>(c.fprec(c.fprec(c0 * d[2]) - c.fprec(c0 * d[0]))),
-            static_cast<float>(c.fprec(d[0] - c.fprec(c0 * d[1]))), 0.0f};
+  camera_vec::Kept d = effect_normalise(c, camera_vec::diff(c, look, eye));
+  camera_vec::Kept right{c.fprec_sub(c.fprec_mul(c0, d[1]), d[2]),
+                         c.fprec_sub(c.fprec_mul(c0, d[2]), c.fprec_mul(c0, d[0])),
+                         c.fprec_sub(d[0], c.fprec_mul(c0, d[1])), 0.0};
   // The swing axis: across the view and the right axis (right x view), an up axis for a level
   // view.
-  Vec u{static_cast<float>(c.fprec(c.fprec(static_cast<double>(right[1]) * d[2]) - c.fprec(static_cast<double>(right[2]) * d[1]))),
-        static_cast<float>(c.fprec(c.fprec(static_cast<double>(right[2]) * d[0]) - c.fprec(static_cast<double>(right[0]) * d[2]))),
-        static_cast<float>(c.fprec(c.fprec(static_cast<double>(right[0]) * d[1]) - c.fprec(static_cast<double>(right[1]) * d[0]))),
-        0.0f};
+  camera_vec::Kept u{c.fprec_sub(c.fprec_mul(right[1], d[2]), c.fprec_mul(right[2], d[1])),
+                     c.fprec_sub(c.fprec_mul(right[2], d[0]), c.fprec_mul(right[0], d[2])),
+                     c.fprec_sub(c.fprec_mul(right[0], d[1]), c.fprec_mul(right[1], d[0])), 0.0};
   u = effect_normalise(c, u);
-  Vec o{};
-  for (int i = 0; i < 4; ++i) o[i] = static_cast<float>(c.fprec(a * u[i]));
+  camera_vec::Kept o{};
+  for (size_t i = 0; i < 4; ++i) o[i] = c.fprec_mul(a, u[i]);
   Vec new_look{};
-  for (int i = 0; i < 4; ++i) new_look[i] = static_cast<float>(c.fprec(static_cast<double>(eye[i]) + d[i]));
-  eye = camera_vec::add(c, eye, o);
+  for (size_t i = 0; i < 4; ++i) new_look[i] = static_cast<float>(c.fprec_add(eye[i], d[i]));
+  for (size_t i = 0; i < 4; ++i) eye[i] = static_cast<float>(c.fprec_add(eye[i], o[i]));
   double kl = effect_k(guest_data::Float_2FE094);
-  for (int i = 0; i < 4; ++i) new_look[i] = static_cast<float>(c.fprec(new_look[i] + c.fprec(kl * o[i])));
+  for (size_t i = 0; i < 4; ++i) new_look[i] = static_cast<float>(c.fprec_add(new_look[i], c.fprec_mul(kl, o[i])));
   camera_vec::store(eye_at, eye);
   camera_vec::store(look_at, new_look);
   c.ret(12);

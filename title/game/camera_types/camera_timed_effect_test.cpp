@@ -86,4 +86,30 @@ TEST_F(TimedEffectTest, CoincidentPointsPutTheLookAtOnTheEye) {
   EXPECT_EQ(floats_at(kEye, 3), (std::vector<float>{1.0f, 2.0f, 3.0f}));
 }
 
+// The view direction, the two axes and the offset stay on the x87 stack until the eye and the
+// look-at are stored. The phase 0.5, the amplitude 2 x sin 0.5 x 0.75; look-at and eye floats whose
+// differences are not. Worked out with exact fractions, each x87 step rounded to 53 or 24 bits,
+// the C library's sine and the stores to float (a sine one or two ulps off changes nothing).
+// Vectors rounded to floats give the eye's y 0x409F6DDA and z 0xC135D424 and the look-at's z
+// 0xC127FA6A at 0x037F.
+TEST_F(TimedEffectTest, DirectionAxesAndOffsetStayUnrounded) {
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> eye, look;
+  } cases[] = {
+      {0x037F, {0xBFEDEC9Eu, 0x409F6DD9u, 0xC135D423u, 0}, {0xBFC911A5u, 0x408DFD32u, 0xC127FA6Bu, 0}},
+      {0x007F, {0xBFEDEC9Eu, 0x409F6DDAu, 0xC135D423u, 0}, {0xBFC911A5u, 0x408DFD32u, 0xC127FA6Au, 0}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kCam + Camera::kEffectP1, {1.0f, 0.0f, 2.0f, 4.0f, 0.5f});
+    st32(kCam + Camera::kEffectState, 1);
+    put_floats(kLook, {0x1.b0e6dep+0f, 0x1.06115p+1f, -0x1.624b0ap-1f, 0.0f});
+    put_floats(kEye, {-0x1.e7032ap+0f, 0x1.11b0dap+2f, -0x1.6fda4ep+3f, 0.0f});
+    step();
+    EXPECT_EQ(words_at(kEye, 4), k.eye) << std::hex << k.cw;
+    EXPECT_EQ(words_at(kLook, 4), k.look) << std::hex << k.cw;
+  }
+}
+
 }  // namespace camera_timed_effect_test

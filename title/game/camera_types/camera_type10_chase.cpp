@@ -30,8 +30,10 @@ using camera_vec::Vec;
 
 double chase_const(uint32_t addr) { return ldf32(addr); }
 
-// Length over x, y and z; the fallback when the squared length is below C0 or unordered.
-double chase_length(GuestContext& c, const Vec& v, double c0, double fallback) {
+// Length over x, y and z of a stored or a kept vector; the fallback when the squared length is
+// below C0 or unordered.
+template <typename T>
+double chase_length(GuestContext& c, const std::array<T, 4>& v, double c0, double fallback) {
   double s = camera_vec::length_sq(c, v);
   return s >= c0 ? c.fprec_sqrt(s) : fallback;
 }
@@ -68,24 +70,25 @@ GUEST_FUNCTION(0x13B800, CameraType10_ApplyTimedEffectMode2) {
     c.ret(12);
     return;
   }
+  // d = lookAt - eye and its copy stay on the x87 stack; the eye is stored before the copy is
+  // added to it.
   Vec look = camera_vec::load(look_at), eye = camera_vec::load(eye_at);
-  Vec d = camera_vec::sub(c, look, eye);
-  Vec kept = d;
-  double s = c.fprec(c.fprec(static_cast<double>(d[0]) * d[0]) +
-                     c.fprec(c.fprec(static_cast<double>(d[1]) * d[1]) + c.fprec(static_cast<double>(d[2]) * d[2])));
+  camera_vec::Kept d = camera_vec::diff(c, look, eye);
+  camera_vec::Kept kept = d;
+  double s = c.fprec_add(c.fprec_mul(d[0], d[0]), c.fprec_add(c.fprec_mul(d[1], d[1]), c.fprec_mul(d[2], d[2])));
   double w = c0;
   if (s >= c0) {
     double len = c.fprec_sqrt(s);
     if (len > chase_const(guest_data::NormaliseMinLength_2F03A0)) {
       double n = c.fprec(k1 / len);
-      for (int i = 0; i < 3; ++i) d[i] = static_cast<float>(c.fprec(d[i] * n));
+      for (size_t i = 0; i < 3; ++i) d[i] = c.fprec_mul(d[i], n);
       w = c.fprec(c0 * n);
     }
   }
-  d[3] = static_cast<float>(w);
-  for (int i = 0; i < 4; ++i) eye[i] = static_cast<float>(c.fprec(eye[i] + c.fprec(a * d[i])));
+  d[3] = w;
+  for (size_t i = 0; i < 4; ++i) eye[i] = static_cast<float>(c.fprec_add(eye[i], c.fprec_mul(a, d[i])));
   camera_vec::store(eye_at, eye);
-  camera_vec::store(look_at, camera_vec::add(c, kept, eye));
+  camera_vec::store_kept(look_at, camera_vec::sum(c, kept, eye));
   c.ret(12);
 }
 
@@ -116,8 +119,9 @@ GUEST_FUNCTION(0x13BAA0, CameraType10_ChaseStep) {
     return -c.fpop();
   };
 
-  Vec cur = camera_vec::sub(c, s, a);
-  Vec want = camera_vec::sub(c, y, a);
+  // The offsets from the target point and, below, the two look vectors stay on the x87 stack.
+  camera_vec::Kept cur = camera_vec::diff(c, s, a);
+  camera_vec::Kept want = camera_vec::diff(c, y, a);
   double yaw = angle_step(x87_step::fpatan(c, cur[0], cur[2]), x87_step::fpatan(c, want[0], want[2]));
   double rc = chase_length(c, cur, c0, c0);
   double rd = chase_length(c, want, c0, 0.0);
@@ -146,8 +150,8 @@ GUEST_FUNCTION(0x13BAA0, CameraType10_ChaseStep) {
   for (int i = 0; i < 3; ++i) e[i] = static_cast<float>(c.fprec(a[i] + c.fprec(static_cast<double>(f) * o[i])));
   e[3] = static_cast<float>(c.fprec(a[3] + c.fprec(c0 * f)));
 
-  Vec l = camera_vec::sub(c, prev_look, s);
-  Vec v = camera_vec::sub(c, a, y);
+  camera_vec::Kept l = camera_vec::diff(c, prev_look, s);
+  camera_vec::Kept v = camera_vec::diff(c, a, y);
   double ll = chase_length(c, l, c0, 0.0);
   double lv = chase_length(c, v, c0, 0.0);
   double lyaw = angle_step(x87_step::fpatan(c, l[0], l[2]), x87_step::fpatan(c, v[0], v[2]));
@@ -236,8 +240,9 @@ GUEST_FUNCTION(0x13C240, CameraType10_Update) {
   camera_vec::store(self + Camera::kEyeGoal, e);
   GuestVec4{self + Camera::kEye}.copy_from(GuestVec4{self + Camera::kEyeGoal});
   Vec look = camera_vec::load(self + Camera::kLookAt);
-  Vec diff = camera_vec::sub(c, camera_vec::load(self + Camera::kCentre), look);
-  camera_vec::store(self + Camera::kLookAt, camera_vec::add(c, look, diff));
+  // The four differences are formed first and added from the x87 stack.
+  camera_vec::Kept diff = camera_vec::diff(c, camera_vec::load(self + Camera::kCentre), look);
+  camera_vec::store_kept(self + Camera::kLookAt, camera_vec::sum(c, look, diff));
   {
     GuestLocal copies(c, 3 * Vec4::kSize, 4);
     uint32_t lc = copies.addr(), ec = lc + Vec4::kSize, uc = lc + 2 * Vec4::kSize;

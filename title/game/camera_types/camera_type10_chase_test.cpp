@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -111,11 +112,12 @@ TEST_F(ChaseTest, ShortViewLineIsPushedUnscaled) {
 }
 
 TEST_F(ChaseTest, PushKeepsThePhaseTheSineAndTheFadedAmplitude) {
-  // phase = phi + t0 (2 pi / (2 P)), a = A sin(phase) (1 - t1 / D) and the inverse length are
-  // kept; the unit direction, the eye and the look-at are stored. Expected bits from exact
-  // fractions, each x87 step rounded to 53 or 24 bits, the sine of the C library (phase about
-  // 0.63), the stores to floats.
-  for (const WordsCase& k : {WordsCase{0x037F, {0xBE96E543, 0xC06FB799, 0xBF68166A, 0x3F800000}, {0x3F6932EE, 0xC088FFAE, 0x402C0CD0, 0x3F800000}},
+  // phase = phi + t0 (2 pi / (2 P)), a = A sin(phase) (1 - t1 / D), the inverse length, the
+  // direction d = lookAt - eye with its copy and its unit vector are kept; the eye and the look-at
+  // are stored. Expected bits from exact fractions, each x87 step rounded to 53 or 24 bits, the
+  // sine of the C library (phase about 0.63), the stores to floats. A direction stored as floats
+  // gives the eye's x 0xBE96E543 and the look-at's x and z 0x3F6932EE and 0x402C0CD0 at 0x037F.
+  for (const WordsCase& k : {WordsCase{0x037F, {0xBE96E544, 0xC06FB799, 0xBF68166A, 0x3F800000}, {0x3F6932ED, 0xC088FFAE, 0x402C0CCF, 0x3F800000}},
                              WordsCase{0x007F, {0xBE96E544, 0xC06FB799, 0xBF68166A, 0x3F800000}, {0x3F6932EE, 0xC088FFAE, 0x402C0CD0, 0x3F800000}}}) {
     c.g_fpu_cw = k.cw;
     put_floats(kCam + Camera::kEffectP1, {0x1.c9a652p+2f, 2.0f, 0x1.0ed614p+1f, 0x1.34fd02p+4f, -0x1.fddd70p-3f});
@@ -136,7 +138,7 @@ class ChaseStepTest : public ChaseTest {
   void SetUp() override {
     ChaseTest::SetUp();
     fake(guest_addr::CameraType10_ComputeFollowPoints, "Follow").pops(4).does([this](GuestContext& g, const FakeCall& k) {
-      GuestVec4{guest_data::CameraType10_TargetPoint}.store({0.0f, 0.0f, 0.0f, 0.0f});
+      GuestVec4{guest_data::CameraType10_TargetPoint}.store(target_point_);
       GuestVec4{guest_data::CameraType10_EyePoint}.store(eye_point_);
       GuestVec4{k.args[0]}.store(eye_point_);
       g.g_eax = k.args[0];
@@ -156,6 +158,7 @@ class ChaseStepTest : public ChaseTest {
   }
   void step() { EXPECT_EQ(call_this(CameraType10_ChaseStep, kCam), 0); }
   std::array<float, 4> eye_point_{0.0f, 0.0f, 10.0f, 0.0f};
+  std::array<float, 4> target_point_{0.0f, 0.0f, 0.0f, 0.0f};
   std::vector<float> seg_;
   FakeGuestFunction* cast_ = nullptr;
   FakeGuestFunction* print_ = nullptr;
@@ -217,6 +220,55 @@ TEST_F(ChaseStepTest, AnglesAndRadiusAreKeptIntoTheOffsetAndTheLookVector) {
     for (float v : seg_) offset.push_back(bits(v));
     EXPECT_EQ(offset, k.first) << std::hex << k.cw;
     EXPECT_EQ(words_at(kCam + Camera::kCentre, 4), k.second) << std::hex << k.cw;
+  }
+}
+
+// The offsets c = S - A and g = Y - A stay on the x87 stack into the radii. S = (0, 0, 1), A = (0,
+// 0, -2^-24), Y = (0, 0, 2 + 2^-22), KR = 0.5, every angle 0: at 0x037F rc = 1 + 2^-24, rd = 2 +
+// 2^-22 + 2^-24 and r = rc + (rd - rc) / 2 = 1.5 + 2^-23 + 2^-24, whose float (the offset's z, passed
+// by value) rounds to even, 0x3FC00002; offsets rounded to floats give rc = 1 and r = 1.5 + 2^-23,
+// 0x3FC00001, as every step at 24 bits does. Worked out with exact fractions.
+TEST_F(ChaseStepTest, OffsetsFromTheTargetPointStayUnrounded) {
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    target_point_ = {0.0f, 0.0f, -0x1p-24f, 0.0f};
+    eye_point_ = {0.0f, 0.0f, 0x1.000002p+1f, 0.0f};
+    put_floats(kCam + Camera::kEyeGoal, {0.0f, 0.0f, 1.0f, 0.0f});
+    step();
+    ASSERT_EQ(seg_.size(), 4u);
+    EXPECT_EQ(bits(seg_[2]), cw == 0x037F ? 0x3FC00002u : 0x3FC00001u) << std::hex << cw;
+  }
+}
+
+// The offsets c and g and the look vectors l = (+692) - S and v = A - Y stay on the x87 stack
+// into their lengths and the quotients handed to ClampedArcSin: c.y / |c|, g.y / |g|, l.y / |l| and
+// v.y / |v|, in that order. The values are floats whose differences are not; the quotients were
+// worked out with exact fractions, each x87 step rounded to 53 or 24 bits. Rounding the four
+// vectors to floats changes each quotient at 0x037F (0x3E429919, 0x38D829A0, 0xAF031C51,
+// 0xB8D829A0).
+TEST_F(ChaseStepTest, OffsetsAndLookVectorsStayUnroundedIntoTheArcSines) {
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> quotients;
+  } cases[] = {
+      {0x037F, {0x3E429918u, 0x38D8299Fu, 0xAF031C52u, 0xB8D8299Fu}},
+      {0x007F, {0x3E429919u, 0x38D829A0u, 0xAF031C52u, 0xB8D829A0u}},
+  };
+  auto& arcsin = fake(guest_addr::ClampedArcSin, "ArcSin").does([](GuestContext& g, const FakeCall& k) {
+    g.fpush(std::asin(std::fmax(-1.0, std::fmin(1.0, static_cast<double>(k.arg_f32(0))))));
+  });
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    arcsin.clear();
+    put_floats(kCam + Camera::kEyeGoal, {3.0f, 0x1.000002p+0f, -0.3f, 0.0f});
+    put_floats(kCam + Camera::kCentre, {-0.3f, 1.0f, -1000.0f, 0.0f});
+    target_point_ = {-0x1.000002p+1f, 0x1.8p-23f, 1.0f, 0.0f};
+    eye_point_ = {7.7f, 0.001f, 0x1.000002p+0f, 0.0f};
+    step();
+    ASSERT_EQ(arcsin.count(), 4u);
+    std::vector<uint32_t> got;
+    for (size_t i = 0; i < 4; ++i) got.push_back(std::bit_cast<uint32_t>(arcsin.call(i).arg_f32(0)));
+    EXPECT_EQ(got, k.quotients) << std::hex << k.cw;
   }
 }
 
@@ -331,11 +383,12 @@ TEST_F(Type10UpdateTest, FieldOfViewChangeKeepsTheDifferenceAndTheScaledStep) {
 
 TEST_F(Type10UpdateTest, PlacementKeepsTheSinesAndCosinesIntoTheLookAt) {
   // The look direction from the stored pitch and yaw, each product and sum kept until the look-at
-  // goal is stored; the look-at then moves by the stored difference. Expected bits from exact
-  // fractions, each x87 step rounded to 53 or 24 bits, sine and cosine of the C library (angles
-  // below pi/4), the stores to floats.
+  // goal is stored; the look-at then moves by the kept difference, which at 0x037F puts it on the
+  // goal exactly (a stored difference leaves it at 0xC114BC72, 0x3F523800, 0x3D7D6D80). Expected
+  // bits from exact fractions, each x87 step rounded to 53 or 24 bits, sine and cosine of the C
+  // library (angles below pi/4), the stores to floats.
   eye_point_ = {-0x1.31c5d2p+3f, 0x1.405564p-2f, 0x1.c41cf0p-1f, 1.0f};
-  for (const WordsCase& k : {WordsCase{0x037F, {0xC114BC73, 0x3F523801, 0x3D7D6D76, 0x3F800000}, {0xC114BC72, 0x3F523800, 0x3D7D6D80, 0x3F800000}},
+  for (const WordsCase& k : {WordsCase{0x037F, {0xC114BC73, 0x3F523801, 0x3D7D6D76, 0x3F800000}, {0xC114BC73, 0x3F523801, 0x3D7D6D76, 0x3F800000}},
                              WordsCase{0x007F, {0xC114BC73, 0x3F523801, 0x3D7D6D80, 0x3F800000}, {0xC114BC72, 0x3F523800, 0x3D7D6D80, 0x3F800000}}}) {
     c.g_fpu_cw = k.cw;
     st32(kCam + Camera::kFlags, Camera::kFlagCarryOver);

@@ -67,8 +67,9 @@ Vec resolve_normalise(GuestContext& c, Vec v, double k0, double k1, double e) {
   return v;
 }
 
-// a + k v and a - k v per component.
-Vec along(const GuestContext& c, const Vec& a, const Vec& v, double k, bool plus) {
+// a + k v and a - k v per component, of a stored or a kept v.
+template <typename T>
+Vec along(const GuestContext& c, const Vec& a, const std::array<T, 4>& v, double k, bool plus) {
   Vec r{};
   for (int i = 0; i < 4; ++i) {
     double s = c.fprec_mul(k, v[i]);
@@ -250,7 +251,11 @@ float t11_character_heading() {
   return ch != 0 ? ldf32(ch + CameraCharacter::kHeading) : 0.0f;
 }
 
-double t11_length(GuestContext& c, const Vec& v) { return c.fprec_sqrt(camera_vec::length_sq(c, v)); }
+// The length over x, y and z of a stored or a kept vector.
+template <typename T>
+double t11_length(GuestContext& c, const std::array<T, 4>& v) {
+  return c.fprec_sqrt(camera_vec::length_sq(c, v));
+}
 
 }  // namespace
 
@@ -319,7 +324,9 @@ GUEST_FUNCTION(0x139950, CameraType11_Update) {
     turn = ldf32(inputs.addr() + WordPair::kSecond);
   }
   Vec smooth_eye = camera_vec::load(self + Camera::kEyeGoal);
-  Vec dp = camera_vec::sub(c, p, smooth_eye);
+  // The differences measured below (to the target point, between the orbit points, to the probed
+  // point and from the orbit eye) stay on the x87 stack.
+  camera_vec::Kept dp = camera_vec::diff(c, p, smooth_eye);
   float heading = static_cast<float>(x87_step::fpatan(c, dp[0], dp[2]));
   stf32(guest_data::CameraType11_FrameHeading, heading);
 
@@ -354,8 +361,8 @@ GUEST_FUNCTION(0x139950, CameraType11_Update) {
 
   // The orbit as it stands.
   Vec smooth_look = camera_vec::load(self + Camera::kCentre);
-  double m1 = t11_length(c, camera_vec::sub(c, smooth_eye, smooth_look));
-  double m2 = t11_length(c, camera_vec::sub(c, smooth_eye, p));
+  double m1 = t11_length(c, camera_vec::diff(c, smooth_eye, smooth_look));
+  double m2 = t11_length(c, camera_vec::diff(c, smooth_eye, p));
   double m = m1 > m2 ? m1 : m2;
   double r = c.fprec(c.fprec(static_cast<double>(smooth_eye[1]) - p[1]) / m);
   float polar;
@@ -423,8 +430,9 @@ GUEST_FUNCTION(0x139950, CameraType11_Update) {
         double f = c.fprec(orbit_const(guest_data::FloatOne) / len);
         for (int i = 0; i < 3; ++i) dir[i] = static_cast<float>(c.fprec(dir[i] * f));
       }
-      Vec hit = along(c, start, dir, free_len, true);
-      double h = t11_length(c, camera_vec::sub(c, hit, p));
+      camera_vec::Kept off{};
+      for (size_t i = 0; i < 4; ++i) off[i] = c.fprec_sub(c.fprec_add(start[i], c.fprec_mul(free_len, dir[i])), p[i]);
+      double h = t11_length(c, off);
       return std::fabs(c.fprec(static_cast<double>(dist) - h)) < orbit_const(guest_data::Float_2F61A0) &&
              h > orbit_const(guest_data::Float_31FCAC);
     };
@@ -433,7 +441,7 @@ GUEST_FUNCTION(0x139950, CameraType11_Update) {
       c.fpop();
     };
     bool done = false;
-    if (t11_length(c, camera_vec::sub(c, e1, e0)) > orbit_const(guest_data::ProximityStrengthScale)) {
+    if (t11_length(c, camera_vec::diff(c, e1, e0)) > orbit_const(guest_data::ProximityStrengthScale)) {
       if (probe_clear(e1)) {
         ease_pull(CameraType11::kPullInClear);
         done = true;
@@ -468,13 +476,13 @@ GUEST_FUNCTION(0x139950, CameraType11_Update) {
 
   // The eye: the orbit eye's direction from the look-at, the gap shorter.
   Vec look = camera_vec::load(self + Camera::kLookAt);
-  Vec d = camera_vec::sub(c, look, camera_vec::load(self + CameraType11::kOrbitEye));
-  d[3] = static_cast<float>(orbit_const(guest_data::FloatZero));
+  camera_vec::Kept d = camera_vec::diff(c, look, camera_vec::load(self + CameraType11::kOrbitEye));
+  d[3] = orbit_const(guest_data::FloatZero);
   double len = t11_length(c, d);
   double gap = c.fprec(len - orbit_const(guest_data::Float_2F61A0));
   if (len > orbit_const(guest_data::NormaliseMinLength_2F03A0)) {
     double f = c.fprec(orbit_const(guest_data::FloatOne) / len);
-    for (float& v : d) v = static_cast<float>(c.fprec(v * f));
+    for (double& v : d) v = c.fprec_mul(v, f);
   }
   camera_vec::store(self + Camera::kEye, along(c, look, d, gap, false));
 

@@ -315,6 +315,42 @@ TEST_F(Type11UpdateTest, CurrentDistanceIsLimitedBeforeItIsStored) {
   }
 }
 
+// The differences to the target point and between the look-at and the orbit eye stay on the x87
+// stack: the heading from P - smoothed eye, the current distance from the larger of |smoothed eye
+// - smoothed look-at| and |smoothed eye - P|, and the eye from the look-at along look-at - orbit
+// eye. Inputs are floats whose differences are not; worked out with exact fractions, each x87
+// step rounded to 53 or 24 bits, the C library's arc tangent and the stores to float. Differences
+// rounded to floats give the heading 0xBF084F24, the distance 0x40AF5C76 and the eye 0x3F469D57,
+// 0xBFC41F01, 0x3E2C3F4F at 0x037F.
+TEST_F(Type11UpdateTest, DifferencesStayUnroundedIntoTheHeadingDistanceAndEye) {
+  fake(guest_addr::CameraType11_GetTargetPoint, "TargetPoint").pops(4).does([](GuestContext& g, const FakeCall& k) {
+    GuestVec4{k.args[0]}.store({0x1.b295bcp+0f, 0x1.3ca384p+1f, 0x1.116ab2p+1f, 0.0f});
+    g.g_eax = k.args[0];
+  });
+  struct Case {
+    uint16_t cw;
+    uint32_t heading, distance;
+    std::vector<uint32_t> eye;
+  } cases[] = {
+      {0x037F, 0xBF084F23u, 0x40AF5C77u, {0x3F469D58u, 0xBFC41F02u, 0x3E2C3F4Du, 0}},
+      {0x007F, 0xBF084F24u, 0x40AF5C77u, {0x3F469D58u, 0xBFC41F00u, 0x3E2C3F50u, 0}},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    clear_calls();
+    st32(kCam + Camera::kFlags, CameraType11::kFlagNoObstacles);
+    put_floats(kCam + Camera::kEyeGoal, {0x1.1cb22ap+2f, 0x1.a7d73ep+0f, -0x1.44262p+1f, 0.0f});
+    put_floats(kCam + Camera::kCentre, {0x1.7f455p+1f, 0x1.4efc7p+1f, 0x1.efbfdap-1f, 0.0f});
+    put_floats(kCam + Camera::kLookAt, {0x1.8f39c4p+0f, 0x1.221658p-1f, -0x1.9098d6p+0f, 0.0f});
+    put_floats(kCam + CameraType11::kOrbitEye, {0x1.e458f6p-1f, -0x1.fec70ap+0f, -0x1.abe904p+0f, 0.0f});
+    update();
+    EXPECT_EQ(ld32(guest_data::CameraType11_FrameHeading), k.heading) << std::hex << k.cw;
+    ASSERT_EQ(orbit_->count(), 2u);
+    EXPECT_EQ(orbit_->call(1).args[3], k.distance) << std::hex << k.cw;
+    EXPECT_EQ(words_at(kCam + Camera::kEye, 4), k.eye) << std::hex << k.cw;
+  }
+}
+
 TEST_F(Type11UpdateTest, ButtonSwingsTheHeadingBehindTheCharacter) {
   put_floats(kCam + Camera::kEyeGoal, {0.0f, 0.0f, -5.0f, 0.0f});
   st32(kCam + Camera::kFlags, CameraType11::kFlagNoObstacles | CameraType11::kFlagButton);
@@ -344,6 +380,60 @@ TEST_F(Type11UpdateTest, ClearProbeEasesThePullInAndKeepsTheRebuiltPoint) {
   std::vector<float> eye = floats_at(kCam + Camera::kEyeGoal, 4);
   EXPECT_EQ(eye[0], 0.0f);
   EXPECT_EQ(eye[2], 5.0f);
+}
+
+// The probed point's offset from the target point stays on the x87 stack into its length h. The
+// target point (1000, 0, 0), the smoothed eye 5.25 behind it: the current distance is 5.25 and the
+// first probe runs from (1000, 0, 0) towards the candidate (0, 1, 10) with the free distance 5 -
+// 2^-20. At 0x037F h = 4.99999910, 0.2500009 short of the distance, and the probe is blocked: the
+// candidate is rebuilt (a third orbit point). At 0x007F, and with the probed point stored as a
+// float first (h = 5.0000083), the probe is clear. Worked out with exact fractions.
+TEST_F(Type11UpdateTest, ProbedPointIsMeasuredFromTheTargetPointUnrounded) {
+  fake(guest_addr::CameraType11_GetTargetPoint, "TargetPoint").pops(4).does([](GuestContext& g, const FakeCall& k) {
+    GuestVec4{k.args[0]}.store({1000.0f, 0.0f, 0.0f, 0.0f});
+    g.g_eax = k.args[0];
+  });
+  fake(guest_addr::RotateVectorAboutY, "Rotate").does([](GuestContext& g, const FakeCall& k) {
+    GuestVec4{k.args[0]}.store({0.0f, 0.0f, 0.0f, 0.0f});
+    g.g_eax = k.args[0];
+  });
+  fake(guest_addr::World_CastSegment, "Cast").does([](GuestContext& g, const FakeCall&) { g.fpush(0x1.3ffffcp+2); });
+  fake(guest_addr::MoveFloatTowards, "Move").does([](GuestContext& g, const FakeCall&) { g.fpush(0.0); });
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    clear_calls();
+    put_floats(kCam + Camera::kEyeGoal, {1000.0f, 0.0f, -5.25f, 0.0f});
+    put_floats(kCam + Camera::kCentre, {1000.0f, 0.0f, 0.0f, 0.0f});
+    update();
+    EXPECT_EQ(orbit_->count(), cw == 0x037F ? 3u : 2u) << std::hex << cw;
+  }
+}
+
+// The candidate's distance from the current orbit point stays on the x87 stack into its test
+// against 0.001. The heading 2^-40 (the smoothed eye at (-5 x 2^-40, 0, -5)), the turn input 0.001
+// and the easing holding the polar angle and distance: the candidate's x is -0.001 and the current
+// point's 2^-40, so |E1 - E0| = 0.001 + 2^-40 at 0x037F and E1 is probed (and found clear, two
+// orbit points); rounded to a float (and at 0x007F) it is 0.001, E1 is not probed and the current
+// point is rebuilt (three).
+TEST_F(Type11UpdateTest, CandidateDistanceFromTheCurrentPointIsTestedUnrounded) {
+  fake(guest_addr::DampedStepTowards, "Damped").does([](GuestContext& g, const FakeCall& k) { g.fpush(k.arg_f32(0)); });
+  fake(guest_addr::RotateVectorAboutY, "Rotate").does([](GuestContext& g, const FakeCall& k) {
+    GuestVec4{k.args[0]}.store({0.0f, 0.0f, 0.0f, 0.0f});
+    g.g_eax = k.args[0];
+  });
+  fake(guest_addr::World_CastSegment, "Cast").does([](GuestContext& g, const FakeCall&) { g.fpush(5.0); });
+  fake(guest_addr::MoveFloatTowards, "Move").does([](GuestContext& g, const FakeCall&) { g.fpush(0.0); });
+  turn_ = 0.001f;
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    clear_calls();
+    put_floats(kCam + Camera::kEyeGoal, {-0x1.4p-38f, 0.0f, -5.0f, 0.0f});
+    put_floats(kCam + Camera::kCentre, {0.0f, 0.0f, 0.0f, 0.0f});
+    update();
+    ASSERT_GE(orbit_->count(), 2u);
+    EXPECT_EQ(orbit_->call(1).arg_f32(1), 0x1p-40f) << std::hex << cw;
+    EXPECT_EQ(orbit_->count(), cw == 0x037F ? 2u : 3u) << std::hex << cw;
+  }
 }
 
 }  // namespace camera_type11_orbit_test

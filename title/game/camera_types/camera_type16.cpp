@@ -113,10 +113,9 @@ GUEST_FUNCTION(0x137A30, CameraType16_FollowStep) {
                   guest_data::CameraType16_EyePoint, CameraType16::kEyeDivisor, CameraType16::kEaseMaxStep);
     GuestVec4{self + Camera::kEyeGoal}.copy_from(GuestVec4{result.addr()});
   }
-  double dx = c.fprec(static_cast<double>(ldf32(self + Camera::kCentre + Vec4::kX)) - ldf32(self + Camera::kEyeGoal + Vec4::kX));
-  double dz = c.fprec(static_cast<double>(ldf32(self + Camera::kCentre + Vec4::kZ)) - ldf32(self + Camera::kEyeGoal + Vec4::kZ));
-  dx = static_cast<float>(dx);
-  dz = static_cast<float>(dz);
+  // The differences go into the arc tangent as the x87 holds them.
+  double dx = c.fprec_sub(ldf32(self + Camera::kCentre + Vec4::kX), ldf32(self + Camera::kEyeGoal + Vec4::kX));
+  double dz = c.fprec_sub(ldf32(self + Camera::kCentre + Vec4::kZ), ldf32(self + Camera::kEyeGoal + Vec4::kZ));
   stf32(self + Camera::kHeading, static_cast<float>(x87_step::fpatan(c, dx, dz)));
   GuestVec4{self + Camera::kLookAt}.copy_from(GuestVec4{self + Camera::kCentre});
   GuestVec4{self + Camera::kEye}.copy_from(GuestVec4{self + Camera::kEyeGoal});

@@ -1,3 +1,4 @@
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -160,6 +161,34 @@ TEST_F(CameraType16Test, FollowStepEasesBothVectorsAndFacesFromEyeToLookAt) {
   EXPECT_EQ(floats_at(p.args[1], 4), (std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f}));
   EXPECT_EQ(floats_at(p.args[2], 4), (std::vector<float>{0.0f, 1.0f, 0.0f, 0.0f}));
   EXPECT_NE(p.args[0], kCam + 660);  // copies, not the fields
+}
+
+// The eased points' differences go into the heading's arc tangent unrounded: the inputs of the
+// type 5 case (0x3E413290 at 0x037F, 0x3E41328F at 0x007F and from rounded differences), and
+// beyond the float range a dz of 2 FLT_MAX, whose heading is atan 0.5 at both control words
+// (0 from an infinite float). Worked out with exact fractions and the C library's arc tangent.
+TEST_F(CameraType16Test, FollowStepHeadingTakesTheDifferencesUnrounded) {
+  struct Case {
+    uint16_t cw;
+    std::array<float, 4> look, eye;
+    uint32_t heading;
+  } cases[] = {
+      {0x037F, {-0x1.64ccfcp-10f, 0, 0x1.f30b82p-1f, 0}, {-0x1.99a216p+4f, 0, -0x1.0a345cp+7f, 0}, 0x3E413290u},
+      {0x007F, {-0x1.64ccfcp-10f, 0, 0x1.f30b82p-1f, 0}, {-0x1.99a216p+4f, 0, -0x1.0a345cp+7f, 0}, 0x3E41328Fu},
+      {0x037F, {FLT_MAX, 0, FLT_MAX, 0}, {0, 0, -FLT_MAX, 0}, 0x3EED6338u},
+      {0x007F, {FLT_MAX, 0, FLT_MAX, 0}, {0, 0, -FLT_MAX, 0}, 0x3EED6338u},
+  };
+  fake(guest_addr::Camera_DebugPrintVectors, "Print").pops(12);
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    int n = 0;
+    fake(guest_addr::VectorGeometryQueryA, "Ease").does([&](GuestContext& g, const FakeCall& f) {
+      GuestVec4{f.args[0]}.store(n++ == 0 ? k.look : k.eye);
+      g.g_eax = f.args[0];
+    });
+    EXPECT_EQ(call_this(CameraType16_FollowStep, kCam), 0);
+    EXPECT_EQ(ld32(kCam + Camera::kHeading), k.heading) << std::hex << k.cw << " " << k.look[0];
+  }
 }
 
 class CameraType16UpdateTest : public CameraType16Test {

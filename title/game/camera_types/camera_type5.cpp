@@ -20,8 +20,9 @@ GUEST_FUNCTION(0x13F370, CameraType5_HoldView) {
   GuestVec4{self + Camera::kLookAt}.copy_from(held_look);
   GuestVec4{self + Camera::kEye}.copy_from(GuestVec4{self + Camera::kEyeGoal});
   uint32_t look = self + Camera::kLookAt, eye = self + Camera::kEye;
-  float dx = static_cast<float>(c.fprec(ldf32(look + Vec4::kX) - static_cast<double>(ldf32(eye + Vec4::kX))));
-  float dz = static_cast<float>(c.fprec(ldf32(look + Vec4::kZ) - static_cast<double>(ldf32(eye + Vec4::kZ))));
+  // The differences go into the arc tangent as the x87 holds them.
+  double dx = c.fprec_sub(ldf32(look + Vec4::kX), ldf32(eye + Vec4::kX));
+  double dz = c.fprec_sub(ldf32(look + Vec4::kZ), ldf32(eye + Vec4::kZ));
   stf32(self + Camera::kHeading, static_cast<float>(x87_step::fpatan(c, dx, dz)));
   c.icall_this(site(1), guest_addr::Camera_DebugPrintVectors, self, look, eye, self + Camera::kTypeVector);
   c.icall_this(site(2), guest_addr::ReturnFalse, self);

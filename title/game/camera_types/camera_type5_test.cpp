@@ -1,3 +1,4 @@
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -65,6 +66,31 @@ TEST_F(CameraType5Test, SamePlaceGivesHeadingZero) {
   stf32(kCam + Camera::kHeading, 1.0f);
   call_this(CameraType5_HoldView, kCam);
   EXPECT_EQ(ldf32(kCam + Camera::kHeading), 0.0f);
+}
+
+// The differences look-at - eye go into the arc tangent unrounded. Floats whose differences are
+// not: at 0x037F the heading is 0x3E413290, at 0x007F (and from differences rounded to floats)
+// 0x3E41328F. Beyond the float range: look-at (FLT_MAX, 0, FLT_MAX), eye (0, 0, -FLT_MAX), so dz =
+// 2 FLT_MAX and the heading is atan 0.5 at both control words (a float dz is infinite and gives 0).
+// Worked out with exact fractions and the C library's arc tangent.
+TEST_F(CameraType5Test, HeadingTakesTheDifferencesUnrounded) {
+  struct Case {
+    uint16_t cw;
+    float look_x, look_z, eye_x, eye_z;
+    uint32_t heading;
+  } cases[] = {
+      {0x037F, -0x1.64ccfcp-10f, 0x1.f30b82p-1f, -0x1.99a216p+4f, -0x1.0a345cp+7f, 0x3E413290u},
+      {0x007F, -0x1.64ccfcp-10f, 0x1.f30b82p-1f, -0x1.99a216p+4f, -0x1.0a345cp+7f, 0x3E41328Fu},
+      {0x037F, FLT_MAX, FLT_MAX, 0.0f, -FLT_MAX, 0x3EED6338u},
+      {0x007F, FLT_MAX, FLT_MAX, 0.0f, -FLT_MAX, 0x3EED6338u},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(kCam + Camera::kCentre, {k.look_x, 0.0f, k.look_z, 0.0f});
+    put_floats(kCam + Camera::kEyeGoal, {k.eye_x, 0.0f, k.eye_z, 0.0f});
+    call_this(CameraType5_HoldView, kCam);
+    EXPECT_EQ(ld32(kCam + Camera::kHeading), k.heading) << std::hex << k.cw << " " << k.look_x;
+  }
 }
 
 }  // namespace camera_type5_test

@@ -71,23 +71,25 @@ GUEST_FUNCTION(0xFD870, ParticleBurstObject_Start) {
   uint32_t ch = ld32(guest_data::ActiveCharacter);
   if (ch != 0) {
     double s = ldf32(ch + CA::kSpeedScale);
-    float m[4];
+    // M = (p x s) x K stays on the x87 stack for the spread and the side tests; V, which outlives
+    // the calls below, is stored.
+    double m[4];
     {
       GuestLocal p(c, Vec4::kSize, 4);
       c.icall_this(site(1), guest_addr::Character_GetOffsetPosition, ch, p.addr());
       for (uint32_t k = 0; k < 4; ++k) {
-        m[k] = pb_f32(c, c.fprec(ldf32(p + 4 * k) * s) * ldf32(guest_data::Float_2F1DB8));
+        m[k] = c.fprec(c.fprec(ldf32(p + 4 * k) * s) * ldf32(guest_data::Float_2F1DB8));
       }
     }
-    f = pb_f32(c, std::fabs(static_cast<double>(m[1])) * ldf32(guest_data::Float_2F0D94));
+    f = pb_f32(c, std::fabs(m[1]) * ldf32(guest_data::Float_2F0D94));
     if (f > ldf32(guest_data::FloatOneAndHalf)) {
       f = kBurstSpreadHigh;
     } else if (f < ldf32(guest_data::FloatHalf)) {
       f = kBurstSpreadLow;
     }
-    v[0] = m[0];
-    v[2] = m[2];
-    v[3] = m[3];
+    v[0] = static_cast<float>(m[0]);
+    v[2] = static_cast<float>(m[2]);
+    v[3] = static_cast<float>(m[3]);
     float bound = ldf32(guest_data::Float_2FABC0);
     if (bound < m[0]) v[0] = kBurstSideLimit;
     if (bound < m[2]) v[2] = kBurstSideLimit;

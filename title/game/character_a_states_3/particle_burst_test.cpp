@@ -76,7 +76,7 @@ class ParticleBurstTest : public GuestTest {
     random_ = &fake(guest_addr::Random_Float, "Random").returns_st0(0.5);
     attach_ = &fake(guest_addr::SceneObject_Attach, "Attach").pops(4);
     fake(guest_addr::Character_GetOffsetPosition, "Offset").pops(4).does([this](GuestContext& g, const FakeCall& k) {
-      put_floats(k.args[0], {4, -8, -2, 1});
+      for (uint32_t i = 0; i < 4; ++i) stf32(k.args[0] + 4 * i, offset_[i]);
       g.g_eax = k.args[0];
     });
     landing_ = &fake(guest_addr::CreateTypedObject, "Landing").does([this](GuestContext&, const FakeCall& k) {
@@ -87,6 +87,7 @@ class ParticleBurstTest : public GuestTest {
   }
   Floats velocity(uint32_t i) { return floats_at(kObj + PB::kVelocities + 16 * i, 4); }
   uint32_t failed_ = 99;
+  Floats offset_ = {4, -8, -2, 1};  // what Character_GetOffsetPosition hands out
   std::vector<Words> landings_;
   FakeGuestFunction *find_, *create_, *random_, *attach_, *landing_;
 };
@@ -155,6 +156,39 @@ TEST_F(ParticleBurstTest, StartKeepsItsIntermediatesOnTheStack) {
     EXPECT_EQ(bits(v[1]), k.vy);
     EXPECT_EQ(bits(v[2]), k.vz);
     EXPECT_EQ(v[3], 0.125f);
+  }
+}
+
+TEST_F(ParticleBurstTest, StartKeepsTheCharactersShareOnTheStack) {
+  // M = (p x s) x K is not stored: the spread f = |M.y| x K' and the side tests of V read it
+  // unrounded; V itself is stored. With the ring radius 0 the first item's velocity is (V.x,
+  // (0.5 x 2 + 2) x f, V.z, V.w) exactly. M.y = 2^130 passes the float range at both words: with
+  // K' = 2^-130 the spread is 1.0 (rounded first, M.y would be infinite and the spread 1.5, v.y 4.5). M.x =
+  // (1 + 2^-23)^2 lies above the bound 1 + 2^-22 only at 53 bits: V.x = 0.15 there (rounded
+  // first, M.x would equal the bound and V.x stay 1 + 2^-22), and at 0x007F M.x is the bound.
+  st32(guest_data::ActiveCharacter, kChar);
+  stf32(guest_data::Float_2FC2A8, 0.0f);
+  stf32(guest_data::ProximityStrengthScale, 0.0f);
+  stf32(guest_data::Float_2F1DB8, 1.0f);
+  struct Case {
+    uint32_t cw;
+    float p0, py, s, spread_k, bound;
+    Words v;
+  };
+  const float up = 0x1p65f, wide = 1 + 0x1p-23f;
+  for (const Case& k : {Case{0x037F, 0.0f, up, up, 0x1p-130f, 0.25f, {0, 0x40400000, 0, 0}},
+                        Case{0x007F, 0.0f, up, up, 0x1p-130f, 0.25f, {0, 0x40400000, 0, 0}},
+                        Case{0x037F, wide, 0.0f, wide, 1.0f, 1 + 0x1p-22f, {0x3E19999A, 0x3FC00000, 0, 0}},
+                        Case{0x007F, wide, 0.0f, wide, 1.0f, 1 + 0x1p-22f, {0x3F800002, 0x3FC00000, 0, 0}}}) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    offset_ = {k.p0, k.py, 0.0f, 0.0f};
+    stf32(kChar + CA::kSpeedScale, k.s);
+    stf32(guest_data::Float_2F0D94, k.spread_k);
+    stf32(guest_data::Float_2FABC0, k.bound);
+    create_->clear();
+    call_this(ParticleBurstObject_Start, kObj);
+    EXPECT_EQ(words_at(kObj + PB::kVelocities, 4), k.v);
   }
 }
 

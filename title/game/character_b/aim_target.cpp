@@ -25,21 +25,35 @@ AimVec aim_load(uint32_t at) {
   return {v.get(0), v.get(1), v.get(2), v.get(3)};
 }
 
+// A vector the x87 stack holds: no component is rounded to a float until it is stored.
+using AimKept = std::array<double, 4>;
+
+AimKept aim_kept(const AimVec& v) { return {v[0], v[1], v[2], v[3]}; }
+
+// The difference a - b of x, y and z, each component an x87 step; w = 0.
+AimKept aim_diff3(GuestContext& c, const AimVec& a, const AimVec& b) {
+  return {c.fprec(static_cast<double>(a[0]) - b[0]), c.fprec(static_cast<double>(a[1]) - b[1]),
+          c.fprec(static_cast<double>(a[2]) - b[2]), 0.0};
+}
+
+AimVec aim_store(const AimKept& v) {
+  return {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]), static_cast<float>(v[3])};
+}
+
 // The guarded normalisation: x, y, z scaled by kOne / length when the length is above kMin; w
-// then k0 x (kOne / length), else `keep_w`.
-AimVec aim_normalise(GuestContext& c, const AimVec& v, float keep_w) {
+// then k0 x (kOne / length), else `keep_w`. The result stays on the x87 stack.
+AimKept aim_normalise(GuestContext& c, const AimKept& v, double keep_w) {
   double k0 = ldf32(guest_data::FloatZero);
-  double q = c.fprec(c.fprec(c.fprec(static_cast<double>(v[0]) * v[0]) + c.fprec(static_cast<double>(v[1]) * v[1])) +
-                     c.fprec(static_cast<double>(v[2]) * v[2]));
+  double q = c.fprec(c.fprec(c.fprec(v[0] * v[0]) + c.fprec(v[1] * v[1])) + c.fprec(v[2] * v[2]));
   if (q < k0 || std::isnan(q)) return {v[0], v[1], v[2], keep_w};
   double s = c.fprec_sqrt(q);
   if (!(s > ldf32(guest_data::NormaliseMinLength_2F03A0))) return {v[0], v[1], v[2], keep_w};
   double f = c.fprec_div(ldf32(guest_data::FloatOne), s);
-  return {static_cast<float>(c.fprec(v[0] * f)), static_cast<float>(c.fprec(v[1] * f)),
-          static_cast<float>(c.fprec(v[2] * f)), static_cast<float>(c.fprec(k0 * f))};
+  return {c.fprec(v[0] * f), c.fprec(v[1] * f), c.fprec(v[2] * f), c.fprec(k0 * f)};
 }
 
-void aim_store_target(GuestContext& c, uint32_t target, const AimVec& e, double scale, const AimVec& v) {
+// target = E + scale x V, each component stored as a float.
+void aim_store_target(GuestContext& c, uint32_t target, const AimVec& e, double scale, const AimKept& v) {
   GuestVec4 t{target};
   for (uint32_t i = 0; i < 4; ++i) t.set(i, static_cast<float>(c.fprec(static_cast<double>(e[i]) + c.fprec(scale * v[i]))));
 }
@@ -63,10 +77,9 @@ GUEST_FUNCTION(0x1060F0, CharacterB_FindAimTarget) {
   uint32_t eye_at = camera + CharacterBAimSearch::kCameraEye;
   AimVec e = aim_load(eye_at);
   AimVec t = aim_load(camera + CharacterBAimSearch::kCameraLookAt);
-  AimVec f = {static_cast<float>(c.fprec(static_cast<double>(t[0]) - e[0])),
-              static_cast<float>(c.fprec(static_cast<double>(t[1]) - e[1])),
-              static_cast<float>(c.fprec(static_cast<double>(t[2]) - e[2])), 0.0f};
-  AimVec l = aim_normalise(c, f, 0.0f);
+  // The line of sight f = T - E and its normalisation stay on the x87 stack; L, which outlives
+  // the calls below, is stored.
+  AimVec l = aim_store(aim_normalise(c, aim_diff3(c, t, e), 0.0));
   double ray = ldf32(guest_data::Float_308C0C);
   double dist_scene;
   float bound;
@@ -103,14 +116,12 @@ GUEST_FUNCTION(0x1060F0, CharacterB_FindAimTarget) {
         AimVec p = aim_load(scene + CharacterBAimSearch::kScenePosition);
         a = {p[0], static_cast<float>(c.fprec(static_cast<double>(p[1]) + one)), p[2], p[3]};
       }
-      AimVec d = {static_cast<float>(c.fprec(static_cast<double>(a[0]) - e[0])),
-                  static_cast<float>(c.fprec(static_cast<double>(a[1]) - e[1])),
-                  static_cast<float>(c.fprec(static_cast<double>(a[2]) - e[2])), 0.0f};
-      float d2 = static_cast<float>(c.fprec(c.fprec(c.fprec(static_cast<double>(d[0]) * d[0]) +
-                                                    c.fprec(static_cast<double>(d[1]) * d[1])) +
-                                            c.fprec(static_cast<double>(d[2]) * d[2])));
+      // d = A - E and its normalisation n stay on the x87 stack; only d2 is stored.
+      AimKept d = aim_diff3(c, a, e);
+      float d2 = static_cast<float>(c.fprec(c.fprec(c.fprec(d[0] * d[0]) + c.fprec(d[1] * d[1])) +
+                                            c.fprec(d[2] * d[2])));
       if (!(d2 < bound)) continue;
-      AimVec n = aim_normalise(c, d, static_cast<float>(k0));
+      AimKept n = aim_normalise(c, d, k0);
       double cosine = c.fprec(static_cast<double>(l[0]) * n[0]);
       cosine = c.fprec(cosine + c.fprec(static_cast<double>(l[2]) * n[2]));
       cosine = c.fprec(cosine + c.fprec(static_cast<double>(l[1]) * n[1]));
@@ -126,7 +137,8 @@ GUEST_FUNCTION(0x1060F0, CharacterB_FindAimTarget) {
       best_object = object;
     }
   }
-  AimVec v = aim_normalise(c, r, static_cast<float>(k0));
+  // V = R normalised stays on the x87 stack into the target's components.
+  AimKept v = aim_normalise(c, aim_kept(r), k0);
   // A negative limit could pass the score test with no object chosen: that case takes the
   // scene-distance branch instead of reading an object at 0.
   if (best > limit && best_object != 0) {

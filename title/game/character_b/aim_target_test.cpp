@@ -95,29 +95,53 @@ TEST_F(AimTargetTest, NoCandidateAimsWhereTheSightMeetsTheScene) {
   EXPECT_EQ(floats_at(scene.calls()[0].args[1], 4), (std::vector<float>{0.0f, 0.0f, -100.0f, 0.0f}));
 }
 
-TEST_F(AimTargetTest, TheChosenTargetDistanceStaysUnrounded) {
-  // A slanted sight and one candidate: the score is kept as a float, the distance to the chosen
-  // object (the differences, their squares and the root) stays on the x87 stack until the target
-  // components are stored. Rounding the differences or the root each changes the target at 53
-  // bits. Expected bits from a python model of the steps (fractions).
-  put_floats(kCamera + 644, {0.3f, 1.7f, 3.3f, 1.0f});
-  put_floats(kCamera + 660, {0.7f, 1.2f, -6.1f, 1.0f});
-  fake(guest_addr::Character_FindScenePointForPosition, "Scene").pops(8).returns_st0(0x1.c3cf531c3b6a0p-1);
-  add(0, {0x1.07385ap+0f, -0x1.a3f410p-4f, -0x1.9da6f0p+3f, 1.0f});
+TEST_F(AimTargetTest, TheSightCandidateAndDistanceVectorsStayUnrounded) {
+  // A slanted sight and one candidate: the score is kept as a float; the line of sight T - E, the
+  // offset to the candidate d = A - E, its normalisation n, the normalised ray V and the distance
+  // to the chosen object (the differences, their squares and the root) stay on the x87 stack
+  // until the target components are stored. At 53 bits rounding any one of them changes the
+  // score's or the target's last bits: in the first scene the differences or the root of the
+  // distance; in the second d or n the score (0x3F914A15), T - E the target's x (0xBEA4A78A) and
+  // V its x and z (0xBEA4A78E, 0xBFFE7C0E). Expected bits from a python model of the steps.
   struct Case {
     uint32_t cw, score;
     std::vector<uint32_t> target;
   };
-  for (const Case& k : {Case{0x037F, 0x3F80F68C, {0x3F84A4D0, 0x3F47972C, 0xC1600A8A, 0x3F800000}},
-                        Case{0x007F, 0x3F80F68B, {0x3F84A4D0, 0x3F47972C, 0xC1600A89, 0x3F800000}}}) {
-    SCOPED_TRACE(k.cw);
-    c.g_fpu_cw = k.cw;
-    double score = find();
-    EXPECT_EQ(score, static_cast<double>(std::bit_cast<float>(k.score)));
-    std::vector<uint32_t> t;
-    for (uint32_t i = 0; i < 4; ++i) t.push_back(ld32(kTarget + 4 * i));
-    EXPECT_EQ(t, k.target);
-    EXPECT_EQ(ld32(kTargetId), 0xAB00u);
+  struct Scene {
+    std::vector<float> eye, look_at;
+    double fraction;
+    std::vector<float> candidate;
+    std::vector<Case> cases;
+  };
+  const Scene scenes[] = {
+      {{0.3f, 1.7f, 3.3f, 1.0f},
+       {0.7f, 1.2f, -6.1f, 1.0f},
+       0x1.c3cf531c3b6a0p-1,
+       {0x1.07385ap+0f, -0x1.a3f410p-4f, -0x1.9da6f0p+3f, 1.0f},
+       {{0x037F, 0x3F80F68C, {0x3F84A4D0, 0x3F47972C, 0xC1600A8A, 0x3F800000}},
+        {0x007F, 0x3F80F68B, {0x3F84A4D0, 0x3F47972C, 0xC1600A89, 0x3F800000}}}},
+      {{0x1.3ecad4p-2f, -0x1.f5b7cap-2f, 0x1.4c1fbap+1f, 1.0f},
+       {-0x1.d05c3ep-2f, 0x1.9c8934p-2f, -0x1.78b8dep+1f, 1.0f},
+       0x1.b956aep-2,
+       {-0x1.7b5d70p-3f, -0x1.b3a30ep-1f, -0x1.09eec2p+0f, 1.0f},
+       {{0x037F, 0x3F914A16, {0xBEA4A78D, 0x3E7EE06F, 0xBFFE7C0F, 0x3F800000}},
+        {0x007F, 0x3F914A16, {0xBEA4A786, 0x3E7EE066, 0xBFFE7C0A, 0x3F800000}}}},
+  };
+  for (const Scene& s : scenes) {
+    for (uint32_t i = 0; i < 4; ++i) {
+      stf32(kCamera + 644 + 4 * i, s.eye[i]);
+      stf32(kCamera + 660 + 4 * i, s.look_at[i]);
+    }
+    fake(guest_addr::Character_FindScenePointForPosition, "Scene").pops(8).returns_st0(s.fraction);
+    count = 0;
+    add(0, s.candidate);
+    for (const Case& k : s.cases) {
+      SCOPED_TRACE(k.cw);
+      c.g_fpu_cw = k.cw;
+      EXPECT_EQ(find(), static_cast<double>(std::bit_cast<float>(k.score)));
+      EXPECT_EQ(words_at(kTarget, 4), k.target);
+      EXPECT_EQ(ld32(kTargetId), 0xAB00u);
+    }
   }
 }
 

@@ -42,12 +42,13 @@ GUEST_FUNCTION(0x108E60, CharacterB_Anim151StateHandler) {
     GuestVec4 pos{scene + CharacterScene::kPosition};
     GuestVec4 target{self + PB::kTarget};
     GuestVec4 push{self + PB::kPush};
+    // a = N - p and c = a - push stay on the x87 stack; q is stored as the position.
     float q[4];
     q[1] = pos.get(1);
     for (uint32_t i : {0u, 2u, 3u}) {
-      float a = push_round(c, static_cast<double>(target.get(i)) - pos.get(i));
-      float d = push_round(c, static_cast<double>(a) - push.get(i));
-      q[i] = push_round(c, pos.get(i) + c.fprec(k * d));
+      double a = c.fprec_sub(target.get(i), pos.get(i));
+      double d = c.fprec_sub(a, push.get(i));
+      q[i] = static_cast<float>(c.fprec_add(pos.get(i), c.fprec_mul(k, d)));
     }
 
     // The yaw turns by the proportional step, limited to a tenth of a half turn either way.
@@ -75,14 +76,15 @@ GUEST_FUNCTION(0x108E60, CharacterB_Anim151StateHandler) {
         c.icall_this(site(7), guest_addr::Character_SetBehaviourState, self, PB::kStateBack, 0u, 0u);
       }
     } else {
-      // The push is added at its value before this frame's decay.
+      // The push is added at its value before this frame's decay; t = K x push stays on the x87
+      // stack.
       const double decay = ldf32(guest_data::Float_30E270);
-      float t[4];
+      double t[4];
       for (uint32_t i = 0; i < 4; ++i) {
-        t[i] = push_round(c, k * push.get(i));
+        t[i] = c.fprec_mul(k, push.get(i));
         push.set(i, push_round(c, static_cast<double>(push.get(i)) * decay));
       }
-      for (uint32_t i = 0; i < 4; ++i) pos.set(i, push_round(c, static_cast<double>(q[i]) + t[i]));
+      for (uint32_t i = 0; i < 4; ++i) pos.set(i, static_cast<float>(c.fprec_add(q[i], t[i])));
       st8(scene + CharacterScene::kTransformValid, 0);
     }
   }

@@ -105,6 +105,57 @@ TEST_F(PushBackTest, YawStepTable) {
   EXPECT_EQ(ldf32(kChar + 1748), h - h * 0.25f);
 }
 
+// The proportional step s = h x factor is rounded by the precision control before h - s and yaw +
+// s: h = 0.45f and factor 0.7f, whose product is no float. At 0x007F s rounds to 24 bits (an
+// unrounded s would give 0x3E0A3D71 and 0x3FA851EB); at 0x037F it keeps its 48 bits. Worked out
+// with exact fractions, each x87 step rounded to 24 or 53 bits.
+TEST_F(PushBackTest, ProportionalStepIsRoundedByThePrecisionControl) {
+  struct Case {
+    uint16_t cw;
+    uint32_t heading, yaw;
+  };
+  for (const Case& k : {Case{0x007F, 0x3E0A3D70u, 0x3FA851ECu}, Case{0x037F, 0x3E0A3D71u, 0x3FA851EBu}}) {
+    SetUp();
+    fakes();
+    c.g_fpu_cw = k.cw;
+    stf32(guest_data::FollowEasingFactor, 0.7f);
+    stf32(kChar + 1748, 0.45f);
+    EXPECT_EQ(call_this(CharacterB_Anim151StateHandler, kChar, 0u, 0u), 8);
+    EXPECT_EQ(ld32(kChar + 1748), k.heading) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kScene + 220), k.yaw) << std::hex << k.cw;
+  }
+}
+
+// a = N - p, c = a - push and t = K x push stay on the x87 stack; q and the position are stored.
+// K = 0.1 and floats whose differences are not: the position after a frame that goes on, and q
+// itself in the frame of the end event. Worked out with exact fractions, each x87 step rounded to
+// 53 or 24 bits; the three vectors rounded to floats give the 0x007F words at 0x037F as well.
+TEST_F(PushBackTest, PullAndPushStayUnrounded) {
+  struct Case {
+    uint16_t cw;
+    bool end;
+    std::vector<uint32_t> pos;
+  };
+  const Case cases[] = {
+      {0x037F, false, {0x4088DFF4u, 0x40064248u, 0x4036A437u, 0x3F800000u}},
+      {0x007F, false, {0x4088DFF3u, 0x40064248u, 0x4036A438u, 0x3F800000u}},
+      {0x037F, true, {0x4086B8C6u, 0x40000000u, 0x403CA719u, 0x3F800000u}},
+      {0x007F, true, {0x4086B8C5u, 0x40000000u, 0x403CA71Au, 0x3F800000u}},
+  };
+  for (const Case& k : cases) {
+    SetUp();
+    fakes();
+    c.g_fpu_cw = k.cw;
+    stf32(guest_data::FloatTenth, 0.1f);
+    put_floats(kScene + 200, {-0x1.27ed76p-2f, 2.0f, -0x1.2f3fe6p-1f, 1.0f});
+    put_floats(kChar + 2308, {0x1.6afe94p+5f, 100.0f, 0x1.0ef24p+5f, 1.0f});
+    put_floats(kChar + 2340, {0x1.587ccap-1f, 0x1.f4b69cp-1f, -0x1.e0e6c2p-1f, 0.0f});
+    st8(kChar + 1960, k.end ? 1 : 0);
+    EXPECT_EQ(call_this(CharacterB_Anim151StateHandler, kChar, 0u, 0u), 8);
+    EXPECT_EQ(words_at(kScene + 200, 4), k.pos) << std::hex << k.cw << " " << k.end;
+  }
+}
+
 TEST_F(PushBackTest, AnimationEndLeavesAtThePulledPosition) {
   for (uint32_t probe : {0u, 1u}) {
     SetUp();

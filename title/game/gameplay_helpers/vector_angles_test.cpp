@@ -126,17 +126,19 @@ TEST_F(VectorAnglesTest, ConeClampKeepsTheLengthAtTheHalfAngle) {
   EXPECT_NEAR(v[0] / v[1], -0.75, 1e-5);  // in the plane of n and v
 }
 
-TEST_F(VectorAnglesTest, ConeCosineIsAFloatBeforeTheSecant) {
+TEST_F(VectorAnglesTest, ConeClampKeepsTheCosineAndTheSecant) {
   // Axis (0, 0, 1), no normalising (the least length to normalise out of reach): the clamp gives
-  // (r x s x t x v.x, 0, r x s, 0) with s = 1 / float(cos half); a secant of the cosine's full
-  // width moves both by one unit.
+  // (r x s x t x v.x, 0, r x s, 0) with s = 1 / cos half. The length, the cosine, the tangent, the
+  // secant and the axes stay on the x87 stack; rounded to floats they give 0x3FBD4737 and
+  // 0x40079210 at 0x037F and 0x3FBD4736 and 0x40079210 at 0x007F. Worked out with exact fractions
+  // and the C library's cosine and tangent.
   stf32(guest_data::NormaliseMinLength_2F03A0, 1e30f);
   put_vec(kN, {0, 0, 1});
   struct Case {
     uint16_t cw;
     uint32_t x, z;
   };
-  const Case cases[] = {{0x037F, 0x3FBD4737u, 0x40079210u}, {0x007F, 0x3FBD4736u, 0x40079210u}};
+  const Case cases[] = {{0x037F, 0x3FBD4736u, 0x4007920Fu}, {0x007F, 0x3FBD4735u, 0x4007920Fu}};
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << "cw 0x" << std::hex << k.cw);
     c.g_fpu_cw = k.cw;
@@ -147,6 +149,30 @@ TEST_F(VectorAnglesTest, ConeCosineIsAFloatBeforeTheSecant) {
     EXPECT_EQ(v[1], 0.0f);
     EXPECT_EQ(bits(v[2]), k.z);
     EXPECT_EQ(v[3], 0.0f);
+  }
+}
+
+// The side axis s = u x f stays on the x87 stack through its normalisation into g = s x u and the
+// arc sine's argument s.y; g is stored over the forward vector. Floats whose products are not:
+// worked out with exact fractions, each x87 step rounded to 53 or 24 bits; a stored s gives g.x
+// 0xBDC7F08D and s.y 0xBE8E3B5B at 0x037F.
+TEST_F(VectorAnglesTest, SideAxisStaysUnroundedIntoTheRebuiltForward) {
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> forward;
+    uint32_t side_y;
+  };
+  const Case cases[] = {{0x037F, {0xBDC7F08Cu, 0x3DAE1EFAu, 0xBF7DD882u, 0}, 0xBE8E3B5Au},
+                        {0x007F, {0xBDC7F08Eu, 0x3DAE1EFBu, 0xBF7DD883u, 0}, 0xBE8E3B5Bu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    asin_->clear();
+    put_vec(kUp, {-0x1.57177cp-2f, 0x1.30949p+0f, 0x1.147adap-3f, 0});
+    put_vec(kForward, {-0x1.566afap-5f, 0, -0x1.22cd22p-1f, 0});
+    EXPECT_EQ(call_std(UpAndForwardToAngles, kOut, kUp, kForward), 0);
+    EXPECT_EQ(words_at(kForward, 4), k.forward) << std::hex << k.cw;
+    ASSERT_EQ(asin_->count(), 1u);
+    EXPECT_EQ(asin_->call(0).args[0], k.side_y) << std::hex << k.cw;
   }
 }
 

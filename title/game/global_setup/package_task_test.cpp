@@ -79,11 +79,13 @@ TEST_F(PackageTaskTest, ForwardersAreTailCalls) {
     auto& target = fake(f.target).pops(f.pops).returns(0x21);
     if (f.pops != 0) {
       EXPECT_EQ(call_this(f.fn, kTask, 9u), 4);
-      EXPECT_EQ(target.calls()[0].args[0], 9u);
     } else {
       EXPECT_EQ(call_this(f.fn, kTask), 0);
     }
     ASSERT_EQ(target.calls().size(), 1u);
+    if (f.pops != 0) {
+      EXPECT_EQ(target.calls()[0].args[0], 9u);
+    }
     EXPECT_EQ(target.calls()[0].ret, kTestReturn);
     EXPECT_EQ(target.calls()[0].ecx, kTask);
     // Nothing at the target: the forwarder still removes what the target would.

@@ -89,12 +89,13 @@ GUEST_FUNCTION(0x14DA00, RibbonStrip_BuildSegment) {
   bool drop_second = static_cast<uint8_t>(c.arg(4)) != 0;
   double span = ldf32(guest_data::FloatHalf);
   float q_minus[4], p_minus[4], p_plus[4], q_plus[4], p_at[4], q_at[4];
+  // The half-width h stays on the x87 stack; only the corners are stored.
   for (uint32_t k = 0; k < 4; ++k) {
-    float h = static_cast<float>(c.fprec(span * d.get(k)));
-    q_minus[k] = static_cast<float>(c.fprec(static_cast<double>(q.get(k)) - h));
-    p_minus[k] = static_cast<float>(c.fprec(static_cast<double>(p.get(k)) - h));
-    p_plus[k] = static_cast<float>(c.fprec(static_cast<double>(p.get(k)) + h));
-    q_plus[k] = static_cast<float>(c.fprec(static_cast<double>(q.get(k)) + h));
+    double h = c.fprec_mul(span, d.get(k));
+    q_minus[k] = static_cast<float>(c.fprec_sub(q.get(k), h));
+    p_minus[k] = static_cast<float>(c.fprec_sub(p.get(k), h));
+    p_plus[k] = static_cast<float>(c.fprec_add(p.get(k), h));
+    q_plus[k] = static_cast<float>(c.fprec_add(q.get(k), h));
     p_at[k] = p.get(k);
     q_at[k] = q.get(k);
   }
@@ -166,32 +167,32 @@ GUEST_FUNCTION(0x14E030, RibbonStrip_Draw) {
 
     // Facing: the width across the line from the camera.
     GuestVec4 cam{camera + kCameraPosition};
-    float ev[4];
-    for (uint32_t k = 0; k < 4; ++k) ev[k] = static_cast<float>(c.fprec(static_cast<double>(s.get(k)) - cam.get(k)));
-    double es = c.fprec(c.fprec(c.fprec(ribbon_sq(c, ev[0]) + ribbon_sq(c, ev[1])) + ribbon_sq(c, ev[2])) +
-                        ribbon_sq(c, ev[3]));
+    // e, its normalisation and the cross product stay on the x87 stack until the side vector is
+    // stored; d lives across the two calls above and is the frame's.
+    double ev[4];
+    for (uint32_t k = 0; k < 4; ++k) ev[k] = c.fprec_sub(s.get(k), cam.get(k));
+    double es = c.fprec_add(c.fprec_add(c.fprec_add(ribbon_sq(c, ev[0]), ribbon_sq(c, ev[1])), ribbon_sq(c, ev[2])),
+                            ribbon_sq(c, ev[3]));
     if (es >= floor) {
-      double l = c.fprec(std::sqrt(es));
+      double l = c.fprec_sqrt(es);
       if (l > norm_min) {
-        double k = c.fprec(unit / l);
-        for (int i = 0; i < 3; ++i) ev[i] = static_cast<float>(c.fprec(ev[i] * k));
+        double k = c.fprec_div(unit, l);
+        for (int i = 0; i < 3; ++i) ev[i] = c.fprec_mul(ev[i], k);
       }
     }
-    float sv[4] = {
-        static_cast<float>(c.fprec(c.fprec(static_cast<double>(ev[1]) * d[2]) - c.fprec(static_cast<double>(ev[2]) * d[1]))),
-        static_cast<float>(c.fprec(c.fprec(static_cast<double>(ev[2]) * d[0]) - c.fprec(static_cast<double>(ev[0]) * d[2]))),
-        static_cast<float>(c.fprec(c.fprec(static_cast<double>(ev[0]) * d[1]) - c.fprec(static_cast<double>(ev[1]) * d[0]))),
-        0.0f};
-    double ss = c.fprec(c.fprec(ribbon_sq(c, sv[0]) + ribbon_sq(c, sv[1])) + ribbon_sq(c, sv[2]));
+    double sv[4] = {c.fprec_sub(c.fprec_mul(ev[1], d[2]), c.fprec_mul(ev[2], d[1])),
+                    c.fprec_sub(c.fprec_mul(ev[2], d[0]), c.fprec_mul(ev[0], d[2])),
+                    c.fprec_sub(c.fprec_mul(ev[0], d[1]), c.fprec_mul(ev[1], d[0])), 0.0};
+    double ss = c.fprec_add(c.fprec_add(ribbon_sq(c, sv[0]), ribbon_sq(c, sv[1])), ribbon_sq(c, sv[2]));
     if (ss >= floor) {
-      double ls = c.fprec(std::sqrt(ss));
+      double ls = c.fprec_sqrt(ss);
       if (ls > norm_min) {
-        double k = c.fprec(unit / ls);
-        for (float& x : sv) x = static_cast<float>(c.fprec(x * k));
+        double k = c.fprec_div(unit, ls);
+        for (double& x : sv) x = c.fprec_mul(x, k);
       }
     }
     double width = ldf32(self + RibbonStrip::kWidth);
-    for (uint32_t k = 0; k < 4; ++k) side.set(k, static_cast<float>(c.fprec(sv[k] * width)));
+    for (uint32_t k = 0; k < 4; ++k) side.set(k, static_cast<float>(c.fprec_mul(sv[k], width)));
 
     if (ld32(self + RibbonStrip::kRecord) != 0) {
       ribbon_begin(c, site, 3, view, self);
@@ -199,14 +200,15 @@ GUEST_FUNCTION(0x14E030, RibbonStrip_Draw) {
       uint32_t mods = self + RibbonStrip::kSegmentModifiers;
       for (int32_t i = 1; i <= n; ++i) {
         int32_t index = i - 1;
-        float sp = static_cast<float>(c.fprec(unit - c.fprec_mul(static_cast<double>(step), i)));
-        float t = static_cast<float>(c.fprec(unit - sp));
-        double s2 = c.fprec(static_cast<double>(sp) * sp);
-        double ts2 = c.fprec(c.fprec(static_cast<double>(t) + t) * sp);
-        double t2 = c.fprec(static_cast<double>(t) * t);
+        // s and t stay on the x87 stack into the curve's weights.
+        double sp = c.fprec_sub(unit, c.fprec_mul(static_cast<double>(step), i));
+        double t = c.fprec_sub(unit, sp);
+        double s2 = c.fprec_mul(sp, sp);
+        double ts2 = c.fprec_mul(c.fprec_add(t, t), sp);
+        double t2 = c.fprec_mul(t, t);
         for (uint32_t k = 0; k < 3; ++k) {
-          double v = c.fprec(c.fprec(s2 * s.get(k)) + c.fprec(ts2 * cp.get(k)));
-          p.set(k, static_cast<float>(c.fprec(v + c.fprec(t2 * e.get(k)))));
+          double v = c.fprec_add(c.fprec_mul(s2, s.get(k)), c.fprec_mul(ts2, cp.get(k)));
+          p.set(k, static_cast<float>(c.fprec_add(v, c.fprec_mul(t2, e.get(k)))));
         }
         st32(p.at(3), ld32(s.at(3)));
         for (int32_t m = 0; m < lds32(mods + ObjectPtrArray::kCount); ++m) {
@@ -241,19 +243,21 @@ GUEST_FUNCTION(0x14E5E0, ArcRibbonStrip_Draw) {
   double unit = ldf32(guest_data::FloatOne);
   GuestVec4 s{self + RibbonStrip::kStart};
   GuestVec4 e{self + RibbonStrip::kEnd};
-  float dx = static_cast<float>(c.fprec(static_cast<double>(e.get(0)) - s.get(0)));
-  float dy = static_cast<float>(c.fprec(static_cast<double>(e.get(1)) - s.get(1)));
-  float dz = static_cast<float>(c.fprec(static_cast<double>(e.get(2)) - s.get(2)));
-  float h[4] = {dx, 0.0f, dz, 0.0f};
-  double hh = c.fprec(ribbon_sq(c, dx) + ribbon_sq(c, dz));
+  // The differences and the horizontal direction H stay on the x87 stack; the side vector and the
+  // step velocity, which the sample loop reads across its calls, are the frame's floats.
+  double dx = c.fprec_sub(e.get(0), s.get(0));
+  double dy = c.fprec_sub(e.get(1), s.get(1));
+  double dz = c.fprec_sub(e.get(2), s.get(2));
+  double h[4] = {dx, 0.0, dz, 0.0};
+  double hh = c.fprec_add(ribbon_sq(c, dx), ribbon_sq(c, dz));
   if (hh >= floor) {
-    double l = c.fprec(std::sqrt(hh));
+    double l = c.fprec_sqrt(hh);
     if (l > static_cast<double>(ldf32(guest_data::NormaliseMinLength))) {
-      double k = c.fprec(unit / l);
-      h[0] = static_cast<float>(c.fprec(dx * k));
-      h[1] = static_cast<float>(c.fprec(floor * k));
-      h[2] = static_cast<float>(c.fprec(dz * k));
-      h[3] = static_cast<float>(c.fprec(floor * k));
+      double k = c.fprec_div(unit, l);
+      h[0] = c.fprec_mul(dx, k);
+      h[1] = c.fprec_mul(floor, k);
+      h[2] = c.fprec_mul(dz, k);
+      h[3] = c.fprec_mul(floor, k);
     }
   }
   c.fpush(h[0]);
@@ -272,14 +276,14 @@ GUEST_FUNCTION(0x14E5E0, ArcRibbonStrip_Draw) {
       static_cast<float>(c.fprec_mul(w, cos_t)), static_cast<float>(c.fprec(w * floor))};
 
   double g = ldf32(self + ArcRibbonStrip::kGravity);
-  double r = c.fprec(static_cast<double>(ldf32(self + ArcRibbonStrip::kApex)) + dy);
+  double r = c.fprec_add(ldf32(self + ArcRibbonStrip::kApex), dy);
   double two_gr = c.fprec(c.fprec(2.0 * g) * r);
   double vy = (r >= floor && two_gr >= floor) ? c.fprec(std::sqrt(two_gr)) : 0.0;
   double a = c.fprec(static_cast<double>(ldf32(guest_data::Float_2F7760)) * g);
   double t1 = 0.0, t2 = 0.0;
   if (a != floor) {
-    double disc = c.fprec(ribbon_sq(c, vy) -
-                          c.fprec(c.fprec(static_cast<double>(ldf32(guest_data::FloatFour)) * a) * -static_cast<double>(dy)));
+    double disc = c.fprec_sub(ribbon_sq(c, vy),
+                              c.fprec_mul(c.fprec(static_cast<double>(ldf32(guest_data::FloatFour)) * a), -dy));
     double q = disc >= floor ? c.fprec(std::sqrt(disc)) : floor;
     double two_a = c.fprec(2.0 * a);
     t1 = c.fprec(c.fprec(q - vy) / two_a);
@@ -292,12 +296,12 @@ GUEST_FUNCTION(0x14E5E0, ArcRibbonStrip_Draw) {
     return;
   }
   int32_t samples = sse_cvt_to_int32(c.fprec(tt * ldf32(guest_data::Float_2F0790)), 0, true);
-  double dh = c.fprec(ribbon_sq(c, dx) + ribbon_sq(c, dz));
+  double dh = c.fprec_add(ribbon_sq(c, dx), ribbon_sq(c, dz));
   dh = dh >= floor ? c.fprec(std::sqrt(dh)) : floor;
   double vh = c.fprec(dh / tt);
   double k_step = ldf32(guest_data::Float_2F0A98);
-  float v[4] = {static_cast<float>(c.fprec(c.fprec(k_step * vh) * h[0])), static_cast<float>(c.fprec(k_step * h[1])),
-                static_cast<float>(c.fprec(c.fprec(k_step * vh) * h[2])), static_cast<float>(c.fprec(k_step * h[3]))};
+  float v[4] = {static_cast<float>(c.fprec_mul(c.fprec(k_step * vh), h[0])), static_cast<float>(c.fprec_mul(k_step, h[1])),
+                static_cast<float>(c.fprec_mul(c.fprec(k_step * vh), h[2])), static_cast<float>(c.fprec_mul(k_step, h[3]))};
   int32_t segments = lds32(self + ArcRibbonStrip::kSegments);
   int32_t stride = 1;
   if (segments > 0) {

@@ -113,6 +113,23 @@ TEST_F(RibbonDrawTest, BuildSegmentTapers) {
   EXPECT_EQ(floats_at(kBlockA, 6), (std::vector<float>{2, 0, 0, 1, 0, 0.5f}));  // the near point itself
 }
 
+// The half-width h = K_SPAN x D stays on the x87 stack into the corners: with D.x = 2^-149 it is
+// 2^-150, not a float (a float would be 0), so Q.x - h = 2^-150, P.x - h = 5 x 2^-150, P.x + h =
+// 7 x 2^-150 and Q.x + h = 3 x 2^-150, each rounded to the nearest even denormal as it is stored:
+// x bits 0, 2, 4 and 2 at both control words (the precision control keeps the wide exponent).
+TEST_F(RibbonDrawTest, BuildSegmentKeepsTheHalfWidthUnrounded) {
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    c.g_fpu_cw = cw;
+    put_floats(kP, {0x1.8p-148f, 0, 0, 1});
+    put_floats(kQ, {0x1p-149f, 0, 0, 1});
+    put_floats(kD, {0x1p-149f, 0, 0, 0});
+    call_this(RibbonStrip_BuildSegment, kStrip, kP, kQ, kD, 0u, 0u);
+    EXPECT_EQ((std::vector<uint32_t>{ld32(kBlockA), ld32(kBlockA + 32), ld32(kBlockA + 64), ld32(kBlockB + 32)}),
+              (std::vector<uint32_t>{0, 2, 4, 2}))
+        << std::hex << cw;
+  }
+}
+
 // A block the heap could not supply is neither written nor drawn.
 TEST_F(RibbonDrawTest, BuildSegmentSkipsAMissingBlock) {
   st32(kStrip + 4, 0);
@@ -155,10 +172,14 @@ TEST_F(RibbonDrawTest, DrawAStraightBandFacingTheCamera) {
 
 // The curved band bit for bit: S = (0.37, 1.13, -0.21, 1), E = (2.9, 1.7, 0.8, 1), the camera at
 // (0.3, 7.1, -2.2, 0.4), width 1.3, segment length 0.7 (four segments) and the half-width and
-// control-point factor 0.43. The squared lengths, the reciprocals and the curve's products and sums
-// stay on the x87 stack; d, e, the side vector, s, t and the points are stored. Worked out with
-// exact fractions, each step rounded to 53 or 24 bits and the stores to float; the vertices of
-// the second triangles of segments 0 and 1 (x, y, z of each).
+// control-point factor 0.43. The squared lengths, the reciprocals, e and its cross product with d
+// until the side vector is stored, s and t, the curve's products and sums and the half-width stay
+// on the x87 stack; d (which lives across the calls), the side vector and the points are stored.
+// Worked out with exact fractions, each step rounded to 53 or 24 bits and the stores to float; the
+// vertices of the second triangles of segments 0 and 1 (x, y, z of each). With e, the cross
+// product, s, t and the half-width rounded to floats, the 1st, 4th, 7th, 8th, 12th, 13th and 18th
+// words at 0x037F are 0x3F34F712, 0x3E102FD5, 0x3F1964AF, 0x3F789FF0, 0x3F3E8002, 0x3F34F712 and
+// 0xBEEFDFA8.
 TEST_F(RibbonDrawTest, CurvedBandBitExact) {
   stf32(guest_data::FloatHalf, 0.43f);
   stf32(kStrip + 68, 1.3f);
@@ -169,9 +190,9 @@ TEST_F(RibbonDrawTest, CurvedBandBitExact) {
     std::vector<uint32_t> out;
   };
   const Case cases[] = {
-      {0x037F, {0x3F34F712u, 0x3FB54ADCu, 0x3F001F58u, 0x3E102FD5u, 0x3FA4F7B6u, 0x3E8C8A0Eu, 0x3F1964AFu, 0x3F789FF0u,
-                0xBF31CA25u, 0x3FA89BE5u, 0x3FC6E4DFu, 0x3F3E8002u, 0x3F34F712u, 0x3FB54ADCu, 0x3F001F58u, 0x3F9527E6u,
-                0x3F8CA31Eu, 0xBEEFDFA8u}},
+      {0x037F, {0x3F34F713u, 0x3FB54ADCu, 0x3F001F58u, 0x3E102FD7u, 0x3FA4F7B6u, 0x3E8C8A0Eu, 0x3F1964AEu, 0x3F789FEFu,
+                0xBF31CA25u, 0x3FA89BE5u, 0x3FC6E4DFu, 0x3F3E8003u, 0x3F34F713u, 0x3FB54ADCu, 0x3F001F58u, 0x3F9527E6u,
+                0x3F8CA31Eu, 0xBEEFDFA9u}},
       {0x007F, {0x3F34F714u, 0x3FB54ADDu, 0x3F001F58u, 0x3E102FD7u, 0x3FA4F7B6u, 0x3E8C8A0Eu, 0x3F1964AEu, 0x3F789FF0u,
                 0xBF31CA25u, 0x3FA89BE6u, 0x3FC6E4DFu, 0x3F3E8002u, 0x3F34F714u, 0x3FB54ADDu, 0x3F001F58u, 0x3F9527E6u,
                 0x3F8CA31Fu, 0xBEEFDFA8u}},
@@ -261,12 +282,17 @@ TEST_F(ArcDrawTest, StrideFromTheSegmentCount) {
 }
 
 // The arc bit for bit, with a heading whose angle stays below pi/4 (so that the sine and cosine
-// are the C library's): S = (0.37, 1.13, -0.21, 1), E = (-7.9, 0.43, 1.7, 1), width 1.3, gravity
-// 0.37, apex 2.3, and the factors 0.43 (half width), -0.53 (acceleration), 1.7 (rate), 0.61
-// (step) and 0.47 (drop): ten samples at stride 1. The launch speed, the flight time, vh and each
-// sample's height terms stay on the x87 stack; H, the side, the step velocity and the points are
-// stored. Worked out with exact fractions, each step rounded to 53 or 24 bits and the stores to
-// float; the far corners (P - h, P + h; x, y, z) of the first triangles of samples 4 and 8.
+// are the C library's): width 1.3, gravity 0.37, apex 2.3, and the factors 0.43 (half width),
+// -0.53 (acceleration), 1.7 (rate), 0.61 (step) and 0.47 (drop). The differences E - S, H, the
+// launch speed, the flight time, vh, each sample's height terms and the segment's half-width stay
+// on the x87 stack; the side, the step velocity and the points are stored. Worked out with exact
+// fractions, each step rounded to 53 or 24 bits and the stores to float (a sine, cosine or arc
+// tangent two ulps off changes nothing); the far corners (P - h, P + h; x, y, z) of the first
+// triangles of two samples.
+// - S = (0.37, 1.13, -0.21, 1), E = (-7.9, 0.43, 1.7, 1): ten samples, samples 4 and 8; a
+//   half-width rounded to a float gives 0x3BB35880 for the third word at 0x037F.
+// - S and E far apart in magnitude: eight samples, samples 2 and 4; differences and H rounded to
+//   floats change eight of the words at 0x037F, the first to 0x431F3E1C.
 TEST_F(ArcDrawTest, ArcBitExact) {
   stf32(guest_data::FloatHalf, 0.43f);
   stf32(guest_data::Float_2F7760, -0.53f);
@@ -277,28 +303,41 @@ TEST_F(ArcDrawTest, ArcBitExact) {
   put_floats(kStrip + 112, {0.37f, 2.3f});
   struct Case {
     uint16_t cw;
+    std::array<float, 4> start, end;
+    size_t segments, first, second;
     std::vector<uint32_t> out;
   };
+  const std::array<float, 4> s1 = {0.37f, 1.13f, -0.21f, 1.0f}, e1 = {-7.9f, 0.43f, 1.7f, 1.0f};
+  const std::array<float, 4> s2 = {-0x1.2f0b32p-3f, 0x1.7e457cp-1f, -0x1.7222bap+0f, 1.0f};
+  const std::array<float, 4> e2 = {0x1.49e7dap+9f, -0x1.f96916p-1f, 0x1.407ee2p+2f, 1.0f};
   const Case cases[] = {
-      {0x037F, {0xC043030Bu, 0x40059D95u, 0x3BB35880u, 0xC032E911u, 0x40059D95u, 0x3F8C2258u, 0xC0CAD396u, 0xBEB2B5A4u,
-                0x3F43FEF0u, 0xC0C2C69Au, 0xBEB2B5A4u, 0x3FED6E78u}},
-      {0x007F, {0xC043030Du, 0x40059D94u, 0x3BB35900u, 0xC032E913u, 0x40059D94u, 0x3F8C2259u, 0xC0CAD398u, 0xBEB2B5B0u,
-                0x3F43FEF2u, 0xC0C2C69Cu, 0xBEB2B5B0u, 0x3FED6E79u}},
+      {0x037F, s1, e1, 10, 4, 8,
+       {0xC043030Bu, 0x40059D95u, 0x3BB35896u, 0xC032E911u, 0x40059D95u, 0x3F8C2258u, 0xC0CAD396u, 0xBEB2B5A4u,
+        0x3F43FEF0u, 0xC0C2C69Au, 0xBEB2B5A4u, 0x3FED6E78u}},
+      {0x007F, s1, e1, 10, 4, 8,
+       {0xC043030Du, 0x40059D94u, 0x3BB35900u, 0xC032E913u, 0x40059D94u, 0x3F8C2259u, 0xC0CAD398u, 0xBEB2B5B0u,
+        0x3F43FEF2u, 0xC0C2C69Cu, 0xBEB2B5B0u, 0x3FED6E79u}},
+      {0x037F, s2, e2, 8, 2, 4,
+       {0x431F3E1Du, 0x3F8E573Du, 0x3F2BFCE1u, 0x431F40E9u, 0x3F8E573Du, 0xBEE469BBu, 0x439F51C0u, 0x3F20FA45u,
+        0x400EC0E7u, 0x439F5326u, 0x3F20FA45u, 0x3F8E68EFu}},
+      {0x007F, s2, e2, 8, 2, 4,
+       {0x431F3E1Eu, 0x3F8E573Eu, 0x3F2BFCE3u, 0x431F40EAu, 0x3F8E573Eu, 0xBEE469B6u, 0x439F51C1u, 0x3F20FA44u,
+        0x400EC0E8u, 0x439F5327u, 0x3F20FA44u, 0x3F8E68F2u}},
   };
   for (const Case& k : cases) {
     c.g_fpu_cw = k.cw;
     submitted_.clear();
-    put_floats(kStrip + 32, {0.37f, 1.13f, -0.21f, 1.0f});
-    put_floats(kStrip + 48, {-7.9f, 0.43f, 1.7f, 1.0f});
+    GuestVec4{kStrip + 32}.store(k.start);
+    GuestVec4{kStrip + 48}.store(k.end);
     EXPECT_EQ(call_this(ArcRibbonStrip_Draw, kStrip), 0);
-    ASSERT_EQ(submitted_.size(), 20u) << k.cw;
+    ASSERT_EQ(submitted_.size(), 2 * k.segments) << k.cw;
     std::vector<uint32_t> got;
-    for (size_t i : {8u, 16u}) {
+    for (size_t i : {2 * k.first, 2 * k.second}) {
       for (const auto& v : {submitted_[i].v1, submitted_[i].v2}) {
         for (int j = 0; j < 3; ++j) got.push_back(bits(v[j]));
       }
     }
-    EXPECT_EQ(got, k.out) << k.cw;
+    EXPECT_EQ(got, k.out) << k.cw << " " << k.segments;
   }
 }
 

@@ -104,8 +104,10 @@ TEST_F(TumbleTest, EndsByLeashTimeImpactOrTheCharacter) {
 }
 
 TEST_F(TumbleTest, SpinUntilContact) {
+  st8(kScene + 126, 1);
   EXPECT_EQ(run(FamilyObject_StepSpinUntilContact), 2u);
   EXPECT_EQ(ldf32(kScene + 224), 0.5f);
+  EXPECT_EQ(ld8(kScene + 126), 0u);  // the spin invalidates the world matrix
   EXPECT_EQ(contact_->call(0).arg_f32(0), 0.25f);
   stf32(kObject + 1040, 5.0f);
   contact_->returns(1);
@@ -113,8 +115,10 @@ TEST_F(TumbleTest, SpinUntilContact) {
   EXPECT_EQ(ldf32(kObject + 1040), 4.0f);
   st32(kObject + 1036, 3);
   put_floats(kObject + 1040, {0.5f, 2, 4});
+  st8(kScene + 126, 1);
   EXPECT_EQ(run(FamilyObject_StepSpinUntilContact), 0xFFFFFFFFu);
   EXPECT_TRUE(strike_->calls().empty());
+  EXPECT_EQ(ld8(kScene + 126), 1u);  // the blast ramp does not spin
 }
 
 }  // namespace tumble_spin_test

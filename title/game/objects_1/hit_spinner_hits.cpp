@@ -110,14 +110,15 @@ GUEST_FUNCTION(0x3E270, HitSpinner_UpdateLoopSound) {
     if (configured == zero) {
       double step = c.fprec(hit_f(guest_data::FloatTenth) * hit_f(guest_data::BaseOverFrameRate));
       c.icall_this(site(3), guest_addr::CountdownTimer_TickRunning, self + HitSpinner::kTimer);
+      // The new level is compared with its bound as the x87 stack holds it, then stored.
       if (c.al() != 0) {
-        float level = static_cast<float>(c.fprec(hit_f(level_at) + step));
-        if (!(static_cast<double>(level) <= hit_f(guest_data::FloatHundred))) level = HitSpinnerHit::kLevelFull;
-        stf32(level_at, level);
+        double level = c.fprec(hit_f(level_at) + step);
+        if (!(level <= hit_f(guest_data::FloatHundred))) level = HitSpinnerHit::kLevelFull;
+        stf32(level_at, static_cast<float>(level));
       } else {
-        float level = static_cast<float>(c.fprec(hit_f(level_at) - step));
-        if (!(static_cast<double>(level) >= zero)) level = 0.0f;
-        stf32(level_at, level);
+        double level = c.fprec(hit_f(level_at) - step);
+        if (!(level >= zero)) level = 0.0;
+        stf32(level_at, static_cast<float>(level));
       }
     } else {
       double v = c.fprec(hit_f(self + HitSpinner::kSpeed) * c.fprec(hit_f(guest_data::FloatHundred) / configured));

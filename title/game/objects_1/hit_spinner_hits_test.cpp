@@ -194,4 +194,21 @@ TEST_F(HitSpinnerSoundTest, TimerDrivenLevelRampsAndClamps) {
   EXPECT_EQ(ldf32(kObj + 1132), 0.0f);
 }
 
+// The lowered level is compared with zero before it is stored: 2^-149 less a step of 5 x 2^-151 is
+// -2^-151, below zero, so the level becomes +0.0; stored first, it would be -0.0, not below zero,
+// and stay -0.0. The same at both control words (the x87 keeps the exponent at 24 bits too).
+TEST_F(HitSpinnerSoundTest, TheLoweredLevelIsComparedBeforeItIsStored) {
+  stf32(kObj + 1052, 0.0f);
+  stf32(kObj + 1048, 0.0f);
+  st8(kObj + 1116, 1);
+  stf32(guest_data::FloatTenth, 0x5p-76f);
+  stf32(guest_data::BaseOverFrameRate, 0x1p-75f);
+  for (uint16_t cw : {0x037F, 0x007F}) {
+    c.g_fpu_cw = cw;
+    stf32(kObj + 1132, 0x1p-149f);
+    call_this(HitSpinner_UpdateLoopSound, kObj);
+    EXPECT_EQ(ld32(kObj + 1132), 0u) << std::hex << cw;
+  }
+}
+
 }  // namespace hit_spinner_hits_test

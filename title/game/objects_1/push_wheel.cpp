@@ -75,11 +75,10 @@ GUEST_FUNCTION(0x3EB20, PushWheel_Update) {
     uint32_t lpos = ld32(linked + RegisteredObject::kSceneObject) + SceneNode::kPosition;
     if ((ld32(self + PushWheel::kFlags) & 1) == 0 &&
         (ld32(linked + WheelUpdate::kPusherState) & WheelUpdate::kPushing) != 0) {
-      float dx = static_cast<float>(c.fprec(push_f(pos + Vec4::kX) - push_f(lpos + Vec4::kX)));
-      float dy = static_cast<float>(c.fprec(push_f(pos + Vec4::kY) - push_f(lpos + Vec4::kY)));
+      // d = this position - the pusher's goes into the arc tangent as the x87 stack holds it.
       pushed = true;
-      c.fpush(dx);
-      c.fpush(dy);
+      c.fpush(c.fprec(push_f(pos + Vec4::kX) - push_f(lpos + Vec4::kX)));
+      c.fpush(c.fprec(push_f(pos + Vec4::kY) - push_f(lpos + Vec4::kY)));
       x87_op_fpatan(c);
       double a = c.fpop();
       double speed = push_f(speed_at);

@@ -104,6 +104,34 @@ TEST_F(PushWheelTest, PushesBySideAddUpAndCarryTheOthers) {
   EXPECT_EQ(floats_at(linked_at(2) + 1176, 4), (std::vector<float>{2.0f, 3.0f, 4.0f, -1.0f}));
 }
 
+// The push offset d is not stored before its arc tangent is compared with the wide-push bound.
+// With the wheel at (1, 1) and the pusher at x = -3 x 2^-26, d.x = 1 + 3 x 2^-26 is no float: at
+// 53 bits a = pi/4 + 2.235e-8 reaches the bound float(pi/4) = pi/4 + 2.186e-8 and the wide gain
+// (0.4) is added; rounded to 24 bits (or stored) d.x is 1 and a = pi/4 takes the decay (0.2).
+// Beyond the float range, d = (3 x 2^127, 2^127) gives atan 3, below the bound 1.4; stored, d.x
+// would be infinite and a = pi/2 above it.
+TEST_F(PushWheelTest, ThePushOffsetIsKeptForItsAngle) {
+  children_ = 0x01;
+  st32(linked_at(0) + 956, 0x2000);
+  struct Case {
+    uint16_t cw;
+    float bound, wx, wy, px;
+    float after;
+  } cases[] = {{0x037F, 0.7853982f, 1.0f, 1.0f, -0x3p-26f, 1.4f},
+               {0x007F, 0.7853982f, 1.0f, 1.0f, -0x3p-26f, 1.2f},
+               {0x037F, 1.4f, 0x3p126f, 0x1p127f, -0x3p126f, 1.2f},
+               {0x007F, 1.4f, 0x3p126f, 0x1p127f, -0x3p126f, 1.2f}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(guest_data::FloatHalfPi, k.bound);
+    stf32(kObj + 1048, 1.0f);
+    put_floats(kScene + 200, {k.wx, k.wy, 0.0f, 0.0f});
+    put_floats(linked_scene(0) + 200, {k.px, 0.0f, 0.0f, 0.0f});
+    update();
+    EXPECT_EQ(speed(), k.after) << std::hex << k.cw << " " << k.wx;
+  }
+}
+
 TEST_F(PushWheelTest, FrictionClampsAtZeroAndTheIdleTimerRefreshes) {
   children_ = 0;
   stf32(kObj + 1048, 0.02f);

@@ -134,10 +134,9 @@ GUEST_FUNCTION(0x43430, PathMoverObject_PushCharacter) {
     return c.ret(4);
   }
   uint32_t cpos = ld32(guest_data::ActiveCharacterSceneObject) + SceneObjectApi::kPosition;
-  float dx = static_cast<float>(c.fprec(static_cast<double>(ldf32(cpos + Vec4::kX)) - ldf32(pos + Vec4::kX)));
-  float dz = static_cast<float>(c.fprec(static_cast<double>(ldf32(cpos + Vec4::kZ)) - ldf32(pos + Vec4::kZ)));
-  c.fpush(dx);
-  c.fpush(dz);
+  // d = the character's position - this object's goes into the arc tangent unstored.
+  c.fpush(c.fprec(static_cast<double>(ldf32(cpos + Vec4::kX)) - ldf32(pos + Vec4::kX)));
+  c.fpush(c.fprec(static_cast<double>(ldf32(cpos + Vec4::kZ)) - ldf32(pos + Vec4::kZ)));
   x87_op_fpatan(c);
   double theta = c.fprec_add(c.fpop(), ldf32(guest_data::FloatPi));
   double one = ldf32(guest_data::FloatOne);

@@ -206,6 +206,43 @@ TEST_F(PathMoverTest, AngledPushAwayFromTheMover) {
   }
 }
 
+// The offset d to the character is not stored before its arc tangent: d.x = 1.54100999... is no
+// float, and beyond the float range d = (3 x 2^127, 2^127) turns the push by atan 3 where a
+// stored d.x would be infinite (angle pi/2). Bits from a separate model (exact fractions, each
+// x87 step rounded to 53 or 24 bits, the C library's arctangent, sine and cosine); d stored as
+// floats would give b = 0x3DF63A74 in the first case at 0x037F.
+TEST_F(PathMoverTest, AngledPushKeepsTheOffset) {
+  st32(guest_data::ActiveCharacter, kChar);
+  st32(guest_data::ActiveCharacterSceneObject, kCharScene);
+  fake(kFn + 32, "Value").returns(0x42);
+  struct Case {
+    uint16_t cw;
+    float ka, kb, sx, sz, cx, cz;
+    uint32_t a, b;
+  };
+  const Case cases[] = {
+      {0x037F, 0x1.276c8cp-2f, 0x1.1d0d06p+0f, 0x1.ab4634p-3f, 0x1.755936p+2f, 0x1.bfe868p+0f, 0x1.39522ap+3f,
+       0x3EA28C1D, 0x3DF63A73},
+      {0x007F, 0x1.276c8cp-2f, 0x1.1d0d06p+0f, 0x1.ab4634p-3f, 0x1.755936p+2f, 0x1.bfe868p+0f, 0x1.39522ap+3f,
+       0x3EA28C1C, 0x3DF63A78},
+      {0x037F, 0.0f, 2.0f, -0x3p126f, 0.0f, 0x3p126f, 0x1p127f, 0xBF65B9D1, 0x3EBC2ECA},
+      {0x007F, 0.0f, 2.0f, -0x3p126f, 0.0f, 0x3p126f, 0x1p127f, 0xBF65B9D0, 0x3EBC2EC8},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(guest_data::FloatPi, k.ka);
+    stf32(guest_data::FloatThree, k.kb);
+    put_floats(kScene + 200, {k.sx, 2.0f, k.sz, 1.0f});
+    put_floats(kCharScene + 200, {k.cx, 7.0f, k.cz, 1.0f});
+    std::vector<uint32_t> words;
+    fake(kFn + 122, "Push").pops(56).does([&](GuestContext&, const FakeCall& q) { words = push_words(q); });
+    EXPECT_EQ(call_this(PathMoverObject_PushCharacter, kSelf, kRecord), 4);
+    ASSERT_EQ(words.size(), 14u);
+    EXPECT_EQ(words[7], k.a) << std::hex << k.cw << " " << k.sx;
+    EXPECT_EQ(words[9], k.b) << std::hex << k.cw << " " << k.sx;
+  }
+}
+
 TEST_F(PathMoverTest, CharacterNotInState67) {
   EXPECT_EQ(call_this(PathMoverObject_CharacterNotInState67, 0u, 0u), 4);
   EXPECT_EQ(c.al(), 1);

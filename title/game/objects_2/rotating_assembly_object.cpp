@@ -143,7 +143,8 @@ GUEST_FUNCTION(0x4F180, RotatingAssembly_Update) {
     for (uint32_t k = 0; k < 4; ++k) a[k] = ldf32(rot + 4 * k);
     double dt = ldf32(guest_data::BaseOverFrameRate);
     for (uint32_t k = 0; k < 4; ++k) {
-      float d = static_cast<float>(c.fprec_mul(ldf32(self + RA::kRates + 4 * k), dt));
+      // The step d stays on the x87 stack for both sums.
+      double d = c.fprec_mul(ldf32(self + RA::kRates + 4 * k), dt);
       a[k] = static_cast<float>(c.fprec_add(a[k], d));
       uint32_t applied = self + RA::kApplied + 4 * k;
       stf32(applied, static_cast<float>(c.fprec_add(ldf32(applied), d)));

@@ -143,6 +143,29 @@ TEST_F(RotatingAssemblyObjectTest, StepTurnsByTheRatesTimesTheFrameTime) {
   EXPECT_EQ(ld8(kScene + 126), 0u);
 }
 
+// The step d = rate x frame time is added unstored: with rate and frame time 1 + 2^-23,
+// d = 1 + 2^-22 + 2^-46 is no float, and 4 + d rounds up to 5 + 2^-21 at 53 bits; d stored as a
+// float (or rounded at 24 bits) makes 4 + d the midpoint 5 + 2^-22, which rounds to 5. The same
+// for the applied total. Expected values worked out by hand.
+TEST_F(RotatingAssemblyObjectTest, TheStepIsAddedAsTheX87StackHoldsIt) {
+  struct Case {
+    uint16_t cw;
+    float sum;
+  } cases[] = {{0x037F, 5.0f + 0x1p-21f}, {0x007F, 5.0f}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(guest_data::BaseOverFrameRate, 1.0f + 0x1p-23f);
+    put_floats(kScene + 216, {4.0f, 0.2f, 0.0f, 0.0f});
+    put_floats(kSelf + 1032, {1.0f + 0x1p-23f, 0.0f, 0.0f, 0.0f});
+    put_floats(kSelf + 1064, {4.0f, 0.0f, 0.0f, 0.0f});
+    put_floats(kSelf + 1048, {9.0f, 5.0f, 9.0f, 9.0f});
+    st32(kSelf + 1020, 1);
+    call_this(RotatingAssembly_Update, kSelf);
+    EXPECT_EQ(ldf32(kScene + 216), k.sum) << std::hex << k.cw;
+    EXPECT_EQ(ldf32(kSelf + 1064), k.sum) << std::hex << k.cw;
+  }
+}
+
 TEST_F(RotatingAssemblyObjectTest, ModeZeroNeitherTurnsNorCarries) {
   st32(kSelf + 1020, 0);
   st8(kScene + 126, 1);

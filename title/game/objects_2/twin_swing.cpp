@@ -208,10 +208,9 @@ GUEST_FUNCTION(0x4CAE0, TwinSwingObject_OnContact) {
     if (!(c.fpop() > swing_f(guest_data::Float_2FE07C))) {
       GuestVec4 cp{cs + SceneObjectApi::kPosition};
       GuestVec4 sp{pos};
-      float dx0 = static_cast<float>(c.fprec(static_cast<double>(cp.get(0)) - sp.get(0)));
-      float dz0 = static_cast<float>(c.fprec(static_cast<double>(cp.get(2)) - sp.get(2)));
-      c.fpush(dx0);
-      c.fpush(dz0);
+      // d = the character's position - this object's goes into the arc tangent unstored.
+      c.fpush(c.fprec(static_cast<double>(cp.get(0)) - sp.get(0)));
+      c.fpush(c.fprec(static_cast<double>(cp.get(2)) - sp.get(2)));
       x87_op_fpatan(c);
       double a = c.fprec_add(swing_f(guest_data::FloatPi), c.fpop());
       double one = swing_f(guest_data::FloatOne);

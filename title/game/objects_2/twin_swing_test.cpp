@@ -205,29 +205,39 @@ TEST_F(TwinSwingContactTest, ContactKnocksBackOncePerSwing) {
   }
 }
 
-TEST_F(TwinSwingContactTest, KnockDirectionKeepsTheAngleAndProducts) {
-  // HALF + atan2(d.x, d.z) is added unrounded and kept for the sine and cosine; each scaled sine
-  // and cosine stays on the x87 stack for the subtraction. Bits worked out with exact fractions,
-  // each x87 step rounded to 53 or 24 bits, the arctangent, sine and cosine (of an angle below
-  // pi/4) from the C library.
-  stf32(guest_data::FloatPi, 0x1.276c8cp-2f);
-  stf32(guest_data::FloatHundred, 0x1.1d0d06p+0f);
-  put_floats(kScene + 200, {0x1.ab4634p-3f, 1.0f, 0x1.755936p+2f, 1.0f});
-  put_floats(kCharScene + 200, {0x1.bfe868p+0f, 0.0f, 0x1.39522ap+3f, 1.0f});
+// The offset d, HALF + atan2(d.x, d.z) and each scaled sine and cosine stay on the x87 stack. In
+// the first pair of rows d.x = 1.54100999... is no float; bits worked out with exact fractions, each
+// x87 step rounded to 53 or 24 bits, the arctangent, sine and cosine (of an angle below pi/4) from
+// the C library; d stored as floats would give dz = 0x3DF63A74 at 0x037F. In the second pair d =
+// (3 x 2^127, 2^127) lies beyond the float range and turns the knock by atan 3 (HALF 0, scale 2),
+// where d.x stored as a float would be infinite and the angle pi/2 (knock (-1, 1)).
+TEST_F(TwinSwingContactTest, KnockDirectionKeepsTheOffsetTheAngleAndProducts) {
   struct Case {
+    float half, scale, sx, sz, cx, cz;
     uint16_t cw;
     uint32_t dx, dz;
+  } cases[] = {
+      {0x1.276c8cp-2f, 0x1.1d0d06p+0f, 0x1.ab4634p-3f, 0x1.755936p+2f, 0x1.bfe868p+0f, 0x1.39522ap+3f, 0x037F,
+       0x3EA28C1D, 0x3DF63A73},
+      {0x1.276c8cp-2f, 0x1.1d0d06p+0f, 0x1.ab4634p-3f, 0x1.755936p+2f, 0x1.bfe868p+0f, 0x1.39522ap+3f, 0x007F,
+       0x3EA28C1C, 0x3DF63A78},
+      {0.0f, 2.0f, -0x3p126f, 0.0f, 0x3p126f, 0x1p127f, 0x037F, 0xBF65B9D1, 0x3EBC2ECA},
+      {0.0f, 2.0f, -0x3p126f, 0.0f, 0x3p126f, 0x1p127f, 0x007F, 0xBF65B9D0, 0x3EBC2EC8},
   };
-  for (const Case& k : {Case{0x037F, 0x3EA28C1D, 0x3DF63A74}, Case{0x007F, 0x3EA28C1C, 0x3DF63A78}}) {
+  for (const Case& k : cases) {
     c.g_fpu_cw = k.cw;
+    stf32(guest_data::FloatPi, k.half);
+    stf32(guest_data::FloatHundred, k.scale);
+    put_floats(kScene + 200, {k.sx, 1.0f, k.sz, 1.0f});
+    put_floats(kCharScene + 200, {k.cx, 0.0f, k.cz, 1.0f});
     st32(kSelf + 1032, 1);
     st8(kSelf + 1036, 0);
     std::vector<uint32_t> words;  // the fakes record eight stack words: keep all fourteen
     push->does([&](GuestContext&, const FakeCall& q) { words = words_at(q.esp + 4, 14); });
     EXPECT_EQ(call_this(TwinSwingObject_OnContact, kSelf, kContact), 4);
     ASSERT_EQ(words.size(), 14u);
-    EXPECT_EQ(words[7], k.dx) << std::hex << k.cw;
-    EXPECT_EQ(words[9], k.dz) << std::hex << k.cw;
+    EXPECT_EQ(words[7], k.dx) << std::hex << k.cw << " " << k.sx;
+    EXPECT_EQ(words[9], k.dz) << std::hex << k.cw << " " << k.sx;
   }
 }
 

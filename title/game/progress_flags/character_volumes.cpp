@@ -107,19 +107,20 @@ GUEST_FUNCTION(0x0CB860, ActiveCharacter_TouchesCylinder) {
       double h = ld8(v + InteractionVolume::kKind) == InteractionVolume::kKindCapsule
                      ? c.fprec(half + c.fprec(2.0 * static_cast<double>(ldf32(v + InteractionVolume::kCapsuleRadius))))
                      : c.fprec(half + static_cast<double>(ldf32(v + InteractionVolume::kRadius)));
-      float d[4];
+      // d stays on the x87 stack for the tests; only the hit record stores it.
+      double d[4];
       for (uint32_t i = 0; i < 4; ++i) {
-        d[i] = static_cast<float>(c.fprec(static_cast<double>(ldf32(p + InteractionCylinder::kCentre + 4 * i)) -
-                                          static_cast<double>(ldf32(v + InteractionVolume::kCentre + 4 * i))));
+        d[i] = c.fprec(static_cast<double>(ldf32(p + InteractionCylinder::kCentre + 4 * i)) -
+                       static_cast<double>(ldf32(v + InteractionVolume::kCentre + 4 * i)));
       }
-      if (std::fabs(static_cast<double>(d[1])) < h) {
+      if (std::fabs(d[1]) < h) {
         double r = c.fprec(static_cast<double>(ldf32(p + InteractionCylinder::kRadius)) +
                            static_cast<double>(ldf32(v + InteractionVolume::kRadius)));
         double q = c.fprec(vol_sq(c, d[0]) + c.fprec(vol_sq(c, d[2]) + vol_sq(c, d[1])));
         if (q <= vol_sq(c, r) && q < static_cast<double>(ldf32(guest_data::LargeDistanceSentinel))) {
-          stf32(hit + InteractionHit::kContact + Vec4::kX, d[0]);
-          stf32(hit + InteractionHit::kContact + Vec4::kY, d[1]);
-          stf32(hit + InteractionHit::kContact + Vec4::kZ, d[2]);
+          stf32(hit + InteractionHit::kContact + Vec4::kX, static_cast<float>(d[0]));
+          stf32(hit + InteractionHit::kContact + Vec4::kY, static_cast<float>(d[1]));
+          stf32(hit + InteractionHit::kContact + Vec4::kZ, static_cast<float>(d[2]));
           stf32(hit + InteractionHit::kValue, static_cast<float>(r));
           st32(hit + InteractionHit::kMask, 0);
           guest_copy(hit + InteractionHit::kPosition, p + InteractionCylinder::kCentre, Vec4::kSize);

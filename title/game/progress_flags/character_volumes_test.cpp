@@ -185,23 +185,31 @@ TEST_F(CharacterVolumesTest, CylinderHitFillsTheRecord) {
   EXPECT_EQ(c.al(), 0u);
 }
 
-// Both touch tests compare the unrounded squared distance with the squared reach: an offset of
-// the floats (0.6, 0, 0.8) at a reach of 0.5 + 0.5 is 1 + 13421773 x 2^-48 at 53 bits (beyond)
-// and exactly 1 at 24 bits (touching). Worked out with exact fractions.
+// Both touch tests compare the unrounded squared distance with the squared reach, and neither
+// stores the offset before its squares: an offset of the floats (0.6, 0, 0.8) at a reach of
+// 0.5 + 0.5 is 1 + 13421773 x 2^-48 at 53 bits (beyond) and exactly 1 at 24 bits (touching); a
+// volume at x = -1001 and a shape at 2^-25 are 1001 + 2^-25 apart, no float, beyond the reach
+// 1 + 1000 at 53 bits and, rounded to 24 bits (or stored), exactly at it. Worked out with exact
+// fractions.
 TEST_F(CharacterVolumesTest, TouchTestsSeeTheUnroundedDistance) {
-  const Volume v{0, 0, 0, 0.5f, 0, 0, 1};
-  attached_ = &v;
+  stf32(guest_data::LargeDistanceSentinel, 2000000.0f);
+  const Volume near{0, 0, 0, 0.5f, 0, 0, 1};
+  const Volume far{-1001.0f, 0, 0, 1.0f, 0, 0, 1};
   struct Case {
+    const Volume* volume;
+    float x, z, radius;
     uint16_t cw;
     uint8_t touches;
-  } cases[] = {{0x037F, 0}, {0x007F, 1}};
+  } cases[] = {{&near, 0.6f, 0.8f, 0.5f, 0x037F, 0}, {&near, 0.6f, 0.8f, 0.5f, 0x007F, 1},
+               {&far, 0x1p-25f, 0.0f, 1000.0f, 0x037F, 0}, {&far, 0x1p-25f, 0.0f, 1000.0f, 0x007F, 1}};
   for (const Case& k : cases) {
     c.g_fpu_cw = k.cw;
-    put_floats(kP, {0.6f, 0, 0.8f, 0, 0.5f, 1.0f});
+    attached_ = k.volume;
+    put_floats(kP, {k.x, 0, k.z, 0, k.radius, 1.0f});
     EXPECT_EQ(call_std(ActiveCharacter_TouchesSphere, kP), 0);
-    EXPECT_EQ(c.al(), k.touches) << k.cw;
+    EXPECT_EQ(c.al(), k.touches) << std::hex << k.cw << " " << k.x;
     EXPECT_EQ(call_std(ActiveCharacter_TouchesCylinder, kP, kHit), 0);
-    EXPECT_EQ(c.al(), k.touches) << k.cw;
+    EXPECT_EQ(c.al(), k.touches) << std::hex << k.cw << " " << k.x;
   }
 }
 

@@ -282,9 +282,11 @@ TEST_F(RewardTableTest, ConditionBodies) {
               24)
         << k.name;
     EXPECT_EQ(raised(3), k.holds ? std::vector<uint32_t>{7} : std::vector<uint32_t>{}) << k.name;
+    if (k.kind == kCounters) {
+      EXPECT_EQ(counter_->calls()[0].ecx, kPlace) << k.name;
+      EXPECT_EQ(counter_->calls()[0].args[0], 0xFFFFFFFFu) << k.name;
+    }
   }
-  EXPECT_EQ(counter_->calls()[0].ecx, kPlace);
-  EXPECT_EQ(counter_->calls()[0].args[0], 0xFFFFFFFFu);
   st32(guest_data::ProgressDerivedBits, 0x4000);
   clear_calls();
   call_std(RewardTable_EvaluateCondition, kEntries, kPlace, kOther, static_cast<uint32_t>(kDerived), 3u, 1u);
@@ -563,10 +565,12 @@ TEST_F(RewardListTest, PanelLoadStepWaitsForTheRecord) {
       EXPECT_EQ(screen4.calls().back().ecx, kScreen);
       EXPECT_EQ(call_log().back(), "ScreenSlot4");
     }
+    if (k.type == 3 && k.package != 0) {  // a container: its entry is looked up
+      EXPECT_EQ(entry.calls()[0].ecx, kPkg) << k.name;
+      EXPECT_EQ(entry.calls()[0].args[0], 0x0A000001u) << k.name;
+    }
   }
   EXPECT_EQ(find.calls()[0].args[0], 0x01000099u);
-  EXPECT_EQ(entry.calls()[0].ecx, kPkg);
-  EXPECT_EQ(entry.calls()[0].args[0], 0x0A000001u);
 }
 
 // --- drawing ---------------------------------------------------------------------------------------------

@@ -95,16 +95,17 @@ bool helix_points(uint32_t asset, HelixPoints& p) {
 }
 
 // The helix point of a record: A + t (B - A) plus the offset (radius sin angle, 0, radius cos
-// angle, 0) from RotateVectorAboutY.
+// angle, 0) from RotateVectorAboutY. B - A and the anchor stay on the x87 stack; only the point is
+// stored.
 void helix_point(GuestContext& c, GuestSite site, uint32_t n, const HelixPoints& p, float t, float radius, float angle,
                  float out[4]) {
   GuestLocal turned(c, Vec4::kSize, 4);
   c.icall_cdecl(site(n), guest_addr::RotateVectorAboutY, turned.addr(), 0u, 0u, std::bit_cast<uint32_t>(radius), 0u,
                 std::bit_cast<uint32_t>(angle));
   for (uint32_t i = 0; i < 4; ++i) {
-    float d = p.b[i] - p.a[i];
-    float m = static_cast<float>(c.fprec(p.a[i] + c.fprec(static_cast<double>(t) * d)));
-    out[i] = m + ldf32(turned + 4 * i);
+    double d = c.fprec_sub(p.b[i], p.a[i]);
+    double m = c.fprec_add(p.a[i], c.fprec_mul(t, d));
+    out[i] = static_cast<float>(c.fprec_add(m, ldf32(turned + 4 * i)));
   }
 }
 
@@ -284,7 +285,7 @@ GUEST_FUNCTION(0xA6B70, HelixColumn_UpdateEmitter) {
     intensity = static_cast<float>(c.fprec(one - v));
   }
   stf32(e + O::kEmitterIntensity, intensity);
-  double dx = p.b[0] - p.a[0], dy = p.b[1] - p.a[1], dz = p.b[2] - p.a[2];
+  double dx = c.fprec_sub(p.b[0], p.a[0]), dy = c.fprec_sub(p.b[1], p.a[1]), dz = c.fprec_sub(p.b[2], p.a[2]);
   double len = helix_length(c, c.fprec(c.fprec(c.fprec(dx * dx) + c.fprec(dy * dy)) + c.fprec(dz * dz)));
   stf32(record + R::kAngle, ldf32(record + R::kAngle) + hk(guest_data::Float_310404));
   stf32(record + R::kT,
@@ -325,7 +326,7 @@ GUEST_FUNCTION(0xA7160, HelixColumn_UpdateTraveller) {
   }
   float m[4];
   helix_point(c, site, 4, p, ldf32(record + R::kT), ldf32(record + R::kRadius), ldf32(record + R::kAngle), m);
-  double dx = p.b[0] - p.a[0], dy = p.b[1] - p.a[1], dz = p.b[2] - p.a[2];
+  double dx = c.fprec_sub(p.b[0], p.a[0]), dy = c.fprec_sub(p.b[1], p.a[1]), dz = c.fprec_sub(p.b[2], p.a[2]);
   double len = helix_length(c, c.fprec(c.fprec(c.fprec(dz * dz) + c.fprec(dy * dy)) + c.fprec(dx * dx)));
   stf32(record + R::kAngle, ldf32(record + R::kAngle) + hk(guest_data::Float_310404));
   stf32(record + R::kT,
@@ -395,7 +396,8 @@ GUEST_FUNCTION(0xA7A00, HelixColumn_TestCharacter) {
     c.ret(4);
     return;
   }
-  float w[3] = {q[0] - pp[0], q[1] - pp[1], q[2] - pp[2]};
+  // W = Q - P and U = Q - A stay on the x87 stack into their lengths and the angle.
+  double w[3] = {c.fprec_sub(q[0], pp[0]), c.fprec_sub(q[1], pp[1]), c.fprec_sub(q[2], pp[2])};
   double dist = helix_length(c, c.fprec(c.fprec(sq(w[1]) + sq(w[2])) + sq(w[0])));
   st32(self + H::kStep, kStepBits);
   float a = static_cast<float>(x87_step::fpatan(c, w[0], w[2]));
@@ -405,7 +407,7 @@ GUEST_FUNCTION(0xA7A00, HelixColumn_TestCharacter) {
   float rel = static_cast<float>(c.fprec(c.fprec(static_cast<double>(hk(guest_data::FloatHalfPi)) + a) - yaw));
   c.icall_cdecl(site(3), guest_addr::WrapAngle, std::bit_cast<uint32_t>(rel));
   stf32(self + H::kRelativeAngle, static_cast<float>(c.fpop()));
-  float u[3] = {q[0] - p.a[0], q[1] - p.a[1], q[2] - p.a[2]};
+  double u[3] = {c.fprec_sub(q[0], p.a[0]), c.fprec_sub(q[1], p.a[1]), c.fprec_sub(q[2], p.a[2])};
   double lq = helix_length(c, c.fprec(c.fprec(sq(u[0]) + sq(u[1])) + sq(u[2])));
   double ls = helix_length(c, c.fprec(c.fprec(sq(d[2]) + sq(d[1])) + sq(d[0])));
   st32(self + H::kMotionState, 0);
@@ -485,9 +487,9 @@ struct HelixVec {
 };
 
 // len(v) over x, y, z: the zero bound when the sum is below it.
-double helix_len3(GuestContext& c, const float* v) {
-  double s = c.fprec(c.fprec(c.fprec(static_cast<double>(v[0]) * v[0]) + c.fprec(static_cast<double>(v[1]) * v[1])) +
-                     c.fprec(static_cast<double>(v[2]) * v[2]));
+template <typename T>
+double helix_len3(GuestContext& c, const T* v) {
+  double s = c.fprec_add(c.fprec_add(c.fprec_mul(v[0], v[0]), c.fprec_mul(v[1], v[1])), c.fprec_mul(v[2], v[2]));
   double zero = hk(guest_data::FloatZero);
   return s >= zero ? x87_step::fsqrt(c, s) : zero;
 }
@@ -566,7 +568,8 @@ GUEST_FUNCTION(0xA7E70, HelixColumn_MoveCharacter) {
   float r = 1.0f;
   double ld = helix_len3(c, d);
   float f = static_cast<float>(c.fprec(step / ld));
-  float ga[3] = {g[0] - a4[0], g[1] - a4[1], g[2] - a4[2]};
+  // G - A' stays on the x87 stack into its length.
+  double ga[3] = {c.fprec_sub(g[0], a4[0]), c.fprec_sub(g[1], a4[1]), c.fprec_sub(g[2], a4[2])};
   stf32(self + H::kFraction, static_cast<float>(c.fprec_div(helix_len3(c, ga), ld)));
   float a = hf(kSixDegreesBits);
   float yaw = ldf32(sc + O::kSceneYaw);

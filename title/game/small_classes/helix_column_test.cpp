@@ -1,3 +1,5 @@
+#include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -78,6 +80,23 @@ class HelixColumnTest : public GuestTest {
   static void put4(uint32_t at, std::initializer_list<float> v) {
     uint32_t i = 0;
     for (float f : v) stf32(at + 4 * i++, f);
+  }
+  // The character test with A = (0.1, 0.2, 0.3), B = (1.7, 10.3, 0.9), the nearest point Q and the
+  // character at P, at the control word cw; the character must count as inside.
+  void character_test(uint32_t cw, std::array<float, 4> q, std::initializer_list<float> p) {
+    c.g_fpu_cw = cw;
+    st32(kColumn + 956, 1);
+    st32(kCharacter + 4, kCharScene);
+    put_floats(kAsset + 92, {0.1f, 0.2f, 0.3f});
+    put_floats(kAsset + 132, {1.7f, 10.3f, 0.9f});
+    fake(guest_addr::VectorRoutineC, "Nearest").does([q](GuestContext& g, const FakeCall& f) {
+      GuestVec4{f.args[0]}.store(q);
+      g.g_eax = f.args[0];
+    });
+    fake(guest_addr::WrapAngle, "Wrap").returns_st0(0.0);
+    put_floats(kCharScene + 200, p);
+    call_this(HelixColumn_TestCharacter, kColumn, kCharacter);
+    ASSERT_EQ(c.al(), 1u) << std::hex << cw;
   }
   FakeGuestFunction* find_ = nullptr;
 };
@@ -326,20 +345,27 @@ struct PrecisionCase {
 // float at 0x037F; the nearest point Q = (1, 5, 0.5) gives +1024 = |Q - A| / |D|.
 TEST_F(HelixColumnTest, CharacterTestFractionUsesTheStoredSegmentVector) {
   for (PrecisionCase k : {PrecisionCase{0x037F, {0x3EF44D7Bu}}, PrecisionCase{0x007F, {0x3EF44D7Au}}}) {
-    c.g_fpu_cw = k.cw;
-    st32(kColumn + 956, 1);
-    st32(kCharacter + 4, kCharScene);
-    put_floats(kAsset + 92, {0.1f, 0.2f, 0.3f});
-    put_floats(kAsset + 132, {1.7f, 10.3f, 0.9f});
-    fake(guest_addr::VectorRoutineC, "Nearest").does([](GuestContext& g, const FakeCall& f) {
-      put4(f.args[0], {1.0f, 5.0f, 0.5f, 0.0f});
-      g.g_eax = f.args[0];
-    });
-    fake(guest_addr::WrapAngle, "Wrap").returns_st0(0.0);
-    put_floats(kCharScene + 200, {1.5f, 5.0f, 0.6f, 0.0f});
-    call_this(HelixColumn_TestCharacter, kColumn, kCharacter);
-    ASSERT_EQ(c.al(), 1u) << std::hex << k.cw;
+    character_test(k.cw, {1.0f, 5.0f, 0.5f, 0.0f}, {1.5f, 5.0f, 0.6f, 0.0f});
     EXPECT_EQ(bits(ldf32(kColumn + 1024)), k.want[0]) << std::hex << k.cw;
+  }
+}
+
+// W = Q - P and U = Q - A stay on the x87 stack into the angle +1028, the distance +1032 and the
+// fraction +1024 = |U| / |D| (D the frame's float vector). A and B as above; floats P and Q whose
+// differences are not. Worked out with exact fractions, each x87 step rounded to 53 or 24 bits and
+// the C library's arc tangent; W and U rounded to floats give 0x3F9AE9C0, 0x3F9DB8B6 and 0x3EDB610F
+// at 0x037F.
+TEST_F(HelixColumnTest, CharacterTestKeepsTheOffsetsFromTheNearestPoint) {
+  struct Case {
+    uint32_t cw;
+    uint32_t angle, distance, fraction;
+  };
+  for (const Case& k : {Case{0x037F, 0x3F9AE9C1u, 0x3F9DB8B7u, 0x3EDB610Eu}, Case{0x007F, 0x3F9AE9C0u, 0x3F9DB8B6u, 0x3EDB610Eu}}) {
+    character_test(k.cw, {0x1.23b072p+0f, 0x1.1d60b8p+2f, 0x1.059402p-1f, 0.0f},
+                   {-0x1.bc8f6cp-7f, 0x1.1d60b8p+2f, 0x1.38203ap-4f, 0.0f});
+    EXPECT_EQ(ld32(kColumn + 1028), k.angle) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kColumn + 1032), k.distance) << std::hex << k.cw;
+    EXPECT_EQ(ld32(kColumn + 1024), k.fraction) << std::hex << k.cw;
   }
 }
 
@@ -365,6 +391,38 @@ TEST_F(HelixColumnTest, FadeValueStaysUnrounded) {
     EXPECT_EQ(bits(ldf32(kEmitter + 168)), k.want[0]) << std::hex << k.cw;
     ASSERT_EQ(points.size(), 2u);
     EXPECT_EQ(bits(points[1][1]), k.want[1]) << std::hex << k.cw;
+  }
+}
+
+// D = B - A and the anchor A + t D stay on the x87 stack into the placed point. A = (-FLT_MAX, -1,
+// 0), B = (FLT_MAX, 1 + 2^-23, 0), t = 0.5, radius 0: D.x = 2 FLT_MAX is beyond the float range
+// and the anchor's x is 0 at both control words (a float D.x would be infinite, and so the point).
+// D.y = 2 + 2^-23 at 0x037F, which puts the anchor's y at 2^-24; at 0x007F D.y rounds to 2 (even)
+// and y is 0. The traveller is placed there, and the emitter's first point is the same.
+TEST_F(HelixColumnTest, SegmentAndAnchorStayUnrounded) {
+  constexpr uint32_t kTravellerRecord = kColumn + 1232, kEmitterRecord = kColumn + 1072;
+  constexpr uint32_t kEmitter = 0x5B0000;
+  st32(kTraveller + 4, kTravScene);
+  fake(guest_addr::AssetManager_FindObjectById, "FindObject").pops(8).returns(kTraveller);
+  fake(guest_addr::FindEmitterByOwnerAndKey, "FindEmitter").returns(kEmitter);
+  std::vector<std::vector<float>> points;
+  fake(guest_addr::PointGrid_SetPoint, "Point").pops(8).does([&](GuestContext&, const FakeCall& f) {
+    points.push_back(floats_at(f.args[0], 4));
+  });
+  put_floats(kAsset + 92, {-FLT_MAX, -1.0f, 0.0f});
+  put_floats(kAsset + 132, {FLT_MAX, 0x1.000002p+0f, 0.0f});
+  for (PrecisionCase k : {PrecisionCase{0x037F, {0, 0x33800000u, 0}}, PrecisionCase{0x007F, {0, 0, 0}}}) {
+    c.g_fpu_cw = k.cw;
+    points.clear();
+    put_floats(kTravellerRecord, {0.5f, 0.0f, 0.0f});
+    put_floats(kEmitterRecord, {0.5f, 0.0f, 0.0f});
+    call_this(HelixColumn_UpdateTraveller, kColumn, kScene, kTravellerRecord, kAsset, 0.5f);
+    EXPECT_EQ(words_at(kTravScene + 200, 4), (std::vector<uint32_t>{k.want[0], k.want[1], k.want[2], 0})) << std::hex << k.cw;
+    call_this(HelixColumn_UpdateEmitter, kColumn, kScene, kEmitterRecord, kAsset, 0.5f);
+    ASSERT_EQ(points.size(), 2u) << std::hex << k.cw;
+    std::vector<uint32_t> first;
+    for (float v : points[0]) first.push_back(bits(v));
+    EXPECT_EQ(first, (std::vector<uint32_t>{k.want[0], k.want[1], k.want[2], 0})) << std::hex << k.cw;
   }
 }
 

@@ -183,6 +183,23 @@ TEST_F(HelixMotionExactTest, ClimbStepAndSegmentLengthStayUnrounded) {
   }
 }
 
+// The offset G - A' stays on the x87 stack into the fraction +1024 = |G - A'| / |D|: with the
+// nearest point G = (0x1.23b072p+0, 0x1.1d60b8p+2, 0x1.059402p-1) it is 0x3EDB610E at both control
+// words; a G - A' rounded to floats gives 0x3EDB610F at 0x037F. Worked out with exact fractions.
+TEST_F(HelixMotionExactTest, FractionTakesTheOffsetFromTheStartUnrounded) {
+  fake(guest_addr::VectorRoutineC, "Nearest").does([](GuestContext& g, const FakeCall& k) {
+    put_floats_at(k.args[0], {0x1.23b072p+0f, 0x1.1d60b8p+2f, 0x1.059402p-1f, 0.0f});
+    g.g_eax = k.args[0];
+  });
+  for (uint32_t cw : {0x037Fu, 0x007Fu}) {
+    c.g_fpu_cw = cw;
+    put_floats(kCharScene + 200, {1.5f, 5.0f, 0.6f, 0.0f});
+    st32(kColumn + 1044, 0);
+    call_this(HelixColumn_MoveCharacter, kColumn, kCharacter, 1.3f, 0u);
+    EXPECT_EQ(ld32(kColumn + 1024), 0x3EDB610Eu) << std::hex << cw;
+  }
+}
+
 // Past B: the exit heading atan2(E3.x - B.x, E3.z - B.z) + pi takes the differences unrounded
 // (98.6000030040741 and -0.8876999765634537 at 0x037F; the 24-bit 98.60000610351562 and
 // -0.8876999616622925 at 0x007F); the deviation 0.5575838394 and its limit x 0.1 stay unrounded

@@ -147,11 +147,10 @@ GUEST_FUNCTION(0x16C900, CollectibleItem_ReportProximity) {
   }
   uint32_t pos = ld32(self + RegisteredObject::kSceneObject) + SceneNode::kPosition;
   uint32_t cpos = ld32(guest_data::ActiveCharacterSceneObject) + SceneNode::kPosition;
-  float d[4];
-  for (uint32_t k = 0; k < 4; ++k)
-    d[k] = static_cast<float>(c.fprec(static_cast<double>(ldf32(pos + 4 * k)) - ldf32(cpos + 4 * k)));
-  double sum = c.fprec(static_cast<double>(d[2]) * d[2]);
-  for (uint32_t k : {1u, 3u, 0u}) sum = c.fprec(sum + c.fprec(static_cast<double>(d[k]) * d[k]));
+  double d[4];  // not stored: the squares read the differences from the x87 stack
+  for (uint32_t k = 0; k < 4; ++k) d[k] = c.fprec_sub(ldf32(pos + 4 * k), ldf32(cpos + 4 * k));
+  double sum = c.fprec_mul(d[2], d[2]);
+  for (uint32_t k : {1u, 3u, 0u}) sum = c.fprec_add(sum, c.fprec_mul(d[k], d[k]));
   double dist = sum < zero ? zero : x87_step::fsqrt(c, sum);
   if (!(dist < r)) {
     c.ret(0);

@@ -153,9 +153,10 @@ TEST_F(ProximityTest, LevelsByDistance) {
   EXPECT_TRUE(call_log().empty());
 }
 
-// The differences are stored, the sum of squares and its root stay on the x87 stack and go to the
-// formatter as doubles, as does R x F. Expected values from a model with exact fractions, each x87
-// step rounded to 53 or 24 bits as the control word says and each store rounded to f32.
+// The differences, the sum of squares and its root stay on the x87 stack and the root goes to the
+// formatter as a double, as does R x F. Expected values from a model with exact fractions, each x87
+// step rounded to 53 or 24 bits as the control word says and each store rounded to f32 (the
+// differences here are exact in floats).
 TEST_F(ProximityTest, FormatterGetsTheKeptDistance) {
   auto f64 = [](const FakeCall& k, int i) { return std::bit_cast<double>(uint64_t{k.args[i]} | uint64_t{k.args[i + 1]} << 32); };
   put_floats(kObj + 1060, {0x1.249c18p+4f, 0x1.ccb988p-1f});
@@ -175,6 +176,24 @@ TEST_F(ProximityTest, FormatterGetsTheKeptDistance) {
     EXPECT_EQ(f64(print_->call(0), 6), k.rf);
     EXPECT_EQ(f64(print_->call(1), 2), k.dist);
     EXPECT_EQ(print_->call(2).args[2], 0u);  // dist is below R x F
+  }
+}
+
+// With the item at (0x1.0f21dep+0, 0x1.d3ac96p+0) and the character at (-679, -226) the
+// differences are no floats: the same model gives the distance 0x1.669a758dbe655p+9 at 53 bits
+// (the differences stored: 0x1.669a74bbf5670p+9).
+TEST_F(ProximityTest, FormatterGetsTheDistanceOfTheKeptDifferences) {
+  auto f64 = [](const FakeCall& k, int i) { return std::bit_cast<double>(uint64_t{k.args[i]} | uint64_t{k.args[i + 1]} << 32); };
+  put_floats(kObj + 1060, {1000.0f, 0.5f});
+  put_floats(kCharScene + 200, {-679.0f, -226.0f, 0.0f, 0.0f});
+  for (const auto& [cw, dist] : {std::pair<uint16_t, double>{0x037F, 0x1.669a758dbe655p+9}, {0x007F, 0x1.669a74p+9}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    put_floats(kScene + 200, {0x1.0f21dep+0f, 0x1.d3ac96p+0f, 0.0f, 0.0f});
+    clear_calls();
+    call_this(CollectibleItem_ReportProximity, kObj);
+    ASSERT_EQ(print_->calls().size(), 3u);
+    EXPECT_EQ(f64(print_->call(1), 2), dist);
   }
 }
 

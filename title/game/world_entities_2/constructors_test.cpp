@@ -153,7 +153,10 @@ TEST_F(ConstructorsTest, SubclassGettersAndDestruction) {
   EXPECT_EQ(call_this(RingSpawner323208_DestructStub, kObj), 0);
   EXPECT_EQ(dtor.call(0).ecx, kObj);
   expect_deleting_dtor(RingSpawnerSubclass_DeletingDestruct, guest_addr::MemFree, kObj,
-                       [&](uint32_t self, uint32_t) { EXPECT_EQ(dtor.calls().back().ecx, self); });
+                       [&](uint32_t self, uint32_t) {
+                         ASSERT_FALSE(dtor.calls().empty());
+                         EXPECT_EQ(dtor.calls().back().ecx, self);
+                       });
 }
 
 }  // namespace constructors_test

@@ -152,7 +152,10 @@ TEST_F(FamilyTest, ChildConstructAndDestruction) {
   EXPECT_EQ(ld32(kBlock + 1052), kBlock);
   auto& dtor = fake(guest_addr::LinkedTimerObject_DestructStub, "Destruct");
   expect_deleting_dtor(Entity3262E0_DeletingDestructor, guest_addr::MemFree, kObj,
-                       [&](uint32_t self, uint32_t) { EXPECT_EQ(dtor.calls().back().ecx, self); });
+                       [&](uint32_t self, uint32_t) {
+                         ASSERT_FALSE(dtor.calls().empty());
+                         EXPECT_EQ(dtor.calls().back().ecx, self);
+                       });
 }
 
 TEST_F(FamilyTest, FlyerDestructReleasesItsPath) {

@@ -141,7 +141,10 @@ TEST_F(MoversTest, CreatorsAndConstructor) {
   }
   auto& dtor = fake(guest_addr::AnimatedChildHolder_DestructJump, "Destruct");
   expect_deleting_dtor(OwnerAnimObject_DeletingDestructor, guest_addr::MemFree, kObj,
-                       [&](uint32_t self, uint32_t) { EXPECT_EQ(dtor.calls().back().ecx, self); });
+                       [&](uint32_t self, uint32_t) {
+                         ASSERT_FALSE(dtor.calls().empty());
+                         EXPECT_EQ(dtor.calls().back().ecx, self);
+                       });
 }
 
 TEST_F(MoversTest, LauncherEvents) {

@@ -81,14 +81,15 @@ GUEST_FUNCTION(0x165880, Opener324848_Update) {
   }
   uint32_t pos = ld32(self + RegisteredObject::kSceneObject) + SceneNode::kPosition;
   uint32_t cpos = ld32(guest_data::ActiveCharacterSceneObject) + SceneNode::kPosition;
-  float dx = opener_f(c.fprec(static_cast<double>(ldf32(pos + Vec4::kX)) - ldf32(cpos + Vec4::kX)));
-  float dy = opener_f(c.fprec(static_cast<double>(ldf32(pos + Vec4::kY)) - ldf32(cpos + Vec4::kY)));
-  float dz = opener_f(c.fprec(static_cast<double>(ldf32(pos + Vec4::kZ)) - ldf32(cpos + Vec4::kZ)));
-  if (!(std::fabs(static_cast<double>(dy)) < ldf32(guest_data::FloatHalf))) {
+  // d = this position - the character's is not stored: the tests below read it from the x87 stack.
+  double dx = c.fprec(static_cast<double>(ldf32(pos + Vec4::kX)) - ldf32(cpos + Vec4::kX));
+  double dy = c.fprec(static_cast<double>(ldf32(pos + Vec4::kY)) - ldf32(cpos + Vec4::kY));
+  double dz = c.fprec(static_cast<double>(ldf32(pos + Vec4::kZ)) - ldf32(cpos + Vec4::kZ));
+  if (!(std::fabs(dy) < ldf32(guest_data::FloatHalf))) {
     c.ret(0);
     return;
   }
-  double sq = c.fprec(c.fprec(static_cast<double>(dz) * dz) + c.fprec(static_cast<double>(dx) * dx));
+  double sq = c.fprec_add(c.fprec_mul(dz, dz), c.fprec_mul(dx, dx));
   if (!(sq < ldf32(guest_data::Float_2FD964))) {
     c.ret(0);
     return;

@@ -242,19 +242,32 @@ TEST_F(OpenerRequestTest, NoRequestOutsideTheWindow) {
   EXPECT_EQ(request_->calls().size(), 0u);
 }
 
-// The differences are stored as floats, d.z^2 + d.x^2 stays on the x87 stack for the compare. The
-// limit is the f32 just above the sum at 53 bits, onto which the sum at 24 bits rounds: asked at
-// 0x037F, not at 0x007F. Worked out with exact fractions, each x87 step rounded to 53 or 24 bits.
-TEST_F(OpenerRequestTest, DistanceLimitComparesTheKeptSum) {
-  put_floats(guest_data::Float_2FD964, {0x1.b442c4p+1f});
-  put_floats(kScene + 200, {0x1.a44346p+3f, 2.0f, 0x1.73c634p+4f, 1.0f});
-  put_floats(kCharScene + 200, {0x1.ae15c4p+3f, 2.0f, 0x1.56a59ap+4f, 1.0f});
-  for (const auto& [cw, asked] : {std::pair<uint16_t, size_t>{0x037F, 1}, {0x007F, 0}}) {
-    c.g_fpu_cw = cw;
+// The differences d and d.z^2 + d.x^2 stay on the x87 stack for the compare. In the first pair of
+// rows the differences are floats and the limit is the f32 just above the sum at 53 bits, onto
+// which the sum at 24 bits rounds: asked at 0x037F, not at 0x007F. In the second the object at
+// x = 1 - 2^-24 and the character at -1000 make d.x = 1001 - 2^-24, no float: d.x^2 falls just
+// below the limit 1001^2 at 53 bits (asked); rounded to 24 bits, or stored, d.x is 1001 and the
+// sum equals the limit. Worked out with exact fractions, each x87 step rounded to 53 or 24 bits.
+TEST_F(OpenerRequestTest, DistanceLimitComparesTheKeptDifferencesAndSum) {
+  struct Case {
+    float limit, sx, sz, cx, cz;
+    uint16_t cw;
+    size_t asked;
+  } cases[] = {
+      {0x1.b442c4p+1f, 0x1.a44346p+3f, 0x1.73c634p+4f, 0x1.ae15c4p+3f, 0x1.56a59ap+4f, 0x037F, 1},
+      {0x1.b442c4p+1f, 0x1.a44346p+3f, 0x1.73c634p+4f, 0x1.ae15c4p+3f, 0x1.56a59ap+4f, 0x007F, 0},
+      {1002001.0f, 1.0f - 0x1p-24f, 20.0f, -1000.0f, 20.0f, 0x037F, 1},
+      {1002001.0f, 1.0f - 0x1p-24f, 20.0f, -1000.0f, 20.0f, 0x007F, 0},
+  };
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_floats(guest_data::Float_2FD964, {k.limit});
+    put_floats(kScene + 200, {k.sx, 2.0f, k.sz, 1.0f});
+    put_floats(kCharScene + 200, {k.cx, 2.0f, k.cz, 1.0f});
     wrap_->clear();
     st8(kObj + 1225, 0);
     EXPECT_EQ(call_this(Opener324848_Update, kObj), 0);
-    EXPECT_EQ(wrap_->calls().size(), asked) << cw;
+    EXPECT_EQ(wrap_->calls().size(), k.asked) << std::hex << k.cw << " " << k.limit;
   }
 }
 

@@ -217,7 +217,10 @@ TEST_F(EntityClassesTest, DeletingDestructorsFreeOnBitZero) {
         [&](uint32_t self, uint32_t) { EXPECT_EQ(ld32(self), k.vtable); });
   }
   expect_deleting_dtor(CloneListItem_DeletingDestructor, guest_addr::MemFree, kBlock,
-                       [&](uint32_t self, uint32_t) { EXPECT_EQ(model.calls().back().ecx, self); });
+                       [&](uint32_t self, uint32_t) {
+                         ASSERT_FALSE(model.calls().empty());
+                         EXPECT_EQ(model.calls().back().ecx, self);
+                       });
 }
 
 TEST_F(EntityClassesTest, DescriptorGetters) {

@@ -175,7 +175,10 @@ TEST_F(PathBoundClassTest, DestructorReleasesReferenceAndCompanion) {
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Find", "Base"}));
   EXPECT_EQ(ld32(kObj + 1252), 0x4321u);
   expect_deleting_dtor(PathBoundObject_DeletingDestructor, guest_addr::MemFree, kObj,
-                       [&](uint32_t, uint32_t) { EXPECT_EQ(call_log().front(), "Find"); });
+                       [&](uint32_t, uint32_t) {
+                         ASSERT_FALSE(call_log().empty());
+                         EXPECT_EQ(call_log().front(), "Find");
+                       });
 }
 
 }  // namespace path_bound_class_test

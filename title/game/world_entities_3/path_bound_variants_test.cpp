@@ -80,7 +80,10 @@ TEST_F(PathBoundVariantsTest, DescriptorsAndDeletingDestructor) {
   }
   auto& dtor = fake(guest_addr::PathBoundVariant_Destruct, "Dtor");
   expect_deleting_dtor(PathBoundVariant_DeletingDestructor, guest_addr::MemFree, kObj,
-                       [&](uint32_t self, uint32_t) { EXPECT_EQ(dtor.calls().back().ecx, self); });
+                       [&](uint32_t self, uint32_t) {
+                         ASSERT_FALSE(dtor.calls().empty());
+                         EXPECT_EQ(dtor.calls().back().ecx, self);
+                       });
 }
 
 TEST_F(PathBoundVariantsTest, TuningSevenMarksOnlyWithTheSubObjectFlag) {

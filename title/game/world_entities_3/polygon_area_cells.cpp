@@ -53,22 +53,23 @@ GUEST_FUNCTION(0x1715B0, PolygonAreaNode_ChooseCells) {
   uint32_t self = c.g_ecx;
   bool classify = (c.arg(0) & 0xFFu) != 0;
   uint32_t cam = ld32(ld32(guest_data::CameraOwnerPtr) + CameraOwner::kCurrent);
-  float dx, dz;
+  // The view direction d = q - pos and its scaled x and z stay on the x87 stack for the angle.
+  double dx, dz;
   {
     GuestLocal buf(c, Vec4::kSize, 4);
     c.vcall(site(1), cam, kCellsSlotLookAt, buf.addr());
     uint32_t q = c.g_eax;
     uint32_t pos = cam + Camera::kEye;
-    dx = static_cast<float>(c.fprec(cells_f(q + Vec4::kX) - cells_f(pos + Vec4::kX)));
-    float dy = static_cast<float>(c.fprec(cells_f(q + Vec4::kY) - cells_f(pos + Vec4::kY)));
-    dz = static_cast<float>(c.fprec(cells_f(q + Vec4::kZ) - cells_f(pos + Vec4::kZ)));
-    double sq = c.fprec(c.fprec(c.fprec(double(dx) * dx) + c.fprec(double(dy) * dy)) + c.fprec(double(dz) * dz));
+    dx = c.fprec(cells_f(q + Vec4::kX) - cells_f(pos + Vec4::kX));
+    double dy = c.fprec(cells_f(q + Vec4::kY) - cells_f(pos + Vec4::kY));
+    dz = c.fprec(cells_f(q + Vec4::kZ) - cells_f(pos + Vec4::kZ));
+    double sq = c.fprec_add(c.fprec_add(c.fprec_mul(dx, dx), c.fprec_mul(dy, dy)), c.fprec_mul(dz, dz));
     if (!(sq < cells_f(guest_data::FloatZero))) {
       double len = x87_step::fsqrt(c, sq);
       if (len > cells_f(guest_data::NormaliseMinLength_2F03A0)) {
         double k = c.fprec_div(cells_f(guest_data::FloatOne), len);
-        dx = static_cast<float>(c.fprec(dx * k));
-        dz = static_cast<float>(c.fprec(dz * k));
+        dx = c.fprec_mul(dx, k);
+        dz = c.fprec_mul(dz, k);
       }
     }
   }

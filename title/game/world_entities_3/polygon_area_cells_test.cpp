@@ -85,8 +85,8 @@ TEST_F(PolygonAreaCellsTest, CellsFollowTheViewSector) {
   }
 }
 
-// The squared length, its root and 1/L stay on the x87 stack, the scaled d.x and d.z are stored,
-// and WrapAngle gets the sum of the unrounded angle and the heading offset as a float. Expected
+// The squared length, its root and 1/L stay on the x87 stack, and so do d and the scaled d.x and
+// d.z; WrapAngle gets the sum of the unrounded angle and the heading offset as a float. Expected
 // bits from a model of the steps with exact fractions, each x87 step rounded to 53 or 24 bits as
 // the control word says, the angle from the C library's atan2 and each store rounded to f32.
 TEST_F(PolygonAreaCellsTest, WrapGetsTheAngleOfTheDirectionScaledByTheKeptInverseLength) {
@@ -101,6 +101,34 @@ TEST_F(PolygonAreaCellsTest, WrapGetsTheAngleOfTheDirectionScaledByTheKeptInvers
     call_this(PolygonAreaNode_ChooseCells, kNode, 0u);
     ASSERT_EQ(wrap.calls().size(), 1u);
     EXPECT_EQ(bits(wrap.calls()[0].arg_f32(0)), bits(want));
+  }
+}
+
+// The view direction is not stored: with the eye at x = -3 x 2^-25 and the point at x = 1,
+// z = 1 + 2^-23, d.x = 1 + 3 x 2^-25 is no float, and the angle (no heading offset) lies one
+// float step below pi/4 at 53 bits; stored, d.x equals d.z and the angle is pi/4. Beyond the
+// float range, d = (3 x 2^127, 2^127) gives atan 3 (stored: infinite, and a NaN angle). Expected
+// bits from the same model.
+TEST_F(PolygonAreaCellsTest, WrapGetsTheAngleOfTheKeptDirection) {
+  auto& wrap = fake(guest_addr::WrapAngle, "Wrap").does([](GuestContext& g, const FakeCall& k) { g.fpush(k.arg_f32(0)); });
+  put_floats(guest_data::FloatTwelfthPi, {0.0f});
+  struct Case {
+    uint16_t cw;
+    float ex, px, pz;
+    uint32_t want;
+  } cases[] = {{0x037F, -0x3p-25f, 1.0f, 1.0f + 0x1p-23f, 0x3F490FDA},
+               {0x007F, -0x3p-25f, 1.0f, 1.0f + 0x1p-23f, 0x3F490FDB},
+               {0x037F, -0x3p126f, 0x3p126f, 0x1p127f, 0x3F9FE0BB},
+               {0x007F, -0x3p126f, 0x3p126f, 0x1p127f, 0x3F9FE0BB}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.cw << " " << k.px);
+    c.g_fpu_cw = k.cw;
+    wrap.clear();
+    put_floats(kCam + 644, {k.ex, 5.0f, 0.0f, 1.0f});
+    put_floats(kPoint, {k.px, 5.0f, k.pz, 1.0f});
+    call_this(PolygonAreaNode_ChooseCells, kNode, 0u);
+    ASSERT_EQ(wrap.calls().size(), 1u);
+    EXPECT_EQ(bits(wrap.calls()[0].arg_f32(0)), k.want);
   }
 }
 

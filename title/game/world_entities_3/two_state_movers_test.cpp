@@ -126,6 +126,7 @@ TEST_F(MoversTest, DestructorsStopTheSounds) {
   active.returns(0);
   for (GuestFn fn : {TwoStateMover_DeletingDestructor, TwoStateMoverDerived_DeletingDestructor})
     expect_deleting_dtor(fn, guest_addr::MemFree, kObj, [&](uint32_t, uint32_t) {
+      ASSERT_FALSE(call_log().empty());
       EXPECT_EQ(call_log().front(), "Active");
     });
 }

@@ -212,9 +212,12 @@ GUEST_FUNCTION(0x17AD50, PointListPieceEntity_Setup) {
     c.icall_this(site(7), guest_addr::Piece_SetMarkerHeight, piece, ld32(p + Vec4::kY));
     c.icall_this(site(8), guest_addr::List_Append, self + PointListPieceEntity::kListHead, piece);
   }
+  // The far distance is radius x radius + the constant, the square as the x87 stack holds it; only
+  // the near distance stores it.
   double r = ldf32(self + PointListPieceEntity::kRadius);
-  float near_sq = static_cast<float>(c.fprec(r * r));
-  float far_sq = static_cast<float>(c.fprec(static_cast<double>(near_sq) + ldf32(guest_data::FloatHundred)));
+  double square = c.fprec(r * r);
+  float near_sq = static_cast<float>(square);
+  float far_sq = static_cast<float>(c.fprec(square + ldf32(guest_data::FloatHundred)));
   owner_attach_renderer(c, site, 9, eh, self, self + PointListPieceEntity::kListHead, near_sq, far_sq);
   guest_eh_unlink(c, eh);
   c.g_eax = kOwnerGoOn;

@@ -180,16 +180,17 @@ TEST_F(PointListTest, BuildsAtMostThirtyTwoRestingPieces) {
   clean();
 }
 
-// The far distance goes on from the stored square: for the radius 3.37 the square is 11.356899...,
-// stored as 0x4135B5DC, and the far distance 0x42DEB6BC at both control words (the unrounded
-// square would give 0x42DEB6BB at 0x037F). Worked out with exact fractions.
-TEST_F(PointListTest, FarDistanceAddsToTheStoredSquare) {
+// The far distance is radius x radius + 100 in one piece: for the radius 3.37 the square is
+// 11.356899..., stored as 0x4135B5DC for the near distance, and the far distance from the square
+// as the x87 stack holds it is 0x42DEB6BB at 0x037F and 0x42DEB6BC at 0x007F (the stored square
+// would give 0x42DEB6BC at both). Worked out with exact fractions.
+TEST_F(PointListTest, FarDistanceAddsToTheKeptSquare) {
   points(1);
   stf32(kNode + 200, 3.37f);
   struct Case {
     uint16_t cw;
     uint32_t far_sq;
-  } cases[] = {{0x037F, 0x42DEB6BCu}, {0x007F, 0x42DEB6BCu}};
+  } cases[] = {{0x037F, 0x42DEB6BBu}, {0x007F, 0x42DEB6BCu}};
   for (const Case& k : cases) {
     c.g_fpu_cw = k.cw;
     call_this(PointListPieceEntity_Setup, kObject);

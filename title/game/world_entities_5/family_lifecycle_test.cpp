@@ -117,7 +117,10 @@ TEST_F(FamilyTest, SharedDestructorPair) {
   EXPECT_EQ(base.call(0).ecx, kSelf);
   EXPECT_EQ(base.call(0).ret, GuestTest::kTestReturn);
   expect_deleting_dtor(EntityFamilyE_DeletingDestruct, guest_addr::MemFree, kSelf,
-                       [&](uint32_t, uint32_t) { EXPECT_EQ(call_log().front(), "BaseDtor"); });
+                       [&](uint32_t, uint32_t) {
+                         ASSERT_FALSE(call_log().empty());
+                         EXPECT_EQ(call_log().front(), "BaseDtor");
+                       });
 }
 
 }  // namespace family_lifecycle_test

@@ -333,6 +333,7 @@ TEST_F(E12Test, CreatorDestructorAndWord) {
       [&](uint32_t, uint32_t) {
         EXPECT_EQ(ld32(kSelf), guest_data::EntityE12_vtable);
         EXPECT_EQ(ld32(kSelf + 1020), 0u);
+        ASSERT_GE(call_log().size(), 2u);
         EXPECT_EQ(call_log()[0], "DeleteRecord");
         EXPECT_EQ(call_log()[1], "BaseDtor");
       });

@@ -90,7 +90,10 @@ TEST_F(GearWheelsTest, FactoriesAndConstructor) {
 TEST_F(GearWheelsTest, DestructorsAndDescriptors) {
   auto& base = fake(guest_addr::SegmentObject_Destruct, "Base");
   expect_deleting_dtor(PlainEntity_DeletingDestruct, guest_addr::MemFree, kObj,
-                       [&](uint32_t self, uint32_t) { EXPECT_EQ(base.calls().back().ecx, self); });
+                       [&](uint32_t self, uint32_t) {
+                         ASSERT_FALSE(base.calls().empty());
+                         EXPECT_EQ(base.calls().back().ecx, self);
+                       });
   const std::pair<void (*)(), uint32_t> cases[] = {
       {GetTypeDescriptor32FD44, guest_data::TypeDescriptor32FD44},
       {GetTypeDescriptor32FD54, guest_data::TypeDescriptor32FD54},

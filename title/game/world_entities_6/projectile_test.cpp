@@ -116,12 +116,14 @@ TEST_F(ProjectileTest, AttachModelSetsStateOne) {
     EXPECT_EQ(call_this(WorldEntity330BE8_AttachModel, kObj, 0x01000005u, 0x02000006u), 8);
     EXPECT_EQ(call_log().size(), k[1]);
     EXPECT_EQ(ld32(kObj + 956), 1u);
+    if (k[1] == 3) {  // the model flags and the axes
+      EXPECT_EQ(flags.calls()[0].args[0], 0x3Fu);
+      EXPECT_EQ(s83.calls()[0].args[0], kObj + 1072);
+    }
   }
   EXPECT_EQ(attach.calls()[0].args[0], 0x02000006u);
   EXPECT_EQ(attach.calls()[0].args[1], 0x01000005u);
   EXPECT_EQ(attach.calls()[0].args[4], 1u);
-  EXPECT_EQ(flags.calls()[0].args[0], 0x3Fu);
-  EXPECT_EQ(s83.calls()[0].args[0], kObj + 1072);
   attach.returns(0);
   st32(kObj + 956, 0);
   call_this(WorldEntity330BE8_AttachModel, kObj, 1u, 2u);

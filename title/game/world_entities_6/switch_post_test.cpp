@@ -164,9 +164,11 @@ TEST_F(SwitchPostTest, ModesOneAndTwoDisableTheOthersEnable) {
     EXPECT_EQ(ld8(kObj + 1232), k[1]);
     EXPECT_EQ(call_log(), (std::vector<std::string>{k[1] ? "Set" : "Clear", "Effect"}));
     EXPECT_EQ(effect.calls().back().args[0], k[0]);
+    if (!k[1]) {
+      EXPECT_EQ(clr.calls()[0].args[1], 0x41u);
+    }
   }
   EXPECT_EQ(set.calls()[0].args[0], guest_data::AssetManager);
-  EXPECT_EQ(clr.calls()[0].args[1], 0x41u);
 }
 
 TEST_F(SwitchPostTest, MessagesAreAlwaysRecorded) {

@@ -126,9 +126,11 @@ TEST_F(AnimatedSmallTest, EventStepSettlesOnItsEvent) {
     EXPECT_EQ(ldf32(kObj + 1552), hit ? 0.0f : 3.0f);
     EXPECT_EQ(ldf32(kObj + 1512), hit ? 0.0f : 4.0f);
     EXPECT_EQ(ld32(kObj + 588), event);
+    if (hit) {
+      EXPECT_EQ(cam.calls()[0].args[0], 0x1900000Au);
+      EXPECT_EQ(s128.calls()[0].args[0], 0x41200000u);
+    }
   }
-  EXPECT_EQ(cam.calls()[0].args[0], 0x1900000Au);
-  EXPECT_EQ(s128.calls()[0].args[0], 0x41200000u);
 }
 
 }  // namespace animated_small_test

@@ -271,6 +271,7 @@ TEST_F(PathRollerTest, DescriptorAndDestruction) {
        {Row{PathRollerObject_DeletingDtor, 1020u}, Row{ArcHopperObject_DeletingDtor, 1100u}}) {
     uint32_t list = r.list;
     expect_deleting_dtor(r.dtor, guest_addr::MemFree, kObj, [&stop, list](uint32_t self, uint32_t) {
+      ASSERT_FALSE(stop.calls().empty());
       EXPECT_EQ(stop.calls().back().ecx, self + list);
       EXPECT_EQ(stop.calls().back().args[0], 0u);
     });

@@ -241,14 +241,16 @@ TEST_F(W331458Test, SpawnAndNotify) {
               bits == 0x04 ? (Log{"Spawn", "slot86", "Notify"}) : (Log{"Spawn", "slot86"}));
     EXPECT_EQ(ld32(kObj + 956), 0x109u);
     EXPECT_EQ(lds32(kObj + 944), -1);
+    if (bits == 0x04) {
+      EXPECT_EQ(notify.calls()[0].ecx, guest_data::ListenerRegistry);
+      EXPECT_EQ(notify.calls()[0].args[0], kObj);
+      EXPECT_EQ(notify.calls()[0].args[1], 1u);
+      EXPECT_EQ(notify.calls()[0].args[2], 0u);
+    }
   }
   EXPECT_EQ(spawn.calls()[0].args[0], 0x0400006Au);
   EXPECT_EQ(spawn.calls()[0].args[1], kScene);
   EXPECT_EQ(spawn.calls()[0].args[2], 0u);
-  EXPECT_EQ(notify.calls()[0].ecx, guest_data::ListenerRegistry);
-  EXPECT_EQ(notify.calls()[0].args[0], kObj);
-  EXPECT_EQ(notify.calls()[0].args[1], 1u);
-  EXPECT_EQ(notify.calls()[0].args[2], 0u);
 }
 
 class EventTest : public W331458Test {
@@ -291,8 +293,10 @@ TEST_F(EventTest, SimpleEvents) {
     EXPECT_EQ(c.al(), r.al);
     EXPECT_EQ(ld32(kObj + 588), r.after);
     EXPECT_EQ(lds32(kObj + 944), r.al ? -1 : 2);
+    if (r.log == Log{"slot128"}) {
+      EXPECT_EQ(s128_->calls()[0].args[0], 0u);
+    }
   }
-  EXPECT_EQ(s128_->calls()[0].args[0], 0u);
 }
 
 TEST_F(EventTest, ChangeOfFormWhenArmed) {
@@ -316,13 +320,15 @@ TEST_F(EventTest, ChangeOfFormWhenArmed) {
     EXPECT_EQ(ldf32(kObj + 1220), 1.0f);
     EXPECT_EQ(ldf32(kObj + 1328), 8.0f);
     EXPECT_EQ(ldf32(kObj + 1384), 1.5f);
+    if (key != -1) {
+      EXPECT_EQ(variant_->calls()[0].args[0], 0xABCu);
+      EXPECT_EQ(variant_->calls()[0].args[1], 5u);
+    }
   }
   EXPECT_EQ(bcast_->calls()[0].ecx, kScene);
   EXPECT_EQ(bcast_->calls()[0].args[0], 0x0200011Cu);
   EXPECT_EQ(spawn_->calls()[0].args[0], 0x04000283u);
   EXPECT_EQ(spawn_->calls()[1].args[0], 0x0400006Au);
-  EXPECT_EQ(variant_->calls()[0].args[0], 0xABCu);
-  EXPECT_EQ(variant_->calls()[0].args[1], 5u);
   EXPECT_EQ(dirty_->calls()[0].args[0], kItem);
   EXPECT_EQ(dirty_->calls()[0].args[1], 0x0D000002u);
   EXPECT_EQ(mode_->calls()[0].args[0], 0u);

@@ -91,10 +91,14 @@ TEST_F(W331748Test, HandleEventLeavesTheEventWord) {
     EXPECT_EQ(c.al(), r.al);
     EXPECT_EQ(ld32(kObj + 588), r.event);
     EXPECT_EQ(lds32(kObj + 944), r.al ? -1 : 2);
+    if (r.log == Log{"Spawn"}) {
+      EXPECT_EQ(spawn.calls()[0].args[0], 0x0400006Au);
+      EXPECT_EQ(spawn.calls()[0].args[1], kScene);
+    }
+    if (r.log == Log{"slot128"}) {
+      EXPECT_EQ(s128.calls()[0].args[0], 0x41200000u);
+    }
   }
-  EXPECT_EQ(spawn.calls()[0].args[0], 0x0400006Au);
-  EXPECT_EQ(spawn.calls()[0].args[1], kScene);
-  EXPECT_EQ(s128.calls()[0].args[0], 0x41200000u);
 }
 
 TEST_F(W331748Test, TurnEventTurnsAboutAndSwitchesThePart) {

@@ -88,9 +88,13 @@ TEST_F(HitsTest, HitKinds) {
     EXPECT_EQ(call_this(WorldEntity331A38_HandleHit, kObj, r.kind, 0u), 8);
     EXPECT_EQ(call_log(), r.log) << r.kind << " " << std::hex << r.anim;
     EXPECT_EQ(ld32(kObj + 956), r.after956);
+    if (r.log == Log{"Finish"}) {
+      EXPECT_EQ(finish.calls()[0].ecx, kObj);
+    }
+    if (r.log == Log{"slot163"}) {
+      EXPECT_EQ(s163.calls()[0].args[0], kObj + 740);
+    }
   }
-  EXPECT_EQ(finish.calls()[0].ecx, kObj);
-  EXPECT_EQ(s163.calls()[0].args[0], kObj + 740);
 }
 
 TEST_F(HitsTest, SpawnAndFinish) {
@@ -108,9 +112,11 @@ TEST_F(HitsTest, SpawnAndFinish) {
                                : (Log{"Spawn", "slot86", "Finish"}));
     EXPECT_EQ(ld16(kObj + 608), 0);
     EXPECT_EQ(ld32(kObj + 956), 0x408u);
+    if (bits) {
+      EXPECT_EQ(notify.calls()[0].args[1], 1u);
+    }
   }
   EXPECT_EQ(spawn.calls()[0].args[0], 0x0400006Au);
-  EXPECT_EQ(notify.calls()[0].args[1], 1u);
   EXPECT_EQ(finish.calls()[0].ecx, kObj);
 }
 

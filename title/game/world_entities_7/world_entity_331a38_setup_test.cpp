@@ -67,10 +67,12 @@ TEST_F(A38Test, ActivateByMode) {
     EXPECT_EQ(ldf32(kObj + 1556), 0.0f);
     EXPECT_EQ(ld8(kObj + 1347), 0x14);
     EXPECT_EQ(ld8(kObj + 1348), 0xAF);
+    if (r.mode == 1) {
+      EXPECT_EQ(group.calls()[0].args[1], 0x400u);
+    }
   }
   EXPECT_EQ(req.calls()[0].args[0], 0x09000100u);
   EXPECT_EQ(bind.calls()[0].args[0], kObj + 1216);
-  EXPECT_EQ(group.calls()[0].args[1], 0x400u);
   EXPECT_EQ(count.calls()[0].ecx, kObj);
 }
 

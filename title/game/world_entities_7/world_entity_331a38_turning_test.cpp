@@ -99,10 +99,12 @@ TEST_F(TurningTest, OnContactSkipsExcludedKinds) {
     EXPECT_EQ(call_this(WorldEntity331A38_OnContact, kObj, kRec), 4);
     EXPECT_EQ(c.g_eax, 0u);
     EXPECT_EQ(call_log().size(), (kinds & 0x8FF) == 0 ? 1u : 0u);
+    if ((kinds & 0x8FF) == 0) {
+      EXPECT_EQ(s153.calls()[0].args[0], 0x3F000000u);
+      EXPECT_EQ(s153.calls()[0].args[1], 0u);
+      EXPECT_EQ(s153.calls()[0].args[2], 0u);
+    }
   }
-  EXPECT_EQ(s153.calls()[0].args[0], 0x3F000000u);
-  EXPECT_EQ(s153.calls()[0].args[1], 0u);
-  EXPECT_EQ(s153.calls()[0].args[2], 0u);
 }
 
 // The unit 1/360 of a turn: 3 units are 3 degrees.

@@ -101,10 +101,12 @@ TEST_F(W331D28Test, StartAnimation1312) {
     EXPECT_EQ(ldf32(kObj + 1440), 0.0f);
     EXPECT_EQ(ld8(kObj + 1347), 0x72);
     EXPECT_EQ(ld8(kObj + 1348), 0xAF);
+    if (w == 0x0200) {
+      EXPECT_EQ(group.calls()[0].ecx, guest_data::ListenerRegistry);
+      EXPECT_EQ(group.calls()[0].args[1], 0x200u);
+    }
   }
   EXPECT_EQ(req.calls()[0].args[0], 0x09000777u);
-  EXPECT_EQ(group.calls()[0].ecx, guest_data::ListenerRegistry);
-  EXPECT_EQ(group.calls()[0].args[1], 0x200u);
   EXPECT_EQ(bind.calls()[0].args[0], kObj + 1440);
 }
 

@@ -117,6 +117,7 @@ TEST_F(WaveLeaderTest, DestructorReleasesThePackageLetsGoAndHidesTheCounter) {
       if (k.package != 0) want.push_back("Release");
       want.push_back("ReleaseLinked");
       want.push_back("GameObject_Destruct");
+      ASSERT_GE(call_log().size(), want.size());
       std::vector<std::string> got(call_log().begin(), call_log().begin() + static_cast<long long>(want.size()));
       EXPECT_EQ(got, want);
     });

@@ -60,16 +60,17 @@ void cs_normalise(GuestContext& c, float v[4]) {
   v[3] = cs_f32(c.fprec(z * q));
 }
 
-// The view-cone normalisation: (z^2 + y^2) + x^2; w untouched.
-void cs_normalise3(GuestContext& c, float v[3]) {
-  double sq = c.fprec(static_cast<double>(v[2]) * v[2]);
-  sq = c.fprec(sq + c.fprec(static_cast<double>(v[1]) * v[1]));
-  sq = c.fprec(sq + c.fprec(static_cast<double>(v[0]) * v[0]));
+// The view-cone normalisation: (z^2 + y^2) + x^2; w untouched. The cone test's vectors are not
+// stored: their components stay on the x87 stack.
+void cs_normalise3(GuestContext& c, double v[3]) {
+  double sq = c.fprec_mul(v[2], v[2]);
+  sq = c.fprec_add(sq, c.fprec_mul(v[1], v[1]));
+  sq = c.fprec_add(sq, c.fprec_mul(v[0], v[0]));
   if (sq < static_cast<double>(ldf32(guest_data::FloatZero))) return;
   double len = c.fprec_sqrt(sq);
   if (!(len > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0)))) return;
-  double q = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len);
-  for (int i = 0; i < 3; ++i) v[i] = cs_f32(c.fprec(static_cast<double>(v[i]) * q));
+  double q = c.fprec_div(ldf32(guest_data::FloatOne), len);
+  for (int i = 0; i < 3; ++i) v[i] = c.fprec_mul(v[i], q);
 }
 
 uint32_t cs_current_camera() {
@@ -155,11 +156,11 @@ GUEST_FUNCTION(0x09ECD0, FindNearestTargetInCameraView) {
     c.icall_this(site(2), guest_addr::PathBoundObject_IsInState25To27, obj);
     if (c.al() != 0) {  // the state test answers in AL only
       GuestVec4 p{ld32(obj + RegisteredObject::kSceneObject) + SceneObjectApi::kPosition};
-      float d[3];
-      for (uint32_t i = 0; i < 3; ++i) d[i] = cs_f32(c.fprec(static_cast<double>(point[i]) - p.get(i)));
-      double sq = c.fprec(static_cast<double>(d[1]) * d[1]);
-      sq = c.fprec(sq + c.fprec(static_cast<double>(d[2]) * d[2]));
-      sq = c.fprec(sq + c.fprec(static_cast<double>(d[0]) * d[0]));
+      double d[3];  // not stored
+      for (uint32_t i = 0; i < 3; ++i) d[i] = c.fprec_sub(point[i], p.get(i));
+      double sq = c.fprec_mul(d[1], d[1]);
+      sq = c.fprec_add(sq, c.fprec_mul(d[2], d[2]));
+      sq = c.fprec_add(sq, c.fprec_mul(d[0], d[0]));
       if (sq < static_cast<double>(best)) {
         best = cs_f32(sq);
         chosen = obj;
@@ -181,17 +182,17 @@ GUEST_FUNCTION(0x09ECD0, FindNearestTargetInCameraView) {
   GuestVec4 a{camera + CompanionCamera::kPointA};
   GuestVec4 b{camera + CompanionCamera::kPointB};
   GuestVec4 pos{ld32(chosen + RegisteredObject::kSceneObject) + SceneObjectApi::kPosition};
-  float e[3];
-  float v[3];
+  double e[3];
+  double v[3];
   for (uint32_t i = 0; i < 3; ++i) {
-    e[i] = cs_f32(c.fprec(static_cast<double>(a.get(i)) - pos.get(i)));
-    v[i] = cs_f32(c.fprec(static_cast<double>(a.get(i)) - b.get(i)));
+    e[i] = c.fprec_sub(a.get(i), pos.get(i));
+    v[i] = c.fprec_sub(a.get(i), b.get(i));
   }
   cs_normalise3(c, e);
   cs_normalise3(c, v);
-  double dot = c.fprec(static_cast<double>(e[2]) * v[2]);
-  dot = c.fprec(dot + c.fprec(static_cast<double>(e[1]) * v[1]));
-  dot = c.fprec(dot + c.fprec(static_cast<double>(e[0]) * v[0]));
+  double dot = c.fprec_mul(e[2], v[2]);
+  dot = c.fprec_add(dot, c.fprec_mul(e[1], v[1]));
+  dot = c.fprec_add(dot, c.fprec_mul(e[0], v[0]));
   if (x87_step::fcos(c, ldf64(guest_data::ViewConeHalfAngle)) >= dot) {
     c.g_eax = 0;
     c.ret(0);

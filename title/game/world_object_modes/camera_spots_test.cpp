@@ -180,22 +180,44 @@ TEST_F(NearestTargetTest, RadiusSquareIsKeptForTheCompare) {
   }
 }
 
-// The cone test keeps both normalisations' lengths and reciprocals and the dot product on the x87
-// stack: with this camera and object a model of the steps (exact fractions, each x87 step rounded
-// to 53 or 24 bits as the control word says, the vectors to f32) gives the dot 0.99100535477... at
-// 53 bits and 0.99100536108... at 24 bits; the half angle is chosen with its cosine (the correctly
-// rounded double, the angle being below pi/4) between them.
-TEST_F(NearestTargetTest, TheConeTestKeepsTheDot) {
+// The cone test keeps its vectors, both normalisations' lengths and reciprocals and the dot product
+// on the x87 stack: with this camera and object a model of the steps (exact fractions, each x87
+// step rounded to 53 or 24 bits as the control word says) gives the dot 0.99100534213... at 53 bits
+// and 0.99100536108... at 24 bits, and with the vectors stored as floats 0.99100535477... at 53
+// bits. The first half angle has its cosine (the correctly rounded double, the angle being below
+// pi/4) between the dots at 53 and 24 bits, the second between the kept and the stored one.
+TEST_F(NearestTargetTest, TheConeTestKeepsItsVectorsAndTheDot) {
   put_floats(kCamera + 644, {0.3f, -0.2f, 0.1f, 1.0f});
   put_floats(kCamera + 660, {0.9f, 0.4f, 2.1f, 1.0f});
-  stf64(guest_data::ViewConeHalfAngle, 0.13422487430041397);
   put_floats(kSceneA + 200, {2.16f, 0.69f, 5.78f, 0.0f});
   eligible_ = {kObjA};
-  const std::pair<uint16_t, uint32_t> cases[] = {{0x037F, 0u}, {0x007F, kObjA}};
+  struct Case {
+    double half_angle;
+    uint16_t cw;
+    uint32_t want;
+  } cases[] = {{0.13422487430041397, 0x037F, 0u}, {0.13422487430041397, 0x007F, kObjA},
+               {0.13422494509057228, 0x037F, 0u}, {0.13422494509057228, 0x007F, kObjA}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.half_angle << " " << std::hex << k.cw);
+    c.g_fpu_cw = k.cw;
+    stf64(guest_data::ViewConeHalfAngle, k.half_angle);
+    EXPECT_EQ(nearest(20.0f), k.want);
+  }
+}
+
+// The offsets to the point are not stored before their squares: with the point at x = 2^-25 and
+// the objects at -1000 and 1000, A's offset 1000 + 2^-25 and B's -1000 + 2^-25 are no floats and
+// B is nearer at 53 bits; rounded to 24 bits (or stored) both are 1000 away and A, met first, stays.
+TEST_F(NearestTargetTest, TheOffsetsAreKeptForTheDistance) {
+  put_floats(kSceneA + 200, {-1000.0f, 0.0f, 0.0f, 0.0f});
+  put_floats(kSceneB + 200, {1000.0f, 0.0f, 0.0f, 0.0f});
+  stf64(guest_data::ViewConeHalfAngle, 2.0);  // a cone wide enough for both
+  const std::pair<uint16_t, uint32_t> cases[] = {{0x037F, kObjB}, {0x007F, kObjA}};
   for (const auto& [cw, want] : cases) {
     SCOPED_TRACE(cw);
     c.g_fpu_cw = cw;
-    EXPECT_EQ(nearest(20.0f), want);
+    EXPECT_EQ(call_std(FindNearestTargetInCameraView, 0x1p-25f, 0.0f, 0.0f, 1.0f, 2000.0f), 0);
+    EXPECT_EQ(c.g_eax, want);
   }
 }
 

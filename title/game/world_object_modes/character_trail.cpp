@@ -72,11 +72,11 @@ GUEST_FUNCTION(0x0A2F80, ThirteenModeObject_FollowCharacterTrail) {
   uint32_t scene = ld32(self + ThirteenModeObject::kSceneObject);
   GuestVec4 cp{ld32(guest_data::ActiveCharacterSceneObject) + CharacterScene::kPosition};
   GuestVec4 op{scene + SceneObjectApi::kPosition};
-  float d[3];
-  for (uint32_t i = 0; i < 3; ++i) d[i] = tr_f32(c.fprec(static_cast<double>(cp.get(i)) - op.get(i)));
-  double d2 = c.fprec(static_cast<double>(d[1]) * d[1]);
-  d2 = c.fprec(d2 + c.fprec(static_cast<double>(d[2]) * d[2]));
-  d2 = c.fprec(d2 + c.fprec(static_cast<double>(d[0]) * d[0]));
+  double d[3];  // D is not one of the routine's locals: kept
+  for (uint32_t i = 0; i < 3; ++i) d[i] = c.fprec_sub(cp.get(i), op.get(i));
+  double d2 = c.fprec_mul(d[1], d[1]);
+  d2 = c.fprec_add(d2, c.fprec_mul(d[2], d[2]));
+  d2 = c.fprec_add(d2, c.fprec_mul(d[0], d[0]));
   float dist = !(d2 >= static_cast<double>(ldf32(guest_data::FloatZero))) ? 0.0f : tr_f32(c.fprec_sqrt(d2));
   if (dist < ldf32(guest_data::Float_3150C4)) {
     c.fpush(dist);

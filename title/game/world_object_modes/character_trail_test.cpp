@@ -91,9 +91,9 @@ TEST_F(CharacterTrailTest, ANearCharacterMovesNothing) {
   EXPECT_EQ(follow(), 0.0);
 }
 
-// The squared distance stays on the x87 stack and its root is stored as the distance. Expected
-// bits from a model of the steps with exact fractions, each x87 step rounded to 53 or 24 bits as
-// the control word says and D and the distance to f32.
+// D and the squared distance stay on the x87 stack and the root is stored as the distance.
+// Expected bits from a model of the steps with exact fractions, each x87 step rounded to 53 or 24
+// bits as the control word says and the distance to f32 (D here is exact in floats).
 TEST_F(CharacterTrailTest, TheNearDistanceKeepsTheSumOfSquares) {
   put_floats(kCharScene + 200, {-0.07f, -0.25f, -0.72f, 1.0f});
   put_floats(kScene + 200, {0.73f, -0.99f, 0.01f, 0.0f});
@@ -104,6 +104,21 @@ TEST_F(CharacterTrailTest, TheNearDistanceKeepsTheSumOfSquares) {
     EXPECT_EQ(follow(), static_cast<double>(want));
   }
   EXPECT_EQ(turn_c_->count() + turn_a_->count(), 0u);
+}
+
+// The offset D is not stored: with the character at (0x1.0f21dep+0, 0x1.d3ac96p+0, 0) and the
+// object at (-679, -226, 0) the same model gives the distance 0x1.669a76p+9 at 53 bits (D stored:
+// 0x1.669a74p+9, as at 24 bits).
+TEST_F(CharacterTrailTest, TheDistanceKeepsTheOffset) {
+  stf32(guest_data::Float_3150C4, 10000.0f);
+  put_floats(kCharScene + 200, {0x1.0f21dep+0f, 0x1.d3ac96p+0f, 0.0f, 1.0f});
+  put_floats(kScene + 200, {-679.0f, -226.0f, 0.0f, 0.0f});
+  const std::pair<uint16_t, float> cases[] = {{0x037F, 0x1.669a76p+9f}, {0x007F, 0x1.669a74p+9f}};
+  for (const auto& [cw, want] : cases) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(follow(), static_cast<double>(want));
+  }
 }
 
 TEST_F(CharacterTrailTest, EmptyListAndAClearLineFliesAtTheCharacter) {

@@ -27,24 +27,23 @@ float cl_f32(double v) { return static_cast<float>(v); }
 void clamp_to_clear_line(GuestContext& c, uint32_t ret, const float point[4], const float start[4],
                          uint32_t out, float margin) {
   double k0 = ldf32(guest_data::FloatZero);
-  float d[4];
-  for (int i = 0; i < 4; ++i) d[i] = cl_f32(c.fprec(static_cast<double>(point[i]) - start[i]));
-  double l2 = c.fprec(static_cast<double>(d[0]) * d[0]);
-  l2 = c.fprec(l2 + c.fprec(static_cast<double>(d[1]) * d[1]));
-  l2 = c.fprec(l2 + c.fprec(static_cast<double>(d[2]) * d[2]));
-  float n[4] = {d[0], d[1], d[2], static_cast<float>(k0)};
+  // D = point - start stays on the x87 stack; n (needed after the cast) and the end E are stored.
+  double d[4];
+  for (int i = 0; i < 4; ++i) d[i] = c.fprec_sub(point[i], start[i]);
+  double l2 = c.fprec_mul(d[0], d[0]);
+  l2 = c.fprec_add(l2, c.fprec_mul(d[1], d[1]));
+  l2 = c.fprec_add(l2, c.fprec_mul(d[2], d[2]));
+  float n[4] = {cl_f32(d[0]), cl_f32(d[1]), cl_f32(d[2]), static_cast<float>(k0)};
   if (!(l2 < k0)) {
     double len = c.fprec_sqrt(l2);
     if (len > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0))) {
-      double q = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len);
-      for (int i = 0; i < 3; ++i) n[i] = cl_f32(c.fprec(static_cast<double>(d[i]) * q));
+      double q = c.fprec_div(ldf32(guest_data::FloatOne), len);
+      for (int i = 0; i < 3; ++i) n[i] = cl_f32(c.fprec_mul(d[i], q));
       n[3] = cl_f32(c.fprec(k0 * q));
     }
   }
   float e[4];
-  for (int i = 0; i < 4; ++i) {
-    e[i] = cl_f32(c.fprec(static_cast<double>(d[i]) + c.fprec(static_cast<double>(margin) * n[i])));
-  }
+  for (int i = 0; i < 4; ++i) e[i] = cl_f32(c.fprec_add(d[i], c.fprec(static_cast<double>(margin) * n[i])));
   c.icall_cdecl(ret, guest_addr::Segment_CastFraction, start[0], start[1], start[2], start[3], e[0],
                 e[1], e[2], e[3], kClearNoFlags);
   double t = c.fpop();

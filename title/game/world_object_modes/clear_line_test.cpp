@@ -80,7 +80,7 @@ TEST_F(ClearLineTest, AWallHalfwayPullsBackByTheMargin) {
   }
 }
 
-// d, n, the segment's end e and the result are stored; |d|^2, |d|, its reciprocal and the reached
+// n, the segment's end e and the result are stored; d, |d|^2, |d|, its reciprocal and the reached
 // point start + t e (t a double from the cast) stay on the x87 stack. Expected bits from a model of
 // the steps with exact fractions, each x87 step rounded to 53 or 24 bits as the control word says
 // (t e once from the exact product) and every stored value to f32.
@@ -104,6 +104,25 @@ TEST_F(ClearLineTest, TheDirectionAndTheReachedPointAreKeptOnTheX87Stack) {
     const std::vector<float> cast = cast_floats();
     EXPECT_EQ(std::vector<float>(cast.begin() + 4, cast.end()), k.end);
     EXPECT_EQ(floats_at(kOut, 4), k.out);
+  }
+}
+
+// D = point - start is not stored before the segment's end is formed: with the point at
+// x = 0.5 + 1025 x 2^-24 and the start at -1023, D = 1023.5 + 1025 x 2^-24 is no float, and
+// E = D + 0.5 rounds up to 1024 + 2^-13 at 53 bits (the result 0.5 + 2^-13 with a clear line).
+// D stored as a float would be 1023.5 + 2^-14, and E the midpoint 1024 + 2^-14, rounding to 1024;
+// at 24 bits E is 1024 as well. Worked out by hand.
+TEST_F(ClearLineTest, TheDifferenceIsKeptForTheSegmentsEnd) {
+  const float px = 0.5f + 0x401p-24f;
+  struct Case {
+    uint16_t cw;
+    float end, out;
+  } cases[] = {{0x037F, 1024.0f + 0x1p-13f, 0.5f + 0x1p-13f}, {0x007F, 1024.0f, 0.5f}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    clamp({px, 0, 0, 0}, {-1023.0f, 0, 0, 0}, 0.5f);
+    EXPECT_EQ(cast_floats()[4], k.end) << std::hex << k.cw;
+    EXPECT_EQ(ldf32(kOut), k.out) << std::hex << k.cw;
   }
 }
 

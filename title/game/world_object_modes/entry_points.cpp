@@ -139,25 +139,25 @@ GUEST_FUNCTION(0x0A4AA0, ThirteenModeObject_EnterMode11FromRecord) {
       lds32(self + ThirteenModeObject::kStep) == kMode7ParkedStep && camera != 0) {
     GuestVec4 a{camera + CompanionCamera::kPointA};
     GuestVec4 b{camera + CompanionCamera::kPointB};
-    float k0 = ldf32(guest_data::FloatZero);
-    float d[4] = {static_cast<float>(c.fprec(static_cast<double>(a.get(0)) - b.get(0))),
-                  static_cast<float>(c.fprec(static_cast<double>(a.get(1)) - b.get(1))),
-                  static_cast<float>(c.fprec(static_cast<double>(a.get(2)) - b.get(2))), k0};
-    double q = c.fprec(static_cast<double>(d[0]) * d[0]);
-    q = c.fprec(q + c.fprec(static_cast<double>(d[1]) * d[1]));
-    q = c.fprec(q + c.fprec(static_cast<double>(d[2]) * d[2]));
-    if (q >= static_cast<double>(k0)) {
+    // d = A - B and its normalisation stay on the x87 stack; only the point A + (d + d) is stored.
+    double k0 = ldf32(guest_data::FloatZero);
+    double d[4] = {c.fprec_sub(a.get(0), b.get(0)), c.fprec_sub(a.get(1), b.get(1)),
+                   c.fprec_sub(a.get(2), b.get(2)), k0};
+    double q = c.fprec_mul(d[0], d[0]);
+    q = c.fprec_add(q, c.fprec_mul(d[1], d[1]));
+    q = c.fprec_add(q, c.fprec_mul(d[2], d[2]));
+    if (q >= k0) {
       double len = c.fprec_sqrt(q);
       if (len > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0))) {
-        double s = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len);
-        for (float& v : d) v = static_cast<float>(c.fprec(static_cast<double>(v) * s));
+        double s = c.fprec_div(ldf32(guest_data::FloatOne), len);
+        for (double& v : d) v = c.fprec_mul(v, s);
       }
     }
     uint32_t scene = ld32(self + ThirteenModeObject::kSceneObject);
     GuestVec4 pos{scene + SceneObjectApi::kPosition};
     for (uint32_t i = 0; i < 4; ++i) {
-      double twice = c.fprec(static_cast<double>(d[i]) + d[i]);
-      pos.set(i, static_cast<float>(c.fprec(static_cast<double>(a.get(i)) + twice)));
+      double twice = c.fprec_add(d[i], d[i]);
+      pos.set(i, static_cast<float>(c.fprec_add(a.get(i), twice)));
     }
     st8(scene + SceneObjectApi::kWorldValid, 0);
     uint32_t model = object_interface_model_item_of_scene(scene);

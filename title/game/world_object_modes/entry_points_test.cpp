@@ -223,8 +223,8 @@ TEST_F(EnterMode11Test, AParkedCompanionComesInFrontOfTheCamera) {
   EXPECT_EQ(entered_, std::vector<int32_t>{11});
 }
 
-// A + 2 d with d = A - B stored and normalised through its kept squared length, length and
-// reciprocal.
+// A + 2 d with d = A - B normalised on the x87 stack (d, its squared length, length and
+// reciprocal kept).
 TEST_F(EnterMode11Test, TheParkedCompanionsPointKeepsTheNormalisation) {
   view_offset_testing::put_camera(kCamera);
   for (const auto& [cw, want] : view_offset_testing::offset_points()) {

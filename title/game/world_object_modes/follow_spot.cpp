@@ -32,10 +32,10 @@ constexpr float kFsLeastSpeed = 0.25f;
 
 float fs_f32(double v) { return static_cast<float>(v); }
 
-double fs_sum3(GuestContext& c, const float v[3]) {
-  double s = c.fprec(static_cast<double>(v[0]) * v[0]);
-  s = c.fprec(s + c.fprec(static_cast<double>(v[1]) * v[1]));
-  return c.fprec(s + c.fprec(static_cast<double>(v[2]) * v[2]));
+double fs_sum3(GuestContext& c, const double v[3]) {
+  double s = c.fprec_mul(v[0], v[0]);
+  s = c.fprec_add(s, c.fprec_mul(v[1], v[1]));
+  return c.fprec_add(s, c.fprec_mul(v[2], v[2]));
 }
 
 }  // namespace
@@ -65,7 +65,8 @@ GUEST_FUNCTION(0x0A3390, ThirteenModeObject_FollowSpotNearCharacter) {
   q.set(2, fs_f32(c.fprec(static_cast<double>(p.get(2)) + b)));
   st32(q.at(3), ld32(p.at(3)));
   GuestVec4 s{spot.addr()};
-  float d[4];
+  // D is needed after the object lookup: stored. The direction n and the offset E are not.
+  double d[4];
   for (uint32_t i = 0; i < 4; ++i) d[i] = fs_f32(c.fprec(static_cast<double>(s.get(i)) - q.get(i)));
   double sq = fs_sum3(c, d);
   double len = !(sq >= k0) ? k0 : c.fprec_sqrt(sq);
@@ -81,22 +82,22 @@ GUEST_FUNCTION(0x0A3390, ThirteenModeObject_FollowSpotNearCharacter) {
   } else if ((ld32(guest_data::SteppedFrameCount) & 1u) != 0) {
     float reach = ldf32(self + ThirteenModeObject::kReach);
     double m = static_cast<double>(reach) <= len ? reach : len;
-    float n[4] = {d[0], d[1], d[2], static_cast<float>(k0)};
+    double n[4] = {d[0], d[1], d[2], k0};
     if (!(sq < k0)) {
       double l = c.fprec_sqrt(sq);
       if (l > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0))) {
         double k = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / l);
-        for (int i = 0; i < 3; ++i) n[i] = fs_f32(c.fprec(static_cast<double>(d[i]) * k));
-        n[3] = fs_f32(c.fprec(k0 * k));
+        for (int i = 0; i < 3; ++i) n[i] = c.fprec_mul(d[i], k);
+        n[3] = c.fprec_mul(k0, k);
       }
     }
-    for (uint32_t i = 0; i < 4; ++i) t.set(i, fs_f32(c.fprec(static_cast<double>(q.get(i)) + c.fprec(m * n[i]))));
+    for (uint32_t i = 0; i < 4; ++i) t.set(i, fs_f32(c.fprec(static_cast<double>(q.get(i)) + c.fprec_mul(m, n[i]))));
   } else {
     c.icall_cdecl(site(4), guest_addr::ClampToClearLineFromActiveCharacter, s.get(0), s.get(1), s.get(2),
                   s.get(3), target.addr(), kFsMargin, h, kFsClampFlag);
     if (c.al() != 0) {
-      float e[3];
-      for (uint32_t i = 0; i < 3; ++i) e[i] = fs_f32(c.fprec(static_cast<double>(t.get(i)) - q.get(i)));
+      double e[3];
+      for (uint32_t i = 0; i < 3; ++i) e[i] = c.fprec_sub(t.get(i), q.get(i));
       double se = fs_sum3(c, e);
       stf32(self + ThirteenModeObject::kReach, fs_f32(se < k0 ? k0 : c.fprec_sqrt(se)));
     } else {

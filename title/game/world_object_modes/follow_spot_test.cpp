@@ -125,8 +125,9 @@ TEST_F(FollowSpotTest, SpeedJustAboveTheFloorAtEachPrecision) {
 }
 
 // The anchor's offsets come from the unrounded sine and cosine; the length of D, the reciprocal of
-// its normalisation and the blocked line's sum of squares stay on the x87 stack; Q, D, n, T and the
-// reach are stored. Expected bits from a model of the steps with exact fractions (sine and cosine
+// its normalisation, the direction n and the blocked line's offset and sum of squares stay on the
+// x87 stack; Q, D, T and the reach are stored (n stored as well would give the 0x037F target
+// (-0x1.47ae0ep-3, -0x1.d70a32p-2, 0x1.851eccp-3)). Expected bits from a model of the steps with exact fractions (sine and cosine
 // of the yaw as the correctly rounded doubles, the yaw being below pi/4), each x87 step rounded to
 // 53 or 24 bits as the control word says and every stored value to f32.
 TEST_F(FollowSpotTest, AnchorLengthAndReachKeepTheirIntermediates) {
@@ -144,7 +145,7 @@ TEST_F(FollowSpotTest, AnchorLengthAndReachKeepTheirIntermediates) {
   };
   const Case cases[] = {
       {0x037F, {-0x1.10c7f6p+0f, 0x1.e66666p+0f, 0x1.daf12p+0f, 1.0f},
-       {-0x1.47ae0ep-3f, -0x1.d70a32p-2f, 0x1.851eccp-3f, 1.0f}},
+       {-0x1.47ae10p-3f, -0x1.d70a38p-2f, 0x1.851ec0p-3f, 1.0f}},
       {0x007F, {-0x1.10c7f8p+0f, 0x1.e66666p+0f, 0x1.daf12p+0f, 1.0f},
        {-0x1.47ae08p-3f, -0x1.d70a38p-2f, 0x1.851ecp-3f, 1.0f}},
   };
@@ -159,6 +160,28 @@ TEST_F(FollowSpotTest, AnchorLengthAndReachKeepTheirIntermediates) {
     st32(guest_data::SteppedFrameCount, 2);  // even and blocked: the reach to the clamped point
     follow();
     EXPECT_EQ(ldf32(kObj + 3076), 0x1.a59e4cp+4f);
+  }
+}
+
+// The blocked line's offset E = T - Q is not stored either: with the same anchor and the clamp's
+// point below, the same model gives the reach 0x1.caff9cp+4 at 53 bits (E stored:
+// 0x1.caff9ep+4, as at 24 bits).
+TEST_F(FollowSpotTest, TheBlockedLinesOffsetIsKept) {
+  stf32(guest_data::FloatTen, 2.7f);
+  stf32(guest_data::Float_30C754, 1.7f);
+  put_floats(kCharScene + 200, {0.06f, 0.9f, 0.31f, 1.0f});
+  stf32(kCharScene + 220, 0.43f);
+  keys_->returns(0x600000);
+  clamp_->does([this](GuestContext& g, const FakeCall& k) {
+    put_floats(k.args[4], {0x1.a3cf18p+4f, 0x1.f2eaep-2f, 0x1.51638ap+3f, 1.0f});
+    g.set_al(1);
+  });
+  for (const auto& [cw, want] : {std::pair<uint16_t, float>{0x037F, 0x1.caff9cp+4f}, {0x007F, 0x1.caff9ep+4f}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    st32(guest_data::SteppedFrameCount, 2);
+    follow();
+    EXPECT_EQ(ldf32(kObj + 3076), want);
   }
 }
 

@@ -98,8 +98,10 @@ GUEST_FUNCTION(0x0A1210, ThirteenModeObject_StepHomingSlot) {
   uint32_t oscene = ld32(obj + RegisteredObject::kSceneObject);
   GuestVec4 op{oscene + SceneObjectApi::kPosition};
   GuestVec4 sp{ld32(self + ThirteenModeObject::kSceneObject) + SceneObjectApi::kPosition};
-  float v[4];
-  for (uint32_t i = 0; i < 4; ++i) v[i] = hs_f32(c.fprec(static_cast<double>(sp.get(i)) - op.get(i)));
+  // V = S - O, the camera offsets W and U and the direction N are worked out on the x87 stack:
+  // none of them is stored before it is used.
+  double v[4];
+  for (uint32_t i = 0; i < 4; ++i) v[i] = c.fprec_sub(sp.get(i), op.get(i));
   bool done = static_cast<double>(lowered) < static_cast<double>(ldf32(guest_data::Float_3150C0));
   uint32_t owner = ld32(guest_data::CameraOwnerPtr);
   uint32_t camera = owner != 0 ? ld32(owner + CameraOwner::kCurrent) : 0;
@@ -110,16 +112,16 @@ GUEST_FUNCTION(0x0A1210, ThirteenModeObject_StepHomingSlot) {
     GuestVec4 b{camera + CompanionCamera::kPointB};
     double dot = 0.0;
     for (uint32_t i = 0; i < 4; ++i) {
-      float w = hs_f32(c.fprec(static_cast<double>(b.get(i)) - a.get(i)));
-      float u = hs_f32(c.fprec(static_cast<double>(op.get(i)) - a.get(i)));
-      double p = c.fprec(static_cast<double>(u) * w);
+      double w = c.fprec_sub(b.get(i), a.get(i));
+      double u = c.fprec_sub(op.get(i), a.get(i));
+      double p = c.fprec_mul(u, w);
       dot = i == 0 ? p : c.fprec(dot + p);
     }
     if (dot < z) done = true;
   }
-  double d2 = c.fprec(static_cast<double>(v[0]) * v[0]);
-  d2 = c.fprec(d2 + c.fprec(static_cast<double>(v[1]) * v[1]));
-  d2 = c.fprec(d2 + c.fprec(static_cast<double>(v[2]) * v[2]));
+  double d2 = c.fprec_mul(v[0], v[0]);
+  d2 = c.fprec_add(d2, c.fprec_mul(v[1], v[1]));
+  d2 = c.fprec_add(d2, c.fprec_mul(v[2], v[2]));
   if (d2 < static_cast<double>(ldf32(guest_data::Float_3150BC)) || done) {
     uint32_t g = ld32(guest_data::ProgressClampedValue);
     if (g <= kHomingProgressLimit) {
@@ -133,16 +135,16 @@ GUEST_FUNCTION(0x0A1210, ThirteenModeObject_StepHomingSlot) {
   }
   double len = !(d2 >= z) ? z : c.fprec_sqrt(d2);
   double k9 = ldf32(guest_data::NormaliseMinLength_2F03A0);
-  float n[4] = {v[0], v[1], v[2], 0.0f};
-  double q = c.fprec(static_cast<double>(n[0]) * n[0]);
-  q = c.fprec(q + c.fprec(static_cast<double>(n[2]) * n[2]));
-  q = c.fprec(q + c.fprec(static_cast<double>(n[1]) * n[1]));
+  double n[4] = {v[0], v[1], v[2], 0.0};
+  double q = c.fprec_mul(n[0], n[0]);
+  q = c.fprec_add(q, c.fprec_mul(n[2], n[2]));
+  q = c.fprec_add(q, c.fprec_mul(n[1], n[1]));
   if (q >= z) {
     double r = c.fprec_sqrt(q);
     if (r > k9) {
-      double inv = c.fprec(k1 / r);
-      for (int i = 0; i < 3; ++i) n[i] = hs_f32(c.fprec(static_cast<double>(n[i]) * inv));
-      n[3] = hs_f32(c.fprec(z * inv));
+      double inv = c.fprec_div(k1, r);
+      for (int i = 0; i < 3; ++i) n[i] = c.fprec_mul(n[i], inv);
+      n[3] = c.fprec_mul(z, inv);
     }
   }
   // The blend factors are worked out on the x87 stack; nothing of them is stored.
@@ -160,7 +162,7 @@ GUEST_FUNCTION(0x0A1210, ThirteenModeObject_StepHomingSlot) {
     double kc = c.fprec(k * blend);
     double rest = c.fprec(k1 - blend);
     for (uint32_t i = 0; i < 4; ++i) {
-      vel.set(i, hs_f32(c.fprec(c.fprec(static_cast<double>(n[i]) * kc) + c.fprec(rest * vel.get(i)))));
+      vel.set(i, hs_f32(c.fprec_add(c.fprec_mul(n[i], kc), c.fprec(rest * vel.get(i)))));
     }
   }
   float m[4] = {vel.get(0), vel.get(1), vel.get(2), vel.get(3)};

@@ -179,9 +179,10 @@ TEST_F(HomingStepTest, HomingBlendsTowardsTheCompanion) {
   EXPECT_EQ(moved_, (std::vector<float>{0.0f, 0.0f, 5.0f, 0.0f}));
 }
 
-// The blend factors L, k and c stay on the x87 stack from the distance to the velocity. Expected
-// bits from a separate model of the step (exact fractions rounded to float64 or float32 per
-// operation, float32 at each store).
+// The blend factors L, k and c stay on the x87 stack from the distance to the velocity, and so do
+// the offset V and its direction N. Expected bits from a separate model of the step (exact
+// fractions rounded to float64 or float32 per operation, float32 at each store); V and N stored
+// as floats would give 0x3E861AB6 and 0xBD85EA6C in lanes 1 and 2 at 0x037F.
 TEST_F(HomingStepTest, HomingBlendIsBitExactAtBothPrecisions) {
   stf32(guest_data::FloatHalf, 0.37f);
   stf32(guest_data::Float_2F7768, 1.3f);
@@ -191,7 +192,7 @@ TEST_F(HomingStepTest, HomingBlendIsBitExactAtBothPrecisions) {
     uint32_t cw;
     std::vector<uint32_t> want;
   };
-  for (const Row& r : {Row{0x037F, {0xBE4D476D, 0x3E861AB6, 0xBD85EA6C, 0}},
+  for (const Row& r : {Row{0x037F, {0xBE4D476D, 0x3E861AB5, 0xBD85EA69, 0}},
                        Row{0x007F, {0xBE4D4774, 0x3E861AB6, 0xBD85EA50, 0}}}) {
     SCOPED_TRACE(r.cw);
     c.g_fpu_cw = r.cw;
@@ -202,6 +203,67 @@ TEST_F(HomingStepTest, HomingBlendIsBitExactAtBothPrecisions) {
     step(0);
     std::vector<float> v = floats_at(rec(0) + 4, 4);
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(bits(v[i]), r.want[i]) << "lane " << i;
+  }
+}
+
+// V = S - O and the direction N made from it stay on the x87 stack until the velocity is stored:
+// with S = (1 + 2^-23, 1 + 2^-23, 1 + 3 x 2^-23) and O = (-4, -4, -5), V = (5 + 2^-23, 5 + 2^-23,
+// 6 + 3 x 2^-23) is no float. Expected bits from a separate model of the steps (exact fractions,
+// each x87 step rounded to 53 or 24 bits, the stores to float); V rounded to floats would give
+// (0x3FB4A492, 0x3EB85D50, 0x3EA5C4ED) at 0x037F.
+TEST_F(HomingStepTest, TheOffsetAndItsDirectionStayOnTheX87Stack) {
+  constexpr float kUlp = 0x1p-23f;
+  struct Row {
+    uint16_t cw;
+    std::vector<uint32_t> want;
+  };
+  for (const Row& r : {Row{0x037F, {0x3FB4A493, 0x3EB85D53, 0x3EA5C4EC, 0}},
+                       Row{0x007F, {0x3FB4A493, 0x3EB85D56, 0x3EA5C4F0, 0}}}) {
+    SCOPED_TRACE(r.cw);
+    c.g_fpu_cw = r.cw;
+    prepare(0, -60.0f, 0x321);
+    put_floats(kScene + 200, {1.0f + kUlp, 1.0f + kUlp, 1.0f + 3 * kUlp, 0.0f});
+    put_floats(kHomingScene + 200, {-4.0f, -4.0f, -5.0f, 0.0f});
+    put_floats(rec(0) + 4, {0.47f, -1.49f, -1.99f, 0.0f});
+    step(0);
+    EXPECT_EQ(words_at(rec(0) + 4, 4), r.want);
+  }
+}
+
+// Beyond the float range: S and O 3 x 2^127 apart. Kept, V normalises to (1, 0, 0) and the capped
+// blend gives the velocity (10, 0, 0, 0); a V rounded to a float would be infinite and the velocity
+// NaN.
+TEST_F(HomingStepTest, AnOffsetBeyondTheFloatRangeStillNormalises) {
+  for (uint16_t cw : {0x037F, 0x007F}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    prepare(0, -60.0f, 0x321);
+    put_floats(kScene + 200, {0x3p126f, 0.0f, 0.0f, 0.0f});
+    put_floats(kHomingScene + 200, {-0x3p126f, 0.0f, 0.0f, 0.0f});
+    put_floats(rec(0) + 4, {0.47f, -1.49f, -1.99f, 0.0f});
+    step(0);
+    EXPECT_EQ(words_at(rec(0) + 4, 4), (std::vector<uint32_t>{0x41200000, 0, 0, 0}));
+  }
+}
+
+// The camera test's offsets W = B - A and U = O - A are kept as well: with A = (-1, 1, 0, 0),
+// B = (0, 2, 0, 0) and the object at x = -2^-26, U.W = (1 - 2^-26) - 1 is below zero at 53 bits
+// and the flight ends; at 24 bits (and with U.x rounded to the float 1) it is zero and goes on.
+TEST_F(HomingStepTest, TheCameraTestKeepsItsOffsets) {
+  struct Row {
+    uint16_t cw;
+    size_t destroyed;
+  };
+  for (const Row& r : {Row{0x037F, 1}, Row{0x007F, 0}}) {
+    SCOPED_TRACE(r.cw);
+    c.g_fpu_cw = r.cw;
+    destroy_->clear();
+    prepare(0, -1.0f, 0x321);
+    put_floats(kCamera + 644, {-1.0f, 1.0f, 0.0f, 0.0f});
+    put_floats(kCamera + 660, {0.0f, 2.0f, 0.0f, 0.0f});
+    put_floats(kHomingScene + 200, {-0x1p-26f, 0.0f, 0.0f, 0.0f});
+    step(0);
+    EXPECT_EQ(destroy_->count(), r.destroyed);
   }
 }
 

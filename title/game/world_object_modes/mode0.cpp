@@ -128,11 +128,11 @@ GUEST_FUNCTION(0x0A38E0, ThirteenModeObject_Mode0) {
                     s.get(2), s.get(3), chase.addr(), kMode0Margin, h, kMode0ClampFlag);
       if (c.al() != 0) {
         GuestVec4 a2 = m0_character_position();
-        float e[3];
-        for (uint32_t i = 0; i < 3; ++i) e[i] = m0_f32(c.fprec(static_cast<double>(v.get(i)) - a2.get(i)));
-        double qe = c.fprec(static_cast<double>(e[0]) * e[0]);
-        qe = c.fprec(qe + c.fprec(static_cast<double>(e[1]) * e[1]));
-        qe = c.fprec(qe + c.fprec(static_cast<double>(e[2]) * e[2]));
+        double e[3];  // not stored
+        for (uint32_t i = 0; i < 3; ++i) e[i] = c.fprec_sub(v.get(i), a2.get(i));
+        double qe = c.fprec_mul(e[0], e[0]);
+        qe = c.fprec_add(qe, c.fprec_mul(e[1], e[1]));
+        qe = c.fprec_add(qe, c.fprec_mul(e[2], e[2]));
         stf32(self + ThirteenModeObject::kReach, m0_f32(qe < z ? z : c.fprec_sqrt(qe)));
       } else {
         stf32(self + ThirteenModeObject::kReach, kMode0FreeLine);
@@ -140,7 +140,7 @@ GUEST_FUNCTION(0x0A38E0, ThirteenModeObject_Mode0) {
     } else {
       float reach = ldf32(self + ThirteenModeObject::kReach);
       double len = static_cast<double>(reach) <= dist ? reach : dist;
-      float n[4] = {d[0], d[1], d[2], static_cast<float>(z)};
+      double n[4] = {d[0], d[1], d[2], z};  // the direction is not stored; V is
       double qn = c.fprec(static_cast<double>(d[0]) * d[0]);
       qn = c.fprec(qn + c.fprec(static_cast<double>(d[1]) * d[1]));
       qn = c.fprec(qn + c.fprec(static_cast<double>(d[2]) * d[2]));
@@ -148,13 +148,13 @@ GUEST_FUNCTION(0x0A38E0, ThirteenModeObject_Mode0) {
         double l = c.fprec_sqrt(qn);
         if (l > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0))) {
           double f = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / l);
-          for (int i = 0; i < 3; ++i) n[i] = m0_f32(c.fprec(static_cast<double>(d[i]) * f));
-          n[3] = m0_f32(c.fprec(z * f));
+          for (int i = 0; i < 3; ++i) n[i] = c.fprec_mul(d[i], f);
+          n[3] = c.fprec_mul(z, f);
         }
       }
       GuestVec4 a2 = m0_character_position();
       for (uint32_t i = 0; i < 4; ++i) {
-        v.set(i, m0_f32(c.fprec(static_cast<double>(a2.get(i)) + c.fprec(len * n[i]))));
+        v.set(i, m0_f32(c.fprec(static_cast<double>(a2.get(i)) + c.fprec_mul(len, n[i]))));
       }
     }
     c.icall_this(site(11), guest_addr::Character_DistanceToPoint2164, ld32(guest_data::ActiveCharacter));

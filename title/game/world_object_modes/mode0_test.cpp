@@ -173,10 +173,11 @@ TEST_F(Mode0Test, OddFramesPlaceThePointAtTheStoredLength) {
   EXPECT_FLOAT_EQ(chase_[2], 4.0f);
 }
 
-// D = S - A, n and V are stored; the distance |D|, the reciprocal of D's normalisation and the
-// blocked line's sum of squares stay on the x87 stack. Expected bits from a model of the steps
-// with exact fractions, each x87 step rounded to 53 or 24 bits as the control word says and every
-// stored value to f32.
+// D = S - A (needed after the object lookup) and V are stored; the distance |D|, the direction n,
+// the reciprocal of D's normalisation, the blocked line's offset e = V - A and its sum of squares
+// stay on the x87 stack. Expected bits from a model of the steps with exact fractions, each x87
+// step rounded to 53 or 24 bits as the control word says and every stored value to f32; with n and
+// e stored as well the 0x037F row would be (-0x1.9999a6p-2, ...) and 0x1.6c1a22p+1.
 TEST_F(Mode0Test, OddFramesKeepTheDistanceAndEvenFramesTheSumOfSquares) {
   keys_->returns(kSummoned);
   st32(kObj + 1204, 5);
@@ -186,7 +187,7 @@ TEST_F(Mode0Test, OddFramesKeepTheDistanceAndEvenFramesTheSumOfSquares) {
     float reach;               // even frame, blocked at S / 2
   };
   const Case cases[] = {
-      {0x037F, {-0x1.9999a6p-2f, -0x1.4a3d7p+1f, -0x1.3ae148p+1f, 1.0f}, 0x1.6c1a22p+1f},
+      {0x037F, {-0x1.9999ap-2f, -0x1.4a3d7p+1f, -0x1.3ae148p+1f, 1.0f}, 0x1.6c1a2p+1f},
       {0x007F, {-0x1.9999ap-2f, -0x1.4a3d7p+1f, -0x1.3ae148p+1f, 1.0f}, 0x1.6c1a2p+1f},
   };
   for (const Case& k : cases) {

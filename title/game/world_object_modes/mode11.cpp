@@ -181,11 +181,11 @@ GUEST_FUNCTION(0x0A4D60, ThirteenModeObject_Mode11) {
       pv.copy_from(cp);
       pv.set(1, m11_f32(c.fprec(static_cast<double>(cp.get(1)) + ldf32(guest_data::FloatOne))));
       GuestVec4 o{scene + SceneObjectApi::kPosition};
-      float d[3];
-      for (uint32_t i = 0; i < 3; ++i) d[i] = m11_f32(c.fprec(static_cast<double>(pv.get(i)) - o.get(i)));
-      double q = c.fprec(static_cast<double>(d[0]) * d[0]);
-      q = c.fprec(q + c.fprec(static_cast<double>(d[1]) * d[1]));
-      q = c.fprec(q + c.fprec(static_cast<double>(d[2]) * d[2]));
+      double d[3];  // not stored
+      for (uint32_t i = 0; i < 3; ++i) d[i] = c.fprec_sub(pv.get(i), o.get(i));
+      double q = c.fprec_mul(d[0], d[0]);
+      q = c.fprec_add(q, c.fprec_mul(d[1], d[1]));
+      q = c.fprec_add(q, c.fprec_mul(d[2], d[2]));
       if (q < static_cast<double>(ldf32(guest_data::Float_30B7E0))) {
         st32(self + ThirteenModeObject::kStep, kM11NearCharacter);
       }

@@ -157,6 +157,23 @@ TEST_F(Mode11Test, ApproachBodyComesToTheCharacter) {
   EXPECT_EQ(ld32(kObj + 1208), 4u);
 }
 
+// The offset to the character is not stored before its square: with the character at
+// (0x1.0f21dep+0, 0, 0x1.d3ac96p+0) (raised to y 1) and the object at (-679, 1, -226) the sum of
+// squares is 514385.4684 kept at 53 bits, not below the limit 514385.4375, and 514385.4325 with the
+// offset stored as floats (near); at 24 bits it equals the limit.
+TEST_F(Mode11Test, ApproachKeepsTheOffset) {
+  stf32(guest_data::Float_30B7E0, 514385.4375f);
+  for (uint16_t cw : {0x037F, 0x007F}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    st32(kObj + 1208, 0);
+    put_floats(kCharScene + 200, {0x1.0f21dep+0f, 0.0f, 0x1.d3ac96p+0f, 1.0f});
+    put_floats(kScene + 200, {-679.0f, 1.0f, -226.0f, 0.0f});
+    step();
+    EXPECT_EQ(ld32(kObj + 1208), 0u);
+  }
+}
+
 TEST_F(Mode11Test, FrontBodyArrivesFacesAndSpawns) {
   st32(kObj + 1208, 4);
   remaining_ = 0.125;

@@ -46,25 +46,24 @@ void m7_enter(GuestContext& c, uint32_t ret, uint32_t self, int32_t mode) {
   c.icall_this(ret, guest_addr::ThirteenModeObject_SetMode, self, ThirteenModeObject::kArgEnter);
 }
 
-// d = A - B with d.w = K0, scaled to unit length when long enough.
-void m7_direction(GuestContext& c, GuestVec4 a, GuestVec4 b, float d[4]) {
+// d = A - B with d.w = K0, scaled to unit length when long enough; d is not stored, its
+// components stay on the x87 stack.
+void m7_direction(GuestContext& c, GuestVec4 a, GuestVec4 b, double d[4]) {
   double k0 = ldf32(guest_data::FloatZero);
-  for (uint32_t i = 0; i < 3; ++i) d[i] = m7_f32(c.fprec(static_cast<double>(a.get(i)) - b.get(i)));
-  d[3] = static_cast<float>(k0);
-  double q = c.fprec(static_cast<double>(d[0]) * d[0]);
-  q = c.fprec(q + c.fprec(static_cast<double>(d[1]) * d[1]));
-  q = c.fprec(q + c.fprec(static_cast<double>(d[2]) * d[2]));
+  for (uint32_t i = 0; i < 3; ++i) d[i] = c.fprec_sub(a.get(i), b.get(i));
+  d[3] = k0;
+  double q = c.fprec_mul(d[0], d[0]);
+  q = c.fprec_add(q, c.fprec_mul(d[1], d[1]));
+  q = c.fprec_add(q, c.fprec_mul(d[2], d[2]));
   if (!(q >= k0)) return;
   double len = c.fprec_sqrt(q);
   if (!(len > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0)))) return;
-  double s = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len);
-  for (int i = 0; i < 4; ++i) d[i] = m7_f32(c.fprec(static_cast<double>(d[i]) * s));
+  double s = c.fprec_div(ldf32(guest_data::FloatOne), len);
+  for (int i = 0; i < 4; ++i) d[i] = c.fprec_mul(d[i], s);
 }
 
-void m7_offset_point(GuestContext& c, GuestVec4 a, const float d[4], float p[4]) {
-  for (uint32_t i = 0; i < 4; ++i) {
-    p[i] = m7_f32(c.fprec(static_cast<double>(a.get(i)) + c.fprec(static_cast<double>(d[i]) + d[i])));
-  }
+void m7_offset_point(GuestContext& c, GuestVec4 a, const double d[4], float p[4]) {
+  for (uint32_t i = 0; i < 4; ++i) p[i] = m7_f32(c.fprec_add(a.get(i), c.fprec_add(d[i], d[i])));
 }
 
 uint32_t m7_camera() { return ld32(ld32(guest_data::CameraOwnerPtr) + CameraOwner::kCurrent); }
@@ -79,7 +78,7 @@ void m7_place_through_calls(GuestContext& c, GuestSite site, uint32_t n, uint32_
   c.icall_this(site(n + 1), guest_addr::Camera_GetVector644, c.g_eax, a.addr());
   c.icall_cdecl(site(n + 2), guest_addr::CameraOwner_GetCurrentCamera);
   c.icall_this(site(n + 3), guest_addr::Camera_GetVector660, c.g_eax, b.addr());
-  float d[4];
+  double d[4];
   float pt[4];
   m7_direction(c, GuestVec4{a.addr()}, GuestVec4{b.addr()}, d);
   m7_offset_point(c, GuestVec4{a.addr()}, d, pt);
@@ -134,7 +133,7 @@ GUEST_FUNCTION(0x0A0620, ThirteenModeObject_Mode7) {
   if ((ld32(guest_data::ProgressDerivedBits) & kM7ReturnBit) != 0 &&
       ld32(guest_data::ProgressClampedValue) > kM7ProgressLimit) {
     uint32_t camera = m7_camera();
-    float d[4];
+    double d[4];
     float pt[4];
     m7_direction(c, GuestVec4{camera + CompanionCamera::kPointA},
                  GuestVec4{camera + CompanionCamera::kPointB}, d);
@@ -187,23 +186,23 @@ GUEST_FUNCTION(0x0A0620, ThirteenModeObject_Mode7) {
   GuestVec4 a{camera + CompanionCamera::kPointA};
   GuestVec4 pos{scene + SceneObjectApi::kPosition};
   double k0 = ldf32(guest_data::FloatZero);
-  float e[4];
-  for (uint32_t i = 0; i < 4; ++i) e[i] = m7_f32(c.fprec(static_cast<double>(a.get(i)) - pos.get(i)));
-  double q = c.fprec(static_cast<double>(e[0]) * e[0]);
-  q = c.fprec(q + c.fprec(static_cast<double>(e[1]) * e[1]));
-  q = c.fprec(q + c.fprec(static_cast<double>(e[2]) * e[2]));
+  double e[4];  // not stored either
+  for (uint32_t i = 0; i < 4; ++i) e[i] = c.fprec_sub(a.get(i), pos.get(i));
+  double q = c.fprec_mul(e[0], e[0]);
+  q = c.fprec_add(q, c.fprec_mul(e[1], e[1]));
+  q = c.fprec_add(q, c.fprec_mul(e[2], e[2]));
   if (q >= k0) {
     double len = c.fprec_sqrt(q);
     if (len > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0))) {
-      double s = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len);
-      for (int i = 0; i < 3; ++i) e[i] = m7_f32(c.fprec(static_cast<double>(e[i]) * s));
+      double s = c.fprec_div(ldf32(guest_data::FloatOne), len);
+      for (int i = 0; i < 3; ++i) e[i] = c.fprec_mul(e[i], s);
     }
   }
-  float d[4];
+  double d[4];
   m7_direction(c, a, GuestVec4{camera + CompanionCamera::kPointB}, d);
-  double dot = c.fprec(static_cast<double>(d[2]) * e[2]);
-  dot = c.fprec(dot + c.fprec(static_cast<double>(d[1]) * e[1]));
-  dot = c.fprec(dot + c.fprec(static_cast<double>(d[0]) * e[0]));
+  double dot = c.fprec_mul(d[2], e[2]);
+  dot = c.fprec_add(dot, c.fprec_mul(d[1], e[1]));
+  dot = c.fprec_add(dot, c.fprec_mul(d[0], e[0]));
   if (x87_step::fcos(c, ldf64(guest_data::ViewConeHalfAngle)) > dot) {
     stf32(scene + SceneObjectApi::kPosition + Vec4::kY, kM7ParkHeight);
     st8(scene + SceneObjectApi::kWorldValid, 0);

@@ -140,8 +140,8 @@ TEST_F(Mode7Test, ViewTestParksOutsideAndFliesInside) {
   EXPECT_EQ(turn_b_->count(), 1u);
 }
 
-// The view offset point A + 2 d: d = A - B is stored, its squared length, length and reciprocal
-// stay on the x87 stack.
+// The view offset point A + 2 d: d = A - B, its squared length, length and reciprocal stay on the
+// x87 stack; the point is stored.
 TEST_F(Mode7Test, TheOffsetPointKeepsTheNormalisation) {
   view_offset_testing::put_camera(kCamera);
   put_floats(kScene + 200, {-0.82f, 1.61f, 0.14f, 0.0f});  // at B: inside the cone
@@ -162,15 +162,15 @@ TEST_F(Mode7Test, TheOffsetPointKeepsTheNormalisation) {
   EXPECT_EQ(setpos_->count(), 2u);
 }
 
-// The view test keeps both normalisations' lengths and reciprocals and the dot product on the x87
-// stack: with this object a model of the steps (exact fractions, each x87 step rounded to 53 or 24
-// bits as the control word says, the vectors to f32) gives the dot 0.95360932105... at 53 bits and
+// The view test keeps both vectors, their normalisations' lengths and reciprocals and the dot
+// product on the x87 stack: with this object a model of the steps (exact fractions, each x87 step
+// rounded to 53 or 24 bits as the control word says) gives the dot 0.95360935854... at 53 bits and
 // 0.95360934734... at 24 bits; the half angle is chosen with its cosine (the correctly rounded
-// double, the angle being below pi/4) between them.
+// double, the angle being below pi/4) halfway between them.
 TEST_F(Mode7Test, TheViewTestKeepsTheDot) {
   view_offset_testing::put_camera(kCamera);
-  stf64(guest_data::ViewConeHalfAngle, 0.30579029609707065);
-  const std::pair<uint16_t, uint32_t> cases[] = {{0x037F, 10}, {0x007F, 0}};  // parked, flying on
+  stf64(guest_data::ViewConeHalfAngle, 0.3057902338267929);
+  const std::pair<uint16_t, uint32_t> cases[] = {{0x037F, 0}, {0x007F, 10}};  // flying on, parked
   for (const auto& [cw, step_word] : cases) {
     SCOPED_TRACE(cw);
     c.g_fpu_cw = cw;
@@ -180,6 +180,22 @@ TEST_F(Mode7Test, TheViewTestKeepsTheDot) {
     EXPECT_EQ(ld32(kObj + 1208), step_word);
   }
   EXPECT_EQ(turn_b_->count(), 1u);
+}
+
+// The vectors themselves are not stored: stored as floats they would give the dot 0.95360932105...
+// at 53 bits, below a cosine halfway between that and the kept dot 0.95360935854..., and the
+// object would park.
+TEST_F(Mode7Test, TheViewTestKeepsItsVectors) {
+  view_offset_testing::put_camera(kCamera);
+  stf64(guest_data::ViewConeHalfAngle, 0.30579027749589865);
+  for (uint16_t cw : {0x037F, 0x007F}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    st32(kObj + 1208, 0);
+    put_floats(kScene + 200, {-2.83f, 2.01f, -0.4f, 0.0f});
+    step();
+    EXPECT_EQ(ld32(kObj + 1208), 0u);
+  }
 }
 
 TEST_F(Mode7Test, ParkedSearchHidesAndWaitsForATarget) {

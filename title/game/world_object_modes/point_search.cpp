@@ -57,19 +57,20 @@ constexpr std::array<SearchStep, kStepTableEntries> kSearchSteps = {{
 
 float ps_f32(double v) { return static_cast<float>(v); }
 
-// v normalised over x, y, z as the search does it (w takes K0 scaled alike).
-void ps_normalise(GuestContext& c, float v[4]) {
+// v normalised over x, y, z as the search does it (w takes K0 scaled alike). The difference and
+// its normalisation stay on the x87 stack; the view direction is stored where it is passed on.
+void ps_normalise(GuestContext& c, double v[4]) {
   double k0 = ldf32(guest_data::FloatZero);
-  double l2 = c.fprec(static_cast<double>(v[0]) * v[0]);
-  l2 = c.fprec(l2 + c.fprec(static_cast<double>(v[1]) * v[1]));
-  l2 = c.fprec(l2 + c.fprec(static_cast<double>(v[2]) * v[2]));
-  v[3] = static_cast<float>(k0);
+  double l2 = c.fprec_mul(v[0], v[0]);
+  l2 = c.fprec_add(l2, c.fprec_mul(v[1], v[1]));
+  l2 = c.fprec_add(l2, c.fprec_mul(v[2], v[2]));
+  v[3] = k0;
   if (l2 < k0) return;
   double len = c.fprec_sqrt(l2);
   if (!(len > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0)))) return;
-  double q = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len);
-  for (int i = 0; i < 3; ++i) v[i] = ps_f32(c.fprec(static_cast<double>(v[i]) * q));
-  v[3] = ps_f32(c.fprec(k0 * q));
+  double q = c.fprec_div(ldf32(guest_data::FloatOne), len);
+  for (int i = 0; i < 3; ++i) v[i] = c.fprec_mul(v[i], q);
+  v[3] = c.fprec_mul(k0, q);
 }
 
 uint32_t ps_slot(uint32_t self, uint32_t k) {
@@ -100,13 +101,13 @@ GUEST_FUNCTION(0x09E480, ThirteenModeObject_AcceptSearchPoint) {
   }
   GuestVec4 o{origin};
   GuestVec4 p{point};
-  float v[4];
-  for (uint32_t i = 0; i < 4; ++i) v[i] = ps_f32(c.fprec(static_cast<double>(o.get(i)) - p.get(i)));
+  double v[4];
+  for (uint32_t i = 0; i < 4; ++i) v[i] = c.fprec_sub(o.get(i), p.get(i));
   ps_normalise(c, v);
   GuestVec4 d{direction};
-  double dot = c.fprec(static_cast<double>(v[0]) * d.get(0));
-  dot = c.fprec(dot + c.fprec(static_cast<double>(v[1]) * d.get(1)));
-  dot = c.fprec(dot + c.fprec(static_cast<double>(v[2]) * d.get(2)));
+  double dot = c.fprec_mul(v[0], d.get(0));
+  dot = c.fprec_add(dot, c.fprec_mul(v[1], d.get(1)));
+  dot = c.fprec_add(dot, c.fprec_mul(v[2], d.get(2)));
   c.set_al(dot > x87_step::fcos(c, ldf64(guest_data::OrbitElevationAngle)) ? 1 : 0);
   c.ret(24);
 }
@@ -229,8 +230,8 @@ GUEST_FUNCTION(0x09EA90, ThirteenModeObject_SearchPointInView) {
   uint32_t camera = ld32(ld32(guest_data::CameraOwnerPtr) + CameraOwner::kCurrent);
   GuestVec4 o{camera + CompanionCamera::kPointA};
   GuestVec4 b{camera + CompanionCamera::kPointB};
-  float v[4];
-  for (uint32_t i = 0; i < 4; ++i) v[i] = ps_f32(c.fprec(static_cast<double>(o.get(i)) - b.get(i)));
+  double v[4];
+  for (uint32_t i = 0; i < 4; ++i) v[i] = c.fprec_sub(o.get(i), b.get(i));
   ps_normalise(c, v);
   if (lds32(self + ThirteenModeObject::kSearchState) == kStateIdle) {
     st32(self + ThirteenModeObject::kSearchState, static_cast<uint32_t>(kStateCollect));
@@ -239,7 +240,7 @@ GUEST_FUNCTION(0x09EA90, ThirteenModeObject_SearchPointInView) {
                     ? ldf32(self + ThirteenModeObject::kSearchRange)
                     : kDefaultRange;
   c.icall_this(site(1), guest_addr::ThirteenModeObject_StepPointSearch, self, o.get(0), o.get(1),
-               o.get(2), o.get(3), v[0], v[1], v[2], v[3], range);
+               o.get(2), o.get(3), ps_f32(v[0]), ps_f32(v[1]), ps_f32(v[2]), ps_f32(v[3]), range);
   uint32_t result = 0;
   if (static_cast<int32_t>(c.g_eax) == kStateDone) {
     st32(self + ThirteenModeObject::kSearchState, static_cast<uint32_t>(kStateIdle));

@@ -212,17 +212,37 @@ TEST_F(PointSearchTest, AcceptKeepsTheSquaredRange) {
   }
 }
 
-// The view direction A - B is stored and normalised through its kept squared length, length and
-// reciprocal before the search step gets it. Expected bits from a model of the steps with exact
-// fractions, each x87 step rounded to 53 or 24 bits as the control word says and every stored
-// value to f32.
+// The offset from the point to the origin and its normalisation stay on the x87 stack for the dot
+// with the direction: a model of the steps (exact fractions, each x87 step rounded to 53 or 24
+// bits) gives 0.98407111563... kept at 53 bits, 0.98407111771... with the offset and its unit
+// vector stored, 0.98407101631... at 24 bits; the cone's cosine lies halfway between the first two
+// (the angle below pi/4, its cosine the correctly rounded double), so only the stored vectors
+// would accept the point.
+TEST_F(PointSearchTest, AcceptKeepsTheOffsetForTheDot) {
+  put_floats(kOrigin, {0.3f, -0.2f, 0.1f, 0.0f});
+  put_floats(kPoint, {-1.77f, -1.84f, -2.14f, 0.0f});
+  put_floats(kDir, {0.5f, 0.6f, 0.62f, 0.0f});
+  stf64(guest_data::OrbitElevationAngle, 0.17872521983584258);
+  distance(4.0);
+  for (uint16_t cw : {0x037F, 0x007F}) {
+    c.g_fpu_cw = cw;
+    accept(10.0f);
+    EXPECT_EQ(c.al(), 0u) << std::hex << cw;
+  }
+}
+
+// The view direction A - B is normalised on the x87 stack (the difference, its squared length,
+// length and reciprocal kept) and stored where the search step gets it by value. Expected bits
+// from a model of the steps with exact fractions, each x87 step rounded to 53 or 24 bits as the
+// control word says and every stored value to f32; the difference stored first would give
+// (0x1.89c41ap-1, ..., -0x1.2e314cp-1) at 0x037F.
 TEST_F(PointSearchTest, TheViewDirectionKeepsItsNormalisation) {
   st32(guest_data::CameraOwnerPtr, kOwner);
   st32(kOwner + 1208, kCamera);
   view_offset_testing::put_camera(kCamera);
   auto& step = fake(guest_addr::ThirteenModeObject_StepPointSearch, "step").pops(36).returns(4);
   const std::pair<uint16_t, std::vector<float>> cases[] = {
-      {0x037F, {0x1.89c41ap-1f, -0x1.f65896p-3f, -0x1.2e314cp-1f, 0.0f}},
+      {0x037F, {0x1.89c41cp-1f, -0x1.f65896p-3f, -0x1.2e314ap-1f, 0.0f}},
       {0x007F, {0x1.89c41ap-1f, -0x1.f65896p-3f, -0x1.2e314ap-1f, 0.0f}},
   };
   for (const auto& [cw, want] : cases) {

@@ -108,6 +108,7 @@ TEST_F(SkinLevelTest, BandsChooseLevelSkinAndAccessory) {
     clear_calls();
     made_ = 0;
     st32(kObj + 1216, 0);
+    st8(kNewItem + 124, 0);  // the item is made at the same address in every row
     st32(kObj + 1220, 9);  // a level no band has, so every band changes it
     st32(kObj + 1188, static_cast<uint32_t>(k.mode));
     set_counter(k.counter, k.progress_bit);
@@ -121,7 +122,7 @@ TEST_F(SkinLevelTest, BandsChooseLevelSkinAndAccessory) {
       ASSERT_EQ(create_->count(), 1u);
       EXPECT_EQ(create_->call(0).args[1], k.accessory);
       EXPECT_EQ(ld32(kObj + 1216), kNewItem);
-      EXPECT_EQ(ld8(kNewItem + 124), 19u);
+      EXPECT_EQ(ld8(kNewItem + 124), 19u) << k.counter;
     } else {
       EXPECT_EQ(skin_->count(), 0u);
       EXPECT_EQ(create_->count(), 0u);

@@ -48,10 +48,9 @@ GUEST_FUNCTION(0x09D450, SummonedObject_ComputePlacement) {
   uint32_t camera = ld32(ld32(guest_data::CameraOwnerPtr) + CameraOwner::kCurrent);
   GuestVec4 a{camera + CompanionCamera::kPointA};
   GuestVec4 b{camera + CompanionCamera::kPointB};
-  float dx = as_f32(c.fprec(static_cast<double>(b.get(0)) - a.get(0)));
-  float dz = as_f32(c.fprec(static_cast<double>(b.get(2)) - a.get(2)));
-  c.fpush(dx);
-  c.fpush(dz);
+  // The camera's axis d = B - A goes into the arc tangent as the x87 stack holds it.
+  c.fpush(c.fprec_sub(b.get(0), a.get(0)));
+  c.fpush(c.fprec_sub(b.get(2), a.get(2)));
   x87_op_fpatan(c);
   float h = as_f32(
       c.fprec_add(static_cast<double>(ldf32(self + SummonedObject::kHeadingOffset)), c.fpop()));

@@ -92,6 +92,39 @@ TEST_F(SummonedPlacementTest, PlacementIsBitExactAtBothPrecisions) {
   }
 }
 
+// The camera's axis d = B - A is not stored before its arc tangent. With A.x = -3 x 2^-25, B.x = 1
+// and d.z = 1 + 2^-23, d.x = 1 + 3 x 2^-25 is no float: kept, the heading is one float step below
+// pi/4; rounded, d.x equals d.z and the heading is pi/4 itself. Beyond the float range (d.x =
+// 3 x 2^127, d.z = 2^127) the heading is atan 3 kept and pi/2 rounded. With zero sway and offset
+// and the radius 1.5 about the character at the origin, Q.x = 1.5 sin h and Q.z = 1.5 cos h; the
+// expected bits from a separate model (exact fractions, each x87 step rounded to 53 or 24 bits,
+// the host's sine and cosine, each well away from a float rounding midpoint).
+TEST_F(SummonedPlacementTest, TheCameraAxisIsKeptForTheHeading) {
+  stf32(guest_data::Float_3090CC, 0.0f);
+  put_floats(kCharScene + 200, {0.0f, 1.0f, 0.0f, 7.0f});
+  struct Row {
+    uint16_t cw;
+    float ax, bx, bz;
+    std::vector<uint32_t> pos;
+  };
+  const Row rows[] = {
+      {0x037F, -0x3p-25f, 1.0f, 1.0f + 0x1p-23f, {0x3F87C3B6, 0x40400000, 0x3F87C3B7, 0x40E00000}},
+      {0x007F, -0x3p-25f, 1.0f, 1.0f + 0x1p-23f, {0x3F87C3B7, 0x40400000, 0x3F87C3B6, 0x40E00000}},
+      {0x037F, -0x3p126f, 0x3p126f, 0x1p127f, {0x3FB625AE, 0x40400000, 0x3EF2DCEB, 0x40E00000}},
+      {0x007F, -0x3p126f, 0x3p126f, 0x1p127f, {0x3FB625AE, 0x40400000, 0x3EF2DCEB, 0x40E00000}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << r.cw << " " << r.bz);
+    c.g_fpu_cw = r.cw;
+    stf32(kObj + 1232, 0.0f);
+    stf32(kObj + 1240, 0.0f);
+    put_floats(kCamera + 644, {r.ax, 0.0f, 0.0f, 0.0f});
+    put_floats(kCamera + 660, {r.bx, 0.0f, r.bz, 0.0f});
+    call_this(SummonedObject_ComputePlacement, kObj, kPos, kRot, 1u);
+    EXPECT_EQ(words_at(kPos, 4), r.pos);
+  }
+}
+
 TEST_F(SummonedPlacementTest, PlacesOnTheCircleFacingTheCharacter) {
   EXPECT_EQ(call_this(SummonedObject_ComputePlacement, kObj, kPos, kRot, 1u), 12);
   EXPECT_EQ(c.al(), 1u);

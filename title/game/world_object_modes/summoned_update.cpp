@@ -37,29 +37,30 @@ constexpr uint32_t kSuQueryRecordSize = 0xD0;
 
 float su_f32(double v) { return static_cast<float>(v); }
 
-// (n, nw) from v by the normalisation rule: unscaled with w = K0 when too short.
-void su_direction(GuestContext& c, const float v[4], float n[4]) {
+// (n, nw) from v by the normalisation rule: unscaled with w = K0 when too short. v and n are
+// x87 values; a caller that stores n rounds it itself.
+void su_direction(GuestContext& c, const double v[4], double n[4]) {
   double k0 = ldf32(guest_data::FloatZero);
   n[0] = v[0];
   n[1] = v[1];
   n[2] = v[2];
-  n[3] = static_cast<float>(k0);
-  double q = c.fprec(static_cast<double>(v[0]) * v[0]);
-  q = c.fprec(q + c.fprec(static_cast<double>(v[1]) * v[1]));
-  q = c.fprec(q + c.fprec(static_cast<double>(v[2]) * v[2]));
+  n[3] = k0;
+  double q = c.fprec_mul(v[0], v[0]);
+  q = c.fprec_add(q, c.fprec_mul(v[1], v[1]));
+  q = c.fprec_add(q, c.fprec_mul(v[2], v[2]));
   if (!(q >= k0)) return;
   double len = c.fprec_sqrt(q);
   if (!(len > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0)))) return;
-  double f = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len);
-  for (int i = 0; i < 3; ++i) n[i] = su_f32(c.fprec(static_cast<double>(v[i]) * f));
-  n[3] = su_f32(c.fprec(k0 * f));
+  double f = c.fprec_div(ldf32(guest_data::FloatOne), len);
+  for (int i = 0; i < 3; ++i) n[i] = c.fprec_mul(v[i], f);
+  n[3] = c.fprec_mul(k0, f);
 }
 
-double su_length(GuestContext& c, const float v[3]) {
+double su_length(GuestContext& c, const double v[3]) {
   double k0 = ldf32(guest_data::FloatZero);
-  double q = c.fprec(static_cast<double>(v[0]) * v[0]);
-  q = c.fprec(q + c.fprec(static_cast<double>(v[1]) * v[1]));
-  q = c.fprec(q + c.fprec(static_cast<double>(v[2]) * v[2]));
+  double q = c.fprec_mul(v[0], v[0]);
+  q = c.fprec_add(q, c.fprec_mul(v[1], v[1]));
+  q = c.fprec_add(q, c.fprec_mul(v[2], v[2]));
   return !(q >= k0) ? k0 : c.fprec_sqrt(q);
 }
 
@@ -144,16 +145,20 @@ GUEST_FUNCTION(0x0A2420, SummonedObject_Update) {
   a.copy_from(cp);
   a.set(1, su_f32(c.fprec(static_cast<double>(cp.get(1)) + ldf32(guest_data::FloatOneAndHalf))));
   GuestVec4 ov{o_local.addr()};
-  float d[4];
-  for (uint32_t i = 0; i < 4; ++i) d[i] = su_f32(c.fprec(static_cast<double>(ov.get(i)) - a.get(i)));
+  // D = O - A, the target V and E = V - A stay on the x87 stack; n (needed after the world
+  // query) and F (passed on) are stored.
+  double d[4];
+  for (uint32_t i = 0; i < 4; ++i) d[i] = c.fprec_sub(ov.get(i), a.get(i));
   double dist = su_length(c, d);
+  double kept_n[4];
+  su_direction(c, d, kept_n);
   float n[4];
-  su_direction(c, d, n);
+  for (uint32_t i = 0; i < 4; ++i) n[i] = su_f32(kept_n[i]);
   double kh = ldf32(guest_data::FloatHalf);
   GuestVec4 f{f_local.addr()};
-  for (uint32_t i = 0; i < 4; ++i) f.set(i, su_f32(c.fprec(static_cast<double>(d[i]) + c.fprec(kh * n[i]))));
+  for (uint32_t i = 0; i < 4; ++i) f.set(i, su_f32(c.fprec_add(d[i], c.fprec(kh * n[i]))));
   c.icall_this(site(8), guest_addr::Segment_Set, record.addr(), a_local.addr(), f_local.addr(), 0u, 0u, 0u, 0u);
-  float v[4];
+  double v[4];
   if ((ld32(guest_data::SteppedFrameCount) & 1u) != 0) {
     c.icall_this(site(9), guest_addr::AssetManager_SegmentQueryPackage, guest_data::AssetManager,
                  record.addr(), 0u);
@@ -166,30 +171,30 @@ GUEST_FUNCTION(0x0A2420, SummonedObject_Update) {
       double t = ldf32(record.addr() + SegmentQuery::kLimit);
       for (uint32_t i = 0; i < 4; ++i) {
         double reached = c.fprec(static_cast<double>(a.get(i)) + c.fprec(t * f.get(i)));
-        v[i] = su_f32(c.fprec(reached - c.fprec(kh * n[i])));
+        v[i] = c.fprec(reached - c.fprec(kh * n[i]));
       }
-      float e[3];
-      for (uint32_t i = 0; i < 3; ++i) e[i] = su_f32(c.fprec(static_cast<double>(v[i]) - a.get(i)));
-      double q = c.fprec(static_cast<double>(e[0]) * e[0]);
-      q = c.fprec(q + c.fprec(static_cast<double>(e[1]) * e[1]));
-      q = c.fprec(q + c.fprec(static_cast<double>(e[2]) * e[2]));
+      double e[3];
+      for (uint32_t i = 0; i < 3; ++i) e[i] = c.fprec_sub(v[i], a.get(i));
+      double q = c.fprec_mul(e[0], e[0]);
+      q = c.fprec_add(q, c.fprec_mul(e[1], e[1]));
+      q = c.fprec_add(q, c.fprec_mul(e[2], e[2]));
       stf32(self + SummonedObject::kClearLength, su_f32(q < k0 ? k0 : c.fprec_sqrt(q)));
     }
   } else {
     float clear = ldf32(self + SummonedObject::kClearLength);
     double m = static_cast<double>(clear) <= dist ? clear : dist;
-    float fv[4] = {f.get(0), f.get(1), f.get(2), f.get(3)};
-    float nf[4];
+    double fv[4] = {f.get(0), f.get(1), f.get(2), f.get(3)};
+    double nf[4];
     su_direction(c, fv, nf);
-    for (uint32_t i = 0; i < 4; ++i) v[i] = su_f32(c.fprec(static_cast<double>(a.get(i)) + c.fprec(m * nf[i])));
+    for (uint32_t i = 0; i < 4; ++i) v[i] = c.fprec_add(a.get(i), c.fprec_mul(m, nf[i]));
   }
   scene = ld32(self + SummonedObject::kSceneObject);
   GuestVec4 pos{scene + SceneObjectApi::kPosition};
   double kxz = ldf32(guest_data::Float_2F61A0);
   double ky = ldf32(guest_data::FloatEighth);
-  pos.set(0, su_f32(c.fprec(static_cast<double>(pos.get(0)) + c.fprec(kxz * c.fprec(static_cast<double>(v[0]) - pos.get(0))))));
-  pos.set(2, su_f32(c.fprec(static_cast<double>(pos.get(2)) + c.fprec(kxz * c.fprec(static_cast<double>(v[2]) - pos.get(2))))));
-  pos.set(1, su_f32(c.fprec(static_cast<double>(pos.get(1)) + c.fprec(ky * c.fprec(static_cast<double>(v[1]) - pos.get(1))))));
+  pos.set(0, su_f32(c.fprec(static_cast<double>(pos.get(0)) + c.fprec(kxz * c.fprec_sub(v[0], pos.get(0))))));
+  pos.set(2, su_f32(c.fprec(static_cast<double>(pos.get(2)) + c.fprec(kxz * c.fprec_sub(v[2], pos.get(2))))));
+  pos.set(1, su_f32(c.fprec(static_cast<double>(pos.get(1)) + c.fprec(ky * c.fprec_sub(v[1], pos.get(1))))));
   st8(scene + SceneObjectApi::kWorldValid, 0);
 
   float step = su_f32(c.fprec(static_cast<double>(ldf32(guest_data::Float_2F0AA4)) * dt));

@@ -179,10 +179,12 @@ TEST_F(SummonedUpdateTest, ALeavingObjectShrinksAndIsRemoved) {
   EXPECT_EQ(update(), 0xFFFFFFFFu);
 }
 
-// The turn, the anchor, D, F, the target V and the eased position: D, n, F, V and the clear length
-// are stored, the length of D, the reciprocal of the normalisations, A + t F and V - x stay on the
-// x87 stack. Expected bits from a model of the steps with exact fractions, each x87 step rounded to
-// 53 or 24 bits as the control word says and every stored value to f32.
+// The turn, the anchor, D, F, the target V and the eased position: n, F and the clear length are
+// stored; D, its length, the reciprocal of the normalisations, the target V, E = V - A and V - x
+// stay on the x87 stack. Expected bits from a model of the steps with exact fractions, each x87
+// step rounded to 53 or 24 bits as the control word says and every stored value to f32 (with D,
+// V and E stored as well the model gives the 0x037F rows' former values: z 0x1.ed9168p-2 in the
+// even frame, x 0x1.11cfbap+0, z 0x1.c2ef6ep-1 and the clear length 0x1.47f5aep+0 in the odd one).
 struct KeptCase {
   uint16_t cw;
   float pitch, yaw;
@@ -231,7 +233,7 @@ TEST_F(SummonedUpdateKeptTest, EvenFrameKeepsTheLengthOfD) {
   const KeptCase cases[] = {
       {0x037F, 0x1.4fdf3cp-4f, 0x1.47ae06p-8f,
        {-0x1.c8d46p+1f, -0x1.d014bp-1f, -0x1.10a5c2p+0f, -0x1.47ae1p-7f},
-       {-0x1.6b851ep-1f, 0x1.0d0e56p+0f, 0x1.ed9168p-2f, 0.0f}, 10000.0f},
+       {-0x1.6b851ep-1f, 0x1.0d0e56p+0f, 0x1.ed916ap-2f, 0.0f}, 10000.0f},
       {0x007F, 0x1.4fdf3cp-4f, 0x1.47aep-8f,
        {-0x1.c8d45ep+1f, -0x1.d014bp-1f, -0x1.10a5c2p+0f, -0x1.47ae1p-7f},
        {-0x1.6b852p-1f, 0x1.0d0e54p+0f, 0x1.ed9168p-2f, 0.0f}, 10000.0f},
@@ -252,12 +254,39 @@ TEST_F(SummonedUpdateKeptTest, OddFrameHitKeepsTheReachedPoint) {
   const KeptCase cases[] = {
       {0x037F, -0x1.0f5c2ap-1f, -0x1.e353f8p-5f,
        {-0x1.86e00ep+0f, -0x1.1b3e2cp+0f, 0x1.120998p+2f, -0x1.70a3d6p-2f},
-       {0x1.11cfbap+0f, 0x1.462048p+0f, 0x1.c2ef6ep-1f, 0.0f}, 0x1.47f5aep+0f},
+       {0x1.11cfb8p+0f, 0x1.462048p+0f, 0x1.c2ef70p-1f, 0.0f}, 0x1.47f5b0p+0f},
       {0x007F, -0x1.0f5c28p-1f, -0x1.e353f8p-5f,
        {-0x1.86e00cp+0f, -0x1.1b3e2cp+0f, 0x1.120998p+2f, -0x1.70a3d6p-2f},
        {0x1.11cfb8p+0f, 0x1.462048p+0f, 0x1.c2ef7p-1f, 0.0f}, 0x1.47f5bp+0f},
   };
   for (const KeptCase& k : cases) check(k, anchor);
+}
+
+// D = O - A itself is not stored before F = D + Kh n is formed: with this object and character
+// the model above gives F.y = 0x1.f6bdf8p+2 at 53 bits (D stored: 0x1.f6bdf6p+2), and the eased
+// position follows.
+TEST_F(SummonedUpdateKeptTest, TheSegmentKeepsTheOffset) {
+  placed_ = {0x1.4d1fe2p+0f, 0x1.07f064p+0f, 0x1.44f97ap+0f, 0.0f};
+  put_floats(kCharScene + 200, {-5.7744140625f, -7.853515625f, -5.888671875f, 0.0f});
+  struct Case {
+    uint16_t cw;
+    std::vector<float> f, pos;
+  };
+  const Case cases[] = {
+      {0x037F, {0x1.d5035cp+2f, 0x1.f6bdf8p+2f, 0x1.da79fap+2f, 0.0f},
+       {0x1.8fbfdcp-2f, 0x1.058eaep+0f, 0x1.97256cp+1f, 0.0f}},
+      {0x007F, {0x1.d5035cp+2f, 0x1.f6bdf6p+2f, 0x1.da79fap+2f, 0.0f},
+       {0x1.8fbfe4p-2f, 0x1.058eaap+0f, 0x1.97256cp+1f, 0.0f}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kScene + 200, {0.0f, 1.0f, 4.0f, 0.0f});
+    stf32(kObj + 1236, 10000.0f);
+    update();
+    EXPECT_EQ(segment_delta_, k.f);
+    EXPECT_EQ(floats_at(kScene + 200, 4), k.pos);
+  }
 }
 
 }  // namespace summoned_update_test

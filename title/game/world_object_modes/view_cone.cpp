@@ -14,16 +14,17 @@
 
 namespace {
 
-// x, y, z scaled to unit length unless the vector is too short; w is left alone.
-void cone_normalise3(GuestContext& c, float v[4]) {
-  double sq = c.fprec(static_cast<double>(v[2]) * v[2]);
-  sq = c.fprec(sq + c.fprec(static_cast<double>(v[1]) * v[1]));
-  sq = c.fprec(sq + c.fprec(static_cast<double>(v[0]) * v[0]));
+// x, y, z scaled to unit length unless the vector is too short; w is left alone. The vectors
+// of the test are never stored: their components stay on the x87 stack.
+void cone_normalise3(GuestContext& c, double v[4]) {
+  double sq = c.fprec_mul(v[2], v[2]);
+  sq = c.fprec_add(sq, c.fprec_mul(v[1], v[1]));
+  sq = c.fprec_add(sq, c.fprec_mul(v[0], v[0]));
   if (sq < static_cast<double>(ldf32(guest_data::FloatZero))) return;
   double len = c.fprec_sqrt(sq);
   if (!(len > static_cast<double>(ldf32(guest_data::NormaliseMinLength_2F03A0)))) return;
-  double q = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) / len);
-  for (int i = 0; i < 3; ++i) v[i] = static_cast<float>(c.fprec(static_cast<double>(v[i]) * q));
+  double q = c.fprec_div(ldf32(guest_data::FloatOne), len);
+  for (int i = 0; i < 3; ++i) v[i] = c.fprec_mul(v[i], q);
 }
 
 uint32_t cone_camera() { return ld32(ld32(guest_data::CameraOwnerPtr) + CameraOwner::kCurrent); }
@@ -35,18 +36,18 @@ uint32_t cone_camera() { return ld32(ld32(guest_data::CameraOwnerPtr) + CameraOw
 GUEST_FUNCTION(0x09F110, PointInCameraViewCone) {
   float point[4] = {c.arg_f32(0), c.arg_f32(1), c.arg_f32(2), c.arg_f32(3)};
   GuestVec4 a{cone_camera() + CompanionCamera::kPointA};
-  float d[4];
-  for (uint32_t i = 0; i < 4; ++i) d[i] = static_cast<float>(c.fprec(static_cast<double>(a.get(i)) - point[i]));
+  double d[4];
+  for (uint32_t i = 0; i < 4; ++i) d[i] = c.fprec_sub(a.get(i), point[i]);
   cone_normalise3(c, d);
   uint32_t camera = cone_camera();
   GuestVec4 a2{camera + CompanionCamera::kPointA};
   GuestVec4 b{camera + CompanionCamera::kPointB};
-  float e[4];
-  for (uint32_t i = 0; i < 4; ++i) e[i] = static_cast<float>(c.fprec(static_cast<double>(a2.get(i)) - b.get(i)));
+  double e[4];
+  for (uint32_t i = 0; i < 4; ++i) e[i] = c.fprec_sub(a2.get(i), b.get(i));
   cone_normalise3(c, e);
-  double dot = c.fprec(static_cast<double>(d[2]) * e[2]);
-  dot = c.fprec(dot + c.fprec(static_cast<double>(d[1]) * e[1]));
-  dot = c.fprec(dot + c.fprec(static_cast<double>(d[0]) * e[0]));
+  double dot = c.fprec_mul(d[2], e[2]);
+  dot = c.fprec_add(dot, c.fprec_mul(d[1], e[1]));
+  dot = c.fprec_add(dot, c.fprec_mul(d[0], e[0]));
   double limit = x87_step::fcos(c, ldf64(guest_data::ViewConeHalfAngle));
   c.set_al(limit < dot ? 1 : 0);
   c.ret(0);

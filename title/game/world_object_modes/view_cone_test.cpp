@@ -52,20 +52,42 @@ TEST_F(ViewConeTest, AnUnnormalisedVectorCountsAsOutside) {
   EXPECT_EQ(inside(0.0f, 0.0f, 0.0f), 1u);
 }
 
-// The squared lengths, lengths and reciprocals of both normalisations and the dot product stay on
-// the x87 stack; the normalised vectors are stored. With this camera and point a model of the steps
-// (exact fractions, each x87 step rounded to 53 or 24 bits as the control word says, the vectors to
-// f32) gives the dot 0.87937346093... at 53 bits and 0.87937343120... at 24 bits; the half angle is
-// chosen with its cosine (the correctly rounded double, the angle being below pi/4) between them.
+// The two vectors, the squared lengths, lengths and reciprocals of both normalisations and the dot
+// product stay on the x87 stack. With this camera and point a model of the steps (exact fractions,
+// each x87 step rounded to 53 or 24 bits as the control word says) gives the dot 0.87937344505...
+// at 53 bits and 0.87937343120... at 24 bits; the half angle is chosen with its cosine (the
+// correctly rounded double, the angle being below pi/4) halfway between them.
 TEST_F(ViewConeTest, TheDotIsKeptForTheCompareWithTheCosine) {
   put_floats(kCamera + 644, {0.3f, -0.2f, 0.1f, 0.0f});
   put_floats(kCamera + 660, {0.9f, 0.4f, 2.1f, 0.0f});
-  stf64(guest_data::ViewConeHalfAngle, 0.49625165265465326);
+  stf64(guest_data::ViewConeHalfAngle, 0.4962516693275529);
   const std::pair<uint16_t, uint8_t> cases[] = {{0x037F, 1}, {0x007F, 0}};
   for (const auto& [cw, want] : cases) {
     SCOPED_TRACE(cw);
     c.g_fpu_cw = cw;
     EXPECT_EQ(inside(1.77f, 1.84f, 2.14f), want);
+  }
+}
+
+// The vectors are not stored: with the normalised vectors stored as floats the dot at 53 bits
+// would be 0.87937346093..., inside a cone whose cosine lies halfway between that and the kept
+// dot 0.87937344505...; kept, the point is outside at both control words. Beyond the float range
+// (the apex 3 x 2^127 from the point, along the axis) D normalises to the axis and the point is
+// inside; stored, D would be infinite and the dot NaN.
+TEST_F(ViewConeTest, TheVectorsAreKeptForTheDot) {
+  put_floats(kCamera + 644, {0.3f, -0.2f, 0.1f, 0.0f});
+  put_floats(kCamera + 660, {0.9f, 0.4f, 2.1f, 0.0f});
+  stf64(guest_data::ViewConeHalfAngle, 0.4962516381097383);
+  for (uint16_t cw : {0x037F, 0x007F}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(inside(1.77f, 1.84f, 2.14f), 0u) << std::hex << cw;
+  }
+  put_floats(kCamera + 644, {0x3p126f, 0.0f, 0.0f, 0.0f});
+  put_floats(kCamera + 660, {0.0f, 0.0f, 0.0f, 0.0f});
+  stf64(guest_data::ViewConeHalfAngle, 0.5);
+  for (uint16_t cw : {0x037F, 0x007F}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(inside(-0x3p126f, 0.0f, 0.0f), 1u) << std::hex << cw;
   }
 }
 

@@ -22,10 +22,11 @@ inline void put_camera(uint32_t camera) {
 }
 
 // (control word, A + 2 d) for that camera. Worked out with a model of the steps with exact
-// fractions, each x87 step rounded to 53 or 24 bits as the control word says and d and the point
-// rounded to f32 where they are stored.
+// fractions, each x87 step rounded to 53 or 24 bits as the control word says, d kept and the point
+// rounded to f32 where it is stored; d stored as floats would give (0x1.dd33f8p+1, 0x1.468204p-3,
+// -0x1.acdb36p+1) at 0x037F.
 inline std::vector<std::pair<uint16_t, std::vector<float>>> offset_points() {
-  return {{0x037F, {0x1.dd33f8p+1f, 0x1.468204p-3f, -0x1.acdb36p+1f, 1.0f}},
+  return {{0x037F, {0x1.dd33fap+1f, 0x1.468202p-3f, -0x1.acdb36p+1f, 1.0f}},
           {0x007F, {0x1.dd33f8p+1f, 0x1.468204p-3f, -0x1.acdb34p+1f, 1.0f}}};
 }
 

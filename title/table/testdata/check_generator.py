@@ -583,7 +583,7 @@ if not outcome[0]:
             'guest_reg::kAl, guest_reg::kEcx, 0, false, false}},\n'
             '    {0x00320AB8, 1, 0x00011040, "Follower_vtable", "Get_Point", {GuestConv::kThiscall, 8, '
             'guest_reg::kEax, 0, 0, false, false}},\n')
-    if want not in text or "kRegistrar(kSlots, 3)" not in text:
+    if want not in text or "kRegistrar(kSlots, 3, kFound, 0)" not in text:
         failures.append("slots good: rows not sorted or interfaces missing:\n" + text)
 # A row whose function is unplaced also binds it to the image's word; a row of several slots
 # (A|B|C) only binds, and the program's table carries the bindings of the functions it defines.
@@ -602,14 +602,26 @@ d, outcome = slots("slots bind", FOUND + "Follower_vtable 2 Without_Address\n"
 expect("slots bind", outcome, False)
 if not outcome[0]:
     text = open(os.path.join(d, "gen/title/symbols/slots.cpp")).read()
-    if '"Yielding_Stdcall"' in text or "kRegistrar(kSlots, 4)" not in text or '"Found_vtable"' in text:
-        failures.append("slots bind: a row of several slots or of a found table was declared as a "
-                        "slot, or the anchored row was not:\n" + text)
+    # The found table's rows are declared by its rule, apart from the known tables' rows.
+    known, _, found = text.partition("const uint32_t kFoundTables0[]")
+    found_wants = ("= {0x002F1000, 0x002F2000};", "const uint32_t kFoundEnds0[] = {0x002F2000, 0x00320AB8};",
+                   'const ImageTableRule kFoundRule0 = {"Found_vtable", kFoundTables0, 2, 0, 0x001CDDE0, '
+                   "kFoundEnds0};",
+                   '{0x00000000, 3, 0x00000000, "Found_vtable", "Found_Op", {GuestConv::kThiscall, 4, '
+                   "guest_reg::kEax, 0, 0, false, false}},",
+                   '{0x00000000, 4, 0x00000000, "Found_vtable", "Without_Address", ',
+                   "{&kFoundRule0, kFoundSlots0, 2},", "kRegistrar(kSlots, 4, kFound, 1)")
+    if ('"Yielding_Stdcall"' in text or '"Found_vtable"' in known
+            or not all(w in found for w in found_wants)):
+        failures.append("slots bind: a row of several slots was declared as a slot, the anchored row "
+                        "was not, or the found table's rows not by its rule:\n" + text)
     bindings = open(os.path.join(d, "gen/title/symbols/bindings.tsv")).read()
     want = ("0x002F1000\tEarly_vtable\t1\tNot_Defined\t", "0x00320AB8\tFollower_vtable\t2\tWithout_Address\t",
             "0x002F1000\tEarly_vtable\t2|3|4\tYielding_Stdcall\t",
-            "-\tFound_vtable\t3\tFound_Op\t", "\t0x002F1000,0x002F2000\t0=0x001CDDE0\n",
-            "-\tFollower_vtable\t5\tFound_Op\t", "\t0x00320AB8\t1=0x00011040\n")
+            "-\tFound_vtable\t3\tFound_Op\t",
+            # each found table ends where the next vtable row starts; an anchored row has no ends
+            "\t0x002F1000,0x002F2000\t0=0x001CDDE0\t0x002F2000,0x00320AB8\n",
+            "-\tFollower_vtable\t5\tFound_Op\t", "\t0x00320AB8\t1=0x00011040\t-\n")
     if not all(w in bindings for w in want) or "Get_Point" in bindings:
         failures.append("slots bind: bindings.tsv:\n" + bindings)
     decls = os.path.join(d, "lib.decls")
@@ -624,9 +636,12 @@ if not outcome[0]:
     wants = ('{"Without_Address", &Without_Address, 0x00320AB8, 1, {2}, nullptr},',
              '{"Yielding_Stdcall", &Yielding_Stdcall, 0x002F1000, 3, {2, 3, 4}, nullptr},',
              "const uint32_t kImageRuleTables0[] = {0x002F1000, 0x002F2000};",
-             'const ImageTableRule kImageRule0 = {"Found_vtable", kImageRuleTables0, 2, 0, 0x001CDDE0};',
+             "const uint32_t kImageRuleEnds0[] = {0x002F2000, 0x00320AB8};",
+             'const ImageTableRule kImageRule0 = {"Found_vtable", kImageRuleTables0, 2, 0, 0x001CDDE0, '
+             'kImageRuleEnds0};',
              "const uint32_t kImageRuleTables1[] = {0x00320AB8};",
-             'const ImageTableRule kImageRule1 = {"Follower_vtable", kImageRuleTables1, 1, 1, 0x00011040};',
+             'const ImageTableRule kImageRule1 = {"Follower_vtable", kImageRuleTables1, 1, 1, 0x00011040, '
+             'nullptr};',
              '{"Found_Op", &Found_Op, 0x00000000, 1, {3}, &kImageRule0},',
              '{"Found_Op", &Found_Op, 0x00000000, 1, {5}, &kImageRule1},',
              '{"Without_Address", &Without_Address, 0x00000000, 1, {4}, &kImageRule0},',
@@ -659,6 +674,8 @@ slot_cases = [
      "among Found_vtable Early_vtable\n", "Without_Address is no function or entry row with a guest address"),
     ("found table row of a placed function", FOUND + "Found_vtable 1 Get_Point\n",
      "Get_Point has a guest address: a found table's rows bind only unplaced functions"),
+    ("found table's slot given twice", FOUND + "Found_vtable 3 Found_Op\nFound_vtable 3 Without_Address\n",
+     "slot 3 of Found_vtable is given twice"),
     ("anchor without a guest address", "Follower_vtable 5 Without_Address if 1 holds Without_Address\n",
      "a row's anchor is: if SLOT holds FUNCTION"),
     ("anchor on a placed function's row", "Follower_vtable 5 Get_Point if 1 holds First_Function\n",

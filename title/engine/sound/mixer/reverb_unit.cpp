@@ -72,8 +72,10 @@ GUEST_FUNCTION(0x26CDC0, ReverbUnit_Update) {
 }
 
 GUEST_FUNCTION(0x26CEB0, ReverbUnit_SetRoomSize) {
-  float v = c.arg_f32(0) * ldf32(guest_data::ReverbRoomScale);
-  stf32(c.g_ecx + ReverbUnit::kRoomSize, v + ldf32(guest_data::ReverbRoomOffset));
+  // The product stays on the x87 stack for the sum.
+  const double v = c.fprec_mul(c.arg_f32(0), ldf32(guest_data::ReverbRoomScale));
+  stf32(c.g_ecx + ReverbUnit::kRoomSize,
+        static_cast<float>(c.fprec_add(v, ldf32(guest_data::ReverbRoomOffset))));
   c.ret(4);
 }
 

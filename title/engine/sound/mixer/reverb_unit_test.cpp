@@ -116,6 +116,20 @@ TEST_F(ReverbUnitTest, SettersStoreWithoutUpdating) {
   EXPECT_EQ(ld32(kUnit + ReverbUnit::kWet1), 0u);
 }
 
+// The room size's product stays on the x87 stack for the sum: 0.6 x 0.28 + 0.7 worked out apart
+// is 0x1.bc6a7ep-1 at 53 bits, one float below the sum of the rounded product.
+TEST_F(ReverbUnitTest, RoomSizeKeepsItsProductForTheSum) {
+  const struct {
+    uint16_t cw;
+    float room;
+  } cases[] = {{0x007F, 0x1.bc6a80p-1f}, {0x037F, 0x1.bc6a7ep-1f}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(ReverbUnit_SetRoomSize, kUnit, 0.6f);
+    EXPECT_EQ(bits(ldf32(kUnit + ReverbUnit::kRoomSize)), bits(k.room)) << std::hex << k.cw;
+  }
+}
+
 TEST_F(ReverbUnitTest, PreDelayIsTruncatedAndOnlyExactly4096IsPulledBack) {
   struct Case { float value; uint32_t eax; uint32_t stored; };
   const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -51,11 +51,14 @@ GUEST_FUNCTION(0x269810, ReverbComb_Process) {
   int32_t index = lds32(self + ReverbComb::kIndex);
   uint32_t at = buf + static_cast<uint32_t>(index) * 4;
   float out = reverb_flush(ldf32(at));
-  float state = out * ldf32(self + ReverbComb::kDamp2) + ldf32(self + ReverbComb::kState) *
-                                                             ldf32(self + ReverbComb::kDamp1);
+  // Each product stays on the x87 stack until the sum is stored (the state is flushed as stored).
+  float state = static_cast<float>(
+      c.fprec_add(c.fprec_mul(out, ldf32(self + ReverbComb::kDamp2)),
+                  c.fprec_mul(ldf32(self + ReverbComb::kState), ldf32(self + ReverbComb::kDamp1))));
   state = reverb_flush(state);
   stf32(self + ReverbComb::kState, state);
-  stf32(at, input + state * ldf32(self + ReverbComb::kFeedback));
+  stf32(at, static_cast<float>(
+                c.fprec_add(input, c.fprec_mul(state, ldf32(self + ReverbComb::kFeedback)))));
   ++index;
   if (index >= lds32(self + ReverbComb::kLength)) index = 0;
   st32(self + ReverbComb::kIndex, static_cast<uint32_t>(index));

@@ -383,4 +383,39 @@ TEST_F(ReverbStepTest, DenormalsReadFromBuffersAndStatesAreFlushed) {
   EXPECT_EQ(ldf32(comb_buffer(1)), 2.0f);
 }
 
+// A comb's two products stay on the x87 stack until the state is stored, and the feedback product
+// until the buffer is written (worked out apart, input 0.2, output and damp1 1/3, damp2 1 - 1/3,
+// feedback 1/3): from the state 1/3 both differ at 53 bits; from the state 0.7 the state rounds
+// alike and only the buffer shows the kept product. An output of 2^127 with damp2 4 and the state
+// -2^127 with damp1 3.5 pass the float range on the way to the state 2^126, at both words.
+TEST_F(ReverbStepTest, CombKeepsItsProductsForTheSums) {
+  const float third = 1.0f / 3.0f;
+  const struct {
+    uint16_t cw;
+    float out, state, damp1, damp2;
+    float new_state, written;
+  } cases[] = {
+      {0x007F, third, third, third, 1.0f - third, 0x1.555554p-2f, 0x1.3e93e8p-2f},
+      {0x037F, third, third, third, 1.0f - third, 0x1.555556p-2f, 0x1.3e93eap-2f},
+      {0x007F, third, 0.7f, third, 1.0f - third, 0x1.d27d28p-2f, 0x1.684bdcp-2f},
+      {0x037F, third, 0.7f, third, 1.0f - third, 0x1.d27d28p-2f, 0x1.684bdap-2f},
+      {0x007F, 0x1p127f, -0x1p127f, 3.5f, 4.0f, 0x1p126f, 0x1.555556p124f},
+      {0x037F, 0x1p127f, -0x1p127f, 3.5f, 4.0f, 0x1p126f, 0x1.555556p124f},
+  };
+  uint32_t comb = kUnit + ReverbUnit::kComb1;
+  bare_unit(1, 0.0f, 1.0f, 0.0f);
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(comb_buffer(1), k.out);
+    stf32(comb + ReverbComb::kState, k.state);
+    stf32(comb + ReverbComb::kDamp1, k.damp1);
+    stf32(comb + ReverbComb::kDamp2, k.damp2);
+    stf32(comb + ReverbComb::kFeedback, third);
+    call_this(ReverbComb_Process, comb, 0.2f);
+    EXPECT_EQ(c.fpop(), static_cast<double>(k.out));
+    EXPECT_EQ(bits(ldf32(comb + ReverbComb::kState)), bits(k.new_state)) << std::hex << k.cw << " " << k.state;
+    EXPECT_EQ(bits(ldf32(comb_buffer(1))), bits(k.written)) << std::hex << k.cw << " " << k.state;
+  }
+}
+
 }  // namespace sound_mixer_test

@@ -1,17 +1,13 @@
-// Opening files on the Windows file API (see open.h).
-// The kernel status constants come before windows.h, which defines some of the same names.
-#include "runtime/kernel/ntstatus.h"
-
-#include <windows.h>
-
+// Opening files on the host's file calls (see open.h), and the confinement of what they reach.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "runtime/core/env_switches.h"
 #include "runtime/kernel/files/files_os.h"
-#include "runtime/kernel/files/files_win32.h"
 #include "runtime/kernel/files/guest_buffers.h"
 #include "runtime/kernel/files/info.h"
 #include "runtime/kernel/files/io.h"
@@ -21,15 +17,18 @@
 #include "runtime/kernel/files/paths.h"
 #include "runtime/kernel/kernel_call.h"
 #include "runtime/kernel/kernel_log.h"
+#include "runtime/kernel/ntstatus.h"
 #include "runtime/kernel/threads/handles.h"
 
 namespace {
+
+char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The guest return address of the kernel call in progress.
 uint32_t kernel_return_address() { return guest_ctx().g_kernel_ret; }
 
 uint32_t open_failed(const std::string& path, HostIoStatus* io) {
-  const DWORD error = GetLastError();
+  const uint32_t error = files_os_last_error();
   file_last_open_error_set(error);
   kernel_log(kKernelLogWarn, "FILE", "NtCreateFile FAILED: %s (err=%lu)", path.c_str(),
              static_cast<unsigned long>(error));
@@ -40,7 +39,7 @@ uint32_t open_failed(const std::string& path, HostIoStatus* io) {
 
 // A path that leads outside its folder through a link: nothing is opened or created.
 uint32_t open_refused(const std::string& path, HostIoStatus* io) {
-  file_last_open_error_set(ERROR_ACCESS_DENIED);
+  file_last_open_error_set(kHostErrorAccessDenied);
   kernel_log(kKernelLogWarn, "FILE", "NtCreateFile refused (leads outside its folder): %s",
              path.c_str());
   io->status = STATUS_ACCESS_DENIED;
@@ -48,34 +47,133 @@ uint32_t open_refused(const std::string& path, HostIoStatus* io) {
   return STATUS_ACCESS_DENIED;
 }
 
-// Opens `path` as CreateFileW does, then keeps the handle only when its final path lies inside a
-// confinement folder; INVALID_HANDLE_VALUE with *refused set otherwise.
-HANDLE open_confined(const std::wstring& path, DWORD access, DWORD sharing, DWORD disposition,
-                     DWORD flags, bool* refused) {
-  HANDLE h = CreateFileW(path.c_str(), access, sharing, nullptr, disposition, flags, nullptr);
-  if (h != INVALID_HANDLE_VALUE && !files_handle_confined(h)) {
-    CloseHandle(h);
+// True when `path` names a link (the name itself opens) whose target does not exist.
+bool names_a_link_to_nothing(const std::string& path) {
+  const uint64_t link = files_os_open(path, 0, kHostShareAll, kHostOpenExisting,
+                                      kHostFlagBackupSemantics | kHostFlagOpenReparsePoint);
+  if (link == 0) return false;
+  files_os_close(link);
+  const uint64_t target =
+      files_os_open(path, 0, kHostShareAll, kHostOpenExisting, kHostFlagBackupSemantics);
+  if (target == 0) return true;
+  files_os_close(target);
+  return false;
+}
+
+// Opens `path` as files_os_open does, then keeps the handle only when its final path lies inside
+// a confinement folder; 0 with *refused set otherwise.
+uint64_t open_confined(const std::string& path, uint32_t access, uint32_t sharing,
+                       uint32_t disposition, uint32_t flags, bool* refused) {
+  const uint64_t h = files_os_open(path, access, sharing, disposition, flags);
+  if (h != 0 && !files_handle_confined(h)) {
+    files_os_close(h);
     *refused = true;
-    return INVALID_HANDLE_VALUE;
+    return 0;
   }
   return h;
 }
 
 }  // namespace
 
+std::string file_handle_path(uint64_t handle, size_t limit) {
+  std::string p = files_os_final_path(handle);
+  const size_t units = host_path_units(p) + 4;  // with the Windows host's "\\?\"
+  if (p.empty() || units >= kHostPathMax || units >= limit) return std::string();
+  return p;
+}
+
+// ---- confinement --------------------------------------------------------------------------------
+
+std::string files_final_path_of(const std::string& path) {
+  const uint64_t h = files_os_open(path, 0, kHostShareAll, kHostOpenExisting,
+                                   kHostFlagBackupSemantics);
+  if (h == 0) return std::string();
+  std::string s = files_os_final_path(h);
+  files_os_close(h);
+  return s;
+}
+
+namespace {
+
+// The keys of the final paths of the three folders, found again whenever the folders change.
+struct Folders {
+  std::string game, save, user;
+  std::vector<std::string> finals;
+};
+std::mutex g_folders_lock;
+
+std::vector<std::string> confinement_folders() {
+  static Folders cached;
+  std::lock_guard<std::mutex> hold(g_folders_lock);
+  if (cached.finals.empty() || cached.game != paths_game_dir() || cached.save != paths_save_dir() ||
+      cached.user != paths_user_dir()) {
+    cached.game = paths_game_dir();
+    cached.save = paths_save_dir();
+    cached.user = paths_user_dir();
+    cached.finals.clear();
+    for (const std::string* folder : {&cached.game, &cached.save, &cached.user}) {
+      if (folder->empty()) continue;
+      const std::string f = files_final_path_of(*folder);
+      if (!f.empty()) cached.finals.push_back(files_os_path_key(f));
+    }
+  }
+  return cached.finals;
+}
+
+bool inside_or_is(const std::string& key, const std::string& folder) {
+  if (folder.empty() || key.compare(0, folder.size(), folder) != 0) return false;
+  return key.size() == folder.size() || key[folder.size()] == '\\' || folder.back() == '\\';
+}
+
+}  // namespace
+
+std::string files_confinement_of(const std::string& p) {
+  std::string best;
+  if (p.empty()) return best;
+  const std::string key = files_os_path_key(p);
+  for (const std::string& folder : confinement_folders())
+    if (inside_or_is(key, folder) && folder.size() > best.size()) best = folder;
+  return best;
+}
+
+bool files_handle_confined(uint64_t handle) {
+  return !files_confinement_of(files_os_final_path(handle)).empty();
+}
+
+bool files_parent_confined(const std::string& path) {
+  std::string parent = path;
+  const size_t cut = parent.find_last_of("\\/");
+  if (cut == std::string::npos || cut == 0) return false;
+  parent.resize(cut);
+  if (!parent.empty() && parent.back() == ':') parent.push_back('\\');
+  return !files_confinement_of(files_final_path_of(parent)).empty();
+}
+
+bool files_is_protected_folder(const std::string& p) {
+  if (p.empty()) return false;
+  static const char* const kDriveRoots[] = {"", "\\TitleData", "\\UserData", "\\Cache",
+                                            "\\SystemData", "\\UDATA", "\\TDATA",
+                                            "\\TitleCache"};
+  const std::string key = files_os_path_key(p);
+  for (const std::string& folder : confinement_folders())
+    for (const char* sub : kDriveRoots)
+      if (key == files_os_path_key(folder + sub)) return true;
+  return false;
+}
+
 bool object_name_to_host_path(uint64_t root, const char* name, std::string* out) {
   if (name == nullptr) return false;
   const bool relative =
       name[0] != '\\' && !(name[0] != '\0' && name[1] == ':');
   if (root != 0 && relative) {
-    std::string base = files_handle_path(files_handle(root), MAX_PATH - 1);
+    std::string base = file_handle_path(root, kHostPathMax - 1);
     if (base.empty()) return false;
     // The name stays inside the root directory; it is checked as the host will see it.
     const std::string rest = files_os_ansi_to_utf8(name, std::strlen(name));
     if (!host_rest_is_safe(rest.c_str())) return false;
     if (base.back() != '\\') base += '\\';
     std::string path = base + rest;
-    if (files_wide(path).size() >= kHostPathMax) return false;
+    if (host_path_units(path) >= kHostPathMax) return false;
     *out = std::move(path);
     return true;
   }
@@ -101,60 +199,61 @@ uint32_t nt_create_file_host(uint64_t* handle, uint32_t desired, const HostObjec
     io->information = 0;
     return STATUS_OBJECT_NAME_NOT_FOUND;
   }
-  const std::wstring wide = files_wide(path);
-  const DWORD access = file_access_map(desired);
-  const DWORD sharing = share & 7;
+  const uint32_t access = file_access_map(desired);
+  const uint32_t sharing = share & 7;
 
   if (options & 1) {  // FILE_DIRECTORY_FILE
-    std::wstring dir = wide;
-    const DWORD a = GetFileAttributesW(dir.c_str());
-    if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY)) {
-      const size_t cut = dir.find_last_of(L'\\');
-      if (cut != std::wstring::npos && cut != 0) dir.resize(cut);
+    std::string dir = path;
+    FileFacts facts;
+    if (files_os_path_facts(dir, &facts) && !(facts.attributes & kHostAttributeDirectory)) {
+      const size_t cut = dir.find_last_of('\\');
+      if (cut != std::string::npos && cut != 0) dir.resize(cut);
       kernel_log(kKernelLogInfo, "FILE",
                  "NtCreateFile: directory open of a device image, using its containing directory "
                  "instead");
     }
     bool refused = false;
     if (disposition == 2 || disposition == 3) {
-      if (!files_parent_confined(files_utf8(dir.c_str()))) return open_refused(path, io);
-      CreateDirectoryW(dir.c_str(), nullptr);
+      if (!files_parent_confined(dir)) return open_refused(path, io);
+      files_os_create_dir(dir);
     }
-    HANDLE h = open_confined(dir, access, sharing, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                             &refused);
+    const uint64_t h = open_confined(dir, access, sharing, kHostOpenExisting,
+                                     kHostFlagBackupSemantics, &refused);
     if (refused) return open_refused(path, io);
-    if (h == INVALID_HANDLE_VALUE) return open_failed(path, io);
-    *handle = files_host(h);
+    if (h == 0) return open_failed(path, io);
+    *handle = h;
     read_overlay_detach(*handle);
   } else {
-    DWORD flags = FILE_ATTRIBUTE_NORMAL;
-    if (file_attributes & 1) flags |= FILE_ATTRIBUTE_READONLY;
-    if (options & 8) flags |= FILE_FLAG_NO_BUFFERING;
-    HANDLE h = INVALID_HANDLE_VALUE;
+    uint32_t flags = kHostAttributeNormal;
+    if (file_attributes & 1) flags |= kHostAttributeReadOnly;
+    if (options & 8) flags |= kHostFlagNoBuffering;
+    uint64_t h = 0;
     bool refused = false;
-    // Dispositions other than open and overwrite may create the file: its folder is checked first.
-    if (disposition != 1 && disposition != 4 && !files_parent_confined(path))
+    // Dispositions other than open and overwrite may create the file: its folder is checked first,
+    // and a link to nothing is refused (the host would make the file wherever the link leads
+    // before the handle's final path could be judged).
+    if (disposition != 1 && disposition != 4 &&
+        (!files_parent_confined(path) || names_a_link_to_nothing(path)))
       return open_refused(path, io);
     if (file_disposition_truncates(disposition) && (access & 0x50000002u) != 0) {
-      WIN32_FILE_ATTRIBUTE_DATA data;
-      if (GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data) &&
-          !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-          (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0)) {
-        h = open_confined(wide, access, sharing, OPEN_EXISTING, flags, &refused);
+      FileFacts facts;
+      if (files_os_path_facts(path, &facts) && !(facts.attributes & kHostAttributeDirectory) &&
+          facts.size != 0) {
+        h = open_confined(path, access, sharing, kHostOpenExisting, flags, &refused);
         if (refused) return open_refused(path, io);
-        if (h != INVALID_HANDLE_VALUE) {
-          truncate_pending_take(files_host(h));
-          if (!truncate_pending_add(files_host(h))) file_truncate_keep_position(files_host(h));
+        if (h != 0) {
+          truncate_pending_take(h);
+          if (!truncate_pending_add(h)) file_truncate_keep_position(h);
         }
       }
     }
-    if (h == INVALID_HANDLE_VALUE) {
-      h = open_confined(wide, access, sharing, file_disposition_map(disposition), flags, &refused);
+    if (h == 0) {
+      h = open_confined(path, access, sharing, file_disposition_map(disposition), flags, &refused);
       if (refused) return open_refused(path, io);
-      if (h == INVALID_HANDLE_VALUE) return open_failed(path, io);
-      truncate_pending_take(files_host(h));
+      if (h == 0) return open_failed(path, io);
+      truncate_pending_take(h);
     }
-    *handle = files_host(h);
+    *handle = h;
     read_overlay_attach(*handle, path);
   }
   io->status = STATUS_SUCCESS;
@@ -234,15 +333,42 @@ OpenHooks& open_hooks() {
 
 namespace {
 
+// Every UTF-16 unit of a UTF-8 text narrowed to its low byte.
+std::string narrow_units(const std::string& utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char b = static_cast<unsigned char>(utf8[i]);
+    const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    uint32_t cp = extra == 0 ? b : b & (0x3F >> extra);
+    for (int k = 1; k <= extra && i + k < utf8.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += static_cast<size_t>(extra) + 1;
+    if (cp >= 0x10000) {  // a surrogate pair
+      cp -= 0x10000;
+      out.push_back(static_cast<char>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char>(cp));
+    }
+  }
+  return out;
+}
+
+bool ends_with_ascii_nocase(const std::string& s, const char* tail) {
+  const size_t n = std::strlen(tail);
+  if (s.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (lower_ascii(s[s.size() - n + i]) != lower_ascii(tail[i])) return false;
+  return true;
+}
+
 // Hands the file just opened to the host movie player when it is a ".wmv" file and no video
 // plays: the thread's last host path with every UTF-16 unit narrowed to one byte.
 void fmv_host_offer() {
   const OpenHooks& h = open_hooks();
   if (h.fmv_host_start == nullptr) return;
-  const std::wstring wide = files_wide(last_host_path());
-  std::string path;
-  for (wchar_t ch : wide) path.push_back(static_cast<char>(ch));
-  if (path.size() <= 4 || _stricmp(path.c_str() + path.size() - 4, ".wmv") != 0) return;
+  const std::string path = narrow_units(last_host_path());
+  if (path.size() <= 4 || !ends_with_ascii_nocase(path, ".wmv")) return;
   if (h.fmv_host_playing != nullptr && h.fmv_host_playing() != 0) return;
   h.fmv_host_start(path.c_str());
 }
@@ -287,25 +413,21 @@ void bridge_NtDeleteFile() {
   }
   // Deleted through a handle whose final path is checked first, so that a link cannot lead the
   // delete outside the folder (a link itself, where the host opens it as such, is what goes).
-  const std::wstring wide = files_wide(path);
-  HANDLE h = CreateFileW(wide.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
+  const uint64_t h = files_os_open(path, kHostDelete, kHostShareAll, kHostOpenExisting,
+                                   kHostFlagBackupSemantics | kHostFlagOpenReparsePoint);
+  if (h == 0) {
     c.g_eax = STATUS_OBJECT_NAME_NOT_FOUND;
     return;
   }
   if (!files_handle_confined(h)) {
-    CloseHandle(h);
+    files_os_close(h);
     kernel_log(kKernelLogWarn, "FILE", "NtDeleteFile refused (leads outside its folder): %s",
                path.c_str());
     c.g_eax = STATUS_ACCESS_DENIED;
     return;
   }
-  FILE_DISPOSITION_INFO d;
-  d.DeleteFile = TRUE;
-  const bool ok = SetFileInformationByHandle(h, FileDispositionInfo, &d, sizeof d) != 0;
-  CloseHandle(h);
+  const bool ok = files_os_set_delete(h, true);
+  files_os_close(h);
   c.g_eax = ok ? STATUS_SUCCESS : STATUS_OBJECT_NAME_NOT_FOUND;
 }
 
@@ -327,38 +449,29 @@ void bridge_NtQueryFullAttributesFile() {
   }
   // The facts come through a handle whose final path is checked, so that a link cannot show
   // what lies outside the folder.
-  BY_HANDLE_FILE_INFORMATION data{};
-  HANDLE h = INVALID_HANDLE_VALUE;
-  DWORD error = 0;
+  FileFacts f;
+  uint64_t h = 0;
+  uint32_t error = 0;
   if (info != 0 && object_name_to_host_path(attr.RootDirectory, name.Buffer, &path)) {
-    h = CreateFileW(files_wide(path).c_str(), 0,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) error = GetLastError();
+    h = files_os_open(path, 0, kHostShareAll, kHostOpenExisting, kHostFlagBackupSemantics);
+    if (h == 0) error = files_os_last_error();
   }
-  const bool confined = h != INVALID_HANDLE_VALUE && files_handle_confined(h);
-  const bool have = confined && GetFileInformationByHandle(h, &data);
-  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  const bool confined = h != 0 && files_handle_confined(h);
+  const bool have = confined && files_os_facts(h, &f);
+  if (h != 0) files_os_close(h);
   if (info == 0) {
     status = STATUS_INVALID_PARAMETER;
   } else if (path.empty()) {
     status = STATUS_OBJECT_PATH_NOT_FOUND;
-  } else if (h == INVALID_HANDLE_VALUE) {
-    status = (error == 2 || error == 3) ? STATUS_OBJECT_NAME_NOT_FOUND : STATUS_UNSUCCESSFUL;
+  } else if (h == 0) {
+    status = (error == kHostErrorFileNotFound || error == kHostErrorPathNotFound)
+                 ? STATUS_OBJECT_NAME_NOT_FOUND
+                 : STATUS_UNSUCCESSFUL;
   } else if (!confined) {
     status = STATUS_ACCESS_DENIED;
   } else if (!have) {
     status = STATUS_UNSUCCESSFUL;
   } else {
-    FileFacts f;
-    auto t = [](const FILETIME& ft) {
-      return static_cast<int64_t>((uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime);
-    };
-    f.creation = t(data.ftCreationTime);
-    f.last_access = t(data.ftLastAccessTime);
-    f.last_write = t(data.ftLastWriteTime);
-    f.size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-    f.attributes = data.dwFileAttributes;
     uint8_t record[56];
     file_network_open_record(f, record);
     std::memcpy(kernel_host_ptr(info), record, sizeof record);
@@ -376,14 +489,13 @@ void bridge_NtQueryFullAttributesFile() {
 }
 
 void file_truncate_keep_position(uint64_t handle) {
-  HANDLE h = files_handle(handle);
-  LARGE_INTEGER zero{}, position{};
-  SetFilePointerEx(h, zero, &position, FILE_CURRENT);
-  SetFilePointerEx(h, zero, nullptr, FILE_BEGIN);
-  if (!SetEndOfFile(h))
+  uint64_t position = 0;
+  files_os_position(handle, &position);
+  files_os_seek(handle, 0);
+  if (!files_os_set_end_here(handle))
     kernel_log(kKernelLogWarn, "FILE", "overwrite: truncate failed err=%lu",
-               static_cast<unsigned long>(GetLastError()));
-  SetFilePointerEx(h, position, nullptr, FILE_BEGIN);
+               static_cast<unsigned long>(files_os_last_error()));
+  files_os_seek(handle, static_cast<int64_t>(position));
 }
 
 std::span<const KernelBridgeEntry> kernel_bridges_open() {

@@ -1,5 +1,6 @@
-// The file exports on the real Windows file API: a test-built game folder and save folder in a
-// temporary directory, opened, read, written, scanned and closed through the bridges.
+// The file exports on the host's own file system (the Windows file API, or POSIX): a test-built
+// game folder and save folder in a temporary directory, opened, read, written, scanned and closed
+// through the bridges. Both builds run the same cases and expect the same answers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,9 +27,12 @@
 #include "runtime/kernel/ntstatus.h"
 #include "runtime/kernel/processor.h"
 #include "runtime/kernel/threads/handles.h"
+
+#ifdef _WIN32
 #include "runtime/core/testing/test_process_win32.h"
 
 #include <windows.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -41,9 +45,17 @@ constexpr uint32_t kIosb = 0x20510;
 constexpr uint32_t kOffset = 0x20520;
 constexpr uint32_t kBuffer = 0x30000;
 
-class FilesWin32Test : public GuestTest {
+// The temporary folder of the running case: named after the case alone (no process id), so that
+// a death test's child, which runs the case again in a process of its own, finds its parent's.
+fs::path case_folder() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return fs::temp_directory_path() /
+         (std::string("f1_file_exports_") + info->test_suite_name() + "_" + info->name());
+}
+
+class FileExportsTest : public GuestTest {
  protected:
-  fs::path root = fs::temp_directory_path() / "f1_files_win32";
+  fs::path root = case_folder();
   fs::path game = root / "game";
   fs::path save = root / "save";
   fs::path outside = root / "outside.txt";
@@ -88,10 +100,11 @@ class FilesWin32Test : public GuestTest {
     st32(kAttr + 8, 0);
   }
   // NtCreateFile(handle, access, attributes, iosb, 0, 0, share, disposition, options).
-  uint32_t create(const char* xbox, uint32_t access, uint32_t disposition, uint32_t options = 0x20) {
+  uint32_t create(const char* xbox, uint32_t access, uint32_t disposition, uint32_t options = 0x20,
+                  uint32_t share = 7) {
     name(xbox);
     st32(kHandle, 0);
-    const uint32_t args[] = {kHandle, access, kAttr, kIosb, 0, 0, 7, disposition, options};
+    const uint32_t args[] = {kHandle, access, kAttr, kIosb, 0, 0, share, disposition, options};
     for (int i = 8; i >= 0; --i) c.push(args[i]);
     const uint32_t esp = c.g_esp;
     bridge_NtCreateFile();
@@ -152,10 +165,35 @@ class FilesWin32Test : public GuestTest {
   }
 };
 
-// Symbolic links as the host keeps them: under Wine Unix symbolic links (made and removed by the
-// host's own ln and rm, which Wine starts as Unix programs), on Windows reparse points. The links
-// go when the holder does (before the fixture removes its folders, which under Wine would follow
-// them).
+// Symbolic links as the host keeps them: on POSIX its own, under Wine Unix symbolic links (made
+// and removed by the host's own ln and rm, which Wine starts as Unix programs), on Windows reparse
+// points. The links go when the holder does (before the fixture removes its folders, which under
+// Wine would follow them).
+#ifndef _WIN32
+class HostLinks {
+ public:
+  ~HostLinks() {
+    for (auto it = links_.rbegin(); it != links_.rend(); ++it) {
+      std::error_code ignored;
+      fs::remove(*it, ignored);  // the link, not what it leads to
+    }
+  }
+  bool make(const fs::path& target, const fs::path& link, bool directory) {
+    std::error_code ec;
+    if (directory) {
+      fs::create_directory_symlink(target, link, ec);
+    } else {
+      fs::create_symlink(target, link, ec);
+    }
+    if (ec) return false;
+    links_.push_back(link);
+    return true;
+  }
+
+ private:
+  std::vector<fs::path> links_;
+};
+#else
 class HostLinks {
  public:
   ~HostLinks() {
@@ -222,8 +260,9 @@ class HostLinks {
   }
   std::vector<fs::path> links_;
 };
+#endif
 
-TEST_F(FilesWin32Test, ReadAtOffsetsAndEndOfFile) {
+TEST_F(FileExportsTest, ReadAtOffsetsAndEndOfFile) {
   ASSERT_EQ(create("D:\\media\\data.bin", 0x80000000, 1), STATUS_SUCCESS);
   const uint32_t h = ld32(kHandle);
   EXPECT_EQ(ld32(kIosb + 4), 1u);
@@ -236,7 +275,7 @@ TEST_F(FilesWin32Test, ReadAtOffsetsAndEndOfFile) {
   close(h);
 }
 
-TEST_F(FilesWin32Test, OverlayPatchesReadsByteForByte) {
+TEST_F(FileExportsTest, OverlayPatchesReadsByteForByte) {
   const fs::path ovl = root / "ovl";
   fs::create_directories(ovl);
   // One span: offset 4, length 3, bytes "xyz".
@@ -269,7 +308,7 @@ TEST_F(FilesWin32Test, OverlayPatchesReadsByteForByte) {
   EXPECT_EQ(text(game / "media" / "data.bin"), "0123456789ABCDEFGHIJ");
 }
 
-TEST_F(FilesWin32Test, SaveWrittenAndSettledIsWhole) {
+TEST_F(FileExportsTest, SaveWrittenAndSettledIsWhole) {
   put(save / "UserData" / "slot.sav", "0123456789");
   ASSERT_EQ(create("U:\\slot.sav", 0x40000000, 5), STATUS_SUCCESS);  // FILE_OVERWRITE_IF
   const uint32_t h = ld32(kHandle);
@@ -295,7 +334,7 @@ TEST_F(FilesWin32Test, SaveWrittenAndSettledIsWhole) {
 std::string g_fmv_path;
 int g_fmv_playing = 0;
 
-TEST_F(FilesWin32Test, MovieFilesGoToTheHostPlayerWhenAsked) {
+TEST_F(FileExportsTest, MovieFilesGoToTheHostPlayerWhenAsked) {
   put(game / "media" / "intro.wmv", "w");
   g_fmv_path.clear();
   g_fmv_playing = 0;
@@ -326,7 +365,7 @@ TEST_F(FilesWin32Test, MovieFilesGoToTheHostPlayerWhenAsked) {
   open_hooks() = OpenHooks{};
 }
 
-TEST_F(FilesWin32Test, HostilePathsNeverReachOutside) {
+TEST_F(FileExportsTest, HostilePathsNeverReachOutside) {
   const char* cases[] = {"D:\\..\\outside.txt", "D:\\media\\..\\..\\outside.txt",
                          "U:\\..\\..\\outside.txt", "E:\\outside.txt", "D:\\CON", "D:\\nul",
                          "\\\\?\\C:\\outside.txt"};
@@ -345,7 +384,7 @@ TEST_F(FilesWin32Test, HostilePathsNeverReachOutside) {
 
 // Links inside the game folder that lead out of it are refused by every operation: nothing
 // outside is read, written, created, deleted, described or moved into.
-TEST_F(FilesWin32Test, LinksLeadingOutsideAreRefused) {
+TEST_F(FileExportsTest, LinksLeadingOutsideAreRefused) {
   const fs::path out = root / "outdir";
   fs::create_directories(out);
   put(out / "secret.txt", "secret");
@@ -391,7 +430,7 @@ TEST_F(FilesWin32Test, LinksLeadingOutsideAreRefused) {
 // A rename stays inside its folder's tree and never moves a confinement folder itself: not the
 // game folder through a handle on "D:\", not the save folder through the directory open of a
 // partition path (which falls back to the folder holding the image), not a drive root's folder.
-TEST_F(FilesWin32Test, RenamesNeverMoveAConfinementFolder) {
+TEST_F(FileExportsTest, RenamesNeverMoveAConfinementFolder) {
   put(save / "Partition3.img", "");
   const char* folders[] = {"D:\\", "\\Device\\Harddisk0\\Partition3", "U:\\"};
   for (const char* xbox : folders) {
@@ -415,7 +454,7 @@ TEST_F(FilesWin32Test, RenamesNeverMoveAConfinementFolder) {
 
 // A disposition record shorter than its class (length 0) is refused and deletes nothing; a whole
 // one deletes the file when the handle closes.
-TEST_F(FilesWin32Test, DispositionRecordShorterThanItsClassDeletesNothing) {
+TEST_F(FileExportsTest, DispositionRecordShorterThanItsClassDeletesNothing) {
   ASSERT_EQ(create("D:\\media\\data.bin", 0x80010000, 1), STATUS_SUCCESS);
   uint32_t h = ld32(kHandle);
   st8(kBuffer, 1);
@@ -431,7 +470,7 @@ TEST_F(FilesWin32Test, DispositionRecordShorterThanItsClassDeletesNothing) {
 
 // Guest pointers just past guest RAM or in unmapped guest space are refused with an access
 // violation before anything happens: no handle is opened, no file made, nothing read or listed.
-TEST_F(FilesWin32Test, BadGuestPointersAreRefusedBeforeAnything) {
+TEST_F(FileExportsTest, BadGuestPointersAreRefusedBeforeAnything) {
   const uint32_t past_ram = kRamSize - 2;  // straddles the end of guest RAM
   const uint32_t unmapped = 0xF0000000;
   for (const uint32_t bad : {past_ram, unmapped}) {
@@ -488,7 +527,7 @@ TEST_F(FilesWin32Test, BadGuestPointersAreRefusedBeforeAnything) {
   }
 }
 
-TEST_F(FilesWin32Test, DvdDeviceAndHiddenFiles) {
+TEST_F(FileExportsTest, DvdDeviceAndHiddenFiles) {
   EXPECT_EQ(create("\\??\\DEVICE\\CDROM0", 0x80000000, 1), STATUS_SUCCESS);
   EXPECT_EQ(ld32(kHandle), kDvdDeviceHandle);
   kernel_test_setenv("RECOMP_HIDE_FILES", "data.bin");
@@ -498,7 +537,7 @@ TEST_F(FilesWin32Test, DvdDeviceAndHiddenFiles) {
   open_reset_for_test();
 }
 
-TEST_F(FilesWin32Test, DirectoryScanWithPatterns) {
+TEST_F(FileExportsTest, DirectoryScanWithPatterns) {
   for (const char* f : {"a.sav", "b.sav", "c.txt"}) put(save / "UserData" / f, "x");
   ASSERT_EQ(create("U:\\", 0x80000000, 1, 0x21), STATUS_SUCCESS);
   const uint32_t h = ld32(kHandle);
@@ -536,7 +575,74 @@ TEST_F(FilesWin32Test, DirectoryScanWithPatterns) {
   close(h);
 }
 
-TEST_F(FilesWin32Test, VolumeFreeSpaceIsTheSaveFolders) {
+// Names are matched without regard to ASCII case, as the console's file systems match them, and a
+// last name's trailing dots and blanks are dropped: an open, a probe and a create through another
+// case reach the file that exists, and a new name keeps the case it was given.
+TEST_F(FileExportsTest, NamesMatchWithoutRegardToCase) {
+  for (const char* xbox : {"D:\\MEDIA\\Data.BIN", "d:\\Media\\DATA.bin", "D:\\media\\data.bin.",
+                           "D:\\media\\data.bin . "}) {
+    ASSERT_EQ(create(xbox, 0x80000000, 1), STATUS_SUCCESS) << xbox;
+    const uint32_t h = ld32(kHandle);
+    EXPECT_EQ(transfer(bridge_NtReadFile, h, 4, 0), STATUS_SUCCESS) << xbox;
+    EXPECT_EQ(buffer(4), "0123") << xbox;
+    close(h);
+    EXPECT_EQ(full_attributes(xbox), STATUS_SUCCESS) << xbox;
+    EXPECT_EQ(ld32(kBuffer + 40), 20u) << xbox;
+  }
+  EXPECT_EQ(create("D:\\MEDIA\\DATA.BIN", 0x40000000, 2), STATUS_OBJECT_NAME_COLLISION);
+  ASSERT_EQ(create("D:\\MEDIA\\New.Bin", 0x40000000, 2), STATUS_SUCCESS);
+  close(ld32(kHandle));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(game / "media")) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"New.Bin", "data.bin"}));
+  EXPECT_EQ(text(game / "media" / "data.bin"), "0123456789ABCDEFGHIJ");
+}
+
+// The sharing of an open is kept against the other open handles of the file: an open that the
+// first handle's sharing does not allow fails with the sharing violation, and succeeds once that
+// handle is closed.
+TEST_F(FileExportsTest, SharingIsKeptAmongOpenHandles) {
+  ASSERT_EQ(create("D:\\media\\data.bin", 0x80000000, 1, 0x20, 1), STATUS_SUCCESS);  // read only
+  const uint32_t first = ld32(kHandle);
+  EXPECT_EQ(create("D:\\media\\data.bin", 0x80000000, 1, 0x20, 7), STATUS_SUCCESS);
+  close(ld32(kHandle));
+  EXPECT_EQ(create("D:\\media\\data.bin", 0x40000000, 1, 0x20, 7), STATUS_UNSUCCESSFUL);
+  EXPECT_EQ(file_last_open_error(), 32u);
+  EXPECT_EQ(ld32(kHandle), 0u);
+  close(first);
+  EXPECT_EQ(create("D:\\media\\data.bin", 0x40000000, 1, 0x20, 7), STATUS_SUCCESS);
+  close(ld32(kHandle));
+}
+
+// NtDeleteFile removes a file and an empty folder, and leaves a folder that holds files.
+TEST_F(FileExportsTest, DeleteRemovesFilesAndEmptyFoldersOnly) {
+  EXPECT_EQ(remove("D:\\media"), STATUS_OBJECT_NAME_NOT_FOUND);
+  EXPECT_TRUE(fs::exists(game / "media" / "data.bin"));
+  EXPECT_EQ(remove("D:\\media\\data.bin"), STATUS_SUCCESS);
+  EXPECT_FALSE(fs::exists(game / "media" / "data.bin"));
+  EXPECT_EQ(remove("D:\\media"), STATUS_SUCCESS);
+  EXPECT_FALSE(fs::exists(game / "media"));
+  EXPECT_EQ(remove("D:\\media"), STATUS_OBJECT_NAME_NOT_FOUND);
+}
+
+#ifndef _WIN32
+// A link in the game folder whose target does not exist: an open that would create the file is
+// refused and makes nothing where the link leads. (Under Wine such a link cannot be seen from the
+// program at all, so only the POSIX build can make this case.)
+TEST_F(FileExportsTest, ACreateThroughALinkToNothingMakesNothingOutside) {
+  HostLinks links;
+  ASSERT_TRUE(links.make(root / "nowhere.txt", game / "dangling.txt", false));
+  for (const uint32_t disposition : {0u, 2u, 3u, 5u}) {
+    EXPECT_EQ(create("D:\\dangling.txt", 0x40000000, disposition), STATUS_ACCESS_DENIED)
+        << disposition;
+    EXPECT_EQ(ld32(kHandle), 0u);
+    EXPECT_FALSE(fs::exists(root / "nowhere.txt")) << disposition;
+  }
+}
+#endif
+
+TEST_F(FileExportsTest, VolumeFreeSpaceIsTheSaveFolders) {
   const uint32_t args[] = {0, kIosb, kBuffer, 24, 3};
   for (int k = 4; k >= 0; --k) c.push(args[k]);
   bridge_NtQueryVolumeInformationFile();
@@ -556,9 +662,9 @@ TEST_F(FilesWin32Test, VolumeFreeSpaceIsTheSaveFolders) {
 // the settle wait's sleeps move, and each sleep lets the writer write one more chunk: the chunks
 // come 20 ms of that clock apart, well inside the quiet time, however the host schedules the
 // threads.
-class SaveAtExitTest : public FilesWin32Test {
+class SaveAtExitTest : public FileExportsTest {
  protected:
-  // As FilesWin32Test but without setting the folders: the child sets them up as start-up does,
+  // As FileExportsTest but without setting the folders: the child sets them up as start-up does,
   // which also installs the exit's settle wait.
   void SetUp() override {
     GuestTest::SetUp();
@@ -572,7 +678,14 @@ class SaveAtExitTest : public FilesWin32Test {
     handles_reset_for_test();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
   }
-  fs::path slot = root / "appdata" / "marrowkeep" / "UserData" / "slot.sav";
+  // The user's local application-data folder as the child's host reports it: LOCALAPPDATA on
+  // Windows, $HOME/.local/share on POSIX.
+#ifdef _WIN32
+  fs::path appdata = root / "appdata";
+#else
+  fs::path appdata = root / "home" / ".local" / "share";
+#endif
+  fs::path slot = appdata / "marrowkeep" / "UserData" / "slot.sav";
 };
 
 constexpr int kSaveChunks = 10;
@@ -634,7 +747,11 @@ TEST_F(SaveAtExitTest, ASaveWrittenAndTheProgramClosedAtOnceIsWhole) {
       {
         write_clocks().tick_ms = [] { return g_exit_clock.load(); };
         write_clocks().sleep_ms = exit_clock_sleep;
-        kernel_test_setenv("LOCALAPPDATA", (root / "appdata").string().c_str());
+#ifdef _WIN32
+        kernel_test_setenv("LOCALAPPDATA", appdata.string().c_str());
+#else
+        kernel_test_setenv("HOME", (root / "home").string().c_str());
+#endif
         kernel_test_setenv("RECOMP_SAVE_DIR", nullptr);
         paths_init(game.string().c_str());
         if (!paths_initialised() || fs::path(paths_user_dir()) != slot.parent_path().parent_path())

@@ -1,50 +1,30 @@
-// File information, directory scans and device controls on the Windows file API (see info.h).
-// The kernel status constants come before windows.h, which defines some of the same names.
-#include "runtime/kernel/ntstatus.h"
-
-#include <windows.h>
-
+// File information, directory scans and device controls on the host's file calls (see info.h).
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "runtime/kernel/files/files_os.h"
-#include "runtime/kernel/files/files_win32.h"
 #include "runtime/kernel/files/guest_buffers.h"
 #include "runtime/kernel/files/info.h"
 #include "runtime/kernel/files/io.h"
 #include "runtime/kernel/files/open.h"
 #include "runtime/kernel/files/paths.h"
 #include "runtime/kernel/kernel_log.h"
+#include "runtime/kernel/ntstatus.h"
 #include "runtime/kernel/threads/handles.h"
 
 namespace {
 
 struct ScanState {
   uint64_t dir = 0;
-  HANDLE find = nullptr;  // null: free
+  bool taken = false;  // false: free
+  uint64_t find = 0;   // 0: no host scan yet
   bool active = false;
-  WIN32_FIND_DATAW data{};
+  FilesOsEntry entry;
 };
 ScanState g_scans[kScanTableSize];
 std::mutex g_scan_lock;
-
-int64_t ft(const FILETIME& t) {
-  return static_cast<int64_t>((uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime);
-}
-
-bool facts_of(HANDLE h, FileFacts* f) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h, &info)) return false;
-  f->creation = ft(info.ftCreationTime);
-  f->last_access = ft(info.ftLastAccessTime);
-  f->last_write = ft(info.ftLastWriteTime);
-  f->size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  f->attributes = info.dwFileAttributes;
-  f->links = info.nNumberOfLinks;
-  return true;
-}
 
 // Copies a record image into a guest buffer that holds at least its size.
 uint32_t put_record(uint32_t guest, uint32_t length, const uint8_t* record, size_t size,
@@ -59,29 +39,30 @@ uint32_t put_record(uint32_t guest, uint32_t length, const uint8_t* record, size
 ScanState* scan_state_get(uint64_t dir, bool create) {
   std::lock_guard<std::mutex> hold(g_scan_lock);
   for (ScanState& s : g_scans)
-    if (s.find != nullptr && s.dir == dir) return &s;
+    if (s.taken && s.dir == dir) return &s;
   if (!create) return nullptr;
   for (ScanState& s : g_scans)
-    if (s.find == nullptr) {
+    if (!s.taken) {
       s.dir = dir;
       s.active = false;
-      s.find = INVALID_HANDLE_VALUE;  // taken; no host scan yet
+      s.taken = true;
+      s.find = 0;
       return &s;
     }
   return nullptr;
 }
 
-void scan_free(ScanState* s) {
-  std::lock_guard<std::mutex> hold(g_scan_lock);
-  if (s->find != nullptr && s->find != INVALID_HANDLE_VALUE) FindClose(s->find);
-  s->find = nullptr;
-  s->active = false;
-  s->dir = 0;
+void scan_clear(ScanState* s) {
+  if (s->find != 0) files_os_find_close(s->find);
+  *s = ScanState{};
 }
 
-bool dot_entry(const WIN32_FIND_DATAW& d) {
-  return wcscmp(d.cFileName, L".") == 0 || wcscmp(d.cFileName, L"..") == 0;
+void scan_free(ScanState* s) {
+  std::lock_guard<std::mutex> hold(g_scan_lock);
+  scan_clear(s);
 }
+
+bool dot_entry(const FilesOsEntry& e) { return e.name == "." || e.name == ".."; }
 
 uint32_t query_directory(uint64_t dir, HostIoStatus* io, uint32_t record, uint32_t length,
                          uint32_t klass, const HostAnsiString* mask, bool restart) {
@@ -101,12 +82,12 @@ uint32_t query_directory(uint64_t dir, HostIoStatus* io, uint32_t record, uint32
   };
   bool have = false;
   if (!restart && s->active) {
-    if (!FindNextFileW(s->find, &s->data)) return no_more();
+    if (!files_os_find_next(s->find, &s->entry)) return no_more();
     have = true;
   } else {
-    if (s->find != INVALID_HANDLE_VALUE) FindClose(s->find);
-    s->find = INVALID_HANDLE_VALUE;
-    const std::string path = files_handle_path(files_handle(dir), MAX_PATH);
+    if (s->find != 0) files_os_find_close(s->find);
+    s->find = 0;
+    const std::string path = file_handle_path(dir, kHostPathMax);
     if (path.empty()) {
       scan_free(s);
       io->status = STATUS_UNSUCCESSFUL;
@@ -120,27 +101,17 @@ uint32_t query_directory(uint64_t dir, HostIoStatus* io, uint32_t record, uint32
       io->status = STATUS_OBJECT_NAME_INVALID;
       return STATUS_OBJECT_NAME_INVALID;
     }
-    HANDLE f = FindFirstFileW(files_wide(pattern).c_str(), &s->data);
-    if (f == INVALID_HANDLE_VALUE) return no_more();
+    const uint64_t f = files_os_find_first(pattern, &s->entry);
+    if (f == 0) return no_more();
     s->find = f;
     s->active = true;
     have = true;
   }
-  while (have && dot_entry(s->data)) have = FindNextFileW(s->find, &s->data) != 0;
+  while (have && dot_entry(s->entry)) have = files_os_find_next(s->find, &s->entry);
   if (!have) return no_more();
 
-  char name[MAX_PATH];
-  int n = WideCharToMultiByte(CP_ACP, 0, s->data.cFileName, -1, name, MAX_PATH, nullptr, nullptr);
-  if (n <= 0) n = 1, name[0] = '\0';
-  FileFacts f;
-  f.creation = ft(s->data.ftCreationTime);
-  f.last_access = ft(s->data.ftLastAccessTime);
-  f.last_write = ft(s->data.ftLastWriteTime);
-  f.size = (uint64_t{s->data.nFileSizeHigh} << 32) | s->data.nFileSizeLow;
-  f.attributes = s->data.dwFileAttributes;
-  const size_t full =
-      file_directory_record(f, std::string(name, static_cast<size_t>(n - 1)),
-                            kernel_host_ptr(record), length);
+  const size_t full = file_directory_record(s->entry.facts, s->entry.name,
+                                            kernel_host_ptr(record), length);
   io->status = STATUS_SUCCESS;
   io->information = static_cast<uint32_t>(full);
   return STATUS_SUCCESS;
@@ -151,27 +122,23 @@ thread_local char t_rename_name[1024];
 // True when a rename of the file at final path `from` to `target` keeps to the folder's own tree:
 // neither is a confinement folder (or a drive root's folder), and the folder that will hold the
 // target, every link followed, lies inside the same confinement folder as the file.
-bool rename_confined(const std::wstring& from, const std::string& target) {
-  const std::wstring folder = files_confinement_of(from);
+bool rename_confined(const std::string& from, const std::string& target) {
+  const std::string folder = files_confinement_of(from);
   if (folder.empty() || files_is_protected_folder(from)) return false;
-  std::wstring parent = files_wide(target);
-  const size_t cut = parent.find_last_of(L"\\/");
-  if (cut == std::wstring::npos || cut + 1 >= parent.size()) return false;
-  const std::wstring leaf = parent.substr(cut + 1);
+  std::string parent = target;
+  const size_t cut = parent.find_last_of("\\/");
+  if (cut == std::string::npos || cut + 1 >= parent.size()) return false;
+  const std::string leaf = parent.substr(cut + 1);
   parent.resize(cut);
-  HANDLE p = CreateFileW(parent.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (p == INVALID_HANDLE_VALUE) return false;
-  const std::wstring final_parent = files_final_path(p);
-  CloseHandle(p);
-  const std::wstring final_target = final_parent + L"\\" + leaf;
+  const std::string final_parent = files_final_path_of(parent);
+  if (final_parent.empty()) return false;
+  const std::string final_target = final_parent + "\\" + leaf;
   return files_confinement_of(final_parent) == folder && !files_is_protected_folder(final_target);
 }
 
 uint32_t file_rename(uint64_t handle, const char* name, uint64_t root, bool replace) {
   if (name == nullptr || name[0] == '\0') return STATUS_INVALID_PARAMETER;
-  HANDLE h = files_handle(handle);
-  const std::string current = files_handle_path(h, MAX_PATH);
+  const std::string current = file_handle_path(handle, kHostPathMax);
   if (current.empty()) return STATUS_INVALID_HANDLE;
   std::string target;
   if (root != 0 || std::strchr(name, '\\') != nullptr || std::strchr(name, ':') != nullptr) {
@@ -184,52 +151,51 @@ uint32_t file_rename(uint64_t handle, const char* name, uint64_t root, bool repl
       return STATUS_OBJECT_NAME_INVALID;
     target = current.substr(0, current.find_last_of('\\') + 1) + bare;
   }
-  if (!rename_confined(files_final_path(h), target)) {
+  if (!rename_confined(files_os_final_path(handle), target)) {
     kernel_log(kKernelLogWarn, "FILE", "rename %s -> %s refused (leaves its folder)",
                current.c_str(), target.c_str());
     return STATUS_ACCESS_DENIED;
   }
-  const std::wstring wide = files_wide(target);
-  std::vector<uint8_t> block(sizeof(FILE_RENAME_INFO) + wide.size() * sizeof(wchar_t));
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.data());
-  info->ReplaceIfExists = replace;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
-  std::memcpy(info->FileName, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t) - sizeof(wchar_t));
-  BOOL ok = SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(block.size()));
-  if (!ok)
-    ok = MoveFileExW(files_wide(current).c_str(), wide.c_str(),
-                     replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (!ok) {
-    const DWORD e = GetLastError();
-    return (e == 183 || e == 80) ? STATUS_OBJECT_NAME_COLLISION
-           : e == 5              ? STATUS_ACCESS_DENIED
-                                 : STATUS_UNSUCCESSFUL;
+  if (!files_os_rename(handle, current, target, replace)) {
+    const uint32_t e = files_os_last_error();
+    return (e == kHostErrorAlreadyExists || e == kHostErrorFileExists) ? STATUS_OBJECT_NAME_COLLISION
+           : e == kHostErrorAccessDenied                              ? STATUS_ACCESS_DENIED
+                                                                      : STATUS_UNSUCCESSFUL;
   }
   std::fprintf(stderr, "  [FILE] rename %s -> %s\n", current.c_str(), target.c_str());
   return STATUS_SUCCESS;
 }
 
-bool keep_position_set_end(HANDLE h, int64_t size) {
-  LARGE_INTEGER zero{}, position{}, at;
-  SetFilePointerEx(h, zero, &position, FILE_CURRENT);
-  at.QuadPart = size;
-  const bool ok = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
-  if (!ok || position.QuadPart <= size) SetFilePointerEx(h, position, nullptr, FILE_BEGIN);
+bool keep_position_set_end(uint64_t h, int64_t size) {
+  uint64_t position = 0;
+  files_os_position(h, &position);
+  const bool ok = files_os_seek(h, size) && files_os_set_end_here(h);
+  if (!ok || static_cast<int64_t>(position) <= size) files_os_seek(h, static_cast<int64_t>(position));
   return ok;
+}
+
+// The status block and the record of an information call: false (with EAX, and the status
+// block when it can be written, set to an access violation) when either is not guest memory.
+bool info_call_buffers_ok(GuestContext& c, uint32_t iosb, uint32_t record, uint32_t length,
+                          const char* what) {
+  if (!guest_record_ok(iosb, kIoStatusBlockSize)) {
+    c.g_eax = STATUS_ACCESS_VIOLATION;
+    return false;
+  }
+  if (!guest_buffer_check(record, length, what)) {
+    io_status_store(iosb, STATUS_ACCESS_VIOLATION, 0);
+    c.g_eax = STATUS_ACCESS_VIOLATION;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 void scan_state_drop(uint64_t handle) {
   std::lock_guard<std::mutex> hold(g_scan_lock);
-  for (ScanState& s : g_scans) {
-    if (s.find == nullptr || s.dir != handle) continue;
-    if (s.find != INVALID_HANDLE_VALUE) FindClose(s.find);
-    s.find = nullptr;
-    s.active = false;
-    s.dir = 0;
-  }
+  for (ScanState& s : g_scans)
+    if (s.taken && s.dir == handle) scan_clear(&s);
 }
 
 void bridge_NtQueryInformationFile() {
@@ -237,34 +203,25 @@ void bridge_NtQueryInformationFile() {
   const uint64_t host = handle_to_host(kernel_arg(c, 0));
   const uint32_t iosb = kernel_arg(c, 1), record = kernel_arg(c, 2), length = kernel_arg(c, 3),
                  klass = kernel_arg(c, 4);
-  if (!guest_record_ok(iosb, kIoStatusBlockSize)) {
-    c.g_eax = STATUS_ACCESS_VIOLATION;
-    return;
-  }
-  if (!guest_buffer_check(record, length, "NtQueryInformationFile")) {
-    io_status_store(iosb, STATUS_ACCESS_VIOLATION, 0);
-    c.g_eax = STATUS_ACCESS_VIOLATION;
-    return;
-  }
+  if (!info_call_buffers_ok(c, iosb, record, length, "NtQueryInformationFile")) return;
   HostIoStatus io;
   uint32_t status;
-  HANDLE h = files_handle(host);
   if (record == 0) {
     status = STATUS_INVALID_PARAMETER;
   } else if (klass == 14) {
-    LARGE_INTEGER zero{}, now{};
-    if (!SetFilePointerEx(h, zero, &now, FILE_CURRENT)) {
+    uint64_t now = 0;
+    if (!files_os_position(host, &now)) {
       status = STATUS_UNSUCCESSFUL;
     } else {
       uint8_t r[8];
-      for (int i = 0; i < 8; ++i) r[i] = static_cast<uint8_t>(uint64_t(now.QuadPart) >> (8 * i));
+      for (int i = 0; i < 8; ++i) r[i] = static_cast<uint8_t>(now >> (8 * i));
       status = put_record(record, length, r, 8, &io);
     }
   } else {
     truncate_pending_run(host);
     FileFacts f;
     uint8_t r[56];
-    if (!facts_of(h, &f)) {
+    if (!files_os_facts(host, &f)) {
       status = STATUS_UNSUCCESSFUL;
     } else if (klass == 4) {
       status = put_record(record, length, r, file_basic_record(f, r), &io);
@@ -286,18 +243,9 @@ void bridge_NtSetInformationFile() {
   const uint64_t host = handle_to_host(kernel_arg(c, 0));
   const uint32_t iosb = kernel_arg(c, 1), record = kernel_arg(c, 2), length = kernel_arg(c, 3),
                  klass = kernel_arg(c, 4);
-  if (!guest_record_ok(iosb, kIoStatusBlockSize)) {
-    c.g_eax = STATUS_ACCESS_VIOLATION;
-    return;
-  }
-  if (!guest_buffer_check(record, length, "NtSetInformationFile")) {
-    io_status_store(iosb, STATUS_ACCESS_VIOLATION, 0);
-    c.g_eax = STATUS_ACCESS_VIOLATION;
-    return;
-  }
+  if (!info_call_buffers_ok(c, iosb, record, length, "NtSetInformationFile")) return;
   HostIoStatus io;
   uint32_t status = STATUS_SUCCESS;
-  HANDLE h = files_handle(host);
   if (klass == 10) {
     if (length < 16) {
       status = STATUS_INFO_LENGTH_MISMATCH;
@@ -328,46 +276,38 @@ void bridge_NtSetInformationFile() {
     if (length < 40) {  // the whole basic-information record
       status = STATUS_INFO_LENGTH_MISMATCH;
     } else {
-      FILETIME t[3];
-      for (int i = 0; i < 3; ++i) {
-        t[i].dwLowDateTime = ld32(record + 8 * i);
-        t[i].dwHighDateTime = ld32(record + 8 * i + 4);
-      }
-      SetFileTime(h, &t[0], &t[1], &t[2]);
+      int64_t t[3];
+      for (int i = 0; i < 3; ++i)
+        t[i] = static_cast<int64_t>(uint64_t{ld32(record + 8 * i)} |
+                                    uint64_t{ld32(record + 8 * i + 4)} << 32);
+      files_os_set_times(host, t);
     }
   } else if (klass == 13 && length < 1) {
     // A record shorter than its class is refused before it is read.
     status = STATUS_INFO_LENGTH_MISMATCH;
   } else if (klass == 13) {
-    FILE_DISPOSITION_INFO d;
-    d.DeleteFile = ld8(record) != 0;
-    if (!SetFileInformationByHandle(h, FileDispositionInfo, &d, sizeof d))
+    if (!files_os_set_delete(host, ld8(record) != 0))
       kernel_log(kKernelLogWarn, "FILE", "SetFileDispositionInfo failed: err=%lu",
-                 static_cast<unsigned long>(GetLastError()));
+                 static_cast<unsigned long>(files_os_last_error()));
   } else if (klass == 14 || klass == 19 || klass == 20) {
     if (length < 8) {
       status = STATUS_INFO_LENGTH_MISMATCH;
     } else {
       const int64_t v = static_cast<int64_t>(uint64_t{ld32(record)} | uint64_t{ld32(record + 4)} << 32);
       if (klass == 14) {
-        LARGE_INTEGER at;
-        at.QuadPart = v;
-        if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN)) {
+        if (!files_os_seek(host, v)) {
           kernel_log(kKernelLogWarn, "FILE", "SetFilePosition failed: offset=%lld err=%lu",
-                     static_cast<long long>(v), static_cast<unsigned long>(GetLastError()));
+                     static_cast<long long>(v), static_cast<unsigned long>(files_os_last_error()));
           status = STATUS_UNSUCCESSFUL;
         }
       } else if (klass == 19) {
         truncate_pending_run(host);
-        FILE_ALLOCATION_INFO a;
-        a.AllocationSize.QuadPart = v;
-        if (!SetFileInformationByHandle(h, FileAllocationInfo, &a, sizeof a))
-          keep_position_set_end(h, v);
+        if (!files_os_set_allocation(host, v)) keep_position_set_end(host, v);
       } else {
         truncate_pending_take(host);
-        if (!keep_position_set_end(h, v)) {
+        if (!keep_position_set_end(host, v)) {
           kernel_log(kKernelLogWarn, "FILE", "SetEndOfFile failed: size=%lld err=%lu",
-                     static_cast<long long>(v), static_cast<unsigned long>(GetLastError()));
+                     static_cast<long long>(v), static_cast<unsigned long>(files_os_last_error()));
           status = STATUS_UNSUCCESSFUL;
         }
       }
@@ -385,15 +325,7 @@ void bridge_NtQueryVolumeInformationFile() {
   GuestContext& c = guest_ctx();
   const uint32_t iosb = kernel_arg(c, 1), record = kernel_arg(c, 2), length = kernel_arg(c, 3),
                  klass = kernel_arg(c, 4);
-  if (!guest_record_ok(iosb, kIoStatusBlockSize)) {
-    c.g_eax = STATUS_ACCESS_VIOLATION;
-    return;
-  }
-  if (!guest_buffer_check(record, length, "NtQueryVolumeInformationFile")) {
-    io_status_store(iosb, STATUS_ACCESS_VIOLATION, 0);
-    c.g_eax = STATUS_ACCESS_VIOLATION;
-    return;
-  }
+  if (!info_call_buffers_ok(c, iosb, record, length, "NtQueryVolumeInformationFile")) return;
   HostIoStatus io;
   uint32_t status;
   if (record == 0) {
@@ -403,13 +335,12 @@ void bridge_NtQueryVolumeInformationFile() {
     status = STATUS_NOT_IMPLEMENTED;
   } else {
     // The title's saves go to the save folder: report the free space of its volume.
-    ULARGE_INTEGER available{}, total{}, free_bytes{};
     uint64_t t = uint64_t{0x100000} * kVolumeUnitBytes, a = uint64_t{0x80000} * kVolumeUnitBytes;
     const std::string& save = paths_save_dir();
-    const std::wstring where = files_wide(save.empty() ? std::string(".") : save + "\\");
-    if (GetDiskFreeSpaceExW(where.c_str(), &available, &total, &free_bytes)) {
-      t = total.QuadPart;
-      a = available.QuadPart;
+    uint64_t total = 0, available = 0;
+    if (files_os_disk_space(save.empty() ? std::string(".") : save + "\\", &total, &available)) {
+      t = total;
+      a = available;
     }
     uint8_t r[24];
     status = put_record(record, length, r, volume_size_record(t, a, r), &io);
@@ -489,9 +420,9 @@ void bridge_NtDeviceIoControlFile() {
     if (code == 0x70000) {
       disk_geometry_record(r);
     } else {
-      LARGE_INTEGER size{};
-      if (!GetFileSizeEx(files_handle(handle_to_host(handle)), &size)) size.QuadPart = 0;
-      partition_information_record(static_cast<uint64_t>(size.QuadPart), r);
+      uint64_t size = 0;
+      if (!files_os_size(handle_to_host(handle), &size)) size = 0;
+      partition_information_record(size, r);
     }
     std::memcpy(kernel_host_ptr(out), r, need);
     return finish(STATUS_SUCCESS, need);

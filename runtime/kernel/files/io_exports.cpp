@@ -1,17 +1,13 @@
-// File reads, writes and close on the Windows file API (see io.h).
-// The kernel status constants come before windows.h, which defines some of the same names.
-#include "runtime/kernel/ntstatus.h"
-
-#include <windows.h>
-
+// File reads, writes and close on the host's file calls (see io.h).
 #include <cstdio>
 
-#include "runtime/kernel/files/files_win32.h"
+#include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/files/guest_buffers.h"
 #include "runtime/kernel/files/info.h"
 #include "runtime/kernel/files/io.h"
 #include "runtime/kernel/files/open.h"
 #include "runtime/kernel/files/overlay.h"
+#include "runtime/kernel/ntstatus.h"
 #include "runtime/kernel/threads/handles.h"
 
 namespace {
@@ -24,31 +20,22 @@ uint32_t nt_read_file_host(uint64_t handle, HostIoStatus* io, uint8_t* buffer, u
                            const int64_t* offset) {
   if (io == nullptr) return STATUS_INVALID_PARAMETER;
   truncate_pending_run(handle);
-  HANDLE h = files_handle(handle);
   const bool overlaid = read_overlay_present(handle);
   uint64_t position = 0;
-  DWORD got = 0;
-  BOOL ok;
+  uint32_t got = 0;
+  bool ok;
   if (offset != nullptr && *offset >= 0) {
     position = static_cast<uint64_t>(*offset);
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(position);
-    at.OffsetHigh = static_cast<DWORD>(position >> 32);
-    ok = ReadFile(h, buffer, length, &got, &at);
+    ok = files_os_read(handle, buffer, length, &position, &got);
   } else {
-    if (overlaid) {
-      LARGE_INTEGER zero{}, now{};
-      SetFilePointerEx(h, zero, &now, FILE_CURRENT);
-      position = static_cast<uint64_t>(now.QuadPart);
-    }
-    ok = ReadFile(h, buffer, length, &got, nullptr);
+    if (overlaid) files_os_position(handle, &position);
+    ok = files_os_read(handle, buffer, length, nullptr, &got);
   }
-  if (!ok && GetLastError() != ERROR_HANDLE_EOF) {
+  if (!ok) {
     io->status = STATUS_UNSUCCESSFUL;
     io->information = 0;
     return STATUS_UNSUCCESSFUL;
   }
-  if (!ok) got = 0;
   if (overlaid) read_overlay_apply(handle, position, buffer, got);
   io->information = got;
   if (got == 0 && length != 0) {
@@ -63,16 +50,13 @@ uint32_t nt_write_file_host(uint64_t handle, HostIoStatus* io, const uint8_t* bu
                             uint32_t length, const int64_t* offset) {
   if (io == nullptr) return STATUS_INVALID_PARAMETER;
   truncate_pending_run(handle);
-  HANDLE h = files_handle(handle);
-  DWORD written = 0;
-  BOOL ok;
+  uint32_t written = 0;
+  bool ok;
   if (offset != nullptr && *offset >= 0) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(static_cast<uint64_t>(*offset));
-    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(*offset) >> 32);
-    ok = WriteFile(h, buffer, length, &written, &at);
+    const uint64_t at = static_cast<uint64_t>(*offset);
+    ok = files_os_write(handle, buffer, length, &at, &written);
   } else {
-    ok = WriteFile(h, buffer, length, &written, nullptr);
+    ok = files_os_write(handle, buffer, length, nullptr, &written);
   }
   if (!ok) {
     io->status = STATUS_UNSUCCESSFUL;
@@ -90,7 +74,7 @@ uint32_t file_close(uint64_t handle) {
   truncate_pending_run(handle);
   scan_state_drop(handle);
   read_overlay_detach(handle);
-  CloseHandle(files_handle(handle));
+  files_os_close(handle);
   return STATUS_SUCCESS;
 }
 
@@ -177,7 +161,7 @@ void bridge_NtFlushBuffersFile() {
     c.g_eax = STATUS_ACCESS_VIOLATION;
     return;
   }
-  if (!invalid_host(host)) FlushFileBuffers(files_handle(host));
+  if (!invalid_host(host)) files_os_flush(host);
   io_status_store(kernel_arg(c, 1), STATUS_SUCCESS, 0);
   c.g_eax = STATUS_SUCCESS;
 }

@@ -1,0 +1,254 @@
+// The title run's scene (testing/title_scene.h: a model, a ring arc, a clipped list) drawn through
+// the Direct3D 11 back end, as the game program draws it (Wine's device, on a virtual display),
+// and by the software renderer, from the same image and the same steps: a frame of each agrees
+// pixel for pixel away from the edges of what it shows. The run happens once per process, so the
+// software renderer's run is a child run of this program, which hands its framebuffer dump back.
+// The back end draws at render scale 1, and its frame is the render target its frame trace dumps.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <string>
+
+#include "program/startup.h"
+#include "program/testing/frame_dump.h"
+#include "program/testing/title_run.h"
+#include "program/testing/title_run_main.h"
+#include "program/testing/title_scene.h"
+#include "runtime/core/testing/test_process_win32.h"
+#include "runtime/gpu/d3d11/compiler_probe_win32_test.h"
+#include "runtime/gpu/d3d11/d3d11_backend.h"
+#include "title/symbols/game_global_setup.h"
+
+namespace title_run_d3d11_test {
+
+// Where the child run writes its framebuffer dump (set: this process is the child).
+constexpr char kSoftwareDump[] = "TITLE_RUN_SOFTWARE_DUMP";
+// Frames the scene is drawn before a dump is asked for, and the longest a run may take.
+constexpr uint32_t kSceneFramesBeforeDump = 3;
+constexpr auto kRunLimit = std::chrono::minutes(5);
+
+bool file_there(const std::string& path) { return std::ifstream(path).good(); }
+
+// Boots the title (through the back end `gpu_install` installs, or none), draws the scene and
+// runs until `dumped` answers once the scene has been drawn a few frames (it asks for its dump
+// then), or until the run's limit. False when it did not get there.
+bool run_scene(const char* name, void (*gpu_install)(), const std::function<bool()>& dumped) {
+  TitleRunImage image;
+  if (!title_run_boot(image, title_run_temp_path(std::string(name) + "_game"),
+                      title_run_temp_path(std::string(name) + "_kernel.log"), gpu_install))
+    return false;
+  if (!title_scene_install()) return false;
+  const auto limit = std::chrono::steady_clock::now() + kRunLimit;
+  bool done = false;
+  title_run_enter([&] {
+    if (std::chrono::steady_clock::now() > limit) return true;
+    if (title_scene_state().frames >= kSceneFramesBeforeDump) done = dumped();
+    return done;
+  });
+  return done;
+}
+
+// The child: the software renderer's run, its framebuffer dumped at every flip while the trigger
+// exists (made once the scene has been drawn, removed once two dumps are out: the device closes
+// each before the next); the first is copied where the parent reads it.
+TEST(TitleRunD3d11, DISABLED_SoftwareChild) {
+  char out[MAX_PATH] = {};
+  ASSERT_GT(GetEnvironmentVariableA(kSoftwareDump, out, MAX_PATH), 0u);
+  const std::string prefix = title_run_temp_path("software_frame_");
+  const std::string trigger = title_run_temp_path("software_dump_now");
+  startup_setenv("RECOMP_FB_DUMP", prefix.c_str());
+  startup_setenv("RECOMP_FB_DUMP_FLIPS", trigger.c_str());
+  ASSERT_TRUE(run_scene("software", nullptr, [&] {
+    if (!file_there(trigger)) std::ofstream(trigger).put('1');
+    if (!file_there(prefix + "00001.bmp")) return false;
+    std::remove(trigger.c_str());
+    return true;
+  }));
+  std::error_code ec;
+  std::filesystem::copy_file(prefix + "00000.bmp", out,
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  ASSERT_FALSE(ec) << ec.message();
+}
+
+struct Run {
+  bool child_ok = false;
+  bool ran = false;
+  FrameDump software, d3d11;
+  uint32_t pixel_shader_failures = 0;
+  std::string frame_trace;
+};
+Run s_run;
+
+// Runs the child and reads its dump.
+FrameDump software_frame() {
+  const std::string path = title_run_temp_path("software_frame.bmp");
+  std::remove(path.c_str());
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string command = std::string("\"") + self +
+                        "\" --gtest_also_run_disabled_tests "
+                        "--gtest_filter=TitleRunD3d11.DISABLED_SoftwareChild";
+  SetEnvironmentVariableA(kSoftwareDump, path.c_str());
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  const BOOL started = test_start_process([&] {
+    return CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &si, &pi);
+  });
+  SetEnvironmentVariableA(kSoftwareDump, nullptr);
+  if (!started) return FrameDump{};
+  WaitForSingleObject(pi.hProcess, INFINITE);  // the child's own run limit ends it
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  s_run.child_ok = code == 0;
+  return frame_dump_read(path);
+}
+
+// The back end's run: at render scale 1, its frame trace asked for by the trigger file beside the
+// dump folder once the scene has been drawn; the frame is the presented target of that frame, its
+// address on the trace's "present" line, dumped whole.
+void d3d11_run() {
+  const std::string folder = title_run_temp_path("gpu_dumps");
+  std::error_code ignored;  // nothing of an earlier run's (a folder that stays is reused)
+  std::filesystem::remove_all(folder, ignored);
+  std::filesystem::create_directories(folder, ignored);
+  const std::string trigger = title_run_temp_path("dump.now");
+  std::remove(trigger.c_str());
+  startup_setenv("RECOMP_GPU_DUMP_DIR", folder.c_str());
+  startup_setenv("RECOMP_GPU_SCALE", "1");
+  const std::string trace = folder + "/frame.txt";
+  bool asked = false;
+  s_run.ran = run_scene("d3d11", gpu_backend_install, [&] {
+    if (!asked) {
+      std::ofstream(trigger).put('1');
+      asked = true;
+      return false;
+    }
+    if (file_there(trigger)) return false;  // not seen yet
+    std::ifstream in(trace, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::smatch present;
+    if (!std::regex_search(text, present, std::regex("present ([0-9A-F]{8})"))) return false;
+    const std::string name = folder + "/" + present[1].str() + ".tga";
+    s_run.d3d11 = frame_dump_read_tga(name);  // empty until it is whole
+    if (s_run.d3d11.empty()) return false;
+    s_run.frame_trace = text;
+    return true;
+  });
+  s_run.pixel_shader_failures = gpu_backend_pixel_shader_failures();
+}
+
+class TitleRunD3d11Frame : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_run.software = software_frame();
+    d3d11_run();
+  }
+};
+
+// The model, the ring arc and the map marker are drawn with the alpha test on while depth is
+// written: their pixel
+// shaders drop pixels by the discard statement, which Wine's run-time compiler does not know, so
+// there the back end reports them and skips their draws (and only theirs).
+bool scene_needs_discard_only_this_compiler_lacks() { return !compiler_knows().discard; }
+
+TEST_F(TitleRunD3d11Frame, BothRunsDrewTheScene) {
+  EXPECT_TRUE(s_run.child_ok);
+  ASSERT_FALSE(s_run.software.empty());
+  ASSERT_TRUE(s_run.ran);
+  ASSERT_FALSE(s_run.d3d11.empty());
+  EXPECT_EQ(s_run.d3d11.width, s_run.software.width);
+  EXPECT_EQ(s_run.d3d11.height, s_run.software.height);
+  if (scene_needs_discard_only_this_compiler_lacks())
+    EXPECT_GT(s_run.pixel_shader_failures, 0u);
+  else
+    EXPECT_EQ(s_run.pixel_shader_failures, 0u) << "a draw was skipped";
+}
+
+// Every pixel whose 3 × 3 neighbourhood is of one colour in the software renderer's frame (away
+// from the edges of what it shows, where the two cover pixel centres by rules of their own) has
+// that colour in the back end's, within 2 in each channel; and that is most of the frame, the
+// model, the ring, the marker and the list included. Where the compiler lacks the discard
+// statement, the model's square (the list over it included), the ring's box and the turned
+// marker's box are left out.
+TEST_F(TitleRunD3d11Frame, TheFrameAgreesWithTheSoftwareRenderers) {
+  const FrameDump& a = s_run.software;
+  const FrameDump& b = s_run.d3d11;
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(b.empty());
+  ASSERT_EQ(a.width, b.width);
+  ASSERT_EQ(a.height, b.height);
+  namespace S = TitleScene;
+  const bool partial = scene_needs_discard_only_this_compiler_lacks();
+  auto skipped = [&](uint32_t x, uint32_t y) {
+    const int32_t px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
+    const bool mesh = px >= S::kMeshLeft - 2 && px < S::kMeshLeft + S::kMeshSize + 2 &&
+                      py >= S::kMeshTop - 2 && py < S::kMeshTop + S::kMeshSize + 2;
+    const bool ring = px >= S::kRingX - S::kRingOuter - 2 && px < S::kRingX + S::kRingOuter + 2 &&
+                      py >= S::kRingY - S::kRingOuter - 2 && py < S::kRingY + S::kRingOuter + 2;
+    // The marker turned by an eighth of a turn reaches sqrt(2) times its half width from its centre.
+    const int32_t marker_reach = S::kMarkerHalf * 3 / 2 + 2;
+    const bool marker = std::abs(px - S::kMarkerX) <= marker_reach &&
+                        std::abs(py - S::kMarkerY) <= marker_reach;
+    return partial && (mesh || ring || marker);
+  };
+  uint32_t compared = 0, differing = 0, left_out = 0;
+  std::string first;
+  for (uint32_t y = 1; y + 1 < a.height; ++y)
+    for (uint32_t x = 1; x + 1 < a.width; ++x) {
+      if (skipped(x, y)) {
+        ++left_out;
+        continue;
+      }
+      const uint32_t c = a.rgb(x, y);
+      if (a.count_unlike(c, x - 1, y - 1, x + 2, y + 2) != 0) continue;
+      ++compared;
+      const uint32_t d = b.rgb(x, y);
+      int worst = 0;
+      for (int shift = 0; shift < 24; shift += 8)
+        worst = std::max(worst, std::abs(static_cast<int>((c >> shift) & 0xFF) -
+                                         static_cast<int>((d >> shift) & 0xFF)));
+      if (worst <= 2) continue;
+      if (++differing <= 8) {
+        char line[48];
+        std::snprintf(line, sizeof line, " (%u,%u) %06X/%06X", x, y, c, d);
+        first += line;
+      }
+    }
+  EXPECT_GT(compared, (a.width * a.height - left_out) * 9 / 10);
+  EXPECT_EQ(differing, 0u) << "software/Direct3D 11:" << first << "\n" << s_run.frame_trace;
+  const uint32_t clear = a.rgb(0, 0);
+  const int32_t ring_x = S::kRingX + (S::kRingInner + S::kRingOuter) / 2;
+  if (!partial) {
+    for (const auto& [x, y] : {std::pair{S::kMeshLeft + 4, S::kMeshTop + 4},
+                               std::pair{S::kListX + 4, S::kListY + 4},
+                               std::pair{ring_x, S::kRingY}, std::pair{S::kMarkerX, S::kMarkerY}})
+      EXPECT_NE(b.rgb(static_cast<uint32_t>(x), static_cast<uint32_t>(y)), clear) << x << "," << y;
+  } else {
+    // What is missing is those draws: the model's square shows the cleared colour above the
+    // list, and so do the ring and the marker.
+    const uint32_t left = S::kMeshLeft, top = S::kMeshTop, list_top = S::kListY;
+    EXPECT_EQ(b.count_unlike(clear, left, top, left + S::kMeshSize, list_top), 0u);
+    EXPECT_EQ(b.rgb(static_cast<uint32_t>(ring_x), S::kRingY), clear);
+    EXPECT_EQ(b.rgb(S::kMarkerX, S::kMarkerY), clear);
+  }
+  std::printf("%u pixels compared%s\n", compared,
+              partial ? " (the model, the ring and the marker left out: their draws need the discard "
+                        "statement)"
+                      : "");
+}
+
+}  // namespace title_run_d3d11_test
+
+int main(int argc, char** argv) { return title_run_tests_main(argc, argv); }
