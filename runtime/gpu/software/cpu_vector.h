@@ -14,6 +14,14 @@ inline bool cpu_has_avx2() {
   return has;
 }
 
+inline bool cpu_has_avx512f() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+  }();
+  return has;
+}
+
 // Every feature texture_decode_avx512.cpp is built for: F, BW, VL, VBMI (byte permutes and
 // multishift) and VNNI (word multiply-adds into a sum).
 inline bool cpu_has_avx512_decode() {

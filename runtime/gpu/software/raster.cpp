@@ -18,8 +18,9 @@
 #include "runtime/gpu/gpu_device_record.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/nv2a_state.h"
-#include "runtime/gpu/software/pipeline.h"
+#include "runtime/gpu/software/combiner_rows.h"
 #include "runtime/gpu/software/cpu_vector.h"
+#include "runtime/gpu/software/pipeline.h"
 #include "runtime/gpu/software/raster_rows.h"
 #include "runtime/gpu/software/texture_decode.h"
 
@@ -93,6 +94,12 @@ struct SwRasterState {
   bool fast_path = true;
   bool wide_path = true;
   bool textured_path = true;
+  CombinerRows combiner_path = CombinerRows::kAvx512;  // the widest the combiners may use
+  // The flush's combiner program, decoded before its rows are drawn when a job goes through the
+  // combiners, and the textures it samples.
+  bool program_ready = false;
+  CombinerProgram program = {};
+  CombinerImages* images = nullptr;
 };
 
 namespace {
@@ -343,6 +350,28 @@ template <int Func, bool Textured>
   }
 }
 
+// The edges', depths' and diffuse colours' values of a job for the row loops.
+RowDraw row_draw_of(const RasterJob& j) {
+  const TransformedVertex &a = j.v[0], &b = j.v[1], &c = j.v[2];
+  RowDraw d{};
+  d.aby = b.y - a.y;
+  d.bcy = c.y - b.y;
+  d.cay = a.y - c.y;
+  d.ax = a.x;
+  d.bx = b.x;
+  d.cx = c.x;
+  d.inv_d = j.inv_d;
+  d.az = a.z;
+  d.bz = b.z;
+  d.cz = c.z;
+  for (int ch = 0; ch < 4; ++ch) {
+    d.da[ch] = a.diffuse[ch];
+    d.db[ch] = b.diffuse[ch];
+    d.dc[ch] = c.diffuse[ch];
+  }
+  return d;
+}
+
 // Rows [ya, yb) of the job (those inside its bounds).
 void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
   const Nv2aState& s = nv2a_state();
@@ -396,6 +425,39 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
                     (rt.and_u || (tv.mode_u != 1 && tv.mode_u != 2)) &&
                     (rt.and_v || (tv.mode_v != 1 && tv.mode_v != 2));
   }
+  // A draw through the combiners goes several pixels at a time through the flush's program.
+  const bool combined = j.combiners && paths.program_ready;
+  CombinerJob cj{};
+  if (combined) {
+    cj.draw = row_draw_of(j);
+    for (int i = 0; i < 3; ++i) {
+      std::memcpy(cj.specular[i], j.v[i].specular, 16);
+      cj.rw[i] = j.rw[i];
+      cj.fog[i] = j.fog[i];
+      cj.fog_rgb[i] = j.fog_colour[i];
+    }
+    std::memcpy(cj.coords, j.coords, sizeof(cj.coords));
+    cj.surface = &j.surface;
+    cj.lane_store = j.surface.swizzled || j.surface.bytes_per_pixel != 4;
+  }
+  // Its rows go to the program a batch at a time.
+  constexpr int kCombinedRows = 64;
+  CombinerRow combined_rows[kCombinedRows];
+  int combined_count = 0;
+  const CombinerRows rows_kind = raster_combiner_rows();
+  const auto combiner_rows = rows_kind == CombinerRows::kAvx512 ? combiner_rows_avx512
+                             : rows_kind == CombinerRows::kAvx2 ? combiner_rows_avx2
+                                                                : combiner_rows_sse2;
+  auto draw_combined = [&] {
+    CombinerCounts cc{0, 0, 0, 0, pc->brightest};
+    combiner_rows(paths.program, cj, combined_rows, combined_count, &cc);
+    pc->written += cc.written;
+    pc->depth_failed += cc.depth_failed;
+    pc->stored += cc.stored;
+    pc->passed += cc.passed;
+    pc->brightest = cc.brightest;
+    combined_count = 0;
+  };
   QuadConstants q{};
   if (fast || fast_textured) {
     const TransformedVertex* v[3] = {&a, &b, &c};
@@ -422,21 +484,7 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
   const bool wide = fast && paths.wide_path && cpu_has_avx2();
   RowDraw rd{};
   if (wide || wide_textured) {
-    rd.aby = b.y - a.y;
-    rd.bcy = c.y - b.y;
-    rd.cay = a.y - c.y;
-    rd.ax = a.x;
-    rd.bx = b.x;
-    rd.cx = c.x;
-    rd.inv_d = j.inv_d;
-    rd.az = a.z;
-    rd.bz = b.z;
-    rd.cz = c.z;
-    for (int ch = 0; ch < 4; ++ch) {
-      rd.da[ch] = a.diffuse[ch];
-      rd.db[ch] = b.diffuse[ch];
-      rd.dc[ch] = c.diffuse[ch];
-    }
+    rd = row_draw_of(j);
     rd.depth_mask = s.depth_mask != 0;
     rd.zpass = s.zpass_count_enable != 0;
   }
@@ -607,6 +655,16 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
       }
     };
     int x = run_x0;
+    if (combined) {
+      if (run_x0 < run_x1) {
+        float* depth_row = j.depth ? j.depth + static_cast<uint32_t>(y) * kDepthRow : nullptr;
+        combined_rows[combined_count++] =
+            CombinerRow{y,      run_x0, run_x1, row_ab, row_bc, row_ca, depth_row,
+                        j.surface.host + uint64_t(y) * j.surface.pitch};
+        if (combined_count == kCombinedRows) draw_combined();
+      }
+      continue;
+    }
     if (fast || fast_textured) {
       float* depth_row = j.depth ? j.depth + static_cast<uint32_t>(y) * kDepthRow : nullptr;
       uint8_t* colour_row = j.surface.host + uint64_t(y) * j.surface.pitch;
@@ -656,6 +714,7 @@ void rasterise_rows(const RasterJob& j, int ya, int yb, PixelCounts* pc) {
     }
     for (; x < run_x1; ++x) pixel(x);
   }
+  if (combined_count > 0) draw_combined();
 }
 
 void add_counts(const PixelCounts& c) {
@@ -733,7 +792,24 @@ void wake_workers(Workers* w) {
   }
 }
 
+// Decodes the combiner program of a flush whose jobs go through the combiners (the state is the
+// same for every job of it), before any row is drawn.
+void prepare_program(SwRasterState& r, const RasterJob* jobs, uint32_t count) {
+  r.program_ready = false;
+  if (raster_combiner_rows() == CombinerRows::kOnePixel) return;
+  uint64_t pixels = 0;
+  bool combined = false;
+  for (uint32_t i = 0; i < count; ++i) {
+    combined = combined || jobs[i].combiners;
+    pixels += uint64_t(jobs[i].y1 - jobs[i].y0) * uint64_t(jobs[i].x1 - jobs[i].x0);
+  }
+  if (!combined) return;
+  if (!r.images) r.images = combiner_images_make();
+  r.program_ready = combiner_program_build(&r.program, r.images, pixels);
+}
+
 void raster_dispatch(const RasterJob* jobs, uint32_t count, uint64_t estimate) {
+  prepare_program(raster(), jobs, count);
   const int n = raster_thread_count();
   if (n < 2 || estimate < kRasterSingleThreadPixels) {
     PixelCounts pc{};
@@ -891,6 +967,7 @@ void sw_raster_state_free(SwRasterState* r) {
   if (r == nullptr) return;
   workers_stop(*r);
   delete r->queue;
+  combiner_images_free(r->images);
   delete r;
 }
 
@@ -1118,4 +1195,12 @@ void raster_span_skip_for_test(bool on) { raster().span_skip = on; }
 void raster_fast_path_for_test(bool on) { raster().fast_path = on; }
 void raster_wide_path_for_test(bool on) { raster().wide_path = on; }
 void raster_textured_path_for_test(bool on) { raster().textured_path = on; }
+void raster_combiner_path_for_test(CombinerRows widest) { raster().combiner_path = widest; }
+CombinerRows raster_combiner_rows() {
+  const SwRasterState& r = raster();
+  if (r.combiner_path == CombinerRows::kOnePixel) return CombinerRows::kOnePixel;
+  if (r.combiner_path >= CombinerRows::kAvx512 && cpu_has_avx512f()) return CombinerRows::kAvx512;
+  if (r.combiner_path >= CombinerRows::kAvx2 && cpu_has_avx2()) return CombinerRows::kAvx2;
+  return CombinerRows::kSse2;
+}
 bool raster_wide_path_available() { return cpu_has_avx2(); }

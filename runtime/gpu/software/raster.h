@@ -53,5 +53,12 @@ void raster_wide_path_for_test(bool on);
 // For tests: draws textured by stage 0 alone with a 32-bit A8R8G8B8 texture go four pixels at a
 // time (the default) or through the one-pixel path.
 void raster_textured_path_for_test(bool on);
+// The row loops of draws through the register combiners: the one-pixel path, or the flush's
+// decoded program several pixels at a time over SSE2, AVX2 or AVX-512.
+enum class CombinerRows { kOnePixel, kSse2, kAvx2, kAvx512 };
+// For tests: the widest row loop draws through the combiners may use (the default: kAvx512).
+void raster_combiner_path_for_test(CombinerRows widest);
+// The one that draws them now: the widest allowed that the processor runs.
+CombinerRows raster_combiner_rows();
 // The eight-pixel path can run on this processor.
 bool raster_wide_path_available();

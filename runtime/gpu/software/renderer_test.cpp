@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "runtime/gpu/nv2a_diag.h"
 #include "runtime/gpu/nv2a_exec.h"
 #include "runtime/gpu/nv2a_state.h"
+#include "runtime/gpu/software/cpu_vector.h"
 #include "runtime/gpu/software/pipeline.h"
 #include "runtime/gpu/software/raster.h"
 #include "runtime/gpu/software/sw_render.h"
@@ -37,6 +39,23 @@ struct Lcg {
   }
   float unit() { return static_cast<float>(bits()) / static_cast<float>(1u << 24); }
 };
+
+// A software depth buffer of random depths over a 200x150 surface.
+float* random_depths(Lcg& rng) {
+  float* depth = soft_depth_buffer(true);
+  for (uint32_t y = 0; y < 150; ++y)
+    for (uint32_t x = 0; x < 200; ++x) depth[y * 1280 + x] = rng.unit();
+  return depth;
+}
+
+// A random depth set-up: the test and the writes each on or off, any function, the pass count.
+void random_depth_setup(Lcg& rng) {
+  Nv2aState& s = nv2a_state();
+  s.depth_test_enable = rng.bits() % 4 != 0;
+  s.depth_mask = rng.bits() % 3 != 0;
+  s.depth_func = 0x200 + rng.bits() % 8;
+  s.zpass_count_enable = rng.bits() % 2;
+}
 
 // What a 200x150 draw left behind (its colour and depth bytes, with a depth buffer of 1280-float
 // rows) and the renderer's counts, to hold a fast path to the one-pixel path.
@@ -738,14 +757,9 @@ TEST_F(RendererTest, FourPixelPathMatchesOnePixelPath) {
     Lcg rng{2024};
     auto bits = [&rng] { return rng.bits(); };
     auto next = [&rng] { return rng.unit(); };
-    float* depth = soft_depth_buffer(true);
-    for (uint32_t y = 0; y < 150; ++y)
-      for (uint32_t x = 0; x < 200; ++x) depth[y * 1280 + x] = next();
+    float* depth = random_depths(rng);
     for (int round = 0; round < 60; ++round) {
-      s.depth_test_enable = bits() % 4 != 0;
-      s.depth_mask = bits() % 3 != 0;
-      s.depth_func = 0x200 + bits() % 8;
-      s.zpass_count_enable = bits() % 2;
+      random_depth_setup(rng);
       TransformedVertex v[8][3];
       for (int t = 0; t < 8; ++t) {
         const float scale = t % 5 == 0 ? 3.0f : 260.0f;
@@ -819,14 +833,9 @@ TEST_F(RendererTest, TexturedFourPixelPathMatchesOnePixelPath) {
       st.address_v = tex.address_v;
       st.mip_levels = 1;
       st.usable = 1;
-      float* depth = soft_depth_buffer(true);
-      for (uint32_t y = 0; y < 150; ++y)
-        for (uint32_t x = 0; x < 200; ++x) depth[y * 1280 + x] = next();
+      float* depth = random_depths(rng);
       for (int round = 0; round < 30; ++round) {
-        s.depth_test_enable = bits() % 4 != 0;
-        s.depth_mask = bits() % 3 != 0;
-        s.depth_func = 0x200 + bits() % 8;
-        s.zpass_count_enable = bits() % 2;
+        random_depth_setup(rng);
         TransformedVertex v[6][3];
         for (int t = 0; t < 6; ++t) {
           const float scale = t % 5 == 0 ? 3.0f : 260.0f;
@@ -865,6 +874,441 @@ TEST_F(RendererTest, TexturedFourPixelPathMatchesOnePixelPath) {
       expect_same_result(fast, plain);
     }
   }
+}
+
+// Draws through the register combiners go several pixels at a time through the flush's decoded
+// program; that path writes the same colour and depth bytes and the same counts as the one-pixel
+// path, for a table of combiner, texture-stage and fragment states (each input mapping, the mux by
+// either select, dot products, scales and biases, blue into alpha, fog, specular through the final
+// combiner's sum with its inversions and clamp, every texture-stage mode, texture formats, wraps,
+// borders and filters, alpha tests, blending, colour masks, 16-bit and swizzled surfaces) and for
+// random programs, with random triangles (perspective w, coordinates off the texture, q of 0,
+// colours beyond [0, 1] and NaN) under every depth set-up, over SSE2 and (where the processor has
+// them) AVX2 and AVX-512, and on sixteen raster threads.
+TEST_F(RendererTest, CombinerProgramMatchesOnePixelPath) {
+  constexpr uint32_t kTexture = 0x80700000u, kTextureBytes = 0x40000, kPalette = 0x807F0000u;
+  Lcg fill{99};
+  for (uint32_t i = 0; i < kTextureBytes; ++i) wr(kTexture + 4 * i, fill.bits() * 2654435761u);
+  for (uint32_t i = 0; i < 256; ++i) wr(kPalette + 4 * i, fill.bits() * 2246822519u);
+  // Stage t's texture: format, size, pitch, addressing and filter (min filter 6: bilinear).
+  auto stage = [&](uint32_t t, uint32_t format, uint32_t w, uint32_t h, uint32_t address_u,
+                   uint32_t address_v, uint32_t filter, uint32_t pitch = 0) {
+    Nv2aTextureStage& st = nv2a_state().texture_stages[t];
+    st = Nv2aTextureStage{};
+    st.address = kTexture + t * kTextureBytes;
+    st.width = w;
+    st.height = h;
+    st.pitch = pitch;
+    st.format = format;
+    st.address_u = address_u;
+    st.address_v = address_v;
+    st.palette = kPalette;
+    st.mip_levels = 1;
+    st.filter = filter;
+    st.border_color = 0x80FF4020u;
+    st.usable = 1;
+    return &st;
+  };
+  constexpr uint32_t kBilinear = 0x02060000u;
+  // General stage i's words: colour and alpha inputs, colour and alpha outputs.
+  auto set_stage = [](Nv2aState& s, uint32_t i, uint32_t ci, uint32_t ai, uint32_t co,
+                      uint32_t ao) {
+    s.combiners[i] = ci;
+    s.combiners[8 + i] = ai;
+    s.combiners[16 + i] = co;
+    s.combiners[24 + i] = ao;
+  };
+  // One stage: spare 0 = texture 0 x diffuse, colour and alpha; stage 0 samples in 2D.
+  auto texture_times_diffuse = [&](Nv2aState& s) {
+    set_stage(s, 0, 0x08040000, 0x18140000, 0xC0, 0xC0);
+    s.combiners[52] = 1;
+    s.combiners[53] = 1;
+  };
+  // A random program: inputs of any register, mapping and half, outputs to any register with
+  // every flag and operation, 1 to 8 stages, and (mostly) a final combiner.
+  auto random_program = [](uint32_t seed) {
+    return [seed](Nv2aState& s) {
+      Lcg r{seed};
+      uint32_t* c = s.combiners;
+      const uint32_t stages = 1 + r.bits() % 8;
+      for (uint32_t i = 0; i < 8; ++i) {
+        c[i] = r.bits() << 8 | (r.bits() & 0xFF);
+        c[8 + i] = r.bits() << 8 | (r.bits() & 0xFF);
+        c[16 + i] = r.bits() & 0xFFFFF;
+        c[24 + i] = r.bits() & 0x3FFFF;
+        c[32 + i] = r.bits() << 8 | (r.bits() & 0xFF);
+        c[40 + i] = r.bits() << 8 | (r.bits() & 0xFF);
+      }
+      if (r.bits() % 4 != 0) {
+        c[48] = r.bits() << 8 | (r.bits() & 0xFF);
+        c[49] = ((r.bits() << 8) & 0xFFFFFF00u) | (r.bits() & 0xE0);
+      }
+      c[50] = r.bits() << 8 | (r.bits() & 0xFF);
+      c[51] = r.bits() << 8 | (r.bits() & 0xFF);
+      c[52] = stages | (r.bits() & 0x11100);
+      s.shader_clip_plane_mode = r.bits();
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Nv2aState&)> set;
+  };
+  const Case cases[] = {
+      {"the benchmark's: two stages with constants, bilinear texture, fog",
+       [&](Nv2aState& s) {
+         uint32_t* c = s.combiners;
+         set_stage(s, 0, 0x08040105, 0x18140000, 0x00000C00, 0x000000C0);
+         set_stage(s, 1, 0x0C020128, 0x1C120000, 0x00010C00, 0x000000C0);
+         c[32] = 0x40806020;
+         c[33] = 0x30405060;
+         c[40] = 0xFF90A0B0;
+         c[41] = 0xC0E0A080;
+         c[48] = 0x130C0300;
+         c[49] = 0x00001C00;
+         c[52] = 0x00011002;
+         c[53] = 1;
+         stage(0, 0x06, 64, 64, 1, 1, kBilinear);
+         s.fog_enable = 1;
+         s.fog_mode = 0x2601;
+         s.fog_bias = fbits(1.0f);
+         s.fog_scale = fbits(-0.01f);
+         s.fog_color = 0x00806040;
+       }},
+      {"the title's view fill: blended, alpha-tested, a 16x16 clamped texture",
+       [&](Nv2aState& s) {
+         uint32_t* c = s.combiners;
+         set_stage(s, 0, 0x08040000, 0x18140000, 0x000100C0, 0x000000C0);
+         c[52] = 1;
+         c[53] = 1;
+         stage(0, 0x06, 16, 16, 3, 3, kBilinear)->border_source = 1;
+         s.blend_enable = 1;
+         s.blend_sfactor = 0x302;
+         s.blend_dfactor = 0x303;
+         s.alpha_test_enable = 1;
+         s.alpha_func = 0x204;
+         s.alpha_ref = 0x40;
+       }},
+      {"every input mapping, both halves",
+       [&](Nv2aState& s) {
+         uint32_t* c = s.combiners;
+         c[0] = 0x04282C45;  // diffuse, 1 - texture 0, 1 - spare 0 alpha, expanded specular
+         c[8] = 0x74981BB4;  // -diffuse blue, half-bias texture, texture alpha, negated half-bias
+         c[16] = 0x00004DC8;  // a x b to 12, c x d to 8, the sum to 13
+         c[24] = 0x00000DCC;
+         c[1] = 0x6C8DA8C4;  // the other mappings on spare 0, spare 1, texture 0, diffuse
+         c[9] = 0xDCE8F4BD;
+         c[17] = 0x00000CD4;
+         c[25] = 0x0000CD04;
+         c[52] = 2;
+         c[53] = 1;
+         stage(0, 0x06, 32, 32, 1, 1, 0);
+       }},
+      {"dot products, blue into alpha, every operation, the mux by bit 0 and by one half",
+       [&](Nv2aState& s) {
+         uint32_t* c = s.combiners;
+         const uint32_t ops[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+         for (uint32_t i = 0; i < 8; ++i) {
+           c[i] = 0x0C040805 + (i << 24);
+           c[8 + i] = 0x1C14180D;
+           c[16 + i] = (ops[i] << 15) | (i & 1 ? 0x3000 : 0x4000) | (i & 2 ? 0xC0000 : 0) |
+                       (i == 5 ? 0xD00 : 0xCD0 + i % 3);
+           c[24 + i] = (ops[7 - i] << 15) | (i & 1 ? 0x4000 : 0) | 0xC0D;
+           c[32 + i] = 0x10203040u * (i + 1);
+           c[40 + i] = 0x0F1E2D3Cu * (i + 3);
+         }
+         c[52] = 8 | 0x11000;
+         c[53] = 1 | 1 << 5;
+         stage(0, 0x06, 16, 64, 2, 1, kBilinear);
+         stage(1, 0x12, 40, 24, 1, 3, 0, 48 * 4);
+       }},
+      {"the mux by one half",
+       [&](Nv2aState& s) {
+         uint32_t* c = s.combiners;
+         set_stage(s, 0, 0x0408050C, 0x14181C15, 0x00004C00, 0x00004C00);
+         set_stage(s, 1, 0x0C040801, 0x1C141811, 0x00004C00, 0x00014C00);
+         c[52] = 2 | 0x100;
+         c[53] = 1;
+         stage(0, 0x06, 64, 64, 1, 1, 0);
+       }},
+      {"the final combiner's sum: spare 0 and specular inverted and clamped, e x f",
+       [&](Nv2aState& s) {
+         texture_times_diffuse(s);
+         uint32_t* c = s.combiners;
+         c[48] = 0x0E0F2E04;  // a = spare 0 + specular, b = e x f, c = 1 - (the sum), d diffuse
+         c[49] = 0x0805CEE0;  // e texture 0, f specular, g 1 - sum alpha; both inverted, clamped
+         c[50] = 0x11223344;
+         c[51] = 0x55667788;
+         stage(0, 0x06, 64, 64, 1, 1, kBilinear);
+       }},
+      {"the final combiner's sum unclamped, fog colour and constants read",
+       [&](Nv2aState& s) {
+         uint32_t* c = s.combiners;
+         c[48] = 0x0E030102;
+         c[49] = 0x00002300;
+         c[50] = 0x80C04020;
+         c[51] = 0xFF102030;
+         c[52] = 0;
+         c[53] = 1;
+         stage(0, 0x06, 8, 8, 1, 1, 0);
+         s.fog_enable = 1;
+         s.fog_mode = 0x800;
+         s.fog_bias = fbits(0.75f);
+         s.fog_scale = fbits(0.05f);
+         s.fog_color = 0x00FF8010;
+       }},
+      {"no stage, no final combiner: spare 0, alpha of texture 0",
+       [&](Nv2aState& s) {
+         s.combiners[52] = 0;
+         s.combiners[53] = 1;
+         stage(0, 0x06, 32, 32, 1, 1, 0);
+       }},
+      {"stage modes: projective, clip-plane kill, coordinates as colour, zero, cube (pixel by "
+       "pixel)",
+       [&](Nv2aState& s) {
+         uint32_t* c = s.combiners;
+         set_stage(s, 0, 0x08090A0B, 0x18191A1B, 0x00000CD0, 0x00000C0D);
+         c[1] = 0x0C0D0A0B;
+         c[17] = 0x00000C00;
+         c[52] = 2;
+         c[53] = 2 | 5 << 5 | 4 << 10 | 3 << 15;
+         s.shader_clip_plane_mode = 0x0536;
+         stage(0, 0x06, 32, 32, 1, 2, kBilinear);
+         stage(3, 0x06, 16, 16, 1, 1, 0)->cube_map = 1;
+       }},
+      {"stage modes above 5, mode 3 on a flat texture",
+       [&](Nv2aState& s) {
+         uint32_t* c = s.combiners;
+         c[0] = 0x08090A0B;
+         c[16] = 0x00000C00;
+         c[52] = 1;
+         c[53] = 3 | 6 << 5 | 9 << 10 | 31 << 15;
+         stage(0, 0x12, 48, 40, 2, 3, kBilinear, 64 * 4);
+       }},
+      {"formats: DXT1, R5G6B5, palette, A4R4G4B4 linear; wraps and mirrors at other sizes",
+       [&](Nv2aState& s) {
+         uint32_t* c = s.combiners;
+         set_stage(s, 0, 0x08090A0B, 0x18191A1B, 0x00000CD0, 0x00000C0D);
+         set_stage(s, 1, 0x0C0D0408, 0x1C1D1418, 0x00000C00, 0x00000C00);
+         c[52] = 2;
+         c[53] = 1 | 1 << 5 | 1 << 10 | 1 << 15;
+         stage(0, 0x0C, 32, 16, 1, 2, kBilinear);
+         stage(1, 0x05, 16, 32, 2, 1, 0);
+         stage(2, 0x0B, 64, 16, 1, 3, kBilinear);
+         stage(3, 0x1D, 20, 12, 1, 2, kBilinear, 24 * 2);
+       }},
+      {"borders, a stage not usable, a format without a decoder",
+       [&](Nv2aState& s) {
+         uint32_t* c = s.combiners;
+         // texture 0 x texture 1 + (1 - texture 2) x (1 - texture 3): the two stages without
+         // texels give 1, so the sum is the bordered stages' product, not saturated.
+         set_stage(s, 0, 0x08092A2B, 0x18193A3B, 0x00000CD0, 0x00000C0D);
+         c[52] = 1;
+         c[53] = 1 | 1 << 5 | 1 << 10 | 1 << 15;
+         Nv2aTextureStage* a = stage(0, 0x06, 32, 32, 4, 1, kBilinear);
+         a->border_source = 1;
+         Nv2aTextureStage* b = stage(1, 0x12, 24, 16, 3, 4, 0, 32 * 4);
+         b->border_source = 1;
+         stage(2, 0x06, 32, 32, 1, 1, 0)->usable = 0;
+         stage(3, 0x30, 32, 32, 1, 1, 0);
+       }},
+      {"a texture too large for the draw to decode",
+       [&](Nv2aState& s) {
+         texture_times_diffuse(s);
+         stage(0, 0x06, 4096, 4096, 1, 1, kBilinear)->address = kTexture;
+       }},
+      {"alpha tests, blending (other factors, reverse subtract), a colour mask",
+       [&](Nv2aState& s) {
+         texture_times_diffuse(s);
+         stage(0, 0x06, 64, 64, 1, 1, kBilinear);
+         s.alpha_test_enable = 1;
+         s.alpha_func = 0x203;
+         s.alpha_ref = 0x1A0;
+         s.blend_enable = 1;
+         s.blend_sfactor = 0x8003;
+         s.blend_dfactor = 0x308;
+         s.blend_equation = 0x800B;
+         s.blend_color = 0x60C08040;
+         s.color_mask = 0x01000101;
+       }},
+      {"blending by min and max, alpha tests equal and not equal",
+       [&](Nv2aState& s) {
+         texture_times_diffuse(s);
+         stage(0, 0x06, 64, 64, 1, 1, 0);
+         s.alpha_test_enable = 1;
+         s.alpha_func = 0x205;
+         s.alpha_ref = 0x80;
+         s.blend_enable = 1;
+         s.blend_sfactor = 0x306;
+         s.blend_dfactor = 0x8002;
+         s.blend_equation = 0x8008;
+       }},
+      {"colour mask off (depth only), alpha test on",
+       [&](Nv2aState& s) {
+         texture_times_diffuse(s);
+         s.combiners[53] = 1 | 5 << 5;
+         s.shader_clip_plane_mode = 0x50;
+         stage(0, 0x06, 64, 64, 1, 1, 0);
+         s.color_mask = 0;
+         s.alpha_test_enable = 1;
+         s.alpha_func = 0x206;
+         s.alpha_ref = 0x30;
+       }},
+      {"a 16-bit surface, blended",
+       [&](Nv2aState& s) {
+         texture_times_diffuse(s);
+         stage(0, 0x06, 64, 64, 1, 1, kBilinear);
+         surface(200, 150, 0x103, 2);
+         s.blend_enable = 1;
+         s.blend_sfactor = 0x302;
+         s.blend_dfactor = 0x303;
+       }},
+      {"a swizzled surface",
+       [&](Nv2aState& s) {
+         texture_times_diffuse(s);
+         stage(0, 0x06, 64, 64, 1, 1, 0);
+         surface(256, 256);
+         s.surface_format = 0x08080208;
+         s.clip_w = 200;
+         s.clip_h = 150;
+       }},
+      {"random program 1", random_program(1)},
+      {"random program 2", random_program(2)},
+      {"random program 3", random_program(3)},
+      {"random program 4", random_program(4)},
+      {"random program 5", random_program(5)},
+      {"random program 6", random_program(6)},
+      {"random program 7", random_program(7)},
+      {"random program 8", random_program(8)},
+      {"random program 9", random_program(9)},
+      {"random program 10", random_program(10)},
+      {"random program 11", random_program(11)},
+      {"random program 12", random_program(12)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const bool random = std::strncmp(k.what, "random", 6) == 0;
+    auto draw = [&](CombinerRows rows, int threads = 1) {
+      sw_stats() = SwStats{};
+      raster_combiner_path_for_test(rows);
+      raster_threads_for_test(threads);
+      surface(200, 150);
+      Nv2aState& s = nv2a_state();
+      std::memset(s.combiners, 0, sizeof(s.combiners));
+      for (Nv2aTextureStage& st : s.texture_stages) st = Nv2aTextureStage{};
+      s.combiner_control_set = 1;
+      s.fog_enable = 0;
+      s.blend_enable = 0;
+      s.blend_equation = 0x8006;
+      s.alpha_test_enable = 0;
+      s.color_mask = 0x01010101;
+      s.zpass_report_value = 0;
+      s.shader_clip_plane_mode = 0;
+      if (random) {
+        // Every stage samples: projective, clip plane (mostly not killing), 2D, coordinates.
+        s.combiners[53] = 1 | 5 << 5 | 3 << 10 | 4 << 15;
+        stage(0, 0x06, 32, 32, 1, 1, kBilinear);
+        stage(2, 0x12, 24, 20, 2, 3, 0, 24 * 4);
+      }
+      k.set(s);
+      if (random) s.shader_clip_plane_mode &= ~0xF0u;
+      // A case that sets a surface of its own keeps it.
+      const uint32_t format = s.surface_format;
+      Lcg rng{4242};
+      auto next = [&rng] { return rng.unit(); };
+      float* depth = random_depths(rng);
+      for (int round = 0; round < 16; ++round) {
+        random_depth_setup(rng);
+        // The last eight rounds test each depth function in turn, with the depth writes on.
+        if (round >= 8) {
+          s.depth_test_enable = 1;
+          s.depth_mask = 1;
+          s.depth_func = 0x200 + static_cast<uint32_t>(round - 8);
+        }
+        // Stored depths that are NaN, which only "not equal" and "always" pass.
+        for (uint32_t y = 0; y < 150; y += 3)
+          for (uint32_t x = y % 7; x < 200; x += 7) depth[y * 1280 + x] = std::nanf("");
+        TransformedVertex again[3];
+        for (int t = 0; t < 6; ++t) {
+          const float scale = t % 4 == 0 ? 6.0f : 170.0f;
+          TransformedVertex v[3];
+          for (int i = 0; i < 3; ++i) {
+            v[i] = tv(next() * scale - 20.0f, next() * scale * 0.75f - 20.0f, next(),
+                      0.25f + 2.0f * next(), next() * 1.4f - 0.2f, next(), next() * 2.0f - 1.0f,
+                      next() * 1.2f);
+            for (int k4 = 0; k4 < 4; ++k4) v[i].specular[k4] = next() * 1.4f - 0.2f;
+            v[i].fog[0] = next() * 40.0f - 10.0f;
+            const float span = t == 2 ? 1e9f : 3.0f;
+            for (int set = 0; set < 4; ++set)
+              for (int q = 0; q < 4; ++q) v[i].tex[set][q] = (next() - 0.4f) * span;
+            v[i].tex[0][3] = round % 3 == 0 && i == 1 ? 0.0f : 0.5f + next();
+          }
+          if (round % 5 == 1 && t == 3) v[1].diffuse[1] = std::nanf("");
+          if (round % 4 == 2 && t == 1) v[2].tex[0][0] = std::nanf("");
+          if (round % 2 == 0 && t == 3) v[0].z = std::nanf("");  // a NaN vertex depth
+          // The last triangle is the second again: its depths equal those it stored.
+          if (t == 1) std::copy(v, v + 3, again);
+          if (t == 5) std::copy(again, again + 3, v);
+          raster_triangle_setup(v[0], v[1], v[2]);
+        }
+        raster_flush();
+      }
+      EXPECT_EQ(s.surface_format, format);
+      return draw_result(kSurface, depth);
+    };
+    const DrawResult plain = draw(CombinerRows::kOnePixel);
+    EXPECT_GT(plain.written + plain.passed, 500u);
+    for (const CombinerRows rows :
+         {CombinerRows::kSse2, CombinerRows::kAvx2, CombinerRows::kAvx512}) {
+      SCOPED_TRACE(rows == CombinerRows::kAvx512 ? "AVX-512"
+                   : rows == CombinerRows::kAvx2 ? "AVX2"
+                                                 : "SSE2");
+      const DrawResult fast = draw(rows);
+      // The dispatcher's choice: the widest loop allowed that the processor runs.
+      const CombinerRows widest = cpu_has_avx512f() ? CombinerRows::kAvx512
+                                  : cpu_has_avx2()    ? CombinerRows::kAvx2
+                                                      : CombinerRows::kSse2;
+      EXPECT_EQ(raster_combiner_rows(), rows < widest ? rows : widest);
+      expect_same_result(fast, plain);
+    }
+    // The widest loop on sixteen raster threads (each flush's bands shared between them).
+    SCOPED_TRACE("16 threads");
+    expect_same_result(draw(CombinerRows::kAvx512, 16), plain);
+    EXPECT_EQ(raster_thread_count(), 16);
+  }
+  raster_combiner_path_for_test(CombinerRows::kAvx512);
+  raster_threads_for_test(1);
+}
+
+// A texture's bytes changed between two draws of the same state are what the second draw samples
+// (each flush decodes the textures it samples again).
+TEST_F(RendererTest, CombinerProgramSamplesTexturesAsTheyAreAtEachDraw) {
+  constexpr uint32_t kTexture = 0x80700000u;
+  Nv2aState& s = nv2a_state();
+  s.combiners[0] = 0x08040000;
+  s.combiners[16] = 0x000000C0;
+  s.combiners[52] = 1;
+  s.combiners[53] = 1;
+  s.combiner_control_set = 1;
+  Nv2aTextureStage& st = s.texture_stages[0];
+  st.address = kTexture;
+  st.width = st.height = 16;
+  st.format = 0x06;
+  st.address_u = st.address_v = 1;
+  st.mip_levels = 1;
+  st.usable = 1;
+  auto draw = [&](uint32_t texel) {
+    for (uint32_t i = 0; i < 256; ++i) wr(kTexture + 4 * i, texel);
+    surface(64, 64);
+    TransformedVertex a = tv(0, 0, 0.5f, 1), b = tv(64, 0, 0.5f, 1), c = tv(0, 64, 0.5f, 1);
+    b.tex[0][0] = 1.0f;
+    c.tex[0][1] = 1.0f;
+    for (TransformedVertex* v : {&a, &b, &c}) v->tex[0][3] = 1.0f;
+    raster_triangle_setup(a, b, c);
+    raster_flush();
+    return px(2, 2);
+  };
+  EXPECT_EQ(draw(0xFF204060u), 0xFF204060u);
+  EXPECT_EQ(draw(0x80C0A000u), 0x80C0A000u);
 }
 
 // With a back end installed the pipeline hands screen-space triangles over as GpuVertex records.
