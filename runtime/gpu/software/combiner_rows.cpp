@@ -669,6 +669,10 @@ inline VI vgather(const uint32_t* image, VI index) {
   for (int i = 0; i < 4; ++i) t[i] = image[at[i]];
   return _mm_loadu_si128(reinterpret_cast<const VI*>(t));
 }
+inline void vgather_pair(const uint32_t* image, int32_t, VI a, VI b, VI* ta, VI* tb) {
+  *ta = vgather(image, a);
+  *tb = vgather(image, b);
+}
 
 #include "runtime/gpu/software/combiner_lanes.inc"
 #include "runtime/gpu/software/combiner_rows.inc"

@@ -95,6 +95,25 @@ inline void vistore_lanes(uint32_t* p, VI v, int m) {
 inline VI vgather(const uint32_t* image, VI index) {
   return _mm256_i32gather_epi32(reinterpret_cast<const int*>(image), index, 4);
 }
+// Where every index of both lies in the 16 texels from a's first (pixels of a row over a texture
+// at about its size), two loads and permutes of them instead of two gathers.
+inline void vgather_pair(const uint32_t* image, int32_t n, VI a, VI b, VI* ta, VI* tb) {
+  const int32_t base = _mm_cvtsi128_si32(_mm256_castsi256_si128(a));
+  const VI first = _mm256_set1_epi32(base);
+  const VI ra = _mm256_sub_epi32(a, first), rb = _mm256_sub_epi32(b, first);
+  if (base > n - 16 || !_mm256_testz_si256(_mm256_or_si256(ra, rb), _mm256_set1_epi32(~15))) {
+    *ta = vgather(image, a);
+    *tb = vgather(image, b);
+    return;
+  }
+  const VI lo = _mm256_loadu_si256(reinterpret_cast<const VI*>(image + base));
+  const VI hi = _mm256_loadu_si256(reinterpret_cast<const VI*>(image + base + 8));
+  const VI seven = _mm256_set1_epi32(7);
+  *ta = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, ra), _mm256_permutevar8x32_epi32(hi, ra),
+                           _mm256_cmpgt_epi32(ra, seven));
+  *tb = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, rb), _mm256_permutevar8x32_epi32(hi, rb),
+                           _mm256_cmpgt_epi32(rb, seven));
+}
 
 #include "runtime/gpu/software/combiner_lanes.inc"
 #include "runtime/gpu/software/combiner_rows.inc"

@@ -91,6 +91,21 @@ inline void vistore_lanes(uint32_t* p, VI v, int m) {
 inline VI vgather(const uint32_t* image, VI index) {
   return _mm512_i32gather_epi32(index, image, 4);
 }
+// Where every index of both lies in the 32 texels from a's first (pixels of a row over a texture
+// at about its size), two loads and permutes of them instead of two gathers.
+inline void vgather_pair(const uint32_t* image, int32_t n, VI a, VI b, VI* ta, VI* tb) {
+  const int32_t base = _mm_cvtsi128_si32(_mm512_castsi512_si128(a));
+  const VI first = _mm512_set1_epi32(base);
+  const VI ra = _mm512_sub_epi32(a, first), rb = _mm512_sub_epi32(b, first);
+  if (base > n - 32 || _mm512_test_epi32_mask(_mm512_or_si512(ra, rb), _mm512_set1_epi32(~31))) {
+    *ta = vgather(image, a);
+    *tb = vgather(image, b);
+    return;
+  }
+  const VI lo = _mm512_loadu_si512(image + base), hi = _mm512_loadu_si512(image + base + 16);
+  *ta = _mm512_permutex2var_epi32(lo, ra, hi);
+  *tb = _mm512_permutex2var_epi32(lo, rb, hi);
+}
 
 #include "runtime/gpu/software/combiner_lanes.inc"
 #include "runtime/gpu/software/combiner_rows.inc"
