@@ -9,6 +9,7 @@
 #include "title/engine/float_routines/rigid_body.h"
 #include "title/engine/large_routine_driver/dynamics_world.h"
 #include "title/engine/large_routine_driver/shapes.h"
+#include "title/engine/large_routine_driver/sphere_fit_cases_test.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_classes_a.h"
 #include "title/symbols/engine_float_routines.h"
@@ -321,27 +322,11 @@ TEST_F(GroupSphereTest, AnUnorderedOffsetGivesAnUnorderedStep) {
 }
 
 // The first offset's squared length and length stay on the x87 stack, and each move of the
-// centre is one chain before its store; worked out apart, one step from the origin towards
-// (0x1.129p0, 0x1.ap-3) lands on (0x1.129002p-1, 0x1.a00002p-4) at 53 bits, one float above each
-// lane of the float length's move; towards 2^70 the square passes the float range at both words
-// and the centre moves by 2^69; from (-6, 0) towards (9, 17) the move 7.4999999... added to -6
-// gives 0x1.7ffffep0 at 53 bits, where a rounded product gives 1.5.
+// centre is one chain before its store (the steps worked out apart: sphere_fit_cases_test.h).
 TEST_F(GroupSphereTest, FitKeepsTheLengthAndTheMove) {
-  const struct {
-    uint16_t cw;
-    float start, x, y;
-    float moved_x, moved_y;
-  } cases[] = {
-      {0x007F, 0, 0x1.129p0f, 0x1.ap-3f, 0x1.129p-1f, 0x1.ap-4f},
-      {0x037F, 0, 0x1.129p0f, 0x1.ap-3f, 0x1.129002p-1f, 0x1.a00002p-4f},
-      {0x007F, 0, 0x1p70f, 0, 0x1p69f, 0},
-      {0x037F, 0, 0x1p70f, 0, 0x1p69f, 0},
-      {0x007F, -6, 9, 17, 1.5f, 8.5f},
-      {0x037F, -6, 9, 17, 0x1.7ffffep0f, 8.5f},
-  };
   add_member(0, 0x560800, 0.0f);
   add_member(1, 0x560900, 0.0f);
-  for (const auto& k : cases) {
+  for (const SphereFitStep& k : kSphereFitSteps) {
     c.g_fpu_cw = k.cw;
     put_floats(0x560800, {k.start, 0.0f, 0.0f, 0.0f});
     put_floats(0x560900, {k.x, k.y, 0.0f, 0.0f});

@@ -4,6 +4,7 @@
 #include "runtime/core/testing/guest_test.h"
 #include "title/engine/float_routines/rigid_body.h"
 #include "title/engine/large_routine_driver/dynamics_world.h"
+#include "title/engine/large_routine_driver/sphere_fit_cases_test.h"
 #include "title/engine/scene_base/contact_query.h"
 #include "title/engine/scene_base/scene_node.h"
 #include "title/symbols/engine_core.h"
@@ -153,26 +154,11 @@ TEST_F(SweptSphereTest, CentreMovesTowardsTheFarthestSample) {
 }
 
 // The offset's squared length and length stay on the x87 stack, and each move of the centre is
-// one chain before its store; the same figures as the group's fit: one step from the origin towards
-// (0x1.129p0, 0x1.ap-3) lands on (0x1.129002p-1, 0x1.a00002p-4) at 53 bits, towards 2^70 on 2^69
-// at both words (the float square of 2^70 is infinite), and from (-6, 0) towards (9, 17) on
-// 0x1.7ffffep0 at 53 bits, where a rounded product gives 1.5.
+// one chain before its store; the same steps as the group's fit (sphere_fit_cases_test.h).
 TEST_F(SweptSphereTest, FitKeepsTheLengthAndTheMove) {
   st32(kProxy + SweptProxy::kSubSteps, 3);
   stf32(kProxy + SweptProxy::kRadius, 0.0f);
-  const struct {
-    uint16_t cw;
-    float start, x, y;
-    float moved_x, moved_y;
-  } cases[] = {
-      {0x007F, 0, 0x1.129p0f, 0x1.ap-3f, 0x1.129p-1f, 0x1.ap-4f},
-      {0x037F, 0, 0x1.129p0f, 0x1.ap-3f, 0x1.129002p-1f, 0x1.a00002p-4f},
-      {0x007F, 0, 0x1p70f, 0, 0x1p69f, 0},
-      {0x037F, 0, 0x1p70f, 0, 0x1p69f, 0},
-      {0x007F, -6, 9, 17, 1.5f, 8.5f},
-      {0x037F, -6, 9, 17, 0x1.7ffffep0f, 8.5f},
-  };
-  for (const auto& k : cases) {
+  for (const SphereFitStep& k : kSphereFitSteps) {
     c.g_fpu_cw = k.cw;
     put_floats(kProxy, {k.start, 0.0f, 0.0f, 0.0f});
     put_floats(kProxy + SweptProxy::kDisplacement, {k.x, k.y, 0.0f, 0.0f});
