@@ -1279,6 +1279,104 @@ TEST_F(RendererTest, CombinerProgramMatchesOnePixelPath) {
   raster_threads_for_test(1);
 }
 
+// A 32-bit surface's pixels need not lie on 4-byte boundaries: a pitch of 402 (every other row
+// 2 bytes past one), or a surface starting 1 or 2 bytes past one. Each row loop (through the
+// combiners over SSE2, AVX2 and AVX-512, and the plain four- and eight-pixel loops) reads and
+// writes such colours as the one-pixel path does: the same bytes over the whole footprint and the
+// bytes around it, the same counts; with the stores alone, with blending (the destination read)
+// and with a colour mask that keeps the destination's red.
+TEST_F(RendererTest, RowLoopsStoreIntoSurfacesOffFourByteBoundaries) {
+  constexpr uint32_t kWidth = 100, kHeight = 60;
+  struct Placement {
+    const char* what;
+    uint32_t offset, pitch;
+  };
+  const Placement placements[] = {
+      {"pitch 402", 0, 402}, {"one byte past", 1, 400}, {"two bytes past", 2, 400}};
+  struct State {
+    const char* what;
+    bool combiners, blend;
+    uint32_t colour_mask;
+  };
+  const State states[] = {
+      {"combiners, stores alone", true, false, 0x01010101},
+      {"combiners, blended", true, true, 0x01010101},
+      {"combiners, red masked", true, false, 0x01000101},
+      {"plain, stores alone", false, false, 0x01010101},
+  };
+  struct Path {
+    const char* what;
+    CombinerRows rows;
+    bool fast, wide;
+  };
+  const Path paths[] = {{"SSE2, four pixels", CombinerRows::kSse2, true, false},
+                        {"AVX2, eight pixels", CombinerRows::kAvx2, true, true},
+                        {"AVX-512", CombinerRows::kAvx512, true, true}};
+  // The bytes from kSurface to past the last row's end, which starts as random bytes.
+  constexpr uint32_t kBytes = kHeight * 402 + 16;
+  for (const Placement& at : placements) {
+    SCOPED_TRACE(at.what);
+    for (const State& k : states) {
+      SCOPED_TRACE(k.what);
+      auto draw = [&](CombinerRows rows, bool fast, bool wide) {
+        sw_stats() = SwStats{};
+        raster_combiner_path_for_test(rows);
+        raster_fast_path_for_test(fast);
+        raster_wide_path_for_test(wide);
+        Nv2aState& s = nv2a_state();
+        s.surface_format = 0x108;
+        s.surface_pitch = at.pitch;
+        s.surface_color_offset = kSurface + at.offset;
+        s.clip_x = s.clip_y = 0;
+        s.clip_w = kWidth;
+        s.clip_h = kHeight;
+        Lcg rng{777};
+        for (uint32_t i = 0; i < kBytes; i += 4) wr(kSurface + i, rng.bits() * 2654435761u);
+        // spare 0 = diffuse x 1 (zero inverted), colour and alpha.
+        std::memset(s.combiners, 0, sizeof(s.combiners));
+        s.combiners[0] = 0x04200000;
+        s.combiners[8] = 0x14200000;
+        s.combiners[16] = 0xC0;
+        s.combiners[24] = 0xC0;
+        s.combiners[52] = 1;
+        s.combiner_control_set = k.combiners;
+        s.blend_enable = k.blend;
+        s.blend_sfactor = 0x302;
+        s.blend_dfactor = 0x303;
+        s.blend_equation = 0x8006;
+        s.color_mask = k.colour_mask;
+        s.depth_test_enable = 0;
+        s.depth_mask = 0;
+        for (int t = 0; t < 12; ++t) {
+          const float scale = t % 4 == 0 ? 7.0f : 130.0f;
+          TransformedVertex v[3];
+          for (int i = 0; i < 3; ++i)
+            v[i] = tv(rng.unit() * scale - 15.0f, rng.unit() * scale * 0.6f - 10.0f, rng.unit(), 1,
+                      rng.unit() * 1.4f - 0.2f, rng.unit(), rng.unit(), rng.unit());
+          raster_triangle_setup(v[0], v[1], v[2]);
+        }
+        raster_flush();
+        DrawResult r{};
+        r.colour.assign(gpu_guest_ptr(kSurface), gpu_guest_ptr(kSurface) + kBytes);
+        r.written = sw_stats().pixels_written;
+        r.stored = sw_stats().pixels_stored;
+        r.brightest = sw_stats().brightest;
+        return r;
+      };
+      const DrawResult plain = draw(CombinerRows::kOnePixel, false, false);
+      EXPECT_GT(plain.written, 2000u);
+      for (const Path& p : paths) {
+        SCOPED_TRACE(p.what);
+        const DrawResult fast = draw(p.rows, p.fast, p.wide);
+        EXPECT_TRUE(fast.colour == plain.colour);
+        EXPECT_EQ(fast.written, plain.written);
+        EXPECT_EQ(fast.stored, plain.stored);
+        EXPECT_EQ(fast.brightest, plain.brightest);
+      }
+    }
+  }
+}
+
 // A texture's bytes changed between two draws of the same state are what the second draw samples
 // (each flush decodes the textures it samples again).
 TEST_F(RendererTest, CombinerProgramSamplesTexturesAsTheyAreAtEachDraw) {
