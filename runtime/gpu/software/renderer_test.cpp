@@ -1,7 +1,9 @@
 // The software renderer drawing into a colour surface in guest memory, compared pixel by pixel
 // with images worked out by hand: coverage and edges, the clip's right border, the window clip,
 // clipping at w < 0, depth and colour masks, the fragment operations, the surface guard, vertex
-// fetch, the back-end hand-over and identical bytes on 1 and 16 raster threads.
+// fetch, the back-end hand-over, identical bytes on 1 and 16 raster threads and the same brightest
+// pixel on any thread count, the fast row loops against the one-pixel path (surfaces off 4-byte
+// boundaries too).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -665,6 +667,57 @@ TEST_F(RendererTest, ThreadCountsGiveIdenticalBytes) {
   use_device(gpu_config_from_switches());
   test_setenv("RECOMP_RASTER_THREADS", nullptr);
   EXPECT_EQ(raster_thread_count(), 1);
+}
+
+// The brightest pixel (by its low 24 bits) is the first drawn of the brightest colours whatever
+// the thread count: with several threads each band of rows keeps its own, and the flush's is the
+// band's that was drawn first, by queue order and then by row, not the topmost band's. Colours
+// of equal red, green and blue told apart by alpha, on 1, 3 and 16 threads.
+TEST_F(RendererTest, BrightestPixelIsTheFirstDrawnOnAnyThreadCount) {
+  struct Rect {
+    float y0, y1, red, alpha;  // the rows, all columns of a 320x240 surface, in one colour
+  };
+  struct Case {
+    const char* what;
+    std::vector<Rect> rects;  // drawn in this order, each as two triangles
+    uint32_t brightest;
+  };
+  const Case cases[] = {
+      {"the first drawn below the second", {{120, 240, 1, 0.25f}, {0, 120, 1, 0.75f}}, 0x40FFFFFF},
+      {"the first drawn above the second", {{0, 120, 1, 0.25f}, {120, 240, 1, 0.75f}}, 0x40FFFFFF},
+      {"a brighter colour drawn second, above", {{120, 240, 0.9f, 0.25f}, {0, 120, 1, 0.75f}},
+       0xBFFFFFFF},
+      // One triangle over every row, its alpha growing downwards: its top row is drawn first.
+      {"one triangle over every band", {}, 0x40FFFFFF},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const int threads : {1, 3, 16}) {
+      SCOPED_TRACE(threads);
+      raster_threads_for_test(threads);
+      surface(320, 240);
+      Nv2aState& s = nv2a_state();
+      s.depth_test_enable = 0;
+      s.depth_mask = 0;
+      sw_stats() = SwStats{};
+      for (const Rect& r : k.rects) {
+        const TransformedVertex a = tv(0, r.y0, 0, 1, r.red, 1, 1, r.alpha);
+        const TransformedVertex b = tv(320, r.y0, 0, 1, r.red, 1, 1, r.alpha);
+        const TransformedVertex c = tv(320, r.y1, 0, 1, r.red, 1, 1, r.alpha);
+        const TransformedVertex d = tv(0, r.y1, 0, 1, r.red, 1, 1, r.alpha);
+        raster_triangle_setup(a, b, c);
+        raster_triangle_setup(a, c, d);
+      }
+      if (k.rects.empty())
+        raster_triangle_setup(tv(0, 0, 0, 1, 1, 1, 1, 0.25f), tv(320, 0, 0, 1, 1, 1, 1, 0.25f),
+                              tv(0, 240, 0, 1, 1, 1, 1, 1));
+      raster_flush();
+      EXPECT_EQ(raster_thread_count(), threads);
+      EXPECT_GT(sw_stats().pixels_written, 30000u);
+      EXPECT_EQ(sw_stats().brightest, k.brightest);
+    }
+  }
+  raster_threads_for_test(1);
 }
 
 // The rows' runs, found from a guess of where each edge value changes sign and the float test
