@@ -642,10 +642,11 @@ inline V vload_first(const float* p, int n) {
   for (int i = 0; i < n; ++i) v[i] = p[i];
   return _mm_loadu_ps(v);
 }
-inline VI viload_first(const uint32_t* p, int n) {
+// The colour words byte by byte (4 bytes copied are one move), as the one-pixel path reads them.
+inline VI viload_first(const uint8_t* p, int n) {
   if (n == 4) return _mm_loadu_si128(reinterpret_cast<const VI*>(p));
   uint32_t v[4] = {};
-  for (int i = 0; i < n; ++i) v[i] = p[i];
+  for (int i = 0; i < n; ++i) std::memcpy(&v[i], p + 4 * i, 4);
   return _mm_loadu_si128(reinterpret_cast<const VI*>(v));
 }
 inline void vstore_lanes(float* p, V v, int m) {
@@ -655,12 +656,12 @@ inline void vstore_lanes(float* p, V v, int m) {
   for (int i = 0; i < 4; ++i)
     if (m & (1 << i)) p[i] = t[i];
 }
-inline void vistore_lanes(uint32_t* p, VI v, int m) {
+inline void vistore_lanes(uint8_t* p, VI v, int m) {
   if (m == 15) return _mm_storeu_si128(reinterpret_cast<VI*>(p), v);
   uint32_t t[4];
   _mm_storeu_si128(reinterpret_cast<VI*>(t), v);
   for (int i = 0; i < 4; ++i)
-    if (m & (1 << i)) p[i] = t[i];
+    if (m & (1 << i)) std::memcpy(p + 4 * i, &t[i], 4);
 }
 inline VI vgather(const uint32_t* image, VI index) {
   int32_t at[4];

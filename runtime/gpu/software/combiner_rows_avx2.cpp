@@ -74,10 +74,11 @@ inline V vload_first(const float* p, int n) {
   if (n == 8) return _mm256_loadu_ps(p);
   return n == 0 ? _mm256_setzero_ps() : _mm256_maskload_ps(p, first_lanes(n));
 }
-inline VI viload_first(const uint32_t* p, int n) {
-  const int* q = reinterpret_cast<const int*>(p);
-  if (n == 8) return _mm256_loadu_si256(reinterpret_cast<const VI*>(q));
-  return n == 0 ? _mm256_setzero_si256() : _mm256_maskload_epi32(q, first_lanes(n));
+// The colour surface's words, at any byte address (the masked moves need no alignment).
+inline VI viload_first(const uint8_t* p, int n) {
+  if (n == 8) return _mm256_loadu_si256(reinterpret_cast<const VI*>(p));
+  return n == 0 ? _mm256_setzero_si256()
+                : _mm256_maskload_epi32(reinterpret_cast<const int*>(p), first_lanes(n));
 }
 inline void vstore_lanes(float* p, V v, int m) {
   if (m == 255)
@@ -85,12 +86,11 @@ inline void vstore_lanes(float* p, V v, int m) {
   else if (m != 0)
     _mm256_maskstore_ps(p, mask_lanes(m), v);
 }
-inline void vistore_lanes(uint32_t* p, VI v, int m) {
-  int* q = reinterpret_cast<int*>(p);
+inline void vistore_lanes(uint8_t* p, VI v, int m) {
   if (m == 255)
-    _mm256_storeu_si256(reinterpret_cast<VI*>(q), v);
+    _mm256_storeu_si256(reinterpret_cast<VI*>(p), v);
   else if (m != 0)
-    _mm256_maskstore_epi32(q, mask_lanes(m), v);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask_lanes(m), v);
 }
 inline VI vgather(const uint32_t* image, VI index) {
   return _mm256_i32gather_epi32(reinterpret_cast<const int*>(image), index, 4);

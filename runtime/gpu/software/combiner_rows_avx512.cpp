@@ -79,13 +79,14 @@ inline void vstore(float* p, V v) { _mm512_storeu_ps(p, v); }
 inline VI viload(const int32_t* p) { return _mm512_loadu_si512(p); }
 inline void vistore(int32_t* p, VI v) { _mm512_storeu_si512(p, v); }
 inline V vload_first(const float* p, int n) { return _mm512_maskz_loadu_ps(first_lanes(n), p); }
-inline VI viload_first(const uint32_t* p, int n) {
+// The colour surface's words, at any byte address.
+inline VI viload_first(const uint8_t* p, int n) {
   return _mm512_maskz_loadu_epi32(first_lanes(n), p);
 }
 inline void vstore_lanes(float* p, V v, int m) {
   _mm512_mask_storeu_ps(p, static_cast<__mmask16>(m), v);
 }
-inline void vistore_lanes(uint32_t* p, VI v, int m) {
+inline void vistore_lanes(uint8_t* p, VI v, int m) {
   _mm512_mask_storeu_epi32(p, static_cast<__mmask16>(m), v);
 }
 inline VI vgather(const uint32_t* image, VI index) {

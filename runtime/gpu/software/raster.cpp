@@ -48,7 +48,9 @@ struct RasterJob {
 // and each band is drawn by one thread with every job in queue order, so each pixel sees the jobs
 // in the same order whichever thread draws it and however many there are. The device thread does
 // not wait for a worker to wake: a worker that wakes late finds the bands taken, or takes its
-// share of the next flush. Counts are kept per band and added in band order.
+// share of the next flush. Counts are kept per band and added in band order; of equally bright
+// pixels of several bands the flush keeps the one a single thread would have drawn first (the
+// one of the earliest job, then of the topmost band).
 struct Workers {
   int count = 0;  // N, 0 until decided
   std::vector<std::thread> threads;
@@ -73,6 +75,7 @@ struct Workers {
   uint32_t job_count = 0;
   int top = 0, bottom = 0, band_rows = 1;
   PixelCounts band_counts[kDepthRows] = {};
+  uint32_t band_brightest_job[kDepthRows] = {};  // the job that drew the band's brightest pixel
 };
 
 }  // namespace
@@ -731,11 +734,16 @@ void draw_band(Workers* w, uint32_t band) {
   const int ya = w->top + static_cast<int>(band) * w->band_rows;
   const int yb = std::min(ya + w->band_rows, w->bottom);
   PixelCounts pc{};
+  uint32_t brightest_job = 0;
   for (uint32_t i = 0; i < w->job_count; ++i) {
     const RasterJob& j = w->jobs[i];
-    if (j.y0 < yb && j.y1 > ya) rasterise_rows(j, ya, yb, &pc);
+    if (j.y0 >= yb || j.y1 <= ya) continue;
+    const uint32_t before = pc.brightest & 0xFFFFFF;
+    rasterise_rows(j, ya, yb, &pc);
+    if ((pc.brightest & 0xFFFFFF) != before) brightest_job = i;
   }
   w->band_counts[band] = pc;
+  w->band_brightest_job[band] = brightest_job;
   w->finished.fetch_add(1, std::memory_order_release);
 }
 
@@ -846,14 +854,22 @@ void raster_dispatch(const RasterJob* jobs, uint32_t count, uint64_t estimate) {
     else
       std::this_thread::yield();
   }
+  // The brightest pixel as one thread drawing the jobs in order finds it: of equal ones the
+  // earliest job's, and of one job's the topmost band's (the bands are added top down).
   PixelCounts total{};
+  uint32_t total_job = 0;
   for (uint32_t b = 0; b < bands; ++b) {
     const PixelCounts& c = w->band_counts[b];
     total.written += c.written;
     total.depth_failed += c.depth_failed;
     total.stored += c.stored;
     total.passed += c.passed;
-    if ((c.brightest & 0xFFFFFF) > (total.brightest & 0xFFFFFF)) total.brightest = c.brightest;
+    const uint32_t rgb = c.brightest & 0xFFFFFF, best = total.brightest & 0xFFFFFF;
+    const uint32_t job = w->band_brightest_job[b];
+    if (rgb > best || (rgb == best && job < total_job)) {
+      total.brightest = c.brightest;
+      total_job = job;
+    }
   }
   add_counts(total);
 }

@@ -188,9 +188,8 @@ template <int Func, bool Textured>
   } else {
     alignas(32) uint32_t c[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(c), colour);
-    uint32_t* pixel = reinterpret_cast<uint32_t*>(out);
     for (int i = 0; i < 8; ++i)
-      if (m & (1 << i)) __builtin_memcpy(pixel + i, &c[i], 4);
+      if (m & (1 << i)) __builtin_memcpy(out + 4 * i, &c[i], 4);
   }
 }
 

@@ -1,7 +1,9 @@
 // The software renderer drawing into a colour surface in guest memory, compared pixel by pixel
 // with images worked out by hand: coverage and edges, the clip's right border, the window clip,
 // clipping at w < 0, depth and colour masks, the fragment operations, the surface guard, vertex
-// fetch, the back-end hand-over and identical bytes on 1 and 16 raster threads.
+// fetch, the back-end hand-over, identical bytes on 1 and 16 raster threads and the same brightest
+// pixel on any thread count, the fast row loops against the one-pixel path (surfaces off 4-byte
+// boundaries too).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -667,6 +669,57 @@ TEST_F(RendererTest, ThreadCountsGiveIdenticalBytes) {
   EXPECT_EQ(raster_thread_count(), 1);
 }
 
+// The brightest pixel (by its low 24 bits) is the first drawn of the brightest colours whatever
+// the thread count: with several threads each band of rows keeps its own, and the flush's is the
+// band's that was drawn first, by queue order and then by row, not the topmost band's. Colours
+// of equal red, green and blue told apart by alpha, on 1, 3 and 16 threads.
+TEST_F(RendererTest, BrightestPixelIsTheFirstDrawnOnAnyThreadCount) {
+  struct Rect {
+    float y0, y1, red, alpha;  // the rows, all columns of a 320x240 surface, in one colour
+  };
+  struct Case {
+    const char* what;
+    std::vector<Rect> rects;  // drawn in this order, each as two triangles
+    uint32_t brightest;
+  };
+  const Case cases[] = {
+      {"the first drawn below the second", {{120, 240, 1, 0.25f}, {0, 120, 1, 0.75f}}, 0x40FFFFFF},
+      {"the first drawn above the second", {{0, 120, 1, 0.25f}, {120, 240, 1, 0.75f}}, 0x40FFFFFF},
+      {"a brighter colour drawn second, above", {{120, 240, 0.9f, 0.25f}, {0, 120, 1, 0.75f}},
+       0xBFFFFFFF},
+      // One triangle over every row, its alpha growing downwards: its top row is drawn first.
+      {"one triangle over every band", {}, 0x40FFFFFF},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const int threads : {1, 3, 16}) {
+      SCOPED_TRACE(threads);
+      raster_threads_for_test(threads);
+      surface(320, 240);
+      Nv2aState& s = nv2a_state();
+      s.depth_test_enable = 0;
+      s.depth_mask = 0;
+      sw_stats() = SwStats{};
+      for (const Rect& r : k.rects) {
+        const TransformedVertex a = tv(0, r.y0, 0, 1, r.red, 1, 1, r.alpha);
+        const TransformedVertex b = tv(320, r.y0, 0, 1, r.red, 1, 1, r.alpha);
+        const TransformedVertex c = tv(320, r.y1, 0, 1, r.red, 1, 1, r.alpha);
+        const TransformedVertex d = tv(0, r.y1, 0, 1, r.red, 1, 1, r.alpha);
+        raster_triangle_setup(a, b, c);
+        raster_triangle_setup(a, c, d);
+      }
+      if (k.rects.empty())
+        raster_triangle_setup(tv(0, 0, 0, 1, 1, 1, 1, 0.25f), tv(320, 0, 0, 1, 1, 1, 1, 0.25f),
+                              tv(0, 240, 0, 1, 1, 1, 1, 1));
+      raster_flush();
+      EXPECT_EQ(raster_thread_count(), threads);
+      EXPECT_GT(sw_stats().pixels_written, 30000u);
+      EXPECT_EQ(sw_stats().brightest, k.brightest);
+    }
+  }
+  raster_threads_for_test(1);
+}
+
 // The rows' runs, found from a guess of where each edge value changes sign and the float test
 // at and around it, cover exactly the pixels a test of every column covers: random triangles
 // (fractional, huge, thin, both windings, edges from far away) give the same bytes either way.
@@ -1277,6 +1330,104 @@ TEST_F(RendererTest, CombinerProgramMatchesOnePixelPath) {
   }
   raster_combiner_path_for_test(CombinerRows::kAvx512);
   raster_threads_for_test(1);
+}
+
+// A 32-bit surface's pixels need not lie on 4-byte boundaries: a pitch of 402 (every other row
+// 2 bytes past one), or a surface starting 1 or 2 bytes past one. Each row loop (through the
+// combiners over SSE2, AVX2 and AVX-512, and the plain four- and eight-pixel loops) reads and
+// writes such colours as the one-pixel path does: the same bytes over the whole footprint and the
+// bytes around it, the same counts; with the stores alone, with blending (the destination read)
+// and with a colour mask that keeps the destination's red.
+TEST_F(RendererTest, RowLoopsStoreIntoSurfacesOffFourByteBoundaries) {
+  constexpr uint32_t kWidth = 100, kHeight = 60;
+  struct Placement {
+    const char* what;
+    uint32_t offset, pitch;
+  };
+  const Placement placements[] = {
+      {"pitch 402", 0, 402}, {"one byte past", 1, 400}, {"two bytes past", 2, 400}};
+  struct State {
+    const char* what;
+    bool combiners, blend;
+    uint32_t colour_mask;
+  };
+  const State states[] = {
+      {"combiners, stores alone", true, false, 0x01010101},
+      {"combiners, blended", true, true, 0x01010101},
+      {"combiners, red masked", true, false, 0x01000101},
+      {"plain, stores alone", false, false, 0x01010101},
+  };
+  struct Path {
+    const char* what;
+    CombinerRows rows;
+    bool fast, wide;
+  };
+  const Path paths[] = {{"SSE2, four pixels", CombinerRows::kSse2, true, false},
+                        {"AVX2, eight pixels", CombinerRows::kAvx2, true, true},
+                        {"AVX-512", CombinerRows::kAvx512, true, true}};
+  // The bytes from kSurface to past the last row's end, which starts as random bytes.
+  constexpr uint32_t kBytes = kHeight * 402 + 16;
+  for (const Placement& at : placements) {
+    SCOPED_TRACE(at.what);
+    for (const State& k : states) {
+      SCOPED_TRACE(k.what);
+      auto draw = [&](CombinerRows rows, bool fast, bool wide) {
+        sw_stats() = SwStats{};
+        raster_combiner_path_for_test(rows);
+        raster_fast_path_for_test(fast);
+        raster_wide_path_for_test(wide);
+        Nv2aState& s = nv2a_state();
+        s.surface_format = 0x108;
+        s.surface_pitch = at.pitch;
+        s.surface_color_offset = kSurface + at.offset;
+        s.clip_x = s.clip_y = 0;
+        s.clip_w = kWidth;
+        s.clip_h = kHeight;
+        Lcg rng{777};
+        for (uint32_t i = 0; i < kBytes; i += 4) wr(kSurface + i, rng.bits() * 2654435761u);
+        // spare 0 = diffuse x 1 (zero inverted), colour and alpha.
+        std::memset(s.combiners, 0, sizeof(s.combiners));
+        s.combiners[0] = 0x04200000;
+        s.combiners[8] = 0x14200000;
+        s.combiners[16] = 0xC0;
+        s.combiners[24] = 0xC0;
+        s.combiners[52] = 1;
+        s.combiner_control_set = k.combiners;
+        s.blend_enable = k.blend;
+        s.blend_sfactor = 0x302;
+        s.blend_dfactor = 0x303;
+        s.blend_equation = 0x8006;
+        s.color_mask = k.colour_mask;
+        s.depth_test_enable = 0;
+        s.depth_mask = 0;
+        for (int t = 0; t < 12; ++t) {
+          const float scale = t % 4 == 0 ? 7.0f : 130.0f;
+          TransformedVertex v[3];
+          for (int i = 0; i < 3; ++i)
+            v[i] = tv(rng.unit() * scale - 15.0f, rng.unit() * scale * 0.6f - 10.0f, rng.unit(), 1,
+                      rng.unit() * 1.4f - 0.2f, rng.unit(), rng.unit(), rng.unit());
+          raster_triangle_setup(v[0], v[1], v[2]);
+        }
+        raster_flush();
+        DrawResult r{};
+        r.colour.assign(gpu_guest_ptr(kSurface), gpu_guest_ptr(kSurface) + kBytes);
+        r.written = sw_stats().pixels_written;
+        r.stored = sw_stats().pixels_stored;
+        r.brightest = sw_stats().brightest;
+        return r;
+      };
+      const DrawResult plain = draw(CombinerRows::kOnePixel, false, false);
+      EXPECT_GT(plain.written, 2000u);
+      for (const Path& p : paths) {
+        SCOPED_TRACE(p.what);
+        const DrawResult fast = draw(p.rows, p.fast, p.wide);
+        EXPECT_TRUE(fast.colour == plain.colour);
+        EXPECT_EQ(fast.written, plain.written);
+        EXPECT_EQ(fast.stored, plain.stored);
+        EXPECT_EQ(fast.brightest, plain.brightest);
+      }
+    }
+  }
 }
 
 // A texture's bytes changed between two draws of the same state are what the second draw samples
