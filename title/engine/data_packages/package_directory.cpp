@@ -295,7 +295,9 @@ GUEST_FUNCTION(0x1CF500, PackageDirectory_ctor) {
       uint32_t name_table =
           block + PackageIndex::kNameTable + ld32(block + PackageIndex::kNameTable);
       std::vector<int64_t> lengths(count, -1);
-      uint32_t total = 0;
+      // Summed wide: names may share bytes, so many records naming one long name could add up to
+      // more than 32 bits, and a wrapped total would size a names block smaller than the names.
+      uint64_t total = 0;
       int name_key = kNoNameKey;
       if (count > 0) {
         name_key = index_name_key(name_table, count, end, index_label);
@@ -306,7 +308,7 @@ GUEST_FUNCTION(0x1CF500, PackageDirectory_ctor) {
                                            static_cast<uint32_t>(name_key), end);
           }
           if (lengths[i] >= 0) {
-            total += static_cast<uint32_t>(lengths[i]) + 1;
+            total += static_cast<uint64_t>(lengths[i]) + 1;
           } else {
             ++unread;
           }
@@ -321,8 +323,14 @@ GUEST_FUNCTION(0x1CF500, PackageDirectory_ctor) {
       }
       uint32_t names = 0;
       bool filled = true;
-      if (total > 0) {
-        c.icall_cdecl(site(15), guest_addr::MemAlloc, total, 0u);
+      if (total > 0xFFFFFFFFull) {
+        std::fprintf(stderr,
+                     "[title] PackageDirectory_ctor: %s: the %u names take %llu bytes in all, more "
+                     "than a block can hold; the records stay unnamed\n",
+                     index_label.c_str(), count, static_cast<unsigned long long>(total));
+        filled = false;
+      } else if (total > 0) {
+        c.icall_cdecl(site(15), guest_addr::MemAlloc, static_cast<uint32_t>(total), 0u);
         names = c.g_eax;
         st32(self + PackageDirectory::kNames, names);
         filled = names != 0;
