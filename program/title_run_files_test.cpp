@@ -166,6 +166,8 @@ void expect_empty_directory(const Outcome& o, Verdict& v) {
   if (o.packages.directories.size() != 1) return;
   v.expect_eq(o.packages.directories[0].records.size(), 0u, "records");
   v.expect_eq(o.packages.directories[0].file_names.size(), 0u, "data-file names");
+  v.expect_eq(o.packages.directories[0].last_file, 0xFFFFFFFFu,
+              "the highest data-file number (none: the sound queue's part files are +52 + 1)");
   v.expect_eq(o.packages.common_package, 0u, "the common package found");
   v.expect_eq(o.packages.status, 0u, "the package manager's status");
   v.expect_eq(o.packages.slots_used, 0u, "load slots in use");
@@ -244,7 +246,8 @@ std::vector<uint8_t> truncated_index() {
 }
 
 // The run over an index the title reads whole but cannot take: its file's sectors are read and
-// no more, the directory stays empty with a line that says why, and the title goes on.
+// no more, the directory stays empty with a line that says why (bounded by the file's own bytes,
+// not by the rest of its last sector), and the title goes on.
 [[noreturn]] void run_unreadable_index(const char* name, std::vector<uint8_t> (*index)(),
                                        uint32_t records) {
   run_case(
@@ -257,8 +260,9 @@ std::vector<uint8_t> truncated_index() {
         expect_read_whole(o, v, index());
         expect_empty_directory(o, v);
         v.expect(has_line(o.log, "the index's " + std::to_string(records) +
-                                     " records and their names do not lie within its "),
-                 "no line says why the index was not taken");
+                                     " records and their names do not lie within its " +
+                                     std::to_string(index().size()) + " bytes"),
+                 "no line says why the index was not taken, with the file's size");
       });
 }
 

@@ -40,6 +40,7 @@
 #include "runtime/core/dispatch.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/gpu/nv2a_state.h"
+#include "title/engine/data_packages/package_directory.h"
 #include "title/engine/renderer_front/renderer.h"
 #include "title/platform/gfx_device.h"
 #include "title/symbols/engine_core.h"
@@ -483,6 +484,8 @@ TEST_F(TitleRun, TheStartUpDirectoryHoldsTheIndexsRecords) {
   EXPECT_EQ(dir.index_name, TitleFiles::kStartUpIndexName);
   EXPECT_EQ(dir.last_file, 0u);
   EXPECT_EQ(dir.file_names, std::vector<std::string>{"D:\\STARTUP.000"});
+  // The run's first index decided the names' key.
+  EXPECT_EQ(package_directory_name_key(), TitleFiles::kNameKey);
   const std::vector<PackageIndexEntry> entries = title_files_start_up_entries();
   ASSERT_EQ(dir.records.size(), entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {

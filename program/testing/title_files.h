@@ -18,7 +18,8 @@ inline constexpr uint32_t kStartUpIndexNameAt = TitleImage::kChosenData;
 inline constexpr const char* kStartUpIndexName = "d:\\STARTUP.IDX";
 inline constexpr const char* kStartUpIndexFile = "STARTUP.IDX";
 inline constexpr const char* kStartUpDataFile = "STARTUP.000";  // data file 0
-// The key the index's names are scrambled with (the title finds it from the names).
+// The key the index's names are scrambled with (the title learns it from the first index whose
+// names read under one key alone: this one).
 inline constexpr uint8_t kNameKey = 0x5A;
 // The packages the start-up looks up: the common package (by the game's start-up) and the text
 // package (by its text container).

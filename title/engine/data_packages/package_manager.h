@@ -68,6 +68,8 @@ inline constexpr uint32_t kTotalSize = 0x30;  // u32, sum of the record sizes
 inline constexpr uint32_t kLastFile = 0x34;   // u32, highest data-file number
 inline constexpr uint32_t kSize = 56;
 inline constexpr int32_t kInitialRecordGrowBy = 16;
+// +52 of a directory that no index filled: no data files, so that +52 + 1 of them is 0.
+inline constexpr uint32_t kNoLastFile = 0xFFFFFFFFu;
 }  // namespace PackageDirectory
 
 // ReadDescriptor (416 bytes, on the stack while a read is handed to the sound worker).
