@@ -85,8 +85,9 @@ int main(int argc, char** argv) {
   const std::filesystem::path temp = std::filesystem::temp_directory_path();
   const std::string game_dir = (temp / "title_frame_timer_game").string();  // no game files
   TitleRunImage image;
-  if (!title_run_boot(image, game_dir, (temp / "title_frame_timer_kernel.log").string())) {
-    std::fprintf(stderr, "the memory layout could not be built\n");
+  if (!title_run_boot(image, game_dir, (temp / "title_frame_timer_appdata").string(),
+                      (temp / "title_frame_timer_kernel.log").string())) {
+    std::fprintf(stderr, "the title could not be booted\n");
     return 1;
   }
   s_frame_update =

@@ -194,7 +194,9 @@ class ProgramTest : public ::testing::Test {
   }
 
   // Runs the program with this process's environment less DISPLAY and every RECOMP_ / XBOX_
-  // variable, plus env. A null value in env leaves the variable out; "" passes it empty.
+  // variable, plus env. A null value in env leaves the variable out; "" passes it empty. The local
+  // application data is the test's own folder (unless env gives one), so that the program's save
+  // folder never is the user's.
   ChildRun run(const std::map<std::string, const char*>& env = {}, const std::string& args = "",
           bool usable_stderr = true) {
     return finish(start(env, args, usable_stderr, false));
@@ -208,13 +210,16 @@ class ProgramTest : public ::testing::Test {
     char* own = GetEnvironmentStringsA();
     for (const char* p = own; *p != '\0'; p += std::strlen(p) + 1) {
       if ((!on_display && _strnicmp(p, "DISPLAY=", 8) == 0) || std::strncmp(p, "RECOMP_", 7) == 0 ||
-          std::strncmp(p, "XBOX_", 5) == 0) {
+          std::strncmp(p, "XBOX_", 5) == 0 || _strnicmp(p, "LOCALAPPDATA=", 13) == 0) {
         continue;
       }
       block.insert(block.end(), p, p + std::strlen(p) + 1);
     }
     FreeEnvironmentStringsA(own);
-    for (const auto& [name, value] : env) {
+    const std::string app_data = dir_ + "\\appdata";
+    std::map<std::string, const char*> with_app_data = env;
+    with_app_data.emplace("LOCALAPPDATA", app_data.c_str());
+    for (const auto& [name, value] : with_app_data) {
       if (value == nullptr) continue;
       const std::string entry = name + "=" + value;
       block.insert(block.end(), entry.begin(), entry.end());
@@ -409,6 +414,8 @@ TEST_F(ProgramTest, UsImageStartsTheGame) {
   ASSERT_NE(idle, std::string::npos) << r.err;
   ASSERT_NE(returned, std::string::npos) << r.err;
   EXPECT_GT(returned, idle) << r.err;
+  // The kernel made its save folder in the test's own local application data.
+  EXPECT_TRUE(file_exists(dir_ + "\\appdata\\marrowkeep\\Partition0.img")) << r.err;
 }
 
 TEST_F(ProgramTest, EmptyGameDirVariableCountsAsUnset) {

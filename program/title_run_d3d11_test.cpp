@@ -43,6 +43,7 @@ bool file_there(const std::string& path) { return std::ifstream(path).good(); }
 bool run_scene(const char* name, void (*gpu_install)(), const std::function<bool()>& dumped) {
   TitleRunImage image;
   if (!title_run_boot(image, title_run_temp_path(std::string(name) + "_game"),
+                      title_run_temp_path(std::string(name) + "_appdata"),
                       title_run_temp_path(std::string(name) + "_kernel.log"), gpu_install))
     return false;
   if (!title_scene_install()) return false;

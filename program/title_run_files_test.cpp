@@ -137,7 +137,8 @@ void take_packages(TitleRunWatch&) {
   std::filesystem::create_directories(game, ignored);
   prepare(game);
   TitleRunImage image;
-  s_outcome.booted = title_run_boot(image, game, title_run_temp_path(name + "_kernel.log"));
+  s_outcome.booted = title_run_boot(image, game, title_run_temp_path(name + "_appdata"),
+                                    title_run_temp_path(name + "_kernel.log"));
   if (!s_outcome.booted) finish(check);
   s_frames =
       title_run_watch("GameApplication_FrameUpdate", guest_addr::GameApplication_FrameUpdate);

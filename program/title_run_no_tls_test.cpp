@@ -46,6 +46,7 @@ void run_title() {
   TitleRunImage image;
   image.tls_directory = false;
   s_run.booted = title_run_boot(image, title_run_temp_path("no_tls_game"),
+                                title_run_temp_path("no_tls_appdata"),
                                 title_run_temp_path("no_tls_kernel.log"));
   if (s_run.booted) {
     s_run.tls_size = guest_alloc_layout().tls_size;

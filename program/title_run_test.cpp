@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -40,6 +41,7 @@
 #include "runtime/core/dispatch.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/gpu/nv2a_state.h"
+#include "runtime/kernel/files/paths.h"
 #include "title/engine/data_packages/package_directory.h"
 #include "title/engine/renderer_front/renderer.h"
 #include "title/platform/gfx_device.h"
@@ -203,7 +205,7 @@ void run_title() {
   TitleRunImage image;
   title_files_write_start_up(title_run_temp_path("game"));
   s_run.booted = title_run_boot(image, title_run_temp_path("game"),
-                                title_run_temp_path("kernel.log"));
+                                title_run_temp_path("appdata"), title_run_temp_path("kernel.log"));
   if (!s_run.booted) return;
   // Before any watch wraps a table entry: the word of each binding the image holds reaches its
   // function.
@@ -292,6 +294,30 @@ TEST_F(TitleRun, TheTitleRunsItsFramesAndEndsWhenAsked) {
   // every pass of the loop, at least once for each frame it lets through.
   ASSERT_NE(s_run.run_frame, nullptr);
   EXPECT_GE(s_run.run_frame->calls.load(), s_run.frame_stage2->calls.load());
+}
+
+// The save folder, its partition images and its folders, and the user data are in the run's own
+// folder, never in the user's: the kernel took the run's folder for the local application data.
+TEST_F(TitleRun, TheSaveFolderIsTheRunsOwn) {
+  ASSERT_TRUE(s_run.booted) << s_run.log;
+  namespace fs = std::filesystem;
+#ifdef _WIN32
+  const fs::path save = fs::path(title_run_temp_path("appdata")) / "marrowkeep";
+#else
+  const fs::path save = fs::path(title_run_temp_path("appdata")) / ".local" / "share" / "marrowkeep";
+#endif
+  auto plain = [](std::string s) {
+    for (char& ch : s)
+      if (ch == '\\') ch = '/';
+    return fs::absolute(fs::path(s)).lexically_normal().generic_string();
+  };
+  EXPECT_EQ(plain(paths_save_dir()), plain(save.string()));
+  EXPECT_EQ(plain(paths_user_dir()), plain(save.string()));
+  for (const char* name : {"Partition0.img", "Partition1.img", "Partition2.img", "Partition3.img",
+                           "Partition4.img", "Partition5.img", "TitleData", "UserData", "Cache",
+                           "SystemData"}) {
+    EXPECT_TRUE(fs::exists(save / name)) << (save / name).string();
+  }
 }
 
 TEST_F(TitleRun, TheVerticalBlankRoutineRunsAndPacesTheFrames) {

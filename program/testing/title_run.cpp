@@ -5,7 +5,9 @@
 #endif
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -25,6 +27,8 @@
 #include "runtime/core/startup_hooks.h"
 #include "runtime/core/title_idle.h"
 #include "runtime/gpu/nv2a_device.h"
+#include "runtime/kernel/files/files_os.h"
+#include "runtime/kernel/files/paths.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/platform.h"
 
@@ -59,6 +63,37 @@ void watched() {
 constexpr GuestFn kWatchers[kWatches] = {watched<0>, watched<1>, watched<2>, watched<3>,
                                          watched<4>, watched<5>, watched<6>, watched<7>};
 
+// The run's stand-in for the user's local application data: the kernel's save folder is its
+// "marrowkeep" folder, and with RECOMP_SAVE_DIR unset the user data stays in the save folder.
+void point_save_folders_at(const std::string& app_data) {
+  std::error_code ignored;  // the kernel makes the folders below it itself
+  std::filesystem::create_directories(app_data, ignored);
+#ifdef _WIN32
+  startup_setenv("LOCALAPPDATA", app_data.c_str());
+  startup_setenv("RECOMP_SAVE_DIR", "");  // an empty value removes the variable
+#else
+  // The host build's local application data is HOME/.local/share.
+  startup_setenv("HOME", app_data.c_str());
+  unsetenv("RECOMP_SAVE_DIR");
+#endif
+}
+
+// True when the kernel's host path is the folder or lies in it (both read with '/' separators, as
+// full paths).
+bool inside(const std::string& host_path, const std::string& folder) {
+  auto plain = [](std::string s) {
+    for (char& ch : s)
+      if (ch == '\\') ch = '/';
+    std::error_code ignored;
+    s = std::filesystem::absolute(std::filesystem::path(s), ignored).generic_string();
+    while (!s.empty() && s.back() == '/') s.pop_back();
+    return s;
+  };
+  const std::string path = plain(host_path), root = plain(folder);
+  return !root.empty() && path.compare(0, root.size(), root) == 0 &&
+         (path.size() == root.size() || path[root.size()] == '/');
+}
+
 }  // namespace
 
 uint32_t TitleRunImage::bound_address(const char* function) const {
@@ -68,10 +103,11 @@ uint32_t TitleRunImage::bound_address(const char* function) const {
   return 0;
 }
 
-bool title_run_boot(TitleRunImage& run, const std::string& game_dir, const std::string& kernel_log,
-                    void (*gpu_install)()) {
+bool title_run_boot(TitleRunImage& run, const std::string& game_dir, const std::string& app_data,
+                    const std::string& kernel_log, void (*gpu_install)()) {
   startup_setenv("RECOMP_WIN_PLACEHOLDER", "1");  // the guest window where the host allows it
   startup_setenv("XBOX_KERNEL_LOG", kernel_log.c_str());
+  point_save_folders_at(app_data);
   run.image = title_image_of_the_run(run.tls_directory);
 
   // The program's start-up, steps 7 to 22.
@@ -98,7 +134,19 @@ bool title_run_boot(TitleRunImage& run, const std::string& game_dir, const std::
   if (env_flag(EnvSwitch::kSample)) sampler_start();  // step 15, only the Windows build samples
 #endif
   startup_apu(mem_base_view());
+  // The kernel makes the save folder and its images as it starts: before it does, its local
+  // application data must be the run's own, and no other user-data folder named.
+  if (!inside(files_os_local_appdata(), app_data) || env_set(EnvSwitch::kSaveDir)) {
+    std::fprintf(stderr, "title run: the local application data %s is not inside %s, or "
+                 "RECOMP_SAVE_DIR is set\n", files_os_local_appdata().c_str(), app_data.c_str());
+    return false;
+  }
   boot_kernel(game_dir.c_str());
+  if (!inside(paths_save_dir(), app_data) || !inside(paths_user_dir(), app_data)) {
+    std::fprintf(stderr, "title run: the save folder %s (user data %s) is not inside %s\n",
+                 paths_save_dir().c_str(), paths_user_dir().c_str(), app_data.c_str());
+    return false;
+  }
   boot_thunk_bridge();
   return true;
 }

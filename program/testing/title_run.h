@@ -44,9 +44,15 @@ struct TitleRunImage {
 // environment defaults, the memory layout over the image, the kernel over the game folder
 // `game_dir` (empty: the game's files are not there), the kernel log in `kernel_log`. The GPU
 // draws through the back end `gpu_install` installs, as the program's start-up does (none: the
-// software renderer). False when the layout could not be built.
-bool title_run_boot(TitleRunImage& run, const std::string& game_dir, const std::string& kernel_log,
-                    void (*gpu_install)() = nullptr);
+// software renderer).
+//
+// The run's own folder `app_data` stands in for the user's local application data (LOCALAPPDATA
+// on Windows, HOME on other hosts, which the kernel reads for it), and RECOMP_SAVE_DIR is unset:
+// the save folder, its partition images, the cache and the user data all go there, never into
+// the user's own save folder. False when the layout could not be built, or when the kernel's
+// save folder or user-data folder lies outside `app_data` (the line printed names it).
+bool title_run_boot(TitleRunImage& run, const std::string& game_dir, const std::string& app_data,
+                    const std::string& kernel_log, void (*gpu_install)() = nullptr);
 
 // Wraps the table's entry of the function at `guest` (after title_run_boot, before the entry
 // point runs). At most eight functions; null when `guest` is no entry of the table.

@@ -16,8 +16,8 @@ constexpr uint32_t kPageSize = 4096;
 constexpr uint8_t kFree = 0;
 constexpr uint8_t kAllocated = 1;
 constexpr uint8_t kReserved = 2;
-// Page 0 is never handed out; page 16 holds the kernel header stub at physical 0x10000.
-constexpr uint32_t kStubPage = 16;
+// Page 0 is never handed out. Page 16, where the memory layout puts the kernel header stub
+// (physical 0x10000), is handed out like any other page: nothing in this system reads the stub.
 constexpr uint32_t k16MBPage = 4096;
 constexpr uint32_t k15MBPage = 3840;
 constexpr uint32_t kWindowEnd = 0x83FFFFFFu;
@@ -130,7 +130,6 @@ void contig_reset(uint32_t image_start, uint32_t image_end, bool avoid_image) {
   std::memset(s_page_map, kFree, sizeof s_page_map);
   std::memset(s_block_len, 0, sizeof s_block_len);
   s_page_map[0] = kReserved;
-  s_page_map[kStubPage] = kReserved;
   s_first_free = 1;
   s_pages_in_use = 0;
   s_peak_pages = 0;

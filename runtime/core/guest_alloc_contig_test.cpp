@@ -52,7 +52,7 @@ class ContigTest : public GuestTest {
 TEST_F(ContigTest, FreshArenaMap) {
   const uint8_t* map = contig_page_map();
   EXPECT_EQ(map[0], 2);
-  EXPECT_EQ(map[16], 2);  // the kernel header stub's page
+  EXPECT_EQ(map[16], 0);  // the kernel header stub's page is not reserved
   EXPECT_EQ(map[1], 0);
   EXPECT_EQ(map[16383], 0);
   EXPECT_EQ(contig_high_water(), 4096u);
@@ -66,12 +66,13 @@ TEST_F(ContigTest, Placement) {
   } cases[] = {
       {"first page after the reserved page 0", 0x1000, 0, 0, 0xFFFFFFFFu, page_addr(1)},
       {"zero size takes one page", 0, 0, 0, 0xFFFFFFFFu, page_addr(1)},
-      {"run over the stub page moves past it", 0x10000, 0, 0, 0xFFFFFFFFu, page_addr(17)},
+      {"a run over the stub's page 16 stays there", 0x10000, 0, 0, 0xFFFFFFFFu, page_addr(1)},
       {"low bound rounds up to a page", 0x1000, 0, 0x5001, 0xFFFFFFFFu, page_addr(6)},
       {"run ending above 15 MB moves to 16 MB", 0x200000, 0, 0xDAC000, 0xFFFFFFFFu, 0x81000000u},
       {"limit at 16 MB keeps the low run", 0x200000, 0, 0xDAC000, 0xFFFFFF, 0x80DAC000u},
       {"96 KB alignment is used as 128 KB", 0x1000, 0x18000, 0x1000, 0xFFFFFFFFu, page_addr(32)},
-      {"64 KB alignment", 0x1000, 0x10000, 0x1000, 0xFFFFFFFFu, page_addr(32)},
+      {"64 KB alignment: the stub's page 16", 0x1000, 0x10000, 0x1000, 0xFFFFFFFFu,
+       page_addr(16)},
       {"upper bound too low", 0x3000, 0, 0, 0x2FFF, 0},
       {"too large for the window", 0x4000000, 0, 0, 0xFFFFFFFFu, 0},
       {"the top 128 KB are never used", 0x1000, 0, 0x3FE0000, 0xFFFFFFFFu, 0},
@@ -89,21 +90,27 @@ TEST_F(ContigTest, Placement) {
   EXPECT_EQ(b, page_addr(64));
 }
 
-TEST_F(ContigTest, StubPageIsNeverHandedOutClaimedOrFreed) {
-  for (uint32_t p = 1; p < 16; ++p) EXPECT_EQ(alloc(0x1000, 0), page_addr(p));
-  EXPECT_EQ(alloc(0x1000, 0), page_addr(17));
+// Only page 0 is reserved: page 16, where the kernel header stub lies, is handed out, claimed and
+// freed like its neighbours, and comes zeroed.
+TEST_F(ContigTest, TheStubPageIsHandedOutClaimedAndFreedLikeAnyOther) {
   st32(page_addr(16), 0xFEEDFACEu);
+  for (uint32_t p = 1; p <= 17; ++p) EXPECT_EQ(alloc(0x1000, 0), page_addr(p)) << p;
+  EXPECT_EQ(contig_page_map()[16], 1);
+  EXPECT_EQ(ld32(page_addr(16)), 0u);
+  EXPECT_EQ(contig_block_size(page_addr(16)), 4096u);
+  EXPECT_EQ(free_block(page_addr(16)), 1);
+  EXPECT_EQ(contig_page_map()[16], 0);
+  // A claim over page 0 to page 31 makes one block of the free pages 16 and 18 to 31 each side of
+  // the taken 17, and leaves page 0 reserved.
   claim(kWin, 0x20000);
-  EXPECT_EQ(contig_page_map()[16], 2);
-  EXPECT_EQ(free_block(page_addr(16)), 0);
-  EXPECT_EQ(contig_block_size(page_addr(16)), 0u);
-  EXPECT_EQ(ld32(page_addr(16)), 0xFEEDFACEu);
-  // Claiming around it makes blocks on each side of it.
+  EXPECT_EQ(contig_page_map()[0], 2);
+  EXPECT_EQ(contig_block_size(page_addr(16)), 4096u);
   EXPECT_EQ(contig_block_size(page_addr(18)), 14u * 4096);
+  EXPECT_EQ(free_block(kWin), 0);
 }
 
 TEST_F(ContigTest, TopDownPassWhenFirstFitFindsNothing) {
-  // Free are pages 1..15 and 3600..4095; a run of 400 pages fits only below 16 MB across 15 MB.
+  // Free are pages 1..16 and 3600..4095; a run of 400 pages fits only below 16 MB across 15 MB.
   claim(page_addr(17), (3600 - 17) * 4096);
   claim(page_addr(4096), (16352 - 4096) * 4096);
   EXPECT_EQ(alloc(400 * 4096, 0), page_addr(3696));
@@ -111,17 +118,17 @@ TEST_F(ContigTest, TopDownPassWhenFirstFitFindsNothing) {
 
 TEST_F(ContigTest, ExhaustionMessage) {
   claim(page_addr(1), (16352 - 1) * 4096);
-  EXPECT_EQ(free_block(page_addr(20)), 0);  // inside the claimed run 17..16351
+  EXPECT_EQ(free_block(page_addr(20)), 0);  // inside the claimed run 1..16351
   testing::internal::CaptureStderr();
   EXPECT_EQ(contig_alloc(0x2001, 0x18000, 0x1000, 0x7FFFFFF), 0u);
   std::string out = testing::internal::GetCapturedStderr();
   EXPECT_EQ(
       out,
       "  [CONTIG] arena exhausted (8193 requested, align 131072, phys 0x00001000..0x07FFFFFF; "
-      "65400 of 65408 KB in use, largest free run 0 KB)\n");
-  EXPECT_EQ(free_block(page_addr(17)), 1);
+      "65404 of 65408 KB in use, largest free run 0 KB)\n");
+  EXPECT_EQ(free_block(page_addr(1)), 1);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(contig_alloc(0, 0, 0, 0xFFFFFFFFu), page_addr(17));
+  EXPECT_EQ(contig_alloc(0, 0, 0, 0xFFFFFFFFu), page_addr(1));
   testing::internal::GetCapturedStderr();
 }
 
@@ -204,8 +211,8 @@ TEST_F(ContigTest, AvoidImageSwitch) {
     const char* value;
     uint32_t size, expected;
   } cases[] = {
-      {nullptr, 0x10000, page_addr(17)},
-      {"0", 0x10000, page_addr(17)},
+      {nullptr, 0x10000, page_addr(1)},
+      {"0", 0x10000, page_addr(1)},
       {"1", 0x10000, kTestImageEnd + kWin},  // pages 16..767 hold the image
       {"1", 0x1000, page_addr(1)},           // pages below the image are still used
       {"0x10", 0x10000, kTestImageEnd + kWin},
@@ -219,7 +226,7 @@ TEST_F(ContigTest, AvoidImageSwitch) {
   test_setenv("RECOMP_CONTIG_AVOID_IMAGE", "1");
   configure();
   claim(page_addr(768), (16352 - 768) * 4096);
-  EXPECT_EQ(alloc(0x10000, 0), page_addr(17));
+  EXPECT_EQ(alloc(0x10000, 0), page_addr(1));
 }
 
 TEST_F(ContigTest, EventLog) {

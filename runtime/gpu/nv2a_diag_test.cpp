@@ -111,6 +111,27 @@ TEST_F(DiagTest, APointerChainEndsAtTheFinalWord) {
             "  [CHAIN] step 1: 0x00000100 is not a guest pointer -- chain ends\n");
 }
 
+// The peeked words: numbers in C's bases, only those from 0x1000 up whose word lies in guest RAM,
+// each with the word read as a float; a list item that is no number ends the list.
+TEST_F(DiagTest, PeeksPrintTheWordsOfGuestRamFromPageOneUp) {
+  wr(0xFFC, 0x11111111);
+  wr(0x1000, 0x3F800000);
+  wr(0x1004, 0x40490FDB);
+  wr(0x1008, 0x41200000);
+  wr(0x3FFFFFC, 0xC0000000);
+  test_setenv("RECOMP_PEEK",
+              "0xFFC,0x1000,4100,010010,0x3FFFFFC,0x3FFFFFD,0x4000000,0x80001000,x,0x1000");
+  use_device(gpu_config_from_switches());
+  test_setenv("RECOMP_PEEK", nullptr);
+  ::testing::internal::CaptureStderr();
+  peek_report();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "  [PEEK] 0x00001000 = 3F800000  (1)\n"
+            "  [PEEK] 0x00001004 = 40490FDB  (3.14159)\n"
+            "  [PEEK] 0x00001008 = 41200000  (10)\n"
+            "  [PEEK] 0x03FFFFFC = C0000000  (-2)\n");
+}
+
 TEST_F(DiagTest, DumpsAtFlipsOnlyWhileTheirFileExists) {
   const std::string prefix = temp("flipdump");
   test_setenv("RECOMP_FB_DUMP", prefix.c_str());

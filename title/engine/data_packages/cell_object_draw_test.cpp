@@ -88,7 +88,8 @@ TEST_F(CellObjectDrawTest, TheObjectIsCreatedOnceLitAndDrawnInPlace) {
   EXPECT_EQ(draw_->call(0).ecx, kMgr);
   EXPECT_EQ(draw_->call(0).args[0], kObject);
   EXPECT_EQ(draw_->call(0).args[3], kState);
-  EXPECT_EQ(placement_[12], 22.0f);  // the object's own translation
+  ASSERT_EQ(placement_.size(), 16u);  // the draw's placement, as the draw was given it
+  EXPECT_EQ(placement_[12], 22.0f);   // the object's own translation
   draw();
   EXPECT_EQ(create_->count(), 1u);
   // Following the viewer: its x and z at the record's height.

@@ -115,6 +115,7 @@ TEST_F(ObjectContactsTest, EachOverlappingPairIsToldToBothSides) {
   // Pairs (0,1), (0,3) and (1,3): 3 as side B hears of (0,3) and (1,3).
   EXPECT_EQ(told_, (std::vector<std::pair<uint32_t, uint32_t>>{
                        {0, 0}, {1, 1}, {0, 0}, {3, 1}, {1, 0}, {3, 1}}));
+  ASSERT_EQ(normals_.size(), 6u);  // one contact told for each side of each pair
   EXPECT_EQ(normals_[0], -1.0f);  // A's point minus B's, normalised
   EXPECT_EQ(normals_[1], 1.0f);   // negated for B
   EXPECT_EQ(depths_[0], 0.5f);    // size 1 - distance 0.5

@@ -74,6 +74,27 @@ TEST_F(RollingBodySetupTest, PendingRiseSpeed) {
   EXPECT_EQ(notify.count(), 1u);
 }
 
+// Only a pending speed greater than the threshold (0.01) holds off a new one given without force:
+// one at the threshold itself, or a NaN, is replaced.
+TEST_F(RollingBodySetupTest, OnlyAPendingSpeedAboveTheThresholdIsKept) {
+  struct Case {
+    float pending;
+    float want;
+  };
+  const Case cases[] = {
+      {0.01f, 3.0f},                                               // at the threshold: replaced
+      {std::nextafter(0.01f, 1.0f), std::nextafter(0.01f, 1.0f)},  // just above: kept
+      {std::nextafter(0.01f, 0.0f), 3.0f},                         // just below: replaced
+      {std::nanf(""), 3.0f},                                       // unordered: replaced
+  };
+  for (const Case& k : cases) {
+    stf32(kBody + 216, k.pending);
+    EXPECT_EQ(call_this(RollingBody_SetRiseSpeed, kBody, std::bit_cast<uint32_t>(3.0f), 0u, 0u),
+              12);
+    EXPECT_EQ(bits(ldf32(kBody + 216)), bits(k.want)) << k.pending;
+  }
+}
+
 TEST_F(RollingBodySetupTest, ApplyRiseSpeed) {
   struct Case {
     float normal_y;

@@ -719,6 +719,21 @@ TEST_F(RotationTest, QuatRotateVector) {
   EXPECT_EQ(floats_at(kRec, 4), (std::vector<float>{-1, 0, 0, 0}));
 }
 
+// Every step rounds to a float, whatever the control word, and each output sums its bracket
+// innermost first: v + (w U + (a - b)). Worked out in python, each product, difference and sum
+// rounded to a float; summed as (v + w U) + (a - b), or v + ((w U + a) - b), the three outputs
+// come out 1 to 4 units lower.
+TEST_F(RotationTest, QuatRotateVectorSumsEachBracketInnermostFirst) {
+  for (uint16_t cw : {uint16_t{0x007F}, uint16_t{0x037F}}) {
+    c.g_fpu_cw = cw;
+    put_floats(kQ1, {-0x1.5d4f4ap-2f, -0x1.4d52bcp-1f, 0x1.5aa348p-1f, 0x1.36e3e4p-5f});
+    put_floats(kRec, {-0x1.0d3056p+1f, -0x1.a4ee3ep+0f, -0x1.4b0fccp+1f, 7.0f});
+    call_this(QuatRotateVector, kQ1, kOut, kRec);
+    EXPECT_EQ(words_at(kOut, 4), (std::vector<uint32_t>{0x40123035, 0x3FB553AD, 0x40245070, 0}))
+        << std::hex << cw;
+  }
+}
+
 TEST_F(RotationTest, MatrixGetQuatCallsMatrixToQuatOnTheOutput) {
   FakeGuestFunction& to_quat = fake(guest_addr::MatrixToQuat, "MatrixToQuat").pops(4);
   EXPECT_EQ(call_this(Matrix_GetQuat, kMat, kOut), 4);

@@ -71,21 +71,28 @@ TEST_F(PushFromPointTest, ThrownAwayFromThePoint) {
 }
 
 TEST_F(PushFromPointTest, ThrowUsesTheKeptLengthAtBothControlWords) {
-  // The horizontal length, its root and 1 / len stay on the x87 stack (the direction is stored), and
-  // k x w + v.w is one kept chain. Worked out in python, each x87 step rounded to 53 or to 24 bits,
-  // each store to a float.
+  // The horizontal length, its root and 1 / len stay on the x87 stack (the direction is stored),
+  // and k x w + v.w is one kept chain. Worked out in python, each x87 step rounded to 53 or to 24
+  // bits, each store to a float. The second point's squares d.x^2 and d.z^2 round to 24 bits
+  // before their sum at 0x007F: summed unrounded, x and z come out one or two units lower.
   put_floats(guest_data::Float_2F61A0, {0.35f});
   struct Case {
     uint16_t cw;
+    std::vector<float> point;
     std::vector<uint32_t> velocity;
   };
-  for (const Case& k : {Case{0x037F, {0x3D077E78, 0x3F000000, 0xBE867D73, 0x3EF535CB}},
-                        Case{0x007F, {0x3D077E77, 0x3F000000, 0xBE867D73, 0x3EF535CC}}}) {
+  const std::vector<float> first = {0x1.593e48p+0f, 0x1.d71916p+1f, 0x1.dac04ep-3f, 0x1.34cd68p+1f};
+  const std::vector<float> second = {0x1.33d7b6p+2f, -0x1.504ca2p+1f, 0x1.ef125cp+1f,
+                                     -0x1.5dc2a8p-1f};
+  for (const Case& k : {Case{0x037F, first, {0x3D077E78, 0x3F000000, 0xBE867D73, 0x3EF535CB}},
+                        Case{0x007F, first, {0x3D077E77, 0x3F000000, 0xBE867D73, 0x3EF535CC}},
+                        Case{0x037F, second, {0x3EAC1D89, 0x3F000000, 0x3D9CCC90, 0x3E4247DF}},
+                        Case{0x007F, second, {0x3EAC1D8A, 0x3F000000, 0x3D9CCC91, 0x3E4247DF}}}) {
     c.g_fpu_cw = k.cw;
     put_floats(kModel + 120, {9.0f, 0.5f, 9.0f, 0.25f});
-    put_floats(kPoint, {0x1.593e48p+0f, 0x1.d71916p+1f, 0x1.dac04ep-3f, 0x1.34cd68p+1f});
+    put_floats(kPoint, {k.point[0], k.point[1], k.point[2], k.point[3]});
     call_this(CharacterD_PushFromPoint, kChar, kPoint, 0u);
-    EXPECT_EQ(words_at(kModel + 120, 4), k.velocity) << std::hex << k.cw;
+    EXPECT_EQ(words_at(kModel + 120, 4), k.velocity) << std::hex << k.cw << " " << k.point[0];
   }
 }
 

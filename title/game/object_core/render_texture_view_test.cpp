@@ -1,5 +1,6 @@
 #include "title/game/object_core/render_texture_view.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -105,9 +106,11 @@ TEST_F(RenderTextureViewTest, SurfaceCreationAndDestruction) {
       [&](uint32_t self, uint32_t) {
         EXPECT_EQ(ld32(self), guest_data::RenderTextureView_vtable);
         EXPECT_EQ(ld32(self + 1224), 0u);
+        // The destructor's own calls come first (MemFree follows them when bit 0 is set); the
+        // first three at most are compared, so a missing call fails here.
         std::vector<std::string> log = call_log();
-        EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 3),
-                  (std::vector<std::string>{"Release", "Remove", "BaseDtor"}));
+        log.resize(std::min<size_t>(log.size(), 3));
+        EXPECT_EQ(log, (std::vector<std::string>{"Release", "Remove", "BaseDtor"}));
       });
 }
 

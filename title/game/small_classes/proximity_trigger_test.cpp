@@ -72,6 +72,35 @@ TEST_F(ProximityTriggerTest, ConstructAndSetUp) {
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
 }
 
+// The creator and its second entry, whose whole body is a jump to the creator: MemAlloc(612, 0),
+// the constructor on the block, EAX = the object; a failed allocation constructs nothing and
+// answers 0.
+TEST_F(ProximityTriggerTest, CreateAndItsEntryAllocateAndConstruct) {
+  constexpr uint32_t kBlock = 0x550000;
+  for (GuestFn create : {ProximityTrigger_Create, ProximityTrigger_CreateEntry}) {
+    for (uint32_t block : {kBlock, 0u}) {
+      clear_calls();
+      st32(kBlock, 0);
+      auto& alloc = fake(guest_addr::MemAlloc, "MemAlloc").returns(block);
+      auto& base = fake(guest_addr::RegisteredObject_Construct, "Base");
+      c.g_eax = 0x12345678;
+      EXPECT_EQ(call_std(create), 0);
+      EXPECT_EQ(c.g_eax, block);
+      ASSERT_EQ(alloc.count(), 1u);
+      EXPECT_EQ(alloc.call(0).args[0], 612u);
+      EXPECT_EQ(alloc.call(0).args[1], 0u);
+      if (block != 0) {
+        ASSERT_EQ(base.count(), 1u);
+        EXPECT_EQ(base.call(0).ecx, kBlock);
+        EXPECT_EQ(ld32(kBlock), guest_data::ProximityTrigger_vtable);
+        EXPECT_EQ(ldf32(kBlock + 576), 25.0f);
+      } else {
+        EXPECT_EQ(call_log(), (std::vector<std::string>{"MemAlloc"}));
+      }
+    }
+  }
+}
+
 TEST_F(ProximityTriggerTest, FireRunsTheSelectedGroups) {
   construct();
   st32(kTrigger + 560, 0x28000001);
