@@ -55,8 +55,10 @@ GUEST_FUNCTION(0x1C21C0, DataPackage_StepRecords) {
   uint32_t list = guest_self_relative(dp + DataPackage::kStepList);
   for (int32_t k = 0; k < n; ++k) {
     uint32_t r = ld16(list + 2 * static_cast<uint32_t>(k));
-    float step = ldf32(ld32(dp + DataPackage::kTimeRecord) + PackageTimeRecord::kScale) *
-                 ldf32(guest_data::PackageTimeScale);
+    // An x87 product, pushed as a float: at the game's precision it rounds to 24 bits with the
+    // x87's exponent range first, which differs from one float product for a subnormal result.
+    double scale = ldf32(ld32(dp + DataPackage::kTimeRecord) + PackageTimeRecord::kScale);
+    float step = static_cast<float>(c.fprec_mul(scale, ldf32(guest_data::PackageTimeScale)));
     c.vcall(site(1), package_record(dp, r) + PackageRecord::kObject, PackageRecord::kStepSlot,
             step);
   }

@@ -249,6 +249,20 @@ TEST_F(MaintenanceTest, RecordsAreSteppedWithTheScaledTime) {
   st32(kDp + DataPackage::kStepCount, 0);
   maintain(0);
   EXPECT_EQ(step.count(), 4u);
+  st32(kDp + DataPackage::kStepCount, 2);
+  // The product is the x87's, stored as a float: a subnormal one rounds to 24 bits first at the
+  // game's precision (0x10AC6759 x 0x2E19D48F is 0x0019E63A there, one float product 0x0019E63B).
+  // Worked out with exact fractions.
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x0019E63Bu}, {0x007F, 0x0019E63Au}}) {
+    c.g_fpu_cw = cw;
+    st32(kTime + PackageTimeRecord::kScale, 0x10AC6759u);
+    st32(guest_data::PackageTimeScale, 0x2E19D48Fu);
+    step.clear();
+    EXPECT_EQ(call_this(DataPackage_StepRecords, kDp), 0);
+    ASSERT_EQ(step.count(), 2u);
+    EXPECT_EQ(step.call(0).args[0], want) << std::hex << cw;
+    EXPECT_EQ(step.call(1).args[0], want) << std::hex << cw;
+  }
 }
 
 TEST_F(MaintenanceTest, MaintainAllDropsIdlePackagesAndMaintainsTheRest) {

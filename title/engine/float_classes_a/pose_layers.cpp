@@ -4,6 +4,7 @@
 #include <array>
 
 #include "runtime/core/guest.h"
+#include "title/common/x87_steps.h"
 #include "title/common/deleting_dtor.h"
 #include "title/engine/float_classes_a/pose_layers.h"
 #include "title/engine/lists/lists.h"
@@ -212,8 +213,9 @@ GUEST_FUNCTION(0x20D980, PoseLayer_SetFadeFrames) {
   if (frames == 0) {
     stf32(rate, one);
   } else {
-    float f = static_cast<float>(frames);
-    stf32(rate, f == ldf32(guest_data::FloatZero) ? 0.0f : one / f);
+    // The count read as unsigned stays on the x87 stack for the compare and the quotient.
+    double f = x87_step::fild_unsigned(c, frames);
+    stf32(rate, f == ldf32(guest_data::FloatZero) ? 0.0f : static_cast<float>(c.fprec_div(one, f)));
   }
   c.ret(4);
 }

@@ -11,6 +11,7 @@
 #include "title/symbols/engine_float_classes_b.h"
 #include "title/symbols/engine_lists.h"
 #include "title/symbols/engine_vector_maths.h"
+#include "title/symbols/platform.h"
 
 namespace pose_layers_test {
 
@@ -165,8 +166,31 @@ TEST_F(PoseLayersTest, WeightSteps) {
   EXPECT_EQ(ldf32(kLayer + PoseLayer::kRate), 1.0f);
   call_this(PoseLayer_SetFadeFrames, kLayer, 4u);
   EXPECT_EQ(ldf32(kLayer + PoseLayer::kRate), 0.25f);
+  stf32(guest_data::FloatTwoPow32, 0x1p32f);
   call_this(PoseLayer_SetFadeFrames, kLayer, 0x80000000u);  // unsigned
   EXPECT_EQ(ldf32(kLayer + PoseLayer::kRate), 1.0f / 2147483648.0f);
+}
+
+// The frame count is read as unsigned and kept on the x87 stack for the quotient: 2^24 + 1 gives
+// 0x337FFFFF at both words (a float count 0x33800000); 0x80000081 arrives as 2^31 + 256 at
+// 0x007F (0x2FFFFFFE) and stays exact at 0x037F (0x2FFFFFFF). Worked out with exact fractions.
+TEST_F(PoseLayersTest, FadeFramesKeepTheUnsignedCount) {
+  st32(kLayer + PoseLayer::kRatePtr, kLayer + PoseLayer::kRate);
+  stf32(guest_data::FloatTwoPow32, 0x1p32f);
+  struct Case {
+    uint32_t frames;
+    uint16_t cw;
+    uint32_t rate;
+  };
+  const Case cases[] = {{0x01000001u, 0x037F, 0x337FFFFFu},
+                        {0x01000001u, 0x007F, 0x337FFFFFu},
+                        {0x80000081u, 0x037F, 0x2FFFFFFFu},
+                        {0x80000081u, 0x007F, 0x2FFFFFFEu}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(PoseLayer_SetFadeFrames, kLayer, k.frames), 4);
+    EXPECT_EQ(ld32(kLayer + PoseLayer::kRate), k.rate) << std::hex << k.frames << " cw " << k.cw;
+  }
 }
 
 // Curve bytes (20, 10, 80, 90) x 0.01: points (0, 0), (0.2, 0.1), (0.8, 0.9), (1, 1).

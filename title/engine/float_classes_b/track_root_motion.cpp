@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "runtime/core/guest.h"
+#include "title/common/x87_steps.h"
 #include "title/common/layouts.h"
 #include "title/engine/core/typed_id.h"
 #include "title/engine/data_packages/data_package_util.h"
@@ -120,7 +121,7 @@ uint8_t sample_root_motion(GuestContext& c, GuestSite site, uint32_t self, uint3
     double last = static_cast<double>(end - 1);
     double r0 = blend_track_key_offset(c, site(5), self, frames.span);
     double e = c.fprec_div(static_cast<double>(ld16(clip + AnimClip::kFrameRate)),
-                           static_cast<double>(ld32(guest_data::TickRate)));
+                           x87_step::fild_unsigned(c, ld32(guest_data::TickRate)));
     double b = c.fprec_sub(last, e);
     if ((flags & kFlagOneRecord) == 0)
       e = c.fprec_mul(e, static_cast<double>(ldf32(guest_data::ScaledTickOverFrameRate)));

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -133,6 +134,24 @@ TEST_F(TrackRootMotionTest, ModesStepAroundThePosition) {
   clear_calls();
   run(0, {2, 0});
   EXPECT_EQ(sample_->count(), 1u);
+}
+
+// TickRate is read as unsigned: the signed load plus 2^32 under the precision control, so
+// 0x80000081 is 2^31 + 256 at 0x007F. From frame 0 at phase 0, mode 3 samples at the unscaled
+// step e = 30 / TickRate: 0x326FFFFF at 0x037F, 0x326FFFFE at 0x007F (0x326FFFFF with the exact
+// 2^31 + 129). Worked out with exact fractions.
+TEST_F(TrackRootMotionTest, TickStepReadsTheTickRateAsUnsigned) {
+  st32(guest_data::TickRate, 0x80000081u);
+  stf32(guest_data::FloatTwoPow32, 0x1p32f);
+  key_range(0, 0, 24);
+  stf32(kTrack + 40, 0.0f);
+  for (auto [cw, x] : {std::pair<uint16_t, uint32_t>{0x037F, 0x326FFFFFu}, {0x007F, 0x326FFFFEu}}) {
+    c.g_fpu_cw = cw;
+    clear_calls();
+    run(0x80, {3});
+    ASSERT_EQ(sample_->count(), 1u);
+    EXPECT_EQ(sample_->call(0).args[0], x) << std::hex << cw;
+  }
 }
 
 TEST_F(TrackRootMotionTest, NonLoopingTrackClampsAtItsEnd) {

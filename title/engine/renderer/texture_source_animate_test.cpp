@@ -120,6 +120,27 @@ TEST_F(TextureSourceAnimateTest, TicksAndThresholdFollowThePrecisionControl) {
   }
 }
 
+// TickRate is read as unsigned: the signed load plus 2^32 under the precision control, so
+// 0x80000081 is 2^31 + 256 at 0x007F. With r 1 and s 2^30 + 128 the threshold is 2 there (one
+// tick, no step) and 1 at 0x037F, where the exact 2^31 + 129 stays (a step after one tick).
+TEST_F(TextureSourceAnimateTest, TickRateIsReadAsUnsigned) {
+  st32(guest_data::TickRate, 0x80000081u);
+  stf32(guest_data::FloatTwoPow32, 0x1p32f);
+  st8(kRec + TextureRecord::kFramesPerSecond, 1);
+  struct Case {
+    uint16_t cw;
+    uint8_t index, ticks;
+  };
+  for (const Case& k : {Case{0x037F, 1, 0}, Case{0x007F, 0, 1}}) {
+    c.g_fpu_cw = k.cw;
+    st8(kSrc + TextureSource::kTickCounter, 0);
+    st8(kSrc + TextureSource::kFrameIndex, 0);
+    animate(std::bit_cast<float>(0x4E800001u));
+    EXPECT_EQ(index(), k.index) << std::hex << k.cw;
+    EXPECT_EQ(ticks(), k.ticks) << std::hex << k.cw;
+  }
+}
+
 TEST_F(TextureSourceAnimateTest, NoStepsWithoutPositiveSpeedOrAboveTheCounter) {
   animate(0.0f);
   animate(-1.0f);

@@ -1,5 +1,6 @@
 // Binding a package texture's source for drawing on stage 0.
 #include "runtime/core/guest.h"
+#include "title/common/x87_steps.h"
 #include "title/engine/renderer/default_blend.h"
 #include "title/engine/renderer/package_texture.h"
 #include "title/symbols/engine_core.h"
@@ -144,7 +145,7 @@ GUEST_FUNCTION(0x232B80, TextureSource_Animate) {
     uint32_t rate = ld8(record + TextureRecord::kFramesPerSecond);
     bool step = rate == 0;
     if (!step) {
-      c.fpush(static_cast<double>(ld32(guest_data::TickRate)));
+      c.fpush(x87_step::fild_unsigned(c, ld32(guest_data::TickRate)));  // unsigned
       double denominator = c.fprec_mul(static_cast<double>(rate), static_cast<double>(s));
       c.st(0) = c.fprec_div(c.st(0), denominator);
       c.icall(site(2), guest_addr::Crt_ftol);

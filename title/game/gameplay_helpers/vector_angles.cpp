@@ -110,8 +110,9 @@ GUEST_FUNCTION(0x156720, ClampVectorToCone) {
   GuestVec4 vv{vp};
   std::array<float, 4> v = vv.load();
   Kept3 n{ldf32(np + Vec4::kX), ldf32(np + Vec4::kY), ldf32(np + Vec4::kZ)};
-  // d, the length, the cosine and tangent, the two cross products, s and q stay on the x87 stack;
-  // only v is stored (the negated v of step 2 and the clamped one).
+  // The intermediates are single precision. d, the length, the two cross products, s and q stay on
+  // the x87 stack, where the game's control word rounds them to 24 bits; FCOS and FPTAN are not
+  // rounded by the precision control, so the cosine and the tangent are stored as floats.
   double d = c.fprec_add(c.fprec_add(c.fprec_mul(n[0], v[0]), c.fprec_mul(n[1], v[1])), c.fprec_mul(v[2], n[2]));
   if (d < k0) {
     for (float& x : v) x = -x;
@@ -128,7 +129,7 @@ GUEST_FUNCTION(0x156720, ClampVectorToCone) {
     c.ret(0);
     return;
   }
-  double cosine = x87_step::fcos(c, half);
+  float cosine = static_cast<float>(x87_step::fcos(c, half));
   if (d > c.fprec_mul(r, cosine)) {
     c.ret(0);
     return;
@@ -148,7 +149,7 @@ GUEST_FUNCTION(0x156720, ClampVectorToCone) {
   c.fpush(half);
   x87_op_fptan(c);
   c.fpop();  // the 1.0 FPTAN pushes
-  double t = c.fpop();
+  float t = static_cast<float>(c.fpop());
   double s = c.fprec_div(k2, cosine);
   Kept3 q{};
   for (size_t i = 0; i < 3; ++i) q[i] = c.fprec_mul(s, c.fprec_add(n[i], c.fprec_mul(t, p[i])));

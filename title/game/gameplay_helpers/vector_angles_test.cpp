@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -126,29 +127,40 @@ TEST_F(VectorAnglesTest, ConeClampKeepsTheLengthAtTheHalfAngle) {
   EXPECT_NEAR(v[0] / v[1], -0.75, 1e-5);  // in the plane of n and v
 }
 
-TEST_F(VectorAnglesTest, ConeClampKeepsTheCosineAndTheSecant) {
-  // Axis (0, 0, 1), no normalising (the least length to normalise out of reach): the clamp gives
-  // (r x s x t x v.x, 0, r x s, 0) with s = 1 / cos half. The length, the cosine, the tangent, the
-  // secant and the axes stay on the x87 stack; rounded to floats they give 0x3FBD4737 and
-  // 0x40079210 at 0x037F and 0x3FBD4736 and 0x40079210 at 0x007F. Worked out with exact fractions
-  // and the C library's cosine and tangent.
-  stf32(guest_data::NormaliseMinLength_2F03A0, 1e30f);
+// The cosine and the tangent are stored as floats (FCOS and FPTAN are not rounded by the
+// precision control); the length, the cross products, the secant and the axes stay on the x87
+// stack. Axis (0, 0, 1); the first case without normalising (the least length to normalise out of
+// reach) gives (r x s x t x v.x, 0, r x s, 0) with s = 1 / cos half. Expected words worked out with
+// exact fractions, each x87 step rounded to 53 or 24 bits, the C library's cosine and tangent
+// rounded to floats. With the cosine and tangent kept the first case gives z 0x4007920F at both
+// words (and x 0x3FBD4735 at 0x007F), the second (0x3F33D33A, 0x3F5B8B9D, 0x4054D7F1, 0) at
+// 0x037F and (0x3F33D338, 0x3F5B8B9D, 0x4054D7F0, 0) at 0x007F.
+TEST_F(VectorAnglesTest, ConeClampStoresTheCosineAndTheTangent) {
   put_vec(kN, {0, 0, 1});
   struct Case {
+    const char* name;
+    float least_length;
+    std::vector<uint32_t> v;
+    uint32_t half;
     uint16_t cw;
-    uint32_t x, z;
+    std::vector<uint32_t> want;
   };
-  const Case cases[] = {{0x037F, 0x3FBD4736u, 0x4007920Fu}, {0x007F, 0x3FBD4735u, 0x4007920Fu}};
+  const std::vector<uint32_t> in_plane = {0x3FB620F9u, 0, 0x3FA1816Au, 0};
+  const std::vector<uint32_t> skew = {0x3FB9B142u, 0x3FE2B56Bu, 0x4029E6A2u, 0x3EF5A7F9u};
+  const Case cases[] = {
+      {"in the plane, no normalising", 1e30f, in_plane, 0x3EE986EDu, 0x037F, {0x3FBD4736u, 0, 0x40079210u, 0}},
+      {"in the plane, no normalising", 1e30f, in_plane, 0x3EE986EDu, 0x007F, {0x3FBD4736u, 0, 0x40079210u, 0}},
+      {"skew, normalised", 0.001f, skew, 0x3EA4BC6Au, 0x037F, {0x3F33D339u, 0x3F5B8B9Cu, 0x4054D7F1u, 0}},
+      {"skew, normalised", 0.001f, skew, 0x3EA4BC6Au, 0x007F, {0x3F33D33Au, 0x3F5B8B9Du, 0x4054D7F2u, 0}},
+  };
   for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << "cw 0x" << std::hex << k.cw);
+    SCOPED_TRACE(testing::Message() << k.name << ", cw 0x" << std::hex << k.cw);
     c.g_fpu_cw = k.cw;
-    put_vec(kV, {0x1.6c41f2p+0f, 0, 0x1.4302d4p+0f, 0});
-    EXPECT_EQ(call_std(ClampVectorToCone, kV, kN, 0x1.d30ddap-2f), 0);
-    std::vector<float> v = floats_at(kV, 4);
-    EXPECT_EQ(bits(v[0]), k.x);
-    EXPECT_EQ(v[1], 0.0f);
-    EXPECT_EQ(bits(v[2]), k.z);
-    EXPECT_EQ(v[3], 0.0f);
+    stf32(guest_data::NormaliseMinLength_2F03A0, k.least_length);
+    for (uint32_t i = 0; i < 4; ++i) st32(kV + 4 * i, k.v[i]);
+    EXPECT_EQ(call_std(ClampVectorToCone, kV, kN, std::bit_cast<float>(k.half)), 0);
+    EXPECT_EQ(words_at(kV, 4), k.want);
+    EXPECT_EQ(c.g_fpu_top, 0u);
   }
 }
 

@@ -293,17 +293,19 @@ TEST_F(ModeStackTurnTest, TurnSoundFollowsTheRate) {
   EXPECT_EQ(c.g_fpu_top, 0u);
 }
 
+// r = |difference| x (K / n) with the quotient kept, stored as a float; with a unit weight and the
+// pitch scale 2^25 the pitch shows every bit of r (2^25 r is a whole number). The divisor n is the
+// frame word read as unsigned: the signed load plus 2^32 under the precision control, so 0x80000081
+// arrives as 2^31 + 256 at 0x007F. Expected values from exact fractions, each step rounded to 53 or
+// 24 bits, the store to a float; r is 0x3EB0C7BB / 0x3EB0C7BA in the first pair. The divisor
+// converted without the rounded 2^32 gives -33578430 at 0x007F too.
 TEST_F(ModeStackTurnTest, TurnRateKeepsTheQuotientOnTheX87Stack) {
-  // r = |difference| × (K / 60) with the quotient kept, stored as a float; with a unit weight and
-  // the pitch scale 2^25 the pitch shows every bit of r (2^25 r is a whole number). Expected bits
-  // from exact fractions, each step rounded to 53 or 24 bits, the store to a float.
   put_floats(guest_data::FloatZero, {0.0f});
   put_floats(guest_data::Float_317788, {0.1f});
   put_floats(guest_data::Float_3176E8, {1.0f});
   put_floats(guest_data::Float_31777C, {1.0f});
   put_floats(guest_data::SoundFirstValueScale, {0x1p25f});
-  put_floats(guest_data::ScaledBaseOverFrameRate, {0x1.0ae496p+5f});
-  st32(guest_data::BaseRate, 60);
+  stf32(guest_data::FloatTwoPow32, 0x1p32f);
   constexpr uint32_t kPrev = 0x560000, kCur = 0x561000;
   fake(guest_addr::SoundList_IsAnyActive, "Active").returns(1);
   fake(guest_addr::SoundList_IsIdActive, "IdActive").pops(4).returns(1);
@@ -312,13 +314,29 @@ TEST_F(ModeStackTurnTest, TurnRateKeepsTheQuotientOnTheX87Stack) {
   fake(guest_addr::AngleDifference, "Diff").does([](GuestContext& g, const FakeCall& k) {
     g.fpush(static_cast<double>(k.arg_f32(0)) - k.arg_f32(1));
   });
-  put_floats(kPrev, {0, 0x1.864994p-2f, 0, 0});
-  put_floats(kCur, {0, 0x1.008a06p+0f, 0, 0});
-  for (auto [cw, r] : {std::pair<uint16_t, uint32_t>{0x037F, 0x3EB0C7BB}, {0x007F, 0x3EB0C7BA}}) {
-    c.g_fpu_cw = cw;
+  struct Case {
+    uint16_t cw;
+    uint32_t divisor;
+    float numerator, prev, cur;
+    int32_t pitch;
+  };
+  const Case cases[] = {
+      {0x037F, 60, 0x1.0ae496p+5f, 0x1.864994p-2f, 0x1.008a06p+0f, -11609467},
+      {0x007F, 60, 0x1.0ae496p+5f, 0x1.864994p-2f, 0x1.008a06p+0f, -11609466},
+      {0x037F, 0x80000081u, 0x1p31f, 0.5f, 1.5f, -33578430},
+      {0x007F, 0x80000081u, 0x1p31f, 0.5f, 1.5f, -33578428},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "divisor 0x" << std::hex << k.divisor << ", cw 0x" << k.cw);
+    c.g_fpu_cw = k.cw;
+    st32(guest_data::BaseRate, k.divisor);
+    put_floats(guest_data::ScaledBaseOverFrameRate, {k.numerator});
+    put_floats(kPrev, {0, k.prev, 0, 0});
+    put_floats(kCur, {0, k.cur, 0, 0});
+    pitch.clear();
     EXPECT_EQ(call_this(ModeStackObject_UpdateTurnSound, kSelf, kPrev, kCur), 8);
-    int32_t want = -24000 - static_cast<int32_t>(std::bit_cast<float>(r) * 0x1p25f);
-    EXPECT_EQ(static_cast<int32_t>(pitch.calls().back().args[0]), want) << std::hex << cw;
+    ASSERT_EQ(pitch.count(), 1u);
+    EXPECT_EQ(static_cast<int32_t>(pitch.call(0).args[0]), k.pitch);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/common/x87_steps.h"
 #include "title/game/message_objects/mode_stack_object.h"
 #include "title/game/object_core/registered_object.h"
 #include "title/game/object_interface/object_interface.h"
@@ -128,7 +129,7 @@ GUEST_FUNCTION(0xB84E0, ModeStackObject_UpdateTurnSound) {
   uint32_t cur = c.arg(1);
   c.icall_cdecl(site(1), guest_addr::AngleDifference, ldf32(cur + Vec4::kY), ldf32(prev + Vec4::kY));
   double d = std::fabs(c.fpop());
-  double n = static_cast<double>(ld32(guest_data::BaseRate));
+  double n = x87_step::fild_unsigned(c, ld32(guest_data::BaseRate));  // the frame divisor, unsigned
   float r = static_cast<float>(c.fprec_mul(d, c.fprec_div(ldf32(guest_data::ScaledBaseOverFrameRate), n)));
   uint32_t list = self + M::kTurnSounds;
   if (static_cast<double>(r) <= static_cast<double>(ldf32(guest_data::Float_317788))) {

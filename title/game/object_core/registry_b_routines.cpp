@@ -3,6 +3,7 @@
 #include "title/game/object_core/registry_b_routines.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/x87_steps.h"
 #include "title/common/layouts.h"
 #include "title/engine/scene_base/scene_node.h"
 #include "title/game/object_core/registered_object.h"
@@ -147,7 +148,7 @@ GUEST_FUNCTION(0x312A0, RegistryBObject_HeightRangeStep) {
 // EAX = 2, or -1 without a linked model record: an idle oscillation, or a jump while asked.
 GUEST_FUNCTION(0x31030, RegistryBObject_OscillateStep) {
   uint32_t self = c.g_ecx;
-  double t = c.fprec_mul(static_cast<double>(ld32(guest_data::FrameCounter)),
+  double t = c.fprec_mul(x87_step::fild_unsigned(c, ld32(guest_data::FrameCounter)),  // unsigned
                          rb_f(guest_data::FloatTenth));
   uint32_t scene = rb_scene(self);
   uint32_t model = ld32(scene + RegistryBModel::kSceneLink);

@@ -14,6 +14,7 @@
 #include "title/symbols/game_object_interface.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_angle_maths.h"
+#include "title/symbols/platform.h"
 
 namespace registry_b_routines_test {
 
@@ -133,6 +134,7 @@ class OscillateTest : public RegistryBTest {
     stf32(guest_data::FloatHalf, 0.5f);
     stf32(guest_data::Float_2F0A98, 0.1f);
     stf32(guest_data::FloatZero, 0.0f);
+    stf32(guest_data::FloatTwoPow32, 0x1p32f);  // the unsigned conversion's addend
     add_ = &fake(guest_addr::SceneObject_AddVector216, "Add").pops(4).does([this](GuestContext&, const FakeCall& k) {
       added_ = floats_at(k.args[0], 4);
     });
@@ -163,30 +165,37 @@ TEST_F(OscillateTest, IdleOscillationFollowsTheFrameCounter) {
 // The idle oscillation bit for bit, with t = 3 x 0.0602 so that t, 2t, 2.9925 t and 0.5441 t
 // stay below pi/4: t, 2t and the products' arguments stay on the x87 stack for the sines and
 // cosines, sin 2t + cos t for its product with 0.0602; amplitudes 1.6826, 0.3961 and 0.1366.
-// Worked out with exact fractions, each step rounded to 53 or 24 bits, the sine and cosine the C
-// library's and the stores rounded to float.
+// The counter is read as unsigned, the 2^32 added under the precision control: 0x8000007F
+// arrives as 2^31 at 0x007F (with the exact 2^31 + 127 the first and fourth words there are
+// 0x3E4EF23E and 0x3C8667D6). Worked out with exact fractions, each step rounded to 53 or 24
+// bits, the sine and cosine the C library's and the stores rounded to float.
 TEST_F(OscillateTest, IdleOscillationBitExact) {
-  stf32(guest_data::FloatTenth, 0.0602f);
   stf32(guest_data::Float_2F3880, 1.6826f);
   stf32(guest_data::FloatThousandth, 0.3961f);
   stf32(guest_data::PortalFadeScale, 2.9925f);
   stf32(guest_data::Float_2F387C, 0.1366f);
   stf32(guest_data::FloatHalf, 0.5441f);
-  st32(guest_data::FrameCounter, 3);
   struct Case {
     uint16_t cw;
+    uint32_t counter;
+    float scale;
     std::vector<uint32_t> out;  // +1096, +1100, +1104, then the turn's x and z
   };
-  const Case cases[] = {{0x037F, {0x3E9ABDADu, 0x3DA4DAC7u, 0x3EADE64Cu, 0x3CC8FFDFu, 0x3EC9D32Bu}},
-                        {0x007F, {0x3E9ABDACu, 0x3DA4DAC8u, 0x3EADE64Du, 0x3CC8FFDEu, 0x3EC9D32Bu}}};
+  const Case cases[] = {
+      {0x037F, 3, 0.0602f, {0x3E9ABDADu, 0x3DA4DAC7u, 0x3EADE64Cu, 0x3CC8FFDFu, 0x3EC9D32Bu}},
+      {0x007F, 3, 0.0602f, {0x3E9ABDACu, 0x3DA4DAC8u, 0x3EADE64Du, 0x3CC8FFDEu, 0x3EC9D32Bu}},
+      {0x037F, 0x8000007Fu, 0.0602f * 0x1p-30f, {0x3E4EF23Eu, 0x2E97CC93u, 0x3EBDC81Au, 0x3C8667D6u, 0x3ECA5E42u}},
+      {0x007F, 0x8000007Fu, 0.0602f * 0x1p-30f, {0x3E4EF23Du, 0x2E97CC93u, 0x3EBDC81Au, 0x3C8667D5u, 0x3ECA5E42u}}};
   for (const Case& k : cases) {
     c.g_fpu_cw = k.cw;
+    st32(guest_data::FrameCounter, k.counter);
+    stf32(guest_data::FloatTenth, k.scale);
     EXPECT_EQ(run(RegistryBObject_OscillateStep), 2u);
     std::vector<uint32_t> got;
     for (float f : floats_at(kObj + 1096, 3)) got.push_back(bits(f));
     got.push_back(bits(added_[0]));
     got.push_back(bits(added_[2]));
-    EXPECT_EQ(got, k.out) << k.cw;
+    EXPECT_EQ(got, k.out) << std::hex << k.cw << " counter " << k.counter;
   }
 }
 

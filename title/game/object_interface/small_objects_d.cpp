@@ -1,6 +1,7 @@
 // Small-object classes D068, D1A8, D2E8 and D638: their screen tables, set-up and the screen
 // counters and starts that hand over to the shared small-object routines.
 #include "runtime/core/guest.h"
+#include "title/common/x87_steps.h"
 #include "title/game/object_interface/small_objects.h"
 #include "title/symbols/game_game_state.h"
 #include "title/symbols/game_object_interface.h"
@@ -77,7 +78,7 @@ GUEST_FUNCTION(0x745C0, SmallObjectD638_Start) {
   uint32_t self = c.g_ecx;
   if (small_d_screen() != 0) {
     uint32_t counter = ld32(guest_data::ProgressClampedValue);
-    c.fpush(static_cast<double>(counter));
+    c.fpush(x87_step::fild_unsigned(c, counter));  // read as unsigned
     c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::Float_30D630)));
     stf32(small_d_screen() + ScreenCounters::kScale, static_cast<float>(c.fpop()));
     if (counter == 0) c.vcall(site(1), self, kSmallSlotNoProgress);

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -8,6 +9,7 @@
 #include "title/symbols/game_objects_4.h"
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_screen_objects_1.h"
+#include "title/symbols/platform.h"
 
 namespace small_objects_d_test {
 
@@ -87,9 +89,21 @@ TEST_F(SmallObjectsDTest, D638Start) {
   fake(guest_addr::SmallObject_UpdateChildTimers, "Timers").returns(34);
   auto& s60 = fake(kS60, "S60");
   stf32(guest_data::Float_30D630, 0.5f);
+  stf32(guest_data::FloatTwoPow32, 0x1p32f);
   st32(guest_data::ProgressClampedValue, 0x80000000u);
   EXPECT_EQ(call_this(SmallObjectD638_Start, kSmall), 0);
   EXPECT_EQ(ldf32(kScreen + 572), 1073741824.0f);  // unsigned
+  // The counter's 2^32 is added under the precision control, so at 0x007F 0x8E7A269F arrives
+  // rounded to 24 bits: times 0x3DCE2B84 that gives 0x4D657D07 there (the exact counter
+  // 0x4D657D06, as at 0x037F). Worked out with exact fractions.
+  st32(guest_data::Float_30D630, 0x3DCE2B84u);
+  st32(guest_data::ProgressClampedValue, 0x8E7A269Fu);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x4D657D06u}, {0x007F, 0x4D657D07u}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(SmallObjectD638_Start, kSmall), 0);
+    EXPECT_EQ(ld32(kScreen + 572), want) << std::hex << cw;
+  }
+  c.g_fpu_cw = 0x037F;
   EXPECT_TRUE(s60.calls().empty());
   st32(guest_data::ProgressClampedValue, 0);
   EXPECT_EQ(call_this(SmallObjectD638_Start, kSmall), 0);

@@ -298,7 +298,10 @@ GUEST_FUNCTION(0x4BBD0, WanderingShooter_Update) {
         if (c.g_eax != 0) c.icall_this(ret + 4, guest_addr::SceneObject_SetVector216, c.g_eax, s + SceneObjectApi::kRotation);
       }
     }
-    if (ended()) request(ret + 5, U::kAnimAlert, -1000.0f, 0);
+  };
+  // The last step of the event body, which the events-only body runs as well.
+  auto alert_when_ended = [&]() {
+    if (ended()) request(site(66), U::kAnimAlert, -1000.0f, 0);
   };
 
   uint32_t anim = ld32(self + WanderingShooter::kAnimation);
@@ -440,6 +443,7 @@ GUEST_FUNCTION(0x4BBD0, WanderingShooter_Update) {
                      ld32(self + WanderingShooter::kHeading));
       }
       leave_behind(site(61));
+      alert_when_ended();
       break;
     case U::kBodyWalk: {
       if (flags_or_strike(site(70))) break;
@@ -480,7 +484,7 @@ GUEST_FUNCTION(0x4BBD0, WanderingShooter_Update) {
     }
     case U::kBodyEventsOnly:
       step34(site(80));
-      leave_behind(site(81));
+      alert_when_ended();
       break;
     default:
       break;

@@ -409,6 +409,38 @@ TEST_F(ShooterUpdateTest, LeavesAnObjectBehindOrReusesIt) {
   EXPECT_EQ(bind.calls().back().ecx, 0x5D0000u);
 }
 
+// The events-only body steps virtual 34 and, at the end of its animation, asks for the alert; the
+// object left behind belongs to the events body alone, even with the leave event and a phase
+// below 0.5.
+TEST_F(ShooterUpdateTest, OnlyTheEventsBodyLeavesAnObjectBehind) {
+  struct Case {
+    const char* name;
+    uint8_t body;
+    uint32_t created, left_behind;
+  };
+  const Case cases[] = {{"events", 3, 1, 0x777}, {"events only", 5, 0, 0}};
+  stf32(kSelf + 1028, 0.25f);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    st32(kSelf + 1192, 0);
+    route(0x09000010, k.body);
+    auto& create = fake(guest_addr::CreateTypedObject, "Create").returns(0x5C0000);
+    st32(0x5C0000 + 8, 0x777);
+    auto& bind = fake(guest_addr::SpawnedObject_BindToObjectById, "Bind").pops(16);
+    fake(guest_addr::Object_GetFirstModelAttachment, "Model").returns(0);
+    step34->clear();
+    EXPECT_EQ(run(0x09000010, true, 0x16000005), 2u);
+    EXPECT_EQ(step34->count(), 1u);
+    EXPECT_EQ(create.count(), k.created);
+    EXPECT_EQ(bind.count(), k.created);
+    EXPECT_EQ(ld32(kSelf + 1192), k.left_behind);
+    ASSERT_EQ(request->count(), 1u);
+    EXPECT_EQ(request->call(0).args[0], 0x0900002Au);
+    EXPECT_EQ(request->call(0).arg_f32(1), -1000.0f);
+    EXPECT_EQ(request->call(0).args[2], 0u);
+  }
+}
+
 TEST_F(ShooterUpdateTest, WalkReachesTheGoal) {
   route(0x09000020, 4);
   fake(guest_addr::GameObject_ApplyModelDeltaFull, "Delta").pops(4);

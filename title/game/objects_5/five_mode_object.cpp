@@ -364,7 +364,8 @@ GUEST_FUNCTION(0x66640, FiveModeObject_Update) {
       stf32(irot + Vec4::kZ, static_cast<float>(z));
       stf32(irot + Vec4::kW, 0.0f);
       st8(item + SceneObjectApi::kWorldValid, 0);
-      a = c.fprec_add(a, c.fprec_div(static_cast<double>(ldf32(guest_data::FloatTwoPi)), static_cast<double>(count)));
+      double turn = ldf32(guest_data::FloatTwoPi);
+      a = c.fprec_add(a, c.fprec_div(turn, x87_step::fild_unsigned(c, count)));  // count unsigned
       node = ld32(node + ListNode::kNext);
     }
     if ((five_state(self) & FiveModeObject::kStatePushing) != 0) {

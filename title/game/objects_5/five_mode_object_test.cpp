@@ -1,6 +1,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -303,6 +304,29 @@ TEST_F(FiveModeObjectTest, UpdateWheelPlacesItsItems) {
   EXPECT_EQ(floats_at(kObj + 1032, 1), (std::vector<float>{2.5f}));
   EXPECT_EQ(floats_at(kObj + 1044, 1), (std::vector<float>{-0.5f}));
   EXPECT_EQ(floats_at(kScene + 224, 1), (std::vector<float>{1.0f}));
+}
+
+// The wheel's step is TURN / the count read as unsigned: the signed load plus 2^32 under the
+// precision control, so 0x80000081 is 2^31 + 256 at 0x007F and the second item's angle
+// 8 / (2^31 + 256) is 0x317FFFFE there (0x317FFFFF with the exact count, and at 0x037F).
+// Worked out with exact fractions.
+TEST_F(FiveModeObjectTest, UpdateWheelReadsTheCountAsUnsigned) {
+  st32(kObj + 1052, 0x2);
+  st32(kObj + 1048, 0x80000081u);
+  stf32(guest_data::FloatTwoPow32, 0x1p32f);
+  st32(kScene + 316, kItemA + 4);
+  st32(kItemA + 4 + 4, kItemB + 4);
+  std::vector<uint32_t> angles;
+  fake(guest_addr::BuildRotationMatrix, "Matrix").pops(8).does([&](GuestContext& g, const FakeCall& k) {
+    angles.push_back(ld32(k.args[0] + 8));
+    for (uint32_t i = 0; i < 16; ++i) stf32(g.g_ecx + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+  });
+  for (auto [cw, angle] : {std::pair<uint16_t, uint32_t>{0x037F, 0x317FFFFFu}, {0x007F, 0x317FFFFEu}}) {
+    c.g_fpu_cw = cw;
+    angles.clear();
+    EXPECT_EQ(call_this(FiveModeObject_Update, kObj), 0);
+    EXPECT_EQ(angles, (std::vector<uint32_t>{0, angle})) << std::hex << cw;
+  }
 }
 
 // The changing radius s = radius + step is tested against the lower limit unrounded: 3.3f + 0.1f

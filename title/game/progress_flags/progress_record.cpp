@@ -3,6 +3,7 @@
 #include "title/game/progress_flags/progress_record.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/x87_steps.h"
 #include "title/symbols/engine_renderer_front.h"
 #include "title/symbols/engine_vector_maths.h"
 #include "title/symbols/game_float_objects.h"
@@ -184,7 +185,8 @@ GUEST_FUNCTION(0x0CF410, GameProgressRecord_ApplyStartSetup) {
         st16(self + GameProgressRecord::kCounterFMax, second);
         break;
       case ProgressStartSetupCase::kCountdownLength: {
-        double length = c.fprec_mul(static_cast<double>(first), static_cast<double>(ld32(guest_data::BaseRate)));
+        // The x87 product of the byte and the base rate read as unsigned.
+        double length = c.fprec_mul(static_cast<double>(first), x87_step::fild_unsigned(c, ld32(guest_data::BaseRate)));
         stf32(self + GameProgressRecord::kCountdownLength, static_cast<float>(length));
         break;
       }
@@ -227,9 +229,7 @@ GUEST_FUNCTION(0x0CF630, GameProgressRecord_Reset) {
   st32(self + GameProgressRecord::kWord280, ld32(guest_data::DisplayCode));
   // The length as an unsigned number: the signed load, plus 2^32 when the top bit is set.
   uint32_t p = GameProgressRecord::kCountdownLengthScale * ld32(guest_data::BaseRate);
-  double length = static_cast<double>(static_cast<int32_t>(p));
-  if ((p & 0x80000000u) != 0) length = c.fprec_add(length, static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
-  stf32(self + GameProgressRecord::kCountdownLength, static_cast<float>(length));
+  stf32(self + GameProgressRecord::kCountdownLength, static_cast<float>(x87_step::fild_unsigned(c, p)));
   GameProgressRecord_ApplyStartSetup();
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -300,6 +301,20 @@ TEST_F(ProgressStartSetupTest, CountdownLengthProductOfByteAndWideRate) {
     c.g_fpu_cw = static_cast<uint16_t>(cw);
     EXPECT_EQ(call_this(GameProgressRecord_ApplyStartSetup, kRec, kOwner), 4);
     EXPECT_EQ(ldf32(kRec + 68), 1095216660480.0f);
+  }
+}
+
+// The rate is read as unsigned before the product, the 2^32 added under the precision control:
+// 0x80000081 arrives as 2^31 + 256 at 0x007F, and 3 x (2^31 + 256) rounds to 0x4FC00002 there
+// (3 x the exact 2^31 + 129 gives 0x4FC00001, as at 0x037F). Worked out with exact fractions.
+TEST_F(ProgressStartSetupTest, CountdownLengthReadsTheRateAsUnsigned) {
+  count1_ = 1;
+  kind_element(0, 7, 3, 0, 0);
+  st32(guest_data::BaseRate, 0x80000081u);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x4FC00001u}, {0x007F, 0x4FC00002u}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(GameProgressRecord_ApplyStartSetup, kRec, kOwner), 4);
+    EXPECT_EQ(ld32(kRec + 68), want) << std::hex << cw;
   }
 }
 

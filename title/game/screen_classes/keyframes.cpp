@@ -1,6 +1,7 @@
 // Keyframe playback of screen items: lookup, interpolation, the per-step advance, playing and
 // stopping an item tree, and the private keyframe copy that game code may edit.
 #include "runtime/core/guest.h"
+#include "title/common/x87_steps.h"
 #include "title/game/screen_classes/screen_item.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_renderer_front.h"
@@ -114,7 +115,7 @@ GUEST_FUNCTION(0x1B2AD0, ScreenItem_Animate) {
     if (state == ScreenItemA::kWrapped) st32(self + ScreenItemA::kPlayState, ScreenItemA::kPlaying);
     uint32_t track = ld32(self + ScreenItemA::kTrack);
     double rate = static_cast<double>(ld8(track + ScreenTrack::kRate));
-    double base_rate = static_cast<double>(ld32(guest_data::BaseRate));
+    double base_rate = x87_step::fild_unsigned(c, ld32(guest_data::BaseRate));
     double step = c.fprec_mul(c.fprec_div(rate, base_rate),
                               static_cast<double>(ldf32(guest_data::BaseOverFrameRate)));
     float t = static_cast<float>(

@@ -8,6 +8,7 @@
 #include "title/symbols/game_screen_classes.h"
 #include "title/symbols/game_screen_objects_1.h"
 #include "title/symbols/game_screen_objects_2.h"
+#include "title/symbols/platform.h"
 
 namespace keyframes_test {
 
@@ -190,6 +191,23 @@ TEST_F(KeyframesTest, StepScalesByTheFrameRateFloat) {
   st32(kItem + 728, 1);
   call_this(ScreenItem_Animate, kItem);
   EXPECT_EQ(time(), 0.25f);
+}
+
+// The base rate is read as unsigned: the signed load plus 2^32 under the precision control, so
+// 0x80000081 is 2^31 + 256 at 0x007F. Rate 14, scale 1.1 x 2^24, from t = 0.1: t = 0x3E619999 at
+// both words (the exact 2^31 + 129 gives 0x3E61999A at 0x007F). Worked out with exact fractions.
+TEST_F(KeyframesTest, StepReadsTheBaseRateAsUnsigned) {
+  place(kItem, kTrack, {{0.0f, 0.0f, 0.0f, 0.0f, {0, 0, 0, 0}, 0, 0}}, 14);
+  st32(guest_data::BaseRate, 0x80000081u);
+  stf32(guest_data::FloatTwoPow32, 0x1p32f);
+  put_floats(guest_data::BaseOverFrameRate, {1.1f * 0x1p24f});
+  for (uint16_t cw : {0x037F, 0x007F}) {
+    c.g_fpu_cw = cw;
+    put_floats(kItem + 756, {0.1f});
+    st32(kItem + 728, 1);
+    call_this(ScreenItem_Animate, kItem);
+    EXPECT_EQ(ld32(kItem + 756), 0x3E619999u) << std::hex << cw;
+  }
 }
 
 TEST_F(KeyframesTest, StepPastEndWrapsOrFinishes) {

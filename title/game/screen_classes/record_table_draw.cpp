@@ -2,6 +2,7 @@
 // two recorded times, the chosen cell highlighted.
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/common/x87_steps.h"
 #include "title/game/screen_classes/record_table.h"
 #include "title/game/screen_classes/screen_item.h"
 #include "title/symbols/engine_core.h"
@@ -30,7 +31,7 @@ void record_draw_time(GuestContext& c, const RecordTimeSites& at, uint32_t local
   const uint32_t rect = locals + RTD::kRect;
   const uint32_t box = locals + RTD::kBox;
   const uint32_t text = locals + RTD::kText;
-  const double fps = static_cast<double>(ld32(guest_data::BaseRate));
+  const double fps = x87_step::fild_unsigned(c, ld32(guest_data::BaseRate));  // an unsigned count
   const double k = c.fprec_div(static_cast<double>(ldf32(guest_data::FloatOne)), fps);
   const double t = static_cast<double>(frames);
   c.fpush(c.fprec_add(c.fprec_div(t, c.fprec_mul(60.0, fps)), k));

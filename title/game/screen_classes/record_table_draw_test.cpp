@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -10,6 +11,7 @@
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_screen_classes.h"
 #include "title/symbols/game_screen_objects_2.h"
+#include "title/symbols/platform.h"
 
 namespace record_table_draw_test {
 
@@ -123,6 +125,23 @@ TEST_F(RecordTableDrawTest, NamesEveryRowAndTimesWhereRecorded) {
   EXPECT_EQ(drawn_[1].x, 238);
   EXPECT_EQ(drawn_[3].y, 280);
   EXPECT_EQ(drawn_[0].format, 6u);
+}
+
+// The frame rate is read as unsigned: the signed load plus 2^32 under the precision control, so
+// 0x80000081 is 2^31 + 256 at 0x007F. 128849035264 frames then make "1:00" there (the exact
+// 2^31 + 129 gives "1:01") and "1:01" at 0x037F. Worked out with exact fractions, each x87 step
+// rounded to 53 or 24 bits.
+TEST_F(RecordTableDrawTest, FrameRateIsReadAsUnsigned) {
+  st32(guest_data::BaseRate, 0x80000081u);
+  stf32(guest_data::FloatTwoPow32, 0x1p32f);
+  put_words(kRecords + 4, {0, 0x51F00002u});
+  for (auto [cw, text] : {std::pair<uint16_t, const char*>{0x037F, "1:01"}, {0x007F, "1:00"}}) {
+    c.g_fpu_cw = cw;
+    drawn_.clear();
+    draw();
+    ASSERT_FALSE(drawn_.empty());
+    EXPECT_EQ(drawn_[0].text, text) << std::hex << cw;
+  }
 }
 
 TEST_F(RecordTableDrawTest, HighlightsTheChosenCell) {

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "runtime/core/guest.h"
+#include "title/common/x87_steps.h"
 #include "title/common/layouts.h"
 #include "title/engine/scene_base/scene_node.h"
 #include "title/engine/scene_base/scene_object.h"
@@ -440,7 +441,7 @@ GUEST_FUNCTION(0x1647F0, GameObject_SwapModelAndRecordProgress) {
   if (n != 0) {
     c.vcall(site(3), n, kSwapCountSlot);
     uint32_t count = ld32(c.g_eax + ModelCountRecord::kCount);
-    double cf = static_cast<double>(count);  // an unsigned count
+    double cf = x87_step::fild_unsigned(c, count);  // an unsigned count
     stf32(self + SharedWorldObject::kModelCount,
           static_cast<float>(c.fprec_sub(cf, static_cast<double>(ldf32(guest_data::FloatOne)))));
     c.icall_this(site(4), guest_addr::ModelItem_ApplyIfResolved, n, 0u);

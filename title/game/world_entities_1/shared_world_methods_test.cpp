@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -16,6 +17,7 @@
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_world_entities_1.h"
 #include "title/symbols/game_world_entities_4.h"
+#include "title/symbols/platform.h"
 
 namespace shared_world_methods_test {
 
@@ -363,11 +365,21 @@ TEST_F(SharedWorldMethodsTest, SwapModelAndRecordProgress) {
   st32(kCountRec + 4, 0x80000000u);
   st32(kScene + 316, 0);
   st32(kEnt + 1164, 0);
+  stf32(guest_data::FloatTwoPow32, 0x1p32f);
   clear_calls();
   call_this(GameObject_SwapModelAndRecordProgress, kEnt);
   EXPECT_EQ(ldf32(kEnt + 1200), 2147483648.0f);
   EXPECT_EQ(destroy.call(0).args[0], 0u);
   EXPECT_EQ(progress.count(), 0u);
+  // The count is read as unsigned, its 2^32 added under the precision control: 0x80000081
+  // arrives as 2^31 + 256 at 0x007F and less 1.0 stays 0x4F000001 there; the exact 2^31 + 128
+  // is a tie that the store rounds to 2^31, as at 0x037F.
+  st32(kCountRec + 4, 0x80000081u);
+  for (auto [cw, want] : {std::pair<uint16_t, uint32_t>{0x037F, 0x4F000000u}, {0x007F, 0x4F000001u}}) {
+    c.g_fpu_cw = cw;
+    call_this(GameObject_SwapModelAndRecordProgress, kEnt);
+    EXPECT_EQ(ld32(kEnt + 1200), want) << std::hex << cw;
+  }
 }
 
 }  // namespace shared_world_methods_test

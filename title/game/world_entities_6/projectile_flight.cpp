@@ -44,11 +44,11 @@ constexpr uint8_t kFlightRotationMode = 4;
 
 float flight_k(uint32_t constant) { return ldf32(constant); }
 
-// The vector from P to the target point, four components.
-void flight_to_target(GuestContext& c, uint32_t self, uint32_t p, double d[4]) {
+// D, the vector from P to the target point: a local vector of the update, four floats.
+void flight_to_target(GuestContext& c, uint32_t self, uint32_t p, float d[4]) {
   uint32_t t = self + GameObject::kTargetPoint;
   for (uint32_t k = 0; k < 4; ++k) {
-    d[k] = c.fprec(static_cast<double>(ldf32(t + 4 * k)) - ldf32(p + 4 * k));
+    d[k] = static_cast<float>(c.fprec(static_cast<double>(ldf32(t + 4 * k)) - ldf32(p + 4 * k)));
   }
 }
 
@@ -161,7 +161,7 @@ GUEST_FUNCTION(0x18C920, WorldEntity330BE8_Update) {
       c.ret(0);
       return;
     }
-    double d[4];
+    float d[4];
     flight_to_target(c, self, p, d);
     c.icall_this(site(3), guest_addr::SceneObject_SetGroupMask, scene, guest_data::AssetManager, 1u);
     c.icall_this(site(4), guest_addr::SceneObject_SetLink328, scene, m);
@@ -208,11 +208,12 @@ GUEST_FUNCTION(0x18C920, WorldEntity330BE8_Update) {
       if (sum >= k0) {
         double len = c.fprec_sqrt(sum);
         if (len > flight_k(guest_data::FloatOne)) {
-          d[1] = c.fprec(d[1] + c.fprec(flight_k(guest_data::Float_328DBC) * len));
+          d[1] = static_cast<float>(c.fprec(d[1] + c.fprec(flight_k(guest_data::Float_328DBC) * len)));
         }
         double far = flight_k(guest_data::Float_2FD964);
         if (len > far) {
-          d[1] = c.fprec(d[1] + c.fprec(c.fprec(len - far) * flight_k(guest_data::Float_315098)));
+          double lift = c.fprec(c.fprec(len - far) * flight_k(guest_data::Float_315098));
+          d[1] = static_cast<float>(c.fprec(d[1] + lift));
         }
       }
       double l[3] = {d[0], d[1], d[2]};

@@ -137,6 +137,36 @@ TEST_F(FlightTest, BallisticLaunchSolvesTheVerticalSpeed) {
   EXPECT_EQ(ldf32(kScene + 216), 0.0f);  // the facing uses the straight line
 }
 
+// D = target - P is a local vector of four floats: every difference, and the lift added to D.y,
+// rounds to a float at 0x037F as well. P.x = 1 + 2^-23 against a target 856 away, flags 0x4000 and
+// 0x10000 (fixed life, no estimate): the straight velocity, then the lifted one. Expected words
+// worked out with exact fractions, each x87 step rounded to 53 or 24 bits; with D kept on the x87
+// stack 0x037F gives (0xBECCC863, 0x3B2CD0FF, 0xBB927900, 0) and (0xBEC13E88, 0x3E0792C8,
+// 0xBB8A383B, 0).
+TEST_F(FlightTest, LaunchDirectionFromTheStoredDifference) {
+  const struct {
+    uint16_t cw;
+    std::vector<uint32_t> straight, lifted;
+  } cases[] = {
+      {0x037F, {0xBECCC863u, 0x3B2CD0FEu, 0xBB927901u, 0}, {0xBEC13E87u, 0x3E0792C9u, 0xBB8A383Bu, 0}},
+      {0x007F, {0xBECCC863u, 0x3B2CD0FFu, 0xBB927901u, 0}, {0xBEC13E87u, 0x3E0792C8u, 0xBB8A383Bu, 0}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << "cw 0x" << std::hex << k.cw);
+    c.g_fpu_cw = k.cw;
+    velocities_.clear();
+    put_words(kScene + 200, {0x3F800001u, 0xC05F74DFu, 0x3FC13235u, 0x3F800000u});
+    put_words(kObj + 740, {0xC455C828u, 0x4009C972u, 0xC100F04Bu, 0x3D6D9048u});
+    EXPECT_EQ(update(1, 0x4000 | 0x10000), 2u);
+    ASSERT_EQ(velocities_.size(), 2u);
+    std::vector<uint32_t> straight, lifted;
+    for (float v : velocities_[0]) straight.push_back(bits(v));
+    for (float v : velocities_[1]) lifted.push_back(bits(v));
+    EXPECT_EQ(straight, k.straight);
+    EXPECT_EQ(lifted, k.lifted);
+  }
+}
+
 TEST_F(FlightTest, EstimateFlightTime) {
   auto& ray = fake(guest_addr::RayCast_HitDistance, "Ray").pops(16).returns_st0(2.5);
   st32(kScene + 328, kMotion);

@@ -4,6 +4,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/x87_steps.h"
 #include "title/game/listeners/path_follower.h"
 #include "title/game/world_entities_7/arc_hopper.h"
 #include "title/game/world_entities_7/creatures.h"
@@ -90,8 +91,9 @@ GUEST_FUNCTION(0x1954E0, ArcHopperObject_PickRandomDelay) {
   if ((ah_flags(self) & AH::kFlagNoAutoStart) != 0) {
     stf32(self + AH::kCountdown, kAhIdleForever);
   } else {
-    double lo = static_cast<double>(ld32(self + AH::kDelayMin));
-    double span = static_cast<double>(ld32(self + AH::kDelayMax) - ld32(self + AH::kDelayMin));
+    // Both read as unsigned; the difference wraps modulo 2^32.
+    double lo = x87_step::fild_unsigned(c, ld32(self + AH::kDelayMin));
+    double span = x87_step::fild_unsigned(c, ld32(self + AH::kDelayMax) - ld32(self + AH::kDelayMin));
     c.icall_this(site(1), guest_addr::Random_Float, guest_data::GameRandomSeed);
     double r = c.fpop();
     stf32(self + AH::kCountdown, static_cast<float>(c.fprec_add(lo, c.fprec_mul(r, span))));

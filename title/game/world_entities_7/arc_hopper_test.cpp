@@ -20,6 +20,7 @@
 #include "title/symbols/game_objects_2.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_world_entities_7.h"
+#include "title/symbols/platform.h"
 
 namespace arc_hopper_test {
 
@@ -126,10 +127,40 @@ TEST_F(ArcHopperTest, SetupSpinAtBothPrecisions) {
 }
 
 TEST_F(ArcHopperTest, RandomDelayWrapsUnsigned) {
+  stf32(guest_data::FloatTwoPow32, 0x1p32f);
   fake(guest_addr::Random_Float, "Random").returns_st0(0.25);
   put_words(kObj + 1024, {10, 2});
   EXPECT_EQ(call_this(ArcHopperObject_PickRandomDelay, kObj), 0);
   EXPECT_EQ(ldf32(kObj + 1076), static_cast<float>(10.0 + 0.25 * 4294967288.0));
+}
+
+// The minimum and the span are read as unsigned, the 2^32 added under the precision control:
+// at 0x007F the minimum 0x8000007F arrives as 2^31, so with r = 0.5 and a span of 16 the delay
+// stays 2^31 (the exact 2^31 + 127 gives 0x4F000001, as at 0x037F); the span 0xC164D839 arrives
+// as 0xC164D800 and with r = 12445121 / 2^24 gives 0x4F0F7504 (the exact span 0x4F0F7505, as at
+// 0x037F). Worked out with exact fractions.
+TEST_F(ArcHopperTest, RandomDelayReadsTheMinimumAndTheSpanAsUnsigned) {
+  stf32(guest_data::FloatTwoPow32, 0x1p32f);
+  struct Case {
+    uint32_t min, max;
+    double r;
+    uint16_t cw;
+    uint32_t delay;
+  };
+  const Case cases[] = {
+      {0x8000007Fu, 0x8000008Fu, 0.5, 0x037F, 0x4F000001u},
+      {0x8000007Fu, 0x8000008Fu, 0.5, 0x007F, 0x4F000000u},
+      {0, 0xC164D839u, 12445121.0 / 16777216.0, 0x037F, 0x4F0F7505u},
+      {0, 0xC164D839u, 12445121.0 / 16777216.0, 0x007F, 0x4F0F7504u},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "max 0x" << std::hex << k.max << ", cw 0x" << k.cw);
+    c.g_fpu_cw = k.cw;
+    fake(guest_addr::Random_Float, "Random").returns_st0(k.r);
+    put_words(kObj + 1024, {k.min, k.max});
+    EXPECT_EQ(call_this(ArcHopperObject_PickRandomDelay, kObj), 0);
+    EXPECT_EQ(ld32(kObj + 1076), k.delay);
+  }
 }
 
 // From the origin to (3, 1, 4) at speed 5: t = 1, velocity (3, 1, 4); with gravity -2 the arc
