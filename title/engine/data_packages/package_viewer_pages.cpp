@@ -209,7 +209,8 @@ GUEST_FUNCTION(0x1C83E0, PackageViewer_Page108) {
         GuestLocal floats(c, 8, 4);
         c.icall_this(site(6), guest_addr::BlendTrack_GetSpanAndRate, object, floats.addr(),
                      floats.addr() + 4);  // Object_GetFloatPair
-        value = ldf32(floats.addr()) * ldf32(object + P::kObjectFloat40);
+        // An x87 product (rounded with the x87's wide exponent), stored as the float argument.
+        value = static_cast<float>(c.fprec_mul(ldf32(floats.addr()), ldf32(object + P::kObjectFloat40)));
       }
     }
     print_read_out(c, site(7), self, value);

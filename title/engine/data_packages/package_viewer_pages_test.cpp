@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "title/engine/data_packages/data_package_testing.h"
@@ -183,6 +184,29 @@ TEST_F(PagesTest, ModelPageBindsTheAnimationOnlyToANewPreview) {
   });
   call_this(PackageViewer_Page108, kViewer, kFile);
   EXPECT_EQ(double_at(printf_->call(printf_->count() - 1), 2), 4.5);
+}
+
+// The read-out is an x87 product before it becomes the float argument: 0x10AC6759 x 0x2E19D48F, a
+// float denormal (worked out apart), is 0x0019E63A through the 24-bit step at 0x007F and 0x0019E63B
+// rounded once at 0x037F.
+TEST_F(PagesTest, ModelPageReadOutIsAnX87Product) {
+  static constexpr uint32_t kRate = 0x33A0000;
+  put_table(kDp, DataPackage::kTable108, kEntries, 32, {1});
+  st32(kViewer + V::kPreviewItem, kItem);
+  st32(kItem + P::kItemInstance, 1);
+  st32(kItem + P::kItemWord288, kRate + 4);
+  st32(kRate + 40, 0x2E19D48Fu);
+  fake(guest_addr::BlendTrack_GetSpanAndRate, "FloatPair").pops(8).does([](GuestContext&, const FakeCall& k) {
+    st32(k.args[0], 0x10AC6759u);
+  });
+  auto& identity = fake(guest_addr::Float_Identity, "Identity");
+  for (const auto& [cw, want] : {std::pair<uint16_t, uint32_t>{0x007F, 0x0019E63Au},
+                                 std::pair<uint16_t, uint32_t>{0x037F, 0x0019E63Bu}}) {
+    c.g_fpu_cw = cw;
+    identity.clear();
+    call_this(PackageViewer_Page108, kViewer, kFile);
+    EXPECT_EQ(identity.call(0).args[0], want) << std::hex << cw;
+  }
 }
 
 TEST_F(PagesTest, ImagePageDrawsTheScaledImageCentred) {

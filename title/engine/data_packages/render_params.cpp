@@ -80,7 +80,8 @@ GUEST_FUNCTION(0x1D2710, RenderParams_Combine) {
   } else if ((m & kFactorsInUse) != 0) {
     for (uint32_t k = 0; k < RenderParams::kFactorCount; ++k) {
       uint32_t at = RenderParams::kColour + 4 * k;
-      stf32(dst + at, ldf32(own + at) * ldf32(mod + at));
+      // An x87 step (rounded with the x87's wide exponent), then stored.
+      stf32(dst + at, static_cast<float>(c.fprec_mul(ldf32(own + at), ldf32(mod + at))));
     }
   }
   if ((m & kGroup3) != 0) {

@@ -58,6 +58,26 @@ TEST_F(RenderParamsTest, CombiningTakesScalesOrKeepsTheColourFactors) {
   }
 }
 
+// Each scaled factor is an x87 product before its store: with products that are float denormals
+// (worked out apart) the 24-bit step at 0x007F and the single rounding at 0x037F differ in the
+// last bit of every lane.
+TEST_F(RenderParamsTest, ScaledFactorsAreX87Products) {
+  const struct {
+    uint16_t cw;
+    std::vector<uint32_t> want;
+  } cases[] = {{0x007F, {0x0019E63A, 0x0039F6FA, 0x004ADF98, 0x0061B744}},
+               {0x037F, {0x0019E63B, 0x0039F6F9, 0x004ADF97, 0x0061B745}}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put(kOwn, {0, 0, 0, 0}, 0x0002, 0, 0);
+    put(kMod, {0, 0, 0, 0}, 0x0004, 0, 0);
+    put_words(kOwn, {0x10AC6759, 0x0F9B25DE, 0x13F4FF31, 0x0E91CF04});
+    put_words(kMod, {0x2E19D48F, 0x2FBF49C0, 0x2B9C78DF, 0x312B8FF3});
+    combine();
+    EXPECT_EQ(words_at(kDst, 4), k.want) << std::hex << k.cw;
+  }
+}
+
 TEST_F(RenderParamsTest, CombiningCopiesTheModifiersSettingsAndMultipliesTheValue) {
   put(kOwn, {1, 1, 1, 1}, 0x0200, 7, 16384);
   put(kMod, {1, 1, 1, 1}, 0x98C0, 2, 16384);

@@ -26,17 +26,25 @@ void set_grab_bits(uint32_t p, bool on) {
   st32(p + ClothParticle::kFlags, on ? flags | kGrabBits : flags & ~kGrabBits);
 }
 
-// Steps 1 and 2 of both wind setters: the wind vector and its unit direction.
+// The squared length x^2 + y^2 + z^2 of a vector's first three components (and + w^2 with `w`), an
+// x87 sum of x87 products kept for its compare or root.
+double wind_square(GuestContext& c, const std::array<float, 4>& v, bool w) {
+  double sq = c.fprec_add(c.fprec_add(c.fprec_mul(v[0], v[0]), c.fprec_mul(v[1], v[1])), c.fprec_mul(v[2], v[2]));
+  return w ? c.fprec_add(sq, c.fprec_mul(v[3], v[3])) : sq;
+}
+
+// Steps 1 and 2 of both wind setters: the wind vector and its unit direction. The squared length
+// and the reciprocal stay on the x87 stack; the length is stored as a float.
 void store_wind(GuestContext& c, uint32_t cloth, const std::array<float, 4>& wind) {
   GuestVec4{cloth + Cloth::kWindLocal}.store(wind);
   GuestVec4{cloth + Cloth::kWindDirection}.store(wind);
-  float sq = ((wind[0] * wind[0] + wind[1] * wind[1]) + wind[2] * wind[2]) + wind[3] * wind[3];
+  double sq = wind_square(c, wind, true);
   if (!(sq < ldf32(guest_data::FloatZero))) {
-    float length = static_cast<float>(x87_step::fsqrt(c, static_cast<double>(sq)));
+    float length = static_cast<float>(x87_step::fsqrt(c, sq));
     if (length > ldf32(guest_data::NormaliseMinLength)) {
-      float inv = ldf32(guest_data::FloatOne) / length;
+      double inv = c.fprec_div(ldf32(guest_data::FloatOne), length);
       GuestVec4 dir{cloth + Cloth::kWindDirection};
-      for (uint32_t l = 0; l < 4; ++l) dir.set(l, wind[l] * inv);
+      for (uint32_t l = 0; l < 4; ++l) dir.set(l, static_cast<float>(c.fprec_mul(wind[l], inv)));
     }
   }
 }
@@ -134,8 +142,8 @@ GUEST_FUNCTION(0x20A0B0, Cloth_SetWindWorld) {
                  cloth + Cloth::kWindLocal);
     GuestVec4{cloth + Cloth::kWindLocal}.copy_from(GuestVec4{v.addr()});
   }
-  GuestVec4 w{cloth + Cloth::kWindLocal};
-  float sq = (w.get(0) * w.get(0) + w.get(1) * w.get(1)) + w.get(2) * w.get(2);
+  // The turned wind's squared length is compared as the x87 holds it.
+  double sq = wind_square(c, GuestVec4{cloth + Cloth::kWindLocal}.load(), false);
   st8(cloth + Cloth::kWindOn, sq < ldf32(guest_data::ClothStickMotionSq) ? 0 : 1);
   c.ret(16);
 }

@@ -1,6 +1,9 @@
 // The cloth's grabbing, wind and destruction.
+#include <array>
+#include <bit>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -124,6 +127,47 @@ TEST_F(ClothHandlingTest, WindLocal) {
   // Too short to normalise: kept as given.
   call_this(Cloth_SetWindLocal, kCloth, 1e-7f, 0.0f, 0.0f, 0.0f);
   EXPECT_EQ(floats_at(kCloth + Cloth::kWindDirection, 4), (std::vector<float>{1e-7f, 0, 0, 0}));
+}
+
+// The wind's squared length and the reciprocal of its length stay on the x87 stack (worked out
+// apart): (-0.3, 0.4, 2.5, -0.2) gives y, z and w one float lower at 53 bits than from the rounded
+// square and reciprocal; a wind x of 0x1B78DB4B squares to a float denormal, which keeps 24 bits
+// with the x87's wide exponent at 0x007F, so the direction is exactly 1.
+TEST_F(ClothHandlingTest, WindDirectionKeepsItsSquareAndReciprocal) {
+  const struct {
+    uint16_t cw;
+    float min_length;
+    std::array<float, 4> wind;
+    std::vector<uint32_t> direction;
+  } cases[] = {
+      {0x037F, 1e-6f, {-0.3f, 0.4f, 2.5f, -0.2f}, {0xBDF03FDB, 0x3E202A91, 0x3F7A4283, 0xBDA02A91}},
+      {0x007F, 1e-6f, {-0.3f, 0.4f, 2.5f, -0.2f}, {0xBDF03FDB, 0x3E202A92, 0x3F7A4284, 0xBDA02A92}},
+      {0x007F, 0.0f, {std::bit_cast<float>(0x1B78DB4Bu), 0, 0, 0}, {0x3F800000, 0, 0, 0}},
+      {0x037F, 0.0f, {std::bit_cast<float>(0x1B78DB4Bu), 0, 0, 0}, {0x3F800000, 0, 0, 0}},
+  };
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    stf32(guest_data::NormaliseMinLength, k.min_length);
+    call_this(Cloth_SetWindLocal, kCloth, k.wind[0], k.wind[1], k.wind[2], k.wind[3]);
+    EXPECT_EQ(words_at(kCloth + Cloth::kWindDirection, 4), k.direction) << std::hex << k.cw << " " << k.wind[0];
+  }
+}
+
+// The turned wind's squared length is compared as the x87 holds it: 0.6^2 + 1.8^2 is below
+// 0x40666666 at 53 bits but rounds to it as a float (worked out apart), so the wind is off only at
+// 0x037F.
+TEST_F(ClothHandlingTest, WindWorldComparesItsSquareUnrounded) {
+  fake(guest_addr::Quat_Inverse, "Quat_Inverse").pops(4);
+  fake(guest_addr::QuatRotateVector, "QuatRotateVector").pops(8).does([](GuestContext&, const FakeCall& k) {
+    cloth_handling_put4(k.args[0], {ldf32(k.args[1] + 4), -ldf32(k.args[1]), 0, 0});
+  });
+  st32(guest_data::ClothStickMotionSq, 0x40666666u);
+  for (const auto& [cw, on] : {std::pair<uint16_t, uint32_t>{0x037F, 0}, std::pair<uint16_t, uint32_t>{0x007F, 1}}) {
+    c.g_fpu_cw = cw;
+    st8(kCloth + Cloth::kWindOn, 7);
+    call_this(Cloth_SetWindWorld, kCloth, 1.8f, 0.6f, 0.0f, 0.0f);
+    EXPECT_EQ(ld8(kCloth + Cloth::kWindOn), on) << std::hex << cw;
+  }
 }
 
 // World wind through the inverse of the owner's rotation; a zero result turns the wind off.

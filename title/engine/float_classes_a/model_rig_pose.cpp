@@ -183,7 +183,8 @@ GUEST_FUNCTION(0x210AD0, ModelRig_BlendPose2) {
   uint32_t rig_rest = model_def_table(rig_def, ModelDef::kRestTranslations);
   float ratio = one;
   if (ldf32(anim_rest + Vec4::kY) != 0.0f)
-    ratio = ldf32(rig_rest + Vec4::kY) / ldf32(anim_rest + Vec4::kY);
+    // An x87 quotient (rounded with the x87's wide exponent), stored as the float ratio.
+    ratio = static_cast<float>(c.fprec_div(ldf32(rig_rest + Vec4::kY), ldf32(anim_rest + Vec4::kY)));
   uint32_t t_mask = header + AnimHeader::kTranslationMask;
   uint32_t a = data0 + n * AnimHeader::kBlockSize;
   uint32_t b = data1 + n * AnimHeader::kBlockSize;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -263,6 +264,22 @@ TEST_F(BlendPoseTest, ZeroWeightTakesSourceZero) {
   EXPECT_EQ(rotation(2), (std::vector<float>{12, 0, 0, 1}));
   EXPECT_EQ(translation(0), (std::vector<float>{10, 10, 10, 1}));
   EXPECT_EQ(translation(2), (std::vector<float>{20, 0, 0, 1}));
+}
+
+// The size ratio is an x87 quotient before it is stored: 0x0113B79A / 0x4094D4C7 is a float
+// denormal (worked out apart), 0x003F855E through the 24-bit step at 0x007F and 0x003F855F
+// rounded once at 0x037F; node 0's y of 1.0 takes it unchanged.
+TEST_F(BlendPoseTest, SizeRatioIsAnX87Quotient) {
+  st32(kBlend + AnimBlend::kStrength, 0x3F800000u);
+  st32(kDef + 0x200 + 4, 0x0113B79Au);
+  st32(kAnimDef + 0x200 + 4, 0x4094D4C7u);
+  put_floats(data(0) + 64 + 48, {3, 1, 5, 1});
+  for (const auto& [cw, y] : {std::pair<uint16_t, uint32_t>{0x007F, 0x003F855Eu},
+                              std::pair<uint16_t, uint32_t>{0x037F, 0x003F855Fu}}) {
+    c.g_fpu_cw = cw;
+    blend(0x7);
+    EXPECT_EQ(ld32(kPose + 4), y) << std::hex << cw;
+  }
 }
 
 TEST_F(BlendPoseTest, ChannelsBlendedAfterwards) {

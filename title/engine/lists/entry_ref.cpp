@@ -191,7 +191,8 @@ GUEST_FUNCTION(0x1F4670, EntryRef_GetColour) {
       GuestLocal record(c, 16, 4);
       c.call_this(site(3), EntryRef_GetRecordColour, self, record.addr());
       for (uint32_t n = 0; n < 4; ++n)
-        stf32(out + 4 * n, ldf32(out + 4 * n) * ldf32(record.addr() + 4 * n));
+        stf32(out + 4 * n,  // an x87 product (rounded with the x87's wide exponent), then stored
+              static_cast<float>(c.fprec_mul(ldf32(out + 4 * n), ldf32(record.addr() + 4 * n))));
     }
   }
   c.g_eax = out;

@@ -209,4 +209,24 @@ TEST_F(EntryRefTest, ColourByFlags) {
   }
 }
 
+// The lane-by-lane product is an x87 step before its store. With K = 0x1E1041C7 the vertex lanes
+// 18K, 20K, 22K times the record lanes 2K, 4K, 6K are float denormals (worked out apart): lanes 1
+// and 2 differ between the 24-bit step at 0x007F and the single rounding at 0x037F.
+TEST_F(EntryRefTest, ColourProductIsAnX87Step) {
+  init();
+  st32(guest_data::PadPressureScale, 0x1E1041C7u);
+  s_ = 0.0f;
+  t_ = 0.0f;
+  const struct {
+    uint16_t cw;
+    std::vector<uint32_t> want;
+  } cases[] = {{0x007F, {0x0016DCD5, 0x0032CE4A, 0x0053D462, 0x1F9041C7}},
+               {0x037F, {0x0016DCD5, 0x0032CE4B, 0x0053D461, 0x1F9041C7}}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(EntryRef_GetColour, kRef, kOut, 3u, kPoint);
+    EXPECT_EQ(words_at(kOut, 4), k.want) << std::hex << k.cw;
+  }
+}
+
 }  // namespace entry_ref_test

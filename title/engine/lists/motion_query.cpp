@@ -122,8 +122,9 @@ GUEST_FUNCTION(0x1FB780, AnimatedModel_QueryMotion) {
     }
     if ((flags & MotionQuery::kFlagScaled) != 0 &&
         (ld8(self + MotionQuery::kTransformFlags) & MotionQuery::kHasScale) != 0) {
-      for (uint32_t n = 0; n < 4; ++n)
-        stf32(out + 4 * n, ldf32(out + 4 * n) * ldf32(self + MotionQuery::kScale + 4 * n));
+      for (uint32_t n = 0; n < 4; ++n)  // x87 products (rounded with the x87's wide exponent), stored
+        stf32(out + 4 * n,
+              static_cast<float>(c.fprec_mul(ldf32(out + 4 * n), ldf32(self + MotionQuery::kScale + 4 * n))));
     }
     if ((flags & MotionQuery::kFlagLocalFrame) != 0) {
       uint32_t r = (k->frame_sample == 0 ? r0 : r1) + MotionSample::kRotation;

@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstring>
 
 #include "runtime/core/testing/guest_test.h"
@@ -193,6 +194,30 @@ TEST_F(MotionQueryTest, ScaleAndLocalFrame) {
   st8(kModel + 124, 0x1);
   call_this(AnimatedModel_QueryMotion, kModel, kOut, 3u, 4u);
   EXPECT_EQ(floats_at(kOut, 4), (std::vector<float>{2, 4, 6, 8}));
+}
+
+// The scale is an x87 product before its store: with translations times scales that are float
+// denormals (worked out apart) every lane differs between the 24-bit step at 0x007F and the single
+// rounding at 0x037F.
+TEST_F(MotionQueryTest, ScaleIsAnX87Product) {
+  st8(kModel + 124, 0x2);
+  stf32(kModel + AnimatedModel::kRate, 1.0f);
+  put_words(kModel + 232, {0x2BDA5B62, 0x2B1F329F, 0x2DEEA7B7, 0x2F37FDAD});
+  const uint32_t moved[4] = {0x13F5F96B, 0x13DD58A3, 0x10E7E409, 0x103B118B};
+  for (uint32_t n = 0; n < 4; ++n) {
+    r0_[n] = 0.0f;
+    r1_[n] = std::bit_cast<float>(moved[n]);
+  }
+  const struct {
+    uint16_t cw;
+    std::vector<uint32_t> want;
+  } cases[] = {{0x007F, {0x0068E71A, 0x00226974, 0x001B05BE, 0x00433974}},
+               {0x037F, {0x0068E719, 0x00226975, 0x001B05BD, 0x00433975}}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(AnimatedModel_QueryMotion, kModel, kOut, 3u, 4u);
+    EXPECT_EQ(words_at(kOut, 4), k.want) << std::hex << k.cw;
+  }
 }
 
 TEST_F(MotionQueryTest, RateZeroGivesNoTranslationAndSlerpAtZero) {

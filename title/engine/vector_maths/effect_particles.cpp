@@ -93,7 +93,9 @@ bool walk_particle_keys(GuestContext& c, uint32_t table, uint32_t inst, uint32_t
   if (kind == 0xFFFFFFFFu) return true;
   do {
     if (ldf32(key + EffectKey::kTime) > ldf32(p + EffectParticle::kAge)) return true;
-    float rate = ldf32(p + EffectParticle::kAgeRate) * ldf32(key + EffectKey::kSlope);
+    // The rate is an x87 product kept on the stack: stored as a float where a field takes it,
+    // multiplied by the scale unrounded.
+    double rate = c.fprec_mul(ldf32(p + EffectParticle::kAgeRate), ldf32(key + EffectKey::kSlope));
     float value = ldf32(key + EffectKey::kValue);
     KeyAction action = kind <= 9 ? particle_action(ld32(table + 4 * kind)) : KeyAction::kNone;
     uint32_t field = 0;
@@ -130,7 +132,7 @@ bool walk_particle_keys(GuestContext& c, uint32_t table, uint32_t inst, uint32_t
         float wrap = ldf32(guest_data::FloatTwoPi);
         if (s > wrap) s = s - wrap;
         stf32(p + EffectParticle::kVecB + Vec4::kZ, s);
-        stf32(p + EffectParticle::kVecBRate + Vec4::kZ, rate);
+        stf32(p + EffectParticle::kVecBRate + Vec4::kZ, static_cast<float>(rate));
         break;
       }
       case KeyAction::kJitter48:
@@ -142,7 +144,7 @@ bool walk_particle_keys(GuestContext& c, uint32_t table, uint32_t inst, uint32_t
           j = signed_unit(effect_draw()) * ldf32(d + EffectDef::kJitter + 4 * axis);
         float scale = ldf32(inst + EffectInstance::kScale + 4 * axis);
         stf32(p + EffectParticle::kVecA + 4 * axis, (value + j) * scale);
-        stf32(p + EffectParticle::kVecARate + 4 * axis, rate * scale);
+        stf32(p + EffectParticle::kVecARate + 4 * axis, static_cast<float>(c.fprec_mul(rate, scale)));
         break;
       }
       case KeyAction::kUnknown:
@@ -152,7 +154,7 @@ bool walk_particle_keys(GuestContext& c, uint32_t table, uint32_t inst, uint32_t
     }
     if (field != 0) {
       stf32(p + field, value);
-      stf32(p + rate_field, rate);
+      stf32(p + rate_field, static_cast<float>(rate));
     }
     ++cursor;
     st32(p + EffectParticle::kCursor, static_cast<uint32_t>(cursor));

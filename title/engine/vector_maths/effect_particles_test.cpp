@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -163,6 +164,34 @@ TEST_F(EffectParticlesTest, JitterKeysDrawUnlessFlag0x40AndApplyTheScale) {
   call_this(EffectInstance_ApplyKeys, kInst, p, kDef);
   EXPECT_EQ(seed(), s1) << "no draw";
   EXPECT_EQ(f(p + 52), 3.0f);
+}
+
+// The rate, age rate x slope, is an x87 product kept on the stack (worked out apart): stored by a
+// set key, 0x10AC6759 x 0x2E19D48F is a float denormal, 0x0019E63A through the 24-bit step at
+// 0x007F and 0x0019E63B rounded once at 0x037F; taken by a jitter key, 0.52 x 1.38 x 0.6 is
+// 0x3EDC725C from the kept product at 53 bits and 0x3EDC725D from the rounded one.
+TEST_F(EffectParticlesTest, KeyRateIsAnX87ProductKeptForTheScale) {
+  const struct {
+    uint16_t cw;
+    uint32_t set_rate, jitter_rate;
+  } cases[] = {{0x007F, 0x0019E63A, 0x3EDC725D}, {0x037F, 0x0019E63B, 0x3EDC725C}};
+  uint32_t p = particle(0);
+  st16(kInst + EffectInstance::kFlags, 0x40);
+  stf32(kInst + EffectInstance::kScale + 4, 0.6f);
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(p + EffectParticle::kCursor, 0);
+    st32(p + EffectParticle::kAgeRate, 0x10AC6759u);
+    key(0, 0, 0, 1.0f, std::bit_cast<float>(0x2E19D48Fu));
+    end_keys(1);
+    call_this(EffectInstance_ApplyKeys, kInst, p, kDef);
+    EXPECT_EQ(ld32(p + 128), k.set_rate) << std::hex << k.cw;
+    st32(p + EffectParticle::kCursor, 0);
+    stf32(p + EffectParticle::kAgeRate, 0.52f);
+    key(0, 4, 0, 1.0f, 1.38f);
+    call_this(EffectInstance_ApplyKeys, kInst, p, kDef);
+    EXPECT_EQ(ld32(p + 116), k.jitter_rate) << std::hex << k.cw;
+  }
 }
 
 TEST_F(EffectParticlesTest, ColourPhaseWalkStartsAtTheFirstKeyAndEndsAfterKind9) {

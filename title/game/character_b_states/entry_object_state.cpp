@@ -95,15 +95,17 @@ void eo_enter(GuestContext& c, const GuestSite& site, uint32_t self) {
   c.icall_this(site(30), guest_addr::Character_StateStep10D3E0, self, E::kReleaseMinSpeed);
   if (c.al() != 0) return;
 
-  // The factor, in single precision throughout.
-  float v = ldf32(ld32(scene + CharacterScene::kModel) + E::kMotionSpeed) * ldf32(guest_data::Float_2FF594);
+  // The factor: each product and sum an x87 step (rounded with the x87's wide exponent), narrowed to
+  // a float before the next.
+  float v = static_cast<float>(c.fprec_mul(ldf32(ld32(scene + CharacterScene::kModel) + E::kMotionSpeed),
+                                           ldf32(guest_data::Float_2FF594)));
   stf32(self + E::kFactor, v);
   if (v > ldf32(guest_data::FloatOne)) stf32(self + E::kFactor, E::kFactorMax);
   if (ldf32(self + E::kFactor) < ldf32(guest_data::FloatZero)) stf32(self + E::kFactor, 0.0f);
   v = ldf32(self + E::kFactor);
-  float w = v * v;
-  w = w * v;
-  w = w + ldf32(guest_data::Float_2F61A0);
+  float w = static_cast<float>(c.fprec_mul(v, v));
+  w = static_cast<float>(c.fprec_mul(w, v));
+  w = static_cast<float>(c.fprec_add(w, ldf32(guest_data::Float_2F61A0)));
   stf32(self + E::kFactor, ldf32(guest_data::FloatThreeTenths) < w ? w : E::kFactorFloor);
   c.icall_this(site(31), guest_addr::Character_RestartAnimation, self, E::kAnimation);
   c.icall_this(site(32), guest_addr::GameObject_SetModelEntryValue, self, self + E::kFactor, 0u);

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -201,6 +202,23 @@ TEST_F(EntryObjectStateTest, FactorFromTheVerticalSpeed) {
     stf32(kMotion + 124, k.speed);
     EXPECT_EQ(call_this(CharacterB_StateHandler10AFC0, kChar, 1u, 0u), 8);
     EXPECT_FLOAT_EQ(ldf32(kChar + 1744), k.want) << k.speed;
+  }
+}
+
+// Each product of the cube is an x87 step narrowed to a float: for v = 0x2A353501, v x v =
+// 0x150043FE and its product with v is a float denormal (worked out apart), 0x002D6550 through the
+// 24-bit step at 0x007F and 0x002D6551 rounded once at 0x037F.
+TEST_F(EntryObjectStateTest, FactorCubeRoundsEachProductOnTheX87) {
+  stf32(guest_data::Float_2FF594, 1.0f);
+  stf32(guest_data::Float_2F61A0, 0.0f);
+  stf32(guest_data::FloatThreeTenths, 0.0f);
+  for (const auto& [cw, want] : {std::pair<uint16_t, uint32_t>{0x007F, 0x002D6550u},
+                                 std::pair<uint16_t, uint32_t>{0x037F, 0x002D6551u}}) {
+    c.g_fpu_cw = cw;
+    fake_all({});
+    st32(kMotion + 124, 0x2A353501u);
+    call_this(CharacterB_StateHandler10AFC0, kChar, 1u, 0u);
+    EXPECT_EQ(ld32(kChar + 1744), want) << std::hex << cw;
   }
 }
 

@@ -383,7 +383,9 @@ GUEST_FUNCTION(0x992B0, LinkFlagObjectB_FrameStep) {
         camera = frame_camera();
         if (ld32(camera + F::kCameraType) == F::kFollowCamera) {
           stf32(camera + F::kCameraYaw, ldf32(guest_data::FloatPi) + ldf32(g + MoverScene::kYaw));
-          stf32(camera + F::kCameraPitch, ldf32(guest_data::FloatQuarter) * ldf32(g + MoverScene::kRotation));
+          // The product is an x87 step (rounded with the x87's wide exponent), then stored.
+          stf32(camera + F::kCameraPitch, static_cast<float>(c.fprec_mul(ldf32(guest_data::FloatQuarter),
+                                                                          ldf32(g + MoverScene::kRotation))));
         }
       }
     } else if ((flags & 1) == 0 && ld32(camera + F::kCameraType) == F::kFollowCamera) {

@@ -22,6 +22,7 @@
 #include "title/symbols/game_progress_flags.h"
 #include "title/symbols/game_scene_setters.h"
 #include "title/symbols/game_screen_objects_1.h"
+#include "title/symbols/game_world_entities_2.h"
 #include "title/symbols/game_world_entities_8.h"
 
 namespace gate_frame_test {
@@ -155,6 +156,33 @@ TEST_F(GateFrameTest, FrameStepComparesTheRaisedGateHeightUnrounded) {
     call_this(LinkFlagObjectB_FrameStep, kGate);
     EXPECT_EQ(ld32(kCharacter + 4968) & 0x40, flagged) << std::hex << cw;
   }
+}
+
+// The follow camera's pitch, K x the gate's first angle, is an x87 step before its store: with
+// 0x2E19D48F x 0x10AC6759, a float denormal (worked out apart), 0x0019E63A through the 24-bit step
+// at 0x007F and 0x0019E63B rounded once at 0x037F.
+TEST_F(GateFrameTest, FrameStepFollowCameraPitchIsAnX87Product) {
+  st32(guest_data::ActiveCharacterSceneObject, kCharScene);
+  st32(guest_data::GameStateInGameScreen, 0x5A0000);
+  stf32(guest_data::FloatHundred, 100.0f);
+  stf32(guest_data::Float_2F0DA4, 4.0f);
+  st32(guest_data::FloatQuarter, 0x2E19D48Fu);
+  st32(kScene + 216, 0x10AC6759u);
+  fake(guest_addr::LinkFlagObjectB_RefreshGate, "Refresh");
+  fake(guest_addr::ScreenGroup_IsCaptionShowing, "Shown").returns(0);
+  fake(guest_addr::ScreenObject_ResetMember508, "Reset");
+  fake(guest_addr::CallObjectSlot480ById, "Slot480");
+  auto& cam = fake(guest_addr::CameraCreateByType, "Camera").does([](GuestContext&, const FakeCall&) {
+    st32(kCamera + 988, 0x11);
+  });
+  for (const auto& [cw, pitch] : {std::pair<uint16_t, uint32_t>{0x007F, 0x0019E63Au},
+                                  std::pair<uint16_t, uint32_t>{0x037F, 0x0019E63Bu}}) {
+    c.g_fpu_cw = cw;
+    st32(kCamera + 988, 1);
+    call_this(LinkFlagObjectB_FrameStep, kGate);
+    EXPECT_EQ(ld32(kCamera + 1012), pitch) << std::hex << cw;
+  }
+  EXPECT_EQ(cam.count(), 2u);
 }
 
 TEST_F(GateFrameTest, UpdateReleasesTheRiderWhenTheTimerRunsOut) {

@@ -98,8 +98,9 @@ GUEST_FUNCTION(0x584C0, TimedRiserObject_RaiseStep) {
   uint32_t self = c.g_ecx;
   float top = ldf32(self + TR::kRampHeight);
   if (ldf32(self + kHeight) < top) {
-    float step = ldf32(self + TR::kRaiseRate) * ldf32(guest_data::BaseOverFrameRate);
-    stf32(self + kHeight, ldf32(self + kHeight) + step);
+    // The product stays on the x87 stack for the sum; only the height is stored.
+    const double step = c.fprec_mul(ldf32(self + TR::kRaiseRate), ldf32(guest_data::BaseOverFrameRate));
+    stf32(self + kHeight, static_cast<float>(c.fprec_add(ldf32(self + kHeight), step)));
   }
   bool arrived = ldf32(self + kHeight) >= top;
   if (arrived) stf32(self + kHeight, top);
@@ -112,8 +113,8 @@ GUEST_FUNCTION(0x58510, TimedRiserObject_LowerStep) {
   uint32_t self = c.g_ecx;
   float bottom = ldf32(self + TR::kLoweredHeight);
   if (ldf32(self + kHeight) > bottom) {
-    float step = ldf32(self + TR::kLowerRate) * ldf32(guest_data::BaseOverFrameRate);
-    stf32(self + kHeight, ldf32(self + kHeight) - step);
+    const double step = c.fprec_mul(ldf32(self + TR::kLowerRate), ldf32(guest_data::BaseOverFrameRate));
+    stf32(self + kHeight, static_cast<float>(c.fprec_sub(ldf32(self + kHeight), step)));
   }
   bool arrived = ldf32(self + kHeight) <= bottom;
   if (arrived) stf32(self + kHeight, bottom);

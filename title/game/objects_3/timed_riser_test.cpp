@@ -98,6 +98,36 @@ TEST_F(TimedRiserTest, RampsStepByRateTimesFrameFactorAndClampAtTheEnd) {
   EXPECT_EQ(ldf32(kObj + 1060), 1.0f);
 }
 
+// The step rate x frame factor stays on the x87 stack into the sum, and rounds with the x87's wide
+// exponent. Worked out apart: from 0.74 by 1.37 x 0.501 the kept product gives 0x3FB6934B up and
+// 0x3D5BAB28 down at 53 bits, where the rounded product gives 0x3FB6934A and 0x3D5BAB30; from 0 by
+// 0x10AC6759 x 0x2E19D48F the product is a float denormal, 0x0019E63A through the 24-bit step at
+// 0x007F against 0x0019E63B rounded once.
+TEST_F(TimedRiserTest, StepKeepsItsProductForTheSum) {
+  const struct {
+    uint16_t cw;
+    uint32_t height, rate, factor, up, down;
+  } cases[] = {
+      {0x037F, 0x3F3D70A4, 0x3FAF5C29, 0x3F004189, 0x3FB6934B, 0x3D5BAB28},
+      {0x007F, 0x3F3D70A4, 0x3FAF5C29, 0x3F004189, 0x3FB6934A, 0x3D5BAB30},
+      {0x007F, 0, 0x10AC6759, 0x2E19D48F, 0x0019E63A, 0x8019E63A},
+      {0x037F, 0, 0x10AC6759, 0x2E19D48F, 0x0019E63B, 0x8019E63B},
+  };
+  stf32(kObj + 1024, -1.0f);
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st32(guest_data::BaseOverFrameRate, k.factor);
+    st32(kObj + 1032, k.rate);
+    st32(kObj + 1036, k.rate);
+    st32(kObj + 1060, k.height);
+    call_this(TimedRiserObject_RaiseStep, kObj);
+    EXPECT_EQ(ld32(kObj + 1060), k.up) << std::hex << k.cw << " " << k.height;
+    st32(kObj + 1060, k.height);
+    call_this(TimedRiserObject_LowerStep, kObj);
+    EXPECT_EQ(ld32(kObj + 1060), k.down) << std::hex << k.cw << " " << k.height;
+  }
+}
+
 TEST_F(TimedRiserTest, SetupReadsNonZeroWordsAndPlacesTheObject) {
   auto& mask = fake(guest_addr::SceneObject_SetGroupMask, "SetGroupMask").pops(8);
   fake(guest_addr::Object_SaveModelTransform, "SaveModelTransform");

@@ -67,8 +67,11 @@ GUEST_FUNCTION(0x685C0, GameObject_UpdateLinkedPointsFixedScale) {
     c.ret(4);
     return;
   }
-  stf32(p + LinkedPoints::kExtentX, ldf32(p + LinkedPoints::kExtentX) * ldf32(guest_data::FloatOneAndHalf));
-  stf32(p + LinkedPoints::kExtentY, ldf32(p + LinkedPoints::kExtentY) * ldf32(guest_data::Float_2FD954));
+  // Each product is an x87 step (rounded with the x87's wide exponent), then stored.
+  stf32(p + LinkedPoints::kExtentX,
+        static_cast<float>(c.fprec_mul(ldf32(p + LinkedPoints::kExtentX), ldf32(guest_data::FloatOneAndHalf))));
+  stf32(p + LinkedPoints::kExtentY,
+        static_cast<float>(c.fprec_mul(ldf32(p + LinkedPoints::kExtentY), ldf32(guest_data::Float_2FD954))));
   c.set_al(1);
   c.ret(4);
 }

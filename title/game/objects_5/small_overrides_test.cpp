@@ -86,6 +86,26 @@ TEST_F(SmallOverridesTest, LinkedPointsFixedScale) {
   EXPECT_EQ(shape.call(0).args[0], kRec);
 }
 
+// Each extent's product is an x87 step: with products that are float denormals, 0x10AC6759 x
+// 0x2E19D48F and 0x0F9B25DE x 0x2FBF49C0 (worked out apart) round to 0x0019E63A and 0x0039F6FA
+// through the 24-bit step at 0x007F and to 0x0019E63B and 0x0039F6F9 rounded once at 0x037F.
+TEST_F(SmallOverridesTest, LinkedPointsFixedScaleRoundsEachProductOnTheX87) {
+  constexpr uint32_t kRec = 0x570000;
+  st32(guest_data::FloatOneAndHalf, 0x2E19D48Fu);
+  st32(guest_data::Float_2FD954, 0x2FBF49C0u);
+  fake(guest_addr::GameObject_GetShape, "Shape").pops(4).returns(1);
+  const struct {
+    uint16_t cw;
+    uint32_t x, y;
+  } cases[] = {{0x007F, 0x0019E63Au, 0x0039F6FAu}, {0x037F, 0x0019E63Bu, 0x0039F6F9u}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    put_words(kRec + 32, {0x10AC6759u, 0x0F9B25DEu});
+    call_this(GameObject_UpdateLinkedPointsFixedScale, kObj, kRec);
+    EXPECT_EQ(words_at(kRec + 32, 2), (std::vector<uint32_t>{k.x, k.y})) << std::hex << k.cw;
+  }
+}
+
 TEST_F(SmallOverridesTest, MechanicalEntries) {
   EXPECT_EQ(call_this(GetTypeDescriptor_309DA0, kObj), 0);
   EXPECT_EQ(c.g_eax, guest_data::TypeDescriptor_309DA0);

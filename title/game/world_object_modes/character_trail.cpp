@@ -62,13 +62,13 @@ GUEST_FUNCTION(0x0A2F80, ThirteenModeObject_FollowCharacterTrail) {
   double d0 = c.fpop();
   double per_frame = c.fprec(static_cast<double>(ldf32(guest_data::FloatOne)) /
                              static_cast<double>(ldf32(guest_data::BaseOverFrameRate)));
-  // The speed stays on the x87 stack through the state test; it is stored as a float after it.
+  // v is compared as the x87 holds it; the speed is one of the routine's float locals, stored
+  // before the state factor takes it.
   double v = c.fprec(c.fprec_mul(d0, per_frame) * static_cast<double>(ldf32(guest_data::Float_30B7E0)));
-  double fast = v <= ldf32(guest_data::FloatQuarter) ? kTrailLeastSpeed : v;
+  float speed = v <= ldf32(guest_data::FloatQuarter) ? kTrailLeastSpeed : tr_f32(v);
   if (trail_character_in_watched_state(ld32(guest_data::ActiveCharacter))) {
-    fast = c.fprec(fast * ldf32(guest_data::FloatOneAndHalf));
+    speed = tr_f32(c.fprec_mul(speed, ldf32(guest_data::FloatOneAndHalf)));
   }
-  float speed = tr_f32(fast);
   uint32_t scene = ld32(self + ThirteenModeObject::kSceneObject);
   GuestVec4 cp{ld32(guest_data::ActiveCharacterSceneObject) + CharacterScene::kPosition};
   GuestVec4 op{scene + SceneObjectApi::kPosition};

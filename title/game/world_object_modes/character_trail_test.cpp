@@ -140,10 +140,11 @@ TEST_F(CharacterTrailTest, EmptyListAndABlockedLinePushesTheCharacter) {
   EXPECT_EQ(flown_, (std::vector<float>{0.0f, 1.0f, 9.0f, 1.0f}));
 }
 
-// The speed stays on the x87 stack through the state factor and is stored once, as the argument:
-// v = 0.123456789 x (1 / 0.3) x 1.7, times 1.3. Expected bits worked out with exact fractions
-// rounded to float64 or float32 per step.
-TEST_F(CharacterTrailTest, WatchedStateSpeedRoundsOnceAtEachPrecision) {
+// The speed is a float local of the routine: v = 0.123456789 x (1 / 0.3) x 1.7 is stored as the
+// speed before the state factor 1.3 takes it, and the product is stored again. Expected bits
+// worked out with exact fractions rounded to float64 or float32 per step (v x 1.3 from the
+// unrounded v would give 0x3F68D2B2 at 0x037F).
+TEST_F(CharacterTrailTest, WatchedStateSpeedIsStoredBeforeItsFactor) {
   stf32(guest_data::BaseOverFrameRate, 0.3f);
   stf32(guest_data::Float_30B7E0, 1.7f);
   stf32(guest_data::FloatOneAndHalf, 1.3f);
@@ -152,7 +153,7 @@ TEST_F(CharacterTrailTest, WatchedStateSpeedRoundsOnceAtEachPrecision) {
   st32(kChar + 2028, 17);
   moved_->returns_st0(0.123456789);
   auto [wide, single] = speed_testing::argument_at_both_precisions(c, *turn_c_, 1, [&] { follow(); });
-  EXPECT_EQ(bits(wide), 0x3F68D2B2u);
+  EXPECT_EQ(bits(wide), 0x3F68D2B3u);
   EXPECT_EQ(bits(single), 0x3F68D2B3u);
 }
 

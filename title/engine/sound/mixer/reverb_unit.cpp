@@ -80,7 +80,9 @@ GUEST_FUNCTION(0x26CEB0, ReverbUnit_SetRoomSize) {
 }
 
 GUEST_FUNCTION(0x26CED0, ReverbUnit_SetDamping) {
-  stf32(c.g_ecx + ReverbUnit::kDamping, c.arg_f32(0) * ldf32(guest_data::ReverbDampingScale));
+  // An x87 product (rounded with the x87's wide exponent), then stored.
+  stf32(c.g_ecx + ReverbUnit::kDamping,
+        static_cast<float>(c.fprec_mul(c.arg_f32(0), ldf32(guest_data::ReverbDampingScale))));
   c.ret(4);
 }
 
@@ -129,8 +131,8 @@ GUEST_FUNCTION(0x26CF40, ReverbUnit_Init) {
   }
   stf32(self + ReverbUnit::kClearedAtInit, 0.0f);
   st32(self + ReverbUnit::kDamping, ld32(guest_data::ReverbDefaultDamping));
-  stf32(self + ReverbUnit::kWet,
-        ldf32(guest_data::ReverbDefaultWet) * ldf32(guest_data::ReverbDefaultWetScale));
+  stf32(self + ReverbUnit::kWet,  // an x87 product, then stored
+        static_cast<float>(c.fprec_mul(ldf32(guest_data::ReverbDefaultWet), ldf32(guest_data::ReverbDefaultWetScale))));
   st32(self + ReverbUnit::kWidth, ld32(guest_data::FloatOne));
   st32(self + ReverbUnit::kRoomSize, ld32(guest_data::ReverbDefaultRoomSize));
   st32(self + ReverbUnit::kMode, ld32(guest_data::ReverbDefaultMode));

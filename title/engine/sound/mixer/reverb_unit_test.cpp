@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -127,6 +128,26 @@ TEST_F(ReverbUnitTest, RoomSizeKeepsItsProductForTheSum) {
     c.g_fpu_cw = k.cw;
     call_this(ReverbUnit_SetRoomSize, kUnit, 0.6f);
     EXPECT_EQ(bits(ldf32(kUnit + ReverbUnit::kRoomSize)), bits(k.room)) << std::hex << k.cw;
+  }
+}
+
+// The damping and the default wet gain are x87 products before their stores: 0x10AC6759 x
+// 0x2E19D48F and 0x0F9B25DE x 0x2FBF49C0 are float denormals (worked out apart), 0x0019E63A and
+// 0x0039F6FA through the 24-bit step at 0x007F, 0x0019E63B and 0x0039F6F9 rounded once at 0x037F.
+TEST_F(ReverbUnitTest, DampingAndWetAreX87Products) {
+  st32(guest_data::ReverbDampingScale, 0x2E19D48Fu);
+  st32(guest_data::ReverbDefaultWet, 0x0F9B25DEu);
+  st32(guest_data::ReverbDefaultWetScale, 0x2FBF49C0u);
+  const struct {
+    uint16_t cw;
+    uint32_t damping, wet;
+  } cases[] = {{0x007F, 0x0019E63Au, 0x0039F6FAu}, {0x037F, 0x0019E63Bu, 0x0039F6F9u}};
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    call_this(ReverbUnit_SetDamping, kUnit, std::bit_cast<float>(0x10AC6759u));
+    EXPECT_EQ(ld32(kUnit + ReverbUnit::kDamping), k.damping) << std::hex << k.cw;
+    call_this(ReverbUnit_Init, kUnit);
+    EXPECT_EQ(ld32(kUnit + ReverbUnit::kWet), k.wet) << std::hex << k.cw;
   }
 }
 

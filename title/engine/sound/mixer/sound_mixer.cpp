@@ -28,14 +28,15 @@ uint32_t mixer_truncate(float v) {
   return static_cast<uint32_t>(static_cast<int32_t>(v));
 }
 
-// One all-pass step; the buffer keeps its raw value, the read is flushed.
-float reverb_allpass(uint32_t ap, float in, float k) {
+// One all-pass step; the buffer keeps its raw value, the read is flushed. The feedback product
+// stays on the x87 stack for the sum.
+float reverb_allpass(GuestContext& c, uint32_t ap, float in, float k) {
   uint32_t buf = ld32(ap + ReverbAllpass::kBuffer);
   int32_t index = lds32(ap + ReverbAllpass::kIndex);
   uint32_t at = buf + static_cast<uint32_t>(index) * 4;
   float b = reverb_flush(ldf32(at));
-  stf32(at, in + b * k);
-  float out = b - in;
+  stf32(at, static_cast<float>(c.fprec_add(in, c.fprec_mul(b, k))));
+  float out = static_cast<float>(c.fprec_sub(b, in));
   ++index;
   if (index >= lds32(ap + ReverbAllpass::kLength)) index = 0;
   st32(ap + ReverbAllpass::kIndex, static_cast<uint32_t>(index));
@@ -77,7 +78,9 @@ GUEST_FUNCTION(0x2698A0, ReverbUnit_ProcessSample) {
   uint32_t line = self + ReverbUnit::kPreDelayLine;
   stf32(line + 4 * w, input);
   uint32_t r = (w - ld32(self + ReverbUnit::kPreDelayLength)) & ReverbUnit::kPreDelayMask;
-  float x = ldf32(line + 4 * r) * ldf32(self + ReverbUnit::kGain);
+  // Every named value of the step is stored as a float; the sums and products inside a formula
+  // stay on the x87 stack.
+  float x = static_cast<float>(c.fprec_mul(ldf32(line + 4 * r), ldf32(self + ReverbUnit::kGain)));
   st32(self + ReverbUnit::kPreDelayWrite, (w + 1) & ReverbUnit::kPreDelayMask);
 
   auto comb = [&](uint32_t n, uint32_t rec) {
@@ -86,17 +89,17 @@ GUEST_FUNCTION(0x2698A0, ReverbUnit_ProcessSample) {
   };
   float c0 = comb(1, ReverbUnit::kComb0);
   float c1 = comb(2, ReverbUnit::kComb1);
-  float in_l = k * (c0 + c1);
+  float in_l = static_cast<float>(c.fprec_mul(k, c.fprec_add(c0, c1)));
   float c2 = comb(3, ReverbUnit::kComb2);
   float c3 = comb(4, ReverbUnit::kComb3);
-  float in_r = k * (c2 + c3);
+  float in_r = static_cast<float>(c.fprec_mul(k, c.fprec_add(c2, c3)));
 
-  float out_r = reverb_allpass(self + ReverbUnit::kAllpassRight, in_r, k);
-  float out_l = reverb_allpass(self + ReverbUnit::kAllpassLeft, in_l, k);
+  float out_r = reverb_allpass(c, self + ReverbUnit::kAllpassRight, in_r, k);
+  float out_l = reverb_allpass(c, self + ReverbUnit::kAllpassLeft, in_l, k);
   float wet1 = ldf32(self + ReverbUnit::kWet1);
   float wet2 = ldf32(self + ReverbUnit::kWet2);
-  stf32(left_out, wet1 * out_l + wet2 * out_r);
-  stf32(right_out, wet2 * out_l + wet1 * out_r);
+  stf32(left_out, static_cast<float>(c.fprec_add(c.fprec_mul(wet1, out_l), c.fprec_mul(wet2, out_r))));
+  stf32(right_out, static_cast<float>(c.fprec_add(c.fprec_mul(wet2, out_l), c.fprec_mul(wet1, out_r))));
   c.ret(12);
 }
 

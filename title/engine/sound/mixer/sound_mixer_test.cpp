@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -381,6 +382,60 @@ TEST_F(ReverbStepTest, DenormalsReadFromBuffersAndStatesAreFlushed) {
   EXPECT_EQ(c.fpop(), 3.0);
   EXPECT_EQ(ldf32(comb + ReverbComb::kState), 0.0f);
   EXPECT_EQ(ldf32(comb_buffer(1)), 2.0f);
+}
+
+// The step stores each value it names as a float and keeps the sums and products inside its
+// formulas on the x87 stack (worked out apart, with the all-pass constant 0.3 of this test's
+// image), with wet gains 0.61 and 0.96: from comb outputs -0.3, -0.4, 0.6, -1.6 and all-pass
+// contents 0.3 (left) and -1.3 (right) the kept sums and products move both all-pass buffers and
+// the right output at 53 bits; from 1.4, -1.4, 0.3, -0.5 and 0.4, -1.5 they move both outputs. An input x gain of 0x10AC6759 x 0x2E19D48F is a float denormal, 0x0019E63A
+// through the 24-bit step at 0x007F: it reaches every comb buffer.
+TEST_F(ReverbStepTest, StepKeepsItsSumsAndProductsUntilTheNamedValuesAreStored) {
+  const struct {
+    uint16_t cw;
+    uint32_t input, gain;
+    std::vector<float> combs;
+    float ap_left, ap_right;
+    std::vector<uint32_t> want;  // comb buffers 0-3, left and right all-pass buffers, left, right
+  } cases[] = {
+      {0x037F, 0x3F000000, 0x3E800000, {-0.3f, -0.4f, 0.6f, -1.6f}, 0.3f, -1.3f,
+       {0x3D4CCCCC, 0x3CCCCCCC, 0x3E8CCCCD, 0xBE8CCCCD, 0xBDF5C290, 0xBF30A3D7, 0xBF261E4E, 0xBDF69446}},
+      {0x007F, 0x3F000000, 0x3E800000, {-0.3f, -0.4f, 0.6f, -1.6f}, 0.3f, -1.3f,
+       {0x3D4CCCCC, 0x3CCCCCCC, 0x3E8CCCCD, 0xBE8CCCCD, 0xBDF5C292, 0xBF30A3D8, 0xBF261E4E, 0xBDF6943C}},
+      {0x037F, 0x3F000000, 0x3E800000, {1.4f, -1.4f, 0.3f, -0.5f}, 0.4f, -1.5f,
+       {0x3EF33333, 0xBE666666, 0x3E4CCCCD, 0, 0x3DF5C290, 0xBF028F5C, 0xBF91B717, 0xBEFD2201}},
+      {0x007F, 0x3F000000, 0x3E800000, {1.4f, -1.4f, 0.3f, -0.5f}, 0.4f, -1.5f,
+       {0x3EF33333, 0xBE666666, 0x3E4CCCCD, 0, 0x3DF5C290, 0xBF028F5C, 0xBF91B718, 0xBEFD2200}},
+      {0x007F, 0x10AC6759, 0x2E19D48F, {0, 0, 0, 0}, 0.3f, -1.3f,
+       {0x0019E63A, 0x0019E63A, 0x0019E63A, 0x0019E63A, 0x3DB851EC, 0xBEC7AE15, 0xBF8851EB, 0xBF0147AE}},
+      {0x037F, 0x10AC6759, 0x2E19D48F, {0, 0, 0, 0}, 0.3f, -1.3f,
+       {0x0019E63B, 0x0019E63B, 0x0019E63B, 0x0019E63B, 0x3DB851EC, 0xBEC7AE15, 0xBF8851EB, 0xBF0147AE}},
+  };
+  const uint32_t combs[] = {ReverbUnit::kComb0, ReverbUnit::kComb1, ReverbUnit::kComb2, ReverbUnit::kComb3};
+  stf32(guest_data::FloatHalf, 0.3f);
+  for (const auto& k : cases) {
+    c.g_fpu_cw = k.cw;
+    bare_unit(1, 0.0f, 0.61f, 0.96f);
+    st32(kUnit + ReverbUnit::kGain, k.gain);
+    for (uint32_t n = 0; n < 4; ++n) {
+      stf32(comb_buffer(n), k.combs[n]);
+      st32(kUnit + combs[n] + ReverbComb::kState, 0);
+      st32(kUnit + combs[n] + ReverbComb::kIndex, 0);
+    }
+    stf32(kBuffers + 0x400, k.ap_left);
+    stf32(kBuffers + 0x500, k.ap_right);
+    for (uint32_t side : {ReverbUnit::kAllpassLeft, ReverbUnit::kAllpassRight})
+      st32(kUnit + side + ReverbAllpass::kIndex, 0);
+    st32(kUnit + ReverbUnit::kPreDelayWrite, 0);
+    step(std::bit_cast<float>(k.input));
+    std::vector<uint32_t> got;
+    for (uint32_t n = 0; n < 4; ++n) got.push_back(ld32(comb_buffer(n)));
+    got.push_back(ld32(kBuffers + 0x400));
+    got.push_back(ld32(kBuffers + 0x500));
+    got.push_back(ld32(kLeft));
+    got.push_back(ld32(kRight));
+    EXPECT_EQ(got, k.want) << std::hex << k.cw << " " << k.input;
+  }
 }
 
 // A comb's two products stay on the x87 stack until the state is stored, and the feedback product
