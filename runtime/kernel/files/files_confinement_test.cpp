@@ -551,7 +551,8 @@ TEST_F(FileConfinementTest, HandlesDoWhatTheirAccessAllows) {
   ASSERT_EQ(create("D:\\media\\data.bin", 0x80000000, 1), STATUS_SUCCESS);
   uint32_t h = ld32(kHandle);
   std::memset(guest_base + kBuffer + 0x300, 0, 40);
-  st32(kBuffer + 0x300 + 16, 0x10000000);  // a last-write time in 1602
+  st32(kBuffer + 0x300 + 16, 0x9D084000);  // a last-write time of 2010-01-01
+  st32(kBuffer + 0x300 + 20, 0x01CA9EA0);
   set_info(h, kBuffer + 0x300, 40, 4);
   mark_for_delete(h);
   close(h);
