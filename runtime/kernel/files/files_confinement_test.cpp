@@ -324,8 +324,9 @@ TEST_F(FileConfinementTest, AFolderSwappedByTheHostCannotSteerACallOutside) {
 // A folder above an open file is swapped between calls (the folder "a" renamed to "a_old", a link
 // to a folder outside put in its place): a rename through the handle and its deletion at the
 // close act on the file itself or not at all, never on the file outside that now has its old
-// name. The POSIX side finds the file where it is now and renames or deletes it there; a host that
-// keeps the name a file was opened by (Wine) would act by that name, so the Windows side refuses.
+// name. The POSIX side finds the file where it is now and renames or deletes it there. Wine keeps
+// the name a file was opened by and would rename by it, so the Windows side refuses the rename;
+// its deletion at the close Wine itself keeps to the file (it checks the name still leads there).
 TEST_F(FileConfinementTest, AFolderSwappedUnderAnOpenFileLeavesTheFileOutsideAlone) {
   enum Kind { kRename, kDeleteAtClose };
   for (const Kind kind : {kRename, kDeleteAtClose}) {

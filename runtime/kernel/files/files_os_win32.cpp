@@ -205,15 +205,10 @@ Held::~Held() {
     FindClose(h);
     return;
   }
-  if (delete_set) {
-    // The deletion goes ahead only when the host's name for the file still leads to it; the mark
-    // is taken off while that is looked at (a file marked for deletion opens for no one).
-    set_disposition(h, false);
-    if (names_its_file(h)) {
-      files_os_step(FilesOsStep::kRemove, files_host(h), std::string());
-      set_disposition(h, true);
-    }
-  }
+  // The host deletes a marked file at its last close, by the name it knows, once it has checked
+  // that the name still leads to that file (Wine looks at the file's identity as Windows at the
+  // file itself).
+  if (delete_set) files_os_step(FilesOsStep::kRemove, files_host(h), std::string());
   CloseHandle(h);
 }
 
