@@ -175,6 +175,26 @@ TEST_F(FileConfinementTest, OverwritingOpensNeverCutAFileOutside) {
     }
 }
 
+// A game folder given relative to the current folder is found from there: its files open, and a
+// file made through it lands in it.
+TEST_F(FileConfinementTest, ARelativeGameFolderIsFoundFromTheCurrentFolder) {
+  const fs::path before = fs::current_path();
+  fs::current_path(root);
+  paths_set_for_test("game", save.string(), save.string());
+  const uint32_t read = create("D:\\media\\data.bin", 0x80000000, 1);
+  const uint32_t h = ld32(kHandle);
+  const uint32_t got = read == STATUS_SUCCESS ? transfer(bridge_NtReadFile, h, 4, 0) : read;
+  if (read == STATUS_SUCCESS) close(h);
+  const uint32_t made = create("D:\\media\\made.bin", 0x40000000, 2);
+  if (made == STATUS_SUCCESS) close(ld32(kHandle));
+  fs::current_path(before);
+  EXPECT_EQ(read, STATUS_SUCCESS);
+  EXPECT_EQ(got, STATUS_SUCCESS);
+  EXPECT_EQ(buffer(4), "0123");
+  EXPECT_EQ(made, STATUS_SUCCESS);
+  EXPECT_TRUE(fs::exists(game / "media" / "made.bin"));
+}
+
 // ---- races with renames ---------------------------------------------------------------------------
 
 // While the guest creates, renames onto or deletes a name under D:\a\sub, another guest thread

@@ -180,8 +180,10 @@ bool find_name(int dir, std::string* name, struct stat* st) {
 
 void find_leaf(Walked* w) { w->exists = find_name(w->dir.get(), &w->leaf, &w->st); }
 
+// Where a walk starts: the root, the folder `here` (a descriptor), or the current folder.
 Fd open_start(bool from_root, int here) {
   if (from_root) return Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (here == AT_FDCWD) return Fd(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   return Fd(::fcntl(here, F_DUPFD_CLOEXEC, 0));
 }
 
