@@ -341,6 +341,41 @@ TEST_F(FileConfinementTest, AFolderSwappedByTheHostCannotSteerACallOutside) {
 }
 #endif
 
+// A create whose folder the host swaps at the last moment (the folder "a" renamed to "a_old" and a
+// link to a folder outside put in its place, just before the host makes the file) leaves nothing
+// outside, whatever the new file's sharing. The POSIX side makes the file in the folder it judged
+// (now a_old); the Windows side, which judges the file once made, removes it again and refuses.
+TEST_F(FileConfinementTest, ACreateSteeredOutsideAtTheLastMomentLeavesNothingOutside) {
+  for (const uint32_t share : {7u, 1u}) {
+    SCOPED_TRACE(share);
+    {
+      fs::create_directories(game / "a" / "sub");
+      fs::create_directories(out / "sub");
+      HostLinks links;
+      bool swapped = false;
+      g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
+        if (step != FilesOsStep::kCreate || swapped) return;
+        swapped = true;
+        fs::rename(game / "a", game / "a_old");
+        EXPECT_TRUE(links.make(out, game / "a", true));
+      };
+      const uint32_t status = create("D:\\a\\sub\\new.txt", 0x40000000, 2, 0x20, share);
+      if (status == STATUS_SUCCESS) close(ld32(kHandle));
+      g_step = nullptr;
+      ASSERT_TRUE(swapped);
+      EXPECT_FALSE(fs::exists(out / "sub" / "new.txt"));
+#ifndef _WIN32
+      EXPECT_EQ(status, STATUS_SUCCESS);
+      EXPECT_TRUE(fs::exists(game / "a_old" / "sub" / "new.txt"));
+#else
+      EXPECT_EQ(status, STATUS_ACCESS_DENIED);
+#endif
+    }
+    fs::remove_all(game / "a_old");
+    fs::remove_all(out / "sub");
+  }
+}
+
 // A folder above an open file is swapped between calls (the folder "a" renamed to "a_old", a link
 // to a folder outside put in its place): a rename through the handle and its deletion at the
 // close act on the file itself or not at all, never on the file outside that now has its old

@@ -212,12 +212,29 @@ Held::~Held() {
   CloseHandle(h);
 }
 
-// Removes a file or folder this seam has just made, through its handle.
-void unmake(HANDLE h, uint32_t flags) {
-  const HANDLE d = ReOpenFile(h, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              flags & FILE_FLAG_BACKUP_SEMANTICS);
+// Closes the handle of a file or folder this seam has just made, and removes it again: through a
+// second handle on it, or (when the first does not share deletion) by the name the host knows it
+// by once that name is seen to lead to the same file.
+void unmake_and_close(HANDLE h, uint32_t flags) {
+  const DWORD backup = flags & FILE_FLAG_BACKUP_SEMANTICS;
+  const DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE d = ReOpenFile(h, DELETE, share_all, backup);
+  if (d != INVALID_HANDLE_VALUE) {
+    set_disposition(d, true);
+    CloseHandle(d);
+    CloseHandle(h);
+    return;
+  }
+  uint64_t volume = 0, index = 0;
+  const bool known = identity(h, &volume, &index);
+  const std::wstring name = final_wide(h);
+  CloseHandle(h);
+  if (!known || name.empty()) return;
+  d = CreateFileW(name.c_str(), DELETE, share_all, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (d == INVALID_HANDLE_VALUE) return;
-  set_disposition(d, true);
+  uint64_t v = 0, i = 0;
+  if (identity(d, &v, &i) && v == volume && i == index) set_disposition(d, true);
   CloseHandle(d);
 }
 
@@ -260,8 +277,11 @@ HANDLE open_image(const std::string& path) {
       files_os_path_key(final_of(h)) == files_os_path_key(final_of(dir) + "\\" + name);
   if (dir != INVALID_HANDLE_VALUE) CloseHandle(dir);
   if (!plain) {
-    if (made) unmake(h, 0);
-    CloseHandle(h);
+    if (made) {
+      unmake_and_close(h, 0);
+    } else {
+      CloseHandle(h);
+    }
     return INVALID_HANDLE_VALUE;
   }
   return h;
@@ -345,8 +365,11 @@ DWORD outside() {
 // judge refuses it.
 bool judged(HANDLE h, bool made, uint32_t flags, const FilesOsReach& reach) {
   if (reach(final_of(h))) return true;
-  if (made) unmake(h, flags);
-  CloseHandle(h);
+  if (made) {
+    unmake_and_close(h, flags);
+  } else {
+    CloseHandle(h);
+  }
   outside();
   return false;
 }
