@@ -342,12 +342,16 @@ TEST_F(FileConfinementTest, AFolderSwappedByTheHostCannotSteerACallOutside) {
 #endif
 
 // A create whose folder the host swaps at the last moment (the folder "a" renamed to "a_old" and a
-// link to a folder outside put in its place, just before the host makes the file) leaves nothing
-// outside, whatever the new file's sharing. The POSIX side makes the file in the folder it judged
-// (now a_old); the Windows side, which judges the file once made, removes it again and refuses.
+// link to a folder outside put in its place, just before the host makes the file or folder)
+// leaves nothing outside, whatever the new file's sharing. The POSIX side makes it in the folder
+// it judged (now a_old); the Windows side, which judges what it made, removes it again and
+// refuses.
 TEST_F(FileConfinementTest, ACreateSteeredOutsideAtTheLastMomentLeavesNothingOutside) {
-  for (const uint32_t share : {7u, 1u}) {
-    SCOPED_TRACE(share);
+  struct Case {
+    uint32_t share, options;
+  } cases[] = {{7, 0x20}, {1, 0x20}, {7, 0x21}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "share " << k.share << " options " << k.options);
     {
       fs::create_directories(game / "a" / "sub");
       fs::create_directories(out / "sub");
@@ -359,14 +363,20 @@ TEST_F(FileConfinementTest, ACreateSteeredOutsideAtTheLastMomentLeavesNothingOut
         fs::rename(game / "a", game / "a_old");
         EXPECT_TRUE(links.make(out, game / "a", true));
       };
-      const uint32_t status = create("D:\\a\\sub\\new.txt", 0x40000000, 2, 0x20, share);
+      const bool folder = (k.options & 1) != 0;
+      const uint32_t status =
+          create("D:\\a\\sub\\new.txt", folder ? 0x80000000 : 0x40000000, 2, k.options, k.share);
       if (status == STATUS_SUCCESS) close(ld32(kHandle));
       g_step = nullptr;
       ASSERT_TRUE(swapped);
       EXPECT_FALSE(fs::exists(out / "sub" / "new.txt"));
 #ifndef _WIN32
-      EXPECT_EQ(status, STATUS_SUCCESS);
       EXPECT_TRUE(fs::exists(game / "a_old" / "sub" / "new.txt"));
+      // A file opens in the folder it was made in; a folder is opened afterwards by its name,
+      // which no longer leads to it.
+      if (!folder) {
+        EXPECT_EQ(status, STATUS_SUCCESS);
+      }
 #else
       EXPECT_EQ(status, STATUS_ACCESS_DENIED);
 #endif
