@@ -108,6 +108,42 @@ class FileConfinementTest : public FileExportsTest {
     st8(kBuffer + 0x200, 1);
     return set_info(handle, kBuffer + 0x200, 1, 13);
   }
+  // The calls of the races, each on a name under D:\a\sub, and the host step at which it acts.
+  enum Act { kCreate, kRenameOnto, kDeleteAtClose };
+  static FilesOsStep step_of(Act act) {
+    return act == kCreate ? FilesOsStep::kCreate
+           : act == kRenameOnto ? FilesOsStep::kRename
+                                : FilesOsStep::kRemove;
+  }
+  // Creates D:\a\sub\new.txt, renames D:\file.bin onto D:\a\sub\victim.txt, or deletes that file
+  // at its close; the status of the create or rename.
+  uint32_t act(Act act) {
+    if (act == kCreate) {
+      const uint32_t status = create("D:\\a\\sub\\new.txt", 0x40000000, 2);
+      if (status == STATUS_SUCCESS) close(ld32(kHandle));
+      return status;
+    }
+    const bool renames = act == kRenameOnto;
+    const uint32_t opened = create(renames ? "D:\\file.bin" : "D:\\a\\sub\\victim.txt", 0x80010000, 1);
+    EXPECT_EQ(opened, STATUS_SUCCESS);
+    if (opened != STATUS_SUCCESS) return opened;
+    const uint32_t h = ld32(kHandle);
+    const uint32_t status = renames ? rename(h, "D:\\a\\sub\\victim.txt", true) : mark_for_delete(h);
+    close(h);
+    return status;
+  }
+  // What the call left in what "a" was (now a_old\sub).
+  void expect_acted_in(Act act, const fs::path& was_a) {
+    if (act == kCreate) {
+      EXPECT_TRUE(fs::exists(was_a / "new.txt"));
+    }
+    if (act == kRenameOnto) {
+      EXPECT_EQ(text(was_a / "victim.txt"), "moved");
+    }
+    if (act == kDeleteAtClose) {
+      EXPECT_FALSE(fs::exists(was_a / "victim.txt"));
+    }
+  }
   // NtQueryDirectoryFile, one entry per call from the start, every entry's name and record.
   struct Listed {
     std::string name;
@@ -201,8 +237,7 @@ TEST_F(FileConfinementTest, ARelativeGameFolderIsFoundFromTheCurrentFolder) {
 // renames "a" to "a_old" and "x" (whose "sub" leads outside) to "a". Whichever comes first, the
 // call acts on the folder "a" was (now a_old) and nothing outside is made, replaced or deleted.
 TEST_F(FileConfinementTest, AnotherThreadsRenamesCannotSteerACallOutside) {
-  enum Kind { kCreate, kRenameOnto, kDeleteAtClose };
-  for (const Kind kind : {kCreate, kRenameOnto, kDeleteAtClose}) {
+  for (const Act kind : {kCreate, kRenameOnto, kDeleteAtClose}) {
     SCOPED_TRACE(kind);
     {
       // game\a\sub\victim.txt inside; game\x, a folder inside whose "sub" is a link to the
@@ -217,11 +252,8 @@ TEST_F(FileConfinementTest, AnotherThreadsRenamesCannotSteerACallOutside) {
       std::atomic<bool> started{false}, done{false};
       std::atomic<bool> renamed_a{false}, renamed_x{false};
       std::thread other;
-      const FilesOsStep at = kind == kCreate ? FilesOsStep::kCreate
-                             : kind == kRenameOnto ? FilesOsStep::kRename
-                                                   : FilesOsStep::kRemove;
       g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
-        if (step != at || started.exchange(true)) return;
+        if (step != step_of(kind) || started.exchange(true)) return;
         other = std::thread([&] {
           GuestThread t(0x00700000);
           renamed_a = t.rename_folder("D:\\a", "a_old");
@@ -231,21 +263,7 @@ TEST_F(FileConfinementTest, AnotherThreadsRenamesCannotSteerACallOutside) {
         // The other thread's renames are done, or wait for this call to end.
         EXPECT_TRUE(wait_until([&] { return done.load() || files_namespace_waiting() > 0; }));
       };
-      uint32_t status = 0;
-      if (kind == kCreate) {
-        status = create("D:\\a\\sub\\new.txt", 0x40000000, 2);
-        if (status == STATUS_SUCCESS) close(ld32(kHandle));
-      } else if (kind == kRenameOnto) {
-        ASSERT_EQ(create("D:\\file.bin", 0x80010000, 1), STATUS_SUCCESS);
-        const uint32_t h = ld32(kHandle);
-        status = rename(h, "D:\\a\\sub\\victim.txt", true);
-        close(h);
-      } else {
-        ASSERT_EQ(create("D:\\a\\sub\\victim.txt", 0x80010000, 1), STATUS_SUCCESS);
-        const uint32_t h = ld32(kHandle);
-        ASSERT_EQ(mark_for_delete(h), STATUS_SUCCESS);
-        close(h);
-      }
+      const uint32_t status = act(kind);
       ASSERT_TRUE(started.load()) << "the step was never reached";
       other.join();
       g_step = nullptr;
@@ -254,16 +272,7 @@ TEST_F(FileConfinementTest, AnotherThreadsRenamesCannotSteerACallOutside) {
       EXPECT_EQ(status, STATUS_SUCCESS);
       EXPECT_EQ(text(out / "victim.txt"), "victim");
       EXPECT_FALSE(fs::exists(out / "new.txt"));
-      const fs::path was_a = game / "a_old" / "sub";
-      if (kind == kCreate) {
-        EXPECT_TRUE(fs::exists(was_a / "new.txt"));
-      }
-      if (kind == kRenameOnto) {
-        EXPECT_EQ(text(was_a / "victim.txt"), "moved");
-      }
-      if (kind == kDeleteAtClose) {
-        EXPECT_FALSE(fs::exists(was_a / "victim.txt"));
-      }
+      expect_acted_in(kind, game / "a_old" / "sub");
       fs::rename(game / "a", game / "x");  // where the link goes from
     }
     fs::remove_all(game / "a_old");
@@ -281,8 +290,7 @@ TEST_F(FileConfinementTest, AnotherThreadsRenamesCannotSteerACallOutside) {
 // folder handle given as a rename's root, by its text at the call, so the Windows build relies
 // on the guest-side hold of the case above.)
 TEST_F(FileConfinementTest, AFolderSwappedByTheHostCannotSteerACallOutside) {
-  enum Kind { kCreate, kRenameOnto, kDeleteAtClose };
-  for (const Kind kind : {kCreate, kRenameOnto, kDeleteAtClose}) {
+  for (const Act kind : {kCreate, kRenameOnto, kDeleteAtClose}) {
     SCOPED_TRACE(kind);
     {
       fs::create_directories(game / "a" / "sub");
@@ -292,46 +300,20 @@ TEST_F(FileConfinementTest, AFolderSwappedByTheHostCannotSteerACallOutside) {
       put(game / "file.bin", "moved");
       HostLinks links;
       ASSERT_TRUE(links.make(out, game / "evil", true));
-      const FilesOsStep at = kind == kCreate ? FilesOsStep::kCreate
-                             : kind == kRenameOnto ? FilesOsStep::kRename
-                                                   : FilesOsStep::kRemove;
       bool swapped = false;
       g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
-        if (step != at || swapped) return;
+        if (step != step_of(kind) || swapped) return;
         swapped = true;
         fs::rename(game / "a", game / "a_old");
         fs::rename(game / "evil", game / "a");
       };
-      uint32_t status = 0;
-      if (kind == kCreate) {
-        status = create("D:\\a\\sub\\new.txt", 0x40000000, 2);
-        if (status == STATUS_SUCCESS) close(ld32(kHandle));
-      } else if (kind == kRenameOnto) {
-        ASSERT_EQ(create("D:\\file.bin", 0x80010000, 1), STATUS_SUCCESS);
-        const uint32_t h = ld32(kHandle);
-        status = rename(h, "D:\\a\\sub\\victim.txt", true);
-        close(h);
-      } else {
-        ASSERT_EQ(create("D:\\a\\sub\\victim.txt", 0x80010000, 1), STATUS_SUCCESS);
-        const uint32_t h = ld32(kHandle);
-        ASSERT_EQ(mark_for_delete(h), STATUS_SUCCESS);
-        close(h);
-      }
+      const uint32_t status = act(kind);
       g_step = nullptr;
       ASSERT_TRUE(swapped) << "the step was never reached";
       EXPECT_EQ(status, STATUS_SUCCESS);
       EXPECT_EQ(text(out / "sub" / "victim.txt"), "victim");
       EXPECT_FALSE(fs::exists(out / "sub" / "new.txt"));
-      const fs::path was_a = game / "a_old" / "sub";
-      if (kind == kCreate) {
-        EXPECT_TRUE(fs::exists(was_a / "new.txt"));
-      }
-      if (kind == kRenameOnto) {
-        EXPECT_EQ(text(was_a / "victim.txt"), "moved");
-      }
-      if (kind == kDeleteAtClose) {
-        EXPECT_FALSE(fs::exists(was_a / "victim.txt"));
-      }
+      expect_acted_in(kind, game / "a_old" / "sub");
       std::error_code ignored;
       fs::remove(game / "a", ignored);  // the link, before its folder goes
     }
@@ -393,9 +375,8 @@ TEST_F(FileConfinementTest, ACreateSteeredOutsideAtTheLastMomentLeavesNothingOut
 // the name a file was opened by and would rename by it, so the Windows side refuses the rename;
 // its deletion at the close Wine itself keeps to the file (it checks the name still leads there).
 TEST_F(FileConfinementTest, AFolderSwappedUnderAnOpenFileLeavesTheFileOutsideAlone) {
-  enum Kind { kRename, kDeleteAtClose };
-  for (const Kind kind : {kRename, kDeleteAtClose}) {
-    SCOPED_TRACE(kind);
+  for (const bool renames : {true, false}) {
+    SCOPED_TRACE(renames ? "rename" : "delete at the close");
     {
       fs::create_directories(game / "a" / "sub");
       fs::create_directories(out / "sub");
@@ -406,7 +387,7 @@ TEST_F(FileConfinementTest, AFolderSwappedUnderAnOpenFileLeavesTheFileOutsideAlo
       const uint32_t h = ld32(kHandle);
       fs::rename(game / "a", game / "a_old");
       ASSERT_TRUE(links.make(out, game / "a", true));
-      if (kind == kRename) {
+      if (renames) {
         const uint32_t status = rename(h, "D:\\moved.txt");
 #ifndef _WIN32
         EXPECT_EQ(status, STATUS_SUCCESS);
@@ -421,7 +402,7 @@ TEST_F(FileConfinementTest, AFolderSwappedUnderAnOpenFileLeavesTheFileOutsideAlo
       close(h);
       EXPECT_EQ(text(out / "sub" / "victim.txt"), "victim");
 #ifndef _WIN32
-      if (kind == kDeleteAtClose) {
+      if (!renames) {
         EXPECT_FALSE(fs::exists(game / "a_old" / "sub" / "victim.txt"));
       }
 #endif

@@ -457,6 +457,15 @@ class SaveAtExitTest : public FileExportsTest {
   fs::path appdata = root / "home" / ".local" / "share";
 #endif
   fs::path slot = appdata / "marrowkeep" / "UserData" / "slot.sav";
+  // In the child: the user folders of the host lead to `appdata`, and no save folder is asked for.
+  void use_test_appdata() {
+#ifdef _WIN32
+    kernel_test_setenv("LOCALAPPDATA", appdata.string().c_str());
+#else
+    kernel_test_setenv("HOME", (root / "home").string().c_str());
+#endif
+    kernel_test_setenv("RECOMP_SAVE_DIR", nullptr);
+  }
 };
 
 // With no game folder given, start-up takes the current folder as the game folder: its files are
@@ -467,12 +476,7 @@ TEST_F(SaveAtExitTest, WithoutAGameFolderTheCurrentFolderIsTheGameFolder) {
   put(here / "here.txt", "here");
   EXPECT_EXIT(
       {
-#ifdef _WIN32
-        kernel_test_setenv("LOCALAPPDATA", appdata.string().c_str());
-#else
-        kernel_test_setenv("HOME", (root / "home").string().c_str());
-#endif
-        kernel_test_setenv("RECOMP_SAVE_DIR", nullptr);
+        use_test_appdata();
         fs::current_path(here);
         paths_init(nullptr);
         if (!paths_initialised() || fs::path(paths_game_dir()) != fs::current_path()) std::exit(3);
@@ -543,12 +547,7 @@ TEST_F(SaveAtExitTest, ASaveWrittenAndTheProgramClosedAtOnceIsWhole) {
       {
         write_clocks().tick_ms = [] { return g_exit_clock.load(); };
         write_clocks().sleep_ms = exit_clock_sleep;
-#ifdef _WIN32
-        kernel_test_setenv("LOCALAPPDATA", appdata.string().c_str());
-#else
-        kernel_test_setenv("HOME", (root / "home").string().c_str());
-#endif
-        kernel_test_setenv("RECOMP_SAVE_DIR", nullptr);
+        use_test_appdata();
         paths_init(game.string().c_str());
         if (!paths_initialised() || fs::path(paths_user_dir()) != slot.parent_path().parent_path())
           std::exit(3);
