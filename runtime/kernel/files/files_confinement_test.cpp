@@ -62,16 +62,7 @@ class GuestThread {
   uint32_t handle() const { return base_ + 0x500; }
   uint32_t iosb() const { return base_ + 0x510; }
   uint32_t attr() const { return base_ + 0x400; }
-  void put_name(const char* xbox) {
-    const uint16_t n = static_cast<uint16_t>(std::strlen(xbox));
-    st16(base_, n);
-    st16(base_ + 2, static_cast<uint16_t>(n + 1));
-    st32(base_ + 4, base_ + 8);
-    std::memcpy(guest_base + base_ + 8, xbox, n + 1);
-    st32(attr(), 0);
-    st32(attr() + 4, base_);
-    st32(attr() + 8, 0);
-  }
+  void put_name(const char* xbox) { put_object_name(base_, attr(), xbox); }
   uint32_t call(void (*bridge)(), std::initializer_list<uint32_t> args) {
     GuestContext& w = guest_ctx();
     const uint32_t top = base_ + 0x10000;

@@ -46,6 +46,18 @@ constexpr uint32_t kIosb = 0x20510;
 constexpr uint32_t kOffset = 0x20520;
 constexpr uint32_t kBuffer = 0x30000;
 
+// An ANSI_STRING at `text` with the name right behind it, and OBJECT_ATTRIBUTES at `attr` naming it.
+void put_object_name(uint32_t text, uint32_t attr, const char* xbox) {
+  const uint16_t n = static_cast<uint16_t>(std::strlen(xbox));
+  st16(text, n);
+  st16(text + 2, static_cast<uint16_t>(n + 1));
+  st32(text + 4, text + 8);
+  std::memcpy(guest_base + text + 8, xbox, n + 1);
+  st32(attr, 0);
+  st32(attr + 4, text);
+  st32(attr + 8, 0);
+}
+
 // The temporary folder of the running case: named after the case alone (no process id), so that
 // a death test's child, which runs the case again in a process of its own, finds its parent's.
 fs::path case_folder() {
@@ -90,16 +102,7 @@ class FileExportsTest : public GuestTest {
   }
   static std::string text(const fs::path& p) { return kernel_test_read_file(p); }
 
-  void name(const char* xbox) {
-    const uint16_t n = static_cast<uint16_t>(std::strlen(xbox));
-    st16(kName, n);
-    st16(kName + 2, static_cast<uint16_t>(n + 1));
-    st32(kName + 4, kName + 8);
-    std::memcpy(guest_base + kName + 8, xbox, n + 1);
-    st32(kAttr, 0);
-    st32(kAttr + 4, kName);
-    st32(kAttr + 8, 0);
-  }
+  void name(const char* xbox) { put_object_name(kName, kAttr, xbox); }
   // NtCreateFile(handle, access, attributes, iosb, 0, 0, share, disposition, options).
   uint32_t create(const char* xbox, uint32_t access, uint32_t disposition, uint32_t options = 0x20,
                   uint32_t share = 7) {
