@@ -205,9 +205,8 @@ Held::~Held() {
     FindClose(h);
     return;
   }
-  // The host deletes a marked file at its last close, by the name it knows, once it has checked
-  // that the name still leads to that file (Wine looks at the file's identity as Windows at the
-  // file itself).
+  // The host deletes a marked file at its last close (Wine by the name it knows, once it has seen
+  // that the name still leads to that file).
   if (delete_set) files_os_step(FilesOsStep::kRemove, files_host(h), std::string());
   CloseHandle(h);
 }
@@ -356,10 +355,7 @@ uint32_t files_os_last_error() { return GetLastError(); }
 
 namespace {
 
-DWORD outside() {
-  SetLastError(kHostErrorOutside);
-  return 0;
-}
+void outside() { SetLastError(kHostErrorOutside); }
 
 // The host handle of an open, judged: a file or folder the open made is removed again when the
 // judge refuses it.
