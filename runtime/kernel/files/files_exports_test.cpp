@@ -1,266 +1,9 @@
 // The file exports on the host's own file system (the Windows file API, or POSIX): a test-built
 // game folder and save folder in a temporary directory, opened, read, written, scanned and closed
 // through the bridges. Both builds run the same cases and expect the same answers.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include "runtime/core/testing/guest_test.h"
-#include "runtime/core/testing/test_wait.h"
-#include "runtime/kernel/files/guest_buffers.h"
-#include "runtime/kernel/files/info.h"
-#include "runtime/kernel/files/io.h"
-#include "runtime/kernel/files/missing.h"
-#include "runtime/kernel/files/open.h"
-#include "runtime/kernel/files/overlay.h"
-#include "runtime/kernel/files/paths.h"
-#include "runtime/kernel/kernel_test_util.h"
-#include "runtime/kernel/ntstatus.h"
-#include "runtime/kernel/processor.h"
-#include "runtime/kernel/threads/handles.h"
-
-#ifdef _WIN32
-#include "runtime/core/testing/test_process_win32.h"
-
-#include <windows.h>
-#endif
-
-namespace fs = std::filesystem;
+#include "runtime/kernel/files/files_exports_fixture.h"
 
 namespace {
-
-constexpr uint32_t kName = 0x20000;   // ANSI_STRING + text
-constexpr uint32_t kAttr = 0x20400;   // OBJECT_ATTRIBUTES
-constexpr uint32_t kHandle = 0x20500;
-constexpr uint32_t kIosb = 0x20510;
-constexpr uint32_t kOffset = 0x20520;
-constexpr uint32_t kBuffer = 0x30000;
-
-// The temporary folder of the running case: named after the case alone (no process id), so that
-// a death test's child, which runs the case again in a process of its own, finds its parent's.
-fs::path case_folder() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return fs::temp_directory_path() /
-         (std::string("f1_file_exports_") + info->test_suite_name() + "_" + info->name());
-}
-
-class FileExportsTest : public GuestTest {
- protected:
-  fs::path root = case_folder();
-  fs::path game = root / "game";
-  fs::path save = root / "save";
-  fs::path outside = root / "outside.txt";
-
-  void SetUp() override {
-    GuestTest::SetUp();
-    fs::remove_all(root);
-    fs::create_directories(game / "media");
-    fs::create_directories(save / "UserData");
-    put(game / "media" / "data.bin", std::string("0123456789ABCDEFGHIJ"));
-    put(outside, "outside");
-    paths_set_for_test(game.string(), save.string(), save.string());
-    guest_range_ram_size_set(kRamSize);
-    open_reset_for_test();
-    io_reset_for_test();
-    read_overlay_reset_for_test();
-    handles_reset_for_test();
-    files_register_handle_hooks();
-  }
-  void TearDown() override {
-    read_overlay_reset_for_test();
-    kernel_test_setenv("RECOMP_READ_OVERLAY", nullptr);
-    handles_reset_for_test();
-    paths_reset_for_test();
-    guest_range_ram_size_set(0);
-    fs::remove_all(root);
-    GuestTest::TearDown();
-  }
-  static void put(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  static std::string text(const fs::path& p) { return kernel_test_read_file(p); }
-
-  void name(const char* xbox) {
-    const uint16_t n = static_cast<uint16_t>(std::strlen(xbox));
-    st16(kName, n);
-    st16(kName + 2, static_cast<uint16_t>(n + 1));
-    st32(kName + 4, kName + 8);
-    std::memcpy(guest_base + kName + 8, xbox, n + 1);
-    st32(kAttr, 0);
-    st32(kAttr + 4, kName);
-    st32(kAttr + 8, 0);
-  }
-  // NtCreateFile(handle, access, attributes, iosb, 0, 0, share, disposition, options).
-  uint32_t create(const char* xbox, uint32_t access, uint32_t disposition, uint32_t options = 0x20,
-                  uint32_t share = 7) {
-    name(xbox);
-    st32(kHandle, 0);
-    const uint32_t args[] = {kHandle, access, kAttr, kIosb, 0, 0, share, disposition, options};
-    for (int i = 8; i >= 0; --i) c.push(args[i]);
-    const uint32_t esp = c.g_esp;
-    bridge_NtCreateFile();
-    EXPECT_EQ(c.g_esp, esp);
-    c.g_esp += 36;
-    return c.g_eax;
-  }
-  uint32_t transfer(void (*bridge)(), uint32_t handle, uint32_t length, int64_t offset) {
-    st32(kOffset, static_cast<uint32_t>(offset));
-    st32(kOffset + 4, static_cast<uint32_t>(static_cast<uint64_t>(offset) >> 32));
-    const uint32_t args[] = {handle, 0, 0, 0, kIosb, kBuffer, length, kOffset};
-    for (int i = 7; i >= 0; --i) c.push(args[i]);
-    bridge();
-    c.g_esp += 32;
-    return c.g_eax;
-  }
-  void close(uint32_t handle) {
-    c.push(handle);
-    bridge_NtClose();
-    c.g_esp += 4;
-  }
-  std::string buffer(uint32_t n) { return std::string(reinterpret_cast<char*>(guest_base + kBuffer), n); }
-  // NtSetInformationFile(handle, iosb, record, length, class).
-  uint32_t set_info(uint32_t handle, uint32_t record, uint32_t length, uint32_t klass) {
-    const uint32_t args[] = {handle, kIosb, record, length, klass};
-    for (int i = 4; i >= 0; --i) c.push(args[i]);
-    bridge_NtSetInformationFile();
-    c.g_esp += 20;
-    return c.g_eax;
-  }
-  // A rename record at kBuffer + 0x100 naming `to`, then NtSetInformationFile class 10.
-  uint32_t rename(uint32_t handle, const char* to) {
-    const uint32_t record = kBuffer + 0x100;
-    const uint16_t n = static_cast<uint16_t>(std::strlen(to));
-    st32(record, 0);
-    st32(record + 4, 0);
-    st16(record + 8, n);
-    st16(record + 10, n);
-    st32(record + 12, record + 16);
-    std::memcpy(guest_base + record + 16, to, n);
-    return set_info(handle, record, 16, 10);
-  }
-  // NtQueryFullAttributesFile into kBuffer.
-  uint32_t full_attributes(const char* xbox) {
-    name(xbox);
-    c.push(kBuffer);
-    c.push(kAttr);
-    bridge_NtQueryFullAttributesFile();
-    c.g_esp += 8;
-    return c.g_eax;
-  }
-  uint32_t remove(const char* xbox) {
-    name(xbox);
-    c.push(kAttr);
-    bridge_NtDeleteFile();
-    c.g_esp += 4;
-    return c.g_eax;
-  }
-};
-
-// Symbolic links as the host keeps them: on POSIX its own, under Wine Unix symbolic links (made
-// and removed by the host's own ln and rm, which Wine starts as Unix programs), on Windows reparse
-// points. The links go when the holder does (before the fixture removes its folders, which under
-// Wine would follow them).
-#ifndef _WIN32
-class HostLinks {
- public:
-  ~HostLinks() {
-    for (auto it = links_.rbegin(); it != links_.rend(); ++it) {
-      std::error_code ignored;
-      fs::remove(*it, ignored);  // the link, not what it leads to
-    }
-  }
-  bool make(const fs::path& target, const fs::path& link, bool directory) {
-    std::error_code ec;
-    if (directory) {
-      fs::create_directory_symlink(target, link, ec);
-    } else {
-      fs::create_symlink(target, link, ec);
-    }
-    if (ec) return false;
-    links_.push_back(link);
-    return true;
-  }
-
- private:
-  std::vector<fs::path> links_;
-};
-#else
-class HostLinks {
- public:
-  ~HostLinks() {
-    for (auto it = links_.rbegin(); it != links_.rend(); ++it) {
-      if (unix_name() != nullptr) {
-        if (run_unix(L"Z:\\bin\\rm", L"rm -f \"" + unix_path(*it) + L"\"")) {
-          EXPECT_TRUE(settle([&] {
-            return GetFileAttributesW(it->wstring().c_str()) == INVALID_FILE_ATTRIBUTES;
-          })) << "the link " << it->string() << " removed";
-        }
-      } else if (!RemoveDirectoryW(it->wstring().c_str())) {
-        DeleteFileW(it->wstring().c_str());
-      }
-    }
-  }
-  // False when the host cannot make the link.
-  bool make(const fs::path& target, const fs::path& link, bool directory) {
-    bool started;
-    if (unix_name() == nullptr) {
-      const DWORD flags = (directory ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | 0x2;  // unprivileged
-      started = CreateSymbolicLinkW(link.wstring().c_str(), target.wstring().c_str(), flags) != 0;
-    } else {
-      started = run_unix(L"Z:\\bin\\ln",
-                         L"ln -s \"" + unix_path(target) + L"\" \"" + unix_path(link) + L"\"");
-    }
-    if (!started) return false;
-    links_.push_back(link);
-    return static_cast<bool>(
-        settle([&] { return GetFileAttributesW(link.wstring().c_str()) != INVALID_FILE_ATTRIBUTES; }));
-  }
-
- private:
-  using UnixName = char*(CDECL*)(const wchar_t*);
-  static UnixName unix_name() {
-    return reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  }
-  // The Unix path of a file whose folder exists.
-  static std::wstring unix_path(const fs::path& p) {
-    char* folder = unix_name()(p.parent_path().wstring().c_str());
-    std::wstring s;
-    for (const char* q = folder; q != nullptr && *q; ++q) s.push_back(static_cast<unsigned char>(*q));
-    HeapFree(GetProcessHeap(), 0, folder);
-    return s + L"/" + p.filename().wstring();
-  }
-  // Wine does not wait for the Unix program to end: its work shows a moment later.
-  template <class F>
-  static ::testing::AssertionResult settle(F done) {
-    return wait_until(done);
-  }
-  static bool run_unix(const wchar_t* program, std::wstring command) {
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!test_start_process([&] {
-          return CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                nullptr, &si, &pi);
-        }))
-      return false;
-    WaitForSingleObject(pi.hProcess, 10000);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return true;
-  }
-  std::vector<fs::path> links_;
-};
-#endif
 
 TEST_F(FileExportsTest, ReadAtOffsetsAndEndOfFile) {
   ASSERT_EQ(create("D:\\media\\data.bin", 0x80000000, 1), STATUS_SUCCESS);
@@ -528,8 +271,12 @@ TEST_F(FileExportsTest, BadGuestPointersAreRefusedBeforeAnything) {
 }
 
 TEST_F(FileExportsTest, DvdDeviceAndHiddenFiles) {
+  st32(kIosb, 0xEEEEEEEE);
+  st32(kIosb + 4, 0xEEEEEEEE);
   EXPECT_EQ(create("\\??\\DEVICE\\CDROM0", 0x80000000, 1), STATUS_SUCCESS);
   EXPECT_EQ(ld32(kHandle), kDvdDeviceHandle);
+  EXPECT_EQ(ld32(kIosb), STATUS_SUCCESS);
+  EXPECT_EQ(ld32(kIosb + 4), 1u) << "FILE_OPENED";
   kernel_test_setenv("RECOMP_HIDE_FILES", "data.bin");
   open_reset_for_test();
   EXPECT_EQ(create("D:\\media\\data.bin", 0x80000000, 1), STATUS_OBJECT_NAME_NOT_FOUND);
@@ -599,20 +346,44 @@ TEST_F(FileExportsTest, NamesMatchWithoutRegardToCase) {
   EXPECT_EQ(text(game / "media" / "data.bin"), "0123456789ABCDEFGHIJ");
 }
 
-// The sharing of an open is kept against the other open handles of the file: an open that the
-// first handle's sharing does not allow fails with the sharing violation, and succeeds once that
-// handle is closed.
+// The sharing of an open is kept against the other open handles of the file, both ways: an open
+// that the first handle's sharing does not allow, or whose own sharing does not allow what the
+// first handle does, fails with the sharing violation, and succeeds once that handle is closed.
 TEST_F(FileExportsTest, SharingIsKeptAmongOpenHandles) {
-  ASSERT_EQ(create("D:\\media\\data.bin", 0x80000000, 1, 0x20, 1), STATUS_SUCCESS);  // read only
-  const uint32_t first = ld32(kHandle);
-  EXPECT_EQ(create("D:\\media\\data.bin", 0x80000000, 1, 0x20, 7), STATUS_SUCCESS);
-  close(ld32(kHandle));
-  EXPECT_EQ(create("D:\\media\\data.bin", 0x40000000, 1, 0x20, 7), STATUS_UNSUCCESSFUL);
-  EXPECT_EQ(file_last_open_error(), 32u);
-  EXPECT_EQ(ld32(kHandle), 0u);
-  close(first);
-  EXPECT_EQ(create("D:\\media\\data.bin", 0x40000000, 1, 0x20, 7), STATUS_SUCCESS);
-  close(ld32(kHandle));
+  struct Case {
+    const char* why;
+    uint32_t first_access, first_share, then_access, then_share;
+  } cases[] = {
+      {"a writer beside a handle that shares reading only", 0x80000000, 1, 0x40000000, 7},
+      {"a reader that shares reading only beside a writer", 0x40000000, 7, 0x80000000, 1},
+      {"a deleter beside a handle that does not share deletion", 0x80000000, 3, 0x80010000, 7},
+      {"a reader that does not share deletion beside a deleter", 0x80010000, 7, 0x80000000, 3},
+  };
+  for (const Case& k : cases) {
+    ASSERT_EQ(create("D:\\media\\data.bin", k.first_access, 1, 0x20, k.first_share), STATUS_SUCCESS)
+        << k.why;
+    const uint32_t first = ld32(kHandle);
+    EXPECT_EQ(create("D:\\media\\data.bin", 0x80000000, 1, 0x20, 7), STATUS_SUCCESS) << k.why;
+    close(ld32(kHandle));
+    EXPECT_EQ(create("D:\\media\\data.bin", k.then_access, 1, 0x20, k.then_share), STATUS_UNSUCCESSFUL)
+        << k.why;
+    EXPECT_EQ(file_last_open_error(), 32u) << k.why;
+    EXPECT_EQ(ld32(kHandle), 0u) << k.why;
+    close(first);
+    EXPECT_EQ(create("D:\\media\\data.bin", k.then_access, 1, 0x20, k.then_share), STATUS_SUCCESS)
+        << k.why;
+    close(ld32(kHandle));
+  }
+}
+
+// A probe of a name that does not exist answers "object name not found", in a folder that exists
+// and in one that does not, and writes nothing into the record.
+TEST_F(FileExportsTest, FailedProbesAnswerNameNotFound) {
+  for (const char* xbox : {"D:\\media\\none.bin", "D:\\nodir\\none.bin", "D:\\nodir\\deeper\\none.bin"}) {
+    std::memset(guest_base + kBuffer, 0xEE, 56);
+    EXPECT_EQ(full_attributes(xbox), STATUS_OBJECT_NAME_NOT_FOUND) << xbox;
+    EXPECT_EQ(ld32(kBuffer + 40), 0xEEEEEEEEu) << xbox;
+  }
 }
 
 // NtDeleteFile removes a file and an empty folder, and leaves a folder that holds files.
@@ -686,7 +457,36 @@ class SaveAtExitTest : public FileExportsTest {
   fs::path appdata = root / "home" / ".local" / "share";
 #endif
   fs::path slot = appdata / "marrowkeep" / "UserData" / "slot.sav";
+  // In the child: the user folders of the host lead to `appdata`, and no save folder is asked for.
+  void use_test_appdata() {
+#ifdef _WIN32
+    kernel_test_setenv("LOCALAPPDATA", appdata.string().c_str());
+#else
+    kernel_test_setenv("HOME", (root / "home").string().c_str());
+#endif
+    kernel_test_setenv("RECOMP_SAVE_DIR", nullptr);
+  }
 };
+
+// With no game folder given, start-up takes the current folder as the game folder: its files are
+// what "D:\\" names. (paths_init runs once per process, so the case runs in a child of its own.)
+TEST_F(SaveAtExitTest, WithoutAGameFolderTheCurrentFolderIsTheGameFolder) {
+  const fs::path here = root / "here";
+  fs::create_directories(here);
+  put(here / "here.txt", "here");
+  EXPECT_EXIT(
+      {
+        use_test_appdata();
+        fs::current_path(here);
+        paths_init(nullptr);
+        if (!paths_initialised() || fs::path(paths_game_dir()) != fs::current_path()) std::exit(3);
+        if (create("D:\\here.txt", 0x80000000, 1) != STATUS_SUCCESS) std::exit(4);
+        if (transfer(bridge_NtReadFile, ld32(kHandle), 4, 0) != STATUS_SUCCESS || buffer(4) != "here")
+          std::exit(5);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 constexpr int kSaveChunks = 10;
 constexpr uint32_t kSaveChunk = 40000;
@@ -747,12 +547,7 @@ TEST_F(SaveAtExitTest, ASaveWrittenAndTheProgramClosedAtOnceIsWhole) {
       {
         write_clocks().tick_ms = [] { return g_exit_clock.load(); };
         write_clocks().sleep_ms = exit_clock_sleep;
-#ifdef _WIN32
-        kernel_test_setenv("LOCALAPPDATA", appdata.string().c_str());
-#else
-        kernel_test_setenv("HOME", (root / "home").string().c_str());
-#endif
-        kernel_test_setenv("RECOMP_SAVE_DIR", nullptr);
+        use_test_appdata();
         paths_init(game.string().c_str());
         if (!paths_initialised() || fs::path(paths_user_dir()) != slot.parent_path().parent_path())
           std::exit(3);

@@ -8,13 +8,35 @@
 // creation dispositions and sharing (kept among the handles of this process). Names are matched
 // as the console's file systems match them, without regard to ASCII case: where a name does not
 // exist as written, the POSIX side takes the entry of its folder that differs from it only in
-// ASCII case (the first such in byte order), and it drops the trailing dots and blanks of a path's
-// last name, as the Windows path rules do. A name created there keeps the case it was given.
+// ASCII case (the first such in byte order). Paths are taken as written otherwise: the trailing
+// dots and blanks that the Windows path rules drop from a last name are the callers' to drop from
+// the names they are handed (the guest's), so that a folder whose own name ends in one is found as
+// it is. A name created there keeps the case it was given.
+//
+// Confinement. The calls that take a FilesOsReach ask it about the final path (every link
+// followed, in the form files_os_final_path gives) of what they would make, change or hand out,
+// while the host holds that thing open, and act only on what it accepts: a refused call changes
+// nothing and fails with kHostErrorOutside. The POSIX side walks a path one name at a time from
+// descriptors, never letting the host follow a link (it reads each link and walks its text in its
+// place), and makes, renames and removes relative to the descriptor of the folder it judged. The
+// Windows side judges the handle it opened before it cuts the file, and removes again a file or
+// folder that it made and then found outside. A rename or a deletion acts on the handle's own file
+// or not at all: a host that acts by the name a file was opened by (Wine does) must find that name
+// still leading to the file.
+//
+// Handles. A host handle stays valid until the last call that uses it has returned: a close while
+// another thread reads, writes or renames through the handle ends the host's handle only when
+// that call does, so the host cannot hand its value (or its descriptor) to another open meanwhile.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+// The judge of a confined call (see Confinement): true when the final path handed to it may be
+// reached.
+using FilesOsReach = std::function<bool(const std::string& final_path)>;
 
 // ---- folders, character sets, partition images --------------------------------------------------
 
@@ -26,18 +48,20 @@ std::string files_os_current_dir();
 std::string files_os_full_path(const std::string& path);
 // Creates a folder with every missing parent; errors are ignored.
 void files_os_create_dir_tree(const std::string& path);
-// Creates one folder level; errors are ignored.
-void files_os_create_dir(const std::string& path);
+// Creates one folder level; true when it was made or exists. With `reach`, the folder that will
+// hold it is judged first.
+bool files_os_create_dir(const std::string& path, const FilesOsReach& reach = nullptr);
 bool files_os_is_directory(const std::string& path);
 bool files_os_exists(const std::string& path);
 // Bytes of the title's ANSI code page to UTF-8 (ASCII stays as it is).
 std::string files_os_ansi_to_utf8(const char* bytes, size_t n);
 // Opens (creating when absent) a partition image and writes `size` bytes at `offset`; false when
-// the file cannot be opened or written. The rest of the file stays untouched.
+// the file cannot be opened or written, or its name is a link (which is not followed). The rest of
+// the file stays untouched.
 bool files_os_image_write(const std::string& path, uint64_t offset, const uint8_t* data,
                           size_t size);
 // Opens (creating when absent) a partition image, marks it sparse where the file system allows
-// and sets its length; false when it cannot be opened.
+// and sets its length; false when it cannot be opened or its name is a link (not followed).
 bool files_os_image_set_length(const std::string& path, uint64_t length);
 
 // ---- host file calls ----------------------------------------------------------------------------
@@ -55,6 +79,8 @@ inline constexpr uint32_t kHostGenericAll = 0x10000000;
 inline constexpr uint32_t kHostReadData = 0x1;
 inline constexpr uint32_t kHostWriteData = 0x2;
 inline constexpr uint32_t kHostAppendData = 0x4;
+inline constexpr uint32_t kHostReadAttributes = 0x80;
+inline constexpr uint32_t kHostWriteAttributes = 0x100;
 inline constexpr uint32_t kHostDelete = 0x10000;
 
 inline constexpr uint32_t kHostShareRead = 1;
@@ -67,6 +93,7 @@ inline constexpr uint32_t kHostAttributeReadOnly = 0x1;
 inline constexpr uint32_t kHostAttributeDirectory = 0x10;
 inline constexpr uint32_t kHostAttributeArchive = 0x20;
 inline constexpr uint32_t kHostAttributeNormal = 0x80;
+inline constexpr uint32_t kHostAttributeReparsePoint = 0x400;  // a link
 inline constexpr uint32_t kHostFlagOpenReparsePoint = 0x00200000;  // a link itself, not its target
 inline constexpr uint32_t kHostFlagBackupSemantics = 0x02000000;   // folders open too
 inline constexpr uint32_t kHostFlagNoBuffering = 0x20000000;
@@ -81,6 +108,9 @@ inline constexpr uint32_t kHostErrorFileExists = 80;
 inline constexpr uint32_t kHostErrorInvalidParameter = 87;
 inline constexpr uint32_t kHostErrorDirNotEmpty = 145;
 inline constexpr uint32_t kHostErrorAlreadyExists = 183;
+// Refused by the call's FilesOsReach: it would have reached outside (an application-defined error,
+// bit 29 set, which the host never gives).
+inline constexpr uint32_t kHostErrorOutside = 0x20000005;
 
 // What the host tells about a file, for the guest records.
 struct FileFacts {
@@ -95,9 +125,12 @@ struct FileFacts {
 uint32_t files_os_last_error();
 
 // Opens as the host's CreateFile does: access and sharing bits, a creation disposition
-// (kHostCreateNew ...) and the flags and attributes above.
+// (kHostCreateNew ...) and the flags and attributes above. With `reach`, the folder that will hold
+// a new file and the file or folder the open reaches are judged (see Confinement) before anything
+// is made, cut or handed out: an overwriting disposition opens the file without cutting it, and the
+// cut follows, through the handle, once the handle is judged.
 uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
-                       uint32_t disposition, uint32_t flags);
+                       uint32_t disposition, uint32_t flags, const FilesOsReach& reach = nullptr);
 // Closes any host handle (a file's, or another host object's).
 void files_os_close(uint64_t handle);
 // The final path of an open handle, every link followed: without a leading "\\?\" and, longer
@@ -122,20 +155,28 @@ bool files_os_set_end_here(uint64_t handle);
 // Sets the space the file system keeps for the file: a size below the file's length cuts it.
 bool files_os_set_allocation(uint64_t handle, int64_t size);
 // Creation, last-access and last-write times (100 ns since 1601); 0 leaves a time as it is. The
-// result is not reported: the exports do not look at it.
+// handle needs the right to write attributes (kHostWriteAttributes, GENERIC_WRITE or GENERIC_ALL),
+// as on Windows. The result is not reported: the exports do not look at it.
 void files_os_set_times(uint64_t handle, const int64_t times[3]);
 // Deletes the file or empty folder once it is closed (or no longer does): on Windows at the close
-// of its last handle, on POSIX at the close of this handle. A folder that is not empty is refused.
+// of its last handle, on POSIX at the close of this handle. The handle needs the right to delete;
+// a folder that is not empty is refused. What is deleted is the file itself: a name that no longer
+// leads to it (the file renamed or removed meanwhile, a folder above it swapped) is left alone.
 bool files_os_set_delete(uint64_t handle, bool remove);
-// Renames the open file (at host path `from`) to `to`, replacing an existing file when asked.
-bool files_os_rename(uint64_t handle, const std::string& from, const std::string& to,
-                     bool replace);
+// Renames the open file to `to`, replacing an existing file (not a folder) when asked. As on
+// Windows, a handle without the right to delete renames only when every open handle of the file
+// shares deletion (else the sharing violation). With `reach`, the target (the final path of the
+// folder that will hold it, '\' and its name) is judged while that folder is held.
+bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
+                     const FilesOsReach& reach = nullptr);
 void files_os_flush(uint64_t handle);
 // Space of the volume that holds `dir`, in bytes: the whole, and what this user may take.
 bool files_os_disk_space(const std::string& dir, uint64_t* total, uint64_t* available);
 
 // Directory scans. The pattern is a folder, '\' and a mask ('*' and '?' as the host reads them);
 // a scan may list "." and ".." too. The first entry and a scan handle, or 0 when nothing matches.
+// A link in the folder is described as a link (kHostAttributeReparsePoint, no size), never by
+// what it leads to.
 struct FilesOsEntry {
   std::string name;  // in the title's ANSI code page
   FileFacts facts;
@@ -147,3 +188,20 @@ void files_os_find_close(uint64_t scan);
 // The text by which the host compares two paths: lower case on a host whose names ignore case
 // (Windows), the path as it is where they do not.
 std::string files_os_path_key(const std::string& path);
+
+// ---- for tests ----------------------------------------------------------------------------------
+
+// The host calls that act, at which tests play out a race deterministically: the hook runs just
+// before the host call (after the checks the seam makes before that call), with the handle it uses
+// (0 for none) and the seam path it makes or renames to ("" for none).
+enum class FilesOsStep { kCreate, kRename, kRemove, kRead, kWrite };
+struct FilesOsTestHooks {
+  void (*before)(FilesOsStep step, uint64_t handle, const std::string& path) = nullptr;
+};
+inline FilesOsTestHooks& files_os_test_hooks() {
+  static FilesOsTestHooks hooks;
+  return hooks;
+}
+inline void files_os_step(FilesOsStep step, uint64_t handle, const std::string& path) {
+  if (const auto before = files_os_test_hooks().before) before(step, handle, path);
+}

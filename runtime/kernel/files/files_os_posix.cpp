@@ -1,15 +1,21 @@
 // The file system's host seam on POSIX hosts (see files_os.h): the host file calls answer as the
 // Windows file API does, so that the file exports above them behave alike on both builds.
 //
-// Names. A path is read with '\' as '/'. Each name of it that does not exist as written is
+// Names. A path is read with '\' as '/' and walked one name at a time from descriptors: each
+// folder is opened from the one before it without following a link, and a link met on the way is
+// read and its text walked in its place (at most 40 links), so that the host never resolves a
+// name that could change between a check and its use. A name that does not exist as written is
 // looked up in its folder without regard to ASCII case (the first match in byte order wins); a
 // name found nowhere stays as written, so a file created through it keeps the case it was given.
-// The last name loses its trailing dots and blanks, as the Windows path rules drop them.
+// Files and folders are made, renamed and removed relative to the descriptor of the folder that
+// holds them, which a confined call has judged.
 //
 // Handles. A file handle is a value of this file's own table (never one of the host objects of
-// threads/sync_posix.cpp, which files_os_close hands on). The sharing bits of an open are kept
-// against the other open handles of the same file in this process, as Windows checks them. A
-// handle marked for deletion removes its file (or empty folder) when it is closed.
+// threads/sync_posix.cpp, which files_os_close hands on), never given out twice. Its descriptor
+// is closed when the last call using it ends. The sharing bits of an open are kept against the
+// other open handles of the same file in this process, as Windows checks them; opens for
+// attributes alone take no part. A handle marked for deletion removes its file (or empty folder)
+// when it is closed: the name the file has then, checked to still be that file.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -22,6 +28,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -56,16 +63,33 @@ std::string native(const std::string& path) {
   return s;
 }
 
-bool exists_as_is(const std::string& p) {
-  struct stat st;
-  return ::lstat(p.c_str(), &st) == 0;
+// The names of a path, '\' and '/' both separators, empty names dropped.
+std::deque<std::string> names_of(const std::string& path) {
+  std::deque<std::string> names;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of("/\\", start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) names.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
+bool absolute(const std::string& path) {
+  return !path.empty() && (path[0] == '/' || path[0] == '\\');
 }
 
 // The entry of folder `dir` whose name equals `name` but for ASCII case, the first in byte
 // order; "" when there is none.
-std::string case_match(const std::string& dir, const std::string& name) {
-  DIR* d = ::opendir(dir.empty() ? "/" : dir.c_str());
-  if (d == nullptr) return std::string();
+std::string case_match(int dir, const std::string& name) {
+  const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::string();
+  DIR* d = ::fdopendir(fd);
+  if (d == nullptr) {
+    ::close(fd);
+    return std::string();
+  }
   std::string best;
   while (const dirent* e = ::readdir(d)) {
     if (!same_nocase(name, e->d_name)) continue;
@@ -75,30 +99,188 @@ std::string case_match(const std::string& dir, const std::string& name) {
   return best;
 }
 
-// The host path of a seam path, its names found as the header says.
+// A descriptor that closes itself.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  Fd& operator=(Fd&& o) noexcept {
+    if (this != &o) {
+      reset();
+      fd_ = o.fd_;
+      o.fd_ = -1;
+    }
+    return *this;
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
+};
+
+// Where a walk ended: the folder that holds the last name, and that name as the folder holds it
+// (its case matched) or "." when the path names the folder itself. `st` describes the name itself
+// (not what a link leads to) when it exists.
+struct Walked {
+  Fd dir;
+  std::string leaf = ".";
+  bool exists = false;
+  struct stat st {};
+  int links = 0;  // links followed so far
+};
+
+constexpr int kLinksMax = 40;
+
+// The host path a descriptor names now; "" when the host cannot tell.
+std::string fd_path(int fd) {
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char target[PATH_MAX + 1];
+  const ssize_t n = ::readlink(link, target, PATH_MAX);
+  if (n <= 0 || target[0] != '/') return std::string();
+  return std::string(target, static_cast<size_t>(n));
+}
+
+// The final path of a descriptor in the seam's form ('\' separators); "" when the host cannot
+// tell it, or when a name holds a backslash, which could not be told from a separator (nothing
+// judged by such a path is let through).
+std::string final_of(int fd) {
+  std::string p = fd_path(fd);
+  if (p.find('\\') != std::string::npos) return std::string();
+  for (char& ch : p)
+    if (ch == '/') ch = '\\';
+  if (p.size() > 3 && p.back() == '\\') p.pop_back();
+  return p;
+}
+
+// Finds `*name` in folder `dir`: as written, or the entry that differs from it only in case (then
+// `*name` becomes that entry's name). "." is the folder itself. `st` describes the entry itself.
+bool find_name(int dir, std::string* name, struct stat* st) {
+  if (*name == ".") return ::fstat(dir, st) == 0;
+  if (::fstatat(dir, name->c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+  const std::string match = case_match(dir, *name);
+  if (match.empty() || ::fstatat(dir, match.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  *name = match;
+  return true;
+}
+
+void find_leaf(Walked* w) { w->exists = find_name(w->dir.get(), &w->leaf, &w->st); }
+
+// Where a walk starts: the root, the folder `here` (a descriptor), or the current folder.
+Fd open_start(bool from_root, int here) {
+  if (from_root) return Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (here == AT_FDCWD) return Fd(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return Fd(::fcntl(here, F_DUPFD_CLOEXEC, 0));
+}
+
+// Walks `names` from the folder `start`: every name but the last is a folder to enter (a link is
+// read and its text walked in its place), the last is found but not followed. With `no_links`, a
+// link on the way fails the walk instead. False with the Windows error set.
+bool walk_from(Fd start, std::deque<std::string> names, Walked* w, bool no_links = false) {
+  Fd cur = std::move(start);
+  if (!cur.ok()) return fail(kHostErrorPathNotFound);
+  std::string leaf = ".";
+  int retries = 0;
+  while (!names.empty()) {
+    const std::string name = names.front();
+    names.pop_front();
+    if (name == ".") continue;
+    if (names.empty() && name != "..") {
+      leaf = name;
+      break;
+    }
+    if (name == "..") {
+      Fd up(::openat(cur.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (!up.ok()) return fail(kHostErrorPathNotFound);
+      cur = std::move(up);
+      continue;
+    }
+    std::string actual = name;
+    struct stat st;
+    if (!find_name(cur.get(), &actual, &st)) return fail(kHostErrorPathNotFound);  // no such folder
+    if (S_ISLNK(st.st_mode)) {
+      if (no_links || ++w->links > kLinksMax) return fail(kHostErrorPathNotFound);
+      char text[PATH_MAX + 1];
+      const ssize_t n = ::readlinkat(cur.get(), actual.c_str(), text, PATH_MAX);
+      if (n <= 0) return fail(kHostErrorPathNotFound);
+      const std::string target(text, static_cast<size_t>(n));
+      const std::deque<std::string> more = names_of(target);
+      names.insert(names.begin(), more.begin(), more.end());
+      if (target[0] == '/') {
+        cur = open_start(true, -1);
+        if (!cur.ok()) return fail(kHostErrorPathNotFound);
+      }
+      continue;
+    }
+    if (!S_ISDIR(st.st_mode)) return fail(kHostErrorPathNotFound);
+    Fd next(::openat(cur.get(), actual.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next.ok()) {
+      // Replaced by a link or removed since it was looked at: look again.
+      if ((errno == ELOOP || errno == ENOTDIR || errno == ENOENT) && ++retries < 8) {
+        names.push_front(name);
+        continue;
+      }
+      return fail(kHostErrorPathNotFound);
+    }
+    cur = std::move(next);
+  }
+  w->dir = std::move(cur);
+  w->leaf = leaf;
+  find_leaf(w);
+  return true;
+}
+
+// Walks a seam path to the folder that holds its last name (not followed).
+bool walk(const std::string& path, Walked* w, bool no_links = false) {
+  w->links = 0;
+  return walk_from(open_start(absolute(path), AT_FDCWD), names_of(path), w, no_links);
+}
+
+// Follows the link that `w` names: its text is walked from the folder that holds the link.
+bool follow_leaf(Walked* w) {
+  if (++w->links > kLinksMax) return fail(kHostErrorPathNotFound);
+  char text[PATH_MAX + 1];
+  const ssize_t n = ::readlinkat(w->dir.get(), w->leaf.c_str(), text, PATH_MAX);
+  if (n <= 0) return fail(kHostErrorPathNotFound);
+  const std::string target(text, static_cast<size_t>(n));
+  Fd start = open_start(target[0] == '/', w->dir.get());
+  return walk_from(std::move(start), names_of(target), w);
+}
+
+// Walks a seam path and follows its last name too: `w` then names what the path leads to.
+bool walk_followed(const std::string& path, Walked* w) {
+  if (!walk(path, w)) return false;
+  while (w->exists && S_ISLNK(w->st.st_mode))
+    if (!follow_leaf(w)) return false;
+  return true;
+}
+
+// The host path of a seam path, its names found (case matched) as the header says, links left as
+// they are: for the folder calls, which the host may resolve itself.
 std::string resolve(const std::string& path) {
   const std::string p = native(path);
-  std::vector<std::string> names;
-  size_t start = 0;
-  while (start <= p.size()) {
-    size_t end = p.find('/', start);
-    if (end == std::string::npos) end = p.size();
-    if (end > start) names.push_back(p.substr(start, end - start));
-    start = end + 1;
-  }
-  if (!names.empty()) {
-    std::string& last = names.back();
-    if (last.find_first_not_of('.') != std::string::npos) {
-      while (!last.empty() && (last.back() == '.' || last.back() == ' ')) last.pop_back();
-    }
-    if (last.empty()) names.pop_back();
-  }
   std::string out = (!p.empty() && p[0] == '/') ? "" : ".";
   bool found = true;  // every folder so far exists: names after a missing one are kept as written
-  for (const std::string& name : names) {
+  for (const std::string& name : names_of(p)) {
     std::string next = out + "/" + name;
-    if (found && name != "." && name != ".." && !exists_as_is(next)) {
-      const std::string match = case_match(out, name);
+    struct stat st;
+    if (found && name != "." && name != ".." && ::lstat(next.c_str(), &st) != 0) {
+      const Fd dir(::open(out.empty() ? "/" : out.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      const std::string match = dir.ok() ? case_match(dir.get(), name) : std::string();
       if (!match.empty()) {
         next = out + "/" + match;
       } else {
@@ -111,16 +293,10 @@ std::string resolve(const std::string& path) {
   return out;
 }
 
-// The Windows error of a failed call on `path`.
-uint32_t error_of(int e, const std::string& path) {
+// The Windows error of a failed host call.
+uint32_t error_of(int e) {
   switch (e) {
-    case ENOENT: {
-      const size_t cut = path.find_last_of('/');
-      const std::string parent = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
-      struct stat st;
-      return (::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? kHostErrorFileNotFound
-                                                                       : kHostErrorPathNotFound;
-    }
+    case ENOENT: return kHostErrorFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP: return kHostErrorPathNotFound;
@@ -139,43 +315,59 @@ uint32_t error_of(int e, const std::string& path) {
   }
 }
 
-bool fail_errno(const std::string& path) { return fail(error_of(errno, path)); }
+bool fail_errno() { return fail(error_of(errno)); }
+
+constexpr uint32_t kErrorInvalidHandle = 6;
 
 // 100-ns units since 1601 of a POSIX time.
 int64_t host_time(const struct timespec& t) {
   return (static_cast<int64_t>(t.tv_sec) + 11644473600LL) * 10000000LL + t.tv_nsec / 100;
 }
 
+// The facts of a file, a folder or (listed in a folder) a link itself: a link has no size of its
+// own and is marked as one, as the Windows listings show it.
 FileFacts facts_of(const struct stat& st) {
   FileFacts f;
   f.last_access = host_time(st.st_atim);
   f.last_write = host_time(st.st_mtim);
   f.creation = std::min(host_time(st.st_mtim), host_time(st.st_ctim));  // no birth time here
-  f.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
-  f.attributes = S_ISDIR(st.st_mode) ? kHostAttributeDirectory : kHostAttributeArchive;
-  if (!(st.st_mode & S_IWUSR)) f.attributes |= kHostAttributeReadOnly;
+  f.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  f.attributes = S_ISDIR(st.st_mode)   ? kHostAttributeDirectory
+                 : S_ISLNK(st.st_mode) ? kHostAttributeReparsePoint
+                                       : kHostAttributeArchive;
+  if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR)) f.attributes |= kHostAttributeReadOnly;
   f.links = static_cast<uint32_t>(st.st_nlink);
   return f;
 }
 
 // ---- the handle table ---------------------------------------------------------------------------
 
+constexpr uint32_t kUseRead = 1, kUseWrite = 2, kUseDelete = 4;
+
+// One open handle. The descriptor is closed with the last reference: the table's, dropped by the
+// close, or that of a call still using the handle.
 struct File {
   int fd = -1;
   bool directory = false;
   bool remove_at_close = false;
   dev_t dev = 0;
   ino_t ino = 0;
-  uint32_t uses = 0;   // kUseRead | kUseWrite | kUseDelete of the access asked for
-  uint32_t share = 0;  // kHostShareRead ...
+  uint32_t uses = 0;    // kUseRead | kUseWrite | kUseDelete of the access asked for
+  uint32_t share = 0;   // kHostShareRead ...
+  uint32_t access = 0;  // the access asked for (the host's bits)
+  bool append_only = false;  // writes land at the end of the file, whatever the offset
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() {
+    if (fd >= 0) ::close(fd);
+  }
 };
 
 struct Scan {
   std::vector<FilesOsEntry> entries;
   size_t next = 0;
 };
-
-constexpr uint32_t kUseRead = 1, kUseWrite = 2, kUseDelete = 4;
 
 // File handles are spaced apart from the host objects of the other POSIX seams (small values).
 constexpr uint64_t kFileHandleBase = 0x7E00000000000000ull;
@@ -200,10 +392,16 @@ uint32_t uses_of(uint32_t access) {
   return u;
 }
 
-// Whether an open with `uses` and `share` may stand beside the open handles of the same file.
+bool writes_data(uint32_t access) {
+  return (access & (kHostGenericWrite | kHostGenericAll | kHostWriteData)) != 0;
+}
+
+// Whether an open with `uses` and `share` may stand beside the open handles of the same file. An
+// open for attributes alone (no use) takes no part on either side, as on Windows.
 bool share_allows_locked(dev_t dev, ino_t ino, uint32_t uses, uint32_t share) {
+  if (uses == 0) return true;
   for (const auto& [value, f] : s_files) {
-    if (f->dev != dev || f->ino != ino) continue;
+    if (f->dev != dev || f->ino != ino || f->uses == 0) continue;
     if ((uses & kUseRead) && !(f->share & kHostShareRead)) return false;
     if ((uses & kUseWrite) && !(f->share & kHostShareWrite)) return false;
     if ((uses & kUseDelete) && !(f->share & kHostShareDelete)) return false;
@@ -214,19 +412,14 @@ bool share_allows_locked(dev_t dev, ino_t ino, uint32_t uses, uint32_t share) {
   return true;
 }
 
-// The host path the descriptor names now; "" when the host cannot tell.
-std::string fd_path(int fd) {
-  char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  char target[PATH_MAX + 1];
-  const ssize_t n = ::readlink(link, target, PATH_MAX);
-  if (n <= 0 || target[0] != '/') return std::string();
-  return std::string(target, static_cast<size_t>(n));
-}
-
-bool folder_is_empty(const std::string& dir) {
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return false;
+bool folder_is_empty(int dir) {
+  const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* d = ::fdopendir(fd);
+  if (d == nullptr) {
+    ::close(fd);
+    return false;
+  }
   bool empty = true;
   while (const dirent* e = ::readdir(d)) {
     if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
@@ -236,6 +429,26 @@ bool folder_is_empty(const std::string& dir) {
   }
   ::closedir(d);
   return empty;
+}
+
+// The folder that holds the open file now and the file's name there, the name checked to lead to
+// the file itself: false when the file has no name any more (it was removed) or its name cannot
+// be told. The folders on the way are opened without following links.
+bool locate(const File& f, Walked* where) {
+  struct stat st;
+  if (::fstat(f.fd, &st) != 0 || st.st_nlink == 0) return false;  // removed: " (deleted)" is no name
+  const std::string p = fd_path(f.fd);
+  if (p.empty() || p == "/") return false;
+  if (!walk(p, where, true) || !where->exists) return false;
+  return where->st.st_dev == f.dev && where->st.st_ino == f.ino;
+}
+
+// Removes the file of a handle marked for deletion, by the name it has now.
+void remove_now(const File& f) {
+  Walked where;
+  if (!locate(f, &where)) return;
+  files_os_step(FilesOsStep::kRemove, 0, where.leaf);
+  ::unlinkat(where.dir.get(), where.leaf.c_str(), f.directory ? AT_REMOVEDIR : 0);
 }
 
 // ---- directory scans ----------------------------------------------------------------------------
@@ -300,16 +513,14 @@ void files_os_create_dir_tree(const std::string& path) {
   std::filesystem::create_directories(resolve(path), ec);
 }
 
-void files_os_create_dir(const std::string& path) { ::mkdir(resolve(path).c_str(), 0755); }
-
 bool files_os_is_directory(const std::string& path) {
-  struct stat st;
-  return ::stat(resolve(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  Walked w;
+  return walk_followed(path, &w) && w.exists && S_ISDIR(w.st.st_mode);
 }
 
 bool files_os_exists(const std::string& path) {
-  struct stat st;
-  return ::stat(resolve(path).c_str(), &st) == 0;
+  Walked w;
+  return walk_followed(path, &w) && w.exists;
 }
 
 std::string files_os_ansi_to_utf8(const char* bytes, size_t n) {
@@ -327,30 +538,45 @@ std::string files_os_ansi_to_utf8(const char* bytes, size_t n) {
   return s;
 }
 
+namespace {
+
+// A partition image, made when absent; its own name is never followed when it is a link.
+Fd open_image(const std::string& path) {
+  return Fd(::open(resolve(path).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+}
+
+}  // namespace
+
 bool files_os_image_write(const std::string& path, uint64_t offset, const uint8_t* data,
                           size_t size) {
-  const int fd = ::open(resolve(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-  ::close(fd);
+  const Fd fd = open_image(path);
+  if (!fd.ok()) return false;
+  const ssize_t n = ::pwrite(fd.get(), data, size, static_cast<off_t>(offset));
   return n == static_cast<ssize_t>(size);
 }
 
 bool files_os_image_set_length(const std::string& path, uint64_t length) {
-  const int fd = ::open(resolve(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const int r = ::ftruncate(fd, static_cast<off_t>(length));  // sparse on every usual file system
-  ::close(fd);
-  return r == 0;
+  const Fd fd = open_image(path);
+  if (!fd.ok()) return false;
+  return ::ftruncate(fd.get(), static_cast<off_t>(length)) == 0;  // sparse on every usual file system
 }
 
 // ---- host file calls ----------------------------------------------------------------------------
 
 uint32_t files_os_last_error() { return t_error; }
 
+bool files_os_create_dir(const std::string& path, const FilesOsReach& reach) {
+  Walked w;
+  if (!walk(path, &w)) return false;
+  if (w.exists) return true;
+  if (reach && !reach(final_of(w.dir.get()))) return fail(kHostErrorOutside);
+  files_os_step(FilesOsStep::kCreate, 0, path);
+  if (::mkdirat(w.dir.get(), w.leaf.c_str(), 0755) != 0 && errno != EEXIST) return fail_errno();
+  return true;
+}
+
 uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
-                       uint32_t disposition, uint32_t flags) {
-  const std::string p = resolve(path);
+                       uint32_t disposition, uint32_t flags, const FilesOsReach& reach) {
   const uint32_t uses = uses_of(access);
   const bool link_itself = (flags & kHostFlagOpenReparsePoint) != 0;
   const bool creates = disposition == kHostCreateNew || disposition == kHostCreateAlways ||
@@ -364,6 +590,7 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
     fail(kHostErrorInvalidParameter);
     return 0;
   }
+  const bool append_only = (uses & kUseWrite) && !writes_data(access);
 
   int mode;
   if (link_itself) {
@@ -377,55 +604,102 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
   } else {
     mode = O_PATH;  // attributes, deletion: no data access
   }
-  int oflags = mode | O_CLOEXEC;
-  if (creates && !link_itself) oflags |= O_CREAT;
-  if (disposition == kHostCreateNew) oflags |= O_EXCL;
+  if (append_only && !link_itself) mode |= O_APPEND;
   const mode_t create_mode = (flags & kHostAttributeReadOnly) ? 0444 : 0644;
 
-  struct stat st;
-  // A folder opens only with backup semantics, and then for no data access.
-  if (!link_itself && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    if (!(flags & kHostFlagBackupSemantics) || disposition == kHostCreateNew) {
-      fail(disposition == kHostCreateNew ? kHostErrorFileExists : kHostErrorAccessDenied);
+  // Where the path leads: the folder that holds its last name, judged before a file is made in
+  // it; a link as the last name is read and walked in its place (unless the link itself opens).
+  Walked w;
+  if (!walk(path, &w)) return 0;
+  Fd fd;
+  bool created = false;
+  for (int attempt = 0;; ++attempt) {
+    if (w.exists && S_ISLNK(w.st.st_mode) && !link_itself) {
+      if (!follow_leaf(&w)) return 0;
+      continue;
+    }
+    if (!w.exists) {
+      if (!creates || link_itself || w.leaf == ".") {
+        fail(kHostErrorFileNotFound);
+        return 0;
+      }
+      if (reach && !reach(final_of(w.dir.get()))) {
+        fail(kHostErrorOutside);
+        return 0;
+      }
+      files_os_step(FilesOsStep::kCreate, 0, path);
+      fd = Fd(::openat(w.dir.get(), w.leaf.c_str(),
+                       (mode & ~O_PATH) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, create_mode));
+      if (!fd.ok() && errno == EEXIST && attempt < 8) {  // made meanwhile: open what is there
+        find_leaf(&w);
+        continue;
+      }
+      if (!fd.ok()) {
+        fail_errno();
+        return 0;
+      }
+      created = true;
+      break;
+    }
+    if (disposition == kHostCreateNew) {
+      fail(kHostErrorFileExists);
       return 0;
     }
-    oflags = ((uses & kUseRead) ? O_RDONLY : O_PATH) | O_DIRECTORY | O_CLOEXEC;
+    int oflags = mode | O_NOFOLLOW | O_CLOEXEC;
+    // A folder opens only with backup semantics, and then for no data access.
+    if (!link_itself && S_ISDIR(w.st.st_mode)) {
+      if (!(flags & kHostFlagBackupSemantics)) {
+        fail(kHostErrorAccessDenied);
+        return 0;
+      }
+      oflags = ((uses & kUseRead) ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    }
+    fd = Fd(::openat(w.dir.get(), w.leaf.c_str(), oflags));
+    if (!fd.ok() && (errno == ELOOP || errno == ENOENT) && attempt < 8) {  // changed meanwhile
+      find_leaf(&w);
+      continue;
+    }
+    if (!fd.ok()) {
+      fail_errno();
+      return 0;
+    }
+    break;
   }
-  const int fd = ::open(p.c_str(), oflags, create_mode);
-  if (fd < 0) {
-    fail_errno(p);
-    return 0;
-  }
-  if (::fstat(fd, &st) != 0) {
-    fail_errno(p);
-    ::close(fd);
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) {
+    fail_errno();
     return 0;
   }
   if (S_ISDIR(st.st_mode) && !(flags & kHostFlagBackupSemantics)) {
-    ::close(fd);
     fail(kHostErrorAccessDenied);
     return 0;
   }
+  // What the handle really reaches, judged before it is cut or handed out.
+  if (reach && !reach(final_of(fd.get()))) {
+    if (created) ::unlinkat(w.dir.get(), w.leaf.c_str(), 0);
+    fail(kHostErrorOutside);
+    return 0;
+  }
   auto f = std::make_shared<File>();
-  f->fd = fd;
   f->directory = S_ISDIR(st.st_mode);
   f->dev = st.st_dev;
   f->ino = st.st_ino;
   f->uses = uses;
   f->share = share & kHostShareAll;
+  f->access = access;
+  f->append_only = append_only;
   std::lock_guard<std::mutex> hold(s_lock);
   if (!share_allows_locked(f->dev, f->ino, uses, f->share)) {
-    ::close(fd);
     fail(kHostErrorSharingViolation);
     return 0;
   }
-  // The truncation of an overwriting open comes once the sharing has let the open stand.
-  if (truncates && S_ISREG(st.st_mode) && (uses & kUseWrite) && st.st_size != 0 &&
-      ::ftruncate(fd, 0) != 0) {
-    fail_errno(p);
-    ::close(fd);
+  // The cut of an overwriting open comes once the handle is judged and the sharing lets it stand.
+  if (truncates && !created && S_ISREG(st.st_mode) && (uses & kUseWrite) && st.st_size != 0 &&
+      ::ftruncate(fd.get(), 0) != 0) {
+    fail_errno();
     return 0;
   }
+  f->fd = fd.release();
   const uint64_t h = s_next;
   s_next += 4;
   s_files[h] = std::move(f);
@@ -434,13 +708,11 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
 
 void files_os_close(uint64_t handle) {
   std::shared_ptr<File> f;
-  bool remove = false;
   {
     std::lock_guard<std::mutex> hold(s_lock);
     const auto it = s_files.find(handle);
     if (it != s_files.end()) {
-      f = it->second;
-      remove = f->remove_at_close;
+      f = std::move(it->second);
       s_files.erase(it);
     } else {
       const auto scan = s_scans.find(handle);
@@ -454,46 +726,35 @@ void files_os_close(uint64_t handle) {
     os_handle_close(handle);  // a host object of the other seams
     return;
   }
-  if (remove) {
-    const std::string p = fd_path(f->fd);
-    if (!p.empty()) {
-      if (f->directory) {
-        ::rmdir(p.c_str());
-      } else {
-        ::unlink(p.c_str());
-      }
-    }
+  bool remove;
+  {
+    std::lock_guard<std::mutex> hold(s_lock);
+    remove = f->remove_at_close;
   }
-  ::close(f->fd);
+  if (remove) remove_now(*f);
+  // The descriptor is closed with the last reference, here or when a call still using it ends.
 }
 
 std::string files_os_final_path(uint64_t handle) {
   const std::shared_ptr<File> f = file_of(handle);
   if (!f) return std::string();
-  std::string p = fd_path(f->fd);
-  // A backslash inside a name cannot be told from a separator: such a path is not told at all,
-  // so that nothing judged by it is let through.
-  if (p.find('\\') != std::string::npos) return std::string();
-  for (char& ch : p)
-    if (ch == '/') ch = '\\';
-  if (p.size() > 3 && p.back() == '\\') p.pop_back();
-  return p;
+  return final_of(f->fd);
 }
 
 bool files_os_facts(uint64_t handle, FileFacts* facts) {
   const std::shared_ptr<File> f = file_of(handle);
-  if (!f) return fail(6);  // invalid handle
+  if (!f) return fail(kErrorInvalidHandle);
   struct stat st;
-  if (::fstat(f->fd, &st) != 0) return fail(error_of(errno, ""));
+  if (::fstat(f->fd, &st) != 0) return fail_errno();
   *facts = facts_of(st);
   return true;
 }
 
 bool files_os_path_facts(const std::string& path, FileFacts* facts) {
-  const std::string p = resolve(path);
-  struct stat st;
-  if (::stat(p.c_str(), &st) != 0) return fail_errno(p);
-  *facts = facts_of(st);
+  Walked w;
+  if (!walk_followed(path, &w)) return false;
+  if (!w.exists) return fail(kHostErrorFileNotFound);
+  *facts = facts_of(w.st);
   return true;
 }
 
@@ -508,10 +769,11 @@ bool files_os_read(uint64_t handle, void* buffer, uint32_t length, const uint64_
                    uint32_t* got) {
   *got = 0;
   const std::shared_ptr<File> f = file_of(handle);
-  if (!f) return fail(6);
+  if (!f) return fail(kErrorInvalidHandle);
   if (f->directory || !(f->uses & kUseRead)) return fail(kHostErrorAccessDenied);
   off_t at = offset != nullptr ? static_cast<off_t>(*offset) : ::lseek(f->fd, 0, SEEK_CUR);
   if (at < 0) return fail(kHostErrorInvalidParameter);
+  files_os_step(FilesOsStep::kRead, handle, std::string());
   uint32_t done = 0;
   while (done < length) {
     const ssize_t n = ::pread(f->fd, static_cast<uint8_t*>(buffer) + done, length - done, at + done);
@@ -520,7 +782,7 @@ bool files_os_read(uint64_t handle, void* buffer, uint32_t length, const uint64_
       const int e = errno;
       ::lseek(f->fd, at + done, SEEK_SET);
       *got = done;
-      return fail(error_of(e, ""));
+      return fail(error_of(e));
     }
     if (n == 0) break;  // the end of the file
     done += static_cast<uint32_t>(n);
@@ -534,70 +796,80 @@ bool files_os_write(uint64_t handle, const void* buffer, uint32_t length, const 
                     uint32_t* written) {
   *written = 0;
   const std::shared_ptr<File> f = file_of(handle);
-  if (!f) return fail(6);
+  if (!f) return fail(kErrorInvalidHandle);
   if (f->directory || !(f->uses & kUseWrite)) return fail(kHostErrorAccessDenied);
-  off_t at = offset != nullptr ? static_cast<off_t>(*offset) : ::lseek(f->fd, 0, SEEK_CUR);
+  // A handle that may only append writes at the end of the file whatever the offset, as the
+  // console and Windows do (its descriptor appends).
+  off_t at = f->append_only          ? 0
+             : offset != nullptr     ? static_cast<off_t>(*offset)
+                                     : ::lseek(f->fd, 0, SEEK_CUR);
   if (at < 0) return fail(kHostErrorInvalidParameter);
+  files_os_step(FilesOsStep::kWrite, handle, std::string());
   uint32_t done = 0;
   while (done < length) {
-    const ssize_t n =
-        ::pwrite(f->fd, static_cast<const uint8_t*>(buffer) + done, length - done, at + done);
+    const uint8_t* from = static_cast<const uint8_t*>(buffer) + done;
+    const ssize_t n = f->append_only ? ::write(f->fd, from, length - done)
+                                     : ::pwrite(f->fd, from, length - done, at + done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const int e = n < 0 ? errno : ENOSPC;
-      ::lseek(f->fd, at + done, SEEK_SET);
+      if (!f->append_only) ::lseek(f->fd, at + done, SEEK_SET);
       *written = done;
-      return fail(error_of(e, ""));
+      return fail(error_of(e));
     }
     done += static_cast<uint32_t>(n);
   }
-  ::lseek(f->fd, at + done, SEEK_SET);
+  if (!f->append_only) ::lseek(f->fd, at + done, SEEK_SET);
   *written = done;
   return true;
 }
 
 bool files_os_position(uint64_t handle, uint64_t* position) {
   const std::shared_ptr<File> f = file_of(handle);
-  if (!f) return fail(6);
+  if (!f) return fail(kErrorInvalidHandle);
   const off_t at = ::lseek(f->fd, 0, SEEK_CUR);
-  if (at < 0) return fail(error_of(errno, ""));
+  if (at < 0) return fail_errno();
   *position = static_cast<uint64_t>(at);
   return true;
 }
 
 bool files_os_seek(uint64_t handle, int64_t position) {
   const std::shared_ptr<File> f = file_of(handle);
-  if (!f) return fail(6);
+  if (!f) return fail(kErrorInvalidHandle);
   if (position < 0) return fail(131);  // a negative seek
-  if (::lseek(f->fd, static_cast<off_t>(position), SEEK_SET) < 0) return fail(error_of(errno, ""));
+  if (::lseek(f->fd, static_cast<off_t>(position), SEEK_SET) < 0) return fail_errno();
   return true;
 }
 
 bool files_os_set_end_here(uint64_t handle) {
   const std::shared_ptr<File> f = file_of(handle);
-  if (!f) return fail(6);
+  if (!f) return fail(kErrorInvalidHandle);
   if (!(f->uses & kUseWrite)) return fail(kHostErrorAccessDenied);
   const off_t at = ::lseek(f->fd, 0, SEEK_CUR);
-  if (at < 0 || ::ftruncate(f->fd, at) != 0) return fail(error_of(errno, ""));
+  if (at < 0 || ::ftruncate(f->fd, at) != 0) return fail_errno();
   return true;
 }
 
 bool files_os_set_allocation(uint64_t handle, int64_t size) {
   const std::shared_ptr<File> f = file_of(handle);
-  if (!f) return fail(6);
+  if (!f) return fail(kErrorInvalidHandle);
   if (!(f->uses & kUseWrite)) return fail(kHostErrorAccessDenied);
   if (size < 0) return fail(kHostErrorInvalidParameter);
   struct stat st;
-  if (::fstat(f->fd, &st) != 0) return fail(error_of(errno, ""));
+  if (::fstat(f->fd, &st) != 0) return fail_errno();
   // Space the host keeps beyond the end is not observable here: only a cut changes the file.
-  if (size < st.st_size && ::ftruncate(f->fd, static_cast<off_t>(size)) != 0)
-    return fail(error_of(errno, ""));
+  if (size < st.st_size && ::ftruncate(f->fd, static_cast<off_t>(size)) != 0) return fail_errno();
   return true;
 }
 
 void files_os_set_times(uint64_t handle, const int64_t times[3]) {
   const std::shared_ptr<File> f = file_of(handle);
   if (!f) return;
+  // As on Windows, only a handle that may write attributes sets times.
+  if (!(f->access & (kHostWriteAttributes | kHostGenericWrite | kHostGenericAll))) {
+    fail(kHostErrorAccessDenied);
+    return;
+  }
   // The host keeps no creation time that could be set: the access and write times are.
   struct timespec t[2];
   for (int i = 0; i < 2; ++i) {
@@ -623,11 +895,12 @@ void files_os_set_times(uint64_t handle, const int64_t times[3]) {
 
 bool files_os_set_delete(uint64_t handle, bool remove) {
   const std::shared_ptr<File> f = file_of(handle);
-  if (!f) return fail(6);
+  if (!f) return fail(kErrorInvalidHandle);
+  if (!(f->uses & kUseDelete)) return fail(kHostErrorAccessDenied);  // as on Windows
   if (remove) {
     struct stat st;
-    if (::fstat(f->fd, &st) != 0) return fail(error_of(errno, ""));
-    if (S_ISDIR(st.st_mode) && !folder_is_empty(fd_path(f->fd))) return fail(kHostErrorDirNotEmpty);
+    if (::fstat(f->fd, &st) != 0) return fail_errno();
+    if (S_ISDIR(st.st_mode) && !folder_is_empty(f->fd)) return fail(kHostErrorDirNotEmpty);
     if (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) return fail(kHostErrorAccessDenied);
   }
   std::lock_guard<std::mutex> hold(s_lock);
@@ -635,20 +908,37 @@ bool files_os_set_delete(uint64_t handle, bool remove) {
   return true;
 }
 
-bool files_os_rename(uint64_t handle, const std::string& /*from*/, const std::string& to,
-                     bool replace) {
+bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
+                     const FilesOsReach& reach) {
   const std::shared_ptr<File> f = file_of(handle);
-  if (!f) return fail(6);
-  const std::string from = fd_path(f->fd);
-  if (from.empty()) return fail(kHostErrorAccessDenied);
-  const std::string target = resolve(to);
-  if (target == from) return true;
-  struct stat st;
-  if (::lstat(target.c_str(), &st) == 0) {
-    if (!replace) return fail(kHostErrorAlreadyExists);
-    if (S_ISDIR(st.st_mode)) return fail(kHostErrorAccessDenied);
+  if (!f) return fail(kErrorInvalidHandle);
+  // Without the right to delete, Windows renames by opening the file for deletion itself: that
+  // open needs every open handle of the file to share deletion.
+  if (!(f->uses & kUseDelete)) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    for (const auto& [value, g] : s_files)
+      if (g->dev == f->dev && g->ino == f->ino && g->uses != 0 && !(g->share & kHostShareDelete))
+        return fail(kHostErrorSharingViolation);
   }
-  if (::rename(from.c_str(), target.c_str()) != 0) return fail_errno(target);
+  // The file where it is now, and the folder that will hold it: both held while the target is
+  // judged and the file moved, so that no name can be swapped between the two.
+  Walked from;
+  if (!locate(*f, &from)) return fail(kHostErrorAccessDenied);
+  Walked target;
+  if (!walk(to, &target)) return false;
+  if (target.leaf == ".") return fail(kHostErrorAccessDenied);
+  if (reach && !reach(final_of(target.dir.get()) + "\\" + target.leaf)) return fail(kHostErrorOutside);
+  if (target.exists) {
+    if (target.st.st_dev == f->dev && target.st.st_ino == f->ino) return true;  // itself
+    if (!replace) return fail(kHostErrorAlreadyExists);
+    if (S_ISDIR(target.st.st_mode)) return fail(kHostErrorAccessDenied);
+  }
+  files_os_step(FilesOsStep::kRename, handle, to);
+  int r = ::renameat2(from.dir.get(), from.leaf.c_str(), target.dir.get(), target.leaf.c_str(),
+                      replace ? 0 : RENAME_NOREPLACE);
+  if (r != 0 && errno == EINVAL && !replace)  // a file system without the flag
+    r = ::renameat(from.dir.get(), from.leaf.c_str(), target.dir.get(), target.leaf.c_str());
+  if (r != 0) return errno == EEXIST ? fail(kHostErrorAlreadyExists) : fail_errno();
   return true;
 }
 
@@ -659,7 +949,7 @@ void files_os_flush(uint64_t handle) {
 
 bool files_os_disk_space(const std::string& dir, uint64_t* total, uint64_t* available) {
   struct statvfs v;
-  if (::statvfs(resolve(dir).c_str(), &v) != 0) return fail_errno(dir);
+  if (::statvfs(resolve(dir).c_str(), &v) != 0) return fail(kHostErrorPathNotFound);
   *total = static_cast<uint64_t>(v.f_blocks) * v.f_frsize;
   *available = static_cast<uint64_t>(v.f_bavail) * v.f_frsize;
   return true;
@@ -670,19 +960,24 @@ uint64_t files_os_find_first(const std::string& pattern, FilesOsEntry* entry) {
   const size_t cut = p.find_last_of('/');
   const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : p.substr(0, cut);
   const std::string mask = cut == std::string::npos ? p : p.substr(cut + 1);
-  const std::string dir = resolve(folder);
-  DIR* d = ::opendir(dir.c_str());
+  Walked w;
+  if (!walk_followed(folder, &w) || !w.exists || !S_ISDIR(w.st.st_mode)) {
+    fail(kHostErrorPathNotFound);
+    return 0;
+  }
+  const int fd = ::openat(w.dir.get(), w.leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
   if (d == nullptr) {
-    fail(errno == ENOENT || errno == ENOTDIR ? kHostErrorPathNotFound : error_of(errno, dir));
+    if (fd >= 0) ::close(fd);
+    fail(kHostErrorPathNotFound);
     return 0;
   }
   auto scan = std::make_shared<Scan>();
   while (const dirent* e = ::readdir(d)) {
     if (mask.empty() || !name_matches(mask, e->d_name)) continue;
+    // The entry itself: a link is described as a link, never by what it leads to.
     struct stat st;
-    if (::fstatat(::dirfd(d), e->d_name, &st, 0) != 0 &&
-        ::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-      continue;
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     FilesOsEntry found;
     found.name = to_ansi(e->d_name);
     found.facts = facts_of(st);
@@ -717,7 +1012,7 @@ bool files_os_find_next(uint64_t handle, FilesOsEntry* entry) {
     const auto it = s_scans.find(handle);
     if (it != s_scans.end()) scan = it->second;
   }
-  if (!scan) return fail(6);
+  if (!scan) return fail(kErrorInvalidHandle);
   if (scan->next >= scan->entries.size()) return fail(18);  // no more files
   *entry = scan->entries[scan->next++];
   return true;

@@ -1,4 +1,7 @@
-// The file system's host seam on Windows (see files_os.h).
+// The file system's host seam on Windows (see files_os.h). Every handle it gives out is listed
+// with the access it was opened for, so that a close while a call still uses it waits for that
+// call, and so that the rights Windows asks of a call are asked here too where a host (Wine) does
+// not look.
 #include <windows.h>
 #include <winioctl.h>
 
@@ -8,6 +11,9 @@
 
 #include <cstring>
 #include <cwctype>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 std::wstring files_wide(const std::string& utf8) {
@@ -64,9 +70,6 @@ void files_os_create_dir_tree(const std::string& path) {
   }
 }
 
-void files_os_create_dir(const std::string& path) {
-  CreateDirectoryW(files_wide(path).c_str(), nullptr);
-}
 
 bool files_os_is_directory(const std::string& path) {
   const DWORD a = GetFileAttributesW(files_wide(path).c_str());
@@ -86,11 +89,201 @@ std::string files_os_ansi_to_utf8(const char* bytes, size_t n) {
   return files_utf8(wide.c_str());
 }
 
+// ---- the handle table ---------------------------------------------------------------------------
+
 namespace {
 
+// One host handle the seam gave out (a file's, a folder's or a scan's), kept open until its close
+// and the end of every call that uses it: the host would give its value to the next open at once.
+struct Held {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  uint32_t access = 0;
+  uint32_t flags = 0;
+  bool scan = false;
+  bool owned = true;          // false once the host closed it behind the seam's back
+  bool delete_set = false;    // marked to be deleted at its close
+  std::wstring folder;        // a scan's folder, as given and as its final path
+  std::string folder_final;
+  Held() = default;
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held();
+};
+
+std::mutex s_lock;
+std::map<uint64_t, std::shared_ptr<Held>>& s_held = *new std::map<uint64_t, std::shared_ptr<Held>>;
+
+uint64_t keep(std::shared_ptr<Held> held) {
+  const uint64_t value = files_host(held->h);
+  std::lock_guard<std::mutex> hold(s_lock);
+  auto& slot = s_held[value];
+  // A value still listed belongs to a handle the host closed without the seam (a duplication that
+  // closed its source): the host has given the value out again, so the old entry must not close it.
+  if (slot) slot->owned = false;
+  slot = std::move(held);
+  return value;
+}
+
+uint64_t keep(HANDLE h, uint32_t access, uint32_t flags, bool scan) {
+  auto held = std::make_shared<Held>();
+  held->h = h;
+  held->access = access;
+  held->flags = flags;
+  held->scan = scan;
+  return keep(std::move(held));
+}
+
+std::shared_ptr<Held> held_of(uint64_t value) {
+  std::lock_guard<std::mutex> hold(s_lock);
+  const auto it = s_held.find(value);
+  if (it == s_held.end()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return it->second;
+}
+
+bool may(const Held& held, uint32_t rights) { return (held.access & rights) != 0; }
+
+uint32_t flags_for_reopen(const Held& held) { return held.flags & FILE_FLAG_BACKUP_SEMANTICS; }
+
+// The host's identity of a file: its volume and index.
+bool identity(HANDLE h, uint64_t* volume, uint64_t* index) {
+  BY_HANDLE_FILE_INFORMATION i;
+  if (!GetFileInformationByHandle(h, &i)) return false;
+  *volume = i.dwVolumeSerialNumber;
+  *index = (uint64_t{i.nFileIndexHigh} << 32) | i.nFileIndexLow;
+  return true;
+}
+
+std::wstring final_wide(HANDLE h) {
+  std::vector<wchar_t> buffer(1024);
+  DWORD n = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+  if (n >= buffer.size()) {
+    buffer.resize(n + 1);
+    n = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
+  }
+  if (n == 0 || n >= buffer.size()) return std::wstring();
+  return std::wstring(buffer.data(), n);
+}
+
+std::string final_of(HANDLE h) {
+  const std::wstring w = final_wide(h);
+  if (w.empty()) return std::string();
+  const wchar_t* p = w.c_str();
+  if (wcsncmp(p, L"\\\\?\\", 4) == 0) p += 4;
+  std::wstring s(p);
+  if (s.size() > 3 && s.back() == L'\\') s.pop_back();
+  return files_utf8(s.c_str());
+}
+
+// True when the name by which the host knows the handle leads to the handle's own file. A host
+// that keeps the name a file was opened by (Wine does) would otherwise rename or delete by that
+// name whatever it leads to now, after a folder above the file was renamed and another put there.
+bool names_its_file(HANDLE h) {
+  const std::wstring name = final_wide(h);
+  if (name.empty()) return false;
+  const HANDLE probe = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return false;
+  uint64_t v1 = 0, i1 = 0, v2 = 0, i2 = 0;
+  const bool same = identity(h, &v1, &i1) && identity(probe, &v2, &i2) && v1 == v2 && i1 == i2;
+  CloseHandle(probe);
+  return same;
+}
+
+bool set_disposition(HANDLE h, bool remove) {
+  FILE_DISPOSITION_INFO d;
+  d.DeleteFile = remove ? TRUE : FALSE;
+  return SetFileInformationByHandle(h, FileDispositionInfo, &d, sizeof d) != 0;
+}
+
+Held::~Held() {
+  if (!owned) return;
+  if (scan) {
+    FindClose(h);
+    return;
+  }
+  // The host deletes a marked file at its last close (Wine by the name it knows, once it has seen
+  // that the name still leads to that file).
+  if (delete_set) files_os_step(FilesOsStep::kRemove, files_host(h), std::string());
+  CloseHandle(h);
+}
+
+// Closes the handle of a file or folder this seam has just made, and removes it again: through a
+// second handle on it, or (when the first does not share deletion) by the name the host knows it
+// by once that name is seen to lead to the same file.
+void unmake_and_close(HANDLE h, uint32_t flags) {
+  const DWORD backup = flags & FILE_FLAG_BACKUP_SEMANTICS;
+  const DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE d = ReOpenFile(h, DELETE, share_all, backup);
+  if (d != INVALID_HANDLE_VALUE) {
+    set_disposition(d, true);
+    CloseHandle(d);
+    CloseHandle(h);
+    return;
+  }
+  uint64_t volume = 0, index = 0;
+  const bool known = identity(h, &volume, &index);
+  const std::wstring name = final_wide(h);
+  CloseHandle(h);
+  if (!known || name.empty()) return;
+  d = CreateFileW(name.c_str(), DELETE, share_all, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (d == INVALID_HANDLE_VALUE) return;
+  uint64_t v = 0, i = 0;
+  if (identity(d, &v, &i) && v == volume && i == index) set_disposition(d, true);
+  CloseHandle(d);
+}
+
+bool writes_data(uint32_t access) {
+  return (access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA)) != 0;
+}
+
+// Cuts a file just opened to length 0 through its handle, or through a second handle on the same
+// file when this one may not write its data.
+bool cut(HANDLE h, uint32_t access) {
+  LARGE_INTEGER zero{};
+  if (writes_data(access)) return SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+  const HANDLE w = ReOpenFile(h, FILE_WRITE_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  if (w == INVALID_HANDLE_VALUE) return false;
+  const bool ok = SetFilePointerEx(w, zero, nullptr, FILE_BEGIN) && SetEndOfFile(w);
+  const DWORD error = GetLastError();
+  CloseHandle(w);
+  SetLastError(error);
+  return ok;
+}
+
+// A partition image, made when absent, never through a link: a name whose handle leads elsewhere
+// than the folder's own entry of that name (a reparse point, or a link of the host's own, which Wine
+// follows) is refused, and an image made through one removed again. (Opened as a reparse point,
+// a Wine link would show neither the mark nor where it leads.)
 HANDLE open_image(const std::string& path) {
-  return CreateFileW(files_wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(files_wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return h;
+  const bool made = GetLastError() != ERROR_ALREADY_EXISTS;
+  // The handle's own folder and name must be the folder's and the name asked for.
+  const size_t cut_at = path.find_last_of('\\');
+  const std::string folder = cut_at == std::string::npos ? std::string(".") : path.substr(0, cut_at);
+  const std::string name = cut_at == std::string::npos ? path : path.substr(cut_at + 1);
+  const HANDLE dir = CreateFileW(files_wide(folder).c_str(), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const bool plain =
+      dir != INVALID_HANDLE_VALUE &&
+      files_os_path_key(final_of(h)) == files_os_path_key(final_of(dir) + "\\" + name);
+  if (dir != INVALID_HANDLE_VALUE) CloseHandle(dir);
+  if (!plain) {
+    if (made) {
+      unmake_and_close(h, 0);
+    } else {
+      CloseHandle(h);
+    }
+    return INVALID_HANDLE_VALUE;
+  }
+  return h;
 }
 
 }  // namespace
@@ -160,34 +353,95 @@ void entry_from(const WIN32_FIND_DATAW& d, FilesOsEntry* entry) {
 
 uint32_t files_os_last_error() { return GetLastError(); }
 
-uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
-                       uint32_t disposition, uint32_t flags) {
-  HANDLE h = CreateFileW(files_wide(path).c_str(), access, share, nullptr, disposition, flags,
-                         nullptr);
-  return h == INVALID_HANDLE_VALUE ? 0 : files_host(h);
+namespace {
+
+void outside() { SetLastError(kHostErrorOutside); }
+
+// The host handle of an open, judged: a file or folder the open made is removed again when the
+// judge refuses it.
+bool judged(HANDLE h, bool made, uint32_t flags, const FilesOsReach& reach) {
+  if (reach(final_of(h))) return true;
+  if (made) {
+    unmake_and_close(h, flags);
+  } else {
+    CloseHandle(h);
+  }
+  outside();
+  return false;
 }
 
-void files_os_close(uint64_t handle) { CloseHandle(files_handle(handle)); }
+}  // namespace
+
+bool files_os_create_dir(const std::string& path, const FilesOsReach& reach) {
+  const std::wstring wide = files_wide(path);
+  if (reach) files_os_step(FilesOsStep::kCreate, 0, path);
+  const bool made = CreateDirectoryW(wide.c_str(), nullptr) != 0;
+  if (!made && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  if (!reach) return true;
+  const HANDLE h = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  if (!judged(h, made, FILE_FLAG_BACKUP_SEMANTICS, reach)) return false;
+  CloseHandle(h);
+  return true;
+}
+
+uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
+                       uint32_t disposition, uint32_t flags, const FilesOsReach& reach) {
+  const std::wstring wide = files_wide(path);
+  if (!reach) {
+    const HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, disposition, flags, nullptr);
+    return h == INVALID_HANDLE_VALUE ? 0 : keep(h, access, flags, false);
+  }
+  // The host would cut an overwritten file before its handle could be judged: the file is opened
+  // as it is, judged, and then cut through the handle.
+  const bool cuts = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+  const DWORD as_is = disposition == CREATE_ALWAYS       ? OPEN_ALWAYS
+                      : disposition == TRUNCATE_EXISTING ? OPEN_EXISTING
+                                                         : disposition;
+  if (as_is != OPEN_EXISTING) files_os_step(FilesOsStep::kCreate, 0, path);
+  const HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, as_is, flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  const bool made = as_is == CREATE_NEW || (as_is == OPEN_ALWAYS && GetLastError() != ERROR_ALREADY_EXISTS);
+  if (!judged(h, made, flags, reach)) return 0;
+  if (cuts && !made) {
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool file = GetFileInformationByHandle(h, &info) &&
+                      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (file && (info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) && !cut(h, access)) {
+      const DWORD error = GetLastError();
+      CloseHandle(h);
+      SetLastError(error);
+      return 0;
+    }
+  }
+  return keep(h, access, flags, false);
+}
+
+void files_os_close(uint64_t handle) {
+  std::shared_ptr<Held> held;
+  {
+    std::lock_guard<std::mutex> hold(s_lock);
+    const auto it = s_held.find(handle);
+    if (it != s_held.end()) {
+      held = std::move(it->second);
+      s_held.erase(it);
+    }
+  }
+  // A handle of the seam ends with its last user; any other host object now.
+  if (!held) CloseHandle(files_handle(handle));
+}
 
 std::string files_os_final_path(uint64_t handle) {
-  std::vector<wchar_t> buffer(1024);
-  HANDLE h = files_handle(handle);
-  DWORD n = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
-  if (n >= buffer.size()) {
-    buffer.resize(n + 1);
-    n = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()), 0);
-  }
-  if (n == 0 || n >= buffer.size()) return std::string();
-  const wchar_t* p = buffer.data();
-  if (wcsncmp(p, L"\\\\?\\", 4) == 0) p += 4;
-  std::wstring s(p);
-  if (s.size() > 3 && s.back() == L'\\') s.pop_back();
-  return files_utf8(s.c_str());
+  const auto held = held_of(handle);
+  return held ? final_of(held->h) : std::string();
 }
 
 bool files_os_facts(uint64_t handle, FileFacts* facts) {
+  const auto held = held_of(handle);
   BY_HANDLE_FILE_INFORMATION i;
-  if (!GetFileInformationByHandle(files_handle(handle), &i)) return false;
+  if (!held || !GetFileInformationByHandle(held->h, &i)) return false;
   *facts = facts_from(i.ftCreationTime, i.ftLastAccessTime, i.ftLastWriteTime, i.nFileSizeHigh,
                       i.nFileSizeLow, i.dwFileAttributes, i.nNumberOfLinks);
   return true;
@@ -202,18 +456,23 @@ bool files_os_path_facts(const std::string& path, FileFacts* facts) {
 }
 
 bool files_os_size(uint64_t handle, uint64_t* size) {
+  const auto held = held_of(handle);
   LARGE_INTEGER s;
-  if (!GetFileSizeEx(files_handle(handle), &s)) return false;
+  if (!held || !GetFileSizeEx(held->h, &s)) return false;
   *size = static_cast<uint64_t>(s.QuadPart);
   return true;
 }
 
 bool files_os_read(uint64_t handle, void* buffer, uint32_t length, const uint64_t* offset,
                    uint32_t* got) {
+  *got = 0;
+  const auto held = held_of(handle);
+  if (!held) return false;
   DWORD n = 0;
   OVERLAPPED at{};
   if (offset != nullptr) at = at_offset(*offset);
-  const BOOL ok = ReadFile(files_handle(handle), buffer, length, &n, offset != nullptr ? &at : nullptr);
+  files_os_step(FilesOsStep::kRead, handle, std::string());
+  const BOOL ok = ReadFile(held->h, buffer, length, &n, offset != nullptr ? &at : nullptr);
   *got = ok ? n : 0;
   if (!ok && GetLastError() == ERROR_HANDLE_EOF) return true;
   return ok != 0;
@@ -221,68 +480,130 @@ bool files_os_read(uint64_t handle, void* buffer, uint32_t length, const uint64_
 
 bool files_os_write(uint64_t handle, const void* buffer, uint32_t length, const uint64_t* offset,
                     uint32_t* written) {
+  *written = 0;
+  const auto held = held_of(handle);
+  if (!held) return false;
   DWORD n = 0;
   OVERLAPPED at{};
   if (offset != nullptr) at = at_offset(*offset);
-  const BOOL ok =
-      WriteFile(files_handle(handle), buffer, length, &n, offset != nullptr ? &at : nullptr);
+  files_os_step(FilesOsStep::kWrite, handle, std::string());
+  const BOOL ok = WriteFile(held->h, buffer, length, &n, offset != nullptr ? &at : nullptr);
   *written = ok ? n : 0;
   return ok != 0;
 }
 
 bool files_os_position(uint64_t handle, uint64_t* position) {
+  const auto held = held_of(handle);
   LARGE_INTEGER zero{}, now{};
-  if (!SetFilePointerEx(files_handle(handle), zero, &now, FILE_CURRENT)) return false;
+  if (!held || !SetFilePointerEx(held->h, zero, &now, FILE_CURRENT)) return false;
   *position = static_cast<uint64_t>(now.QuadPart);
   return true;
 }
 
 bool files_os_seek(uint64_t handle, int64_t position) {
+  const auto held = held_of(handle);
   LARGE_INTEGER at;
   at.QuadPart = position;
-  return SetFilePointerEx(files_handle(handle), at, nullptr, FILE_BEGIN) != 0;
+  return held && SetFilePointerEx(held->h, at, nullptr, FILE_BEGIN) != 0;
 }
 
-bool files_os_set_end_here(uint64_t handle) { return SetEndOfFile(files_handle(handle)) != 0; }
+bool files_os_set_end_here(uint64_t handle) {
+  const auto held = held_of(handle);
+  return held && SetEndOfFile(held->h) != 0;
+}
 
 bool files_os_set_allocation(uint64_t handle, int64_t size) {
+  const auto held = held_of(handle);
   FILE_ALLOCATION_INFO a;
   a.AllocationSize.QuadPart = size;
-  return SetFileInformationByHandle(files_handle(handle), FileAllocationInfo, &a, sizeof a) != 0;
+  return held && SetFileInformationByHandle(held->h, FileAllocationInfo, &a, sizeof a) != 0;
 }
 
 void files_os_set_times(uint64_t handle, const int64_t times[3]) {
+  const auto held = held_of(handle);
+  if (!held) return;
+  // Windows asks for the right to write attributes; Wine does not look: the seam does.
+  if (!may(*held, FILE_WRITE_ATTRIBUTES | GENERIC_WRITE | GENERIC_ALL)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return;
+  }
   FILETIME t[3];
   for (int i = 0; i < 3; ++i) {
     t[i].dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(times[i]));
     t[i].dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(times[i]) >> 32);
   }
-  SetFileTime(files_handle(handle), &t[0], &t[1], &t[2]);
+  SetFileTime(held->h, &t[0], &t[1], &t[2]);
 }
 
 bool files_os_set_delete(uint64_t handle, bool remove) {
-  FILE_DISPOSITION_INFO d;
-  d.DeleteFile = remove ? TRUE : FALSE;
-  return SetFileInformationByHandle(files_handle(handle), FileDispositionInfo, &d, sizeof d) != 0;
+  const auto held = held_of(handle);
+  if (!held) return false;
+  if (!may(*held, DELETE | GENERIC_ALL)) {  // as Windows asks; not every host looks
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  if (!set_disposition(held->h, remove)) return false;
+  std::lock_guard<std::mutex> hold(s_lock);
+  held->delete_set = remove;
+  return true;
 }
 
-bool files_os_rename(uint64_t handle, const std::string& from, const std::string& to,
-                     bool replace) {
+bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
+                     const FilesOsReach& reach) {
+  const auto held = held_of(handle);
+  if (!held) return false;
+  // The host renames by the name it knows the file by: that name must still lead to the file.
+  if (!names_its_file(held->h)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  // Without the right to delete, Windows renames by opening the file for deletion: that open
+  // needs every handle of the file to share deletion (Wine renames without looking).
+  HANDLE for_delete = nullptr;
+  if (!may(*held, DELETE | GENERIC_ALL)) {
+    for_delete = ReOpenFile(held->h, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            flags_for_reopen(*held));
+    if (for_delete == INVALID_HANDLE_VALUE) return false;
+  }
   const std::wstring wide = files_wide(to);
+  if (reach) {
+    // The folder that will hold the target, judged through a handle of its own.
+    const size_t cut_at = to.find_last_of('\\');
+    if (cut_at == std::string::npos) {
+      if (for_delete) CloseHandle(for_delete);
+      SetLastError(ERROR_ACCESS_DENIED);
+      return false;
+    }
+    const HANDLE dir = CreateFileW(files_wide(to.substr(0, cut_at)).c_str(), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const bool ok = dir != INVALID_HANDLE_VALUE && reach(final_of(dir) + to.substr(cut_at));
+    if (dir != INVALID_HANDLE_VALUE) CloseHandle(dir);
+    if (!ok) {
+      if (for_delete) CloseHandle(for_delete);
+      outside();
+      return false;
+    }
+  }
   std::vector<uint8_t> block(sizeof(FILE_RENAME_INFO) + wide.size() * sizeof(wchar_t));
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.data());
   info->ReplaceIfExists = replace;
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
   std::memcpy(info->FileName, wide.c_str(), wide.size() * sizeof(wchar_t));
-  if (SetFileInformationByHandle(files_handle(handle), FileRenameInfo, info,
-                                 static_cast<DWORD>(block.size())))
-    return true;
-  return MoveFileExW(files_wide(from).c_str(), wide.c_str(),
-                     replace ? MOVEFILE_REPLACE_EXISTING : 0) != 0;
+  files_os_step(FilesOsStep::kRename, handle, to);
+  BOOL ok = SetFileInformationByHandle(held->h, FileRenameInfo, info, static_cast<DWORD>(block.size()));
+  if (!ok && for_delete != nullptr && GetLastError() == ERROR_ACCESS_DENIED)
+    ok = SetFileInformationByHandle(for_delete, FileRenameInfo, info, static_cast<DWORD>(block.size()));
+  const DWORD error = GetLastError();
+  if (for_delete) CloseHandle(for_delete);
+  SetLastError(error);
+  return ok != 0;
 }
 
-void files_os_flush(uint64_t handle) { FlushFileBuffers(files_handle(handle)); }
+void files_os_flush(uint64_t handle) {
+  if (const auto held = held_of(handle)) FlushFileBuffers(held->h);
+}
 
 bool files_os_disk_space(const std::string& dir, uint64_t* total, uint64_t* available) {
   ULARGE_INTEGER a{}, t{}, f{};
@@ -292,22 +613,69 @@ bool files_os_disk_space(const std::string& dir, uint64_t* total, uint64_t* avai
   return true;
 }
 
+namespace {
+
+// An entry of a scan. A link is described as a link, never by what it leads to: the host marks
+// its own links, and an entry whose handle leads elsewhere than the folder's entry of that name is
+// one too (Wine describes its Unix links by what they lead to, unmarked); of such a one nothing is
+// told but its name and the mark.
+void describe(const Held& scan, const WIN32_FIND_DATAW& d, FilesOsEntry* entry) {
+  entry_from(d, entry);
+  if (entry->name == "." || entry->name == "..") return;
+  if (d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    entry->facts.size = 0;
+    return;
+  }
+  const HANDLE e = CreateFileW((scan.folder + L"\\" + d.cFileName).c_str(), 0,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (e == INVALID_HANDLE_VALUE) return;
+  const bool elsewhere = files_os_path_key(final_of(e)) !=
+                         files_os_path_key(scan.folder_final + "\\" + files_utf8(d.cFileName));
+  CloseHandle(e);
+  if (elsewhere) entry->facts = FileFacts{0, 0, 0, 0, kHostAttributeReparsePoint, 1};
+}
+
+}  // namespace
+
 uint64_t files_os_find_first(const std::string& pattern, FilesOsEntry* entry) {
   WIN32_FIND_DATAW d;
-  HANDLE f = FindFirstFileW(files_wide(pattern).c_str(), &d);
+  const std::wstring wide = files_wide(pattern);
+  HANDLE f = FindFirstFileW(wide.c_str(), &d);
   if (f == INVALID_HANDLE_VALUE) return 0;
-  entry_from(d, entry);
-  return files_host(f);
+  auto held = std::make_shared<Held>();
+  held->h = f;
+  held->scan = true;
+  const size_t cut_at = wide.find_last_of(L'\\');
+  held->folder = cut_at == std::wstring::npos ? std::wstring(L".") : wide.substr(0, cut_at);
+  const HANDLE dir = CreateFileW(held->folder.c_str(), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (dir != INVALID_HANDLE_VALUE) {
+    held->folder_final = final_of(dir);
+    CloseHandle(dir);
+  }
+  describe(*held, d, entry);
+  return keep(std::move(held));
 }
 
 bool files_os_find_next(uint64_t scan, FilesOsEntry* entry) {
+  const auto held = held_of(scan);
   WIN32_FIND_DATAW d;
-  if (!FindNextFileW(files_handle(scan), &d)) return false;
-  entry_from(d, entry);
+  if (!held || !held->scan || !FindNextFileW(held->h, &d)) return false;
+  describe(*held, d, entry);
   return true;
 }
 
-void files_os_find_close(uint64_t scan) { FindClose(files_handle(scan)); }
+void files_os_find_close(uint64_t scan) {
+  std::shared_ptr<Held> held;
+  std::lock_guard<std::mutex> hold(s_lock);
+  const auto it = s_held.find(scan);
+  if (it != s_held.end() && it->second->scan) {
+    held = std::move(it->second);
+    s_held.erase(it);
+  }
+}
 
 std::string files_os_path_key(const std::string& path) {
   std::wstring w = files_wide(path);

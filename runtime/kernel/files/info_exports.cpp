@@ -119,9 +119,20 @@ uint32_t query_directory(uint64_t dir, HostIoStatus* io, uint32_t record, uint32
 
 thread_local char t_rename_name[1024];
 
+// True when a target whose folder has the final path `final_target` up to its last '\\' keeps the
+// rename of a file in confinement folder `folder` to that folder's own tree: the target is no
+// confinement folder (or a drive root's folder) and its folder lies inside `folder`.
+bool rename_target_confined(const std::string& folder, const std::string& final_target) {
+  const size_t cut = final_target.find_last_of('\\');
+  if (cut == std::string::npos || cut == 0 || cut + 1 >= final_target.size()) return false;
+  const std::string final_parent = final_target.substr(0, cut);
+  return files_confinement_of(final_parent) == folder && !files_is_protected_folder(final_target);
+}
+
 // True when a rename of the file at final path `from` to `target` keeps to the folder's own tree:
 // neither is a confinement folder (or a drive root's folder), and the folder that will hold the
-// target, every link followed, lies inside the same confinement folder as the file.
+// target, every link followed, lies inside the same confinement folder as the file. The host
+// judges the target again while it holds the target's folder (rename_target_confined).
 bool rename_confined(const std::string& from, const std::string& target) {
   const std::string folder = files_confinement_of(from);
   if (folder.empty() || files_is_protected_folder(from)) return false;
@@ -132,8 +143,7 @@ bool rename_confined(const std::string& from, const std::string& target) {
   parent.resize(cut);
   const std::string final_parent = files_final_path_of(parent);
   if (final_parent.empty()) return false;
-  const std::string final_target = final_parent + "\\" + leaf;
-  return files_confinement_of(final_parent) == folder && !files_is_protected_folder(final_target);
+  return rename_target_confined(folder, final_parent + "\\" + leaf);
 }
 
 uint32_t file_rename(uint64_t handle, const char* name, uint64_t root, bool replace) {
@@ -145,19 +155,28 @@ uint32_t file_rename(uint64_t handle, const char* name, uint64_t root, bool repl
     if (!object_name_to_host_path(root, name, &target)) return STATUS_OBJECT_PATH_NOT_FOUND;
   } else {
     // A bare name stays in the file's folder.
-    const std::string bare = files_os_ansi_to_utf8(name, std::strlen(name));
+    const std::string bare = guest_name_trimmed(files_os_ansi_to_utf8(name, std::strlen(name)));
     if (!host_rest_is_safe(bare.c_str()) || bare.find_first_of("/\\") != std::string::npos ||
         bare == ".")
       return STATUS_OBJECT_NAME_INVALID;
     target = current.substr(0, current.find_last_of('\\') + 1) + bare;
   }
-  if (!rename_confined(files_os_final_path(handle), target)) {
+  // No other guest thread renames between the judgement of the target and the move.
+  const FilesNamespaceHold names;
+  const std::string from = files_os_final_path(handle);
+  const std::string folder = files_confinement_of(from);
+  const auto refused = [&] {
     kernel_log(kKernelLogWarn, "FILE", "rename %s -> %s refused (leaves its folder)",
                current.c_str(), target.c_str());
     return STATUS_ACCESS_DENIED;
-  }
-  if (!files_os_rename(handle, current, target, replace)) {
+  };
+  if (!rename_confined(from, target)) return refused();
+  const FilesOsReach reach = [&folder](const std::string& final_target) {
+    return rename_target_confined(folder, final_target);
+  };
+  if (!files_os_rename(handle, target, replace, reach)) {
     const uint32_t e = files_os_last_error();
+    if (e == kHostErrorOutside) return refused();
     return (e == kHostErrorAlreadyExists || e == kHostErrorFileExists) ? STATUS_OBJECT_NAME_COLLISION
            : e == kHostErrorAccessDenied                              ? STATUS_ACCESS_DENIED
                                                                       : STATUS_UNSUCCESSFUL;

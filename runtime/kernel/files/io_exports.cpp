@@ -74,7 +74,11 @@ uint32_t file_close(uint64_t handle) {
   truncate_pending_run(handle);
   scan_state_drop(handle);
   read_overlay_detach(handle);
-  files_os_close(handle);
+  {
+    // A close may delete (a handle marked for it): no rename comes between its check and the host's.
+    const FilesNamespaceHold names;
+    files_os_close(handle);
+  }
   return STATUS_SUCCESS;
 }
 

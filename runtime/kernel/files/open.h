@@ -64,10 +64,35 @@ std::string file_handle_path(uint64_t handle, size_t limit);
 // is judged by its final host path, every link followed. A "confinement folder" is one of those
 // three folders. Paths are compared as the host compares them (files_os_path_key).
 //
+// The host seam judges what an open, a folder creation or a deletion reaches with
+// files_reach_inside while it holds that thing open (files_os.h), so that a link or a race cannot
+// steer it outside between a check and the change.
+//
 // The final path of an existing file or folder; "" when it cannot be opened.
 std::string files_final_path_of(const std::string& path);
 // True when the final path of the open handle lies inside a confinement folder (or is one).
 bool files_handle_confined(uint64_t handle);
+// True when the final path `final_path` lies inside a confinement folder (or is one): the judge
+// (FilesOsReach) of the confined host calls.
+bool files_reach_inside(const std::string& final_path);
+
+// Held across the check of where a name leads and the host call that makes, cuts, renames or
+// deletes by it: every open that may create or cut a file, folder creation, NtDeleteFile, renames
+// and closes. Another guest thread cannot rename a folder on the way meanwhile, which matters on a
+// host that resolves a name by its text at each call (Wine resolves even a folder handle given as a
+// rename's root by the name it was opened by). `take` false holds nothing.
+class FilesNamespaceHold {
+ public:
+  explicit FilesNamespaceHold(bool take = true);
+  ~FilesNamespaceHold();
+  FilesNamespaceHold(const FilesNamespaceHold&) = delete;
+  FilesNamespaceHold& operator=(const FilesNamespaceHold&) = delete;
+
+ private:
+  bool taken_;
+};
+// For tests: the threads waiting for the hold now.
+int files_namespace_waiting();
 // True when the existing folder that would hold `path` (its parent) lies inside a confinement
 // folder: checked before something is created there.
 bool files_parent_confined(const std::string& path);

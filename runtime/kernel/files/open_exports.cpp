@@ -1,4 +1,5 @@
 // Opening files on the host's file calls (see open.h), and the confinement of what they reach.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,18 +61,17 @@ bool names_a_link_to_nothing(const std::string& path) {
   return false;
 }
 
-// Opens `path` as files_os_open does, then keeps the handle only when its final path lies inside
-// a confinement folder; 0 with *refused set otherwise.
+// Opens `path` as files_os_open does, judging what the open reaches: only what lies inside a
+// confinement folder is made, cut or handed out; 0 with *refused set otherwise.
 uint64_t open_confined(const std::string& path, uint32_t access, uint32_t sharing,
                        uint32_t disposition, uint32_t flags, bool* refused) {
-  const uint64_t h = files_os_open(path, access, sharing, disposition, flags);
-  if (h != 0 && !files_handle_confined(h)) {
-    files_os_close(h);
-    *refused = true;
-    return 0;
-  }
+  const uint64_t h = files_os_open(path, access, sharing, disposition, flags, files_reach_inside);
+  if (h == 0 && files_os_last_error() == kHostErrorOutside) *refused = true;
   return h;
 }
+
+std::mutex g_namespace_lock;
+std::atomic<int> g_namespace_waiting{0};
 
 }  // namespace
 
@@ -137,8 +137,25 @@ std::string files_confinement_of(const std::string& p) {
 }
 
 bool files_handle_confined(uint64_t handle) {
-  return !files_confinement_of(files_os_final_path(handle)).empty();
+  return files_reach_inside(files_os_final_path(handle));
 }
+
+bool files_reach_inside(const std::string& final_path) {
+  return !files_confinement_of(final_path).empty();
+}
+
+FilesNamespaceHold::FilesNamespaceHold(bool take) : taken_(take) {
+  if (!take || g_namespace_lock.try_lock()) return;
+  g_namespace_waiting.fetch_add(1);
+  g_namespace_lock.lock();
+  g_namespace_waiting.fetch_sub(1);
+}
+
+FilesNamespaceHold::~FilesNamespaceHold() {
+  if (taken_) g_namespace_lock.unlock();
+}
+
+int files_namespace_waiting() { return g_namespace_waiting.load(); }
 
 bool files_parent_confined(const std::string& path) {
   std::string parent = path;
@@ -169,7 +186,7 @@ bool object_name_to_host_path(uint64_t root, const char* name, std::string* out)
     std::string base = file_handle_path(root, kHostPathMax - 1);
     if (base.empty()) return false;
     // The name stays inside the root directory; it is checked as the host will see it.
-    const std::string rest = files_os_ansi_to_utf8(name, std::strlen(name));
+    const std::string rest = guest_name_trimmed(files_os_ansi_to_utf8(name, std::strlen(name)));
     if (!host_rest_is_safe(rest.c_str())) return false;
     if (base.back() != '\\') base += '\\';
     std::string path = base + rest;
@@ -213,9 +230,13 @@ uint32_t nt_create_file_host(uint64_t* handle, uint32_t desired, const HostObjec
                  "instead");
     }
     bool refused = false;
-    if (disposition == 2 || disposition == 3) {
+    const bool creates = disposition == 2 || disposition == 3;
+    const FilesNamespaceHold names(creates);
+    if (creates) {
       if (!files_parent_confined(dir)) return open_refused(path, io);
-      files_os_create_dir(dir);
+      if (!files_os_create_dir(dir, files_reach_inside) &&
+          files_os_last_error() == kHostErrorOutside)
+        return open_refused(path, io);
     }
     const uint64_t h = open_confined(dir, access, sharing, kHostOpenExisting,
                                      kHostFlagBackupSemantics, &refused);
@@ -229,6 +250,8 @@ uint32_t nt_create_file_host(uint64_t* handle, uint32_t desired, const HostObjec
     if (options & 8) flags |= kHostFlagNoBuffering;
     uint64_t h = 0;
     bool refused = false;
+    // An open that may make or cut a file keeps other guest threads from renaming meanwhile.
+    const FilesNamespaceHold names(disposition != 1);
     // Dispositions other than open and overwrite may create the file: its folder is checked first,
     // and a link to nothing is refused (the host would make the file wherever the link leads
     // before the handle's final path could be judged).
@@ -411,16 +434,17 @@ void bridge_NtDeleteFile() {
     c.g_eax = STATUS_OBJECT_PATH_NOT_FOUND;
     return;
   }
-  // Deleted through a handle whose final path is checked first, so that a link cannot lead the
+  // Deleted through a handle whose final path is judged first, so that a link cannot lead the
   // delete outside the folder (a link itself, where the host opens it as such, is what goes).
+  const FilesNamespaceHold names;
   const uint64_t h = files_os_open(path, kHostDelete, kHostShareAll, kHostOpenExisting,
-                                   kHostFlagBackupSemantics | kHostFlagOpenReparsePoint);
-  if (h == 0) {
+                                   kHostFlagBackupSemantics | kHostFlagOpenReparsePoint,
+                                   files_reach_inside);
+  if (h == 0 && files_os_last_error() != kHostErrorOutside) {
     c.g_eax = STATUS_OBJECT_NAME_NOT_FOUND;
     return;
   }
-  if (!files_handle_confined(h)) {
-    files_os_close(h);
+  if (h == 0) {
     kernel_log(kKernelLogWarn, "FILE", "NtDeleteFile refused (leads outside its folder): %s",
                path.c_str());
     c.g_eax = STATUS_ACCESS_DENIED;

@@ -278,6 +278,16 @@ bool host_rest_is_safe(const char* rest) {
   }
 }
 
+std::string guest_name_trimmed(std::string rest) {
+  while (!rest.empty() && (rest.back() == '\\' || rest.back() == '/')) rest.pop_back();
+  const size_t cut = rest.find_last_of("\\/");
+  const size_t start = cut == std::string::npos ? 0 : cut + 1;
+  // A name made only of dots and blanks stays as it is (host_rest_is_safe judges it).
+  if (rest.find_first_not_of(". ", start) == std::string::npos) return rest;
+  while (rest.back() == '.' || rest.back() == ' ') rest.pop_back();
+  return rest;
+}
+
 bool xbox_path_normalise(const char* path, char* dst, size_t capacity) {
   if (path == nullptr || dst == nullptr || capacity == 0) return false;
   if (xbox_path_prefix_match(path, "\\??\\") == 4 && path[4] != '\0' && path[5] == ':') path += 4;
@@ -357,6 +367,7 @@ bool translate(const char* xbox, std::string* out, int depth) {
 
   for (char& ch : rest)
     if (ch == '/') ch = '\\';
+  rest = guest_name_trimmed(rest);
 
   if (row->subfolder != nullptr) {
     result = *base + row->subfolder + "\\" + rest;

@@ -75,6 +75,11 @@ int xbox_path_kind(const char* path);
 // "..", nothing made only of dots and blanks (but "."), no ':' and no DOS device name. The path is
 // the host's text (UTF-8, after the code-page conversion), as the host will see it.
 bool host_rest_is_safe(const char* rest);
+// A guest's relative host path without trailing separators, and with the trailing dots and blanks
+// of its last name dropped as the Windows path rules drop them ("a\\b. ." becomes "a\\b"); a last
+// name made only of dots and blanks is left as it is. Only the guest's names are trimmed so: the
+// folders they are joined to are taken as they are.
+std::string guest_name_trimmed(std::string rest);
 
 // The symbolic-link table.
 inline constexpr int kSymlinkCount = 32;

@@ -1,0 +1,631 @@
+// The file exports kept inside the game, save and user-data folders under links, races and closes,
+// and the host answers that the POSIX side gives as Windows does. Races are played out at the host
+// seam's own step hook (files_os_test_hooks), just before the host call that acts, so each runs
+// the same way every time. Both builds run the cases; where the two hosts cannot answer alike the
+// case says so.
+#include "runtime/kernel/files/files_exports_fixture.h"
+
+#include <functional>
+#include <mutex>
+
+#include "runtime/kernel/files/files_os.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The step hook of the running case.
+std::function<void(FilesOsStep, uint64_t, const std::string&)> g_step;
+
+void step_hook(FilesOsStep step, uint64_t handle, const std::string& path) {
+  if (g_step) g_step(step, handle, path);
+}
+
+// Guest calls made on a host thread of their own, with their own guest stack and records.
+class GuestThread {
+ public:
+  explicit GuestThread(uint32_t base) : base_(base) {}
+  // NtCreateFile; the guest handle, or 0 with *status set.
+  uint32_t open(const char* xbox, uint32_t access, uint32_t disposition, uint32_t options,
+                uint32_t* status) {
+    put_name(xbox);
+    st32(handle(), 0);
+    *status = call(bridge_NtCreateFile, {handle(), access, attr(), iosb(), 0, 0, 7, disposition, options});
+    return ld32(handle());
+  }
+  uint32_t rename(uint32_t h, const char* to) {
+    const uint32_t record = base_ + 0x600;
+    const uint16_t n = static_cast<uint16_t>(std::strlen(to));
+    st32(record, 0);
+    st32(record + 4, 0);
+    st16(record + 8, n);
+    st16(record + 10, n);
+    st32(record + 12, record + 16);
+    std::memcpy(guest_base + record + 16, to, n);
+    return call(bridge_NtSetInformationFile, {h, iosb(), record, 16, 10});
+  }
+  uint32_t close(uint32_t h) { return call(bridge_NtClose, {h}); }
+  // Opens a folder of the game folder and renames it by a bare name.
+  bool rename_folder(const char* xbox, const char* to) {
+    uint32_t status = 0;
+    const uint32_t h = open(xbox, 0x80010000, 1, 0x21, &status);
+    if (status != STATUS_SUCCESS) return false;
+    const bool ok = rename(h, to) == STATUS_SUCCESS;
+    close(h);
+    return ok;
+  }
+
+ private:
+  uint32_t handle() const { return base_ + 0x500; }
+  uint32_t iosb() const { return base_ + 0x510; }
+  uint32_t attr() const { return base_ + 0x400; }
+  void put_name(const char* xbox) { put_object_name(base_, attr(), xbox); }
+  uint32_t call(void (*bridge)(), std::initializer_list<uint32_t> args) {
+    GuestContext& w = guest_ctx();
+    const uint32_t top = base_ + 0x10000;
+    w.g_esp = top - 4 * static_cast<uint32_t>(args.size());
+    uint32_t at = w.g_esp;
+    for (const uint32_t a : args) {
+      st32(at, a);
+      at += 4;
+    }
+    bridge();
+    w.g_esp = top;
+    return w.g_eax;
+  }
+  uint32_t base_;
+};
+
+class FileConfinementTest : public FileExportsTest {
+ protected:
+  fs::path out = root / "out";
+
+  void SetUp() override {
+    FileExportsTest::SetUp();
+    fs::create_directories(out);
+    g_step = nullptr;
+    files_os_test_hooks().before = step_hook;
+  }
+  void TearDown() override {
+    files_os_test_hooks().before = nullptr;
+    g_step = nullptr;
+    FileExportsTest::TearDown();
+  }
+  // NtSetInformationFile of the disposition (class 13).
+  uint32_t mark_for_delete(uint32_t handle) {
+    st8(kBuffer + 0x200, 1);
+    return set_info(handle, kBuffer + 0x200, 1, 13);
+  }
+  // The calls of the races, each on a name under D:\a\sub, and the host step at which it acts.
+  enum Act { kCreate, kRenameOnto, kDeleteAtClose };
+  static FilesOsStep step_of(Act act) {
+    return act == kCreate ? FilesOsStep::kCreate
+           : act == kRenameOnto ? FilesOsStep::kRename
+                                : FilesOsStep::kRemove;
+  }
+  // Creates D:\a\sub\new.txt, renames D:\file.bin onto D:\a\sub\victim.txt, or deletes that file
+  // at its close; the status of the create or rename.
+  uint32_t act(Act act) {
+    if (act == kCreate) {
+      const uint32_t status = create("D:\\a\\sub\\new.txt", 0x40000000, 2);
+      if (status == STATUS_SUCCESS) close(ld32(kHandle));
+      return status;
+    }
+    const bool renames = act == kRenameOnto;
+    const uint32_t opened = create(renames ? "D:\\file.bin" : "D:\\a\\sub\\victim.txt", 0x80010000, 1);
+    EXPECT_EQ(opened, STATUS_SUCCESS);
+    if (opened != STATUS_SUCCESS) return opened;
+    const uint32_t h = ld32(kHandle);
+    const uint32_t status = renames ? rename(h, "D:\\a\\sub\\victim.txt", true) : mark_for_delete(h);
+    close(h);
+    return status;
+  }
+  // What the call left in what "a" was (now a_old\sub).
+  void expect_acted_in(Act act, const fs::path& was_a) {
+    if (act == kCreate) {
+      EXPECT_TRUE(fs::exists(was_a / "new.txt"));
+    }
+    if (act == kRenameOnto) {
+      EXPECT_EQ(text(was_a / "victim.txt"), "moved");
+    }
+    if (act == kDeleteAtClose) {
+      EXPECT_FALSE(fs::exists(was_a / "victim.txt"));
+    }
+  }
+  // NtQueryDirectoryFile, one entry per call from the start, every entry's name and record.
+  struct Listed {
+    std::string name;
+    uint64_t size;
+    uint32_t attributes;
+  };
+  std::vector<Listed> listing(uint32_t dir) {
+    std::vector<Listed> all;
+    for (int i = 0; i < 64; ++i) {
+      const uint32_t args[] = {dir, 0, 0, 0, kIosb, kBuffer, 512, 1, 0, i == 0 ? 1u : 0u};
+      for (int k = 9; k >= 0; --k) c.push(args[k]);
+      bridge_NtQueryDirectoryFile();
+      c.g_esp += 40;
+      if (c.g_eax != STATUS_SUCCESS) break;
+      uint64_t size = 0;
+      std::memcpy(&size, guest_base + kBuffer + 40, 8);
+      all.push_back({std::string(reinterpret_cast<char*>(guest_base + kBuffer + 64), ld32(kBuffer + 60)),
+                     size, ld32(kBuffer + 56)});
+    }
+    return all;
+  }
+};
+
+// ---- overwriting opens ----------------------------------------------------------------------------
+
+// An overwriting open of a name that leads outside through a link is refused before anything is
+// cut, whatever the access and the disposition; an overwriting open of a file inside still cuts it.
+TEST_F(FileConfinementTest, OverwritingOpensNeverCutAFileOutside) {
+  fs::create_directories(out / "dir");
+  put(out / "dir" / "victim.txt", "victim");
+  HostLinks links;
+  ASSERT_TRUE(links.make(outside, game / "flink.txt", false));
+  ASSERT_TRUE(links.make(outside, save / "UserData" / "flink.sav", false));
+  ASSERT_TRUE(links.make(out / "dir", game / "dlink", true));
+  const uint32_t accesses[] = {
+      0x4,         // append data alone
+      0x1 | 0x4,   // with read data
+      0x100004,    // with synchronize
+      0x40000000,  // generic write
+      0x80000000,  // generic read
+      0x10000,     // delete
+      0x2,         // write data
+      0x80,        // read attributes
+      0x10000000,  // generic all
+  };
+  for (const char* xbox : {"D:\\flink.txt", "U:\\flink.sav", "D:\\dlink\\victim.txt"})
+    for (const uint32_t access : accesses)
+      for (const uint32_t disposition : {0u, 4u, 5u}) {
+        EXPECT_NE(create(xbox, access, disposition), STATUS_SUCCESS)
+            << xbox << " access " << std::hex << access << " disposition " << disposition;
+        EXPECT_EQ(ld32(kHandle), 0u);
+        ASSERT_EQ(text(outside), "outside")
+            << xbox << " access " << std::hex << access << " disposition " << disposition;
+        ASSERT_EQ(text(out / "dir" / "victim.txt"), "victim")
+            << xbox << " access " << std::hex << access << " disposition " << disposition;
+      }
+  // Inside, an appending open that overwrites still cuts its file.
+  for (const uint32_t access : {0x4u, 0x5u, 0x100004u})
+    for (const uint32_t disposition : {0u, 4u, 5u}) {
+      put(game / "inside.txt", "inside");
+      ASSERT_EQ(create("D:\\inside.txt", access, disposition), STATUS_SUCCESS)
+          << std::hex << access << " " << disposition;
+      close(ld32(kHandle));
+      EXPECT_EQ(fs::file_size(game / "inside.txt"), 0u) << std::hex << access << " " << disposition;
+    }
+}
+
+// A game folder given relative to the current folder is found from there: its files open, and a
+// file made through it lands in it.
+TEST_F(FileConfinementTest, ARelativeGameFolderIsFoundFromTheCurrentFolder) {
+  const fs::path before = fs::current_path();
+  fs::current_path(root);
+  paths_set_for_test("game", save.string(), save.string());
+  const uint32_t read = create("D:\\media\\data.bin", 0x80000000, 1);
+  const uint32_t h = ld32(kHandle);
+  const uint32_t got = read == STATUS_SUCCESS ? transfer(bridge_NtReadFile, h, 4, 0) : read;
+  if (read == STATUS_SUCCESS) close(h);
+  const uint32_t made = create("D:\\media\\made.bin", 0x40000000, 2);
+  if (made == STATUS_SUCCESS) close(ld32(kHandle));
+  fs::current_path(before);
+  EXPECT_EQ(read, STATUS_SUCCESS);
+  EXPECT_EQ(got, STATUS_SUCCESS);
+  EXPECT_EQ(buffer(4), "0123");
+  EXPECT_EQ(made, STATUS_SUCCESS);
+  EXPECT_TRUE(fs::exists(game / "media" / "made.bin"));
+}
+
+// ---- races with renames ---------------------------------------------------------------------------
+
+// While the guest creates, renames onto or deletes a name under D:\a\sub, another guest thread
+// renames "a" to "a_old" and "x" (whose "sub" leads outside) to "a". Whichever comes first, the
+// call acts on the folder "a" was (now a_old) and nothing outside is made, replaced or deleted.
+TEST_F(FileConfinementTest, AnotherThreadsRenamesCannotSteerACallOutside) {
+  for (const Act kind : {kCreate, kRenameOnto, kDeleteAtClose}) {
+    SCOPED_TRACE(kind);
+    {
+      // game\a\sub\victim.txt inside; game\x, a folder inside whose "sub" is a link to the
+      // folder `out` outside, which holds a victim.txt of its own; game\file.bin.
+      fs::create_directories(game / "a" / "sub");
+      fs::create_directories(game / "x");
+      put(game / "a" / "sub" / "victim.txt", "inside");
+      put(out / "victim.txt", "victim");
+      put(game / "file.bin", "moved");
+      HostLinks links;
+      ASSERT_TRUE(links.make(out, game / "x" / "sub", true));
+      std::atomic<bool> started{false}, done{false};
+      std::atomic<bool> renamed_a{false}, renamed_x{false};
+      std::thread other;
+      g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
+        if (step != step_of(kind) || started.exchange(true)) return;
+        other = std::thread([&] {
+          GuestThread t(0x00700000);
+          renamed_a = t.rename_folder("D:\\a", "a_old");
+          renamed_x = t.rename_folder("D:\\x", "a");
+          done = true;
+        });
+        // The other thread's renames are done, or wait for this call to end.
+        EXPECT_TRUE(wait_until([&] { return done.load() || files_namespace_waiting() > 0; }));
+      };
+      const uint32_t status = act(kind);
+      ASSERT_TRUE(started.load()) << "the step was never reached";
+      other.join();
+      g_step = nullptr;
+      EXPECT_TRUE(renamed_a.load());
+      EXPECT_TRUE(renamed_x.load());
+      EXPECT_EQ(status, STATUS_SUCCESS);
+      EXPECT_EQ(text(out / "victim.txt"), "victim");
+      EXPECT_FALSE(fs::exists(out / "new.txt"));
+      expect_acted_in(kind, game / "a_old" / "sub");
+      fs::rename(game / "a", game / "x");  // where the link goes from
+    }
+    fs::remove_all(game / "a_old");
+    fs::remove_all(game / "x");
+    std::error_code ignored;
+    fs::remove(out / "new.txt", ignored);
+  }
+}
+
+#ifndef _WIN32
+// The same race played by the host itself, which no lock of the guest's holds back: between the
+// check of where the name leads and the host call, the folder "a" becomes "a_old" and a link to
+// a folder outside takes its name. The POSIX side walks from descriptors and acts relative to the
+// folder it judged, so the call still lands in what "a" was. (Wine resolves every name, even a
+// folder handle given as a rename's root, by its text at the call, so the Windows build relies
+// on the guest-side hold of the case above.)
+TEST_F(FileConfinementTest, AFolderSwappedByTheHostCannotSteerACallOutside) {
+  for (const Act kind : {kCreate, kRenameOnto, kDeleteAtClose}) {
+    SCOPED_TRACE(kind);
+    {
+      fs::create_directories(game / "a" / "sub");
+      fs::create_directories(out / "sub");
+      put(game / "a" / "sub" / "victim.txt", "inside");
+      put(out / "sub" / "victim.txt", "victim");
+      put(game / "file.bin", "moved");
+      HostLinks links;
+      ASSERT_TRUE(links.make(out, game / "evil", true));
+      bool swapped = false;
+      g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
+        if (step != step_of(kind) || swapped) return;
+        swapped = true;
+        fs::rename(game / "a", game / "a_old");
+        fs::rename(game / "evil", game / "a");
+      };
+      const uint32_t status = act(kind);
+      g_step = nullptr;
+      ASSERT_TRUE(swapped) << "the step was never reached";
+      EXPECT_EQ(status, STATUS_SUCCESS);
+      EXPECT_EQ(text(out / "sub" / "victim.txt"), "victim");
+      EXPECT_FALSE(fs::exists(out / "sub" / "new.txt"));
+      expect_acted_in(kind, game / "a_old" / "sub");
+      std::error_code ignored;
+      fs::remove(game / "a", ignored);  // the link, before its folder goes
+    }
+    fs::remove_all(game / "a_old");
+    fs::remove_all(out / "sub");
+  }
+}
+#endif
+
+// A create whose folder the host swaps at the last moment (the folder "a" renamed to "a_old" and a
+// link to a folder outside put in its place, just before the host makes the file or folder)
+// leaves nothing outside, whatever the new file's sharing. The POSIX side makes it in the folder
+// it judged (now a_old); the Windows side, which judges what it made, removes it again and
+// refuses.
+TEST_F(FileConfinementTest, ACreateSteeredOutsideAtTheLastMomentLeavesNothingOutside) {
+  struct Case {
+    uint32_t share, options;
+  } cases[] = {{7, 0x20}, {1, 0x20}, {7, 0x21}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "share " << k.share << " options " << k.options);
+    {
+      fs::create_directories(game / "a" / "sub");
+      fs::create_directories(out / "sub");
+      HostLinks links;
+      bool swapped = false;
+      g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
+        if (step != FilesOsStep::kCreate || swapped) return;
+        swapped = true;
+        fs::rename(game / "a", game / "a_old");
+        EXPECT_TRUE(links.make(out, game / "a", true));
+      };
+      const bool folder = (k.options & 1) != 0;
+      const uint32_t status =
+          create("D:\\a\\sub\\new.txt", folder ? 0x80000000 : 0x40000000, 2, k.options, k.share);
+      if (status == STATUS_SUCCESS) close(ld32(kHandle));
+      g_step = nullptr;
+      ASSERT_TRUE(swapped);
+      EXPECT_FALSE(fs::exists(out / "sub" / "new.txt"));
+#ifndef _WIN32
+      EXPECT_TRUE(fs::exists(game / "a_old" / "sub" / "new.txt"));
+      // A file opens in the folder it was made in; a folder is opened afterwards by its name,
+      // which no longer leads to it.
+      if (!folder) {
+        EXPECT_EQ(status, STATUS_SUCCESS);
+      }
+#else
+      EXPECT_EQ(status, STATUS_ACCESS_DENIED);
+#endif
+    }
+    fs::remove_all(game / "a_old");
+    fs::remove_all(out / "sub");
+  }
+}
+
+// A folder above an open file is swapped between calls (the folder "a" renamed to "a_old", a link
+// to a folder outside put in its place): a rename through the handle and its deletion at the
+// close act on the file itself or not at all, never on the file outside that now has its old
+// name. The POSIX side finds the file where it is now and renames or deletes it there. Wine keeps
+// the name a file was opened by and would rename by it, so the Windows side refuses the rename;
+// its deletion at the close Wine itself keeps to the file (it checks the name still leads there).
+TEST_F(FileConfinementTest, AFolderSwappedUnderAnOpenFileLeavesTheFileOutsideAlone) {
+  for (const bool renames : {true, false}) {
+    SCOPED_TRACE(renames ? "rename" : "delete at the close");
+    {
+      fs::create_directories(game / "a" / "sub");
+      fs::create_directories(out / "sub");
+      put(game / "a" / "sub" / "victim.txt", "inside");
+      put(out / "sub" / "victim.txt", "victim");
+      HostLinks links;
+      ASSERT_EQ(create("D:\\a\\sub\\victim.txt", 0x80010000, 1), STATUS_SUCCESS);
+      const uint32_t h = ld32(kHandle);
+      fs::rename(game / "a", game / "a_old");
+      ASSERT_TRUE(links.make(out, game / "a", true));
+      if (renames) {
+        const uint32_t status = rename(h, "D:\\moved.txt");
+#ifndef _WIN32
+        EXPECT_EQ(status, STATUS_SUCCESS);
+        EXPECT_EQ(text(game / "moved.txt"), "inside");
+#else
+        EXPECT_EQ(status, STATUS_ACCESS_DENIED);
+        EXPECT_FALSE(fs::exists(game / "moved.txt"));
+#endif
+      } else {
+        ASSERT_EQ(mark_for_delete(h), STATUS_SUCCESS);
+      }
+      close(h);
+      EXPECT_EQ(text(out / "sub" / "victim.txt"), "victim");
+#ifndef _WIN32
+      if (!renames) {
+        EXPECT_FALSE(fs::exists(game / "a_old" / "sub" / "victim.txt"));
+      }
+#endif
+    }
+    fs::remove_all(game / "a_old");
+    std::error_code ignored;
+    fs::remove(game / "moved.txt", ignored);
+    fs::remove_all(out / "sub");
+  }
+}
+
+// ---- closes during reads and writes ---------------------------------------------------------------
+
+// Thread A reads or writes a save file; thread B closes that handle meanwhile, and the host then
+// opens a file outside for someone else. A's call still reads or writes its own file, and the
+// file outside is not touched.
+TEST_F(FileConfinementTest, AHandleClosedDuringAReadOrWriteStaysItsFile) {
+  for (const bool writing : {false, true}) {
+    SCOPED_TRACE(writing ? "write" : "read");
+    put(save / "UserData" / "slot.sav", "SAVEDATA");
+    put(outside, "OUTSIDE!");
+    ASSERT_EQ(create("U:\\slot.sav", 0xC0000000, 1), STATUS_SUCCESS);
+    const uint32_t h = ld32(kHandle);
+    bool closed = false;
+#ifndef _WIN32
+    int other = -1;
+#else
+    HANDLE other = INVALID_HANDLE_VALUE;
+#endif
+    g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
+      if (step != (writing ? FilesOsStep::kWrite : FilesOsStep::kRead) || closed) return;
+      closed = true;
+      std::thread([h] { GuestThread(0x00700000).close(h); }).join();
+#ifndef _WIN32
+      other = ::open(outside.string().c_str(), O_RDWR | O_CLOEXEC);
+#else
+      other = CreateFileW(outside.wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 7, nullptr,
+                          OPEN_EXISTING, 0, nullptr);
+#endif
+    };
+    std::memcpy(guest_base + kBuffer, "XXXX", 4);
+    const uint32_t status = transfer(writing ? bridge_NtWriteFile : bridge_NtReadFile, h, 4, 0);
+    g_step = nullptr;
+    ASSERT_TRUE(closed);
+#ifndef _WIN32
+    ASSERT_GE(other, 0);
+    ::close(other);
+#else
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    CloseHandle(other);
+#endif
+    EXPECT_EQ(status, STATUS_SUCCESS);
+    EXPECT_EQ(ld32(kIosb + 4), 4u);
+    if (writing) {
+      EXPECT_EQ(text(save / "UserData" / "slot.sav"), "XXXXDATA");
+    } else {
+      EXPECT_EQ(buffer(4), "SAVE");
+    }
+    EXPECT_EQ(text(outside), "OUTSIDE!");
+    // The handle is gone for later calls.
+    EXPECT_EQ(transfer(bridge_NtReadFile, h, 4, 0), STATUS_UNSUCCESSFUL);
+  }
+}
+
+// ---- smaller escapes --------------------------------------------------------------------------------
+
+// A directory listing describes a link in the folder as a link: nothing of the file it leads to
+// (its size) shows.
+TEST_F(FileConfinementTest, AListingDescribesALinkItself) {
+  put(outside, std::string(5000, 'o'));
+  HostLinks links;
+  ASSERT_TRUE(links.make(outside, game / "media" / "flink.txt", false));
+  ASSERT_EQ(create("D:\\media", 0x80000000, 1, 0x21), STATUS_SUCCESS);
+  const uint32_t dir = ld32(kHandle);
+  bool seen = false;
+  for (const Listed& e : listing(dir)) {
+    if (e.name == "data.bin") {
+      EXPECT_EQ(e.size, 20u);
+    }
+    if (e.name != "flink.txt") continue;
+    seen = true;
+    EXPECT_EQ(e.size, 0u);
+    EXPECT_NE(e.attributes & 0x400u, 0u) << "marked as a link";
+  }
+  EXPECT_TRUE(seen);
+  close(dir);
+}
+
+// Two handles of x.sav, both marked for deletion; beside it a file named "x.sav (deleted)", the
+// text a host shows for the name of an open file already removed. The closes delete x.sav alone.
+// On POSIX, where the first close removes the file, a rename through a third handle of it moves
+// nothing either. (On Windows the file lives until its last handle closes, and can still be
+// renamed meanwhile.)
+TEST_F(FileConfinementTest, DeletionAndRenameActOnTheFileItself) {
+  const fs::path folder = save / "UserData";
+  put(folder / "x.sav", "x");
+  put(folder / "x.sav (deleted)", "neighbour");
+  ASSERT_EQ(create("U:\\x.sav", 0x80010000, 1), STATUS_SUCCESS);
+  const uint32_t first = ld32(kHandle);
+  ASSERT_EQ(create("U:\\x.sav", 0x80010000, 1), STATUS_SUCCESS);
+  const uint32_t second = ld32(kHandle);
+  ASSERT_EQ(mark_for_delete(first), STATUS_SUCCESS);
+  ASSERT_EQ(mark_for_delete(second), STATUS_SUCCESS);
+#ifndef _WIN32
+  ASSERT_EQ(create("U:\\x.sav", 0x80010000, 1), STATUS_SUCCESS);
+  const uint32_t third = ld32(kHandle);
+#endif
+  close(first);
+  close(second);
+#ifndef _WIN32
+  EXPECT_NE(rename(third, "moved.sav"), STATUS_SUCCESS);
+  close(third);
+  EXPECT_FALSE(fs::exists(folder / "moved.sav"));
+#endif
+  EXPECT_FALSE(fs::exists(folder / "x.sav"));
+  EXPECT_EQ(text(folder / "x.sav (deleted)"), "neighbour");
+}
+
+#ifndef _WIN32
+// A game or save folder whose own name ends in a dot or a blank is found as it is: its files open,
+// "D:\" lists it, and the folder beside it with the name cut is never reached. (Windows cannot
+// name such a folder through its path rules, so only the POSIX build can make the case.)
+TEST_F(FileConfinementTest, AFolderWhoseNameEndsInADotOrBlankIsFoundAsItIs) {
+  for (const char* tail : {".", " ", ". ."}) {
+    SCOPED_TRACE(std::string("'") + tail + "'");
+    const fs::path own = root / (std::string("game") + tail);
+    const fs::path beside = root / "game";
+    fs::create_directories(own);
+    fs::create_directories(beside);
+    put(own / "f.bin", "own");
+    put(beside / "f.bin", "beside");
+    put(beside / "only.bin", "beside");
+    paths_set_for_test(own.string(), save.string(), save.string());
+    ASSERT_EQ(create("D:\\f.bin", 0x80000000, 1), STATUS_SUCCESS);
+    const uint32_t h = ld32(kHandle);
+    EXPECT_EQ(transfer(bridge_NtReadFile, h, 3, 0), STATUS_SUCCESS);
+    EXPECT_EQ(buffer(3), "own");
+    close(h);
+    EXPECT_NE(create("D:\\only.bin", 0x80000000, 1), STATUS_SUCCESS);
+    ASSERT_EQ(create("D:\\", 0x80000000, 1, 0x21), STATUS_SUCCESS);
+    const uint32_t dir = ld32(kHandle);
+    std::vector<std::string> names;
+    for (const Listed& e : listing(dir)) names.push_back(e.name);
+    close(dir);
+    EXPECT_EQ(names, std::vector<std::string>{"f.bin"});
+    // A guest name still loses its trailing dots and blanks.
+    ASSERT_EQ(create("D:\\f.bin . ", 0x80000000, 1), STATUS_SUCCESS);
+    close(ld32(kHandle));
+    fs::remove_all(own);
+    fs::remove_all(beside);
+  }
+}
+#endif
+
+// The partition images are opened without following a link: an image name that is a link to a
+// file outside leaves that file as it was (neither written nor resized), and one that leads
+// nowhere makes nothing where it leads; a plain image is written and sized.
+TEST_F(FileConfinementTest, PartitionImagesAreNeverWrittenThroughALink) {
+  put(outside, "outside");
+  HostLinks links;
+  ASSERT_TRUE(links.make(outside, save / "Partition1.img", false));
+  std::vector<const char*> names = {"Partition1.img"};
+#ifndef _WIN32
+  // (Under Wine a link to nothing cannot be seen from the program at all.)
+  ASSERT_TRUE(links.make(root / "nowhere.img", save / "Partition2.img", false));
+  names.push_back("Partition2.img");
+#endif
+  uint8_t sector[512];
+  partition_table_build(sector);
+  for (const char* name : names) {
+    const std::string path = (save / name).string();
+    EXPECT_FALSE(files_os_image_write(path, 2048, sector, sizeof sector)) << name;
+    EXPECT_FALSE(files_os_image_set_length(path, 1 << 20)) << name;
+  }
+  EXPECT_EQ(text(outside), "outside");
+  EXPECT_FALSE(fs::exists(root / "nowhere.img"));
+  const std::string plain = (save / "Partition3.img").string();
+  EXPECT_TRUE(files_os_image_write(plain, 2048, sector, sizeof sector));
+  EXPECT_TRUE(files_os_image_set_length(plain, 1 << 20));
+  EXPECT_EQ(fs::file_size(save / "Partition3.img"), 1u << 20);
+}
+
+// ---- the host's answers -----------------------------------------------------------------------------
+
+// What a handle may do follows its access as on Windows: a read-only handle neither sets times nor
+// deletes; an appending one writes at the end whatever the offset; an open for attributes alone
+// takes no part in the sharing; a rename through a handle without the right to delete needs every
+// other handle of the file to share deletion.
+TEST_F(FileConfinementTest, HandlesDoWhatTheirAccessAllows) {
+  const fs::path file = game / "media" / "data.bin";
+  // Times and deletion through a read-only handle.
+  const auto written = fs::last_write_time(file);
+  ASSERT_EQ(create("D:\\media\\data.bin", 0x80000000, 1), STATUS_SUCCESS);
+  uint32_t h = ld32(kHandle);
+  std::memset(guest_base + kBuffer + 0x300, 0, 40);
+  st32(kBuffer + 0x300 + 16, 0x9D084000);  // a last-write time of 2010-01-01
+  st32(kBuffer + 0x300 + 20, 0x01CA9EA0);
+  set_info(h, kBuffer + 0x300, 40, 4);
+  mark_for_delete(h);
+  close(h);
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(fs::last_write_time(file), written);
+
+  // An appending handle writes at the end.
+  ASSERT_EQ(create("D:\\media\\data.bin", 0x100004, 1), STATUS_SUCCESS);
+  h = ld32(kHandle);
+  std::memcpy(guest_base + kBuffer, "xy", 2);
+  EXPECT_EQ(transfer(bridge_NtWriteFile, h, 2, 1), STATUS_SUCCESS);
+  close(h);
+  EXPECT_EQ(text(file), "0123456789ABCDEFGHIJxy");
+
+  // Attributes alone, sharing nothing, beside a reader and then under one.
+  ASSERT_EQ(create("D:\\media\\data.bin", 0x80000000, 1, 0x20, 7), STATUS_SUCCESS);
+  const uint32_t reader = ld32(kHandle);
+  ASSERT_EQ(create("D:\\media\\data.bin", 0x80, 1, 0x20, 0), STATUS_SUCCESS);
+  const uint32_t attributes = ld32(kHandle);
+  EXPECT_EQ(create("D:\\media\\data.bin", 0x80000000, 1, 0x20, 7), STATUS_SUCCESS);
+  close(ld32(kHandle));
+  close(attributes);
+  close(reader);
+
+  // A rename beside a handle that does not share deletion.
+  ASSERT_EQ(create("D:\\media\\data.bin", 0x80000000, 1, 0x20, 3), STATUS_SUCCESS);
+  const uint32_t keeper = ld32(kHandle);
+  ASSERT_EQ(create("D:\\media\\data.bin", 0x80000000, 1, 0x20, 7), STATUS_SUCCESS);
+  h = ld32(kHandle);
+  EXPECT_NE(rename(h, "renamed.bin"), STATUS_SUCCESS);
+  EXPECT_TRUE(fs::exists(file));
+  close(keeper);
+  EXPECT_EQ(rename(h, "renamed.bin"), STATUS_SUCCESS);
+  close(h);
+  EXPECT_TRUE(fs::exists(game / "media" / "renamed.bin"));
+}
+
+}  // namespace
