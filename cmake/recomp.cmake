@@ -94,6 +94,8 @@ if(WIN32)
   target_link_options(recomp_options_nosan INTERFACE -static)
   # Wine runs the Windows test programs; each gets a private prefix made on first use.
   set(RECOMP_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  # The home Wine's own files outside the prefix go to (wine-run.sh), not the user's.
+  set(RECOMP_WINE_HOME ${CMAKE_BINARY_DIR}/wine-home)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                   WORLD_READ WORLD_EXECUTE @ONLY)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks wine-run.sh's rerun rule with a stand-in `wine` on PATH: a run whose Wine client lost its
 # server, or that failed without writing anything, is run again; a program's own failure is not; a
-# client that keeps failing gives up.
+# client that keeps failing gives up; a prefix is made from a template; Wine's home is the build's.
 # Usage: wine_run_test.sh <wine-run.sh> <scratch directory>
 set -u
 run_script=$1 scratch=$2
@@ -12,6 +12,8 @@ cat >"$scratch/bin/wine" <<'FAKE'
 # Each line of $SCRIPT is one run's behaviour: "lost" (client error, exit 1), "fail" (exit 3),
 # "silent" (exit 5, no output at all), "quiet" (exit 0, no output), "ok".
 n=$(( $(cat "$COUNT" 2>/dev/null || echo 0) + 1 )); echo $n >"$COUNT"
+[ -n "${ENVLOG:-}" ] && printf '%s\n' "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" \
+  "$XDG_STATE_HOME" >"$ENVLOG"
 case "$(sed -n "${n}p" "$SCRIPT")" in
   lost) echo "wine client error:0: recvmsg: Connection reset by peer" >&2; exit 1 ;;
   fail) echo "a case failed" >&2; exit 3 ;;
@@ -62,6 +64,22 @@ if [ "$(cat "$scratch/count")" = 1 ] && [ -f "$fresh/system.reg" ] && [ -f "$fre
   echo "ok a prefix made from the template"
 else
   echo "FAIL a prefix made from the template: $(cat "$scratch/count") runs; $(ls -A "$fresh" | tr '\n' ' ')"
+  failures=$((failures + 1))
+fi
+# Wine's files outside the prefix (its XDG folders, the shell folders a new prefix links to HOME)
+# go to the build's own home beside the script, whatever the caller's HOME and XDG folders are.
+build_home="$(cd "$(dirname "$run_script")" && pwd)/wine-home"
+printf 'ok\n' >"$scratch/script"; rm -f "$scratch/count" "$scratch/env"
+PATH="$scratch/bin:$PATH" SCRIPT="$scratch/script" COUNT="$scratch/count" ENVLOG="$scratch/env" \
+  HOME="$scratch/user" XDG_CONFIG_HOME="$scratch/user/.config" XDG_DATA_HOME="$scratch/user/data" \
+  XDG_CACHE_HOME="$scratch/user/cache" XDG_STATE_HOME="$scratch/user/state" \
+  RECOMP_WINEPREFIX="$scratch/prefix" "$run_script" prog.exe >/dev/null 2>&1
+want="$build_home $build_home/.config $build_home/.local/share $build_home/.cache $build_home/.local/state"
+got=$(tr '\n' ' ' <"$scratch/env" 2>/dev/null | sed 's/ $//')
+if [ "$got" = "$want" ] && [ -d "$build_home" ]; then
+  echo "ok Wine's home is the build's"
+else
+  echo "FAIL Wine's home is the build's: HOME and XDG folders '$got', expected '$want'"
   failures=$((failures + 1))
 fi
 exit $((failures > 0))

@@ -11,6 +11,10 @@ scripts/setup.sh
 jobs=$(nproc)
 status=0
 summary=()
+# The tests run with a home of their own that must stay empty: a test, or Wine under one, that
+# writes into the user's home fails the run. The builds keep the user's home (the compiler cache).
+test_home=$(mktemp -d)
+trap 'rm -rf "$test_home"' EXIT
 for preset in host host-tsan windows; do
   build_dir="$PWD/build/$preset"
   echo "=== ${preset}: configure and build ==="
@@ -28,7 +32,8 @@ for preset in host host-tsan windows; do
   # the virtual display), so twice as many of them as there are cores keep the cores busy.
   test_jobs=$jobs
   [ "$preset" = windows ] && test_jobs=$((2 * jobs))
-  ctest --preset "$preset" --parallel "$test_jobs" --output-junit "$build_dir/ctest-results.xml" || true
+  HOME="$test_home" ctest --preset "$preset" --parallel "$test_jobs" \
+    --output-junit "$build_dir/ctest-results.xml" || true
   tested=$(date +%s.%N)
   if ! line=$(python3 scripts/test_summary.py "$preset" "$build_dir" \
                 "$(echo "$built - $start" | bc)" "$(echo "$tested - $built" | bc)"); then
@@ -40,6 +45,11 @@ done
 for prefix in "$PWD"/build/windows/wineprefix "$PWD"/build/windows/wineprefix-*; do
   [ -d "$prefix" ] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
 done
+if [ -n "$(ls -A "$test_home")" ]; then
+  written=$(cd "$test_home" && find . -mindepth 1 -maxdepth 3 | sort | head -20 | tr '\n' ' ' || true)
+  summary+=("the tests wrote into the home folder: $written")
+  status=1
+fi
 echo "=== summary ==="
 printf '%s\n' "${summary[@]}"
 exit $status

@@ -304,6 +304,83 @@ TEST_F(GuestKitTest, AReadOfACallNeverMadeFailsTheCaseAtItsLineAndGoesOn) {
   EXPECT_EQ(call_log(), (std::vector<std::string>{"A"}));
 }
 
+// A run of records (the first or last n, those past the first i, n from position i) read when
+// fewer were recorded (a call the test expects was not made) fails the case once, at the reading
+// line, and answers the records that are there; where enough are there it answers just the run.
+// A read by position in the run answered is checked as the log's own are.
+TEST_F(GuestKitTest, AReadOfARunPastTheCallsMadeFailsTheCaseAtItsLineAndAnswersWhatIsThere) {
+  auto& a = fake(0x200000, "A");
+  auto& b = fake(0x200010, "B");
+  icall_std(0x200000, 1u);
+  icall_std(0x200010, 2u);
+  icall_std(0x200000, 3u);
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(call_log().first(2), (Names{"A", "B"}));
+  EXPECT_EQ(call_log().last(2), (Names{"B", "A"}));
+  EXPECT_EQ(call_log().first(3), (Names{"A", "B", "A"}));
+  EXPECT_EQ(call_log().last(0), Names{});
+  EXPECT_EQ(call_log().from(1), (Names{"B", "A"}));
+  EXPECT_EQ(call_log().from(3), Names{});
+  EXPECT_EQ(call_log().slice(1, 1), (Names{"B"}));
+  EXPECT_EQ(call_log().slice(3, 0), Names{});
+  ASSERT_EQ(a.calls().last(1).size(), 1u);
+  EXPECT_EQ(a.calls().last(1)[0].args[0], 3u);
+  clear_calls();
+  icall_std(0x200010, 4u);  // one call since the clear (the cleared list keeps its storage)
+  auto& never = fake(0x200020, "Never");
+  Names got;
+  const auto first_args = [](const std::vector<FakeCall>& calls) {
+    Names words;
+    for (const FakeCall& call : calls) words.push_back(std::to_string(call.args[0]));
+    return words;
+  };
+  struct Read {
+    int line;
+    std::function<void()> read;
+    const char* says;
+    Names answer;
+  };
+  const Read reads[] = {
+      {__LINE__, [&] { got = call_log().last(3); },
+       "the call log: reads the last 3 records, but only 1 is recorded", {"B"}},
+      {__LINE__, [&] { got = call_log().first(2); },
+       "the call log: reads the first 2 records, but only 1 is recorded", {"B"}},
+      {__LINE__, [&] { got = call_log().from(3); },
+       "the call log: reads the records past the first 3 records, but only 1 is recorded", {}},
+      {__LINE__, [&] { got = call_log().slice(0, 4); },
+       "the call log: reads 4 records from record [0] on, but only 1 is recorded", {"B"}},
+      {__LINE__, [&] { got = call_log().slice(1, 1); },
+       "the call log: reads 1 record from record [1] on, but only 1 is recorded", {}},
+      {__LINE__, [&] { got = call_log().slice(1, static_cast<size_t>(-1)); },
+       "reads 18446744073709551615 records from record [1] on, but only 1 is recorded", {}},
+      {__LINE__, [&] { got = {call_log().last(1)[1]}; },
+       "the call log, the last 1 record: reads record [1], but only 1 are recorded", {""}},
+      {__LINE__, [&] { got = first_args(b.calls().last(2)); },
+       "B: reads the last 2 records, but only 1 is recorded", {"4"}},
+      {__LINE__, [&] { got = first_args(never.calls().first(1)); },
+       "Never: reads the first 1 record, but none is recorded", {}},
+      {__LINE__, [&] { got = first_args(a.calls().from(1)); },
+       "A: reads the records past the first 1 record, but none is recorded", {}},
+  };
+  for (const Read& r : reads) {
+    got = {"?"};
+    ::testing::TestPartResultArray failures;
+    {
+      ::testing::ScopedFakeTestPartResultReporter intercept(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+      r.read();
+    }
+    ASSERT_EQ(failures.size(), 1) << "line " << r.line;
+    const ::testing::TestPartResult& f = failures.GetTestPartResult(0);
+    EXPECT_TRUE(f.nonfatally_failed()) << "line " << r.line;
+    EXPECT_EQ(f.line_number(), r.line) << "the failure is at the reading line";
+    EXPECT_NE(std::string(f.file_name()).find("guest_kit_test.cpp"), std::string::npos) << r.line;
+    EXPECT_THAT(f.message(), ::testing::HasSubstr(r.says)) << "line " << r.line;
+    EXPECT_THAT(f.message(), ::testing::HasSubstr("a call the test expects was not made"));
+    EXPECT_EQ(got, r.answer) << "the records there are, line " << r.line;
+  }
+}
+
 TEST_F(GuestKitTest, DoubleAnd64BitArgumentsTakeEightBytesLowWordFirst) {
   auto& f = fake(0x273F5E, "vsprintf");
   uint64_t bits;

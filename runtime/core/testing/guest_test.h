@@ -16,7 +16,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -61,6 +63,10 @@ struct FakeCall {
 // the test expects that the code never made) fails the running test at the reading line and
 // answers an empty record (a FakeCall of zeros, an empty name), so the case fails and the test
 // program goes on instead of reading past the list, or reading a record left from before a clear.
+// Its reads of a run of records (`first(n)`, `last(n)`, `from(i)`, `slice(i, n)`) check the count
+// the same way: fewer records than the run needs fails the test at the reading line and answers
+// the records that are there (a CallRecord of them, whose reads are checked in turn), where a
+// range of iterators past the end would read past the list.
 // A copy into a plain std::vector, and iterators, are not checked. The reading line comes from
 // __builtin_FILE() and __builtin_LINE() as default arguments, which GCC and clang evaluate at the
 // read (std::source_location is missing from clang 14 over libstdc++ 12).
@@ -99,10 +105,62 @@ class CallRecord : public std::vector<T> {
     static const T kNone{};
     return kNone;
   }
+  // The first n records; fewer fail the test at file:line and answer all there are.
+  CallRecord first(size_t n, const char* file = __builtin_FILE(),
+                   int line = __builtin_LINE()) const {
+    const std::string run = "the first " + records(n);
+    if (n > this->size()) fail_short(run, file, line);
+    return copy(0, std::min(n, this->size()), run);
+  }
+  // The last n records; fewer fail the test at file:line and answer all there are.
+  CallRecord last(size_t n, const char* file = __builtin_FILE(),
+                  int line = __builtin_LINE()) const {
+    const std::string run = "the last " + records(n);
+    if (n > this->size()) fail_short(run, file, line);
+    return copy(this->size() - std::min(n, this->size()), this->size(), run);
+  }
+  // The records past the first i (none when there are just i); fewer than i fail the test at
+  // file:line and answer none.
+  CallRecord from(size_t i, const char* file = __builtin_FILE(),
+                  int line = __builtin_LINE()) const {
+    const std::string run = "the records past the first " + records(i);
+    if (i > this->size()) fail_short(run, file, line);
+    return copy(std::min(i, this->size()), this->size(), run);
+  }
+  // The n records from position i on; fewer fail the test at file:line and answer those there are.
+  CallRecord slice(size_t i, size_t n, const char* file = __builtin_FILE(),
+                   int line = __builtin_LINE()) const {
+    const std::string run = records(n) + " from record [" + std::to_string(i) + "] on";
+    const size_t begin_at = std::min(i, this->size());
+    if (n > this->size() - begin_at || i > this->size()) fail_short(run, file, line);
+    return copy(begin_at, begin_at + std::min(n, this->size() - begin_at), run);
+  }
   // Whose records they are, for the failure (the fake's name).
   void set_owner(std::string owner) { owner_ = std::move(owner); }
 
  private:
+  static std::string records(size_t n) {
+    return std::to_string(n) + (n == 1 ? " record" : " records");
+  }
+  // The records [begin_at, end_at), read as `run` of these (their reads by position checked too).
+  CallRecord copy(size_t begin_at, size_t end_at, const std::string& run) const {
+    CallRecord part(owner_.empty() ? run : owner_ + ", " + run);
+    part.assign(this->begin() + static_cast<std::ptrdiff_t>(begin_at),
+                this->begin() + static_cast<std::ptrdiff_t>(end_at));
+    return part;
+  }
+  // A run of records read past the end: the failure at the reading line.
+  void fail_short(const std::string& reads, const char* file, int line) const {
+    ::testing::Message what;
+    if (!owner_.empty()) what << owner_ << ": ";
+    what << "reads " << reads << ", but ";
+    if (this->empty()) {
+      what << "none is recorded";
+    } else {
+      what << "only " << this->size() << (this->size() == 1 ? " is" : " are") << " recorded";
+    }
+    ADD_FAILURE_AT(file, line) << what << ": a call the test expects was not made";
+  }
   std::string owner_;
 };
 

@@ -120,10 +120,7 @@ class PadManagerTest : public GuestTest {
   }
   void poll() { EXPECT_EQ(call_this(PadManager_Poll, kPm), 0); }
 
-  std::vector<std::string> log_since_construct() const {
-    return std::vector<std::string>(
-        call_log().begin() + static_cast<std::ptrdiff_t>(call_log_mark_), call_log().end());
-  }
+  CallRecord<std::string> log_since_construct() const { return call_log().from(call_log_mark_); }
 
   uint32_t mask_ = 0;
   uint32_t open_gives_[4] = {0xA0, 0xA1, 0xA2, 0xA3};
@@ -502,9 +499,7 @@ TEST_F(PadManagerTest, UnpluggedPortIsClosedAndItsWordsCleared) {
                      PadManagerBase::kReleased})
     EXPECT_EQ(word(f, 1), 0u) << f;
   EXPECT_EQ(analog(1, PadAnalogRecord::kB), 127.5f) << "the analog record keeps its last values";
-  std::vector<std::string> log = log_since_construct();
-  EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
-            (std::vector<std::string>{"query", "close"}));
+  EXPECT_EQ(log_since_construct().last(2), (std::vector<std::string>{"query", "close"}));
 }
 
 TEST_F(PadManagerTest, FailedOpenMarksThePortPresentAndRetries) {

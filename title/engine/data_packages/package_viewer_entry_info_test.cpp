@@ -48,8 +48,8 @@ class EntryInfoTest : public DataPackageFixture {
     st32(kPartRow, 0x05000003);
   }
   void show(uint32_t id) { EXPECT_EQ(call_this(PackageViewer_ShowEntryInfo, kViewer, kDp, id), 8); }
-  std::vector<uint32_t> formats() const {
-    std::vector<uint32_t> out;
+  CallRecord<uint32_t> formats() const {
+    CallRecord<uint32_t> out("the printed formats");
     for (const Line& l : lines_) out.push_back(l.format);
     return out;
   }
@@ -175,8 +175,7 @@ TEST_F(EntryInfoTest, MeshYesNoLines) {
   });
   tags = 0;
   show(0x82000000);
-  std::vector<uint32_t> all = formats();
-  std::vector<uint32_t> tail(all.begin() + 5, all.end());
+  std::vector<uint32_t> tail = formats().from(5);
   EXPECT_EQ(tail, (std::vector<uint32_t>{guest_data::TextSeparator, guest_data::TextInfoClass02Slot12,
                                          guest_data::TextInfoClass02Value, guest_data::TextInfoClass02Chunk,
                                          guest_data::TextSeparator, guest_data::TextInfoClass02Flag8,

@@ -96,7 +96,7 @@ class PackageInfoTest : public DataPackageFixture {
     guest_write_string(kRecord + 12 + 0x204, "three");
     put_words(kDp + 4, {0x01000005, 8, 0, 16, 20});
   }
-  std::vector<Line> lines_;
+  CallRecord<Line> lines_{"the property lines"};
   FakeGuestFunction *clear_, *sums_;
 };
 
@@ -137,7 +137,7 @@ TEST_F(PackageInfoTest, HeaderCountsTextsAndParts) {
   EXPECT_EQ(sums_->call(0).args[2], 0xFFFFFFFFu);
   // The text list, then the parts (the own part and the section part detailed), then the total of
   // the class 0x23 parts.
-  std::vector<Line> rest(lines_.begin() + 34, lines_.end());
+  std::vector<Line> rest = lines_.from(34);
   EXPECT_EQ(rest, (std::vector<Line>{{'g', "G5", 0, ""},
                                       {'t', "at0", 1035, "one"},
                                       {'t', "at4", 1035, "three"},

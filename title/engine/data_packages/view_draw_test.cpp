@@ -175,9 +175,7 @@ TEST_F(ViewDrawTest, DrawViewSetsTheLightDefaultsAroundItsPasses) {
   EXPECT_EQ(call_this(AssetManager_DrawView, kMgr, kItem), 4);
   EXPECT_EQ(prepare.call(0).ecx, kLighting);
   EXPECT_EQ(prepare.call(0).args[0], kSections);
-  std::vector<std::string> log = call_log();
-  EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
-            (std::vector<std::string>{"Mirror", "SceneObjects"}));
+  EXPECT_EQ(call_log().last(2), (std::vector<std::string>{"Mirror", "SceneObjects"}));
   float q = 0.25f, big = 1e9f;
   uint32_t qb, bb;
   std::memcpy(&qb, &q, 4);

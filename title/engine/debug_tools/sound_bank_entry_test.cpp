@@ -238,7 +238,7 @@ TEST_F(SoundBankEntryTest, DestructorReleasesTheEntryAndFreesEverything) {
   EXPECT_FALSE(heap_.live(kept));
   EXPECT_FALSE(heap_.live(d));
   EXPECT_EQ(ld32(kRecord + Node339abc::kDescriptor), 0u);
-  std::vector<std::string> tail(call_log().end() - 4, call_log().end());
+  std::vector<std::string> tail = call_log().last(4);
   EXPECT_EQ(tail, (std::vector<std::string>{"Release", "MemFree", "MemFree", "MemFree"}));
 }
 

@@ -97,7 +97,7 @@ TEST_F(BlockListObjectTest, BindingHandsTheRecordToTheView) {
   EXPECT_EQ(s32.call(0).args[0], 0u);  // an absent record is still handed on
   EXPECT_EQ(s33.call(0).args[0], 0xABCu);
   EXPECT_EQ(s33.call(0).args[1], kBinding + 16);
-  const std::vector<std::string> log(call_log().end() - 4, call_log().end());
+  const std::vector<std::string> log = call_log().last(4);
   EXPECT_EQ(log, (std::vector<std::string>{"Package_FindRecord196", "View_Slot30", "View_Slot32",
                                            "View_Slot33"}));
 }

@@ -151,6 +151,7 @@ TEST_F(ContactConstraintTest, ApproachingContactPushesBouncesReportsAndDamps) {
   ASSERT_EQ(moved_.size(), 2u);
   EXPECT_EQ(moved_[0], floats_at(kShapesA + QueryShape::kSize, 16));
   EXPECT_EQ(moved_[1], floats_at(kShapesB + 2 * QueryShape::kSize, 16));
+  ASSERT_GE(matrices_.size(), 2u);
   EXPECT_EQ(std::vector<float>(matrices_[1].begin() + 12, matrices_[1].end()),
             (std::vector<float>{0, 0, 3, 1}));  // B's position, w = 1
   EXPECT_EQ(query_->call(0).ecx, move_->call(0).ecx);

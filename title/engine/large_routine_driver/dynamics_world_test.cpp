@@ -115,7 +115,7 @@ TEST_F(DynamicsWorldTest, StepHalvesUntilTheSubStepFitsAndRunsThePassesInOrder) 
   EXPECT_EQ(s18.call(0).arg_f32(0), 0.0625f);
   EXPECT_EQ(s20.call(0).ecx, kBodies[0]);
   std::vector<std::string> one = {"S17", "S17", "S19", "S19", "S18", "S18", "Collide", "S20"};
-  std::vector<std::string> log(call_log().begin(), call_log().begin() + 8);
+  std::vector<std::string> log = call_log().first(8);
   EXPECT_EQ(log, one);
   EXPECT_EQ(ld32(guest_data::DynamicsWorld_SolveParity), 0u);  // toggled four times
   EXPECT_EQ(rng_->count(), 0u);                                  // both lists empty

@@ -110,7 +110,7 @@ TEST_F(PartArrayTest, CreateBuildsRegisteredEmptyPartsAndClearTakesThemDown) {
   EXPECT_FALSE(heap_.live(first - 4));
   EXPECT_EQ(ld32(kHolder + Array104::kData), 0u);
   EXPECT_EQ(ld32(kHolder + Array104::kCount), 0u);
-  std::vector<std::string> head(call_log().begin(), call_log().begin() + 3);
+  std::vector<std::string> head = call_log().first(3);
   EXPECT_EQ(head, (std::vector<std::string>{"Slot1", "Slot1", "MemFree"}));  // part 1 releases after its slot 1
   // Clearing again does nothing.
   clear_calls();

@@ -406,8 +406,7 @@ TEST_F(ChannelsTest, AdvanceStepsItemsTailToHeadByTheAbsoluteScaledFrameTime) {
     EXPECT_EQ(step.call(0).args[0], kModel);
     EXPECT_EQ(ld8(kModel + 16), 0xF7u);
   }
-  std::vector<std::string> log = call_log();
-  std::vector<std::string> tail(log.end() - 8, log.end());
+  std::vector<std::string> tail = call_log().last(8);
   EXPECT_EQ(tail, (std::vector<std::string>{"Trim", "Advance", "step", "Advance", "step", "Trim",
                                             "Advance", "step"}));
 }

@@ -285,8 +285,7 @@ TEST_F(ModelItemTest, DeletingDestructorClearsThenEndsTheBaseThenFrees) {
   ASSERT_EQ(dtor.count(), 1u);
   EXPECT_EQ(dtor.call(0).ecx, obj);
   EXPECT_EQ(dtor.call(0).ret, guest_addr::ModelItem_DeletingDestructor + 4);
-  std::vector<std::string> log = call_log();
-  std::vector<std::string> tail(log.end() - 4, log.end());
+  std::vector<std::string> tail = call_log().last(4);
   EXPECT_EQ(tail, (std::vector<std::string>{"Lookup124", "MemFree", "RateNode_dtor", "MemFree"}));
 
   uint32_t obj2 = heap_.alloc(ModelItem::kSize);

@@ -93,7 +93,7 @@ TEST_F(ProjectorTargetTest, FirstBeginCreatesTheTargetSwitchesToItAndClearsItWhi
   EXPECT_EQ(set_target_->call(0).ecx, kRenderer);
   EXPECT_EQ(set_target_->call(0).args[0], kSurface);
   EXPECT_EQ(set_target_->call(0).args[1], 0u);
-  const std::vector<std::string> order(call_log().begin(), call_log().begin() + 6);
+  const std::vector<std::string> order = call_log().first(6);
   EXPECT_EQ(order, (std::vector<std::string>{"Renderer_CreateTexture", "Gfx_GetDepthStencilSurface",
                                              "Gfx_GetRenderTarget", "Gfx_GetSurfaceLevel",
                                              "Renderer_SetRenderTarget", "Gfx_PushMethod"}));
@@ -157,7 +157,7 @@ TEST_F(ProjectorTargetTest, BeginSharedSwitchesToTheBlackTextureAndClearsItBlack
   ASSERT_EQ(set_target_->count(), 1u);
   EXPECT_EQ(set_target_->call(0).args[0], kSurface);
   EXPECT_EQ(set_target_->call(0).args[1], 0u);
-  const std::vector<std::string> order(call_log().begin(), call_log().begin() + 6);
+  const CallRecord<std::string> order = call_log().first(6);
   EXPECT_EQ(order[1], "Gfx_GetDepthStencilSurface");
   EXPECT_EQ(order[2], "Gfx_GetRenderTarget");
   EXPECT_EQ(order[3], "Gfx_GetSurfaceLevel");

@@ -96,7 +96,7 @@ class OverlayPlaybackTest : public GuestTest {
   void play() { EXPECT_EQ(call_this(Console_DrawOverlay, kConsole), 0); }
 
   FakeGuestFunction *texture_, *program_, *viewport_, *filter_, *wrap_, *draw_;
-  std::vector<Method> methods_;
+  CallRecord<Method> methods_{"the methods pushed"};
   std::vector<std::vector<float>> constants_, quads_;
   std::vector<std::vector<uint32_t>> views_, diffuse_;
 };
@@ -221,7 +221,7 @@ TEST_F(OverlayPlaybackTest, BlendModesAndClips) {
   for (const Case& k : cases) record({3, k.mode});
   record({2, (0xFFF0u << 16) | 0xFF00, (5u << 16) | 50});  // x -256: left of the clip
   play();
-  std::vector<Method> got(methods_.begin() + 5, methods_.end() - 0);
+  std::vector<Method> got = methods_.from(5);
   std::vector<Method> want;
   for (const Case& k : cases) want.insert(want.end(), k.sent.begin(), k.sent.end());
   // The closing blend puts the alpha blend back: source 0x302 was left by mode 7.

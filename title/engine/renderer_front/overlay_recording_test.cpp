@@ -135,7 +135,8 @@ TEST_F(OverlayRecordingTest, QuadsAreCopiedUnchanged) {
   for (uint32_t i = 0; i < 64; ++i) corners[i] = static_cast<uint8_t>(0xF0 + i);
   std::memcpy(guest_ptr(kRecord), corners.data(), 64);
   EXPECT_EQ(call_this(Console_OverlayQuad, kConsole, kRecord), 4);
-  EXPECT_EQ(appended_[0].size, 68u);
+  ASSERT_EQ(appended_.size(), 1u);
+  ASSERT_EQ(appended_[0].size, 68u);
   EXPECT_EQ(word(0, 0), 6u);
   EXPECT_EQ(std::vector<uint8_t>(appended_[0].bytes.begin() + 4, appended_[0].bytes.end()),
             corners);

@@ -80,7 +80,7 @@ class AnimatedModelFrameTest : public GuestTest {
     st32(slot(s) + AnimSlot::kTail, ids.empty() ? 0 : track(ids.back()) + 4);
   }
 
-  std::vector<std::string> order_;
+  CallRecord<std::string> order_{"the track calls"};
   std::vector<uint32_t> targets_;
   std::vector<uint32_t> answered_;
   uint32_t eval_flags_ = 0;
@@ -208,7 +208,7 @@ TEST_F(AnimatedModelFrameTest, UpdateTracksRefreshesAndAdvancesFromTheTail) {
   EXPECT_EQ(call_this(AnimatedModel_UpdateTracks, kModel), 0);
   ASSERT_EQ(refresh.count(), 1u);
   EXPECT_EQ(refresh.call(0).ecx, slot(1));
-  std::vector<std::string> advance(order_.begin(), order_.begin() + 4);
+  std::vector<std::string> advance = order_.first(4);
   EXPECT_EQ(advance, (std::vector<std::string>{"8:3", "8:2", "8:1", "8:4"}));
   EXPECT_EQ(alloc_->count(), 1u);  // the evaluation followed
 }
@@ -226,8 +226,7 @@ TEST_F(AnimatedModelFrameTest, BroadcastsWalkFromTheHead) {
     order_.clear();
     st8(guest_data::TrackResyncFlag, before);
     EXPECT_EQ(call_this(AnimatedModel_TracksCall4Flagged, kModel, 0x77u), 4);
-    EXPECT_EQ(std::vector<std::string>(order_.begin(), order_.begin() + 3),
-              (std::vector<std::string>{"4:1:1:1", "4:2:1:1", "4:3:1:1"}));
+    EXPECT_EQ(order_.first(3), (std::vector<std::string>{"4:1:1:1", "4:2:1:1", "4:3:1:1"}));
     EXPECT_EQ(ld8(guest_data::TrackResyncFlag), before);
   }
   EXPECT_EQ(call4.call(0).args[0], 0x77u);
@@ -236,8 +235,7 @@ TEST_F(AnimatedModelFrameTest, BroadcastsWalkFromTheHead) {
   EXPECT_EQ(order_.front(), "4:1:0:7");
   order_.clear();
   EXPECT_EQ(call_this(AnimatedModel_TracksCall5, kModel, 0x66u), 4);
-  EXPECT_EQ(std::vector<std::string>(order_.begin(), order_.begin() + 3),
-            (std::vector<std::string>{"5:1", "5:2", "5:3"}));
+  EXPECT_EQ(order_.first(3), (std::vector<std::string>{"5:1", "5:2", "5:3"}));
 }
 
 TEST_F(AnimatedModelFrameTest, BoundsFromTheHeadTracksOfWeightedSlots) {

@@ -1448,8 +1448,7 @@ TEST_F(ArrivalTest, EyeIsBitExactAtBothPrecisions) {
 
 TEST_F(ArrivalTest, CommonTailGetsTheCopies) {
   run();
-  std::vector<std::string> log = call_log();
-  std::vector<std::string> tail(log.end() - 4, log.end());
+  std::vector<std::string> tail = call_log().last(4);
   EXPECT_EQ(tail, (std::vector<std::string>{"Effect", "Print", "ReturnFalse", "ViewMaths"}));
   uint32_t base = guest_addr::FollowCamera_Update;
   const FakeCall& e = effect_->calls()[0];

@@ -306,9 +306,8 @@ TEST_F(Type10UpdateTest, NormalFrameMarksTheFirstNodeChasesAndRunsTheViewMaths) 
   EXPECT_EQ(ld32(kCam + 996), 1u);
   EXPECT_EQ(ld32(kCam + 1008), 4u);
   EXPECT_EQ(floats_at(kTuning + 104, 2), (std::vector<float>{0.5f, 0.25f}));
-  std::vector<std::string> log = call_log();
-  EXPECT_EQ(log.front(), "GetFov");
-  EXPECT_EQ(log.back(), "ViewMaths");
+  EXPECT_EQ(call_log().front(), "GetFov");
+  EXPECT_EQ(call_log().back(), "ViewMaths");
   EXPECT_EQ(cast_->count(), 1u);
 }
 

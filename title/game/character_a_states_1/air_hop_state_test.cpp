@@ -105,7 +105,7 @@ class AirHopTest : public GuestTest {
     return s;
   }
   // The calls after the frame head (Heading, Word1720, AccumA, Entries, Return, Queued).
-  Log body() { return Log(call_log().begin() + 6, call_log().end()); }
+  Log body() { return call_log().from(6); }
   std::map<std::string, FakeGuestFunction*> fakes_;
 };
 
@@ -244,7 +244,7 @@ TEST_F(AirHopTest, FirstDescentQueuedHangAtTheEvent) {
   put_floats(kChar + CA::kHangPoint, {5.0f, 6.0f, 7.0f, 1.0f});
   put_floats(kActiveScene + CS::kPosition, {1.0f, 2.0f, 3.0f, 1.0f});
   run(0);
-  EXPECT_EQ(Log(call_log().begin() + 5, call_log().end()), (Log{"Restart", "SetState"}));
+  EXPECT_EQ(call_log().from(5), (Log{"Restart", "SetState"}));
   EXPECT_EQ(f("Restart").call(0).args[0], 0x0900004Cu);
   EXPECT_EQ(states(), (States{12}));
   for (int i = 0; i < 4; ++i) {

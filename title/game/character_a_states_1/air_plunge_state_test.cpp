@@ -101,7 +101,7 @@ class AirPlungeTest : public GuestTest {
   }
   std::vector<std::string> dive_log() {
     // After Masks, Return, Queued, Camera, SetVector, Motion.
-    return std::vector<std::string>(call_log().begin() + 6, call_log().end());
+    return call_log().from(6);
   }
   std::map<std::string, FakeGuestFunction*> fakes_;
 };

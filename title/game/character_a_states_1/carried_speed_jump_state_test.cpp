@@ -231,8 +231,7 @@ TEST_F(CarriedSpeedJumpTest, RisingTriesNoContactLedgeOrLink) {
   stf32(kRecord + MR::kVerticalSpeed, 2.0f);
   f("Select").returns(1);
   run(0);
-  EXPECT_EQ(std::vector<std::string>(call_log().begin() + 7, call_log().end()),
-            (Log{"Veto", "Request", "Select", "SetState"}));
+  EXPECT_EQ(call_log().from(7), (Log{"Veto", "Request", "Select", "SetState"}));
   EXPECT_EQ(f("Request").call(0).args[0], 0x09000032u);
   EXPECT_EQ(states(), (States{58}));
   reset();
@@ -249,16 +248,14 @@ TEST_F(CarriedSpeedJumpTest, TurningAndFallingOrder) {
   anim(0x09000032);
   stf32(kRecord + MR::kVerticalSpeed, -2.0f);
   run(0);
-  EXPECT_EQ(std::vector<std::string>(call_log().begin() + 7, call_log().end()),
-            (Log{"Veto", "Ledge", "Link", "Motion", "Test4840", "Request", "Select"}));
+  EXPECT_EQ(call_log().from(7), (Log{"Veto", "Ledge", "Link", "Motion", "Test4840", "Request", "Select"}));
   EXPECT_EQ(f("Request").call(0).args[0], 0x09000034u);
   EXPECT_EQ(f("Link").call(0).args[0], 0xFFFFFFFFu);
   EXPECT_EQ(f("Motion").call(0).args[0], 0u);
   reset();
   anim(0x09000034);
   run(0);
-  EXPECT_EQ(std::vector<std::string>(call_log().begin() + 7, call_log().end()),
-            (Log{"Motion", "Test4840", "Ledge", "Veto", "Link", "Select"}));
+  EXPECT_EQ(call_log().from(7), (Log{"Motion", "Test4840", "Ledge", "Veto", "Link", "Select"}));
   EXPECT_EQ(f("Motion").call(0).args[0], 1u);
   reset();
   f("Test4840").returns(1);

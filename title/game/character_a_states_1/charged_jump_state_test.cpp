@@ -106,7 +106,7 @@ class ChargedJumpTest : public GuestTest {
   }
   // The calls after the frame head (Heading, Word1720, Action1, Probe, AccumA, Entries, Return,
   // Queued).
-  Log body() { return Log(call_log().begin() + 8, call_log().end()); }
+  Log body() { return call_log().from(8); }
   std::map<std::string, FakeGuestFunction*> fakes_;
 };
 

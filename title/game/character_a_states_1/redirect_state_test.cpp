@@ -81,8 +81,7 @@ TEST_F(RedirectStateTest, WithoutAction1TheMotionAndTheSticksDecide) {
   for (const Case& k : cases) {
     EXPECT_EQ(enter({0, 17, 17, k.motion, k.stick, k.action2}), k.state);
     EXPECT_EQ(history_->count(), 0u);  // the history is not read
-    Log log = call_log();
-    EXPECT_EQ(log[log.size() - 2], k.asked);
+    EXPECT_EQ(call_log().last(2).front(), k.asked);
     if (std::string(k.asked) == "Held") {
       EXPECT_EQ(held_->call(0).args[0], 2u);
       EXPECT_EQ(stick_->count(), 0u);

@@ -188,12 +188,11 @@ TEST_F(DecayTest, ExitsInOrder) {
     st32(kChar + S2::kStateScratch, 0);
     stf32(kChar + CA::kForwardSpeed, 3.0f);
     run(0);
-    Log log = call_log();
     if (!t.states.empty()) {
-      EXPECT_EQ(log.back(), "SetState") << t.last;
-      log.pop_back();
+      EXPECT_EQ(call_log().last(2), (Log{t.last, "SetState"})) << t.last;
+    } else {
+      EXPECT_EQ(call_log().back(), t.last) << t.last;
     }
-    EXPECT_EQ(log.back(), t.last) << t.last;
     EXPECT_EQ(states_, t.states) << t.last;
   }
   // The animation's end clears the speed; the stick cancel halves it.

@@ -150,12 +150,11 @@ TEST_F(SlideTest, ExitsInOrder) {
     answers_ = t.answers;
     st32(kChar + CO::kEventFlags, t.events);
     run(0);
-    Log log = call_log();
     if (!t.states.empty()) {
-      EXPECT_EQ(log.back(), "SetState") << t.last;
-      log.pop_back();
+      EXPECT_EQ(call_log().last(2), (Log{t.last, "SetState"})) << t.last;
+    } else {
+      EXPECT_EQ(call_log().back(), t.last) << t.last;
     }
-    EXPECT_EQ(log.back(), t.last) << t.last;
     EXPECT_EQ(states_, t.states) << t.last;
     EXPECT_EQ(accum_->count(), 0u) << t.last;
   }

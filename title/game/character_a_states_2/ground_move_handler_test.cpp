@@ -162,12 +162,11 @@ TEST_F(GroundMoveTest, ExitsInOrder) {
     answers_ = t.answers;
     step();
     ASSERT_FALSE(call_log().empty());
-    Log log = call_log();
     if (!t.states.empty()) {
-      EXPECT_EQ(log.back(), "SetState") << t.last;
-      log.pop_back();
+      EXPECT_EQ(call_log().last(2), (Log{t.last, "SetState"})) << t.last;
+    } else {
+      EXPECT_EQ(call_log().back(), t.last) << t.last;
     }
-    EXPECT_EQ(log.back(), t.last) << t.last;
     EXPECT_EQ(states_, t.states) << t.last;
     EXPECT_EQ(fakes_["DD600"]->count(), 0u) << t.last;
   }
@@ -191,8 +190,7 @@ TEST_F(GroundMoveTest, StickAtRestSelectsTheEntryFirst) {
   clear_calls();
   answers_ = {};
   step();
-  Log log = call_log();
-  EXPECT_EQ(Log(log.begin(), log.begin() + 6), (Log{"Cond", "Sample", "SelectA2", "Slot3", "SelectA2", "Flag4840"}));
+  EXPECT_EQ(call_log().first(6), (Log{"Cond", "Sample", "SelectA2", "Slot3", "SelectA2", "Flag4840"}));
 }
 
 TEST_F(GroundMoveTest, Condition22ArmsTheAction0Test) {

@@ -300,8 +300,7 @@ TEST_F(CameraLookTest, LinkedEntriesUnlessReturningTo49) {
     answers_["Slot3"] = k.slot3;
     st32(kCamera + CameraModeState::kPlacing, 0);
     run(0);
-    Log log = call_log();
-    EXPECT_EQ(Log(log.begin(), log.begin() + k.head.size()), k.head);
+    EXPECT_EQ(call_log().first(k.head.size()), k.head);
     if (k.head.back() == "EntryAC") {
       EXPECT_EQ(args("EntryAC", 1), (Words{0}));
     }

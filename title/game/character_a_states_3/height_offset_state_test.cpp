@@ -327,8 +327,7 @@ TEST_F(HeightOffsetTest, ActionZeroCutsTheSpeed) {
   answers_["Pressed"] = 1;
   put_words(kChar + HO::kWords2132, {1, 2, 3, 4});
   run(0);
-  Log log = call_log();
-  EXPECT_EQ(Log(log.end() - 5, log.end()), (Log{"Pressed", "Consume", "Gate12", "SetState", "Create"}));
+  EXPECT_EQ(call_log().last(5), (Log{"Pressed", "Consume", "Gate12", "SetState", "Create"}));
   EXPECT_EQ(args("Consume", 1), (Words{0}));
   EXPECT_EQ(args("SetState", 3), (Words{8, 0, 0}));
   EXPECT_EQ(ldf32(kChar + CA::kForwardSpeed), 0.5f);

@@ -411,10 +411,9 @@ TEST_F(ThrustStepTest, ThrustMode) {
   query_ = 2;
   st32(kCamera + CameraModeState::kFlags, 0x1);
   run(0);
-  Log log = call_log();
   Log want = {"Stick", "Find", "Create", "Place", "Held", "Anim", "Masks", "Query", "Rumble", "Anim", "Contact",
               "EntryValue", "Delta", "Translate", "Point"};
-  EXPECT_EQ(Log(log.begin() + 7, log.end()), want);
+  EXPECT_EQ(call_log().from(7), want);
   EXPECT_EQ(ld32(kCamera + CameraModeState::kFlags), 0x1201u);
   EXPECT_EQ(ldf32(kChar + CA::kForwardSpeed), 1.0f);  // 1 + 0.5 x (1 - 1)
   EXPECT_EQ(creations_[0][1], 0x040000B1u);
@@ -479,8 +478,7 @@ TEST_F(ThrustStepTest, LowOffsetInTheFreeModeLeavesForState51) {
   // The state change moves the character before the object is made.
   fakes_["SetState"]->does([](GuestContext&, const FakeCall&) { stf32(kScene + CS::kPosition + Vec4::kY, 10.0f); });
   run(0);
-  Log log = call_log();
-  EXPECT_EQ(Log(log.end() - 5, log.end()), (Log{"EntryValue", "Consume", "Consume", "SetState", "Create"}));
+  EXPECT_EQ(call_log().last(5), (Log{"EntryValue", "Consume", "Consume", "SetState", "Create"}));
   EXPECT_EQ(args("SetState", 3), (Words{51, 0, 0}));
   EXPECT_EQ(creations_.back(), (Words{0x01000040, 0x0400007D, bits(1.0f), bits(10.25f), bits(3.0f), bits(4.0f), 0,
                                       0, 0, 0, 0, bits(1.0f)}));
@@ -540,8 +538,7 @@ TEST_F(ThrustStepTest, TailExits) {
   st32(kChar + CA::kEventBits, 1);
   answers_["Gate13"] = 1;
   run(0);
-  Log log = call_log();
-  EXPECT_EQ(Log(log.end() - 3, log.end()), (Log{"Gate12", "Gate13", "Slot122"}));
+  EXPECT_EQ(call_log().last(3), (Log{"Gate12", "Gate13", "Slot122"}));
   EXPECT_EQ(text_, "poo");
   const FakeCall& k = fakes_["Slot122"]->call(0);
   EXPECT_EQ((Words(k.args, k.args + 3)), (Words{0x400, 0, 2}));

@@ -135,8 +135,7 @@ TEST_F(YawTargetTest, ExitsWhileTheAnimationPlays) {
     answers_["Default"] = k.def;
     stf32(kChar + CA::kForwardSpeed, 0.25f);
     run(0);
-    Log log = call_log();
-    EXPECT_EQ(Log(log.end() - k.tail.size(), log.end()), k.tail) << k.events << k.open << k.stick;
+    EXPECT_EQ(call_log().last(k.tail.size()), k.tail) << k.events << k.open << k.stick;
     EXPECT_EQ(ld8(kModel + MR::kMotionFlags) & 2, k.bit1) << k.events << k.open << k.stick;
     if (k.ended) {
       EXPECT_EQ(args("SetState", 3), (Words{1, 0, 0}));

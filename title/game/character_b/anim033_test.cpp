@@ -55,8 +55,7 @@ class Anim033Test : public GuestTest {
     st32(kScene + 376, anim);
     st8(kChar + 1960, events);
     EXPECT_EQ(call_this(CharacterB_Anim033StateHandler, kChar, 0u, 0u), 8);
-    std::vector<std::string> log = call_log();
-    return std::vector<std::string>(log.begin() + 3, log.end());  // past Turn, Word1720, Accum
+    return call_log().from(3);  // past Turn, Word1720, Accum
   }
   FakeGuestFunction* turn_ = nullptr;
   FakeGuestFunction* accum_ = nullptr;

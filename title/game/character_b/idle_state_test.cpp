@@ -73,8 +73,7 @@ class IdleStateTest : public GuestTest {
     st32(kChar + 1328, 0x10);
     EXPECT_EQ(call_this(CharacterB_IdleStateHandler, kChar, 0u, 0u), 8);
     EXPECT_EQ(ld32(kChar + 1328), 0x11u);
-    V log = call_log();
-    return V(log.begin() + 3, log.end());  // past ModelFlag, Move, Pad
+    return call_log().from(3);  // past ModelFlag, Move, Pad
   }
   FakeGuestFunction* move_ = nullptr;
   FakeGuestFunction* camera_ = nullptr;

@@ -197,12 +197,11 @@ TEST_F(LevelStatesTest, Handler10E790ActionsAndLevel) {
     st32(kScene + 376, 0x0900015A);
     frame(CharacterB_StateHandler10E790, 0.0f, 0);
     EXPECT_EQ(states(), k.states);
-    Strings log = call_log();
     if (!k.states.empty()) {
-      EXPECT_EQ(log.back(), "State");
-      log.pop_back();
+      EXPECT_EQ(call_log().last(2), (Strings{k.last, "State"}));
+    } else {
+      EXPECT_EQ(call_log().back(), k.last);
     }
-    EXPECT_EQ(log.back(), k.last);
     if (k.last == "Action4Or8") {
       EXPECT_EQ(a48_->calls()[0].args[0], 0u);
       EXPECT_EQ(a48_->calls()[0].args[1], 3u);

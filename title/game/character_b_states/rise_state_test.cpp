@@ -74,8 +74,7 @@ class RiseStateTest : public GuestTest {
     EXPECT_EQ(call_this(CharacterB_StateHandler10D040, kChar, 0u, 5u), 8);
   }
   std::vector<std::string> tail() const {
-    std::vector<std::string> log = call_log();
-    return std::vector<std::string>(log.begin() + 4, log.end());   // after Turn, Word1720, Motion, Accum
+    return call_log().from(4);  // after Turn, Word1720, Motion, Accum
   }
   std::vector<uint32_t> states() const {
     std::vector<uint32_t> s;

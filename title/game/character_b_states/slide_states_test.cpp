@@ -366,8 +366,7 @@ TEST_F(SlideStatesTest, GuardsStickAndActions) {
     stf32(kChar + 1712, 3.0f);
     frame(k.fn, 0x09000001, k.stick, 0);
     EXPECT_EQ(states(), k.states);
-    Strings log = call_log();
-    Strings tail(log.end() - static_cast<long long>(k.tail.size()), log.end());
+    Strings tail = call_log().last(k.tail.size());
     EXPECT_EQ(tail, k.tail);
     if (k.states == States{16}) {
       EXPECT_FLOAT_EQ(ldf32(kChar + 1712), 0.9f);

@@ -274,8 +274,7 @@ TEST_F(AimModeTest, ReleaseReturnsToTheStoredState) {
     st8(kHeld + 16, 0x3);
     EXPECT_EQ(handle(0), 8);
     EXPECT_EQ(states(), k.states);
-    Log log = call_log();
-    EXPECT_EQ(Log(log.end() - 3, log.end()), (Log{"Held", "State", "Consume"}));
+    EXPECT_EQ(call_log().last(3), (Log{"Held", "State", "Consume"}));
     EXPECT_EQ(first_args(*consume_), Ids{7});
     EXPECT_EQ(ld8(kModelItem + 16), 1);
     EXPECT_EQ(ld8(kModelItem + 126), 0);

@@ -275,8 +275,7 @@ TEST_F(DefaultStateTest, IdleVariationWakesTheReactingObject) {
   EXPECT_EQ(handle(0), 8);
   ASSERT_EQ(react_->count(), 1u);
   EXPECT_EQ(react_->call(0).ecx, kReactor);
-  Log log = call_log();
-  EXPECT_EQ(Log(log.end() - 4, log.end()), (Log{"Random", "Request", "Find", "React"}));
+  EXPECT_EQ(call_log().last(4), (Log{"Random", "Request", "Find", "React"}));
 }
 
 TEST_F(DefaultStateTest, NoIdleVariationWhileCounting) {

@@ -153,8 +153,7 @@ TEST_F(DriftStatesTest, MovementStepsThenDecays) {
   for (GuestFn fn : {CharacterF_DriftStateHandlerA, CharacterF_DriftStateHandlerB}) {
     reset(0x09000080, 0, 0);
     EXPECT_EQ(call_this(fn, kChar, 0u, 0u), 8);
-    Log log = call_log();
-    EXPECT_EQ(Log(log.begin(), log.begin() + 4), (Log{"ModelFlag", "Word1720", "Translate", "Turn"}));
+    EXPECT_EQ(call_log().first(4), (Log{"ModelFlag", "Word1720", "Translate", "Turn"}));
     EXPECT_EQ(step_, (std::vector<float>{1, 2, -3, 4}));
     EXPECT_EQ(translate_->call(0).ecx, kScene);
     EXPECT_EQ(floats_at(kChar + 2308, 4), (std::vector<float>{2, 4, -6, 8}));

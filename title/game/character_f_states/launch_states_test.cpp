@@ -56,10 +56,7 @@ class LaunchStatesTest : public HandlerTest {
     stf32(kChar + 4856, 3.0f);
     stf32(kChar + 4860, 3.0f);
   }
-  Log tail(size_t skip) const {
-    Log log = call_log();
-    return Log(log.begin() + static_cast<std::ptrdiff_t>(skip), log.end());
-  }
+  Log tail(size_t skip) const { return call_log().from(skip); }
   FakeGuestFunction *restart_, *request_, *consume_, *flag_, *steer_, *launch_, *facing_;
 };
 

@@ -194,8 +194,7 @@ TEST_F(LedgeGrabTest, SurfaceFlags) {
     surface_flags_ = k.flags;
     link_ = k.link;
     EXPECT_EQ(find(), k.found) << k.flags;
-    Log log = call_log();
-    Log tail(log.begin() + 5, log.begin() + 5 + static_cast<std::ptrdiff_t>(k.tail.size()));
+    Log tail = call_log().slice(5, k.tail.size());
     EXPECT_EQ(tail, k.tail) << k.flags;
     for (const FakeCall& e : entry_->calls()) EXPECT_EQ(e.ecx, ref_);
   }

@@ -158,8 +158,7 @@ TEST_F(LinkedStatesTest, GuideArrival) {
     put_floats(kChar + 2372, {0, 0, -2, 1});   // P4
     put_floats(kChar + 2388, {7, 8, 9, 1});    // P5
     EXPECT_EQ(call_this(CharacterF_StateHandler12BF20, kChar, 0u, 0u), 8);
-    Log log = call_log();
-    EXPECT_EQ(Log(log.end() - 8, log.end()),
+    EXPECT_EQ(call_log().last(8),
               (Log{"Wrap", "Random", "SetPos", "View", "View660", "Slot16", "Restart", "Bind"}));
     EXPECT_EQ(positions_.back(), k.placed) << k.r;
     EXPECT_EQ(ld32(kCamera + 904), 0u);
@@ -239,8 +238,7 @@ TEST_F(LinkedStatesTest, GuideAction) {
     put_floats(kScene + 200, {0, 0, 0, 0});
     if (!k.nearby_pos.empty()) put_floats(kNearbyScene + 200, {k.nearby_pos[0], k.nearby_pos[1], k.nearby_pos[2], 0});
     EXPECT_EQ(call_this(CharacterF_StateHandler12BF20, kChar, 0u, 0u), 8);
-    Log log = call_log();
-    EXPECT_EQ(Log(log.begin() + 4, log.end()), k.tail) << k.name;
+    EXPECT_EQ(call_log().from(4), k.tail) << k.name;
     EXPECT_EQ(states(), k.states) << k.name;
     EXPECT_EQ(ld8(kModel + 8), 1) << k.name;
     if (k.bits == 0x4) {
@@ -281,8 +279,7 @@ TEST_F(LinkedStatesTest, RepeatSequence) {
     linked_ = k.linked;
     st32(kChar + 1780, static_cast<uint32_t>(k.count));
     EXPECT_EQ(call_this(CharacterF_StateHandler12C650, kChar, 0u, 0u), 8);
-    Log log = call_log();
-    EXPECT_EQ(Log(log.begin() + 4, log.end()), k.tail) << k.name;
+    EXPECT_EQ(call_log().from(4), k.tail) << k.name;
     EXPECT_EQ(first_args(*request_), k.requests) << k.name;
     EXPECT_EQ(states(), k.states) << k.name;
     EXPECT_EQ(lds32(kChar + 1780), k.count_after) << k.name;

@@ -413,8 +413,7 @@ TEST_F(GameStateTest, IdleCountdownRunsOnlyWhileTheTransitionRunsAndExpires) {
   EXPECT_EQ(ld32(guest_data::IdleCountdownFlags), 0x2u);
   EXPECT_EQ(bits(ldf32(guest_data::IdleCountdownTime)), bits(0.0f));
   // The pause came before the world update, which therefore ran paused.
-  std::vector<std::string> log = call_log();
-  std::vector<std::string> tail(log.end() - 3, log.end());
+  std::vector<std::string> tail = call_log().last(3);
   EXPECT_EQ(tail, kWorldPaused);
 }
 

@@ -181,8 +181,7 @@ TEST_F(ThreeStageSetupTest, StageFiveKeepsTheEnding) {
   st32(kLink[4] + 0x1000 + 316, 0x557000 + 4);
   EXPECT_EQ(call_this(ThreeStageObject_SetUp, kSelf), 0);
   EXPECT_EQ(c.g_eax, 2u);
-  const Log& log = call_log();
-  Log tail(log.end() - 5, log.end());
+  Log tail = call_log().last(5);
   EXPECT_EQ(tail, (Log{"Height", "Slot120", "Model", "CharLeave", "Camera"}));
   EXPECT_EQ(ld8(0x557000 + 16), 0x10u);
   EXPECT_EQ(ld32(kSelf + 1292), 5u);
@@ -206,8 +205,7 @@ TEST_F(ThreeStageSetupTest, NoItemNoRecordNoKeys) {
   put_floats(kSelf + 1436, {1.0f, 2.0f, 3.0f, 4.0f});
   st32(kSelf + 1344, 0);
   EXPECT_EQ(call_this(ThreeStageObject_SetUp, kSelf), 0);
-  const Log& log = call_log();
-  Log head(log.begin(), log.begin() + 6);
+  Log head = call_log().first(6);
   EXPECT_EQ(head, (Log{"NewItem", "Camera", "Mask", "Slot83", "Flags", "Keys"}));
   EXPECT_EQ(floats_at(kSelf + 1436, 4), (std::vector<float>{1.0f, 2.0f, 3.0f, 4.0f}));
 }

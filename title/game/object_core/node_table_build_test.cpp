@@ -176,8 +176,7 @@ TEST_F(NodeTableBuildTest, BuildLaysNodesOutAndReservesTheirSaveData) {
     EXPECT_EQ(setup_->call(i).args[2], kOwner);
     EXPECT_EQ(setup_->call(i).args[3], saves[i]) << i;
   }
-  std::vector<std::string> log = call_log();
-  std::vector<std::string> first_node(log.begin() + 13, log.begin() + 18);
+  std::vector<std::string> first_node = call_log().slice(13, 5);
   EXPECT_EQ(first_node, (std::vector<std::string>{"Find", "Construct", "Keeps", "Setup", "SetupA"}));
 }
 
@@ -258,9 +257,8 @@ TEST_F(NodeTableBuildTest, DestroyReleasesEveryNodeThenFreesTheArena) {
   EXPECT_EQ(ld32(kTable + 24), 0u);
   EXPECT_EQ(ld32(kTable + 28), 0u);
   EXPECT_EQ(ld32(kTable + 32), 0u);
-  std::vector<std::string> log = call_log();
-  EXPECT_EQ(log.front(), "UnloadAll");
-  std::vector<std::string> one(log.begin() + 3, log.begin() + 7);
+  EXPECT_EQ(call_log().front(), "UnloadAll");
+  std::vector<std::string> one = call_log().slice(3, 4);
   EXPECT_EQ(one, (std::vector<std::string>{"Find", "Slot10", "Save", "DestroyA"}));
 }
 

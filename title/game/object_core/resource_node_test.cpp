@@ -522,8 +522,7 @@ TEST_F(ResourceNodeSetupTest, RestoresItsStateBeforeTheAfterHook) {
   fake(node_fn(17), "Hook");
   fake(guest_addr::BitStream_PopCursor, "Pop");
   run();
-  std::vector<std::string> log = call_log();
-  std::vector<std::string> tail(log.end() - 5, log.end());
+  std::vector<std::string> tail = call_log().last(5);
   EXPECT_EQ(tail, (std::vector<std::string>{"Keeps", "PushRead", "Hook", "Pop", "After"}));
 }
 

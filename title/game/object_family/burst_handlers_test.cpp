@@ -35,10 +35,7 @@ class BurstTest : public GuestTest {
     EXPECT_EQ(call_this(fn, kObject, code), 4);
     return c.g_eax;
   }
-  std::vector<std::string> log_since(size_t n) {
-    auto all = call_log();
-    return std::vector<std::string>(all.begin() + static_cast<long long>(n), all.end());
-  }
+  std::vector<std::string> log_since(size_t n) { return call_log().from(n); }
 };
 
 struct BurstCase {

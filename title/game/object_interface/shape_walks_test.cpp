@@ -246,6 +246,7 @@ TEST_F(ContactTest, ShapeAndPointTests) {
   EXPECT_EQ(test(9, kRec), 1u);
   EXPECT_EQ(call_log(), (std::vector<std::string>{"Flags", "Touches", "Sphere", "Slot32", "Told"}));
   EXPECT_NE(sphere_->call(0).args[0], kRec);
+  ASSERT_GE(copied.size(), 5u);
   EXPECT_EQ(std::vector<uint32_t>(copied.begin(), copied.begin() + 5),
             (std::vector<uint32_t>{bits(1.0f), bits(2.0f), bits(3.0f), bits(4.0f), 5u}));
   EXPECT_EQ(told_->call(0).args[0], 9u);

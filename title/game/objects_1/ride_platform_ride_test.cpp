@@ -76,9 +76,7 @@ class RidePlatformRideTest : public GuestTest {
   void table(uint32_t vt, std::vector<std::pair<uint32_t, uint32_t>> slots) {
     for (auto [n, a] : slots) st32(vt + 4 * n, a);
   }
-  std::vector<std::string> since(size_t mark) {
-    return std::vector<std::string>(call_log().begin() + mark, call_log().end());
-  }
+  CallRecord<std::string> since(size_t mark) { return call_log().from(mark); }
   std::vector<float> carried(size_t i, int from) {
     std::vector<float> v;
     for (int j = 0; j < 4; ++j) {
@@ -208,8 +206,7 @@ TEST_F(RidePlatformRideTest, DockSnapsToTheEndChildAndReleases) {
   size_t mark = call_log().size();
   EXPECT_EQ(call_this(RidePlatform_Dock, kObj), 0);
   EXPECT_EQ(c.al(), 1u);
-  auto log = since(mark);
-  std::vector<std::string> tail(log.end() - 6, log.end());
+  std::vector<std::string> tail = since(mark).last(6);
   EXPECT_EQ(tail, (std::vector<std::string>{"Upd", "Leave", "Carry", "Notify", "Request", "Release"}));
   EXPECT_EQ(floats_at(kObj + 1024, 4), (std::vector<float>{14.0f, 1.0f, 25.0f, 0.0f}));
   EXPECT_EQ(floats_at(kScene + 200, 4), (std::vector<float>{14.0f, 1.0f, 25.0f, 0.0f}));

@@ -195,7 +195,7 @@ TEST_F(ProgressSwitchTest, EntriesResumeTheContact) {
     st32(kSelf + 1048, 0);
     c.g_esi = kSavedEsi;
     clear_calls();
-    std::vector<uint32_t> tested;
+    CallRecord<uint32_t> tested("the tested flags");
     fake(guest_addr::TestProgressFlag, "Test").pops(8).does([&, k](GuestContext& g, const FakeCall& q) {
       tested.push_back(q.args[0]);
       EXPECT_EQ(q.ecx, guest_data::ProgressFlags);
@@ -217,7 +217,7 @@ TEST_F(ProgressSwitchTest, EntriesResumeTheContact) {
     EXPECT_EQ(set->call(0).args[0], 0x440000A3u);
     EXPECT_EQ(notify.count(), 1u);
     EXPECT_EQ(packages(), (std::vector<uint32_t>{0x02000002, 1}));
-    std::vector<uint32_t> group(tested.end() - 5, tested.end());
+    std::vector<uint32_t> group = tested.last(5);
     EXPECT_EQ(group, (std::vector<uint32_t>{0x4400009E, 0x4400009F, 0x440000A0, 0x440000A1, 0x440000A3})) << k.name;
     EXPECT_EQ(set->count(), 1u);  // 0x440000A1 is clear: not complete
   }

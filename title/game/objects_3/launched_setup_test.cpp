@@ -138,9 +138,7 @@ TEST_F(LaunchedSetupTest, FailuresAnswerMinusOneButTheMarkerStillFollows) {
   clear_calls();
   call_this(LaunchedObject_Setup, kObj, 0u);
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
-  std::vector<std::string> log = call_log();
-  EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
-            (std::vector<std::string>{"EnsureAttachment", "SetGroupMask", "SetFlags"}));
+  EXPECT_EQ(call_log().last(3), (std::vector<std::string>{"EnsureAttachment", "SetGroupMask", "SetFlags"}));
   EXPECT_EQ(ld32(kObj + 1072), 0xA5A5A5A5u);
 }
 

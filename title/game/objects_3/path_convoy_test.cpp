@@ -51,9 +51,7 @@ TEST_F(PathConvoyTest, AdoptAndDestroyFollowers) {
   ASSERT_EQ(destroy.calls().size(), 2u);
   EXPECT_EQ(destroy.call(0).ecx, kA);
   EXPECT_EQ(destroy.call(1).ecx, kB);
-  std::vector<std::string> log = call_log();
-  EXPECT_EQ(std::vector<std::string>(log.begin() + 1, log.end()),
-            (std::vector<std::string>{"Next", "Next", "Destroy", "Next", "Destroy"}));
+  EXPECT_EQ(call_log().from(1), (std::vector<std::string>{"Next", "Next", "Destroy", "Next", "Destroy"}));
 }
 
 TEST_F(PathConvoyTest, StartPathFollower) {

@@ -144,8 +144,7 @@ TEST_F(SlotRotatorTest, FirstUpdateStartsEverySlotHoldingAndReportsFiveAngles) {
     EXPECT_EQ(notify_->call(i).args[2], i);
     EXPECT_EQ(notify_->call(i).args[3], 0u);
   }
-  std::vector<std::string> log = call_log();
-  EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()), (std::vector<std::string>{"Dtor", "MemFree"}));
+  EXPECT_EQ(call_log().last(2), (std::vector<std::string>{"Dtor", "MemFree"}));
 }
 
 TEST_F(SlotRotatorTest, TurnsByTheStepAndSnapsOntoTheTarget) {

@@ -117,8 +117,7 @@ TEST_F(SoundListObjectTest, SetupTakesThePlacementWithDefaults) {
   EXPECT_EQ(mask.call(0).args[1], 1u);
   EXPECT_EQ(flags.call(0).ecx, kObj);
   EXPECT_EQ(flags.call(0).args[0], 0x3Fu);
-  EXPECT_EQ((std::vector<std::string>(call_log().begin(), call_log().begin() + 3)),
-            (std::vector<std::string>{"Model", "Mask", "Flags"}));
+  EXPECT_EQ(call_log().first(3), (std::vector<std::string>{"Model", "Mask", "Flags"}));
 }
 
 TEST_F(SoundListObjectTest, SetupNeedsSceneAndResource) {

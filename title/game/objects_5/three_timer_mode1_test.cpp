@@ -929,8 +929,7 @@ TEST_F(ThreeTimerMode1Test, ChaseChoosesANewDirectionOnArrivalOrAfterSixteenFram
     angle_answer_ = k.angle;  // the face check and the new direction's test both see it
     set_target();
     EXPECT_EQ(step(kAnimChase, 0), 2u) << k.name;
-    Log log = call_log();
-    Log tail(log.end() - static_cast<std::ptrdiff_t>(k.tail.size()), log.end());
+    Log tail = call_log().last(k.tail.size());
     EXPECT_EQ(tail, k.tail) << k.name;
     EXPECT_EQ(requests(), k.req) << k.name;
     EXPECT_EQ(target_cleared(), k.cleared) << k.name;

@@ -59,9 +59,8 @@ class TrackerObjectTest : public GuestTest {
     EXPECT_EQ(c.g_eax, want_eax);
     EXPECT_EQ(ld32(kObj + 944), want_eax);
     EXPECT_EQ(ld32(kObj + 588), 0u);
-    std::vector<std::string> all(call_log().begin() + static_cast<long long>(before), call_log().end());
     // Drop the prologue: Point, Far, Value, Target.
-    return std::vector<std::string>(all.begin() + 4, all.end());
+    return call_log().from(before).from(4);
   }
   FakeGuestFunction* far_ = nullptr;
   FakeGuestFunction* near_ = nullptr;

@@ -72,9 +72,7 @@ class StepATest : public objects6_fixture::AnimObjectTest {
   }
   // The calls after the goal vector and the effect tick.
   std::vector<std::string> body() {
-    std::vector<std::string> log = call_log();
-    EXPECT_GE(log.size(), 2u);
-    return std::vector<std::string>(log.begin() + 2, log.end());
+    return call_log().from(2);
   }
   FakeGuestFunction *goal_, *clamp_, *peek_, *q179_, *q177_, *q184_;
 };

@@ -69,9 +69,7 @@ class StepBTest : public objects6_fixture::AnimObjectTest {
     EXPECT_EQ(call_this(GameObjectP_AnimationStepB, kObj), 0);
   }
   std::vector<std::string> body() {
-    std::vector<std::string> log = call_log();
-    EXPECT_GE(log.size(), 2u);
-    return std::vector<std::string>(log.begin() + 2, log.end());
+    return call_log().from(2);
   }
   FakeGuestFunction *q179_, *q177_, *q178_, *q184_, *delta_, *pick_, *timed_, *reach_, *timer_;
 };

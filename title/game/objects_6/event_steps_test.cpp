@@ -67,9 +67,7 @@ class EventStepTest : public objects6_fixture::AnimObjectTest {
     EXPECT_EQ(call_this(GameObjectP_AnimationEventStep, kObj), 0);
   }
   std::vector<std::string> body() {
-    std::vector<std::string> log = call_log();
-    EXPECT_GE(log.size(), 1u);
-    return std::vector<std::string>(log.begin() + 1, log.end());
+    return call_log().from(1);
   }
   FakeGuestFunction *q179_, *q177_, *q184_, *path_, *timed_, *reach_, *timer_;
 };

@@ -299,6 +299,7 @@ TEST_F(VolumeTriggerTest, SetupBuildsTheVolume) {
   EXPECT_EQ(rel.call(0).ecx, kObj + 1048);
   EXPECT_EQ(rel.call(0).args[0], kNode + 200);
   // Yaw a quarter turn: row 0 (0, 0, -1), row 2 (1, 0, 0), the translation the position.
+  ASSERT_EQ(m.size(), 16u);
   EXPECT_NEAR(m[0], 0.0f, 1e-7f);
   EXPECT_FLOAT_EQ(m[2], -1.0f);
   EXPECT_FLOAT_EQ(m[8], 1.0f);

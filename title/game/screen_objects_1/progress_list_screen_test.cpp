@@ -286,8 +286,8 @@ TEST_F(ProgressListScreenTest, HeldDownRepeatsAndScrollsTheView) {
       first.push_back(lds32(kObj + 832));
     }
   }
+  ASSERT_EQ(moves.size(), 11u);
   EXPECT_EQ(std::vector<int>(moves.begin(), moves.begin() + 7), (std::vector<int>{1, 22, 33, 40, 46, 51, 56}));
-  EXPECT_EQ(moves.size(), 11u);
   EXPECT_EQ(ld32(kObj + 824), 11u);
   // The view follows once the selection is three below the first visible row, up to 12 - 5.
   EXPECT_EQ(first, (std::vector<int32_t>{0, 0, 1, 2, 3, 4, 5, 6, 7, 7, 7}));

@@ -107,9 +107,7 @@ TEST_F(ShopScreenTest, AcceptedPurchasePaysAndRecordsTheSwitch) {
   EXPECT_EQ(close_->call(0).args[0], 1u);
   EXPECT_EQ(ld32(kDialog + 84), 0u);
   EXPECT_EQ(ld32(kDialog + 352), 0u);
-  std::vector<std::string> log = call_log();
-  EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
-            (std::vector<std::string>{"Hold", "DialogClose", "Release64", "Release68"}));
+  EXPECT_EQ(call_log().last(4), (std::vector<std::string>{"Hold", "DialogClose", "Release64", "Release68"}));
   // Paying more than the balance leaves 0.
   st32(slot() + 4, 5);
   handle(2);

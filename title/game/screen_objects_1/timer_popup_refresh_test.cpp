@@ -73,8 +73,8 @@ class TimerPopupRefreshTest : public GuestTest {
   void refresh() {
     EXPECT_EQ(call_this(TimerPopup_Refresh, kPopup), 0);  // no result
   }
-  std::vector<uint32_t> hidden() const {
-    std::vector<uint32_t> v;
+  CallRecord<uint32_t> hidden() const {
+    CallRecord<uint32_t> v("the hidden elements");
     for (const FakeCall& k : hide_->calls()) v.push_back(k.ecx);
     return v;
   }
@@ -163,8 +163,7 @@ TEST_F(TimerPopupRefreshTest, NegativeCountHidesBothCountElements) {
   refresh();
   EXPECT_EQ(sprintf_->count(), 1u);
   EXPECT_EQ(ld32(kPopup + 406), 0x41414141u);
-  std::vector<uint32_t> h = hidden();
-  EXPECT_EQ(std::vector<uint32_t>(h.end() - 2, h.end()), (std::vector<uint32_t>{el(3), el(4)}));
+  EXPECT_EQ(hidden().last(2), (std::vector<uint32_t>{el(3), el(4)}));
 }
 
 TEST_F(TimerPopupRefreshTest, ModeOneWithoutTimeOrFinished) {
@@ -172,8 +171,7 @@ TEST_F(TimerPopupRefreshTest, ModeOneWithoutTimeOrFinished) {
   put_floats(kDisplay + 568, {0.0f});
   refresh();
   EXPECT_EQ(sprintf_->count(), 0u);
-  std::vector<uint32_t> h = hidden();
-  EXPECT_EQ(std::vector<uint32_t>(h.end() - 2, h.end()), (std::vector<uint32_t>{el(0), el(1)}));
+  EXPECT_EQ(hidden().last(2), (std::vector<uint32_t>{el(0), el(1)}));
   put_floats(kDisplay + 568, {10.0f});
   st8(kPopup + 436, 1);
   refresh();

@@ -127,6 +127,7 @@ TEST_F(TimerPopupStepTest, CountRunsDownInGrowingTicks) {
     }
   }
   EXPECT_EQ(steps, (std::vector<int32_t>{5, 5, 4, 3, 3, 2, 2, 1, 1, 1, 1, 1, 1}));
+  ASSERT_GE(waits.size(), 5u);
   EXPECT_EQ(std::vector<float>(waits.begin(), waits.begin() + 5), (std::vector<float>{4, 4, 5, 6, 6}));
   EXPECT_EQ(waits.back(), 10.0f);
   EXPECT_EQ(ld32(kPopup + 424), 0u);

@@ -137,10 +137,8 @@ TEST_F(MapPanelDrawTest, AnAreaWithoutSheetsShowsTheDefaultPictureAndMessage) {
   EXPECT_EQ(assign_->call(0).ecx, kPanel + 768);
   EXPECT_EQ(assign_->call(0).args[0], 0x010000BCu);
   EXPECT_EQ(assign_->call(0).args[1], 0x0600006Du);
-  std::vector<std::string> log = call_log();
-  EXPECT_EQ(std::vector<std::string>(log.end() - 3, log.end()),
-            (std::vector<std::string>{"Shade", "Assign", "Children"}));
-  for (const std::string& name : log) EXPECT_TRUE(name != "Markers" && name != "Arrow");
+  EXPECT_EQ(call_log().last(3), (std::vector<std::string>{"Shade", "Assign", "Children"}));
+  for (const std::string& name : call_log()) EXPECT_TRUE(name != "Markers" && name != "Arrow");
 }
 
 TEST_F(MapPanelDrawTest, AFramedPanelDrawsItsAreasSheetsAndMarkers) {

@@ -89,7 +89,7 @@ TEST_F(FaceTest, OtherEventsOnlyTurnAndChoose) {
   EXPECT_EQ(delta_->call(0).args[0], 1u);
   EXPECT_EQ(choose_->call(0).ecx, kObj);
   EXPECT_EQ(choose_->call(0).arg_f32(0), 25.0f);
-  std::vector<std::string> tail(call_log().end() - 4, call_log().end());
+  std::vector<std::string> tail = call_log().last(4);
   EXPECT_EQ(tail, (std::vector<std::string>{"Delta", "Choose", "NodeStep", "DropFinished"}));
 }
 
@@ -241,7 +241,7 @@ TEST_F(CameraBodyTest, WatchFireCueAndContact) {
   EXPECT_EQ(rumble_->call(0).args[2], 8u);
   EXPECT_EQ(report_->call(0).ecx, kChar);
   EXPECT_EQ(report_words_, (std::vector<uint32_t>{32, 0, 1, kObj + 1052, 0x66, 0}));
-  std::vector<std::string> mid(call_log().begin() + 7, call_log().end());
+  std::vector<std::string> mid = call_log().from(7);
   EXPECT_EQ(mid, (std::vector<std::string>{"Shake", "Rumble", "Touch", "Value", "Report", "Shake", "NodeStep",
                                            "DropFinished"}));
   // A hit wins over the event 0x16000004, which stays.
@@ -312,7 +312,7 @@ TEST_F(CameraBodyTest, LaunchThenContactInterruptsAndReports) {
   EXPECT_EQ(enter_->call(0).ecx, kObj);
   EXPECT_EQ(report_words_, (std::vector<uint32_t>{32, 0, 1, kObj + 1052, 0x66, 0}));
   EXPECT_EQ(report_esi_, kObj + 1052);
-  std::vector<std::string> tail(call_log().end() - 7, call_log().end());
+  std::vector<std::string> tail = call_log().last(7);
   EXPECT_EQ(tail, (std::vector<std::string>{"Flags", "Touch", "Enter22", "Value", "Report", "NodeStep",
                                             "DropFinished"}));
 }

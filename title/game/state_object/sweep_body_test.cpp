@@ -123,7 +123,7 @@ TEST_F(SweepTest, CountdownRunningKeepsTheTargetAndRenewsTheLink) {
     EXPECT_EQ(place_->call(0).args[0], kObj + 1320);
     EXPECT_EQ(touch_->count(), 1u);
   }
-  std::vector<std::string> tail(call_log().end() - 8, call_log().end());
+  std::vector<std::string> tail = call_log().last(8);
   EXPECT_EQ(tail, (std::vector<std::string>{"Start", "Ensure", "EnsureEnd", "Place", "Flags", "Touch", "NodeStep",
                                             "DropFinished"}));
   // An end object that cannot be made is not placed.
@@ -276,7 +276,7 @@ TEST_F(SweepTest, TouchEndsTheStateAndReportsTheContact) {
   EXPECT_EQ(report_->call(0).args[3], kObj + 1052);
   EXPECT_EQ(report_->call(0).args[4], 0x66u);
   EXPECT_EQ(report_->call(0).args[5], 0u);
-  std::vector<std::string> tail(call_log().end() - 7, call_log().end());
+  std::vector<std::string> tail = call_log().last(7);
   EXPECT_EQ(tail, (std::vector<std::string>{"Flags", "Touch", "ReleaseAll", "Value", "Report", "NodeStep",
                                             "DropFinished"}));
   // The character's flag 0x100 holds the report back; the aim still runs.

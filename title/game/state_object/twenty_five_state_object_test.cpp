@@ -307,7 +307,7 @@ TEST_F(InitTest, CompletedEncounterTakesItsFinalForm) {
   }
   EXPECT_EQ(keys_->count(), 0u);
   EXPECT_EQ(slot37_->count(), 0u);
-  std::vector<std::string> tail(call_log().end() - 6, call_log().end());
+  std::vector<std::string> tail = call_log().last(6);
   EXPECT_EQ(tail, (std::vector<std::string>{"Gauge", "Stage", "Resource", "Resource", "Resource", "Resource"}));
 }
 

@@ -347,7 +347,7 @@ TEST_F(HoldTest, ReleasedHoldAfterTheLastPhaseCompletesTheEncounter) {
   EXPECT_EQ(timed_->call(0).args[0], 4u);
   EXPECT_EQ(timed_->call(0).arg_f32(1), 180.0f);
   EXPECT_EQ(ld32(kObj + 952), 0x11u);
-  std::vector<std::string> tail(call_log().begin() + 4, call_log().end());
+  std::vector<std::string> tail = call_log().from(4);
   EXPECT_EQ(tail, (std::vector<std::string>{"Flag", "Screen", "Finale", "Timed", "Engaged", "Stage", "ReleaseArea"}));
 }
 

@@ -199,7 +199,7 @@ TEST_F(VolleyTest, ContactAfterTheCueInterruptsAndReports) {
   EXPECT_EQ(enter_->count(), 1u);
   EXPECT_EQ(report_->call(0).args[3], kObj + 1052);
   EXPECT_EQ(report_->call(0).args[4], 0x66u);
-  std::vector<std::string> tail(call_log().end() - 8, call_log().end());
+  std::vector<std::string> tail = call_log().last(8);
   EXPECT_EQ(tail, (std::vector<std::string>{"Anim", "Flags", "Touch", "Enter22", "Value", "Report", "NodeStep",
                                             "DropFinished"}));
   // Flags 0x103 hold the contact back, not the cue.

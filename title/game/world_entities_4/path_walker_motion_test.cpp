@@ -166,9 +166,8 @@ TEST_F(WalkerMotionTest, StartOnPath) {
   EXPECT_EQ(place.call(0).ecx, kFollower);
   EXPECT_EQ(place.call(0).arg_f32(1), 2.0f);
   EXPECT_EQ(place.call(0).args[4], kScene);
-  std::vector<std::string> log = call_log();
-  EXPECT_EQ(log.front(), "Linked");
-  EXPECT_EQ(log.back(), "Place");
+  EXPECT_EQ(call_log().front(), "Linked");
+  EXPECT_EQ(call_log().back(), "Place");
 }
 
 class JumpTest : public WalkerMotionTest {

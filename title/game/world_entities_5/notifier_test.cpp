@@ -182,9 +182,7 @@ class EntryCTest : public FamilyTest {
     st32(kSelf + 964, anim);
     st32(kSelf + 588, event);
     EXPECT_EQ(call_this(EntityFamilyE_EnterState2C, kSelf), 0);
-    V log = call_log();
-    log.erase(log.begin(), log.begin() + 3);  // slot33, Enter, Axes
-    return log;
+    return call_log().from(3);  // past slot33, Enter, Axes
   }
   FakeGuestFunction *s177_, *s184_, *check_, *motion_;
 };

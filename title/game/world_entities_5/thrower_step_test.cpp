@@ -250,9 +250,7 @@ class ThrowerUpdateTest : public ThrowerStepTest {
     EXPECT_EQ(c.g_eax, 2u);
     EXPECT_EQ(ld32(kSelf + 588), 0u);
     EXPECT_EQ(ld32(kSelf + 944), 2u);
-    V log = call_log();
-    log.erase(log.begin(), log.begin() + 2);  // slot33, slot43
-    return log;
+    return call_log().from(2);  // past slot33, slot43
   }
   FakeGuestFunction *near_, *far_, *front_, *close_, *acquire_, *touch_, *timer_;
 };

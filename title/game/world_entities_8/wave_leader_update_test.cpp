@@ -349,6 +349,7 @@ TEST_F(WaveLeaderUpdateTest, WatchDrivesTheRoute) {
     fake(guest_addr::BehaviourObject_EnterState12, "EnterState12").pops(4);
     fake(guest_addr::GameObject_ApplyCameraAxes, "ApplyCameraAxes").pops(4);
     call_this(WaveLeaderObject_Update, kObject);
+    ASSERT_GE(call_log().size(), 2u) << "slot 34 first, the camera last";
     std::vector<std::string> log(call_log().begin() + 1, call_log().end() - 1);
     EXPECT_EQ(log, k.log) << k.point_flags << " " << k.d;
     EXPECT_EQ(dist.call(0).args[0], kScene + 200);
