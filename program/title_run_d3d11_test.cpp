@@ -23,7 +23,6 @@
 #include "program/testing/title_run_main.h"
 #include "program/testing/title_scene.h"
 #include "runtime/core/testing/test_process_win32.h"
-#include "runtime/gpu/d3d11/compiler_probe_win32_test.h"
 #include "runtime/gpu/d3d11/d3d11_backend.h"
 #include "title/symbols/game_global_setup.h"
 
@@ -82,7 +81,7 @@ struct Run {
   bool child_ok = false;
   bool ran = false;
   FrameDump software, d3d11;
-  uint32_t pixel_shader_failures = 0;
+  uint32_t pixel_shader_failures = 0, skipped_draws = 0;
   std::string frame_trace;
 };
 Run s_run;
@@ -147,6 +146,7 @@ void d3d11_run() {
     return true;
   });
   s_run.pixel_shader_failures = gpu_backend_pixel_shader_failures();
+  s_run.skipped_draws = gpu_backend_skipped_draws();
 }
 
 class TitleRunD3d11Frame : public ::testing::Test {
@@ -157,12 +157,6 @@ class TitleRunD3d11Frame : public ::testing::Test {
   }
 };
 
-// The model, the ring arc and the map marker are drawn with the alpha test on while depth is
-// written: their pixel
-// shaders drop pixels by the discard statement, which Wine's run-time compiler does not know, so
-// there the back end reports them and skips their draws (and only theirs).
-bool scene_needs_discard_only_this_compiler_lacks() { return !compiler_knows().discard; }
-
 TEST_F(TitleRunD3d11Frame, BothRunsDrewTheScene) {
   EXPECT_TRUE(s_run.child_ok);
   ASSERT_FALSE(s_run.software.empty());
@@ -170,18 +164,16 @@ TEST_F(TitleRunD3d11Frame, BothRunsDrewTheScene) {
   ASSERT_FALSE(s_run.d3d11.empty());
   EXPECT_EQ(s_run.d3d11.width, s_run.software.width);
   EXPECT_EQ(s_run.d3d11.height, s_run.software.height);
-  if (scene_needs_discard_only_this_compiler_lacks())
-    EXPECT_GT(s_run.pixel_shader_failures, 0u);
-  else
-    EXPECT_EQ(s_run.pixel_shader_failures, 0u) << "a draw was skipped";
+  EXPECT_EQ(s_run.pixel_shader_failures, 0u);
+  EXPECT_EQ(s_run.skipped_draws, 0u) << "a draw was skipped\n" << s_run.frame_trace;
 }
 
 // Every pixel whose 3 × 3 neighbourhood is of one colour in the software renderer's frame (away
 // from the edges of what it shows, where the two cover pixel centres by rules of their own) has
 // that colour in the back end's, within 2 in each channel; and that is most of the frame, the
-// model, the ring, the marker and the list included. Where the compiler lacks the discard
-// statement, the model's square (the list over it included), the ring's box and the turned
-// marker's box are left out.
+// model, the ring, the marker and the list included: every draw of the scene (each with the
+// alpha test on while depth is written) is drawn, with the discard statement or, where the
+// compiler lacks it, with the rasterizer's depth written back.
 TEST_F(TitleRunD3d11Frame, TheFrameAgreesWithTheSoftwareRenderers) {
   const FrameDump& a = s_run.software;
   const FrameDump& b = s_run.d3d11;
@@ -190,27 +182,10 @@ TEST_F(TitleRunD3d11Frame, TheFrameAgreesWithTheSoftwareRenderers) {
   ASSERT_EQ(a.width, b.width);
   ASSERT_EQ(a.height, b.height);
   namespace S = TitleScene;
-  const bool partial = scene_needs_discard_only_this_compiler_lacks();
-  auto skipped = [&](uint32_t x, uint32_t y) {
-    const int32_t px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
-    const bool mesh = px >= S::kMeshLeft - 2 && px < S::kMeshLeft + S::kMeshSize + 2 &&
-                      py >= S::kMeshTop - 2 && py < S::kMeshTop + S::kMeshSize + 2;
-    const bool ring = px >= S::kRingX - S::kRingOuter - 2 && px < S::kRingX + S::kRingOuter + 2 &&
-                      py >= S::kRingY - S::kRingOuter - 2 && py < S::kRingY + S::kRingOuter + 2;
-    // The marker turned by an eighth of a turn reaches sqrt(2) times its half width from its centre.
-    const int32_t marker_reach = S::kMarkerHalf * 3 / 2 + 2;
-    const bool marker = std::abs(px - S::kMarkerX) <= marker_reach &&
-                        std::abs(py - S::kMarkerY) <= marker_reach;
-    return partial && (mesh || ring || marker);
-  };
-  uint32_t compared = 0, differing = 0, left_out = 0;
+  uint32_t compared = 0, differing = 0;
   std::string first;
   for (uint32_t y = 1; y + 1 < a.height; ++y)
     for (uint32_t x = 1; x + 1 < a.width; ++x) {
-      if (skipped(x, y)) {
-        ++left_out;
-        continue;
-      }
       const uint32_t c = a.rgb(x, y);
       if (a.count_unlike(c, x - 1, y - 1, x + 2, y + 2) != 0) continue;
       ++compared;
@@ -226,27 +201,20 @@ TEST_F(TitleRunD3d11Frame, TheFrameAgreesWithTheSoftwareRenderers) {
         first += line;
       }
     }
-  EXPECT_GT(compared, (a.width * a.height - left_out) * 9 / 10);
+  EXPECT_GT(compared, a.width * a.height * 9 / 10);
   EXPECT_EQ(differing, 0u) << "software/Direct3D 11:" << first << "\n" << s_run.frame_trace;
+  // The model, the list over it, the ring and the marker are there, in the software renderer's
+  // colours.
   const uint32_t clear = a.rgb(0, 0);
   const int32_t ring_x = S::kRingX + (S::kRingInner + S::kRingOuter) / 2;
-  if (!partial) {
-    for (const auto& [x, y] : {std::pair{S::kMeshLeft + 4, S::kMeshTop + 4},
-                               std::pair{S::kListX + 4, S::kListY + 4},
-                               std::pair{ring_x, S::kRingY}, std::pair{S::kMarkerX, S::kMarkerY}})
-      EXPECT_NE(b.rgb(static_cast<uint32_t>(x), static_cast<uint32_t>(y)), clear) << x << "," << y;
-  } else {
-    // What is missing is those draws: the model's square shows the cleared colour above the
-    // list, and so do the ring and the marker.
-    const uint32_t left = S::kMeshLeft, top = S::kMeshTop, list_top = S::kListY;
-    EXPECT_EQ(b.count_unlike(clear, left, top, left + S::kMeshSize, list_top), 0u);
-    EXPECT_EQ(b.rgb(static_cast<uint32_t>(ring_x), S::kRingY), clear);
-    EXPECT_EQ(b.rgb(S::kMarkerX, S::kMarkerY), clear);
+  for (const auto& [x, y] : {std::pair{S::kMeshLeft + 4, S::kMeshTop + 4},
+                             std::pair{S::kListX + 4, S::kListY + 4},
+                             std::pair{ring_x, S::kRingY}, std::pair{S::kMarkerX, S::kMarkerY}}) {
+    const uint32_t px = static_cast<uint32_t>(x), py = static_cast<uint32_t>(y);
+    EXPECT_NE(b.rgb(px, py), clear) << x << "," << y;
+    EXPECT_EQ(b.rgb(px, py), a.rgb(px, py)) << x << "," << y;
   }
-  std::printf("%u pixels compared%s\n", compared,
-              partial ? " (the model, the ring and the marker left out: their draws need the discard "
-                        "statement)"
-                      : "");
+  std::printf("%u pixels compared\n", compared);
 }
 
 }  // namespace title_run_d3d11_test

@@ -84,6 +84,10 @@ uint32_t gpu_backend_scale();
 // false when there is none.
 bool gpu_backend_read_target(uint32_t address, std::vector<uint32_t>* pixels, uint32_t* width,
                              uint32_t* height);
+// The depth buffer of a guest depth-surface address, read back as its 24-bit depths (0 to
+// 0xFFFFFF, the stencil left out) of its scaled size; false when there is none.
+bool gpu_backend_read_depth(uint32_t address, std::vector<uint32_t>* values, uint32_t* width,
+                            uint32_t* height);
 // The guest size of the target at an address (0 × 0 when none).
 void gpu_backend_target_size(uint32_t address, uint32_t* width, uint32_t* height);
 // Number of render targets in the table, and frames presented so far.
@@ -100,3 +104,6 @@ uint32_t gpu_backend_state_objects_made();
 // not (transformed on the processor).
 uint32_t gpu_backend_pixel_shader_failures();
 uint32_t gpu_backend_vertex_program_failures();
+// Draws not made, for the run: their pixel shader did not compile, a pixel they drop needs the
+// discard statement that the compiler lacks, or their data is beyond the upload limits.
+uint32_t gpu_backend_skipped_draws();

@@ -326,20 +326,26 @@ TEST_F(D3d11Backend, FixedDrawWithBlend) {
 // besides its colour: the dropped pixel leaves colour and depth as they were. Without depth
 // written the shader drops it without the discard statement (by a second colour output, or a
 // colour the blending turns into the stored one); with depth written it takes the discard
-// statement, which Wine's run-time compiler does not know: there that shader is reported once and
-// its draws are skipped.
+// statement, or where the compiler lacks it (Wine's) writes back the rasterizer's depth and gives
+// a dropped pixel the far depth, which "less or equal" then fails over the middle depth. A draw
+// that changes the stencil needs the discard statement: where the compiler lacks it, each of its
+// draws is skipped and counted, and no shader is compiled for it.
 TEST_F(D3d11Backend, AlphaTestDropsPixels) {
   struct Case {
     const char* what;
     std::initializer_list<std::pair<int, uint32_t>> words;
-    bool needs_discard;
+    bool writes_depth, needs_discard;
   };
   const Case cases[] = {
-      {"no blending", {}, false},
-      {"alpha blending", {{0, 1}, {1, 0x302}, {2, 0x303}}, false},
-      {"adding", {{0, 1}, {1, 1}, {2, 1}}, false},
-      {"depth tested, not written", {{8, 1}, {9, 0x203}}, false},
-      {"depth tested and written", {{8, 1}, {9, 0x203}, {10, 1}}, true},
+      {"no blending", {}, false, false},
+      {"alpha blending", {{0, 1}, {1, 0x302}, {2, 0x303}}, false, false},
+      {"adding", {{0, 1}, {1, 1}, {2, 1}}, false, false},
+      {"depth tested, not written", {{8, 1}, {9, 0x203}}, false, false},
+      {"depth tested and written", {{8, 1}, {9, 0x203}, {10, 1}}, true, false},
+      {"depth tested and written, alpha blending", {{0, 1}, {1, 0x302}, {2, 0x303}, {8, 1},
+       {9, 0x203}, {10, 1}}, true, false},
+      {"stencil replaced", {{18, 1}, {19, 0x207}, {21, 0xFF}, {22, 0xFF}, {25, 0x1E01}}, false,
+       true},
   };
   const GpuSurfaceDesc s = surface(0x00300000, 32, 32);
   uint32_t address = 0x00310000;
@@ -352,6 +358,7 @@ TEST_F(D3d11Backend, AlphaTestDropsPixels) {
     st.v[6] = 0x204;
     st.v[7] = 0x80;
     const uint32_t failures = gpu_backend_pixel_shader_failures();
+    const uint32_t skipped = gpu_backend_skipped_draws();
     const bool drawn = !c.needs_discard || compiler_knows().discard;
     uint32_t x = 0;
     for (const uint32_t alpha : {0x40u, 0x80u, 0x81u}) {
@@ -371,14 +378,14 @@ TEST_F(D3d11Backend, AlphaTestDropsPixels) {
       }
       x += 8;
     }
-    EXPECT_EQ(gpu_backend_pixel_shader_failures(), failures + (drawn ? 0 : 1)) << c.what;
+    EXPECT_EQ(gpu_backend_pixel_shader_failures(), failures) << c.what;
+    EXPECT_EQ(gpu_backend_skipped_draws(), skipped + (drawn ? 0 : 3)) << c.what;
     // A draw between the quads' depth and the cleared one covers every pixel where no depth was
     // written: the dropped ones always, the drawn one unless the draw writes depth.
     draw_white_over(s, address, 0x201, 0x600000);
-    const bool depth_written = c.needs_discard && drawn;
     EXPECT_EQ(pixel(s.address, 1, 16), 0xFFFFFFFFu) << c.what << ": dropped";
     EXPECT_EQ(pixel(s.address, 9, 16), 0xFFFFFFFFu) << c.what << ": dropped";
-    EXPECT_EQ(pixel(s.address, 17, 16) == 0xFFFFFFFFu, !depth_written) << c.what << ": drawn";
+    EXPECT_EQ(pixel(s.address, 17, 16) == 0xFFFFFFFFu, !c.writes_depth) << c.what << ": drawn";
     EXPECT_EQ(pixel(s.address, 25, 16), 0xFFFFFFFFu) << c.what << ": not drawn";
   }
 }

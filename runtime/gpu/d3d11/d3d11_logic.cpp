@@ -478,6 +478,13 @@ const char kBlitPixelShader[] =
     "  return float4(t.Sample(s, i.u * r.xy).rgb, 1);\n"
     "}\n";
 
+const char kDiscardProbeShader[] =
+    "float4 main(float4 p : SV_Position) : SV_Target { if (p.x < 1) discard; return p; }";
+
+const char kClipDistanceProbeShader[] =
+    "struct O { float4 p : SV_Position; float cd : SV_ClipDistance0; };\n"
+    "O main(float4 v : V0) { O o; o.p = v; o.cd = v.z; return o; }";
+
 size_t input_stub_hlsl(uint32_t mask, char* out, size_t capacity) {
   size_t n = 0;
   auto put = [&](const char* text) {

@@ -163,6 +163,20 @@ std::vector<PixelCase> pixel_cases() {
   k.w[kCombinerAlphaFunc] = 0x206;
   k.w[kCombinerFlags] |= kShaderDepthFromW | kill_flags(kKillSecondTarget, false, false, 1);
   add("everything at once", k);
+  // The rasterizer's depth written back, a dropped pixel's the far depth, by every colour way.
+  for (const auto& [way, far_depth] : {std::pair{kKillColourKept, 1}, std::pair{kKillColourKept, 0},
+                                 std::pair{kKillSecondTarget, 1}, std::pair{kKillNeutralColour, 0}})
+    for (const uint32_t texture : {kShaderPlainTexture, 0u}) {
+      CombinerKey z{};
+      z.w[kCombinerAlphaFunc] = 0x204;
+      z.w[kCombinerFlags] = texture | kShaderDepthFromZ | kill_flags(way, true, false, far_depth);
+      add("the rasterizer's depth, drop way " + std::to_string(way) + ", far depth " +
+              std::to_string(far_depth) + (texture ? ", textured" : ""),
+          z);
+    }
+  k.w[kCombinerFlags] &= ~kShaderDepthFromW;
+  k.w[kCombinerFlags] |= kShaderDepthFromZ;
+  add("everything at once, the rasterizer's depth", k);
   return cases;
 }
 
