@@ -81,7 +81,7 @@ struct Run {
   bool child_ok = false;
   bool ran = false;
   FrameDump software, d3d11;
-  uint32_t pixel_shader_failures = 0, skipped_draws = 0;
+  uint32_t pixel_shader_failures = 0, skipped_draws = 0, vertex_program_failures = 0;
   std::string frame_trace;
 };
 Run s_run;
@@ -147,6 +147,7 @@ void d3d11_run() {
   });
   s_run.pixel_shader_failures = gpu_backend_pixel_shader_failures();
   s_run.skipped_draws = gpu_backend_skipped_draws();
+  s_run.vertex_program_failures = gpu_backend_vertex_program_failures();
 }
 
 class TitleRunD3d11Frame : public ::testing::Test {
@@ -166,6 +167,8 @@ TEST_F(TitleRunD3d11Frame, BothRunsDrewTheScene) {
   EXPECT_EQ(s_run.d3d11.height, s_run.software.height);
   EXPECT_EQ(s_run.pixel_shader_failures, 0u);
   EXPECT_EQ(s_run.skipped_draws, 0u) << "a draw was skipped\n" << s_run.frame_trace;
+  // The scene's vertex programs run on the device, whatever the compiler lacks.
+  EXPECT_EQ(s_run.vertex_program_failures, 0u);
 }
 
 // Every pixel whose 3 × 3 neighbourhood is of one colour in the software renderer's frame (away

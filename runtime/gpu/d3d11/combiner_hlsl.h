@@ -50,6 +50,10 @@ inline constexpr uint32_t kShaderKillDepth = 1u << 7, kShaderKillDepthOne = 1u <
 // kept pixel tests and stores what it would without a depth of the shader's and a dropped one
 // can be given the far depth (a z-buffered draw where the compiler lacks the discard statement).
 inline constexpr uint32_t kShaderDepthFromZ = 1u << 9;
+// Bit 10: the draw's vertex shader passes its near-plane clip value on as an ordinary output
+// (NEARCLIP, for a compiler that lacks the clip distance), and the pixel shader drops the pixels
+// where it is negative (or not a number) as it drops those the alpha test fails.
+inline constexpr uint32_t kShaderNearClip = 1u << 10;
 inline constexpr uint32_t kShaderKillFlags = kShaderKillMask | kShaderKillValue |
                                              kShaderKillAlpha | kShaderKillDepth |
                                              kShaderKillDepthOne | kShaderDepthFromZ;
@@ -68,8 +72,8 @@ void combiner_output_hlsl(char* out, size_t capacity, const char* value, uint32_
 // colour, alpha reference and alpha-test function.
 void pixel_key_build(const GpuDrawArgs& args, CombinerKey* key, PixelConstants* constants);
 // Whether the key's shader drops pixels: the alpha test is on with a function other than
-// "always" (whose line stays, never true), or a texture stage of the combiners runs its clip test
-// (mode 5).
+// "always" (whose line stays, never true), a texture stage of the combiners runs its clip test
+// (mode 5), or it clips at the near plane.
 bool pixel_key_kills(const CombinerKey& key);
 // How a draw's shader drops its pixels, as pixel_kill_choose found it.
 struct PixelKill {

@@ -116,6 +116,38 @@ TEST(CombinerHlsl, DropWays) {
   }
 }
 
+// A draw whose vertex program passes its near-plane clip value on drops the pixels where it is
+// negative or not a number, by the key's way, with or without the alpha test; its input
+// structure reads the value after the w depth, as the program's output structure writes it.
+TEST(CombinerHlsl, NearClipInThePixelShader) {
+  CombinerKey key{};
+  key.w[kCombinerFlags] = kShaderNearClip | (kKillNeutralColour << kShaderKillShift);
+  EXPECT_TRUE(pixel_key_kills(key));
+  std::string t = text_of(key);
+  std::string header = kHeader;
+  header.replace(header.find(" float wz : WDEPTH; };"), 22,
+                 " float wz : WDEPTH; float cd : NEARCLIP; };");
+  EXPECT_EQ(t, header +
+                   "float4 main(O i) : SV_Target {\nfloat4 o;\nbool kill = false;\n"
+                   "if (!(i.cd >= 0)) kill = true;\no = i.d;\no = saturate(o);\n"
+                   "if (kill) o = float4(0, 0, 0, 0);\nreturn o;\n}\n");
+  key.w[kCombinerAlphaFunc] = 0x204;
+  t = text_of(key);
+  EXPECT_NE(t.find("bool kill = false;\nif (!(i.cd >= 0)) kill = true;\n"), std::string::npos);
+  EXPECT_NE(t.find("if (!(av > ar)) kill = true;\nif (kill) o = float4(0, 0, 0, 0);\n"),
+            std::string::npos);
+  // The way is chosen as for the alpha test: alpha blending without depth written.
+  GpuStateSnapshot st{};
+  st.v[0] = 1;
+  st.v[1] = 0x302;
+  st.v[2] = 0x303;
+  key.w[kCombinerAlphaFunc] = 0;
+  const PixelKill kill = pixel_kill_choose(st, false, false, false, &key);
+  EXPECT_TRUE(kill.drawable);
+  EXPECT_EQ((key.w[kCombinerFlags] & kShaderKillMask) >> kShaderKillShift, kKillNeutralColour);
+  EXPECT_TRUE(key.w[kCombinerFlags] & kShaderNearClip);
+}
+
 TEST(CombinerHlsl, AlphaTestConditions) {
   const char* const want[8] = {"false",   "av < ar",  "av == ar", "av <= ar",
                                "av > ar", "av != ar", "av >= ar", "true"};

@@ -1,6 +1,6 @@
 // The run-time shader compiler at hand (d3dcompiler_47: Windows' own, or Wine's) as tests use it:
-// a text compiled with its message, what the compiler knows, each found by compiling a shader that
-// needs only that, and the back end's switches for it.
+// a text compiled with its message, and what the compiler knows, each found by compiling a shader
+// that needs only that.
 #pragma once
 
 #include <windows.h>
@@ -62,12 +62,4 @@ struct CompilerKnows {
 inline const CompilerKnows& compiler_knows() {
   static const CompilerKnows k;
   return k;
-}
-
-// The back end's switches for drawing vertex programs with this compiler: where it lacks the clip
-// distance (Wine's) programs are translated without it, since none would compile.
-inline GpuD3d11Config d3d11_config_for_programs() {
-  GpuD3d11Config c;
-  c.no_clip_distance = !compiler_knows().clip_distance;
-  return c;
 }

@@ -31,9 +31,6 @@ struct GpuD3d11Config {
   std::string vsh_dump_dir;
   bool tex_dump = false;       // RECOMP_TEX_DUMP_DIR is set
   std::string tex_dump_dir;
-  // Tests only, no switch: vertex programs translated without their near-plane clip distance,
-  // for a compiler that lacks that output (Wine's); nothing is clipped at the near plane then.
-  bool no_clip_distance = false;
 };
 GpuD3d11Config gpu_d3d11_config_from_switches();
 

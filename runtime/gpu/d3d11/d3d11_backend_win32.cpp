@@ -153,8 +153,12 @@ struct GpuD3d11Backend {
     }
     return known == 1;
   }
+  int knows_clip_distance = -1;
   bool compiler_knows_discard() {
     return compiler_knows(knows_discard, kDiscardProbeShader, "ps_5_0");
+  }
+  bool compiler_knows_clip_distance() {
+    return compiler_knows(knows_clip_distance, kClipDistanceProbeShader, "vs_5_0");
   }
 
   static void print_shader_failure(const char* text, size_t length, const std::string& message) {
@@ -1321,8 +1325,17 @@ struct GpuD3d11Backend {
                      s.v[28]);
       }
     }
-    const PixelKill kill =
+    // A program translated without the clip distance clips at the near plane in its pixel
+    // shader. Where that drop cannot be made, a batch with no vertex before the plane is drawn
+    // without it (nothing of it is clipped).
+    if (a.batch && !compiler_knows_clip_distance()) key.w[kCombinerFlags] |= kShaderNearClip;
+    PixelKill kill =
         pixel_kill_choose(s, z != nullptr, config.no_stencil, compiler_knows_discard(), &key);
+    if (!kill.drawable && (key.w[kCombinerFlags] & kShaderNearClip) &&
+        !program_batch_reaches_near_plane(*a.batch)) {
+      key.w[kCombinerFlags] &= ~kShaderNearClip;
+      kill = pixel_kill_choose(s, z != nullptr, config.no_stencil, compiler_knows_discard(), &key);
+    }
     if (!kill.drawable) {
       skip_draw(kSkipNeedsDiscard);
       return;
@@ -1689,8 +1702,9 @@ struct GpuD3d11Backend {
     if (VertexShaderEntry* e = gpu_vertex_shader_find(hash)) return e->value ? 1 : 0;
     ensure_device();
     VertexShaderEntry* e = vertex_shaders.add(hash & 0xFF, hash, nullptr);
-    const std::string text =
-        vsh_to_hlsl(words, count, input_mask, config.pixel_shift, !config.no_clip_distance);
+    const std::string text = vsh_to_hlsl(
+        words, count, input_mask, config.pixel_shift,
+        compiler_knows_clip_distance() ? VshNearClip::kClipDistance : VshNearClip::kPixelShader);
     if (config.vsh_dump) {
       char path[MAX_PATH + 64];
       std::snprintf(path, sizeof path, "%s\\vsh%03d_%uins.hlsl", config.vsh_dump_dir.c_str(),

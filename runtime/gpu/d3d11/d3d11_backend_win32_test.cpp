@@ -825,20 +825,13 @@ TEST_F(D3d11Textures, ContentIsHashedOncePerFrame) {
 
 namespace {
 
-// A vertex program drawn as an indexed batch. Where the compiler lacks the clip distance every
-// translated program fails to compile: the program is transformed on the processor, reported
-// once; translated without the clip distance it is drawn.
+// A vertex program drawn as an indexed batch, translated for the compiler at hand: with the
+// clip distance where it knows it, else with the near-plane clip in the pixel shader (Wine's).
 TEST_F(D3d11Backend, VertexProgramBatch) {
-  const int first = prepare_pass_through();
+  ASSERT_EQ(prepare_pass_through(), 1);
   // The answer for a hash never changes and the program is translated once.
-  EXPECT_EQ(prepare_pass_through(), first);
-  EXPECT_EQ(first, compiler_knows().clip_distance ? 1 : 0);
-  EXPECT_EQ(gpu_backend_vertex_program_failures(), first ? 0u : 1u);
-  if (first == 0) {
-    recreate(d3d11_config_for_programs());
-    ASSERT_EQ(prepare_pass_through(), 1);
-    EXPECT_EQ(gpu_backend_vertex_program_failures(), 0u);
-  }
+  EXPECT_EQ(prepare_pass_through(), 1);
+  EXPECT_EQ(gpu_backend_vertex_program_failures(), 0u);
   const GpuSurfaceDesc s = surface(0x00C80000, 16, 16);
   clear(s, 0xF0, 0xFF000000);
   const float green[4] = {0, 1, 0, 1};
@@ -852,17 +845,11 @@ TEST_F(D3d11Backend, VertexProgramBatch) {
     EXPECT_EQ(pixel(s.address, x, y), 0xFF000000u) << x << "," << y;
 }
 
-// A back end whose vertex programs compile with the compiler at hand.
-class D3d11Programs : public D3d11Backend {
- protected:
-  GpuD3d11Config config() const override { return d3d11_config_for_programs(); }
-};
-
 // A w-buffered draw (its depth the shader's own, 1000 units) drops the pixels the alpha test fails
 // by the far depth, leaving colour and depth as they were: "less" fails it for every stored depth;
 // "less or equal" and "greater or equal" pass it only where the stored depth is that far depth,
 // which it writes unchanged while the colour is dropped by the second colour output.
-TEST_F(D3d11Programs, AlphaTestDropsPixelsByTheFarDepth) {
+TEST_F(D3d11Backend, AlphaTestDropsPixelsByTheFarDepth) {
   ASSERT_EQ(prepare_pass_through(), 1);
   struct Case {
     const char* what;

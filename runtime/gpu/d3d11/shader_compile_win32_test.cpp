@@ -177,6 +177,17 @@ std::vector<PixelCase> pixel_cases() {
   k.w[kCombinerFlags] &= ~kShaderDepthFromW;
   k.w[kCombinerFlags] |= kShaderDepthFromZ;
   add("everything at once, the rasterizer's depth", k);
+  // The near-plane clip of a vertex program dropped in the pixel shader, alone and with the
+  // alpha test, the rasterizer's depth written back.
+  CombinerKey clip_key{};
+  clip_key.w[kCombinerFlags] =
+      kShaderPlainTexture | kShaderNearClip | kill_flags(kKillSecondTarget);
+  add("the near-plane clip", clip_key);
+  clip_key.w[kCombinerAlphaFunc] = 0x206;
+  clip_key.w[kCombinerFlags] |= kShaderDepthFromZ | kShaderKillDepth;
+  add("the near-plane clip and the alpha test, the rasterizer's depth", clip_key);
+  k.w[kCombinerFlags] |= kShaderNearClip;
+  add("everything at once, the near-plane clip", k);
   return cases;
 }
 
@@ -302,15 +313,17 @@ TEST(D3d11ShaderCompile, EveryVertexProgramOperationCompiles) {
     const Compiled r = compile_hlsl(text, "vs_5_0");
     EXPECT_EQ(r.ok, knows.clip_distance && !lacks) << c.what << ":\n" << r.message << "\n" << text;
     compiled += r.ok;
-    // Without the clip distance, everything else the translation writes: here only what the
-    // compiler lacks fails.
-    const std::string unclipped = vsh_to_hlsl(c.words.data(), c.count, mask, 0, false);
-    const Compiled u = compile_hlsl(unclipped, "vs_5_0");
-    EXPECT_EQ(u.ok, !lacks) << c.what << ":\n" << u.message << "\n" << unclipped;
+    // With the near-plane clip value for the pixel shader, everything else the translation
+    // writes: here only what the compiler lacks fails.
+    const std::string in_pixels =
+        vsh_to_hlsl(c.words.data(), c.count, mask, 0, VshNearClip::kPixelShader);
+    const Compiled u = compile_hlsl(in_pixels, "vs_5_0");
+    EXPECT_EQ(u.ok, !lacks) << c.what << ":\n" << u.message << "\n" << in_pixels;
     without_clip += u.ok;
   }
-  std::printf("%d vertex programs compiled, %d without the near-plane clip distance (sqrt %d, "
-              "log2 %d, a non-constant index %d, the clip distance %d)\n",
+  std::printf("%d vertex programs compiled with the clip distance, %d with the near-plane clip in "
+              "the pixel shader (sqrt %d, log2 %d, a non-constant index %d, the clip distance "
+              "%d)\n",
               compiled, without_clip, knows.sqrt, knows.log2, knows.dynamic_index,
               knows.clip_distance);
 }

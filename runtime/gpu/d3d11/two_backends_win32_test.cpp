@@ -421,10 +421,6 @@ std::vector<uint32_t> pass_through_program() {
 
 class TwoBackEndsTextured : public TwoBackEnds {
  protected:
-  // Vertex programs translated without their clip distance where the compiler lacks it (Wine's),
-  // so that the vertex-program road draws them on the device.
-  GpuD3d11Config config() const override { return d3d11_config_for_programs(); }
-
   // A new GPU device (the back end installed or not) with the surface (and a 24-bit depth buffer
   // at kZeta with `depth`), the vertex arrays and the road: the fixed-function one (an identity
   // transform) or the pass-through vertex program.
@@ -838,8 +834,9 @@ struct DepthPass {
   std::function<void()> state;
   std::vector<SceneQuad> quads;
   // Only the discard statement gives its pixels: where the compiler lacks it the back end skips
-  // the draw (and counts it), and the software renderer's picture to compare is made without it.
-  bool needs_discard = false;
+  // the draw (and counts it), and the software renderer's picture to compare is made without it;
+  // on both roads, or on the vertex-program road only.
+  bool needs_discard = false, program_needs_discard = false;
 };
 
 struct DepthScene {
@@ -1007,6 +1004,64 @@ std::vector<DepthScene> depth_scenes() {
                         quads, b.needs_discard}},
                       1});
   }
+  // The near plane at depth 0x300000 (vertex-program constant 59's z): the quads reach in front
+  // of it, where both back ends clip them, drawn plainly and alpha-tested, with depth written.
+  auto near_plane = [] {
+    m(0x1EA4, 59);
+    for (const float v : {0.0f, 0.0f, static_cast<float>(0x300000), 0.0f}) m(0xB80, fbits(v));
+  };
+  const std::vector<SceneQuad> crossing = {
+      depth_quad(8.25f, 8.25f, 40.25f, 39.25f, kA, {0x200000 - 8.25f * 65536, 65536, 0}),
+      depth_quad(52.25f, 16.25f, 84.25f, 47.25f, kA, {0x400000 - 16.25f * -40000, 0, -40000})};
+  for (const bool alpha : {false, true})
+    scenes.push_back({alpha ? "a vertex program's near-plane clip, alpha-tested"
+                            : "a vertex program's near-plane clip",
+                      kFar,
+                      {{[=] {
+                          near_plane();
+                          diffuse_only();
+                          depth_state(0x207, false);
+                        },
+                        {over_all(0xFF405060, 0x300000)}},
+                       {[=] {
+                          if (alpha) {
+                            textured();
+                            alpha_greater();
+                          }
+                          depth_state(0x203, true);
+                        },
+                        crossing},
+                       {[] { diffuse_only(); depth_state(0x201, false); },
+                        {right_half(kWhite, 0xC00000)}}},
+                      1, alpha});
+  // A vertex program that changes the stencil: its near-plane clip needs the discard statement
+  // unless no vertex lies before the plane (nothing is clipped then).
+  for (const bool reaches : {false, true}) {
+    std::vector<SceneQuad> quads = crossing;
+    if (!reaches)
+      for (SceneQuad& q : quads) q.z = {0x400000};
+    scenes.push_back({reaches ? "a vertex program that writes the stencil before the near plane"
+                              : "a vertex program that writes the stencil beyond the near plane",
+                      kFar,
+                      {{[=] {
+                          near_plane();
+                          diffuse_only();
+                          depth_state(0x207, false);
+                        },
+                        {over_all(0xFF405060, 0x300000)}},
+                       {[] {
+                          depth_state(0x203, true);
+                          m(0x32C, 1);
+                          m(0x364, 0x207);
+                          m(0x36C, 0xFF);
+                          m(0x360, 0xFF);
+                          m(0x368, 1);
+                          m(0x378, 0x1E01);
+                        },
+                        quads, false, reaches},
+                       {[] { depth_state(0x201, false); }, {right_half(kWhite, 0xC00000)}}},
+                      1, false});
+  }
   return scenes;
 }
 
@@ -1023,7 +1078,8 @@ class TwoBackEndsDepth : public TwoBackEndsTextured {
     for (const DepthPass& p : sc.passes) {
       if (passes-- == 0) break;
       p.state();
-      if (p.needs_discard && !with_discard && !back_end) continue;
+      if ((p.needs_discard || (program && p.program_needs_discard)) && !with_discard && !back_end)
+        continue;
       draw_quads(p.quads);
     }
   }
@@ -1078,7 +1134,8 @@ TEST_F(TwoBackEndsDepth, ScenesAgreeInColourAndDepth) {
       const Result soft = software_depth(sc, program, with_discard);
       const Result d3d = back_end_depth(sc, program);
       uint32_t needs_discard = 0;
-      for (const DepthPass& p : sc.passes) needs_discard += p.needs_discard;
+      for (const DepthPass& p : sc.passes)
+        needs_discard += p.needs_discard || (program && p.program_needs_discard);
       EXPECT_EQ(gpu_backend_pixel_shader_failures(), failures) << what;
       EXPECT_EQ(gpu_backend_skipped_draws(), skipped + (with_discard ? 0 : needs_discard)) << what;
       EXPECT_EQ(gpu_backend_vertex_program_failures(), 0u) << what;
