@@ -168,10 +168,17 @@ class D3d11Backend : public ::testing::Test {
   // and w, in one colour (red, green, blue, alpha).
   static void draw_program_quad(const GpuSurfaceDesc& s, float x0, float y0, float x1, float y1,
                                 float z, float w, const float rgba[4], const GpuStateSnapshot& st) {
+    const float depths[4] = {z, z, z, z};
+    draw_sloped_program_quad(s, x0, y0, x1, y1, depths, w, rgba, st);
+  }
+  // The same with a depth at each corner: (x0, y0), (x1, y0), (x1, y1), (x0, y1).
+  static void draw_sloped_program_quad(const GpuSurfaceDesc& s, float x0, float y0, float x1, float y1,
+                                const float z[4], float w, const float rgba[4],
+                                const GpuStateSnapshot& st) {
     float vertices[4][8];
     const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
     for (int i = 0; i < 4; ++i) {
-      const float v[8] = {corners[i][0], corners[i][1], z, w, rgba[0], rgba[1], rgba[2], rgba[3]};
+      const float v[8] = {corners[i][0], corners[i][1], z[i], w, rgba[0], rgba[1], rgba[2], rgba[3]};
       std::memcpy(vertices[i], v, sizeof v);
     }
     const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
@@ -892,6 +899,48 @@ TEST_F(D3d11Backend, AlphaTestDropsPixelsByTheFarDepth) {
     EXPECT_EQ(pixel(s.address, 9, 16), 0xFFFFFFFFu) << c.what;
     EXPECT_EQ(pixel(s.address, 17, 16), 0x810000FFu) << c.what;
   }
+}
+
+// A vertex-program draw with a polygon offset keeps it where its pixel shader writes the
+// rasterizer's depth back (the alpha test on, where the compiler lacks the discard statement):
+// the depths it stores are those of the same draw without the alpha test, bit for bit, and
+// differ from those without the offset.
+TEST_F(D3d11Backend, PolygonOffsetKeptWithTheShadersDepth) {
+  ASSERT_EQ(prepare_pass_through(), 1);
+  const GpuSurfaceDesc s = surface(0x00D80000, 32, 32);
+  const float z[4] = {0x200000, 0x280000, 0x500000, 0x300000};
+  const float white[4] = {1, 1, 1, 1};
+  auto depths = [&](uint32_t zeta, bool alpha_test, uint32_t offset_on) {
+    clear_with_depth(s, zeta, 0xFF000000, 0xFFFFFF);
+    GpuStateSnapshot st = plain_state();
+    st.v[15] = zeta;
+    st.v[28] = 24;
+    st.v[8] = 1;
+    st.v[9] = 0x203;
+    st.v[10] = 1;
+    st.v[29] = offset_on;
+    st.v[30] = fbits(2.0f);
+    st.v[31] = fbits(300.0f);
+    st.v[5] = alpha_test ? 1 : 0;
+    st.v[6] = 0x204;  // alpha 1 passes
+    draw_sloped_program_quad(s, 1.25f, 1.25f, 30.25f, 29.25f, z, 1, white, st);
+    std::vector<uint32_t> d;
+    uint32_t w = 0, h = 0;
+    EXPECT_TRUE(gpu_backend_read_depth(zeta, &d, &w, &h));
+    return d;
+  };
+  const std::vector<uint32_t> plain = depths(0x00D90000, false, 1);
+  const std::vector<uint32_t> tested = depths(0x00DA0000, true, 1);
+  const std::vector<uint32_t> no_offset = depths(0x00DB0000, false, 0);
+  ASSERT_EQ(plain.size(), tested.size());
+  int differing = 0, offset = 0;
+  for (size_t i = 0; i < plain.size(); ++i) {
+    differing += plain[i] != tested[i];
+    offset += plain[i] != no_offset[i];
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(offset, static_cast<int>(plain.size()) / 2);
+  EXPECT_EQ(gpu_backend_skipped_draws(), 0u);
 }
 
 }  // namespace
