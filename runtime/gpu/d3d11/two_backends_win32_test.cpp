@@ -1034,6 +1034,18 @@ std::vector<DepthScene> depth_scenes() {
                        {[] { diffuse_only(); depth_state(0x201, false); },
                         {right_half(kWhite, 0xC00000)}}},
                       1, alpha});
+  // Depth written with the depth test off: neither back end writes depth then, so a later draw
+  // behind the first covers it.
+  scenes.push_back({"depth written with the depth test off",
+                    kMiddle,
+                    {{[] {
+                        diffuse_only();
+                        depth_state(0x201, true);
+                        m(0x30C, 0);
+                      },
+                      flat},
+                     {[] { depth_state(0x201, false); }, {over_all(kWhite, 0x600000)}}},
+                    0, false});
   // A vertex program that changes the stencil: its near-plane clip needs the discard statement
   // unless no vertex lies before the plane (nothing is clipped then).
   for (const bool reaches : {false, true}) {
