@@ -92,7 +92,8 @@ int gpu_backend_target_count();
 uint32_t gpu_backend_frame();
 // The game window (an HWND).
 void* gpu_backend_window();
-// The next present writes its picture as a top-down 32-bit BMP (before the swap chain shows it).
+// The next present writes its picture as a top-down 32-bit BMP (before the swap chain shows it);
+// asked for from any thread.
 void gpu_backend_screenshot_at_next_present(const char* path);
 // Number of pixel shaders in the cache and of blend and depth-stencil state objects made.
 uint32_t gpu_backend_pixel_shader_count();

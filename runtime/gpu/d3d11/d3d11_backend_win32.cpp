@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -1533,13 +1534,17 @@ struct GpuD3d11Backend {
     return result;
   }
 
+  // The picture the next present writes (empty: none): asked for from any thread.
+  std::mutex next_shot_lock;
   std::string next_shot;
 
   void gpu_screenshot() {
-    if (!next_shot.empty()) {
-      screenshot_to(next_shot.c_str());
-      next_shot.clear();
+    std::string asked;
+    {
+      const std::lock_guard<std::mutex> hold(next_shot_lock);
+      asked.swap(next_shot);
     }
+    if (!asked.empty()) screenshot_to(asked.c_str());
     if (!shot_read) {
       shot_read = true;
       shot_start = GetTickCount();
@@ -2025,5 +2030,8 @@ bool gpu_backend_read_depth(uint32_t address, std::vector<uint32_t>* values, uin
 }
 
 void gpu_backend_screenshot_at_next_present(const char* path) {
-  if (GpuD3d11Backend* b = gpu_d3d11_current()) b->next_shot = path;
+  if (GpuD3d11Backend* b = gpu_d3d11_current()) {
+    const std::lock_guard<std::mutex> hold(b->next_shot_lock);
+    b->next_shot = path;
+  }
 }
