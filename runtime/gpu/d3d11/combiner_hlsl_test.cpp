@@ -420,7 +420,19 @@ TEST(CombinerHlsl, DropWayOfADraw) {
       {"one and zero", {{0, 1}, {1, 1}, {2, 0}}, false, false, false, kSecond, kSecond},
       {"one and zero, subtracted", {{0, 1}, {1, 1}, {2, 0}, {3, 0x800A}}, false, false, false,
        kSecond, kSecond},
-      {"destination colour", {{0, 1}, {1, 0x306}, {2, 0}}, false, false, false, kDiscard, kSkip},
+      // The stored colour times the source, plus or minus the stored colour times zero: white.
+      {"the stored colour and zero", {{0, 1}, {1, 0x306}, {2, 0}}, false, false, false,
+       {kKillNeutralColour, V | A}, {kKillNeutralColour, V | A}},
+      {"the stored colour and zero, subtracted", {{0, 1}, {1, 0x306}, {2, 0}, {3, 0x800A}}, false,
+       false, false, {kKillNeutralColour, V | A}, {kKillNeutralColour, V | A}},
+      {"the stored colour and zero, subtracted in reverse", {{0, 1}, {1, 0x306}, {2, 0},
+       {3, 0x800B}}, false, false, false, kDiscard, kSkip},
+      {"the stored alpha and zero", {{0, 1}, {1, 0x304}, {2, 0}}, false, false, false, kDiscard,
+       kSkip},
+      {"the stored colour and the source colour", {{0, 1}, {1, 0x306}, {2, 0x300}}, false, false,
+       false, kDiscard, kSkip},
+      {"zero and the stored colour", {{0, 1}, {1, 0}, {2, 0x306}}, false, false, false, kDiscard,
+       kSkip},
       {"the blend colour", {{0, 1}, {1, 0x302}, {2, 0x8002}}, false, false, false, kDiscard, kSkip},
       // Source-alpha saturation: min(alpha, 1 - stored alpha) in red, green and blue, 1 in alpha;
       // 0 for a transparent source whatever is stored, but as a destination factor never 1 for

@@ -976,8 +976,8 @@ std::vector<DepthScene> depth_scenes() {
   // Blending with the factors the drop's choice reads, over a colour of alpha 0x60 and the far
   // depth (which "less or equal" passes where a pixel is dropped): a dropped pixel gets a colour
   // the blend turns into the stored one where there is one (saturated source alpha and one:
-  // transparent black; zero and the source colour: white), else it needs the discard statement
-  // (one and saturated source alpha; the source alpha and zero).
+  // transparent black; zero and the source colour, the stored colour and zero: white), else it
+  // needs the discard statement (one and saturated source alpha; the source alpha and zero).
   struct Blend {
     const char* name;
     uint32_t source, destination;
@@ -985,6 +985,7 @@ std::vector<DepthScene> depth_scenes() {
   };
   for (const Blend& b : {Blend{"blended by saturated source alpha and one", 0x308, 1, false},
                          Blend{"blended by zero and the source colour", 0, 0x300, false},
+                         Blend{"blended by the stored colour and zero", 0x306, 0, false},
                          Blend{"blended by one and saturated source alpha", 1, 0x308, true},
                          Blend{"blended by the source alpha and zero", 0x302, 0, true}}) {
     std::vector<SceneQuad> quads = recoloured(flat, 0xFFC08040);
