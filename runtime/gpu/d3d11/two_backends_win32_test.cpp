@@ -892,6 +892,17 @@ SceneQuad right_half(uint32_t colour, float z) {
   return depth_quad(kW / 2, 0, static_cast<float>(kW), static_cast<float>(kH), colour, Affine{z});
 }
 
+// A colour drawn over the whole surface without depth (none tested, none written; its depth lies
+// beyond every near plane of the scenes), after `before`: what a dropped pixel leaves showing.
+DepthPass backdrop(const std::function<void()>& before = [] {}) {
+  return {[=] {
+            before();
+            diffuse_only();
+            depth_state(0x207, false);
+          },
+          {over_all(0xFF405060, 0xF00000)}};
+}
+
 std::vector<DepthScene> depth_scenes() {
   const uint32_t swz = kTextures + 0x9000;
   random_words(swz, 64, 9);
@@ -939,8 +950,7 @@ std::vector<DepthScene> depth_scenes() {
     for (SceneQuad& q : quads) q.z.c += l.z - 0x400000;
     scenes.push_back({l.name,
                       l.cleared,
-                      {{[] { diffuse_only(); depth_state(0x207, false); },
-                        {over_all(0xFF405060, 0)}},
+                      {backdrop(),
                        {[=] { textured(); alpha_greater(); depth_state(l.func, true); }, quads},
                        {[=] { diffuse_only(); depth_state(l.later_func, false); },
                         {right_half(kWhite, l.later_z)}}},
@@ -961,8 +971,7 @@ std::vector<DepthScene> depth_scenes() {
     q.tex1 = {Affine{-(q.x0 + 13.3f) / 16, 1.0f / 16, 0}, Affine{1}, Affine{1}, Affine{1}};
   scenes.push_back({"a clip-plane stage with depth written",
                     kFar,
-                    {{[] { diffuse_only(); depth_state(0x207, false); },
-                      {over_all(0xFF405060, 0)}},
+                    {backdrop(),
                      {[=] {
                         textured();
                         texture_times_diffuse(1 | (5 << 5));
@@ -1018,12 +1027,7 @@ std::vector<DepthScene> depth_scenes() {
     scenes.push_back({alpha ? "a vertex program's near-plane clip, alpha-tested"
                             : "a vertex program's near-plane clip",
                       kFar,
-                      {{[=] {
-                          near_plane();
-                          diffuse_only();
-                          depth_state(0x207, false);
-                        },
-                        {over_all(0xFF405060, 0x300000)}},
+                      {backdrop(near_plane),
                        {[=] {
                           if (alpha) {
                             textured();
@@ -1056,12 +1060,7 @@ std::vector<DepthScene> depth_scenes() {
     scenes.push_back({reaches ? "a vertex program that writes the stencil before the near plane"
                               : "a vertex program that writes the stencil beyond the near plane",
                       kFar,
-                      {{[=] {
-                          near_plane();
-                          diffuse_only();
-                          depth_state(0x207, false);
-                        },
-                        {over_all(0xFF405060, 0x300000)}},
+                      {backdrop(near_plane),
                        {[] {
                           depth_state(0x203, true);
                           m(0x32C, 1);

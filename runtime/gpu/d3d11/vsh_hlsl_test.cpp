@@ -487,6 +487,21 @@ class VshNearPlane : public GpuTest {
     vsh_program_start(0);
     return vsh_program_info().hash;
   }
+  // A batch of the program `hash` over vertices of v0 and v3 (eight floats each), one triangle,
+  // the near plane at depth 100.
+  static VertexProgramBatch batch(uint64_t hash, const std::vector<float>& vertices) {
+    static const uint32_t kIndices[3] = {0, 0, 0};
+    VertexProgramBatch b{};
+    b.program_hash = hash;
+    b.vertices = vertices.data();
+    b.vertex_count = static_cast<uint32_t>(vertices.size() / 8);
+    b.attribute_count = 2;
+    b.input_mask = 0x9;
+    b.indices = kIndices;
+    b.index_count = 3;
+    b.near_z = 100;
+    return b;
+  }
 };
 
 // Which batches reach the near plane, as the program in the store computes their positions: a
@@ -524,16 +539,7 @@ TEST_F(VshNearPlane, BatchesReachingTheNearPlane) {
       vertices.insert(vertices.end(), p.begin(), p.end());
       vertices.insert(vertices.end(), {1, 1, 1, 1});  // v3
     }
-    const uint32_t indices[3] = {0, 1, 2};
-    VertexProgramBatch b{};
-    b.program_hash = hash;
-    b.vertices = vertices.data();
-    b.vertex_count = static_cast<uint32_t>(c.positions.size());
-    b.attribute_count = 2;
-    b.input_mask = 0x9;
-    b.indices = indices;
-    b.index_count = 3;
-    b.near_z = 100;
+    VertexProgramBatch b = batch(hash, vertices);
     EXPECT_EQ(program_batch_reaches_near_plane(b), c.reaches) << c.what;
     if (!c.reaches) {
       b.program_hash = hash + 1;
@@ -551,17 +557,7 @@ TEST_F(VshNearPlane, BatchesReachingTheNearPlane) {
   write_constant.out_reg = 0;
   const uint64_t writing = store({position, write_constant});
   const std::vector<float> far_vertices = {0, 0, 200, 1, 1, 1, 1, 1};
-  const uint32_t indices[3] = {0, 0, 0};
-  VertexProgramBatch b{};
-  b.program_hash = writing;
-  b.vertices = far_vertices.data();
-  b.vertex_count = 1;
-  b.attribute_count = 2;
-  b.input_mask = 0x9;
-  b.indices = indices;
-  b.index_count = 3;
-  b.near_z = 100;
-  EXPECT_TRUE(program_batch_reaches_near_plane(b));
+  EXPECT_TRUE(program_batch_reaches_near_plane(batch(writing, far_vertices)));
 }
 
 }  // namespace
