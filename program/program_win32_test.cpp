@@ -604,7 +604,7 @@ TEST_F(ProgramTest, TheTitleImagePresentsFramesAndClosingTheGameWindowEndsThePro
       << "pixels unlike the first";
   // The game window shows the title's frame through the Direct3D 11 back end: its whole client
   // area in the colour the title clears the screen to, black, as this image draws nothing else.
-  ASSERT_FALSE(window.empty()) << "no picture of the game window";
+  EXPECT_FALSE(window.empty()) << "no picture of the game window";
   EXPECT_EQ(window.count_unlike(0x000000, 0, 0, window.width, window.height), 0u)
       << "pixels unlike the cleared screen";
 
