@@ -7,7 +7,12 @@
 // per draw of a draw through the register combiners, whose pixel shader is found in the cache by
 // hashing and comparing its 232-byte key, next to the plain draw, and the first draw of a new
 // combiner configuration, which writes, compiles and creates its pixel shader (a one-stage and a
-// four-stage configuration, each timed over 16 new ones); (3) present pacing: `frames`
+// four-stage configuration, each timed over 16 new ones); (3) a draw that writes depth with the
+// alpha test on (a 20 x 20 and a 256 x 256 quad over a cleared far depth, "less or equal"): drawn
+// with the discard statement, or where the compiler lacks it with the rasterizer's depth written
+// back by its pixel shader, beside the same draw without the alpha test and the same draw
+// changing the stencil, which the discard statement alone gives (skipped where the compiler lacks
+// it, as every alpha-tested draw that wrote depth was before); (4) present pacing: `frames`
 // presents (default 300) from a producer that draws a frame in well under a period, with the
 // mean and 99th percentile of the interval between presents against the console's 16.683 ms, and
 // the processor time of the presenting thread per frame.
@@ -133,6 +138,62 @@ int main(int argc, char** argv) {
                 gpu_backend_pixel_shader_failures() != failures ? " (some did not compile)" : "");
   }
   a.combiners = nullptr;
+
+  // Alpha-tested draws that write depth.
+  const uint32_t zeta = 0x00400000;
+  GpuStateSnapshot clear_state{};
+  clear_state.v[15] = zeta;
+  clear_state.v[28] = 24;
+  gpu_backend_clear(&s, &clear_state, 0xF3, 0xFF000000, 0xFFFFFF00);
+  for (const float size : {20.0f, 256.0f}) {
+    std::vector<GpuVertex> q = {vertex(40, 40, 0xFF20C040),
+                                vertex(40 + size, 40, 0xFF20C040),
+                                vertex(40 + size, 40 + size, 0xFF20C040),
+                                vertex(40, 40, 0xFF20C040),
+                                vertex(40 + size, 40 + size, 0xFF20C040),
+                                vertex(40, 40 + size, 0xFF20C040)};
+    for (GpuVertex& x : q) x.z = 0x400000;
+    GpuDrawArgs d{};
+    d.vertices = q.data();
+    d.vertex_count = 6;
+    d.state = &st;
+    auto depth_state = [&](bool alpha_test, bool stencil) {
+      st = GpuStateSnapshot{};
+      st.v[11] = 0x01010101;
+      st.v[15] = zeta;
+      st.v[28] = 24;
+      st.v[8] = 1;
+      st.v[9] = 0x203;
+      st.v[10] = 1;
+      st.v[5] = alpha_test ? 1 : 0;
+      st.v[6] = 0x204;
+      st.v[7] = 0x80;
+      if (stencil) {
+        st.v[18] = 1;
+        st.v[19] = 0x207;
+        st.v[21] = st.v[22] = 0xFF;
+        st.v[25] = 0x1E01;
+      }
+    };
+    const int count = size > 100 ? 2000 : n;
+    depth_state(false, false);
+    time_draws(s, d, st, 100, false);
+    const double plain_depth = time_draws(s, d, st, count, false);
+    depth_state(true, false);
+    time_draws(s, d, st, 100, false);
+    const uint32_t skipped = gpu_backend_skipped_draws();
+    const double tested = time_draws(s, d, st, count, false);
+    const bool tested_drawn = gpu_backend_skipped_draws() == skipped;
+    depth_state(true, true);
+    time_draws(s, d, st, 100, false);
+    const uint32_t skipped_before = gpu_backend_skipped_draws();
+    const double stencil = time_draws(s, d, st, count, false);
+    const bool stencil_drawn = gpu_backend_skipped_draws() == skipped_before;
+    std::printf("%3.0fx%-3.0f quad writing depth: %8.0f ns/draw plain, %8.0f ns alpha-tested (%s), "
+                "%8.0f ns alpha-tested changing the stencil (%s)\n",
+                size, size, plain_depth, tested, tested_drawn ? "drawn" : "skipped", stencil,
+                stencil_drawn ? "drawn" : "skipped");
+  }
 
   std::vector<double> intervals;
   gpu_backend_present();

@@ -566,14 +566,19 @@ TEST_F(ProgramTest, UsableStandardErrorIsKept) {
 // game folder holding the start-up package: the title starts, reads the package's index through
 // the kernel's file calls (the open of the index, one read of its sector from offset 0), its
 // application presents frames in the game window, a presented frame becomes a framebuffer dump (at
-// every flip), and closing the game window, as a user would, ends the program.
+// every flip), the Direct3D 11 back end's picture of the game window at its first present a
+// screenshot, and closing the game window, as a user would, ends the program.
 TEST_F(ProgramTest, TheTitleImagePresentsFramesAndClosingTheGameWindowEndsTheProgram) {
   if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
   install(title_image_of_the_run().xbe);
   ASSERT_TRUE(title_files_write_start_up(game_dir_));
   const std::string dump = dir_ + "\\frame_";
-  HANDLE process = start({{"RECOMP_FB_DUMP", dump.c_str()}, {"RECOMP_FB_DUMP_FLIPS", "1"}}, "",
-                         true, true);
+  const std::string shots = dir_ + "\\window";
+  HANDLE process = start({{"RECOMP_FB_DUMP", dump.c_str()},
+                          {"RECOMP_FB_DUMP_FLIPS", "1"},
+                          {"RECOMP_SHOT", shots.c_str()},
+                          {"RECOMP_SHOT_AT", "0"}},
+                         "", true, true);
   ASSERT_NE(process, nullptr);
   const DWORD id = GetProcessId(process);
 
@@ -584,12 +589,14 @@ TEST_F(ProgramTest, TheTitleImagePresentsFramesAndClosingTheGameWindowEndsThePro
   // once the second is there the first is whole.
   const std::string first = dump + "00000.bmp";
   bool ended = false;
+  FrameDump window;
   EXPECT_TRUE(wait_until(
       [&](std::string& seen) {
         boxes += answer_message_boxes(id);
         ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-        seen = ended ? "the program ended" : "no second framebuffer dump yet";
-        return ended || file_exists(dump + "00001.bmp");
+        if (window.empty()) window = frame_dump_read(shots + "-0.bmp");  // once it is whole
+        seen = ended ? "the program ended" : "no second framebuffer dump or window picture yet";
+        return ended || (file_exists(dump + "00001.bmp") && !window.empty());
       },
       std::chrono::milliseconds(kTimeoutMs)));
   EXPECT_FALSE(ended) << "the program ended before it presented two frames";
@@ -602,6 +609,11 @@ TEST_F(ProgramTest, TheTitleImagePresentsFramesAndClosingTheGameWindowEndsThePro
   EXPECT_EQ(picture.height, 480u);
   EXPECT_EQ(picture.count_unlike(picture.rgb(0, 0), 0, 0, picture.width, picture.height), 0u)
       << "pixels unlike the first";
+  // The game window shows the title's frame through the Direct3D 11 back end: its whole client
+  // area in the colour the title clears the screen to, black, as this image draws nothing else.
+  EXPECT_FALSE(window.empty()) << "no picture of the game window";
+  EXPECT_EQ(window.count_unlike(0x000000, 0, 0, window.width, window.height), 0u)
+      << "pixels unlike the cleared screen";
 
   // The game window comes on screen (its Direct3D device may take a while to start under Wine), and
   // the user closes it.
@@ -609,6 +621,10 @@ TEST_F(ProgramTest, TheTitleImagePresentsFramesAndClosingTheGameWindowEndsThePro
   if (game == nullptr) TerminateProcess(process, 99);
   ASSERT_NE(game, nullptr) << "the game window never came on screen\n"
                            << read_file(out_path_) << read_file(err_path_);
+  RECT client{};
+  EXPECT_TRUE(GetClientRect(game, &client));
+  EXPECT_EQ(window.width, static_cast<uint32_t>(client.right - client.left));
+  EXPECT_EQ(window.height, static_cast<uint32_t>(client.bottom - client.top));
   EXPECT_TRUE(PostMessageA(game, WM_CLOSE, 0, 0)) << GetLastError();
   const ChildRun r = finish(process);
   EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;

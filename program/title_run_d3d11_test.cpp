@@ -23,8 +23,8 @@
 #include "program/testing/title_run_main.h"
 #include "program/testing/title_scene.h"
 #include "runtime/core/testing/test_process_win32.h"
-#include "runtime/gpu/d3d11/compiler_probe_win32_test.h"
 #include "runtime/gpu/d3d11/d3d11_backend.h"
+#include "runtime/gpu/d3d11/d3d11_logic.h"
 #include "title/symbols/game_global_setup.h"
 
 namespace title_run_d3d11_test {
@@ -82,8 +82,8 @@ TEST(TitleRunD3d11, DISABLED_SoftwareChild) {
 struct Run {
   bool child_ok = false;
   bool ran = false;
-  FrameDump software, d3d11;
-  uint32_t pixel_shader_failures = 0;
+  FrameDump software, d3d11, presented;
+  uint32_t pixel_shader_failures = 0, skipped_draws = 0, vertex_program_failures = 0;
   std::string frame_trace;
 };
 Run s_run;
@@ -118,7 +118,8 @@ FrameDump software_frame() {
 
 // The back end's run: at render scale 1, its frame trace asked for by the trigger file beside the
 // dump folder once the scene has been drawn; the frame is the presented target of that frame, its
-// address on the trace's "present" line, dumped whole.
+// address on the trace's "present" line, dumped whole. Then the game window's picture of the next
+// present, written whole by the back end.
 void d3d11_run() {
   const std::string folder = title_run_temp_path("gpu_dumps");
   std::error_code ignored;  // nothing of an earlier run's (a folder that stays is reused)
@@ -129,25 +130,38 @@ void d3d11_run() {
   startup_setenv("RECOMP_GPU_DUMP_DIR", folder.c_str());
   startup_setenv("RECOMP_GPU_SCALE", "1");
   const std::string trace = folder + "/frame.txt";
-  bool asked = false;
+  const std::string shot = title_run_temp_path("presented.bmp");
+  std::remove(shot.c_str());
+  bool asked = false, shot_asked = false;
   s_run.ran = run_scene("d3d11", gpu_backend_install, [&] {
     if (!asked) {
       std::ofstream(trigger).put('1');
       asked = true;
       return false;
     }
-    if (file_there(trigger)) return false;  // not seen yet
-    std::ifstream in(trace, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::smatch present;
-    if (!std::regex_search(text, present, std::regex("present ([0-9A-F]{8})"))) return false;
-    const std::string name = folder + "/" + present[1].str() + ".tga";
-    s_run.d3d11 = frame_dump_read_tga(name);  // empty until it is whole
-    if (s_run.d3d11.empty()) return false;
-    s_run.frame_trace = text;
-    return true;
+    if (s_run.d3d11.empty()) {
+      if (file_there(trigger)) return false;  // not seen yet
+      std::ifstream in(trace, std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+      std::smatch present;
+      if (!std::regex_search(text, present, std::regex("present ([0-9A-F]{8})"))) return false;
+      const std::string name = folder + "/" + present[1].str() + ".tga";
+      s_run.d3d11 = frame_dump_read_tga(name);  // empty until it is whole
+      if (s_run.d3d11.empty()) return false;
+      s_run.frame_trace = text;
+    }
+    if (!shot_asked) {
+      gpu_backend_screenshot_at_next_present(shot.c_str());
+      shot_asked = true;
+      return false;
+    }
+    s_run.presented = frame_dump_read(shot);  // empty until it is whole
+    return !s_run.presented.empty();
   });
   s_run.pixel_shader_failures = gpu_backend_pixel_shader_failures();
+  s_run.skipped_draws = gpu_backend_skipped_draws();
+  s_run.vertex_program_failures = gpu_backend_vertex_program_failures();
 }
 
 class TitleRunD3d11Frame : public ::testing::Test {
@@ -158,12 +172,6 @@ class TitleRunD3d11Frame : public ::testing::Test {
   }
 };
 
-// The model, the ring arc and the map marker are drawn with the alpha test on while depth is
-// written: their pixel
-// shaders drop pixels by the discard statement, which Wine's run-time compiler does not know, so
-// there the back end reports them and skips their draws (and only theirs).
-bool scene_needs_discard_only_this_compiler_lacks() { return !compiler_knows().discard; }
-
 TEST_F(TitleRunD3d11Frame, BothRunsDrewTheScene) {
   EXPECT_TRUE(s_run.child_ok);
   ASSERT_FALSE(s_run.software.empty());
@@ -171,18 +179,53 @@ TEST_F(TitleRunD3d11Frame, BothRunsDrewTheScene) {
   ASSERT_FALSE(s_run.d3d11.empty());
   EXPECT_EQ(s_run.d3d11.width, s_run.software.width);
   EXPECT_EQ(s_run.d3d11.height, s_run.software.height);
-  if (scene_needs_discard_only_this_compiler_lacks())
-    EXPECT_GT(s_run.pixel_shader_failures, 0u);
-  else
-    EXPECT_EQ(s_run.pixel_shader_failures, 0u) << "a draw was skipped";
+  EXPECT_EQ(s_run.pixel_shader_failures, 0u);
+  EXPECT_EQ(s_run.skipped_draws, 0u) << "a draw was skipped\n" << s_run.frame_trace;
+  // The scene's vertex programs run on the device, whatever the compiler lacks.
+  EXPECT_EQ(s_run.vertex_program_failures, 0u);
 }
 
-// Every pixel whose 3 × 3 neighbourhood is of one colour in the software renderer's frame (away
-// from the edges of what it shows, where the two cover pixel centres by rules of their own) has
-// that colour in the back end's, within 2 in each channel; and that is most of the frame, the
-// model, the ring, the marker and the list included. Where the compiler lacks the discard
-// statement, the model's square (the list over it included), the ring's box and the turned
-// marker's box are left out.
+// The pixels of a frame of the back end's that the software renderer's frame shows otherwise:
+// every pixel whose 3 × 3 neighbourhood is of one colour in the software renderer's frame (away
+// from the edges of what it shows, where the two cover pixel centres by rules of their own) is
+// compared, and differs when a channel is more than 2 apart.
+// The back end's frame may be a picture of the game window, where the frame lies at `place`
+// (the window's pixels): each pixel is compared with the window's pixel at its centre, and the
+// neighbourhood of one colour is 5 × 5 (a window pixel filters the frame's 2 × 2 nearest, each of
+// which has its own 3 × 3 neighbourhood of that colour).
+struct Agreement {
+  uint32_t compared = 0, differing = 0;
+  std::string first;
+};
+Agreement agreement(const FrameDump& a, const FrameDump& b, const Viewport& place,
+                    uint32_t reach) {
+  Agreement r;
+  for (uint32_t y = reach; y + reach < a.height; ++y)
+    for (uint32_t x = reach; x + reach < a.width; ++x) {
+      const uint32_t c = a.rgb(x, y);
+      if (a.count_unlike(c, x - reach, y - reach, x + reach + 1, y + reach + 1) != 0) continue;
+      ++r.compared;
+      const double wx = place.x + (x + 0.5) * place.width / a.width;
+      const double wy = place.y + (y + 0.5) * place.height / a.height;
+      const uint32_t d = b.rgb(static_cast<uint32_t>(wx), static_cast<uint32_t>(wy));
+      int worst = 0;
+      for (int shift = 0; shift < 24; shift += 8)
+        worst = std::max(worst, std::abs(static_cast<int>((c >> shift) & 0xFF) -
+                                         static_cast<int>((d >> shift) & 0xFF)));
+      if (worst <= 2) continue;
+      if (++r.differing <= 8) {
+        char line[48];
+        std::snprintf(line, sizeof line, " (%u,%u) %06X/%06X", x, y, c, d);
+        r.first += line;
+      }
+    }
+  return r;
+}
+
+// The back end's frame agrees with the software renderer's, and that is most of the frame, the
+// model, the ring, the marker and the list included: every draw of the scene (each with the alpha
+// test on while depth is written) is drawn, with the discard statement or, where the compiler
+// lacks it, with the rasterizer's depth written back.
 TEST_F(TitleRunD3d11Frame, TheFrameAgreesWithTheSoftwareRenderers) {
   const FrameDump& a = s_run.software;
   const FrameDump& b = s_run.d3d11;
@@ -191,63 +234,40 @@ TEST_F(TitleRunD3d11Frame, TheFrameAgreesWithTheSoftwareRenderers) {
   ASSERT_EQ(a.width, b.width);
   ASSERT_EQ(a.height, b.height);
   namespace S = TitleScene;
-  const bool partial = scene_needs_discard_only_this_compiler_lacks();
-  auto skipped = [&](uint32_t x, uint32_t y) {
-    const int32_t px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
-    const bool mesh = px >= S::kMeshLeft - 2 && px < S::kMeshLeft + S::kMeshSize + 2 &&
-                      py >= S::kMeshTop - 2 && py < S::kMeshTop + S::kMeshSize + 2;
-    const bool ring = px >= S::kRingX - S::kRingOuter - 2 && px < S::kRingX + S::kRingOuter + 2 &&
-                      py >= S::kRingY - S::kRingOuter - 2 && py < S::kRingY + S::kRingOuter + 2;
-    // The marker turned by an eighth of a turn reaches sqrt(2) times its half width from its centre.
-    const int32_t marker_reach = S::kMarkerHalf * 3 / 2 + 2;
-    const bool marker = std::abs(px - S::kMarkerX) <= marker_reach &&
-                        std::abs(py - S::kMarkerY) <= marker_reach;
-    return partial && (mesh || ring || marker);
-  };
-  uint32_t compared = 0, differing = 0, left_out = 0;
-  std::string first;
-  for (uint32_t y = 1; y + 1 < a.height; ++y)
-    for (uint32_t x = 1; x + 1 < a.width; ++x) {
-      if (skipped(x, y)) {
-        ++left_out;
-        continue;
-      }
-      const uint32_t c = a.rgb(x, y);
-      if (a.count_unlike(c, x - 1, y - 1, x + 2, y + 2) != 0) continue;
-      ++compared;
-      const uint32_t d = b.rgb(x, y);
-      int worst = 0;
-      for (int shift = 0; shift < 24; shift += 8)
-        worst = std::max(worst, std::abs(static_cast<int>((c >> shift) & 0xFF) -
-                                         static_cast<int>((d >> shift) & 0xFF)));
-      if (worst <= 2) continue;
-      if (++differing <= 8) {
-        char line[48];
-        std::snprintf(line, sizeof line, " (%u,%u) %06X/%06X", x, y, c, d);
-        first += line;
-      }
-    }
-  EXPECT_GT(compared, (a.width * a.height - left_out) * 9 / 10);
-  EXPECT_EQ(differing, 0u) << "software/Direct3D 11:" << first << "\n" << s_run.frame_trace;
+  const Agreement r =
+      agreement(a, b, Viewport{0, 0, static_cast<float>(b.width), static_cast<float>(b.height)}, 1);
+  EXPECT_GT(r.compared, a.width * a.height * 9 / 10);
+  EXPECT_EQ(r.differing, 0u) << "software/Direct3D 11:" << r.first << "\n" << s_run.frame_trace;
+  // The model, the list over it, the ring and the marker are there, in the software renderer's
+  // colours.
   const uint32_t clear = a.rgb(0, 0);
   const int32_t ring_x = S::kRingX + (S::kRingInner + S::kRingOuter) / 2;
-  if (!partial) {
-    for (const auto& [x, y] : {std::pair{S::kMeshLeft + 4, S::kMeshTop + 4},
-                               std::pair{S::kListX + 4, S::kListY + 4},
-                               std::pair{ring_x, S::kRingY}, std::pair{S::kMarkerX, S::kMarkerY}})
-      EXPECT_NE(b.rgb(static_cast<uint32_t>(x), static_cast<uint32_t>(y)), clear) << x << "," << y;
-  } else {
-    // What is missing is those draws: the model's square shows the cleared colour above the
-    // list, and so do the ring and the marker.
-    const uint32_t left = S::kMeshLeft, top = S::kMeshTop, list_top = S::kListY;
-    EXPECT_EQ(b.count_unlike(clear, left, top, left + S::kMeshSize, list_top), 0u);
-    EXPECT_EQ(b.rgb(static_cast<uint32_t>(ring_x), S::kRingY), clear);
-    EXPECT_EQ(b.rgb(S::kMarkerX, S::kMarkerY), clear);
+  for (const auto& [x, y] : {std::pair{S::kMeshLeft + 4, S::kMeshTop + 4},
+                             std::pair{S::kListX + 4, S::kListY + 4},
+                             std::pair{ring_x, S::kRingY}, std::pair{S::kMarkerX, S::kMarkerY}}) {
+    const uint32_t px = static_cast<uint32_t>(x), py = static_cast<uint32_t>(y);
+    EXPECT_NE(b.rgb(px, py), clear) << x << "," << y;
+    EXPECT_EQ(b.rgb(px, py), a.rgb(px, py)) << x << "," << y;
   }
-  std::printf("%u pixels compared%s\n", compared,
-              partial ? " (the model, the ring and the marker left out: their draws need the discard "
-                        "statement)"
-                      : "");
+  std::printf("%u pixels compared\n", r.compared);
+}
+
+// The game window shows the scene: the picture a present put in it (the frame's target stretched
+// over the part of the window its shape takes, 4:3 or with widescreen 16:9) agrees with the
+// software renderer's frame as the target does.
+TEST_F(TitleRunD3d11Frame, TheGameWindowShowsTheScene) {
+  const FrameDump& a = s_run.software;
+  const FrameDump& b = s_run.presented;
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(b.empty()) << "no picture of the game window";
+  const Viewport place = letterbox(static_cast<int32_t>(b.width), static_cast<int32_t>(b.height),
+                                   a.width, a.height, gpu_d3d11_config_from_switches().widescreen);
+  const Agreement r = agreement(a, b, place, 2);
+  EXPECT_GT(r.compared, a.width * a.height * 9 / 10);
+  EXPECT_EQ(r.differing, 0u) << "software/the game window (" << b.width << "x" << b.height
+                             << "):" << r.first;
+  std::printf("the game window's %ux%u picture: %u pixels compared\n", b.width, b.height,
+              r.compared);
 }
 
 }  // namespace title_run_d3d11_test

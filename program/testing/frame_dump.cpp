@@ -38,17 +38,23 @@ uint32_t FrameDump::count_unlike(uint32_t colour, uint32_t x0, uint32_t y0, uint
 FrameDump frame_dump_read(const std::string& path) {
   const std::vector<uint8_t> b = file_bytes(path);
   FrameDump d;
-  if (b.size() < kHeaderBytes || b[0] != 'B' || b[1] != 'M' || b[28] != 24) return d;
-  const uint32_t w = le32(b, 18), h = le32(b, 22), row = (w * 3 + 3) / 4 * 4;
+  if (b.size() < kHeaderBytes || b[0] != 'B' || b[1] != 'M' || (b[28] != 24 && b[28] != 32))
+    return d;
+  // A negative height: rows top-down.
+  const uint32_t bytes = b[28] / 8, w = le32(b, 18), raw_h = le32(b, 22);
+  const bool top_down = static_cast<int32_t>(raw_h) < 0;
+  const uint32_t h = top_down ? 0 - raw_h : raw_h, row = (w * bytes + 3) / 4 * 4;
   if (w == 0 || h == 0 || le32(b, 10) != kHeaderBytes || le32(b, 2) != b.size() ||
       b.size() != kHeaderBytes + uint64_t{row} * h)
     return d;
   d.width = w;
   d.height = h;
   d.bgr.resize(uint64_t{w} * h * 3);
-  for (uint32_t y = 0; y < h; ++y)
-    std::memcpy(d.bgr.data() + uint64_t{y} * w * 3, b.data() + kHeaderBytes + uint64_t{h - 1 - y} * row,
-                w * 3);
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint8_t* from = b.data() + kHeaderBytes + uint64_t{top_down ? y : h - 1 - y} * row;
+    for (uint32_t x = 0; x < w; ++x)
+      std::memcpy(d.bgr.data() + (uint64_t{y} * w + x) * 3, from + uint64_t{x} * bytes, 3);
+  }
   return d;
 }
 

@@ -176,6 +176,7 @@ void combiner_output_hlsl(char* out, size_t capacity, const char* value, uint32_
 bool pixel_key_kills(const CombinerKey& key) {
   const uint32_t f = key.w[kCombinerAlphaFunc];
   if (f != 0 && (f & 7) != 7) return true;
+  if (key.w[kCombinerFlags] & kShaderNearClip) return true;
   if (!(key.w[kCombinerFlags] & kShaderCombiners)) return false;
   for (uint32_t a = 0; a < 4; ++a)
     if (((key.w[kCombinerShaderModes] >> (5 * a)) & 31) == 5) return true;
@@ -193,15 +194,20 @@ size_t combiner_to_hlsl_text(const CombinerKey& key, char* out, size_t capacity)
           (key.w[kCombinerCubeMask] >> i) & 1 ? "TextureCube" : "Texture2D", i, i, i, i);
   t.put("struct O { float4 p : SV_Position; float4 d : COLOR0; float4 s : COLOR1; float f : "
         "FOGC;\n           float4 t0 : TEXCOORD0; float4 t1 : TEXCOORD1; float4 t2 : TEXCOORD2; "
-        "float4 t3 : TEXCOORD3;\n           float wz : WDEPTH; };\n");
+        "float4 t3 : TEXCOORD3;\n           float wz : WDEPTH;%s };\n",
+        flags & kShaderNearClip ? " float cd : NEARCLIP;" : "");
+  const bool own_depth = flags & (kShaderDepthFromW | kShaderDepthFromZ);
   t.put("float4 main(O i%s%s) : SV_Target {\nfloat4 o;\n",
-        flags & kShaderDepthFromW ? ", out float dep : SV_Depth" : "",
+        own_depth ? ", out float dep : SV_Depth" : "",
         kill_way == kKillSecondTarget ? ", out float4 keep : SV_Target1" : "");
   if (kills || key.w[kCombinerAlphaFunc] != 0) t.put("bool kill = false;\n");
+  if (flags & kShaderNearClip) t.put("if (!(i.cd >= 0)) kill = true;\n");
   if (flags & kShaderDepthFromW)
     t.put("{ float zv;\n  if (i.wz > 0) zv = i.wz + wz.w; else zv = wz.y;\n"
           "  if ((asuint(zv) & 0x7fffffff) > 0x7f800000) zv = wz.y;\n"
           "  dep = saturate(floor(clamp(zv, wz.x, wz.y)) * wz.z); }\n");
+  else if (flags & kShaderDepthFromZ)
+    t.put("dep = i.p.z;\n");
   if (flags & kShaderCombiners) {
     for (uint32_t a = 0; a < 4; ++a) texture_line(t, key, a);
     t.put("float4 R[16];\n");
@@ -275,16 +281,18 @@ bool pixel_depth_from_w(const GpuDrawArgs& a, bool has_depth, bool no_wbuf, Comb
   return true;
 }
 
-bool pixel_kill_choose(const GpuStateSnapshot& s, bool has_depth, bool stencil_off,
-                       CombinerKey* key) {
+PixelKill pixel_kill_choose(const GpuStateSnapshot& s, bool has_depth, bool stencil_off,
+                            bool has_discard, CombinerKey* key) {
   uint32_t& flags = key->w[kCombinerFlags];
   flags &= ~kShaderKillFlags;
-  if (!pixel_key_kills(*key)) return false;
+  if (!pixel_key_kills(*key)) return {};
+  // What needs the discard statement: the draw is skipped where the compiler lacks it.
+  const PixelKill discard{has_discard, false};
   // A dropped pixel writes nothing: no colour, no depth, no stencil. Without the discard
   // statement the pixel still reaches the output stage, so that way serves only a draw that
-  // changes no stencil, and no depth unless its depth is the shader's own (from w), which can be
-  // made the far depth.
-  if (has_depth && stencil_writes(s, stencil_off)) return false;
+  // changes no stencil, and no depth unless its depth is the shader's own, which can be made the
+  // far depth.
+  if (has_depth && stencil_writes(s, stencil_off)) return discard;
   uint32_t colour = kKillDiscard;
   if (blend_stores_source(s)) {
     colour = kKillSecondTarget << kShaderKillShift;
@@ -296,19 +304,23 @@ bool pixel_kill_choose(const GpuStateSnapshot& s, bool has_depth, bool stencil_o
   const bool writes_depth = has_depth && s.v[8] && s.v[10];
   if (!writes_depth && colour != kKillDiscard) {
     flags |= colour;
-    return second_target;
+    return {true, second_target};
   }
-  // The far depth: less (1) and greater (0) fail for every stored depth, and the colour can stay;
-  // less or equal and equal (1), and greater or equal (0), pass only where the stored depth is
-  // that far depth, so the colour must be dropped as well.
+  // The far depth: never (0) passes nothing, less (1) and greater (4) fail for every stored
+  // depth, and the colour can stay; less or equal and equal (1), and greater or equal (0), pass
+  // only where the stored depth is that far depth, so the colour must be dropped as well. The
+  // depth is the shader's own: from w, or (where the compiler lacks the discard statement, whose
+  // way keeps the rasterizer's depth) the rasterizer's written back.
   const uint32_t func = s.v[9] & 7;
-  if ((flags & kShaderDepthFromW) && has_depth && s.v[8]) {
-    const bool fails = func == 1 || func == 4;
+  const bool own_depth = (flags & kShaderDepthFromW) || !has_discard;
+  if (own_depth && has_depth && s.v[8]) {
+    const bool fails = func == 0 || func == 1 || func == 4;
     if (fails || ((func == 2 || func == 3 || func == 6) && colour != kKillDiscard)) {
+      if (!(flags & kShaderDepthFromW)) flags |= kShaderDepthFromZ;
       flags |= kShaderKillDepth | (func <= 3 ? kShaderKillDepthOne : 0u);
       flags |= fails ? kKillColourKept << kShaderKillShift : colour;
-      return !fails && second_target;
+      return {true, !fails && second_target};
     }
   }
-  return false;
+  return discard;
 }

@@ -59,6 +59,7 @@ TEST(CombinerHlsl, DropWays) {
     uint32_t flags;
     const char* signature;
     const char* end;
+    const char* start = "";  // what follows the kill flag's declaration
   };
   const Case cases[] = {
       {kKillDiscard << kShaderKillShift, "float4 main(O i) : SV_Target {", "if (kill) discard;\n"},
@@ -84,13 +85,21 @@ TEST(CombinerHlsl, DropWays) {
            kShaderKillDepth | kShaderDepthFromW,
        "float4 main(O i, out float dep : SV_Depth) : SV_Target {",
        "if (kill) o = float4(1, 1, 1, 1);\nif (kill) dep = 0;\n"},
+      // The rasterizer's depth written back: the shader's depth is its position's z.
+      {kKillColourKept << kShaderKillShift | kShaderKillDepth | kShaderKillDepthOne |
+           kShaderDepthFromZ,
+       "float4 main(O i, out float dep : SV_Depth) : SV_Target {", "if (kill) dep = 1;\n",
+       "dep = i.p.z;\no = i.d;\n"},
+      {kKillSecondTarget << kShaderKillShift | kShaderKillDepth | kShaderDepthFromZ,
+       "float4 main(O i, out float dep : SV_Depth, out float4 keep : SV_Target1) : SV_Target {",
+       "keep = 1;\nif (kill) keep = 0;\nif (kill) dep = 0;\n", "dep = i.p.z;\no = i.d;\n"},
   };
   for (const Case& c : cases) {
     CombinerKey key{};
     key.w[kCombinerAlphaFunc] = 0x201;
     key.w[kCombinerFlags] = c.flags;
     const std::string t = text_of(key);
-    EXPECT_NE(t.find(std::string(c.signature) + "\nfloat4 o;\nbool kill = false;\n"),
+    EXPECT_NE(t.find(std::string(c.signature) + "\nfloat4 o;\nbool kill = false;\n" + c.start),
               std::string::npos)
         << t;
     EXPECT_NE(t.find(std::string("if (!(av < ar)) kill = true;\n") + c.end + "return o;\n}\n"),
@@ -105,6 +114,38 @@ TEST(CombinerHlsl, DropWays) {
     key.w[kCombinerAlphaFunc] = 0;
     EXPECT_EQ(text_of(key).find("kill"), std::string::npos);
   }
+}
+
+// A draw whose vertex program passes its near-plane clip value on drops the pixels where it is
+// negative or not a number, by the key's way, with or without the alpha test; its input
+// structure reads the value after the w depth, as the program's output structure writes it.
+TEST(CombinerHlsl, NearClipInThePixelShader) {
+  CombinerKey key{};
+  key.w[kCombinerFlags] = kShaderNearClip | (kKillNeutralColour << kShaderKillShift);
+  EXPECT_TRUE(pixel_key_kills(key));
+  std::string t = text_of(key);
+  std::string header = kHeader;
+  header.replace(header.find(" float wz : WDEPTH; };"), 22,
+                 " float wz : WDEPTH; float cd : NEARCLIP; };");
+  EXPECT_EQ(t, header +
+                   "float4 main(O i) : SV_Target {\nfloat4 o;\nbool kill = false;\n"
+                   "if (!(i.cd >= 0)) kill = true;\no = i.d;\no = saturate(o);\n"
+                   "if (kill) o = float4(0, 0, 0, 0);\nreturn o;\n}\n");
+  key.w[kCombinerAlphaFunc] = 0x204;
+  t = text_of(key);
+  EXPECT_NE(t.find("bool kill = false;\nif (!(i.cd >= 0)) kill = true;\n"), std::string::npos);
+  EXPECT_NE(t.find("if (!(av > ar)) kill = true;\nif (kill) o = float4(0, 0, 0, 0);\n"),
+            std::string::npos);
+  // The way is chosen as for the alpha test: alpha blending without depth written.
+  GpuStateSnapshot st{};
+  st.v[0] = 1;
+  st.v[1] = 0x302;
+  st.v[2] = 0x303;
+  key.w[kCombinerAlphaFunc] = 0;
+  const PixelKill kill = pixel_kill_choose(st, false, false, false, &key);
+  EXPECT_TRUE(kill.drawable);
+  EXPECT_EQ((key.w[kCombinerFlags] & kShaderKillMask) >> kShaderKillShift, kKillNeutralColour);
+  EXPECT_TRUE(key.w[kCombinerFlags] & kShaderNearClip);
 }
 
 TEST(CombinerHlsl, AlphaTestConditions) {
@@ -335,85 +376,163 @@ TEST(CombinerHlsl, MuxForm) {
 }
 
 // How a draw's shader drops its pixels, by what the draw writes besides its colour and how it
-// blends.
+// blends, with the discard statement and without it (Wine's compiler): there a z-buffered draw
+// writes back the rasterizer's depth, a dropped pixel the far depth; what needs the discard
+// statement is skipped.
 TEST(CombinerHlsl, DropWayOfADraw) {
+  constexpr int kSkipped = -1;
+  struct Way {
+    int way;          // kSkipped: not drawable
+    uint32_t values;  // kShaderKillValue, kShaderKillAlpha, kShaderKillDepth, kShaderKillDepthOne,
+                      // kShaderDepthFromZ
+  };
   struct Case {
     const char* what;
     std::initializer_list<std::pair<int, uint32_t>> words;
     bool depth_buffer, stencil_off, depth_from_w;
-    uint32_t way;
-    uint32_t values;  // kShaderKillValue, kShaderKillAlpha, kShaderKillDepth, kShaderKillDepthOne
+    Way with_discard, without;
   };
   constexpr uint32_t V = kShaderKillValue, A = kShaderKillAlpha, Z = kShaderKillDepth,
-                     Z1 = kShaderKillDepth | kShaderKillDepthOne;
+                     Z1 = kShaderKillDepth | kShaderKillDepthOne, R = kShaderDepthFromZ;
+  constexpr Way kDiscard{kKillDiscard, 0}, kSkip{kSkipped, 0}, kSecond{kKillSecondTarget, 0};
   const Case cases[] = {
-      {"no blending, no depth buffer", {}, false, false, false, kKillSecondTarget, 0},
-      {"depth tested and written", {{8, 1}, {10, 1}}, true, false, false, kKillDiscard, 0},
-      {"depth tested, not written", {{8, 1}, {9, 0x203}}, true, false, false, kKillSecondTarget, 0},
-      {"depth written, not tested (Direct3D writes none)", {{10, 1}}, true, false, false,
-       kKillSecondTarget, 0},
-      {"alpha blending", {{0, 1}, {1, 0x302}, {2, 0x303}}, false, false, false, kKillNeutralColour,
-       0},
-      {"adding", {{0, 1}, {1, 1}, {2, 1}}, false, false, false, kKillNeutralColour, 0},
-      {"multiplying", {{0, 1}, {1, 0}, {2, 0x300}}, false, false, false, kKillNeutralColour, V | A},
+      {"no blending, no depth buffer", {}, false, false, false, kSecond, kSecond},
+      {"depth tested and written, never passing", {{8, 1}, {10, 1}}, true, false, false, kDiscard,
+       {kKillColourKept, Z1 | R}},
+      {"depth tested, not written", {{8, 1}, {9, 0x203}}, true, false, false, kSecond, kSecond},
+      {"depth written, not tested (neither writes)", {{10, 1}}, true, false, false, kSecond,
+       kSecond},
+      {"alpha blending", {{0, 1}, {1, 0x302}, {2, 0x303}}, false, false, false,
+       {kKillNeutralColour, 0}, {kKillNeutralColour, 0}},
+      {"adding", {{0, 1}, {1, 1}, {2, 1}}, false, false, false, {kKillNeutralColour, 0},
+       {kKillNeutralColour, 0}},
+      {"multiplying", {{0, 1}, {1, 0}, {2, 0x300}}, false, false, false,
+       {kKillNeutralColour, V | A}, {kKillNeutralColour, V | A}},
       {"source alpha times the destination alpha", {{0, 1}, {1, 0}, {2, 0x302}}, false, false,
-       false, kKillNeutralColour, A},
+       false, {kKillNeutralColour, A}, {kKillNeutralColour, A}},
       {"minimum", {{0, 1}, {1, 0x306}, {2, 0x307}, {3, 0x8007}}, false, false, false,
-       kKillNeutralColour, V | A},
-      {"maximum", {{0, 1}, {3, 0x8008}}, false, false, false, kKillNeutralColour, 0},
+       {kKillNeutralColour, V | A}, {kKillNeutralColour, V | A}},
+      {"maximum", {{0, 1}, {3, 0x8008}}, false, false, false, {kKillNeutralColour, 0},
+       {kKillNeutralColour, 0}},
       {"reverse subtraction", {{0, 1}, {1, 0x302}, {2, 1}, {3, 0x800B}}, false, false, false,
-       kKillNeutralColour, 0},
-      {"subtraction", {{0, 1}, {1, 1}, {2, 1}, {3, 0x800A}}, false, false, false, kKillDiscard, 0},
-      {"one and zero", {{0, 1}, {1, 1}, {2, 0}}, false, false, false, kKillSecondTarget, 0},
+       {kKillNeutralColour, 0}, {kKillNeutralColour, 0}},
+      {"subtraction", {{0, 1}, {1, 1}, {2, 1}, {3, 0x800A}}, false, false, false, kDiscard, kSkip},
+      {"one and zero", {{0, 1}, {1, 1}, {2, 0}}, false, false, false, kSecond, kSecond},
       {"one and zero, subtracted", {{0, 1}, {1, 1}, {2, 0}, {3, 0x800A}}, false, false, false,
-       kKillSecondTarget, 0},
-      {"destination colour", {{0, 1}, {1, 0x306}, {2, 0}}, false, false, false, kKillDiscard, 0},
-      {"the blend colour", {{0, 1}, {1, 0x302}, {2, 0x8002}}, false, false, false, kKillDiscard, 0},
-      {"stencil replaced", {{18, 1}, {22, 0xFF}, {25, 0x1E01}}, true, false, false, kKillDiscard, 0},
+       kSecond, kSecond},
+      // The stored colour times the source, plus or minus the stored colour times zero: white.
+      {"the stored colour and zero", {{0, 1}, {1, 0x306}, {2, 0}}, false, false, false,
+       {kKillNeutralColour, V | A}, {kKillNeutralColour, V | A}},
+      {"the stored colour and zero, subtracted", {{0, 1}, {1, 0x306}, {2, 0}, {3, 0x800A}}, false,
+       false, false, {kKillNeutralColour, V | A}, {kKillNeutralColour, V | A}},
+      {"the stored colour and zero, subtracted in reverse", {{0, 1}, {1, 0x306}, {2, 0},
+       {3, 0x800B}}, false, false, false, kDiscard, kSkip},
+      {"the stored alpha and zero", {{0, 1}, {1, 0x304}, {2, 0}}, false, false, false, kDiscard,
+       kSkip},
+      {"the stored colour and the source colour", {{0, 1}, {1, 0x306}, {2, 0x300}}, false, false,
+       false, kDiscard, kSkip},
+      {"zero and the stored colour", {{0, 1}, {1, 0}, {2, 0x306}}, false, false, false, kDiscard,
+       kSkip},
+      {"the blend colour", {{0, 1}, {1, 0x302}, {2, 0x8002}}, false, false, false, kDiscard, kSkip},
+      // Source-alpha saturation: min(alpha, 1 - stored alpha) in red, green and blue, 1 in alpha;
+      // 0 for a transparent source whatever is stored, but as a destination factor never 1 for
+      // every stored alpha.
+      {"saturated source alpha and one", {{0, 1}, {1, 0x308}, {2, 1}}, false, false, false,
+       {kKillNeutralColour, 0}, {kKillNeutralColour, 0}},
+      {"one and saturated source alpha", {{0, 1}, {1, 1}, {2, 0x308}}, false, false, false,
+       kDiscard, kSkip},
+      {"zero and saturated source alpha", {{0, 1}, {1, 0}, {2, 0x308}}, false, false, false,
+       kDiscard, kSkip},
+      {"zero and one", {{0, 1}, {1, 0}, {2, 1}}, false, false, false, {kKillNeutralColour, 0},
+       {kKillNeutralColour, 0}},
+      {"stencil replaced", {{18, 1}, {22, 0xFF}, {25, 0x1E01}}, true, false, false, kDiscard,
+       kSkip},
       {"stencil kept", {{18, 1}, {22, 0xFF}, {23, 0x1E00}, {24, 0x1E00}, {25, 0x1E00}}, true, false,
-       false, kKillSecondTarget, 0},
+       false, kSecond, kSecond},
       {"stencil replaced but no bit written", {{18, 1}, {22, 0x100}, {25, 0x1E01}}, true, false,
-       false, kKillSecondTarget, 0},
+       false, kSecond, kSecond},
       {"stencil replaced, the stencil switched off", {{18, 1}, {22, 0xFF}, {25, 0x1E01}}, true, true,
-       false, kKillSecondTarget, 0},
-      {"depth from w, less", {{8, 1}, {9, 0x201}, {10, 1}}, true, false, true, kKillColourKept, Z1},
-      {"depth from w, greater", {{8, 1}, {9, 0x204}, {10, 1}}, true, false, true, kKillColourKept, Z},
+       false, kSecond, kSecond},
+      {"depth from w, less", {{8, 1}, {9, 0x201}, {10, 1}}, true, false, true,
+       {kKillColourKept, Z1}, {kKillColourKept, Z1}},
+      {"depth from w, greater", {{8, 1}, {9, 0x204}, {10, 1}}, true, false, true,
+       {kKillColourKept, Z}, {kKillColourKept, Z}},
       {"depth from w, less or equal", {{8, 1}, {9, 0x203}, {10, 1}}, true, false, true,
-       kKillSecondTarget, Z1},
+       {kKillSecondTarget, Z1}, {kKillSecondTarget, Z1}},
       {"depth from w, equal, alpha blending", {{0, 1}, {1, 0x302}, {2, 0x303}, {8, 1}, {9, 0x202},
-       {10, 1}}, true, false, true, kKillNeutralColour, Z1},
+       {10, 1}}, true, false, true, {kKillNeutralColour, Z1}, {kKillNeutralColour, Z1}},
       {"depth from w, greater or equal", {{8, 1}, {9, 0x206}, {10, 1}}, true, false, true,
-       kKillSecondTarget, Z},
+       {kKillSecondTarget, Z}, {kKillSecondTarget, Z}},
       {"depth from w, less or equal, subtraction", {{0, 1}, {1, 1}, {2, 1}, {3, 0x800A}, {8, 1},
-       {9, 0x203}, {10, 1}}, true, false, true, kKillDiscard, 0},
+       {9, 0x203}, {10, 1}}, true, false, true, kDiscard, kSkip},
       {"depth from w, less, subtraction", {{0, 1}, {1, 1}, {2, 1}, {3, 0x800A}, {8, 1}, {9, 0x201}},
-       true, false, true, kKillColourKept, Z1},
-      {"depth from w, not equal", {{8, 1}, {9, 0x205}, {10, 1}}, true, false, true, kKillDiscard, 0},
-      {"depth from w, always", {{8, 1}, {9, 0x207}, {10, 1}}, true, false, true, kKillDiscard, 0},
-      {"depth from w, not tested", {{9, 0x201}, {10, 1}}, true, false, true, kKillSecondTarget, 0},
+       true, false, true, {kKillColourKept, Z1}, {kKillColourKept, Z1}},
+      {"depth from w, not equal", {{8, 1}, {9, 0x205}, {10, 1}}, true, false, true, kDiscard,
+       kSkip},
+      {"depth from w, always", {{8, 1}, {9, 0x207}, {10, 1}}, true, false, true, kDiscard, kSkip},
+      {"depth from w, not tested", {{9, 0x201}, {10, 1}}, true, false, true, kSecond, kSecond},
       {"depth from w, less, stencil replaced", {{8, 1}, {9, 0x201}, {10, 1}, {18, 1}, {22, 0xFF},
-       {24, 0x1E01}}, true, false, true, kKillDiscard, 0},
+       {24, 0x1E01}}, true, false, true, kDiscard, kSkip},
+      // z-buffered: the rasterizer's depth written back where the compiler lacks the discard
+      // statement.
+      {"less", {{8, 1}, {9, 0x201}, {10, 1}}, true, false, false, kDiscard,
+       {kKillColourKept, Z1 | R}},
+      {"greater", {{8, 1}, {9, 0x204}, {10, 1}}, true, false, false, kDiscard,
+       {kKillColourKept, Z | R}},
+      {"less or equal", {{8, 1}, {9, 0x203}, {10, 1}}, true, false, false, kDiscard,
+       {kKillSecondTarget, Z1 | R}},
+      {"less or equal, alpha blending (the title's draws)", {{0, 1}, {1, 0x302}, {2, 0x303},
+       {8, 1}, {9, 0x203}, {10, 1}}, true, false, false, kDiscard, {kKillNeutralColour, Z1 | R}},
+      {"equal, multiplying", {{0, 1}, {1, 0}, {2, 0x300}, {8, 1}, {9, 0x202}, {10, 1}}, true, false,
+       false, kDiscard, {kKillNeutralColour, V | A | Z1 | R}},
+      {"greater or equal", {{8, 1}, {9, 0x206}, {10, 1}}, true, false, false, kDiscard,
+       {kKillSecondTarget, Z | R}},
+      {"greater or equal, colour masked off", {{8, 1}, {9, 0x206}, {10, 1}, {11, 0}}, true, false,
+       false, kDiscard, {kKillSecondTarget, Z | R}},
+      {"less or equal, subtraction", {{0, 1}, {1, 1}, {2, 1}, {3, 0x800A}, {8, 1}, {9, 0x203},
+       {10, 1}}, true, false, false, kDiscard, kSkip},
+      {"less, subtraction, depth not written", {{0, 1}, {1, 1}, {2, 1}, {3, 0x800A}, {8, 1},
+       {9, 0x201}}, true, false, false, kDiscard, {kKillColourKept, Z1 | R}},
+      {"not equal", {{8, 1}, {9, 0x205}, {10, 1}}, true, false, false, kDiscard, kSkip},
+      {"always", {{8, 1}, {9, 0x207}, {10, 1}}, true, false, false, kDiscard, kSkip},
+      {"less, stencil replaced", {{8, 1}, {9, 0x201}, {10, 1}, {18, 1}, {22, 0xFF}, {24, 0x1E01}},
+       true, false, false, kDiscard, kSkip},
   };
-  for (const Case& c : cases) {
-    GpuStateSnapshot st{};
-    for (const auto& [i, v] : c.words) st.v[i] = v;
-    CombinerKey key{};
-    key.w[kCombinerAlphaFunc] = 0x204;
-    if (c.depth_from_w) key.w[kCombinerFlags] = kShaderDepthFromW;
-    const bool second = pixel_kill_choose(st, c.depth_buffer, c.stencil_off, &key);
-    const uint32_t flags = key.w[kCombinerFlags];
-    EXPECT_EQ((flags & kShaderKillMask) >> kShaderKillShift, c.way) << c.what;
-    EXPECT_EQ(flags & (kShaderKillFlags & ~kShaderKillMask), c.values) << c.what;
-    EXPECT_EQ(second, c.way == kKillSecondTarget) << c.what;
-    // A key that drops nothing keeps no way; a clip stage drops pixels as the alpha test does.
-    key.w[kCombinerAlphaFunc] = 0;
-    EXPECT_FALSE(pixel_kill_choose(st, c.depth_buffer, c.stencil_off, &key)) << c.what;
-    EXPECT_EQ(key.w[kCombinerFlags] & kShaderKillFlags, 0u) << c.what;
-    key.w[kCombinerFlags] |= kShaderCombiners;
-    key.w[kCombinerShaderModes] = 5u << 10;
-    EXPECT_EQ(pixel_kill_choose(st, c.depth_buffer, c.stencil_off, &key), second) << c.what;
-    EXPECT_EQ(key.w[kCombinerFlags] & kShaderKillFlags, flags & kShaderKillFlags) << c.what;
-  }
+  for (const Case& c : cases)
+    for (const bool has_discard : {true, false}) {
+      const std::string what = std::string(c.what) + (has_discard ? "" : ", without discard");
+      const Way& want = has_discard ? c.with_discard : c.without;
+      GpuStateSnapshot st{};
+      for (const auto& [i, v] : c.words) st.v[i] = v;
+      CombinerKey key{};
+      key.w[kCombinerAlphaFunc] = 0x204;
+      if (c.depth_from_w) key.w[kCombinerFlags] = kShaderDepthFromW;
+      auto choose = [&] {
+        return pixel_kill_choose(st, c.depth_buffer, c.stencil_off, has_discard, &key);
+      };
+      const PixelKill kill = choose();
+      const uint32_t flags = key.w[kCombinerFlags];
+      EXPECT_EQ(kill.drawable, want.way != kSkipped) << what;
+      if (want.way != kSkipped) {
+        EXPECT_EQ(static_cast<int>((flags & kShaderKillMask) >> kShaderKillShift), want.way)
+            << what;
+        EXPECT_EQ(flags & (kShaderKillFlags & ~kShaderKillMask), want.values) << what;
+      }
+      EXPECT_EQ(kill.second_target, want.way == static_cast<int>(kKillSecondTarget)) << what;
+      // A key that drops nothing keeps no way and draws; a clip stage drops pixels as the alpha
+      // test does.
+      key.w[kCombinerAlphaFunc] = 0;
+      const PixelKill none = choose();
+      EXPECT_TRUE(none.drawable) << what;
+      EXPECT_FALSE(none.second_target) << what;
+      EXPECT_EQ(key.w[kCombinerFlags] & kShaderKillFlags, 0u) << what;
+      key.w[kCombinerFlags] |= kShaderCombiners;
+      key.w[kCombinerShaderModes] = 5u << 10;
+      const PixelKill clip = choose();
+      EXPECT_EQ(clip.drawable, kill.drawable) << what;
+      EXPECT_EQ(clip.second_target, kill.second_target) << what;
+      EXPECT_EQ(key.w[kCombinerFlags] & kShaderKillFlags, flags & kShaderKillFlags) << what;
+    }
 }
 
 }  // namespace

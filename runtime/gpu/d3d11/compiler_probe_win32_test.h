@@ -1,6 +1,6 @@
 // The run-time shader compiler at hand (d3dcompiler_47: Windows' own, or Wine's) as tests use it:
-// a text compiled with its message, what the compiler knows, each found by compiling a shader that
-// needs only that, and the back end's switches for it.
+// a text compiled with its message, and what the compiler knows, each found by compiling a shader
+// that needs only that.
 #pragma once
 
 #include <windows.h>
@@ -13,6 +13,7 @@
 
 #include "runtime/gpu/d3d11/d3d11_backend.h"
 #include "runtime/gpu/d3d11/d3d11_diag.h"
+#include "runtime/gpu/d3d11/d3d11_logic.h"
 
 struct Compiled {
   bool ok;
@@ -42,14 +43,10 @@ struct CompilerKnows {
                           "ps_5_0")
           .ok;
     };
-    discard = pixel("if (p.x < 1) discard; return p;");
+    discard = compile_hlsl(kDiscardProbeShader, "ps_5_0").ok;
     sqrt = pixel("return sqrt(p.x);");
     log2 = pixel("return log2(p.x);");
-    clip_distance =
-        compile_hlsl("struct O { float4 p : SV_Position; float cd : SV_ClipDistance0; };\n"
-                     "O main(float4 v : V0) { O o; o.p = v; o.cd = v.z; return o; }",
-                     "vs_5_0")
-            .ok;
+    clip_distance = compile_hlsl(kClipDistanceProbeShader, "vs_5_0").ok;
     // An index made from an input as the address register is (an input used as the index
     // itself stops Wine's compiler on an assertion).
     dynamic_index = compile_hlsl("cbuffer V : register(b0) { float4 c[4]; };\n"
@@ -65,12 +62,4 @@ struct CompilerKnows {
 inline const CompilerKnows& compiler_knows() {
   static const CompilerKnows k;
   return k;
-}
-
-// The back end's switches for drawing vertex programs with this compiler: where it lacks the clip
-// distance (Wine's) programs are translated without it, since none would compile.
-inline GpuD3d11Config d3d11_config_for_programs() {
-  GpuD3d11Config c;
-  c.no_clip_distance = !compiler_knows().clip_distance;
-  return c;
 }

@@ -31,9 +31,6 @@ struct GpuD3d11Config {
   std::string vsh_dump_dir;
   bool tex_dump = false;       // RECOMP_TEX_DUMP_DIR is set
   std::string tex_dump_dir;
-  // Tests only, no switch: vertex programs translated without their near-plane clip distance,
-  // for a compiler that lacks that output (Wine's); nothing is clipped at the near plane then.
-  bool no_clip_distance = false;
 };
 GpuD3d11Config gpu_d3d11_config_from_switches();
 
@@ -84,6 +81,10 @@ uint32_t gpu_backend_scale();
 // false when there is none.
 bool gpu_backend_read_target(uint32_t address, std::vector<uint32_t>* pixels, uint32_t* width,
                              uint32_t* height);
+// The depth buffer of a guest depth-surface address, read back as its 24-bit depths (0 to
+// 0xFFFFFF, the stencil left out) of its scaled size; false when there is none.
+bool gpu_backend_read_depth(uint32_t address, std::vector<uint32_t>* values, uint32_t* width,
+                            uint32_t* height);
 // The guest size of the target at an address (0 × 0 when none).
 void gpu_backend_target_size(uint32_t address, uint32_t* width, uint32_t* height);
 // Number of render targets in the table, and frames presented so far.
@@ -91,7 +92,8 @@ int gpu_backend_target_count();
 uint32_t gpu_backend_frame();
 // The game window (an HWND).
 void* gpu_backend_window();
-// The next present writes its picture as a top-down 32-bit BMP (before the swap chain shows it).
+// The next present writes its picture as a top-down 32-bit BMP (before the swap chain shows it);
+// asked for from any thread.
 void gpu_backend_screenshot_at_next_present(const char* path);
 // Number of pixel shaders in the cache and of blend and depth-stencil state objects made.
 uint32_t gpu_backend_pixel_shader_count();
@@ -100,3 +102,6 @@ uint32_t gpu_backend_state_objects_made();
 // not (transformed on the processor).
 uint32_t gpu_backend_pixel_shader_failures();
 uint32_t gpu_backend_vertex_program_failures();
+// Draws not made, for the run: their pixel shader did not compile, a pixel they drop needs the
+// discard statement that the compiler lacks, or their data is beyond the upload limits.
+uint32_t gpu_backend_skipped_draws();

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,26 @@ struct GpuD3d11Backend {
       return nullptr;
     }
     return code;
+  }
+
+  // What the run-time compiler knows, each found once by compiling a shader that needs only that
+  // (-1: not asked yet).
+  int knows_discard = -1;
+  bool compiler_knows(int& known, const char* text, const char* target) {
+    if (known < 0) {
+      std::string ignored;
+      ID3DBlob* b = gpu_compile_hlsl(text, std::strlen(text), target, false, &ignored);
+      known = b ? 1 : 0;
+      if (b) b->Release();
+    }
+    return known == 1;
+  }
+  int knows_clip_distance = -1;
+  bool compiler_knows_discard() {
+    return compiler_knows(knows_discard, kDiscardProbeShader, "ps_5_0");
+  }
+  bool compiler_knows_clip_distance() {
+    return compiler_knows(knows_clip_distance, kClipDistanceProbeShader, "vs_5_0");
   }
 
   static void print_shader_failure(const char* text, size_t length, const std::string& message) {
@@ -964,6 +985,31 @@ struct GpuD3d11Backend {
     present_source_note(present, static_cast<int>(t - targets), t->info, frame);
   }
 
+  // A draw made: counted on its target and in the statistics.
+  void note_drawn(GpuRenderTarget* t, uint32_t triangles) {
+    ++t->draws;
+    t->tris += triangles;
+    ++stats.draws;
+    stats.tris += triangles;
+  }
+
+  // Draws not made, each counted (in the statistics line and for the run) and reported by its
+  // reason at its 1st, 10th, 100th... time.
+  enum SkipReason { kSkipShaderFailed, kSkipNeedsDiscard, kSkipOutOfLimits, kSkipReasons };
+  uint32_t skipped_draws;
+  uint32_t skipped_by_reason[kSkipReasons];
+  void skip_draw(SkipReason why) {
+    static const char* const kWhy[kSkipReasons] = {
+        "its pixel shader did not compile",
+        "a pixel it drops needs the discard statement, which the run-time compiler lacks",
+        "its vertices or indices are beyond the upload limits"};
+    ++skipped_draws;
+    ++stats.skipped_draws;
+    const uint32_t n = ++skipped_by_reason[why];
+    if (report_count(n))
+      std::fprintf(stderr, "[gpu] draw skipped: %s (%u so far)\n", kWhy[why], n);
+  }
+
   // --- diagnostics -------------------------------------------------------------------------------
 
   FrameTrace trace;
@@ -1219,7 +1265,10 @@ struct GpuD3d11Backend {
 
   void gpu_draw_program(GpuRenderTarget* t, const VertexProgramBatch& b) {
     VertexShaderEntry* e = gpu_vertex_shader_find(b.program_hash);
-    if (!e || !e->value || !program_batch_fits(b)) return;
+    if (!e || !e->value || !program_batch_fits(b)) {
+      skip_draw(kSkipOutOfLimits);
+      return;
+    }
     const uint64_t stride = 16ull * b.attribute_count;
     const uint64_t vbytes = stride * b.vertex_count, ibytes = 4ull * b.index_count;
     VertexProgramConstants& c = prog_cb_copy;
@@ -1254,8 +1303,7 @@ struct GpuD3d11Backend {
     const UINT st = static_cast<UINT>(stride), offset = 0;
     ctx->IASetVertexBuffers(0, 1, &vb, &st, &offset);
     ctx->DrawIndexed(b.index_count, first, static_cast<INT>(base));
-    ++stats.draws;
-    stats.tris += b.index_count / 3;
+    note_drawn(t, b.index_count / 3);
   }
 
   void gpu_draw_submit(GpuRenderTarget* t, GpuDepthBuffer* z, const GpuDrawArgs& a) {
@@ -1266,8 +1314,6 @@ struct GpuD3d11Backend {
       gpu_use_fixed_pipeline();
     gpu_bind_target(t, z);
     gpu_set_scissor(t, s);
-    ++t->draws;
-    t->tris += (a.batch ? a.batch->index_count : a.vertex_count) / 3;
     if (trace.file) gpu_trace_draw(t, z, a);
     note_present_source(t);
     CombinerKey key;
@@ -1280,7 +1326,21 @@ struct GpuD3d11Backend {
                      s.v[28]);
       }
     }
-    const bool second_target = pixel_kill_choose(s, z != nullptr, config.no_stencil, &key);
+    // A program translated without the clip distance clips at the near plane in its pixel
+    // shader. Where that drop cannot be made, a batch with no vertex before the plane is drawn
+    // without it (nothing of it is clipped).
+    if (a.batch && !compiler_knows_clip_distance()) key.w[kCombinerFlags] |= kShaderNearClip;
+    PixelKill kill =
+        pixel_kill_choose(s, z != nullptr, config.no_stencil, compiler_knows_discard(), &key);
+    if (!kill.drawable && (key.w[kCombinerFlags] & kShaderNearClip) &&
+        !program_batch_reaches_near_plane(*a.batch)) {
+      key.w[kCombinerFlags] &= ~kShaderNearClip;
+      kill = pixel_kill_choose(s, z != nullptr, config.no_stencil, compiler_knows_discard(), &key);
+    }
+    if (!kill.drawable) {
+      skip_draw(kSkipNeedsDiscard);
+      return;
+    }
     // Texture stages: render targets sampled as textures, other textures uploaded from guest memory;
     // a stage that samples nothing gets the white texture.
     ID3D11ShaderResourceView* views[4];
@@ -1326,12 +1386,15 @@ struct GpuD3d11Backend {
     }
     PixelShaderEntry* e = combiner_to_hlsl(key);
     ID3D11PixelShader* ps = e->value;
-    if (!ps) return;  // remembered as failed
+    if (!ps) {  // remembered as failed
+      skip_draw(kSkipShaderFailed);
+      return;
+    }
     if (ps != cur_ps) {
       ctx->PSSetShader(ps, nullptr, 0);
       cur_ps = ps;
     }
-    ID3D11BlendState* blend = gpu_blend_state(s, second_target);
+    ID3D11BlendState* blend = gpu_blend_state(s, kill.second_target);
     if (blend != cur_blend || s.v[4] != cur_blend_colour) {
       float f[4];
       blend_factor_colour(s, f);
@@ -1351,7 +1414,10 @@ struct GpuD3d11Backend {
       return;
     }
     const uint64_t size = uint64_t{a.vertex_count} * 100;
-    if (size == 0 || size > kVertexRing) return;
+    if (size == 0 || size > kVertexRing) {
+      skip_draw(kSkipOutOfLimits);
+      return;
+    }
     vb_pos = static_cast<uint32_t>(ring_place(vb_pos, size, 100, kVertexRing));
     map_write(vb, vb_pos ? D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, a.vertices,
               static_cast<size_t>(size), vb_pos,
@@ -1359,8 +1425,7 @@ struct GpuD3d11Backend {
               "D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD, 0, &m)");
     ctx->Draw(a.vertex_count, vb_pos / 100);
     vb_pos += static_cast<uint32_t>(size);
-    ++stats.draws;
-    stats.tris += a.vertex_count / 3;
+    note_drawn(t, a.vertex_count / 3);
   }
 
   void ensure_device() {
@@ -1469,13 +1534,17 @@ struct GpuD3d11Backend {
     return result;
   }
 
+  // The picture the next present writes (empty: none): asked for from any thread.
+  std::mutex next_shot_lock;
   std::string next_shot;
 
   void gpu_screenshot() {
-    if (!next_shot.empty()) {
-      screenshot_to(next_shot.c_str());
-      next_shot.clear();
+    std::string asked;
+    {
+      const std::lock_guard<std::mutex> hold(next_shot_lock);
+      asked.swap(next_shot);
     }
+    if (!asked.empty()) screenshot_to(asked.c_str());
     if (!shot_read) {
       shot_read = true;
       shot_start = GetTickCount();
@@ -1638,8 +1707,9 @@ struct GpuD3d11Backend {
     if (VertexShaderEntry* e = gpu_vertex_shader_find(hash)) return e->value ? 1 : 0;
     ensure_device();
     VertexShaderEntry* e = vertex_shaders.add(hash & 0xFF, hash, nullptr);
-    const std::string text =
-        vsh_to_hlsl(words, count, input_mask, config.pixel_shift, !config.no_clip_distance);
+    const std::string text = vsh_to_hlsl(
+        words, count, input_mask, config.pixel_shift,
+        compiler_knows_clip_distance() ? VshNearClip::kClipDistance : VshNearClip::kPixelShader);
     if (config.vsh_dump) {
       char path[MAX_PATH + 64];
       std::snprintf(path, sizeof path, "%s\\vsh%03d_%uins.hlsl", config.vsh_dump_dir.c_str(),
@@ -1765,6 +1835,64 @@ struct GpuD3d11Backend {
     return false;
   }
 
+  // Where a D24_UNORM_S8_UINT texel read back holds its depth: the low 24 bits, as Direct3D 11
+  // lays it out, or the high ones (Wine's): found once from a texel cleared to depth 1 and
+  // stencil 0 (the shift of the depth's bits; -1 when the probe could not be made).
+  int depth_shift = -2;
+  int depth_readback_shift() {
+    if (depth_shift != -2) return depth_shift;
+    depth_shift = -1;
+    const D3D11_TEXTURE2D_DESC d =
+        d3d11_plain_texture_desc(1, 1, DXGI_FORMAT_D24_UNORM_S8_UINT, 1, D3D11_BIND_DEPTH_STENCIL);
+    ID3D11Texture2D* probe = nullptr;
+    ID3D11DepthStencilView* view = nullptr;
+    if (SUCCEEDED(dev->CreateTexture2D(&d, nullptr, &probe)) &&
+        SUCCEEDED(dev->CreateDepthStencilView(probe, nullptr, &view))) {
+      ctx->ClearDepthStencilView(view, D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 1.0f, 0);
+      D3D11_TEXTURE2D_DESC sd;
+      D3D11_MAPPED_SUBRESOURCE m;
+      if (ID3D11Texture2D* staging = staging_copy(probe, &m, &sd)) {
+        uint32_t texel;
+        std::memcpy(&texel, m.pData, 4);
+        depth_shift = texel == 0xFFFFFF ? 0 : texel == 0xFFFFFF00u ? 8 : -1;
+        ctx->Unmap(staging, 0);
+        staging->Release();
+      }
+    }
+    com_release(view);
+    com_release(probe);
+    return depth_shift;
+  }
+
+  bool read_depth(uint32_t address, std::vector<uint32_t>* values, uint32_t* width,
+                  uint32_t* height) {
+    const int shift = depth_readback_shift();
+    if (shift < 0) return false;
+    for (int i = 0; i < depth_count; ++i) {
+      GpuDepthBuffer& z = depths[i];
+      if (z.address != address) continue;
+      D3D11_TEXTURE2D_DESC d;
+      D3D11_MAPPED_SUBRESOURCE m;
+      ID3D11Texture2D* staging = staging_copy(z.texture, &m, &d);
+      if (!staging) return false;
+      values->resize(size_t{d.Width} * d.Height);
+      for (uint32_t y = 0; y < d.Height; ++y) {
+        const auto* row = static_cast<const uint8_t*>(m.pData) + size_t{y} * m.RowPitch;
+        for (uint32_t x = 0; x < d.Width; ++x) {
+          uint32_t texel;
+          std::memcpy(&texel, row + 4 * x, 4);
+          (*values)[size_t{y} * d.Width + x] = (texel >> shift) & 0xFFFFFF;
+        }
+      }
+      ctx->Unmap(staging, 0);
+      staging->Release();
+      *width = d.Width;
+      *height = d.Height;
+      return true;
+    }
+    return false;
+  }
+
 };
 
 // --- the back end as one record ----------------------------------------------------------------
@@ -1879,6 +2007,10 @@ uint32_t gpu_backend_vertex_program_failures() {
   const GpuD3d11Backend* b = gpu_d3d11_current();
   return b ? b->vs_failures : 0;
 }
+uint32_t gpu_backend_skipped_draws() {
+  const GpuD3d11Backend* b = gpu_d3d11_current();
+  return b ? b->skipped_draws : 0;
+}
 
 void gpu_backend_target_size(uint32_t address, uint32_t* w, uint32_t* h) {
   *w = *h = 0;
@@ -1891,6 +2023,15 @@ bool gpu_backend_read_target(uint32_t address, std::vector<uint32_t>* pixels, ui
   return b != nullptr && b->read_target(address, pixels, width, height);
 }
 
+bool gpu_backend_read_depth(uint32_t address, std::vector<uint32_t>* values, uint32_t* width,
+                            uint32_t* height) {
+  GpuD3d11Backend* b = gpu_d3d11_current();
+  return b != nullptr && b->read_depth(address, values, width, height);
+}
+
 void gpu_backend_screenshot_at_next_present(const char* path) {
-  if (GpuD3d11Backend* b = gpu_d3d11_current()) b->next_shot = path;
+  if (GpuD3d11Backend* b = gpu_d3d11_current()) {
+    const std::lock_guard<std::mutex> hold(b->next_shot_lock);
+    b->next_shot = path;
+  }
 }

@@ -168,10 +168,17 @@ class D3d11Backend : public ::testing::Test {
   // and w, in one colour (red, green, blue, alpha).
   static void draw_program_quad(const GpuSurfaceDesc& s, float x0, float y0, float x1, float y1,
                                 float z, float w, const float rgba[4], const GpuStateSnapshot& st) {
+    const float depths[4] = {z, z, z, z};
+    draw_sloped_program_quad(s, x0, y0, x1, y1, depths, w, rgba, st);
+  }
+  // The same with a depth at each corner: (x0, y0), (x1, y0), (x1, y1), (x0, y1).
+  static void draw_sloped_program_quad(const GpuSurfaceDesc& s, float x0, float y0, float x1, float y1,
+                                const float z[4], float w, const float rgba[4],
+                                const GpuStateSnapshot& st) {
     float vertices[4][8];
     const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
     for (int i = 0; i < 4; ++i) {
-      const float v[8] = {corners[i][0], corners[i][1], z, w, rgba[0], rgba[1], rgba[2], rgba[3]};
+      const float v[8] = {corners[i][0], corners[i][1], z[i], w, rgba[0], rgba[1], rgba[2], rgba[3]};
       std::memcpy(vertices[i], v, sizeof v);
     }
     const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
@@ -326,20 +333,26 @@ TEST_F(D3d11Backend, FixedDrawWithBlend) {
 // besides its colour: the dropped pixel leaves colour and depth as they were. Without depth
 // written the shader drops it without the discard statement (by a second colour output, or a
 // colour the blending turns into the stored one); with depth written it takes the discard
-// statement, which Wine's run-time compiler does not know: there that shader is reported once and
-// its draws are skipped.
+// statement, or where the compiler lacks it (Wine's) writes back the rasterizer's depth and gives
+// a dropped pixel the far depth, which "less or equal" then fails over the middle depth. A draw
+// that changes the stencil needs the discard statement: where the compiler lacks it, each of its
+// draws is skipped and counted, and no shader is compiled for it.
 TEST_F(D3d11Backend, AlphaTestDropsPixels) {
   struct Case {
     const char* what;
     std::initializer_list<std::pair<int, uint32_t>> words;
-    bool needs_discard;
+    bool writes_depth, needs_discard;
   };
   const Case cases[] = {
-      {"no blending", {}, false},
-      {"alpha blending", {{0, 1}, {1, 0x302}, {2, 0x303}}, false},
-      {"adding", {{0, 1}, {1, 1}, {2, 1}}, false},
-      {"depth tested, not written", {{8, 1}, {9, 0x203}}, false},
-      {"depth tested and written", {{8, 1}, {9, 0x203}, {10, 1}}, true},
+      {"no blending", {}, false, false},
+      {"alpha blending", {{0, 1}, {1, 0x302}, {2, 0x303}}, false, false},
+      {"adding", {{0, 1}, {1, 1}, {2, 1}}, false, false},
+      {"depth tested, not written", {{8, 1}, {9, 0x203}}, false, false},
+      {"depth tested and written", {{8, 1}, {9, 0x203}, {10, 1}}, true, false},
+      {"depth tested and written, alpha blending", {{0, 1}, {1, 0x302}, {2, 0x303}, {8, 1},
+       {9, 0x203}, {10, 1}}, true, false},
+      {"stencil replaced", {{18, 1}, {19, 0x207}, {21, 0xFF}, {22, 0xFF}, {25, 0x1E01}}, false,
+       true},
   };
   const GpuSurfaceDesc s = surface(0x00300000, 32, 32);
   uint32_t address = 0x00310000;
@@ -352,6 +365,7 @@ TEST_F(D3d11Backend, AlphaTestDropsPixels) {
     st.v[6] = 0x204;
     st.v[7] = 0x80;
     const uint32_t failures = gpu_backend_pixel_shader_failures();
+    const uint32_t skipped = gpu_backend_skipped_draws();
     const bool drawn = !c.needs_discard || compiler_knows().discard;
     uint32_t x = 0;
     for (const uint32_t alpha : {0x40u, 0x80u, 0x81u}) {
@@ -371,14 +385,14 @@ TEST_F(D3d11Backend, AlphaTestDropsPixels) {
       }
       x += 8;
     }
-    EXPECT_EQ(gpu_backend_pixel_shader_failures(), failures + (drawn ? 0 : 1)) << c.what;
+    EXPECT_EQ(gpu_backend_pixel_shader_failures(), failures) << c.what;
+    EXPECT_EQ(gpu_backend_skipped_draws(), skipped + (drawn ? 0 : 3)) << c.what;
     // A draw between the quads' depth and the cleared one covers every pixel where no depth was
     // written: the dropped ones always, the drawn one unless the draw writes depth.
     draw_white_over(s, address, 0x201, 0x600000);
-    const bool depth_written = c.needs_discard && drawn;
     EXPECT_EQ(pixel(s.address, 1, 16), 0xFFFFFFFFu) << c.what << ": dropped";
     EXPECT_EQ(pixel(s.address, 9, 16), 0xFFFFFFFFu) << c.what << ": dropped";
-    EXPECT_EQ(pixel(s.address, 17, 16) == 0xFFFFFFFFu, !depth_written) << c.what << ": drawn";
+    EXPECT_EQ(pixel(s.address, 17, 16) == 0xFFFFFFFFu, !c.writes_depth) << c.what << ": drawn";
     EXPECT_EQ(pixel(s.address, 25, 16), 0xFFFFFFFFu) << c.what << ": not drawn";
   }
 }
@@ -818,20 +832,13 @@ TEST_F(D3d11Textures, ContentIsHashedOncePerFrame) {
 
 namespace {
 
-// A vertex program drawn as an indexed batch. Where the compiler lacks the clip distance every
-// translated program fails to compile: the program is transformed on the processor, reported
-// once; translated without the clip distance it is drawn.
+// A vertex program drawn as an indexed batch, translated for the compiler at hand: with the
+// clip distance where it knows it, else with the near-plane clip in the pixel shader (Wine's).
 TEST_F(D3d11Backend, VertexProgramBatch) {
-  const int first = prepare_pass_through();
+  ASSERT_EQ(prepare_pass_through(), 1);
   // The answer for a hash never changes and the program is translated once.
-  EXPECT_EQ(prepare_pass_through(), first);
-  EXPECT_EQ(first, compiler_knows().clip_distance ? 1 : 0);
-  EXPECT_EQ(gpu_backend_vertex_program_failures(), first ? 0u : 1u);
-  if (first == 0) {
-    recreate(d3d11_config_for_programs());
-    ASSERT_EQ(prepare_pass_through(), 1);
-    EXPECT_EQ(gpu_backend_vertex_program_failures(), 0u);
-  }
+  EXPECT_EQ(prepare_pass_through(), 1);
+  EXPECT_EQ(gpu_backend_vertex_program_failures(), 0u);
   const GpuSurfaceDesc s = surface(0x00C80000, 16, 16);
   clear(s, 0xF0, 0xFF000000);
   const float green[4] = {0, 1, 0, 1};
@@ -845,17 +852,11 @@ TEST_F(D3d11Backend, VertexProgramBatch) {
     EXPECT_EQ(pixel(s.address, x, y), 0xFF000000u) << x << "," << y;
 }
 
-// A back end whose vertex programs compile with the compiler at hand.
-class D3d11Programs : public D3d11Backend {
- protected:
-  GpuD3d11Config config() const override { return d3d11_config_for_programs(); }
-};
-
 // A w-buffered draw (its depth the shader's own, 1000 units) drops the pixels the alpha test fails
 // by the far depth, leaving colour and depth as they were: "less" fails it for every stored depth;
 // "less or equal" and "greater or equal" pass it only where the stored depth is that far depth,
 // which it writes unchanged while the colour is dropped by the second colour output.
-TEST_F(D3d11Programs, AlphaTestDropsPixelsByTheFarDepth) {
+TEST_F(D3d11Backend, AlphaTestDropsPixelsByTheFarDepth) {
   ASSERT_EQ(prepare_pass_through(), 1);
   struct Case {
     const char* what;
@@ -898,6 +899,48 @@ TEST_F(D3d11Programs, AlphaTestDropsPixelsByTheFarDepth) {
     EXPECT_EQ(pixel(s.address, 9, 16), 0xFFFFFFFFu) << c.what;
     EXPECT_EQ(pixel(s.address, 17, 16), 0x810000FFu) << c.what;
   }
+}
+
+// A vertex-program draw with a polygon offset keeps it where its pixel shader writes the
+// rasterizer's depth back (the alpha test on, where the compiler lacks the discard statement):
+// the depths it stores are those of the same draw without the alpha test, bit for bit, and
+// differ from those without the offset.
+TEST_F(D3d11Backend, PolygonOffsetKeptWithTheShadersDepth) {
+  ASSERT_EQ(prepare_pass_through(), 1);
+  const GpuSurfaceDesc s = surface(0x00D80000, 32, 32);
+  const float z[4] = {0x200000, 0x280000, 0x500000, 0x300000};
+  const float white[4] = {1, 1, 1, 1};
+  auto depths = [&](uint32_t zeta, bool alpha_test, uint32_t offset_on) {
+    clear_with_depth(s, zeta, 0xFF000000, 0xFFFFFF);
+    GpuStateSnapshot st = plain_state();
+    st.v[15] = zeta;
+    st.v[28] = 24;
+    st.v[8] = 1;
+    st.v[9] = 0x203;
+    st.v[10] = 1;
+    st.v[29] = offset_on;
+    st.v[30] = fbits(2.0f);
+    st.v[31] = fbits(300.0f);
+    st.v[5] = alpha_test ? 1 : 0;
+    st.v[6] = 0x204;  // alpha 1 passes
+    draw_sloped_program_quad(s, 1.25f, 1.25f, 30.25f, 29.25f, z, 1, white, st);
+    std::vector<uint32_t> d;
+    uint32_t w = 0, h = 0;
+    EXPECT_TRUE(gpu_backend_read_depth(zeta, &d, &w, &h));
+    return d;
+  };
+  const std::vector<uint32_t> plain = depths(0x00D90000, false, 1);
+  const std::vector<uint32_t> tested = depths(0x00DA0000, true, 1);
+  const std::vector<uint32_t> no_offset = depths(0x00DB0000, false, 0);
+  ASSERT_EQ(plain.size(), tested.size());
+  int differing = 0, offset = 0;
+  for (size_t i = 0; i < plain.size(); ++i) {
+    differing += plain[i] != tested[i];
+    offset += plain[i] != no_offset[i];
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(offset, static_cast<int>(plain.size()) / 2);
+  EXPECT_EQ(gpu_backend_skipped_draws(), 0u);
 }
 
 }  // namespace

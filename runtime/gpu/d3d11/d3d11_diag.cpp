@@ -188,9 +188,9 @@ std::string frame_stats_totals(const FrameStats& s, int64_t elapsed, int64_t fre
   std::string t;
   append_format(t,
                 "[gpu] %.1f fps, per frame: %u draws %u tris %u tex-checks; uploads %u (%u MB) new "
-                "shaders %u\n",
+                "shaders %u; skipped draws %u\n",
                 s.frames / seconds, s.draws / n, s.tris / n, s.tex_checks / n, s.uploads,
-                s.upload_bytes >> 20, s.new_shaders);
+                s.upload_bytes >> 20, s.new_shaders, s.skipped_draws);
   return t;
 }
 

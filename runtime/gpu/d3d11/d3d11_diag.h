@@ -69,13 +69,14 @@ std::string timed_shot_path(const std::string& prefix, const std::vector<uint32_
 // The back end's counters over a statistics window, and its report lines: milliseconds per frame
 // outside present (with the draws), in present and in pacing; kicks, spins and device-thread
 // passes per frame; frames per second and per-frame draws, triangles and texture checks, with the
-// window's uploads and new shaders. `freq` is the tick counter's frequency.
+// window's uploads, new shaders and skipped draws. `freq` is the tick counter's frequency.
 struct FrameStats {
   uint32_t frames = 0;
   int64_t outside_ticks = 0, draw_ticks = 0, present_ticks = 0, pace_ticks = 0;
   uint32_t kicks = 0;
   int64_t spin_ticks = 0, longest_spin = 0, longest_pass_gap = 0;
   uint32_t draws = 0, tris = 0, tex_checks = 0, uploads = 0, upload_bytes = 0, new_shaders = 0;
+  uint32_t skipped_draws = 0;  // draws not made (each counted once)
 };
 // The "[tm]" and "[tk]" lines.
 std::string frame_stats_timing(const FrameStats& s, uint32_t passes, int64_t freq);

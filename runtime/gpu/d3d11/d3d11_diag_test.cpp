@@ -174,13 +174,14 @@ TEST(D3d11Diag, StatisticsLines) {
   s.uploads = 12;
   s.upload_bytes = 3u << 20;
   s.new_shaders = 4;
+  s.skipped_draws = 17;
   EXPECT_EQ(frame_stats_timing(s, 600, 1000),
             "[tm] ms/frame: outside-flip 10.0 (draw 5.0) present 2.0 pace 1.0\n"
             "[tk] kicks/frame 0.0 spin ms/frame 0.0 longest 0.0 ms; passes/frame 2.0 longest "
             "25.0 ms\n");
   EXPECT_EQ(frame_stats_totals(s, 5000, 1000),
             "[gpu] 60.0 fps, per frame: 100 draws 200 tris 3 tex-checks; uploads 12 (3 MB) new "
-            "shaders 4\n");
+            "shaders 4; skipped draws 17\n");
   // A window without frames counts as one frame.
   FrameStats none;
   none.draws = 7;
@@ -191,7 +192,7 @@ TEST(D3d11Diag, StatisticsLines) {
             "0.0 ms\n");
   EXPECT_EQ(frame_stats_totals(none, 5000, 1000),
             "[gpu] 0.0 fps, per frame: 7 draws 0 tris 0 tex-checks; uploads 0 (0 MB) new shaders "
-            "0\n");
+            "0; skipped draws 0\n");
 }
 
 // The frame trace in a dump folder: nothing without a reason to trace, one dumped frame for the

@@ -75,17 +75,23 @@ int factor_at(int factor, int k, int ka, bool alpha) {
 
 // Whether a channel whose source is k keeps every destination: min(1, d) and max(0, d) are d;
 // d × 1 plus or minus 0 is d, the source term 0 when k is 0 (the factors are finite) or its factor
-// is 0.
+// is 0; and 1 × d (a source factor of the channel's own stored value) plus or minus d × 0 is d.
 bool channel_keeps(int op, int source_factor, int dest_factor, int k, int ka, bool alpha) {
   const int own = alpha ? ka : k;
+  const bool source_is_stored =
+      own == 1 && source_factor == (alpha ? kBlendDestAlpha : kBlendDestColor) &&
+      factor_at(dest_factor, k, ka, alpha) == 0;
   switch (op) {
     case kOpMin: return own == 1;
     case kOpMax: return own == 0;
     case kOpAdd:
+      return source_is_stored || ((own == 0 || factor_at(source_factor, k, ka, alpha) == 0) &&
+                                  factor_at(dest_factor, k, ka, alpha) == 1);
     case kOpRevSubtract:
       return (own == 0 || factor_at(source_factor, k, ka, alpha) == 0) &&
              factor_at(dest_factor, k, ka, alpha) == 1;
-    default: return false;  // source minus destination is never the destination
+    case kOpSubtract: return source_is_stored;
+    default: return false;
   }
 }
 
@@ -477,6 +483,13 @@ const char kBlitPixelShader[] =
     "float4 main(O i) : SV_Target {\n"
     "  return float4(t.Sample(s, i.u * r.xy).rgb, 1);\n"
     "}\n";
+
+const char kDiscardProbeShader[] =
+    "float4 main(float4 p : SV_Position) : SV_Target { if (p.x < 1) discard; return p; }";
+
+const char kClipDistanceProbeShader[] =
+    "struct O { float4 p : SV_Position; float cd : SV_ClipDistance0; };\n"
+    "O main(float4 v : V0) { O o; o.p = v; o.cd = v.z; return o; }";
 
 size_t input_stub_hlsl(uint32_t mask, char* out, size_t capacity) {
   size_t n = 0;

@@ -233,6 +233,10 @@ void target_sample_transform(const GpuTextureDesc& texture, uint32_t target_w, u
 extern const char kFixedVertexShader[];
 extern const char kBlitVertexShader[];
 extern const char kBlitPixelShader[];
+// What the run-time compiler knows is found by compiling a shader that needs only that: the
+// discard statement (a pixel shader, "ps_5_0") and a vertex shader's clip distance ("vs_5_0").
+extern const char kDiscardProbeShader[];
+extern const char kClipDistanceProbeShader[];
 // The stub vertex shader whose signature an input layout of the program path is made against.
 size_t input_stub_hlsl(uint32_t mask, char* out, size_t capacity);
 // Appends printf-formatted text of one line (up to 767 characters; longer text is cut there).

@@ -163,6 +163,31 @@ std::vector<PixelCase> pixel_cases() {
   k.w[kCombinerAlphaFunc] = 0x206;
   k.w[kCombinerFlags] |= kShaderDepthFromW | kill_flags(kKillSecondTarget, false, false, 1);
   add("everything at once", k);
+  // The rasterizer's depth written back, a dropped pixel's the far depth, by every colour way.
+  for (const auto& [way, far_depth] : {std::pair{kKillColourKept, 1}, std::pair{kKillColourKept, 0},
+                                 std::pair{kKillSecondTarget, 1}, std::pair{kKillNeutralColour, 0}})
+    for (const uint32_t texture : {kShaderPlainTexture, 0u}) {
+      CombinerKey z{};
+      z.w[kCombinerAlphaFunc] = 0x204;
+      z.w[kCombinerFlags] = texture | kShaderDepthFromZ | kill_flags(way, true, false, far_depth);
+      add("the rasterizer's depth, drop way " + std::to_string(way) + ", far depth " +
+              std::to_string(far_depth) + (texture ? ", textured" : ""),
+          z);
+    }
+  k.w[kCombinerFlags] &= ~kShaderDepthFromW;
+  k.w[kCombinerFlags] |= kShaderDepthFromZ;
+  add("everything at once, the rasterizer's depth", k);
+  // The near-plane clip of a vertex program dropped in the pixel shader, alone and with the
+  // alpha test, the rasterizer's depth written back.
+  CombinerKey clip_key{};
+  clip_key.w[kCombinerFlags] =
+      kShaderPlainTexture | kShaderNearClip | kill_flags(kKillSecondTarget);
+  add("the near-plane clip", clip_key);
+  clip_key.w[kCombinerAlphaFunc] = 0x206;
+  clip_key.w[kCombinerFlags] |= kShaderDepthFromZ | kShaderKillDepth;
+  add("the near-plane clip and the alpha test, the rasterizer's depth", clip_key);
+  k.w[kCombinerFlags] |= kShaderNearClip;
+  add("everything at once, the near-plane clip", k);
   return cases;
 }
 
@@ -288,15 +313,17 @@ TEST(D3d11ShaderCompile, EveryVertexProgramOperationCompiles) {
     const Compiled r = compile_hlsl(text, "vs_5_0");
     EXPECT_EQ(r.ok, knows.clip_distance && !lacks) << c.what << ":\n" << r.message << "\n" << text;
     compiled += r.ok;
-    // Without the clip distance, everything else the translation writes: here only what the
-    // compiler lacks fails.
-    const std::string unclipped = vsh_to_hlsl(c.words.data(), c.count, mask, 0, false);
-    const Compiled u = compile_hlsl(unclipped, "vs_5_0");
-    EXPECT_EQ(u.ok, !lacks) << c.what << ":\n" << u.message << "\n" << unclipped;
+    // With the near-plane clip value for the pixel shader, everything else the translation
+    // writes: here only what the compiler lacks fails.
+    const std::string in_pixels =
+        vsh_to_hlsl(c.words.data(), c.count, mask, 0, VshNearClip::kPixelShader);
+    const Compiled u = compile_hlsl(in_pixels, "vs_5_0");
+    EXPECT_EQ(u.ok, !lacks) << c.what << ":\n" << u.message << "\n" << in_pixels;
     without_clip += u.ok;
   }
-  std::printf("%d vertex programs compiled, %d without the near-plane clip distance (sqrt %d, "
-              "log2 %d, a non-constant index %d, the clip distance %d)\n",
+  std::printf("%d vertex programs compiled with the clip distance, %d with the near-plane clip in "
+              "the pixel shader (sqrt %d, log2 %d, a non-constant index %d, the clip distance "
+              "%d)\n",
               compiled, without_clip, knows.sqrt, knows.log2, knows.dynamic_index,
               knows.clip_distance);
 }

@@ -26,6 +26,7 @@
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/gpu_test_fixture.h"
 #include "runtime/gpu/nv2a_exec.h"
+#include "runtime/gpu/nv2a_state.h"
 #include "runtime/gpu/software/pipeline.h"
 
 namespace {
@@ -335,6 +336,7 @@ struct SceneQuad {
   uint32_t specular = 0;
   Affine fog = {};
   Affine4 tex0 = constant4(0, 0, 0, 1), tex1 = constant4(0, 0, 0, 1);
+  Affine z = {};  // the depth, in the depth buffer's units
 };
 
 // How a stage samples, for leaving out the pixels whose coordinate lies near a texel boundary
@@ -358,6 +360,7 @@ struct TexturedScene {
 };
 
 constexpr uint32_t kTexVerts = 0x80640000u;
+constexpr uint32_t kZeta = 0x80400000u;  // the depth surface; also the back end's depth buffer key
 constexpr uint32_t kTexStride = 64;  // x y z w, diffuse, specular, fog, 0, tex0 (4), tex1 (4)
 constexpr uint32_t kTextures = 0x80700000u;
 
@@ -418,40 +421,20 @@ std::vector<uint32_t> pass_through_program() {
 
 class TwoBackEndsTextured : public TwoBackEnds {
  protected:
-  // Vertex programs translated without their clip distance where the compiler lacks it (Wine's),
-  // so that the vertex-program road draws them on the device.
-  GpuD3d11Config config() const override { return d3d11_config_for_programs(); }
-
-  // The scene drawn by a new GPU device through the executor, on the fixed-function road (an
-  // identity transform) or through the pass-through vertex program.
-  static void draw_textured(const TexturedScene& sc, bool back_end, bool program) {
+  // A new GPU device (the back end installed or not) with the surface (and a 24-bit depth buffer
+  // at kZeta with `depth`), the vertex arrays and the road: the fixed-function one (an identity
+  // transform) or the pass-through vertex program.
+  static void begin_scene(bool back_end, bool program, bool depth = false) {
     GpuConfig config = default_config();
     config.raster_threads = 1;
     use_device(config);
     if (back_end) gpu_set_backend(gpu_backend_ops());
-    uint32_t n = 0;
-    for (const SceneQuad& q : sc.quads) {
-      const float corners[4][2] = {{q.x0, q.y0}, {q.x1, q.y0}, {q.x1, q.y1}, {q.x0, q.y1}};
-      for (int k = 0; k < 4; ++k, ++n) {
-        const float x = corners[k][0], y = corners[k][1];
-        const uint32_t a = kTexVerts + n * kTexStride;
-        const float head[4] = {x, y, 0, 1};
-        for (int i = 0; i < 4; ++i) wr(a + 4 * i, fbits(head[i]));
-        wr(a + 16, q.diffuse[k]);
-        wr(a + 20, q.specular);
-        wr(a + 24, fbits(q.fog.at(x, y)));
-        wr(a + 28, 0);
-        for (int i = 0; i < 4; ++i) {
-          wr(a + 32 + 4 * i, fbits(q.tex0[i].at(x, y)));
-          wr(a + 48 + 4 * i, fbits(q.tex1[i].at(x, y)));
-        }
-      }
-    }
     m(0x200, kW << 16);
     m(0x204, kH << 16);
-    m(0x208, 0x108);
+    m(0x208, depth ? 0x128 : 0x108);  // linear A8R8G8B8, with a Z24S8 depth buffer
     m(0x20C, kW * 4);
     m(0x210, kSurface);
+    if (depth) m(0x214, kZeta);
     const uint32_t arrays[6][3] = {{0, 0, 2 | (4 << 4)},  {3, 16, 0 | (4 << 4)},
                                    {4, 20, 0 | (4 << 4)}, {5, 24, 2 | (1 << 4)},
                                    {9, 32, 2 | (4 << 4)}, {10, 48, 2 | (4 << 4)}};
@@ -468,12 +451,40 @@ class TwoBackEndsTextured : public TwoBackEnds {
     } else {
       for (uint32_t i = 0; i < 16; ++i) m(0x680 + 4 * i, fbits(i % 5 == 0 ? 1.0f : 0.0f));
     }
-    sc.state();
-    m(0x1D90, kBackground);
-    m(0x1D94, 0xF0);
+  }
+
+  // The quads as one draw, their vertices written anew.
+  static void draw_quads(const std::vector<SceneQuad>& quads) {
+    uint32_t n = 0;
+    for (const SceneQuad& q : quads) {
+      const float corners[4][2] = {{q.x0, q.y0}, {q.x1, q.y0}, {q.x1, q.y1}, {q.x0, q.y1}};
+      for (int k = 0; k < 4; ++k, ++n) {
+        const float x = corners[k][0], y = corners[k][1];
+        const uint32_t a = kTexVerts + n * kTexStride;
+        const float head[4] = {x, y, q.z.at(x, y), 1};
+        for (int i = 0; i < 4; ++i) wr(a + 4 * i, fbits(head[i]));
+        wr(a + 16, q.diffuse[k]);
+        wr(a + 20, q.specular);
+        wr(a + 24, fbits(q.fog.at(x, y)));
+        wr(a + 28, 0);
+        for (int i = 0; i < 4; ++i) {
+          wr(a + 32 + 4 * i, fbits(q.tex0[i].at(x, y)));
+          wr(a + 48 + 4 * i, fbits(q.tex1[i].at(x, y)));
+        }
+      }
+    }
     m(0x17FC, 8);  // quads
     for (uint32_t i = 0; i < n; ++i) m(0x1808, i);
     m(0x17FC, 0);
+  }
+
+  // The scene drawn by a new GPU device through the executor.
+  static void draw_textured(const TexturedScene& sc, bool back_end, bool program) {
+    begin_scene(back_end, program);
+    sc.state();
+    m(0x1D90, kBackground);
+    m(0x1D94, 0xF0);
+    draw_quads(sc.quads);
   }
 
   static std::vector<uint32_t> software_textured(const TexturedScene& sc, bool program) {
@@ -810,6 +821,376 @@ TEST_F(TwoBackEndsTextured, ScenesAgreeWithinTheirTolerance) {
       EXPECT_EQ(c.differences.count, 0) << what << " (software/Direct3D 11, tolerance "
                                         << sc.tolerance << "):" << c.differences.first;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// --- alpha-tested scenes that write depth -------------------------------------------------------
+
+// One draw of a depth scene: its methods (after the ones of the passes before) and its quads.
+struct DepthPass {
+  std::function<void()> state;
+  std::vector<SceneQuad> quads;
+  // Only the discard statement gives its pixels: where the compiler lacks it the back end skips
+  // the draw (and counts it), and the software renderer's picture to compare is made without it;
+  // on both roads, or on the vertex-program road only.
+  bool needs_discard = false, program_needs_discard = false;
+};
+
+struct DepthScene {
+  const char* name;
+  uint32_t cleared;  // the depth the scene starts from (24 bits)
+  std::vector<DepthPass> passes;
+  int textured_pass = 0;  // the pass whose texture coordinates decide which pixels are compared
+  bool drops_pixels = true;
+  // The back end's depths after every pass are those after the first alone, bit for bit.
+  bool keeps_first_depths = false;
+};
+
+// The depth test with a function, the depth writes on or off.
+void depth_state(uint32_t func, bool write) {
+  m(0x30C, 1);
+  m(0x354, func);
+  m(0x35C, write ? 1 : 0);
+}
+// The alpha test: the texel's alpha (the diffuse colours are opaque) greater than 0x80.
+void alpha_greater() {
+  m(0x300, 1);
+  m(0x33C, 0x204);
+  m(0x340, 0x80);
+}
+// The diffuse colour alone into R0 (the texture no longer read), the alpha test off.
+void diffuse_only() {
+  m(0x300, 0);
+  m(0x1E70, 0);
+  stage(0, inputs(in(kDiffuse), in(kZero, 1), 0, 0),
+        inputs(in(kDiffuse, 0, true), in(kZero, 1, true), 0, 0), kR0 << 4, kR0 << 4);
+  m(0x1E60, 1);
+}
+
+// A quad of pixels x0..x1 × y0..y1 (edges on quarter pixels) in one opaque colour, the 8 × 8
+// texture stretched over it, at depth z.
+SceneQuad depth_quad(float x0, float y0, float x1, float y1, uint32_t colour, Affine z) {
+  SceneQuad q{x0, y0, x1, y1, {colour, colour, colour, colour}};
+  q.tex0[0] = {-x0 / (x1 - x0), 1 / (x1 - x0), 0};
+  q.tex0[1] = {-y0 / (y1 - y0), 0, 1 / (y1 - y0)};
+  q.tex1 = q.tex0;
+  q.z = z;
+  return q;
+}
+std::vector<SceneQuad> recoloured(std::vector<SceneQuad> quads, uint32_t colour) {
+  for (SceneQuad& q : quads) q.diffuse = {colour, colour, colour, colour};
+  return quads;
+}
+// A quad over the whole surface, or its right half, in one colour at one depth.
+SceneQuad over_all(uint32_t colour, float z) {
+  return depth_quad(0, 0, static_cast<float>(kW), static_cast<float>(kH), colour, Affine{z});
+}
+SceneQuad right_half(uint32_t colour, float z) {
+  return depth_quad(kW / 2, 0, static_cast<float>(kW), static_cast<float>(kH), colour, Affine{z});
+}
+
+// A colour drawn over the whole surface without depth (none tested, none written; its depth lies
+// beyond every near plane of the scenes), after `before`: what a dropped pixel leaves showing.
+DepthPass backdrop(const std::function<void()>& before = [] {}) {
+  return {[=] {
+            before();
+            diffuse_only();
+            depth_state(0x207, false);
+          },
+          {over_all(0xFF405060, 0xF00000)}};
+}
+
+std::vector<DepthScene> depth_scenes() {
+  const uint32_t swz = kTextures + 0x9000;
+  random_words(swz, 64, 9);
+  auto textured = [=] { texture(0, swz, 0x06, 8, 8); texture_times_diffuse(); };
+  constexpr uint32_t kFar = 0xFFFFFF, kMiddle = 0x800000;
+  constexpr uint32_t kA = 0xFF60A0E0, kB = 0xFFE0C040, kWhite = 0xFFFFFFFF;
+  // Quads at several depths and slopes (each depth within the buffer's range on the quad), none
+  // square: no pixel centre lies on the diagonal the two triangles share (the software renderer
+  // draws those from both sides, blending twice).
+  const std::vector<SceneQuad> sloped = {
+      depth_quad(4.25f, 4.25f, 36.25f, 28.25f, kA, {0x123456, 1000.3f, -500.7f}),
+      depth_quad(44.25f, 4.25f, 76.25f, 35.25f, kA, {0xE00000, -40000.5f, 25000.25f}),
+      depth_quad(8.25f, 36.25f, 40.25f, 60.25f, kA, {100.5f, 3.3f, 7.7f}),
+      depth_quad(52.25f, 40.25f, 84.25f, 60.25f, kA, {0xFF0000, 100.125f, 99.75f})};
+  const std::vector<SceneQuad> flat = {depth_quad(8.25f, 8.25f, 40.25f, 39.25f, kA, {0x400000}),
+                                       depth_quad(52.25f, 16.25f, 84.25f, 47.25f, kA,
+                                                  {0x380000, 2000.5f, 0})};
+  std::vector<DepthScene> scenes;
+  // Drawn again over its own depths: a kept pixel's depth equals what it stored, so "equal" and
+  // "less or equal" pass for every kept pixel (and a dropped one leaves colour and depth).
+  for (const uint32_t func : {0x202u, 0x203u})
+    scenes.push_back({func == 0x202 ? "drawn again over its own depths, equal"
+                                    : "drawn again over its own depths, less or equal",
+                      kFar,
+                      {{[] { diffuse_only(); depth_state(0x203, true); }, sloped},
+                       {[=] { textured(); alpha_greater(); depth_state(func, true); },
+                        recoloured(sloped, kB)}},
+                      1, true, true});
+  // Over a colour drawn without depth, the alpha-tested draw; then on the right half a later
+  // draw at a depth between the draw's and the cleared one covers where no depth was written
+  // (the left half shows the colour where a pixel was dropped).
+  struct Later {
+    const char* name;
+    uint32_t func, cleared;
+    float z;
+    uint32_t later_func;
+    float later_z;
+  };
+  for (const Later& l : {Later{"less", 0x201, kMiddle, 0x400000, 0x201, 0x600000},
+                         Later{"less or equal over the cleared far depth", 0x203, kFar, 0x400000,
+                               0x201, 0xC00000},
+                         Later{"greater", 0x204, 0x200000, 0x600000, 0x204, 0x400000},
+                         Later{"greater or equal", 0x206, 0, 0x600000, 0x204, 500}}) {
+    std::vector<SceneQuad> quads = flat;
+    for (SceneQuad& q : quads) q.z.c += l.z - 0x400000;
+    scenes.push_back({l.name,
+                      l.cleared,
+                      {backdrop(),
+                       {[=] { textured(); alpha_greater(); depth_state(l.func, true); }, quads},
+                       {[=] { diffuse_only(); depth_state(l.later_func, false); },
+                        {right_half(kWhite, l.later_z)}}},
+                      1});
+  }
+  // Depth alone (no colour channel written), then the colour where the depth is the quads'.
+  scenes.push_back({"a depth-only pass, then colour where its depth was written",
+                    kFar,
+                    {{[=] { textured(); alpha_greater(); depth_state(0x203, true); m(0x358, 0); },
+                      flat},
+                     {[] { diffuse_only(); depth_state(0x202, false); m(0x358, 0x01010101); },
+                      recoloured(flat, kB)}},
+                    0});
+  // A clip-plane stage (stage 1, mode 5) drops what the coordinate set 1's s puts below 0, with
+  // the depth written.
+  std::vector<SceneQuad> clipped = flat;
+  for (SceneQuad& q : clipped)
+    q.tex1 = {Affine{-(q.x0 + 13.3f) / 16, 1.0f / 16, 0}, Affine{1}, Affine{1}, Affine{1}};
+  scenes.push_back({"a clip-plane stage with depth written",
+                    kFar,
+                    {backdrop(),
+                     {[=] {
+                        textured();
+                        texture_times_diffuse(1 | (5 << 5));
+                        m(0x17F8, 0);
+                        depth_state(0x203, true);
+                      },
+                      clipped},
+                     {[] { diffuse_only(); depth_state(0x201, false); },
+                      {right_half(kWhite, 0xC00000)}}},
+                    1});
+  // Blending with the factors the drop's choice reads, over a colour of alpha 0x60 and the far
+  // depth (which "less or equal" passes where a pixel is dropped): a dropped pixel gets a colour
+  // the blend turns into the stored one where there is one (saturated source alpha and one:
+  // transparent black; zero and the source colour, the stored colour and zero: white), else it
+  // needs the discard statement (one and saturated source alpha; the source alpha and zero).
+  struct Blend {
+    const char* name;
+    uint32_t source, destination;
+    bool needs_discard;
+  };
+  for (const Blend& b : {Blend{"blended by saturated source alpha and one", 0x308, 1, false},
+                         Blend{"blended by zero and the source colour", 0, 0x300, false},
+                         Blend{"blended by the stored colour and zero", 0x306, 0, false},
+                         Blend{"blended by one and saturated source alpha", 1, 0x308, true},
+                         Blend{"blended by the source alpha and zero", 0x302, 0, true}}) {
+    std::vector<SceneQuad> quads = recoloured(flat, 0xFFC08040);
+    scenes.push_back({b.name,
+                      kFar,
+                      {{[] { diffuse_only(); depth_state(0x207, false); },
+                        {over_all(0x60406080, 0x100)}},
+                       {[=] {
+                          textured();
+                          alpha_greater();
+                          depth_state(0x203, true);
+                          m(0x304, 1);
+                          m(0x344, b.source);
+                          m(0x348, b.destination);
+                          m(0x350, 0x8006);
+                        },
+                        quads, b.needs_discard}},
+                      1});
+  }
+  // The near plane at depth 0x300000 (vertex-program constant 59's z): the quads reach in front
+  // of it, where both back ends clip them, drawn plainly and alpha-tested, with depth written.
+  auto near_plane = [] {
+    m(0x1EA4, 59);
+    for (const float v : {0.0f, 0.0f, static_cast<float>(0x300000), 0.0f}) m(0xB80, fbits(v));
+  };
+  const std::vector<SceneQuad> crossing = {
+      depth_quad(8.25f, 8.25f, 40.25f, 39.25f, kA, {0x200000 - 8.25f * 65536, 65536, 0}),
+      depth_quad(52.25f, 16.25f, 84.25f, 47.25f, kA, {0x400000 - 16.25f * -40000, 0, -40000})};
+  for (const bool alpha : {false, true})
+    scenes.push_back({alpha ? "a vertex program's near-plane clip, alpha-tested"
+                            : "a vertex program's near-plane clip",
+                      kFar,
+                      {backdrop(near_plane),
+                       {[=] {
+                          if (alpha) {
+                            textured();
+                            alpha_greater();
+                          }
+                          depth_state(0x203, true);
+                        },
+                        crossing},
+                       {[] { diffuse_only(); depth_state(0x201, false); },
+                        {right_half(kWhite, 0xC00000)}}},
+                      1, alpha});
+  // Depth written with the depth test off: neither back end writes depth then, so a later draw
+  // behind the first covers it.
+  scenes.push_back({"depth written with the depth test off",
+                    kMiddle,
+                    {{[] {
+                        diffuse_only();
+                        depth_state(0x201, true);
+                        m(0x30C, 0);
+                      },
+                      flat},
+                     {[] { depth_state(0x201, false); }, {over_all(kWhite, 0x600000)}}},
+                    0, false});
+  // A vertex program that changes the stencil: its near-plane clip needs the discard statement
+  // unless no vertex lies before the plane (nothing is clipped then).
+  for (const bool reaches : {false, true}) {
+    std::vector<SceneQuad> quads = crossing;
+    if (!reaches)
+      for (SceneQuad& q : quads) q.z = {0x400000};
+    scenes.push_back({reaches ? "a vertex program that writes the stencil before the near plane"
+                              : "a vertex program that writes the stencil beyond the near plane",
+                      kFar,
+                      {backdrop(near_plane),
+                       {[] {
+                          depth_state(0x203, true);
+                          m(0x32C, 1);
+                          m(0x364, 0x207);
+                          m(0x36C, 0xFF);
+                          m(0x360, 0xFF);
+                          m(0x368, 1);
+                          m(0x378, 0x1E01);
+                        },
+                        quads, false, reaches},
+                       {[] { depth_state(0x201, false); }, {right_half(kWhite, 0xC00000)}}},
+                      1, false});
+  }
+  return scenes;
+}
+
+class TwoBackEndsDepth : public TwoBackEndsTextured {
+ protected:
+  // The scene's passes (those that need the discard statement only `with_discard`) over its
+  // cleared colour and depth; the picture and the 24-bit depths of the surface.
+  static void draw_depth_scene(const DepthScene& sc, bool back_end, bool program,
+                               bool with_discard, size_t passes = SIZE_MAX) {
+    begin_scene(back_end, program, true);
+    m(0x1D8C, sc.cleared << 8);
+    m(0x1D90, kBackground);
+    m(0x1D94, 0xF3);
+    for (const DepthPass& p : sc.passes) {
+      if (passes-- == 0) break;
+      p.state();
+      if ((p.needs_discard || (program && p.program_needs_discard)) && !with_discard && !back_end)
+        continue;
+      draw_quads(p.quads);
+    }
+  }
+  struct Result {
+    std::vector<uint32_t> picture;
+    std::vector<double> depth;
+  };
+  static Result software_depth(const DepthScene& sc, bool program, bool with_discard) {
+    draw_depth_scene(sc, false, program, with_discard);
+    Result r;
+    r.picture.resize(kW * kH);
+    r.depth.resize(kW * kH);
+    const float* z = soft_depth_buffer(false);
+    for (uint32_t y = 0; y < kH; ++y)
+      for (uint32_t x = 0; x < kW; ++x) {
+        r.picture[y * kW + x] = rd(kSurface + (y * kW + x) * 4);
+        r.depth[y * kW + x] = z ? z[y * 1280 + x] : -1;
+      }
+    return r;
+  }
+  static Result back_end_depth(const DepthScene& sc, bool program, size_t passes = SIZE_MAX) {
+    draw_depth_scene(sc, true, program, true, passes);
+    Result r;
+    uint32_t w = 0, h = 0;
+    EXPECT_TRUE(gpu_backend_read_target(kSurface, &r.picture, &w, &h));
+    r.picture.resize(kW * kH);
+    std::vector<uint32_t> z;
+    EXPECT_TRUE(gpu_backend_read_depth(kZeta, &z, &w, &h));
+    z.resize(kW * kH);
+    r.depth.assign(z.begin(), z.end());
+    return r;
+  }
+};
+
+// Every depth scene through both roads: the pictures agree as in the textured scenes, and so do
+// the depths the two leave behind, wherever the picture is compared, within 4 units (each
+// interpolates the depth in floats in its own order: under Wine they differ by at most 1 unit on
+// the gentler quads and by up to 3 on the steepest, 40,000 units a pixel, at 3 of its pixels,
+// 2 at some 30 more); no draw of the back end is skipped but those that need the
+// discard statement where the compiler lacks it. Drawn again over its own depths, a kept pixel
+// of the alpha-tested pass writes back the rasterizer's depth bit for bit.
+TEST_F(TwoBackEndsDepth, ScenesAgreeInColourAndDepth) {
+  constexpr double kDepthTolerance = 4;
+  const bool with_discard = compiler_knows().discard;
+  double worst_depth = 0;
+  for (const DepthScene& sc : depth_scenes())
+    for (const bool program : {false, true}) {
+      const std::string what =
+          std::string(sc.name) + (program ? ", vertex program" : ", transformed");
+      const uint32_t failures = gpu_backend_pixel_shader_failures();
+      const uint32_t skipped = gpu_backend_skipped_draws();
+      const Result soft = software_depth(sc, program, with_discard);
+      const Result d3d = back_end_depth(sc, program);
+      uint32_t needs_discard = 0;
+      for (const DepthPass& p : sc.passes)
+        needs_discard += p.needs_discard || (program && p.program_needs_discard);
+      EXPECT_EQ(gpu_backend_pixel_shader_failures(), failures) << what;
+      EXPECT_EQ(gpu_backend_skipped_draws(), skipped + (with_discard ? 0 : needs_discard)) << what;
+      EXPECT_EQ(gpu_backend_vertex_program_failures(), 0u) << what;
+      const TexturedScene as_textured{sc.name, 1, [] {}, sc.passes[sc.textured_pass].quads,
+                                      {{0, 8, 8}}, sc.drops_pixels};
+      const Comparison c = compare_textured(as_textured, soft.picture, d3d.picture);
+      EXPECT_GT(c.compared, static_cast<int>(kW * kH) / 2) << what;
+      EXPECT_EQ(c.differences.count, 0)
+          << what << " (software/Direct3D 11):" << c.differences.first;
+      int depth_differences = 0;
+      double scene_worst = 0;
+      std::string first;
+      for (uint32_t y = 0; y < kH; ++y)
+        for (uint32_t x = 0; x < kW; ++x) {
+          const size_t i = y * kW + x;
+          const double d = std::fabs(soft.depth[i] - d3d.depth[i]);
+          const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
+          bool near_boundary = false;
+          for (const SceneQuad& q : as_textured.quads)
+            near_boundary = near_boundary || (px > q.x0 && px < q.x1 && py > q.y0 && py < q.y1 &&
+                            near_texel_boundary(q, as_textured.sampled, x, y));
+          if (near_boundary) continue;
+          worst_depth = std::max(worst_depth, d);
+          scene_worst = std::max(scene_worst, d);
+          if (d <= kDepthTolerance) continue;
+          if (++depth_differences <= 8) {
+            char line[80];
+            std::snprintf(line, sizeof line, " (%u,%u) %.1f/%.0f", x, y, soft.depth[i],
+                          d3d.depth[i]);
+            first += line;
+          }
+        }
+      EXPECT_EQ(depth_differences, 0) << what << " (software/Direct3D 11 depth, at most "
+                                      << scene_worst << " apart):" << first;
+      if (sc.keeps_first_depths) {
+        const Result first_pass = back_end_depth(sc, program, 1);
+        int changed = 0;
+        for (size_t i = 0; i < d3d.depth.size(); ++i)
+          changed += first_pass.depth[i] != d3d.depth[i];
+        EXPECT_EQ(changed, 0) << what << ": depths the alpha-tested pass rewrote otherwise";
+      }
+    }
+  std::printf("the depths differ by at most %g units\n", worst_depth);
 }
 
 }  // namespace

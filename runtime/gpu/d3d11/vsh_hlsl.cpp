@@ -111,7 +111,7 @@ const char* output_name(uint32_t index) {
 }  // namespace
 
 std::string vsh_to_hlsl(const uint32_t* words, uint32_t count, uint32_t input_mask,
-                        double pixel_shift, bool clip_distance) {
+                        double pixel_shift, VshNearClip near_clip) {
   std::string t;
   t.reserve(0x8000);
   t += kPrelude;
@@ -122,7 +122,8 @@ std::string vsh_to_hlsl(const uint32_t* words, uint32_t count, uint32_t input_ma
   t += "struct O { float4 p : SV_Position; float4 d : COLOR0; float4 s : COLOR1; float f : "
        "FOGC;\n  float4 t0 : TEXCOORD0; float4 t1 : TEXCOORD1; float4 t2 : TEXCOORD2; float4 t3 "
        ": TEXCOORD3;\n  float wz : WDEPTH;";
-  t += clip_distance ? " float cd : SV_ClipDistance0; };\n" : " };\n";
+  t += near_clip == VshNearClip::kClipDistance ? " float cd : SV_ClipDistance0; };\n"
+                                               : " float cd : NEARCLIP; };\n";
   t += "O main(I i) {\n";
   for (uint32_t i = 0; i < 16; ++i) {
     if (input_mask & (1u << i))
@@ -182,7 +183,7 @@ std::string vsh_to_hlsl(const uint32_t* words, uint32_t count, uint32_t input_ma
                 pixel_shift);
   t += "if (sx > 0 && sx < 0.6) sx = 0;\nif (sy > 0 && sy < 0.6) sy = 0;\n"
        "o.p = float4((sx * vp.x - 1) * w, (1 - sy * vp.y) * w, z * w, w);\n";
-  t += clip_distance ? "o.wz = w;\no.cd = (r12.z - vp.w) * w;\n" : "o.wz = w;\n";
+  t += "o.wz = w;\no.cd = (r12.z - vp.w) * w;\n";
   t += kFogFactor;
   t += "o.d = saturate(od0); o.s = saturate(od1); o.f = ff;\n"
        "o.t0 = ot0; o.t1 = ot1; o.t2 = ot2; o.t3 = ot3;\nreturn o;\n}\n";
@@ -210,4 +211,23 @@ void program_constants(const VertexProgramBatch& b, uint32_t target_w, uint32_t 
   std::memcpy(v.fg, b.fog, sizeof v.fg);
   std::memcpy(v.imm, b.defaults, sizeof v.imm);
   if (b.constants) std::memcpy(v.c, b.constants, sizeof v.c);
+}
+
+bool program_batch_reaches_near_plane(const VertexProgramBatch& b) {
+  const VshProgramInfo& info = vsh_program_info();
+  if (info.hash != b.program_hash || info.writes_constants || !program_batch_fits(b)) return true;
+  float in[16][4];
+  std::memcpy(in, b.defaults, sizeof in);
+  for (uint32_t v = 0; v < b.vertex_count; ++v) {
+    const float* attributes = b.vertices + size_t{v} * 4 * b.attribute_count;
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < 16; ++i)
+      if (b.input_mask & (1u << i)) std::memcpy(in[i], attributes + 4 * n++, 16);
+    float out[8][4];
+    if (!vsh_run(in, out)) return true;
+    const float w = out[0][3] == 0 ? 1.0f : out[0][3];
+    const float clip = (out[0][2] - b.near_z) * w;
+    if (!(clip >= 0)) return true;
+  }
+  return false;
 }

@@ -1,7 +1,7 @@
 // NV2A vertex programs translated into HLSL vertex shaders (shader model 5.0) for the Direct3D 11
 // back end: the program's instructions, then the screen mapping the NV2A does after the program,
-// the near-plane clip distance, the w value for w-buffered depth and the fog factor. No Windows
-// header: the texts are tested on both hosts.
+// the near-plane clip, the w value for w-buffered depth and the fog factor. No Windows header:
+// the texts are tested on both hosts.
 //
 // This translation follows its own rules where it meets values the processor-side interpreter
 // treats otherwise: the reciprocal of -0 is -infinity (HLSL division), max of +0 and -0 is the
@@ -34,9 +34,19 @@ bool program_batch_fits(const VertexProgramBatch& b);
 void program_constants(const VertexProgramBatch& b, uint32_t target_w, uint32_t target_h,
                        VertexProgramConstants* out);
 
+// How a translated program clips at the near plane: by the vertex shader's clip distance, or
+// (for a compiler that lacks that output, Wine's) by the same value passed on as an ordinary
+// output, NEARCLIP, where the pixel shader drops the pixels at which it is negative.
+enum class VshNearClip { kClipDistance, kPixelShader };
+
 // The HLSL text of a program of `count` instructions for the inputs of `input_mask`; the pixel
-// shift is added to both screen coordinates before the mapping. Without `clip_distance` (tests
-// only) the text has no near-plane clip distance: a compiler that lacks that output compiles it,
-// and nothing is clipped at the near plane.
+// shift is added to both screen coordinates before the mapping.
 std::string vsh_to_hlsl(const uint32_t* words, uint32_t count, uint32_t input_mask,
-                        double pixel_shift, bool clip_distance = true);
+                        double pixel_shift, VshNearClip near_clip = VshNearClip::kClipDistance);
+
+// Whether some vertex of a batch lies before the near plane, where its clip value (the
+// position's z less the batch's near depth, times w) is negative or not a number, as the program
+// in the vertex-program store (which must be the batch's) computes it on the processor: a
+// vertex of the batch, or true when the store holds another program or one that writes its
+// constants (a run here would change them).
+bool program_batch_reaches_near_plane(const VertexProgramBatch& b);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "runtime/gpu/d3d11/d3d11_logic.h"
 #include "runtime/gpu/d3d11/vsh_test_program.h"
+#include "runtime/gpu/gpu_test_fixture.h"
 #include "runtime/gpu/vsh.h"
 
 namespace {
@@ -190,15 +193,13 @@ TEST(VshHlsl, InputsPreludeAndScreenMapping) {
                    "  if ((asuint(ff) & 0x7fffffff) > 0x7f800000) ff = 1;\n  ff = saturate(ff);\n}\n"
                    "o.d = saturate(od0); o.s = saturate(od1); o.f = ff;\n"),
             std::string::npos);
-  // For a compiler without the clip distance (tests), the text has neither its output nor its
-  // line.
+  // For a compiler without the clip distance, the same value is an ordinary output for the
+  // pixel shader, and nothing else changes.
   const std::vector<uint32_t> none;
-  const std::string unclipped = vsh_to_hlsl(none.data(), 0, 0x5, 0.5, false);
-  EXPECT_EQ(unclipped.find("cd"), std::string::npos);
-  std::string clipped = t;
-  clipped.erase(clipped.find(" float cd : SV_ClipDistance0;"), 29);
-  clipped.erase(clipped.find("o.cd = (r12.z - vp.w) * w;\n"), 27);
-  EXPECT_EQ(unclipped, clipped);
+  const std::string in_pixels = vsh_to_hlsl(none.data(), 0, 0x5, 0.5, VshNearClip::kPixelShader);
+  std::string want = t;
+  want.replace(want.find(" float cd : SV_ClipDistance0;"), 29, " float cd : NEARCLIP;");
+  EXPECT_EQ(in_pixels, want);
   EXPECT_NE(translate({}).find("+ (0.0000)"), std::string::npos);
   EXPECT_EQ(t.substr(t.size() - 12), "return o;\n}\n");
 }
@@ -469,6 +470,94 @@ TEST(VshHlsl, BatchConstants) {
   EXPECT_EQ(v.c[0][1], 0.0f);
   EXPECT_EQ(v.c[191][3], 0.0f);
   EXPECT_EQ(v.aa[3], 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+class VshNearPlane : public GpuTest {
+ protected:
+  // The program of `program` in the vertex-program store, from slot 0; its hash.
+  static uint64_t store(std::initializer_list<Ins> program) {
+    std::vector<uint32_t> w = words(program);
+    w[w.size() - 1] |= 1;  // FINAL
+    vsh_program_load(0);
+    for (uint32_t word : w) vsh_program_upload(word);
+    vsh_program_start(0);
+    return vsh_program_info().hash;
+  }
+  // A batch of the program `hash` over vertices of v0 and v3 (eight floats each), one triangle,
+  // the near plane at depth 100.
+  static VertexProgramBatch batch(uint64_t hash, const std::vector<float>& vertices) {
+    static const uint32_t kIndices[3] = {0, 0, 0};
+    VertexProgramBatch b{};
+    b.program_hash = hash;
+    b.vertices = vertices.data();
+    b.vertex_count = static_cast<uint32_t>(vertices.size() / 8);
+    b.attribute_count = 2;
+    b.input_mask = 0x9;
+    b.indices = kIndices;
+    b.index_count = 3;
+    b.near_z = 100;
+    return b;
+  }
+};
+
+// Which batches reach the near plane, as the program in the store computes their positions: a
+// vertex whose clip value (z less the near depth, times w; w 0 counts as 1) is negative or not a
+// number; every batch when the store holds another program or one that writes a constant.
+TEST_F(VshNearPlane, BatchesReachingTheNearPlane) {
+  Ins position;  // the position from v0, plus c[0] (the attribute read as is when c[0] is 0)
+  position.mac = 3;
+  position.a = {2, 0, 0x1B, 0};
+  position.c = {3, 0, 0x1B, 0};
+  position.out_mask = 0xF;
+  position.out_index = 0;
+  Ins colour = position;  // v3 to the diffuse colour
+  colour.mac = 1;
+  colour.input = 3;
+  colour.out_index = 3;
+  const uint64_t hash = store({position, colour});
+  struct Case {
+    const char* what;
+    std::vector<std::array<float, 4>> positions;
+    bool reaches;
+  };
+  const float nan = std::nanf("");
+  const Case cases[] = {
+      {"every vertex beyond the plane", {{0, 0, 200, 1}, {5, 0, 100, 2}, {0, 5, 150, 1}}, false},
+      {"one on the plane", {{0, 0, 100, 1}, {5, 0, 300, 1}, {0, 5, 150, 1}}, false},
+      {"one before it", {{0, 0, 200, 1}, {5, 0, 99.5f, 1}, {0, 5, 150, 1}}, true},
+      {"before it with w 0, counted as 1", {{0, 0, 200, 1}, {5, 0, 50, 0}, {0, 5, 150, 1}}, true},
+      {"before it behind the eye (w below 0)", {{0, 0, 50, -1}, {5, 0, 200, 1}}, false},
+      {"a depth not a number", {{0, 0, 200, 1}, {5, 0, nan, 1}, {0, 5, 150, 1}}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<float> vertices;
+    for (const auto& p : c.positions) {
+      vertices.insert(vertices.end(), p.begin(), p.end());
+      vertices.insert(vertices.end(), {1, 1, 1, 1});  // v3
+    }
+    VertexProgramBatch b = batch(hash, vertices);
+    EXPECT_EQ(program_batch_reaches_near_plane(b), c.reaches) << c.what;
+    if (!c.reaches) {
+      b.program_hash = hash + 1;
+      EXPECT_TRUE(program_batch_reaches_near_plane(b)) << c.what << ": another program";
+      b.program_hash = hash;
+      vsh_constant_load(0);  // c[0] moves every depth below the plane
+      for (const float v : {0.0f, 0.0f, -1000.0f, 0.0f}) vsh_constant_upload(fbits(v));
+      EXPECT_TRUE(program_batch_reaches_near_plane(b)) << c.what << ": the constant";
+      vsh_constant_load(0);
+      for (int k = 0; k < 4; ++k) vsh_constant_upload(0);
+    }
+  }
+  // A program that writes a constant is never run here.
+  Ins write_constant = colour;
+  write_constant.out_reg = 0;
+  const uint64_t writing = store({position, write_constant});
+  const std::vector<float> far_vertices = {0, 0, 200, 1, 1, 1, 1, 1};
+  EXPECT_TRUE(program_batch_reaches_near_plane(batch(writing, far_vertices)));
 }
 
 }  // namespace

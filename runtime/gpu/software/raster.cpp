@@ -1044,7 +1044,9 @@ void raster_triangle_setup(const TransformedVertex& a, const TransformedVertex& 
   if (!surface_bind_colour()) return;
   RasterJob j;
   j.surface = bound_surface();
-  j.depth = (s.depth_test_enable || s.depth_mask) ? soft_depth_buffer(true) : nullptr;
+  // The depth test off writes no depth either, whatever the write mask (as Direct3D's depth
+  // buffering off, which the title's graphics library sets for it).
+  j.depth = s.depth_test_enable ? soft_depth_buffer(true) : nullptr;
   j.v[0] = a;
   j.v[1] = b;
   j.v[2] = c;

@@ -302,6 +302,21 @@ TEST_F(RendererTest, DepthAndColourMasks) {
   raster_flush();
   EXPECT_EQ(px(0, 0), 0x7F0000FFu);
   EXPECT_EQ(depth[0], 3.0f);
+  // With the depth test off the draw writes no depth, whatever the write mask says (the
+  // console's rule, and Direct3D's), on the one-pixel, four-pixel and eight-pixel row loops.
+  s.depth_test_enable = 0;
+  s.color_mask = 0x01010101;
+  for (const int path : {0, 1, 2}) {
+    raster_fast_path_for_test(path != 0);
+    raster_wide_path_for_test(path == 2);
+    const uint32_t g = static_cast<uint32_t>(path) * 0x40;
+    raster_triangle_setup(tv(0, 0, 1, 1, 0, g / 255.0f, 1, 1), tv(8, 0, 1, 1, 0, g / 255.0f, 1, 1),
+                          tv(0, 8, 1, 1, 0, g / 255.0f, 1, 1));
+    raster_flush();
+    EXPECT_EQ(px(0, 0), 0xFF0000FFu | (g << 8)) << path;  // the colour is written
+    EXPECT_EQ(depth[0], 3.0f) << path;
+    EXPECT_EQ(depth[5], 3.0f) << path;
+  }
 }
 
 TEST_F(RendererTest, FragmentOperations) {
