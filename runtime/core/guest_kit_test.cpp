@@ -241,6 +241,24 @@ TEST_F(GuestKitTest, ClearedFakesStartCountingAgain) {
   EXPECT_EQ(call_log(), (std::vector<std::string>{"B"}));
 }
 
+// Runs a read the test expects to fail, and checks it failed the case once, non-fatally, at
+// `line` of this file, saying `says` and that an expected call was not made.
+void expect_one_failure_at(int line, const std::function<void()>& read, const char* says) {
+  ::testing::TestPartResultArray failures;
+  {
+    ::testing::ScopedFakeTestPartResultReporter intercept(
+        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+    read();
+  }
+  ASSERT_EQ(failures.size(), 1) << "line " << line;
+  const ::testing::TestPartResult& f = failures.GetTestPartResult(0);
+  EXPECT_TRUE(f.nonfatally_failed()) << "line " << line;
+  EXPECT_EQ(f.line_number(), line) << "the failure is at the reading line";
+  EXPECT_NE(std::string(f.file_name()).find("guest_kit_test.cpp"), std::string::npos) << line;
+  EXPECT_THAT(f.message(), ::testing::HasSubstr(says)) << "line " << line;
+  EXPECT_THAT(f.message(), ::testing::HasSubstr("a call the test expects was not made"));
+}
+
 // A read of a call the code never made (a fake's call by position, first or last, or a name of the
 // call log) fails the running case once, at the reading line, and answers an empty record; the
 // test goes on. Reading the recorded call before its count is checked must not crash the test
@@ -276,19 +294,7 @@ TEST_F(GuestKitTest, AReadOfACallNeverMadeFailsTheCaseAtItsLineAndGoesOn) {
   for (const Read& r : reads) {
     seen = 0xFFFFFFFFu;
     name = "?";
-    ::testing::TestPartResultArray failures;
-    {
-      ::testing::ScopedFakeTestPartResultReporter intercept(
-          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-      r.read();
-    }
-    ASSERT_EQ(failures.size(), 1) << "line " << r.line;
-    const ::testing::TestPartResult& f = failures.GetTestPartResult(0);
-    EXPECT_TRUE(f.nonfatally_failed()) << "line " << r.line;
-    EXPECT_EQ(f.line_number(), r.line) << "the failure is at the reading line";
-    EXPECT_NE(std::string(f.file_name()).find("guest_kit_test.cpp"), std::string::npos) << r.line;
-    EXPECT_THAT(f.message(), ::testing::HasSubstr(r.says)) << "line " << r.line;
-    EXPECT_THAT(f.message(), ::testing::HasSubstr("a call the test expects was not made"));
+    expect_one_failure_at(r.line, r.read, r.says);
     EXPECT_TRUE(seen == 0u || name.empty()) << "an empty record is answered, line " << r.line;
   }
   // The same through the call log when nothing was called, and a read that is there reads it.
@@ -364,19 +370,7 @@ TEST_F(GuestKitTest, AReadOfARunPastTheCallsMadeFailsTheCaseAtItsLineAndAnswersW
   };
   for (const Read& r : reads) {
     got = {"?"};
-    ::testing::TestPartResultArray failures;
-    {
-      ::testing::ScopedFakeTestPartResultReporter intercept(
-          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
-      r.read();
-    }
-    ASSERT_EQ(failures.size(), 1) << "line " << r.line;
-    const ::testing::TestPartResult& f = failures.GetTestPartResult(0);
-    EXPECT_TRUE(f.nonfatally_failed()) << "line " << r.line;
-    EXPECT_EQ(f.line_number(), r.line) << "the failure is at the reading line";
-    EXPECT_NE(std::string(f.file_name()).find("guest_kit_test.cpp"), std::string::npos) << r.line;
-    EXPECT_THAT(f.message(), ::testing::HasSubstr(r.says)) << "line " << r.line;
-    EXPECT_THAT(f.message(), ::testing::HasSubstr("a call the test expects was not made"));
+    expect_one_failure_at(r.line, r.read, r.says);
     EXPECT_EQ(got, r.answer) << "the records there are, line " << r.line;
   }
 }
