@@ -278,8 +278,8 @@ TEST_F(GuestKitTest, AReadOfACallNeverMadeFailsTheCaseAtItsLineAndGoesOn) {
     const char* says;
   };
   const char* const kNever = "Never: reads a record, but none is recorded";
-  const char* const kA = "A: reads record [1], but only 1 are recorded";
-  const char* const kLog = "the call log: reads record [1], but only 1 are recorded";
+  const char* const kA = "A: reads record [1], but only 1 is recorded";
+  const char* const kLog = "the call log: reads record [1], but only 1 is recorded";
   const Read reads[] = {
       {__LINE__, [&] { seen = never.calls()[0].args[0]; }, kNever},
       {__LINE__, [&] { seen = never.call(0).ecx; }, kNever},
@@ -360,7 +360,7 @@ TEST_F(GuestKitTest, AReadOfARunPastTheCallsMadeFailsTheCaseAtItsLineAndAnswersW
       {__LINE__, [&] { got = call_log().slice(1, static_cast<size_t>(-1)); },
        "reads 18446744073709551615 records from record [1] on, but only 1 is recorded", {}},
       {__LINE__, [&] { got = {call_log().last(1)[1]}; },
-       "the call log, the last 1 record: reads record [1], but only 1 are recorded", {""}},
+       "the call log, the last 1 record: reads record [1], but only 1 is recorded", {""}},
       {__LINE__, [&] { got = first_args(b.calls().last(2)); },
        "B: reads the last 2 records, but only 1 is recorded", {"4"}},
       {__LINE__, [&] { got = first_args(never.calls().first(1)); },

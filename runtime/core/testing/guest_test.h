@@ -94,46 +94,31 @@ class CallRecord : public std::vector<T> {
   // The record at i, or a failure of the test at file:line and an empty record.
   const T& read(size_t i, const char* file, int line) const {
     if (i < this->size()) return std::vector<T>::operator[](i);
-    ::testing::Message what;
-    if (!owner_.empty()) what << owner_ << ": ";
-    if (this->empty()) {
-      what << "reads a record, but none is recorded";
-    } else {
-      what << "reads record [" << i << "], but only " << this->size() << " are recorded";
-    }
-    ADD_FAILURE_AT(file, line) << what << ": a call the test expects was not made";
+    fail_past_end(this->empty() ? "a record" : "record [" + std::to_string(i) + "]", file, line);
     static const T kNone{};
     return kNone;
   }
   // The first n records; fewer fail the test at file:line and answer all there are.
   CallRecord first(size_t n, const char* file = __builtin_FILE(),
                    int line = __builtin_LINE()) const {
-    const std::string run = "the first " + records(n);
-    if (n > this->size()) fail_short(run, file, line);
-    return copy(0, std::min(n, this->size()), run);
+    return run(0, n, "the first " + records(n), file, line);
   }
   // The last n records; fewer fail the test at file:line and answer all there are.
   CallRecord last(size_t n, const char* file = __builtin_FILE(),
                   int line = __builtin_LINE()) const {
-    const std::string run = "the last " + records(n);
-    if (n > this->size()) fail_short(run, file, line);
-    return copy(this->size() - std::min(n, this->size()), this->size(), run);
+    return run(this->size() - std::min(n, this->size()), n, "the last " + records(n), file, line);
   }
   // The records past the first i (none when there are just i); fewer than i fail the test at
   // file:line and answer none.
   CallRecord from(size_t i, const char* file = __builtin_FILE(),
                   int line = __builtin_LINE()) const {
-    const std::string run = "the records past the first " + records(i);
-    if (i > this->size()) fail_short(run, file, line);
-    return copy(std::min(i, this->size()), this->size(), run);
+    return run(i, this->size() - std::min(i, this->size()),
+               "the records past the first " + records(i), file, line);
   }
   // The n records from position i on; fewer fail the test at file:line and answer those there are.
   CallRecord slice(size_t i, size_t n, const char* file = __builtin_FILE(),
                    int line = __builtin_LINE()) const {
-    const std::string run = records(n) + " from record [" + std::to_string(i) + "] on";
-    const size_t begin_at = std::min(i, this->size());
-    if (n > this->size() - begin_at || i > this->size()) fail_short(run, file, line);
-    return copy(begin_at, begin_at + std::min(n, this->size() - begin_at), run);
+    return run(i, n, records(n) + " from record [" + std::to_string(i) + "] on", file, line);
   }
   // Whose records they are, for the failure (the fake's name).
   void set_owner(std::string owner) { owner_ = std::move(owner); }
@@ -142,24 +127,28 @@ class CallRecord : public std::vector<T> {
   static std::string records(size_t n) {
     return std::to_string(n) + (n == 1 ? " record" : " records");
   }
-  // The records [begin_at, end_at), read as `run` of these (their reads by position checked too).
-  CallRecord copy(size_t begin_at, size_t end_at, const std::string& run) const {
-    CallRecord part(owner_.empty() ? run : owner_ + ", " + run);
+  // The n records from position i on, read as `what` of these: those there are, and a failure of
+  // the test at file:line when they are fewer. Their reads by position are checked in turn.
+  CallRecord run(size_t i, size_t n, const std::string& what, const char* file, int line) const {
+    const size_t begin_at = std::min(i, this->size());
+    const size_t there = std::min(n, this->size() - begin_at);
+    if (i > this->size() || n > there) fail_past_end(what, file, line);
+    CallRecord part(owner_.empty() ? what : owner_ + ", " + what);
     part.assign(this->begin() + static_cast<std::ptrdiff_t>(begin_at),
-                this->begin() + static_cast<std::ptrdiff_t>(end_at));
+                this->begin() + static_cast<std::ptrdiff_t>(begin_at + there));
     return part;
   }
-  // A run of records read past the end: the failure at the reading line.
-  void fail_short(const std::string& reads, const char* file, int line) const {
-    ::testing::Message what;
-    if (!owner_.empty()) what << owner_ << ": ";
-    what << "reads " << reads << ", but ";
+  // A read of `what` past the records there are: the failure at the reading line.
+  void fail_past_end(const std::string& what, const char* file, int line) const {
+    ::testing::Message says;
+    if (!owner_.empty()) says << owner_ << ": ";
+    says << "reads " << what << ", but ";
     if (this->empty()) {
-      what << "none is recorded";
+      says << "none is recorded";
     } else {
-      what << "only " << this->size() << (this->size() == 1 ? " is" : " are") << " recorded";
+      says << "only " << this->size() << (this->size() == 1 ? " is" : " are") << " recorded";
     }
-    ADD_FAILURE_AT(file, line) << what << ": a call the test expects was not made";
+    ADD_FAILURE_AT(file, line) << says << ": a call the test expects was not made";
   }
   std::string owner_;
 };
