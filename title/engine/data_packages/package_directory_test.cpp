@@ -63,10 +63,12 @@ class PackageDirectoryTest : public FakeTitleHeapTest {
     // The size of the request's file: the index and what lies before it.
     file_size_ = &fake(guest_addr::RefString_GetFileSize, "GetFileSize")
                       .does([this](GuestContext& g, const FakeCall&) { g.g_eax = file_bytes_; });
+    // The load hands the entry its block, and its finish frees the request and clears its word.
     load_now_ = &fake(guest_addr::PackageManager_LoadNow, "LoadNow")
                      .pops(4)
                      .does([this](GuestContext& g, const FakeCall& k) {
                        st32(k.args[0] + PackageObject::kBlock, loaded_block_);
+                       st32(k.args[0] + PackageObject::kRequest, 0);
                        g.g_eax = k.args[0];
                      });
     entry_dtor_ = &fake(guest_addr::Node339abc_dtor, "EntryDtor");
