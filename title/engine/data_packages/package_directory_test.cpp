@@ -63,10 +63,12 @@ class PackageDirectoryTest : public FakeTitleHeapTest {
     // The size of the request's file: the index and what lies before it.
     file_size_ = &fake(guest_addr::RefString_GetFileSize, "GetFileSize")
                       .does([this](GuestContext& g, const FakeCall&) { g.g_eax = file_bytes_; });
+    // The load hands the entry its block, and its finish frees the request and clears its word.
     load_now_ = &fake(guest_addr::PackageManager_LoadNow, "LoadNow")
                      .pops(4)
                      .does([this](GuestContext& g, const FakeCall& k) {
                        st32(k.args[0] + PackageObject::kBlock, loaded_block_);
+                       st32(k.args[0] + PackageObject::kRequest, 0);
                        g.g_eax = k.args[0];
                      });
     entry_dtor_ = &fake(guest_addr::Node339abc_dtor, "EntryDtor");
@@ -333,12 +335,13 @@ TEST_F(PackageDirectoryTest, AnUnreadableOrEmptyIndexLeavesTheDirectoryEmpty) {
   }
 }
 
-// A record that gives no location (part count 0) whose record is the last thing in its file:
-// the one record's name lies in its own kind and flags words, so that the file ends with the
-// record and the location 0 the directory takes from after it lies past the file.
-std::vector<uint8_t> no_location_index() {
+// An index of one record that is the last thing in its file: the record's name table and name lie
+// in its own kind and flags words, so that the file ends with the record's locations. With part
+// count 0 the location 0 the directory takes from after the record lies past the file.
+std::vector<uint8_t> last_record_index(uint32_t parts) {
   constexpr uint32_t kRecord = PackageIndex::kRecords;
-  std::vector<uint8_t> bytes(kRecord + PackageIndexRecord::kHeaderSize, 0);
+  std::vector<uint8_t> bytes(
+      kRecord + PackageIndexRecord::kHeaderSize + parts * PackageDirLocation::kSize, 0);
   auto put32 = [&bytes](uint32_t at, uint32_t v) {
     for (int b = 0; b < 4; ++b) bytes[at + b] = static_cast<uint8_t>(v >> (8 * b));
   };
@@ -354,7 +357,40 @@ std::vector<uint8_t> no_location_index() {
   bytes[name] = static_cast<uint8_t>('A' - k);
   bytes[name + 1] = static_cast<uint8_t>('B' - (k - 1));
   bytes[name + 2] = static_cast<uint8_t>(0 - (k - 2));
-  put32(kRecord + PackageIndexRecord::kPartCount, 0);
+  put32(kRecord + PackageIndexRecord::kPartCount, parts);
+  for (uint32_t l = 0; l < parts; ++l) {
+    const uint32_t at = kRecord + PackageIndexRecord::kHeaderSize + l * PackageDirLocation::kSize;
+    put32(at + PackageDirLocation::kOffset, 0x40 * (l + 1));
+    put32(at + PackageDirLocation::kFile, l);
+  }
+  return bytes;
+}
+std::vector<uint8_t> no_location_index() { return last_record_index(0); }
+
+// kThreeRecords' index with its name table moved behind the names, so that the table's last entry
+// is the file's last word.
+std::vector<uint8_t> table_last_index(uint8_t k) {
+  std::vector<uint8_t> bytes = package_index_bytes(k, 2, kThreeRecords);
+  auto get32 = [&bytes](uint32_t at) {
+    uint32_t v = 0;
+    for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(bytes[at + b]) << (8 * b);
+    return v;
+  };
+  auto put32 = [&bytes](uint32_t at, uint32_t v) {
+    for (int b = 0; b < 4; ++b) bytes[at + b] = static_cast<uint8_t>(v >> (8 * b));
+  };
+  const auto n = static_cast<uint32_t>(kThreeRecords.size());
+  const auto size = static_cast<uint32_t>(bytes.size());
+  const uint32_t table = PackageIndex::kNameTable + get32(PackageIndex::kNameTable);
+  std::vector<uint32_t> names(n);
+  for (uint32_t i = 0; i < n; ++i) names[i] = table + 4 * i + get32(table + 4 * i) - 4 * n;
+  std::vector<uint8_t> out(bytes.begin(), bytes.begin() + table);
+  out.insert(out.end(), bytes.begin() + table + 4 * n, bytes.end());
+  out.resize(size);
+  const uint32_t moved = size - 4 * n;
+  bytes = out;
+  put32(PackageIndex::kNameTable, moved - PackageIndex::kNameTable);
+  for (uint32_t i = 0; i < n; ++i) put32(moved + 4 * i, names[i] - (moved + 4 * i));
   return bytes;
 }
 
@@ -379,16 +415,28 @@ TEST_F(PackageDirectoryTest, AnIndexThatRunsPastItsBlockLeavesTheDirectoryEmpty)
     uint32_t file_bytes;   // what the file holds from the read's start on
     std::vector<std::pair<uint32_t, uint32_t>> words;  // {offset, word} written over the index
     std::vector<uint8_t> bytes;                        // the index, when not kThreeRecords'
+    bool header = false;                               // the header itself is cut
   } cases[] = {
       {"the block ends within the names", (size - 10) & ~15u, size, {}, {}},  // whole 16 bytes
       {"the block ends within the records", 48, size, {}, {}},
-      {"the block ends within the header", 16, size, {}, {}},
+      {"the block ends within the header", 16, size, {}, {}, true},
       {"the file ends within its last sector", kIndexBytes, size - 10, {}, {}},
       {"the file ends within the version word",
        kIndexBytes,
        2,
        {{PackageIndex::kVersion, 0x07070007}},
-       {}},  // 7, 0 read; the heap's 7, 7 after them
+       {},
+       true},  // 7, 0 read; the heap's 7, 7 after them
+      // The names all point at record 0, and so does the table's last entry, which the heap's
+      // word after the file gives.
+      {"the file ends within the name table",
+       kIndexBytes,
+       table + 8,
+       {{table, PackageIndex::kRecords - table},
+        {table + 4, PackageIndex::kRecords - (table + 4)},
+        {table + 8, PackageIndex::kRecords - (table + 8)}},
+       {}},
+      {"a name starts at the file's end", kIndexBytes, size, {{table + 4, size - (table + 4)}}, {}},
       {"more records than the file holds",
        kIndexBytes,
        size,
@@ -444,7 +492,33 @@ TEST_F(PackageDirectoryTest, AnIndexThatRunsPastItsBlockLeavesTheDirectoryEmpty)
     const std::string within =
         "within its " + std::to_string(std::min(k.block_bytes, file)) + " bytes";
     EXPECT_NE(err.find(within), std::string::npos) << err;
+    const std::string what =
+        k.header ? "the index's header does not lie " : " records and their names do not lie ";
+    EXPECT_NE(err.find(what + within), std::string::npos) << err;
   }
+}
+
+// An index may end exactly with its last record's locations or with its name table: every byte
+// the directory takes lies within the file.
+TEST_F(PackageDirectoryTest, AnIndexMayEndWithItsLastRecordOrItsNameTable) {
+  // The run's key, from an index that only it reads.
+  put_index(0x11, 2, kThreeRecords);
+  build();
+  ASSERT_EQ(package_directory_name_key(), 0x11);
+
+  put_bytes(last_record_index(1));
+  build();
+  ASSERT_EQ(count(), 1u);
+  EXPECT_EQ(name_of(record(0)), "AB");
+  EXPECT_EQ(ld32(record(0) + PackageFileRecord::kKey), 0x02000001u);
+  for (uint32_t l = 0; l < 4; ++l) {
+    EXPECT_EQ(ld32(record(0) + PackageFileRecord::kLocations + 8 * l), 0x40u) << l;
+    EXPECT_EQ(ld32(record(0) + PackageFileRecord::kLocations + 8 * l + 4), 0u) << l;
+  }
+
+  put_bytes(table_last_index(0x11));
+  build();
+  expect_three_records({"TEX/stone_01.tex", "a", "models\\hero.mdl"});
 }
 
 // A record that gives no location takes location 0 from the 8 bytes after its five words, as the
@@ -594,6 +668,12 @@ TEST_F(PackageDirectoryTest, UnderTheRunsKeyEachNameStandsAlone) {
        [](uint32_t t) {
          const uint32_t name = t + 8 + ld32(t + 8);  // record 2's: "a", the file's last bytes
          st8(name + 1, static_cast<uint8_t>('x' - static_cast<uint8_t>(kKey - 2 - 1)));
+         // Past the file, the heap's bytes would read on as "yz" and its 0.
+         const char tail[] = "yz";
+         for (uint32_t j = 2; j <= 4; ++j) {
+           st8(name + j, static_cast<uint8_t>(static_cast<uint8_t>(tail[j - 2]) -
+                                              static_cast<uint8_t>(kKey - 2 - j)));
+         }
        },
        false,
        {"TEX/stone_01.tex", "", "models\\hero.mdl"},

@@ -142,21 +142,28 @@ TEST_F(FlightTest, BallisticLaunchSolvesTheVerticalSpeed) {
 // 0x10000 (fixed life, no estimate): the straight velocity, then the lifted one. Expected words
 // worked out with exact fractions, each x87 step rounded to 53 or 24 bits; with D kept on the x87
 // stack 0x037F gives (0xBECCC863, 0x3B2CD0FF, 0xBB927900, 0) and (0xBEC13E88, 0x3E0792C8,
-// 0xBB8A383B, 0).
+// 0xBB8A383B, 0). The second target, 73 away, takes both lifts, each product kept for its sum:
+// with Klift1 x len or (len - Kfar) x Klift2 rounded to a float, 0x037F gives a lifted y of
+// 0x3DD82853.
 TEST_F(FlightTest, LaunchDirectionFromTheStoredDifference) {
+  const std::vector<uint32_t> far = {0xC455C828u, 0x4009C972u, 0xC100F04Bu, 0x3D6D9048u};
+  const std::vector<uint32_t> lifted_twice = {0xC201A0E2u, 0xC03408CCu, 0xC2301D82u, 0x3D13BEECu};
   const struct {
     uint16_t cw;
+    const std::vector<uint32_t>& target;
     std::vector<uint32_t> straight, lifted;
   } cases[] = {
-      {0x037F, {0xBECCC863u, 0x3B2CD0FEu, 0xBB927901u, 0}, {0xBEC13E87u, 0x3E0792C9u, 0xBB8A383Bu, 0}},
-      {0x007F, {0xBECCC863u, 0x3B2CD0FFu, 0xBB927901u, 0}, {0xBEC13E87u, 0x3E0792C8u, 0xBB8A383Bu, 0}},
+      {0x037F, far, {0xBECCC863u, 0x3B2CD0FEu, 0xBB927901u, 0}, {0xBEC13E87u, 0x3E0792C9u, 0xBB8A383Bu, 0}},
+      {0x007F, far, {0xBECCC863u, 0x3B2CD0FFu, 0xBB927901u, 0}, {0xBEC13E87u, 0x3E0792C8u, 0xBB8A383Bu, 0}},
+      {0x037F, lifted_twice, {0xBE72438Bu, 0x3B9D7221u, 0xBEA51E48u, 0}, {0xBE69B1E1u, 0x3DD82854u, 0xBE9F4728u, 0}},
+      {0x007F, lifted_twice, {0xBE72438Au, 0x3B9D7221u, 0xBEA51E47u, 0}, {0xBE69B1E0u, 0x3DD82852u, 0xBE9F4728u, 0}},
   };
   for (const auto& k : cases) {
-    SCOPED_TRACE(testing::Message() << "cw 0x" << std::hex << k.cw);
+    SCOPED_TRACE(testing::Message() << "cw 0x" << std::hex << k.cw << ", target x 0x" << k.target[0]);
     c.g_fpu_cw = k.cw;
     velocities_.clear();
     put_words(kScene + 200, {0x3F800001u, 0xC05F74DFu, 0x3FC13235u, 0x3F800000u});
-    put_words(kObj + 740, {0xC455C828u, 0x4009C972u, 0xC100F04Bu, 0x3D6D9048u});
+    for (uint32_t i = 0; i < 4; ++i) st32(kObj + 740 + 4 * i, k.target[i]);
     EXPECT_EQ(update(1, 0x4000 | 0x10000), 2u);
     ASSERT_EQ(velocities_.size(), 2u);
     std::vector<uint32_t> straight, lifted;

@@ -389,7 +389,9 @@ TEST_F(ReverbStepTest, DenormalsReadFromBuffersAndStatesAreFlushed) {
 // image), with wet gains 0.61 and 0.96: from comb outputs -0.3, -0.4, 0.6, -1.6 and all-pass
 // contents 0.3 (left) and -1.3 (right) the kept sums and products move both all-pass buffers and
 // the right output at 53 bits; from 1.4, -1.4, 0.3, -0.5 and 0.4, -1.5 they move both outputs. An input x gain of 0x10AC6759 x 0x2E19D48F is a float denormal, 0x0019E63A
-// through the 24-bit step at 0x007F: it reaches every comb buffer.
+// through the 24-bit step at 0x007F: it reaches every comb buffer. From comb outputs -0.3, -0.4,
+// -1.9, 0.8 the right sum comb2 + comb3 kept for its product moves the right all-pass buffer and
+// both outputs at 53 bits (0xBF3851EB, 0xBF1EBEDF and 0xBDD119D0 with the sum rounded).
 TEST_F(ReverbStepTest, StepKeepsItsSumsAndProductsUntilTheNamedValuesAreStored) {
   const struct {
     uint16_t cw;
@@ -410,6 +412,10 @@ TEST_F(ReverbStepTest, StepKeepsItsSumsAndProductsUntilTheNamedValuesAreStored) 
        {0x0019E63A, 0x0019E63A, 0x0019E63A, 0x0019E63A, 0x3DB851EC, 0xBEC7AE15, 0xBF8851EB, 0xBF0147AE}},
       {0x037F, 0x10AC6759, 0x2E19D48F, {0, 0, 0, 0}, 0.3f, -1.3f,
        {0x0019E63B, 0x0019E63B, 0x0019E63B, 0x0019E63B, 0x3DB851EC, 0xBEC7AE15, 0xBF8851EB, 0xBF0147AE}},
+      {0x037F, 0x3F000000, 0x3E800000, {-0.3f, -0.4f, -1.9f, 0.8f}, 0.3f, -1.3f,
+       {0x3D4CCCCC, 0x3CCCCCCC, 0xBEB33333, 0x3EA66666, 0xBDF5C290, 0xBF3851EC, 0xBF1EBEDE, 0xBDD119CB}},
+      {0x007F, 0x3F000000, 0x3E800000, {-0.3f, -0.4f, -1.9f, 0.8f}, 0.3f, -1.3f,
+       {0x3D4CCCCC, 0x3CCCCCCC, 0xBEB33333, 0x3EA66666, 0xBDF5C292, 0xBF3851EC, 0xBF1EBEDE, 0xBDD119CC}},
   };
   const uint32_t combs[] = {ReverbUnit::kComb0, ReverbUnit::kComb1, ReverbUnit::kComb2, ReverbUnit::kComb3};
   stf32(guest_data::FloatHalf, 0.3f);
