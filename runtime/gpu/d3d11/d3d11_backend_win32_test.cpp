@@ -172,13 +172,14 @@ class D3d11Backend : public ::testing::Test {
     draw_sloped_program_quad(s, x0, y0, x1, y1, depths, w, rgba, st);
   }
   // The same with a depth at each corner: (x0, y0), (x1, y0), (x1, y1), (x0, y1).
-  static void draw_sloped_program_quad(const GpuSurfaceDesc& s, float x0, float y0, float x1, float y1,
-                                const float z[4], float w, const float rgba[4],
-                                const GpuStateSnapshot& st) {
+  static void draw_sloped_program_quad(const GpuSurfaceDesc& s, float x0, float y0, float x1,
+                                       float y1, const float z[4], float w, const float rgba[4],
+                                       const GpuStateSnapshot& st) {
     float vertices[4][8];
     const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
     for (int i = 0; i < 4; ++i) {
-      const float v[8] = {corners[i][0], corners[i][1], z[i], w, rgba[0], rgba[1], rgba[2], rgba[3]};
+      const float v[8] = {corners[i][0], corners[i][1], z[i],    w,
+                          rgba[0],       rgba[1],       rgba[2], rgba[3]};
       std::memcpy(vertices[i], v, sizeof v);
     }
     const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
