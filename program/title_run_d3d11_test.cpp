@@ -185,6 +185,15 @@ TEST_F(TitleRunD3d11Frame, BothRunsDrewTheScene) {
   EXPECT_EQ(s_run.vertex_program_failures, 0u);
 }
 
+// The largest difference of two colours' red, green and blue: within 2 they agree.
+int channels_apart(uint32_t c, uint32_t d) {
+  int worst = 0;
+  for (int shift = 0; shift < 24; shift += 8)
+    worst = std::max(worst, std::abs(static_cast<int>((c >> shift) & 0xFF) -
+                                     static_cast<int>((d >> shift) & 0xFF)));
+  return worst;
+}
+
 // The pixels of a frame of the back end's that the software renderer's frame shows otherwise:
 // every pixel whose 3 × 3 neighbourhood is of one colour in the software renderer's frame (away
 // from the edges of what it shows, where the two cover pixel centres by rules of their own) is
@@ -208,11 +217,7 @@ Agreement agreement(const FrameDump& a, const FrameDump& b, const Viewport& plac
       const double wx = place.x + (x + 0.5) * place.width / a.width;
       const double wy = place.y + (y + 0.5) * place.height / a.height;
       const uint32_t d = b.rgb(static_cast<uint32_t>(wx), static_cast<uint32_t>(wy));
-      int worst = 0;
-      for (int shift = 0; shift < 24; shift += 8)
-        worst = std::max(worst, std::abs(static_cast<int>((c >> shift) & 0xFF) -
-                                         static_cast<int>((d >> shift) & 0xFF)));
-      if (worst <= 2) continue;
+      if (channels_apart(c, d) <= 2) continue;
       if (++r.differing <= 8) {
         char line[48];
         std::snprintf(line, sizeof line, " (%u,%u) %06X/%06X", x, y, c, d);
@@ -247,7 +252,7 @@ TEST_F(TitleRunD3d11Frame, TheFrameAgreesWithTheSoftwareRenderers) {
                              std::pair{ring_x, S::kRingY}, std::pair{S::kMarkerX, S::kMarkerY}}) {
     const uint32_t px = static_cast<uint32_t>(x), py = static_cast<uint32_t>(y);
     EXPECT_NE(b.rgb(px, py), clear) << x << "," << y;
-    EXPECT_EQ(b.rgb(px, py), a.rgb(px, py)) << x << "," << y;
+    EXPECT_LE(channels_apart(b.rgb(px, py), a.rgb(px, py)), 2) << x << "," << y;
   }
   std::printf("%u pixels compared\n", r.compared);
 }

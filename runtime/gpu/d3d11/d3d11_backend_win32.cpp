@@ -1328,14 +1328,17 @@ struct GpuD3d11Backend {
     }
     // A program translated without the clip distance clips at the near plane in its pixel
     // shader. Where that drop cannot be made, a batch with no vertex before the plane is drawn
-    // without it (nothing of it is clipped).
+    // without it (nothing of it is clipped); the program is run on the processor for that only
+    // when the draw without the drop can be made.
+    auto choose = [&] {
+      return pixel_kill_choose(s, z != nullptr, config.no_stencil, compiler_knows_discard(), &key);
+    };
     if (a.batch && !compiler_knows_clip_distance()) key.w[kCombinerFlags] |= kShaderNearClip;
-    PixelKill kill =
-        pixel_kill_choose(s, z != nullptr, config.no_stencil, compiler_knows_discard(), &key);
-    if (!kill.drawable && (key.w[kCombinerFlags] & kShaderNearClip) &&
-        !program_batch_reaches_near_plane(*a.batch)) {
+    PixelKill kill = choose();
+    if (!kill.drawable && (key.w[kCombinerFlags] & kShaderNearClip)) {
       key.w[kCombinerFlags] &= ~kShaderNearClip;
-      kill = pixel_kill_choose(s, z != nullptr, config.no_stencil, compiler_knows_discard(), &key);
+      kill = choose();
+      if (kill.drawable && program_batch_reaches_near_plane(*a.batch)) kill.drawable = false;
     }
     if (!kill.drawable) {
       skip_draw(kSkipNeedsDiscard);

@@ -172,13 +172,14 @@ class D3d11Backend : public ::testing::Test {
     draw_sloped_program_quad(s, x0, y0, x1, y1, depths, w, rgba, st);
   }
   // The same with a depth at each corner: (x0, y0), (x1, y0), (x1, y1), (x0, y1).
-  static void draw_sloped_program_quad(const GpuSurfaceDesc& s, float x0, float y0, float x1, float y1,
-                                const float z[4], float w, const float rgba[4],
-                                const GpuStateSnapshot& st) {
+  static void draw_sloped_program_quad(const GpuSurfaceDesc& s, float x0, float y0, float x1,
+                                       float y1, const float z[4], float w, const float rgba[4],
+                                       const GpuStateSnapshot& st) {
     float vertices[4][8];
     const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
     for (int i = 0; i < 4; ++i) {
-      const float v[8] = {corners[i][0], corners[i][1], z[i], w, rgba[0], rgba[1], rgba[2], rgba[3]};
+      const float v[8] = {corners[i][0], corners[i][1], z[i],    w,
+                          rgba[0],       rgba[1],       rgba[2], rgba[3]};
       std::memcpy(vertices[i], v, sizeof v);
     }
     const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
@@ -306,6 +307,35 @@ TEST_F(D3d11Backend, SixteenBitClearColourIsWidened) {
   const GpuSurfaceDesc s = surface(0x00200000, 32, 32, 2);
   clear(s, 0xF0, 0x000007E0);  // pure green in R5G6B5
   EXPECT_EQ(pixel(s.address, 3, 3), 0xFF00FF00u);
+}
+
+// A draw not made (here one without vertices, beyond the upload limits whatever the compiler
+// knows) is counted for the run and reported by its reason at its 1st, 10th, 100th... time, and
+// its target counts only the draws made: the first present's "[gpt]" line gives each target's
+// draws and triangles so far.
+TEST_F(D3d11Backend, SkippedDrawsAreCountedAndNotDrawn) {
+  const GpuSurfaceDesc s = surface(0x00380000, 32, 32);
+  clear(s, 0xF0, 0xFF000000);
+  const GpuStateSnapshot st = plain_state();
+  const std::vector<GpuVertex> v = quad(0, 0, 16, 16, 0xFF00FF00), none;
+  const uint32_t skipped = gpu_backend_skipped_draws();
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 2; ++i) {
+    draw(s, v, st);
+    draw(s, none, st);
+  }
+  gpu_backend_present();
+  const std::string messages = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(gpu_backend_skipped_draws(), skipped + 2);
+  EXPECT_NE(messages.find("[gpu] draw skipped: its vertices or indices are beyond the upload "
+                          "limits (1 so far)\n"),
+            std::string::npos)
+      << messages;
+  EXPECT_EQ(messages.find("(2 so far)"), std::string::npos) << messages;
+  char counts[32];
+  std::snprintf(counts, sizeof counts, " %08X=2d/4t", s.address);
+  EXPECT_NE(messages.find(counts), std::string::npos) << messages;
+  EXPECT_EQ(pixel(s.address, 8, 8), 0xFF00FF00u);
 }
 
 TEST_F(D3d11Backend, FixedDrawWithBlend) {
