@@ -191,10 +191,7 @@ void draw_billboards(GuestContext& c, GuestSite site, uint32_t self, uint32_t ro
   guest_copy(facing.addr() + Matrix4::kTranslation, self + QuadNode::kPosition, 12);
   st32(facing.addr() + Matrix4::kTranslation + Vec4::kW, one);
   c.icall_this(site(3), guest_addr::RotationToEuler, facing.addr(), angles.addr(), kQuadEulerOrder);
-  uint32_t factor_word = ld32(self + QuadNode::kFacingFactor);
-  double factor = static_cast<double>(static_cast<int32_t>(factor_word));
-  if ((factor_word & 0x80000000u) != 0)
-    factor = c.fprec_add(factor, static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
+  double factor = x87_step::fild_unsigned(c, ld32(self + QuadNode::kFacingFactor));
   float a[3];
   for (uint32_t k = 0; k < 3; ++k) a[k] = static_cast<float>(static_cast<double>(ldf32(angles.addr() + 4 * k)) * factor);
   quad_rotation(c, rotation.addr(), a[0], a[1], a[2]);

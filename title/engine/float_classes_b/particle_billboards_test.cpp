@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -208,6 +209,24 @@ TEST_F(ParticleBillboardsTest, TransformAndFacingConstants) {
   // The angles come from the camera's rigid inverse with the node's position as translation.
   EXPECT_EQ(euler_input_, (V{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 8, 9, 1}));
   EXPECT_EQ(euler_->call(0).args[1] & 0xFF, 2u);
+}
+
+// The factor word 0x80000081 is the unsigned 2^31 + 129, loaded as 2^31 + 256 at 24 bits. The
+// second angle 3 x 2^32 times it passes 2^63, where the sine leaves its operand as it is, so the
+// rotation's element (2, 0) (word 2 of the transposed upload) is the scaled angle as stored:
+// 3 x 2^32 x (2^31 + 129) and 3 x 2^32 x (2^31 + 256) rounded to float, worked out exactly.
+TEST_F(ParticleBillboardsTest, FacingFactorReadsUnsignedAtEachPrecision) {
+  angles_ = {0.0f, 12884901888.0f, 0.0f};
+  st32(kNode + 328, 0x80000081u);
+  for (const auto& [cw, word] :
+       {std::pair<uint16_t, uint32_t>{0x037F, 0x5FC00001u}, {0x007F, 0x5FC00002u}}) {
+    c.g_fpu_cw = cw;
+    uploads_.clear();
+    draw();
+    auto f = uploads_to(121);
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(bits(f[0].words[2]), word) << cw;
+  }
 }
 
 TEST_F(ParticleBillboardsTest, StatesAreSetAndRestoredThroughTheShadows) {

@@ -7,6 +7,7 @@
 // stored as floats where the routine stores them.
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/common/x87_steps.h"
 #include "title/engine/float_routines/contact.h"
 #include "title/engine/float_routines/rigid_body.h"
 #include "title/engine/scene_base/shapes.h"
@@ -54,11 +55,8 @@ GUEST_FUNCTION(0x23F230, LinearBody_GetBoundingSphere) {
     c.ret(8);
     return;
   }
-  // FILD of n + 1, with 2^32 added when it reads as negative: the unsigned count.
-  uint32_t count = n + 1;
-  double fc = static_cast<double>(static_cast<int32_t>(count));
-  if (static_cast<int32_t>(count) < 0)
-    fc = c.fprec_add(fc, static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
+  // n + 1 loaded as the unsigned count.
+  double fc = x87_step::fild_unsigned(c, n + 1);
   double unit = static_cast<double>(ldf32(guest_data::FloatOne));
   double f = c.fprec_div(unit, fc);
   f = c.fprec(unit - f);

@@ -83,6 +83,22 @@ TEST_F(BodyShapesTest, SphereMovesBackAlongTheOffset) {
   }
 }
 
+// n = 0xFFFFFFFE: the count n + 1 = 0xFFFFFFFF is read as unsigned (about 2^32, not -1), so
+// f = 0.5 (1 - 1 / count) stays within a part in 2^31 of 0.5 and every stored value is that of
+// f = 0.5, at both precisions (read as -1 the count would give f = 1).
+TEST_F(BodyShapesTest, SphereOfATopBitCount) {
+  put_vec(kSource + ContactSource::kReference, {5, 0, 0, 1});
+  put_vec(kSource + ContactSource::kOffset, {4, 0, 3, 8});
+  stf32(kSource + ContactSource::kBaseRadius, 10.0f);
+  st32(kSource + ContactSource::kOffsetCount, 0xFFFFFFFEu);
+  for (uint16_t cw : {0x037F, 0x007F}) {
+    c.g_fpu_cw = cw;
+    call_this(LinearBody_GetBoundingSphere, kBody, kOut, 0u);
+    EXPECT_EQ(floats_at(kOut + BodySphere::kCentre, 5), (std::vector<float>{3, 0, -1.5f, -3, 12.5f}))
+        << cw;
+  }
+}
+
 class PlaneContactTest : public BodyShapesTest {
  protected:
   void SetUp() override {

@@ -5,6 +5,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/common/x87_steps.h"
 #include "title/engine/lists/model_item.h"
 #include "title/symbols/engine_data_packages.h"
 #include "title/symbols/engine_large_routine_driver.h"
@@ -194,11 +195,8 @@ GUEST_FUNCTION(0x1F8730, ModelItem_RunLoopEvent) {
     if (over) {
       answer = 0;
     } else {
-      int32_t w = lds32(e + ModelPlayback::kLoopTarget);
-      c.fpush(static_cast<double>(w));  // FILD
-      if (w < 0)
-        c.st(0) = c.fprec_add(c.st(0), static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
-      float t = static_cast<float>(c.fpop());
+      uint32_t target = ld32(e + ModelPlayback::kLoopTarget);
+      float t = static_cast<float>(x87_step::fild_unsigned(c, target));
       c.icall_this(site(4), guest_addr::ModelItem_SetTime, self, t);
       answer = -1;
     }

@@ -230,6 +230,23 @@ TEST_F(PlaybackTest, LoopCountsItsRepeatsDown) {
   EXPECT_EQ(controller_->count(), 0u);  // byte +12 is not 3
 }
 
+// The target word 0x80000081 read as unsigned is 2^31 + 129; the float handed on is 2^31 + 256
+// at both precisions (rounded by the load at 24 bits, by the store at 53).
+TEST_F(PlaybackTest, LoopTargetReadsUnsignedAtEachPrecision) {
+  put_event(0, 16, 24, 0, 30);
+  uint32_t e = event_at(0);
+  st8(e + ModelPlayback::kLoopCounter, 2);
+  put_words(e + ModelPlayback::kLoopRepeat, {0, 0x80000081u});
+  for (uint16_t cw : {0x037F, 0x007F}) {
+    c.g_fpu_cw = cw;
+    set_time_->clear();
+    EXPECT_EQ(call_this(ModelItem_RunLoopEvent, kItem, e, kSeq), 8);
+    EXPECT_EQ(static_cast<int32_t>(c.g_eax), -1) << cw;
+    ASSERT_EQ(set_time_->count(), 1u) << cw;
+    EXPECT_EQ(set_time_->call(0).args[0], bits(2147483904.0f)) << cw;
+  }
+}
+
 TEST_F(PlaybackTest, LoopAsksTheControllerFirst) {
   put_event(0, 16, 24, 0, 30);
   uint32_t e = event_at(0);

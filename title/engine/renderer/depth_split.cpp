@@ -1,5 +1,6 @@
 // The depth split of the screen-effect paths and the fetch of the back buffer.
 #include "runtime/core/guest.h"
+#include "title/common/x87_steps.h"
 #include "title/engine/renderer/screen_pass.h"
 #include "title/platform/gfx_buffers.h"
 #include "title/symbols/engine_core.h"
@@ -22,10 +23,7 @@ GUEST_FUNCTION(0x234570, SplitToBytePair) {
                   c.fprec_mul(static_cast<double>(static_cast<int32_t>(n >> 8)), byte_scale)));
   stf32(low, static_cast<float>(
                  c.fprec_mul(static_cast<double>(static_cast<int32_t>(n & 0xFFu)), byte_scale)));
-  c.fpush(static_cast<double>(static_cast<int32_t>(n)));
-  if (static_cast<int32_t>(n) < 0) {
-    c.st(0) = c.fprec_add(c.st(0), static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
-  }
+  c.fpush(x87_step::fild_unsigned(c, n));
   c.st(0) = c.fprec_mul(c.st(0), static_cast<double>(ldf32(guest_data::SplitUnitScale)));
   c.ret(12);
 }

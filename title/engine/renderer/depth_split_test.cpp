@@ -74,6 +74,25 @@ TEST_F(DepthSplitTest, TheFixedPointValueFollowsThePrecisionControl) {
   }
 }
 
+// A negative n read as unsigned is 2^32 - 129 (0xFFFFFF7F): at 24 bits the load rounds it to
+// 2^32 - 256 before the unit scale 1.5 multiplies it, so the result is 1.5 x (2^32 - 256), where
+// 53 bits keep 1.5 x (2^32 - 129). Worked out with exact fractions rounded to 53 or 24 bits.
+TEST_F(DepthSplitTest, TheUnsignedResultFollowsThePrecisionControl) {
+  stf32(guest_data::SplitFixedPointScale, 1.0f);
+  stf32(guest_data::SplitUnitScale, 1.5f);
+  struct Case {
+    uint16_t cw;
+    double result;
+  };
+  for (const Case& k : {Case{0x037F, 0x1.7fffff3e8p+32}, Case{0x007F, 0x1.7ffffep+32}}) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_std(SplitToBytePair, -129.5f, kHigh, kLow), 12);
+    EXPECT_EQ(ldf32(kHigh), 8388607.5f) << k.cw;  // 0xFFFFFF x 0.5
+    EXPECT_EQ(ldf32(kLow), 63.5f) << k.cw;        // 0x7F x 0.5
+    EXPECT_EQ(c.fpop(), k.result) << k.cw;
+  }
+}
+
 TEST_F(DepthSplitTest, ClampSplitClampsAndStoresBothParts) {
   struct Case {
     float value, high, low;

@@ -4,6 +4,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/common/x87_steps.h"
 #include "title/engine/scene_base/shapes.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_large_routine_driver.h"
@@ -130,9 +131,7 @@ GUEST_FUNCTION(0x1ECE10, SectionFace_Centroid) {
     uint32_t n = c.g_eax;
     for (uint32_t k = 0; k < 4; ++k) a[k] = ldf32(sum + 4 * k);
     if (n != 0) {
-      double count = static_cast<double>(static_cast<int32_t>(n));  // FILD
-      if ((n & 0x80000000u) != 0)
-        count = c.fprec_add(count, static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
+      double count = x87_step::fild_unsigned(c, n);
       double inv = c.fprec_div(static_cast<double>(ldf32(guest_data::FloatOne)), count);
       for (uint32_t k = 0; k < 4; ++k)
         a[k] = static_cast<float>(c.fprec(static_cast<double>(a[k]) * inv));

@@ -161,4 +161,18 @@ TEST_F(FaceDistanceTest, CentroidBitForBitAtEachPrecision) {
   }
 }
 
+// A polygon count with the top bit set sums no corners (the signed loop never runs) and divides
+// by the count read as unsigned: the zero sum times a positive 1 / count stays +0, at both
+// precisions (a count read as signed would give -0).
+TEST_F(FaceDistanceTest, CentroidOfATopBitCountIsPositiveZero) {
+  put_polygon(static_cast<int32_t>(0x80000001u));
+  for (uint16_t cw : {0x037F, 0x007F}) {
+    c.g_fpu_cw = cw;
+    put_floats(kOut, {5, 5, 5, 5});
+    EXPECT_EQ(call_this(SectionFace_Centroid, kFace, kOut), 4);
+    EXPECT_EQ(c.g_eax, kOut);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ld32(kOut + 4 * i), 0u) << cw << " " << i;
+  }
+}
+
 }  // namespace face_distance_test

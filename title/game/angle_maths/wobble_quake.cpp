@@ -6,6 +6,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/common/x87_steps.h"
 #include "title/game/object_core/registered_object.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_float_classes_b.h"
@@ -50,9 +51,7 @@ double wq_cos(GuestContext& c, double x) {
 // the values are kept in the object's fields; then the object's slot 124.
 GUEST_FUNCTION(0x360B0, WobblingObject_Step) {
   uint32_t self = c.g_ecx;
-  int32_t counter = lds32(guest_data::FrameCounter);
-  double n = static_cast<double>(counter);
-  if (counter < 0) n = c.fprec_add(n, wq_f(guest_data::FloatTwoPow32));
+  double n = x87_step::fild_unsigned(c, ld32(guest_data::FrameCounter));
   double s = c.fprec_mul(wq_f(guest_data::Float_2F0AA4), n);
   float s_f = static_cast<float>(s);
   st32(self + WobbleFields::kCleared, 0);

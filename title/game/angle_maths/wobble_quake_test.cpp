@@ -1,4 +1,5 @@
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -110,6 +111,24 @@ TEST_F(WobbleQuakeTest, WobbleBitExact) {
     got.push_back(bits(turn[0]));
     got.push_back(bits(turn[2]));
     EXPECT_EQ(got, k.out) << k.cw << " " << k.counter;
+  }
+}
+
+// The frame count 0x80000081 is the unsigned 2^31 + 129, loaded as 2^31 + 256 at 24 bits. Times
+// the rate 3 x 2^40, s passes 2^63, where the sine leaves its operand as it is, so the sway
+// (amplitude 1) is s as stored: 3 x 2^40 x (2^31 + 129) rounded to float at 0x037F, the 24-bit
+// product of 3 x 2^40 and 2^31 + 256 at 0x007F, worked out exactly.
+TEST_F(WobbleQuakeTest, WobbleOfATopBitFrameCount) {
+  fake(guest_addr::SceneObject_AddVector216, "AddVector216").pops(4);
+  fake(0x5F0000, "slot124");
+  stf32(guest_data::Float_2F0AA4, 3298534883328.0f);
+  stf32(guest_data::Float_2F3880, 1.0f);
+  st32(guest_data::FrameCounter, 0x80000081u);
+  for (const auto& [cw, sway] :
+       {std::pair<uint16_t, uint32_t>{0x037F, 0x63C00001u}, {0x007F, 0x63C00002u}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(WobblingObject_Step, kObject), 0);
+    EXPECT_EQ(ld32(kObject + 1096), sway) << cw;
   }
 }
 

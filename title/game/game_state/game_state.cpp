@@ -5,6 +5,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/x87_steps.h"
 #include "title/game/game_state/small_object.h"
 #include "title/game/game_state/task_node.h"
 #include "title/game/global_setup/object_tree.h"
@@ -370,10 +371,7 @@ GUEST_FUNCTION(0x20C90, GameState_FrameStep) {
   // 7. The counters and the game clock.
   st32(guest_data::SteppedFrameCount, ld32(guest_data::SteppedFrameCount) + 1);
   st32(guest_data::FrameCounter, ld32(guest_data::FrameCounter) + 1);
-  int32_t divisor = lds32(guest_data::BaseRate);
-  c.fpush(static_cast<double>(divisor));  // FILD
-  if (divisor < 0)
-    c.st(0) = c.fprec_add(c.st(0), static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
+  c.fpush(x87_step::fild_unsigned(c, ld32(guest_data::BaseRate)));
   c.st(0) = c.fprec_div(static_cast<double>(ldf32(guest_data::BaseOverFrameRate)), c.st(0));
   c.st(0) = c.fprec_add(static_cast<double>(ldf32(guest_data::GameClock)), c.st(0));
   stf32(guest_data::GameClock, static_cast<float>(c.fpop()));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -362,6 +363,23 @@ TEST_F(GameStateTest, ClockAtSinglePrecisionControl) {
   put_floats(guest_data::GameClock, {0.0f});
   frame();
   EXPECT_EQ(bits(clock()), bits(1.0f / 2147483648.0f));
+}
+
+// The divisor 0x80000081 is the unsigned 2^31 + 129, loaded as 2^31 + 256 at 24 bits: the clock
+// -2^-31 plus 1 / divisor leaves -2^-54 there and about half of it at 53 bits. Worked out with
+// exact fractions, each step rounded to 53 or 24 bits and the store to float.
+TEST_F(GameStateTest, ClockOverATopBitDivisorAtEachPrecision) {
+  make_game_state();
+  fake_world();
+  st32(guest_data::BaseRate, 0x80000081u);
+  put_floats(guest_data::BaseOverFrameRate, {1.0f});
+  for (const auto& [cw, want] :
+       {std::pair<uint16_t, uint32_t>{0x037F, 0xA400FFFFu}, {0x007F, 0xA4800000u}}) {
+    c.g_fpu_cw = cw;
+    put_floats(guest_data::GameClock, {-0x1p-31f});
+    frame();
+    EXPECT_EQ(bits(clock()), want) << cw;
+  }
 }
 
 TEST_F(GameStateTest, IdleCountdownRunsOnlyWhileTheTransitionRunsAndExpires) {

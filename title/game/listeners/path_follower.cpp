@@ -7,6 +7,7 @@
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
 #include "title/common/layouts.h"
+#include "title/common/x87_steps.h"
 #include "title/game/listeners/asset_ref_cache.h"
 #include "title/game/listeners/path_follower_points.h"
 #include "title/symbols/engine_data_packages.h"
@@ -162,16 +163,10 @@ GUEST_FUNCTION(0x14F6B0, PathFollower_SetFraction) {
   uint32_t n = c.arg(0);
   uint32_t d = c.arg(1);
   if (d != 0) {
-    auto unsigned_to_x87 = [&](uint32_t v) {
-      double x = static_cast<double>(static_cast<int32_t>(v));  // FILD
-      if (static_cast<int32_t>(v) < 0) {
-        x = c.fprec_add(x, static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
-      }
-      return x;
-    };
     double total = c.fprec(static_cast<double>(ldf32(self + PathFollower::kLength)) +
                            ldf32(self + PathFollower::kClosing));
-    double target = c.fprec_mul(c.fprec_div(total, unsigned_to_x87(d)), unsigned_to_x87(n));
+    double share = c.fprec_div(total, x87_step::fild_unsigned(c, d));
+    double target = c.fprec_mul(share, x87_step::fild_unsigned(c, n));
     int32_t count = path_asset_count(path_follower_asset(self));
     for (int32_t i = 0; i + 1 < count; ++i) {
       double next = path_follower_point_distance(c, site(1), self, i + 1);

@@ -261,6 +261,33 @@ TEST_F(PathFollowerTest, SetFractionBitExact) {
   }
 }
 
+// Both operands read as unsigned; 0x80000081 is 2^31 + 129, loaded as 2^31 + 256 at 24 bits.
+// As n, over d = 0xFFFFFFFF (2^32 at 24 bits) with the travel 24: 12 and one float (2^-20) at 53
+// bits, two at 24, on the segment from point 1. As d, with n = 1 and the travel 2^31: one float
+// under 1 at 53 bits, two at 24, on the first segment. Worked out with exact fractions, each step
+// rounded to 53 or 24 bits and the store to float.
+TEST_F(PathFollowerTest, SetFractionOfTopBitOperands) {
+  struct Case {
+    uint16_t cw;
+    uint32_t n, d;
+    float travel;
+    int32_t index;
+    float distance;
+  } cases[] = {{0x037F, 0x80000081u, 0xFFFFFFFFu, 24.0f, 1, 12.0f + 0x1p-20f},
+               {0x007F, 0x80000081u, 0xFFFFFFFFu, 24.0f, 1, 12.0f + 0x1p-19f},
+               {0x037F, 1, 0x80000081u, 0x1p31f, 0, 1.0f - 0x1p-24f},
+               {0x007F, 1, 0x80000081u, 0x1p31f, 0, 1.0f - 0x1p-23f}};
+  line3();
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    follower(0);
+    put_floats(kFollower + 44, {k.travel, 0.0f});
+    EXPECT_EQ(call_this(PathFollower_SetFraction, kFollower, k.n, k.d), 8);
+    EXPECT_EQ(index(), k.index) << k.cw << " " << k.n;
+    EXPECT_EQ(distance(), k.distance) << k.cw << " " << k.n;
+  }
+}
+
 // (count, mode, index) -> next index.
 TEST_F(PathFollowerTest, NextIndex) {
   struct Case {

@@ -3,6 +3,7 @@
 // of a spawn slot and the common spawner step), and the group spawner's deleting destructor.
 #include "runtime/core/guest.h"
 #include "title/common/deleting_dtor.h"
+#include "title/common/x87_steps.h"
 #include "title/game/object_core/countdown_timer.h"
 #include "title/game/object_core/game_object.h"
 #include "title/game/object_interface/game_object_classes.h"
@@ -35,9 +36,8 @@ double sp_c(uint32_t a) { return static_cast<double>(ldf32(a)); }
 
 // The frame step: the float at 0x34EC5C over the unsigned integer at 0x34EC38.
 double sp_frame_step(GuestContext& c) {
-  double d = static_cast<double>(static_cast<int32_t>(ld32(guest_data::BaseRate)));
-  if (d < 0) d = c.fprec_add(d, sp_c(guest_data::FloatTwoPow32));
-  return c.fprec_div(sp_c(guest_data::BaseOverFrameRate), d);
+  return c.fprec_div(sp_c(guest_data::BaseOverFrameRate),
+                     x87_step::fild_unsigned(c, ld32(guest_data::BaseRate)));
 }
 
 // Activation from the owner of the resource node: active while its state is 10.

@@ -134,6 +134,27 @@ TEST_F(SpawnerTest, GroupSpawnerDelayBitExact) {
   }
 }
 
+// The divisor word 0x80000081 is the unsigned 2^31 + 129, loaded as 2^31 + 256 at 24 bits: the
+// delay 2^-31 less 1 / divisor leaves 2^-54 there and about half of it at 53 bits. Worked out with
+// exact fractions, each step rounded to 53 or 24 bits and the store to float.
+TEST_F(SpawnerTest, GroupSpawnerDelayOverATopBitDivisor) {
+  st32(kObj + 16, kNode);
+  st32(kNode + 168, kOwner);
+  st32(kOwner + 296, 10);
+  st32(guest_data::BaseRate, 0x80000081u);
+  struct Case {
+    uint16_t cw;
+    uint32_t delay;
+  } cases[] = {{0x037F, 0x2400FFFFu}, {0x007F, 0x24800000u}};
+  for (const Case& k : cases) {
+    c.g_fpu_cw = k.cw;
+    st8(kObj + 1064, 1);
+    st32(kObj + 1060, 0x30000000u);  // 2^-31
+    EXPECT_EQ(call_this(GroupSpawner_Update, kObj), 0);
+    EXPECT_EQ(bits(ldf32(kObj + 1060)), k.delay) << k.cw;
+  }
+}
+
 TEST_F(SpawnerTest, GroupSpawnerDeletingDestructor) {
   fake(guest_addr::MemFree, "MemFree");
   auto& dtor = fake(guest_addr::GroupSpawner_Destruct, "Dtor");

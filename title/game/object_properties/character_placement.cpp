@@ -2,6 +2,7 @@
 // object's placement onto the player, and spawn entities at the player.
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/common/x87_steps.h"
 #include "title/game/object_core/registered_object.h"
 #include "title/game/object_core/resource_node.h"
 #include "title/game/object_interface/object_interface.h"
@@ -34,9 +35,7 @@ double load_f32(uint32_t addr) { return static_cast<double>(ldf32(addr)); }
 
 // The point n hundredths in front of O's scene object (its yaw), written into target.
 void point_in_front(GuestContext& c, uint32_t object, uint32_t n, uint32_t target) {
-  double d = static_cast<double>(static_cast<int32_t>(n));
-  if (static_cast<int32_t>(n) < 0) d = c.fprec_add(d, load_f32(guest_data::FloatTwoPow32));
-  d = c.fprec_mul(d, load_f32(guest_data::FloatHundredth));
+  double d = c.fprec_mul(x87_step::fild_unsigned(c, n), load_f32(guest_data::FloatHundredth));
   uint32_t scene = ld32(object + RegisteredObject::kSceneObject);
   double yaw = load_f32(scene + Sapi::kYaw);
   c.fpush(yaw);

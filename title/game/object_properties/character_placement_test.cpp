@@ -1,4 +1,5 @@
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -94,6 +95,25 @@ TEST_F(PlacementTest, ApproachCountIsUnsigned) {
   float d = static_cast<float>(4294967296.0 * static_cast<double>(0.01f));
   EXPECT_EQ(target[2], -d);
   EXPECT_GT(d, 4.0e7f);
+}
+
+// The count 0x80000065 is the unsigned 2^31 + 101, loaded as 2^31 at 24 bits: d, its product with
+// 0.01f, and the target's z = -d (yaw 0, at the origin) come out one float apart at the two
+// precisions. Worked out with exact fractions, the product rounded to 53 or 24 bits and the store
+// to float.
+TEST_F(PlacementTest, ApproachCountWithTheTopBitAtEachPrecision) {
+  std::vector<float> target;
+  fake(guest_addr::Character_BeginObjectApproach, "Approach").pops(16).does(
+      [&](GuestContext&, const FakeCall& k) { target = floats_at(k.args[0], 4); });
+  stf32(kScene + Sapi::kYaw, 0.0f);
+  put_floats(kScene + Sapi::kPosition, {0.0f, 0.0f, 0.0f, 0.0f});
+  for (const auto& [cw, z] :
+       {std::pair<uint16_t, uint32_t>{0x037F, 0xCBA3D70Bu}, {0x007F, 0xCBA3D70Au}}) {
+    c.g_fpu_cw = cw;
+    EXPECT_EQ(call_this(ScriptCmd_ApproachObject, kObj, 0x80000065u), 4);
+    ASSERT_EQ(target.size(), 4u);
+    EXPECT_EQ(bits(target[2]), z) << cw;
+  }
 }
 
 TEST_F(PlacementTest, BesideAndAtChildUseSlot139) {

@@ -3,6 +3,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/common/x87_steps.h"
 #include "title/engine/scene_base/scene_node.h"
 #include "title/game/character_base/character_object.h"
 #include "title/game/listeners/path_follower.h"
@@ -38,9 +39,7 @@ GUEST_FUNCTION(0x3BD00, PathShuttle_GetClassDescriptor) {
 GUEST_FUNCTION(0x3BD10, PathShuttle_Rock) {
   uint32_t self = c.g_ecx;
   if ((ld32(self + PathShuttle::kBaseFlags952) & PathShuttle::kHeld) == 0) {
-    uint32_t counter = ld32(guest_data::FrameCounter);
-    double n = static_cast<double>(static_cast<int32_t>(counter));  // FILD
-    if ((counter & 0x80000000u) != 0) n = c.fprec_add(n, shuttle_f(guest_data::FloatTwoPow32));
+    double n = x87_step::fild_unsigned(c, ld32(guest_data::FrameCounter));
     double t = c.fprec_mul(shuttle_f(guest_data::Float_2F0AA4), n);
     st32(self + PathShuttle::kRock + Vec4::kW, 0);
     auto sine = [&](double x) { c.fpush(x); x87_op_fsin(c); return c.fpop(); };

@@ -123,6 +123,21 @@ TEST_F(PathShuttleMethodsTest, RockBitExact) {
   }
 }
 
+// The frame counter is read as unsigned, rounded as the precision control says (the support's
+// top-bit case).
+TEST_F(PathShuttleMethodsTest, RockOfATopBitFrameCount) {
+  fake(kSlot124, "S124").returns(7);
+  fake(guest_addr::SceneObject_AddVector216, "Add").pops(4);
+  rock_test_support::put_top_bit_rock_rates();
+  st32(kObj + 952, 0);
+  st32(guest_data::FrameCounter, rock_test_support::kTopBitCounter);
+  for (const rock_test_support::TopBitRockCase& k : rock_test_support::kTopBitRockCases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(PathShuttle_Rock, kObj), 0);
+    EXPECT_EQ(ld32(kObj + 1096), k.rock_x) << k.cw;
+  }
+}
+
 class ShuttleStepTest : public PathShuttleMethodsTest {
  protected:
   void SetUp() override {

@@ -2,6 +2,7 @@
 // the trigger with its one-shot sound, the saved bits, and the variant class's descriptor getter.
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/common/x87_steps.h"
 #include "title/engine/scene_base/scene_node.h"
 #include "title/game/listeners/path_follower.h"
 #include "title/game/object_core/registered_object.h"
@@ -54,9 +55,7 @@ GUEST_FUNCTION(0x3CBA0, RidePlatform_Rock) {
   if ((ld32(self + RidePlatform::kPlacementFlags) & RidePlatformBits::kRocks) == 0) {
     guest_fill32(rock, 0, 4);
   } else {
-    uint32_t counter = ld32(guest_data::FrameCounter);
-    double n = static_cast<double>(static_cast<int32_t>(counter));  // FILD
-    if ((counter & 0x80000000u) != 0) n = c.fprec_add(n, ride_f(guest_data::FloatTwoPow32));
+    double n = x87_step::fild_unsigned(c, ld32(guest_data::FrameCounter));
     double t = c.fprec_mul(n, ride_f(guest_data::Float_2F0AA4));
     st32(rock + Vec4::kW, 0);
     auto sine = [&](double x) { c.fpush(x); x87_op_fsin(c); return c.fpop(); };

@@ -137,6 +137,21 @@ TEST_F(RidePlatformBasicsTest, RockBitExact) {
   }
 }
 
+// The frame counter is read as unsigned, rounded as the precision control says (the support's
+// top-bit case).
+TEST_F(RidePlatformBasicsTest, RockOfATopBitFrameCount) {
+  fake(kSlot124, "S124");
+  fake(guest_addr::SceneObject_AddVector216, "Add").pops(4);
+  rock_test_support::put_top_bit_rock_rates();
+  st32(kObj + 1248, 0x400);
+  st32(guest_data::FrameCounter, rock_test_support::kTopBitCounter);
+  for (const rock_test_support::TopBitRockCase& k : rock_test_support::kTopBitRockCases) {
+    c.g_fpu_cw = k.cw;
+    EXPECT_EQ(call_this(RidePlatform_Rock, kObj), 0);
+    EXPECT_EQ(ld32(kObj + 1096), k.rock_x) << k.cw;
+  }
+}
+
 TEST_F(RidePlatformBasicsTest, EnsurePathFollower) {
   auto& alloc = fake(guest_addr::MemAlloc, "Alloc").returns(kFollower);
   fake(guest_addr::PathFollowerTimed_Construct, "Ctor");

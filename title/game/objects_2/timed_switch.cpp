@@ -5,6 +5,7 @@
 #include "title/game/objects_2/timed_switch.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/x87_steps.h"
 #include "title/game/objects_2/objects_2.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -175,8 +176,7 @@ GUEST_FUNCTION(0x49DD0, TimedSwitch_Update) {
     GuestVec4 p{scene + SceneObjectApi::kPosition};
     double sum = c.fprec_add(timed_switch_sin(c, p.get(2)), timed_switch_sin(c, p.get(0)));
     double v = c.fprec(static_cast<double>(ldf32(guest_data::FloatHundred)) * sum);
-    double frames = static_cast<double>(lds32(guest_data::FrameCounter));
-    if (frames < 0) frames = c.fprec_add(frames, ldf32(guest_data::FloatTwoPow32));
+    double frames = x87_step::fild_unsigned(c, ld32(guest_data::FrameCounter));
     double t = c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2F0AA4)), c.fprec_add(frames, v));
     double sin_t = timed_switch_sin(c, t);
     {

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -207,6 +208,36 @@ TEST_F(TimedSwitchTest, SwayBitExact) {
     put_floats(kScene + 200, {0.4216f, -0.4104f, 0.1721f, 1.0f});
     EXPECT_EQ(call_this(TimedSwitch_Update, kSelf), 0);
     EXPECT_EQ((std::vector<uint32_t>{bits(added[0]), bits(added[2]), bits(ldf32(kScene + 204))}), k.out) << k.cw;
+  }
+}
+
+// The frame count 0x80000081 is the unsigned 2^31 + 129, loaded as 2^31 + 256 at 24 bits. The
+// sines leave x = -2^63 as it is (past 2^63) and give 0 for z, so the sway term is 2^-57 x -2^63
+// = -64, and the count plus it is 2^31 + 65 at 53 bits, 2^31 + 192 rounded to 2^31 + 256 at 24.
+// Times the rate 3 x 2^40, t passes 2^63 as well, so the turn's x (amplitude 1) is t as stored:
+// 3 x 2^40 x (2^31 + 65) rounded to float at 0x037F, the 24-bit product of 3 x 2^40 and
+// 2^31 + 256 at 0x007F, worked out exactly.
+TEST_F(TimedSwitchTest, SwayOfATopBitFrameCount) {
+  stf32(guest_data::FloatHundred, 0x1p-57f);
+  stf32(guest_data::Float_2F0AA4, 3298534883328.0f);
+  stf32(guest_data::FloatTwoPow32, 4294967296.0f);
+  stf32(guest_data::Float_2FCE60, 1.0f);
+  stf32(guest_data::Float_2F3880, 1.0f);
+  stf32(guest_data::FloatHalf, 0.5f);
+  stf32(guest_data::Float_2F7768, 1.0f);
+  stf32(guest_data::FloatHundredth, 0.01f);
+  std::vector<float> added;
+  fake(guest_addr::SceneObject_AddVector216, "Add").pops(4).does(
+      [&](GuestContext&, const FakeCall& q) { added = floats_at(q.args[0], 4); });
+  st32(kSelf + 1040, 2);
+  st32(guest_data::FrameCounter, 0x80000081u);
+  for (const auto& [cw, turn] :
+       {std::pair<uint16_t, uint32_t>{0x037F, 0x63C00000u}, {0x007F, 0x63C00002u}}) {
+    c.g_fpu_cw = cw;
+    put_floats(kScene + 200, {-0x1p63f, 0.0f, 0.0f, 1.0f});
+    EXPECT_EQ(call_this(TimedSwitch_Update, kSelf), 0);
+    ASSERT_EQ(added.size(), 4u);
+    EXPECT_EQ(bits(added[0]), turn) << cw;
   }
 }
 

@@ -4,6 +4,7 @@
 #include "title/game/objects_2/wobble_homing.h"
 
 #include "runtime/core/guest.h"
+#include "title/common/x87_steps.h"
 #include "title/game/objects_2/objects_2.h"
 #include "title/symbols/engine_core.h"
 #include "title/symbols/engine_data_packages.h"
@@ -32,13 +33,6 @@ double wobble_cos(GuestContext& c, double x) {
   c.fpush(x);
   x87_op_fcos(c);
   return c.fpop();
-}
-
-// A counter word as the x87 loads it (signed), made unsigned by adding 2^32 when negative.
-double wobble_unsigned(GuestContext& c, uint32_t n) {
-  double f = static_cast<double>(static_cast<int32_t>(n));
-  if (f < 0) f = c.fprec_add(f, ldf32(guest_data::FloatTwoPow32));
-  return f;
 }
 
 void wobble_add(GuestContext& c, uint32_t at, double v) {
@@ -125,7 +119,8 @@ GUEST_FUNCTION(0x496D0, WobbleHomingObject_Update) {
   double half = ldf32(guest_data::FloatHalf);
   if ((ld32(self + WobbleHomingObject::kFlags) & WobbleHomingObject::kWobble) != 0) {
     uint32_t n = WobbleHomingObject::kPhaseFrames * ld32(self + WobbleHomingObject::kPhase) + ld32(guest_data::FrameCounter);
-    double a = c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2FCE5C)), wobble_unsigned(c, n));
+    double a = c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2FCE5C)),
+                           x87_step::fild_unsigned(c, n));
     double w1 = c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2F3880)), wobble_sin(c, a));
     double cs = wobble_cos(c, a);
     double w2 = c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2FCE58)), cs);
@@ -182,7 +177,8 @@ GUEST_FUNCTION(0x496D0, WobbleHomingObject_Update) {
       c.vcall(site(3), self, WobbleHomingObject::kSlotStep);
     }
   }
-  double t = c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2F0AA4)), wobble_unsigned(c, ld32(guest_data::FrameCounter)));
+  double t = c.fprec_mul(static_cast<double>(ldf32(guest_data::Float_2F0AA4)),
+                         x87_step::fild_unsigned(c, ld32(guest_data::FrameCounter)));
   {
     GuestLocal sway(c, 16);
     GuestVec4 v{sway.addr()};

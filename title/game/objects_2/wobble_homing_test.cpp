@@ -1,5 +1,6 @@
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -184,6 +185,35 @@ TEST_F(WobbleTest, WobbleAndSwayBitExact) {
     got.push_back(bits(sway[0]));
     got.push_back(bits(sway[2]));
     EXPECT_EQ(got, k.out) << k.cw;
+  }
+}
+
+// Both counts read as unsigned: the frame count 0x80000081 (phase 0) is 2^31 + 129, loaded as
+// 2^31 + 256 at 24 bits. Times the rates 3 x 2^40 the angles pass 2^63, where the sine leaves its
+// operand as it is, so the turn's x (amplitudes 1, from 0) and the sway's x (amplitude 1) are the
+// angle as stored: 3 x 2^40 x (2^31 + 129) rounded to float at 0x037F, the 24-bit product of
+// 3 x 2^40 and 2^31 + 256 at 0x007F, worked out exactly.
+TEST_F(WobbleTest, WobbleAndSwayOfATopBitFrameCount) {
+  stf32(guest_data::Float_2FCE5C, 3298534883328.0f);
+  stf32(guest_data::Float_2F3880, 1.0f);
+  stf32(guest_data::Float_2FCE58, 1.0f);
+  stf32(guest_data::FloatThousandth, 1.0f);
+  stf32(guest_data::Float_2F0AA4, 3298534883328.0f);
+  stf32(guest_data::Float_2F387C, 1.0f);
+  st32(guest_data::FrameCounter, 0x80000081u);
+  std::vector<float> sway;
+  add->does([&](GuestContext&, const FakeCall& q) { sway = floats_at(q.args[0], 4); });
+  for (const auto& [cw, angle] :
+       {std::pair<uint16_t, uint32_t>{0x037F, 0x63C00001u}, {0x007F, 0x63C00002u}}) {
+    c.g_fpu_cw = cw;
+    st32(kSelf + 1180, 0x04);
+    put_floats(kSelf + 1184, {1.0f, 0.0f});
+    st32(kSelf + 1192, 0);
+    put_floats(kScene + 216, {0, 0, 0, 0});
+    EXPECT_EQ(call_this(WobbleHomingObject_Update, kSelf), 0);
+    EXPECT_EQ(ld32(kScene + 216), angle) << cw;
+    ASSERT_EQ(sway.size(), 4u);
+    EXPECT_EQ(bits(sway[0]), angle) << cw;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "runtime/core/guest.h"
 #include "title/common/layouts.h"
+#include "title/common/x87_steps.h"
 #include "title/game/game_state/game_state.h"
 #include "title/game/game_state/small_object.h"
 #include "title/game/global_setup/ramp.h"
@@ -78,13 +79,6 @@ uint32_t trial_flow_record_word(uint32_t self) {
   return ld32(ld32(self + SmallObject::kRecord) + SmallObjectRecordWords::kWord0);
 }
 
-// The title's integer-to-float conversion: the signed value, plus 2^32 when negative.
-double trial_flow_conv(GuestContext& c, uint32_t n) {
-  double v = static_cast<double>(static_cast<int32_t>(n));
-  if (static_cast<int32_t>(n) < 0) v = c.fprec_add(v, static_cast<double>(ldf32(guest_data::FloatTwoPow32)));
-  return v;
-}
-
 // Element operation 1 on all elements, all shown, element 0 hidden.
 void trial_flow_show_elements(GuestContext& c, uint32_t ret1, uint32_t ret2, uint32_t ret3, uint32_t screen) {
   c.icall_this(ret1, guest_addr::ScreenGroup_ApplyOp1, screen, TFL::kAllElements);
@@ -123,7 +117,7 @@ GUEST_FUNCTION(0x62920, TrialObject_Begin) {
   if (trial_flow_alt_mode() || trial_flow_all_records(self)) st8(screen + TSO::kSuppress, 1);
   if (ld32(self + TO::kRememberedRecord) != TO::kNone && ldf32(self + TO::kRememberedTime) != TO::kNoTime &&
       ld32(self + TO::kTimeLimit) == 0) {
-    double ticks = trial_flow_conv(c, ld32(guest_data::BaseRate));
+    double ticks = x87_step::fild_unsigned(c, ld32(guest_data::BaseRate));
     float seconds = static_cast<float>(c.fprec_div(ldf32(self + TO::kRememberedTime), ticks));
     c.icall_this(site(3), guest_addr::ScreenObject_SetScaledFloat568B, screen, seconds);
   }
@@ -139,7 +133,7 @@ GUEST_FUNCTION(0x629C0, SmallObject_StartWithId) {
     uint32_t direction = ld32(self + TO::kTimeLimit) != 0 ? 0xFFFFFFFFu : 1u;
     c.icall_this(site(1), guest_addr::ScreenGroup_TickTimer, screen, direction);
   }
-  double cap = trial_flow_conv(c, ld32(guest_data::BaseRate) * TFL::kCapSeconds);
+  double cap = x87_step::fild_unsigned(c, ld32(guest_data::BaseRate) * TFL::kCapSeconds);
   double timer = ldf32(screen + TSO::kTimer);
   if (cap <= timer) {
     c.vcall(site(2), self, TO::kSlotTimeCap);
@@ -450,7 +444,8 @@ GUEST_FUNCTION(0x62230, TrialObject_RecordBest) {
     uint32_t limit = ld32(self + TO::kTimeLimit);
     double timer = ldf32(screen + TSO::kTimer);
     double value = timer;
-    if (limit != 0) value = c.fprec_sub(trial_flow_conv(c, limit * ld32(guest_data::BaseRate)), timer);
+    if (limit != 0)
+      value = c.fprec_sub(x87_step::fild_unsigned(c, limit * ld32(guest_data::BaseRate)), timer);
     int32_t applied = static_cast<int32_t>(ld32(self + TO::kAppliedRecords));
     bool second = (ld32(guest_data::GameStateFlags) & TO::kModeRecord1) != 0 || applied == 2 || applied == 3;
     uint32_t slot = record + (second ? TrialBestRecord::kBestB : TrialBestRecord::kBestA);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -163,6 +164,44 @@ TEST_F(TrialFlowTest, FrameStepsTimerCapAndStages) {
     } else {
       EXPECT_EQ(ld32(kObj + 332), 4u);
     }
+  }
+}
+
+// The base rate 0x80000081 is the unsigned 2^31 + 129, loaded as 2^31 + 256 at 24 bits: the
+// remembered 2^31 ticks come to one float under 1 at 53 bits and two at 24. Worked out with exact
+// fractions, the quotient rounded to 53 or 24 bits and the store to float.
+TEST_F(TrialFlowTest, BeginResumesOverATopBitRate) {
+  screen(guest_addr::ScreenObject_SetScaledFloat568, "Scaled", 4);
+  screen(guest_addr::ScreenGroup_SelectElement, "Select", 4);
+  auto& scaled_b = screen(guest_addr::ScreenObject_SetScaledFloat568B, "ScaledB", 4);
+  screen(guest_addr::TrialObject_StartStage, "Stage", 8);
+  st32(guest_data::BaseRate, 0x80000081u);
+  st32(kObj + 388, 0);
+  stf32(kObj + 404, 2147483648.0f);
+  for (const auto& [cw, seconds] :
+       {std::pair<uint16_t, uint32_t>{0x037F, 0x3F7FFFFFu}, {0x007F, 0x3F7FFFFEu}}) {
+    c.g_fpu_cw = cw;
+    scaled_b.clear();
+    EXPECT_EQ(call_this(TrialObject_Begin, kObj), 0);
+    ASSERT_EQ(scaled_b.count(), 1u) << cw;
+    EXPECT_EQ(scaled_b.call(0).args[0], seconds) << cw;
+  }
+}
+
+// The cap's product 0x0B2A1908 x 1800 wraps to 0x80000040, the unsigned 2^31 + 64: at 53 bits it
+// lies past a timer of 2^31, at 24 bits it rounds to 2^31 and the trial is stopped.
+TEST_F(TrialFlowTest, TimeCapOfATopBitProduct) {
+  screen(guest_addr::SmallObject_SetRecordWords, "Words", 8);
+  fake(guest_addr::CountdownTimer_Update, "Timer").returns(0);
+  st32(guest_data::BaseRate, 0x0B2A1908u);
+  st8(kObj + 308, 1);
+  stf32(kScreen + 568, 2147483648.0f);
+  for (const auto& [cw, want] :
+       {std::pair<uint16_t, Log>{0x037F, {"Timer"}}, {0x007F, {"Slot59", "Words", "Timer"}}}) {
+    c.g_fpu_cw = cw;
+    clear_calls();
+    EXPECT_EQ(call_this(SmallObject_StartWithId, kObj), 0);
+    EXPECT_EQ(call_log(), want) << cw;
   }
 }
 
@@ -665,6 +704,23 @@ TEST_F(TrialFlowTest, RecordBestConvertsTheLimitUnsigned) {
   put_floats(kBest + 4, {0.0f});
   EXPECT_EQ(call_this(TrialObject_RecordBest, kObj), 0);
   EXPECT_EQ(ldf32(kBest + 4), 2147483648.0f);
+}
+
+// The limit's product 0x80000041 is the unsigned 2^31 + 65, loaded as 2^31 at 24 bits: less the
+// timer 2^31 - 128 it keeps 193 at 53 bits and 128 at 24.
+TEST_F(TrialFlowTest, RecordBestOfATopBitLimitAtEachPrecision) {
+  constexpr uint32_t kBest = 0x580000;
+  fake(guest_addr::KeyedWordTable_Find, "Find").pops(4).returns(kBest);
+  st32(kObj + 384, kNone);
+  st32(guest_data::BaseRate, 1);
+  st32(kObj + 388, 0x80000041u);
+  stf32(kScreen + 568, 2147483520.0f);
+  for (const auto& [cw, best] : {std::pair<uint16_t, float>{0x037F, 193.0f}, {0x007F, 128.0f}}) {
+    c.g_fpu_cw = cw;
+    put_floats(kBest + 4, {0.0f});
+    EXPECT_EQ(call_this(TrialObject_RecordBest, kObj), 0);
+    EXPECT_EQ(ldf32(kBest + 4), best) << cw;
+  }
 }
 
 }  // namespace trial_flow_test
