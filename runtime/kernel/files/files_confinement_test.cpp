@@ -160,8 +160,9 @@ class FileConfinementTest : public FileExportsTest {
 
 // ---- overwriting opens ----------------------------------------------------------------------------
 
-// An overwriting open of a name that leads outside through a link is refused before anything is
-// cut, whatever the access and the disposition; an overwriting open of a file inside still cuts it.
+// An overwriting open of a name that leads outside through a link is refused (access denied)
+// before anything is cut, whatever the access and the disposition; an overwriting open of a file
+// inside still cuts it, whatever the access, as the host's own overwrite does.
 TEST_F(FileConfinementTest, OverwritingOpensNeverCutAFileOutside) {
   fs::create_directories(out / "dir");
   put(out / "dir" / "victim.txt", "victim");
@@ -183,16 +184,19 @@ TEST_F(FileConfinementTest, OverwritingOpensNeverCutAFileOutside) {
   for (const char* xbox : {"D:\\flink.txt", "U:\\flink.sav", "D:\\dlink\\victim.txt"})
     for (const uint32_t access : accesses)
       for (const uint32_t disposition : {0u, 4u, 5u}) {
-        EXPECT_NE(create(xbox, access, disposition), STATUS_SUCCESS)
+        const uint32_t status = create(xbox, access, disposition);
+        const uint32_t h = ld32(kHandle);
+        if (h != 0) close(h);  // (a handle left open would keep the case's folders)
+        EXPECT_EQ(status, STATUS_ACCESS_DENIED)
             << xbox << " access " << std::hex << access << " disposition " << disposition;
-        EXPECT_EQ(ld32(kHandle), 0u);
+        EXPECT_EQ(h, 0u);
         ASSERT_EQ(text(outside), "outside")
             << xbox << " access " << std::hex << access << " disposition " << disposition;
         ASSERT_EQ(text(out / "dir" / "victim.txt"), "victim")
             << xbox << " access " << std::hex << access << " disposition " << disposition;
       }
-  // Inside, an appending open that overwrites still cuts its file.
-  for (const uint32_t access : {0x4u, 0x5u, 0x100004u})
+  // Inside, every overwriting open cuts its file (at once, or at its close when it was deferred).
+  for (const uint32_t access : accesses)
     for (const uint32_t disposition : {0u, 4u, 5u}) {
       put(game / "inside.txt", "inside");
       ASSERT_EQ(create("D:\\inside.txt", access, disposition), STATUS_SUCCESS)
@@ -200,6 +204,19 @@ TEST_F(FileConfinementTest, OverwritingOpensNeverCutAFileOutside) {
       close(ld32(kHandle));
       EXPECT_EQ(fs::file_size(game / "inside.txt"), 0u) << std::hex << access << " " << disposition;
     }
+  // A read-only file refuses an overwrite that does not write data itself, and keeps its bytes.
+  const fs::path locked = game / "locked.txt";
+  put(locked, "locked");
+  fs::permissions(locked, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  for (const uint32_t access : {0x80000000u, 0x80u, 0x10000u})
+    for (const uint32_t disposition : {0u, 4u, 5u}) {
+      const uint32_t status = create("D:\\locked.txt", access, disposition);
+      if (status == STATUS_SUCCESS) close(ld32(kHandle));
+      EXPECT_EQ(status, STATUS_ACCESS_DENIED) << std::hex << access << " " << disposition;
+      EXPECT_EQ(text(locked), "locked") << std::hex << access << " " << disposition;
+    }
+  fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
 }
 
 // A game folder given relative to the current folder is found from there: its files open, and a

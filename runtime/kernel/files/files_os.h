@@ -128,7 +128,8 @@ uint32_t files_os_last_error();
 // (kHostCreateNew ...) and the flags and attributes above. With `reach`, the folder that will hold
 // a new file and the file or folder the open reaches are judged (see Confinement) before anything
 // is made, cut or handed out: an overwriting disposition opens the file without cutting it, and the
-// cut follows, through the handle, once the handle is judged.
+// cut follows, through the handle, once the handle is judged. As on Windows, an overwriting open
+// cuts an existing file whatever its access (a read-only file refuses it).
 uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
                        uint32_t disposition, uint32_t flags, const FilesOsReach& reach = nullptr);
 // Closes any host handle (a file's, or another host object's).

@@ -145,12 +145,13 @@ struct Walked {
 
 constexpr int kLinksMax = 40;
 
+// The name by which the host reaches the file of a descriptor itself, whatever its path.
+std::string fd_link(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 // The host path a descriptor names now; "" when the host cannot tell.
 std::string fd_path(int fd) {
-  char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   char target[PATH_MAX + 1];
-  const ssize_t n = ::readlink(link, target, PATH_MAX);
+  const ssize_t n = ::readlink(fd_link(fd).c_str(), target, PATH_MAX);
   if (n <= 0 || target[0] != '/') return std::string();
   return std::string(target, static_cast<size_t>(n));
 }
@@ -431,6 +432,17 @@ bool folder_is_empty(int dir) {
   return empty;
 }
 
+// Cuts a file just opened to length 0: through its descriptor when that may write, else through
+// a second one of the same file opened for writing. A read-only file refuses it, as on Windows
+// (whoever runs the program).
+bool cut(int fd, bool writes, const struct stat& st) {
+  if (!(st.st_mode & S_IWUSR)) return fail(kHostErrorAccessDenied);
+  if (st.st_size == 0) return true;
+  if (writes) return ::ftruncate(fd, 0) == 0 || fail_errno();
+  const Fd w(::open(fd_link(fd).c_str(), O_WRONLY | O_CLOEXEC));
+  return (w.ok() && ::ftruncate(w.get(), 0) == 0) || fail_errno();
+}
+
 // The folder that holds the open file now and the file's name there, the name checked to lead to
 // the file itself: false when the file has no name any more (it was removed) or its name cannot
 // be told. The folders on the way are opened without following links.
@@ -586,10 +598,6 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
     fail(kHostErrorInvalidParameter);
     return 0;
   }
-  if (disposition == kHostTruncateExisting && !(uses & kUseWrite)) {
-    fail(kHostErrorInvalidParameter);
-    return 0;
-  }
   const bool append_only = (uses & kUseWrite) && !writes_data(access);
 
   int mode;
@@ -693,10 +701,9 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
     fail(kHostErrorSharingViolation);
     return 0;
   }
-  // The cut of an overwriting open comes once the handle is judged and the sharing lets it stand.
-  if (truncates && !created && S_ISREG(st.st_mode) && (uses & kUseWrite) && st.st_size != 0 &&
-      ::ftruncate(fd.get(), 0) != 0) {
-    fail_errno();
+  // The cut of an overwriting open comes once the handle is judged and the sharing lets it stand,
+  // whatever the access, as Windows cuts it.
+  if (truncates && !created && S_ISREG(st.st_mode) && !cut(fd.get(), (uses & kUseWrite) != 0, st)) {
     return 0;
   }
   f->fd = fd.release();
@@ -888,9 +895,7 @@ void files_os_set_times(uint64_t handle, const int64_t times[3]) {
       t[i].tv_nsec = static_cast<long>(rest * 100);
     }
   }
-  char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", f->fd);
-  ::utimensat(AT_FDCWD, link, t, 0);
+  ::utimensat(AT_FDCWD, fd_link(f->fd).c_str(), t, 0);
 }
 
 bool files_os_set_delete(uint64_t handle, bool remove) {
