@@ -12,6 +12,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -562,6 +563,36 @@ TEST_F(FileConfinementTest, AFolderWhoseNameEndsInADotOrBlankIsFoundAsItIs) {
     fs::remove_all(own);
     fs::remove_all(beside);
   }
+}
+#endif
+
+#ifndef _WIN32
+// A pipe in a folder is no file: its open is refused at once, for reading or writing, whatever the
+// disposition, instead of waiting for the pipe's other end (an open that may create would wait
+// holding the namespace, and every other thread's renames and closes with it).
+TEST_F(FileConfinementTest, APipeInAFolderIsRefusedWithoutWaiting) {
+  const fs::path pipe = game / "media" / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  for (const uint32_t access : {0x80000000u, 0x40000000u})
+    for (const uint32_t disposition : {1u, 3u}) {
+      SCOPED_TRACE(testing::Message() << std::hex << "access " << access << " disposition "
+                                      << disposition);
+      std::atomic<bool> done{false};
+      uint32_t status = 0;
+      std::thread opener([&] {
+        GuestThread(0x00700000).open("D:\\media\\pipe", access, disposition, 0x20, &status);
+        done = true;
+      });
+      const bool returned = wait_until([&] { return done.load(); });
+      if (!returned) {
+        // The open waits for the other end: give it one, so that the case can end.
+        const int end = ::open(pipe.c_str(), (access & 0x80000000u ? O_WRONLY : O_RDONLY) | O_NONBLOCK);
+        if (end >= 0) ::close(end);
+      }
+      opener.join();
+      ASSERT_TRUE(returned) << "the open waited for the pipe's other end";
+      EXPECT_EQ(status, STATUS_ACCESS_DENIED);
+    }
 }
 #endif
 

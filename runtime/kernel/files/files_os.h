@@ -129,7 +129,9 @@ uint32_t files_os_last_error();
 // a new file and the file or folder the open reaches are judged (see Confinement) before anything
 // is made, cut or handed out: an overwriting disposition opens the file without cutting it, and the
 // cut follows, through the handle, once the handle is judged. As on Windows, an overwriting open
-// cuts an existing file whatever its access (a read-only file refuses it).
+// cuts an existing file whatever its access (a read-only file refuses it). The POSIX side opens
+// only files and folders for data: a pipe, socket or device is refused (access denied) and never
+// waited on.
 uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
                        uint32_t disposition, uint32_t flags, const FilesOsReach& reach = nullptr);
 // Closes any host handle (a file's, or another host object's).

@@ -653,7 +653,14 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
       fail(kHostErrorFileExists);
       return 0;
     }
-    int oflags = mode | O_NOFOLLOW | O_CLOEXEC;
+    // Files and folders only give data: a pipe, socket or device is refused before its open,
+    // which could wait for a peer (while the caller holds the namespace); nor does the open wait
+    // for one should the name change meanwhile.
+    if ((mode & O_PATH) == 0 && !S_ISREG(w.st.st_mode) && !S_ISDIR(w.st.st_mode)) {
+      fail(kHostErrorAccessDenied);
+      return 0;
+    }
+    int oflags = mode | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     // A folder opens only with backup semantics, and then for no data access.
     if (!link_itself && S_ISDIR(w.st.st_mode)) {
       if (!(flags & kHostFlagBackupSemantics)) {
@@ -681,6 +688,16 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
   if (S_ISDIR(st.st_mode) && !(flags & kHostFlagBackupSemantics)) {
     fail(kHostErrorAccessDenied);
     return 0;
+  }
+  if ((mode & O_PATH) == 0 && !S_ISDIR(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {  // changed into a pipe, socket or device since it was looked at
+      fail(kHostErrorAccessDenied);
+      return 0;
+    }
+    if (!created && ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0) {
+      fail_errno();
+      return 0;
+    }
   }
   // What the handle really reaches, judged before it is cut or handed out.
   if (reach && !reach(final_of(fd.get()))) {
