@@ -210,6 +210,13 @@ bool walk_from(Fd start, std::deque<std::string> names, Walked* w, bool no_links
       cur = std::move(up);
       continue;
     }
+    // Most names are folders as written: opened at once (a link, which is no folder without
+    // being followed, or another case is looked at below).
+    Fd plain(::openat(cur.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (plain.ok()) {
+      cur = std::move(plain);
+      continue;
+    }
     std::string actual = name;
     struct stat st;
     if (!find_name(cur.get(), &actual, &st)) return fail(kHostErrorPathNotFound);  // no such folder
