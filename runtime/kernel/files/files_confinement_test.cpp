@@ -377,6 +377,31 @@ TEST_F(FileConfinementTest, ACreateSteeredOutsideAtTheLastMomentLeavesNothingOut
   }
 }
 
+// A create whose folder the host moves outside once it was judged (just before the host makes the
+// file or folder) leaves nothing there: the POSIX side, which makes it in the folder it judged,
+// judges where it made it and removes it again; on Windows the name then leads nowhere.
+TEST_F(FileConfinementTest, ACreateWhoseFolderIsMovedOutsideLeavesNothingThere) {
+  for (const bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "folder" : "file");
+    fs::create_directories(game / "a" / "sub");
+    bool moved = false;
+    g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
+      if (step != FilesOsStep::kCreate || moved) return;
+      moved = true;
+      fs::rename(game / "a", root / "moved");
+    };
+    const uint32_t status = create("D:\\a\\sub\\new", folder ? 0x80000000 : 0x40000000, 2,
+                                   folder ? 0x21 : 0x20);
+    if (status == STATUS_SUCCESS) close(ld32(kHandle));
+    g_step = nullptr;
+    ASSERT_TRUE(moved) << "the step was never reached";
+    EXPECT_NE(status, STATUS_SUCCESS);
+    EXPECT_TRUE(fs::is_directory(root / "moved" / "sub"));
+    EXPECT_FALSE(fs::exists(root / "moved" / "sub" / "new"));
+    fs::remove_all(root / "moved");
+  }
+}
+
 // A folder above an open file is swapped between calls (the folder "a" renamed to "a_old", a link
 // to a folder outside put in its place): a rename through the handle and its deletion at the
 // close act on the file itself or not at all, never on the file outside that now has its old

@@ -49,7 +49,8 @@ std::string files_os_full_path(const std::string& path);
 // Creates a folder with every missing parent; errors are ignored.
 void files_os_create_dir_tree(const std::string& path);
 // Creates one folder level; true when it was made or exists. With `reach`, the folder that will
-// hold it is judged first.
+// hold it is judged first (on POSIX) and what was made afterwards: a folder made outside is removed
+// again.
 bool files_os_create_dir(const std::string& path, const FilesOsReach& reach = nullptr);
 bool files_os_is_directory(const std::string& path);
 bool files_os_exists(const std::string& path);

@@ -590,7 +590,12 @@ bool files_os_create_dir(const std::string& path, const FilesOsReach& reach) {
   if (w.exists) return true;
   if (reach && !reach(final_of(w.dir.get()))) return fail(kHostErrorOutside);
   files_os_step(FilesOsStep::kCreate, 0, path);
-  if (::mkdirat(w.dir.get(), w.leaf.c_str(), 0755) != 0 && errno != EEXIST) return fail_errno();
+  if (::mkdirat(w.dir.get(), w.leaf.c_str(), 0755) != 0) return errno == EEXIST || fail_errno();
+  // Where it was made, judged again: the folder that holds it may have moved meanwhile.
+  if (reach && !reach(final_of(w.dir.get()))) {
+    ::unlinkat(w.dir.get(), w.leaf.c_str(), AT_REMOVEDIR);
+    return fail(kHostErrorOutside);
+  }
   return true;
 }
 
