@@ -332,6 +332,39 @@ TEST_F(FileConfinementTest, AFolderSwappedByTheHostCannotSteerACallOutside) {
 }
 #endif
 
+#ifndef _WIN32
+// The POSIX side judges the folder that will hold a new file, a new folder or a rename's target
+// before it makes anything there: when the judge is asked, nothing has been made outside yet, and
+// after its refusal nothing is.
+TEST_F(FileConfinementTest, ThePosixSideJudgesAFolderBeforeMakingAnythingInIt) {
+  HostLinks links;
+  ASSERT_TRUE(links.make(out, game / "dlink", true));
+  const std::string through = (game / "dlink").string() + "\\";
+  const char* const names[] = {"new.txt", "newdir", "moved.bin"};
+  std::vector<std::string> made_first;
+  const FilesOsReach judge = [&](const std::string& final_path) {
+    for (const char* name : names)
+      if (fs::exists(out / name)) made_first.push_back(name);
+    return files_reach_inside(final_path);
+  };
+  EXPECT_EQ(files_os_open(through + "new.txt", kHostGenericWrite, kHostShareAll, kHostCreateNew,
+                          kHostAttributeNormal, judge),
+            0u);
+  EXPECT_EQ(files_os_last_error(), kHostErrorOutside);
+  EXPECT_FALSE(files_os_create_dir(through + "newdir", judge));
+  EXPECT_EQ(files_os_last_error(), kHostErrorOutside);
+  const uint64_t h = files_os_open((game / "media" / "data.bin").string(), kHostGenericRead | kHostDelete,
+                                   kHostShareAll, kHostOpenExisting, kHostAttributeNormal);
+  ASSERT_NE(h, 0u);
+  EXPECT_FALSE(files_os_rename(h, through + "moved.bin", false, judge));
+  EXPECT_EQ(files_os_last_error(), kHostErrorOutside);
+  files_os_close(h);
+  EXPECT_EQ(made_first, std::vector<std::string>{});
+  for (const char* name : names) EXPECT_FALSE(fs::exists(out / name)) << name;
+  EXPECT_TRUE(fs::exists(game / "media" / "data.bin"));
+}
+#endif
+
 // A create whose folder the host swaps at the last moment (the folder "a" renamed to "a_old" and a
 // link to a folder outside put in its place, just before the host makes the file or folder)
 // leaves nothing outside, whatever the new file's sharing. The POSIX side makes it in the folder
@@ -526,7 +559,8 @@ TEST_F(FileConfinementTest, AListingDescribesALinkItself) {
 }
 
 // Two handles of x.sav, both marked for deletion; beside it a file named "x.sav (deleted)", the
-// text a host shows for the name of an open file already removed. The closes delete x.sav alone.
+// text a host shows for the name of an open file already removed, and a second name of x.sav's
+// file, which lives on after x.sav goes. The closes delete x.sav alone.
 // On POSIX, where the first close removes the file, a rename through a third handle of it moves
 // nothing either. (On Windows the file lives until its last handle closes, and can still be
 // renamed meanwhile.)
@@ -534,6 +568,8 @@ TEST_F(FileConfinementTest, DeletionAndRenameActOnTheFileItself) {
   const fs::path folder = save / "UserData";
   put(folder / "x.sav", "x");
   put(folder / "x.sav (deleted)", "neighbour");
+  // A second name of the file keeps it alive once x.sav is gone.
+  fs::create_hard_link(folder / "x.sav", folder / "kept.sav");
   ASSERT_EQ(create("U:\\x.sav", 0x80010000, 1), STATUS_SUCCESS);
   const uint32_t first = ld32(kHandle);
   ASSERT_EQ(create("U:\\x.sav", 0x80010000, 1), STATUS_SUCCESS);
@@ -553,6 +589,7 @@ TEST_F(FileConfinementTest, DeletionAndRenameActOnTheFileItself) {
 #endif
   EXPECT_FALSE(fs::exists(folder / "x.sav"));
   EXPECT_EQ(text(folder / "x.sav (deleted)"), "neighbour");
+  EXPECT_EQ(text(folder / "kept.sav"), "x");
 }
 
 #ifndef _WIN32
