@@ -124,8 +124,22 @@ class FileConfinementTest : public FileExportsTest {
     close(h);
     return status;
   }
-  // What the call left in what "a" was (now a_old\sub).
-  void expect_acted_in(Act act, const fs::path& was_a) {
+  // The folders of a race: game\a\sub\victim.txt ("inside"), game\file.bin ("moved"), and a
+  // victim.txt ("victim") of its own in the folder `elsewhere` outside, where a link will lead.
+  void race_folders(const fs::path& elsewhere) {
+    fs::create_directories(game / "a" / "sub");
+    fs::create_directories(elsewhere);
+    put(game / "a" / "sub" / "victim.txt", "inside");
+    put(elsewhere / "victim.txt", "victim");
+    put(game / "file.bin", "moved");
+  }
+  // After a race: the call succeeded in what "a" was (now a_old\sub), and `elsewhere` is as it
+  // was.
+  void expect_acted_inside(Act act, uint32_t status, const fs::path& elsewhere) {
+    EXPECT_EQ(status, STATUS_SUCCESS);
+    EXPECT_EQ(text(elsewhere / "victim.txt"), "victim");
+    EXPECT_FALSE(fs::exists(elsewhere / "new.txt"));
+    const fs::path was_a = game / "a_old" / "sub";
     if (act == kCreate) {
       EXPECT_TRUE(fs::exists(was_a / "new.txt"));
     }
@@ -249,13 +263,9 @@ TEST_F(FileConfinementTest, AnotherThreadsRenamesCannotSteerACallOutside) {
   for (const Act kind : {kCreate, kRenameOnto, kDeleteAtClose}) {
     SCOPED_TRACE(kind);
     {
-      // game\a\sub\victim.txt inside; game\x, a folder inside whose "sub" is a link to the
-      // folder `out` outside, which holds a victim.txt of its own; game\file.bin.
-      fs::create_directories(game / "a" / "sub");
+      // Beside "a", game\x: a folder inside whose "sub" is a link to the folder `out` outside.
+      race_folders(out);
       fs::create_directories(game / "x");
-      put(game / "a" / "sub" / "victim.txt", "inside");
-      put(out / "victim.txt", "victim");
-      put(game / "file.bin", "moved");
       HostLinks links;
       ASSERT_TRUE(links.make(out, game / "x" / "sub", true));
       std::atomic<bool> started{false}, done{false};
@@ -278,10 +288,7 @@ TEST_F(FileConfinementTest, AnotherThreadsRenamesCannotSteerACallOutside) {
       g_step = nullptr;
       EXPECT_TRUE(renamed_a.load());
       EXPECT_TRUE(renamed_x.load());
-      EXPECT_EQ(status, STATUS_SUCCESS);
-      EXPECT_EQ(text(out / "victim.txt"), "victim");
-      EXPECT_FALSE(fs::exists(out / "new.txt"));
-      expect_acted_in(kind, game / "a_old" / "sub");
+      expect_acted_inside(kind, status, out);
       fs::rename(game / "a", game / "x");  // where the link goes from
     }
     fs::remove_all(game / "a_old");
@@ -302,11 +309,7 @@ TEST_F(FileConfinementTest, AFolderSwappedByTheHostCannotSteerACallOutside) {
   for (const Act kind : {kCreate, kRenameOnto, kDeleteAtClose}) {
     SCOPED_TRACE(kind);
     {
-      fs::create_directories(game / "a" / "sub");
-      fs::create_directories(out / "sub");
-      put(game / "a" / "sub" / "victim.txt", "inside");
-      put(out / "sub" / "victim.txt", "victim");
-      put(game / "file.bin", "moved");
+      race_folders(out / "sub");
       HostLinks links;
       ASSERT_TRUE(links.make(out, game / "evil", true));
       bool swapped = false;
@@ -319,10 +322,7 @@ TEST_F(FileConfinementTest, AFolderSwappedByTheHostCannotSteerACallOutside) {
       const uint32_t status = act(kind);
       g_step = nullptr;
       ASSERT_TRUE(swapped) << "the step was never reached";
-      EXPECT_EQ(status, STATUS_SUCCESS);
-      EXPECT_EQ(text(out / "sub" / "victim.txt"), "victim");
-      EXPECT_FALSE(fs::exists(out / "sub" / "new.txt"));
-      expect_acted_in(kind, game / "a_old" / "sub");
+      expect_acted_inside(kind, status, out / "sub");
       std::error_code ignored;
       fs::remove(game / "a", ignored);  // the link, before its folder goes
     }
