@@ -33,10 +33,25 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The judge of a confined call (see Confinement): true when the final path handed to it may be
 // reached.
 using FilesOsReach = std::function<bool(const std::string& final_path)>;
+
+// The runs of `text` between any of the characters of `separators`, empty runs left out: the
+// names of a path, the entries of a list.
+inline std::vector<std::string> text_fields(const std::string& text, const char* separators) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of(separators, start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) fields.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return fields;
+}
 
 // ---- folders, character sets, partition images --------------------------------------------------
 

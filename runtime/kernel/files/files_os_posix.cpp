@@ -65,15 +65,8 @@ std::string native(const std::string& path) {
 
 // The names of a path, '\' and '/' both separators, empty names dropped.
 std::deque<std::string> names_of(const std::string& path) {
-  std::deque<std::string> names;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find_first_of("/\\", start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) names.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return names;
+  const std::vector<std::string> names = text_fields(path, "/\\");
+  return std::deque<std::string>(names.begin(), names.end());
 }
 
 bool absolute(const std::string& path) {
