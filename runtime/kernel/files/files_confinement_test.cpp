@@ -219,6 +219,19 @@ TEST_F(FileConfinementTest, OverwritingOpensNeverCutAFileOutside) {
       close(ld32(kHandle));
       EXPECT_EQ(fs::file_size(game / "inside.txt"), 0u) << std::hex << access << " " << disposition;
     }
+  // Nor does an overwrite that does not write data itself cut a file beside a handle that does not
+  // share writing: it meets the sharing violation.
+  put(game / "inside.txt", "inside");
+  ASSERT_EQ(create("D:\\inside.txt", 0x80000000, 1, 0x20, 1), STATUS_SUCCESS);
+  const uint32_t reader = ld32(kHandle);
+  for (const uint32_t disposition : {0u, 4u, 5u}) {
+    const uint32_t status = create("D:\\inside.txt", 0x80000000, disposition);
+    if (status == STATUS_SUCCESS) close(ld32(kHandle));
+    EXPECT_EQ(status, STATUS_UNSUCCESSFUL) << disposition;
+    EXPECT_EQ(file_last_open_error(), 32u) << disposition;
+    EXPECT_EQ(text(game / "inside.txt"), "inside") << disposition;
+  }
+  close(reader);
   // A read-only file refuses an overwrite that does not write data itself, and keeps its bytes.
   const fs::path locked = game / "locked.txt";
   put(locked, "locked");

@@ -432,13 +432,16 @@ bool folder_is_empty(int dir) {
   return empty;
 }
 
-// Cuts a file just opened to length 0: through its descriptor when that may write, else through
-// a second one of the same file opened for writing. A read-only file refuses it, as on Windows
-// (whoever runs the program).
+// Cuts a file just opened to length 0 (under s_lock): through its descriptor when that may write,
+// else through a second one of the same file opened for writing, which the other handles of the
+// file must let write, as on Windows. A read-only file refuses it, as on Windows (whoever runs the
+// program).
 bool cut(int fd, bool writes, const struct stat& st) {
   if (!(st.st_mode & S_IWUSR)) return fail(kHostErrorAccessDenied);
   if (st.st_size == 0) return true;
   if (writes) return ::ftruncate(fd, 0) == 0 || fail_errno();
+  if (!share_allows_locked(st.st_dev, st.st_ino, kUseWrite, kHostShareAll))
+    return fail(kHostErrorSharingViolation);
   const Fd w(::open(fd_link(fd).c_str(), O_WRONLY | O_CLOEXEC));
   return (w.ok() && ::ftruncate(w.get(), 0) == 0) || fail_errno();
 }
