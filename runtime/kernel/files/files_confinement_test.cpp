@@ -596,7 +596,7 @@ TEST_F(FileConfinementTest, DeletionAndRenameActOnTheFileItself) {
   close(first);
   close(second);
 #ifndef _WIN32
-  EXPECT_NE(rename(third, "moved.sav"), STATUS_SUCCESS);
+  EXPECT_EQ(rename(third, "moved.sav"), STATUS_ACCESS_DENIED);
   close(third);
   EXPECT_FALSE(fs::exists(folder / "moved.sav"));
 #endif
@@ -743,7 +743,7 @@ TEST_F(FileConfinementTest, HandlesDoWhatTheirAccessAllows) {
   const uint32_t keeper = ld32(kHandle);
   ASSERT_EQ(create("D:\\media\\data.bin", 0x80000000, 1, 0x20, 7), STATUS_SUCCESS);
   h = ld32(kHandle);
-  EXPECT_NE(rename(h, "renamed.bin"), STATUS_SUCCESS);
+  EXPECT_EQ(rename(h, "renamed.bin"), STATUS_UNSUCCESSFUL);  // the sharing violation
   EXPECT_TRUE(fs::exists(file));
   close(keeper);
   EXPECT_EQ(rename(h, "renamed.bin"), STATUS_SUCCESS);
