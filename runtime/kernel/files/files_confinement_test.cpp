@@ -12,6 +12,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -123,8 +124,22 @@ class FileConfinementTest : public FileExportsTest {
     close(h);
     return status;
   }
-  // What the call left in what "a" was (now a_old\sub).
-  void expect_acted_in(Act act, const fs::path& was_a) {
+  // The folders of a race: game\a\sub\victim.txt ("inside"), game\file.bin ("moved"), and a
+  // victim.txt ("victim") of its own in the folder `elsewhere` outside, where a link will lead.
+  void race_folders(const fs::path& elsewhere) {
+    fs::create_directories(game / "a" / "sub");
+    fs::create_directories(elsewhere);
+    put(game / "a" / "sub" / "victim.txt", "inside");
+    put(elsewhere / "victim.txt", "victim");
+    put(game / "file.bin", "moved");
+  }
+  // After a race: the call succeeded in what "a" was (now a_old\sub), and `elsewhere` is as it
+  // was.
+  void expect_acted_inside(Act act, uint32_t status, const fs::path& elsewhere) {
+    EXPECT_EQ(status, STATUS_SUCCESS);
+    EXPECT_EQ(text(elsewhere / "victim.txt"), "victim");
+    EXPECT_FALSE(fs::exists(elsewhere / "new.txt"));
+    const fs::path was_a = game / "a_old" / "sub";
     if (act == kCreate) {
       EXPECT_TRUE(fs::exists(was_a / "new.txt"));
     }
@@ -160,8 +175,9 @@ class FileConfinementTest : public FileExportsTest {
 
 // ---- overwriting opens ----------------------------------------------------------------------------
 
-// An overwriting open of a name that leads outside through a link is refused before anything is
-// cut, whatever the access and the disposition; an overwriting open of a file inside still cuts it.
+// An overwriting open of a name that leads outside through a link is refused (access denied)
+// before anything is cut, whatever the access and the disposition; an overwriting open of a file
+// inside still cuts it, whatever the access, as the host's own overwrite does.
 TEST_F(FileConfinementTest, OverwritingOpensNeverCutAFileOutside) {
   fs::create_directories(out / "dir");
   put(out / "dir" / "victim.txt", "victim");
@@ -183,16 +199,19 @@ TEST_F(FileConfinementTest, OverwritingOpensNeverCutAFileOutside) {
   for (const char* xbox : {"D:\\flink.txt", "U:\\flink.sav", "D:\\dlink\\victim.txt"})
     for (const uint32_t access : accesses)
       for (const uint32_t disposition : {0u, 4u, 5u}) {
-        EXPECT_NE(create(xbox, access, disposition), STATUS_SUCCESS)
+        const uint32_t status = create(xbox, access, disposition);
+        const uint32_t h = ld32(kHandle);
+        if (h != 0) close(h);  // (a handle left open would keep the case's folders)
+        EXPECT_EQ(status, STATUS_ACCESS_DENIED)
             << xbox << " access " << std::hex << access << " disposition " << disposition;
-        EXPECT_EQ(ld32(kHandle), 0u);
+        EXPECT_EQ(h, 0u);
         ASSERT_EQ(text(outside), "outside")
             << xbox << " access " << std::hex << access << " disposition " << disposition;
         ASSERT_EQ(text(out / "dir" / "victim.txt"), "victim")
             << xbox << " access " << std::hex << access << " disposition " << disposition;
       }
-  // Inside, an appending open that overwrites still cuts its file.
-  for (const uint32_t access : {0x4u, 0x5u, 0x100004u})
+  // Inside, every overwriting open cuts its file (at once, or at its close when it was deferred).
+  for (const uint32_t access : accesses)
     for (const uint32_t disposition : {0u, 4u, 5u}) {
       put(game / "inside.txt", "inside");
       ASSERT_EQ(create("D:\\inside.txt", access, disposition), STATUS_SUCCESS)
@@ -200,6 +219,32 @@ TEST_F(FileConfinementTest, OverwritingOpensNeverCutAFileOutside) {
       close(ld32(kHandle));
       EXPECT_EQ(fs::file_size(game / "inside.txt"), 0u) << std::hex << access << " " << disposition;
     }
+  // Nor does an overwrite that does not write data itself cut a file beside a handle that does not
+  // share writing: it meets the sharing violation.
+  put(game / "inside.txt", "inside");
+  ASSERT_EQ(create("D:\\inside.txt", 0x80000000, 1, 0x20, 1), STATUS_SUCCESS);
+  const uint32_t reader = ld32(kHandle);
+  for (const uint32_t disposition : {0u, 4u, 5u}) {
+    const uint32_t status = create("D:\\inside.txt", 0x80000000, disposition);
+    if (status == STATUS_SUCCESS) close(ld32(kHandle));
+    EXPECT_EQ(status, STATUS_UNSUCCESSFUL) << disposition;
+    EXPECT_EQ(file_last_open_error(), 32u) << disposition;
+    EXPECT_EQ(text(game / "inside.txt"), "inside") << disposition;
+  }
+  close(reader);
+  // A read-only file refuses an overwrite that does not write data itself, and keeps its bytes.
+  const fs::path locked = game / "locked.txt";
+  put(locked, "locked");
+  fs::permissions(locked, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  for (const uint32_t access : {0x80000000u, 0x80u, 0x10000u})
+    for (const uint32_t disposition : {0u, 4u, 5u}) {
+      const uint32_t status = create("D:\\locked.txt", access, disposition);
+      if (status == STATUS_SUCCESS) close(ld32(kHandle));
+      EXPECT_EQ(status, STATUS_ACCESS_DENIED) << std::hex << access << " " << disposition;
+      EXPECT_EQ(text(locked), "locked") << std::hex << access << " " << disposition;
+    }
+  fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
 }
 
 // A game folder given relative to the current folder is found from there: its files open, and a
@@ -231,13 +276,9 @@ TEST_F(FileConfinementTest, AnotherThreadsRenamesCannotSteerACallOutside) {
   for (const Act kind : {kCreate, kRenameOnto, kDeleteAtClose}) {
     SCOPED_TRACE(kind);
     {
-      // game\a\sub\victim.txt inside; game\x, a folder inside whose "sub" is a link to the
-      // folder `out` outside, which holds a victim.txt of its own; game\file.bin.
-      fs::create_directories(game / "a" / "sub");
+      // Beside "a", game\x: a folder inside whose "sub" is a link to the folder `out` outside.
+      race_folders(out);
       fs::create_directories(game / "x");
-      put(game / "a" / "sub" / "victim.txt", "inside");
-      put(out / "victim.txt", "victim");
-      put(game / "file.bin", "moved");
       HostLinks links;
       ASSERT_TRUE(links.make(out, game / "x" / "sub", true));
       std::atomic<bool> started{false}, done{false};
@@ -260,10 +301,7 @@ TEST_F(FileConfinementTest, AnotherThreadsRenamesCannotSteerACallOutside) {
       g_step = nullptr;
       EXPECT_TRUE(renamed_a.load());
       EXPECT_TRUE(renamed_x.load());
-      EXPECT_EQ(status, STATUS_SUCCESS);
-      EXPECT_EQ(text(out / "victim.txt"), "victim");
-      EXPECT_FALSE(fs::exists(out / "new.txt"));
-      expect_acted_in(kind, game / "a_old" / "sub");
+      expect_acted_inside(kind, status, out);
       fs::rename(game / "a", game / "x");  // where the link goes from
     }
     fs::remove_all(game / "a_old");
@@ -284,11 +322,7 @@ TEST_F(FileConfinementTest, AFolderSwappedByTheHostCannotSteerACallOutside) {
   for (const Act kind : {kCreate, kRenameOnto, kDeleteAtClose}) {
     SCOPED_TRACE(kind);
     {
-      fs::create_directories(game / "a" / "sub");
-      fs::create_directories(out / "sub");
-      put(game / "a" / "sub" / "victim.txt", "inside");
-      put(out / "sub" / "victim.txt", "victim");
-      put(game / "file.bin", "moved");
+      race_folders(out / "sub");
       HostLinks links;
       ASSERT_TRUE(links.make(out, game / "evil", true));
       bool swapped = false;
@@ -301,16 +335,46 @@ TEST_F(FileConfinementTest, AFolderSwappedByTheHostCannotSteerACallOutside) {
       const uint32_t status = act(kind);
       g_step = nullptr;
       ASSERT_TRUE(swapped) << "the step was never reached";
-      EXPECT_EQ(status, STATUS_SUCCESS);
-      EXPECT_EQ(text(out / "sub" / "victim.txt"), "victim");
-      EXPECT_FALSE(fs::exists(out / "sub" / "new.txt"));
-      expect_acted_in(kind, game / "a_old" / "sub");
+      expect_acted_inside(kind, status, out / "sub");
       std::error_code ignored;
       fs::remove(game / "a", ignored);  // the link, before its folder goes
     }
     fs::remove_all(game / "a_old");
     fs::remove_all(out / "sub");
   }
+}
+#endif
+
+#ifndef _WIN32
+// The POSIX side judges the folder that will hold a new file, a new folder or a rename's target
+// before it makes anything there: when the judge is asked, nothing has been made outside yet, and
+// after its refusal nothing is.
+TEST_F(FileConfinementTest, ThePosixSideJudgesAFolderBeforeMakingAnythingInIt) {
+  HostLinks links;
+  ASSERT_TRUE(links.make(out, game / "dlink", true));
+  const std::string through = (game / "dlink").string() + "\\";
+  const char* const names[] = {"new.txt", "newdir", "moved.bin"};
+  std::vector<std::string> made_first;
+  const FilesOsReach judge = [&](const std::string& final_path) {
+    for (const char* name : names)
+      if (fs::exists(out / name)) made_first.push_back(name);
+    return files_reach_inside(final_path);
+  };
+  EXPECT_EQ(files_os_open(through + "new.txt", kHostGenericWrite, kHostShareAll, kHostCreateNew,
+                          kHostAttributeNormal, judge),
+            0u);
+  EXPECT_EQ(files_os_last_error(), kHostErrorOutside);
+  EXPECT_FALSE(files_os_create_dir(through + "newdir", judge));
+  EXPECT_EQ(files_os_last_error(), kHostErrorOutside);
+  const uint64_t h = files_os_open((game / "media" / "data.bin").string(), kHostGenericRead | kHostDelete,
+                                   kHostShareAll, kHostOpenExisting, kHostAttributeNormal);
+  ASSERT_NE(h, 0u);
+  EXPECT_FALSE(files_os_rename(h, through + "moved.bin", false, judge));
+  EXPECT_EQ(files_os_last_error(), kHostErrorOutside);
+  files_os_close(h);
+  EXPECT_EQ(made_first, std::vector<std::string>{});
+  for (const char* name : names) EXPECT_FALSE(fs::exists(out / name)) << name;
+  EXPECT_TRUE(fs::exists(game / "media" / "data.bin"));
 }
 #endif
 
@@ -356,6 +420,31 @@ TEST_F(FileConfinementTest, ACreateSteeredOutsideAtTheLastMomentLeavesNothingOut
     }
     fs::remove_all(game / "a_old");
     fs::remove_all(out / "sub");
+  }
+}
+
+// A create whose folder the host moves outside once it was judged (just before the host makes the
+// file or folder) leaves nothing there: the POSIX side, which makes it in the folder it judged,
+// judges where it made it and removes it again; on Windows the name then leads nowhere.
+TEST_F(FileConfinementTest, ACreateWhoseFolderIsMovedOutsideLeavesNothingThere) {
+  for (const bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "folder" : "file");
+    fs::create_directories(game / "a" / "sub");
+    bool moved = false;
+    g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
+      if (step != FilesOsStep::kCreate || moved) return;
+      moved = true;
+      fs::rename(game / "a", root / "moved");
+    };
+    const uint32_t status = create("D:\\a\\sub\\new", folder ? 0x80000000 : 0x40000000, 2,
+                                   folder ? 0x21 : 0x20);
+    if (status == STATUS_SUCCESS) close(ld32(kHandle));
+    g_step = nullptr;
+    ASSERT_TRUE(moved) << "the step was never reached";
+    EXPECT_NE(status, STATUS_SUCCESS);
+    EXPECT_TRUE(fs::is_directory(root / "moved" / "sub"));
+    EXPECT_FALSE(fs::exists(root / "moved" / "sub" / "new"));
+    fs::remove_all(root / "moved");
   }
 }
 
@@ -483,7 +572,8 @@ TEST_F(FileConfinementTest, AListingDescribesALinkItself) {
 }
 
 // Two handles of x.sav, both marked for deletion; beside it a file named "x.sav (deleted)", the
-// text a host shows for the name of an open file already removed. The closes delete x.sav alone.
+// text a host shows for the name of an open file already removed, and a second name of x.sav's
+// file, which lives on after x.sav goes. The closes delete x.sav alone.
 // On POSIX, where the first close removes the file, a rename through a third handle of it moves
 // nothing either. (On Windows the file lives until its last handle closes, and can still be
 // renamed meanwhile.)
@@ -491,6 +581,8 @@ TEST_F(FileConfinementTest, DeletionAndRenameActOnTheFileItself) {
   const fs::path folder = save / "UserData";
   put(folder / "x.sav", "x");
   put(folder / "x.sav (deleted)", "neighbour");
+  // A second name of the file keeps it alive once x.sav is gone.
+  fs::create_hard_link(folder / "x.sav", folder / "kept.sav");
   ASSERT_EQ(create("U:\\x.sav", 0x80010000, 1), STATUS_SUCCESS);
   const uint32_t first = ld32(kHandle);
   ASSERT_EQ(create("U:\\x.sav", 0x80010000, 1), STATUS_SUCCESS);
@@ -504,12 +596,13 @@ TEST_F(FileConfinementTest, DeletionAndRenameActOnTheFileItself) {
   close(first);
   close(second);
 #ifndef _WIN32
-  EXPECT_NE(rename(third, "moved.sav"), STATUS_SUCCESS);
+  EXPECT_EQ(rename(third, "moved.sav"), STATUS_ACCESS_DENIED);
   close(third);
   EXPECT_FALSE(fs::exists(folder / "moved.sav"));
 #endif
   EXPECT_FALSE(fs::exists(folder / "x.sav"));
   EXPECT_EQ(text(folder / "x.sav (deleted)"), "neighbour");
+  EXPECT_EQ(text(folder / "kept.sav"), "x");
 }
 
 #ifndef _WIN32
@@ -545,6 +638,36 @@ TEST_F(FileConfinementTest, AFolderWhoseNameEndsInADotOrBlankIsFoundAsItIs) {
     fs::remove_all(own);
     fs::remove_all(beside);
   }
+}
+#endif
+
+#ifndef _WIN32
+// A pipe in a folder is no file: its open is refused at once, for reading or writing, whatever the
+// disposition, instead of waiting for the pipe's other end (an open that may create would wait
+// holding the namespace, and every other thread's renames and closes with it).
+TEST_F(FileConfinementTest, APipeInAFolderIsRefusedWithoutWaiting) {
+  const fs::path pipe = game / "media" / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  for (const uint32_t access : {0x80000000u, 0x40000000u})
+    for (const uint32_t disposition : {1u, 3u}) {
+      SCOPED_TRACE(testing::Message() << std::hex << "access " << access << " disposition "
+                                      << disposition);
+      std::atomic<bool> done{false};
+      uint32_t status = 0;
+      std::thread opener([&] {
+        GuestThread(0x00700000).open("D:\\media\\pipe", access, disposition, 0x20, &status);
+        done = true;
+      });
+      const bool returned = wait_until([&] { return done.load(); });
+      if (!returned) {
+        // The open waits for the other end: give it one, so that the case can end.
+        const int end = ::open(pipe.c_str(), (access & 0x80000000u ? O_WRONLY : O_RDONLY) | O_NONBLOCK);
+        if (end >= 0) ::close(end);
+      }
+      opener.join();
+      ASSERT_TRUE(returned) << "the open waited for the pipe's other end";
+      EXPECT_EQ(status, STATUS_ACCESS_DENIED);
+    }
 }
 #endif
 
@@ -620,7 +743,7 @@ TEST_F(FileConfinementTest, HandlesDoWhatTheirAccessAllows) {
   const uint32_t keeper = ld32(kHandle);
   ASSERT_EQ(create("D:\\media\\data.bin", 0x80000000, 1, 0x20, 7), STATUS_SUCCESS);
   h = ld32(kHandle);
-  EXPECT_NE(rename(h, "renamed.bin"), STATUS_SUCCESS);
+  EXPECT_EQ(rename(h, "renamed.bin"), STATUS_UNSUCCESSFUL);  // the sharing violation
   EXPECT_TRUE(fs::exists(file));
   close(keeper);
   EXPECT_EQ(rename(h, "renamed.bin"), STATUS_SUCCESS);

@@ -187,9 +187,16 @@ TEST_F(FileExportsTest, RenamesNeverMoveAConfinementFolder) {
   EXPECT_FALSE(fs::exists(root / "moved"));
   EXPECT_FALSE(fs::exists(save / "moved"));
 
+  // Nor does a file move into another of the folders.
+  ASSERT_EQ(create("D:\\media\\data.bin", 0x80010000, 1), STATUS_SUCCESS);
+  uint32_t h = ld32(kHandle);
+  EXPECT_EQ(rename(h, "U:\\data.bin"), STATUS_ACCESS_DENIED);
+  close(h);
+  EXPECT_FALSE(fs::exists(save / "UserData" / "data.bin"));
+
   // A file renamed by a bare name stays in its own folder.
   ASSERT_EQ(create("D:\\media\\data.bin", 0x80010000, 1), STATUS_SUCCESS);
-  const uint32_t h = ld32(kHandle);
+  h = ld32(kHandle);
   EXPECT_EQ(rename(h, "renamed.bin"), STATUS_SUCCESS);
   close(h);
   EXPECT_TRUE(fs::exists(game / "media" / "renamed.bin"));
@@ -353,17 +360,22 @@ TEST_F(FileExportsTest, SharingIsKeptAmongOpenHandles) {
   struct Case {
     const char* why;
     uint32_t first_access, first_share, then_access, then_share;
+    uint32_t fits_access;  // an open sharing everything that stands beside the first
   } cases[] = {
-      {"a writer beside a handle that shares reading only", 0x80000000, 1, 0x40000000, 7},
-      {"a reader that shares reading only beside a writer", 0x40000000, 7, 0x80000000, 1},
-      {"a deleter beside a handle that does not share deletion", 0x80000000, 3, 0x80010000, 7},
-      {"a reader that does not share deletion beside a deleter", 0x80010000, 7, 0x80000000, 3},
+      {"a writer beside a handle that shares reading only", 0x80000000, 1, 0x40000000, 7, 0x80000000},
+      {"a reader that shares reading only beside a writer", 0x40000000, 7, 0x80000000, 1, 0x80000000},
+      {"a deleter beside a handle that does not share deletion", 0x80000000, 3, 0x80010000, 7,
+       0x80000000},
+      {"a reader that does not share deletion beside a deleter", 0x80010000, 7, 0x80000000, 3,
+       0x80000000},
+      {"a reader beside a handle that shares writing only", 0x40000000, 2, 0x80000000, 7, 0x40000000},
+      {"a writer that shares writing only beside a reader", 0x80000000, 7, 0x40000000, 2, 0x80000000},
   };
   for (const Case& k : cases) {
     ASSERT_EQ(create("D:\\media\\data.bin", k.first_access, 1, 0x20, k.first_share), STATUS_SUCCESS)
         << k.why;
     const uint32_t first = ld32(kHandle);
-    EXPECT_EQ(create("D:\\media\\data.bin", 0x80000000, 1, 0x20, 7), STATUS_SUCCESS) << k.why;
+    EXPECT_EQ(create("D:\\media\\data.bin", k.fits_access, 1, 0x20, 7), STATUS_SUCCESS) << k.why;
     close(ld32(kHandle));
     EXPECT_EQ(create("D:\\media\\data.bin", k.then_access, 1, 0x20, k.then_share), STATUS_UNSUCCESSFUL)
         << k.why;

@@ -33,10 +33,25 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // The judge of a confined call (see Confinement): true when the final path handed to it may be
 // reached.
 using FilesOsReach = std::function<bool(const std::string& final_path)>;
+
+// The runs of `text` between any of the characters of `separators`, empty runs left out: the
+// names of a path, the entries of a list.
+inline std::vector<std::string> text_fields(const std::string& text, const char* separators) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of(separators, start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) fields.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return fields;
+}
 
 // ---- folders, character sets, partition images --------------------------------------------------
 
@@ -49,7 +64,8 @@ std::string files_os_full_path(const std::string& path);
 // Creates a folder with every missing parent; errors are ignored.
 void files_os_create_dir_tree(const std::string& path);
 // Creates one folder level; true when it was made or exists. With `reach`, the folder that will
-// hold it is judged first.
+// hold it is judged first (on POSIX) and what was made afterwards: a folder made outside is removed
+// again.
 bool files_os_create_dir(const std::string& path, const FilesOsReach& reach = nullptr);
 bool files_os_is_directory(const std::string& path);
 bool files_os_exists(const std::string& path);
@@ -128,7 +144,10 @@ uint32_t files_os_last_error();
 // (kHostCreateNew ...) and the flags and attributes above. With `reach`, the folder that will hold
 // a new file and the file or folder the open reaches are judged (see Confinement) before anything
 // is made, cut or handed out: an overwriting disposition opens the file without cutting it, and the
-// cut follows, through the handle, once the handle is judged.
+// cut follows, through the handle, once the handle is judged. As on Windows, an overwriting open
+// cuts an existing file whatever its access (a read-only file refuses it). The POSIX side opens
+// only files and folders for data: a pipe, socket or device is refused (access denied) and never
+// waited on.
 uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
                        uint32_t disposition, uint32_t flags, const FilesOsReach& reach = nullptr);
 // Closes any host handle (a file's, or another host object's).

@@ -65,15 +65,8 @@ std::string native(const std::string& path) {
 
 // The names of a path, '\' and '/' both separators, empty names dropped.
 std::deque<std::string> names_of(const std::string& path) {
-  std::deque<std::string> names;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find_first_of("/\\", start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) names.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return names;
+  const std::vector<std::string> names = text_fields(path, "/\\");
+  return std::deque<std::string>(names.begin(), names.end());
 }
 
 bool absolute(const std::string& path) {
@@ -145,12 +138,13 @@ struct Walked {
 
 constexpr int kLinksMax = 40;
 
+// The name by which the host reaches the file of a descriptor itself, whatever its path.
+std::string fd_link(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 // The host path a descriptor names now; "" when the host cannot tell.
 std::string fd_path(int fd) {
-  char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   char target[PATH_MAX + 1];
-  const ssize_t n = ::readlink(link, target, PATH_MAX);
+  const ssize_t n = ::readlink(fd_link(fd).c_str(), target, PATH_MAX);
   if (n <= 0 || target[0] != '/') return std::string();
   return std::string(target, static_cast<size_t>(n));
 }
@@ -207,6 +201,13 @@ bool walk_from(Fd start, std::deque<std::string> names, Walked* w, bool no_links
       Fd up(::openat(cur.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
       if (!up.ok()) return fail(kHostErrorPathNotFound);
       cur = std::move(up);
+      continue;
+    }
+    // Most names are folders as written: opened at once (a link, which is no folder without
+    // being followed, or another case is looked at below).
+    Fd plain(::openat(cur.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (plain.ok()) {
+      cur = std::move(plain);
       continue;
     }
     std::string actual = name;
@@ -431,6 +432,20 @@ bool folder_is_empty(int dir) {
   return empty;
 }
 
+// Cuts a file just opened to length 0 (under s_lock): through its descriptor when that may write,
+// else through a second one of the same file opened for writing, which the other handles of the
+// file must let write, as on Windows. A read-only file refuses it, as on Windows (whoever runs the
+// program).
+bool cut(int fd, bool writes, const struct stat& st) {
+  if (!(st.st_mode & S_IWUSR)) return fail(kHostErrorAccessDenied);
+  if (st.st_size == 0) return true;
+  if (writes) return ::ftruncate(fd, 0) == 0 || fail_errno();
+  if (!share_allows_locked(st.st_dev, st.st_ino, kUseWrite, kHostShareAll))
+    return fail(kHostErrorSharingViolation);
+  const Fd w(::open(fd_link(fd).c_str(), O_WRONLY | O_CLOEXEC));
+  return (w.ok() && ::ftruncate(w.get(), 0) == 0) || fail_errno();
+}
+
 // The folder that holds the open file now and the file's name there, the name checked to lead to
 // the file itself: false when the file has no name any more (it was removed) or its name cannot
 // be told. The folders on the way are opened without following links.
@@ -571,7 +586,12 @@ bool files_os_create_dir(const std::string& path, const FilesOsReach& reach) {
   if (w.exists) return true;
   if (reach && !reach(final_of(w.dir.get()))) return fail(kHostErrorOutside);
   files_os_step(FilesOsStep::kCreate, 0, path);
-  if (::mkdirat(w.dir.get(), w.leaf.c_str(), 0755) != 0 && errno != EEXIST) return fail_errno();
+  if (::mkdirat(w.dir.get(), w.leaf.c_str(), 0755) != 0) return errno == EEXIST || fail_errno();
+  // Where it was made, judged again: the folder that holds it may have moved meanwhile.
+  if (reach && !reach(final_of(w.dir.get()))) {
+    ::unlinkat(w.dir.get(), w.leaf.c_str(), AT_REMOVEDIR);
+    return fail(kHostErrorOutside);
+  }
   return true;
 }
 
@@ -583,10 +603,6 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
                        disposition == kHostOpenAlways;
   const bool truncates = disposition == kHostCreateAlways || disposition == kHostTruncateExisting;
   if (disposition < kHostCreateNew || disposition > kHostTruncateExisting) {
-    fail(kHostErrorInvalidParameter);
-    return 0;
-  }
-  if (disposition == kHostTruncateExisting && !(uses & kUseWrite)) {
     fail(kHostErrorInvalidParameter);
     return 0;
   }
@@ -645,7 +661,14 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
       fail(kHostErrorFileExists);
       return 0;
     }
-    int oflags = mode | O_NOFOLLOW | O_CLOEXEC;
+    // Files and folders only give data: a pipe, socket or device is refused before its open,
+    // which could wait for a peer (while the caller holds the namespace); nor does the open wait
+    // for one should the name change meanwhile.
+    if ((mode & O_PATH) == 0 && !S_ISREG(w.st.st_mode) && !S_ISDIR(w.st.st_mode)) {
+      fail(kHostErrorAccessDenied);
+      return 0;
+    }
+    int oflags = mode | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     // A folder opens only with backup semantics, and then for no data access.
     if (!link_itself && S_ISDIR(w.st.st_mode)) {
       if (!(flags & kHostFlagBackupSemantics)) {
@@ -674,6 +697,16 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
     fail(kHostErrorAccessDenied);
     return 0;
   }
+  if ((mode & O_PATH) == 0 && !S_ISDIR(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {  // changed into a pipe, socket or device since it was looked at
+      fail(kHostErrorAccessDenied);
+      return 0;
+    }
+    if (!created && ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0) {
+      fail_errno();
+      return 0;
+    }
+  }
   // What the handle really reaches, judged before it is cut or handed out.
   if (reach && !reach(final_of(fd.get()))) {
     if (created) ::unlinkat(w.dir.get(), w.leaf.c_str(), 0);
@@ -693,10 +726,9 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
     fail(kHostErrorSharingViolation);
     return 0;
   }
-  // The cut of an overwriting open comes once the handle is judged and the sharing lets it stand.
-  if (truncates && !created && S_ISREG(st.st_mode) && (uses & kUseWrite) && st.st_size != 0 &&
-      ::ftruncate(fd.get(), 0) != 0) {
-    fail_errno();
+  // The cut of an overwriting open comes once the handle is judged and the sharing lets it stand,
+  // whatever the access, as Windows cuts it.
+  if (truncates && !created && S_ISREG(st.st_mode) && !cut(fd.get(), (uses & kUseWrite) != 0, st)) {
     return 0;
   }
   f->fd = fd.release();
@@ -888,9 +920,7 @@ void files_os_set_times(uint64_t handle, const int64_t times[3]) {
       t[i].tv_nsec = static_cast<long>(rest * 100);
     }
   }
-  char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", f->fd);
-  ::utimensat(AT_FDCWD, link, t, 0);
+  ::utimensat(AT_FDCWD, fd_link(f->fd).c_str(), t, 0);
 }
 
 bool files_os_set_delete(uint64_t handle, bool remove) {

@@ -409,7 +409,11 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
     BY_HANDLE_FILE_INFORMATION info;
     const bool file = GetFileInformationByHandle(h, &info) &&
                       !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-    if (file && (info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) && !cut(h, access)) {
+    // A read-only file refuses the overwrite (as Windows does; Wine run by root would cut it).
+    const bool refused = file && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+    if (refused) SetLastError(ERROR_ACCESS_DENIED);
+    if (refused ||
+        (file && (info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) && !cut(h, access))) {
       const DWORD error = GetLastError();
       CloseHandle(h);
       SetLastError(error);

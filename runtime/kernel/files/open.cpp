@@ -92,13 +92,7 @@ void hidden_files_load() {
   if (v == nullptr) return;
   std::string list(v);
   if (list.size() > 1023) list.resize(1023);
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find(';', start);
-    if (end == std::string::npos) end = list.size();
-    if (end > start) g_hidden.push_back(list.substr(start, end - start));
-    start = end + 1;
-  }
+  g_hidden = text_fields(list, ";");
 }
 
 bool hidden_file_match(const std::string& path) {
