@@ -76,6 +76,25 @@ TEST_F(ApuRegs, FrontEndMemoryWriteGoesToGuestPhysical) {
   reg(kApuFeMemData, 1);
 }
 
+// A range of guest physical memory maps only when all of it lies in guest memory: the last bytes
+// of RAM map, a range that starts inside and runs one byte or a page past RAM's end does not, nor
+// one that starts below the memory that exists and ends inside it.
+TEST_F(ApuRegs, PhysicalRangesAreCheckedWhole) {
+  struct Case {
+    uint32_t phys, size;
+    bool maps;
+  } cases[] = {
+      {kRamSize - 16, 16, true},     {kRamSize - 16, 17, false},
+      {kRamSize - 0x1000, 0x1000, true}, {kRamSize - 0x800, 0x1000, false},
+      {kRamSize - 4, 4, true},       {kRamSize - 4, 8, false},
+      {0xFFF0, 0x20, false},         {0x10000, 0x20, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.phys << " + " << k.size);
+    EXPECT_EQ(apu_phys_to_host(s, k.phys, k.size), k.maps ? guest_base + k.phys : nullptr);
+  }
+}
+
 TEST_F(ApuRegs, VoiceOnLinksIntoListsAndSetsEnvelopes) {
   // List 2: the voice becomes the head, the old head follows.
   reg(0x2060, 7);

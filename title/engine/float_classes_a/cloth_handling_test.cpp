@@ -106,6 +106,18 @@ TEST_F(ClothHandlingTest, GrabMovesAndReleases) {
   EXPECT_EQ(lds32(kCloth + Cloth::kGrabbed), -1);
 }
 
+// The grabbed index is taken as it is, particle 0 included: its position and previous position
+// move by the offset's four components and the other particles stay where they were.
+TEST_F(ClothHandlingTest, MoveGrabbedMovesParticleZero) {
+  st32(kCloth + Cloth::kGrabbed, 0);
+  put_floats(particle(0), {1, 2, 3, 1, 0.5f, 1.5f, 2.5f, 1});
+  put_floats(kPoint, {0.25f, -1, 4, 2});
+  EXPECT_EQ(call_this(Cloth_MoveGrabbed, kCloth, kPoint), 4);
+  EXPECT_EQ(floats_at(particle(0), 8), (std::vector<float>{1.25f, 1, 7, 3, 0.75f, 0.5f, 6.5f, 3}));
+  EXPECT_EQ(floats_at(particle(1), 8), (std::vector<float>{2, 0, 0, 1, 2, 0, 0, 1}));
+  EXPECT_EQ(floats_at(particle(2), 8), (std::vector<float>{0, 2, 0, 1, 0, 2, 0, 1}));
+}
+
 // Without particles there is nothing to grab: the previous grab is let go and none is marked.
 TEST_F(ClothHandlingTest, GrabWithoutParticles) {
   st32(kCloth + Cloth::kGrabbed, 2);

@@ -110,21 +110,28 @@ inline constexpr uint32_t kBeginEnd = 0x417FC;
 inline constexpr uint32_t kInlineVertices = 0x40701818;  // 28 words, non-incrementing
 }  // namespace QuadBlock
 
-// The rotation Z(a2) Y(a1) X(a0) for row vectors, translation row 0.
+// The rotation Z(a2) Y(a1) X(a0) for row vectors, translation row 0. The sines and cosines are
+// stored as floats; each element is one x87 expression over them, rounded where it is stored.
 void quad_rotation(GuestContext& c, uint32_t m, float a0, float a1, float a2) {
-  float s0 = static_cast<float>(x87_step::fsin(c, a0)), k0 = static_cast<float>(x87_step::fcos(c, a0));
-  float s1 = static_cast<float>(x87_step::fsin(c, a1)), k1 = static_cast<float>(x87_step::fcos(c, a1));
-  float s2 = static_cast<float>(x87_step::fsin(c, a2)), k2 = static_cast<float>(x87_step::fcos(c, a2));
+  auto sine = [&c](float a) -> double { return static_cast<float>(x87_step::fsin(c, a)); };
+  auto cosine = [&c](float a) -> double { return static_cast<float>(x87_step::fcos(c, a)); };
+  const double s0 = sine(a0), k0 = cosine(a0);
+  const double s1 = sine(a1), k1 = cosine(a1);
+  const double s2 = sine(a2), k2 = cosine(a2);
+  auto mul = [&c](double x, double y) { return c.fprec_mul(x, y); };
+  auto put = [m](uint32_t row, uint32_t col, double v) {
+    stf32(m + Matrix4::element(row, col), static_cast<float>(v));
+  };
   guest_fill32(m, 0, Matrix4::kSize / 4);
-  stf32(m + Matrix4::element(0, 0), k1 * k2);
-  stf32(m + Matrix4::element(0, 1), s0 * s1 * k2 + k0 * s2);
-  stf32(m + Matrix4::element(0, 2), s0 * s2 - k0 * s1 * k2);
-  stf32(m + Matrix4::element(1, 0), -k1 * s2);
-  stf32(m + Matrix4::element(1, 1), k0 * k2 - s0 * s1 * s2);
-  stf32(m + Matrix4::element(1, 2), k0 * s1 * s2 + s0 * k2);
-  stf32(m + Matrix4::element(2, 0), s1);
-  stf32(m + Matrix4::element(2, 1), -s0 * k1);
-  stf32(m + Matrix4::element(2, 2), k0 * k1);
+  put(0, 0, mul(k1, k2));
+  put(0, 1, c.fprec_add(mul(mul(s0, s1), k2), mul(k0, s2)));
+  put(0, 2, c.fprec_sub(mul(s0, s2), mul(mul(k0, s1), k2)));
+  put(1, 0, mul(-k1, s2));
+  put(1, 1, c.fprec_sub(mul(k0, k2), mul(mul(s0, s1), s2)));
+  put(1, 2, c.fprec_add(mul(mul(k0, s1), s2), mul(s0, k2)));
+  put(2, 0, s1);
+  put(2, 1, mul(-s0, k1));
+  put(2, 2, mul(k0, k1));
   st32(m + Matrix4::element(3, 3), ld32(guest_data::FloatOne));
 }
 
@@ -193,7 +200,9 @@ void draw_billboards(GuestContext& c, GuestSite site, uint32_t self, uint32_t ro
   c.icall_this(site(3), guest_addr::RotationToEuler, facing.addr(), angles.addr(), kQuadEulerOrder);
   double factor = x87_step::fild_unsigned(c, ld32(self + QuadNode::kFacingFactor));
   float a[3];
-  for (uint32_t k = 0; k < 3; ++k) a[k] = static_cast<float>(static_cast<double>(ldf32(angles.addr() + 4 * k)) * factor);
+  // Each angle times N in one x87 step (N may hold more bits than a float), stored back as a float.
+  for (uint32_t k = 0; k < 3; ++k)
+    a[k] = static_cast<float>(c.fprec_mul(ldf32(angles.addr() + 4 * k), factor));
   quad_rotation(c, rotation.addr(), a[0], a[1], a[2]);
 
   c.icall_std(site(4), guest_addr::Xgx_MatrixMultiply, transposed.addr(), guest_data::ViewMatrix,
@@ -231,8 +240,8 @@ void draw_billboards(GuestContext& c, GuestSite site, uint32_t self, uint32_t ro
   uint32_t current = 0xFFFFFFFFu;
   for (int32_t i = 0; i < count; ++i) {
     uint32_t p = particles + QuadParticle::kSize * static_cast<uint32_t>(i);
-    float h0 = half * ldf32(p + QuadParticle::kWidth);
-    float h1 = half * ldf32(p + QuadParticle::kHeight);
+    float h0 = static_cast<float>(c.fprec_mul(half, ldf32(p + QuadParticle::kWidth)));
+    float h1 = static_cast<float>(c.fprec_mul(half, ldf32(p + QuadParticle::kHeight)));
     if (ldf32(p + QuadParticle::kLive) == zero) continue;
     if (raw_blocks ? (h0 == zero && h1 == zero) : (h0 == zero || h1 == zero)) continue;
     if (!raw_blocks) {

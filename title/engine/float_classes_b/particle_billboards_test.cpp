@@ -1,4 +1,5 @@
 #include <cmath>
+#include <bit>
 #include <cstdint>
 #include <numbers>
 #include <utility>
@@ -226,6 +227,84 @@ TEST_F(ParticleBillboardsTest, FacingFactorReadsUnsignedAtEachPrecision) {
     auto f = uploads_to(121);
     ASSERT_EQ(f.size(), 1u);
     EXPECT_EQ(bits(f[0].words[2]), word) << cw;
+  }
+}
+
+// The second angle 0x507FFFFF ((2^24 - 1) x 2^10) times the factor 2^30 + 2^24 + 1 passes 2^63,
+// where the sine leaves the scaled angle as it is: element (2, 0) of the rotation (word 2 of the
+// transposed upload) is that product as stored, and so are (0, 0) and (2, 2), the cosine times 1.
+// At 24 bits the x87 rounds the exact product once, to 0x5F81FFFF; at 53 bits it keeps a value a
+// half step above 0x5F81FFFF, which the store rounds up (worked out with exact fractions).
+TEST_F(ParticleBillboardsTest, FacingAngleTimesFactorRoundsOnce) {
+  angles_ = {0.0f, std::bit_cast<float>(0x507FFFFFu), 0.0f};
+  st32(kNode + 328, 0x41000001u);
+  for (const auto& [cw, word] :
+       {std::pair<uint16_t, uint32_t>{0x037F, 0x5F820000u}, {0x007F, 0x5F81FFFFu}}) {
+    c.g_fpu_cw = cw;
+    uploads_.clear();
+    draw();
+    auto f = uploads_to(121);
+    ASSERT_EQ(f.size(), 1u);
+    for (int i : {0, 2, 10}) EXPECT_EQ(bits(f[0].words[i]), word) << cw << " word " << i;
+  }
+}
+
+// Each element of the rotation is one x87 expression over the stored sines and cosines: at 53
+// bits its products and sums are kept and only the element's store rounds, at 24 bits every step
+// rounds. Angles of 2^63 or more are their own sine and cosine, and the float sine and cosine of
+// an angle under 2^-20 are the angle and 1, so with angles (A, x, B) the elements are
+// (0, 1) = (1, 2) = A x B + A B and (0, 2) = (1, 1) = A B - A x B; the words were worked out with
+// exact fractions. The first case shows the sums, the second the differences.
+TEST_F(ParticleBillboardsTest, RotationElementsRoundWhereStored) {
+  struct Case {
+    uint32_t a0, a1, a2;
+    W kept, single;  // the transposed upload at 0x037F and at 0x007F
+  } cases[] = {
+      {0x5F0AFDC0u, 0x3224DB25u, 0x5F17579Du,
+       {0x5F17579Du, 0xDF17579Du, 0x3224DB25u, 0, 0x7EA4567Cu, 0x7EA4567Bu, 0xDF0AFDC0u, 0,
+        0x7EA4567Bu, 0x7EA4567Cu, 0x5F0AFDC0u, 0, 0, 0, 0, 0x3F800000u},
+       {0x5F17579Du, 0xDF17579Du, 0x3224DB25u, 0, 0x7EA4567Bu, 0x7EA4567Bu, 0xDF0AFDC0u, 0,
+        0x7EA4567Bu, 0x7EA4567Bu, 0x5F0AFDC0u, 0, 0, 0, 0, 0x3F800000u}},
+      {0x5F1125F2u, 0x33CA98CCu, 0x5F03031Du,
+       {0x5F03031Du, 0xDF03031Du, 0x33CA98CCu, 0, 0x7E94905Eu, 0x7E94905Du, 0xDF1125F2u, 0,
+        0x7E94905Du, 0x7E94905Eu, 0x5F1125F2u, 0, 0, 0, 0, 0x3F800000u},
+       {0x5F03031Du, 0xDF03031Du, 0x33CA98CCu, 0, 0x7E94905Eu, 0x7E94905Cu, 0xDF1125F2u, 0,
+        0x7E94905Cu, 0x7E94905Eu, 0x5F1125F2u, 0, 0, 0, 0, 0x3F800000u}},
+  };
+  for (const Case& k : cases) {
+    angles_ = {std::bit_cast<float>(k.a0), std::bit_cast<float>(k.a1), std::bit_cast<float>(k.a2)};
+    for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+      SCOPED_TRACE(testing::Message() << std::hex << k.a0 << " cw " << cw);
+      c.g_fpu_cw = cw;
+      uploads_.clear();
+      draw();
+      auto f = uploads_to(121);
+      ASSERT_EQ(f.size(), 1u);
+      W got;
+      for (float v : f[0].words) got.push_back(bits(v));
+      EXPECT_EQ(got, cw == 0x037F ? k.kept : k.single);
+    }
+  }
+}
+
+// The half extents are x87 products stored as floats. With a factor 0x10AC6759 (the test's value
+// of the half constant) and extents 0x2E19D48F the product is a float denormal: at 24 bits the
+// x87 rounds it to 24 bits first and the store rounds again, to 0x0019E63A; at 53 bits the exact
+// product is stored, 0x0019E63B, which is also what one float product gives.
+TEST_F(ParticleBillboardsTest, HalfExtentsRoundAsTheX87Stores) {
+  st32(guest_data::FloatHalf, 0x10AC6759u);
+  put_words(particle(0) + 48, {0x2E19D48Fu, 0x2E19D48Fu});
+  for (const auto& [cw, h] :
+       {std::pair<uint16_t, uint32_t>{0x037F, 0x0019E63Bu}, {0x007F, 0x0019E63Au}}) {
+    c.g_fpu_cw = cw;
+    quads_.clear();
+    draw();
+    ASSERT_EQ(quads_.size(), 1u) << cw;
+    const W& q = quads_[0];
+    EXPECT_EQ(q[0], h | 0x80000000u) << cw;   // V0 (-h0, -h1)
+    EXPECT_EQ(q[1], h | 0x80000000u) << cw;
+    EXPECT_EQ(q[21], h) << cw;                // V3 (h0, h1)
+    EXPECT_EQ(q[22], h) << cw;
   }
 }
 

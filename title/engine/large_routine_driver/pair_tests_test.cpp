@@ -113,6 +113,40 @@ TEST_F(PairTestsTest, GroupAgainstGroup) {
   EXPECT_EQ(pair_->count(), 0u);
 }
 
+// One active side is enough: a group at rest against an active body and an active group against
+// a body at rest are collided like two active ones; only two at rest are passed over. The same
+// holds for two groups.
+TEST_F(PairTestsTest, OneActiveSideIsEnough) {
+  struct Case {
+    bool first_active, second_active, pair;
+  };
+  const Case cases[] = {
+      {true, false, true}, {false, true, true}, {true, true, true}, {false, false, false}};
+  using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.first_active << k.second_active);
+    uint32_t b = body(0x500000, 0.0f, 1.0f, k.second_active);
+    uint32_t m = body(0x510000, 1.5f, 1.0f);
+    uint32_t g = group(0x520000, 1.0f, 2.0f, {m});
+    st8(g + WorldBody::kActive, k.first_active ? 1 : 0);
+    // Group against body; then group against group, the first group's member m against the
+    // second group's member b.
+    uint32_t gb = group(0x540000, 0.0f, 1.0f, {b});
+    st8(gb + WorldBody::kActive, k.second_active ? 1 : 0);
+    const struct {
+      GuestFn fn;
+      uint32_t other;
+      Pairs want;
+    } calls[] = {{BodyGroup_CollideBody, b, {{m + 0x800, b + 0x800}}},
+                 {BodyGroup_CollideGroup, gb, {{b + 0x800, m + 0x800}}}};
+    for (const auto& call : calls) {
+      pair_->clear();
+      EXPECT_EQ(call_this(call.fn, g, call.other), 4);
+      EXPECT_EQ(pairs(), k.pair ? call.want : Pairs{});
+    }
+  }
+}
+
 // The offset's squared length and the summed radii's square are compared as the x87 holds them.
 // Radii 1 and 2^-24 a distance 1 apart: at 24 bits the sum rounds to 1 and the spheres only
 // touch, at 53 bits they overlap by 2^-23. At 2^70 apart with radii 2^70 and 2^69 both squares

@@ -66,6 +66,31 @@ TEST_F(MatrixInverseTest, InverseOfKnownMatrices) {
   EXPECT_EQ(ld32(kDst + 48), 0u);
 }
 
+// A matrix whose products all round: every cofactor, the determinant c1 m4 + (c2 m8 + (c3 m12 +
+// c0 m0)), its reciprocal and each scaled cofactor are single-precision steps, the same at both
+// control words. The words were worked out apart in single precision with that grouping (the
+// product of the source and the result is the identity to five places); summing the
+// determinant's terms in another order, or keeping it unrounded, changes some of them.
+TEST_F(MatrixInverseTest, InverseRoundsEachStepInTheTitlesGrouping) {
+  const std::vector<uint32_t> src = {
+      0x40711D9Du, 0x401B58C1u, 0xBFC88E2Du, 0x40450D0Au,
+      0xC0141DCAu, 0xBF58868Au, 0x403570E4u, 0x3F913D5Eu,
+      0xC04CA12Fu, 0x407A85C1u, 0xC012D1C4u, 0xBFF78616u,
+      0x400B9DFCu, 0xBFAF264Fu, 0xBFD0903Eu, 0xC05A6B81u};
+  const std::vector<uint32_t> want = {
+      0x3EB06727u, 0x3EF7DFF8u, 0x3D3F11D9u, 0x3EE40649u,
+      0x3EF2BB41u, 0x3F51A710u, 0x3EA3BC4Bu, 0x3F04CF05u,
+      0x3F01F42Du, 0x3F9E3617u, 0x3E5AD72Eu, 0x3F3F7181u,
+      0xBE594E2Au, 0xBF1BE8A6u, 0xBE4D3F58u, 0xBF12C8D9u};
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    SCOPED_TRACE(cw);
+    c.g_fpu_cw = cw;
+    for (uint32_t k = 0; k < 16; ++k) st32(kSrc + 4 * k, src[k]);
+    run(Matrix4_Inverse);
+    EXPECT_EQ(words_at(kDst, 16), want);
+  }
+}
+
 TEST_F(MatrixInverseTest, InverseIsScaledByTheUnitConstant) {
   put_floats(guest_data::FloatOne, {3.0f});
   put_floats(kSrc, {2, 0, 0, 0, 0, 4, 0, 0, 0, 0, 8, 0, 0, 0, 0, 1});

@@ -128,6 +128,20 @@ TEST_F(EventObjectBaseTest, SpawnSlots) {
   EXPECT_EQ(ld32(kSelf + 1288), 0u);
 }
 
+// Each of the three slots, the last (+1288) among them, forgets its object once that object's
+// state word is 28, and keeps the others, whose states are one either side of it.
+TEST_F(EventObjectBaseTest, DropFinishedSpawnsReachesEverySlot) {
+  const uint32_t objects[3] = {0x540000, 0x541000, 0x542000};
+  for (uint32_t finished = 0; finished < 3; ++finished) {
+    SCOPED_TRACE(finished);
+    put_words(kSelf + 1280, {objects[0], objects[1], objects[2]});
+    for (uint32_t i = 0; i < 3; ++i) st32(objects[i] + 956, i == finished ? 28 : 27 + 2 * (i & 1));
+    EXPECT_EQ(call_this(EventObjectBase_DropFinishedSpawns, kSelf), 0);
+    for (uint32_t i = 0; i < 3; ++i)
+      EXPECT_EQ(ld32(kSelf + 1280 + 4 * i), i == finished ? 0u : objects[i]) << i;
+  }
+}
+
 TEST_F(EventObjectBaseTest, SpawnRingPlacesObjectsRoundTheObject) {
   put_floats(guest_data::FloatTwo, {2.0f});
   stf64(guest_data::Double_317F80, 0.0);

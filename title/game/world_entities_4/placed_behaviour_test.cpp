@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/engine_scene_base.h"
 #include "title/symbols/engine_vector_maths.h"
@@ -69,6 +72,33 @@ TEST_F(PlacedTest, SetUpFromThePlacementRecord) {
   call_this(PlacedBehaviourObject_SetUp, kObj);
   EXPECT_EQ(c.g_eax, 0xFFFFFFFFu);
   EXPECT_EQ(model.calls().size(), 2u);
+}
+
+// The set-up closes, after entering its first state on either path, with a call through virtual
+// slot 37 of the object with (0, 0); its answer does not change the result 2.
+TEST_F(PlacedTest, SetUpClosesThroughSlot37) {
+  fake(guest_addr::GameObject_AttachAnimatedModel, "Model").pops(16).returns(0x640000);
+  fake(guest_addr::SceneObject_SetGroupMask, "Mask").pops(8);
+  fake(guest_addr::GameObject_SetFlags, "Flags").pops(4);
+  fake(guest_addr::GameObject_EnsureAttachment, "Ensure").pops(16);
+  fake(guest_addr::BehaviourObject_EnterState11, "Idle").pops(8);
+  fake(guest_addr::BehaviourObject_EnterState9, "Wait").pops(8);
+  auto& close = fake(0x623000, "Slot37").pops(8).returns(0x77);
+  st32(kObj + 16, kNode);
+  for (uint32_t flags : {0x1u, 0x0u}) {
+    SCOPED_TRACE(flags);
+    st32(kObj + 952, 0);
+    st32(kNode + 36, flags);
+    close.clear();
+    EXPECT_EQ(call_this(PlacedBehaviourObject_SetUp, kObj), 0);
+    EXPECT_EQ(c.g_eax, 2u);
+    EXPECT_EQ(std::vector<std::string>(call_log().last(2)),
+              (std::vector<std::string>{flags != 0 ? "Idle" : "Wait", "Slot37"}));
+    ASSERT_EQ(close.count(), 1u);
+    EXPECT_EQ(close.call(0).ecx, kObj);
+    EXPECT_EQ(close.call(0).args[0], 0u);
+    EXPECT_EQ(close.call(0).args[1], 0u);
+  }
 }
 
 TEST_F(PlacedTest, TailsAndReturnStates) {
