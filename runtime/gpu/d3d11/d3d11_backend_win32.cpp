@@ -995,14 +995,21 @@ struct GpuD3d11Backend {
 
   // Draws not made, each counted (in the statistics line and for the run) and reported by its
   // reason at its 1st, 10th, 100th... time.
-  enum SkipReason { kSkipShaderFailed, kSkipNeedsDiscard, kSkipOutOfLimits, kSkipReasons };
+  enum SkipReason {
+    kSkipShaderFailed,
+    kSkipNeedsDiscard,
+    kSkipOutOfLimits,
+    kSkipSurfaceSize,
+    kSkipReasons
+  };
   uint32_t skipped_draws;
   uint32_t skipped_by_reason[kSkipReasons];
   void skip_draw(SkipReason why) {
     static const char* const kWhy[kSkipReasons] = {
         "its pixel shader did not compile",
         "a pixel it drops needs the discard statement, which the run-time compiler lacks",
-        "its vertices or indices are beyond the upload limits"};
+        "its vertices or indices are beyond the upload limits",
+        "its surface's size is out of range"};
     ++skipped_draws;
     ++stats.skipped_draws;
     const uint32_t n = ++skipped_by_reason[why];
@@ -1658,7 +1665,10 @@ struct GpuD3d11Backend {
     const int64_t t0 = gpu_qpc_now();
     ensure_device();
     GpuRenderTarget* t = gpu_target_for_surface(*surface);
-    if (!t) return 0;
+    if (!t) {
+      skip_draw(kSkipSurfaceSize);
+      return 0;
+    }
     const GpuStateSnapshot& s = *args->state;
     GpuDepthBuffer* z = s.v[15] ? gpu_depth_for_surface(s.v[15], t->info.width, t->info.height)
                                 : nullptr;

@@ -547,9 +547,13 @@ TEST_F(D3d11Backend, RenderTargetSampledAsATexture) {
   EXPECT_EQ((c >> 16) & 0xFF, 0u);
 }
 
+// Surfaces sized 0 or beyond the limits get no target; each draw onto one is counted as skipped
+// and reported by that reason.
 TEST_F(D3d11Backend, GuestSizesOutOfRangeAreSkipped) {
   const int before = gpu_backend_target_count();
+  const uint32_t skipped = gpu_backend_skipped_draws();
   GpuStateSnapshot st = plain_state();
+  ::testing::internal::CaptureStderr();
   for (const GpuSurfaceDesc& s : {surface(0x00A00000, 0, 480), surface(0x00A10000, 640, 0),
                                    surface(0x00A20000, 100000, 16),
                                    surface(0x00A30000, 16, 0x40000000)}) {
@@ -557,7 +561,12 @@ TEST_F(D3d11Backend, GuestSizesOutOfRangeAreSkipped) {
     std::vector<GpuVertex> v = quad(0, 0, 4, 4, 0xFFFFFFFF);
     draw(s, v, st);
   }
+  const std::string messages = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(gpu_backend_target_count(), before);
+  EXPECT_EQ(gpu_backend_skipped_draws(), skipped + 4);
+  EXPECT_NE(messages.find("[gpu] draw skipped: its surface's size is out of range (1 so far)\n"),
+            std::string::npos)
+      << messages;
   // A depth surface out of range leaves the draw without depth.
   GpuStateSnapshot deep = plain_state();
   deep.v[15] = 0x00A40000;
