@@ -416,6 +416,9 @@ TEST(CombinerHlsl, DropWayOfADraw) {
        {kKillNeutralColour, 0}},
       {"reverse subtraction", {{0, 1}, {1, 0x302}, {2, 1}, {3, 0x800B}}, false, false, false,
        {kKillNeutralColour, 0}, {kKillNeutralColour, 0}},
+      // The stored colour less the source: transparent black, whatever the source factor.
+      {"reverse subtraction of one and one", {{0, 1}, {1, 1}, {2, 1}, {3, 0x800B}}, false, false,
+       false, {kKillNeutralColour, 0}, {kKillNeutralColour, 0}},
       {"subtraction", {{0, 1}, {1, 1}, {2, 1}, {3, 0x800A}}, false, false, false, kDiscard, kSkip},
       {"one and zero", {{0, 1}, {1, 1}, {2, 0}}, false, false, false, kSecond, kSecond},
       {"one and zero, subtracted", {{0, 1}, {1, 1}, {2, 0}, {3, 0x800A}}, false, false, false,

@@ -984,19 +984,22 @@ std::vector<DepthScene> depth_scenes() {
                     1});
   // Blending with the factors the drop's choice reads, over a colour of alpha 0x60 and the far
   // depth (which "less or equal" passes where a pixel is dropped): a dropped pixel gets a colour
-  // the blend turns into the stored one where there is one (saturated source alpha and one:
-  // transparent black; zero and the source colour, the stored colour and zero: white), else it
-  // needs the discard statement (one and saturated source alpha; the source alpha and zero).
+  // the blend turns into the stored one where there is one (saturated source alpha and one, and
+  // one and one subtracted in reverse: transparent black; zero and the source colour, the stored
+  // colour and zero: white), else it needs the discard statement (one and saturated source
+  // alpha; the source alpha and zero).
   struct Blend {
     const char* name;
     uint32_t source, destination;
     bool needs_discard;
+    uint32_t equation = 0x8006;
   };
   for (const Blend& b : {Blend{"blended by saturated source alpha and one", 0x308, 1, false},
                          Blend{"blended by zero and the source colour", 0, 0x300, false},
                          Blend{"blended by the stored colour and zero", 0x306, 0, false},
                          Blend{"blended by one and saturated source alpha", 1, 0x308, true},
-                         Blend{"blended by the source alpha and zero", 0x302, 0, true}}) {
+                         Blend{"blended by the source alpha and zero", 0x302, 0, true},
+                         Blend{"subtracted in reverse by one and one", 1, 1, false, 0x800B}}) {
     std::vector<SceneQuad> quads = recoloured(flat, 0xFFC08040);
     scenes.push_back({b.name,
                       kFar,
@@ -1009,7 +1012,7 @@ std::vector<DepthScene> depth_scenes() {
                           m(0x304, 1);
                           m(0x344, b.source);
                           m(0x348, b.destination);
-                          m(0x350, 0x8006);
+                          m(0x350, b.equation);
                         },
                         quads, b.needs_discard}},
                       1});
