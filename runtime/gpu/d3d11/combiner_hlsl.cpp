@@ -275,8 +275,8 @@ bool pixel_depth_from_w(const GpuDrawArgs& a, bool has_depth, bool no_wbuf, Comb
   key->w[kCombinerFlags] |= kShaderDepthFromW;
   std::memcpy(&pc->wz[0], &s.v[16], 4);
   std::memcpy(&pc->wz[1], &s.v[17], 4);
-  const uint32_t scale_bits = s.v[28] == 16 ? 0x37800080 : 0x33800001;
-  std::memcpy(&pc->wz[2], &scale_bits, 4);
+  const uint32_t unit = depth_unit_bits(s.v[28]);
+  std::memcpy(&pc->wz[2], &unit, 4);
   if (s.v[29]) std::memcpy(&pc->wz[3], &s.v[31], 4);
   return true;
 }

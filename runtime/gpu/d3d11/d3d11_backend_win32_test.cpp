@@ -463,6 +463,44 @@ TEST_F(D3d11Backend, DepthTestAgainstAClearedBuffer) {
   EXPECT_EQ(pixel(s.address, 20, 4), 0xFF000000u);
 }
 
+// A 16-bit depth buffer is cleared, drawn and cleared in part in its own unit (1/65,535): a
+// draw passes "less" by its depth in that unit against the cleared depth, and a partial clear's
+// quad stores its depth in it too.
+TEST_F(D3d11Backend, SixteenBitDepthIsClearedAndTestedInItsOwnUnit) {
+  const GpuSurfaceDesc s = surface(0x00440000, 32, 32);
+  constexpr uint32_t kZeta16 = 0x00540000;
+  GpuStateSnapshot st{};
+  st.v[15] = kZeta16;
+  st.v[28] = 16;
+  gpu_backend_clear(&s, &st, 0xF3, 0xFF000000, 0x3000);
+  st = plain_state();
+  st.v[15] = kZeta16;
+  st.v[28] = 16;
+  st.v[8] = 1;      // depth test
+  st.v[9] = 0x201;  // less
+  st.v[10] = 1;     // depth written
+  auto at = [](std::vector<GpuVertex> v, uint32_t z) {
+    for (GpuVertex& q : v) q.z = static_cast<float>(z);
+    return v;
+  };
+  draw(s, at(quad(0, 0, 16, 32, 0xFFFF0000), 0x2F00), st);
+  draw(s, at(quad(16, 0, 32, 32, 0xFF00FF00), 0x3100), st);
+  EXPECT_EQ(pixel(s.address, 4, 4), 0xFFFF0000u);
+  EXPECT_EQ(pixel(s.address, 20, 4), 0xFF000000u);
+  // Columns 0..7 cleared to 0x3800 by a quad (depth only); a draw at 0x3400 passes only there.
+  GpuStateSnapshot part{};
+  part.v[15] = kZeta16;
+  part.v[28] = 16;
+  part.v[26] = 7u << 16;
+  part.v[27] = 31u << 16;
+  gpu_backend_clear(&s, &part, 0x01, 0, 0x3800);
+  st.v[10] = 0;
+  draw(s, at(quad(0, 0, 32, 32, 0xFF0000FF), 0x3400), st);
+  EXPECT_EQ(pixel(s.address, 4, 4), 0xFF0000FFu);
+  EXPECT_EQ(pixel(s.address, 12, 4), 0xFFFF0000u);
+  EXPECT_EQ(pixel(s.address, 20, 4), 0xFF000000u);
+}
+
 TEST_F(D3d11Backend, CombinerShaderMultipliesDiffuseByAConstant) {
   const GpuSurfaceDesc s = surface(0x00600000, 16, 16);
   clear(s, 0xF0, 0xFF000000);

@@ -197,13 +197,13 @@ bool program_batch_fits(const VertexProgramBatch& b) {
 }
 
 void program_constants(const VertexProgramBatch& b, uint32_t target_w, uint32_t target_h,
-                       VertexProgramConstants* out) {
+                       uint32_t depth_bits, VertexProgramConstants* out) {
   VertexProgramConstants& v = *out;
   v = VertexProgramConstants{};
-  const uint32_t depth_bits = 0x33800001;  // 2^-24: 24-bit depth units
+  const uint32_t unit = depth_unit_bits(depth_bits);
   v.vp[0] = 2.0f / static_cast<float>(target_w);
   v.vp[1] = 2.0f / static_cast<float>(target_h);
-  std::memcpy(&v.vp[2], &depth_bits, 4);
+  std::memcpy(&v.vp[2], &unit, 4);
   v.vp[3] = b.near_z;
   v.aa[0] = b.x_factor;
   v.aa[1] = b.y_factor;

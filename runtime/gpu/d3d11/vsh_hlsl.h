@@ -28,11 +28,12 @@ static_assert(sizeof(VertexProgramConstants) == 3376, "cbuffer V is 3,376 bytes"
 // Whether a vertex-program batch can be drawn: some attributes, vertices and indices, its vertices
 // (16 bytes per attribute) within 32 MB and its indices (4 bytes each) within 8 MB.
 bool program_batch_fits(const VertexProgramBatch& b);
-// The constant buffer of a batch drawn onto a target of guest width × height: the mapping onto
-// the target with the depth scale and the near plane, the anti-aliasing factors, fog, the
-// attributes' defaults and the 192 constants (zero when the batch has none).
+// The constant buffer of a batch drawn onto a target of guest width × height with a depth buffer
+// of `depth_bits` (16 or 24, state word 28): the mapping onto the target with the depth buffer's
+// unit and the near plane, the anti-aliasing factors, fog, the attributes' defaults and the 192
+// constants (zero when the batch has none).
 void program_constants(const VertexProgramBatch& b, uint32_t target_w, uint32_t target_h,
-                       VertexProgramConstants* out);
+                       uint32_t depth_bits, VertexProgramConstants* out);
 
 // How a translated program clips at the near plane: by the vertex shader's clip distance, or
 // (for a compiler that lacks that output, Wine's) by the same value passed on as an ordinary

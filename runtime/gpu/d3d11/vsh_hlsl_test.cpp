@@ -448,12 +448,15 @@ TEST(VshHlsl, BatchConstants) {
   b.constants = constants.data();
   VertexProgramConstants v;
   std::memset(&v, 0xFF, sizeof v);
-  program_constants(b, 640, 480, &v);
+  program_constants(b, 640, 480, 24, &v);
   EXPECT_EQ(v.vp[0], 2.0f / 640);
   EXPECT_EQ(v.vp[1], 2.0f / 480);
   uint32_t depth;
   std::memcpy(&depth, &v.vp[2], 4);
-  EXPECT_EQ(depth, 0x33800001u);
+  EXPECT_EQ(depth, 0x33800001u);  // 1 / 16,777,215
+  program_constants(b, 640, 480, 16, &v);
+  std::memcpy(&depth, &v.vp[2], 4);
+  EXPECT_EQ(depth, 0x37800080u);  // 1 / 65,535: a 16-bit depth buffer's unit
   EXPECT_EQ(v.vp[3], -0.5f);
   EXPECT_EQ(v.aa[0], 2.0f);
   EXPECT_EQ(v.aa[1], 1.0f);
@@ -466,7 +469,7 @@ TEST(VshHlsl, BatchConstants) {
   // Without constants (and with relative fog) they stay zero.
   b.constants = nullptr;
   b.fog_absolute = 0;
-  program_constants(b, 640, 480, &v);
+  program_constants(b, 640, 480, 24, &v);
   EXPECT_EQ(v.c[0][1], 0.0f);
   EXPECT_EQ(v.c[191][3], 0.0f);
   EXPECT_EQ(v.aa[3], 0.0f);
