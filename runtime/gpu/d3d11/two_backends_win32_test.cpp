@@ -337,6 +337,7 @@ struct SceneQuad {
   Affine fog = {};
   Affine4 tex0 = constant4(0, 0, 0, 1), tex1 = constant4(0, 0, 0, 1);
   Affine z = {};  // the depth, in the depth buffer's units
+  float w = 1;    // the position's w at every corner (the vertex program passes it on)
 };
 
 // How a stage samples, for leaving out the pixels whose coordinate lies near a texel boundary
@@ -461,7 +462,7 @@ class TwoBackEndsTextured : public TwoBackEnds {
       for (int k = 0; k < 4; ++k, ++n) {
         const float x = corners[k][0], y = corners[k][1];
         const uint32_t a = kTexVerts + n * kTexStride;
-        const float head[4] = {x, y, q.z.at(x, y), 1};
+        const float head[4] = {x, y, q.z.at(x, y), q.w};
         for (int i = 0; i < 4; ++i) wr(a + 4 * i, fbits(head[i]));
         wr(a + 16, q.diffuse[k]);
         wr(a + 20, q.specular);
@@ -1055,6 +1056,27 @@ std::vector<DepthScene> depth_scenes() {
                       flat},
                      {[] { depth_state(0x201, false); }, {over_all(kWhite, 0x600000)}}},
                     0, false});
+  // Vertex programs at the eye, one draw each: a quad whose w lies below the eye plane's 0.001 at
+  // every corner, or is -0 there, is dropped; one at 0.001 is drawn, and so is one at +0 (taken
+  // as 1). On the fixed-function road both renderers transform them on the processor alike.
+  auto at_w = [](SceneQuad q, float w) {
+    q.w = w;
+    return q;
+  };
+  auto plain = [] {
+    diffuse_only();
+    depth_state(0x207, false);
+  };
+  scenes.push_back(
+      {"vertex programs at the eye plane",
+       kFar,
+       {backdrop(),
+        {plain, {at_w(depth_quad(4.25f, 4.25f, 28.25f, 27.25f, kA, {0x400000}), 1)}},
+        {plain, {at_w(depth_quad(36.25f, 4.25f, 60.25f, 27.25f, kB, {0x400000}), 0.0f)}},
+        {plain, {at_w(depth_quad(68.25f, 4.25f, 92.25f, 27.25f, kWhite, {0x400000}), 0.001f)}},
+        {plain, {at_w(depth_quad(4.25f, 36.25f, 44.25f, 59.25f, kB, {0x400000}), 0.0005f)}},
+        {plain, {at_w(depth_quad(52.25f, 36.25f, 92.25f, 59.25f, kWhite, {0x400000}), -0.0f)}}},
+       1});
   // A 16-bit depth buffer: its clear, its draws and its depths in the one unit of 1/65,535. The
   // quad's depth rises from 0x1000 at x = 0 to 0x5000 at x = 80; "less" keeps it where it lies
   // before the cleared 0x3000, left of column 40. (Its corners lie outside the surface: the

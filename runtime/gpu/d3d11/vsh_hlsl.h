@@ -35,9 +35,11 @@ bool program_batch_fits(const VertexProgramBatch& b);
 void program_constants(const VertexProgramBatch& b, uint32_t target_w, uint32_t target_h,
                        uint32_t depth_bits, VertexProgramConstants* out);
 
-// How a translated program clips at the near plane: by the vertex shader's clip distance, or
-// (for a compiler that lacks that output, Wine's) by the same value passed on as an ordinary
-// output, NEARCLIP, where the pixel shader drops the pixels at which it is negative.
+// How a translated program clips at the near plane and at the eye plane (w at 0.001, a w of +0
+// taken as 1 and -0 as itself, as the software renderer clips): by the vertex shader's two clip
+// distances, or (for a compiler that lacks that output, Wine's) by the same two values passed on
+// as an ordinary output, NEARCLIP, where the pixel shader drops the pixels at which one is
+// negative.
 enum class VshNearClip { kClipDistance, kPixelShader };
 
 // The HLSL text of a program of `count` instructions for the inputs of `input_mask`; the pixel
@@ -45,9 +47,9 @@ enum class VshNearClip { kClipDistance, kPixelShader };
 std::string vsh_to_hlsl(const uint32_t* words, uint32_t count, uint32_t input_mask,
                         double pixel_shift, VshNearClip near_clip = VshNearClip::kClipDistance);
 
-// Whether some vertex of a batch lies before the near plane, where its clip value (the
-// position's z less the batch's near depth, times w) is negative or not a number, as the program
-// in the vertex-program store (which must be the batch's) computes it on the processor: a
-// vertex of the batch, or true when the store holds another program or one that writes its
-// constants (a run here would change them).
+// Whether some vertex of a batch lies before the near plane or the eye plane, where one of its
+// clip values (the position's z less the batch's near depth, times w; w less 0.001, a w of +0
+// taken as 1) is negative or not a number, as the program in the vertex-program store (which
+// must be the batch's) computes it on the processor: a vertex of the batch, or true when the
+// store holds another program or one that writes its constants (a run here would change them).
 bool program_batch_reaches_near_plane(const VertexProgramBatch& b);
