@@ -195,13 +195,14 @@ size_t combiner_to_hlsl_text(const CombinerKey& key, char* out, size_t capacity)
   t.put("struct O { float4 p : SV_Position; float4 d : COLOR0; float4 s : COLOR1; float f : "
         "FOGC;\n           float4 t0 : TEXCOORD0; float4 t1 : TEXCOORD1; float4 t2 : TEXCOORD2; "
         "float4 t3 : TEXCOORD3;\n           float wz : WDEPTH;%s };\n",
-        flags & kShaderNearClip ? " float cd : NEARCLIP;" : "");
+        flags & kShaderNearClip ? " float2 cd : NEARCLIP;" : "");
   const bool own_depth = flags & (kShaderDepthFromW | kShaderDepthFromZ);
   t.put("float4 main(O i%s%s) : SV_Target {\nfloat4 o;\n",
         own_depth ? ", out float dep : SV_Depth" : "",
         kill_way == kKillSecondTarget ? ", out float4 keep : SV_Target1" : "");
   if (kills || key.w[kCombinerAlphaFunc] != 0) t.put("bool kill = false;\n");
-  if (flags & kShaderNearClip) t.put("if (!(i.cd >= 0)) kill = true;\n");
+  if (flags & kShaderNearClip)
+    t.put("if (!(i.cd.x >= 0)) kill = true;\nif (!(i.cd.y >= 0)) kill = true;\n");
   if (flags & kShaderDepthFromW)
     t.put("{ float zv;\n  if (i.wz > 0) zv = i.wz + wz.w; else zv = wz.y;\n"
           "  if ((asuint(zv) & 0x7fffffff) > 0x7f800000) zv = wz.y;\n"
@@ -275,8 +276,8 @@ bool pixel_depth_from_w(const GpuDrawArgs& a, bool has_depth, bool no_wbuf, Comb
   key->w[kCombinerFlags] |= kShaderDepthFromW;
   std::memcpy(&pc->wz[0], &s.v[16], 4);
   std::memcpy(&pc->wz[1], &s.v[17], 4);
-  const uint32_t scale_bits = s.v[28] == 16 ? 0x37800080 : 0x33800001;
-  std::memcpy(&pc->wz[2], &scale_bits, 4);
+  const uint32_t unit = depth_unit_bits(s.v[28]);
+  std::memcpy(&pc->wz[2], &unit, 4);
   if (s.v[29]) std::memcpy(&pc->wz[3], &s.v[31], 4);
   return true;
 }

@@ -50,9 +50,10 @@ inline constexpr uint32_t kShaderKillDepth = 1u << 7, kShaderKillDepthOne = 1u <
 // kept pixel tests and stores what it would without a depth of the shader's and a dropped one
 // can be given the far depth (a z-buffered draw where the compiler lacks the discard statement).
 inline constexpr uint32_t kShaderDepthFromZ = 1u << 9;
-// Bit 10: the draw's vertex shader passes its near-plane clip value on as an ordinary output
-// (NEARCLIP, for a compiler that lacks the clip distance), and the pixel shader drops the pixels
-// where it is negative (or not a number) as it drops those the alpha test fails.
+// Bit 10: the draw's vertex shader passes its clip values (the near plane's and the eye
+// plane's) on as an ordinary output (NEARCLIP, for a compiler that lacks the clip distance), and
+// the pixel shader drops the pixels where one is negative (or not a number) as it drops those the
+// alpha test fails.
 inline constexpr uint32_t kShaderNearClip = 1u << 10;
 inline constexpr uint32_t kShaderKillFlags = kShaderKillMask | kShaderKillValue |
                                              kShaderKillAlpha | kShaderKillDepth |

@@ -116,9 +116,10 @@ TEST(CombinerHlsl, DropWays) {
   }
 }
 
-// A draw whose vertex program passes its near-plane clip value on drops the pixels where it is
-// negative or not a number, by the key's way, with or without the alpha test; its input
-// structure reads the value after the w depth, as the program's output structure writes it.
+// A draw whose vertex program passes its clip values (near plane, eye plane) on drops the
+// pixels where one is negative or not a number, by the key's way, with or without the alpha
+// test; its input structure reads the values after the w depth, as the program's output
+// structure writes them.
 TEST(CombinerHlsl, NearClipInThePixelShader) {
   CombinerKey key{};
   key.w[kCombinerFlags] = kShaderNearClip | (kKillNeutralColour << kShaderKillShift);
@@ -126,14 +127,17 @@ TEST(CombinerHlsl, NearClipInThePixelShader) {
   std::string t = text_of(key);
   std::string header = kHeader;
   header.replace(header.find(" float wz : WDEPTH; };"), 22,
-                 " float wz : WDEPTH; float cd : NEARCLIP; };");
+                 " float wz : WDEPTH; float2 cd : NEARCLIP; };");
   EXPECT_EQ(t, header +
                    "float4 main(O i) : SV_Target {\nfloat4 o;\nbool kill = false;\n"
-                   "if (!(i.cd >= 0)) kill = true;\no = i.d;\no = saturate(o);\n"
+                   "if (!(i.cd.x >= 0)) kill = true;\nif (!(i.cd.y >= 0)) kill = true;\n"
+                   "o = i.d;\no = saturate(o);\n"
                    "if (kill) o = float4(0, 0, 0, 0);\nreturn o;\n}\n");
   key.w[kCombinerAlphaFunc] = 0x204;
   t = text_of(key);
-  EXPECT_NE(t.find("bool kill = false;\nif (!(i.cd >= 0)) kill = true;\n"), std::string::npos);
+  EXPECT_NE(t.find("bool kill = false;\nif (!(i.cd.x >= 0)) kill = true;\n"
+                   "if (!(i.cd.y >= 0)) kill = true;\n"),
+            std::string::npos);
   EXPECT_NE(t.find("if (!(av > ar)) kill = true;\nif (kill) o = float4(0, 0, 0, 0);\n"),
             std::string::npos);
   // The way is chosen as for the alpha test: alpha blending without depth written.
@@ -416,6 +420,9 @@ TEST(CombinerHlsl, DropWayOfADraw) {
        {kKillNeutralColour, 0}},
       {"reverse subtraction", {{0, 1}, {1, 0x302}, {2, 1}, {3, 0x800B}}, false, false, false,
        {kKillNeutralColour, 0}, {kKillNeutralColour, 0}},
+      // The stored colour less the source: transparent black, whatever the source factor.
+      {"reverse subtraction of one and one", {{0, 1}, {1, 1}, {2, 1}, {3, 0x800B}}, false, false,
+       false, {kKillNeutralColour, 0}, {kKillNeutralColour, 0}},
       {"subtraction", {{0, 1}, {1, 1}, {2, 1}, {3, 0x800A}}, false, false, false, kDiscard, kSkip},
       {"one and zero", {{0, 1}, {1, 1}, {2, 0}}, false, false, false, kSecond, kSecond},
       {"one and zero, subtracted", {{0, 1}, {1, 1}, {2, 0}, {3, 0x800A}}, false, false, false,

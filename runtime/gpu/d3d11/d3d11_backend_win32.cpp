@@ -482,6 +482,7 @@ struct GpuD3d11Backend {
   int pipeline_mode;
   GpuRenderTarget* bound_target;
   GpuDepthBuffer* bound_depth;
+  uint32_t bound_depth_unit;  // the depth unit of the fixed vertex shader's mapping
   ID3D11ShaderResourceView* bound_srv[4];
   ID3D11PixelShader* cur_ps;
   ID3D11BlendState* cur_blend;
@@ -944,10 +945,15 @@ struct GpuD3d11Backend {
     ctx->Unmap(b, 0);
   }
 
-  void gpu_bind_target(GpuRenderTarget* t, GpuDepthBuffer* z) {
-    if (t == bound_target && z == bound_depth) return;
-    gpu_unbind_textures();
-    ctx->OMSetRenderTargets(1, &t->rtv, z ? z->dsv : nullptr);
+  // The target and depth buffer as the output; the fixed vertex shader's mapping onto the target
+  // with the unit of a depth buffer of `depth_bits`.
+  void gpu_bind_target(GpuRenderTarget* t, GpuDepthBuffer* z, uint32_t depth_bits) {
+    const uint32_t unit = depth_unit_bits(depth_bits);
+    if (t == bound_target && z == bound_depth && unit == bound_depth_unit) return;
+    if (t != bound_target || z != bound_depth) {
+      gpu_unbind_textures();
+      ctx->OMSetRenderTargets(1, &t->rtv, z ? z->dsv : nullptr);
+    }
     if (t != bound_target) {
       D3D11_VIEWPORT vp{0, 0, static_cast<float>(scale * t->info.width),
                         static_cast<float>(scale * t->info.height), 0, 1};
@@ -955,10 +961,10 @@ struct GpuD3d11Backend {
     }
     bound_target = t;
     bound_depth = z;
-    uint32_t depth_bits = 0x33800001;
+    bound_depth_unit = unit;
     float vp[4] = {2.0f / static_cast<float>(t->info.width), 2.0f / static_cast<float>(t->info.height),
                    0, 0};
-    std::memcpy(&vp[2], &depth_bits, 4);
+    std::memcpy(&vp[2], &unit, 4);
     map_write(vs_cb, D3D11_MAP_WRITE_DISCARD, vp, sizeof vp, 0,
               "ID3D11DeviceContext_Map(s_ctx, (ID3D11Resource *)s_vs_cb, 0, D3D11_MAP_WRITE_DISCARD, "
               "0, &m)");
@@ -995,14 +1001,21 @@ struct GpuD3d11Backend {
 
   // Draws not made, each counted (in the statistics line and for the run) and reported by its
   // reason at its 1st, 10th, 100th... time.
-  enum SkipReason { kSkipShaderFailed, kSkipNeedsDiscard, kSkipOutOfLimits, kSkipReasons };
+  enum SkipReason {
+    kSkipShaderFailed,
+    kSkipNeedsDiscard,
+    kSkipOutOfLimits,
+    kSkipSurfaceSize,
+    kSkipReasons
+  };
   uint32_t skipped_draws;
   uint32_t skipped_by_reason[kSkipReasons];
   void skip_draw(SkipReason why) {
     static const char* const kWhy[kSkipReasons] = {
         "its pixel shader did not compile",
         "a pixel it drops needs the discard statement, which the run-time compiler lacks",
-        "its vertices or indices are beyond the upload limits"};
+        "its vertices or indices are beyond the upload limits",
+        "its surface's size is out of range"};
     ++skipped_draws;
     ++stats.skipped_draws;
     const uint32_t n = ++skipped_by_reason[why];
@@ -1263,7 +1276,7 @@ struct GpuD3d11Backend {
     }
   }
 
-  void gpu_draw_program(GpuRenderTarget* t, const VertexProgramBatch& b) {
+  void gpu_draw_program(GpuRenderTarget* t, const VertexProgramBatch& b, uint32_t depth_bits) {
     VertexShaderEntry* e = gpu_vertex_shader_find(b.program_hash);
     if (!e || !e->value || !program_batch_fits(b)) {
       skip_draw(kSkipOutOfLimits);
@@ -1273,7 +1286,7 @@ struct GpuD3d11Backend {
     const uint64_t vbytes = stride * b.vertex_count, ibytes = 4ull * b.index_count;
     VertexProgramConstants& c = prog_cb_copy;
     VertexProgramConstants v;
-    program_constants(b, t->info.width, t->info.height, &v);
+    program_constants(b, t->info.width, t->info.height, depth_bits, &v);
     if (!prog_cb_valid || std::memcmp(&v, &c, sizeof v) != 0) {
       map_write(prog_cb, D3D11_MAP_WRITE_DISCARD, &v, sizeof v, 0,
                 "ID3D11DeviceContext_Map(s_ctx, (ID3D11Resource *)s_prog_cb, 0, "
@@ -1312,7 +1325,7 @@ struct GpuD3d11Backend {
       gpu_use_program_pipeline();
     else
       gpu_use_fixed_pipeline();
-    gpu_bind_target(t, z);
+    gpu_bind_target(t, z, s.v[28]);
     gpu_set_scissor(t, s);
     if (trace.file) gpu_trace_draw(t, z, a);
     note_present_source(t);
@@ -1413,7 +1426,7 @@ struct GpuD3d11Backend {
     }
     if (a.batch) {
       gpu_polygon_offset_state(s);
-      gpu_draw_program(t, *a.batch);
+      gpu_draw_program(t, *a.batch, s.v[28]);
       return;
     }
     const uint64_t size = uint64_t{a.vertex_count} * 100;
@@ -1658,7 +1671,10 @@ struct GpuD3d11Backend {
     const int64_t t0 = gpu_qpc_now();
     ensure_device();
     GpuRenderTarget* t = gpu_target_for_surface(*surface);
-    if (!t) return 0;
+    if (!t) {
+      skip_draw(kSkipSurfaceSize);
+      return 0;
+    }
     const GpuStateSnapshot& s = *args->state;
     GpuDepthBuffer* z = s.v[15] ? gpu_depth_for_surface(s.v[15], t->info.width, t->info.height)
                                 : nullptr;

@@ -463,6 +463,44 @@ TEST_F(D3d11Backend, DepthTestAgainstAClearedBuffer) {
   EXPECT_EQ(pixel(s.address, 20, 4), 0xFF000000u);
 }
 
+// A 16-bit depth buffer is cleared, drawn and cleared in part in its own unit (1/65,535): a
+// draw passes "less" by its depth in that unit against the cleared depth, and a partial clear's
+// quad stores its depth in it too.
+TEST_F(D3d11Backend, SixteenBitDepthIsClearedAndTestedInItsOwnUnit) {
+  const GpuSurfaceDesc s = surface(0x00440000, 32, 32);
+  constexpr uint32_t kZeta16 = 0x00540000;
+  GpuStateSnapshot st{};
+  st.v[15] = kZeta16;
+  st.v[28] = 16;
+  gpu_backend_clear(&s, &st, 0xF3, 0xFF000000, 0x3000);
+  st = plain_state();
+  st.v[15] = kZeta16;
+  st.v[28] = 16;
+  st.v[8] = 1;      // depth test
+  st.v[9] = 0x201;  // less
+  st.v[10] = 1;     // depth written
+  auto at = [](std::vector<GpuVertex> v, uint32_t z) {
+    for (GpuVertex& q : v) q.z = static_cast<float>(z);
+    return v;
+  };
+  draw(s, at(quad(0, 0, 16, 32, 0xFFFF0000), 0x2F00), st);
+  draw(s, at(quad(16, 0, 32, 32, 0xFF00FF00), 0x3100), st);
+  EXPECT_EQ(pixel(s.address, 4, 4), 0xFFFF0000u);
+  EXPECT_EQ(pixel(s.address, 20, 4), 0xFF000000u);
+  // Columns 0..7 cleared to 0x3800 by a quad (depth only); a draw at 0x3400 passes only there.
+  GpuStateSnapshot part{};
+  part.v[15] = kZeta16;
+  part.v[28] = 16;
+  part.v[26] = 7u << 16;
+  part.v[27] = 31u << 16;
+  gpu_backend_clear(&s, &part, 0x01, 0, 0x3800);
+  st.v[10] = 0;
+  draw(s, at(quad(0, 0, 32, 32, 0xFF0000FF), 0x3400), st);
+  EXPECT_EQ(pixel(s.address, 4, 4), 0xFF0000FFu);
+  EXPECT_EQ(pixel(s.address, 12, 4), 0xFFFF0000u);
+  EXPECT_EQ(pixel(s.address, 20, 4), 0xFF000000u);
+}
+
 TEST_F(D3d11Backend, CombinerShaderMultipliesDiffuseByAConstant) {
   const GpuSurfaceDesc s = surface(0x00600000, 16, 16);
   clear(s, 0xF0, 0xFF000000);
@@ -547,9 +585,13 @@ TEST_F(D3d11Backend, RenderTargetSampledAsATexture) {
   EXPECT_EQ((c >> 16) & 0xFF, 0u);
 }
 
+// Surfaces sized 0 or beyond the limits get no target; each draw onto one is counted as skipped
+// and reported by that reason.
 TEST_F(D3d11Backend, GuestSizesOutOfRangeAreSkipped) {
   const int before = gpu_backend_target_count();
+  const uint32_t skipped = gpu_backend_skipped_draws();
   GpuStateSnapshot st = plain_state();
+  ::testing::internal::CaptureStderr();
   for (const GpuSurfaceDesc& s : {surface(0x00A00000, 0, 480), surface(0x00A10000, 640, 0),
                                    surface(0x00A20000, 100000, 16),
                                    surface(0x00A30000, 16, 0x40000000)}) {
@@ -557,7 +599,12 @@ TEST_F(D3d11Backend, GuestSizesOutOfRangeAreSkipped) {
     std::vector<GpuVertex> v = quad(0, 0, 4, 4, 0xFFFFFFFF);
     draw(s, v, st);
   }
+  const std::string messages = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(gpu_backend_target_count(), before);
+  EXPECT_EQ(gpu_backend_skipped_draws(), skipped + 4);
+  EXPECT_NE(messages.find("[gpu] draw skipped: its surface's size is out of range (1 so far)\n"),
+            std::string::npos)
+      << messages;
   // A depth surface out of range leaves the draw without depth.
   GpuStateSnapshot deep = plain_state();
   deep.v[15] = 0x00A40000;

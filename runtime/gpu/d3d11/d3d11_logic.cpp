@@ -279,8 +279,9 @@ ClearPlan clear_plan(uint32_t tw, uint32_t th, const GpuSurfaceDesc& surface,
     p.y2 = th ? th - 1 : 0;
   }
   p.whole = p.x1 == 0 && p.y1 == 0 && p.x2 + 1 >= tw && p.y2 + 1 >= th;
-  if (s.v[28] == 16) {
-    p.depth = (zs & 0xFFFF) * 256;
+  p.depth_bits = s.v[28] == 16 ? 16 : 24;
+  if (p.depth_bits == 16) {
+    p.depth = zs & 0xFFFF;
     p.stencil = 0;
   } else {
     p.depth = zs >> 8;
@@ -319,6 +320,7 @@ void clear_quad(const ClearPlan& p, uint32_t flags, uint32_t depth_address, bool
   v[21] = v[22] = 0xFF;
   v[23] = v[24] = 0x1E00;
   v[25] = 0x1E01;
+  v[28] = p.depth_bits;
 }
 
 int64_t pace_next_deadline(int64_t deadline, int64_t now, int64_t period, bool no_pace) {

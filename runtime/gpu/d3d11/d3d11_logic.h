@@ -94,6 +94,19 @@ struct RenderScaleChoice {
 RenderScaleChoice choose_render_scale(int settings_scale, int64_t switch_scale, int32_t monitor_w,
                                       int32_t monitor_h, bool widescreen);
 
+// --- depth ------------------------------------------------------------------------------------
+
+// The unit of the guest's depths in Direct3D's 0..1, by the depth bits of the zeta format (state
+// word 28): 1/65,535 for a 16-bit buffer, 1/16,777,215 for a 24-bit one (the floats nearest), so
+// that a 16-bit buffer's clear, draws and w-buffered depths share its own unit, as in the
+// software renderer, whatever the 24 bits of the buffer that holds them.
+inline constexpr uint32_t kDepthUnit16 = 0x37800080, kDepthUnit24 = 0x33800001;
+inline uint32_t depth_unit_bits(uint32_t depth_bits) {
+  return depth_bits == 16 ? kDepthUnit16 : kDepthUnit24;
+}
+// The largest depth of the buffer: 65,535 or 16,777,215.
+inline uint32_t depth_max(uint32_t depth_bits) { return depth_bits == 16 ? 0xFFFF : 0xFFFFFF; }
+
 // --- clears -----------------------------------------------------------------------------------
 
 // A 16-bit R5G6B5 clear colour widened to opaque ARGB.
@@ -102,9 +115,10 @@ uint32_t r5g6b5_to_argb(uint32_t c);
 struct ClearPlan {
   uint32_t x1, y1, x2, y2;  // first and last column and row (inclusive)
   bool whole;               // covers the whole target
-  uint32_t depth;           // in 24-bit units
+  uint32_t depth;           // in the depth buffer's units (of depth_bits)
   uint32_t stencil;
   uint32_t colour;  // ARGB
+  uint32_t depth_bits = 24;  // 16 or 24, state word 28
 };
 ClearPlan clear_plan(uint32_t target_w, uint32_t target_h, const GpuSurfaceDesc& surface,
                      const GpuStateSnapshot& s, uint32_t colour, uint32_t zs);
@@ -116,9 +130,10 @@ inline bool clear_by_views(const ClearPlan& p, uint32_t flags) {
 }
 // The depth of a clear as Direct3D's 0..1.
 inline float clear_depth_value(const ClearPlan& p) {
-  return static_cast<float>(p.depth / 16777215.0);
+  return static_cast<float>(p.depth / static_cast<double>(depth_max(p.depth_bits)));
 }
-// The made-up draw of a partial clear: six vertices and the state words.
+// The made-up draw of a partial clear: six vertices at the plan's depth and the state words (the
+// depth bits the plan's, so that the quad's depth takes the buffer's unit).
 void clear_quad(const ClearPlan& p, uint32_t flags, uint32_t depth_address, bool has_depth,
                 GpuVertex out[6], GpuStateSnapshot* state);
 

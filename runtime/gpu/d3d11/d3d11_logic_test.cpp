@@ -118,18 +118,23 @@ TEST(D3d11Clear, PlanOfRectangleDepthAndColour) {
   EXPECT_EQ(p.x2, 639u);
   EXPECT_EQ(p.y2, 479u);
   EXPECT_EQ(p.depth, 0xABCDEFu);
+  EXPECT_EQ(p.depth_bits, 24u);
   EXPECT_EQ(p.stencil, 0x12u);
   EXPECT_EQ(p.colour, 0x11223344u);
   p = clear_plan(640, 480, s32, snapshot({{26, (19u << 16) | 10}, {27, (19u << 16) | 10}}), 0, 0);
   EXPECT_FALSE(p.whole);
   EXPECT_EQ(p.x1, 10u);
   EXPECT_EQ(p.x2, 19u);
-  // 16-bit depth and a 16-bit colour surface.
+  // 16-bit depth, in its own units, and a 16-bit colour surface.
   GpuSurfaceDesc s16{0x1000, 640, 480, 1280, 2, 1, 1, 0};
   p = clear_plan(640, 480, s16, snapshot({{28, 16}}), 0xFFFFF800, 0x1234FFFF);
-  EXPECT_EQ(p.depth, 0xFFFFu * 256);
+  EXPECT_EQ(p.depth, 0xFFFFu);
+  EXPECT_EQ(p.depth_bits, 16u);
+  EXPECT_EQ(clear_depth_value(p), 1.0f);
   EXPECT_EQ(p.stencil, 0u);
   EXPECT_EQ(p.colour, 0xFFFF0000u);
+  p = clear_plan(640, 480, s16, snapshot({{28, 16}}), 0, 0x3000);
+  EXPECT_EQ(clear_depth_value(p), static_cast<float>(0x3000 / 65535.0));
   EXPECT_EQ(r5g6b5_to_argb(0x07E0), 0xFF00FF00u);
   EXPECT_EQ(r5g6b5_to_argb(0x8410), 0xFF848284u);
 }
@@ -173,6 +178,13 @@ TEST(D3d11Clear, QuadStateWritesDepthAndReplacesStencil) {
   EXPECT_EQ(v[2].y, 20.0f);
   EXPECT_EQ(v[2].z, static_cast<float>(0x800000));
   EXPECT_EQ(v[5].rhw, 1.0f);
+  EXPECT_EQ(s.v[28], 24u);
+  // A 16-bit buffer's quad: its depth in the buffer's units, drawn with them.
+  p.depth = 0x3000;
+  p.depth_bits = 16;
+  clear_quad(p, 0x01, 0x2000, true, v, &s);
+  EXPECT_EQ(v[0].z, static_cast<float>(0x3000));
+  EXPECT_EQ(s.v[28], 16u);
 }
 
 TEST(D3d11State, BlendAndDepthStencilKeys) {

@@ -337,6 +337,7 @@ struct SceneQuad {
   Affine fog = {};
   Affine4 tex0 = constant4(0, 0, 0, 1), tex1 = constant4(0, 0, 0, 1);
   Affine z = {};  // the depth, in the depth buffer's units
+  float w = 1;    // the position's w at every corner (the vertex program passes it on)
 };
 
 // How a stage samples, for leaving out the pixels whose coordinate lies near a texel boundary
@@ -421,17 +422,17 @@ std::vector<uint32_t> pass_through_program() {
 
 class TwoBackEndsTextured : public TwoBackEnds {
  protected:
-  // A new GPU device (the back end installed or not) with the surface (and a 24-bit depth buffer
-  // at kZeta with `depth`), the vertex arrays and the road: the fixed-function one (an identity
-  // transform) or the pass-through vertex program.
-  static void begin_scene(bool back_end, bool program, bool depth = false) {
+  // A new GPU device (the back end installed or not) with the surface (and a depth buffer at
+  // kZeta with `depth`, of 24 bits with a stencil or of 16 with `depth16`), the vertex arrays and
+  // the road: the fixed-function one (an identity transform) or the pass-through vertex program.
+  static void begin_scene(bool back_end, bool program, bool depth = false, bool depth16 = false) {
     GpuConfig config = default_config();
     config.raster_threads = 1;
     use_device(config);
     if (back_end) gpu_set_backend(gpu_backend_ops());
     m(0x200, kW << 16);
     m(0x204, kH << 16);
-    m(0x208, depth ? 0x128 : 0x108);  // linear A8R8G8B8, with a Z24S8 depth buffer
+    m(0x208, !depth ? 0x108 : depth16 ? 0x118 : 0x128);  // linear A8R8G8B8, Z16 or Z24S8
     m(0x20C, kW * 4);
     m(0x210, kSurface);
     if (depth) m(0x214, kZeta);
@@ -461,7 +462,7 @@ class TwoBackEndsTextured : public TwoBackEnds {
       for (int k = 0; k < 4; ++k, ++n) {
         const float x = corners[k][0], y = corners[k][1];
         const uint32_t a = kTexVerts + n * kTexStride;
-        const float head[4] = {x, y, q.z.at(x, y), 1};
+        const float head[4] = {x, y, q.z.at(x, y), q.w};
         for (int i = 0; i < 4; ++i) wr(a + 4 * i, fbits(head[i]));
         wr(a + 16, q.diffuse[k]);
         wr(a + 20, q.specular);
@@ -841,12 +842,13 @@ struct DepthPass {
 
 struct DepthScene {
   const char* name;
-  uint32_t cleared;  // the depth the scene starts from (24 bits)
+  uint32_t cleared;  // the depth the scene starts from, in the depth buffer's units
   std::vector<DepthPass> passes;
   int textured_pass = 0;  // the pass whose texture coordinates decide which pixels are compared
   bool drops_pixels = true;
   // The back end's depths after every pass are those after the first alone, bit for bit.
   bool keeps_first_depths = false;
+  bool depth16 = false;  // a 16-bit depth buffer (depths in its units, 0 to 65,535)
 };
 
 // The depth test with a function, the depth writes on or off.
@@ -984,19 +986,22 @@ std::vector<DepthScene> depth_scenes() {
                     1});
   // Blending with the factors the drop's choice reads, over a colour of alpha 0x60 and the far
   // depth (which "less or equal" passes where a pixel is dropped): a dropped pixel gets a colour
-  // the blend turns into the stored one where there is one (saturated source alpha and one:
-  // transparent black; zero and the source colour, the stored colour and zero: white), else it
-  // needs the discard statement (one and saturated source alpha; the source alpha and zero).
+  // the blend turns into the stored one where there is one (saturated source alpha and one, and
+  // one and one subtracted in reverse: transparent black; zero and the source colour, the stored
+  // colour and zero: white), else it needs the discard statement (one and saturated source
+  // alpha; the source alpha and zero).
   struct Blend {
     const char* name;
     uint32_t source, destination;
     bool needs_discard;
+    uint32_t equation = 0x8006;
   };
   for (const Blend& b : {Blend{"blended by saturated source alpha and one", 0x308, 1, false},
                          Blend{"blended by zero and the source colour", 0, 0x300, false},
                          Blend{"blended by the stored colour and zero", 0x306, 0, false},
                          Blend{"blended by one and saturated source alpha", 1, 0x308, true},
-                         Blend{"blended by the source alpha and zero", 0x302, 0, true}}) {
+                         Blend{"blended by the source alpha and zero", 0x302, 0, true},
+                         Blend{"subtracted in reverse by one and one", 1, 1, false, 0x800B}}) {
     std::vector<SceneQuad> quads = recoloured(flat, 0xFFC08040);
     scenes.push_back({b.name,
                       kFar,
@@ -1009,7 +1014,7 @@ std::vector<DepthScene> depth_scenes() {
                           m(0x304, 1);
                           m(0x344, b.source);
                           m(0x348, b.destination);
-                          m(0x350, 0x8006);
+                          m(0x350, b.equation);
                         },
                         quads, b.needs_discard}},
                       1});
@@ -1051,6 +1056,36 @@ std::vector<DepthScene> depth_scenes() {
                       flat},
                      {[] { depth_state(0x201, false); }, {over_all(kWhite, 0x600000)}}},
                     0, false});
+  // Vertex programs at the eye, one draw each: a quad whose w lies below the eye plane's 0.001 at
+  // every corner, or is -0 there, is dropped; one at 0.001 is drawn, and so is one at +0 (taken
+  // as 1). On the fixed-function road both renderers transform them on the processor alike.
+  auto at_w = [](SceneQuad q, float w) {
+    q.w = w;
+    return q;
+  };
+  auto plain = [] {
+    diffuse_only();
+    depth_state(0x207, false);
+  };
+  scenes.push_back(
+      {"vertex programs at the eye plane",
+       kFar,
+       {backdrop(),
+        {plain, {at_w(depth_quad(4.25f, 4.25f, 28.25f, 27.25f, kA, {0x400000}), 1)}},
+        {plain, {at_w(depth_quad(36.25f, 4.25f, 60.25f, 27.25f, kB, {0x400000}), 0.0f)}},
+        {plain, {at_w(depth_quad(68.25f, 4.25f, 92.25f, 27.25f, kWhite, {0x400000}), 0.001f)}},
+        {plain, {at_w(depth_quad(4.25f, 36.25f, 44.25f, 59.25f, kB, {0x400000}), 0.0005f)}},
+        {plain, {at_w(depth_quad(52.25f, 36.25f, 92.25f, 59.25f, kWhite, {0x400000}), -0.0f)}}},
+       1});
+  // A 16-bit depth buffer: its clear, its draws and its depths in the one unit of 1/65,535. The
+  // quad's depth rises from 0x1000 at x = 0 to 0x5000 at x = 80; "less" keeps it where it lies
+  // before the cleared 0x3000, left of column 40. (Its corners lie outside the surface: the
+  // vertex program's mapping snaps a coordinate between 0 and 0.6 to 0.)
+  scenes.push_back({"a 16-bit depth buffer, less",
+                    0x3000,
+                    {{[] { diffuse_only(); depth_state(0x201, true); },
+                      {depth_quad(-0.75f, -0.75f, 80.25f, 64.75f, kA, {0x1000, 204.8f, 0})}}},
+                    0, true, false, true});
   // A vertex program that changes the stencil: its near-plane clip needs the discard statement
   // unless no vertex lies before the plane (nothing is clipped then).
   for (const bool reaches : {false, true}) {
@@ -1080,11 +1115,12 @@ std::vector<DepthScene> depth_scenes() {
 class TwoBackEndsDepth : public TwoBackEndsTextured {
  protected:
   // The scene's passes (those that need the discard statement only `with_discard`) over its
-  // cleared colour and depth; the picture and the 24-bit depths of the surface.
+  // cleared colour and depth; the picture and the depths of the surface, in the depth buffer's
+  // units.
   static void draw_depth_scene(const DepthScene& sc, bool back_end, bool program,
                                bool with_discard, size_t passes = SIZE_MAX) {
-    begin_scene(back_end, program, true);
-    m(0x1D8C, sc.cleared << 8);
+    begin_scene(back_end, program, true, sc.depth16);
+    m(0x1D8C, sc.depth16 ? sc.cleared : sc.cleared << 8);
     m(0x1D90, kBackground);
     m(0x1D94, 0xF3);
     for (const DepthPass& p : sc.passes) {
@@ -1121,7 +1157,9 @@ class TwoBackEndsDepth : public TwoBackEndsTextured {
     std::vector<uint32_t> z;
     EXPECT_TRUE(gpu_backend_read_depth(kZeta, &z, &w, &h));
     z.resize(kW * kH);
-    r.depth.assign(z.begin(), z.end());
+    // The depth buffer holds 24 bits; a 16-bit one's depths are read back in its own units.
+    const double unit = sc.depth16 ? 65535.0 / 16777215.0 : 1.0;
+    for (const uint32_t d : z) r.depth.push_back(d * unit);
     return r;
   }
 };

@@ -1,5 +1,6 @@
 #include "runtime/gpu/d3d11/vsh_hlsl.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -122,8 +123,8 @@ std::string vsh_to_hlsl(const uint32_t* words, uint32_t count, uint32_t input_ma
   t += "struct O { float4 p : SV_Position; float4 d : COLOR0; float4 s : COLOR1; float f : "
        "FOGC;\n  float4 t0 : TEXCOORD0; float4 t1 : TEXCOORD1; float4 t2 : TEXCOORD2; float4 t3 "
        ": TEXCOORD3;\n  float wz : WDEPTH;";
-  t += near_clip == VshNearClip::kClipDistance ? " float cd : SV_ClipDistance0; };\n"
-                                               : " float cd : NEARCLIP; };\n";
+  t += near_clip == VshNearClip::kClipDistance ? " float2 cd : SV_ClipDistance0; };\n"
+                                               : " float2 cd : NEARCLIP; };\n";
   t += "O main(I i) {\n";
   for (uint32_t i = 0; i < 16; ++i) {
     if (input_mask & (1u << i))
@@ -178,12 +179,14 @@ std::string vsh_to_hlsl(const uint32_t* words, uint32_t count, uint32_t input_ma
         vsh_write_hlsl(t, o, in.out_ilu ? "ires" : "mres", out_mask);
     t += "}\n";
   }
-  t += "O o;\nfloat w, z = r12.z * vp.z;\nif (r12.w == 0) w = 1; else w = r12.w;\n";
+  // A w of +0 is taken as 1; -0 stays, and lies before the eye plane.
+  t += "O o;\nfloat w, z = r12.z * vp.z;\nif (asuint(r12.w) == 0) w = 1; else w = r12.w;\n";
   append_format(t, "float sx = r12.x * aa.x + (%.4f), sy = r12.y * aa.y + (%.4f);\n", pixel_shift,
                 pixel_shift);
   t += "if (sx > 0 && sx < 0.6) sx = 0;\nif (sy > 0 && sy < 0.6) sy = 0;\n"
        "o.p = float4((sx * vp.x - 1) * w, (1 - sy * vp.y) * w, z * w, w);\n";
-  t += "o.wz = w;\no.cd = (r12.z - vp.w) * w;\n";
+  // The clip values: the near plane (z at the near depth) and the eye plane (w at 0.001).
+  t += "o.wz = w;\no.cd.x = (r12.z - vp.w) * w;\no.cd.y = w - 0.001;\n";
   t += kFogFactor;
   t += "o.d = saturate(od0); o.s = saturate(od1); o.f = ff;\n"
        "o.t0 = ot0; o.t1 = ot1; o.t2 = ot2; o.t3 = ot3;\nreturn o;\n}\n";
@@ -197,13 +200,13 @@ bool program_batch_fits(const VertexProgramBatch& b) {
 }
 
 void program_constants(const VertexProgramBatch& b, uint32_t target_w, uint32_t target_h,
-                       VertexProgramConstants* out) {
+                       uint32_t depth_bits, VertexProgramConstants* out) {
   VertexProgramConstants& v = *out;
   v = VertexProgramConstants{};
-  const uint32_t depth_bits = 0x33800001;  // 2^-24: 24-bit depth units
+  const uint32_t unit = depth_unit_bits(depth_bits);
   v.vp[0] = 2.0f / static_cast<float>(target_w);
   v.vp[1] = 2.0f / static_cast<float>(target_h);
-  std::memcpy(&v.vp[2], &depth_bits, 4);
+  std::memcpy(&v.vp[2], &unit, 4);
   v.vp[3] = b.near_z;
   v.aa[0] = b.x_factor;
   v.aa[1] = b.y_factor;
@@ -225,9 +228,10 @@ bool program_batch_reaches_near_plane(const VertexProgramBatch& b) {
       if (b.input_mask & (1u << i)) std::memcpy(in[i], attributes + 4 * n++, 16);
     float out[8][4];
     if (!vsh_run(in, out)) return true;
-    const float w = out[0][3] == 0 ? 1.0f : out[0][3];
-    const float clip = (out[0][2] - b.near_z) * w;
-    if (!(clip >= 0)) return true;
+    float w = out[0][3];
+    if (w == 0.0f && !std::signbit(w)) w = 1.0f;
+    const float near_clip = (out[0][2] - b.near_z) * w, eye_clip = w - 0.001f;
+    if (!(near_clip >= 0) || !(eye_clip >= 0)) return true;
   }
   return false;
 }

@@ -28,15 +28,18 @@ static_assert(sizeof(VertexProgramConstants) == 3376, "cbuffer V is 3,376 bytes"
 // Whether a vertex-program batch can be drawn: some attributes, vertices and indices, its vertices
 // (16 bytes per attribute) within 32 MB and its indices (4 bytes each) within 8 MB.
 bool program_batch_fits(const VertexProgramBatch& b);
-// The constant buffer of a batch drawn onto a target of guest width × height: the mapping onto
-// the target with the depth scale and the near plane, the anti-aliasing factors, fog, the
-// attributes' defaults and the 192 constants (zero when the batch has none).
+// The constant buffer of a batch drawn onto a target of guest width × height with a depth buffer
+// of `depth_bits` (16 or 24, state word 28): the mapping onto the target with the depth buffer's
+// unit and the near plane, the anti-aliasing factors, fog, the attributes' defaults and the 192
+// constants (zero when the batch has none).
 void program_constants(const VertexProgramBatch& b, uint32_t target_w, uint32_t target_h,
-                       VertexProgramConstants* out);
+                       uint32_t depth_bits, VertexProgramConstants* out);
 
-// How a translated program clips at the near plane: by the vertex shader's clip distance, or
-// (for a compiler that lacks that output, Wine's) by the same value passed on as an ordinary
-// output, NEARCLIP, where the pixel shader drops the pixels at which it is negative.
+// How a translated program clips at the near plane and at the eye plane (w at 0.001, a w of +0
+// taken as 1 and -0 as itself, as the software renderer clips): by the vertex shader's two clip
+// distances, or (for a compiler that lacks that output, Wine's) by the same two values passed on
+// as an ordinary output, NEARCLIP, where the pixel shader drops the pixels at which one is
+// negative.
 enum class VshNearClip { kClipDistance, kPixelShader };
 
 // The HLSL text of a program of `count` instructions for the inputs of `input_mask`; the pixel
@@ -44,9 +47,9 @@ enum class VshNearClip { kClipDistance, kPixelShader };
 std::string vsh_to_hlsl(const uint32_t* words, uint32_t count, uint32_t input_mask,
                         double pixel_shift, VshNearClip near_clip = VshNearClip::kClipDistance);
 
-// Whether some vertex of a batch lies before the near plane, where its clip value (the
-// position's z less the batch's near depth, times w) is negative or not a number, as the program
-// in the vertex-program store (which must be the batch's) computes it on the processor: a
-// vertex of the batch, or true when the store holds another program or one that writes its
-// constants (a run here would change them).
+// Whether some vertex of a batch lies before the near plane or the eye plane, where one of its
+// clip values (the position's z less the batch's near depth, times w; w less 0.001, a w of +0
+// taken as 1) is negative or not a number, as the program in the vertex-program store (which
+// must be the batch's) computes it on the processor: a vertex of the batch, or true when the
+// store holds another program or one that writes its constants (a run here would change them).
 bool program_batch_reaches_near_plane(const VertexProgramBatch& b);

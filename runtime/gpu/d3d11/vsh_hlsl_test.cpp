@@ -177,12 +177,12 @@ TEST(VshHlsl, InputsPreludeAndScreenMapping) {
   EXPECT_NE(t.find("float4 r12 = 0;\nfloat4 od0 = float4(0, 0, 0, 1), od1 = float4(0, 0, 0, 1), "
                    "ofog = 0;\nfloat4 ot0 = float4(0, 0, 0, 1), ot1 = float4(0, 0, 0, 1), ot2 = "
                    "float4(0, 0, 0, 1), ot3 = float4(0, 0, 0, 1);\nint a0 = 0;\nO o;\n"
-                   "float w, z = r12.z * vp.z;\nif (r12.w == 0) w = 1; else w = r12.w;\n"),
+                   "float w, z = r12.z * vp.z;\nif (asuint(r12.w) == 0) w = 1; else w = r12.w;\n"),
             std::string::npos);
   EXPECT_NE(t.find("float sx = r12.x * aa.x + (0.5000), sy = r12.y * aa.y + (0.5000);\n"
                    "if (sx > 0 && sx < 0.6) sx = 0;\nif (sy > 0 && sy < 0.6) sy = 0;\n"
                    "o.p = float4((sx * vp.x - 1) * w, (1 - sy * vp.y) * w, z * w, w);\n"
-                   "o.wz = w;\no.cd = (r12.z - vp.w) * w;\n"),
+                   "o.wz = w;\no.cd.x = (r12.z - vp.w) * w;\no.cd.y = w - 0.001;\n"),
             std::string::npos);
   // The fog factor: 1 with fog off; by the mode 2^(d·scale·16) or 2^(-d²·scale²·32) plus the bias
   // minus 1.5, or d·scale plus the bias minus 1; absolute with the flag; not a number 1; 0..1.
@@ -198,7 +198,7 @@ TEST(VshHlsl, InputsPreludeAndScreenMapping) {
   const std::vector<uint32_t> none;
   const std::string in_pixels = vsh_to_hlsl(none.data(), 0, 0x5, 0.5, VshNearClip::kPixelShader);
   std::string want = t;
-  want.replace(want.find(" float cd : SV_ClipDistance0;"), 29, " float cd : NEARCLIP;");
+  want.replace(want.find(" float2 cd : SV_ClipDistance0;"), 30, " float2 cd : NEARCLIP;");
   EXPECT_EQ(in_pixels, want);
   EXPECT_NE(translate({}).find("+ (0.0000)"), std::string::npos);
   EXPECT_EQ(t.substr(t.size() - 12), "return o;\n}\n");
@@ -261,15 +261,21 @@ float evaluate(const std::string& text, std::vector<std::pair<std::string, float
   return v;
 }
 
+// The expression a shader text assigns to `target` ("target = expression;").
+std::string assigned(const std::string& text, const std::string& target) {
+  const size_t at = text.find(target + " = ");
+  EXPECT_NE(at, std::string::npos) << target;
+  if (at == std::string::npos) return "0";
+  const size_t from = at + target.size() + 3;
+  return text.substr(from, text.find(';', from) - from);
+}
+
 // The near plane of the vertex-program road follows the software clipper's rule: a vertex
 // (z, w) lies in front when z·w - 0.1·w >= 0 (near depth 0.1), and the hardware clips an edge
 // where its linearly interpolated clip distance is 0. On the perspective vertices of the software
 // renderer's worked example that gives the same new vertex, (281.6949, 141.3559) at w 1.9032.
 TEST(VshHlsl, ClipDistanceFollowsTheNearPlaneRule) {
-  const std::string t = translate({});
-  const size_t at = t.find("o.cd = ");
-  ASSERT_NE(at, std::string::npos);
-  const std::string expr = t.substr(at + 7, t.find(';', at) - at - 7);
+  const std::string expr = assigned(translate({}), "o.cd.x");
   auto distance = [&](float z, float w) {
     return evaluate(expr, {{"r12.z", z}, {"vp.w", 0.1f}, {"w", w}});
   };
@@ -288,6 +294,25 @@ TEST(VshHlsl, ClipDistanceFollowsTheNearPlaneRule) {
   EXPECT_NEAR(w, 1.9032f, 1e-4);
   EXPECT_NEAR(x / w, 281.6949f, 1e-3);
   EXPECT_NEAR(y / w, 141.3559f, 1e-3);
+}
+
+// The eye plane of the vertex-program road, as the software clipper's: a vertex lies in front
+// where w - 0.001 >= 0, so that an edge from w -1 to w 2 is clipped at w 0.001, where the
+// software renderer puts its new vertex; a w of +0 is taken as 1 before, -0 is not.
+TEST(VshHlsl, ClipDistanceFollowsTheEyePlaneRule) {
+  const std::string t = translate({});
+  const std::string expr = assigned(t, "o.cd.y");
+  auto distance = [&](float w) { return evaluate(expr, {{"w", w}}); };
+  struct {
+    float w;
+    bool in_front;
+  } vertices[] = {{1, true}, {0.001f, true}, {0.0005f, false}, {-1, false}, {-0.0f, false}};
+  for (const auto& v : vertices) EXPECT_EQ(distance(v.w) >= 0, v.in_front) << "w " << v.w;
+  EXPECT_EQ(distance(0.001f), 0.0f) << "exactly on the plane";
+  const float da = distance(-1), db = distance(2);
+  const float s = da / (da - db);
+  EXPECT_NEAR(-1 + s * (2 - -1), 0.001f, 1e-7);
+  EXPECT_NE(t.find("if (asuint(r12.w) == 0) w = 1; else w = r12.w;\n"), std::string::npos);
 }
 
 // The four terms of the position a shader text writes ("o.p = float4(x, y, z, w);").
@@ -448,12 +473,15 @@ TEST(VshHlsl, BatchConstants) {
   b.constants = constants.data();
   VertexProgramConstants v;
   std::memset(&v, 0xFF, sizeof v);
-  program_constants(b, 640, 480, &v);
+  program_constants(b, 640, 480, 24, &v);
   EXPECT_EQ(v.vp[0], 2.0f / 640);
   EXPECT_EQ(v.vp[1], 2.0f / 480);
   uint32_t depth;
   std::memcpy(&depth, &v.vp[2], 4);
-  EXPECT_EQ(depth, 0x33800001u);
+  EXPECT_EQ(depth, 0x33800001u);  // 1 / 16,777,215
+  program_constants(b, 640, 480, 16, &v);
+  std::memcpy(&depth, &v.vp[2], 4);
+  EXPECT_EQ(depth, 0x37800080u);  // 1 / 65,535: a 16-bit depth buffer's unit
   EXPECT_EQ(v.vp[3], -0.5f);
   EXPECT_EQ(v.aa[0], 2.0f);
   EXPECT_EQ(v.aa[1], 1.0f);
@@ -466,7 +494,7 @@ TEST(VshHlsl, BatchConstants) {
   // Without constants (and with relative fog) they stay zero.
   b.constants = nullptr;
   b.fog_absolute = 0;
-  program_constants(b, 640, 480, &v);
+  program_constants(b, 640, 480, 24, &v);
   EXPECT_EQ(v.c[0][1], 0.0f);
   EXPECT_EQ(v.c[191][3], 0.0f);
   EXPECT_EQ(v.aa[3], 0.0f);
@@ -504,11 +532,12 @@ class VshNearPlane : public GpuTest {
   }
 };
 
-// Which batches reach the near plane, as the program in the store computes their positions: a
-// vertex whose clip value (z less the near depth, times w; w 0 counts as 1) is negative or not a
-// number; every batch when the store holds another program or one that writes a constant.
+// Which batches reach the near plane or the eye plane, as the program in the store computes
+// their positions: a vertex whose clip value (z less the near depth, times w) or whose w less
+// 0.001 is negative or not a number (a w of +0 counts as 1, -0 as itself); every batch when the
+// store holds another program or one that writes a constant.
 TEST_F(VshNearPlane, BatchesReachingTheNearPlane) {
-  Ins position;  // the position from v0, plus c[0] (the attribute read as is when c[0] is 0)
+  Ins position;  // the position from v0, plus c[0] (read as it is, -0 included, while c[0] is -0)
   position.mac = 3;
   position.a = {2, 0, 0x1B, 0};
   position.c = {3, 0, 0x1B, 0};
@@ -525,12 +554,21 @@ TEST_F(VshNearPlane, BatchesReachingTheNearPlane) {
     bool reaches;
   };
   const float nan = std::nanf("");
+  auto neutral_c0 = [] {
+    vsh_constant_load(0);
+    for (int k = 0; k < 4; ++k) vsh_constant_upload(fbits(-0.0f));
+  };
+  neutral_c0();
   const Case cases[] = {
       {"every vertex beyond the plane", {{0, 0, 200, 1}, {5, 0, 100, 2}, {0, 5, 150, 1}}, false},
       {"one on the plane", {{0, 0, 100, 1}, {5, 0, 300, 1}, {0, 5, 150, 1}}, false},
       {"one before it", {{0, 0, 200, 1}, {5, 0, 99.5f, 1}, {0, 5, 150, 1}}, true},
       {"before it with w 0, counted as 1", {{0, 0, 200, 1}, {5, 0, 50, 0}, {0, 5, 150, 1}}, true},
-      {"before it behind the eye (w below 0)", {{0, 0, 50, -1}, {5, 0, 200, 1}}, false},
+      {"beyond it with w +0, counted as 1", {{0, 0, 200, 1}, {5, 0, 150, 0}, {0, 5, 150, 1}}, false},
+      {"beyond it with w -0", {{0, 0, 200, 1}, {5, 0, 150, -0.0f}, {0, 5, 150, 1}}, true},
+      {"beyond it at the eye plane (w 0.001)", {{0, 0, 200, 0.001f}, {5, 0, 150, 1}}, false},
+      {"beyond it before the eye plane (w 0.0005)", {{0, 0, 200, 0.0005f}, {5, 0, 150, 1}}, true},
+      {"behind the eye (w below 0)", {{0, 0, 50, -1}, {5, 0, 200, 1}}, true},
       {"a depth not a number", {{0, 0, 200, 1}, {5, 0, nan, 1}, {0, 5, 150, 1}}, true},
   };
   for (const Case& c : cases) {
@@ -546,10 +584,9 @@ TEST_F(VshNearPlane, BatchesReachingTheNearPlane) {
       EXPECT_TRUE(program_batch_reaches_near_plane(b)) << c.what << ": another program";
       b.program_hash = hash;
       vsh_constant_load(0);  // c[0] moves every depth below the plane
-      for (const float v : {0.0f, 0.0f, -1000.0f, 0.0f}) vsh_constant_upload(fbits(v));
+      for (const float v : {-0.0f, -0.0f, -1000.0f, -0.0f}) vsh_constant_upload(fbits(v));
       EXPECT_TRUE(program_batch_reaches_near_plane(b)) << c.what << ": the constant";
-      vsh_constant_load(0);
-      for (int k = 0; k < 4; ++k) vsh_constant_upload(0);
+      neutral_c0();
     }
   }
   // A program that writes a constant is never run here.

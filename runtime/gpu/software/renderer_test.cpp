@@ -485,6 +485,27 @@ TEST_F(RendererTest, VertexFetchTypesAndRanges) {
   EXPECT_TRUE(vertex_attr_fetch({0x83FFFFFC, 0, 4, 4}, 0, out));
   EXPECT_FALSE(vertex_attr_fetch({0x83FFFFFC, 0, 4, 4}, 1, out));
   EXPECT_FALSE(vertex_attr_fetch({kVerts, 2, 4, 0}, 0, out));
+  // The range of a vertex array: the 64 MB of RAM from guest 0 (the first pages included) or the
+  // contiguous window, wholly.
+  struct Range {
+    uint32_t address, bytes;
+    bool usable;
+  };
+  static const Range ranges[] = {{0x2000, 4, true},         {0x1000, 16, true},
+                                 {0x3FFC, 4, true},         {0, 4, true},
+                                 {0x03FFFFFC, 4, true},     {0x03FFFFFE, 4, false},
+                                 {0x7FFFFFFC, 4, false},    {0x80000000, 16, true},
+                                 {0x83FFFFFC, 4, true},     {0x83FFFFFD, 4, false},
+                                 {0xFFFFFFFC, 8, false}};
+  for (const Range& r : ranges)
+    EXPECT_EQ(guest_phys_range_ok(r.address, r.bytes), r.usable)
+        << std::hex << r.address << " + " << r.bytes;
+  wr(0x2000, fbits(2.5f));
+  ASSERT_TRUE(vertex_attr_fetch({0x2000, 2, 1, 4}, 0, out));
+  EXPECT_EQ(out[0], 2.5f);
+  EXPECT_EQ(out[1], 0.0f);
+  EXPECT_EQ(out[2], 0.0f);
+  EXPECT_EQ(out[3], 1.0f);
   // Drawing from the inline words, the address is a byte offset into them and the words received
   // bound the fetch: an element whose first 4 bytes are the last word received is read (its
   // further components come from the words beyond, unwritten, so zero); one a byte further is not.

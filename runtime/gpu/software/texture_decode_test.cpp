@@ -219,6 +219,11 @@ TEST_F(TextureDecodeTest, ImageBytesCountLevelsAndBlocks) {
       {0x06, 4, 4, 0, 1, 128},                           // 64 bytes, raised to 128
       {0x06, 64, 64, 0, 3, (4096 + 1024 + 256) * 4},     // three levels
       {0x02, 8, 2, 0, 4, 128},                           // 32 + 8 + 4 + 2 bytes
+      // The other swizzled 16-bit formats, 2 bytes a texel: the faces of a 16 x 16 cube map of
+      // A4R4G4B4 lie 512 bytes apart.
+      {0x03, 16, 16, 0, 1, 512},
+      {0x04, 16, 16, 0, 1, 512},
+      {0x05, 16, 8, 0, 2, 384},                          // 256 + 64 bytes, raised to 384
       {0x0C, 16, 16, 0, 5, 256},  // DXT1: 16 + 4 + 1 + 1 + 1 blocks of 8
       {0x0F, 8, 4, 0, 1, 128},                           // DXT5: two 16-byte blocks
       {0x0F, 64, 64, 0, 0, 4096},                        // levels 0 counts as one

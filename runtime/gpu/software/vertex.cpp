@@ -62,9 +62,11 @@ bool type_known(uint32_t t) { return t == 0 || t == 1 || t == 2 || t == 4 || t =
 }  // namespace
 
 bool guest_phys_range_ok(uint32_t a, uint32_t n) {
+  if (!mem_guest_base()) return false;
   const uint64_t end = uint64_t{a} + n;
-  const bool window = end <= 0x4000000u || (a >= 0x80000000u && end <= 0x84000000u);
-  return window && gpu_guest_range_ok(a, n);
+  if (end <= mem_ram_size()) return true;  // RAM from guest 0, its first pages included
+  return a >= kLayoutContigBase && end <= uint64_t{kLayoutContigBase} + kLayoutContigSize &&
+         layout_info().contig_window != nullptr;
 }
 
 uint32_t vertex_attr_element_bytes(const Nv2aVertexArray& a) {

@@ -9,7 +9,8 @@
 #include "runtime/gpu/nv2a_state.h"
 #include "runtime/gpu/software/sw_render.h"
 
-// Whether n bytes at a lie in the 64 MB of RAM or the contiguous window (and in guest memory).
+// Whether n bytes at a lie in the 64 MB of RAM from guest 0 (its first pages included, unlike
+// gpu_guest_range_ok) or in the contiguous window (when it exists), and guest memory exists.
 bool guest_phys_range_ok(uint32_t a, uint32_t n);
 uint32_t vertex_attr_element_bytes(const Nv2aVertexArray& array);
 // Writes (0, 0, 0, 1), then the components the array holds; false when it cannot be read.
