@@ -32,7 +32,7 @@ class LauncherProgram : public testing::Test {
     CreateDirectoryW(home_.c_str(), nullptr);
     CreateDirectoryW(src_.c_str(), nullptr);
     exe_ = home_ + L"\\torvale_launcher.exe";
-    ASSERT_TRUE(CopyFileW((exe_dir() + L"\\" LAUNCHER_EXE_NAME_W).c_str(), exe_.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((exe_dir() + L"\\" LAUNCHER_EXE_W).c_str(), exe_.c_str(), FALSE));
   }
   void TearDown() override {
     if (!root_.empty()) remove_tree(root_);

@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
-# Sets up, builds the game program torvale_qev_recomp and its European build torvale_qev_recomp_eu
-# (the one it hands European game files to) with what they link, and nothing else, and starts the
-# game program under Wine with this script's arguments.
+# Sets up and builds the three programs a player gets, the launcher torvale_launcher and the game
+# program torvale_qev_recomp with its European build torvale_qev_recomp_eu, with what they link and
+# nothing else; they land side by side in build/windows. Then, under Wine: with the game files
+# installed there (build/windows/game_files/default.xbe, or a folder named by RECOMP_GAME_DIR) it
+# starts the game program with this script's arguments; without them it starts the launcher, whose
+# Play offers to install them and then starts the game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset windows >/dev/null
-cmake --build --preset windows --parallel "$(nproc)" --target torvale_qev_recomp torvale_qev_recomp_eu
-exec build/windows/wine-run.sh build/windows/torvale_qev_recomp.exe "$@"
+cmake --build --preset windows --parallel "$(nproc)" \
+  --target torvale_launcher torvale_qev_recomp torvale_qev_recomp_eu
+folder=build/windows
+# Windows (and Wine) find the file whatever the case of its name.
+installed=$(find "$folder" -maxdepth 2 -ipath "$folder/game_files/default.xbe" -type f 2>/dev/null || true)
+if [ -n "${RECOMP_GAME_DIR:-}" ] || [ -n "$installed" ]; then
+  exec "$folder/wine-run.sh" "$folder/torvale_qev_recomp.exe" "$@"
+fi
+if [ $# -gt 0 ]; then
+  echo "run.sh: the game files are not installed yet; starting the launcher (the arguments are the game's)" >&2
+fi
+exec "$folder/wine-run.sh" "$folder/torvale_launcher.exe"

@@ -1,0 +1,164 @@
+#!/usr/bin/env python3
+"""The folder a player gets: installs the build into a new folder and checks what is in it.
+
+install_test.py CMAKE BUILD_DIR FOLDER BUILT_PROGRAM...
+
+Removes FOLDER, runs `CMAKE --install BUILD_DIR --prefix FOLDER` and checks that the folder holds
+exactly the three programs and the players' text (with Windows line ends), and that every DLL each
+program imports (its PE import and delay-import tables) is one that Windows itself ships; and
+that the build itself makes the three programs (their paths BUILT_PROGRAM) side by side at the top
+of BUILD_DIR, where scripts/run.sh starts them.
+Exits with 1 and says what differs otherwise. The folder stays for the programs' run from it.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+PROGRAMS = ["torvale_launcher.exe", "torvale_qev_recomp.exe", "torvale_qev_recomp_eu.exe"]
+EXPECTED_FILES = sorted(PROGRAMS + ["README.txt"])
+
+# The system DLLs the programs may import, by the host services they use. Anything else (the
+# compiler's runtime DLLs, a redistributable) would have to be shipped beside them.
+ALLOWED_DLLS = {
+    "kernel32.dll",        # files, memory, threads, processes
+    "user32.dll",          # windows, dialogs, message boxes
+    "gdi32.dll",           # text and DIB drawing
+    "msvcrt.dll",          # the C runtime of Windows itself, which the compiler's code calls
+    "d3d11.dll",           # Direct3D 11
+    "dxgi.dll",            # its swap chains
+    "d3dcompiler_47.dll",  # the run-time HLSL compiler
+    "winmm.dll",           # waveOut and the timer resolution
+    "xaudio2_9.dll",       # XAudio2 2.9
+    "xinput1_4.dll",       # XInput pads
+    "hid.dll",             # HID pads
+    "setupapi.dll",        # finding HID devices
+    "ole32.dll",           # COM (Media Foundation, the launcher's file dialog)
+    "mfplat.dll",          # Media Foundation
+    "mfreadwrite.dll",     # its source reader
+    "dbghelp.dll",         # symbols for crash reports and the sampling profiler
+    "shell32.dll",         # command-line parsing and shell open
+    "comctl32.dll",        # common controls and the task dialog
+    "bcrypt.dll",          # SHA-1 of default.xbe
+}
+
+
+def pe_imported_dlls(path):
+    """The DLL names of a PE file's import and delay-import tables, in table order."""
+    with open(path, "rb") as f:
+        data = f.read()
+
+    def u16(at):
+        return struct.unpack_from("<H", data, at)[0]
+
+    def u32(at):
+        return struct.unpack_from("<I", data, at)[0]
+
+    if data[:2] != b"MZ":
+        raise ValueError(f"{path}: not an MZ executable")
+    pe = u32(0x3C)
+    if data[pe:pe + 4] != b"PE\0\0":
+        raise ValueError(f"{path}: no PE signature")
+    coff = pe + 4
+    section_count = u16(coff + 2)
+    optional = coff + 20
+    optional_size = u16(coff + 16)
+    magic = u16(optional)
+    if magic == 0x20B:  # PE32+
+        image_base = struct.unpack_from("<Q", data, optional + 24)[0]
+        directory_count, directories = u32(optional + 108), optional + 112
+    elif magic == 0x10B:  # PE32
+        image_base = u32(optional + 28)
+        directory_count, directories = u32(optional + 92), optional + 96
+    else:
+        raise ValueError(f"{path}: unknown optional header 0x{magic:X}")
+    sections = []
+    for i in range(section_count):
+        s = optional + optional_size + 40 * i
+        virtual_size, address, raw_size, raw_at = struct.unpack_from("<IIII", data, s + 8)
+        sections.append((address, max(virtual_size, raw_size), raw_at))
+
+    def file_offset(rva):
+        for address, size, raw_at in sections:
+            if address <= rva < address + size:
+                return raw_at + rva - address
+        raise ValueError(f"{path}: address 0x{rva:X} is in no section")
+
+    def text_at(rva):
+        at = file_offset(rva)
+        return data[at:data.index(b"\0", at)].decode("ascii")
+
+    def directory(index):
+        if index >= directory_count:
+            return 0
+        return u32(directories + 8 * index)
+
+    names = []
+    imports = directory(1)
+    if imports:
+        at = file_offset(imports)
+        while any(data[at:at + 20]):  # 20-byte descriptors up to an empty one
+            names.append(text_at(u32(at + 12)))
+            at += 20
+    delayed = directory(13)
+    if delayed:
+        at = file_offset(delayed)
+        while any(data[at:at + 32]):  # 32-byte descriptors; attribute bit 0 clear: addresses
+            attributes, name = u32(at), u32(at + 4)
+            names.append(text_at(name if attributes & 1 else name - image_base))
+            at += 32
+    return names
+
+
+def main():
+    cmake, build_dir, folder, built = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+    problems = []
+    top = os.path.realpath(build_dir)
+    if sorted(os.path.basename(p) for p in built) != sorted(PROGRAMS):
+        problems.append(f"the build makes {built}, not the programs {PROGRAMS}")
+    apart = [p for p in built if os.path.dirname(os.path.realpath(p)) != top]
+    if apart:
+        problems.append(f"built elsewhere than at the top of the build folder: {', '.join(apart)}")
+    shutil.rmtree(folder, ignore_errors=True)
+    run = subprocess.run([cmake, "--install", build_dir, "--prefix", folder],
+                         capture_output=True, text=True)
+    if run.returncode != 0:
+        print(run.stdout + run.stderr)
+        problems.append(f"cmake --install ended with {run.returncode}")
+    found = sorted(os.path.relpath(os.path.join(root, name), folder).replace(os.sep, "/")
+                   for root, _, names in os.walk(folder) for name in names)
+    if found != EXPECTED_FILES:
+        problems.append(f"the folder holds {found}, not {EXPECTED_FILES}")
+
+    readme = os.path.join(folder, "README.txt")
+    if os.path.isfile(readme):
+        with open(readme, "rb") as f:
+            text = f.read()
+        if not text.strip() or text.count(b"\n") != text.count(b"\r\n") or not text.endswith(b"\r\n"):
+            problems.append("README.txt is empty or has lines without Windows line ends")
+
+    for program in PROGRAMS:
+        path = os.path.join(folder, program)
+        if not os.path.isfile(path):
+            continue
+        try:
+            dlls = pe_imported_dlls(path)
+        except (ValueError, struct.error) as e:
+            problems.append(str(e))
+            continue
+        print(f"{program} imports {', '.join(dlls)}")
+        lower = [d.lower() for d in dlls]
+        if "kernel32.dll" not in lower:
+            problems.append(f"{program}: no import of KERNEL32.dll read (the reader is wrong?)")
+        others = sorted(d for d in dlls if d.lower() not in ALLOWED_DLLS)
+        if others:
+            problems.append(f"{program} imports DLLs that Windows does not ship: {', '.join(others)}")
+
+    for p in problems:
+        print("FAILED: " + p)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
