@@ -49,6 +49,14 @@ class GuestThread {
     return call(bridge_NtSetInformationFile, {h, iosb(), record, 16, 10});
   }
   uint32_t close(uint32_t h) { return call(bridge_NtClose, {h}); }
+  // NtQueryDirectoryFile of one entry (no mask); the entry's name, "" when the status is not 0.
+  std::string list(uint32_t h, bool restart, uint32_t* status) {
+    const uint32_t record = base_ + 0x800;
+    *status = call(bridge_NtQueryDirectoryFile,
+                   {h, 0, 0, 0, iosb(), record, 512, 1, 0, restart ? 1u : 0u});
+    if (*status != STATUS_SUCCESS) return std::string();
+    return std::string(reinterpret_cast<char*>(guest_base + record + 64), ld32(record + 60));
+  }
   // Opens a folder of the game folder and renames it by a bare name.
   bool rename_folder(const char* xbox, const char* to) {
     uint32_t status = 0;
@@ -156,6 +164,24 @@ class FileConfinementTest : public FileExportsTest {
     uint64_t size;
     uint32_t attributes;
   };
+  // NtQueryDirectoryFile of one entry (no mask); the entry's name, "" when the status is not 0.
+  std::string list_one(uint32_t dir, bool restart, uint32_t* status) {
+    const uint32_t args[] = {dir, 0, 0, 0, kIosb, kBuffer, 512, 1, 0, restart ? 1u : 0u};
+    for (int k = 9; k >= 0; --k) c.push(args[k]);
+    bridge_NtQueryDirectoryFile();
+    c.g_esp += 40;
+    *status = c.g_eax;
+    if (c.g_eax != STATUS_SUCCESS) return std::string();
+    return std::string(reinterpret_cast<char*>(guest_base + kBuffer + 64), ld32(kBuffer + 60));
+  }
+  // A folder of the game folder holding the files `names`, and a handle of it for listing.
+  uint32_t listed_folder(const char* folder, std::initializer_list<const char*> names) {
+    fs::create_directories(game / folder);
+    for (const char* n : names) put(game / folder / n, n);
+    const std::string xbox = std::string("D:\\") + folder;
+    EXPECT_EQ(create(xbox.c_str(), 0x80000000, 1, 0x21), STATUS_SUCCESS) << xbox;
+    return ld32(kHandle);
+  }
   std::vector<Listed> listing(uint32_t dir) {
     std::vector<Listed> all;
     for (int i = 0; i < 64; ++i) {
@@ -545,6 +571,122 @@ TEST_F(FileConfinementTest, AHandleClosedDuringAReadOrWriteStaysItsFile) {
     // The handle is gone for later calls.
     EXPECT_EQ(transfer(bridge_NtReadFile, h, 4, 0), STATUS_UNSUCCESSFUL);
   }
+}
+
+// ---- directory listings ---------------------------------------------------------------------------
+
+// The guest lists D:\a\sub through a handle of it while another guest thread renames D:\a away and
+// D:\evil, whose "sub" is a link to a folder outside, to D:\a: the listing is that of the folder the
+// handle holds (now D:\a_old\sub), never the names and sizes of the folder outside.
+TEST_F(FileConfinementTest, AListingIsThatOfTheFolderTheHandleHolds) {
+  fs::create_directories(game / "a" / "sub");
+  put(game / "a" / "sub" / "inside.bin", "inside");
+  fs::create_directories(game / "evil");
+  put(out / "secret.bin", std::string(5000, 's'));
+  {
+    HostLinks links;
+    ASSERT_TRUE(links.make(out, game / "evil" / "sub", true));
+    ASSERT_EQ(create("D:\\a\\sub", 0x80000000, 1, 0x21), STATUS_SUCCESS);
+    const uint32_t dir = ld32(kHandle);
+    std::atomic<bool> started{false}, done{false}, renamed{false};
+    std::thread other;
+    g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
+      if (step != FilesOsStep::kList || started.exchange(true)) return;
+      other = std::thread([&] {
+        GuestThread t(0x00700000);
+        renamed = t.rename_folder("D:\\a", "a_old") && t.rename_folder("D:\\evil", "a");
+        done = true;
+      });
+      // The renames are done, or wait for the listing to end.
+      EXPECT_TRUE(wait_until([&] { return done.load() || files_namespace_waiting() > 0; }));
+    };
+    const std::vector<Listed> listed = listing(dir);
+    ASSERT_TRUE(started.load()) << "the step was never reached";
+    other.join();
+    g_step = nullptr;
+    close(dir);
+    if (renamed.load()) fs::rename(game / "a", game / "evil");  // where the link goes from
+    EXPECT_TRUE(renamed.load());
+    std::vector<std::string> names;
+    for (const Listed& e : listed) {
+      names.push_back(e.name);
+      EXPECT_EQ(e.size, e.name == "inside.bin" ? 6u : 0u) << e.name;
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"inside.bin"});
+  }
+  fs::remove_all(game / "a_old");
+  fs::remove_all(game / "evil");
+}
+
+// Thread A's first listing of folder x is under way when thread B closes x's handle and begins to
+// list folder y: A's call answers an entry of x, and y's listing goes on with y's own entries, each
+// once, to its end.
+TEST_F(FileConfinementTest, AListingClosedDuringACallIsNeverHandedToAnotherHandle) {
+  const uint32_t x = listed_folder("x", {"x1.bin", "x2.bin"});
+  const uint32_t y = listed_folder("y", {"y1.bin", "y2.bin"});
+  std::string y_first;
+  uint32_t y_status = 0;
+  bool started = false;
+  g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
+    if (step != FilesOsStep::kList || started) return;
+    started = true;
+    std::thread([&] {
+      GuestThread t(0x00700000);
+      t.close(x);
+      y_first = t.list(y, true, &y_status);
+    }).join();
+  };
+  uint32_t status = 0;
+  const std::string x_first = list_one(x, true, &status);
+  g_step = nullptr;
+  ASSERT_TRUE(started) << "the step was never reached";
+  EXPECT_EQ(status, STATUS_SUCCESS);
+  EXPECT_TRUE(x_first == "x1.bin" || x_first == "x2.bin") << x_first;
+  EXPECT_EQ(y_status, STATUS_SUCCESS);
+  const std::string y_next = list_one(y, false, &status);
+  EXPECT_EQ(status, STATUS_SUCCESS);
+  std::vector<std::string> y_names = {y_first, y_next};
+  std::sort(y_names.begin(), y_names.end());
+  EXPECT_EQ(y_names, (std::vector<std::string>{"y1.bin", "y2.bin"}));
+  list_one(y, false, &status);
+  EXPECT_EQ(status, STATUS_NO_MORE_FILES);
+  close(y);
+}
+
+// Two threads list one folder handle at once (the second's call comes while the first's is under
+// way): each call answers an entry of its own, and the listing holds each entry once.
+TEST_F(FileConfinementTest, TwoThreadsListingOneHandleTakeAnEntryEach) {
+  const uint32_t x = listed_folder("x", {"x1.bin", "x2.bin", "x3.bin"});
+  std::atomic<bool> started{false}, done{false};
+  std::string second;
+  uint32_t second_status = 0;
+  std::thread other;
+  g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
+    if (step != FilesOsStep::kList || started.exchange(true)) return;
+    other = std::thread([&] {
+      second = GuestThread(0x00700000).list(x, false, &second_status);
+      done = true;
+    });
+    // The other call is done, or waits for this one to end.
+    EXPECT_TRUE(wait_until([&] { return done.load() || directory_scans_waiting() > 0; }));
+  };
+  uint32_t status = 0;
+  std::vector<std::string> names = {list_one(x, true, &status)};
+  EXPECT_EQ(status, STATUS_SUCCESS);
+  ASSERT_TRUE(started.load()) << "the step was never reached";
+  other.join();
+  g_step = nullptr;
+  EXPECT_EQ(second_status, STATUS_SUCCESS);
+  names.push_back(second);
+  for (;;) {
+    const std::string name = list_one(x, false, &status);
+    if (status != STATUS_SUCCESS) break;
+    names.push_back(name);
+  }
+  EXPECT_EQ(status, STATUS_NO_MORE_FILES);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"x1.bin", "x2.bin", "x3.bin"}));
+  close(x);
 }
 
 // ---- smaller escapes --------------------------------------------------------------------------------
