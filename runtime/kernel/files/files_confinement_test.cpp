@@ -713,38 +713,80 @@ TEST_F(FileConfinementTest, AListingDescribesALinkItself) {
   close(dir);
 }
 
-// Two handles of x.sav, both marked for deletion; beside it a file named "x.sav (deleted)", the
-// text a host shows for the name of an open file already removed, and a second name of x.sav's
-// file, which lives on after x.sav goes. The closes delete x.sav alone.
-// On POSIX, where the first close removes the file, a rename through a third handle of it moves
-// nothing either. (On Windows the file lives until its last handle closes, and can still be
-// renamed meanwhile.)
+// Two handles of x.sav, both marked for deletion, and a third beside them; beside it a file named
+// "x.sav (deleted)", the text a host shows for the name of an open file already removed, and a
+// second name of x.sav's file, which lives on after x.sav goes. x.sav lives until the last of the
+// three closes, and then goes alone. On POSIX the host removes x.sav under the third handle first:
+// a rename through it then moves nothing, and its close removes nothing either.
 TEST_F(FileConfinementTest, DeletionAndRenameActOnTheFileItself) {
   const fs::path folder = save / "UserData";
   put(folder / "x.sav", "x");
   put(folder / "x.sav (deleted)", "neighbour");
   // A second name of the file keeps it alive once x.sav is gone.
   fs::create_hard_link(folder / "x.sav", folder / "kept.sav");
-  ASSERT_EQ(create("U:\\x.sav", 0x80010000, 1), STATUS_SUCCESS);
-  const uint32_t first = ld32(kHandle);
-  ASSERT_EQ(create("U:\\x.sav", 0x80010000, 1), STATUS_SUCCESS);
-  const uint32_t second = ld32(kHandle);
-  ASSERT_EQ(mark_for_delete(first), STATUS_SUCCESS);
-  ASSERT_EQ(mark_for_delete(second), STATUS_SUCCESS);
-#ifndef _WIN32
-  ASSERT_EQ(create("U:\\x.sav", 0x80010000, 1), STATUS_SUCCESS);
-  const uint32_t third = ld32(kHandle);
+  for (const bool removed_by_host : {false, true}) {
+#ifdef _WIN32
+    if (removed_by_host) continue;
 #endif
-  close(first);
-  close(second);
-#ifndef _WIN32
-  EXPECT_EQ(rename(third, "moved.sav"), STATUS_ACCESS_DENIED);
-  close(third);
-  EXPECT_FALSE(fs::exists(folder / "moved.sav"));
-#endif
-  EXPECT_FALSE(fs::exists(folder / "x.sav"));
-  EXPECT_EQ(text(folder / "x.sav (deleted)"), "neighbour");
-  EXPECT_EQ(text(folder / "kept.sav"), "x");
+    SCOPED_TRACE(removed_by_host ? "removed by the host" : "deleted at the last close");
+    if (removed_by_host) fs::create_hard_link(folder / "kept.sav", folder / "x.sav");
+    ASSERT_EQ(create("U:\\x.sav", 0x80010000, 1), STATUS_SUCCESS);
+    const uint32_t first = ld32(kHandle);
+    ASSERT_EQ(create("U:\\x.sav", 0x80010000, 1), STATUS_SUCCESS);
+    const uint32_t second = ld32(kHandle);
+    ASSERT_EQ(create("U:\\x.sav", 0x80000000, 1), STATUS_SUCCESS);
+    const uint32_t third = ld32(kHandle);
+    ASSERT_EQ(mark_for_delete(first), STATUS_SUCCESS);
+    ASSERT_EQ(mark_for_delete(second), STATUS_SUCCESS);
+    close(first);
+    close(second);
+    EXPECT_TRUE(fs::exists(folder / "x.sav")) << "a handle of it is still open";
+    if (removed_by_host) {
+      fs::remove(folder / "x.sav");
+      EXPECT_EQ(rename(third, "moved.sav"), STATUS_ACCESS_DENIED);
+    }
+    close(third);
+    EXPECT_FALSE(fs::exists(folder / "moved.sav"));
+    EXPECT_FALSE(fs::exists(folder / "x.sav"));
+    EXPECT_EQ(text(folder / "x.sav (deleted)"), "neighbour");
+    EXPECT_EQ(text(folder / "kept.sav"), "x");
+  }
+}
+
+// A file or folder marked for deletion through one handle lives until the last handle of it closes,
+// whichever closes last: the other handle still reads the file, and lists the folder.
+TEST_F(FileConfinementTest, ADeletionMarkKeepsTheFileUntilItsLastHandleCloses) {
+  for (const bool folder : {false, true})
+    for (const bool marked_closes_first : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (folder ? "folder" : "file") << ", the marked handle closes "
+                                      << (marked_closes_first ? "first" : "last"));
+      const fs::path path = game / (folder ? "doomed" : "doomed.bin");
+      if (folder) {
+        fs::create_directories(path);
+      } else {
+        put(path, "doomed");
+      }
+      const char* xbox = folder ? "D:\\doomed" : "D:\\doomed.bin";
+      const uint32_t options = folder ? 0x21 : 0x20;
+      ASSERT_EQ(create(xbox, 0x80010000, 1, options), STATUS_SUCCESS);
+      const uint32_t marked = ld32(kHandle);
+      ASSERT_EQ(create(xbox, 0x80000000, 1, options), STATUS_SUCCESS);
+      const uint32_t other = ld32(kHandle);
+      ASSERT_EQ(mark_for_delete(marked), STATUS_SUCCESS);
+      close(marked_closes_first ? marked : other);
+      EXPECT_TRUE(fs::exists(path));
+      const uint32_t open = marked_closes_first ? other : marked;
+      if (folder) {
+        uint32_t status = 0;
+        list_one(open, true, &status);
+        EXPECT_EQ(status, STATUS_NO_MORE_FILES);  // listed: empty
+      } else {
+        EXPECT_EQ(transfer(bridge_NtReadFile, open, 6, 0), STATUS_SUCCESS);
+        EXPECT_EQ(buffer(6), "doomed");
+      }
+      close(open);
+      EXPECT_FALSE(fs::exists(path));
+    }
 }
 
 #ifndef _WIN32

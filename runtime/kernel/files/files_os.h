@@ -177,8 +177,8 @@ bool files_os_set_allocation(uint64_t handle, int64_t size);
 // handle needs the right to write attributes (kHostWriteAttributes, GENERIC_WRITE or GENERIC_ALL),
 // as on Windows. The result is not reported: the exports do not look at it.
 void files_os_set_times(uint64_t handle, const int64_t times[3]);
-// Deletes the file or empty folder once it is closed (or no longer does): on Windows at the close
-// of its last handle, on POSIX at the close of this handle. The handle needs the right to delete;
+// Deletes the file or empty folder once it is closed (or no longer does): at the close of its last
+// handle, when this handle was still marked at its own close. The handle needs the right to delete;
 // a folder that is not empty is refused. What is deleted is the file itself: a name that no longer
 // leads to it (the file renamed or removed meanwhile, a folder above it swapped) is left alone.
 bool files_os_set_delete(uint64_t handle, bool remove);

@@ -14,8 +14,9 @@
 // threads/sync_posix.cpp, which files_os_close hands on), never given out twice. Its descriptor
 // is closed when the last call using it ends. The sharing bits of an open are kept against the
 // other open handles of the same file in this process, as Windows checks them; opens for
-// attributes alone take no part. A handle marked for deletion removes its file (or empty folder)
-// when it is closed: the name the file has then, checked to still be that file.
+// attributes alone take no part. A file (or empty folder) marked for deletion through a handle is
+// removed when the last handle of it closes: by the name it has then, checked to still be that
+// file.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -33,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "runtime/kernel/files/files_os.h"
@@ -370,6 +372,8 @@ constexpr uint64_t kFileHandleBase = 0x7E00000000000000ull;
 std::mutex s_lock;
 std::map<uint64_t, std::shared_ptr<File>>& s_files = *new std::map<uint64_t, std::shared_ptr<File>>;
 uint64_t s_next = kFileHandleBase;
+// Files whose deletion mark outlived its handle: removed when the last handle of the file closes.
+std::set<std::pair<dev_t, ino_t>>& s_doomed = *new std::set<std::pair<dev_t, ino_t>>;
 
 std::shared_ptr<File> file_of(uint64_t h) {
   std::lock_guard<std::mutex> hold(s_lock);
@@ -727,10 +731,17 @@ void files_os_close(uint64_t handle) {
     os_handle_close(handle);  // a host object of the other seams
     return;
   }
-  bool remove;
+  // A deletion mark acts once the file's last handle is closed, as on Windows: the file stays for
+  // the handles still open, whichever handle was marked.
+  bool remove = false;
   {
     std::lock_guard<std::mutex> hold(s_lock);
-    remove = f->remove_at_close;
+    const std::pair<dev_t, ino_t> file{f->dev, f->ino};
+    if (f->remove_at_close) s_doomed.insert(file);
+    const bool last = std::none_of(s_files.begin(), s_files.end(), [&](const auto& entry) {
+      return entry.second->dev == f->dev && entry.second->ino == f->ino;
+    });
+    if (last) remove = s_doomed.erase(file) != 0;
   }
   if (remove) remove_now(*f);
   // The descriptor is closed with the last reference, here or when a call still using it ends.
