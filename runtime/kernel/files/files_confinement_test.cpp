@@ -104,9 +104,20 @@ class FileConfinementTest : public FileExportsTest {
     FileExportsTest::TearDown();
   }
   // NtSetInformationFile of the disposition (class 13).
-  uint32_t mark_for_delete(uint32_t handle) {
-    st8(kBuffer + 0x200, 1);
+  uint32_t mark_for_delete(uint32_t handle, bool remove = true) {
+    st8(kBuffer + 0x200, remove ? 1 : 0);
     return set_info(handle, kBuffer + 0x200, 1, 13);
+  }
+  // NtDuplicateObject(source, kDuplicate, options); the duplicate is stored at kDuplicate.
+  static constexpr uint32_t kDuplicate = 0x20530;
+  uint32_t duplicate(uint32_t source, uint32_t options) {
+    st32(kDuplicate, 0);
+    c.push(options);
+    c.push(kDuplicate);
+    c.push(source);
+    bridge_NtDuplicateObject();
+    c.g_esp += 12;
+    return c.g_eax;
   }
   // The calls of the races, each on a name under D:\a\sub, and the host step at which it acts.
   enum Act { kCreate, kRenameOnto, kDeleteAtClose };
@@ -933,6 +944,79 @@ TEST_F(FileConfinementTest, HandlesDoWhatTheirAccessAllows) {
   EXPECT_EQ(rename(h, "renamed.bin"), STATUS_SUCCESS);
   close(h);
   EXPECT_TRUE(fs::exists(game / "media" / "renamed.bin"));
+}
+
+// A duplicate of a file handle is a handle of the same file, with the same access and the same
+// position (the two share it, as duplicates on Windows share their file), and each handle's close
+// ends only its own: the other still reads, and keeps the file as its sharing says, until it closes
+// too. With close-source the source is closed at once and names nothing afterwards.
+TEST_F(FileConfinementTest, ADuplicateOfAFileHandleIsAHandleOfItsOwn) {
+  // `bytes` put in the game folder as `name`, opened and duplicated: {the source, the duplicate}
+  // (the duplicate 0 when either fails).
+  const auto opened_twice = [&](const char* name, const char* bytes, uint32_t access,
+                                uint32_t disposition) {
+    put(game / name, bytes);
+    const std::string xbox = std::string("D:\\") + name;
+    EXPECT_EQ(create(xbox.c_str(), access, disposition), STATUS_SUCCESS) << name;
+    const uint32_t source = ld32(kHandle);
+    EXPECT_EQ(source != 0 ? duplicate(source, 0) : STATUS_UNSUCCESSFUL, STATUS_SUCCESS) << name;
+    return std::pair<uint32_t, uint32_t>(source, source != 0 ? ld32(kDuplicate) : 0);
+  };
+  for (const bool close_source : {false, true}) {
+    SCOPED_TRACE(close_source ? "the source closed by the duplication" : "the source closed after");
+    ASSERT_EQ(create("D:\\media\\data.bin", 0x80000000, 1, 0x20, 1), STATUS_SUCCESS);
+    const uint32_t source = ld32(kHandle);
+    EXPECT_EQ(transfer(bridge_NtReadFile, source, 4, -2), STATUS_SUCCESS);  // at the position
+    ASSERT_EQ(duplicate(source, close_source ? 1 : 0), STATUS_SUCCESS);
+    const uint32_t dup = ld32(kDuplicate);
+    EXPECT_NE(dup, source);
+    EXPECT_EQ(transfer(bridge_NtReadFile, dup, 4, -2), STATUS_SUCCESS);
+    EXPECT_EQ(buffer(4), "4567");
+    std::memcpy(guest_base + kBuffer, "xx", 2);
+    EXPECT_EQ(transfer(bridge_NtWriteFile, dup, 2, 0), STATUS_UNSUCCESSFUL);  // a reader's duplicate
+    if (close_source) {
+      EXPECT_EQ(transfer(bridge_NtReadFile, source, 4, 0), STATUS_UNSUCCESSFUL);
+    } else {
+      close(source);
+    }
+    EXPECT_EQ(transfer(bridge_NtReadFile, dup, 4, 0), STATUS_SUCCESS);
+    EXPECT_EQ(buffer(4), "0123");
+    // The duplicate shares reading only: a writer waits for its close.
+    EXPECT_EQ(create("D:\\media\\data.bin", 0x40000000, 1), STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(file_last_open_error(), 32u);
+    close(dup);
+    EXPECT_EQ(create("D:\\media\\data.bin", 0x40000000, 1, 0x20, 0), STATUS_SUCCESS);
+    close(ld32(kHandle));
+    EXPECT_EQ(text(game / "media" / "data.bin"), "0123456789ABCDEFGHIJ");
+  }
+  // The cut of an overwriting open belongs to the file as well: what is written through the
+  // duplicate is the file, whichever handle closes last.
+  for (const bool source_last : {true, false}) {
+    SCOPED_TRACE(source_last ? "the source closed last" : "the duplicate closed last");
+    const auto [source, dup] = opened_twice("over.bin", "0123456789", 0xC0000000, 5);
+    ASSERT_NE(dup, 0u);
+    std::memcpy(guest_base + kBuffer, "new", 3);
+    EXPECT_EQ(transfer(bridge_NtWriteFile, dup, 3, 0), STATUS_SUCCESS);
+    close(source_last ? dup : source);
+    close(source_last ? source : dup);
+    EXPECT_EQ(text(game / "over.bin"), "new");
+  }
+  // A deletion mark belongs to the handle the two values share: set through the duplicate, it waits
+  // for the source's close too, and cleared through the source after the duplicate's close, it
+  // deletes nothing.
+  for (const bool cleared : {false, true}) {
+    SCOPED_TRACE(cleared ? "the mark cleared" : "the mark kept");
+    const auto [source, dup] = opened_twice("doomed.bin", "doomed", 0x80010000, 1);
+    ASSERT_NE(dup, 0u);
+    ASSERT_EQ(mark_for_delete(dup), STATUS_SUCCESS);
+    close(dup);
+    EXPECT_TRUE(fs::exists(game / "doomed.bin"));
+    if (cleared) {
+      ASSERT_EQ(mark_for_delete(source, false), STATUS_SUCCESS);
+    }
+    close(source);
+    EXPECT_EQ(fs::exists(game / "doomed.bin"), cleared);
+  }
 }
 
 }  // namespace

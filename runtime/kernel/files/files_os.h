@@ -152,6 +152,11 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
                        uint32_t disposition, uint32_t flags, const FilesOsReach& reach = nullptr);
 // Closes any host handle (a file's, or another host object's).
 void files_os_close(uint64_t handle);
+// A second handle of an open file or folder, as the host duplicates one (any other host object is
+// duplicated as the host does): the same file with the same access, sharing its position and its
+// deletion mark with the first, as duplicates on Windows share their file. Each handle's close ends
+// only that handle; the file stays open, as its sharing says, until both are closed.
+bool files_os_duplicate(uint64_t handle, uint64_t* out);
 // The final path of an open handle, every link followed: without a leading "\\?\" and, longer
 // than 3 characters, without a trailing '\'; "" when the host cannot tell.
 std::string files_os_final_path(uint64_t handle);

@@ -347,8 +347,9 @@ FileFacts facts_of(const struct stat& st) {
 
 constexpr uint32_t kUseRead = 1, kUseWrite = 2, kUseDelete = 4;
 
-// One open handle. The descriptor is closed with the last reference: the table's, dropped by the
-// close, or that of a call still using the handle.
+// One open handle, under one value of the table or, once duplicated, several. The descriptor is
+// closed with the last reference: the table's, dropped by the closes, or that of a call still using
+// the handle.
 struct File {
   int fd = -1;
   bool directory = false;
@@ -732,12 +733,15 @@ void files_os_close(uint64_t handle) {
     return;
   }
   // A deletion mark acts once the file's last handle is closed, as on Windows: the file stays for
-  // the handles still open, whichever handle was marked.
+  // the handles still open, whichever handle was marked. (A duplicate shares its first's mark: the
+  // mark is taken once the last value of that handle is closed.)
   bool remove = false;
   {
     std::lock_guard<std::mutex> hold(s_lock);
     const std::pair<dev_t, ino_t> file{f->dev, f->ino};
-    if (f->remove_at_close) s_doomed.insert(file);
+    const bool duplicated = std::any_of(s_files.begin(), s_files.end(),
+                                        [&](const auto& entry) { return entry.second == f; });
+    if (f->remove_at_close && !duplicated) s_doomed.insert(file);
     const bool last = std::none_of(s_files.begin(), s_files.end(), [&](const auto& entry) {
       return entry.second->dev == f->dev && entry.second->ino == f->ino;
     });
@@ -745,6 +749,23 @@ void files_os_close(uint64_t handle) {
   }
   if (remove) remove_now(*f);
   // The descriptor is closed with the last reference, here or when a call still using it ends.
+}
+
+bool files_os_duplicate(uint64_t handle, uint64_t* out) {
+  {
+    std::lock_guard<std::mutex> hold(s_lock);
+    const auto it = s_files.find(handle);
+    if (it != s_files.end()) {
+      // A second value of the same open file: one descriptor, one position, one mark.
+      const uint64_t h = s_next;
+      s_next += 4;
+      s_files[h] = it->second;
+      *out = h;
+      return true;
+    }
+  }
+  if (os_handle_duplicate(handle, false, true, out)) return true;  // a host object of the other seams
+  return fail(os_last_error());
 }
 
 std::string files_os_final_path(uint64_t handle) {

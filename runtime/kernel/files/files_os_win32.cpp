@@ -114,8 +114,8 @@ uint64_t keep(std::shared_ptr<Held> held) {
   const uint64_t value = files_host(held->h);
   std::lock_guard<std::mutex> hold(s_lock);
   auto& slot = s_held[value];
-  // A value still listed belongs to a handle the host closed without the seam (a duplication that
-  // closed its source): the host has given the value out again, so the old entry must not close it.
+  // A value still listed belongs to a handle the host closed without the seam: the host has given
+  // the value out again, so the old entry must not close it.
   if (slot) slot->owned = false;
   slot = std::move(held);
   return value;
@@ -419,6 +419,23 @@ void files_os_close(uint64_t handle) {
   }
   // A handle of the seam ends with its last user; any other host object now.
   if (!held) CloseHandle(files_handle(handle));
+}
+
+bool files_os_duplicate(uint64_t handle, uint64_t* out) {
+  std::shared_ptr<Held> held;
+  {
+    std::lock_guard<std::mutex> hold(s_lock);
+    const auto it = s_held.find(handle);
+    if (it != s_held.end()) held = it->second;
+  }
+  const HANDLE self = GetCurrentProcess();
+  HANDLE dup = nullptr;
+  if (!DuplicateHandle(self, held ? held->h : files_handle(handle), self, &dup, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS))
+    return false;
+  // A file's or folder's duplicate is listed as the seam's own, with the same access.
+  *out = held ? keep(dup, held->access, held->flags) : files_host(dup);
+  return true;
 }
 
 std::string files_os_final_path(uint64_t handle) {
