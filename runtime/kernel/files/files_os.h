@@ -1,6 +1,6 @@
 // The host-system seam of the file system: folders, character sets, the partition images, and the
 // handful of host file calls the file exports are built on (open, positioned reads and writes,
-// sizes and ends, facts and times, deletion, renames, directory scans, close).
+// sizes and ends, facts and times, deletion, renames, directory listings, duplicates, close).
 //
 // Paths handed across this seam are UTF-8 with '\' separators. The Windows side converts them to
 // UTF-16 for the wide file API and answers as that API does. The POSIX side reads '\' as '/' and

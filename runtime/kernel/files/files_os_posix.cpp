@@ -11,8 +11,8 @@
 // holds them, which a confined call has judged.
 //
 // Handles. A file handle is a value of this file's own table (never one of the host objects of
-// threads/sync_posix.cpp, which files_os_close hands on), never given out twice. Its descriptor
-// is closed when the last call using it ends. The sharing bits of an open are kept against the
+// threads/sync_posix.cpp, which files_os_close hands on), never given out twice; a duplicate is a
+// second value of the same handle. Its descriptor is closed when the last call using it ends. The sharing bits of an open are kept against the
 // other open handles of the same file in this process, as Windows checks them; opens for
 // attributes alone take no part. A file (or empty folder) marked for deletion through a handle is
 // removed when the last handle of it closes: by the name it has then, checked to still be that
