@@ -49,6 +49,14 @@ class GuestThread {
     return call(bridge_NtSetInformationFile, {h, iosb(), record, 16, 10});
   }
   uint32_t close(uint32_t h) { return call(bridge_NtClose, {h}); }
+  // NtQueryDirectoryFile of one entry (no mask); the entry's name, "" when the status is not 0.
+  std::string list(uint32_t h, bool restart, uint32_t* status) {
+    const uint32_t record = base_ + 0x800;
+    *status = call(bridge_NtQueryDirectoryFile,
+                   {h, 0, 0, 0, iosb(), record, 512, 1, 0, restart ? 1u : 0u});
+    if (*status != STATUS_SUCCESS) return std::string();
+    return std::string(reinterpret_cast<char*>(guest_base + record + 64), ld32(record + 60));
+  }
   // Opens a folder of the game folder and renames it by a bare name.
   bool rename_folder(const char* xbox, const char* to) {
     uint32_t status = 0;
@@ -96,9 +104,20 @@ class FileConfinementTest : public FileExportsTest {
     FileExportsTest::TearDown();
   }
   // NtSetInformationFile of the disposition (class 13).
-  uint32_t mark_for_delete(uint32_t handle) {
-    st8(kBuffer + 0x200, 1);
+  uint32_t mark_for_delete(uint32_t handle, bool remove = true) {
+    st8(kBuffer + 0x200, remove ? 1 : 0);
     return set_info(handle, kBuffer + 0x200, 1, 13);
+  }
+  // NtDuplicateObject(source, kDuplicate, options); the duplicate is stored at kDuplicate.
+  static constexpr uint32_t kDuplicate = 0x20530;
+  uint32_t duplicate(uint32_t source, uint32_t options) {
+    st32(kDuplicate, 0);
+    c.push(options);
+    c.push(kDuplicate);
+    c.push(source);
+    bridge_NtDuplicateObject();
+    c.g_esp += 12;
+    return c.g_eax;
   }
   // The calls of the races, each on a name under D:\a\sub, and the host step at which it acts.
   enum Act { kCreate, kRenameOnto, kDeleteAtClose };
@@ -156,6 +175,24 @@ class FileConfinementTest : public FileExportsTest {
     uint64_t size;
     uint32_t attributes;
   };
+  // NtQueryDirectoryFile of one entry (no mask); the entry's name, "" when the status is not 0.
+  std::string list_one(uint32_t dir, bool restart, uint32_t* status) {
+    const uint32_t args[] = {dir, 0, 0, 0, kIosb, kBuffer, 512, 1, 0, restart ? 1u : 0u};
+    for (int k = 9; k >= 0; --k) c.push(args[k]);
+    bridge_NtQueryDirectoryFile();
+    c.g_esp += 40;
+    *status = c.g_eax;
+    if (c.g_eax != STATUS_SUCCESS) return std::string();
+    return std::string(reinterpret_cast<char*>(guest_base + kBuffer + 64), ld32(kBuffer + 60));
+  }
+  // A folder of the game folder holding the files `names`, and a handle of it for listing.
+  uint32_t listed_folder(const char* folder, std::initializer_list<const char*> names) {
+    fs::create_directories(game / folder);
+    for (const char* n : names) put(game / folder / n, n);
+    const std::string xbox = std::string("D:\\") + folder;
+    EXPECT_EQ(create(xbox.c_str(), 0x80000000, 1, 0x21), STATUS_SUCCESS) << xbox;
+    return ld32(kHandle);
+  }
   std::vector<Listed> listing(uint32_t dir) {
     std::vector<Listed> all;
     for (int i = 0; i < 64; ++i) {
@@ -547,6 +584,122 @@ TEST_F(FileConfinementTest, AHandleClosedDuringAReadOrWriteStaysItsFile) {
   }
 }
 
+// ---- directory listings ---------------------------------------------------------------------------
+
+// The guest lists D:\a\sub through a handle of it while another guest thread renames D:\a away and
+// D:\evil, whose "sub" is a link to a folder outside, to D:\a: the listing is that of the folder the
+// handle holds (now D:\a_old\sub), never the names and sizes of the folder outside.
+TEST_F(FileConfinementTest, AListingIsThatOfTheFolderTheHandleHolds) {
+  fs::create_directories(game / "a" / "sub");
+  put(game / "a" / "sub" / "inside.bin", "inside");
+  fs::create_directories(game / "evil");
+  put(out / "secret.bin", std::string(5000, 's'));
+  {
+    HostLinks links;
+    ASSERT_TRUE(links.make(out, game / "evil" / "sub", true));
+    ASSERT_EQ(create("D:\\a\\sub", 0x80000000, 1, 0x21), STATUS_SUCCESS);
+    const uint32_t dir = ld32(kHandle);
+    std::atomic<bool> started{false}, done{false}, renamed{false};
+    std::thread other;
+    g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
+      if (step != FilesOsStep::kList || started.exchange(true)) return;
+      other = std::thread([&] {
+        GuestThread t(0x00700000);
+        renamed = t.rename_folder("D:\\a", "a_old") && t.rename_folder("D:\\evil", "a");
+        done = true;
+      });
+      // The renames are done, or wait for the listing to end.
+      EXPECT_TRUE(wait_until([&] { return done.load() || files_namespace_waiting() > 0; }));
+    };
+    const std::vector<Listed> listed = listing(dir);
+    ASSERT_TRUE(started.load()) << "the step was never reached";
+    other.join();
+    g_step = nullptr;
+    close(dir);
+    if (renamed.load()) fs::rename(game / "a", game / "evil");  // where the link goes from
+    EXPECT_TRUE(renamed.load());
+    std::vector<std::string> names;
+    for (const Listed& e : listed) {
+      names.push_back(e.name);
+      EXPECT_EQ(e.size, e.name == "inside.bin" ? 6u : 0u) << e.name;
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"inside.bin"});
+  }
+  fs::remove_all(game / "a_old");
+  fs::remove_all(game / "evil");
+}
+
+// Thread A's first listing of folder x is under way when thread B closes x's handle and begins to
+// list folder y: A's call answers an entry of x, and y's listing goes on with y's own entries, each
+// once, to its end.
+TEST_F(FileConfinementTest, AListingClosedDuringACallIsNeverHandedToAnotherHandle) {
+  const uint32_t x = listed_folder("x", {"x1.bin", "x2.bin"});
+  const uint32_t y = listed_folder("y", {"y1.bin", "y2.bin"});
+  std::string y_first;
+  uint32_t y_status = 0;
+  bool started = false;
+  g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
+    if (step != FilesOsStep::kList || started) return;
+    started = true;
+    std::thread([&] {
+      GuestThread t(0x00700000);
+      t.close(x);
+      y_first = t.list(y, true, &y_status);
+    }).join();
+  };
+  uint32_t status = 0;
+  const std::string x_first = list_one(x, true, &status);
+  g_step = nullptr;
+  ASSERT_TRUE(started) << "the step was never reached";
+  EXPECT_EQ(status, STATUS_SUCCESS);
+  EXPECT_TRUE(x_first == "x1.bin" || x_first == "x2.bin") << x_first;
+  EXPECT_EQ(y_status, STATUS_SUCCESS);
+  const std::string y_next = list_one(y, false, &status);
+  EXPECT_EQ(status, STATUS_SUCCESS);
+  std::vector<std::string> y_names = {y_first, y_next};
+  std::sort(y_names.begin(), y_names.end());
+  EXPECT_EQ(y_names, (std::vector<std::string>{"y1.bin", "y2.bin"}));
+  list_one(y, false, &status);
+  EXPECT_EQ(status, STATUS_NO_MORE_FILES);
+  close(y);
+}
+
+// Two threads list one folder handle at once (the second's call comes while the first's is under
+// way): each call answers an entry of its own, and the listing holds each entry once.
+TEST_F(FileConfinementTest, TwoThreadsListingOneHandleTakeAnEntryEach) {
+  const uint32_t x = listed_folder("x", {"x1.bin", "x2.bin", "x3.bin"});
+  std::atomic<bool> started{false}, done{false};
+  std::string second;
+  uint32_t second_status = 0;
+  std::thread other;
+  g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
+    if (step != FilesOsStep::kList || started.exchange(true)) return;
+    other = std::thread([&] {
+      second = GuestThread(0x00700000).list(x, false, &second_status);
+      done = true;
+    });
+    // The other call is done, or waits for this one to end.
+    EXPECT_TRUE(wait_until([&] { return done.load() || directory_scans_waiting() > 0; }));
+  };
+  uint32_t status = 0;
+  std::vector<std::string> names = {list_one(x, true, &status)};
+  EXPECT_EQ(status, STATUS_SUCCESS);
+  ASSERT_TRUE(started.load()) << "the step was never reached";
+  other.join();
+  g_step = nullptr;
+  EXPECT_EQ(second_status, STATUS_SUCCESS);
+  names.push_back(second);
+  for (;;) {
+    const std::string name = list_one(x, false, &status);
+    if (status != STATUS_SUCCESS) break;
+    names.push_back(name);
+  }
+  EXPECT_EQ(status, STATUS_NO_MORE_FILES);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"x1.bin", "x2.bin", "x3.bin"}));
+  close(x);
+}
+
 // ---- smaller escapes --------------------------------------------------------------------------------
 
 // A directory listing describes a link in the folder as a link: nothing of the file it leads to
@@ -571,38 +724,80 @@ TEST_F(FileConfinementTest, AListingDescribesALinkItself) {
   close(dir);
 }
 
-// Two handles of x.sav, both marked for deletion; beside it a file named "x.sav (deleted)", the
-// text a host shows for the name of an open file already removed, and a second name of x.sav's
-// file, which lives on after x.sav goes. The closes delete x.sav alone.
-// On POSIX, where the first close removes the file, a rename through a third handle of it moves
-// nothing either. (On Windows the file lives until its last handle closes, and can still be
-// renamed meanwhile.)
+// Two handles of x.sav, both marked for deletion, and a third beside them; beside it a file named
+// "x.sav (deleted)", the text a host shows for the name of an open file already removed, and a
+// second name of x.sav's file, which lives on after x.sav goes. x.sav lives until the last of the
+// three closes, and then goes alone. On POSIX the host removes x.sav under the third handle first:
+// a rename through it then moves nothing, and its close removes nothing either.
 TEST_F(FileConfinementTest, DeletionAndRenameActOnTheFileItself) {
   const fs::path folder = save / "UserData";
   put(folder / "x.sav", "x");
   put(folder / "x.sav (deleted)", "neighbour");
   // A second name of the file keeps it alive once x.sav is gone.
   fs::create_hard_link(folder / "x.sav", folder / "kept.sav");
-  ASSERT_EQ(create("U:\\x.sav", 0x80010000, 1), STATUS_SUCCESS);
-  const uint32_t first = ld32(kHandle);
-  ASSERT_EQ(create("U:\\x.sav", 0x80010000, 1), STATUS_SUCCESS);
-  const uint32_t second = ld32(kHandle);
-  ASSERT_EQ(mark_for_delete(first), STATUS_SUCCESS);
-  ASSERT_EQ(mark_for_delete(second), STATUS_SUCCESS);
-#ifndef _WIN32
-  ASSERT_EQ(create("U:\\x.sav", 0x80010000, 1), STATUS_SUCCESS);
-  const uint32_t third = ld32(kHandle);
+  for (const bool removed_by_host : {false, true}) {
+#ifdef _WIN32
+    if (removed_by_host) continue;
 #endif
-  close(first);
-  close(second);
-#ifndef _WIN32
-  EXPECT_EQ(rename(third, "moved.sav"), STATUS_ACCESS_DENIED);
-  close(third);
-  EXPECT_FALSE(fs::exists(folder / "moved.sav"));
-#endif
-  EXPECT_FALSE(fs::exists(folder / "x.sav"));
-  EXPECT_EQ(text(folder / "x.sav (deleted)"), "neighbour");
-  EXPECT_EQ(text(folder / "kept.sav"), "x");
+    SCOPED_TRACE(removed_by_host ? "removed by the host" : "deleted at the last close");
+    if (removed_by_host) fs::create_hard_link(folder / "kept.sav", folder / "x.sav");
+    ASSERT_EQ(create("U:\\x.sav", 0x80010000, 1), STATUS_SUCCESS);
+    const uint32_t first = ld32(kHandle);
+    ASSERT_EQ(create("U:\\x.sav", 0x80010000, 1), STATUS_SUCCESS);
+    const uint32_t second = ld32(kHandle);
+    ASSERT_EQ(create("U:\\x.sav", 0x80000000, 1), STATUS_SUCCESS);
+    const uint32_t third = ld32(kHandle);
+    ASSERT_EQ(mark_for_delete(first), STATUS_SUCCESS);
+    ASSERT_EQ(mark_for_delete(second), STATUS_SUCCESS);
+    close(first);
+    close(second);
+    EXPECT_TRUE(fs::exists(folder / "x.sav")) << "a handle of it is still open";
+    if (removed_by_host) {
+      fs::remove(folder / "x.sav");
+      EXPECT_EQ(rename(third, "moved.sav"), STATUS_ACCESS_DENIED);
+    }
+    close(third);
+    EXPECT_FALSE(fs::exists(folder / "moved.sav"));
+    EXPECT_FALSE(fs::exists(folder / "x.sav"));
+    EXPECT_EQ(text(folder / "x.sav (deleted)"), "neighbour");
+    EXPECT_EQ(text(folder / "kept.sav"), "x");
+  }
+}
+
+// A file or folder marked for deletion through one handle lives until the last handle of it closes,
+// whichever closes last: the other handle still reads the file, and lists the folder.
+TEST_F(FileConfinementTest, ADeletionMarkKeepsTheFileUntilItsLastHandleCloses) {
+  for (const bool folder : {false, true})
+    for (const bool marked_closes_first : {true, false}) {
+      SCOPED_TRACE(testing::Message() << (folder ? "folder" : "file") << ", the marked handle closes "
+                                      << (marked_closes_first ? "first" : "last"));
+      const fs::path path = game / (folder ? "doomed" : "doomed.bin");
+      if (folder) {
+        fs::create_directories(path);
+      } else {
+        put(path, "doomed");
+      }
+      const char* xbox = folder ? "D:\\doomed" : "D:\\doomed.bin";
+      const uint32_t options = folder ? 0x21 : 0x20;
+      ASSERT_EQ(create(xbox, 0x80010000, 1, options), STATUS_SUCCESS);
+      const uint32_t marked = ld32(kHandle);
+      ASSERT_EQ(create(xbox, 0x80000000, 1, options), STATUS_SUCCESS);
+      const uint32_t other = ld32(kHandle);
+      ASSERT_EQ(mark_for_delete(marked), STATUS_SUCCESS);
+      close(marked_closes_first ? marked : other);
+      EXPECT_TRUE(fs::exists(path));
+      const uint32_t open = marked_closes_first ? other : marked;
+      if (folder) {
+        uint32_t status = 0;
+        list_one(open, true, &status);
+        EXPECT_EQ(status, STATUS_NO_MORE_FILES);  // listed: empty
+      } else {
+        EXPECT_EQ(transfer(bridge_NtReadFile, open, 6, 0), STATUS_SUCCESS);
+        EXPECT_EQ(buffer(6), "doomed");
+      }
+      close(open);
+      EXPECT_FALSE(fs::exists(path));
+    }
 }
 
 #ifndef _WIN32
@@ -749,6 +944,79 @@ TEST_F(FileConfinementTest, HandlesDoWhatTheirAccessAllows) {
   EXPECT_EQ(rename(h, "renamed.bin"), STATUS_SUCCESS);
   close(h);
   EXPECT_TRUE(fs::exists(game / "media" / "renamed.bin"));
+}
+
+// A duplicate of a file handle is a handle of the same file, with the same access and the same
+// position (the two share it, as duplicates on Windows share their file), and each handle's close
+// ends only its own: the other still reads, and keeps the file as its sharing says, until it closes
+// too. With close-source the source is closed at once and names nothing afterwards.
+TEST_F(FileConfinementTest, ADuplicateOfAFileHandleIsAHandleOfItsOwn) {
+  // `bytes` put in the game folder as `name`, opened and duplicated: {the source, the duplicate}
+  // (the duplicate 0 when either fails).
+  const auto opened_twice = [&](const char* name, const char* bytes, uint32_t access,
+                                uint32_t disposition) {
+    put(game / name, bytes);
+    const std::string xbox = std::string("D:\\") + name;
+    EXPECT_EQ(create(xbox.c_str(), access, disposition), STATUS_SUCCESS) << name;
+    const uint32_t source = ld32(kHandle);
+    EXPECT_EQ(source != 0 ? duplicate(source, 0) : STATUS_UNSUCCESSFUL, STATUS_SUCCESS) << name;
+    return std::pair<uint32_t, uint32_t>(source, source != 0 ? ld32(kDuplicate) : 0);
+  };
+  for (const bool close_source : {false, true}) {
+    SCOPED_TRACE(close_source ? "the source closed by the duplication" : "the source closed after");
+    ASSERT_EQ(create("D:\\media\\data.bin", 0x80000000, 1, 0x20, 1), STATUS_SUCCESS);
+    const uint32_t source = ld32(kHandle);
+    EXPECT_EQ(transfer(bridge_NtReadFile, source, 4, -2), STATUS_SUCCESS);  // at the position
+    ASSERT_EQ(duplicate(source, close_source ? 1 : 0), STATUS_SUCCESS);
+    const uint32_t dup = ld32(kDuplicate);
+    EXPECT_NE(dup, source);
+    EXPECT_EQ(transfer(bridge_NtReadFile, dup, 4, -2), STATUS_SUCCESS);
+    EXPECT_EQ(buffer(4), "4567");
+    std::memcpy(guest_base + kBuffer, "xx", 2);
+    EXPECT_EQ(transfer(bridge_NtWriteFile, dup, 2, 0), STATUS_UNSUCCESSFUL);  // a reader's duplicate
+    if (close_source) {
+      EXPECT_EQ(transfer(bridge_NtReadFile, source, 4, 0), STATUS_UNSUCCESSFUL);
+    } else {
+      close(source);
+    }
+    EXPECT_EQ(transfer(bridge_NtReadFile, dup, 4, 0), STATUS_SUCCESS);
+    EXPECT_EQ(buffer(4), "0123");
+    // The duplicate shares reading only: a writer waits for its close.
+    EXPECT_EQ(create("D:\\media\\data.bin", 0x40000000, 1), STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(file_last_open_error(), 32u);
+    close(dup);
+    EXPECT_EQ(create("D:\\media\\data.bin", 0x40000000, 1, 0x20, 0), STATUS_SUCCESS);
+    close(ld32(kHandle));
+    EXPECT_EQ(text(game / "media" / "data.bin"), "0123456789ABCDEFGHIJ");
+  }
+  // The cut of an overwriting open belongs to the file as well: what is written through the
+  // duplicate is the file, whichever handle closes last.
+  for (const bool source_last : {true, false}) {
+    SCOPED_TRACE(source_last ? "the source closed last" : "the duplicate closed last");
+    const auto [source, dup] = opened_twice("over.bin", "0123456789", 0xC0000000, 5);
+    ASSERT_NE(dup, 0u);
+    std::memcpy(guest_base + kBuffer, "new", 3);
+    EXPECT_EQ(transfer(bridge_NtWriteFile, dup, 3, 0), STATUS_SUCCESS);
+    close(source_last ? dup : source);
+    close(source_last ? source : dup);
+    EXPECT_EQ(text(game / "over.bin"), "new");
+  }
+  // A deletion mark belongs to the handle the two values share: set through the duplicate, it waits
+  // for the source's close too, and cleared through the source after the duplicate's close, it
+  // deletes nothing.
+  for (const bool cleared : {false, true}) {
+    SCOPED_TRACE(cleared ? "the mark cleared" : "the mark kept");
+    const auto [source, dup] = opened_twice("doomed.bin", "doomed", 0x80010000, 1);
+    ASSERT_NE(dup, 0u);
+    ASSERT_EQ(mark_for_delete(dup), STATUS_SUCCESS);
+    close(dup);
+    EXPECT_TRUE(fs::exists(game / "doomed.bin"));
+    if (cleared) {
+      ASSERT_EQ(mark_for_delete(source, false), STATUS_SUCCESS);
+    }
+    close(source);
+    EXPECT_EQ(fs::exists(game / "doomed.bin"), cleared);
+  }
 }
 
 }  // namespace

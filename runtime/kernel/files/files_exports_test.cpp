@@ -327,6 +327,14 @@ TEST_F(FileExportsTest, DirectoryScanWithPatterns) {
   EXPECT_EQ(scan("..\\*", 1), std::vector<std::string>{});
   EXPECT_EQ(last, STATUS_OBJECT_NAME_INVALID);
   close(h);
+  // A handle opened for its attributes alone may not list the folder, as on Windows.
+  ASSERT_EQ(create("U:\\", 0x80, 1, 0x21), STATUS_SUCCESS);
+  const uint32_t args[] = {ld32(kHandle), 0, 0, 0, kIosb, kBuffer, 512, 1, 0, 1};
+  for (int k = 9; k >= 0; --k) c.push(args[k]);
+  bridge_NtQueryDirectoryFile();
+  c.g_esp += 40;
+  EXPECT_EQ(c.g_eax, STATUS_NO_MORE_FILES);
+  close(ld32(kHandle));
 }
 
 // Names are matched without regard to ASCII case, as the console's file systems match them, and a

@@ -1,6 +1,6 @@
 // The host-system seam of the file system: folders, character sets, the partition images, and the
 // handful of host file calls the file exports are built on (open, positioned reads and writes,
-// sizes and ends, facts and times, deletion, renames, directory scans, close).
+// sizes and ends, facts and times, deletion, renames, directory listings, duplicates, close).
 //
 // Paths handed across this seam are UTF-8 with '\' separators. The Windows side converts them to
 // UTF-16 for the wide file API and answers as that API does. The POSIX side reads '\' as '/' and
@@ -152,6 +152,11 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
                        uint32_t disposition, uint32_t flags, const FilesOsReach& reach = nullptr);
 // Closes any host handle (a file's, or another host object's).
 void files_os_close(uint64_t handle);
+// A second handle of an open file or folder, as the host duplicates one (any other host object is
+// duplicated as the host does): the same file with the same access, sharing its position and its
+// deletion mark with the first, as duplicates on Windows share their file. Each handle's close ends
+// only that handle; the file stays open, as its sharing says, until both are closed.
+bool files_os_duplicate(uint64_t handle, uint64_t* out);
 // The final path of an open handle, every link followed: without a leading "\\?\" and, longer
 // than 3 characters, without a trailing '\'; "" when the host cannot tell.
 std::string files_os_final_path(uint64_t handle);
@@ -177,8 +182,8 @@ bool files_os_set_allocation(uint64_t handle, int64_t size);
 // handle needs the right to write attributes (kHostWriteAttributes, GENERIC_WRITE or GENERIC_ALL),
 // as on Windows. The result is not reported: the exports do not look at it.
 void files_os_set_times(uint64_t handle, const int64_t times[3]);
-// Deletes the file or empty folder once it is closed (or no longer does): on Windows at the close
-// of its last handle, on POSIX at the close of this handle. The handle needs the right to delete;
+// Deletes the file or empty folder once it is closed (or no longer does): at the close of its last
+// handle, when this handle was still marked at its own close. The handle needs the right to delete;
 // a folder that is not empty is refused. What is deleted is the file itself: a name that no longer
 // leads to it (the file renamed or removed meanwhile, a folder above it swapped) is left alone.
 bool files_os_set_delete(uint64_t handle, bool remove);
@@ -192,17 +197,51 @@ void files_os_flush(uint64_t handle);
 // Space of the volume that holds `dir`, in bytes: the whole, and what this user may take.
 bool files_os_disk_space(const std::string& dir, uint64_t* total, uint64_t* available);
 
-// Directory scans. The pattern is a folder, '\' and a mask ('*' and '?' as the host reads them);
-// a scan may list "." and ".." too. The first entry and a scan handle, or 0 when nothing matches.
-// A link in the folder is described as a link (kHostAttributeReparsePoint, no size), never by
-// what it leads to.
+// Directory listings. The entries of the open folder `folder` whose names match `mask`
+// (files_mask_matches), read through the handle itself, never by a path: they are those of the
+// folder the handle holds, wherever it is now. "." and ".." may be among them. The handle needs the
+// right to list the folder (read data, GENERIC_READ or GENERIC_ALL), as on Windows; false (with
+// the host error) for a handle that is no folder or may not list it. A link in the folder is
+// described as a link (kHostAttributeReparsePoint, no size), never by what it leads to.
 struct FilesOsEntry {
   std::string name;  // in the title's ANSI code page
   FileFacts facts;
 };
-uint64_t files_os_find_first(const std::string& pattern, FilesOsEntry* entry);
-bool files_os_find_next(uint64_t scan, FilesOsEntry* entry);
-void files_os_find_close(uint64_t scan);
+bool files_os_list(uint64_t folder, const std::string& mask, std::vector<FilesOsEntry>* entries);
+
+// Whether a listing's mask takes a name (both UTF-8): '*' stands for any run of characters, '?'
+// for one, other characters for themselves without regard to ASCII case; "*.*" takes every name,
+// as on Windows. The match takes time in proportion to the product of the two lengths at most,
+// whatever the mask.
+inline bool files_mask_matches(const std::string& mask, const std::string& name) {
+  if (mask == "*.*") return true;
+  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto continues = [&](size_t at) {
+    return at < name.size() && (static_cast<unsigned char>(name[at]) & 0xC0) == 0x80;
+  };
+  constexpr size_t kNone = std::string::npos;
+  size_t m = 0, n = 0, star = kNone, resume = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == '*') {
+      star = m++;
+      resume = n;
+    } else if (m < mask.size() && mask[m] == '?') {
+      ++m;
+      for (++n; continues(n); ++n) {}
+    } else if (m < mask.size() && lower(mask[m]) == lower(name[n])) {
+      ++m;
+      ++n;
+    } else if (star != kNone) {  // the last star takes one character more
+      m = star + 1;
+      for (++resume; continues(resume); ++resume) {}
+      n = resume;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
 
 // The text by which the host compares two paths: lower case on a host whose names ignore case
 // (Windows), the path as it is where they do not.
@@ -212,8 +251,9 @@ std::string files_os_path_key(const std::string& path);
 
 // The host calls that act, at which tests play out a race deterministically: the hook runs just
 // before the host call (after the checks the seam makes before that call), with the handle it uses
-// (0 for none) and the seam path it makes or renames to ("" for none).
-enum class FilesOsStep { kCreate, kRename, kRemove, kRead, kWrite };
+// (0 for none) and the seam path it makes or renames to ("" for none). kList comes just before the
+// host reads a folder's entries for a listing.
+enum class FilesOsStep { kCreate, kRename, kRemove, kRead, kWrite, kList };
 struct FilesOsTestHooks {
   void (*before)(FilesOsStep step, uint64_t handle, const std::string& path) = nullptr;
 };

@@ -11,11 +11,12 @@
 // holds them, which a confined call has judged.
 //
 // Handles. A file handle is a value of this file's own table (never one of the host objects of
-// threads/sync_posix.cpp, which files_os_close hands on), never given out twice. Its descriptor
-// is closed when the last call using it ends. The sharing bits of an open are kept against the
+// threads/sync_posix.cpp, which files_os_close hands on), never given out twice; a duplicate is a
+// second value of the same handle. Its descriptor is closed when the last call using it ends. The sharing bits of an open are kept against the
 // other open handles of the same file in this process, as Windows checks them; opens for
-// attributes alone take no part. A handle marked for deletion removes its file (or empty folder)
-// when it is closed: the name the file has then, checked to still be that file.
+// attributes alone take no part. A file (or empty folder) marked for deletion through a handle is
+// removed when the last handle of it closes: by the name it has then, checked to still be that
+// file.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -33,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "runtime/kernel/files/files_os.h"
@@ -345,8 +347,9 @@ FileFacts facts_of(const struct stat& st) {
 
 constexpr uint32_t kUseRead = 1, kUseWrite = 2, kUseDelete = 4;
 
-// One open handle. The descriptor is closed with the last reference: the table's, dropped by the
-// close, or that of a call still using the handle.
+// One open handle, under one value of the table or, once duplicated, several. The descriptor is
+// closed with the last reference: the table's, dropped by the closes, or that of a call still using
+// the handle.
 struct File {
   int fd = -1;
   bool directory = false;
@@ -365,17 +368,13 @@ struct File {
   }
 };
 
-struct Scan {
-  std::vector<FilesOsEntry> entries;
-  size_t next = 0;
-};
-
 // File handles are spaced apart from the host objects of the other POSIX seams (small values).
 constexpr uint64_t kFileHandleBase = 0x7E00000000000000ull;
 std::mutex s_lock;
 std::map<uint64_t, std::shared_ptr<File>>& s_files = *new std::map<uint64_t, std::shared_ptr<File>>;
-std::map<uint64_t, std::shared_ptr<Scan>>& s_scans = *new std::map<uint64_t, std::shared_ptr<Scan>>;
 uint64_t s_next = kFileHandleBase;
+// Files whose deletion mark outlived its handle: removed when the last handle of the file closes.
+std::set<std::pair<dev_t, ino_t>>& s_doomed = *new std::set<std::pair<dev_t, ino_t>>;
 
 std::shared_ptr<File> file_of(uint64_t h) {
   std::lock_guard<std::mutex> hold(s_lock);
@@ -466,26 +465,7 @@ void remove_now(const File& f) {
   ::unlinkat(where.dir.get(), where.leaf.c_str(), f.directory ? AT_REMOVEDIR : 0);
 }
 
-// ---- directory scans ----------------------------------------------------------------------------
-
-// '*' and '?' against a name, ASCII case ignored; "*.*" takes every name, as on Windows.
-bool mask_match(const char* m, const char* n) {
-  if (*m == '\0') return *n == '\0';
-  if (*m == '*') {
-    for (const char* k = n;; ++k) {
-      if (mask_match(m + 1, k)) return true;
-      if (*k == '\0') return false;
-    }
-  }
-  if (*n == '\0') return false;
-  if (*m != '?' && lower(*m) != lower(*n)) return false;
-  return mask_match(m + 1, n + 1);
-}
-
-bool name_matches(const std::string& mask, const char* name) {
-  if (mask == "*.*" || mask == "*") return true;
-  return mask_match(mask.c_str(), name);
-}
+// ---- directory listings -------------------------------------------------------------------------
 
 // UTF-8 to the title's code page, Latin-1 standing in for it (as files_os_ansi_to_utf8 reads it):
 // a character outside it becomes '?', as the Windows conversion writes its default character.
@@ -746,25 +726,46 @@ void files_os_close(uint64_t handle) {
     if (it != s_files.end()) {
       f = std::move(it->second);
       s_files.erase(it);
-    } else {
-      const auto scan = s_scans.find(handle);
-      if (scan != s_scans.end()) {
-        s_scans.erase(scan);
-        return;
-      }
     }
   }
   if (!f) {
     os_handle_close(handle);  // a host object of the other seams
     return;
   }
-  bool remove;
+  // A deletion mark acts once the file's last handle is closed, as on Windows: the file stays for
+  // the handles still open, whichever handle was marked. (A duplicate shares its first's mark: the
+  // mark is taken once the last value of that handle is closed.)
+  bool remove = false;
   {
     std::lock_guard<std::mutex> hold(s_lock);
-    remove = f->remove_at_close;
+    const std::pair<dev_t, ino_t> file{f->dev, f->ino};
+    const bool duplicated = std::any_of(s_files.begin(), s_files.end(),
+                                        [&](const auto& entry) { return entry.second == f; });
+    if (f->remove_at_close && !duplicated) s_doomed.insert(file);
+    const bool last = std::none_of(s_files.begin(), s_files.end(), [&](const auto& entry) {
+      return entry.second->dev == f->dev && entry.second->ino == f->ino;
+    });
+    if (last) remove = s_doomed.erase(file) != 0;
   }
   if (remove) remove_now(*f);
   // The descriptor is closed with the last reference, here or when a call still using it ends.
+}
+
+bool files_os_duplicate(uint64_t handle, uint64_t* out) {
+  {
+    std::lock_guard<std::mutex> hold(s_lock);
+    const auto it = s_files.find(handle);
+    if (it != s_files.end()) {
+      // A second value of the same open file: one descriptor, one position, one mark.
+      const uint64_t h = s_next;
+      s_next += 4;
+      s_files[h] = it->second;
+      *out = h;
+      return true;
+    }
+  }
+  if (os_handle_duplicate(handle, false, true, out)) return true;  // a host object of the other seams
+  return fail(os_last_error());
 }
 
 std::string files_os_final_path(uint64_t handle) {
@@ -985,72 +986,40 @@ bool files_os_disk_space(const std::string& dir, uint64_t* total, uint64_t* avai
   return true;
 }
 
-uint64_t files_os_find_first(const std::string& pattern, FilesOsEntry* entry) {
-  const std::string p = native(pattern);
-  const size_t cut = p.find_last_of('/');
-  const std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : p.substr(0, cut);
-  const std::string mask = cut == std::string::npos ? p : p.substr(cut + 1);
-  Walked w;
-  if (!walk_followed(folder, &w) || !w.exists || !S_ISDIR(w.st.st_mode)) {
-    fail(kHostErrorPathNotFound);
-    return 0;
-  }
-  const int fd = ::openat(w.dir.get(), w.leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+bool files_os_list(uint64_t folder, const std::string& mask, std::vector<FilesOsEntry>* entries) {
+  entries->clear();
+  const std::shared_ptr<File> f = file_of(folder);
+  if (!f) return fail(kErrorInvalidHandle);
+  if (!f->directory) return fail(kHostErrorInvalidParameter);
+  if (!(f->uses & kUseRead)) return fail(kHostErrorAccessDenied);  // as Windows asks
+  files_os_step(FilesOsStep::kList, folder, std::string());
+  // The folder the handle holds, opened again from its own descriptor: no name is looked up.
+  const int fd = ::openat(f->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* d = fd >= 0 ? ::fdopendir(fd) : nullptr;
   if (d == nullptr) {
+    const int e = errno;
     if (fd >= 0) ::close(fd);
-    fail(kHostErrorPathNotFound);
-    return 0;
+    return fail(error_of(e));
   }
-  auto scan = std::make_shared<Scan>();
   while (const dirent* e = ::readdir(d)) {
-    if (mask.empty() || !name_matches(mask, e->d_name)) continue;
+    if (!files_mask_matches(mask, e->d_name)) continue;
     // The entry itself: a link is described as a link, never by what it leads to.
     struct stat st;
     if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     FilesOsEntry found;
     found.name = to_ansi(e->d_name);
     found.facts = facts_of(st);
-    scan->entries.push_back(std::move(found));
+    entries->push_back(std::move(found));
   }
   ::closedir(d);
   // In name order, case ignored, as the console's and the Windows file systems list them.
-  std::sort(scan->entries.begin(), scan->entries.end(),
-            [](const FilesOsEntry& a, const FilesOsEntry& b) {
-              const size_t n = std::min(a.name.size(), b.name.size());
-              for (size_t i = 0; i < n; ++i)
-                if (lower(a.name[i]) != lower(b.name[i])) return lower(a.name[i]) < lower(b.name[i]);
-              return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.name < b.name;
-            });
-  if (scan->entries.empty()) {
-    fail(kHostErrorFileNotFound);
-    return 0;
-  }
-  *entry = scan->entries[0];
-  scan->next = 1;
-  std::lock_guard<std::mutex> hold(s_lock);
-  const uint64_t h = s_next;
-  s_next += 4;
-  s_scans[h] = std::move(scan);
-  return h;
-}
-
-bool files_os_find_next(uint64_t handle, FilesOsEntry* entry) {
-  std::shared_ptr<Scan> scan;
-  {
-    std::lock_guard<std::mutex> hold(s_lock);
-    const auto it = s_scans.find(handle);
-    if (it != s_scans.end()) scan = it->second;
-  }
-  if (!scan) return fail(kErrorInvalidHandle);
-  if (scan->next >= scan->entries.size()) return fail(18);  // no more files
-  *entry = scan->entries[scan->next++];
+  std::sort(entries->begin(), entries->end(), [](const FilesOsEntry& a, const FilesOsEntry& b) {
+    const size_t n = std::min(a.name.size(), b.name.size());
+    for (size_t i = 0; i < n; ++i)
+      if (lower(a.name[i]) != lower(b.name[i])) return lower(a.name[i]) < lower(b.name[i]);
+    return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.name < b.name;
+  });
   return true;
-}
-
-void files_os_find_close(uint64_t scan) {
-  std::lock_guard<std::mutex> hold(s_lock);
-  s_scans.erase(scan);
 }
 
 std::string files_os_path_key(const std::string& path) { return path; }

@@ -93,17 +93,14 @@ std::string files_os_ansi_to_utf8(const char* bytes, size_t n) {
 
 namespace {
 
-// One host handle the seam gave out (a file's, a folder's or a scan's), kept open until its close
-// and the end of every call that uses it: the host would give its value to the next open at once.
+// One host handle the seam gave out (a file's or a folder's), kept open until its close and the
+// end of every call that uses it: the host would give its value to the next open at once.
 struct Held {
   HANDLE h = INVALID_HANDLE_VALUE;
   uint32_t access = 0;
   uint32_t flags = 0;
-  bool scan = false;
   bool owned = true;          // false once the host closed it behind the seam's back
   bool delete_set = false;    // marked to be deleted at its close
-  std::wstring folder;        // a scan's folder, as given and as its final path
-  std::string folder_final;
   Held() = default;
   Held(const Held&) = delete;
   Held& operator=(const Held&) = delete;
@@ -117,19 +114,18 @@ uint64_t keep(std::shared_ptr<Held> held) {
   const uint64_t value = files_host(held->h);
   std::lock_guard<std::mutex> hold(s_lock);
   auto& slot = s_held[value];
-  // A value still listed belongs to a handle the host closed without the seam (a duplication that
-  // closed its source): the host has given the value out again, so the old entry must not close it.
+  // A value still listed belongs to a handle the host closed without the seam: the host has given
+  // the value out again, so the old entry must not close it.
   if (slot) slot->owned = false;
   slot = std::move(held);
   return value;
 }
 
-uint64_t keep(HANDLE h, uint32_t access, uint32_t flags, bool scan) {
+uint64_t keep(HANDLE h, uint32_t access, uint32_t flags) {
   auto held = std::make_shared<Held>();
   held->h = h;
   held->access = access;
   held->flags = flags;
-  held->scan = scan;
   return keep(std::move(held));
 }
 
@@ -201,10 +197,6 @@ bool set_disposition(HANDLE h, bool remove) {
 
 Held::~Held() {
   if (!owned) return;
-  if (scan) {
-    FindClose(h);
-    return;
-  }
   // The host deletes a marked file at its last close (Wine by the name it knows, once it has seen
   // that the name still leads to that file).
   if (delete_set) files_os_step(FilesOsStep::kRemove, files_host(h), std::string());
@@ -341,14 +333,6 @@ OVERLAPPED at_offset(uint64_t offset) {
   return at;
 }
 
-void entry_from(const WIN32_FIND_DATAW& d, FilesOsEntry* entry) {
-  char name[MAX_PATH];
-  const int n = WideCharToMultiByte(CP_ACP, 0, d.cFileName, -1, name, MAX_PATH, nullptr, nullptr);
-  entry->name = n > 0 ? std::string(name, static_cast<size_t>(n - 1)) : std::string();
-  entry->facts = facts_from(d.ftCreationTime, d.ftLastAccessTime, d.ftLastWriteTime,
-                            d.nFileSizeHigh, d.nFileSizeLow, d.dwFileAttributes, 1);
-}
-
 }  // namespace
 
 uint32_t files_os_last_error() { return GetLastError(); }
@@ -392,7 +376,7 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
   const std::wstring wide = files_wide(path);
   if (!reach) {
     const HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, disposition, flags, nullptr);
-    return h == INVALID_HANDLE_VALUE ? 0 : keep(h, access, flags, false);
+    return h == INVALID_HANDLE_VALUE ? 0 : keep(h, access, flags);
   }
   // The host would cut an overwritten file before its handle could be judged: the file is opened
   // as it is, judged, and then cut through the handle.
@@ -420,7 +404,7 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
       return 0;
     }
   }
-  return keep(h, access, flags, false);
+  return keep(h, access, flags);
 }
 
 void files_os_close(uint64_t handle) {
@@ -435,6 +419,23 @@ void files_os_close(uint64_t handle) {
   }
   // A handle of the seam ends with its last user; any other host object now.
   if (!held) CloseHandle(files_handle(handle));
+}
+
+bool files_os_duplicate(uint64_t handle, uint64_t* out) {
+  std::shared_ptr<Held> held;
+  {
+    std::lock_guard<std::mutex> hold(s_lock);
+    const auto it = s_held.find(handle);
+    if (it != s_held.end()) held = it->second;
+  }
+  const HANDLE self = GetCurrentProcess();
+  HANDLE dup = nullptr;
+  if (!DuplicateHandle(self, held ? held->h : files_handle(handle), self, &dup, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS))
+    return false;
+  // A file's or folder's duplicate is listed as the seam's own, with the same access.
+  *out = held ? keep(dup, held->access, held->flags) : files_host(dup);
+  return true;
 }
 
 std::string files_os_final_path(uint64_t handle) {
@@ -619,65 +620,76 @@ bool files_os_disk_space(const std::string& dir, uint64_t* total, uint64_t* avai
 
 namespace {
 
-// An entry of a scan. A link is described as a link, never by what it leads to: the host marks
+int64_t large(const LARGE_INTEGER& v) { return static_cast<int64_t>(v.QuadPart); }
+
+// An entry of a listing. A link is described as a link, never by what it leads to: the host marks
 // its own links, and an entry whose handle leads elsewhere than the folder's entry of that name is
 // one too (Wine describes its Unix links by what they lead to, unmarked); of such a one nothing is
-// told but its name and the mark.
-void describe(const Held& scan, const WIN32_FIND_DATAW& d, FilesOsEntry* entry) {
-  entry_from(d, entry);
-  if (entry->name == "." || entry->name == "..") return;
-  if (d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    entry->facts.size = 0;
-    return;
+// told but its name and the mark. `folder` is the folder's name as the host knows it, `folder_final`
+// its final path.
+FilesOsEntry describe(const std::wstring& folder, const std::string& folder_final,
+                      const FILE_ID_BOTH_DIR_INFO& d, const std::wstring& name) {
+  FilesOsEntry entry;
+  char ansi[MAX_PATH];
+  const int n = WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, ansi, MAX_PATH, nullptr, nullptr);
+  entry.name = n > 0 ? std::string(ansi, static_cast<size_t>(n - 1)) : std::string();
+  entry.facts.creation = large(d.CreationTime);
+  entry.facts.last_access = large(d.LastAccessTime);
+  entry.facts.last_write = large(d.LastWriteTime);
+  entry.facts.size = static_cast<uint64_t>(large(d.EndOfFile));
+  entry.facts.attributes = d.FileAttributes;
+  entry.facts.links = 1;
+  if (name == L"." || name == L"..") return entry;
+  if (d.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    entry.facts.size = 0;
+    return entry;
   }
-  const HANDLE e = CreateFileW((scan.folder + L"\\" + d.cFileName).c_str(), 0,
+  const HANDLE e = CreateFileW((folder + L"\\" + name).c_str(), 0,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (e == INVALID_HANDLE_VALUE) return;
+  if (e == INVALID_HANDLE_VALUE) return entry;
   const bool elsewhere = files_os_path_key(final_of(e)) !=
-                         files_os_path_key(scan.folder_final + "\\" + files_utf8(d.cFileName));
+                         files_os_path_key(folder_final + "\\" + files_utf8(name.c_str()));
   CloseHandle(e);
-  if (elsewhere) entry->facts = FileFacts{0, 0, 0, 0, kHostAttributeReparsePoint, 1};
+  if (elsewhere) entry.facts = FileFacts{0, 0, 0, 0, kHostAttributeReparsePoint, 1};
+  return entry;
 }
 
 }  // namespace
 
-uint64_t files_os_find_first(const std::string& pattern, FilesOsEntry* entry) {
-  WIN32_FIND_DATAW d;
-  const std::wstring wide = files_wide(pattern);
-  HANDLE f = FindFirstFileW(wide.c_str(), &d);
-  if (f == INVALID_HANDLE_VALUE) return 0;
-  auto held = std::make_shared<Held>();
-  held->h = f;
-  held->scan = true;
-  const size_t cut_at = wide.find_last_of(L'\\');
-  held->folder = cut_at == std::wstring::npos ? std::wstring(L".") : wide.substr(0, cut_at);
-  const HANDLE dir = CreateFileW(held->folder.c_str(), 0,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (dir != INVALID_HANDLE_VALUE) {
-    held->folder_final = final_of(dir);
-    CloseHandle(dir);
+bool files_os_list(uint64_t folder, const std::string& mask, std::vector<FilesOsEntry>* entries) {
+  entries->clear();
+  const auto held = held_of(folder);
+  if (!held) return false;
+  // Windows asks for the right to list; Wine looks as well, but the seam answers alike.
+  if (!may(*held, FILE_LIST_DIRECTORY | GENERIC_READ | GENERIC_ALL)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
   }
-  describe(*held, d, entry);
-  return keep(std::move(held));
-}
-
-bool files_os_find_next(uint64_t scan, FilesOsEntry* entry) {
-  const auto held = held_of(scan);
-  WIN32_FIND_DATAW d;
-  if (!held || !held->scan || !FindNextFileW(held->h, &d)) return false;
-  describe(*held, d, entry);
-  return true;
-}
-
-void files_os_find_close(uint64_t scan) {
-  std::shared_ptr<Held> held;
-  std::lock_guard<std::mutex> hold(s_lock);
-  const auto it = s_held.find(scan);
-  if (it != s_held.end() && it->second->scan) {
-    held = std::move(it->second);
-    s_held.erase(it);
+  const std::wstring name = final_wide(held->h);
+  const std::string name_final = final_of(held->h);
+  files_os_step(FilesOsStep::kList, folder, std::string());
+  // The entries come from the handle itself (the host reads the folder it holds), 64 KB at a time.
+  std::vector<uint64_t> buffer(8192);
+  const DWORD size = static_cast<DWORD>(buffer.size() * sizeof(uint64_t));
+  for (FILE_INFO_BY_HANDLE_CLASS klass = FileIdBothDirectoryRestartInfo;;
+       klass = FileIdBothDirectoryInfo) {
+    if (!GetFileInformationByHandleEx(held->h, klass, buffer.data(), size)) {
+      if (GetLastError() == ERROR_NO_MORE_FILES) return true;
+      const DWORD error = GetLastError();
+      entries->clear();
+      SetLastError(error);
+      return false;
+    }
+    const uint8_t* at = reinterpret_cast<const uint8_t*>(buffer.data());
+    for (;;) {
+      const auto* d = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+      const std::wstring entry(d->FileName, d->FileNameLength / sizeof(wchar_t));
+      if (files_mask_matches(mask, files_utf8(entry.c_str())))
+        entries->push_back(describe(name, name_final, *d, entry));
+      if (d->NextEntryOffset == 0) break;
+      at += d->NextEntryOffset;
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/core/testing/test_env.h"
+#include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/files/info.h"
 #include "runtime/kernel/files/io.h"
 #include "runtime/kernel/files/missing.h"
@@ -384,6 +385,26 @@ TEST(InfoRecords, DotAndBlankMasksAreRefused) {
     EXPECT_EQ(directory_scan_pattern("C:\\g", k.mask.data(), k.mask.size(), &p), k.accepted)
         << "'" << k.mask << "' -> " << p;
   }
+}
+
+// A listing's mask against names, as both hosts list: '*' any run, '?' one character (of UTF-8,
+// however many bytes), ASCII case ignored, "*.*" everything, an empty mask nothing; a mask of many
+// stars against a long name that it does not take answers at once.
+TEST(InfoRecords, ListingMasks) {
+  struct Case {
+    const char* mask;
+    std::string name;
+    bool taken;
+  } cases[] = {
+      {"*", "a.sav", true},         {"*.*", "noext", true},     {"*.sav", "A.SAV", true},
+      {"*.sav", "a.sav2", false},   {"?.bin", "x.bin", true},   {"?.bin", "xy.bin", false},
+      {"?.bin", "\xC3\xA9.bin", true},                          {"a*b*c", "aXbYc", true},
+      {"a*b*c", "aXbY", false},     {"*a", "banana", true},     {"", "a", false},
+      {"**", "", true},             {"save?", "save", false},
+      {"*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", std::string(250, 'a'), false},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(files_mask_matches(k.mask, k.name), k.taken) << "'" << k.mask << "' '" << k.name << "'";
 }
 
 // ---- completion routines ------------------------------------------------------------------------

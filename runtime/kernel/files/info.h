@@ -37,6 +37,8 @@ bool directory_scan_pattern(const std::string& dir, const char* mask, size_t mas
 
 // Drops the directory scan of a handle (file_close).
 void scan_state_drop(uint64_t handle);
+// For tests: the listing calls waiting now for another call on the same handle to end.
+int directory_scans_waiting();
 
 std::span<const KernelBridgeEntry> kernel_bridges_info();
 void bridge_NtQueryInformationFile();

@@ -1,6 +1,8 @@
 // File information, directory scans and device controls on the host's file calls (see info.h).
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -16,15 +18,21 @@
 
 namespace {
 
+// The listing of one directory handle: the folder's entries, read at the first call (or a restart),
+// and the next to report. A call holds `use` while it lists, so that two threads listing one handle
+// take turns; the table holds a scan until its end or the handle's close, a call for as long as it
+// runs: a close during a call ends the scan for later calls only, and a scan made meanwhile for
+// another handle is a scan of its own.
 struct ScanState {
   uint64_t dir = 0;
-  bool taken = false;  // false: free
-  uint64_t find = 0;   // 0: no host scan yet
   bool active = false;
-  FilesOsEntry entry;
+  std::vector<FilesOsEntry> entries;
+  size_t next = 0;
+  std::mutex use;
 };
-ScanState g_scans[kScanTableSize];
+std::shared_ptr<ScanState> g_scans[kScanTableSize];
 std::mutex g_scan_lock;
+std::atomic<int> g_scans_waiting{0};
 
 // Copies a record image into a guest buffer that holds at least its size.
 uint32_t put_record(uint32_t guest, uint32_t length, const uint8_t* record, size_t size,
@@ -36,30 +44,35 @@ uint32_t put_record(uint32_t guest, uint32_t length, const uint8_t* record, size
   return STATUS_SUCCESS;
 }
 
-ScanState* scan_state_get(uint64_t dir, bool create) {
+std::shared_ptr<ScanState> scan_state_get(uint64_t dir, bool create) {
   std::lock_guard<std::mutex> hold(g_scan_lock);
-  for (ScanState& s : g_scans)
-    if (s.taken && s.dir == dir) return &s;
+  for (const auto& s : g_scans)
+    if (s && s->dir == dir) return s;
   if (!create) return nullptr;
-  for (ScanState& s : g_scans)
-    if (!s.taken) {
-      s.dir = dir;
-      s.active = false;
-      s.taken = true;
-      s.find = 0;
-      return &s;
+  for (auto& s : g_scans)
+    if (!s) {
+      s = std::make_shared<ScanState>();
+      s->dir = dir;
+      return s;
     }
   return nullptr;
 }
 
-void scan_clear(ScanState* s) {
-  if (s->find != 0) files_os_find_close(s->find);
-  *s = ScanState{};
+// True while `scan` is in the table (its handle's scan).
+bool scan_listed(const std::shared_ptr<ScanState>& scan) {
+  std::lock_guard<std::mutex> hold(g_scan_lock);
+  for (const auto& s : g_scans)
+    if (s == scan) return true;
+  return false;
 }
 
-void scan_free(ScanState* s) {
+// Ends a scan (its call holds `use`): out of the table, and nothing left for a call that waited.
+void scan_free(const std::shared_ptr<ScanState>& scan) {
+  scan->active = false;
+  scan->entries.clear();
   std::lock_guard<std::mutex> hold(g_scan_lock);
-  scan_clear(s);
+  for (auto& s : g_scans)
+    if (s == scan) s.reset();
 }
 
 bool dot_entry(const FilesOsEntry& e) { return e.name == "." || e.name == ".."; }
@@ -73,20 +86,31 @@ uint32_t query_directory(uint64_t dir, HostIoStatus* io, uint32_t record, uint32
     return STATUS_INVALID_INFO_CLASS;
   }
   if (!guest_range_valid(record, length)) return STATUS_ACCESS_VIOLATION;
-  ScanState* s = scan_state_get(dir, true);
-  if (s == nullptr) return STATUS_INSUFFICIENT_RESOURCES;
+  // The handle's scan, held for this call; one that ended or was dropped while this call waited
+  // for it is no longer the handle's, and the handle's scan is looked for again.
+  std::shared_ptr<ScanState> s;
+  std::unique_lock<std::mutex> use;
+  for (;;) {
+    s = scan_state_get(dir, true);
+    if (!s) return STATUS_INSUFFICIENT_RESOURCES;
+    use = std::unique_lock<std::mutex>(s->use, std::try_to_lock);
+    if (!use.owns_lock()) {
+      g_scans_waiting.fetch_add(1);
+      use.lock();
+      g_scans_waiting.fetch_sub(1);
+    }
+    if (scan_listed(s)) break;
+    use.unlock();
+  }
   auto no_more = [&] {
     scan_free(s);
     io->status = STATUS_NO_MORE_FILES;
     return STATUS_NO_MORE_FILES;
   };
-  bool have = false;
-  if (!restart && s->active) {
-    if (!files_os_find_next(s->find, &s->entry)) return no_more();
-    have = true;
-  } else {
-    if (s->find != 0) files_os_find_close(s->find);
-    s->find = 0;
+  if (restart || !s->active) {
+    s->active = false;
+    s->entries.clear();
+    s->next = 0;
     const std::string path = file_handle_path(dir, kHostPathMax);
     if (path.empty()) {
       scan_free(s);
@@ -101,17 +125,14 @@ uint32_t query_directory(uint64_t dir, HostIoStatus* io, uint32_t record, uint32
       io->status = STATUS_OBJECT_NAME_INVALID;
       return STATUS_OBJECT_NAME_INVALID;
     }
-    const uint64_t f = files_os_find_first(pattern, &s->entry);
-    if (f == 0) return no_more();
-    s->find = f;
+    // The pattern is the folder's path, '\' and the mask; the entries are read through the handle.
+    if (!files_os_list(dir, pattern.substr(path.size() + 1), &s->entries)) return no_more();
     s->active = true;
-    have = true;
   }
-  while (have && dot_entry(s->entry)) have = files_os_find_next(s->find, &s->entry);
-  if (!have) return no_more();
-
-  const size_t full = file_directory_record(s->entry.facts, s->entry.name,
-                                            kernel_host_ptr(record), length);
+  while (s->next < s->entries.size() && dot_entry(s->entries[s->next])) ++s->next;
+  if (s->next >= s->entries.size()) return no_more();
+  const FilesOsEntry& e = s->entries[s->next++];
+  const size_t full = file_directory_record(e.facts, e.name, kernel_host_ptr(record), length);
   io->status = STATUS_SUCCESS;
   io->information = static_cast<uint32_t>(full);
   return STATUS_SUCCESS;
@@ -211,10 +232,12 @@ bool info_call_buffers_ok(GuestContext& c, uint32_t iosb, uint32_t record, uint3
 
 }  // namespace
 
+int directory_scans_waiting() { return g_scans_waiting.load(); }
+
 void scan_state_drop(uint64_t handle) {
   std::lock_guard<std::mutex> hold(g_scan_lock);
-  for (ScanState& s : g_scans)
-    if (s.taken && s.dir == handle) scan_clear(&s);
+  for (auto& s : g_scans)
+    if (s && s->dir == handle) s.reset();
 }
 
 void bridge_NtQueryInformationFile() {

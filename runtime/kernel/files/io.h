@@ -59,7 +59,12 @@ void bridge_NtRemoveIoCompletion();
 void bridge_NtSetIoCompletion();
 void bridge_NtUserIoApcDispatcher();
 
-// Registers file_close and the asynchronous-list removal with the handle table.
+// Duplicates a host handle the file layer may know (files_os_duplicate), a file's pending
+// truncation run first: it belongs to the file that both handles reach, whichever is used or
+// closed first. False with the host error in *error.
+bool file_duplicate(uint64_t handle, uint64_t* out, uint32_t* error);
+
+// Registers file_close, file_duplicate and the asynchronous-list removal with the handle table.
 void files_register_handle_hooks();
 
 // For tests: the last-write tick (0: none), the asynchronous-I/O switch read again and the host

@@ -82,6 +82,13 @@ uint32_t file_close(uint64_t handle) {
   return STATUS_SUCCESS;
 }
 
+bool file_duplicate(uint64_t handle, uint64_t* out, uint32_t* error) {
+  truncate_pending_run(handle);
+  const bool ok = files_os_duplicate(handle, out);
+  *error = ok ? 0 : files_os_last_error();
+  return ok;
+}
+
 namespace {
 
 struct Transfer {
@@ -178,6 +185,7 @@ void close_hook(uint64_t host) { file_close(host); }
 
 void files_register_handle_hooks() {
   handle_hooks().file_close = close_hook;
+  handle_hooks().file_duplicate = file_duplicate;
   handle_hooks().async_handle_remove = async_handle_forget;
 }
 

@@ -285,14 +285,30 @@ void bridge_NtDuplicateObject() {
   }
   const bool close_source = (options & 1) != 0;
   uint64_t dup = 0;
-  const bool ok = os_handle_duplicate(host, close_source, (options & 2) != 0, &dup);
+  uint32_t error = 0;
+  bool ok;
+  // A guest handle may be a file's, which only the file layer duplicates as a file handle; its
+  // source is closed below, as the host closes the source of its own duplication.
+  const auto file_duplicate = handle_hooks().file_duplicate;
+  const bool through_files = file_duplicate != nullptr && guest_handle_valid(source);
+  if (through_files) {
+    ok = file_duplicate(host, &dup, &error);
+  } else {
+    ok = os_handle_duplicate(host, close_source, (options & 2) != 0, &dup);
+    if (!ok) error = os_last_error();
+  }
+  // With close-source the source guest handle is retired, also when the duplication fails (the
+  // host closes its source then too), after its thread object, if any, was bound to the duplicate;
+  // its entry goes before its host handle is closed, so that no call reaches a value the host may
+  // give out again.
+  const auto retire_source = [&] {
+    if (!close_source || !guest_handle_valid(source)) return;
+    if (auto unbind = handle_hooks().thread_object_unbind_handle) unbind(source);
+    const uint64_t taken = handle_table_take(source);
+    if (through_files) host_close(taken);
+  };
   if (!ok) {
-    const uint32_t error = os_last_error();
-    if (close_source && guest_handle_valid(source)) {
-      // The host closes the source even when the duplication fails.
-      if (auto unbind = handle_hooks().thread_object_unbind_handle) unbind(source);
-      handle_table_take(source);
-    }
+    retire_source();
     if (s_duplicate_failures.fetch_add(1, std::memory_order_relaxed) < 8) {
       std::fprintf(stderr, "  [KERNEL] NtDuplicateObject: token=0x%08X handle=%p failed (error %lu)\n",
                    source, reinterpret_cast<void*>(static_cast<uintptr_t>(host)),
@@ -309,7 +325,7 @@ void bridge_NtDuplicateObject() {
     st32(target_ptr, fresh);
     if (fresh == 0) {
       // No room for the duplicate: it is closed rather than leaked, and the caller learns it.
-      os_handle_close(dup);
+      host_close(dup);
       status = STATUS_INSUFFICIENT_RESOURCES;
     } else if (auto for_handle = handle_hooks().thread_object_for_handle) {
       const uint32_t object = for_handle(source);
@@ -318,12 +334,7 @@ void bridge_NtDuplicateObject() {
       }
     }
   }
-  if (close_source && guest_handle_valid(source)) {
-    // The host has closed the source handle, so its guest handle is retired (after its thread
-    // object, if any, was bound to the duplicate).
-    if (auto unbind = handle_hooks().thread_object_unbind_handle) unbind(source);
-    handle_table_take(source);
-  }
+  retire_source();
   c.g_eax = status;
 }
 

@@ -77,6 +77,10 @@ struct HandleHooks {
   // Closing a host handle through the file layer (which also drops its directory scan, read
   // overlay and pending truncation); the plain host close when empty.
   void (*file_close)(uint64_t host) = nullptr;
+  // Duplicating the host handle of a guest handle through the file layer, which knows file
+  // handles; false with the host error in *error. The source is closed through file_close when
+  // asked. The plain host duplication (which closes the source itself) when empty.
+  bool (*file_duplicate)(uint64_t host, uint64_t* out, uint32_t* error) = nullptr;
   // Takes a value off the file exports' asynchronous-handle list.
   void (*async_handle_remove)(uint32_t value) = nullptr;
 };
