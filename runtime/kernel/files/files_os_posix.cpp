@@ -161,14 +161,28 @@ std::string final_of(int fd) {
   return p;
 }
 
-// Finds `*name` in folder `dir`: as written, or the entry that differs from it only in case (then
-// `*name` becomes that entry's name). "." is the folder itself. `st` describes the entry itself.
-bool find_name(int dir, std::string* name, struct stat* st) {
-  if (*name == ".") return ::fstat(dir, st) == 0;
+// Finds `name` in folder `dir` as written, or the entry that differs from it only in case (then
+// `*name` becomes that entry's name). `st` describes the entry itself.
+bool find_as_written_or_case(int dir, std::string* name, struct stat* st) {
   if (::fstatat(dir, name->c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) return true;
   const std::string match = case_match(dir, *name);
   if (match.empty() || ::fstatat(dir, match.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   *name = match;
+  return true;
+}
+
+// Finds `*name` in folder `dir` as find_as_written_or_case does, and a name that ends in one dot
+// and is not found so without that dot, as the Windows path rules drop it from the names of a path
+// (the callers drop every trailing dot and blank of the guest's last name themselves). "." is the
+// folder itself; a name made only of dots and blanks is taken as written.
+bool find_name(int dir, std::string* name, struct stat* st) {
+  if (*name == ".") return ::fstat(dir, st) == 0;
+  if (find_as_written_or_case(dir, name, st)) return true;
+  if (name->size() < 2 || name->back() != '.' || name->find_first_not_of(". ") == std::string::npos)
+    return false;
+  std::string without = name->substr(0, name->size() - 1);
+  if (!find_as_written_or_case(dir, &without, st)) return false;
+  *name = without;
   return true;
 }
 
