@@ -448,6 +448,74 @@ TEST_F(FileConfinementTest, ACreateWhoseFolderIsMovedOutsideLeavesNothingThere) 
   }
 }
 
+// A rename whose target folder the host swaps at the last moment (the folder "a" renamed to "a_old"
+// and a link to a folder outside put in its place, just before the host moves the file) leaves
+// nothing outside. The POSIX side moves the file into the folder it judged (now a_old); the Windows
+// side, which judges where the file went, moves it back and refuses.
+TEST_F(FileConfinementTest, ARenameSteeredOutsideAtTheLastMomentLeavesNothingOutside) {
+  fs::create_directories(game / "a" / "sub");
+  fs::create_directories(out / "sub");
+  put(game / "file.bin", "moved");
+  {
+    HostLinks links;
+    ASSERT_EQ(create("D:\\file.bin", 0x80010000, 1), STATUS_SUCCESS);
+    const uint32_t h = ld32(kHandle);
+    bool swapped = false;
+    g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
+      if (step != FilesOsStep::kRename || swapped) return;
+      swapped = true;
+      fs::rename(game / "a", game / "a_old");
+      EXPECT_TRUE(links.make(out, game / "a", true));
+    };
+    const uint32_t status = rename(h, "D:\\a\\sub\\new.bin");
+    g_step = nullptr;
+    close(h);
+    ASSERT_TRUE(swapped) << "the step was never reached";
+    EXPECT_FALSE(fs::exists(out / "sub" / "new.bin"));
+#ifndef _WIN32
+    EXPECT_EQ(status, STATUS_SUCCESS);
+    EXPECT_EQ(text(game / "a_old" / "sub" / "new.bin"), "moved");
+#else
+    EXPECT_EQ(status, STATUS_ACCESS_DENIED);
+    EXPECT_EQ(text(game / "file.bin"), "moved");
+#endif
+  }
+  fs::remove_all(game / "a_old");
+}
+
+// A rename whose target folder the host moves outside once it was judged (just before the host
+// moves the file) leaves nothing there: the POSIX side, which renames into the folder it judged,
+// judges where the file went and moves it back, with the file it replaced, which changed places
+// with it; on Windows the name then leads nowhere.
+TEST_F(FileConfinementTest, ARenameWhoseTargetFolderIsMovedOutsideLeavesNothingThere) {
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replacing a file" : "to a new name");
+    fs::create_directories(game / "a" / "sub");
+    put(game / "file.bin", "moved");
+    if (replace) put(game / "a" / "sub" / "victim.txt", "victim");
+    ASSERT_EQ(create("D:\\file.bin", 0x80010000, 1), STATUS_SUCCESS);
+    const uint32_t h = ld32(kHandle);
+    bool moved = false;
+    g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
+      if (step != FilesOsStep::kRename || moved) return;
+      moved = true;
+      fs::rename(game / "a", root / "moved");
+    };
+    const uint32_t status = rename(h, "D:\\a\\sub\\victim.txt", replace);
+    g_step = nullptr;
+    close(h);
+    ASSERT_TRUE(moved) << "the step was never reached";
+    EXPECT_NE(status, STATUS_SUCCESS);
+    EXPECT_EQ(text(game / "file.bin"), "moved");
+    if (replace) {
+      EXPECT_EQ(text(root / "moved" / "sub" / "victim.txt"), "victim");
+    } else {
+      EXPECT_FALSE(fs::exists(root / "moved" / "sub" / "victim.txt"));
+    }
+    fs::remove_all(root / "moved");
+  }
+}
+
 // A folder above an open file is swapped between calls (the folder "a" renamed to "a_old", a link
 // to a folder outside put in its place): a rename through the handle and its deletion at the
 // close act on the file itself or not at all, never on the file outside that now has its old
@@ -749,6 +817,54 @@ TEST_F(FileConfinementTest, HandlesDoWhatTheirAccessAllows) {
   EXPECT_EQ(rename(h, "renamed.bin"), STATUS_SUCCESS);
   close(h);
   EXPECT_TRUE(fs::exists(game / "media" / "renamed.bin"));
+}
+
+// A rename that replaces a file replaces one that no handle holds open and that may be written, as
+// on Windows: beside a handle of the target (whatever its access and sharing) or onto a read-only
+// target it answers access denied and both files stay as they were; once the handle is closed
+// the rename replaces the target.
+TEST_F(FileConfinementTest, ARenameReplacesNoFileThatIsOpenOrReadOnly) {
+  const fs::path folder = save / "UserData";
+  struct Holder {
+    const char* why;
+    uint32_t access, share;
+  } holders[] = {
+      {"a reader sharing everything", 0x80000000, 7},
+      {"a writer sharing everything", 0x40000000, 7},
+      {"an open for attributes alone", 0x80, 7},
+      {"a handle that may delete", 0x80010000, 7},
+  };
+  for (const Holder& k : holders) {
+    SCOPED_TRACE(k.why);
+    put(folder / "new.sav", "newer");
+    put(folder / "slot.sav", "old");
+    ASSERT_EQ(create("U:\\slot.sav", k.access, 1, 0x20, k.share), STATUS_SUCCESS);
+    const uint32_t holder = ld32(kHandle);
+    ASSERT_EQ(create("U:\\new.sav", 0x80010000, 1), STATUS_SUCCESS);
+    const uint32_t h = ld32(kHandle);
+    EXPECT_EQ(rename(h, "slot.sav", true), STATUS_ACCESS_DENIED);
+    // (The files are read once no handle that may delete holds them: the host's own reads do not
+    // share deletion.)
+    EXPECT_EQ(fs::file_size(folder / "new.sav"), 5u);
+    close(holder);
+    EXPECT_EQ(text(folder / "slot.sav"), "old");
+    EXPECT_EQ(rename(h, "slot.sav", true), STATUS_SUCCESS);
+    close(h);
+    EXPECT_EQ(text(folder / "slot.sav"), "newer");
+    EXPECT_FALSE(fs::exists(folder / "new.sav"));
+  }
+  put(folder / "new.sav", "new");
+  put(folder / "locked.sav", "locked");
+  fs::permissions(folder / "locked.sav",
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  ASSERT_EQ(create("U:\\new.sav", 0x80010000, 1), STATUS_SUCCESS);
+  const uint32_t h = ld32(kHandle);
+  EXPECT_EQ(rename(h, "locked.sav", true), STATUS_ACCESS_DENIED);
+  close(h);
+  EXPECT_EQ(text(folder / "locked.sav"), "locked");
+  EXPECT_EQ(text(folder / "new.sav"), "new");
+  fs::permissions(folder / "locked.sav", fs::perms::owner_write, fs::perm_options::add);
 }
 
 }  // namespace

@@ -395,6 +395,35 @@ TEST_F(FileExportsTest, EveryNameLosesItsTrailingDotAsWindowsReadsIt) {
   EXPECT_TRUE(fs::exists(game / "media" / "made.bin"));
 }
 
+// A rename to the name the file has but for its case gives the file that case, as Windows does: a
+// save file and a folder, by a bare name and by a whole path.
+TEST_F(FileExportsTest, ARenameThatChangesOnlyTheCaseRenamesTheCase) {
+  fs::create_directories(save / "UserData" / "dir");
+  put(save / "UserData" / "lower.sav", "slot");
+  struct Case {
+    const char* open;
+    uint32_t options;
+    const char* to;
+    const char* now;
+  } cases[] = {
+      {"U:\\lower.sav", 0x20, "LOWER.SAV", "LOWER.SAV"},
+      {"U:\\LOWER.SAV", 0x20, "U:\\Lower.Sav", "Lower.Sav"},
+      {"U:\\dir", 0x21, "DIR", "DIR"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.to);
+    ASSERT_EQ(create(k.open, 0x80010000, 1, k.options), STATUS_SUCCESS);
+    const uint32_t h = ld32(kHandle);
+    EXPECT_EQ(rename(h, k.to), STATUS_SUCCESS);
+    close(h);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(save / "UserData")) names.push_back(e.path().filename().string());
+    EXPECT_NE(std::find(names.begin(), names.end(), k.now), names.end()) << testing::PrintToString(names);
+    EXPECT_EQ(names.size(), 2u) << testing::PrintToString(names);
+  }
+  EXPECT_EQ(text(save / "UserData" / "Lower.Sav"), "slot");
+}
+
 // The sharing of an open is kept against the other open handles of the file, both ways: an open
 // that the first handle's sharing does not allow, or whose own sharing does not allow what the
 // first handle does, fails with the sharing violation, and succeeds once that handle is closed.

@@ -427,6 +427,20 @@ bool share_allows_locked(dev_t dev, ino_t ino, uint32_t uses, uint32_t share) {
   return true;
 }
 
+// Whether a handle of this process holds the file open, whatever its access.
+bool held_open_locked(dev_t dev, ino_t ino) {
+  for (const auto& [value, f] : s_files)
+    if (f->dev == dev && f->ino == ino) return true;
+  return false;
+}
+
+// Whether two descriptors are of the same folder.
+bool same_folder(int a, int b) {
+  struct stat sa, sb;
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 bool folder_is_empty(int dir) {
   const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -971,18 +985,61 @@ bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
   Walked target;
   if (!walk(to, &target)) return false;
   if (target.leaf == ".") return fail(kHostErrorAccessDenied);
-  if (reach && !reach(final_of(target.dir.get()) + "\\" + target.leaf)) return fail(kHostErrorOutside);
+  std::string leaf = target.leaf;
+  const auto judged = [&] { return !reach || reach(final_of(target.dir.get()) + "\\" + leaf); };
+  if (!judged()) return fail(kHostErrorOutside);
+  bool exchange = false;
   if (target.exists) {
-    if (target.st.st_dev == f->dev && target.st.st_ino == f->ino) return true;  // itself
-    if (!replace) return fail(kHostErrorAlreadyExists);
-    if (S_ISDIR(target.st.st_mode)) return fail(kHostErrorAccessDenied);
+    if (target.st.st_dev == f->dev && target.st.st_ino == f->ino) {
+      // The file itself: a name that differs from its own only in case gives it that case, as on
+      // Windows; any other name of it is left as it is.
+      const std::deque<std::string> names = names_of(to);
+      const std::string asked = names.empty() ? std::string() : names.back();
+      if (asked == leaf || !same_nocase(asked, leaf.c_str()) || from.leaf != leaf ||
+          !same_folder(from.dir.get(), target.dir.get()))
+        return true;
+      leaf = asked;
+      if (!judged()) return fail(kHostErrorOutside);
+    } else {
+      if (!replace) return fail(kHostErrorAlreadyExists);
+      if (S_ISDIR(target.st.st_mode)) return fail(kHostErrorAccessDenied);
+      // As on Windows, neither a read-only file nor one that a handle holds open is replaced.
+      if (!(target.st.st_mode & S_IWUSR)) return fail(kHostErrorAccessDenied);
+      {
+        std::lock_guard<std::mutex> hold(s_lock);
+        if (held_open_locked(target.st.st_dev, target.st.st_ino)) return fail(kHostErrorAccessDenied);
+      }
+      exchange = true;
+    }
   }
   files_os_step(FilesOsStep::kRename, handle, to);
-  int r = ::renameat2(from.dir.get(), from.leaf.c_str(), target.dir.get(), target.leaf.c_str(),
-                      replace ? 0 : RENAME_NOREPLACE);
-  if (r != 0 && errno == EINVAL && !replace)  // a file system without the flag
-    r = ::renameat(from.dir.get(), from.leaf.c_str(), target.dir.get(), target.leaf.c_str());
+  // A file replaced changes places with the file moved, so that the rename can be undone whole;
+  // it is removed once the file's new folder is judged.
+  int r;
+  if (exchange) {
+    r = ::renameat2(from.dir.get(), from.leaf.c_str(), target.dir.get(), leaf.c_str(), RENAME_EXCHANGE);
+    if (r != 0 && (errno == EINVAL || errno == ENOENT)) {  // no exchange here, or the file is gone
+      exchange = false;
+      r = ::renameat(from.dir.get(), from.leaf.c_str(), target.dir.get(), leaf.c_str());
+    }
+  } else {
+    r = ::renameat2(from.dir.get(), from.leaf.c_str(), target.dir.get(), leaf.c_str(),
+                    replace ? 0 : RENAME_NOREPLACE);
+    if (r != 0 && errno == EINVAL && !replace)  // a file system without the flag
+      r = ::renameat(from.dir.get(), from.leaf.c_str(), target.dir.get(), leaf.c_str());
+  }
   if (r != 0) return errno == EEXIST ? fail(kHostErrorAlreadyExists) : fail_errno();
+  // Where the file went, judged again: the folder that holds it may have moved meanwhile. Found
+  // outside, the file goes back (with the file it replaced).
+  if (!judged()) {
+    ::renameat2(target.dir.get(), leaf.c_str(), from.dir.get(), from.leaf.c_str(),
+                exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE);
+    return fail(kHostErrorOutside);
+  }
+  struct stat st;
+  if (exchange && ::fstatat(from.dir.get(), from.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      st.st_dev == target.st.st_dev && st.st_ino == target.st.st_ino)
+    ::unlinkat(from.dir.get(), from.leaf.c_str(), 0);
   return true;
 }
 

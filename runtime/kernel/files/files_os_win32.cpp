@@ -589,20 +589,62 @@ bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
       return false;
     }
   }
-  std::vector<uint8_t> block(sizeof(FILE_RENAME_INFO) + wide.size() * sizeof(wchar_t));
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.data());
-  info->ReplaceIfExists = replace;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
-  std::memcpy(info->FileName, wide.c_str(), wide.size() * sizeof(wchar_t));
+  // As Windows does, a read-only file is not replaced (Wine run by root would replace it).
+  if (replace) {
+    const DWORD a = GetFileAttributesW(wide.c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY) && !(a & FILE_ATTRIBUTE_DIRECTORY) &&
+        files_os_path_key(to) != files_os_path_key(final_of(held->h))) {
+      if (for_delete) CloseHandle(for_delete);
+      SetLastError(ERROR_ACCESS_DENIED);
+      return false;
+    }
+  }
+  const auto rename_to = [&](const std::wstring& target, bool replace_it) {
+    std::vector<uint8_t> block(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.data());
+    info->ReplaceIfExists = replace_it;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, target.c_str(), target.size() * sizeof(wchar_t));
+    BOOL ok = SetFileInformationByHandle(held->h, FileRenameInfo, info, static_cast<DWORD>(block.size()));
+    if (!ok && for_delete != nullptr && GetLastError() == ERROR_ACCESS_DENIED)
+      ok = SetFileInformationByHandle(for_delete, FileRenameInfo, info, static_cast<DWORD>(block.size()));
+    return ok != 0;
+  };
+  const std::string before = final_of(held->h);
   files_os_step(FilesOsStep::kRename, handle, to);
-  BOOL ok = SetFileInformationByHandle(held->h, FileRenameInfo, info, static_cast<DWORD>(block.size()));
-  if (!ok && for_delete != nullptr && GetLastError() == ERROR_ACCESS_DENIED)
-    ok = SetFileInformationByHandle(for_delete, FileRenameInfo, info, static_cast<DWORD>(block.size()));
+  bool ok = rename_to(wide, replace);
+  // A host that finds the file itself under a name that differs from its own only in case (Wine
+  // matches names without regard to case) leaves the case as it was: the rename then goes through
+  // a free name of the same folder.
+  const size_t cut_at = to.find_last_of('\\');
+  const std::string asked = to.substr(cut_at + 1);
+  std::string now = final_of(held->h);
+  const std::string now_name = now.substr(now.find_last_of('\\') + 1);
+  if (ok && cut_at != std::string::npos && now_name != asked &&
+      files_os_path_key(now_name) == files_os_path_key(asked)) {
+    ok = false;
+    for (int k = 0; k < 16 && !ok; ++k) {
+      const std::string free_name = to.substr(0, cut_at + 1) + "~" + std::to_string(k) + "." + asked;
+      if (!rename_to(files_wide(free_name), false)) continue;
+      ok = rename_to(wide, false);
+      if (!ok) rename_to(files_wide(now), false);
+      break;
+    }
+    now = final_of(held->h);
+  }
+  // Where the file went, judged again: a folder on the way may have been swapped for a link
+  // meanwhile. Found outside, the file goes back to the name it had.
+  if (ok && reach && !before.empty() && !reach(now)) {
+    rename_to(files_wide(before), false);
+    if (for_delete) CloseHandle(for_delete);
+    outside();
+    return false;
+  }
   const DWORD error = GetLastError();
   if (for_delete) CloseHandle(for_delete);
   SetLastError(error);
-  return ok != 0;
+  return ok;
 }
 
 void files_os_flush(uint64_t handle) {
