@@ -639,6 +639,51 @@ TEST_F(FileConfinementTest, AListingDescribesALinkItself) {
   close(dir);
 }
 
+// Through a link to a folder outside, a name that exists there and one that does not answer alike
+// (access denied) to an open of a file or a folder, a probe and a deletion: the guest cannot tell
+// what exists outside. A link to a file is answered alike too, whether its file exists or not (a
+// deletion removes the link itself). A name missing inside still answers as missing.
+TEST_F(FileConfinementTest, ThroughALinkOutsideANameThatExistsAndOneThatDoesNotAnswerAlike) {
+  fs::create_directories(out / "dir");
+  put(out / "secret.txt", "secret");
+  HostLinks links;
+  ASSERT_TRUE(links.make(out, game / "dlink", true));
+  struct Case {
+    const char* xbox;
+    uint32_t deletion;
+  };
+  std::vector<Case> cases = {{"D:\\dlink\\secret.txt", STATUS_ACCESS_DENIED},
+                             {"D:\\dlink\\none.txt", STATUS_ACCESS_DENIED},
+                             {"D:\\dlink\\dir", STATUS_ACCESS_DENIED},
+                             {"D:\\dlink\\nodir\\none.txt", STATUS_ACCESS_DENIED}};
+#ifndef _WIN32
+  // A link to a file outside and one to a name outside that does not exist (under Wine such a link
+  // cannot be seen from the program at all).
+  ASSERT_TRUE(links.make(out / "secret.txt", game / "flink.txt", false));
+  ASSERT_TRUE(links.make(out / "none.txt", game / "nlink.txt", false));
+  cases.push_back({"D:\\flink.txt", STATUS_SUCCESS});
+  cases.push_back({"D:\\nlink.txt", STATUS_SUCCESS});
+#endif
+  for (const auto& [xbox, deletion] : cases) {
+    SCOPED_TRACE(xbox);
+    for (const uint32_t options : {0x20u, 0x21u}) {
+      EXPECT_EQ(create(xbox, 0x80000000, 1, options), STATUS_ACCESS_DENIED) << options;
+      const uint32_t h = ld32(kHandle);
+      if (h != 0) close(h);
+    }
+    std::memset(guest_base + kBuffer, 0xEE, 56);
+    EXPECT_EQ(full_attributes(xbox), STATUS_ACCESS_DENIED);
+    EXPECT_EQ(ld32(kBuffer + 32), 0xEEEEEEEEu);
+    EXPECT_EQ(remove(xbox), deletion);
+  }
+  EXPECT_EQ(text(out / "secret.txt"), "secret");
+  EXPECT_TRUE(fs::is_directory(out / "dir"));
+  EXPECT_EQ(create("D:\\media\\none.bin", 0x80000000, 1), STATUS_OBJECT_NAME_NOT_FOUND);
+  EXPECT_EQ(create("D:\\nodir\\none.bin", 0x80000000, 1), STATUS_OBJECT_PATH_NOT_FOUND);
+  EXPECT_EQ(full_attributes("D:\\media\\none.bin"), STATUS_OBJECT_NAME_NOT_FOUND);
+  EXPECT_EQ(remove("D:\\media\\none.bin"), STATUS_OBJECT_NAME_NOT_FOUND);
+}
+
 // Two handles of x.sav, both marked for deletion; beside it a file named "x.sav (deleted)", the
 // text a host shows for the name of an open file already removed, and a second name of x.sav's
 // file, which lives on after x.sav goes. The closes delete x.sav alone.

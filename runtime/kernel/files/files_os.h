@@ -16,7 +16,10 @@
 // Confinement. The calls that take a FilesOsReach ask it about the final path (every link
 // followed, in the form files_os_final_path gives) of what they would make, change or hand out,
 // while the host holds that thing open, and act only on what it accepts: a refused call changes
-// nothing and fails with kHostErrorOutside. The POSIX side walks a path one name at a time from
+// nothing and fails with kHostErrorOutside. An open that finds no such name asks it about the
+// folder it looked in (on Windows the deepest folder on the path that exists), and fails so too
+// when that folder lies outside: a name missing there answers as a name there that exists. The
+// POSIX side walks a path one name at a time from
 // descriptors, never letting the host follow a link (it reads each link and walks its text in its
 // place), and makes, renames and removes relative to the descriptor of the folder it judged. The
 // Windows side judges the handle it opened before it cuts the file, and removes again a file or

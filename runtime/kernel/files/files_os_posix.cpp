@@ -197,10 +197,16 @@ Fd open_start(bool from_root, int here) {
 
 // Walks `names` from the folder `start`: every name but the last is a folder to enter (a link is
 // read and its text walked in its place), the last is found but not followed. With `no_links`, a
-// link on the way fails the walk instead. False with the Windows error set.
+// link on the way fails the walk instead. False with the Windows error set, and `w->dir` the
+// folder the walk ended in.
 bool walk_from(Fd start, std::deque<std::string> names, Walked* w, bool no_links = false) {
   Fd cur = std::move(start);
-  if (!cur.ok()) return fail(kHostErrorPathNotFound);
+  // A walk that ends early leaves the folder it ended in behind (the one that lacks the next name).
+  const auto ended = [&] {
+    w->dir = std::move(cur);
+    return fail(kHostErrorPathNotFound);
+  };
+  if (!cur.ok()) return ended();
   std::string leaf = ".";
   int retries = 0;
   while (!names.empty()) {
@@ -213,7 +219,7 @@ bool walk_from(Fd start, std::deque<std::string> names, Walked* w, bool no_links
     }
     if (name == "..") {
       Fd up(::openat(cur.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-      if (!up.ok()) return fail(kHostErrorPathNotFound);
+      if (!up.ok()) return ended();
       cur = std::move(up);
       continue;
     }
@@ -226,22 +232,22 @@ bool walk_from(Fd start, std::deque<std::string> names, Walked* w, bool no_links
     }
     std::string actual = name;
     struct stat st;
-    if (!find_name(cur.get(), &actual, &st)) return fail(kHostErrorPathNotFound);  // no such folder
+    if (!find_name(cur.get(), &actual, &st)) return ended();  // no such folder
     if (S_ISLNK(st.st_mode)) {
-      if (no_links || ++w->links > kLinksMax) return fail(kHostErrorPathNotFound);
+      if (no_links || ++w->links > kLinksMax) return ended();
       char text[PATH_MAX + 1];
       const ssize_t n = ::readlinkat(cur.get(), actual.c_str(), text, PATH_MAX);
-      if (n <= 0) return fail(kHostErrorPathNotFound);
+      if (n <= 0) return ended();
       const std::string target(text, static_cast<size_t>(n));
       const std::deque<std::string> more = names_of(target);
       names.insert(names.begin(), more.begin(), more.end());
       if (target[0] == '/') {
         cur = open_start(true, -1);
-        if (!cur.ok()) return fail(kHostErrorPathNotFound);
+        if (!cur.ok()) return ended();
       }
       continue;
     }
-    if (!S_ISDIR(st.st_mode)) return fail(kHostErrorPathNotFound);
+    if (!S_ISDIR(st.st_mode)) return ended();
     Fd next(::openat(cur.get(), actual.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!next.ok()) {
       // Replaced by a link or removed since it was looked at: look again.
@@ -249,7 +255,7 @@ bool walk_from(Fd start, std::deque<std::string> names, Walked* w, bool no_links
         names.push_front(name);
         continue;
       }
-      return fail(kHostErrorPathNotFound);
+      return ended();
     }
     cur = std::move(next);
   }
@@ -653,19 +659,25 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
 
   // Where the path leads: the folder that holds its last name, judged before a file is made in
   // it; a link as the last name is read and walked in its place (unless the link itself opens).
+  // A name that is not there is judged by the folder it was looked for in, so that a name missing
+  // beyond a link to a folder outside answers as a name there that exists does.
+  const auto missing = [&reach](const Walked& at) {
+    if (reach && at.dir.ok() && !reach(final_of(at.dir.get()))) fail(kHostErrorOutside);
+    return uint64_t{0};
+  };
   Walked w;
-  if (!walk(path, &w)) return 0;
+  if (!walk(path, &w)) return missing(w);
   Fd fd;
   bool created = false;
   for (int attempt = 0;; ++attempt) {
     if (w.exists && S_ISLNK(w.st.st_mode) && !link_itself) {
-      if (!follow_leaf(&w)) return 0;
+      if (!follow_leaf(&w)) return missing(w);
       continue;
     }
     if (!w.exists) {
       if (!creates || link_itself || w.leaf == ".") {
         fail(kHostErrorFileNotFound);
-        return 0;
+        return missing(w);
       }
       if (reach && !reach(final_of(w.dir.get()))) {
         fail(kHostErrorOutside);

@@ -370,6 +370,31 @@ bool judged(HANDLE h, bool made, uint32_t flags, const FilesOsReach& reach) {
   return false;
 }
 
+// A name that is not there is judged by the deepest folder on its path that is, so that a name
+// missing beyond a link to a folder outside answers as a name there that exists does (the error
+// then kHostErrorOutside).
+void judge_miss(const std::string& path, const FilesOsReach& reach) {
+  const DWORD error = GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return;
+  std::string p = path;
+  for (size_t cut_at; (cut_at = p.find_last_of('\\')) != std::string::npos && cut_at != 0;) {
+    p.resize(cut_at);
+    const bool root = p.back() == ':';
+    const HANDLE dir = CreateFileW(files_wide(root ? p + "\\" : p).c_str(), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (dir == INVALID_HANDLE_VALUE) {
+      if (root) break;
+      continue;
+    }
+    const bool inside = reach(final_of(dir));
+    CloseHandle(dir);
+    SetLastError(inside ? error : kHostErrorOutside);
+    return;
+  }
+  SetLastError(error);
+}
+
 }  // namespace
 
 bool files_os_create_dir(const std::string& path, const FilesOsReach& reach) {
@@ -402,7 +427,10 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
                                                          : disposition;
   if (as_is != OPEN_EXISTING) files_os_step(FilesOsStep::kCreate, 0, path);
   const HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, as_is, flags, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return 0;
+  if (h == INVALID_HANDLE_VALUE) {
+    judge_miss(path, reach);
+    return 0;
+  }
   const bool made = as_is == CREATE_NEW || (as_is == OPEN_ALWAYS && GetLastError() != ERROR_ALREADY_EXISTS);
   if (!judged(h, made, flags, reach)) return 0;
   if (cuts && !made) {

@@ -136,10 +136,6 @@ std::string files_confinement_of(const std::string& p) {
   return best;
 }
 
-bool files_handle_confined(uint64_t handle) {
-  return files_reach_inside(files_os_final_path(handle));
-}
-
 bool files_reach_inside(const std::string& final_path) {
   return !files_confinement_of(final_path).empty();
 }
@@ -221,15 +217,22 @@ uint32_t nt_create_file_host(uint64_t* handle, uint32_t desired, const HostObjec
 
   if (options & 1) {  // FILE_DIRECTORY_FILE
     std::string dir = path;
+    // What the name is, learnt through a judged handle: nothing is told of what lies outside.
     FileFacts facts;
-    if (files_os_path_facts(dir, &facts) && !(facts.attributes & kHostAttributeDirectory)) {
+    bool refused = false;
+    const uint64_t probe =
+        open_confined(dir, 0, kHostShareAll, kHostOpenExisting, kHostFlagBackupSemantics, &refused);
+    if (refused) return open_refused(path, io);
+    const bool file = probe != 0 && files_os_facts(probe, &facts) &&
+                      !(facts.attributes & kHostAttributeDirectory);
+    if (probe != 0) files_os_close(probe);
+    if (file) {
       const size_t cut = dir.find_last_of('\\');
       if (cut != std::string::npos && cut != 0) dir.resize(cut);
       kernel_log(kKernelLogInfo, "FILE",
                  "NtCreateFile: directory open of a device image, using its containing directory "
                  "instead");
     }
-    bool refused = false;
     const bool creates = disposition == 2 || disposition == 3;
     const FilesNamespaceHold names(creates);
     if (creates) {
@@ -471,28 +474,27 @@ void bridge_NtQueryFullAttributesFile() {
     c.g_eax = STATUS_ACCESS_VIOLATION;
     return;
   }
-  // The facts come through a handle whose final path is checked, so that a link cannot show
-  // what lies outside the folder.
+  // The facts come through a handle whose final path is judged, so that a link cannot show what
+  // lies outside the folder (nor whether a name there exists).
   FileFacts f;
   uint64_t h = 0;
   uint32_t error = 0;
   if (info != 0 && object_name_to_host_path(attr.RootDirectory, name.Buffer, &path)) {
-    h = files_os_open(path, 0, kHostShareAll, kHostOpenExisting, kHostFlagBackupSemantics);
+    h = files_os_open(path, 0, kHostShareAll, kHostOpenExisting, kHostFlagBackupSemantics,
+                      files_reach_inside);
     if (h == 0) error = files_os_last_error();
   }
-  const bool confined = h != 0 && files_handle_confined(h);
-  const bool have = confined && files_os_facts(h, &f);
+  const bool have = h != 0 && files_os_facts(h, &f);
   if (h != 0) files_os_close(h);
   if (info == 0) {
     status = STATUS_INVALID_PARAMETER;
   } else if (path.empty()) {
     status = STATUS_OBJECT_PATH_NOT_FOUND;
   } else if (h == 0) {
-    status = (error == kHostErrorFileNotFound || error == kHostErrorPathNotFound)
+    status = error == kHostErrorOutside ? STATUS_ACCESS_DENIED
+             : (error == kHostErrorFileNotFound || error == kHostErrorPathNotFound)
                  ? STATUS_OBJECT_NAME_NOT_FOUND
                  : STATUS_UNSUCCESSFUL;
-  } else if (!confined) {
-    status = STATUS_ACCESS_DENIED;
   } else if (!have) {
     status = STATUS_UNSUCCESSFUL;
   } else {
