@@ -784,6 +784,36 @@ TEST_F(FileConfinementTest, APipeInAFolderIsRefusedWithoutWaiting) {
 }
 #endif
 
+#ifndef _WIN32
+// A partition image that is a pipe is no file: it is refused at once, written or sized, instead
+// of holding the start-up until the pipe's other end opens.
+TEST_F(FileConfinementTest, APartitionImageThatIsAPipeIsRefusedWithoutWaiting) {
+  const fs::path pipe = save / "Partition4.img";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  uint8_t sector[512];
+  partition_table_build(sector);
+  for (const bool sizes : {false, true}) {
+    SCOPED_TRACE(sizes ? "sized" : "written");
+    std::atomic<bool> done{false};
+    bool ok = true;
+    std::thread opener([&] {
+      ok = sizes ? files_os_image_set_length(pipe.string(), 1 << 20)
+                 : files_os_image_write(pipe.string(), 2048, sector, sizeof sector);
+      done = true;
+    });
+    const bool returned = wait_until([&] { return done.load(); });
+    if (!returned) {
+      // The open waits for the other end: give it one, so that the case can end.
+      const int end = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+      if (end >= 0) ::close(end);
+    }
+    opener.join();
+    ASSERT_TRUE(returned) << "the open waited for the pipe's other end";
+    EXPECT_FALSE(ok);
+  }
+}
+#endif
+
 // The partition images are opened without following a link: an image name that is a link to a
 // file outside leaves that file as it was (neither written nor resized), and one that leads
 // nowhere makes nothing where it leads; a plain image is written and sized.
@@ -810,6 +840,59 @@ TEST_F(FileConfinementTest, PartitionImagesAreNeverWrittenThroughALink) {
   EXPECT_TRUE(files_os_image_write(plain, 2048, sector, sizeof sector));
   EXPECT_TRUE(files_os_image_set_length(plain, 1 << 20));
   EXPECT_EQ(fs::file_size(save / "Partition3.img"), 1u << 20);
+}
+
+// A file of the game or save folders that has a second name (a hard link, which the title cannot
+// make and the console's file systems do not have) may be a file outside, and a write through one
+// name changes the file under every other: it is never opened to be written or cut, whatever the
+// access and disposition (access denied, its bytes kept), but it reads; nor is a partition image
+// with a second name written or sized. Once the other name is gone the file is written.
+TEST_F(FileConfinementTest, AFileWithASecondNameIsNeverWritten) {
+  const fs::path linked = save / "UserData" / "linked.sav";
+  fs::create_hard_link(outside, linked);
+  fs::create_hard_link(outside, save / "Partition2.img");
+  struct Open {
+    uint32_t access, disposition;
+  } writes[] = {
+      {0x40000000, 1},  // generic write
+      {0x4, 1},         // append data
+      {0x2, 3},         // write data, opened or made
+      {0x10000000, 1},  // generic all
+      {0xC0000000, 3},  // read and write
+      {0x80000000, 0},  // overwrites, which cut whatever the access
+      {0x80000000, 4},
+      {0x40000000, 5},
+      {0x80, 4},
+  };
+  for (const Open& o : writes) {
+    SCOPED_TRACE(testing::Message() << std::hex << "access " << o.access << " disposition "
+                                    << o.disposition);
+    EXPECT_EQ(create("U:\\linked.sav", o.access, o.disposition), STATUS_ACCESS_DENIED);
+    const uint32_t h = ld32(kHandle);
+    if (h != 0) close(h);
+    EXPECT_EQ(h, 0u);
+    ASSERT_EQ(text(outside), "outside");
+  }
+  ASSERT_EQ(create("U:\\linked.sav", 0x80000000, 1), STATUS_SUCCESS);
+  uint32_t h = ld32(kHandle);
+  EXPECT_EQ(transfer(bridge_NtReadFile, h, 7, 0), STATUS_SUCCESS);
+  EXPECT_EQ(buffer(7), "outside");
+  close(h);
+  uint8_t sector[512];
+  partition_table_build(sector);
+  const std::string image = (save / "Partition2.img").string();
+  EXPECT_FALSE(files_os_image_write(image, 2048, sector, sizeof sector));
+  EXPECT_FALSE(files_os_image_set_length(image, 1 << 20));
+  EXPECT_EQ(text(outside), "outside");
+
+  fs::remove(outside);
+  fs::remove(save / "Partition2.img");
+  ASSERT_EQ(create("U:\\linked.sav", 0x40000000, 1), STATUS_SUCCESS);
+  h = ld32(kHandle);
+  std::memcpy(guest_base + kBuffer, "saved", 5);
+  EXPECT_EQ(transfer(bridge_NtWriteFile, h, 5, 0), STATUS_SUCCESS);
+  close(h);
+  EXPECT_EQ(text(linked), "savedde");
 }
 
 // ---- the host's answers -----------------------------------------------------------------------------

@@ -75,12 +75,13 @@ bool files_os_exists(const std::string& path);
 // Bytes of the title's ANSI code page to UTF-8 (ASCII stays as it is).
 std::string files_os_ansi_to_utf8(const char* bytes, size_t n);
 // Opens (creating when absent) a partition image and writes `size` bytes at `offset`; false when
-// the file cannot be opened or written, or its name is a link (which is not followed). The rest of
-// the file stays untouched.
+// the file cannot be opened or written, its name is a link (which is not followed), or it is no
+// plain file of one name (a pipe, socket or device, which is not waited on, or a file with a
+// second name, which may lie outside). The rest of the file stays untouched.
 bool files_os_image_write(const std::string& path, uint64_t offset, const uint8_t* data,
                           size_t size);
 // Opens (creating when absent) a partition image, marks it sparse where the file system allows
-// and sets its length; false when it cannot be opened or its name is a link (not followed).
+// and sets its length; false when it cannot be opened or is refused as above.
 bool files_os_image_set_length(const std::string& path, uint64_t length);
 
 // ---- host file calls ----------------------------------------------------------------------------
@@ -130,6 +131,9 @@ inline constexpr uint32_t kHostErrorAlreadyExists = 183;
 // Refused by the call's FilesOsReach: it would have reached outside (an application-defined error,
 // bit 29 set, which the host never gives).
 inline constexpr uint32_t kHostErrorOutside = 0x20000005;
+// Refused under a FilesOsReach: an open that would write or cut a file that has a second name (a
+// hard link, whose other names no final path tells: one may lie outside).
+inline constexpr uint32_t kHostErrorSecondName = 0x20000006;
 
 // What the host tells about a file, for the guest records.
 struct FileFacts {
@@ -148,9 +152,10 @@ uint32_t files_os_last_error();
 // a new file and the file or folder the open reaches are judged (see Confinement) before anything
 // is made, cut or handed out: an overwriting disposition opens the file without cutting it, and the
 // cut follows, through the handle, once the handle is judged. As on Windows, an overwriting open
-// cuts an existing file whatever its access (a read-only file refuses it). The POSIX side opens
-// only files and folders for data: a pipe, socket or device is refused (access denied) and never
-// waited on.
+// cuts an existing file whatever its access (a read-only file refuses it). With `reach`, a file
+// with more than one name is not opened to be written or cut (kHostErrorSecondName). The POSIX
+// side opens only files and folders for data: a pipe, socket or device is refused (access denied)
+// and never waited on.
 uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
                        uint32_t disposition, uint32_t flags, const FilesOsReach& reach = nullptr);
 // Closes any host handle (a file's, or another host object's).

@@ -589,9 +589,16 @@ std::string files_os_ansi_to_utf8(const char* bytes, size_t n) {
 
 namespace {
 
-// A partition image, made when absent; its own name is never followed when it is a link.
+// A partition image, made when absent; its own name is never followed when it is a link. Only a
+// plain file of one name is an image: a pipe, socket or device is refused without waiting for its
+// other end, and a file with a second name may be a file outside.
 Fd open_image(const std::string& path) {
-  return Fd(::open(resolve(path).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+  Fd fd(::open(resolve(path).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+  struct stat st;
+  if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 ||
+      ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0)
+    return Fd();
+  return fd;
 }
 
 }  // namespace
@@ -751,6 +758,11 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
   if (reach && !reach(final_of(fd.get()))) {
     if (created) ::unlinkat(w.dir.get(), w.leaf.c_str(), 0);
     fail(kHostErrorOutside);
+    return 0;
+  }
+  // A file with a second name may be a file outside, which no final path tells: it is not written.
+  if (reach && !created && S_ISREG(st.st_mode) && st.st_nlink > 1 && ((uses & kUseWrite) || truncates)) {
+    fail(kHostErrorSecondName);
     return 0;
   }
   auto f = std::make_shared<File>();

@@ -271,9 +271,12 @@ HANDLE open_image(const std::string& path) {
   const HANDLE dir = CreateFileW(files_wide(folder).c_str(), 0,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  // Only a plain file of one name is an image: a file with a second name may be a file outside.
+  BY_HANDLE_FILE_INFORMATION facts;
   const bool plain =
       dir != INVALID_HANDLE_VALUE &&
-      files_os_path_key(final_of(h)) == files_os_path_key(final_of(dir) + "\\" + name);
+      files_os_path_key(final_of(h)) == files_os_path_key(final_of(dir) + "\\" + name) &&
+      GetFileInformationByHandle(h, &facts) && facts.nNumberOfLinks == 1;
   if (dir != INVALID_HANDLE_VALUE) CloseHandle(dir);
   if (!plain) {
     if (made) {
@@ -433,15 +436,19 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
   }
   const bool made = as_is == CREATE_NEW || (as_is == OPEN_ALWAYS && GetLastError() != ERROR_ALREADY_EXISTS);
   if (!judged(h, made, flags, reach)) return 0;
-  if (cuts && !made) {
+  const bool writes = (access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0;
+  if (!made && (cuts || writes)) {
     BY_HANDLE_FILE_INFORMATION info;
     const bool file = GetFileInformationByHandle(h, &info) &&
                       !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-    // A read-only file refuses the overwrite (as Windows does; Wine run by root would cut it).
-    const bool refused = file && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
-    if (refused) SetLastError(ERROR_ACCESS_DENIED);
-    if (refused ||
-        (file && (info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) && !cut(h, access))) {
+    // A file with a second name may be a file outside, which no final path tells: it is not
+    // written. A read-only file refuses the overwrite (as Windows does; Wine run by root would cut
+    // it).
+    const bool refused = file && (info.nNumberOfLinks > 1 ||
+                                  (cuts && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)));
+    if (refused) SetLastError(info.nNumberOfLinks > 1 ? kHostErrorSecondName : ERROR_ACCESS_DENIED);
+    if (refused || (cuts && file && (info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) &&
+                    !cut(h, access))) {
       const DWORD error = GetLastError();
       CloseHandle(h);
       SetLastError(error);
