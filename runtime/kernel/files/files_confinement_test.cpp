@@ -133,6 +133,24 @@ class FileConfinementTest : public FileExportsTest {
     put(elsewhere / "victim.txt", "victim");
     put(game / "file.bin", "moved");
   }
+  // Renames D:\\file.bin (holding "moved") to `to`, running `meanwhile` once, just before the host
+  // moves the file; the status.
+  uint32_t rename_file_bin(const char* to, bool replace, const std::function<void()>& meanwhile) {
+    put(game / "file.bin", "moved");
+    EXPECT_EQ(create("D:\\file.bin", 0x80010000, 1), STATUS_SUCCESS);
+    const uint32_t h = ld32(kHandle);
+    bool reached = false;
+    g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
+      if (step != FilesOsStep::kRename || reached) return;
+      reached = true;
+      meanwhile();
+    };
+    const uint32_t status = rename(h, to, replace);
+    g_step = nullptr;
+    close(h);
+    EXPECT_TRUE(reached) << "the step was never reached";
+    return status;
+  }
   // After a race: the call succeeded in what "a" was (now a_old\sub), and `elsewhere` is as it
   // was.
   void expect_acted_inside(Act act, uint32_t status, const fs::path& elsewhere) {
@@ -455,22 +473,12 @@ TEST_F(FileConfinementTest, ACreateWhoseFolderIsMovedOutsideLeavesNothingThere) 
 TEST_F(FileConfinementTest, ARenameSteeredOutsideAtTheLastMomentLeavesNothingOutside) {
   fs::create_directories(game / "a" / "sub");
   fs::create_directories(out / "sub");
-  put(game / "file.bin", "moved");
   {
     HostLinks links;
-    ASSERT_EQ(create("D:\\file.bin", 0x80010000, 1), STATUS_SUCCESS);
-    const uint32_t h = ld32(kHandle);
-    bool swapped = false;
-    g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
-      if (step != FilesOsStep::kRename || swapped) return;
-      swapped = true;
+    const uint32_t status = rename_file_bin("D:\\a\\sub\\new.bin", false, [&] {
       fs::rename(game / "a", game / "a_old");
       EXPECT_TRUE(links.make(out, game / "a", true));
-    };
-    const uint32_t status = rename(h, "D:\\a\\sub\\new.bin");
-    g_step = nullptr;
-    close(h);
-    ASSERT_TRUE(swapped) << "the step was never reached";
+    });
     EXPECT_FALSE(fs::exists(out / "sub" / "new.bin"));
 #ifndef _WIN32
     EXPECT_EQ(status, STATUS_SUCCESS);
@@ -491,20 +499,9 @@ TEST_F(FileConfinementTest, ARenameWhoseTargetFolderIsMovedOutsideLeavesNothingT
   for (const bool replace : {false, true}) {
     SCOPED_TRACE(replace ? "replacing a file" : "to a new name");
     fs::create_directories(game / "a" / "sub");
-    put(game / "file.bin", "moved");
     if (replace) put(game / "a" / "sub" / "victim.txt", "victim");
-    ASSERT_EQ(create("D:\\file.bin", 0x80010000, 1), STATUS_SUCCESS);
-    const uint32_t h = ld32(kHandle);
-    bool moved = false;
-    g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
-      if (step != FilesOsStep::kRename || moved) return;
-      moved = true;
-      fs::rename(game / "a", root / "moved");
-    };
-    const uint32_t status = rename(h, "D:\\a\\sub\\victim.txt", replace);
-    g_step = nullptr;
-    close(h);
-    ASSERT_TRUE(moved) << "the step was never reached";
+    const uint32_t status = rename_file_bin("D:\\a\\sub\\victim.txt", replace,
+                                            [&] { fs::rename(game / "a", root / "moved"); });
     EXPECT_NE(status, STATUS_SUCCESS);
     EXPECT_EQ(text(game / "file.bin"), "moved");
     if (replace) {

@@ -8,10 +8,12 @@
 // creation dispositions and sharing (kept among the handles of this process). Names are matched
 // as the console's file systems match them, without regard to ASCII case: where a name does not
 // exist as written, the POSIX side takes the entry of its folder that differs from it only in
-// ASCII case (the first such in byte order). Paths are taken as written otherwise: the trailing
-// dots and blanks that the Windows path rules drop from a last name are the callers' to drop from
-// the names they are handed (the guest's), so that a folder whose own name ends in one is found as
-// it is. A name created there keeps the case it was given.
+// ASCII case (the first such in byte order), and a name that ends in one dot and is not found
+// either way is looked for without that dot, as the Windows path rules drop it from the names of a
+// path. Paths are taken as written otherwise: the trailing dots and blanks that the Windows path
+// rules drop from a last name are the callers' to drop from the names they are handed (the
+// guest's), so that a folder whose own name ends in one is found as it is. A name created there
+// keeps the case it was given.
 //
 // Confinement. The calls that take a FilesOsReach ask it about the final path (every link
 // followed, in the form files_os_final_path gives) of what they would make, change or hand out,
@@ -192,8 +194,11 @@ void files_os_set_times(uint64_t handle, const int64_t times[3]);
 bool files_os_set_delete(uint64_t handle, bool remove);
 // Renames the open file to `to`, replacing an existing file (not a folder) when asked. As on
 // Windows, a handle without the right to delete renames only when every open handle of the file
-// shares deletion (else the sharing violation). With `reach`, the target (the final path of the
-// folder that will hold it, '\' and its name) is judged while that folder is held.
+// shares deletion (else the sharing violation); a file that a handle holds open or that is
+// read-only is not replaced (access denied); a name that differs from the file's own only in case
+// gives the file that case. With `reach`, the target (the final path of the folder that will hold
+// it, '\' and its name) is judged while that folder is held, and again where the file went: found
+// outside, the file goes back (on POSIX with the file it replaced).
 bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
                      const FilesOsReach& reach = nullptr);
 void files_os_flush(uint64_t handle);

@@ -5,8 +5,9 @@
 // folder is opened from the one before it without following a link, and a link met on the way is
 // read and its text walked in its place (at most 40 links), so that the host never resolves a
 // name that could change between a check and its use. A name that does not exist as written is
-// looked up in its folder without regard to ASCII case (the first match in byte order wins); a
-// name found nowhere stays as written, so a file created through it keeps the case it was given.
+// looked up in its folder without regard to ASCII case (the first match in byte order wins), and
+// then, when it ends in one dot, without that dot; a name found nowhere stays as written, so a
+// file created through it keeps the case it was given.
 // Files and folders are made, renamed and removed relative to the descriptor of the folder that
 // holds them, which a confined call has judged.
 //

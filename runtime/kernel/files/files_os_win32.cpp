@@ -624,11 +624,12 @@ bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
       return false;
     }
   }
+  const std::string before = final_of(held->h);
   // As Windows does, a read-only file is not replaced (Wine run by root would replace it).
   if (replace) {
     const DWORD a = GetFileAttributesW(wide.c_str());
     if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY) && !(a & FILE_ATTRIBUTE_DIRECTORY) &&
-        files_os_path_key(to) != files_os_path_key(final_of(held->h))) {
+        files_os_path_key(to) != files_os_path_key(before)) {
       if (for_delete) CloseHandle(for_delete);
       SetLastError(ERROR_ACCESS_DENIED);
       return false;
@@ -646,22 +647,21 @@ bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
       ok = SetFileInformationByHandle(for_delete, FileRenameInfo, info, static_cast<DWORD>(block.size()));
     return ok != 0;
   };
-  const std::string before = final_of(held->h);
   files_os_step(FilesOsStep::kRename, handle, to);
   bool ok = rename_to(wide, replace);
   // A host that finds the file itself under a name that differs from its own only in case (Wine
-  // matches names without regard to case) leaves the case as it was: the rename then goes through
-  // a free name of the same folder.
+  // matches names without regard to case) leaves the file where and as it was: the rename then
+  // goes through a free name of the same folder.
   const size_t cut_at = to.find_last_of('\\');
   const std::string asked = to.substr(cut_at + 1);
   std::string now = final_of(held->h);
   const std::string now_name = now.substr(now.find_last_of('\\') + 1);
-  if (ok && cut_at != std::string::npos && now_name != asked &&
+  if (ok && cut_at != std::string::npos && now == before && now_name != asked &&
       files_os_path_key(now_name) == files_os_path_key(asked)) {
     ok = false;
-    for (int k = 0; k < 16 && !ok; ++k) {
+    for (int k = 0; k < 16; ++k) {
       const std::string free_name = to.substr(0, cut_at + 1) + "~" + std::to_string(k) + "." + asked;
-      if (!rename_to(files_wide(free_name), false)) continue;
+      if (!rename_to(files_wide(free_name), false)) continue;  // taken: the next
       ok = rename_to(wide, false);
       if (!ok) rename_to(files_wide(now), false);
       break;
