@@ -152,6 +152,24 @@ class FileConfinementTest : public FileExportsTest {
     put(elsewhere / "victim.txt", "victim");
     put(game / "file.bin", "moved");
   }
+  // Renames D:\\file.bin (holding "moved") to `to`, running `meanwhile` once, just before the host
+  // moves the file; the status.
+  uint32_t rename_file_bin(const char* to, bool replace, const std::function<void()>& meanwhile) {
+    put(game / "file.bin", "moved");
+    EXPECT_EQ(create("D:\\file.bin", 0x80010000, 1), STATUS_SUCCESS);
+    const uint32_t h = ld32(kHandle);
+    bool reached = false;
+    g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
+      if (step != FilesOsStep::kRename || reached) return;
+      reached = true;
+      meanwhile();
+    };
+    const uint32_t status = rename(h, to, replace);
+    g_step = nullptr;
+    close(h);
+    EXPECT_TRUE(reached) << "the step was never reached";
+    return status;
+  }
   // After a race: the call succeeded in what "a" was (now a_old\sub), and `elsewhere` is as it
   // was.
   void expect_acted_inside(Act act, uint32_t status, const fs::path& elsewhere) {
@@ -485,6 +503,53 @@ TEST_F(FileConfinementTest, ACreateWhoseFolderIsMovedOutsideLeavesNothingThere) 
   }
 }
 
+// A rename whose target folder the host swaps at the last moment (the folder "a" renamed to "a_old"
+// and a link to a folder outside put in its place, just before the host moves the file) leaves
+// nothing outside. The POSIX side moves the file into the folder it judged (now a_old); the Windows
+// side, which judges where the file went, moves it back and refuses.
+TEST_F(FileConfinementTest, ARenameSteeredOutsideAtTheLastMomentLeavesNothingOutside) {
+  fs::create_directories(game / "a" / "sub");
+  fs::create_directories(out / "sub");
+  {
+    HostLinks links;
+    const uint32_t status = rename_file_bin("D:\\a\\sub\\new.bin", false, [&] {
+      fs::rename(game / "a", game / "a_old");
+      EXPECT_TRUE(links.make(out, game / "a", true));
+    });
+    EXPECT_FALSE(fs::exists(out / "sub" / "new.bin"));
+#ifndef _WIN32
+    EXPECT_EQ(status, STATUS_SUCCESS);
+    EXPECT_EQ(text(game / "a_old" / "sub" / "new.bin"), "moved");
+#else
+    EXPECT_EQ(status, STATUS_ACCESS_DENIED);
+    EXPECT_EQ(text(game / "file.bin"), "moved");
+#endif
+  }
+  fs::remove_all(game / "a_old");
+}
+
+// A rename whose target folder the host moves outside once it was judged (just before the host
+// moves the file) leaves nothing there: the POSIX side, which renames into the folder it judged,
+// judges where the file went and moves it back, with the file it replaced, which changed places
+// with it; on Windows the name then leads nowhere.
+TEST_F(FileConfinementTest, ARenameWhoseTargetFolderIsMovedOutsideLeavesNothingThere) {
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replacing a file" : "to a new name");
+    fs::create_directories(game / "a" / "sub");
+    if (replace) put(game / "a" / "sub" / "victim.txt", "victim");
+    const uint32_t status = rename_file_bin("D:\\a\\sub\\victim.txt", replace,
+                                            [&] { fs::rename(game / "a", root / "moved"); });
+    EXPECT_NE(status, STATUS_SUCCESS);
+    EXPECT_EQ(text(game / "file.bin"), "moved");
+    if (replace) {
+      EXPECT_EQ(text(root / "moved" / "sub" / "victim.txt"), "victim");
+    } else {
+      EXPECT_FALSE(fs::exists(root / "moved" / "sub" / "victim.txt"));
+    }
+    fs::remove_all(root / "moved");
+  }
+}
+
 // A folder above an open file is swapped between calls (the folder "a" renamed to "a_old", a link
 // to a folder outside put in its place): a rename through the handle and its deletion at the
 // close act on the file itself or not at all, never on the file outside that now has its old
@@ -724,6 +789,51 @@ TEST_F(FileConfinementTest, AListingDescribesALinkItself) {
   close(dir);
 }
 
+// Through a link to a folder outside, a name that exists there and one that does not answer alike
+// (access denied) to an open of a file or a folder, a probe and a deletion: the guest cannot tell
+// what exists outside. A link to a file is answered alike too, whether its file exists or not (a
+// deletion removes the link itself). A name missing inside still answers as missing.
+TEST_F(FileConfinementTest, ThroughALinkOutsideANameThatExistsAndOneThatDoesNotAnswerAlike) {
+  fs::create_directories(out / "dir");
+  put(out / "secret.txt", "secret");
+  HostLinks links;
+  ASSERT_TRUE(links.make(out, game / "dlink", true));
+  struct Case {
+    const char* xbox;
+    uint32_t deletion;
+  };
+  std::vector<Case> cases = {{"D:\\dlink\\secret.txt", STATUS_ACCESS_DENIED},
+                             {"D:\\dlink\\none.txt", STATUS_ACCESS_DENIED},
+                             {"D:\\dlink\\dir", STATUS_ACCESS_DENIED},
+                             {"D:\\dlink\\nodir\\none.txt", STATUS_ACCESS_DENIED}};
+#ifndef _WIN32
+  // A link to a file outside and one to a name outside that does not exist (under Wine such a link
+  // cannot be seen from the program at all).
+  ASSERT_TRUE(links.make(out / "secret.txt", game / "flink.txt", false));
+  ASSERT_TRUE(links.make(out / "none.txt", game / "nlink.txt", false));
+  cases.push_back({"D:\\flink.txt", STATUS_SUCCESS});
+  cases.push_back({"D:\\nlink.txt", STATUS_SUCCESS});
+#endif
+  for (const auto& [xbox, deletion] : cases) {
+    SCOPED_TRACE(xbox);
+    for (const uint32_t options : {0x20u, 0x21u}) {
+      EXPECT_EQ(create(xbox, 0x80000000, 1, options), STATUS_ACCESS_DENIED) << options;
+      const uint32_t h = ld32(kHandle);
+      if (h != 0) close(h);
+    }
+    std::memset(guest_base + kBuffer, 0xEE, 56);
+    EXPECT_EQ(full_attributes(xbox), STATUS_ACCESS_DENIED);
+    EXPECT_EQ(ld32(kBuffer + 32), 0xEEEEEEEEu);
+    EXPECT_EQ(remove(xbox), deletion);
+  }
+  EXPECT_EQ(text(out / "secret.txt"), "secret");
+  EXPECT_TRUE(fs::is_directory(out / "dir"));
+  EXPECT_EQ(create("D:\\media\\none.bin", 0x80000000, 1), STATUS_OBJECT_NAME_NOT_FOUND);
+  EXPECT_EQ(create("D:\\nodir\\none.bin", 0x80000000, 1), STATUS_OBJECT_PATH_NOT_FOUND);
+  EXPECT_EQ(full_attributes("D:\\media\\none.bin"), STATUS_OBJECT_NAME_NOT_FOUND);
+  EXPECT_EQ(remove("D:\\media\\none.bin"), STATUS_OBJECT_NAME_NOT_FOUND);
+}
+
 // Two handles of x.sav, both marked for deletion, and a third beside them; beside it a file named
 // "x.sav (deleted)", the text a host shows for the name of an open file already removed, and a
 // second name of x.sav's file, which lives on after x.sav goes. x.sav lives until the last of the
@@ -866,6 +976,36 @@ TEST_F(FileConfinementTest, APipeInAFolderIsRefusedWithoutWaiting) {
 }
 #endif
 
+#ifndef _WIN32
+// A partition image that is a pipe is no file: it is refused at once, written or sized, instead
+// of holding the start-up until the pipe's other end opens.
+TEST_F(FileConfinementTest, APartitionImageThatIsAPipeIsRefusedWithoutWaiting) {
+  const fs::path pipe = save / "Partition4.img";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  uint8_t sector[512];
+  partition_table_build(sector);
+  for (const bool sizes : {false, true}) {
+    SCOPED_TRACE(sizes ? "sized" : "written");
+    std::atomic<bool> done{false};
+    bool ok = true;
+    std::thread opener([&] {
+      ok = sizes ? files_os_image_set_length(pipe.string(), 1 << 20)
+                 : files_os_image_write(pipe.string(), 2048, sector, sizeof sector);
+      done = true;
+    });
+    const bool returned = wait_until([&] { return done.load(); });
+    if (!returned) {
+      // The open waits for the other end: give it one, so that the case can end.
+      const int end = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+      if (end >= 0) ::close(end);
+    }
+    opener.join();
+    ASSERT_TRUE(returned) << "the open waited for the pipe's other end";
+    EXPECT_FALSE(ok);
+  }
+}
+#endif
+
 // The partition images are opened without following a link: an image name that is a link to a
 // file outside leaves that file as it was (neither written nor resized), and one that leads
 // nowhere makes nothing where it leads; a plain image is written and sized.
@@ -892,6 +1032,59 @@ TEST_F(FileConfinementTest, PartitionImagesAreNeverWrittenThroughALink) {
   EXPECT_TRUE(files_os_image_write(plain, 2048, sector, sizeof sector));
   EXPECT_TRUE(files_os_image_set_length(plain, 1 << 20));
   EXPECT_EQ(fs::file_size(save / "Partition3.img"), 1u << 20);
+}
+
+// A file of the game or save folders that has a second name (a hard link, which the title cannot
+// make and the console's file systems do not have) may be a file outside, and a write through one
+// name changes the file under every other: it is never opened to be written or cut, whatever the
+// access and disposition (access denied, its bytes kept), but it reads; nor is a partition image
+// with a second name written or sized. Once the other name is gone the file is written.
+TEST_F(FileConfinementTest, AFileWithASecondNameIsNeverWritten) {
+  const fs::path linked = save / "UserData" / "linked.sav";
+  fs::create_hard_link(outside, linked);
+  fs::create_hard_link(outside, save / "Partition2.img");
+  struct Open {
+    uint32_t access, disposition;
+  } writes[] = {
+      {0x40000000, 1},  // generic write
+      {0x4, 1},         // append data
+      {0x2, 3},         // write data, opened or made
+      {0x10000000, 1},  // generic all
+      {0xC0000000, 3},  // read and write
+      {0x80000000, 0},  // overwrites, which cut whatever the access
+      {0x80000000, 4},
+      {0x40000000, 5},
+      {0x80, 4},
+  };
+  for (const Open& o : writes) {
+    SCOPED_TRACE(testing::Message() << std::hex << "access " << o.access << " disposition "
+                                    << o.disposition);
+    EXPECT_EQ(create("U:\\linked.sav", o.access, o.disposition), STATUS_ACCESS_DENIED);
+    const uint32_t h = ld32(kHandle);
+    if (h != 0) close(h);
+    EXPECT_EQ(h, 0u);
+    ASSERT_EQ(text(outside), "outside");
+  }
+  ASSERT_EQ(create("U:\\linked.sav", 0x80000000, 1), STATUS_SUCCESS);
+  uint32_t h = ld32(kHandle);
+  EXPECT_EQ(transfer(bridge_NtReadFile, h, 7, 0), STATUS_SUCCESS);
+  EXPECT_EQ(buffer(7), "outside");
+  close(h);
+  uint8_t sector[512];
+  partition_table_build(sector);
+  const std::string image = (save / "Partition2.img").string();
+  EXPECT_FALSE(files_os_image_write(image, 2048, sector, sizeof sector));
+  EXPECT_FALSE(files_os_image_set_length(image, 1 << 20));
+  EXPECT_EQ(text(outside), "outside");
+
+  fs::remove(outside);
+  fs::remove(save / "Partition2.img");
+  ASSERT_EQ(create("U:\\linked.sav", 0x40000000, 1), STATUS_SUCCESS);
+  h = ld32(kHandle);
+  std::memcpy(guest_base + kBuffer, "saved", 5);
+  EXPECT_EQ(transfer(bridge_NtWriteFile, h, 5, 0), STATUS_SUCCESS);
+  close(h);
+  EXPECT_EQ(text(linked), "savedde");
 }
 
 // ---- the host's answers -----------------------------------------------------------------------------
@@ -1017,6 +1210,54 @@ TEST_F(FileConfinementTest, ADuplicateOfAFileHandleIsAHandleOfItsOwn) {
     close(source);
     EXPECT_EQ(fs::exists(game / "doomed.bin"), cleared);
   }
+}
+
+// A rename that replaces a file replaces one that no handle holds open and that may be written, as
+// on Windows: beside a handle of the target (whatever its access and sharing) or onto a read-only
+// target it answers access denied and both files stay as they were; once the handle is closed
+// the rename replaces the target.
+TEST_F(FileConfinementTest, ARenameReplacesNoFileThatIsOpenOrReadOnly) {
+  const fs::path folder = save / "UserData";
+  struct Holder {
+    const char* why;
+    uint32_t access, share;
+  } holders[] = {
+      {"a reader sharing everything", 0x80000000, 7},
+      {"a writer sharing everything", 0x40000000, 7},
+      {"an open for attributes alone", 0x80, 7},
+      {"a handle that may delete", 0x80010000, 7},
+  };
+  for (const Holder& k : holders) {
+    SCOPED_TRACE(k.why);
+    put(folder / "new.sav", "newer");
+    put(folder / "slot.sav", "old");
+    ASSERT_EQ(create("U:\\slot.sav", k.access, 1, 0x20, k.share), STATUS_SUCCESS);
+    const uint32_t holder = ld32(kHandle);
+    ASSERT_EQ(create("U:\\new.sav", 0x80010000, 1), STATUS_SUCCESS);
+    const uint32_t h = ld32(kHandle);
+    EXPECT_EQ(rename(h, "slot.sav", true), STATUS_ACCESS_DENIED);
+    // (The files are read once no handle that may delete holds them: the host's own reads do not
+    // share deletion.)
+    EXPECT_EQ(fs::file_size(folder / "new.sav"), 5u);
+    close(holder);
+    EXPECT_EQ(text(folder / "slot.sav"), "old");
+    EXPECT_EQ(rename(h, "slot.sav", true), STATUS_SUCCESS);
+    close(h);
+    EXPECT_EQ(text(folder / "slot.sav"), "newer");
+    EXPECT_FALSE(fs::exists(folder / "new.sav"));
+  }
+  put(folder / "new.sav", "new");
+  put(folder / "locked.sav", "locked");
+  fs::permissions(folder / "locked.sav",
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  ASSERT_EQ(create("U:\\new.sav", 0x80010000, 1), STATUS_SUCCESS);
+  const uint32_t h = ld32(kHandle);
+  EXPECT_EQ(rename(h, "locked.sav", true), STATUS_ACCESS_DENIED);
+  close(h);
+  EXPECT_EQ(text(folder / "locked.sav"), "locked");
+  EXPECT_EQ(text(folder / "new.sav"), "new");
+  fs::permissions(folder / "locked.sav", fs::perms::owner_write, fs::perm_options::add);
 }
 
 }  // namespace

@@ -102,7 +102,12 @@ class FileExportsTest : public GuestTest {
   }
   static std::string text(const fs::path& p) { return kernel_test_read_file(p); }
 
-  void name(const char* xbox) { put_object_name(kName, kAttr, xbox); }
+  // The folder handle the next names are relative to (0: none).
+  uint32_t root_dir = 0;
+  void name(const char* xbox) {
+    put_object_name(kName, kAttr, xbox);
+    st32(kAttr, root_dir);
+  }
   // NtCreateFile(handle, access, attributes, iosb, 0, 0, share, disposition, options).
   uint32_t create(const char* xbox, uint32_t access, uint32_t disposition, uint32_t options = 0x20,
                   uint32_t share = 7) {

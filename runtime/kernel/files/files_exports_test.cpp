@@ -361,6 +361,77 @@ TEST_F(FileExportsTest, NamesMatchWithoutRegardToCase) {
   EXPECT_EQ(text(game / "media" / "data.bin"), "0123456789ABCDEFGHIJ");
 }
 
+// Every name of a guest path is read as the Windows path rules read it, whether the path is whole
+// or relative to an open folder: a folder's name loses one trailing dot, the last name every
+// trailing dot and blank. Opens and probes find the file so; what the rules keep is looked for as
+// it is and not found.
+TEST_F(FileExportsTest, EveryNameLosesItsTrailingDotAsWindowsReadsIt) {
+  fs::create_directories(game / "media" / "sub");
+  put(game / "media" / "sub" / "deep.bin", "deep");
+  struct Case {
+    const char* name;
+    uint32_t status;
+  } cases[] = {
+      {"media.\\data.bin", STATUS_SUCCESS},
+      {"MEDIA.\\data.bin. ", STATUS_SUCCESS},
+      {"media.\\sub.\\deep.bin", STATUS_SUCCESS},
+      {"media.\\sub.\\", STATUS_SUCCESS},
+      {"media..\\data.bin", STATUS_OBJECT_PATH_NOT_FOUND},
+      {"media. \\data.bin", STATUS_OBJECT_PATH_NOT_FOUND},
+      {"media \\data.bin", STATUS_OBJECT_PATH_NOT_FOUND},
+  };
+  ASSERT_EQ(create("D:\\", 0x80000000, 1, 0x21), STATUS_SUCCESS);
+  const uint32_t folder = ld32(kHandle);
+  for (const Case& k : cases) {
+    const std::string whole = std::string("D:\\") + k.name;
+    for (const bool relative : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (relative ? "relative " : "whole ") << k.name);
+      root_dir = relative ? folder : 0;
+      const char* xbox = relative ? k.name : whole.c_str();
+      const bool is_folder = std::string(k.name).ends_with("\\");
+      EXPECT_EQ(create(xbox, 0x80000000, 1, is_folder ? 0x21 : 0x20), k.status);
+      if (ld32(kHandle) != 0) close(ld32(kHandle));
+      EXPECT_EQ(full_attributes(xbox),
+                k.status == STATUS_SUCCESS ? STATUS_SUCCESS : STATUS_OBJECT_NAME_NOT_FOUND);
+      root_dir = 0;
+    }
+  }
+  close(folder);
+  // A file made through such a name lands in the folder the name reads as.
+  ASSERT_EQ(create("D:\\media.\\made.bin.", 0x40000000, 2), STATUS_SUCCESS);
+  close(ld32(kHandle));
+  EXPECT_TRUE(fs::exists(game / "media" / "made.bin"));
+}
+
+// A rename to the name the file has but for its case gives the file that case, as Windows does: a
+// save file and a folder, by a bare name and by a whole path.
+TEST_F(FileExportsTest, ARenameThatChangesOnlyTheCaseRenamesTheCase) {
+  fs::create_directories(save / "UserData" / "dir");
+  put(save / "UserData" / "lower.sav", "slot");
+  struct Case {
+    const char* open;
+    uint32_t options;
+    const char* to;
+    const char* now;
+  } cases[] = {
+      {"U:\\lower.sav", 0x20, "LOWER.SAV", "LOWER.SAV"},
+      {"U:\\LOWER.SAV", 0x20, "U:\\Lower.Sav", "Lower.Sav"},
+      {"U:\\dir", 0x21, "DIR", "DIR"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.to);
+    ASSERT_EQ(create(k.open, 0x80010000, 1, k.options), STATUS_SUCCESS);
+    const uint32_t h = ld32(kHandle);
+    EXPECT_EQ(rename(h, k.to), STATUS_SUCCESS);
+    close(h);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(save / "UserData")) names.push_back(e.path().filename().string());
+    EXPECT_NE(std::find(names.begin(), names.end(), k.now), names.end()) << testing::PrintToString(names);
+    EXPECT_EQ(names.size(), 2u) << testing::PrintToString(names);
+  }
+  EXPECT_EQ(text(save / "UserData" / "Lower.Sav"), "slot");
+}
+
 // The sharing of an open is kept against the other open handles of the file, both ways: an open
 // that the first handle's sharing does not allow, or whose own sharing does not allow what the
 // first handle does, fails with the sharing violation, and succeeds once that handle is closed.

@@ -8,15 +8,20 @@
 // creation dispositions and sharing (kept among the handles of this process). Names are matched
 // as the console's file systems match them, without regard to ASCII case: where a name does not
 // exist as written, the POSIX side takes the entry of its folder that differs from it only in
-// ASCII case (the first such in byte order). Paths are taken as written otherwise: the trailing
-// dots and blanks that the Windows path rules drop from a last name are the callers' to drop from
-// the names they are handed (the guest's), so that a folder whose own name ends in one is found as
-// it is. A name created there keeps the case it was given.
+// ASCII case (the first such in byte order), and a name that ends in one dot and is not found
+// either way is looked for without that dot, as the Windows path rules drop it from the names of a
+// path. Paths are taken as written otherwise: the trailing dots and blanks that the Windows path
+// rules drop from a last name are the callers' to drop from the names they are handed (the
+// guest's), so that a folder whose own name ends in one is found as it is. A name created there
+// keeps the case it was given.
 //
 // Confinement. The calls that take a FilesOsReach ask it about the final path (every link
 // followed, in the form files_os_final_path gives) of what they would make, change or hand out,
 // while the host holds that thing open, and act only on what it accepts: a refused call changes
-// nothing and fails with kHostErrorOutside. The POSIX side walks a path one name at a time from
+// nothing and fails with kHostErrorOutside. An open that finds no such name asks it about the
+// folder it looked in (on Windows the deepest folder on the path that exists), and fails so too
+// when that folder lies outside: a name missing there answers as a name there that exists. The
+// POSIX side walks a path one name at a time from
 // descriptors, never letting the host follow a link (it reads each link and walks its text in its
 // place), and makes, renames and removes relative to the descriptor of the folder it judged. The
 // Windows side judges the handle it opened before it cuts the file, and removes again a file or
@@ -72,12 +77,13 @@ bool files_os_exists(const std::string& path);
 // Bytes of the title's ANSI code page to UTF-8 (ASCII stays as it is).
 std::string files_os_ansi_to_utf8(const char* bytes, size_t n);
 // Opens (creating when absent) a partition image and writes `size` bytes at `offset`; false when
-// the file cannot be opened or written, or its name is a link (which is not followed). The rest of
-// the file stays untouched.
+// the file cannot be opened or written, its name is a link (which is not followed), or it is no
+// plain file of one name (a pipe, socket or device, which is not waited on, or a file with a
+// second name, which may lie outside). The rest of the file stays untouched.
 bool files_os_image_write(const std::string& path, uint64_t offset, const uint8_t* data,
                           size_t size);
 // Opens (creating when absent) a partition image, marks it sparse where the file system allows
-// and sets its length; false when it cannot be opened or its name is a link (not followed).
+// and sets its length; false when it cannot be opened or is refused as above.
 bool files_os_image_set_length(const std::string& path, uint64_t length);
 
 // ---- host file calls ----------------------------------------------------------------------------
@@ -127,6 +133,9 @@ inline constexpr uint32_t kHostErrorAlreadyExists = 183;
 // Refused by the call's FilesOsReach: it would have reached outside (an application-defined error,
 // bit 29 set, which the host never gives).
 inline constexpr uint32_t kHostErrorOutside = 0x20000005;
+// Refused under a FilesOsReach: an open that would write or cut a file that has a second name (a
+// hard link, whose other names no final path tells: one may lie outside).
+inline constexpr uint32_t kHostErrorSecondName = 0x20000006;
 
 // What the host tells about a file, for the guest records.
 struct FileFacts {
@@ -145,9 +154,10 @@ uint32_t files_os_last_error();
 // a new file and the file or folder the open reaches are judged (see Confinement) before anything
 // is made, cut or handed out: an overwriting disposition opens the file without cutting it, and the
 // cut follows, through the handle, once the handle is judged. As on Windows, an overwriting open
-// cuts an existing file whatever its access (a read-only file refuses it). The POSIX side opens
-// only files and folders for data: a pipe, socket or device is refused (access denied) and never
-// waited on.
+// cuts an existing file whatever its access (a read-only file refuses it). With `reach`, a file
+// with more than one name is not opened to be written or cut (kHostErrorSecondName). The POSIX
+// side opens only files and folders for data: a pipe, socket or device is refused (access denied)
+// and never waited on.
 uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
                        uint32_t disposition, uint32_t flags, const FilesOsReach& reach = nullptr);
 // Closes any host handle (a file's, or another host object's).
@@ -189,8 +199,11 @@ void files_os_set_times(uint64_t handle, const int64_t times[3]);
 bool files_os_set_delete(uint64_t handle, bool remove);
 // Renames the open file to `to`, replacing an existing file (not a folder) when asked. As on
 // Windows, a handle without the right to delete renames only when every open handle of the file
-// shares deletion (else the sharing violation). With `reach`, the target (the final path of the
-// folder that will hold it, '\' and its name) is judged while that folder is held.
+// shares deletion (else the sharing violation); a file that a handle holds open or that is
+// read-only is not replaced (access denied); a name that differs from the file's own only in case
+// gives the file that case. With `reach`, the target (the final path of the folder that will hold
+// it, '\' and its name) is judged while that folder is held, and again where the file went: found
+// outside, the file goes back (on POSIX with the file it replaced).
 bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
                      const FilesOsReach& reach = nullptr);
 void files_os_flush(uint64_t handle);

@@ -5,8 +5,9 @@
 // folder is opened from the one before it without following a link, and a link met on the way is
 // read and its text walked in its place (at most 40 links), so that the host never resolves a
 // name that could change between a check and its use. A name that does not exist as written is
-// looked up in its folder without regard to ASCII case (the first match in byte order wins); a
-// name found nowhere stays as written, so a file created through it keeps the case it was given.
+// looked up in its folder without regard to ASCII case (the first match in byte order wins), and
+// then, when it ends in one dot, without that dot; a name found nowhere stays as written, so a
+// file created through it keeps the case it was given.
 // Files and folders are made, renamed and removed relative to the descriptor of the folder that
 // holds them, which a confined call has judged.
 //
@@ -163,14 +164,28 @@ std::string final_of(int fd) {
   return p;
 }
 
-// Finds `*name` in folder `dir`: as written, or the entry that differs from it only in case (then
-// `*name` becomes that entry's name). "." is the folder itself. `st` describes the entry itself.
-bool find_name(int dir, std::string* name, struct stat* st) {
-  if (*name == ".") return ::fstat(dir, st) == 0;
+// Finds `name` in folder `dir` as written, or the entry that differs from it only in case (then
+// `*name` becomes that entry's name). `st` describes the entry itself.
+bool find_as_written_or_case(int dir, std::string* name, struct stat* st) {
   if (::fstatat(dir, name->c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) return true;
   const std::string match = case_match(dir, *name);
   if (match.empty() || ::fstatat(dir, match.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   *name = match;
+  return true;
+}
+
+// Finds `*name` in folder `dir` as find_as_written_or_case does, and a name that ends in one dot
+// and is not found so without that dot, as the Windows path rules drop it from the names of a path
+// (the callers drop every trailing dot and blank of the guest's last name themselves). "." is the
+// folder itself; a name made only of dots and blanks is taken as written.
+bool find_name(int dir, std::string* name, struct stat* st) {
+  if (*name == ".") return ::fstat(dir, st) == 0;
+  if (find_as_written_or_case(dir, name, st)) return true;
+  if (name->size() < 2 || name->back() != '.' || name->find_first_not_of(". ") == std::string::npos)
+    return false;
+  std::string without = name->substr(0, name->size() - 1);
+  if (!find_as_written_or_case(dir, &without, st)) return false;
+  *name = without;
   return true;
 }
 
@@ -185,10 +200,16 @@ Fd open_start(bool from_root, int here) {
 
 // Walks `names` from the folder `start`: every name but the last is a folder to enter (a link is
 // read and its text walked in its place), the last is found but not followed. With `no_links`, a
-// link on the way fails the walk instead. False with the Windows error set.
+// link on the way fails the walk instead. False with the Windows error set, and `w->dir` the
+// folder the walk ended in.
 bool walk_from(Fd start, std::deque<std::string> names, Walked* w, bool no_links = false) {
   Fd cur = std::move(start);
-  if (!cur.ok()) return fail(kHostErrorPathNotFound);
+  // A walk that ends early leaves the folder it ended in behind (the one that lacks the next name).
+  const auto ended = [&] {
+    w->dir = std::move(cur);
+    return fail(kHostErrorPathNotFound);
+  };
+  if (!cur.ok()) return ended();
   std::string leaf = ".";
   int retries = 0;
   while (!names.empty()) {
@@ -201,7 +222,7 @@ bool walk_from(Fd start, std::deque<std::string> names, Walked* w, bool no_links
     }
     if (name == "..") {
       Fd up(::openat(cur.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-      if (!up.ok()) return fail(kHostErrorPathNotFound);
+      if (!up.ok()) return ended();
       cur = std::move(up);
       continue;
     }
@@ -214,22 +235,22 @@ bool walk_from(Fd start, std::deque<std::string> names, Walked* w, bool no_links
     }
     std::string actual = name;
     struct stat st;
-    if (!find_name(cur.get(), &actual, &st)) return fail(kHostErrorPathNotFound);  // no such folder
+    if (!find_name(cur.get(), &actual, &st)) return ended();  // no such folder
     if (S_ISLNK(st.st_mode)) {
-      if (no_links || ++w->links > kLinksMax) return fail(kHostErrorPathNotFound);
+      if (no_links || ++w->links > kLinksMax) return ended();
       char text[PATH_MAX + 1];
       const ssize_t n = ::readlinkat(cur.get(), actual.c_str(), text, PATH_MAX);
-      if (n <= 0) return fail(kHostErrorPathNotFound);
+      if (n <= 0) return ended();
       const std::string target(text, static_cast<size_t>(n));
       const std::deque<std::string> more = names_of(target);
       names.insert(names.begin(), more.begin(), more.end());
       if (target[0] == '/') {
         cur = open_start(true, -1);
-        if (!cur.ok()) return fail(kHostErrorPathNotFound);
+        if (!cur.ok()) return ended();
       }
       continue;
     }
-    if (!S_ISDIR(st.st_mode)) return fail(kHostErrorPathNotFound);
+    if (!S_ISDIR(st.st_mode)) return ended();
     Fd next(::openat(cur.get(), actual.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!next.ok()) {
       // Replaced by a link or removed since it was looked at: look again.
@@ -237,7 +258,7 @@ bool walk_from(Fd start, std::deque<std::string> names, Walked* w, bool no_links
         names.push_front(name);
         continue;
       }
-      return fail(kHostErrorPathNotFound);
+      return ended();
     }
     cur = std::move(next);
   }
@@ -412,6 +433,20 @@ bool share_allows_locked(dev_t dev, ino_t ino, uint32_t uses, uint32_t share) {
   return true;
 }
 
+// Whether a handle of this process holds the file open, whatever its access.
+bool held_open_locked(dev_t dev, ino_t ino) {
+  for (const auto& [value, f] : s_files)
+    if (f->dev == dev && f->ino == ino) return true;
+  return false;
+}
+
+// Whether two descriptors are of the same folder.
+bool same_folder(int a, int b) {
+  struct stat sa, sb;
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 bool folder_is_empty(int dir) {
   const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -535,9 +570,16 @@ std::string files_os_ansi_to_utf8(const char* bytes, size_t n) {
 
 namespace {
 
-// A partition image, made when absent; its own name is never followed when it is a link.
+// A partition image, made when absent; its own name is never followed when it is a link. Only a
+// plain file of one name is an image: a pipe, socket or device is refused without waiting for its
+// other end, and a file with a second name may be a file outside.
 Fd open_image(const std::string& path) {
-  return Fd(::open(resolve(path).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+  Fd fd(::open(resolve(path).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+  struct stat st;
+  if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 ||
+      ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0)
+    return Fd();
+  return fd;
 }
 
 }  // namespace
@@ -605,19 +647,25 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
 
   // Where the path leads: the folder that holds its last name, judged before a file is made in
   // it; a link as the last name is read and walked in its place (unless the link itself opens).
+  // A name that is not there is judged by the folder it was looked for in, so that a name missing
+  // beyond a link to a folder outside answers as a name there that exists does.
+  const auto missing = [&reach](const Walked& at) {
+    if (reach && at.dir.ok() && !reach(final_of(at.dir.get()))) fail(kHostErrorOutside);
+    return uint64_t{0};
+  };
   Walked w;
-  if (!walk(path, &w)) return 0;
+  if (!walk(path, &w)) return missing(w);
   Fd fd;
   bool created = false;
   for (int attempt = 0;; ++attempt) {
     if (w.exists && S_ISLNK(w.st.st_mode) && !link_itself) {
-      if (!follow_leaf(&w)) return 0;
+      if (!follow_leaf(&w)) return missing(w);
       continue;
     }
     if (!w.exists) {
       if (!creates || link_itself || w.leaf == ".") {
         fail(kHostErrorFileNotFound);
-        return 0;
+        return missing(w);
       }
       if (reach && !reach(final_of(w.dir.get()))) {
         fail(kHostErrorOutside);
@@ -691,6 +739,11 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
   if (reach && !reach(final_of(fd.get()))) {
     if (created) ::unlinkat(w.dir.get(), w.leaf.c_str(), 0);
     fail(kHostErrorOutside);
+    return 0;
+  }
+  // A file with a second name may be a file outside, which no final path tells: it is not written.
+  if (reach && !created && S_ISREG(st.st_mode) && st.st_nlink > 1 && ((uses & kUseWrite) || truncates)) {
+    fail(kHostErrorSecondName);
     return 0;
   }
   auto f = std::make_shared<File>();
@@ -958,18 +1011,61 @@ bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
   Walked target;
   if (!walk(to, &target)) return false;
   if (target.leaf == ".") return fail(kHostErrorAccessDenied);
-  if (reach && !reach(final_of(target.dir.get()) + "\\" + target.leaf)) return fail(kHostErrorOutside);
+  std::string leaf = target.leaf;
+  const auto judged = [&] { return !reach || reach(final_of(target.dir.get()) + "\\" + leaf); };
+  if (!judged()) return fail(kHostErrorOutside);
+  bool exchange = false;
   if (target.exists) {
-    if (target.st.st_dev == f->dev && target.st.st_ino == f->ino) return true;  // itself
-    if (!replace) return fail(kHostErrorAlreadyExists);
-    if (S_ISDIR(target.st.st_mode)) return fail(kHostErrorAccessDenied);
+    if (target.st.st_dev == f->dev && target.st.st_ino == f->ino) {
+      // The file itself: a name that differs from its own only in case gives it that case, as on
+      // Windows; any other name of it is left as it is.
+      const std::deque<std::string> names = names_of(to);
+      const std::string asked = names.empty() ? std::string() : names.back();
+      if (asked == leaf || !same_nocase(asked, leaf.c_str()) || from.leaf != leaf ||
+          !same_folder(from.dir.get(), target.dir.get()))
+        return true;
+      leaf = asked;
+      if (!judged()) return fail(kHostErrorOutside);
+    } else {
+      if (!replace) return fail(kHostErrorAlreadyExists);
+      if (S_ISDIR(target.st.st_mode)) return fail(kHostErrorAccessDenied);
+      // As on Windows, neither a read-only file nor one that a handle holds open is replaced.
+      if (!(target.st.st_mode & S_IWUSR)) return fail(kHostErrorAccessDenied);
+      {
+        std::lock_guard<std::mutex> hold(s_lock);
+        if (held_open_locked(target.st.st_dev, target.st.st_ino)) return fail(kHostErrorAccessDenied);
+      }
+      exchange = true;
+    }
   }
   files_os_step(FilesOsStep::kRename, handle, to);
-  int r = ::renameat2(from.dir.get(), from.leaf.c_str(), target.dir.get(), target.leaf.c_str(),
-                      replace ? 0 : RENAME_NOREPLACE);
-  if (r != 0 && errno == EINVAL && !replace)  // a file system without the flag
-    r = ::renameat(from.dir.get(), from.leaf.c_str(), target.dir.get(), target.leaf.c_str());
+  // A file replaced changes places with the file moved, so that the rename can be undone whole;
+  // it is removed once the file's new folder is judged.
+  int r;
+  if (exchange) {
+    r = ::renameat2(from.dir.get(), from.leaf.c_str(), target.dir.get(), leaf.c_str(), RENAME_EXCHANGE);
+    if (r != 0 && (errno == EINVAL || errno == ENOENT)) {  // no exchange here, or the file is gone
+      exchange = false;
+      r = ::renameat(from.dir.get(), from.leaf.c_str(), target.dir.get(), leaf.c_str());
+    }
+  } else {
+    r = ::renameat2(from.dir.get(), from.leaf.c_str(), target.dir.get(), leaf.c_str(),
+                    replace ? 0 : RENAME_NOREPLACE);
+    if (r != 0 && errno == EINVAL && !replace)  // a file system without the flag
+      r = ::renameat(from.dir.get(), from.leaf.c_str(), target.dir.get(), leaf.c_str());
+  }
   if (r != 0) return errno == EEXIST ? fail(kHostErrorAlreadyExists) : fail_errno();
+  // Where the file went, judged again: the folder that holds it may have moved meanwhile. Found
+  // outside, the file goes back (with the file it replaced).
+  if (!judged()) {
+    ::renameat2(target.dir.get(), leaf.c_str(), from.dir.get(), from.leaf.c_str(),
+                exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE);
+    return fail(kHostErrorOutside);
+  }
+  struct stat st;
+  if (exchange && ::fstatat(from.dir.get(), from.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      st.st_dev == target.st.st_dev && st.st_ino == target.st.st_ino)
+    ::unlinkat(from.dir.get(), from.leaf.c_str(), 0);
   return true;
 }
 

@@ -263,9 +263,12 @@ HANDLE open_image(const std::string& path) {
   const HANDLE dir = CreateFileW(files_wide(folder).c_str(), 0,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  // Only a plain file of one name is an image: a file with a second name may be a file outside.
+  BY_HANDLE_FILE_INFORMATION facts;
   const bool plain =
       dir != INVALID_HANDLE_VALUE &&
-      files_os_path_key(final_of(h)) == files_os_path_key(final_of(dir) + "\\" + name);
+      files_os_path_key(final_of(h)) == files_os_path_key(final_of(dir) + "\\" + name) &&
+      GetFileInformationByHandle(h, &facts) && facts.nNumberOfLinks == 1;
   if (dir != INVALID_HANDLE_VALUE) CloseHandle(dir);
   if (!plain) {
     if (made) {
@@ -354,6 +357,31 @@ bool judged(HANDLE h, bool made, uint32_t flags, const FilesOsReach& reach) {
   return false;
 }
 
+// A name that is not there is judged by the deepest folder on its path that is, so that a name
+// missing beyond a link to a folder outside answers as a name there that exists does (the error
+// then kHostErrorOutside).
+void judge_miss(const std::string& path, const FilesOsReach& reach) {
+  const DWORD error = GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return;
+  std::string p = path;
+  for (size_t cut_at; (cut_at = p.find_last_of('\\')) != std::string::npos && cut_at != 0;) {
+    p.resize(cut_at);
+    const bool root = p.back() == ':';
+    const HANDLE dir = CreateFileW(files_wide(root ? p + "\\" : p).c_str(), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (dir == INVALID_HANDLE_VALUE) {
+      if (root) break;
+      continue;
+    }
+    const bool inside = reach(final_of(dir));
+    CloseHandle(dir);
+    SetLastError(inside ? error : kHostErrorOutside);
+    return;
+  }
+  SetLastError(error);
+}
+
 }  // namespace
 
 bool files_os_create_dir(const std::string& path, const FilesOsReach& reach) {
@@ -386,18 +414,25 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
                                                          : disposition;
   if (as_is != OPEN_EXISTING) files_os_step(FilesOsStep::kCreate, 0, path);
   const HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, as_is, flags, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return 0;
+  if (h == INVALID_HANDLE_VALUE) {
+    judge_miss(path, reach);
+    return 0;
+  }
   const bool made = as_is == CREATE_NEW || (as_is == OPEN_ALWAYS && GetLastError() != ERROR_ALREADY_EXISTS);
   if (!judged(h, made, flags, reach)) return 0;
-  if (cuts && !made) {
+  const bool writes = (access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0;
+  if (!made && (cuts || writes)) {
     BY_HANDLE_FILE_INFORMATION info;
     const bool file = GetFileInformationByHandle(h, &info) &&
                       !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-    // A read-only file refuses the overwrite (as Windows does; Wine run by root would cut it).
-    const bool refused = file && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
-    if (refused) SetLastError(ERROR_ACCESS_DENIED);
-    if (refused ||
-        (file && (info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) && !cut(h, access))) {
+    // A file with a second name may be a file outside, which no final path tells: it is not
+    // written. A read-only file refuses the overwrite (as Windows does; Wine run by root would cut
+    // it).
+    const bool refused = file && (info.nNumberOfLinks > 1 ||
+                                  (cuts && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)));
+    if (refused) SetLastError(info.nNumberOfLinks > 1 ? kHostErrorSecondName : ERROR_ACCESS_DENIED);
+    if (refused || (cuts && file && (info.nFileSizeHigh != 0 || info.nFileSizeLow != 0) &&
+                    !cut(h, access))) {
       const DWORD error = GetLastError();
       CloseHandle(h);
       SetLastError(error);
@@ -590,20 +625,62 @@ bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
       return false;
     }
   }
-  std::vector<uint8_t> block(sizeof(FILE_RENAME_INFO) + wide.size() * sizeof(wchar_t));
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.data());
-  info->ReplaceIfExists = replace;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(wide.size() * sizeof(wchar_t));
-  std::memcpy(info->FileName, wide.c_str(), wide.size() * sizeof(wchar_t));
+  const std::string before = final_of(held->h);
+  // As Windows does, a read-only file is not replaced (Wine run by root would replace it).
+  if (replace) {
+    const DWORD a = GetFileAttributesW(wide.c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY) && !(a & FILE_ATTRIBUTE_DIRECTORY) &&
+        files_os_path_key(to) != files_os_path_key(before)) {
+      if (for_delete) CloseHandle(for_delete);
+      SetLastError(ERROR_ACCESS_DENIED);
+      return false;
+    }
+  }
+  const auto rename_to = [&](const std::wstring& target, bool replace_it) {
+    std::vector<uint8_t> block(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.data());
+    info->ReplaceIfExists = replace_it;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, target.c_str(), target.size() * sizeof(wchar_t));
+    BOOL ok = SetFileInformationByHandle(held->h, FileRenameInfo, info, static_cast<DWORD>(block.size()));
+    if (!ok && for_delete != nullptr && GetLastError() == ERROR_ACCESS_DENIED)
+      ok = SetFileInformationByHandle(for_delete, FileRenameInfo, info, static_cast<DWORD>(block.size()));
+    return ok != 0;
+  };
   files_os_step(FilesOsStep::kRename, handle, to);
-  BOOL ok = SetFileInformationByHandle(held->h, FileRenameInfo, info, static_cast<DWORD>(block.size()));
-  if (!ok && for_delete != nullptr && GetLastError() == ERROR_ACCESS_DENIED)
-    ok = SetFileInformationByHandle(for_delete, FileRenameInfo, info, static_cast<DWORD>(block.size()));
+  bool ok = rename_to(wide, replace);
+  // A host that finds the file itself under a name that differs from its own only in case (Wine
+  // matches names without regard to case) leaves the file where and as it was: the rename then
+  // goes through a free name of the same folder.
+  const size_t cut_at = to.find_last_of('\\');
+  const std::string asked = to.substr(cut_at + 1);
+  std::string now = final_of(held->h);
+  const std::string now_name = now.substr(now.find_last_of('\\') + 1);
+  if (ok && cut_at != std::string::npos && now == before && now_name != asked &&
+      files_os_path_key(now_name) == files_os_path_key(asked)) {
+    ok = false;
+    for (int k = 0; k < 16; ++k) {
+      const std::string free_name = to.substr(0, cut_at + 1) + "~" + std::to_string(k) + "." + asked;
+      if (!rename_to(files_wide(free_name), false)) continue;  // taken: the next
+      ok = rename_to(wide, false);
+      if (!ok) rename_to(files_wide(now), false);
+      break;
+    }
+    now = final_of(held->h);
+  }
+  // Where the file went, judged again: a folder on the way may have been swapped for a link
+  // meanwhile. Found outside, the file goes back to the name it had.
+  if (ok && reach && !before.empty() && !reach(now)) {
+    rename_to(files_wide(before), false);
+    if (for_delete) CloseHandle(for_delete);
+    outside();
+    return false;
+  }
   const DWORD error = GetLastError();
   if (for_delete) CloseHandle(for_delete);
   SetLastError(error);
-  return ok != 0;
+  return ok;
 }
 
 void files_os_flush(uint64_t handle) {

@@ -70,8 +70,6 @@ std::string file_handle_path(uint64_t handle, size_t limit);
 //
 // The final path of an existing file or folder; "" when it cannot be opened.
 std::string files_final_path_of(const std::string& path);
-// True when the final path of the open handle lies inside a confinement folder (or is one).
-bool files_handle_confined(uint64_t handle);
 // True when the final path `final_path` lies inside a confinement folder (or is one): the judge
 // (FilesOsReach) of the confined host calls.
 bool files_reach_inside(const std::string& final_path);

@@ -38,10 +38,14 @@ uint32_t open_failed(const std::string& path, HostIoStatus* io) {
   return file_open_error_status(error);
 }
 
-// A path that leads outside its folder through a link: nothing is opened or created.
-uint32_t open_refused(const std::string& path, HostIoStatus* io) {
+// A path that leads outside its folder through a link, or (`why` kHostErrorSecondName) a file to
+// be written that has a second name: nothing is opened or created.
+uint32_t open_refused(const std::string& path, HostIoStatus* io, uint32_t why = kHostErrorOutside) {
   file_last_open_error_set(kHostErrorAccessDenied);
-  kernel_log(kKernelLogWarn, "FILE", "NtCreateFile refused (leads outside its folder): %s",
+  kernel_log(kKernelLogWarn, "FILE", "NtCreateFile refused (%s): %s",
+             why == kHostErrorSecondName
+                 ? "a file with a second name, which may lie outside its folder, is not written"
+                 : "leads outside its folder",
              path.c_str());
   io->status = STATUS_ACCESS_DENIED;
   io->information = 0;
@@ -62,11 +66,13 @@ bool names_a_link_to_nothing(const std::string& path) {
 }
 
 // Opens `path` as files_os_open does, judging what the open reaches: only what lies inside a
-// confinement folder is made, cut or handed out; 0 with *refused set otherwise.
+// confinement folder is made, cut or handed out; 0 with *refused set to the seam's refusal
+// (kHostErrorOutside, kHostErrorSecondName) otherwise.
 uint64_t open_confined(const std::string& path, uint32_t access, uint32_t sharing,
-                       uint32_t disposition, uint32_t flags, bool* refused) {
+                       uint32_t disposition, uint32_t flags, uint32_t* refused) {
   const uint64_t h = files_os_open(path, access, sharing, disposition, flags, files_reach_inside);
-  if (h == 0 && files_os_last_error() == kHostErrorOutside) *refused = true;
+  const uint32_t error = files_os_last_error();
+  if (h == 0 && (error == kHostErrorOutside || error == kHostErrorSecondName)) *refused = error;
   return h;
 }
 
@@ -134,10 +140,6 @@ std::string files_confinement_of(const std::string& p) {
   for (const std::string& folder : confinement_folders())
     if (inside_or_is(key, folder) && folder.size() > best.size()) best = folder;
   return best;
-}
-
-bool files_handle_confined(uint64_t handle) {
-  return files_reach_inside(files_os_final_path(handle));
 }
 
 bool files_reach_inside(const std::string& final_path) {
@@ -221,15 +223,22 @@ uint32_t nt_create_file_host(uint64_t* handle, uint32_t desired, const HostObjec
 
   if (options & 1) {  // FILE_DIRECTORY_FILE
     std::string dir = path;
+    // What the name is, learnt through a judged handle: nothing is told of what lies outside.
     FileFacts facts;
-    if (files_os_path_facts(dir, &facts) && !(facts.attributes & kHostAttributeDirectory)) {
+    uint32_t refused = 0;
+    const uint64_t probe =
+        open_confined(dir, 0, kHostShareAll, kHostOpenExisting, kHostFlagBackupSemantics, &refused);
+    if (refused != 0) return open_refused(path, io, refused);
+    const bool file = probe != 0 && files_os_facts(probe, &facts) &&
+                      !(facts.attributes & kHostAttributeDirectory);
+    if (probe != 0) files_os_close(probe);
+    if (file) {
       const size_t cut = dir.find_last_of('\\');
       if (cut != std::string::npos && cut != 0) dir.resize(cut);
       kernel_log(kKernelLogInfo, "FILE",
                  "NtCreateFile: directory open of a device image, using its containing directory "
                  "instead");
     }
-    bool refused = false;
     const bool creates = disposition == 2 || disposition == 3;
     const FilesNamespaceHold names(creates);
     if (creates) {
@@ -240,7 +249,7 @@ uint32_t nt_create_file_host(uint64_t* handle, uint32_t desired, const HostObjec
     }
     const uint64_t h = open_confined(dir, access, sharing, kHostOpenExisting,
                                      kHostFlagBackupSemantics, &refused);
-    if (refused) return open_refused(path, io);
+    if (refused != 0) return open_refused(path, io, refused);
     if (h == 0) return open_failed(path, io);
     *handle = h;
     read_overlay_detach(*handle);
@@ -249,7 +258,7 @@ uint32_t nt_create_file_host(uint64_t* handle, uint32_t desired, const HostObjec
     if (file_attributes & 1) flags |= kHostAttributeReadOnly;
     if (options & 8) flags |= kHostFlagNoBuffering;
     uint64_t h = 0;
-    bool refused = false;
+    uint32_t refused = 0;
     // An open that may make or cut a file keeps other guest threads from renaming meanwhile.
     const FilesNamespaceHold names(disposition != 1);
     // Dispositions other than open and overwrite may create the file: its folder is checked first,
@@ -263,7 +272,7 @@ uint32_t nt_create_file_host(uint64_t* handle, uint32_t desired, const HostObjec
       if (files_os_path_facts(path, &facts) && !(facts.attributes & kHostAttributeDirectory) &&
           facts.size != 0) {
         h = open_confined(path, access, sharing, kHostOpenExisting, flags, &refused);
-        if (refused) return open_refused(path, io);
+        if (refused != 0) return open_refused(path, io, refused);
         if (h != 0) {
           truncate_pending_take(h);
           if (!truncate_pending_add(h)) file_truncate_keep_position(h);
@@ -272,7 +281,7 @@ uint32_t nt_create_file_host(uint64_t* handle, uint32_t desired, const HostObjec
     }
     if (h == 0) {
       h = open_confined(path, access, sharing, file_disposition_map(disposition), flags, &refused);
-      if (refused) return open_refused(path, io);
+      if (refused != 0) return open_refused(path, io, refused);
       if (h == 0) return open_failed(path, io);
       truncate_pending_take(h);
     }
@@ -471,28 +480,27 @@ void bridge_NtQueryFullAttributesFile() {
     c.g_eax = STATUS_ACCESS_VIOLATION;
     return;
   }
-  // The facts come through a handle whose final path is checked, so that a link cannot show
-  // what lies outside the folder.
+  // The facts come through a handle whose final path is judged, so that a link cannot show what
+  // lies outside the folder (nor whether a name there exists).
   FileFacts f;
   uint64_t h = 0;
   uint32_t error = 0;
   if (info != 0 && object_name_to_host_path(attr.RootDirectory, name.Buffer, &path)) {
-    h = files_os_open(path, 0, kHostShareAll, kHostOpenExisting, kHostFlagBackupSemantics);
+    h = files_os_open(path, 0, kHostShareAll, kHostOpenExisting, kHostFlagBackupSemantics,
+                      files_reach_inside);
     if (h == 0) error = files_os_last_error();
   }
-  const bool confined = h != 0 && files_handle_confined(h);
-  const bool have = confined && files_os_facts(h, &f);
+  const bool have = h != 0 && files_os_facts(h, &f);
   if (h != 0) files_os_close(h);
   if (info == 0) {
     status = STATUS_INVALID_PARAMETER;
   } else if (path.empty()) {
     status = STATUS_OBJECT_PATH_NOT_FOUND;
   } else if (h == 0) {
-    status = (error == kHostErrorFileNotFound || error == kHostErrorPathNotFound)
+    status = error == kHostErrorOutside ? STATUS_ACCESS_DENIED
+             : (error == kHostErrorFileNotFound || error == kHostErrorPathNotFound)
                  ? STATUS_OBJECT_NAME_NOT_FOUND
                  : STATUS_UNSUCCESSFUL;
-  } else if (!confined) {
-    status = STATUS_ACCESS_DENIED;
   } else if (!have) {
     status = STATUS_UNSUCCESSFUL;
   } else {
