@@ -25,6 +25,7 @@
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/memory_layout.h"
+#include "runtime/core/message_box.h"
 #include "runtime/core/sampler.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/title_idle.h"
@@ -44,7 +45,7 @@
 namespace {
 
 void error_box(const char* text, const char* caption) {
-  MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONERROR);
+  message_box(nullptr, text, caption, MB_OK | MB_ICONERROR);
 }
 
 // Standard error is usable when its handle is valid and of a known type (console, file, pipe).

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "program/startup.h"
 #include "program/testing/frame_dump.h"
 #include "program/testing/title_files.h"
 #include "program/testing/title_image.h"
@@ -389,10 +390,18 @@ const std::vector<std::string> kStartupLines = {
 const char kEntryLine[] =
     "  [KERNEL] PsCreateSystemThreadEx #1: routine=0x0026D329 ctx1=0x00000000 ctx2=0x00000000\n";
 
+// A message box's caption and text as the program also writes them to standard error.
+std::string box_on_stderr(const char* caption, const std::string& text) {
+  return std::string(caption) + ": " + text + "\n";
+}
+
 TEST_F(ProgramTest, NoGameFolder) {
   const ChildRun r = run();
   EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
   EXPECT_EQ(r.out, expected_prefix());
+  // Off a display the box returns at once: its text is on standard error.
+  EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, kBoxGameFilesMissing)), std::string::npos)
+      << r.err;
   EXPECT_TRUE(file_exists(dir_ + "\\torvale.ini"));
   EXPECT_TRUE(file_exists(dir_ + "\\mkb.ini"));
 }
@@ -480,6 +489,8 @@ TEST_F(ProgramTest, EuropeanImageWithoutTheEuropeanBuild) {
   const ChildRun r = run();
   EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
   EXPECT_EQ(r.out, expected_prefix());
+  EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, kBoxEuropeanMissing)), std::string::npos)
+      << r.err;
 }
 
 TEST_F(ProgramTest, EuropeanBuildRunsEuropeanImageItself) {
@@ -500,6 +511,8 @@ TEST_F(ProgramTest, UnreadableDefaultXbe) {
   EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
   EXPECT_EQ(r.out, expected_prefix());
   EXPECT_EQ(r.err.find("Cannot open XBE"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, kBoxXbeUnreadable)), std::string::npos)
+      << r.err;
 
   // Held open without sharing: cannot even be opened.
   install(game_image(1));
