@@ -30,6 +30,7 @@
 #include "runtime/core/settings.h"
 #include "runtime/core/title_idle.h"
 #include "runtime/core/watch.h"
+#include "runtime/core/xbe_whole.h"
 #include "runtime/gpu/d3d11/d3d11_backend.h"
 #include "runtime/gpu/nv2a_device.h"
 #include "runtime/input/input.h"
@@ -265,6 +266,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   size_t image_size = 0;
   if (!xbe_read_all(xbe_path, &image, &image_size)) {
     error_box(kBoxXbeUnreadable, kGameCaption);
+    return 1;
+  }
+  // An image the layout cannot read whole would start the title over zeroed code and data, which
+  // returns at once or goes wrong later: the player is told instead, as the launcher would have
+  // told them at the install (the same judgement).
+  const XbeWholeness whole = xbe_judge_image(image, image_size);
+  if (!whole.whole()) {
+    std::fprintf(stderr, "[BOOT] %s is damaged or incomplete: %s\n", xbe_path,
+                 xbe_damage_text(whole).c_str());
+    std::free(image);
+    error_box(kBoxXbeDamaged, kGameCaption);
     return 1;
   }
   startup_line("XBE loaded: %zu bytes\n", image_size);

@@ -527,6 +527,87 @@ TEST_F(ProgramTest, UnreadableDefaultXbe) {
   EXPECT_NE(r.err.find("Cannot open XBE: " + path + "\n"), std::string::npos) << r.err;
 }
 
+// An image of 409,600 bytes that starts the game: game_image's sections and a large data section
+// that ends the file.
+std::vector<uint8_t> large_game_image() {
+  constexpr size_t kBytes = 409600;
+  TestXbe x;
+  x.entry_point = 0x26D329;
+  x.kernel_thunk = 0x2F0000;
+  std::vector<uint8_t> data(0x100, 0);
+  const uint32_t thunks[] = {0x80000031u, 0x800000FFu, 0};
+  std::memcpy(data.data(), thunks, sizeof thunks);
+  x.sections = {TestXbeSection{".text", kXbeSectionExecutable, 0x26D000, 0x1000,
+                               std::vector<uint8_t>(0x1000, 0xCC)},
+                TestXbeSection{".rdata", 0, 0x2F0000, 0x1000, data},
+                TestXbeSection{".data", 0, 0x300000, 0x70000,
+                               std::vector<uint8_t>(kBytes - 0x1000 - 0x1000 - 0x100, 5)}};
+  std::vector<uint8_t> image = test_xbe_write(x);
+  EXPECT_EQ(image.size(), kBytes);
+  return image;
+}
+
+// A default.xbe that the memory layout cannot read whole is not started: a box says that it is
+// damaged or incomplete and to install the game files again, standard error says what is wrong
+// with it, and the program ends with 1 before it builds anything. The image read whole starts.
+TEST_F(ProgramTest, ADamagedDefaultXbeIsToldNotRun) {
+  struct Case {
+    const char* what;
+    size_t cut;           // bytes kept (0: all)
+    uint32_t at, value;   // a header word changed (at 0: none)
+    const char* reason;   // what standard error says is wrong (null: the image starts)
+  };
+  const Case cases[] = {
+      {"whole", 0, 0, 0, nullptr},
+      {"another magic", 0, 0, 0x58454258, "it does not begin with \"XBEH\""},
+      {"cut at 100 bytes", 100, 0, 0, "it ends after 100 bytes, inside its 376-byte header"},
+      {"cut at 512 bytes", 512, 0, 0, "it ends after 512 bytes, inside its 4096-byte header"},
+      {"cut at 4,096 bytes", 4096, 0, 0,
+       "the data of 3 of its 3 sections runs past its end at 4096 bytes"},
+      {"cut at 196,608 bytes", 196608, 0, 0,
+       "the data of 1 of its 3 sections runs past its end at 196608 bytes"},
+      {"one byte short", 409599, 0, 0,
+       "the data of 1 of its 3 sections runs past its end at 409599 bytes"},
+      {"65,535 sections", 0, kXbeOffSectionCount, 65535,
+       "its 65535 section headers at offset 0x300 run past its end at 409600 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> image = large_game_image();
+    if (c.cut != 0) image.resize(c.cut);
+    if (c.value != 0) std::memcpy(image.data() + c.at, &c.value, 4);
+    install(image);
+    const ChildRun r = run();
+    if (c.reason == nullptr) {
+      EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
+      expect_in_order(r.out, kStartupLines);
+      EXPECT_EQ(r.err.find("damaged"), std::string::npos) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
+    EXPECT_EQ(r.out, expected_prefix());  // nothing built, no memory layout
+    EXPECT_NE(r.err.find("[BOOT] " + game_dir_ + "\\default.xbe is damaged or incomplete: " +
+                         c.reason),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, kBoxXbeDamaged)), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("xbox_MemoryLayoutInit"), std::string::npos) << r.err;
+  }
+}
+
+// On a display the box waits until the player answers it; then the program ends with 1.
+TEST_F(ProgramTest, TheBoxOfADamagedDefaultXbeWaitsForItsAnswer) {
+  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
+  std::vector<uint8_t> image = large_game_image();
+  image.resize(196608);
+  install(image);
+  const ChildRun r = finish(start({}, "", true, true));
+  EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
+  EXPECT_EQ(r.boxes.find("\"Torvale: The Ember Road\": default.xbe is damaged or incomplete"), 0u)
+      << r.boxes;
+}
+
 TEST_F(ProgramTest, WineDetection) {
   if (!under_wine()) GTEST_SKIP() << "not under Wine";
   ChildRun r = run();

@@ -21,6 +21,9 @@ inline constexpr const char kBoxEuropeanMissing[] =
     "These game files are the European release, but its program (torvale_qev_recomp_eu.exe) is "
     "missing. Reinstall the port.";
 inline constexpr const char kBoxXbeUnreadable[] = "default.xbe could not be read.";
+inline constexpr const char kBoxXbeDamaged[] =
+    "default.xbe is damaged or incomplete, so the game cannot start.\n\nInstall the game files "
+    "again with the launcher (torvale_launcher) from your copy of the game.";
 inline constexpr const char kBoxLayoutFailed[] =
     "Failed to initialize Xbox memory layout.\nThe required virtual address range may be "
     "unavailable.";
