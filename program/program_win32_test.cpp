@@ -608,6 +608,61 @@ TEST_F(ProgramTest, TheBoxOfADamagedDefaultXbeWaitsForItsAnswer) {
       << r.boxes;
 }
 
+// The title's stop on a start-up index of another version than 7, as the program ends it: the
+// title's line names the routine and the file, a box (here off a display: it returns at once and
+// its text is on standard error) says what is wrong and with which file in the game folder, the
+// kernel shuts down (its log's last line) and the program ends with 3.
+TEST_F(ProgramTest, ATitleStopIsToldAndEndsTheProgramInOrder) {
+  install(title_image_of_the_run().xbe);
+  ASSERT_TRUE(title_files_write(
+      game_dir_, TitleFiles::kStartUpIndexFile,
+      package_index_bytes(TitleFiles::kNameKey, 0, title_files_start_up_entries(), 6)));
+  ASSERT_TRUE(title_files_write(game_dir_, TitleFiles::kStartUpDataFile,
+                                title_files_start_up_data()));
+  // The software renderer: off a display the Direct3D 11 back end has no window to make.
+  const ChildRun r = run({{"RECOMP_GPU", "0"}});
+  EXPECT_EQ(r.exit_code, 3u) << r.err;
+  expect_in_order(r.out, std::vector<std::string>(kStartupLines.begin(), kStartupLines.end() - 1));
+  EXPECT_EQ(r.out.find("Game returned"), std::string::npos) << r.out;
+  std::smatch line;
+  ASSERT_TRUE(std::regex_search(
+      r.err, line,
+      std::regex(R"(\[title\] PackageDirectory_ctor: the package index is not of version 7 )"
+                 R"(\(guest 0x([0-9A-F]{8}), file d:\\STARTUP\.IDX\): precondition violated, )"
+                 R"(stopping\n)")))
+      << r.err;
+  const auto guest = static_cast<uint32_t>(std::stoul(line[1].str(), nullptr, 16));
+  const std::string box = box_on_stderr(
+      kGameCaption,
+      title_stop_box_text("PackageDirectory_ctor: the package index is not of version 7", guest,
+                          "d:\\STARTUP.IDX", game_dir_.c_str()));
+  const size_t told = r.err.find(box);
+  EXPECT_NE(told, std::string::npos) << r.err;
+  EXPECT_GT(told, static_cast<size_t>(line.position(0))) << r.err;
+  EXPECT_NE(box.find(game_dir_ + "\\STARTUP.IDX"), std::string::npos) << box;
+  const std::string kernel_log = read_file(dir_ + "\\xbox_kernel.log");
+  EXPECT_NE(kernel_log.find("=== Xbox Kernel Replacement Layer shutting down ===\n"),
+            std::string::npos)
+      << kernel_log.substr(kernel_log.size() > 2000 ? kernel_log.size() - 2000 : 0);
+}
+
+// On a display the game window shows and the box waits until the player answers it; the program
+// then ends with 3, as off one.
+TEST_F(ProgramTest, TheBoxOfATitleStopWaitsForItsAnswer) {
+  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
+  install(title_image_of_the_run().xbe);
+  ASSERT_TRUE(title_files_write(
+      game_dir_, TitleFiles::kStartUpIndexFile,
+      package_index_bytes(TitleFiles::kNameKey, 0, title_files_start_up_entries(), 8)));
+  const ChildRun r = finish(start({}, "", true, true));
+  EXPECT_EQ(r.exit_code, 3u) << r.err;
+  EXPECT_EQ(r.boxes.find("\"Torvale: The Ember Road\": The game had to stop: "
+                         "PackageDirectory_ctor: the package index is not of version 7"),
+            0u)
+      << r.boxes;
+  EXPECT_NE(r.boxes.find(game_dir_ + "\\STARTUP.IDX"), std::string::npos) << r.boxes;
+}
+
 TEST_F(ProgramTest, WineDetection) {
   if (!under_wine()) GTEST_SKIP() << "not under Wine";
   ChildRun r = run();
