@@ -5,6 +5,7 @@
 
 #include "launcher/game_folder.h"
 #include "launcher/install_job_ui.h"
+#include "runtime/core/message_box.h"
 
 void launcher_dir_path(const wchar_t* name, wchar_t* out) {
   wchar_t module[kLauncherPathChars];
@@ -77,7 +78,7 @@ int installed_release() {
 bool game_start(void* dialog) {
   HWND hwnd = static_cast<HWND>(dialog);
   if (!game_files_installed()) {
-    const int answer = MessageBoxW(hwnd, L"The game files are not installed yet. Install them now?",
+    const int answer = message_box(hwnd, L"The game files are not installed yet. Install them now?",
                                    L"Torvale: The Ember Road", MB_ICONQUESTION | MB_YESNO);
     if (answer == IDYES) install_source_choose(hwnd);
     if (!game_files_installed()) return false;
@@ -101,6 +102,6 @@ bool game_start(void* dialog) {
   }
   wchar_t text[kLauncherPathChars + 64];
   swprintf(text, sizeof text / sizeof text[0], L"Could not start the game:\n%ls", program);
-  MessageBoxW(hwnd, text, L"Play", MB_ICONERROR | MB_OK);
+  message_box(hwnd, text, L"Play", MB_ICONERROR | MB_OK);
   return false;
 }

@@ -14,6 +14,7 @@
 #include "launcher/launcher_ids.h"
 #include "runtime/core/testing/test_wait.h"
 #include "runtime/core/testing/test_process_win32.h"
+#include "runtime/core/xbe_test_writer.h"
 
 namespace {
 
@@ -156,6 +157,26 @@ TEST_F(LauncherProgram, ImportOfAnotherGameFailsWithExitCode2) {
   EXPECT_EQ(finish(), 2);
   ASSERT_EQ(boxes.texts().size(), 1u);
   EXPECT_EQ(boxes.texts()[0].rfind(L"This is a different version of the game", 0), 0u);
+  EXPECT_FALSE(exists(games_ + L"\\default.xbe"));
+  EXPECT_FALSE(exists(games_ + L"\\data.bin"));
+}
+
+// A copy cut short, its header and certificate those of the US release, is refused with a message
+// that says so, and nothing is installed.
+TEST_F(LauncherProgram, ImportOfADamagedCopyFailsWithExitCode1) {
+  TestXbe x;
+  x.sections = {{".text", kXbeSectionExecutable, 0x11000, 0x60000,
+                 std::vector<uint8_t>(409600 - 0x1000, 0x90)}};
+  std::vector<uint8_t> xbe = test_xbe_write(x);
+  xbe.resize(196608);
+  source_file(L"default.xbe", std::string(xbe.begin(), xbe.end()));
+  source_file(L"data.bin", "x");
+  ASSERT_TRUE(start(L"/import \"" + src_ + L"\""));
+  BoxAnswerer boxes(process_.dwProcessId, L"Installing the game files");
+  EXPECT_EQ(finish(), 1);
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(boxes.texts()[0].rfind(L"The default.xbe of this copy is damaged or incomplete", 0), 0u)
+      << narrow(boxes.texts()[0]);
   EXPECT_FALSE(exists(games_ + L"\\default.xbe"));
   EXPECT_FALSE(exists(games_ + L"\\data.bin"));
 }

@@ -11,6 +11,7 @@
 #include "launcher/install_job_ui.h"
 #include "launcher/launcher_ids.h"
 #include "launcher/settings_dialog.h"
+#include "runtime/core/message_box.h"
 
 namespace {
 
@@ -63,9 +64,9 @@ int install_run(void* parent, const wchar_t* source, const wchar_t* game_dir, in
 
   HWND owner = static_cast<HWND>(parent);
   if (job->status == kInstallFailed || job->status == kInstallWrongVersion) {
-    MessageBoxW(owner, job->message, L"Installing the game files", MB_ICONERROR | MB_OK);
+    message_box(owner, job->message, L"Installing the game files", MB_ICONERROR | MB_OK);
   } else if (job->status == kInstallInstalled && !(mode & kInstallModeQuiet)) {
-    MessageBoxW(owner,
+    message_box(owner,
                 job->source_release == kReleaseEuropean
                     ? L"The game files (European release) are installed."
                     : L"The game files (US release) are installed.",

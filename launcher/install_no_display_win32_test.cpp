@@ -25,9 +25,16 @@ TEST(InstallRun, NoProgressDialogMeansFailed) {
   CreateDirectoryW((root + L"\\src").c_str(), nullptr);
   ASSERT_TRUE(write_file(root + L"\\src\\default.xbe", xbe_bytes(kTorvaleTitleId, 1)));
   const std::wstring games = root + L"\\game_files";
+  testing::internal::CaptureStderr();
   EXPECT_EQ(install_run(nullptr, (root + L"\\src").c_str(), games.c_str(), kInstallModeQuiet),
             kInstallFailed);
+  const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(exists(games + L"\\default.xbe"));
+  // The failure's box returned at once: what it says is on standard error.
+  EXPECT_NE(err.find("Installing the game files: The install window could not be opened, so "
+                     "nothing was installed.\n"),
+            std::string::npos)
+      << err;
   remove_tree(root);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
+#include <string>
 
 #include "launcher/disc_image.h"
 #include "launcher/game_folder.h"
@@ -247,6 +248,20 @@ void run(InstallJob* job) {
          L"This is a different version of the game than the one this port was made from "
          L"(Torvale: The Ember Road for the original Xbox, title QX-417, the US or European "
          L"release). Other versions do not work with it.");
+    return;
+  }
+
+  // A copy cut short, or damaged otherwise, may still carry a whole header and certificate: it
+  // would install as that release, and the game program, which judges default.xbe the same way,
+  // would then refuse to start it. Refused here, before anything is removed or copied.
+  const XbeWholeness whole = xbe_entry_judge(job, xbe);
+  if (!whole.whole()) {
+    const std::string reason = xbe_damage_text(whole);
+    fail(job, kInstallFailed,
+         L"The default.xbe of this copy is damaged or incomplete: %ls. The game cannot start "
+         L"from it: copy the game's files or make the disc image again, and install from the new "
+         L"copy.",
+         std::wstring(reason.begin(), reason.end()).c_str());
     return;
   }
 

@@ -23,6 +23,7 @@
 #include "launcher/install_worker.h"
 #include "launcher/release_check.h"
 #include "runtime/core/testing/test_wait.h"
+#include "runtime/core/xbe_test_writer.h"
 
 namespace {
 
@@ -265,6 +266,78 @@ TEST_F(InstallWorkerTest, AnotherGameOrVersionIsTheWrongVersionAndNothingIsCopie
     EXPECT_EQ(j->source_release, kReleaseNone);
     EXPECT_STREQ(j->message, kWrongVersion);
     EXPECT_TRUE(files_on_disk(game_).empty());
+  }
+}
+
+// A US default.xbe of 409,600 bytes whose header and certificate say the game's own: code, data
+// and a large data section that ends the file.
+std::vector<uint8_t> whole_xbe() {
+  TestXbe x;
+  x.sections = {
+      {".text", kXbeSectionExecutable, 0x11000, 0x3000, std::vector<uint8_t>(0x3000, 0x90)},
+      {".rdata", 0, 0x14000, 0x2000, std::vector<uint8_t>(0x800, 7)},
+      {".data", 0, 0x20000, 0x60000, std::vector<uint8_t>(409600 - 0x1000 - 0x3000 - 0x800, 3)},
+  };
+  return test_xbe_write(x);
+}
+
+// A copy whose default.xbe the game program would refuse (its header and certificate intact, so
+// that its release reads as US) is refused before anything is copied or removed, from a folder
+// and from a disc image alike; in the image the bytes after the cut default.xbe are the next
+// file's, and they do not count. The whole file installs.
+TEST_F(InstallWorkerTest, ADamagedDefaultXbeIsRefusedAndNothingIsCopiedOrRemoved) {
+  struct Case {
+    const char* what;
+    size_t cut;
+    const wchar_t* reason;  // null: installed
+  };
+  const Case cases[] = {
+      {"whole", 409600, nullptr},
+      {"cut at 196,608 bytes", 196608,
+       L"the data of 1 of its 3 sections runs past its end at 196608 bytes (section 2: 391168 "
+       L"bytes at offset 0x4800)"},
+      {"cut at 4,096 bytes", 4096,
+       L"the data of 3 of its 3 sections runs past its end at 4096 bytes (section 0: 12288 bytes "
+       L"at offset 0x1000)"},
+      {"one byte short", 409599,
+       L"the data of 1 of its 3 sections runs past its end at 409599 bytes (section 2: 391168 "
+       L"bytes at offset 0x4800)"},
+      // Past its certificate: a cut inside the certificate leaves no release to read (the wrong
+      // version's message).
+      {"cut inside its header", 1024, L"it ends after 1024 bytes, inside its 4096-byte header"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> xbe = whole_xbe();
+    xbe.resize(c.cut);
+    const TestDiscNode tree = TestDiscNode::folder("", {
+        TestDiscNode::data("default.xbe", xbe),
+        TestDiscNode::file("after.bin", 300000, 9),
+    });
+    for (bool from_image : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (from_image ? ", disc image" : ", folder"));
+      fs::remove_all(game_);
+      fs::create_directories(game_);
+      // Another release installed, to be replaced: with a damaged copy it stays.
+      std::ofstream(game_ / "default.xbe") << "the European release";
+      std::ofstream(game_ / "eu_only.bin") << "eu";
+      fs::remove_all(root_ / "src");
+      fs::remove(root_ / "src.iso");
+      auto j = run(from_image ? image(tree) : folder(tree), kInstallModeReplace | kInstallModeQuiet,
+                   kReleaseEuropean);
+      if (c.reason == nullptr) {
+        EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
+        expect_installed(tree);
+        continue;
+      }
+      EXPECT_EQ(j->status, kInstallFailed);
+      EXPECT_EQ(std::wstring(j->message),
+                std::wstring(L"The default.xbe of this copy is damaged or incomplete: ") +
+                    c.reason +
+                    L". The game cannot start from it: copy the game's files or make the disc "
+                    L"image again, and install from the new copy.");
+      EXPECT_EQ(files_on_disk(game_),
+                (std::map<std::string, uint64_t>{{"default.xbe", 20}, {"eu_only.bin", 2}}));
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "launcher/install_job.h"
+#include "runtime/core/xbe_whole.h"
 
 // Outcome of `release_check_sha1` when Cancel was pressed while the file was read.
 inline constexpr int32_t kReleaseCheckCancelled = -2;
@@ -36,7 +37,7 @@ int32_t release_from_digest(const char* hex, const ReleaseDigestTable& table);
 void digest_to_hex(const uint8_t digest[20], char out[41]);
 
 // Reads `bytes` bytes at `offset` of the file being identified; true only when all were read.
-using ReleaseReadFn = bool (*)(void* context, uint64_t offset, void* buffer, uint32_t bytes);
+using ReleaseReadFn = XbeFileRead;
 
 // The release that the header and certificate of a default.xbe of `file_size` bytes name, by the
 // rules of `xbe_cert_offset` and `xbe_release_from_cert` (magic "XBEH", a certificate address
@@ -49,3 +50,7 @@ int32_t xbe_release_identify(ReleaseReadFn read, void* context, uint64_t file_si
 // provider); -1 when neither names a release or the file cannot be read through;
 // kReleaseCheckCancelled when Cancel was pressed while it was read.
 int32_t release_check_sha1(InstallJob* job, const InstallFileEntry* entry);
+
+// Windows: the job's default.xbe entry judged as the game program judges default.xbe before it
+// starts it (xbe_whole.h), over the entry's own bytes only; unreadable when it cannot be opened.
+XbeWholeness xbe_entry_judge(InstallJob* job, const InstallFileEntry* entry);

@@ -19,18 +19,26 @@ bool entry_read(void* context, uint64_t offset, void* buffer, uint32_t bytes) {
   return read_at(f->file, f->base + offset, buffer, bytes);
 }
 
+// The entry's bytes: in the job's image at the entry's offset, or its own file in the source
+// folder (opened here; `own` tells to close it). False when that file cannot be opened.
+bool entry_open(InstallJob* job, const InstallFileEntry* entry, EntryFile* f, bool* own) {
+  *f = EntryFile{static_cast<HANDLE>(job->image), entry->image_offset};
+  *own = false;
+  if (job->image != nullptr) return true;
+  wchar_t path[kLauncherPathChars];
+  if (!path_join(path, job->source, entry->path)) return false;
+  f->file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f->file == INVALID_HANDLE_VALUE) return false;
+  f->base = 0;
+  *own = true;
+  return true;
+}
+
 int32_t release_from_header(InstallJob* job, const InstallFileEntry* entry) {
-  EntryFile f{static_cast<HANDLE>(job->image), entry->image_offset};
+  EntryFile f;
   bool own = false;
-  if (job->image == nullptr) {
-    wchar_t path[kLauncherPathChars];
-    if (!path_join(path, job->source, entry->path)) return kReleaseNone;
-    f.file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f.file == INVALID_HANDLE_VALUE) return kReleaseNone;
-    f.base = 0;
-    own = true;
-  }
+  if (!entry_open(job, entry, &f, &own)) return kReleaseNone;
   // Only the entry's own bytes count: in an image, what lies past its size is another file.
   int32_t release = xbe_release_identify(entry_read, &f, entry->size);
   if (own) CloseHandle(f.file);
@@ -38,6 +46,20 @@ int32_t release_from_header(InstallJob* job, const InstallFileEntry* entry) {
 }
 
 }  // namespace
+
+XbeWholeness xbe_entry_judge(InstallJob* job, const InstallFileEntry* entry) {
+  EntryFile f;
+  bool own = false;
+  if (!entry_open(job, entry, &f, &own)) {
+    XbeWholeness unreadable;
+    unreadable.damage = XbeDamage::kUnreadable;
+    unreadable.file_size = entry->size;
+    return unreadable;
+  }
+  const XbeWholeness w = xbe_judge_file(entry_read, &f, entry->size);
+  if (own) CloseHandle(f.file);
+  return w;
+}
 
 int32_t release_check_sha1(InstallJob* job, const InstallFileEntry* entry) {
   BCRYPT_ALG_HANDLE alg = nullptr;

@@ -13,6 +13,7 @@
 #include "launcher/settings_dialog.h"
 #include "launcher/settings_logic.h"
 #include "runtime/core/env_switches.h"
+#include "runtime/core/message_box.h"
 
 namespace {
 
@@ -338,7 +339,7 @@ void saves_folder_open(HWND dialog) {
   } else if (GetFileAttributesW(base) != INVALID_FILE_ATTRIBUTES) {
     shell_open(dialog, base);
   } else {
-    MessageBoxW(dialog,
+    message_box(dialog,
                 L"There are no saves yet. The folder is made the first time the game saves.",
                 L"Saves folder", MB_ICONINFORMATION | MB_OK);
   }

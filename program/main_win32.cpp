@@ -25,13 +25,16 @@
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/memory_layout.h"
+#include "runtime/core/message_box.h"
 #include "runtime/core/sampler.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/title_idle.h"
 #include "runtime/core/watch.h"
+#include "runtime/core/xbe_whole.h"
 #include "runtime/gpu/d3d11/d3d11_backend.h"
 #include "runtime/gpu/nv2a_device.h"
 #include "runtime/input/input.h"
+#include "runtime/kernel/files/missing.h"
 #include "runtime/kernel/kernel_call.h"
 #include "runtime/video/video.h"
 #include "title/symbols/platform.h"
@@ -44,7 +47,7 @@
 namespace {
 
 void error_box(const char* text, const char* caption) {
-  MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONERROR);
+  message_box(nullptr, text, caption, MB_OK | MB_ICONERROR);
 }
 
 // Standard error is usable when its handle is valid and of a known type (console, file, pipe).
@@ -199,6 +202,30 @@ void title_idle() {
   while (window_on_screen()) Sleep(200);
 }
 
+// The game folder, for the box of a stop of the title.
+char g_game_dir[kStartupPathCapacity];
+
+// The end of the program after the title stopped on a violated precondition (its line and the
+// summary of the skipped calls are on standard error): the player is told in a box, the missing
+// files are summed up, the kernel shuts down and the process ends with its exit code.
+//
+// The process ends by TerminateProcess, not by ExitProcess or the C runtime's exit. Under Wine
+// those run the exit handlers of the Unix libraries too, among them the graphics driver's that
+// Wine's Direct3D loads, after Wine has ended the process's other threads wherever they were:
+// when one of them was inside the driver (the Direct3D thread drawing), the handler waits for
+// good on the lock that thread held, and the Wine server kills the process half a second later
+// (SIGKILL, its exit code lost). TerminateProcess of the process itself runs none of them.
+[[noreturn]] void title_stopped(const char* routine, uint32_t guest, const char* file) {
+  const std::string text = title_stop_box_text(routine, guest, file, g_game_dir);
+  error_box(text.c_str(), kGameCaption);
+  exit_notify("stop");
+  kernel_shutdown();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  TerminateProcess(GetCurrentProcess(), kTitleStopExitCode);
+  for (;;) Sleep(INFINITE);  // the process ends while this thread waits
+}
+
 // The devices fill their start-up, layout and trap hooks here, before the environment defaults
 // (step 7) ask for the GPU back end. One line per device library, in the order they start.
 void register_device_hooks() {
@@ -240,15 +267,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   AddVectoredExceptionHandler(1, access_violation_handler);
 
   // 10. The game folder.
-  char game_dir[kStartupPathCapacity];
-  if (!game_dir_resolve(exe_dir, game_dir, sizeof game_dir)) {
+  if (!game_dir_resolve(exe_dir, g_game_dir, sizeof g_game_dir)) {
     error_box(kBoxGameFilesMissing, kGameCaption);
     return 1;
   }
 
   // 11. The release: European game files belong to the European build.
   char xbe_path[kStartupPathCapacity];
-  const int n = std::snprintf(xbe_path, sizeof xbe_path, "%s\\default.xbe", game_dir);
+  const int n = std::snprintf(xbe_path, sizeof xbe_path, "%s\\default.xbe", g_game_dir);
   if (n < 0 || static_cast<size_t>(n) >= sizeof xbe_path) {
     error_box(kBoxXbeUnreadable, kGameCaption);
     return 1;
@@ -266,6 +292,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     error_box(kBoxXbeUnreadable, kGameCaption);
     return 1;
   }
+  // An image the layout cannot read whole would start the title over zeroed code and data, which
+  // returns at once or goes wrong later: the player is told instead, as the launcher would have
+  // told them at the install (the same judgement).
+  const XbeWholeness whole = xbe_judge_image(image, image_size);
+  if (!whole.whole()) {
+    std::fprintf(stderr, "[BOOT] %s is damaged or incomplete: %s\n", xbe_path,
+                 xbe_damage_text(whole).c_str());
+    std::free(image);
+    error_box(kBoxXbeDamaged, kGameCaption);
+    return 1;
+  }
   startup_line("XBE loaded: %zu bytes\n", image_size);
   phys_high_alias = 1;
 
@@ -273,6 +310,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   boot_install_title();
   report_guest_functions();
   TitleMainIdle::wait = title_idle;
+  title_stop_end_set(title_stopped);
   startup_line("Initializing Xbox memory layout...\n");
   if (!boot_memory_layout(image, image_size)) {
     error_box(kBoxLayoutFailed, kLayoutCaption);
@@ -291,7 +329,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   // 18. The kernel replacement and the paths.
   startup_line("Initializing Xbox kernel replacement...\n");
-  boot_kernel(game_dir);
+  boot_kernel(g_game_dir);
 
   // 19. The thunk bridge.
   startup_line("Initializing kernel bridge...\n");

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "program/startup.h"
 #include "program/testing/frame_dump.h"
 #include "program/testing/title_files.h"
 #include "program/testing/title_image.h"
@@ -389,10 +390,18 @@ const std::vector<std::string> kStartupLines = {
 const char kEntryLine[] =
     "  [KERNEL] PsCreateSystemThreadEx #1: routine=0x0026D329 ctx1=0x00000000 ctx2=0x00000000\n";
 
+// A message box's caption and text as the program also writes them to standard error.
+std::string box_on_stderr(const char* caption, const std::string& text) {
+  return std::string(caption) + ": " + text + "\n";
+}
+
 TEST_F(ProgramTest, NoGameFolder) {
   const ChildRun r = run();
   EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
   EXPECT_EQ(r.out, expected_prefix());
+  // Off a display the box returns at once: its text is on standard error.
+  EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, kBoxGameFilesMissing)), std::string::npos)
+      << r.err;
   EXPECT_TRUE(file_exists(dir_ + "\\torvale.ini"));
   EXPECT_TRUE(file_exists(dir_ + "\\mkb.ini"));
 }
@@ -480,6 +489,8 @@ TEST_F(ProgramTest, EuropeanImageWithoutTheEuropeanBuild) {
   const ChildRun r = run();
   EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
   EXPECT_EQ(r.out, expected_prefix());
+  EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, kBoxEuropeanMissing)), std::string::npos)
+      << r.err;
 }
 
 TEST_F(ProgramTest, EuropeanBuildRunsEuropeanImageItself) {
@@ -500,6 +511,8 @@ TEST_F(ProgramTest, UnreadableDefaultXbe) {
   EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
   EXPECT_EQ(r.out, expected_prefix());
   EXPECT_EQ(r.err.find("Cannot open XBE"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, kBoxXbeUnreadable)), std::string::npos)
+      << r.err;
 
   // Held open without sharing: cannot even be opened.
   install(game_image(1));
@@ -512,6 +525,142 @@ TEST_F(ProgramTest, UnreadableDefaultXbe) {
   EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
   EXPECT_EQ(r.out, expected_prefix());
   EXPECT_NE(r.err.find("Cannot open XBE: " + path + "\n"), std::string::npos) << r.err;
+}
+
+// An image of 409,600 bytes that starts the game: game_image's sections and a large data section
+// that ends the file.
+std::vector<uint8_t> large_game_image() {
+  constexpr size_t kBytes = 409600;
+  TestXbe x;
+  x.entry_point = 0x26D329;
+  x.kernel_thunk = 0x2F0000;
+  std::vector<uint8_t> data(0x100, 0);
+  const uint32_t thunks[] = {0x80000031u, 0x800000FFu, 0};
+  std::memcpy(data.data(), thunks, sizeof thunks);
+  x.sections = {TestXbeSection{".text", kXbeSectionExecutable, 0x26D000, 0x1000,
+                               std::vector<uint8_t>(0x1000, 0xCC)},
+                TestXbeSection{".rdata", 0, 0x2F0000, 0x1000, data},
+                TestXbeSection{".data", 0, 0x300000, 0x70000,
+                               std::vector<uint8_t>(kBytes - 0x1000 - 0x1000 - 0x100, 5)}};
+  std::vector<uint8_t> image = test_xbe_write(x);
+  EXPECT_EQ(image.size(), kBytes);
+  return image;
+}
+
+// A default.xbe that the memory layout cannot read whole is not started: a box says that it is
+// damaged or incomplete and to install the game files again, standard error says what is wrong
+// with it, and the program ends with 1 before it builds anything. The image read whole starts.
+TEST_F(ProgramTest, ADamagedDefaultXbeIsToldNotRun) {
+  struct Case {
+    const char* what;
+    size_t cut;           // bytes kept (0: all)
+    uint32_t at, value;   // a header word changed (at 0: none)
+    const char* reason;   // what standard error says is wrong (null: the image starts)
+  };
+  const Case cases[] = {
+      {"whole", 0, 0, 0, nullptr},
+      {"another magic", 0, 0, 0x58454258, "it does not begin with \"XBEH\""},
+      {"cut at 100 bytes", 100, 0, 0, "it ends after 100 bytes, inside its 376-byte header"},
+      {"cut at 512 bytes", 512, 0, 0, "it ends after 512 bytes, inside its 4096-byte header"},
+      {"cut at 4,096 bytes", 4096, 0, 0,
+       "the data of 3 of its 3 sections runs past its end at 4096 bytes"},
+      {"cut at 196,608 bytes", 196608, 0, 0,
+       "the data of 1 of its 3 sections runs past its end at 196608 bytes"},
+      {"one byte short", 409599, 0, 0,
+       "the data of 1 of its 3 sections runs past its end at 409599 bytes"},
+      {"65,535 sections", 0, kXbeOffSectionCount, 65535,
+       "its 65535 section headers at offset 0x300 run past its end at 409600 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> image = large_game_image();
+    if (c.cut != 0) image.resize(c.cut);
+    if (c.value != 0) std::memcpy(image.data() + c.at, &c.value, 4);
+    install(image);
+    const ChildRun r = run();
+    if (c.reason == nullptr) {
+      EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
+      expect_in_order(r.out, kStartupLines);
+      EXPECT_EQ(r.err.find("damaged"), std::string::npos) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
+    EXPECT_EQ(r.out, expected_prefix());  // nothing built, no memory layout
+    EXPECT_NE(r.err.find("[BOOT] " + game_dir_ + "\\default.xbe is damaged or incomplete: " +
+                         c.reason),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, kBoxXbeDamaged)), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("xbox_MemoryLayoutInit"), std::string::npos) << r.err;
+  }
+}
+
+// On a display the box waits until the player answers it; then the program ends with 1.
+TEST_F(ProgramTest, TheBoxOfADamagedDefaultXbeWaitsForItsAnswer) {
+  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
+  std::vector<uint8_t> image = large_game_image();
+  image.resize(196608);
+  install(image);
+  const ChildRun r = finish(start({}, "", true, true));
+  EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
+  EXPECT_EQ(r.boxes.find("\"Torvale: The Ember Road\": default.xbe is damaged or incomplete"), 0u)
+      << r.boxes;
+}
+
+// The title's stop on a start-up index of another version than 7, as the program ends it: the
+// title's line names the routine and the file, a box (here off a display: it returns at once and
+// its text is on standard error) says what is wrong and with which file in the game folder, the
+// kernel shuts down (its log's last line) and the program ends with 3.
+TEST_F(ProgramTest, ATitleStopIsToldAndEndsTheProgramInOrder) {
+  install(title_image_of_the_run().xbe);
+  ASSERT_TRUE(title_files_write(
+      game_dir_, TitleFiles::kStartUpIndexFile,
+      package_index_bytes(TitleFiles::kNameKey, 0, title_files_start_up_entries(), 6)));
+  ASSERT_TRUE(title_files_write(game_dir_, TitleFiles::kStartUpDataFile,
+                                title_files_start_up_data()));
+  // The software renderer: off a display the Direct3D 11 back end has no window to make.
+  const ChildRun r = run({{"RECOMP_GPU", "0"}});
+  EXPECT_EQ(r.exit_code, 3u) << r.err;
+  expect_in_order(r.out, std::vector<std::string>(kStartupLines.begin(), kStartupLines.end() - 1));
+  EXPECT_EQ(r.out.find("Game returned"), std::string::npos) << r.out;
+  std::smatch line;
+  ASSERT_TRUE(std::regex_search(
+      r.err, line,
+      std::regex(R"(\[title\] PackageDirectory_ctor: the package index is not of version 7 )"
+                 R"(\(guest 0x([0-9A-F]{8}), file d:\\STARTUP\.IDX\): precondition violated, )"
+                 R"(stopping\n)")))
+      << r.err;
+  const auto guest = static_cast<uint32_t>(std::stoul(line[1].str(), nullptr, 16));
+  const std::string box = box_on_stderr(
+      kGameCaption,
+      title_stop_box_text("PackageDirectory_ctor: the package index is not of version 7", guest,
+                          "d:\\STARTUP.IDX", game_dir_.c_str()));
+  const size_t told = r.err.find(box);
+  EXPECT_NE(told, std::string::npos) << r.err;
+  EXPECT_GT(told, static_cast<size_t>(line.position(0))) << r.err;
+  EXPECT_NE(box.find(game_dir_ + "\\STARTUP.IDX"), std::string::npos) << box;
+  const std::string kernel_log = read_file(dir_ + "\\xbox_kernel.log");
+  EXPECT_NE(kernel_log.find("=== Xbox Kernel Replacement Layer shutting down ===\n"),
+            std::string::npos)
+      << kernel_log.substr(kernel_log.size() > 2000 ? kernel_log.size() - 2000 : 0);
+}
+
+// On a display the game window shows and the box waits until the player answers it; the program
+// then ends with 3, as off one.
+TEST_F(ProgramTest, TheBoxOfATitleStopWaitsForItsAnswer) {
+  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
+  install(title_image_of_the_run().xbe);
+  ASSERT_TRUE(title_files_write(
+      game_dir_, TitleFiles::kStartUpIndexFile,
+      package_index_bytes(TitleFiles::kNameKey, 0, title_files_start_up_entries(), 8)));
+  const ChildRun r = finish(start({}, "", true, true));
+  EXPECT_EQ(r.exit_code, 3u) << r.err;
+  EXPECT_EQ(r.boxes.find("\"Torvale: The Ember Road\": The game had to stop: "
+                         "PackageDirectory_ctor: the package index is not of version 7"),
+            0u)
+      << r.boxes;
+  EXPECT_NE(r.boxes.find(game_dir_ + "\\STARTUP.IDX"), std::string::npos) << r.boxes;
 }
 
 TEST_F(ProgramTest, WineDetection) {

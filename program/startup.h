@@ -21,11 +21,16 @@ inline constexpr const char kBoxEuropeanMissing[] =
     "These game files are the European release, but its program (torvale_qev_recomp_eu.exe) is "
     "missing. Reinstall the port.";
 inline constexpr const char kBoxXbeUnreadable[] = "default.xbe could not be read.";
+inline constexpr const char kBoxXbeDamaged[] =
+    "default.xbe is damaged or incomplete, so the game cannot start.\n\nInstall the game files "
+    "again with the launcher (torvale_launcher) from your copy of the game.";
 inline constexpr const char kBoxLayoutFailed[] =
     "Failed to initialize Xbox memory layout.\nThe required virtual address range may be "
     "unavailable.";
 
 inline constexpr const char kEuropeanProgramName[] = "torvale_qev_recomp_eu.exe";
+// The exit code after the title stopped on a violated precondition.
+inline constexpr int kTitleStopExitCode = 3;
 // The title's entry point, called once start-up is done.
 inline constexpr uint32_t kTitleEntryPoint = 0x0026D329;
 // The game's title ID in the certificate of default.xbe.
@@ -79,6 +84,14 @@ bool european_program_path(const char* program_path, char* out, size_t capacity)
 // "Cannot open XBE: %s\n" on standard error. False for an open failure, an empty file, a failed
 // allocation or a short read (nothing is then allocated).
 bool xbe_read_all(const char* path, uint8_t** out, size_t* size);
+
+// --- the title's stops ------------------------------------------------------------------------------
+
+// The text of the box after the title stopped on a violated precondition: what the stop names
+// and its guest address, and, when the stop names a file, that file (one on the game's drive d:
+// as the file in game_dir) with what to do about it.
+std::string title_stop_box_text(const char* routine, uint32_t guest, const char* file,
+                                const char* game_dir);
 
 // --- log redirection ------------------------------------------------------------------------------
 

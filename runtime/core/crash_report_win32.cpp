@@ -13,6 +13,7 @@
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/memory_layout.h"
+#include "runtime/core/message_box.h"
 #include "runtime/core/watch.h"
 
 namespace {
@@ -271,6 +272,6 @@ long crash_report_filter(struct _EXCEPTION_POINTERS* ep) {
 
   char text[kCrashBoxTextSize];
   crash_box_text(text, sizeof text, path, saved);
-  MessageBoxA(nullptr, text, kCaption, MB_OK | MB_ICONERROR | MB_TOPMOST);
+  message_box(nullptr, text, kCaption, MB_OK | MB_ICONERROR | MB_TOPMOST);
   return EXCEPTION_EXECUTE_HANDLER;
 }

@@ -166,6 +166,11 @@ class CrashChild : public ::testing::Test {
   // The report's fixed sections, in order; answers its frame lines.
   std::vector<std::string> expect_report(const ChildRun& r, const char* kind) {
     EXPECT_TRUE(r.report);
+    // The box's caption and text also went to standard error.
+    EXPECT_NE(r.err.find("Torvale: The Ember Road: The game stopped because of an error.\n\nA "
+                         "crash report was saved to:\n"),
+              std::string::npos)
+        << r.err;
     const std::vector<std::string> lines = lines_of(r.text);
     EXPECT_GE(lines.size(), 8u) << r.text;
     if (lines.size() < 8) return {};
@@ -285,6 +290,10 @@ TEST_F(CrashChild, ReportThatCannotBeWrittenStillEndsTheProcess) {
   EXPECT_EQ(r.exit_code, kAccessViolation) << r.err;
   EXPECT_FALSE(r.report);
   EXPECT_NE(r.err.find("[CRASH] Access violation"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Torvale: The Ember Road: The game stopped because of an error.\n\nA "
+                       "crash report could not be saved to:\n"),
+            std::string::npos)
+      << r.err;
 }
 
 TEST_F(CrashChild, GuestStackReturnAddressesInsideTheCodeRange) {

@@ -1,10 +1,12 @@
 #include "runtime/core/dispatch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -761,11 +763,29 @@ void unimpl_trap(const char* instruction, uint32_t guest) {
   }
 }
 
-void title_precondition_stop(const char* routine, uint32_t guest) {
-  std::fprintf(stderr, "[title] %s (guest 0x%08X): precondition violated, stopping\n", routine,
-               guest);
+namespace {
+std::atomic<TitleStopEnd> s_stop_end{nullptr};
+std::mutex s_stop_lock;         // held by the stop that ends the program, never released
+thread_local bool s_stopping;   // this thread is in a stop
+}  // namespace
+
+void title_stop_end_set(TitleStopEnd end) { s_stop_end.store(end); }
+
+void title_precondition_stop(const char* routine, uint32_t guest, const char* file) {
+  if (file != nullptr) {
+    std::fprintf(stderr, "[title] %s (guest 0x%08X, file %s): precondition violated, stopping\n",
+                 routine, guest, file);
+  } else {
+    std::fprintf(stderr, "[title] %s (guest 0x%08X): precondition violated, stopping\n", routine,
+                 guest);
+  }
   std::fflush(stderr);
-  dispatch_report_summary();  // abort runs no exit handlers
+  // A stop reached from the end of a stop on this same thread ends at once.
+  if (s_stopping) std::abort();
+  s_stopping = true;
+  s_stop_lock.lock();
+  dispatch_report_summary();  // neither the end nor abort runs the exit handlers
+  if (TitleStopEnd end = s_stop_end.load()) end(routine, guest, file);
   std::abort();
 }
 

@@ -146,8 +146,16 @@ void icall_skip_wild_target(uint32_t guest, uint32_t ret);
 void dispatch_report_summary();
 void unimpl_trap(const char* instruction, uint32_t guest);
 // Where the title stops the guest thread on a violated internal precondition (a routine that
-// spins on itself): report the routine and its guest address, and end the program.
-[[noreturn]] void title_precondition_stop(const char* routine, uint32_t guest);
+// spins on itself): reports the routine, its guest address and the file the stop concerns (when
+// the stop knows one; null otherwise) on standard error, prints the summary of the skipped calls,
+// and ends the program through the stop's end: the one the program registers (it tells the player
+// and ends the process in order), or, without one, abort. One stop ends the program: a stop on
+// another thread meanwhile waits for that end.
+[[noreturn]] void title_precondition_stop(const char* routine, uint32_t guest,
+                                          const char* file = nullptr);
+// The end of the program after a stop; it must not return.
+using TitleStopEnd = void (*)(const char* routine, uint32_t guest, const char* file);
+void title_stop_end_set(TitleStopEnd end);
 
 // [lo, hi) of the executable sections of the loaded image; hi = 0 means no range is known.
 struct IcallCodeRange {

@@ -706,6 +706,42 @@ TEST(TitlePreconditionStopTest, ReportsTheRoutineAndEndsTheProgram) {
                "\\[title\\] ClassRegistry_Create \\(guest 0x001CF0A0\\): precondition violated");
 }
 
+// With an end registered (the game program's), the stop hands it the routine, its address and the
+// file the stop names, after its line and the summary of the skipped calls; the line names the
+// file too.
+TEST_F(DispatchTest, AStopEndsThroughTheRegisteredEnd) {
+  icall_code_range = {0x11000, 0x2EE0C6};
+  EXPECT_EXIT(
+      {
+        title_stop_end_set([](const char* routine, uint32_t guest, const char* file) {
+          std::fprintf(stderr, "end: %s, 0x%08X, %s\n", routine, guest,
+                       file != nullptr ? file : "no file");
+          std::fflush(stderr);
+          std::_Exit(7);
+        });
+        icall_std(0x00900000);
+        title_precondition_stop("PackageDirectory_ctor: an index", 0x1CF500, "d:\\STARTUP.IDX");
+      },
+      testing::ExitedWithCode(7),
+      "\\[title\\] PackageDirectory_ctor: an index \\(guest 0x001CF500, file d:\\\\STARTUP\\.IDX\\): "
+      "precondition violated, stopping\n"
+      "\\[ICALL\\] summary of skipped calls: 1 call\\(s\\)\n"
+      "\\[ICALL\\]   0x00900000 not code: 1 call\\(s\\)\n"
+      "end: PackageDirectory_ctor: an index, 0x001CF500, d:\\\\STARTUP\\.IDX\n");
+  EXPECT_EXIT(
+      {
+        title_stop_end_set([](const char*, uint32_t, const char* file) {
+          std::fprintf(stderr, "end: %s\n", file != nullptr ? file : "no file");
+          std::fflush(stderr);
+          std::_Exit(7);
+        });
+        title_precondition_stop("ClassRegistry_Create", 0x1CF0A0);
+      },
+      testing::ExitedWithCode(7),
+      "\\[title\\] ClassRegistry_Create \\(guest 0x001CF0A0\\): precondition violated, stopping\n"
+      "end: no file\n");
+}
+
 // The ends that abort run no exit handlers: they print the summary of the skipped calls themselves.
 TEST_F(DispatchTest, TheEndsThatAbortPrintTheSummaryOfSkippedCalls) {
   icall_code_range = {0x11000, 0x2EE0C6};

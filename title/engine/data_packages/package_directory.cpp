@@ -208,16 +208,16 @@ GUEST_FUNCTION(0x1CF500, PackageDirectory_ctor) {
     uint32_t block = ld32(entry + PackageObject::kBlock);
     const uint32_t bytes = block != 0 ? std::min(index_block_bytes(block), file_left) : 0;
 
-    // An index of another version is the title's assertion trap.
+    std::string index_label = name != 0 ? guest_string(name, kIndexLabelMax) : std::string();
+    if (index_label.empty()) index_label = "(no name)";
+    // An index of another version is the title's assertion trap; the stop names the file.
     if (block != 0 && bytes >= PackageIndex::kVersion + 4 &&
         ld32(block + PackageIndex::kVersion) != PackageIndex::kVersionValue) {
       title_precondition_stop("PackageDirectory_ctor: the package index is not of version 7",
-                              site.entry);
+                              site.entry, index_label.c_str());
     }
     // An index that could not be read (missing, or a read that failed) leaves the directory empty,
     // and so does one whose records or names lie past its end, with a line that names it.
-    std::string index_label = name != 0 ? guest_string(name, kIndexLabelMax) : std::string();
-    if (index_label.empty()) index_label = "(no name)";
     if (block == 0) {
       std::fprintf(stderr,
                    "[title] PackageDirectory_ctor: the package index %s could not be read; the "
@@ -233,9 +233,9 @@ GUEST_FUNCTION(0x1CF500, PackageDirectory_ctor) {
       const int32_t records = lds32(block + PackageIndex::kRecordCount);
       if (!index_fits(block, bytes, records > 0 ? static_cast<uint32_t>(records) : 0)) {
         std::fprintf(stderr,
-                     "[title] PackageDirectory_ctor: %s: the index's %d records and their names do "
+                     "[title] PackageDirectory_ctor: %s: the index's %u records and their names do "
                      "not lie within its %u bytes; the directory stays empty\n",
-                     index_label.c_str(), records, bytes);
+                     index_label.c_str(), static_cast<uint32_t>(records), bytes);
         block = 0;
       }
     }

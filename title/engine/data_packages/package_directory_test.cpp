@@ -416,6 +416,7 @@ TEST_F(PackageDirectoryTest, AnIndexThatRunsPastItsBlockLeavesTheDirectoryEmpty)
     std::vector<std::pair<uint32_t, uint32_t>> words;  // {offset, word} written over the index
     std::vector<uint8_t> bytes;                        // the index, when not kThreeRecords'
     bool header = false;                               // the header itself is cut
+    const char* records = nullptr;  // the record count the line gives, where it is checked
   } cases[] = {
       {"the block ends within the names", (size - 10) & ~15u, size, {}, {}},  // whole 16 bytes
       {"the block ends within the records", 48, size, {}, {}},
@@ -468,6 +469,14 @@ TEST_F(PackageDirectoryTest, AnIndexThatRunsPastItsBlockLeavesTheDirectoryEmpty)
        {{PackageIndex::kNameTable, 0xFFFFFF00}},
        {}},
       {"a name lies past the end", kIndexBytes, size, {{table + 4, kIndexBytes}}, {}},
+      // A count with its top bit set is taken as no records; the line gives the word as it reads.
+      {"a count with its top bit set",
+       kIndexBytes,
+       size,
+       {{PackageIndex::kRecordCount, 0xD2120CA6}, {PackageIndex::kNameTable, kIndexBytes}},
+       {},
+       false,
+       "3524398246"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -495,6 +504,10 @@ TEST_F(PackageDirectoryTest, AnIndexThatRunsPastItsBlockLeavesTheDirectoryEmpty)
     const std::string what =
         k.header ? "the index's header does not lie " : " records and their names do not lie ";
     EXPECT_NE(err.find(what + within), std::string::npos) << err;
+    if (k.records != nullptr) {
+      EXPECT_NE(err.find(std::string("the index's ") + k.records + " records"), std::string::npos)
+          << err;
+    }
   }
 }
 
@@ -537,12 +550,14 @@ TEST_F(PackageDirectoryTest, ARecordOfNoLocationTakesTheBytesAfterIt) {
 }
 
 // An index of another version than 7, and a sound-bank key (class 0x21) given to two records, are
-// the title's assertion traps.
+// the title's assertion traps; the stop names the index file.
 TEST_F(PackageDirectoryTest, AForeignIndexOrARepeatedSoundBankKeyStops) {
   loaded_block_ = kIndex;
   for (uint32_t version : {6u, 8u, 0u}) {
     put_index(0x11, 3, kThreeRecords, version);
-    EXPECT_DEATH(build(), "the package index is not of version 7") << version;
+    EXPECT_DEATH(build(),
+                 "the package index is not of version 7 \\(guest .*, file data\\\\pkg\\.idx\\)")
+        << version;
   }
   put_index(0x3C, 0,
             {{"s0", 1, 0x21000009, 0, 0, {{0, 0}}}, {"s1", 1, 0x21000009, 0, 0, {{0, 0}}}});
