@@ -75,6 +75,9 @@ int installed_release() {
   return release != kReleaseNone ? release : release_in(kFallbackGameDir);
 }
 
+// How many times Play starts the game program before it gives up on a start that failed at once.
+constexpr int kStartAttempts = 5;
+
 bool game_start(void* dialog) {
   HWND hwnd = static_cast<HWND>(dialog);
   if (!game_files_installed()) {
@@ -93,11 +96,18 @@ bool game_start(void* dialog) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(program, nullptr, nullptr, nullptr, FALSE, 0, nullptr, folder, &startup,
-                       &process)) {
-      CloseHandle(process.hThread);
-      CloseHandle(process.hProcess);
-      return true;
+    // Under Wine on a busy machine a start now and then fails at once with ERROR_INTERNAL_ERROR
+    // (the new process's start-up went wrong before it ran anything of its own): that start is
+    // made again, a few times, before the player is told.
+    for (int attempt = 1; attempt <= kStartAttempts; ++attempt) {
+      if (CreateProcessW(program, nullptr, nullptr, nullptr, FALSE, 0, nullptr, folder, &startup,
+                         &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return true;
+      }
+      if (GetLastError() != ERROR_INTERNAL_ERROR) break;
+      Sleep(100 * attempt);
     }
   }
   wchar_t text[kLauncherPathChars + 64];
