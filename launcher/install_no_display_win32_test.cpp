@@ -9,6 +9,7 @@
 #include "launcher/game_folder.h"
 #include "launcher/gui_test_util.h"
 #include "launcher/install_job_ui.h"
+#include "launcher/settings_dialog.h"
 #include "launcher/settings_logic.h"
 
 namespace {
@@ -36,6 +37,23 @@ TEST(InstallRun, NoProgressDialogMeansFailed) {
             std::string::npos)
       << err;
   remove_tree(root);
+}
+
+// Without a display the settings dialog (its resource linked into this program) cannot open: the
+// launcher says so on standard error, with the way to install without one, and fails, rather than
+// ending with 0 as if the player had closed it.
+TEST(SettingsDialog, NoDisplayIsToldAndFails) {
+  if (GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) > 0) {
+    GTEST_SKIP() << "needs a run without a display";
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(settings_dialog_show(), 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("torvale_launcher: the settings window could not be opened"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("torvale_launcher /import <folder, drive or disc image>"), std::string::npos)
+      << err;
 }
 
 }  // namespace

@@ -13,6 +13,9 @@ struct MouseValues {
 
 // The program's GUI entry; returns the exit code.
 int launcher_main();
+// Shows the settings dialog (resource 100) until the player closes it: 0, or 1 with a line on
+// standard error when it cannot be shown (no display).
+int settings_dialog_show();
 
 INT_PTR CALLBACK settings_dlg_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 

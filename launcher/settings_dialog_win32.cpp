@@ -121,6 +121,21 @@ BOOL on_command(HWND dialog, int id, int notification) {
 
 void settings_defaults_take() { g_defaults = g_settings; }
 
+int settings_dialog_show() {
+  const INT_PTR ended = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS),
+                                        nullptr, settings_dlg_proc, 0);
+  if (ended > 0) return 0;
+  // No window could be made (no display, as over ssh, or no desktop): the launcher did nothing,
+  // which its exit code and standard error say rather than ending as if the player closed it.
+  std::fprintf(stderr,
+               "torvale_launcher: the settings window could not be opened (error %lu); without a "
+               "display the game files install with: torvale_launcher /import <folder, drive or "
+               "disc image>\n",
+               static_cast<unsigned long>(GetLastError()));
+  std::fflush(stderr);
+  return 1;
+}
+
 int launcher_main() {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
@@ -137,8 +152,7 @@ int launcher_main() {
     settings_defaults_take();
     settings_load();
     mkb_ini_ensure();
-    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), nullptr,
-                    settings_dlg_proc, 0);
+    code = settings_dialog_show();
   }
   if (SUCCEEDED(com)) CoUninitialize();
   if (argv) LocalFree(argv);
