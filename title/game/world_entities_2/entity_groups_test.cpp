@@ -39,7 +39,8 @@ class ReactTest : public EntityGroupsTest {
     slot(128, 4);
     slot(133, 4);
     slot(148);
-    // Every variant's calls show the root-motion move, so that only the snapped one makes it.
+    // Faked for every variant, so the call records show the root-motion move wherever it is made
+    // (only the snapped variant makes it).
     fake(guest_addr::GameObjectP_MoveInAreaByRootMotion, "Snap");
     put_floats(kObj + 1220, {0.75f});
     st32(kObj + 588, 0x16000017);
