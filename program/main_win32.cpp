@@ -26,6 +26,7 @@
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/core/message_box.h"
+#include "runtime/core/process_end.h"
 #include "runtime/core/sampler.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/title_idle.h"
@@ -207,23 +208,14 @@ char g_game_dir[kStartupPathCapacity];
 
 // The end of the program after the title stopped on a violated precondition (its line and the
 // summary of the skipped calls are on standard error): the player is told in a box, the missing
-// files are summed up, the kernel shuts down and the process ends with its exit code.
-//
-// The process ends by TerminateProcess, not by ExitProcess or the C runtime's exit. Under Wine
-// those run the exit handlers of the Unix libraries too, among them the graphics driver's that
-// Wine's Direct3D loads, after Wine has ended the process's other threads wherever they were:
-// when one of them was inside the driver (the Direct3D thread drawing), the handler waits for
-// good on the lock that thread held, and the Wine server kills the process half a second later
-// (SIGKILL, its exit code lost). TerminateProcess of the process itself runs none of them.
+// files are summed up, the kernel shuts down and the process ends with the stop's exit code
+// (process_end, which says why it ends by TerminateProcess).
 [[noreturn]] void title_stopped(const char* routine, uint32_t guest, const char* file) {
   const std::string text = title_stop_box_text(routine, guest, file, g_game_dir);
   error_box(text.c_str(), kGameCaption);
   exit_notify("stop");
   kernel_shutdown();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  TerminateProcess(GetCurrentProcess(), kTitleStopExitCode);
-  for (;;) Sleep(INFINITE);  // the process ends while this thread waits
+  process_end(kTitleStopExitCode);
 }
 
 // The devices fill their start-up, layout and trap hooks here, before the environment defaults
@@ -363,5 +355,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   kernel_shutdown();
   xbox_MemoryLayoutShutdown();
   std::free(image);
-  return 0;
+  return static_cast<int>(process_exit_code(0));  // a failure told meanwhile on another thread
 }

@@ -185,6 +185,14 @@ class ProgramTest : public ::testing::Test {
     CreateDirectoryA(game_dir_.c_str(), nullptr);
     write_file(game_dir_ + "\\default.xbe", image);
   }
+  // The title image of the run, whose start-up index is of another version than 7: the title
+  // stops on it.
+  bool install_title_image_with_index_of_version(uint32_t version) {
+    install(title_image_of_the_run().xbe);
+    return title_files_write(
+        game_dir_, TitleFiles::kStartUpIndexFile,
+        package_index_bytes(TitleFiles::kNameKey, 0, title_files_start_up_entries(), version));
+  }
   void add_eu_stand_in() {
     ASSERT_TRUE(CopyFileA((folder_of_this_program() + "\\program_eu_stand_in.exe").c_str(),
                           (dir_ + "\\torvale_qev_recomp_eu.exe").c_str(), FALSE));
@@ -613,10 +621,7 @@ TEST_F(ProgramTest, TheBoxOfADamagedDefaultXbeWaitsForItsAnswer) {
 // its text is on standard error) says what is wrong and with which file in the game folder, the
 // kernel shuts down (its log's last line) and the program ends with 3.
 TEST_F(ProgramTest, ATitleStopIsToldAndEndsTheProgramInOrder) {
-  install(title_image_of_the_run().xbe);
-  ASSERT_TRUE(title_files_write(
-      game_dir_, TitleFiles::kStartUpIndexFile,
-      package_index_bytes(TitleFiles::kNameKey, 0, title_files_start_up_entries(), 6)));
+  ASSERT_TRUE(install_title_image_with_index_of_version(6));
   ASSERT_TRUE(title_files_write(game_dir_, TitleFiles::kStartUpDataFile,
                                 title_files_start_up_data()));
   // The software renderer: off a display the Direct3D 11 back end has no window to make.
@@ -650,10 +655,7 @@ TEST_F(ProgramTest, ATitleStopIsToldAndEndsTheProgramInOrder) {
 // then ends with 3, as off one.
 TEST_F(ProgramTest, TheBoxOfATitleStopWaitsForItsAnswer) {
   if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
-  install(title_image_of_the_run().xbe);
-  ASSERT_TRUE(title_files_write(
-      game_dir_, TitleFiles::kStartUpIndexFile,
-      package_index_bytes(TitleFiles::kNameKey, 0, title_files_start_up_entries(), 8)));
+  ASSERT_TRUE(install_title_image_with_index_of_version(8));
   const ChildRun r = finish(start({}, "", true, true));
   EXPECT_EQ(r.exit_code, 3u) << r.err;
   EXPECT_EQ(r.boxes.find("\"Torvale: The Ember Road\": The game had to stop: "
@@ -661,6 +663,48 @@ TEST_F(ProgramTest, TheBoxOfATitleStopWaitsForItsAnswer) {
             0u)
       << r.boxes;
   EXPECT_NE(r.boxes.find(game_dir_ + "\\STARTUP.IDX"), std::string::npos) << r.boxes;
+}
+
+// While the box of a stop waits, the player closes the game window instead (the software
+// renderer's framebuffer window, or the Direct3D 11 back end's): the program ends with the stop's
+// code 3, not with the 0 of a close, although the box was never answered.
+TEST_F(ProgramTest, ClosingTheGameWindowWhileAStopsBoxWaitsEndsWithTheStopsCode) {
+  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
+  ASSERT_TRUE(install_title_image_with_index_of_version(8));
+  struct Case {
+    const char* gpu;  // RECOMP_GPU
+    const char* window_class;
+  } cases[] = {{nullptr, "TorvaleQevGpu"}, {"0", "MarrowkeepFramebuffer"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.window_class);
+    HANDLE process = start({{"RECOMP_GPU", k.gpu}}, "", true, true);
+    ASSERT_NE(process, nullptr);
+    const DWORD id = GetProcessId(process);
+    HWND game = nullptr;
+    bool box = false;
+    EXPECT_TRUE(wait_until(
+        [&](std::string& seen) {
+          seen = "shown:";
+          for (const ShownWindow& w : shown_windows(id)) {
+            seen += " " + w.window_class + " \"" + w.title + "\"";
+            if (w.window_class == k.window_class) game = w.hwnd;
+            if (w.window_class == "#32770") box = true;
+          }
+          return WaitForSingleObject(process, 0) == WAIT_OBJECT_0 || (game != nullptr && box);
+        },
+        std::chrono::milliseconds(kTimeoutMs)));
+    ASSERT_TRUE(game != nullptr && box) << read_file(err_path_);
+    EXPECT_TRUE(PostMessageA(game, WM_CLOSE, 0, 0)) << GetLastError();
+    // The box stays unanswered: the close alone ends the program.
+    const bool ended = WaitForSingleObject(process, kTimeoutMs) == WAIT_OBJECT_0;
+    if (!ended) TerminateProcess(process, 99);
+    DWORD code = 99;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    EXPECT_TRUE(ended) << "the close did not end the program";
+    EXPECT_EQ(code, 3u) << read_file(err_path_);
+    EXPECT_TRUE(all_ended());
+  }
 }
 
 TEST_F(ProgramTest, WineDetection) {

@@ -29,8 +29,6 @@ inline constexpr const char kBoxLayoutFailed[] =
     "unavailable.";
 
 inline constexpr const char kEuropeanProgramName[] = "torvale_qev_recomp_eu.exe";
-// The exit code after the title stopped on a violated precondition.
-inline constexpr int kTitleStopExitCode = 3;
 // The title's entry point, called once start-up is done.
 inline constexpr uint32_t kTitleEntryPoint = 0x0026D329;
 // The game's title ID in the certificate of default.xbe.
