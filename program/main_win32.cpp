@@ -37,6 +37,7 @@
 #include "runtime/input/input.h"
 #include "runtime/kernel/files/missing.h"
 #include "runtime/kernel/kernel_call.h"
+#include "runtime/kernel/kernel_log.h"
 #include "runtime/video/video.h"
 #include "title/symbols/platform.h"
 #include "title/table/guest_function_table.h"
@@ -207,11 +208,14 @@ void title_idle() {
 char g_game_dir[kStartupPathCapacity];
 
 // The end of the program after the title stopped on a violated precondition (its line and the
-// summary of the skipped calls are on standard error): the player is told in a box, the missing
-// files are summed up, the kernel shuts down and the process ends with the stop's exit code
-// (process_end, which says why it ends by TerminateProcess).
+// summary of the skipped calls are on standard error): the kernel log names the stop too, the
+// player is told in a box what is wrong and what to do, the missing files are summed up, the kernel
+// shuts down and the process ends with the stop's exit code (process_end, which says why it ends
+// by TerminateProcess).
 [[noreturn]] void title_stopped(const char* routine, uint32_t guest, const char* file) {
-  const std::string text = title_stop_box_text(routine, guest, file, g_game_dir);
+  kernel_log(kKernelLogError, "TITLE", "the title stopped: %s (guest 0x%08X, file %s)", routine,
+             guest, file != nullptr ? file : "none");
+  const std::string text = title_stop_box_text(file, g_game_dir);
   error_box(text.c_str(), kGameCaption);
   exit_notify("stop");
   kernel_shutdown();

@@ -636,16 +636,24 @@ TEST_F(ProgramTest, ATitleStopIsToldAndEndsTheProgramInOrder) {
                  R"(\(guest 0x([0-9A-F]{8}), file d:\\STARTUP\.IDX\): precondition violated, )"
                  R"(stopping\n)")))
       << r.err;
-  const auto guest = static_cast<uint32_t>(std::stoul(line[1].str(), nullptr, 16));
-  const std::string box = box_on_stderr(
-      kGameCaption,
-      title_stop_box_text("PackageDirectory_ctor: the package index is not of version 7", guest,
-                          "d:\\STARTUP.IDX", game_dir_.c_str()));
+  const std::string box =
+      box_on_stderr(kGameCaption, title_stop_box_text("d:\\STARTUP.IDX", game_dir_.c_str()));
   const size_t told = r.err.find(box);
   EXPECT_NE(told, std::string::npos) << r.err;
   EXPECT_GT(told, static_cast<size_t>(line.position(0))) << r.err;
   EXPECT_NE(box.find(game_dir_ + "\\STARTUP.IDX"), std::string::npos) << box;
+  // The box is the player's: the routine and its address are on standard error and in the log.
+  const size_t shown = r.err.find(std::string(kGameCaption) + ": The game had to stop");
+  ASSERT_NE(shown, std::string::npos) << r.err;
+  const std::string box_text = r.err.substr(shown, r.err.find("Install the game", shown) - shown);
+  EXPECT_EQ(box_text.find("PackageDirectory_ctor"), std::string::npos) << box_text;
+  EXPECT_EQ(box_text.find("guest 0x"), std::string::npos) << box_text;
   const std::string kernel_log = read_file(dir_ + "\\xbox_kernel.log");
+  EXPECT_NE(kernel_log.find("the title stopped: PackageDirectory_ctor: the package index is not of "
+                            "version 7 (guest 0x" +
+                            line[1].str() + ", file d:\\STARTUP.IDX)\n"),
+            std::string::npos)
+      << kernel_log.substr(kernel_log.size() > 2000 ? kernel_log.size() - 2000 : 0);
   EXPECT_NE(kernel_log.find("=== Xbox Kernel Replacement Layer shutting down ===\n"),
             std::string::npos)
       << kernel_log.substr(kernel_log.size() > 2000 ? kernel_log.size() - 2000 : 0);
@@ -658,8 +666,8 @@ TEST_F(ProgramTest, TheBoxOfATitleStopWaitsForItsAnswer) {
   ASSERT_TRUE(install_title_image_with_index_of_version(8));
   const ChildRun r = finish(start({}, "", true, true));
   EXPECT_EQ(r.exit_code, 3u) << r.err;
-  EXPECT_EQ(r.boxes.find("\"Torvale: The Ember Road\": The game had to stop: "
-                         "PackageDirectory_ctor: the package index is not of version 7"),
+  EXPECT_EQ(r.boxes.find("\"Torvale: The Ember Road\": The game had to stop: one of its files is "
+                         "damaged or belongs to another version of the game."),
             0u)
       << r.boxes;
   EXPECT_NE(r.boxes.find(game_dir_ + "\\STARTUP.IDX"), std::string::npos) << r.boxes;
