@@ -15,6 +15,7 @@
 #include <string>
 
 #include "program/boot.h"
+#include "program/save_claim.h"
 #include "program/startup.h"
 #include "runtime/audio/apu_register.h"
 #include "runtime/core/crash_report.h"
@@ -36,6 +37,7 @@
 #include "runtime/gpu/nv2a_device.h"
 #include "runtime/input/input.h"
 #include "runtime/kernel/files/missing.h"
+#include "runtime/kernel/files/paths.h"
 #include "runtime/kernel/kernel_call.h"
 #include "runtime/kernel/kernel_log.h"
 #include "runtime/video/video.h"
@@ -326,6 +328,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // 18. The kernel replacement and the paths.
   startup_line("Initializing Xbox kernel replacement...\n");
   boot_kernel(g_game_dir);
+  // One writer per save folder: a second program on the save or user-data folder of one that runs
+  // is refused before the title writes anything there.
+  for (const std::string* folder : {&paths_save_dir(), &paths_user_dir()}) {
+    if (save_folder_claim(*folder) != SaveClaim::kHeldElsewhere) continue;
+    error_box(save_folder_held_text(*folder).c_str(), kGameCaption);
+    kernel_shutdown();
+    xbox_MemoryLayoutShutdown();
+    std::free(image);
+    return 1;
+  }
 
   // 19. The thunk bridge.
   startup_line("Initializing kernel bridge...\n");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "program/save_claim.h"
 #include "program/startup.h"
 #include "program/testing/frame_dump.h"
 #include "program/testing/title_files.h"
@@ -713,6 +715,75 @@ TEST_F(ProgramTest, ClosingTheGameWindowWhileAStopsBoxWaitsEndsWithTheStopsCode)
     EXPECT_EQ(code, 3u) << read_file(err_path_);
     EXPECT_TRUE(all_ended());
   }
+}
+
+// One save folder has one writer. While a game program runs, a second one on its save folder
+// (also named in other letter case, as Windows compares names) or with its save folder as the
+// user-data folder (RECOMP_SAVE_DIR) is refused with a box before the title starts, and ends with
+// 1; one on another save folder runs beside it, and once the first has ended its folder is free
+// again.
+TEST_F(ProgramTest, ASecondProgramOnTheSameSaveFolderIsRefused) {
+  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
+  install(title_image_of_the_run().xbe);
+  ASSERT_TRUE(title_files_write_start_up(game_dir_));
+  HANDLE first = start({}, "", true, true);
+  ASSERT_NE(first, nullptr);
+  HANDLE first_job = job_;
+  job_ = nullptr;
+  std::string boxes;
+  HWND game = game_window(first, boxes);  // the first one's title runs
+  const std::string first_err = err_path_;
+  if (game == nullptr) TerminateProcess(first, 99);
+  ASSERT_NE(game, nullptr) << read_file(first_err);
+
+  // The others start a game image of their own, which ends at once when it runs.
+  const std::string other = dir_ + "\\other";
+  CreateDirectoryA(other.c_str(), nullptr);
+  write_file(other + "\\default.xbe", game_image(1));
+  const std::string save = dir_ + "\\appdata\\marrowkeep";
+  std::string upper = dir_;
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  const std::string upper_app_data = upper + "\\APPDATA";
+  const std::string upper_save = upper_app_data + "\\marrowkeep";
+  const std::string other_app_data = dir_ + "\\appdata2";
+  struct Case {
+    const char* what;
+    std::map<std::string, const char*> env;
+    const char* refused_folder;  // null: it runs
+  } cases[] = {
+      {"the same save folder", {}, save.c_str()},
+      {"the same save folder in capitals", {{"LOCALAPPDATA", upper_app_data.c_str()}},
+       upper_save.c_str()},
+      {"its save folder as the user-data folder",
+       {{"LOCALAPPDATA", other_app_data.c_str()}, {"RECOMP_SAVE_DIR", save.c_str()}},
+       save.c_str()},
+      {"another save folder", {{"LOCALAPPDATA", other_app_data.c_str()}}, nullptr},
+  };
+  for (Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    k.env.emplace("RECOMP_GAME_DIR", other.c_str());
+    const ChildRun r = run(k.env);
+    if (k.refused_folder == nullptr) {
+      EXPECT_EQ(r.exit_code, 0u) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 1u) << r.err;
+    EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, save_folder_held_text(k.refused_folder))),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("Starting game"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_TIMEOUT) << "the first program ended";
+
+  EXPECT_TRUE(PostMessageA(game, WM_CLOSE, 0, 0)) << GetLastError();
+  const ChildRun closed = finish(first);
+  EXPECT_EQ(closed.exit_code, 0u) << read_file(first_err);
+  EXPECT_EQ(boxes + closed.boxes, "");
+  // The folder is free once its program has ended.
+  const ChildRun after = run({{"RECOMP_GAME_DIR", other.c_str()}});
+  EXPECT_EQ(after.exit_code, 0u) << after.err;
+  CloseHandle(job_);
+  job_ = first_job;
 }
 
 TEST_F(ProgramTest, WineDetection) {
