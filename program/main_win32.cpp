@@ -15,6 +15,7 @@
 #include <string>
 
 #include "program/boot.h"
+#include "program/save_claim.h"
 #include "program/startup.h"
 #include "runtime/audio/apu_register.h"
 #include "runtime/core/crash_report.h"
@@ -26,6 +27,7 @@
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/core/message_box.h"
+#include "runtime/core/process_end.h"
 #include "runtime/core/sampler.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/title_idle.h"
@@ -35,7 +37,9 @@
 #include "runtime/gpu/nv2a_device.h"
 #include "runtime/input/input.h"
 #include "runtime/kernel/files/missing.h"
+#include "runtime/kernel/files/paths.h"
 #include "runtime/kernel/kernel_call.h"
+#include "runtime/kernel/kernel_log.h"
 #include "runtime/video/video.h"
 #include "title/symbols/platform.h"
 #include "title/table/guest_function_table.h"
@@ -206,24 +210,18 @@ void title_idle() {
 char g_game_dir[kStartupPathCapacity];
 
 // The end of the program after the title stopped on a violated precondition (its line and the
-// summary of the skipped calls are on standard error): the player is told in a box, the missing
-// files are summed up, the kernel shuts down and the process ends with its exit code.
-//
-// The process ends by TerminateProcess, not by ExitProcess or the C runtime's exit. Under Wine
-// those run the exit handlers of the Unix libraries too, among them the graphics driver's that
-// Wine's Direct3D loads, after Wine has ended the process's other threads wherever they were:
-// when one of them was inside the driver (the Direct3D thread drawing), the handler waits for
-// good on the lock that thread held, and the Wine server kills the process half a second later
-// (SIGKILL, its exit code lost). TerminateProcess of the process itself runs none of them.
+// summary of the skipped calls are on standard error): the kernel log names the stop too, the
+// player is told in a box what is wrong and what to do, the missing files are summed up, the kernel
+// shuts down and the process ends with the stop's exit code (process_end, which says why it ends
+// by TerminateProcess).
 [[noreturn]] void title_stopped(const char* routine, uint32_t guest, const char* file) {
-  const std::string text = title_stop_box_text(routine, guest, file, g_game_dir);
+  kernel_log(kKernelLogError, "TITLE", "the title stopped: %s (guest 0x%08X, file %s)", routine,
+             guest, file != nullptr ? file : "none");
+  const std::string text = title_stop_box_text(file, g_game_dir);
   error_box(text.c_str(), kGameCaption);
   exit_notify("stop");
   kernel_shutdown();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  TerminateProcess(GetCurrentProcess(), kTitleStopExitCode);
-  for (;;) Sleep(INFINITE);  // the process ends while this thread waits
+  process_end(kTitleStopExitCode);
 }
 
 // The devices fill their start-up, layout and trap hooks here, before the environment defaults
@@ -330,6 +328,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // 18. The kernel replacement and the paths.
   startup_line("Initializing Xbox kernel replacement...\n");
   boot_kernel(g_game_dir);
+  // One writer per save folder: a second program on the save or user-data folder of one that runs
+  // is refused before the title writes anything there.
+  for (const std::string* folder : {&paths_save_dir(), &paths_user_dir()}) {
+    if (save_folder_claim(*folder) != SaveClaim::kHeldElsewhere) continue;
+    error_box(save_folder_held_text(*folder).c_str(), kGameCaption);
+    kernel_shutdown();
+    xbox_MemoryLayoutShutdown();
+    std::free(image);
+    return 1;
+  }
 
   // 19. The thunk bridge.
   startup_line("Initializing kernel bridge...\n");
@@ -363,5 +371,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   kernel_shutdown();
   xbox_MemoryLayoutShutdown();
   std::free(image);
-  return 0;
+  return static_cast<int>(process_exit_code(0));  // a failure told meanwhile on another thread
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "program/save_claim.h"
 #include "program/startup.h"
 #include "program/testing/frame_dump.h"
 #include "program/testing/title_files.h"
@@ -184,6 +186,14 @@ class ProgramTest : public ::testing::Test {
   void install(const std::vector<uint8_t>& image) {
     CreateDirectoryA(game_dir_.c_str(), nullptr);
     write_file(game_dir_ + "\\default.xbe", image);
+  }
+  // The title image of the run, whose start-up index is of another version than 7: the title
+  // stops on it.
+  bool install_title_image_with_index_of_version(uint32_t version) {
+    install(title_image_of_the_run().xbe);
+    return title_files_write(
+        game_dir_, TitleFiles::kStartUpIndexFile,
+        package_index_bytes(TitleFiles::kNameKey, 0, title_files_start_up_entries(), version));
   }
   void add_eu_stand_in() {
     ASSERT_TRUE(CopyFileA((folder_of_this_program() + "\\program_eu_stand_in.exe").c_str(),
@@ -613,10 +623,7 @@ TEST_F(ProgramTest, TheBoxOfADamagedDefaultXbeWaitsForItsAnswer) {
 // its text is on standard error) says what is wrong and with which file in the game folder, the
 // kernel shuts down (its log's last line) and the program ends with 3.
 TEST_F(ProgramTest, ATitleStopIsToldAndEndsTheProgramInOrder) {
-  install(title_image_of_the_run().xbe);
-  ASSERT_TRUE(title_files_write(
-      game_dir_, TitleFiles::kStartUpIndexFile,
-      package_index_bytes(TitleFiles::kNameKey, 0, title_files_start_up_entries(), 6)));
+  ASSERT_TRUE(install_title_image_with_index_of_version(6));
   ASSERT_TRUE(title_files_write(game_dir_, TitleFiles::kStartUpDataFile,
                                 title_files_start_up_data()));
   // The software renderer: off a display the Direct3D 11 back end has no window to make.
@@ -631,16 +638,24 @@ TEST_F(ProgramTest, ATitleStopIsToldAndEndsTheProgramInOrder) {
                  R"(\(guest 0x([0-9A-F]{8}), file d:\\STARTUP\.IDX\): precondition violated, )"
                  R"(stopping\n)")))
       << r.err;
-  const auto guest = static_cast<uint32_t>(std::stoul(line[1].str(), nullptr, 16));
-  const std::string box = box_on_stderr(
-      kGameCaption,
-      title_stop_box_text("PackageDirectory_ctor: the package index is not of version 7", guest,
-                          "d:\\STARTUP.IDX", game_dir_.c_str()));
+  const std::string box =
+      box_on_stderr(kGameCaption, title_stop_box_text("d:\\STARTUP.IDX", game_dir_.c_str()));
   const size_t told = r.err.find(box);
   EXPECT_NE(told, std::string::npos) << r.err;
   EXPECT_GT(told, static_cast<size_t>(line.position(0))) << r.err;
   EXPECT_NE(box.find(game_dir_ + "\\STARTUP.IDX"), std::string::npos) << box;
+  // The box is the player's: the routine and its address are on standard error and in the log.
+  const size_t shown = r.err.find(std::string(kGameCaption) + ": The game had to stop");
+  ASSERT_NE(shown, std::string::npos) << r.err;
+  const std::string box_text = r.err.substr(shown, r.err.find("Install the game", shown) - shown);
+  EXPECT_EQ(box_text.find("PackageDirectory_ctor"), std::string::npos) << box_text;
+  EXPECT_EQ(box_text.find("guest 0x"), std::string::npos) << box_text;
   const std::string kernel_log = read_file(dir_ + "\\xbox_kernel.log");
+  EXPECT_NE(kernel_log.find("the title stopped: PackageDirectory_ctor: the package index is not of "
+                            "version 7 (guest 0x" +
+                            line[1].str() + ", file d:\\STARTUP.IDX)\n"),
+            std::string::npos)
+      << kernel_log.substr(kernel_log.size() > 2000 ? kernel_log.size() - 2000 : 0);
   EXPECT_NE(kernel_log.find("=== Xbox Kernel Replacement Layer shutting down ===\n"),
             std::string::npos)
       << kernel_log.substr(kernel_log.size() > 2000 ? kernel_log.size() - 2000 : 0);
@@ -650,17 +665,125 @@ TEST_F(ProgramTest, ATitleStopIsToldAndEndsTheProgramInOrder) {
 // then ends with 3, as off one.
 TEST_F(ProgramTest, TheBoxOfATitleStopWaitsForItsAnswer) {
   if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
-  install(title_image_of_the_run().xbe);
-  ASSERT_TRUE(title_files_write(
-      game_dir_, TitleFiles::kStartUpIndexFile,
-      package_index_bytes(TitleFiles::kNameKey, 0, title_files_start_up_entries(), 8)));
+  ASSERT_TRUE(install_title_image_with_index_of_version(8));
   const ChildRun r = finish(start({}, "", true, true));
   EXPECT_EQ(r.exit_code, 3u) << r.err;
-  EXPECT_EQ(r.boxes.find("\"Torvale: The Ember Road\": The game had to stop: "
-                         "PackageDirectory_ctor: the package index is not of version 7"),
+  EXPECT_EQ(r.boxes.find("\"Torvale: The Ember Road\": The game had to stop: one of its files is "
+                         "damaged or belongs to another version of the game."),
             0u)
       << r.boxes;
   EXPECT_NE(r.boxes.find(game_dir_ + "\\STARTUP.IDX"), std::string::npos) << r.boxes;
+}
+
+// While the box of a stop waits, the player closes the game window instead (the software
+// renderer's framebuffer window, or the Direct3D 11 back end's): the program ends with the stop's
+// code 3, not with the 0 of a close, although the box was never answered.
+TEST_F(ProgramTest, ClosingTheGameWindowWhileAStopsBoxWaitsEndsWithTheStopsCode) {
+  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
+  ASSERT_TRUE(install_title_image_with_index_of_version(8));
+  struct Case {
+    const char* gpu;  // RECOMP_GPU
+    const char* window_class;
+  } cases[] = {{nullptr, "TorvaleQevGpu"}, {"0", "MarrowkeepFramebuffer"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.window_class);
+    HANDLE process = start({{"RECOMP_GPU", k.gpu}}, "", true, true);
+    ASSERT_NE(process, nullptr);
+    const DWORD id = GetProcessId(process);
+    HWND game = nullptr;
+    bool box = false;
+    EXPECT_TRUE(wait_until(
+        [&](std::string& seen) {
+          seen = "shown:";
+          for (const ShownWindow& w : shown_windows(id)) {
+            seen += " " + w.window_class + " \"" + w.title + "\"";
+            if (w.window_class == k.window_class) game = w.hwnd;
+            if (w.window_class == "#32770") box = true;
+          }
+          return WaitForSingleObject(process, 0) == WAIT_OBJECT_0 || (game != nullptr && box);
+        },
+        std::chrono::milliseconds(kTimeoutMs)));
+    ASSERT_TRUE(game != nullptr && box) << read_file(err_path_);
+    EXPECT_TRUE(PostMessageA(game, WM_CLOSE, 0, 0)) << GetLastError();
+    // The box stays unanswered: the close alone ends the program.
+    const bool ended = WaitForSingleObject(process, kTimeoutMs) == WAIT_OBJECT_0;
+    if (!ended) TerminateProcess(process, 99);
+    DWORD code = 99;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    EXPECT_TRUE(ended) << "the close did not end the program";
+    EXPECT_EQ(code, 3u) << read_file(err_path_);
+    EXPECT_TRUE(all_ended());
+  }
+}
+
+// One save folder has one writer. While a game program runs, a second one on its save folder
+// (also named in other letter case, as Windows compares names) or with its save folder as the
+// user-data folder (RECOMP_SAVE_DIR) is refused with a box before the title starts, and ends with
+// 1; one on another save folder runs beside it, and once the first has ended its folder is free
+// again.
+TEST_F(ProgramTest, ASecondProgramOnTheSameSaveFolderIsRefused) {
+  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
+  install(title_image_of_the_run().xbe);
+  ASSERT_TRUE(title_files_write_start_up(game_dir_));
+  HANDLE first = start({}, "", true, true);
+  ASSERT_NE(first, nullptr);
+  HANDLE first_job = job_;
+  job_ = nullptr;
+  std::string boxes;
+  HWND game = game_window(first, boxes);  // the first one's title runs
+  const std::string first_err = err_path_;
+  if (game == nullptr) TerminateProcess(first, 99);
+  ASSERT_NE(game, nullptr) << read_file(first_err);
+
+  // The others start a game image of their own, which ends at once when it runs.
+  const std::string other = dir_ + "\\other";
+  CreateDirectoryA(other.c_str(), nullptr);
+  write_file(other + "\\default.xbe", game_image(1));
+  const std::string save = dir_ + "\\appdata\\marrowkeep";
+  std::string upper = dir_;
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  const std::string upper_app_data = upper + "\\APPDATA";
+  const std::string upper_save = upper_app_data + "\\marrowkeep";
+  const std::string other_app_data = dir_ + "\\appdata2";
+  struct Case {
+    const char* what;
+    std::map<std::string, const char*> env;
+    const char* refused_folder;  // null: it runs
+  } cases[] = {
+      {"the same save folder", {}, save.c_str()},
+      {"the same save folder in capitals", {{"LOCALAPPDATA", upper_app_data.c_str()}},
+       upper_save.c_str()},
+      {"its save folder as the user-data folder",
+       {{"LOCALAPPDATA", other_app_data.c_str()}, {"RECOMP_SAVE_DIR", save.c_str()}},
+       save.c_str()},
+      {"another save folder", {{"LOCALAPPDATA", other_app_data.c_str()}}, nullptr},
+  };
+  for (Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    k.env.emplace("RECOMP_GAME_DIR", other.c_str());
+    const ChildRun r = run(k.env);
+    if (k.refused_folder == nullptr) {
+      EXPECT_EQ(r.exit_code, 0u) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 1u) << r.err;
+    EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, save_folder_held_text(k.refused_folder))),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("Starting game"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_TIMEOUT) << "the first program ended";
+
+  EXPECT_TRUE(PostMessageA(game, WM_CLOSE, 0, 0)) << GetLastError();
+  const ChildRun closed = finish(first);
+  EXPECT_EQ(closed.exit_code, 0u) << read_file(first_err);
+  EXPECT_EQ(boxes + closed.boxes, "");
+  // The folder is free once its program has ended.
+  const ChildRun after = run({{"RECOMP_GAME_DIR", other.c_str()}});
+  EXPECT_EQ(after.exit_code, 0u) << after.err;
+  CloseHandle(job_);
+  job_ = first_job;
 }
 
 TEST_F(ProgramTest, WineDetection) {

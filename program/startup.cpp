@@ -170,24 +170,22 @@ bool xbe_read_all(const char* path, uint8_t** out, size_t* size) {
 
 // --- the title's stops ------------------------------------------------------------------------------
 
-std::string title_stop_box_text(const char* routine, uint32_t guest, const char* file,
-                                const char* game_dir) {
-  char address[16];
-  std::snprintf(address, sizeof address, "0x%08X", guest);
-  std::string text = std::string("The game had to stop: ") + routine + " (guest " + address + ").";
+std::string title_stop_box_text(const char* file, const char* game_dir) {
+  const char kInstallAgain[] =
+      "Install the game files again with the launcher (torvale_launcher) from your copy of the "
+      "game.";
   if (file == nullptr) {
-    return text +
-           "\n\nIf this happens again after the game files were installed again with the launcher "
-           "(torvale_launcher), please report it.";
+    return std::string("The game had to stop because of an error it cannot go on from.\n\n") +
+           kInstallAgain + " If it happens again after that, please report it.";
   }
   // The title names its files on the game's drive, which is the game folder.
   std::string path = file;
   if ((path[0] == 'd' || path[0] == 'D') && path.compare(1, 2, ":\\") == 0) {
     path = std::string(game_dir) + path.substr(2);
   }
-  return text + "\n\nThe file concerned: " + path +
-         "\n\nIt is damaged or belongs to another version of the game. Install the game files "
-         "again with the launcher (torvale_launcher) from your copy of the game.";
+  return "The game had to stop: one of its files is damaged or belongs to another version of the "
+         "game.\n\nThe file: " +
+         path + "\n\n" + kInstallAgain;
 }
 
 // --- log redirection ------------------------------------------------------------------------------

@@ -29,8 +29,6 @@ inline constexpr const char kBoxLayoutFailed[] =
     "unavailable.";
 
 inline constexpr const char kEuropeanProgramName[] = "torvale_qev_recomp_eu.exe";
-// The exit code after the title stopped on a violated precondition.
-inline constexpr int kTitleStopExitCode = 3;
 // The title's entry point, called once start-up is done.
 inline constexpr uint32_t kTitleEntryPoint = 0x0026D329;
 // The game's title ID in the certificate of default.xbe.
@@ -87,11 +85,11 @@ bool xbe_read_all(const char* path, uint8_t** out, size_t* size);
 
 // --- the title's stops ------------------------------------------------------------------------------
 
-// The text of the box after the title stopped on a violated precondition: what the stop names
-// and its guest address, and, when the stop names a file, that file (one on the game's drive d:
-// as the file in game_dir) with what to do about it.
-std::string title_stop_box_text(const char* routine, uint32_t guest, const char* file,
-                                const char* game_dir);
+// The text of the box after the title stopped on a violated precondition, for the player: what is
+// wrong and what to do, with the file the stop names (one on the game's drive d: as the file in
+// game_dir) when it names one. The routine and its guest address are no part of it: they go to
+// standard error and the kernel log.
+std::string title_stop_box_text(const char* file, const char* game_dir);
 
 // --- log redirection ------------------------------------------------------------------------------
 

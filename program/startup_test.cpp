@@ -329,25 +329,23 @@ TEST(XbeReadAll, WholeFileOrNothing) {
 
 // --- log redirection --------------------------------------------------------------------------------
 
-// The box after a stop names the routine and its address, and the file it names as the player
-// finds it: one on the game's drive as the file in the game folder.
-TEST(TitleStopBox, NamesWhatAndTheFileInTheGameFolder) {
-  EXPECT_EQ(title_stop_box_text("PackageDirectory_ctor: an index", 0x1CF500, "d:\\MEDIA\\A.IDX",
-                                "C:\\Games\\game_files"),
-            "The game had to stop: PackageDirectory_ctor: an index (guest 0x001CF500).\n\nThe file "
-            "concerned: C:\\Games\\game_files\\MEDIA\\A.IDX\n\nIt is damaged or belongs to "
-            "another version of the game. Install the game files again with the launcher "
-            "(torvale_launcher) from your copy of the game.");
-  EXPECT_NE(title_stop_box_text("R", 1, "D:\\B.IDX", "G").find("concerned: G\\B.IDX\n"),
-            std::string::npos);
+// The box after a stop tells the player what is wrong and what to do, with the file it names as
+// the player finds it (one on the game's drive as the file in the game folder); the names and
+// addresses of the title's code are for standard error and the log, not for the player.
+TEST(TitleStopBox, SaysWhatIsWrongAndWhatToDoWithTheFileInTheGameFolder) {
+  EXPECT_EQ(title_stop_box_text("d:\\MEDIA\\A.IDX", "C:\\Games\\game_files"),
+            "The game had to stop: one of its files is damaged or belongs to another version of "
+            "the game.\n\nThe file: C:\\Games\\game_files\\MEDIA\\A.IDX\n\nInstall the game "
+            "files again with the launcher (torvale_launcher) from your copy of the game.");
+  EXPECT_NE(title_stop_box_text("D:\\B.IDX", "G").find("file: G\\B.IDX\n"), std::string::npos);
   // Another drive's file, or a name without a drive, is given as the title names it.
-  EXPECT_NE(title_stop_box_text("R", 1, "t:\\save.bin", "G").find("concerned: t:\\save.bin\n"),
+  EXPECT_NE(title_stop_box_text("t:\\save.bin", "G").find("file: t:\\save.bin\n"),
             std::string::npos);
-  EXPECT_NE(title_stop_box_text("R", 1, "d", "G").find("concerned: d\n"), std::string::npos);
-  EXPECT_EQ(title_stop_box_text("ClassRegistry_Create", 0x1CF0A0, nullptr, "G"),
-            "The game had to stop: ClassRegistry_Create (guest 0x001CF0A0).\n\nIf this happens "
-            "again after the game files were installed again with the launcher "
-            "(torvale_launcher), please report it.");
+  EXPECT_NE(title_stop_box_text("d", "G").find("file: d\n"), std::string::npos);
+  EXPECT_EQ(title_stop_box_text(nullptr, "G"),
+            "The game had to stop because of an error it cannot go on from.\n\nInstall the game "
+            "files again with the launcher (torvale_launcher) from your copy of the game. If it "
+            "happens again after that, please report it.");
 }
 
 TEST(LogRedirect, Plan) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/process_end.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/startup_hooks.h"
 #include "runtime/core/testing/test_env.h"
@@ -724,7 +725,7 @@ TEST(D3d11Window, DISABLED_CloseChild) {
 }
 
 // The window answers its close while nothing is presented: the device thread's idle pumps it.
-TEST(D3d11Window, DISABLED_CloseWithoutAPresentChild) {
+void close_without_a_present() {
   g_settings.render_scale = 1;
   g_settings.window_width = 320;
   g_settings.window_height = 240;
@@ -733,6 +734,12 @@ TEST(D3d11Window, DISABLED_CloseWithoutAPresentChild) {
   PostMessageA(static_cast<HWND>(gpu_backend_window()), WM_CLOSE, 0, 0);
   gpu_backend_idle();  // pumps the close: does not return
   FAIL() << "the window close was not answered";
+}
+TEST(D3d11Window, DISABLED_CloseWithoutAPresentChild) { close_without_a_present(); }
+// The same close once the program has told the player of a failure (a stop whose box waits).
+TEST(D3d11Window, DISABLED_CloseAfterAFailureToldChild) {
+  failure_told(3);
+  close_without_a_present();
 }
 
 // Runs one of the children above and answers its exit code (99 when it did not end).
@@ -764,6 +771,13 @@ DWORD run_child(const char* filter) {
 TEST(D3d11Window, CloseIsAnsweredWithoutAPresent) {
   if (!have_display()) GTEST_SKIP() << "no display (run under Xvfb)";
   EXPECT_EQ(run_child("D3d11Window.DISABLED_CloseWithoutAPresentChild"), 0u);
+}
+
+// A failure the program told (a title stop, exit code 3) ends the program with its code also when
+// the player closes the game window while the failure's box waits.
+TEST(D3d11Window, CloseAfterAFailureToldEndsWithItsCode) {
+  if (!have_display()) GTEST_SKIP() << "no display (run under Xvfb)";
+  EXPECT_EQ(run_child("D3d11Window.DISABLED_CloseAfterAFailureToldChild"), 3u);
 }
 
 // One pump dispatches at most kPumpMessageLimit messages, however many keep coming: here each
