@@ -23,6 +23,7 @@
 #include "program/testing/title_image.h"
 #include "runtime/core/testing/test_wait.h"
 #include "runtime/core/xbe_test_writer.h"
+#include "runtime/core/xbe_whole.h"
 #include "runtime/core/testing/test_process_win32.h"
 
 namespace {
@@ -506,13 +507,16 @@ TEST_F(ProgramTest, EuropeanBuildRunsEuropeanImageItself) {
 }
 
 TEST_F(ProgramTest, UnreadableDefaultXbe) {
-  install({});  // empty: opened, but nothing to read
+  install({});  // empty: opened, nothing in it, which is a damaged file
   ChildRun r = run();
   EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
   EXPECT_EQ(r.out, expected_prefix());
   EXPECT_EQ(r.err.find("Cannot open XBE"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, kBoxXbeUnreadable)), std::string::npos)
+  EXPECT_NE(r.err.find("[BOOT] " + game_dir_ + "\\default.xbe is damaged or incomplete: it ends "
+                       "after 0 bytes, inside its 384-byte header\n"),
+            std::string::npos)
       << r.err;
+  EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, kBoxXbeDamaged)), std::string::npos) << r.err;
 
   // Held open without sharing: cannot even be opened.
   install(game_image(1));
@@ -560,7 +564,7 @@ TEST_F(ProgramTest, ADamagedDefaultXbeIsToldNotRun) {
   const Case cases[] = {
       {"whole", 0, 0, 0, nullptr},
       {"another magic", 0, 0, 0x58454258, "it does not begin with \"XBEH\""},
-      {"cut at 100 bytes", 100, 0, 0, "it ends after 100 bytes, inside its 376-byte header"},
+      {"cut at 100 bytes", 100, 0, 0, "it ends after 100 bytes, inside its 384-byte header"},
       {"cut at 512 bytes", 512, 0, 0, "it ends after 512 bytes, inside its 4096-byte header"},
       {"cut at 4,096 bytes", 4096, 0, 0,
        "the data of 3 of its 3 sections runs past its end at 4096 bytes"},
@@ -593,6 +597,40 @@ TEST_F(ProgramTest, ADamagedDefaultXbeIsToldNotRun) {
     EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, kBoxXbeDamaged)), std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("xbox_MemoryLayoutInit"), std::string::npos) << r.err;
+  }
+}
+
+// Every copy that the launcher refuses (the same judgement) is refused here too, by both builds:
+// its line on standard error says what it is and why, a box tells the player, and the program
+// ends with 1 before it builds anything. The European release goes to the European build.
+TEST_F(ProgramTest, ACopyThatIsNotTheGameIsToldNotRun) {
+  for (bool european_build : {false, true}) {
+    if (european_build) use_eu_build();
+    for (const TestXbeCopy& c : test_xbe_copies_not_the_game(large_game_image())) {
+      // The European build: a few, each verdict once.
+      if (european_build && std::strcmp(c.what, "image size 0") != 0 &&
+          c.verdict != XbeVerdict::kAnotherGame && c.verdict != XbeVerdict::kAnotherVersion) {
+        continue;
+      }
+      SCOPED_TRACE(std::string(c.what) + (european_build ? ", the European build" : ""));
+      install(c.bytes);
+      if (c.verdict == XbeVerdict::kEuropean) add_eu_stand_in();
+      const ChildRun r = run();
+      EXPECT_EQ(r.out, expected_prefix());  // nothing built, no memory layout
+      if (c.verdict == XbeVerdict::kEuropean) {
+        EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
+        EXPECT_FALSE(eu_record().empty());
+        continue;
+      }
+      const XbeJudgement j = xbe_judge_image(c.bytes.data(), c.bytes.size());
+      EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
+      EXPECT_NE(r.err.find(xbe_refusal_line((game_dir_ + "\\default.xbe").c_str(), j)),
+                std::string::npos)
+          << r.err;
+      EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, xbe_refusal_box(j))), std::string::npos)
+          << r.err;
+      EXPECT_EQ(r.err.find("xbox_MemoryLayoutInit"), std::string::npos) << r.err;
+    }
   }
 }
 
