@@ -226,6 +226,29 @@ char g_game_dir[kStartupPathCapacity];
   for (;;) Sleep(INFINITE);  // the process ends while this thread waits
 }
 
+// What is where the game folder should be, when no file default.xbe was found there.
+GameDirFinding game_dir_finding(const std::string& folder) {
+  const std::string xbe = folder + "\\default.xbe";
+  if (xbe.size() >= kStartupPathCapacity) return GameDirFinding::kTooLong;
+  const DWORD attributes = GetFileAttributesA(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return GameDirFinding::kNoFolder;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return GameDirFinding::kNotAFolder;
+  // The entry itself, link or not (a link's own attributes).
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA(xbe.c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return GameDirFinding::kNoXbe;
+  FindClose(find);
+  // What it leads to, opened for no access (a pipe opened so does not wait for its other end).
+  HANDLE file = CreateFileA(xbe.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return GameDirFinding::kXbeBrokenLink;
+  }
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? GameDirFinding::kXbeFolder
+                                                                   : GameDirFinding::kXbeNotAFile;
+}
+
 // The end of the program when default.xbe is not the game's US or European release: its line on
 // standard error, the box, exit code 1. Nothing has been built yet.
 int refuse_xbe(const char* path, const XbeJudgement& judged) {
@@ -277,7 +300,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   // 10. The game folder.
   if (!game_dir_resolve(exe_dir, g_game_dir, sizeof g_game_dir)) {
-    error_box(kBoxGameFilesMissing, kGameCaption);
+    const char* named = env_text(EnvSwitch::kGameDir);
+    const std::string folder = named != nullptr ? named : std::string(exe_dir) + "\\game_files";
+    const std::string text =
+        game_files_missing_text(folder, named != nullptr, game_dir_finding(folder));
+    error_box(text.c_str(), kGameCaption);
     return 1;
   }
 

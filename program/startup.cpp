@@ -85,6 +85,39 @@ bool game_dir_resolve(const char* exe_dir, char* buffer, size_t capacity) {
   return game_dir_has_xbe(buffer);
 }
 
+std::string game_files_missing_text(const std::string& folder, bool from_environment,
+                                    GameDirFinding finding) {
+  const char* found = "";
+  switch (finding) {
+    case GameDirFinding::kTooLong:
+      found = "nothing: its path is longer than the 259 characters the game can use";
+      break;
+    case GameDirFinding::kNoFolder:
+      found = "nothing: the folder does not exist";
+      break;
+    case GameDirFinding::kNotAFolder:
+      found = "a file of that name, not a folder";
+      break;
+    case GameDirFinding::kNoXbe:
+      found = "the folder, without default.xbe";
+      break;
+    case GameDirFinding::kXbeFolder:
+      found = "a folder named default.xbe, not the file";
+      break;
+    case GameDirFinding::kXbeNotAFile:
+      found = "a default.xbe that is not a file (a pipe or a device)";
+      break;
+    case GameDirFinding::kXbeBrokenLink:
+      found = "a default.xbe that is a link to something that does not exist";
+      break;
+  }
+  const std::string missing = kBoxGameFilesMissing;
+  const size_t head = missing.find("\n\n");
+  return missing.substr(0, head) + "\n\nLooked in: " + folder +
+         (from_environment ? " (named by RECOMP_GAME_DIR)" : "") + "\nFound there: " + found +
+         "." + missing.substr(head);
+}
+
 // --- default.xbe ----------------------------------------------------------------------------------
 
 namespace {

@@ -74,6 +74,23 @@ bool game_dir_has_xbe(const char* folder);
 // fallback folder. A folder that does not fit the capacity answers false with an empty buffer.
 bool game_dir_resolve(const char* exe_dir, char* buffer, size_t capacity);
 
+// What is where the game looked for default.xbe when it found no file there.
+enum class GameDirFinding {
+  kTooLong,       // the folder's path, or that of its default.xbe, is longer than 259 characters
+  kNoFolder,      // nothing: the folder does not exist
+  kNotAFolder,    // a file of the folder's name
+  kNoXbe,         // the folder, without default.xbe
+  kXbeFolder,     // a folder named default.xbe
+  kXbeNotAFile,   // a default.xbe that is no file (a pipe, a device)
+  kXbeBrokenLink, // a default.xbe that is a link to nothing
+};
+
+// The text of the box when the game files were not found: which folder was looked in (`folder`,
+// whole, even when it was too long to use; `from_environment` when RECOMP_GAME_DIR named it) and
+// what was found there.
+std::string game_files_missing_text(const std::string& folder, bool from_environment,
+                                    GameDirFinding finding);
+
 // --- default.xbe ----------------------------------------------------------------------------------
 
 // The judgement of the file at path (xbe_whole.h, as the launcher judges the copy it installs),

@@ -236,6 +236,42 @@ TEST_F(GameDirTest, AFolderNamedDefaultXbeIsNoGame) {
   EXPECT_FALSE(game_dir_has_xbe(folder.c_str()));
 }
 
+// The box when the game files were not found keeps the system's sentence, then names the folder
+// looked in and what is there, then says what to do.
+TEST(GameFilesMissing, NamesTheFolderAndWhatIsThere) {
+  EXPECT_EQ(game_files_missing_text("C:\\Games\\Torvale\\game_files", false,
+                                    GameDirFinding::kNoFolder),
+            "The game files were not found.\n\nLooked in: C:\\Games\\Torvale\\game_files\n"
+            "Found there: nothing: the folder does not exist.\n\nRun Setup again to install them "
+            "from your copy of the game, or put the game's files in the game_files folder next to "
+            "this program.");
+  EXPECT_EQ(game_files_missing_text("D:\\mine", true, GameDirFinding::kXbeFolder),
+            "The game files were not found.\n\nLooked in: D:\\mine (named by RECOMP_GAME_DIR)\n"
+            "Found there: a folder named default.xbe, not the file.\n\nRun Setup again to install "
+            "them from your copy of the game, or put the game's files in the game_files folder "
+            "next to this program.");
+  const struct {
+    GameDirFinding finding;
+    const char* found;
+  } findings[] = {
+      {GameDirFinding::kTooLong,
+       "nothing: its path is longer than the 259 characters the game can use"},
+      {GameDirFinding::kNotAFolder, "a file of that name, not a folder"},
+      {GameDirFinding::kNoXbe, "the folder, without default.xbe"},
+      {GameDirFinding::kXbeNotAFile, "a default.xbe that is not a file (a pipe or a device)"},
+      {GameDirFinding::kXbeBrokenLink,
+       "a default.xbe that is a link to something that does not exist"},
+  };
+  for (const auto& f : findings) {
+    const std::string text = game_files_missing_text("F", false, f.finding);
+    EXPECT_EQ(text.rfind(std::string("The game files were not found.\n\nLooked in: F\nFound "
+                                      "there: ") + f.found + ".\n\nRun Setup again",
+                         0),
+              0u)
+        << text;
+  }
+}
+
 // --- what default.xbe is -----------------------------------------------------------------------
 
 // The file is judged as the launcher judges the copy it installs: the certificate decides the
