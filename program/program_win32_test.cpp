@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -25,6 +26,7 @@
 #include "program/testing/title_image.h"
 #include "runtime/core/testing/test_wait.h"
 #include "runtime/core/xbe_test_writer.h"
+#include "runtime/core/xbe_whole.h"
 #include "runtime/core/testing/test_process_win32.h"
 
 namespace {
@@ -410,10 +412,133 @@ TEST_F(ProgramTest, NoGameFolder) {
   EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
   EXPECT_EQ(r.out, expected_prefix());
   // Off a display the box returns at once: its text is on standard error.
-  EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, kBoxGameFilesMissing)), std::string::npos)
+  EXPECT_NE(r.err.find(box_on_stderr(kGameCaption,
+                                     game_files_missing_text(game_dir_, false,
+                                                             GameDirFinding::kNoFolder))),
+            std::string::npos)
       << r.err;
   EXPECT_TRUE(file_exists(dir_ + "\\torvale.ini"));
   EXPECT_TRUE(file_exists(dir_ + "\\mkb.ini"));
+}
+
+// Under Wine: the Unix path of a Windows path.
+std::string unix_path(const std::string& path) {
+  using ToUnix = char*(CDECL*)(const wchar_t*);
+  const auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  wchar_t wide[MAX_PATH];
+  if (to_unix == nullptr || MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH) == 0) {
+    return std::string();
+  }
+  char* name = to_unix(wide);
+  if (name == nullptr) return std::string();
+  std::string result = name;
+  HeapFree(GetProcessHeap(), 0, name);
+  return result;
+}
+
+// Under Wine: runs a command line of the system's shell (Wine starts a Unix program as such, and
+// does not wait for it) and waits until it has run: its last act makes a mark file in `dir`.
+// True when the command succeeded.
+bool run_unix(const std::string& script, const std::string& dir) {
+  const std::string mark = dir + "\\unix_done";
+  DeleteFileA(mark.c_str());
+  std::string line = "sh -c \"" + script + " && : > '" + unix_path(dir) + "/unix_done'\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA("Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &si, &pi)) {
+    return false;
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  const bool done = wait_until([&] { return file_exists(mark); });
+  DeleteFileA(mark.c_str());
+  return done;
+}
+
+// Where no file default.xbe is, the box says which folder was looked in and what is there; the
+// program ends with 1 and builds nothing.
+TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
+  struct Case {
+    const char* what;
+    std::function<bool()> make;  // false: could not be made here
+    const char* game_dir;         // RECOMP_GAME_DIR (null: unset)
+    std::string folder;           // the folder the box names
+    GameDirFinding finding;
+  };
+  const std::string named = dir_ + "\\named";
+  const std::string too_long = dir_ + "\\" + std::string(260, 'x');
+  std::vector<Case> cases = {
+      {"a folder without default.xbe", [&] { return CreateDirectoryA(game_dir_.c_str(), nullptr) != 0; },
+       nullptr, game_dir_, GameDirFinding::kNoXbe},
+      {"a folder named default.xbe",
+       [&] {
+         CreateDirectoryA(game_dir_.c_str(), nullptr);
+         return CreateDirectoryA((game_dir_ + "\\default.xbe").c_str(), nullptr) != 0;
+       },
+       nullptr, game_dir_, GameDirFinding::kXbeFolder},
+      {"a file where the folder should be",
+       [&] {
+         write_text(game_dir_, "not a folder");
+         return true;
+       },
+       nullptr, game_dir_, GameDirFinding::kNotAFolder},
+      {"a folder RECOMP_GAME_DIR names that does not exist", [] { return true; }, named.c_str(),
+       named, GameDirFinding::kNoFolder},
+      {"a path too long", [] { return true; }, too_long.c_str(), too_long,
+       GameDirFinding::kTooLong},
+  };
+  if (under_wine()) {
+    // A pipe, and a link that leads nowhere, made by the system's own tools. Wine shows a
+    // Windows program no link that leads nowhere: the folder reads as one without default.xbe.
+    cases.push_back({"a pipe named default.xbe",
+                     [&] {
+                       CreateDirectoryA(game_dir_.c_str(), nullptr);
+                       return run_unix("mkfifo '" + unix_path(game_dir_) + "/default.xbe'", dir_);
+                     },
+                     nullptr, game_dir_, GameDirFinding::kXbeNotAFile});
+    cases.push_back({"a link to nothing named default.xbe",
+                     [&] {
+                       CreateDirectoryA(game_dir_.c_str(), nullptr);
+                       return run_unix("ln -s '" + unix_path(dir_) + "/nothing' '" +
+                                           unix_path(game_dir_) + "/default.xbe'",
+                                       dir_);
+                     },
+                     nullptr, game_dir_, GameDirFinding::kNoXbe});
+  } else {
+    cases.push_back({"a link to nothing named default.xbe",
+                     [&] {
+                       CreateDirectoryA(game_dir_.c_str(), nullptr);
+                       return CreateSymbolicLinkA((game_dir_ + "\\default.xbe").c_str(),
+                                                  (dir_ + "\\nothing").c_str(),
+                                                  SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+                     },
+                     nullptr, game_dir_, GameDirFinding::kXbeBrokenLink});
+  }
+  // What a case made goes before the next; under Wine with the system's own tool, which also
+  // sees the link that Windows programs do not.
+  const auto clear = [&] {
+    if (under_wine()) {
+      EXPECT_TRUE(run_unix("rm -rf '" + unix_path(game_dir_) + "'", dir_));
+    }
+    remove_tree(game_dir_);
+    DeleteFileA(game_dir_.c_str());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear();
+    ASSERT_TRUE(c.make());
+    const ChildRun r = run({{"RECOMP_GAME_DIR", c.game_dir}});
+    EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
+    EXPECT_EQ(r.out, expected_prefix());
+    EXPECT_NE(r.err.find(box_on_stderr(
+                  kGameCaption, game_files_missing_text(c.folder, c.game_dir != nullptr, c.finding))),
+              std::string::npos)
+        << r.err;
+  }
+  clear();
 }
 
 TEST_F(ProgramTest, UsImageStartsTheGame) {
@@ -516,13 +641,16 @@ TEST_F(ProgramTest, EuropeanBuildRunsEuropeanImageItself) {
 }
 
 TEST_F(ProgramTest, UnreadableDefaultXbe) {
-  install({});  // empty: opened, but nothing to read
+  install({});  // empty: opened, nothing in it, which is a damaged file
   ChildRun r = run();
   EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
   EXPECT_EQ(r.out, expected_prefix());
   EXPECT_EQ(r.err.find("Cannot open XBE"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, kBoxXbeUnreadable)), std::string::npos)
+  EXPECT_NE(r.err.find("[BOOT] " + game_dir_ + "\\default.xbe is damaged or incomplete: it ends "
+                       "after 0 bytes, inside its 384-byte header\n"),
+            std::string::npos)
       << r.err;
+  EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, kBoxXbeDamaged)), std::string::npos) << r.err;
 
   // Held open without sharing: cannot even be opened.
   install(game_image(1));
@@ -570,7 +698,7 @@ TEST_F(ProgramTest, ADamagedDefaultXbeIsToldNotRun) {
   const Case cases[] = {
       {"whole", 0, 0, 0, nullptr},
       {"another magic", 0, 0, 0x58454258, "it does not begin with \"XBEH\""},
-      {"cut at 100 bytes", 100, 0, 0, "it ends after 100 bytes, inside its 376-byte header"},
+      {"cut at 100 bytes", 100, 0, 0, "it ends after 100 bytes, inside its 384-byte header"},
       {"cut at 512 bytes", 512, 0, 0, "it ends after 512 bytes, inside its 4096-byte header"},
       {"cut at 4,096 bytes", 4096, 0, 0,
        "the data of 3 of its 3 sections runs past its end at 4096 bytes"},
@@ -603,6 +731,40 @@ TEST_F(ProgramTest, ADamagedDefaultXbeIsToldNotRun) {
     EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, kBoxXbeDamaged)), std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("xbox_MemoryLayoutInit"), std::string::npos) << r.err;
+  }
+}
+
+// Every copy that the launcher refuses (the same judgement) is refused here too, by both builds:
+// its line on standard error says what it is and why, a box tells the player, and the program
+// ends with 1 before it builds anything. The European release goes to the European build.
+TEST_F(ProgramTest, ACopyThatIsNotTheGameIsToldNotRun) {
+  for (bool european_build : {false, true}) {
+    if (european_build) use_eu_build();
+    for (const TestXbeCopy& c : test_xbe_copies_not_the_game(large_game_image())) {
+      // The European build: a few, each verdict once.
+      if (european_build && std::strcmp(c.what, "image size 0") != 0 &&
+          c.verdict != XbeVerdict::kAnotherGame && c.verdict != XbeVerdict::kAnotherVersion) {
+        continue;
+      }
+      SCOPED_TRACE(std::string(c.what) + (european_build ? ", the European build" : ""));
+      install(c.bytes);
+      if (c.verdict == XbeVerdict::kEuropean) add_eu_stand_in();
+      const ChildRun r = run();
+      EXPECT_EQ(r.out, expected_prefix());  // nothing built, no memory layout
+      if (c.verdict == XbeVerdict::kEuropean) {
+        EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
+        EXPECT_FALSE(eu_record().empty());
+        continue;
+      }
+      const XbeJudgement j = xbe_judge_image(c.bytes.data(), c.bytes.size());
+      EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
+      EXPECT_NE(r.err.find(xbe_refusal_line((game_dir_ + "\\default.xbe").c_str(), j)),
+                std::string::npos)
+          << r.err;
+      EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, xbe_refusal_box(j))), std::string::npos)
+          << r.err;
+      EXPECT_EQ(r.err.find("xbox_MemoryLayoutInit"), std::string::npos) << r.err;
+    }
   }
 }
 
