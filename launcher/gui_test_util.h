@@ -1,5 +1,5 @@
 // Helpers of the launcher's window tests: files, windows of a process, message boxes, a PNG
-// writer for screenshots and a default.xbe start.
+// writer for screenshots and a whole default.xbe.
 #pragma once
 
 #include <windows.h>
@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "runtime/core/xbe_test_writer.h"
 
 namespace gui_test {
 
@@ -83,19 +85,10 @@ inline std::wstring make_temp_dir(const wchar_t* tag) {
   return dir;
 }
 
-// The start of a default.xbe: header and certificate with the given title ID and version.
+// A whole default.xbe of `size` bytes with the given title ID and certificate version.
 inline std::string xbe_bytes(uint32_t title_id, uint32_t cert_version, size_t size = 4096) {
-  std::string v(size, '\0');
-  auto put32 = [&](size_t at, uint32_t x) {
-    for (int i = 0; i < 4; ++i) v[at + i] = char(x >> (8 * i));
-  };
-  std::memcpy(v.data(), "XBEH", 4);
-  put32(260, 0x10000);
-  put32(280, 0x10000 + 0x180);
-  put32(0x180 + 8, title_id);
-  put32(0x180 + 172, cert_version);
-  for (size_t i = 0x180 + 176; i < size; ++i) v[i] = char(i * 7 + 3);
-  return v;
+  const std::vector<uint8_t> f = test_xbe_of_size(title_id, cert_version, size);
+  return std::string(f.begin(), f.end());
 }
 
 inline std::wstring window_text(HWND w) {

@@ -156,7 +156,8 @@ TEST_F(LauncherProgram, ImportOfAnotherGameFailsWithExitCode2) {
   BoxAnswerer boxes(process_.dwProcessId, L"Installing the game files");
   EXPECT_EQ(finish(), 2);
   ASSERT_EQ(boxes.texts().size(), 1u);
-  EXPECT_EQ(boxes.texts()[0].rfind(L"This is a different version of the game", 0), 0u);
+  EXPECT_EQ(boxes.texts()[0].rfind(L"This is another game, not Torvale: The Ember Road", 0), 0u)
+      << narrow(boxes.texts()[0]);
   EXPECT_FALSE(exists(games_ + L"\\default.xbe"));
   EXPECT_FALSE(exists(games_ + L"\\data.bin"));
 }

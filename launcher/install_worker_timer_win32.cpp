@@ -20,6 +20,7 @@
 
 #include "launcher/disc_image_test_writer.h"
 #include "launcher/install_worker.h"
+#include "runtime/core/xbe_test_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -29,19 +30,7 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-std::vector<uint8_t> us_xbe() {
-  std::vector<uint8_t> f(64 * 1024, 0);
-  std::memcpy(f.data(), "XBEH", 4);
-  uint32_t v = 0x10000;
-  std::memcpy(f.data() + 260, &v, 4);
-  v = 0x10180;
-  std::memcpy(f.data() + 280, &v, 4);
-  v = 0x515801A1;
-  std::memcpy(f.data() + 0x180 + 8, &v, 4);
-  v = 1;
-  std::memcpy(f.data() + 0x180 + 172, &v, 4);
-  return f;
-}
+std::vector<uint8_t> us_xbe() { return test_xbe_of_size(0x515801A1, 1, 64 * 1024); }
 
 }  // namespace
 

@@ -235,33 +235,41 @@ void run(InstallJob* job) {
     return;
   }
 
-  // 5. The release.
+  // 5. What default.xbe is, judged as the game program judges it, then its release. Whole-ness
+  // comes first: a damaged copy is told as damaged, never as another version, and one that may
+  // still carry a whole header and certificate is not installed as that release for the game
+  // program to refuse. Refused here, before anything is removed or copied.
   status_line(job, L"Checking the game's version...");
-  int32_t release = release_check_sha1(job, xbe);
+  job->source_release = kReleaseNone;
+  const XbeJudgement judged = xbe_entry_judge(job, xbe);
+  int32_t release = judged.whole() ? release_check_sha1(job, xbe, judged) : kReleaseNone;
   if (release == kReleaseCheckCancelled) {
     cancelled(job);
     return;
   }
-  job->source_release = release;
-  if (release == kReleaseNone) {
-    fail(job, kInstallWrongVersion,
-         L"This is a different version of the game than the one this port was made from "
-         L"(Torvale: The Ember Road for the original Xbox, title QX-417, the US or European "
-         L"release). Other versions do not work with it.");
-    return;
-  }
-
-  // A copy cut short, or damaged otherwise, may still carry a whole header and certificate: it
-  // would install as that release, and the game program, which judges default.xbe the same way,
-  // would then refuse to start it. Refused here, before anything is removed or copied.
-  const XbeWholeness whole = xbe_entry_judge(job, xbe);
-  if (!whole.whole()) {
-    const std::string reason = xbe_damage_text(whole);
+  if (!judged.whole() || release == kReleaseCheckUnreadable) {
+    const std::string reason = judged.whole() ? "it could not be read" : judged.reason;
     fail(job, kInstallFailed,
          L"The default.xbe of this copy is damaged or incomplete: %ls. The game cannot start "
          L"from it: copy the game's files or make the disc image again, and install from the new "
          L"copy.",
          std::wstring(reason.begin(), reason.end()).c_str());
+    return;
+  }
+  job->source_release = release;
+  if (release == kReleaseNone && judged.verdict == XbeVerdict::kAnotherGame) {
+    const std::string what = xbe_judgement_text(judged);
+    fail(job, kInstallWrongVersion,
+         L"This is another game, not Torvale: The Ember Road for the original Xbox (title "
+         L"QX-417): %ls. Choose your copy of Torvale: The Ember Road.",
+         std::wstring(what.begin(), what.end()).c_str());
+    return;
+  }
+  if (release == kReleaseNone) {
+    fail(job, kInstallWrongVersion,
+         L"This is a different version of the game than the one this port was made from "
+         L"(Torvale: The Ember Road for the original Xbox, title QX-417, the US or European "
+         L"release). Other versions do not work with it.");
     return;
   }
 

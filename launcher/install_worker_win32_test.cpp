@@ -38,17 +38,9 @@ constexpr const wchar_t kNoXbe[] =
     L"No default.xbe there. Choose the top folder of the game, the disc drive, or an Xbox disc "
     L"image of Torvale: The Ember Road.";
 
-// The head of a default.xbe: title ID and certificate version in a certificate at 0x180.
+// A whole default.xbe of `size` bytes (at least 0x400) with the title ID and certificate version.
 std::vector<uint8_t> xbe_bytes(uint32_t title_id, uint32_t version, size_t size = 6000) {
-  std::vector<uint8_t> f(size, 0);
-  std::memcpy(f.data(), "XBEH", 4);
-  auto put = [&](size_t off, uint32_t v) { std::memcpy(f.data() + off, &v, 4); };
-  put(260, 0x10000);
-  put(280, 0x10180);
-  put(0x180 + 8, title_id);
-  put(0x180 + 172, version);
-  for (size_t i = 0x400; i < size; ++i) f[i] = static_cast<uint8_t>(i * 7);
-  return f;
+  return test_xbe_of_size(title_id, version, size);
 }
 
 TestDiscNode game_tree(uint32_t version = 1, uint32_t title = 0x515801A1) {
@@ -257,14 +249,20 @@ TEST_F(InstallWorkerTest, AnotherGameOrVersionIsTheWrongVersionAndNothingIsCopie
   struct Case {
     const char* what;
     uint32_t title, version;
+    const wchar_t* message;
   };
-  const Case cases[] = {{"wrong title ID", 0x4D530004, 1}, {"certificate version 3", 0x515801A1, 3}};
+  const Case cases[] = {
+      {"wrong title ID", 0x4D530004, 1,
+       L"This is another game, not Torvale: The Ember Road for the original Xbox (title QX-417): "
+       L"its title ID is 0x4D530004, not the game's 0x515801A1. Choose your copy of Torvale: The "
+       L"Ember Road."},
+      {"certificate version 3", 0x515801A1, 3, kWrongVersion}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     auto j = run(image(game_tree(c.version, c.title)));
     EXPECT_EQ(j->status, kInstallWrongVersion);
     EXPECT_EQ(j->source_release, kReleaseNone);
-    EXPECT_STREQ(j->message, kWrongVersion);
+    EXPECT_STREQ(j->message, c.message);
     EXPECT_TRUE(files_on_disk(game_).empty());
   }
 }
@@ -302,9 +300,10 @@ TEST_F(InstallWorkerTest, ADamagedDefaultXbeIsRefusedAndNothingIsCopiedOrRemoved
       {"one byte short", 409599,
        L"the data of 1 of its 3 sections runs past its end at 409599 bytes (section 2: 391168 "
        L"bytes at offset 0x4800)"},
-      // Past its certificate: a cut inside the certificate leaves no release to read (the wrong
-      // version's message).
       {"cut inside its header", 1024, L"it ends after 1024 bytes, inside its 4096-byte header"},
+      // Inside its certificate: damaged too, not of another version.
+      {"cut inside its certificate", 0x200, L"it ends after 512 bytes, inside its 4096-byte header"},
+      {"cut inside its image header", 100, L"it ends after 100 bytes, inside its 384-byte header"},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> xbe = whole_xbe();
@@ -337,6 +336,55 @@ TEST_F(InstallWorkerTest, ADamagedDefaultXbeIsRefusedAndNothingIsCopiedOrRemoved
                     L"image again, and install from the new copy.");
       EXPECT_EQ(files_on_disk(game_),
                 (std::map<std::string, uint64_t>{{"default.xbe", 20}, {"eu_only.bin", 2}}));
+    }
+  }
+}
+
+// Every copy that is not the game as the game program starts it is refused with what the game
+// program says of it (damaged with its reason, another game, another version), and nothing is
+// copied; judged whole first, so that a damaged copy is never called another version. The
+// European release installs.
+TEST_F(InstallWorkerTest, ACopyThatIsNotTheGameIsToldAsTheGameProgramTellsIt) {
+  for (const TestXbeCopy& c : test_xbe_copies_not_the_game(whole_xbe())) {
+    const TestDiscNode tree = TestDiscNode::folder("", {
+        TestDiscNode::data("default.xbe", c.bytes),
+        TestDiscNode::file("after.bin", 70000, 9),
+    });
+    const std::string told = xbe_judgement_text(xbe_judge_image(c.bytes.data(), c.bytes.size()));
+    const std::wstring what(told.begin(), told.end());
+    for (bool from_image : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (from_image ? ", disc image" : ", folder"));
+      fs::remove_all(game_);
+      fs::create_directories(game_);
+      fs::remove_all(root_ / "src");
+      fs::remove(root_ / "src.iso");
+      auto j = run(from_image ? image(tree) : folder(tree));
+      switch (c.verdict) {
+        case XbeVerdict::kEuropean:
+          EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
+          EXPECT_EQ(j->source_release, kReleaseEuropean);
+          expect_installed(tree);
+          continue;
+        case XbeVerdict::kDamaged:
+          EXPECT_EQ(j->status, kInstallFailed);
+          EXPECT_EQ(std::wstring(j->message),
+                    L"The default.xbe of this copy is damaged or incomplete: " + what +
+                        L". The game cannot start from it: copy the game's files or make the "
+                        L"disc image again, and install from the new copy.");
+          break;
+        case XbeVerdict::kAnotherGame:
+          EXPECT_EQ(j->status, kInstallWrongVersion);
+          EXPECT_EQ(std::wstring(j->message),
+                    L"This is another game, not Torvale: The Ember Road for the original Xbox "
+                    L"(title QX-417): " + what + L". Choose your copy of Torvale: The Ember Road.");
+          break;
+        default:
+          EXPECT_EQ(j->status, kInstallWrongVersion);
+          EXPECT_STREQ(j->message, kWrongVersion);
+          break;
+      }
+      EXPECT_EQ(j->source_release, kReleaseNone);
+      EXPECT_TRUE(files_on_disk(game_).empty());
     }
   }
 }

@@ -1,4 +1,4 @@
-// Release identification: the digest table and the header and certificate rules.
+// Release identification: the digest table and the release of a judged default.xbe.
 #include "launcher/release_check.h"
 
 #include <cstring>
@@ -35,13 +35,13 @@ void digest_to_hex(const uint8_t digest[20], char out[41]) {
   out[40] = 0;
 }
 
-int32_t xbe_release_identify(ReleaseReadFn read, void* context, uint64_t file_size) {
-  uint8_t header[kXbeHeaderBytes];
-  if (file_size < kXbeHeaderBytes || !read(context, 0, header, kXbeHeaderBytes)) return kReleaseNone;
-  uint32_t cert_offset = 0;
-  if (!xbe_cert_offset(header, kXbeHeaderBytes, &cert_offset)) return kReleaseNone;
-  if (cert_offset > file_size || file_size - cert_offset < kXbeCertBytes) return kReleaseNone;
-  uint8_t certificate[kXbeCertBytes];
-  if (!read(context, cert_offset, certificate, kXbeCertBytes)) return kReleaseNone;
-  return xbe_release_from_cert(certificate, kXbeCertBytes);
+int32_t release_from_judgement(const XbeJudgement& j) {
+  switch (j.verdict) {
+    case XbeVerdict::kUs:
+      return kReleaseUs;
+    case XbeVerdict::kEuropean:
+      return kReleaseEuropean;
+    default:
+      return kReleaseNone;
+  }
 }

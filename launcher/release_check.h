@@ -1,9 +1,10 @@
 // Which release of the game a default.xbe is: by the SHA-1 digest of the whole file when the
-// digest is a known one, otherwise from its image header and certificate, read as the game
-// program reads them (title ID 0x515801A1; certificate version 1 = US, 2 = European).
+// digest is a known one, otherwise by the judgement of the file that the game program makes too
+// (xbe_whole.h: a whole file whose certificate has title ID 0x515801A1 and version 1 is the US
+// release, version 2 the European release).
 //
-// The table and the header rules are portable; the digest through the system's CNG provider and
-// the reading of the file from the job's source are Windows code (release_check_win32.cpp).
+// The table and the rules are portable; the digest through the system's CNG provider and the
+// reading of the file from the job's source are Windows code (release_check_win32.cpp).
 #pragma once
 
 #include <cstddef>
@@ -36,21 +37,21 @@ int32_t release_from_digest(const char* hex, const ReleaseDigestTable& table);
 // The 20 digest bytes as 40 lower-case hexadecimal digits and a terminator.
 void digest_to_hex(const uint8_t digest[20], char out[41]);
 
-// Reads `bytes` bytes at `offset` of the file being identified; true only when all were read.
-using ReleaseReadFn = XbeFileRead;
+// The release that the judgement of a default.xbe names: 0 for the US release, 1 for the
+// European release, -1 for a damaged file and for one of another game or version.
+int32_t release_from_judgement(const XbeJudgement& j);
 
-// The release that the header and certificate of a default.xbe of `file_size` bytes name, by the
-// rules of `xbe_cert_offset` and `xbe_release_from_cert` (magic "XBEH", a certificate address
-// above the base address, title ID 0x515801A1, certificate version 1 US or 2 European), with the
-// certificate inside the file. -1 for anything else.
-int32_t xbe_release_identify(ReleaseReadFn read, void* context, uint64_t file_size);
+// Outcome of `release_check_sha1` when the file could not be read through.
+inline constexpr int32_t kReleaseCheckUnreadable = -3;
 
-// Windows: the release of the job's default.xbe entry by digest, or by its header and
-// certificate when the digest is not in the table (also when the system has no SHA-1
-// provider); -1 when neither names a release or the file cannot be read through;
-// kReleaseCheckCancelled when Cancel was pressed while it was read.
-int32_t release_check_sha1(InstallJob* job, const InstallFileEntry* entry);
+// Windows: the release of the job's default.xbe entry, which `judged` (its judgement by
+// `xbe_entry_judge`) found whole: by its digest when the digest is in the table, otherwise by the
+// judgement (also when the system has no SHA-1 provider), -1 when that names neither release;
+// kReleaseCheckUnreadable when the file cannot be read through, kReleaseCheckCancelled when
+// Cancel was pressed while it was read.
+int32_t release_check_sha1(InstallJob* job, const InstallFileEntry* entry,
+                           const XbeJudgement& judged);
 
 // Windows: the job's default.xbe entry judged as the game program judges default.xbe before it
 // starts it (xbe_whole.h), over the entry's own bytes only; unreadable when it cannot be opened.
-XbeWholeness xbe_entry_judge(InstallJob* job, const InstallFileEntry* entry);
+XbeJudgement xbe_entry_judge(InstallJob* job, const InstallFileEntry* entry);

@@ -1,4 +1,4 @@
-// Release identification: the digest table and the header and certificate rules.
+// Release identification: the digest table and the release of a judged default.xbe.
 #include "launcher/release_check.h"
 
 #include <gtest/gtest.h>
@@ -7,22 +7,13 @@
 #include <vector>
 
 #include "launcher/game_folder.h"
+#include "runtime/core/xbe_test_writer.h"
 
 namespace {
 
-// A default.xbe head: header with base 0x10000, certificate at base + cert_offset.
-std::vector<uint8_t> xbe(uint32_t title_id, uint32_t version, uint32_t cert_offset = 0x180,
-                         uint32_t base = 0x10000, size_t size = 0x1000) {
-  std::vector<uint8_t> f(size, 0);
-  std::memcpy(f.data(), "XBEH", 4);
-  auto put = [&](size_t off, uint32_t v) {
-    if (off + 4 <= f.size()) std::memcpy(f.data() + off, &v, 4);
-  };
-  put(260, base);
-  put(280, base + cert_offset);
-  put(cert_offset + 8, title_id);
-  put(cert_offset + 172, version);
-  return f;
+// A whole default.xbe of the given title and version.
+std::vector<uint8_t> xbe(uint32_t title_id, uint32_t version) {
+  return test_xbe_of_size(title_id, version, 0x1000);
 }
 
 struct MemoryFile {
@@ -40,10 +31,10 @@ bool memory_read(void* context, uint64_t offset, void* buffer, uint32_t bytes) {
 
 int32_t identify(const std::vector<uint8_t>& f, uint64_t size) {
   MemoryFile m{&f, 0};
-  return xbe_release_identify(memory_read, &m, size);
+  return release_from_judgement(xbe_judge_file(memory_read, &m, size));
 }
 
-TEST(ReleaseCheck, HeaderAndCertificateNameTheRelease) {
+TEST(ReleaseCheck, TheJudgementNamesTheRelease) {
   struct Case {
     const char* what;
     std::vector<uint8_t> file;
@@ -51,6 +42,11 @@ TEST(ReleaseCheck, HeaderAndCertificateNameTheRelease) {
   };
   std::vector<uint8_t> not_xbe = xbe(0x515801A1, 1);
   not_xbe[0] = 'M';
+  auto with_cert_at = [](uint32_t offset) {
+    std::vector<uint8_t> f = xbe(0x515801A1, 1);
+    test_xbe_put32(f, kXbeOffCertificate, 0x10000 + offset);
+    return f;
+  };
   const Case cases[] = {
       {"US", xbe(0x515801A1, 1), kReleaseUs},
       {"European", xbe(0x515801A1, 2), kReleaseEuropean},
@@ -58,10 +54,10 @@ TEST(ReleaseCheck, HeaderAndCertificateNameTheRelease) {
       {"version 0", xbe(0x515801A1, 0), kReleaseNone},
       {"another title", xbe(0x515801A2, 2), kReleaseNone},
       {"not an xbe", not_xbe, kReleaseNone},
-      {"certificate at the base", xbe(0x515801A1, 1, 0), kReleaseNone},
-      {"certificate below the base", xbe(0x515801A1, 1, 0xFFFFFF00), kReleaseNone},
-      {"certificate far out", xbe(0x515801A1, 1, 0x7FFFFFFF), kReleaseNone},
-      {"certificate cut by the end", xbe(0x515801A1, 1, 0xF80, 0x10000, 0x1000), kReleaseNone},
+      {"certificate at the base", with_cert_at(0), kReleaseNone},
+      {"certificate below the base", with_cert_at(0xFFFFFF00), kReleaseNone},
+      {"certificate far out", with_cert_at(0x7FFFFFFF), kReleaseNone},
+      {"certificate cut by the headers' end", with_cert_at(0x400 - 175), kReleaseNone},
       {"shorter than the header", std::vector<uint8_t>(383, 0), kReleaseNone},
   };
   for (const Case& c : cases) {
@@ -70,13 +66,15 @@ TEST(ReleaseCheck, HeaderAndCertificateNameTheRelease) {
 }
 
 TEST(ReleaseCheck, OnlyTheEntrysOwnBytesCount) {
-  // In a disc image the bytes after a file belong to the next one: a certificate past the
-  // entry's size is not read even though the image has bytes there.
-  std::vector<uint8_t> f = xbe(0x515801A1, 2, 0x800, 0x10000, 0x1000);
-  EXPECT_EQ(identify(f, 0x1000), kReleaseEuropean);
+  // In a disc image the bytes after a file belong to the next one: a file whose entry ends
+  // inside its section's data is damaged even though the image has bytes there.
+  std::vector<uint8_t> f = xbe(0x515801A1, 2);
+  EXPECT_EQ(identify(f, f.size()), kReleaseEuropean);
   MemoryFile m{&f, 0};
-  EXPECT_EQ(xbe_release_identify(memory_read, &m, 0x800 + 175), kReleaseNone);
-  EXPECT_EQ(m.reads, 1);  // the header only
+  const XbeJudgement j = xbe_judge_file(memory_read, &m, f.size() - 1);
+  EXPECT_EQ(release_from_judgement(j), kReleaseNone);
+  EXPECT_EQ(j.damage, XbeDamage::kSectionDataPast);
+  EXPECT_EQ(m.reads, 2);  // the image header and the section headers, not the certificate
 }
 
 TEST(ReleaseCheck, DigestsMatchExactlyInTableOrder) {

@@ -1,5 +1,5 @@
 // The release check on Windows: SHA-1 through the system's CNG provider, read through the
-// worker's source reader; the header and certificate when the digest is not a known one.
+// worker's source reader; the judgement of the file when the digest is not a known one.
 #include <windows.h>
 #include <bcrypt.h>
 
@@ -35,39 +35,32 @@ bool entry_open(InstallJob* job, const InstallFileEntry* entry, EntryFile* f, bo
   return true;
 }
 
-int32_t release_from_header(InstallJob* job, const InstallFileEntry* entry) {
-  EntryFile f;
-  bool own = false;
-  if (!entry_open(job, entry, &f, &own)) return kReleaseNone;
-  // Only the entry's own bytes count: in an image, what lies past its size is another file.
-  int32_t release = xbe_release_identify(entry_read, &f, entry->size);
-  if (own) CloseHandle(f.file);
-  return release;
-}
-
 }  // namespace
 
-XbeWholeness xbe_entry_judge(InstallJob* job, const InstallFileEntry* entry) {
+XbeJudgement xbe_entry_judge(InstallJob* job, const InstallFileEntry* entry) {
   EntryFile f;
   bool own = false;
   if (!entry_open(job, entry, &f, &own)) {
-    XbeWholeness unreadable;
+    XbeJudgement unreadable;
     unreadable.damage = XbeDamage::kUnreadable;
+    unreadable.reason = "it could not be read";
     unreadable.file_size = entry->size;
     return unreadable;
   }
-  const XbeWholeness w = xbe_judge_file(entry_read, &f, entry->size);
+  // Only the entry's own bytes count: in an image, what lies past its size is another file.
+  const XbeJudgement j = xbe_judge_file(entry_read, &f, entry->size);
   if (own) CloseHandle(f.file);
-  return w;
+  return j;
 }
 
-int32_t release_check_sha1(InstallJob* job, const InstallFileEntry* entry) {
+int32_t release_check_sha1(InstallJob* job, const InstallFileEntry* entry,
+                           const XbeJudgement& judged) {
   BCRYPT_ALG_HANDLE alg = nullptr;
   if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA1_ALGORITHM, nullptr, 0))) {
-    // No digest to be had: the header and certificate decide alone.
-    return release_from_header(job, entry);
+    // No digest to be had: the judgement decides alone.
+    return release_from_judgement(judged);
   }
-  int32_t result = kReleaseNone;
+  int32_t result = kReleaseCheckUnreadable;
   BCRYPT_HASH_HANDLE hash = nullptr;
   if (BCRYPT_SUCCESS(BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0))) {
     int r = source_file_read(job, entry, nullptr, hash);
@@ -78,9 +71,11 @@ int32_t release_check_sha1(InstallJob* job, const InstallFileEntry* entry) {
       char hex[41];
       digest_to_hex(digest, hex);
       result = release_from_digest(hex, g_release_digests);
-      if (result == kReleaseNone) result = release_from_header(job, entry);
+      if (result == kReleaseNone) result = release_from_judgement(judged);
     }
     BCryptDestroyHash(hash);
+  } else {
+    result = kReleaseNone;
   }
   BCryptCloseAlgorithmProvider(alg, 0);
   return result;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "program/boot.h"
+#include "program/save_claim.h"
 #include "program/startup.h"
 #include "runtime/audio/apu_register.h"
 #include "runtime/core/crash_report.h"
@@ -26,6 +27,7 @@
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/core/message_box.h"
+#include "runtime/core/process_end.h"
 #include "runtime/core/sampler.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/title_idle.h"
@@ -35,7 +37,9 @@
 #include "runtime/gpu/nv2a_device.h"
 #include "runtime/input/input.h"
 #include "runtime/kernel/files/missing.h"
+#include "runtime/kernel/files/paths.h"
 #include "runtime/kernel/kernel_call.h"
+#include "runtime/kernel/kernel_log.h"
 #include "runtime/video/video.h"
 #include "title/symbols/platform.h"
 #include "title/table/guest_function_table.h"
@@ -207,24 +211,53 @@ void title_idle() {
 char g_game_dir[kStartupPathCapacity];
 
 // The end of the program after the title stopped on a violated precondition (its line and the
-// summary of the skipped calls are on standard error): the player is told in a box, the missing
-// files are summed up, the kernel shuts down and the process ends with its exit code.
-//
-// The process ends by TerminateProcess, not by ExitProcess or the C runtime's exit. Under Wine
-// those run the exit handlers of the Unix libraries too, among them the graphics driver's that
-// Wine's Direct3D loads, after Wine has ended the process's other threads wherever they were:
-// when one of them was inside the driver (the Direct3D thread drawing), the handler waits for
-// good on the lock that thread held, and the Wine server kills the process half a second later
-// (SIGKILL, its exit code lost). TerminateProcess of the process itself runs none of them.
+// summary of the skipped calls are on standard error): the kernel log names the stop too, the
+// player is told in a box what is wrong and what to do, the missing files are summed up, the kernel
+// shuts down and the process ends with the stop's exit code (process_end, which says why it ends
+// by TerminateProcess).
 [[noreturn]] void title_stopped(const char* routine, uint32_t guest, const char* file) {
-  const std::string text = title_stop_box_text(routine, guest, file, g_game_dir);
+  kernel_log(kKernelLogError, "TITLE", "the title stopped: %s (guest 0x%08X, file %s)", routine,
+             guest, file != nullptr ? file : "none");
+  const std::string text = title_stop_box_text(file, g_game_dir);
   error_box(text.c_str(), kGameCaption);
   exit_notify("stop");
   kernel_shutdown();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  TerminateProcess(GetCurrentProcess(), kTitleStopExitCode);
-  for (;;) Sleep(INFINITE);  // the process ends while this thread waits
+  process_end(kTitleStopExitCode);
+}
+
+// What is where the game folder should be, when no file default.xbe was found there.
+GameDirFinding game_dir_finding(const std::string& folder) {
+  const std::string xbe = folder + "\\default.xbe";
+  // Longer than the system's 259 characters (its UTF-8 text may be up to three times as long).
+  if (xbe.size() >= kStartupPathCapacity || host_path_units(xbe.c_str()) > 259) {
+    return GameDirFinding::kTooLong;
+  }
+  const DWORD attributes = GetFileAttributesA(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return GameDirFinding::kNoFolder;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return GameDirFinding::kNotAFolder;
+  // The entry itself, link or not (a link's own attributes).
+  WIN32_FIND_DATAA entry;
+  HANDLE find = FindFirstFileA(xbe.c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return GameDirFinding::kNoXbe;
+  FindClose(find);
+  // What it leads to, opened for no access (a pipe opened so does not wait for its other end).
+  HANDLE file = CreateFileA(xbe.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return GameDirFinding::kXbeBrokenLink;
+  }
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? GameDirFinding::kXbeFolder
+                                                                   : GameDirFinding::kXbeNotAFile;
+}
+
+// The end of the program when default.xbe is not the game's US or European release: its line on
+// standard error, the box, exit code 1. Nothing has been built yet.
+int refuse_xbe(const char* path, const XbeJudgement& judged) {
+  const std::string line = xbe_refusal_line(path, judged);
+  std::fputs(line.c_str(), stderr);
+  error_box(xbe_refusal_box(judged), kGameCaption);
+  return 1;
 }
 
 // The devices fill their start-up, layout and trap hooks here, before the environment defaults
@@ -269,40 +302,48 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   // 10. The game folder.
   if (!game_dir_resolve(exe_dir, g_game_dir, sizeof g_game_dir)) {
-    error_box(kBoxGameFilesMissing, kGameCaption);
+    const char* named = env_text(EnvSwitch::kGameDir);
+    const std::string folder = named != nullptr ? named : std::string(exe_dir) + "\\game_files";
+    const std::string text =
+        game_files_missing_text(folder, named != nullptr, game_dir_finding(folder));
+    error_box(text.c_str(), kGameCaption);
     return 1;
   }
 
-  // 11. The release: European game files belong to the European build.
+  // 11. What default.xbe is. Only the US or European release starts: a damaged file, or one of
+  // another game or version, would start the title over code and data that are not the game's,
+  // which returns at once or goes wrong later. The player is told instead, as the launcher tells
+  // them at the install (the same judgement). European game files belong to the European build.
   char xbe_path[kStartupPathCapacity];
   const int n = std::snprintf(xbe_path, sizeof xbe_path, "%s\\default.xbe", g_game_dir);
   if (n < 0 || static_cast<size_t>(n) >= sizeof xbe_path) {
     error_box(kBoxXbeUnreadable, kGameCaption);
     return 1;
   }
-  if (!TORVALE_EUROPEAN_BUILD && xbe_release_check(xbe_path) == XbeRelease::kEuropean) {
+  XbeJudgement judged;
+  if (!xbe_judge_path(xbe_path, &judged)) {
+    std::fprintf(stderr, "Cannot open XBE: %s\n", xbe_path);
+    error_box(kBoxXbeUnreadable, kGameCaption);
+    return 1;
+  }
+  if (!judged.the_game()) return refuse_xbe(xbe_path, judged);
+  if (!TORVALE_EUROPEAN_BUILD && judged.verdict == XbeVerdict::kEuropean) {
     if (start_european_build()) return 0;
     error_box(kBoxEuropeanMissing, kGameCaption);
     return 1;
   }
 
-  // 12. The image.
+  // 12. The image, judged again as read (the file may have changed since).
   uint8_t* image = nullptr;
   size_t image_size = 0;
   if (!xbe_read_all(xbe_path, &image, &image_size)) {
     error_box(kBoxXbeUnreadable, kGameCaption);
     return 1;
   }
-  // An image the layout cannot read whole would start the title over zeroed code and data, which
-  // returns at once or goes wrong later: the player is told instead, as the launcher would have
-  // told them at the install (the same judgement).
-  const XbeWholeness whole = xbe_judge_image(image, image_size);
-  if (!whole.whole()) {
-    std::fprintf(stderr, "[BOOT] %s is damaged or incomplete: %s\n", xbe_path,
-                 xbe_damage_text(whole).c_str());
+  judged = xbe_judge_image(image, image_size);
+  if (!judged.the_game()) {
     std::free(image);
-    error_box(kBoxXbeDamaged, kGameCaption);
-    return 1;
+    return refuse_xbe(xbe_path, judged);
   }
   startup_line("XBE loaded: %zu bytes\n", image_size);
   phys_high_alias = 1;
@@ -331,6 +372,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // 18. The kernel replacement and the paths.
   startup_line("Initializing Xbox kernel replacement...\n");
   boot_kernel(g_game_dir);
+  // One writer per save folder: a second program on the save or user-data folder of one that runs
+  // is refused before the title writes anything there.
+  for (const std::string* folder : {&paths_save_dir(), &paths_user_dir()}) {
+    if (save_folder_claim(*folder) != SaveClaim::kHeldElsewhere) continue;
+    error_box(save_folder_held_text(*folder).c_str(), kGameCaption);
+    kernel_shutdown();
+    xbox_MemoryLayoutShutdown();
+    std::free(image);
+    return 1;
+  }
 
   // 19. The thunk bridge.
   startup_line("Initializing kernel bridge...\n");
@@ -364,5 +415,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   kernel_shutdown();
   xbox_MemoryLayoutShutdown();
   std::free(image);
-  return 0;
+  return static_cast<int>(process_exit_code(0));  // a failure told meanwhile on another thread
 }

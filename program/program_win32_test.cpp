@@ -8,22 +8,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "program/save_claim.h"
 #include "program/startup.h"
 #include "program/testing/frame_dump.h"
 #include "program/testing/title_files.h"
 #include "program/testing/title_image.h"
 #include "runtime/core/testing/test_wait.h"
 #include "runtime/core/xbe_test_writer.h"
+#include "runtime/core/xbe_whole.h"
 #include "runtime/core/testing/test_process_win32.h"
 
 namespace {
@@ -197,6 +201,14 @@ class ProgramTest : public ::testing::Test {
   void install(const std::vector<uint8_t>& image) {
     CreateDirectoryA(game_dir_.c_str(), nullptr);
     write_file(game_dir_ + "\\default.xbe", image);
+  }
+  // The title image of the run, whose start-up index is of another version than 7: the title
+  // stops on it.
+  bool install_title_image_with_index_of_version(uint32_t version) {
+    install(title_image_of_the_run().xbe);
+    return title_files_write(
+        game_dir_, TitleFiles::kStartUpIndexFile,
+        package_index_bytes(TitleFiles::kNameKey, 0, title_files_start_up_entries(), version));
   }
   void add_eu_stand_in() {
     ASSERT_TRUE(CopyFileA((folder_of_this_program() + "\\program_eu_stand_in.exe").c_str(),
@@ -441,10 +453,133 @@ TEST_P(ProgramFolders, NoGameFolder) {
   EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
   EXPECT_EQ(r.out, expected_prefix());
   // Off a display the box returns at once: its text is on standard error.
-  EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, kBoxGameFilesMissing)), std::string::npos)
+  EXPECT_NE(r.err.find(box_on_stderr(kGameCaption,
+                                     game_files_missing_text(game_dir_, false,
+                                                             GameDirFinding::kNoFolder))),
+            std::string::npos)
       << r.err;
   EXPECT_TRUE(file_exists(dir_ + "\\torvale.ini"));
   EXPECT_TRUE(file_exists(dir_ + "\\mkb.ini"));
+}
+
+// Under Wine: the Unix path of a Windows path.
+std::string unix_path(const std::string& path) {
+  using ToUnix = char*(CDECL*)(const wchar_t*);
+  const auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  wchar_t wide[MAX_PATH];
+  if (to_unix == nullptr || MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH) == 0) {
+    return std::string();
+  }
+  char* name = to_unix(wide);
+  if (name == nullptr) return std::string();
+  std::string result = name;
+  HeapFree(GetProcessHeap(), 0, name);
+  return result;
+}
+
+// Under Wine: runs a command line of the system's shell (Wine starts a Unix program as such, and
+// does not wait for it) and waits until it has run: its last act makes a mark file in `dir`.
+// True when the command succeeded.
+bool run_unix(const std::string& script, const std::string& dir) {
+  const std::string mark = dir + "\\unix_done";
+  DeleteFileA(mark.c_str());
+  std::string line = "sh -c \"" + script + " && : > '" + unix_path(dir) + "/unix_done'\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA("Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &si, &pi)) {
+    return false;
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  const bool done = wait_until([&] { return file_exists(mark); });
+  DeleteFileA(mark.c_str());
+  return done;
+}
+
+// Where no file default.xbe is, the box says which folder was looked in and what is there; the
+// program ends with 1 and builds nothing.
+TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
+  struct Case {
+    const char* what;
+    std::function<bool()> make;  // false: could not be made here
+    const char* game_dir;         // RECOMP_GAME_DIR (null: unset)
+    std::string folder;           // the folder the box names
+    GameDirFinding finding;
+  };
+  const std::string named = dir_ + "\\named";
+  const std::string too_long = dir_ + "\\" + std::string(260, 'x');
+  std::vector<Case> cases = {
+      {"a folder without default.xbe", [&] { return CreateDirectoryA(game_dir_.c_str(), nullptr) != 0; },
+       nullptr, game_dir_, GameDirFinding::kNoXbe},
+      {"a folder named default.xbe",
+       [&] {
+         CreateDirectoryA(game_dir_.c_str(), nullptr);
+         return CreateDirectoryA((game_dir_ + "\\default.xbe").c_str(), nullptr) != 0;
+       },
+       nullptr, game_dir_, GameDirFinding::kXbeFolder},
+      {"a file where the folder should be",
+       [&] {
+         write_text(game_dir_, "not a folder");
+         return true;
+       },
+       nullptr, game_dir_, GameDirFinding::kNotAFolder},
+      {"a folder RECOMP_GAME_DIR names that does not exist", [] { return true; }, named.c_str(),
+       named, GameDirFinding::kNoFolder},
+      {"a path too long", [] { return true; }, too_long.c_str(), too_long,
+       GameDirFinding::kTooLong},
+  };
+  if (under_wine()) {
+    // A pipe, and a link that leads nowhere, made by the system's own tools. Wine shows a
+    // Windows program no link that leads nowhere: the folder reads as one without default.xbe.
+    cases.push_back({"a pipe named default.xbe",
+                     [&] {
+                       CreateDirectoryA(game_dir_.c_str(), nullptr);
+                       return run_unix("mkfifo '" + unix_path(game_dir_) + "/default.xbe'", dir_);
+                     },
+                     nullptr, game_dir_, GameDirFinding::kXbeNotAFile});
+    cases.push_back({"a link to nothing named default.xbe",
+                     [&] {
+                       CreateDirectoryA(game_dir_.c_str(), nullptr);
+                       return run_unix("ln -s '" + unix_path(dir_) + "/nothing' '" +
+                                           unix_path(game_dir_) + "/default.xbe'",
+                                       dir_);
+                     },
+                     nullptr, game_dir_, GameDirFinding::kNoXbe});
+  } else {
+    cases.push_back({"a link to nothing named default.xbe",
+                     [&] {
+                       CreateDirectoryA(game_dir_.c_str(), nullptr);
+                       return CreateSymbolicLinkA((game_dir_ + "\\default.xbe").c_str(),
+                                                  (dir_ + "\\nothing").c_str(),
+                                                  SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+                     },
+                     nullptr, game_dir_, GameDirFinding::kXbeBrokenLink});
+  }
+  // What a case made goes before the next; under Wine with the system's own tool, which also
+  // sees the link that Windows programs do not.
+  const auto clear = [&] {
+    if (under_wine()) {
+      EXPECT_TRUE(run_unix("rm -rf '" + unix_path(game_dir_) + "'", dir_));
+    }
+    remove_tree(game_dir_);
+    DeleteFileA(game_dir_.c_str());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear();
+    ASSERT_TRUE(c.make());
+    const ChildRun r = run({{"RECOMP_GAME_DIR", c.game_dir}});
+    EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
+    EXPECT_EQ(r.out, expected_prefix());
+    EXPECT_NE(r.err.find(box_on_stderr(
+                  kGameCaption, game_files_missing_text(c.folder, c.game_dir != nullptr, c.finding))),
+              std::string::npos)
+        << r.err;
+  }
+  clear();
 }
 
 TEST_P(ProgramFolders, UsImageStartsTheGame) {
@@ -547,13 +682,16 @@ TEST_F(ProgramTest, EuropeanBuildRunsEuropeanImageItself) {
 }
 
 TEST_F(ProgramTest, UnreadableDefaultXbe) {
-  install({});  // empty: opened, but nothing to read
+  install({});  // empty: opened, nothing in it, which is a damaged file
   ChildRun r = run();
   EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
   EXPECT_EQ(r.out, expected_prefix());
   EXPECT_EQ(r.err.find("Cannot open XBE"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, kBoxXbeUnreadable)), std::string::npos)
+  EXPECT_NE(r.err.find("[BOOT] " + game_dir_ + "\\default.xbe is damaged or incomplete: it ends "
+                       "after 0 bytes, inside its 384-byte header\n"),
+            std::string::npos)
       << r.err;
+  EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, kBoxXbeDamaged)), std::string::npos) << r.err;
 
   // Held open without sharing: cannot even be opened.
   install(game_image(1));
@@ -601,7 +739,7 @@ TEST_F(ProgramTest, ADamagedDefaultXbeIsToldNotRun) {
   const Case cases[] = {
       {"whole", 0, 0, 0, nullptr},
       {"another magic", 0, 0, 0x58454258, "it does not begin with \"XBEH\""},
-      {"cut at 100 bytes", 100, 0, 0, "it ends after 100 bytes, inside its 376-byte header"},
+      {"cut at 100 bytes", 100, 0, 0, "it ends after 100 bytes, inside its 384-byte header"},
       {"cut at 512 bytes", 512, 0, 0, "it ends after 512 bytes, inside its 4096-byte header"},
       {"cut at 4,096 bytes", 4096, 0, 0,
        "the data of 3 of its 3 sections runs past its end at 4096 bytes"},
@@ -637,6 +775,40 @@ TEST_F(ProgramTest, ADamagedDefaultXbeIsToldNotRun) {
   }
 }
 
+// Every copy that the launcher refuses (the same judgement) is refused here too, by both builds:
+// its line on standard error says what it is and why, a box tells the player, and the program
+// ends with 1 before it builds anything. The European release goes to the European build.
+TEST_F(ProgramTest, ACopyThatIsNotTheGameIsToldNotRun) {
+  for (bool european_build : {false, true}) {
+    if (european_build) use_eu_build();
+    for (const TestXbeCopy& c : test_xbe_copies_not_the_game(large_game_image())) {
+      // The European build: a few, each verdict once.
+      if (european_build && std::strcmp(c.what, "image size 0") != 0 &&
+          c.verdict != XbeVerdict::kAnotherGame && c.verdict != XbeVerdict::kAnotherVersion) {
+        continue;
+      }
+      SCOPED_TRACE(std::string(c.what) + (european_build ? ", the European build" : ""));
+      install(c.bytes);
+      if (c.verdict == XbeVerdict::kEuropean) add_eu_stand_in();
+      const ChildRun r = run();
+      EXPECT_EQ(r.out, expected_prefix());  // nothing built, no memory layout
+      if (c.verdict == XbeVerdict::kEuropean) {
+        EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
+        EXPECT_FALSE(eu_record().empty());
+        continue;
+      }
+      const XbeJudgement j = xbe_judge_image(c.bytes.data(), c.bytes.size());
+      EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
+      EXPECT_NE(r.err.find(xbe_refusal_line((game_dir_ + "\\default.xbe").c_str(), j)),
+                std::string::npos)
+          << r.err;
+      EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, xbe_refusal_box(j))), std::string::npos)
+          << r.err;
+      EXPECT_EQ(r.err.find("xbox_MemoryLayoutInit"), std::string::npos) << r.err;
+    }
+  }
+}
+
 // On a display the box waits until the player answers it; then the program ends with 1.
 TEST_F(ProgramTest, TheBoxOfADamagedDefaultXbeWaitsForItsAnswer) {
   if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
@@ -654,10 +826,7 @@ TEST_F(ProgramTest, TheBoxOfADamagedDefaultXbeWaitsForItsAnswer) {
 // its text is on standard error) says what is wrong and with which file in the game folder, the
 // kernel shuts down (its log's last line) and the program ends with 3.
 TEST_P(ProgramFolders, ATitleStopIsToldAndEndsTheProgramInOrder) {
-  install(title_image_of_the_run().xbe);
-  ASSERT_TRUE(title_files_write(
-      game_dir_, TitleFiles::kStartUpIndexFile,
-      package_index_bytes(TitleFiles::kNameKey, 0, title_files_start_up_entries(), 6)));
+  ASSERT_TRUE(install_title_image_with_index_of_version(6));
   ASSERT_TRUE(title_files_write(game_dir_, TitleFiles::kStartUpDataFile,
                                 title_files_start_up_data()));
   // The software renderer: off a display the Direct3D 11 back end has no window to make.
@@ -672,16 +841,24 @@ TEST_P(ProgramFolders, ATitleStopIsToldAndEndsTheProgramInOrder) {
                  R"(\(guest 0x([0-9A-F]{8}), file d:\\STARTUP\.IDX\): precondition violated, )"
                  R"(stopping\n)")))
       << r.err;
-  const auto guest = static_cast<uint32_t>(std::stoul(line[1].str(), nullptr, 16));
-  const std::string box = box_on_stderr(
-      kGameCaption,
-      title_stop_box_text("PackageDirectory_ctor: the package index is not of version 7", guest,
-                          "d:\\STARTUP.IDX", game_dir_.c_str()));
+  const std::string box =
+      box_on_stderr(kGameCaption, title_stop_box_text("d:\\STARTUP.IDX", game_dir_.c_str()));
   const size_t told = r.err.find(box);
   EXPECT_NE(told, std::string::npos) << r.err;
   EXPECT_GT(told, static_cast<size_t>(line.position(0))) << r.err;
   EXPECT_NE(box.find(game_dir_ + "\\STARTUP.IDX"), std::string::npos) << box;
+  // The box is the player's: the routine and its address are on standard error and in the log.
+  const size_t shown = r.err.find(std::string(kGameCaption) + ": The game had to stop");
+  ASSERT_NE(shown, std::string::npos) << r.err;
+  const std::string box_text = r.err.substr(shown, r.err.find("Install the game", shown) - shown);
+  EXPECT_EQ(box_text.find("PackageDirectory_ctor"), std::string::npos) << box_text;
+  EXPECT_EQ(box_text.find("guest 0x"), std::string::npos) << box_text;
   const std::string kernel_log = read_file(dir_ + "\\xbox_kernel.log");
+  EXPECT_NE(kernel_log.find("the title stopped: PackageDirectory_ctor: the package index is not of "
+                            "version 7 (guest 0x" +
+                            line[1].str() + ", file d:\\STARTUP.IDX)\n"),
+            std::string::npos)
+      << kernel_log.substr(kernel_log.size() > 2000 ? kernel_log.size() - 2000 : 0);
   EXPECT_NE(kernel_log.find("=== Xbox Kernel Replacement Layer shutting down ===\n"),
             std::string::npos)
       << kernel_log.substr(kernel_log.size() > 2000 ? kernel_log.size() - 2000 : 0);
@@ -691,17 +868,125 @@ TEST_P(ProgramFolders, ATitleStopIsToldAndEndsTheProgramInOrder) {
 // then ends with 3, as off one.
 TEST_F(ProgramTest, TheBoxOfATitleStopWaitsForItsAnswer) {
   if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
-  install(title_image_of_the_run().xbe);
-  ASSERT_TRUE(title_files_write(
-      game_dir_, TitleFiles::kStartUpIndexFile,
-      package_index_bytes(TitleFiles::kNameKey, 0, title_files_start_up_entries(), 8)));
+  ASSERT_TRUE(install_title_image_with_index_of_version(8));
   const ChildRun r = finish(start({}, "", true, true));
   EXPECT_EQ(r.exit_code, 3u) << r.err;
-  EXPECT_EQ(r.boxes.find("\"Torvale: The Ember Road\": The game had to stop: "
-                         "PackageDirectory_ctor: the package index is not of version 7"),
+  EXPECT_EQ(r.boxes.find("\"Torvale: The Ember Road\": The game had to stop: one of its files is "
+                         "damaged or belongs to another version of the game."),
             0u)
       << r.boxes;
   EXPECT_NE(r.boxes.find(game_dir_ + "\\STARTUP.IDX"), std::string::npos) << r.boxes;
+}
+
+// While the box of a stop waits, the player closes the game window instead (the software
+// renderer's framebuffer window, or the Direct3D 11 back end's): the program ends with the stop's
+// code 3, not with the 0 of a close, although the box was never answered.
+TEST_F(ProgramTest, ClosingTheGameWindowWhileAStopsBoxWaitsEndsWithTheStopsCode) {
+  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
+  ASSERT_TRUE(install_title_image_with_index_of_version(8));
+  struct Case {
+    const char* gpu;  // RECOMP_GPU
+    const char* window_class;
+  } cases[] = {{nullptr, "TorvaleQevGpu"}, {"0", "MarrowkeepFramebuffer"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.window_class);
+    HANDLE process = start({{"RECOMP_GPU", k.gpu}}, "", true, true);
+    ASSERT_NE(process, nullptr);
+    const DWORD id = GetProcessId(process);
+    HWND game = nullptr;
+    bool box = false;
+    EXPECT_TRUE(wait_until(
+        [&](std::string& seen) {
+          seen = "shown:";
+          for (const ShownWindow& w : shown_windows(id)) {
+            seen += " " + w.window_class + " \"" + w.title + "\"";
+            if (w.window_class == k.window_class) game = w.hwnd;
+            if (w.window_class == "#32770") box = true;
+          }
+          return WaitForSingleObject(process, 0) == WAIT_OBJECT_0 || (game != nullptr && box);
+        },
+        std::chrono::milliseconds(kTimeoutMs)));
+    ASSERT_TRUE(game != nullptr && box) << read_file(err_path_);
+    EXPECT_TRUE(PostMessageA(game, WM_CLOSE, 0, 0)) << GetLastError();
+    // The box stays unanswered: the close alone ends the program.
+    const bool ended = WaitForSingleObject(process, kTimeoutMs) == WAIT_OBJECT_0;
+    if (!ended) TerminateProcess(process, 99);
+    DWORD code = 99;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    EXPECT_TRUE(ended) << "the close did not end the program";
+    EXPECT_EQ(code, 3u) << read_file(err_path_);
+    EXPECT_TRUE(all_ended());
+  }
+}
+
+// One save folder has one writer. While a game program runs, a second one on its save folder
+// (also named in other letter case, as Windows compares names) or with its save folder as the
+// user-data folder (RECOMP_SAVE_DIR) is refused with a box before the title starts, and ends with
+// 1; one on another save folder runs beside it, and once the first has ended its folder is free
+// again.
+TEST_F(ProgramTest, ASecondProgramOnTheSameSaveFolderIsRefused) {
+  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
+  install(title_image_of_the_run().xbe);
+  ASSERT_TRUE(title_files_write_start_up(game_dir_));
+  HANDLE first = start({}, "", true, true);
+  ASSERT_NE(first, nullptr);
+  HANDLE first_job = job_;
+  job_ = nullptr;
+  std::string boxes;
+  HWND game = game_window(first, boxes);  // the first one's title runs
+  const std::string first_err = err_path_;
+  if (game == nullptr) TerminateProcess(first, 99);
+  ASSERT_NE(game, nullptr) << read_file(first_err);
+
+  // The others start a game image of their own, which ends at once when it runs.
+  const std::string other = dir_ + "\\other";
+  CreateDirectoryA(other.c_str(), nullptr);
+  write_file(other + "\\default.xbe", game_image(1));
+  const std::string save = dir_ + "\\appdata\\marrowkeep";
+  std::string upper = dir_;
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  const std::string upper_app_data = upper + "\\APPDATA";
+  const std::string upper_save = upper_app_data + "\\marrowkeep";
+  const std::string other_app_data = dir_ + "\\appdata2";
+  struct Case {
+    const char* what;
+    std::map<std::string, const char*> env;
+    const char* refused_folder;  // null: it runs
+  } cases[] = {
+      {"the same save folder", {}, save.c_str()},
+      {"the same save folder in capitals", {{"LOCALAPPDATA", upper_app_data.c_str()}},
+       upper_save.c_str()},
+      {"its save folder as the user-data folder",
+       {{"LOCALAPPDATA", other_app_data.c_str()}, {"RECOMP_SAVE_DIR", save.c_str()}},
+       save.c_str()},
+      {"another save folder", {{"LOCALAPPDATA", other_app_data.c_str()}}, nullptr},
+  };
+  for (Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    k.env.emplace("RECOMP_GAME_DIR", other.c_str());
+    const ChildRun r = run(k.env);
+    if (k.refused_folder == nullptr) {
+      EXPECT_EQ(r.exit_code, 0u) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 1u) << r.err;
+    EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, save_folder_held_text(k.refused_folder))),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("Starting game"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_TIMEOUT) << "the first program ended";
+
+  EXPECT_TRUE(PostMessageA(game, WM_CLOSE, 0, 0)) << GetLastError();
+  const ChildRun closed = finish(first);
+  EXPECT_EQ(closed.exit_code, 0u) << read_file(first_err);
+  EXPECT_EQ(boxes + closed.boxes, "");
+  // The folder is free once its program has ended.
+  const ChildRun after = run({{"RECOMP_GAME_DIR", other.c_str()}});
+  EXPECT_EQ(after.exit_code, 0u) << after.err;
+  CloseHandle(job_);
+  job_ = first_job;
 }
 
 TEST_F(ProgramTest, WineDetection) {

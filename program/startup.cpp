@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,46 +85,91 @@ bool game_dir_resolve(const char* exe_dir, char* buffer, size_t capacity) {
   return game_dir_has_xbe(buffer);
 }
 
+std::string game_files_missing_text(const std::string& folder, bool from_environment,
+                                    GameDirFinding finding) {
+  const char* found = "";
+  switch (finding) {
+    case GameDirFinding::kTooLong:
+      found = "nothing: its path is longer than the 259 characters the game can use";
+      break;
+    case GameDirFinding::kNoFolder:
+      found = "nothing: the folder does not exist";
+      break;
+    case GameDirFinding::kNotAFolder:
+      found = "a file of that name, not a folder";
+      break;
+    case GameDirFinding::kNoXbe:
+      found = "the folder, without default.xbe";
+      break;
+    case GameDirFinding::kXbeFolder:
+      found = "a folder named default.xbe, not the file";
+      break;
+    case GameDirFinding::kXbeNotAFile:
+      found = "a default.xbe that is not a file (a pipe or a device)";
+      break;
+    case GameDirFinding::kXbeBrokenLink:
+      found = "a default.xbe that is a link to something that does not exist";
+      break;
+  }
+  const std::string missing = kBoxGameFilesMissing;
+  const size_t head = missing.find("\n\n");
+  return missing.substr(0, head) + "\n\nLooked in: " + folder +
+         (from_environment ? " (named by RECOMP_GAME_DIR)" : "") + "\nFound there: " + found +
+         "." + missing.substr(head);
+}
+
 // --- default.xbe ----------------------------------------------------------------------------------
 
 namespace {
 
-uint32_t word_at(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-XbeRelease release_of(FILE* f) {
-  uint8_t header[384];
-  if (std::fread(header, 1, sizeof header, f) != sizeof header) return XbeRelease::kNeither;
-  if (std::memcmp(header, "XBEH", 4) != 0) return XbeRelease::kNeither;
-  const uint32_t base = word_at(header + 0x104);
-  const uint32_t certificate = word_at(header + 0x118);
-  if (certificate <= base) return XbeRelease::kNeither;
-  const uint32_t offset = certificate - base;
-  if (offset > static_cast<uint32_t>(LONG_MAX)) return XbeRelease::kNeither;
-  if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0) return XbeRelease::kNeither;
-  uint8_t cert[176];
-  if (std::fread(cert, 1, sizeof cert, f) != sizeof cert) return XbeRelease::kNeither;
-  if (word_at(cert + 0x08) != kReleaseTitleId) return XbeRelease::kNeither;
-  switch (word_at(cert + 0xAC)) {
-    case 2:
-      return XbeRelease::kEuropean;
-    case 1:
-      return XbeRelease::kUs;
-    default:
-      return XbeRelease::kNeither;
-  }
+bool file_read(void* context, uint64_t offset, void* buffer, uint32_t bytes) {
+  FILE* f = static_cast<FILE*>(context);
+#ifdef _WIN32
+  if (_fseeki64(f, static_cast<long long>(offset), SEEK_SET) != 0) return false;
+#else
+  if (fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
+#endif
+  return std::fread(buffer, 1, bytes, f) == bytes;
 }
 
 }  // namespace
 
-XbeRelease xbe_release_check(const char* path) {
+bool xbe_judge_path(const char* path, XbeJudgement* out) {
   FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return XbeRelease::kNeither;
-  const XbeRelease release = release_of(f);
+  if (f == nullptr) return false;
+  long long size = -1;
+#ifdef _WIN32
+  if (_fseeki64(f, 0, SEEK_END) == 0) size = _ftelli64(f);
+#else
+  if (fseeko(f, 0, SEEK_END) == 0) size = ftello(f);
+#endif
+  if (size < 0) {
+    *out = XbeJudgement{};
+    out->damage = XbeDamage::kUnreadable;
+    out->reason = "it could not be read";
+  } else {
+    *out = xbe_judge_file(file_read, f, static_cast<uint64_t>(size));
+  }
   std::fclose(f);
-  return release;
+  return true;
+}
+
+std::string xbe_refusal_line(const char* path, const XbeJudgement& j) {
+  const char* what = j.verdict == XbeVerdict::kAnotherGame      ? "belongs to another game"
+                     : j.verdict == XbeVerdict::kAnotherVersion ? "is of another version of the game"
+                                                                : "is damaged or incomplete";
+  return std::string("[BOOT] ") + path + " " + what + ": " + xbe_judgement_text(j) + "\n";
+}
+
+const char* xbe_refusal_box(const XbeJudgement& j) {
+  switch (j.verdict) {
+    case XbeVerdict::kAnotherGame:
+      return kBoxXbeAnotherGame;
+    case XbeVerdict::kAnotherVersion:
+      return kBoxXbeAnotherVersion;
+    default:
+      return kBoxXbeDamaged;
+  }
 }
 
 bool european_program_path(const char* program_path, char* out, size_t capacity) {
@@ -170,24 +214,22 @@ bool xbe_read_all(const char* path, uint8_t** out, size_t* size) {
 
 // --- the title's stops ------------------------------------------------------------------------------
 
-std::string title_stop_box_text(const char* routine, uint32_t guest, const char* file,
-                                const char* game_dir) {
-  char address[16];
-  std::snprintf(address, sizeof address, "0x%08X", guest);
-  std::string text = std::string("The game had to stop: ") + routine + " (guest " + address + ").";
+std::string title_stop_box_text(const char* file, const char* game_dir) {
+  const char kInstallAgain[] =
+      "Install the game files again with the launcher (torvale_launcher) from your copy of the "
+      "game.";
   if (file == nullptr) {
-    return text +
-           "\n\nIf this happens again after the game files were installed again with the launcher "
-           "(torvale_launcher), please report it.";
+    return std::string("The game had to stop because of an error it cannot go on from.\n\n") +
+           kInstallAgain + " If it happens again after that, please report it.";
   }
   // The title names its files on the game's drive, which is the game folder.
   std::string path = file;
   if ((path[0] == 'd' || path[0] == 'D') && path.compare(1, 2, ":\\") == 0) {
     path = std::string(game_dir) + path.substr(2);
   }
-  return text + "\n\nThe file concerned: " + path +
-         "\n\nIt is damaged or belongs to another version of the game. Install the game files "
-         "again with the launcher (torvale_launcher) from your copy of the game.";
+  return "The game had to stop: one of its files is damaged or belongs to another version of the "
+         "game.\n\nThe file: " +
+         path + "\n\n" + kInstallAgain;
 }
 
 // --- log redirection ------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // Start-up of the game program: the steps of the start-up sequence that need no Windows API
-// (finding the game folder, the environment defaults, the release check of default.xbe, reading
-// it whole, the log redirection), tested on both hosts. main_win32.cpp runs the sequence.
+// (finding the game folder, the environment defaults, the judgement of default.xbe, reading it
+// whole, the log redirection), tested on both hosts. main_win32.cpp runs the sequence.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,7 @@
 #include "runtime/core/host_path.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/startup_hooks.h"
+#include "runtime/core/xbe_whole.h"
 
 // Texts of the program's message boxes.
 inline constexpr const char kGameCaption[] = "Torvale: The Ember Road";
@@ -25,17 +26,22 @@ inline constexpr const char kBoxXbeUnreadable[] = "default.xbe could not be read
 inline constexpr const char kBoxXbeDamaged[] =
     "default.xbe is damaged or incomplete, so the game cannot start.\n\nInstall the game files "
     "again with the launcher (torvale_launcher) from your copy of the game.";
+inline constexpr const char kBoxXbeAnotherGame[] =
+    "default.xbe belongs to another game, not to Torvale: The Ember Road, so the game cannot "
+    "start.\n\nInstall the game files with the launcher (torvale_launcher) from your copy of "
+    "Torvale: The Ember Road for the original Xbox.";
+inline constexpr const char kBoxXbeAnotherVersion[] =
+    "default.xbe is of another version of the game than the one this port was made from (the US "
+    "or European release of Torvale: The Ember Road for the original Xbox), so the game cannot "
+    "start.\n\nInstall the game files again with the launcher (torvale_launcher) from your copy "
+    "of one of those releases.";
 inline constexpr const char kBoxLayoutFailed[] =
     "Failed to initialize Xbox memory layout.\nThe required virtual address range may be "
     "unavailable.";
 
 inline constexpr const char kEuropeanProgramName[] = "torvale_qev_recomp_eu.exe";
-// The exit code after the title stopped on a violated precondition.
-inline constexpr int kTitleStopExitCode = 3;
 // The title's entry point, called once start-up is done.
 inline constexpr uint32_t kTitleEntryPoint = 0x0026D329;
-// The game's title ID in the certificate of default.xbe.
-inline constexpr uint32_t kReleaseTitleId = 0x515801A1;
 // Folders and file paths, in UTF-8 (host_path.h): at most 259 UTF-16 units.
 inline constexpr size_t kStartupPathCapacity = kHostPathBytes;
 
@@ -67,14 +73,33 @@ bool game_dir_has_xbe(const char* folder);
 // fallback folder. A folder that does not fit the capacity answers false with an empty buffer.
 bool game_dir_resolve(const char* exe_dir, char* buffer, size_t capacity);
 
+// What is where the game looked for default.xbe when it found no file there.
+enum class GameDirFinding {
+  kTooLong,       // the folder's path, or that of its default.xbe, is longer than 259 characters
+  kNoFolder,      // nothing: the folder does not exist
+  kNotAFolder,    // a file of the folder's name
+  kNoXbe,         // the folder, without default.xbe
+  kXbeFolder,     // a folder named default.xbe
+  kXbeNotAFile,   // a default.xbe that is no file (a pipe, a device)
+  kXbeBrokenLink, // a default.xbe that is a link to nothing
+};
+
+// The text of the box when the game files were not found: which folder was looked in (`folder`,
+// whole, even when it was too long to use; `from_environment` when RECOMP_GAME_DIR named it) and
+// what was found there.
+std::string game_files_missing_text(const std::string& folder, bool from_environment,
+                                    GameDirFinding finding);
+
 // --- default.xbe ----------------------------------------------------------------------------------
 
-enum class XbeRelease { kNeither = 0, kUs = 1, kEuropean = 2 };
+// The judgement of the file at path (xbe_whole.h, as the launcher judges the copy it installs),
+// read through the C library. False when the file cannot be opened.
+bool xbe_judge_path(const char* path, XbeJudgement* out);
 
-// Release check of the file at path: "XBEH" magic in the 384-byte header, the certificate
-// address above the base address, the 176-byte certificate with the game's title ID; certificate
-// version 2 is the European release, 1 the US release. Every failed read or test is kNeither.
-XbeRelease xbe_release_check(const char* path);
+// What the program says of a default.xbe at path that is not the game's US or European release
+// (damaged, another game, another version): the line for standard error and the box's text.
+std::string xbe_refusal_line(const char* path, const XbeJudgement& j);
+const char* xbe_refusal_box(const XbeJudgement& j);
 
 // The path of the European build beside the program: everything after the last backslash of
 // program_path (all of it when there is none) replaced by its name. False when it would not fit in
@@ -88,11 +113,11 @@ bool xbe_read_all(const char* path, uint8_t** out, size_t* size);
 
 // --- the title's stops ------------------------------------------------------------------------------
 
-// The text of the box after the title stopped on a violated precondition: what the stop names
-// and its guest address, and, when the stop names a file, that file (one on the game's drive d:
-// as the file in game_dir) with what to do about it.
-std::string title_stop_box_text(const char* routine, uint32_t guest, const char* file,
-                                const char* game_dir);
+// The text of the box after the title stopped on a violated precondition, for the player: what is
+// wrong and what to do, with the file the stop names (one on the game's drive d: as the file in
+// game_dir) when it names one. The routine and its guest address are no part of it: they go to
+// standard error and the kernel log.
+std::string title_stop_box_text(const char* file, const char* game_dir);
 
 // --- log redirection ------------------------------------------------------------------------------
 

@@ -236,21 +236,59 @@ TEST_F(GameDirTest, AFolderNamedDefaultXbeIsNoGame) {
   EXPECT_FALSE(game_dir_has_xbe(folder.c_str()));
 }
 
-// --- release check ---------------------------------------------------------------------------------
+// The box when the game files were not found keeps the system's sentence, then names the folder
+// looked in and what is there, then says what to do.
+TEST(GameFilesMissing, NamesTheFolderAndWhatIsThere) {
+  EXPECT_EQ(game_files_missing_text("C:\\Games\\Torvale\\game_files", false,
+                                    GameDirFinding::kNoFolder),
+            "The game files were not found.\n\nLooked in: C:\\Games\\Torvale\\game_files\n"
+            "Found there: nothing: the folder does not exist.\n\nRun Setup again to install them "
+            "from your copy of the game, or put the game's files in the game_files folder next to "
+            "this program.");
+  EXPECT_EQ(game_files_missing_text("D:\\mine", true, GameDirFinding::kXbeFolder),
+            "The game files were not found.\n\nLooked in: D:\\mine (named by RECOMP_GAME_DIR)\n"
+            "Found there: a folder named default.xbe, not the file.\n\nRun Setup again to install "
+            "them from your copy of the game, or put the game's files in the game_files folder "
+            "next to this program.");
+  const struct {
+    GameDirFinding finding;
+    const char* found;
+  } findings[] = {
+      {GameDirFinding::kTooLong,
+       "nothing: its path is longer than the 259 characters the game can use"},
+      {GameDirFinding::kNotAFolder, "a file of that name, not a folder"},
+      {GameDirFinding::kNoXbe, "the folder, without default.xbe"},
+      {GameDirFinding::kXbeNotAFile, "a default.xbe that is not a file (a pipe or a device)"},
+      {GameDirFinding::kXbeBrokenLink,
+       "a default.xbe that is a link to something that does not exist"},
+  };
+  for (const auto& f : findings) {
+    const std::string text = game_files_missing_text("F", false, f.finding);
+    EXPECT_EQ(text.rfind(std::string("The game files were not found.\n\nLooked in: F\nFound "
+                                      "there: ") + f.found + ".\n\nRun Setup again",
+                         0),
+              0u)
+        << text;
+  }
+}
 
-TEST(ReleaseCheck, CertificateDecides) {
+// --- what default.xbe is -----------------------------------------------------------------------
+
+// The file is judged as the launcher judges the copy it installs: the certificate decides the
+// release of a whole file; a file that is not whole is damaged, whatever its certificate says.
+TEST(XbeJudgePath, TheJudgementOfTheFile) {
   const std::string path = scratch_dir() + "_release.xbe";
   struct Case {
     const char* what;
     std::vector<uint8_t> image;
-    XbeRelease want;
+    XbeVerdict want;
   };
-  TestXbe us;
-  TestXbe eu;
+  const TestXbe us = test_xbe_small();
+  TestXbe eu = us;
   eu.cert_version = 2;
-  TestXbe other_version;
+  TestXbe other_version = us;
   other_version.cert_version = 3;
-  TestXbe other_title;
+  TestXbe other_title = us;
   other_title.title_id = 0x515801A2;
   other_title.cert_version = 2;
   std::vector<uint8_t> bad_magic = test_xbe_write(eu);
@@ -266,24 +304,67 @@ TEST(ReleaseCheck, CertificateDecides) {
   std::vector<uint8_t> short_cert = test_xbe_write(eu);
   short_cert.resize(kTestXbeCertOffset + 175);
   const Case cases[] = {
-      {"us", test_xbe_write(us), XbeRelease::kUs},
-      {"european", test_xbe_write(eu), XbeRelease::kEuropean},
-      {"version 3", test_xbe_write(other_version), XbeRelease::kNeither},
-      {"other title", test_xbe_write(other_title), XbeRelease::kNeither},
-      {"magic", bad_magic, XbeRelease::kNeither},
-      {"certificate at base", cert_at_base, XbeRelease::kNeither},
-      {"certificate below base", cert_below_base, XbeRelease::kNeither},
-      {"certificate beyond the file", cert_far, XbeRelease::kNeither},
-      {"short header", short_header, XbeRelease::kNeither},
-      {"short certificate", short_cert, XbeRelease::kNeither},
-      {"empty", {}, XbeRelease::kNeither},
+      {"us", test_xbe_write(us), XbeVerdict::kUs},
+      {"european", test_xbe_write(eu), XbeVerdict::kEuropean},
+      {"version 3", test_xbe_write(other_version), XbeVerdict::kAnotherVersion},
+      {"other title", test_xbe_write(other_title), XbeVerdict::kAnotherGame},
+      {"magic", bad_magic, XbeVerdict::kDamaged},
+      {"certificate at base", cert_at_base, XbeVerdict::kDamaged},
+      {"certificate below base", cert_below_base, XbeVerdict::kDamaged},
+      {"certificate beyond the file", cert_far, XbeVerdict::kDamaged},
+      {"short header", short_header, XbeVerdict::kDamaged},
+      {"short certificate", short_cert, XbeVerdict::kDamaged},
+      {"empty", {}, XbeVerdict::kDamaged},
   };
   for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
     write_file(path, k.image);
-    EXPECT_EQ(xbe_release_check(path.c_str()), k.want) << k.what;
+    XbeJudgement j;
+    ASSERT_TRUE(xbe_judge_path(path.c_str(), &j));
+    EXPECT_EQ(j.verdict, k.want);
+    // The same judgement as over the bytes themselves.
+    const XbeJudgement in_memory = xbe_judge_image(k.image.data(), k.image.size());
+    EXPECT_EQ(j.damage, in_memory.damage);
+    EXPECT_EQ(j.reason, in_memory.reason);
+    EXPECT_EQ(j.file_size, k.image.size());
   }
   std::remove(path.c_str());
-  EXPECT_EQ(xbe_release_check(path.c_str()), XbeRelease::kNeither) << "missing";
+  XbeJudgement j;
+  EXPECT_FALSE(xbe_judge_path(path.c_str(), &j)) << "missing";
+}
+
+// What the program says of a default.xbe it does not start: the line names the file and says
+// what it is and why, the box tells the player what to do.
+TEST(XbeJudgePath, TheRefusalSaysWhatTheFileIs) {
+  TestXbe other_game = test_xbe_small();
+  other_game.title_id = 0x4D530004;
+  TestXbe other_version = test_xbe_small();
+  other_version.cert_version = 7;
+  std::vector<uint8_t> cut = test_xbe_write(test_xbe_small());
+  cut.resize(100);
+  const struct {
+    std::vector<uint8_t> file;
+    const char* line;
+    const char* box;
+  } cases[] = {
+      {cut,
+       "[BOOT] G\\default.xbe is damaged or incomplete: it ends after 100 bytes, inside its "
+       "384-byte header\n",
+       kBoxXbeDamaged},
+      {test_xbe_write(other_game),
+       "[BOOT] G\\default.xbe belongs to another game: its title ID is 0x4D530004, not the "
+       "game's 0x515801A1\n",
+       kBoxXbeAnotherGame},
+      {test_xbe_write(other_version),
+       "[BOOT] G\\default.xbe is of another version of the game: its certificate version is 7, "
+       "where the US release has 1 and the European release 2\n",
+       kBoxXbeAnotherVersion},
+  };
+  for (const auto& c : cases) {
+    const XbeJudgement j = xbe_judge_image(c.file.data(), c.file.size());
+    EXPECT_EQ(xbe_refusal_line("G\\default.xbe", j), c.line);
+    EXPECT_STREQ(xbe_refusal_box(j), c.box);
+  }
 }
 
 TEST(ReleaseCheck, EuropeanProgramBesideTheProgram) {
@@ -329,25 +410,23 @@ TEST(XbeReadAll, WholeFileOrNothing) {
 
 // --- log redirection --------------------------------------------------------------------------------
 
-// The box after a stop names the routine and its address, and the file it names as the player
-// finds it: one on the game's drive as the file in the game folder.
-TEST(TitleStopBox, NamesWhatAndTheFileInTheGameFolder) {
-  EXPECT_EQ(title_stop_box_text("PackageDirectory_ctor: an index", 0x1CF500, "d:\\MEDIA\\A.IDX",
-                                "C:\\Games\\game_files"),
-            "The game had to stop: PackageDirectory_ctor: an index (guest 0x001CF500).\n\nThe file "
-            "concerned: C:\\Games\\game_files\\MEDIA\\A.IDX\n\nIt is damaged or belongs to "
-            "another version of the game. Install the game files again with the launcher "
-            "(torvale_launcher) from your copy of the game.");
-  EXPECT_NE(title_stop_box_text("R", 1, "D:\\B.IDX", "G").find("concerned: G\\B.IDX\n"),
-            std::string::npos);
+// The box after a stop tells the player what is wrong and what to do, with the file it names as
+// the player finds it (one on the game's drive as the file in the game folder); the names and
+// addresses of the title's code are for standard error and the log, not for the player.
+TEST(TitleStopBox, SaysWhatIsWrongAndWhatToDoWithTheFileInTheGameFolder) {
+  EXPECT_EQ(title_stop_box_text("d:\\MEDIA\\A.IDX", "C:\\Games\\game_files"),
+            "The game had to stop: one of its files is damaged or belongs to another version of "
+            "the game.\n\nThe file: C:\\Games\\game_files\\MEDIA\\A.IDX\n\nInstall the game "
+            "files again with the launcher (torvale_launcher) from your copy of the game.");
+  EXPECT_NE(title_stop_box_text("D:\\B.IDX", "G").find("file: G\\B.IDX\n"), std::string::npos);
   // Another drive's file, or a name without a drive, is given as the title names it.
-  EXPECT_NE(title_stop_box_text("R", 1, "t:\\save.bin", "G").find("concerned: t:\\save.bin\n"),
+  EXPECT_NE(title_stop_box_text("t:\\save.bin", "G").find("file: t:\\save.bin\n"),
             std::string::npos);
-  EXPECT_NE(title_stop_box_text("R", 1, "d", "G").find("concerned: d\n"), std::string::npos);
-  EXPECT_EQ(title_stop_box_text("ClassRegistry_Create", 0x1CF0A0, nullptr, "G"),
-            "The game had to stop: ClassRegistry_Create (guest 0x001CF0A0).\n\nIf this happens "
-            "again after the game files were installed again with the launcher "
-            "(torvale_launcher), please report it.");
+  EXPECT_NE(title_stop_box_text("d", "G").find("file: d\n"), std::string::npos);
+  EXPECT_EQ(title_stop_box_text(nullptr, "G"),
+            "The game had to stop because of an error it cannot go on from.\n\nInstall the game "
+            "files again with the launcher (torvale_launcher) from your copy of the game. If it "
+            "happens again after that, please report it.");
 }
 
 TEST(LogRedirect, Plan) {

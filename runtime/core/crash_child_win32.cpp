@@ -18,6 +18,7 @@
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/guest_space.h"
 #include "runtime/core/memory_layout.h"
+#include "runtime/core/process_end.h"
 #include "runtime/core/xbe.h"
 #include "runtime/core/xbe_test_writer.h"
 
@@ -98,6 +99,23 @@ int two_threads() {
   return 2;
 }
 
+// The report of a fault made as the system makes it (the filter called with the fault's record
+// and context), and then an end of the process as the game window's close ends it while the
+// report's box waits: that end gives the fault's code, not its own 0.
+int closed_after_the_report() {
+  CONTEXT context;
+  RtlCaptureContext(&context);
+  EXCEPTION_RECORD record{};
+  record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
+  record.ExceptionAddress = reinterpret_cast<void*>(context.Rip);
+  record.NumberParameters = 2;
+  record.ExceptionInformation[0] = 1;  // a write
+  record.ExceptionInformation[1] = 0;
+  EXCEPTION_POINTERS pointers{&record, &context};
+  crash_report_filter(&pointers);
+  process_end(0);
+}
+
 int run(const char* scenario) {
   if (std::strcmp(scenario, "guest-read") == 0) {
     if (!own_guest_space()) return 3;
@@ -108,6 +126,8 @@ int run(const char* scenario) {
     st32(kUnmapped + 0x10, 7);
   } else if (std::strcmp(scenario, "host-null-leaf") == 0) {
     crash_leaf_store(g_null);
+  } else if (std::strcmp(scenario, "closed-after-the-report") == 0) {
+    return closed_after_the_report();
   } else if (std::strcmp(scenario, "two-threads") == 0) {
     return two_threads();
   } else if (std::strcmp(scenario, "nv2a-guest") == 0) {

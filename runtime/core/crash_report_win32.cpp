@@ -14,6 +14,7 @@
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/core/message_box.h"
+#include "runtime/core/process_end.h"
 #include "runtime/core/watch.h"
 
 namespace {
@@ -239,6 +240,9 @@ long crash_report_filter(struct _EXCEPTION_POINTERS* ep) {
     if (owner == me) return EXCEPTION_EXECUTE_HANDLER;
     for (;;) Sleep(INFINITE);
   }
+  // From here on the crash is a failure told: an end that comes while its box waits (the game
+  // window closed) ends with the exception's code too.
+  failure_told(ep->ExceptionRecord->ExceptionCode);
 
   std::fflush(stderr);
   char path[kExeDirCapacity + 16];

@@ -296,6 +296,14 @@ TEST_F(CrashChild, ReportThatCannotBeWrittenStillEndsTheProcess) {
       << r.err;
 }
 
+// A crash report is a failure told: an end that comes while its box waits (the game window
+// closed, which would end with 0) ends with the exception's code.
+TEST_F(CrashChild, AnEndAfterTheReportGivesTheFaultsCode) {
+  const ChildRun r = run("closed-after-the-report");
+  EXPECT_EQ(r.exit_code, kAccessViolation) << r.err;
+  expect_report(r, "write");
+}
+
 TEST_F(CrashChild, GuestStackReturnAddressesInsideTheCodeRange) {
   const ChildRun r = run("layout-stack");
   ASSERT_NE(r.exit_code, 3u) << "the memory layout could not be built\n" << r.err;

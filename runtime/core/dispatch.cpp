@@ -15,6 +15,7 @@
 #include "runtime/core/env_switches.h"
 #include "runtime/core/fnv1a.h"
 #include "runtime/core/memory_layout.h"
+#include "runtime/core/process_end.h"
 
 IcallCodeRange icall_code_range = {0, 0};
 IcallRecentRing icall_recent_ring = {};
@@ -772,6 +773,7 @@ thread_local bool s_stopping;   // this thread is in a stop
 void title_stop_end_set(TitleStopEnd end) { s_stop_end.store(end); }
 
 void title_precondition_stop(const char* routine, uint32_t guest, const char* file) {
+  failure_told(kTitleStopExitCode);
   if (file != nullptr) {
     std::fprintf(stderr, "[title] %s (guest 0x%08X, file %s): precondition violated, stopping\n",
                  routine, guest, file);

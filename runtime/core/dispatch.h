@@ -150,9 +150,13 @@ void unimpl_trap(const char* instruction, uint32_t guest);
 // the stop knows one; null otherwise) on standard error, prints the summary of the skipped calls,
 // and ends the program through the stop's end: the one the program registers (it tells the player
 // and ends the process in order), or, without one, abort. One stop ends the program: a stop on
-// another thread meanwhile waits for that end.
+// another thread meanwhile waits for that end. Before its line the stop is noted as a failure told
+// with kTitleStopExitCode (process_end.h), so that every end of the program from then on (the game
+// window closed while the stop's box waits) ends with that code.
 [[noreturn]] void title_precondition_stop(const char* routine, uint32_t guest,
                                           const char* file = nullptr);
+// The exit code of the program after a stop of the title.
+inline constexpr uint32_t kTitleStopExitCode = 3;
 // The end of the program after a stop; it must not return.
 using TitleStopEnd = void (*)(const char* routine, uint32_t guest, const char* file);
 void title_stop_end_set(TitleStopEnd end);

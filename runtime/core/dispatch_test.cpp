@@ -13,6 +13,7 @@
 #include "runtime/core/dispatch.h"
 #include "runtime/core/fnv1a.h"
 #include "runtime/core/memory_layout.h"
+#include "runtime/core/process_end.h"
 #include "runtime/core/testing/guest_test.h"
 #include "runtime/core/testing/test_env.h"
 
@@ -740,6 +741,19 @@ TEST_F(DispatchTest, AStopEndsThroughTheRegisteredEnd) {
       testing::ExitedWithCode(7),
       "\\[title\\] ClassRegistry_Create \\(guest 0x001CF0A0\\): precondition violated, stopping\n"
       "end: no file\n");
+}
+
+// A stop is a failure told from its line on: the program's end, and every other end that comes
+// while the stop's box waits (the game window closed), ends with the stop's exit code.
+TEST_F(DispatchTest, AStopIsToldWithItsExitCode) {
+  EXPECT_EXIT(
+      {
+        title_stop_end_set([](const char*, uint32_t, const char*) {
+          std::_Exit(static_cast<int>(process_exit_code(0)));
+        });
+        title_precondition_stop("ClassRegistry_Create", 0x1CF0A0);
+      },
+      testing::ExitedWithCode(static_cast<int>(kTitleStopExitCode)), "precondition violated");
 }
 
 // The ends that abort run no exit handlers: they print the summary of the skipped calls themselves.

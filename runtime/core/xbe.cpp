@@ -60,14 +60,6 @@ bool xbe_fail(std::string* error, const char* fmt, ...) {
 
 }  // namespace
 
-uint32_t xbe_decode_address(uint32_t raw, uint32_t retail_key, uint32_t debug_key, bool* ok) {
-  auto in_ram = [](uint32_t a) { return a >= kXbeHeaderGuestAddress && a < kXbeGuestRamSize; };
-  uint32_t v = raw ^ retail_key;
-  if (!in_ram(v)) v = raw ^ debug_key;
-  if (ok) *ok = in_ram(v);
-  return v;
-}
-
 bool xbe_parse(const uint8_t* image, size_t size, XbeInfo* out, std::string* error) {
   *out = XbeInfo{};
   if (image == nullptr || size < kXbeHeaderMin)

@@ -97,8 +97,16 @@ struct XbeInfo {
 };
 
 // Decodes an XOR-stored address: the retail key first, kept when the result lies in
-// [0x10000, 0x4000000), else the debug key. `ok` tells whether the result lies in that range.
-uint32_t xbe_decode_address(uint32_t raw, uint32_t retail_key, uint32_t debug_key, bool* ok);
+// [0x10000, 0x4000000), else the debug key. `ok` (when not null) tells whether the result lies in
+// that range. Inline: the launcher's judgement of default.xbe decodes the entry point too.
+inline uint32_t xbe_decode_address(uint32_t raw, uint32_t retail_key, uint32_t debug_key,
+                                   bool* ok) {
+  auto in_ram = [](uint32_t a) { return a >= kXbeHeaderGuestAddress && a < kXbeGuestRamSize; };
+  uint32_t v = raw ^ retail_key;
+  if (!in_ram(v)) v = raw ^ debug_key;
+  if (ok) *ok = in_ram(v);
+  return v;
+}
 inline uint32_t xbe_decode_entry_point(uint32_t raw, bool* ok) {
   return xbe_decode_address(raw, kXbeEntryKeyRetail, kXbeEntryKeyDebug, ok);
 }

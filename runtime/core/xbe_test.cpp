@@ -46,7 +46,7 @@ TEST(XbeParse, ReadsHeaderCertificateAndSections) {
   ASSERT_TRUE(xbe_parse(f.data(), f.size(), &x, &error)) << error;
   EXPECT_EQ(x.base_address, 0x10000u);
   EXPECT_EQ(x.size_of_headers, 0x1000u);
-  EXPECT_EQ(x.size_of_image, f.size());
+  EXPECT_EQ(x.size_of_image, 0x17400u - 0x10000u);  // the headers and every section
   EXPECT_EQ(x.certificate_address, 0x10180u);
   EXPECT_EQ(x.entry_point, 0x11000u);
   EXPECT_EQ(x.entry_point_raw, 0x11000u ^ kXbeEntryKeyRetail);

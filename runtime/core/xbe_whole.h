@@ -1,8 +1,8 @@
-// Whether a default.xbe file is whole: whether every part that the memory layout reads from it
-// (the image header, the section headers and each section's data) lies inside the file. The game
-// program judges the image it read before it builds anything from it, and the launcher's
-// installer judges the copy it is about to install by the same rules, so that the two programs
-// never disagree about one file.
+// What a default.xbe file is: damaged (the memory layout cannot read it whole, or its layout
+// fields are impossible), another game, another version of this game, or the US or European
+// release. The game program judges its default.xbe before it builds anything from it, and the
+// launcher's installer judges the copy it is about to install, both with `xbe_judge_file`, so that
+// the two programs never say different things of one file.
 //
 // No Windows header and no guest memory: the launcher builds this file into itself.
 #pragma once
@@ -11,41 +11,59 @@
 #include <cstdint>
 #include <string>
 
+// The game's own title ID in the certificate (shown to players as QX-417).
+inline constexpr uint32_t kXbeGameTitleId = 0x515801A1;
+
 enum class XbeDamage : uint8_t {
   kNone = 0,            // whole
   kUnreadable,          // a read of the file failed
   kNoMagic,             // it does not begin with "XBEH"
-  kHeaderCut,           // it ends inside its image header
-  kSectionHeadersPast,  // its section headers do not lie wholly inside it
+  kHeaderCut,           // it ends inside its image header or inside the headers its header gives
+  kHeadersImpossible,   // its size of headers does not hold the image header, or its image size
+                        // does not hold its headers (an image size of 0)
+  kCertificateOutside,  // its certificate does not lie inside its headers
+  kSectionHeadersPast,  // its section headers do not lie inside the file and its headers
+  kSectionOutside,      // a section lies outside base .. base + image size, or outside guest RAM
   kSectionDataPast,     // the data of one or more sections runs past its end
+  kEntryOutside,        // its entry point lies outside base .. base + image size
 };
 
-struct XbeWholeness {
+enum class XbeVerdict : uint8_t {
+  kUs,              // whole, the game's title ID, certificate version 1
+  kEuropean,        // whole, the game's title ID, certificate version 2
+  kDamaged,         // see `damage` and `reason`
+  kAnotherGame,     // whole, another title ID
+  kAnotherVersion,  // whole, the game's title ID, a certificate version of neither release
+};
+
+struct XbeJudgement {
+  XbeVerdict verdict = XbeVerdict::kDamaged;
   XbeDamage damage = XbeDamage::kNone;
   uint64_t file_size = 0;
-  uint32_t header_size = 0;     // the bytes of the header the file must hold (kHeaderCut)
-  uint32_t section_count = 0;   // the header's section count
-  uint64_t headers_offset = 0;  // file offset of the section headers (kSectionHeadersPast)
-  bool headers_before_base = false;  // their address lies below the image's base address
-  uint32_t sections_past = 0;   // sections whose data runs past the end (kSectionDataPast)
-  uint32_t first_past = 0;      // the first of them: its number, raw offset and data bytes
-  uint32_t first_past_offset = 0;
-  uint32_t first_past_bytes = 0;
+  uint32_t section_count = 0;  // the header's section count, once read
+  uint32_t title_id = 0;       // the certificate's, once read (whole files only)
+  uint32_t cert_version = 0;
+  std::string reason;          // what is wrong with a damaged file, as the end of a sentence
 
   bool whole() const { return damage == XbeDamage::kNone; }
+  // The US or European release: the game programs start it.
+  bool the_game() const { return verdict == XbeVerdict::kUs || verdict == XbeVerdict::kEuropean; }
 };
 
 // Reads `bytes` bytes at `offset` of the file being judged; true only when all were read.
 using XbeFileRead = bool (*)(void* context, uint64_t offset, void* buffer, uint32_t bytes);
 
-// Judges a file of `file_size` bytes read through `read`. Reads the image header, then the
-// section headers (only once they are known to lie inside the file), nothing of the sections'
-// data. A section's data is min(raw size, virtual size) bytes at its raw offset, as the layout
-// copies it; a section without data is whole.
-XbeWholeness xbe_judge_file(XbeFileRead read, void* context, uint64_t file_size);
+// Judges a file of `file_size` bytes read through `read`: its 384-byte image header, its headers'
+// and image's sizes, the place of its certificate and section headers, each section's place and
+// data (min(raw size, virtual size) bytes at its raw offset, as the layout copies it; a section
+// without data is whole), its entry point, then its certificate's title ID and version. Reads the
+// image header, the section headers (only once they are known to lie inside the headers) and the
+// certificate, nothing of the sections' data, and never past `file_size`.
+XbeJudgement xbe_judge_file(XbeFileRead read, void* context, uint64_t file_size);
 // The same over an image held in memory.
-XbeWholeness xbe_judge_image(const uint8_t* image, size_t size);
+XbeJudgement xbe_judge_image(const uint8_t* image, size_t size);
 
-// What is wrong, as the end of a sentence about the file ("it ends after 512 bytes, inside its
-// 4096-byte header"); empty for a whole file.
-std::string xbe_damage_text(const XbeWholeness& w);
+// What the judgement found, as the end of a sentence about the file: the reason of a damaged
+// file, the title ID of another game's, the certificate version of another version's; empty for
+// either release.
+std::string xbe_judgement_text(const XbeJudgement& j);

@@ -292,4 +292,34 @@ TEST_F(VshTest, TheStoreAndItsProgramInformation) {
   EXPECT_EQ(vsh_constant_ptr(192), vsh_constant_ptr(0));
 }
 
+// The program listing, line by line: each operand's source (input, temporary, constant, relative
+// constant; C's temporary from its two halves), sign and four swizzle letters, the MAC and ILU
+// mnemonics and masks, the output; nothing after the FINAL instruction.
+TEST_F(VshTest, ProgramListing) {
+  const uint32_t words[3][4] = {
+      // mad and rcp: A = -v3.yzwx, B = R5.wzyx, C = c[a0.x+7].zxyy; R2 (mac xy, ilu w); o3 from
+      // the MAC.
+      {0, 0x6C | (1u << 8) | (3u << 9) | (7u << 13) | (4u << 21) | (2u << 25),
+       (0x85u << 2) | (1u << 11) | (5u << 13) | (0xE4u << 17) | (2u << 26),
+       (1u << 1) | (3u << 3) | (1u << 11) | (0xFu << 12) | (1u << 16) | (2u << 20) | (0xCu << 24)},
+      // mov: A = R11.zyxw, B = -c[12].xzzy (source 3), C = -R13.wwyz; c[100] (z and w) from the
+      // ILU; FINAL.
+      {0, 0x93 | (12u << 13) | (1u << 21),
+       3 | (0xF6u << 2) | (1u << 10) | (3u << 11) | (0x29u << 17) | (1u << 25) | (1u << 26) |
+           (11u << 28),
+       1 | (1u << 2) | (100u << 3) | (3u << 12) | (7u << 20) | (0xFu << 24) | (1u << 28) |
+           (1u << 30)},
+      {0, 0x1B | (1u << 21), 0, 0xFu << 12}};  // after FINAL: not listed
+  vsh_program_load(5);
+  for (const auto& instruction : words)
+    for (uint32_t w : instruction) vsh_program_upload(w);
+  ::testing::internal::CaptureStderr();
+  vsh_list_program(5);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "  [VSH] program at slot 5:\n"
+            "  [VSH]   5 mad  rcp  A=-v3.yzwx B=R5.wzyx C=c[a0.x+7].zxyy  R2 macC ilu1 outo3 mF mac\n"
+            "  [VSH]   6 mov  nop  A=R11.zyxw B=-c[12].xzzy C=-R13.wwyz  R7 macF ilu0 outc100 m3 ilu"
+            " FINAL\n");
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "runtime/core/env_switches.h"
 #include "runtime/core/guest_io.h"
+#include "runtime/core/process_end.h"
 #include "runtime/core/watch.h"
 #include "runtime/kernel/kernel_call.h"
 #include "runtime/kernel/kernel_data.h"
@@ -68,8 +69,9 @@ const char* guest_text(uint32_t address) {
 [[noreturn]] void end_process() {
   std::fflush(stdout);
   std::fflush(stderr);
-  // The process's exit handlers (the missing-file summary, the WAV capture) still run.
-  std::exit(0);
+  // The process's exit handlers (the missing-file summary, the WAV capture) still run. The code is
+  // 0 unless a failure was told before (a stop's box or a crash report's waiting on another thread).
+  std::exit(static_cast<int>(process_exit_code(0)));
 }
 
 }  // namespace

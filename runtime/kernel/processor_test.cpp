@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/core/guest_io.h"
+#include "runtime/core/process_end.h"
 #include "runtime/core/testing/guest_test.h"
 #include "runtime/core/testing/test_env.h"
 #include "runtime/kernel/kernel_call.h"
@@ -544,6 +545,25 @@ TEST_F(ProcessorDeathTest, InitiateShutdownExitsWithZero) {
   EXPECT_EQ(child_stderr(),
             "[T] INFO  [HAL   ] HalInitiateShutdown (exiting)\n"
             "[EXIT] HalInitiateShutdown\n");
+}
+
+// After a failure the program told (a stop whose box waits on another thread), the title's own
+// ends give that failure's code, not 0.
+TEST_F(ProcessorDeathTest, TheEndsGiveTheCodeOfAFailureToldBefore) {
+  EXPECT_EXIT(
+      {
+        redirect_stderr();
+        failure_told(3);
+        run(bridge_HalReturnToFirmware, {0});
+      },
+      ::testing::ExitedWithCode(3), "");
+  EXPECT_EXIT(
+      {
+        redirect_stderr();
+        failure_told(3);
+        run(bridge_HalInitiateShutdown, {});
+      },
+      ::testing::ExitedWithCode(3), "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "runtime/core/process_end.h"
 #include "runtime/input/pad_state.h"
 #include "runtime/kernel/files/missing.h"
 #include "runtime/video/d3d_present.h"
@@ -91,10 +92,7 @@ LRESULT CALLBACK fb_wndproc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       if (output.config.close_keeps_running) return 0;
       std::fprintf(stderr, "  [FBWIN] window closed: exiting\n");
       exit_notify("window");
-      std::fflush(stdout);
-      std::fflush(stderr);
-      TerminateProcess(GetCurrentProcess(), 0);
-      return 0;
+      process_end(0);  // the code of a failure told before, as when a stop's box waits
     case WM_KILLFOCUS:
       keyboard_clear_keys();
       return 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/core/movie_feed.h"
+#include "runtime/core/process_end.h"
 #include "runtime/core/testing/test_env.h"
 #include "runtime/core/testing/test_wait.h"
 #include "runtime/input/pad_state.h"
@@ -110,6 +111,7 @@ class FbWindowWin32Test : public VideoTest {
     pad_sources_set_current(sources_);
   }
   VideoConfig initial_config() const override { return window_config(); }
+  [[noreturn]] void open_and_close_an_ending_window();
   VideoHostOps initial_ops() const override {
     VideoHostOps ops;
     ops.fb = fb_window_host_ops();
@@ -282,22 +284,39 @@ TEST_F(FbWindowWin32Test, F11AndAltEnterToggleFullscreenOncePerPress) {
 
 void print_exit_reason(const char* reason) { std::fprintf(stderr, "exit hook: %s\n", reason); }
 
+// Opens the window without RECOMP_CLOSE_KEEPS_RUNNING (in a death test's child) and closes it,
+// which ends the process.
+void FbWindowWin32Test::open_and_close_an_ending_window() {
+  VideoConfig closing = window_config();
+  closing.close_keeps_running = false;
+  recreate(closing);
+  console_hooks().fb_window_start();
+  if (!wait_until([] { return fb_window_handle() != nullptr; })) std::exit(5);
+  PostMessageW(fb_window_handle(), WM_CLOSE, 0, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(20));
+  std::exit(6);
+}
+
 // Without RECOMP_CLOSE_KEEPS_RUNNING closing the window ends the program with code 0 after the
 // exit hook ran.
 TEST_F(FbWindowWin32Test, ClosingEndsTheProgramAfterTheExitHook) {
   EXPECT_EXIT(
       {
-        VideoConfig closing = window_config();
-        closing.close_keeps_running = false;
-        recreate(closing);
         exit_notify_set(print_exit_reason);
-        console_hooks().fb_window_start();
-        if (!wait_until([] { return fb_window_handle() != nullptr; })) std::exit(5);
-        PostMessageW(fb_window_handle(), WM_CLOSE, 0, 0);
-        std::this_thread::sleep_for(std::chrono::seconds(20));
-        std::exit(6);
+        open_and_close_an_ending_window();
       },
       ::testing::ExitedWithCode(0), "window closed: exiting\nexit hook: window\n");
+}
+
+// After a failure the program told (a stop whose box waits), closing the window ends the program
+// with that failure's code, not 0.
+TEST_F(FbWindowWin32Test, ClosingAfterAFailureToldEndsWithItsCode) {
+  EXPECT_EXIT(
+      {
+        failure_told(3);
+        open_and_close_an_ending_window();
+      },
+      ::testing::ExitedWithCode(3), "window closed: exiting\n");
 }
 
 // The Direct3D 11 path on a window of its own: the frame letterboxed into a 1000 x 1000 client

@@ -201,8 +201,15 @@ size_t combiner_to_hlsl_text(const CombinerKey& key, char* out, size_t capacity)
         own_depth ? ", out float dep : SV_Depth" : "",
         kill_way == kKillSecondTarget ? ", out float4 keep : SV_Target1" : "");
   if (kills || key.w[kCombinerAlphaFunc] != 0) t.put("bool kill = false;\n");
+  // The clip values (near plane, eye plane): a pixel where one is negative or not a number is
+  // dropped, as the software renderer drops the triangle (under Wine an infinite value at a
+  // vertex reaches the pixels as not a number). Not a number is tested on the value's bits, as
+  // for the w depth: beside a second test, Wine's compiler does not keep the NaN-safe !(x >= 0).
   if (flags & kShaderNearClip)
-    t.put("if (!(i.cd.x >= 0)) kill = true;\nif (!(i.cd.y >= 0)) kill = true;\n");
+    for (const char c : {'x', 'y'})
+      t.put("if (i.cd.%c < 0) kill = true;\n"
+            "if ((asuint(i.cd.%c) & 0x7fffffff) > 0x7f800000) kill = true;\n",
+            c, c);
   if (flags & kShaderDepthFromW)
     t.put("{ float zv;\n  if (i.wz > 0) zv = i.wz + wz.w; else zv = wz.y;\n"
           "  if ((asuint(zv) & 0x7fffffff) > 0x7f800000) zv = wz.y;\n"

@@ -130,13 +130,15 @@ TEST(CombinerHlsl, NearClipInThePixelShader) {
                  " float wz : WDEPTH; float2 cd : NEARCLIP; };");
   EXPECT_EQ(t, header +
                    "float4 main(O i) : SV_Target {\nfloat4 o;\nbool kill = false;\n"
-                   "if (!(i.cd.x >= 0)) kill = true;\nif (!(i.cd.y >= 0)) kill = true;\n"
+                   "if (i.cd.x < 0) kill = true;\n"
+                   "if ((asuint(i.cd.x) & 0x7fffffff) > 0x7f800000) kill = true;\n"
+                   "if (i.cd.y < 0) kill = true;\n"
+                   "if ((asuint(i.cd.y) & 0x7fffffff) > 0x7f800000) kill = true;\n"
                    "o = i.d;\no = saturate(o);\n"
                    "if (kill) o = float4(0, 0, 0, 0);\nreturn o;\n}\n");
   key.w[kCombinerAlphaFunc] = 0x204;
   t = text_of(key);
-  EXPECT_NE(t.find("bool kill = false;\nif (!(i.cd.x >= 0)) kill = true;\n"
-                   "if (!(i.cd.y >= 0)) kill = true;\n"),
+  EXPECT_NE(t.find("bool kill = false;\nif (i.cd.x < 0) kill = true;\n"),
             std::string::npos);
   EXPECT_NE(t.find("if (!(av > ar)) kill = true;\nif (kill) o = float4(0, 0, 0, 0);\n"),
             std::string::npos);

@@ -23,6 +23,7 @@
 #include "runtime/core/gpu_input_hooks.h"
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/host_path.h"
+#include "runtime/core/process_end.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/startup_hooks.h"
 #include "runtime/gpu/d3d11/combiner_hlsl.h"
@@ -89,10 +90,17 @@ struct GpuD3d11Backend {
   HMODULE compiler;
 
   [[noreturn]] static void gpu_check_fail(const char* what, HRESULT hr) {
+    failure_told(1);
     std::fprintf(stderr, "[gpu] %s failed: 0x%08lX\n", what, static_cast<unsigned long>(hr));
+    gpu_fatal_end();
+  }
+
+  // The end of the back end's fatal exits, once their line is out: with exit code 1 (or the code
+  // of a failure told before).
+  [[noreturn]] static void gpu_fatal_end() {
     std::fflush(stderr);
-    dispatch_report_summary();  // ExitProcess runs no exit handlers
-    ExitProcess(1);
+    dispatch_report_summary();  // the end runs no exit handlers
+    process_end(1);
   }
 
 #define GPU_CHECK(call)                         \
@@ -133,9 +141,9 @@ struct GpuD3d11Backend {
     if (FAILED(hr)) {
       if (code) code->Release();
       if (fatal) {
+        failure_told(1);
         print_shader_failure(text, length, said);
-        dispatch_report_summary();  // ExitProcess runs no exit handlers
-        ExitProcess(1);
+        gpu_fatal_end();
       }
       if (message) *message = said;
       return nullptr;
@@ -296,11 +304,8 @@ struct GpuD3d11Backend {
       case WM_DESTROY:
         ShowWindow(w, SW_HIDE);
         file_wait_writes_settled(1500, 8000);
-        dispatch_report_summary();  // ExitProcess runs no exit handlers
-        std::fflush(stdout);
-        std::fflush(stderr);
-        ExitProcess(0);
-        return 0;
+        dispatch_report_summary();  // the end runs no exit handlers
+        process_end(0);  // the code of a failure told before, as when a stop's box waits
       case WM_SIZE:
         window_note_resize(window);
         return 0;

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "runtime/core/process_end.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/startup_hooks.h"
 #include "runtime/core/testing/test_env.h"
@@ -165,16 +167,17 @@ class D3d11Backend : public ::testing::Test {
                                               kPassThroughInputs);
   }
   // The quad [x0, x1) × [y0, y1) in guest pixels through the pass-through program, at depth z
-  // and w, in one colour (red, green, blue, alpha).
+  // and w, in one colour (red, green, blue, alpha); the batch's near plane at depth `near_z`.
   static void draw_program_quad(const GpuSurfaceDesc& s, float x0, float y0, float x1, float y1,
-                                float z, float w, const float rgba[4], const GpuStateSnapshot& st) {
+                                float z, float w, const float rgba[4], const GpuStateSnapshot& st,
+                                float near_z = -1) {
     const float depths[4] = {z, z, z, z};
-    draw_sloped_program_quad(s, x0, y0, x1, y1, depths, w, rgba, st);
+    draw_sloped_program_quad(s, x0, y0, x1, y1, depths, w, rgba, st, near_z);
   }
   // The same with a depth at each corner: (x0, y0), (x1, y0), (x1, y1), (x0, y1).
   static void draw_sloped_program_quad(const GpuSurfaceDesc& s, float x0, float y0, float x1,
                                        float y1, const float z[4], float w, const float rgba[4],
-                                       const GpuStateSnapshot& st) {
+                                       const GpuStateSnapshot& st, float near_z = -1) {
     float vertices[4][8];
     const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
     for (int i = 0; i < 4; ++i) {
@@ -194,7 +197,7 @@ class D3d11Backend : public ::testing::Test {
     b.index_count = 6;
     b.constants = constants.data();
     b.x_factor = b.y_factor = 1;
-    b.near_z = -1;
+    b.near_z = near_z;
     GpuDrawArgs a{};
     a.state = &st;
     a.batch = &b;
@@ -722,7 +725,7 @@ TEST(D3d11Window, DISABLED_CloseChild) {
 }
 
 // The window answers its close while nothing is presented: the device thread's idle pumps it.
-TEST(D3d11Window, DISABLED_CloseWithoutAPresentChild) {
+void close_without_a_present() {
   g_settings.render_scale = 1;
   g_settings.window_width = 320;
   g_settings.window_height = 240;
@@ -731,6 +734,12 @@ TEST(D3d11Window, DISABLED_CloseWithoutAPresentChild) {
   PostMessageA(static_cast<HWND>(gpu_backend_window()), WM_CLOSE, 0, 0);
   gpu_backend_idle();  // pumps the close: does not return
   FAIL() << "the window close was not answered";
+}
+TEST(D3d11Window, DISABLED_CloseWithoutAPresentChild) { close_without_a_present(); }
+// The same close once the program has told the player of a failure (a stop whose box waits).
+TEST(D3d11Window, DISABLED_CloseAfterAFailureToldChild) {
+  failure_told(3);
+  close_without_a_present();
 }
 
 // Runs one of the children above and answers its exit code (99 when it did not end).
@@ -762,6 +771,13 @@ DWORD run_child(const char* filter) {
 TEST(D3d11Window, CloseIsAnsweredWithoutAPresent) {
   if (!have_display()) GTEST_SKIP() << "no display (run under Xvfb)";
   EXPECT_EQ(run_child("D3d11Window.DISABLED_CloseWithoutAPresentChild"), 0u);
+}
+
+// A failure the program told (a title stop, exit code 3) ends the program with its code also when
+// the player closes the game window while the failure's box waits.
+TEST(D3d11Window, CloseAfterAFailureToldEndsWithItsCode) {
+  if (!have_display()) GTEST_SKIP() << "no display (run under Xvfb)";
+  EXPECT_EQ(run_child("D3d11Window.DISABLED_CloseAfterAFailureToldChild"), 3u);
 }
 
 // One pump dispatches at most kPumpMessageLimit messages, however many keep coming: here each
@@ -927,6 +943,46 @@ TEST_F(D3d11Backend, VertexProgramBatch) {
   for (const auto& [x, y] : {std::pair{8u, 0u}, std::pair{0u, 8u}, std::pair{8u, 8u},
                              std::pair{12u, 12u}})
     EXPECT_EQ(pixel(s.address, x, y), 0xFF000000u) << x << "," << y;
+}
+
+// A vertex-program quad whose near-plane clip value is not a number or infinite (the batch's
+// near depth is not a number, or minus infinity) is dropped whole, as the software renderer drops
+// it, between two fixed-function draws: the depths the first one wrote stay, and the second one,
+// tested against them, covers every pixel.
+TEST_F(D3d11Backend, VertexProgramQuadWithAClipValueNotFiniteIsDropped) {
+  ASSERT_EQ(prepare_pass_through(), 1);
+  constexpr uint32_t kW = 64, kH = 56;
+  const GpuSurfaceDesc s = surface(0x00DD0000, kW, kH);
+  uint32_t zeta = 0x00DE0000;
+  for (const float near_z : {std::nanf(""), -HUGE_VALF}) {
+    clear_with_depth(s, zeta += 0x10000, 0xFF000000, 0xFFFFFF);
+    GpuStateSnapshot st = plain_state();
+    st.v[15] = zeta;
+    st.v[28] = 24;
+    st.v[8] = 1;
+    st.v[9] = 0x201;  // less
+    st.v[10] = 1;
+    std::vector<GpuVertex> first = quad(0, 0, kW, kH, 0xFFFF0000);
+    for (GpuVertex& v : first) v.z = static_cast<float>(0x200000);
+    draw(s, first, st);
+    const float green[4] = {0, 1, 0, 1};
+    draw_program_quad(s, 0, 0, kW, kH, static_cast<float>(0x100000), 1, green, st, near_z);
+    draw_white_over(s, zeta, 0x201, 0x180000);
+    uint32_t w = 0, h = 0;
+    const std::vector<uint32_t> colours = read(s.address, &w, &h);
+    std::vector<uint32_t> depths;
+    ASSERT_TRUE(gpu_backend_read_depth(zeta, &depths, &w, &h));
+    ASSERT_EQ(colours.size(), size_t{kW * kScale} * kH * kScale);
+    ASSERT_EQ(depths.size(), colours.size());
+    int drawn = 0, deeper = 0;
+    for (size_t i = 0; i < colours.size(); ++i) {
+      drawn += colours[i] != 0xFFFFFFFFu;
+      deeper += depths[i] != 0x200000u;
+    }
+    EXPECT_EQ(drawn, 0) << "pixels of the quad, near depth " << near_z;
+    EXPECT_EQ(deeper, 0) << "depths other than the first draw's, near depth " << near_z;
+  }
+  EXPECT_EQ(gpu_backend_skipped_draws(), 0u);
 }
 
 // A w-buffered draw (its depth the shader's own, 1000 units) drops the pixels the alpha test fails

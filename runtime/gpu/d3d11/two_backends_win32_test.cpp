@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -1019,12 +1020,14 @@ std::vector<DepthScene> depth_scenes() {
                         quads, b.needs_discard}},
                       1});
   }
-  // The near plane at depth 0x300000 (vertex-program constant 59's z): the quads reach in front
-  // of it, where both back ends clip them, drawn plainly and alpha-tested, with depth written.
-  auto near_plane = [] {
+  // The near depth: vertex-program constant 59's z.
+  auto near_depth = [](float z) {
     m(0x1EA4, 59);
-    for (const float v : {0.0f, 0.0f, static_cast<float>(0x300000), 0.0f}) m(0xB80, fbits(v));
+    for (const float v : {0.0f, 0.0f, z, 0.0f}) m(0xB80, fbits(v));
   };
+  // The near plane at depth 0x300000: the quads reach in front of it, where both back ends clip
+  // them, drawn plainly and alpha-tested, with depth written.
+  auto near_plane = [=] { near_depth(static_cast<float>(0x300000)); };
   const std::vector<SceneQuad> crossing = {
       depth_quad(8.25f, 8.25f, 40.25f, 39.25f, kA, {0x200000 - 8.25f * 65536, 65536, 0}),
       depth_quad(52.25f, 16.25f, 84.25f, 47.25f, kA, {0x400000 - 16.25f * -40000, 0, -40000})};
@@ -1044,6 +1047,36 @@ std::vector<DepthScene> depth_scenes() {
                        {[] { diffuse_only(); depth_state(0x201, false); },
                         {right_half(kWhite, 0xC00000)}}},
                       1, alpha});
+  // Between two fixed-function draws, a quad whose near-plane clip value is not a number (the
+  // near depth is not a number) on the scene's road: both renderers drop it whole, so the first
+  // draw's depths stay and the second draw, tested against them, covers them. The fixed-function
+  // draws take that road themselves, and the finite near depth back.
+  auto scene_road = std::make_shared<uint32_t>(0);
+  auto fixed_road = [=] {
+    for (uint32_t i = 0; i < 16; ++i) m(0x680 + 4 * i, fbits(i % 5 == 0 ? 1.0f : 0.0f));
+    m(0x1E94, 0);
+  };
+  scenes.push_back({"a quad whose near-plane clip is not a number, between fixed-function draws",
+                    kFar,
+                    {{[=] {
+                        *scene_road = nv2a_state().transform_mode;
+                        fixed_road();
+                        diffuse_only();
+                        depth_state(0x201, true);
+                      },
+                      {over_all(kA, 0x200000)}},
+                     {[=] {
+                        m(0x1E94, *scene_road);
+                        near_depth(std::nanf(""));
+                      },
+                      {depth_quad(8.25f, 8.25f, 72.25f, 56.25f, kB, {0x100000})}},
+                     {[=] {
+                        fixed_road();
+                        near_depth(0);
+                        depth_state(0x201, false);
+                      },
+                      {right_half(kWhite, 0x180000)}}},
+                    1});
   // Depth written with the depth test off: neither back end writes depth then, so a later draw
   // behind the first covers it.
   scenes.push_back({"depth written with the depth test off",

@@ -1555,7 +1555,8 @@ TEST_F(RendererTest, FloatDiffuseColoursOutOfRangeConvertAsTheProcessorDoes) {
 // Near-plane clipping of perspective vertices (w other than 1), handed to a back end so that the
 // clipped vertices can be read. With the near depth at 0.1 a vertex (x, y, z, w) is in front of
 // the plane when z·w >= 0.1·w, and a vertex made by clipping lies on it (z = 0.1 once divided by
-// its w). Each case's vertices were worked out by hand from that rule.
+// its w); in front of the eye plane when w >= 0.001, a vertex made there having w 0.001. Each
+// case's vertices were worked out from those rules.
 TEST_F(RendererTest, NearPlaneClipsPerspectiveTriangles) {
   GpuBackendOps ops{};
   ops.draw = record_draw;
@@ -1598,6 +1599,29 @@ TEST_F(RendererTest, NearPlaneClipsPerspectiveTriangles) {
        tv(30, 50, 0.4f, 0.5f),
        {{10, 10, 0.1f, 0.5f}, {50, 10, 0.3f, 0.5f}, {30, 50, 0.4f, 0.5f}},
        0},
+      // A vertex exactly on one plane, between two neighbours in front of it, while the polygon
+      // is clipped at the other plane: it is kept, once.
+      {"on the eye plane (w 0.001), clipped at the near plane", tv(10, 10, 0.5f, 0.001f),
+       tv(50, 10, 0.5f, 1), tv(30, 50, 0.05f, 1),
+       {{10, 10, 0.5f, 0.001f},
+        {50, 10, 0.5f, 1},
+        {32.2222f, 45.5556f, 0.1f, 1},
+        {10, 10, 0.5f, 0.001f},
+        {32.2222f, 45.5556f, 0.1f, 1},
+        {27.7777f, 45.5553f, 0.1f, 0.008929f}},
+       0},
+      {"on the near plane, clipped at the eye plane", tv(10, 10, 0.1f, 2), tv(50, 10, 0.5f, 2),
+       tv(30, 50, -0.5f, -1),
+       {{10, 10, 0.1f, 2},
+        {50, 10, 0.5f, 2},
+        {13376.6699f, -26643.3320f, 666.833313f, 0.001f},
+        {10, 10, 0.1f, 2},
+        {13376.6699f, -26643.3320f, 666.833313f, 0.001f},
+        {-13316.6650f, -26643.3301f, 399.899963f, 0.001f}},
+       0},
+      // A distance that is not a number drops the triangle (not counted as behind the eye).
+      {"a depth not a number", tv(10, 10, std::nanf(""), 1), tv(50, 10, 0.3f, 1),
+       tv(30, 50, 0.4f, 1), {}, 0},
   };
   for (const Case& k : cases) {
     g_drawn.clear();
@@ -1605,7 +1629,8 @@ TEST_F(RendererTest, NearPlaneClipsPerspectiveTriangles) {
     clip_near_triangle(k.a, k.b, k.c);
     sw_batch_flush(false);
     EXPECT_EQ(sw_stats().tri_behind_eye - behind, k.behind) << k.what;
-    ASSERT_EQ(g_drawn.size(), k.drawn.size()) << k.what;
+    EXPECT_EQ(g_drawn.size(), k.drawn.size()) << k.what;
+    if (g_drawn.size() != k.drawn.size()) continue;
     for (size_t i = 0; i < g_drawn.size(); ++i) {
       EXPECT_NEAR(g_drawn[i].x, k.drawn[i].x, 1e-3) << k.what << " vertex " << i;
       EXPECT_NEAR(g_drawn[i].y, k.drawn[i].y, 1e-3) << k.what << " vertex " << i;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/core/process_end.h"
 #include "runtime/kernel/files/missing.h"
 #include "runtime/video/device/d3d8_draw.h"
 #include "runtime/video/device/d3d8_ffp.h"
@@ -68,7 +69,7 @@ void pump_messages() {
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       exit_notify("window");
-      ExitProcess(0);
+      process_end(0);  // the code of a failure told before, if any
     }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);

@@ -237,6 +237,13 @@ GUEST_FUNCTION(0x1CF500, PackageDirectory_ctor) {
                      "not lie within its %u bytes; the directory stays empty\n",
                      index_label.c_str(), static_cast<uint32_t>(records), bytes);
         block = 0;
+      } else if (records <= 0) {
+        // The title takes a count of 0 or less (its top bit set) as no records: the directory
+        // stays empty but for its data files' names, and the line says why.
+        std::fprintf(stderr,
+                     "[title] PackageDirectory_ctor: %s: the index's record count 0x%08X gives no "
+                     "records; the directory stays empty\n",
+                     index_label.c_str(), static_cast<uint32_t>(records));
       }
     }
     if (block != 0) {

@@ -291,35 +291,48 @@ TEST_F(PackageDirectoryTest, KeysAndVisibilityByClassAndKind) {
 }
 
 // An index that could not be read leaves the directory empty, without data files (+52 + 1 of
-// them is 0), with a line that names the index; one of no records still names its data files.
+// them is 0), with a line that names the index; one of no records (a count of 0, or one with its
+// top bit set, which the title takes as none) still names its data files, with a line that says
+// why the directory stays empty.
 TEST_F(PackageDirectoryTest, AnUnreadableOrEmptyIndexLeavesTheDirectoryEmpty) {
   struct Case {
     const char* what;
     bool read;         // the index is loaded
     uint32_t name;     // the descriptor's name word
-    const char* line;  // the line that says so, or none
+    uint32_t records;  // the record count of a loaded index
+    const char* line;  // the line that says so
     uint32_t last_file;
   } cases[] = {
-      {"not read", false, kIndexName, "the package index data\\pkg.idx could not be read",
+      {"not read", false, kIndexName, 0, "the package index data\\pkg.idx could not be read",
        0xFFFFFFFFu},
-      {"not read, of no name", false, 0, "the package index (no name) could not be read",
+      {"not read, of no name", false, 0, 0, "the package index (no name) could not be read",
        0xFFFFFFFFu},
-      {"no records", true, kIndexName, nullptr, 3},
+      {"no records", true, kIndexName, 0,
+       "data\\pkg.idx: the index's record count 0x00000000 gives no records; the directory stays "
+       "empty\n",
+       3},
+      {"a count of -1", true, kIndexName, 0xFFFFFFFFu,
+       "data\\pkg.idx: the index's record count 0xFFFFFFFF gives no records; the directory stays "
+       "empty\n",
+       3},
+      {"a count of its top bit alone", true, kIndexName, 0x80000000u,
+       "data\\pkg.idx: the index's record count 0x80000000 gives no records; the directory stays "
+       "empty\n",
+       3},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     loaded_block_ = k.read ? kIndex : 0;
     st32(kDescriptor + PackageDescriptor::kName, k.name);
     put_index(0x11, 3, kThreeRecords);
-    if (k.read) st32(kIndex + 8, 0);  // no records at all
+    if (k.read) st32(kIndex + 8, k.records);
     const size_t formats = format_->count();
     const size_t dtors = entry_dtor_->count();
     testing::internal::CaptureStderr();
     build_in_used_block();
     const std::string err = testing::internal::GetCapturedStderr();
-    if (k.line != nullptr) {
-      EXPECT_NE(err.find(k.line), std::string::npos) << err;
-    } else {
+    EXPECT_NE(err.find(k.line), std::string::npos) << err;
+    if (k.read) {
       EXPECT_EQ(err.find("could not be read"), std::string::npos) << err;
     }
     EXPECT_EQ(count(), 0u);

@@ -23,7 +23,10 @@ TEST_F(RegistryBClassesTest, GettersAnswerTheirConstantOnly) {
   for (const Case& k : {Case{RegistryBObject_GetTypeDescriptor, guest_data::RegistryBObject_TypeDescriptor}, Case{RegistryBObject04_GetTypeDescriptor, guest_data::RegistryBObject04_TypeDescriptor},
                         Case{RegistryBObject14_GetTypeDescriptor, guest_data::RegistryBObject14_TypeDescriptor}, Case{RegistryBObject04_GetSpawnTypeId, 0x0400017Eu},
                         Case{RegistryBObject01_GetSpawnTypeId, 0x040000EAu}, Case{RegistryBObject08_GetSpawnTypeId, 0x040001BCu},
-                        Case{RegistryBObject14_GetSpawnTypeId, 0x04000121u}}) {
+                        Case{RegistryBObject14_GetSpawnTypeId, 0x04000121u}, Case{RegistryBObject03_GetSpawnTypeId, 0x040000ECu},
+                        Case{RegistryBObject06_GetSpawnTypeId, 0x040000EDu}, Case{RegistryBObject07_GetSpawnTypeId, 0x040000E9u},
+                        Case{RegistryBObject10_GetSpawnTypeId, 0x04000123u}, Case{RegistryBObject11_GetSpawnTypeId, 0x04000124u},
+                        Case{RegistryBObject12_GetSpawnTypeId, 0x04000125u}, Case{RegistryBObject13_GetSpawnTypeId, 0x04000122u}}) {
     c.g_ecx = 0x1234;
     c.g_esi = 0x5678;
     uint32_t esp = c.g_esp;

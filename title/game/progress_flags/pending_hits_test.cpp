@@ -1,6 +1,8 @@
 #include "title/game/progress_flags/pending_hits.h"
 
+#include <array>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -54,6 +56,11 @@ class PendingHitsTest : public GuestTest {
     EXPECT_EQ(call_this(Character_OfferHitFrom, kChar, amount, kind, priority, kSource, 2.5f, rumble), 24);
   }
   void apply() { EXPECT_EQ(call_this(Character_ApplyPendingHit, kChar), 0); }
+  // A whole 56-byte record offered by value: its words on the stack above the return address.
+  using Record = std::array<uint32_t, 14>;
+  void offer_record(const Record& words) {
+    EXPECT_EQ(std::apply([this](auto... w) { return call_this(Character_OfferHit, kChar, w...); }, words), 56);
+  }
   FakeGuestFunction *flags_, *refuses_, *set_state_, *rumble_, *motion_, *clamp_;
   uint8_t refuse_ = 0, motion_answer_ = 0;
 };
@@ -72,25 +79,40 @@ TEST_F(PendingHitsTest, OffersKeepTheHighestPriority) {
   offer_from(9, 1, 3);  // equal priority: refused
   EXPECT_EQ(ld32(kChar + 1528), 5u);
   // A whole record by value, of higher priority: 53 bytes copied.
-  std::vector<uint32_t> words(14, 0);
+  Record words{};
   words[0] = 11;
   words[1] = 5;
   words[2] = 4;
   words[11] = 0x99;
   words[13] = 0xAABBCC01u;
   st8(kChar + 1581, 0x77);
-  c.g_esp -= 56;
-  for (uint32_t i = 0; i < 14; ++i) st32(c.g_esp + 4 * i, words[i]);
-  uint32_t esp = c.g_esp;
-  c.push(0xDEAD0000u);  // the return address
-  c.g_ecx = kChar;
-  Character_OfferHit();
-  EXPECT_EQ(c.g_esp, esp + 56);
+  offer_record(words);
   EXPECT_EQ(ld32(kChar + 1528), 11u);
   EXPECT_EQ(ld32(kChar + 1536), 4u);
   EXPECT_EQ(ld32(kChar + 1572), 0x99u);
   EXPECT_EQ(ld8(kChar + 1580), 1u);
   EXPECT_EQ(ld8(kChar + 1581), 0x77u);
+}
+
+// A record offered by value replaces the pending one only with a greater priority (unsigned): an
+// equal one leaves the first, and nothing of the refused record is copied.
+TEST_F(PendingHitsTest, RecordOffersNeedAGreaterPriority) {
+  struct Case {
+    uint32_t priority;
+    bool taken;
+  };
+  const Record pending = {5, 7, 4, 0x40E00000u, 0x41800000u, 0x41F00000u, 0, 0x40400000u, 0x40800000u, 0, 0x3F800000u, 0x44, 0x40200000u, 0x55667701u};
+  for (const Case& k : {Case{0, false}, Case{3, false}, Case{4, false}, Case{5, true}, Case{0x80000000u, true}}) {
+    for (uint32_t i = 0; i < 14; ++i) st32(kChar + 1528 + 4 * i, pending[i]);
+    Record offer = {9, 3, k.priority, 1, 2, 3, 4, 5, 6, 7, 8, 0x99, 0x3F000000u, 0xAABBCC02u};
+    offer_record(offer);
+    Record want = pending;
+    if (k.taken) {
+      want = offer;
+      want[13] = (pending[13] & 0xFFFFFF00u) | (offer[13] & 0xFFu);  // 53 bytes: +1581.. stay
+    }
+    EXPECT_EQ(words_at(kChar + 1528, 14), std::vector<uint32_t>(want.begin(), want.end())) << "priority " << k.priority;
+  }
 }
 
 TEST_F(PendingHitsTest, RefusedOffersChangeNothing) {

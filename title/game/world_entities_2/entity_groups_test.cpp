@@ -39,6 +39,9 @@ class ReactTest : public EntityGroupsTest {
     slot(128, 4);
     slot(133, 4);
     slot(148);
+    // Faked for every variant, so the call records show the root-motion move wherever it is made
+    // (only the snapped variant makes it).
+    fake(guest_addr::GameObjectP_MoveInAreaByRootMotion, "Snap");
     put_floats(kObj + 1220, {0.75f});
     st32(kObj + 588, 0x16000017);
   }
@@ -55,13 +58,23 @@ TEST_F(ReactTest, OtherEventsRunOnlyThePreamble) {
   EXPECT_EQ(call_log(), (std::vector<std::string>{"slot176"}));
 }
 
+// The plain and the snapped variant differ only by the root-motion move after the preamble.
 TEST_F(ReactTest, ReachedPointKeepsTheModeAndRestartsTheHold) {
-  fake(guest_addr::GameObjectP_MoveInAreaByRootMotion, "Snap");
-  EXPECT_EQ(call_this(Entity324E50_ReactToEvent17Snapped, kObj, kPoint), 4);
-  EXPECT_EQ(call_log(), (std::vector<std::string>{"slot34", "slot176", "Snap", "slot177", "slot128"}));
-  EXPECT_EQ(reach_->call(0).args[0], kPoint);
-  EXPECT_EQ(reach_->call(0).args[1], 0x40000000u);
-  EXPECT_EQ(floats_at(kObj + 1224, 2), (std::vector<float>{0.75f, 12.5f}));
+  struct Case {
+    GuestFn fn;
+    std::vector<std::string> log;
+  };
+  for (const Case& k : {Case{Entity324E50_ReactToEvent17, {"slot34", "slot176", "slot177", "slot128"}},
+                        Case{Entity324E50_ReactToEvent17Snapped, {"slot34", "slot176", "Snap", "slot177", "slot128"}}}) {
+    clear_calls();
+    st32(kObj + 1224, 0);
+    st32(kObj + 1228, 0);
+    EXPECT_EQ(call_this(k.fn, kObj, kPoint), 4);
+    EXPECT_EQ(call_log(), k.log);
+    EXPECT_EQ(reach_->call(0).args[0], kPoint);
+    EXPECT_EQ(reach_->call(0).args[1], 0x40000000u);
+    EXPECT_EQ(floats_at(kObj + 1224, 2), (std::vector<float>{0.75f, 12.5f}));
+  }
 }
 
 TEST_F(ReactTest, MissedPointFreesTheTargetWhileChildrenMayBeAdded) {
@@ -71,13 +84,13 @@ TEST_F(ReactTest, MissedPointFreesTheTargetWhileChildrenMayBeAdded) {
   st32(kObj + 736, 0x777);
   st16(kObj + 560, 0xFFFF);
   EXPECT_EQ(call_this(Entity324E50_ReactToEvent17, kObj, kPoint), 4);
-  EXPECT_EQ(call_log().back(), "slot148");
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"slot34", "slot176", "slot177", "slot148"}));
   EXPECT_EQ(ld32(kObj + 736), 0u);
   EXPECT_EQ(ld16(kObj + 560), 0xFFDF);
   clear_calls();
   st32(kObj + 1484, 2);
   EXPECT_EQ(call_this(Entity324E50_ReactToEvent17, kObj, kPoint), 4);
-  EXPECT_EQ(call_log().back(), "slot128");
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"slot34", "slot176", "slot177", "slot128"}));
 }
 
 TEST_F(ReactTest, TwiceMakesASecondTestWhileTheCountAllows) {
