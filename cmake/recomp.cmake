@@ -322,6 +322,21 @@ function(recomp_test name)
   endif()
 endfunction()
 
+# recomp_utf8_code_page(<target>...): the program runs with the UTF-8 code page (its manifest,
+# cmake/utf8_code_page.manifest), so that its narrow-character calls take and give UTF-8 and a
+# folder may have any name. Every program the players get carries it (the launcher in its own
+# manifest), and so does every test program that runs their host paths in its own process.
+function(recomp_utf8_code_page)
+  if(NOT WIN32)
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/utf8_code_page.rc)
+  endforeach()
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/utf8_code_page.rc PROPERTIES
+    OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/utf8_code_page.manifest)
+endfunction()
+
 # recomp_add_subdirectories(): adds every directory below the current one that has a
 # CMakeLists.txt, so a new subsystem's directory joins the build without an edit elsewhere.
 function(recomp_add_subdirectories)

@@ -5,9 +5,10 @@ install_test.py CMAKE BUILD_DIR FOLDER BUILT_PROGRAM...
 
 Removes FOLDER, runs `CMAKE --install BUILD_DIR --prefix FOLDER` and checks that the folder holds
 exactly the three programs and the players' text (with Windows line ends), and that every DLL each
-program imports (its PE import and delay-import tables) is one that Windows itself ships; and
-that the build itself makes the three programs (their paths BUILT_PROGRAM) side by side at the top
-of BUILD_DIR, where scripts/run.sh starts them.
+program imports (its PE import and delay-import tables) is one that Windows itself ships, that
+each program's manifest (its RT_MANIFEST resource 1) has it run with the UTF-8 code page, so that
+a folder may have any name; and that the build itself makes the three programs (their paths
+BUILT_PROGRAM) side by side at the top of BUILD_DIR, where scripts/run.sh starts them.
 Exits with 1 and says what differs otherwise. The folder stays for the programs' run from it.
 """
 import os
@@ -15,6 +16,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import xml.etree.ElementTree as ET
 
 PROGRAMS = ["torvale_launcher.exe", "torvale_qev_recomp.exe", "torvale_qev_recomp_eu.exe"]
 EXPECTED_FILES = sorted(PROGRAMS + ["README.txt"])
@@ -44,69 +46,132 @@ ALLOWED_DLLS = {
 }
 
 
-def pe_imported_dlls(path):
-    """The DLL names of a PE file's import and delay-import tables, in table order."""
-    with open(path, "rb") as f:
-        data = f.read()
+class PeFile:
+    """The parts of a PE file that the checks read: its data directories and sections."""
 
-    def u16(at):
-        return struct.unpack_from("<H", data, at)[0]
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            self.data = data = f.read()
+        self.path = path
+        if data[:2] != b"MZ":
+            raise ValueError(f"{path}: not an MZ executable")
+        pe = self.u32(0x3C)
+        if data[pe:pe + 4] != b"PE\0\0":
+            raise ValueError(f"{path}: no PE signature")
+        coff = pe + 4
+        section_count = self.u16(coff + 2)
+        optional = coff + 20
+        optional_size = self.u16(coff + 16)
+        magic = self.u16(optional)
+        if magic == 0x20B:  # PE32+
+            self.image_base = struct.unpack_from("<Q", data, optional + 24)[0]
+            self.directory_count, self.directories = self.u32(optional + 108), optional + 112
+        elif magic == 0x10B:  # PE32
+            self.image_base = self.u32(optional + 28)
+            self.directory_count, self.directories = self.u32(optional + 92), optional + 96
+        else:
+            raise ValueError(f"{path}: unknown optional header 0x{magic:X}")
+        self.sections = []
+        for i in range(section_count):
+            s = optional + optional_size + 40 * i
+            virtual_size, address, raw_size, raw_at = struct.unpack_from("<IIII", data, s + 8)
+            self.sections.append((address, max(virtual_size, raw_size), raw_at))
 
-    def u32(at):
-        return struct.unpack_from("<I", data, at)[0]
+    def u16(self, at):
+        return struct.unpack_from("<H", self.data, at)[0]
 
-    if data[:2] != b"MZ":
-        raise ValueError(f"{path}: not an MZ executable")
-    pe = u32(0x3C)
-    if data[pe:pe + 4] != b"PE\0\0":
-        raise ValueError(f"{path}: no PE signature")
-    coff = pe + 4
-    section_count = u16(coff + 2)
-    optional = coff + 20
-    optional_size = u16(coff + 16)
-    magic = u16(optional)
-    if magic == 0x20B:  # PE32+
-        image_base = struct.unpack_from("<Q", data, optional + 24)[0]
-        directory_count, directories = u32(optional + 108), optional + 112
-    elif magic == 0x10B:  # PE32
-        image_base = u32(optional + 28)
-        directory_count, directories = u32(optional + 92), optional + 96
-    else:
-        raise ValueError(f"{path}: unknown optional header 0x{magic:X}")
-    sections = []
-    for i in range(section_count):
-        s = optional + optional_size + 40 * i
-        virtual_size, address, raw_size, raw_at = struct.unpack_from("<IIII", data, s + 8)
-        sections.append((address, max(virtual_size, raw_size), raw_at))
+    def u32(self, at):
+        return struct.unpack_from("<I", self.data, at)[0]
 
-    def file_offset(rva):
-        for address, size, raw_at in sections:
+    def file_offset(self, rva):
+        for address, size, raw_at in self.sections:
             if address <= rva < address + size:
                 return raw_at + rva - address
-        raise ValueError(f"{path}: address 0x{rva:X} is in no section")
+        raise ValueError(f"{self.path}: address 0x{rva:X} is in no section")
 
-    def text_at(rva):
-        at = file_offset(rva)
-        return data[at:data.index(b"\0", at)].decode("ascii")
+    def text_at(self, rva):
+        at = self.file_offset(rva)
+        return self.data[at:self.data.index(b"\0", at)].decode("ascii")
 
-    def directory(index):
-        if index >= directory_count:
-            return 0
-        return u32(directories + 8 * index)
+    def directory(self, index):
+        """The address and size of a data directory (0, 0 when there is none)."""
+        if index >= self.directory_count:
+            return 0, 0
+        return self.u32(self.directories + 8 * index), self.u32(self.directories + 8 * index + 4)
 
+
+RT_MANIFEST = 24
+UTF8_SETTING = "{http://schemas.microsoft.com/SMI/2019/WindowsSettings}activeCodePage"
+ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
+
+
+def pe_resource(path, kind, ident):
+    """The bytes of resource `ident` of type `kind` (its first language), or None."""
+    pe = PeFile(path)
+    root_rva, _ = pe.directory(2)
+    if not root_rva:
+        return None
+    root = pe.file_offset(root_rva)
+
+    def entry(table, wanted):
+        """The offset word of the entry with ID `wanted` (any when None) in a directory table."""
+        named, ids = pe.u16(table + 12), pe.u16(table + 14)
+        for i in range(named + ids):
+            at = table + 16 + 8 * i
+            name, offset = pe.u32(at), pe.u32(at + 4)
+            if i >= named and (wanted is None or name == wanted):
+                return offset
+        return None
+
+    table = root
+    for wanted in (kind, ident, None):
+        offset = entry(table, wanted)
+        if offset is None:
+            return None
+        if wanted is None:  # the language level: a data entry
+            if offset & 0x80000000:
+                return None
+            data_rva, size = pe.u32(root + offset), pe.u32(root + offset + 4)
+            at = pe.file_offset(data_rva)
+            return pe.data[at:at + size]
+        if not offset & 0x80000000:
+            return None
+        table = root + (offset & 0x7FFFFFFF)
+    return None
+
+
+def utf8_code_page_problem(path):
+    """What keeps the program at `path` from running with the UTF-8 code page (None: nothing)."""
+    manifest = pe_resource(path, RT_MANIFEST, 1)
+    if manifest is None:
+        return "has no manifest (RT_MANIFEST resource 1)"
+    try:
+        root = ET.fromstring(manifest)
+    except ET.ParseError as e:
+        return f"has a manifest that is not XML: {e}"
+    found = [e.text for e in root.iter(UTF8_SETTING)]
+    settings = root.findall(f"{ASM_V3}application/{ASM_V3}windowsSettings/{UTF8_SETTING}")
+    if not settings or [e.text for e in settings] != ["UTF-8"]:
+        return f"has a manifest without the UTF-8 code page (activeCodePage: {found})"
+    return None
+
+
+def pe_imported_dlls(path):
+    """The DLL names of a PE file's import and delay-import tables, in table order."""
+    pe = PeFile(path)
     names = []
-    imports = directory(1)
+    imports = pe.directory(1)[0]
     if imports:
-        at = file_offset(imports)
-        while any(data[at:at + 20]):  # 20-byte descriptors up to an empty one
-            names.append(text_at(u32(at + 12)))
+        at = pe.file_offset(imports)
+        while any(pe.data[at:at + 20]):  # 20-byte descriptors up to an empty one
+            names.append(pe.text_at(pe.u32(at + 12)))
             at += 20
-    delayed = directory(13)
+    delayed = pe.directory(13)[0]
     if delayed:
-        at = file_offset(delayed)
-        while any(data[at:at + 32]):  # 32-byte descriptors; attribute bit 0 clear: addresses
-            attributes, name = u32(at), u32(at + 4)
-            names.append(text_at(name if attributes & 1 else name - image_base))
+        at = pe.file_offset(delayed)
+        while any(pe.data[at:at + 32]):  # 32-byte descriptors; attribute bit 0 clear: addresses
+            attributes, name = pe.u32(at), pe.u32(at + 4)
+            names.append(pe.text_at(name if attributes & 1 else name - pe.image_base))
             at += 32
     return names
 
@@ -154,6 +219,14 @@ def main():
         others = sorted(d for d in dlls if d.lower() not in ALLOWED_DLLS)
         if others:
             problems.append(f"{program} imports DLLs that Windows does not ship: {', '.join(others)}")
+        try:
+            problem = utf8_code_page_problem(path)
+        except (ValueError, struct.error) as e:
+            problem = f"has a resource directory that cannot be read: {e}"
+        if problem:
+            problems.append(f"{program} {problem}")
+        else:
+            print(f"{program} runs with the UTF-8 code page")
 
     for p in problems:
         print("FAILED: " + p)

@@ -3,8 +3,12 @@
 // it, from the top of the build folder) into a folder of the test's own, and used as a player
 // uses them on the test's virtual display: the launcher's "/import" installs a copy of the game
 // files, the settings dialog's Play starts the game program beside the launcher, which finds those
-// files, shows its game window and presents frames, and closing the window ends it.
+// files, reads the settings the dialog saved, shows its game window and presents frames, and
+// closing the window ends it. The same again in a folder whose name holds letters of several
+// scripts and a character outside the Basic Multilingual Plane: the programs' folder, the copy
+// installed from, the local application data (the save folder) and the frame dumps all lie in it.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -32,10 +36,26 @@ const wchar_t kCaption[] = L"Torvale: The Ember Road";
 const wchar_t* const kPrograms[] = {L"torvale_launcher.exe", L"torvale_qev_recomp.exe",
                                     L"torvale_qev_recomp_eu.exe"};
 
+// The folder the run takes place in, below a fresh folder of the test's own.
+struct RunFolder {
+  const char* test_name;
+  std::wstring name;
+};
+// Latin-1, Japanese and Cyrillic letters and an emoji (two UTF-16 units, four UTF-8 bytes), six
+// times over: the UTF-8 paths of the files in it are longer than 260 bytes, while the paths
+// themselves stay well under the system's limit of 260 characters.
+std::wstring any_name() {
+  std::wstring name;
+  for (int i = 0; i < 6; ++i) name += L"ünï-ゲーム-Кириллица-😀";
+  return name;
+}
+const RunFolder kRunFolders[] = {{"PlainName", L"run"}, {"AnyName", any_name()}};
+
+// This program runs with the UTF-8 code page, as the programs do: its narrow paths are UTF-8.
 std::string narrow(const std::wstring& text) {
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
   std::string out(n > 0 ? n - 1 : 0, '\0');
-  if (n > 1) WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
   return out;
 }
 
@@ -130,11 +150,13 @@ void press(HWND dialog, int id) {
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
-class InstalledPrograms : public testing::Test {
+class InstalledPrograms : public testing::TestWithParam<RunFolder> {
  protected:
   void SetUp() override {
     if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
-    root_ = make_temp_dir(L"installed");
+    top_ = make_temp_dir(L"installed");
+    root_ = top_ + L"\\" + GetParam().name;
+    ASSERT_TRUE(CreateDirectoryW(root_.c_str(), nullptr)) << GetLastError();
     folder_ = root_ + L"\\Torvale";
     source_ = root_ + L"\\copy";
     ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
@@ -155,7 +177,7 @@ class InstalledPrograms : public testing::Test {
       }
       CloseHandle(job_);
     }
-    if (!root_.empty()) remove_tree(root_);
+    if (!top_.empty()) remove_tree(top_);
   }
 
   // Starts the launcher of the folder with `args`, from another working folder (the test's
@@ -216,29 +238,63 @@ class InstalledPrograms : public testing::Test {
     return code;
   }
 
-  std::wstring root_, folder_, source_;
+  // Starts the launcher without arguments and waits for its settings dialog (null when it ended
+  // without one).
+  HWND settings_dialog(PROCESS_INFORMATION& launcher) {
+    launcher = start_launcher(L"", job_);
+    if (launcher.hProcess == nullptr) return nullptr;
+    HWND dialog = nullptr;
+    EXPECT_TRUE(wait_until(
+        [&] {
+          for (HWND w : dialogs_of(launcher.dwProcessId, kCaption)) {
+            if (GetDlgItem(w, IDC_MODE)) dialog = w;
+          }
+          return dialog != nullptr || WaitForSingleObject(launcher.hProcess, 0) == WAIT_OBJECT_0;
+        },
+        kLimit, kStep));
+    return dialog;
+  }
+
+  std::wstring top_, root_, folder_, source_;
   HANDLE job_ = nullptr;
 };
 
-TEST_F(InstalledPrograms, ImportThenPlayStartsTheGameBesideTheLauncherUntilItsWindowCloses) {
+// The window size of the dialog's list (item data width << 16 | height), selected as the user
+// would; false when the list lacks it.
+bool select_window_size(HWND dialog, int width, int height) {
+  const LRESULT count = SendDlgItemMessageW(dialog, IDC_WINDOW_SIZE, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    if (SendDlgItemMessageW(dialog, IDC_WINDOW_SIZE, CB_GETITEMDATA, WPARAM(i), 0) ==
+        LRESULT((width << 16) | height)) {
+      SendDlgItemMessageW(dialog, IDC_WINDOW_SIZE, CB_SETCURSEL, WPARAM(i), 0);
+      return true;
+    }
+  }
+  return false;
+}
+
+LRESULT selected_window_size(HWND dialog) {
+  const LRESULT index = SendDlgItemMessageW(dialog, IDC_WINDOW_SIZE, CB_GETCURSEL, 0, 0);
+  return SendDlgItemMessageW(dialog, IDC_WINDOW_SIZE, CB_GETITEMDATA, WPARAM(index), 0);
+}
+
+bool holds(const std::string& text, const char* line) { return text.find(line) != std::string::npos; }
+
+TEST_P(InstalledPrograms, ImportThenPlayStartsTheGameBesideTheLauncherUntilItsWindowCloses) {
   // The player's copy of the game: the title image as default.xbe beside its start-up package.
   const std::vector<uint8_t> xbe = title_image_of_the_run().xbe;
   ASSERT_TRUE(title_files_write(narrow(source_), "default.xbe", xbe));
   ASSERT_TRUE(title_files_write_start_up(narrow(source_)));
 
-  // Started without arguments, the launcher shows its settings dialog.
-  PROCESS_INFORMATION launcher = start_launcher(L"", job_);
+  // Started without arguments, the launcher shows its settings dialog, having made the settings
+  // and bindings files beside itself: its key bindings button opens the bindings.
+  PROCESS_INFORMATION launcher{};
+  HWND dialog = settings_dialog(launcher);
   ASSERT_NE(launcher.hProcess, nullptr);
-  HWND dialog = nullptr;
-  ASSERT_TRUE(wait_until(
-      [&] {
-        for (HWND w : dialogs_of(launcher.dwProcessId, kCaption)) {
-          if (GetDlgItem(w, IDC_MODE)) dialog = w;
-        }
-        return dialog != nullptr || WaitForSingleObject(launcher.hProcess, 0) == WAIT_OBJECT_0;
-      },
-      kLimit, kStep));
   ASSERT_NE(dialog, nullptr) << "the launcher ended without its settings dialog";
+  EXPECT_TRUE(exists(folder_ + L"\\torvale.ini"));
+  EXPECT_TRUE(exists(folder_ + L"\\mkb.ini"));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_KEY_BINDINGS)));
 
   // Play with no game files installed offers the install; No leaves the dialog open and starts
   // nothing.
@@ -275,9 +331,17 @@ TEST_F(InstalledPrograms, ImportThenPlayStartsTheGameBesideTheLauncherUntilItsWi
   const std::string installed = read_file(folder_ + L"\\game_files\\default.xbe");
   EXPECT_TRUE(installed == std::string(xbe.begin(), xbe.end())) << installed.size() << " bytes";
 
-  // Play now starts the game program beside the launcher and closes the dialog.
+  // The player picks a window size and a mouse sensitivity; Play saves them into the settings and
+  // bindings files, starts the game program beside the launcher and closes the dialog.
+  ASSERT_TRUE(select_window_size(dialog, 960, 720));
+  SendDlgItemMessageW(dialog, IDC_SENSITIVITY, TBM_SETPOS, TRUE, 50);
   press(dialog, IDOK);
   EXPECT_EQ(finish(launcher.hProcess, job_, boxes), 0u) << joined(boxes);
+  const std::string settings = read_file(folder_ + L"\\torvale.ini");
+  EXPECT_TRUE(holds(settings, "WindowWidth = 960\r\n") && holds(settings, "WindowHeight = 720\r\n"))
+      << settings;
+  const std::string bindings = read_file(folder_ + L"\\mkb.ini");
+  EXPECT_TRUE(holds(bindings, "sens = 2.50\r\n")) << bindings;
 
   // The game finds the installed files: its game window comes up and it presents frames (a
   // framebuffer dump at every flip; once the second is there the first is whole).
@@ -310,12 +374,39 @@ TEST_F(InstalledPrograms, ImportThenPlayStartsTheGameBesideTheLauncherUntilItsWi
   const FrameDump first = frame_dump_read(dumps + "00000.bmp");
   EXPECT_EQ(first.width, 640u);
   EXPECT_EQ(first.height, 480u);
+  // The game read the settings beside it: its window has the size the player picked.
+  RECT client{};
+  EXPECT_TRUE(GetClientRect(game.hwnd, &client));
+  EXPECT_EQ(client.right - client.left, 960);
+  EXPECT_EQ(client.bottom - client.top, 720);
 
   // Closing the game window, as a player would, ends the game with 0.
   EXPECT_TRUE(PostMessageW(game.hwnd, WM_CLOSE, 0, 0)) << GetLastError();
   EXPECT_EQ(finish(process, job_, boxes), 0u) << joined(boxes);
   EXPECT_TRUE(wait_until([&] { return job_counts().ActiveProcesses == 0; }, kLimit));
   EXPECT_EQ(joined(boxes), "");
+
+  // The game made its save folder in the local application data, with the partition table in
+  // its first partition image.
+  const std::wstring saves = root_ + L"\\appdata\\marrowkeep";
+  EXPECT_TRUE(exists(saves + L"\\UserData") && exists(saves + L"\\TitleData"));
+  const std::string table = read_file(saves + L"\\Partition0.img");
+  EXPECT_EQ(table.size() > 2048 ? table.substr(2048, 16) : table, "****PARTINFO****");
+
+  // The launcher, started again, reads back what Play saved.
+  dialog = settings_dialog(launcher);
+  ASSERT_NE(dialog, nullptr) << "the launcher ended without its settings dialog";
+  EXPECT_EQ(selected_window_size(dialog), LRESULT((960 << 16) | 720));
+  EXPECT_EQ(narrow(window_text(GetDlgItem(dialog, IDC_SENSITIVITY_VALUE))), "2.50");
+  EXPECT_EQ(narrow(window_text(GetDlgItem(dialog, IDC_GAME_STATUS))), "Game files: installed (US)");
+  press(dialog, IDCANCEL);
+  EXPECT_EQ(finish(launcher.hProcess, job_, boxes), 0u) << joined(boxes);
+  EXPECT_EQ(joined(boxes), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, InstalledPrograms, testing::ValuesIn(kRunFolders),
+                         [](const testing::TestParamInfo<RunFolder>& info) {
+                           return std::string(info.param.test_name);
+                         });
 
 }  // namespace

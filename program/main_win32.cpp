@@ -124,18 +124,19 @@ bool running_under_wine() {
 // Starts the European build beside this program with this process's command line. True when it
 // was started.
 bool start_european_build() {
-  char program[MAX_PATH + 1];
-  const DWORD n = GetModuleFileNameA(nullptr, program, MAX_PATH + 1);
-  if (n == 0 || n > MAX_PATH) return false;
+  char program[kStartupPathCapacity];
+  const DWORD n = GetModuleFileNameA(nullptr, program, kStartupPathCapacity);
+  if (n == 0 || n >= kStartupPathCapacity) return false;
   program[n] = '\0';
-  char eu[MAX_PATH];
+  char eu[kStartupPathCapacity];
   if (!european_program_path(program, eu, sizeof eu)) return false;
   const DWORD attributes = GetFileAttributesA(eu);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return false;
   }
+  // The program's narrow paths are UTF-8 (host_path.h).
   wchar_t eu_wide[MAX_PATH];
-  if (MultiByteToWideChar(CP_ACP, 0, eu, -1, eu_wide, MAX_PATH) == 0) return false;
+  if (MultiByteToWideChar(CP_UTF8, 0, eu, -1, eu_wide, MAX_PATH) == 0) return false;
   // CreateProcessW may write into the command line buffer: hand it a copy.
   const wchar_t* own = GetCommandLineW();
   const size_t length = std::wcslen(own);
@@ -227,7 +228,10 @@ char g_game_dir[kStartupPathCapacity];
 // What is where the game folder should be, when no file default.xbe was found there.
 GameDirFinding game_dir_finding(const std::string& folder) {
   const std::string xbe = folder + "\\default.xbe";
-  if (xbe.size() >= kStartupPathCapacity) return GameDirFinding::kTooLong;
+  // Longer than the system's 259 characters (its UTF-8 text may be up to three times as long).
+  if (xbe.size() >= kStartupPathCapacity || host_path_units(xbe.c_str()) > 259) {
+    return GameDirFinding::kTooLong;
+  }
   const DWORD attributes = GetFileAttributesA(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return GameDirFinding::kNoFolder;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return GameDirFinding::kNotAFolder;

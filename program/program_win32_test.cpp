@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -166,11 +167,23 @@ class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    dir_ = std::string(temp) + "torvale_program_test_" + info->name();
-    remove_tree(dir_);
-    ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr)) << dir_;
+    // This program runs with the UTF-8 code page, as the game program does: its narrow paths are
+    // UTF-8, whatever the names they hold.
+    char temp[MAX_PATH * 3];
+    GetTempPathA(sizeof temp, temp);
+    // The test's name (at most 40 characters of it, to leave room for folder_), and its
+    // parameter's.
+    std::string name = info->name();
+    const size_t slash = name.find('/');
+    name = name.substr(0, std::min<size_t>(slash, 40)) +
+           (slash != std::string::npos ? "_" + name.substr(slash + 1) : "");
+    top_ = std::string(temp) + "torvale_program_test_" + name;
+    remove_tree(top_);
+    ASSERT_TRUE(CreateDirectoryA(top_.c_str(), nullptr)) << top_;
+    dir_ = top_ + folder_;
+    if (dir_ != top_) {
+      ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr)) << dir_;
+    }
     program_ = dir_ + "\\torvale_qev_recomp.exe";
     ASSERT_TRUE(CopyFileA((folder_of_this_program() + "\\..\\torvale_qev_recomp.exe").c_str(),
                           program_.c_str(), FALSE));
@@ -182,7 +195,7 @@ class ProgramTest : public ::testing::Test {
       EXPECT_TRUE(all_ended());
       CloseHandle(job_);
     }
-    remove_tree(dir_);
+    remove_tree(top_);
   }
 
   void install(const std::vector<uint8_t>& image) {
@@ -350,10 +363,38 @@ class ProgramTest : public ::testing::Test {
     return game;
   }
 
-  std::string dir_, program_, game_dir_, command_, out_path_, err_path_;
+  // The program's folder dir_ is `folder_` below a fresh folder of the test's own, top_ (the
+  // same folder when folder_ is empty).
+  std::string folder_;
+  std::string top_, dir_, program_, game_dir_, command_, out_path_, err_path_;
   int runs_ = 0;
   HANDLE job_ = nullptr;
 };
+
+// The program in a folder of a plain name, and in one whose name holds Latin-1, Japanese and
+// Cyrillic letters and an emoji (two UTF-16 units, four UTF-8 bytes), five times over: its UTF-8
+// paths are longer than 260 bytes, while the paths themselves stay under the system's 260
+// characters. Its local application data (the save folder), its game folder and the folders the
+// environment names lie in it too.
+struct ProgramFolder {
+  const char* test_name;
+  std::string folder;
+};
+std::string any_name() {
+  std::string name = "\\";
+  for (int i = 0; i < 5; ++i) name += "ünï-ゲーム-Кириллица-😀";
+  return name;
+}
+const ProgramFolder kProgramFolders[] = {{"PlainName", ""}, {"AnyName", any_name()}};
+
+class ProgramFolders : public ProgramTest, public ::testing::WithParamInterface<ProgramFolder> {
+ protected:
+  ProgramFolders() { folder_ = GetParam().folder; }
+};
+INSTANTIATE_TEST_SUITE_P(Folders, ProgramFolders, ::testing::ValuesIn(kProgramFolders),
+                         [](const ::testing::TestParamInfo<ProgramFolder>& info) {
+                           return std::string(info.param.test_name);
+                         });
 
 const char kBanner[] = "=== Torvale: The Ember Road - Static Recompilation ===\n";
 const char kWineLine[] = "Wine detected: reserving the guest window (RECOMP_WIN_PLACEHOLDER=1)\n";
@@ -407,7 +448,7 @@ std::string box_on_stderr(const char* caption, const std::string& text) {
   return std::string(caption) + ": " + text + "\n";
 }
 
-TEST_F(ProgramTest, NoGameFolder) {
+TEST_P(ProgramFolders, NoGameFolder) {
   const ChildRun r = run();
   EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
   EXPECT_EQ(r.out, expected_prefix());
@@ -541,7 +582,7 @@ TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
   clear();
 }
 
-TEST_F(ProgramTest, UsImageStartsTheGame) {
+TEST_P(ProgramFolders, UsImageStartsTheGame) {
   const std::vector<uint8_t> image = game_image(1);
   install(image);
   const ChildRun r = run();
@@ -569,7 +610,7 @@ TEST_F(ProgramTest, EmptyGameDirVariableCountsAsUnset) {
   EXPECT_NE(r.out.find("\nStarting game...\n"), std::string::npos) << r.out;
 }
 
-TEST_F(ProgramTest, GameDirVariableNamesTheFolder) {
+TEST_P(ProgramFolders, GameDirVariableNamesTheFolder) {
   const std::string other = dir_ + "\\other";
   CreateDirectoryA(other.c_str(), nullptr);
   write_file(other + "\\default.xbe", game_image(1));
@@ -578,7 +619,7 @@ TEST_F(ProgramTest, GameDirVariableNamesTheFolder) {
   EXPECT_NE(r.out.find("\nStarting game...\n"), std::string::npos) << r.out;
 }
 
-TEST_F(ProgramTest, EuropeanImageStartsTheEuropeanBuild) {
+TEST_P(ProgramFolders, EuropeanImageStartsTheEuropeanBuild) {
   install(game_image(2));
   add_eu_stand_in();
   const ChildRun r = run({{"RECOMP_VBLANK", "tick"},
@@ -784,7 +825,7 @@ TEST_F(ProgramTest, TheBoxOfADamagedDefaultXbeWaitsForItsAnswer) {
 // title's line names the routine and the file, a box (here off a display: it returns at once and
 // its text is on standard error) says what is wrong and with which file in the game folder, the
 // kernel shuts down (its log's last line) and the program ends with 3.
-TEST_F(ProgramTest, ATitleStopIsToldAndEndsTheProgramInOrder) {
+TEST_P(ProgramFolders, ATitleStopIsToldAndEndsTheProgramInOrder) {
   ASSERT_TRUE(install_title_image_with_index_of_version(6));
   ASSERT_TRUE(title_files_write(game_dir_, TitleFiles::kStartUpDataFile,
                                 title_files_start_up_data()));
@@ -958,7 +999,7 @@ TEST_F(ProgramTest, WineDetection) {
 
 // Without a usable standard error and with Log on, both streams go to torvale.log beside the
 // program, neither overwriting the other's lines, and the kernel log to xbox_kernel.log.
-TEST_F(ProgramTest, LogRedirectionWithoutStandardError) {
+TEST_P(ProgramFolders, LogRedirectionWithoutStandardError) {
   install(game_image(1));
   write_text(dir_ + "\\torvale.log", std::string(2000, 'x'));  // an old log is replaced
   write_text(dir_ + "\\torvale.ini", "[Debug]\r\nLog = 1\r\n");
@@ -1002,10 +1043,13 @@ TEST_F(ProgramTest, UsableStandardErrorIsKept) {
 // application presents frames in the game window, a presented frame becomes a framebuffer dump (at
 // every flip), the Direct3D 11 back end's picture of the game window at its first present a
 // screenshot, and closing the game window, as a user would, ends the program.
-TEST_F(ProgramTest, TheTitleImagePresentsFramesAndClosingTheGameWindowEndsTheProgram) {
+TEST_P(ProgramFolders, TheTitleImagePresentsFramesAndClosingTheGameWindowEndsTheProgram) {
   if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
   install(title_image_of_the_run().xbe);
   ASSERT_TRUE(title_files_write_start_up(game_dir_));
+  // Bindings beside the program with an input that has no name: the input library's line says
+  // that it read them.
+  write_text(dir_ + "\\mkb.ini", "[Buttons]\r\nBlack = F, Bogus\r\n");
   const std::string dump = dir_ + "\\frame_";
   const std::string shots = dir_ + "\\window";
   HANDLE process = start({{"RECOMP_FB_DUMP", dump.c_str()},
@@ -1070,6 +1114,8 @@ TEST_F(ProgramTest, TheTitleImagePresentsFramesAndClosingTheGameWindowEndsThePro
   const std::string read = "@0 want=2048 got=" +
                            std::to_string(title_files_start_up_index().size()) + " st=0x00000000";
   EXPECT_NE(r.err.find(read), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("  [MKB] mkb.ini: unknown input \"Bogus\" for Black\n"), std::string::npos)
+      << r.err;
   EXPECT_TRUE(all_ended());
 }
 

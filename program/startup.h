@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "runtime/core/host_path.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/startup_hooks.h"
 #include "runtime/core/xbe_whole.h"
@@ -41,8 +42,8 @@ inline constexpr const char kBoxLayoutFailed[] =
 inline constexpr const char kEuropeanProgramName[] = "torvale_qev_recomp_eu.exe";
 // The title's entry point, called once start-up is done.
 inline constexpr uint32_t kTitleEntryPoint = 0x0026D329;
-// Folders and file paths: at most 259 characters.
-inline constexpr size_t kStartupPathCapacity = 260;
+// Folders and file paths, in UTF-8 (host_path.h): at most 259 UTF-16 units.
+inline constexpr size_t kStartupPathCapacity = kHostPathBytes;
 
 
 // --- environment ----------------------------------------------------------------------------------
@@ -63,8 +64,8 @@ bool wine_placeholder_apply(bool under_wine);
 
 // --- game folder ----------------------------------------------------------------------------------
 
-// Whether a regular file "<folder>\default.xbe" exists (false when the path would be longer than
-// 259 characters).
+// Whether a regular file "<folder>\default.xbe" exists (false when the path would not fit in
+// kStartupPathCapacity).
 bool game_dir_has_xbe(const char* folder);
 
 // Fills buffer with the game folder and answers whether default.xbe exists there: RECOMP_GAME_DIR

@@ -219,12 +219,12 @@ TEST_F(GameDirTest, EnvironmentFolderIsTakenUnchanged) {
 
 TEST_F(GameDirTest, FolderThatDoesNotFitAnswersFalse) {
   char buf[kStartupPathCapacity];
-  const std::string longer(300, 'a');
+  const std::string longer(kStartupPathCapacity + 40, 'a');
   test_setenv("RECOMP_GAME_DIR", longer.c_str());
   EXPECT_FALSE(game_dir_resolve(exe_dir_.c_str(), buf, sizeof buf));
   EXPECT_STREQ(buf, "");
   // A folder that fits but whose default.xbe path would not.
-  EXPECT_FALSE(game_dir_has_xbe(std::string(250, 'b').c_str()));
+  EXPECT_FALSE(game_dir_has_xbe(std::string(kStartupPathCapacity - 10, 'b').c_str()));
 }
 
 TEST_F(GameDirTest, AFolderNamedDefaultXbeIsNoGame) {

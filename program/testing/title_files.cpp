@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "runtime/core/host_path.h"
+
 std::vector<PackageIndexEntry> title_files_start_up_entries() {
   // Both packages in data file 0, one after the other.
   return {
@@ -32,7 +34,7 @@ bool title_files_write_start_up(const std::string& dir) {
 bool title_files_write(const std::string& dir, const std::string& name,
                        const std::vector<uint8_t>& bytes) {
   std::error_code ignored;
-  std::filesystem::create_directories(dir, ignored);
+  std::filesystem::create_directories(host_fs_path(dir), ignored);
   std::ofstream out(dir + "/" + name, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));

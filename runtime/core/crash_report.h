@@ -10,12 +10,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/core/host_path.h"
+
 struct _EXCEPTION_POINTERS;
 
 // Version text written into the report.
 inline constexpr const char* kCrashReportVersion = "1.1.1";
-// Size of the message box text buffer, terminator included.
-inline constexpr size_t kCrashBoxTextSize = 420;
+// Size of the message box text buffer, terminator included: 420 characters in UTF-8, which hold
+// the text with the report's path whatever characters it has.
+inline constexpr size_t kCrashBoxTextSize = 3 * 420;
 
 // Vectored handler: continue execution (-1) when a device carried out the access, else continue
 // the search (0) so that the fault reaches crash_report_filter.

@@ -104,9 +104,9 @@ void write_frames(FILE* f, const CONTEXT* fault_ctx) {
         GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
     if (GetModuleHandleExA(flags, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(ip)), &module) &&
         module != nullptr) {
-      char path[MAX_PATH] = "?";
-      const DWORD n = GetModuleFileNameA(module, path, MAX_PATH);
-      if (n == 0 || n >= MAX_PATH) std::strcpy(path, "?");
+      char path[kHostPathBytes] = "?";
+      const DWORD n = GetModuleFileNameA(module, path, kHostPathBytes);
+      if (n == 0 || n >= kHostPathBytes) std::strcpy(path, "?");
       const char* name = std::strrchr(path, '\\');
       name = name != nullptr ? name + 1 : path;
       std::fprintf(f, "  %s+0x%llX\n", name,

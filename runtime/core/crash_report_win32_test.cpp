@@ -333,6 +333,47 @@ TEST_F(CrashChild, GuestStackNextToUnmappedMemory) {
   expect_report(r, "read");
 }
 
+// The program in a folder whose name holds Latin-1, Japanese and Cyrillic letters and an emoji,
+// six times over, as a player's folder may (its UTF-8 path is longer than 260 bytes, while the
+// path itself stays under the system's 260 characters): the report is written beside it, the box
+// names it there and the stack names the program. (This test program runs with the UTF-8 code
+// page, as the programs do: its narrow paths are UTF-8.)
+class CrashChildInAFolderOfAnyName : public CrashChild {
+ protected:
+  void SetUp() override {
+    GetDesktopWindow();
+    char temp[MAX_PATH * 3];
+    GetTempPathA(sizeof temp, temp);
+    top_ = std::string(temp) + "crash_child_any_name_" + std::to_string(GetCurrentProcessId());
+    const std::string from = folder_of_this_program() + "\\crash_child\\crash_child.exe";
+    std::string name;
+    for (int i = 0; i < 6; ++i) name += "ünï-ゲーム-Кириллица-😀";
+    dir_ = top_ + "\\" + name;
+    program_ = dir_ + "\\crash_child.exe";
+    report_ = dir_ + "\\crash.txt";
+    ASSERT_TRUE(CreateDirectoryA(top_.c_str(), nullptr)) << top_;
+    ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr)) << dir_;
+    ASSERT_TRUE(CopyFileA(from.c_str(), program_.c_str(), FALSE)) << GetLastError();
+  }
+  void TearDown() override {
+    CrashChild::TearDown();
+    remove_file(program_);
+    RemoveDirectoryA(dir_.c_str());
+    RemoveDirectoryA(top_.c_str());
+  }
+  std::string top_;
+};
+
+TEST_F(CrashChildInAFolderOfAnyName, TheReportIsWrittenBesideTheProgram) {
+  const ChildRun r = run("guest-write");
+  EXPECT_EQ(r.exit_code, kAccessViolation) << r.err;
+  const std::vector<std::string> frames = expect_report(r, "write");
+  EXPECT_NE(r.err.find("A crash report was saved to:\n" + report_ + "\n"), std::string::npos)
+      << r.err;
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames[0].rfind("  crash_child.exe+0x", 0), 0u) << frames[0];
+}
+
 TEST(CrashBoxText, SavedAndNotSaved) {
   char text[kCrashBoxTextSize];
   EXPECT_STREQ(crash_box_text(text, sizeof text, "C:\\Game\\crash.txt", true),
@@ -343,9 +384,22 @@ TEST(CrashBoxText, SavedAndNotSaved) {
                "C:\\Game\\crash.txt");
 }
 
+// A report path of 205 characters, Japanese, Cyrillic and emoji among them (409 bytes of UTF-8):
+// the box names it whole.
+TEST(CrashBoxText, APathOfAnyCharactersIsWhole) {
+  std::string path = "C:\\";
+  for (int i = 0; i < 12; ++i) path += "ゲーム-Кириллица-😀";
+  path += "\\crash.txt";
+  char text[kCrashBoxTextSize];
+  for (bool saved : {true, false}) {
+    crash_box_text(text, sizeof text, path.c_str(), saved);
+    EXPECT_NE(std::string(text).find(":\n" + path), std::string::npos) << text;
+  }
+}
+
 TEST(CrashBoxText, LongPathIsCutToTheBuffer) {
   char text[kCrashBoxTextSize];
-  const std::string path = "C:\\" + std::string(500, 'x') + "\\crash.txt";
+  const std::string path = "C:\\" + std::string(kCrashBoxTextSize, 'x') + "\\crash.txt";
   for (bool saved : {true, false}) {
     std::memset(text, '#', sizeof text);
     crash_box_text(text, sizeof text, path.c_str(), saved);

@@ -3,10 +3,12 @@
 // exe_dir is filled once by start-up, before any other thread runs, and only read afterwards.
 #pragma once
 
-inline constexpr int kExeDirCapacity = 260;
+#include "runtime/core/host_path.h"
 
-// Folder of the running program: its full path up to the last backslash; "." until exe_dir_init
-// has run or when the path cannot be had.
+inline constexpr int kExeDirCapacity = static_cast<int>(kHostPathBytes);
+
+// Folder of the running program, in UTF-8 (host_path.h): its full path up to the last backslash;
+// "." until exe_dir_init has run or when the path cannot be had.
 extern char exe_dir[kExeDirCapacity];
 
 // Fills exe_dir from the running program's full path.

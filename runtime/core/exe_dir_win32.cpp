@@ -13,7 +13,7 @@ char exe_dir[kExeDirCapacity] = ".";
 void exe_dir_init() {
   char path[kExeDirCapacity];
   const DWORD n = GetModuleFileNameA(nullptr, path, kExeDirCapacity);
-  // n == 260 means the path was cut short; 0 means no path at all.
+  // n == kExeDirCapacity means the path was cut short; 0 means no path at all.
   if (n >= 1 && n <= kExeDirCapacity - 1) {
     path[n] = '\0';
     char* slash = std::strrchr(path, '\\');

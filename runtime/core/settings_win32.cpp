@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "runtime/core/host_path.h"
 #include "runtime/core/settings.h"
 
 namespace {
@@ -11,7 +12,7 @@ namespace {
 // first use, 1 when `path` holds the path, -1 when it cannot be had.
 struct SettingsPathCache {
   int state;
-  char path[MAX_PATH];
+  char path[kHostPathBytes];
 };
 
 SettingsPathCache s_ini_path;
@@ -21,9 +22,9 @@ SettingsPathCache s_mkb_path;
 // backslash, or the result would not fit.
 const char* settings_beside_program(SettingsPathCache* cache, const char* file_name) {
   if (cache->state == 0) {
-    char program[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, program, MAX_PATH);
-    const bool ok = n > 0 && n < MAX_PATH &&
+    char program[kHostPathBytes];
+    const DWORD n = GetModuleFileNameA(nullptr, program, kHostPathBytes);
+    const bool ok = n > 0 && n < kHostPathBytes &&
                     settings_path_beside(program, file_name, cache->path, sizeof cache->path);
     cache->state = ok ? 1 : -1;
   }

@@ -3,14 +3,15 @@
 
 #include <string>
 
+#include "runtime/core/host_path.h"
 #include "runtime/input/mkb_bindings.h"
 
 const char* mkb_program_path() {
   // Read once, by whichever thread asks first (initialisation of a local static is thread-safe).
   static const std::string path = [] {
-    char buffer[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-    return n == 0 || n >= MAX_PATH ? std::string() : std::string(buffer, n);
+    char buffer[kHostPathBytes];
+    const DWORD n = GetModuleFileNameA(nullptr, buffer, kHostPathBytes);
+    return n == 0 || n >= kHostPathBytes ? std::string() : std::string(buffer, n);
   }();
   return path.c_str();
 }

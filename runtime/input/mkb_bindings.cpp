@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/core/host_path.h"
 
 namespace {
 
@@ -250,8 +251,9 @@ MkbBindings mkb_bindings_from_switches() {
   }
   const char* program = mkb_program_path();
   const size_t n = program != nullptr ? std::strlen(program) : 0;
-  if (n == 0 || n > 247) return bindings;
-  const std::string path = std::string(program) + "\\..\\mkb.ini";
+  constexpr char kBeside[] = "\\..\\mkb.ini";
+  if (n == 0 || n + sizeof kBeside > kHostPathBytes) return bindings;
+  const std::string path = std::string(program) + kBeside;
   mkb_bindings_load_file(bindings, path.c_str());
   return bindings;
 }

@@ -33,3 +33,10 @@ bool rtl_host_time_fields_to_time(const RtlTimeFields& fields, uint64_t* time);
 
 // 100-ns units since 1601-01-01 to calendar fields; false for times at or above 2^63.
 bool rtl_host_time_to_time_fields(uint64_t time, RtlTimeFields* fields);
+
+#ifdef _WIN32
+// The host's ANSI code page for the guest's ANSI text (its strings and file names): the one of the
+// system's locale. The game program runs with the UTF-8 code page for its own host paths, which
+// the process's ANSI code page (CP_ACP) then names; the guest's text keeps the system's.
+unsigned rtl_host_ansi_code_page();
+#endif

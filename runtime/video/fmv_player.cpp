@@ -27,7 +27,7 @@ int fmv_host_start(const char* path) {
   FmvDevice& fmv = o->fmv;
   // A longer path would be cut into the name of another file: refused instead.
   const size_t length = std::strlen(path);
-  if (length > kFmvPathChars) return -1;
+  if (length >= sizeof fmv.path || host_path_units(path) > kFmvPathChars) return -1;
   int idle = 0;
   if (!fmv.playing.compare_exchange_strong(idle, 1)) return -1;
   std::memcpy(fmv.path, path, length + 1);

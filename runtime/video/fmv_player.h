@@ -9,8 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/core/host_path.h"
+
 struct VideoOutput;
 
+// The longest movie path, in characters (UTF-16 units; the path itself is UTF-8 text).
 inline constexpr size_t kFmvPathChars = 259;
 
 // These work on the current video output: without one no movie starts and none plays.
@@ -40,7 +43,7 @@ struct FmvHostOps {
 struct FmvDevice {
   std::atomic<int> playing{0};
   std::atomic<int> stop{0};
-  char path[kFmvPathChars + 1] = {};  // written before the player thread starts
+  char path[kHostPathBytes] = {};  // written before the player thread starts
   FmvHostOps ops;
   bool rows_probed = false;  // the first decoded sample was checked (player threads, one at a time)
 };

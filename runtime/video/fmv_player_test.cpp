@@ -76,6 +76,21 @@ TEST_F(FmvPlayerTest, OneMovieAtATimeAndNeverAPathThatDoesNotFit) {
   s_thread_ok = true;
 }
 
+// The longest path is counted in characters, as the system counts them, not in the bytes of its
+// UTF-8 text: 259 of them, Japanese and an emoji (two units) among them, are 751 bytes.
+TEST_F(FmvPlayerTest, APathOfAnyCharactersIsCountedInCharacters) {
+  fmv_ops().start_thread = [](VideoOutput*) { return true; };
+  std::string longest = "C:\\game\\";
+  for (int i = 0; i < 245; ++i) longest += "ゲ";
+  longest += "😀.wmv";
+  ASSERT_EQ(host_path_units(longest.c_str()), kFmvPathChars);
+  EXPECT_EQ(fmv_host_start(("C:\\game\\ゲ" + longest.substr(8)).c_str()), -1)
+      << "260 characters";
+  EXPECT_EQ(fmv_host_start(longest.c_str()), 0);
+  EXPECT_EQ(fmv_path(), longest);
+  fmv_playing_clear();
+}
+
 TEST(FmvClockTest, FrameAndMovieTimesFromTheStream) {
   EXPECT_DOUBLE_EQ(fmv_frame_duration(true, 30000, 1001), 1001.0 / 30000);
   EXPECT_DOUBLE_EQ(fmv_frame_duration(true, 25, 1), 0.04);

@@ -22,6 +22,7 @@
 #include "runtime/core/dispatch.h"
 #include "runtime/core/gpu_input_hooks.h"
 #include "runtime/core/guest_alloc.h"
+#include "runtime/core/host_path.h"
 #include "runtime/core/process_end.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/startup_hooks.h"
@@ -1735,7 +1736,7 @@ struct GpuD3d11Backend {
         words, count, input_mask, config.pixel_shift,
         compiler_knows_clip_distance() ? VshNearClip::kClipDistance : VshNearClip::kPixelShader);
     if (config.vsh_dump) {
-      char path[MAX_PATH + 64];
+      char path[kHostPathBytes + 64];
       std::snprintf(path, sizeof path, "%s\\vsh%03d_%uins.hlsl", config.vsh_dump_dir.c_str(),
                     vsh_dump_number++, count);
       if (FILE* f = std::fopen(path, "w")) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/core/host_path.h"
 #include "runtime/gpu/d3d11/d3d11_backend.h"
 
 GpuD3d11Config gpu_d3d11_config_from_switches() {
@@ -20,8 +21,8 @@ GpuD3d11Config gpu_d3d11_config_from_switches() {
   c.luma = env_set(EnvSwitch::kGpuLuma);
   if (const char* dir = env_text(EnvSwitch::kGpuDumpDir)) c.dump_dir = dir;
   if (const char* shot = env_text(EnvSwitch::kShot)) {
-    // The prefix fits a path buffer with its "-<second>.bmp".
-    c.shot_prefix.assign(shot, std::min<size_t>(std::strlen(shot), 259));
+    // At most 259 characters (of its UTF-8 text), the longest path.
+    c.shot_prefix.assign(shot, host_path_prefix_bytes(shot, 259));
     if (const char* at = env_text(EnvSwitch::kShotAt)) {
       while (*at && c.shot_seconds.size() < 16) {
         c.shot_seconds.push_back(static_cast<uint32_t>(std::strtoul(at, nullptr, 10)));

@@ -106,6 +106,16 @@ TEST_F(D3d11Config, ScreenshotSecondsNeedThePrefixAndStopAtSixteen) {
   const std::string long_prefix(300, 'p');
   test_setenv("RECOMP_SHOT", long_prefix.c_str());
   EXPECT_EQ(gpu_d3d11_config_from_switches().shot_prefix, long_prefix.substr(0, 259));
+  // Characters, not bytes: a prefix of 259 characters, Japanese and Cyrillic (two and three bytes
+  // each in UTF-8) and an emoji (two characters of the system's, four bytes) among them, is kept
+  // whole; a character more is cut off whole.
+  std::string any = "C:\\";
+  for (int i = 0; i < 12; ++i) any += "ゲーム-Кириллица-😀";
+  any += std::string(259 - 3 - 12 * 16, 'p');
+  test_setenv("RECOMP_SHOT", any.c_str());
+  EXPECT_EQ(gpu_d3d11_config_from_switches().shot_prefix, any);
+  test_setenv("RECOMP_SHOT", (any.substr(0, any.size() - 1) + "😀").c_str());
+  EXPECT_EQ(gpu_d3d11_config_from_switches().shot_prefix, any.substr(0, any.size() - 1));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "runtime/core/host_path.h"
 #include "runtime/gpu/d3d11/d3d11_logic.h"
 #include "runtime/gpu/gpu_words.h"
 
@@ -90,7 +91,7 @@ void frame_trace_begin(FrameTrace& t, uint32_t frame) {
     } else {
       const std::string trigger = dump_trigger_path(t.folder.c_str());
       std::error_code ec;
-      if (!std::filesystem::exists(trigger, ec)) return;
+      if (!std::filesystem::exists(host_fs_path(trigger), ec)) return;
       std::remove(trigger.c_str());
       t.dump_this_frame = true;
       t.dump_prefix[0] = '\0';
@@ -143,7 +144,8 @@ void frame_trace_end(FrameTrace& t, uint32_t frame, uint32_t present_address,
     const char* prev = (frame & 1) ? "t0.txt" : "t1.txt";
     const auto copy = [&t](const char* from, const char* to) {
       std::error_code ec;
-      std::filesystem::copy_file(dump_folder_path(t.folder, from), dump_folder_path(t.folder, to),
+      std::filesystem::copy_file(host_fs_path(dump_folder_path(t.folder, from)),
+                                 host_fs_path(dump_folder_path(t.folder, to)),
                                  std::filesystem::copy_options::overwrite_existing, ec);
     };
     char name[32];

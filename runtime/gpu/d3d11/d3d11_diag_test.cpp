@@ -197,17 +197,21 @@ TEST(D3d11Diag, StatisticsLines) {
 
 // The frame trace in a dump folder: nothing without a reason to trace, one dumped frame for the
 // trigger file, the trap's two alternating traces and its copies, a pending dump by its prefix.
-class FrameTraceTest : public ::testing::Test {
+// The dump folder lies in a folder of a plain name, and in one whose name holds Latin-1, Japanese
+// and Cyrillic letters and an emoji (the folder's name is UTF-8 text, as the program's paths are;
+// on Windows the test program runs with the UTF-8 code page, as the program does).
+class FrameTraceTest : public ::testing::TestWithParam<const char8_t*> {
  protected:
   void SetUp() override {
-    parent_ = test_temp_path("frame_trace");
-    std::filesystem::remove_all(parent_);
+    std::filesystem::remove_all(test_temp_path("frame_trace"));
+    parent_ = test_temp_path("frame_trace") / std::filesystem::path(GetParam());
     std::filesystem::create_directories(parent_ / "dumps");
-    trace_.folder = (parent_ / "dumps").string();
+    const std::u8string folder = (parent_ / "dumps").u8string();
+    trace_.folder.assign(folder.begin(), folder.end());
   }
   void TearDown() override {
     frame_trace_close(trace_);
-    std::filesystem::remove_all(parent_);
+    std::filesystem::remove_all(test_temp_path("frame_trace"));
   }
   std::string read(const char* name) const {
     std::ifstream in(parent_ / "dumps" / name);
@@ -222,7 +226,7 @@ class FrameTraceTest : public ::testing::Test {
   std::vector<std::pair<int, std::string>> dumped_;
 };
 
-TEST_F(FrameTraceTest, TriggerFileDumpsOneFrame) {
+TEST_P(FrameTraceTest, TriggerFileDumpsOneFrame) {
   frame_trace_begin(trace_, 5);
   EXPECT_EQ(trace_.file, nullptr) << "no trigger, no trap: not traced";
   std::ofstream(parent_ / "dump.now") << "";
@@ -244,7 +248,7 @@ TEST_F(FrameTraceTest, TriggerFileDumpsOneFrame) {
   EXPECT_EQ(trace_.file, nullptr) << "one frame only";
 }
 
-TEST_F(FrameTraceTest, TrapTracesEveryFrameAndCopiesWhenItGoesOff) {
+TEST_P(FrameTraceTest, TrapTracesEveryFrameAndCopiesWhenItGoesOff) {
   trace_.trap = true;
   for (uint32_t frame = 10; frame < 12; ++frame) {
     frame_trace_begin(trace_, frame);
@@ -275,6 +279,12 @@ TEST_F(FrameTraceTest, TrapTracesEveryFrameAndCopiesWhenItGoesOff) {
   EXPECT_EQ(dumped_, (std::vector<std::pair<int, std::string>>{{0, "b0_00E00000.tga"}}));
   EXPECT_EQ(read("t0.txt"), "frame 10\npresent 0000000A\n") << "the trap's trace is kept";
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, FrameTraceTest,
+                         ::testing::Values(u8"plain", u8"ünï-ゲーム-Кириллица-😀"),
+                         [](const ::testing::TestParamInfo<const char8_t*>& info) {
+                           return info.index == 0 ? "PlainName" : "AnyName";
+                         });
 
 // The bloom probe asks for at most four dumps, 90 frames apart, of bright frames.
 TEST(FrameTraceProbes, BloomDumps) {

@@ -579,6 +579,44 @@ TEST_F(SaveAtExitTest, WithoutAGameFolderTheCurrentFolderIsTheGameFolder) {
       ::testing::ExitedWithCode(0), "");
 }
 
+#ifdef _WIN32
+// The local application-data folder at a path whose name holds Latin-1, Japanese and Cyrillic
+// letters and an emoji, five times over, as a Windows account's name may (its UTF-8 path is longer
+// than 260 bytes, the path itself under 260 characters): the save folder is made there, and a save
+// is written into it and read back. (The test program runs with the UTF-8 code page, as the game
+// program does.)
+TEST_F(SaveAtExitTest, ASaveIsWrittenAndReadInASaveFolderOfAnyName) {
+  std::u8string name;
+  for (int i = 0; i < 5; ++i) name += u8"ünï-ゲーム-Кириллица-😀";
+  appdata = root / fs::path(name) / "appdata";
+  slot = appdata / "marrowkeep" / "UserData" / "slot.sav";
+  EXPECT_EXIT(
+      {
+        use_test_appdata();
+        paths_init(game.string().c_str());
+        if (!paths_initialised() || fs::path(std::u8string(paths_save_dir().begin(),
+                                                           paths_save_dir().end())) !=
+                                        appdata / "marrowkeep")
+          std::exit(3);
+        if (create("U:\\slot.sav", 0xC0000000, 5) != STATUS_SUCCESS) std::exit(4);  // OVERWRITE_IF
+        uint32_t h = ld32(kHandle);
+        std::memcpy(guest_base + kBuffer, "a save", 6);
+        if (transfer(bridge_NtWriteFile, h, 6, 0) != STATUS_SUCCESS) std::exit(5);
+        close(h);
+        std::memset(guest_base + kBuffer, 0, 6);
+        if (create("U:\\slot.sav", 0x80000000, 1) != STATUS_SUCCESS) std::exit(6);  // OPEN
+        h = ld32(kHandle);
+        if (transfer(bridge_NtReadFile, h, 6, 0) != STATUS_SUCCESS || buffer(6) != "a save")
+          std::exit(7);
+        close(h);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(text(slot), "a save");
+  EXPECT_TRUE(fs::is_regular_file(appdata / "marrowkeep" / "Partition0.img"));
+}
+#endif
+
 constexpr int kSaveChunks = 10;
 constexpr uint32_t kSaveChunk = 40000;
 

@@ -8,6 +8,7 @@
 #include "runtime/core/env_switches.h"
 #include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/files/files_win32.h"
+#include "runtime/kernel/rtl_host.h"
 
 #include <cstring>
 #include <cwctype>
@@ -82,10 +83,12 @@ bool files_os_exists(const std::string& path) {
 
 std::string files_os_ansi_to_utf8(const char* bytes, size_t n) {
   if (n == 0) return std::string();
-  const int w = MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(n), nullptr, 0);
+  // The guest's names are in the system's ANSI code page, not the program's own UTF-8.
+  const UINT page = rtl_host_ansi_code_page();
+  const int w = MultiByteToWideChar(page, 0, bytes, static_cast<int>(n), nullptr, 0);
   if (w <= 0) return std::string(bytes, n);
   std::wstring wide(static_cast<size_t>(w), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(n), wide.data(), w);
+  MultiByteToWideChar(page, 0, bytes, static_cast<int>(n), wide.data(), w);
   return files_utf8(wide.c_str());
 }
 
@@ -708,7 +711,8 @@ FilesOsEntry describe(const std::wstring& folder, const std::string& folder_fina
                       const FILE_ID_BOTH_DIR_INFO& d, const std::wstring& name) {
   FilesOsEntry entry;
   char ansi[MAX_PATH];
-  const int n = WideCharToMultiByte(CP_ACP, 0, name.c_str(), -1, ansi, MAX_PATH, nullptr, nullptr);
+  const int n = WideCharToMultiByte(rtl_host_ansi_code_page(), 0, name.c_str(), -1, ansi, MAX_PATH,
+                                    nullptr, nullptr);
   entry.name = n > 0 ? std::string(ansi, static_cast<size_t>(n - 1)) : std::string();
   entry.facts.creation = large(d.CreationTime);
   entry.facts.last_access = large(d.LastAccessTime);

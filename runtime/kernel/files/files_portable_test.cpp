@@ -228,6 +228,23 @@ TEST_F(MissingTest, AllModeListsEveryMissAndTheReason) {
       << out;
 }
 
+// A save folder whose name holds Japanese and Cyrillic letters and emoji (its UTF-8 path is longer
+// than 260 bytes): a miss names the host path whole.
+TEST_F(MissingTest, TheHostPathOfAMissIsWholeWhateverItsCharacters) {
+  std::string save = "S:\\";
+  for (int i = 0; i < 8; ++i) save += "ゲーム-Кириллица-😀";
+  paths_set_for_test(game.string(), save, save);
+  kernel_test_setenv("RECOMP_MISSING_FILES", "all");
+  missing_files_reset_for_test();
+  testing::internal::CaptureStderr();
+  miss("T:\\s.bin");
+  missing_files_report("firmware");
+  const std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("  [FILE] not found (hdd) T:\\s.bin -> " + save + "\\TitleData\\s.bin\n"),
+            std::string::npos)
+      << out;
+}
+
 TEST_F(MissingTest, OffModeRecordsNothing) {
   kernel_test_setenv("RECOMP_MISSING_FILES", "0");
   missing_files_reset_for_test();

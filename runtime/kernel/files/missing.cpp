@@ -10,6 +10,7 @@
 
 #include "runtime/core/dispatch.h"
 #include "runtime/core/env_switches.h"
+#include "runtime/core/host_path.h"
 #include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/files/paths.h"
 #include "runtime/kernel/ntstatus.h"
@@ -27,7 +28,7 @@ struct MissingFileEntry {
   uint32_t hash;
   char path[160];
   char key[160];
-  char host[260];
+  char host[kHostPathBytes];
   int32_t kind;
 };
 
@@ -160,7 +161,7 @@ void missing_files_note(const char* path, uint32_t status, uint32_t access, uint
     exit_notify_set(missing_files_report);
   }
 
-  char host[260] = "?";
+  char host[kHostPathBytes] = "?";
   if (kind >= 1 && kind <= 3) {
     const std::string& last = last_host_path();
     if (!last.empty()) std::snprintf(host, sizeof host, "%s", last.c_str());
