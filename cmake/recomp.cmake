@@ -253,11 +253,16 @@ endfunction()
 # than the cases). Each run writes its cases to test-results/<name>.xml, which scripts/test.sh sums
 # up. DISPLAY runs the program under Wine on a virtual display of its own (xvfb-run), for tests that
 # show windows; without xvfb-run such tests skip what needs a display. TIMEOUT names a larger limit
-# than the default (RECOMP_TEST_TIMEOUT, or RECOMP_TEST_TIMEOUT_DISPLAY for DISPLAY).
+# than the default (RECOMP_TEST_TIMEOUT, or RECOMP_TEST_TIMEOUT_DISPLAY for DISPLAY). SHARDS <n>
+# runs the program as n CTest entries, <name>_<k>of<n>, each with its share of the cases (Google
+# Test's GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX), side by side: for a program whose cases mostly
+# wait on processes of their own (a game program under Wine), so that its cases run in parallel. A
+# shard's processes inherit those variables: a case that starts this program again for a child
+# case must clear them.
 set(RECOMP_TEST_RESULTS ${CMAKE_BINARY_DIR}/test-results)
 find_program(RECOMP_XVFB_RUN xvfb-run)
 function(recomp_test name)
-  cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT;SHARDS" "SOURCES;LIBS" ${ARGN})
   recomp_test_exceptions(with_exceptions ${ARG_SOURCES})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} recomp_options GTest::gtest_main)
@@ -276,30 +281,13 @@ function(recomp_test name)
       endif()
     endforeach()
   endif()
-  if(CMAKE_CROSSCOMPILING)
-    # Wine maps the host's root to drive Z:.
-    set(xml "--gtest_output=xml:Z:${RECOMP_TEST_RESULTS}/${name}.xml")
+  if(ARG_SHARDS)
+    set(entries)
+    foreach(k RANGE 1 ${ARG_SHARDS})
+      list(APPEND entries ${name}_${k}of${ARG_SHARDS})
+    endforeach()
   else()
-    set(xml "--gtest_output=xml:${RECOMP_TEST_RESULTS}/${name}.xml")
-  endif()
-  if(CMAKE_CROSSCOMPILING AND ARG_DISPLAY AND RECOMP_XVFB_RUN)
-    # A display and a Wine prefix of its own: Wine's desktop process belongs to the display of the
-    # program that started it, so two programs on two displays must not share a prefix. The
-    # prefix is made from the build's (the wine_server fixture makes that one).
-    add_test(NAME ${name}
-             COMMAND ${CMAKE_COMMAND} -E env RECOMP_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-${name}
-                     RECOMP_WINE_TEMPLATE=${RECOMP_WINE_PREFIX}
-                     ${RECOMP_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
-                     ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:${name}> --gtest_brief=1 ${xml})
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_server)
-  else()
-    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 ${xml})
-    if(CMAKE_CROSSCOMPILING)
-      set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_server)
-    endif()
-  endif()
-  if(CMAKE_CROSSCOMPILING)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT RECOMP_WINE_RETRY=1)
+    set(entries ${name})
   endif()
   if(ARG_TIMEOUT)
     set(timeout ${ARG_TIMEOUT})
@@ -309,12 +297,45 @@ function(recomp_test name)
     set(timeout ${RECOMP_TEST_TIMEOUT})
   endif()
   recomp_test_timeout(timeout ${timeout})
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
-  if(ARG_DISPLAY)
-    # The longest programs (a display, a Direct3D device) start first, before CTest has timed them
-    # itself: started last, one of them would run on alone at the end.
-    set_tests_properties(${name} PROPERTIES COST 100)
-  endif()
+  set(index 0)
+  foreach(entry IN LISTS entries)
+    if(CMAKE_CROSSCOMPILING)
+      # Wine maps the host's root to drive Z:.
+      set(xml "--gtest_output=xml:Z:${RECOMP_TEST_RESULTS}/${entry}.xml")
+    else()
+      set(xml "--gtest_output=xml:${RECOMP_TEST_RESULTS}/${entry}.xml")
+    endif()
+    if(CMAKE_CROSSCOMPILING AND ARG_DISPLAY AND RECOMP_XVFB_RUN)
+      # A display and a Wine prefix of its own: Wine's desktop process belongs to the display of
+      # the program that started it, so two programs on two displays must not share a prefix. The
+      # prefix is made from the build's (the wine_server fixture makes that one).
+      add_test(NAME ${entry}
+               COMMAND ${CMAKE_COMMAND} -E env RECOMP_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-${entry}
+                       RECOMP_WINE_TEMPLATE=${RECOMP_WINE_PREFIX}
+                       ${RECOMP_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+                       ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:${name}> --gtest_brief=1 ${xml})
+    else()
+      add_test(NAME ${entry} COMMAND ${name} --gtest_brief=1 ${xml})
+    endif()
+    set(environment)
+    if(CMAKE_CROSSCOMPILING)
+      set_tests_properties(${entry} PROPERTIES FIXTURES_REQUIRED wine_server)
+      list(APPEND environment RECOMP_WINE_RETRY=1)
+    endif()
+    if(ARG_SHARDS)
+      list(APPEND environment GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${index})
+      math(EXPR index "${index} + 1")
+    endif()
+    if(environment)
+      set_tests_properties(${entry} PROPERTIES ENVIRONMENT "${environment}")
+    endif()
+    set_tests_properties(${entry} PROPERTIES TIMEOUT ${timeout})
+    if(ARG_DISPLAY)
+      # The longest programs (a display, a Direct3D device) start first, before CTest has timed
+      # them itself: started last, one of them would run on alone at the end.
+      set_tests_properties(${entry} PROPERTIES COST 100)
+    endif()
+  endforeach()
   # The runtime's test programs (target runtime_tests): what the thread checker builds and runs.
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   if(rel MATCHES "^runtime(/|$)")

@@ -3,8 +3,9 @@
 
 test_summary.py PRESET BUILD_DIR BUILD_SECONDS TEST_SECONDS
 
-Reads BUILD_DIR/ctest-results.xml (CTest's JUnit file: one entry per test program) and the
-Google Test result of each program in BUILD_DIR/test-results/<program>.xml. Prints
+Reads BUILD_DIR/ctest-results.xml (CTest's JUnit file: one entry per test program, or per shard
+of a program run in shards, <program>_<k>of<n>) and the Google Test result of each entry in
+BUILD_DIR/test-results/<entry>.xml. Prints
 
   <preset>: P test programs (p passed, f failed), C cases (c passed, f failed, s skipped); build B, test T
 
@@ -12,6 +13,7 @@ and, when something failed, the first failing test. Exits with 1 when a test fai
 """
 import json
 import os
+import re
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
@@ -74,7 +76,9 @@ def main():
     except (OSError, ET.ParseError):
         programs = []
     limits = time_limits(build_dir)
-    n_prog = n_prog_failed = n_cases = n_failed = n_skipped = 0
+    # The shards of one program count as that program.
+    prog_names, failed_names = set(), set()
+    n_cases = n_failed = n_skipped = 0
     first_failure = None
     timed_out = []
     for prog in programs:
@@ -82,7 +86,7 @@ def main():
         status = prog.get("status")
         if status in ("notrun", "disabled") or name in FIXTURES:
             continue
-        n_prog += 1
+        prog_names.add(re.sub(r"_[0-9]+of[0-9]+$", "", name))
         failed_prog = status == "fail" or prog.find("failure") is not None
         counts = gtest_counts(os.path.join(build_dir, "test-results", name + ".xml"))
         limit = limits.get(name)
@@ -116,9 +120,10 @@ def main():
             else:
                 reason = f"{name} (failed outside its cases; see its output above)"
         if failed_prog:
-            n_prog_failed += 1
+            failed_names.add(re.sub(r"_[0-9]+of[0-9]+$", "", name))
             if first_failure is None:
                 first_failure = reason
+    n_prog, n_prog_failed = len(prog_names), len(failed_names)
     print(f"{preset}: {n_prog} test programs ({n_prog - n_prog_failed} passed, {n_prog_failed} failed), "
           f"{n_cases:,} cases ({n_cases - n_failed:,} passed, {n_failed:,} failed, {n_skipped:,} skipped); "
           f"build {duration(build_s)}, test {duration(test_s)}")
