@@ -160,8 +160,11 @@ uint32_t files_os_last_error();
 // and never waited on.
 uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
                        uint32_t disposition, uint32_t flags, const FilesOsReach& reach = nullptr);
-// Closes any host handle (a file's, or another host object's).
-void files_os_close(uint64_t handle);
+// Closes any host handle (a file's, or another host object's). False (with the host error) when
+// the close was to delete the file (its handle marked, and no other handle of the file left open)
+// and the host could not (a read-only volume): the file stays. A host that says nothing of it
+// (Wine) is asked afterwards whether the file is still there.
+bool files_os_close(uint64_t handle);
 // A second handle of an open file or folder, as the host duplicates one (any other host object is
 // duplicated as the host does): the same file with the same access, sharing its position and its
 // deletion mark with the first, as duplicates on Windows share their file. Each handle's close ends
@@ -176,7 +179,9 @@ bool files_os_path_facts(const std::string& path, FileFacts* facts);
 bool files_os_size(uint64_t handle, uint64_t* size);
 // Reads or writes at `offset`, or at the current position when it is null; either way the
 // position then lies past the bytes moved. A read at or past the end of the file delivers 0
-// bytes and does not fail.
+// bytes and does not fail. A write stores every byte or fails: a host that stores fewer and
+// answers success (Wine on a full volume) is asked again for the rest, and one that then stores
+// nothing fails the write with disk full (112); `written` tells what was stored.
 bool files_os_read(uint64_t handle, void* buffer, uint32_t length, const uint64_t* offset,
                    uint32_t* got);
 bool files_os_write(uint64_t handle, const void* buffer, uint32_t length, const uint64_t* offset,
@@ -184,7 +189,9 @@ bool files_os_write(uint64_t handle, const void* buffer, uint32_t length, const 
 bool files_os_position(uint64_t handle, uint64_t* position);
 // Sets the position from the start of the file (a negative one fails).
 bool files_os_seek(uint64_t handle, int64_t position);
-// Ends the file at its current position (cutting or extending it).
+// Ends the file at its current position (cutting or extending it). A file grows by space of its
+// own, as a file that is not sparse does on Windows: growth past the free space of the volume
+// fails (disk full, 112) and the file keeps its length.
 bool files_os_set_end_here(uint64_t handle);
 // Sets the space the file system keeps for the file: a size below the file's length cuts it.
 bool files_os_set_allocation(uint64_t handle, int64_t size);

@@ -492,12 +492,14 @@ bool locate(const File& f, Walked* where) {
   return where->st.st_dev == f.dev && where->st.st_ino == f.ino;
 }
 
-// Removes the file of a handle marked for deletion, by the name it has now.
-void remove_now(const File& f) {
+// Removes the file of a handle marked for deletion, by the name it has now; false (with the error)
+// when the host refuses (a read-only volume), true too when the file has no name left to remove.
+bool remove_now(const File& f) {
   Walked where;
-  if (!locate(f, &where)) return;
+  if (!locate(f, &where)) return true;
   files_os_step(FilesOsStep::kRemove, 0, where.leaf);
-  ::unlinkat(where.dir.get(), where.leaf.c_str(), f.directory ? AT_REMOVEDIR : 0);
+  return ::unlinkat(where.dir.get(), where.leaf.c_str(), f.directory ? AT_REMOVEDIR : 0) == 0 ||
+         fail_errno();
 }
 
 // ---- directory listings -------------------------------------------------------------------------
@@ -771,7 +773,7 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
   return h;
 }
 
-void files_os_close(uint64_t handle) {
+bool files_os_close(uint64_t handle) {
   std::shared_ptr<File> f;
   {
     std::lock_guard<std::mutex> hold(s_lock);
@@ -783,7 +785,7 @@ void files_os_close(uint64_t handle) {
   }
   if (!f) {
     os_handle_close(handle);  // a host object of the other seams
-    return;
+    return true;
   }
   // A deletion mark acts once the file's last handle is closed, as on Windows: the file stays for
   // the handles still open, whichever handle was marked. (A duplicate shares its first's mark: the
@@ -800,8 +802,8 @@ void files_os_close(uint64_t handle) {
     });
     if (last) remove = s_doomed.erase(file) != 0;
   }
-  if (remove) remove_now(*f);
   // The descriptor is closed with the last reference, here or when a call still using it ends.
+  return !remove || remove_now(*f);
 }
 
 bool files_os_duplicate(uint64_t handle, uint64_t* out) {
@@ -932,7 +934,21 @@ bool files_os_set_end_here(uint64_t handle) {
   if (!f) return fail(kErrorInvalidHandle);
   if (!(f->uses & kUseWrite)) return fail(kHostErrorAccessDenied);
   const off_t at = ::lseek(f->fd, 0, SEEK_CUR);
-  if (at < 0 || ::ftruncate(f->fd, at) != 0) return fail_errno();
+  struct stat st;
+  if (at < 0 || ::fstat(f->fd, &st) != 0) return fail_errno();
+  // A file grows by space of its own, as on Windows (where only a file marked sparse does not): the
+  // host would make a sparse file of any length on a full volume. Space the volume does not have
+  // fails the call (disk full) and the file keeps its length. A file system that cannot reserve
+  // space grows the file as the host does.
+  if (at > st.st_size) {
+    if (::fallocate(f->fd, 0, st.st_size, at - st.st_size) == 0) return true;
+    const int e = errno;
+    if (e != EOPNOTSUPP && e != ENOSYS) {
+      ::ftruncate(f->fd, st.st_size);  // what a failed reservation took goes back
+      return fail(error_of(e));
+    }
+  }
+  if (::ftruncate(f->fd, at) != 0) return fail_errno();
   return true;
 }
 

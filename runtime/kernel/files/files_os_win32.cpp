@@ -442,7 +442,7 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
   return keep(h, access, flags);
 }
 
-void files_os_close(uint64_t handle) {
+bool files_os_close(uint64_t handle) {
   std::shared_ptr<Held> held;
   {
     std::lock_guard<std::mutex> hold(s_lock);
@@ -453,7 +453,32 @@ void files_os_close(uint64_t handle) {
     }
   }
   // A handle of the seam ends with its last user; any other host object now.
-  if (!held) CloseHandle(files_handle(handle));
+  if (!held) {
+    CloseHandle(files_handle(handle));
+    return true;
+  }
+  if (!held->delete_set || held.use_count() > 1 || !held->owned) return true;
+  // The host deletes a marked file at its last close without a word when it cannot (Wine on a
+  // read-only volume): the file is looked for afterwards, unless another handle of it is open.
+  uint64_t volume = 0, index = 0;
+  const std::wstring name = final_wide(held->h);
+  if (!identity(held->h, &volume, &index) || name.empty()) return true;
+  held.reset();
+  const HANDLE probe = CreateFileW(
+      name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return true;
+  uint64_t v = 0, i = 0;
+  const bool stays = identity(probe, &v, &i) && v == volume && i == index;
+  CloseHandle(probe);
+  if (!stays) return true;
+  std::lock_guard<std::mutex> hold(s_lock);
+  for (const auto& [value, other] : s_held) {
+    uint64_t ov = 0, oi = 0;
+    if (other->owned && identity(other->h, &ov, &oi) && ov == volume && oi == index) return true;
+  }
+  SetLastError(ERROR_ACCESS_DENIED);
+  return false;
 }
 
 bool files_os_duplicate(uint64_t handle, uint64_t* out) {
@@ -523,13 +548,26 @@ bool files_os_write(uint64_t handle, const void* buffer, uint32_t length, const 
   *written = 0;
   const auto held = held_of(handle);
   if (!held) return false;
-  DWORD n = 0;
-  OVERLAPPED at{};
-  if (offset != nullptr) at = at_offset(*offset);
   files_os_step(FilesOsStep::kWrite, handle, std::string());
-  const BOOL ok = WriteFile(held->h, buffer, length, &n, offset != nullptr ? &at : nullptr);
-  *written = ok ? n : 0;
-  return ok != 0;
+  // A host may store fewer bytes than asked and answer success (Wine on a full volume): the rest is
+  // written on, until every byte is stored, the host fails or it stores nothing more (disk full).
+  const auto* from = static_cast<const uint8_t*>(buffer);
+  uint32_t done = 0;
+  do {
+    DWORD n = 0;
+    OVERLAPPED at{};
+    if (offset != nullptr) at = at_offset(*offset + done);
+    const BOOL ok =
+        WriteFile(held->h, from + done, length - done, &n, offset != nullptr ? &at : nullptr);
+    *written = done + (ok ? n : 0);
+    if (!ok) return false;
+    if (n == 0 && done < length) {
+      SetLastError(ERROR_DISK_FULL);
+      return false;
+    }
+    done += n;
+  } while (done < length);
+  return true;
 }
 
 bool files_os_position(uint64_t handle, uint64_t* position) {
@@ -549,7 +587,25 @@ bool files_os_seek(uint64_t handle, int64_t position) {
 
 bool files_os_set_end_here(uint64_t handle) {
   const auto held = held_of(handle);
-  return held && SetEndOfFile(held->h) != 0;
+  if (!held) return false;
+  // A file that is not sparse grows by space of its own on Windows, and growth past the free space
+  // of its volume fails: a host that grows it sparse whatever the space (Wine) is asked first.
+  LARGE_INTEGER zero{}, at{}, size{};
+  BY_HANDLE_FILE_INFORMATION info;
+  if (SetFilePointerEx(held->h, zero, &at, FILE_CURRENT) && GetFileSizeEx(held->h, &size) &&
+      at.QuadPart > size.QuadPart && GetFileInformationByHandle(held->h, &info) &&
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_SPARSE_FILE)) {
+    const std::string path = final_of(held->h);
+    ULARGE_INTEGER available{};
+    if (path.find('\\') != std::string::npos &&
+        GetDiskFreeSpaceExW(files_wide(path.substr(0, path.find_last_of('\\') + 1)).c_str(),
+                            &available, nullptr, nullptr) &&
+        available.QuadPart < static_cast<uint64_t>(at.QuadPart - size.QuadPart)) {
+      SetLastError(ERROR_DISK_FULL);
+      return false;
+    }
+  }
+  return SetEndOfFile(held->h) != 0;
 }
 
 bool files_os_set_allocation(uint64_t handle, int64_t size) {

@@ -459,9 +459,14 @@ void bridge_NtDeleteFile() {
     c.g_eax = STATUS_ACCESS_DENIED;
     return;
   }
-  const bool ok = files_os_set_delete(h, true);
-  files_os_close(h);
-  c.g_eax = ok ? STATUS_SUCCESS : STATUS_OBJECT_NAME_NOT_FOUND;
+  // The deletion happens at the close: a host that cannot delete (a read-only volume) leaves the
+  // file, and the delete failed.
+  const bool marked = files_os_set_delete(h, true);
+  const bool removed = files_os_close(h);
+  if (marked && !removed)
+    kernel_log(kKernelLogWarn, "FILE", "NtDeleteFile: %s stays (err=%lu)", path.c_str(),
+               static_cast<unsigned long>(files_os_last_error()));
+  c.g_eax = marked && removed ? STATUS_SUCCESS : STATUS_OBJECT_NAME_NOT_FOUND;
 }
 
 void bridge_NtQueryFullAttributesFile() {
