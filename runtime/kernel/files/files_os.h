@@ -78,8 +78,9 @@ bool files_os_exists(const std::string& path);
 std::string files_os_ansi_to_utf8(const char* bytes, size_t n);
 // Opens (creating when absent) a partition image and writes `size` bytes at `offset`; false when
 // the file cannot be opened or written, its name is a link (which is not followed), or it is no
-// plain file of one name (a pipe, socket or device, which is not waited on, or a file with a
-// second name, which may lie outside). The rest of the file stays untouched.
+// plain file of one name (a pipe, socket or device, which is never opened for writing, so neither
+// waited on nor shown a writer, or a file with a second name, which may lie outside). The rest of
+// the file stays untouched.
 bool files_os_image_write(const std::string& path, uint64_t offset, const uint8_t* data,
                           size_t size);
 // Opens (creating when absent) a partition image, marks it sparse where the file system allows
@@ -197,7 +198,8 @@ bool files_os_set_end_here(uint64_t handle);
 bool files_os_set_allocation(uint64_t handle, int64_t size);
 // Creation, last-access and last-write times (100 ns since 1601); 0 leaves a time as it is. The
 // handle needs the right to write attributes (kHostWriteAttributes, GENERIC_WRITE or GENERIC_ALL),
-// as on Windows. The result is not reported: the exports do not look at it.
+// as on Windows. A file with a second name keeps its times (kHostErrorSecondName): it may be a
+// file outside, and is never written. The result is not reported: the exports do not look at it.
 void files_os_set_times(uint64_t handle, const int64_t times[3]);
 // Deletes the file or empty folder once it is closed (or no longer does): at the close of its last
 // handle, when this handle was still marked at its own close. The handle needs the right to delete;

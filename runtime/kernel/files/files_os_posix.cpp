@@ -573,15 +573,25 @@ std::string files_os_ansi_to_utf8(const char* bytes, size_t n) {
 namespace {
 
 // A partition image, made when absent; its own name is never followed when it is a link. Only a
-// plain file of one name is an image: a pipe, socket or device is refused without waiting for its
-// other end, and a file with a second name may be a file outside.
+// plain file of one name is an image: a pipe, socket or device is refused before it is opened for
+// writing (which would wait for a pipe's other end, or show a writer to the program reading it,
+// and may act on a device), and a file with a second name may be a file outside. The name is
+// first opened as a path alone, which opens nothing, and the file it holds then for writing.
 Fd open_image(const std::string& path) {
-  Fd fd(::open(resolve(path).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
-  struct stat st;
-  if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 ||
-      ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0)
-    return Fd();
-  return fd;
+  const std::string name = resolve(path);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const Fd at(::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!at.ok()) {
+      if (errno != ENOENT) return Fd();
+      Fd made(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+      if (made.ok() || errno != EEXIST) return made;
+      continue;  // made meanwhile: looked at again
+    }
+    struct stat st;
+    if (::fstat(at.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) return Fd();
+    return Fd(::open(fd_link(at.get()).c_str(), O_WRONLY | O_CLOEXEC));  // the file looked at
+  }
+  return Fd();
 }
 
 }  // namespace
@@ -970,6 +980,16 @@ void files_os_set_times(uint64_t handle, const int64_t times[3]) {
   // As on Windows, only a handle that may write attributes sets times.
   if (!(f->access & (kHostWriteAttributes | kHostGenericWrite | kHostGenericAll))) {
     fail(kHostErrorAccessDenied);
+    return;
+  }
+  // A file with a second name may be a file outside: it keeps its times, as it is never written.
+  struct stat st;
+  if (::fstat(f->fd, &st) != 0) {
+    fail_errno();
+    return;
+  }
+  if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
+    fail(kHostErrorSecondName);
     return;
   }
   // The host keeps no creation time that could be set: the access and write times are.

@@ -623,6 +623,13 @@ void files_os_set_times(uint64_t handle, const int64_t times[3]) {
     SetLastError(ERROR_ACCESS_DENIED);
     return;
   }
+  // A file with a second name may be a file outside: it keeps its times, as it is never written.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(held->h, &info)) return;
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && info.nNumberOfLinks > 1) {
+    SetLastError(kHostErrorSecondName);
+    return;
+  }
   FILETIME t[3];
   for (int i = 0; i < 3; ++i) {
     t[i].dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(times[i]));
