@@ -76,7 +76,7 @@ uint32_t file_close(uint64_t handle) {
   read_overlay_detach(handle);
   {
     // A close may delete (a handle marked for it): no rename comes between its check and the host's.
-    const FilesNamespaceHold names;
+    const FilesNamespaceHold names(FilesNamespaceUse::kSee);
     files_os_close(handle);
   }
   return STATUS_SUCCESS;
