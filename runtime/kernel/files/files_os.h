@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/kernel/kernel_log.h"
+
 // The judge of a confined call (see Confinement): true when the final path handed to it may be
 // reached.
 using FilesOsReach = std::function<bool(const std::string& final_path)>;
@@ -56,6 +58,30 @@ inline std::vector<std::string> text_fields(const std::string& text, const char*
     start = end + 1;
   }
   return fields;
+}
+
+// A name of a folder under which a host side keeps a file that cannot have its own there for the
+// moment: "~<k>.<name>", k from 0 to kFilesOsFreeNames - 1 (the first that is free).
+inline constexpr int kFilesOsFreeNames = 16;
+inline std::string files_os_free_name(int k, const std::string& name) {
+  return "~" + std::to_string(k) + "." + name;
+}
+
+// Says in the kernel log where a rename that was found outside, and could not go back to `was`
+// (another program took that name meanwhile), left the file: under the free name `kept` beside it,
+// or ("" ) where it went, `went`, when no free name could be had.
+inline void files_os_rename_kept(const std::string& went, const std::string& was,
+                                 const std::string& kept) {
+  if (!kept.empty()) {
+    kernel_log(kKernelLogWarn, "FILE",
+               "rename to %s found outside; its old name %s was taken meanwhile, kept as %s",
+               went.c_str(), was.c_str(), kept.c_str());
+  } else {
+    kernel_log(kKernelLogError, "FILE",
+               "rename to %s found outside; its old name %s was taken meanwhile and no free name "
+               "beside it could be had: left there",
+               went.c_str(), was.c_str());
+  }
 }
 
 // ---- folders, character sets, partition images --------------------------------------------------
@@ -212,9 +238,18 @@ bool files_os_set_delete(uint64_t handle, bool remove);
 // read-only is not replaced (access denied); a name that differs from the file's own only in case
 // gives the file that case. With `reach`, the target (the final path of the folder that will hold
 // it, '\' and its name) is judged while that folder is held, and again where the file went: found
-// outside, the file goes back (on POSIX with the file it replaced).
+// outside, the file goes back (on POSIX with the file it replaced); where another program took its
+// old name meanwhile, it stays in its old folder under a free name (files_os_free_name), and the
+// kernel log says so (files_os_rename_kept).
 bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
                      const FilesOsReach& reach = nullptr);
+// Finishes a rename that the last run of the program left half done, and notes the renames of this
+// run that take two host steps beside `folder` (as "<folder>.renames"). Where the host cannot give
+// a file a name that differs from its own only in case (Wine), the Windows side renames through a
+// free name of the folder, noted until the rename is done: a process that ends between the two
+// steps leaves the note, and this call (made by paths_init with the save folder, before the title
+// runs) gives the file its name, when the judge accepts it. The POSIX side renames in one step.
+void files_os_renames_finish(const std::string& folder, const FilesOsReach& reach);
 void files_os_flush(uint64_t handle);
 // Space of the volume that holds `dir`, in bytes: the whole, and what this user may take.
 bool files_os_disk_space(const std::string& dir, uint64_t* total, uint64_t* available);

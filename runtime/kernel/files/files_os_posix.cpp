@@ -1092,18 +1092,41 @@ bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
   }
   if (r != 0) return errno == EEXIST ? fail(kHostErrorAlreadyExists) : fail_errno();
   // Where the file went, judged again: the folder that holds it may have moved meanwhile. Found
-  // outside, the file goes back (with the file it replaced).
+  // outside, the file goes back (with the file it replaced); where its name has been taken
+  // meanwhile, it stays in its own folder under a free name.
   if (!judged()) {
-    ::renameat2(target.dir.get(), leaf.c_str(), from.dir.get(), from.leaf.c_str(),
-                exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE);
+    const std::string was = final_of(from.dir.get());
+    const std::string went = final_of(target.dir.get()) + "\\" + leaf;
+    files_os_step(FilesOsStep::kRename, handle, was + "\\" + from.leaf);
+    bool back = ::renameat2(target.dir.get(), leaf.c_str(), from.dir.get(), from.leaf.c_str(),
+                            exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE) == 0;
+    if (!back && exchange)  // the file it replaced is gone: the file alone goes back
+      back = ::renameat2(target.dir.get(), leaf.c_str(), from.dir.get(), from.leaf.c_str(),
+                         RENAME_NOREPLACE) == 0;
+    if (!back) {
+      std::string kept;
+      for (int k = 0; k < kFilesOsFreeNames && kept.empty(); ++k) {
+        const std::string name = files_os_free_name(k, from.leaf);
+        if ((!reach || reach(was + "\\" + name)) &&
+            ::renameat2(target.dir.get(), leaf.c_str(), from.dir.get(), name.c_str(),
+                        RENAME_NOREPLACE) == 0)
+          kept = name;
+      }
+      files_os_rename_kept(went, was + "\\" + from.leaf, kept.empty() ? kept : was + "\\" + kept);
+    }
     return fail(kHostErrorOutside);
   }
   struct stat st;
   if (exchange && ::fstatat(from.dir.get(), from.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-      st.st_dev == target.st.st_dev && st.st_ino == target.st.st_ino)
+      st.st_dev == target.st.st_dev && st.st_ino == target.st.st_ino) {
+    files_os_step(FilesOsStep::kRemove, 0, from.leaf);
     ::unlinkat(from.dir.get(), from.leaf.c_str(), 0);
+  }
   return true;
 }
+
+// Every rename here is one host step: none is ever left half done.
+void files_os_renames_finish(const std::string&, const FilesOsReach&) {}
 
 void files_os_flush(uint64_t handle) {
   const std::shared_ptr<File> f = file_of(handle);

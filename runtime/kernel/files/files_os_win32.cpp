@@ -651,6 +651,91 @@ bool files_os_set_delete(uint64_t handle, bool remove) {
   return true;
 }
 
+namespace {
+
+// ---- renames noted across the end of the process ------------------------------------------------
+
+std::mutex s_note_lock;
+std::wstring& s_note = *new std::wstring;  // where renames are noted; none before the first finish
+
+// The note of a rename that takes two host steps, written before the first and removed once the
+// rename is done or undone (unless kept): a process that ends between the steps leaves it behind,
+// and the next start finishes the rename. Nothing is noted before files_os_renames_finish said
+// where.
+class RenameNote {
+ public:
+  RenameNote(const std::string& temporary, const std::string& final_name) {
+    {
+      std::lock_guard<std::mutex> hold(s_note_lock);
+      path_ = s_note;
+    }
+    if (path_.empty()) return;
+    const std::string text = temporary + "\n" + final_name + "\n";
+    const HANDLE h = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    DWORD n = 0;
+    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+    CloseHandle(h);
+  }
+  ~RenameNote() {
+    if (path_.empty() || kept_) return;
+    const DWORD error = GetLastError();
+    DeleteFileW(path_.c_str());
+    SetLastError(error);
+  }
+  RenameNote(const RenameNote&) = delete;
+  RenameNote& operator=(const RenameNote&) = delete;
+  void keep() const { kept_ = true; }
+
+ private:
+  std::wstring path_;
+  mutable bool kept_ = false;
+};
+
+// True when a noted rename is one this side notes: from a free name of a folder ("~<k>.<name>",
+// files_os_free_name) to `<name>` in the same folder.
+bool noted_rename_valid(const std::string& temporary, const std::string& final_name) {
+  const size_t t = temporary.find_last_of('\\'), f = final_name.find_last_of('\\');
+  if (t == std::string::npos || f == std::string::npos || f + 1 >= final_name.size() ||
+      temporary.compare(0, t, final_name, 0, f) != 0)
+    return false;
+  const std::string name = final_name.substr(f + 1);
+  for (int k = 0; k < kFilesOsFreeNames; ++k)
+    if (temporary.compare(t + 1, std::string::npos, files_os_free_name(k, name)) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+void files_os_renames_finish(const std::string& folder, const FilesOsReach& reach) {
+  const std::wstring note = files_wide(folder + ".renames");
+  {
+    std::lock_guard<std::mutex> hold(s_note_lock);
+    s_note = note;
+  }
+  const HANDLE h = CreateFileW(note.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  std::vector<char> text(4096);
+  DWORD n = 0;
+  if (!ReadFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr)) n = 0;
+  CloseHandle(h);
+  const std::vector<std::string> noted = text_fields(std::string(text.data(), n), "\n");
+  if (noted.size() == 2 && noted_rename_valid(noted[0], noted[1])) {
+    const uint64_t file = files_os_open(noted[0], kHostDelete, kHostShareAll, kHostOpenExisting,
+                                        kHostFlagBackupSemantics, reach);
+    if (file != 0) {
+      if (files_os_rename(file, noted[1], false, reach))
+        kernel_log(kKernelLogInfo, "FILE",
+                   "rename of %s to %s, cut short by the end of the last run, finished",
+                   noted[0].c_str(), noted[1].c_str());
+      files_os_close(file);
+    }
+  }
+  DeleteFileW(note.c_str());
+}
+
 bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
                      const FilesOsReach& reach) {
   const auto held = held_of(handle);
@@ -715,7 +800,8 @@ bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
   bool ok = rename_to(wide, replace);
   // A host that finds the file itself under a name that differs from its own only in case (Wine
   // matches names without regard to case) leaves the file where and as it was: the rename then
-  // goes through a free name of the same folder.
+  // goes through a free name of the same folder, noted meanwhile so that a process that ends
+  // between the two steps has its rename finished at the next start (files_os_renames_finish).
   const size_t cut_at = to.find_last_of('\\');
   const std::string asked = to.substr(cut_at + 1);
   std::string now = final_of(held->h);
@@ -723,19 +809,35 @@ bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
   if (ok && cut_at != std::string::npos && now == before && now_name != asked &&
       files_os_path_key(now_name) == files_os_path_key(asked)) {
     ok = false;
-    for (int k = 0; k < 16; ++k) {
-      const std::string free_name = to.substr(0, cut_at + 1) + "~" + std::to_string(k) + "." + asked;
-      if (!rename_to(files_wide(free_name), false)) continue;  // taken: the next
+    for (int k = 0; k < kFilesOsFreeNames; ++k) {
+      const std::string free_path = to.substr(0, cut_at + 1) + files_os_free_name(k, asked);
+      const RenameNote note(free_path, to);
+      files_os_step(FilesOsStep::kRename, handle, free_path);
+      if (!rename_to(files_wide(free_path), false)) continue;  // taken: the next
+      files_os_step(FilesOsStep::kRename, handle, to);
       ok = rename_to(wide, false);
       if (!ok) rename_to(files_wide(now), false);
+      // A file still under the free name keeps its note for the next start.
+      if (files_os_path_key(final_of(held->h)) == files_os_path_key(free_path)) note.keep();
       break;
     }
     now = final_of(held->h);
   }
   // Where the file went, judged again: a folder on the way may have been swapped for a link
-  // meanwhile. Found outside, the file goes back to the name it had.
+  // meanwhile. Found outside, the file goes back to the name it had; where another program took
+  // that name meanwhile, it stays beside it under a free name.
   if (ok && reach && !before.empty() && !reach(now)) {
-    rename_to(files_wide(before), false);
+    files_os_step(FilesOsStep::kRename, handle, before);
+    if (!rename_to(files_wide(before), false)) {
+      const size_t b = before.find_last_of('\\');
+      std::string kept;
+      for (int k = 0; k < kFilesOsFreeNames && kept.empty() && b != std::string::npos; ++k) {
+        const std::string free_path =
+            before.substr(0, b + 1) + files_os_free_name(k, before.substr(b + 1));
+        if (rename_to(files_wide(free_path), false)) kept = final_of(held->h);
+      }
+      files_os_rename_kept(now, before, kept);
+    }
     if (for_delete) CloseHandle(for_delete);
     outside();
     return false;
