@@ -86,6 +86,7 @@ bool file_duplicate(uint64_t handle, uint64_t* out, uint32_t* error) {
   truncate_pending_run(handle);
   const bool ok = files_os_duplicate(handle, out);
   *error = ok ? 0 : files_os_last_error();
+  if (ok) read_overlay_share(handle, *out);  // the same file, read as its source reads it
   return ok;
 }
 
