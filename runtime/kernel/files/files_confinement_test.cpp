@@ -12,7 +12,9 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -49,6 +51,15 @@ class GuestThread {
     return call(bridge_NtSetInformationFile, {h, iosb(), record, 16, 10});
   }
   uint32_t close(uint32_t h) { return call(bridge_NtClose, {h}); }
+  // NtReadFile of `n` bytes at offset 0; what was read ("" when the status is not 0).
+  std::string read(uint32_t h, uint32_t n) {
+    const uint32_t offset = base_ + 0x520, buffer = base_ + 0xA00;
+    st32(offset, 0);
+    st32(offset + 4, 0);
+    if (call(bridge_NtReadFile, {h, 0, 0, 0, iosb(), buffer, n, offset}) != STATUS_SUCCESS)
+      return "";
+    return std::string(reinterpret_cast<char*>(guest_base + buffer), ld32(iosb() + 4));
+  }
   // NtQueryDirectoryFile of one entry (no mask); the entry's name, "" when the status is not 0.
   std::string list(uint32_t h, bool restart, uint32_t* status) {
     const uint32_t record = base_ + 0x800;
@@ -550,6 +561,141 @@ TEST_F(FileConfinementTest, ARenameWhoseTargetFolderIsMovedOutsideLeavesNothingT
   }
 }
 
+// A rename found outside whose old name another program took meanwhile (the target's folder moved
+// outside, a link to it put in its place, and a file put at the old name just before the file
+// could go back) keeps the file inside: beside its old name under a free one, with a line in the
+// kernel log. Nothing of it stays outside, and the other program's file is left as it is.
+TEST_F(FileConfinementTest, ARenameThatCannotGoBackKeepsTheFileInside) {
+  fs::create_directories(game / "a" / "sub");
+  HostLinks links;
+  put(game / "file.bin", "moved");
+  ASSERT_EQ(create("D:\\file.bin", 0x80010000, 1), STATUS_SUCCESS);
+  const uint32_t h = ld32(kHandle);
+  int renames = 0;
+  g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
+    if (step != FilesOsStep::kRename) return;
+    if (++renames == 1) {  // just before the move
+      fs::rename(game / "a", root / "moved");
+      EXPECT_TRUE(links.make(root / "moved", game / "a", true));
+    } else if (renames == 2) {  // just before the way back
+      put(game / "file.bin", "other");
+    }
+  };
+  ::testing::internal::CaptureStderr();
+  const uint32_t status = rename(h, "D:\\a\\sub\\new.bin");
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  g_step = nullptr;
+  close(h);
+  EXPECT_EQ(renames, 2) << "the move and the way back";
+  EXPECT_EQ(status, STATUS_ACCESS_DENIED);
+  EXPECT_FALSE(fs::exists(root / "moved" / "sub" / "new.bin"));
+  EXPECT_EQ(text(game / "file.bin"), "other");
+  EXPECT_EQ(text(game / "~0.file.bin"), "moved");
+  EXPECT_NE(log.find("kept as "), std::string::npos) << log;
+  EXPECT_NE(log.find("~0.file.bin"), std::string::npos) << log;
+}
+
+// Guest opens of a save file's name by another thread, one at each host step of a rename: each
+// waits for the rename's end, or is done before it began.
+class OpensDuringARename {
+ public:
+  explicit OpensDuringARename(const char* xbox) : xbox_(xbox) {}
+  ~OpensDuringARename() {
+    for (const auto& o : opens_)
+      if (o->thread.joinable()) o->thread.join();
+  }
+  // Runs `rename` with an open at each host step it takes of the kinds `steps`; once it is done,
+  // the status of each open and what it read.
+  std::vector<std::pair<uint32_t, std::string>> during(std::initializer_list<FilesOsStep> steps,
+                                                       const std::function<void()>& rename) {
+    g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
+      if (std::find(steps.begin(), steps.end(), step) != steps.end()) open_now();
+    };
+    rename();
+    std::vector<std::pair<uint32_t, std::string>> all;
+    for (const auto& o : opens_) {
+      if (o->thread.joinable()) o->thread.join();
+      all.emplace_back(o->status, o->read);
+    }
+    g_step = nullptr;  // (once the other threads, whose calls pass the hook too, are done)
+    return all;
+  }
+
+ private:
+  struct Open {
+    std::thread thread;
+    uint32_t status = 0;
+    std::string read;
+    std::atomic<bool> done{false};
+  };
+  // An open of the name on a thread of its own, now.
+  void open_now() {
+    const int waiting = files_namespace_waiting();
+    opens_.push_back(std::make_unique<Open>());
+    Open* o = opens_.back().get();
+    const uint32_t base = 0x00700000 + 0x20000 * static_cast<uint32_t>(opens_.size() - 1);
+    const char* xbox = xbox_;
+    o->thread = std::thread([o, base, xbox] {
+      GuestThread t(base);
+      const uint32_t h = t.open(xbox, 0x80000000, 1, 0x20, &o->status);
+      if (o->status == STATUS_SUCCESS) {
+        o->read = t.read(h, 4);
+        t.close(h);
+      }
+      o->done = true;
+    });
+    EXPECT_TRUE(wait_until([&] { return o->done.load() || files_namespace_waiting() > waiting; }));
+  }
+  const char* xbox_;
+  std::vector<std::unique_ptr<Open>> opens_;
+};
+
+// A rename that replaces a file is one step to every other guest thread, as on Windows: an open of
+// the file's old name by another thread during the rename (at each of its host steps, on POSIX
+// the removal of the replaced file among them, which first changes places with the file moved)
+// never opens the replaced file: it finds no such name once the rename is done.
+TEST_F(FileConfinementTest, ARenameThatReplacesAFileIsOneStepForOtherThreads) {
+  const fs::path folder = save / "UserData";
+  put(folder / "a.sav", "AAAA");
+  put(folder / "b.sav", "BBBB");
+  ASSERT_EQ(create("U:\\a.sav", 0x80010000, 1), STATUS_SUCCESS);
+  const uint32_t h = ld32(kHandle);
+  const auto opened =
+      OpensDuringARename("U:\\a.sav").during({FilesOsStep::kRename, FilesOsStep::kRemove}, [&] {
+        EXPECT_EQ(rename(h, "b.sav", true), STATUS_SUCCESS);
+      });
+  close(h);
+  ASSERT_FALSE(opened.empty()) << "no step was reached";
+  for (const auto& [status, read] : opened) {
+    EXPECT_EQ(status, STATUS_OBJECT_NAME_NOT_FOUND) << "read " << read;
+  }
+  EXPECT_EQ(text(folder / "b.sav"), "AAAA");
+  EXPECT_FALSE(fs::exists(folder / "a.sav"));
+}
+
+// A rename that changes only the case of a save file's name is one step to every other guest
+// thread (under Wine it goes through a free name of the folder): an open of the name by another
+// thread at each of its host steps finds the file.
+TEST_F(FileConfinementTest, AChangeOfCaseIsOneStepForOtherThreads) {
+  const fs::path folder = save / "UserData";
+  put(folder / "case.sav", "CASE");
+  ASSERT_EQ(create("U:\\case.sav", 0x80010000, 1), STATUS_SUCCESS);
+  const uint32_t h = ld32(kHandle);
+  const auto opened = OpensDuringARename("U:\\case.sav").during({FilesOsStep::kRename}, [&] {
+    EXPECT_EQ(rename(h, "Case.Sav"), STATUS_SUCCESS);
+  });
+  close(h);
+  ASSERT_FALSE(opened.empty()) << "no step was reached";
+  for (const auto& [status, read] : opened) {
+    EXPECT_EQ(status, STATUS_SUCCESS);
+    EXPECT_EQ(read, "CASE");
+  }
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"Case.Sav"});
+}
+
 // A folder above an open file is swapped between calls (the folder "a" renamed to "a_old", a link
 // to a folder outside put in its place): a rename through the handle and its deletion at the
 // close act on the file itself or not at all, never on the file outside that now has its old
@@ -834,6 +980,50 @@ TEST_F(FileConfinementTest, ThroughALinkOutsideANameThatExistsAndOneThatDoesNotA
   EXPECT_EQ(remove("D:\\media\\none.bin"), STATUS_OBJECT_NAME_NOT_FOUND);
 }
 
+// A create in a folder that does not exist answers "path not found" (so that a title that makes
+// its save folder when told so can save), whatever the disposition that may create, for a file and
+// for a folder, whatever the trailing dot of the missing folder's name; and makes nothing. Beyond a
+// link to a folder outside, a missing folder still answers as a name there that exists does
+// (access denied).
+TEST_F(FileConfinementTest, ACreateInAMissingFolderAnswersPathNotFound) {
+  HostLinks links;
+  ASSERT_TRUE(links.make(out, game / "dlink", true));
+  struct Case {
+    const char* xbox;
+    uint32_t options;
+    std::initializer_list<uint32_t> dispositions;
+    uint32_t status;
+  } cases[] = {
+      {"U:\\nofold\\new.sav", 0x20, {0, 2, 3, 5}, STATUS_OBJECT_PATH_NOT_FOUND},
+      {"U:\\nofold.\\new.sav", 0x20, {0, 2, 3, 5}, STATUS_OBJECT_PATH_NOT_FOUND},
+      {"U:\\nofold\\sub", 0x21, {2, 3}, STATUS_OBJECT_PATH_NOT_FOUND},
+      {"D:\\dlink\\nofold\\new.sav", 0x20, {0, 2, 3, 5}, STATUS_ACCESS_DENIED},
+      {"D:\\dlink\\nofold\\sub", 0x21, {2, 3}, STATUS_ACCESS_DENIED},
+  };
+  for (const Case& k : cases)
+    for (const uint32_t disposition : k.dispositions)
+      for (const uint32_t access : {0x40000000u, 0xC0000000u, 0x80000000u}) {
+        SCOPED_TRACE(testing::Message() << k.xbox << " disposition " << disposition << " access "
+                                        << std::hex << access);
+        EXPECT_EQ(create(k.xbox, access, disposition, k.options), k.status);
+        EXPECT_EQ(ld32(kIosb), k.status);
+        const uint32_t h = ld32(kHandle);
+        if (h != 0) close(h);
+        EXPECT_EQ(h, 0u);
+      }
+  EXPECT_FALSE(fs::exists(save / "UserData" / "nofold"));
+  EXPECT_FALSE(fs::exists(out / "nofold"));
+  // Once the folder is made, the same creates make their file or folder.
+  ASSERT_EQ(create("U:\\nofold", 0x80000000, 2, 0x21), STATUS_SUCCESS);
+  close(ld32(kHandle));
+  ASSERT_EQ(create("U:\\nofold\\new.sav", 0x40000000, 2), STATUS_SUCCESS);
+  close(ld32(kHandle));
+  ASSERT_EQ(create("U:\\nofold\\sub", 0x80000000, 2, 0x21), STATUS_SUCCESS);
+  close(ld32(kHandle));
+  EXPECT_TRUE(fs::is_regular_file(save / "UserData" / "nofold" / "new.sav"));
+  EXPECT_TRUE(fs::is_directory(save / "UserData" / "nofold" / "sub"));
+}
+
 // Two handles of x.sav, both marked for deletion, and a third beside them; beside it a file named
 // "x.sav (deleted)", the text a host shows for the name of an open file already removed, and a
 // second name of x.sav's file, which lives on after x.sav goes. x.sav lives until the last of the
@@ -1006,6 +1196,33 @@ TEST_F(FileConfinementTest, APartitionImageThatIsAPipeIsRefusedWithoutWaiting) {
 }
 #endif
 
+#ifndef _WIN32
+// A partition image that is a device node or a pipe that another program reads is no file either:
+// it is refused, written or sized, without being opened for writing (a device may act on its open,
+// and the program that reads a pipe would see a writer come and go). What the node leads to is
+// not written: /dev/null would take the write.
+TEST_F(FileConfinementTest, APartitionImageThatIsADeviceOrAPipeBeingReadIsNeverOpened) {
+  const fs::path device = save / "Partition3.img";
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "making a device node needs the rights of root";
+  const fs::path pipe = save / "Partition4.img";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  uint8_t sector[512];
+  partition_table_build(sector);
+  for (const fs::path& image : {device, pipe}) {
+    SCOPED_TRACE(image.filename().string());
+    EXPECT_FALSE(files_os_image_write(image.string(), 2048, sector, sizeof sector));
+    EXPECT_FALSE(files_os_image_set_length(image.string(), 1 << 20));
+  }
+  // A writer that came and went would show as the pipe's hang-up.
+  pollfd seen{reader, POLLIN, 0};
+  EXPECT_EQ(::poll(&seen, 1, 0), 0) << "events " << seen.revents;
+  ::close(reader);
+}
+#endif
+
 // The partition images are opened without following a link: an image name that is a link to a
 // file outside leaves that file as it was (neither written nor resized), and one that leads
 // nowhere makes nothing where it leads; a plain image is written and sized.
@@ -1085,6 +1302,34 @@ TEST_F(FileConfinementTest, AFileWithASecondNameIsNeverWritten) {
   EXPECT_EQ(transfer(bridge_NtWriteFile, h, 5, 0), STATUS_SUCCESS);
   close(h);
   EXPECT_EQ(text(linked), "savedde");
+}
+
+// A file with a second name keeps its times as well: an open to write its attributes alone writes
+// no data and opens, but the times it sets (FileBasicInformation) are not taken, so the file
+// outside that has the other name keeps them. A file of one name takes them.
+TEST_F(FileConfinementTest, AFileWithASecondNameKeepsItsTimes) {
+  fs::create_hard_link(outside, save / "UserData" / "linked.sav");
+  put(save / "UserData" / "own.sav", "own");
+  const auto outside_written = fs::last_write_time(outside);
+  const auto own_written = fs::last_write_time(save / "UserData" / "own.sav");
+  std::memset(guest_base + kBuffer + 0x300, 0, 40);
+  st32(kBuffer + 0x300 + 16, 0x9D084000);  // a last-write time of 2010-01-01
+  st32(kBuffer + 0x300 + 20, 0x01CA9EA0);
+  for (const char* xbox : {"U:\\linked.sav", "U:\\own.sav"})
+    for (const uint32_t access : {0x100u, 0x80000100u, 0x10000000u}) {
+      SCOPED_TRACE(testing::Message() << xbox << " access " << std::hex << access);
+      const uint32_t opened = create(xbox, access, 1);
+      if (opened != STATUS_SUCCESS) {
+        EXPECT_EQ(access, 0x10000000u) << "only the open that may write data is refused";
+        continue;
+      }
+      const uint32_t h = ld32(kHandle);
+      EXPECT_EQ(set_info(h, kBuffer + 0x300, 40, 4), STATUS_SUCCESS);
+      close(h);
+    }
+  EXPECT_EQ(fs::last_write_time(outside), outside_written);
+  EXPECT_EQ(text(outside), "outside");
+  EXPECT_NE(fs::last_write_time(save / "UserData" / "own.sav"), own_written);
 }
 
 // ---- the host's answers -----------------------------------------------------------------------------
@@ -1212,6 +1457,44 @@ TEST_F(FileConfinementTest, ADuplicateOfAFileHandleIsAHandleOfItsOwn) {
   }
 }
 
+// A duplicate of a file handle reads the file through its read overlay as its source does (it is
+// the same file), at an offset and at the shared position, whichever closes first, and with
+// close-source; the overlay goes with the last of the handles.
+TEST_F(FileConfinementTest, ADuplicateReadsThroughTheOverlayOfItsSource) {
+  const fs::path ovl = root / "ovl";
+  fs::create_directories(ovl);
+  // One span: offset 4, length 3, bytes "xyz".
+  std::string o = "ROVL";
+  const auto u32 = [&](uint32_t v) { o.append(reinterpret_cast<const char*>(&v), 4); };
+  for (const uint32_t v : {1u, 1u, 4u, 0u, 3u, 0u}) u32(v);
+  put(ovl / "data.bin.ovl", o + "xyz");
+  kernel_test_setenv("RECOMP_READ_OVERLAY", ovl.string().c_str());
+  read_overlay_reset_for_test();
+  for (const int way : {0, 1, 2}) {  // the source closed last, first, by the duplication
+    SCOPED_TRACE(way);
+    ASSERT_EQ(create("D:\\media\\data.bin", 0x80000000, 1), STATUS_SUCCESS);
+    const uint32_t source = ld32(kHandle);
+    ASSERT_EQ(duplicate(source, way == 2 ? 1 : 0), STATUS_SUCCESS);
+    const uint32_t dup = ld32(kDuplicate);
+    EXPECT_EQ(transfer(bridge_NtReadFile, dup, 8, 0), STATUS_SUCCESS);
+    EXPECT_EQ(buffer(8), "0123xyz7");
+    if (way == 1) close(source);
+    EXPECT_EQ(transfer(bridge_NtReadFile, dup, 2, 3), STATUS_SUCCESS);  // the position: 5
+    EXPECT_EQ(transfer(bridge_NtReadFile, dup, 3, -2), STATUS_SUCCESS);
+    EXPECT_EQ(buffer(3), "yz7");
+    if (way == 0) {
+      EXPECT_EQ(transfer(bridge_NtReadFile, source, 4, 3), STATUS_SUCCESS);
+      EXPECT_EQ(buffer(4), "3xyz");
+    }
+    close(dup);
+    if (way == 0) {
+      EXPECT_EQ(read_overlay_count(), 1) << "the source still reads through it";
+      close(source);
+    }
+    EXPECT_EQ(read_overlay_count(), 0);
+  }
+}
+
 // A rename that replaces a file replaces one that no handle holds open and that may be written, as
 // on Windows: beside a handle of the target (whatever its access and sharing) or onto a read-only
 // target it answers access denied and both files stay as they were; once the handle is closed
@@ -1258,6 +1541,80 @@ TEST_F(FileConfinementTest, ARenameReplacesNoFileThatIsOpenOrReadOnly) {
   EXPECT_EQ(text(folder / "locked.sav"), "locked");
   EXPECT_EQ(text(folder / "new.sav"), "new");
   fs::permissions(folder / "locked.sav", fs::perms::owner_write, fs::perm_options::add);
+}
+
+// ---- when the host fails underneath -------------------------------------------------------------
+
+// A write that the host stores only in part (its volume full) is answered as a failure, never as a
+// success with fewer bytes: writes of 10,000 bytes until the volume is full, and a 64 KiB save
+// written after the overwriting open of the 8 KiB one before it, whose space is all that is free.
+TEST_F(FileConfinementTest, AWriteTheHostStoresOnlyInPartFails) {
+  const fs::path at = save / "UserData" / "vol";
+  SmallVolume volume(at, 256);
+  if (!volume.made()) GTEST_SKIP() << "mounting a small volume needs the rights of root";
+  ASSERT_EQ(create("U:\\vol\\fill.bin", 0x40000000, 2), STATUS_SUCCESS);
+  uint32_t h = ld32(kHandle);
+  std::memset(guest_base + kBuffer, 'f', 0x10000);
+  uint32_t status = STATUS_SUCCESS;
+  for (int k = 0; k < 40 && status == STATUS_SUCCESS; ++k) {
+    status = transfer(bridge_NtWriteFile, h, 10000, -2);
+    if (status == STATUS_SUCCESS) {
+      EXPECT_EQ(ld32(kIosb + 4), 10000u) << "write " << k;
+    }
+  }
+  close(h);
+  EXPECT_EQ(status, STATUS_UNSUCCESSFUL);
+  EXPECT_EQ(ld32(kIosb), STATUS_UNSUCCESSFUL);
+  EXPECT_EQ(ld32(kIosb + 4), 0u);
+
+  fs::remove(at / "fill.bin");
+  put(at / "fill.bin", std::string(256 * 1024 - 8192, 'f'));
+  put(at / "slot.sav", std::string(8192, 'o'));
+  ASSERT_EQ(fs::file_size(at / "fill.bin"), 256u * 1024 - 8192);
+  ASSERT_EQ(create("U:\\vol\\slot.sav", 0x40000000, 5), STATUS_SUCCESS);  // FILE_OVERWRITE_IF
+  h = ld32(kHandle);
+  std::memset(guest_base + kBuffer, 'n', 0x10000);
+  EXPECT_EQ(transfer(bridge_NtWriteFile, h, 0x10000, 0), STATUS_UNSUCCESSFUL);
+  EXPECT_EQ(ld32(kIosb), STATUS_UNSUCCESSFUL);
+  EXPECT_EQ(ld32(kIosb + 4), 0u);
+  close(h);
+}
+
+// A deletion that the host cannot carry out (a read-only volume) answers as a failed delete, for a
+// file and for an empty folder, and both stay.
+TEST_F(FileConfinementTest, ADeletionTheHostCannotCarryOutFails) {
+  const fs::path at = save / "UserData" / "vol";
+  SmallVolume volume(at, 256);
+  if (!volume.made()) GTEST_SKIP() << "mounting a small volume needs the rights of root";
+  put(at / "f.sav", "f");
+  fs::create_directories(at / "dir");
+  ASSERT_TRUE(volume.read_only());
+  EXPECT_EQ(remove("U:\\vol\\f.sav"), STATUS_OBJECT_NAME_NOT_FOUND);
+  EXPECT_EQ(remove("U:\\vol\\dir"), STATUS_OBJECT_NAME_NOT_FOUND);
+  EXPECT_EQ(text(at / "f.sav"), "f");
+  EXPECT_TRUE(fs::is_directory(at / "dir"));
+}
+
+// Growing a file's end (FileEndOfFileInformation) past the free space of its volume fails, and the
+// file keeps its length, as on Windows; growth within the free space is taken.
+TEST_F(FileConfinementTest, AFileGrowsOnlyByTheSpaceItsVolumeHas) {
+  const fs::path at = save / "UserData" / "vol";
+  SmallVolume volume(at, 256);
+  if (!volume.made()) GTEST_SKIP() << "mounting a small volume needs the rights of root";
+  put(at / "slot.sav", std::string(8192, 's'));
+  ASSERT_EQ(create("U:\\vol\\slot.sav", 0xC0000000, 1), STATUS_SUCCESS);
+  const uint32_t h = ld32(kHandle);
+  const auto end_at = [&](uint64_t size) {
+    st32(kBuffer + 0x300, static_cast<uint32_t>(size));
+    st32(kBuffer + 0x304, static_cast<uint32_t>(size >> 32));
+    return set_info(h, kBuffer + 0x300, 8, 20);
+  };
+  EXPECT_EQ(end_at(uint64_t{64} << 20), STATUS_UNSUCCESSFUL);
+  EXPECT_EQ(fs::file_size(at / "slot.sav"), 8192u);
+  EXPECT_EQ(end_at(65536), STATUS_SUCCESS);
+  EXPECT_EQ(fs::file_size(at / "slot.sav"), 65536u);
+  close(h);
+  EXPECT_EQ(text(at / "slot.sav"), std::string(8192, 's') + std::string(65536 - 8192, '\0'));
 }
 
 }  // namespace

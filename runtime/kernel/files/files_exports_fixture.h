@@ -33,6 +33,8 @@
 #include "runtime/core/testing/test_process_win32.h"
 
 #include <windows.h>
+#else
+#include <sys/mount.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -203,15 +205,48 @@ class HostLinks {
   std::vector<fs::path> links_;
 };
 #else
+// Unix programs started from the Windows build under Wine (the host's own ln, rm, mount), on
+// Unix paths of Windows ones. Outside Wine none of them can be had.
+using UnixName = char*(CDECL*)(const wchar_t*);
+inline UnixName unix_name() {
+  return reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+}
+// The Unix path of a file whose folder exists.
+inline std::wstring unix_path(const fs::path& p) {
+  char* folder = unix_name()(p.parent_path().wstring().c_str());
+  std::wstring s;
+  for (const char* q = folder; q != nullptr && *q; ++q) s.push_back(static_cast<unsigned char>(*q));
+  HeapFree(GetProcessHeap(), 0, folder);
+  return s + L"/" + p.filename().wstring();
+}
+// Starts a Unix program and waits for its end (at most 10 s); false when it could not start. Wine
+// does not wait for the Unix program to end: its work shows a moment later.
+inline bool run_unix(const wchar_t* program, std::wstring command) {
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!test_start_process([&] {
+        return CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &si, &pi);
+      }))
+    return false;
+  WaitForSingleObject(pi.hProcess, 10000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return true;
+}
+
 class HostLinks {
  public:
   ~HostLinks() {
     for (auto it = links_.rbegin(); it != links_.rend(); ++it) {
       if (unix_name() != nullptr) {
         if (run_unix(L"Z:\\bin\\rm", L"rm -f \"" + unix_path(*it) + L"\"")) {
-          EXPECT_TRUE(settle([&] {
+          EXPECT_TRUE(wait_until([&] {
             return GetFileAttributesW(it->wstring().c_str()) == INVALID_FILE_ATTRIBUTES;
-          })) << "the link " << it->string() << " removed";
+          })) << "the link "
+              << it->string() << " removed";
         }
       } else if (!RemoveDirectoryW(it->wstring().c_str())) {
         DeleteFileW(it->wstring().c_str());
@@ -230,45 +265,69 @@ class HostLinks {
     }
     if (!started) return false;
     links_.push_back(link);
-    return static_cast<bool>(
-        settle([&] { return GetFileAttributesW(link.wstring().c_str()) != INVALID_FILE_ATTRIBUTES; }));
+    return static_cast<bool>(wait_until(
+        [&] { return GetFileAttributesW(link.wstring().c_str()) != INVALID_FILE_ATTRIBUTES; }));
   }
 
  private:
-  using UnixName = char*(CDECL*)(const wchar_t*);
-  static UnixName unix_name() {
-    return reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  }
-  // The Unix path of a file whose folder exists.
-  static std::wstring unix_path(const fs::path& p) {
-    char* folder = unix_name()(p.parent_path().wstring().c_str());
-    std::wstring s;
-    for (const char* q = folder; q != nullptr && *q; ++q) s.push_back(static_cast<unsigned char>(*q));
-    HeapFree(GetProcessHeap(), 0, folder);
-    return s + L"/" + p.filename().wstring();
-  }
-  // Wine does not wait for the Unix program to end: its work shows a moment later.
-  template <class F>
-  static ::testing::AssertionResult settle(F done) {
-    return wait_until(done);
-  }
-  static bool run_unix(const wchar_t* program, std::wstring command) {
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (!test_start_process([&] {
-          return CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                nullptr, &si, &pi);
-        }))
-      return false;
-    WaitForSingleObject(pi.hProcess, 10000);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return true;
-  }
   std::vector<fs::path> links_;
 };
 #endif
+
+// A small volume of the host's own (a memory file system of `kib` KiB) mounted on a folder, for the
+// cases of a full or a read-only volume, and unmounted when it goes. Mounting needs the rights of
+// root: on POSIX the test's own, under Wine those of the host's mount program, which runs as the
+// test's user. made() is false where they cannot be had (and on Windows itself).
+class SmallVolume {
+ public:
+  SmallVolume(const fs::path& at, int kib) : at_(at) {
+    fs::create_directories(at);
+    const std::string size = "size=" + std::to_string(kib) + "k";
+#ifndef _WIN32
+    made_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, size.c_str()) == 0;
+#else
+    // What the folder holds is hidden while the volume is mounted on it.
+    std::ofstream(at / "unmounted").put('u');
+    if (unix_name() == nullptr) return;
+    made_ = run_unix(L"Z:\\bin\\mount", L"mount -t tmpfs -o " + fs::path(size).wstring() +
+                                            L" tmpfs \"" + unix_path(at) + L"\"") &&
+            wait_until([&] { return !fs::exists(at / "unmounted"); });
+#endif
+  }
+  ~SmallVolume() {
+    if (!made_) return;
+#ifndef _WIN32
+    ::umount2(at_.c_str(), MNT_DETACH);
+#else
+    if (run_unix(L"Z:\\bin\\umount", L"umount -l \"" + unix_path(at_) + L"\"")) {
+      EXPECT_TRUE(wait_until([&] { return fs::exists(at_ / "unmounted"); })) << "unmounted";
+    }
+#endif
+  }
+  SmallVolume(const SmallVolume&) = delete;
+  SmallVolume& operator=(const SmallVolume&) = delete;
+  bool made() const { return made_; }
+  // Mounts the volume again, read-only: nothing can be made, changed or removed on it afterwards.
+  bool read_only() {
+#ifndef _WIN32
+    return ::mount("tmpfs", at_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+#else
+    const fs::path probe = at_ / "probe";
+    return run_unix(L"Z:\\bin\\mount", L"mount -o remount,ro \"" + unix_path(at_) + L"\"") &&
+           wait_until([&] {
+             const HANDLE h = CreateFileW(probe.wstring().c_str(), GENERIC_WRITE, 0, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+             if (h == INVALID_HANDLE_VALUE) return true;
+             CloseHandle(h);
+             DeleteFileW(probe.wstring().c_str());
+             return false;
+           });
+#endif
+  }
+
+ private:
+  fs::path at_;
+  bool made_ = false;
+};
 
 }  // namespace

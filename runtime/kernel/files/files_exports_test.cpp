@@ -337,6 +337,53 @@ TEST_F(FileExportsTest, DirectoryScanWithPatterns) {
   close(ld32(kHandle));
 }
 
+// A folder handle closed in the middle of its listing leaves no listing behind: a new handle of the
+// folder lists it from its first entry, however many listings were cut short before (more than the
+// 64 the table holds), and whatever value the host gives the new handle.
+TEST_F(FileExportsTest, AFolderHandleClosedMidListingLeavesNoListingBehind) {
+  for (const char* f : {"a.sav", "b.sav"}) put(save / "UserData" / f, "x");
+  for (int k = 0; k < 80; ++k) {
+    ASSERT_EQ(create("U:\\", 0x80000000, 1, 0x21), STATUS_SUCCESS) << k;
+    const uint32_t h = ld32(kHandle);
+    const uint32_t args[] = {h, 0, 0, 0, kIosb, kBuffer, 512, 1, 0, 0};
+    for (int i = 9; i >= 0; --i) c.push(args[i]);
+    bridge_NtQueryDirectoryFile();
+    c.g_esp += 40;
+    const uint32_t status = c.g_eax;
+    close(h);
+    ASSERT_EQ(status, STATUS_SUCCESS) << "listing " << k;
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(guest_base + kBuffer + 64), ld32(kBuffer + 60)),
+              "a.sav")
+        << "listing " << k;
+  }
+}
+
+// NtFlushBuffersFile writes the file's data through and answers 0 with the status block {0, 0},
+// for a file written through the handle and for one only read.
+TEST_F(FileExportsTest, FlushAnswersItsStatusBlock) {
+  put(save / "UserData" / "slot.sav", "old");
+  for (const uint32_t access : {0xC0000000u, 0x80000000u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << access);
+    ASSERT_EQ(create("U:\\slot.sav", access, 1), STATUS_SUCCESS);
+    const uint32_t h = ld32(kHandle);
+    if (access & 0x40000000u) {
+      std::memcpy(guest_base + kBuffer, "new", 3);
+      ASSERT_EQ(transfer(bridge_NtWriteFile, h, 3, 0), STATUS_SUCCESS);
+    }
+    st32(kIosb, 0xEEEEEEEE);
+    st32(kIosb + 4, 0xEEEEEEEE);
+    c.push(kIosb);
+    c.push(h);
+    bridge_NtFlushBuffersFile();
+    c.g_esp += 8;
+    EXPECT_EQ(c.g_eax, STATUS_SUCCESS);
+    EXPECT_EQ(ld32(kIosb), 0u);
+    EXPECT_EQ(ld32(kIosb + 4), 0u);
+    EXPECT_EQ(text(save / "UserData" / "slot.sav"), "new");
+    close(h);
+  }
+}
+
 // Names are matched without regard to ASCII case, as the console's file systems match them, and a
 // last name's trailing dots and blanks are dropped: an open, a probe and a create through another
 // case reach the file that exists, and a new name keeps the case it was given.
@@ -694,6 +741,56 @@ TEST_F(SaveAtExitTest, ASaveWrittenAndTheProgramClosedAtOnceIsWhole) {
   const std::string got = text(slot);
   EXPECT_EQ(got.size(), expect.size());
   EXPECT_TRUE(got == expect) << "the save on disk differs from what was written";
+}
+
+// A rename that changes only the case of a save file's name, cut short by the end of the process
+// between its two host steps (under Wine it goes through a free name of the folder, noted beside
+// the save folder once start-up has said where), is finished at the next start, as start-up does
+// it: the file has its new name, and nothing of the rename is left. (The run that is cut short is a
+// child of its own.)
+std::atomic<bool> g_free_name_taken{false};
+void end_between_the_steps(FilesOsStep step, uint64_t, const std::string& path) {
+  if (step != FilesOsStep::kRename) return;
+  if (path.find("\\~0.") != std::string::npos) {
+    g_free_name_taken = true;
+  } else if (g_free_name_taken) {
+    std::_Exit(0);
+  }
+}
+
+TEST_F(SaveAtExitTest, AChangeOfCaseCutShortIsFinishedAtTheNextStart) {
+  const fs::path folder = slot.parent_path();
+  put(folder / "case.sav", "CASE");
+  const auto names = [&] {
+    std::vector<std::string> all;
+    for (const auto& e : fs::directory_iterator(folder))
+      all.push_back(e.path().filename().string());
+    return all;
+  };
+  EXPECT_EXIT(
+      {
+        use_test_appdata();
+        paths_init(game.string().c_str());
+        if (create("U:\\case.sav", 0x80010000, 1) != STATUS_SUCCESS) std::exit(4);
+        files_os_test_hooks().before = end_between_the_steps;
+        if (rename(ld32(kHandle), "Case.Sav") != STATUS_SUCCESS) std::exit(5);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  const fs::path note = appdata / "marrowkeep.renames";
+#ifdef _WIN32
+  if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr) {
+    EXPECT_EQ(names(), std::vector<std::string>{"~0.Case.Sav"}) << "the rename was cut short";
+    EXPECT_TRUE(fs::exists(note));
+  }
+#endif
+  // The next start.
+  const std::string save_folder = (appdata / "marrowkeep").string();
+  paths_set_for_test(game.string(), save_folder, save_folder);
+  files_os_renames_finish(save_folder, files_reach_inside);
+  EXPECT_EQ(names(), std::vector<std::string>{"Case.Sav"});
+  EXPECT_EQ(text(folder / "Case.Sav"), "CASE");
+  EXPECT_FALSE(fs::exists(note));
 }
 
 }  // namespace

@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/kernel/kernel_log.h"
+
 // The judge of a confined call (see Confinement): true when the final path handed to it may be
 // reached.
 using FilesOsReach = std::function<bool(const std::string& final_path)>;
@@ -56,6 +58,30 @@ inline std::vector<std::string> text_fields(const std::string& text, const char*
     start = end + 1;
   }
   return fields;
+}
+
+// A name of a folder under which a host side keeps a file that cannot have its own there for the
+// moment: "~<k>.<name>", k from 0 to kFilesOsFreeNames - 1 (the first that is free).
+inline constexpr int kFilesOsFreeNames = 16;
+inline std::string files_os_free_name(int k, const std::string& name) {
+  return "~" + std::to_string(k) + "." + name;
+}
+
+// Says in the kernel log where a rename that was found outside, and could not go back to `was`
+// (another program took that name meanwhile), left the file: under the free name `kept` beside it,
+// or ("" ) where it went, `went`, when no free name could be had.
+inline void files_os_rename_kept(const std::string& went, const std::string& was,
+                                 const std::string& kept) {
+  if (!kept.empty()) {
+    kernel_log(kKernelLogWarn, "FILE",
+               "rename to %s found outside; its old name %s was taken meanwhile, kept as %s",
+               went.c_str(), was.c_str(), kept.c_str());
+  } else {
+    kernel_log(kKernelLogError, "FILE",
+               "rename to %s found outside; its old name %s was taken meanwhile and no free name "
+               "beside it could be had: left there",
+               went.c_str(), was.c_str());
+  }
 }
 
 // ---- folders, character sets, partition images --------------------------------------------------
@@ -78,8 +104,9 @@ bool files_os_exists(const std::string& path);
 std::string files_os_ansi_to_utf8(const char* bytes, size_t n);
 // Opens (creating when absent) a partition image and writes `size` bytes at `offset`; false when
 // the file cannot be opened or written, its name is a link (which is not followed), or it is no
-// plain file of one name (a pipe, socket or device, which is not waited on, or a file with a
-// second name, which may lie outside). The rest of the file stays untouched.
+// plain file of one name (a pipe, socket or device, which is never opened for writing, so neither
+// waited on nor shown a writer, or a file with a second name, which may lie outside). The rest of
+// the file stays untouched.
 bool files_os_image_write(const std::string& path, uint64_t offset, const uint8_t* data,
                           size_t size);
 // Opens (creating when absent) a partition image, marks it sparse where the file system allows
@@ -160,8 +187,11 @@ uint32_t files_os_last_error();
 // and never waited on.
 uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
                        uint32_t disposition, uint32_t flags, const FilesOsReach& reach = nullptr);
-// Closes any host handle (a file's, or another host object's).
-void files_os_close(uint64_t handle);
+// Closes any host handle (a file's, or another host object's). False (with the host error) when
+// the close was to delete the file (its handle marked, and no other handle of the file left open)
+// and the host could not (a read-only volume): the file stays. A host that says nothing of it
+// (Wine) is asked afterwards whether the file is still there.
+bool files_os_close(uint64_t handle);
 // A second handle of an open file or folder, as the host duplicates one (any other host object is
 // duplicated as the host does): the same file with the same access, sharing its position and its
 // deletion mark with the first, as duplicates on Windows share their file. Each handle's close ends
@@ -176,7 +206,9 @@ bool files_os_path_facts(const std::string& path, FileFacts* facts);
 bool files_os_size(uint64_t handle, uint64_t* size);
 // Reads or writes at `offset`, or at the current position when it is null; either way the
 // position then lies past the bytes moved. A read at or past the end of the file delivers 0
-// bytes and does not fail.
+// bytes and does not fail. A write stores every byte or fails: a host that stores fewer and
+// answers success (Wine on a full volume) is asked again for the rest, and one that then stores
+// nothing fails the write with disk full (112); `written` tells what was stored.
 bool files_os_read(uint64_t handle, void* buffer, uint32_t length, const uint64_t* offset,
                    uint32_t* got);
 bool files_os_write(uint64_t handle, const void* buffer, uint32_t length, const uint64_t* offset,
@@ -184,13 +216,16 @@ bool files_os_write(uint64_t handle, const void* buffer, uint32_t length, const 
 bool files_os_position(uint64_t handle, uint64_t* position);
 // Sets the position from the start of the file (a negative one fails).
 bool files_os_seek(uint64_t handle, int64_t position);
-// Ends the file at its current position (cutting or extending it).
+// Ends the file at its current position (cutting or extending it). A file grows by space of its
+// own, as a file that is not sparse does on Windows: growth past the free space of the volume
+// fails (disk full, 112) and the file keeps its length.
 bool files_os_set_end_here(uint64_t handle);
 // Sets the space the file system keeps for the file: a size below the file's length cuts it.
 bool files_os_set_allocation(uint64_t handle, int64_t size);
 // Creation, last-access and last-write times (100 ns since 1601); 0 leaves a time as it is. The
 // handle needs the right to write attributes (kHostWriteAttributes, GENERIC_WRITE or GENERIC_ALL),
-// as on Windows. The result is not reported: the exports do not look at it.
+// as on Windows. A file with a second name keeps its times (kHostErrorSecondName): it may be a
+// file outside, and is never written. The result is not reported: the exports do not look at it.
 void files_os_set_times(uint64_t handle, const int64_t times[3]);
 // Deletes the file or empty folder once it is closed (or no longer does): at the close of its last
 // handle, when this handle was still marked at its own close. The handle needs the right to delete;
@@ -203,9 +238,18 @@ bool files_os_set_delete(uint64_t handle, bool remove);
 // read-only is not replaced (access denied); a name that differs from the file's own only in case
 // gives the file that case. With `reach`, the target (the final path of the folder that will hold
 // it, '\' and its name) is judged while that folder is held, and again where the file went: found
-// outside, the file goes back (on POSIX with the file it replaced).
+// outside, the file goes back (on POSIX with the file it replaced); where another program took its
+// old name meanwhile, it stays in its old folder under a free name (files_os_free_name), and the
+// kernel log says so (files_os_rename_kept).
 bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
                      const FilesOsReach& reach = nullptr);
+// Finishes a rename that the last run of the program left half done, and notes the renames of this
+// run that take two host steps beside `folder` (as "<folder>.renames"). Where the host cannot give
+// a file a name that differs from its own only in case (Wine), the Windows side renames through a
+// free name of the folder, noted until the rename is done: a process that ends between the two
+// steps leaves the note, and this call (made by paths_init with the save folder, before the title
+// runs) gives the file its name, when the judge accepts it. The POSIX side renames in one step.
+void files_os_renames_finish(const std::string& folder, const FilesOsReach& reach);
 void files_os_flush(uint64_t handle);
 // Space of the volume that holds `dir`, in bytes: the whole, and what this user may take.
 bool files_os_disk_space(const std::string& dir, uint64_t* total, uint64_t* available);

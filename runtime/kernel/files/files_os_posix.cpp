@@ -492,12 +492,14 @@ bool locate(const File& f, Walked* where) {
   return where->st.st_dev == f.dev && where->st.st_ino == f.ino;
 }
 
-// Removes the file of a handle marked for deletion, by the name it has now.
-void remove_now(const File& f) {
+// Removes the file of a handle marked for deletion, by the name it has now; false (with the error)
+// when the host refuses (a read-only volume), true too when the file has no name left to remove.
+bool remove_now(const File& f) {
   Walked where;
-  if (!locate(f, &where)) return;
+  if (!locate(f, &where)) return true;
   files_os_step(FilesOsStep::kRemove, 0, where.leaf);
-  ::unlinkat(where.dir.get(), where.leaf.c_str(), f.directory ? AT_REMOVEDIR : 0);
+  return ::unlinkat(where.dir.get(), where.leaf.c_str(), f.directory ? AT_REMOVEDIR : 0) == 0 ||
+         fail_errno();
 }
 
 // ---- directory listings -------------------------------------------------------------------------
@@ -571,15 +573,25 @@ std::string files_os_ansi_to_utf8(const char* bytes, size_t n) {
 namespace {
 
 // A partition image, made when absent; its own name is never followed when it is a link. Only a
-// plain file of one name is an image: a pipe, socket or device is refused without waiting for its
-// other end, and a file with a second name may be a file outside.
+// plain file of one name is an image: a pipe, socket or device is refused before it is opened for
+// writing (which would wait for a pipe's other end, or show a writer to the program reading it,
+// and may act on a device), and a file with a second name may be a file outside. The name is
+// first opened as a path alone, which opens nothing, and the file it holds then for writing.
 Fd open_image(const std::string& path) {
-  Fd fd(::open(resolve(path).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
-  struct stat st;
-  if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 ||
-      ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK) != 0)
-    return Fd();
-  return fd;
+  const std::string name = resolve(path);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const Fd at(::open(name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!at.ok()) {
+      if (errno != ENOENT) return Fd();
+      Fd made(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+      if (made.ok() || errno != EEXIST) return made;
+      continue;  // made meanwhile: looked at again
+    }
+    struct stat st;
+    if (::fstat(at.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) return Fd();
+    return Fd(::open(fd_link(at.get()).c_str(), O_WRONLY | O_CLOEXEC));  // the file looked at
+  }
+  return Fd();
 }
 
 }  // namespace
@@ -771,7 +783,7 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
   return h;
 }
 
-void files_os_close(uint64_t handle) {
+bool files_os_close(uint64_t handle) {
   std::shared_ptr<File> f;
   {
     std::lock_guard<std::mutex> hold(s_lock);
@@ -783,7 +795,7 @@ void files_os_close(uint64_t handle) {
   }
   if (!f) {
     os_handle_close(handle);  // a host object of the other seams
-    return;
+    return true;
   }
   // A deletion mark acts once the file's last handle is closed, as on Windows: the file stays for
   // the handles still open, whichever handle was marked. (A duplicate shares its first's mark: the
@@ -800,8 +812,8 @@ void files_os_close(uint64_t handle) {
     });
     if (last) remove = s_doomed.erase(file) != 0;
   }
-  if (remove) remove_now(*f);
   // The descriptor is closed with the last reference, here or when a call still using it ends.
+  return !remove || remove_now(*f);
 }
 
 bool files_os_duplicate(uint64_t handle, uint64_t* out) {
@@ -932,7 +944,21 @@ bool files_os_set_end_here(uint64_t handle) {
   if (!f) return fail(kErrorInvalidHandle);
   if (!(f->uses & kUseWrite)) return fail(kHostErrorAccessDenied);
   const off_t at = ::lseek(f->fd, 0, SEEK_CUR);
-  if (at < 0 || ::ftruncate(f->fd, at) != 0) return fail_errno();
+  struct stat st;
+  if (at < 0 || ::fstat(f->fd, &st) != 0) return fail_errno();
+  // A file grows by space of its own, as on Windows (where only a file marked sparse does not): the
+  // host would make a sparse file of any length on a full volume. Space the volume does not have
+  // fails the call (disk full) and the file keeps its length. A file system that cannot reserve
+  // space grows the file as the host does.
+  if (at > st.st_size) {
+    if (::fallocate(f->fd, 0, st.st_size, at - st.st_size) == 0) return true;
+    const int e = errno;
+    if (e != EOPNOTSUPP && e != ENOSYS) {
+      ::ftruncate(f->fd, st.st_size);  // what a failed reservation took goes back
+      return fail(error_of(e));
+    }
+  }
+  if (::ftruncate(f->fd, at) != 0) return fail_errno();
   return true;
 }
 
@@ -954,6 +980,16 @@ void files_os_set_times(uint64_t handle, const int64_t times[3]) {
   // As on Windows, only a handle that may write attributes sets times.
   if (!(f->access & (kHostWriteAttributes | kHostGenericWrite | kHostGenericAll))) {
     fail(kHostErrorAccessDenied);
+    return;
+  }
+  // A file with a second name may be a file outside: it keeps its times, as it is never written.
+  struct stat st;
+  if (::fstat(f->fd, &st) != 0) {
+    fail_errno();
+    return;
+  }
+  if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
+    fail(kHostErrorSecondName);
     return;
   }
   // The host keeps no creation time that could be set: the access and write times are.
@@ -1056,18 +1092,41 @@ bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
   }
   if (r != 0) return errno == EEXIST ? fail(kHostErrorAlreadyExists) : fail_errno();
   // Where the file went, judged again: the folder that holds it may have moved meanwhile. Found
-  // outside, the file goes back (with the file it replaced).
+  // outside, the file goes back (with the file it replaced); where its name has been taken
+  // meanwhile, it stays in its own folder under a free name.
   if (!judged()) {
-    ::renameat2(target.dir.get(), leaf.c_str(), from.dir.get(), from.leaf.c_str(),
-                exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE);
+    const std::string was = final_of(from.dir.get());
+    const std::string went = final_of(target.dir.get()) + "\\" + leaf;
+    files_os_step(FilesOsStep::kRename, handle, was + "\\" + from.leaf);
+    bool back = ::renameat2(target.dir.get(), leaf.c_str(), from.dir.get(), from.leaf.c_str(),
+                            exchange ? RENAME_EXCHANGE : RENAME_NOREPLACE) == 0;
+    if (!back && exchange)  // the file it replaced is gone: the file alone goes back
+      back = ::renameat2(target.dir.get(), leaf.c_str(), from.dir.get(), from.leaf.c_str(),
+                         RENAME_NOREPLACE) == 0;
+    if (!back) {
+      std::string kept;
+      for (int k = 0; k < kFilesOsFreeNames && kept.empty(); ++k) {
+        const std::string name = files_os_free_name(k, from.leaf);
+        if ((!reach || reach(was + "\\" + name)) &&
+            ::renameat2(target.dir.get(), leaf.c_str(), from.dir.get(), name.c_str(),
+                        RENAME_NOREPLACE) == 0)
+          kept = name;
+      }
+      files_os_rename_kept(went, was + "\\" + from.leaf, kept.empty() ? kept : was + "\\" + kept);
+    }
     return fail(kHostErrorOutside);
   }
   struct stat st;
   if (exchange && ::fstatat(from.dir.get(), from.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-      st.st_dev == target.st.st_dev && st.st_ino == target.st.st_ino)
+      st.st_dev == target.st.st_dev && st.st_ino == target.st.st_ino) {
+    files_os_step(FilesOsStep::kRemove, 0, from.leaf);
     ::unlinkat(from.dir.get(), from.leaf.c_str(), 0);
+  }
   return true;
 }
+
+// Every rename here is one host step: none is ever left half done.
+void files_os_renames_finish(const std::string&, const FilesOsReach&) {}
 
 void files_os_flush(uint64_t handle) {
   const std::shared_ptr<File> f = file_of(handle);

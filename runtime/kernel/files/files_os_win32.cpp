@@ -445,7 +445,7 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
   return keep(h, access, flags);
 }
 
-void files_os_close(uint64_t handle) {
+bool files_os_close(uint64_t handle) {
   std::shared_ptr<Held> held;
   {
     std::lock_guard<std::mutex> hold(s_lock);
@@ -456,7 +456,32 @@ void files_os_close(uint64_t handle) {
     }
   }
   // A handle of the seam ends with its last user; any other host object now.
-  if (!held) CloseHandle(files_handle(handle));
+  if (!held) {
+    CloseHandle(files_handle(handle));
+    return true;
+  }
+  if (!held->delete_set || held.use_count() > 1 || !held->owned) return true;
+  // The host deletes a marked file at its last close without a word when it cannot (Wine on a
+  // read-only volume): the file is looked for afterwards, unless another handle of it is open.
+  uint64_t volume = 0, index = 0;
+  const std::wstring name = final_wide(held->h);
+  if (!identity(held->h, &volume, &index) || name.empty()) return true;
+  held.reset();
+  const HANDLE probe = CreateFileW(
+      name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return true;
+  uint64_t v = 0, i = 0;
+  const bool stays = identity(probe, &v, &i) && v == volume && i == index;
+  CloseHandle(probe);
+  if (!stays) return true;
+  std::lock_guard<std::mutex> hold(s_lock);
+  for (const auto& [value, other] : s_held) {
+    uint64_t ov = 0, oi = 0;
+    if (other->owned && identity(other->h, &ov, &oi) && ov == volume && oi == index) return true;
+  }
+  SetLastError(ERROR_ACCESS_DENIED);
+  return false;
 }
 
 bool files_os_duplicate(uint64_t handle, uint64_t* out) {
@@ -526,13 +551,26 @@ bool files_os_write(uint64_t handle, const void* buffer, uint32_t length, const 
   *written = 0;
   const auto held = held_of(handle);
   if (!held) return false;
-  DWORD n = 0;
-  OVERLAPPED at{};
-  if (offset != nullptr) at = at_offset(*offset);
   files_os_step(FilesOsStep::kWrite, handle, std::string());
-  const BOOL ok = WriteFile(held->h, buffer, length, &n, offset != nullptr ? &at : nullptr);
-  *written = ok ? n : 0;
-  return ok != 0;
+  // A host may store fewer bytes than asked and answer success (Wine on a full volume): the rest is
+  // written on, until every byte is stored, the host fails or it stores nothing more (disk full).
+  const auto* from = static_cast<const uint8_t*>(buffer);
+  uint32_t done = 0;
+  do {
+    DWORD n = 0;
+    OVERLAPPED at{};
+    if (offset != nullptr) at = at_offset(*offset + done);
+    const BOOL ok =
+        WriteFile(held->h, from + done, length - done, &n, offset != nullptr ? &at : nullptr);
+    *written = done + (ok ? n : 0);
+    if (!ok) return false;
+    if (n == 0 && done < length) {
+      SetLastError(ERROR_DISK_FULL);
+      return false;
+    }
+    done += n;
+  } while (done < length);
+  return true;
 }
 
 bool files_os_position(uint64_t handle, uint64_t* position) {
@@ -552,7 +590,25 @@ bool files_os_seek(uint64_t handle, int64_t position) {
 
 bool files_os_set_end_here(uint64_t handle) {
   const auto held = held_of(handle);
-  return held && SetEndOfFile(held->h) != 0;
+  if (!held) return false;
+  // A file that is not sparse grows by space of its own on Windows, and growth past the free space
+  // of its volume fails: a host that grows it sparse whatever the space (Wine) is asked first.
+  LARGE_INTEGER zero{}, at{}, size{};
+  BY_HANDLE_FILE_INFORMATION info;
+  if (SetFilePointerEx(held->h, zero, &at, FILE_CURRENT) && GetFileSizeEx(held->h, &size) &&
+      at.QuadPart > size.QuadPart && GetFileInformationByHandle(held->h, &info) &&
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_SPARSE_FILE)) {
+    const std::string path = final_of(held->h);
+    ULARGE_INTEGER available{};
+    if (path.find('\\') != std::string::npos &&
+        GetDiskFreeSpaceExW(files_wide(path.substr(0, path.find_last_of('\\') + 1)).c_str(),
+                            &available, nullptr, nullptr) &&
+        available.QuadPart < static_cast<uint64_t>(at.QuadPart - size.QuadPart)) {
+      SetLastError(ERROR_DISK_FULL);
+      return false;
+    }
+  }
+  return SetEndOfFile(held->h) != 0;
 }
 
 bool files_os_set_allocation(uint64_t handle, int64_t size) {
@@ -568,6 +624,13 @@ void files_os_set_times(uint64_t handle, const int64_t times[3]) {
   // Windows asks for the right to write attributes; Wine does not look: the seam does.
   if (!may(*held, FILE_WRITE_ATTRIBUTES | GENERIC_WRITE | GENERIC_ALL)) {
     SetLastError(ERROR_ACCESS_DENIED);
+    return;
+  }
+  // A file with a second name may be a file outside: it keeps its times, as it is never written.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(held->h, &info)) return;
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && info.nNumberOfLinks > 1) {
+    SetLastError(kHostErrorSecondName);
     return;
   }
   FILETIME t[3];
@@ -589,6 +652,91 @@ bool files_os_set_delete(uint64_t handle, bool remove) {
   std::lock_guard<std::mutex> hold(s_lock);
   held->delete_set = remove;
   return true;
+}
+
+namespace {
+
+// ---- renames noted across the end of the process ------------------------------------------------
+
+std::mutex s_note_lock;
+std::wstring& s_note = *new std::wstring;  // where renames are noted; none before the first finish
+
+// The note of a rename that takes two host steps, written before the first and removed once the
+// rename is done or undone (unless kept): a process that ends between the steps leaves it behind,
+// and the next start finishes the rename. Nothing is noted before files_os_renames_finish said
+// where.
+class RenameNote {
+ public:
+  RenameNote(const std::string& temporary, const std::string& final_name) {
+    {
+      std::lock_guard<std::mutex> hold(s_note_lock);
+      path_ = s_note;
+    }
+    if (path_.empty()) return;
+    const std::string text = temporary + "\n" + final_name + "\n";
+    const HANDLE h = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    DWORD n = 0;
+    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+    CloseHandle(h);
+  }
+  ~RenameNote() {
+    if (path_.empty() || kept_) return;
+    const DWORD error = GetLastError();
+    DeleteFileW(path_.c_str());
+    SetLastError(error);
+  }
+  RenameNote(const RenameNote&) = delete;
+  RenameNote& operator=(const RenameNote&) = delete;
+  void keep() const { kept_ = true; }
+
+ private:
+  std::wstring path_;
+  mutable bool kept_ = false;
+};
+
+// True when a noted rename is one this side notes: from a free name of a folder ("~<k>.<name>",
+// files_os_free_name) to `<name>` in the same folder.
+bool noted_rename_valid(const std::string& temporary, const std::string& final_name) {
+  const size_t t = temporary.find_last_of('\\'), f = final_name.find_last_of('\\');
+  if (t == std::string::npos || f == std::string::npos || f + 1 >= final_name.size() ||
+      temporary.compare(0, t, final_name, 0, f) != 0)
+    return false;
+  const std::string name = final_name.substr(f + 1);
+  for (int k = 0; k < kFilesOsFreeNames; ++k)
+    if (temporary.compare(t + 1, std::string::npos, files_os_free_name(k, name)) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+void files_os_renames_finish(const std::string& folder, const FilesOsReach& reach) {
+  const std::wstring note = files_wide(folder + ".renames");
+  {
+    std::lock_guard<std::mutex> hold(s_note_lock);
+    s_note = note;
+  }
+  const HANDLE h = CreateFileW(note.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  std::vector<char> text(4096);
+  DWORD n = 0;
+  if (!ReadFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr)) n = 0;
+  CloseHandle(h);
+  const std::vector<std::string> noted = text_fields(std::string(text.data(), n), "\n");
+  if (noted.size() == 2 && noted_rename_valid(noted[0], noted[1])) {
+    const uint64_t file = files_os_open(noted[0], kHostDelete, kHostShareAll, kHostOpenExisting,
+                                        kHostFlagBackupSemantics, reach);
+    if (file != 0) {
+      if (files_os_rename(file, noted[1], false, reach))
+        kernel_log(kKernelLogInfo, "FILE",
+                   "rename of %s to %s, cut short by the end of the last run, finished",
+                   noted[0].c_str(), noted[1].c_str());
+      files_os_close(file);
+    }
+  }
+  DeleteFileW(note.c_str());
 }
 
 bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
@@ -655,7 +803,8 @@ bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
   bool ok = rename_to(wide, replace);
   // A host that finds the file itself under a name that differs from its own only in case (Wine
   // matches names without regard to case) leaves the file where and as it was: the rename then
-  // goes through a free name of the same folder.
+  // goes through a free name of the same folder, noted meanwhile so that a process that ends
+  // between the two steps has its rename finished at the next start (files_os_renames_finish).
   const size_t cut_at = to.find_last_of('\\');
   const std::string asked = to.substr(cut_at + 1);
   std::string now = final_of(held->h);
@@ -663,19 +812,35 @@ bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
   if (ok && cut_at != std::string::npos && now == before && now_name != asked &&
       files_os_path_key(now_name) == files_os_path_key(asked)) {
     ok = false;
-    for (int k = 0; k < 16; ++k) {
-      const std::string free_name = to.substr(0, cut_at + 1) + "~" + std::to_string(k) + "." + asked;
-      if (!rename_to(files_wide(free_name), false)) continue;  // taken: the next
+    for (int k = 0; k < kFilesOsFreeNames; ++k) {
+      const std::string free_path = to.substr(0, cut_at + 1) + files_os_free_name(k, asked);
+      const RenameNote note(free_path, to);
+      files_os_step(FilesOsStep::kRename, handle, free_path);
+      if (!rename_to(files_wide(free_path), false)) continue;  // taken: the next
+      files_os_step(FilesOsStep::kRename, handle, to);
       ok = rename_to(wide, false);
       if (!ok) rename_to(files_wide(now), false);
+      // A file still under the free name keeps its note for the next start.
+      if (files_os_path_key(final_of(held->h)) == files_os_path_key(free_path)) note.keep();
       break;
     }
     now = final_of(held->h);
   }
   // Where the file went, judged again: a folder on the way may have been swapped for a link
-  // meanwhile. Found outside, the file goes back to the name it had.
+  // meanwhile. Found outside, the file goes back to the name it had; where another program took
+  // that name meanwhile, it stays beside it under a free name.
   if (ok && reach && !before.empty() && !reach(now)) {
-    rename_to(files_wide(before), false);
+    files_os_step(FilesOsStep::kRename, handle, before);
+    if (!rename_to(files_wide(before), false)) {
+      const size_t b = before.find_last_of('\\');
+      std::string kept;
+      for (int k = 0; k < kFilesOsFreeNames && kept.empty() && b != std::string::npos; ++k) {
+        const std::string free_path =
+            before.substr(0, b + 1) + files_os_free_name(k, before.substr(b + 1));
+        if (rename_to(files_wide(free_path), false)) kept = final_of(held->h);
+      }
+      files_os_rename_kept(now, before, kept);
+    }
     if (for_delete) CloseHandle(for_delete);
     outside();
     return false;

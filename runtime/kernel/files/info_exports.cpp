@@ -126,7 +126,13 @@ uint32_t query_directory(uint64_t dir, HostIoStatus* io, uint32_t record, uint32
       return STATUS_OBJECT_NAME_INVALID;
     }
     // The pattern is the folder's path, '\' and the mask; the entries are read through the handle.
-    if (!files_os_list(dir, pattern.substr(path.size() + 1), &s->entries)) return no_more();
+    // (Never while another guest thread's rename is half done.)
+    bool listed;
+    {
+      const FilesNamespaceHold names(FilesNamespaceUse::kSee);
+      listed = files_os_list(dir, pattern.substr(path.size() + 1), &s->entries);
+    }
+    if (!listed) return no_more();
     s->active = true;
   }
   while (s->next < s->entries.size() && dot_entry(s->entries[s->next])) ++s->next;
@@ -182,8 +188,9 @@ uint32_t file_rename(uint64_t handle, const char* name, uint64_t root, bool repl
       return STATUS_OBJECT_NAME_INVALID;
     target = current.substr(0, current.find_last_of('\\') + 1) + bare;
   }
-  // No other guest thread renames between the judgement of the target and the move.
-  const FilesNamespaceHold names;
+  // No other guest thread renames between the judgement of the target and the move, nor looks a
+  // name up while the rename is half done.
+  const FilesNamespaceHold names(FilesNamespaceUse::kChange);
   const std::string from = files_os_final_path(handle);
   const std::string folder = files_confinement_of(from);
   const auto refused = [&] {

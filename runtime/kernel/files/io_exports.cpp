@@ -76,7 +76,7 @@ uint32_t file_close(uint64_t handle) {
   read_overlay_detach(handle);
   {
     // A close may delete (a handle marked for it): no rename comes between its check and the host's.
-    const FilesNamespaceHold names;
+    const FilesNamespaceHold names(FilesNamespaceUse::kSee);
     files_os_close(handle);
   }
   return STATUS_SUCCESS;
@@ -86,6 +86,7 @@ bool file_duplicate(uint64_t handle, uint64_t* out, uint32_t* error) {
   truncate_pending_run(handle);
   const bool ok = files_os_duplicate(handle, out);
   *error = ok ? 0 : files_os_last_error();
+  if (ok) read_overlay_share(handle, *out);  // the same file, read as its source reads it
   return ok;
 }
 

@@ -74,26 +74,34 @@ std::string files_final_path_of(const std::string& path);
 // (FilesOsReach) of the confined host calls.
 bool files_reach_inside(const std::string& final_path);
 
-// Held across the check of where a name leads and the host call that makes, cuts, renames or
-// deletes by it: every open that may create or cut a file, folder creation, NtDeleteFile, renames
-// and closes. Another guest thread cannot rename a folder on the way meanwhile, which matters on a
-// host that resolves a name by its text at each call (Wine resolves even a folder handle given as a
-// rename's root by the name it was opened by). `take` false holds nothing.
+// The namespace of the three folders, held by every call that looks names up or changes them, so
+// that none sees another's change half made. A rename, which may take several host steps (on
+// POSIX a replaced file changes places with the file moved before it goes; under Wine a change of
+// case goes through a free name), holds it alone (kChange); every other call that finds a file by
+// its name or acts on names (opens, probes, listings, deletions, closes, which may delete) holds
+// it beside each other (kSee). No rename then comes between a call's check of where a name leads
+// and the host call that acts on it either, which matters on a host that resolves a name by its
+// text at each call (Wine resolves even a folder handle given as a rename's root by the name it was
+// opened by).
+enum class FilesNamespaceUse { kSee, kChange };
 class FilesNamespaceHold {
  public:
-  explicit FilesNamespaceHold(bool take = true);
+  explicit FilesNamespaceHold(FilesNamespaceUse use);
   ~FilesNamespaceHold();
   FilesNamespaceHold(const FilesNamespaceHold&) = delete;
   FilesNamespaceHold& operator=(const FilesNamespaceHold&) = delete;
 
  private:
-  bool taken_;
+  FilesNamespaceUse use_;
 };
 // For tests: the threads waiting for the hold now.
 int files_namespace_waiting();
-// True when the existing folder that would hold `path` (its parent) lies inside a confinement
-// folder: checked before something is created there.
-bool files_parent_confined(const std::string& path);
+// True when the folder that would hold `path` (its parent) exists and lies outside every
+// confinement folder (a name beyond a link outside): checked before something is created there. A
+// folder that does not exist is the host call's to answer, which judges the folder it looked in:
+// path not found when that lies inside, access denied (as for a name there that exists) when it
+// lies beyond a link outside.
+bool files_parent_outside(const std::string& path);
 // The confinement folder (its final path's key) that holds the final path `p`, the innermost
 // when several do; "" when none does.
 std::string files_confinement_of(const std::string& p);

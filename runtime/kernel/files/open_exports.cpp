@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,7 @@ uint64_t open_confined(const std::string& path, uint32_t access, uint32_t sharin
   return h;
 }
 
-std::mutex g_namespace_lock;
+std::shared_mutex g_namespace_lock;
 std::atomic<int> g_namespace_waiting{0};
 
 }  // namespace
@@ -146,26 +147,36 @@ bool files_reach_inside(const std::string& final_path) {
   return !files_confinement_of(final_path).empty();
 }
 
-FilesNamespaceHold::FilesNamespaceHold(bool take) : taken_(take) {
-  if (!take || g_namespace_lock.try_lock()) return;
+FilesNamespaceHold::FilesNamespaceHold(FilesNamespaceUse use) : use_(use) {
+  const bool alone = use == FilesNamespaceUse::kChange;
+  if (alone ? g_namespace_lock.try_lock() : g_namespace_lock.try_lock_shared()) return;
   g_namespace_waiting.fetch_add(1);
-  g_namespace_lock.lock();
+  if (alone) {
+    g_namespace_lock.lock();
+  } else {
+    g_namespace_lock.lock_shared();
+  }
   g_namespace_waiting.fetch_sub(1);
 }
 
 FilesNamespaceHold::~FilesNamespaceHold() {
-  if (taken_) g_namespace_lock.unlock();
+  if (use_ == FilesNamespaceUse::kChange) {
+    g_namespace_lock.unlock();
+  } else {
+    g_namespace_lock.unlock_shared();
+  }
 }
 
 int files_namespace_waiting() { return g_namespace_waiting.load(); }
 
-bool files_parent_confined(const std::string& path) {
+bool files_parent_outside(const std::string& path) {
   std::string parent = path;
   const size_t cut = parent.find_last_of("\\/");
-  if (cut == std::string::npos || cut == 0) return false;
+  if (cut == std::string::npos || cut == 0) return true;
   parent.resize(cut);
   if (!parent.empty() && parent.back() == ':') parent.push_back('\\');
-  return !files_confinement_of(files_final_path_of(parent)).empty();
+  const std::string final_parent = files_final_path_of(parent);
+  return !final_parent.empty() && files_confinement_of(final_parent).empty();
 }
 
 bool files_is_protected_folder(const std::string& p) {
@@ -220,6 +231,9 @@ uint32_t nt_create_file_host(uint64_t* handle, uint32_t desired, const HostObjec
   }
   const uint32_t access = file_access_map(desired);
   const uint32_t sharing = share & 7;
+  // No rename of another guest thread comes between the checks of where the name leads and the
+  // open, nor is half done when the open looks the name up.
+  const FilesNamespaceHold names(FilesNamespaceUse::kSee);
 
   if (options & 1) {  // FILE_DIRECTORY_FILE
     std::string dir = path;
@@ -239,10 +253,8 @@ uint32_t nt_create_file_host(uint64_t* handle, uint32_t desired, const HostObjec
                  "NtCreateFile: directory open of a device image, using its containing directory "
                  "instead");
     }
-    const bool creates = disposition == 2 || disposition == 3;
-    const FilesNamespaceHold names(creates);
-    if (creates) {
-      if (!files_parent_confined(dir)) return open_refused(path, io);
+    if (disposition == 2 || disposition == 3) {
+      if (files_parent_outside(dir)) return open_refused(path, io);
       if (!files_os_create_dir(dir, files_reach_inside) &&
           files_os_last_error() == kHostErrorOutside)
         return open_refused(path, io);
@@ -259,13 +271,11 @@ uint32_t nt_create_file_host(uint64_t* handle, uint32_t desired, const HostObjec
     if (options & 8) flags |= kHostFlagNoBuffering;
     uint64_t h = 0;
     uint32_t refused = 0;
-    // An open that may make or cut a file keeps other guest threads from renaming meanwhile.
-    const FilesNamespaceHold names(disposition != 1);
     // Dispositions other than open and overwrite may create the file: its folder is checked first,
     // and a link to nothing is refused (the host would make the file wherever the link leads
     // before the handle's final path could be judged).
     if (disposition != 1 && disposition != 4 &&
-        (!files_parent_confined(path) || names_a_link_to_nothing(path)))
+        (files_parent_outside(path) || names_a_link_to_nothing(path)))
       return open_refused(path, io);
     if (file_disposition_truncates(disposition) && (access & 0x50000002u) != 0) {
       FileFacts facts;
@@ -445,7 +455,7 @@ void bridge_NtDeleteFile() {
   }
   // Deleted through a handle whose final path is judged first, so that a link cannot lead the
   // delete outside the folder (a link itself, where the host opens it as such, is what goes).
-  const FilesNamespaceHold names;
+  const FilesNamespaceHold names(FilesNamespaceUse::kSee);
   const uint64_t h = files_os_open(path, kHostDelete, kHostShareAll, kHostOpenExisting,
                                    kHostFlagBackupSemantics | kHostFlagOpenReparsePoint,
                                    files_reach_inside);
@@ -459,9 +469,14 @@ void bridge_NtDeleteFile() {
     c.g_eax = STATUS_ACCESS_DENIED;
     return;
   }
-  const bool ok = files_os_set_delete(h, true);
-  files_os_close(h);
-  c.g_eax = ok ? STATUS_SUCCESS : STATUS_OBJECT_NAME_NOT_FOUND;
+  // The deletion happens at the close: a host that cannot delete (a read-only volume) leaves the
+  // file, and the delete failed.
+  const bool marked = files_os_set_delete(h, true);
+  const bool removed = files_os_close(h);
+  if (marked && !removed)
+    kernel_log(kKernelLogWarn, "FILE", "NtDeleteFile: %s stays (err=%lu)", path.c_str(),
+               static_cast<unsigned long>(files_os_last_error()));
+  c.g_eax = marked && removed ? STATUS_SUCCESS : STATUS_OBJECT_NAME_NOT_FOUND;
 }
 
 void bridge_NtQueryFullAttributesFile() {
@@ -486,6 +501,7 @@ void bridge_NtQueryFullAttributesFile() {
   uint64_t h = 0;
   uint32_t error = 0;
   if (info != 0 && object_name_to_host_path(attr.RootDirectory, name.Buffer, &path)) {
+    const FilesNamespaceHold names(FilesNamespaceUse::kSee);
     h = files_os_open(path, 0, kHostShareAll, kHostOpenExisting, kHostFlagBackupSemantics,
                       files_reach_inside);
     if (h == 0) error = files_os_last_error();

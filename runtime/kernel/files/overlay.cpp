@@ -16,8 +16,10 @@
 
 namespace {
 
+// One attached overlay: the handle of the open it was attached to and the duplicates of that
+// handle, which are the same file and read it alike (none: a free entry).
 struct Overlay {
-  uint64_t handle = 0;  // 0: free
+  std::vector<uint64_t> handles;
   uint64_t file = 0;  // the overlay file, opened for reading
   std::vector<uint64_t> offsets;
   std::vector<uint32_t> lengths;
@@ -102,6 +104,10 @@ void free_entry(Overlay* o) {
   *o = Overlay{};
 }
 
+bool reaches(const Overlay& o, uint64_t handle) {
+  return handle != 0 && std::find(o.handles.begin(), o.handles.end(), handle) != o.handles.end();
+}
+
 }  // namespace
 
 void read_overlay_attach(uint64_t handle, const std::string& host_path) {
@@ -127,9 +133,9 @@ void read_overlay_attach(uint64_t handle, const std::string& host_path) {
   {
     std::unique_lock<std::shared_mutex> hold(g_lock);
     for (Overlay& e : g_table) {
-      if (e.handle != 0) continue;
+      if (!e.handles.empty()) continue;
       e = std::move(o);
-      e.handle = handle;
+      e.handles = {handle};
       g_count.fetch_add(1, std::memory_order_release);
       hold.unlock();
       kernel_log(kKernelLogInfo, "FILE", "read overlay %s (%u spans)", path.c_str(),
@@ -146,7 +152,7 @@ void read_overlay_apply(uint64_t handle, uint64_t position, uint8_t* buffer, siz
   std::shared_lock<std::shared_mutex> hold(g_lock);
   const Overlay* o = nullptr;
   for (const Overlay& e : g_table)
-    if (e.handle == handle) {
+    if (reaches(e, handle)) {
       o = &e;
       break;
     }
@@ -173,11 +179,20 @@ void read_overlay_apply(uint64_t handle, uint64_t position, uint8_t* buffer, siz
   }
 }
 
+void read_overlay_share(uint64_t handle, uint64_t duplicate) {
+  if (g_count.load(std::memory_order_acquire) == 0 || duplicate == 0) return;
+  std::unique_lock<std::shared_mutex> hold(g_lock);
+  for (Overlay& e : g_table)
+    if (reaches(e, handle) && !reaches(e, duplicate)) e.handles.push_back(duplicate);
+}
+
 void read_overlay_detach(uint64_t handle) {
   if (g_count.load(std::memory_order_acquire) == 0) return;
   std::unique_lock<std::shared_mutex> hold(g_lock);
   for (Overlay& e : g_table) {
-    if (e.handle != handle || handle == 0) continue;
+    if (!reaches(e, handle)) continue;
+    e.handles.erase(std::find(e.handles.begin(), e.handles.end(), handle));
+    if (!e.handles.empty()) continue;  // a duplicate still reads through it
     free_entry(&e);
     g_count.fetch_sub(1, std::memory_order_release);
   }
@@ -187,7 +202,7 @@ bool read_overlay_present(uint64_t handle) {
   if (g_count.load(std::memory_order_acquire) == 0) return false;
   std::shared_lock<std::shared_mutex> hold(g_lock);
   for (const Overlay& e : g_table)
-    if (e.handle == handle && handle != 0) return true;
+    if (reaches(e, handle)) return true;
   return false;
 }
 
@@ -197,7 +212,7 @@ void read_overlay_reset_for_test() {
   {
     std::unique_lock<std::shared_mutex> hold(g_lock);
     for (Overlay& e : g_table)
-      if (e.handle != 0) free_entry(&e);
+      if (!e.handles.empty()) free_entry(&e);
     g_count.store(0);
   }
   std::lock_guard<std::mutex> hold(g_folder_lock);

@@ -23,6 +23,11 @@ inline constexpr uint32_t kOverlaySpanMax = 0x100000;
 void read_overlay_attach(uint64_t handle, const std::string& host_path);
 // Patches `count` bytes just read at `position` of the handle's game file.
 void read_overlay_apply(uint64_t handle, uint64_t position, uint8_t* buffer, size_t count);
+// Called after a handle is duplicated: the duplicate reads through the handle's overlay (it is the
+// same file), which stays attached until the last of them is closed.
+void read_overlay_share(uint64_t handle, uint64_t duplicate);
+// Called when a handle is closed (and before every attach): the overlay is detached from it, and
+// freed once no handle reads through it.
 void read_overlay_detach(uint64_t handle);
 bool read_overlay_present(uint64_t handle);
 // Number of attached overlays.

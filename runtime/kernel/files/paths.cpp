@@ -12,6 +12,7 @@
 #include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/files/io.h"
 #include "runtime/kernel/files/missing.h"
+#include "runtime/kernel/files/open.h"
 #include "runtime/kernel/kernel_log.h"
 #include "runtime/kernel/ntstatus.h"
 #include "runtime/kernel/processor.h"
@@ -218,6 +219,9 @@ void paths_init(const char* game_dir) {
     }
     (name[0] == 'U' ? s.legacy_udata : s.legacy_tdata) = legacy;
   }
+
+  // A rename that the last run left half done is finished before the title looks for its files.
+  files_os_renames_finish(s.save, files_reach_inside);
 
   register_hooks();
   s.initialised.store(true, std::memory_order_release);
