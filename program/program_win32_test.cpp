@@ -164,7 +164,8 @@ class ProgramTest : public ::testing::Test {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
-    dir_ = std::string(temp) + "torvale_program_test_" + info->name();
+    dir_ = std::string(temp) + "torvale_program_test_" + info->name() + "_" +
+           std::to_string(GetCurrentProcessId());
     remove_tree(dir_);
     ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr)) << dir_;
     program_ = dir_ + "\\torvale_qev_recomp.exe";
