@@ -20,15 +20,19 @@ test_home=$(mktemp -d)
 # in RECOMP_TEST_TEMP, as a path of Wine's drive Z:, which every Windows test program makes its TMP
 # and TEMP (Wine takes those from its prefix's registry, not from the environment, so the prefix's
 # own temporary folder would be shared by every run in the build). Wine itself keeps TMPDIR: its
-# server's folder is there, and the clients find their server by it.
+# server's folder is there, and the clients find their server by it. The one thing spared are the
+# files in which the test framework catches a death test's standard error on Windows (gte*.tmp):
+# under Wine the file is now and then still held when the framework removes it after the child
+# ended, and it stays.
 test_temp=$(mktemp -d)
 trap 'rm -rf "$test_home" "$test_temp"' EXIT
-# Adds a line to the summary and fails the run when the folder is not empty.
+# Adds a line to the summary and fails the run when the folder holds anything but files whose
+# names match `spared` (a pattern of find's -name; none when not given).
 check_left_empty() {
-  local folder=$1 what=$2 written
-  if [ -n "$(ls -A "$folder")" ]; then
-    written=$(cd "$folder" && find . -mindepth 1 -maxdepth 3 | sort | head -20 | tr '\n' ' ' ||
-              true)
+  local folder=$1 what=$2 spared=${3:-} written
+  written=$(cd "$folder" && find . -mindepth 1 -maxdepth 3 ${spared:+-not -name "$spared"} | sort |
+              head -20 | tr '\n' ' ' || true)
+  if [ -n "$written" ]; then
     summary+=("the tests $what: $written")
     status=1
   fi
@@ -69,7 +73,7 @@ for prefix in "$PWD"/build/windows/wineprefix "$PWD"/build/windows/wineprefix-*;
   [ -d "$prefix" ] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
 done
 check_left_empty "$test_home" "wrote into the home folder"
-check_left_empty "$test_temp" "left files in their temporary folder"
+check_left_empty "$test_temp" "left files in their temporary folder" "gte*.tmp"
 echo "=== summary ==="
 printf '%s\n' "${summary[@]}"
 exit $status
