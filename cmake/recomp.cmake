@@ -265,6 +265,10 @@ function(recomp_test name)
   cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT;SHARDS" "SOURCES;LIBS" ${ARGN})
   recomp_test_exceptions(with_exceptions ${ARG_SOURCES})
   add_executable(${name} ${ARG_SOURCES})
+  if(WIN32)
+    # RECOMP_TEST_TEMP, when given, as the program's temporary folder (scripts/test.sh's check).
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/runtime/core/testing/test_temp_win32.cpp)
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} recomp_options GTest::gtest_main)
   # Last on the command line: the test code's own options.
   target_link_libraries(${name} PRIVATE recomp_test_options)

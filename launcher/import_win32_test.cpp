@@ -11,6 +11,7 @@
 
 #include "launcher/game_folder.h"
 #include "launcher/gui_test_util.h"
+#include "launcher/install_job_ui.h"
 #include "launcher/launcher_ids.h"
 #include "runtime/core/testing/test_wait.h"
 #include "runtime/core/testing/test_process_win32.h"
@@ -147,6 +148,18 @@ TEST_F(LauncherProgram, ImportOfAMissingSourceFailsWithExitCode1) {
   BoxAnswerer boxes(process_.dwProcessId, L"Installing the game files");
   EXPECT_EQ(finish(), 1);
   EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{src_ + L"\\nothing could not be opened."});
+  EXPECT_FALSE(exists(games_));  // the job leaves no empty game folder behind
+}
+
+// "/import" with an empty source: the box says that no source was named, and nothing is made.
+TEST_F(LauncherProgram, ImportOfNoSourceSaysSoWithExitCode1) {
+  for (const wchar_t* source : {L"\"\"", L"\"  \""}) {
+    ASSERT_TRUE(start(std::wstring(L"/import ") + source));
+    BoxAnswerer boxes(process_.dwProcessId, L"Installing the game files");
+    EXPECT_EQ(finish(), 1);
+    EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{kInstallNoSourceText});
+    EXPECT_FALSE(exists(games_));
+  }
 }
 
 TEST_F(LauncherProgram, ImportOfAnotherGameFailsWithExitCode2) {

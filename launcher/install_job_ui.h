@@ -18,11 +18,14 @@ bool source_picker_show(HWND owner, bool folder_mode, wchar_t* out);
 // Dialog procedure of the progress dialog (resource 101); its WM_INITDIALOG parameter is the job.
 INT_PTR CALLBACK install_dlg_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
 
-// Texts of the two ways a job can fail to run at all.
+// Texts of the ways a job can fail to run at all.
 inline constexpr const wchar_t kInstallNoWindowText[] =
     L"The install window could not be opened, so nothing was installed.";
 inline constexpr const wchar_t kInstallNoThreadText[] =
     L"The install could not be started, so nothing was installed.";
+inline constexpr const wchar_t kInstallNoSourceText[] =
+    L"No source was named to install the game files from. Name the game's folder, its disc "
+    L"drive or an Xbox disc image of it, as in: torvale_launcher /import D:\\";
 inline constexpr const wchar_t kInstallBadGameDirText[] =
     L"The game folder beside the launcher could not be used: its path is empty or too long. "
     L"Move the launcher to a folder with a shorter path and try again.";

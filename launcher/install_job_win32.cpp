@@ -23,6 +23,14 @@ void text_copy(wchar_t* dst, size_t cap, const wchar_t* src) {
 
 DWORD WINAPI worker_thread(void* job) { return install_worker(static_cast<InstallJob*>(job)); }
 
+// A source path of nothing but blanks names nothing ("/import" with an empty argument).
+bool source_named(const wchar_t* source) {
+  for (; source && *source; ++source) {
+    if (*source != L' ' && *source != L'\t') return true;
+  }
+  return false;
+}
+
 // After a job that failed or was cancelled once it had written into the game folder, the folder
 // holds a partial install: without its default.xbe it no longer reads as installed.
 void partial_install_forget(const InstallJob* job) {
@@ -46,7 +54,9 @@ int install_run(void* parent, const wchar_t* source, const wchar_t* game_dir, in
   // Until the worker has run, the job has failed: a dialog that does not open, or a worker that
   // does not start, never reads as installed.
   job->status = kInstallFailed;
-  if (!game_dir_acceptable(game_dir)) {
+  if (!source_named(job->source)) {
+    text_copy(job->message, kInstallMessageChars, kInstallNoSourceText);
+  } else if (!game_dir_acceptable(game_dir)) {
     // An empty or cut folder path would put the install (or the removal of another release) at
     // the root of a drive.
     text_copy(job->message, kInstallMessageChars, kInstallBadGameDirText);
@@ -56,10 +66,14 @@ int install_run(void* parent, const wchar_t* source, const wchar_t* game_dir, in
     const int n = swprintf(xbe, kLauncherPathChars, L"%ls\\default.xbe", job->game_dir);
     job->installed_release = (n > 0 && n < kLauncherPathChars) ? xbe_release_read(xbe)
                                                                 : kReleaseNone;
-    CreateDirectoryW(job->game_dir, nullptr);
+    const bool made = CreateDirectoryW(job->game_dir, nullptr) != 0;
     DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_INSTALL),
                     static_cast<HWND>(parent), install_dlg_proc, reinterpret_cast<LPARAM>(job));
     partial_install_forget(job);
+    // A job that made the game folder and ended without putting anything in it (a source that
+    // cannot be opened, a refused copy, Cancel) leaves no folder behind; RemoveDirectoryW removes
+    // only an empty one.
+    if (made && job->status != kInstallInstalled) RemoveDirectoryW(job->game_dir);
   }
 
   HWND owner = static_cast<HWND>(parent);

@@ -30,7 +30,7 @@ TEST(InstallRun, NoProgressDialogMeansFailed) {
   EXPECT_EQ(install_run(nullptr, (root + L"\\src").c_str(), games.c_str(), kInstallModeQuiet),
             kInstallFailed);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(exists(games + L"\\default.xbe"));
+  EXPECT_FALSE(exists(games));  // not even the empty folder it made stays
   // The failure's box returned at once: what it says is on standard error.
   EXPECT_NE(err.find("Installing the game files: The install window could not be opened, so "
                      "nothing was installed.\n"),

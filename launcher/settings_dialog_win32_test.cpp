@@ -83,6 +83,20 @@ class SettingsDialog : public testing::Test {
   bool enabled(int id) { return IsWindowEnabled(GetDlgItem(dialog_, id)) != FALSE; }
   bool visible(int id) { return (GetWindowLongW(GetDlgItem(dialog_, id), GWL_STYLE) & WS_VISIBLE) != 0; }
   std::wstring text(int id) { return window_text(GetDlgItem(dialog_, id)); }
+  // The controls show the stored values of the tests' files: borderless fullscreen at 1600 × 900,
+  // render scale 3, 4:3, VSync, neither keyboard and mouse nor the intros, the inverted mouse
+  // with this sensitivity.
+  void expect_stored_values_shown(int sensitivity_position) {
+    EXPECT_EQ(combo_selected_data(dialog_, IDC_MODE), 1);
+    EXPECT_EQ(combo_selected_data(dialog_, IDC_WINDOW_SIZE), LPARAM(window_size_pack(1600, 900)));
+    EXPECT_EQ(combo_selected_data(dialog_, IDC_SHARPNESS), 3);
+    EXPECT_FALSE(is_checked(IDC_WIDESCREEN));
+    EXPECT_TRUE(is_checked(IDC_VSYNC));
+    EXPECT_FALSE(is_checked(IDC_KEYBOARD_MOUSE));
+    EXPECT_FALSE(is_checked(IDC_SKIP_INTROS));
+    EXPECT_EQ(sensitivity(), sensitivity_position);
+    EXPECT_TRUE(is_checked(IDC_INVERT_Y));
+  }
   RECT client_rect_of(int id) {
     RECT r;
     GetWindowRect(GetDlgItem(dialog_, id), &r);
@@ -163,17 +177,8 @@ TEST_F(SettingsDialog, DefaultsFillsControlsOnlyAndSaveWritesThem) {
       "Widescreen = 0\r\nVSync = 1\r\nKeyboardMouse = 0\r\nSkipIntros = 0\r\n; tail comment\r\n";
   const std::string mkb = "sens = 3.0\r\ninvert_y = 1\r\n";
   OPEN_OR_SKIP(ini, mkb);
-  // The stored values are shown.
-  EXPECT_EQ(combo_selected_data(dialog_, IDC_MODE), 1);
-  EXPECT_EQ(combo_selected_data(dialog_, IDC_WINDOW_SIZE), LPARAM(window_size_pack(1600, 900)));
-  EXPECT_EQ(combo_selected_data(dialog_, IDC_SHARPNESS), 3);
-  EXPECT_FALSE(is_checked(IDC_WIDESCREEN));
-  EXPECT_TRUE(is_checked(IDC_VSYNC));
-  EXPECT_FALSE(is_checked(IDC_KEYBOARD_MOUSE));
-  EXPECT_FALSE(is_checked(IDC_SKIP_INTROS));
-  EXPECT_EQ(sensitivity(), 60);
+  expect_stored_values_shown(60);
   EXPECT_EQ(text(IDC_SENSITIVITY_VALUE), L"3.00");
-  EXPECT_TRUE(is_checked(IDC_INVERT_Y));
 
   command(IDC_DEFAULTS);
   EXPECT_EQ(combo_selected_data(dialog_, IDC_MODE), 0);
@@ -199,6 +204,61 @@ TEST_F(SettingsDialog, DefaultsFillsControlsOnlyAndSaveWritesThem) {
             "Widescreen = 1\r\nVSync = 0\r\nKeyboardMouse = 1\r\nSkipIntros = 1\r\n"
             "; tail comment\r\nLanguage = Auto\r\n");
   EXPECT_EQ(read_file(mkb_), "sens = 1.00\r\ninvert_y = 0\r\n");
+}
+
+// A key given twice: the dialog shows the value the game reads (the last line's) and Save
+// replaces that line, so the game reads what was chosen.
+TEST_F(SettingsDialog, SaveReachesTheGameWhenAKeyIsGivenTwice) {
+  const std::string ini =
+      "Fullscreen = 1\r\nVSync = 0\r\n; mine\r\nFullscreen = 0\r\nVSync = 1\r\n";
+  const std::string mkb = "sens = 3.0\r\nsens = 2.0\r\n";
+  OPEN_OR_SKIP(ini, mkb);
+  EXPECT_EQ(combo_selected_data(dialog_, IDC_MODE), 0);
+  EXPECT_TRUE(is_checked(IDC_VSYNC));
+  EXPECT_EQ(sensitivity(), 40);
+  select_data(IDC_MODE, 1);
+  set_check(IDC_VSYNC, false);
+  set_sensitivity(30);
+  command(IDC_SAVE);
+  const std::string saved = read_file(ini_);
+  EXPECT_EQ(saved.rfind("Fullscreen = 1\r\nVSync = 0\r\n; mine\r\nFullscreen = 1\r\n"
+                       "VSync = 0\r\n",
+                       0),
+            0u)
+      << saved;
+  EXPECT_EQ(read_file(mkb_), "sens = 3.0\r\nsens = 1.50\r\ninvert_y = 0\r\n");
+  g_settings = SettingsKeys{};
+  settings_load();  // as the game reads the file
+  EXPECT_EQ(g_settings.fullscreen, 1);
+  EXPECT_EQ(g_settings.vsync, 0);
+}
+
+// A file whose lines end in a CR alone: the dialog shows its settings, and Save keeps every one
+// of them (Log, which the dialog does not write, too) and every other line.
+TEST_F(SettingsDialog, SaveKeepsTheSettingsOfAFileWithCarriageReturnLineEnds) {
+  const std::string ini =
+      "; mine\rFullscreen = 1\rWindowWidth = 1600\rWindowHeight = 900\rRenderScale = 3\r"
+      "Widescreen = 0\rVSync = 1\rKeyboardMouse = 0\rSkipIntros = 0\rLog = 1\r";
+  const std::string mkb = "sens = 2.0\rinvert_y = 1\r";
+  OPEN_OR_SKIP(ini, mkb);
+  expect_stored_values_shown(40);
+  command(IDC_SAVE);
+  EXPECT_EQ(read_file(ini_),
+            "; mine\rFullscreen = 1\r\nWindowWidth = 1600\r\nWindowHeight = 900\r\n"
+            "RenderScale = 3\r\nWidescreen = 0\r\nVSync = 1\r\nKeyboardMouse = 0\r\n"
+            "SkipIntros = 0\r\nLog = 1\rLanguage = Auto\r\n");
+  EXPECT_EQ(read_file(mkb_), "sens = 2.00\r\ninvert_y = 1\r\n");
+  g_settings = SettingsKeys{};
+  settings_load();
+  EXPECT_EQ(g_settings.fullscreen, 1);
+  EXPECT_EQ(g_settings.window_width, 1600);
+  EXPECT_EQ(g_settings.window_height, 900);
+  EXPECT_EQ(g_settings.render_scale, 3);
+  EXPECT_EQ(g_settings.widescreen, 0);
+  EXPECT_EQ(g_settings.vsync, 1);
+  EXPECT_EQ(g_settings.keyboard_mouse, 0);
+  EXPECT_EQ(g_settings.skip_intros, 0);
+  EXPECT_EQ(g_settings.log, 1);
 }
 
 TEST_F(SettingsDialog, ExitWritesNothing) {

@@ -177,7 +177,9 @@ class ProgramTest : public ::testing::Test {
     const size_t slash = name.find('/');
     name = name.substr(0, std::min<size_t>(slash, 40)) +
            (slash != std::string::npos ? "_" + name.substr(slash + 1) : "");
-    top_ = std::string(temp) + "torvale_program_test_" + name;
+    // The process too: another run of this program at the same time keeps its own folders.
+    top_ = std::string(temp) + "torvale_program_test_" + name + "_" +
+           std::to_string(GetCurrentProcessId());
     remove_tree(top_);
     ASSERT_TRUE(CreateDirectoryA(top_.c_str(), nullptr)) << top_;
     dir_ = top_ + folder_;

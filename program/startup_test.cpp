@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -31,27 +32,56 @@ void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A folder of the test's own (names in it may hold backslashes on the host: the start-up forms
-// Windows paths).
-std::string scratch_dir() {
-  const char* tmp = std::getenv("TEMP");
-  if (tmp == nullptr) tmp = std::getenv("TMPDIR");
-  std::string base = tmp != nullptr ? tmp : "/tmp";
-#ifdef _WIN32
-  return base + "\\startup_test";
-#else
-  return base + "/startup_test";
-#endif
+void make_dir(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
 }
 
-void make_dir(const std::string& path) {
+// A folder of the running test's own in the temporary folder (named after the test and the
+// process, so that another run of the program at the same time keeps its own), removed with all
+// it holds when the test ends. The start-up forms Windows paths: on the host a name with
+// backslashes is one file name, which stays inside the folder.
+//
+// A death test's child runs the case again in a process of its own: it takes its parent's folder,
+// handed over in the environment under `handover`, and leaves it to the parent.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const char* stem, const char* handover = nullptr) : handover_(handover) {
+    const char* parent = handover != nullptr ? std::getenv(handover) : nullptr;
+    if (parent != nullptr && parent[0] != '\0') {
+      path_ = parent;
+      return;
+    }
+    owned_ = true;
+    path_ = test_temp_path(stem).string();
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+    make_dir(path_);
+    if (handover_ != nullptr) test_setenv(handover_, path_.c_str());
+  }
+  ~ScratchFolder() {
+    if (!owned_) return;
+    if (handover_ != nullptr) test_setenv(handover_, nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  // A name in the folder.
+  std::string operator/(const std::string& name) const {
 #ifdef _WIN32
-  std::string command = "mkdir \"" + path + "\" 2>NUL";
+    return path_ + "\\" + name;
 #else
-  std::string command = "mkdir -p '" + path + "'";
+    return path_ + "/" + name;
 #endif
-  (void)std::system(command.c_str());
-}
+  }
+
+ private:
+  std::string path_;
+  const char* handover_;
+  bool owned_ = false;
+};
 
 const char* const kVariables[] = {
     "RECOMP_MKB",       "RECOMP_HIDE_FILES", "RECOMP_VIDEO_FLAGS",     "RECOMP_AC97_READY",
@@ -167,20 +197,13 @@ class GameDirTest : public StartupEnvTest {
  protected:
   void SetUp() override {
     StartupEnvTest::SetUp();
-    dir_ = scratch_dir() + "_gamedir";
+    dir_ = scratch_ / "gamedir";
     make_dir(dir_);
     exe_dir_ = dir_ + "\\prog";  // what the program's folder would be on Windows
   }
-  void TearDown() override {
-    for (const std::string& f : files_) std::remove(f.c_str());
-    StartupEnvTest::TearDown();
-  }
-  void touch(const std::string& path) {
-    write_file(path, {1, 2, 3});
-    files_.push_back(path);
-  }
+  void touch(const std::string& path) { write_file(path, {1, 2, 3}); }
+  ScratchFolder scratch_{"startup_test"};
   std::string dir_, exe_dir_;
-  std::vector<std::string> files_;
 };
 
 TEST_F(GameDirTest, GameFilesBesideTheProgram) {
@@ -277,7 +300,8 @@ TEST(GameFilesMissing, NamesTheFolderAndWhatIsThere) {
 // The file is judged as the launcher judges the copy it installs: the certificate decides the
 // release of a whole file; a file that is not whole is damaged, whatever its certificate says.
 TEST(XbeJudgePath, TheJudgementOfTheFile) {
-  const std::string path = scratch_dir() + "_release.xbe";
+  const ScratchFolder scratch("startup_test");
+  const std::string path = scratch / "release.xbe";
   struct Case {
     const char* what;
     std::vector<uint8_t> image;
@@ -385,7 +409,8 @@ TEST(ReleaseCheck, EuropeanProgramBesideTheProgram) {
 // --- reading the image -----------------------------------------------------------------------------
 
 TEST(XbeReadAll, WholeFileOrNothing) {
-  const std::string path = scratch_dir() + "_read.xbe";
+  const ScratchFolder scratch("startup_test");
+  const std::string path = scratch / "read.xbe";
   std::vector<uint8_t> bytes(70000);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
   write_file(path, bytes);
@@ -458,9 +483,8 @@ TEST(LogRedirect, Plan) {
 // test checks the same on Windows).
 TEST(LogRedirectDeathTest, StreamsShareTheFileWithoutOverwriting) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string dir = scratch_dir() + "_log";
-  make_dir(dir);
-  const std::string log = dir + "\\torvale.log";
+  const ScratchFolder scratch("startup_test", "STARTUP_TEST_LOG_FOLDER");
+  const std::string log = scratch / "torvale.log";
   write_file(log, std::vector<uint8_t>(4096, 'x'));  // an old log is emptied first
   EXPECT_EXIT(
       {
@@ -487,7 +511,6 @@ TEST(LogRedirectDeathTest, StreamsShareTheFileWithoutOverwriting) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(text.size(), 100u * 7u);
-  std::remove(log.c_str());
 }
 #endif
 

@@ -110,11 +110,8 @@ void take_packages(TitleRunWatch&) {
 #else
   (void)!write(s_verdict_fd, text.data(), text.size());
 #endif
-  // The child's folder goes when its case held; after a failure it stays for the reader.
-  if (v.failures().empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(title_run_temp_folder(), ignored);
-  }
+  // The child's files lie in the run's folder, which the run's first process removes at its end
+  // when every case held.
   std::_Exit(v.failures().empty() ? 0 : 1);
 }
 

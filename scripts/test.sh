@@ -14,7 +14,29 @@ summary=()
 # The tests run with a home of their own that must stay empty: a test, or Wine under one, that
 # writes into the user's home fails the run. The builds keep the user's home (the compiler cache).
 test_home=$(mktemp -d)
-trap 'rm -rf "$test_home"' EXIT
+# They also get a temporary folder of their own, which must be empty at the end: every test
+# removes what it made there (a file left behind, or one under a fixed name, meets the same file
+# of another run at the same time). The host's tests find it in TMPDIR. The Windows tests find it
+# in RECOMP_TEST_TEMP, as a path of Wine's drive Z:, which every Windows test program makes its TMP
+# and TEMP (Wine takes those from its prefix's registry, not from the environment, so the prefix's
+# own temporary folder would be shared by every run in the build). Wine itself keeps TMPDIR: its
+# server's folder is there, and the clients find their server by it. The one thing spared are the
+# files in which the test framework catches a death test's standard error on Windows (gte*.tmp):
+# under Wine the file is now and then still held when the framework removes it after the child
+# ended, and it stays.
+test_temp=$(mktemp -d)
+trap 'rm -rf "$test_home" "$test_temp"' EXIT
+# Adds a line to the summary and fails the run when the folder holds anything but files whose
+# names match `spared` (a pattern of find's -name; none when not given).
+check_left_empty() {
+  local folder=$1 what=$2 spared=${3:-} written
+  written=$(cd "$folder" && find . -mindepth 1 -maxdepth 3 ${spared:+-not -name "$spared"} | sort |
+              head -20 | tr '\n' ' ' || true)
+  if [ -n "$written" ]; then
+    summary+=("the tests $what: $written")
+    status=1
+  fi
+}
 for preset in host host-tsan windows; do
   build_dir="$PWD/build/$preset"
   echo "=== ${preset}: configure and build ==="
@@ -32,7 +54,12 @@ for preset in host host-tsan windows; do
   # the virtual display), so twice as many of them as there are cores keep the cores busy.
   test_jobs=$jobs
   [ "$preset" = windows ] && test_jobs=$((2 * jobs))
-  HOME="$test_home" ctest --preset "$preset" --parallel "$test_jobs" \
+  if [ "$preset" = windows ]; then
+    temp_env=(RECOMP_TEST_TEMP="Z:${test_temp//\//\\}")
+  else
+    temp_env=(TMPDIR="$test_temp")
+  fi
+  HOME="$test_home" env "${temp_env[@]}" ctest --preset "$preset" --parallel "$test_jobs" \
     --output-junit "$build_dir/ctest-results.xml" || true
   tested=$(date +%s.%N)
   if ! line=$(python3 scripts/test_summary.py "$preset" "$build_dir" \
@@ -45,11 +72,8 @@ done
 for prefix in "$PWD"/build/windows/wineprefix "$PWD"/build/windows/wineprefix-*; do
   [ -d "$prefix" ] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
 done
-if [ -n "$(ls -A "$test_home")" ]; then
-  written=$(cd "$test_home" && find . -mindepth 1 -maxdepth 3 | sort | head -20 | tr '\n' ' ' || true)
-  summary+=("the tests wrote into the home folder: $written")
-  status=1
-fi
+check_left_empty "$test_home" "wrote into the home folder"
+check_left_empty "$test_temp" "left files in their temporary folder" "gte*.tmp"
 echo "=== summary ==="
 printf '%s\n' "${summary[@]}"
 exit $status

@@ -11,23 +11,42 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "runtime/core/testing/test_env.h"
+#include "runtime/kernel/kernel_log.h"
 #ifdef _WIN32
 #include <process.h>
 #else
 #include <unistd.h>
 #endif
 
-// A path in a temporary folder of this process's own (its process number in the name), so that
-// runs from two checkouts, or two runs at once, never read or overwrite each other's files. The
-// folder goes when every case passed; after a failure it stays for the reader.
-inline std::string title_run_temp_folder() {
+// The temporary folder of this run of the test program, so that runs from two checkouts, or two
+// runs at once, never read or overwrite each other's files. The run's first process names it
+// after its process number and hands it to the processes it starts (a death test's children, a
+// child run of itself) in the environment, so that all the run's files lie in the one folder,
+// which that first process removes at its end when every case passed (after a failure it stays
+// for the reader).
+inline constexpr const char kTitleRunFolderVariable[] = "TITLE_RUN_TEMP_FOLDER";
+struct TitleRunFolder {
+  std::string path;
+  bool owned;  // made by this process, which removes it
+};
+inline const TitleRunFolder& title_run_folder() {
+  static const TitleRunFolder folder = [] {
+    const char* inherited = std::getenv(kTitleRunFolderVariable);
+    if (inherited != nullptr && inherited[0] != '\0') return TitleRunFolder{inherited, false};
 #ifdef _WIN32
-  const long pid = _getpid();
+    const long pid = _getpid();
 #else
-  const long pid = getpid();
+    const long pid = getpid();
 #endif
-  return ::testing::TempDir() + "title_run_" + std::to_string(pid);
+    TitleRunFolder made{::testing::TempDir() + "title_run_" + std::to_string(pid), true};
+    test_setenv(kTitleRunFolderVariable, made.path.c_str());
+    return made;
+  }();
+  return folder;
 }
+inline std::string title_run_temp_folder() { return title_run_folder().path; }
 inline std::string title_run_temp_path(const std::string& name) {
   static const bool made = [] {
     std::error_code ignored;  // a folder that cannot be made fails the run's own checks
@@ -39,9 +58,19 @@ inline std::string title_run_temp_path(const std::string& name) {
 }
 
 inline int title_run_tests_main(int argc, char** argv) {
+  (void)title_run_folder();  // named before any case starts a process
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
-  if (result == 0) {
+  if (result == 0 && title_run_folder().owned) {
+    // The run's files that stay open are closed first, since Windows removes no open file: the
+    // kernel log (its later lines go to standard error), and standard error where a case left it
+    // in a file of the folder.
+    kernel_log_close();
+#ifdef _WIN32
+    std::fflush(stderr);
+    std::FILE* moved = std::freopen("NUL", "w", stderr);
+    (void)moved;
+#endif
     std::error_code ignored;
     std::filesystem::remove_all(title_run_temp_folder(), ignored);
   }

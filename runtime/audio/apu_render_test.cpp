@@ -419,6 +419,7 @@ TEST_F(ApuVoiceStats, DumpWritesEveryFetchedSample) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
     apu_diag_reset();  // closes the dump
     const std::vector<int16_t> dump = read_file(c.file);
+    EXPECT_EQ(std::remove(c.file.c_str()), 0);  // nothing of the test stays behind
     ASSERT_EQ(dump.size(), 2u * (2 + 31 + 9 * 32));  // the rate converter's two, then one per sample
     for (size_t i = 0; i < dump.size(); ++i) ASSERT_EQ(dump[i], (i / 2) % 2 == 0 ? 16383 : -16383) << i;
   }

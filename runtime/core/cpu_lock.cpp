@@ -87,15 +87,17 @@ thread_local ThreadLockState t_lock;
 
 void read_settings(LockState& s) {
   s.enabled = env_flag(EnvSwitch::kGuestLock);
+  // Both switches are bounded to the milliseconds whose nanoseconds fit (kEnvMsInNsMax), so the
+  // products below stay in range.
   const int64_t quantum_ms = env_int(EnvSwitch::kGuestQuantum);
   s.quantum_ns = quantum_ms * kNsPerMs;
   s.trace_ns = static_cast<int64_t>(env_real(EnvSwitch::kGuestCpuTrace) * kNsPerMs);
   if (s.trace_ns < 0) s.trace_ns = 0;
   if (s.enabled) {
     std::fprintf(stderr,
-                 "  [KERNEL] guest CPU lock on: one guest thread runs guest code at a time, %lu ms "
-                 "quantum\n",
-                 static_cast<unsigned long>(quantum_ms));
+                 "  [KERNEL] guest CPU lock on: one guest thread runs guest code at a time, %llu "
+                 "ms quantum\n",
+                 static_cast<unsigned long long>(quantum_ms));
     std::fflush(stderr);
   }
 }

@@ -74,9 +74,12 @@ TEST_F(CpuLockTest, SettingsGiveTheQuantumOfTheBanner) {
   } cases[] = {
       {nullptr, "4 ms quantum"}, {"-5", "4 ms quantum"}, {"10", "10 ms quantum"},
       {"0", "0 ms quantum"},
+      // The most milliseconds whose nanoseconds fit, and one more (the default).
+      {"9223372036854", "9223372036854 ms quantum"}, {"9223372036855", "4 ms quantum"},
   };
   for (const Case& k : cases) {
-    configure("1", k.quantum);
+    // A trace threshold past the 64-bit nanoseconds too: both are read without overflow.
+    configure("1", k.quantum, "1e13");
     EXPECT_TRUE(cpu_lock_enabled());
     EXPECT_EQ(banner_,
               std::string("  [KERNEL] guest CPU lock on: one guest thread runs guest code at a "

@@ -78,8 +78,11 @@ double env_real(EnvSwitch s) {
   if (v == nullptr) return 0;
   double n = info.read == EnvRead::kReal ? std::strtod(v, nullptr)
                                          : static_cast<double>(parse_int(info.read, v));
-  if (n < static_cast<double>(info.range.low) || n > static_cast<double>(info.range.high)) {
-    if (info.range.outside == EnvOutside::kClamp) {
+  // "nan" lies in no range and has no side to be clamped to: it reads as the default.
+  const bool not_a_number = n != n;
+  if (not_a_number || n < static_cast<double>(info.range.low) ||
+      n > static_cast<double>(info.range.high)) {
+    if (!not_a_number && info.range.outside == EnvOutside::kClamp) {
       n = n < static_cast<double>(info.range.low) ? static_cast<double>(info.range.low)
                                                   : static_cast<double>(info.range.high);
     } else {

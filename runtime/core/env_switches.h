@@ -195,7 +195,8 @@ enum class EnvRead {
   kText,          // text, taken as it is
 };
 
-// What happens to a number outside [low, high].
+// What happens to a number outside [low, high]. A real number that is not a number ("nan") reads
+// as the default either way.
 enum class EnvOutside { kClamp, kDefault };
 
 struct EnvRange {
@@ -223,6 +224,9 @@ struct EnvSwitchInfo {
 
 inline constexpr int64_t kEnvInt32Max = std::numeric_limits<int32_t>::max();
 inline constexpr int64_t kEnvInt64Max = std::numeric_limits<int64_t>::max();
+// The most milliseconds whose count of nanoseconds fits a signed 64-bit number (about 292 years):
+// the bound of the switches that are read in milliseconds and kept in nanoseconds.
+inline constexpr int64_t kEnvMsInNsMax = kEnvInt64Max / 1000000;
 
 // clang-format off
 inline constexpr EnvSwitchInfo kEnvSwitches[] = {
@@ -368,16 +372,16 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
              "the console's one processor"},
     {.id = EnvSwitch::kGuestQuantum, .name = "RECOMP_GUEST_QUANTUM", .type = EnvType::kInteger,
      .read = EnvRead::kDecimal, .unset = "4", .empty = "",
-     .range = {.low = 0, .high = kEnvInt64Max, .outside = EnvOutside::kDefault},
+     .range = {.low = 0, .high = kEnvMsInNsMax, .outside = EnvOutside::kDefault},
      .shown_default = "4",
      .what = "Guest CPU lock: milliseconds a thread keeps the lock while others wait; a negative "
-             "value gives 4"},
+             "value, or one above 9223372036854 (292 years), gives 4"},
     {.id = EnvSwitch::kGuestCpuTrace, .name = "RECOMP_GUEST_CPU_TRACE", .type = EnvType::kNumber,
      .read = EnvRead::kReal, .empty = "1",
-     .range = {.low = 0, .high = kEnvInt64Max, .outside = EnvOutside::kClamp},
+     .range = {.low = 0, .high = kEnvMsInNsMax, .outside = EnvOutside::kClamp},
      .shown_default = "0 (off)",
      .what = "Guest CPU lock: prints the turns that held the lock at least this many "
-             "milliseconds (set but empty: 1)"},
+             "milliseconds (set but empty: 1; at most 9223372036854, 292 years)"},
 
     // --- kernel call path, kernel log, console ------------------------------------------------
     {.id = EnvSwitch::kKernelLogBudget, .name = "RECOMP_KERNEL_LOG_BUDGET",

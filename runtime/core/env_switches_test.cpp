@@ -154,6 +154,10 @@ TEST_F(EnvSwitchesTest, NumbersReadWithDefaultsAndRanges) {
       {EnvSwitch::kGuestQuantum, "-5", 4},
       {EnvSwitch::kGuestQuantum, "0x10", 0},  // decimal: the number ends at "x"
       {EnvSwitch::kGuestQuantum, "12ms", 12},
+      // Milliseconds kept in nanoseconds: above the most that fit, the default.
+      {EnvSwitch::kGuestQuantum, "9223372036854", kEnvMsInNsMax},
+      {EnvSwitch::kGuestQuantum, "9223372036855", 4},
+      {EnvSwitch::kGuestQuantum, "99999999999999999999", 4},
       {EnvSwitch::kXboxLogLevel, nullptr, 2},
       {EnvSwitch::kXboxLogLevel, " 3x", 3},
       {EnvSwitch::kXboxLogLevel, "9", 4},
@@ -179,7 +183,12 @@ TEST_F(EnvSwitchesTest, RealNumbers) {
   struct Case {
     const char* value;
     double ms;
-  } cases[] = {{nullptr, 0}, {"", 1}, {"0.5", 0.5}, {"-2", 0}, {"abc", 0}, {"3", 3}};
+  } cases[] = {{nullptr, 0}, {"", 1}, {"0.5", 0.5}, {"-2", 0}, {"abc", 0}, {"3", 3},
+               // Milliseconds kept in nanoseconds: clamped to the most that fit; "nan", which no
+               // range holds, is the default.
+               {"1e13", static_cast<double>(kEnvMsInNsMax)},
+               {"9223372036854", static_cast<double>(kEnvMsInNsMax)},
+               {"inf", static_cast<double>(kEnvMsInNsMax)}, {"nan", 0}};
   for (const Case& c : cases) {
     if (!holds(c.value)) continue;
     set(EnvSwitch::kGuestCpuTrace, c.value);

@@ -99,8 +99,6 @@ const char kMkbDefaultText[] =
 
 namespace {
 
-constexpr size_t kLineChunk = 256;  // 255 characters and the terminator
-
 const char* const s_language_names[] = {"Auto",    "English", "French", "German",
                                         "Spanish", "Italian", "Dutch"};
 
@@ -236,16 +234,21 @@ void settings_load_file(const char* path) {
     settings_write_whole(path, kSettingsDefaultText, sizeof(kSettingsDefaultText) - 1);
     return;
   }
-  char chunk[kLineChunk];
-  while (fgets(chunk, sizeof chunk, f)) {
-    char* line = settings_trim(chunk);
-    if (line[0] == 0 || line[0] == '#' || line[0] == ';' || line[0] == '[') continue;
-    char* eq = strchr(line, '=');
-    if (!eq) continue;
-    *eq = 0;
-    settings_apply_key(settings_trim(line), settings_trim(eq + 1));
+  std::string content;
+  try {
+    ini_read_rest(f, &content);  // what could be read counts
+  } catch (const std::bad_alloc&) {
+    content.clear();  // a file too large to hold: the record keeps its values
   }
   fclose(f);
+  ini_for_each_piece(content, [](char* piece) {
+    char* line = settings_trim(piece);
+    if (line[0] == 0 || line[0] == '#' || line[0] == ';' || line[0] == '[') return;
+    char* eq = strchr(line, '=');
+    if (!eq) return;
+    *eq = 0;
+    settings_apply_key(settings_trim(line), settings_trim(eq + 1));
+  });
 }
 
 const char* settings_language_name(int number) {
@@ -281,27 +284,49 @@ bool settings_path_beside(const char* program_path, const char* file_name, char*
   return true;
 }
 
+size_t ini_next_line(const std::string& content, size_t pos, size_t* text_end) {
+  const size_t end = content.find_first_of("\r\n", pos);
+  if (end == std::string::npos) {
+    *text_end = content.size();
+    return content.size();
+  }
+  *text_end = end;
+  if (content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n') return end + 2;
+  return end + 1;
+}
+
+bool ini_read_rest(FILE* f, std::string* content) {
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) content->append(buf, n);
+  return ferror(f) == 0;
+}
+
 std::string ini_replace_value(const std::string& content, const char* key, const char* value) {
-  std::string line_text = std::string(key) + " = " + value + "\r\n";
+  const std::string line_text = std::string(key) + " = " + value + "\r\n";
+  // The reader takes the last line that sets the key, so that is the one to replace.
+  size_t found = std::string::npos;
+  size_t found_next = 0;
+  for (size_t pos = 0; pos < content.size();) {
+    size_t text_end = pos;
+    const size_t next = ini_next_line(content, pos, &text_end);
+    if (settings_key_match(content.data() + pos, text_end - pos, key) != 0) {
+      found = pos;
+      found_next = next;
+    }
+    pos = next;
+  }
   std::string out;
   out.reserve(content.size() + line_text.size() + 2);
-  bool replaced = false;
-  size_t pos = 0;
-  while (pos < content.size()) {
-    size_t end = content.find('\n', pos);
-    end = (end == std::string::npos) ? content.size() : end + 1;
-    if (!replaced && settings_key_match(content.data() + pos, end - pos, key) != 0) {
-      out += line_text;
-      replaced = true;
-    } else {
-      out.append(content, pos, end - pos);
-    }
-    pos = end;
-  }
-  if (!replaced) {
-    if (!out.empty() && out.back() != '\n') out += "\r\n";
+  if (found != std::string::npos) {
+    out.append(content, 0, found);
     out += line_text;
+    out.append(content, found_next, std::string::npos);
+    return out;
   }
+  out += content;
+  if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += "\r\n";
+  out += line_text;
   return out;
 }
 
@@ -311,10 +336,7 @@ void ini_set_value(const char* path, const char* template_text, const char* key,
     std::string content;
     FILE* f = fopen(path, "rb");
     if (f) {
-      char buf[4096];
-      size_t n;
-      while ((n = fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
-      const bool read_failed = ferror(f) != 0;
+      const bool read_failed = !ini_read_rest(f, &content);
       fclose(f);
       if (read_failed) return;  // never write back a partial copy of the file
     } else {
@@ -340,13 +362,16 @@ double mkb_read_float_file(const char* path, const char* key, double default_val
   FILE* f = fopen(path, "rb");
   if (!f) return default_value;
   double result = default_value;
-  char line[kLineChunk];
-  while (fgets(line, sizeof line, f)) {
-    const size_t after = settings_key_match(line, strlen(line), key);
-    if (after != 0) {
-      result = strtod(line + after, nullptr);
-      break;
-    }
+  try {
+    std::string content;
+    ini_read_rest(f, &content);
+    // The last line that sets the key: the game keeps the last, and a write replaces it.
+    ini_for_each_piece(content, [&](const char* piece) {
+      const size_t after = settings_key_match(piece, strlen(piece), key);
+      if (after != 0) result = strtod(piece + after, nullptr);
+    });
+  } catch (const std::bad_alloc&) {
+    // Too large to hold: the default.
   }
   fclose(f);
   return result;

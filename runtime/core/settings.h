@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 // The process-wide settings record. Each field is a single word; other threads read it without
@@ -60,8 +61,41 @@ int settings_language_from_primary(int number, int primary_lang);
 // replaced). False when there is no backslash or the result would not fit in `cap` bytes.
 bool settings_path_beside(const char* program_path, const char* file_name, char* out, size_t cap);
 
-// `content` with the first line that sets `key` replaced by "key = value\r\n" (or that line
-// appended when none does); every other byte is kept.
+// The lines of a settings or bindings file: a line ends at LF, at CR LF or at a CR alone (the
+// line ends of old Mac editors); the last one may have none. For the line that starts at `pos`,
+// returns where the next one starts and sets *text_end to the end of its text (before its line
+// end).
+size_t ini_next_line(const std::string& content, size_t pos, size_t* text_end);
+
+// The most characters of a line that a reader takes at once; a longer line is read as several
+// pieces.
+inline constexpr size_t kIniPieceChars = 255;
+
+// Calls piece(text) for each piece of each line of `content` in order, the text NUL-terminated and
+// without its line end (an empty line gives one empty piece).
+template <typename Piece>
+void ini_for_each_piece(const std::string& content, Piece&& piece) {
+  size_t pos = 0;
+  while (pos < content.size()) {
+    size_t text_end = pos;
+    const size_t next = ini_next_line(content, pos, &text_end);
+    do {
+      char text[kIniPieceChars + 1];
+      const size_t n = text_end - pos < kIniPieceChars ? text_end - pos : kIniPieceChars;
+      content.copy(text, n, pos);
+      text[n] = 0;
+      pos += n;
+      piece(text);
+    } while (pos < text_end);
+    pos = next;
+  }
+}
+
+// Appends the rest of the open file `f` to *content; false when a read fails.
+bool ini_read_rest(FILE* f, std::string* content);
+
+// `content` with the last line that sets `key` (the one whose value a reader keeps) replaced by
+// "key = value\r\n", or that line appended when none does; every other byte is kept.
 std::string ini_replace_value(const std::string& content, const char* key, const char* value);
 
 // Replaces one key's value in the file at `path` (the template text stands for a missing file).
@@ -72,8 +106,9 @@ void ini_set_value(const char* path, const char* template_text, const char* key,
 // Creates the bindings file at `path` with its default text when it cannot be opened for reading.
 void mkb_ini_ensure_file(const char* path);
 
-// The number after "=" on the first line of the bindings file at `path` whose key is `key`;
-// `default_value` when the file or the key is missing.
+// The number after "=" on the last line of the bindings file at `path` whose key is `key` (the
+// line the game's reading keeps, and the one a write replaces); `default_value` when the file or
+// the key is missing.
 double mkb_read_float_file(const char* path, const char* key, double default_value);
 
 // --- beside the running program (Windows) ------------------------------------------------------

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -310,6 +312,10 @@ TEST_F(SettingsTest, ReadsEveryKey) {
       {"WindowWidth = 800\r\nwindowwidth = 1024\r\n", &SettingsKeys::window_width, 1024},
       {"Window = 1920\r\nWindowWidthX = 1920\r\n", &SettingsKeys::window_width, 1280},
       {"WindowWidth = 1920 = 3\r\n", &SettingsKeys::window_width, 1920},
+      // Lines that end in a CR alone.
+      {"Fullscreen = 1\rWindowWidth = 1920\r", &SettingsKeys::window_width, 1920},
+      {"; note\rWindowHeight = 900", &SettingsKeys::window_height, 900},
+      {"VSync = 1\r\rLog = 1\r", &SettingsKeys::log, 1},
   };
   for (const Case& c : cases) {
     g_settings = SettingsKeys{};
@@ -357,7 +363,13 @@ TEST(SettingsText, ReplaceValue) {
       {"A = 1\r\nB = 2\r\n", "B", "7", "A = 1\r\nB = 7\r\n"},
       {"A = 1\r\n  b\t= 2 ; note\r\nC = 3", "B", "7", "A = 1\r\nB = 7\r\nC = 3"},
       {"; B = 2\r\nB=2\r\n", "B", "7", "; B = 2\r\nB = 7\r\n"},
-      {"B = 1\r\nB = 2\r\n", "B", "7", "B = 7\r\nB = 2\r\n"},
+      {"B = 1\r\nB = 2\r\n", "B", "7", "B = 1\r\nB = 7\r\n"},  // the last, which is read
+      {"B = 1\r\nb=2\r\n; B = 3\r\nC = 4", "B", "7", "B = 1\r\nB = 7\r\n; B = 3\r\nC = 4"},
+      // A CR alone ends a line, as LF and CR LF do.
+      {"A = 1\rB = 2\rC = 3\r", "B", "7", "A = 1\rB = 7\r\nC = 3\r"},
+      {"A = 1\rB = 2\nC = 3\r\nB = 4", "B", "7", "A = 1\rB = 2\nC = 3\r\nB = 7\r\n"},
+      {"A = 1\r", "B", "2", "A = 1\rB = 2\r\n"},
+      {"A = 1\rA = 2", "B", "2", "A = 1\rA = 2\r\nB = 2\r\n"},
       {"A = 1", "WindowWidth", "1280", "A = 1\r\nWindowWidth = 1280\r\n"},
       {"A = 1\n", "B", "2", "A = 1\nB = 2\r\n"},
       {"", "B", "2", "B = 2\r\n"},
@@ -382,6 +394,72 @@ TEST_F(SettingsTest, WriteKeepsOtherLines) {
             "; my comment\r\n[Display]\r\nFullscreen = 1\r\n# other\r\nWindowWidth = 1920\r\n"
             "Odd line without equals\r\nLanguage = French\r\n");
   EXPECT_EQ(entries(), std::vector<std::string>{"torvale.ini"});  // nothing left beside it
+}
+
+// A key given twice: the reader keeps the last accepted value, and a write replaces that line,
+// so what is written is what the next reading gives; the other line stays as it was.
+TEST_F(SettingsTest, WriteReplacesTheLineTheReaderKeeps) {
+  const std::string text =
+      "[Display]\r\nFullscreen = 1\r\nWindowWidth = 800\r\n; mine\r\nfullscreen=0\r\n"
+      "WindowWidth = 1024\r\n";
+  load(text);
+  EXPECT_EQ(g_settings.fullscreen, 0);
+  EXPECT_EQ(g_settings.window_width, 1024);
+  ini_set_value(path("torvale.ini").c_str(), kSettingsDefaultText, "Fullscreen", "1");
+  ini_set_value(path("torvale.ini").c_str(), kSettingsDefaultText, "WindowWidth", "1920");
+  EXPECT_EQ(read_file(path("torvale.ini")),
+            "[Display]\r\nFullscreen = 1\r\nWindowWidth = 800\r\n; mine\r\nFullscreen = 1\r\n"
+            "WindowWidth = 1920\r\n");
+  g_settings = SettingsKeys{};
+  settings_load_file(path("torvale.ini").c_str());
+  EXPECT_EQ(g_settings.fullscreen, 1);
+  EXPECT_EQ(g_settings.window_width, 1920);
+
+  // The same for the bindings file: the launcher reads and writes the line the game keeps.
+  write_file(path("mkb.ini"), "sens = 2.0\r\ninvert_y = 0\r\nsens = 3.0\r\n");
+  EXPECT_DOUBLE_EQ(mkb_read_float_file(path("mkb.ini").c_str(), "sens", 1.0), 3.0);
+  ini_set_value(path("mkb.ini").c_str(), kMkbDefaultText, "sens", "1.25");
+  EXPECT_EQ(read_file(path("mkb.ini")), "sens = 2.0\r\ninvert_y = 0\r\nsens = 1.25\r\n");
+  EXPECT_DOUBLE_EQ(mkb_read_float_file(path("mkb.ini").c_str(), "sens", 1.0), 1.25);
+}
+
+// A file whose lines end in a CR alone is read line by line, and a write replaces its one line
+// and keeps every other: no setting is lost.
+TEST_F(SettingsTest, LinesEndingInACarriageReturnAlone) {
+  std::string text = kSettingsDefaultText;
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 1)) {
+    text.erase(at + 1, 1);
+  }
+  const std::pair<const char*, const char*> chosen[] = {
+      {"Fullscreen = 0", "Fullscreen = 1"}, {"WindowWidth = 1280", "WindowWidth = 1600"},
+      {"VSync = 0", "VSync = 1"},           {"Language = Auto", "Language = Dutch"},
+      {"Log = 0", "Log = 1"}};
+  for (const auto& c : chosen) text.replace(text.find(c.first), std::strlen(c.first), c.second);
+  ASSERT_EQ(text.find('\n'), std::string::npos);
+  load(text);
+  SettingsKeys want;
+  want.fullscreen = 1;
+  want.window_width = 1600;
+  want.vsync = 1;
+  want.language = 6;
+  want.log = 1;
+  const auto same = [](const SettingsKeys& a, const SettingsKeys& b) {
+    return a.fullscreen == b.fullscreen && a.window_width == b.window_width &&
+           a.window_height == b.window_height && a.render_scale == b.render_scale &&
+           a.widescreen == b.widescreen && a.vsync == b.vsync &&
+           a.keyboard_mouse == b.keyboard_mouse && a.skip_intros == b.skip_intros &&
+           a.language == b.language && a.log == b.log;
+  };
+  EXPECT_TRUE(same(g_settings, want));
+
+  ini_set_value(path("torvale.ini").c_str(), kSettingsDefaultText, "WindowHeight", "900");
+  std::string expected = text;
+  expected.replace(expected.find("WindowHeight = 720\r"), 19, "WindowHeight = 900\r\n");
+  EXPECT_EQ(read_file(path("torvale.ini")), expected);
+  g_settings = SettingsKeys{};
+  settings_load_file(path("torvale.ini").c_str());
+  want.window_height = 900;
+  EXPECT_TRUE(same(g_settings, want));
 }
 
 TEST_F(SettingsTest, WriteAppendsAfterUnterminatedLastLine) {
@@ -444,7 +522,9 @@ TEST_F(SettingsTest, MkbReadFloat) {
       {"sens = 1.5\r\n", "sens", 1.5},
       {"  SENS\t=2.25\r\n", "sens", 2.25},
       {"sensitivity = 4\r\nsens = 0.5\r\n", "sens", 0.5},
-      {"sens = 1.5\r\nsens = 3\r\n", "sens", 1.5},
+      {"sens = 1.5\r\nsens = 3\r\n", "sens", 3.0},  // the last, as the game reads it
+      {"sens = 1.5\rinvert_y = 1\rsens = 2.5\r", "sens", 2.5},
+      {"sens = 1.5\rinvert_y = 1\rsens = 2.5\r", "invert_y", 1.0},
       {"; sens = 9\r\n", "sens", -1.0},
       {"invert_y = 1", "invert_y", 1.0},
       {"invert_y = -2e1\r\n", "invert_y", -20.0},

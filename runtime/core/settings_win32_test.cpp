@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "runtime/core/settings.h"
@@ -61,6 +62,19 @@ TEST(SettingsWin32, FilesBesideTheProgram) {
   EXPECT_EQ(g_settings.window_width, 1920);
   EXPECT_EQ(g_settings.fullscreen, 1);
   EXPECT_EQ(g_settings.language, 6);
+
+  // A key given twice: the game window's write-back (Alt+Enter writes Fullscreen so) replaces
+  // the line that the next start reads.
+  {
+    std::FILE* f = std::fopen(ini, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("Fullscreen = 0\r\n; again\r\nFullscreen = 0\r\n", f);
+    std::fclose(f);
+  }
+  settings_write_int("Fullscreen", 1);
+  g_settings = SettingsKeys{};
+  settings_load();
+  EXPECT_EQ(g_settings.fullscreen, 1);
 
   EXPECT_TRUE(DeleteFileA(ini));
   EXPECT_TRUE(DeleteFileA(mkb));

@@ -26,10 +26,7 @@ class DiagTest : public GpuTest {
     GpuTest::TearDown();
   }
   std::string temp(const char* stem) {
-    std::string p = (std::filesystem::temp_directory_path() /
-                     (std::string("gpu_diag_") + stem + "_" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                        .string();
+    std::string p = test_temp_path(std::string("gpu_diag_") + stem).string();
     cleanup_.push_back(p);
     return p;
   }

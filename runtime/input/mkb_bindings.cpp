@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "runtime/core/env_switches.h"
 #include "runtime/core/host_path.h"
+#include "runtime/core/settings.h"
 
 namespace {
 
@@ -199,15 +201,23 @@ bool mkb_setting(MkbBindings& bindings, const char* key, const char* value) {
 }
 
 void mkb_bindings_load_file(MkbBindings& bindings, const char* path) {
-  FILE* f = std::fopen(path, "r");
+  // Read whole and in binary, as the launcher reads it: in text mode the Windows C runtime would
+  // end the file at a byte 0x1A.
+  FILE* f = std::fopen(path, "rb");
   if (f == nullptr) return;
-  char line[256];
-  while (std::fgets(line, sizeof line, f) != nullptr) {
+  std::string content;
+  try {
+    ini_read_rest(f, &content);  // what could be read counts
+  } catch (const std::bad_alloc&) {
+    content.clear();  // too large to hold: the defaults stay
+  }
+  std::fclose(f);
+  ini_for_each_piece(content, [&bindings](char* line) {
     char* eq = std::strchr(line, '=');
-    if (eq == nullptr) continue;
+    if (eq == nullptr) return;
     const char* first = line;
     while (blank(*first)) ++first;
-    if (*first == ';' || *first == '#') continue;
+    if (*first == ';' || *first == '#') return;
     *eq = '\0';
     char* value = eq + 1;
     if (char* comment = std::strchr(value, ';')) *comment = '\0';
@@ -220,14 +230,13 @@ void mkb_bindings_load_file(MkbBindings& bindings, const char* path) {
     char* value_end = value;
     while (*value_end != '\0' && *value_end != '\r' && *value_end != '\n') ++value_end;
     *value_end = '\0';
-    if (key[0] == '\0') continue;
-    if (mkb_binding_line(bindings, key, value)) continue;
+    if (key[0] == '\0') return;
+    if (mkb_binding_line(bindings, key, value)) return;
     char* cut = value;
     while (*cut != '\0' && !blank(*cut)) ++cut;
     *cut = '\0';
     if (value[0] != '\0') mkb_setting(bindings, key, value);
-  }
-  std::fclose(f);
+  });
 }
 
 MkbBindings mkb_bindings_from_switches() {

@@ -110,6 +110,18 @@ TEST_F(MkbBindingsTest, FileLines) {
   EXPECT_EQ(b_.settings.invert_y, 1);
 }
 
+// The file is read whole, in binary: a byte 0x1A (which ends a file read in text mode on Windows)
+// is a character like another, and the lines after it count. A CR alone ends a line too.
+TEST_F(MkbBindingsTest, EveryByteOfTheFileIsRead) {
+  load(std::string("; notes \x1A from an old editor\r\nY = Q\r\n\x1A\r\nsens = 2.5\r\nA = Tab\r\n"
+                   "X = F\rB = G\r"));
+  EXPECT_EQ(inputs_of(b_, kMkbY), (std::vector<int>{'Q'}));
+  EXPECT_DOUBLE_EQ(b_.settings.sens, 2.5);
+  EXPECT_EQ(inputs_of(b_, kMkbA), (std::vector<int>{0x09}));
+  EXPECT_EQ(inputs_of(b_, kMkbX), (std::vector<int>{'F'}));
+  EXPECT_EQ(inputs_of(b_, kMkbB), (std::vector<int>{'G'}));
+}
+
 // A binding line's value ends at its first ';': what follows is a comment, even names of inputs.
 // Only lines of the file are cut so.
 TEST_F(MkbBindingsTest, CommentAfterABinding) {

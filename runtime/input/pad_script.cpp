@@ -21,16 +21,20 @@ bool name_end(char c) {
   return c == '\0' || c == '+' || c == ':' || c == ',' || c == '\r' || c == '\n' || c == ' ';
 }
 
-// An unsigned number with its base from the prefix; false when no digit was read.
+// An unsigned number with its base from the prefix, as the Windows C runtime's strtoul reads it
+// on every host (a value past 32 bits gives 0xFFFFFFFF); false when no digit was read.
 bool read_number(const char*& p, uint32_t* out) {
   if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
-  char* end = nullptr;
-  const unsigned long v = std::strtoul(p, &end, 0);
+  const char* end = nullptr;
+  const uint32_t v = env_parse_u32(p, &end);
   if (end == p) return false;
-  *out = static_cast<uint32_t>(v);
+  *out = v;
   p = end;
   return true;
 }
+
+// The moment a step ends, past 32 bits when its start plus its duration is.
+uint64_t step_end(const PadScriptStep& s) { return uint64_t{s.start} + s.duration; }
 
 const char* const kNames[3][8] = {
     {"up", "down", "left", "right", "start", "back", "lthumb", "rthumb"},
@@ -139,7 +143,7 @@ void pad_script_load(PadScript& script) {
 void pad_script_compact(PadScript& script, uint32_t now) {
   int kept = 0;
   for (int i = 0; i < script.count; ++i) {
-    if (now < script.steps[i].start + script.steps[i].duration) script.steps[kept++] = script.steps[i];
+    if (now < step_end(script.steps[i])) script.steps[kept++] = script.steps[i];
   }
   script.count = kept;
 }
@@ -178,7 +182,10 @@ void pad_live_poll(PadScript& script, uint32_t now) {
     if (script.count > 254) pad_script_compact(script, now);
     const std::string entry = std::to_string(start) + ":" + line;
     pad_script_parse(script, entry.c_str());
-    if (script.count > 0) script.busy_until[pad] = start + script.steps[script.count - 1].duration + 200;
+    if (script.count > 0) {
+      const uint64_t busy = uint64_t{start} + script.steps[script.count - 1].duration + 200;
+      script.busy_until[pad] = busy < 0xFFFFFFFFu ? static_cast<uint32_t>(busy) : 0xFFFFFFFFu;
+    }
     std::fprintf(stderr, "  PAD: live \"%s\" at t=%lu ms\n", line.c_str(),
                  static_cast<unsigned long>(start));
     script.live_line.clear();
@@ -197,7 +204,7 @@ void pad_script_apply(PadScript& script, int pad, uint8_t* report) {
   pad_live_poll(script, now);
   for (int i = 0; i < script.count; ++i) {
     PadScriptStep& s = script.steps[i];
-    if (s.pad != pad || now < s.start || now >= s.start + s.duration) continue;
+    if (s.pad != pad || now < s.start || now >= step_end(s)) continue;
     if (!s.announced) {
       std::fprintf(stderr, "  PAD: t=%lu ms step %d (digital 0x%02X analog 0x%02X)\n",
                    static_cast<unsigned long>(now), i, s.digital, s.analog);
@@ -227,10 +234,10 @@ uint8_t pad_press_mask(PadScript& script) {
       int n = 0;
       const char* p = v;
       while (n < 3) {
-        char* end = nullptr;
-        const unsigned long x = std::strtoul(p, &end, 0);
+        const char* end = nullptr;
+        const uint32_t x = env_parse_u32(p, &end);
         if (end == p) break;
-        numbers[n++] = static_cast<uint32_t>(x);
+        numbers[n++] = x;
         p = end;
         if (*p != ',') break;
         ++p;

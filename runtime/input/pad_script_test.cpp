@@ -65,6 +65,25 @@ TEST_F(PadScriptTest, ScriptSteps) {
   EXPECT_EQ(word(r, 18), 32767);
 }
 
+// Times near the end of the 32-bit clock: a step whose start plus duration passes 2^32 presses
+// until the clock's end, and a time past 32 bits reads as the largest (not as its low bits, as a
+// 64-bit strtoul cut to 32 would give).
+TEST_F(PadScriptTest, TimesAtTheEndOfTheClock) {
+  configure({"4294967000:a:1000 4294967296:b 4294967300:P2-x", "", ""});
+  report_at(0, 0);  // starts the clock
+  ASSERT_EQ(script_.count, 3);
+  EXPECT_EQ(script_.steps[1].start, 0xFFFFFFFFu);
+  EXPECT_EQ(script_.steps[2].start, 0xFFFFFFFFu);
+  EXPECT_EQ(byte(report_at(0, 1), 5), 0);  // b does not start at 0
+  EXPECT_EQ(byte(report_at(1, 1), 6), 0);
+  EXPECT_EQ(byte(report_at(0, 4294966999), 4), 0);
+  EXPECT_EQ(byte(report_at(0, 4294967000), 4), 255);
+  EXPECT_EQ(byte(report_at(0, 4294967295), 4), 255);
+  EXPECT_EQ(byte(report_at(0, 4294967295), 5), 255);
+  pad_script_compact(script_, 4294967100);
+  EXPECT_EQ(script_.count, 3);  // none of them has ended
+}
+
 TEST_F(PadScriptTest, ParsingStopsAtAnEntryWithoutTime) {
   pad_script_parse(script_, "100:x abc 200:y");
   EXPECT_EQ(script_.count, 1);
@@ -182,7 +201,8 @@ TEST_F(PadScriptTest, SyntheticPress) {
     const char* text;
     uint32_t period, hold;
   } cases[] = {{"1", 2000, 250},         {"1,0,100", 2000, 100},  {"1,1000,999", 1000, 999},
-               {"1,1000,1000", 1000, 250}, {"1,1000,0", 1000, 250}, {"1,0x190,010", 400, 8}};
+               {"1,1000,1000", 1000, 250}, {"1,1000,0", 1000, 250}, {"1,0x190,010", 400, 8},
+               {"1,4294967296,100", 0xFFFFFFFF, 100}};  // past 32 bits: the largest
   for (const auto& k : cases) {
     configure({"", "", k.text});
     ::testing::internal::CaptureStderr();

@@ -153,8 +153,7 @@ TEST_F(KernelLogTest, OpeningTruncatesTheFile) {
 }
 
 TEST_F(KernelLogTest, UncreatableFileFallsBackToStandardError) {
-  std::filesystem::path missing =
-      std::filesystem::temp_directory_path() / "no_such_kernel_log_dir" / "x.log";
+  std::filesystem::path missing = test_temp_path("no_such_kernel_log_dir") / "x.log";
   kernel_test_setenv("XBOX_KERNEL_LOG", missing.string().c_str());
   kernel_log_open();
   testing::internal::CaptureStderr();
@@ -165,7 +164,7 @@ TEST_F(KernelLogTest, UncreatableFileFallsBackToStandardError) {
 }
 
 TEST_F(KernelLogTest, EmptyNameUsesTheDefaultFileInTheCurrentFolder) {
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / "kernel_log_test_cwd";
+  const std::filesystem::path folder = test_temp_path("kernel_log_cwd");
   std::filesystem::create_directories(folder);
   std::filesystem::path saved = std::filesystem::current_path();
   std::filesystem::current_path(folder);

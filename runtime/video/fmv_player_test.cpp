@@ -377,12 +377,15 @@ TEST(FmvDump, TheFrameIsWrittenOnlyWhenReady) {
   EXPECT_TRUE(fmv_write_bmp(path.c_str(), frame, 3, 2, true, &told));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "  [VIDEO] wrote " + path + " (3x2)\n");
   EXPECT_FALSE(told);
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), {}};
+  std::vector<uint8_t> b;
+  {
+    std::ifstream in(path, std::ios::binary);
+    b.assign(std::istreambuf_iterator<char>(in), {});
+  }  // closed, so that Windows removes it
+  std::remove(path.c_str());
   ASSERT_EQ(b.size(), 54u + 2 * 12);
   EXPECT_EQ(b[54], 0xCC) << "bottom row first";
   EXPECT_EQ(b[54 + 12], 0x33);
-  std::remove(path.c_str());
 }
 
 // Neither of a movie's two dumps can be written (a folder stands where each wants its temporary

@@ -810,9 +810,7 @@ TEST_F(D3d11Backend, APumpDispatchesAtMostItsLimit) {
 
 TEST(D3d11Window, CloseWaitsForPendingWritesAndExitsWithZero) {
   if (!have_display()) GTEST_SKIP() << "no display (run under Xvfb)";
-  char dir[MAX_PATH];
-  GetTempPathA(MAX_PATH, dir);
-  const std::string marker = std::string(dir) + "gpu_d3d11_close_marker.txt";
+  const std::string marker = test_temp_path("gpu_d3d11_close_marker").string() + ".txt";
   DeleteFileA(marker.c_str());
   SetEnvironmentVariableA(kChildVariable, marker.c_str());
   const DWORD code = run_child("D3d11Window.DISABLED_CloseChild");
@@ -1082,9 +1080,7 @@ namespace {
 
 // The trigger file beside the program asks for one traced frame with its targets dumped.
 TEST_F(D3d11Backend, DumpTriggerTracesOneFrame) {
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
-  const std::string parent = std::string(temp) + "d3d11_dump_test";
+  const std::string parent = test_temp_path("d3d11_dump_test").string();
   const std::string dir = parent + "\\dumps";
   const std::string trigger = parent + "\\dump.now";
   CreateDirectoryA(parent.c_str(), nullptr);
