@@ -44,3 +44,18 @@ inline std::filesystem::path test_temp_path(const std::string& stem) {
   }
   return std::filesystem::temp_directory_path() / name;
 }
+
+// test_temp_path's folder of the running case, shared with the case's death-test children: a
+// child runs the case again in a process of its own and finds its parent's folder in the
+// environment under `handover`, which the parent sets for the case.
+inline std::filesystem::path test_case_folder(const std::string& stem, const char* handover) {
+  const std::filesystem::path folder = test_temp_path(stem);
+  // Its name without the process id.
+  const std::string name = folder.filename().string();
+  const std::string case_stem = name.substr(0, name.rfind('_') + 1);
+  const char* parent = std::getenv(handover);
+  if (parent != nullptr && std::filesystem::path(parent).filename().string().rfind(case_stem, 0) == 0)
+    return parent;
+  test_setenv(handover, folder.string().c_str());
+  return folder;
+}

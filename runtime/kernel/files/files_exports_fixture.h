@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
+#include "runtime/core/testing/test_env.h"
 #include "runtime/core/testing/test_wait.h"
 #include "runtime/kernel/files/guest_buffers.h"
 #include "runtime/kernel/files/info.h"
@@ -60,13 +61,9 @@ void put_object_name(uint32_t text, uint32_t attr, const char* xbox) {
   st32(attr + 8, 0);
 }
 
-// The temporary folder of the running case: named after the case alone (no process id), so that
-// a death test's child, which runs the case again in a process of its own, finds its parent's.
-fs::path case_folder() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return fs::temp_directory_path() /
-         (std::string("f1_file_exports_") + info->test_suite_name() + "_" + info->name());
-}
+// The temporary folder of the running case, of its process alone; a death test's child, which
+// runs the case again in a process of its own, takes its parent's.
+fs::path case_folder() { return test_case_folder("f1_file_exports", "FILE_EXPORTS_TEST_CASE_FOLDER"); }
 
 class FileExportsTest : public GuestTest {
  protected:
