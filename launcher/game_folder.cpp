@@ -1,50 +1,35 @@
-// Paths of the game folder and the default.xbe fields that name the release (portable part).
+// Paths of the game folder, the release a default.xbe holds and the dialog's line on it (portable
+// part).
 #include "launcher/game_folder.h"
 
 #include <cwchar>
 
+#include "launcher/release_check.h"
+
 namespace {
-
-uint32_t le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-constexpr size_t kOffBase = 260;
-constexpr size_t kOffCert = 280;
-constexpr size_t kCertOffTitleId = 8;
-constexpr size_t kCertOffVersion = 172;
 
 bool is_sep(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 }  // namespace
 
-bool xbe_cert_offset(const uint8_t* header, size_t size, uint32_t* offset) {
-  if (size != kXbeHeaderBytes) return false;
-  if (header[0] != 'X' || header[1] != 'B' || header[2] != 'E' || header[3] != 'H') return false;
-  const uint32_t base = le32(header + kOffBase);
-  const uint32_t cert = le32(header + kOffCert);
-  if (cert <= base) return false;
-  *offset = cert - base;
-  return true;
-}
-
-int xbe_release_from_cert(const uint8_t* cert, size_t size) {
-  if (size != kXbeCertBytes) return kReleaseNone;
-  if (le32(cert + kCertOffTitleId) != kTorvaleTitleId) return kReleaseNone;
-  switch (le32(cert + kCertOffVersion)) {
-    case 2: return kReleaseEuropean;
-    case 1: return kReleaseUs;
-    default: return kReleaseNone;
-  }
-}
-
 int xbe_release_from_image(const uint8_t* data, size_t size) {
-  uint32_t offset = 0;
-  if (size < kXbeHeaderBytes || !xbe_cert_offset(data, kXbeHeaderBytes, &offset)) {
-    return kReleaseNone;
+  return release_from_judgement(xbe_judge_image(data, size));
+}
+
+const wchar_t* game_status_text(bool installed, const XbeJudgement& j) {
+  if (!installed) return L"Game files: not installed yet";
+  switch (j.verdict) {
+    case XbeVerdict::kUs:
+      return L"Game files: installed (US)";
+    case XbeVerdict::kEuropean:
+      return L"Game files: installed (European)";
+    case XbeVerdict::kAnotherGame:
+      return L"Game files: of another game";
+    case XbeVerdict::kAnotherVersion:
+      return L"Game files: of another version";
+    default:
+      return L"Game files: damaged or incomplete";
   }
-  if (offset > size || size - offset < kXbeCertBytes) return kReleaseNone;
-  return xbe_release_from_cert(data + offset, kXbeCertBytes);
 }
 
 bool launcher_path_join(const wchar_t* module_path, const wchar_t* name, wchar_t* out) {

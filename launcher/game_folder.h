@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "launcher/install_job.h"
+#include "runtime/core/xbe_whole.h"
 
 // Second place the game program looks for its files; the launcher counts it as installed too.
 inline constexpr const wchar_t kFallbackGameDir[] = L"H:/torvale-qev/game_files";
@@ -18,22 +19,18 @@ inline constexpr const wchar_t kGameProgramEu[] = L"torvale_qev_recomp_eu.exe";
 
 // The game's own title ID (QX-417).
 inline constexpr uint32_t kTorvaleTitleId = 0x515801A1;
-inline constexpr size_t kXbeHeaderBytes = 384;
-inline constexpr size_t kXbeCertBytes = 176;
 
 // --- portable ---------------------------------------------------------------------------------
 
-// From the first 384 bytes of a default.xbe (exactly `size` bytes read): the certificate's offset
-// in the file. False when fewer bytes were read, the magic is not "XBEH" or the certificate
-// address is not above the base address.
-bool xbe_cert_offset(const uint8_t* header, size_t size, uint32_t* offset);
-
-// From the 176-byte certificate (exactly `size` bytes read): 1 for version 2 (European), 0 for
-// version 1 (US), -1 for any other version, another title ID or a short read.
-int xbe_release_from_cert(const uint8_t* cert, size_t size);
-
-// Both steps over the start of a default.xbe held in memory (`size` bytes of it).
+// The release of a default.xbe held in memory (`size` bytes of it), as the one judgement of the
+// file gives it (runtime/core/xbe_whole.h, which the game program judges its image by): US or
+// European for either release, -1 for a damaged file, another game's or another version's.
 int xbe_release_from_image(const uint8_t* data, size_t size);
+
+// The settings dialog's line on the installed game files, from whether a default.xbe is installed
+// and its judgement: either release by name, or what is wrong with the file, as the game program
+// would refuse it.
+const wchar_t* game_status_text(bool installed, const XbeJudgement& j);
 
 // `module_path` with everything after its last backslash replaced by `name`, into `out` of
 // kLauncherPathChars characters. Empty (and false) when the module path has no backslash, fills
@@ -55,7 +52,13 @@ void launcher_dir_path(const wchar_t* name, wchar_t* out);
 void game_dir_path(wchar_t* out);
 bool folder_has_xbe(const wchar_t* folder);
 bool game_files_installed();
+// The judgement of a default.xbe on disk; an unopenable file is damaged (unreadable).
+XbeJudgement xbe_judge_wide_path(const wchar_t* path);
+// Its release, as xbe_release_from_image gives it.
 int xbe_release_read(const wchar_t* path);
+// The judgement of the installed default.xbe: the game folder's when it is of either release, else
+// the fallback folder's when that one is, else the first of the two that holds a default.xbe.
+XbeJudgement installed_judgement();
 int installed_release();
 // Starts the game program of the installed release; `dialog` is the settings dialog (HWND).
 bool game_start(void* dialog);

@@ -6,25 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/xbe_test_writer.h"
+
 namespace {
 
-void put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v[at + i] = uint8_t(x >> (8 * i));
-}
-
-// A default.xbe start: header with the base and certificate addresses, certificate after it.
-std::vector<uint8_t> make_xbe(uint32_t title_id, uint32_t version, uint32_t base = 0x10000,
-                              uint32_t cert = 0x10000 + 0x180) {
-  std::vector<uint8_t> v(0x400, 0);
-  std::memcpy(v.data(), "XBEH", 4);
-  put32(v, 260, base);
-  put32(v, 280, cert);
-  const size_t c = cert - base;
-  if (c + 176 <= v.size()) {
-    put32(v, c + 8, title_id);
-    put32(v, c + 172, version);
-  }
-  return v;
+// A whole default.xbe of the game's title ID or another's, of the given certificate version.
+std::vector<uint8_t> make_xbe(uint32_t title_id, uint32_t version) {
+  return test_xbe_of_size(title_id, version, 0x2000);
 }
 
 TEST(XbeRelease, CertificateVersionNamesTheRelease) {
@@ -46,31 +34,37 @@ TEST(XbeRelease, CertificateVersionNamesTheRelease) {
   }
 }
 
+// The release is read by the judgement the game program starts a file by: a file that is not
+// whole is neither release, whatever its certificate says.
 TEST(XbeRelease, DamagedHeadersReadAsNeither) {
-  auto xbe = make_xbe(kTorvaleTitleId, 2);
+  const auto xbe = make_xbe(kTorvaleTitleId, 2);
   ASSERT_EQ(xbe_release_from_image(xbe.data(), xbe.size()), kReleaseEuropean);
+  // Shorter than the header, cut inside its certificate, and cut inside its one section.
+  for (size_t n : {size_t{383}, size_t{kTestXbeCertOffset + 175}, xbe.size() - 1})
+    EXPECT_EQ(xbe_release_from_image(xbe.data(), n), kReleaseNone) << n;
+  for (const TestXbeCopy& copy : test_xbe_copies_not_the_game(test_xbe_write(test_xbe_small())))
+    EXPECT_EQ(xbe_release_from_image(copy.bytes.data(), copy.bytes.size()),
+              copy.verdict == XbeVerdict::kEuropean ? kReleaseEuropean : kReleaseNone)
+        << copy.what;
+}
 
-  auto bad_magic = xbe;
-  bad_magic[3] = 'X';
-  EXPECT_EQ(xbe_release_from_image(bad_magic.data(), bad_magic.size()), kReleaseNone);
-
-  // Certificate address equal to or below the base address.
-  for (uint32_t cert : {0x10000u, 0x0FFF0u}) {
-    auto v = make_xbe(kTorvaleTitleId, 2, 0x10000, cert);
-    EXPECT_EQ(xbe_release_from_image(v.data(), v.size()), kReleaseNone) << std::hex << cert;
+// The dialog's line names a release only for a file the game program starts.
+TEST(GameStatusText, SaysWhatTheGameProgramWouldSayOfTheFile) {
+  EXPECT_EQ(std::wstring(game_status_text(false, XbeJudgement{})), L"Game files: not installed yet");
+  const std::vector<uint8_t> whole = test_xbe_write(test_xbe_small());
+  EXPECT_EQ(std::wstring(game_status_text(true, xbe_judge_image(whole.data(), whole.size()))),
+            L"Game files: installed (US)");
+  for (const TestXbeCopy& copy : test_xbe_copies_not_the_game(whole)) {
+    const wchar_t* want = copy.verdict == XbeVerdict::kEuropean ? L"Game files: installed (European)"
+                          : copy.verdict == XbeVerdict::kAnotherGame ? L"Game files: of another game"
+                          : copy.verdict == XbeVerdict::kAnotherVersion
+                              ? L"Game files: of another version"
+                              : L"Game files: damaged or incomplete";
+    EXPECT_EQ(std::wstring(game_status_text(
+                  true, xbe_judge_image(copy.bytes.data(), copy.bytes.size()))),
+              want)
+        << copy.what;
   }
-  // Shorter than the header, and a certificate beyond the end of the data.
-  EXPECT_EQ(xbe_release_from_image(xbe.data(), 383), kReleaseNone);
-  EXPECT_EQ(xbe_release_from_image(xbe.data(), 0x180 + 175), kReleaseNone);
-  auto far = make_xbe(kTorvaleTitleId, 2, 0x10000, 0xFFFFFFF0u);
-  EXPECT_EQ(xbe_release_from_image(far.data(), far.size()), kReleaseNone);
-
-  // The two-step form wants exactly the sizes it reads.
-  uint32_t off = 0;
-  EXPECT_FALSE(xbe_cert_offset(xbe.data(), 383, &off));
-  ASSERT_TRUE(xbe_cert_offset(xbe.data(), 384, &off));
-  EXPECT_EQ(off, 0x180u);
-  EXPECT_EQ(xbe_release_from_cert(xbe.data() + off, 175), kReleaseNone);
 }
 
 TEST(LauncherPath, JoinReplacesTheFileName) {

@@ -5,6 +5,7 @@
 
 #include "launcher/game_folder.h"
 #include "launcher/install_job_ui.h"
+#include "launcher/release_check.h"
 #include "runtime/core/message_box.h"
 
 void launcher_dir_path(const wchar_t* name, wchar_t* out) {
@@ -17,13 +18,21 @@ void launcher_dir_path(const wchar_t* name, wchar_t* out) {
 
 void game_dir_path(wchar_t* out) { launcher_dir_path(kGameDirName, out); }
 
-bool folder_has_xbe(const wchar_t* folder) {
-  // An empty folder would name "\default.xbe" at the root of the current drive.
+namespace {
+
+// "<folder>\default.xbe", false when it does not fit or the folder is empty (it would name
+// "\default.xbe" at the root of the current drive).
+bool xbe_path_in(const wchar_t* folder, wchar_t* path) {
   if (!folder || !folder[0]) return false;
-  wchar_t path[kLauncherPathChars];
   const int n = swprintf(path, kLauncherPathChars, L"%ls\\default.xbe", folder);
-  if (n < 0 || n >= kLauncherPathChars) return false;
-  return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+  return n >= 0 && n < kLauncherPathChars;
+}
+
+}  // namespace
+
+bool folder_has_xbe(const wchar_t* folder) {
+  wchar_t path[kLauncherPathChars];
+  return xbe_path_in(folder, path) && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool game_files_installed() {
@@ -32,48 +41,56 @@ bool game_files_installed() {
   return folder_has_xbe(dir) || folder_has_xbe(kFallbackGameDir);
 }
 
-int xbe_release_read(const wchar_t* path) {
-  if (!path || !path[0]) return kReleaseNone;
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return kReleaseNone;
-  int release = kReleaseNone;
-  uint8_t header[kXbeHeaderBytes];
-  uint8_t cert[kXbeCertBytes];
-  DWORD got = 0;
-  uint32_t offset = 0;
-  LARGE_INTEGER at;
-  if (ReadFile(file, header, sizeof header, &got, nullptr) &&
-      xbe_cert_offset(header, got, &offset)) {
-    at.QuadPart = offset;
-    got = 0;
-    if (SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
-        ReadFile(file, cert, sizeof cert, &got, nullptr)) {
-      release = xbe_release_from_cert(cert, got);
-    }
-  }
-  CloseHandle(file);
-  return release;
-}
-
 namespace {
 
-int release_in(const wchar_t* folder) {
-  if (!folder[0]) return kReleaseNone;
-  wchar_t path[kLauncherPathChars];
-  const int n = swprintf(path, kLauncherPathChars, L"%ls\\default.xbe", folder);
-  if (n < 0 || n >= kLauncherPathChars) return kReleaseNone;
-  return xbe_release_read(path);
+bool handle_read(void* context, uint64_t offset, void* buffer, uint32_t bytes) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  return ReadFile(static_cast<HANDLE>(context), buffer, bytes, &got, &at) && got == bytes;
 }
 
 }  // namespace
 
-int installed_release() {
+XbeJudgement xbe_judge_wide_path(const wchar_t* path) {
+  XbeJudgement unreadable;
+  unreadable.damage = XbeDamage::kUnreadable;
+  unreadable.reason = "it could not be read";
+  if (!path || !path[0]) return unreadable;
+  const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return unreadable;
+  LARGE_INTEGER size{};
+  const XbeJudgement j = GetFileSizeEx(file, &size)
+                             ? xbe_judge_file(handle_read, file, static_cast<uint64_t>(size.QuadPart))
+                             : unreadable;
+  CloseHandle(file);
+  return j;
+}
+
+int xbe_release_read(const wchar_t* path) { return release_from_judgement(xbe_judge_wide_path(path)); }
+
+XbeJudgement installed_judgement() {
   wchar_t dir[kLauncherPathChars];
   game_dir_path(dir);
-  const int release = release_in(dir);
-  return release != kReleaseNone ? release : release_in(kFallbackGameDir);
+  const wchar_t* const folders[] = {dir, kFallbackGameDir};
+  XbeJudgement first;
+  bool have_first = false;
+  for (const wchar_t* folder : folders) {
+    wchar_t path[kLauncherPathChars];
+    if (!xbe_path_in(folder, path)) continue;
+    const XbeJudgement j = xbe_judge_wide_path(path);
+    if (j.the_game()) return j;
+    if (!have_first && folder_has_xbe(folder)) {
+      first = j;
+      have_first = true;
+    }
+  }
+  return first;
 }
+
+int installed_release() { return release_from_judgement(installed_judgement()); }
 
 // How many times Play starts the game program before it gives up on a start that failed at once.
 constexpr int kStartAttempts = 5;

@@ -313,18 +313,14 @@ void language_row_show(HWND dialog, bool show) {
 }
 
 void game_status_update(HWND dialog) {
-  int release = kReleaseNone;
-  if (game_files_installed()) {
-    release = installed_release();
-    SetDlgItemTextW(dialog, IDC_GAME_STATUS,
-                    release == kReleaseEuropean ? L"Game files: installed (European)"
-                                                : L"Game files: installed (US)");
-    SetDlgItemTextW(dialog, IDC_INSTALL, L"Reinstall game files...");
-  } else {
-    SetDlgItemTextW(dialog, IDC_GAME_STATUS, L"Game files: not installed yet");
-    SetDlgItemTextW(dialog, IDC_INSTALL, L"Install game files...");
-  }
-  language_row_show(dialog, release == kReleaseEuropean);
+  // What is installed is told as the game program judges it: a damaged default.xbe, another
+  // game's or another version's is not called a release.
+  const bool installed = game_files_installed();
+  const XbeJudgement judged = installed ? installed_judgement() : XbeJudgement{};
+  SetDlgItemTextW(dialog, IDC_GAME_STATUS, game_status_text(installed, judged));
+  SetDlgItemTextW(dialog, IDC_INSTALL,
+                  installed ? L"Reinstall game files..." : L"Install game files...");
+  language_row_show(dialog, installed && judged.verdict == XbeVerdict::kEuropean);
 }
 
 void sensitivity_label_update(HWND dialog) {

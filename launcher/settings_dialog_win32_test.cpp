@@ -315,11 +315,14 @@ TEST_F(SettingsDialog, LanguageRowOnlyForTheEuropeanRelease) {
     const wchar_t* status;
     const wchar_t* button;
     bool row;
+    size_t cut = 0;  // the installed file cut to this many bytes (0: whole)
   } cases[] = {
       {0, L"Game files: not installed yet", L"Install game files...", false},
       {1, L"Game files: installed (US)", L"Reinstall game files...", false},
       {2, L"Game files: installed (European)", L"Reinstall game files...", true},
-      {7, L"Game files: installed (US)", L"Reinstall game files...", false},  // unknown version
+      // As the game program judges the file: it starts neither of these.
+      {7, L"Game files: of another version", L"Reinstall game files...", false},
+      {2, L"Game files: damaged or incomplete", L"Reinstall game files...", false, 4095},
   };
   int play_top[2] = {-1, -1};
   int dialog_height[2] = {-1, -1};
@@ -327,6 +330,10 @@ TEST_F(SettingsDialog, LanguageRowOnlyForTheEuropeanRelease) {
   for (const Case& c : cases) {
     remove_tree(games_);
     if (c.cert_version) install(uint32_t(c.cert_version));
+    if (c.cut) {
+      ASSERT_TRUE(write_file(games_ + L"\\default.xbe",
+                             xbe_bytes(kTorvaleTitleId, uint32_t(c.cert_version)).substr(0, c.cut)));
+    }
     if (dialog_) DestroyWindow(dialog_);
     OPEN_OR_SKIP(kIniWithComments, kMkbWithComments);
     EXPECT_EQ(text(IDC_GAME_STATUS), c.status);
