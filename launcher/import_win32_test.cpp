@@ -162,6 +162,17 @@ TEST_F(LauncherProgram, ImportOfNoSourceSaysSoWithExitCode1) {
   }
 }
 
+// A source whose path does not fit is refused as it is, never cut to a path it does not name.
+TEST_F(LauncherProgram, ImportOfASourceTooLongToNameIsRefused) {
+  const std::wstring source = src_ + L"\\" + std::wstring(260 - src_.size(), L'a');
+  ASSERT_EQ(source.size(), 261u);
+  ASSERT_TRUE(start(L"/import \"" + source + L"\""));
+  BoxAnswerer boxes(process_.dwProcessId, L"Installing the game files");
+  EXPECT_EQ(finish(), 1);
+  EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{kInstallLongSourceText});
+  EXPECT_FALSE(exists(games_));
+}
+
 TEST_F(LauncherProgram, ImportOfAnotherGameFailsWithExitCode2) {
   source_file(L"default.xbe", xbe_bytes(0x4D530004, 1));
   source_file(L"data.bin", "x");

@@ -26,6 +26,10 @@ inline constexpr const wchar_t kInstallNoThreadText[] =
 inline constexpr const wchar_t kInstallNoSourceText[] =
     L"No source was named to install the game files from. Name the game's folder, its disc "
     L"drive or an Xbox disc image of it, as in: torvale_launcher /import D:\\";
+inline constexpr const wchar_t kInstallLongSourceText[] =
+    L"The source's path is longer than the 259 characters the installer can use, so nothing was "
+    L"installed. Move the game's files to a folder with a shorter path, or name its disc drive or "
+    L"disc image.";
 inline constexpr const wchar_t kInstallBadGameDirText[] =
     L"The game folder beside the launcher could not be used: its path is empty or too long. "
     L"Move the launcher to a folder with a shorter path and try again.";

@@ -56,6 +56,9 @@ int install_run(void* parent, const wchar_t* source, const wchar_t* game_dir, in
   job->status = kInstallFailed;
   if (!source_named(job->source)) {
     text_copy(job->message, kInstallMessageChars, kInstallNoSourceText);
+  } else if (wcslen(source) >= size_t(kLauncherPathChars)) {
+    // Cut to fit, the path would name another folder (or file) than the one the player gave.
+    text_copy(job->message, kInstallMessageChars, kInstallLongSourceText);
   } else if (!game_dir_acceptable(game_dir)) {
     // An empty or cut folder path would put the install (or the removal of another release) at
     // the root of a drive.
