@@ -13,8 +13,6 @@ void failure_told(uint32_t exit_code) {
   s_told.compare_exchange_strong(none, exit_code);
 }
 
-uint32_t failure_told_code() { return s_told.load(); }
-
 uint32_t process_exit_code(uint32_t own) {
   const uint32_t told = s_told.load();
   return told != 0 ? told : own;

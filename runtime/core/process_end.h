@@ -12,8 +12,6 @@
 
 // Notes a failure told with its exit code (not 0); a later one does not replace the first.
 void failure_told(uint32_t exit_code);
-// The exit code of the failure told first, 0 while none was told.
-uint32_t failure_told_code();
 // The exit code of an end whose own code is `own`: the told failure's code when one was told,
 // else `own`.
 uint32_t process_exit_code(uint32_t own);

@@ -12,12 +12,12 @@ namespace {
 TEST(ProcessEndDeathTest, TheFailureToldFirstIsTheCodeOfEveryLaterEnd) {
   EXPECT_EXIT(
       {
-        if (failure_told_code() != 0 || process_exit_code(0) != 0) std::_Exit(10);
+        if (process_exit_code(0) != 0) std::_Exit(10);
         failure_told(0);  // no failure
-        if (failure_told_code() != 0 || process_exit_code(5) != 5) std::_Exit(11);
+        if (process_exit_code(0) != 0 || process_exit_code(5) != 5) std::_Exit(11);
         failure_told(3);
         failure_told(1);  // told later: the first stays
-        if (failure_told_code() != 3 || process_exit_code(1) != 3) std::_Exit(12);
+        if (process_exit_code(0) != 3 || process_exit_code(1) != 3) std::_Exit(12);
         std::_Exit(static_cast<int>(process_exit_code(0)));
       },
       testing::ExitedWithCode(3), "");
