@@ -159,8 +159,14 @@ bool start_european_build() {
 
 // A line of the start-up sequence on standard output. Standard error is fully buffered and other
 // threads flush it whenever they print, so its pending lines go out first: the main thread's own
-// notes then stand before the line that follows them in a shared log, and no flush made elsewhere
-// can carry them into the middle of this line (standard output, unbuffered, goes out in pieces).
+// notes then stand before the line that follows them in a shared log. Each line goes out in one
+// write (formatted output is, see runtime/core/stdio_whole_lines_mingw.cpp), so a device thread's
+// line written meanwhile falls before or after it, never inside.
+void startup_text(const std::string& text) {
+  std::fflush(stderr);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
 void startup_line(const char* format, ...) {
   std::fflush(stderr);
   va_list args;
@@ -175,11 +181,13 @@ void startup_line(const char* format, ...) {
 void report_guest_functions() {
   startup_line("Guest-function table: %zu functions\n", guest_function_count);
   if (guest_unplaced_count == 0) return;
-  startup_line("Unplaced functions (no guest address, called by name only): %zu:", guest_unplaced_count);
+  std::string line = "Unplaced functions (no guest address, called by name only): " +
+                     std::to_string(guest_unplaced_count) + ":";
   for (size_t i = 0; i < guest_unplaced_count; ++i) {
-    startup_line("%s %s", i == 0 ? "" : ",", guest_unplaced_functions[i]);
+    line += i == 0 ? " " : ", ";
+    line += guest_unplaced_functions[i];
   }
-  startup_line("\n");
+  startup_text(line + "\n");
 }
 
 // Whether a window of this program is on screen.
@@ -277,7 +285,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // 1. Streams and banner.
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::setvbuf(stderr, nullptr, _IOFBF, 1 << 20);
-  std::printf("=== Torvale: The Ember Road - Static Recompilation ===\n");
+  std::fputs("=== Torvale: The Ember Road - Static Recompilation ===\n", stdout);
 
   // 2-6. Program folder, settings, logging, crash handling, bindings file.
   exe_dir_init();

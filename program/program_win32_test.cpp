@@ -224,10 +224,14 @@ class ProgramTest : public ::testing::Test {
   // Runs the program with this process's environment less DISPLAY and every RECOMP_ / XBOX_
   // variable, plus env. A null value in env leaves the variable out; "" passes it empty. The local
   // application data is the test's own folder (unless env gives one), so that the program's save
-  // folder never is the user's.
+  // folder never is the user's. A run that ended in the loader, before anything of the program ran
+  // (test_process_never_ran), is made again, up to three runs in all.
   ChildRun run(const std::map<std::string, const char*>& env = {}, const std::string& args = "",
           bool usable_stderr = true) {
-    return finish(start(env, args, usable_stderr, false));
+    for (int attempt = 1;; ++attempt) {
+      ChildRun r = finish(start(env, args, usable_stderr, false));
+      if (attempt == 3 || !test_process_never_ran(r.exit_code, r.out, r.err)) return r;
+    }
   }
 
   // Starts the program as run() does; `on_display` keeps DISPLAY (its windows show on the test's
@@ -406,9 +410,8 @@ std::string expected_prefix() {
 }
 
 // The text without the lines that carry a bracketed tag ("[PB] ...", "  [NV2A] ...", "[GPU] ...").
-// The device threads print only such lines, and standard error's buffer reaches the file in
-// whole lines while standard output (unbuffered) goes out in pieces, so a run of them can fall
-// between the pieces of one of the main thread's lines. The lines checked here carry no tag.
+// The device threads print only such lines, whole, at any time, so a run of them can fall between
+// two of the main thread's lines. The lines checked here carry no tag.
 std::string without_device_lines(const std::string& text) {
   static const std::regex kTagged(R"( {0,2}\[[A-Za-z0-9_]+\][^\n]*\n)");
   return std::regex_replace(text, kTagged, "");
@@ -420,7 +423,8 @@ void expect_in_order(const std::string& all_text, const std::vector<std::string>
   size_t at = 0;
   for (const std::string& line : lines) {
     const size_t found = text.find(line, at);
-    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << text;
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n"
+                                         << "the text as written:\n" << all_text;
     at = found + line.size();
   }
 }

@@ -54,7 +54,7 @@ void env_defaults_apply(const SettingsKeys& s, void (*gpu_install)()) {
 bool wine_placeholder_apply(bool under_wine) {
   if (!under_wine || env_set(EnvSwitch::kWinPlaceholder)) return false;
   startup_setenv(env_name(EnvSwitch::kWinPlaceholder), "1");
-  std::printf("Wine detected: reserving the guest window (RECOMP_WIN_PLACEHOLDER=1)\n");
+  std::fputs("Wine detected: reserving the guest window (RECOMP_WIN_PLACEHOLDER=1)\n", stdout);
   return true;
 }
 

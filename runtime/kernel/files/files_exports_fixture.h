@@ -271,6 +271,32 @@ class HostLinks {
 };
 #endif
 
+#ifdef _WIN32
+// Whether the host's table of mounts lists a volume mounted read-only on the Unix folder `target`
+// (the table writes a blank, a tab, a new line and a backslash of a path as octal escapes).
+inline bool mounted_read_only(const std::wstring& target) {
+  std::string escaped;
+  for (const wchar_t c : target) {
+    if (c == L' ' || c == L'\t' || c == L'\n' || c == L'\\') {
+      char octal[8];
+      std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned>(c));
+      escaped += octal;
+    } else {
+      escaped.push_back(static_cast<char>(c));
+    }
+  }
+  std::ifstream mounts("Z:\\proc\\self\\mounts");
+  std::string device, folder, type, options;
+  std::string rest;
+  bool read_only = false;
+  while (mounts >> device >> folder >> type >> options) {
+    std::getline(mounts, rest);
+    if (folder == escaped) read_only = options == "ro" || options.rfind("ro,", 0) == 0;
+  }
+  return read_only;
+}
+#endif
+
 // A small volume of the host's own (a memory file system of `kib` KiB) mounted on a folder, for the
 // cases of a full or a read-only volume, and unmounted when it goes. Mounting needs the rights of
 // root: on POSIX the test's own, under Wine those of the host's mount program, which runs as the
@@ -309,16 +335,19 @@ class SmallVolume {
 #ifndef _WIN32
     return ::mount("tmpfs", at_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 #else
-    const fs::path probe = at_ / "probe";
-    return run_unix(L"Z:\\bin\\mount", L"mount -o remount,ro \"" + unix_path(at_) + L"\"") &&
-           wait_until([&] {
-             const HANDLE h = CreateFileW(probe.wstring().c_str(), GENERIC_WRITE, 0, nullptr,
-                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-             if (h == INVALID_HANDLE_VALUE) return true;
-             CloseHandle(h);
-             DeleteFileW(probe.wstring().c_str());
-             return false;
-           });
+    // The mount program's work shows a moment after its start, and a remount to read-only fails
+    // while any file of the volume is open for writing: the wait reads the host's table of mounts
+    // (no probe written on the volume) and asks again, now and then, while the volume still
+    // writes.
+    const std::wstring target = unix_path(at_);
+    const std::wstring command = L"mount -o remount,ro \"" + target + L"\"";
+    if (!run_unix(L"Z:\\bin\\mount", command)) return false;
+    int polls = 0;
+    return static_cast<bool>(wait_until([&] {
+      if (mounted_read_only(target)) return true;
+      if (++polls % 250 == 0) run_unix(L"Z:\\bin\\mount", command);
+      return false;
+    }));
 #endif
   }
 
