@@ -251,8 +251,9 @@ endfunction()
 # recomp_test(<name> [DISPLAY] [TIMEOUT <seconds>] SOURCES ... LIBS ...): one test program per area,
 # run by CTest as a whole (one process runs every case; starting a process per case costs far more
 # than the cases). Each run writes its cases to test-results/<name>.xml, which scripts/test.sh sums
-# up. DISPLAY runs the program under Wine on a virtual display of its own (xvfb-run), for tests that
-# show windows; without xvfb-run such tests skip what needs a display. TIMEOUT names a larger limit
+# up. DISPLAY runs the program under Wine on a virtual display of its own (an Xvfb server started by
+# cmake/virtual-display.sh), for tests that show windows; without Xvfb such tests skip what needs a
+# display. TIMEOUT names a larger limit
 # than the default (RECOMP_TEST_TIMEOUT, or RECOMP_TEST_TIMEOUT_DISPLAY for DISPLAY). SHARDS <n>
 # runs the program as n CTest entries, <name>_<k>of<n>, each with its share of the cases (Google
 # Test's GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX), side by side: for a program whose cases mostly
@@ -260,7 +261,7 @@ endfunction()
 # shard's processes inherit those variables: a case that starts this program again for a child
 # case must clear them.
 set(RECOMP_TEST_RESULTS ${CMAKE_BINARY_DIR}/test-results)
-find_program(RECOMP_XVFB_RUN xvfb-run)
+find_program(RECOMP_XVFB Xvfb)
 function(recomp_test name)
   cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT;SHARDS" "SOURCES;LIBS" ${ARGN})
   recomp_test_exceptions(with_exceptions ${ARG_SOURCES})
@@ -309,14 +310,14 @@ function(recomp_test name)
     else()
       set(xml "--gtest_output=xml:${RECOMP_TEST_RESULTS}/${entry}.xml")
     endif()
-    if(CMAKE_CROSSCOMPILING AND ARG_DISPLAY AND RECOMP_XVFB_RUN)
+    if(CMAKE_CROSSCOMPILING AND ARG_DISPLAY AND RECOMP_XVFB)
       # A display and a Wine prefix of its own: Wine's desktop process belongs to the display of
       # the program that started it, so two programs on two displays must not share a prefix. The
       # prefix is made from the build's (the wine_server fixture makes that one).
       add_test(NAME ${entry}
                COMMAND ${CMAKE_COMMAND} -E env RECOMP_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-${entry}
                        RECOMP_WINE_TEMPLATE=${RECOMP_WINE_PREFIX}
-                       ${RECOMP_XVFB_RUN} -a -s "-screen 0 1280x1024x24"
+                       ${PROJECT_SOURCE_DIR}/cmake/virtual-display.sh ${RECOMP_XVFB}
                        ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:${name}> --gtest_brief=1 ${xml})
     else()
       add_test(NAME ${entry} COMMAND ${name} --gtest_brief=1 ${xml})

@@ -153,7 +153,7 @@ void press(HWND dialog, int id) {
 class InstalledPrograms : public testing::TestWithParam<RunFolder> {
  protected:
   void SetUp() override {
-    if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
+    if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one of its own under CTest";
     top_ = make_temp_dir(L"installed");
     root_ = top_ + L"\\" + GetParam().name;
     ASSERT_TRUE(CreateDirectoryW(root_.c_str(), nullptr)) << GetLastError();

@@ -817,7 +817,7 @@ TEST_F(ProgramTest, ACopyThatIsNotTheGameIsToldNotRun) {
 
 // On a display the box waits until the player answers it; then the program ends with 1.
 TEST_F(ProgramTest, TheBoxOfADamagedDefaultXbeWaitsForItsAnswer) {
-  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
+  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one of its own under CTest";
   std::vector<uint8_t> image = large_game_image();
   image.resize(196608);
   install(image);
@@ -873,7 +873,7 @@ TEST_P(ProgramFolders, ATitleStopIsToldAndEndsTheProgramInOrder) {
 // On a display the game window shows and the box waits until the player answers it; the program
 // then ends with 3, as off one.
 TEST_F(ProgramTest, TheBoxOfATitleStopWaitsForItsAnswer) {
-  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
+  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one of its own under CTest";
   ASSERT_TRUE(install_title_image_with_index_of_version(8));
   const ChildRun r = finish(start({}, "", true, true));
   EXPECT_EQ(r.exit_code, 3u) << r.err;
@@ -888,7 +888,7 @@ TEST_F(ProgramTest, TheBoxOfATitleStopWaitsForItsAnswer) {
 // renderer's framebuffer window, or the Direct3D 11 back end's): the program ends with the stop's
 // code 3, not with the 0 of a close, although the box was never answered.
 TEST_F(ProgramTest, ClosingTheGameWindowWhileAStopsBoxWaitsEndsWithTheStopsCode) {
-  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
+  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one of its own under CTest";
   ASSERT_TRUE(install_title_image_with_index_of_version(8));
   struct Case {
     const char* gpu;  // RECOMP_GPU
@@ -932,7 +932,7 @@ TEST_F(ProgramTest, ClosingTheGameWindowWhileAStopsBoxWaitsEndsWithTheStopsCode)
 // 1; one on another save folder runs beside it, and once the first has ended its folder is free
 // again.
 TEST_F(ProgramTest, ASecondProgramOnTheSameSaveFolderIsRefused) {
-  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
+  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one of its own under CTest";
   install(title_image_of_the_run().xbe);
   ASSERT_TRUE(title_files_write_start_up(game_dir_));
   HANDLE first = start({}, "", true, true);
@@ -1050,7 +1050,7 @@ TEST_F(ProgramTest, UsableStandardErrorIsKept) {
 // every flip), the Direct3D 11 back end's picture of the game window at its first present a
 // screenshot, and closing the game window, as a user would, ends the program.
 TEST_P(ProgramFolders, TheTitleImagePresentsFramesAndClosingTheGameWindowEndsTheProgram) {
-  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
+  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one of its own under CTest";
   install(title_image_of_the_run().xbe);
   ASSERT_TRUE(title_files_write_start_up(game_dir_));
   // Bindings beside the program with an input that has no name: the input library's line says
@@ -1130,7 +1130,7 @@ TEST_P(ProgramFolders, TheTitleImagePresentsFramesAndClosingTheGameWindowEndsThe
 // thread with the vertical blank, the USB controllers' thread) run without the title's TLS data,
 // the title presents its frames and closing the game window ends the program.
 TEST_F(ProgramTest, TheTitleImageWithoutTlsPresentsFrames) {
-  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one under xvfb-run";
+  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one of its own under CTest";
   install(title_image_of_the_run(false).xbe);
   const std::string dump = dir_ + "\\frame_";
   HANDLE process = start({{"RECOMP_FB_DUMP", dump.c_str()}, {"RECOMP_FB_DUMP_FLIPS", "1"}}, "",
