@@ -321,7 +321,11 @@ TEST_F(CrashChild, GuestStackReturnAddressesInsideTheCodeRange) {
 // The guest stack runs into unmapped memory 16 words above ESP: the scan stops there instead of
 // faulting inside the handler, and the report is still written.
 TEST_F(CrashChild, GuestStackNextToUnmappedMemory) {
-  const ChildRun r = run("layout-stack-edge");
+  // Under Wine the layout's guest window is a probed free range that is not held until it is
+  // mapped: now and then another allocation takes part of it first, and that run has no
+  // contiguous window. Such a run is made again.
+  ChildRun r = run("layout-stack-edge");
+  for (int again = 0; again < 3 && r.exit_code == 98; ++again) r = run("layout-stack-edge");
   if (r.exit_code == 98) GTEST_SKIP() << "no contiguous window";
   ASSERT_NE(r.exit_code, 3u) << "the memory layout could not be built\n" << r.err;
   EXPECT_EQ(r.exit_code, kAccessViolation) << r.err;
