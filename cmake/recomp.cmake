@@ -253,8 +253,8 @@ endfunction()
 # than the cases). Each run writes its cases to test-results/<name>.xml, which scripts/test.sh sums
 # up. DISPLAY runs the program under Wine on a virtual display of its own (an Xvfb server started by
 # cmake/virtual-display.sh), for tests that show windows; without Xvfb such tests skip what needs a
-# display. TIMEOUT names a larger limit
-# than the default (RECOMP_TEST_TIMEOUT, or RECOMP_TEST_TIMEOUT_DISPLAY for DISPLAY). SHARDS <n>
+# display. TIMEOUT names a larger limit than the default (RECOMP_TEST_TIMEOUT, or
+# RECOMP_TEST_TIMEOUT_DISPLAY for DISPLAY). SHARDS <n>
 # runs the program as n CTest entries, <name>_<k>of<n>, each with its share of the cases (Google
 # Test's GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX), side by side: for a program whose cases mostly
 # wait on processes of their own (a game program under Wine), so that its cases run in parallel. A

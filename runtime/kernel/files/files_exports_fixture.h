@@ -337,8 +337,8 @@ class SmallVolume {
 #else
     // The mount program's work shows a moment after its start, and a remount to read-only fails
     // while any file of the volume is open for writing: the wait reads the host's table of mounts
-    // (no probe written on the volume) and asks again, now and then, while the volume still
-    // writes.
+    // (no probe written on the volume) and asks again, now and then, until the table shows the
+    // volume read-only.
     const std::wstring target = unix_path(at_);
     const std::wstring command = L"mount -o remount,ro \"" + target + L"\"";
     if (!run_unix(L"Z:\\bin\\mount", command)) return false;
