@@ -13,6 +13,7 @@
 #include <string>
 
 #include "runtime/core/testing/test_env.h"
+#include "runtime/core/testing/test_wait.h"
 #include "runtime/kernel/kernel_log.h"
 #ifdef _WIN32
 #include <process.h>
@@ -71,8 +72,18 @@ inline int title_run_tests_main(int argc, char** argv) {
     std::FILE* moved = std::freopen("NUL", "w", stderr);
     (void)moved;
 #endif
-    std::error_code ignored;
-    std::filesystem::remove_all(title_run_temp_folder(), ignored);
+    // Under Wine a child process's files (a death test's, a child run's) may still be held a
+    // moment after the child has ended, and the removal stops at the first file it cannot remove:
+    // it is made again until the folder is gone.
+    const bool removed = wait_until(
+        [] {
+          std::error_code ignored;
+          std::filesystem::remove_all(title_run_temp_folder(), ignored);
+          return !std::filesystem::exists(title_run_temp_folder(), ignored);
+        },
+        kTestWaitLimit, std::chrono::milliseconds(20));
+    if (!removed) std::fprintf(stdout, "the run's folder %s could not be removed\n",
+                               title_run_temp_folder().c_str());
   }
   std::fflush(stdout);
   std::fflush(stderr);
