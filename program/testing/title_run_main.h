@@ -61,7 +61,7 @@ inline std::string title_run_temp_path(const std::string& name) {
 inline int title_run_tests_main(int argc, char** argv) {
   (void)title_run_folder();  // named before any case starts a process
   ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
+  int result = RUN_ALL_TESTS();
   if (result == 0 && title_run_folder().owned) {
     // The run's files that stay open are closed first, since Windows removes no open file: the
     // kernel log (its later lines go to standard error), and standard error where a case left it
@@ -74,16 +74,25 @@ inline int title_run_tests_main(int argc, char** argv) {
 #endif
     // Under Wine a child process's files (a death test's, a child run's) may still be held a
     // moment after the child has ended, and the removal stops at the first file it cannot remove:
-    // it is made again until the folder is gone.
+    // it is made again until the folder is gone. A folder that stays fails the run.
+    std::error_code error;
     const bool removed = wait_until(
-        [] {
+        [&] {
+          error.clear();
+          std::filesystem::remove_all(title_run_temp_folder(), error);
           std::error_code ignored;
-          std::filesystem::remove_all(title_run_temp_folder(), ignored);
-          return !std::filesystem::exists(title_run_temp_folder(), ignored);
+          return !error && !std::filesystem::exists(title_run_temp_folder(), ignored);
         },
         kTestWaitLimit, std::chrono::milliseconds(20));
-    if (!removed) std::fprintf(stdout, "the run's folder %s could not be removed\n",
-                               title_run_temp_folder().c_str());
+    if (!removed) {
+      std::fprintf(stdout, "the run's folder %s stays: %s\n", title_run_temp_folder().c_str(),
+                   error.message().c_str());
+      std::filesystem::recursive_directory_iterator it(title_run_temp_folder(), error), end;
+      for (; !error && it != end; it.increment(error)) {
+        std::fprintf(stdout, "  %s\n", it->path().string().c_str());
+      }
+      result = 1;
+    }
   }
   std::fflush(stdout);
   std::fflush(stderr);
