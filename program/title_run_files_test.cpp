@@ -128,7 +128,7 @@ void take_packages(TitleRunWatch&) {
 #else
   s_verdict_fd = dup(2);
 #endif
-  if (std::freopen(s_log_path.c_str(), "w", stderr) == nullptr) std::_Exit(3);
+  if (std::freopen(s_log_path.c_str(), kTitleRunLogMode, stderr) == nullptr) std::_Exit(3);
   const std::string game = title_run_temp_path(name + "_game");
   std::error_code ignored;
   std::filesystem::create_directories(game, ignored);

@@ -42,7 +42,7 @@ Run s_run;
 void run_title() {
   const std::string log_path = title_run_temp_path("no_tls_stderr.txt");
   std::fflush(stderr);
-  FILE* redirected = std::freopen(log_path.c_str(), "w", stderr);
+  FILE* redirected = std::freopen(log_path.c_str(), kTitleRunLogMode, stderr);
   TitleRunImage image;
   image.tls_directory = false;
   s_run.booted = title_run_boot(image, title_run_temp_path("no_tls_game"),

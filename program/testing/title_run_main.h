@@ -58,6 +58,16 @@ inline std::string title_run_temp_path(const std::string& name) {
   return title_run_temp_folder() + "/" + name;
 }
 
+// The mode of a file a case makes its standard error: written afresh, and on Windows not handed
+// to processes started meanwhile (under Wine its own service processes, started from whichever
+// process first needs them, inherit what is inheritable and hold it open as long as they run, so
+// the run's folder could not be removed).
+#ifdef _WIN32
+inline constexpr const char kTitleRunLogMode[] = "wN";
+#else
+inline constexpr const char kTitleRunLogMode[] = "w";
+#endif
+
 inline int title_run_tests_main(int argc, char** argv) {
   (void)title_run_folder();  // named before any case starts a process
   ::testing::InitGoogleTest(&argc, argv);

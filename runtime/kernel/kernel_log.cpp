@@ -40,7 +40,14 @@ void kernel_log_open() {
     std::lock_guard<std::mutex> hold(s_lock);
     const char* name = env_text(EnvSwitch::kXboxKernelLog);
     if (s_file != nullptr) std::fclose(s_file);
+    // Not handed to processes started meanwhile: under Wine its own service processes, started
+    // from whichever process first needs them, inherit what is inheritable and hold it open for
+    // as long as they run, so the log could be neither replaced nor removed.
+#ifdef _WIN32
+    s_file = std::fopen(name, "wN");  // none: the lines go to standard error
+#else
     s_file = std::fopen(name, "w");  // none: the lines go to standard error
+#endif
     s_initialised.store(true, std::memory_order_release);
   }
   if (env_set(EnvSwitch::kXboxLogLevel)) {
