@@ -79,6 +79,9 @@ class StderrFile {
     const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0644);
     _dup2(fd, 2);
     _close(fd);
+    // Not handed to processes started meanwhile (kTitleRunLogMode says why); the copy that _dup2
+    // made is inheritable.
+    SetHandleInformation(reinterpret_cast<HANDLE>(_get_osfhandle(2)), HANDLE_FLAG_INHERIT, 0);
 #else
     saved_ = dup(2);
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
