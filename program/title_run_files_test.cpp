@@ -129,6 +129,7 @@ void take_packages(TitleRunWatch&) {
   s_verdict_fd = dup(2);
 #endif
   if (std::freopen(s_log_path.c_str(), kTitleRunLogMode, stderr) == nullptr) std::_Exit(3);
+  title_run_system_stderr_back(s_verdict_fd);
   const std::string game = title_run_temp_path(name + "_game");
   std::error_code ignored;
   std::filesystem::create_directories(game, ignored);

@@ -42,7 +42,13 @@ Run s_run;
 void run_title() {
   const std::string log_path = title_run_temp_path("no_tls_stderr.txt");
   std::fflush(stderr);
+#ifdef _WIN32
+  const int original = _dup(2);  // stays open: the system's standard error for the rest of the run
+#else
+  const int original = -1;
+#endif
   FILE* redirected = std::freopen(log_path.c_str(), kTitleRunLogMode, stderr);
+  if (redirected != nullptr) title_run_system_stderr_back(original);
   TitleRunImage image;
   image.tls_directory = false;
   s_run.booted = title_run_boot(image, title_run_temp_path("no_tls_game"),

@@ -82,6 +82,7 @@ class StderrFile {
     // Not handed to processes started meanwhile (kTitleRunLogMode says why); the copy that _dup2
     // made is inheritable.
     SetHandleInformation(reinterpret_cast<HANDLE>(_get_osfhandle(2)), HANDLE_FLAG_INHERIT, 0);
+    title_run_system_stderr_back(saved_);
 #else
     saved_ = dup(2);
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -1,6 +1,7 @@
 #include "program/testing/title_run.h"
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -185,4 +186,12 @@ void title_run_enter(const std::function<bool()>& stop) {
   Crt_Start();
   done = true;
   stopper.join();
+}
+
+void title_run_system_stderr_back(int original) {
+#ifdef _WIN32
+  SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(original)));
+#else
+  (void)original;
+#endif
 }

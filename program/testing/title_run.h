@@ -63,3 +63,11 @@ TitleRunWatch* title_run_watch(const char* name, uint32_t guest);
 // exit request is set; the main routine's wait for good ends the run). Returns when the title's
 // main thread has ended.
 void title_run_enter(const std::function<bool()>& stop);
+
+// Once a case has moved standard error (descriptor 2) to a file of the run's folder: the system's
+// standard-error handle, which the C runtime set to that file, is the one of descriptor `original`
+// again (nothing on the host). Wine's desktop process, when a window of this process starts it,
+// is given this process's standard handles and keeps them for as long as it runs (seen holding a
+// case's file open, so the run's folder could not be removed). The C runtime keeps writing
+// descriptor 2 to the file.
+void title_run_system_stderr_back(int original);

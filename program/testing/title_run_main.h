@@ -59,9 +59,9 @@ inline std::string title_run_temp_path(const std::string& name) {
 }
 
 // The mode of a file a case makes its standard error: written afresh, and on Windows not handed
-// to processes started meanwhile (under Wine its own service processes, started from whichever
-// process first needs them, inherit what is inheritable and hold it open as long as they run, so
-// the run's folder could not be removed).
+// to processes started meanwhile (under Wine its own processes, its desktop among them, started
+// from whichever process first needs them, take what is inheritable and hold it open as long as
+// they run, so the run's folder could not be removed).
 #ifdef _WIN32
 inline constexpr const char kTitleRunLogMode[] = "wN";
 #else
