@@ -71,15 +71,15 @@ TEST(D3d11Diag, DumpFilesGoIntoTheDumpFolder) {
 }
 
 // A 32-bit top-down BMP header of 3 x 2 pixels, byte by byte: file size 54 + 24, pixel data at
-// 54, a 40-byte info header, height -2 (rows top-down), one plane, 32 bits, no compression and
-// 24 image bytes.
+// 54, a 40-byte info header, height -2 (rows top-down), one plane, 32 bits; no compression, and
+// the image size, resolutions and colour counts 0.
 TEST(D3d11Diag, Bmp32HeaderBytes) {
   uint8_t h[54];
   std::memset(h, 0xCC, sizeof h);
   bmp32_header(h, 3, 2);
   const uint8_t want[54] = {'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
                             40, 0, 0, 0, 3, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF,   // size, w, h
-                            1, 0, 32, 0, 0, 0, 0, 0, 24, 0, 0, 0,              // planes .. image
+                            1, 0, 32, 0, 0, 0, 0, 0, 0, 0, 0, 0,               // planes .. image
                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(std::memcmp(h, want, sizeof want), 0);
 }
