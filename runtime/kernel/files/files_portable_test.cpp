@@ -202,7 +202,8 @@ TEST_F(OverlayTest, FolderAndFileLimitsCountCharacters) {
     fs::create_directories(host_fs_path(folder));
     const std::vector<uint8_t> bytes = overlay_bytes({{0, 4}});
     std::ofstream(host_fs_path(made.paths.back()), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     kernel_test_setenv("RECOMP_READ_OVERLAY", folder.c_str());
     read_overlay_reset_for_test();
     testing::internal::CaptureStderr();
