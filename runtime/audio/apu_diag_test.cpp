@@ -86,6 +86,29 @@ TEST_F(ApuRing, StaleBlocksAndTheTitlesLead) {
   EXPECT_EQ(report(), "[APU-RING] t=3s v=5 bytes=4096 entries=9 stale=0 stale_total=0 lead_min=0 lead_avg=0\n");
 }
 
+// Both samples of a pair are what is played: a title that rewrote only the left or only the right
+// samples of blocks 0, 2 and 3 has changed the ring, and the blocks played again as they were are
+// stale.
+TEST_F(ApuRing, EitherChannelAloneIsAChange) {
+  for (const uint32_t channel : {0u, 1u}) {
+    restart();
+    for (uint32_t j = 0; j < 8; ++j) write_block(j, 0);
+    buffer_voice(5, kLoopingStereo16, 2047);
+    play(5, 2048);
+    for (uint32_t j : {0u, 2u, 3u})
+      for (uint32_t i = 0; i < 256; ++i) st16(kData + j * 1024 + 4 * i + 2 * channel, 0x7000);
+    testing::internal::CaptureStderr();
+    play(5, 2048 + 1);
+    const std::vector<std::string> stale =
+        lines_with(testing::internal::GetCapturedStderr(), "[APU-RING] stale");
+    ASSERT_EQ(stale.size(), 4u) << "channel " << channel;
+    const char* blocks[] = {"1", "4", "6", "7"};
+    for (size_t i = 0; i < 4; ++i)
+      EXPECT_EQ(stale[i].rfind(std::string("[APU-RING] stale v=5 blk=") + blocks[i] + "/8", 0), 0u)
+          << stale[i];
+  }
+}
+
 // Only looping PCM buffer voices whose ring holds at least 2 KB of frames that divide 1 KB.
 TEST_F(ApuRing, WhichVoicesAreTracked) {
   for (uint32_t j = 0; j < 8; ++j) write_block(j, 0);

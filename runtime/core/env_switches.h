@@ -510,7 +510,8 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
     {.id = EnvSwitch::kReadOverlay, .name = "RECOMP_READ_OVERLAY", .type = EnvType::kPath,
      .read = EnvRead::kText,
      .shown_default = "unset",
-     .what = "Folder of read overlays: a file there named as a game file with \".ovl\" "
+     .what = "Folder of read overlays (at most 259 characters; a longer one is not used, with "
+             "a warning in the kernel log): a file there named as a game file with \".ovl\" "
              "appended patches that file's bytes as they are read"},
     {.id = EnvSwitch::kMissingFiles, .name = "RECOMP_MISSING_FILES", .type = EnvType::kText,
      .read = EnvRead::kText,
@@ -801,7 +802,9 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
     {.id = EnvSwitch::kVshDumpDir, .name = "RECOMP_VSH_DUMP_DIR", .type = EnvType::kPath,
      .read = EnvRead::kText,
      .shown_default = "unset",
-     .what = "Folder into which each vertex program's HLSL text is written as it is translated"},
+     .what = "Folder into which each vertex program's HLSL text is written as it is translated "
+             "(\"vshNNN_Cins.hlsl\", with the program's number and instruction count); where "
+             "those paths pass 259 characters, one line says so and nothing is written"},
     {.id = EnvSwitch::kGpuTrap, .name = "RECOMP_GPU_TRAP", .type = EnvType::kFlag,
      .read = EnvRead::kPresent,
      .shown_default = "unset",

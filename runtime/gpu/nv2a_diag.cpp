@@ -6,6 +6,7 @@
 
 #include "runtime/core/env_switches.h"
 #include "runtime/core/memory_layout.h"
+#include "runtime/gpu/bmp_header.h"
 #include "runtime/gpu/flip_pacing.h"
 #include "runtime/gpu/gpu_device_record.h"
 #include "runtime/gpu/gpu_mem.h"
@@ -379,16 +380,8 @@ void fb_dump_bmp() {
   FILE* f = std::fopen(name, "wb");
   if (!f) return;
   const uint32_t pad = (4 - (w * 3) % 4) % 4;
-  const uint32_t file_size = 54 + h * (w * 3 + pad);
-  uint8_t header[54] = {'B', 'M'};
-  auto put32 = [&header](int at, uint32_t v) { std::memcpy(header + at, &v, 4); };
-  put32(2, file_size);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, w);
-  put32(22, h);
-  header[26] = 1;
-  header[28] = 24;
+  uint8_t header[54];
+  bmp_header(header, w, h, 24, false);
   std::fwrite(header, 1, 54, f);
   const uint8_t zeros[3] = {};
   for (uint32_t row = y + h; row-- > y;) {

@@ -79,8 +79,12 @@ TEST_F(DiagTest, AThreePixelTwoByteSurfaceDumpsPaddedRows) {
   const std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)),
                                std::istreambuf_iterator<char>());
   ASSERT_EQ(b.size(), 54u + 2 * 12);
-  EXPECT_EQ(b[0], 'B');
-  EXPECT_EQ(b[2], 54 + 24);
+  // The header: file size, pixel offset, info size, width, height (rows bottom-up), 1 plane,
+  // 24 bits, every other field 0.
+  const std::vector<uint8_t> header = {
+      'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0,
+      1,   0,   24, 0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::vector<uint8_t>(b.begin(), b.begin() + 54), header);
   // Bottom-up: the second guest row first (white), then red, green, blue.
   const std::vector<uint8_t> row0(b.begin() + 54, b.begin() + 66);
   const std::vector<uint8_t> row1(b.begin() + 66, b.end());

@@ -22,7 +22,6 @@
 #include "runtime/core/dispatch.h"
 #include "runtime/core/gpu_input_hooks.h"
 #include "runtime/core/guest_alloc.h"
-#include "runtime/core/host_path.h"
 #include "runtime/core/process_end.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/startup_hooks.h"
@@ -1177,6 +1176,7 @@ struct GpuD3d11Backend {
   VertexShaders vertex_shaders;
   uint32_t vs_failures;
   int vsh_dump_number;
+  bool vsh_dump_refused;  // the dump folder's paths were too long, which was said once
 
   VertexShaderEntry* gpu_vertex_shader_find(uint64_t hash) {
     return vertex_shaders.find(hash & 0xFF, hash);
@@ -1736,10 +1736,15 @@ struct GpuD3d11Backend {
         words, count, input_mask, config.pixel_shift,
         compiler_knows_clip_distance() ? VshNearClip::kClipDistance : VshNearClip::kPixelShader);
     if (config.vsh_dump) {
-      char path[kHostPathBytes + 64];
-      std::snprintf(path, sizeof path, "%s\\vsh%03d_%uins.hlsl", config.vsh_dump_dir.c_str(),
-                    vsh_dump_number++, count);
-      if (FILE* f = std::fopen(path, "w")) {
+      const std::string path = vsh_dump_path(config.vsh_dump_dir, vsh_dump_number++, count);
+      if (path.empty()) {
+        if (!vsh_dump_refused)
+          std::fprintf(stderr,
+                       "[gpu] RECOMP_VSH_DUMP_DIR %s: a shader dump's path there passes 259 "
+                       "characters; the shaders are not written\n",
+                       config.vsh_dump_dir.c_str());
+        vsh_dump_refused = true;
+      } else if (FILE* f = std::fopen(path.c_str(), "w")) {
         std::fputs(text.c_str(), f);
         std::fclose(f);
       }

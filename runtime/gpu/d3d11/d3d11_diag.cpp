@@ -7,8 +7,16 @@
 #include <vector>
 
 #include "runtime/core/host_path.h"
+#include "runtime/gpu/bmp_header.h"
 #include "runtime/gpu/d3d11/d3d11_logic.h"
 #include "runtime/gpu/gpu_words.h"
+
+namespace {
+
+// The longest path the system's file calls take, in UTF-16 units (without the terminator).
+constexpr size_t kLongestPathUnits = 259;
+
+}  // namespace
 
 std::string trace_draw_text(uint32_t target, uint32_t depth, const GpuDrawArgs& a,
                             TraceTargetLookup lookup) {
@@ -67,6 +75,12 @@ std::string dump_folder_path(const std::string& folder, const char* name) {
   if (folder.empty()) return name;
   const char last = folder.back();
   return folder + (last != '/' && last != '\\' ? "/" : "") + name;
+}
+
+std::string vsh_dump_path(const std::string& folder, int number, uint32_t count) {
+  std::string path = folder;
+  append_format(path, "\\vsh%03d_%uins.hlsl", number, count);
+  return host_path_units(path.c_str()) > kLongestPathUnits ? std::string() : path;
 }
 
 std::string dump_trigger_path(const char* dump_folder) {
@@ -240,19 +254,7 @@ void tga_header(uint8_t h[18], uint32_t width, uint32_t height) {
 }
 
 void bmp32_header(uint8_t h[54], uint32_t width, uint32_t height) {
-  std::memset(h, 0, 54);
-  h[0] = 'B';
-  h[1] = 'M';
-  auto put32 = [h](int at, uint32_t v) { std::memcpy(h + at, &v, 4); };
-  const uint32_t image = width * height * 4;
-  put32(2, 54 + image);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, width);
-  put32(22, static_cast<uint32_t>(-static_cast<int32_t>(height)));  // rows top-down
-  h[26] = 1;
-  h[28] = 32;
-  put32(34, image);
+  bmp_header(h, width, height, 32, true);
 }
 
 double sampled_brightness(const uint8_t* p, size_t row_pitch, uint32_t width, uint32_t height,

@@ -70,16 +70,51 @@ TEST(D3d11Diag, DumpFilesGoIntoTheDumpFolder) {
   EXPECT_EQ(dump_folder_path("/tmp/gpu/", "b0_frame.txt"), "/tmp/gpu/b0_frame.txt");
 }
 
+// A vertex program's dump file: the folder, the running number of three digits at least and the
+// instruction count, up to the system's 259 characters, counted in UTF-16 units; a longer path,
+// in bytes or in characters, is refused, never cut to another.
+TEST(D3d11Diag, ShaderDumpPathsUpToTheSystemsLimit) {
+  EXPECT_EQ(vsh_dump_path("C:\\vsh", 0, 12), "C:\\vsh\\vsh000_12ins.hlsl");
+  EXPECT_EQ(vsh_dump_path("dumps", 1234, 1), "dumps\\vsh1234_1ins.hlsl");
+  const std::string name = "\\vsh007_136ins.hlsl";  // 19 characters
+  struct Case {
+    const char* letter;  // its UTF-8 bytes
+    size_t letter_units, units;
+    bool kept;
+  } cases[] = {
+      {"a", 1, 259, true},
+      {"a", 1, 260, false},
+      {"\xE8\xAA\x9E", 1, 259, true},  // a CJK letter: 3 bytes, 777 in all
+      {"\xE8\xAA\x9E", 1, 260, false},
+      {"\xF0\x9F\x98\x80", 2, 259, true},  // an emoji: 4 bytes, 2 units
+      {"\xF0\x9F\x98\x80", 2, 261, false},
+  };
+  for (const Case& k : cases) {
+    std::string folder = "C:";
+    for (size_t units = 2 + name.size(); units < k.units;) {
+      const bool whole = units + k.letter_units <= k.units;
+      folder += whole ? k.letter : "b";
+      units += whole ? k.letter_units : 1;
+    }
+    const std::string path = vsh_dump_path(folder, 7, 136);
+    EXPECT_EQ(path, k.kept ? folder + name : std::string()) << k.units << " units of " << k.letter;
+  }
+  // 301 characters of 899 bytes.
+  std::string folder = "C:";
+  for (int i = 0; i < 299; ++i) folder += "\xE8\xAA\x9E";
+  EXPECT_EQ(vsh_dump_path(folder, 0, 1), "");
+}
+
 // A 32-bit top-down BMP header of 3 x 2 pixels, byte by byte: file size 54 + 24, pixel data at
-// 54, a 40-byte info header, height -2 (rows top-down), one plane, 32 bits, no compression and
-// 24 image bytes.
+// 54, a 40-byte info header, height -2 (rows top-down), one plane, 32 bits; no compression, and
+// the image size, resolutions and colour counts 0.
 TEST(D3d11Diag, Bmp32HeaderBytes) {
   uint8_t h[54];
   std::memset(h, 0xCC, sizeof h);
   bmp32_header(h, 3, 2);
   const uint8_t want[54] = {'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
                             40, 0, 0, 0, 3, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF,   // size, w, h
-                            1, 0, 32, 0, 0, 0, 0, 0, 24, 0, 0, 0,              // planes .. image
+                            1, 0, 32, 0, 0, 0, 0, 0, 0, 0, 0, 0,               // planes .. image
                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(std::memcmp(h, want, sizeof want), 0);
 }

@@ -280,7 +280,7 @@ TEST(TextureDump, WritesEachNewContentOnceAsATopDownBitmap) {
   EXPECT_EQ(bytes[26] | bytes[27] << 8, 1);
   EXPECT_EQ(bytes[28] | bytes[29] << 8, 32);
   EXPECT_EQ(word(30), 0u);
-  EXPECT_EQ(word(34), texels.size() * 4);
+  EXPECT_EQ(word(34), 0u);  // the image size, which an uncompressed bitmap may leave 0
   EXPECT_EQ(std::memcmp(bytes.data() + 54, texels.data(), texels.size() * 4), 0);
 
   std::filesystem::remove_all(dir);

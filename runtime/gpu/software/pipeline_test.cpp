@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -413,6 +415,46 @@ TEST_F(PipelineTest, ReportCarriesTheRendererSummary) {
         "off-surface\n",
         "[GPU] batches: 0 textured, 1 with no texcoords, 0 with texcoords but no usable stage\n"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// A new stage-0 texture is dumped as a 24-bit bottom-up BMP, read back whole: the header's words,
+// then each texel over mid-grey by its alpha, rows of three pixels padded by three bytes.
+TEST_F(PipelineTest, TextureDumpIsABottomUpBitmapOverGrey) {
+  const std::filesystem::path folder = test_temp_path("tex_dumps");
+  std::filesystem::create_directories(folder);
+  GpuConfig config = pipeline_config();
+  config.tex_dump = (folder / "t").string();
+  use_device(config);
+  prepare();
+  const uint32_t texels[2][3] = {{0xFF102030, 0x80FF0000, 0x00FFFFFF},
+                                 {0xFF000000, 0xFFFFFFFF, 0x40808080}};
+  for (uint32_t i = 0; i < 6; ++i) wr(kTex + 4 * i, texels[i / 3][i % 3]);
+  Nv2aTextureStage& st = nv2a_state().texture_stages[0];
+  st = Nv2aTextureStage{};
+  st.address = kTex;
+  st.format = 0x12;  // linear A8R8G8B8
+  st.width = 3;
+  st.height = 2;
+  st.pitch = 12;
+  st.usable = 1;
+  ::testing::internal::CaptureStderr();
+  tex_use_track();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  const std::string file = config.tex_dump + "00_80700000_fmt12.bmp";
+  EXPECT_EQ(log, "  [TEXDUMP] " + file + " (3x2 fmt 0x12)\n");
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+  in.close();
+  const std::vector<uint8_t> want = {
+      'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file size, reserved, pixel offset
+      40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0,  // info size, width, height, planes, bits
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      // The second row first (blue, green, red), then the first.
+      0, 0, 0, 255, 255, 255, 128, 128, 128, 0, 0, 0,
+      48, 32, 16, 63, 63, 191, 128, 128, 128, 0, 0, 0};
+  EXPECT_EQ(b, want);
+  std::filesystem::remove_all(folder);
 }
 
 // The spike detector reports a stretched triangle of a vertex-program batch and dumps the far

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/gpu/bmp_header.h"
 #include "runtime/gpu/gpu_device_record.h"
 #include "runtime/gpu/nv2a_diag.h"
 #include "runtime/gpu/nv2a_state.h"
@@ -37,15 +38,6 @@ struct SwDiagState {
 namespace {
 
 SwDiagState& diag() { return *gpu_device().sw_diag; }
-
-void put16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(std::vector<uint8_t>& b, uint32_t v) {
-  put16(b, v & 0xFFFF);
-  put16(b, v >> 16);
-}
 
 }  // namespace
 
@@ -81,19 +73,9 @@ void tex_dump(uint32_t index) {
   std::FILE* f = std::fopen(name, "wb");
   if (!f) return;
   const uint32_t w = st.width, h = st.height, pad = w & 3;
-  std::vector<uint8_t> b;
+  std::vector<uint8_t> b(54);
   b.reserve(54 + uint64_t{h} * (3 * w + pad));
-  b.push_back('B');
-  b.push_back('M');
-  put32(b, h * (3 * w + pad) + 54);
-  put32(b, 0);
-  put32(b, 54);
-  put32(b, 40);
-  put32(b, w);
-  put32(b, h);
-  put16(b, 1);
-  put16(b, 24);
-  for (int k = 0; k < 6; ++k) put32(b, 0);
+  bmp_header(b.data(), w, h, 24, false);
   for (uint32_t y = h; y-- > 0;) {
     for (uint32_t x = 0; x < w; ++x) {
       uint32_t t = 0;

@@ -2,12 +2,14 @@
 // mappings and lists, the guest records and the write-settle wait.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "runtime/core/host_path.h"
 #include "runtime/core/testing/test_env.h"
 #include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/files/info.h"
@@ -22,6 +24,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
 
 // ---- read overlays ----------------------------------------------------------------------------
 
@@ -137,6 +145,88 @@ TEST_F(OverlayTest, TableHoldsSixteenAndNoFolderMeansNone) {
   kernel_test_setenv("RECOMP_READ_OVERLAY", nullptr);
   read_overlay_attach(1, "D:\\x\\a");
   EXPECT_EQ(read_overlay_count(), 0);
+}
+
+// The folder's limit is the system's, in UTF-16 units (259 and the terminator), whatever bytes
+// its UTF-8 text takes; an overlay file's path takes up to 519. A folder of 259 units in letters
+// of two, three or four bytes is used; one of 260 is not, and the log says so.
+TEST_F(OverlayTest, FolderAndFileLimitsCountCharacters) {
+  const std::string base = dir.string();
+  // A folder below the test's of `units` UTF-16 units in all, made of `glyph` (of `glyph_units`
+  // units) and, to make up the count, 'a': names of at most 240 bytes, which every host's file
+  // system takes.
+  auto folder_of = [&](const std::string& glyph, size_t glyph_units, size_t units) {
+    std::string folder = base;
+    const size_t most = 240 / glyph.size() * glyph_units;  // units of one name
+    for (size_t left = units - host_path_units(base); left > 0;) {
+      size_t take = std::min(left - 1, most);
+      if (left - 1 - take == 1) --take;  // one unit alone could not make a name
+      folder += kPathSeparator;
+      left -= 1 + take;
+      for (; take >= glyph_units; take -= glyph_units) folder += glyph;
+      folder.append(take, 'a');
+    }
+    return folder;
+  };
+  // The game file's name in three-byte letters: its overlay file's path passes 519 bytes.
+  std::string name;
+  for (int i = 0; i < 40; ++i) name += "\xE5\x90\x8D";
+  struct Case {
+    const char* glyph;
+    size_t glyph_units, units;
+    bool used;
+  } cases[] = {
+      {"\xC3\xA9", 1, 259, true},              // e acute: 2 bytes
+      {"\xE8\xAA\x9E", 1, 259, true},          // a CJK letter: 3 bytes
+      {"\xF0\x9F\x98\x80", 2, 259, true},      // an emoji: 4 bytes, 2 units
+      {"\xE8\xAA\x9E", 1, 260, false},
+      {"\xF0\x9F\x98\x80", 2, 260, false},
+  };
+  // What the cases make, removed by name, deepest first: under Wine the library's removal of a
+  // whole tree does not reach paths past 260 characters.
+  struct Made {
+    std::vector<std::string> paths;
+    ~Made() {
+      std::error_code ec;
+      for (auto p = paths.rbegin(); p != paths.rend(); ++p) fs::remove(host_fs_path(*p), ec);
+    }
+  } made;
+  for (const Case& k : cases) {
+    const std::string folder = folder_of(k.glyph, k.glyph_units, k.units);
+    ASSERT_EQ(host_path_units(folder), k.units) << folder;
+    for (size_t at = folder.find(kPathSeparator, base.size() + 1); at != std::string::npos;
+         at = folder.find(kPathSeparator, at + 1))
+      made.paths.push_back(folder.substr(0, at));
+    made.paths.push_back(folder);
+    made.paths.push_back(folder + kPathSeparator + name + ".ovl");
+    fs::create_directories(host_fs_path(folder));
+    const std::vector<uint8_t> bytes = overlay_bytes({{0, 4}});
+    std::ofstream(host_fs_path(made.paths.back()), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    kernel_test_setenv("RECOMP_READ_OVERLAY", folder.c_str());
+    read_overlay_reset_for_test();
+    testing::internal::CaptureStderr();
+    read_overlay_attach(3, "D:\\media\\" + name);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_overlay_present(3), k.used) << k.units << " units of " << k.glyph;
+    const std::string refused = "RECOMP_READ_OVERLAY " + folder + ": longer than 259 characters";
+    EXPECT_EQ(log.find(refused) != std::string::npos, !k.used) << log;
+    read_overlay_detach(3);
+  }
+
+  // The overlay file's path: 519 units are looked for, 520 are refused with a line.
+  kernel_test_setenv("RECOMP_READ_OVERLAY", base.c_str());
+  for (const size_t units : {size_t{519}, size_t{520}}) {
+    read_overlay_reset_for_test();
+    const std::string game(units - host_path_units(base) - 1 - 4, 'n');
+    testing::internal::CaptureStderr();
+    read_overlay_attach(3, "D:\\media\\" + game);
+    const std::string log = testing::internal::GetCapturedStderr();
+    const std::string refused =
+        "read overlay " + base + "\\" + game + ".ovl: longer than 519 characters, not applied";
+    EXPECT_EQ(log.find(refused) != std::string::npos, units == 520) << log;
+  }
 }
 
 // ---- missing-file report ----------------------------------------------------------------------

@@ -39,13 +39,21 @@ uint32_t le32(const uint8_t* p) {
 }
 uint64_t le64(const uint8_t* p) { return uint64_t{le32(p)} | uint64_t{le32(p + 4)} << 32; }
 
-// The overlay folder, read once per process at the first attach.
+// The overlay folder, read once per process at the first attach. The system counts a path in
+// UTF-16 units, whatever bytes its UTF-8 text takes: a folder that does not fit a host path with
+// its terminator is not used, and the log says so.
 std::string folder() {
   std::lock_guard<std::mutex> hold(g_folder_lock);
   if (!g_folder_read) {
     g_folder_read = true;
     const char* v = env_text(EnvSwitch::kReadOverlay);
-    g_folder = (v != nullptr && std::strlen(v) < kHostPathMax) ? v : "";
+    g_folder = v != nullptr ? v : "";
+    if (host_path_units(g_folder) >= kHostPathMax) {
+      kernel_log(kKernelLogWarn, "FILE",
+                 "RECOMP_READ_OVERLAY %s: longer than %u characters; no read overlays", v,
+                 static_cast<unsigned>(kHostPathMax - 1));
+      g_folder.clear();
+    }
     while (g_folder.size() > 1 && (g_folder.back() == '\\' || g_folder.back() == '/'))
       g_folder.pop_back();
   }
@@ -118,7 +126,11 @@ void read_overlay_attach(uint64_t handle, const std::string& host_path) {
   const size_t cut = host_path.find_last_of('\\');
   const std::string name = cut == std::string::npos ? host_path : host_path.substr(cut + 1);
   const std::string path = dir + "\\" + name + ".ovl";
-  if (path.size() > 519) return;
+  if (host_path_units(path) > kOverlayPathMax) {
+    kernel_log(kKernelLogWarn, "FILE", "read overlay %s: longer than %u characters, not applied",
+               path.c_str(), static_cast<unsigned>(kOverlayPathMax));
+    return;
+  }
 
   Overlay o;
   o.file = files_os_open(path, kHostGenericRead, kHostShareRead, kHostOpenExisting,

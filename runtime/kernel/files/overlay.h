@@ -8,6 +8,10 @@
 // every span back to back. Spans are sorted and do not overlap (touching is allowed), and the file
 // must hold every replacement byte; anything else is not valid and patches nothing.
 //
+// The folder takes at most 259 UTF-16 units (a host path with its terminator), an overlay file's
+// path at most 519: the system's characters, whatever bytes their UTF-8 text takes. A longer one
+// is not used, with a warning in the kernel log.
+//
 // Without any attached overlay, read_overlay_present and read_overlay_apply return after one
 // atomic load. No Windows header: the overlay file is read through files_os.h.
 #pragma once
@@ -18,6 +22,8 @@
 
 inline constexpr int kOverlayTableSize = 16;
 inline constexpr uint32_t kOverlaySpanMax = 0x100000;
+// Longest path of an overlay file, in UTF-16 units.
+inline constexpr size_t kOverlayPathMax = 519;
 
 // Called after every successful file open with the host handle and the host path.
 void read_overlay_attach(uint64_t handle, const std::string& host_path);
