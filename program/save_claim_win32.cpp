@@ -124,8 +124,23 @@ SaveClaim lock_take(const std::string& folder, HANDLE* lock, std::string* why) {
       *why = shown + " could not be made: " + error_words(error);
       return SaveClaim::kNotClaimed;
     }
-    // Something has the name. A file is held without sharing and never deleted (this program did
-    // not make it); a link is not followed.
+    // Something has the name. What it is is asked first of a handle that reads nothing and
+    // shares everything (a folder opens so too, and a file the host follows a link to is kept
+    // from no one); a link is not followed.
+    const DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE probe = CreateFileW(path.c_str(), 0, share_all, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+      error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND) continue;
+      *why = shown + " is there and cannot be opened: " + error_words(error);
+      return SaveClaim::kNotClaimed;
+    }
+    *why = not_a_file(probe, path);
+    CloseHandle(probe);
+    if (!why->empty()) return SaveClaim::kNameTaken;
+    // A file is held without sharing and never deleted (this program did not make it), once it is
+    // seen to be the same plain file still.
     h = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     error = GetLastError();
@@ -140,16 +155,6 @@ SaveClaim lock_take(const std::string& folder, HANDLE* lock, std::string* why) {
     }
     if (error == ERROR_FILE_NOT_FOUND) continue;
     if (error == ERROR_SHARING_VIOLATION) return SaveClaim::kHeldElsewhere;
-    // A folder does not open as a file: what is there is asked of a handle that reads nothing.
-    HANDLE probe = CreateFileW(
-        path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (probe == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) continue;
-    if (probe != INVALID_HANDLE_VALUE) {
-      *why = not_a_file(probe, path);
-      CloseHandle(probe);
-      if (!why->empty()) return SaveClaim::kNameTaken;
-    }
     *why = shown + " is there and cannot be opened: " + error_words(error);
     return SaveClaim::kNotClaimed;
   }
