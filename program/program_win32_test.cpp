@@ -1019,7 +1019,7 @@ TEST_F(ProgramTest, ASaveFolderClaimThatCannotBeMadeIsTold) {
   } cases[] = {
       {"a read-only volume",
        true,
-       {told + " is claimed for the games of this session only: " + save +
+       {told + " is claimed in part only: " + save +
             "\\torvale.lock could not be made: ",
         told + " could not hold its partition images: Partition0.img (missing, 0 of 2560 bytes), "}},
       {"a full volume",
@@ -1046,7 +1046,7 @@ TEST_F(ProgramTest, ASaveFolderClaimThatCannotBeMadeIsTold) {
     EXPECT_NE(r.out.find("\nStarting game...\n"), std::string::npos) << r.out;
     for (const std::string& line : k.lines) EXPECT_NE(r.err.find(line), std::string::npos) << line;
     if (!k.read_only) {
-      EXPECT_EQ(r.err.find("session only"), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("claimed in part only"), std::string::npos) << r.err;
       EXPECT_FALSE(file_exists(save + "\\torvale.lock"));
     }
   }

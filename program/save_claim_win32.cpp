@@ -105,6 +105,10 @@ std::string not_a_file(HANDLE h, const std::wstring& path) {
   return own == entry ? std::string() : "a link";
 }
 
+// What a folder without its lock file misses.
+constexpr char kOthersNotKeptOff[] =
+    " (game programs of other sessions are not kept off the folder)";
+
 // Takes the lock file of a folder: made anew and deleted at its close, or, when a file of that
 // name is there already, held as it is. kClaimed (with *lock), kHeldElsewhere, kNameTaken (with
 // *why), kNotClaimed (with *why).
@@ -121,7 +125,7 @@ SaveClaim lock_take(const std::string& folder, HANDLE* lock, std::string* why) {
     }
     DWORD error = GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-      *why = shown + " could not be made: " + error_words(error);
+      *why = shown + " could not be made: " + error_words(error) + kOthersNotKeptOff;
       return SaveClaim::kNotClaimed;
     }
     // Something has the name. What it is is asked first of a handle that reads nothing and
@@ -133,7 +137,7 @@ SaveClaim lock_take(const std::string& folder, HANDLE* lock, std::string* why) {
     if (probe == INVALID_HANDLE_VALUE) {
       error = GetLastError();
       if (error == ERROR_FILE_NOT_FOUND) continue;
-      *why = shown + " is there and cannot be opened: " + error_words(error);
+      *why = shown + " is there and cannot be opened: " + error_words(error) + kOthersNotKeptOff;
       return SaveClaim::kNotClaimed;
     }
     *why = not_a_file(probe, path);
@@ -155,10 +159,10 @@ SaveClaim lock_take(const std::string& folder, HANDLE* lock, std::string* why) {
     }
     if (error == ERROR_FILE_NOT_FOUND) continue;
     if (error == ERROR_SHARING_VIOLATION) return SaveClaim::kHeldElsewhere;
-    *why = shown + " is there and cannot be opened: " + error_words(error);
+    *why = shown + " is there and cannot be opened: " + error_words(error) + kOthersNotKeptOff;
     return SaveClaim::kNotClaimed;
   }
-  *why = shown + " came and went while it was looked at";
+  *why = shown + " came and went while it was looked at" + std::string(kOthersNotKeptOff);
   return SaveClaim::kNotClaimed;
 }
 
@@ -191,8 +195,9 @@ SaveClaimAnswer save_folder_claim(const std::string& folder) {
     return answer;
   }
   const std::string mark_failed =
-      held.mark == nullptr ? "its mark for this session could not be made: " + error_words(error)
-                           : std::string();
+      held.mark == nullptr
+          ? "its mark for the games of this session could not be made: " + error_words(error)
+          : std::string();
 
   // The programs of other sessions and computers, where no name of the title reaches.
   SaveClaim by_file = SaveClaim::kClaimed;
@@ -220,8 +225,7 @@ std::string save_folder_claim_line(const std::string& folder, const SaveClaimAns
              answer.why;
     case SaveClaim::kClaimed:
       if (answer.why.empty()) return std::string();
-      return "The save folder " + folder +
-             " is claimed for the games of this session only: " + answer.why;
+      return "The save folder " + folder + " is claimed in part only: " + answer.why;
     case SaveClaim::kNotClaimed:
       break;
   }
