@@ -1003,9 +1003,9 @@ TEST_F(ProgramTest, ASecondProgramOnTheSameSaveFolderIsRefused) {
   job_ = first_job;
 }
 
-// A claim of the save folder that cannot be made in full is told, and the game goes on (its writes
-// there fail as the title hears them): on a read-only volume no lock file can be made, and on a full
-// one the partition images cannot take their sizes (the lock file, which takes no room, is made and
+// A claim of the save folder that cannot be made in full is told, and the game goes on (its
+// writes there fail as the title hears them): on a read-only volume no lock file can be made, and
+// on a full one the partition images cannot take their sizes (the lock file, which takes no room, is made and
 // goes with the program).
 TEST_F(ProgramTest, ASaveFolderClaimThatCannotBeMadeIsTold) {
   install(game_image(1));
@@ -1021,7 +1021,8 @@ TEST_F(ProgramTest, ASaveFolderClaimThatCannotBeMadeIsTold) {
        true,
        {told + " is claimed in part only: " + save +
             "\\torvale.lock could not be made: ",
-        told + " could not hold its partition images: Partition0.img (missing, 0 of 2560 bytes), "}},
+        told +
+            " could not hold its partition images: Partition0.img (missing, 0 of 2560 bytes), "}},
       {"a full volume",
        false,
        {told + " could not hold its partition images: ", "Partition1.img (0 of 2359820288 bytes)",
