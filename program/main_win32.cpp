@@ -54,6 +54,14 @@ void error_box(const char* text, const char* caption) {
   message_box(nullptr, text, caption, MB_OK | MB_ICONERROR);
 }
 
+// A line about the save folder, on standard error and in the kernel log ("" tells nothing).
+void save_line(const std::string& line) {
+  if (line.empty()) return;
+  std::fprintf(stderr, "  [SAVE] %s\n", line.c_str());
+  std::fflush(stderr);
+  kernel_log(kKernelLogWarn, "SAVE", "%s", line.c_str());
+}
+
 // Standard error is usable when its handle is valid and of a known type (console, file, pipe).
 bool stderr_usable() {
   HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
@@ -381,15 +389,22 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   startup_line("Initializing Xbox kernel replacement...\n");
   boot_kernel(g_game_dir);
   // One writer per save folder: a second program on the save or user-data folder of one that runs
-  // is refused before the title writes anything there.
+  // is refused before the title writes anything there, and so is a folder whose lock cannot be
+  // made because its name is taken. A claim that could not be made in full is told.
   for (const std::string* folder : {&paths_save_dir(), &paths_user_dir()}) {
-    if (save_folder_claim(*folder) != SaveClaim::kHeldElsewhere) continue;
-    error_box(save_folder_held_text(*folder).c_str(), kGameCaption);
+    const SaveClaimAnswer claim = save_folder_claim(*folder);
+    save_line(save_folder_claim_line(*folder, claim));
+    if (claim.claim != SaveClaim::kHeldElsewhere && claim.claim != SaveClaim::kNameTaken) continue;
+    const std::string text = claim.claim == SaveClaim::kHeldElsewhere
+                                 ? save_folder_held_text(*folder)
+                                 : save_folder_name_taken_text(*folder, claim.why);
+    error_box(text.c_str(), kGameCaption);
     kernel_shutdown();
     xbox_MemoryLayoutShutdown();
     std::free(image);
     return 1;
   }
+  save_line(save_folder_images_line(paths_save_dir()));
 
   // 19. The thunk bridge.
   startup_line("Initializing kernel bridge...\n");

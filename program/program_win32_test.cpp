@@ -25,6 +25,7 @@
 #include "program/testing/frame_dump.h"
 #include "program/testing/title_files.h"
 #include "program/testing/title_image.h"
+#include "runtime/core/testing/host_volume.h"
 #include "runtime/core/testing/test_wait.h"
 #include "runtime/core/xbe_test_writer.h"
 #include "runtime/core/xbe_whole.h"
@@ -490,16 +491,8 @@ std::string unix_path(const std::string& path) {
 bool run_unix(const std::string& script, const std::string& dir) {
   const std::string mark = dir + "\\unix_done";
   DeleteFileA(mark.c_str());
-  std::string line = "sh -c \"" + script + " && : > '" + unix_path(dir) + "/unix_done'\"";
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessA("Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &si, &pi)) {
-    return false;
-  }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  const std::string line = "sh -c \"" + script + " && : > '" + unix_path(dir) + "/unix_done'\"";
+  if (!::run_unix(L"Z:\\bin\\sh", std::filesystem::u8path(line).wstring())) return false;
   const bool done = wait_until([&] { return file_exists(mark); });
   DeleteFileA(mark.c_str());
   return done;
@@ -927,15 +920,24 @@ TEST_F(ProgramTest, ClosingTheGameWindowWhileAStopsBoxWaitsEndsWithTheStopsCode)
 }
 
 // One save folder has one writer. While a game program runs, a second one on its save folder
-// (also named in other letter case, as Windows compares names) or with its save folder as the
-// user-data folder (RECOMP_SAVE_DIR) is refused with a box before the title starts, and ends with
-// 1; one on another save folder runs beside it, and once the first has ended its folder is free
-// again.
+// (also named in other letter case, as Windows compares names), with its save folder as the
+// user-data folder (RECOMP_SAVE_DIR), or on its user-data folder is refused with a box before the
+// title starts, and ends with 1; one on another save folder runs beside it, and once the first has
+// ended its folder is free again. The first one's user-data folder is one that its title lists
+// (the save folder's UserData, the title's drive U:), where a save of the title's own is named as
+// the lock: the claim puts no lock file there, and the title's file is neither held nor deleted.
 TEST_F(ProgramTest, ASecondProgramOnTheSameSaveFolderIsRefused) {
   if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one of its own under CTest";
   install(title_image_of_the_run().xbe);
   ASSERT_TRUE(title_files_write_start_up(game_dir_));
-  HANDLE first = start({}, "", true, true);
+  const std::string save = dir_ + "\\appdata\\marrowkeep";
+  const std::string user = save + "\\UserData";
+  const std::string titles_file = user + "\\torvale.lock";
+  CreateDirectoryA((dir_ + "\\appdata").c_str(), nullptr);
+  CreateDirectoryA(save.c_str(), nullptr);
+  CreateDirectoryA(user.c_str(), nullptr);
+  write_text(titles_file, "the title's");
+  HANDLE first = start({{"RECOMP_SAVE_DIR", user.c_str()}}, "", true, true);
   ASSERT_NE(first, nullptr);
   HANDLE first_job = job_;
   job_ = nullptr;
@@ -949,7 +951,8 @@ TEST_F(ProgramTest, ASecondProgramOnTheSameSaveFolderIsRefused) {
   const std::string other = dir_ + "\\other";
   CreateDirectoryA(other.c_str(), nullptr);
   write_file(other + "\\default.xbe", game_image(1));
-  const std::string save = dir_ + "\\appdata\\marrowkeep";
+  // The title's file is there as it was, not held.
+  EXPECT_EQ(read_file(titles_file), "the title's");
   std::string upper = dir_;
   for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   const std::string upper_app_data = upper + "\\APPDATA";
@@ -966,6 +969,9 @@ TEST_F(ProgramTest, ASecondProgramOnTheSameSaveFolderIsRefused) {
       {"its save folder as the user-data folder",
        {{"LOCALAPPDATA", other_app_data.c_str()}, {"RECOMP_SAVE_DIR", save.c_str()}},
        save.c_str()},
+      {"its user-data folder",
+       {{"LOCALAPPDATA", other_app_data.c_str()}, {"RECOMP_SAVE_DIR", user.c_str()}},
+       user.c_str()},
       {"another save folder", {{"LOCALAPPDATA", other_app_data.c_str()}}, nullptr},
   };
   for (Case& k : cases) {
@@ -988,11 +994,158 @@ TEST_F(ProgramTest, ASecondProgramOnTheSameSaveFolderIsRefused) {
   const ChildRun closed = finish(first);
   EXPECT_EQ(closed.exit_code, 0u) << read_file(first_err);
   EXPECT_EQ(boxes + closed.boxes, "");
+  EXPECT_EQ(read_file(titles_file), "the title's");
+  EXPECT_FALSE(file_exists(save + "\\torvale.lock"));
   // The folder is free once its program has ended.
   const ChildRun after = run({{"RECOMP_GAME_DIR", other.c_str()}});
   EXPECT_EQ(after.exit_code, 0u) << after.err;
   CloseHandle(job_);
   job_ = first_job;
+}
+
+// A claim of the save folder that cannot be made in full is told, and the game goes on (its
+// writes there fail as the title hears them): on a read-only volume no lock file can be made, and
+// on a full one the partition images cannot take their sizes (the lock file, which takes no room, is made and
+// goes with the program).
+TEST_F(ProgramTest, ASaveFolderClaimThatCannotBeMadeIsTold) {
+  install(game_image(1));
+  const std::string app_data = dir_ + "\\volume\\appdata";
+  const std::string save = app_data + "\\marrowkeep";
+  const std::string told = "  [SAVE] The save folder " + save;
+  struct Case {
+    const char* what;
+    bool read_only;
+    std::vector<std::string> lines;  // told on standard error
+  } cases[] = {
+      {"a read-only volume",
+       true,
+       {told + " is claimed in part only: " + save +
+            "\\torvale.lock could not be made: ",
+        told +
+            " could not hold its partition images: Partition0.img (missing, 0 of 2560 bytes), "}},
+      {"a full volume",
+       false,
+       {told + " could not hold its partition images: ", "Partition1.img (0 of 2359820288 bytes)",
+        "; its volume is full. The game's writes to them will fail\n"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    SmallVolume volume(std::filesystem::u8path(dir_ + "\\volume"), 256);
+    ASSERT_TRUE(volume.made()) << "the host cannot mount a volume here";
+    ASSERT_TRUE(CreateDirectoryA(app_data.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(save.c_str(), nullptr));
+    if (k.read_only) {
+      ASSERT_TRUE(volume.read_only());
+    } else {
+      // Filled to the last byte.
+      std::ofstream fill(dir_ + "\\volume\\fill", std::ios::binary);
+      const std::string block(4096, 'f');
+      while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {}
+    }
+    const ChildRun r = run({{"LOCALAPPDATA", app_data.c_str()}});
+    EXPECT_EQ(r.exit_code, 0u) << r.err;
+    EXPECT_NE(r.out.find("\nStarting game...\n"), std::string::npos) << r.out;
+    for (const std::string& line : k.lines) EXPECT_NE(r.err.find(line), std::string::npos) << line;
+    if (!k.read_only) {
+      EXPECT_EQ(r.err.find("claimed in part only"), std::string::npos) << r.err;
+      EXPECT_FALSE(file_exists(save + "\\torvale.lock"));
+    }
+  }
+}
+
+// A lock whose name is taken by a folder or a link cannot be made: the game is refused as on a
+// held folder (a box, and 1 before the title starts), and the folder or link is left as it is, a
+// file the link leads to untouched.
+TEST_F(ProgramTest, ALockNameTakenByAFolderOrALinkRefusesTheGame) {
+  install(game_image(1));
+  const std::string save = dir_ + "\\appdata\\marrowkeep";
+  const std::string lock = save + "\\torvale.lock";
+  const std::string outside = dir_ + "\\outside.txt";
+  write_text(outside, "outside");
+  struct Case {
+    const char* what;  // as the box names it
+    bool link;
+  } cases[] = {{"a folder", false}, {"a link", true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CreateDirectoryA((dir_ + "\\appdata").c_str(), nullptr);
+    CreateDirectoryA(save.c_str(), nullptr);
+    if (k.link) {
+      ASSERT_TRUE(under_wine()) << "no host link can be made here";
+      ASSERT_TRUE(::run_unix(L"Z:\\bin\\ln",
+                             L"ln -s \"" + ::unix_path(std::filesystem::u8path(outside)) +
+                                 L"\" \"" + ::unix_path(std::filesystem::u8path(lock)) + L"\""));
+      ASSERT_TRUE(wait_until([&] { return file_exists(lock); }));
+    } else {
+      ASSERT_TRUE(CreateDirectoryA(lock.c_str(), nullptr));
+    }
+    const ChildRun r = run();
+    EXPECT_EQ(r.exit_code, 1u) << r.err;
+    EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, save_folder_name_taken_text(save, k.what))),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("  [SAVE] The save folder " + save + " cannot be claimed: its "
+                         "torvale.lock is " + k.what + "\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("Starting game"), std::string::npos) << r.out;
+    EXPECT_EQ(read_file(outside), "outside");
+    if (k.link) {
+      // The link itself goes (Wine's deletion would remove the file it leads to).
+      EXPECT_TRUE(::run_unix(L"Z:\\bin\\rm",
+                             L"rm \"" + ::unix_path(std::filesystem::u8path(lock)) + L"\""));
+      EXPECT_TRUE(wait_until([&] { return !file_exists(lock); }));
+    } else {
+      EXPECT_TRUE(RemoveDirectoryA(lock.c_str())) << GetLastError();
+    }
+  }
+}
+
+// The lock file in the save folder: one that another game holds (a game of another session, which
+// the test plays) refuses the game; a file of that name left there (by a game that could not delete
+// its own) is held and left as it was; the lock the game made itself goes with it.
+TEST_F(ProgramTest, TheLockFileOfTheSaveFolderIsHeldAndLeftAsFound) {
+  install(game_image(1));
+  const std::string save = dir_ + "\\appdata\\marrowkeep";
+  const std::string lock = save + "\\torvale.lock";
+  CreateDirectoryA((dir_ + "\\appdata").c_str(), nullptr);
+  ASSERT_TRUE(CreateDirectoryA(save.c_str(), nullptr));
+  enum class There { kNothing, kHeld, kLeft };
+  struct Case {
+    const char* what;
+    There there;
+  } cases[] = {{"held by another game", There::kHeld},
+               {"left there", There::kLeft},
+               {"nothing", There::kNothing}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (k.there == There::kHeld) {
+      held = CreateFileA(lock.c_str(), GENERIC_READ | DELETE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE) << GetLastError();
+    } else if (k.there == There::kLeft) {
+      write_text(lock, "left");
+    }
+    const ChildRun r = run();
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    if (k.there == There::kHeld) {
+      EXPECT_EQ(r.exit_code, 1u) << r.err;
+      EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, save_folder_held_text(save))),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(r.out.find("Starting game"), std::string::npos) << r.out;
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 0u) << r.err;
+    EXPECT_EQ(r.err.find("[SAVE]"), std::string::npos) << r.err;
+    if (k.there == There::kLeft) {
+      EXPECT_EQ(read_file(lock), "left");
+      EXPECT_TRUE(DeleteFileA(lock.c_str())) << GetLastError();
+    } else {
+      EXPECT_FALSE(file_exists(lock));
+    }
+  }
 }
 
 TEST_F(ProgramTest, WineDetection) {
