@@ -196,9 +196,10 @@ uint64_t fixed_integer_digits(double x) {
 }
 
 // At least as many characters as the runtime library's vsprintf writes for this format and these
-// arguments (without the terminator). Parses a conversion as that vsprintf does: flags "-+ #0",
-// a width (digits or '*'), a precision ('.' then digits or '*'), 'h' and 'l' size prefixes and the
-// conversion character; %n writes nothing, a character it does not convert is written as it is.
+// arguments (without the terminator): a bound below a block's capacity means the text fits it.
+// Parses a conversion as that vsprintf does: flags "-+ #0", a width (digits or '*'), a precision
+// ('.' then digits or '*'), 'h' and 'l' size prefixes and the conversion character; %n writes
+// nothing, a character it does not convert is written as it is.
 uint64_t format_bound(uint32_t format, uint32_t args) {
   uint64_t bound = 0;
   uint32_t q = format;
@@ -668,30 +669,13 @@ GUEST_FUNCTION(0x1BFC70, RefString_GetToken) {
   c.ret(16);
 }
 
-namespace {
-
-// The capacity RefString_Grow(n) leaves the string at s with (it keeps an unshared block that is
-// large enough, and takes a capacity class otherwise).
-uint16_t capacity_after_grow(uint32_t s, uint32_t n) {
-  uint32_t p = ld32(s + RefString::kChars);
-  if (p == 0) return capacity_class(RefString::kReserveClasses, n);
-  if (ld32(ref_rep_count(p)) < 2 && static_cast<uint16_t>(n) < ld16(ref_rep_capacity(p))) {
-    return ld16(ref_rep_capacity(p));
-  }
-  return capacity_class(RefString::kGrowClasses, n);
-}
-
-}  // namespace
-
 // cdecl (s, format, ...): printf-style formatting into s. The title estimates the length from
-// the format, grows s once to the estimate + 1 and formats into it, and stops the thread in its
-// endless loop when the text came out longer than the estimate, by then written past the block.
-// Here the block is never written past: where the block the estimate gives could be too small for
-// what the formatter can write, s grows to that instead, and a text longer than the estimate then
-// stops the program with a report where the title would loop: when its count, taken as a signed
-// 16-bit value as the title takes it, is above the estimate (a text of 32,768 characters or more
-// goes on). A text that no string can hold (more than 65,534 characters) is a fatal error before
-// anything is written.
+// the format, grows s once to the estimate + 1 (taken as 16 bits on the capacity ladder) and
+// formats into it, and stops the thread in its endless loop when the text came out longer than
+// the estimate, its count taken as a signed 16-bit value. A text longer than the block would by
+// then have been written past it: where the formatter could write more than the block holds, it
+// writes no more than the block, and a text that does not fit stops the program instead, with
+// nothing written past the block.
 GUEST_FUNCTION(0x1BFDA0, RefString_Format) {
   uint32_t s = c.arg(0);
   uint32_t format = c.arg(1);
@@ -700,22 +684,22 @@ GUEST_FUNCTION(0x1BFDA0, RefString_Format) {
   uint32_t n = static_cast<uint32_t>(total) + 1;
   uint32_t p = ld32(s + RefString::kChars);
   if (p != 0 && ld16(ref_rep_length(p)) > static_cast<uint16_t>(n)) n = ld16(ref_rep_length(p));
-  uint64_t bound = format_bound(format, args);
-  if (bound > RefString::kMaxLength) format_fatal("the text is too long for a string", bound);
-  if (n > RefString::kMaxLength) {
-    n = RefString::kMaxLength;
-  } else if (bound + 1 > capacity_after_grow(s, n)) {
-    n = static_cast<uint32_t>(bound);
-  }
   c.call_this(site(1), RefString_Grow, s, n);
   uint32_t chars = ld32(s + RefString::kChars);
-  c.icall_cdecl(site(2), guest_addr::Crt_vsprintf, chars, format, args);  // vsprintf
-  uint32_t written = c.g_eax;
-  if (written >= ld16(ref_rep_capacity(chars))) {
-    format_fatal("the formatter wrote past the string's block", written);
+  uint32_t capacity = ld16(ref_rep_capacity(chars));
+  uint32_t written;
+  if (format_bound(format, args) < capacity) {
+    c.icall_cdecl(site(2), guest_addr::Crt_vsprintf, chars, format, args);  // vsprintf
+    written = c.g_eax;
+    if (written >= capacity) format_fatal("the formatter wrote past the string's block", written);
+  } else {
+    c.ucall_cdecl(site(3), guest_unplaced::Crt_vsnprintf, chars, capacity, format, args);
+    written = c.g_eax;
+    if (written >= capacity) {  // -1 for a text longer than the block
+      title_precondition_stop("RefString_Format: the text does not fit its string's block",
+                              site.entry);
+    }
   }
-  // The count is compared as a signed 16-bit value: a count of 32,768 or more (which the block
-  // holds: the check above) is negative there and goes on.
   if (static_cast<int16_t>(static_cast<uint16_t>(written)) > total) {
     title_precondition_stop("RefString_Format: the text came out longer than its estimate", site.entry);
   }

@@ -48,7 +48,6 @@ inline void ref_rep_release(GuestContext& c, uint32_t ret, uint32_t p) {
 namespace RefString {
 inline constexpr uint16_t kReserveClasses[] = {24, 56, 120, 248, 504};
 inline constexpr uint16_t kGrowClasses[] = {56, 120, 248, 504};
-inline constexpr uint32_t kMaxLength = 0xFFFE;
 }  // namespace RefString
 
 // The empty text "" that stands in for an empty source is guest_data::TextEmpty.

@@ -745,43 +745,87 @@ TEST_F(RefStringFormatTest, ATextThatFitsTheEstimateGetsTheTitlesBlock) {
   }
 }
 
+// The block is the one the estimate gives, however close the text comes to it or however much
+// more a number could take in general.
+TEST_F(RefStringFormatTest, TheEstimateDecidesTheBlock) {
+  const std::string long_text(65501, 'q');
+  uint32_t t = text(long_text);
+  struct Case {
+    const char* format;
+    uint32_t value;
+    std::string expected;
+    uint16_t capacity;
+  };
+  const Case cases[] = {
+      // estimate 65,501 + 32: 65,534 reserved, 65,535 bytes
+      {"%s%.32x", 0xAB, long_text + std::string(30, '0') + "ab", 65535},
+      // estimate 600 (1000): 601 (1001) reserved, 602 (1002) bytes
+      {"%.600x", 1, std::string(599, '0') + "1", 602},
+      {"%.1000X", 0xC, std::string(999, '0') + "C", 1002},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.format);
+    st32(obj(0), 0);
+    uint32_t f = text(k.format);
+    if (std::string(k.format).rfind("%s", 0) == 0) {
+      EXPECT_EQ(call_std(RefString_Format, obj(0), f, t, k.value), 0);
+    } else {
+      EXPECT_EQ(call_std(RefString_Format, obj(0), f, k.value), 0);
+    }
+    EXPECT_EQ(str(obj(0)), k.expected);
+    EXPECT_EQ(length(obj(0)), k.expected.size());
+    EXPECT_EQ(capacity(obj(0)), k.capacity);
+    call_this(RefString_Release, obj(0));
+  }
+}
+
 // The title's estimate can fall short of the text (a width above a string's precision, a large
-// %f, a negative precision or width taken from the arguments); the title then wrote past the
-// block and stopped in its endless loop. Nothing is written past the block (the fake heap's guard
-// areas would catch it), and the program stops with a report.
+// %f, a negative precision taken from the arguments); the title then stopped in its endless loop.
+// The program stops with a report.
 TEST_F(RefStringFormatTest, TextsLongerThanTheEstimateStop) {
   uint32_t abc = text("abc");
-  for (uint32_t i = 0; i < 4; ++i) st32(obj(i), 0);
+  for (uint32_t i = 0; i < 3; ++i) st32(obj(i), 0);
   EXPECT_DEATH(format(0, "%20.2s|", abc), "longer than its estimate");
   EXPECT_DEATH(format(1, "%f", 1e200), "longer than its estimate");
   EXPECT_DEATH(format(2, "%.*s%s", -1, abc, abc), "longer than its estimate");
-  EXPECT_DEATH(format(3, "%-*s|", -30, abc), "longer than its estimate");
   // The estimate of a precision leaves out the sign: 641 characters against 640.
   EXPECT_DEATH(format(0, "%.640d", static_cast<uint32_t>(-7)), "longer than its estimate");
 }
 
-// The title compares the count as a signed 16-bit value: a text of 32,768 to 65,534 characters
-// longer than its estimate is negative there and goes on, with its length stored.
+// A text longer than the block the estimate gives would be written past it (and the title then
+// compared its count as a signed 16-bit value, so a count of 32,768 or more went on): nothing is
+// written past the block (the fake heap's guard areas would catch it), and the program stops.
+TEST_F(RefStringFormatTest, ATextLongerThanItsBlockStops) {
+  uint32_t abc = text("abc");
+  for (uint32_t i = 0; i < 6; ++i) st32(obj(i), 0);
+  EXPECT_DEATH(format(0, "%-*s|", -30, abc), "does not fit its string's block");
+  EXPECT_DEATH(format(1, "%32767.2s", abc), "does not fit its string's block");
+  EXPECT_DEATH(format(2, "%32768.2s", abc), "does not fit its string's block");
+  EXPECT_DEATH(format(3, "%40000.1s|", abc), "does not fit its string's block");
+  EXPECT_DEATH(format(4, "%65533.2s|", abc), "does not fit its string's block");
+  // An estimate of 70,000 is a block of 4,466 bytes (70,002 taken as 16 bits).
+  EXPECT_DEATH(format(5, "%70000d", 1u), "does not fit its string's block");
+}
+
+// A text longer than its estimate that its block holds: the title compares the count as a signed
+// 16-bit value, and a count of 32,768 or more is negative there and goes on, its length stored.
 TEST_F(RefStringFormatTest, ALongTextPastItsEstimateGoesOnAsTheTitleCompares) {
   uint32_t abc = text("abc");
   struct Case {
     const char* format;
     size_t length;
-    const char* tail;
+    uint16_t capacity;
   };
-  const Case cases[] = {
-      {"%32768.2s", 32768, " ab"}, {"%40000.1s|", 40001, " a|"}, {"%65533.2s|", 65534, "ab|"}};
+  // The estimates: 32,767 + 1 and 65,532 + 1; the texts: 32,767 + 2 and 65,532 + 2.
+  const Case cases[] = {{"%32767s%2.1s", 32769, 32770}, {"%65532s%2.1s", 65534, 65535}};
   for (const Case& k : cases) {
     st32(obj(0), 0);
-    std::string got = format(0, k.format, abc);
+    std::string got = format(0, k.format, abc, abc);
     ASSERT_EQ(got.size(), k.length) << k.format;
-    EXPECT_EQ(got.substr(got.size() - 3), k.tail) << k.format;
-    EXPECT_EQ(got.find_first_not_of(' '), k.length - 3 + (k.tail[0] == ' ' ? 1 : 0)) << k.format;
+    EXPECT_EQ(got.substr(got.size() - 5), "abc a") << k.format;
+    EXPECT_EQ(capacity(obj(0)), k.capacity) << k.format;
     call_this(RefString_Release, obj(0));
   }
-  // Just below: the count is positive and above the estimate.
-  st32(obj(0), 0);
-  EXPECT_DEATH(format(0, "%32767.2s", abc), "longer than its estimate");
 }
 
 // A text exactly as long as the estimate is the title's own case and goes through.
@@ -789,12 +833,6 @@ TEST_F(RefStringFormatTest, ATextAsLongAsItsEstimateIsKept) {
   uint32_t abc = text("abc");
   st32(obj(0), 0);
   EXPECT_EQ(format(0, "%5s|%2.2s", abc, abc), "  abc|ab");
-}
-
-TEST_F(RefStringFormatTest, ATextNoStringCanHoldIsFatal) {
-  st32(obj(0), 0);
-  uint32_t f = text("%70000d");
-  EXPECT_DEATH(call_std(RefString_Format, obj(0), f, 1u), "too long for a string");
 }
 
 }  // namespace ref_string_test

@@ -319,9 +319,6 @@ inline constexpr uint8_t kEndQuestionType = 11;
 inline constexpr uint8_t kEndQuestionByte1 = 12;
 inline constexpr uint32_t kEndQuestionWord12 = 0xC;
 inline constexpr uint32_t kEndQuestionByte16 = 0x10;
-// Events one pass may run before it is taken to be caught in a loop that never ends (a loop event
-// with no repeat count, run through): far more than any sequence holds.
-inline constexpr uint32_t kMaxEventsPerPass = 1u << 20;
 }  // namespace ModelDispatch
 
 // The frame number of a time in frames: truncated toward zero; 0x80000000 for a NaN or a time

@@ -7,6 +7,8 @@
 // jump-table word's case is the rank of its body among the table's distinct bodies.
 #include <atomic>
 #include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "runtime/core/guest.h"
 #include "title/common/case_rank.h"
@@ -19,7 +21,6 @@ namespace {
 
 std::atomic<bool> advance_run_reported{false};
 std::atomic<bool> advance_answer_reported{false};
-std::atomic<bool> advance_empty_event_reported{false};
 std::atomic<bool> advance_endless_reported{false};
 
 // The item's controller (its child of the controller class), or 0.
@@ -27,6 +28,62 @@ uint32_t advance_controller(GuestContext& c, uint32_t ret, uint32_t self) {
   c.icall_this(ret, guest_addr::SceneNode_FindSceneObjectLink, self);
   return c.g_eax;
 }
+
+// What the course of a pass follows from, unless a controller decides: the cursor, the mode, the
+// time, the event mask and the loop counters (those of the loop events the pass has run).
+struct AdvancePassState {
+  uint32_t cursor = 0;
+  uint32_t mode = 0;
+  uint32_t time = 0;
+  uint32_t mask = 0;
+  std::vector<uint32_t> counters;
+  bool operator==(const AdvancePassState&) const = default;
+};
+
+void advance_read_pass_state(AdvancePassState& s, uint32_t self, uint32_t counters_used) {
+  s.cursor = ld32(self + ModelItem::kCursor);
+  s.mode = ld32(self + ModelItem::kMode);
+  s.time = ld32(self + ModelItem::kTime);
+  s.mask = ld32(self + ModelItem::kEventMask);
+  s.counters.resize(counters_used);
+  for (uint32_t i = 0; i < counters_used; ++i) {
+    s.counters[i] = ld32(ld32(self + ModelItem::kCounters) + ModelRecord::kCounterSize * i);
+  }
+}
+
+// A pass whose cursor comes back (after a jump, or at an event of size 0) to a state it was in
+// before runs the same course from there again, for ever, unless a controller asked in between
+// decides otherwise. Brent's method finds such a return: the state at each of those points is
+// compared with one kept, kept anew at the 1st, 2nd, 4th, 8th ... point.
+class AdvanceRepeatWatch {
+ public:
+  // Whether the pass is back in the state kept; `asked` then says whether a controller was asked
+  // since it was kept.
+  bool back(const AdvancePassState& s) {
+    if (kept_ && s == *kept_) return true;
+    if (++since_ == span_) {
+      kept_ = s;
+      span_ *= 2;
+      since_ = 0;
+      asked_ = false;
+    }
+    return false;
+  }
+  void note_asked() { asked_ = true; }
+  bool asked() const { return asked_; }
+  void start_again(const AdvancePassState& s) {
+    kept_ = s;
+    span_ = 1;
+    since_ = 0;
+    asked_ = false;
+  }
+
+ private:
+  std::optional<AdvancePassState> kept_;
+  uint64_t span_ = 1;
+  uint64_t since_ = 0;
+  bool asked_ = false;
+};
 
 }  // namespace
 
@@ -52,18 +109,28 @@ GUEST_FUNCTION(0x1F8860, ModelItem_Advance) {
     return;
   }
   uint32_t events = seq + ModelSequence::kEvents;
-  for (uint32_t passed = 0;; ++passed) {
-    if (passed == ModelDispatch::kMaxEventsPerPass) {
-      // Run through, a loop event without a repeat count jumps back for ever: the pass stops
-      // (the item stays where it is) instead of hanging the game, reported once.
-      if (!advance_endless_reported.exchange(true, std::memory_order_relaxed)) {
-        std::fprintf(stderr, "[title] ModelItem_Advance: %u events in one pass; the pass stops\n",
-                     passed);
-        std::fflush(stderr);
-      }
-      c.ret(4);
-      return;
+  uint32_t counters_used = 0;
+  AdvanceRepeatWatch watch;
+  AdvancePassState now;
+  // At a point where the cursor may have come back: whether the pass would go round for ever
+  // (no controller was asked since the state kept, or the item has none), reported once.
+  auto endless = [&]() {
+    advance_read_pass_state(now, self, counters_used);
+    if (!watch.back(now)) return false;
+    if (watch.asked() && advance_controller(c, site(14), self) != 0) {
+      watch.start_again(now);
+      return false;
     }
+    if (!advance_endless_reported.exchange(true, std::memory_order_relaxed)) {
+      std::fprintf(stderr,
+                   "[title] ModelItem_Advance: the pass came back to cursor %u as it was "
+                   "and would go round for ever; it stops there\n",
+                   now.cursor);
+      std::fflush(stderr);
+    }
+    return true;
+  };
+  for (;;) {
     uint32_t e = events + ld32(self + ModelItem::kCursor);
     uint32_t type = ld8(e + SequenceEvent::kType);
     if (model_event_enabled(self, type)) {
@@ -94,10 +161,15 @@ GUEST_FUNCTION(0x1F8860, ModelItem_Advance) {
       uint32_t record = model_record_at(self, ld8(e + SequenceEvent::kRecord));
       int32_t r = 0;
       switch (run) {
-        case ModelDispatch::kRunLoop:
+        case ModelDispatch::kRunLoop: {
+          uint32_t counter = ld8(e + ModelPlayback::kLoopCounter);
+          if (counter >= counters_used) counters_used = counter + 1;
+          if (ld8(e + ModelPlayback::kLoopAskController) == ModelPlayback::kLoopAsk)
+            watch.note_asked();
           c.icall_this(site(3), guest_addr::ModelItem_RunLoopEvent, self, e, seq);
           r = static_cast<int32_t>(c.g_eax);
           break;
+        }
         case ModelDispatch::kRunConditionalRecord:
           if (ld32(self + ModelItem::kMode) != ModelItem::kModeRunThrough)
             c.icall_this(site(4), guest_addr::ModelItem_StartRecord, self, seq, e, record);
@@ -112,6 +184,7 @@ GUEST_FUNCTION(0x1F8860, ModelItem_Advance) {
           c.icall_this(site(7), guest_addr::ModelItem_StartMasterRecord, self, seq, e);
           break;
         case ModelDispatch::kRunQuestion:
+          watch.note_asked();
           c.call_this(site(8), ModelItem_AskController, self, e, 0u);
           r = static_cast<int32_t>(c.g_eax);
           break;
@@ -152,22 +225,18 @@ GUEST_FUNCTION(0x1F8860, ModelItem_Advance) {
         c.ret(4);
         return;
       }
-      if (r < 0) continue;  // the cursor has moved: go on from there
+      if (r < 0) {
+        // The cursor has moved: go on from there.
+        if (endless()) break;
+        continue;
+      }
     }
     uint32_t size = ld8(e + SequenceEvent::kSize);
-    if (size == 0) {
-      // An event of no size would hold the cursor where it is and the pass would never end:
-      // the pass stops there instead (malformed sequence data), reported once.
-      if (!advance_empty_event_reported.exchange(true, std::memory_order_relaxed)) {
-        std::fprintf(stderr, "[title] ModelItem_Advance: sequence event of size 0 at cursor %u; "
-                     "the pass stops there\n", ld32(self + ModelItem::kCursor));
-        std::fflush(stderr);
-      }
-      c.ret(4);
-      return;
-    }
+    // An event of size 0 is read again.
+    if (size == 0 && endless()) break;
     st32(self + ModelItem::kCursor, ld32(self + ModelItem::kCursor) + size);
   }
+  c.ret(4);  // a pass that would go round for ever: the item stays where it is
 }
 
 // Asks the controller about a question event (or takes the given answer 1..4): stop (EAX = 1),

@@ -242,30 +242,97 @@ TEST_F(AdvanceTest, RunThroughRunsEveryEventUpToTheEnd) {
   EXPECT_EQ(question_->count(), 1u);
 }
 
-// An event of size 0 cannot move the cursor: the pass stops at it instead of running for ever,
-// whether the event ran (run-through) or was skipped as disabled.
+// An event of size 0 is read again. Run through (or skipped as disabled) nothing changes from one
+// reading to the next, so the pass would never end: it stops once it is back where it was, the
+// event run a second time.
 TEST_F(AdvanceTest, AnEventOfSizeZeroStopsThePass) {
   st32(kItem + ModelItem::kMode, ModelItem::kModeRunThrough);
   put_event(0, type_of_case(ModelDispatch::kRunRecord), 30, 1, 0);
   EXPECT_EQ(call_this(ModelItem_Advance, kItem, 1.0f), 4);
-  EXPECT_EQ(start_->count(), 1u);
+  EXPECT_EQ(start_->count(), 2u);
   EXPECT_EQ(ld32(kItem + ModelItem::kCursor), 0u);
   EXPECT_EQ(ld8(kItem + ModelItem::kFinished), 0u);
   put_event(0, 0, 30, 1, 0);  // type 0: no event case
   EXPECT_EQ(call_this(ModelItem_Advance, kItem, 1.0f), 4);
-  EXPECT_EQ(start_->count(), 1u);
+  EXPECT_EQ(start_->count(), 2u);
   EXPECT_EQ(ld32(kItem + ModelItem::kCursor), 0u);
 }
 
-// Run through, a loop event that always jumps back (no repeat count) would run for ever: the pass
-// stops after a bounded number of events.
+// Run through, a loop event that always jumps back to itself (no repeat count) leaves the item as
+// it was at each jump: the pass would never end, and stops when it is back where it was.
 TEST_F(AdvanceTest, ALoopThatNeverEndsStopsThePass) {
   st32(kItem + ModelItem::kMode, ModelItem::kModeRunThrough);
   put_event(0, type_of_case(ModelDispatch::kRunLoop), 30, 0);
   loop_->returns(0xFFFFFFFFu);  // the cursor moved (back to the loop event itself)
   EXPECT_EQ(call_this(ModelItem_Advance, kItem, 1.0f), 4);
-  EXPECT_EQ(loop_->count(), ModelDispatch::kMaxEventsPerPass);
+  EXPECT_EQ(loop_->count(), 2u);
   EXPECT_EQ(ld8(kItem + ModelItem::kFinished), 0u);
+}
+
+// A loop event with a repeat count jumps back that many times and then lets the pass go on, also
+// past 2^20 jumps: its counter is another at every jump. The stand-in counts the item's counter
+// down as the loop event does.
+TEST_F(AdvanceTest, ALoopWithARepeatCountEndsAfterItsRepeats) {
+  constexpr uint32_t kCounters = 0x530000;
+  constexpr int32_t kRepeats = (1 << 20) + 10;
+  st32(kItem + ModelItem::kCounters, kCounters);
+  st32(kItem + ModelItem::kMode, ModelItem::kModeRunThrough);
+  put_event(0, type_of_case(ModelDispatch::kRunLoop), 30, 0);
+  st8(event_at(0) + ModelPlayback::kLoopCounter, 1);
+  put_event(16, type_of_case(ModelDispatch::kRunEnd), 90, 0);
+  uint64_t runs = 0;
+  fake(guest_addr::ModelItem_RunLoopEvent, "RunLoop")
+      .pops(8)
+      .does([&](GuestContext& g, const FakeCall&) {
+        ++runs;
+        int32_t n = lds32(kCounters + 4);
+        bool over = false;
+        if (n < 1) {
+          n = kRepeats;
+        } else {
+          over = --n == 0;
+        }
+        st32(kCounters + 4, static_cast<uint32_t>(n));
+        g.g_eax = over ? 0u : 0xFFFFFFFFu;
+      });
+  EXPECT_EQ(call_this(ModelItem_Advance, kItem, 1.0f), 4);
+  EXPECT_EQ(runs, static_cast<uint64_t>(kRepeats) + 1);
+  EXPECT_EQ(ld8(kItem + ModelItem::kFinished), 1u);
+  EXPECT_EQ(ld32(kItem + ModelItem::kCursor), 16u);
+  EXPECT_EQ(ldf32(kItem + ModelItem::kTime), 90.0f);
+}
+
+// A controller asked in between may answer otherwise the next time: a pass back where it was
+// goes on while the item has one. Here it sends the pass back five times (a loop event that asks
+// it, a question it answers with a rewind), then lets it go on to the end.
+TEST_F(AdvanceTest, APassBackWhereItWasGoesOnWhenAControllerWasAsked) {
+  st32(kItem + ModelItem::kMode, ModelItem::kModeRunThrough);
+  put_event(16, type_of_case(ModelDispatch::kRunEnd), 90, 0);
+  controller_->returns(kController);
+  // Loop event asking the controller: the stand-in answers as its controller would.
+  put_event(0, type_of_case(ModelDispatch::kRunLoop), 30, 0);
+  st8(event_at(0) + ModelPlayback::kLoopAskController, ModelPlayback::kLoopAsk);
+  uint32_t answers = 0;
+  auto& loop = fake(guest_addr::ModelItem_RunLoopEvent, "RunLoop")
+                   .pops(8)
+                   .does([&](GuestContext& g, const FakeCall&) {
+                     g.g_eax = ++answers <= 5 ? 0xFFFFFFFFu : 0u;
+                   });
+  EXPECT_EQ(call_this(ModelItem_Advance, kItem, 1.0f), 4);
+  EXPECT_EQ(loop.count(), 6u);
+  EXPECT_EQ(ld8(kItem + ModelItem::kFinished), 1u);
+  // A question: answer 4 rewinds (rank 1), answer 1 runs through (rank 2) and goes on.
+  st32(kItem + ModelItem::kCursor, 0);
+  st8(kItem + ModelItem::kFinished, 0);
+  put_event(0, type_of_case(ModelDispatch::kRunQuestion), 30, 0);
+  answers = 0;
+  fake(kCtlQuestion, "Question").pops(8).does([&](GuestContext& g, const FakeCall& k) {
+    if (k.args[0] == event_at(0)) g.g_eax = ++answers <= 5 ? 4u : 1u;
+  });
+  EXPECT_EQ(call_this(ModelItem_Advance, kItem, 1.0f), 4);
+  EXPECT_EQ(answers, 6u);
+  EXPECT_EQ(restart_->count(), 5u);
+  EXPECT_EQ(ld8(kItem + ModelItem::kFinished), 1u);
 }
 
 // The four actions by the answer's rank (answers 1..4 name ranks 2, 0, 3, 1): run through, stop,

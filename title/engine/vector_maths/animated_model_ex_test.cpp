@@ -52,6 +52,15 @@ class AnimatedModelExTest : public GuestTest {
   FakeGuestFunction* find_ = nullptr;
 };
 
+TEST_F(AnimatedModelExTest, TypeRecordsAndSize) {
+  EXPECT_EQ(call_std(AnimatedModelEx_TypeRecordA), 0);
+  EXPECT_EQ(c.g_eax, guest_data::AnimatedModelEx_RecordA);
+  EXPECT_EQ(call_std(AnimatedModelEx_TypeRecordB), 0);
+  EXPECT_EQ(c.g_eax, guest_data::AnimatedModelEx_RecordB);
+  EXPECT_EQ(call_std(AnimatedModelEx_GetSize), 0);
+  EXPECT_EQ(c.g_eax, 412u);
+}
+
 TEST_F(AnimatedModelExTest, MirrorReflectsCentreBonesAndSwapsPairs) {
   st32(kModel + AnimatedModel::kInstance, kInstance);
   put_bone(0x1C, {0.1f, 0.2f, -0.0f, 0.9f}, {4, 5, 6, 1});

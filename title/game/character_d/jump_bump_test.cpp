@@ -178,6 +178,18 @@ TEST_F(TravelBumpTest, KickAndRumbleFromTheRandomDraw) {
   EXPECT_EQ(w_, (std::vector<float>{0.25f, 0.5f * (1.0f + x), 0.75f, 1.0f}));
 }
 
+// The speed S counts all four components: spread over them (0.25 each) it is the same S = 1 and
+// gives the same kick and rumble as above.
+TEST_F(TravelBumpTest, TheSpeedCountsEveryComponent) {
+  put_floats(kBlock + 64, {0.5f, 1.5f});
+  for (float& v : u_) v = 0.5f;
+  call_this(CharacterD_TravelBump, kChar, kBlock);
+  float x = static_cast<float>(0.5 + 0.5 * 506952111.0 * std::ldexp(1.0, -31));
+  ASSERT_EQ(rumble_->calls().size(), 1u);
+  EXPECT_EQ(rumble_->call(0).args[1], 157u);
+  EXPECT_EQ(w_, (std::vector<float>{0.25f, 0.5f * (1.0f + x), 0.75f, 1.0f}));
+}
+
 // A = low + (high - low) x (S x K) stays on the x87 stack into the draw, X is stored as a float.
 // With low 0.1, high 0.7 and u1 3.3 the 53-bit A is no float: rounding it would give W1 one unit
 // higher (0x3F6F8499). Worked out step by step with exact fractions rounded to 53 or 24 bits.

@@ -32,12 +32,29 @@ inline constexpr uint32_t kFlagsMask = 3;
 inline constexpr float kLongCountdown = 130.0f;
 inline constexpr uint32_t kIdleAnimation = 0x09000002u;
 inline constexpr uint32_t kNoAttachment = 4;  // an attachment head of 4 is an empty list node
-// An unlucky table (every entry too close) would keep the draw loop going for ever: it gives up
-// after this many draws and keeps the last entry drawn.
-inline constexpr uint32_t kMaxPointDraws = 100;
 }  // namespace PhasedMisc
 
 double pf(uint32_t addr) { return static_cast<double>(ldf32(addr)); }
+
+// The x/z distance from the position pos to the asset point e; a sum of squares below zero (or
+// not a number) gives zero.
+double point_distance_xz(GuestContext& c, uint32_t pos, uint32_t e, double zero) {
+  double dx = c.fprec(pf(pos + Vec4::kX) - pf(e + Vec4::kX));
+  double dz = c.fprec(pf(pos + Vec4::kZ) - pf(e + Vec4::kZ));
+  double sum = c.fprec(c.fprec(dx * dx) + c.fprec(dz * dz));
+  return sum >= zero ? c.fprec_sqrt(sum) : zero;
+}
+
+// Whether any of the table's points a draw can give (entry 0 alone when the count is 0) lies at
+// least the minimum distance from the position.
+bool any_point_far_enough(GuestContext& c, uint32_t pos, uint32_t table, uint32_t count,
+                          double min_distance, double zero) {
+  for (uint32_t i = 0; i < (count != 0 ? count : 1); ++i) {
+    if (!(point_distance_xz(c, pos, table + i * AssetPointRecord::kEntrySize, zero) < min_distance))
+      return true;
+  }
+  return false;
+}
 
 double draw_float(GuestContext& c, uint32_t ret) {
   c.icall_this(ret, guest_addr::Random_Float, guest_data::GameRandomSeed);
@@ -277,21 +294,23 @@ GUEST_FUNCTION(0xAF650, Object_PickAssetPointAwayFrom) {
     uint32_t index = 0;
     c.fcom(min_distance, zero);
     if (c.g_fpu_cmp == 1) {
-      for (uint32_t tries = 0; tries < PhasedMisc::kMaxPointDraws; ++tries) {
+      bool far_one_checked = false;
+      for (;;) {
         if (count != 0) {
           c.icall_this(site(2), guest_addr::Random_Int, guest_data::GameRandomSeed);
           index = c.g_eax % count;
         } else {
           index = 0;
         }
-        uint32_t e = table + index * AssetPointRecord::kEntrySize;
-        double dx = c.fprec(pf(pos + Vec4::kX) - pf(e + Vec4::kX));
-        double dz = c.fprec(pf(pos + Vec4::kZ) - pf(e + Vec4::kZ));
-        double sum = c.fprec(c.fprec(dx * dx) + c.fprec(dz * dz));
-        c.fcom(sum, zero);
-        double dist = (c.g_fpu_cmp == -1 || c.g_fpu_cmp == 2) ? zero : c.fprec_sqrt(sum);
+        double dist = point_distance_xz(c, pos, table + index * AssetPointRecord::kEntrySize, zero);
         c.fcom(dist, min_distance);
         if (c.g_fpu_cmp != -1) break;
+        // Draws go on until a point far enough comes. When no point of the table is, none ever
+        // comes and the loop would not end: the point drawn is kept.
+        if (!far_one_checked) {
+          if (!any_point_far_enough(c, pos, table, count, min_distance, zero)) break;
+          far_one_checked = true;
+        }
       }
     }
     uint32_t e = table + index * AssetPointRecord::kEntrySize;

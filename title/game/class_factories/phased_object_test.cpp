@@ -323,6 +323,42 @@ TEST_F(PhasedObjectTest, PickAssetPointAwayFromTheObject) {
   EXPECT_EQ(ld32(kIndex), 9u);
 }
 
+// The draws go on until a point far enough comes, however many miss first; only a table without
+// such a point keeps the first point drawn.
+TEST_F(PhasedObjectTest, PickAssetPointDrawsUntilAPointFarEnoughComes) {
+  constexpr uint32_t kRecord = 0x550000, kResult = 0x560000, kIndex = 0x560010;
+  fake(guest_addr::AssetManager_Find, "Find").pops(4).returns(kRecord);
+  st32(kRecord + 72, 2);
+  st32(kRecord + 76, 4);
+  put_floats(kRecord + 80, {1.0f, 5.0f, 3.0f});    // entry 0: on the object
+  put_floats(kRecord + 120, {20.0f, 7.0f, 3.0f});  // entry 1: 19 away
+  uint32_t misses = 0, drawn = 0;
+  auto& rnd = fake(guest_addr::Random_Int, "RandomInt").does([&](GuestContext& g, const FakeCall&) {
+    g.g_eax = drawn++ < misses ? 0u : 1u;
+  });
+  for (uint32_t n : {100u, 101u, 400u}) {
+    misses = n;
+    drawn = 0;
+    rnd.clear();
+    st32(kIndex, 9);
+    EXPECT_EQ(call_this(Object_PickAssetPointAwayFrom, kObj, kResult, 0x0C000001u, 10.0f, kIndex),
+              16);
+    EXPECT_EQ(rnd.count(), n + 1) << n;
+    EXPECT_EQ(ld32(kIndex), 1u) << n;
+    EXPECT_EQ(floats_at(kResult, 4), (std::vector<float>{20.0f, 7.0f, 3.0f, 0.0f})) << n;
+  }
+  // Both points too close: the loop would never end; one draw, and that point is kept.
+  put_floats(kRecord + 120, {1.0f, 7.0f, 12.0f});  // 9 away
+  misses = 0;
+  drawn = 0;
+  rnd.clear();
+  EXPECT_EQ(call_this(Object_PickAssetPointAwayFrom, kObj, kResult, 0x0C000001u, 10.0f, kIndex),
+            16);
+  EXPECT_EQ(rnd.count(), 1u);
+  EXPECT_EQ(ld32(kIndex), 1u);
+  EXPECT_EQ(floats_at(kResult, 4), (std::vector<float>{1.0f, 7.0f, 12.0f, 0.0f}));
+}
+
 TEST_F(PhasedObjectTest, PickAssetPointComparesTheKeptDistance) {
   // Entry 0 lies at dx = 2 - 2^-22, dz = 2^-10 - 2^-34 from the object: its distance is below the
   // minimum 2 with 53-bit steps (drawn again: entry 1) and rounds to 2 with 24-bit steps (taken).

@@ -68,11 +68,13 @@ GUEST_FUNCTION(0xADD70, SequenceObject_CollectSoundCues) {
   for (;;) {
     uint32_t record = block + PackageEntryTable::kRecords + offset;
     uint8_t kind = ld8(record + EntryRecord::kKind);
+    bool kept = false;
     if (kind == EntryRecord::kSoundCue) {
       uint32_t sound = ld32(record + EntryRecord::kSoundId);
       int32_t frame = lds16(record + EntryRecord::kFrame);
       c.icall_std(site(3), guest_addr::SoundQueue_FindBankEntry, sound);
-      if (ld8(c.g_eax + SequenceSetup::kBankEntryKept) != 0) {
+      kept = ld8(c.g_eax + SequenceSetup::kBankEntryKept) != 0;
+      if (kept) {
         uint32_t cue = self + SequenceObject::kCues + count * SequenceCue::kSize;
         st32(cue + SequenceCue::kSoundId, sound);
         st32(cue + SequenceCue::kFrame, static_cast<uint32_t>(frame));
@@ -88,8 +90,9 @@ GUEST_FUNCTION(0xADD70, SequenceObject_CollectSoundCues) {
     uint8_t length = ld8(record + EntryRecord::kLength);
     offset += length;
     if (kind == EntryRecord::kLast || count == SequenceObject::kMaxCues) break;
-    // A record of length 0 before the last would be read again for ever: the walk stops there.
-    if (length == 0) break;
+    // A record of length 0 is read again: a kept cue is counted again until the table is full,
+    // but any other record would be read for ever, so the walk stops there.
+    if (length == 0 && !kept) break;
   }
   st32(self + SequenceObject::kCueCount, count);
   c.ret(0);

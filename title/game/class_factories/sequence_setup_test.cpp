@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,8 @@ class SequenceSetupTest : public GuestTest {
     st8(kBlock + 68 + at, kind);
     st8(kBlock + 68 + at + 1, length);
   }
-  void cue(uint32_t at, int16_t frame, uint32_t sound) {
-    record(at, 5, 40);
+  void cue(uint32_t at, int16_t frame, uint32_t sound, uint8_t length = 40) {
+    record(at, 5, length);
     st16(kBlock + 68 + at + 4, static_cast<uint16_t>(frame));
     st32(kBlock + 68 + at + 32, sound);
   }
@@ -122,6 +123,62 @@ TEST_F(SequenceSetupTest, CuesFromFrame60OnNeedNoLeadInAndUnloadedSoundsAreLeftO
   fake(guest_addr::SoundQueue_FindBankEntry, "Bank").pops(4).returns(kBank);
   EXPECT_EQ(setup(0, 0), 1);
   EXPECT_EQ(ldf32(kObj + 1108), 65.0f);  // frame -5
+}
+
+// A record of length 0 is read again: a kept cue is counted again until the table holds 20; a
+// record that is not kept (a cue whose sound is not kept, another kind) ends the walk there.
+TEST_F(SequenceSetupTest, ARecordOfLengthZeroIsReadAgain) {
+  constexpr uint32_t kA = 0x1A000001, kB = 0x1A000002, kNotKept = 0x1A000003;
+  fake(guest_addr::SoundQueue_FindBankEntry, "Bank")
+      .pops(4)
+      .does([](GuestContext& g, const FakeCall& k) {
+        g.g_eax = k.args[0] == kNotKept ? 0x542000 : kBank;
+      });
+  struct Case {
+    const char* name;
+    std::function<void()> put;
+    std::vector<uint32_t> cues;
+    float lead_in;
+  };
+  auto repeat = [](std::vector<uint32_t> cue, size_t n, std::vector<uint32_t> out = {}) {
+    for (size_t i = 0; i < n; ++i) out.insert(out.end(), cue.begin(), cue.end());
+    return out;
+  };
+  const Case cases[] = {
+      {"one kept cue", [&] { cue(0, 10, kA, 0); }, repeat({kA, 10}, 20), 50.0f},
+      {"a kept cue after another",
+       [&] {
+         cue(0, 70, kA);
+         cue(40, 30, kB, 0);
+       },
+       repeat({kB, 30}, 19, {kA, 70}), 30.0f},
+      {"a cue not kept",
+       [&] {
+         cue(0, 10, kA);
+         cue(40, 20, kNotKept, 0);
+       },
+       {kA, 10},
+       50.0f},
+      {"another kind",
+       [&] {
+         cue(0, 10, kA);
+         record(40, 7, 0);
+       },
+       {kA, 10},
+       50.0f},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    k.put();
+    st32(kObj + 1020, 0x01000011);
+    st32(kObj + 1024, 0x04000022);
+    st32(kObj + 1100, 0);
+    stf32(kObj + 1108, 0.0f);
+    EXPECT_EQ(call_this(SequenceObject_CollectSoundCues, kObj), 0);
+    EXPECT_EQ(put_cues(), k.cues);
+    EXPECT_EQ(ldf32(kObj + 1108), k.lead_in);
+    EXPECT_EQ(ld32(kObj + 1100), 0x80000000u);
+  }
 }
 
 TEST_F(SequenceSetupTest, CountedAndTakeOverSetup) {

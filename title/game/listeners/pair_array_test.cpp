@@ -111,6 +111,11 @@ TEST_F(PairArrayTest, ShrinkKeepsTheBlockAndZeroFreesIt) {
   EXPECT_EQ(data(rec), block);
   EXPECT_EQ(allocated(rec), 20);
   EXPECT_EQ(used(rec), 5);
+  set_size(rec, 20, 0xFFFFFFFFu);  // as many as allocated: the block still holds them
+  EXPECT_EQ(data(rec), block);
+  EXPECT_EQ(allocated(rec), 20);
+  EXPECT_EQ(used(rec), 20);
+  EXPECT_EQ(realloc_->count(), 0u);
   set_size(rec, 0, 7);
   EXPECT_FALSE(heap_.live(block));
   EXPECT_EQ(data(rec), 0u);

@@ -29,10 +29,10 @@ constexpr uint16_t kWayDefer = 0x1000;           // bit 12 of +606
 constexpr uint16_t kWayPending = 0x80;           // bit 7 of +1348
 constexpr uint32_t kWayPointSlot = 1;
 constexpr int32_t kWayNone = -1;
-// The random choice needs another free waypoint; a list that has none (fewer than two waypoints,
-// or every other one taken) would be drawn from for ever: after this many draws the object keeps
-// its waypoint.
-constexpr uint32_t kWayMaxDraws = 1024;
+// The random choice draws until another free waypoint comes. A list that has none (fewer than two
+// waypoints, or every other one taken) would be drawn from for ever: after this many draws in vain
+// the list is looked through once, and without such a waypoint the object keeps its own.
+constexpr uint32_t kWayDrawsBeforeSurvey = 1024;
 constexpr uint32_t kHitKinds = 0x8FF;
 constexpr uint8_t kHitGuarded = 0x01;            // bit 0 of +608
 constexpr uint8_t kHitNeeds22 = 0x04;            // bit 2 of +608
@@ -54,6 +54,19 @@ uint32_t way_entry(uint32_t self, int32_t index) {
   uint32_t table = data != 0 ? guest_self_relative(data + PointListAsset::kTableOffset) : 0;
   if (table == 0) return 0;
   return table + static_cast<uint32_t>(index) * PointEntry::kSize;
+}
+
+// Whether a draw can give a waypoint other than `current` at which no other member of the group
+// stands (waypoint 0 alone for a list of no waypoints).
+bool way_other_free(GuestContext& c, uint32_t ret, uint32_t self, int32_t current) {
+  uint32_t data = way_data(self);
+  uint32_t n = data != 0 ? ld32(data + PointListAsset::kCount) : 0;
+  for (uint32_t candidate = 0; candidate < (n != 0 ? n : 1); ++candidate) {
+    if (static_cast<int32_t>(candidate) == current) continue;
+    c.icall_this(ret, guest_addr::GameObjectP_GroupMemberAtPoint, self, candidate);
+    if (c.al() == 0) return true;
+  }
+  return false;
 }
 
 // Restarts the action wait with a random duration between the entry's minimum and maximum.
@@ -91,7 +104,7 @@ GUEST_FUNCTION(0x87B70, GameObjectP_PickWaypoint) {
   }
   int32_t current = static_cast<int32_t>(ld32(self + AnimObj::kWaypoint));
   if ((ld32(self + AnimObj::kOptions) & kWayOrdered) == 0) {
-    for (uint32_t draw = 0; draw < kWayMaxDraws; ++draw) {
+    for (uint32_t draw = 1;; ++draw) {
       uint32_t data = way_data(self);
       uint32_t n = data != 0 ? ld32(data + PointListAsset::kCount) : 0;
       uint32_t candidate = n;
@@ -105,6 +118,7 @@ GUEST_FUNCTION(0x87B70, GameObjectP_PickWaypoint) {
         st32(self + AnimObj::kWaypoint, candidate);
         break;
       }
+      if (draw == kWayDrawsBeforeSurvey && !way_other_free(c, site(4), self, current)) break;
     }
   } else {
     uint32_t data = way_data(self);

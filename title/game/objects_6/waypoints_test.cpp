@@ -104,6 +104,39 @@ TEST_F(WaypointsTest, RandomChoiceSkipsTheCurrentAndTakenPoints) {
   EXPECT_EQ(rnd.call(0).ecx, guest_data::GameRandomSeed);
 }
 
+// The draws go on until another free waypoint comes, however many give the current one first.
+TEST_F(WaypointsTest, RandomChoiceDrawsUntilAnotherPointComes) {
+  uint32_t misses = 0, drawn = 0;
+  fake(guest_addr::Random_Int, "Random").does([&](GuestContext& g, const FakeCall&) {
+    g.g_eax = drawn++ < misses ? 1u : 2u;
+  });
+  fake(guest_addr::GameObjectP_GroupMemberAtPoint, "Taken").pops(4).returns(0);
+  for (uint32_t n : {1023u, 1024u, 1025u, 3000u}) {
+    misses = n;
+    drawn = 0;
+    st32(kObj + 1208, 1);
+    EXPECT_EQ(pick(), 2) << n;
+    EXPECT_EQ(drawn, n + 1) << n;
+    EXPECT_EQ(floats_at(kObj + 740, 4), (std::vector<float>{2.0f, 1.0f, 2.0f, 3.0f})) << n;
+    EXPECT_EQ(ldf32(kObj + 1416), 2.0f) << n;
+  }
+}
+
+// Every other waypoint taken: no draw can give one, and the object keeps its own.
+TEST_F(WaypointsTest, RandomChoiceWithEveryOtherPointTakenGivesUp) {
+  uint32_t drawn = 0;
+  fake(guest_addr::Random_Int, "Random").does([&](GuestContext& g, const FakeCall&) {
+    g.g_eax = drawn++;
+  });
+  fake(guest_addr::GameObjectP_GroupMemberAtPoint, "Taken")
+      .pops(4)
+      .does([](GuestContext& g, const FakeCall& k) { g.g_eax = k.args[0] != 1 ? 1 : 0; });
+  st32(kObj + 1208, 1);
+  EXPECT_EQ(pick(), 1);
+  EXPECT_GE(drawn, 3u);
+  EXPECT_EQ(floats_at(kObj + 740, 4), (std::vector<float>{1.0f, 1.0f, 2.0f, 3.0f}));
+}
+
 TEST_F(WaypointsTest, RandomChoiceWithoutAnotherPointGivesUp) {
   st32(kData + 72, 1);
   st32(kObj + 1208, 0);

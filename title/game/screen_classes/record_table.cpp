@@ -18,11 +18,10 @@ bool record_available(uint32_t index) {
 }
 
 // Steps the entry index by delta (+1 or -1, wrapping over the four entries) until an available
-// entry is reached. With no entry available the index stays as it was: the search stops after
-// one round.
+// entry is reached, also from no entry (-1: the first step gives 2 or 0). One round tries every
+// entry; with none available the search would not end, and the index stays as it was.
 void record_move_entry(uint32_t self, int32_t delta) {
   int32_t index = static_cast<int8_t>(ld8(self + RecordTableItem::kEntryIndex));
-  if (index < 0) return;
   const int32_t n = static_cast<int32_t>(RecordTableItem::kEntries);
   for (int32_t tries = 0; tries < n; ++tries) {
     index = (index + delta + n) % n;

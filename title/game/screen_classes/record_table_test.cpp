@@ -112,6 +112,34 @@ TEST_F(RecordTableTest, EntryPagesSkipUnavailableEntries) {
   EXPECT_EQ(word_->calls().size(), texts);
 }
 
+// Made while no entry was available, the item finds the first available one once the unlock
+// bits change: previous from no entry starts at entry 2, next at entry 0.
+TEST_F(RecordTableTest, EntryPagesFromNoEntry) {
+  struct Case {
+    uint16_t bits;
+    uint32_t press;
+    int32_t entry;
+  } cases[] = {{0x4, 1u << 20, 2},
+               {0x1, 1u << 20, 0},
+               {0x8, 1u << 20, 3},
+               {0x2, 1u << 22, 1},
+               {0x8, 1u << 22, 3}};
+  for (const Case& k : cases) {
+    unlock(0);
+    call_this(RecordTableItem_Init, kItem);
+    ASSERT_EQ(entry(), -1);
+    unlock(k.bits);
+    click_->clear();
+    word_->clear();
+    step(k.press);
+    EXPECT_EQ(entry(), k.entry) << k.bits << " " << k.press;
+    EXPECT_EQ(click_->count(), 1u) << k.bits << " " << k.press;
+    ASSERT_EQ(word_->count(), 1u) << k.bits << " " << k.press;
+    EXPECT_EQ(word_->call(0).args[0], 0x28000100u + static_cast<uint32_t>(k.entry))
+        << k.bits << " " << k.press;
+  }
+}
+
 TEST_F(RecordTableTest, RowsAndColumn) {
   unlock(0x1);
   call_this(RecordTableItem_Init, kItem);

@@ -124,30 +124,27 @@ void areas_open_search(GuestContext& c, const GuestSite& site, bool forward) {
   uint32_t saved_a = ld32(self + AreaFlagTable::kCurrentKeyA);
   uint32_t saved_b = ld32(self + AreaFlagTable::kCurrentKeyB);
   int32_t n = areas_count();
-  int32_t index;
   uint32_t cand_a = 0xFFFFFFFFu;
   uint32_t cand_b = 0xFFFFFFFFu;
   if (forward) {
     int32_t i = areas_find(c, site(1), saved_a, saved_b);
     c.icall_this(site(2), guest_addr::AreaFlags_ScanForward, self,
                  static_cast<uint32_t>(AreaFlagTable::kOpened), static_cast<uint32_t>(i), 0u);
-    index = static_cast<int32_t>(c.g_eax);
-  } else {
-    {
-      GuestLocal found(c, AreaTable::kEntrySize);
-      c.call_this(site(1), AreaFlags_FindPrevious, self, found.addr(),
-                  static_cast<uint32_t>(AreaFlagTable::kOpened), 0u);
-      cand_a = ld32(found + AreaTable::kKeyA);
-      cand_b = ld32(found + AreaTable::kKeyB);
+    int32_t first = static_cast<int32_t>(c.g_eax);
+    if (first >= 0) {
+      cand_a = ld32(map_area_entry(first) + AreaTable::kKeyA);
+      cand_b = ld32(map_area_entry(first) + AreaTable::kKeyB);
     }
-    index = -1;  // not needed going backwards
+  } else {
+    GuestLocal found(c, AreaTable::kEntrySize);
+    c.call_this(site(1), AreaFlags_FindPrevious, self, found.addr(),
+                static_cast<uint32_t>(AreaFlagTable::kOpened), 0u);
+    cand_a = ld32(found + AreaTable::kKeyA);
+    cand_b = ld32(found + AreaTable::kKeyB);
   }
-  if (forward && index >= 0) {
-    cand_a = ld32(map_area_entry(index) + AreaTable::kKeyA);
-    cand_b = ld32(map_area_entry(index) + AreaTable::kKeyB);
-  }
+  int32_t tried = 0;
   for (;;) {
-    if (static_cast<int32_t>(cand_a) == AreaTable::kNoArea) {
+    if (static_cast<int32_t>(cand_a) == AreaTable::kNoArea || map_area_search_repeats(tried)) {
       areas_set_current(self, saved_a, saved_b);
       st32(out + AreaTable::kKeyA, 0xFFFFFFFFu);
       st32(out + AreaTable::kKeyB, 0xFFFFFFFFu);
@@ -165,10 +162,8 @@ void areas_open_search(GuestContext& c, const GuestSite& site, bool forward) {
     int32_t k = areas_find(c, site(4), cand_a, cand_b);
     int32_t next = -1;
     if (forward) {
-      // The first entry matching the candidate may lie before it (a key B of 0 or -1 matches any);
-      // going on from there would find the candidate again for ever, so the walk goes on after
-      // the later of the two.
-      if (k < index) k = index;
+      // From the first entry that matches the candidate, which may lie before it (a key B of 0
+      // or -1 matches any).
       for (int32_t j = k + 1; j < n; ++j) {
         if (areas_flag(c, site(5), self, j, AreaFlagTable::kOpened)) {
           next = j;
@@ -184,7 +179,6 @@ void areas_open_search(GuestContext& c, const GuestSite& site, bool forward) {
         }
       }
     }
-    index = next;
     if (next >= 0) {
       cand_a = ld32(map_area_entry(next) + AreaTable::kKeyA);
       cand_b = ld32(map_area_entry(next) + AreaTable::kKeyB);

@@ -235,14 +235,26 @@ TEST_F(MapAreasTest, OpenAreaSearchesSkipAreasThatCannotBeEntered) {
 }
 
 TEST_F(MapAreasTest, NextOpenAreaEndsWhenAnEarlierEntryMatchesTheCandidate) {
-  // Entry 0 (key B 0) matches any key B, so looking the candidate {kA, 5} up again finds entry 0;
-  // the walk must still go on after the candidate and end.
+  // Entry 1 (key B 0) matches any key B, so looking the candidate {kA, 5} up again finds entry 1
+  // and the walk comes back to {kA, 5} for ever: it ends, with no area.
   areas({{kB, 1}, {kA, 0}, {kA, 5}});
   bits_ = {{1, 1}, {2, 1}};
   current({kB, 1});
   EXPECT_EQ(call_this(AreaFlags_NextOpenArea, kTable, kOut), 4);
   EXPECT_EQ(out(), Keys(kNone, kNone));
   EXPECT_EQ(current(), Keys(kB, 1));
+}
+
+// The walk goes on after the first entry that matches the candidate, which may lie before it:
+// from {A, 5} it goes back over {B, 2}, whose object may be entered.
+TEST_F(MapAreasTest, NextOpenAreaGoesOnAfterTheFirstEntryThatMatchesTheCandidate) {
+  areas({{kA, 0}, {kB, 2}, {kA, 5}, {kC, 3}});
+  bits_ = {{1, 1}, {2, 1}};
+  object({kB, 2}, 0, 1);
+  current({kB, 2});
+  EXPECT_EQ(call_this(AreaFlags_NextOpenArea, kTable, kOut), 4);
+  EXPECT_EQ(out(), Keys(kB, 2));
+  EXPECT_EQ(current(), Keys(kB, 2));
 }
 
 TEST_F(MapAreasTest, CurrentAreaFromTheCharacter) {

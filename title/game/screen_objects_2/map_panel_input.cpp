@@ -38,17 +38,15 @@ void input_area_with_markers(GuestContext& c, const GuestSite& site, bool forwar
   uint32_t start_b = ld32(self + AreaFlagTable::kCurrentKeyB);
   uint32_t start_world = input_world_of(c, site(1), start_a, start_b);
   int32_t n = lds32(guest_data::AreaTableCount);
-  int32_t last = -1;  // index of the last candidate
+  int32_t tried = 0;
   for (;;) {
     c.icall_std(site(2), guest_addr::AreaTable_Find, ld32(self + AreaFlagTable::kCurrentKeyA),
                 ld32(self + AreaFlagTable::kCurrentKeyB));
     int32_t i = static_cast<int32_t>(c.g_eax);
     int32_t j = -1;
     if (forward) {
-      // The first entry matching the candidate may lie before it (a key B of 0 or -1 matches any);
-      // going on from there would find the candidate again for ever, so the walk goes on after
-      // the later of the two.
-      if (last >= 0 && i < last) i = last;
+      // From the first entry that matches the current keys, which may lie before the candidate
+      // they came from (a key B of 0 or -1 matches any).
       for (int32_t k = i + 1; k < n; ++k) {
         c.icall_this(site(3), guest_addr::BitGrid_GetBit, self, static_cast<uint32_t>(k),
                      static_cast<uint32_t>(AreaFlagTable::kEntered));
@@ -68,14 +66,14 @@ void input_area_with_markers(GuestContext& c, const GuestSite& site, bool forwar
         }
       }
     }
-    if (j < 0 || lds32(map_area_entry(j) + AreaTable::kKeyA) == AreaTable::kNoArea) {
+    if (j < 0 || lds32(map_area_entry(j) + AreaTable::kKeyA) == AreaTable::kNoArea ||
+        map_area_search_repeats(tried)) {
       st32(self + AreaFlagTable::kCurrentKeyA, start_a);
       st32(self + AreaFlagTable::kCurrentKeyB, start_b);
       st32(out + AreaTable::kKeyA, 0xFFFFFFFFu);
       st32(out + AreaTable::kKeyB, 0xFFFFFFFFu);
       break;
     }
-    last = j;
     uint32_t cand_a = ld32(map_area_entry(j) + AreaTable::kKeyA);
     uint32_t cand_b = ld32(map_area_entry(j) + AreaTable::kKeyB);
     st32(self + AreaFlagTable::kCurrentKeyA, cand_a);

@@ -165,7 +165,19 @@ TEST_F(MapPanelInputTest, SearchesSkipOtherWorldsAndAreasNotEntered) {
 TEST_F(MapPanelInputTest, NextSearchEndsWhenAnEarlierEntryMatchesTheCandidate) {
   areas({{kP, 1}, {kQ, 0}, {kQ, 5}});
   bits_ = {{0, 0}, {1, 0}, {2, 0}};
-  EXPECT_EQ(next({kP, 1}), Keys(kNone, kNone));  // no objects: every candidate fails
+  // No objects: every candidate fails, and looking {kQ, 5} up finds {kQ, 0}, from which the search
+  // comes back to {kQ, 5} for ever: it ends, with no area.
+  EXPECT_EQ(next({kP, 1}), Keys(kNone, kNone));
+}
+
+// The search goes on after the first entry that matches the candidate, which may lie before it:
+// from {Q, 5} it goes back over {P, 2}, which has markers in the start's world.
+TEST_F(MapPanelInputTest, NextSearchGoesOnAfterTheFirstEntryThatMatchesTheCandidate) {
+  areas({{kQ, 0}, {kP, 2}, {kQ, 5}, {kR, 3}});
+  bits_ = {{1, 0}, {2, 0}};
+  object({kP, 2}, 5);
+  markers_ = {{{kP, 2}, 3}};
+  EXPECT_EQ(next({kP, 2}), Keys(kP, 2));
 }
 
 TEST_F(MapPanelInputTest, AreaStepsFollowTheFlags) {

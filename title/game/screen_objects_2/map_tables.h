@@ -13,6 +13,14 @@ inline uint32_t map_area_entry(int32_t i) {
   return guest_data::AreaTable + static_cast<uint32_t>(i) * AreaTable::kEntrySize;
 }
 
+// The searches that step from area to area (the next open area, the next area with markers) take
+// the next candidate from the keys of the one before alone, so a candidate that comes a second
+// time starts the same round again and the search would never end. Among the table's n entries
+// that is so once more than n candidates have come: true for that candidate (counted in `tried`).
+inline bool map_area_search_repeats(int32_t& tried) {
+  return ++tried > lds32(guest_data::AreaTableCount);
+}
+
 // Record i of the map sheet table.
 inline uint32_t map_sheet_entry(int32_t i) {
   return guest_data::MapSheetTable + static_cast<uint32_t>(i) * MapSheet::kSize;

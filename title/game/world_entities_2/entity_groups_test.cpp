@@ -268,6 +268,15 @@ TEST_F(EntityGroupsTest, GrowStepScalesAndDrifts) {
   EXPECT_EQ(mode.call(0).args[0], 0x41200000u);
 }
 
+// A growth that passes the target size stops on it.
+TEST_F(EntityGroupsTest, GrowStepStopsAtTheTarget) {
+  slot(34, 4).returns_st0(0.0);
+  put_floats(kObj + 1532, {1.0f, 0.875f, 0.25f});  // target, size, growth
+  EXPECT_EQ(call_this(Entity324E50_GrowStep, kObj), 0);
+  EXPECT_EQ(ldf32(kObj + 1536), 1.0f);
+  EXPECT_EQ(floats_at(kScene + 232, 4), (std::vector<float>{1.0f, 1.0f, 1.0f, 0.0f}));
+}
+
 class GroupTurnTest : public EntityGroupsTest {
  protected:
   void SetUp() override {

@@ -35,9 +35,6 @@ inline constexpr uint32_t kStepLargestFloatBits = 0x7F7FFFFFu;
 inline constexpr uint32_t kStepVectorMode = 2;
 inline constexpr uint32_t kStepGuardCharacter = 1;
 inline constexpr uint32_t kStepGuardLinked = 2;
-// The fall-time simulation ends after this many frames whatever the data (a gravity that does
-// not pull the piece down would otherwise keep it going for ever).
-inline constexpr uint32_t kStepFallFramesLimit = 100000;
 
 // The working values of one step, on the guest stack: the position and the result word.
 namespace StepLocals {
@@ -88,14 +85,25 @@ void step_launch(GuestContext& c, uint32_t self, uint32_t pos) {
       const double c3 = sk(guest_data::Float_2FCE58);
       double vy = -c.fprec(g * t_up);
       double n = c0;
-      for (uint32_t frames = 0; h > c0 && frames < kStepFallFramesLimit; ++frames) {
+      while (h > c0) {
         n = c.fprec(n + c1);
-        h = c.fprec(h + c.fprec(c3 * vy));
-        vy = c.fprec(vy - g);
+        double h_next = c.fprec(h + c.fprec(c3 * vy));
+        double vy_next = c.fprec(vy - g);
+        const bool vy_held = vy_next == vy, h_held = h_next == h;
+        h = h_next;
+        vy = vy_next;
         if (vy <= -k) {
           if (h > c0) n = c.fprec(n + c.fprec(h / c.fprec(c3 * k)));
           break;
         }
+        if (!(h > c0)) break;
+        // A fall that can no longer end: neither the height nor the speed moves any more, or the
+        // speed can no longer fall to the limit (a gravity not above zero, or one too small to
+        // change it) while the height can no longer fall (its steps stay at or above zero). The
+        // frames counted so far stand for the fall time.
+        const bool vy_cannot_fall = vy_held || g <= 0.0;
+        const bool h_cannot_fall = vy_held ? c.fprec(c3 * vy) >= 0.0 : (c3 >= 0.0 && vy >= 0.0);
+        if ((vy_held && h_held) || (vy_cannot_fall && h_cannot_fall)) break;
       }
       e = n;
     }

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <utility>
 
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/engine_core.h"
@@ -150,6 +151,59 @@ TEST_F(StepTest, LaunchArcEstimatedAndSimulated) {
   st8(kPiece + 138, 1);
   step();
   EXPECT_NEAR(ldf32(kPiece + 120), 5 / (1 + 2 * u), 1e-5);
+}
+
+// The simulated fall runs until the piece has fallen through its height or reached its fall-speed
+// limit, however many frames that takes: from 10^7 above the goal with gravity 10^-4 and limit
+// 40 (D = 5, rise time 2 x 10^5), the limit comes after 2 x 10^5 frames and the rest of the
+// height takes 10^5 more: E about 3 x 10^5, speed 5 / (E + 4 x 10^5). Worked out apart, each
+// step rounded to 53 or 24 bits.
+TEST_F(StepTest, LaunchSimulatesTheWholeFall) {
+  stf32(guest_data::Float_2FD964, 1e9f);
+  for (auto [cw, speed] :
+       {std::pair<uint16_t, uint32_t>{0x037F, 0x36EFACA7u}, {0x007F, 0x36EF8888u}}) {
+    SCOPED_TRACE(testing::Message() << "cw " << cw);
+    c.g_fpu_cw = cw;
+    put_floats(kPiece + 64, {0, 1e7f, 0, 1});
+    put_floats(kPiece + 80, {3, 0, 4, 1});
+    put_floats(kPiece + 148, {1e-4f, 40.0f});
+    st8(kPiece + 138, 1);
+    step();
+    EXPECT_EQ(ld8(kPiece + 138), 2u);
+    EXPECT_EQ(bits(ldf32(kPiece + 120)), speed);
+    EXPECT_NEAR(ldf32(kPiece + 120), 5.0 / 7e5, 1e-8);
+  }
+}
+
+// A fall that can never end stops where that shows, the frames counted so far its time: with a
+// gravity below zero the speed rises, and once it no longer falls (after 15 frames from -14.14)
+// the height never falls again; with a gravity too small to change the speed, from a height
+// that a frame's fall does not change, nothing moves from the first frame on.
+TEST_F(StepTest, LaunchFallThatCannotEndStops) {
+  struct Case {
+    float gravity, start_y, bound;
+    uint32_t speed;
+  };
+  const Case cases[] = {
+      {-1.0f, 1000.0f, 100.0f, 0xBEC0B588u},  // 5 / (15 - 2 x 14.142135)
+      {1e-30f, 1e30f, 1e38f, 0},
+  };
+  for (uint16_t cw : {uint16_t{0x037F}, uint16_t{0x007F}}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << "cw " << cw << " gravity " << k.gravity);
+      c.g_fpu_cw = cw;
+      stf32(guest_data::Float_2FD964, k.bound);
+      put_floats(kPiece + 64, {0, k.start_y, 0, 1});
+      put_floats(kPiece + 80, {3, 0, 4, 1});
+      put_floats(kPiece + 148, {k.gravity, 20.0f});
+      st8(kPiece + 138, 1);
+      step();
+      EXPECT_EQ(ld8(kPiece + 138), 2u);
+      if (k.speed != 0) {
+        EXPECT_EQ(bits(ldf32(kPiece + 120)), k.speed);
+      }
+    }
+  }
 }
 
 // The launch keeps dx and dz unrounded (the hop speed goes on from its store as a float): from

@@ -185,10 +185,18 @@ TEST_F(GroupClassesTest, SoundToggleDestructorStopsItsSounds) {
     EXPECT_EQ(base.calls()[0].ecx, kBlock);
     EXPECT_EQ(ld32(c.g_fs_base), kFsFrame);
   }
-  expect_deleting_dtor(WorldEntity32F1A0_DeletingDestruct, guest_addr::MemFree, kBlock,
-                       [&](uint32_t self, uint32_t) {
-                         EXPECT_EQ(ld32(self), guest_data::WorldEntity32F1A0_vtable);
-                       });
+  // The class's own destructor: its table stored over another word, its sounds stopped, then
+  // the base destructor.
+  expect_deleting_dtor(
+      WorldEntity32F1A0_DeletingDestruct, guest_addr::MemFree,
+      [&] {
+        st32(kBlock, 0);
+        return kBlock;
+      },
+      [&](uint32_t self, uint32_t) {
+        EXPECT_EQ(ld32(self), guest_data::WorldEntity32F1A0_vtable);
+        EXPECT_EQ(call_log().first(3), (std::vector<std::string>{"Active", "Stop", "Base"}));
+      });
 }
 
 TEST_F(GroupClassesTest, DestructStubContinuesInTheBaseDestructor) {
