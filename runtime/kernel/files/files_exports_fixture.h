@@ -234,15 +234,26 @@ inline bool run_unix(const wchar_t* program, std::wstring command) {
   return true;
 }
 
+// Whether the host shows a name in its folder: a file or folder, or a link to nothing, which Wine
+// shows only to a search for its one name (as a name found and not described: "no more files").
+inline bool host_shows(const fs::path& p) {
+  if (GetFileAttributesW(p.wstring().c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  WIN32_FIND_DATAW found;
+  const HANDLE f = FindFirstFileW(p.wstring().c_str(), &found);
+  if (f != INVALID_HANDLE_VALUE) {
+    FindClose(f);
+    return true;
+  }
+  return GetLastError() == ERROR_NO_MORE_FILES;
+}
+
 class HostLinks {
  public:
   ~HostLinks() {
     for (auto it = links_.rbegin(); it != links_.rend(); ++it) {
       if (unix_name() != nullptr) {
         if (run_unix(L"Z:\\bin\\rm", L"rm -f \"" + unix_path(*it) + L"\"")) {
-          EXPECT_TRUE(wait_until([&] {
-            return GetFileAttributesW(it->wstring().c_str()) == INVALID_FILE_ATTRIBUTES;
-          })) << "the link "
+          EXPECT_TRUE(wait_until([&] { return !host_shows(*it); })) << "the link "
               << it->string() << " removed";
         }
       } else if (!RemoveDirectoryW(it->wstring().c_str())) {
@@ -262,8 +273,7 @@ class HostLinks {
     }
     if (!started) return false;
     links_.push_back(link);
-    return static_cast<bool>(wait_until(
-        [&] { return GetFileAttributesW(link.wstring().c_str()) != INVALID_FILE_ATTRIBUTES; }));
+    return static_cast<bool>(wait_until([&] { return host_shows(link); }));
   }
 
  private:
@@ -273,7 +283,9 @@ class HostLinks {
 
 #ifdef _WIN32
 // Whether the host's table of mounts lists a volume mounted read-only on the Unix folder `target`
-// (the table writes a blank, a tab, a new line and a backslash of a path as octal escapes).
+// (the table writes a blank, a tab, a new line and a backslash of a path as octal escapes). Wine
+// names a folder of a drive by the drive's link in the prefix ("<prefix>/dosdevices/c:/..."),
+// where the table names it by the folder that link leads to: past the drive, the two agree.
 inline bool mounted_read_only(const std::wstring& target) {
   std::string escaped;
   for (const wchar_t c : target) {
@@ -285,13 +297,22 @@ inline bool mounted_read_only(const std::wstring& target) {
       escaped.push_back(static_cast<char>(c));
     }
   }
+  std::string past_drive;
+  const size_t drive = escaped.find("/dosdevices/");
+  if (drive != std::string::npos && escaped.size() > drive + 14 && escaped[drive + 13] == ':')
+    past_drive = escaped.substr(drive + 14);
+  const auto names_target = [&](const std::string& folder) {
+    return folder == escaped ||
+           (!past_drive.empty() && folder.size() > past_drive.size() &&
+            folder.compare(folder.size() - past_drive.size(), past_drive.size(), past_drive) == 0);
+  };
   std::ifstream mounts("Z:\\proc\\self\\mounts");
   std::string device, folder, type, options;
   std::string rest;
   bool read_only = false;
   while (mounts >> device >> folder >> type >> options) {
     std::getline(mounts, rest);
-    if (folder == escaped) read_only = options == "ro" || options.rfind("ro,", 0) == 0;
+    if (names_target(folder)) read_only = options == "ro" || options.rfind("ro,", 0) == 0;
   }
   return read_only;
 }
