@@ -823,18 +823,24 @@ class RenameNote {
  public:
   // `file`: the final path of the file to be renamed.
   explicit RenameNote(const std::string& file) {
-    Notes& n = notes();
-    std::lock_guard<std::mutex> hold(n.lock);
-    if (n.path.empty() || !n.reach || !n.reach(file)) return;
+    std::string path;
+    FilesOsReach reach;
+    {
+      Notes& n = notes();
+      std::lock_guard<std::mutex> hold(n.lock);
+      path = n.path;
+      reach = n.reach;
+    }
+    if (path.empty() || !reach || !reach(file)) return;
     const DWORD error = GetLastError();
-    h_ = open_own(n.path, GENERIC_READ | GENERIC_WRITE | DELETE, OPEN_ALWAYS);
+    h_ = open_own(path, GENERIC_READ | GENERIC_WRITE | DELETE, OPEN_ALWAYS);
     if (h_ != INVALID_HANDLE_VALUE && !note_is_ours(note_read(h_))) {
       CloseHandle(h_);
       h_ = INVALID_HANDLE_VALUE;
     }
     if (h_ == INVALID_HANDLE_VALUE)
       kernel_log(kKernelLogWarn, "FILE", "%s is not the program's note: renames go on unnoted",
-                 n.path.c_str());
+                 path.c_str());
     SetLastError(error);
   }
   // Notes that the file takes the free name `temporary` on its way to `final_name`.

@@ -114,25 +114,29 @@ std::mutex g_folders_lock;
 
 Folders confinement_folders() {
   static Folders cached;
-  std::lock_guard<std::mutex> hold(g_folders_lock);
-  if (cached.finals.empty() || cached.game != paths_game_dir() || cached.save != paths_save_dir() ||
-      cached.user != paths_user_dir()) {
-    cached.game = paths_game_dir();
-    cached.save = paths_save_dir();
-    cached.user = paths_user_dir();
-    cached.finals.clear();
-    cached.saves.clear();
-    cached.note.clear();
-    for (const std::string* folder : {&cached.game, &cached.save, &cached.user}) {
-      if (folder->empty()) continue;
-      const std::string f = files_final_path_of(*folder);
-      if (f.empty()) continue;
-      cached.finals.push_back(files_os_path_key(f));
-      if (folder != &cached.game) cached.saves.push_back(cached.finals.back());
-      if (folder == &cached.save) cached.note = files_os_path_key(f + "\\" + kFilesOsRenameNote);
-    }
+  {
+    std::lock_guard<std::mutex> hold(g_folders_lock);
+    if (!cached.finals.empty() && cached.game == paths_game_dir() &&
+        cached.save == paths_save_dir() && cached.user == paths_user_dir())
+      return cached;
   }
-  return cached;
+  // Found without the lock held: the host calls that find them take the seam's own locks, which a
+  // caller holding this one must not wait for.
+  Folders found;
+  found.game = paths_game_dir();
+  found.save = paths_save_dir();
+  found.user = paths_user_dir();
+  for (const std::string* folder : {&found.game, &found.save, &found.user}) {
+    if (folder->empty()) continue;
+    const std::string f = files_final_path_of(*folder);
+    if (f.empty()) continue;
+    found.finals.push_back(files_os_path_key(f));
+    if (folder != &found.game) found.saves.push_back(found.finals.back());
+    if (folder == &found.save) found.note = files_os_path_key(f + "\\" + kFilesOsRenameNote);
+  }
+  std::lock_guard<std::mutex> hold(g_folders_lock);
+  cached = found;
+  return found;
 }
 
 bool inside_or_is(const std::string& key, const std::string& folder) {
