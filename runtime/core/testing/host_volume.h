@@ -65,7 +65,9 @@ inline bool run_unix(const wchar_t* program, std::wstring command) {
 }
 
 // Whether the host's table of mounts lists a volume mounted read-only on the Unix folder `target`
-// (the table writes a blank, a tab, a new line and a backslash of a path as octal escapes).
+// (the table writes a blank, a tab, a new line and a backslash of a path as octal escapes). Wine
+// names a folder of a drive by the drive's link in the prefix ("<prefix>/dosdevices/c:/..."),
+// where the table names it by the folder that link leads to: past the drive, the two agree.
 inline bool mounted_read_only(const std::wstring& target) {
   std::string escaped;
   for (const wchar_t c : target) {
@@ -77,13 +79,22 @@ inline bool mounted_read_only(const std::wstring& target) {
       escaped.push_back(static_cast<char>(c));
     }
   }
+  std::string past_drive;
+  const size_t drive = escaped.find("/dosdevices/");
+  if (drive != std::string::npos && escaped.size() > drive + 14 && escaped[drive + 13] == ':')
+    past_drive = escaped.substr(drive + 14);
+  const auto names_target = [&](const std::string& folder) {
+    return folder == escaped ||
+           (!past_drive.empty() && folder.size() > past_drive.size() &&
+            folder.compare(folder.size() - past_drive.size(), past_drive.size(), past_drive) == 0);
+  };
   std::ifstream mounts("Z:\\proc\\self\\mounts");
   std::string device, folder, type, options;
   std::string rest;
   bool read_only = false;
   while (mounts >> device >> folder >> type >> options) {
     std::getline(mounts, rest);
-    if (folder == escaped) read_only = options == "ro" || options.rfind("ro,", 0) == 0;
+    if (names_target(folder)) read_only = options == "ro" || options.rfind("ro,", 0) == 0;
   }
   return read_only;
 }

@@ -696,6 +696,61 @@ TEST_F(FileConfinementTest, AChangeOfCaseIsOneStepForOtherThreads) {
   EXPECT_EQ(names, std::vector<std::string>{"Case.Sav"});
 }
 
+// A change of case beyond ASCII gives the name the case asked for, on both builds: the host's own
+// case rule for names takes the two for one name (under Wine), as the host itself matches them.
+// (Names in the title's code page: 0xE9 is "\u00e9", 0xC9 "\u00c9".)
+TEST_F(FileConfinementTest, AChangeOfCaseBeyondAsciiGivesTheNameAskedFor) {
+  const fs::path folder = save / "UserData";
+  struct Case {
+    const char* host;  // UTF-8
+    const char* from;
+    const char* to;
+    const char* now;
+  } cases[] = {
+      {"caf\xC3\xA9.sav", "U:\\caf\xE9.sav", "CAF\xC9.SAV", "CAF\xC3\x89.SAV"},
+      {"\xC3\xBC\xC3\xA6.sav", "U:\\\xFC\xE6.sav", "\xDC\xC6.sav", "\xC3\x9C\xC3\x86.sav"},
+      {"ma\xC3\xB1" "ana.sav", "U:\\ma\xF1" "ana.sav", "MA\xD1" "ANA.SAV", "MA\xC3\x91" "ANA.SAV"},
+  };
+  const auto utf8 = [](const char* name) { return fs::path(reinterpret_cast<const char8_t*>(name)); };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.now);
+    put(folder / utf8(k.host), "CASE");
+    ASSERT_EQ(create(k.from, 0x80010000, 1), STATUS_SUCCESS);
+    const uint32_t h = ld32(kHandle);
+    EXPECT_EQ(rename(h, k.to), STATUS_SUCCESS);
+    close(h);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) {
+      const std::u8string name = e.path().filename().u8string();
+      names.emplace_back(name.begin(), name.end());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{k.now});
+    EXPECT_EQ(text(folder / utf8(k.now)), "CASE");
+    fs::remove(folder / utf8(k.now));
+  }
+}
+
+// A change of case whose first free names are all taken by the title's own files takes a free
+// name beyond them (under Wine, where it goes through one), and leaves those files as they are.
+TEST_F(FileConfinementTest, AChangeOfCaseFindsAFreeNameBeyondTheTitlesOwn) {
+  const fs::path folder = save / "UserData";
+  put(folder / "case.sav", "CASE");
+  for (int k = 0; k < 20; ++k) put(folder / files_os_free_name(k, "Case.Sav"), std::to_string(k));
+  ASSERT_EQ(create("U:\\case.sav", 0x80010000, 1), STATUS_SUCCESS);
+  const uint32_t h = ld32(kHandle);
+  EXPECT_EQ(rename(h, "Case.Sav"), STATUS_SUCCESS);
+  close(h);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names.size(), 21u) << testing::PrintToString(names);
+  EXPECT_NE(std::find(names.begin(), names.end(), "Case.Sav"), names.end())
+      << testing::PrintToString(names);
+  EXPECT_EQ(text(folder / "Case.Sav"), "CASE");
+  for (int k = 0; k < 20; ++k) {
+    EXPECT_EQ(text(folder / files_os_free_name(k, "Case.Sav")), std::to_string(k)) << k;
+  }
+}
+
 // A folder above an open file is swapped between calls (the folder "a" renamed to "a_old", a link
 // to a folder outside put in its place): a rename through the handle and its deletion at the
 // close act on the file itself or not at all, never on the file outside that now has its old
@@ -978,6 +1033,42 @@ TEST_F(FileConfinementTest, ThroughALinkOutsideANameThatExistsAndOneThatDoesNotA
   EXPECT_EQ(create("D:\\nodir\\none.bin", 0x80000000, 1), STATUS_OBJECT_PATH_NOT_FOUND);
   EXPECT_EQ(full_attributes("D:\\media\\none.bin"), STATUS_OBJECT_NAME_NOT_FOUND);
   EXPECT_EQ(remove("D:\\media\\none.bin"), STATUS_OBJECT_NAME_NOT_FOUND);
+}
+
+// Beyond a link that leads outside, every name answers alike, whatever exists where the link
+// leads: through U:\\olink, a link to a folder outside, and U:\\dlink, a link to a folder outside
+// that does not exist, every create, open, folder create, probe and deletion of a name one or two
+// folders down answers access denied, and nothing is made outside.
+TEST_F(FileConfinementTest, BeyondALinkOutsideEveryNameAnswersAlike) {
+  HostLinks links;
+  ASSERT_TRUE(links.make(out, save / "UserData" / "olink", true));
+  ASSERT_TRUE(links.make(out / "missing", save / "UserData" / "dlink", true));
+  const auto opened = [this](uint32_t disposition, uint32_t options) {
+    return [this, disposition, options](const char* xbox) {
+      const uint32_t status = create(xbox, 0xC0010000, disposition, options);
+      if (status == STATUS_SUCCESS) close(ld32(kHandle));
+      return status;
+    };
+  };
+  const std::pair<const char*, std::function<uint32_t(const char*)>> calls[] = {
+      {"supersede", opened(0, 0x20)},
+      {"open", opened(1, 0x20)},
+      {"create", opened(2, 0x20)},
+      {"open-if", opened(3, 0x20)},
+      {"overwrite", opened(4, 0x20)},
+      {"overwrite-if", opened(5, 0x20)},
+      {"folder open", opened(1, 0x21)},
+      {"folder create", opened(2, 0x21)},
+      {"folder open-if", opened(3, 0x21)},
+      {"probe", [this](const char* xbox) { return full_attributes(xbox); }},
+      {"delete", [this](const char* xbox) { return remove(xbox); }},
+  };
+  for (const char* name : {"U:\\olink\\new.sav", "U:\\olink\\deeper\\new.sav",
+                           "U:\\dlink\\new.sav", "U:\\dlink\\deeper\\new.sav"})
+    for (const auto& [what, call] : calls) {
+      EXPECT_EQ(call(name), STATUS_ACCESS_DENIED) << name << ", " << what;
+    }
+  EXPECT_TRUE(fs::is_empty(out));
 }
 
 // A create in a folder that does not exist answers "path not found" (so that a title that makes
@@ -1593,6 +1684,61 @@ TEST_F(FileConfinementTest, ADeletionTheHostCannotCarryOutFails) {
   EXPECT_EQ(remove("U:\\vol\\dir"), STATUS_OBJECT_NAME_NOT_FOUND);
   EXPECT_EQ(text(at / "f.sav"), "f");
   EXPECT_TRUE(fs::is_directory(at / "dir"));
+}
+
+// A deletion that waits for another handle of the file answers as carried out, as on Windows: one
+// whose file another guest thread's listing of the folder is describing at the moment of the
+// last close (under Wine the listing opens the entry to describe it), and one whose file another
+// program holds open, sharing everything; the file goes once that handle is closed.
+TEST_F(FileConfinementTest, ADeletionThatWaitsForAnotherHandleIsCarriedOut) {
+  const fs::path folder = save / "UserData";
+  put(folder / "victim.sav", "victim");
+  put(folder / "other.sav", "other");
+  std::atomic<bool> describing{false}, deleted{false};
+  std::thread lister;
+  uint32_t listed = 0;
+  g_step = [&](FilesOsStep step, uint64_t, const std::string& path) {
+    if (step == FilesOsStep::kRemove && !lister.joinable()) {
+      lister = std::thread([&] {
+        GuestThread t(0x00700000);
+        uint32_t status = 0;
+        const uint32_t dir = t.open("U:\\", 0x80000000, 1, 0x21, &status);
+        if (status != STATUS_SUCCESS) return;
+        while (!t.list(dir, listed == 0, &status).empty()) ++listed;
+        t.close(dir);
+      });
+      EXPECT_TRUE(wait_until([&] { return describing.load(); }));
+    }
+    if (step == FilesOsStep::kDescribe && path == "victim.sav") {
+      describing = true;
+      EXPECT_TRUE(wait_until(
+          [&] { return deleted.load() || files_os_deletion_looks_waiting() > 0; }));
+    }
+  };
+  EXPECT_EQ(remove("U:\\victim.sav"), STATUS_SUCCESS);
+  deleted = true;
+  if (lister.joinable()) lister.join();
+  g_step = nullptr;
+  EXPECT_TRUE(describing.load()) << "the listing never described the file";
+  EXPECT_FALSE(fs::exists(folder / "victim.sav"));
+  EXPECT_EQ(text(folder / "other.sav"), "other");
+
+  put(folder / "held.sav", "held");
+#ifndef _WIN32
+  const int other = ::open((folder / "held.sav").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+#else
+  const HANDLE other = CreateFileW((folder / "held.sav").wstring().c_str(), GENERIC_READ, 7,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+#endif
+  EXPECT_EQ(remove("U:\\held.sav"), STATUS_SUCCESS);
+#ifndef _WIN32
+  ::close(other);
+#else
+  CloseHandle(other);
+#endif
+  EXPECT_FALSE(fs::exists(folder / "held.sav"));
 }
 
 // Growing a file's end (FileEndOfFileInformation) past the free space of its volume fails, and the

@@ -202,15 +202,26 @@ class HostLinks {
   std::vector<fs::path> links_;
 };
 #else
+// Whether the host shows a name in its folder: a file or folder, or a link to nothing, which Wine
+// shows only to a search for its one name (as a name found and not described: "no more files").
+inline bool host_shows(const fs::path& p) {
+  if (GetFileAttributesW(p.wstring().c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  WIN32_FIND_DATAW found;
+  const HANDLE f = FindFirstFileW(p.wstring().c_str(), &found);
+  if (f != INVALID_HANDLE_VALUE) {
+    FindClose(f);
+    return true;
+  }
+  return GetLastError() == ERROR_NO_MORE_FILES;
+}
+
 class HostLinks {
  public:
   ~HostLinks() {
     for (auto it = links_.rbegin(); it != links_.rend(); ++it) {
       if (unix_name() != nullptr) {
         if (run_unix(L"Z:\\bin\\rm", L"rm -f \"" + unix_path(*it) + L"\"")) {
-          EXPECT_TRUE(wait_until([&] {
-            return GetFileAttributesW(it->wstring().c_str()) == INVALID_FILE_ATTRIBUTES;
-          })) << "the link "
+          EXPECT_TRUE(wait_until([&] { return !host_shows(*it); })) << "the link "
               << it->string() << " removed";
         }
       } else if (!RemoveDirectoryW(it->wstring().c_str())) {
@@ -230,8 +241,7 @@ class HostLinks {
     }
     if (!started) return false;
     links_.push_back(link);
-    return static_cast<bool>(wait_until(
-        [&] { return GetFileAttributesW(link.wstring().c_str()) != INVALID_FILE_ATTRIBUTES; }));
+    return static_cast<bool>(wait_until([&] { return host_shows(link); }));
   }
 
  private:

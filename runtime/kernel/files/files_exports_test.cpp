@@ -535,21 +535,26 @@ TEST_F(FileExportsTest, DeleteRemovesFilesAndEmptyFoldersOnly) {
   EXPECT_EQ(remove("D:\\media"), STATUS_OBJECT_NAME_NOT_FOUND);
 }
 
-#ifndef _WIN32
 // A link in the game folder whose target does not exist: an open that would create the file is
-// refused and makes nothing where the link leads. (Under Wine such a link cannot be seen from the
-// program at all, so only the POSIX build can make this case.)
+// refused and makes nothing where the link leads, not even for a moment (the folder there keeps
+// its time of change); nor does an open or a probe of the link tell whether its target exists.
+// (Under Wine such a link shows only to a search for its name.)
 TEST_F(FileExportsTest, ACreateThroughALinkToNothingMakesNothingOutside) {
   HostLinks links;
-  ASSERT_TRUE(links.make(root / "nowhere.txt", game / "dangling.txt", false));
+  fs::create_directories(root / "elsewhere");
+  ASSERT_TRUE(links.make(root / "elsewhere" / "nowhere.txt", game / "dangling.txt", false));
+  const auto changed = fs::last_write_time(root / "elsewhere");
   for (const uint32_t disposition : {0u, 2u, 3u, 5u}) {
     EXPECT_EQ(create("D:\\dangling.txt", 0x40000000, disposition), STATUS_ACCESS_DENIED)
         << disposition;
     EXPECT_EQ(ld32(kHandle), 0u);
-    EXPECT_FALSE(fs::exists(root / "nowhere.txt")) << disposition;
+    EXPECT_FALSE(fs::exists(root / "elsewhere" / "nowhere.txt")) << disposition;
   }
+  EXPECT_EQ(create("D:\\dangling.txt", 0x80000000, 1), STATUS_ACCESS_DENIED);
+  EXPECT_EQ(full_attributes("D:\\dangling.txt"), STATUS_ACCESS_DENIED);
+  EXPECT_TRUE(fs::is_empty(root / "elsewhere"));
+  EXPECT_TRUE(fs::last_write_time(root / "elsewhere") == changed) << "something was made there";
 }
-#endif
 
 TEST_F(FileExportsTest, VolumeFreeSpaceIsTheSaveFolders) {
   const uint32_t args[] = {0, kIosb, kBuffer, 24, 3};
@@ -744,9 +749,9 @@ TEST_F(SaveAtExitTest, ASaveWrittenAndTheProgramClosedAtOnceIsWhole) {
 }
 
 // A rename that changes only the case of a save file's name, cut short by the end of the process
-// between its two host steps (under Wine it goes through a free name of the folder, noted beside
-// the save folder once start-up has said where), is finished at the next start, as start-up does
-// it: the file has its new name, and nothing of the rename is left. (The run that is cut short is a
+// between its two host steps (under Wine it goes through a free name of the folder, noted in the
+// save folder once start-up has said where), is finished at the next start, as start-up does it:
+// the file has its new name, and nothing of the rename is left. (The run that is cut short is a
 // child of its own.)
 std::atomic<bool> g_free_name_taken{false};
 void end_between_the_steps(FilesOsStep step, uint64_t, const std::string& path) {
@@ -777,7 +782,7 @@ TEST_F(SaveAtExitTest, AChangeOfCaseCutShortIsFinishedAtTheNextStart) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
-  const fs::path note = appdata / "marrowkeep.renames";
+  const fs::path note = appdata / "marrowkeep" / kFilesOsRenameNote;
 #ifdef _WIN32
   if (GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr) {
     EXPECT_EQ(names(), std::vector<std::string>{"~0.Case.Sav"}) << "the rename was cut short";
@@ -787,10 +792,116 @@ TEST_F(SaveAtExitTest, AChangeOfCaseCutShortIsFinishedAtTheNextStart) {
   // The next start.
   const std::string save_folder = (appdata / "marrowkeep").string();
   paths_set_for_test(game.string(), save_folder, save_folder);
-  files_os_renames_finish(save_folder, files_reach_inside);
+  files_os_renames_finish(save_folder, files_reach_saves);
   EXPECT_EQ(names(), std::vector<std::string>{"Case.Sav"});
   EXPECT_EQ(text(folder / "Case.Sav"), "CASE");
   EXPECT_FALSE(fs::exists(note));
+  files_os_renames_finish("", nullptr);
 }
+
+// The rename note is the program's own file in the save folder: a change of case and a start touch
+// no file of another program, whether beside the save folder or under the note's own name, follow
+// no link there, and remove nothing they did not write; the change of case is made all the same.
+// (Files and links as another program on the machine would leave them.)
+TEST_F(FileExportsTest, TheRenameNoteTouchesNoFileButItsOwn) {
+  fs::create_directories(root / "elsewhere");
+  put(root / "elsewhere" / "victim.txt", "victim");
+  const fs::path beside = root / "save.renames";  // beside the save folder
+  const fs::path own = save / kFilesOsRenameNote;
+  const fs::path folder = save / "UserData";
+  const auto case_change = [&](const char* from, const char* to) {
+    put(folder / from, "CASE");
+    ASSERT_EQ(create((std::string("U:\\") + from).c_str(), 0x80010000, 1), STATUS_SUCCESS);
+    EXPECT_EQ(rename(ld32(kHandle), to), STATUS_SUCCESS);
+    close(ld32(kHandle));
+    EXPECT_TRUE(fs::exists(folder / to));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{to});
+    fs::remove(folder / to);
+  };
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "links to a file outside" : "files of another program");
+    HostLinks links;
+    if (linked) {
+      ASSERT_TRUE(links.make(root / "elsewhere" / "victim.txt", beside, false));
+      ASSERT_TRUE(links.make(root / "elsewhere" / "victim.txt", own, false));
+    } else {
+      put(beside, "theirs");
+      put(own, "theirs too");
+    }
+    files_os_renames_finish(save.string(), files_reach_saves);  // a start
+    case_change("case.sav", "Case.Sav");
+    files_os_renames_finish(save.string(), files_reach_saves);  // the next start
+    EXPECT_EQ(text(root / "elsewhere" / "victim.txt"), "victim");
+    EXPECT_EQ(text(beside), linked ? "victim" : "theirs");
+    EXPECT_EQ(text(own), linked ? "victim" : "theirs too");
+    files_os_renames_finish("", nullptr);
+    if (!linked) {
+      fs::remove(beside);
+      fs::remove(own);
+    }
+  }
+  // With no file of that name, the note comes and goes with the change of case.
+  files_os_renames_finish(save.string(), files_reach_saves);
+  case_change("other.sav", "OTHER.SAV");
+  EXPECT_FALSE(fs::exists(own));
+  files_os_renames_finish("", nullptr);
+}
+
+// No guest call reaches the rename note, not even relative to the save folder itself (which a
+// folder open of a partition image gives): no guest name opens, changes or removes it, nor makes
+// one, while the images beside it open as before.
+TEST_F(FileExportsTest, NoGuestCallReachesTheRenameNote) {
+  put(save / "Partition1.img", "image");
+  ASSERT_EQ(create("\\Device\\Harddisk0\\Partition1", 0x80000000, 1, 0x21), STATUS_SUCCESS);
+  const uint32_t folder = ld32(kHandle);
+  root_dir = folder;
+  for (const uint32_t disposition : {0u, 2u, 3u, 5u}) {
+    EXPECT_EQ(create(kFilesOsRenameNote, 0x40000000, disposition), STATUS_ACCESS_DENIED)
+        << disposition;
+    EXPECT_FALSE(fs::exists(save / kFilesOsRenameNote)) << disposition;
+  }
+  const std::string note = "renames of the game program, left half done\n";
+  put(save / kFilesOsRenameNote, note);
+  for (const uint32_t disposition : {0u, 1u, 3u, 4u, 5u}) {
+    EXPECT_EQ(create(kFilesOsRenameNote, 0xC0010000, disposition), STATUS_ACCESS_DENIED)
+        << disposition;
+  }
+  EXPECT_EQ(full_attributes(kFilesOsRenameNote), STATUS_ACCESS_DENIED);
+  EXPECT_EQ(remove(kFilesOsRenameNote), STATUS_ACCESS_DENIED);
+  EXPECT_EQ(text(save / kFilesOsRenameNote), note);
+  ASSERT_EQ(create("Partition1.img", 0x80000000, 1), STATUS_SUCCESS);
+  close(ld32(kHandle));
+  root_dir = 0;
+  close(folder);
+}
+
+#ifdef _WIN32
+// A note left in the save folder is finished at start-up only within the save folders: a noted
+// rename of a game file (from a free name to the name it would take) renames nothing, while one of
+// a save file is finished. (The POSIX side renames in one step and reads no note.)
+TEST_F(SaveAtExitTest, ARenameNoteRenamesNothingInTheGameFolder) {
+  const fs::path folder = slot.parent_path();
+  put(game / "~0.top.bin", "game");
+  put(folder / "~0.Case.Sav", "CASE");
+  const fs::path note = appdata / "marrowkeep" / kFilesOsRenameNote;
+  put(note, "renames of the game program, left half done\n" + game.string() + "\\~0.top.bin\n" +
+                game.string() + "\\top.bin\n" + folder.string() + "\\~0.Case.Sav\n" +
+                folder.string() + "\\Case.Sav\n");
+  EXPECT_EXIT(
+      {
+        use_test_appdata();
+        paths_init(game.string().c_str());
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(text(game / "~0.top.bin"), "game");
+  EXPECT_FALSE(fs::exists(game / "top.bin"));
+  EXPECT_EQ(text(folder / "Case.Sav"), "CASE");
+  EXPECT_FALSE(fs::exists(folder / "~0.Case.Sav"));
+  EXPECT_FALSE(fs::exists(note));
+}
+#endif
 
 }  // namespace

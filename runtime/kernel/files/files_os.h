@@ -61,7 +61,8 @@ inline std::vector<std::string> text_fields(const std::string& text, const char*
 }
 
 // A name of a folder under which a host side keeps a file that cannot have its own there for the
-// moment: "~<k>.<name>", k from 0 to kFilesOsFreeNames - 1 (the first that is free).
+// moment: "~<k>.<name>", the first that is free (a rename found outside that cannot go back tries
+// k from 0 to kFilesOsFreeNames - 1; a change of case under Wine tries on until one is free).
 inline constexpr int kFilesOsFreeNames = 16;
 inline std::string files_os_free_name(int k, const std::string& name) {
   return "~" + std::to_string(k) + "." + name;
@@ -189,8 +190,9 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
                        uint32_t disposition, uint32_t flags, const FilesOsReach& reach = nullptr);
 // Closes any host handle (a file's, or another host object's). False (with the host error) when
 // the close was to delete the file (its handle marked, and no other handle of the file left open)
-// and the host could not (a read-only volume): the file stays. A host that says nothing of it
-// (Wine) is asked afterwards whether the file is still there.
+// and the host could not (a read-only volume): the file stays. A deletion that waits for another
+// handle of the file (another program's) is no failure. A host that says nothing of a refusal
+// (Wine) is asked afterwards whether the file is still there with nothing else holding it.
 bool files_os_close(uint64_t handle);
 // A second handle of an open file or folder, as the host duplicates one (any other host object is
 // duplicated as the host does): the same file with the same access, sharing its position and its
@@ -243,12 +245,18 @@ bool files_os_set_delete(uint64_t handle, bool remove);
 // kernel log says so (files_os_rename_kept).
 bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
                      const FilesOsReach& reach = nullptr);
-// Finishes a rename that the last run of the program left half done, and notes the renames of this
-// run that take two host steps beside `folder` (as "<folder>.renames"). Where the host cannot give
-// a file a name that differs from its own only in case (Wine), the Windows side renames through a
-// free name of the folder, noted until the rename is done: a process that ends between the two
-// steps leaves the note, and this call (made by paths_init with the save folder, before the title
-// runs) gives the file its name, when the judge accepts it. The POSIX side renames in one step.
+// Finishes the renames that the last run of the program left half done, and notes the renames of
+// this run that take two host steps, in the file kFilesOsRenameNote of the save folder `folder`.
+// Where the host cannot give a file a name that differs from its own only in case (Wine), the
+// Windows side renames through a free name of the folder, noted until the rename is done: a
+// process that ends between the two steps leaves the note, and this call (made by paths_init with
+// the save folder, before the title runs) gives the file its name. `reach` judges which renames
+// are noted and finished (paths_init's: those within the save folders, so that no note renames a
+// file of the game folder). The note is the program's own file: opened only as a plain file of one
+// name (never through a link), written only when it is the program's (empty, or a note), and
+// removed only through the handle that wrote it; the guest's calls never reach it. The POSIX side
+// renames in one step and notes nothing. An empty `folder` notes nothing from then on (tests).
+inline constexpr char kFilesOsRenameNote[] = "renames.note";
 void files_os_renames_finish(const std::string& folder, const FilesOsReach& reach);
 void files_os_flush(uint64_t handle);
 // Space of the volume that holds `dir`, in bytes: the whole, and what this user may take.
@@ -300,8 +308,9 @@ inline bool files_mask_matches(const std::string& mask, const std::string& name)
   return m == mask.size();
 }
 
-// The text by which the host compares two paths: lower case on a host whose names ignore case
-// (Windows), the path as it is where they do not.
+// The text by which the host compares two paths: upper case by the host's own rule for file names
+// on a host whose names ignore case (Windows, and Wine, beyond ASCII too), the path as it is where
+// they do not.
 std::string files_os_path_key(const std::string& path);
 
 // ---- for tests ----------------------------------------------------------------------------------
@@ -309,8 +318,9 @@ std::string files_os_path_key(const std::string& path);
 // The host calls that act, at which tests play out a race deterministically: the hook runs just
 // before the host call (after the checks the seam makes before that call), with the handle it uses
 // (0 for none) and the seam path it makes or renames to ("" for none). kList comes just before the
-// host reads a folder's entries for a listing.
-enum class FilesOsStep { kCreate, kRename, kRemove, kRead, kWrite, kList };
+// host reads a folder's entries for a listing, kDescribe while a listing describes one of them
+// (with its name; on Windows with the entry open).
+enum class FilesOsStep { kCreate, kRename, kRemove, kRead, kWrite, kList, kDescribe };
 struct FilesOsTestHooks {
   void (*before)(FilesOsStep step, uint64_t handle, const std::string& path) = nullptr;
 };
@@ -321,3 +331,6 @@ inline FilesOsTestHooks& files_os_test_hooks() {
 inline void files_os_step(FilesOsStep step, uint64_t handle, const std::string& path) {
   if (const auto before = files_os_test_hooks().before) before(step, handle, path);
 }
+// The closes waiting, now, to look whether the deletion they made was carried out (until no brief
+// handle of the seam is open; always 0 where no close waits so).
+int files_os_deletion_looks_waiting();

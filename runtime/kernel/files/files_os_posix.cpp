@@ -1128,6 +1128,9 @@ bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
 // Every rename here is one host step: none is ever left half done.
 void files_os_renames_finish(const std::string&, const FilesOsReach&) {}
 
+// A deletion here is the seam's own unlink, whose answer is the host's: no close waits to look.
+int files_os_deletion_looks_waiting() { return 0; }
+
 void files_os_flush(uint64_t handle) {
   const std::shared_ptr<File> f = file_of(handle);
   if (f && (f->uses & kUseWrite)) ::fsync(f->fd);
@@ -1164,6 +1167,7 @@ bool files_os_list(uint64_t folder, const std::string& mask, std::vector<FilesOs
     FilesOsEntry found;
     found.name = to_ansi(e->d_name);
     found.facts = facts_of(st);
+    files_os_step(FilesOsStep::kDescribe, 0, found.name);
     entries->push_back(std::move(found));
   }
   ::closedir(d);

@@ -10,11 +10,12 @@
 #include "runtime/kernel/files/files_win32.h"
 #include "runtime/kernel/rtl_host.h"
 
+#include <atomic>
 #include <cstring>
-#include <cwctype>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 std::wstring files_wide(const std::string& utf8) {
@@ -104,6 +105,7 @@ struct Held {
   uint32_t flags = 0;
   bool owned = true;          // false once the host closed it behind the seam's back
   bool delete_set = false;    // marked to be deleted at its close
+  bool stepped = false;       // its close has passed the step hook already
   Held() = default;
   Held(const Held&) = delete;
   Held& operator=(const Held&) = delete;
@@ -112,6 +114,46 @@ struct Held {
 
 std::mutex s_lock;
 std::map<uint64_t, std::shared_ptr<Held>>& s_held = *new std::map<uint64_t, std::shared_ptr<Held>>;
+
+// Handles that this side opens without listing them (for a moment, or until they are listed) are
+// open only while a Brief is held, beside each other; the check after the last close of a file
+// marked for deletion holds it alone (BriefsAside), so that no handle of this process that the
+// check does not know of keeps the file meanwhile: the deletion, which waits for every handle of
+// the file, then waits only for handles the check sees. A thread takes it once, however deep its
+// calls go (a judge that opens a folder within an open).
+std::shared_mutex s_briefs;
+thread_local int t_brief_depth = 0;
+std::atomic<int> s_briefs_waiting{0};
+
+class Brief {
+ public:
+  Brief() {
+    if (t_brief_depth++ == 0) s_briefs.lock_shared();
+  }
+  ~Brief() {
+    if (--t_brief_depth == 0) s_briefs.unlock_shared();
+  }
+  Brief(const Brief&) = delete;
+  Brief& operator=(const Brief&) = delete;
+};
+
+class BriefsAside {
+ public:
+  BriefsAside() : held_(t_brief_depth == 0) {
+    if (!held_ || s_briefs.try_lock()) return;
+    s_briefs_waiting.fetch_add(1);
+    s_briefs.lock();
+    s_briefs_waiting.fetch_sub(1);
+  }
+  ~BriefsAside() {
+    if (held_) s_briefs.unlock();
+  }
+  BriefsAside(const BriefsAside&) = delete;
+  BriefsAside& operator=(const BriefsAside&) = delete;
+
+ private:
+  bool held_;
+};
 
 uint64_t keep(std::shared_ptr<Held> held) {
   const uint64_t value = files_host(held->h);
@@ -202,7 +244,7 @@ Held::~Held() {
   if (!owned) return;
   // The host deletes a marked file at its last close (Wine by the name it knows, once it has seen
   // that the name still leads to that file).
-  if (delete_set) files_os_step(FilesOsStep::kRemove, files_host(h), std::string());
+  if (delete_set && !stepped) files_os_step(FilesOsStep::kRemove, files_host(h), std::string());
   CloseHandle(h);
 }
 
@@ -250,15 +292,20 @@ bool cut(HANDLE h, uint32_t access) {
   return ok;
 }
 
-// A partition image, made when absent, never through a link: a name whose handle leads elsewhere
-// than the folder's own entry of that name (a reparse point, or a link of the host's own, which Wine
-// follows) is refused, and an image made through one removed again. (Opened as a reparse point,
-// a Wine link would show neither the mark nor where it leads.)
-HANDLE open_image(const std::string& path) {
-  HANDLE h = CreateFileW(files_wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+// A file of the program's own in a folder of its own (a partition image, the rename note), opened
+// as a plain file of one name and never through a link: a name whose handle leads elsewhere than
+// the folder's own entry of that name (a reparse point, or a link of the host's own, which Wine
+// follows) is refused, and a file made through one removed again; so is a file with a second name,
+// which may be a file outside. (Opened as a reparse point, a Wine link would show neither the mark
+// nor where it leads.) A refusal leaves kHostErrorOutside as the error; *made tells whether the
+// open made the file.
+HANDLE open_own(const std::string& path, DWORD access, DWORD disposition, bool* made = nullptr) {
+  HANDLE h = CreateFileW(files_wide(path).c_str(), access, FILE_SHARE_READ, nullptr, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return h;
-  const bool made = GetLastError() != ERROR_ALREADY_EXISTS;
+  const bool new_file = (disposition == OPEN_ALWAYS && GetLastError() != ERROR_ALREADY_EXISTS) ||
+                        disposition == CREATE_NEW;
+  if (made != nullptr) *made = new_file;
   // The handle's own folder and name must be the folder's and the name asked for.
   const size_t cut_at = path.find_last_of('\\');
   const std::string folder = cut_at == std::string::npos ? std::string(".") : path.substr(0, cut_at);
@@ -266,7 +313,6 @@ HANDLE open_image(const std::string& path) {
   const HANDLE dir = CreateFileW(files_wide(folder).c_str(), 0,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  // Only a plain file of one name is an image: a file with a second name may be a file outside.
   BY_HANDLE_FILE_INFORMATION facts;
   const bool plain =
       dir != INVALID_HANDLE_VALUE &&
@@ -274,15 +320,19 @@ HANDLE open_image(const std::string& path) {
       GetFileInformationByHandle(h, &facts) && facts.nNumberOfLinks == 1;
   if (dir != INVALID_HANDLE_VALUE) CloseHandle(dir);
   if (!plain) {
-    if (made) {
+    if (new_file) {
       unmake_and_close(h, 0);
     } else {
       CloseHandle(h);
     }
+    SetLastError(kHostErrorOutside);
     return INVALID_HANDLE_VALUE;
   }
   return h;
 }
+
+// A partition image, made when absent.
+HANDLE open_image(const std::string& path) { return open_own(path, GENERIC_WRITE, OPEN_ALWAYS); }
 
 }  // namespace
 
@@ -343,6 +393,8 @@ OVERLAPPED at_offset(uint64_t offset) {
 
 uint32_t files_os_last_error() { return GetLastError(); }
 
+int files_os_deletion_looks_waiting() { return s_briefs_waiting.load(); }
+
 namespace {
 
 void outside() { SetLastError(kHostErrorOutside); }
@@ -360,13 +412,44 @@ bool judged(HANDLE h, bool made, uint32_t flags, const FilesOsReach& reach) {
   return false;
 }
 
+// True when the host has an entry of this name in its folder that it cannot follow: a link to
+// nothing, or to a folder or file that cannot be reached. Windows opens such a link as itself, and
+// finds it in a search for its name; Wine shows none of it, but its search for the one name
+// answers "no more files" (a name it found and could not describe) where it answers "file not
+// found" for a name that is not there. Where such a link leads cannot be told.
+bool leads_nowhere(const std::string& path) {
+  const std::wstring wide = files_wide(path);
+  if (wide.empty() || wide.find_first_of(L"*?<>\"") != std::wstring::npos) return false;
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE h = CreateFileW(wide.c_str(), 0, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                         nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return false;
+  }
+  const DWORD error = GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
+  WIN32_FIND_DATAW found;
+  h = FindFirstFileExW(wide.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (h != INVALID_HANDLE_VALUE) {
+    FindClose(h);
+    return true;
+  }
+  return GetLastError() == ERROR_NO_MORE_FILES;
+}
+
 // A name that is not there is judged by the deepest folder on its path that is, so that a name
 // missing beyond a link to a folder outside answers as a name there that exists does (the error
-// then kHostErrorOutside).
+// then kHostErrorOutside). A link on the way (or the name itself) that leads nowhere answers so
+// too, whatever exists where it leads: one answer for every name beyond a link outside.
 void judge_miss(const std::string& path, const FilesOsReach& reach) {
   const DWORD error = GetLastError();
   if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return;
   std::string p = path;
+  if (leads_nowhere(p)) {
+    outside();
+    return;
+  }
   for (size_t cut_at; (cut_at = p.find_last_of('\\')) != std::string::npos && cut_at != 0;) {
     p.resize(cut_at);
     const bool root = p.back() == ':';
@@ -375,6 +458,10 @@ void judge_miss(const std::string& path, const FilesOsReach& reach) {
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (dir == INVALID_HANDLE_VALUE) {
       if (root) break;
+      if (leads_nowhere(p)) {
+        outside();
+        return;
+      }
       continue;
     }
     const bool inside = reach(final_of(dir));
@@ -390,8 +477,12 @@ void judge_miss(const std::string& path, const FilesOsReach& reach) {
 bool files_os_create_dir(const std::string& path, const FilesOsReach& reach) {
   const std::wstring wide = files_wide(path);
   if (reach) files_os_step(FilesOsStep::kCreate, 0, path);
+  const Brief brief;
   const bool made = CreateDirectoryW(wide.c_str(), nullptr) != 0;
-  if (!made && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  if (!made && GetLastError() != ERROR_ALREADY_EXISTS) {
+    if (reach) judge_miss(path, reach);
+    return false;
+  }
   if (!reach) return true;
   const HANDLE h = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -406,6 +497,7 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
                        uint32_t disposition, uint32_t flags, const FilesOsReach& reach) {
   const std::wstring wide = files_wide(path);
   if (!reach) {
+    const Brief brief;
     const HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, disposition, flags, nullptr);
     return h == INVALID_HANDLE_VALUE ? 0 : keep(h, access, flags);
   }
@@ -416,6 +508,13 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
                       : disposition == TRUNCATE_EXISTING ? OPEN_EXISTING
                                                          : disposition;
   if (as_is != OPEN_EXISTING) files_os_step(FilesOsStep::kCreate, 0, path);
+  const Brief brief;
+  // A name that leads nowhere is not made through: the host would make the file where the link
+  // leads (Wine follows a link to nothing), outside before it could be judged.
+  if (as_is != OPEN_EXISTING && leads_nowhere(path)) {
+    outside();
+    return 0;
+  }
   const HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, as_is, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     judge_miss(path, reach);
@@ -462,18 +561,26 @@ bool files_os_close(uint64_t handle) {
   }
   if (!held->delete_set || held.use_count() > 1 || !held->owned) return true;
   // The host deletes a marked file at its last close without a word when it cannot (Wine on a
-  // read-only volume): the file is looked for afterwards, unless another handle of it is open.
+  // read-only volume), and, when another handle of the file is open (another program's, or one of
+  // this process), once that one closes: Wine then still opens the file by its name, and answers
+  // every such file as not pending deletion. So the file is looked for afterwards, with no handle of
+  // this side open that the look does not know of (the brief ones are set aside meanwhile), and
+  // only where nothing else holds it: a look that shares nothing finds another program's handle by
+  // its sharing. A file still there, that nothing holds, stays: the host refused its deletion.
+  files_os_step(FilesOsStep::kRemove, handle, std::string());
+  held->stepped = true;
   uint64_t volume = 0, index = 0;
   const std::wstring name = final_wide(held->h);
   if (!identity(held->h, &volume, &index) || name.empty()) return true;
+  const BriefsAside alone;
   held.reset();
-  const HANDLE probe = CreateFileW(
-      name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) return true;
+  const HANDLE look = CreateFileW(name.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  // Not found, pending deletion (Windows refuses its opens), or held by another handle.
+  if (look == INVALID_HANDLE_VALUE) return true;
   uint64_t v = 0, i = 0;
-  const bool stays = identity(probe, &v, &i) && v == volume && i == index;
-  CloseHandle(probe);
+  const bool stays = identity(look, &v, &i) && v == volume && i == index;
+  CloseHandle(look);
   if (!stays) return true;
   std::lock_guard<std::mutex> hold(s_lock);
   for (const auto& [value, other] : s_held) {
@@ -493,6 +600,7 @@ bool files_os_duplicate(uint64_t handle, uint64_t* out) {
   }
   const HANDLE self = GetCurrentProcess();
   HANDLE dup = nullptr;
+  const Brief brief;
   if (!DuplicateHandle(self, held ? held->h : files_handle(handle), self, &dup, 0, FALSE,
                        DUPLICATE_SAME_ACCESS))
     return false;
@@ -658,42 +766,119 @@ namespace {
 
 // ---- renames noted across the end of the process ------------------------------------------------
 
-std::mutex s_note_lock;
-std::wstring& s_note = *new std::wstring;  // where renames are noted; none before the first finish
+// The note of the renames that take two host steps lives in the save folder, beside the partition
+// images, where no guest call reaches: kFilesOsRenameNote, a file of the program's own. It
+// is opened only as a plain file of one name (never through a link), taken for the program's only
+// when it is empty or begins with kNoteFirstLine, and removed only through the handle by which the
+// program wrote it. Its text: that line, then for each rename left half done the free name the
+// file has meanwhile and the name it goes to, one a line.
+constexpr char kNoteFirstLine[] = "renames of the game program, left half done\n";
+// A change of case tries the free names of its folder in turn, until one is free.
+constexpr int kCaseFreeNamesMax = 1 << 16;
 
-// The note of a rename that takes two host steps, written before the first and removed once the
-// rename is done or undone (unless kept): a process that ends between the steps leaves it behind,
-// and the next start finishes the rename. Nothing is noted before files_os_renames_finish said
-// where.
+struct Notes {
+  std::mutex lock;
+  std::string path;    // none before files_os_renames_finish said where
+  FilesOsReach reach;  // the renames noted and finished: those within the save folders
+  std::vector<std::pair<std::string, std::string>> kept;  // this run's, left half done
+};
+Notes& notes() {
+  static Notes& n = *new Notes;
+  return n;
+}
+
+std::string note_text(const std::vector<std::pair<std::string, std::string>>& renames) {
+  std::string text = kNoteFirstLine;
+  for (const auto& [temporary, final_name] : renames) text += temporary + "\n" + final_name + "\n";
+  return text;
+}
+
+bool note_is_ours(const std::string& text) {
+  return text.empty() || text.rfind(kNoteFirstLine, 0) == 0;
+}
+
+// The note's text (at most 64 KB) read through its handle from the start.
+std::string note_read(HANDLE h) {
+  std::vector<char> text(65536);
+  DWORD n = 0;
+  LARGE_INTEGER zero{};
+  if (!SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) ||
+      !ReadFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr))
+    n = 0;
+  return std::string(text.data(), n);
+}
+
+void note_write(HANDLE h, const std::string& text) {
+  LARGE_INTEGER zero{};
+  DWORD n = 0;
+  if (SetFilePointerEx(h, zero, nullptr, FILE_BEGIN) && SetEndOfFile(h))
+    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+}
+
+// The note of one rename that takes two host steps, written before the file takes a free name and
+// removed once the rename is done or undone (unless kept): a process that ends between the steps
+// leaves it behind, and the next start finishes the rename. Only renames of files within the save
+// folders are noted.
 class RenameNote {
  public:
-  RenameNote(const std::string& temporary, const std::string& final_name) {
+  // `file`: the final path of the file to be renamed.
+  explicit RenameNote(const std::string& file) {
+    std::string path;
+    FilesOsReach reach;
     {
-      std::lock_guard<std::mutex> hold(s_note_lock);
-      path_ = s_note;
+      Notes& n = notes();
+      std::lock_guard<std::mutex> hold(n.lock);
+      path = n.path;
+      reach = n.reach;
     }
-    if (path_.empty()) return;
-    const std::string text = temporary + "\n" + final_name + "\n";
-    const HANDLE h = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return;
-    DWORD n = 0;
-    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
-    CloseHandle(h);
-  }
-  ~RenameNote() {
-    if (path_.empty() || kept_) return;
+    if (path.empty() || !reach || !reach(file)) return;
     const DWORD error = GetLastError();
-    DeleteFileW(path_.c_str());
+    h_ = open_own(path, GENERIC_READ | GENERIC_WRITE | DELETE, OPEN_ALWAYS);
+    if (h_ != INVALID_HANDLE_VALUE && !note_is_ours(note_read(h_))) {
+      CloseHandle(h_);
+      h_ = INVALID_HANDLE_VALUE;
+    }
+    if (h_ == INVALID_HANDLE_VALUE)
+      kernel_log(kKernelLogWarn, "FILE", "%s is not the program's note: renames go on unnoted",
+                 path.c_str());
+    SetLastError(error);
+  }
+  // Notes that the file takes the free name `temporary` on its way to `final_name`.
+  void note(const std::string& temporary, const std::string& final_name) {
+    if (h_ == INVALID_HANDLE_VALUE) return;
+    const DWORD error = GetLastError();
+    temporary_ = temporary;
+    final_ = final_name;
+    Notes& n = notes();
+    std::lock_guard<std::mutex> hold(n.lock);
+    auto renames = n.kept;
+    renames.emplace_back(temporary_, final_);
+    note_write(h_, note_text(renames));
+    SetLastError(error);
+  }
+  // The file stays under its free name: the rename is finished at the next start.
+  void keep() { kept_ = true; }
+  ~RenameNote() {
+    if (h_ == INVALID_HANDLE_VALUE) return;
+    const DWORD error = GetLastError();
+    Notes& n = notes();
+    std::lock_guard<std::mutex> hold(n.lock);
+    if (kept_ && !temporary_.empty()) n.kept.emplace_back(temporary_, final_);
+    if (n.kept.empty()) {
+      set_disposition(h_, true);  // the note goes with the handle that wrote it
+    } else {
+      note_write(h_, note_text(n.kept));
+    }
+    CloseHandle(h_);
     SetLastError(error);
   }
   RenameNote(const RenameNote&) = delete;
   RenameNote& operator=(const RenameNote&) = delete;
-  void keep() const { kept_ = true; }
 
  private:
-  std::wstring path_;
-  mutable bool kept_ = false;
+  HANDLE h_ = INVALID_HANDLE_VALUE;
+  std::string temporary_, final_;
+  bool kept_ = false;
 };
 
 // True when a noted rename is one this side notes: from a free name of a folder ("~<k>.<name>",
@@ -701,42 +886,60 @@ class RenameNote {
 bool noted_rename_valid(const std::string& temporary, const std::string& final_name) {
   const size_t t = temporary.find_last_of('\\'), f = final_name.find_last_of('\\');
   if (t == std::string::npos || f == std::string::npos || f + 1 >= final_name.size() ||
-      temporary.compare(0, t, final_name, 0, f) != 0)
+      t != f || temporary.compare(0, t, final_name, 0, f) != 0)
     return false;
-  const std::string name = final_name.substr(f + 1);
-  for (int k = 0; k < kFilesOsFreeNames; ++k)
-    if (temporary.compare(t + 1, std::string::npos, files_os_free_name(k, name)) == 0) return true;
-  return false;
+  const std::string leaf = temporary.substr(t + 1), name = final_name.substr(f + 1);
+  const size_t dot = leaf.find('.');
+  if (leaf.size() < 3 || leaf[0] != '~' || dot == std::string::npos || dot == 1 ||
+      leaf.find_first_not_of("0123456789", 1) != dot || leaf.compare(dot + 1, std::string::npos, name) != 0)
+    return false;
+  return true;
 }
 
 }  // namespace
 
 void files_os_renames_finish(const std::string& folder, const FilesOsReach& reach) {
-  const std::wstring note = files_wide(folder + ".renames");
-  {
-    std::lock_guard<std::mutex> hold(s_note_lock);
-    s_note = note;
+  if (folder.empty()) {  // nothing noted from now on
+    Notes& n = notes();
+    std::lock_guard<std::mutex> hold(n.lock);
+    n.path.clear();
+    n.reach = nullptr;
+    n.kept.clear();
+    return;
   }
-  const HANDLE h = CreateFileW(note.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return;
-  std::vector<char> text(4096);
-  DWORD n = 0;
-  if (!ReadFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr)) n = 0;
-  CloseHandle(h);
-  const std::vector<std::string> noted = text_fields(std::string(text.data(), n), "\n");
-  if (noted.size() == 2 && noted_rename_valid(noted[0], noted[1])) {
-    const uint64_t file = files_os_open(noted[0], kHostDelete, kHostShareAll, kHostOpenExisting,
-                                        kHostFlagBackupSemantics, reach);
-    if (file != 0) {
-      if (files_os_rename(file, noted[1], false, reach))
-        kernel_log(kKernelLogInfo, "FILE",
-                   "rename of %s to %s, cut short by the end of the last run, finished",
-                   noted[0].c_str(), noted[1].c_str());
-      files_os_close(file);
+  const std::string note = folder + "\\" + kFilesOsRenameNote;
+  const HANDLE h = open_own(note, GENERIC_READ | DELETE, OPEN_EXISTING);
+  if (h == INVALID_HANDLE_VALUE && GetLastError() == kHostErrorOutside)
+    kernel_log(kKernelLogWarn, "FILE", "%s is no plain file of one name: left as it is",
+               note.c_str());
+  if (h != INVALID_HANDLE_VALUE) {
+    const std::string text = note_read(h);
+    if (!text.empty() && note_is_ours(text)) {
+      const std::vector<std::string> noted =
+          text_fields(text.substr(sizeof kNoteFirstLine - 1), "\n");
+      for (size_t k = 0; k + 1 < noted.size(); k += 2) {
+        if (!noted_rename_valid(noted[k], noted[k + 1])) continue;
+        const uint64_t file = files_os_open(noted[k], kHostDelete, kHostShareAll,
+                                            kHostOpenExisting, kHostFlagBackupSemantics, reach);
+        if (file == 0) continue;
+        if (files_os_rename(file, noted[k + 1], false, reach))
+          kernel_log(kKernelLogInfo, "FILE",
+                     "rename of %s to %s, cut short by the end of the last run, finished",
+                     noted[k].c_str(), noted[k + 1].c_str());
+        files_os_close(file);
+      }
+      set_disposition(h, true);
+    } else if (!text.empty()) {
+      kernel_log(kKernelLogWarn, "FILE", "%s is not the program's note: left as it is",
+                 note.c_str());
     }
+    CloseHandle(h);
   }
-  DeleteFileW(note.c_str());
+  Notes& n = notes();
+  std::lock_guard<std::mutex> hold(n.lock);
+  n.path = note;
+  n.reach = reach;
+  n.kept.clear();
 }
 
 bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
@@ -812,18 +1015,33 @@ bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
   if (ok && cut_at != std::string::npos && now == before && now_name != asked &&
       files_os_path_key(now_name) == files_os_path_key(asked)) {
     ok = false;
-    for (int k = 0; k < kFilesOsFreeNames; ++k) {
-      const std::string free_path = to.substr(0, cut_at + 1) + files_os_free_name(k, asked);
-      const RenameNote note(free_path, to);
+    RenameNote note(now);
+    DWORD failed = ERROR_ALREADY_EXISTS;
+    for (int k = 0; k < kCaseFreeNamesMax; ++k) {
+      const std::string free_name = files_os_free_name(k, asked);
+      const std::string free_path = to.substr(0, cut_at + 1) + free_name;
+      const std::wstring free_wide = files_wide(free_path);
+      // A name that is taken (a file of the title's own, say) stays as it is: the next.
+      if (GetFileAttributesW(free_wide.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+      note.note(free_path, to);
       files_os_step(FilesOsStep::kRename, handle, free_path);
-      if (!rename_to(files_wide(free_path), false)) continue;  // taken: the next
+      if (!rename_to(free_wide, false)) {
+        failed = GetLastError();
+        if (failed == ERROR_ALREADY_EXISTS || failed == ERROR_FILE_EXISTS) continue;
+        break;
+      }
       files_os_step(FilesOsStep::kRename, handle, to);
       ok = rename_to(wide, false);
+      failed = GetLastError();
       if (!ok) rename_to(files_wide(now), false);
       // A file still under the free name keeps its note for the next start.
-      if (files_os_path_key(final_of(held->h)) == files_os_path_key(free_path)) note.keep();
+      const std::string went = final_of(held->h);
+      if (files_os_path_key(went.substr(went.find_last_of('\\') + 1)) ==
+          files_os_path_key(free_name))
+        note.keep();
       break;
     }
+    if (!ok) SetLastError(failed);
     now = final_of(held->h);
   }
   // Where the file went, judged again: a folder on the way may have been swapped for a link
@@ -890,10 +1108,13 @@ FilesOsEntry describe(const std::wstring& folder, const std::string& folder_fina
     entry.facts.size = 0;
     return entry;
   }
+  // (A brief handle: a deletion of the entry waits for it.)
+  const Brief brief;
   const HANDLE e = CreateFileW((folder + L"\\" + name).c_str(), 0,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (e == INVALID_HANDLE_VALUE) return entry;
+  files_os_step(FilesOsStep::kDescribe, 0, entry.name);
   const bool elsewhere = files_os_path_key(final_of(e)) !=
                          files_os_path_key(folder_final + "\\" + files_utf8(name.c_str()));
   CloseHandle(e);
@@ -940,7 +1161,16 @@ bool files_os_list(uint64_t folder, const std::string& mask, std::vector<FilesOs
 }
 
 std::string files_os_path_key(const std::string& path) {
-  std::wstring w = files_wide(path);
-  for (wchar_t& ch : w) ch = static_cast<wchar_t>(std::towlower(ch));
-  return files_utf8(w.c_str());
+  // Upper case by the host's own rule for file names (the file system's, not a language's): the
+  // rule by which Windows, and Wine, match names, so that the names the host takes for one are one
+  // here too, beyond ASCII as well.
+  const std::wstring wide = files_wide(path);
+  if (wide.empty()) return std::string();
+  std::wstring upper(wide.size(), L'\0');
+  const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(),
+                              static_cast<int>(wide.size()), upper.data(),
+                              static_cast<int>(upper.size()), nullptr, nullptr, 0);
+  if (n <= 0) return path;
+  upper.resize(static_cast<size_t>(n));
+  return files_utf8(upper.c_str());
 }

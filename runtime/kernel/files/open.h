@@ -70,9 +70,14 @@ std::string file_handle_path(uint64_t handle, size_t limit);
 //
 // The final path of an existing file or folder; "" when it cannot be opened.
 std::string files_final_path_of(const std::string& path);
-// True when the final path `final_path` lies inside a confinement folder (or is one): the judge
-// (FilesOsReach) of the confined host calls.
+// True when the final path `final_path` lies inside a confinement folder (or is one), and is not
+// the program's own rename note (kFilesOsRenameNote of the save folder): the judge (FilesOsReach)
+// of the confined host calls.
 bool files_reach_inside(const std::string& final_path);
+// True when the final path lies inside the save or the user-data folder (the innermost
+// confinement folder that holds it is one of them): the judge of the renames that the rename note
+// finishes at start-up, which never reach into the game folder.
+bool files_reach_saves(const std::string& final_path);
 
 // The namespace of the three folders, held by every call that looks names up or changes them, so
 // that none sees another's change half made. A rename, which may take several host steps (on

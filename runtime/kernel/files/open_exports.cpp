@@ -1,4 +1,5 @@
 // Opening files on the host's file calls (see open.h), and the confinement of what they reach.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -105,26 +106,37 @@ namespace {
 // The keys of the final paths of the three folders, found again whenever the folders change.
 struct Folders {
   std::string game, save, user;
-  std::vector<std::string> finals;
+  std::vector<std::string> finals;  // of each folder found
+  std::vector<std::string> saves;   // of the save and user-data folders found
+  std::string note;                 // of the rename note (kFilesOsRenameNote) of the save folder
 };
 std::mutex g_folders_lock;
 
-std::vector<std::string> confinement_folders() {
+Folders confinement_folders() {
   static Folders cached;
-  std::lock_guard<std::mutex> hold(g_folders_lock);
-  if (cached.finals.empty() || cached.game != paths_game_dir() || cached.save != paths_save_dir() ||
-      cached.user != paths_user_dir()) {
-    cached.game = paths_game_dir();
-    cached.save = paths_save_dir();
-    cached.user = paths_user_dir();
-    cached.finals.clear();
-    for (const std::string* folder : {&cached.game, &cached.save, &cached.user}) {
-      if (folder->empty()) continue;
-      const std::string f = files_final_path_of(*folder);
-      if (!f.empty()) cached.finals.push_back(files_os_path_key(f));
-    }
+  {
+    std::lock_guard<std::mutex> hold(g_folders_lock);
+    if (!cached.finals.empty() && cached.game == paths_game_dir() &&
+        cached.save == paths_save_dir() && cached.user == paths_user_dir())
+      return cached;
   }
-  return cached.finals;
+  // Found without the lock held: the host calls that find them take the seam's own locks, which a
+  // caller holding this one must not wait for.
+  Folders found;
+  found.game = paths_game_dir();
+  found.save = paths_save_dir();
+  found.user = paths_user_dir();
+  for (const std::string* folder : {&found.game, &found.save, &found.user}) {
+    if (folder->empty()) continue;
+    const std::string f = files_final_path_of(*folder);
+    if (f.empty()) continue;
+    found.finals.push_back(files_os_path_key(f));
+    if (folder != &found.game) found.saves.push_back(found.finals.back());
+    if (folder == &found.save) found.note = files_os_path_key(f + "\\" + kFilesOsRenameNote);
+  }
+  std::lock_guard<std::mutex> hold(g_folders_lock);
+  cached = found;
+  return found;
 }
 
 bool inside_or_is(const std::string& key, const std::string& folder) {
@@ -132,19 +144,35 @@ bool inside_or_is(const std::string& key, const std::string& folder) {
   return key.size() == folder.size() || key[folder.size()] == '\\' || folder.back() == '\\';
 }
 
-}  // namespace
-
-std::string files_confinement_of(const std::string& p) {
+// The innermost of `folders` that holds the final path's key `key`; "" when none does.
+std::string innermost(const std::string& key, const std::vector<std::string>& folders) {
   std::string best;
-  if (p.empty()) return best;
-  const std::string key = files_os_path_key(p);
-  for (const std::string& folder : confinement_folders())
+  for (const std::string& folder : folders)
     if (inside_or_is(key, folder) && folder.size() > best.size()) best = folder;
   return best;
 }
 
+}  // namespace
+
+std::string files_confinement_of(const std::string& p) {
+  if (p.empty()) return std::string();
+  return innermost(files_os_path_key(p), confinement_folders().finals);
+}
+
 bool files_reach_inside(const std::string& final_path) {
-  return !files_confinement_of(final_path).empty();
+  if (final_path.empty()) return false;
+  const Folders folders = confinement_folders();
+  const std::string key = files_os_path_key(final_path);
+  // The program's own rename note is none of the guest's files.
+  return !innermost(key, folders.finals).empty() && key != folders.note;
+}
+
+bool files_reach_saves(const std::string& final_path) {
+  if (final_path.empty()) return false;
+  const Folders folders = confinement_folders();
+  const std::string holder = innermost(files_os_path_key(final_path), folders.finals);
+  return !holder.empty() &&
+         std::find(folders.saves.begin(), folders.saves.end(), holder) != folders.saves.end();
 }
 
 FilesNamespaceHold::FilesNamespaceHold(FilesNamespaceUse use) : use_(use) {
@@ -185,7 +213,7 @@ bool files_is_protected_folder(const std::string& p) {
                                             "\\SystemData", "\\UDATA", "\\TDATA",
                                             "\\TitleCache"};
   const std::string key = files_os_path_key(p);
-  for (const std::string& folder : confinement_folders())
+  for (const std::string& folder : confinement_folders().finals)
     for (const char* sub : kDriveRoots)
       if (key == files_os_path_key(folder + sub)) return true;
   return false;

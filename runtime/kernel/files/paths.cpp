@@ -220,8 +220,9 @@ void paths_init(const char* game_dir) {
     (name[0] == 'U' ? s.legacy_udata : s.legacy_tdata) = legacy;
   }
 
-  // A rename that the last run left half done is finished before the title looks for its files.
-  files_os_renames_finish(s.save, files_reach_inside);
+  // A rename that the last run left half done is finished before the title looks for its files
+  // (only within the save folders: a note renames nothing in the game folder).
+  files_os_renames_finish(s.save, files_reach_saves);
 
   register_hooks();
   s.initialised.store(true, std::memory_order_release);
