@@ -1,0 +1,142 @@
+// A small volume of the host's own for the tests of a full or a read-only volume, and the Unix
+// programs that the Windows build's tests start under Wine to make it (and links of the host's).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "runtime/core/testing/test_wait.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "runtime/core/testing/test_process_win32.h"
+#else
+#include <sys/mount.h>
+#endif
+
+#ifdef _WIN32
+// Unix programs started from the Windows build under Wine (the host's own ln, rm, mount), on
+// Unix paths of Windows ones. Outside Wine none of them can be had.
+using UnixName = char*(CDECL*)(const wchar_t*);
+inline UnixName unix_name() {
+  return reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+}
+// The Unix path of a file whose folder exists.
+inline std::wstring unix_path(const std::filesystem::path& p) {
+  char* folder = unix_name()(p.parent_path().wstring().c_str());
+  std::wstring s;
+  for (const char* q = folder; q != nullptr && *q; ++q) s.push_back(static_cast<unsigned char>(*q));
+  HeapFree(GetProcessHeap(), 0, folder);
+  return s + L"/" + p.filename().wstring();
+}
+// Starts a Unix program and waits for its end (at most 10 s); false when it could not start. Wine
+// does not wait for the Unix program to end: its work shows a moment later.
+inline bool run_unix(const wchar_t* program, std::wstring command) {
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!test_start_process([&] {
+        return CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &si, &pi);
+      }))
+    return false;
+  WaitForSingleObject(pi.hProcess, 10000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return true;
+}
+
+// Whether the host's table of mounts lists a volume mounted read-only on the Unix folder `target`
+// (the table writes a blank, a tab, a new line and a backslash of a path as octal escapes).
+inline bool mounted_read_only(const std::wstring& target) {
+  std::string escaped;
+  for (const wchar_t c : target) {
+    if (c == L' ' || c == L'\t' || c == L'\n' || c == L'\\') {
+      char octal[8];
+      std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned>(c));
+      escaped += octal;
+    } else {
+      escaped.push_back(static_cast<char>(c));
+    }
+  }
+  // The table names the folder by its real path: a folder on drive C: of the prefix, which Wine
+  // names through the prefix's link dosdevices/c:, is listed in the prefix's drive_c.
+  const size_t link = escaped.find("/dosdevices/c:/");
+  if (link != std::string::npos) escaped.replace(link, 15, "/drive_c/");
+  std::ifstream mounts("Z:\\proc\\self\\mounts");
+  std::string device, folder, type, options;
+  std::string rest;
+  bool read_only = false;
+  while (mounts >> device >> folder >> type >> options) {
+    std::getline(mounts, rest);
+    if (folder == escaped) read_only = options == "ro" || options.rfind("ro,", 0) == 0;
+  }
+  return read_only;
+}
+#endif
+
+// A small volume of the host's own (a memory file system of `kib` KiB) mounted on a folder, for the
+// cases of a full or a read-only volume, and unmounted when it goes. Mounting needs the rights of
+// root: on POSIX the test's own, under Wine those of the host's mount program, which runs as the
+// test's user. made() is false where they cannot be had (and on Windows itself). `more` adds
+// options of the memory file system ("nr_inodes=16": at most that many files and folders).
+class SmallVolume {
+ public:
+  SmallVolume(const std::filesystem::path& at, int kib, const std::string& more = "") : at_(at) {
+    std::filesystem::create_directories(at);
+    const std::string size = "size=" + std::to_string(kib) + "k" + (more.empty() ? "" : "," + more);
+#ifndef _WIN32
+    made_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, size.c_str()) == 0;
+#else
+    // What the folder holds is hidden while the volume is mounted on it.
+    std::ofstream(at / "unmounted").put('u');
+    if (unix_name() == nullptr) return;
+    made_ = run_unix(L"Z:\\bin\\mount", L"mount -t tmpfs -o " + std::filesystem::path(size).wstring() +
+                                            L" tmpfs \"" + unix_path(at) + L"\"") &&
+            wait_until([&] { return !std::filesystem::exists(at / "unmounted"); });
+#endif
+  }
+  ~SmallVolume() {
+    if (!made_) return;
+#ifndef _WIN32
+    ::umount2(at_.c_str(), MNT_DETACH);
+#else
+    if (run_unix(L"Z:\\bin\\umount", L"umount -l \"" + unix_path(at_) + L"\"")) {
+      EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(at_ / "unmounted"); })) << "unmounted";
+    }
+#endif
+  }
+  SmallVolume(const SmallVolume&) = delete;
+  SmallVolume& operator=(const SmallVolume&) = delete;
+  bool made() const { return made_; }
+  // Mounts the volume again, read-only: nothing can be made, changed or removed on it afterwards.
+  bool read_only() {
+#ifndef _WIN32
+    return ::mount("tmpfs", at_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+#else
+    // The mount program's work shows a moment after its start, and a remount to read-only fails
+    // while any file of the volume is open for writing: the wait reads the host's table of mounts
+    // (no probe written on the volume) and asks again, now and then, until the table shows the
+    // volume read-only.
+    const std::wstring target = unix_path(at_);
+    const std::wstring command = L"mount -o remount,ro \"" + target + L"\"";
+    if (!run_unix(L"Z:\\bin\\mount", command)) return false;
+    int polls = 0;
+    return static_cast<bool>(wait_until([&] {
+      if (mounted_read_only(target)) return true;
+      if (++polls % 250 == 0) run_unix(L"Z:\\bin\\mount", command);
+      return false;
+    }));
+#endif
+  }
+
+ private:
+  std::filesystem::path at_;
+  bool made_ = false;
+};
