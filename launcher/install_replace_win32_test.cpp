@@ -330,9 +330,6 @@ TEST_F(InstallReplaceTest, PathsBeyond260CharactersAreReadAndWritten) {
   EXPECT_EQ(read_long(game_ / dir1 / name), "deep file");
   EXPECT_EQ(read_long(game_ / L"default.xbe").size(), 6000u);
   EXPECT_FALSE(fs::exists(long_form(deep / "game_files.installing")));
-  // The test's own folders, emptied in the long form.
-  folder_clear(deep.wstring().c_str());
-  folder_clear(src.wstring().c_str());
 }
 
 // A path inside the source longer than the 259 characters a listed file can have is refused with
@@ -363,7 +360,6 @@ TEST_F(InstallReplaceTest, APathTooLongForTheInstallerIsRefusedAndTheInstalledCo
   });
   j = run(image(tree), 0, kReleaseUs);
   expect_kept(*j, kInstallFailed, want);
-  folder_clear(src.wstring().c_str());
 }
 
 // --- cases on the stand-in progress dialog: something happens while a given line is shown -----

@@ -76,15 +76,19 @@ std::string lower(std::string s) {
 }
 
 // Every file below `root` as relative path (backslashes) -> size.
+// A path the walk cannot follow (one beyond 260 characters, which only a failing case leaves)
+// is listed as "<unlisted>" rather than thrown at the case.
 std::map<std::string, uint64_t> files_on_disk(const fs::path& root) {
   std::map<std::string, uint64_t> out;
   if (!fs::exists(root)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (!e.is_regular_file()) continue;
-    std::string rel = fs::relative(e.path(), root).string();
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    std::string rel = fs::relative(it->path(), root).string();
     std::replace(rel.begin(), rel.end(), '/', '\\');
-    out[rel] = e.file_size();
+    out[rel] = it->file_size();
   }
+  if (ec) out["<unlisted>"] = 0;
   return out;
 }
 
@@ -103,6 +107,8 @@ class InstallWorkerTest : public ::testing::Test {
   }
   void TearDown() override {
     g_release_digests = kBuiltinReleaseDigests;
+    // Emptied first in the long form: some cases make paths beyond 260 characters.
+    folder_clear(root_.wstring().c_str());
     std::error_code ec;
     fs::remove_all(root_, ec);
   }
