@@ -80,12 +80,12 @@ bool list_dir(InstallJob* job, Listing& listing, uint32_t sector, uint32_t size,
     name[name_len] = 0;
     if (!image_name_usable(name)) continue;
 
-    // prefix (at most 259) + "\\" + name (at most 255) fits twice the path size; cut at 259.
-    wchar_t whole[kLauncherPathChars * 2];
-    std::swprintf(whole, kLauncherPathChars * 2, L"%ls%ls%ls", prefix, prefix[0] ? L"\\" : L"",
-                  name);
+    // A path the installer cannot hold fails the listing: cut, it would name another file.
     wchar_t path[kLauncherPathChars];
-    path_copy_cut(path, whole);
+    if (!listed_path_join(job, prefix, name, path)) {
+      ok = false;
+      break;
+    }
 
     uint32_t entry_sector = rd32(e + 4);
     uint32_t entry_size = rd32(e + 8);

@@ -41,7 +41,7 @@ bool disc_image_find_volume(InstallJob* job, uint32_t* root_sector, uint32_t* ro
 // subdirectories into the job's file list; `prefix` is its relative path (empty for the root),
 // `depth` 0 for the root. Directories nested deeper than 32 levels, and a directory whose block
 // was already read in this listing, are left out silently. False when a directory cannot be read,
-// is above 64 MiB, the listing's directories together pass 128 MiB, the list cannot grow, or
-// Cancel was pressed.
+// is above 64 MiB, the listing's directories together pass 128 MiB, the list cannot grow, a path
+// passes 259 characters (the job's message then says so), or Cancel was pressed.
 bool disc_image_list_dir(InstallJob* job, uint32_t sector, uint32_t size, const wchar_t* prefix,
                          int depth);

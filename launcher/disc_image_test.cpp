@@ -359,15 +359,35 @@ TEST_F(DiscImageTest, CancelStopsTheListing) {
   EXPECT_EQ(job_->count, 0u);
 }
 
-TEST_F(DiscImageTest, LongPathsAreCutAt259Characters) {
-  // Five nested folders with names of 60 characters and a file of 60: 365 characters in all.
-  TestDiscNode leaf = TestDiscNode::file(std::string(60, 'f'), 1, 1);
-  TestDiscNode tree = leaf;
-  for (int i = 0; i < 5; ++i) tree = TestDiscNode::folder(std::string(60, char('a' + i)), {tree});
-  ASSERT_TRUE(TestDiscWriter().write(image_, TestDiscNode::folder("", {tree})));
-  ASSERT_TRUE(list_image());
-  ASSERT_EQ(job_->count, 1u);
-  EXPECT_EQ(std::wstring(job_->files[0].path).size(), 259u);
+// A path of 259 characters is listed whole; one longer is never cut to a name the image does not
+// hold: the listing fails with a message that says so.
+TEST_F(DiscImageTest, PathsLongerThan259CharactersFailTheListingAndSaySo) {
+  // Four nested folders with names of 60 characters (244 with their backslashes), then a file.
+  for (const size_t name : {size_t(15), size_t(16), size_t(121)}) {
+    SCOPED_TRACE(name);
+    test_file_close(job_->image);
+    file_list_free(job_.get());
+    job_ = std::make_unique<InstallJob>();
+    std::remove(image_.c_str());
+    TestDiscNode tree = TestDiscNode::file(std::string(name, 'f'), 1, 1);
+    for (int i = 0; i < 4; ++i) tree = TestDiscNode::folder(std::string(60, char('d' - i)), {tree});
+    ASSERT_TRUE(TestDiscWriter().write(image_, TestDiscNode::folder("", {tree})));
+    std::wstring path;
+    for (int i = 0; i < 4; ++i) path += std::wstring(60, wchar_t('a' + i)) + L"\\";
+    path += std::wstring(name, L'f');
+    if (path.size() <= 259) {
+      ASSERT_TRUE(list_image());
+      EXPECT_EQ(paths(), std::vector<std::wstring>{path});
+      EXPECT_STREQ(job_->message, L"");
+    } else {
+      EXPECT_FALSE(list_image());
+      EXPECT_EQ(std::wstring(job_->message),
+                L"A file of the source has a path of " + std::to_wstring(path.size()) +
+                    L" characters inside the game folder, more than the 259 the installer can "
+                    L"use, so nothing was installed: " +
+                    path);
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cwchar>
 #include <string>
@@ -23,6 +24,31 @@ using namespace gui_test;
 
 bool have_display() { return GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) > 0; }
 
+// Every file below `dir` (relative path -> bytes).
+void tree_files(const std::wstring& dir, const std::wstring& rel,
+                std::vector<std::pair<std::wstring, std::string>>& out) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = fd.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring r = rel.empty() ? name : rel + L"\\" + name;
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      tree_files(dir + L"\\" + name, r, out);
+    } else {
+      out.emplace_back(r, read_file(dir + L"\\" + name));
+    }
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  std::sort(out.begin(), out.end());
+}
+std::vector<std::pair<std::wstring, std::string>> tree_files(const std::wstring& dir) {
+  std::vector<std::pair<std::wstring, std::string>> out;
+  tree_files(dir, L"", out);
+  return out;
+}
+
 class LauncherProgram : public testing::Test {
  protected:
   void SetUp() override {
@@ -38,6 +64,50 @@ class LauncherProgram : public testing::Test {
   }
   void TearDown() override {
     if (!root_.empty()) remove_tree(root_);
+  }
+
+  // Starts "/import" of a copy of the US release over a whole install of it, as an earlier
+  // install leaves it; its files are large sparse ones, cheap to make and slow enough to copy that
+  // the test acts mid-copy. Gives the installed copy's files.
+  std::vector<std::pair<std::wstring, std::string>> reinstall_started() {
+    CreateDirectoryW(games_.c_str(), nullptr);
+    CreateDirectoryW((games_ + L"\\data").c_str(), nullptr);
+    EXPECT_TRUE(write_file(games_ + L"\\default.xbe", xbe_bytes(kTorvaleTitleId, 1, 5000)));
+    EXPECT_TRUE(write_file(games_ + L"\\data\\old.bin", "the installed copy"));
+    EXPECT_TRUE(write_file(games_ + L"\\STARTUP.IDX", "index"));
+    source_file(L"default.xbe", xbe_bytes(kTorvaleTitleId, 1));
+    for (const wchar_t* name : {L"a.big", L"b.big", L"c.big"}) {
+      HANDLE f = CreateFileW((src_ + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      EXPECT_NE(f, INVALID_HANDLE_VALUE);
+      LARGE_INTEGER size;
+      size.QuadPart = 256ll << 20;
+      SetFilePointerEx(f, size, nullptr, FILE_BEGIN);
+      SetEndOfFile(f);
+      CloseHandle(f);
+    }
+    EXPECT_TRUE(start(L"/import \"" + src_ + L"\""));
+    return tree_files(games_);
+  }
+  // The progress dialog, once its status line tells that a file is being copied; null (and a
+  // failure that says what was seen) when that is never seen.
+  HWND copying_dialog() {
+    HWND progress = wait_dialog(L"Installing the game files", IDC_INSTALL_PROGRESS);
+    if (progress == nullptr) return nullptr;
+    std::string status_seen = "none";
+    const bool seen = static_cast<bool>(wait_until([&] {
+      if (!IsWindow(progress)) return true;
+      wchar_t status[300] = {};
+      GetDlgItemTextW(progress, IDC_INSTALL_STATUS, status, 300);
+      status_seen = "\"" + narrow(status) + "\"";
+      return wcsncmp(status, L"Copying", 7) == 0;
+    })) && IsWindow(progress);
+    if (!seen) {
+      ADD_FAILURE() << "the copy was never seen; the last status " << status_seen
+                    << (IsWindow(progress) ? "" : ", then the progress dialog closed");
+      return nullptr;
+    }
+    return progress;
   }
 
   void source_file(const std::wstring& rel, const std::string& bytes) {
@@ -206,44 +276,36 @@ TEST_F(LauncherProgram, ImportOfADamagedCopyFailsWithExitCode1) {
   EXPECT_FALSE(exists(games_ + L"\\data.bin"));
 }
 
-TEST_F(LauncherProgram, CancelDuringTheCopyExitsWith3AndLeavesNoInstall) {
-  source_file(L"default.xbe", xbe_bytes(kTorvaleTitleId, 1));
-  // Large sparse files: cheap to make, slow enough to copy that Cancel lands mid-copy.
-  for (const wchar_t* name : {L"a.big", L"b.big", L"c.big"}) {
-    HANDLE f = CreateFileW((src_ + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
-    LARGE_INTEGER size;
-    size.QuadPart = 256ll << 20;
-    SetFilePointerEx(f, size, nullptr, FILE_BEGIN);
-    SetEndOfFile(f);
-    CloseHandle(f);
-  }
-  ASSERT_TRUE(start(L"/import \"" + src_ + L"\""));
+// Cancel during a reinstall: exit 3, no box, and the installed copy exactly as it was, with nothing
+// of the new copy beside it (before: default.xbe gone and the first new files among the old ones).
+TEST_F(LauncherProgram, CancelDuringAReinstallExitsWith3AndKeepsTheInstalledCopy) {
+  const auto before = reinstall_started();
   BoxAnswerer boxes(process_.dwProcessId, L"Installing the game files");
-  HWND progress = wait_dialog(L"Installing the game files", IDC_INSTALL_PROGRESS);
-  ASSERT_NE(progress, nullptr);
-  // Cancel while a file is being copied: the status line says so.
-  bool sent = false;
-  std::string status_seen = "none";
-  // Ends early when the dialog closes; the check after it says what was seen.
-  static_cast<void>(wait_until([&] {
-    if (!IsWindow(progress)) return true;
-    wchar_t status[300] = {};
-    GetDlgItemTextW(progress, IDC_INSTALL_STATUS, status, 300);
-    status_seen = "\"" + narrow(status) + "\"";
-    if (wcsncmp(status, L"Copying", 7) == 0) {
-      PostMessageW(progress, WM_COMMAND, IDCANCEL, 0);
-      sent = true;
-    }
-    return sent;
-  }));
-  EXPECT_TRUE(sent) << "the copy was never seen; the last status " << status_seen
-                    << (IsWindow(progress) ? "" : ", then the progress dialog closed");
+  HWND progress = copying_dialog();
+  if (progress != nullptr) PostMessageW(progress, WM_COMMAND, IDCANCEL, 0);
   EXPECT_EQ(finish(), 3);
   EXPECT_TRUE(boxes.texts().empty());
-  // A cancelled install does not read as installed.
-  EXPECT_FALSE(exists(games_ + L"\\default.xbe"));
+  EXPECT_TRUE(tree_files(games_) == before) << "the installed copy changed";
+  EXPECT_FALSE(exists(games_ + L".installing"));
+}
+
+// A launcher killed during a reinstall leaves the installed copy as it was; the next start of the
+// launcher removes the half-made new copy it left beside it.
+TEST_F(LauncherProgram, AKilledReinstallKeepsTheInstalledCopyAndTheNextStartClearsItsLeftovers) {
+  const auto before = reinstall_started();
+  ASSERT_NE(copying_dialog(), nullptr);
+  TerminateProcess(process_.hProcess, 9);
+  EXPECT_EQ(finish(), 9);
+  EXPECT_TRUE(tree_files(games_) == before) << "the installed copy changed";
+  EXPECT_TRUE(exists(games_ + L".installing"));  // what the kill left
+
+  // The next start, here an install from a source that is not there.
+  ASSERT_TRUE(start(L"/import \"" + src_ + L"\\nothing\""));
+  BoxAnswerer boxes(process_.dwProcessId, L"Installing the game files");
+  EXPECT_EQ(finish(), 1);
+  EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{src_ + L"\\nothing could not be opened."});
+  EXPECT_FALSE(exists(games_ + L".installing"));
+  EXPECT_TRUE(tree_files(games_) == before);
 }
 
 TEST_F(LauncherProgram, SettingsDialogSaveAndExit) {

@@ -63,11 +63,16 @@ struct InstallJob {
   uint64_t capacity;                     // entries allocated
   uint64_t total;                        // sum of the listed sizes
   uint64_t copied;                       // bytes written so far
-  // Set to 1 by the worker before it first deletes or writes anything in game_dir. A job that
-  // ends failed or cancelled after that leaves the game folder incomplete, so install_run then
-  // removes its default.xbe: a half-done install never reads as installed.
-  int32_t touched;
+  // Why the last read of a source file failed (source_file_read): the side, reading the source or
+  // writing the new copy (kInstallFault*), and the system's error code of that side.
+  int32_t fault;
+  uint32_t fault_error;
 };
+
+// Sides of a failed copy.
+inline constexpr int32_t kInstallFaultNone = 0;
+inline constexpr int32_t kInstallFaultRead = 1;   // reading the source
+inline constexpr int32_t kInstallFaultWrite = 2;  // writing the new copy of the game files
 
 // --- the install side (worker thread) ---------------------------------------------------------
 

@@ -31,17 +31,6 @@ bool source_named(const wchar_t* source) {
   return false;
 }
 
-// After a job that failed or was cancelled once it had written into the game folder, the folder
-// holds a partial install: without its default.xbe it no longer reads as installed.
-void partial_install_forget(const InstallJob* job) {
-  if (job->status == kInstallInstalled || (!job->touched && job->copied == 0)) return;
-  wchar_t path[kLauncherPathChars];
-  const int n = swprintf(path, kLauncherPathChars, L"%ls\\default.xbe", job->game_dir);
-  if (n <= 0 || n >= kLauncherPathChars) return;
-  SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-  DeleteFileW(path);
-}
-
 }  // namespace
 
 int install_run(void* parent, const wchar_t* source, const wchar_t* game_dir, int mode) {
@@ -72,10 +61,9 @@ int install_run(void* parent, const wchar_t* source, const wchar_t* game_dir, in
     const bool made = CreateDirectoryW(job->game_dir, nullptr) != 0;
     DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_INSTALL),
                     static_cast<HWND>(parent), install_dlg_proc, reinterpret_cast<LPARAM>(job));
-    partial_install_forget(job);
-    // A job that made the game folder and ended without putting anything in it (a source that
-    // cannot be opened, a refused copy, Cancel) leaves no folder behind; RemoveDirectoryW removes
-    // only an empty one.
+    // A job that made the game folder and ended without installing (a source that cannot be
+    // opened, a refused copy, Cancel) leaves no folder behind; RemoveDirectoryW removes only an
+    // empty one.
     if (made && job->status != kInstallInstalled) RemoveDirectoryW(job->game_dir);
   }
 

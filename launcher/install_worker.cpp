@@ -2,6 +2,7 @@
 // writes to.
 #include "launcher/install_worker.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -41,17 +42,43 @@ void path_copy_cut(wchar_t* dst, const wchar_t* src) {
   dst[n] = 0;
 }
 
-bool path_join(wchar_t* out, const wchar_t* a, const wchar_t* b) {
-  size_t la = std::wcslen(a), lb = std::wcslen(b);
-  if (la == 0 || la + 1 + lb > kLauncherPathChars - 1) {
-    out[0] = 0;
-    return false;
+bool listed_path_join(InstallJob* job, const wchar_t* prefix, const wchar_t* name, wchar_t* out) {
+  const size_t lp = std::wcslen(prefix), ln = std::wcslen(name);
+  const size_t length = lp + (lp != 0 ? 1 : 0) + ln;
+  if (length <= kLauncherPathChars - 1) {
+    std::wmemcpy(out, prefix, lp);
+    size_t at = lp;
+    if (lp != 0) out[at++] = L'\\';
+    std::wmemcpy(out + at, name, ln);
+    out[length] = 0;
+    return true;
   }
-  std::wmemcpy(out, a, la);
-  out[la] = L'\\';
-  std::wmemcpy(out + la + 1, b, lb);
-  out[la + 1 + lb] = 0;
-  return true;
+  out[0] = 0;
+  // The text first, then as much of the path as the message holds.
+  wchar_t text[kInstallMessageChars + 2 * kLauncherPathChars];
+  const int n = std::swprintf(
+      text, sizeof text / sizeof text[0],
+      L"A file of the source has a path of %u characters inside the game folder, more than the "
+      L"259 the installer can use, so nothing was installed: %ls%ls%ls",
+      static_cast<unsigned>(length), prefix, lp != 0 ? L"\\" : L"", name);
+  if (n < 0) text[0] = 0;
+  const size_t cut = std::min<size_t>(std::wcslen(text), kInstallMessageChars - 1);
+  std::wmemcpy(job->message, text, cut);
+  job->message[cut] = 0;
+  return false;
+}
+
+bool relative_path_stays_inside(const wchar_t* path) {
+  const wchar_t* start = path;
+  for (const wchar_t* p = path;; ++p) {
+    if (*p != 0 && *p != L'\\' && *p != L'/') continue;
+    const size_t n = static_cast<size_t>(p - start);
+    if (n == 0 || (n == 1 && start[0] == L'.') || (n == 2 && start[0] == L'.' && start[1] == L'.')) {
+      return false;
+    }
+    if (*p == 0) return true;
+    start = p + 1;
+  }
 }
 
 namespace {

@@ -1,5 +1,14 @@
 // The install worker: lists the files of a source (a folder or an Xbox disc image), checks that it
-// holds one of the two releases of the game, and copies it into the game folder.
+// holds one of the two releases of the game, and installs it as the game folder.
+//
+// The new copy is made beside the installed one, in "<game folder>.installing", and takes the game
+// folder's place only once it is whole and its default.xbe judged: a cancelled, failed or killed
+// install leaves the installed copy as it was, and after a success the game folder holds exactly
+// the source's files. That folder holds a lock file while an install runs (one install at a time
+// per game folder), and the new copy (`copying`, renamed `new` once whole) and, for the moment of
+// the change, the old one (`old`); the next start of the launcher finishes or undoes a change that
+// a kill stopped half-way, and removes what is left of it (never a folder without the lock file,
+// which is not the launcher's).
 //
 // The file list and the path rules are portable, and so is `read_at`'s contract (over a HANDLE in
 // install_worker_read_win32.cpp, over a POSIX descriptor carried in the pointer in
@@ -10,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "launcher/install_job.h"
 
@@ -47,9 +57,15 @@ inline bool install_cancelled(const InstallJob* job) {
 // Copies `src` into `dst` (kLauncherPathChars characters), cut at 259 characters.
 void path_copy_cut(wchar_t* dst, const wchar_t* src);
 
-// "%ls\%ls" into `out` (kLauncherPathChars characters); false, with `out` empty, when the joined
-// path would not fit. An empty `a` is refused: the result would name a drive root.
-bool path_join(wchar_t* out, const wchar_t* a, const wchar_t* b);
+// The relative path of the entry `name` of the listed folder `prefix` (empty for the top): "%ls%ls%ls"
+// with the prefix, a backslash when the prefix is not empty, and the name, into `out`
+// (kLauncherPathChars characters). A path longer than 259 characters is never cut to one the
+// source does not hold: false, with the job's message saying so.
+bool listed_path_join(InstallJob* job, const wchar_t* prefix, const wchar_t* name, wchar_t* out);
+
+// True when every component of the relative path is a name (not empty, "." or ".."), so that the
+// path joined below a folder stays inside it.
+bool relative_path_stays_inside(const wchar_t* path);
 
 // True when `path` is `folder` itself or lies inside it (both absolute, compared without regard
 // to case, either separator, trailing separators ignored).
@@ -62,19 +78,37 @@ bool path_inside_folder(const wchar_t* path, const wchar_t* folder);
 bool image_name_usable(const wchar_t* name);
 
 // --- Windows -----------------------------------------------------------------------------------
+// Every file the worker reads, writes or removes is named in the long form ("\\?\C:\..." or
+// "\\?\UNC\server\share\..."), so paths beyond 260 characters work.
+
+// The absolute long form of `path` (resolved against the current folder, "." and ".." taken out,
+// no trailing separator but a root's); empty when it cannot be made.
+std::wstring long_path(const wchar_t* path);
 
 // Lists the folder `job->source` + prefix (empty for the source itself) into the job's list.
-// False when the list cannot grow or Cancel was pressed.
+// False when the list cannot grow, a path is too long (the job's message says so) or Cancel was
+// pressed.
 bool folder_list_files(InstallJob* job, const wchar_t* prefix);
+
+// Opens the source file of a folder source's entry for reading (shared reading, the sequential
+// hint); null, with the system's error, when it cannot be opened.
+void* source_entry_open(const InstallJob* job, const InstallFileEntry* entry);
 
 // Reads the entry through the static buffer, writing each chunk to `destination` (a file handle,
 // or null) and feeding it to `hash` (a CNG hash handle, or null). kReadDone, kReadFailed or
-// kReadCancelled.
+// kReadCancelled; a failure leaves its side and the system's error in job->fault and
+// job->fault_error.
 int source_file_read(InstallJob* job, const InstallFileEntry* entry, void* destination, void* hash);
 
 // Deletes everything inside `folder` (links are removed without being entered); the folder
-// itself stays. Does nothing for a folder that `game_dir_acceptable` refuses.
+// itself stays. Does nothing for an empty path or the root of a drive or share.
 void folder_clear(const wchar_t* folder);
 
-// Creates the missing parent folders of a file path (never a drive root).
+// Creates the missing parent folders of a file path (never a drive or share root).
 void parent_dirs_create(const wchar_t* path);
+
+// What a launcher that was stopped during an install left beside `game_dir`: a change of copies
+// that a kill stopped half-way is finished (the whole new copy takes the empty place) or undone
+// (the old copy goes back), and the rest is removed. Nothing happens while another launcher's
+// install runs, or for a folder that is not the installer's. Run at every start of the launcher.
+void install_leftovers_clean(const wchar_t* game_dir);

@@ -8,5 +8,10 @@ bool read_at(void* file, uint64_t offset, void* buffer, uint32_t bytes) {
   ov.Offset = static_cast<DWORD>(offset);
   ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
   DWORD got = 0;
-  return ReadFile(static_cast<HANDLE>(file), buffer, bytes, &got, &ov) && got == bytes;
+  if (!ReadFile(static_cast<HANDLE>(file), buffer, bytes, &got, &ov)) return false;
+  if (got == bytes) return true;
+  // The file ends inside the range: said as the end of the file, which a failed read past it
+  // gives too.
+  SetLastError(ERROR_HANDLE_EOF);
+  return false;
 }

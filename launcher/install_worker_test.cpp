@@ -33,18 +33,39 @@ TEST(InstallWorker, FileListGrowsFrom256ByDoublingAndSumsTheSizes) {
   EXPECT_EQ(job->count + job->capacity + job->total, 0u);
 }
 
-TEST(InstallWorker, PathJoinRefusesWhatWouldNotFitOrNameARoot) {
+// A listed path is joined whole up to 259 characters and refused beyond, with the job's message
+// saying so, never cut to a path the source does not hold.
+TEST(InstallWorker, ListedPathsAreJoinedWholeOrRefused) {
+  auto job = std::make_unique<InstallJob>();
   wchar_t out[kLauncherPathChars];
-  EXPECT_TRUE(path_join(out, L"C:\\g", L"a\\b.bin"));
-  EXPECT_STREQ(out, L"C:\\g\\a\\b.bin");
-  // Empty first part: "\name" would be at the root of the current drive.
-  EXPECT_FALSE(path_join(out, L"", L"default.xbe"));
+  EXPECT_TRUE(listed_path_join(job.get(), L"", L"default.xbe", out));
+  EXPECT_STREQ(out, L"default.xbe");
+  EXPECT_TRUE(listed_path_join(job.get(), L"media\\sounds", L"a.wav", out));
+  EXPECT_STREQ(out, L"media\\sounds\\a.wav");
+  const std::wstring prefix(200, L'p');
+  EXPECT_TRUE(listed_path_join(job.get(), prefix.c_str(), std::wstring(58, L'n').c_str(), out));
+  EXPECT_EQ(std::wstring(out), prefix + L"\\" + std::wstring(58, L'n'));  // 259
+  EXPECT_STREQ(job->message, L"");
+  EXPECT_FALSE(listed_path_join(job.get(), prefix.c_str(), std::wstring(59, L'n').c_str(), out));
   EXPECT_STREQ(out, L"");
-  std::wstring a(200, L'a'), b(58, L'b');
-  EXPECT_TRUE(path_join(out, a.c_str(), b.c_str()));  // 200 + 1 + 58 = 259
-  b += L'b';
-  EXPECT_FALSE(path_join(out, a.c_str(), b.c_str()));
-  EXPECT_STREQ(out, L"");
+  EXPECT_EQ(std::wstring(job->message),
+            L"A file of the source has a path of 260 characters inside the game folder, more than "
+            L"the 259 the installer can use, so nothing was installed: " +
+                prefix + L"\\" + std::wstring(59, L'n'));
+  // A path the message cannot hold whole is cut in the message only.
+  EXPECT_FALSE(listed_path_join(job.get(), std::wstring(259, L'p').c_str(),
+                                std::wstring(255, L'n').c_str(), out));
+  EXPECT_EQ(std::wstring(job->message).size(), size_t(kInstallMessageChars - 1));
+}
+
+TEST(InstallWorker, RelativePathsThatStayInside) {
+  for (const wchar_t* inside : {L"a", L"a\\b.bin", L"...\\x", L".a\\b."}) {
+    EXPECT_TRUE(relative_path_stays_inside(inside)) << std::wstring(inside).size();
+  }
+  for (const wchar_t* outside : {L"", L"..", L".", L"a\\..\\..\\b", L"a\\.\\b", L"a\\",
+                                 L"\\a", L"a//b", L"../b", L"a\\.."}) {
+    EXPECT_FALSE(relative_path_stays_inside(outside)) << std::wstring(outside).size();
+  }
 }
 
 TEST(InstallWorker, PathInsideFolder) {

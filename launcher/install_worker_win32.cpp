@@ -1,5 +1,5 @@
-// The install worker on Windows: listing a folder, reading the source, copying into the game
-// folder, clearing it for another release.
+// The install worker on Windows: listing a folder, reading the source, making the new copy beside
+// the installed one and putting it in the game folder's place.
 #include <windows.h>
 #include <bcrypt.h>
 
@@ -12,6 +12,7 @@
 #include "launcher/game_folder.h"
 #include "launcher/install_worker.h"
 #include "launcher/release_check.h"
+#include "program/game_claim.h"
 
 namespace {
 
@@ -58,117 +59,370 @@ bool full_path(const wchar_t* path, wchar_t* out) {
   return true;
 }
 
-// Bytes of the files below `folder`, links not entered: what clearing it gives back.
-uint64_t folder_bytes(const wchar_t* folder, int depth) {
-  wchar_t pattern[kLauncherPathChars];
-  if (depth > 64 || !path_join(pattern, folder, L"*")) return 0;
-  WIN32_FIND_DATAW fd;
-  HANDLE f = FindFirstFileW(pattern, &fd);
-  if (f == INVALID_HANDLE_VALUE) return 0;
-  uint64_t total = 0;
-  do {
-    if (is_dot_name(fd.cFileName)) continue;
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      wchar_t sub[kLauncherPathChars];
-      if (path_join(sub, folder, fd.cFileName)) total += folder_bytes(sub, depth + 1);
-    } else {
-      total += (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
-    }
-  } while (FindNextFileW(f, &fd));
-  FindClose(f);
-  return total;
+// `base` (a long path) and a relative path below it.
+std::wstring long_join(const std::wstring& base, const wchar_t* relative) {
+  if (!base.empty() && base.back() == L'\\') return base + relative;
+  return base + L'\\' + relative;
 }
 
-void clear_inside(const wchar_t* folder) {
-  wchar_t pattern[kLauncherPathChars];
-  if (!path_join(pattern, folder, L"*")) return;
+// The characters of a long path's root: "\\?\C:\" (7), "\\?\UNC\server\share\" (up to its
+// fourth backslash after the prefix); 0 when it has none of these forms.
+size_t long_root_length(const std::wstring& p) {
+  if (p.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
+    size_t at = 8;
+    for (int part = 0; part < 2; ++part) {
+      at = p.find(L'\\', at);
+      if (at == std::wstring::npos) return p.size();
+      ++at;
+    }
+    return at;
+  }
+  if (p.size() >= 6 && p.compare(0, 4, L"\\\\?\\") == 0 && p[5] == L':') {
+    return p.size() >= 7 && p[6] == L'\\' ? 7 : 6;
+  }
+  return 0;
+}
+
+bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The system's words for an error code, without the line end.
+std::wstring system_reason(DWORD error) {
+  if (error == 0) return L"The system gave no reason.";
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring words = n != 0 && text != nullptr ? std::wstring(text, n) : std::wstring();
+  if (text != nullptr) LocalFree(text);
+  while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' || words.back() == L' ')) {
+    words.pop_back();
+  }
+  if (words.empty()) {
+    wchar_t code[64];
+    std::swprintf(code, 64, L"The system's error %lu.", static_cast<unsigned long>(error));
+    words = code;
+  }
+  return words;
+}
+
+// The message of a copy that failed on its reading side (the source) or its writing side (the new
+// copy of the game files), with the system's reason.
+void copy_failed(InstallJob* job, const InstallFileEntry* entry, const wchar_t* game_dir) {
+  const DWORD error = job->fault_error;
+  if (job->fault == kInstallFaultWrite) {
+    fail(job, kInstallFailed, L"%ls could not be written into the game folder %ls. %ls", entry->path,
+         game_dir, system_reason(error).c_str());
+    return;
+  }
+  std::wstring reason;
+  if (error == ERROR_HANDLE_EOF) {
+    reason = job->image != nullptr
+                 ? L"The disc image ends before this file's data: the image is incomplete."
+                 : L"The file ended before its listed size: it changed while it was copied.";
+  } else {
+    reason = system_reason(error);
+  }
+  // A device's read error (not a missing or a held file) is what a scratched or dirty disc gives.
+  const bool device = error != 0 && error != ERROR_HANDLE_EOF && error != ERROR_FILE_NOT_FOUND &&
+                      error != ERROR_PATH_NOT_FOUND && error != ERROR_ACCESS_DENIED &&
+                      error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION;
+  fail(job, kInstallFailed, L"%ls could not be read from your copy of the game. %ls%ls", entry->path,
+       reason.c_str(), device ? L" If it is on a disc, the disc may be scratched or dirty." : L"");
+}
+
+// The messages of an install that did not take the installed copy's place.
+void game_running(InstallJob* job, const wchar_t* game_dir) {
+  fail(job, kInstallFailed,
+       L"The game is running from %ls. Close the game, then install the game files again.",
+       game_dir);
+}
+void not_replaced(InstallJob* job, const wchar_t* game_dir, DWORD error) {
+  fail(job, kInstallFailed,
+       L"The installed game files in %ls could not be replaced, so they stay as they were. %ls "
+       L"Close any program that uses them, then install again.",
+       game_dir, system_reason(error).c_str());
+}
+void no_new_copy(InstallJob* job, const wchar_t* game_dir, DWORD error) {
+  fail(job, kInstallFailed,
+       L"The game folder %ls could not be written: the new copy of the game files could not be "
+       L"made beside it. %ls",
+       game_dir, system_reason(error).c_str());
+}
+
+// Everything inside `folder` (a long path), links removed without being entered.
+void clear_inside(const std::wstring& folder) {
   WIN32_FIND_DATAW fd;
-  HANDLE f = FindFirstFileW(pattern, &fd);
+  HANDLE f = FindFirstFileW(long_join(folder, L"*").c_str(), &fd);
   if (f == INVALID_HANDLE_VALUE) return;
   do {
     if (is_dot_name(fd.cFileName)) continue;
-    wchar_t path[kLauncherPathChars];
-    if (!path_join(path, folder, fd.cFileName)) continue;
+    const std::wstring path = long_join(folder, fd.cFileName);
     const DWORD a = fd.dwFileAttributes;
     if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
       // A link or junction goes itself; what it points to stays.
-      if (a & FILE_ATTRIBUTE_DIRECTORY) RemoveDirectoryW(path);
-      else DeleteFileW(path);
+      if (a & FILE_ATTRIBUTE_DIRECTORY) RemoveDirectoryW(path.c_str());
+      else DeleteFileW(path.c_str());
     } else if (a & FILE_ATTRIBUTE_DIRECTORY) {
       clear_inside(path);
-      RemoveDirectoryW(path);
+      RemoveDirectoryW(path.c_str());
     } else {
-      SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);
-      DeleteFileW(path);
+      SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(path.c_str());
     }
   } while (FindNextFileW(f, &fd));
   FindClose(f);
 }
 
-// Free space check: the bytes available to the caller on the game folder's drive, plus
-// `reclaimable`, must reach total + 64 MiB. True (and no message) when the query fails.
-bool enough_space(InstallJob* job, uint64_t reclaimable) {
+// A folder and everything in it; a link is removed itself.
+void tree_remove(const std::wstring& path) {
+  const DWORD a = GetFileAttributesW(path.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return;
+  if ((a & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(path.c_str());
+    return;
+  }
+  if ((a & FILE_ATTRIBUTE_REPARSE_POINT) == 0) folder_clear(path.c_str());
+  RemoveDirectoryW(path.c_str());
+}
+
+// --- the folder of the new copy ----------------------------------------------------------------
+
+constexpr wchar_t kStageSuffix[] = L".installing";
+constexpr wchar_t kStageLock[] = L"torvale_install.lock";
+
+// "<game folder>.installing" and what it holds; all paths in the long form.
+struct Stage {
+  std::wstring game;  // the game folder
+  std::wstring root;  // the folder of the new copy, beside it
+  HANDLE lock = INVALID_HANDLE_VALUE;
+  bool keep = false;  // left as it is for the next start (a change that could not be undone)
+
+  std::wstring lock_path() const { return root + L'\\' + kStageLock; }
+  std::wstring copying() const { return root + L"\\copying"; }  // the copy being made
+  std::wstring whole() const { return root + L"\\new"; }        // the copy once whole and judged
+  std::wstring old() const { return root + L"\\old"; }          // the earlier copy, while replaced
+};
+
+bool stage_paths(const wchar_t* game_dir, Stage* st) {
+  st->game = long_path(game_dir);
+  if (st->game.empty() || long_root_length(st->game) >= st->game.size()) return false;
+  st->root = st->game + kStageSuffix;
+  return true;
+}
+
+enum class StageOpen { kOpened, kAbsent, kBusy, kInTheWay, kFailed };
+
+// Takes the folder of the new copy for this job: made (with `create`) or found, and its lock file
+// opened without sharing. A folder that exists without the lock file is not the installer's, unless
+// it is empty (a launcher stopped between making it and making the lock file).
+StageOpen stage_open(Stage* st, bool create, DWORD* error) {
+  *error = 0;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    bool made = false;
+    if (create) {
+      if (CreateDirectoryW(st->root.c_str(), nullptr)) {
+        made = true;
+      } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+        *error = GetLastError();
+        return StageOpen::kFailed;
+      }
+    }
+    const DWORD a = GetFileAttributesW(st->root.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES) {
+      if (!create) return StageOpen::kAbsent;
+      continue;  // removed meanwhile by a launcher that found it empty
+    }
+    if ((a & FILE_ATTRIBUTE_DIRECTORY) == 0 || (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      return StageOpen::kInTheWay;
+    }
+    const HANDLE h = CreateFileW(st->lock_path().c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                                 nullptr, made ? CREATE_NEW : OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      BY_HANDLE_FILE_INFORMATION info{};
+      if (!GetFileInformationByHandle(h, &info) ||
+          (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+        CloseHandle(h);
+        return StageOpen::kInTheWay;
+      }
+      st->lock = h;
+      return StageOpen::kOpened;
+    }
+    const DWORD e = GetLastError();
+    if (e == ERROR_SHARING_VIOLATION) return StageOpen::kBusy;
+    if (e == ERROR_FILE_NOT_FOUND && !made) {
+      if (RemoveDirectoryW(st->root.c_str())) continue;
+      return StageOpen::kInTheWay;
+    }
+    // Made, then removed by another launcher before the lock file was in it; or a lock file that
+    // is being deleted as another launcher's install ends: looked at again.
+    if (e == ERROR_PATH_NOT_FOUND || e == ERROR_ACCESS_DENIED) {
+      *error = e;
+      continue;
+    }
+    *error = e;
+    return StageOpen::kFailed;
+  }
+  return *error == 0 ? StageOpen::kBusy : StageOpen::kFailed;
+}
+
+// After a kill between the two renames of a change the game folder is missing: the whole new copy
+// takes its place, or else the old copy goes back.
+void stage_recover(const Stage& st) {
+  if (!exists(st.whole()) && !exists(st.old())) return;
+  // An empty game folder (made again by an install started since) is no copy.
+  if (exists(st.game) && !RemoveDirectoryW(st.game.c_str())) return;
+  if (exists(st.whole())) {
+    MoveFileExW(st.whole().c_str(), st.game.c_str(), 0);
+  } else if (exists(st.old())) {
+    MoveFileExW(st.old().c_str(), st.game.c_str(), 0);
+  }
+}
+
+// Ends the job's hold: removes the copies in the folder, then the lock file and the folder (unless
+// it is kept for the next start).
+void stage_close(Stage* st) {
+  if (st->lock == INVALID_HANDLE_VALUE) return;
+  if (st->keep) {
+    CloseHandle(st->lock);
+    st->lock = INVALID_HANDLE_VALUE;
+    return;
+  }
+  tree_remove(st->copying());
+  tree_remove(st->whole());
+  tree_remove(st->old());
+  // Deleted as it closes, so no other launcher finds the folder without it while it is still held.
+  FILE_DISPOSITION_INFO gone{TRUE};
+  const bool marked = SetFileInformationByHandle(st->lock, FileDispositionInfo, &gone, sizeof gone);
+  CloseHandle(st->lock);
+  st->lock = INVALID_HANDLE_VALUE;
+  if (!marked) DeleteFileW(st->lock_path().c_str());
+  RemoveDirectoryW(st->root.c_str());
+}
+
+// The end of every job that took the folder, however it ends.
+struct StageHold {
+  Stage* st;
+  ~StageHold() { stage_close(st); }
+};
+
+// The whole new copy takes the game folder's place: the installed copy goes aside, the new one
+// takes its name, and the old one is removed with the folder of the new copy afterwards. Either
+// rename failing leaves the installed copy in place.
+bool stage_take_place(InstallJob* job, Stage* st, const wchar_t* game_dir) {
+  const bool installed = exists(st->game);
+  if (installed) {
+    if (game_folder_in_use(st->game.c_str())) {
+      game_running(job, game_dir);
+      return false;
+    }
+    if (!MoveFileExW(st->game.c_str(), st->old().c_str(), 0)) {
+      const DWORD error = GetLastError();
+      // A game program that started since holds the folder (which is why it cannot be moved).
+      if (game_folder_in_use(st->game.c_str())) game_running(job, game_dir);
+      else not_replaced(job, game_dir, error);
+      return false;
+    }
+  }
+  if (!MoveFileExW(st->whole().c_str(), st->game.c_str(), 0)) {
+    const DWORD error = GetLastError();
+    // Undone at once; should that fail too, the next start of the launcher puts a copy back.
+    if (installed && !MoveFileExW(st->old().c_str(), st->game.c_str(), 0)) st->keep = true;
+    not_replaced(job, game_dir, error);
+    return false;
+  }
+  return true;
+}
+
+// --- the copy ----------------------------------------------------------------------------------
+
+// Free space check: the bytes available to the caller on the volume of the new copy (beside the
+// installed one, which stays until the new one is whole) must reach total + 64 MiB. True (and no
+// message) when the query fails.
+bool enough_space(InstallJob* job, const Stage& st) {
   ULARGE_INTEGER avail;
-  if (!GetDiskFreeSpaceExW(job->game_dir, &avail, nullptr, nullptr)) return true;
-  if (avail.QuadPart + reclaimable >= job->total + kInstallSpaceMargin) return true;
+  if (!GetDiskFreeSpaceExW((st.root + L'\\').c_str(), &avail, nullptr, nullptr)) return true;
+  if (avail.QuadPart >= job->total + kInstallSpaceMargin) return true;
   fail(job, kInstallFailed, L"There is not enough free space: the game needs %.1f GB.",
        static_cast<double>(job->total) / 1073741824.0);
   return false;
 }
 
-// Copies one entry to game folder + relative path. False with status and message on failure.
-bool copy_entry(InstallJob* job, const InstallFileEntry* entry, const wchar_t* game_full) {
-  wchar_t dest[kLauncherPathChars];
-  wchar_t dest_full[kLauncherPathChars];
-  if (!path_join(dest, job->game_dir, entry->path)) {
-    fail(job, kInstallFailed, L"%ls\\%ls could not be written.", job->game_dir, entry->path);
-    return false;
-  }
+// Copies one entry into the new copy. False with status and message on failure.
+bool copy_entry(InstallJob* job, const InstallFileEntry* entry, const Stage& st,
+                const wchar_t* game_dir) {
+  job->fault = kInstallFaultNone;
+  job->fault_error = 0;
   // The listing keeps names that could leave the folder out; this makes sure of it for every
   // file actually written.
-  if (!full_path(dest, dest_full) || !path_inside_folder(dest_full, game_full) ||
-      std::wcslen(dest_full) <= std::wcslen(game_full)) {
-    fail(job, kInstallFailed, L"%ls could not be written.", dest);
+  if (!relative_path_stays_inside(entry->path)) {
+    job->fault = kInstallFaultWrite;
+    job->fault_error = ERROR_INVALID_NAME;
+    copy_failed(job, entry, game_dir);
     return false;
   }
+  const std::wstring dest = long_join(st.copying(), entry->path);
   wchar_t line[kLauncherPathChars + 16];
   std::swprintf(line, sizeof line / sizeof line[0], L"Copying %ls", entry->path);
   status_line(job, line);
-  parent_dirs_create(dest);
-  HANDLE out = CreateFileW(dest, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+  parent_dirs_create(dest.c_str());
+  HANDLE out = CreateFileW(dest.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
-    fail(job, kInstallFailed, L"%ls could not be written.", dest);
+    job->fault = kInstallFaultWrite;
+    job->fault_error = GetLastError();
+    copy_failed(job, entry, game_dir);
     return false;
   }
-  int r = source_file_read(job, entry, out, nullptr);
+  const int r = source_file_read(job, entry, out, nullptr);
   CloseHandle(out);
   if (r == kReadDone) return true;
-  DeleteFileW(dest);
+  DeleteFileW(dest.c_str());
   if (r == kReadCancelled) {
     cancelled(job);
   } else {
-    fail(job, kInstallFailed,
-         L"%ls could not be copied. If it is on a disc, the disc may be scratched or dirty.",
-         entry->path);
+    copy_failed(job, entry, game_dir);
   }
   return false;
+}
+
+// The new copy's files on the disk before it takes the installed copy's place, so that not even a
+// power cut afterwards leaves a game folder whose files were never written. Done once all are
+// copied, while the system has been writing them out meanwhile.
+bool copy_flush(InstallJob* job, const Stage& st, const wchar_t* game_dir) {
+  for (uint64_t i = 0; i < job->count; ++i) {
+    const InstallFileEntry* entry = &job->files[i];
+    const HANDLE f = CreateFileW(long_join(st.copying(), entry->path).c_str(), GENERIC_WRITE, 0,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool flushed = f != INVALID_HANDLE_VALUE && FlushFileBuffers(f);
+    job->fault = kInstallFaultWrite;
+    job->fault_error = flushed ? 0 : GetLastError();
+    if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+    if (!flushed) {
+      copy_failed(job, entry, game_dir);
+      return false;
+    }
+  }
+  return true;
 }
 
 void run(InstallJob* job) {
   job->status = kInstallFailed;
 
   // The destination must be a real folder below a drive root: an empty game folder path would
-  // turn every write into one at the root of the current drive, and a clear into a clear of it.
+  // turn every write into one at the root of the current drive.
   wchar_t game_full[kLauncherPathChars];
+  Stage st;
   if (!game_dir_acceptable(job->game_dir) || !full_path(job->game_dir, game_full) ||
-      !game_dir_acceptable(game_full)) {
+      !game_dir_acceptable(game_full) || !stage_paths(game_full, &st)) {
     fail(job, kInstallFailed,
          L"The game folder could not be found: the launcher's folder path is empty or too long. "
          L"Move the launcher to a folder with a shorter path.");
     return;
   }
+  // Shown without the trailing separator it may have.
+  for (size_t n = std::wcslen(game_full); n > 3 && game_full[n - 1] == L'\\'; --n) game_full[n - 1] = 0;
 
   // 1. The source.
   DWORD attrs = GetFileAttributesW(job->source);
@@ -182,11 +436,14 @@ void run(InstallJob* job) {
     if (n > 3 && job->source[n - 1] == L'\\') job->source[n - 1] = 0;
   }
 
-  // A source inside the game folder (or, for a folder, one that holds it) would have its own
-  // files truncated through their destinations, or removed with the other release.
+  // A source inside the game folder or the new copy's (or, for a folder, one that holds them)
+  // would have its own files truncated through their destinations, or removed with the old copy.
   wchar_t source_full[kLauncherPathChars];
+  wchar_t stage_full[kLauncherPathChars + 16];
+  std::swprintf(stage_full, sizeof stage_full / sizeof stage_full[0], L"%ls%ls", game_full,
+                kStageSuffix);
   if (full_path(job->source, source_full) &&
-      (path_inside_folder(source_full, game_full) ||
+      (path_inside_folder(source_full, game_full) || path_inside_folder(source_full, stage_full) ||
        (folder && path_inside_folder(game_full, source_full)))) {
     fail(job, kInstallFailed,
          L"%ls is the game folder or holds it. Choose your own copy of the game, not the "
@@ -195,10 +452,44 @@ void run(InstallJob* job) {
     return;
   }
 
+  // A running game program's files are not replaced under it, and one install at a time makes
+  // the new copy.
+  if (game_folder_in_use(st.game.c_str())) {
+    game_running(job, game_full);
+    return;
+  }
+  DWORD error = 0;
+  switch (stage_open(&st, true, &error)) {
+    case StageOpen::kOpened:
+      break;
+    case StageOpen::kBusy:
+      fail(job, kInstallFailed,
+           L"The game files are being installed into %ls by another launcher. Let that install "
+           L"end, then install again if need be.",
+           game_full);
+      return;
+    case StageOpen::kInTheWay:
+      fail(job, kInstallFailed,
+           L"%ls is in the way: the installer makes the new copy of the game files there. Move or "
+           L"rename it, then install again.",
+           stage_full);
+      return;
+    default:
+      no_new_copy(job, game_full, error);
+      return;
+  }
+  const StageHold hold{&st};
+  // What a launcher stopped during an install left here goes first.
+  stage_recover(st);
+  tree_remove(st.copying());
+  tree_remove(st.whole());
+  tree_remove(st.old());
+
   // 2, 3. The file list.
   if (folder) {
     if (!folder_list_files(job, L"")) {
       if (install_cancelled(job)) cancelled(job);
+      else if (job->message[0] != 0) job->status = kInstallFailed;
       else fail(job, kInstallFailed, L"Out of memory while listing the game's files.");
       return;
     }
@@ -218,6 +509,7 @@ void run(InstallJob* job) {
     }
     if (!disc_image_list_dir(job, root_sector, root_size, L"", 0)) {
       if (install_cancelled(job)) cancelled(job);
+      else if (job->message[0] != 0) job->status = kInstallFailed;
       else fail(job, kInstallFailed, L"The disc image is damaged: its file list could not be read.");
       return;
     }
@@ -238,7 +530,7 @@ void run(InstallJob* job) {
   // 5. What default.xbe is, judged as the game program judges it, then its release. Whole-ness
   // comes first: a damaged copy is told as damaged, never as another version, and one that may
   // still carry a whole header and certificate is not installed as that release for the game
-  // program to refuse. Refused here, before anything is removed or copied.
+  // program to refuse.
   status_line(job, L"Checking the game's version...");
   job->source_release = kReleaseNone;
   const XbeJudgement judged = xbe_entry_judge(job, xbe);
@@ -273,45 +565,70 @@ void run(InstallJob* job) {
     return;
   }
 
-  // 6. Another release installed.
-  if (job->installed_release != kReleaseNone && job->installed_release != release) {
-    if ((job->mode & kInstallModeReplace) == 0) {
-      fail(job, kInstallWrongVersion,
-           L"This is the %ls release of the game, but the %ls release is installed. To change to "
-           L"the %ls release, run Setup again and choose this copy.",
-           release_name(release), release_name(job->installed_release), release_name(release));
-      return;
-    }
-    // Nothing installed goes before it is sure that the new files fit once the old ones are gone.
-    if (!enough_space(job, folder_bytes(job->game_dir, 0))) return;
-    status_line(job, L"Removing the other release's game files...");
-    folder_clear(job->game_dir);
+  // 6. Another release installed: replaced only when asked, and then only by the whole new copy.
+  const bool other_release =
+      job->installed_release != kReleaseNone && job->installed_release != release;
+  if (other_release && (job->mode & kInstallModeReplace) == 0) {
+    fail(job, kInstallWrongVersion,
+         L"This is the %ls release of the game, but the %ls release is installed. To change to "
+         L"the %ls release, run Setup again and choose this copy.",
+         release_name(release), release_name(job->installed_release), release_name(release));
+    return;
   }
 
-  // 7. Free space.
-  if (!enough_space(job, 0)) return;
+  // 7. Free space for the new copy beside the installed one.
+  if (!enough_space(job, st)) return;
 
-  // 8. Copy. The game folder counts as installed while it has a default.xbe, so the old one goes
-  // first and the new one comes last: an install that stops half-way never reads as installed.
-  wchar_t installed_xbe[kLauncherPathChars];
-  if (path_join(installed_xbe, job->game_dir, L"default.xbe")) {
-    SetFileAttributesW(installed_xbe, FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(installed_xbe);
-    if (GetFileAttributesW(installed_xbe) != INVALID_FILE_ATTRIBUTES) {
-      fail(job, kInstallFailed, L"%ls could not be written.", installed_xbe);
-      return;
-    }
+  // 8. The new copy, in list order, then judged again as written: it takes the game folder's
+  // place only when its default.xbe is still what was checked.
+  if (!CreateDirectoryW(st.copying().c_str(), nullptr)) {
+    no_new_copy(job, game_full, GetLastError());
+    return;
   }
   for (uint64_t i = 0; i < job->count; ++i) {
-    if (&job->files[i] == xbe) continue;
-    if (!copy_entry(job, &job->files[i], game_full)) return;
+    if (!copy_entry(job, &job->files[i], st, game_full)) return;
   }
-  if (!copy_entry(job, xbe, game_full)) return;
+  if (!copy_flush(job, st, game_full)) return;
+  const XbeJudgement written = xbe_judge_wide_path(long_join(st.copying(), xbe->path).c_str());
+  if (!written.whole() || written.verdict != judged.verdict) {
+    const std::string what = written.whole() ? xbe_judgement_text(written) : written.reason;
+    fail(job, kInstallFailed,
+         L"The default.xbe of the new copy is not the one that was checked (%ls), so the installed "
+         L"game files stay as they were. Install again from a copy that does not change meanwhile.",
+         std::wstring(what.begin(), what.end()).c_str());
+    return;
+  }
+  if (!MoveFileExW(st.copying().c_str(), st.whole().c_str(), 0)) {
+    no_new_copy(job, game_full, GetLastError());
+    return;
+  }
+  if (install_cancelled(job)) {
+    cancelled(job);
+    return;
+  }
+  if (other_release) status_line(job, L"Removing the other release's game files...");
+  if (!stage_take_place(job, &st, game_full)) return;
   job->status = kInstallInstalled;
   job->message[0] = 0;
 }
 
 }  // namespace
+
+std::wstring long_path(const wchar_t* path) {
+  if (path == nullptr || path[0] == 0) return std::wstring();
+  const DWORD need = GetFullPathNameW(path, 0, nullptr, nullptr);
+  if (need == 0) return std::wstring();
+  std::wstring full(need, L'\0');
+  const DWORD n = GetFullPathNameW(path, need, full.data(), nullptr);
+  if (n == 0 || n >= need) return std::wstring();
+  full.resize(n);
+  if (full.compare(0, 4, L"\\\\?\\") != 0 && full.compare(0, 4, L"\\\\.\\") != 0) {
+    full = full.compare(0, 2, L"\\\\") == 0 ? L"\\\\?\\UNC\\" + full.substr(2) : L"\\\\?\\" + full;
+  }
+  const size_t root = long_root_length(full);
+  while (full.size() > root && full.size() > 4 && full.back() == L'\\') full.pop_back();
+  return full;
+}
 
 bool folder_list_files(InstallJob* job, const wchar_t* prefix) {
   // Nesting of the folder being listed: one more than the backslashes of its prefix.
@@ -321,12 +638,11 @@ bool folder_list_files(InstallJob* job, const wchar_t* prefix) {
     for (const wchar_t* p = prefix; *p; ++p) depth += *p == L'\\';
   }
   if (install_cancelled(job)) return false;
-  wchar_t pattern[kLauncherPathChars];
-  int n = std::swprintf(pattern, kLauncherPathChars, L"%ls\\%ls%ls*", job->source, prefix,
-                        prefix[0] ? L"\\" : L"");
-  if (n < 0 || n >= kLauncherPathChars) return true;  // nothing that long can be listed
+  std::wstring folder = long_path(job->source);
+  if (folder.empty()) return true;
+  if (prefix[0] != 0) folder = long_join(folder, prefix);
   WIN32_FIND_DATAW fd;
-  HANDLE f = FindFirstFileW(pattern, &fd);
+  HANDLE f = FindFirstFileW(long_join(folder, L"*").c_str(), &fd);
   if (f == INVALID_HANDLE_VALUE) return true;
   bool ok = true;
   do {
@@ -337,11 +653,11 @@ bool folder_list_files(InstallJob* job, const wchar_t* prefix) {
       ok = false;
       break;
     }
-    wchar_t whole[kLauncherPathChars * 2];
-    std::swprintf(whole, kLauncherPathChars * 2, L"%ls%ls%ls", prefix, prefix[0] ? L"\\" : L"",
-                  fd.cFileName);
     wchar_t rel[kLauncherPathChars];
-    path_copy_cut(rel, whole);
+    if (!listed_path_join(job, prefix, fd.cFileName, rel)) {
+      ok = false;
+      break;
+    }
     if (a & FILE_ATTRIBUTE_DIRECTORY) {
       // A linked folder may lead back into the tree: it is not entered, and the nesting is
       // bounded, so a tree that points into itself cannot make the walk endless.
@@ -357,19 +673,33 @@ bool folder_list_files(InstallJob* job, const wchar_t* prefix) {
   return ok;
 }
 
+void* source_entry_open(const InstallJob* job, const InstallFileEntry* entry) {
+  const std::wstring folder = long_path(job->source);
+  if (folder.empty() || !relative_path_stays_inside(entry->path)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return nullptr;
+  }
+  const HANDLE h = CreateFileW(long_join(folder, entry->path).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                               nullptr);
+  return h == INVALID_HANDLE_VALUE ? nullptr : h;
+}
+
 int source_file_read(InstallJob* job, const InstallFileEntry* entry, void* destination, void* hash) {
   HANDLE src;
   uint64_t offset;
   bool own = false;
+  auto failed = [job](int32_t side, DWORD error) {
+    job->fault = side;
+    job->fault_error = error;
+    return kReadFailed;
+  };
   if (job->image != nullptr) {
     src = static_cast<HANDLE>(job->image);
     offset = entry->image_offset;
   } else {
-    wchar_t path[kLauncherPathChars];
-    if (!path_join(path, job->source, entry->path)) return kReadFailed;
-    src = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (src == INVALID_HANDLE_VALUE) return kReadFailed;
+    src = static_cast<HANDLE>(source_entry_open(job, entry));
+    if (src == nullptr) return failed(kInstallFaultRead, GetLastError());
     own = true;
     offset = 0;
   }
@@ -383,19 +713,23 @@ int source_file_read(InstallJob* job, const InstallFileEntry* entry, void* desti
       break;
     }
     if (!read_at(src, offset, g_chunk, chunk)) {
-      result = kReadFailed;
+      result = failed(kInstallFaultRead, GetLastError());
       break;
     }
     if (hash != nullptr &&
         !BCRYPT_SUCCESS(BCryptHashData(static_cast<BCRYPT_HASH_HANDLE>(hash), g_chunk, chunk, 0))) {
-      result = kReadFailed;
+      result = failed(kInstallFaultRead, 0);
       break;
     }
     if (destination != nullptr) {
       DWORD written = 0;
-      if (!WriteFile(static_cast<HANDLE>(destination), g_chunk, chunk, &written, nullptr) ||
-          written != chunk) {
-        result = kReadFailed;
+      if (!WriteFile(static_cast<HANDLE>(destination), g_chunk, chunk, &written, nullptr)) {
+        result = failed(kInstallFaultWrite, GetLastError());
+        break;
+      }
+      if (written != chunk) {
+        // Part of the chunk only, without an error: the volume took no more.
+        result = failed(kInstallFaultWrite, ERROR_DISK_FULL);
         break;
       }
       job->copied += chunk;
@@ -409,20 +743,34 @@ int source_file_read(InstallJob* job, const InstallFileEntry* entry, void* desti
 }
 
 void folder_clear(const wchar_t* folder) {
-  wchar_t full[kLauncherPathChars];
-  if (!game_dir_acceptable(folder) || !full_path(folder, full) || !game_dir_acceptable(full)) return;
-  clear_inside(folder);
+  // "C:" alone names the current folder of drive C, whatever it is.
+  if (folder == nullptr || (folder[0] != 0 && folder[1] == L':' && folder[2] == 0)) return;
+  const std::wstring full = long_path(folder);
+  if (full.empty() || long_root_length(full) >= full.size()) return;
+  clear_inside(full);
 }
 
 void parent_dirs_create(const wchar_t* path) {
-  wchar_t p[kLauncherPathChars];
-  path_copy_cut(p, path);
-  for (size_t i = 3; p[i] != 0; ++i) {
+  std::wstring p = path;
+  // Below the root: in the long form after "\\?\C:\" or "\\?\UNC\server\share\", otherwise from
+  // the fourth character on (after "C:\").
+  size_t from = long_root_length(p);
+  if (from == 0) from = 3;
+  for (size_t i = from; i < p.size(); ++i) {
     if (p[i] != L'\\') continue;
     p[i] = 0;
-    CreateDirectoryW(p, nullptr);
+    CreateDirectoryW(p.c_str(), nullptr);
     p[i] = L'\\';
   }
+}
+
+void install_leftovers_clean(const wchar_t* game_dir) {
+  Stage st;
+  if (!game_dir_acceptable(game_dir) || !stage_paths(game_dir, &st)) return;
+  DWORD error = 0;
+  if (stage_open(&st, false, &error) != StageOpen::kOpened) return;
+  stage_recover(st);
+  stage_close(&st);
 }
 
 unsigned long install_worker(InstallJob* job) {

@@ -25,11 +25,8 @@ bool entry_open(InstallJob* job, const InstallFileEntry* entry, EntryFile* f, bo
   *f = EntryFile{static_cast<HANDLE>(job->image), entry->image_offset};
   *own = false;
   if (job->image != nullptr) return true;
-  wchar_t path[kLauncherPathChars];
-  if (!path_join(path, job->source, entry->path)) return false;
-  f->file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f->file == INVALID_HANDLE_VALUE) return false;
+  f->file = static_cast<HANDLE>(source_entry_open(job, entry));
+  if (f->file == nullptr) return false;
   f->base = 0;
   *own = true;
   return true;

@@ -9,6 +9,7 @@
 
 #include "launcher/game_folder.h"
 #include "launcher/install_job_ui.h"
+#include "launcher/install_worker.h"
 #include "launcher/launcher_ids.h"
 #include "launcher/settings_dialog.h"
 #include "launcher/settings_logic.h"
@@ -143,10 +144,13 @@ int launcher_main() {
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
+  // What an install that was stopped half-way (a kill, a power cut) left beside the game folder.
+  wchar_t game_dir[kLauncherPathChars];
+  game_dir_path(game_dir);
+  install_leftovers_clean(game_dir);
+
   int code = 0;
   if (argv && argc >= 3 && _wcsicmp(argv[1], L"/import") == 0) {
-    wchar_t game_dir[kLauncherPathChars];
-    game_dir_path(game_dir);
     code = install_run(nullptr, argv[2], game_dir, kInstallModeQuiet | kInstallModeReplace);
   } else {
     settings_defaults_take();

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "program/boot.h"
+#include "program/game_claim.h"
 #include "program/save_claim.h"
 #include "program/startup.h"
 #include "runtime/audio/apu_register.h"
@@ -325,6 +326,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     error_box(text.c_str(), kGameCaption);
     return 1;
   }
+  // Held for the whole run, before anything is read from it: the launcher installs nothing over
+  // the game folder of a running game program (program/game_claim.h).
+  game_folder_claim(g_game_dir);
 
   // 11. What default.xbe is. Only the US or European release starts: a damaged file, or one of
   // another game or version, would start the title over code and data that are not the game's,

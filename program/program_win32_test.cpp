@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "program/game_claim.h"
 #include "program/save_claim.h"
 #include "program/startup.h"
 #include "program/testing/frame_dump.h"
@@ -1146,6 +1147,37 @@ TEST_F(ProgramTest, TheLockFileOfTheSaveFolderIsHeldAndLeftAsFound) {
       EXPECT_FALSE(file_exists(lock));
     }
   }
+}
+
+// While a game program runs, it holds its game folder: the launcher's installer finds it in use,
+// and the folder can be neither renamed nor removed, so no install replaces the files under the
+// running game; once the program has ended the folder is free again.
+TEST_F(ProgramTest, WhileTheGameRunsItsGameFolderIsHeld) {
+  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one of its own under CTest";
+  install(title_image_of_the_run().xbe);
+  ASSERT_TRUE(title_files_write_start_up(game_dir_));
+  const std::string moved = game_dir_ + ".moved";
+  std::wstring folder(game_dir_.size() + 1, L'\0');
+  folder.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, game_dir_.c_str(), -1,
+                                                        folder.data(),
+                                                        static_cast<int>(folder.size())) - 1));
+  EXPECT_FALSE(game_folder_in_use(folder.c_str()));
+  HANDLE game_process = start({}, "", true, true);
+  ASSERT_NE(game_process, nullptr);
+  std::string boxes;
+  HWND game = game_window(game_process, boxes);  // its title runs
+  if (game == nullptr) TerminateProcess(game_process, 99);
+  ASSERT_NE(game, nullptr) << read_file(err_path_);
+  EXPECT_TRUE(game_folder_in_use(folder.c_str()));
+  EXPECT_FALSE(MoveFileExA(game_dir_.c_str(), moved.c_str(), 0));
+  EXPECT_FALSE(RemoveDirectoryA(game_dir_.c_str()));
+  EXPECT_TRUE(PostMessageA(game, WM_CLOSE, 0, 0)) << GetLastError();
+  const ChildRun closed = finish(game_process);
+  EXPECT_EQ(closed.exit_code, 0u) << read_file(err_path_);
+  EXPECT_EQ(boxes + closed.boxes, "");
+  EXPECT_FALSE(game_folder_in_use(folder.c_str()));
+  EXPECT_TRUE(MoveFileExA(game_dir_.c_str(), moved.c_str(), 0)) << GetLastError();
+  EXPECT_TRUE(MoveFileExA(moved.c_str(), game_dir_.c_str(), 0)) << GetLastError();
 }
 
 TEST_F(ProgramTest, WineDetection) {

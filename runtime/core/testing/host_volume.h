@@ -103,12 +103,13 @@ inline bool mounted_read_only(const std::wstring& target) {
 // A small volume of the host's own (a memory file system of `kib` KiB) mounted on a folder, for the
 // cases of a full or a read-only volume, and unmounted when it goes. Mounting needs the rights of
 // root: on POSIX the test's own, under Wine those of the host's mount program, which runs as the
-// test's user. made() is false where they cannot be had (and on Windows itself).
+// test's user. made() is false where they cannot be had (and on Windows itself). `more` adds
+// options of the memory file system ("nr_inodes=16": at most that many files and folders).
 class SmallVolume {
  public:
-  SmallVolume(const std::filesystem::path& at, int kib) : at_(at) {
+  SmallVolume(const std::filesystem::path& at, int kib, const std::string& more = "") : at_(at) {
     std::filesystem::create_directories(at);
-    const std::string size = "size=" + std::to_string(kib) + "k";
+    const std::string size = "size=" + std::to_string(kib) + "k" + (more.empty() ? "" : "," + more);
 #ifndef _WIN32
     made_ = ::mount("tmpfs", at.c_str(), "tmpfs", 0, size.c_str()) == 0;
 #else

@@ -1,0 +1,531 @@
+// A reinstall never loses the installed copy: the new copy is made beside it and takes its place
+// only once whole and judged. Every way an install can stop (a failure, Cancel, a kill, a running
+// game, a second install, a full or read-only volume) leaves the installed copy as it was, and the
+// words of a failure name the side that failed and the system's reason.
+#include <windows.h>
+
+#include "launcher/gui_test_util.h"
+#include "launcher/install_worker_test_fixture_win32.h"
+#include "program/game_claim.h"
+#include "runtime/core/testing/host_volume.h"
+#include "runtime/core/xbe_whole.h"
+
+namespace {
+
+// The system's words for an error, as the message of a failed install gives them.
+std::wstring reason(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring words = n != 0 ? std::wstring(text, n) : std::wstring();
+  LocalFree(text);
+  while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' || words.back() == L' ')) {
+    words.pop_back();
+  }
+  return words;
+}
+
+bool ends_with(const std::wstring& s, const std::wstring& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// The long form of a path, for the files of the cases whose paths pass 260 characters.
+std::wstring long_form(const fs::path& p) { return L"\\\\?\\" + p.wstring(); }
+
+bool write_long(const fs::path& p, const std::string& bytes) {
+  return gui_test::write_file(long_form(p), bytes);
+}
+std::string read_long(const fs::path& p) { return gui_test::read_file(long_form(p)); }
+
+// Makes every folder of a path (its last component too), in the long form.
+void make_dirs_long(const fs::path& p) {
+  const std::wstring w = long_form(p);
+  for (size_t at = w.find(L'\\', 7); at != std::wstring::npos; at = w.find(L'\\', at + 1)) {
+    CreateDirectoryW(w.substr(0, at).c_str(), nullptr);
+  }
+  CreateDirectoryW(w.c_str(), nullptr);
+}
+
+// A source of the same release as game_tree(1), but with other files and other bytes.
+TestDiscNode new_tree() {
+  return TestDiscNode::folder("", {
+      TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1, 7000)),
+      TestDiscNode::folder("media", {TestDiscNode::file("intro.xmv", 3 * 4096 + 5, 12)}),
+      TestDiscNode::file("readme.txt", 33, 15),
+      TestDiscNode::file("z_last.bin", 2 * (4u << 20) + 1, 16),
+  });
+}
+
+class InstallReplaceTest : public InstallWorkerTest {
+ protected:
+  // The installed copy every case starts over: a whole US install, with a file the new source
+  // does not have (STARTUP.IDX, say).
+  void install_old() {
+    write_tree(game_tree(1), game_);
+    std::ofstream(game_ / "STARTUP.IDX", std::ios::binary) << "old index";
+    before_ = snapshot();
+  }
+  // The job ended with the status and message, and left the installed copy exactly as it was,
+  // with nothing of the new copy beside it.
+  void expect_kept(const InstallJob& j, int status, const std::wstring& message) {
+    EXPECT_EQ(j.status, status);
+    EXPECT_EQ(std::wstring(j.message), message) << wide_to_narrow(j.message);
+    EXPECT_TRUE(snapshot() == before_) << "the installed copy changed";
+    EXPECT_FALSE(fs::exists(stage())) << "the new copy's folder stayed";
+  }
+  std::wstring game_text() const { return game_.wstring(); }
+
+  std::map<std::string, std::string> before_;
+};
+
+// After a success the game folder holds exactly the source's files: none of the earlier copy's
+// stays beside them (before: STARTUP.IDX and the player's own file stayed, a copy that was
+// neither).
+TEST_F(InstallReplaceTest, AfterASuccessTheGameFolderHoldsExactlyTheSourcesFiles) {
+  install_old();
+  std::ofstream(game_ / "mine.cfg") << "mine";
+  const TestDiscNode tree = new_tree();
+  for (const std::wstring& src : {image(tree), folder(tree)}) {
+    SCOPED_TRACE(wide_to_narrow(src));
+    auto j = run(src, 0, kReleaseUs);
+    EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
+    expect_installed(tree);
+    EXPECT_FALSE(fs::exists(stage()));
+  }
+}
+
+// A source that fails while it is read: a disc image cut short inside its last file, a file that
+// another program holds without sharing. The message names the reading side and the reason.
+TEST_F(InstallReplaceTest, AReinstallThatFailsWhileReadingKeepsTheInstalledCopyExactly) {
+  install_old();
+  const TestDiscNode tree = new_tree();
+  const std::wstring cut = image(tree, 0, "cut.iso");
+  fs::resize_file(cut, fs::file_size(cut) - 2 * 2048 - 4096);
+  auto j = run(cut, 0, kReleaseUs);
+  expect_kept(*j, kInstallFailed,
+              L"z_last.bin could not be read from your copy of the game. The disc image ends "
+              L"before this file's data: the image is incomplete.");
+
+  const std::wstring src = folder(tree);
+  const HANDLE held = CreateFileW((fs::path(src) / "readme.txt").c_str(), GENERIC_READ, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  j = run(src, 0, kReleaseUs);
+  CloseHandle(held);
+  expect_kept(*j, kInstallFailed,
+              L"readme.txt could not be read from your copy of the game. " +
+                  reason(ERROR_SHARING_VIOLATION));
+}
+
+// A running game program holds its game folder (as the game program does for its whole run): the
+// install is refused before anything is made, and once the game has ended it goes through.
+TEST_F(InstallReplaceTest, AnInstallIntoTheFolderOfARunningGameIsRefused) {
+  install_old();
+  const std::wstring img = image(new_tree());
+  void* claim = game_folder_claim(game_.string().c_str());
+  ASSERT_NE(claim, nullptr);
+  EXPECT_TRUE(game_folder_in_use(game_.wstring().c_str()));
+  auto j = run(img, 0, kReleaseUs);
+  CloseHandle(static_cast<HANDLE>(claim));
+  EXPECT_EQ(j->copied, 0u);  // refused before anything was copied
+  expect_kept(*j, kInstallFailed,
+              L"The game is running from " + game_text() +
+                  L". Close the game, then install the game files again.");
+  EXPECT_FALSE(game_folder_in_use(game_.wstring().c_str()));
+  EXPECT_EQ(run(img, 0, kReleaseUs)->status, kInstallInstalled);
+  expect_installed(new_tree());
+}
+
+// What a launcher that was stopped (killed, a power cut) left is put right at the next start: a
+// change of copies stopped between its two renames is finished with the whole new copy, or undone;
+// a half-made new copy goes. Nothing of a folder without the installer's lock file is touched, and
+// nothing while another launcher's install holds it.
+TEST_F(InstallReplaceTest, WhatAStoppedInstallLeftIsPutRightAtTheNextStart) {
+  // Small copies: the case is about which of them stays.
+  const TestDiscNode old_tree = TestDiscNode::folder("", {
+      TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1)),
+      TestDiscNode::folder("media", {TestDiscNode::file("old.bin", 3000, 21)})});
+  const TestDiscNode whole = TestDiscNode::folder("", {
+      TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1, 7000)),
+      TestDiscNode::file("new.bin", 5000, 22)});
+  struct Case {
+    const char* what;
+    bool game;       // the game folder holds the old copy (else it is missing)
+    bool empty_game; // the game folder is there but empty
+    bool lock;       // the stage holds the lock file
+    bool held;       // another launcher holds the lock file
+    bool copying, fresh, old;  // what the stage holds
+    const char* player_file;   // a file of the player's in the stage
+    enum { kOld, kNew, kNone } after;
+    bool stage_stays;
+  };
+  const Case cases[] = {
+      {"killed while copying", true, false, true, false, true, false, false, nullptr, Case::kOld,
+       false},
+      {"killed between the renames", false, false, true, false, false, true, true, nullptr,
+       Case::kNew, false},
+      {"killed between the renames, the game folder made again", false, true, true, false, false,
+       true, true, nullptr, Case::kNew, false},
+      {"only the old copy aside", false, false, true, false, false, false, true, nullptr,
+       Case::kOld, false},
+      {"killed while the old copy was removed", true, false, true, false, false, false, true,
+       nullptr, Case::kNew, false},
+      {"another launcher installs", true, false, true, true, true, false, false, nullptr,
+       Case::kOld, true},
+      {"empty, without the lock file", true, false, false, false, false, false, false, nullptr,
+       Case::kOld, false},
+      // Last: the install below meets it.
+      {"not the installer's", true, false, false, false, true, false, false, "notes.txt",
+       Case::kOld, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(game_);
+    fs::remove_all(stage());
+    fs::create_directories(stage());
+    // In the "removing" case the new copy is already in place.
+    const bool new_in_place = std::string(c.what).find("removed") != std::string::npos;
+    if (c.game) write_tree(new_in_place ? whole : old_tree, game_);
+    if (c.empty_game) fs::create_directories(game_);
+    HANDLE lock = INVALID_HANDLE_VALUE;
+    if (c.lock) {
+      std::ofstream(stage() / "torvale_install.lock").put('l');
+      if (c.held) {
+        lock = CreateFileW((stage() / "torvale_install.lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                           0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+      }
+    }
+    if (c.copying) {
+      fs::create_directories(stage() / "copying" / "media");
+      std::ofstream(stage() / "copying" / "media" / "half.bin") << "half";
+    }
+    if (c.fresh) write_tree(whole, stage() / "new");
+    if (c.old) write_tree(old_tree, stage() / "old");
+    if (c.player_file != nullptr) std::ofstream(stage() / c.player_file) << "the player's";
+
+    install_leftovers_clean(game_.wstring().c_str());
+    if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
+    if (c.after == Case::kOld) expect_installed(old_tree);
+    if (c.after == Case::kNew) expect_installed(whole);
+    EXPECT_EQ(fs::exists(stage()), c.stage_stays);
+    if (c.player_file != nullptr) {
+      EXPECT_TRUE(fs::exists(stage() / c.player_file));
+    }
+  }
+  // An install over the folder that is not the installer's says so and keeps the installed copy.
+  before_ = snapshot();
+  auto j = run(image(whole), 0, kReleaseUs);
+  EXPECT_EQ(j->status, kInstallFailed);
+  EXPECT_EQ(std::wstring(j->message),
+            stage().wstring() + L" is in the way: the installer makes the new copy of the game files "
+                                L"there. Move or rename it, then install again.");
+  EXPECT_TRUE(snapshot() == before_);
+  EXPECT_TRUE(fs::exists(stage() / "notes.txt"));
+}
+
+// The free space is counted for the new copy beside the installed one, which stays until the new
+// one is whole (before: replacing the other release counted the installed files as free).
+TEST_F(InstallReplaceTest, TheFreeSpaceCheckCountsTheNewCopyBesideTheOld) {
+  const fs::path at = root_ / "volume";
+  SmallVolume volume(at, 100 * 1024);
+  if (!volume.made()) GTEST_SKIP() << "mounting a small volume needs the rights of root";
+  game_ = at / "game_files";
+  fs::create_directories(game_);
+  write_tree(TestDiscNode::folder("", {TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1))}),
+             game_);
+  {
+    std::ofstream big(game_ / "big.bin", std::ios::binary);
+    const std::string mib(1u << 20, 'b');
+    for (int i = 0; i < 40; ++i) big.write(mib.data(), mib.size());
+  }
+  before_ = snapshot();
+  // 10 MiB of European files: 74 MiB asked for, some 60 MiB free beside the installed 40.
+  const TestDiscNode tree = TestDiscNode::folder(
+      "", {TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 2)),
+           TestDiscNode::file("data.bin", 10u << 20, 8)});
+  auto j = run(image(tree), kInstallModeReplace, kReleaseUs);
+  EXPECT_EQ(j->status, kInstallFailed);
+  wchar_t want[128];
+  std::swprintf(want, 128, L"There is not enough free space: the game needs %.1f GB.",
+                static_cast<double>((10u << 20) + 6000) / 1073741824.0);
+  EXPECT_STREQ(j->message, want);
+  EXPECT_TRUE(snapshot() == before_);
+  EXPECT_FALSE(fs::exists(at / "game_files.installing"));
+}
+
+// A volume without a file left (its inodes used up) and a read-only one: the message names the
+// writing side, the game folder and the system's reason; the installed copy stays.
+TEST_F(InstallReplaceTest, AFullOrReadOnlyVolumeIsToldWithTheWritingSideAndTheReason) {
+  const TestDiscNode tree = TestDiscNode::folder("", {
+      TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1)),
+      TestDiscNode::file("f1.bin", 100, 1), TestDiscNode::file("f2.bin", 100, 2),
+      TestDiscNode::file("f3.bin", 100, 3), TestDiscNode::file("f4.bin", 100, 4),
+      TestDiscNode::file("f5.bin", 100, 5), TestDiscNode::file("f6.bin", 100, 6),
+      TestDiscNode::file("f7.bin", 100, 7), TestDiscNode::file("f8.bin", 100, 8),
+  });
+  const std::wstring img = image(tree);
+  {
+    const fs::path at = root_ / "no_inodes";
+    // The volume's root, the game folder and its 3 files, the new copy's folder, its lock file,
+    // the copy's folder and its first 3 files: the fourth file finds no inode left.
+    SmallVolume volume(at, 80 * 1024, "nr_inodes=11");
+    if (!volume.made()) GTEST_SKIP() << "mounting a small volume needs the rights of root";
+    game_ = at / "game_files";
+    write_tree(game_tree(1), game_);
+    fs::remove_all(game_ / "media");
+    std::ofstream(game_ / "STARTUP.IDX") << "x";
+    before_ = snapshot();
+    auto j = run(img, 0, kReleaseUs);
+    EXPECT_EQ(j->status, kInstallFailed);
+    EXPECT_TRUE(ends_with(j->message, L" could not be written into the game folder " + game_text() +
+                                          L". " + reason(ERROR_DISK_FULL)))
+        << wide_to_narrow(j->message);
+    EXPECT_TRUE(snapshot() == before_);
+    EXPECT_FALSE(fs::exists(at / "game_files.installing"));
+  }
+  {
+    const fs::path at = root_ / "read_only";
+    SmallVolume volume(at, 8 * 1024);
+    if (!volume.made()) GTEST_SKIP() << "mounting a small volume needs the rights of root";
+    game_ = at / "game_files";
+    write_tree(game_tree(1), game_);
+    before_ = snapshot();
+    ASSERT_TRUE(volume.read_only());
+    // What the system says of a folder made there.
+    ASSERT_FALSE(CreateDirectoryW((at / "probe").c_str(), nullptr));
+    const DWORD error = GetLastError();
+    auto j = run(img, 0, kReleaseUs);
+    expect_kept(*j, kInstallFailed,
+                L"The game folder " + game_text() +
+                    L" could not be written: the new copy of the game files could not be made "
+                    L"beside it. " +
+                    reason(error));
+  }
+}
+
+// Paths beyond 260 characters: a game folder whose files' paths pass it, from a source folder
+// whose files' paths do too (before: "could not be written", and the deep source files were not
+// even listed).
+TEST_F(InstallReplaceTest, PathsBeyond260CharactersAreReadAndWritten) {
+  // A game folder of 250 characters or so, within what the launcher's own folder may have.
+  ASSERT_LT(root_.wstring().size(), 200u);
+  const fs::path deep = root_ / std::wstring(238 - root_.wstring().size(), L'g');
+  game_ = deep / "game_files";
+  make_dirs_long(game_);
+  const fs::path src = root_ / L"src";
+  const std::wstring dir1(100, L'd'), name(120, L'n');
+  make_dirs_long(src / dir1);
+  ASSERT_TRUE(write_long(src / L"default.xbe",
+                         [] {
+                           auto b = xbe_bytes(0x515801A1, 1);
+                           return std::string(b.begin(), b.end());
+                         }()));
+  ASSERT_TRUE(write_long(src / dir1 / name, "deep file"));
+  ASSERT_GT((src / dir1 / name).wstring().size(), 260u);
+  ASSERT_GT((game_ / dir1 / name).wstring().size(), 260u);
+  auto j = run(src.wstring(), 0, kReleaseNone);
+  EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
+  EXPECT_EQ(read_long(game_ / dir1 / name), "deep file");
+  EXPECT_EQ(read_long(game_ / L"default.xbe").size(), 6000u);
+  EXPECT_FALSE(fs::exists(long_form(deep / "game_files.installing")));
+}
+
+// A path inside the source longer than the 259 characters a listed file can have is refused with
+// a message that says so (before: it was cut to a name the source does not hold, and installed
+// under it); from a folder and from a disc image.
+TEST_F(InstallReplaceTest, APathTooLongForTheInstallerIsRefusedAndTheInstalledCopyKept) {
+  install_old();
+  const std::wstring a(100, L'a'), b(100, L'b'), c(69, L'c');
+  const std::wstring rel = a + L"\\" + b + L"\\" + c;  // 271 characters
+  const std::wstring want =
+      L"A file of the source has a path of 271 characters inside the game folder, more than the "
+      L"259 the installer can use, so nothing was installed: " +
+      rel;
+  const fs::path src = root_ / L"src";
+  make_dirs_long(src / a / b);
+  ASSERT_TRUE(write_long(src / L"default.xbe", [] {
+    auto x = xbe_bytes(0x515801A1, 1);
+    return std::string(x.begin(), x.end());
+  }()));
+  ASSERT_TRUE(write_long(src / a / b / c, "x"));
+  auto j = run(src.wstring(), 0, kReleaseUs);
+  expect_kept(*j, kInstallFailed, want);
+
+  const std::string na(a.begin(), a.end()), nb(b.begin(), b.end()), nc(c.begin(), c.end());
+  const TestDiscNode tree = TestDiscNode::folder("", {
+      TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1)),
+      TestDiscNode::folder(na, {TestDiscNode::folder(nb, {TestDiscNode::file(nc, 1, 1)})}),
+  });
+  j = run(image(tree), 0, kReleaseUs);
+  expect_kept(*j, kInstallFailed, want);
+}
+
+// --- cases on the stand-in progress dialog: something happens while a given line is shown -----
+
+class InstallReplaceDialogTest : public InstallReplaceTest {
+ protected:
+  void SetUp() override {
+    InstallReplaceTest::SetUp();
+    if (dlg_.status == nullptr) GTEST_SKIP() << "no display for the stand-in dialog (run under Xvfb)";
+    ASSERT_EQ(GetDlgItem(dlg_.dialog, kInstallStatusLine), dlg_.status);
+  }
+  std::unique_ptr<InstallJob> run_on_dialog(const std::wstring& src, int mode = 0,
+                                            int installed = kReleaseUs) {
+    auto j = job(src, mode, installed);
+    dlg_.run(j.get());
+    EXPECT_TRUE(FakeDialog::done);
+    return j;
+  }
+  FakeDialog dlg_;
+};
+
+// Cancel during the copy: status 3, and the installed copy as it was (before: the earlier files
+// of the new copy stayed among the old ones and default.xbe was gone: "not installed yet").
+TEST_F(InstallReplaceDialogTest, ACancelledReinstallKeepsTheInstalledCopyExactly) {
+  install_old();
+  FakeDialog::cancel_at_copy(2);
+  auto j = run_on_dialog(image(new_tree()));
+  expect_kept(*j, kInstallCancelled, L"Cancelled.");
+  EXPECT_EQ(FakeDialog::lines[0], L"Checking the game's version...");
+  EXPECT_GE(FakeDialog::progress_messages, 1);
+}
+
+// The source's files vanish while it is copied (a drive taken away): the next file cannot be
+// opened, which the message says, naming the reading side.
+TEST_F(InstallReplaceDialogTest, ASourceThatVanishesKeepsTheInstalledCopyExactly) {
+  install_old();
+  const TestDiscNode tree = TestDiscNode::folder("", {
+      TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1)),
+      TestDiscNode::file("a.bin", 10, 1), TestDiscNode::file("b.bin", 10, 2),
+      TestDiscNode::file("c.bin", 10, 3)});
+  const std::wstring src = folder(tree);
+  FakeDialog::on_line = [&](const std::wstring& line, int copies) {
+    if (copies != 1) return;
+    for (const auto& e : fs::directory_iterator(src)) {
+      if (e.path().filename().wstring() != line.substr(8)) fs::remove(e.path());
+    }
+  };
+  auto j = run_on_dialog(src);
+  ASSERT_GE(FakeDialog::lines.size(), 3u);
+  expect_kept(*j, kInstallFailed,
+              FakeDialog::lines[2].substr(8) + L" could not be read from your copy of the game. " +
+                  reason(ERROR_FILE_NOT_FOUND));
+}
+
+// The source's default.xbe changes after it was checked: the new copy is judged again before it
+// takes the installed one's place, and is not installed.
+TEST_F(InstallReplaceDialogTest, ADefaultXbeThatChangesDuringTheCopyIsNotInstalled) {
+  install_old();
+  const std::wstring src = folder(new_tree());
+  FakeDialog::on_line = [&](const std::wstring& line, int) {
+    if (line != L"Copying default.xbe") return;
+    std::fstream f(fs::path(src) / "default.xbe", std::ios::binary | std::ios::in | std::ios::out);
+    f.write(std::string(64, '\0').data(), 64);
+  };
+  auto j = run_on_dialog(src);
+  EXPECT_EQ(j->status, kInstallFailed);
+  EXPECT_EQ(std::wstring(j->message).rfind(L"The default.xbe of the new copy is not the one that "
+                                           L"was checked (",
+                                           0),
+            0u)
+      << wide_to_narrow(j->message);
+  expect_kept(*j, kInstallFailed, j->message);
+}
+
+// A game program that starts on the installed copy while the new one is made, and another program
+// that holds the installed folder (its current folder, say): the installed copy is not replaced,
+// and the message says why.
+TEST_F(InstallReplaceDialogTest, AnInstalledCopyInUseWhenTheNewOneIsReadyStays) {
+  struct Case {
+    const char* what;
+    bool game;  // a game program's hold, else another program's
+  } cases[] = {{"a game program", true}, {"another program", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(game_);
+    install_old();
+    HANDLE held = nullptr;
+    FakeDialog::on_line = [&](const std::wstring&, int copies) {
+      if (copies != 1 || held != nullptr) return;
+      held = c.game ? static_cast<HANDLE>(game_folder_claim(game_.string().c_str()))
+                    : CreateFileW(game_.c_str(), FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    };
+    auto j = run_on_dialog(image(new_tree()));
+    ASSERT_TRUE(held != nullptr && held != INVALID_HANDLE_VALUE);
+    CloseHandle(held);
+    expect_kept(*j, kInstallFailed,
+                c.game ? L"The game is running from " + game_text() +
+                             L". Close the game, then install the game files again."
+                       : L"The installed game files in " + game_text() +
+                             L" could not be replaced, so they stay as they were. " +
+                             reason(ERROR_SHARING_VIOLATION) +
+                             L" Close any program that uses them, then install again.");
+  }
+}
+
+// Two installs into one game folder at once (two launchers): the second is refused with a message
+// that says why, and the first installs its copy whole (before: they ran side by side and left a
+// folder of both releases' files, or one failed on a sharing violation it did not name).
+TEST_F(InstallReplaceDialogTest, OneInstallAtATimePerGameFolder) {
+  install_old();
+  const TestDiscNode first = new_tree();
+  const std::wstring first_src = image(first, 0, "first.iso");
+  const std::wstring second_src = image(game_tree(2), 0, "second.iso");
+  std::unique_ptr<InstallJob> second;
+  FakeDialog::on_line = [&](const std::wstring&, int copies) {
+    if (copies == 1 && !second) second = run(second_src, kInstallModeReplace, kReleaseUs);
+  };
+  auto j = run_on_dialog(first_src);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->status, kInstallFailed);
+  EXPECT_EQ(std::wstring(second->message),
+            L"The game files are being installed into " + game_text() +
+                L" by another launcher. Let that install end, then install again if need be.");
+  EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
+  expect_installed(first);
+  EXPECT_FALSE(fs::exists(stage()));
+}
+
+// A volume that fills while the new copy is written: the message names the writing side and the
+// system's reason, and the installed copy stays.
+TEST_F(InstallReplaceDialogTest, AVolumeThatFillsDuringTheCopyIsTold) {
+  const fs::path at = root_ / "volume";
+  SmallVolume volume(at, 90 * 1024);
+  if (!volume.made()) GTEST_SKIP() << "mounting a small volume needs the rights of root";
+  game_ = at / "game_files";
+  install_old();
+  FakeDialog::on_line = [&](const std::wstring&, int copies) {
+    if (copies != 1) return;
+    // Another program takes what is left of the volume.
+    std::ofstream filler(at / "filler.bin", std::ios::binary);
+    const std::string mib(1u << 20, 'f');
+    for (int i = 0; i < 90 && filler.write(mib.data(), mib.size()); ++i) {
+    }
+  };
+  auto j = run_on_dialog(image(new_tree()));
+  EXPECT_EQ(j->status, kInstallFailed);
+  EXPECT_TRUE(ends_with(j->message, L" could not be written into the game folder " + game_text() +
+                                        L". " + reason(ERROR_DISK_FULL)))
+      << wide_to_narrow(j->message);
+  fs::remove(at / "filler.bin");
+  expect_kept(*j, kInstallFailed, j->message);
+}
+
+// The status lines of a change to the other release: the removal of its files comes once the new
+// copy is whole, as the last step.
+TEST_F(InstallReplaceDialogTest, StatusLinesOfAChangeToTheOtherRelease) {
+  write_tree(game_tree(2), game_);
+  const TestDiscNode tree = game_tree(1);
+  auto j = run_on_dialog(image(tree), kInstallModeReplace, kReleaseEuropean);
+  EXPECT_EQ(j->status, kInstallInstalled);
+  ASSERT_GE(FakeDialog::lines.size(), 3u);
+  EXPECT_EQ(FakeDialog::lines[0], L"Checking the game's version...");
+  EXPECT_EQ(FakeDialog::lines[1].rfind(L"Copying ", 0), 0u);
+  EXPECT_EQ(FakeDialog::lines.back(), L"Removing the other release's game files...");
+  expect_installed(tree);
+}
+
+}  // namespace
