@@ -112,7 +112,7 @@ void take_packages(TitleRunWatch&) {
 #endif
   // The child's files lie in the run's folder, which the run's first process removes at its end
   // when every case held.
-  std::_Exit(v.failures().empty() ? 0 : 1);
+  title_run_end(v.failures().empty() ? 0 : 1);
 }
 
 // Runs the title over a game folder that `prepare` fills, until it has run kFrames frames or has
@@ -128,7 +128,7 @@ void take_packages(TitleRunWatch&) {
 #else
   s_verdict_fd = dup(2);
 #endif
-  if (std::freopen(s_log_path.c_str(), kTitleRunLogMode, stderr) == nullptr) std::_Exit(3);
+  if (std::freopen(s_log_path.c_str(), kTitleRunLogMode, stderr) == nullptr) title_run_end(3);
   title_run_system_stderr_back(s_verdict_fd);
   const std::string game = title_run_temp_path(name + "_game");
   std::error_code ignored;

@@ -23,6 +23,7 @@
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/memory_layout.h"
+#include "runtime/core/process_end.h"
 #include "runtime/core/sampler.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/startup_hooks.h"
@@ -186,6 +187,16 @@ void title_run_enter(const std::function<bool()>& stop) {
   Crt_Start();
   done = true;
   stopper.join();
+}
+
+void title_run_end(int code) {
+#ifdef _WIN32
+  process_end(static_cast<uint32_t>(code));
+#else
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
+#endif
 }
 
 void title_run_system_stderr_back(int original) {

@@ -64,6 +64,16 @@ TitleRunWatch* title_run_watch(const char* name, uint32_t guest);
 // main thread has ended.
 void title_run_enter(const std::function<bool()>& stop);
 
+// Ends the process with `code`, its standard streams flushed. On Windows it ends the way the game
+// program ends (process_end: TerminateProcess of itself, with the code of a failure told
+// meanwhile if one was), never by ExitProcess: under Wine that runs the graphics libraries' exit
+// handlers after the process's other threads were ended wherever they were (the GPU's device
+// thread, Wine's own threads of the Direct3D device), and on a loaded machine one of them failed
+// an assertion of the GL dispatch library there, so that a run whose cases had all passed ended
+// with a crash. Every process of a title-run test program ends here: its first process, a death
+// test's child, a child run.
+[[noreturn]] void title_run_end(int code);
+
 // Once a case has moved standard error (descriptor 2) to a file of the run's folder: the system's
 // standard-error handle, which the C runtime set to that file, is the one of descriptor `original`
 // again (nothing on the host). Wine's desktop process, when a window of this process starts it,
