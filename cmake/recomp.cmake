@@ -325,7 +325,10 @@ function(recomp_test name)
     set(environment)
     if(CMAKE_CROSSCOMPILING)
       set_tests_properties(${entry} PROPERTIES FIXTURES_REQUIRED wine_server)
-      list(APPEND environment RECOMP_WINE_RETRY=1)
+      # wine-run.sh stops a program still running 30 s before CTest would, and shows what it wrote
+      # with a line that says so (CTest's stop would show nothing of it).
+      math(EXPR wine_limit "${timeout} - 30")
+      list(APPEND environment RECOMP_WINE_RETRY=1 RECOMP_WINE_LIMIT=${wine_limit})
     endif()
     if(ARG_SHARDS)
       list(APPEND environment GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${index})

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks wine-run.sh's rerun rule with a stand-in `wine` on PATH: a run whose Wine client lost its
 # server, or that failed without writing anything, is run again; a program's own failure is not; a
-# client that keeps failing gives up; a prefix is made from a template; Wine's home is the build's.
+# client that keeps failing gives up; a program past its limit is stopped with a line; a prefix is
+# made from a template; Wine's home is the build's.
 # Usage: wine_run_test.sh <wine-run.sh> <scratch directory>
 set -u
 run_script=$1 scratch=$2
@@ -20,6 +21,7 @@ case "$(sed -n "${n}p" "$SCRIPT")" in
   silent) exit 5 ;;
   quiet) exit 0 ;;
   failout) echo "[  FAILED  ] 1 test"; exit 1 ;;
+  hang) echo "[ RUN      ] a case that never ends"; exec sleep 30 ;;
   *) echo "ran $*"; exit 0 ;;
 esac
 FAKE
@@ -47,6 +49,23 @@ check "silent failure, then passes" "silent ok" 0 2
 check "silent failures, then lost, gives up" "silent lost silent ok" 5 3
 check "a silent success is not rerun" "quiet ok" 0 1
 check "a failure on standard output is not rerun" "failout ok" 1 1
+
+# A program still running at its limit is stopped and fails (not run again), what it wrote shown
+# with the line that says so.
+printf 'hang\nok\n' >"$scratch/script"; rm -f "$scratch/count"
+PATH="$scratch/bin:$PATH" SCRIPT="$scratch/script" COUNT="$scratch/count" RECOMP_WINE_RETRY=1 \
+  RECOMP_WINE_LIMIT=1 RECOMP_WINEPREFIX="$scratch/prefix" "$run_script" prog.exe \
+  >"$scratch/hang.out" 2>"$scratch/hang.err"
+status=$?
+if [ "$status" = 124 ] && [ "$(cat "$scratch/count")" = 1 ] &&
+   grep -q "a case that never ends" "$scratch/hang.out" &&
+   grep -q "did not end within 1 s; it was stopped" "$scratch/hang.err"; then
+  echo "ok a program past its limit is stopped"
+else
+  echo "FAIL a program past its limit is stopped: status $status after $(cat "$scratch/count") runs;" \
+    "$(cat "$scratch/hang.out" "$scratch/hang.err" | tr '\n' ' ')"
+  failures=$((failures + 1))
+fi
 
 # A prefix of its own made from a template: the template's files linked, its registry copied, and
 # no wineboot (the stand-in counts every start of `wine`).

@@ -34,8 +34,7 @@ constexpr int kBooted = 2;
   TitleRunImage image;
   const bool booted =
       title_run_boot(image, game, app_data, title_run_temp_path(name + "_kernel.log"));
-  std::fflush(stderr);  // the run's first process removes the run's folder at its end
-  std::_Exit(booted ? kBooted : kRefused);
+  title_run_end(booted ? kBooted : kRefused);  // the run's first process removes its folder
 }
 
 class TitleRunBoot : public ::testing::Test {

@@ -31,30 +31,45 @@ namespace title_run_d3d11_test {
 
 // Where the child run writes its framebuffer dump (set: this process is the child).
 constexpr char kSoftwareDump[] = "TITLE_RUN_SOFTWARE_DUMP";
-// Frames the scene is drawn before a dump is asked for, and the longest a run may take.
+// Frames the scene is drawn before a dump is asked for, and the longest each run may wait for
+// what it was run for (either takes a few seconds on a loaded 2-core machine). The parent waits
+// for the child's end for the child's whole limit and a margin; the child's run, its end, the
+// back end's run and its end together stay well inside the test's limit, so that a run that never
+// gets there ends with a line that names the state it waited for.
 constexpr uint32_t kSceneFramesBeforeDump = 3;
-constexpr auto kRunLimit = std::chrono::minutes(5);
+constexpr auto kRunLimit = std::chrono::seconds(100);
+constexpr auto kChildLimit = kRunLimit + kTitleRunEndLimit + std::chrono::seconds(30);
 
 bool file_there(const std::string& path) { return std::ifstream(path).good(); }
 
+std::string scene_frames_awaited() {
+  return "the scene drawn " + std::to_string(kSceneFramesBeforeDump) + " frames (" +
+         std::to_string(title_scene_state().frames) + " so far)";
+}
+
 // Boots the title (through the back end `gpu_install` installs, or none), draws the scene and
 // runs until `dumped` answers once the scene has been drawn a few frames (it asks for its dump
-// then), or until the run's limit. False when it did not get there.
-bool run_scene(const char* name, void (*gpu_install)(), const std::function<bool()>& dumped) {
+// then, and names in `awaited` what it waits for), or until the run's limit. False when it did
+// not get there; `missed` then names what never came.
+bool run_scene(const char* name, void (*gpu_install)(),
+               const std::function<bool(std::string& awaited)>& dumped, std::string& missed) {
   TitleRunImage image;
+  missed = "the title run did not boot";
   if (!title_run_boot(image, title_run_temp_path(std::string(name) + "_game"),
                       title_run_temp_path(std::string(name) + "_appdata"),
                       title_run_temp_path(std::string(name) + "_kernel.log"), gpu_install))
     return false;
+  missed = "the scene could not be installed";
   if (!title_scene_install()) return false;
-  const auto limit = std::chrono::steady_clock::now() + kRunLimit;
-  bool done = false;
-  title_run_enter([&] {
-    if (std::chrono::steady_clock::now() > limit) return true;
-    if (title_scene_state().frames >= kSceneFramesBeforeDump) done = dumped();
-    return done;
-  });
-  return done;
+  missed.clear();
+  return title_run_enter(name, kRunLimit,
+                         [&](std::string& awaited) {
+                           if (title_scene_state().frames >= kSceneFramesBeforeDump)
+                             return dumped(awaited);
+                           awaited = scene_frames_awaited();
+                           return false;
+                         },
+                         &missed);
 }
 
 // The child: the software renderer's run, its framebuffer dumped at every flip while the trigger
@@ -67,12 +82,20 @@ TEST(TitleRunD3d11, DISABLED_SoftwareChild) {
   const std::string trigger = title_run_temp_path("software_dump_now");
   startup_setenv("RECOMP_FB_DUMP", prefix.c_str());
   startup_setenv("RECOMP_FB_DUMP_FLIPS", trigger.c_str());
-  ASSERT_TRUE(run_scene("software", nullptr, [&] {
-    if (!file_there(trigger)) std::ofstream(trigger).put('1');
-    if (!file_there(prefix + "00001.bmp")) return false;
-    std::remove(trigger.c_str());
-    return true;
-  }));
+  std::string missed;
+  ASSERT_TRUE(run_scene(
+      "software", nullptr,
+      [&](std::string& awaited) {
+        if (!file_there(trigger)) std::ofstream(trigger).put('1');
+        if (!file_there(prefix + "00001.bmp")) {
+          awaited = "the second framebuffer dump at the flips (" + prefix + "00001.bmp)";
+          return false;
+        }
+        std::remove(trigger.c_str());
+        return true;
+      },
+      missed))
+      << missed;
   std::error_code ec;
   std::filesystem::copy_file(prefix + "00000.bmp", out,
                              std::filesystem::copy_options::overwrite_existing, ec);
@@ -82,6 +105,7 @@ TEST(TitleRunD3d11, DISABLED_SoftwareChild) {
 struct Run {
   bool child_ok = false;
   bool ran = false;
+  std::string child_missed, missed;  // what a run waited for that never came
   FrameDump software, d3d11, presented;
   uint32_t pixel_shader_failures = 0, skipped_draws = 0, vertex_program_failures = 0;
   std::string frame_trace;
@@ -106,13 +130,28 @@ FrameDump software_frame() {
                           &si, &pi);
   });
   SetEnvironmentVariableA(kSoftwareDump, nullptr);
-  if (!started) return FrameDump{};
-  WaitForSingleObject(pi.hProcess, INFINITE);  // the child's own run limit ends it
+  if (!started) {
+    s_run.child_missed = "the child run could not be started: error " +
+                         std::to_string(GetLastError());
+    return FrameDump{};
+  }
+  // The child's own limits end its run (and the child with it, should its title not end).
+  const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(kChildLimit);
+  if (WaitForSingleObject(pi.hProcess, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) {
+    s_run.child_missed = "the end of the software renderer's child run did not come within " +
+                         std::to_string(limit.count() / 1000) + " s; it is ended";
+    std::printf("title run: %s\n", s_run.child_missed.c_str());
+    TerminateProcess(pi.hProcess, 1);
+    WaitForSingleObject(pi.hProcess, 10000);
+  }
   DWORD code = 1;
   GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   s_run.child_ok = code == 0;
+  if (!s_run.child_ok && s_run.child_missed.empty())
+    s_run.child_missed = "the child run ended with " + std::to_string(code) +
+                         " (its lines are above)";
   return frame_dump_read(path);
 }
 
@@ -133,32 +172,47 @@ void d3d11_run() {
   const std::string shot = title_run_temp_path("presented.bmp");
   std::remove(shot.c_str());
   bool asked = false, shot_asked = false;
-  s_run.ran = run_scene("d3d11", gpu_backend_install, [&] {
-    if (!asked) {
-      std::ofstream(trigger).put('1');
-      asked = true;
-      return false;
-    }
-    if (s_run.d3d11.empty()) {
-      if (file_there(trigger)) return false;  // not seen yet
-      std::ifstream in(trace, std::ios::binary);
-      const std::string text((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-      std::smatch present;
-      if (!std::regex_search(text, present, std::regex("present ([0-9A-F]{8})"))) return false;
-      const std::string name = folder + "/" + present[1].str() + ".tga";
-      s_run.d3d11 = frame_dump_read_tga(name);  // empty until it is whole
-      if (s_run.d3d11.empty()) return false;
-      s_run.frame_trace = text;
-    }
-    if (!shot_asked) {
-      gpu_backend_screenshot_at_next_present(shot.c_str());
-      shot_asked = true;
-      return false;
-    }
-    s_run.presented = frame_dump_read(shot);  // empty until it is whole
-    return !s_run.presented.empty();
-  });
+  s_run.ran = run_scene(
+      "d3d11", gpu_backend_install,
+      [&](std::string& awaited) {
+        if (!asked) {
+          std::ofstream(trigger).put('1');
+          asked = true;
+        }
+        if (s_run.d3d11.empty()) {
+          if (file_there(trigger)) {
+            awaited = "the back end to take the trigger " + trigger;
+            return false;
+          }
+          std::ifstream in(trace, std::ios::binary);
+          const std::string text((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+          std::smatch present;
+          if (!std::regex_search(text, present, std::regex("present ([0-9A-F]{8})"))) {
+            awaited = "the frame trace's present line (" + trace + ", " +
+                      std::to_string(text.size()) + " bytes)";
+            return false;
+          }
+          const std::string name = folder + "/" + present[1].str() + ".tga";
+          s_run.d3d11 = frame_dump_read_tga(name);  // empty until it is whole
+          if (s_run.d3d11.empty()) {
+            awaited = "the presented target's dump whole (" + name + ")";
+            return false;
+          }
+          s_run.frame_trace = text;
+        }
+        if (!shot_asked) {
+          gpu_backend_screenshot_at_next_present(shot.c_str());
+          shot_asked = true;
+        }
+        s_run.presented = frame_dump_read(shot);  // empty until it is whole
+        if (s_run.presented.empty()) {
+          awaited = "the game window's picture whole (" + shot + ")";
+          return false;
+        }
+        return true;
+      },
+      s_run.missed);
   s_run.pixel_shader_failures = gpu_backend_pixel_shader_failures();
   s_run.skipped_draws = gpu_backend_skipped_draws();
   s_run.vertex_program_failures = gpu_backend_vertex_program_failures();
@@ -173,9 +227,9 @@ class TitleRunD3d11Frame : public ::testing::Test {
 };
 
 TEST_F(TitleRunD3d11Frame, BothRunsDrewTheScene) {
-  EXPECT_TRUE(s_run.child_ok);
-  ASSERT_FALSE(s_run.software.empty());
-  ASSERT_TRUE(s_run.ran);
+  EXPECT_TRUE(s_run.child_ok) << s_run.child_missed;
+  ASSERT_FALSE(s_run.software.empty()) << s_run.child_missed;
+  ASSERT_TRUE(s_run.ran) << s_run.missed;
   ASSERT_FALSE(s_run.d3d11.empty());
   EXPECT_EQ(s_run.d3d11.width, s_run.software.width);
   EXPECT_EQ(s_run.d3d11.height, s_run.software.height);

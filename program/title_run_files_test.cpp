@@ -4,7 +4,10 @@
 // directory points past its end, and one whose read fails midway.
 //
 // Each run goes on until the title has run a few frames past its start-up (or has stopped for a
-// read error, which the title never comes back from), within a limit far beyond what it needs.
+// read error, which the title never comes back from), within a limit far beyond what it needs
+// (a second or two on a loaded 2-core machine); the limits of all the cases, with the title's
+// end after each, stay well inside the test's, so that a run that never gets there ends with a
+// line that names what it waited for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,12 +40,13 @@ namespace title_run_files_test {
 
 constexpr uint64_t kFrames = 3;
 constexpr uint32_t kScanTableEntries = 256;  // of 8 bytes: {s32 number, u32 sort key}
-constexpr auto kRunLimit = std::chrono::minutes(3);
+constexpr auto kRunLimit = std::chrono::seconds(30);
 
 // What a run showed.
 struct Outcome {
   bool booted = false;
   bool timed_out = false;
+  std::string missed;  // what the run waited for that never came
   bool halted = false;  // the title stopped for a read error (its error picture, for good)
   uint64_t frames = 0;
   TitlePackages packages;  // as the first frame begins, or as the title stopped
@@ -99,7 +103,7 @@ void take_packages(TitleRunWatch&) {
   s_outcome.log = read_text(s_log_path);
   Verdict v;
   v.expect(s_outcome.booted, "the run did not boot");
-  v.expect(!s_outcome.timed_out, "the run did not come to its end within its limit");
+  v.expect(!s_outcome.timed_out, s_outcome.missed);
   if (s_outcome.booted) check(s_outcome, v);
   std::string text;
   for (const std::string& f : v.failures()) text += "[CASE] " + f + "\n";
@@ -112,7 +116,7 @@ void take_packages(TitleRunWatch&) {
 #endif
   // The child's files lie in the run's folder, which the run's first process removes at its end
   // when every case held.
-  std::_Exit(v.failures().empty() ? 0 : 1);
+  title_run_end(v.failures().empty() ? 0 : 1);
 }
 
 // Runs the title over a game folder that `prepare` fills, until it has run kFrames frames or has
@@ -128,7 +132,7 @@ void take_packages(TitleRunWatch&) {
 #else
   s_verdict_fd = dup(2);
 #endif
-  if (std::freopen(s_log_path.c_str(), kTitleRunLogMode, stderr) == nullptr) std::_Exit(3);
+  if (std::freopen(s_log_path.c_str(), kTitleRunLogMode, stderr) == nullptr) title_run_end(3);
   title_run_system_stderr_back(s_verdict_fd);
   const std::string game = title_run_temp_path(name + "_game");
   std::error_code ignored;
@@ -142,19 +146,22 @@ void take_packages(TitleRunWatch&) {
       title_run_watch("GameApplication_FrameUpdate", guest_addr::GameApplication_FrameUpdate);
   if (s_frames != nullptr) s_frames->before_call = take_packages;
   if (s_frames == nullptr || !title_packages_watch(after_begin)) finish(check);
-  const auto limit = std::chrono::steady_clock::now() + kRunLimit;
-  title_run_enter([&] {
-    s_outcome.frames = s_frames->calls.load();
-    s_outcome.timed_out = std::chrono::steady_clock::now() > limit;
-    // The title's main thread sleeps for good once it has shown its read error: its state stays
-    // as it left it.
-    s_outcome.halted = ld32(guest_data::ReadErrorShown) != 0;
-    if (s_outcome.halted) {
-      s_outcome.packages = title_packages_read();
-      finish(check);
-    }
-    return s_outcome.timed_out || s_outcome.frames >= kFrames;
-  });
+  s_outcome.timed_out = !title_run_enter(
+      name.c_str(), kRunLimit,
+      [&](std::string& awaited) {
+        s_outcome.frames = s_frames->calls.load();
+        // The title's main thread sleeps for good once it has shown its read error: its state
+        // stays as it left it.
+        s_outcome.halted = ld32(guest_data::ReadErrorShown) != 0;
+        if (s_outcome.halted) {
+          s_outcome.packages = title_packages_read();
+          finish(check);
+        }
+        awaited = std::to_string(kFrames) + " frames begun, or the title's read error (" +
+                  std::to_string(s_outcome.frames) + " frames)";
+        return s_outcome.frames >= kFrames;
+      },
+      &s_outcome.missed);
   finish(check);
 }
 

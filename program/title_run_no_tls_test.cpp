@@ -4,7 +4,8 @@
 // starts its frames, paced by the vertical blank, as over the image with one.
 //
 // The run happens once, for the cases below. It stops once kFrames frames have begun, or once the
-// timer thread has ended (a state the run would never leave: no vertical blank, no frame).
+// timer thread has ended (a state the run would never leave: no vertical blank, no frame), or at
+// its limit, with a line that names what it waited for.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,12 +26,14 @@
 namespace title_run_no_tls_test {
 
 constexpr uint64_t kFrames = 30;
-// The longest the run may take (far beyond what it needs: a run that hangs fails instead).
-constexpr auto kRunLimit = std::chrono::minutes(5);
+// The longest the run may take (far beyond what it needs, and with the title's end well inside
+// the test's limit: a run that hangs fails instead).
+constexpr auto kRunLimit = std::chrono::seconds(90);
 
 struct Run {
   bool booted = false;
   bool timed_out = false;
+  std::string missed;  // what the run waited for that never came
   bool timer_thread_ended = false;
   uint32_t tls_size = 0xFFFFFFFF;
   uint64_t frames = 0;
@@ -58,13 +61,16 @@ void run_title() {
     s_run.tls_size = guest_alloc_layout().tls_size;
     TitleRunWatch* frames =
         title_run_watch("GameApplication_FrameUpdate", guest_addr::GameApplication_FrameUpdate);
-    const auto limit = std::chrono::steady_clock::now() + kRunLimit;
-    title_run_enter([&] {
-      s_run.frames = frames != nullptr ? frames->calls.load() : 0;
-      s_run.timer_thread_ended = timer_thread_ended();
-      s_run.timed_out = std::chrono::steady_clock::now() > limit;
-      return s_run.frames >= kFrames || s_run.timer_thread_ended || s_run.timed_out;
-    });
+    s_run.timed_out = !title_run_enter(
+        "title_run_no_tls_test", kRunLimit,
+        [&](std::string& awaited) {
+          s_run.frames = frames != nullptr ? frames->calls.load() : 0;
+          s_run.timer_thread_ended = timer_thread_ended();
+          awaited = std::to_string(kFrames) + " frames begun (" + std::to_string(s_run.frames) +
+                    ")";
+          return s_run.frames >= kFrames || s_run.timer_thread_ended;
+        },
+        &s_run.missed);
     s_run.vblanks =
         ld32(unplaced_datum(guest_unplaced_data::Gfx_VerticalBlank) + GfxVerticalBlank::kCount);
   }
@@ -100,7 +106,7 @@ TEST_F(TitleRunNoTls, TheRuntimesThreadsRunWithoutTheTitlesTls) {
 }
 
 TEST_F(TitleRunNoTls, TheTitleRunsFramesPacedByTheVerticalBlank) {
-  EXPECT_FALSE(s_run.timed_out);
+  EXPECT_FALSE(s_run.timed_out) << s_run.missed;
   EXPECT_GE(s_run.frames, kFrames) << s_run.log;
   EXPECT_GE(s_run.vblanks, s_run.frames);
 }

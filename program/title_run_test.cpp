@@ -40,6 +40,7 @@
 #include "program/testing/title_scene.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/guest_memory.h"
+#include "runtime/core/testing/test_wait.h"
 #include "runtime/gpu/nv2a_state.h"
 #include "runtime/kernel/files/paths.h"
 #include "title/engine/data_packages/package_directory.h"
@@ -56,9 +57,12 @@
 namespace title_run_test {
 
 // Frames the run waits for before it asks the application to end, and the longest the run may
-// take to get there (far beyond what it needs: a run that hangs fails instead of waiting for good).
+// take to get there and the device to catch up with its frames afterwards (far beyond what they
+// need, and with the title's end and the removal of the run's folder well inside the test's
+// limit: a run that hangs fails with a line that names what it waited for).
 constexpr uint64_t kFrames = 30;
-constexpr auto kRunLimit = std::chrono::minutes(5);
+constexpr auto kRunLimit = std::chrono::seconds(90);
+constexpr auto kFlipsLimit = std::chrono::seconds(30);
 
 // The sampling profiler suspends threads through the Windows API: only the Windows build samples.
 #ifdef _WIN32
@@ -132,6 +136,7 @@ struct Run {
   bool booted = false;
   bool returned = false;
   bool timed_out = false;
+  std::string missed;  // what the run, or the count of its flips, waited for that never came
   uint64_t frames_at_stop = 0;
   uint64_t frames_at_end = 0;  // once the run has returned: every frame the title ran
   uint32_t flips = 0;  // the device's flips of the frames begun before the stop
@@ -230,37 +235,62 @@ void run_title() {
   s_run.scene_installed = title_scene_install();
   s_run.packages_watched = title_packages_watch();
   if (s_run.frame_stage2 != nullptr) s_run.frame_stage2->before_call = take_packages;
-  const auto limit = std::chrono::steady_clock::now() + kRunLimit;
   // The run stops as a frame begins (at the first look that sees the count move on), once kFrames
   // frames have begun and, sampled, the sampler's first report (after its first period) is out.
   uint64_t seen = 0;
   bool reported = !kSampled;
   bool dumped = false;
-  title_run_enter([&] {
-    const uint64_t frames = s_run.frame_stage2 != nullptr ? s_run.frame_stage2->calls.load() : 0;
-    s_run.timed_out = std::chrono::steady_clock::now() > limit;
-    const bool began = frames != seen;
-    seen = frames;
-    if (!reported && frames >= kFrames) reported = sampler_reported();
-    if (!dumped && title_scene_state().frames >= kSceneFramesBeforeDump) {
-      if (!file_there(dump_trigger())) std::ofstream(dump_trigger()).put('1');
-      dumped = file_there(dump_name(1));
-      if (dumped) std::remove(dump_trigger().c_str());
-    }
-    if (!s_run.timed_out && (frames < kFrames || !reported || !dumped || !began)) return false;
-    s_run.scene_frames_at_stop = title_scene_state().frames;
-    s_run.frames_at_stop = frames;
-    return true;
-  });
+  s_run.timed_out = !title_run_enter(
+      "title_run_test", kRunLimit,
+      [&](std::string& awaited) {
+        const uint64_t frames =
+            s_run.frame_stage2 != nullptr ? s_run.frame_stage2->calls.load() : 0;
+        const bool began = frames != seen;
+        seen = frames;
+        if (!reported && frames >= kFrames) reported = sampler_reported();
+        s_run.scene_frames_at_stop = title_scene_state().frames;
+        s_run.frames_at_stop = frames;
+        if (!dumped && title_scene_state().frames >= kSceneFramesBeforeDump) {
+          if (!file_there(dump_trigger())) std::ofstream(dump_trigger()).put('1');
+          dumped = file_there(dump_name(1));
+          if (dumped) std::remove(dump_trigger().c_str());
+        }
+        if (frames < kFrames) {
+          awaited = std::to_string(kFrames) + " frames begun (" + std::to_string(frames) + ")";
+        } else if (!reported) {
+          awaited = "the sampler's report naming a translated function";
+        } else if (!dumped) {
+          awaited = title_scene_state().frames < kSceneFramesBeforeDump
+                        ? "the scene drawn " + std::to_string(kSceneFramesBeforeDump) +
+                              " frames (" + std::to_string(title_scene_state().frames) + ")"
+                        : "the second framebuffer dump at the flips (" + dump_name(1) + ")";
+        } else if (!began) {
+          awaited = "the next frame to begin (" + std::to_string(frames) + " begun)";
+        } else {
+          return true;
+        }
+        return false;
+      },
+      &s_run.missed);
   s_run.returned = true;
   // The frames the title ran in all: those begun before the stop and the ones it ran before it saw
   // the stop asked (the stopper looks at its own pace, so on a loaded machine a frame or two more).
   s_run.frames_at_end = s_run.frame_stage2 != nullptr ? s_run.frame_stage2->calls.load() : 0;
   // The device draws what the title hands it at a pace of its own (behind the title's frames
   // while a software renderer draws the scene): its flips are counted once it has caught up with
-  // every frame the title ran, or at the run's limit.
-  while (flip_count() < s_run.frames_at_end + 1 && std::chrono::steady_clock::now() < limit) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // every frame the title ran, or at the limit of that wait.
+  const ::testing::AssertionResult caught_up = wait_until(
+      [&](std::string& flips) {
+        flips = std::to_string(flip_count()) + " flips";
+        return flip_count() >= s_run.frames_at_end + 1;
+      },
+      kFlipsLimit, std::chrono::milliseconds(1));
+  if (!caught_up) {
+    const std::string line = "title run title_run_test: waited for the device's " +
+                             std::to_string(s_run.frames_at_end + 1) + " flips; " +
+                             caught_up.message();
+    std::printf("%s\n", line.c_str());
+    s_run.missed += (s_run.missed.empty() ? "" : "\n") + line;
   }
   s_run.flips = flip_count();
   std::remove(dump_trigger().c_str());
@@ -291,7 +321,7 @@ class TitleRun : public ::testing::Test {
 
 TEST_F(TitleRun, TheTitleRunsItsFramesAndEndsWhenAsked) {
   ASSERT_TRUE(s_run.booted) << s_run.log;
-  EXPECT_FALSE(s_run.timed_out) << s_run.log;
+  EXPECT_FALSE(s_run.timed_out) << s_run.missed << "\n" << s_run.log;
   EXPECT_TRUE(s_run.returned);
   EXPECT_GE(s_run.frames_at_stop, kFrames) << s_run.log;
   // RunFrame is reached only through the word of the application's table that binds it; it runs
@@ -333,7 +363,7 @@ TEST_F(TitleRun, EachFramePresentsOnce) {
   // Every frame the title ran ends with one presentation, and the start-up shows its cleared
   // buffers once before the first.
   EXPECT_GE(s_run.frames_at_end, s_run.frames_at_stop);
-  EXPECT_EQ(s_run.flips, s_run.frames_at_end + 1);
+  EXPECT_EQ(s_run.flips, s_run.frames_at_end + 1) << s_run.missed;
 }
 
 TEST_F(TitleRun, EachWindowUpdatesAndDrawsOnceAFrame) {

@@ -6,6 +6,7 @@
 #endif
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/memory_layout.h"
+#include "runtime/core/process_end.h"
 #include "runtime/core/sampler.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/startup_hooks.h"
@@ -175,17 +177,75 @@ TitleRunWatch* title_run_watch(const char* name, uint32_t guest) {
   return &s_watches[k];
 }
 
-void title_run_enter(const std::function<bool()>& stop) {
+bool title_run_enter(const char* run, std::chrono::seconds limit,
+                     const std::function<bool(std::string& awaited)>& stop, std::string* missed) {
   boot_main_thread();
-  std::atomic<bool> done{false};
+  std::mutex lock;
+  std::condition_variable ended;
+  bool done = false;  // the title's main thread has returned
+  bool answered = false;
   std::thread stopper([&] {
-    while (!done.load() && !stop()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::string awaited;
+    auto say = [&](const std::string& text) {
+      std::printf("title run %s: %s\n", run, text.c_str());
+      std::fflush(stdout);
+      if (missed != nullptr) *missed = text;
+    };
+    for (;;) {
+      bool title_ended = false;
+      {
+        std::lock_guard<std::mutex> hold(lock);
+        title_ended = done;
+      }
+      awaited.clear();
+      if (stop(awaited)) {
+        answered = true;
+        break;
+      }
+      if (awaited.empty()) awaited = "what the run was for";
+      if (title_ended) {
+        say("the title's main thread ended while the run waited for " + awaited);
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= end) {
+        say("waited " + std::to_string(limit.count()) + " s for " + awaited + "; it never came");
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const uint32_t app = ld32(guest_data::ApplicationObject);
     if (app != 0) st32(app + kExitRequest, 1);
+    std::unique_lock<std::mutex> hold(lock);
+    if (!ended.wait_for(hold, kTitleRunEndLimit, [&] { return done; })) {
+      std::printf("title run %s: the title's main thread did not end within %lld s of the "
+                  "application's exit request\n",
+                  run, static_cast<long long>(kTitleRunEndLimit.count()));
+      title_run_end(1);
+    }
   });
   Crt_Start();
-  done = true;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    done = true;
+  }
+  ended.notify_all();
   stopper.join();
+  return answered;
+}
+
+void title_run_enter(const std::function<bool()>& stop) {
+  title_run_enter("run", std::chrono::hours(24 * 365), [&](std::string&) { return stop(); });
+}
+
+void title_run_end(int code) {
+#ifdef _WIN32
+  process_end(static_cast<uint32_t>(code));
+#else
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
+#endif
 }
 
 void title_run_system_stderr_back(int original) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -58,11 +59,37 @@ bool title_run_boot(TitleRunImage& run, const std::string& game_dir, const std::
 // point runs). At most eight functions; null when `guest` is no entry of the table.
 TitleRunWatch* title_run_watch(const char* name, uint32_t guest);
 
-// Runs the title's entry point on this thread; `stop` runs on another thread meanwhile and
-// answers once the run has done what it was for, and the application is then asked to end (its
-// exit request is set; the main routine's wait for good ends the run). Returns when the title's
-// main thread has ended.
+// Runs the title's entry point on this thread; `stop` runs on another thread meanwhile, again and
+// again, and answers once the run has done what it was for, and the application is then asked to
+// end (its exit request is set; the main routine's wait for good ends the run). Returns when the
+// title's main thread has ended.
+//
+// The run waits for states one after another (frames begun, a dump whole, a line in a file), all
+// within `limit`: at each look `stop` names in `awaited` the state it waits for now (with what it
+// saw of it). At the limit the application is asked to end all the same, the line "title run
+// <run>: waited <limit> s for <awaited>; it never came" goes to standard output (which no case
+// moves) and into `missed` (without the run's name), and the answer is false; so too, with a line
+// of its own, when the title's main thread ends first. True when `stop` answered.
+//
+// Once the application is asked to end, the title's main thread has kTitleRunEndLimit to end; a
+// run whose main thread is still running then says so in a line on standard output and ends the
+// process with code 1 (title_run_end): nothing after it could run.
+inline constexpr std::chrono::seconds kTitleRunEndLimit{10};
+bool title_run_enter(const char* run, std::chrono::seconds limit,
+                     const std::function<bool(std::string& awaited)>& stop,
+                     std::string* missed = nullptr);
+// The same without a limit (the benchmark's run, which no test limit holds).
 void title_run_enter(const std::function<bool()>& stop);
+
+// Ends the process with `code`, its standard streams flushed. On Windows it ends the way the game
+// program ends (process_end: TerminateProcess of itself, with the code of a failure told
+// meanwhile if one was), never by ExitProcess: under Wine that runs the graphics libraries' exit
+// handlers after the process's other threads were ended wherever they were (the GPU's device
+// thread, Wine's own threads of the Direct3D device), and on a loaded machine one of them failed
+// an assertion of the GL dispatch library there, so that a run whose cases had all passed ended
+// with a crash. Every process of a title-run test program ends here: its first process, a death
+// test's child, a child run.
+[[noreturn]] void title_run_end(int code);
 
 // Once a case has moved standard error (descriptor 2) to a file of the run's folder: the system's
 // standard-error handle, which the C runtime set to that file, is the one of descriptor `original`

@@ -1,8 +1,8 @@
 // Test support: the main of a test program over the title run (title_run.h). It runs the cases,
-// then ends the process the way the game program's ends, without the exit-time destructors that
-// would pull the runtime's state from under the title's threads: they run on once its main thread
-// has ended (the sound worker for good, the timer thread's blanks, the GPU's device thread), as on
-// the console until it is switched off.
+// then ends the process the way the game program's ends (title_run_end), without the exit-time
+// destructors that would pull the runtime's state from under the title's threads: they run on
+// once its main thread has ended (the sound worker for good, the timer thread's blanks, the GPU's
+// device thread), as on the console until it is switched off.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "program/testing/title_run.h"
 #include "runtime/core/testing/test_env.h"
 #include "runtime/core/testing/test_wait.h"
 #include "runtime/kernel/kernel_log.h"
@@ -104,7 +105,5 @@ inline int title_run_tests_main(int argc, char** argv) {
       result = 1;
     }
   }
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(result);
+  title_run_end(result);
 }
