@@ -656,8 +656,9 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
     {.id = EnvSwitch::kFbDump, .name = "RECOMP_FB_DUMP", .type = EnvType::kPath,
      .read = EnvRead::kText,
      .shown_default = "unset",
-     .what = "Path prefix of framebuffer dumps (24-bit BMP files, numbered); no dumps when unset. "
-             "The framebuffer window writes its own picture to this path (overwritten)"},
+     .what = "Path prefix of framebuffer dumps (24-bit BMP files, numbered); no dumps when unset, "
+             "and none where those paths pass 259 characters (one line says so). The framebuffer "
+             "window writes its own picture to this path (overwritten)"},
     {.id = EnvSwitch::kFbDumpFlips, .name = "RECOMP_FB_DUMP_FLIPS", .type = EnvType::kText,
      .read = EnvRead::kText,
      .shown_default = "unset",
@@ -746,7 +747,8 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
      .read = EnvRead::kText,
      .shown_default = "unset",
      .what = "File-name prefix (may hold a folder) of BMP dumps of each new stage-0 texture the "
-             "draws use; no dumps when unset"},
+             "draws use; no dumps when unset, and none where those paths pass 259 characters (one "
+             "line says so)"},
     {.id = EnvSwitch::kTexDumpEvery, .name = "RECOMP_TEX_DUMP_EVERY", .type = EnvType::kInteger,
      .read = EnvRead::kDecimal, .unset = "0",
      .shown_default = "0",
@@ -819,7 +821,8 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
      .read = EnvRead::kText,
      .shown_default = "unset",
      .what = "Folder into which the Direct3D 11 back end writes each new decoded texture of at "
-             "least 16x16 once, as a 32-bit BMP named by its content hash"},
+             "least 16x16 once, as a 32-bit BMP named by its content hash; where those paths pass "
+             "259 characters, one line says so and nothing is written"},
     // --- the audio processor and its output -----------------------------------------------------
     {.id = EnvSwitch::kApuTrace, .name = "RECOMP_APU_TRACE", .type = EnvType::kFlag,
      .read = EnvRead::kNotZeroStart,

@@ -7,6 +7,7 @@
 #include "runtime/core/env_switches.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/gpu/bmp_header.h"
+#include "runtime/gpu/dump_path.h"
 #include "runtime/gpu/flip_pacing.h"
 #include "runtime/gpu/gpu_device_record.h"
 #include "runtime/gpu/gpu_mem.h"
@@ -26,6 +27,7 @@ struct Nv2aDiagState {
   int trace_state = 0;  // 0 idle, 2 tracing, 3 waiting
   uint32_t dump_counter = 0;
   bool dumped_once = false;
+  bool dump_refused = false;  // a dump's path passed the system's limit, which was said once
   bool dump_at_last_flip = false;
   bool have_report_time = false;
   uint64_t report_ms = 0;
@@ -355,7 +357,6 @@ void fb_dump_bmp() {
   Nv2aDiagState& dg = diag();
   const std::string& dump = gpu_device().config.fb_dump;
   if (dump.empty()) return;
-  const char* prefix = dump.c_str();
   const Nv2aState& s = nv2a_state();
   uint32_t address, pitch, x, y, w, h, bpp;
   if (s.draw_surface.address) {
@@ -375,9 +376,14 @@ void fb_dump_bmp() {
       !gpu_guest_range_ok(guest + static_cast<uint32_t>(first),
                           static_cast<uint32_t>(last - first)))
     return;
-  char name[1024];
-  std::snprintf(name, sizeof name, "%s%05d.bmp", prefix, static_cast<int>(dg.dump_counter++));
-  FILE* f = std::fopen(name, "wb");
+  char number[16];
+  std::snprintf(number, sizeof number, "%05d.bmp", static_cast<int>(dg.dump_counter++));
+  const std::string name = dump + number;
+  if (!dump_path_fits(name, dg.dump_refused, "  [GPU] RECOMP_FB_DUMP", dump,
+                      "a framebuffer dump's path from that prefix passes 259 characters; the "
+                      "framebuffer dumps are not written"))
+    return;
+  FILE* f = std::fopen(name.c_str(), "wb");
   if (!f) return;
   const uint32_t pad = (4 - (w * 3) % 4) % 4;
   uint8_t header[54];
@@ -404,8 +410,8 @@ void fb_dump_bmp() {
   std::fclose(f);
   if (!dg.dumped_once) {
     dg.dumped_once = true;
-    std::fprintf(stderr, "  [GPU] framebuffer dump: %s (%ux%u from 0x%08X %ubpp)\n", name, w, h,
-                 s.surface_color_offset, bpp);
+    std::fprintf(stderr, "  [GPU] framebuffer dump: %s (%ux%u from 0x%08X %ubpp)\n", name.c_str(),
+                 w, h, s.surface_color_offset, bpp);
   }
 }
 

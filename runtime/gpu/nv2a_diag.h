@@ -20,7 +20,8 @@ void nv2a_diag_draw();
 // At FLIP_STALL: the trace line before the flip, the dump and the verbose line after it.
 void nv2a_diag_flip_stall_trace();
 void nv2a_diag_flip_stall_after();
-// One framebuffer dump (when RECOMP_FB_DUMP is set).
+// One framebuffer dump (when RECOMP_FB_DUMP is set): none where its path passes the system's 259
+// characters, which one line says the first time.
 void fb_dump_bmp();
 // Whether framebuffer dumps are taken at flips (the device's RECOMP_FB_DUMP_FLIPS).
 bool fb_dump_flip_mode();

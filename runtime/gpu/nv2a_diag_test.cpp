@@ -12,6 +12,7 @@
 
 #include "runtime/core/memory_layout.h"
 #include "runtime/core/testing/test_env.h"
+#include "runtime/gpu/dump_path_testing.h"
 #include "runtime/gpu/gpu_test_fixture.h"
 #include "runtime/gpu/nv2a_exec.h"
 #include "runtime/gpu/nv2a_state.h"
@@ -31,6 +32,16 @@ class DiagTest : public GpuTest {
     return p;
   }
   static void m(uint32_t method, uint32_t v) { nv2a_method_execute(0, method, v); }
+  // A colour surface of 3 x 2 R5G6B5 pixels: red, green, blue, then white and two black.
+  static void small_surface() {
+    m(0x208, 0x3);  // R5G6B5
+    m(0x200, 3u << 16);
+    m(0x204, 2u << 16);
+    m(0x20C, 8);
+    m(0x210, 0x80200000);
+    const uint16_t pixels[2][4] = {{0xF800, 0x07E0, 0x001F, 0}, {0xFFFF, 0, 0, 0}};
+    std::memcpy(mem_guest_base() + 0x80200000, pixels, sizeof pixels);
+  }
   std::vector<std::string> cleanup_;
 };
 
@@ -64,13 +75,7 @@ TEST_F(DiagTest, AThreePixelTwoByteSurfaceDumpsPaddedRows) {
   test_setenv("RECOMP_FB_DUMP", prefix.c_str());
   use_device(gpu_config_from_switches());
   test_setenv("RECOMP_FB_DUMP", nullptr);
-  m(0x208, 0x3);  // R5G6B5
-  m(0x200, 3u << 16);
-  m(0x204, 2u << 16);
-  m(0x20C, 8);
-  m(0x210, 0x80200000);
-  const uint16_t pixels[2][4] = {{0xF800, 0x07E0, 0x001F, 0}, {0xFFFF, 0, 0, 0}};
-  std::memcpy(mem_guest_base() + 0x80200000, pixels, sizeof pixels);
+  small_surface();
   ::testing::internal::CaptureStderr();
   fb_dump_bmp();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -90,6 +95,46 @@ TEST_F(DiagTest, AThreePixelTwoByteSurfaceDumpsPaddedRows) {
   const std::vector<uint8_t> row1(b.begin() + 66, b.end());
   EXPECT_EQ(row0, (std::vector<uint8_t>{0xF8, 0xFC, 0xF8, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(row1, (std::vector<uint8_t>{0, 0, 0xF8, 0, 0xFC, 0, 0xF8, 0, 0, 0, 0, 0}));
+}
+
+// A framebuffer dump's path up to the system's 259 characters is written; from a prefix that
+// makes it longer none is, neither there nor where a path cut short would lead, and one line says
+// so the first time.
+TEST_F(DiagTest, FramebufferDumpPathsUpToTheSystemsLimit) {
+  std::string prefix;
+  int dumps = 0;
+  dump_path_limit_cases(
+      {.units = 12,  // the separator, "fb" and "00000.bmp"
+       .start =
+           [&](const std::string& folder) {
+             prefix = folder + LongFolders::kSeparator + "fb";
+             dumps = 0;
+             GpuConfig config = default_config();
+             config.fb_dump = prefix;
+             use_device(config);
+             small_surface();
+             return prefix;
+           },
+       .next =
+           [&] {
+             char number[16];
+             std::snprintf(number, sizeof number, "%05d.bmp", dumps);
+             return prefix + number;
+           },
+       .dump =
+           [&] {
+             fb_dump_bmp();
+             ++dumps;
+           },
+       .written =
+           [](const std::string& path) {
+             return "  [GPU] framebuffer dump: " + path + " (3x2 from 0x80200000 2bpp)\n";
+           },
+       .who = "  [GPU] RECOMP_FB_DUMP",
+       .why = "a framebuffer dump's path from that prefix passes 259 characters; the framebuffer "
+              "dumps are not written",
+       .cut = 1023},
+      test_temp_path("gpu_diag_fb_limit").string());
 }
 
 TEST_F(DiagTest, APointerChainEndsAtTheFinalWord) {

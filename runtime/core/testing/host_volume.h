@@ -64,37 +64,27 @@ inline bool run_unix(const wchar_t* program, std::wstring command) {
   return true;
 }
 
-// Whether the host's table of mounts lists a volume mounted read-only on the Unix folder `target`
-// (the table writes a blank, a tab, a new line and a backslash of a path as octal escapes). Wine
-// names a folder of a drive by the drive's link in the prefix ("<prefix>/dosdevices/c:/..."),
-// where the table names it by the folder that link leads to: past the drive, the two agree.
-inline bool mounted_read_only(const std::wstring& target) {
-  std::string escaped;
-  for (const wchar_t c : target) {
-    if (c == L' ' || c == L'\t' || c == L'\n' || c == L'\\') {
-      char octal[8];
-      std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned>(c));
-      escaped += octal;
-    } else {
-      escaped.push_back(static_cast<char>(c));
-    }
-  }
-  std::string past_drive;
-  const size_t drive = escaped.find("/dosdevices/");
-  if (drive != std::string::npos && escaped.size() > drive + 14 && escaped[drive + 13] == ':')
-    past_drive = escaped.substr(drive + 14);
-  const auto names_target = [&](const std::string& folder) {
-    return folder == escaped ||
-           (!past_drive.empty() && folder.size() > past_drive.size() &&
-            folder.compare(folder.size() - past_drive.size(), past_drive.size(), past_drive) == 0);
-  };
+// The name under which a volume of this process is mounted, its own among every mount of the
+// host: the host's table of mounts lists a mount by that name and by its folder, but the folder as
+// the host resolved it, links and all (a folder of the prefix's drive C: is reached through the
+// prefix's link of that drive, and any folder through whatever links its path holds), which the
+// Windows path's Unix name need not spell the same way.
+inline std::wstring volume_name() {
+  static LONG made = 0;
+  return L"recomp-volume-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+         std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(InterlockedIncrement(&made));
+}
+
+// Whether the host's table of mounts lists the volume mounted as `name` read-only.
+inline bool mounted_read_only(const std::wstring& name) {
+  const std::string device(name.begin(), name.end());  // letters, digits and dashes
   std::ifstream mounts("Z:\\proc\\self\\mounts");
-  std::string device, folder, type, options;
+  std::string source, folder, type, options;
   std::string rest;
   bool read_only = false;
-  while (mounts >> device >> folder >> type >> options) {
+  while (mounts >> source >> folder >> type >> options) {
     std::getline(mounts, rest);
-    if (names_target(folder)) read_only = options == "ro" || options.rfind("ro,", 0) == 0;
+    if (source == device) read_only = options == "ro" || options.rfind("ro,", 0) == 0;
   }
   return read_only;
 }
@@ -116,10 +106,10 @@ class SmallVolume {
     // What the folder holds is hidden while the volume is mounted on it.
     std::ofstream(at / "unmounted").put('u');
     if (unix_name() == nullptr) return;
-    made_ =
-        run_unix(L"Z:\\bin\\mount", L"mount -t tmpfs -o " + std::filesystem::path(size).wstring() +
-                                        L" tmpfs \"" + unix_path(at) + L"\"") &&
-        wait_until([&] { return !std::filesystem::exists(at / "unmounted"); });
+    made_ = run_unix(L"Z:\\bin\\mount", L"mount -t tmpfs -o " +
+                                             std::filesystem::path(size).wstring() + L" " + name_ +
+                                             L" \"" + unix_path(at) + L"\"") &&
+            wait_until([&] { return !std::filesystem::exists(at / "unmounted"); });
 #endif
   }
   ~SmallVolume() {
@@ -145,12 +135,11 @@ class SmallVolume {
     // while any file of the volume is open for writing: the wait reads the host's table of mounts
     // (no probe written on the volume) and asks again, now and then, until the table shows the
     // volume read-only.
-    const std::wstring target = unix_path(at_);
-    const std::wstring command = L"mount -o remount,ro \"" + target + L"\"";
+    const std::wstring command = L"mount -o remount,ro \"" + unix_path(at_) + L"\"";
     if (!run_unix(L"Z:\\bin\\mount", command)) return false;
     int polls = 0;
     return static_cast<bool>(wait_until([&] {
-      if (mounted_read_only(target)) return true;
+      if (mounted_read_only(name_)) return true;
       if (++polls % 250 == 0) run_unix(L"Z:\\bin\\mount", command);
       return false;
     }));
@@ -159,5 +148,8 @@ class SmallVolume {
 
  private:
   std::filesystem::path at_;
+#ifdef _WIN32
+  std::wstring name_ = volume_name();
+#endif
   bool made_ = false;
 };

@@ -34,6 +34,7 @@
 #include "runtime/gpu/d3d11/texture_cache.h"
 #include "runtime/gpu/d3d11/vsh_hlsl.h"
 #include "runtime/gpu/d3d11/window_state.h"
+#include "runtime/gpu/dump_path.h"
 #include "runtime/gpu/software/texture_decode.h"
 #include "runtime/kernel/files/io.h"
 #include "runtime/video/com_release_win32.h"
@@ -1737,16 +1738,13 @@ struct GpuD3d11Backend {
         compiler_knows_clip_distance() ? VshNearClip::kClipDistance : VshNearClip::kPixelShader);
     if (config.vsh_dump) {
       const std::string path = vsh_dump_path(config.vsh_dump_dir, vsh_dump_number++, count);
-      if (path.empty()) {
-        if (!vsh_dump_refused)
-          std::fprintf(stderr,
-                       "[gpu] RECOMP_VSH_DUMP_DIR %s: a shader dump's path there passes 259 "
-                       "characters; the shaders are not written\n",
-                       config.vsh_dump_dir.c_str());
-        vsh_dump_refused = true;
-      } else if (FILE* f = std::fopen(path.c_str(), "w")) {
-        std::fputs(text.c_str(), f);
-        std::fclose(f);
+      if (dump_path_fits(path, vsh_dump_refused, "[gpu] RECOMP_VSH_DUMP_DIR", config.vsh_dump_dir,
+                         "a shader dump's path there passes 259 characters; the shaders are not "
+                         "written")) {
+        if (FILE* f = std::fopen(path.c_str(), "w")) {
+          std::fputs(text.c_str(), f);
+          std::fclose(f);
+        }
       }
     }
     const int64_t t0 = gpu_qpc_now();

@@ -18,6 +18,7 @@
 #include "runtime/core/process_end.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/startup_hooks.h"
+#include "runtime/core/testing/long_folders.h"
 #include "runtime/core/testing/test_env.h"
 #include "runtime/gpu/d3d11/combiner_hlsl.h"
 #include "runtime/gpu/d3d11/compiler_probe_win32_test.h"
@@ -952,45 +953,15 @@ TEST_F(D3d11Backend, VertexProgramBatch) {
 // longer, one line says so and nothing is written, neither there nor where a shortened path
 // would lead.
 TEST_F(D3d11Backend, ShaderDumpsUpToTheSystemsLimit) {
-  const std::string base = test_temp_path("vsh_dump").string();
+  LongFolders folders(test_temp_path("vsh_dump").string());
   const std::string file = "\\vsh000_2ins.hlsl";  // 17 characters
-  // What the cases make, removed by name, deepest first (the library's removal of a whole tree
-  // does not reach paths past 260 characters under Wine).
-  struct Made {
-    std::vector<std::string> paths;
-    ~Made() {
-      std::error_code ec;
-      for (auto p = paths.rbegin(); p != paths.rend(); ++p)
-        std::filesystem::remove(host_fs_path(*p), ec);
-    }
-  } made;
-  // A folder below `base` of names of `letter` (its UTF-8 bytes, one UTF-16 unit), each of at
-  // most 80 letters, and whose dump path takes `units` characters.
-  auto folder_of = [&](const std::string& letter, size_t units) {
-    std::string folder = base;
-    for (size_t left = units - host_path_units(base.c_str()) - 17; left > 0;) {
-      size_t take = std::min<size_t>(left - 1, 80);
-      if (left - 1 - take == 1) --take;  // one character alone could not make a name
-      folder += "\\";
-      for (size_t i = 0; i < take; ++i) folder += letter;
-      left -= take + 1;
-    }
-    return folder;
-  };
-  auto make = [&](const std::string& folder) {
-    for (size_t at = folder.find('\\', base.size()); at != std::string::npos;
-         at = folder.find('\\', at + 1))
-      made.paths.push_back(folder.substr(0, at));
-    made.paths.push_back(folder);
-    std::filesystem::create_directories(host_fs_path(folder));
-  };
   // The text written into `folder` and what the back end said.
   auto dump_into = [&](const std::string& folder, std::string* log) {
     GpuD3d11Config config;
     config.vsh_dump = true;
     config.vsh_dump_dir = folder;
     recreate(config);
-    made.paths.push_back(folder + file);
+    folders.note(folder + file);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(prepare_pass_through(), 1);
     *log = ::testing::internal::GetCapturedStderr();
@@ -1001,25 +972,21 @@ TEST_F(D3d11Backend, ShaderDumpsUpToTheSystemsLimit) {
   const std::string cjk = "\xE8\xAA\x9E";  // 3 bytes
 
   std::string log;
-  const std::string kept = folder_of(cjk, 259);
-  make(kept);
+  const std::string kept = folders.folder(cjk, 259 - 17);
   const std::string text = dump_into(kept, &log);
   EXPECT_NE(text.find("O main(I i) {"), std::string::npos) << "nothing written in " << kept;
   EXPECT_EQ(log.find(refused), std::string::npos) << log;
 
-  const std::string over = folder_of(cjk, 260);
-  make(over);
+  const std::string over = folders.folder(cjk, 260 - 17);
   EXPECT_EQ(dump_into(over, &log), "");
   EXPECT_NE(log.find(refused + over + ": a shader dump's path there passes 259 characters"),
             std::string::npos)
       << log;
 
-  // 880 characters: a path cut to 841 bytes would name a file in the folder above.
-  std::string deep = base;
-  for (const char c : {'d', 'e', 'f', 'g'}) deep += "\\" + std::string(200, c);
-  make(deep);
+  // A path cut to 841 bytes would name a file in the folder above.
+  const std::string deep = folders.across(841);
   const std::string cut = (deep + file).substr(0, 841);
-  made.paths.push_back(cut);
+  folders.note(cut);
   EXPECT_EQ(dump_into(deep, &log), "");
   EXPECT_NE(log.find(refused + deep), std::string::npos) << log;
   std::error_code ec;

@@ -11,13 +11,6 @@
 #include "runtime/gpu/d3d11/d3d11_logic.h"
 #include "runtime/gpu/gpu_words.h"
 
-namespace {
-
-// The longest path the system's file calls take, in UTF-16 units (without the terminator).
-constexpr size_t kLongestPathUnits = 259;
-
-}  // namespace
-
 std::string trace_draw_text(uint32_t target, uint32_t depth, const GpuDrawArgs& a,
                             TraceTargetLookup lookup) {
   std::string t;
@@ -80,7 +73,7 @@ std::string dump_folder_path(const std::string& folder, const char* name) {
 std::string vsh_dump_path(const std::string& folder, int number, uint32_t count) {
   std::string path = folder;
   append_format(path, "\\vsh%03d_%uins.hlsl", number, count);
-  return host_path_units(path.c_str()) > kLongestPathUnits ? std::string() : path;
+  return path;
 }
 
 std::string dump_trigger_path(const char* dump_folder) {

@@ -27,9 +27,7 @@ std::string dump_folder_path(const std::string& folder, const char* name);
 
 // The file of the HLSL text of the `number`-th vertex program translated (from 0), of `count`
 // instructions, in the shader dump folder (RECOMP_VSH_DUMP_DIR): the folder, a backslash and
-// "vsh%03d_%uins.hlsl". Empty when that path passes the system's 259 characters (UTF-16 units,
-// whatever bytes its UTF-8 text takes): the text is not written then, where a shortened path
-// would name a file that nobody asked for.
+// "vsh%03d_%uins.hlsl", whole, however long (the writer refuses one past the system's limit).
 std::string vsh_dump_path(const std::string& folder, int number, uint32_t count);
 
 // The frame trace: which frames are traced into which file of the dump folder, with the targets

@@ -71,38 +71,14 @@ TEST(D3d11Diag, DumpFilesGoIntoTheDumpFolder) {
 }
 
 // A vertex program's dump file: the folder, the running number of three digits at least and the
-// instruction count, up to the system's 259 characters, counted in UTF-16 units; a longer path,
-// in bytes or in characters, is refused, never cut to another.
-TEST(D3d11Diag, ShaderDumpPathsUpToTheSystemsLimit) {
+// instruction count, whole, however long (the writer, not the name, holds the system's limit).
+TEST(D3d11Diag, ShaderDumpPathsAreWhole) {
   EXPECT_EQ(vsh_dump_path("C:\\vsh", 0, 12), "C:\\vsh\\vsh000_12ins.hlsl");
   EXPECT_EQ(vsh_dump_path("dumps", 1234, 1), "dumps\\vsh1234_1ins.hlsl");
-  const std::string name = "\\vsh007_136ins.hlsl";  // 19 characters
-  struct Case {
-    const char* letter;  // its UTF-8 bytes
-    size_t letter_units, units;
-    bool kept;
-  } cases[] = {
-      {"a", 1, 259, true},
-      {"a", 1, 260, false},
-      {"\xE8\xAA\x9E", 1, 259, true},  // a CJK letter: 3 bytes, 777 in all
-      {"\xE8\xAA\x9E", 1, 260, false},
-      {"\xF0\x9F\x98\x80", 2, 259, true},  // an emoji: 4 bytes, 2 units
-      {"\xF0\x9F\x98\x80", 2, 261, false},
-  };
-  for (const Case& k : cases) {
-    std::string folder = "C:";
-    for (size_t units = 2 + name.size(); units < k.units;) {
-      const bool whole = units + k.letter_units <= k.units;
-      folder += whole ? k.letter : "b";
-      units += whole ? k.letter_units : 1;
-    }
-    const std::string path = vsh_dump_path(folder, 7, 136);
-    EXPECT_EQ(path, k.kept ? folder + name : std::string()) << k.units << " units of " << k.letter;
-  }
   // 301 characters of 899 bytes.
   std::string folder = "C:";
   for (int i = 0; i < 299; ++i) folder += "\xE8\xAA\x9E";
-  EXPECT_EQ(vsh_dump_path(folder, 0, 1), "");
+  EXPECT_EQ(vsh_dump_path(folder, 7, 136), folder + "\\vsh007_136ins.hlsl");
 }
 
 // A 32-bit top-down BMP header of 3 x 2 pixels, byte by byte: file size 54 + 24, pixel data at

@@ -5,6 +5,7 @@
 
 #include "runtime/gpu/d3d11/d3d11_diag.h"
 #include "runtime/gpu/d3d11/d3d11_logic.h"
+#include "runtime/gpu/dump_path.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/nv2a_state.h"
 
@@ -123,10 +124,14 @@ bool gpu_texture_dump(TextureDumps& d, const GpuTextureDesc& t, const uint32_t* 
   const uint64_t h = gpu_hash64(kTextureHashSeed, texels, static_cast<size_t>(image));
   if (d.written.count(h) != 0) return false;
   if (d.written.size() < 4096) d.written.insert(h);
-  char name[1024];
-  std::snprintf(name, sizeof name, "%s%c%016llX_%ux%u_%02X.bmp", d.dir.c_str(), kPathSeparator,
+  std::string name = d.dir;
+  append_format(name, "%c%016llX_%ux%u_%02X.bmp", kPathSeparator,
                 static_cast<unsigned long long>(h), t.width, t.height, t.format);
-  FILE* f = std::fopen(name, "wb");
+  if (!dump_path_fits(name, d.refused, "[gpu] RECOMP_TEX_DUMP_DIR", d.dir,
+                      "a texture dump's path there passes 259 characters; the textures are not "
+                      "written"))
+    return false;
+  FILE* f = std::fopen(name.c_str(), "wb");
   if (!f) return false;
   uint8_t header[54];
   bmp32_header(header, t.width, t.height);

@@ -56,10 +56,12 @@ struct TextureDumps {
   bool on = false;  // the folder is set
   std::string dir;
   std::unordered_set<uint64_t> written;
+  bool refused = false;  // a dump's path there passed the system's limit, which was said once
 };
 // When on: writes face 0's decoded texels (width × height 0xAARRGGBB words) as a top-down 32-bit
 // BMP named "<hash>_<w>x<h>_<format>.bmp" in the folder, once per content hash (up to 4,096
-// remembered). Cube maps and images under 16 × 16 are not written. Answers whether a file was
+// remembered). Cube maps and images under 16 × 16 are not written, nor a file whose path passes
+// the system's 259 characters (one line says so, the first time). Answers whether a file was
 // written.
 bool gpu_texture_dump(TextureDumps& dumps, const GpuTextureDesc& t, const uint32_t* texels);
 

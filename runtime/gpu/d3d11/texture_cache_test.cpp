@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
+#include "runtime/core/host_path.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/core/testing/test_env.h"
+#include "runtime/gpu/dump_path_testing.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/gpu_test_fixture.h"
 #include "runtime/gpu/software/texture_decode.h"
@@ -284,6 +287,49 @@ TEST(TextureDump, WritesEachNewContentOnceAsATopDownBitmap) {
   EXPECT_EQ(std::memcmp(bytes.data() + 54, texels.data(), texels.size() * 4), 0);
 
   std::filesystem::remove_all(dir);
+}
+
+// A dump's path up to the system's 259 characters is written; in a folder that makes it longer
+// none is, neither there nor where a path cut short would lead, and one line says so the first
+// time.
+TEST(TextureDump, PathsUpToTheSystemsLimit) {
+  GpuTextureDesc t{};
+  t.width = 16;
+  t.height = 16;
+  t.format = 0x12;
+  std::vector<uint32_t> texels(16 * 16, 0xFF000000u);
+  TextureDumps dumps;
+  // The file of the texels' content.
+  auto file = [&] {
+    char name[64];
+    std::snprintf(name, sizeof name, "%c%016llX_16x16_12.bmp", LongFolders::kSeparator,
+                  static_cast<unsigned long long>(
+                      gpu_hash64(kTextureHashSeed, texels.data(), texels.size() * 4)));
+    return dumps.dir + name;
+  };
+  dump_path_limit_cases(
+      {.units = 30,  // the separator, the hash and "_16x16_12.bmp"
+       .start =
+           [&](const std::string& folder) {
+             dumps = TextureDumps{};
+             dumps.on = true;
+             dumps.dir = folder;
+             return folder;
+           },
+       .next = file,
+       .dump =
+           [&] {
+             const std::string path = file();
+             const bool written = gpu_texture_dump(dumps, t, texels.data());
+             std::error_code ec;
+             EXPECT_EQ(written, std::filesystem::exists(host_fs_path(path), ec)) << path;
+             ++texels[0];  // a new content for the next dump
+           },
+       .written = [](const std::string&) { return std::string(); },
+       .who = "[gpu] RECOMP_TEX_DUMP_DIR",
+       .why = "a texture dump's path there passes 259 characters; the textures are not written",
+       .cut = 1023},
+      test_temp_path("texdump_limit").string());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runtime/core/testing/test_env.h"
+#include "runtime/gpu/dump_path_testing.h"
 #include "runtime/gpu/gpu_backend.h"
 #include "runtime/gpu/gpu_mem.h"
 #include "runtime/gpu/gpu_test_fixture.h"
@@ -93,6 +94,25 @@ class PipelineTest : public GpuTest {
     gpu_set_backend(nullptr);
     for (const char* n : kSwitches) test_setenv(n, nullptr);
     GpuTest::TearDown();
+  }
+  // A device whose texture dumps take `prefix`, with its stage 0 a linear A8R8G8B8 texture of
+  // 3 x 2 texels at kTex that no draw used yet.
+  static void dump_prefix(const std::string& prefix) {
+    GpuConfig config = pipeline_config();
+    config.tex_dump = prefix;
+    use_device(config);
+    prepare();
+    const uint32_t texels[2][3] = {{0xFF102030, 0x80FF0000, 0x00FFFFFF},
+                                   {0xFF000000, 0xFFFFFFFF, 0x40808080}};
+    for (uint32_t i = 0; i < 6; ++i) wr(kTex + 4 * i, texels[i / 3][i % 3]);
+    Nv2aTextureStage& st = nv2a_state().texture_stages[0];
+    st = Nv2aTextureStage{};
+    st.address = kTex;
+    st.format = 0x12;  // linear A8R8G8B8
+    st.width = 3;
+    st.height = 2;
+    st.pitch = 12;
+    st.usable = 1;
   }
   // The dump folder, which the Direct3D 11 back end reads too, is read where a dump is written.
   static constexpr const char* kSwitches[] = {"RECOMP_GPU_DUMP_DIR"};
@@ -422,25 +442,12 @@ TEST_F(PipelineTest, ReportCarriesTheRendererSummary) {
 TEST_F(PipelineTest, TextureDumpIsABottomUpBitmapOverGrey) {
   const std::filesystem::path folder = test_temp_path("tex_dumps");
   std::filesystem::create_directories(folder);
-  GpuConfig config = pipeline_config();
-  config.tex_dump = (folder / "t").string();
-  use_device(config);
-  prepare();
-  const uint32_t texels[2][3] = {{0xFF102030, 0x80FF0000, 0x00FFFFFF},
-                                 {0xFF000000, 0xFFFFFFFF, 0x40808080}};
-  for (uint32_t i = 0; i < 6; ++i) wr(kTex + 4 * i, texels[i / 3][i % 3]);
-  Nv2aTextureStage& st = nv2a_state().texture_stages[0];
-  st = Nv2aTextureStage{};
-  st.address = kTex;
-  st.format = 0x12;  // linear A8R8G8B8
-  st.width = 3;
-  st.height = 2;
-  st.pitch = 12;
-  st.usable = 1;
+  const std::string prefix = (folder / "t").string();
+  dump_prefix(prefix);
   ::testing::internal::CaptureStderr();
   tex_use_track();
   const std::string log = ::testing::internal::GetCapturedStderr();
-  const std::string file = config.tex_dump + "00_80700000_fmt12.bmp";
+  const std::string file = prefix + "00_80700000_fmt12.bmp";
   EXPECT_EQ(log, "  [TEXDUMP] " + file + " (3x2 fmt 0x12)\n");
   std::ifstream in(file, std::ios::binary);
   const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)),
@@ -455,6 +462,37 @@ TEST_F(PipelineTest, TextureDumpIsABottomUpBitmapOverGrey) {
       48, 32, 16, 63, 63, 191, 128, 128, 128, 0, 0, 0};
   EXPECT_EQ(b, want);
   std::filesystem::remove_all(folder);
+}
+
+// A texture dump's path up to the system's 259 characters is written; from a prefix that makes
+// it longer none is, neither there nor where a path cut short would lead, and one line says so
+// the first time.
+TEST_F(PipelineTest, TextureDumpPathsUpToTheSystemsLimit) {
+  std::string prefix;
+  uint32_t dumps = 0;
+  dump_path_limit_cases(
+      {.units = 23,  // the separator, "t" and "00_80700000_fmt12.bmp"
+       .start =
+           [&](const std::string& folder) {
+             prefix = folder + LongFolders::kSeparator + "t";
+             dumps = 0;
+             dump_prefix(prefix);
+             return prefix;
+           },
+       .next =
+           [&] {
+             char name[32];
+             std::snprintf(name, sizeof name, "%02u_80700000_fmt12.bmp", dumps);
+             return prefix + name;
+           },
+       .dump = [&] { tex_dump(dumps++); },
+       .written =
+           [](const std::string& path) { return "  [TEXDUMP] " + path + " (3x2 fmt 0x12)\n"; },
+       .who = "  [TEXDUMP] RECOMP_TEX_DUMP",
+       .why = "a texture dump's path from that prefix passes 259 characters; the texture dumps "
+              "are not written",
+       .cut = 1023},
+      test_temp_path("tex_dump_limit").string());
 }
 
 // The spike detector reports a stretched triangle of a vertex-program batch and dumps the far

@@ -7,6 +7,7 @@
 
 #include "runtime/core/env_switches.h"
 #include "runtime/gpu/bmp_header.h"
+#include "runtime/gpu/dump_path.h"
 #include "runtime/gpu/gpu_device_record.h"
 #include "runtime/gpu/nv2a_diag.h"
 #include "runtime/gpu/nv2a_state.h"
@@ -30,6 +31,7 @@ struct SwDiagState {
   uint32_t tex_use_count = 0;
   uint32_t global_uses = 0;
   uint32_t repeat_dumps = 0;
+  bool tex_dump_refused = false;  // a dump's path passed the system's limit, which was said once
   uint32_t fb_dumps = 0;
   int vsh_trace_left = 0;
   SpikeState* spike = nullptr;  // made at the first batch the spike detector looks at
@@ -65,12 +67,16 @@ void tex_use_track() {
 
 void tex_dump(uint32_t index) {
   const std::string& dump = gpu_device().config.tex_dump;
-  const char* prefix = dump.c_str();
   const Nv2aTextureStage& st = nv2a_state().texture_stages[0];
   if (dump.empty() || st.width < 1 || st.width > 4096 || st.height < 1 || st.height > 4096) return;
-  char name[1024];
-  std::snprintf(name, sizeof name, "%s%02u_%08X_fmt%02X.bmp", prefix, index, st.address, st.format);
-  std::FILE* f = std::fopen(name, "wb");
+  char file[40];
+  std::snprintf(file, sizeof file, "%02u_%08X_fmt%02X.bmp", index, st.address, st.format);
+  const std::string name = dump + file;
+  if (!dump_path_fits(name, diag().tex_dump_refused, "  [TEXDUMP] RECOMP_TEX_DUMP", dump,
+                      "a texture dump's path from that prefix passes 259 characters; the "
+                      "texture dumps are not written"))
+    return;
+  std::FILE* f = std::fopen(name.c_str(), "wb");
   if (!f) return;
   const uint32_t w = st.width, h = st.height, pad = w & 3;
   std::vector<uint8_t> b(54);
@@ -90,7 +96,7 @@ void tex_dump(uint32_t index) {
   }
   std::fwrite(b.data(), 1, b.size(), f);
   std::fclose(f);
-  std::fprintf(stderr, "  [TEXDUMP] %s (%ux%u fmt 0x%02X)\n", name, w, h, st.format);
+  std::fprintf(stderr, "  [TEXDUMP] %s (%ux%u fmt 0x%02X)\n", name.c_str(), w, h, st.format);
   std::fflush(stderr);
 }
 

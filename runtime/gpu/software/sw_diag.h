@@ -9,7 +9,8 @@
 
 // A primitive whose stage 0 is usable: counts its texture, dumping new ones (RECOMP_TEX_DUMP).
 void tex_use_track();
-// Writes the current stage-0 texture as a 24-bit BMP (when RECOMP_TEX_DUMP is set).
+// Writes the current stage-0 texture as a 24-bit BMP (when RECOMP_TEX_DUMP is set): not where its
+// path passes the system's 259 characters, which one line says the first time.
 void tex_dump(uint32_t index);
 // The texture-use lines of the executor's summary.
 void tex_use_report();
