@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/audio/apu_test_fixture.h"
+#include "runtime/core/testing/long_folders.h"
 #include "runtime/core/testing/test_env.h"
 
 namespace {
@@ -423,6 +424,32 @@ TEST_F(ApuVoiceStats, DumpWritesEveryFetchedSample) {
     ASSERT_EQ(dump.size(), 2u * (2 + 31 + 9 * 32));  // the rate converter's two, then one per sample
     for (size_t i = 0; i < dump.size(); ++i) ASSERT_EQ(dump[i], (i / 2) % 2 == 0 ? 16383 : -16383) << i;
   }
+}
+
+// The file of a voice in a dump of every voice is named whole, however long its stem: a stem in a
+// folder whose name takes in byte 1,024 of the path is not cut to a file of the folder above.
+TEST_F(ApuVoiceStats, ADumpOfEveryVoiceNamesItsFilesWhole) {
+  LongFolders folders(test_temp_path("apu_long_dump").string());
+  const std::string folder = folders.across(1024);
+  const std::string stem = folder + LongFolders::kSeparator + "every";
+  const std::string file = stem + ".5.raw";
+  folders.note(file);
+  test_setenv("RECOMP_APU_VOICE_DUMP", "all");
+  test_setenv("RECOMP_APU_VOICE_DUMP_FILE", stem.c_str());
+  restart();
+  alternating_voice();
+  testing::internal::CaptureStderr();
+  ApuBins bins = {};
+  for (int f = 0; f < 10; ++f) vp_process_lists(s, bins);
+  testing::internal::GetCapturedStderr();
+  apu_diag_reset();  // closes the dump
+  EXPECT_EQ(read_file(file).size(), 2u * (2 + 31 + 9 * 32));
+  // Cut at 1,023 bytes, the name would have named a file of the folder above.
+  const std::string cut = file.substr(0, 1023);
+  folders.note(cut);
+  std::FILE* cut_file = std::fopen(cut.c_str(), "rb");
+  EXPECT_EQ(cut_file, nullptr) << "a file of the folder above";
+  if (cut_file != nullptr) std::fclose(cut_file);
 }
 
 // A named dump file that cannot be made is reported, and nothing else fails.

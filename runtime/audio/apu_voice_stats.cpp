@@ -78,9 +78,10 @@ bool dumping(const VoiceStatsState& st) { return st.dump_all || st.dump_voice >=
 std::FILE* dump_file(VoiceStatsState& st, uint32_t v) {
   VoiceStats& vs = st.voice[v];
   if (vs.dump != nullptr || !st.dump_all || st.dump_open_failed[v]) return vs.dump;
-  char name[1024];
-  std::snprintf(name, sizeof name, "%s.%u.raw", st.dump_stem.c_str(), v);
-  vs.dump = std::fopen(name, "wb");
+  // The name is built whole: a stem too long for the system fails to open, never cut to a name
+  // nobody asked for.
+  const std::string name = st.dump_stem + "." + std::to_string(v) + ".raw";
+  vs.dump = std::fopen(name.c_str(), "wb");
   if (vs.dump == nullptr) st.dump_open_failed[v] = true;
   return vs.dump;
 }
