@@ -41,9 +41,9 @@ bool host_file_write_whole(const char* path, const void* data, size_t size, cons
   }
   FILE* f = host_file_open(temp.c_str(), "wb");
   if (f == nullptr) {
-    const std::string error = host_file_error_text();
-    host_file_remove(temp.c_str());  // whatever of that name the making left
-    host_file_tell(tag, path, ("its new copy " + temp + " could not be made").c_str(), error);
+    // Whatever has that name is not this write's to remove.
+    host_file_tell(tag, path, ("its new copy " + temp + " could not be made").c_str(),
+                   host_file_error_text());
     return false;
   }
   bool written = std::fwrite(data, 1, size, f) == size;

@@ -6,8 +6,9 @@
 // characters that the narrow calls and the C runtime's narrow fopen are held to. Elsewhere they
 // are the C library's and POSIX calls.
 //
-// A file made anew never writes through a link: whatever has its name (an old file, a link) is
-// removed first and the new file is made where nothing is.
+// A file made anew never writes through a link: it is made where nothing is, and whatever had
+// its name (an old file, a link) is replaced by it in one step (a link itself, never the file it
+// leads to); a folder of its name stays and the file is not made.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +40,9 @@ bool host_file_write_whole(const char* path, const void* data, size_t size, cons
 // never followed). False when it could not.
 bool host_file_replace(const char* from, const char* to);
 
-// Removes the file (or link) at `path`. True when nothing of that name is left.
+// Removes a file that the program made itself (under Wine the system's delete of a link removes
+// the file it leads to, so it is no call for names another may have made). True when nothing of
+// that name is left.
 bool host_file_remove(const char* path);
 
 // Whether the last failed call above failed because nothing of the name (or no folder on the

@@ -10,6 +10,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "runtime/core/testing/test_unix_win32.h"
 #else
 #include <dirent.h>
 #include <sys/stat.h>
@@ -99,6 +101,11 @@ TEST_F(HostFile, AWholeWriteMakesOrReplacesTheFileAndLeavesNothingBeside) {
   EXPECT_EQ(read_all(path), longer);
   EXPECT_EQ(entries(dir_), std::vector<std::string>{"settings.ini"});
   EXPECT_EQ(said_, "");
+  // A copy an earlier write left (as the programs' older versions did) is written over and goes.
+  ASSERT_TRUE(write(path + ".new", "left over"));
+  ASSERT_TRUE(write(path, "third"));
+  EXPECT_EQ(read_all(path), "third");
+  EXPECT_EQ(entries(dir_), std::vector<std::string>{"settings.ini"});
 }
 
 // A step that fails leaves the file as it was and no new copy beside it, and one line says which
@@ -193,7 +200,35 @@ TEST_F(HostFile, PathsLongerThan260Characters) {
   EXPECT_EQ(entries(folder), std::vector<std::string>{"torvale.ini"});
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// Under Wine, with a link made by the system's own tool: a stream reopened anew (the log) and a
+// file made anew (the crash report) never write through a link of their name.
+TEST_F(HostFile, AStreamReopenedAnewNeverWritesThroughALink) {
+  if (!test_under_wine()) GTEST_SKIP() << "the link is made by the system's own tool";
+  const std::string outside = dir_ + "\\outside.txt";
+  ASSERT_TRUE(write(outside, "keep"));
+  for (const char* name : {"torvale.log", "crash.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir_ + "\\" + name;
+    ASSERT_TRUE(test_run_unix("ln -s '" + test_unix_path(outside) + "' '" + test_unix_path(path) +
+                                  "'",
+                              dir_));
+    FILE* f = nullptr;
+    if (std::string(name) == "torvale.log") {
+      FILE* stream = host_file_open((dir_ + "\\first.txt").c_str(), "w");
+      ASSERT_NE(stream, nullptr);
+      f = host_file_reopen(path.c_str(), "w", stream);
+    } else {
+      f = host_file_open(path.c_str(), "w");
+    }
+    ASSERT_NE(f, nullptr) << host_file_error_text();
+    std::fputs("mine", f);
+    std::fclose(f);
+    EXPECT_EQ(read_all(outside), "keep");
+    EXPECT_EQ(read_all(path), "mine");
+  }
+}
+#else
 // A file made anew is made where nothing is: a link of its name (to a file elsewhere) is removed,
 // never written through.
 TEST_F(HostFile, AFileMadeAnewNeverWritesThroughALink) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,6 +26,42 @@ thread_local DWORD t_error = 0;
 DWORD note_error() {
   t_error = GetLastError();
   return t_error;
+}
+
+std::atomic<unsigned> s_fresh_serial{0};
+
+// A new file at `name`, open for writing, made where nothing is: CREATE_NEW never opens through
+// a link. When something has the name already (an old file, a link, a folder), the new file is
+// made under a name of this process's own beside it and then renamed onto it, which replaces a
+// file or a link itself (never what a link leads to) and fails on a folder. Nothing is deleted
+// by name: under Wine, DeleteFileW on a link to a file deletes the file it leads to.
+HANDLE create_fresh(const std::wstring& name) {
+  constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, kShare, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) return h;
+  if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
+    note_error();
+    return INVALID_HANDLE_VALUE;
+  }
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::wstring own = name + L".made-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                             std::to_wstring(s_fresh_serial.fetch_add(1));
+    h = CreateFileW(own.c_str(), GENERIC_WRITE, kShare, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                    nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      note_error();
+      return INVALID_HANDLE_VALUE;
+    }
+    if (MoveFileExW(own.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING)) return h;
+    note_error();
+    CloseHandle(h);
+    DeleteFileW(own.c_str());  // the file just made
+    return INVALID_HANDLE_VALUE;
+  }
+  t_error = ERROR_FILE_EXISTS;
+  return INVALID_HANDLE_VALUE;
 }
 
 }  // namespace
@@ -94,14 +131,6 @@ FILE* host_file_open(const char* path, const char* mode) {
   int flags = _O_RDONLY;
   const char* stream_mode = binary ? "rb" : "r";
   if (mode[0] == 'w') {
-    // Made anew where nothing is (CREATE_NEW never opens through a link).
-    if (!DeleteFileW(name.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
-      note_error();
-      return nullptr;
-    }
-    access = GENERIC_WRITE;
-    share = FILE_SHARE_READ | FILE_SHARE_WRITE;
-    disposition = CREATE_NEW;
     flags = _O_WRONLY;
     stream_mode = binary ? "wb" : "w";
   } else if (mode[0] == 'a') {
@@ -111,10 +140,11 @@ FILE* host_file_open(const char* path, const char* mode) {
     flags = _O_WRONLY | _O_APPEND;
     stream_mode = binary ? "ab" : "a";
   }
-  const HANDLE h = CreateFileW(name.c_str(), access, share, nullptr, disposition,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h = mode[0] == 'w' ? create_fresh(name)
+                                  : CreateFileW(name.c_str(), access, share, nullptr, disposition,
+                                                FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    note_error();
+    if (mode[0] != 'w') note_error();
     return nullptr;
   }
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags | (binary ? _O_BINARY : _O_TEXT));
@@ -177,12 +207,11 @@ FILE* host_file_reopen(const char* path, const char* mode, FILE* stream) {
   t_error = 0;
   const std::wstring name = host_long_path(path);
   if (name.empty()) return nullptr;
-  // "w" makes the file anew, as host_file_open does: an old file or a link of that name goes
-  // first (a device such as NUL is no file to remove).
-  if (mode[0] == 'w' && starts_with(name, L"\\\\?\\") && !DeleteFileW(name.c_str()) &&
-      GetLastError() != ERROR_FILE_NOT_FOUND) {
-    note_error();
-    return nullptr;
+  // "w" makes the file anew, as host_file_open does (a device such as NUL is no file to make).
+  if (mode[0] == 'w' && starts_with(name, L"\\\\?\\")) {
+    const HANDLE h = create_fresh(name);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    CloseHandle(h);
   }
   const std::wstring wide_mode = host_wide(mode);
   return _wfreopen(name.c_str(), wide_mode.c_str(), stream);
