@@ -1023,6 +1023,7 @@ TEST_F(ProgramTest, TheSettingsFilesAreMadeBesideAProgramInAFolderOf284Character
   }
   const std::string folder = levels.back();
   ASSERT_EQ(folder.size(), 284u);
+  const TestUnixTreeRemoval removal(top, dir_);
   for (const std::string& level : levels) {
     ASSERT_TRUE(CreateDirectoryW(host_long_path(level.c_str()).c_str(), nullptr)) << level;
   }
@@ -1058,7 +1059,6 @@ TEST_F(ProgramTest, TheSettingsFilesAreMadeBesideAProgramInAFolderOf284Character
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"mkb.ini", "torvale.ini", "torvale_qev_recomp.exe"}));
 
-  EXPECT_TRUE(test_run_unix("rm -rf '" + test_unix_path(top) + "'", dir_));
   if (!saves_were_there) {
     EXPECT_TRUE(test_run_unix("rm -rf '" + test_unix_path(saves) + "'", dir_));
   }

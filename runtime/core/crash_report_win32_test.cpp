@@ -395,6 +395,7 @@ TEST(CrashChildInALongFolder, TheReportIsWrittenBesideTheProgram) {
   for (int i = 0; i < 6; ++i) name += "ünï-ゲーム-Кириллица-😀";
   std::string dir = top;
   ASSERT_TRUE(CreateDirectoryW(host_long_path(dir.c_str()).c_str(), nullptr)) << dir;
+  const TestUnixTreeRemoval removal(top, std::string(temp));
   for (int level = 0; level < 4; ++level) {
     dir += "\\" + name;
     ASSERT_TRUE(CreateDirectoryW(host_long_path(dir.c_str()).c_str(), nullptr)) << dir;
@@ -417,7 +418,6 @@ TEST(CrashChildInALongFolder, TheReportIsWrittenBesideTheProgram) {
   EXPECT_NE(without_carriage_returns(r.err).find("A crash report was saved to:\n" + report),
             std::string::npos)
       << r.err;
-  EXPECT_TRUE(test_run_unix("rm -rf '" + test_unix_path(top) + "'", std::string(temp)));
 }
 
 TEST(CrashBoxText, SavedAndNotSaved) {

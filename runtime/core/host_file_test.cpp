@@ -205,6 +205,8 @@ TEST_F(HostFile, PathsLongerThan260Characters) {
 // file made anew (the crash report) never write through a link of their name.
 TEST_F(HostFile, AStreamReopenedAnewNeverWritesThroughALink) {
   if (!test_under_wine()) GTEST_SKIP() << "the link is made by the system's own tool";
+  // A link left where a case failed is one Wine shows no Windows program: the tool removes it.
+  const TestUnixTreeRemoval removal(dir_, test_temp_path("mark").parent_path().string());
   const std::string outside = dir_ + "\\outside.txt";
   ASSERT_TRUE(write(outside, "keep"));
   for (const char* name : {"torvale.log", "crash.txt"}) {

@@ -8,6 +8,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <utility>
+
+#include <gtest/gtest.h>
 
 #include "runtime/core/host_file.h"
 #include "runtime/core/testing/test_wait.h"
@@ -32,13 +35,14 @@ inline std::string test_unix_path(const std::string& path) {
 }
 
 // Runs a command line of the system's shell (Wine starts a Unix program as such, and does not
-// wait for it) and waits until it has run, at most `limit`: its last act makes a mark file in
-// `dir`. True when the command succeeded.
+// wait for it) and waits until it has run, at most `limit`: its last act makes a mark file of
+// this process's own in `dir`. True when the command succeeded.
 inline bool test_run_unix(const std::string& script, const std::string& dir,
                           std::chrono::milliseconds limit = kTestWaitLimit) {
-  const std::string mark = dir + "\\unix_done";
+  const std::string name = "unix_done_" + std::to_string(GetCurrentProcessId());
+  const std::string mark = dir + "\\" + name;
   DeleteFileA(mark.c_str());
-  std::string line = "sh -c \"" + script + " && : > '" + test_unix_path(dir) + "/unix_done'\"";
+  std::string line = "sh -c \"" + script + " && : > '" + test_unix_path(dir) + "/" + name + "'\"";
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -53,6 +57,26 @@ inline bool test_run_unix(const std::string& script, const std::string& dir,
   DeleteFileA(mark.c_str());
   return done;
 }
+
+// Removes a folder tree with the system's own tool when it goes out of scope, however the test
+// left it (a path of any length, links that Wine shows no Windows program).
+class TestUnixTreeRemoval {
+ public:
+  TestUnixTreeRemoval(std::string tree, std::string mark_dir)
+      : tree_(std::move(tree)), mark_dir_(std::move(mark_dir)) {}
+  ~TestUnixTreeRemoval() {
+    const std::string unix_tree = test_unix_path(tree_);
+    if (!unix_tree.empty()) {
+      EXPECT_TRUE(test_run_unix("rm -rf '" + unix_tree + "'", mark_dir_));
+    }
+  }
+  TestUnixTreeRemoval(const TestUnixTreeRemoval&) = delete;
+  TestUnixTreeRemoval& operator=(const TestUnixTreeRemoval&) = delete;
+
+ private:
+  std::string tree_;
+  std::string mark_dir_;
+};
 
 struct TestWineRun {
   bool ran = false;  // the shell ran it to its end
