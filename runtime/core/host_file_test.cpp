@@ -191,6 +191,15 @@ TEST_F(HostFile, PathsLongerThan260Characters) {
   std::fclose(f);
 #ifdef _WIN32
   EXPECT_EQ(read_all(log), "one\r\ntwo\r\n");  // text mode
+  // A stream reopened there, as the log redirection reopens the standard streams.
+  FILE* stream = host_file_open((folder + "/first.log").c_str(), "w");
+  ASSERT_NE(stream, nullptr);
+  stream = host_file_reopen(log.c_str(), "a", stream);
+  ASSERT_NE(stream, nullptr) << host_file_error_text();
+  std::fputs("three\n", stream);
+  std::fclose(stream);
+  EXPECT_EQ(read_all(log), "one\r\ntwo\r\nthree\r\n");
+  EXPECT_TRUE(host_file_remove((folder + "/first.log").c_str()));
 #else
   EXPECT_EQ(read_all(log), "one\ntwo\n");
 #endif
