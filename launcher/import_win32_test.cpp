@@ -328,7 +328,9 @@ TEST_F(LauncherProgram, SettingsDialogSaveAndExit) {
             "Widescreen = 1\r\nRenderScale = 0\r\nVSync = 1\r\nKeyboardMouse = 1\r\n"
             "SkipIntros = 1\r\nLanguage = Auto\r\n");
   EXPECT_EQ(read_file(home_ + L"\\torvale.ini"), saved);  // Exit wrote nothing more
-  EXPECT_NE(read_file(home_ + L"\\mkb.ini").find("sens = 1.00\r\n"), std::string::npos);
+  // The sensitivity, untouched, stays as the file gave it; invert_y is written.
+  EXPECT_NE(read_file(home_ + L"\\mkb.ini").find("\r\nsens = 1.0\r\ninvert_y = 0\r\n"),
+            std::string::npos);
 }
 
 }  // namespace

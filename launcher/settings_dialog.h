@@ -22,6 +22,10 @@ INT_PTR CALLBACK settings_dlg_proc(HWND dialog, UINT message, WPARAM wparam, LPA
 // The built-in settings, copied before settings_load; Defaults fills the dialog from them.
 void settings_defaults_take();
 
+// The mouse values of mkb.ini beside the launcher as the game reads them (its defaults where the
+// file gives none); kept, so that Save writes the sensitivity only when the trackbar left it.
+MouseValues mouse_values_read();
+
 void settings_dlg_fill(HWND dialog, SettingsKeys settings, MouseValues mouse);
 void settings_dlg_save(HWND dialog);
 void settings_dlg_update_enabled(HWND dialog);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <string>
 
 #include "launcher/game_folder.h"
 #include "launcher/install_job_ui.h"
@@ -15,11 +16,15 @@
 #include "launcher/settings_logic.h"
 #include "runtime/core/env_switches.h"
 #include "runtime/core/message_box.h"
+#include "runtime/input/mkb_bindings.h"
 
 namespace {
 
 SettingsKeys g_defaults;        // built-in values, taken before settings_load
 int g_language_row_shown = 1;   // the row is shown in the resource
+// The mouse values as the game reads them from mkb.ini (updated by each write): a sensitivity
+// that the trackbar cannot show exactly (0.1, or 1.234) is written only when the player moved it.
+MouseValues g_mouse_read{kSensitivityDefault, 0};
 
 constexpr int kLanguageRowDlu = 18;
 
@@ -69,10 +74,7 @@ void init_dialog(HWND dialog) {
   set_window_icons(dialog);
   combo_add(dialog, IDC_MODE, L"Windowed", 0);
   combo_add(dialog, IDC_MODE, L"Fullscreen (borderless)", 1);
-  MouseValues mouse;
-  mouse.sensitivity = sensitivity_from_mkb(mkb_read_float("sens", 1.0));
-  mouse.invert = invert_from_mkb(mkb_read_float("invert_y", 0.0));
-  settings_dlg_fill(dialog, g_settings, mouse);
+  settings_dlg_fill(dialog, g_settings, mouse_values_read());
   game_status_update(dialog);
 }
 
@@ -232,10 +234,25 @@ void settings_dlg_save(HWND dialog) {
   settings_write_text("Language", settings_language_name(s.language));
   g_settings = s;
 
-  char text[32];
-  sensitivity_text(trackbar_position(dialog), text, sizeof text);
-  mkb_write_text("sens", text);
+  const int position = trackbar_position(dialog);
+  if (position != g_mouse_read.sensitivity) {
+    char text[32];
+    sensitivity_text(position, text, sizeof text);
+    mkb_write_text("sens", text);
+    g_mouse_read.sensitivity = position;
+  }
   mkb_write_text("invert_y", checked(dialog, IDC_INVERT_Y) ? "1" : "0");
+}
+
+MouseValues mouse_values_read() {
+  // The game's own reading of the file (runtime/input/mkb_bindings.h): the last value of a key
+  // that it accepts, the keys as it matches them.
+  MkbBindings bindings = mkb_bindings_defaults();
+  const std::string& path = mkb_ini_path();
+  if (!path.empty()) mkb_bindings_load_file(bindings, path.c_str());
+  g_mouse_read = MouseValues{sensitivity_from_mkb(bindings.settings.sens),
+                             bindings.settings.invert_y != 0 ? 1 : 0};
+  return g_mouse_read;
 }
 
 void settings_dlg_update_enabled(HWND dialog) {

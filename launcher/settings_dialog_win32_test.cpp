@@ -14,6 +14,8 @@
 #include "launcher/launcher_ids.h"
 #include "launcher/settings_dialog.h"
 #include "launcher/settings_logic.h"
+#include "runtime/core/host_file.h"
+#include "runtime/input/mkb_bindings.h"
 
 namespace {
 
@@ -247,7 +249,7 @@ TEST_F(SettingsDialog, SaveKeepsTheSettingsOfAFileWithCarriageReturnLineEnds) {
             "; mine\rFullscreen = 1\r\nWindowWidth = 1600\r\nWindowHeight = 900\r\n"
             "RenderScale = 3\r\nWidescreen = 0\r\nVSync = 1\r\nKeyboardMouse = 0\r\n"
             "SkipIntros = 0\r\nLog = 1\rLanguage = Auto\r\n");
-  EXPECT_EQ(read_file(mkb_), "sens = 2.00\r\ninvert_y = 1\r\n");
+  EXPECT_EQ(read_file(mkb_), "sens = 2.0\rinvert_y = 1\r\n");  // the sensitivity untouched
   g_settings = SettingsKeys{};
   settings_load();
   EXPECT_EQ(g_settings.fullscreen, 1);
@@ -259,6 +261,68 @@ TEST_F(SettingsDialog, SaveKeepsTheSettingsOfAFileWithCarriageReturnLineEnds) {
   EXPECT_EQ(g_settings.keyboard_mouse, 0);
   EXPECT_EQ(g_settings.skip_intros, 0);
   EXPECT_EQ(g_settings.log, 1);
+}
+
+// The mouse values as the game reads them (runtime/input/mkb_bindings.h).
+MkbSettings game_reads(const std::wstring& mkb) {
+  MkbBindings b = mkb_bindings_defaults();
+  mkb_bindings_load_file(b, host_utf8(mkb.c_str()).c_str());
+  return b.settings;
+}
+
+// The dialog shows what the game plays with: of a key given twice the last value the game
+// accepts, the key as the game matches it (case included), invert_y as the integer the game
+// reads. A Save with nothing touched leaves every value the game uses as it was, a sensitivity
+// the trackbar cannot show exactly (0.1, 50) too.
+TEST_F(SettingsDialog, TheMouseValuesShownAreTheGamesAndAnUntouchedSaveKeepsThem) {
+  const struct {
+    const char* mkb;
+    int position;
+    const wchar_t* label;
+    bool invert;
+  } cases[] = {
+      {"sens = 3.0\r\nsens = 500\r\n", 60, L"3.00", false},
+      {"sens = 3.0\r\nsens = abc\r\n", 60, L"3.00", false},
+      {"sens = 3.0\r\nsens = -1\r\n", 60, L"3.00", false},
+      {"Sens = 3.0\r\n", 20, L"1.00", false},
+      {"sens = 0.1\r\ninvert_y = 0.5\r\n", 5, L"0.25", false},
+      {"sens = 50\r\ninvert_y = 7\r\n", 80, L"4.00", true},
+      {"invert_y = 1\r\nINVERT_Y = 0\r\n", 20, L"1.00", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mkb);
+    if (dialog_) DestroyWindow(dialog_);
+    dialog_ = nullptr;
+    OPEN_OR_SKIP(kIniWithComments, c.mkb);
+    EXPECT_EQ(sensitivity(), c.position);
+    EXPECT_EQ(text(IDC_SENSITIVITY_VALUE), c.label);
+    EXPECT_EQ(is_checked(IDC_INVERT_Y), c.invert);
+    const MkbSettings before = game_reads(mkb_);
+    command(IDC_SAVE);
+    const MkbSettings after = game_reads(mkb_);
+    EXPECT_EQ(after.sens, before.sens) << read_file(mkb_);
+    EXPECT_EQ(after.invert_y, before.invert_y) << read_file(mkb_);
+  }
+}
+
+// A write reaches what the game reads next where the key's line lies in a later 255-character
+// piece of a long line (which the readings take as a line of its own).
+TEST_F(SettingsDialog, SaveReachesAKeyInALaterPieceOfALongLine) {
+  const std::string comment = "; " + std::string(253, 'x');  // one whole piece
+  const std::string ini = "WindowWidth = 1280\r\nWindowHeight = 720\r\n" + comment +
+                          "WindowWidth = 1600\r\n" + comment + "WindowHeight = 900\r\n";
+  const std::string mkb = "sens = 1.0\r\n" + comment + "sens = 3.0\r\n";
+  OPEN_OR_SKIP(ini, mkb);
+  EXPECT_EQ(combo_selected_data(dialog_, IDC_WINDOW_SIZE), LPARAM(window_size_pack(1600, 900)));
+  EXPECT_EQ(sensitivity(), 60);
+  combo_select_data(dialog_, IDC_WINDOW_SIZE, window_size_pack(960, 720));
+  set_sensitivity(30);
+  command(IDC_SAVE);
+  g_settings = SettingsKeys{};
+  settings_load();  // as the game reads the file
+  EXPECT_EQ(g_settings.window_width, 960) << read_file(ini_);
+  EXPECT_EQ(g_settings.window_height, 720) << read_file(ini_);
+  EXPECT_EQ(game_reads(mkb_).sens, 1.5) << read_file(mkb_);
 }
 
 TEST_F(SettingsDialog, ExitWritesNothing) {

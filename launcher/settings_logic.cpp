@@ -62,8 +62,6 @@ int sensitivity_from_mkb(double sens) {
   return int(x);
 }
 
-int invert_from_mkb(double value) { return value != 0.0 ? 1 : 0; }
-
 void sensitivity_text(int position, char* out, size_t cap) {
   snprintf(out, cap, "%.2f", position / 20.0);
 }

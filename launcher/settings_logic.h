@@ -37,8 +37,6 @@ void sharpness_text(int n, int auto_scale, wchar_t* out, size_t cap);
 
 // The trackbar position for the "sens" value of mkb.ini: twentieths, rounded, within 5..80.
 int sensitivity_from_mkb(double sens);
-// 1 when the "invert_y" value is not zero (also when it is not a number).
-int invert_from_mkb(double value);
 // "%.2f" of position / 20.
 void sensitivity_text(int position, char* out, size_t cap);
 

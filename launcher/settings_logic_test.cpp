@@ -89,10 +89,6 @@ TEST(MouseValues, SensitivityClampsAndRounds) {
     sensitivity_text(pos, text, sizeof text);
     EXPECT_STREQ(text, c.text) << c.sens;
   }
-  EXPECT_EQ(invert_from_mkb(0.0), 0);
-  EXPECT_EQ(invert_from_mkb(1.0), 1);
-  EXPECT_EQ(invert_from_mkb(-0.5), 1);
-  EXPECT_EQ(invert_from_mkb(std::nan("")), 1);
 }
 
 TEST(SavesFolder, VariableThenLocalAppData) {

@@ -26,6 +26,7 @@
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
+#include "runtime/core/host_file.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/core/message_box.h"
 #include "runtime/core/process_end.h"
@@ -102,11 +103,13 @@ FILE* share_appended_file(const char* path, FILE* stream) {
   return stream;
 }
 
-// freopen refuses a standard stream that the C runtime gave no descriptor, which is what a GUI
-// process started without that standard handle has: then the stream first gets its own descriptor
-// (on the null device) and is reopened from there.
+// The file is opened through the wide calls, its path in the long form (host_file.h), so that
+// torvale.log is written in a folder of any length. freopen refuses a standard stream that the C
+// runtime gave no descriptor, which is what a GUI process started without that standard handle
+// has: then the stream first gets its own descriptor (on the null device) and is reopened from
+// there.
 FILE* reopen_standard_stream(const char* path, const char* mode, FILE* stream) {
-  if (FILE* f = std::freopen(path, mode, stream)) return mode[0] == 'a' ? share_appended_file(path, f) : f;
+  if (FILE* f = host_file_reopen(path, mode, stream)) return mode[0] == 'a' ? share_appended_file(path, f) : f;
   const int fd = stream == stderr ? 2 : stream == stdout ? 1 : -1;
   if (fd < 0 || _fileno(stream) >= 0) return nullptr;
   const int null_fd = _open("NUL", _O_WRONLY);
@@ -115,7 +118,7 @@ FILE* reopen_standard_stream(const char* path, const char* mode, FILE* stream) {
   _close(null_fd);
   if (duplicated != 0) return nullptr;
   stream->_file = fd;
-  FILE* f = std::freopen(path, mode, stream);
+  FILE* f = host_file_reopen(path, mode, stream);
   return f != nullptr && mode[0] == 'a' ? share_appended_file(path, f) : f;
 }
 

@@ -26,11 +26,14 @@
 #include "program/testing/frame_dump.h"
 #include "program/testing/title_files.h"
 #include "program/testing/title_image.h"
+#include "runtime/core/host_file.h"
+#include "runtime/core/settings.h"
 #include "runtime/core/testing/host_volume.h"
 #include "runtime/core/testing/test_wait.h"
 #include "runtime/core/xbe_test_writer.h"
 #include "runtime/core/xbe_whole.h"
 #include "runtime/core/testing/test_process_win32.h"
+#include "runtime/core/testing/test_unix_win32.h"
 
 namespace {
 
@@ -93,10 +96,6 @@ bool has_display() {
   return n > 0 && n < sizeof value;
 }
 
-bool under_wine() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
 
 // A US or European image whose entry point is the title's and whose thunk table imports
 // PsCreateSystemThreadEx (255) and HalReturnToFirmware (49).
@@ -408,7 +407,7 @@ const char kBanner[] = "=== Torvale: The Ember Road - Static Recompilation ===\n
 const char kWineLine[] = "Wine detected: reserving the guest window (RECOMP_WIN_PLACEHOLDER=1)\n";
 
 std::string expected_prefix() {
-  return std::string(kBanner) + (under_wine() ? kWineLine : "") + "Loading XBE...\n";
+  return std::string(kBanner) + (test_under_wine() ? kWineLine : "") + "Loading XBE...\n";
 }
 
 // The text without the lines that carry a bracketed tag ("[PB] ...", "  [NV2A] ...", "[GPU] ...").
@@ -470,35 +469,6 @@ TEST_P(ProgramFolders, NoGameFolder) {
   EXPECT_TRUE(file_exists(dir_ + "\\mkb.ini"));
 }
 
-// Under Wine: the Unix path of a Windows path.
-std::string unix_path(const std::string& path) {
-  using ToUnix = char*(CDECL*)(const wchar_t*);
-  const auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  wchar_t wide[MAX_PATH];
-  if (to_unix == nullptr || MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH) == 0) {
-    return std::string();
-  }
-  char* name = to_unix(wide);
-  if (name == nullptr) return std::string();
-  std::string result = name;
-  HeapFree(GetProcessHeap(), 0, name);
-  return result;
-}
-
-// Under Wine: runs a command line of the system's shell (Wine starts a Unix program as such, and
-// does not wait for it) and waits until it has run: its last act makes a mark file in `dir`.
-// True when the command succeeded.
-bool run_unix(const std::string& script, const std::string& dir) {
-  const std::string mark = dir + "\\unix_done";
-  DeleteFileA(mark.c_str());
-  const std::string line = "sh -c \"" + script + " && : > '" + unix_path(dir) + "/unix_done'\"";
-  if (!::run_unix(L"Z:\\bin\\sh", std::filesystem::u8path(line).wstring())) return false;
-  const bool done = wait_until([&] { return file_exists(mark); });
-  DeleteFileA(mark.c_str());
-  return done;
-}
-
 // Where no file default.xbe is, the box says which folder was looked in and what is there; the
 // program ends with 1 and builds nothing.
 TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
@@ -531,21 +501,22 @@ TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
       {"a path too long", [] { return true; }, too_long.c_str(), too_long,
        GameDirFinding::kTooLong},
   };
-  if (under_wine()) {
+  if (test_under_wine()) {
     // A pipe, and a link that leads nowhere, made by the system's own tools. Wine shows a
     // Windows program no link that leads nowhere: the folder reads as one without default.xbe.
     cases.push_back({"a pipe named default.xbe",
                      [&] {
                        CreateDirectoryA(game_dir_.c_str(), nullptr);
-                       return run_unix("mkfifo '" + unix_path(game_dir_) + "/default.xbe'", dir_);
+                       return test_run_unix(
+                           "mkfifo '" + test_unix_path(game_dir_) + "/default.xbe'", dir_);
                      },
                      nullptr, game_dir_, GameDirFinding::kXbeNotAFile});
     cases.push_back({"a link to nothing named default.xbe",
                      [&] {
                        CreateDirectoryA(game_dir_.c_str(), nullptr);
-                       return run_unix("ln -s '" + unix_path(dir_) + "/nothing' '" +
-                                           unix_path(game_dir_) + "/default.xbe'",
-                                       dir_);
+                       return test_run_unix("ln -s '" + test_unix_path(dir_) + "/nothing' '" +
+                                                test_unix_path(game_dir_) + "/default.xbe'",
+                                            dir_);
                      },
                      nullptr, game_dir_, GameDirFinding::kNoXbe});
   } else {
@@ -561,8 +532,8 @@ TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
   // What a case made goes before the next; under Wine with the system's own tool, which also
   // sees the link that Windows programs do not.
   const auto clear = [&] {
-    if (under_wine()) {
-      EXPECT_TRUE(run_unix("rm -rf '" + unix_path(game_dir_) + "'", dir_));
+    if (test_under_wine()) {
+      EXPECT_TRUE(test_run_unix("rm -rf '" + test_unix_path(game_dir_) + "'", dir_));
     }
     remove_tree(game_dir_);
     DeleteFileA(game_dir_.c_str());
@@ -1072,7 +1043,7 @@ TEST_F(ProgramTest, ALockNameTakenByAFolderOrALinkRefusesTheGame) {
     CreateDirectoryA((dir_ + "\\appdata").c_str(), nullptr);
     CreateDirectoryA(save.c_str(), nullptr);
     if (k.link) {
-      ASSERT_TRUE(under_wine()) << "no host link can be made here";
+      ASSERT_TRUE(test_under_wine()) << "no host link can be made here";
       ASSERT_TRUE(::run_unix(L"Z:\\bin\\ln",
                              L"ln -s \"" + ::unix_path(std::filesystem::u8path(outside)) +
                                  L"\" \"" + ::unix_path(std::filesystem::u8path(lock)) + L"\""));
@@ -1181,7 +1152,7 @@ TEST_F(ProgramTest, WhileTheGameRunsItsGameFolderIsHeld) {
 }
 
 TEST_F(ProgramTest, WineDetection) {
-  if (!under_wine()) GTEST_SKIP() << "not under Wine";
+  if (!test_under_wine()) GTEST_SKIP() << "not under Wine";
   ChildRun r = run();
   EXPECT_NE(r.out.find(kWineLine), std::string::npos) << r.out;
   r = run({{"RECOMP_WIN_PLACEHOLDER", "1"}});
@@ -1226,6 +1197,64 @@ TEST_F(ProgramTest, UsableStandardErrorIsKept) {
   EXPECT_EQ(r.exit_code, 0u);
   EXPECT_FALSE(file_exists(dir_ + "\\torvale.log"));
   EXPECT_NE(r.err.find(kEntryLine), std::string::npos) << r.err;
+}
+
+// The program in a folder whose path is 284 characters, as an installed folder may be, its game
+// folder named by RECOMP_GAME_DIR (started by Wine's loader, as a shell starts it: Wine's
+// CreateProcess takes no program path that long): it makes torvale.ini and mkb.ini beside itself
+// with their default texts, and leaves nothing else there (no copy of either half made).
+TEST_F(ProgramTest, TheSettingsFilesAreMadeBesideAProgramInAFolderOf284Characters) {
+  if (!test_under_wine()) GTEST_SKIP() << "the program is started through Wine's loader";
+  install(game_image(1));
+  const std::string top = top_ + "\\installed";
+  std::vector<std::string> levels = {top};
+  while (levels.back().size() < 284) {
+    // Folders of at most 100 characters, the last one of at least one.
+    const size_t room = 284 - levels.back().size() - 1;
+    const size_t n = room > 100 && room - 100 == 1 ? 99 : std::min<size_t>(100, room);
+    levels.push_back(levels.back() + "\\" + std::string(n, 'L'));
+  }
+  const std::string folder = levels.back();
+  ASSERT_EQ(folder.size(), 284u);
+  const TestUnixTreeRemoval removal(top, dir_);
+  for (const std::string& level : levels) {
+    ASSERT_TRUE(CreateDirectoryW(host_long_path(level.c_str()).c_str(), nullptr)) << level;
+  }
+  const std::string program = folder + "\\torvale_qev_recomp.exe";
+  ASSERT_TRUE(CopyFileW(host_long_path(program_.c_str()).c_str(),
+                        host_long_path(program.c_str()).c_str(), FALSE));
+  // Its save folder is Wine's local application data (the loader gives the prefix's own): what
+  // the run makes there goes again.
+  char local[MAX_PATH] = {};
+  GetEnvironmentVariableA("LOCALAPPDATA", local, MAX_PATH);
+  const std::string saves = std::string(local) + "\\marrowkeep";
+  const bool saves_were_there = GetFileAttributesA(saves.c_str()) != INVALID_FILE_ATTRIBUTES;
+
+  const TestWineRun r =
+      test_run_through_wine(program, "", "RECOMP_GAME_DIR='" + game_dir_ + "'", dir_);
+  EXPECT_TRUE(r.ran);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("XBE loaded: "), std::string::npos) << r.out << r.err;
+  std::string ini, mkb;
+  EXPECT_EQ(host_file_read((folder + "\\torvale.ini").c_str(), &ini), HostFileRead::kRead);
+  EXPECT_EQ(ini, kSettingsDefaultText);
+  EXPECT_EQ(host_file_read((folder + "\\mkb.ini").c_str(), &mkb), HostFileRead::kRead);
+  EXPECT_EQ(mkb, kMkbDefaultText);
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  const HANDLE h = FindFirstFileW((host_long_path(folder.c_str()) + L"\\*").c_str(), &found);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      if (found.cFileName[0] != L'.') names.push_back(host_utf8(found.cFileName));
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"mkb.ini", "torvale.ini", "torvale_qev_recomp.exe"}));
+
+  if (!saves_were_there) {
+    EXPECT_TRUE(test_run_unix("rm -rf '" + test_unix_path(saves) + "'", dir_));
+  }
 }
 
 // The game program over the title image of the title's run, on the test's virtual display, its

@@ -6,12 +6,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "runtime/core/crash_report.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/exe_dir.h"
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
+#include "runtime/core/host_file.h"
 #include "runtime/core/memory_layout.h"
 #include "runtime/core/message_box.h"
 #include "runtime/core/process_end.h"
@@ -54,6 +56,21 @@ uint64_t preferred_image_base() {
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
   const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
   return nt->OptionalHeader.ImageBase;
+}
+
+// The file name of a module without its folder, in UTF-8, whatever the length of its path ("?"
+// when the system gives none). One static buffer: only the report's writer calls it.
+const char* module_file_name(HMODULE module) {
+  static wchar_t path[kHostLongPathUnits + 1];
+  static char name[kHostLongPathBytes];
+  const DWORD n = GetModuleFileNameW(module, path, kHostLongPathUnits + 1);
+  if (n == 0 || n > kHostLongPathUnits) return "?";
+  const wchar_t* base = std::wcsrchr(path, L'\\');
+  base = base != nullptr ? base + 1 : path;
+  if (WideCharToMultiByte(CP_UTF8, 0, base, -1, name, sizeof name, nullptr, nullptr) <= 0) {
+    return "?";
+  }
+  return name;
 }
 
 uint64_t fault_address(const EXCEPTION_RECORD* rec) {
@@ -104,12 +121,7 @@ void write_frames(FILE* f, const CONTEXT* fault_ctx) {
         GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
     if (GetModuleHandleExA(flags, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(ip)), &module) &&
         module != nullptr) {
-      char path[kHostPathBytes] = "?";
-      const DWORD n = GetModuleFileNameA(module, path, kHostPathBytes);
-      if (n == 0 || n >= kHostPathBytes) std::strcpy(path, "?");
-      const char* name = std::strrchr(path, '\\');
-      name = name != nullptr ? name + 1 : path;
-      std::fprintf(f, "  %s+0x%llX\n", name,
+      std::fprintf(f, "  %s+0x%llX\n", module_file_name(module),
                    static_cast<unsigned long long>(ip - reinterpret_cast<uintptr_t>(module)));
     } else {
       std::fprintf(f, "  %s+0x%llX\n", "?", static_cast<unsigned long long>(ip));
@@ -245,10 +257,13 @@ long crash_report_filter(struct _EXCEPTION_POINTERS* ep) {
   failure_told(ep->ExceptionRecord->ExceptionCode);
 
   std::fflush(stderr);
-  char path[kExeDirCapacity + 16];
+  // Static: a folder's path may be as long as a path can be, and the faulting thread's stack may
+  // be nearly spent. Only this one thread gets here.
+  static char path[kExeDirCapacity + 16];
   std::snprintf(path, sizeof path, "%s\\crash.txt", exe_dir);
   const EXCEPTION_RECORD* rec = ep->ExceptionRecord;
-  FILE* f = std::fopen(path, "w");
+  // Made anew (an old report or a link of that name goes first), in a folder of any length.
+  FILE* f = host_file_open(path, "w");
   bool saved = false;
   if (f != nullptr) {
     std::fprintf(f, "Torvale: The Ember Road (PC port %s) crash report\n", kCrashReportVersion);

@@ -19,8 +19,10 @@
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/guest_space.h"
+#include "runtime/core/host_file.h"
 #include "runtime/core/testing/test_wait.h"
 #include "runtime/core/testing/test_process_win32.h"
+#include "runtime/core/testing/test_unix_win32.h"
 
 namespace {
 
@@ -376,6 +378,46 @@ TEST_F(CrashChildInAFolderOfAnyName, TheReportIsWrittenBesideTheProgram) {
       << r.err;
   ASSERT_FALSE(frames.empty());
   EXPECT_EQ(frames[0].rfind("  crash_child.exe+0x", 0), 0u) << frames[0];
+}
+
+// The program in a folder whose path passes 260 characters and holds letters of any script: four
+// levels of the name above (some 520 characters, over 900 bytes of UTF-8), started by Wine's
+// loader as a shell starts it (Wine's CreateProcess takes no program path that long). The report
+// is written beside it, the box names it there and the stack names the program.
+TEST(CrashChildInALongFolder, TheReportIsWrittenBesideTheProgram) {
+  if (!test_under_wine()) GTEST_SKIP() << "the program is started through Wine's loader";
+  GetDesktopWindow();
+  char temp[MAX_PATH * 3];
+  GetTempPathA(sizeof temp, temp);
+  const std::string top =
+      std::string(temp) + "crash_child_long_" + std::to_string(GetCurrentProcessId());
+  std::string name;
+  for (int i = 0; i < 6; ++i) name += "ünï-ゲーム-Кириллица-😀";
+  std::string dir = top;
+  ASSERT_TRUE(CreateDirectoryW(host_long_path(dir.c_str()).c_str(), nullptr)) << dir;
+  const TestUnixTreeRemoval removal(top, std::string(temp));
+  for (int level = 0; level < 4; ++level) {
+    dir += "\\" + name;
+    ASSERT_TRUE(CreateDirectoryW(host_long_path(dir.c_str()).c_str(), nullptr)) << dir;
+  }
+  ASSERT_GT(host_wide(dir.c_str()).size(), 500u);
+  const std::string program = dir + "\\crash_child.exe";
+  const std::string report = dir + "\\crash.txt";
+  const std::string from = folder_of_this_program() + "\\crash_child\\crash_child.exe";
+  ASSERT_TRUE(CopyFileW(host_long_path(from.c_str()).c_str(), host_long_path(program.c_str()).c_str(),
+                        FALSE));
+  const TestWineRun r = test_run_through_wine(program, "host-null-leaf", "", top);
+  EXPECT_TRUE(r.ran);
+  EXPECT_EQ(r.exit_code, static_cast<int>(kAccessViolation & 0xFF)) << r.err;
+  std::string text;
+  EXPECT_EQ(host_file_read(report.c_str(), &text), HostFileRead::kRead) << r.err;
+  const std::vector<std::string> lines = lines_of(text);
+  ASSERT_GE(lines.size(), 9u) << text;
+  EXPECT_EQ(lines[0], "Torvale: The Ember Road (PC port 1.1.1) crash report");
+  EXPECT_EQ(lines[8].rfind("  crash_child.exe+0x", 0), 0u) << text;
+  EXPECT_NE(without_carriage_returns(r.err).find("A crash report was saved to:\n" + report),
+            std::string::npos)
+      << r.err;
 }
 
 TEST(CrashBoxText, SavedAndNotSaved) {

@@ -5,10 +5,11 @@
 
 #include "runtime/core/host_path.h"
 
-inline constexpr int kExeDirCapacity = static_cast<int>(kHostPathBytes);
+// Holds a folder whose path is as long as a path can be (kHostLongPathUnits), in UTF-8.
+inline constexpr int kExeDirCapacity = static_cast<int>(kHostLongPathBytes);
 
-// Folder of the running program, in UTF-8 (host_path.h): its full path up to the last backslash;
-// "." until exe_dir_init has run or when the path cannot be had.
+// Folder of the running program, in UTF-8 (host_path.h), of any length: its full path up to the
+// last backslash; "." until exe_dir_init has run or when the path cannot be had.
 extern char exe_dir[kExeDirCapacity];
 
 // Fills exe_dir from the running program's full path.

@@ -5,23 +5,20 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #include "runtime/core/exe_dir.h"
+#include "runtime/core/host_file.h"
 
 char exe_dir[kExeDirCapacity] = ".";
 
 void exe_dir_init() {
-  char path[kExeDirCapacity];
-  const DWORD n = GetModuleFileNameA(nullptr, path, kExeDirCapacity);
-  // n == kExeDirCapacity means the path was cut short; 0 means no path at all.
-  if (n >= 1 && n <= kExeDirCapacity - 1) {
-    path[n] = '\0';
-    char* slash = std::strrchr(path, '\\');
-    if (slash != nullptr) {
-      *slash = '\0';
-      std::memcpy(exe_dir, path, static_cast<size_t>(slash - path) + 1);
-      return;
-    }
+  const std::string path = host_program_path();
+  const size_t slash = path.rfind('\\');
+  if (slash != std::string::npos && slash < sizeof exe_dir) {
+    std::memcpy(exe_dir, path.data(), slash);
+    exe_dir[slash] = '\0';
+    return;
   }
   std::memcpy(exe_dir, ".", 2);
 }

@@ -14,6 +14,12 @@
 // Plane is two units and four bytes).
 inline constexpr size_t kHostPathBytes = 3 * 259 + 1;
 
+// The longest path the system's wide calls take in the long-path form ("\\?\" before an
+// absolute path, host_file.h), in UTF-16 units, and the bytes that hold such a path in UTF-8 with
+// its terminator.
+inline constexpr size_t kHostLongPathUnits = 32767;
+inline constexpr size_t kHostLongPathBytes = 3 * kHostLongPathUnits + 1;
+
 // The UTF-16 units of a UTF-8 text, which the system's limits count: one for each character, two
 // for one outside the Basic Multilingual Plane (a four-byte sequence).
 inline size_t host_path_units(const char* utf8) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "runtime/core/host_file.h"
+
 SettingsKeys g_settings;
 
 const char kSettingsDefaultText[] =
@@ -115,15 +117,6 @@ bool settings_equal_nocase(const char* a, const char* b) {
   return *a == *b;
 }
 
-// True when `text` (of `len` bytes) starts with `key`, compared without regard to case.
-bool settings_prefix_nocase(const char* text, size_t len, const char* key, size_t key_len) {
-  if (key_len > len) return false;
-  for (size_t i = 0; i < key_len; ++i) {
-    if (settings_lower(text[i]) != settings_lower(key[i])) return false;
-  }
-  return true;
-}
-
 bool settings_blank(char c) { return c == ' ' || c == '\t'; }
 
 // Trims spaces and tabs at the front and spaces, tabs, CR and LF at the end, in place.
@@ -134,19 +127,6 @@ char* settings_trim(char* s) {
   return s;
 }
 
-// Where the value starts when the line `text` (of `len` bytes) sets `key`: after the line's
-// leading blanks come the key, any blanks and "=". Returns the offset after "=", or 0.
-size_t settings_key_match(const char* text, size_t len, const char* key) {
-  size_t i = 0;
-  while (i < len && settings_blank(text[i])) ++i;
-  const size_t key_len = strlen(key);
-  if (key_len == 0 || !settings_prefix_nocase(text + i, len - i, key, key_len)) return 0;
-  i += key_len;
-  while (i < len && settings_blank(text[i])) ++i;
-  if (i < len && text[i] == '=') return i + 1;
-  return 0;
-}
-
 int settings_bool(const char* value) { return settings_parse_int(value) != 0 ? 1 : 0; }
 
 // Sets *field to the value when it lies in [lo, hi].
@@ -155,30 +135,57 @@ void settings_ranged(int* field, const char* value, int lo, int hi) {
   if (v >= lo && v <= hi) *field = v;
 }
 
-// Writes `data` to a new file beside `path` and puts it in place of `path` only when all of it
-// was written, so that a failed write never truncates the old file.
-bool settings_write_whole(const char* path, const char* data, size_t size) {
-  std::string temp_path;
-  try {
-    temp_path = std::string(path) + ".new";
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  FILE* f = fopen(temp_path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = fwrite(data, 1, size, f) == size;
-  ok = (fflush(f) == 0) && ok;
-  ok = (fclose(f) == 0) && ok;
-  if (ok) ok = settings_replace_file(temp_path.c_str(), path);
-  if (!ok) remove(temp_path.c_str());
-  return ok;
+// The tag of the lines that tell of a settings or bindings file not read or not written.
+constexpr char kTag[] = "[SETTINGS]";
+
+// A file that exists but could not be read whole: "<tag> <path> <before> (<error>)<after>".
+void settings_tell_unread(const char* path, const char* before, const char* after) {
+  std::fprintf(stderr, "  %s %s %s (%s)%s\n", kTag, path, before, host_file_error_text().c_str(),
+               after);
+  std::fflush(stderr);
+}
+
+// settings_trim, and the piece skipped when empty or a comment or section header; the key and
+// value at the first "=".
+bool settings_entry(char* piece, char** key, char** value) {
+  char* line = settings_trim(piece);
+  if (line[0] == 0 || line[0] == '#' || line[0] == ';' || line[0] == '[') return false;
+  char* eq = strchr(line, '=');
+  if (!eq) return false;
+  *eq = 0;
+  *key = settings_trim(line);
+  *value = settings_trim(eq + 1);
+  return true;
+}
+
+bool bindings_blank_or_line_end(char c) { return settings_blank(c) || c == '\r' || c == '\n'; }
+
+// The bindings reader's split of a piece (runtime/input/mkb_bindings.cpp applies it).
+bool bindings_entry(char* line, char** key, char** value) {
+  char* eq = strchr(line, '=');
+  if (eq == nullptr) return false;
+  const char* first = line;
+  while (settings_blank(*first)) ++first;
+  if (*first == ';' || *first == '#') return false;
+  *eq = 0;
+  char* v = eq + 1;
+  if (char* comment = strchr(v, ';')) *comment = 0;
+  char* k = line;
+  while (settings_blank(*k)) ++k;
+  char* k_end = k;
+  while (*k_end != 0 && !bindings_blank_or_line_end(*k_end)) ++k_end;
+  *k_end = 0;
+  while (settings_blank(*v)) ++v;
+  char* v_end = v;
+  while (*v_end != 0 && *v_end != '\r' && *v_end != '\n') ++v_end;
+  *v_end = 0;
+  if (k[0] == 0) return false;
+  *key = k;
+  *value = v;
+  return true;
 }
 
 }  // namespace
-
-#ifndef _WIN32
-bool settings_replace_file(const char* from, const char* to) { return rename(from, to) == 0; }
-#endif
 
 int settings_parse_int(const char* text) {
   const char* p = text;
@@ -229,25 +236,20 @@ void settings_apply_key(const char* key, const char* value) {
 }
 
 void settings_load_file(const char* path) {
-  FILE* f = fopen(path, "rb");
-  if (!f) {
-    settings_write_whole(path, kSettingsDefaultText, sizeof(kSettingsDefaultText) - 1);
+  std::string content;
+  const HostFileRead read = host_file_read(path, &content);
+  if (read == HostFileRead::kMissing) {
+    host_file_write_whole(path, kSettingsDefaultText, sizeof(kSettingsDefaultText) - 1, kTag);
     return;
   }
-  std::string content;
-  try {
-    ini_read_rest(f, &content);  // what could be read counts
-  } catch (const std::bad_alloc&) {
-    content.clear();  // a file too large to hold: the record keeps its values
+  // What could be read counts.
+  if (read != HostFileRead::kRead) {
+    settings_tell_unread(path, "could not be read whole", "; what was read of it counts");
   }
-  fclose(f);
-  ini_for_each_piece(content, [](char* piece) {
-    char* line = settings_trim(piece);
-    if (line[0] == 0 || line[0] == '#' || line[0] == ';' || line[0] == '[') return;
-    char* eq = strchr(line, '=');
-    if (!eq) return;
-    *eq = 0;
-    settings_apply_key(settings_trim(line), settings_trim(eq + 1));
+  ini_for_each_piece(content, [](IniPiece& piece) {
+    char* key = nullptr;
+    char* value = nullptr;
+    if (settings_entry(piece.text, &key, &value)) settings_apply_key(key, value);
   });
 }
 
@@ -273,14 +275,11 @@ int settings_language_from_primary(int number, int primary_lang) {
   }
 }
 
-bool settings_path_beside(const char* program_path, const char* file_name, char* out, size_t cap) {
-  const char* slash = strrchr(program_path, '\\');
-  if (!slash) return false;
-  const size_t dir_len = static_cast<size_t>(slash - program_path) + 1;
-  const size_t name_len = strlen(file_name);
-  if (dir_len + name_len + 1 > cap) return false;
-  memcpy(out, program_path, dir_len);
-  memcpy(out + dir_len, file_name, name_len + 1);
+bool settings_path_beside(const std::string& program_path, const char* file_name,
+                          std::string* out) {
+  const size_t slash = program_path.rfind('\\');
+  if (slash == std::string::npos) return false;
+  *out = program_path.substr(0, slash + 1) + file_name;
   return true;
 }
 
@@ -295,33 +294,37 @@ size_t ini_next_line(const std::string& content, size_t pos, size_t* text_end) {
   return end + 1;
 }
 
-bool ini_read_rest(FILE* f, std::string* content) {
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) content->append(buf, n);
-  return ferror(f) == 0;
+bool ini_piece_entry(IniGrammar grammar, char* piece, char** key, char** value) {
+  return grammar == IniGrammar::kSettings ? settings_entry(piece, key, value)
+                                          : bindings_entry(piece, key, value);
 }
 
-std::string ini_replace_value(const std::string& content, const char* key, const char* value) {
+std::string ini_replace_value(const std::string& content, IniGrammar grammar, const char* key,
+                              const char* value) {
   const std::string line_text = std::string(key) + " = " + value + "\r\n";
-  // The reader takes the last line that sets the key, so that is the one to replace.
-  size_t found = std::string::npos;
-  size_t found_next = 0;
-  for (size_t pos = 0; pos < content.size();) {
-    size_t text_end = pos;
-    const size_t next = ini_next_line(content, pos, &text_end);
-    if (settings_key_match(content.data() + pos, text_end - pos, key) != 0) {
-      found = pos;
-      found_next = next;
-    }
-    pos = next;
-  }
+  // The reading keeps the last piece that sets the key, so that is the one to replace.
+  bool found = false;
+  IniPiece last{};
+  ini_for_each_piece(content, [&](IniPiece& piece) {
+    char* k = nullptr;
+    char* v = nullptr;
+    if (!ini_piece_entry(grammar, piece.text, &k, &v)) return;
+    const bool same = grammar == IniGrammar::kSettings ? settings_equal_nocase(k, key)
+                                                       : strcmp(k, key) == 0;
+    if (!same) return;
+    found = true;
+    last = piece;
+  });
   std::string out;
-  out.reserve(content.size() + line_text.size() + 2);
-  if (found != std::string::npos) {
-    out.append(content, 0, found);
+  out.reserve(content.size() + line_text.size() + 4);
+  if (found) {
+    out.append(content, 0, last.start);
+    // A piece further into a long line: what comes before it in the line ends there.
+    if (last.start != last.line_start) out += "\r\n";
     out += line_text;
-    out.append(content, found_next, std::string::npos);
+    // A piece that ends before its line does: the rest of the line follows on a line of its own,
+    // with the line's own end; otherwise the line's end is the new line's.
+    out.append(content, last.end < last.line_end ? last.end : last.next, std::string::npos);
     return out;
   }
   out += content;
@@ -330,49 +333,28 @@ std::string ini_replace_value(const std::string& content, const char* key, const
   return out;
 }
 
-void ini_set_value(const char* path, const char* template_text, const char* key,
+void ini_set_value(const char* path, IniGrammar grammar, const char* template_text, const char* key,
                    const char* value) {
   try {
     std::string content;
-    FILE* f = fopen(path, "rb");
-    if (f) {
-      const bool read_failed = !ini_read_rest(f, &content);
-      fclose(f);
-      if (read_failed) return;  // never write back a partial copy of the file
-    } else {
+    const HostFileRead read = host_file_read(path, &content);
+    if (read == HostFileRead::kMissing) {
       content = template_text;
+    } else if (read != HostFileRead::kRead) {
+      // Never a partial copy written back.
+      settings_tell_unread(path, "was not written: it could not be read whole", "");
+      return;
     }
-    const std::string updated = ini_replace_value(content, key, value);
-    settings_write_whole(path, updated.data(), updated.size());
+    const std::string updated = ini_replace_value(content, grammar, key, value);
+    host_file_write_whole(path, updated.data(), updated.size(), kTag);
   } catch (const std::bad_alloc&) {
-    // Out of memory: the file stays as it was.
+    std::fprintf(stderr, "  %s %s was not written: out of memory\n", kTag, path);
+    std::fflush(stderr);
   }
 }
 
 void mkb_ini_ensure_file(const char* path) {
-  FILE* f = fopen(path, "rb");
-  if (f) {
-    fclose(f);
-    return;
-  }
-  settings_write_whole(path, kMkbDefaultText, sizeof(kMkbDefaultText) - 1);
-}
-
-double mkb_read_float_file(const char* path, const char* key, double default_value) {
-  FILE* f = fopen(path, "rb");
-  if (!f) return default_value;
-  double result = default_value;
-  try {
-    std::string content;
-    ini_read_rest(f, &content);
-    // The last line that sets the key: the game keeps the last, and a write replaces it.
-    ini_for_each_piece(content, [&](const char* piece) {
-      const size_t after = settings_key_match(piece, strlen(piece), key);
-      if (after != 0) result = strtod(piece + after, nullptr);
-    });
-  } catch (const std::bad_alloc&) {
-    // Too large to hold: the default.
-  }
-  fclose(f);
-  return result;
+  std::string content;
+  if (host_file_read(path, &content) != HostFileRead::kMissing) return;
+  host_file_write_whole(path, kMkbDefaultText, sizeof(kMkbDefaultText) - 1, kTag);
 }

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
 
 // The process-wide settings record. Each field is a single word; other threads read it without
@@ -42,8 +41,9 @@ inline constexpr const char kMkbFileName[] = "mkb.ini";
 // range, unknown language names and unknown keys leave the record as it was.
 void settings_apply_key(const char* key, const char* value);
 
-// Reads the settings file at `path` into g_settings; when it cannot be opened for reading it is
-// created with the default text and the record keeps its values.
+// Reads the settings file at `path` into g_settings; when nothing of that name exists it is
+// created with the default text and the record keeps its values. A file that exists but cannot
+// be read whole is told on standard error and left as it is; what was read of it counts.
 void settings_load_file(const char* path);
 
 // The integer at the start of `text`: leading blanks and a sign allowed, reading stops at the
@@ -58,8 +58,9 @@ const char* settings_language_name(int number);
 int settings_language_from_primary(int number, int primary_lang);
 
 // The path of `file_name` in the folder of `program_path` (everything after the last backslash
-// replaced). False when there is no backslash or the result would not fit in `cap` bytes.
-bool settings_path_beside(const char* program_path, const char* file_name, char* out, size_t cap);
+// replaced), of any length. False when there is no backslash.
+bool settings_path_beside(const std::string& program_path, const char* file_name,
+                          std::string* out);
 
 // The lines of a settings or bindings file: a line ends at LF, at CR LF or at a CR alone (the
 // line ends of old Mac editors); the last one may have none. For the line that starts at `pos`,
@@ -68,48 +69,77 @@ bool settings_path_beside(const char* program_path, const char* file_name, char*
 size_t ini_next_line(const std::string& content, size_t pos, size_t* text_end);
 
 // The most characters of a line that a reader takes at once; a longer line is read as several
-// pieces.
+// pieces, each of which the readers take as a line of its own.
 inline constexpr size_t kIniPieceChars = 255;
 
-// Calls piece(text) for each piece of each line of `content` in order, the text NUL-terminated and
-// without its line end (an empty line gives one empty piece).
+// One piece of a line as the readers take it.
+struct IniPiece {
+  char* text;          // the piece, NUL-terminated, without the line end (a copy, may be changed)
+  size_t start;        // where it lies in the content
+  size_t end;
+  size_t line_start;   // where its line starts
+  size_t line_end;     // where the text of its line ends (its line end follows)
+  size_t next;         // where the next line starts
+};
+
+// Calls piece(IniPiece&) for each piece of each line of `content` in order (an empty line gives
+// one empty piece).
 template <typename Piece>
 void ini_for_each_piece(const std::string& content, Piece&& piece) {
   size_t pos = 0;
   while (pos < content.size()) {
     size_t text_end = pos;
+    const size_t line_start = pos;
     const size_t next = ini_next_line(content, pos, &text_end);
     do {
       char text[kIniPieceChars + 1];
       const size_t n = text_end - pos < kIniPieceChars ? text_end - pos : kIniPieceChars;
       content.copy(text, n, pos);
       text[n] = 0;
+      IniPiece at{text, pos, pos + n, line_start, text_end, next};
       pos += n;
-      piece(text);
+      piece(at);
     } while (pos < text_end);
     pos = next;
   }
 }
 
-// Appends the rest of the open file `f` to *content; false when a read fails.
-bool ini_read_rest(FILE* f, std::string* content);
+// The two files' grammars: how their readings take a key and a value from a piece.
+enum class IniGrammar {
+  // torvale.ini: the piece trimmed; skipped when empty or when it begins with "#", ";" or "[";
+  // cut at its first "="; the key and the value trimmed. Keys are compared without regard to
+  // case.
+  kSettings,
+  // mkb.ini, as the input library's bindings reader takes it: skipped without "=" or when its
+  // first character that is no blank is ";" or "#"; cut at the first "="; the value cut at its
+  // first ";"; the key from its first non-blank to the next blank; the value without leading
+  // blanks. A setting's key is compared exactly (binding names, which the writer never writes,
+  // without regard to case).
+  kBindings,
+};
 
-// `content` with the last line that sets `key` (the one whose value a reader keeps) replaced by
-// "key = value\r\n", or that line appended when none does; every other byte is kept.
-std::string ini_replace_value(const std::string& content, const char* key, const char* value);
+// The key and value the reading of `grammar` takes from the piece (which it changes), or false
+// for a piece that sets nothing.
+bool ini_piece_entry(IniGrammar grammar, char* piece, char** key, char** value);
+
+// `content` with the piece that the reading of `grammar` last takes `key` from (the one whose
+// value the reading keeps) replaced by the line "key = value\r\n", or that line appended when
+// no piece sets the key. A piece inside a long line becomes a line of its own: the part of its
+// line before it ends with CR LF, the part after it stays on a line of its own; every other byte
+// is kept.
+std::string ini_replace_value(const std::string& content, IniGrammar grammar, const char* key,
+                              const char* value);
 
 // Replaces one key's value in the file at `path` (the template text stands for a missing file).
 // The new text is written to a file beside it, which replaces the old file only when it was
-// written in full: a failed write leaves the old file as it was.
-void ini_set_value(const char* path, const char* template_text, const char* key, const char* value);
+// written in full (host_file_write_whole): a failed write leaves the old file as it was and says
+// so on standard error; so does a file that exists but cannot be read whole, which is not
+// written.
+void ini_set_value(const char* path, IniGrammar grammar, const char* template_text, const char* key,
+                   const char* value);
 
-// Creates the bindings file at `path` with its default text when it cannot be opened for reading.
+// Creates the bindings file at `path` with its default text when nothing of that name exists.
 void mkb_ini_ensure_file(const char* path);
-
-// The number after "=" on the last line of the bindings file at `path` whose key is `key` (the
-// line the game's reading keeps, and the one a write replaces); `default_value` when the file or
-// the key is missing.
-double mkb_read_float_file(const char* path, const char* key, double default_value);
 
 // --- beside the running program (Windows) ------------------------------------------------------
 
@@ -117,11 +147,9 @@ void settings_load();
 void settings_write_int(const char* key, int value);
 void settings_write_text(const char* key, const char* text);
 void mkb_ini_ensure();
-double mkb_read_float(const char* key, double default_value);
+// mkb.ini's path beside the program; empty when the program's path cannot be had.
+const std::string& mkb_ini_path();
+// A setting's key (compared exactly, as the game reads it) in mkb.ini.
 void mkb_write_text(const char* key, const char* text);
 // A number from 1 to 6 is kept; otherwise the user's display language decides.
 int settings_language_auto(int number);
-
-// Replaces `to` with `from` in one step (the old file stays when this fails). Used by the safe
-// write of a whole file.
-bool settings_replace_file(const char* from, const char* to);

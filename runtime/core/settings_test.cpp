@@ -151,6 +151,13 @@ class SettingsTest : public ::testing::Test {
     write_file(path("torvale.ini"), text);
     settings_load_file(path("torvale.ini").c_str());
   }
+  // One key written into a file of the folder as the programs write it: mkb.ini in the bindings
+  // file's grammar, any other in the settings file's.
+  void set_key(const char* name, const char* key, const char* value) {
+    const bool bindings = std::strcmp(name, "mkb.ini") == 0;
+    ini_set_value(path(name).c_str(), bindings ? IniGrammar::kBindings : IniGrammar::kSettings,
+                  bindings ? kMkbDefaultText : kSettingsDefaultText, key, value);
+  }
 
   fs::path dir_;
 };
@@ -223,19 +230,19 @@ TEST(SettingsText, LanguageFromPrimary) {
 }
 
 TEST(SettingsText, PathBeside) {
-  char out[32];
-  EXPECT_TRUE(settings_path_beside("C:\\Games\\t.exe", "mkb.ini", out, sizeof out));
-  EXPECT_STREQ(out, "C:\\Games\\mkb.ini");
-  EXPECT_TRUE(settings_path_beside("C:\\a\\b\\game.exe", "torvale.ini", out, sizeof out));
-  EXPECT_STREQ(out, "C:\\a\\b\\torvale.ini");
-  EXPECT_TRUE(settings_path_beside("\\x", "y", out, sizeof out));
-  EXPECT_STREQ(out, "\\y");
-  EXPECT_FALSE(settings_path_beside("game.exe", "mkb.ini", out, sizeof out));
-  EXPECT_FALSE(settings_path_beside("", "mkb.ini", out, sizeof out));
-  // "C:\" + 8 characters + terminator = 12 bytes.
-  EXPECT_TRUE(settings_path_beside("C:\\g.exe", "abcd.ini", out, 12));
-  EXPECT_STREQ(out, "C:\\abcd.ini");
-  EXPECT_FALSE(settings_path_beside("C:\\g.exe", "abcd.ini", out, 11));
+  std::string out;
+  EXPECT_TRUE(settings_path_beside("C:\\Games\\t.exe", "mkb.ini", &out));
+  EXPECT_EQ(out, "C:\\Games\\mkb.ini");
+  EXPECT_TRUE(settings_path_beside("C:\\a\\b\\game.exe", "torvale.ini", &out));
+  EXPECT_EQ(out, "C:\\a\\b\\torvale.ini");
+  EXPECT_TRUE(settings_path_beside("\\x", "y", &out));
+  EXPECT_EQ(out, "\\y");
+  EXPECT_FALSE(settings_path_beside("game.exe", "mkb.ini", &out));
+  EXPECT_FALSE(settings_path_beside("", "mkb.ini", &out));
+  // Of any length: a folder of 300 characters keeps every one of them.
+  const std::string folder = "C:\\" + std::string(300, 'f');
+  EXPECT_TRUE(settings_path_beside(folder + "\\game.exe", "torvale.ini", &out));
+  EXPECT_EQ(out, folder + "\\torvale.ini");
 }
 
 TEST_F(SettingsTest, MissingFileIsCreatedWithDefaults) {
@@ -379,7 +386,32 @@ TEST(SettingsText, ReplaceValue) {
       {"[X]\r\nB = 2", "B", "9", "[X]\r\nB = 9\r\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ini_replace_value(c.content, c.key, c.value), c.expected) << c.content;
+    EXPECT_EQ(ini_replace_value(c.content, IniGrammar::kSettings, c.key, c.value), c.expected)
+        << c.content;
+  }
+}
+
+// The bindings file's writes find the line as the game's reading takes it: a setting's key exactly
+// (case included), the key ending at the first blank, comments and lines without "=" skipped.
+TEST(SettingsText, ReplaceValueInTheBindingsGrammar) {
+  struct Case {
+    const char* content;
+    const char* expected;
+  } cases[] = {
+      {"sens = 1.0\r\ninvert_y = 0\r\n", "sens = 2.00\r\ninvert_y = 0\r\n"},
+      {"Sens = 3.0\r\n", "Sens = 3.0\r\nsens = 2.00\r\n"},  // another key to the game
+      {"SENS = 3.0\r\nsens = 1.5\r\n", "SENS = 3.0\r\nsens = 2.00\r\n"},
+      {"sens junk = 3.0\r\n", "sens = 2.00\r\n"},  // the game's key ends at the blank
+      {"  sens\t= 1.5 ; mine\r\nA = Space\r\n", "sens = 2.00\r\nA = Space\r\n"},
+      {"sens = 3.0\r\nsens = 500\r\n", "sens = 3.0\r\nsens = 2.00\r\n"},
+      {"sens = 3.0\r\n; sens = 4\r\n# sens = 5\r\nsensitivity = 6\r\n",
+       "sens = 2.00\r\n; sens = 4\r\n# sens = 5\r\nsensitivity = 6\r\n"},
+      {"sens\r\n", "sens\r\nsens = 2.00\r\n"},  // no "=": no setting
+      {"", "sens = 2.00\r\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ini_replace_value(c.content, IniGrammar::kBindings, "sens", "2.00"), c.expected)
+        << c.content;
   }
 }
 
@@ -388,8 +420,8 @@ TEST_F(SettingsTest, WriteKeepsOtherLines) {
       "; my comment\r\n[Display]\r\nFullscreen = 0\r\n# other\r\nWindowWidth = 800\r\n"
       "Odd line without equals\r\nLanguage = French\r\n";
   write_file(path("torvale.ini"), text);
-  ini_set_value(path("torvale.ini").c_str(), kSettingsDefaultText, "Fullscreen", "1");
-  ini_set_value(path("torvale.ini").c_str(), kSettingsDefaultText, "WindowWidth", "1920");
+  set_key("torvale.ini", "Fullscreen", "1");
+  set_key("torvale.ini", "WindowWidth", "1920");
   EXPECT_EQ(read_file(path("torvale.ini")),
             "; my comment\r\n[Display]\r\nFullscreen = 1\r\n# other\r\nWindowWidth = 1920\r\n"
             "Odd line without equals\r\nLanguage = French\r\n");
@@ -405,8 +437,8 @@ TEST_F(SettingsTest, WriteReplacesTheLineTheReaderKeeps) {
   load(text);
   EXPECT_EQ(g_settings.fullscreen, 0);
   EXPECT_EQ(g_settings.window_width, 1024);
-  ini_set_value(path("torvale.ini").c_str(), kSettingsDefaultText, "Fullscreen", "1");
-  ini_set_value(path("torvale.ini").c_str(), kSettingsDefaultText, "WindowWidth", "1920");
+  set_key("torvale.ini", "Fullscreen", "1");
+  set_key("torvale.ini", "WindowWidth", "1920");
   EXPECT_EQ(read_file(path("torvale.ini")),
             "[Display]\r\nFullscreen = 1\r\nWindowWidth = 800\r\n; mine\r\nFullscreen = 1\r\n"
             "WindowWidth = 1920\r\n");
@@ -415,12 +447,44 @@ TEST_F(SettingsTest, WriteReplacesTheLineTheReaderKeeps) {
   EXPECT_EQ(g_settings.fullscreen, 1);
   EXPECT_EQ(g_settings.window_width, 1920);
 
-  // The same for the bindings file: the launcher reads and writes the line the game keeps.
+  // The same for the bindings file (its reading: runtime/input/mkb_bindings_test.cpp).
   write_file(path("mkb.ini"), "sens = 2.0\r\ninvert_y = 0\r\nsens = 3.0\r\n");
-  EXPECT_DOUBLE_EQ(mkb_read_float_file(path("mkb.ini").c_str(), "sens", 1.0), 3.0);
-  ini_set_value(path("mkb.ini").c_str(), kMkbDefaultText, "sens", "1.25");
+  set_key("mkb.ini", "sens", "1.25");
   EXPECT_EQ(read_file(path("mkb.ini")), "sens = 2.0\r\ninvert_y = 0\r\nsens = 1.25\r\n");
-  EXPECT_DOUBLE_EQ(mkb_read_float_file(path("mkb.ini").c_str(), "sens", 1.0), 1.25);
+}
+
+// A line longer than a reading's 255 characters is read as pieces, each a line of its own: a key
+// in a later piece is the one the reading keeps, and the write replaces that piece. The part of
+// the line before it, and after it, stay lines of their own, so every other piece reads as before.
+TEST_F(SettingsTest, AWriteReachesAKeyInALaterPieceOfALongLine) {
+  const std::string comment = "; " + std::string(kIniPieceChars - 2, 'x');  // one whole piece
+  struct Case {
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      // The key at the start of the long line's second piece, which ends the line.
+      {"WindowWidth = 1280\r\n" + comment + "WindowWidth = 1920\r\nVSync = 1\r\n",
+       "WindowWidth = 1280\r\n" + comment + "\r\nWindowWidth = 1600\r\nVSync = 1\r\n"},
+      // A middle piece (the key and blanks up to its 255 characters): the third piece, another
+      // setting, stays a piece of its own.
+      {"WindowWidth = 1280\r\n" + comment + "WindowWidth = 1920" +
+           std::string(kIniPieceChars - 18, ' ') + "VSync = 1",
+       "WindowWidth = 1280\r\n" + comment + "\r\nWindowWidth = 1600\r\nVSync = 1"},
+      // The key at the start of a long line: its later pieces stay.
+      {"WindowWidth = 1920" + std::string(kIniPieceChars - 18, ' ') + "VSync = 1\n",
+       "WindowWidth = 1600\r\nVSync = 1\n"},
+  };
+  for (const Case& c : cases) {
+    g_settings = SettingsKeys{};
+    load(c.text);
+    ASSERT_EQ(g_settings.window_width, 1920) << c.text;
+    set_key("torvale.ini", "WindowWidth", "1600");
+    EXPECT_EQ(read_file(path("torvale.ini")), c.expected);
+    g_settings = SettingsKeys{};
+    settings_load_file(path("torvale.ini").c_str());
+    EXPECT_EQ(g_settings.window_width, 1600) << c.text;
+    EXPECT_EQ(g_settings.vsync, 1) << c.text;
+  }
 }
 
 // A file whose lines end in a CR alone is read line by line, and a write replaces its one line
@@ -452,7 +516,7 @@ TEST_F(SettingsTest, LinesEndingInACarriageReturnAlone) {
   };
   EXPECT_TRUE(same(g_settings, want));
 
-  ini_set_value(path("torvale.ini").c_str(), kSettingsDefaultText, "WindowHeight", "900");
+  set_key("torvale.ini", "WindowHeight", "900");
   std::string expected = text;
   expected.replace(expected.find("WindowHeight = 720\r"), 19, "WindowHeight = 900\r\n");
   EXPECT_EQ(read_file(path("torvale.ini")), expected);
@@ -464,17 +528,17 @@ TEST_F(SettingsTest, LinesEndingInACarriageReturnAlone) {
 
 TEST_F(SettingsTest, WriteAppendsAfterUnterminatedLastLine) {
   write_file(path("torvale.ini"), "Fullscreen = 1");
-  ini_set_value(path("torvale.ini").c_str(), kSettingsDefaultText, "WindowWidth", "1280");
+  set_key("torvale.ini", "WindowWidth", "1280");
   EXPECT_EQ(read_file(path("torvale.ini")), "Fullscreen = 1\r\nWindowWidth = 1280\r\n");
 }
 
 TEST_F(SettingsTest, WriteIntoMissingFileUsesTemplate) {
-  ini_set_value(path("torvale.ini").c_str(), kSettingsDefaultText, "WindowWidth", "1920");
+  set_key("torvale.ini", "WindowWidth", "1920");
   std::vector<std::string> lines = kSettingsLines;
   lines[7] = "WindowWidth = 1920";
   EXPECT_EQ(read_file(path("torvale.ini")), join_crlf(lines));
 
-  ini_set_value(path("mkb.ini").c_str(), kMkbDefaultText, "sens", "2.5");
+  set_key("mkb.ini", "sens", "2.5");
   lines = kMkbLines;
   lines[14] = "sens = 2.5";
   EXPECT_EQ(read_file(path("mkb.ini")), join_crlf(lines));
@@ -483,24 +547,45 @@ TEST_F(SettingsTest, WriteIntoMissingFileUsesTemplate) {
 TEST_F(SettingsTest, FailedWriteKeepsOldFile) {
   const std::string text = "; keep me\r\nFullscreen = 0\r\nWindowWidth = 800\r\n";
   write_file(path("torvale.ini"), text);
-  // A folder where the new copy would be written makes the write fail.
+  // A folder where the new copy would be written makes the write fail, which a line says.
   fs::create_directory(path("torvale.ini.new"));
-  ini_set_value(path("torvale.ini").c_str(), kSettingsDefaultText, "Fullscreen", "1");
+  ::testing::internal::CaptureStderr();
+  set_key("torvale.ini", "Fullscreen", "1");
+  const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(read_file(path("torvale.ini")), text);
   EXPECT_TRUE(fs::is_directory(path("torvale.ini.new")));
+  EXPECT_EQ(said.rfind("  [SETTINGS] " + path("torvale.ini") + " was not written: its new copy " +
+                           path("torvale.ini.new") + " could not be made (",
+                       0),
+            0u)
+      << said;
 
   // Once the obstacle is gone the same write succeeds.
   fs::remove(path("torvale.ini.new"));
-  ini_set_value(path("torvale.ini").c_str(), kSettingsDefaultText, "Fullscreen", "1");
+  set_key("torvale.ini", "Fullscreen", "1");
   EXPECT_EQ(read_file(path("torvale.ini")), "; keep me\r\nFullscreen = 1\r\nWindowWidth = 800\r\n");
 }
 
 TEST_F(SettingsTest, UnreadableTargetIsNotReplaced) {
   // A folder in place of the file cannot be read as text: nothing is written over it.
   fs::create_directory(path("torvale.ini"));
-  ini_set_value(path("torvale.ini").c_str(), kSettingsDefaultText, "Fullscreen", "1");
+  ::testing::internal::CaptureStderr();
+  set_key("torvale.ini", "Fullscreen", "1");
+  const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(fs::is_directory(path("torvale.ini")));
   EXPECT_EQ(entries(), std::vector<std::string>{"torvale.ini"});
+  EXPECT_EQ(said.rfind("  [SETTINGS] " + path("torvale.ini") +
+                           " was not written: it could not be read whole (",
+                       0),
+            0u)
+      << said;
+  // Nor does a reading make a file there: the defaults stay, and a line says why.
+  ::testing::internal::CaptureStderr();
+  settings_load_file(path("torvale.ini").c_str());
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find(" could not be read whole ("),
+            std::string::npos);
+  EXPECT_TRUE(fs::is_directory(path("torvale.ini")));
+  EXPECT_EQ(g_settings.window_width, 1280);
 }
 
 TEST_F(SettingsTest, MkbEnsureCreatesOnlyWhenMissing) {
@@ -511,36 +596,6 @@ TEST_F(SettingsTest, MkbEnsureCreatesOnlyWhenMissing) {
   mkb_ini_ensure_file(path("mkb.ini").c_str());
   EXPECT_EQ(read_file(path("mkb.ini")), "sens = 3\r\n");
   EXPECT_EQ(entries(), std::vector<std::string>{"mkb.ini"});
-}
-
-TEST_F(SettingsTest, MkbReadFloat) {
-  struct Case {
-    const char* text;
-    const char* key;
-    double expected;
-  } cases[] = {
-      {"sens = 1.5\r\n", "sens", 1.5},
-      {"  SENS\t=2.25\r\n", "sens", 2.25},
-      {"sensitivity = 4\r\nsens = 0.5\r\n", "sens", 0.5},
-      {"sens = 1.5\r\nsens = 3\r\n", "sens", 3.0},  // the last, as the game reads it
-      {"sens = 1.5\rinvert_y = 1\rsens = 2.5\r", "sens", 2.5},
-      {"sens = 1.5\rinvert_y = 1\rsens = 2.5\r", "invert_y", 1.0},
-      {"; sens = 9\r\n", "sens", -1.0},
-      {"invert_y = 1", "invert_y", 1.0},
-      {"invert_y = -2e1\r\n", "invert_y", -20.0},
-      {"sens = fast\r\n", "sens", 0.0},
-      {"sens 5\r\n", "sens", -1.0},
-      {"", "sens", -1.0},
-  };
-  for (const Case& c : cases) {
-    write_file(path("mkb.ini"), c.text);
-    EXPECT_DOUBLE_EQ(mkb_read_float_file(path("mkb.ini").c_str(), c.key, -1.0), c.expected)
-        << c.text;
-  }
-  EXPECT_DOUBLE_EQ(mkb_read_float_file(path("none.ini").c_str(), "sens", 7.0), 7.0);
-  mkb_ini_ensure_file(path("defaults.ini").c_str());
-  EXPECT_DOUBLE_EQ(mkb_read_float_file(path("defaults.ini").c_str(), "sens", 7.0), 1.0);
-  EXPECT_DOUBLE_EQ(mkb_read_float_file(path("defaults.ini").c_str(), "invert_y", 7.0), 0.0);
 }
 
 }  // namespace

@@ -2,42 +2,43 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
-#include "runtime/core/host_path.h"
+#include "runtime/core/host_file.h"
 #include "runtime/core/settings.h"
 
 namespace {
 
-// A file's path beside the program, computed on first use and kept. `state` is 0 before the
-// first use, 1 when `path` holds the path, -1 when it cannot be had.
+// A file's path beside the program, of any length, computed on first use and kept (the first use
+// comes before any other thread runs: settings_load in the game program's start-up, the launcher's
+// own start); empty when the program's path cannot be had or has no backslash.
 struct SettingsPathCache {
-  int state;
-  char path[kHostPathBytes];
+  bool made = false;
+  std::string path;
 };
 
 SettingsPathCache s_ini_path;
 SettingsPathCache s_mkb_path;
 
-// The cached path of `file_name`, or nullptr when the program's path cannot be had, has no
-// backslash, or the result would not fit.
-const char* settings_beside_program(SettingsPathCache* cache, const char* file_name) {
-  if (cache->state == 0) {
-    char program[kHostPathBytes];
-    const DWORD n = GetModuleFileNameA(nullptr, program, kHostPathBytes);
-    const bool ok = n > 0 && n < kHostPathBytes &&
-                    settings_path_beside(program, file_name, cache->path, sizeof cache->path);
-    cache->state = ok ? 1 : -1;
+const std::string& settings_beside_program(SettingsPathCache* cache, const char* file_name) {
+  if (!cache->made) {
+    cache->made = true;
+    if (!settings_path_beside(host_program_path(), file_name, &cache->path)) cache->path.clear();
   }
-  return cache->state == 1 ? cache->path : nullptr;
+  return cache->path;
 }
 
-const char* settings_ini_path() { return settings_beside_program(&s_ini_path, kSettingsFileName); }
-const char* settings_mkb_path() { return settings_beside_program(&s_mkb_path, kMkbFileName); }
+const std::string& settings_ini_path() {
+  return settings_beside_program(&s_ini_path, kSettingsFileName);
+}
 
 }  // namespace
 
+const std::string& mkb_ini_path() { return settings_beside_program(&s_mkb_path, kMkbFileName); }
+
 void settings_load() {
-  if (const char* path = settings_ini_path()) settings_load_file(path);
+  const std::string& path = settings_ini_path();
+  if (!path.empty()) settings_load_file(path.c_str());
 }
 
 void settings_write_int(const char* key, int value) {
@@ -47,26 +48,22 @@ void settings_write_int(const char* key, int value) {
 }
 
 void settings_write_text(const char* key, const char* text) {
-  if (const char* path = settings_ini_path()) ini_set_value(path, kSettingsDefaultText, key, text);
+  const std::string& path = settings_ini_path();
+  if (!path.empty()) {
+    ini_set_value(path.c_str(), IniGrammar::kSettings, kSettingsDefaultText, key, text);
+  }
 }
 
 void mkb_ini_ensure() {
-  if (const char* path = settings_mkb_path()) mkb_ini_ensure_file(path);
-}
-
-double mkb_read_float(const char* key, double default_value) {
-  const char* path = settings_mkb_path();
-  return path ? mkb_read_float_file(path, key, default_value) : default_value;
+  const std::string& path = mkb_ini_path();
+  if (!path.empty()) mkb_ini_ensure_file(path.c_str());
 }
 
 void mkb_write_text(const char* key, const char* text) {
-  if (const char* path = settings_mkb_path()) ini_set_value(path, kMkbDefaultText, key, text);
+  const std::string& path = mkb_ini_path();
+  if (!path.empty()) ini_set_value(path.c_str(), IniGrammar::kBindings, kMkbDefaultText, key, text);
 }
 
 int settings_language_auto(int number) {
   return settings_language_from_primary(number, PRIMARYLANGID(GetUserDefaultUILanguage()));
-}
-
-bool settings_replace_file(const char* from, const char* to) {
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }

@@ -3,15 +3,11 @@
 
 #include <string>
 
-#include "runtime/core/host_path.h"
+#include "runtime/core/host_file.h"
 #include "runtime/input/mkb_bindings.h"
 
 const char* mkb_program_path() {
   // Read once, by whichever thread asks first (initialisation of a local static is thread-safe).
-  static const std::string path = [] {
-    char buffer[kHostPathBytes];
-    const DWORD n = GetModuleFileNameA(nullptr, buffer, kHostPathBytes);
-    return n == 0 || n >= kHostPathBytes ? std::string() : std::string(buffer, n);
-  }();
+  static const std::string path = host_program_path();
   return path.c_str();
 }

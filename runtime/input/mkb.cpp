@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "runtime/core/env_switches.h"
 #include "runtime/input/mkb_bindings.h"
@@ -60,6 +61,36 @@ void prompts_use_keyboard(const MkbCapture& m) {
 }
 
 }  // namespace
+
+// The bindings' reading lives in mkb_bindings.cpp, which the launcher builds in too; the
+// environment and the program's path are the game program's.
+MkbBindings mkb_bindings_from_switches() {
+  MkbBindings bindings = mkb_bindings_defaults();
+  const struct {
+    EnvSwitch sw;
+    const char* key;
+  } overrides[] = {
+      {EnvSwitch::kMkbSens, "sens"},        {EnvSwitch::kMkbDz, "dz"},
+      {EnvSwitch::kMkbAcc, "acc"},          {EnvSwitch::kMkbFull, "full"},
+      {EnvSwitch::kMkbInvertY, "invert_y"}, {EnvSwitch::kMkbSwapSticks, "swap_sticks"},
+  };
+  for (const auto& o : overrides) {
+    const char* v = env_text(o.sw);
+    if (v != nullptr && v[0] != '\0') mkb_setting(bindings, o.key, v);
+  }
+  const char* ini = env_text(EnvSwitch::kMkbIni);
+  if (ini != nullptr && ini[0] != '\0') {
+    mkb_bindings_load_file(bindings, ini);
+    return bindings;
+  }
+  // mkb.ini in the program's folder, whatever the length of its path (the file calls take it in
+  // its long form, in which "..\" is resolved first).
+  const char* program = mkb_program_path();
+  if (program == nullptr || program[0] == '\0') return bindings;
+  const std::string path = std::string(program) + "\\..\\mkb.ini";
+  mkb_bindings_load_file(bindings, path.c_str());
+  return bindings;
+}
 
 MkbConfig mkb_config_from_switches() {
   MkbConfig config;

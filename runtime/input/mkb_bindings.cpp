@@ -4,11 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 
-#include "runtime/core/env_switches.h"
-#include "runtime/core/host_path.h"
+#include "runtime/core/host_file.h"
 #include "runtime/core/settings.h"
 
 namespace {
@@ -201,70 +199,20 @@ bool mkb_setting(MkbBindings& bindings, const char* key, const char* value) {
 }
 
 void mkb_bindings_load_file(MkbBindings& bindings, const char* path) {
-  // Read whole and in binary, as the launcher reads it: in text mode the Windows C runtime would
-  // end the file at a byte 0x1A.
-  FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return;
+  // Read whole and in binary: in text mode the Windows C runtime would end the file at a byte
+  // 0x1A. The launcher's settings dialog reads the file with this same function.
   std::string content;
-  try {
-    ini_read_rest(f, &content);  // what could be read counts
-  } catch (const std::bad_alloc&) {
-    content.clear();  // too large to hold: the defaults stay
-  }
-  std::fclose(f);
-  ini_for_each_piece(content, [&bindings](char* line) {
-    char* eq = std::strchr(line, '=');
-    if (eq == nullptr) return;
-    const char* first = line;
-    while (blank(*first)) ++first;
-    if (*first == ';' || *first == '#') return;
-    *eq = '\0';
-    char* value = eq + 1;
-    if (char* comment = std::strchr(value, ';')) *comment = '\0';
-    char* key = line;
-    while (blank(*key)) ++key;
-    char* key_end = key;
-    while (*key_end != '\0' && !blank(*key_end) && *key_end != '\r' && *key_end != '\n') ++key_end;
-    *key_end = '\0';
-    while (blank(*value)) ++value;
-    char* value_end = value;
-    while (*value_end != '\0' && *value_end != '\r' && *value_end != '\n') ++value_end;
-    *value_end = '\0';
-    if (key[0] == '\0') return;
+  if (host_file_read(path, &content) == HostFileRead::kMissing) return;
+  ini_for_each_piece(content, [&bindings](IniPiece& piece) {
+    char* key = nullptr;
+    char* value = nullptr;
+    if (!ini_piece_entry(IniGrammar::kBindings, piece.text, &key, &value)) return;
     if (mkb_binding_line(bindings, key, value)) return;
     char* cut = value;
     while (*cut != '\0' && !blank(*cut)) ++cut;
     *cut = '\0';
     if (value[0] != '\0') mkb_setting(bindings, key, value);
   });
-}
-
-MkbBindings mkb_bindings_from_switches() {
-  MkbBindings bindings = mkb_bindings_defaults();
-  const struct {
-    EnvSwitch sw;
-    const char* key;
-  } overrides[] = {
-      {EnvSwitch::kMkbSens, "sens"},        {EnvSwitch::kMkbDz, "dz"},
-      {EnvSwitch::kMkbAcc, "acc"},          {EnvSwitch::kMkbFull, "full"},
-      {EnvSwitch::kMkbInvertY, "invert_y"}, {EnvSwitch::kMkbSwapSticks, "swap_sticks"},
-  };
-  for (const auto& o : overrides) {
-    const char* v = env_text(o.sw);
-    if (v != nullptr && v[0] != '\0') mkb_setting(bindings, o.key, v);
-  }
-  const char* ini = env_text(EnvSwitch::kMkbIni);
-  if (ini != nullptr && ini[0] != '\0') {
-    mkb_bindings_load_file(bindings, ini);
-    return bindings;
-  }
-  const char* program = mkb_program_path();
-  const size_t n = program != nullptr ? std::strlen(program) : 0;
-  constexpr char kBeside[] = "\\..\\mkb.ini";
-  if (n == 0 || n + sizeof kBeside > kHostPathBytes) return bindings;
-  const std::string path = std::string(program) + kBeside;
-  mkb_bindings_load_file(bindings, path.c_str());
-  return bindings;
 }
 
 const char* mkb_binding_first_name(const MkbBindings& bindings, int binding) {

@@ -63,9 +63,11 @@ const char* mkb_binding_name(int binding);
 // The built-in bindings and settings.
 MkbBindings mkb_bindings_defaults();
 // The defaults, then the environment overrides, then the file (RECOMP_MKB_INI, else mkb.ini beside
-// the program, from mkb_program_path()).
+// the program, from mkb_program_path(), whatever its path's length). In mkb.cpp: the launcher
+// builds this file in without the input library.
 MkbBindings mkb_bindings_from_switches();
-// Applies the lines of one bindings file (a missing file changes nothing).
+// Applies the lines of one bindings file, read whole (a missing file changes nothing). The
+// launcher's settings dialog reads the file with it too, so both show the same values.
 void mkb_bindings_load_file(MkbBindings& bindings, const char* path);
 
 // One "key = value" line: true when key names a binding (matched without regard to case), which

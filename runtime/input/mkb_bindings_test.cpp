@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/settings.h"
 #include "runtime/core/testing/test_env.h"
 #include "runtime/input/mkb.h"
 
@@ -120,6 +121,65 @@ TEST_F(MkbBindingsTest, EveryByteOfTheFileIsRead) {
   EXPECT_EQ(inputs_of(b_, kMkbA), (std::vector<int>{0x09}));
   EXPECT_EQ(inputs_of(b_, kMkbX), (std::vector<int>{'F'}));
   EXPECT_EQ(inputs_of(b_, kMkbB), (std::vector<int>{'G'}));
+}
+
+// The file is read whole, however long its comments are: the lines after its first 255 bytes
+// count.
+TEST_F(MkbBindingsTest, LinesAfterLongCommentsCount) {
+  std::string text;
+  for (int i = 0; i < 6; ++i) text += "; a comment of the player's own, on a line of its own\r\n";
+  ASSERT_GT(text.size(), 255u);
+  load(text + "Y = Q\r\nsens = 2.5\r\n");
+  EXPECT_EQ(inputs_of(b_, kMkbY), (std::vector<int>{'Q'}));
+  EXPECT_DOUBLE_EQ(b_.settings.sens, 2.5);
+}
+
+// Of a key given twice the last value the reading accepts counts, a setting's key matched
+// exactly: what the launcher's dialog shows too, as it reads the file with this same function.
+TEST_F(MkbBindingsTest, TheLastAcceptedValueOfASettingCounts) {
+  const struct {
+    const char* text;
+    double sens;
+    int invert_y;
+  } cases[] = {
+      {"sens = 3.0\r\nsens = 500\r\n", 3.0, 0},
+      {"sens = 3.0\r\nsens = abc\r\n", 3.0, 0},
+      {"sens = 3.0\r\nsens = -1\r\n", 3.0, 0},
+      {"sens = 3.0\r\nsens = 0.5\r\n", 0.5, 0},
+      {"Sens = 3.0\r\n", 1.0, 0},
+      {"invert_y = 0.5\r\n", 1.0, 0},  // an integer: 0
+      {"invert_y = 2\r\ninvert_y = x\r\n", 1.0, 0},
+      {"invert_y = 1\r\nINVERT_Y = 0\r\n", 1.0, 1},
+  };
+  for (const auto& c : cases) {
+    load(c.text);
+    EXPECT_DOUBLE_EQ(b_.settings.sens, c.sens) << c.text;
+    EXPECT_EQ(b_.settings.invert_y, c.invert_y) << c.text;
+  }
+}
+
+// A write of the settings module (the launcher's Save) reaches what this reading gives next,
+// also where the key's line lies in a later 255-character piece of a long line, which the
+// reading takes as a line of its own.
+TEST_F(MkbBindingsTest, AWriteReachesWhatTheReadingGives) {
+  const std::string comment = "; " + std::string(253, 'x');  // one whole piece
+  const std::string texts[] = {
+      "sens = 3.0\r\nsens = 500\r\n",
+      "Sens = 3.0\r\n",
+      "sens = 1.0\r\n" + comment + "sens = 3.0\r\nY = Q\r\n",
+      "sens = 1.0\r\n" + comment + "sens = 3.0" + std::string(245, ' ') + "Y = Q\r\n",
+      "sens junk = 3.0\r\n",
+      "",
+  };
+  for (const std::string& text : texts) {
+    load(text);
+    ini_set_value(path_.c_str(), IniGrammar::kBindings, kMkbDefaultText, "sens", "1.25");
+    b_ = mkb_bindings_from_switches();
+    EXPECT_DOUBLE_EQ(b_.settings.sens, 1.25) << text;
+    if (text.find("Y = Q") != std::string::npos) {
+      EXPECT_EQ(inputs_of(b_, kMkbY), (std::vector<int>{'Q'})) << text;
+    }
+  }
 }
 
 // A binding line's value ends at its first ';': what follows is a comment, even names of inputs.

@@ -23,7 +23,7 @@ struct GpuD3d11Config {
   bool trap = false;           // RECOMP_GPU_TRAP
   bool luma = false;           // RECOMP_GPU_LUMA
   std::string dump_dir;        // RECOMP_GPU_DUMP_DIR; empty: the current folder
-  std::string shot_prefix;     // RECOMP_SHOT (up to 259 characters); empty: no timed shots
+  std::string shot_prefix;     // RECOMP_SHOT, whole; empty: no timed shots
   std::vector<uint32_t> shot_seconds;  // RECOMP_SHOT_AT with RECOMP_SHOT: the first 16
   bool no_pace = false;        // RECOMP_GPU_NOPACE
   bool fence_mirror = false;   // RECOMP_FENCE_MIRROR: no semaphore hand-over

@@ -16,6 +16,7 @@
 
 #include "runtime/core/host_path.h"
 #include "runtime/core/process_end.h"
+#include "runtime/core/host_file.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/startup_hooks.h"
 #include "runtime/core/testing/long_folders.h"
@@ -1127,6 +1128,45 @@ TEST_F(D3d11Backend, PolygonOffsetKeptWithTheShadersDepth) {
 }  // namespace
 
 namespace {
+
+// A timed screenshot lands at the path named, however long: a prefix in a folder of 284
+// characters, beyond the narrow calls' 260, gives its picture there. One into a folder that does
+// not exist is not written, and a line says so.
+TEST_F(D3d11Backend, TimedScreenshotsAtAPathLongerThan260Characters) {
+  const std::string parent = test_temp_path("d3d11_shot_test").string();
+  std::vector<std::string> folders = {parent};
+  while (folders.back().size() < 284) {
+    folders.push_back(folders.back() + "\\" + std::string(60, 'd'));
+  }
+  for (const std::string& f : folders) {
+    ASSERT_TRUE(CreateDirectoryW(host_long_path(f.c_str()).c_str(), nullptr)) << f;
+  }
+  GpuD3d11Config config;
+  config.shot_prefix = folders.back() + "\\window";
+  config.shot_seconds = {0};
+  recreate(config);
+  clear(surface(0x00E80000, 16, 8), 0xF0, 0xFF336699);
+  gpu_backend_present();
+  const std::string shot = config.shot_prefix + "-0.bmp";
+  std::string bmp;
+  EXPECT_EQ(host_file_read(shot.c_str(), &bmp), HostFileRead::kRead) << shot;
+  EXPECT_EQ(bmp.size(), 54u + 640 * 480 * 4);
+  EXPECT_TRUE(host_file_remove(shot.c_str()));
+
+  config.shot_prefix = parent + "\\absent\\window";
+  recreate(config);
+  ::testing::internal::CaptureStderr();
+  gpu_backend_present();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  const std::string missing = config.shot_prefix + "-0.bmp";
+  EXPECT_NE(said.find("  [gpu] " + missing + " was not written: its new copy " + missing +
+                      ".new could not be made ("),
+            std::string::npos)
+      << said;
+  for (auto f = folders.rbegin(); f != folders.rend(); ++f) {
+    EXPECT_TRUE(RemoveDirectoryW(host_long_path(f->c_str()).c_str())) << *f;
+  }
+}
 
 // The trigger file beside the program asks for one traced frame with its targets dumped.
 TEST_F(D3d11Backend, DumpTriggerTracesOneFrame) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,9 +21,19 @@ GpuD3d11Config gpu_d3d11_config_from_switches() {
   c.trap = env_set(EnvSwitch::kGpuTrap);
   c.luma = env_set(EnvSwitch::kGpuLuma);
   if (const char* dir = env_text(EnvSwitch::kGpuDumpDir)) c.dump_dir = dir;
-  if (const char* shot = env_text(EnvSwitch::kShot)) {
-    // At most 259 characters (of its UTF-8 text), the longest path.
-    c.shot_prefix.assign(shot, host_path_prefix_bytes(shot, 259));
+  const char* shot = env_text(EnvSwitch::kShot);
+  // Taken whole (the pictures are written in the long-path form, host_file.h); one that no path
+  // with its "-<second>.bmp" could hold is refused, never shortened to a path not named.
+  constexpr size_t kShotSuffixUnits = 15;  // "-4294967295.bmp"
+  if (shot != nullptr && host_path_units(shot) + kShotSuffixUnits > kHostLongPathUnits - 4) {
+    std::fprintf(stderr,
+                 "[gpu] RECOMP_SHOT is longer than a path can be (%zu characters): no timed "
+                 "screenshots\n",
+                 host_path_units(shot));
+    shot = nullptr;
+  }
+  if (shot != nullptr) {
+    c.shot_prefix = shot;
     if (const char* at = env_text(EnvSwitch::kShotAt)) {
       while (*at && c.shot_seconds.size() < 16) {
         c.shot_seconds.push_back(static_cast<uint32_t>(std::strtoul(at, nullptr, 10)));

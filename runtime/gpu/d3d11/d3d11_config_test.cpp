@@ -102,20 +102,28 @@ TEST_F(D3d11Config, ScreenshotSecondsNeedThePrefixAndStopAtSixteen) {
   c = gpu_d3d11_config_from_switches();
   ASSERT_EQ(c.shot_seconds.size(), 16u);
   EXPECT_EQ(c.shot_seconds[15], 16u);
-  // A prefix longer than a path is cut to 259 characters.
+  // A prefix longer than the 259 characters of the system's narrow calls is kept whole, whatever
+  // its characters: the pictures are written in the long-path form.
   const std::string long_prefix(300, 'p');
   test_setenv("RECOMP_SHOT", long_prefix.c_str());
-  EXPECT_EQ(gpu_d3d11_config_from_switches().shot_prefix, long_prefix.substr(0, 259));
-  // Characters, not bytes: a prefix of 259 characters, Japanese and Cyrillic (two and three bytes
-  // each in UTF-8) and an emoji (two characters of the system's, four bytes) among them, is kept
-  // whole; a character more is cut off whole.
+  EXPECT_EQ(gpu_d3d11_config_from_switches().shot_prefix, long_prefix);
   std::string any = "C:\\";
-  for (int i = 0; i < 12; ++i) any += "ゲーム-Кириллица-😀";
-  any += std::string(259 - 3 - 12 * 16, 'p');
+  for (int i = 0; i < 20; ++i) any += "ゲーム-Кириллица-😀";
   test_setenv("RECOMP_SHOT", any.c_str());
   EXPECT_EQ(gpu_d3d11_config_from_switches().shot_prefix, any);
-  test_setenv("RECOMP_SHOT", (any.substr(0, any.size() - 1) + "😀").c_str());
-  EXPECT_EQ(gpu_d3d11_config_from_switches().shot_prefix, any.substr(0, any.size() - 1));
+#ifndef _WIN32
+  // One longer than any path (with its "-<second>.bmp") is refused with a line that says so,
+  // never cut to a path not named. (Windows' environment cannot hold a value that long.)
+  const std::string endless(40000, 'p');
+  test_setenv("RECOMP_SHOT", endless.c_str());
+  ::testing::internal::CaptureStderr();
+  c = gpu_d3d11_config_from_switches();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[gpu] RECOMP_SHOT is longer than a path can be (40000 characters): no timed "
+            "screenshots\n");
+  EXPECT_EQ(c.shot_prefix, "");
+  EXPECT_TRUE(c.shot_seconds.empty());
+#endif
 }
 
 }  // namespace

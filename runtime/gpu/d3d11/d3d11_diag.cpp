@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <vector>
 
+#include "runtime/core/host_file.h"
 #include "runtime/core/host_path.h"
 #include "runtime/gpu/bmp_header.h"
 #include "runtime/gpu/d3d11/d3d11_logic.h"
@@ -216,23 +218,27 @@ void write_tga32(const char* path, const uint8_t* pixels, size_t row_pitch, uint
 
 bool write_bmp32(const char* path, const uint8_t* pixels, size_t row_pitch, uint32_t w, uint32_t h,
                  bool swap_red_blue) {
-  std::FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
-  uint8_t hd[54];
-  bmp32_header(hd, w, h);
-  bool ok = std::fwrite(hd, 1, 54, f) == 54;
-  std::vector<uint8_t> row(size_t{w} * 4);
-  for (uint32_t y = 0; y < h && ok; ++y) {
+  // Made whole in memory and written in one step (host_file.h): a picture is either there whole,
+  // at the path named, however long, or not at all, with a line that says why.
+  std::vector<uint8_t> file;
+  try {
+    file.resize(54 + size_t{w} * h * 4);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "  [gpu] %s was not written: no memory for a %ux%u picture\n", path, w, h);
+    return false;
+  }
+  bmp32_header(file.data(), w, h);
+  for (uint32_t y = 0; y < h; ++y) {
     const uint8_t* src = pixels + size_t{y} * row_pitch;
+    uint8_t* row = file.data() + 54 + size_t{y} * w * 4;
     for (uint32_t x = 0; x < w; ++x) {
       row[x * 4 + 0] = src[x * 4 + (swap_red_blue ? 2 : 0)];
       row[x * 4 + 1] = src[x * 4 + 1];
       row[x * 4 + 2] = src[x * 4 + (swap_red_blue ? 0 : 2)];
       row[x * 4 + 3] = 0xFF;
     }
-    ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
   }
-  return std::fclose(f) == 0 && ok;
+  return host_file_write_whole(path, file.data(), file.size(), "[gpu]");
 }
 
 void tga_header(uint8_t h[18], uint32_t width, uint32_t height) {

@@ -113,8 +113,9 @@ void bmp32_header(uint8_t out[54], uint32_t width, uint32_t height);
 void write_tga32(const char* path, const uint8_t* pixels, size_t row_pitch, uint32_t width,
                  uint32_t height);
 // Writes rows of 32-bit pixels `row_pitch` bytes apart as a top-down 32-bit BMP with opaque
-// alpha, blue first (red and blue swapped when `swap_red_blue`: R8G8B8A8 pixels). Answers
-// whether the whole file was written.
+// alpha, blue first (red and blue swapped when `swap_red_blue`: R8G8B8A8 pixels), at a path of
+// any length, in one step (host_file_write_whole: a failure leaves no file and a line on standard
+// error). Answers whether the whole file was written.
 bool write_bmp32(const char* path, const uint8_t* pixels, size_t row_pitch, uint32_t width,
                  uint32_t height, bool swap_red_blue);
 

@@ -1,0 +1,35 @@
+// The host's own files on POSIX hosts (see host_file.h).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "runtime/core/host_file.h"
+
+FILE* host_file_open(const char* path, const char* mode) {
+  if (mode[0] != 'w') return std::fopen(path, mode);
+  // Made anew where nothing is: an old file or a link of that name goes first, and O_EXCL makes
+  // the new file only where none is (it never opens through a link).
+  if (!host_file_remove(path)) return nullptr;
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  FILE* f = ::fdopen(fd, "w");
+  if (f == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(path);
+    errno = error;
+  }
+  return f;
+}
+
+bool host_file_replace(const char* from, const char* to) { return std::rename(from, to) == 0; }
+
+bool host_file_remove(const char* path) { return ::unlink(path) == 0 || errno == ENOENT; }
+
+bool host_file_last_missing() { return errno == ENOENT || errno == ENOTDIR; }
+
+std::string host_file_error_text() { return std::strerror(errno); }

@@ -1,0 +1,263 @@
+#include "runtime/core/host_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "runtime/core/testing/test_env.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "runtime/core/testing/test_unix_win32.h"
+#else
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Folders and listings by the path's long form on Windows, so that the test's own folders may be
+// as long as the files it checks.
+bool make_folder(const std::string& path) {
+#ifdef _WIN32
+  return CreateDirectoryW(host_long_path(path.c_str()).c_str(), nullptr) != 0;
+#else
+  return ::mkdir(path.c_str(), 0755) == 0;
+#endif
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> entries(const std::string& folder) {
+  std::vector<std::string> names;
+#ifdef _WIN32
+  WIN32_FIND_DATAW found;
+  const HANDLE h = FindFirstFileW((host_long_path(folder.c_str()) + L"\\*").c_str(), &found);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = host_utf8(found.cFileName);
+      if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+  }
+#else
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+  }
+#endif
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void remove_tree(const std::string& path) {
+  for (const std::string& name : entries(path)) remove_tree(path + "/" + name);
+#ifdef _WIN32
+  const std::wstring wide = host_long_path(path.c_str());
+  if (!DeleteFileW(wide.c_str())) RemoveDirectoryW(wide.c_str());
+#else
+  if (::unlink(path.c_str()) != 0) ::rmdir(path.c_str());
+#endif
+}
+
+std::string read_all(const std::string& path) {
+  std::string content;
+  return host_file_read(path.c_str(), &content) == HostFileRead::kRead ? content : "<unread>";
+}
+
+class HostFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = test_temp_path("host_file").string();
+    remove_tree(dir_);
+    ASSERT_TRUE(make_folder(dir_));
+  }
+  void TearDown() override { remove_tree(dir_); }
+
+  // Writes the file, keeping what the write said on standard error in said_.
+  bool write(const std::string& path, const std::string& data) {
+    ::testing::internal::CaptureStderr();
+    const bool ok = host_file_write_whole(path.c_str(), data.data(), data.size(), "[TEST]");
+    said_ = ::testing::internal::GetCapturedStderr();
+    return ok;
+  }
+
+  std::string dir_;
+  std::string said_;
+};
+
+TEST_F(HostFile, AWholeWriteMakesOrReplacesTheFileAndLeavesNothingBeside) {
+  const std::string path = dir_ + "/settings.ini";
+  ASSERT_TRUE(write(path, "first\r\n"));
+  EXPECT_EQ(read_all(path), "first\r\n");
+  const std::string longer(10000, 'z');  // more than one read's buffer
+  ASSERT_TRUE(write(path, longer));
+  EXPECT_EQ(read_all(path), longer);
+  EXPECT_EQ(entries(dir_), std::vector<std::string>{"settings.ini"});
+  EXPECT_EQ(said_, "");
+  // A copy an earlier write left (as the programs' older versions did) is written over and goes.
+  ASSERT_TRUE(write(path + ".new", "left over"));
+  ASSERT_TRUE(write(path, "third"));
+  EXPECT_EQ(read_all(path), "third");
+  EXPECT_EQ(entries(dir_), std::vector<std::string>{"settings.ini"});
+}
+
+// A step that fails leaves the file as it was and no new copy beside it, and one line says which
+// file was not written and why.
+TEST_F(HostFile, AFailedWriteLeavesTheFileAndNoNewCopyAndSaysSo) {
+  struct Case {
+    const char* name;
+    const char* obstacle;  // what is made first: "folder" in the file's place, "new" as its copy's
+    const char* step;
+    std::vector<std::string> left;
+  } cases[] = {
+      // A folder with a file in it cannot be replaced by a file.
+      {"taken", "folder", "could not take its place", {"taken"}},
+      // A folder where the new copy would be made is not the write's to remove.
+      {"blocked", "new", "could not be made", {"blocked.new"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    remove_tree(dir_);
+    ASSERT_TRUE(make_folder(dir_));
+    const std::string path = dir_ + "/" + c.name;
+    const std::string blocker = std::string(c.obstacle) == "folder" ? path : path + ".new";
+    ASSERT_TRUE(make_folder(blocker));
+    ASSERT_TRUE(write(blocker + "/inside", "x"));
+    EXPECT_FALSE(write(path, "data"));
+    EXPECT_EQ(entries(dir_), c.left);
+    EXPECT_EQ(entries(blocker), std::vector<std::string>{"inside"});
+    EXPECT_EQ(said_.rfind("  [TEST] " + path + " was not written: its new copy " + path + ".new " +
+                              c.step + " (",
+                          0),
+              0u)
+        << said_;
+    EXPECT_NE(said_.find("); the file is as it was\n"), std::string::npos) << said_;
+  }
+  // A folder that does not exist: nothing is made, and the line says so.
+  const std::string nowhere = dir_ + "/absent/file.ini";
+  EXPECT_FALSE(write(nowhere, "data"));
+  EXPECT_NE(said_.find(nowhere + " was not written: its new copy " + nowhere +
+                       ".new could not be made"),
+            std::string::npos)
+      << said_;
+}
+
+TEST_F(HostFile, ReadsTellAMissingFileFromAnUnreadableOne) {
+  std::string content;
+  EXPECT_EQ(host_file_read((dir_ + "/none").c_str(), &content), HostFileRead::kMissing);
+  EXPECT_EQ(host_file_read((dir_ + "/no/such/folder").c_str(), &content), HostFileRead::kMissing);
+  // A folder exists: it is not missing, whatever the host makes of reading it.
+  EXPECT_NE(host_file_read(dir_.c_str(), &content), HostFileRead::kMissing);
+  EXPECT_NE(host_file_read(dir_.c_str(), &content), HostFileRead::kRead);
+}
+
+// Every operation takes a path longer than the 260 characters of the system's narrow calls: a
+// folder of 284 characters, as an installed folder may be, and its files.
+TEST_F(HostFile, PathsLongerThan260Characters) {
+  std::string folder = dir_;
+  while (folder.size() < 284) {
+    folder += "/" + std::string(std::min<size_t>(60, 284 - folder.size()), 'd');
+  }
+  // Each level is made in turn.
+  for (size_t at = dir_.size() + 1; at <= folder.size(); ++at) {
+    if (at == folder.size() || folder[at] == '/') {
+      ASSERT_TRUE(make_folder(folder.substr(0, at)));
+    }
+  }
+  ASSERT_GE(folder.size(), 284u);
+  const std::string path = folder + "/torvale.ini";
+  ASSERT_TRUE(write(path, "WindowWidth = 1600\r\n")) << said_;
+  EXPECT_EQ(read_all(path), "WindowWidth = 1600\r\n");
+  ASSERT_TRUE(write(path, "WindowWidth = 1920\r\n")) << said_;
+  EXPECT_EQ(read_all(path), "WindowWidth = 1920\r\n");
+  EXPECT_EQ(entries(folder), std::vector<std::string>{"torvale.ini"});
+
+  // A stream made anew, then appended to.
+  const std::string log = folder + "/torvale.log";
+  FILE* f = host_file_open(log.c_str(), "w");
+  ASSERT_NE(f, nullptr) << host_file_error_text();
+  std::fputs("one\n", f);
+  std::fclose(f);
+  f = host_file_open(log.c_str(), "a");
+  ASSERT_NE(f, nullptr) << host_file_error_text();
+  std::fputs("two\n", f);
+  std::fclose(f);
+#ifdef _WIN32
+  EXPECT_EQ(read_all(log), "one\r\ntwo\r\n");  // text mode
+  // A stream reopened there, as the log redirection reopens the standard streams.
+  FILE* stream = host_file_open((folder + "/first.log").c_str(), "w");
+  ASSERT_NE(stream, nullptr);
+  stream = host_file_reopen(log.c_str(), "a", stream);
+  ASSERT_NE(stream, nullptr) << host_file_error_text();
+  std::fputs("three\n", stream);
+  std::fclose(stream);
+  EXPECT_EQ(read_all(log), "one\r\ntwo\r\nthree\r\n");
+  EXPECT_TRUE(host_file_remove((folder + "/first.log").c_str()));
+#else
+  EXPECT_EQ(read_all(log), "one\ntwo\n");
+#endif
+  EXPECT_TRUE(host_file_replace(log.c_str(), (folder + "/old.log").c_str()));
+  EXPECT_TRUE(host_file_remove((folder + "/old.log").c_str()));
+  EXPECT_TRUE(host_file_remove((folder + "/old.log").c_str())) << "nothing left is no failure";
+  EXPECT_EQ(entries(folder), std::vector<std::string>{"torvale.ini"});
+}
+
+#ifdef _WIN32
+// Under Wine, with a link made by the system's own tool: a stream reopened anew (the log) and a
+// file made anew (the crash report) never write through a link of their name.
+TEST_F(HostFile, AStreamReopenedAnewNeverWritesThroughALink) {
+  if (!test_under_wine()) GTEST_SKIP() << "the link is made by the system's own tool";
+  // A link left where a case failed is one Wine shows no Windows program: the tool removes it.
+  const TestUnixTreeRemoval removal(dir_, test_temp_path("mark").parent_path().string());
+  const std::string outside = dir_ + "\\outside.txt";
+  ASSERT_TRUE(write(outside, "keep"));
+  for (const char* name : {"torvale.log", "crash.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir_ + "\\" + name;
+    ASSERT_TRUE(test_run_unix("ln -s '" + test_unix_path(outside) + "' '" + test_unix_path(path) +
+                                  "'",
+                              dir_));
+    FILE* f = nullptr;
+    if (std::string(name) == "torvale.log") {
+      FILE* stream = host_file_open((dir_ + "\\first.txt").c_str(), "w");
+      ASSERT_NE(stream, nullptr);
+      f = host_file_reopen(path.c_str(), "w", stream);
+    } else {
+      f = host_file_open(path.c_str(), "w");
+    }
+    ASSERT_NE(f, nullptr) << host_file_error_text();
+    std::fputs("mine", f);
+    std::fclose(f);
+    EXPECT_EQ(read_all(outside), "keep");
+    EXPECT_EQ(read_all(path), "mine");
+  }
+}
+#else
+// A file made anew is made where nothing is: a link of its name (to a file elsewhere) is removed,
+// never written through.
+TEST_F(HostFile, AFileMadeAnewNeverWritesThroughALink) {
+  const std::string outside = dir_ + "/outside.txt";
+  ASSERT_TRUE(write(outside, "keep"));
+  const std::string path = dir_ + "/settings.ini";
+  ASSERT_EQ(::symlink(outside.c_str(), (path + ".new").c_str()), 0);
+  ASSERT_TRUE(write(path, "data"));
+  ASSERT_EQ(::symlink(outside.c_str(), (dir_ + "/crash.txt").c_str()), 0);
+  FILE* f = host_file_open((dir_ + "/crash.txt").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("report", f);
+  std::fclose(f);
+  EXPECT_EQ(read_all(outside), "keep");
+  EXPECT_EQ(read_all(path), "data");
+  EXPECT_EQ(read_all(dir_ + "/crash.txt"), "report");
+  EXPECT_EQ(entries(dir_), (std::vector<std::string>{"crash.txt", "outside.txt", "settings.ini"}));
+}
+#endif
+
+}  // namespace

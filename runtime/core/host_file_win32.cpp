@@ -1,0 +1,218 @@
+// The host's own files on Windows: the wide file calls with paths in their long form (see
+// host_file.h).
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "runtime/core/host_file.h"
+#include "runtime/core/host_path.h"
+
+namespace {
+
+bool starts_with(const std::wstring& text, const wchar_t* start) {
+  return text.compare(0, std::wcslen(start), start) == 0;
+}
+
+// The system's error of the last failed step, kept until it is asked for: the C runtime's own
+// calls after a failure (fclose, a removal) may change the thread's last error.
+thread_local DWORD t_error = 0;
+
+DWORD note_error() {
+  t_error = GetLastError();
+  return t_error;
+}
+
+std::atomic<unsigned> s_fresh_serial{0};
+
+// A new file at `name`, open for writing, made where nothing is: CREATE_NEW never opens through
+// a link. When something has the name already (an old file, a link, a folder), the new file is
+// made under a name of this process's own beside it and then renamed onto it, which replaces a
+// file or a link itself (never what a link leads to) and fails on a folder. Nothing is deleted
+// by name: under Wine, DeleteFileW on a link to a file deletes the file it leads to.
+HANDLE create_fresh(const std::wstring& name) {
+  constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, kShare, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) return h;
+  if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
+    note_error();
+    return INVALID_HANDLE_VALUE;
+  }
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::wstring own = name + L".made-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                             std::to_wstring(s_fresh_serial.fetch_add(1));
+    h = CreateFileW(own.c_str(), GENERIC_WRITE, kShare, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                    nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      note_error();
+      return INVALID_HANDLE_VALUE;
+    }
+    if (MoveFileExW(own.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING)) return h;
+    note_error();
+    CloseHandle(h);
+    DeleteFileW(own.c_str());  // the file just made
+    return INVALID_HANDLE_VALUE;
+  }
+  t_error = ERROR_FILE_EXISTS;
+  return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+std::wstring host_wide(const char* utf8) {
+  if (utf8 == nullptr || utf8[0] == '\0') return std::wstring();
+  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, nullptr, 0);
+  if (n <= 1) return std::wstring();
+  std::wstring wide(static_cast<size_t>(n - 1), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, wide.data(), n);
+  return wide;
+}
+
+std::string host_utf8(const wchar_t* wide) {
+  if (wide == nullptr || wide[0] == L'\0') return std::string();
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return std::string();
+  std::string utf8(static_cast<size_t>(n - 1), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), n, nullptr, nullptr);
+  return utf8;
+}
+
+std::wstring host_long_path(const std::wstring& path) {
+  if (path.empty() || starts_with(path, L"\\\\?\\") || starts_with(path, L"\\\\.\\")) return path;
+  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return path;
+  full.resize(n);
+  if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
+  if (starts_with(full, L"\\\\") && !starts_with(full, L"\\\\.\\") &&
+      !starts_with(full, L"\\\\?\\")) {
+    return L"\\\\?\\UNC\\" + full.substr(2);
+  }
+  return path;  // a device ("NUL" is "\\.\NUL") or a path the system could not place
+}
+
+std::wstring host_long_path(const char* utf8_path) { return host_long_path(host_wide(utf8_path)); }
+
+std::string host_program_path() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return std::string();
+    if (n < path.size()) {
+      path.resize(n);
+      return host_utf8(path.c_str());
+    }
+    if (path.size() > kHostLongPathUnits) return std::string();
+    path.resize(path.size() * 2);
+  }
+}
+
+FILE* host_file_open(const char* path, const char* mode) {
+  t_error = 0;
+  const std::wstring name = host_long_path(path);
+  if (name.empty()) {
+    t_error = ERROR_INVALID_NAME;
+    SetLastError(t_error);
+    return nullptr;
+  }
+  const bool binary = std::strchr(mode, 'b') != nullptr;
+  DWORD access = GENERIC_READ;
+  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  DWORD disposition = OPEN_EXISTING;
+  int flags = _O_RDONLY;
+  const char* stream_mode = binary ? "rb" : "r";
+  if (mode[0] == 'w') {
+    flags = _O_WRONLY;
+    stream_mode = binary ? "wb" : "w";
+  } else if (mode[0] == 'a') {
+    access = GENERIC_WRITE;
+    share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    disposition = OPEN_ALWAYS;
+    flags = _O_WRONLY | _O_APPEND;
+    stream_mode = binary ? "ab" : "a";
+  }
+  const HANDLE h = mode[0] == 'w' ? create_fresh(name)
+                                  : CreateFileW(name.c_str(), access, share, nullptr, disposition,
+                                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    if (mode[0] != 'w') note_error();
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags | (binary ? _O_BINARY : _O_TEXT));
+  if (fd < 0) {
+    CloseHandle(h);
+    t_error = ERROR_TOO_MANY_OPEN_FILES;
+    return nullptr;
+  }
+  FILE* f = _fdopen(fd, stream_mode);
+  if (f == nullptr) {
+    t_error = ERROR_NOT_ENOUGH_MEMORY;
+    _close(fd);
+  }
+  return f;
+}
+
+bool host_file_replace(const char* from, const char* to) {
+  t_error = 0;
+  if (MoveFileExW(host_long_path(from).c_str(), host_long_path(to).c_str(),
+                  MOVEFILE_REPLACE_EXISTING) != 0) {
+    return true;
+  }
+  note_error();
+  return false;
+}
+
+bool host_file_remove(const char* path) {
+  t_error = 0;
+  const std::wstring name = host_long_path(path);
+  if (DeleteFileW(name.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+  note_error();
+  return false;
+}
+
+bool host_file_last_missing() {
+  return t_error == ERROR_FILE_NOT_FOUND || t_error == ERROR_PATH_NOT_FOUND;
+}
+
+std::string host_file_error_text() {
+  const DWORD error = t_error != 0 ? t_error : GetLastError();
+  std::string text = "error " + std::to_string(error);
+  wchar_t* message = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+      reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  if (n > 0 && message != nullptr) {
+    std::string said = host_utf8(message);
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ' ||
+                             said.back() == '.')) {
+      said.pop_back();
+    }
+    if (!said.empty()) text += ": " + said;
+  }
+  if (message != nullptr) LocalFree(message);
+  return text;
+}
+
+FILE* host_file_reopen(const char* path, const char* mode, FILE* stream) {
+  t_error = 0;
+  const std::wstring name = host_long_path(path);
+  if (name.empty()) return nullptr;
+  // "w" makes the file anew, as host_file_open does (a device such as NUL is no file to make).
+  if (mode[0] == 'w' && starts_with(name, L"\\\\?\\")) {
+    const HANDLE h = create_fresh(name);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    CloseHandle(h);
+  }
+  const std::wstring wide_mode = host_wide(mode);
+  return _wfreopen(name.c_str(), wide_mode.c_str(), stream);
+}
