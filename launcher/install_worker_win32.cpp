@@ -13,6 +13,7 @@
 #include "launcher/install_worker.h"
 #include "launcher/release_check.h"
 #include "program/game_claim.h"
+#include "runtime/core/host_file.h"
 
 namespace {
 
@@ -88,21 +89,11 @@ bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) 
 // The system's words for an error code, without the line end.
 std::wstring system_reason(DWORD error) {
   if (error == 0) return L"The system gave no reason.";
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring words = n != 0 && text != nullptr ? std::wstring(text, n) : std::wstring();
-  if (text != nullptr) LocalFree(text);
-  while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' || words.back() == L' ')) {
-    words.pop_back();
-  }
-  if (words.empty()) {
-    wchar_t code[64];
-    std::swprintf(code, 64, L"The system's error %lu.", static_cast<unsigned long>(error));
-    words = code;
-  }
-  return words;
+  const std::string words = host_error_words(error);
+  if (!words.empty()) return host_wide((words + ".").c_str());
+  wchar_t code[64];
+  std::swprintf(code, 64, L"The system's error %lu.", static_cast<unsigned long>(error));
+  return code;
 }
 
 // The message of a copy that failed on its reading side (the source) or its writing side (the new
@@ -616,14 +607,9 @@ void run(InstallJob* job) {
 
 std::wstring long_path(const wchar_t* path) {
   if (path == nullptr || path[0] == 0) return std::wstring();
-  const DWORD need = GetFullPathNameW(path, 0, nullptr, nullptr);
-  if (need == 0) return std::wstring();
-  std::wstring full(need, L'\0');
-  const DWORD n = GetFullPathNameW(path, need, full.data(), nullptr);
-  if (n == 0 || n >= need) return std::wstring();
-  full.resize(n);
+  std::wstring full = host_long_path(std::wstring(path));
   if (full.compare(0, 4, L"\\\\?\\") != 0 && full.compare(0, 4, L"\\\\.\\") != 0) {
-    full = full.compare(0, 2, L"\\\\") == 0 ? L"\\\\?\\UNC\\" + full.substr(2) : L"\\\\?\\" + full;
+    return std::wstring();  // not a path the system could make absolute
   }
   const size_t root = long_root_length(full);
   while (full.size() > root && full.size() > 4 && full.back() == L'\\') full.pop_back();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "program/save_claim.h"
+#include "runtime/core/host_file.h"
 #include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/files/files_win32.h"
 #include "runtime/kernel/files/open.h"
@@ -24,28 +25,9 @@ std::vector<Held> g_held;
 
 // The system's words for an error, with its number.
 std::string error_words(DWORD error) {
-  wchar_t text[512] = {};
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, error, 0, text, sizeof text / sizeof text[0], nullptr);
-  std::wstring words(text, n);
-  while (!words.empty() && (words.back() == L'\r' || words.back() == L'\n' ||
-                            words.back() == L' ' || words.back() == L'.'))
-    words.pop_back();
+  const std::string words = host_error_words(error);
   const std::string number = "error " + std::to_string(error);
-  return words.empty() ? number : files_utf8(words.c_str()) + " (" + number + ")";
-}
-
-// A path the wide file calls take whatever its length: past the system's 260 characters in the
-// form that lifts the limit.
-std::wstring host_wide(const std::string& path) {
-  const std::wstring wide = files_wide(path);
-  if (wide.size() < MAX_PATH - 12 || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
-  std::wstring full(32768, L'\0');
-  const DWORD n =
-      GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (n == 0 || n >= full.size()) return wide;
-  full.resize(n);
-  return full.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC\\" + full.substr(2) : L"\\\\?\\" + full;
+  return words.empty() ? number : words + " (" + number + ")";
 }
 
 bool inside_or_is(const std::string& key, const std::string& folder) {
@@ -114,7 +96,7 @@ constexpr char kOthersNotKeptOff[] =
 // *why), kNotClaimed (with *why).
 SaveClaim lock_take(const std::string& folder, HANDLE* lock, std::string* why) {
   const std::string shown = folder + "\\" + kSaveLockName;
-  const std::wstring path = host_wide(shown);
+  const std::wstring path = host_long_path(shown.c_str());
   // A lock that goes between two steps (its program ended) is looked for again, a few times.
   for (int attempt = 0; attempt < 4; ++attempt) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, CREATE_NEW,
@@ -241,7 +223,7 @@ std::string save_folder_images_line(const std::string& save_folder) {
     // Partition0.img holds the partition table sector at byte 2048.
     const uint64_t wanted = n == 0 ? 2048 + 512 : partition_image_length(n);
     WIN32_FILE_ATTRIBUTE_DATA facts;
-    const bool found = GetFileAttributesExW(host_wide(save_folder + "\\" + name).c_str(),
+    const bool found = GetFileAttributesExW(host_long_path((save_folder + "\\" + name).c_str()).c_str(),
                                             GetFileExInfoStandard, &facts) != 0;
     const uint64_t size = found ? (uint64_t{facts.nFileSizeHigh} << 32) | facts.nFileSizeLow : 0;
     if (found && size >= wanted) continue;
@@ -253,7 +235,7 @@ std::string save_folder_images_line(const std::string& save_folder) {
   if (short_images.empty()) return std::string();
   ULARGE_INTEGER available{}, total{};
   std::string space = "its volume's free space unknown";
-  if (GetDiskFreeSpaceExW(host_wide(save_folder).c_str(), &available, &total, nullptr)) {
+  if (GetDiskFreeSpaceExW(host_long_path(save_folder.c_str()).c_str(), &available, &total, nullptr)) {
     space = available.QuadPart == 0
                 ? "its volume is full"
                 : std::to_string(available.QuadPart) + " bytes free on its volume";

@@ -60,6 +60,10 @@ std::string host_file_error_text();
 std::wstring host_long_path(const std::wstring& path);
 std::wstring host_long_path(const char* utf8_path);
 
+// The system's words for an error code, in UTF-8, without the line end and the closing full stop;
+// empty when the system has none.
+std::string host_error_words(unsigned long error);
+
 // UTF-8 and UTF-16 both ways (the programs' narrow paths are UTF-8, host_path.h); empty for an
 // empty text or one that does not convert.
 std::wstring host_wide(const char* utf8);

@@ -183,23 +183,25 @@ bool host_file_last_missing() {
   return t_error == ERROR_FILE_NOT_FOUND || t_error == ERROR_PATH_NOT_FOUND;
 }
 
-std::string host_file_error_text() {
-  const DWORD error = t_error != 0 ? t_error : GetLastError();
-  std::string text = "error " + std::to_string(error);
+std::string host_error_words(unsigned long error) {
   wchar_t* message = nullptr;
   const DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-      reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-  if (n > 0 && message != nullptr) {
-    std::string said = host_utf8(message);
-    while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ' ||
-                             said.back() == '.')) {
-      said.pop_back();
-    }
-    if (!said.empty()) text += ": " + said;
-  }
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  std::string said = n > 0 && message != nullptr ? host_utf8(message) : std::string();
   if (message != nullptr) LocalFree(message);
+  while (!said.empty() &&
+         (said.back() == '\n' || said.back() == '\r' || said.back() == ' ' || said.back() == '.')) {
+    said.pop_back();
+  }
+  return said;
+}
+
+std::string host_file_error_text() {
+  const DWORD error = t_error != 0 ? t_error : GetLastError();
+  std::string text = "error " + std::to_string(error);
+  const std::string said = host_error_words(error);
+  if (!said.empty()) text += ": " + said;
   return text;
 }
 
