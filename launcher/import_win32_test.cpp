@@ -15,6 +15,7 @@
 #include "launcher/launcher_ids.h"
 #include "runtime/core/testing/test_wait.h"
 #include "runtime/core/testing/test_process_win32.h"
+#include "runtime/core/xbe_place_test_win32.h"
 #include "runtime/core/xbe_test_writer.h"
 
 namespace {
@@ -204,6 +205,41 @@ TEST_F(LauncherProgram, ImportOfADamagedCopyFailsWithExitCode1) {
       << narrow(boxes.texts()[0]);
   EXPECT_FALSE(exists(games_ + L"\\default.xbe"));
   EXPECT_FALSE(exists(games_ + L"\\data.bin"));
+}
+
+// A copy whose default.xbe is no file (a folder, a pipe, a device, a link that leads nowhere) is
+// refused with what the game program says of such a default.xbe (the one finding, xbe_place_at),
+// never opened for reading, and nothing is installed: each kind this system can make.
+TEST_F(LauncherProgram, ImportOfACopyWhoseDefaultXbeIsNoFileSaysWhatLiesThere) {
+  source_file(L"data.bin", "x");
+  const std::wstring xbe = src_ + L"\\default.xbe";
+  const wchar_t kChoose[] =
+      L"Choose the top folder of the game, the disc drive, or an Xbox disc image of Torvale: The "
+      L"Ember Road.";
+  std::string not_made;
+  for (TestXbeNoFile kind : kTestXbeNoFiles) {
+    SCOPED_TRACE(test_xbe_no_file_name(kind));
+    test_xbe_place_remove(xbe, root_);
+    if (!test_xbe_no_file_make(kind, xbe, root_)) {
+      not_made += std::string(" ") + test_xbe_no_file_name(kind) + ";";
+      continue;
+    }
+    const XbePlace seen = test_xbe_no_file_seen(kind);
+    ASSERT_TRUE(start(L"/import \"" + src_ + L"\""));
+    BoxAnswerer boxes(process_.dwProcessId, L"Installing the game files");
+    EXPECT_EQ(finish(), 1);
+    const std::string found = xbe_place_text(seen);
+    const std::wstring want =
+        seen == XbePlace::kNothing
+            ? std::wstring(L"No default.xbe there. ") + kChoose
+            : L"No default.xbe file there: " + std::wstring(found.begin(), found.end()) + L". " +
+                  kChoose;
+    EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{want});
+    EXPECT_FALSE(exists(games_));
+  }
+  test_xbe_place_remove(xbe, root_);
+  // A pipe and a device have no place in a Windows folder: only Wine's Unix side makes them.
+  EXPECT_TRUE(not_made.empty() || !test_under_wine()) << "not made:" << not_made;
 }
 
 TEST_F(LauncherProgram, CancelDuringTheCopyExitsWith3AndLeavesNoInstall) {

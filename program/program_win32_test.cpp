@@ -27,6 +27,7 @@
 #include "program/testing/title_image.h"
 #include "runtime/core/testing/host_volume.h"
 #include "runtime/core/testing/test_wait.h"
+#include "runtime/core/xbe_place_test_win32.h"
 #include "runtime/core/xbe_test_writer.h"
 #include "runtime/core/xbe_whole.h"
 #include "runtime/core/testing/test_process_win32.h"
@@ -92,22 +93,19 @@ bool has_display() {
   return n > 0 && n < sizeof value;
 }
 
-bool under_wine() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
+bool under_wine() { return test_under_wine(); }
 
-// A US or European image whose entry point is the title's and whose thunk table imports
-// PsCreateSystemThreadEx (255) and HalReturnToFirmware (49).
-std::vector<uint8_t> game_image(uint32_t cert_version) {
+// A US or European image whose entry point is the title's and whose thunk table at 0x2F0000
+// imports PsCreateSystemThreadEx (255) and HalReturnToFirmware (49), or holds the given words.
+std::vector<uint8_t> game_image(uint32_t cert_version,
+                                std::vector<uint32_t> thunks = {0x80000031u, 0x800000FFu, 0}) {
   TestXbe x;
   x.entry_point = 0x26D329;
   x.kernel_thunk = 0x2F0000;
   x.cert_version = cert_version;
   std::vector<uint8_t> code(0x1000, 0xCC);
   std::vector<uint8_t> data(0x100, 0);
-  const uint32_t thunks[] = {0x80000031u, 0x800000FFu, 0};
-  std::memcpy(data.data(), thunks, sizeof thunks);
+  std::memcpy(data.data(), thunks.data(), thunks.size() * 4);
   x.sections = {TestXbeSection{".text", kXbeSectionExecutable, 0x26D000, 0x1000, code},
                 TestXbeSection{".rdata", 0, 0x2F0000, 0x1000, data}};
   return test_xbe_write(x);
@@ -450,6 +448,11 @@ const std::vector<std::string> kStartupLines = {
 const char kEntryLine[] =
     "  [KERNEL] PsCreateSystemThreadEx #1: routine=0x0026D329 ctx1=0x00000000 ctx2=0x00000000\n";
 
+// game_image's title starts and returns: its initialisers make no application, and with no window
+// on screen the main routine's wait ends. It never presented a frame, so the program ends with 1
+// and says why (the console's title never returns).
+constexpr DWORD kReturnedBeforeAFrame = 1;
+
 // A message box's caption and text as the program also writes them to standard error.
 std::string box_on_stderr(const char* caption, const std::string& text) {
   return std::string(caption) + ": " + text + "\n";
@@ -469,37 +472,17 @@ TEST_P(ProgramFolders, NoGameFolder) {
   EXPECT_TRUE(file_exists(dir_ + "\\mkb.ini"));
 }
 
-// Under Wine: the Unix path of a Windows path.
-std::string unix_path(const std::string& path) {
-  using ToUnix = char*(CDECL*)(const wchar_t*);
-  const auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  wchar_t wide[MAX_PATH];
-  if (to_unix == nullptr || MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH) == 0) {
-    return std::string();
-  }
-  char* name = to_unix(wide);
-  if (name == nullptr) return std::string();
-  std::string result = name;
-  HeapFree(GetProcessHeap(), 0, name);
-  return result;
-}
-
-// Under Wine: runs a command line of the system's shell (Wine starts a Unix program as such, and
-// does not wait for it) and waits until it has run: its last act makes a mark file in `dir`.
-// True when the command succeeded.
-bool run_unix(const std::string& script, const std::string& dir) {
-  const std::string mark = dir + "\\unix_done";
-  DeleteFileA(mark.c_str());
-  const std::string line = "sh -c \"" + script + " && : > '" + unix_path(dir) + "/unix_done'\"";
-  if (!::run_unix(L"Z:\\bin\\sh", std::filesystem::u8path(line).wstring())) return false;
-  const bool done = wait_until([&] { return file_exists(mark); });
-  DeleteFileA(mark.c_str());
-  return done;
+// A path of this program's (UTF-8, as its code page) in UTF-16.
+std::wstring wide(const std::string& utf8) {
+  wchar_t text[MAX_PATH * 2];
+  if (MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, text, MAX_PATH * 2) == 0) return L"";
+  return text;
 }
 
 // Where no file default.xbe is, the box says which folder was looked in and what is there; the
-// program ends with 1 and builds nothing.
+// program ends with 1 and builds nothing. Of a default.xbe that is no file it says what the
+// launcher says of it (xbe_place_at and its words): a folder, a pipe, a device, a link that leads
+// nowhere, each kind that this system can make.
 TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
   struct Case {
     const char* what;
@@ -510,15 +493,16 @@ TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
   };
   const std::string named = dir_ + "\\named";
   const std::string too_long = dir_ + "\\" + std::string(260, 'x');
+  const std::wstring xbe = wide(game_dir_ + "\\default.xbe");
+  const auto in_game_dir = [&](const std::function<bool()>& make) {
+    return [&, make] {
+      CreateDirectoryA(game_dir_.c_str(), nullptr);
+      return make();
+    };
+  };
   std::vector<Case> cases = {
-      {"a folder without default.xbe", [&] { return CreateDirectoryA(game_dir_.c_str(), nullptr) != 0; },
-       nullptr, game_dir_, GameDirFinding::kNoXbe},
-      {"a folder named default.xbe",
-       [&] {
-         CreateDirectoryA(game_dir_.c_str(), nullptr);
-         return CreateDirectoryA((game_dir_ + "\\default.xbe").c_str(), nullptr) != 0;
-       },
-       nullptr, game_dir_, GameDirFinding::kXbeFolder},
+      {"a folder without default.xbe", in_game_dir([] { return true; }), nullptr, game_dir_,
+       GameDirFinding::kNoXbe},
       {"a file where the folder should be",
        [&] {
          write_text(game_dir_, "not a folder");
@@ -530,46 +514,27 @@ TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
       {"a path too long", [] { return true; }, too_long.c_str(), too_long,
        GameDirFinding::kTooLong},
   };
-  if (under_wine()) {
-    // A pipe, and a link that leads nowhere, made by the system's own tools. Wine shows a
-    // Windows program no link that leads nowhere: the folder reads as one without default.xbe.
-    cases.push_back({"a pipe named default.xbe",
-                     [&] {
-                       CreateDirectoryA(game_dir_.c_str(), nullptr);
-                       return run_unix("mkfifo '" + unix_path(game_dir_) + "/default.xbe'", dir_);
-                     },
-                     nullptr, game_dir_, GameDirFinding::kXbeNotAFile});
-    cases.push_back({"a link to nothing named default.xbe",
-                     [&] {
-                       CreateDirectoryA(game_dir_.c_str(), nullptr);
-                       return run_unix("ln -s '" + unix_path(dir_) + "/nothing' '" +
-                                           unix_path(game_dir_) + "/default.xbe'",
-                                       dir_);
-                     },
-                     nullptr, game_dir_, GameDirFinding::kNoXbe});
-  } else {
-    cases.push_back({"a link to nothing named default.xbe",
-                     [&] {
-                       CreateDirectoryA(game_dir_.c_str(), nullptr);
-                       return CreateSymbolicLinkA((game_dir_ + "\\default.xbe").c_str(),
-                                                  (dir_ + "\\nothing").c_str(),
-                                                  SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
-                     },
-                     nullptr, game_dir_, GameDirFinding::kXbeBrokenLink});
+  // Under Wine, which hides a link that leads nowhere, the folder reads as one without
+  // default.xbe.
+  for (TestXbeNoFile kind : kTestXbeNoFiles) {
+    cases.push_back({test_xbe_no_file_name(kind),
+                     in_game_dir([&, kind] { return test_xbe_no_file_make(kind, xbe, wide(dir_)); }),
+                     nullptr, game_dir_, game_dir_finding_of(test_xbe_no_file_seen(kind))});
   }
-  // What a case made goes before the next; under Wine with the system's own tool, which also
-  // sees the link that Windows programs do not.
+  // What a case made goes before the next.
   const auto clear = [&] {
-    if (under_wine()) {
-      EXPECT_TRUE(run_unix("rm -rf '" + unix_path(game_dir_) + "'", dir_));
-    }
+    test_xbe_place_remove(xbe, wide(dir_));
     remove_tree(game_dir_);
     DeleteFileA(game_dir_.c_str());
   };
+  std::string not_made;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     clear();
-    ASSERT_TRUE(c.make());
+    if (!c.make()) {
+      not_made += std::string(" ") + c.what + ";";
+      continue;
+    }
     const ChildRun r = run({{"RECOMP_GAME_DIR", c.game_dir}});
     EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
     EXPECT_EQ(r.out, expected_prefix());
@@ -579,13 +544,18 @@ TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
         << r.err;
   }
   clear();
+  // A pipe and a device have no place in a Windows folder: only Wine's Unix side makes them.
+  if (!not_made.empty()) {
+    EXPECT_FALSE(under_wine()) << "not made:" << not_made;
+    std::printf("not made on this system:%s\n", not_made.c_str());
+  }
 }
 
 TEST_P(ProgramFolders, UsImageStartsTheGame) {
   const std::vector<uint8_t> image = game_image(1);
   install(image);
   const ChildRun r = run();
-  EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
+  EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame) << r.out << r.err;
   expect_in_order(r.out, kStartupLines);
   EXPECT_NE(r.out.find("XBE loaded: " + std::to_string(image.size()) + " bytes\n"),
             std::string::npos);
@@ -598,6 +568,10 @@ TEST_P(ProgramFolders, UsImageStartsTheGame) {
   ASSERT_NE(idle, std::string::npos) << r.err;
   ASSERT_NE(returned, std::string::npos) << r.err;
   EXPECT_GT(returned, idle) << r.err;
+  // Then the entry point returned, before any frame: the line that says the run failed.
+  const size_t early = r.err.find(kTitleReturnedEarlyLine);
+  EXPECT_NE(early, std::string::npos) << r.err;
+  EXPECT_GT(early, returned) << r.err;
   // The kernel made its save folder in the test's own local application data.
   EXPECT_TRUE(file_exists(dir_ + "\\appdata\\marrowkeep\\Partition0.img")) << r.err;
 }
@@ -605,7 +579,7 @@ TEST_P(ProgramFolders, UsImageStartsTheGame) {
 TEST_F(ProgramTest, EmptyGameDirVariableCountsAsUnset) {
   install(game_image(1));
   const ChildRun r = run({{"RECOMP_GAME_DIR", ""}});
-  EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
+  EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame) << r.out << r.err;
   EXPECT_NE(r.out.find("\nStarting game...\n"), std::string::npos) << r.out;
 }
 
@@ -614,7 +588,7 @@ TEST_P(ProgramFolders, GameDirVariableNamesTheFolder) {
   CreateDirectoryA(other.c_str(), nullptr);
   write_file(other + "\\default.xbe", game_image(1));
   const ChildRun r = run({{"RECOMP_GAME_DIR", other.c_str()}});
-  EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
+  EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame) << r.out << r.err;
   EXPECT_NE(r.out.find("\nStarting game...\n"), std::string::npos) << r.out;
 }
 
@@ -673,7 +647,7 @@ TEST_F(ProgramTest, EuropeanBuildRunsEuropeanImageItself) {
   install(game_image(2));
   add_eu_stand_in();  // must not be started
   const ChildRun r = run();
-  EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
+  EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame) << r.out << r.err;
   expect_in_order(r.out, kStartupLines);
   // A stand-in started would have left its record before the run's last process ended.
   EXPECT_TRUE(all_ended());
@@ -757,7 +731,7 @@ TEST_F(ProgramTest, ADamagedDefaultXbeIsToldNotRun) {
     install(image);
     const ChildRun r = run();
     if (c.reason == nullptr) {
-      EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
+      EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame) << r.out << r.err;
       expect_in_order(r.out, kStartupLines);
       EXPECT_EQ(r.err.find("damaged"), std::string::npos) << r.err;
       continue;
@@ -805,6 +779,32 @@ TEST_F(ProgramTest, ACopyThatIsNotTheGameIsToldNotRun) {
           << r.err;
       EXPECT_EQ(r.err.find("xbox_MemoryLayoutInit"), std::string::npos) << r.err;
     }
+  }
+}
+
+// A default.xbe that the judgement finds whole, but whose title the start-up leaves unable to run:
+// its kernel thunk table imports nothing from the kernel (all zeros, or imports by name, which
+// the console's kernel has none of). The step that finds it tells it, as a damaged default.xbe:
+// its line, the box, exit code 1, and the title's entry point is never called.
+TEST_F(ProgramTest, ATitleThatCannotRunAsLaidOutIsAToldFailure) {
+  const std::vector<uint32_t> tables[] = {{0, 0, 0}, {0x00001234u, 0x00005678u, 0}};
+  for (const std::vector<uint32_t>& table : tables) {
+    SCOPED_TRACE(table[0]);
+    const std::vector<uint8_t> image = game_image(1, table);
+    ASSERT_TRUE(xbe_judge_image(image.data(), image.size()).the_game());
+    install(image);
+    const ChildRun r = run();
+    EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
+    EXPECT_NE(r.err.find(boot_cannot_run_line(
+                  (game_dir_ + "\\default.xbe").c_str(),
+                  "its kernel thunk table at 0x002F0000 imports nothing from the kernel")),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, kBoxXbeDamaged)), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("Initializing kernel bridge...\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Starting game"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("PsCreateSystemThreadEx"), std::string::npos) << r.err;
   }
 }
 
@@ -979,7 +979,8 @@ TEST_F(ProgramTest, ASecondProgramOnTheSameSaveFolderIsRefused) {
     k.env.emplace("RECOMP_GAME_DIR", other.c_str());
     const ChildRun r = run(k.env);
     if (k.refused_folder == nullptr) {
-      EXPECT_EQ(r.exit_code, 0u) << r.err;
+      EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame) << r.err;
+      EXPECT_NE(r.out.find("Starting game"), std::string::npos) << r.out;
       continue;
     }
     EXPECT_EQ(r.exit_code, 1u) << r.err;
@@ -998,7 +999,8 @@ TEST_F(ProgramTest, ASecondProgramOnTheSameSaveFolderIsRefused) {
   EXPECT_FALSE(file_exists(save + "\\torvale.lock"));
   // The folder is free once its program has ended.
   const ChildRun after = run({{"RECOMP_GAME_DIR", other.c_str()}});
-  EXPECT_EQ(after.exit_code, 0u) << after.err;
+  EXPECT_EQ(after.exit_code, kReturnedBeforeAFrame) << after.err;
+  EXPECT_NE(after.out.find("Starting game"), std::string::npos) << after.out;
   CloseHandle(job_);
   job_ = first_job;
 }
@@ -1163,7 +1165,7 @@ TEST_P(ProgramFolders, LogRedirectionWithoutStandardError) {
   write_text(dir_ + "\\torvale.log", std::string(2000, 'x'));  // an old log is replaced
   write_text(dir_ + "\\torvale.ini", "[Debug]\r\nLog = 1\r\n");
   const ChildRun r = run({}, "", false);
-  EXPECT_EQ(r.exit_code, 0u);
+  EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame);
   const std::string log = read_file(dir_ + "\\torvale.log");
   // Standard output's lines after the redirection, in order.
   std::vector<std::string> out_lines(kStartupLines.begin() + 1, kStartupLines.end());
@@ -1172,6 +1174,7 @@ TEST_P(ProgramFolders, LogRedirectionWithoutStandardError) {
   EXPECT_NE(log.find("  Kernel thunk bridge: resolving 2 entries at 0x002F0000\n"),
             std::string::npos)
       << log;
+  EXPECT_NE(log.find(kTitleReturnedEarlyLine), std::string::npos) << log;
   EXPECT_NE(log.find("xbox_MemoryLayoutShutdown: released"), std::string::npos) << log;
   EXPECT_EQ(log.find("xxxx"), std::string::npos);
   EXPECT_TRUE(file_exists(dir_ + "\\xbox_kernel.log"));
@@ -1181,7 +1184,7 @@ TEST_P(ProgramFolders, LogRedirectionWithoutStandardError) {
 TEST_F(ProgramTest, LogOffSendsBothStreamsNowhere) {
   install(game_image(1));
   const ChildRun r = run({}, "", false);
-  EXPECT_EQ(r.exit_code, 0u);
+  EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame);
   EXPECT_EQ(r.out, kBanner);
   EXPECT_FALSE(file_exists(dir_ + "\\torvale.log"));
   EXPECT_FALSE(file_exists(dir_ + "\\xbox_kernel.log"));
@@ -1191,7 +1194,7 @@ TEST_F(ProgramTest, UsableStandardErrorIsKept) {
   install(game_image(1));
   write_text(dir_ + "\\torvale.ini", "[Debug]\r\nLog = 1\r\n");
   const ChildRun r = run();
-  EXPECT_EQ(r.exit_code, 0u);
+  EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame);
   EXPECT_FALSE(file_exists(dir_ + "\\torvale.log"));
   EXPECT_NE(r.err.find(kEntryLine), std::string::npos) << r.err;
 }

@@ -1,0 +1,127 @@
+// Test support (Windows): what may lie where a default.xbe should be and is no file (xbe_whole.h,
+// XbePlace): a folder, a pipe, a device, a link that leads nowhere, made at a path as a player's
+// system may hold it, and removed again.
+//
+// Windows makes a folder and a link that leads nowhere (a symbolic link, with the flag that lets
+// a user without the privilege make one where the system allows it). A pipe or a device has no
+// place in a Windows folder: under Wine the system's own shell makes them (a named pipe, and a
+// link to /dev/null, which Wine follows to the device), and it makes the link that leads nowhere
+// too, which Wine shows to no Windows program: there it reads as nothing.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "runtime/core/testing/test_wait.h"
+#include "runtime/core/xbe_whole.h"
+
+inline bool test_under_wine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Under Wine: the Unix path of a Windows path (empty when there is none).
+inline std::string test_unix_path(const std::wstring& path) {
+  using ToUnix = char*(CDECL*)(const wchar_t*);
+  const auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (to_unix == nullptr) return std::string();
+  char* name = to_unix(path.c_str());
+  if (name == nullptr) return std::string();
+  std::string result = name;
+  HeapFree(GetProcessHeap(), 0, name);
+  return result;
+}
+
+// Under Wine: runs a command line of the system's shell (Wine starts a Unix program as such and
+// does not wait for it) and waits until it has run: its last act makes a mark file in `dir`.
+// True when the command succeeded.
+inline bool test_unix_run(const std::string& script, const std::wstring& dir) {
+  const std::wstring mark = dir + L"\\unix_done";
+  DeleteFileW(mark.c_str());
+  std::string line = "sh -c \"" + script + " && : > '" + test_unix_path(dir) + "/unix_done'\"";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA("Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &si, &pi)) {
+    return false;
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  const bool done = wait_until([&] { return GetFileAttributesW(mark.c_str()) != INVALID_FILE_ATTRIBUTES; });
+  DeleteFileW(mark.c_str());
+  return done;
+}
+
+// The kinds of thing that is no file where a default.xbe should be, as the tests make them.
+enum class TestXbeNoFile { kFolder, kPipe, kDevice, kBrokenLink };
+inline constexpr TestXbeNoFile kTestXbeNoFiles[] = {TestXbeNoFile::kFolder, TestXbeNoFile::kPipe,
+                                                    TestXbeNoFile::kDevice,
+                                                    TestXbeNoFile::kBrokenLink};
+inline const char* test_xbe_no_file_name(TestXbeNoFile kind) {
+  switch (kind) {
+    case TestXbeNoFile::kFolder:
+      return "a folder";
+    case TestXbeNoFile::kPipe:
+      return "a pipe";
+    case TestXbeNoFile::kDevice:
+      return "a device";
+    case TestXbeNoFile::kBrokenLink:
+      break;
+  }
+  return "a link that leads nowhere";
+}
+
+// What the programs find of it on this system (xbe_place_at): under Wine a link that leads
+// nowhere is not shown at all.
+inline XbePlace test_xbe_no_file_seen(TestXbeNoFile kind) {
+  switch (kind) {
+    case TestXbeNoFile::kFolder:
+      return XbePlace::kFolder;
+    case TestXbeNoFile::kPipe:
+    case TestXbeNoFile::kDevice:
+      return XbePlace::kNotAFile;
+    case TestXbeNoFile::kBrokenLink:
+      break;
+  }
+  return test_under_wine() ? XbePlace::kNothing : XbePlace::kBrokenLink;
+}
+
+// Makes `kind` at `path` (its folder exists); `scratch` is a folder of the test's own for the
+// shell's mark file and the target that does not exist. False when this system cannot make it
+// (a pipe or a device outside Wine) or the making failed.
+inline bool test_xbe_no_file_make(TestXbeNoFile kind, const std::wstring& path,
+                                  const std::wstring& scratch) {
+  const bool wine = test_under_wine();
+  const std::string unix_path = wine ? test_unix_path(path) : std::string();
+  if (kind == TestXbeNoFile::kFolder) return CreateDirectoryW(path.c_str(), nullptr) != 0;
+  if (!wine) {
+    return kind == TestXbeNoFile::kBrokenLink &&
+           CreateSymbolicLinkW(path.c_str(), (scratch + L"\\nothing").c_str(),
+                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+  }
+  if (unix_path.empty()) return false;
+  const std::string quoted = "'" + unix_path + "'";
+  switch (kind) {
+    case TestXbeNoFile::kPipe:
+      return test_unix_run("mkfifo " + quoted, scratch);
+    case TestXbeNoFile::kDevice:  // Wine follows the link to the device
+      return test_unix_run("ln -s /dev/null " + quoted, scratch);
+    default:
+      return test_unix_run("ln -s '" + test_unix_path(scratch) + "/nothing' " + quoted, scratch);
+  }
+}
+
+// Removes what lies at `path`, whatever it is (under Wine with the shell, which also sees the
+// link that Windows programs do not).
+inline void test_xbe_place_remove(const std::wstring& path, const std::wstring& scratch) {
+  if (test_under_wine()) {
+    const std::string unix_path = test_unix_path(path);
+    if (!unix_path.empty()) test_unix_run("rm -rf '" + unix_path + "'", scratch);
+    return;
+  }
+  RemoveDirectoryW(path.c_str());
+  DeleteFileW(path.c_str());
+}
