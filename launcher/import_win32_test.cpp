@@ -209,7 +209,8 @@ TEST_F(LauncherProgram, ImportOfADamagedCopyFailsWithExitCode1) {
 
 // A copy whose default.xbe is no file (a folder, a pipe, a device, a link that leads nowhere) is
 // refused with what the game program says of such a default.xbe (the one finding, xbe_place_at),
-// never opened for reading, and nothing is installed: each kind this system can make.
+// never opened for reading, and nothing is installed: each kind this system can make. (Wine
+// shows no link that leads nowhere: the folder reads as one without default.xbe.)
 TEST_F(LauncherProgram, ImportOfACopyWhoseDefaultXbeIsNoFileSaysWhatLiesThere) {
   source_file(L"data.bin", "x");
   const std::wstring xbe = src_ + L"\\default.xbe";

@@ -459,7 +459,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // 26. Only if the title returns. The console's title never does: a return before it presented
   // a single frame is a run that failed, not one that ended well.
   startup_line("\nGame returned. Cleaning up...\n");
-  const bool presented = frame_presented();
+  const bool presented = frames_presented() != 0;
   if (!presented) std::fputs(kTitleReturnedEarlyLine, stderr);
   kernel_shutdown();
   xbox_MemoryLayoutShutdown();

@@ -482,18 +482,22 @@ std::wstring wide(const std::string& utf8) {
 // Where no file default.xbe is, the box says which folder was looked in and what is there; the
 // program ends with 1 and builds nothing. Of a default.xbe that is no file it says what the
 // launcher says of it (xbe_place_at and its words): a folder, a pipe, a device, a link that leads
-// nowhere, each kind that this system can make.
+// nowhere, each kind that this system can make. (Wine shows no link that leads nowhere: the
+// folder reads as one without default.xbe.)
 TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
   struct Case {
     const char* what;
     std::function<bool()> make;  // false: could not be made here
     const char* game_dir;         // RECOMP_GAME_DIR (null: unset)
-    std::string folder;           // the folder the box names
-    GameDirFinding finding;
+    std::string said;             // the box, as standard error holds it
   };
   const std::string named = dir_ + "\\named";
   const std::string too_long = dir_ + "\\" + std::string(260, 'x');
   const std::wstring xbe = wide(game_dir_ + "\\default.xbe");
+  const auto missing = [](const std::string& folder, bool named_by_variable,
+                          GameDirFinding finding) {
+    return box_on_stderr(kGameCaption, game_files_missing_text(folder, named_by_variable, finding));
+  };
   const auto in_game_dir = [&](const std::function<bool()>& make) {
     return [&, make] {
       CreateDirectoryA(game_dir_.c_str(), nullptr);
@@ -501,25 +505,31 @@ TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
     };
   };
   std::vector<Case> cases = {
-      {"a folder without default.xbe", in_game_dir([] { return true; }), nullptr, game_dir_,
-       GameDirFinding::kNoXbe},
+      {"a folder without default.xbe", in_game_dir([] { return true; }), nullptr,
+       missing(game_dir_, false, GameDirFinding::kNoXbe)},
       {"a file where the folder should be",
        [&] {
          write_text(game_dir_, "not a folder");
          return true;
        },
-       nullptr, game_dir_, GameDirFinding::kNotAFolder},
+       nullptr, missing(game_dir_, false, GameDirFinding::kNotAFolder)},
       {"a folder RECOMP_GAME_DIR names that does not exist", [] { return true; }, named.c_str(),
-       named, GameDirFinding::kNoFolder},
-      {"a path too long", [] { return true; }, too_long.c_str(), too_long,
-       GameDirFinding::kTooLong},
+       missing(named, true, GameDirFinding::kNoFolder)},
+      {"a path too long", [] { return true; }, too_long.c_str(),
+       missing(too_long, true, GameDirFinding::kTooLong)},
   };
-  // Under Wine, which hides a link that leads nowhere, the folder reads as one without
-  // default.xbe.
-  for (TestXbeNoFile kind : kTestXbeNoFiles) {
+  const std::pair<TestXbeNoFile, GameDirFinding> no_files[] = {
+      {TestXbeNoFile::kFolder, GameDirFinding::kXbeFolder},
+      {TestXbeNoFile::kPipe, GameDirFinding::kXbeNotAFile},
+      {TestXbeNoFile::kDevice, GameDirFinding::kXbeNotAFile},
+      {TestXbeNoFile::kBrokenLink,
+       under_wine() ? GameDirFinding::kNoXbe : GameDirFinding::kXbeBrokenLink},
+  };
+  for (const auto& no_file : no_files) {
+    const TestXbeNoFile kind = no_file.first;
     cases.push_back({test_xbe_no_file_name(kind),
                      in_game_dir([&, kind] { return test_xbe_no_file_make(kind, xbe, wide(dir_)); }),
-                     nullptr, game_dir_, game_dir_finding_of(test_xbe_no_file_seen(kind))});
+                     nullptr, missing(game_dir_, false, no_file.second)});
   }
   // What a case made goes before the next.
   const auto clear = [&] {
@@ -538,17 +548,11 @@ TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
     const ChildRun r = run({{"RECOMP_GAME_DIR", c.game_dir}});
     EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
     EXPECT_EQ(r.out, expected_prefix());
-    EXPECT_NE(r.err.find(box_on_stderr(
-                  kGameCaption, game_files_missing_text(c.folder, c.game_dir != nullptr, c.finding))),
-              std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
   }
   clear();
   // A pipe and a device have no place in a Windows folder: only Wine's Unix side makes them.
-  if (!not_made.empty()) {
-    EXPECT_FALSE(under_wine()) << "not made:" << not_made;
-    std::printf("not made on this system:%s\n", not_made.c_str());
-  }
+  EXPECT_TRUE(not_made.empty() || !under_wine()) << "not made:" << not_made;
 }
 
 TEST_P(ProgramFolders, UsImageStartsTheGame) {

@@ -1,12 +1,12 @@
-// Whether a frame of the title has reached the screen; see frame_presented.h.
+// The frames of the title that reached the screen; see frame_presented.h.
 #include "runtime/core/frame_presented.h"
 
 #include <atomic>
 
 namespace {
-std::atomic<bool> s_presented{false};
+std::atomic<uint64_t> s_presented{0};
 }  // namespace
 
-void frame_presented_note() { s_presented.store(true, std::memory_order_relaxed); }
+void frame_presented_note() { s_presented.fetch_add(1, std::memory_order_relaxed); }
 
-bool frame_presented() { return s_presented.load(std::memory_order_relaxed); }
+uint64_t frames_presented() { return s_presented.load(std::memory_order_relaxed); }

@@ -5,8 +5,10 @@
 // Windows makes a folder and a link that leads nowhere (a symbolic link, with the flag that lets
 // a user without the privilege make one where the system allows it). A pipe or a device has no
 // place in a Windows folder: under Wine the system's own shell makes them (a named pipe, and a
-// link to /dev/null, which Wine follows to the device), and it makes the link that leads nowhere
-// too, which Wine shows to no Windows program: there it reads as nothing.
+// device node of the null device's numbers, which takes the right to make device nodes, as the
+// test runs have), and it makes the link that leads nowhere too, which Wine shows to no Windows
+// program: there it reads as nothing. No link to a device of the system is made: Wine's
+// DeleteFileW of a link deletes what it leads to.
 #pragma once
 
 #include <windows.h>
@@ -107,15 +109,15 @@ inline bool test_xbe_no_file_make(TestXbeNoFile kind, const std::wstring& path,
   switch (kind) {
     case TestXbeNoFile::kPipe:
       return test_unix_run("mkfifo " + quoted, scratch);
-    case TestXbeNoFile::kDevice:  // Wine follows the link to the device
-      return test_unix_run("ln -s /dev/null " + quoted, scratch);
+    case TestXbeNoFile::kDevice:
+      return test_unix_run("mknod " + quoted + " c 1 3", scratch);
     default:
       return test_unix_run("ln -s '" + test_unix_path(scratch) + "/nothing' " + quoted, scratch);
   }
 }
 
 // Removes what lies at `path`, whatever it is (under Wine with the shell, which also sees the
-// link that Windows programs do not).
+// link that Windows programs do not, and removes a link itself).
 inline void test_xbe_place_remove(const std::wstring& path, const std::wstring& scratch) {
   if (test_under_wine()) {
     const std::string unix_path = test_unix_path(path);
