@@ -217,12 +217,11 @@ TEST_F(LauncherProgram, ImportOfACopyWhoseDefaultXbeIsNoFileSaysWhatLiesThere) {
   const wchar_t kChoose[] =
       L"Choose the top folder of the game, the disc drive, or an Xbox disc image of Torvale: The "
       L"Ember Road.";
-  std::string not_made;
   for (TestXbeNoFile kind : kTestXbeNoFiles) {
     SCOPED_TRACE(test_xbe_no_file_name(kind));
     test_xbe_place_remove(xbe, root_);
     if (!test_xbe_no_file_make(kind, xbe, root_)) {
-      not_made += std::string(" ") + test_xbe_no_file_name(kind) + ";";
+      EXPECT_TRUE(test_xbe_no_file_unmakeable(kind, root_)) << "not made";
       continue;
     }
     const XbePlace seen = test_xbe_no_file_seen(kind);
@@ -239,8 +238,6 @@ TEST_F(LauncherProgram, ImportOfACopyWhoseDefaultXbeIsNoFileSaysWhatLiesThere) {
     EXPECT_FALSE(exists(games_));
   }
   test_xbe_place_remove(xbe, root_);
-  // A pipe and a device have no place in a Windows folder: only Wine's Unix side makes them.
-  EXPECT_TRUE(not_made.empty() || !test_under_wine()) << "not made:" << not_made;
 }
 
 TEST_F(LauncherProgram, CancelDuringTheCopyExitsWith3AndLeavesNoInstall) {

@@ -360,14 +360,13 @@ TEST_F(SettingsDialog, LanguageRowOnlyForTheEuropeanRelease) {
 TEST_F(SettingsDialog, TheGameFilesLineSaysWhatLiesWhereDefaultXbeShouldBe) {
   OPEN_OR_SKIP(kIniWithComments, kMkbWithComments);
   const std::wstring xbe = games_ + L"\\default.xbe";
-  std::string not_made;
   for (TestXbeNoFile kind : kTestXbeNoFiles) {
     SCOPED_TRACE(test_xbe_no_file_name(kind));
     test_xbe_place_remove(xbe, dir_);
     remove_tree(games_);
     CreateDirectoryW(games_.c_str(), nullptr);
     if (!test_xbe_no_file_make(kind, xbe, dir_)) {
-      not_made += std::string(" ") + test_xbe_no_file_name(kind) + ";";
+      EXPECT_TRUE(test_xbe_no_file_unmakeable(kind, dir_)) << "not made";
       continue;
     }
     DestroyWindow(dialog_);
@@ -379,8 +378,6 @@ TEST_F(SettingsDialog, TheGameFilesLineSaysWhatLiesWhereDefaultXbeShouldBe) {
     EXPECT_FALSE(visible(IDC_LANGUAGE));
   }
   test_xbe_place_remove(xbe, dir_);
-  // A pipe and a device have no place in a Windows folder: only Wine's Unix side makes them.
-  EXPECT_TRUE(not_made.empty() || !test_under_wine()) << "not made:" << not_made;
 }
 
 // The game-files line holds each of its texts whole, in the dialog's font: what the judgement of

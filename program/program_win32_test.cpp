@@ -490,6 +490,7 @@ TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
     std::function<bool()> make;  // false: could not be made here
     const char* game_dir;         // RECOMP_GAME_DIR (null: unset)
     std::string said;             // the box, as standard error holds it
+    const TestXbeNoFile* kind = nullptr;  // what it makes at default.xbe, if it is one of those
   };
   const std::string named = dir_ + "\\named";
   const std::string too_long = dir_ + "\\" + std::string(260, 'x');
@@ -529,7 +530,7 @@ TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
     const TestXbeNoFile kind = no_file.first;
     cases.push_back({test_xbe_no_file_name(kind),
                      in_game_dir([&, kind] { return test_xbe_no_file_make(kind, xbe, wide(dir_)); }),
-                     nullptr, missing(game_dir_, false, no_file.second)});
+                     nullptr, missing(game_dir_, false, no_file.second), &no_file.first});
   }
   // What a case made goes before the next.
   const auto clear = [&] {
@@ -537,12 +538,12 @@ TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
     remove_tree(game_dir_);
     DeleteFileA(game_dir_.c_str());
   };
-  std::string not_made;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     clear();
     if (!c.make()) {
-      not_made += std::string(" ") + c.what + ";";
+      EXPECT_TRUE(c.kind != nullptr && test_xbe_no_file_unmakeable(*c.kind, wide(dir_)))
+          << "not made";
       continue;
     }
     const ChildRun r = run({{"RECOMP_GAME_DIR", c.game_dir}});
@@ -551,8 +552,6 @@ TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
     EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
   }
   clear();
-  // A pipe and a device have no place in a Windows folder: only Wine's Unix side makes them.
-  EXPECT_TRUE(not_made.empty() || !under_wine()) << "not made:" << not_made;
 }
 
 TEST_P(ProgramFolders, UsImageStartsTheGame) {

@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 #include "runtime/core/testing/test_wait.h"
@@ -114,6 +115,22 @@ inline bool test_xbe_no_file_make(TestXbeNoFile kind, const std::wstring& path,
     default:
       return test_unix_run("ln -s '" + test_unix_path(scratch) + "/nothing' " + quoted, scratch);
   }
+}
+
+// After test_xbe_no_file_make failed: whether this system cannot make `kind`, which it then says
+// on standard output (the case is skipped): a pipe or a device outside Wine, and a device where
+// the run may not make device nodes (it is not root's). False for a kind it should have made.
+inline bool test_xbe_no_file_unmakeable(TestXbeNoFile kind, const std::wstring& scratch) {
+  const char* why = nullptr;
+  if (kind == TestXbeNoFile::kPipe || kind == TestXbeNoFile::kDevice) {
+    if (!test_under_wine()) why = "only Wine's Unix side makes one in a folder";
+  }
+  if (why == nullptr && kind == TestXbeNoFile::kDevice &&
+      !test_unix_run("test $(id -u) -eq 0", scratch)) {
+    why = "making a device node takes root";
+  }
+  if (why != nullptr) std::printf("not made: %s (%s)\n", test_xbe_no_file_name(kind), why);
+  return why != nullptr;
 }
 
 // Removes what lies at `path`, whatever it is (under Wine with the shell, which also sees the
