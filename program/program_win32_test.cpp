@@ -1048,7 +1048,7 @@ TEST_F(ProgramTest, ASaveFolderClaimThatCannotBeMadeIsTold) {
       while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {}
     }
     const ChildRun r = run({{"LOCALAPPDATA", app_data.c_str()}});
-    EXPECT_EQ(r.exit_code, 0u) << r.err;
+    EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame) << r.err;
     EXPECT_NE(r.out.find("\nStarting game...\n"), std::string::npos) << r.out;
     for (const std::string& line : k.lines) EXPECT_NE(r.err.find(line), std::string::npos) << line;
     if (!k.read_only) {
@@ -1142,7 +1142,8 @@ TEST_F(ProgramTest, TheLockFileOfTheSaveFolderIsHeldAndLeftAsFound) {
       EXPECT_EQ(r.out.find("Starting game"), std::string::npos) << r.out;
       continue;
     }
-    EXPECT_EQ(r.exit_code, 0u) << r.err;
+    EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame) << r.err;
+    EXPECT_NE(r.out.find("Starting game"), std::string::npos) << r.out;
     EXPECT_EQ(r.err.find("[SAVE]"), std::string::npos) << r.err;
     if (k.there == There::kLeft) {
       EXPECT_EQ(read_file(lock), "left");

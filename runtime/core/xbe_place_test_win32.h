@@ -14,8 +14,10 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "runtime/core/testing/host_volume.h"
 #include "runtime/core/testing/test_wait.h"
 #include "runtime/core/xbe_whole.h"
 
@@ -24,36 +26,18 @@ inline bool test_under_wine() {
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-// Under Wine: the Unix path of a Windows path (empty when there is none).
-inline std::string test_unix_path(const std::wstring& path) {
-  using ToUnix = char*(CDECL*)(const wchar_t*);
-  const auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (to_unix == nullptr) return std::string();
-  char* name = to_unix(path.c_str());
-  if (name == nullptr) return std::string();
-  std::string result = name;
-  HeapFree(GetProcessHeap(), 0, name);
-  return result;
-}
-
-// Under Wine: runs a command line of the system's shell (Wine starts a Unix program as such and
-// does not wait for it) and waits until it has run: its last act makes a mark file in `dir`.
-// True when the command succeeded.
-inline bool test_unix_run(const std::string& script, const std::wstring& dir) {
-  const std::wstring mark = dir + L"\\unix_done";
+// Under Wine: runs a command line of the host's shell and waits until it has run (Wine does not
+// wait for a Unix program to end): its last act makes a mark file in `scratch`. True when the
+// command succeeded.
+inline bool test_unix_run(const std::wstring& script, const std::wstring& scratch) {
+  const std::wstring mark = scratch + L"\\unix_done";
   DeleteFileW(mark.c_str());
-  std::string line = "sh -c \"" + script + " && : > '" + test_unix_path(dir) + "/unix_done'\"";
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessA("Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &si, &pi)) {
+  if (!run_unix(L"Z:\\bin\\sh", L"sh -c \"" + script + L" && : > '" +
+                                      unix_path(std::filesystem::path(mark)) + L"'\"")) {
     return false;
   }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  const bool done = wait_until([&] { return GetFileAttributesW(mark.c_str()) != INVALID_FILE_ATTRIBUTES; });
+  const bool done =
+      wait_until([&] { return GetFileAttributesW(mark.c_str()) != INVALID_FILE_ATTRIBUTES; });
   DeleteFileW(mark.c_str());
   return done;
 }
@@ -97,23 +81,22 @@ inline XbePlace test_xbe_no_file_seen(TestXbeNoFile kind) {
 // (a pipe or a device outside Wine) or the making failed.
 inline bool test_xbe_no_file_make(TestXbeNoFile kind, const std::wstring& path,
                                   const std::wstring& scratch) {
-  const bool wine = test_under_wine();
-  const std::string unix_path = wine ? test_unix_path(path) : std::string();
   if (kind == TestXbeNoFile::kFolder) return CreateDirectoryW(path.c_str(), nullptr) != 0;
-  if (!wine) {
+  const std::wstring nothing = scratch + L"\\nothing";
+  if (!test_under_wine()) {
     return kind == TestXbeNoFile::kBrokenLink &&
-           CreateSymbolicLinkW(path.c_str(), (scratch + L"\\nothing").c_str(),
+           CreateSymbolicLinkW(path.c_str(), nothing.c_str(),
                                SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
   }
-  if (unix_path.empty()) return false;
-  const std::string quoted = "'" + unix_path + "'";
+  const std::wstring quoted = L"'" + unix_path(std::filesystem::path(path)) + L"'";
   switch (kind) {
     case TestXbeNoFile::kPipe:
-      return test_unix_run("mkfifo " + quoted, scratch);
+      return test_unix_run(L"mkfifo " + quoted, scratch);
     case TestXbeNoFile::kDevice:
-      return test_unix_run("mknod " + quoted + " c 1 3", scratch);
+      return test_unix_run(L"mknod " + quoted + L" c 1 3", scratch);
     default:
-      return test_unix_run("ln -s '" + test_unix_path(scratch) + "/nothing' " + quoted, scratch);
+      return test_unix_run(
+          L"ln -s '" + unix_path(std::filesystem::path(nothing)) + L"' " + quoted, scratch);
   }
 }
 
@@ -126,7 +109,7 @@ inline bool test_xbe_no_file_unmakeable(TestXbeNoFile kind, const std::wstring& 
     if (!test_under_wine()) why = "only Wine's Unix side makes one in a folder";
   }
   if (why == nullptr && kind == TestXbeNoFile::kDevice &&
-      !test_unix_run("test $(id -u) -eq 0", scratch)) {
+      !test_unix_run(L"test $(id -u) -eq 0", scratch)) {
     why = "making a device node takes root";
   }
   if (why != nullptr) std::printf("not made: %s (%s)\n", test_xbe_no_file_name(kind), why);
@@ -137,8 +120,7 @@ inline bool test_xbe_no_file_unmakeable(TestXbeNoFile kind, const std::wstring& 
 // link that Windows programs do not, and removes a link itself).
 inline void test_xbe_place_remove(const std::wstring& path, const std::wstring& scratch) {
   if (test_under_wine()) {
-    const std::string unix_path = test_unix_path(path);
-    if (!unix_path.empty()) test_unix_run("rm -rf '" + unix_path + "'", scratch);
+    test_unix_run(L"rm -rf '" + unix_path(std::filesystem::path(path)) + L"'", scratch);
     return;
   }
   RemoveDirectoryW(path.c_str());
