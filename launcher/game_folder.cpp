@@ -16,8 +16,12 @@ int xbe_release_from_image(const uint8_t* data, size_t size) {
   return release_from_judgement(xbe_judge_image(data, size));
 }
 
-const wchar_t* game_status_text(bool installed, const XbeJudgement& j) {
-  if (!installed) return L"Game files: not installed yet";
+std::wstring game_status_text(XbePlace place, const XbeJudgement& j) {
+  if (place == XbePlace::kNothing) return L"Game files: not installed yet";
+  if (place != XbePlace::kFile) {
+    const std::string found = xbe_place_text(place);  // ASCII
+    return L"Game files: " + std::wstring(found.begin(), found.end());
+  }
   switch (j.verdict) {
     case XbeVerdict::kUs:
       return L"Game files: installed (US)";

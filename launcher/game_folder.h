@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "launcher/install_job.h"
 #include "runtime/core/xbe_whole.h"
@@ -27,10 +28,11 @@ inline constexpr uint32_t kTorvaleTitleId = 0x515801A1;
 // European for either release, -1 for a damaged file, another game's or another version's.
 int xbe_release_from_image(const uint8_t* data, size_t size);
 
-// The settings dialog's line on the installed game files, from whether a default.xbe is installed
-// and its judgement: either release by name, or what is wrong with the file, as the game program
-// would refuse it.
-const wchar_t* game_status_text(bool installed, const XbeJudgement& j);
+// The settings dialog's line on the installed game files, from what lies where the installed
+// default.xbe should be and, for a file, its judgement: not installed for nothing; for a file,
+// either release by name or what is wrong with it, as the game program would refuse it; for
+// anything else, the finding as the game program tells it (xbe_place_text).
+std::wstring game_status_text(XbePlace place, const XbeJudgement& j);
 
 // `module_path` with everything after its last backslash replaced by `name`, into `out` of
 // kLauncherPathChars characters. Empty (and false) when the module path has no backslash, fills
@@ -50,15 +52,22 @@ const wchar_t* release_name(int release);
 void launcher_dir_path(const wchar_t* name, wchar_t* out);
 // game_files beside the launcher (empty when the path does not fit).
 void game_dir_path(wchar_t* out);
+// Whether anything lies where the folder's default.xbe should be (xbe_place_at), a file or not:
+// the game program, started, tells what it is.
 bool folder_has_xbe(const wchar_t* folder);
 bool game_files_installed();
 // The judgement of a default.xbe on disk; an unopenable file is damaged (unreadable).
 XbeJudgement xbe_judge_wide_path(const wchar_t* path);
 // Its release, as xbe_release_from_image gives it.
 int xbe_release_read(const wchar_t* path);
-// The judgement of the installed default.xbe: the game folder's when it is of either release, else
-// the fallback folder's when that one is, else the first of the two that holds a default.xbe.
-XbeJudgement installed_judgement();
+// The installed default.xbe: what lies where it should be, and the judgement of a file there.
+struct InstalledXbe {
+  XbePlace place = XbePlace::kNothing;
+  XbeJudgement judged;  // of a file only
+};
+// The game folder's when it is of either release, else the fallback folder's when that one is,
+// else the first of the two where anything lies.
+InstalledXbe installed_xbe();
 int installed_release();
 // Starts the game program of the installed release; `dialog` is the settings dialog (HWND).
 bool game_start(void* dialog);

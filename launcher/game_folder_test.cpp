@@ -48,22 +48,34 @@ TEST(XbeRelease, DamagedHeadersReadAsNeither) {
         << copy.what;
 }
 
-// The dialog's line names a release only for a file the game program starts.
+// The dialog's line names a release only for a file the game program starts, and tells
+// something at default.xbe that is no file in the game program's words.
 TEST(GameStatusText, SaysWhatTheGameProgramWouldSayOfTheFile) {
-  EXPECT_EQ(std::wstring(game_status_text(false, XbeJudgement{})), L"Game files: not installed yet");
+  EXPECT_EQ(game_status_text(XbePlace::kNothing, XbeJudgement{}), L"Game files: not installed yet");
   const std::vector<uint8_t> whole = test_xbe_write(test_xbe_small());
-  EXPECT_EQ(std::wstring(game_status_text(true, xbe_judge_image(whole.data(), whole.size()))),
-            L"Game files: installed (US)");
+  const XbeJudgement us = xbe_judge_image(whole.data(), whole.size());
+  EXPECT_EQ(game_status_text(XbePlace::kFile, us), L"Game files: installed (US)");
   for (const TestXbeCopy& copy : test_xbe_copies_not_the_game(whole)) {
     const wchar_t* want = copy.verdict == XbeVerdict::kEuropean ? L"Game files: installed (European)"
                           : copy.verdict == XbeVerdict::kAnotherGame ? L"Game files: of another game"
                           : copy.verdict == XbeVerdict::kAnotherVersion
                               ? L"Game files: of another version"
                               : L"Game files: damaged or incomplete";
-    EXPECT_EQ(std::wstring(game_status_text(
-                  true, xbe_judge_image(copy.bytes.data(), copy.bytes.size()))),
+    EXPECT_EQ(game_status_text(XbePlace::kFile,
+                               xbe_judge_image(copy.bytes.data(), copy.bytes.size())),
               want)
         << copy.what;
+  }
+  // Whatever judgement comes with it, what is no file is told as such.
+  const std::pair<XbePlace, const wchar_t*> places[] = {
+      {XbePlace::kFolder, L"Game files: default.xbe is a folder, not a file"},
+      {XbePlace::kNotAFile, L"Game files: default.xbe is a pipe or a device"},
+      {XbePlace::kBrokenLink, L"Game files: default.xbe is a link to nothing"},
+  };
+  for (const auto& [place, want] : places) {
+    EXPECT_EQ(game_status_text(place, us), want);
+    const std::string found = xbe_place_text(place);
+    EXPECT_EQ(std::wstring(want), L"Game files: " + std::wstring(found.begin(), found.end()));
   }
 }
 

@@ -32,7 +32,7 @@ bool xbe_path_in(const wchar_t* folder, wchar_t* path) {
 
 bool folder_has_xbe(const wchar_t* folder) {
   wchar_t path[kLauncherPathChars];
-  return xbe_path_in(folder, path) && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+  return xbe_path_in(folder, path) && xbe_place_at(path) != XbePlace::kNothing;
 }
 
 bool game_files_installed() {
@@ -57,7 +57,8 @@ XbeJudgement xbe_judge_wide_path(const wchar_t* path) {
   XbeJudgement unreadable;
   unreadable.damage = XbeDamage::kUnreadable;
   unreadable.reason = "it could not be read";
-  if (!path || !path[0]) return unreadable;
+  // Only a file is opened for reading: a pipe opened so would wait for its other end.
+  if (!path || !path[0] || xbe_place_at(path) != XbePlace::kFile) return unreadable;
   const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return unreadable;
@@ -71,26 +72,24 @@ XbeJudgement xbe_judge_wide_path(const wchar_t* path) {
 
 int xbe_release_read(const wchar_t* path) { return release_from_judgement(xbe_judge_wide_path(path)); }
 
-XbeJudgement installed_judgement() {
+InstalledXbe installed_xbe() {
   wchar_t dir[kLauncherPathChars];
   game_dir_path(dir);
   const wchar_t* const folders[] = {dir, kFallbackGameDir};
-  XbeJudgement first;
-  bool have_first = false;
+  InstalledXbe first;
   for (const wchar_t* folder : folders) {
     wchar_t path[kLauncherPathChars];
     if (!xbe_path_in(folder, path)) continue;
-    const XbeJudgement j = xbe_judge_wide_path(path);
-    if (j.the_game()) return j;
-    if (!have_first && folder_has_xbe(folder)) {
-      first = j;
-      have_first = true;
-    }
+    InstalledXbe here;
+    here.place = xbe_place_at(path);
+    if (here.place == XbePlace::kFile) here.judged = xbe_judge_wide_path(path);
+    if (here.judged.the_game()) return here;
+    if (first.place == XbePlace::kNothing) first = here;
   }
   return first;
 }
 
-int installed_release() { return release_from_judgement(installed_judgement()); }
+int installed_release() { return release_from_judgement(installed_xbe().judged); }
 
 // How many times Play starts the game program before it gives up on a start that failed at once.
 constexpr int kStartAttempts = 5;

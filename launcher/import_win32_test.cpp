@@ -16,6 +16,7 @@
 #include "launcher/launcher_ids.h"
 #include "runtime/core/testing/test_wait.h"
 #include "runtime/core/testing/test_process_win32.h"
+#include "runtime/core/testing/xbe_place_win32.h"
 #include "runtime/core/xbe_test_writer.h"
 
 namespace {
@@ -274,6 +275,39 @@ TEST_F(LauncherProgram, ImportOfADamagedCopyFailsWithExitCode1) {
       << narrow(boxes.texts()[0]);
   EXPECT_FALSE(exists(games_ + L"\\default.xbe"));
   EXPECT_FALSE(exists(games_ + L"\\data.bin"));
+}
+
+// A copy whose default.xbe is no file (a folder, a pipe, a device, a link that leads nowhere) is
+// refused with what the game program says of such a default.xbe (the one finding, xbe_place_at),
+// never opened for reading, and nothing is installed: each kind this system can make. (Wine
+// shows no link that leads nowhere: the folder reads as one without default.xbe.)
+TEST_F(LauncherProgram, ImportOfACopyWhoseDefaultXbeIsNoFileSaysWhatLiesThere) {
+  source_file(L"data.bin", "x");
+  const std::wstring xbe = src_ + L"\\default.xbe";
+  const wchar_t kChoose[] =
+      L"Choose the top folder of the game, the disc drive, or an Xbox disc image of Torvale: The "
+      L"Ember Road.";
+  for (TestXbeNoFile kind : kTestXbeNoFiles) {
+    SCOPED_TRACE(test_xbe_no_file_name(kind));
+    test_xbe_place_remove(xbe, root_);
+    if (!test_xbe_no_file_make(kind, xbe, root_)) {
+      EXPECT_TRUE(test_xbe_no_file_unmakeable(kind, root_)) << "not made";
+      continue;
+    }
+    const XbePlace seen = test_xbe_no_file_seen(kind);
+    ASSERT_TRUE(start(L"/import \"" + src_ + L"\""));
+    BoxAnswerer boxes(process_.dwProcessId, L"Installing the game files");
+    EXPECT_EQ(finish(), 1);
+    const std::string found = xbe_place_text(seen);
+    const std::wstring want =
+        seen == XbePlace::kNothing
+            ? std::wstring(L"No default.xbe there. ") + kChoose
+            : L"No default.xbe file there: " + std::wstring(found.begin(), found.end()) + L". " +
+                  kChoose;
+    EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{want});
+    EXPECT_FALSE(exists(games_));
+  }
+  test_xbe_place_remove(xbe, root_);
 }
 
 // Cancel during a reinstall: exit 3, no box, and the installed copy exactly as it was, with nothing

@@ -506,7 +506,23 @@ void run(InstallJob* job) {
     }
   }
 
-  // 4. The top-level default.xbe (the last one listed).
+  // 4. The top-level default.xbe (the last one listed). In a folder, something of that name that
+  // is no file (a folder, a pipe, a device, a link that leads nowhere) is told as the game program
+  // finds it, and never opened for reading.
+  if (folder) {
+    const std::wstring source = long_path(job->source);
+    const XbePlace place = source.empty()
+                               ? XbePlace::kNothing
+                               : xbe_place_at(long_join(source, L"default.xbe").c_str());
+    if (place != XbePlace::kFile && place != XbePlace::kNothing) {
+      const std::string found = xbe_place_text(place);  // ASCII
+      fail(job, kInstallFailed,
+           L"No default.xbe file there: %ls. Choose the top folder of the game, the disc drive, "
+           L"or an Xbox disc image of Torvale: The Ember Road.",
+           std::wstring(found.begin(), found.end()).c_str());
+      return;
+    }
+  }
   const InstallFileEntry* xbe = nullptr;
   for (uint64_t i = 0; i < job->count; ++i) {
     if (_wcsicmp(job->files[i].path, L"default.xbe") == 0) xbe = &job->files[i];

@@ -335,13 +335,15 @@ void language_row_show(HWND dialog, bool show) {
 
 void game_status_update(HWND dialog) {
   // What is installed is told as the game program judges it: a damaged default.xbe, another
-  // game's or another version's is not called a release.
-  const bool installed = game_files_installed();
-  const XbeJudgement judged = installed ? installed_judgement() : XbeJudgement{};
-  SetDlgItemTextW(dialog, IDC_GAME_STATUS, game_status_text(installed, judged));
-  SetDlgItemTextW(dialog, IDC_INSTALL,
-                  installed ? L"Reinstall game files..." : L"Install game files...");
-  language_row_show(dialog, installed && judged.verdict == XbeVerdict::kEuropean);
+  // game's or another version's is not called a release, and something of that name that is no
+  // file is told as the game program finds it.
+  const InstalledXbe installed = installed_xbe();
+  SetDlgItemTextW(dialog, IDC_GAME_STATUS,
+                  game_status_text(installed.place, installed.judged).c_str());
+  SetDlgItemTextW(dialog, IDC_INSTALL, installed.place != XbePlace::kNothing
+                                           ? L"Reinstall game files..."
+                                           : L"Install game files...");
+  language_row_show(dialog, installed.judged.verdict == XbeVerdict::kEuropean);
 }
 
 void sensitivity_label_update(HWND dialog) {

@@ -16,6 +16,7 @@
 #include "launcher/settings_logic.h"
 #include "runtime/core/host_file.h"
 #include "runtime/input/mkb_bindings.h"
+#include "runtime/core/testing/xbe_place_win32.h"
 
 namespace {
 
@@ -415,6 +416,61 @@ TEST_F(SettingsDialog, LanguageRowOnlyForTheEuropeanRelease) {
   EXPECT_EQ(play_top[1] - play_top[0], row.bottom);
   EXPECT_EQ(dialog_height[1] - dialog_height[0], row.bottom);
   EXPECT_EQ(group_height[1] - group_height[0], row.bottom);
+}
+
+// Of a default.xbe that is no file, the line on the installed game files says what lies there in
+// the game program's words (the one finding, xbe_place_at); the files count as installed, since
+// Play starts the game program, whose box tells the same. Each kind this system can make.
+TEST_F(SettingsDialog, TheGameFilesLineSaysWhatLiesWhereDefaultXbeShouldBe) {
+  OPEN_OR_SKIP(kIniWithComments, kMkbWithComments);
+  const std::wstring xbe = games_ + L"\\default.xbe";
+  for (TestXbeNoFile kind : kTestXbeNoFiles) {
+    SCOPED_TRACE(test_xbe_no_file_name(kind));
+    test_xbe_place_remove(xbe, dir_);
+    remove_tree(games_);
+    CreateDirectoryW(games_.c_str(), nullptr);
+    if (!test_xbe_no_file_make(kind, xbe, dir_)) {
+      EXPECT_TRUE(test_xbe_no_file_unmakeable(kind, dir_)) << "not made";
+      continue;
+    }
+    DestroyWindow(dialog_);
+    ASSERT_TRUE(open(kIniWithComments, kMkbWithComments));
+    const XbePlace seen = test_xbe_no_file_seen(kind);
+    EXPECT_EQ(text(IDC_GAME_STATUS), game_status_text(seen, XbeJudgement{}));
+    EXPECT_EQ(text(IDC_INSTALL), seen == XbePlace::kNothing ? L"Install game files..."
+                                                            : L"Reinstall game files...");
+    EXPECT_FALSE(visible(IDC_LANGUAGE));
+  }
+  test_xbe_place_remove(xbe, dir_);
+}
+
+// The game-files line holds each of its texts whole, in the dialog's font: what the judgement of
+// a file can say and each finding of something at default.xbe that is no file.
+TEST_F(SettingsDialog, TheGameFilesLineHoldsEachOfItsTexts) {
+  OPEN_OR_SKIP(kIniWithComments, kMkbWithComments);
+  std::vector<std::wstring> texts;
+  for (XbeVerdict v : {XbeVerdict::kUs, XbeVerdict::kEuropean, XbeVerdict::kDamaged,
+                       XbeVerdict::kAnotherGame, XbeVerdict::kAnotherVersion}) {
+    XbeJudgement j;
+    j.verdict = v;
+    texts.push_back(game_status_text(XbePlace::kFile, j));
+  }
+  for (XbePlace p : {XbePlace::kNothing, XbePlace::kFolder, XbePlace::kNotAFile,
+                     XbePlace::kBrokenLink}) {
+    texts.push_back(game_status_text(p, XbeJudgement{}));
+  }
+  HWND label = GetDlgItem(dialog_, IDC_GAME_STATUS);
+  RECT r;
+  GetClientRect(label, &r);
+  HDC dc = GetDC(label);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
+  for (const std::wstring& t : texts) {
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, t.c_str(), int(t.size()), &extent);
+    EXPECT_LE(extent.cx, r.right - r.left) << "clipped: " << t;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(label, dc);
 }
 
 // Every visible control inside the client area, no two controls overlapping (group boxes frame

@@ -1,6 +1,9 @@
 // Start-up steps shared by the game program and the title's run in the tests; see boot.h.
 #include "program/boot.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "runtime/core/dispatch.h"
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/guest_context.h"
@@ -39,12 +42,52 @@ bool boot_memory_layout(const uint8_t* image, size_t size) {
   return true;
 }
 
+std::string boot_layout_cannot_run(const uint8_t* image, size_t size) {
+  char why[200];
+  const XbeLoadResult& loaded = xbe_last_load;
+  if (loaded.section_count == 0) return "it has no sections";
+  if (loaded.sections_loaded == 0 && loaded.section_errors == 0) {
+    std::snprintf(why, sizeof why, "none of its %u sections could be placed in guest memory",
+                  loaded.section_count);
+    return why;
+  }
+  if (loaded.section_errors != 0) {
+    std::snprintf(why, sizeof why, "the data of %d of its %u sections is not in it",
+                  loaded.section_errors, loaded.section_count);
+    return why;
+  }
+  const MemoryLayoutInfo& layout = layout_info();
+  if (layout.kernel_thunk_address == 0) return "its kernel thunk table lies outside guest memory";
+  // The image's own span, from its header (the layout only placed it: it has read it whole).
+  uint32_t base = 0, image_size = 0;
+  if (size >= kXbeOffSizeOfImage + 4) {
+    std::memcpy(&base, image + kXbeOffBaseAddress, 4);
+    std::memcpy(&image_size, image + kXbeOffSizeOfImage, 4);
+  }
+  const uint64_t end = uint64_t{base} + image_size;
+  if (layout.kernel_thunk_address < base || uint64_t{layout.kernel_thunk_address} + 4 > end) {
+    std::snprintf(why, sizeof why,
+                  "its kernel thunk table at 0x%08X lies outside its image at 0x%08X to 0x%08llX",
+                  layout.kernel_thunk_address, base, static_cast<unsigned long long>(end));
+    return why;
+  }
+  return std::string();
+}
+
 void boot_kernel(const char* game_dir) {
   kernel_init();
   paths_init(game_dir);
 }
 
-void boot_thunk_bridge() { kernel_thunk_bridge_install(); }
+std::string boot_thunk_bridge() {
+  if (kernel_thunk_bridge_install() != 0) return std::string();
+  uint32_t table = 0;
+  kernel_thunk_table_get(&table, nullptr);
+  char why[120];
+  std::snprintf(why, sizeof why, "its kernel thunk table at 0x%08X imports nothing from the kernel",
+                table);
+  return why;
+}
 
 bool boot_main_thread() {
   GuestContext& c = guest_ctx();

@@ -23,6 +23,7 @@
 #include "runtime/core/dispatch.h"
 #include "runtime/core/env_switches.h"
 #include "runtime/core/exe_dir.h"
+#include "runtime/core/frame_presented.h"
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
@@ -245,6 +246,19 @@ char g_game_dir[kStartupPathCapacity];
   process_end(kTitleStopExitCode);
 }
 
+// The wide form of a UTF-8 path (the program's narrow paths, host_path.h); empty when it does not
+// fit.
+std::wstring wide_path(const std::string& utf8) {
+  wchar_t wide[MAX_PATH];
+  if (MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide, MAX_PATH) == 0) return std::wstring();
+  return wide;
+}
+
+// What lies where the game folder's default.xbe should be, found as the launcher finds it.
+XbePlace xbe_place_in(const std::string& folder) {
+  return xbe_place_at(wide_path(folder + "\\default.xbe").c_str());
+}
+
 // What is where the game folder should be, when no file default.xbe was found there.
 GameDirFinding game_dir_finding(const std::string& folder) {
   const std::string xbe = folder + "\\default.xbe";
@@ -255,20 +269,20 @@ GameDirFinding game_dir_finding(const std::string& folder) {
   const DWORD attributes = GetFileAttributesA(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return GameDirFinding::kNoFolder;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return GameDirFinding::kNotAFolder;
-  // The entry itself, link or not (a link's own attributes).
-  WIN32_FIND_DATAA entry;
-  HANDLE find = FindFirstFileA(xbe.c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) return GameDirFinding::kNoXbe;
-  FindClose(find);
-  // What it leads to, opened for no access (a pipe opened so does not wait for its other end).
-  HANDLE file = CreateFileA(xbe.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    return GameDirFinding::kXbeBrokenLink;
-  }
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? GameDirFinding::kXbeFolder
-                                                                   : GameDirFinding::kXbeNotAFile;
+  return game_dir_finding_of(xbe_place_in(folder));
+}
+
+// The end of the program when a start-up step finds that the title cannot run as it was laid out
+// (`why`): its line on standard error, the box of a damaged default.xbe, exit code 1 (noted before
+// it is told). The kernel is shut down when it was started.
+int cannot_run(const char* path, const std::string& why, bool kernel_up, uint8_t* image) {
+  failure_told(1);
+  std::fputs(boot_cannot_run_line(path, why).c_str(), stderr);
+  error_box(kBoxXbeDamaged, kGameCaption);
+  if (kernel_up) kernel_shutdown();
+  xbox_MemoryLayoutShutdown();
+  std::free(image);
+  return static_cast<int>(process_exit_code(1));
 }
 
 // The end of the program when default.xbe is not the game's US or European release: its line on
@@ -320,8 +334,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   symbols_init();
   AddVectoredExceptionHandler(1, access_violation_handler);
 
-  // 10. The game folder.
-  if (!game_dir_resolve(exe_dir, g_game_dir, sizeof g_game_dir)) {
+  // 10. The game folder. Whether its default.xbe is a file is found as the launcher finds it
+  // (xbe_place_at), so that both programs say the same of what lies there.
+  if (!game_dir_resolve(exe_dir, g_game_dir, sizeof g_game_dir) &&
+      (g_game_dir[0] == '\0' || xbe_place_in(g_game_dir) != XbePlace::kFile)) {
     const char* named = env_text(EnvSwitch::kGameDir);
     const std::string folder = named != nullptr ? named : std::string(exe_dir) + "\\game_files";
     const std::string text =
@@ -384,6 +400,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
   startup_line("Xbox memory mapped. Offset: 0x%llX\n",
               static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(guest_base)));
+  // The layout goes on over what it cannot place; a title left without its code or its kernel
+  // thunk table cannot run, and its entry point would return at once.
+  if (const std::string why = boot_layout_cannot_run(image, image_size); !why.empty()) {
+    return cannot_run(xbe_path, why, false, image);
+  }
 
   // 15. Sampling profiler.
   if (env_flag(EnvSwitch::kSample)) sampler_start();
@@ -415,7 +436,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
   // 19. The thunk bridge.
   startup_line("Initializing kernel bridge...\n");
-  boot_thunk_bridge();
+  if (const std::string why = boot_thunk_bridge(); !why.empty()) {
+    return cannot_run(xbe_path, why, true, image);
+  }
 
   // 20. Fence mirror.
   if (env_flag(EnvSwitch::kFenceMirror) && startup_hooks().fence_mirror_add != nullptr) {
@@ -440,10 +463,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   std::fflush(stdout);
   Crt_Start();
 
-  // 26. Only if the title returns.
+  // 26. Only if the title returns. The console's title never does: a return before it presented
+  // a single frame is a run that failed, not one that ended well.
   startup_line("\nGame returned. Cleaning up...\n");
+  const bool presented = frames_presented() != 0;
+  if (!presented) std::fputs(kTitleReturnedEarlyLine, stderr);
   kernel_shutdown();
   xbox_MemoryLayoutShutdown();
   std::free(image);
-  return static_cast<int>(process_exit_code(0));  // a failure told meanwhile on another thread
+  // A failure told meanwhile on another thread keeps its code.
+  return static_cast<int>(process_exit_code(presented ? 0 : 1));
 }

@@ -30,6 +30,7 @@
 #include "runtime/core/settings.h"
 #include "runtime/core/testing/host_volume.h"
 #include "runtime/core/testing/test_wait.h"
+#include "runtime/core/testing/xbe_place_win32.h"
 #include "runtime/core/xbe_test_writer.h"
 #include "runtime/core/xbe_whole.h"
 #include "runtime/core/testing/test_process_win32.h"
@@ -97,17 +98,17 @@ bool has_display() {
 }
 
 
-// A US or European image whose entry point is the title's and whose thunk table imports
-// PsCreateSystemThreadEx (255) and HalReturnToFirmware (49).
-std::vector<uint8_t> game_image(uint32_t cert_version) {
+// A US or European image whose entry point is the title's and whose thunk table at 0x2F0000
+// imports PsCreateSystemThreadEx (255) and HalReturnToFirmware (49), or holds the given words.
+std::vector<uint8_t> game_image(uint32_t cert_version,
+                                std::vector<uint32_t> thunks = {0x80000031u, 0x800000FFu, 0}) {
   TestXbe x;
   x.entry_point = 0x26D329;
   x.kernel_thunk = 0x2F0000;
   x.cert_version = cert_version;
   std::vector<uint8_t> code(0x1000, 0xCC);
   std::vector<uint8_t> data(0x100, 0);
-  const uint32_t thunks[] = {0x80000031u, 0x800000FFu, 0};
-  std::memcpy(data.data(), thunks, sizeof thunks);
+  std::memcpy(data.data(), thunks.data(), thunks.size() * 4);
   x.sections = {TestXbeSection{".text", kXbeSectionExecutable, 0x26D000, 0x1000, code},
                 TestXbeSection{".rdata", 0, 0x2F0000, 0x1000, data}};
   return test_xbe_write(x);
@@ -450,6 +451,11 @@ const std::vector<std::string> kStartupLines = {
 const char kEntryLine[] =
     "  [KERNEL] PsCreateSystemThreadEx #1: routine=0x0026D329 ctx1=0x00000000 ctx2=0x00000000\n";
 
+// game_image's title starts and returns: its initialisers make no application, and with no window
+// on screen the main routine's wait ends. It never presented a frame, so the program ends with 1
+// and says why (the console's title never returns).
+constexpr DWORD kReturnedBeforeAFrame = 1;
+
 // A message box's caption and text as the program also writes them to standard error.
 std::string box_on_stderr(const char* caption, const std::string& text) {
   return std::string(caption) + ": " + text + "\n";
@@ -469,86 +475,80 @@ TEST_P(ProgramFolders, NoGameFolder) {
   EXPECT_TRUE(file_exists(dir_ + "\\mkb.ini"));
 }
 
+// A path of this program's (UTF-8, as its code page) in UTF-16.
+std::wstring wide(const std::string& utf8) { return host_wide(utf8.c_str()); }
+
 // Where no file default.xbe is, the box says which folder was looked in and what is there; the
-// program ends with 1 and builds nothing.
+// program ends with 1 and builds nothing. Of a default.xbe that is no file it says what the
+// launcher says of it (xbe_place_at and its words): a folder, a pipe, a device, a link that leads
+// nowhere, each kind that this system can make. (Wine shows no link that leads nowhere: the
+// folder reads as one without default.xbe.)
 TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
   struct Case {
     const char* what;
     std::function<bool()> make;  // false: could not be made here
     const char* game_dir;         // RECOMP_GAME_DIR (null: unset)
-    std::string folder;           // the folder the box names
-    GameDirFinding finding;
+    std::string said;             // the box, as standard error holds it
+    const TestXbeNoFile* kind = nullptr;  // what it makes at default.xbe, if it is one of those
   };
   const std::string named = dir_ + "\\named";
   const std::string too_long = dir_ + "\\" + std::string(260, 'x');
+  const std::wstring xbe = wide(game_dir_ + "\\default.xbe");
+  const auto missing = [](const std::string& folder, bool named_by_variable,
+                          GameDirFinding finding) {
+    return box_on_stderr(kGameCaption, game_files_missing_text(folder, named_by_variable, finding));
+  };
+  const auto in_game_dir = [&](const std::function<bool()>& make) {
+    return [&, make] {
+      CreateDirectoryA(game_dir_.c_str(), nullptr);
+      return make();
+    };
+  };
   std::vector<Case> cases = {
-      {"a folder without default.xbe", [&] { return CreateDirectoryA(game_dir_.c_str(), nullptr) != 0; },
-       nullptr, game_dir_, GameDirFinding::kNoXbe},
-      {"a folder named default.xbe",
-       [&] {
-         CreateDirectoryA(game_dir_.c_str(), nullptr);
-         return CreateDirectoryA((game_dir_ + "\\default.xbe").c_str(), nullptr) != 0;
-       },
-       nullptr, game_dir_, GameDirFinding::kXbeFolder},
+      {"a folder without default.xbe", in_game_dir([] { return true; }), nullptr,
+       missing(game_dir_, false, GameDirFinding::kNoXbe)},
       {"a file where the folder should be",
        [&] {
          write_text(game_dir_, "not a folder");
          return true;
        },
-       nullptr, game_dir_, GameDirFinding::kNotAFolder},
+       nullptr, missing(game_dir_, false, GameDirFinding::kNotAFolder)},
       {"a folder RECOMP_GAME_DIR names that does not exist", [] { return true; }, named.c_str(),
-       named, GameDirFinding::kNoFolder},
-      {"a path too long", [] { return true; }, too_long.c_str(), too_long,
-       GameDirFinding::kTooLong},
+       missing(named, true, GameDirFinding::kNoFolder)},
+      {"a path too long", [] { return true; }, too_long.c_str(),
+       missing(too_long, true, GameDirFinding::kTooLong)},
   };
-  if (test_under_wine()) {
-    // A pipe, and a link that leads nowhere, made by the system's own tools. Wine shows a
-    // Windows program no link that leads nowhere: the folder reads as one without default.xbe.
-    cases.push_back({"a pipe named default.xbe",
-                     [&] {
-                       CreateDirectoryA(game_dir_.c_str(), nullptr);
-                       return test_run_unix(
-                           "mkfifo '" + test_unix_path(game_dir_) + "/default.xbe'", dir_);
-                     },
-                     nullptr, game_dir_, GameDirFinding::kXbeNotAFile});
-    cases.push_back({"a link to nothing named default.xbe",
-                     [&] {
-                       CreateDirectoryA(game_dir_.c_str(), nullptr);
-                       return test_run_unix("ln -s '" + test_unix_path(dir_) + "/nothing' '" +
-                                                test_unix_path(game_dir_) + "/default.xbe'",
-                                            dir_);
-                     },
-                     nullptr, game_dir_, GameDirFinding::kNoXbe});
-  } else {
-    cases.push_back({"a link to nothing named default.xbe",
-                     [&] {
-                       CreateDirectoryA(game_dir_.c_str(), nullptr);
-                       return CreateSymbolicLinkA((game_dir_ + "\\default.xbe").c_str(),
-                                                  (dir_ + "\\nothing").c_str(),
-                                                  SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
-                     },
-                     nullptr, game_dir_, GameDirFinding::kXbeBrokenLink});
+  const std::pair<TestXbeNoFile, GameDirFinding> no_files[] = {
+      {TestXbeNoFile::kFolder, GameDirFinding::kXbeFolder},
+      {TestXbeNoFile::kPipe, GameDirFinding::kXbeNotAFile},
+      {TestXbeNoFile::kDevice, GameDirFinding::kXbeNotAFile},
+      {TestXbeNoFile::kBrokenLink,
+       test_under_wine() ? GameDirFinding::kNoXbe : GameDirFinding::kXbeBrokenLink},
+  };
+  for (const auto& no_file : no_files) {
+    const TestXbeNoFile kind = no_file.first;
+    cases.push_back({test_xbe_no_file_name(kind),
+                     in_game_dir([&, kind] { return test_xbe_no_file_make(kind, xbe, wide(dir_)); }),
+                     nullptr, missing(game_dir_, false, no_file.second), &no_file.first});
   }
-  // What a case made goes before the next; under Wine with the system's own tool, which also
-  // sees the link that Windows programs do not.
+  // What a case made goes before the next.
   const auto clear = [&] {
-    if (test_under_wine()) {
-      EXPECT_TRUE(test_run_unix("rm -rf '" + test_unix_path(game_dir_) + "'", dir_));
-    }
+    test_xbe_place_remove(xbe, wide(dir_));
     remove_tree(game_dir_);
     DeleteFileA(game_dir_.c_str());
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     clear();
-    ASSERT_TRUE(c.make());
+    if (!c.make()) {
+      EXPECT_TRUE(c.kind != nullptr && test_xbe_no_file_unmakeable(*c.kind, wide(dir_)))
+          << "not made";
+      continue;
+    }
     const ChildRun r = run({{"RECOMP_GAME_DIR", c.game_dir}});
     EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
     EXPECT_EQ(r.out, expected_prefix());
-    EXPECT_NE(r.err.find(box_on_stderr(
-                  kGameCaption, game_files_missing_text(c.folder, c.game_dir != nullptr, c.finding))),
-              std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
   }
   clear();
 }
@@ -557,7 +557,7 @@ TEST_P(ProgramFolders, UsImageStartsTheGame) {
   const std::vector<uint8_t> image = game_image(1);
   install(image);
   const ChildRun r = run();
-  EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
+  EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame) << r.out << r.err;
   expect_in_order(r.out, kStartupLines);
   EXPECT_NE(r.out.find("XBE loaded: " + std::to_string(image.size()) + " bytes\n"),
             std::string::npos);
@@ -570,6 +570,10 @@ TEST_P(ProgramFolders, UsImageStartsTheGame) {
   ASSERT_NE(idle, std::string::npos) << r.err;
   ASSERT_NE(returned, std::string::npos) << r.err;
   EXPECT_GT(returned, idle) << r.err;
+  // Then the entry point returned, before any frame: the line that says the run failed.
+  const size_t early = r.err.find(kTitleReturnedEarlyLine);
+  EXPECT_NE(early, std::string::npos) << r.err;
+  EXPECT_GT(early, returned) << r.err;
   // The kernel made its save folder in the test's own local application data.
   EXPECT_TRUE(file_exists(dir_ + "\\appdata\\marrowkeep\\Partition0.img")) << r.err;
 }
@@ -577,7 +581,7 @@ TEST_P(ProgramFolders, UsImageStartsTheGame) {
 TEST_F(ProgramTest, EmptyGameDirVariableCountsAsUnset) {
   install(game_image(1));
   const ChildRun r = run({{"RECOMP_GAME_DIR", ""}});
-  EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
+  EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame) << r.out << r.err;
   EXPECT_NE(r.out.find("\nStarting game...\n"), std::string::npos) << r.out;
 }
 
@@ -586,7 +590,7 @@ TEST_P(ProgramFolders, GameDirVariableNamesTheFolder) {
   CreateDirectoryA(other.c_str(), nullptr);
   write_file(other + "\\default.xbe", game_image(1));
   const ChildRun r = run({{"RECOMP_GAME_DIR", other.c_str()}});
-  EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
+  EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame) << r.out << r.err;
   EXPECT_NE(r.out.find("\nStarting game...\n"), std::string::npos) << r.out;
 }
 
@@ -645,7 +649,7 @@ TEST_F(ProgramTest, EuropeanBuildRunsEuropeanImageItself) {
   install(game_image(2));
   add_eu_stand_in();  // must not be started
   const ChildRun r = run();
-  EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
+  EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame) << r.out << r.err;
   expect_in_order(r.out, kStartupLines);
   // A stand-in started would have left its record before the run's last process ended.
   EXPECT_TRUE(all_ended());
@@ -729,7 +733,7 @@ TEST_F(ProgramTest, ADamagedDefaultXbeIsToldNotRun) {
     install(image);
     const ChildRun r = run();
     if (c.reason == nullptr) {
-      EXPECT_EQ(r.exit_code, 0u) << r.out << r.err;
+      EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame) << r.out << r.err;
       expect_in_order(r.out, kStartupLines);
       EXPECT_EQ(r.err.find("damaged"), std::string::npos) << r.err;
       continue;
@@ -777,6 +781,32 @@ TEST_F(ProgramTest, ACopyThatIsNotTheGameIsToldNotRun) {
           << r.err;
       EXPECT_EQ(r.err.find("xbox_MemoryLayoutInit"), std::string::npos) << r.err;
     }
+  }
+}
+
+// A default.xbe that the judgement finds whole, but whose title the start-up leaves unable to run:
+// its kernel thunk table imports nothing from the kernel (all zeros, or imports by name, which
+// the console's kernel has none of). The step that finds it tells it, as a damaged default.xbe:
+// its line, the box, exit code 1, and the title's entry point is never called.
+TEST_F(ProgramTest, ATitleThatCannotRunAsLaidOutIsAToldFailure) {
+  const std::vector<uint32_t> tables[] = {{0, 0, 0}, {0x00001234u, 0x00005678u, 0}};
+  for (const std::vector<uint32_t>& table : tables) {
+    SCOPED_TRACE(table[0]);
+    const std::vector<uint8_t> image = game_image(1, table);
+    ASSERT_TRUE(xbe_judge_image(image.data(), image.size()).the_game());
+    install(image);
+    const ChildRun r = run();
+    EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
+    EXPECT_NE(r.err.find(boot_cannot_run_line(
+                  (game_dir_ + "\\default.xbe").c_str(),
+                  "its kernel thunk table at 0x002F0000 imports nothing from the kernel")),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, kBoxXbeDamaged)), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("Initializing kernel bridge...\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Starting game"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("PsCreateSystemThreadEx"), std::string::npos) << r.err;
   }
 }
 
@@ -951,7 +981,8 @@ TEST_F(ProgramTest, ASecondProgramOnTheSameSaveFolderIsRefused) {
     k.env.emplace("RECOMP_GAME_DIR", other.c_str());
     const ChildRun r = run(k.env);
     if (k.refused_folder == nullptr) {
-      EXPECT_EQ(r.exit_code, 0u) << r.err;
+      EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame) << r.err;
+      EXPECT_NE(r.out.find("Starting game"), std::string::npos) << r.out;
       continue;
     }
     EXPECT_EQ(r.exit_code, 1u) << r.err;
@@ -970,7 +1001,8 @@ TEST_F(ProgramTest, ASecondProgramOnTheSameSaveFolderIsRefused) {
   EXPECT_FALSE(file_exists(save + "\\torvale.lock"));
   // The folder is free once its program has ended.
   const ChildRun after = run({{"RECOMP_GAME_DIR", other.c_str()}});
-  EXPECT_EQ(after.exit_code, 0u) << after.err;
+  EXPECT_EQ(after.exit_code, kReturnedBeforeAFrame) << after.err;
+  EXPECT_NE(after.out.find("Starting game"), std::string::npos) << after.out;
   CloseHandle(job_);
   job_ = first_job;
 }
@@ -1015,7 +1047,7 @@ TEST_F(ProgramTest, ASaveFolderClaimThatCannotBeMadeIsTold) {
       while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {}
     }
     const ChildRun r = run({{"LOCALAPPDATA", app_data.c_str()}});
-    EXPECT_EQ(r.exit_code, 0u) << r.err;
+    EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame) << r.err;
     EXPECT_NE(r.out.find("\nStarting game...\n"), std::string::npos) << r.out;
     for (const std::string& line : k.lines) EXPECT_NE(r.err.find(line), std::string::npos) << line;
     if (!k.read_only) {
@@ -1109,7 +1141,8 @@ TEST_F(ProgramTest, TheLockFileOfTheSaveFolderIsHeldAndLeftAsFound) {
       EXPECT_EQ(r.out.find("Starting game"), std::string::npos) << r.out;
       continue;
     }
-    EXPECT_EQ(r.exit_code, 0u) << r.err;
+    EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame) << r.err;
+    EXPECT_NE(r.out.find("Starting game"), std::string::npos) << r.out;
     EXPECT_EQ(r.err.find("[SAVE]"), std::string::npos) << r.err;
     if (k.there == There::kLeft) {
       EXPECT_EQ(read_file(lock), "left");
@@ -1166,7 +1199,7 @@ TEST_P(ProgramFolders, LogRedirectionWithoutStandardError) {
   write_text(dir_ + "\\torvale.log", std::string(2000, 'x'));  // an old log is replaced
   write_text(dir_ + "\\torvale.ini", "[Debug]\r\nLog = 1\r\n");
   const ChildRun r = run({}, "", false);
-  EXPECT_EQ(r.exit_code, 0u);
+  EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame);
   const std::string log = read_file(dir_ + "\\torvale.log");
   // Standard output's lines after the redirection, in order.
   std::vector<std::string> out_lines(kStartupLines.begin() + 1, kStartupLines.end());
@@ -1175,6 +1208,7 @@ TEST_P(ProgramFolders, LogRedirectionWithoutStandardError) {
   EXPECT_NE(log.find("  Kernel thunk bridge: resolving 2 entries at 0x002F0000\n"),
             std::string::npos)
       << log;
+  EXPECT_NE(log.find(kTitleReturnedEarlyLine), std::string::npos) << log;
   EXPECT_NE(log.find("xbox_MemoryLayoutShutdown: released"), std::string::npos) << log;
   EXPECT_EQ(log.find("xxxx"), std::string::npos);
   EXPECT_TRUE(file_exists(dir_ + "\\xbox_kernel.log"));
@@ -1184,7 +1218,7 @@ TEST_P(ProgramFolders, LogRedirectionWithoutStandardError) {
 TEST_F(ProgramTest, LogOffSendsBothStreamsNowhere) {
   install(game_image(1));
   const ChildRun r = run({}, "", false);
-  EXPECT_EQ(r.exit_code, 0u);
+  EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame);
   EXPECT_EQ(r.out, kBanner);
   EXPECT_FALSE(file_exists(dir_ + "\\torvale.log"));
   EXPECT_FALSE(file_exists(dir_ + "\\xbox_kernel.log"));
@@ -1194,7 +1228,7 @@ TEST_F(ProgramTest, UsableStandardErrorIsKept) {
   install(game_image(1));
   write_text(dir_ + "\\torvale.ini", "[Debug]\r\nLog = 1\r\n");
   const ChildRun r = run();
-  EXPECT_EQ(r.exit_code, 0u);
+  EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame);
   EXPECT_FALSE(file_exists(dir_ + "\\torvale.log"));
   EXPECT_NE(r.err.find(kEntryLine), std::string::npos) << r.err;
 }
@@ -1233,8 +1267,10 @@ TEST_F(ProgramTest, TheSettingsFilesAreMadeBesideAProgramInAFolderOf284Character
   const TestWineRun r =
       test_run_through_wine(program, "", "RECOMP_GAME_DIR='" + game_dir_ + "'", dir_);
   EXPECT_TRUE(r.ran);
-  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  // The small image's title returns before a frame: the run ends there with 1, its start done.
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
   EXPECT_NE(r.out.find("XBE loaded: "), std::string::npos) << r.out << r.err;
+  EXPECT_NE(r.out.find("Starting game..."), std::string::npos) << r.out << r.err;
   std::string ini, mkb;
   EXPECT_EQ(host_file_read((folder + "\\torvale.ini").c_str(), &ini), HostFileRead::kRead);
   EXPECT_EQ(ini, kSettingsDefaultText);

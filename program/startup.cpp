@@ -85,6 +85,21 @@ bool game_dir_resolve(const char* exe_dir, char* buffer, size_t capacity) {
   return game_dir_has_xbe(buffer);
 }
 
+GameDirFinding game_dir_finding_of(XbePlace place) {
+  switch (place) {
+    case XbePlace::kFolder:
+      return GameDirFinding::kXbeFolder;
+    case XbePlace::kNotAFile:
+      return GameDirFinding::kXbeNotAFile;
+    case XbePlace::kBrokenLink:
+      return GameDirFinding::kXbeBrokenLink;
+    case XbePlace::kFile:
+    case XbePlace::kNothing:
+      break;
+  }
+  return GameDirFinding::kNoXbe;
+}
+
 std::string game_files_missing_text(const std::string& folder, bool from_environment,
                                     GameDirFinding finding) {
   const char* found = "";
@@ -102,13 +117,13 @@ std::string game_files_missing_text(const std::string& folder, bool from_environ
       found = "the folder, without default.xbe";
       break;
     case GameDirFinding::kXbeFolder:
-      found = "a folder named default.xbe, not the file";
+      found = xbe_place_text(XbePlace::kFolder);
       break;
     case GameDirFinding::kXbeNotAFile:
-      found = "a default.xbe that is not a file (a pipe or a device)";
+      found = xbe_place_text(XbePlace::kNotAFile);
       break;
     case GameDirFinding::kXbeBrokenLink:
-      found = "a default.xbe that is a link to something that does not exist";
+      found = xbe_place_text(XbePlace::kBrokenLink);
       break;
   }
   const std::string missing = kBoxGameFilesMissing;
@@ -170,6 +185,10 @@ const char* xbe_refusal_box(const XbeJudgement& j) {
     default:
       return kBoxXbeDamaged;
   }
+}
+
+std::string boot_cannot_run_line(const char* path, const std::string& why) {
+  return std::string("[BOOT] ") + path + " cannot run as it was laid out: " + why + "\n";
 }
 
 bool european_program_path(const char* program_path, char* out, size_t capacity) {

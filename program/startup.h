@@ -84,9 +84,14 @@ enum class GameDirFinding {
   kXbeBrokenLink, // a default.xbe that is a link to nothing
 };
 
+// The finding in a folder that exists, from what lies where its default.xbe should be
+// (xbe_place_at, as the launcher finds it): kNoXbe for nothing; a file is no finding (kNoXbe).
+GameDirFinding game_dir_finding_of(XbePlace place);
+
 // The text of the box when the game files were not found: which folder was looked in (`folder`,
 // whole, even when it was too long to use; `from_environment` when RECOMP_GAME_DIR named it) and
-// what was found there.
+// what was found there (of a default.xbe that is no file, the words the launcher uses,
+// xbe_place_text).
 std::string game_files_missing_text(const std::string& folder, bool from_environment,
                                     GameDirFinding finding);
 
@@ -100,6 +105,17 @@ bool xbe_judge_path(const char* path, XbeJudgement* out);
 // (damaged, another game, another version): the line for standard error and the box's text.
 std::string xbe_refusal_line(const char* path, const XbeJudgement& j);
 const char* xbe_refusal_box(const XbeJudgement& j);
+
+// The line for standard error when a start-up step finds that the title of the default.xbe at
+// path cannot run as it was laid out (`why`, as the end of a sentence about the file). The box
+// is kBoxXbeDamaged.
+std::string boot_cannot_run_line(const char* path, const std::string& why);
+
+// The line for standard error when the title's entry point returned before the title presented
+// its first frame: the console's title never returns, so the run failed (exit code 1).
+inline constexpr const char kTitleReturnedEarlyLine[] =
+    "[BOOT] the title's entry point returned before the title presented its first frame: the "
+    "game did not run\n";
 
 // The path of the European build beside the program: everything after the last backslash of
 // program_path (all of it when there is none) replaced by its name. False when it would not fit in

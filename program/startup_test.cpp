@@ -270,7 +270,7 @@ TEST(GameFilesMissing, NamesTheFolderAndWhatIsThere) {
             "this program.");
   EXPECT_EQ(game_files_missing_text("D:\\mine", true, GameDirFinding::kXbeFolder),
             "The game files were not found.\n\nLooked in: D:\\mine (named by RECOMP_GAME_DIR)\n"
-            "Found there: a folder named default.xbe, not the file.\n\nRun Setup again to install "
+            "Found there: default.xbe is a folder, not a file.\n\nRun Setup again to install "
             "them from your copy of the game, or put the game's files in the game_files folder "
             "next to this program.");
   const struct {
@@ -281,9 +281,8 @@ TEST(GameFilesMissing, NamesTheFolderAndWhatIsThere) {
        "nothing: its path is longer than the 259 characters the game can use"},
       {GameDirFinding::kNotAFolder, "a file of that name, not a folder"},
       {GameDirFinding::kNoXbe, "the folder, without default.xbe"},
-      {GameDirFinding::kXbeNotAFile, "a default.xbe that is not a file (a pipe or a device)"},
-      {GameDirFinding::kXbeBrokenLink,
-       "a default.xbe that is a link to something that does not exist"},
+      {GameDirFinding::kXbeNotAFile, "default.xbe is a pipe or a device"},
+      {GameDirFinding::kXbeBrokenLink, "default.xbe is a link to nothing"},
   };
   for (const auto& f : findings) {
     const std::string text = game_files_missing_text("F", false, f.finding);
@@ -293,6 +292,14 @@ TEST(GameFilesMissing, NamesTheFolderAndWhatIsThere) {
               0u)
         << text;
   }
+  // What lies where default.xbe should be is told in the launcher's words for it.
+  for (XbePlace place : {XbePlace::kFolder, XbePlace::kNotAFile, XbePlace::kBrokenLink}) {
+    const std::string text = game_files_missing_text("F", false, game_dir_finding_of(place));
+    EXPECT_NE(text.find(std::string("\nFound there: ") + xbe_place_text(place) + ".\n"),
+              std::string::npos)
+        << text;
+  }
+  EXPECT_EQ(game_dir_finding_of(XbePlace::kNothing), GameDirFinding::kNoXbe);
 }
 
 // --- what default.xbe is -----------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "runtime/core/dispatch.h"
 #include "runtime/core/guest_memory.h"
 
+XbeLoadResult xbe_last_load{};
 XbeImageRange xbe_image_range = {0, 0};
 
 namespace {
@@ -226,6 +227,7 @@ XbeLoadResult xbe_load_sections(const uint8_t* image, size_t size) {
   xbe_image_range = image_hi ? XbeImageRange{image_lo, image_hi} : XbeImageRange{0, 0};
   icall_code_range = code_hi ? IcallCodeRange{code_lo, code_hi} : IcallCodeRange{0, 0};
 
+  xbe_last_load = r;
   std::fprintf(stderr, "  Loaded %d/%u sections (%zu bytes total)\n", r.sections_loaded, count,
                r.bytes_copied);
   if (r.section_errors)

@@ -139,3 +139,6 @@ struct XbeLoadResult {
 // must be: what cannot be placed is reported on standard error and skipped. Never reads outside
 // the image or writes outside guest RAM.
 XbeLoadResult xbe_load_sections(const uint8_t* image, size_t size);
+// What the last xbe_load_sections placed (zeros before it ran): start-up tells a title that cannot
+// run as laid out by it.
+extern XbeLoadResult xbe_last_load;

@@ -115,11 +115,13 @@ inline std::vector<uint8_t> test_xbe_write(const TestXbe& x) {
 
 // A US (certificate version 1) or European (2) image of the game, or of another title or version,
 // of exactly `bytes` bytes (at least 0x400): headers of 0x400 bytes and one data section at 0x11000
-// whose raw data, a pattern, is the rest of the file. The entry point lies in that section.
+// whose raw data, a pattern, is the rest of the file. The entry point and the kernel thunk table
+// lie in that section.
 inline std::vector<uint8_t> test_xbe_of_size(uint32_t title_id, uint32_t cert_version,
                                              size_t bytes) {
   TestXbe x;
   x.headers_size = 0x400;
+  x.kernel_thunk = 0x11800;
   x.title_id = title_id;
   x.cert_version = cert_version;
   std::vector<uint8_t> data(bytes > x.headers_size ? bytes - x.headers_size : 0);
@@ -179,6 +181,16 @@ inline std::vector<TestXbeCopy> test_xbe_copies_not_the_game(const std::vector<u
       {"an image size short of its last section", V::kDamaged, with(kXbeOffSizeOfImage, image - 1)},
       {"an entry point past its image", V::kDamaged,
        with(kXbeOffEntryPoint, (base + image) ^ kXbeEntryKeyRetail)},
+      // Inside the image, in its headers, which are no section.
+      {"an entry point in none of its sections", V::kDamaged,
+       with(kXbeOffEntryPoint, (base + 0x200) ^ kXbeEntryKeyRetail)},
+      {"no sections", V::kDamaged, with(kXbeOffSectionCount, 0)},
+      // Decoded with either key, these lie outside guest memory.
+      {"a kernel thunk address stored as 0", V::kDamaged, with(kXbeOffKernelThunk, 0)},
+      {"a kernel thunk address stored as 0xFFFFFFFF", V::kDamaged,
+       with(kXbeOffKernelThunk, 0xFFFFFFFF)},
+      {"a kernel thunk table past its image", V::kDamaged,
+       with(kXbeOffKernelThunk, (base + image) ^ kXbeThunkKeyRetail)},
       {"cut inside its last section", V::kDamaged, cut(whole.size() - 1)},
       {"another game", V::kAnotherGame, with(kTestXbeCertOffset + kXbeCertOffTitleId, 0x4D530004)},
       {"another version", V::kAnotherVersion, with(kTestXbeCertOffset + kXbeCertOffVersion, 3)},

@@ -102,25 +102,29 @@ XbeJudgement xbe_judge_file(XbeFileRead read, void* context, uint64_t file_size)
   // count: at most the headers' size over 56).
   const uint32_t headers_va = word_at(header + kXbeOffSectionHeaders);
   j.section_count = word_at(header + kXbeOffSectionCount);
+  // Without sections the layout places nothing: no code of the title would be there to run.
+  if (j.section_count == 0) return damaged(j, XbeDamage::kNoSections, "it has no sections");
   const uint64_t headers_bytes = uint64_t{j.section_count} * kXbeSectionHeaderSize;
-  uint64_t headers_offset = 0;
-  if (j.section_count != 0) {
-    if (headers_va < base) {
-      return damaged(j, XbeDamage::kSectionHeadersPast, "its %u section headers lie before its start",
-                     j.section_count);
-    }
-    headers_offset = uint64_t{headers_va} - base;
-    if (headers_offset > file_size || headers_bytes > file_size - headers_offset) {
-      return damaged(j, XbeDamage::kSectionHeadersPast,
-                     "its %u section headers at offset 0x%llX run past its end at %llu bytes",
-                     j.section_count, static_cast<unsigned long long>(headers_offset), size);
-    }
-    if (headers_offset > headers || headers_bytes > headers - headers_offset) {
-      return damaged(j, XbeDamage::kSectionHeadersPast,
-                     "its %u section headers at offset 0x%llX run past its %u bytes of headers",
-                     j.section_count, static_cast<unsigned long long>(headers_offset), headers);
-    }
+  if (headers_va < base) {
+    return damaged(j, XbeDamage::kSectionHeadersPast, "its %u section headers lie before its start",
+                   j.section_count);
   }
+  const uint64_t headers_offset = uint64_t{headers_va} - base;
+  if (headers_offset > file_size || headers_bytes > file_size - headers_offset) {
+    return damaged(j, XbeDamage::kSectionHeadersPast,
+                   "its %u section headers at offset 0x%llX run past its end at %llu bytes",
+                   j.section_count, static_cast<unsigned long long>(headers_offset), size);
+  }
+  if (headers_offset > headers || headers_bytes > headers - headers_offset) {
+    return damaged(j, XbeDamage::kSectionHeadersPast,
+                   "its %u section headers at offset 0x%llX run past its %u bytes of headers",
+                   j.section_count, static_cast<unsigned long long>(headers_offset), headers);
+  }
+
+  // The entry point, decoded as the format stores it; the title starts there, so it must lie in
+  // one of the sections the layout places.
+  const uint32_t entry = xbe_decode_entry_point(word_at(header + kXbeOffEntryPoint), nullptr);
+  bool entry_placed = false;
 
   // Each section: inside the image and guest RAM (the layout skips any other), its data inside
   // the file.
@@ -152,6 +156,7 @@ XbeJudgement xbe_judge_file(XbeFileRead read, void* context, uint64_t file_size)
                        "0x%08X to 0x%08X",
                        number, va, virtual_size, kXbeHeaderGuestAddress, kXbeGuestRamSize);
       }
+      if (entry >= va && entry < end) entry_placed = true;
       const uint32_t bytes = std::min(raw_size, virtual_size);
       if (bytes == 0 || (raw_offset <= file_size && bytes <= file_size - raw_offset)) continue;
       if (sections_past++ == 0) {
@@ -169,12 +174,30 @@ XbeJudgement xbe_judge_file(XbeFileRead read, void* context, uint64_t file_size)
                    first_past_offset);
   }
 
-  // The entry point, decoded as the format stores it.
-  const uint32_t entry = xbe_decode_entry_point(word_at(header + kXbeOffEntryPoint), nullptr);
   if (entry < base || entry >= image_end) {
     return damaged(j, XbeDamage::kEntryOutside,
                    "its entry point 0x%08X lies outside its image at 0x%08X to 0x%08llX", entry,
                    base, static_cast<unsigned long long>(image_end));
+  }
+  if (!entry_placed) {
+    return damaged(j, XbeDamage::kEntryInNoSection,
+                   "its entry point 0x%08X lies in none of its %u sections", entry,
+                   j.section_count);
+  }
+
+  // The kernel thunk table: the title reaches every kernel export through it, so it must lie
+  // inside the image. The layout decodes its address with the retail key when that gives an
+  // address in guest memory, else with the debug key; the two keys differ in their top bits, so
+  // at most one of them gives such an address, and the table lies inside the image with either
+  // key exactly when it does with the layout's.
+  const uint32_t thunk_raw = word_at(header + kXbeOffKernelThunk);
+  bool thunk_in_ram = false;
+  const uint32_t thunk = xbe_decode_kernel_thunk(thunk_raw, &thunk_in_ram);
+  if (!thunk_in_ram || thunk < base || uint64_t{thunk} + 4 > image_end) {
+    return damaged(j, XbeDamage::kThunkOutside,
+                   "its kernel thunk table address, stored as 0x%08X, decodes with neither key to "
+                   "an address inside its image at 0x%08X to 0x%08llX",
+                   thunk_raw, base, static_cast<unsigned long long>(image_end));
   }
 
   // Whole: the certificate names the game and its release.
@@ -219,4 +242,19 @@ std::string xbe_judgement_text(const XbeJudgement& j) {
       break;
   }
   return std::string();
+}
+
+const char* xbe_place_text(XbePlace place) {
+  switch (place) {
+    case XbePlace::kFolder:
+      return "default.xbe is a folder, not a file";
+    case XbePlace::kNotAFile:
+      return "default.xbe is a pipe or a device";
+    case XbePlace::kBrokenLink:
+      return "default.xbe is a link to nothing";
+    case XbePlace::kFile:
+    case XbePlace::kNothing:
+      break;
+  }
+  return "";
 }

@@ -26,6 +26,10 @@ enum class XbeDamage : uint8_t {
   kSectionOutside,      // a section lies outside base .. base + image size, or outside guest RAM
   kSectionDataPast,     // the data of one or more sections runs past its end
   kEntryOutside,        // its entry point lies outside base .. base + image size
+  kNoSections,          // its section count is 0: nothing of it would be placed
+  kEntryInNoSection,    // its entry point lies inside its image but in none of its sections
+  kThunkOutside,        // its kernel thunk table address decodes, with either key, to no
+                        // address inside base .. base + image size
 };
 
 enum class XbeVerdict : uint8_t {
@@ -54,9 +58,11 @@ struct XbeJudgement {
 using XbeFileRead = bool (*)(void* context, uint64_t offset, void* buffer, uint32_t bytes);
 
 // Judges a file of `file_size` bytes read through `read`: its 384-byte image header, its headers'
-// and image's sizes, the place of its certificate and section headers, each section's place and
-// data (min(raw size, virtual size) bytes at its raw offset, as the layout copies it; a section
-// without data is whole), its entry point, then its certificate's title ID and version. Reads the
+// and image's sizes, the place of its certificate and section headers, that it has sections, each
+// section's place and data (min(raw size, virtual size) bytes at its raw offset, as the layout
+// copies it; a section without data is whole), its entry point (inside its image and inside one
+// of its sections), its kernel thunk table address (decoded with the retail or the debug key,
+// inside its image), then its certificate's title ID and version. Reads the
 // image header, the section headers (only once they are known to lie inside the headers) and the
 // certificate, nothing of the sections' data, and never past `file_size`.
 XbeJudgement xbe_judge_file(XbeFileRead read, void* context, uint64_t file_size);
@@ -67,3 +73,25 @@ XbeJudgement xbe_judge_image(const uint8_t* image, size_t size);
 // file, the title ID of another game's, the certificate version of another version's; empty for
 // either release.
 std::string xbe_judgement_text(const XbeJudgement& j);
+
+// What lies where a default.xbe should be. Only a file is judged; anything else of that name is
+// one finding, which both programs tell in the same words: the game program in its box when it
+// finds no game files, the launcher when it installs from a copy and in its line on the installed
+// game files.
+enum class XbePlace : uint8_t {
+  kFile,        // a file: the judgement tells what it is
+  kNothing,     // nothing of that name
+  kFolder,      // a folder
+  kNotAFile,    // something that is no file: a pipe or a device
+  kBrokenLink,  // a link that leads nowhere
+};
+
+// The finding, as words that follow "Found there: ", "Game files: " and the like: empty for a file
+// and for nothing.
+const char* xbe_place_text(XbePlace place);
+
+// Windows (xbe_whole_win32.cpp): what lies at `path` (the path of a default.xbe), the entry
+// itself first (a link is seen as a link), then what it leads to, opened for no access (so that a
+// pipe does not wait for its other end). Under Wine a Unix link that leads nowhere is shown to no
+// Windows program: it reads as nothing.
+XbePlace xbe_place_at(const wchar_t* path);

@@ -124,6 +124,37 @@ TEST(XbeWhole, JudgesWhatTheLayoutReadsAgainstTheFileSize) {
        "its entry point 0x0000FFFF lies outside its image at 0x00010000 to 0x00080000"},
       {"entry point in the last byte", field(kXbeOffEntryPoint, 0x7FFFF ^ kXbeEntryKeyDebug),
        XbeDamage::kNone, ""},
+      // The title starts at its entry point: inside the image is not enough, it must be code or
+      // data the layout places.
+      {"entry point in the headers", field(kXbeOffEntryPoint, 0x10200 ^ kXbeEntryKeyRetail),
+       XbeDamage::kEntryInNoSection, "its entry point 0x00010200 lies in none of its 4 sections"},
+      {"entry point between two sections", field(kXbeOffEntryPoint, 0x18000 ^ kXbeEntryKeyDebug),
+       XbeDamage::kEntryInNoSection, "its entry point 0x00018000 lies in none of its 4 sections"},
+      {"entry point in a section without data",
+       field(kXbeOffEntryPoint, 0x16FFF ^ kXbeEntryKeyRetail), XbeDamage::kNone, ""},
+      {"no sections", field(kXbeOffSectionCount, 0), XbeDamage::kNoSections, "it has no sections"},
+      // The kernel thunk table with either key.
+      {"kernel thunk address stored as 0", field(kXbeOffKernelThunk, 0), XbeDamage::kThunkOutside,
+       "its kernel thunk table address, stored as 0x00000000, decodes with neither key to an "
+       "address inside its image at 0x00010000 to 0x00080000"},
+      {"kernel thunk address stored as 0xFFFFFFFF", field(kXbeOffKernelThunk, 0xFFFFFFFF),
+       XbeDamage::kThunkOutside,
+       "its kernel thunk table address, stored as 0xFFFFFFFF, decodes with neither key to an "
+       "address inside its image at 0x00010000 to 0x00080000"},
+      {"kernel thunk table in guest memory past the image",
+       field(kXbeOffKernelThunk, 0x80000 ^ kXbeThunkKeyRetail), XbeDamage::kThunkOutside,
+       "its kernel thunk table address, stored as 0x5B6540B6, decodes with neither key to an "
+       "address inside its image at 0x00010000 to 0x00080000"},
+      {"kernel thunk table below the base address",
+       field(kXbeOffKernelThunk, 0xFFFC ^ kXbeThunkKeyDebug), XbeDamage::kThunkOutside,
+       "its kernel thunk table address, stored as 0xEFB10EAE, decodes with neither key to an "
+       "address inside its image at 0x00010000 to 0x00080000"},
+      {"kernel thunk table in the last word of the image",
+       field(kXbeOffKernelThunk, 0x7FFFC ^ kXbeThunkKeyDebug), XbeDamage::kNone, ""},
+      {"kernel thunk table across the image's end",
+       field(kXbeOffKernelThunk, 0x7FFFD ^ kXbeThunkKeyRetail), XbeDamage::kThunkOutside,
+       "its kernel thunk table address, stored as 0x5B6ABF4B, decodes with neither key to an "
+       "address inside its image at 0x00010000 to 0x00080000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -209,7 +240,7 @@ TEST(XbeWhole, CopiesThatAreNotTheGame) {
     EXPECT_EQ(xbe_judgement_text(j).empty(), c.verdict == XbeVerdict::kEuropean);
     damaged += c.verdict == XbeVerdict::kDamaged;
   }
-  EXPECT_EQ(damaged, 13);
+  EXPECT_EQ(damaged, 18);
 }
 
 // A read that fails is told as such, in the header, the section headers and the certificate.
@@ -335,6 +366,7 @@ TEST_F(XbeWholeAndLayout, AgreeOnSectionsOutsideGuestMemory) {
     SCOPED_TRACE(va);
     TestXbe x;
     x.base = 0x8000;
+    x.entry_point = x.kernel_thunk = va;  // in the one section
     x.sections = {{".data", 0, va, 0x1000, std::vector<uint8_t>(16, 2)}};
     const std::vector<uint8_t> f = test_xbe_write(x);
     testing::internal::CaptureStderr();

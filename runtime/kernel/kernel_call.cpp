@@ -283,7 +283,7 @@ void kernel_thunk_table_get(uint32_t* address, uint32_t* count) {
   if (count != nullptr) *count = s_thunk_count;
 }
 
-void kernel_thunk_bridge_install() {
+int kernel_thunk_bridge_install() {
   if (auto mark = kernel_hooks.guest_thread_mark) mark();
   if (auto start = kernel_hooks.cpu_lock_thread_start) start();
 
@@ -358,6 +358,7 @@ void kernel_thunk_bridge_install() {
                static_cast<int>(count), bridged, stub);
   std::fprintf(stderr, "  Synthetic VA range: 0x%08X-0x%08X\n", kKernelThunkBase,
                kKernelThunkBase + 4 * static_cast<uint32_t>(resolved) - 4);
+  return resolved;
 }
 
 // --- ordinals

@@ -37,8 +37,9 @@ void kernel_register_with_layout();
 void kernel_thunk_table_set(uint32_t address, uint32_t count);
 void kernel_thunk_table_get(uint32_t* address, uint32_t* count);
 // Rewrites the recorded table (runs kernel_data_init first) and registers kernel_call_entry with
-// the indirect-call lookup.
-void kernel_thunk_bridge_install();
+// the indirect-call lookup. Answers the number of kernel imports resolved (the table's ordinal
+// imports and the extra thunks below it).
+int kernel_thunk_bridge_install();
 
 // --- ordinals
 // ------------------------------------------------------------------------------------- The bridge

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "runtime/core/frame_presented.h"
 #include "runtime/core/process_end.h"
 #include "runtime/input/pad_state.h"
 #include "runtime/kernel/files/missing.h"
@@ -244,6 +245,7 @@ DWORD WINAPI fb_window_thread(void* parameter) {
       std::memcpy(image.get(), capture, kFbPixels * 4);
       if (!fixed) fb_overlay_compose(output.fb, image.get());
       paced = paint(hwnd, dc, &bmi, image.get());
+      frame_presented_note();  // a frame the title flipped is on screen
     } else if (st.display_address.load() != 0 && st.display_pitch.load() != 0) {
       fb_convert_guest(image.get(), st.display_address.load(), st.display_pitch.load(),
                        st.row_factor.load());

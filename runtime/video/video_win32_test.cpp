@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/core/frame_presented.h"
 #include "runtime/core/movie_feed.h"
 #include "runtime/core/process_end.h"
 #include "runtime/core/testing/test_env.h"
@@ -207,17 +208,21 @@ TEST_F(FbWindowWin32Test, ShowsTheSurfaceOfEachPixelSizeAndThenTheCaptures) {
     }
   }
   console_hooks().fb_set_address(kSurface, 2560);
+  const uint64_t shown = frames_presented();
   open_window();
   EXPECT_TRUE(dump_shows({{0, 0, 0}, {639, 0, 639}, {5, 479, 479u << 12 | 5}})) << "4 bytes";
   console_hooks().fb_set_address(kOtherSurface, 1280);
   EXPECT_TRUE(dump_shows({{320, 240, 0xFF0000}, {0, 479, 0xFF0000}})) << "R5G6B5";
   console_hooks().fb_set_address(0x80800000u, 5120);
   EXPECT_TRUE(dump_shows({{320, 240, 0x00FF00}, {639, 479, 0x00FF00}})) << "8 bytes";
+  // The display surface shown before any flip is no frame of the title.
+  EXPECT_EQ(frames_presented(), shown);
 
   console_hooks().fb_note_flip(7);
   console_hooks().fb_set_row_factor(1);
   console_hooks().fb_capture_surface(kSurface, 2560);
   EXPECT_TRUE(dump_shows({{17, 33, 33u << 12 | 17}})) << "the capture is shown";
+  EXPECT_TRUE(wait_until([&] { return frames_presented() > shown; })) << "noted as a frame shown";
 
   // The title line carries the certificate's name and the frame's draw count.
   wchar_t text[160] = {};

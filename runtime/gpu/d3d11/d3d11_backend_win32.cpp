@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "runtime/core/dispatch.h"
+#include "runtime/core/frame_presented.h"
 #include "runtime/core/gpu_input_hooks.h"
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/process_end.h"
@@ -1810,6 +1811,7 @@ struct GpuD3d11Backend {
     if (FAILED(hr) && report_count(++present_failures))
       std::fprintf(stderr, "[gpu] Present failed: 0x%08lX (%u so far)\n",
                    static_cast<unsigned long>(hr), present_failures);
+    if (SUCCEEDED(hr)) frame_presented_note();  // the title has shown a frame
     pace();
     if (frame % 300 == 0) {
       std::fprintf(stderr, "[gpt] frame %u present %08X:", frame,

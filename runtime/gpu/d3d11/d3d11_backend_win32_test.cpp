@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/frame_presented.h"
 #include "runtime/core/host_path.h"
 #include "runtime/core/process_end.h"
 #include "runtime/core/host_file.h"
@@ -265,9 +266,11 @@ TEST(D3d11Record, TwoBackEndsOneAfterTheOther) {
   GpuStateSnapshot st{};
   const GpuSurfaceDesc s{0x00100000, 16, 16, 64, 4, 1, 1, 0};
   gpu_backend_clear(&s, &st, 0xF0, 0xFF112233, 0);
+  const uint64_t shown = frames_presented();
   gpu_backend_present();
   EXPECT_EQ(gpu_backend_target_count(), 1);
   EXPECT_EQ(gpu_backend_frame(), 1u);
+  EXPECT_EQ(frames_presented(), shown + 1) << "the present is noted as a frame shown";
   gpu_d3d11_destroy(first);
   EXPECT_EQ(gpu_d3d11_current(), nullptr);
   EXPECT_FALSE(IsWindow(static_cast<HWND>(first_window))) << "its window is gone";
