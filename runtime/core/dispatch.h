@@ -142,7 +142,7 @@ void icall_skip_wild_target(uint32_t guest, uint32_t ret);
 // Printed once per process, and only when a call was skipped: registered among the process's exit
 // handlers at the first skipped call (a return from main, std::exit, HalReturnToFirmware), and
 // called by the paths that end the process without them (an output window's close through
-// exit_notify, the game window's close, the watchdog).
+// exit_notify, the game window's close, process_end_portable).
 void dispatch_report_summary();
 void unimpl_trap(const char* instruction, uint32_t guest);
 // Where the title stops the guest thread on a violated internal precondition (a routine that

@@ -25,3 +25,17 @@ uint32_t process_exit_code(uint32_t own);
 // process and its exit code was lost. Callers run what must run before the end themselves.
 [[noreturn]] void process_end(uint32_t own);
 #endif
+
+// What the host build's end runs; see process_end_portable.
+enum class HostEnd {
+  kNoHandlers,  // std::_Exit: no exit handler runs, as at process_end
+  kHandlers,    // std::exit: the exit handlers run, the sanitizers' checks at exit among them
+};
+
+// The end for code that builds for both (the title's exit, the watchdog, a main thread or a device
+// thread that cannot start): the summary of the skipped calls is printed (on Windows no exit
+// handler prints it), then on Windows the process ends through process_end(own). The host build
+// ships nothing and runs its tests under the sanitizers: it keeps the C runtime's end that `host`
+// names, with process_exit_code(own) once both standard streams are flushed. Callers run what else
+// must run before the end themselves.
+[[noreturn]] void process_end_portable(uint32_t own, HostEnd host);

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/core/dispatch.h"
+#include "runtime/core/testing/exit_handler_probe.h"
+
 namespace {
 
 // The first failure told is the exit code of every end after it, whatever that end's own code;
@@ -48,5 +51,26 @@ TEST(ProcessEndDeathTest, TheEndFlushesAndEndsWithTheToldCode) {
       testing::ExitedWithCode(static_cast<int>(0xC0000005u)), "");
 }
 #endif
+
+// The end of code of both builds: the summary of the skipped calls, then the told code or its own.
+// On Windows it is the one end, which runs no exit handler; the host keeps the C runtime's end
+// that the caller names, which runs the exit handlers or none.
+TEST(ProcessEndDeathTest, ThePortableEndSumsUpAndEndsAsTheBuildDoes) {
+  for (const HostEnd host : {HostEnd::kNoHandlers, HostEnd::kHandlers}) {
+    for (const uint32_t told : {0u, 3u}) {
+      EXPECT_EXIT(
+          {
+            std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16);
+            exit_handler_probe_register();
+            icall_report_unplaced("ProcessEndTest_NotTranslated");
+            failure_told(told);
+            process_end_portable(5, host);
+          },
+          testing::ExitedWithCode(told != 0 ? 3 : 5),
+          exit_handlers_as_the_end_runs(host, "[ICALL] summary of skipped calls: 1 call(s)\n"))
+          << "handlers " << (host == HostEnd::kHandlers) << ", told " << told;
+    }
+  }
+}
 
 }  // namespace

@@ -19,10 +19,7 @@
 #include "runtime/core/guest_context.h"
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/memory_layout.h"
-
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
+#include "runtime/core/process_end.h"
 
 namespace {
 
@@ -254,9 +251,9 @@ void watchdog_report(uint32_t seconds, const GuestContext& ctx) {
 
 void watchdog_fire(uint32_t seconds, const GuestContext& ctx) {
   watchdog_report(seconds, ctx);
-  dispatch_report_summary();  // the watchdog ends the process without its exit handlers
   std::fflush(stderr);
   if (auto flush = device_trap_hooks().audio_wav_flush_wait) flush(500);
+  process_end_portable(3, HostEnd::kNoHandlers);  // with the summary of the skipped calls
 }
 
 #if !defined(_WIN32)
@@ -283,7 +280,6 @@ bool watchdog_start() {
   std::thread([seconds, ctx] {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     watchdog_fire(seconds, *ctx);
-    _exit(3);
   }).detach();
   return true;
 }

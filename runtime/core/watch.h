@@ -82,5 +82,6 @@ bool watch_is_armed();
 uint32_t watchdog_seconds();
 // Prints the watchdog report (everything before the exit) for the guest registers of ctx.
 void watchdog_report(uint32_t seconds, const GuestContext& ctx);
-// Runs the watchdog's end: the report, a flush, up to 500 ms for the WAV capture. The caller exits.
-void watchdog_fire(uint32_t seconds, const GuestContext& ctx);
+// The watchdog's end: the report, a flush, up to 500 ms for the WAV capture, then the process ends
+// with 3 (or the code of a failure told before) through the one end, which runs no exit handler.
+[[noreturn]] void watchdog_fire(uint32_t seconds, const GuestContext& ctx);

@@ -16,6 +16,7 @@
 #include "runtime/core/guest_memory.h"
 #include "runtime/core/guest_space.h"
 #include "runtime/core/memory_layout.h"
+#include "runtime/core/process_end.h"
 #include "runtime/core/testing/test_env.h"
 
 namespace {
@@ -331,16 +332,22 @@ TEST(WatchdogSeconds, Parse) {
   test_setenv("RECOMP_WATCHDOG_SECS", nullptr);
 }
 
+// The watchdog ends with 3 after its report, through the process's one end: after a failure the
+// program told (a stop whose box waits), with that failure's code.
 TEST(WatchdogDeathTest, ExitsWithThreeAfterTheReport) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        test_setenv("RECOMP_WATCHDOG_SECS", "1");
-        test_setenv("RECOMP_PEEK", nullptr);
-        if (!watchdog_start()) std::exit(1);
-        for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      },
-      testing::ExitedWithCode(3), "\\[WATCHDOG\\] no exit after 1s; guest esp=0x");
+  for (const uint32_t told : {0u, 5u}) {
+    EXPECT_EXIT(
+        {
+          test_setenv("RECOMP_WATCHDOG_SECS", "1");
+          test_setenv("RECOMP_PEEK", nullptr);
+          failure_told(told);
+          if (!watchdog_start()) std::exit(1);
+          for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        },
+        testing::ExitedWithCode(told != 0 ? 5 : 3), "\\[WATCHDOG\\] no exit after 1s; guest esp=0x")
+        << "told " << told;
+  }
 }
 
 // Unset, 0 or a value without digits starts no watchdog (one that started would end this program).

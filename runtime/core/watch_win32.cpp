@@ -91,7 +91,6 @@ DWORD WINAPI watchdog_thread(LPVOID) {
     left -= chunk;
   }
   watchdog_fire(g_watchdog_seconds, *g_watchdog_ctx);
-  ExitProcess(3);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "runtime/core/env_switches.h"
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/memory_layout.h"
+#include "runtime/core/process_end.h"
 #include "runtime/core/startup_hooks.h"
 #include "runtime/gpu/flip_pacing.h"
 #include "runtime/gpu/gpu_backend.h"
@@ -391,11 +392,12 @@ void nv2a_device_thread_start() {
   if (!t.thread) {
     // Without the thread nothing answers the title's graphics library: no register is
     // acknowledged, no command consumed, and the title waits for the GPU for good at its second
-    // frame. The program ends here, as on a host graphics call that fails.
+    // frame. The program ends here with 1 (or the code of a failure told before), as on a host
+    // graphics call that fails.
     std::fprintf(stderr, "[gpu] %s (the NV2A device thread) failed: 0x%08lX\n", failure.call,
                  static_cast<unsigned long>(failure.code));
     std::fflush(stderr);
-    std::exit(1);
+    process_end_portable(1, HostEnd::kHandlers);
   }
   std::fprintf(stderr, "  NV2A busy-bit ack: %zu register(s) acknowledged\n",
                static_cast<size_t>(kNv2aBusyAckCount));

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "runtime/core/memory_layout.h"
+#include "runtime/core/process_end.h"
 #include "runtime/core/startup_hooks.h"
+#include "runtime/core/testing/exit_handler_probe.h"
 #include "runtime/core/testing/test_env.h"
 #include "runtime/gpu/flip_pacing.h"
 #include "runtime/gpu/gpu_backend.h"
@@ -254,16 +256,24 @@ void* refuse_thread(void (*)(void*), void*, GpuThreadFailure* failure) {
 }
 
 // Without its thread nothing would answer the title's graphics library (it would wait for the GPU
-// for good at its second frame): the program says which host call failed and ends.
+// for good at its second frame): the program says which host call failed and ends with 1, through
+// the process's one end (no exit handler runs on Windows; the host keeps std::exit), so that after
+// a failure the program told before the code is that one's.
 TEST_F(DeviceTest, ADeviceThreadThatCannotStartEndsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        nv2a_set_thread_create_for_test(refuse_thread);
-        nv2a_device_thread_start();
-      },
-      ::testing::ExitedWithCode(1),
-      "\\[gpu\\] CreateThread \\(the NV2A device thread\\) failed: 0x80070008\n");
+  for (const uint32_t told : {0u, 3u}) {
+    EXPECT_EXIT(
+        {
+          exit_handler_probe_register();
+          failure_told(told);
+          nv2a_set_thread_create_for_test(refuse_thread);
+          nv2a_device_thread_start();
+        },
+        ::testing::ExitedWithCode(told != 0 ? 3 : 1),
+        exit_handlers_as_the_end_runs(
+            HostEnd::kHandlers, "[gpu] CreateThread (the NV2A device thread) failed: 0x80070008\n"))
+        << "told " << told;
+  }
 }
 
 TEST_F(DeviceTest, TheVideoOverlayDeviceNeverExists) {

@@ -1,11 +1,10 @@
 #include "title/platform/crt_exit.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <new>
 
 #include "runtime/core/guest.h"
+#include "runtime/core/process_end.h"
 #include "title/symbols/platform.h"
 
 namespace {
@@ -71,11 +70,10 @@ GUEST_FUNCTION(0x2741D3, Crt_ArrayDestruct) {
 
 // exit(status), cdecl: the exit processing runs the registered routines from the most recently
 // registered back to the first (a routine that registers another has it run next), then the
-// program ends with the status.
+// program ends with the status (or the code of a failure told before) through the process's one
+// end, which runs none of the host's exit handlers.
 GUEST_FUNCTION(0x275B6B, Crt_exit) {
   uint32_t status = c.arg(0);
   crt_run_exit_routines(c, site(1));
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(static_cast<int>(status));
+  process_end_portable(status, HostEnd::kNoHandlers);
 }

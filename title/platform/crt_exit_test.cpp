@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/process_end.h"
 #include "runtime/core/testing/guest_test.h"
 #include "title/symbols/platform.h"
 
@@ -94,6 +95,24 @@ TEST_F(CrtExitDeathTest, ExitRunsTheRoutinesAndEndsWithTheStatus) {
   map(kRoutineA, [] { std::fputs("routine A\n", stderr); guest_ctx().ret(0); });
   call_std(Crt_atexit, kRoutineA);
   EXPECT_EXIT(call_std(Crt_exit, 7u), ::testing::ExitedWithCode(7), "routine A");
+}
+
+// The exit ends through the process's one end: after a failure the program told (a stop whose box
+// waits on another thread), with that failure's code, whatever the status; the summary of the
+// skipped calls is out before the end, which runs no exit handler that would print it.
+TEST_F(CrtExitDeathTest, ExitEndsWithTheCodeOfAFailureToldBeforeAndSumsUpTheSkippedCalls) {
+  EXPECT_EXIT(
+      {
+        failure_told(3);
+        call_std(Crt_exit, 0u);
+      },
+      ::testing::ExitedWithCode(3), "");
+  EXPECT_EXIT(
+      {
+        icall_report_unplaced("CrtExitTest_NotTranslated");
+        call_std(Crt_exit, 0u);
+      },
+      ::testing::ExitedWithCode(0), "\\[ICALL\\] summary of skipped calls: 1 call\\(s\\)\n");
 }
 
 }  // namespace crt_exit_test

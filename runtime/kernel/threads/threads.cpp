@@ -11,7 +11,9 @@
 #include "runtime/core/dispatch.h"
 #include "runtime/core/env_switches.h"
 #include "runtime/core/guest_alloc.h"
+#include "runtime/core/process_end.h"
 #include "runtime/kernel/files/guest_buffers.h"
+#include "runtime/kernel/files/missing.h"
 #include "runtime/kernel/kernel_call.h"
 #include "runtime/kernel/kernel_hooks.h"
 #include "runtime/kernel/kernel_log.h"
@@ -68,7 +70,8 @@ void default_main_missing(uint32_t routine) {
                "1)\n",
                routine);
   std::fflush(stderr);
-  std::exit(1);
+  missing_files_report("exit");  // as the exit handlers would: the end on Windows runs none
+  process_end_portable(1, HostEnd::kHandlers);
 }
 std::atomic<void (*)(uint32_t)> s_main_missing{default_main_missing};
 

@@ -120,8 +120,9 @@ void bridge_PsSetCreateThreadNotifyRoutine();
 void bridge_PsTerminateSystemThread();
 
 // What the process does when the title's main thread cannot start (its routine is 0 or has no
-// translation): by default print a line and end the process with exit code 1. Tests replace it;
-// a replacement that returns lets the creation call answer its failure status.
+// translation): by default print a line and end the process with exit code 1 (or the code of a
+// failure told before) through process_end_portable. Tests replace it; a replacement that returns
+// lets the creation call answer its failure status.
 void threads_set_main_missing_handler(void (*handler)(uint32_t routine));
 
 // --- for tests -----------------------------------------------------------------------------------

@@ -13,6 +13,8 @@
 
 #include "runtime/core/guest_alloc.h"
 #include "runtime/core/guest_space.h"
+#include "runtime/core/process_end.h"
+#include "runtime/core/testing/exit_handler_probe.h"
 #include "runtime/core/testing/test_wait.h"
 #include "runtime/kernel/ntstatus.h"
 #include "runtime/kernel/threads/objects_test_fixture.h"
@@ -119,6 +121,28 @@ TEST_F(ThreadsTest, UnknownStartRoutineFailsAndStopsTheTitleWithoutAMainThread) 
     // A later unknown routine fails the same way, without stopping anything.
     EXPECT_EQ(create(k.ex, kUnknown), STATUS_UNSUCCESSFUL);
     EXPECT_EQ(s_main_missing_calls.load(), 1);
+  }
+}
+
+// Without a main thread the program ends: by default with a line and exit code 1, through the
+// process's one end (no exit handler runs on Windows; the host keeps std::exit), so that after a
+// failure the program told (a stop whose box waits) the code is that failure's.
+using ThreadsDeathTest = ThreadsTest;
+TEST_F(ThreadsDeathTest, AMainThreadThatCannotRunEndsTheProgramWithOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const uint32_t told : {0u, 3u}) {
+    EXPECT_EXIT(
+        {
+          threads_set_main_missing_handler(nullptr);
+          exit_handler_probe_register();
+          failure_told(told);
+          create(true, kUnknown);
+        },
+        ::testing::ExitedWithCode(told != 0 ? 3 : 1),
+        exit_handlers_as_the_end_runs(HostEnd::kHandlers,
+                                      "  [KERNEL] the title's main thread routine 0x00012345 "
+                                      "cannot run; stopping (exit code 1)\n"))
+        << "told " << told;
   }
 }
 
