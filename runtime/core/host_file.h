@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Opens the file at `path` as a C stream, as fopen does with `mode` ("r", "rb", "w", "wb", "a",
 // "ab"). "w" makes the file anew (see above); "a" appends to it, making it when it is missing.
@@ -40,9 +41,9 @@ bool host_file_write_whole(const char* path, const void* data, size_t size, cons
 // never followed). False when it could not.
 bool host_file_replace(const char* from, const char* to);
 
-// Removes a file that the program made itself (under Wine the system's delete of a link removes
-// the file it leads to, so it is no call for names another may have made). True when nothing of
-// that name is left.
+// Removes the file at `path` itself, never what a link there leads to: on Windows it is judged
+// first (HostEntry below), and a link that the system's calls would follow (a Unix link under
+// Wine) stays. True when nothing of that name is left.
 bool host_file_remove(const char* path);
 
 // Whether the last failed call above failed because nothing of the name (or no folder on the
@@ -54,6 +55,60 @@ bool host_file_last_missing();
 std::string host_file_error_text();
 
 #ifdef _WIN32
+// A name judged before it is removed or entered: opened itself, for deletion, and its final path
+// (the system's GetFinalPathNameByHandleW) held against `own`, the path it has in its folder (see
+// host_own_path). Windows opens a link itself (a symbolic link, a junction), so its final path is
+// its own and removing it removes the link. Wine shows a Unix link to a Windows program as what it
+// leads to, and every call by the link's name acts on that: a delete, a rename, and the removal of
+// a handle opened without following links all delete or move the file or folder it leads to. Such
+// a link has a final path that is not its own: kLink, which remove() refuses.
+// The system's error "the operation stopped at a symbolic link" (ERROR_STOPPED_ON_SYMLINK), which
+// a removal that refuses a link answers.
+inline constexpr unsigned long kHostErrorLink = 681;
+
+class HostEntry {
+ public:
+  enum Kind {
+    kMissing,  // nothing of that name (or no folder of the path)
+    kFile,     // a file, or a link of Windows' own (held itself: remove() removes the link only)
+    kFolder,   // a folder that is no link: what is in it goes before it can go
+    kLink,     // a link the system's calls follow (its handle holds what it leads to)
+    kFailed,   // it could not be opened for deletion (error() says why)
+  };
+  // `path` and `own` in the long form (host_long_path).
+  HostEntry(const std::wstring& path, const std::wstring& own);
+  ~HostEntry();
+  HostEntry(const HostEntry&) = delete;
+  HostEntry& operator=(const HostEntry&) = delete;
+
+  Kind kind() const { return kind_; }
+  unsigned long error() const { return error_; }
+  // Removes what the handle holds, the read-only attribute cleared first: a file, a link of
+  // Windows' own itself, an empty folder. False with error() set (ERROR_DIR_NOT_EMPTY for a folder
+  // with something in it; kHostErrorLink for kLink, which is never removed so).
+  bool remove();
+
+ private:
+  void* handle_ = nullptr;  // HANDLE
+  Kind kind_ = kFailed;
+  unsigned long error_ = 0;
+  unsigned long attributes_ = 0;
+};
+
+// The path that the entry at `path` (any form) has when it is no link: the final path of the
+// folder it lies in, a backslash and its name. Empty when that folder cannot be opened.
+std::wstring host_own_path(const std::wstring& path);
+
+// Whether two paths of the system's final form name the same, compared as Windows compares names
+// (without regard to letter case).
+bool host_same_path(const std::wstring& a, const std::wstring& b);
+
+// The names in the folder at `path` (long form), listed through a handle of it whose final path
+// is `own`, without "." and "..". False (and no names) when it is not that folder, a link, or
+// cannot be listed; the system's error is then the last error.
+bool host_folder_names(const std::wstring& path, const std::wstring& own,
+                       std::vector<std::wstring>* names);
+
 // The long form of a path for the system's wide calls: "\\?\" and the absolute path with "." and
 // ".." resolved and every "/" made "\" ("\\?\UNC\" for a share); a path already in that form as it
 // is. A device name ("NUL") and what the system cannot make absolute stay as they are.
