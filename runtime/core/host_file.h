@@ -83,6 +83,8 @@ class HostEntry {
 
   Kind kind() const { return kind_; }
   unsigned long error() const { return error_; }
+  // Whether what the handle holds is a reparse point (a link of Windows' own, held itself).
+  bool reparse_point() const { return (attributes_ & 0x400) != 0; }  // FILE_ATTRIBUTE_REPARSE_POINT
   // Removes what the handle holds, the read-only attribute cleared first: a file, a link of
   // Windows' own itself, an empty folder. False with error() set (ERROR_DIR_NOT_EMPTY for a folder
   // with something in it; kHostErrorLink for kLink, which is never removed so).
@@ -98,6 +100,10 @@ class HostEntry {
 // The path that the entry at `path` (any form) has when it is no link: the final path of the
 // folder it lies in, a backslash and its name. Empty when that folder cannot be opened.
 std::wstring host_own_path(const std::wstring& path);
+
+// The system's final path of what a handle (HANDLE) holds, in the long form ("\\?\C:\..."), of any
+// length: where it leads, links and all, on the volume's drive. Empty when the system gives none.
+std::wstring host_final_path(void* handle);
 
 // Whether two paths of the system's final form name the same, compared as Windows compares names
 // (without regard to letter case).

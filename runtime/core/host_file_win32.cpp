@@ -29,45 +29,6 @@ DWORD note_error() {
   return t_error;
 }
 
-// The system's final path of what a handle holds ("\\?\C:\..."), of any length; empty when it
-// gives none. Wine's GetFinalPathNameByHandleW answers ERROR_MORE_DATA for a path beyond 260
-// characters whatever the buffer; its name of the handle's object is the same path in the form
-// "\??\C:\...", which stands in there (Windows names the object by its device instead, and
-// never needs it).
-std::wstring host_final_path(HANDLE h) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
-                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (n == 0) break;
-    if (n < path.size()) {
-      path.resize(n);
-      return path;
-    }
-    path.resize(n + 1);
-  }
-  if (GetLastError() != ERROR_MORE_DATA) return std::wstring();
-  struct Name {
-    USHORT length;
-    USHORT maximum;
-    wchar_t* buffer;
-  };
-  using QueryObject = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
-  const auto query = reinterpret_cast<QueryObject>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
-  if (query == nullptr) return std::wstring();
-  std::vector<unsigned char> block(sizeof(Name) + 2 * kHostLongPathUnits + 16);
-  ULONG got = 0;
-  constexpr int kObjectNameInformation = 1;
-  if (query(h, kObjectNameInformation, block.data(), static_cast<ULONG>(block.size()), &got) != 0) {
-    return std::wstring();
-  }
-  const auto* name = reinterpret_cast<const Name*>(block.data());
-  std::wstring nt(name->buffer, name->length / sizeof(wchar_t));
-  if (nt.compare(0, 4, L"\\??\\") != 0) return std::wstring();
-  return L"\\\\?\\" + nt.substr(4);
-}
-
 std::atomic<unsigned> s_fresh_serial{0};
 
 // A new file at `name`, open for writing, made where nothing is: CREATE_NEW never opens through
@@ -212,6 +173,44 @@ bool host_file_replace(const char* from, const char* to) {
   }
   note_error();
   return false;
+}
+
+std::wstring host_final_path(void* handle) {
+  const HANDLE h = static_cast<HANDLE>(handle);
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
+                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) break;
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    path.resize(n + 1);
+  }
+  // Wine answers ERROR_MORE_DATA for a path beyond 260 characters whatever the buffer; its name of
+  // the handle's object is the same path in the form "\??\C:\...", which stands in there
+  // (Windows names the object by its device instead, and never needs it).
+  if (GetLastError() != ERROR_MORE_DATA) return std::wstring();
+  struct Name {
+    USHORT length;
+    USHORT maximum;
+    wchar_t* buffer;
+  };
+  using QueryObject = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  const auto query = reinterpret_cast<QueryObject>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+  if (query == nullptr) return std::wstring();
+  std::vector<unsigned char> block(sizeof(Name) + 2 * kHostLongPathUnits + 16);
+  ULONG got = 0;
+  constexpr int kObjectNameInformation = 1;
+  if (query(h, kObjectNameInformation, block.data(), static_cast<ULONG>(block.size()), &got) != 0) {
+    return std::wstring();
+  }
+  const auto* name = reinterpret_cast<const Name*>(block.data());
+  std::wstring nt(name->buffer, name->length / sizeof(wchar_t));
+  if (nt.compare(0, 4, L"\\??\\") != 0) return std::wstring();
+  return L"\\\\?\\" + nt.substr(4);
 }
 
 bool host_same_path(const std::wstring& a, const std::wstring& b) {
