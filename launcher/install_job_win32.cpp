@@ -4,13 +4,16 @@
 #include <commctrl.h>
 #include <shobjidl.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <new>
+#include <string>
 
 #include "launcher/game_folder.h"
 #include "launcher/install_job_ui.h"
 #include "launcher/launcher_ids.h"
 #include "launcher/settings_dialog.h"
+#include "runtime/core/host_file.h"
 #include "runtime/core/message_box.h"
 
 namespace {
@@ -62,20 +65,29 @@ int install_run(void* parent, const wchar_t* source, const wchar_t* game_dir, in
     DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_INSTALL),
                     static_cast<HWND>(parent), install_dlg_proc, reinterpret_cast<LPARAM>(job));
     // A job that made the game folder and ended without installing (a source that cannot be
-    // opened, a refused copy, Cancel) leaves no folder behind; RemoveDirectoryW removes only an
-    // empty one.
-    if (made && job->status != kInstallInstalled) RemoveDirectoryW(job->game_dir);
+    // opened, a refused copy, Cancel) leaves no folder behind: the folder itself, while it is an
+    // empty one (never what a link made there meanwhile leads to).
+    if (made && job->status != kInstallInstalled) {
+      const std::wstring folder = host_long_path(std::wstring(job->game_dir));
+      HostEntry made_folder(folder, host_own_path(folder));
+      if (made_folder.kind() == HostEntry::kFolder) made_folder.remove();
+    }
   }
 
   HWND owner = static_cast<HWND>(parent);
   if (job->status == kInstallFailed || job->status == kInstallWrongVersion) {
     message_box(owner, job->message, L"Installing the game files", MB_ICONERROR | MB_OK);
   } else if (job->status == kInstallInstalled && !(mode & kInstallModeQuiet)) {
-    message_box(owner,
-                job->source_release == kReleaseEuropean
-                    ? L"The game files (European release) are installed."
-                    : L"The game files (US release) are installed.",
-                L"Torvale: The Ember Road", MB_ICONINFORMATION | MB_OK);
+    // What of the earlier copy could not be removed is told with the success.
+    std::wstring text = job->source_release == kReleaseEuropean
+                            ? L"The game files (European release) are installed."
+                            : L"The game files (US release) are installed.";
+    if (job->message[0] != L'\0') text += std::wstring(L"\n\n") + job->message;
+    message_box(owner, text.c_str(), L"Torvale: The Ember Road", MB_ICONINFORMATION | MB_OK);
+  } else if (job->status == kInstallInstalled && job->message[0] != L'\0') {
+    std::fprintf(stderr, "torvale_launcher: the game files are installed. %s\n",
+                 host_utf8(job->message).c_str());
+    std::fflush(stderr);
   }
   const int status = job->status;
   delete job;

@@ -273,6 +273,9 @@ TEST_F(InstallReplaceTest, AnInstallNeverRemovesWhatALinkInTheEarlierCopyLeadsTo
       {"a folder of the earlier copy", kReleaseUs, "media\\clips", "dir"},
       {"a file among the other release's files", kReleaseEuropean, "movie.xmv", "mine.xmv"},
       {"the game folder itself", kReleaseUs, "", "copy"},
+      // Wine shows no Windows program a link that leads nowhere: the folder that holds it reads
+      // as empty and cannot be removed (before: the new copy's folder stayed, not the installer's).
+      {"a link to nothing in the earlier copy", kReleaseUs, "media\\gone.xmv", "nothing"},
   };
   const TestDiscNode tree = new_tree();
   for (const Case& c : cases) {
@@ -296,6 +299,32 @@ TEST_F(InstallReplaceTest, AnInstallNeverRemovesWhatALinkInTheEarlierCopyLeadsTo
     expect_installed(tree);
     EXPECT_FALSE(fs::exists(stage()));
   }
+}
+
+// What of the earlier copy cannot be removed (under Wine: a pipe, which no handle can delete) is
+// told with the success; the folder of the new copy stays the installer's, with its lock file, and
+// the next start of the launcher removes it.
+TEST_F(InstallReplaceTest, WhatOfTheEarlierCopyCannotBeRemovedIsToldAndGoesAtTheNextStart) {
+  if (!test_under_wine()) GTEST_SKIP() << "the pipe is made by the host's own tool under Wine";
+  const TestUnixTreeRemoval removal(root_.string(), fs::temp_directory_path().string());
+  install_old();
+  const fs::path pipe = game_ / "media" / "pipe";
+  ASSERT_TRUE(test_run_unix("mkfifo '" + test_unix_path(pipe.string()) + "'", root_.string()));
+  const TestDiscNode tree = new_tree();
+  auto j = run(image(tree), 0, kReleaseUs);
+  EXPECT_EQ(j->status, kInstallInstalled);
+  EXPECT_EQ(std::wstring(j->message),
+            L"1 of the earlier copy's files or folders could not be removed and stay in " +
+                stage().wstring() + L". " + reason(ERROR_INVALID_HANDLE) +
+                L" The launcher tries again at its next start.");
+  expect_installed(tree);
+  EXPECT_TRUE(fs::exists(stage() / "torvale_install.lock"));
+  ASSERT_TRUE(test_run_unix("rm '" + test_unix_path((stage() / "old" / "media" / "pipe").string()) +
+                                "'",
+                            root_.string()));
+  install_leftovers_clean(game_.wstring().c_str());
+  EXPECT_FALSE(fs::exists(stage()));
+  expect_installed(tree);
 }
 
 // What a stopped install left is removed at the next start without removing anything a link there

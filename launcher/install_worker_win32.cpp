@@ -431,11 +431,12 @@ std::wstring left_reason(const Removal& left) {
 }
 
 // After an install: what of the earlier copy stays in `shown_root` (the folder of the new copy, as
-// the player names it), and why.
+// the player names it), and why; the message of an install that succeeded (install_run shows it
+// with the success).
 void left_told(InstallJob* job, const Stage& st, const wchar_t* shown_root) {
   fail(job, kInstallInstalled,
-       L"The game files are installed, but %llu of the earlier copy's files or folders stay in %ls. "
-       L"%ls The launcher tries again at its next start.",
+       L"%llu of the earlier copy's files or folders could not be removed and stay in %ls. %ls The "
+       L"launcher tries again at its next start.",
        static_cast<unsigned long long>(st.left.left), shown_root, left_reason(st.left).c_str());
 }
 
