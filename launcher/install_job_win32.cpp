@@ -51,10 +51,15 @@ int install_run(void* parent, const wchar_t* source, const wchar_t* game_dir, in
   } else if (wcslen(source) >= size_t(kLauncherPathChars)) {
     // Cut to fit, the path would name another folder (or file) than the one the player gave.
     text_copy(job->message, kInstallMessageChars, kInstallLongSourceText);
-  } else if (!game_dir_acceptable(game_dir)) {
-    // An empty or cut folder path would put the install (or the removal of another release) at
-    // the root of a drive.
+  } else if (wcsnlen(game_dir, kLauncherPathChars) < size_t(kLauncherPathChars) &&
+             !game_dir_acceptable(game_dir)) {
+    // An empty folder path would put the install (or the removal of another release) at the root
+    // of a drive.
     text_copy(job->message, kInstallMessageChars, kInstallBadGameDirText);
+  } else if (!game_dir_usable(game_dir)) {
+    // A copy there would be of no use: the game program would not find it. Refused before anything
+    // is made or copied.
+    text_copy(job->message, kInstallMessageChars, kInstallGameDirTooLongText);
   } else {
     text_copy(job->message, kInstallMessageChars, kInstallNoWindowText);
     wchar_t xbe[kLauncherPathChars];
@@ -176,6 +181,14 @@ bool source_picker_show(HWND owner, bool folder_mode, wchar_t* out) {
 }
 
 void install_source_choose(HWND settings_dialog) {
+  // Beside a launcher whose folder's path is too long for the game, no copy would be of use: the
+  // player is told so before choosing anything.
+  const std::wstring game_dir = game_dir_path();
+  if (!game_dir_usable(game_dir.c_str())) {
+    message_box(settings_dialog, kInstallGameDirTooLongText, L"Installing the game files",
+                MB_ICONERROR | MB_OK);
+    return;
+  }
   static const TASKDIALOG_BUTTON kLinks[] = {
       {100, L"From a folder or disc\nThe game's files on your PC, or the disc in a drive that can "
             L"read it."},
@@ -198,8 +211,6 @@ void install_source_choose(HWND settings_dialog) {
   if (chosen != 100 && chosen != 101) return;
   wchar_t path[kLauncherPathChars];
   if (!source_picker_show(settings_dialog, chosen == 100, path)) return;
-  wchar_t game_dir[kLauncherPathChars];
-  game_dir_path(game_dir);
-  install_run(settings_dialog, path, game_dir, 0);
+  install_run(settings_dialog, path, game_dir.c_str(), 0);
   game_status_update(settings_dialog);
 }

@@ -130,6 +130,18 @@ std::string host_error_words(unsigned long error);
 std::wstring host_wide(const char* utf8);
 std::string host_utf8(const wchar_t* wide);
 
+// A path by which the system starts a program or opens a file (CreateProcessW, ShellExecuteW: they
+// take no path of 260 characters or more): `path` itself when it is shorter, else its short form
+// (the volume's 8.3 names, GetShortPathNameW) when that is; empty when there is none.
+std::wstring host_short_enough_path(const std::wstring& path);
+
+// A path by which the system starts the program at `path` (CreateProcessW takes none of 260
+// characters or more): `path` itself when it is shorter; else, on Windows, its short form when that
+// is; empty when there is none. Under Wine 8 the short form is no way: its start of a program turns
+// the path back into its long form in a buffer of 260 characters, which it leaves as it found it
+// when the long form does not fit, so that the start fails or not by what that memory held.
+std::wstring host_program_start_path(const std::wstring& path);
+
 // The running program's full path in UTF-8, of any length; empty when the system gives none.
 std::string host_program_path();
 

@@ -106,6 +106,29 @@ std::wstring host_long_path(const std::wstring& path) {
 
 std::wstring host_long_path(const char* utf8_path) { return host_long_path(host_wide(utf8_path)); }
 
+std::wstring host_short_enough_path(const std::wstring& path) {
+  if (path.empty() || path.size() < MAX_PATH) return path;
+  const std::wstring full = host_long_path(path);
+  std::wstring brief(full.size() + 1, L'\0');
+  const DWORD n = GetShortPathNameW(full.c_str(), brief.data(), static_cast<DWORD>(brief.size()));
+  if (n == 0 || n >= brief.size()) return std::wstring();
+  brief.resize(n);
+  // Without the long form's prefix, which the calls that need a short path do not take.
+  if (brief.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
+    brief = L"\\\\" + brief.substr(8);
+  } else if (brief.compare(0, 4, L"\\\\?\\") == 0) {
+    brief = brief.substr(4);
+  }
+  return brief.size() < MAX_PATH ? brief : std::wstring();
+}
+
+std::wstring host_program_start_path(const std::wstring& path) {
+  if (path.size() < MAX_PATH) return path;
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr) return std::wstring();
+  return host_short_enough_path(path);
+}
+
 std::string host_program_path() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
