@@ -76,6 +76,16 @@ class InstallReplaceTest : public InstallWorkerTest {
     EXPECT_FALSE(fs::exists(stage())) << "the new copy's folder stayed";
   }
   std::wstring game_text() const { return game_.wstring(); }
+  // Small copies, for the cases about which of them stays: an earlier one and a new one.
+  static TestDiscNode small_old_copy() {
+    return TestDiscNode::folder("", {
+        TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1)),
+        TestDiscNode::folder("media", {TestDiscNode::file("old.bin", 3000, 21)})});
+  }
+  static TestDiscNode small_new_copy() {
+    return TestDiscNode::folder("", {TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1, 7000)),
+                                     TestDiscNode::file("new.bin", 5000, 22)});
+  }
 
   std::map<std::string, std::string> before_;
 };
@@ -143,13 +153,8 @@ TEST_F(InstallReplaceTest, AnInstallIntoTheFolderOfARunningGameIsRefused) {
 // a half-made new copy goes. Nothing of a folder without the installer's lock file is touched, and
 // nothing while another launcher's install holds it.
 TEST_F(InstallReplaceTest, WhatAStoppedInstallLeftIsPutRightAtTheNextStart) {
-  // Small copies: the case is about which of them stays.
-  const TestDiscNode old_tree = TestDiscNode::folder("", {
-      TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1)),
-      TestDiscNode::folder("media", {TestDiscNode::file("old.bin", 3000, 21)})});
-  const TestDiscNode whole = TestDiscNode::folder("", {
-      TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1, 7000)),
-      TestDiscNode::file("new.bin", 5000, 22)});
+  const TestDiscNode old_tree = small_old_copy();
+  const TestDiscNode whole = small_new_copy();
   struct Case {
     const char* what;
     bool game;       // the game folder holds the old copy (else it is missing)
@@ -337,12 +342,8 @@ TEST_F(InstallReplaceTest, WhatAStoppedInstallLeftIsRemovedWithoutFollowingALink
   // nowhere) goes with the host's own tool.
   const TestUnixTreeRemoval removal(root_.string(), fs::temp_directory_path().string());
   const fs::path outside = root_ / "outside";
-  const TestDiscNode old_tree = TestDiscNode::folder("", {
-      TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1)),
-      TestDiscNode::folder("media", {TestDiscNode::file("old.bin", 3000, 21)})});
-  const TestDiscNode whole = TestDiscNode::folder("", {
-      TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1, 7000)),
-      TestDiscNode::file("new.bin", 5000, 22)});
+  const TestDiscNode old_tree = small_old_copy();
+  const TestDiscNode whole = small_new_copy();
   struct Case {
     const char* what;
     const char* game;    // what the game folder holds: "old", "new" or "link" (to outside\empty)

@@ -188,22 +188,8 @@ bool unix_remove(const std::wstring& path, bool tree) {
   wchar_t* rm = to_dos("/bin/rm");
   bool started = false;
   if (unix_name != nullptr && rm != nullptr) {
-    std::wstring command = std::wstring(tree ? L"rm -rf -- " : L"rm -f -- ") +
-                           argument_quoted(host_wide(unix_name));
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const HANDLE none = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                                    nullptr);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = startup.hStdOutput = startup.hStdError = none;
-    PROCESS_INFORMATION process{};
-    started = CreateProcessW(rm, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                             nullptr, &startup, &process) != 0;
-    if (process.hThread != nullptr) CloseHandle(process.hThread);
-    if (process.hProcess != nullptr) CloseHandle(process.hProcess);
-    if (none != INVALID_HANDLE_VALUE) CloseHandle(none);
+    started = host_unix_start(rm, std::wstring(tree ? L"rm -rf -- " : L"rm -f -- ") +
+                                      argument_quoted(host_wide(unix_name)));
   }
   if (unix_name != nullptr) HeapFree(GetProcessHeap(), 0, unix_name);
   if (rm != nullptr) HeapFree(GetProcessHeap(), 0, rm);

@@ -129,6 +129,26 @@ std::wstring host_program_start_path(const std::wstring& path) {
   return host_short_enough_path(path);
 }
 
+bool host_unix_start(const wchar_t* program, std::wstring command) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE none = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                                  nullptr);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = si.hStdOutput = si.hStdError = none;
+  PROCESS_INFORMATION pi{};
+  const BOOL started =
+      CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+  const DWORD error = GetLastError();
+  if (pi.hThread != nullptr) CloseHandle(pi.hThread);
+  if (pi.hProcess != nullptr) CloseHandle(pi.hProcess);
+  if (none != INVALID_HANDLE_VALUE) CloseHandle(none);
+  SetLastError(error);
+  return started != 0;
+}
+
 std::string host_program_path() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
