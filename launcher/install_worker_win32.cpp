@@ -85,9 +85,13 @@ size_t long_root_length(const std::wstring& p) {
   return 0;
 }
 
-// The system's words for an error code, without the line end.
+// The system's words for an error code, without the line end (of a link that stays, the
+// installer's own: the system has none).
 std::wstring system_reason(DWORD error) {
   if (error == 0) return L"The system gave no reason.";
+  if (error == kHostErrorLink) {
+    return L"A link there cannot be removed without removing what it leads to.";
+  }
   const std::string words = host_error_words(error);
   if (!words.empty()) return host_wide((words + ".").c_str());
   wchar_t code[64];
@@ -409,13 +413,6 @@ void stage_close(Stage* st) {
   HostEntry(st->root, st->own_root).remove();
 }
 
-// Why what a removal left stays.
-std::wstring left_reason(const Removal& left) {
-  return left.error == kHostErrorLink
-             ? std::wstring(L"A link there cannot be removed without removing what it leads to.")
-             : system_reason(left.error);
-}
-
 // After an install: what of the earlier copy stays in `shown_root` (the folder of the new copy, as
 // the player names it), and why; the message of an install that succeeded (install_run shows it
 // with the success).
@@ -423,7 +420,7 @@ void left_told(InstallJob* job, const Stage& st, const wchar_t* shown_root) {
   fail(job, kInstallInstalled,
        L"%llu of the earlier copy's files or folders could not be removed and stay in %ls. %ls The "
        L"launcher tries again at its next start.",
-       static_cast<unsigned long long>(st.left.left), shown_root, left_reason(st.left).c_str());
+       static_cast<unsigned long long>(st.left.left), shown_root, system_reason(st.left.error).c_str());
 }
 
 // The end of every job that took the folder, however it ends: after an install, what of the
@@ -637,7 +634,7 @@ void run(InstallJob* job) {
     fail(job, kInstallFailed,
          L"%ls holds what an earlier install left, which could not be removed. %ls Remove that "
          L"folder, then install again.",
-         stage_full, left_reason(st.left).c_str());
+         stage_full, system_reason(st.left.error).c_str());
     st.left = Removal{};
     return;
   }
