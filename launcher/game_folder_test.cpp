@@ -103,7 +103,8 @@ TEST(LauncherPath, AGameFolderIsUsableOnlyWhereTheGameProgramFindsItsFiles) {
   EXPECT_FALSE(game_dir_usable((fits + L"g").c_str()));  // 248; its default.xbe 260
   EXPECT_FALSE(game_dir_usable((L"C:\\" + std::wstring(256, L'g')).c_str()));  // 259
   EXPECT_FALSE(game_dir_usable((L"C:\\" + std::wstring(300, L'g')).c_str()));
-  for (const wchar_t* root : {L"", L"C:\\", L"\\\\server\\share"}) EXPECT_FALSE(game_dir_usable(root));
+  for (const wchar_t* root : {L"", L"C:\\", L"\\\\server\\share"})
+    EXPECT_FALSE(game_dir_usable(root));
   EXPECT_TRUE(game_dir_usable(L"C:\\Games\\Torvale\\game_files"));
 }
 

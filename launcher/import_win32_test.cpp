@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,9 +16,9 @@
 #include "launcher/install_job_ui.h"
 #include "launcher/launcher_ids.h"
 #include "runtime/core/host_file.h"
-#include "runtime/core/testing/test_wait.h"
 #include "runtime/core/testing/test_process_win32.h"
 #include "runtime/core/testing/test_unix_win32.h"
+#include "runtime/core/testing/test_wait.h"
 #include "runtime/core/testing/xbe_place_win32.h"
 #include "runtime/core/xbe_test_writer.h"
 
@@ -373,8 +373,8 @@ TEST_F(LauncherProgram, SettingsDialogSaveAndExit) {
 // --- the launcher in a folder whose path passes 260 characters ---------------------------------
 
 // The launcher copied into a folder whose path is 284 characters, started by Wine's loader (Wine's
-// CreateProcess takes no program path that long), as a shell starts it. Its game folder there is too
-// long for the game program (its default.xbe would have a path of 307 characters).
+// CreateProcess takes no program path that long), as a shell starts it. Its game folder there is
+// too long for the game program (its default.xbe would have a path of 307 characters).
 class LauncherInALongFolder : public testing::Test {
  protected:
   void SetUp() override {
@@ -397,7 +397,9 @@ class LauncherInALongFolder : public testing::Test {
   }
   void TearDown() override { removal_.reset(); }
 
-  std::wstring in_folder(const wchar_t* name) const { return host_long_path(folder_ + L"\\" + name); }
+  std::wstring in_folder(const wchar_t* name) const {
+    return host_long_path(folder_ + L"\\" + name);
+  }
   std::string launcher() const { return host_utf8(launcher_.c_str()); }
   std::string marks() const { return host_utf8(root_.c_str()); }
 

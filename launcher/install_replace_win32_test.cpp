@@ -78,13 +78,14 @@ class InstallReplaceTest : public InstallWorkerTest {
   std::wstring game_text() const { return game_.wstring(); }
   // Small copies, for the cases about which of them stays: an earlier one and a new one.
   static TestDiscNode small_old_copy() {
-    return TestDiscNode::folder("", {
-        TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1)),
-        TestDiscNode::folder("media", {TestDiscNode::file("old.bin", 3000, 21)})});
+    return TestDiscNode::folder(
+        "", {TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1)),
+             TestDiscNode::folder("media", {TestDiscNode::file("old.bin", 3000, 21)})});
   }
   static TestDiscNode small_new_copy() {
-    return TestDiscNode::folder("", {TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1, 7000)),
-                                     TestDiscNode::file("new.bin", 5000, 22)});
+    return TestDiscNode::folder("",
+                                {TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1, 7000)),
+                                 TestDiscNode::file("new.bin", 5000, 22)});
   }
 
   std::map<std::string, std::string> before_;
@@ -238,9 +239,9 @@ TEST_F(InstallReplaceTest, WhatAStoppedInstallLeftIsPutRightAtTheNextStart) {
 // A Unix link at `at` to `target`.
 ::testing::AssertionResult unix_link(const fs::path& target, const fs::path& at,
                                      const fs::path& mark_dir) {
-  if (test_run_unix("ln -s '" + test_unix_path(target.string()) + "' '" +
-                        test_unix_path(at.string()) + "'",
-                    mark_dir.string())) {
+  if (test_run_unix(
+          "ln -s '" + test_unix_path(target.string()) + "' '" + test_unix_path(at.string()) + "'",
+          mark_dir.string())) {
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "no link made at " << at.string();
@@ -270,8 +271,8 @@ TEST_F(InstallReplaceTest, AnInstallNeverRemovesWhatALinkInTheEarlierCopyLeadsTo
   const fs::path outside = root_ / "outside";
   struct Case {
     const char* what;
-    int release;  // of the installed copy
-    const char* link;  // below the game folder (empty: the game folder itself)
+    int release;         // of the installed copy
+    const char* link;    // below the game folder (empty: the game folder itself)
     const char* target;  // below `outside`
   } cases[] = {
       {"a file of the earlier copy", kReleaseUs, "movie.xmv", "mine.xmv"},
@@ -324,9 +325,9 @@ TEST_F(InstallReplaceTest, WhatOfTheEarlierCopyCannotBeRemovedIsToldAndGoesAtThe
                 L" The launcher tries again at its next start.");
   expect_installed(tree);
   EXPECT_TRUE(fs::exists(stage() / "torvale_install.lock"));
-  ASSERT_TRUE(test_run_unix("rm '" + test_unix_path((stage() / "old" / "media" / "pipe").string()) +
-                                "'",
-                            root_.string()));
+  ASSERT_TRUE(
+      test_run_unix("rm '" + test_unix_path((stage() / "old" / "media" / "pipe").string()) + "'",
+                    root_.string()));
   install_leftovers_clean(game_.wstring().c_str());
   EXPECT_FALSE(fs::exists(stage()));
   expect_installed(tree);

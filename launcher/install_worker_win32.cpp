@@ -329,7 +329,8 @@ StageOpen stage_open(Stage* st, bool create, DWORD* error) {
     if (h != INVALID_HANDLE_VALUE) {
       BY_HANDLE_FILE_INFORMATION info{};
       if (!GetFileInformationByHandle(h, &info) ||
-          (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+          (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) !=
+              0 ||
           !host_same_path(host_final_path(h), st->own(st->lock_path()))) {
         CloseHandle(h);
         return StageOpen::kInTheWay;
@@ -420,7 +421,8 @@ void left_told(InstallJob* job, const Stage& st, const wchar_t* shown_root) {
   fail(job, kInstallInstalled,
        L"%llu of the earlier copy's files or folders could not be removed and stay in %ls. %ls The "
        L"launcher tries again at its next start.",
-       static_cast<unsigned long long>(st.left.left), shown_root, system_reason(st.left.error).c_str());
+       static_cast<unsigned long long>(st.left.left), shown_root,
+       system_reason(st.left.error).c_str());
 }
 
 // The end of every job that took the folder, however it ends: after an install, what of the

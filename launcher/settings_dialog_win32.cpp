@@ -49,7 +49,8 @@ void enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id),
 
 bool mkb_ini_exists() {
   const std::wstring path = launcher_dir_path(L"mkb.ini");
-  return !path.empty() && GetFileAttributesW(host_long_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  return !path.empty() &&
+         GetFileAttributesW(host_long_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // Opens the file or folder with the shell's verb "open"; true when the shell did.
@@ -66,9 +67,10 @@ void key_bindings_open(HWND dialog) {
   const std::wstring open = host_short_enough_path(path);
   std::wstring why;
   if (open.empty()) {
-    why = L"Its path is longer than the 259 characters by which the system opens a file, and the "
-          L"folder has no short name that fits. Move the port (the launcher and the game programs) "
-          L"to a folder with a shorter path, or open the file yourself.";
+    why =
+        L"Its path is longer than the 259 characters by which the system opens a file, and the "
+        L"folder has no short name that fits. Move the port (the launcher and the game programs) "
+        L"to a folder with a shorter path, or open the file yourself.";
   } else if (!shell_open(dialog, open.c_str())) {
     const std::string words = host_error_words(GetLastError());
     why = words.empty() ? L"The system could not open it." : host_wide((words + ".").c_str());

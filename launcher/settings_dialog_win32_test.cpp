@@ -567,7 +567,7 @@ TEST_P(UnusableGameFolder, InstallFailsWithAMessage) {
     // A path too long for the game says so (and what to do); an empty one, or a drive's root, is no
     // game folder at all.
     EXPECT_EQ(texts, std::vector<std::wstring>{GetParam() == L"<long>" ? kInstallGameDirTooLongText
-                                                                        : kInstallBadGameDirText});
+                                                                       : kInstallBadGameDirText});
   }
   remove_tree(root);
 }

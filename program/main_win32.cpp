@@ -164,8 +164,8 @@ EuropeanStart start_european_build() {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi;
   std::memset(&pi, 0, sizeof pi);
-  const BOOL started =
-      CreateProcessW(start.c_str(), command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+  const BOOL started = CreateProcessW(start.c_str(), command, nullptr, nullptr, FALSE, 0, nullptr,
+                                      nullptr, &si, &pi);
   std::free(command);
   if (!started) return EuropeanStart::kFailed;
   CloseHandle(pi.hThread);

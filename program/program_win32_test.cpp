@@ -1250,9 +1250,9 @@ std::string folder_with_program(const std::string& top, size_t chars, const std:
   for (const std::string& level : levels) {
     EXPECT_TRUE(CreateDirectoryW(host_long_path(level.c_str()).c_str(), nullptr)) << level;
   }
-  EXPECT_TRUE(CopyFileW(host_long_path(program.c_str()).c_str(),
-                        host_long_path((levels.back() + "\\torvale_qev_recomp.exe").c_str()).c_str(),
-                        FALSE));
+  EXPECT_TRUE(CopyFileW(
+      host_long_path(program.c_str()).c_str(),
+      host_long_path((levels.back() + "\\torvale_qev_recomp.exe").c_str()).c_str(), FALSE));
   return levels.back();
 }
 

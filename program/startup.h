@@ -19,8 +19,8 @@ inline constexpr const char kLayoutCaption[] = "Recomp";
 inline constexpr const char kBoxGameFilesMissing[] =
     "The game files were not found.\n\nRun Setup again to install them from your copy of the "
     "game, or put the game's files in the game_files folder next to this program.";
-// What to do where the game folder's path is too long for the game: beside the program, and named by
-// RECOMP_GAME_DIR.
+// What to do where the game folder's path is too long for the game: beside the program, and named
+// by RECOMP_GAME_DIR.
 inline constexpr const char kGameDirTooLongAdvice[] =
     "The folder of this program is too long for the game: move the port (the game programs and "
     "the launcher) to a folder with a shorter path, or name a game folder with a shorter path in "

@@ -143,9 +143,9 @@ std::wstring host_short_enough_path(const std::wstring& path);
 std::wstring host_program_start_path(const std::wstring& path);
 
 // Under Wine: starts the host's own program at `program` (its Windows path, "Z:\bin\rm" say) with
-// the command line `command`, without waiting for it: Wine gives no handle of a Unix program to wait
-// on, and its work shows a moment later. Its standard streams are a handle of the null device of
-// their own: Wine closes, in the starting process, the descriptors it took for a Unix program's
+// the command line `command`, without waiting for it: Wine gives no handle of a Unix program to
+// wait on, and its work shows a moment later. Its standard streams are a handle of the null device
+// of their own: Wine closes, in the starting process, the descriptors it took for a Unix program's
 // streams, and this process's own standard streams would go with them. False when it could not be
 // started (the system's error is the last error).
 bool host_unix_start(const wchar_t* program, std::wstring command);

@@ -249,8 +249,8 @@ TEST_F(HostFile, ARemovalNeverDeletesThroughALink) {
   const std::string outside = dir_ + "\\outside.txt";
   ASSERT_TRUE(write(outside, "keep"));
   const std::string link = dir_ + "\\torvale.ini.new";
-  ASSERT_TRUE(test_run_unix("ln -s '" + test_unix_path(outside) + "' '" + test_unix_path(link) + "'",
-                            dir_));
+  ASSERT_TRUE(test_run_unix(
+      "ln -s '" + test_unix_path(outside) + "' '" + test_unix_path(link) + "'", dir_));
   EXPECT_FALSE(host_file_remove(link.c_str()));
   EXPECT_EQ(host_file_error_text().rfind("error 681", 0), 0u) << host_file_error_text();
   EXPECT_EQ(read_all(outside), "keep");
@@ -262,8 +262,7 @@ TEST_F(HostFile, ARemovalNeverDeletesThroughALink) {
   EXPECT_TRUE(host_file_remove(own.c_str())) << host_file_error_text();
   ASSERT_TRUE(make_folder(dir_ + "\\folder"));
   EXPECT_FALSE(host_file_remove((dir_ + "\\folder").c_str()));
-  EXPECT_EQ(entries(dir_),
-            (std::vector<std::string>{"folder", "outside.txt", "torvale.ini.new"}));
+  EXPECT_EQ(entries(dir_), (std::vector<std::string>{"folder", "outside.txt", "torvale.ini.new"}));
 }
 #else
 // A file made anew is made where nothing is: a link of its name (to a file elsewhere) is removed,

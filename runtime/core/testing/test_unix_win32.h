@@ -118,8 +118,8 @@ class TestWineStart {
     TestWineRun r;
     if (!started_) return r;
     started_ = false;
-    r.ran = wait_until(
-        [&] { return GetFileAttributesA(code_.c_str()) != INVALID_FILE_ATTRIBUTES; }, limit);
+    r.ran = wait_until([&] { return GetFileAttributesA(code_.c_str()) != INVALID_FILE_ATTRIBUTES; },
+                       limit);
     std::string text;
     if (host_file_read(code_.c_str(), &text) == HostFileRead::kRead) {
       r.exit_code = std::atoi(text.c_str());
