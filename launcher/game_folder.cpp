@@ -36,19 +36,10 @@ std::wstring game_status_text(XbePlace place, const XbeJudgement& j) {
   }
 }
 
-bool launcher_path_join(const wchar_t* module_path, const wchar_t* name, wchar_t* out) {
-  out[0] = L'\0';
-  const size_t n = wcsnlen(module_path, kLauncherPathChars);
-  if (n >= kLauncherPathChars) return false;  // the module path filled the buffer: it was cut
-  const wchar_t* slash = wcsrchr(module_path, L'\\');
-  if (!slash) return false;
-  const size_t dir = size_t(slash - module_path) + 1;  // with the backslash
-  const size_t name_len = wcslen(name);
-  if (dir + name_len >= kLauncherPathChars) return false;
-  wmemcpy(out, module_path, dir);
-  wmemcpy(out + dir, name, name_len);
-  out[dir + name_len] = L'\0';
-  return true;
+std::wstring launcher_path_join(const std::wstring& module_path, const wchar_t* name) {
+  const size_t slash = module_path.rfind(L'\\');
+  if (slash == std::wstring::npos) return std::wstring();
+  return module_path.substr(0, slash + 1) + name;
 }
 
 bool game_dir_acceptable(const wchar_t* dir) {
@@ -72,6 +63,13 @@ bool game_dir_acceptable(const wchar_t* dir) {
     if (parts <= 2) return false;
   }
   return true;
+}
+
+bool game_dir_usable(const wchar_t* dir) {
+  if (!game_dir_acceptable(dir)) return false;
+  size_t n = wcslen(dir);
+  while (n > 0 && is_sep(dir[n - 1])) --n;
+  return n + std::wcslen(L"\\default.xbe") <= kGamePathChars;
 }
 
 const wchar_t* release_name(int release) {

@@ -34,24 +34,32 @@ int xbe_release_from_image(const uint8_t* data, size_t size);
 // anything else, the finding as the game program tells it (xbe_place_text).
 std::wstring game_status_text(XbePlace place, const XbeJudgement& j);
 
-// `module_path` with everything after its last backslash replaced by `name`, into `out` of
-// kLauncherPathChars characters. Empty (and false) when the module path has no backslash, fills
-// the whole buffer (it was cut) or the joined path would not fit.
-bool launcher_path_join(const wchar_t* module_path, const wchar_t* name, wchar_t* out);
+// `module_path` with everything after its last backslash replaced by `name`, of any length; empty
+// when the module path has no backslash.
+std::wstring launcher_path_join(const std::wstring& module_path, const wchar_t* name);
 
 // True when `dir` can serve as the game folder: not empty, at most 259 characters, and not the
 // root of a drive or share (writing or clearing it would touch a whole drive).
 bool game_dir_acceptable(const wchar_t* dir);
+
+// The longest path of a file in the game folder that the game program opens, in characters (its
+// kernel's file layer is built to the system's 259).
+inline constexpr size_t kGamePathChars = 259;
+
+// True when the game program finds its files in `dir`: the path of its default.xbe there holds at
+// most kGamePathChars characters (the game program tells a longer one as too long, and finds
+// nothing there).
+bool game_dir_usable(const wchar_t* dir);
 
 // "European" for release 1, "US" otherwise.
 const wchar_t* release_name(int release);
 
 // --- Windows ----------------------------------------------------------------------------------
 
-// `name` beside the launcher (empty when the path does not fit).
-void launcher_dir_path(const wchar_t* name, wchar_t* out);
-// game_files beside the launcher (empty when the path does not fit).
-void game_dir_path(wchar_t* out);
+// `name` beside the launcher, of any length (empty when the system gives no path of the launcher).
+std::wstring launcher_dir_path(const wchar_t* name);
+// game_files beside the launcher, of any length.
+std::wstring game_dir_path();
 // Whether anything lies where the folder's default.xbe should be (xbe_place_at), a file or not:
 // the game program, started, tells what it is.
 bool folder_has_xbe(const wchar_t* folder);

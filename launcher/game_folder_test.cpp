@@ -80,28 +80,32 @@ TEST(GameStatusText, SaysWhatTheGameProgramWouldSayOfTheFile) {
 }
 
 TEST(LauncherPath, JoinReplacesTheFileName) {
-  wchar_t out[kLauncherPathChars];
-  ASSERT_TRUE(launcher_path_join(L"C:\\Games\\Torvale\\torvale_launcher.exe", L"game_files", out));
-  EXPECT_EQ(std::wstring(out), L"C:\\Games\\Torvale\\game_files");
-
-  EXPECT_FALSE(launcher_path_join(L"no-backslash.exe", L"game_files", out));
-  EXPECT_EQ(out[0], L'\0');
+  EXPECT_EQ(launcher_path_join(L"C:\\Games\\Torvale\\torvale_launcher.exe", L"game_files"),
+            L"C:\\Games\\Torvale\\game_files");
+  EXPECT_EQ(launcher_path_join(L"no-backslash.exe", L"game_files"), L"");
 }
 
-TEST(LauncherPath, OverlongPathsGiveEmpty) {
-  wchar_t out[kLauncherPathChars];
-  // A module path that filled the 260-character buffer was cut: never used.
-  std::wstring full = L"C:\\" + std::wstring(256, L'a');
-  full.resize(kLauncherPathChars, L'b');
-  EXPECT_FALSE(launcher_path_join(full.c_str(), L"x", out));
-  EXPECT_EQ(out[0], L'\0');
+// The launcher's folder may have a path of any length: it is joined whole, never cut (before: a
+// module path of 260 characters or more, or a joined path of more than 259, gave nothing, and the
+// launcher there found neither its game folder, its bindings nor the game program).
+TEST(LauncherPath, LongPathsAreJoinedWhole) {
+  const std::wstring dir = L"C:\\" + std::wstring(300, L'd') + L"\\";
+  EXPECT_EQ(launcher_path_join(dir + L"torvale_launcher.exe", L"mkb.ini"), dir + L"mkb.ini");
+  EXPECT_EQ(launcher_path_join(dir + L"l.exe", L"game_files").size(), 3 + 301 + 10u);
+}
 
-  // The joined path fits exactly (259 characters) or not at all.
-  const std::wstring dir = L"C:\\" + std::wstring(245, L'd') + L"\\";  // 249 characters
-  EXPECT_TRUE(launcher_path_join((dir + L"l.exe").c_str(), L"game_files", out));  // 259
-  EXPECT_EQ(std::wstring(out).size(), 259u);
-  EXPECT_FALSE(launcher_path_join((dir + L"l.exe").c_str(), L"game_files1", out));  // 260
-  EXPECT_EQ(out[0], L'\0');
+// The game program finds its files in a game folder whose default.xbe has a path of at most 259
+// characters, and only there: a longer one is no place to install them.
+TEST(LauncherPath, AGameFolderIsUsableOnlyWhereTheGameProgramFindsItsFiles) {
+  const std::wstring fits = L"C:\\" + std::wstring(244, L'g');  // 247; its default.xbe 259
+  EXPECT_TRUE(game_dir_usable(fits.c_str()));
+  EXPECT_TRUE(game_dir_usable((fits + L"\\").c_str()));
+  EXPECT_FALSE(game_dir_usable((fits + L"g").c_str()));  // 248; its default.xbe 260
+  EXPECT_FALSE(game_dir_usable((L"C:\\" + std::wstring(256, L'g')).c_str()));  // 259
+  EXPECT_FALSE(game_dir_usable((L"C:\\" + std::wstring(300, L'g')).c_str()));
+  for (const wchar_t* root : {L"", L"C:\\", L"\\\\server\\share"})
+    EXPECT_FALSE(game_dir_usable(root));
+  EXPECT_TRUE(game_dir_usable(L"C:\\Games\\Torvale\\game_files"));
 }
 
 TEST(LauncherPath, GameFolderNeverADriveRoot) {

@@ -2,43 +2,38 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <string>
 
 #include "launcher/game_folder.h"
 #include "launcher/install_job_ui.h"
 #include "launcher/release_check.h"
+#include "runtime/core/host_file.h"
 #include "runtime/core/message_box.h"
 
-void launcher_dir_path(const wchar_t* name, wchar_t* out) {
-  wchar_t module[kLauncherPathChars];
-  const DWORD n = GetModuleFileNameW(nullptr, module, kLauncherPathChars);
-  out[0] = L'\0';
-  if (n == 0 || n >= DWORD(kLauncherPathChars)) return;  // failed, or the path was cut
-  launcher_path_join(module, name, out);
+std::wstring launcher_dir_path(const wchar_t* name) {
+  return launcher_path_join(host_wide(host_program_path().c_str()), name);
 }
 
-void game_dir_path(wchar_t* out) { launcher_dir_path(kGameDirName, out); }
+std::wstring game_dir_path() { return launcher_dir_path(kGameDirName); }
 
 namespace {
 
-// "<folder>\default.xbe", false when it does not fit or the folder is empty (it would name
+// "<folder>\default.xbe" in the long form, of any length; empty for an empty folder (it would name
 // "\default.xbe" at the root of the current drive).
-bool xbe_path_in(const wchar_t* folder, wchar_t* path) {
-  if (!folder || !folder[0]) return false;
-  const int n = swprintf(path, kLauncherPathChars, L"%ls\\default.xbe", folder);
-  return n >= 0 && n < kLauncherPathChars;
+std::wstring xbe_path_in(const std::wstring& folder) {
+  if (folder.empty()) return std::wstring();
+  return host_long_path(folder + L"\\default.xbe");
 }
 
 }  // namespace
 
 bool folder_has_xbe(const wchar_t* folder) {
-  wchar_t path[kLauncherPathChars];
-  return xbe_path_in(folder, path) && xbe_place_at(path) != XbePlace::kNothing;
+  const std::wstring path = xbe_path_in(folder != nullptr ? folder : L"");
+  return !path.empty() && xbe_place_at(path.c_str()) != XbePlace::kNothing;
 }
 
 bool game_files_installed() {
-  wchar_t dir[kLauncherPathChars];
-  game_dir_path(dir);
-  return folder_has_xbe(dir) || folder_has_xbe(kFallbackGameDir);
+  return folder_has_xbe(game_dir_path().c_str()) || folder_has_xbe(kFallbackGameDir);
 }
 
 namespace {
@@ -73,16 +68,14 @@ XbeJudgement xbe_judge_wide_path(const wchar_t* path) {
 int xbe_release_read(const wchar_t* path) { return release_from_judgement(xbe_judge_wide_path(path)); }
 
 InstalledXbe installed_xbe() {
-  wchar_t dir[kLauncherPathChars];
-  game_dir_path(dir);
-  const wchar_t* const folders[] = {dir, kFallbackGameDir};
+  const std::wstring folders[] = {game_dir_path(), kFallbackGameDir};
   InstalledXbe first;
-  for (const wchar_t* folder : folders) {
-    wchar_t path[kLauncherPathChars];
-    if (!xbe_path_in(folder, path)) continue;
+  for (const std::wstring& folder : folders) {
+    const std::wstring path = xbe_path_in(folder);
+    if (path.empty()) continue;
     InstalledXbe here;
-    here.place = xbe_place_at(path);
-    if (here.place == XbePlace::kFile) here.judged = xbe_judge_wide_path(path);
+    here.place = xbe_place_at(path.c_str());
+    if (here.place == XbePlace::kFile) here.judged = xbe_judge_wide_path(path.c_str());
     if (here.judged.the_game()) return here;
     if (first.place == XbePlace::kNothing) first = here;
   }
@@ -103,12 +96,24 @@ bool game_start(void* dialog) {
     if (!game_files_installed()) return false;
   }
   const int release = installed_release();
-  wchar_t program[kLauncherPathChars];
-  launcher_dir_path(release == kReleaseEuropean ? kGameProgramEu : kGameProgramUs, program);
-  if (program[0]) {
-    wchar_t folder[kLauncherPathChars];
-    wcscpy(folder, program);
-    if (wchar_t* slash = wcsrchr(folder, L'\\')) *slash = L'\0';
+  const std::wstring program =
+      launcher_dir_path(release == kReleaseEuropean ? kGameProgramEu : kGameProgramUs);
+  // The system starts no program by a path of more than 259 characters (Wine's CreateProcessW
+  // refuses it, and so does Windows without its long-path setting): a longer one is started by its
+  // short form where that is a way (host_program_start_path); the game program then finds its
+  // folder, its settings and its game files by that form. Otherwise the player is told why.
+  const std::wstring start = host_program_start_path(program);
+  if (!program.empty() && start.empty()) {
+    const std::wstring text =
+        L"The game cannot be started from this folder: the path of the game program, " + program +
+        L", is longer than the 259 characters by which the system starts a program. Move the port "
+        L"(the launcher and the game programs) to a folder with a shorter path.";
+    message_box(hwnd, text.c_str(), L"Play", MB_ICONERROR | MB_OK);
+    return false;
+  }
+  if (!start.empty()) {
+    std::wstring folder = start;
+    folder.resize(folder.rfind(L'\\') == std::wstring::npos ? 0 : folder.rfind(L'\\'));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -116,8 +121,8 @@ bool game_start(void* dialog) {
     // (the new process's start-up went wrong before it ran anything of its own): that start is
     // made again, a few times, before the player is told.
     for (int attempt = 1; attempt <= kStartAttempts; ++attempt) {
-      if (CreateProcessW(program, nullptr, nullptr, nullptr, FALSE, 0, nullptr, folder, &startup,
-                         &process)) {
+      if (CreateProcessW(start.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr,
+                         folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
         return true;
@@ -126,8 +131,7 @@ bool game_start(void* dialog) {
       Sleep(100 * attempt);
     }
   }
-  wchar_t text[kLauncherPathChars + 64];
-  swprintf(text, sizeof text / sizeof text[0], L"Could not start the game:\n%ls", program);
-  message_box(hwnd, text, L"Play", MB_ICONERROR | MB_OK);
+  const std::wstring text = L"Could not start the game:\n" + program;
+  message_box(hwnd, text.c_str(), L"Play", MB_ICONERROR | MB_OK);
   return false;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,10 @@
 #include "launcher/gui_test_util.h"
 #include "launcher/install_job_ui.h"
 #include "launcher/launcher_ids.h"
-#include "runtime/core/testing/test_wait.h"
+#include "runtime/core/host_file.h"
 #include "runtime/core/testing/test_process_win32.h"
+#include "runtime/core/testing/test_unix_win32.h"
+#include "runtime/core/testing/test_wait.h"
 #include "runtime/core/testing/xbe_place_win32.h"
 #include "runtime/core/xbe_test_writer.h"
 
@@ -365,6 +368,146 @@ TEST_F(LauncherProgram, SettingsDialogSaveAndExit) {
   // The sensitivity, untouched, stays as the file gave it; invert_y is written.
   EXPECT_NE(read_file(home_ + L"\\mkb.ini").find("\r\nsens = 1.0\r\ninvert_y = 0\r\n"),
             std::string::npos);
+}
+
+// --- the launcher in a folder whose path passes 260 characters ---------------------------------
+
+// The launcher copied into a folder whose path is 284 characters, started by Wine's loader (Wine's
+// CreateProcess takes no program path that long), as a shell starts it. Its game folder there is
+// too long for the game program (its default.xbe would have a path of 307 characters).
+class LauncherInALongFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test_under_wine()) GTEST_SKIP() << "the launcher is started through Wine's loader";
+    root_ = make_temp_dir(L"long");
+    // Whatever the case leaves there goes with the host's own tool (paths beyond 260 characters).
+    removal_ = std::make_unique<TestUnixTreeRemoval>(host_utf8(root_.c_str()),
+                                                     host_utf8(exe_dir().c_str()));
+    folder_ = root_;
+    while (folder_.size() < 284) {
+      const size_t room = 284 - folder_.size() - 1;
+      const size_t n = room > 100 && room - 100 == 1 ? 99 : std::min<size_t>(100, room);
+      folder_ += L"\\" + std::wstring(n, L'L');
+      ASSERT_TRUE(CreateDirectoryW(host_long_path(folder_).c_str(), nullptr));
+    }
+    ASSERT_EQ(folder_.size(), 284u);
+    launcher_ = folder_ + L"\\torvale_launcher.exe";
+    ASSERT_TRUE(CopyFileW((exe_dir() + L"\\" LAUNCHER_EXE_W).c_str(),
+                          host_long_path(launcher_).c_str(), FALSE));
+  }
+  void TearDown() override { removal_.reset(); }
+
+  std::wstring in_folder(const wchar_t* name) const {
+    return host_long_path(folder_ + L"\\" + name);
+  }
+  std::string launcher() const { return host_utf8(launcher_.c_str()); }
+  std::string marks() const { return host_utf8(root_.c_str()); }
+
+  std::wstring root_, folder_, launcher_;
+  std::unique_ptr<TestUnixTreeRemoval> removal_;
+};
+
+// A visible top-level window of any process whose title holds `part`; null when none.
+HWND window_titled_with(const std::wstring& part) {
+  struct Search {
+    std::wstring part;
+    HWND found = nullptr;
+  } search{part};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        if (IsWindowVisible(w) && window_text(w).find(s->part) != std::wstring::npos) {
+          s->found = w;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Every button of the settings dialog works there or says why it cannot (before: the bindings
+// button was greyed, the install chooser opened and the install failed with a message about an
+// empty or too long path, and Play asked to install game files that were there): Save writes the
+// settings there, Key bindings opens mkb.ini (by the folder's short form), Install is refused
+// before anything is made, and Play says that the game program cannot be started by a path that
+// long (under Wine, whose start by the short form is no way, host_program_start_path).
+TEST_F(LauncherInALongFolder, EveryButtonWorksOrSaysWhyItCannot) {
+  if (!have_display()) GTEST_SKIP() << "no display (run under Xvfb)";
+  TestWineStart start(launcher(), "", "", marks(), true);
+  ASSERT_TRUE(start.started());
+  HWND dialog = nullptr;
+  ASSERT_TRUE(wait_until([&] {
+    for (HWND w : dialogs_of(0, L"Torvale: The Ember Road")) {
+      if (GetDlgItem(w, IDC_MODE) != nullptr) dialog = w;
+    }
+    return dialog != nullptr;
+  }));
+  DWORD pid = 0;
+  GetWindowThreadProcessId(dialog, &pid);
+  EXPECT_TRUE(exists(in_folder(L"mkb.ini")));  // made at the start, where it was missing
+
+  SendDlgItemMessageW(dialog, IDC_VSYNC, BM_SETCHECK, BST_CHECKED, 0);
+  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_SAVE, BN_CLICKED), 0);
+  EXPECT_NE(read_file(in_folder(L"torvale.ini")).find("\r\nVSync = 1\r\n"), std::string::npos);
+
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_KEY_BINDINGS)));
+  {
+    BoxAnswerer refused(pid, L"Key bindings");
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_KEY_BINDINGS, BN_CLICKED), 0);
+    HWND editor = nullptr;
+    EXPECT_TRUE(wait_until([&] {
+      editor = window_titled_with(L"mkb.ini");
+      return editor != nullptr || !refused.texts().empty();
+    }));
+    EXPECT_TRUE(refused.texts().empty()) << host_utf8(refused.texts()[0].c_str());
+    if (editor != nullptr) PostMessageW(editor, WM_CLOSE, 0, 0);
+  }
+  {
+    BoxAnswerer boxes(pid, L"Installing the game files");
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_INSTALL, BN_CLICKED), 0);
+    EXPECT_TRUE(wait_until([&] { return !boxes.texts().empty(); }));
+    EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{kInstallGameDirTooLongText});
+    EXPECT_FALSE(exists(in_folder(L"game_files")));
+    EXPECT_FALSE(exists(in_folder(L"game_files.installing")));
+  }
+  // Game files put there by hand (a port moved there with them).
+  ASSERT_TRUE(CreateDirectoryW(in_folder(L"game_files").c_str(), nullptr));
+  ASSERT_TRUE(write_file(in_folder(L"game_files\\default.xbe"), xbe_bytes(kTorvaleTitleId, 1)));
+  {
+    BoxAnswerer play(pid, L"Play");
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_TRUE(wait_until([&] { return !play.texts().empty(); }));
+    EXPECT_EQ(play.texts(),
+              std::vector<std::wstring>{
+                  L"The game cannot be started from this folder: the path of the game program, " +
+                  folder_ +
+                  L"\\torvale_qev_recomp.exe, is longer than the 259 characters by which the "
+                  L"system starts a program. Move the port (the launcher and the game programs) "
+                  L"to a folder with a shorter path."});
+  }
+  EXPECT_TRUE(IsWindow(dialog));  // the dialog stays
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  const TestWineRun r = start.finish();
+  EXPECT_TRUE(r.ran);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+// "/import" there is refused before anything is made, with the message that says why (before: a
+// message about an empty or too long path of the game folder that named no remedy for the port).
+TEST_F(LauncherInALongFolder, ImportIsRefusedBeforeAnythingIsMade) {
+  const std::wstring src = root_ + L"\\src";
+  ASSERT_TRUE(CreateDirectoryW(src.c_str(), nullptr));
+  ASSERT_TRUE(write_file(src + L"\\default.xbe", xbe_bytes(kTorvaleTitleId, 1)));
+  const TestWineRun r =
+      test_run_through_wine(launcher(), "/import '" + host_utf8(src.c_str()) + "'", "", marks());
+  EXPECT_TRUE(r.ran);
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("Installing the game files: " + host_utf8(kInstallGameDirTooLongText)),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(exists(in_folder(L"game_files")));
+  EXPECT_FALSE(exists(in_folder(L"game_files.installing")));
 }
 
 }  // namespace

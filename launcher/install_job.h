@@ -55,7 +55,7 @@ struct InstallJob {
   std::atomic<int32_t> cancel;           // 0, or 1 once Cancel was pressed (exchanged atomically)
   int32_t status;                        // kInstall* status
   int32_t source_release;                // release of the source's default.xbe
-  wchar_t message[kInstallMessageChars]; // shown for status 1 and 2
+  wchar_t message[kInstallMessageChars];  // shown for status 1 and 2, and with the success of 0
   void* image;                           // HANDLE of the open disc image; null for a folder
   uint64_t partition_offset;             // game partition inside the image
   InstallFileEntry* files;               // the file list

@@ -4,13 +4,16 @@
 #include <commctrl.h>
 #include <shobjidl.h>
 
+#include <cstdio>
 #include <cwchar>
 #include <new>
+#include <string>
 
 #include "launcher/game_folder.h"
 #include "launcher/install_job_ui.h"
 #include "launcher/launcher_ids.h"
 #include "launcher/settings_dialog.h"
+#include "runtime/core/host_file.h"
 #include "runtime/core/message_box.h"
 
 namespace {
@@ -48,10 +51,15 @@ int install_run(void* parent, const wchar_t* source, const wchar_t* game_dir, in
   } else if (wcslen(source) >= size_t(kLauncherPathChars)) {
     // Cut to fit, the path would name another folder (or file) than the one the player gave.
     text_copy(job->message, kInstallMessageChars, kInstallLongSourceText);
-  } else if (!game_dir_acceptable(game_dir)) {
-    // An empty or cut folder path would put the install (or the removal of another release) at
-    // the root of a drive.
+  } else if (wcsnlen(game_dir, kLauncherPathChars) < size_t(kLauncherPathChars) &&
+             !game_dir_acceptable(game_dir)) {
+    // An empty folder path would put the install (or the removal of another release) at the root
+    // of a drive.
     text_copy(job->message, kInstallMessageChars, kInstallBadGameDirText);
+  } else if (!game_dir_usable(game_dir)) {
+    // A copy there would be of no use: the game program would not find it. Refused before anything
+    // is made or copied.
+    text_copy(job->message, kInstallMessageChars, kInstallGameDirTooLongText);
   } else {
     text_copy(job->message, kInstallMessageChars, kInstallNoWindowText);
     wchar_t xbe[kLauncherPathChars];
@@ -62,20 +70,29 @@ int install_run(void* parent, const wchar_t* source, const wchar_t* game_dir, in
     DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_INSTALL),
                     static_cast<HWND>(parent), install_dlg_proc, reinterpret_cast<LPARAM>(job));
     // A job that made the game folder and ended without installing (a source that cannot be
-    // opened, a refused copy, Cancel) leaves no folder behind; RemoveDirectoryW removes only an
-    // empty one.
-    if (made && job->status != kInstallInstalled) RemoveDirectoryW(job->game_dir);
+    // opened, a refused copy, Cancel) leaves no folder behind: the folder itself, while it is an
+    // empty one (never what a link made there meanwhile leads to).
+    if (made && job->status != kInstallInstalled) {
+      const std::wstring folder = host_long_path(std::wstring(job->game_dir));
+      HostEntry made_folder(folder, host_own_path(folder));
+      if (made_folder.kind() == HostEntry::kFolder) made_folder.remove();
+    }
   }
 
   HWND owner = static_cast<HWND>(parent);
   if (job->status == kInstallFailed || job->status == kInstallWrongVersion) {
     message_box(owner, job->message, L"Installing the game files", MB_ICONERROR | MB_OK);
   } else if (job->status == kInstallInstalled && !(mode & kInstallModeQuiet)) {
-    message_box(owner,
-                job->source_release == kReleaseEuropean
-                    ? L"The game files (European release) are installed."
-                    : L"The game files (US release) are installed.",
-                L"Torvale: The Ember Road", MB_ICONINFORMATION | MB_OK);
+    // What of the earlier copy could not be removed is told with the success.
+    std::wstring text = job->source_release == kReleaseEuropean
+                            ? L"The game files (European release) are installed."
+                            : L"The game files (US release) are installed.";
+    if (job->message[0] != L'\0') text += std::wstring(L"\n\n") + job->message;
+    message_box(owner, text.c_str(), L"Torvale: The Ember Road", MB_ICONINFORMATION | MB_OK);
+  } else if (job->status == kInstallInstalled && job->message[0] != L'\0') {
+    std::fprintf(stderr, "torvale_launcher: the game files are installed. %s\n",
+                 host_utf8(job->message).c_str());
+    std::fflush(stderr);
   }
   const int status = job->status;
   delete job;
@@ -164,6 +181,14 @@ bool source_picker_show(HWND owner, bool folder_mode, wchar_t* out) {
 }
 
 void install_source_choose(HWND settings_dialog) {
+  // Beside a launcher whose folder's path is too long for the game, no copy would be of use: the
+  // player is told so before choosing anything.
+  const std::wstring game_dir = game_dir_path();
+  if (!game_dir_usable(game_dir.c_str())) {
+    message_box(settings_dialog, kInstallGameDirTooLongText, L"Installing the game files",
+                MB_ICONERROR | MB_OK);
+    return;
+  }
   static const TASKDIALOG_BUTTON kLinks[] = {
       {100, L"From a folder or disc\nThe game's files on your PC, or the disc in a drive that can "
             L"read it."},
@@ -186,8 +211,6 @@ void install_source_choose(HWND settings_dialog) {
   if (chosen != 100 && chosen != 101) return;
   wchar_t path[kLauncherPathChars];
   if (!source_picker_show(settings_dialog, chosen == 100, path)) return;
-  wchar_t game_dir[kLauncherPathChars];
-  game_dir_path(game_dir);
-  install_run(settings_dialog, path, game_dir, 0);
+  install_run(settings_dialog, path, game_dir.c_str(), 0);
   game_status_update(settings_dialog);
 }

@@ -8,6 +8,7 @@
 #include "launcher/install_worker_test_fixture_win32.h"
 #include "program/game_claim.h"
 #include "runtime/core/testing/host_volume.h"
+#include "runtime/core/testing/test_unix_win32.h"
 #include "runtime/core/xbe_whole.h"
 
 namespace {
@@ -75,6 +76,17 @@ class InstallReplaceTest : public InstallWorkerTest {
     EXPECT_FALSE(fs::exists(stage())) << "the new copy's folder stayed";
   }
   std::wstring game_text() const { return game_.wstring(); }
+  // Small copies, for the cases about which of them stays: an earlier one and a new one.
+  static TestDiscNode small_old_copy() {
+    return TestDiscNode::folder(
+        "", {TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1)),
+             TestDiscNode::folder("media", {TestDiscNode::file("old.bin", 3000, 21)})});
+  }
+  static TestDiscNode small_new_copy() {
+    return TestDiscNode::folder("",
+                                {TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1, 7000)),
+                                 TestDiscNode::file("new.bin", 5000, 22)});
+  }
 
   std::map<std::string, std::string> before_;
 };
@@ -142,13 +154,8 @@ TEST_F(InstallReplaceTest, AnInstallIntoTheFolderOfARunningGameIsRefused) {
 // a half-made new copy goes. Nothing of a folder without the installer's lock file is touched, and
 // nothing while another launcher's install holds it.
 TEST_F(InstallReplaceTest, WhatAStoppedInstallLeftIsPutRightAtTheNextStart) {
-  // Small copies: the case is about which of them stays.
-  const TestDiscNode old_tree = TestDiscNode::folder("", {
-      TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1)),
-      TestDiscNode::folder("media", {TestDiscNode::file("old.bin", 3000, 21)})});
-  const TestDiscNode whole = TestDiscNode::folder("", {
-      TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1, 7000)),
-      TestDiscNode::file("new.bin", 5000, 22)});
+  const TestDiscNode old_tree = small_old_copy();
+  const TestDiscNode whole = small_new_copy();
   struct Case {
     const char* what;
     bool game;       // the game folder holds the old copy (else it is missing)
@@ -223,6 +230,167 @@ TEST_F(InstallReplaceTest, WhatAStoppedInstallLeftIsPutRightAtTheNextStart) {
                                 L"there. Move or rename it, then install again.");
   EXPECT_TRUE(snapshot() == before_);
   EXPECT_TRUE(fs::exists(stage() / "notes.txt"));
+}
+
+// --- links: under Wine a Unix link shows as what it leads to, and the system's calls by its name
+// (a delete, a rename) act on that. The links are made by the host's own tool, each to a file or
+// folder of the case's own ("outside", beside the game folder).
+
+// A Unix link at `at` to `target`.
+::testing::AssertionResult unix_link(const fs::path& target, const fs::path& at,
+                                     const fs::path& mark_dir) {
+  if (test_run_unix(
+          "ln -s '" + test_unix_path(target.string()) + "' '" + test_unix_path(at.string()) + "'",
+          mark_dir.string())) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "no link made at " << at.string();
+}
+
+// What the player keeps outside the game folder: a file and a folder with a file in it.
+void outside_make(const fs::path& outside) {
+  fs::create_directories(outside / "dir");
+  std::ofstream(outside / "mine.xmv", std::ios::binary) << "the player's";
+  std::ofstream(outside / "dir" / "clip.xmv", std::ios::binary) << "the player's clip";
+}
+void expect_outside_kept(const fs::path& outside) {
+  EXPECT_EQ(gui_test::read_file((outside / "mine.xmv").wstring()), "the player's");
+  EXPECT_EQ(gui_test::read_file((outside / "dir" / "clip.xmv").wstring()), "the player's clip");
+}
+
+// An install removes the earlier copy (and the other release's files) without removing anything a
+// link there leads to: a link is removed itself, never followed into a folder, and a game folder
+// that is a link goes itself while the folder it leads to stays as it was (before, under Wine: the
+// file outside was deleted, the folder outside emptied, and the folder a linked game folder led to
+// moved into the new copy's folder and removed with the old copy).
+TEST_F(InstallReplaceTest, AnInstallNeverRemovesWhatALinkInTheEarlierCopyLeadsTo) {
+  if (!test_under_wine()) GTEST_SKIP() << "the links are made by the host's own tool under Wine";
+  // Whatever the case leaves (links too, which Wine shows no Windows program when they lead
+  // nowhere) goes with the host's own tool.
+  const TestUnixTreeRemoval removal(root_.string(), fs::temp_directory_path().string());
+  const fs::path outside = root_ / "outside";
+  struct Case {
+    const char* what;
+    int release;         // of the installed copy
+    const char* link;    // below the game folder (empty: the game folder itself)
+    const char* target;  // below `outside`
+  } cases[] = {
+      {"a file of the earlier copy", kReleaseUs, "movie.xmv", "mine.xmv"},
+      {"a folder of the earlier copy", kReleaseUs, "media\\clips", "dir"},
+      {"a file among the other release's files", kReleaseEuropean, "movie.xmv", "mine.xmv"},
+      {"the game folder itself", kReleaseUs, "", "copy"},
+      // Wine shows no Windows program a link that leads nowhere: the folder that holds it reads
+      // as empty and cannot be removed (before: the new copy's folder stayed, not the installer's).
+      {"a link to nothing in the earlier copy", kReleaseUs, "media\\gone.xmv", "nothing"},
+  };
+  const TestDiscNode tree = new_tree();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_clear(root_.wstring().c_str());
+    outside_make(outside);
+    const std::wstring src = image(tree);
+    if (c.link[0] == 0) {
+      write_tree(game_tree(c.release == kReleaseEuropean ? 2 : 1), outside / c.target);
+      ASSERT_TRUE(unix_link(outside / c.target, game_, root_));
+    } else {
+      write_tree(game_tree(c.release == kReleaseEuropean ? 2 : 1), game_);
+      ASSERT_TRUE(unix_link(outside / c.target, game_ / c.link, root_));
+    }
+    const std::map<std::string, uint64_t> copy_before = files_on_disk(outside / "copy");
+    auto j = run(src, c.release == kReleaseEuropean ? kInstallModeReplace : 0, c.release);
+    EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
+    EXPECT_STREQ(j->message, L"");
+    expect_outside_kept(outside);
+    EXPECT_EQ(files_on_disk(outside / "copy"), copy_before);
+    expect_installed(tree);
+    EXPECT_FALSE(fs::exists(stage()));
+  }
+}
+
+// What of the earlier copy cannot be removed (under Wine: a pipe, which no handle can delete) is
+// told with the success; the folder of the new copy stays the installer's, with its lock file, and
+// the next start of the launcher removes it.
+TEST_F(InstallReplaceTest, WhatOfTheEarlierCopyCannotBeRemovedIsToldAndGoesAtTheNextStart) {
+  if (!test_under_wine()) GTEST_SKIP() << "the pipe is made by the host's own tool under Wine";
+  const TestUnixTreeRemoval removal(root_.string(), fs::temp_directory_path().string());
+  install_old();
+  const fs::path pipe = game_ / "media" / "pipe";
+  ASSERT_TRUE(test_run_unix("mkfifo '" + test_unix_path(pipe.string()) + "'", root_.string()));
+  const TestDiscNode tree = new_tree();
+  auto j = run(image(tree), 0, kReleaseUs);
+  EXPECT_EQ(j->status, kInstallInstalled);
+  EXPECT_EQ(std::wstring(j->message),
+            L"1 of the earlier copy's files or folders could not be removed and stay in " +
+                stage().wstring() + L". " + reason(ERROR_INVALID_HANDLE) +
+                L" The launcher tries again at its next start.");
+  expect_installed(tree);
+  EXPECT_TRUE(fs::exists(stage() / "torvale_install.lock"));
+  ASSERT_TRUE(
+      test_run_unix("rm '" + test_unix_path((stage() / "old" / "media" / "pipe").string()) + "'",
+                    root_.string()));
+  install_leftovers_clean(game_.wstring().c_str());
+  EXPECT_FALSE(fs::exists(stage()));
+  expect_installed(tree);
+}
+
+// What a stopped install left is removed at the next start without removing anything a link there
+// leads to (before, under Wine: the file outside was deleted and the folder outside emptied; a
+// lock file that was a link had the file it led to deleted, and an empty folder a linked game
+// folder led to was removed). A stage whose lock file is a link is not the installer's and stays.
+TEST_F(InstallReplaceTest, WhatAStoppedInstallLeftIsRemovedWithoutFollowingALink) {
+  if (!test_under_wine()) GTEST_SKIP() << "the links are made by the host's own tool under Wine";
+  // Whatever the case leaves (links too, which Wine shows no Windows program when they lead
+  // nowhere) goes with the host's own tool.
+  const TestUnixTreeRemoval removal(root_.string(), fs::temp_directory_path().string());
+  const fs::path outside = root_ / "outside";
+  const TestDiscNode old_tree = small_old_copy();
+  const TestDiscNode whole = small_new_copy();
+  struct Case {
+    const char* what;
+    const char* game;    // what the game folder holds: "old", "new" or "link" (to outside\empty)
+    const char* holds;   // what the stage holds: "copying", "old", "new"
+    const char* link;    // below the stage
+    const char* target;  // below `outside`
+    const char* after;   // what the game folder holds afterwards: "old" or "new"
+    bool stage_stays;
+  } cases[] = {
+      {"a file of the half-made copy", "old", "copying", "copying\\media\\clip.xmv", "mine.xmv",
+       "old", false},
+      {"a folder of the old copy being removed", "new", "old", "old\\media\\clips", "dir", "new",
+       false},
+      {"the lock file", "old", "copying", "torvale_install.lock", "mine.xmv", "old", true},
+      {"the game folder, between the renames", "link", "new", nullptr, nullptr, "new", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_clear(root_.wstring().c_str());
+    outside_make(outside);
+    fs::create_directories(outside / "empty");
+    const std::string game = c.game;
+    if (game == "link") {
+      ASSERT_TRUE(unix_link(outside / "empty", game_, root_));
+    } else {
+      write_tree(game == "new" ? whole : old_tree, game_);
+    }
+    const std::string holds = c.holds;
+    if (holds == "copying") {
+      fs::create_directories(stage() / "copying" / "media");
+      std::ofstream(stage() / "copying" / "media" / "half.bin") << "half";
+    } else {
+      write_tree(holds == "new" ? whole : old_tree, stage() / holds);
+    }
+    const bool lock_link = c.link != nullptr && std::string(c.link) == "torvale_install.lock";
+    if (!lock_link) std::ofstream(stage() / "torvale_install.lock").put('l');
+    if (c.link != nullptr) {
+      ASSERT_TRUE(unix_link(outside / c.target, stage() / c.link, root_));
+    }
+
+    install_leftovers_clean(game_.wstring().c_str());
+    expect_outside_kept(outside);
+    EXPECT_TRUE(fs::is_directory(outside / "empty"));
+    expect_installed(std::string(c.after) == "new" ? whole : old_tree);
+    EXPECT_EQ(fs::exists(stage()), c.stage_stays);
+  }
 }
 
 // The free space is counted for the new copy beside the installed one, which stays until the new

@@ -100,7 +100,8 @@ void* source_entry_open(const InstallJob* job, const InstallFileEntry* entry);
 // job->fault_error.
 int source_file_read(InstallJob* job, const InstallFileEntry* entry, void* destination, void* hash);
 
-// Deletes everything inside `folder` (links are removed without being entered); the folder
+// Deletes everything inside `folder`, each name judged first: a link is removed itself (never
+// entered, never what it leads to; under Wine a Unix link by the host's own tool); the folder
 // itself stays. Does nothing for an empty path or the root of a drive or share.
 void folder_clear(const wchar_t* folder);
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "launcher/disc_image.h"
 #include "launcher/game_folder.h"
@@ -84,11 +85,13 @@ size_t long_root_length(const std::wstring& p) {
   return 0;
 }
 
-bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// The system's words for an error code, without the line end.
+// The system's words for an error code, without the line end (of a link that stays, the
+// installer's own: the system has none).
 std::wstring system_reason(DWORD error) {
   if (error == 0) return L"The system gave no reason.";
+  if (error == kHostErrorLink) {
+    return L"A link there cannot be removed without removing what it leads to.";
+  }
   const std::string words = host_error_words(error);
   if (!words.empty()) return host_wide((words + ".").c_str());
   wchar_t code[64];
@@ -140,41 +143,119 @@ void no_new_copy(InstallJob* job, const wchar_t* game_dir, DWORD error) {
        game_dir, system_reason(error).c_str());
 }
 
-// Everything inside `folder` (a long path), links removed without being entered.
-void clear_inside(const std::wstring& folder) {
-  WIN32_FIND_DATAW fd;
-  HANDLE f = FindFirstFileW(long_join(folder, L"*").c_str(), &fd);
-  if (f == INVALID_HANDLE_VALUE) return;
-  do {
-    if (is_dot_name(fd.cFileName)) continue;
-    const std::wstring path = long_join(folder, fd.cFileName);
-    const DWORD a = fd.dwFileAttributes;
-    if (a & FILE_ATTRIBUTE_REPARSE_POINT) {
-      // A link or junction goes itself; what it points to stays.
-      if (a & FILE_ATTRIBUTE_DIRECTORY) RemoveDirectoryW(path.c_str());
-      else DeleteFileW(path.c_str());
-    } else if (a & FILE_ATTRIBUTE_DIRECTORY) {
-      clear_inside(path);
-      RemoveDirectoryW(path.c_str());
-    } else {
-      SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-      DeleteFileW(path.c_str());
+// --- removals that never go through a link ------------------------------------------------------
+//
+// The installer removes what it finds in folders that other programs may have touched (the earlier
+// copy, what a stopped install left, the other release's files). Each name is judged before it is
+// removed (HostEntry, runtime/core/host_file.h) and a folder is entered only when it is no link, so
+// nothing outside those folders is removed. Under Wine a Unix link shows to Windows programs as
+// what it leads to, and every call of the system by its name follows it: the delete, the rename
+// and the removal of a handle opened without following links all remove or move the file or folder
+// it leads to. There it is removed by the host's own tool, which unlinks the name itself.
+
+// How long the host's tool may take to remove a link before the link is left where it is.
+constexpr DWORD kUnixUnlinkWaitMs = 10000;
+
+// A command-line argument as the system's rules split it back.
+std::wstring argument_quoted(const std::wstring& text) {
+  std::wstring out = L"\"";
+  size_t slashes = 0;
+  for (wchar_t c : text) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
     }
-  } while (FindNextFileW(f, &fd));
-  FindClose(f);
+    out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
+    slashes = 0;
+    out += c;
+  }
+  out.append(2 * slashes, L'\\');
+  return out + L"\"";
 }
 
-// A folder and everything in it; a link is removed itself.
-void tree_remove(const std::wstring& path) {
-  const DWORD a = GetFileAttributesW(path.c_str());
-  if (a == INVALID_FILE_ATTRIBUTES) return;
-  if ((a & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileW(path.c_str());
-    return;
+// Under Wine: removes the entry at `path` (a long path) with the host's rm, which unlinks a link
+// itself and never follows one: the Unix link that is `path` (`tree` false), or the folder that is
+// `path` with what is in it (`tree` true; a link inside is removed itself, never entered). Wine
+// starts a Unix program without a handle to wait on, so the wait is for the name to be gone. False
+// (the entry stays) when not under Wine, when the tool cannot be started, or when the name is
+// still there after kUnixUnlinkWaitMs.
+bool unix_remove(const std::wstring& path, bool tree) {
+  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  using ToUnix = char*(CDECL*)(const wchar_t*);
+  using ToDos = wchar_t*(CDECL*)(const char*);
+  const auto to_unix = reinterpret_cast<ToUnix>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_unix_file_name")));
+  const auto to_dos = reinterpret_cast<ToDos>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_dos_file_name")));
+  if (to_unix == nullptr || to_dos == nullptr) return false;
+  char* unix_name = to_unix(path.c_str());
+  wchar_t* rm = to_dos("/bin/rm");
+  bool started = false;
+  if (unix_name != nullptr && rm != nullptr) {
+    started = host_unix_start(rm, std::wstring(tree ? L"rm -rf -- " : L"rm -f -- ") +
+                                      argument_quoted(host_wide(unix_name)));
   }
-  if ((a & FILE_ATTRIBUTE_REPARSE_POINT) == 0) folder_clear(path.c_str());
-  RemoveDirectoryW(path.c_str());
+  if (unix_name != nullptr) HeapFree(GetProcessHeap(), 0, unix_name);
+  if (rm != nullptr) HeapFree(GetProcessHeap(), 0, rm);
+  if (!started) return false;
+  const ULONGLONG until = GetTickCount64() + kUnixUnlinkWaitMs;
+  for (;;) {
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) {
+      return true;
+    }
+    if (GetTickCount64() >= until) return false;
+    Sleep(10);
+  }
+}
+
+// What a removal left: how many names stay, and why the first of them does.
+struct Removal {
+  uint64_t left = 0;
+  DWORD error = 0;
+  void note(DWORD why) {
+    if (left++ == 0) error = why;
+  }
+};
+
+// Removes the entry at `path` (a long path) whose own path is `own` (host_own_path): a file, a
+// link itself (never what it leads to), or a folder with everything in it. What cannot be removed
+// stays, noted in `r`.
+void entry_remove(const std::wstring& path, const std::wstring& own, Removal* r) {
+  HostEntry entry(path, own);
+  switch (entry.kind()) {
+    case HostEntry::kMissing:
+      return;
+    case HostEntry::kLink:
+      if (!unix_remove(path, false)) r->note(kHostErrorLink);
+      return;
+    case HostEntry::kFolder: {
+      std::vector<std::wstring> names;
+      if (!host_folder_names(path, own, &names)) {
+        r->note(GetLastError());
+        return;
+      }
+      const uint64_t before = r->left;
+      for (const std::wstring& name : names) {
+        entry_remove(long_join(path, name.c_str()), long_join(own, name.c_str()), r);
+      }
+      if (entry.remove() || r->left != before) return;
+      // Emptied of all it shows, and still not empty: under Wine it holds a Unix link that leads
+      // nowhere, which Wine shows no Windows program. The host's tool removes the folder with it.
+      if (entry.error() == ERROR_DIR_NOT_EMPTY && host_folder_names(path, own, &names) &&
+          names.empty() && unix_remove(path, true)) {
+        return;
+      }
+      r->note(entry.error());
+      return;
+    }
+    case HostEntry::kFile:
+      if (!entry.remove()) r->note(entry.error());
+      return;
+    case HostEntry::kFailed:
+      r->note(entry.error());
+      return;
+  }
 }
 
 // --- the folder of the new copy ----------------------------------------------------------------
@@ -182,22 +263,36 @@ void tree_remove(const std::wstring& path) {
 constexpr wchar_t kStageSuffix[] = L".installing";
 constexpr wchar_t kStageLock[] = L"torvale_install.lock";
 
-// "<game folder>.installing" and what it holds; all paths in the long form.
+// "<game folder>.installing" and what it holds; all paths in the long form, each with its own path
+// (host_own_path) beside it, against which what lies there is judged before it is renamed or
+// removed.
 struct Stage {
-  std::wstring game;  // the game folder
-  std::wstring root;  // the folder of the new copy, beside it
+  std::wstring game;      // the game folder
+  std::wstring own_game;  // its own path
+  std::wstring root;      // the folder of the new copy, beside it
+  std::wstring own_root;  // its own path, once it is judged a folder of its own
   HANDLE lock = INVALID_HANDLE_VALUE;
   bool keep = false;  // left as it is for the next start (a change that could not be undone)
+  Removal left;       // what the removal of the copies left there
 
   std::wstring lock_path() const { return root + L'\\' + kStageLock; }
   std::wstring copying() const { return root + L"\\copying"; }  // the copy being made
   std::wstring whole() const { return root + L"\\new"; }        // the copy once whole and judged
   std::wstring old() const { return root + L"\\old"; }          // the earlier copy, while replaced
+  // The own path of one of those.
+  std::wstring own(const std::wstring& path) const { return own_root + path.substr(root.size()); }
+  // Whether one of those is a folder of its own, which may be renamed as a copy of the game files
+  // (under Wine the rename of a link moves what it leads to).
+  bool holds_copy(const std::wstring& path) const {
+    return HostEntry(path, own(path)).kind() == HostEntry::kFolder;
+  }
 };
 
 bool stage_paths(const wchar_t* game_dir, Stage* st) {
   st->game = long_path(game_dir);
   if (st->game.empty() || long_root_length(st->game) >= st->game.size()) return false;
+  st->own_game = host_own_path(st->game);
+  if (st->own_game.empty()) return false;
   st->root = st->game + kStageSuffix;
   return true;
 }
@@ -206,9 +301,11 @@ enum class StageOpen { kOpened, kAbsent, kBusy, kInTheWay, kFailed };
 
 // Takes the folder of the new copy for this job: made (with `create`) or found, and its lock file
 // opened without sharing. A folder that exists without the lock file is not the installer's, unless
-// it is empty (a launcher stopped between making it and making the lock file).
+// it is empty (a launcher stopped between making it and making the lock file); one that is a link,
+// or whose lock file is a link or a folder, is in the way.
 StageOpen stage_open(Stage* st, bool create, DWORD* error) {
   *error = 0;
+  const std::wstring own_root = host_own_path(st->root);
   for (int attempt = 0; attempt < 4; ++attempt) {
     bool made = false;
     if (create) {
@@ -219,21 +316,22 @@ StageOpen stage_open(Stage* st, bool create, DWORD* error) {
         return StageOpen::kFailed;
       }
     }
-    const DWORD a = GetFileAttributesW(st->root.c_str());
-    if (a == INVALID_FILE_ATTRIBUTES) {
+    HostEntry root(st->root, own_root);
+    if (root.kind() == HostEntry::kMissing) {
       if (!create) return StageOpen::kAbsent;
       continue;  // removed meanwhile by a launcher that found it empty
     }
-    if ((a & FILE_ATTRIBUTE_DIRECTORY) == 0 || (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      return StageOpen::kInTheWay;
-    }
+    if (root.kind() != HostEntry::kFolder) return StageOpen::kInTheWay;
+    st->own_root = own_root;
     const HANDLE h = CreateFileW(st->lock_path().c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
                                  nullptr, made ? CREATE_NEW : OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       BY_HANDLE_FILE_INFORMATION info{};
       if (!GetFileInformationByHandle(h, &info) ||
-          (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+          (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) !=
+              0 ||
+          !host_same_path(host_final_path(h), st->own(st->lock_path()))) {
         CloseHandle(h);
         return StageOpen::kInTheWay;
       }
@@ -243,7 +341,7 @@ StageOpen stage_open(Stage* st, bool create, DWORD* error) {
     const DWORD e = GetLastError();
     if (e == ERROR_SHARING_VIOLATION) return StageOpen::kBusy;
     if (e == ERROR_FILE_NOT_FOUND && !made) {
-      if (RemoveDirectoryW(st->root.c_str())) continue;
+      if (root.remove()) continue;
       return StageOpen::kInTheWay;
     }
     // Made, then removed by another launcher before the lock file was in it; or a lock file that
@@ -259,56 +357,106 @@ StageOpen stage_open(Stage* st, bool create, DWORD* error) {
 }
 
 // After a kill between the two renames of a change the game folder is missing: the whole new copy
-// takes its place, or else the old copy goes back.
+// takes its place, or else the old copy goes back. Only folders of their own are renamed.
 void stage_recover(const Stage& st) {
-  if (!exists(st.whole()) && !exists(st.old())) return;
-  // An empty game folder (made again by an install started since) is no copy.
-  if (exists(st.game) && !RemoveDirectoryW(st.game.c_str())) return;
-  if (exists(st.whole())) {
-    MoveFileExW(st.whole().c_str(), st.game.c_str(), 0);
-  } else if (exists(st.old())) {
-    MoveFileExW(st.old().c_str(), st.game.c_str(), 0);
+  const bool whole = st.holds_copy(st.whole());
+  if (!whole && !st.holds_copy(st.old())) return;
+  // An empty game folder (made again by an install started since) is no copy, and a link of that
+  // name goes itself (what it leads to stays, as stage_take_place leaves it); a copy or a file
+  // there stays as it is.
+  {
+    HostEntry game(st.game, st.own_game);
+    switch (game.kind()) {
+      case HostEntry::kMissing:
+        break;
+      case HostEntry::kLink:
+        if (!unix_remove(st.game, false)) return;
+        break;
+      case HostEntry::kFolder:
+        if (!game.remove()) return;
+        break;
+      case HostEntry::kFile:
+        if (!game.reparse_point() || !game.remove()) return;
+        break;
+      case HostEntry::kFailed:
+        return;
+    }
   }
+  MoveFileExW((whole ? st.whole() : st.old()).c_str(), st.game.c_str(), 0);
 }
 
-// Ends the job's hold: removes the copies in the folder, then the lock file and the folder (unless
-// it is kept for the next start).
+// The copies in the folder of the new copy, removed; false when something of them stays.
+bool stage_copies_remove(Stage* st) {
+  for (const std::wstring& copy : {st->copying(), st->whole(), st->old()}) {
+    entry_remove(copy, st->own(copy), &st->left);
+  }
+  return st->left.left == 0;
+}
+
+// Ends the job's hold: removes the copies in the folder, then the lock file and the folder. When
+// something of the copies stays (or the folder is kept for the next start), the lock file stays
+// with it: the folder is still the installer's, and the next start of the launcher removes it.
 void stage_close(Stage* st) {
   if (st->lock == INVALID_HANDLE_VALUE) return;
-  if (st->keep) {
+  if (st->keep || !stage_copies_remove(st)) {
     CloseHandle(st->lock);
     st->lock = INVALID_HANDLE_VALUE;
     return;
   }
-  tree_remove(st->copying());
-  tree_remove(st->whole());
-  tree_remove(st->old());
-  // Deleted as it closes, so no other launcher finds the folder without it while it is still held.
+  // Deleted as it closes (the handle was judged the lock file itself), so no other launcher finds
+  // the folder without it while it is still held.
   FILE_DISPOSITION_INFO gone{TRUE};
   const bool marked = SetFileInformationByHandle(st->lock, FileDispositionInfo, &gone, sizeof gone);
   CloseHandle(st->lock);
   st->lock = INVALID_HANDLE_VALUE;
-  if (!marked) DeleteFileW(st->lock_path().c_str());
-  RemoveDirectoryW(st->root.c_str());
+  Removal lock;
+  if (!marked) entry_remove(st->lock_path(), st->own(st->lock_path()), &lock);
+  HostEntry(st->root, st->own_root).remove();
 }
 
-// The end of every job that took the folder, however it ends.
+// After an install: what of the earlier copy stays in `shown_root` (the folder of the new copy, as
+// the player names it), and why; the message of an install that succeeded (install_run shows it
+// with the success).
+void left_told(InstallJob* job, const Stage& st, const wchar_t* shown_root) {
+  fail(job, kInstallInstalled,
+       L"%llu of the earlier copy's files or folders could not be removed and stay in %ls. %ls The "
+       L"launcher tries again at its next start.",
+       static_cast<unsigned long long>(st.left.left), shown_root,
+       system_reason(st.left.error).c_str());
+}
+
+// The end of every job that took the folder, however it ends: after an install, what of the
+// earlier copy stays is told with the success.
 struct StageHold {
+  InstallJob* job;
   Stage* st;
-  ~StageHold() { stage_close(st); }
+  const wchar_t* shown_root;
+  ~StageHold() {
+    stage_close(st);
+    if (job->status == kInstallInstalled && st->left.left > 0) left_told(job, *st, shown_root);
+  }
 };
 
 // The whole new copy takes the game folder's place: the installed copy goes aside, the new one
 // takes its name, and the old one is removed with the folder of the new copy afterwards. Either
-// rename failing leaves the installed copy in place.
+// rename failing leaves the installed copy in place. A game folder that is a link is removed itself
+// (what it leads to stays as it is, as the rename of a link of Windows' own leaves it): under Wine
+// its rename would move the folder it leads to, which the removal of the old copy would then empty.
 bool stage_take_place(InstallJob* job, Stage* st, const wchar_t* game_dir) {
-  const bool installed = exists(st->game);
+  const HostEntry::Kind kind = HostEntry(st->game, st->own_game).kind();
+  const bool installed = kind != HostEntry::kMissing;
+  const bool link = kind == HostEntry::kLink;
   if (installed) {
     if (game_folder_in_use(st->game.c_str())) {
       game_running(job, game_dir);
       return false;
     }
-    if (!MoveFileExW(st->game.c_str(), st->old().c_str(), 0)) {
+    if (link) {
+      if (!unix_remove(st->game, false)) {
+        not_replaced(job, game_dir, kHostErrorLink);
+        return false;
+      }
+    } else if (!MoveFileExW(st->game.c_str(), st->old().c_str(), 0)) {
       const DWORD error = GetLastError();
       // A game program that started since holds the folder (which is why it cannot be moved).
       if (game_folder_in_use(st->game.c_str())) game_running(job, game_dir);
@@ -316,8 +464,14 @@ bool stage_take_place(InstallJob* job, Stage* st, const wchar_t* game_dir) {
       return false;
     }
   }
-  if (!MoveFileExW(st->whole().c_str(), st->game.c_str(), 0)) {
+  if (!st->holds_copy(st->whole()) || !MoveFileExW(st->whole().c_str(), st->game.c_str(), 0)) {
     const DWORD error = GetLastError();
+    if (link) {
+      // The link is gone already: the new copy stays for the next start, which puts it in place.
+      st->keep = true;
+      no_new_copy(job, game_dir, error);
+      return false;
+    }
     // Undone at once; should that fail too, the next start of the launcher puts a copy back.
     if (installed && !MoveFileExW(st->old().c_str(), st->game.c_str(), 0)) st->keep = true;
     not_replaced(job, game_dir, error);
@@ -358,7 +512,9 @@ bool copy_entry(InstallJob* job, const InstallFileEntry* entry, const Stage& st,
   std::swprintf(line, sizeof line / sizeof line[0], L"Copying %ls", entry->path);
   status_line(job, line);
   parent_dirs_create(dest.c_str());
-  HANDLE out = CreateFileW(dest.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  // Made where nothing is (the new copy's folder is made anew for the job): never opened through a
+  // link of its name.
+  HANDLE out = CreateFileW(dest.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
     job->fault = kInstallFaultWrite;
@@ -367,9 +523,13 @@ bool copy_entry(InstallJob* job, const InstallFileEntry* entry, const Stage& st,
     return false;
   }
   const int r = source_file_read(job, entry, out, nullptr);
+  if (r != kReadDone) {
+    // The file being copied goes, by its handle (never by its name).
+    FILE_DISPOSITION_INFO gone{TRUE};
+    SetFileInformationByHandle(out, FileDispositionInfo, &gone, sizeof gone);
+  }
   CloseHandle(out);
   if (r == kReadDone) return true;
-  DeleteFileW(dest.c_str());
   if (r == kReadCancelled) {
     cancelled(job);
   } else {
@@ -469,12 +629,17 @@ void run(InstallJob* job) {
       no_new_copy(job, game_full, error);
       return;
   }
-  const StageHold hold{&st};
+  const StageHold hold{job, &st, stage_full};
   // What a launcher stopped during an install left here goes first.
   stage_recover(st);
-  tree_remove(st.copying());
-  tree_remove(st.whole());
-  tree_remove(st.old());
+  if (!stage_copies_remove(&st)) {
+    fail(job, kInstallFailed,
+         L"%ls holds what an earlier install left, which could not be removed. %ls Remove that "
+         L"folder, then install again.",
+         stage_full, system_reason(st.left.error).c_str());
+    st.left = Removal{};
+    return;
+  }
 
   // 2, 3. The file list.
   if (folder) {
@@ -749,7 +914,13 @@ void folder_clear(const wchar_t* folder) {
   if (folder == nullptr || (folder[0] != 0 && folder[1] == L':' && folder[2] == 0)) return;
   const std::wstring full = long_path(folder);
   if (full.empty() || long_root_length(full) >= full.size()) return;
-  clear_inside(full);
+  const std::wstring own = host_own_path(full);
+  std::vector<std::wstring> names;
+  if (own.empty() || !host_folder_names(full, own, &names)) return;
+  Removal left;
+  for (const std::wstring& name : names) {
+    entry_remove(long_join(full, name.c_str()), long_join(own, name.c_str()), &left);
+  }
 }
 
 void parent_dirs_create(const wchar_t* path) {

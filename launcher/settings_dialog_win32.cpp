@@ -15,6 +15,7 @@
 #include "launcher/settings_dialog.h"
 #include "launcher/settings_logic.h"
 #include "runtime/core/env_switches.h"
+#include "runtime/core/host_file.h"
 #include "runtime/core/message_box.h"
 #include "runtime/input/mkb_bindings.h"
 
@@ -47,13 +48,37 @@ void check(HWND dialog, int id, int value) {
 void enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on); }
 
 bool mkb_ini_exists() {
-  wchar_t path[kLauncherPathChars];
-  launcher_dir_path(L"mkb.ini", path);
-  return path[0] && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+  const std::wstring path = launcher_dir_path(L"mkb.ini");
+  return !path.empty() &&
+         GetFileAttributesW(host_long_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void shell_open(HWND dialog, const wchar_t* path) {
-  ShellExecuteW(dialog, L"open", path, nullptr, nullptr, SW_SHOWNORMAL);
+// Opens the file or folder with the shell's verb "open"; true when the shell did.
+bool shell_open(HWND dialog, const wchar_t* path) {
+  return reinterpret_cast<INT_PTR>(
+             ShellExecuteW(dialog, L"open", path, nullptr, nullptr, SW_SHOWNORMAL)) > 32;
+}
+
+// The key bindings file opened for the player (the shell takes no path of more than 259
+// characters: a longer one goes by its short form); a box says why when it cannot be.
+void key_bindings_open(HWND dialog) {
+  const std::wstring path = launcher_dir_path(L"mkb.ini");
+  if (path.empty()) return;
+  const std::wstring open = host_short_enough_path(path);
+  std::wstring why;
+  if (open.empty()) {
+    why =
+        L"Its path is longer than the 259 characters by which the system opens a file, and the "
+        L"folder has no short name that fits. Move the port (the launcher and the game programs) "
+        L"to a folder with a shorter path, or open the file yourself.";
+  } else if (!shell_open(dialog, open.c_str())) {
+    const std::string words = host_error_words(GetLastError());
+    why = words.empty() ? L"The system could not open it." : host_wide((words + ".").c_str());
+  } else {
+    return;
+  }
+  const std::wstring text = L"The key bindings file could not be opened:\n" + path + L"\n\n" + why;
+  message_box(dialog, text.c_str(), L"Key bindings", MB_ICONERROR | MB_OK);
 }
 
 int trackbar_position(HWND dialog) {
@@ -97,12 +122,9 @@ BOOL on_command(HWND dialog, int id, int notification) {
     case IDC_WIDESCREEN:
       sharpness_list_fill(dialog);
       return TRUE;
-    case IDC_KEY_BINDINGS: {
-      wchar_t path[kLauncherPathChars];
-      launcher_dir_path(L"mkb.ini", path);
-      if (path[0]) shell_open(dialog, path);
+    case IDC_KEY_BINDINGS:
+      key_bindings_open(dialog);
       return TRUE;
-    }
     case IDC_SAVES_FOLDER:
       saves_folder_open(dialog);
       return TRUE;
@@ -147,13 +169,12 @@ int launcher_main() {
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
   // What an install that was stopped half-way (a kill, a power cut) left beside the game folder.
-  wchar_t game_dir[kLauncherPathChars];
-  game_dir_path(game_dir);
-  install_leftovers_clean(game_dir);
+  const std::wstring game_dir = game_dir_path();
+  if (game_dir_usable(game_dir.c_str())) install_leftovers_clean(game_dir.c_str());
 
   int code = 0;
   if (argv && argc >= 3 && _wcsicmp(argv[1], L"/import") == 0) {
-    code = install_run(nullptr, argv[2], game_dir, kInstallModeQuiet | kInstallModeReplace);
+    code = install_run(nullptr, argv[2], game_dir.c_str(), kInstallModeQuiet | kInstallModeReplace);
   } else {
     settings_defaults_take();
     settings_load();

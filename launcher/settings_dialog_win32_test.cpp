@@ -543,7 +543,8 @@ TEST_P(SettingsDialogLayout, NoClippedOrOverlappingControls) {
 }
 INSTANTIATE_TEST_SUITE_P(Releases, SettingsDialogLayout, testing::Values(0, 2));
 
-// An empty or cut game-folder path fails with a message and touches no drive root.
+// An empty game-folder path, a drive's root and one too long for the game fail with a message and
+// touch no drive root.
 class UnusableGameFolder : public testing::TestWithParam<std::wstring> {};
 
 TEST_P(UnusableGameFolder, InstallFailsWithAMessage) {
@@ -563,7 +564,10 @@ TEST_P(UnusableGameFolder, InstallFailsWithAMessage) {
   EXPECT_FALSE(exists(L"\\default.xbe"));
   EXPECT_FALSE(exists(L"C:\\default.xbe"));
   if (GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) > 0) {
-    EXPECT_EQ(texts, std::vector<std::wstring>{kInstallBadGameDirText});
+    // A path too long for the game says so (and what to do); an empty one, or a drive's root, is no
+    // game folder at all.
+    EXPECT_EQ(texts, std::vector<std::wstring>{GetParam() == L"<long>" ? kInstallGameDirTooLongText
+                                                                       : kInstallBadGameDirText});
   }
   remove_tree(root);
 }

@@ -134,40 +134,43 @@ bool running_under_wine() {
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-// Starts the European build beside this program with this process's command line. True when it
-// was started.
-bool start_european_build() {
-  char program[kStartupPathCapacity];
-  const DWORD n = GetModuleFileNameA(nullptr, program, kStartupPathCapacity);
-  if (n == 0 || n >= kStartupPathCapacity) return false;
-  program[n] = '\0';
-  char eu[kStartupPathCapacity];
-  if (!european_program_path(program, eu, sizeof eu)) return false;
-  const DWORD attributes = GetFileAttributesA(eu);
+// How the start of the European build ended.
+enum class EuropeanStart { kStarted, kMissing, kTooLong, kFailed };
+
+// Starts the European build beside this program with this process's command line, by a path the
+// system starts a program by (host_program_start_path): a folder whose path is too long for that
+// is told as such, not as a missing program.
+EuropeanStart start_european_build() {
+  const std::string program = host_program_path();
+  if (program.empty()) return EuropeanStart::kFailed;
+  std::string eu(program.size() + sizeof kEuropeanProgramName, '\0');
+  if (!european_program_path(program.c_str(), eu.data(), eu.size())) return EuropeanStart::kFailed;
+  eu.resize(std::strlen(eu.c_str()));
+  const std::wstring eu_wide = host_wide(eu.c_str());
+  const DWORD attributes = GetFileAttributesW(host_long_path(eu_wide).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return false;
+    return EuropeanStart::kMissing;
   }
-  // The program's narrow paths are UTF-8 (host_path.h).
-  wchar_t eu_wide[MAX_PATH];
-  if (MultiByteToWideChar(CP_UTF8, 0, eu, -1, eu_wide, MAX_PATH) == 0) return false;
+  const std::wstring start = host_program_start_path(eu_wide);
+  if (start.empty()) return EuropeanStart::kTooLong;
   // CreateProcessW may write into the command line buffer: hand it a copy.
   const wchar_t* own = GetCommandLineW();
   const size_t length = std::wcslen(own);
   auto* command = static_cast<wchar_t*>(std::calloc(length + 1, sizeof(wchar_t)));
-  if (command == nullptr) return false;
+  if (command == nullptr) return EuropeanStart::kFailed;
   std::memcpy(command, own, length * sizeof(wchar_t));
   STARTUPINFOW si;
   std::memset(&si, 0, sizeof si);
   si.cb = sizeof si;
   PROCESS_INFORMATION pi;
   std::memset(&pi, 0, sizeof pi);
-  const BOOL started =
-      CreateProcessW(eu_wide, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+  const BOOL started = CreateProcessW(start.c_str(), command, nullptr, nullptr, FALSE, 0, nullptr,
+                                      nullptr, &si, &pi);
   std::free(command);
-  if (!started) return false;
+  if (!started) return EuropeanStart::kFailed;
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  return true;
+  return EuropeanStart::kStarted;
 }
 
 // A line of the start-up sequence on standard output. Standard error is fully buffered and other
@@ -367,8 +370,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
   if (!judged.the_game()) return refuse_xbe(xbe_path, judged);
   if (!TORVALE_EUROPEAN_BUILD && judged.verdict == XbeVerdict::kEuropean) {
-    if (start_european_build()) return 0;
-    error_box(kBoxEuropeanMissing, kGameCaption);
+    const EuropeanStart started = start_european_build();
+    if (started == EuropeanStart::kStarted) return 0;
+    error_box(started == EuropeanStart::kTooLong ? kBoxEuropeanTooLong : kBoxEuropeanMissing,
+              kGameCaption);
     return 1;
   }
 

@@ -1237,26 +1237,33 @@ TEST_F(ProgramTest, UsableStandardErrorIsKept) {
 // folder named by RECOMP_GAME_DIR (started by Wine's loader, as a shell starts it: Wine's
 // CreateProcess takes no program path that long): it makes torvale.ini and mkb.ini beside itself
 // with their default texts, and leaves nothing else there (no copy of either half made).
+// A folder of `chars` characters below `top` (made, with every folder on its way), holding a copy
+// of the game program; the folder's path.
+std::string folder_with_program(const std::string& top, size_t chars, const std::string& program) {
+  std::vector<std::string> levels = {top};
+  while (levels.back().size() < chars) {
+    // Folders of at most 100 characters, the last one of at least one.
+    const size_t room = chars - levels.back().size() - 1;
+    const size_t n = room > 100 && room - 100 == 1 ? 99 : std::min<size_t>(100, room);
+    levels.push_back(levels.back() + "\\" + std::string(n, 'L'));
+  }
+  for (const std::string& level : levels) {
+    EXPECT_TRUE(CreateDirectoryW(host_long_path(level.c_str()).c_str(), nullptr)) << level;
+  }
+  EXPECT_TRUE(CopyFileW(
+      host_long_path(program.c_str()).c_str(),
+      host_long_path((levels.back() + "\\torvale_qev_recomp.exe").c_str()).c_str(), FALSE));
+  return levels.back();
+}
+
 TEST_F(ProgramTest, TheSettingsFilesAreMadeBesideAProgramInAFolderOf284Characters) {
   if (!test_under_wine()) GTEST_SKIP() << "the program is started through Wine's loader";
   install(game_image(1));
   const std::string top = top_ + "\\installed";
-  std::vector<std::string> levels = {top};
-  while (levels.back().size() < 284) {
-    // Folders of at most 100 characters, the last one of at least one.
-    const size_t room = 284 - levels.back().size() - 1;
-    const size_t n = room > 100 && room - 100 == 1 ? 99 : std::min<size_t>(100, room);
-    levels.push_back(levels.back() + "\\" + std::string(n, 'L'));
-  }
-  const std::string folder = levels.back();
-  ASSERT_EQ(folder.size(), 284u);
   const TestUnixTreeRemoval removal(top, dir_);
-  for (const std::string& level : levels) {
-    ASSERT_TRUE(CreateDirectoryW(host_long_path(level.c_str()).c_str(), nullptr)) << level;
-  }
+  const std::string folder = folder_with_program(top, 284, program_);
+  ASSERT_EQ(folder.size(), 284u);
   const std::string program = folder + "\\torvale_qev_recomp.exe";
-  ASSERT_TRUE(CopyFileW(host_long_path(program_.c_str()).c_str(),
-                        host_long_path(program.c_str()).c_str(), FALSE));
   // Its save folder is Wine's local application data (the loader gives the prefix's own): what
   // the run makes there goes again.
   char local[MAX_PATH] = {};
@@ -1291,6 +1298,52 @@ TEST_F(ProgramTest, TheSettingsFilesAreMadeBesideAProgramInAFolderOf284Character
   if (!saves_were_there) {
     EXPECT_TRUE(test_run_unix("rm -rf '" + test_unix_path(saves) + "'", dir_));
   }
+}
+
+// What a program started by Wine's loader wrote into a file, its line ends as the program wrote
+// them (the C runtime writes a text stream's line end as CR LF).
+std::string lines_of(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+// The program in a folder whose path is too long for the game (284 characters, started by Wine's
+// loader), with the game files installed beside it: the box says that the game folder's path is
+// too long and what to do, and the program ends with 1 (before, the box said to run Setup again or
+// to put the files in game_files, where they were already). European game files named by
+// RECOMP_GAME_DIR: the European build beside it cannot be started by a path that long, which the
+// box says (before: that the European build was missing). (Wine starts no program by the short
+// form of such a path either, host_program_start_path.)
+TEST_F(ProgramTest, InAFolderTooLongForTheGameTheProgramSaysSoAndWhatToDo) {
+  if (!test_under_wine()) GTEST_SKIP() << "the program is started through Wine's loader";
+  const std::string top = top_ + "\\installed";
+  const TestUnixTreeRemoval removal(top, dir_);
+  const std::string folder = folder_with_program(top, 284, program_);
+  const std::string program = folder + "\\torvale_qev_recomp.exe";
+  const std::string games = folder + "\\game_files";
+  ASSERT_TRUE(CreateDirectoryW(host_long_path(games.c_str()).c_str(), nullptr));
+  const std::vector<uint8_t> image = game_image(1);
+  ASSERT_TRUE(host_file_write_whole((games + "\\default.xbe").c_str(), image.data(), image.size(),
+                                    "[TEST]"));
+  TestWineRun r = test_run_through_wine(program, "", "", dir_);
+  EXPECT_TRUE(r.ran);
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_NE(lines_of(r.err).find(box_on_stderr(
+                kGameCaption, game_files_missing_text(games, false, GameDirFinding::kTooLong))),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out.find("XBE loaded"), std::string::npos) << r.out;
+
+  install(game_image(2));
+  ASSERT_TRUE(CopyFileW(
+      host_long_path((folder_of_this_program() + "\\program_eu_stand_in.exe").c_str()).c_str(),
+      host_long_path((folder + "\\torvale_qev_recomp_eu.exe").c_str()).c_str(), FALSE));
+  r = test_run_through_wine(program, "", "RECOMP_GAME_DIR='" + game_dir_ + "'", dir_);
+  EXPECT_TRUE(r.ran);
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_NE(lines_of(r.err).find(box_on_stderr(kGameCaption, kBoxEuropeanTooLong)),
+            std::string::npos)
+      << r.err;
 }
 
 // The game program over the title image of the title's run, on the test's virtual display, its

@@ -128,9 +128,13 @@ std::string game_files_missing_text(const std::string& folder, bool from_environ
   }
   const std::string missing = kBoxGameFilesMissing;
   const size_t head = missing.find("\n\n");
+  // Neither Setup nor files put in that folder help where its path is too long for the game.
+  const std::string advice = finding != GameDirFinding::kTooLong ? missing.substr(head)
+                             : from_environment ? std::string("\n\n") + kGameDirTooLongNamedAdvice
+                                                : std::string("\n\n") + kGameDirTooLongAdvice;
   return missing.substr(0, head) + "\n\nLooked in: " + folder +
-         (from_environment ? " (named by RECOMP_GAME_DIR)" : "") + "\nFound there: " + found +
-         "." + missing.substr(head);
+         (from_environment ? " (named by RECOMP_GAME_DIR)" : "") + "\nFound there: " + found + "." +
+         advice;
 }
 
 // --- default.xbe ----------------------------------------------------------------------------------

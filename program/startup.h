@@ -19,9 +19,22 @@ inline constexpr const char kLayoutCaption[] = "Recomp";
 inline constexpr const char kBoxGameFilesMissing[] =
     "The game files were not found.\n\nRun Setup again to install them from your copy of the "
     "game, or put the game's files in the game_files folder next to this program.";
+// What to do where the game folder's path is too long for the game: beside the program, and named
+// by RECOMP_GAME_DIR.
+inline constexpr const char kGameDirTooLongAdvice[] =
+    "The folder of this program is too long for the game: move the port (the game programs and "
+    "the launcher) to a folder with a shorter path, or name a game folder with a shorter path in "
+    "RECOMP_GAME_DIR.";
+inline constexpr const char kGameDirTooLongNamedAdvice[] =
+    "Name a game folder with a shorter path in RECOMP_GAME_DIR.";
 inline constexpr const char kBoxEuropeanMissing[] =
     "These game files are the European release, but its program (torvale_qev_recomp_eu.exe) is "
     "missing. Reinstall the port.";
+inline constexpr const char kBoxEuropeanTooLong[] =
+    "These game files are the European release, but its program (torvale_qev_recomp_eu.exe) cannot "
+    "be started from this folder: its path is longer than the 259 characters by which the system "
+    "starts a program. Move the port (the game programs and the launcher) to a folder with a "
+    "shorter path.";
 inline constexpr const char kBoxXbeUnreadable[] = "default.xbe could not be read.";
 inline constexpr const char kBoxXbeDamaged[] =
     "default.xbe is damaged or incomplete, so the game cannot start.\n\nInstall the game files "
@@ -91,7 +104,8 @@ GameDirFinding game_dir_finding_of(XbePlace place);
 // The text of the box when the game files were not found: which folder was looked in (`folder`,
 // whole, even when it was too long to use; `from_environment` when RECOMP_GAME_DIR named it) and
 // what was found there (of a default.xbe that is no file, the words the launcher uses,
-// xbe_place_text).
+// xbe_place_text), then what to do (for a path too long for the game, kGameDirTooLongAdvice or
+// kGameDirTooLongNamedAdvice).
 std::string game_files_missing_text(const std::string& folder, bool from_environment,
                                     GameDirFinding finding);
 

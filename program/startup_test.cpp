@@ -273,12 +273,21 @@ TEST(GameFilesMissing, NamesTheFolderAndWhatIsThere) {
             "Found there: default.xbe is a folder, not a file.\n\nRun Setup again to install "
             "them from your copy of the game, or put the game's files in the game_files folder "
             "next to this program.");
+  // A path too long for the game: neither Setup nor files put there help; what does is said.
+  EXPECT_EQ(game_files_missing_text("C:\\Long\\game_files", false, GameDirFinding::kTooLong),
+            "The game files were not found.\n\nLooked in: C:\\Long\\game_files\nFound there: "
+            "nothing: its path is longer than the 259 characters the game can use.\n\nThe folder "
+            "of this program is too long for the game: move the port (the game programs and the "
+            "launcher) to a folder with a shorter path, or name a game folder with a shorter path "
+            "in RECOMP_GAME_DIR.");
+  EXPECT_EQ(game_files_missing_text("D:\\Long", true, GameDirFinding::kTooLong),
+            "The game files were not found.\n\nLooked in: D:\\Long (named by RECOMP_GAME_DIR)\n"
+            "Found there: nothing: its path is longer than the 259 characters the game can use."
+            "\n\nName a game folder with a shorter path in RECOMP_GAME_DIR.");
   const struct {
     GameDirFinding finding;
     const char* found;
   } findings[] = {
-      {GameDirFinding::kTooLong,
-       "nothing: its path is longer than the 259 characters the game can use"},
       {GameDirFinding::kNotAFolder, "a file of that name, not a folder"},
       {GameDirFinding::kNoXbe, "the folder, without default.xbe"},
       {GameDirFinding::kXbeNotAFile, "default.xbe is a pipe or a device"},

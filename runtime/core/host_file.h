@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Opens the file at `path` as a C stream, as fopen does with `mode` ("r", "rb", "w", "wb", "a",
 // "ab"). "w" makes the file anew (see above); "a" appends to it, making it when it is missing.
@@ -40,9 +41,9 @@ bool host_file_write_whole(const char* path, const void* data, size_t size, cons
 // never followed). False when it could not.
 bool host_file_replace(const char* from, const char* to);
 
-// Removes a file that the program made itself (under Wine the system's delete of a link removes
-// the file it leads to, so it is no call for names another may have made). True when nothing of
-// that name is left.
+// Removes the file at `path` itself, never what a link there leads to: on Windows it is judged
+// first (HostEntry below), and a link that the system's calls would follow (a Unix link under
+// Wine) stays. True when nothing of that name is left.
 bool host_file_remove(const char* path);
 
 // Whether the last failed call above failed because nothing of the name (or no folder on the
@@ -54,6 +55,66 @@ bool host_file_last_missing();
 std::string host_file_error_text();
 
 #ifdef _WIN32
+// A name judged before it is removed or entered: opened itself, for deletion, and its final path
+// (the system's GetFinalPathNameByHandleW) held against `own`, the path it has in its folder (see
+// host_own_path). Windows opens a link itself (a symbolic link, a junction), so its final path is
+// its own and removing it removes the link. Wine shows a Unix link to a Windows program as what it
+// leads to, and every call by the link's name acts on that: a delete, a rename, and the removal of
+// a handle opened without following links all delete or move the file or folder it leads to. Such
+// a link has a final path that is not its own: kLink, which remove() refuses.
+// The system's error "the operation stopped at a symbolic link" (ERROR_STOPPED_ON_SYMLINK), which
+// a removal that refuses a link answers.
+inline constexpr unsigned long kHostErrorLink = 681;
+
+class HostEntry {
+ public:
+  enum Kind {
+    kMissing,  // nothing of that name (or no folder of the path)
+    kFile,     // a file, or a link of Windows' own (held itself: remove() removes the link only)
+    kFolder,   // a folder that is no link: what is in it goes before it can go
+    kLink,     // a link the system's calls follow (its handle holds what it leads to)
+    kFailed,   // it could not be opened for deletion (error() says why)
+  };
+  // `path` and `own` in the long form (host_long_path).
+  HostEntry(const std::wstring& path, const std::wstring& own);
+  ~HostEntry();
+  HostEntry(const HostEntry&) = delete;
+  HostEntry& operator=(const HostEntry&) = delete;
+
+  Kind kind() const { return kind_; }
+  unsigned long error() const { return error_; }
+  // Whether what the handle holds is a reparse point (a link of Windows' own, held itself).
+  bool reparse_point() const { return (attributes_ & 0x400) != 0; }  // FILE_ATTRIBUTE_REPARSE_POINT
+  // Removes what the handle holds, the read-only attribute cleared first: a file, a link of
+  // Windows' own itself, an empty folder. False with error() set (ERROR_DIR_NOT_EMPTY for a folder
+  // with something in it; kHostErrorLink for kLink, which is never removed so).
+  bool remove();
+
+ private:
+  void* handle_ = nullptr;  // HANDLE
+  Kind kind_ = kFailed;
+  unsigned long error_ = 0;
+  unsigned long attributes_ = 0;
+};
+
+// The path that the entry at `path` (any form) has when it is no link: the final path of the
+// folder it lies in, a backslash and its name. Empty when that folder cannot be opened.
+std::wstring host_own_path(const std::wstring& path);
+
+// The system's final path of what a handle (HANDLE) holds, in the long form ("\\?\C:\..."), of any
+// length: where it leads, links and all, on the volume's drive. Empty when the system gives none.
+std::wstring host_final_path(void* handle);
+
+// Whether two paths of the system's final form name the same, compared as Windows compares names
+// (without regard to letter case).
+bool host_same_path(const std::wstring& a, const std::wstring& b);
+
+// The names in the folder at `path` (long form), listed through a handle of it whose final path
+// is `own`, without "." and "..". False (and no names) when it is not that folder, a link, or
+// cannot be listed; the system's error is then the last error.
+bool host_folder_names(const std::wstring& path, const std::wstring& own,
+                       std::vector<std::wstring>* names);
+
 // The long form of a path for the system's wide calls: "\\?\" and the absolute path with "." and
 // ".." resolved and every "/" made "\" ("\\?\UNC\" for a share); a path already in that form as it
 // is. A device name ("NUL") and what the system cannot make absolute stay as they are.
@@ -68,6 +129,26 @@ std::string host_error_words(unsigned long error);
 // empty text or one that does not convert.
 std::wstring host_wide(const char* utf8);
 std::string host_utf8(const wchar_t* wide);
+
+// A path by which the system starts a program or opens a file (CreateProcessW, ShellExecuteW: they
+// take no path of 260 characters or more): `path` itself when it is shorter, else its short form
+// (the volume's 8.3 names, GetShortPathNameW) when that is; empty when there is none.
+std::wstring host_short_enough_path(const std::wstring& path);
+
+// A path by which the system starts the program at `path` (CreateProcessW takes none of 260
+// characters or more): `path` itself when it is shorter; else, on Windows, its short form when that
+// is; empty when there is none. Under Wine 8 the short form is no way: its start of a program turns
+// the path back into its long form in a buffer of 260 characters, which it leaves as it found it
+// when the long form does not fit, so that the start fails or not by what that memory held.
+std::wstring host_program_start_path(const std::wstring& path);
+
+// Under Wine: starts the host's own program at `program` (its Windows path, "Z:\bin\rm" say) with
+// the command line `command`, without waiting for it: Wine gives no handle of a Unix program to
+// wait on, and its work shows a moment later. Its standard streams are a handle of the null device
+// of their own: Wine closes, in the starting process, the descriptors it took for a Unix program's
+// streams, and this process's own standard streams would go with them. False when it could not be
+// started (the system's error is the last error).
+bool host_unix_start(const wchar_t* program, std::wstring command);
 
 // The running program's full path in UTF-8, of any length; empty when the system gives none.
 std::string host_program_path();

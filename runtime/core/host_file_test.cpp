@@ -239,6 +239,31 @@ TEST_F(HostFile, AStreamReopenedAnewNeverWritesThroughALink) {
     EXPECT_EQ(read_all(path), "mine");
   }
 }
+
+// Under Wine, with links made by the system's own tool: a removal never deletes what a link of the
+// name leads to (before: the system's delete of the link deleted outside.txt). The link stays and
+// the removal says so; a file of the name itself goes, a read-only one too, and a folder stays.
+TEST_F(HostFile, ARemovalNeverDeletesThroughALink) {
+  if (!test_under_wine()) GTEST_SKIP() << "the link is made by the system's own tool";
+  const TestUnixTreeRemoval removal(dir_, test_temp_path("mark").parent_path().string());
+  const std::string outside = dir_ + "\\outside.txt";
+  ASSERT_TRUE(write(outside, "keep"));
+  const std::string link = dir_ + "\\torvale.ini.new";
+  ASSERT_TRUE(test_run_unix(
+      "ln -s '" + test_unix_path(outside) + "' '" + test_unix_path(link) + "'", dir_));
+  EXPECT_FALSE(host_file_remove(link.c_str()));
+  EXPECT_EQ(host_file_error_text().rfind("error 681", 0), 0u) << host_file_error_text();
+  EXPECT_EQ(read_all(outside), "keep");
+  EXPECT_EQ(read_all(link), "keep");  // the link, still there
+
+  const std::string own = dir_ + "\\crash.txt";
+  ASSERT_TRUE(write(own, "report"));
+  ASSERT_TRUE(SetFileAttributesW(host_long_path(own.c_str()).c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_TRUE(host_file_remove(own.c_str())) << host_file_error_text();
+  ASSERT_TRUE(make_folder(dir_ + "\\folder"));
+  EXPECT_FALSE(host_file_remove((dir_ + "\\folder").c_str()));
+  EXPECT_EQ(entries(dir_), (std::vector<std::string>{"folder", "outside.txt", "torvale.ini.new"}));
+}
 #else
 // A file made anew is made where nothing is: a link of its name (to a file elsewhere) is removed,
 // never written through.

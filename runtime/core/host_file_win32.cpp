@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "runtime/core/host_file.h"
 #include "runtime/core/host_path.h"
@@ -47,8 +48,8 @@ HANDLE create_fresh(const std::wstring& name) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     const std::wstring own = name + L".made-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                              std::to_wstring(s_fresh_serial.fetch_add(1));
-    h = CreateFileW(own.c_str(), GENERIC_WRITE, kShare, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                    nullptr);
+    h = CreateFileW(own.c_str(), GENERIC_WRITE | DELETE, kShare, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       note_error();
@@ -56,8 +57,11 @@ HANDLE create_fresh(const std::wstring& name) {
     }
     if (MoveFileExW(own.c_str(), name.c_str(), MOVEFILE_REPLACE_EXISTING)) return h;
     note_error();
+    // The file just made goes by its handle, never by its name (which another program could have
+    // taken meanwhile).
+    FILE_DISPOSITION_INFO gone{TRUE};
+    SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
     CloseHandle(h);
-    DeleteFileW(own.c_str());  // the file just made
     return INVALID_HANDLE_VALUE;
   }
   t_error = ERROR_FILE_EXISTS;
@@ -101,6 +105,50 @@ std::wstring host_long_path(const std::wstring& path) {
 }
 
 std::wstring host_long_path(const char* utf8_path) { return host_long_path(host_wide(utf8_path)); }
+
+std::wstring host_short_enough_path(const std::wstring& path) {
+  if (path.empty() || path.size() < MAX_PATH) return path;
+  const std::wstring full = host_long_path(path);
+  std::wstring brief(full.size() + 1, L'\0');
+  const DWORD n = GetShortPathNameW(full.c_str(), brief.data(), static_cast<DWORD>(brief.size()));
+  if (n == 0 || n >= brief.size()) return std::wstring();
+  brief.resize(n);
+  // Without the long form's prefix, which the calls that need a short path do not take.
+  if (brief.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
+    brief = L"\\\\" + brief.substr(8);
+  } else if (brief.compare(0, 4, L"\\\\?\\") == 0) {
+    brief = brief.substr(4);
+  }
+  return brief.size() < MAX_PATH ? brief : std::wstring();
+}
+
+std::wstring host_program_start_path(const std::wstring& path) {
+  if (path.size() < MAX_PATH) return path;
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr)
+    return std::wstring();
+  return host_short_enough_path(path);
+}
+
+bool host_unix_start(const wchar_t* program, std::wstring command) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE none =
+      CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  &inherit, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = si.hStdOutput = si.hStdError = none;
+  PROCESS_INFORMATION pi{};
+  const BOOL started = CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                      nullptr, &si, &pi);
+  const DWORD error = GetLastError();
+  if (pi.hThread != nullptr) CloseHandle(pi.hThread);
+  if (pi.hProcess != nullptr) CloseHandle(pi.hProcess);
+  if (none != INVALID_HANDLE_VALUE) CloseHandle(none);
+  SetLastError(error);
+  return started != 0;
+}
 
 std::string host_program_path() {
   std::wstring path(MAX_PATH, L'\0');
@@ -171,11 +219,187 @@ bool host_file_replace(const char* from, const char* to) {
   return false;
 }
 
+std::wstring host_final_path(void* handle) {
+  const HANDLE h = static_cast<HANDLE>(handle);
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
+                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) break;
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    path.resize(n + 1);
+  }
+  // Wine answers ERROR_MORE_DATA for a path beyond 260 characters whatever the buffer; its name of
+  // the handle's object is the same path in the form "\??\C:\...", which stands in there
+  // (Windows names the object by its device instead, and never needs it).
+  if (GetLastError() != ERROR_MORE_DATA) return std::wstring();
+  struct Name {
+    USHORT length;
+    USHORT maximum;
+    wchar_t* buffer;
+  };
+  using QueryObject = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  const auto query = reinterpret_cast<QueryObject>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+  if (query == nullptr) return std::wstring();
+  std::vector<unsigned char> block(sizeof(Name) + 2 * kHostLongPathUnits + 16);
+  ULONG got = 0;
+  constexpr int kObjectNameInformation = 1;
+  if (query(h, kObjectNameInformation, block.data(), static_cast<ULONG>(block.size()), &got) != 0) {
+    return std::wstring();
+  }
+  const auto* name = reinterpret_cast<const Name*>(block.data());
+  std::wstring nt(name->buffer, name->length / sizeof(wchar_t));
+  if (nt.compare(0, 4, L"\\??\\") != 0) return std::wstring();
+  return L"\\\\?\\" + nt.substr(4);
+}
+
+bool host_same_path(const std::wstring& a, const std::wstring& b) {
+  return !a.empty() && a.size() == b.size() &&
+         CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::wstring host_own_path(const std::wstring& path) {
+  std::wstring full = host_long_path(path);
+  while (full.size() > 7 && full.back() == L'\\') full.pop_back();  // a trailing separator
+  const size_t slash = full.find_last_of(L'\\');
+  if (slash == std::wstring::npos || slash < 4 || slash + 1 >= full.size()) return std::wstring();
+  // The folder the entry lies in, as it is reached (links on the way and all); a drive's root
+  // with its separator ("\\?\C:\").
+  std::wstring folder = full.substr(0, slash);
+  if (folder.size() == 6 && folder[5] == L':') folder += L'\\';
+  const HANDLE h =
+      CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::wstring();
+  std::wstring own = host_final_path(h);
+  CloseHandle(h);
+  if (own.empty()) return own;
+  if (own.back() != L'\\') own += L'\\';
+  return own + full.substr(slash + 1);
+}
+
+HostEntry::HostEntry(const std::wstring& path, const std::wstring& own) {
+  // The entry itself: a link of Windows' own is opened as the link. Shared for everything, so that
+  // the judgement takes nothing from another program that has it open.
+  const HANDLE h =
+      CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    error_ = GetLastError();
+    kind_ = error_ == ERROR_FILE_NOT_FOUND || error_ == ERROR_PATH_NOT_FOUND ? kMissing : kFailed;
+    return;
+  }
+  handle_ = h;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag)) {
+    error_ = GetLastError();
+    kind_ = kFailed;
+    return;
+  }
+  attributes_ = tag.FileAttributes;
+  // What the handle holds is the entry itself only where its final path is the entry's own.
+  if (!host_same_path(host_final_path(h), own)) {
+    kind_ = kLink;
+    error_ = kHostErrorLink;
+    return;
+  }
+  kind_ = (attributes_ & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                  (attributes_ & FILE_ATTRIBUTE_REPARSE_POINT) == 0
+              ? kFolder
+              : kFile;
+}
+
+HostEntry::~HostEntry() {
+  if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+bool HostEntry::remove() {
+  if (kind_ == kMissing) return true;
+  if (kind_ != kFile && kind_ != kFolder) {
+    SetLastError(error_);
+    return false;
+  }
+  const HANDLE h = static_cast<HANDLE>(handle_);
+  // A read-only file cannot be deleted until the attribute is cleared.
+  if ((attributes_ & FILE_ATTRIBUTE_READONLY) != 0) {
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = (attributes_ & ~FILE_ATTRIBUTE_READONLY) != 0
+                               ? (attributes_ & ~FILE_ATTRIBUTE_READONLY)
+                               : FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
+  }
+  FILE_DISPOSITION_INFO gone{TRUE};
+  if (!SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone)) {
+    error_ = GetLastError();
+    return false;
+  }
+  // Gone with the handle's close (or, when another program holds the file open, with its own).
+  CloseHandle(h);
+  handle_ = nullptr;
+  kind_ = kMissing;
+  return true;
+}
+
+bool host_folder_names(const std::wstring& path, const std::wstring& own,
+                       std::vector<std::wstring>* names) {
+  names->clear();
+  const HANDLE h =
+      CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag) ||
+      (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+      !host_same_path(host_final_path(h), own)) {
+    CloseHandle(h);
+    SetLastError(kHostErrorLink);
+    return false;
+  }
+  alignas(8) unsigned char block[16384];
+  FILE_INFO_BY_HANDLE_CLASS step = FileIdBothDirectoryRestartInfo;
+  bool ok = true;
+  for (;;) {
+    if (!GetFileInformationByHandleEx(h, step, block, sizeof block)) {
+      ok = GetLastError() == ERROR_NO_MORE_FILES;
+      break;
+    }
+    step = FileIdBothDirectoryInfo;
+    for (size_t at = 0;;) {
+      const auto* e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(block + at);
+      std::wstring name(e->FileName, e->FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..") names->push_back(std::move(name));
+      if (e->NextEntryOffset == 0) break;
+      at += e->NextEntryOffset;
+    }
+  }
+  const DWORD error = GetLastError();
+  CloseHandle(h);
+  if (!ok) {
+    names->clear();
+    SetLastError(error);
+  }
+  return ok;
+}
+
 bool host_file_remove(const char* path) {
   t_error = 0;
   const std::wstring name = host_long_path(path);
-  if (DeleteFileW(name.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
-  note_error();
+  HostEntry entry(name, host_own_path(name));
+  if (entry.kind() == HostEntry::kMissing) return true;
+  if (entry.kind() == HostEntry::kFolder) {
+    t_error = ERROR_ACCESS_DENIED;  // as the system's delete of a folder answers
+    return false;
+  }
+  if (entry.remove()) return true;
+  t_error = entry.error();
   return false;
 }
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "runtime/core/host_file.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -88,13 +90,15 @@ std::vector<uint8_t> bmp24_encode(const uint32_t* pixels, uint32_t width, uint32
 
 bool bmp24_write(const char* path, const uint32_t* pixels, uint32_t width, uint32_t height) {
   const std::string temp = std::string(path) + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  // Made anew (never written through a link of its name) and, should the write fail, removed
+  // itself (never what a link put there meanwhile leads to).
+  std::FILE* f = host_file_open(temp.c_str(), "wb");
   if (f == nullptr) return false;
   const std::vector<uint8_t> bytes = bmp24_encode(pixels, width, height);
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = std::fclose(f) == 0 && ok;
   ok = ok && replace_file(temp, path);
-  if (!ok) std::remove(temp.c_str());
+  if (!ok) host_file_remove(temp.c_str());
   return ok;
 }
 

@@ -16,6 +16,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "runtime/core/host_file.h"
 #include "runtime/core/testing/test_process_win32.h"
 #else
 #include <sys/mount.h>
@@ -37,31 +38,10 @@ inline std::wstring unix_path(const std::filesystem::path& p) {
   HeapFree(GetProcessHeap(), 0, folder);
   return s + L"/" + p.filename().wstring();
 }
-// Starts a Unix program and waits for its end (at most 10 s); false when it could not start. Wine
-// does not wait for the Unix program to end: its work shows a moment later. The program's standard
-// streams are a handle of the null device of their own: Wine closes, in the starting process, the
-// descriptors it took for the Unix program's streams, and those of this process's own standard
-// streams (the test's report) would go with them.
+// Starts a Unix program (host_unix_start, which does not wait for it: its work shows a moment
+// later); false when it could not start.
 inline bool run_unix(const wchar_t* program, std::wstring command) {
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  const HANDLE none = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                                  nullptr);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = si.hStdOutput = si.hStdError = none;
-  PROCESS_INFORMATION pi{};
-  const BOOL started = test_start_process([&] {
-    return CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &si, &pi);
-  });
-  if (none != INVALID_HANDLE_VALUE) CloseHandle(none);
-  if (!started) return false;
-  WaitForSingleObject(pi.hProcess, 10000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return true;
+  return test_start_process([&] { return host_unix_start(program, command) ? TRUE : FALSE; }) != 0;
 }
 
 // The name under which a volume of this process is mounted, its own among every mount of the

@@ -80,31 +80,65 @@ struct TestWineRun {
   std::string err;
 };
 
-// Starts the Windows program at `program` (a Windows path of any length) through Wine's loader,
+// The Windows program at `program` (a Windows path of any length) started through Wine's loader,
 // with `arguments` (a shell text) and `environment` (a shell text of NAME=value words, given to
-// `env`, which also drops DISPLAY: a message box returns at once), its standard output and error
-// into files of `dir` (a short folder of the test's), and waits until it has ended.
+// `env`, which also drops DISPLAY unless `display`: without it a message box returns at once), its
+// standard output and error into files of `dir` (a short folder of the test's), not waited for;
+// finish() waits until it has ended.
+class TestWineStart {
+ public:
+  TestWineStart(const std::string& program, const std::string& arguments,
+                const std::string& environment, const std::string& dir, bool display = false)
+      : code_(dir + "\\wine_exit_code.txt"),
+        out_(dir + "\\wine_stdout.txt"),
+        err_(dir + "\\wine_stderr.txt") {
+    const std::string unix_dir = test_unix_path(dir);
+    const std::string unix_program = test_unix_path(program);
+    if (unix_dir.empty() || unix_program.empty()) return;
+    for (const std::string* f : {&code_, &out_, &err_}) host_file_remove(f->c_str());
+    // Ended after 100 s at the latest, well inside the wait. The exit code is written under another
+    // name first, so that its file is whole once it is there.
+    const std::string script =
+        std::string(display ? "env " : "env -u DISPLAY ") + environment + " timeout 100 wine '" +
+        unix_program + "' " + arguments + " > '" + unix_dir + "/wine_stdout.txt' 2> '" + unix_dir +
+        "/wine_stderr.txt'; echo $? > '" + unix_dir + "/wine_exit_code.new'; mv '" + unix_dir +
+        "/wine_exit_code.new' '" + unix_dir + "/wine_exit_code.txt'";
+    started_ = run_unix(L"Z:\\bin\\sh", host_wide(("sh -c \"" + script + "\"").c_str()));
+  }
+  ~TestWineStart() {
+    if (started_) finish();
+  }
+  TestWineStart(const TestWineStart&) = delete;
+  TestWineStart& operator=(const TestWineStart&) = delete;
+
+  bool started() const { return started_; }
+
+  // Waits until the program has ended (at most `limit`) and gives what it did.
+  TestWineRun finish(std::chrono::milliseconds limit = std::chrono::milliseconds(120000)) {
+    TestWineRun r;
+    if (!started_) return r;
+    started_ = false;
+    r.ran = wait_until([&] { return GetFileAttributesA(code_.c_str()) != INVALID_FILE_ATTRIBUTES; },
+                       limit);
+    std::string text;
+    if (host_file_read(code_.c_str(), &text) == HostFileRead::kRead) {
+      r.exit_code = std::atoi(text.c_str());
+    }
+    host_file_read(out_.c_str(), &r.out);
+    host_file_read(err_.c_str(), &r.err);
+    for (const std::string* f : {&code_, &out_, &err_}) host_file_remove(f->c_str());
+    return r;
+  }
+
+ private:
+  std::string code_, out_, err_;
+  bool started_ = false;
+};
+
+// Starts the Windows program at `program` through Wine's loader (TestWineStart, without a
+// display) and waits until it has ended.
 inline TestWineRun test_run_through_wine(const std::string& program, const std::string& arguments,
                                          const std::string& environment, const std::string& dir) {
-  TestWineRun r;
-  const std::string unix_dir = test_unix_path(dir);
-  const std::string unix_program = test_unix_path(program);
-  if (unix_dir.empty() || unix_program.empty()) return r;
-  const std::string code = dir + "\\wine_exit_code.txt";
-  const std::string out = dir + "\\wine_stdout.txt";
-  const std::string err = dir + "\\wine_stderr.txt";
-  // Ended after 100 s at the latest, well inside the wait.
-  const std::string script = "env -u DISPLAY " + environment + " timeout 100 wine '" +
-                             unix_program + "' " + arguments + " > '" + unix_dir +
-                             "/wine_stdout.txt' 2> '" + unix_dir + "/wine_stderr.txt'; echo $? > '" +
-                             unix_dir + "/wine_exit_code.txt'";
-  r.ran = test_run_unix(script, dir, std::chrono::milliseconds(120000));
-  std::string text;
-  if (host_file_read(code.c_str(), &text) == HostFileRead::kRead) {
-    r.exit_code = std::atoi(text.c_str());
-  }
-  host_file_read(out.c_str(), &r.out);
-  host_file_read(err.c_str(), &r.err);
-  for (const std::string* f : {&code, &out, &err}) host_file_remove(f->c_str());
-  return r;
+  TestWineStart start(program, arguments, environment, dir);
+  return start.finish();
 }

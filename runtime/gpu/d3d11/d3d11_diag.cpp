@@ -101,7 +101,8 @@ void frame_trace_begin(FrameTrace& t, uint32_t frame) {
       const std::string trigger = dump_trigger_path(t.folder.c_str());
       std::error_code ec;
       if (!std::filesystem::exists(host_fs_path(trigger), ec)) return;
-      std::remove(trigger.c_str());
+      // The developer's file, removed itself: never what a link of its name leads to.
+      host_file_remove(trigger.c_str());
       t.dump_this_frame = true;
       t.dump_prefix[0] = '\0';
       name = "frame.txt";
