@@ -129,11 +129,6 @@ void log_redirect_init() {
   log_redirect_apply(plan, reopen_standard_stream);
 }
 
-bool running_under_wine() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 // How the start of the European build ended.
 enum class EuropeanStart { kStarted, kMissing, kTooLong, kFailed };
 
@@ -328,7 +323,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   env_defaults_apply(g_settings, startup_hooks().gpu_backend_install);
 
   // 8. Wine detection; the video output and the pad sources, whose switches the defaults have set.
-  wine_placeholder_apply(running_under_wine());
+  wine_placeholder_apply(host_under_wine());
   if (startup_hooks().video_init != nullptr) startup_hooks().video_init();
   if (startup_hooks().input_init != nullptr) startup_hooks().input_init();
 

@@ -150,6 +150,10 @@ std::wstring host_program_start_path(const std::wstring& path);
 // started (the system's error is the last error).
 bool host_unix_start(const wchar_t* program, std::wstring command);
 
+// Whether the program runs under Wine (its ntdll names its version), where some of the system's
+// calls act otherwise than on Windows (see above).
+bool host_under_wine();
+
 // The running program's full path in UTF-8, of any length; empty when the system gives none.
 std::string host_program_path();
 

@@ -124,10 +124,13 @@ std::wstring host_short_enough_path(const std::wstring& path) {
 
 std::wstring host_program_start_path(const std::wstring& path) {
   if (path.size() < MAX_PATH) return path;
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  if (ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr)
-    return std::wstring();
+  if (host_under_wine()) return std::wstring();
   return host_short_enough_path(path);
+}
+
+bool host_under_wine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 bool host_unix_start(const wchar_t* program, std::wstring command) {

@@ -17,8 +17,7 @@
 #include "runtime/core/testing/test_wait.h"
 
 inline bool test_under_wine() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+  return host_under_wine();
 }
 
 // The Unix path of a Windows path (UTF-8, of any length); empty when not under Wine.
