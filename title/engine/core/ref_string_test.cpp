@@ -797,8 +797,10 @@ TEST_F(RefStringFormatTest, TextsLongerThanTheEstimateStop) {
 // written past the block (the fake heap's guard areas would catch it), and the program stops.
 TEST_F(RefStringFormatTest, ATextLongerThanItsBlockStops) {
   uint32_t abc = text("abc");
-  for (uint32_t i = 0; i < 6; ++i) st32(obj(i), 0);
+  for (uint32_t i = 0; i < 7; ++i) st32(obj(i), 0);
   EXPECT_DEATH(format(0, "%-*s|", -30, abc), "does not fit its string's block");
+  // Estimate 2, a block of 24: a text of 24 characters, whose terminator would be the 25th byte.
+  EXPECT_DEATH(format(6, "%24.2s", abc), "does not fit its string's block");
   EXPECT_DEATH(format(1, "%32767.2s", abc), "does not fit its string's block");
   EXPECT_DEATH(format(2, "%32768.2s", abc), "does not fit its string's block");
   EXPECT_DEATH(format(3, "%40000.1s|", abc), "does not fit its string's block");

@@ -30,7 +30,9 @@ uint32_t advance_controller(GuestContext& c, uint32_t ret, uint32_t self) {
 }
 
 // What the course of a pass follows from, unless a controller decides: the cursor, the mode, the
-// time, the event mask and the loop counters (those of the loop events the pass has run).
+// time, the event mask and the loop counters (those of the loop events the pass has run). A
+// controller's own state is none of it: a controller asked a question, asked by a loop event or
+// told of a notice may act otherwise the next time.
 struct AdvancePassState {
   uint32_t cursor = 0;
   uint32_t mode = 0;
@@ -190,8 +192,11 @@ GUEST_FUNCTION(0x1F8860, ModelItem_Advance) {
           break;
         case ModelDispatch::kRunNotice: {
           uint32_t controller = advance_controller(c, site(9), self);
-          if (controller != 0)
+          if (controller != 0) {
+            // Told of the event each time, the controller may change the item at a later telling.
+            watch.note_asked();
             c.vcall(site(10), controller, ModelDispatch::kControllerSlotNotice, e, self);
+          }
           break;
         }
         case ModelDispatch::kRunStopList: {

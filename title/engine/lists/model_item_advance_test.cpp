@@ -335,6 +335,55 @@ TEST_F(AdvanceTest, APassBackWhereItWasGoesOnWhenAControllerWasAsked) {
   EXPECT_EQ(ld8(kItem + ModelItem::kFinished), 1u);
 }
 
+// A notice tells the controller of the event each time it runs, and the controller may change
+// the item on a later telling: a pass back where it was goes on after a notice. Play mode at
+// time 10, a controller that acts on its third notice: it moves the cursor past a notice of size
+// 0, or switches off the loop event that jumps back over a notice. The pass then reaches the
+// event in the future at 16 (or 32), evaluates the records once and moves time on.
+TEST_F(AdvanceTest, APassBackWhereItWasGoesOnAfterANotice) {
+  const uint8_t loop_type = type_of_case(ModelDispatch::kRunLoop);
+  struct Row {
+    const char* name;
+    uint32_t future;  // the offset of the event in the future
+  };
+  const Row rows[] = {{"a notice of size 0", 16}, {"a loop back over a notice", 32}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    clear_calls();
+    const bool size_zero = row.future == 16;
+    st32(kItem + ModelItem::kMode, ModelItem::kModePlay);
+    st32(kItem + ModelItem::kCursor, 0);
+    st32(kItem + ModelItem::kEventMask, 0xFFFFFFFFu);
+    stf32(kItem + ModelItem::kTime, 10.0f);
+    put_event(0, type_of_case(ModelDispatch::kRunNotice), 5, 0, size_zero ? 0 : 16);
+    if (!size_zero) put_event(16, loop_type, 5, 0);
+    put_event(row.future, type_of_case(ModelDispatch::kRunRecord), 50, 1);
+    controller_->returns(kController);
+    // The loop event jumps back to the notice while its type is on.
+    fake(guest_addr::ModelItem_RunLoopEvent, "RunLoop")
+        .pops(8)
+        .does([](GuestContext& g, const FakeCall&) {
+          st32(kItem + ModelItem::kCursor, 0);
+          g.g_eax = 0xFFFFFFFFu;
+        });
+    uint32_t notices = 0;
+    auto& notice = fake(kCtlNotice, "Notice").pops(8).does([&](GuestContext&, const FakeCall&) {
+      if (++notices != 3) return;
+      if (size_zero) {
+        st32(kItem + ModelItem::kCursor, 16);
+      } else {
+        st32(kItem + ModelItem::kEventMask, ~(1u << loop_type));
+      }
+    });
+    EXPECT_EQ(call_this(ModelItem_Advance, kItem, 0.5f), 4);
+    EXPECT_EQ(notice.count(), 3u);
+    EXPECT_EQ(ld32(kItem + ModelItem::kCursor), row.future);
+    EXPECT_EQ(evaluate_->count(), 1u);
+    EXPECT_EQ(ldf32(kItem + ModelItem::kTime), 10.5f);
+    EXPECT_EQ(start_->count(), 0u);
+  }
+}
+
 // The four actions by the answer's rank (answers 1..4 name ranks 2, 0, 3, 1): run through, stop,
 // play on from the event's frame, rewind. An answer outside 1..4 and a word outside the routine
 // take no action; the answer is then 0 unless the cursor has moved.

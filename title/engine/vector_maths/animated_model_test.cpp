@@ -324,24 +324,31 @@ TEST_F(AnimatedModelTest, BindFailures) {
 
 TEST_F(AnimatedModelTest, LoadFindsTheResourceAndBindsToIt) {
   fake_binding_calls();
-  // The 32-byte table at root +108: entries at descriptor +4 + 0x100; entry 2 is ours.
+  // The 32-byte table at root +108: entries at descriptor +4 + 0x100; entry 2 is ours, then
+  // entry 0 (the first resource of its package).
   const uint32_t table = kRoot + PackageRoot::kResources32;
   st32(table + 4, 0x100);
-  const uint32_t entry = table + 4 + 0x100 + 2 * 32;
-  FakeGuestFunction& find = fake(guest_addr::IdTable_Find, "IdTable_Find").returns(2);
-  st32(entry + ResourceEntry::kObject, 0x777000);
+  FakeGuestFunction& find = fake(guest_addr::IdTable_Find, "IdTable_Find");
   put_words(kEntry32 + ResourceEntry::kEntry28, {kEntry28Id});
-  c.g_eax = 0;
-  EXPECT_EQ(call_this(AnimatedModel_Load, kModel, kPackage, kModelId), 8);
-  EXPECT_EQ(c.al(), 1u);
-  ASSERT_EQ(find.count(), 1u);
-  EXPECT_EQ(find.call(0).args[0], kModelId);
-  EXPECT_EQ(find.call(0).args[1], table);
-  EXPECT_EQ(find.call(0).args[2], 32u);
-  // Both pairs are {package, id}: the source ID starts on slot 0.
-  EXPECT_EQ(play_->call(0).args[1], kModelId);
-  EXPECT_EQ(ref_inits_.at(1).id, kModelId);
-  EXPECT_EQ(loaded_, (std::vector<Pair>{{kPackage, kLoadedId}}));
+  for (uint32_t index : {2u, 0u}) {
+    SCOPED_TRACE(index);
+    clear_calls();
+    ref_inits_.clear();
+    loaded_.clear();
+    find.returns(index);
+    st32(table + 4 + 0x100 + index * 32 + ResourceEntry::kObject, 0x777000);
+    c.g_eax = 0;
+    EXPECT_EQ(call_this(AnimatedModel_Load, kModel, kPackage, kModelId), 8);
+    EXPECT_EQ(c.al(), 1u);
+    ASSERT_EQ(find.count(), 1u);
+    EXPECT_EQ(find.call(0).args[0], kModelId);
+    EXPECT_EQ(find.call(0).args[1], table);
+    EXPECT_EQ(find.call(0).args[2], 32u);
+    // Both pairs are {package, id}: the source ID starts on slot 0.
+    EXPECT_EQ(play_->call(0).args[1], kModelId);
+    EXPECT_EQ(ref_inits_.at(1).id, kModelId);
+    EXPECT_EQ(loaded_, (std::vector<Pair>{{kPackage, kLoadedId}}));
+  }
 }
 
 TEST_F(AnimatedModelTest, LoadFailsWithoutUnloading) {

@@ -175,6 +175,15 @@ TEST_F(SmallObjectLoadTest, FindStartNodeByRecordThenAnyStartNode) {
   st32(kRecord, 2);
   call_this(SmallObject_FindStartNode, kArea);
   EXPECT_EQ(ld32(kArea + SmallObject::kKindOverride), 8u);
+  // 0x01000000 is no plain index: it is looked up as a typed ID.
+  st32(kRecord, 0x01000000u);
+  kind3_answers = {kNode};
+  clear_calls();
+  call_this(SmallObject_FindStartNode, kArea);
+  EXPECT_EQ(c.g_eax, kNode);
+  EXPECT_EQ(get.count(), 0u);
+  ASSERT_EQ(kind3.count(), 1u);
+  EXPECT_EQ(kind3.call(0).args[0], 0x01000000u);
   // Nothing at all.
   st32(kRecord, 0xFFFFFFFFu);
   kind3_answers = {};

@@ -182,6 +182,14 @@ TEST_F(RecordTableTest, StartHandsOnTheRowAndColumn) {
   st32(kTask + 132, 0x55);
   step(0x2000);
   EXPECT_EQ(ld32(kTask + 132), 0x55u);
+  // Entry 0, row 3: its row's object word is handed on too.
+  find_small.returns(kSmall);
+  unlock(0x1);
+  call_this(RecordTableItem_Init, kItem);
+  st8(kItem + 818, 3);
+  step(0x2000);
+  EXPECT_EQ(find_small.calls().back().args[0], 0x3u);
+  EXPECT_EQ(ld32(kTask + 132), 0x7777u);
 }
 
 }  // namespace record_table_test

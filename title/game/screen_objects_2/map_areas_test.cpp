@@ -234,6 +234,18 @@ TEST_F(MapAreasTest, OpenAreaSearchesSkipAreasThatCannotBeEntered) {
   EXPECT_EQ(current(), Keys(kD, 4));
 }
 
+// A walk may take every entry of the table as its candidate: from an unlisted current area the
+// fourth of four candidates is the one that may be entered.
+TEST_F(MapAreasTest, NextOpenAreaTriesEveryEntryOfTheTable) {
+  areas({{kA, 1}, {kB, 2}, {kC, 3}, {kD, 4}});
+  bits_ = {{0, 1}, {1, 1}, {2, 1}, {3, 1}};
+  object({kD, 4}, 0, 1);
+  current({0x01000099, 1});
+  EXPECT_EQ(call_this(AreaFlags_NextOpenArea, kTable, kOut), 4);
+  EXPECT_EQ(out(), Keys(kD, 4));
+  EXPECT_EQ(current(), Keys(0x01000099, 1));
+}
+
 TEST_F(MapAreasTest, NextOpenAreaEndsWhenAnEarlierEntryMatchesTheCandidate) {
   // Entry 1 (key B 0) matches any key B, so looking the candidate {kA, 5} up again finds entry 1
   // and the walk comes back to {kA, 5} for ever: it ends, with no area.

@@ -172,13 +172,17 @@ TEST_F(AdvanceStageTest, PhaseTwoBindsAnObjectToTheHand) {
   EXPECT_EQ(bind_->count(), 0u);
 }
 
+// From phase 3 on (4 is the completed encounter) the stage no longer counts and nothing spawns.
 TEST_F(AdvanceStageTest, CompletedPhaseOnlySetsTheController) {
-  st32(kObj + 1028, 4);
-  EXPECT_EQ(call_this(TwentyFiveStateObject_AdvanceStage, kObj), 0);
-  EXPECT_EQ(ring_->count(), 0u);
-  EXPECT_EQ(ld32(kObj + 1048), 0u);
-  EXPECT_EQ(set_level_->call(0).args[0], 4u);
-  EXPECT_EQ(typed_->count(), 0u);
+  for (uint32_t phase : {3u, 4u}) {
+    clear_calls();
+    st32(kObj + 1028, phase);
+    EXPECT_EQ(call_this(TwentyFiveStateObject_AdvanceStage, kObj), 0);
+    EXPECT_EQ(ring_->count(), 0u) << phase;
+    EXPECT_EQ(ld32(kObj + 1048), 0u) << phase;
+    EXPECT_EQ(set_level_->call(0).args[0], phase);
+    EXPECT_EQ(typed_->count(), 0u) << phase;
+  }
   desc_->returns(kOtherDesc);
   set_level_->clear();
   EXPECT_EQ(call_this(TwentyFiveStateObject_AdvanceStage, kObj), 0);

@@ -206,6 +206,38 @@ TEST_F(StepTest, LaunchFallThatCannotEndStops) {
   }
 }
 
+// A gravity below 2^-24 of the speed leaves the speed as it is at 0x007F, while the height still
+// falls by a frame's fall: the simulated fall goes on until the height is through (1001 frames
+// from 11,800 above the goal with g = 1.3e-7, k = 19.7 and the velocity factor 0.9), as it does
+// at 0x037F, where the speed still changes. Speed, velocity x, velocity z and hop speed worked out
+// with exact fractions from the arc's formulas, each step rounded to 53 or 24 bits, the stores to
+// float.
+TEST_F(StepTest, LaunchFallWithAHeldSpeedGoesOnWhileTheHeightFalls) {
+  stf32(guest_data::Float_2FD964, 1e9f);
+  stf32(guest_data::Float_2FCE58, 0.9f);
+  struct Case {
+    uint16_t cw;
+    std::vector<uint32_t> out;  // +120, +112, +116, +124
+  };
+  const Case cases[] = {
+      {0x037F, {0x32B9BCAEu, 0x325D84D7u, 0x32951969u, 0x4151B514u}},
+      {0x007F, {0x32B9BCADu, 0x325D84D6u, 0x32951968u, 0x4151B514u}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "cw " << k.cw);
+    c.g_fpu_cw = k.cw;
+    put_floats(kPiece + 64, {0.3f, 11800.3f, -0.2f, 1});
+    put_floats(kPiece + 80, {2.9f, 0.4f, 3.3f, 1});
+    put_floats(kPiece + 148, {1.3e-7f, 19.7f});
+    st8(kPiece + 138, 1);
+    step();
+    EXPECT_EQ(ld8(kPiece + 138), 2u);
+    EXPECT_EQ((std::vector<uint32_t>{bits(ldf32(kPiece + 120)), bits(ldf32(kPiece + 112)),
+                                     bits(ldf32(kPiece + 116)), bits(ldf32(kPiece + 124))}),
+              k.out);
+  }
+}
+
 // The launch keeps dx and dz unrounded (the hop speed goes on from its store as a float): from
 // (0.3, 1.7, -0.2) towards (2.9, 0.4, 3.3) with g = 0.37 and k = 1.9, the speed, velocity x,
 // velocity z and hop speed, with the fall time estimated (rise-time bound 0.5) and simulated
