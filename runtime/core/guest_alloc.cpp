@@ -13,6 +13,7 @@
 #include "runtime/core/env_switches.h"
 #include "runtime/core/guest_alloc_internal.h"
 #include "runtime/core/guest_memory.h"
+#include "runtime/core/shared_mutex.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr uint32_t kStackEspOffset = kWorkerStackSize - 16;
 
 GuestAllocLayout s_layout{};
 
-std::shared_mutex s_heap_lock;
+SharedMutex s_heap_lock;
 // Address order; empty slots have address and size 0. Never destroyed: guest threads (the timer
 // thread's interrupt routines among them) allocate until the process ends, also while the exit
 // handlers run.

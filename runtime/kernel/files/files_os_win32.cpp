@@ -6,6 +6,7 @@
 #include <winioctl.h>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/core/shared_mutex.h"
 #include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/files/files_win32.h"
 #include "runtime/kernel/rtl_host.h"
@@ -15,7 +16,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <vector>
 
 std::wstring files_wide(const std::string& utf8) {
@@ -121,7 +121,7 @@ std::map<uint64_t, std::shared_ptr<Held>>& s_held = *new std::map<uint64_t, std:
 // check does not know of keeps the file meanwhile: the deletion, which waits for every handle of
 // the file, then waits only for handles the check sees. A thread takes it once, however deep its
 // calls go (a judge that opens a folder within an open).
-std::shared_mutex s_briefs;
+SharedMutex s_briefs;
 thread_local int t_brief_depth = 0;
 std::atomic<int> s_briefs_waiting{0};
 

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <vector>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/core/shared_mutex.h"
 #include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/files/guest_buffers.h"
 #include "runtime/kernel/files/info.h"
@@ -78,7 +78,7 @@ uint64_t open_confined(const std::string& path, uint32_t access, uint32_t sharin
   return h;
 }
 
-std::shared_mutex g_namespace_lock;
+SharedMutex g_namespace_lock;
 std::atomic<int> g_namespace_waiting{0};
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/core/shared_mutex.h"
 #include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/files/paths.h"
 #include "runtime/kernel/kernel_log.h"
@@ -28,7 +29,7 @@ struct Overlay {
 
 Overlay g_table[kOverlayTableSize];
 std::atomic<int> g_count{0};
-std::shared_mutex g_lock;
+SharedMutex g_lock;
 
 std::mutex g_folder_lock;
 bool g_folder_read = false;
@@ -143,7 +144,7 @@ void read_overlay_attach(uint64_t handle, const std::string& host_path) {
   }
   const size_t spans = o.offsets.size();
   {
-    std::unique_lock<std::shared_mutex> hold(g_lock);
+    std::unique_lock<SharedMutex> hold(g_lock);
     for (Overlay& e : g_table) {
       if (!e.handles.empty()) continue;
       e = std::move(o);
@@ -161,7 +162,7 @@ void read_overlay_attach(uint64_t handle, const std::string& host_path) {
 
 void read_overlay_apply(uint64_t handle, uint64_t position, uint8_t* buffer, size_t count) {
   if (g_count.load(std::memory_order_acquire) == 0 || count == 0) return;
-  std::shared_lock<std::shared_mutex> hold(g_lock);
+  std::shared_lock<SharedMutex> hold(g_lock);
   const Overlay* o = nullptr;
   for (const Overlay& e : g_table)
     if (reaches(e, handle)) {
@@ -193,14 +194,14 @@ void read_overlay_apply(uint64_t handle, uint64_t position, uint8_t* buffer, siz
 
 void read_overlay_share(uint64_t handle, uint64_t duplicate) {
   if (g_count.load(std::memory_order_acquire) == 0 || duplicate == 0) return;
-  std::unique_lock<std::shared_mutex> hold(g_lock);
+  std::unique_lock<SharedMutex> hold(g_lock);
   for (Overlay& e : g_table)
     if (reaches(e, handle) && !reaches(e, duplicate)) e.handles.push_back(duplicate);
 }
 
 void read_overlay_detach(uint64_t handle) {
   if (g_count.load(std::memory_order_acquire) == 0) return;
-  std::unique_lock<std::shared_mutex> hold(g_lock);
+  std::unique_lock<SharedMutex> hold(g_lock);
   for (Overlay& e : g_table) {
     if (!reaches(e, handle)) continue;
     e.handles.erase(std::find(e.handles.begin(), e.handles.end(), handle));
@@ -212,7 +213,7 @@ void read_overlay_detach(uint64_t handle) {
 
 bool read_overlay_present(uint64_t handle) {
   if (g_count.load(std::memory_order_acquire) == 0) return false;
-  std::shared_lock<std::shared_mutex> hold(g_lock);
+  std::shared_lock<SharedMutex> hold(g_lock);
   for (const Overlay& e : g_table)
     if (reaches(e, handle)) return true;
   return false;
@@ -222,7 +223,7 @@ int read_overlay_count() { return g_count.load(); }
 
 void read_overlay_reset_for_test() {
   {
-    std::unique_lock<std::shared_mutex> hold(g_lock);
+    std::unique_lock<SharedMutex> hold(g_lock);
     for (Overlay& e : g_table)
       if (!e.handles.empty()) free_entry(&e);
     g_count.store(0);

@@ -10,6 +10,7 @@
 
 #include "runtime/core/dispatch.h"
 #include "runtime/core/env_switches.h"
+#include "runtime/core/shared_mutex.h"
 #include "runtime/kernel/kernel_log.h"
 #include "runtime/kernel/threads/critical_section_os.h"
 #include "runtime/kernel/threads/sync_os.h"
@@ -32,6 +33,8 @@ struct Entry {
 };
 
 Entry s_table[kGuestCsTableSize];
+// Shared for lookups, exclusive for insertions.
+SharedMutex s_table_lock;
 // Guest locks beyond a full table, each its own (read under the shared table lock, added under
 // the exclusive one; entries never move or go).
 std::unordered_map<uint32_t, std::unique_ptr<GuestCsLock>> s_beyond;
@@ -80,10 +83,10 @@ std::atomic<bool> s_single_ready{false};
 // The lock of single-lock mode is made once, by whichever thread gets there first.
 GuestCsLock* single_lock() {
   if (!s_single_ready.load(std::memory_order_acquire)) {
-    cs_table_lock_exclusive();
+    s_table_lock.lock();
     if (s_single.host == nullptr) s_single.host = cs_host_lock_create();
     s_single_ready.store(true, std::memory_order_release);
-    cs_table_unlock_exclusive();
+    s_table_lock.unlock();
   }
   return &s_single;
 }
@@ -135,38 +138,38 @@ GuestCsHooks& guest_cs_hooks() {
 GuestCsLock* guest_cs_lookup(uint32_t address) {
   if (address == 0) return nullptr;
   if (single_mode()) return single_lock();
-  cs_table_lock_shared();
+  s_table_lock.lock_shared();
   for (uint32_t probe = 0; probe < kGuestCsTableSize; ++probe) {
     Entry& e = s_table[index_of(address, probe)];
     const uint64_t key = e.key.load(std::memory_order_acquire);
     if (key == address) {
-      cs_table_unlock_shared();
+      s_table_lock.unlock_shared();
       return &e.lock;
     }
     if (key == 0) break;
     if (probe + 1 == kGuestCsTableSize) {
       const auto it = s_beyond.find(address);
       if (it != s_beyond.end()) {
-        cs_table_unlock_shared();
+        s_table_lock.unlock_shared();
         return it->second.get();
       }
     }
   }
-  cs_table_unlock_shared();
+  s_table_lock.unlock_shared();
 
-  cs_table_lock_exclusive();
+  s_table_lock.lock();
   for (uint32_t probe = 0; probe < kGuestCsTableSize; ++probe) {
     Entry& e = s_table[index_of(address, probe)];
     const uint64_t key = e.key.load(std::memory_order_relaxed);
     if (key == address) {
-      cs_table_unlock_exclusive();
+      s_table_lock.unlock();
       return &e.lock;
     }
     if (key == 0) {
       if (e.lock.host == nullptr) e.lock.host = cs_host_lock_create();
       e.lock.table_entry = true;
       e.key.store(address, std::memory_order_release);
-      cs_table_unlock_exclusive();
+      s_table_lock.unlock();
       return &e.lock;
     }
   }
@@ -180,7 +183,7 @@ GuestCsLock* guest_cs_lookup(uint32_t address) {
     beyond->table_entry = true;
   }
   GuestCsLock* lock = beyond.get();
-  cs_table_unlock_exclusive();
+  s_table_lock.unlock();
   if (!s_full_reported.exchange(true)) {
     kernel_log(kKernelLogWarn, "RTL",
                "critical-section table full at %d entries; further locks are kept beyond it",
@@ -296,7 +299,7 @@ std::span<const KernelBridgeEntry> kernel_bridges_critical_section() {
 }
 
 void guest_cs_reset_for_test() {
-  cs_table_lock_exclusive();
+  s_table_lock.lock();
   for (Entry& e : s_table) {
     e.key.store(0);
     if (e.lock.host != nullptr) cs_host_lock_destroy(e.lock.host);
@@ -313,7 +316,7 @@ void guest_cs_reset_for_test() {
   s_single.owner.store(0);
   s_single.depth = 0;
   s_single_ready.store(false);
-  cs_table_unlock_exclusive();
+  s_table_lock.unlock();
   s_enters.store(0);
   s_leaves.store(0);
   s_contentions.store(0);

@@ -7,10 +7,6 @@ struct CsHostLock {
   CRITICAL_SECTION cs;
 };
 
-namespace {
-SRWLOCK s_table_lock = SRWLOCK_INIT;
-}  // namespace
-
 CsHostLock* cs_host_lock_create() {
   auto* lock = new CsHostLock;
   InitializeCriticalSection(&lock->cs);
@@ -23,8 +19,3 @@ void cs_host_lock_destroy(CsHostLock* lock) {
 void cs_host_enter(CsHostLock* lock) { EnterCriticalSection(&lock->cs); }
 bool cs_host_try_enter(CsHostLock* lock) { return TryEnterCriticalSection(&lock->cs) != 0; }
 void cs_host_leave(CsHostLock* lock) { LeaveCriticalSection(&lock->cs); }
-
-void cs_table_lock_shared() { AcquireSRWLockShared(&s_table_lock); }
-void cs_table_unlock_shared() { ReleaseSRWLockShared(&s_table_lock); }
-void cs_table_lock_exclusive() { AcquireSRWLockExclusive(&s_table_lock); }
-void cs_table_unlock_exclusive() { ReleaseSRWLockExclusive(&s_table_lock); }
