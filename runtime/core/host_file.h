@@ -50,6 +50,11 @@ bool host_file_remove(const char* path);
 // way) exists.
 bool host_file_last_missing();
 
+// Whether the last failed call above failed because another program held the file open: Windows
+// refuses to replace a file then, and a later try may succeed. Never on a POSIX host, which lets
+// an open file be replaced.
+bool host_file_last_busy();
+
 // The system's error of the last failed call above, as text for a line ("error 5: access
 // denied" on Windows, the C library's text elsewhere).
 std::string host_file_error_text();
