@@ -658,7 +658,7 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
      .shown_default = "unset",
      .what = "Path prefix of framebuffer dumps (24-bit BMP files, numbered); no dumps when unset, "
              "and none where those paths pass 259 characters (one line says so). The framebuffer "
-             "window writes its own picture to this path (overwritten)"},
+             "window writes its own picture to this path (overwritten), at any length"},
     {.id = EnvSwitch::kFbDumpFlips, .name = "RECOMP_FB_DUMP_FLIPS", .type = EnvType::kText,
      .read = EnvRead::kText,
      .shown_default = "unset",
@@ -938,7 +938,7 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
      .read = EnvRead::kText,
      .shown_default = "unset",
      .what = "Path prefix: the host movie player writes its 60th and 80th frames as "
-             "\"PREFIX.60.bmp\" and \"PREFIX.80.bmp\""},
+             "\"PREFIX.60.bmp\" and \"PREFIX.80.bmp\", the prefix whole, at any length"},
 };
 // clang-format on
 
