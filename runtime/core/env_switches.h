@@ -403,8 +403,8 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
     {.id = EnvSwitch::kXboxKernelLog, .name = "XBOX_KERNEL_LOG", .type = EnvType::kPath,
      .read = EnvRead::kText, .unset = "xbox_kernel.log",
      .shown_default = "\"xbox_kernel.log\" in the current folder",
-     .what = "File of the kernel log; without a usable standard error start-up sets it to "
-             "xbox_kernel.log beside the program (setting Log on) or to NUL"},
+     .what = "File of the kernel log, at any length; without a usable standard error start-up "
+             "sets it to xbox_kernel.log beside the program (setting Log on) or to NUL"},
     {.id = EnvSwitch::kXboxLogLevel, .name = "XBOX_LOG_LEVEL", .type = EnvType::kInteger,
      .read = EnvRead::kDecimal, .unset = "2", .empty = "",
      .range = {.low = 0, .high = 4, .outside = EnvOutside::kClamp},

@@ -18,7 +18,7 @@
 
 // Opens the file at `path` as a C stream, as fopen does with `mode` ("r", "rb", "w", "wb", "a",
 // "ab"). "w" makes the file anew (see above); "a" appends to it, making it when it is missing.
-// Null when it cannot be opened.
+// Null when it cannot be opened. On Windows its handle is not handed to programs started later.
 FILE* host_file_open(const char* path, const char* mode);
 
 enum class HostFileRead {
