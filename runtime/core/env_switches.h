@@ -762,7 +762,8 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
     {.id = EnvSwitch::kGpuDumpDir, .name = "RECOMP_GPU_DUMP_DIR", .type = EnvType::kPath,
      .read = EnvRead::kText,
      .shown_default = "unset (the current folder)",
-     .what = "Folder of the GPU diagnostics' dump files"},
+     .what = "Folder of the GPU diagnostics' dump files; where their paths pass 259 characters, "
+             "one line says so and they are not written"},
     // --- the Direct3D 11 back end ----------------------------------------------------------------
     {.id = EnvSwitch::kGpuScale, .name = "RECOMP_GPU_SCALE", .type = EnvType::kInteger,
      .read = EnvRead::kDecimal,
