@@ -883,7 +883,8 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
      .read = EnvRead::kText,
      .shown_default = "voice_dump.raw",
      .what = "File of the voice dump (one voice), or the stem of the files \"STEM.VOICE.raw\" "
-             "(\"all\", default \"voice_dump\")"},
+             "(\"all\", default \"voice_dump\"), at any length; a file that cannot be made is "
+             "told once"},
     {.id = EnvSwitch::kApuRing, .name = "RECOMP_APU_RING", .type = EnvType::kFlag,
      .read = EnvRead::kNotZeroStart,
      .shown_default = "unset",
