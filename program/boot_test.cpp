@@ -90,6 +90,18 @@ TEST_F(BootSteps, WhatTheLayoutCouldNotPlaceIsTold) {
                       ""),
               ::testing::ExitedWithCode(0), "");
 
+  // In guest memory, below the image's base.
+  TestXbe below = runnable();
+  below.base = 0x11000;
+  below.entry_point = 0x12000;
+  below.sections[0].virtual_address = 0x12000;
+  below.kernel_thunk = 0x10000;
+  EXPECT_EXIT(lay_out(test_xbe_write(below),
+                      "its kernel thunk table at 0x00010000 lies outside its image at 0x00011000 "
+                      "to 0x00021000",
+                      ""),
+              ::testing::ExitedWithCode(0), "");
+
   // Inside the image, but not one ordinal import in it: the title reaches no kernel export.
   TestXbe empty = runnable();
   empty.kernel_thunk = 0x20100;  // zeros

@@ -2,6 +2,7 @@
 // rendered from guest memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -383,6 +384,18 @@ class ApuVoiceStats : public ApuRender {
     plain_voice(5, 63, true);
     apu_reg_set(s, kApuList1Top, 5);
   }
+  // Dumps every voice to the files of `stem` while the alternating voice plays ten frames; gives
+  // what was said meanwhile.
+  std::string dump_every_voice(const std::string& stem) {
+    test_setenv("RECOMP_APU_VOICE_DUMP", "all");
+    test_setenv("RECOMP_APU_VOICE_DUMP_FILE", stem.c_str());
+    restart();
+    alternating_voice();
+    testing::internal::CaptureStderr();
+    ApuBins bins = {};
+    for (int f = 0; f < 10; ++f) vp_process_lists(s, bins);
+    return testing::internal::GetCapturedStderr();
+  }
   static std::vector<int16_t> read_file(const std::string& name) {
     std::vector<int16_t> v;
     std::FILE* f = std::fopen(name.c_str(), "rb");
@@ -434,14 +447,7 @@ TEST_F(ApuVoiceStats, ADumpOfEveryVoiceNamesItsFilesWhole) {
   const std::string stem = folder + LongFolders::kSeparator + "every";
   const std::string file = stem + ".5.raw";
   folders.note(file);
-  test_setenv("RECOMP_APU_VOICE_DUMP", "all");
-  test_setenv("RECOMP_APU_VOICE_DUMP_FILE", stem.c_str());
-  restart();
-  alternating_voice();
-  testing::internal::CaptureStderr();
-  ApuBins bins = {};
-  for (int f = 0; f < 10; ++f) vp_process_lists(s, bins);
-  testing::internal::GetCapturedStderr();
+  dump_every_voice(stem);
   apu_diag_reset();  // closes the dump
   EXPECT_EQ(read_file(file).size(), 2u * (2 + 31 + 9 * 32));
   // Cut at 1,023 bytes, the name would have named a file of the folder above.
@@ -462,6 +468,19 @@ TEST_F(ApuVoiceStats, DumpFileThatCannotBeOpened) {
   ApuBins bins = {};
   vp_process_lists(s, bins);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[APU] voice dump: voice 5 -> (open failed)\n");
+}
+
+// In a dump of every voice, a voice's file that cannot be made is told once, with the system's
+// reason, however many frames the voice plays; nothing else fails.
+TEST_F(ApuVoiceStats, ADumpOfEveryVoiceTellsAFileThatCannotBeMade) {
+  const std::string stem = testing::TempDir() + "no/such/dir/every";
+  const std::string log = dump_every_voice(stem);
+  const std::string told = "[APU] voice dump: every voice -> " + stem +
+                           ".<voice>.raw\n[APU] voice dump: voice 5 -> " + stem +
+                           ".5.raw (open failed: ";
+  EXPECT_EQ(log.substr(0, told.size()), told) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+  EXPECT_EQ(log.substr(log.size() - 2), ")\n") << log;
 }
 
 // With the trace, every 1,500 frames a line per voice that fetched: its format fields, rate,

@@ -10,6 +10,7 @@
 #include "runtime/audio/apu.h"
 #include "runtime/core/env_switches.h"
 #include "runtime/core/guest_helpers.h"
+#include "runtime/core/host_file.h"
 
 namespace {
 
@@ -67,7 +68,8 @@ VoiceStatsState& stats() {
   }
   st.dump_voice = std::atoi(dump);
   const char* name = file_given ? file : "voice_dump.raw";
-  if (st.dump_voice >= 0 && st.dump_voice < kApuVoices) st.voice[st.dump_voice].dump = std::fopen(name, "wb");
+  if (st.dump_voice >= 0 && st.dump_voice < kApuVoices)
+    st.voice[st.dump_voice].dump = host_file_open(name, "wb");
   const bool opened = st.dump_voice >= 0 && st.dump_voice < kApuVoices && st.voice[st.dump_voice].dump != nullptr;
   std::fprintf(stderr, "[APU] voice dump: voice %d -> %s\n", st.dump_voice, opened ? name : "(open failed)");
   return st;
@@ -78,11 +80,15 @@ bool dumping(const VoiceStatsState& st) { return st.dump_all || st.dump_voice >=
 std::FILE* dump_file(VoiceStatsState& st, uint32_t v) {
   VoiceStats& vs = st.voice[v];
   if (vs.dump != nullptr || !st.dump_all || st.dump_open_failed[v]) return vs.dump;
-  // The name is built whole: a stem too long for the system fails to open, never cut to a name
-  // nobody asked for.
+  // The name is built whole, never cut to a name nobody asked for, and made in the long form
+  // however long it is. A file that cannot be made is told once.
   const std::string name = st.dump_stem + "." + std::to_string(v) + ".raw";
-  vs.dump = std::fopen(name.c_str(), "wb");
-  if (vs.dump == nullptr) st.dump_open_failed[v] = true;
+  vs.dump = host_file_open(name.c_str(), "wb");
+  if (vs.dump == nullptr) {
+    st.dump_open_failed[v] = true;
+    std::fprintf(stderr, "[APU] voice dump: voice %u -> %s (open failed: %s)\n", v, name.c_str(),
+                 host_file_error_text().c_str());
+  }
   return vs.dump;
 }
 

@@ -267,6 +267,36 @@ TEST_F(CpuLockTest, LongTurnsAreTracedAndReported) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// A turn that a callback's end released (the lock taken for a guest call during a kernel call,
+// then given back) is told as such once it closes: when its thread takes the lock again after
+// another thread had it.
+TEST_F(CpuLockTest, ATurnReleasedAtACallbacksEndIsToldSo) {
+  configure("1", nullptr, "1");
+  cpu_lock_thread_start();
+  EXPECT_EQ(cpu_lock_after_kernel_call(0, kOrdinalWaitSingle), 1);
+  const int taken = cpu_lock_enter_guest_call();
+  ASSERT_EQ(taken, 1);
+  sleep_ms(3);  // the turn passes the trace's millisecond
+  cpu_lock_leave_guest_call(taken);
+  std::atomic<bool> other_holds{false};
+  std::thread other([&] {
+    cpu_lock_thread_start();
+    other_holds = true;
+    EXPECT_TRUE(one_waiter_queued());
+    cpu_lock_thread_end();
+  });
+  EXPECT_TRUE(wait_until([&](std::string& seen) {
+    seen = other_holds.load() ? "held by the other thread" : "not yet held";
+    return other_holds.load();
+  }));
+  testing::internal::CaptureStderr();
+  cpu_lock_at_kernel_call();  // waits for the other thread's end
+  const std::string trace = testing::internal::GetCapturedStderr();
+  other.join();
+  EXPECT_NE(trace.find(", released at callback end\n"), std::string::npos) << trace;
+  cpu_lock_thread_end();
+}
+
 #if !defined(_WIN32)
 // (Windows' C runtime cannot hold an empty variable.)
 TEST_F(CpuLockTest, EmptyTraceSettingTracesTurnsOfOneMillisecond) {

@@ -403,8 +403,8 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
     {.id = EnvSwitch::kXboxKernelLog, .name = "XBOX_KERNEL_LOG", .type = EnvType::kPath,
      .read = EnvRead::kText, .unset = "xbox_kernel.log",
      .shown_default = "\"xbox_kernel.log\" in the current folder",
-     .what = "File of the kernel log; without a usable standard error start-up sets it to "
-             "xbox_kernel.log beside the program (setting Log on) or to NUL"},
+     .what = "File of the kernel log, at any length; without a usable standard error start-up "
+             "sets it to xbox_kernel.log beside the program (setting Log on) or to NUL"},
     {.id = EnvSwitch::kXboxLogLevel, .name = "XBOX_LOG_LEVEL", .type = EnvType::kInteger,
      .read = EnvRead::kDecimal, .unset = "2", .empty = "",
      .range = {.low = 0, .high = 4, .outside = EnvOutside::kClamp},
@@ -658,7 +658,7 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
      .shown_default = "unset",
      .what = "Path prefix of framebuffer dumps (24-bit BMP files, numbered); no dumps when unset, "
              "and none where those paths pass 259 characters (one line says so). The framebuffer "
-             "window writes its own picture to this path (overwritten)"},
+             "window writes its own picture to this path (overwritten), at any length"},
     {.id = EnvSwitch::kFbDumpFlips, .name = "RECOMP_FB_DUMP_FLIPS", .type = EnvType::kText,
      .read = EnvRead::kText,
      .shown_default = "unset",
@@ -762,7 +762,8 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
     {.id = EnvSwitch::kGpuDumpDir, .name = "RECOMP_GPU_DUMP_DIR", .type = EnvType::kPath,
      .read = EnvRead::kText,
      .shown_default = "unset (the current folder)",
-     .what = "Folder of the GPU diagnostics' dump files"},
+     .what = "Folder of the GPU diagnostics' dump files; where their paths pass 259 characters, "
+             "one line says so and they are not written"},
     // --- the Direct3D 11 back end ----------------------------------------------------------------
     {.id = EnvSwitch::kGpuScale, .name = "RECOMP_GPU_SCALE", .type = EnvType::kInteger,
      .read = EnvRead::kDecimal,
@@ -882,7 +883,8 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
      .read = EnvRead::kText,
      .shown_default = "voice_dump.raw",
      .what = "File of the voice dump (one voice), or the stem of the files \"STEM.VOICE.raw\" "
-             "(\"all\", default \"voice_dump\")"},
+             "(\"all\", default \"voice_dump\"), at any length; a file that cannot be made is "
+             "told once"},
     {.id = EnvSwitch::kApuRing, .name = "RECOMP_APU_RING", .type = EnvType::kFlag,
      .read = EnvRead::kNotZeroStart,
      .shown_default = "unset",
@@ -938,7 +940,7 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
      .read = EnvRead::kText,
      .shown_default = "unset",
      .what = "Path prefix: the host movie player writes its 60th and 80th frames as "
-             "\"PREFIX.60.bmp\" and \"PREFIX.80.bmp\""},
+             "\"PREFIX.60.bmp\" and \"PREFIX.80.bmp\", the prefix whole, at any length"},
 };
 // clang-format on
 

@@ -18,7 +18,7 @@
 
 // Opens the file at `path` as a C stream, as fopen does with `mode` ("r", "rb", "w", "wb", "a",
 // "ab"). "w" makes the file anew (see above); "a" appends to it, making it when it is missing.
-// Null when it cannot be opened.
+// Null when it cannot be opened. On Windows its handle is not handed to programs started later.
 FILE* host_file_open(const char* path, const char* mode);
 
 enum class HostFileRead {
@@ -49,6 +49,11 @@ bool host_file_remove(const char* path);
 // Whether the last failed call above failed because nothing of the name (or no folder on the
 // way) exists.
 bool host_file_last_missing();
+
+// Whether the last failed call above failed because another program held the file open: Windows
+// refuses to replace a file then, and a later try may succeed. Never on a POSIX host, which lets
+// an open file be replaced.
+bool host_file_last_busy();
 
 // The system's error of the last failed call above, as text for a line ("error 5: access
 // denied" on Windows, the C library's text elsewhere).

@@ -32,4 +32,6 @@ bool host_file_remove(const char* path) { return ::unlink(path) == 0 || errno ==
 
 bool host_file_last_missing() { return errno == ENOENT || errno == ENOTDIR; }
 
+bool host_file_last_busy() { return false; }
+
 std::string host_file_error_text() { return std::strerror(errno); }

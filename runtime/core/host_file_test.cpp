@@ -210,6 +210,25 @@ TEST_F(HostFile, PathsLongerThan260Characters) {
 }
 
 #ifdef _WIN32
+// A replace refused because another holds the file open (without sharing its deletion) is told
+// apart from one that fails for good, so that its writer may try again once the reader is done.
+TEST_F(HostFile, AReplaceRefusedWhileTheFileIsOpenIsToldSo) {
+  const std::string from = dir_ + "/picture.tmp", to = dir_ + "/picture.bmp";
+  ASSERT_TRUE(write(from, "new"));
+  ASSERT_TRUE(write(to, "old"));
+  const HANDLE reader = CreateFileW(host_long_path(to.c_str()).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(host_file_replace(from.c_str(), to.c_str()));
+  EXPECT_TRUE(host_file_last_busy()) << host_file_error_text();
+  CloseHandle(reader);
+  EXPECT_TRUE(host_file_replace(from.c_str(), to.c_str())) << "once the reader is done";
+  EXPECT_EQ(read_all(to), "new");
+  EXPECT_FALSE(host_file_replace(from.c_str(), to.c_str())) << "nothing left to put in place";
+  EXPECT_FALSE(host_file_last_busy()) << host_file_error_text();
+}
+
 // Under Wine, with a link made by the system's own tool: a stream reopened anew (the log) and a
 // file made anew (the crash report) never write through a link of their name.
 TEST_F(HostFile, AStreamReopenedAnewNeverWritesThroughALink) {

@@ -410,6 +410,10 @@ bool host_file_last_missing() {
   return t_error == ERROR_FILE_NOT_FOUND || t_error == ERROR_PATH_NOT_FOUND;
 }
 
+bool host_file_last_busy() {
+  return t_error == ERROR_ACCESS_DENIED || t_error == ERROR_SHARING_VIOLATION;
+}
+
 std::string host_error_words(unsigned long error) {
   wchar_t* message = nullptr;
   const DWORD n = FormatMessageW(

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/core/host_file.h"
 
 namespace {
 
@@ -40,11 +41,13 @@ void kernel_log_open() {
     std::lock_guard<std::mutex> hold(s_lock);
     const char* name = env_text(EnvSwitch::kXboxKernelLog);
     if (s_file != nullptr) std::fclose(s_file);
-    // Not handed to processes started meanwhile: under Wine its own service processes, started
-    // from whichever process first needs them, inherit what is inheritable and hold it open for
-    // as long as they run, so the log could be neither replaced nor removed.
 #ifdef _WIN32
-    s_file = std::fopen(name, "wN");  // none: the lines go to standard error
+    // By its long form, whatever the path's length (the log beside a program in a folder of 244
+    // characters passes 259), and not handed to processes started meanwhile: under Wine its own
+    // service processes, started from whichever process first needs them, inherit what is
+    // inheritable and hold it open for as long as they run, so the log could be neither replaced
+    // nor removed.
+    s_file = host_file_open(name, "w");  // none: the lines go to standard error
 #else
     s_file = std::fopen(name, "w");  // none: the lines go to standard error
 #endif

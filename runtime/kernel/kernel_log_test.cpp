@@ -8,6 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/core/host_file.h"
+#include "runtime/core/host_path.h"
+#include "runtime/core/testing/long_folders.h"
 #include "runtime/kernel/kernel_test_util.h"
 
 namespace {
@@ -161,6 +164,29 @@ TEST_F(KernelLogTest, UncreatableFileFallsBackToStandardError) {
   std::string err = testing::internal::GetCapturedStderr();
   kernel_log_close();
   EXPECT_EQ(strip_time(err), "INFO  [FILE  ] still written\n");
+}
+
+// The log is made at a path of any length: xbox_kernel.log beside a program in a folder of 244
+// to 247 characters passes the system's 259, and so does one in a folder far longer.
+TEST_F(KernelLogTest, TheLogIsWrittenAtAPathOfAnyLength) {
+  LongFolders folders(test_temp_path("kernel_log_long").string());
+  for (const size_t folder_units : {244, 247, 300}) {
+    const std::string path =
+        folders.folder("k", folder_units) + LongFolders::kSeparator + "xbox_kernel.log";
+    folders.note(path);
+    SCOPED_TRACE(host_path_units(path.c_str()));
+    kernel_test_setenv("XBOX_KERNEL_LOG", path.c_str());
+    kernel_log_open();
+    testing::internal::CaptureStderr();
+    kernel_log(kKernelLogInfo, "FILE", "in the long folder");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "written to the log, not here";
+    kernel_log_close();
+    std::string text;
+    ASSERT_EQ(host_file_read(path.c_str(), &text), HostFileRead::kRead);
+    const std::vector<std::string> lines = kernel_test_lines(text);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(strip_time(lines[0]), "INFO  [FILE  ] in the long folder");
+  }
 }
 
 TEST_F(KernelLogTest, EmptyNameUsesTheDefaultFileInTheCurrentFolder) {

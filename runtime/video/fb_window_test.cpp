@@ -15,6 +15,9 @@
 #include <windows.h>
 #endif
 
+#include "runtime/core/host_file.h"
+#include "runtime/core/host_path.h"
+#include "runtime/core/testing/long_folders.h"
 #include "runtime/core/testing/test_env.h"
 #include "runtime/core/testing/test_wait.h"
 #include "runtime/video/d3d_present.h"
@@ -538,6 +541,26 @@ TEST(VideoBmp, AFailedWriteKeepsThePreviousFileAndLeavesNoTemporary) {
   EXPECT_FALSE(bmp24_write(path.c_str(), after, 3, 2));
   EXPECT_FALSE(exists(path + ".tmp"));
   std::filesystem::remove(path);
+}
+
+// A picture is written whole at a path of any length: at the system's 259 characters, where only
+// its temporary file passes them (256 to 259), and past them, nothing of the temporary file left.
+TEST(VideoBmp, APictureIsWrittenAtAPathOfAnyLength) {
+  LongFolders folders(test_temp_path("bmplong").string());
+  const uint32_t pixels[6] = {0x112233, 0x445566, 0x778899, 0xAABBCC, 0xDDEEFF, 0x010203};
+  const std::vector<uint8_t> want = bmp24_encode(pixels, 3, 2);
+  for (const size_t units : {255, 256, 259, 260, 300}) {
+    const std::string path = folders.folder("p", units - 6) + LongFolders::kSeparator + "p.bmp";
+    folders.note(path);
+    folders.note(path + ".tmp");
+    ASSERT_EQ(host_path_units(path.c_str()), units);
+    EXPECT_TRUE(bmp24_write(path.c_str(), pixels, 3, 2)) << units;
+    std::string file;
+    EXPECT_EQ(host_file_read(path.c_str(), &file), HostFileRead::kRead) << units;
+    EXPECT_EQ(file, std::string(want.begin(), want.end())) << units;
+    file.clear();
+    EXPECT_EQ(host_file_read((path + ".tmp").c_str(), &file), HostFileRead::kMissing) << units;
+  }
 }
 
 // A reader that reads the file again and again while another thread rewrites it meets a whole

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <emmintrin.h>
 
@@ -25,9 +26,14 @@ int fmv_host_start(const char* path) {
   VideoOutput* o = video_output_current();
   if (o == nullptr || path == nullptr || path[0] == '\0') return -1;
   FmvDevice& fmv = o->fmv;
-  // A longer path would be cut into the name of another file: refused instead.
+  // A longer path would be cut into the name of another file (and the player's file calls take
+  // none longer): refused instead, with a line.
   const size_t length = std::strlen(path);
-  if (length >= sizeof fmv.path || host_path_units(path) > kFmvPathChars) return -1;
+  if (length >= sizeof fmv.path || host_path_units(path) > kFmvPathChars) {
+    std::fprintf(stderr, "  [VIDEO] %s is not played: its path passes %zu characters\n", path,
+                 kFmvPathChars);
+    return -1;
+  }
   int idle = 0;
   if (!fmv.playing.compare_exchange_strong(idle, 1)) return -1;
   std::memcpy(fmv.path, path, length + 1);
@@ -225,9 +231,9 @@ uint32_t fmv_play_loop(const FmvLoopOps& ops, const char* dump_prefix) {
     ops.draw(ops.context);
     const uint32_t number = presented + 1;
     if (dump_prefix != nullptr && dump_prefix[0] != '\0' && (number == 60 || number == 80)) {
-      char path[600];
-      std::snprintf(path, sizeof path, "%s.%u.bmp", dump_prefix, number);
-      ops.write_bmp(ops.context, path);
+      // Built whole from the prefix, however long (the dump is written in the long form).
+      const std::string path = std::string(dump_prefix) + "." + std::to_string(number) + ".bmp";
+      ops.write_bmp(ops.context, path.c_str());
     }
     ops.sleep_ms(ops.context, 1);
     ++presented;

@@ -19,7 +19,8 @@ inline constexpr size_t kFmvPathChars = 259;
 // These work on the current video output: without one no movie starts and none plays.
 
 // Starts the player thread on a copy of the path: 0 when started; -1 when the path is empty or
-// longer than 259 characters, a movie already plays, or the thread could not be created.
+// longer than 259 characters (one line says so: "  [VIDEO] <path> is not played: its path
+// passes 259 characters"), a movie already plays, or the thread could not be created.
 int fmv_host_start(const char* path);
 // 1 while the player plays a movie, else 0.
 int fmv_host_playing();
@@ -123,8 +124,8 @@ struct FmvLoopOps {
   void (*sleep_ms)(void* context, uint32_t ms) = nullptr;
 };
 // Plays until the movie ends or a stop is asked for; with a dump prefix the 60th and the
-// 80th presented frames are written to "PREFIX.60.bmp" and "PREFIX.80.bmp". Gives the number of
-// presented frames.
+// 80th presented frames are written to "PREFIX.60.bmp" and "PREFIX.80.bmp", the prefix whole
+// however long. Gives the number of presented frames.
 uint32_t fmv_play_loop(const FmvLoopOps& ops, const char* dump_prefix);
 
 // Writes the frame as a 24-bit bottom-up BMP, whole (bmp24_write), and prints its line; false

@@ -49,9 +49,14 @@ TEST_F(FmvPlayerTest, OneMovieAtATimeAndNeverAPathThatDoesNotFit) {
     ++s_threads;
     return s_thread_ok;
   };
+  const std::string over(260, 'a');
+  testing::internal::CaptureStderr();
   EXPECT_EQ(fmv_host_start(""), -1);
   EXPECT_EQ(fmv_host_start(nullptr), -1);
-  EXPECT_EQ(fmv_host_start(std::string(260, 'a').c_str()), -1) << "260 characters";
+  EXPECT_EQ(fmv_host_start(over.c_str()), -1) << "260 characters";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "  [VIDEO] " + over + " is not played: its path passes 259 characters\n")
+      << "the path refused is told";
   EXPECT_EQ(s_threads, 0);
   EXPECT_FALSE(movie_feed_playing());
 
@@ -354,6 +359,23 @@ TEST_F(FmvPlayerTest, TheLoopPlaysToTheEndAndDumpsFramesSixtyAndEighty) {
   ASSERT_GE(run.steps.size(), 2u);
   EXPECT_DOUBLE_EQ(run.steps[0], 0.0);
   EXPECT_DOUBLE_EQ(run.steps[1], 0.016) << "each pass advances by its own time";
+}
+
+// The dumps' paths are built whole from a prefix of any length: one of 3-byte characters whose
+// paths pass 600 bytes while they keep within the system's 259 characters, and a longer one.
+TEST_F(FmvPlayerTest, TheDumpsPathsAreBuiltWholeFromTheirPrefix) {
+  fmv_ops().start_thread = [](VideoOutput*) { return true; };
+  for (const size_t letters : {220, 400}) {
+    std::string prefix = "out/";
+    for (size_t i = 0; i < letters; ++i) prefix += "ゲ";
+    SCOPED_TRACE(prefix.size());
+    ASSERT_EQ(fmv_host_start("movie.wmv"), 0);
+    LoopRun run;
+    s_run = &run;
+    fmv_play_loop(loop_ops(), prefix.c_str());
+    EXPECT_EQ(run.dumps, (std::vector<std::string>{prefix + ".60.bmp", prefix + ".80.bmp"}));
+    fmv_playing_clear();
+  }
 }
 
 TEST_F(FmvPlayerTest, ClosingTheWindowStopsWithinOnePass) {

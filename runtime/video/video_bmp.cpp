@@ -1,13 +1,11 @@
 #include "runtime/video/video_bmp.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "runtime/core/host_file.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -20,43 +18,20 @@ void put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
   put16(out, at + 2, v >> 16);
 }
 
-#ifdef _WIN32
-// A path as the C runtime's fopen reads it: in the ANSI code page.
-std::wstring wide_path(const char* path) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, path, -1, out.data(), n);
-  out.pop_back();
-  return out;
-}
-
 // Windows refuses to replace a file while anyone has it open: a reader of the dump holds it for
 // the moment of its read, so the replace is tried again a few times before it gives up.
 constexpr int kReplaceTries = 10;
-constexpr DWORD kReplacePauseMs = 1;
-#endif
+constexpr std::chrono::milliseconds kReplacePause{1};
 
-// Puts the finished temporary file in the place of the target in one step, so that whoever opens
-// the target meets the old file or the new one, each whole. False (the old file kept) when that
-// fails.
+// Puts the finished temporary file in the place of the target in one step (both named in the
+// long form on Windows, whatever their length), so that whoever opens the target meets the old
+// file or the new one, each whole. False (the old file kept) when that fails.
 bool replace_file(const std::string& from, const char* to) {
-#ifdef _WIN32
-  const std::wstring wide_from = wide_path(from.c_str());
-  const std::wstring wide_to = wide_path(to);
-  if (wide_from.empty() || wide_to.empty()) return false;
   for (int attempt = 1;; ++attempt) {
-    if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
-    const DWORD error = GetLastError();
-    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
-        attempt == kReplaceTries) {
-      return false;
-    }
-    Sleep(kReplacePauseMs);
+    if (host_file_replace(from.c_str(), to)) return true;
+    if (!host_file_last_busy() || attempt == kReplaceTries) return false;
+    std::this_thread::sleep_for(kReplacePause);
   }
-#else
-  return std::rename(from.c_str(), to) == 0;
-#endif
 }
 
 }  // namespace

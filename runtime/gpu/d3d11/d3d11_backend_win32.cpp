@@ -1039,8 +1039,6 @@ struct GpuD3d11Backend {
 
   bool trap_enabled() const { return config.trap; }
 
-  std::string dump_path(const char* name) const { return dump_folder_path(config.dump_dir, name); }
-
   // The trace asks the current back end, which is the one drawing.
   static TraceTargetHit trace_lookup(const GpuTextureDesc& t) {
     GpuD3d11Backend* b = s_current.load(std::memory_order_acquire);
@@ -1070,12 +1068,13 @@ struct GpuD3d11Backend {
   }
 
   void gpu_dump_target_tga(GpuRenderTarget& t, const char* name) {
+    const std::string path = frame_trace_file(trace, name);
+    if (path.empty()) return;
     D3D11_MAPPED_SUBRESOURCE m;
     D3D11_TEXTURE2D_DESC d;
     ID3D11Texture2D* staging = staging_copy(t.texture, &m, &d);
     if (!staging) return;
-    write_tga32(dump_path(name).c_str(), static_cast<const uint8_t*>(m.pData), m.RowPitch, d.Width,
-                d.Height);
+    write_tga32(path.c_str(), static_cast<const uint8_t*>(m.pData), m.RowPitch, d.Width, d.Height);
     ctx->Unmap(staging, 0);
     staging->Release();
   }

@@ -11,6 +11,7 @@
 #include "runtime/core/host_path.h"
 #include "runtime/gpu/bmp_header.h"
 #include "runtime/gpu/d3d11/d3d11_logic.h"
+#include "runtime/gpu/dump_path.h"
 #include "runtime/gpu/gpu_words.h"
 
 std::string trace_draw_text(uint32_t target, uint32_t depth, const GpuDrawArgs& a,
@@ -86,6 +87,15 @@ std::string dump_trigger_path(const char* dump_folder) {
   return f.substr(0, cut + 1) + kGpuDumpTrigger;
 }
 
+std::string frame_trace_file(FrameTrace& t, const char* name) {
+  std::string path = dump_folder_path(t.folder, name);
+  if (!dump_path_fits(path, t.refused, "[gpu] RECOMP_GPU_DUMP_DIR", t.folder,
+                      "a dump's path there passes 259 characters; the frame traces and dumps "
+                      "are not written"))
+    path.clear();
+  return path;
+}
+
 void frame_trace_begin(FrameTrace& t, uint32_t frame) {
   const char* name = nullptr;
   if (t.dump_pending) {
@@ -108,7 +118,8 @@ void frame_trace_begin(FrameTrace& t, uint32_t frame) {
       name = "frame.txt";
     }
   }
-  t.file = std::fopen(dump_folder_path(t.folder, name).c_str(), "w");
+  const std::string path = frame_trace_file(t, name);
+  if (!path.empty()) t.file = std::fopen(path.c_str(), "w");
 }
 
 void frame_trace_bloom(FrameTrace& t, uint32_t frame, double brightest) {
@@ -153,9 +164,11 @@ void frame_trace_end(FrameTrace& t, uint32_t frame, uint32_t present_address,
     const char* cur = (frame & 1) ? "t1.txt" : "t0.txt";
     const char* prev = (frame & 1) ? "t0.txt" : "t1.txt";
     const auto copy = [&t](const char* from, const char* to) {
+      const std::string target = frame_trace_file(t, to);
+      if (target.empty()) return;
       std::error_code ec;
       std::filesystem::copy_file(host_fs_path(dump_folder_path(t.folder, from)),
-                                 host_fs_path(dump_folder_path(t.folder, to)),
+                                 host_fs_path(target),
                                  std::filesystem::copy_options::overwrite_existing, ec);
     };
     char name[32];

@@ -37,6 +37,7 @@ std::string vsh_dump_path(const std::string& folder, int number, uint32_t count)
 // back end's record holds one; only its device thread uses it.
 struct FrameTrace {
   std::string folder;  // the dump folder; empty: the current folder
+  bool refused = false;  // a file's path there passed the system's limit, which was said once
   bool trap = false;   // RECOMP_GPU_TRAP
   std::FILE* file = nullptr;  // the open trace of this frame; null: not traced
   bool dump_this_frame = false;  // the frame's targets are dumped at its end
@@ -54,6 +55,11 @@ void frame_trace_bloom(FrameTrace& trace, uint32_t frame, double brightest);
 // The luminance monitor's finding with the trap on: the picture went dark (mean below 1 after
 // above 5) sets the trap off, for the first six hits.
 void frame_trace_luma(FrameTrace& trace, double mean, double previous);
+// The path of the file `name` in the trace's dump folder, whole (dump_folder_path); empty when it
+// passes the system's 259 characters: the file is not written, and the first time one line says
+// so ("[gpu] RECOMP_GPU_DUMP_DIR <folder>: ...", dump_path_fits). Every file of the folder goes
+// through it: the traces, the trap's copies and the back end's target dumps.
+std::string frame_trace_file(FrameTrace& trace, const char* name);
 // Opens the trace of a frame when one is wanted.
 void frame_trace_begin(FrameTrace& trace, uint32_t frame);
 // Ends a traced frame: the present line; for a dumped frame a line for each target used in the

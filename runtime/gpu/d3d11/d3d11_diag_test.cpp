@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/core/testing/test_env.h"
+#include "runtime/gpu/dump_path_testing.h"
 
 namespace {
 
@@ -296,6 +297,34 @@ INSTANTIATE_TEST_SUITE_P(Folders, FrameTraceTest,
                          [](const ::testing::TestParamInfo<const char8_t*>& info) {
                            return info.index == 0 ? "PlainName" : "AnyName";
                          });
+
+// The trace of a frame in a dump folder whose paths keep within the system's 259 characters is
+// written; in one that makes them longer none is, neither there nor where a path cut short would
+// lead, and one line says so the first time.
+TEST(FrameTraceFolder, TracesUpToTheSystemsLimit) {
+  FrameTrace trace;
+  dump_path_limit_cases(
+      {.units = 7,  // the separator and "t0.txt"
+       .start =
+           [&](const std::string& folder) {
+             trace = FrameTrace{};
+             trace.folder = folder;
+             trace.trap = true;  // every frame traced, the even ones to "t0.txt"
+             return folder;
+           },
+       .next = [&] { return dump_folder_path(trace.folder, "t0.txt"); },
+       .dump =
+           [&] {
+             frame_trace_begin(trace, 0);
+             frame_trace_end(trace, 0, 0, nullptr, 0, nullptr, nullptr);
+           },
+       .written = [](const std::string&) { return std::string(); },
+       .who = "[gpu] RECOMP_GPU_DUMP_DIR",
+       .why = "a dump's path there passes 259 characters; the frame traces and dumps are not "
+              "written",
+       .cut = 1023},
+      test_temp_path("frame_trace_limit").string());
+}
 
 // The bloom probe asks for at most four dumps, 90 frames apart, of bright frames.
 TEST(FrameTraceProbes, BloomDumps) {

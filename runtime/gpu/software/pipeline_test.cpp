@@ -495,6 +495,28 @@ TEST_F(PipelineTest, TextureDumpPathsUpToTheSystemsLimit) {
       test_temp_path("tex_dump_limit").string());
 }
 
+// A spike dump's path in the dump folder up to the system's 259 characters is written; from a
+// folder that makes it longer none is, neither there nor where a path cut short would lead, and
+// one line says so the first time.
+TEST_F(PipelineTest, SpikeDumpPathsUpToTheSystemsLimit) {
+  dump_path_limit_cases(
+      {.units = 13,  // the separator and "spk0_hit.txt"
+       .start =
+           [](const std::string& folder) {
+             test_setenv("RECOMP_GPU_DUMP_DIR", folder.c_str());
+             use_device(pipeline_config());
+             prepare();
+             return folder;
+           },
+       .next = [] { return gpu_dump_path("spk0_hit.txt"); },
+       .dump = [] { spike_dump(0x1234, 30, "hit", 0, nullptr, 0); },
+       .written = [](const std::string&) { return std::string(); },
+       .who = "[spike] RECOMP_GPU_DUMP_DIR",
+       .why = "a spike dump's path there passes 259 characters; the spike dumps are not written",
+       .cut = 1023},
+      test_temp_path("spike_dump_limit").string());
+}
+
 // The spike detector reports a stretched triangle of a vertex-program batch and dumps the far
 // vertex's inputs, the constants and the program into the dump folder.
 TEST_F(PipelineTest, SpikeDetectorReportsAStretchedTriangle) {

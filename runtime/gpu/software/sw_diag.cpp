@@ -32,6 +32,7 @@ struct SwDiagState {
   uint32_t global_uses = 0;
   uint32_t repeat_dumps = 0;
   bool tex_dump_refused = false;  // a dump's path passed the system's limit, which was said once
+  bool spike_dump_refused = false;  // the same for a spike dump in the dump folder
   uint32_t fb_dumps = 0;
   int vsh_trace_left = 0;
   SpikeState* spike = nullptr;  // made at the first batch the spike detector looks at
@@ -223,7 +224,14 @@ void spike_dump(uint64_t program, uint32_t vertex_count, const char* kind, uint3
   char name[64];
   SpikeState* spike = diag().spike;
   std::snprintf(name, sizeof name, "spk%d_%s.txt", static_cast<int>(spike ? spike->dumps : 0), kind);
-  std::FILE* f = std::fopen(gpu_dump_path(name).c_str(), "w");
+  const std::string path = gpu_dump_path(name);
+  const char* folder = env_text(EnvSwitch::kGpuDumpDir);
+  if (!dump_path_fits(path, diag().spike_dump_refused, "[spike] RECOMP_GPU_DUMP_DIR",
+                      folder ? folder : "",
+                      "a spike dump's path there passes 259 characters; the spike dumps are not "
+                      "written"))
+    return;
+  std::FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return;
   std::fprintf(f, "prog %016llX nverts %u vertex %u\n", static_cast<unsigned long long>(program),
                vertex_count, vertex);

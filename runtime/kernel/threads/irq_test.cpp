@@ -1,6 +1,7 @@
 #include "runtime/kernel/threads/irq.h"
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -252,6 +253,22 @@ TEST_F(IrqTest, SafePointsOffPostsRunBesideTheHolder) {
   irql_set_raise(2);
   EXPECT_EQ(post_from_other_thread(kIrqVblank), 2);
   EXPECT_EQ(irq_pending_mask(), 0u);
+  irql_set_lower(0);
+}
+
+// A service routine that runs beside the gate holder is counted, for the statistics, and told;
+// without a holder it runs beside nobody and is neither.
+TEST_F(IrqTest, AnUngatedRunBesideTheHolderIsCountedAndTold) {
+  gate_on();
+  std::thread([] { irq_note_ungated(kIrqVblank); }).join();
+  EXPECT_EQ(irq_source_stats(kIrqVblank).ungated, 0) << "no holder";
+  irql_set_raise(2);  // this thread holds the gate
+  ::testing::internal::CaptureStderr();
+  std::thread([] { irq_note_ungated(kIrqVblank); }).join();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(irq_source_stats(kIrqVblank).ungated, 1);
+  EXPECT_NE(err.find("  [IRQ] vblank ISR runs ungated beside gate holder tid "), std::string::npos)
+      << err;
   irql_set_lower(0);
 }
 
