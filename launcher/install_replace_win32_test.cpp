@@ -132,19 +132,34 @@ TEST_F(InstallReplaceTest, AReinstallThatFailsWhileReadingKeepsTheInstalledCopyE
 
 // A running game program holds its game folder (as the game program does for its whole run): the
 // install is refused before anything is made, and once the game has ended it goes through.
+// Another program that holds the folder the same way is told as such, not as the game (its
+// named object tells the game program's hold; a game claim stays in this process, so the other
+// program's hold comes first).
 TEST_F(InstallReplaceTest, AnInstallIntoTheFolderOfARunningGameIsRefused) {
   install_old();
   const std::wstring img = image(new_tree());
+  const HANDLE other = CreateFileW(game_.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(game_folder_held(game_.wstring().c_str()), GameFolderHold::kOtherProgram);
+  auto j = run(img, 0, kReleaseUs);
+  CloseHandle(other);
+  EXPECT_EQ(j->copied, 0u);
+  expect_kept(*j, kInstallFailed,
+              L"Another program has the game folder " + game_text() +
+                  L" open, so the installed game files cannot be replaced. Close that program, "
+                  L"then install the game files again.");
+
   void* claim = game_folder_claim(game_.string().c_str());
   ASSERT_NE(claim, nullptr);
-  EXPECT_TRUE(game_folder_in_use(game_.wstring().c_str()));
-  auto j = run(img, 0, kReleaseUs);
+  EXPECT_EQ(game_folder_held(game_.wstring().c_str()), GameFolderHold::kGame);
+  j = run(img, 0, kReleaseUs);
   CloseHandle(static_cast<HANDLE>(claim));
   EXPECT_EQ(j->copied, 0u);  // refused before anything was copied
   expect_kept(*j, kInstallFailed,
               L"The game is running from " + game_text() +
                   L". Close the game, then install the game files again.");
-  EXPECT_FALSE(game_folder_in_use(game_.wstring().c_str()));
+  EXPECT_EQ(game_folder_held(game_.wstring().c_str()), GameFolderHold::kFree);
   EXPECT_EQ(run(img, 0, kReleaseUs)->status, kInstallInstalled);
   expect_installed(new_tree());
 }
@@ -415,8 +430,10 @@ TEST_F(InstallReplaceTest, TheFreeSpaceCheckCountsTheNewCopyBesideTheOld) {
            TestDiscNode::file("data.bin", 10u << 20, 8)});
   auto j = run(image(tree), kInstallModeReplace, kReleaseUs);
   EXPECT_EQ(j->status, kInstallFailed);
-  wchar_t want[128];
-  std::swprintf(want, 128, L"There is not enough free space: the game needs %.1f GB.",
+  wchar_t want[256];
+  std::swprintf(want, 256,
+                L"There is not enough free space: the game needs %.1f GB for its new copy, beside "
+                L"the installed one, which stays until the new copy is whole.",
                 static_cast<double>((10u << 20) + 6000) / 1073741824.0);
   EXPECT_STREQ(j->message, want);
   EXPECT_TRUE(snapshot() == before_);
@@ -424,7 +441,10 @@ TEST_F(InstallReplaceTest, TheFreeSpaceCheckCountsTheNewCopyBesideTheOld) {
 }
 
 // A volume without a file left (its inodes used up) and a read-only one: the message names the
-// writing side, the game folder and the system's reason; the installed copy stays.
+// writing side, the new copy's folder (where the write failed: the game folder was not written)
+// and the reason; the installed copy stays. Out of inodes is told as such, not as a full disk
+// (under Wine the system says ERROR_DISK_FULL, with megabytes free), also where a folder of the
+// new copy is what finds no inode left (before: "The system cannot find the path specified.").
 TEST_F(InstallReplaceTest, AFullOrReadOnlyVolumeIsToldWithTheWritingSideAndTheReason) {
   const TestDiscNode tree = TestDiscNode::folder("", {
       TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1)),
@@ -433,11 +453,22 @@ TEST_F(InstallReplaceTest, AFullOrReadOnlyVolumeIsToldWithTheWritingSideAndTheRe
       TestDiscNode::file("f5.bin", 100, 5), TestDiscNode::file("f6.bin", 100, 6),
       TestDiscNode::file("f7.bin", 100, 7), TestDiscNode::file("f8.bin", 100, 8),
   });
-  const std::wstring img = image(tree);
-  {
-    const fs::path at = root_ / "no_inodes";
+  // default.xbe and a file four folders down: whichever comes first, a folder finds no inode.
+  TestDiscNode down = TestDiscNode::folder("d4", {TestDiscNode::file("deep.bin", 100, 9)});
+  for (const char* name : {"d3", "d2", "d1"}) down = TestDiscNode::folder(name, {down});
+  const TestDiscNode deep =
+      TestDiscNode::folder("", {TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1)), down});
+  const struct {
+    const char* what;
+    const TestDiscNode* tree;
+    const wchar_t* file;  // the file the message names; null: any of the flat tree's
+  } cases[] = {{"files", &tree, nullptr}, {"folders", &deep, L"d1\\d2\\d3\\d4\\deep.bin"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring img = image(*c.tree, 0, c.file == nullptr ? "flat.iso" : "deep.iso");
+    const fs::path at = root_ / (std::string("no_inodes_") + c.what);
     // The volume's root, the game folder and its 3 files, the new copy's folder, its lock file,
-    // the copy's folder and its first 3 files: the fourth file finds no inode left.
+    // the copy's folder and 3 files or folders of the copy: the next finds no inode left.
     SmallVolume volume(at, 80 * 1024, "nr_inodes=11");
     if (!volume.made()) GTEST_SKIP() << "mounting a small volume needs the rights of root";
     game_ = at / "game_files";
@@ -447,11 +478,22 @@ TEST_F(InstallReplaceTest, AFullOrReadOnlyVolumeIsToldWithTheWritingSideAndTheRe
     before_ = snapshot();
     auto j = run(img, 0, kReleaseUs);
     EXPECT_EQ(j->status, kInstallFailed);
-    EXPECT_TRUE(ends_with(j->message, L" could not be written into the game folder " + game_text() +
-                                          L". " + reason(ERROR_DISK_FULL)))
-        << wide_to_narrow(j->message);
+    const std::wstring message = j->message;
+    const std::wstring middle = L" could not be written into the new copy of the game files in " +
+                                stage().wstring() +
+                                L". The volume can hold no more files or folders, though it still "
+                                L"has ";
+    const size_t at_middle = message.find(middle);
+    ASSERT_NE(at_middle, std::wstring::npos) << wide_to_narrow(message);
+    if (c.file != nullptr) {
+      EXPECT_EQ(message.substr(0, at_middle), c.file);
+    }
+    EXPECT_TRUE(ends_with(message, L" MB free.")) << wide_to_narrow(message);
+    const double mb = std::wcstod(message.c_str() + at_middle + middle.size(), nullptr);
+    EXPECT_GT(mb, 60.0) << wide_to_narrow(message);
+    EXPECT_LE(mb, 80.0) << wide_to_narrow(message);
     EXPECT_TRUE(snapshot() == before_);
-    EXPECT_FALSE(fs::exists(at / "game_files.installing"));
+    EXPECT_FALSE(fs::exists(stage()));
   }
   {
     const fs::path at = root_ / "read_only";
@@ -464,12 +506,10 @@ TEST_F(InstallReplaceTest, AFullOrReadOnlyVolumeIsToldWithTheWritingSideAndTheRe
     // What the system says of a folder made there.
     ASSERT_FALSE(CreateDirectoryW((at / "probe").c_str(), nullptr));
     const DWORD error = GetLastError();
-    auto j = run(img, 0, kReleaseUs);
+    auto j = run(image(tree), 0, kReleaseUs);
     expect_kept(*j, kInstallFailed,
-                L"The game folder " + game_text() +
-                    L" could not be written: the new copy of the game files could not be made "
-                    L"beside it. " +
-                    reason(error));
+                L"The new copy of the game files could not be made in " + stage().wstring() +
+                    L", beside the game folder. " + reason(error));
   }
 }
 
@@ -592,45 +632,61 @@ TEST_F(InstallReplaceDialogTest, ADefaultXbeThatChangesDuringTheCopyIsNotInstall
     std::fstream f(fs::path(src) / "default.xbe", std::ios::binary | std::ios::in | std::ios::out);
     f.write(std::string(64, '\0').data(), 64);
   };
+  testing::internal::CaptureStderr();
   auto j = run_on_dialog(src);
-  EXPECT_EQ(j->status, kInstallFailed);
-  EXPECT_EQ(std::wstring(j->message).rfind(L"The default.xbe of the new copy is not the one that "
-                                           L"was checked (",
-                                           0),
-            0u)
-      << wide_to_narrow(j->message);
-  expect_kept(*j, kInstallFailed, j->message);
+  const std::string said = testing::internal::GetCapturedStderr();
+  // The box in plain words, what the new copy's file is on standard error.
+  expect_kept(*j, kInstallFailed,
+              L"The default.xbe of the new copy is not the one that was checked, so the installed "
+              L"game files stay as they were. Install again from a copy that does not change "
+              L"meanwhile.");
+  EXPECT_EQ(said, "torvale_launcher: " + stage().string() +
+                      "\\copying\\default.xbe is damaged or incomplete: it does not begin with "
+                      "\"XBEH\" (as checked before the copy it is the US release)\n");
 }
 
 // A game program that starts on the installed copy while the new one is made, and another program
 // that holds the installed folder (its current folder, say): the installed copy is not replaced,
 // and the message says why.
+// A program that holds it as the game does (no files can be added) but is not the game is told as
+// another program. Each case has a game folder of its own: a game claim stays in this process.
 TEST_F(InstallReplaceDialogTest, AnInstalledCopyInUseWhenTheNewOneIsReadyStays) {
-  struct Case {
+  enum Holder { kGameProgram, kOtherSharingWrites, kOtherSharingReads };
+  const struct {
     const char* what;
-    bool game;  // a game program's hold, else another program's
-  } cases[] = {{"a game program", true}, {"another program", false}};
-  for (const Case& c : cases) {
+    Holder holder;
+  } cases[] = {{"a game program", kGameProgram},
+               {"another program", kOtherSharingWrites},
+               {"another program that shares reading only", kOtherSharingReads}};
+  const fs::path root_game = game_;
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(game_);
+    game_ = root_game.wstring() + L"_" + std::to_wstring(static_cast<int>(c.holder));
     install_old();
     HANDLE held = nullptr;
     FakeDialog::on_line = [&](const std::wstring&, int copies) {
       if (copies != 1 || held != nullptr) return;
-      held = c.game ? static_cast<HANDLE>(game_folder_claim(game_.string().c_str()))
-                    : CreateFileW(game_.c_str(), FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      held = c.holder == kGameProgram
+                 ? static_cast<HANDLE>(game_folder_claim(game_.string().c_str()))
+                 : CreateFileW(game_.c_str(), FILE_TRAVERSE,
+                               c.holder == kOtherSharingReads ? FILE_SHARE_READ
+                                                              : FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     };
     auto j = run_on_dialog(image(new_tree()));
     ASSERT_TRUE(held != nullptr && held != INVALID_HANDLE_VALUE);
     CloseHandle(held);
-    expect_kept(*j, kInstallFailed,
-                c.game ? L"The game is running from " + game_text() +
-                             L". Close the game, then install the game files again."
-                       : L"The installed game files in " + game_text() +
-                             L" could not be replaced, so they stay as they were. " +
-                             reason(ERROR_SHARING_VIOLATION) +
-                             L" Close any program that uses them, then install again.");
+    const std::wstring told[] = {
+        L"The game is running from " + game_text() +
+            L". Close the game, then install the game files again.",
+        L"The installed game files in " + game_text() +
+            L" could not be replaced, so they stay as they were. " +
+            reason(ERROR_SHARING_VIOLATION) +
+            L" Close any program that uses them, then install again.",
+        L"Another program has the game folder " + game_text() +
+            L" open, so the installed game files cannot be replaced. Close that program, then "
+            L"install the game files again."};
+    expect_kept(*j, kInstallFailed, told[c.holder]);
   }
 }
 
@@ -675,9 +731,9 @@ TEST_F(InstallReplaceDialogTest, AVolumeThatFillsDuringTheCopyIsTold) {
   };
   auto j = run_on_dialog(image(new_tree()));
   EXPECT_EQ(j->status, kInstallFailed);
-  EXPECT_TRUE(ends_with(j->message, L" could not be written into the game folder " + game_text() +
-                                        L". " + reason(ERROR_DISK_FULL)))
-      << wide_to_narrow(j->message);
+  const std::wstring told = L" could not be written into the new copy of the game files in " +
+                            stage().wstring() + L". " + reason(ERROR_DISK_FULL);
+  EXPECT_TRUE(ends_with(j->message, told)) << wide_to_narrow(j->message);
   fs::remove(at / "filler.bin");
   expect_kept(*j, kInstallFailed, j->message);
 }

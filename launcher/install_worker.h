@@ -105,8 +105,10 @@ int source_file_read(InstallJob* job, const InstallFileEntry* entry, void* desti
 // itself stays. Does nothing for an empty path or the root of a drive or share.
 void folder_clear(const wchar_t* folder);
 
-// Creates the missing parent folders of a file path (never a drive or share root).
-void parent_dirs_create(const wchar_t* path);
+// Creates the missing parent folders of a file path (never a drive or share root). Returns the
+// system's error of the first folder that could not be made (0 when each is there), which tells
+// why the file cannot be made in it.
+unsigned long parent_dirs_create(const wchar_t* path);
 
 // What a launcher that was stopped during an install left beside `game_dir`: a change of copies
 // that a kill stopped half-way is finished (the whole new copy takes the empty place) or undone

@@ -188,7 +188,7 @@ class InstallWorkerTest : public ::testing::Test {
     return out;
   }
   // The folder in which the installer makes the new copy, beside the game folder.
-  fs::path stage() const { return root_ / "game_files.installing"; }
+  fs::path stage() const { return game_.wstring() + L".installing"; }
 
   fs::path root_, game_;
 };

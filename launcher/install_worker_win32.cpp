@@ -99,13 +99,39 @@ std::wstring system_reason(DWORD error) {
   return code;
 }
 
+// Free bytes beyond which a volume that the system calls full when a file or folder is made has
+// run out of entries for files, not of bytes: far more than the entry of one takes.
+constexpr uint64_t kRoomForAnEntry = 1ull << 20;
+
+// The reason why a file or folder could not be made in `folder` (a long path): the system's words,
+// but where the system says that the volume is full (ERROR_DISK_FULL) while it still has free
+// bytes, that it can hold no more files or folders. A volume without free entries for files (a
+// Linux volume without free inodes, under Wine) is told so: Wine reports ERROR_DISK_FULL there as
+// for a volume without free bytes, and GetDiskFreeSpaceExW still gives its free bytes.
+std::wstring made_reason(DWORD error, const std::wstring& folder) {
+  ULARGE_INTEGER avail;
+  if (error != ERROR_DISK_FULL ||
+      !GetDiskFreeSpaceExW((folder + L'\\').c_str(), &avail, nullptr, nullptr) ||
+      avail.QuadPart < kRoomForAnEntry) {
+    return system_reason(error);
+  }
+  wchar_t text[160];
+  std::swprintf(text, sizeof text / sizeof text[0],
+                L"The volume can hold no more files or folders, though it still has %.1f MB free.",
+                static_cast<double>(avail.QuadPart) / 1048576.0);
+  return text;
+}
+
 // The message of a copy that failed on its reading side (the source) or its writing side (the new
-// copy of the game files), with the system's reason.
-void copy_failed(InstallJob* job, const InstallFileEntry* entry, const wchar_t* game_dir) {
+// copy of the game files, made in `new_copy_dir` beside the game folder), with the system's reason
+// (`made`: the reason why the file could not be made, when that is what failed).
+void copy_failed(InstallJob* job, const InstallFileEntry* entry, const wchar_t* new_copy_dir,
+                 const std::wstring& made = std::wstring()) {
   const DWORD error = job->fault_error;
   if (job->fault == kInstallFaultWrite) {
-    fail(job, kInstallFailed, L"%ls could not be written into the game folder %ls. %ls", entry->path,
-         game_dir, system_reason(error).c_str());
+    fail(job, kInstallFailed,
+         L"%ls could not be written into the new copy of the game files in %ls. %ls", entry->path,
+         new_copy_dir, made.empty() ? system_reason(error).c_str() : made.c_str());
     return;
   }
   std::wstring reason;
@@ -124,11 +150,48 @@ void copy_failed(InstallJob* job, const InstallFileEntry* entry, const wchar_t* 
        reason.c_str(), device ? L" If it is on a disc, the disc may be scratched or dirty." : L"");
 }
 
+// A default.xbe that is not installed, told on standard error with what was found and its values
+// ("<path> is damaged or incomplete: ..."), as the game program tells it; `after` ends the line.
+void judgement_logged(const std::string& shown, const XbeJudgement& j,
+                      const std::string& after = "") {
+  std::fprintf(stderr, "torvale_launcher: %s %s%s\n", shown.c_str(), xbe_judgement_said(j).c_str(),
+               after.c_str());
+  std::fflush(stderr);
+}
+
+// The source's default.xbe as the player names it: its path in a folder, or in a disc image.
+std::string source_xbe_shown(const InstallJob* job, const InstallFileEntry* xbe) {
+  if (job->image != nullptr) {
+    return host_utf8((std::wstring(xbe->path) + L" in the disc image " + job->source).c_str());
+  }
+  const std::wstring source = job->source;
+  const bool root = !source.empty() && source.back() == L'\\';  // a drive root keeps its backslash
+  return host_utf8((source + (root ? L"" : L"\\") + xbe->path).c_str());
+}
+
 // The messages of an install that did not take the installed copy's place.
 void game_running(InstallJob* job, const wchar_t* game_dir) {
   fail(job, kInstallFailed,
        L"The game is running from %ls. Close the game, then install the game files again.",
        game_dir);
+}
+// A game program, or another program, holds the game folder (program/game_claim.h): told, and
+// true; false when none does.
+bool held_told(InstallJob* job, const std::wstring& game, const wchar_t* game_dir) {
+  switch (game_folder_held(game.c_str())) {
+    case GameFolderHold::kGame:
+      game_running(job, game_dir);
+      return true;
+    case GameFolderHold::kOtherProgram:
+      fail(job, kInstallFailed,
+           L"Another program has the game folder %ls open, so the installed game files cannot be "
+           L"replaced. Close that program, then install the game files again.",
+           game_dir);
+      return true;
+    case GameFolderHold::kFree:
+      break;
+  }
+  return false;
 }
 void not_replaced(InstallJob* job, const wchar_t* game_dir, DWORD error) {
   fail(job, kInstallFailed,
@@ -136,11 +199,12 @@ void not_replaced(InstallJob* job, const wchar_t* game_dir, DWORD error) {
        L"Close any program that uses them, then install again.",
        game_dir, system_reason(error).c_str());
 }
-void no_new_copy(InstallJob* job, const wchar_t* game_dir, DWORD error) {
+// The new copy's folder beside the game folder, as the player names it.
+std::wstring new_copy_shown(const wchar_t* game_dir);
+void no_new_copy(InstallJob* job, const wchar_t* game_dir, const std::wstring& reason) {
   fail(job, kInstallFailed,
-       L"The game folder %ls could not be written: the new copy of the game files could not be "
-       L"made beside it. %ls",
-       game_dir, system_reason(error).c_str());
+       L"The new copy of the game files could not be made in %ls, beside the game folder. %ls",
+       new_copy_shown(game_dir).c_str(), reason.c_str());
 }
 
 // --- removals that never go through a link ------------------------------------------------------
@@ -262,6 +326,10 @@ void entry_remove(const std::wstring& path, const std::wstring& own, Removal* r)
 
 constexpr wchar_t kStageSuffix[] = L".installing";
 constexpr wchar_t kStageLock[] = L"torvale_install.lock";
+
+std::wstring new_copy_shown(const wchar_t* game_dir) {
+  return game_dir + std::wstring(kStageSuffix);
+}
 
 // "<game folder>.installing" and what it holds; all paths in the long form, each with its own path
 // (host_own_path) beside it, against which what lies there is judged before it is renamed or
@@ -447,10 +515,7 @@ bool stage_take_place(InstallJob* job, Stage* st, const wchar_t* game_dir) {
   const bool installed = kind != HostEntry::kMissing;
   const bool link = kind == HostEntry::kLink;
   if (installed) {
-    if (game_folder_in_use(st->game.c_str())) {
-      game_running(job, game_dir);
-      return false;
-    }
+    if (held_told(job, st->game, game_dir)) return false;
     if (link) {
       if (!unix_remove(st->game, false)) {
         not_replaced(job, game_dir, kHostErrorLink);
@@ -459,8 +524,11 @@ bool stage_take_place(InstallJob* job, Stage* st, const wchar_t* game_dir) {
     } else if (!MoveFileExW(st->game.c_str(), st->old().c_str(), 0)) {
       const DWORD error = GetLastError();
       // A game program that started since holds the folder (which is why it cannot be moved).
-      if (game_folder_in_use(st->game.c_str())) game_running(job, game_dir);
-      else not_replaced(job, game_dir, error);
+      if (game_folder_held(st->game.c_str()) == GameFolderHold::kGame) {
+        game_running(job, game_dir);
+      } else {
+        not_replaced(job, game_dir, error);
+      }
       return false;
     }
   }
@@ -469,7 +537,7 @@ bool stage_take_place(InstallJob* job, Stage* st, const wchar_t* game_dir) {
     if (link) {
       // The link is gone already: the new copy stays for the next start, which puts it in place.
       st->keep = true;
-      no_new_copy(job, game_dir, error);
+      no_new_copy(job, game_dir, system_reason(error));
       return false;
     }
     // Undone at once; should that fail too, the next start of the launcher puts a copy back.
@@ -483,20 +551,25 @@ bool stage_take_place(InstallJob* job, Stage* st, const wchar_t* game_dir) {
 // --- the copy ----------------------------------------------------------------------------------
 
 // Free space check: the bytes available to the caller on the volume of the new copy (beside the
-// installed one, which stays until the new one is whole) must reach total + 64 MiB. True (and no
-// message) when the query fails.
+// installed one, which stays until the new one is whole) must reach total + 64 MiB; the message of
+// a reinstall says so. True (and no message) when the query fails.
 bool enough_space(InstallJob* job, const Stage& st) {
   ULARGE_INTEGER avail;
   if (!GetDiskFreeSpaceExW((st.root + L'\\').c_str(), &avail, nullptr, nullptr)) return true;
   if (avail.QuadPart >= job->total + kInstallSpaceMargin) return true;
-  fail(job, kInstallFailed, L"There is not enough free space: the game needs %.1f GB.",
+  std::vector<std::wstring> names;
+  const bool installed = host_folder_names(st.game, st.own_game, &names) && !names.empty();
+  fail(job, kInstallFailed,
+       installed ? L"There is not enough free space: the game needs %.1f GB for its new copy, "
+                   L"beside the installed one, which stays until the new copy is whole."
+                 : L"There is not enough free space: the game needs %.1f GB.",
        static_cast<double>(job->total) / 1073741824.0);
   return false;
 }
 
 // Copies one entry into the new copy. False with status and message on failure.
 bool copy_entry(InstallJob* job, const InstallFileEntry* entry, const Stage& st,
-                const wchar_t* game_dir) {
+                const wchar_t* new_copy_dir) {
   job->fault = kInstallFaultNone;
   job->fault_error = 0;
   // The listing keeps names that could leave the folder out; this makes sure of it for every
@@ -504,22 +577,25 @@ bool copy_entry(InstallJob* job, const InstallFileEntry* entry, const Stage& st,
   if (!relative_path_stays_inside(entry->path)) {
     job->fault = kInstallFaultWrite;
     job->fault_error = ERROR_INVALID_NAME;
-    copy_failed(job, entry, game_dir);
+    copy_failed(job, entry, new_copy_dir);
     return false;
   }
   const std::wstring dest = long_join(st.copying(), entry->path);
   wchar_t line[kLauncherPathChars + 16];
   std::swprintf(line, sizeof line / sizeof line[0], L"Copying %ls", entry->path);
   status_line(job, line);
-  parent_dirs_create(dest.c_str());
+  const DWORD folder_error = parent_dirs_create(dest.c_str());
   // Made where nothing is (the new copy's folder is made anew for the job): never opened through a
   // link of its name.
   HANDLE out = CreateFileW(dest.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
+    // The folder that could not be made is why its file cannot be (the system says: no such path).
+    DWORD error = GetLastError();
+    if (error == ERROR_PATH_NOT_FOUND && folder_error != 0) error = folder_error;
     job->fault = kInstallFaultWrite;
-    job->fault_error = GetLastError();
-    copy_failed(job, entry, game_dir);
+    job->fault_error = error;
+    copy_failed(job, entry, new_copy_dir, made_reason(error, st.copying()));
     return false;
   }
   const int r = source_file_read(job, entry, out, nullptr);
@@ -533,7 +609,7 @@ bool copy_entry(InstallJob* job, const InstallFileEntry* entry, const Stage& st,
   if (r == kReadCancelled) {
     cancelled(job);
   } else {
-    copy_failed(job, entry, game_dir);
+    copy_failed(job, entry, new_copy_dir);
   }
   return false;
 }
@@ -541,7 +617,7 @@ bool copy_entry(InstallJob* job, const InstallFileEntry* entry, const Stage& st,
 // The new copy's files on the disk before it takes the installed copy's place, so that not even a
 // power cut afterwards leaves a game folder whose files were never written. Done once all are
 // copied, while the system has been writing them out meanwhile.
-bool copy_flush(InstallJob* job, const Stage& st, const wchar_t* game_dir) {
+bool copy_flush(InstallJob* job, const Stage& st, const wchar_t* new_copy_dir) {
   for (uint64_t i = 0; i < job->count; ++i) {
     const InstallFileEntry* entry = &job->files[i];
     const HANDLE f = CreateFileW(long_join(st.copying(), entry->path).c_str(), GENERIC_WRITE, 0,
@@ -551,7 +627,7 @@ bool copy_flush(InstallJob* job, const Stage& st, const wchar_t* game_dir) {
     job->fault_error = flushed ? 0 : GetLastError();
     if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
     if (!flushed) {
-      copy_failed(job, entry, game_dir);
+      copy_failed(job, entry, new_copy_dir);
       return false;
     }
   }
@@ -605,10 +681,7 @@ void run(InstallJob* job) {
 
   // A running game program's files are not replaced under it, and one install at a time makes
   // the new copy.
-  if (game_folder_in_use(st.game.c_str())) {
-    game_running(job, game_full);
-    return;
-  }
+  if (held_told(job, st.game, game_full)) return;
   DWORD error = 0;
   switch (stage_open(&st, true, &error)) {
     case StageOpen::kOpened:
@@ -626,7 +699,7 @@ void run(InstallJob* job) {
            stage_full);
       return;
     default:
-      no_new_copy(job, game_full, error);
+      no_new_copy(job, game_full, made_reason(error, st.game));
       return;
   }
   const StageHold hold{job, &st, stage_full};
@@ -711,22 +784,25 @@ void run(InstallJob* job) {
     cancelled(job);
     return;
   }
+  // The box says it in plain words; what was found, with its values, goes to standard error.
   if (!judged.whole() || release == kReleaseCheckUnreadable) {
-    const std::string reason = judged.whole() ? "it could not be read" : judged.reason;
+    XbeJudgement told = judged;
+    if (judged.whole()) {
+      told.verdict = XbeVerdict::kDamaged;
+      told.reason = "it could not be read";
+    }
+    judgement_logged(source_xbe_shown(job, xbe), told);
     fail(job, kInstallFailed,
-         L"The default.xbe of this copy is damaged or incomplete: %ls. The game cannot start "
-         L"from it: copy the game's files or make the disc image again, and install from the new "
-         L"copy.",
-         std::wstring(reason.begin(), reason.end()).c_str());
+         L"The default.xbe of this copy is damaged or incomplete, so the game cannot start from "
+         L"it. Copy the game's files or make the disc image again, and install from the new copy.");
     return;
   }
   job->source_release = release;
   if (release == kReleaseNone && judged.verdict == XbeVerdict::kAnotherGame) {
-    const std::string what = xbe_judgement_text(judged);
+    judgement_logged(source_xbe_shown(job, xbe), judged);
     fail(job, kInstallWrongVersion,
          L"This is another game, not Torvale: The Ember Road for the original Xbox (title "
-         L"QX-417): %ls. Choose your copy of Torvale: The Ember Road.",
-         std::wstring(what.begin(), what.end()).c_str());
+         L"QX-417). Choose your copy of Torvale: The Ember Road.");
     return;
   }
   if (release == kReleaseNone) {
@@ -754,24 +830,26 @@ void run(InstallJob* job) {
   // 8. The new copy, in list order, then judged again as written: it takes the game folder's
   // place only when its default.xbe is still what was checked.
   if (!CreateDirectoryW(st.copying().c_str(), nullptr)) {
-    no_new_copy(job, game_full, GetLastError());
+    const DWORD error = GetLastError();
+    no_new_copy(job, game_full, made_reason(error, st.root));
     return;
   }
   for (uint64_t i = 0; i < job->count; ++i) {
-    if (!copy_entry(job, &job->files[i], st, game_full)) return;
+    if (!copy_entry(job, &job->files[i], st, stage_full)) return;
   }
-  if (!copy_flush(job, st, game_full)) return;
+  if (!copy_flush(job, st, stage_full)) return;
   const XbeJudgement written = xbe_judge_wide_path(long_join(st.copying(), xbe->path).c_str());
   if (!written.whole() || written.verdict != judged.verdict) {
-    const std::string what = written.whole() ? xbe_judgement_text(written) : written.reason;
+    judgement_logged(host_utf8((std::wstring(stage_full) + L"\\copying\\" + xbe->path).c_str()),
+                     written,
+                     " (as checked before the copy it " + xbe_judgement_said(judged) + ")");
     fail(job, kInstallFailed,
-         L"The default.xbe of the new copy is not the one that was checked (%ls), so the installed "
-         L"game files stay as they were. Install again from a copy that does not change meanwhile.",
-         std::wstring(what.begin(), what.end()).c_str());
+         L"The default.xbe of the new copy is not the one that was checked, so the installed game "
+         L"files stay as they were. Install again from a copy that does not change meanwhile.");
     return;
   }
   if (!MoveFileExW(st.copying().c_str(), st.whole().c_str(), 0)) {
-    no_new_copy(job, game_full, GetLastError());
+    no_new_copy(job, game_full, system_reason(GetLastError()));
     return;
   }
   if (install_cancelled(job)) {
@@ -923,18 +1001,25 @@ void folder_clear(const wchar_t* folder) {
   }
 }
 
-void parent_dirs_create(const wchar_t* path) {
+unsigned long parent_dirs_create(const wchar_t* path) {
   std::wstring p = path;
   // Below the root: in the long form after "\\?\C:\" or "\\?\UNC\server\share\", otherwise from
   // the fourth character on (after "C:\").
   size_t from = long_root_length(p);
   if (from == 0) from = 3;
+  DWORD error = 0;
   for (size_t i = from; i < p.size(); ++i) {
     if (p[i] != L'\\') continue;
     p[i] = 0;
-    CreateDirectoryW(p.c_str(), nullptr);
+    // The first folder that could not be made is why the ones below it cannot be.
+    if (CreateDirectoryW(p.c_str(), nullptr)) {
+      error = 0;
+    } else if (GetLastError() != ERROR_ALREADY_EXISTS && error == 0) {
+      error = GetLastError();
+    }
     p[i] = L'\\';
   }
+  return error;
 }
 
 void install_leftovers_clean(const wchar_t* game_dir) {

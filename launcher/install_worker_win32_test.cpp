@@ -82,24 +82,48 @@ TEST_F(InstallWorkerTest, ReleaseByDigestTableFirstThenByHeader) {
   }
 }
 
+// The boxes of a copy that is not the game: plain words (what was found, with its values, goes to
+// standard error; before, the box showed them, hexadecimal layout values and all).
+constexpr const wchar_t kDamagedCopy[] =
+    L"The default.xbe of this copy is damaged or incomplete, so the game cannot start from it. "
+    L"Copy the game's files or make the disc image again, and install from the new copy.";
+constexpr const wchar_t kAnotherGame[] =
+    L"This is another game, not Torvale: The Ember Road for the original Xbox (title QX-417). "
+    L"Choose your copy of Torvale: The Ember Road.";
+
+// The launcher's line on standard error: `format` with the source's path for %s ("" for none).
+std::string logged(const char* format, const std::wstring& source) {
+  if (format[0] == 0) return "";
+  const std::string path = wide_to_narrow(source);
+  std::string text = format;
+  const size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, path);
+  return "torvale_launcher: " + text;
+}
+
+// Another game's box says so in plain words; its title ID goes to standard error.
 TEST_F(InstallWorkerTest, AnotherGameOrVersionIsTheWrongVersionAndNothingIsCopied) {
   struct Case {
     const char* what;
     uint32_t title, version;
     const wchar_t* message;
+    const char* line;  // on standard error
   };
   const Case cases[] = {
-      {"wrong title ID", 0x4D530004, 1,
-       L"This is another game, not Torvale: The Ember Road for the original Xbox (title QX-417): "
-       L"its title ID is 0x4D530004, not the game's 0x515801A1. Choose your copy of Torvale: The "
-       L"Ember Road."},
-      {"certificate version 3", 0x515801A1, 3, kWrongVersion}};
+      {"wrong title ID", 0x4D530004, 1, kAnotherGame,
+       "default.xbe in the disc image %s belongs to another game: its title ID is 0x4D530004, "
+       "not the game's 0x515801A1\n"},
+      {"certificate version 3", 0x515801A1, 3, kWrongVersion, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto j = run(image(game_tree(c.version, c.title)));
+    const std::wstring img = image(game_tree(c.version, c.title));
+    testing::internal::CaptureStderr();
+    auto j = run(img);
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(j->status, kInstallWrongVersion);
     EXPECT_EQ(j->source_release, kReleaseNone);
     EXPECT_STREQ(j->message, c.message);
+    EXPECT_EQ(said, logged(c.line, img));
     EXPECT_TRUE(files_on_disk(game_).empty());
   }
 }
@@ -158,19 +182,22 @@ TEST_F(InstallWorkerTest, ADamagedDefaultXbeIsRefusedAndNothingIsCopiedOrRemoved
       std::ofstream(game_ / "eu_only.bin") << "eu";
       fs::remove_all(root_ / "src");
       fs::remove(root_ / "src.iso");
-      auto j = run(from_image ? image(tree) : folder(tree), kInstallModeReplace | kInstallModeQuiet,
-                   kReleaseEuropean);
+      const std::wstring src = from_image ? image(tree) : folder(tree);
+      testing::internal::CaptureStderr();
+      auto j = run(src, kInstallModeReplace | kInstallModeQuiet, kReleaseEuropean);
+      const std::string said = testing::internal::GetCapturedStderr();
       if (c.reason == nullptr) {
         EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
         expect_installed(tree);
         continue;
       }
       EXPECT_EQ(j->status, kInstallFailed);
-      EXPECT_EQ(std::wstring(j->message),
-                std::wstring(L"The default.xbe of this copy is damaged or incomplete: ") +
-                    c.reason +
-                    L". The game cannot start from it: copy the game's files or make the disc "
-                    L"image again, and install from the new copy.");
+      EXPECT_STREQ(j->message, kDamagedCopy);
+      EXPECT_EQ(said, logged(from_image ? "default.xbe in the disc image %s is damaged or "
+                                          "incomplete: "
+                                        : "%s\\default.xbe is damaged or incomplete: ",
+                             src) +
+                          std::string(c.reason, c.reason + std::wcslen(c.reason)) + "\n");
       EXPECT_EQ(files_on_disk(game_),
                 (std::map<std::string, uint64_t>{{"default.xbe", 20}, {"eu_only.bin", 2}}));
     }
@@ -188,14 +215,17 @@ TEST_F(InstallWorkerTest, ACopyThatIsNotTheGameIsToldAsTheGameProgramTellsIt) {
         TestDiscNode::file("after.bin", 70000, 9),
     });
     const std::string told = xbe_judgement_text(xbe_judge_image(c.bytes.data(), c.bytes.size()));
-    const std::wstring what(told.begin(), told.end());
     for (bool from_image : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (from_image ? ", disc image" : ", folder"));
       fs::remove_all(game_);
       fs::create_directories(game_);
       fs::remove_all(root_ / "src");
       fs::remove(root_ / "src.iso");
-      auto j = run(from_image ? image(tree) : folder(tree));
+      const std::wstring src = from_image ? image(tree) : folder(tree);
+      testing::internal::CaptureStderr();
+      auto j = run(src);
+      const std::string said = testing::internal::GetCapturedStderr();
+      const std::string path = from_image ? "default.xbe in the disc image %s" : "%s\\default.xbe";
       switch (c.verdict) {
         case XbeVerdict::kEuropean:
           EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
@@ -204,16 +234,14 @@ TEST_F(InstallWorkerTest, ACopyThatIsNotTheGameIsToldAsTheGameProgramTellsIt) {
           continue;
         case XbeVerdict::kDamaged:
           EXPECT_EQ(j->status, kInstallFailed);
-          EXPECT_EQ(std::wstring(j->message),
-                    L"The default.xbe of this copy is damaged or incomplete: " + what +
-                        L". The game cannot start from it: copy the game's files or make the "
-                        L"disc image again, and install from the new copy.");
+          EXPECT_STREQ(j->message, kDamagedCopy);
+          EXPECT_EQ(said,
+                    logged((path + " is damaged or incomplete: ").c_str(), src) + told + "\n");
           break;
         case XbeVerdict::kAnotherGame:
           EXPECT_EQ(j->status, kInstallWrongVersion);
-          EXPECT_EQ(std::wstring(j->message),
-                    L"This is another game, not Torvale: The Ember Road for the original Xbox "
-                    L"(title QX-417): " + what + L". Choose your copy of Torvale: The Ember Road.");
+          EXPECT_STREQ(j->message, kAnotherGame);
+          EXPECT_EQ(said, logged((path + " belongs to another game: ").c_str(), src) + told + "\n");
           break;
         default:
           EXPECT_EQ(j->status, kInstallWrongVersion);
@@ -271,16 +299,28 @@ std::wstring huge_image(const fs::path& at, uint32_t version) {
   return at.wstring();
 }
 
+// A reinstall says that the room is for the new copy beside the installed one, which stays until
+// the new copy is whole (before: "the game needs ... GB" alone, which the player could read as
+// room enough once the installed copy is counted).
 TEST_F(InstallWorkerTest, NotEnoughSpaceStopsBeforeTheOtherReleaseIsRemoved) {
+  // 199 files of 4 GiB - 2 KiB and one of 2 KiB.
+  const double gb = (199.0 * 0xFFFFF800u + 2048) / 1073741824.0;
+  std::wstring img = huge_image(root_ / "huge.iso", 2);
+  wchar_t want[256];
+  auto j = run(img, kInstallModeReplace, kReleaseNone);
+  EXPECT_EQ(j->status, kInstallFailed);
+  std::swprintf(want, 256, L"There is not enough free space: the game needs %.1f GB.", gb);
+  EXPECT_STREQ(j->message, want);
+  EXPECT_TRUE(files_on_disk(game_).empty());
+
   TestDiscNode old_tree = game_tree(1);
   write_tree(old_tree, game_);
-  std::wstring img = huge_image(root_ / "huge.iso", 2);
-  auto j = run(img, kInstallModeReplace, kReleaseUs);
+  j = run(img, kInstallModeReplace, kReleaseUs);
   EXPECT_EQ(j->status, kInstallFailed);
-  // 199 files of 4 GiB - 2 KiB and one of 2 KiB.
-  wchar_t want[128];
-  std::swprintf(want, 128, L"There is not enough free space: the game needs %.1f GB.",
-                (199.0 * 0xFFFFF800u + 2048) / 1073741824.0);
+  std::swprintf(want, 256,
+                L"There is not enough free space: the game needs %.1f GB for its new copy, beside "
+                L"the installed one, which stays until the new copy is whole.",
+                gb);
   EXPECT_STREQ(j->message, want);
   expect_installed(old_tree);  // the installed release is all still there
 }

@@ -5,10 +5,12 @@
 
 #include "runtime/core/settings.h"
 
-// Mouse values shown by the dialog: sensitivity in twentieths (5..80) and invert (0/1).
+// Mouse values shown by the dialog: the trackbar's sensitivity in twentieths (5..80), invert (0/1)
+// and the sensitivity the game plays at, which the trackbar may not hold (0.1, 50).
 struct MouseValues {
   int sensitivity;
   int invert;
+  double sens;
 };
 
 // The program's GUI entry; returns the exit code.

@@ -23,9 +23,13 @@ namespace {
 
 SettingsKeys g_defaults;        // built-in values, taken before settings_load
 int g_language_row_shown = 1;   // the row is shown in the resource
-// The mouse values as the game reads them from mkb.ini (updated by each write): a sensitivity
-// that the trackbar cannot show exactly (0.1, or 1.234) is written only when the player moved it.
-MouseValues g_mouse_read{kSensitivityDefault, 0};
+// The mouse values as the game reads them from mkb.ini (updated by each write), and the
+// sensitivity the dialog shows: the value read until the player moves the trackbar (or Defaults
+// sets it), which Save then writes. A sensitivity that the trackbar cannot hold (0.1, or 1.234) is
+// shown as it is, and written only when the player changed it.
+MouseValues g_mouse_read{kSensitivityDefault, 0, MkbSettings{}.sens};
+// The shown value was set with the trackbar at this position.
+MouseValues g_mouse_shown{kSensitivityDefault, 0, MkbSettings{}.sens};
 
 constexpr int kLanguageRowDlu = 18;
 
@@ -85,6 +89,13 @@ int trackbar_position(HWND dialog) {
   return int(SendDlgItemMessageW(dialog, IDC_SENSITIVITY, TBM_GETPOS, 0, 0));
 }
 
+// The sensitivity the dialog shows and Save leaves in the file: the one set with the trackbar
+// where it stands, else (moved without a notification, as by another program) the trackbar's.
+double sensitivity_shown(HWND dialog) {
+  const int position = trackbar_position(dialog);
+  return position == g_mouse_shown.sensitivity ? g_mouse_shown.sens : position / 20.0;
+}
+
 void set_window_icons(HWND dialog) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   HICON big = LoadIconW(instance, MAKEINTRESOURCEW(IDI_LAUNCHER));
@@ -132,7 +143,8 @@ BOOL on_command(HWND dialog, int id, int notification) {
       settings_dlg_save(dialog);
       return TRUE;
     case IDC_DEFAULTS:
-      settings_dlg_fill(dialog, g_defaults, MouseValues{kSensitivityDefault, 0});
+      settings_dlg_fill(dialog, g_defaults,
+                        MouseValues{kSensitivityDefault, 0, MkbSettings{}.sens});
       return TRUE;
     case IDC_INSTALL:
       install_source_choose(dialog);
@@ -195,6 +207,8 @@ INT_PTR CALLBACK settings_dlg_proc(HWND dialog, UINT message, WPARAM wparam, LPA
       return on_command(dialog, LOWORD(wparam), HIWORD(wparam));
     case WM_HSCROLL:
       if (reinterpret_cast<HWND>(lparam) == GetDlgItem(dialog, IDC_SENSITIVITY)) {
+        g_mouse_shown.sensitivity = trackbar_position(dialog);
+        g_mouse_shown.sens = g_mouse_shown.sensitivity / 20.0;
         sensitivity_label_update(dialog);
         return TRUE;
       }
@@ -212,6 +226,7 @@ void settings_dlg_fill(HWND dialog, SettingsKeys s, MouseValues mouse) {
   SendMessageW(bar, TBM_SETRANGE, TRUE, MAKELPARAM(kSensitivityMin, kSensitivityMax));
   SendMessageW(bar, TBM_SETPAGESIZE, 0, 5);
   SendMessageW(bar, TBM_SETPOS, TRUE, mouse.sensitivity);
+  g_mouse_shown = mouse;
   sensitivity_label_update(dialog);
   check(dialog, IDC_INVERT_Y, mouse.invert);
   check(dialog, IDC_SKIP_INTROS, s.skip_intros);
@@ -255,12 +270,14 @@ void settings_dlg_save(HWND dialog) {
   settings_write_text("Language", settings_language_name(s.language));
   g_settings = s;
 
-  const int position = trackbar_position(dialog);
-  if (position != g_mouse_read.sensitivity) {
+  const double sens = sensitivity_shown(dialog);
+  if (sens != g_mouse_read.sens) {
+    const int position = trackbar_position(dialog);
     char text[32];
     sensitivity_text(position, text, sizeof text);
     mkb_write_text("sens", text);
     g_mouse_read.sensitivity = position;
+    g_mouse_read.sens = sens;
   }
   mkb_write_text("invert_y", checked(dialog, IDC_INVERT_Y) ? "1" : "0");
 }
@@ -272,7 +289,7 @@ MouseValues mouse_values_read() {
   const std::string& path = mkb_ini_path();
   if (!path.empty()) mkb_bindings_load_file(bindings, path.c_str());
   g_mouse_read = MouseValues{sensitivity_from_mkb(bindings.settings.sens),
-                             bindings.settings.invert_y != 0 ? 1 : 0};
+                             bindings.settings.invert_y != 0 ? 1 : 0, bindings.settings.sens};
   return g_mouse_read;
 }
 
@@ -369,7 +386,7 @@ void game_status_update(HWND dialog) {
 
 void sensitivity_label_update(HWND dialog) {
   char text[32];
-  sensitivity_text(trackbar_position(dialog), text, sizeof text);
+  sensitivity_value_text(sensitivity_shown(dialog), text, sizeof text);
   SetDlgItemTextA(dialog, IDC_SENSITIVITY_VALUE, text);
 }
 

@@ -273,8 +273,9 @@ MkbSettings game_reads(const std::wstring& mkb) {
 
 // The dialog shows what the game plays with: of a key given twice the last value the game
 // accepts, the key as the game matches it (case included), invert_y as the integer the game
-// reads. A Save with nothing touched leaves every value the game uses as it was, a sensitivity
-// the trackbar cannot show exactly (0.1, 50) too.
+// reads, and beside the trackbar the sensitivity read even where the trackbar cannot hold it
+// (before: 0.1 showed as 0.25 and 50 as 4.00). A Save with nothing touched leaves every value the
+// game uses as it was, such a sensitivity too.
 TEST_F(SettingsDialog, TheMouseValuesShownAreTheGamesAndAnUntouchedSaveKeepsThem) {
   const struct {
     const char* mkb;
@@ -286,8 +287,10 @@ TEST_F(SettingsDialog, TheMouseValuesShownAreTheGamesAndAnUntouchedSaveKeepsThem
       {"sens = 3.0\r\nsens = abc\r\n", 60, L"3.00", false},
       {"sens = 3.0\r\nsens = -1\r\n", 60, L"3.00", false},
       {"Sens = 3.0\r\n", 20, L"1.00", false},
-      {"sens = 0.1\r\ninvert_y = 0.5\r\n", 5, L"0.25", false},
-      {"sens = 50\r\ninvert_y = 7\r\n", 80, L"4.00", true},
+      {"sens = 0.1\r\ninvert_y = 0.5\r\n", 5, L"0.10", false},
+      {"sens = 50\r\ninvert_y = 7\r\n", 80, L"50.00", true},
+      {"sens = 1.234\r\n", 25, L"1.234", false},
+      {"sens = 99.99\r\nsens = 100\r\n", 80, L"99.99", false},  // 100 is past what the game takes
       {"invert_y = 1\r\nINVERT_Y = 0\r\n", 20, L"1.00", true},
   };
   for (const auto& c : cases) {
@@ -304,6 +307,38 @@ TEST_F(SettingsDialog, TheMouseValuesShownAreTheGamesAndAnUntouchedSaveKeepsThem
     EXPECT_EQ(after.sens, before.sens) << read_file(mkb_);
     EXPECT_EQ(after.invert_y, before.invert_y) << read_file(mkb_);
   }
+}
+
+// Once the player moves the trackbar its value is shown and Save writes it, also where the value
+// read was one the trackbar cannot hold, and also back at the position that value gave; Defaults
+// shows and writes the game's default; a trackbar moved without telling the dialog is saved too.
+TEST_F(SettingsDialog, AMovedTrackbarShowsAndSavesItsValue) {
+  OPEN_OR_SKIP(kIniWithComments, "sens = 0.1\r\n");
+  EXPECT_EQ(text(IDC_SENSITIVITY_VALUE), L"0.10");
+  set_sensitivity(30);
+  EXPECT_EQ(text(IDC_SENSITIVITY_VALUE), L"1.50");
+  set_sensitivity(5);
+  EXPECT_EQ(text(IDC_SENSITIVITY_VALUE), L"0.25");
+  command(IDC_SAVE);
+  EXPECT_EQ(game_reads(mkb_).sens, 0.25) << read_file(mkb_);
+  EXPECT_EQ(text(IDC_SENSITIVITY_VALUE), L"0.25");
+
+  ASSERT_TRUE(write_file(mkb_, "sens = 1.01\r\n"));
+  DestroyWindow(dialog_);
+  dialog_ = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), nullptr,
+                               settings_dlg_proc, 0);
+  ASSERT_NE(dialog_, nullptr);
+  EXPECT_EQ(sensitivity(), 20);
+  EXPECT_EQ(text(IDC_SENSITIVITY_VALUE), L"1.01");
+  command(IDC_DEFAULTS);
+  EXPECT_EQ(text(IDC_SENSITIVITY_VALUE), L"1.00");
+  command(IDC_SAVE);
+  EXPECT_EQ(game_reads(mkb_).sens, 1.0) << read_file(mkb_);
+
+  // Moved without a notification (by another program): Save writes where it stands.
+  SendDlgItemMessageW(dialog_, IDC_SENSITIVITY, TBM_SETPOS, TRUE, 60);
+  command(IDC_SAVE);
+  EXPECT_EQ(game_reads(mkb_).sens, 3.0) << read_file(mkb_);
 }
 
 // A write reaches what the game reads next where the key's line lies in a later 255-character

@@ -2,6 +2,7 @@
 #include "launcher/settings_logic.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 
 namespace {
@@ -64,6 +65,14 @@ int sensitivity_from_mkb(double sens) {
 
 void sensitivity_text(int position, char* out, size_t cap) {
   snprintf(out, cap, "%.2f", position / 20.0);
+}
+
+void sensitivity_value_text(double sens, char* out, size_t cap) {
+  for (int decimals = 2; decimals <= 6; ++decimals) {
+    snprintf(out, cap, "%.*f", decimals, sens);
+    if (strtod(out, nullptr) == sens) return;
+  }
+  snprintf(out, cap, "%g", sens);
 }
 
 bool saves_base_dir(const wchar_t* save_dir, const wchar_t* local_app_data, wchar_t* out,

@@ -39,6 +39,9 @@ void sharpness_text(int n, int auto_scale, wchar_t* out, size_t cap);
 int sensitivity_from_mkb(double sens);
 // "%.2f" of position / 20.
 void sensitivity_text(int position, char* out, size_t cap);
+// A sensitivity as the game plays it (which the trackbar may not hold, as 0.1 or 50): with two
+// decimals, or with as many more, up to six, as give the number back exactly; else "%g".
+void sensitivity_value_text(double sens, char* out, size_t cap);
 
 // The saves folder: `save_dir` (the RECOMP_SAVE_DIR variable, null when unset) when it is 1 to
 // 259 characters long; else `local_app_data` (null when unset) followed by "\marrowkeep" when it

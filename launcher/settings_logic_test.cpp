@@ -91,6 +91,24 @@ TEST(MouseValues, SensitivityClampsAndRounds) {
   }
 }
 
+// What the dialog shows beside the trackbar is the value the game plays at, not the trackbar's
+// (before: 0.1 showed as 0.25 and 50 as 4.00).
+TEST(MouseValues, TheSensitivityTextIsTheValueTheGamePlaysAt) {
+  const struct {
+    double sens;
+    const char* text;
+  } cases[] = {
+      {0.1, "0.10"},    {50.0, "50.00"},       {1.0, "1.00"},   {1.85, "1.85"},
+      {1.234, "1.234"}, {0.001, "0.001"},      {99.5, "99.50"}, {0.123456, "0.123456"},
+      {1e-7, "1e-07"},  {1.0 / 3, "0.333333"},
+  };
+  for (const auto& c : cases) {
+    char text[32];
+    sensitivity_value_text(c.sens, text, sizeof text);
+    EXPECT_STREQ(text, c.text) << c.sens;
+  }
+}
+
 TEST(SavesFolder, VariableThenLocalAppData) {
   wchar_t out[300];
   ASSERT_TRUE(saves_base_dir(L"D:\\saves", L"C:\\Users\\p\\AppData\\Local", out, 300));

@@ -1153,9 +1153,10 @@ TEST_F(ProgramTest, TheLockFileOfTheSaveFolderIsHeldAndLeftAsFound) {
   }
 }
 
-// While a game program runs, it holds its game folder: the launcher's installer finds it in use,
-// and the folder can be neither renamed nor removed, so no install replaces the files under the
-// running game; once the program has ended the folder is free again.
+// While a game program runs, it holds its game folder: the launcher's installer finds it held by
+// the game program (not by another program), and the folder can be neither renamed nor removed, so
+// no install replaces the files under the running game; once the program has ended the folder is
+// free again.
 TEST_F(ProgramTest, WhileTheGameRunsItsGameFolderIsHeld) {
   if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one of its own under CTest";
   install(title_image_of_the_run().xbe);
@@ -1165,21 +1166,21 @@ TEST_F(ProgramTest, WhileTheGameRunsItsGameFolderIsHeld) {
   folder.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, game_dir_.c_str(), -1,
                                                         folder.data(),
                                                         static_cast<int>(folder.size())) - 1));
-  EXPECT_FALSE(game_folder_in_use(folder.c_str()));
+  EXPECT_EQ(game_folder_held(folder.c_str()), GameFolderHold::kFree);
   HANDLE game_process = start({}, "", true, true);
   ASSERT_NE(game_process, nullptr);
   std::string boxes;
   HWND game = game_window(game_process, boxes);  // its title runs
   if (game == nullptr) TerminateProcess(game_process, 99);
   ASSERT_NE(game, nullptr) << read_file(err_path_);
-  EXPECT_TRUE(game_folder_in_use(folder.c_str()));
+  EXPECT_EQ(game_folder_held(folder.c_str()), GameFolderHold::kGame);
   EXPECT_FALSE(MoveFileExA(game_dir_.c_str(), moved.c_str(), 0));
   EXPECT_FALSE(RemoveDirectoryA(game_dir_.c_str()));
   EXPECT_TRUE(PostMessageA(game, WM_CLOSE, 0, 0)) << GetLastError();
   const ChildRun closed = finish(game_process);
   EXPECT_EQ(closed.exit_code, 0u) << read_file(err_path_);
   EXPECT_EQ(boxes + closed.boxes, "");
-  EXPECT_FALSE(game_folder_in_use(folder.c_str()));
+  EXPECT_EQ(game_folder_held(folder.c_str()), GameFolderHold::kFree);
   EXPECT_TRUE(MoveFileExA(game_dir_.c_str(), moved.c_str(), 0)) << GetLastError();
   EXPECT_TRUE(MoveFileExA(moved.c_str(), game_dir_.c_str(), 0)) << GetLastError();
 }

@@ -174,10 +174,7 @@ bool xbe_judge_path(const char* path, XbeJudgement* out) {
 }
 
 std::string xbe_refusal_line(const char* path, const XbeJudgement& j) {
-  const char* what = j.verdict == XbeVerdict::kAnotherGame      ? "belongs to another game"
-                     : j.verdict == XbeVerdict::kAnotherVersion ? "is of another version of the game"
-                                                                : "is damaged or incomplete";
-  return std::string("[BOOT] ") + path + " " + what + ": " + xbe_judgement_text(j) + "\n";
+  return std::string("[BOOT] ") + path + " " + xbe_judgement_said(j) + "\n";
 }
 
 const char* xbe_refusal_box(const XbeJudgement& j) {

@@ -72,6 +72,27 @@ size_t ini_next_line(const std::string& content, size_t pos, size_t* text_end);
 // pieces, each of which the readers take as a line of its own.
 inline constexpr size_t kIniPieceChars = 255;
 
+// The bytes of the next piece of a line whose text runs from `pos` to `text_end`: all of them, or
+// kIniPieceChars, less the first bytes of a UTF-8 character that the piece's edge would cut (the
+// character goes whole to the next piece, so that a write that puts pieces on lines of their own
+// keeps the player's characters whole). Bytes that are no UTF-8 there are cut where they lie.
+inline size_t ini_piece_length(const std::string& content, size_t pos, size_t text_end) {
+  if (text_end - pos <= kIniPieceChars) return text_end - pos;
+  const size_t cut = pos + kIniPieceChars;
+  const auto byte = [&](size_t at) { return static_cast<unsigned char>(content[at]); };
+  if ((byte(cut) & 0xC0) != 0x80) return kIniPieceChars;  // no continuation byte after the edge
+  for (size_t at = cut - 1; at + 3 >= cut; --at) {
+    const unsigned char b = byte(at);
+    if ((b & 0xC0) == 0x80) continue;
+    const size_t length = (b & 0xE0) == 0xC0   ? 2
+                          : (b & 0xF0) == 0xE0 ? 3
+                          : (b & 0xF8) == 0xF0 ? 4
+                                               : 1;
+    return at + length > cut ? at - pos : kIniPieceChars;
+  }
+  return kIniPieceChars;
+}
+
 // One piece of a line as the readers take it.
 struct IniPiece {
   char* text;          // the piece, NUL-terminated, without the line end (a copy, may be changed)
@@ -93,7 +114,7 @@ void ini_for_each_piece(const std::string& content, Piece&& piece) {
     const size_t next = ini_next_line(content, pos, &text_end);
     do {
       char text[kIniPieceChars + 1];
-      const size_t n = text_end - pos < kIniPieceChars ? text_end - pos : kIniPieceChars;
+      const size_t n = ini_piece_length(content, pos, text_end);
       content.copy(text, n, pos);
       text[n] = 0;
       IniPiece at{text, pos, pos + n, line_start, text_end, next};

@@ -487,6 +487,64 @@ TEST_F(SettingsTest, AWriteReachesAKeyInALaterPieceOfALongLine) {
   }
 }
 
+// Whether `text` is whole UTF-8: every character's bytes, none cut off.
+bool whole_utf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const size_t n = b < 0x80             ? 1
+                     : (b & 0xE0) == 0xC0 ? 2
+                     : (b & 0xF0) == 0xE0 ? 3
+                     : (b & 0xF8) == 0xF0 ? 4
+                                          : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    for (size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+// A long line of the player's characters (of 2, 3 and 4 bytes) whose 255-byte piece holding the
+// key would end inside one: the piece ends before that character instead, which goes whole to
+// the rest of the line, so the file stays whole UTF-8 (before: the rest began with the character's
+// continuation bytes). Bytes that are no UTF-8 (Latin-1) are cut at 255 as before.
+TEST_F(SettingsTest, AWriteKeepsThePlayersCharactersWhole) {
+  const std::string ascii_piece = "; " + std::string(kIniPieceChars - 2, 'x');
+  struct Case {
+    const char* what;
+    std::string before;  // the line's text before the key's piece
+    std::string character;
+    size_t kept_at;  // where in the key's line the rest begins
+  } cases[] = {
+      {"e acute", "", "\xC3\xA9", 254},        // 20 + 117 x 2
+      {"euro sign", "", "\xE2\x82\xAC", 254},  // 20 + 78 x 3
+      {"emoji", "", "\xF0\x9F\x98\x80", 252},  // 20 + 58 x 4
+      {"e acute, a later piece", ascii_piece, "\xC3\xA9", 254},
+      {"Latin-1, no UTF-8", "", "\xE9", 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string line = "WindowWidth = 800 ; ";
+    while (line.size() < 500) line += c.character;
+    const std::string text = "VSync = 1\r\n" + c.before + line + "\r\nWindowHeight = 900\r\n";
+    g_settings = SettingsKeys{};
+    load(text);
+    ASSERT_EQ(g_settings.window_width, 800);
+    set_key("torvale.ini", "WindowWidth", "1600");
+    const std::string written = read_file(path("torvale.ini"));
+    EXPECT_EQ(written, "VSync = 1\r\n" + c.before + (c.before.empty() ? "" : "\r\n") +
+                           "WindowWidth = 1600\r\n" + line.substr(c.kept_at) +
+                           "\r\nWindowHeight = 900\r\n");
+    EXPECT_EQ(whole_utf8(written), c.character.size() > 1);
+    g_settings = SettingsKeys{};
+    settings_load_file(path("torvale.ini").c_str());
+    EXPECT_EQ(g_settings.window_width, 1600);
+    EXPECT_EQ(g_settings.window_height, 900);
+    EXPECT_EQ(g_settings.vsync, 1);
+  }
+}
+
 // A file whose lines end in a CR alone is read line by line, and a write replaces its one line
 // and keeps every other: no setting is lost.
 TEST_F(SettingsTest, LinesEndingInACarriageReturnAlone) {

@@ -244,6 +244,22 @@ std::string xbe_judgement_text(const XbeJudgement& j) {
   return std::string();
 }
 
+std::string xbe_judgement_said(const XbeJudgement& j) {
+  switch (j.verdict) {
+    case XbeVerdict::kUs:
+      return "is the US release";
+    case XbeVerdict::kEuropean:
+      return "is the European release";
+    case XbeVerdict::kAnotherGame:
+      return "belongs to another game: " + xbe_judgement_text(j);
+    case XbeVerdict::kAnotherVersion:
+      return "is of another version of the game: " + xbe_judgement_text(j);
+    case XbeVerdict::kDamaged:
+      break;
+  }
+  return "is damaged or incomplete: " + xbe_judgement_text(j);
+}
+
 const char* xbe_place_text(XbePlace place) {
   switch (place) {
     case XbePlace::kFolder:

@@ -74,6 +74,12 @@ XbeJudgement xbe_judge_image(const uint8_t* image, size_t size);
 // either release.
 std::string xbe_judgement_text(const XbeJudgement& j);
 
+// The judgement as the rest of a sentence that names the file, with its values: "is damaged or
+// incomplete: <reason>", "belongs to another game: <title ID>", "is of another version of the game:
+// <certificate version>", "is the US release", "is the European release". Both programs write it
+// to standard error after the file's path; their boxes say the verdict in plain words only.
+std::string xbe_judgement_said(const XbeJudgement& j);
+
 // What lies where a default.xbe should be. Only a file is judged; anything else of that name is
 // one finding, which both programs tell in the same words: the game program in its box when it
 // finds no game files, the launcher when it installs from a copy and in its line on the installed

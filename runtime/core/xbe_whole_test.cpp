@@ -230,6 +230,23 @@ TEST(XbeWhole, TheCertificateOfAWholeFileNamesTheRelease) {
   }
 }
 
+// What both programs write after the file's path: the verdict in words, and its values.
+TEST(XbeWhole, TheJudgementSaidAfterThePath) {
+  std::vector<uint8_t> f = whole_image();
+  EXPECT_EQ(xbe_judgement_said(xbe_judge_image(f.data(), f.size())), "is the US release");
+  put32(f, kTestXbeCertOffset + kXbeCertOffVersion, 2);
+  EXPECT_EQ(xbe_judgement_said(xbe_judge_image(f.data(), f.size())), "is the European release");
+  put32(f, kTestXbeCertOffset + kXbeCertOffVersion, 3);
+  EXPECT_EQ(xbe_judgement_said(xbe_judge_image(f.data(), f.size())),
+            "is of another version of the game: its certificate version is 3, where the US "
+            "release has 1 and the European release 2");
+  put32(f, kTestXbeCertOffset + kXbeCertOffTitleId, 0x4D530004);
+  EXPECT_EQ(xbe_judgement_said(xbe_judge_image(f.data(), f.size())),
+            "belongs to another game: its title ID is 0x4D530004, not the game's 0x515801A1");
+  EXPECT_EQ(xbe_judgement_said(xbe_judge_image(f.data(), 100)),
+            "is damaged or incomplete: it ends after 100 bytes, inside its 384-byte header");
+}
+
 // The copies that both game programs' tests use: each is what its name says, damaged ones with a
 // reason, a whole file of neither release with its title ID or version.
 TEST(XbeWhole, CopiesThatAreNotTheGame) {
