@@ -6,6 +6,11 @@ generated symbol headers (title/symbols/<library>.h) and the function table the 
 belong to the kit, where both sides include them. Tests may cross the layers: files whose name
 holds "_test" and everything under a testing/ folder are not scanned.
 
+One lock is also kept to its place: no source of the runtime, the programs or the launcher (tests
+included) names the standard library's reader/writer lock but runtime/core/shared_mutex.h. On the
+Windows build that lock rests on the toolchain's threads library, whose reader/writer lock was seen
+to let an exclusive holder in beside shared ones; SharedMutex is the system's lock there.
+
 check_layers.py <project root>
 
 Prints every offending include as "file:line: ..." and exits with 1 when there is one.
@@ -18,6 +23,8 @@ SCANNED = ("runtime", "program", "launcher")
 SUFFIXES = (".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inc", ".inl", ".rc")
 ALLOWED = re.compile(r"^title/(symbols/[A-Za-z0-9_]+\.h|table/guest_function_table\.h)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
+STD_SHARED_MUTEX = re.compile(r"\bstd::shared_(timed_)?mutex\b")
+SHARED_MUTEX_HOME = "runtime/core/shared_mutex.h"
 
 
 def is_test(path):
@@ -43,10 +50,17 @@ def main():
             for f in sorted(files):
                 path = os.path.join(folder, f)
                 rel = os.path.relpath(path, root)
-                if not f.endswith(SUFFIXES) or is_test(rel):
+                if not f.endswith(SUFFIXES):
                     continue
+                test = is_test(rel)
                 with open(path, encoding="utf-8", errors="replace") as text:
                     for number, line in enumerate(text, 1):
+                        if (STD_SHARED_MUTEX.search(line) and
+                                rel.replace(os.sep, "/") != SHARED_MUTEX_HOME):
+                            problems.append(f"{rel}:{number}: names the standard reader/writer "
+                                            "lock; use SharedMutex (runtime/core/shared_mutex.h)")
+                        if test:
+                            continue
                         m = INCLUDE.match(line)
                         if not m:
                             continue

@@ -61,6 +61,17 @@ check("only the generated symbol headers and the program's table are allowed", {
                               '#include "title/table/guest_symbols.py"\n',
 }, True, ["title/symbols/index.tsv", "title/table/guest_symbols.py"])
 
+check("the standard reader/writer lock is named only where SharedMutex rests on it", {
+    "runtime/core/shared_mutex.h": '#include <shared_mutex>\nstd::shared_mutex lock_;\n',
+    "runtime/core/shared_mutex_test.cpp": '#include "runtime/core/shared_mutex.h"\nSharedMutex m;\n',
+}, False)
+
+check("the standard reader/writer lock elsewhere stops the build, in tests too", {
+    "runtime/kernel/files/overlay.cpp": '#include <shared_mutex>\n\nstd::shared_mutex s_lock;\n',
+    "program/startup_test.cpp": 'static std::shared_timed_mutex lock;\n',
+}, True, ["runtime/kernel/files/overlay.cpp:3: names the standard reader/writer lock",
+          "program/startup_test.cpp:1:"])
+
 for f in failures:
     print(f, file=sys.stderr)
 sys.exit(1 if failures else 0)
