@@ -47,6 +47,20 @@ void check(HWND dialog, int id, int value) {
 
 void enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on); }
 
+// A variable's value in UTF-8, whatever the process's code page (read as UTF-16); empty when it is
+// unset or empty.
+std::string env_utf8(EnvSwitch s) {
+  std::wstring value(kLauncherPathChars, L'\0');
+  uint32_t n = env_wide(s, value.data(), static_cast<uint32_t>(value.size()));
+  if (n >= value.size()) {  // the size it needs
+    value.resize(n);
+    n = env_wide(s, value.data(), static_cast<uint32_t>(value.size()));
+    if (n >= value.size()) return std::string();
+  }
+  value.resize(n);
+  return host_utf8(value.c_str());
+}
+
 bool mkb_ini_exists() {
   const std::wstring path = launcher_dir_path(L"mkb.ini");
   return !path.empty() &&
@@ -374,24 +388,17 @@ void sensitivity_label_update(HWND dialog) {
 }
 
 void saves_folder_open(HWND dialog) {
-  wchar_t save_dir[kLauncherPathChars + 1];
-  wchar_t local[kLauncherPathChars + 1];
-  // A value that does not fit reports the size it needs (more than the buffer holds).
-  DWORD n = env_wide(EnvSwitch::kSaveDir, save_dir, kLauncherPathChars + 1);
-  const bool have_save_dir = n > 0 && n <= kLauncherPathChars;
-  n = env_wide(EnvSwitch::kLocalAppData, local, kLauncherPathChars + 1);
-  const bool have_local = n > 0 && n <= kLauncherPathChars;
-  wchar_t base[kLauncherPathChars + 16];
-  if (!saves_base_dir(have_save_dir ? save_dir : nullptr, have_local ? local : nullptr, base,
-                      sizeof base / sizeof base[0])) {
-    return;
-  }
-  wchar_t udata[kLauncherPathChars + 32];
-  swprintf(udata, sizeof udata / sizeof udata[0], L"%ls\\UDATA", base);
-  if (GetFileAttributesW(udata) != INVALID_FILE_ATTRIBUTES) {
-    shell_open(dialog, udata);
-  } else if (GetFileAttributesW(base) != INVALID_FILE_ATTRIBUTES) {
-    shell_open(dialog, base);
+  // The folder is the one the game program keeps the saves in: RECOMP_SAVE_DIR read as its
+  // kernel reads it (runtime/core/save_dir.h), else the local application data's.
+  const std::string base = saves_base_dir(env_utf8(EnvSwitch::kSaveDir).c_str(),
+                                          env_utf8(EnvSwitch::kLocalAppData).c_str());
+  if (base.empty()) return;
+  const std::wstring folder = host_wide(base.c_str());
+  const std::wstring udata = folder + L"\\UDATA";
+  if (GetFileAttributesW(host_long_path(udata).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    shell_open(dialog, udata.c_str());
+  } else if (GetFileAttributesW(host_long_path(folder).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    shell_open(dialog, folder.c_str());
   } else {
     message_box(dialog,
                 L"There are no saves yet. The folder is made the first time the game saves.",
