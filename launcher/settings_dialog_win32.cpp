@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "launcher/game_folder.h"
 #include "launcher/install_job_ui.h"
@@ -73,23 +74,30 @@ bool shell_open(HWND dialog, const wchar_t* path) {
              ShellExecuteW(dialog, L"open", path, nullptr, nullptr, SW_SHOWNORMAL)) > 32;
 }
 
-// The key bindings file opened for the player (the shell takes no path of more than 259
-// characters: a longer one goes by its short form); a box says why when it cannot be.
+// The key bindings file opened for the player. The shell takes no path of 260 characters or
+// more, and Wine's none of 256 to 259 either ("Path not found"): a path it does not open goes by
+// its short form, where it has one. A box says why when neither can be opened.
 void key_bindings_open(HWND dialog) {
   const std::wstring path = launcher_dir_path(L"mkb.ini");
   if (path.empty()) return;
-  const std::wstring open = host_short_enough_path(path);
+  std::vector<std::wstring> ways;
+  if (path.size() < MAX_PATH) ways.push_back(path);
+  const std::wstring brief = host_short_path(path);
+  if (!brief.empty() && brief != path) ways.push_back(brief);
+  DWORD error = ERROR_SUCCESS;
+  for (const std::wstring& way : ways) {
+    if (shell_open(dialog, way.c_str())) return;
+    error = GetLastError();
+  }
   std::wstring why;
-  if (open.empty()) {
+  if (ways.empty()) {
     why =
         L"Its path is longer than the 259 characters by which the system opens a file, and the "
         L"folder has no short name that fits. Move the port (the launcher and the game programs) "
         L"to a folder with a shorter path, or open the file yourself.";
-  } else if (!shell_open(dialog, open.c_str())) {
-    const std::string words = host_error_words(GetLastError());
-    why = words.empty() ? L"The system could not open it." : host_wide((words + ".").c_str());
   } else {
-    return;
+    const std::string words = host_error_words(error);
+    why = words.empty() ? L"The system could not open it." : host_wide((words + ".").c_str());
   }
   const std::wstring text = L"The key bindings file could not be opened:\n" + path + L"\n\n" + why;
   message_box(dialog, text.c_str(), L"Key bindings", MB_ICONERROR | MB_OK);
@@ -371,10 +379,13 @@ void language_row_show(HWND dialog, bool show) {
 void game_status_update(HWND dialog) {
   // What is installed is told as the game program judges it: a damaged default.xbe, another
   // game's or another version's is not called a release, and something of that name that is no
-  // file is told as the game program finds it.
+  // file is told as the game program finds it; files in a folder too long for the game are told
+  // as of no use to it.
   const InstalledXbe installed = installed_xbe();
-  SetDlgItemTextW(dialog, IDC_GAME_STATUS,
-                  game_status_text(installed.place, installed.judged).c_str());
+  SetDlgItemTextW(
+      dialog, IDC_GAME_STATUS,
+      game_status_text(installed.place, installed.judged, game_dir_usable(installed.folder.c_str()))
+          .c_str());
   SetDlgItemTextW(dialog, IDC_INSTALL, installed.place != XbePlace::kNothing
                                            ? L"Reinstall game files..."
                                            : L"Install game files...");

@@ -154,6 +154,9 @@ std::string host_utf8(const wchar_t* wide);
 // take no path of 260 characters or more): `path` itself when it is shorter, else its short form
 // (the volume's 8.3 names, GetShortPathNameW) when that is; empty when there is none.
 std::wstring host_short_enough_path(const std::wstring& path);
+// The short form of `path` (without the long form's prefix) whatever the path's length; empty when
+// the system gives none shorter than 260 characters.
+std::wstring host_short_path(const std::wstring& path);
 
 // A path by which the system starts the program at `path` (CreateProcessW takes none of 260
 // characters or more): `path` itself when it is shorter; else, on Windows, its short form when that

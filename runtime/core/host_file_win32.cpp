@@ -108,6 +108,11 @@ std::wstring host_long_path(const char* utf8_path) { return host_long_path(host_
 
 std::wstring host_short_enough_path(const std::wstring& path) {
   if (path.empty() || path.size() < MAX_PATH) return path;
+  return host_short_path(path);
+}
+
+std::wstring host_short_path(const std::wstring& path) {
+  if (path.empty()) return path;
   const std::wstring full = host_long_path(path);
   std::wstring brief(full.size() + 1, L'\0');
   const DWORD n = GetShortPathNameW(full.c_str(), brief.data(), static_cast<DWORD>(brief.size()));
