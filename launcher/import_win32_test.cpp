@@ -442,6 +442,21 @@ HWND window_titled_with(const std::wstring& part) {
   return search.found;
 }
 
+// Key bindings of the dialog opens mkb.ini in the editor, and no box says it cannot; the editor is
+// closed again.
+void key_bindings_open(DWORD pid, HWND dialog) {
+  BoxAnswerer refused(pid, L"Key bindings");
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_KEY_BINDINGS, BN_CLICKED), 0);
+  HWND editor = nullptr;
+  EXPECT_TRUE(wait_until([&] {
+    editor = window_titled_with(L"mkb.ini");
+    return editor != nullptr || !refused.texts().empty();
+  }));
+  EXPECT_TRUE(refused.texts().empty()) << host_utf8(refused.texts()[0].c_str());
+  if (editor != nullptr) PostMessageW(editor, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(wait_until([&] { return window_titled_with(L"mkb.ini") == nullptr; }));
+}
+
 // Play's words for game files in a folder too long for the game.
 std::wstring play_refused_text(const std::wstring& folder) {
   return L"The game cannot use the game files in " + folder +
@@ -471,17 +486,7 @@ TEST_F(LauncherInALongFolder, EveryButtonWorksOrSaysWhyItCannot) {
   EXPECT_NE(read_file(in_folder(L"torvale.ini")).find("\r\nVSync = 1\r\n"), std::string::npos);
 
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_KEY_BINDINGS)));
-  {
-    BoxAnswerer refused(pid, L"Key bindings");
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_KEY_BINDINGS, BN_CLICKED), 0);
-    HWND editor = nullptr;
-    EXPECT_TRUE(wait_until([&] {
-      editor = window_titled_with(L"mkb.ini");
-      return editor != nullptr || !refused.texts().empty();
-    }));
-    EXPECT_TRUE(refused.texts().empty()) << host_utf8(refused.texts()[0].c_str());
-    if (editor != nullptr) PostMessageW(editor, WM_CLOSE, 0, 0);
-  }
+  key_bindings_open(pid, dialog);
   {
     BoxAnswerer boxes(pid, L"Installing the game files");
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_INSTALL, BN_CLICKED), 0);
@@ -551,18 +556,7 @@ TEST_P(LauncherAtTheLimit, TheLineAndPlaySayWhatTheGameDoesAndKeyBindingsOpens) 
   const bool usable = length <= kPortFolderMaxUnits;
   EXPECT_EQ(window_text(GetDlgItem(dialog, IDC_GAME_STATUS)),
             usable ? L"Game files: installed (US)" : kGameStatusTooLongText);
-  {
-    BoxAnswerer refused(pid, L"Key bindings");
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_KEY_BINDINGS, BN_CLICKED), 0);
-    HWND editor = nullptr;
-    EXPECT_TRUE(wait_until([&] {
-      editor = window_titled_with(L"mkb.ini");
-      return editor != nullptr || !refused.texts().empty();
-    }));
-    EXPECT_TRUE(refused.texts().empty()) << host_utf8(refused.texts()[0].c_str());
-    if (editor != nullptr) PostMessageW(editor, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(wait_until([&] { return window_titled_with(L"mkb.ini") == nullptr; }));
-  }
+  key_bindings_open(pid, dialog);
   {
     BoxAnswerer play(pid, L"Play");
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);

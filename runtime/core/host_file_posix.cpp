@@ -12,22 +12,14 @@
 
 FILE* host_file_open(const char* path, const char* mode) {
   if (mode[0] != 'w') return std::fopen(path, mode);
-  // Made anew where nothing is: an old file or a link of that name goes first, and O_EXCL makes
-  // the new file only where none is (it never opens through a link).
+  // Made anew where nothing is: an old file or a link of that name goes first (on POSIX "w" and
+  // "wb" are one mode).
   if (!host_file_remove(path)) return nullptr;
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return nullptr;
-  FILE* f = ::fdopen(fd, "w");
-  if (f == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(path);
-    errno = error;
-  }
-  return f;
+  return host_file_open_new(path);
 }
 
 FILE* host_file_open_new(const char* path) {
+  // O_EXCL makes the file only where none is (it never opens through a link).
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return nullptr;
   FILE* f = ::fdopen(fd, "wb");
