@@ -16,8 +16,9 @@ int xbe_release_from_image(const uint8_t* data, size_t size) {
   return release_from_judgement(xbe_judge_image(data, size));
 }
 
-std::wstring game_status_text(XbePlace place, const XbeJudgement& j) {
+std::wstring game_status_text(XbePlace place, const XbeJudgement& j, bool usable) {
   if (place == XbePlace::kNothing) return L"Game files: not installed yet";
+  if (!usable) return kGameStatusTooLongText;
   if (place != XbePlace::kFile) {
     const std::string found = xbe_place_text(place);  // ASCII
     return L"Game files: " + std::wstring(found.begin(), found.end());
@@ -69,7 +70,7 @@ bool game_dir_usable(const wchar_t* dir) {
   if (!game_dir_acceptable(dir)) return false;
   size_t n = wcslen(dir);
   while (n > 0 && is_sep(dir[n - 1])) --n;
-  return n + std::wcslen(L"\\default.xbe") <= kGamePathChars;
+  return game_path_fits(n, sizeof kGameXbeName - 1);
 }
 
 const wchar_t* release_name(int release) {

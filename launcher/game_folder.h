@@ -10,6 +10,7 @@
 #include <string>
 
 #include "launcher/install_job.h"
+#include "runtime/core/game_paths.h"
 #include "runtime/core/xbe_whole.h"
 
 // Second place the game program looks for its files; the launcher counts it as installed too.
@@ -29,10 +30,13 @@ inline constexpr uint32_t kTorvaleTitleId = 0x515801A1;
 int xbe_release_from_image(const uint8_t* data, size_t size);
 
 // The settings dialog's line on the installed game files, from what lies where the installed
-// default.xbe should be and, for a file, its judgement: not installed for nothing; for a file,
-// either release by name or what is wrong with it, as the game program would refuse it; for
-// anything else, the finding as the game program tells it (xbe_place_text).
-std::wstring game_status_text(XbePlace place, const XbeJudgement& j);
+// default.xbe should be and, for a file, its judgement: not installed for nothing; in a folder
+// too long for the game (`usable` false, game_dir_usable), that they cannot be used and why; for
+// a file, either release by name or what is wrong with it, as the game program would refuse it;
+// for anything else, the finding as the game program tells it (xbe_place_text).
+std::wstring game_status_text(XbePlace place, const XbeJudgement& j, bool usable = true);
+// The line's words for game files in a folder too long for the game.
+inline constexpr const wchar_t kGameStatusTooLongText[] = L"Game files: unusable, path too long";
 
 // `module_path` with everything after its last backslash replaced by `name`, of any length; empty
 // when the module path has no backslash.
@@ -42,13 +46,9 @@ std::wstring launcher_path_join(const std::wstring& module_path, const wchar_t* 
 // root of a drive or share (writing or clearing it would touch a whole drive).
 bool game_dir_acceptable(const wchar_t* dir);
 
-// The longest path of a file in the game folder that the game program opens, in characters (its
-// kernel's file layer is built to the system's 259).
-inline constexpr size_t kGamePathChars = 259;
-
-// True when the game program finds its files in `dir`: the path of its default.xbe there holds at
-// most kGamePathChars characters (the game program tells a longer one as too long, and finds
-// nothing there).
+// True when the game program finds its files in `dir`: the path of its default.xbe there is one
+// the game opens (game_path_fits, runtime/core/game_paths.h: the folder holds at most 247
+// characters); the game program tells a longer one as too long, and finds nothing there.
 bool game_dir_usable(const wchar_t* dir);
 
 // "European" for release 1, "US" otherwise.
@@ -72,6 +72,7 @@ int xbe_release_read(const wchar_t* path);
 struct InstalledXbe {
   XbePlace place = XbePlace::kNothing;
   XbeJudgement judged;  // of a file only
+  std::wstring folder;  // the folder it lies in (where anything does)
 };
 // The game folder's when it is of either release, else the fallback folder's when that one is,
 // else the first of the two where anything lies.

@@ -77,6 +77,11 @@ TEST(GameStatusText, SaysWhatTheGameProgramWouldSayOfTheFile) {
     const std::string found = xbe_place_text(place);
     EXPECT_EQ(std::wstring(want), L"Game files: " + std::wstring(found.begin(), found.end()));
   }
+  // Whatever lies there, in a folder too long for the game it cannot be used; nothing is nothing.
+  for (const XbePlace place : {XbePlace::kFile, XbePlace::kFolder, XbePlace::kBrokenLink}) {
+    EXPECT_EQ(game_status_text(place, us, false), L"Game files: unusable, path too long");
+  }
+  EXPECT_EQ(game_status_text(XbePlace::kNothing, us, false), L"Game files: not installed yet");
 }
 
 TEST(LauncherPath, JoinReplacesTheFileName) {

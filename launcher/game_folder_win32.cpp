@@ -74,6 +74,7 @@ InstalledXbe installed_xbe() {
     const std::wstring path = xbe_path_in(folder);
     if (path.empty()) continue;
     InstalledXbe here;
+    here.folder = folder;
     here.place = xbe_place_at(path.c_str());
     if (here.place == XbePlace::kFile) here.judged = xbe_judge_wide_path(path.c_str());
     if (here.judged.the_game()) return here;
@@ -95,7 +96,19 @@ bool game_start(void* dialog) {
     if (answer == IDYES) install_source_choose(hwnd);
     if (!game_files_installed()) return false;
   }
-  const int release = installed_release();
+  // Game files in a folder too long for the game are of no use to it: the player is told why,
+  // as the dialog's line and the game program tell it.
+  const InstalledXbe installed = installed_xbe();
+  if (installed.place != XbePlace::kNothing && !game_dir_usable(installed.folder.c_str())) {
+    const std::wstring text =
+        L"The game cannot use the game files in " + installed.folder +
+        L": the folder's path is too long, for " TORVALE_GAME_FOLDER_LIMIT_WORDS L". Move the "
+        L"port (the launcher, the game programs and the game_files folder) to a folder with a "
+        L"shorter path.";
+    message_box(hwnd, text.c_str(), L"Play", MB_ICONERROR | MB_OK);
+    return false;
+  }
+  const int release = release_from_judgement(installed.judged);
   const std::wstring program =
       launcher_dir_path(release == kReleaseEuropean ? kGameProgramEu : kGameProgramUs);
   // The system starts no program by a path of more than 259 characters (Wine's CreateProcessW

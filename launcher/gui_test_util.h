@@ -8,11 +8,13 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "runtime/core/message_box.h"
 #include "runtime/core/xbe_test_writer.h"
 
 namespace gui_test {
@@ -125,8 +127,8 @@ inline std::vector<HWND> dialogs_of(DWORD pid, const std::wstring& title) {
   return search.found;
 }
 
-// The longest static text inside a window (a message box's message).
-inline std::wstring box_message(HWND box) {
+// The longest static text inside a window (a message box's message), as it is shown.
+inline std::wstring box_shown_text(HWND box) {
   std::wstring best;
   EnumChildWindows(
       box,
@@ -140,6 +142,16 @@ inline std::wstring box_message(HWND box) {
       },
       reinterpret_cast<LPARAM>(&best));
   return best;
+}
+
+// A message box's message as the program gave it: without the breaks put into a word too wide for
+// a line (runtime/core/message_box.h).
+inline std::wstring box_message(HWND box) {
+  std::wstring text = box_shown_text(box);
+  for (size_t at = 0; (at = text.find(kBoxBreak, at)) != std::wstring::npos;) {
+    text.erase(at, std::wcslen(kBoxBreak));
+  }
+  return text;
 }
 
 // Answers the message boxes titled `title` of process `pid` (dialogs without a progress bar)

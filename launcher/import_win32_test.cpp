@@ -377,25 +377,41 @@ TEST_F(LauncherProgram, SettingsDialogSaveAndExit) {
 // too long for the game program (its default.xbe would have a path of 307 characters).
 class LauncherInALongFolder : public testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { make(284); }
+  void TearDown() override { removal_.reset(); }
+
+  // The launcher copied into a folder whose path holds `length` characters.
+  void make(size_t length) {
     if (!test_under_wine()) GTEST_SKIP() << "the launcher is started through Wine's loader";
     root_ = make_temp_dir(L"long");
     // Whatever the case leaves there goes with the host's own tool (paths beyond 260 characters).
     removal_ = std::make_unique<TestUnixTreeRemoval>(host_utf8(root_.c_str()),
                                                      host_utf8(exe_dir().c_str()));
     folder_ = root_;
-    while (folder_.size() < 284) {
-      const size_t room = 284 - folder_.size() - 1;
+    ASSERT_LT(folder_.size() + 1, length);
+    while (folder_.size() < length) {
+      const size_t room = length - folder_.size() - 1;
       const size_t n = room > 100 && room - 100 == 1 ? 99 : std::min<size_t>(100, room);
       folder_ += L"\\" + std::wstring(n, L'L');
       ASSERT_TRUE(CreateDirectoryW(host_long_path(folder_).c_str(), nullptr));
     }
-    ASSERT_EQ(folder_.size(), 284u);
+    ASSERT_EQ(folder_.size(), length);
     launcher_ = folder_ + L"\\torvale_launcher.exe";
     ASSERT_TRUE(CopyFileW((exe_dir() + L"\\" LAUNCHER_EXE_W).c_str(),
                           host_long_path(launcher_).c_str(), FALSE));
   }
-  void TearDown() override { removal_.reset(); }
+  // Starts the launcher there on the display and finds its settings dialog.
+  HWND dialog_shown(TestWineStart& start) {
+    EXPECT_TRUE(start.started());
+    HWND dialog = nullptr;
+    EXPECT_TRUE(wait_until([&] {
+      for (HWND w : dialogs_of(0, L"Torvale: The Ember Road")) {
+        if (GetDlgItem(w, IDC_MODE) != nullptr) dialog = w;
+      }
+      return dialog != nullptr;
+    }));
+    return dialog;
+  }
 
   std::wstring in_folder(const wchar_t* name) const {
     return host_long_path(folder_ + L"\\" + name);
@@ -426,6 +442,30 @@ HWND window_titled_with(const std::wstring& part) {
   return search.found;
 }
 
+// Key bindings of the dialog opens mkb.ini in the editor, and no box says it cannot; the editor is
+// closed again.
+void key_bindings_open(DWORD pid, HWND dialog) {
+  BoxAnswerer refused(pid, L"Key bindings");
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_KEY_BINDINGS, BN_CLICKED), 0);
+  HWND editor = nullptr;
+  EXPECT_TRUE(wait_until([&] {
+    editor = window_titled_with(L"mkb.ini");
+    return editor != nullptr || !refused.texts().empty();
+  }));
+  EXPECT_TRUE(refused.texts().empty()) << host_utf8(refused.texts()[0].c_str());
+  if (editor != nullptr) PostMessageW(editor, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(wait_until([&] { return window_titled_with(L"mkb.ini") == nullptr; }));
+}
+
+// Play's words for game files in a folder too long for the game.
+std::wstring play_refused_text(const std::wstring& folder) {
+  return L"The game cannot use the game files in " + folder +
+         L"\\game_files: the folder's path is too long, for the game opens its files only by paths "
+         L"of at most 259 characters, so the folder of the game programs and the launcher may have "
+         L"at most 236 characters (its game_files folder 247). Move the port (the launcher, the "
+         L"game programs and the game_files folder) to a folder with a shorter path.";
+}
+
 // Every button of the settings dialog works there or says why it cannot (before: the bindings
 // button was greyed, the install chooser opened and the install failed with a message about an
 // empty or too long path, and Play asked to install game files that were there): Save writes the
@@ -435,14 +475,8 @@ HWND window_titled_with(const std::wstring& part) {
 TEST_F(LauncherInALongFolder, EveryButtonWorksOrSaysWhyItCannot) {
   if (!have_display()) GTEST_SKIP() << "no display (run under Xvfb)";
   TestWineStart start(launcher(), "", "", marks(), true);
-  ASSERT_TRUE(start.started());
-  HWND dialog = nullptr;
-  ASSERT_TRUE(wait_until([&] {
-    for (HWND w : dialogs_of(0, L"Torvale: The Ember Road")) {
-      if (GetDlgItem(w, IDC_MODE) != nullptr) dialog = w;
-    }
-    return dialog != nullptr;
-  }));
+  const HWND dialog = dialog_shown(start);
+  ASSERT_NE(dialog, nullptr);
   DWORD pid = 0;
   GetWindowThreadProcessId(dialog, &pid);
   EXPECT_TRUE(exists(in_folder(L"mkb.ini")));  // made at the start, where it was missing
@@ -452,17 +486,7 @@ TEST_F(LauncherInALongFolder, EveryButtonWorksOrSaysWhyItCannot) {
   EXPECT_NE(read_file(in_folder(L"torvale.ini")).find("\r\nVSync = 1\r\n"), std::string::npos);
 
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_KEY_BINDINGS)));
-  {
-    BoxAnswerer refused(pid, L"Key bindings");
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_KEY_BINDINGS, BN_CLICKED), 0);
-    HWND editor = nullptr;
-    EXPECT_TRUE(wait_until([&] {
-      editor = window_titled_with(L"mkb.ini");
-      return editor != nullptr || !refused.texts().empty();
-    }));
-    EXPECT_TRUE(refused.texts().empty()) << host_utf8(refused.texts()[0].c_str());
-    if (editor != nullptr) PostMessageW(editor, WM_CLOSE, 0, 0);
-  }
+  key_bindings_open(pid, dialog);
   {
     BoxAnswerer boxes(pid, L"Installing the game files");
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_INSTALL, BN_CLICKED), 0);
@@ -478,13 +502,7 @@ TEST_F(LauncherInALongFolder, EveryButtonWorksOrSaysWhyItCannot) {
     BoxAnswerer play(pid, L"Play");
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     EXPECT_TRUE(wait_until([&] { return !play.texts().empty(); }));
-    EXPECT_EQ(play.texts(),
-              std::vector<std::wstring>{
-                  L"The game cannot be started from this folder: the path of the game program, " +
-                  folder_ +
-                  L"\\torvale_qev_recomp.exe, is longer than the 259 characters by which the "
-                  L"system starts a program. Move the port (the launcher and the game programs) "
-                  L"to a folder with a shorter path."});
+    EXPECT_EQ(play.texts(), std::vector<std::wstring>{play_refused_text(folder_)});
   }
   EXPECT_TRUE(IsWindow(dialog));  // the dialog stays
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
@@ -509,5 +527,53 @@ TEST_F(LauncherInALongFolder, ImportIsRefusedBeforeAnythingIsMade) {
   EXPECT_FALSE(exists(in_folder(L"game_files")));
   EXPECT_FALSE(exists(in_folder(L"game_files.installing")));
 }
+
+// The launcher in folders about the limit, with game files put there by hand: the dialog's line
+// and Play tell what the game program does with them, by the one limit of both programs (the
+// folder of the programs at most 236 characters), and Key bindings opens mkb.ini in each. Before,
+// the line said "Game files: installed (US)" in folders of 237 to 247 characters, where the game
+// program finds nothing, and Play was refused for the game program's path; and Key bindings was
+// refused with "Path not found" in a folder of 248 (mkb.ini's path of 256 characters, which
+// Wine's shell does not open).
+class LauncherAtTheLimit : public LauncherInALongFolder,
+                           public testing::WithParamInterface<size_t> {
+ protected:
+  void SetUp() override {}
+};
+
+TEST_P(LauncherAtTheLimit, TheLineAndPlaySayWhatTheGameDoesAndKeyBindingsOpens) {
+  if (!have_display()) GTEST_SKIP() << "no display (run under Xvfb)";
+  const size_t length = GetParam();
+  make(length);
+  if (HasFatalFailure() || IsSkipped()) return;
+  ASSERT_TRUE(CreateDirectoryW(in_folder(L"game_files").c_str(), nullptr));
+  ASSERT_TRUE(write_file(in_folder(L"game_files\\default.xbe"), xbe_bytes(kTorvaleTitleId, 1)));
+  TestWineStart start(launcher(), "", "", marks(), true);
+  const HWND dialog = dialog_shown(start);
+  ASSERT_NE(dialog, nullptr);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(dialog, &pid);
+  const bool usable = length <= kPortFolderMaxUnits;
+  EXPECT_EQ(window_text(GetDlgItem(dialog, IDC_GAME_STATUS)),
+            usable ? L"Game files: installed (US)" : kGameStatusTooLongText);
+  key_bindings_open(pid, dialog);
+  {
+    BoxAnswerer play(pid, L"Play");
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_TRUE(wait_until([&] { return !play.texts().empty(); }));
+    // At the limit the game program is started (here there is none: the start fails).
+    EXPECT_EQ(play.texts(),
+              std::vector<std::wstring>{usable ? L"Could not start the game:\n" + folder_ +
+                                                     L"\\torvale_qev_recomp.exe"
+                                               : play_refused_text(folder_)});
+  }
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  const TestWineRun r = start.finish();
+  EXPECT_TRUE(r.ran);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+INSTANTIATE_TEST_SUITE_P(FolderLengths, LauncherAtTheLimit,
+                         testing::Values(kPortFolderMaxUnits, kPortFolderMaxUnits + 1, 240,
+                                         kGameFolderMaxUnits, kGameFolderMaxUnits + 1, 250));
 
 }  // namespace

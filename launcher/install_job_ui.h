@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "launcher/install_job.h"
+#include "runtime/core/game_paths.h"
 
 // The chooser behind the settings dialog's Install and Reinstall button and Play's install
 // offer: asks for the kind of source, then the source, runs the install and refreshes the
@@ -31,10 +32,9 @@ inline constexpr const wchar_t kInstallLongSourceText[] =
     L"installed. Move the game's files to a folder with a shorter path, or name its disc drive or "
     L"disc image.";
 inline constexpr const wchar_t kInstallGameDirTooLongText[] =
-    L"The game files cannot be installed beside the launcher: the path of its folder is too long "
-    L"for the game, which finds its files only in a game folder whose default.xbe has a path of "
-    L"at most 259 characters. Move the port (the launcher and the game programs) to a folder with "
-    L"a shorter path, then install again.";
+    L"The game files cannot be installed beside the launcher: the path of its folder is too long, "
+    L"for " TORVALE_GAME_FOLDER_LIMIT_WORDS L". Move the port (the launcher and the game "
+    L"programs) to a folder with a shorter path, then install again.";
 inline constexpr const wchar_t kInstallBadGameDirText[] =
     L"The game folder beside the launcher could not be used: its path is empty or too long. "
     L"Move the launcher to a folder with a shorter path and try again.";

@@ -513,17 +513,21 @@ TEST_F(InstallReplaceTest, AFullOrReadOnlyVolumeIsToldWithTheWritingSideAndTheRe
   }
 }
 
-// Paths beyond 260 characters: a game folder whose files' paths pass it, from a source folder
-// whose files' paths do too (before: "could not be written", and the deep source files were not
-// even listed).
+// Paths beyond 260 characters: a source folder whose files' paths pass it, and the new copy's
+// files beside the game folder, whose paths pass it too (before: "could not be written", and the
+// deep source files were not even listed). In the game folder itself each path holds 259
+// characters at most, all the game opens.
 TEST_F(InstallReplaceTest, PathsBeyond260CharactersAreReadAndWritten) {
-  // A game folder of 250 characters or so, within what the launcher's own folder may have.
-  ASSERT_LT(root_.wstring().size(), 200u);
-  const fs::path deep = root_ / std::wstring(238 - root_.wstring().size(), L'g');
+  ASSERT_LT(root_.wstring().size(), 100u);
+  const std::wstring dir1(60, L'd'), name(80, L'n');
+  const size_t inside = dir1.size() + 1 + name.size();
+  // A game folder whose deep file has a path of 259 characters there.
+  const fs::path deep =
+      root_ / std::wstring(259 - 1 - inside - root_.wstring().size() - 1 - 11, L'g');
   game_ = deep / "game_files";
+  ASSERT_EQ(game_.wstring().size() + 1 + inside, 259u);
   make_dirs_long(game_);
-  const fs::path src = root_ / L"src";
-  const std::wstring dir1(100, L'd'), name(120, L'n');
+  const fs::path src = root_ / std::wstring(120, L'p') / L"src";
   make_dirs_long(src / dir1);
   ASSERT_TRUE(write_long(src / L"default.xbe",
                          [] {
@@ -532,7 +536,7 @@ TEST_F(InstallReplaceTest, PathsBeyond260CharactersAreReadAndWritten) {
                          }()));
   ASSERT_TRUE(write_long(src / dir1 / name, "deep file"));
   ASSERT_GT((src / dir1 / name).wstring().size(), 260u);
-  ASSERT_GT((game_ / dir1 / name).wstring().size(), 260u);
+  ASSERT_GT((deep / L"game_files.installing" / L"copying" / dir1 / name).wstring().size(), 260u);
   auto j = run(src.wstring(), 0, kReleaseNone);
   EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
   EXPECT_EQ(read_long(game_ / dir1 / name), "deep file");

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
+
+#include "runtime/core/game_paths.h"
 
 bool file_list_add(InstallJob* job, const wchar_t* path, uint64_t size, uint64_t image_offset) {
   if (job->count == job->capacity) {
@@ -66,6 +69,26 @@ bool listed_path_join(InstallJob* job, const wchar_t* prefix, const wchar_t* nam
   std::wmemcpy(job->message, text, cut);
   job->message[cut] = 0;
   return false;
+}
+
+bool listed_paths_fit_game(InstallJob* job, const wchar_t* game_dir) {
+  const size_t folder = std::wcslen(game_dir);
+  for (uint64_t i = 0; i < job->count; ++i) {
+    const wchar_t* path = job->files[i].path;
+    const size_t inside = std::wcslen(path);
+    if (game_path_fits(folder, inside)) continue;
+    const std::wstring text =
+        L"The game files cannot be installed beside the launcher: the game opens its files only "
+        L"by paths of at most 259 characters, and in its game folder the file " +
+        std::wstring(path) + L" would have one of " + std::to_wstring(folder + 1 + inside) +
+        L". Move the port (the launcher and the game programs) to a folder with a shorter path, "
+        L"then install again.";
+    const size_t cut = std::min<size_t>(text.size(), kInstallMessageChars - 1);
+    std::wmemcpy(job->message, text.c_str(), cut);
+    job->message[cut] = 0;
+    return false;
+  }
+  return true;
 }
 
 bool relative_path_stays_inside(const wchar_t* path) {

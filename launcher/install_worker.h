@@ -63,6 +63,11 @@ void path_copy_cut(wchar_t* dst, const wchar_t* src);
 // source does not hold: false, with the job's message saying so.
 bool listed_path_join(InstallJob* job, const wchar_t* prefix, const wchar_t* name, wchar_t* out);
 
+// True when the game program opens every listed file in the game folder `game_dir` (its full
+// path): the path of each there fits (game_path_fits, runtime/core/game_paths.h). Otherwise false,
+// with the job's message naming the first file that does not and what to do.
+bool listed_paths_fit_game(InstallJob* job, const wchar_t* game_dir);
+
 // True when every component of the relative path is a name (not empty, "." or ".."), so that the
 // path joined below a folder stays inside it.
 bool relative_path_stays_inside(const wchar_t* path);

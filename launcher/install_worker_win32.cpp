@@ -824,6 +824,13 @@ void run(InstallJob* job) {
     return;
   }
 
+  // A copy with a file the game could not open there (its path in the game folder too long for
+  // the game's file layer) would be of no use: refused before anything is copied.
+  if (!listed_paths_fit_game(job, game_full)) {
+    job->status = kInstallFailed;
+    return;
+  }
+
   // 7. Free space for the new copy beside the installed one.
   if (!enough_space(job, st)) return;
 

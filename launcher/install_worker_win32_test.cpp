@@ -366,6 +366,52 @@ TEST_F(InstallWorkerTest, SourceAndListingFailuresGiveTheirMessagesAndKeepWhatIs
   }
 }
 
+// A copy is installed only when the game opens each of its files in the game folder: a file
+// whose path there would pass 259 characters refuses the install before anything is copied or
+// removed (before: it was installed, and the game could not open that file); one of 259 is
+// installed.
+TEST_F(InstallWorkerTest, ACopyWithAFileTheGameCouldNotOpenThereIsRefused) {
+  const TestDiscNode old_tree = game_tree(1);
+  write_tree(old_tree, game_);
+  const size_t folder = game_.wstring().size();
+  ASSERT_LT(folder + 40, 259u);
+  // The game tree with one more file, deep in folders, whose path in the game folder holds
+  // `length` characters.
+  auto with_deep_file = [&](size_t length) {
+    TestDiscNode tree = game_tree(1);
+    std::string inside = "deep";
+    std::vector<std::string> names{inside};
+    while (folder + 1 + inside.size() + 1 + 60 < length) {
+      names.push_back(std::string(50, 'd'));
+      inside += "\\" + names.back();
+    }
+    const std::string file(length - folder - 1 - inside.size() - 1, 'f');
+    TestDiscNode node = TestDiscNode::file(file, 100, 9);
+    for (size_t i = names.size(); i-- > 0;) node = TestDiscNode::folder(names[i], {node});
+    tree.children.push_back(node);
+    return std::make_pair(tree, inside + "\\" + file);
+  };
+  {
+    const auto [tree, inside] = with_deep_file(260);
+    auto j = run(image(tree), kInstallModeReplace, kReleaseUs);
+    EXPECT_EQ(j->status, kInstallFailed);
+    const std::wstring path(inside.begin(), inside.end());
+    EXPECT_EQ(std::wstring(j->message),
+              L"The game files cannot be installed beside the launcher: the game opens its files "
+              L"only by paths of at most 259 characters, and in its game folder the file " +
+                  path +
+                  L" would have one of 260. Move the port (the launcher and the game programs) to "
+                  L"a folder with a shorter path, then install again.");
+    expect_installed(old_tree);
+  }
+  {
+    const auto [tree, inside] = with_deep_file(259);
+    auto j = run(image(tree), kInstallModeReplace, kReleaseUs);
+    EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
+    expect_installed(tree);
+  }
+}
+
 TEST_F(InstallWorkerTest, HostileImagesWriteNothingOutsideTheGameFolder) {
   // Entries that try to leave the folder, next to a good default.xbe and a good file.
   std::vector<uint8_t> xbe = xbe_bytes(0x515801A1, 1, 2048);

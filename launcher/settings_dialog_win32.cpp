@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "launcher/game_folder.h"
 #include "launcher/install_job_ui.h"
@@ -51,6 +52,20 @@ void check(HWND dialog, int id, int value) {
 
 void enable(HWND dialog, int id, bool on) { EnableWindow(GetDlgItem(dialog, id), on); }
 
+// A variable's value in UTF-8, whatever the process's code page (read as UTF-16); empty when it is
+// unset or empty.
+std::string env_utf8(EnvSwitch s) {
+  std::wstring value(kLauncherPathChars, L'\0');
+  uint32_t n = env_wide(s, value.data(), static_cast<uint32_t>(value.size()));
+  if (n >= value.size()) {  // the size it needs
+    value.resize(n);
+    n = env_wide(s, value.data(), static_cast<uint32_t>(value.size()));
+    if (n >= value.size()) return std::string();
+  }
+  value.resize(n);
+  return host_utf8(value.c_str());
+}
+
 bool mkb_ini_exists() {
   const std::wstring path = launcher_dir_path(L"mkb.ini");
   return !path.empty() &&
@@ -63,23 +78,30 @@ bool shell_open(HWND dialog, const wchar_t* path) {
              ShellExecuteW(dialog, L"open", path, nullptr, nullptr, SW_SHOWNORMAL)) > 32;
 }
 
-// The key bindings file opened for the player (the shell takes no path of more than 259
-// characters: a longer one goes by its short form); a box says why when it cannot be.
+// The key bindings file opened for the player. The shell takes no path of 260 characters or
+// more, and Wine's none of 256 to 259 either ("Path not found"): a path it does not open goes by
+// its short form, where it has one. A box says why when neither can be opened.
 void key_bindings_open(HWND dialog) {
   const std::wstring path = launcher_dir_path(L"mkb.ini");
   if (path.empty()) return;
-  const std::wstring open = host_short_enough_path(path);
+  std::vector<std::wstring> ways;
+  if (path.size() < MAX_PATH) ways.push_back(path);
+  const std::wstring brief = host_short_path(path);
+  if (!brief.empty() && brief != path) ways.push_back(brief);
+  DWORD error = ERROR_SUCCESS;
+  for (const std::wstring& way : ways) {
+    if (shell_open(dialog, way.c_str())) return;
+    error = GetLastError();
+  }
   std::wstring why;
-  if (open.empty()) {
+  if (ways.empty()) {
     why =
         L"Its path is longer than the 259 characters by which the system opens a file, and the "
         L"folder has no short name that fits. Move the port (the launcher and the game programs) "
         L"to a folder with a shorter path, or open the file yourself.";
-  } else if (!shell_open(dialog, open.c_str())) {
-    const std::string words = host_error_words(GetLastError());
-    why = words.empty() ? L"The system could not open it." : host_wide((words + ".").c_str());
   } else {
-    return;
+    const std::string words = host_error_words(error);
+    why = words.empty() ? L"The system could not open it." : host_wide((words + ".").c_str());
   }
   const std::wstring text = L"The key bindings file could not be opened:\n" + path + L"\n\n" + why;
   message_box(dialog, text.c_str(), L"Key bindings", MB_ICONERROR | MB_OK);
@@ -374,10 +396,13 @@ void language_row_show(HWND dialog, bool show) {
 void game_status_update(HWND dialog) {
   // What is installed is told as the game program judges it: a damaged default.xbe, another
   // game's or another version's is not called a release, and something of that name that is no
-  // file is told as the game program finds it.
+  // file is told as the game program finds it; files in a folder too long for the game are told
+  // as of no use to it.
   const InstalledXbe installed = installed_xbe();
-  SetDlgItemTextW(dialog, IDC_GAME_STATUS,
-                  game_status_text(installed.place, installed.judged).c_str());
+  SetDlgItemTextW(
+      dialog, IDC_GAME_STATUS,
+      game_status_text(installed.place, installed.judged, game_dir_usable(installed.folder.c_str()))
+          .c_str());
   SetDlgItemTextW(dialog, IDC_INSTALL, installed.place != XbePlace::kNothing
                                            ? L"Reinstall game files..."
                                            : L"Install game files...");
@@ -391,24 +416,17 @@ void sensitivity_label_update(HWND dialog) {
 }
 
 void saves_folder_open(HWND dialog) {
-  wchar_t save_dir[kLauncherPathChars + 1];
-  wchar_t local[kLauncherPathChars + 1];
-  // A value that does not fit reports the size it needs (more than the buffer holds).
-  DWORD n = env_wide(EnvSwitch::kSaveDir, save_dir, kLauncherPathChars + 1);
-  const bool have_save_dir = n > 0 && n <= kLauncherPathChars;
-  n = env_wide(EnvSwitch::kLocalAppData, local, kLauncherPathChars + 1);
-  const bool have_local = n > 0 && n <= kLauncherPathChars;
-  wchar_t base[kLauncherPathChars + 16];
-  if (!saves_base_dir(have_save_dir ? save_dir : nullptr, have_local ? local : nullptr, base,
-                      sizeof base / sizeof base[0])) {
-    return;
-  }
-  wchar_t udata[kLauncherPathChars + 32];
-  swprintf(udata, sizeof udata / sizeof udata[0], L"%ls\\UDATA", base);
-  if (GetFileAttributesW(udata) != INVALID_FILE_ATTRIBUTES) {
-    shell_open(dialog, udata);
-  } else if (GetFileAttributesW(base) != INVALID_FILE_ATTRIBUTES) {
-    shell_open(dialog, base);
+  // The folder is the one the game program keeps the saves in: RECOMP_SAVE_DIR read as its
+  // kernel reads it (runtime/core/save_dir.h), else the local application data's.
+  const std::string base = saves_base_dir(env_utf8(EnvSwitch::kSaveDir).c_str(),
+                                          env_utf8(EnvSwitch::kLocalAppData).c_str());
+  if (base.empty()) return;
+  const std::wstring folder = host_wide(base.c_str());
+  const std::wstring udata = folder + L"\\UDATA";
+  if (GetFileAttributesW(host_long_path(udata).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    shell_open(dialog, udata.c_str());
+  } else if (GetFileAttributesW(host_long_path(folder).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    shell_open(dialog, folder.c_str());
   } else {
     message_box(dialog,
                 L"There are no saves yet. The folder is made the first time the game saves.",

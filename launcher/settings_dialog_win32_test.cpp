@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -568,6 +569,15 @@ TEST_P(SettingsDialogLayout, NoClippedOrOverlappingControls) {
         EXPECT_FALSE(IntersectRect(&overlap, &a.r, &b.r))
             << "controls " << a.id << " and " << b.id << " overlap";
       }
+    }
+    // The line's words for game files in a folder too long for the game fit it too.
+    {
+      RECT line;
+      GetWindowRect(GetDlgItem(dialog_, IDC_GAME_STATUS), &line);
+      SIZE extent{};
+      GetTextExtentPoint32W(dc, kGameStatusTooLongText, int(std::wcslen(kGameStatusTooLongText)),
+                            &extent);
+      EXPECT_LE(extent.cx, line.right - line.left) << "the too-long line clipped";
     }
     SelectObject(dc, old);
     ReleaseDC(dialog_, dc);

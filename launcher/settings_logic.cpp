@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "runtime/core/host_path.h"
+#include "runtime/core/save_dir.h"
+
 namespace {
 
 struct Size {
@@ -75,17 +78,11 @@ void sensitivity_value_text(double sens, char* out, size_t cap) {
   snprintf(out, cap, "%g", sens);
 }
 
-bool saves_base_dir(const wchar_t* save_dir, const wchar_t* local_app_data, wchar_t* out,
-                    size_t cap) {
-  if (save_dir) {
-    const size_t n = wcslen(save_dir);
-    if (n >= 1 && n <= 259 && n < cap) {
-      wmemcpy(out, save_dir, n + 1);
-      return true;
-    }
-  }
-  if (!local_app_data) return false;
-  const size_t n = wcslen(local_app_data);
-  if (n < 1 || n > 243) return false;
-  return swprintf(out, cap, L"%ls\\marrowkeep", local_app_data) > 0;
+std::string saves_base_dir(const char* save_dir, const char* local_app_data) {
+  const SaveDirReading named = save_dir_read(save_dir);
+  if (!named.folder.empty()) return named.folder;
+  if (local_app_data == nullptr) return std::string();
+  const size_t n = host_path_units(local_app_data);
+  if (n < 1 || n > 243) return std::string();
+  return std::string(local_app_data) + "\\marrowkeep";
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 inline constexpr int kSensitivityMin = 5;   // twentieths
 inline constexpr int kSensitivityMax = 80;
@@ -43,8 +44,8 @@ void sensitivity_text(int position, char* out, size_t cap);
 // decimals, or with as many more, up to six, as give the number back exactly; else "%g".
 void sensitivity_value_text(double sens, char* out, size_t cap);
 
-// The saves folder: `save_dir` (the RECOMP_SAVE_DIR variable, null when unset) when it is 1 to
-// 259 characters long; else `local_app_data` (null when unset) followed by "\marrowkeep" when it
-// is 1 to 243 characters long. False when neither gives a folder.
-bool saves_base_dir(const wchar_t* save_dir, const wchar_t* local_app_data, wchar_t* out,
-                    size_t cap);
+// The saves folder, in UTF-8: the folder that the RECOMP_SAVE_DIR variable (`save_dir`, its value,
+// null when unset) names as the game program takes it (runtime/core/save_dir.h: a value too long
+// for the game names none); else `local_app_data` (null when unset) followed by "\marrowkeep"
+// when it is 1 to 243 characters long. Empty when neither gives a folder.
+std::string saves_base_dir(const char* save_dir, const char* local_app_data);

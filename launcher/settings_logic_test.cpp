@@ -109,23 +109,32 @@ TEST(MouseValues, TheSensitivityTextIsTheValueTheGamePlaysAt) {
   }
 }
 
-TEST(SavesFolder, VariableThenLocalAppData) {
-  wchar_t out[300];
-  ASSERT_TRUE(saves_base_dir(L"D:\\saves", L"C:\\Users\\p\\AppData\\Local", out, 300));
-  EXPECT_EQ(std::wstring(out), L"D:\\saves");
-  ASSERT_TRUE(saves_base_dir(nullptr, L"C:\\Users\\p\\AppData\\Local", out, 300));
-  EXPECT_EQ(std::wstring(out), L"C:\\Users\\p\\AppData\\Local\\marrowkeep");
-  ASSERT_TRUE(saves_base_dir(L"", L"C:\\L", out, 300));  // empty variable: not used
-  EXPECT_EQ(std::wstring(out), L"C:\\L\\marrowkeep");
-  const std::wstring v260(260, L'v');
-  ASSERT_TRUE(saves_base_dir(v260.c_str(), L"C:\\L", out, 300));
-  EXPECT_EQ(std::wstring(out), L"C:\\L\\marrowkeep");
-  const std::wstring l243(243, L'l'), l244(244, L'l');
-  EXPECT_TRUE(saves_base_dir(nullptr, l243.c_str(), out, 300));
-  EXPECT_EQ(std::wstring(out).size(), 254u);
-  EXPECT_FALSE(saves_base_dir(nullptr, l244.c_str(), out, 300));
-  EXPECT_FALSE(saves_base_dir(nullptr, L"", out, 300));
-  EXPECT_FALSE(saves_base_dir(nullptr, nullptr, out, 300));
+// The folder RECOMP_SAVE_DIR names is the one the game program takes: up to 163 characters, '/'
+// made '\', one trailing backslash removed (before: up to 259 characters, as written, so that a
+// value the game refuses opened a folder the game never uses).
+TEST(SavesFolder, VariableAsTheGameTakesItThenLocalAppData) {
+  EXPECT_EQ(saves_base_dir("D:\\saves", "C:\\Users\\p\\AppData\\Local"), "D:\\saves");
+  EXPECT_EQ(saves_base_dir("D:/saves/", "C:\\L"), "D:\\saves");
+  EXPECT_EQ(saves_base_dir("D:\\", "C:\\L"), "D:\\");  // a drive's root keeps its separator
+  EXPECT_EQ(saves_base_dir(nullptr, "C:\\Users\\p\\AppData\\Local"),
+            "C:\\Users\\p\\AppData\\Local\\marrowkeep");
+  EXPECT_EQ(saves_base_dir("", "C:\\L"), "C:\\L\\marrowkeep");  // empty variable: not used
+  const std::string v163 = "D:\\" + std::string(160, 'v');
+  EXPECT_EQ(saves_base_dir(v163.c_str(), "C:\\L"), v163);
+  for (size_t length : {164, 259, 260}) {
+    SCOPED_TRACE(length);
+    const std::string v = "D:\\" + std::string(length - 3, 'v');
+    EXPECT_EQ(saves_base_dir(v.c_str(), "C:\\L"), "C:\\L\\marrowkeep");
+  }
+  // Counted as the system counts: 163 characters of two bytes each are taken.
+  std::string wide = "D:\\";
+  for (int i = 0; i < 160; ++i) wide += "\xC3\xA9";
+  EXPECT_EQ(saves_base_dir(wide.c_str(), "C:\\L"), wide);
+  const std::string l243(243, 'l'), l244(244, 'l');
+  EXPECT_EQ(saves_base_dir(nullptr, l243.c_str()).size(), 254u);
+  EXPECT_EQ(saves_base_dir(nullptr, l244.c_str()), "");
+  EXPECT_EQ(saves_base_dir(nullptr, ""), "");
+  EXPECT_EQ(saves_base_dir(nullptr, nullptr), "");
 }
 
 }  // namespace

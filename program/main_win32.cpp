@@ -259,9 +259,8 @@ XbePlace xbe_place_in(const std::string& folder) {
 
 // What is where the game folder should be, when no file default.xbe was found there.
 GameDirFinding game_dir_finding(const std::string& folder) {
-  const std::string xbe = folder + "\\default.xbe";
-  // Longer than the system's 259 characters (its UTF-8 text may be up to three times as long).
-  if (xbe.size() >= kStartupPathCapacity || host_path_units(xbe.c_str()) > 259) {
+  // Too long for the game's file layer, by the one definition of both programs.
+  if (!game_path_fits(host_path_units(folder.c_str()), sizeof kGameXbeName - 1)) {
     return GameDirFinding::kTooLong;
   }
   const DWORD attributes = GetFileAttributesA(folder.c_str());

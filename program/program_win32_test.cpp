@@ -151,7 +151,11 @@ std::string answer_message_boxes(DWORD process) {
     if (w.window_class != "#32770") continue;
     char text[512] = {};
     GetDlgItemTextA(w.hwnd, 0xFFFF, text, sizeof text);
-    boxes += "\"" + w.title + "\": " + text + "\n";
+    // Without the breaks put into a word too wide for a line (kBoxBreak,
+    // runtime/core/message_box.h).
+    std::string said = text;
+    for (size_t at = 0; (at = said.find("\r\n", at)) != std::string::npos;) said.erase(at, 2);
+    boxes += "\"" + w.title + "\": " + said + "\n";
     PostMessageA(w.hwnd, WM_CLOSE, 0, 0);
   }
   return boxes;

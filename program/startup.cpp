@@ -61,6 +61,8 @@ bool wine_placeholder_apply(bool under_wine) {
 // --- game folder ----------------------------------------------------------------------------------
 
 bool game_dir_has_xbe(const char* folder) {
+  // A file the game could not open is no file of its (its path holds at most 259 characters).
+  if (!game_path_fits(host_path_units(folder), sizeof kGameXbeName - 1)) return false;
   char path[kStartupPathCapacity];
   const int n = std::snprintf(path, sizeof path, "%s\\default.xbe", folder);
   if (n < 0 || static_cast<size_t>(n) >= sizeof path) return false;
@@ -105,7 +107,9 @@ std::string game_files_missing_text(const std::string& folder, bool from_environ
   const char* found = "";
   switch (finding) {
     case GameDirFinding::kTooLong:
-      found = "nothing: its path is longer than the 259 characters the game can use";
+      found =
+          "nothing the game can use: the folder's path is too long, "
+          "for " TORVALE_GAME_FOLDER_LIMIT_WORDS;
       break;
     case GameDirFinding::kNoFolder:
       found = "nothing: the folder does not exist";

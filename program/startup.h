@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "runtime/core/game_paths.h"
 #include "runtime/core/host_path.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/startup_hooks.h"
@@ -77,8 +78,8 @@ bool wine_placeholder_apply(bool under_wine);
 
 // --- game folder ----------------------------------------------------------------------------------
 
-// Whether a regular file "<folder>\default.xbe" exists (false when the path would not fit in
-// kStartupPathCapacity).
+// Whether a regular file "<folder>\default.xbe" exists (false when its path is too long for the
+// game, game_path_fits).
 bool game_dir_has_xbe(const char* folder);
 
 // Fills buffer with the game folder and answers whether default.xbe exists there: RECOMP_GAME_DIR
@@ -88,7 +89,7 @@ bool game_dir_resolve(const char* exe_dir, char* buffer, size_t capacity);
 
 // What is where the game looked for default.xbe when it found no file there.
 enum class GameDirFinding {
-  kTooLong,       // the folder's path, or that of its default.xbe, is longer than 259 characters
+  kTooLong,       // the folder is too long for the game (game_path_fits, game_paths.h)
   kNoFolder,      // nothing: the folder does not exist
   kNotAFolder,    // a file of the folder's name
   kNoXbe,         // the folder, without default.xbe

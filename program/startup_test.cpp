@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "runtime/core/device_traps.h"
+#include "runtime/core/game_paths.h"
+#include "runtime/core/host_file.h"
 #include "runtime/core/testing/test_env.h"
 #include "runtime/core/xbe_test_writer.h"
 
@@ -250,6 +253,28 @@ TEST_F(GameDirTest, FolderThatDoesNotFitAnswersFalse) {
   EXPECT_FALSE(game_dir_has_xbe(std::string(kStartupPathCapacity - 10, 'b').c_str()));
 }
 
+// A game folder of up to 247 characters holds a default.xbe the game opens (its path holds 259);
+// beyond, the file is none of the game's, as the launcher tells it (runtime/core/game_paths.h).
+TEST_F(GameDirTest, AGameFolderOfMoreThan247CharactersHoldsNoGameFile) {
+  for (const size_t length : {kGameFolderMaxUnits, kGameFolderMaxUnits + 1}) {
+    SCOPED_TRACE(length);
+    // Folders of their own on Windows; on the host the backslashes are one name of the folder.
+    std::string folder = dir_ + "\\" + std::to_string(length);
+    while (folder.size() < length) {
+      folder += (folder.size() + 1 < length ? "\\" : "") +
+                std::string(std::min<size_t>(60, length - folder.size() - 1), 'f');
+    }
+    folder.resize(length, 'f');
+    ASSERT_EQ(folder.size(), length);
+#ifdef _WIN32
+    std::filesystem::create_directories(std::filesystem::path(host_long_path(folder.c_str())));
+#endif
+    const std::string xbe = folder + "\\default.xbe";
+    ASSERT_TRUE(host_file_write_whole(xbe.c_str(), "x", 1, "[TEST]"));
+    EXPECT_EQ(game_dir_has_xbe(folder.c_str()), length <= kGameFolderMaxUnits);
+  }
+}
+
 TEST_F(GameDirTest, AFolderNamedDefaultXbeIsNoGame) {
   const std::string folder = dir_ + (std::string(1, '\\') + "d");
 #ifdef _WIN32
@@ -276,14 +301,18 @@ TEST(GameFilesMissing, NamesTheFolderAndWhatIsThere) {
   // A path too long for the game: neither Setup nor files put there help; what does is said.
   EXPECT_EQ(game_files_missing_text("C:\\Long\\game_files", false, GameDirFinding::kTooLong),
             "The game files were not found.\n\nLooked in: C:\\Long\\game_files\nFound there: "
-            "nothing: its path is longer than the 259 characters the game can use.\n\nThe folder "
+            "nothing the game can use: the folder's path is too long, for the game opens its files "
+            "only by paths of at most 259 characters, so the folder of the game programs and the "
+            "launcher may have at most 236 characters (its game_files folder 247).\n\nThe folder "
             "of this program is too long for the game: move the port (the game programs and the "
             "launcher) to a folder with a shorter path, or name a game folder with a shorter path "
             "in RECOMP_GAME_DIR.");
   EXPECT_EQ(game_files_missing_text("D:\\Long", true, GameDirFinding::kTooLong),
             "The game files were not found.\n\nLooked in: D:\\Long (named by RECOMP_GAME_DIR)\n"
-            "Found there: nothing: its path is longer than the 259 characters the game can use."
-            "\n\nName a game folder with a shorter path in RECOMP_GAME_DIR.");
+            "Found there: nothing the game can use: the folder's path is too long, for the game "
+            "opens its files only by paths of at most 259 characters, so the folder of the game "
+            "programs and the launcher may have at most 236 characters (its game_files folder "
+            "247).\n\nName a game folder with a shorter path in RECOMP_GAME_DIR.");
   const struct {
     GameDirFinding finding;
     const char* found;

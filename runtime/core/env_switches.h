@@ -500,8 +500,9 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
     {.id = EnvSwitch::kSaveDir, .name = "RECOMP_SAVE_DIR", .type = EnvType::kPath,
      .read = EnvRead::kText,
      .shown_default = "the save folder (LOCALAPPDATA\\marrowkeep)",
-     .what = "Folder of the title's user data (UDATA, TDATA, TitleCache) and of the launcher's "
-             "Saves folder button; 164 characters or more are refused"},
+     .what = "Folder of the title's user data (UDATA, TDATA, TitleCache), where the launcher's "
+             "Saves folder button leads too (both read it alike, runtime/core/save_dir.h); 164 "
+             "characters or more are refused by both, and the saves stay in the save folder"},
     {.id = EnvSwitch::kLocalAppData, .name = "LOCALAPPDATA", .type = EnvType::kPath,
      .read = EnvRead::kText,
      .shown_default = "set by Windows",

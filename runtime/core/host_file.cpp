@@ -32,14 +32,22 @@ HostFileRead host_file_read(const char* path, std::string* content) {
 }
 
 bool host_file_write_whole(const char* path, const void* data, size_t size, const char* tag) {
+  // The copy's name is this writer's own: a name that something has already (a writer of another
+  // program with the same numbers, what a writer that was ended left) is passed by for the next.
+  constexpr int kNames = 16;
   std::string temp;
+  FILE* f = nullptr;
   try {
-    temp = std::string(path) + ".new";
+    const std::string own = std::string(path) + ".new-" + host_file_writer_id();
+    for (int n = 0; n < kNames && f == nullptr; ++n) {
+      temp = n == 0 ? own : own + "-" + std::to_string(n);
+      f = host_file_open_new(temp.c_str());
+      if (f == nullptr && !host_file_last_exists()) break;
+    }
   } catch (const std::bad_alloc&) {
     host_file_tell(tag, path, "no memory for its new copy's name", "out of memory");
     return false;
   }
-  FILE* f = host_file_open(temp.c_str(), "wb");
   if (f == nullptr) {
     // Whatever has that name is not this write's to remove.
     host_file_tell(tag, path, ("its new copy " + temp + " could not be made").c_str(),
@@ -48,19 +56,23 @@ bool host_file_write_whole(const char* path, const void* data, size_t size, cons
   }
   bool written = std::fwrite(data, 1, size, f) == size;
   written = std::fflush(f) == 0 && written;
-  std::string error = written ? std::string() : host_file_error_text();
-  if (std::fclose(f) != 0 && written) {
-    written = false;
-    error = host_file_error_text();
-  }
   if (!written) {
+    // Written in part (a full volume, a limit of the file's size): the copy goes.
+    const std::string error = host_file_error_text();
+    host_file_discard(f, temp.c_str());
+    host_file_tell(tag, path, ("its new copy " + temp + " could not be written whole").c_str(),
+                   error);
+    return false;
+  }
+  if (std::fclose(f) != 0) {
+    const std::string error = host_file_error_text();
     host_file_remove(temp.c_str());
     host_file_tell(tag, path, ("its new copy " + temp + " could not be written whole").c_str(),
                    error);
     return false;
   }
   if (!host_file_replace(temp.c_str(), path)) {
-    error = host_file_error_text();
+    const std::string error = host_file_error_text();
     host_file_remove(temp.c_str());
     host_file_tell(tag, path, ("its new copy " + temp + " could not take its place").c_str(), error);
     return false;

@@ -30,12 +30,29 @@ enum class HostFileRead {
 // Appends the whole file at `path` to *content, read in binary.
 HostFileRead host_file_read(const char* path, std::string* content);
 
-// Writes `size` bytes as the whole content of the file at `path`: into "<path>.new" beside it,
-// made anew, which then takes the file's place in one step. A failed step leaves the file as it
-// was and no "<path>.new" behind, and writes one line on standard error (in the game program
-// without a console, the log), beginning with `tag`, that says which file was not written, which
-// step failed and the system's error. True when the file holds the data.
+// Writes `size` bytes as the whole content of the file at `path`: into a new copy beside it of
+// this writer's own, "<path>.new-<writer>" (host_file_writer_id; another name is taken where
+// something has that one), made where nothing is, which then takes the file's place in one step.
+// No two writers, of one program or of two, ever write into one copy, and nothing another writer
+// made is touched (an older version's "<path>.new" included). A failed step leaves the file as it
+// was and no copy of this write behind (a copy written in part, on a full volume say, goes too),
+// and writes one line on standard error (in the game program without a console, the log),
+// beginning with `tag`, that says which file was not written, which step failed and the system's
+// error. True when the file holds the data.
 bool host_file_write_whole(const char* path, const void* data, size_t size, const char* tag);
+
+// This writer's part of the names of its new copies: its process's and its thread's numbers,
+// "<process>-<thread>".
+std::string host_file_writer_id();
+
+// Opens a file made anew at `path` for writing in binary, made only where nothing has the name
+// (never over another file, never through a link). Null when it cannot be made;
+// host_file_last_exists() then tells whether something has the name.
+FILE* host_file_open_new(const char* path);
+
+// Closes a stream of host_file_open_new and removes the file it made (on Windows by its handle,
+// whatever has taken the name meanwhile).
+void host_file_discard(FILE* f, const char* path);
 
 // Puts the file `from` in the place of `to` in one step (a file or link named `to` is replaced,
 // never followed). False when it could not.
@@ -54,6 +71,9 @@ bool host_file_last_missing();
 // refuses to replace a file then, and a later try may succeed. Never on a POSIX host, which lets
 // an open file be replaced.
 bool host_file_last_busy();
+
+// Whether the last failed call above failed because something has the name already.
+bool host_file_last_exists();
 
 // The system's error of the last failed call above, as text for a line ("error 5: access
 // denied" on Windows, the C library's text elsewhere).
@@ -139,6 +159,9 @@ std::string host_utf8(const wchar_t* wide);
 // take no path of 260 characters or more): `path` itself when it is shorter, else its short form
 // (the volume's 8.3 names, GetShortPathNameW) when that is; empty when there is none.
 std::wstring host_short_enough_path(const std::wstring& path);
+// The short form of `path` (without the long form's prefix) whatever the path's length; empty when
+// the system gives none shorter than 260 characters.
+std::wstring host_short_path(const std::wstring& path);
 
 // A path by which the system starts the program at `path` (CreateProcessW takes none of 260
 // characters or more): `path` itself when it is shorter; else, on Windows, its short form when that

@@ -1,5 +1,6 @@
 // The host's own files on POSIX hosts (see host_file.h).
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,12 +12,17 @@
 
 FILE* host_file_open(const char* path, const char* mode) {
   if (mode[0] != 'w') return std::fopen(path, mode);
-  // Made anew where nothing is: an old file or a link of that name goes first, and O_EXCL makes
-  // the new file only where none is (it never opens through a link).
+  // Made anew where nothing is: an old file or a link of that name goes first (on POSIX "w" and
+  // "wb" are one mode).
   if (!host_file_remove(path)) return nullptr;
+  return host_file_open_new(path);
+}
+
+FILE* host_file_open_new(const char* path) {
+  // O_EXCL makes the file only where none is (it never opens through a link).
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return nullptr;
-  FILE* f = ::fdopen(fd, "w");
+  FILE* f = ::fdopen(fd, "wb");
   if (f == nullptr) {
     const int error = errno;
     ::close(fd);
@@ -26,6 +32,15 @@ FILE* host_file_open(const char* path, const char* mode) {
   return f;
 }
 
+void host_file_discard(FILE* f, const char* path) {
+  std::fclose(f);
+  ::unlink(path);
+}
+
+std::string host_file_writer_id() {
+  return std::to_string(::getpid()) + "-" + std::to_string(::syscall(SYS_gettid));
+}
+
 bool host_file_replace(const char* from, const char* to) { return std::rename(from, to) == 0; }
 
 bool host_file_remove(const char* path) { return ::unlink(path) == 0 || errno == ENOENT; }
@@ -33,5 +48,7 @@ bool host_file_remove(const char* path) { return ::unlink(path) == 0 || errno ==
 bool host_file_last_missing() { return errno == ENOENT || errno == ENOTDIR; }
 
 bool host_file_last_busy() { return false; }
+
+bool host_file_last_exists() { return errno == EEXIST; }
 
 std::string host_file_error_text() { return std::strerror(errno); }

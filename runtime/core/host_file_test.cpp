@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/host_path.h"
+#include "runtime/core/testing/host_volume.h"
 #include "runtime/core/testing/test_env.h"
 
 #ifdef _WIN32
@@ -101,50 +103,69 @@ TEST_F(HostFile, AWholeWriteMakesOrReplacesTheFileAndLeavesNothingBeside) {
   EXPECT_EQ(read_all(path), longer);
   EXPECT_EQ(entries(dir_), std::vector<std::string>{"settings.ini"});
   EXPECT_EQ(said_, "");
-  // A copy an earlier write left (as the programs' older versions did) is written over and goes.
-  ASSERT_TRUE(write(path + ".new", "left over"));
-  ASSERT_TRUE(write(path, "third"));
-  EXPECT_EQ(read_all(path), "third");
-  EXPECT_EQ(entries(dir_), std::vector<std::string>{"settings.ini"});
+}
+
+// Each writer writes into a copy of its own name: what another writer is writing (a program of
+// an older version, through "<path>.new"; one whose numbers are this writer's, as a program of
+// another Wine prefix may have) is never written over, moved into the file's place or removed.
+// (Before: every writer wrote through "<path>.new", so that one write could move another's copy,
+// half written, into the file's place.)
+TEST_F(HostFile, EachWriterWritesIntoACopyOfItsOwn) {
+  const std::string path = dir_ + "/torvale.ini";
+  const std::string own = path + ".new-" + host_file_writer_id();
+  ASSERT_TRUE(write(path + ".new", "an older writer's half"));
+  ASSERT_TRUE(write(own, "a twin writer's half"));
+  ASSERT_TRUE(make_folder(own + "-1"));
+  ASSERT_TRUE(write(path, "mine")) << said_;
+  EXPECT_EQ(said_, "");
+  EXPECT_EQ(read_all(path), "mine");
+  EXPECT_EQ(read_all(path + ".new"), "an older writer's half");
+  EXPECT_EQ(read_all(own), "a twin writer's half");
+  const std::string base = "torvale.ini.new-" + host_file_writer_id();
+  EXPECT_EQ(entries(dir_),
+            (std::vector<std::string>{"torvale.ini", "torvale.ini.new", base, base + "-1"}));
+}
+
+// A write that fails part way, on a volume without room for the copy, leaves the file as it was
+// and nothing of its copy (before: a partial copy stayed).
+TEST_F(HostFile, AWriteThatFailsPartWayLeavesNoCopy) {
+  SmallVolume volume(host_fs_path(dir_ + "/volume"), 64);
+  ASSERT_TRUE(volume.made()) << "the host cannot mount a volume here (it needs the rights of root)";
+  const std::string path = dir_ + "/volume/torvale.ini";
+  ASSERT_TRUE(write(path, "Fullscreen = 0\r\n"));
+  const std::string big(1u << 20, 'z');  // more than the volume holds
+  EXPECT_FALSE(write(path, big));
+  EXPECT_EQ(read_all(path), "Fullscreen = 0\r\n");
+  EXPECT_EQ(entries(dir_ + "/volume"), std::vector<std::string>{"torvale.ini"});
+  const std::string copy = path + ".new-" + host_file_writer_id();
+  EXPECT_EQ(said_.rfind("  [TEST] " + path + " was not written: its new copy " + copy +
+                            " could not be written whole (",
+                        0),
+            0u)
+      << said_;
 }
 
 // A step that fails leaves the file as it was and no new copy beside it, and one line says which
 // file was not written and why.
 TEST_F(HostFile, AFailedWriteLeavesTheFileAndNoNewCopyAndSaysSo) {
-  struct Case {
-    const char* name;
-    const char* obstacle;  // what is made first: "folder" in the file's place, "new" as its copy's
-    const char* step;
-    std::vector<std::string> left;
-  } cases[] = {
-      // A folder with a file in it cannot be replaced by a file.
-      {"taken", "folder", "could not take its place", {"taken"}},
-      // A folder where the new copy would be made is not the write's to remove.
-      {"blocked", "new", "could not be made", {"blocked.new"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    remove_tree(dir_);
-    ASSERT_TRUE(make_folder(dir_));
-    const std::string path = dir_ + "/" + c.name;
-    const std::string blocker = std::string(c.obstacle) == "folder" ? path : path + ".new";
-    ASSERT_TRUE(make_folder(blocker));
-    ASSERT_TRUE(write(blocker + "/inside", "x"));
-    EXPECT_FALSE(write(path, "data"));
-    EXPECT_EQ(entries(dir_), c.left);
-    EXPECT_EQ(entries(blocker), std::vector<std::string>{"inside"});
-    EXPECT_EQ(said_.rfind("  [TEST] " + path + " was not written: its new copy " + path + ".new " +
-                              c.step + " (",
-                          0),
-              0u)
-        << said_;
-    EXPECT_NE(said_.find("); the file is as it was\n"), std::string::npos) << said_;
-  }
+  // A folder with a file in it cannot be replaced by a file.
+  const std::string path = dir_ + "/taken";
+  ASSERT_TRUE(make_folder(path));
+  ASSERT_TRUE(write(path + "/inside", "x"));
+  EXPECT_FALSE(write(path, "data"));
+  EXPECT_EQ(entries(dir_), std::vector<std::string>{"taken"});
+  EXPECT_EQ(entries(path), std::vector<std::string>{"inside"});
+  EXPECT_EQ(said_.rfind("  [TEST] " + path + " was not written: its new copy " + path + ".new-" +
+                            host_file_writer_id() + " could not take its place (",
+                        0),
+            0u)
+      << said_;
+  EXPECT_NE(said_.find("); the file is as it was\n"), std::string::npos) << said_;
   // A folder that does not exist: nothing is made, and the line says so.
   const std::string nowhere = dir_ + "/absent/file.ini";
   EXPECT_FALSE(write(nowhere, "data"));
-  EXPECT_NE(said_.find(nowhere + " was not written: its new copy " + nowhere +
-                       ".new could not be made"),
+  EXPECT_NE(said_.find(nowhere + " was not written: its new copy " + nowhere + ".new-" +
+                       host_file_writer_id() + " could not be made"),
             std::string::npos)
       << said_;
 }
@@ -290,7 +311,9 @@ TEST_F(HostFile, AFileMadeAnewNeverWritesThroughALink) {
   const std::string outside = dir_ + "/outside.txt";
   ASSERT_TRUE(write(outside, "keep"));
   const std::string path = dir_ + "/settings.ini";
-  ASSERT_EQ(::symlink(outside.c_str(), (path + ".new").c_str()), 0);
+  // A link where the write's copy would be made first: the copy is made under another name.
+  const std::string copy = path + ".new-" + host_file_writer_id();
+  ASSERT_EQ(::symlink(outside.c_str(), copy.c_str()), 0);
   ASSERT_TRUE(write(path, "data"));
   ASSERT_EQ(::symlink(outside.c_str(), (dir_ + "/crash.txt").c_str()), 0);
   FILE* f = host_file_open((dir_ + "/crash.txt").c_str(), "w");
@@ -300,7 +323,8 @@ TEST_F(HostFile, AFileMadeAnewNeverWritesThroughALink) {
   EXPECT_EQ(read_all(outside), "keep");
   EXPECT_EQ(read_all(path), "data");
   EXPECT_EQ(read_all(dir_ + "/crash.txt"), "report");
-  EXPECT_EQ(entries(dir_), (std::vector<std::string>{"crash.txt", "outside.txt", "settings.ini"}));
+  EXPECT_EQ(entries(dir_), (std::vector<std::string>{"crash.txt", "outside.txt", "settings.ini",
+                                                     "settings.ini.new-" + host_file_writer_id()}));
 }
 #endif
 

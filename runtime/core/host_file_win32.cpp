@@ -108,6 +108,11 @@ std::wstring host_long_path(const char* utf8_path) { return host_long_path(host_
 
 std::wstring host_short_enough_path(const std::wstring& path) {
   if (path.empty() || path.size() < MAX_PATH) return path;
+  return host_short_path(path);
+}
+
+std::wstring host_short_path(const std::wstring& path) {
+  if (path.empty()) return path;
   const std::wstring full = host_long_path(path);
   std::wstring brief(full.size() + 1, L'\0');
   const DWORD n = GetShortPathNameW(full.c_str(), brief.data(), static_cast<DWORD>(brief.size()));
@@ -210,6 +215,52 @@ FILE* host_file_open(const char* path, const char* mode) {
     _close(fd);
   }
   return f;
+}
+
+FILE* host_file_open_new(const char* path) {
+  t_error = 0;
+  const std::wstring name = host_long_path(path);
+  if (name.empty()) {
+    t_error = ERROR_INVALID_NAME;
+    return nullptr;
+  }
+  // DELETE, so that a copy written in part goes by this handle (host_file_discard).
+  const HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    note_error();
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    FILE_DISPOSITION_INFO gone{TRUE};
+    SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+    CloseHandle(h);
+    t_error = ERROR_TOO_MANY_OPEN_FILES;
+    return nullptr;
+  }
+  FILE* f = _fdopen(fd, "wb");
+  if (f == nullptr) {
+    FILE_DISPOSITION_INFO gone{TRUE};
+    SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+    _close(fd);
+    t_error = ERROR_NOT_ENOUGH_MEMORY;
+  }
+  return f;
+}
+
+void host_file_discard(FILE* f, const char* path) {
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+  FILE_DISPOSITION_INFO gone{TRUE};
+  const bool marked = h != INVALID_HANDLE_VALUE &&
+                      SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+  std::fclose(f);
+  if (!marked) host_file_remove(path);
+}
+
+std::string host_file_writer_id() {
+  return std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetCurrentThreadId());
 }
 
 bool host_file_replace(const char* from, const char* to) {
@@ -412,6 +463,10 @@ bool host_file_last_missing() {
 
 bool host_file_last_busy() {
   return t_error == ERROR_ACCESS_DENIED || t_error == ERROR_SHARING_VIOLATION;
+}
+
+bool host_file_last_exists() {
+  return t_error == ERROR_FILE_EXISTS || t_error == ERROR_ALREADY_EXISTS;
 }
 
 std::string host_error_words(unsigned long error) {

@@ -2,7 +2,16 @@
 // caption and text go to standard error as well: without a display the box returns at once and
 // leaves nothing on screen, and a run over ssh or one whose output goes to a log then still says
 // what the box said.
+//
+// A box breaks its text into lines between words only: a word wider than the screen (a long path)
+// made the box wider than the screen, its ends off it. Such a word is cut into pieces that fit the
+// screen, each on a line of its own, before the box is shown (standard error gets the text as it
+// was given).
 #pragma once
+
+// The line break put between the pieces of a word cut to fit. The programs' own texts break their
+// lines with "\n" alone, so that what a box shows can be told from the text it was given.
+inline constexpr wchar_t kBoxBreak[] = L"\r\n";
 
 // `owner` is the owning window (a window handle) or null, `type` the system's MB_ flags; the
 // answer is the system's (the button pressed, 0 when the box could not be shown).

@@ -1,4 +1,6 @@
 #include "runtime/core/settings.h"
+#include "runtime/core/host_file.h"
+#include "runtime/core/testing/host_volume.h"
 #include "runtime/core/testing/test_env.h"
 
 #include <gtest/gtest.h>
@@ -603,25 +605,39 @@ TEST_F(SettingsTest, WriteIntoMissingFileUsesTemplate) {
 }
 
 TEST_F(SettingsTest, FailedWriteKeepsOldFile) {
+  // On a volume without room for the new copy the write fails, which a line says.
+  SmallVolume volume(dir_ / "volume", 64);
+  ASSERT_TRUE(volume.made()) << "the host cannot mount a volume here (it needs the rights of root)";
+  const std::string file = (dir_ / "volume" / "torvale.ini").string();
   const std::string text = "; keep me\r\nFullscreen = 0\r\nWindowWidth = 800\r\n";
-  write_file(path("torvale.ini"), text);
-  // A folder where the new copy would be written makes the write fail, which a line says.
-  fs::create_directory(path("torvale.ini.new"));
+  write_file(file, text);
+  const fs::path fill = dir_ / "volume" / "fill";
+  {
+    std::ofstream out(fill, std::ios::binary);
+    const std::string block(4096, 'f');
+    while (out.write(block.data(), block.size()) && out.flush()) {
+    }
+  }
   ::testing::internal::CaptureStderr();
-  set_key("torvale.ini", "Fullscreen", "1");
+  ini_set_value(file.c_str(), IniGrammar::kSettings, kSettingsDefaultText, "Fullscreen", "1");
   const std::string said = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(read_file(path("torvale.ini")), text);
-  EXPECT_TRUE(fs::is_directory(path("torvale.ini.new")));
-  EXPECT_EQ(said.rfind("  [SETTINGS] " + path("torvale.ini") + " was not written: its new copy " +
-                           path("torvale.ini.new") + " could not be made (",
+  EXPECT_EQ(read_file(file), text);
+  EXPECT_EQ(said.rfind("  [SETTINGS] " + file + " was not written: its new copy " + file + ".new-" +
+                           host_file_writer_id() + " could not be written whole (",
                        0),
             0u)
       << said;
 
-  // Once the obstacle is gone the same write succeeds.
-  fs::remove(path("torvale.ini.new"));
-  set_key("torvale.ini", "Fullscreen", "1");
-  EXPECT_EQ(read_file(path("torvale.ini")), "; keep me\r\nFullscreen = 1\r\nWindowWidth = 800\r\n");
+  // Once there is room the same write succeeds, and nothing but the file and the filling is left.
+  fs::resize_file(fill, 0);
+  ini_set_value(file.c_str(), IniGrammar::kSettings, kSettingsDefaultText, "Fullscreen", "1");
+  EXPECT_EQ(read_file(file), "; keep me\r\nFullscreen = 1\r\nWindowWidth = 800\r\n");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir_ / "volume")) {
+    left.push_back(e.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"fill", "torvale.ini"}));
 }
 
 TEST_F(SettingsTest, UnreadableTargetIsNotReplaced) {

@@ -9,6 +9,7 @@
 
 #include "runtime/core/device_traps.h"
 #include "runtime/core/env_switches.h"
+#include "runtime/core/save_dir.h"
 #include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/files/io.h"
 #include "runtime/kernel/files/missing.h"
@@ -185,23 +186,16 @@ void paths_init(const char* game_dir) {
   // 5. The user-data folder.
   s.user = s.save;
   bool save_dir_accepted = false;
+  // Read as the launcher's Saves folder button reads it (runtime/core/save_dir.h).
   const char* env = env_text(EnvSwitch::kSaveDir);
-  if (env != nullptr) {
-    std::string value(env);
-    if (host_path_units(value) + 1 > kHostPathMax) {
-      kernel_log(kKernelLogWarn, "PATH", "RECOMP_SAVE_DIR %s: %s; using the default save dir", env,
-                 "conversion failed (longer than MAX_PATH?)");
-    } else if (host_path_units(value) + 1 > 164) {
-      kernel_log(kKernelLogWarn, "PATH", "RECOMP_SAVE_DIR %s: %s; using the default save dir", env,
-                 "too long for the paths under it");
-    } else {
-      for (char& ch : value)
-        if (ch == '/') ch = '\\';
-      if (value.size() > 3) strip_one_trailing_backslash(&value);
-      files_os_create_dir_tree(value);
-      s.user = value;
-      save_dir_accepted = true;
-    }
+  const SaveDirReading save_dir = save_dir_read(env);
+  if (save_dir.refusal != nullptr) {
+    kernel_log(kKernelLogWarn, "PATH", "RECOMP_SAVE_DIR %s: %s; using the default save dir", env,
+               save_dir.refusal);
+  } else if (save_dir.named) {
+    files_os_create_dir_tree(save_dir.folder);
+    s.user = save_dir.folder;
+    save_dir_accepted = true;
   }
 
   // 6. Saves left in the game folder by older builds stay where they are.
