@@ -1163,7 +1163,7 @@ TEST_F(D3d11Backend, TimedScreenshotsAtAPathLongerThan260Characters) {
   const std::string said = ::testing::internal::GetCapturedStderr();
   const std::string missing = config.shot_prefix + "-0.bmp";
   EXPECT_NE(said.find("  [gpu] " + missing + " was not written: its new copy " + missing +
-                      ".new could not be made ("),
+                      ".new-" + host_file_writer_id() + " could not be made ("),
             std::string::npos)
       << said;
   for (auto f = folders.rbegin(); f != folders.rend(); ++f) {
