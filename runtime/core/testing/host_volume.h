@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "runtime/core/testing/test_wait.h"
 
@@ -68,6 +69,59 @@ inline bool mounted_read_only(const std::wstring& name) {
   }
   return read_only;
 }
+#endif
+
+#ifdef _WIN32
+// Under Wine: a folder of the host's bound onto another folder with the host's mount (a bind
+// mount, which needs the rights of root: the test's user), for the cases of a mount point inside a
+// folder, and unmounted when it goes: every mount point below `within` (where the case may have
+// moved it meanwhile, with a folder that holds it), waited for until the host's table of mounts
+// lists none there. made() is false where it cannot be mounted (not under Wine, not root).
+class BindMount {
+ public:
+  BindMount(const std::filesystem::path& source, const std::filesystem::path& at,
+            const std::filesystem::path& within)
+      : at_(at), within_(within) {
+    std::filesystem::create_directories(at);
+    // What the folder holds is hidden while the other is mounted on it.
+    std::ofstream(at / "unmounted").put('u');
+    if (unix_name() == nullptr) return;
+    made_ = run_unix(L"Z:\\bin\\mount",
+                     L"mount --bind \"" + unix_path(source) + L"\" \"" + unix_path(at) + L"\"") &&
+            wait_until([&] { return !std::filesystem::exists(at / "unmounted"); });
+  }
+  ~BindMount() {
+    if (!made_) return;
+    // Where it was mounted first, by that path, then wherever the table lists it now.
+    std::error_code ec;
+    if (std::filesystem::is_directory(at_, ec)) {
+      run_unix(L"Z:\\bin\\umount", L"umount -l \"" + unix_path(at_) + L"\"");
+    }
+    for (const std::wstring& point : below()) {
+      run_unix(L"Z:\\bin\\umount", L"umount -l \"" + unix_path(point) + L"\"");
+    }
+    EXPECT_TRUE(wait_until([&] { return below().empty(); })) << "unmounted";
+    std::filesystem::remove(at_ / "unmounted", ec);
+  }
+  BindMount(const BindMount&) = delete;
+  BindMount& operator=(const BindMount&) = delete;
+  bool made() const { return made_; }
+
+ private:
+  // The mount points below `within`, as the host's table of mounts lists them.
+  std::vector<std::wstring> below() const {
+    const std::wstring root = host_long_path(within_.wstring()) + L"\\";
+    std::vector<std::wstring> points;
+    for (const std::wstring& point : host_unix_mount_points()) {
+      if (point.size() > root.size() && _wcsnicmp(point.c_str(), root.c_str(), root.size()) == 0) {
+        points.push_back(point);
+      }
+    }
+    return points;
+  }
+  std::filesystem::path at_, within_;
+  bool made_ = false;
+};
 #endif
 
 // A small volume of the host's own (a memory file system of `kib` KiB) mounted on a folder, for the
