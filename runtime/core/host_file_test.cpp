@@ -270,6 +270,7 @@ TEST_F(HostFile, ARemovalNeverDeletesThroughALink) {
 // lies in (its final path its own, the volume's serial number that of its folder).
 TEST_F(HostFile, TheHostsMountPointsAreNamedByTheirWindowsPaths) {
   if (!test_under_wine()) GTEST_SKIP() << "the host's table of mounts is read under Wine";
+  if (!test_host_root()) GTEST_SKIP() << "a bind mount needs the rights of root";
   ASSERT_TRUE(make_folder(dir_ + "\\source"));
   ASSERT_TRUE(write(dir_ + "\\source\\mine.txt", "mine"));
   const std::string at = dir_ + "\\a folder\\mounted here";
