@@ -34,6 +34,13 @@ int xbe_release_from_image(const uint8_t* data, size_t size);
 // anything else, the finding as the game program tells it (xbe_place_text).
 std::wstring game_status_text(XbePlace place, const XbeJudgement& j);
 
+// Game files that lie aside, where an install stopped half-way left them, and that the launcher's
+// start did not put back: because something lies in the game folder's place, or because the
+// system refused the rename (a program uses them).
+enum class GameFilesAside { kNone, kInTheWay, kNotPutBack };
+// The dialog's line on them, which takes the place of game_status_text's.
+std::wstring game_aside_text(GameFilesAside aside);
+
 // `module_path` with everything after its last backslash replaced by `name`, of any length; empty
 // when the module path has no backslash.
 std::wstring launcher_path_join(const std::wstring& module_path, const wchar_t* name);

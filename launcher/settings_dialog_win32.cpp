@@ -358,9 +358,14 @@ void game_status_update(HWND dialog) {
   // What is installed is told as the game program judges it: a damaged default.xbe, another
   // game's or another version's is not called a release, and something of that name that is no
   // file is told as the game program finds it.
+  // Game files that a stopped install left aside are told first, whatever lies in their place.
   const InstalledXbe installed = installed_xbe();
-  SetDlgItemTextW(dialog, IDC_GAME_STATUS,
-                  game_status_text(installed.place, installed.judged).c_str());
+  const GameFilesAside aside = install_aside_found(game_dir_path().c_str());
+  SetDlgItemTextW(
+      dialog, IDC_GAME_STATUS,
+      (aside != GameFilesAside::kNone ? game_aside_text(aside)
+                                      : game_status_text(installed.place, installed.judged))
+          .c_str());
   SetDlgItemTextW(dialog, IDC_INSTALL, installed.place != XbePlace::kNothing
                                            ? L"Reinstall game files..."
                                            : L"Install game files...");
