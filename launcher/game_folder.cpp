@@ -37,6 +37,11 @@ std::wstring game_status_text(XbePlace place, const XbeJudgement& j, bool usable
   }
 }
 
+std::wstring game_aside_text(GameFilesAside aside) {
+  return aside == GameFilesAside::kInTheWay ? L"Game files: set aside; move game_files away"
+                                            : L"Game files: set aside; close what uses them";
+}
+
 std::wstring launcher_path_join(const std::wstring& module_path, const wchar_t* name) {
   const size_t slash = module_path.rfind(L'\\');
   if (slash == std::wstring::npos) return std::wstring();

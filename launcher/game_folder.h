@@ -38,6 +38,13 @@ std::wstring game_status_text(XbePlace place, const XbeJudgement& j, bool usable
 // The line's words for game files in a folder too long for the game.
 inline constexpr const wchar_t kGameStatusTooLongText[] = L"Game files: unusable, path too long";
 
+// Game files that lie aside, where an install stopped half-way left them, and that the launcher's
+// start did not put back: because something lies in the game folder's place, or because the
+// system refused the rename (a program uses them).
+enum class GameFilesAside { kNone, kInTheWay, kNotPutBack };
+// The dialog's line on them, which takes the place of game_status_text's.
+std::wstring game_aside_text(GameFilesAside aside);
+
 // `module_path` with everything after its last backslash replaced by `name`, of any length; empty
 // when the module path has no backslash.
 std::wstring launcher_path_join(const std::wstring& module_path, const wchar_t* name);

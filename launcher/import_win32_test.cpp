@@ -345,6 +345,51 @@ TEST_F(LauncherProgram, AKilledReinstallKeepsTheInstalledCopyAndTheNextStartClea
   EXPECT_TRUE(tree_files(games_) == before);
 }
 
+// A launcher killed between the change's two renames leaves the game files aside, and the game
+// folder missing; when a folder is made there meanwhile (files put in it, as the game program's box
+// used to ask), the next start puts no copy back and removes none, "/import" says what lies where
+// and what to do and exits with 1, and once the folder is moved away a start puts the new copy in
+// place (before: the start removed both copies, and no default.xbe was left anywhere).
+TEST_F(LauncherProgram, GameFilesSetAsideStayUntilWhatIsInTheirPlaceIsMoved) {
+  const std::wstring stage = games_ + L".installing";
+  CreateDirectoryW(stage.c_str(), nullptr);
+  const std::string fresh = xbe_bytes(kTorvaleTitleId, 1, 7000);
+  const std::string earlier = xbe_bytes(kTorvaleTitleId, 1, 5000);
+  for (const wchar_t* copy : {L"\\new", L"\\old"}) {
+    CreateDirectoryW((stage + copy).c_str(), nullptr);
+    ASSERT_TRUE(write_file(stage + copy + L"\\default.xbe",
+                           copy == std::wstring(L"\\new") ? fresh : earlier));
+  }
+  ASSERT_TRUE(write_file(stage + L"\\torvale_install.lock", "l"));
+  CreateDirectoryW(games_.c_str(), nullptr);
+  ASSERT_TRUE(write_file(games_ + L"\\readme.txt", "the player's"));
+  source_file(L"default.xbe", xbe_bytes(kTorvaleTitleId, 1));
+
+  ASSERT_TRUE(start(L"/import \"" + src_ + L"\""));
+  BoxAnswerer boxes(process_.dwProcessId, L"Installing the game files");
+  EXPECT_EQ(finish(), 1);
+  const std::wstring told = L"The game files lie aside in " + stage +
+                            L"\\new, where an install that was stopped left them, and cannot be "
+                            L"put back: in their place, " +
+                            games_ +
+                            L" is a folder that holds other files. Move or remove it, then start "
+                            L"the launcher again: it puts them back.";
+  EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{told});
+  EXPECT_EQ(read_file(stage + L"\\new\\default.xbe"), fresh);
+  EXPECT_EQ(read_file(stage + L"\\old\\default.xbe"), earlier);
+  EXPECT_EQ(tree_files(games_),
+            (std::vector<std::pair<std::wstring, std::string>>{{L"readme.txt", "the player's"}}));
+
+  remove_tree(games_);
+  ASSERT_TRUE(start(L"/import \"" + src_ + L"\\nothing\""));
+  BoxAnswerer again(process_.dwProcessId, L"Installing the game files");
+  EXPECT_EQ(finish(), 1);
+  EXPECT_EQ(again.texts(), std::vector<std::wstring>{src_ + L"\\nothing could not be opened."});
+  EXPECT_EQ(tree_files(games_),
+            (std::vector<std::pair<std::wstring, std::string>>{{L"default.xbe", fresh}}));
+  EXPECT_FALSE(exists(stage));
+}
+
 TEST_F(LauncherProgram, SettingsDialogSaveAndExit) {
   const std::string ini = "; mine\r\nFullscreen = 0\r\n";
   ASSERT_TRUE(write_file(home_ + L"\\torvale.ini", ini));

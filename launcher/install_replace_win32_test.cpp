@@ -247,6 +247,137 @@ TEST_F(InstallReplaceTest, WhatAStoppedInstallLeftIsPutRightAtTheNextStart) {
   EXPECT_TRUE(fs::exists(stage() / "notes.txt"));
 }
 
+// After a kill between the change's two renames the game folder is missing and both copies lie
+// aside. When something else is in the game folder's place at the next start (a folder with a file
+// in it, even a whole default.xbe alone; a file; something another program holds unshared), or
+// the rename into the free place is refused, no copy is put back and none is removed: the line of
+// the settings dialog (install_aside_found) and an install say what lies where and what to do,
+// and once that is done a start puts the new copy in place (before: both copies were removed, and
+// no default.xbe was left anywhere).
+TEST_F(InstallReplaceTest, ACopySetAsideStaysUntilTheGameFolderCanTakeIt) {
+  const TestDiscNode old_tree = small_old_copy();
+  const TestDiscNode whole = small_new_copy();
+  const fs::path aside = root_ / "aside";  // the folder of the new copy, made before it is placed
+  const auto aside_make = [&](const fs::path& at) {
+    fs::create_directories(at);
+    std::ofstream(at / "torvale_install.lock").put('l');
+    write_tree(whole, at / "new");
+    write_tree(old_tree, at / "old");
+  };
+  const auto lies_aside = [&](const std::wstring& why) {
+    return L"The game files lie aside in " + (stage() / "new").wstring() +
+           L", where an install that was stopped left them, and " + why +
+           L", then start the launcher again: it puts them back.";
+  };
+  const auto in_the_way = [&](const std::wstring& what) {
+    return lies_aside(L"cannot be put back: in their place, " + game_text() + L" is " + what +
+                      L" Move or remove it");
+  };
+  const auto copies_kept = [&] {
+    EXPECT_EQ(files_on_disk(stage() / "new"), files_on_disk(aside / "whole"));
+    EXPECT_EQ(files_on_disk(stage() / "old"), files_on_disk(aside / "earlier"));
+  };
+  write_tree(whole, aside / "whole");
+  write_tree(old_tree, aside / "earlier");
+  const std::wstring img = image(new_tree());
+
+  struct Case {
+    const char* what;
+    std::function<void()> make;  // what lies in the game folder's place
+    std::function<void()> undo;  // the player's answer to the words
+    GameFilesAside line;
+    std::wstring message;
+  };
+  HANDLE held = INVALID_HANDLE_VALUE;
+  const Case cases[] = {
+      {"a folder with a file in it",
+       [&] {
+         fs::create_directories(game_);
+         std::ofstream(game_ / "readme.txt") << "the player's";
+       },
+       [&] { fs::remove_all(game_); }, GameFilesAside::kInTheWay,
+       in_the_way(L"a folder that holds other files.")},
+      {"a folder with a whole default.xbe alone",
+       [&] {
+         write_tree(TestDiscNode::folder(
+                        "", {TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1))}),
+                    game_);
+       },
+       [&] { fs::remove_all(game_); }, GameFilesAside::kInTheWay,
+       in_the_way(L"a folder that holds other files.")},
+      {"a file", [&] { std::ofstream(game_) << "not a folder"; }, [&] { fs::remove(game_); },
+       GameFilesAside::kInTheWay, in_the_way(L"a file.")},
+      {"a folder another program holds without sharing its removal",
+       [&] {
+         fs::create_directories(game_);
+         held = CreateFileW(game_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+         ASSERT_NE(held, INVALID_HANDLE_VALUE);
+       },
+       [&] {
+         CloseHandle(held);
+         fs::remove_all(game_);
+       },
+       GameFilesAside::kInTheWay,
+       in_the_way(L"something that cannot be opened. " + reason(ERROR_SHARING_VIOLATION))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(game_);
+    fs::remove_all(stage());
+    aside_make(stage());
+    c.make();
+    const std::map<std::string, std::string> there = snapshot();
+    install_leftovers_clean(game_text().c_str());
+    copies_kept();
+    EXPECT_TRUE(snapshot() == there) << "what lies in the game folder's place changed";
+    EXPECT_EQ(install_aside_found(game_text().c_str()), c.line);
+    auto j = run(img, 0, kReleaseNone);
+    EXPECT_EQ(j->status, kInstallFailed);
+    EXPECT_EQ(std::wstring(j->message), c.message) << wide_to_narrow(j->message);
+    EXPECT_EQ(j->copied, 0u);
+    copies_kept();
+    EXPECT_TRUE(snapshot() == there);
+    c.undo();
+    install_leftovers_clean(game_text().c_str());
+    expect_installed(whole);
+    EXPECT_FALSE(fs::exists(stage()));
+    EXPECT_EQ(install_aside_found(game_text().c_str()), GameFilesAside::kNone);
+  }
+
+  // The game folder's place is free, and the rename into it is refused (on Windows a program that
+  // holds a file of the copy; here the copy lies on another file system than the game folder,
+  // which no rename crosses).
+  if (!test_under_wine()) return;
+  if (!test_host_root()) GTEST_SKIP() << "the refused rename's bind mount needs the rights of root";
+  fs::remove_all(game_);
+  fs::remove_all(stage());
+  aside_make(aside / "mounted");
+  {
+    const BindMount mounted(aside / "mounted", stage(), root_);
+    ASSERT_TRUE(mounted.made()) << "a bind mount needs the rights of root";
+    ASSERT_FALSE(MoveFileExW((stage() / "new").c_str(), game_.c_str(), 0));
+    const DWORD refused = GetLastError();
+    install_leftovers_clean(game_text().c_str());
+    copies_kept();
+    EXPECT_FALSE(fs::exists(game_));
+    EXPECT_EQ(install_aside_found(game_text().c_str()), GameFilesAside::kNotPutBack);
+    auto j = run(img, 0, kReleaseNone);
+    EXPECT_EQ(j->status, kInstallFailed);
+    EXPECT_EQ(std::wstring(j->message),
+              lies_aside(L"could not be put back in " + game_text() + L". " + reason(refused) +
+                         L" Close any program that uses them"))
+        << wide_to_narrow(j->message);
+    copies_kept();
+    EXPECT_FALSE(fs::exists(game_));
+  }
+  fs::remove_all(stage());
+  fs::rename(aside / "mounted", stage());
+  install_leftovers_clean(game_text().c_str());
+  expect_installed(whole);
+  EXPECT_FALSE(fs::exists(stage()));
+}
+
 // --- links: under Wine a Unix link shows as what it leads to, and the system's calls by its name
 // (a delete, a rename) act on that. The links are made by the host's own tool, each to a file or
 // folder of the case's own ("outside", beside the game folder).
@@ -323,8 +454,10 @@ TEST_F(InstallReplaceTest, AnInstallNeverRemovesWhatALinkInTheEarlierCopyLeadsTo
 }
 
 // What of the earlier copy cannot be removed (under Wine: a pipe, which no handle can delete) is
-// told with the success; the folder of the new copy stays the installer's, with its lock file, and
-// the next start of the launcher removes it.
+// told with the success, once; the folder of the new copy stays the installer's, with its lock
+// file, and what stays there stands in the way of no later install (before: every later install
+// was refused, "... holds what an earlier install left ..."); the next start of the launcher once
+// it can be removed removes it.
 TEST_F(InstallReplaceTest, WhatOfTheEarlierCopyCannotBeRemovedIsToldAndGoesAtTheNextStart) {
   if (!test_under_wine()) GTEST_SKIP() << "the pipe is made by the host's own tool under Wine";
   const TestUnixTreeRemoval removal(root_.string(), fs::temp_directory_path().string());
@@ -340,12 +473,107 @@ TEST_F(InstallReplaceTest, WhatOfTheEarlierCopyCannotBeRemovedIsToldAndGoesAtThe
                 L" The launcher tries again at its next start.");
   expect_installed(tree);
   EXPECT_TRUE(fs::exists(stage() / "torvale_install.lock"));
-  ASSERT_TRUE(
-      test_run_unix("rm '" + test_unix_path((stage() / "old" / "media" / "pipe").string()) + "'",
-                    root_.string()));
+  // Out of the way of the next install's copies.
+  const fs::path left = stage() / "left" / "1" / "media" / "pipe";
+  EXPECT_FALSE(fs::exists(stage() / "old"));
+  install_leftovers_clean(game_.wstring().c_str());
+  j = run(image(game_tree(1)), 0, kReleaseUs);
+  EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
+  EXPECT_STREQ(j->message, L"");
+  expect_installed(game_tree(1));
+  ASSERT_TRUE(test_run_unix("rm '" + test_unix_path(left.string()) + "'", root_.string()));
   install_leftovers_clean(game_.wstring().c_str());
   EXPECT_FALSE(fs::exists(stage()));
+  expect_installed(game_tree(1));
+}
+
+// A folder of the earlier copy on which another file system is mounted (a bind mount of a folder
+// of the same file system, which Wine shows as a plain folder of the same volume, or of another
+// file system's) is neither entered nor removed by the reinstall's removal of the earlier copy:
+// what is on it stays whole, the mount point is told once with the success, and no later install
+// is refused for it (before: what was on it was removed, the install ended 0 with "... could not
+// be removed ... Directory is not empty", and every later install was refused). Once it is
+// unmounted, the next start removes the folder.
+TEST_F(InstallReplaceTest, ARemovalNeverEntersAFolderAnotherFileSystemIsMountedOn) {
+  if (!test_under_wine()) GTEST_SKIP() << "the host's mounts are made by the host's own tool";
+  if (!test_host_root()) GTEST_SKIP() << "a bind mount needs the rights of root";
+  const fs::path outside = root_ / "outside";
+  struct Case {
+    const char* what;
+    bool other_file_system;
+  } cases[] = {{"a bind mount of a folder of the same file system", false},
+               {"a bind mount of a folder of another file system", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(game_);
+    fs::remove_all(stage());
+    fs::remove_all(outside);
+    install_old();
+    std::unique_ptr<SmallVolume> volume;
+    if (c.other_file_system) {
+      volume = std::make_unique<SmallVolume>(outside, 1024);
+      ASSERT_TRUE(volume->made()) << "mounting needs the rights of root";
+    }
+    outside_make(outside);
+    const std::map<std::string, uint64_t> kept = files_on_disk(outside);
+    {
+      const BindMount mounted(outside, game_ / "media" / "mounted", root_);
+      ASSERT_TRUE(mounted.made()) << "a bind mount needs the rights of root";
+      const TestDiscNode tree = new_tree();
+      auto j = run(image(tree), 0, kReleaseUs);
+      EXPECT_EQ(j->status, kInstallInstalled);
+      EXPECT_EQ(std::wstring(j->message),
+                L"1 of the earlier copy's files or folders could not be removed and stay in " +
+                    stage().wstring() +
+                    L". A folder there is where another volume or file system is mounted, and "
+                    L"nothing on it is removed. Once nothing is mounted there, the launcher "
+                    L"removes what stays at its next start.");
+      EXPECT_EQ(files_on_disk(outside), kept);
+      expect_installed(tree);
+      // Neither the next start nor the next install minds it, or enters it.
+      install_leftovers_clean(game_.wstring().c_str());
+      j = run(image(game_tree(1)), 0, kReleaseUs);
+      EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
+      EXPECT_STREQ(j->message, L"");
+      expect_installed(game_tree(1));
+      EXPECT_EQ(files_on_disk(outside), kept);
+      expect_outside_kept(outside);
+    }
+    install_leftovers_clean(game_.wstring().c_str());
+    EXPECT_FALSE(fs::exists(stage()));
+    expect_installed(game_tree(1));
+    EXPECT_EQ(files_on_disk(outside), kept);
+  }
+}
+
+// Names that the host's file system holds and Windows names cannot (a '"', a '*'), which the system
+// lists but opens by no path of that name: a file, a link (to a file of the player's, which stays)
+// and a folder with a file in it, in the earlier copy. The reinstall removes them all (before: each
+// stayed, "Invalid name", the install ended 0 saying that the launcher tries again at its next
+// start, which failed as well, and every later install was refused).
+TEST_F(InstallReplaceTest, NamesWindowsCannotHoldAreRemovedWithTheEarlierCopy) {
+  if (!test_under_wine()) GTEST_SKIP() << "the names are made by the host's own tool under Wine";
+  const TestUnixTreeRemoval removal(root_.string(), fs::temp_directory_path().string());
+  const fs::path outside = root_ / "outside";
+  outside_make(outside);
+  install_old();
+  // The names made by printf of their octal codes: no '"' passes the command lines on the way.
+  const std::string media = test_unix_path((game_ / "media").string());
+  ASSERT_TRUE(test_run_unix("cd '" + media + "' && echo x > $(printf 'q\\042x') && ln -s '" +
+                                test_unix_path((outside / "mine.xmv").string()) +
+                                "' $(printf 'l\\042k') && mkdir $(printf 'd\\042x') && echo y > " +
+                                "$(printf 'd\\042x/st\\052r')",
+                            root_.string()));
+  ASSERT_TRUE(test_run_unix("cd '" + media + "' && test -f $(printf 'q\\042x') && test -L " +
+                                "$(printf 'l\\042k') && test -f $(printf 'd\\042x/st\\052r')",
+                            root_.string()));
+  const TestDiscNode tree = new_tree();
+  auto j = run(image(tree), 0, kReleaseUs);
+  EXPECT_EQ(j->status, kInstallInstalled);
+  EXPECT_STREQ(j->message, L"") << wide_to_narrow(j->message);
+  EXPECT_FALSE(fs::exists(stage()));
   expect_installed(tree);
+  expect_outside_kept(outside);
 }
 
 // What a stopped install left is removed at the next start without removing anything a link there

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 
+#include "launcher/game_folder.h"
 #include "launcher/install_job.h"
 
 // Every read of a job moves through one buffer of this size; only one job runs at a time.
@@ -119,4 +120,11 @@ unsigned long parent_dirs_create(const wchar_t* path);
 // that a kill stopped half-way is finished (the whole new copy takes the empty place) or undone
 // (the old copy goes back), and the rest is removed. Nothing happens while another launcher's
 // install runs, or for a folder that is not the installer's. Run at every start of the launcher.
+// A copy that cannot be put back (something else lies in the game folder's place, or the rename is
+// refused) stays where it is, with the other copy beside it: nothing aside is removed until the
+// game folder holds the copy.
 void install_leftovers_clean(const wchar_t* game_dir);
+
+// Whether the game files lie aside, where an install stopped half-way left them, beside
+// `game_dir`, and why a start of the launcher did not put them back (program/install_aside.h).
+GameFilesAside install_aside_found(const wchar_t* game_dir);

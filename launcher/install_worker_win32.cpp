@@ -14,6 +14,7 @@
 #include "launcher/install_worker.h"
 #include "launcher/release_check.h"
 #include "program/game_claim.h"
+#include "program/install_aside.h"
 #include "runtime/core/host_file.h"
 
 namespace {
@@ -85,12 +86,20 @@ size_t long_root_length(const std::wstring& p) {
   return 0;
 }
 
-// The system's words for an error code, without the line end (of a link that stays, the
-// installer's own: the system has none).
+// The installer's own error of a removal that does not enter a folder on which another volume or
+// file system is mounted (a code of the range the system leaves to programs).
+constexpr DWORD kErrorMountPoint = 0x20000001;
+
+// The system's words for an error code, without the line end (of a link that stays, or a folder
+// another volume is mounted on, the installer's own: the system has none).
 std::wstring system_reason(DWORD error) {
   if (error == 0) return L"The system gave no reason.";
   if (error == kHostErrorLink) {
     return L"A link there cannot be removed without removing what it leads to.";
+  }
+  if (error == kErrorMountPoint) {
+    return L"A folder there is where another volume or file system is mounted, and nothing on it "
+           L"is removed.";
   }
   const std::string words = host_error_words(error);
   if (!words.empty()) return host_wide((words + ".").c_str());
@@ -282,10 +291,83 @@ struct Removal {
   }
 };
 
+// Where a removal may go: the volume of the folder it clears, and none of the folders on which
+// another volume or file system is mounted. On Windows such a folder is a reparse point (removed
+// itself, as a link is), and its volume's serial number is another; under Wine it is a plain
+// folder, of another serial number only when it is another file system (a bind mount of a folder
+// of the same one has the same), and only the host's table of mounts names every one.
+class RemovalScope {
+ public:
+  // `folder` (a long path): the folder whose volume the removal stays on. The mount points are
+  // those of the moment: a rename of a folder moves what is mounted inside it.
+  explicit RemovalScope(const std::wstring& folder) : mounts_(host_unix_mount_points()) {
+    serial_known_ = volume_serial(folder, &serial_);
+  }
+  // Whether the folder at `path`, whose own path is `own`, is where another volume or file system
+  // is mounted.
+  bool mounted_on(const std::wstring& path, const std::wstring& own) const {
+    for (const std::wstring& point : mounts_) {
+      if (host_same_path(point, own)) return true;
+    }
+    DWORD serial = 0;
+    return serial_known_ && volume_serial(path, &serial) && serial != serial_;
+  }
+
+ private:
+  static bool volume_serial(const std::wstring& path, DWORD* serial) {
+    const HANDLE h = CreateFileW(
+        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    *serial = info.dwVolumeSerialNumber;
+    return known;
+  }
+  std::vector<std::wstring> mounts_;
+  DWORD serial_ = 0;
+  bool serial_known_ = false;
+};
+
+// The short name (8.3) that the system lists for the entry `name` of the folder `folder` (a long
+// path); empty when it lists none. Listed through a handle that shares deletion: the folder's own
+// removal holds it with delete access meanwhile (FindFirstFileW, which does not share it, fails).
+std::wstring short_name_of(const std::wstring& folder, const std::wstring& name) {
+  const HANDLE h =
+      CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::wstring();
+  alignas(8) unsigned char block[16384];
+  FILE_INFO_BY_HANDLE_CLASS step = FileIdBothDirectoryRestartInfo;
+  std::wstring brief;
+  while (brief.empty() && GetFileInformationByHandleEx(h, step, block, sizeof block)) {
+    step = FileIdBothDirectoryInfo;
+    for (size_t at = 0;;) {
+      const auto* e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(block + at);
+      if (name.compare(0, std::wstring::npos, e->FileName, e->FileNameLength / sizeof(wchar_t)) ==
+          0) {
+        brief.assign(e->ShortName, e->ShortNameLength / sizeof(wchar_t));
+        break;
+      }
+      if (e->NextEntryOffset == 0) break;
+      at += e->NextEntryOffset;
+    }
+  }
+  CloseHandle(h);
+  return brief;
+}
+
 // Removes the entry at `path` (a long path) whose own path is `own` (host_own_path): a file, a
-// link itself (never what it leads to), or a folder with everything in it. What cannot be removed
-// stays, noted in `r`.
-void entry_remove(const std::wstring& path, const std::wstring& own, Removal* r) {
+// link itself (never what it leads to), or a folder with everything in it, unless another volume
+// or file system is mounted on it (`scope`): that one is neither entered nor removed. What cannot
+// be removed stays, noted in `r`. Under Wine a name that the host's file system holds and Windows
+// names cannot (a '"', a '*' in it), which the system lists but opens by no path of that name, is
+// opened by the short name the system lists for it: a file or a folder of that name is removed by
+// its handle, a link by the host's tool by its Unix name, as any link.
+void entry_remove(const std::wstring& path, const std::wstring& own, const RemovalScope& scope,
+                  Removal* r, bool short_named = false) {
   HostEntry entry(path, own);
   switch (entry.kind()) {
     case HostEntry::kMissing:
@@ -294,6 +376,10 @@ void entry_remove(const std::wstring& path, const std::wstring& own, Removal* r)
       if (!unix_remove(path, false)) r->note(kHostErrorLink);
       return;
     case HostEntry::kFolder: {
+      if (scope.mounted_on(path, own)) {
+        r->note(kErrorMountPoint);
+        return;
+      }
       std::vector<std::wstring> names;
       if (!host_folder_names(path, own, &names)) {
         r->note(GetLastError());
@@ -301,7 +387,7 @@ void entry_remove(const std::wstring& path, const std::wstring& own, Removal* r)
       }
       const uint64_t before = r->left;
       for (const std::wstring& name : names) {
-        entry_remove(long_join(path, name.c_str()), long_join(own, name.c_str()), r);
+        entry_remove(long_join(path, name.c_str()), long_join(own, name.c_str()), scope, r);
       }
       if (entry.remove() || r->left != before) return;
       // Emptied of all it shows, and still not empty: under Wine it holds a Unix link that leads
@@ -317,6 +403,15 @@ void entry_remove(const std::wstring& path, const std::wstring& own, Removal* r)
       if (!entry.remove()) r->note(entry.error());
       return;
     case HostEntry::kFailed:
+      if (entry.error() == ERROR_INVALID_NAME && !short_named) {
+        const size_t slash = path.rfind(L'\\');
+        const std::wstring folder = path.substr(0, slash);
+        const std::wstring brief = short_name_of(folder, path.substr(slash + 1));
+        if (!brief.empty()) {
+          entry_remove(long_join(folder, brief.c_str()), own, scope, r, true);
+          return;
+        }
+      }
       r->note(entry.error());
       return;
   }
@@ -324,8 +419,15 @@ void entry_remove(const std::wstring& path, const std::wstring& own, Removal* r)
 
 // --- the folder of the new copy ----------------------------------------------------------------
 
-constexpr wchar_t kStageSuffix[] = L".installing";
-constexpr wchar_t kStageLock[] = L"torvale_install.lock";
+// Why a copy that lies aside was not put in the game folder's place.
+enum class Aside {
+  kNone,
+  kFolderThere,  // a folder that holds something, not put there by the installer
+  kFileThere,    // a file of the game folder's name
+  kLinkThere,    // a link that could not be removed
+  kUnopenable,   // something that cannot be opened (the error says why)
+  kNotPutBack,   // the place is free, and the rename into it was refused (the error says why)
+};
 
 std::wstring new_copy_shown(const wchar_t* game_dir) {
   return game_dir + std::wstring(kStageSuffix);
@@ -340,13 +442,20 @@ struct Stage {
   std::wstring root;      // the folder of the new copy, beside it
   std::wstring own_root;  // its own path, once it is judged a folder of its own
   HANDLE lock = INVALID_HANDLE_VALUE;
-  bool keep = false;  // left as it is for the next start (a change that could not be undone)
+  bool keep = false;  // the copies stay as they are for the next start (none could be put back)
   Removal left;       // what the removal of the copies left there
+  // The copy that lies aside and could not be put back (keep), and why.
+  std::wstring aside;
+  Aside aside_why = Aside::kNone;
+  DWORD aside_error = 0;
 
-  std::wstring lock_path() const { return root + L'\\' + kStageLock; }
+  std::wstring lock_path() const { return root + L'\\' + kInstallStageLock; }
   std::wstring copying() const { return root + L"\\copying"; }  // the copy being made
-  std::wstring whole() const { return root + L"\\new"; }        // the copy once whole and judged
-  std::wstring old() const { return root + L"\\old"; }          // the earlier copy, while replaced
+  // The copy once whole and judged, and the earlier copy while it is replaced.
+  std::wstring whole() const { return root + L'\\' + kInstallStageNew; }
+  std::wstring old() const { return root + L'\\' + kInstallStageOld; }
+  // What of a copy could not be removed, moved out of the way of the next install's copies.
+  std::wstring left_over() const { return root + L"\\left"; }
   // The own path of one of those.
   std::wstring own(const std::wstring& path) const { return own_root + path.substr(root.size()); }
   // Whether one of those is a folder of its own, which may be renamed as a copy of the game files
@@ -361,7 +470,7 @@ bool stage_paths(const wchar_t* game_dir, Stage* st) {
   if (st->game.empty() || long_root_length(st->game) >= st->game.size()) return false;
   st->own_game = host_own_path(st->game);
   if (st->own_game.empty()) return false;
-  st->root = st->game + kStageSuffix;
+  st->root = st->game + kInstallStageSuffix;
   return true;
 }
 
@@ -424,49 +533,121 @@ StageOpen stage_open(Stage* st, bool create, DWORD* error) {
   return *error == 0 ? StageOpen::kBusy : StageOpen::kFailed;
 }
 
+// Whether the game folder holds a copy of the game files: a folder of its own whose default.xbe
+// is judged the game's US or European release.
+bool game_holds_the_game(const Stage& st) {
+  // Judged with no handle of the folder open: under Wine nothing in a folder that a handle with
+  // delete access holds is found by name (FindFirstFileW does not share deletion), and the
+  // judgement would read the file as unreadable.
+  if (HostEntry(st.game, st.own_game).kind() != HostEntry::kFolder) return false;
+  return xbe_judge_wide_path(long_join(st.game, L"default.xbe").c_str()).the_game();
+}
+
 // After a kill between the two renames of a change the game folder is missing: the whole new copy
-// takes its place, or else the old copy goes back. Only folders of their own are renamed.
-void stage_recover(const Stage& st) {
-  const bool whole = st.holds_copy(st.whole());
-  if (!whole && !st.holds_copy(st.old())) return;
-  // An empty game folder (made again by an install started since) is no copy, and a link of that
-  // name goes itself (what it leads to stays, as stage_take_place leaves it); a copy or a file
-  // there stays as it is.
+// takes its place, or else the old copy goes back. Only folders of their own are renamed, and only
+// into a free place: an empty game folder (made again by an install started since) goes, and so
+// does a link of that name (what it leads to stays, as stage_take_place leaves it). Anything else
+// there is not the installer's, since the change left nothing there, and stays as it is; so do the
+// copies beside it (st->keep, with the copy and why in st->aside). With one copy aside only (a
+// kill before the change, or while the old copy was removed after it) a game folder that holds the
+// game is the installed copy, and the copy aside goes with the rest. True when a copy was put back.
+bool stage_recover(Stage* st) {
+  const bool fresh = st->holds_copy(st->whole());
+  const bool earlier = st->holds_copy(st->old());
+  if (!fresh && !earlier) return false;
+  const std::wstring copy = fresh ? st->whole() : st->old();
+  bool folder_there = false;  // a folder that holds something
+  const auto kept = [st, &copy](Aside why, DWORD error) {
+    st->keep = true;
+    st->aside = copy;
+    st->aside_why = why;
+    st->aside_error = error;
+    return false;
+  };
   {
-    HostEntry game(st.game, st.own_game);
+    HostEntry game(st->game, st->own_game);
     switch (game.kind()) {
       case HostEntry::kMissing:
         break;
       case HostEntry::kLink:
-        if (!unix_remove(st.game, false)) return;
+        if (!unix_remove(st->game, false)) return kept(Aside::kLinkThere, kHostErrorLink);
         break;
       case HostEntry::kFolder:
-        if (!game.remove()) return;
+        if (game.remove()) break;
+        folder_there = true;
         break;
       case HostEntry::kFile:
-        if (!game.reparse_point() || !game.remove()) return;
-        break;
+        if (game.reparse_point() && game.remove()) break;
+        return kept(Aside::kFileThere, 0);
       case HostEntry::kFailed:
-        return;
+        return kept(Aside::kUnopenable, game.error());
     }
   }
-  MoveFileExW((whole ? st.whole() : st.old()).c_str(), st.game.c_str(), 0);
+  if (folder_there) {
+    if (!(fresh && earlier) && game_holds_the_game(*st)) return false;
+    return kept(Aside::kFolderThere, 0);
+  }
+  if (MoveFileExW(copy.c_str(), st->game.c_str(), 0)) return true;
+  return kept(Aside::kNotPutBack, GetLastError());
 }
 
-// The copies in the folder of the new copy, removed; false when something of them stays.
-bool stage_copies_remove(Stage* st) {
-  for (const std::wstring& copy : {st->copying(), st->whole(), st->old()}) {
-    entry_remove(copy, st->own(copy), &st->left);
+// Moves what stays of the copy at `copy` (a folder or a file of its own, never a link: under Wine
+// its rename would move what it leads to) into the folder `left` of the stage, under a name of its
+// own, so that the next install's copies can have their names. False when it stays where it is.
+bool stage_set_left(const Stage& st, const std::wstring& copy) {
+  const HostEntry::Kind kind = HostEntry(copy, st.own(copy)).kind();
+  if (kind == HostEntry::kMissing) return true;
+  if (kind != HostEntry::kFolder && kind != HostEntry::kFile) return false;
+  CreateDirectoryW(st.left_over().c_str(), nullptr);
+  if (!st.holds_copy(st.left_over())) return false;
+  for (int n = 1; n <= 1000; ++n) {
+    if (MoveFileExW(copy.c_str(), (st.left_over() + L'\\' + std::to_wstring(n)).c_str(), 0)) {
+      return true;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) break;
   }
-  return st->left.left == 0;
+  return false;
+}
+
+// The copies in the folder of the new copy, removed: the one being made always, the others unless
+// they are kept (st->keep), each only as far as it can be. What of them stays (noted in st->left)
+// goes into the folder `left`, whose content is removed as far as it can be, without a word: what
+// stays there (a folder another volume is mounted on, a file no handle deletes) was told by the
+// install that left it, and stands in the way of no later install. True when the copies' names are
+// free for an install (kept copies aside).
+bool stage_copies_remove(Stage* st) {
+  const RemovalScope scope(st->root);
+  bool free = true;
+  for (const std::wstring& copy : {st->copying(), st->whole(), st->old()}) {
+    if (st->keep && copy != st->copying()) continue;
+    const uint64_t before = st->left.left;
+    entry_remove(copy, st->own(copy), scope, &st->left);
+    if (st->left.left != before && !stage_set_left(*st, copy)) free = false;
+  }
+  // The host's mounts as they are now: one inside what was moved has moved with it.
+  Removal earlier;
+  entry_remove(st->left_over(), st->own(st->left_over()), RemovalScope(st->root), &earlier);
+  return free;
+}
+
+// Whether the folder holds anything but its lock file.
+bool stage_holds_more(const Stage& st) {
+  std::vector<std::wstring> names;
+  if (!host_folder_names(st.root, st.own_root, &names)) return true;
+  for (const std::wstring& name : names) {
+    if (_wcsicmp(name.c_str(), kInstallStageLock) != 0) return true;
+  }
+  return false;
 }
 
 // Ends the job's hold: removes the copies in the folder, then the lock file and the folder. When
-// something of the copies stays (or the folder is kept for the next start), the lock file stays
-// with it: the folder is still the installer's, and the next start of the launcher removes it.
+// something stays (copies kept aside for the next start, what could not be removed), the lock file
+// stays with it: the folder is still the installer's, and the next start of the launcher puts a
+// kept copy back and removes the rest.
 void stage_close(Stage* st) {
   if (st->lock == INVALID_HANDLE_VALUE) return;
-  if (st->keep || !stage_copies_remove(st)) {
+  stage_copies_remove(st);
+  if (st->keep || stage_holds_more(*st)) {
     CloseHandle(st->lock);
     st->lock = INVALID_HANDLE_VALUE;
     return;
@@ -478,8 +659,36 @@ void stage_close(Stage* st) {
   CloseHandle(st->lock);
   st->lock = INVALID_HANDLE_VALUE;
   Removal lock;
-  if (!marked) entry_remove(st->lock_path(), st->own(st->lock_path()), &lock);
+  if (!marked) {
+    entry_remove(st->lock_path(), st->own(st->lock_path()), RemovalScope(st->root), &lock);
+  }
   HostEntry(st->root, st->own_root).remove();
+}
+
+// The message of an install that found the game files aside, where a stopped install left them,
+// and could not put them back (`shown_root`: the folder of the new copy as the player names it).
+void aside_told(InstallJob* job, const Stage& st, const wchar_t* game_dir,
+                const wchar_t* shown_root) {
+  const std::wstring copy = shown_root + st.aside.substr(st.root.size());
+  if (st.aside_why == Aside::kNotPutBack) {
+    fail(job, kInstallFailed,
+         L"The game files lie aside in %ls, where an install that was stopped left them, and "
+         L"could not be put back in %ls. %ls Close any program that uses them, then start the "
+         L"launcher again: it puts them back.",
+         copy.c_str(), game_dir, system_reason(st.aside_error).c_str());
+    return;
+  }
+  const wchar_t* what = st.aside_why == Aside::kFolderThere ? L"a folder that holds other files"
+                        : st.aside_why == Aside::kFileThere ? L"a file"
+                        : st.aside_why == Aside::kLinkThere ? L"a link that could not be removed"
+                                                            : L"something that cannot be opened";
+  const std::wstring why =
+      st.aside_why == Aside::kUnopenable ? L" " + system_reason(st.aside_error) : std::wstring();
+  fail(job, kInstallFailed,
+       L"The game files lie aside in %ls, where an install that was stopped left them, and cannot "
+       L"be put back: in their place, %ls is %ls.%ls Move or remove it, then start the launcher "
+       L"again: it puts them back.",
+       copy.c_str(), game_dir, what, why.c_str());
 }
 
 // After an install: what of the earlier copy stays in `shown_root` (the folder of the new copy, as
@@ -487,10 +696,12 @@ void stage_close(Stage* st) {
 // with the success).
 void left_told(InstallJob* job, const Stage& st, const wchar_t* shown_root) {
   fail(job, kInstallInstalled,
-       L"%llu of the earlier copy's files or folders could not be removed and stay in %ls. %ls The "
-       L"launcher tries again at its next start.",
+       L"%llu of the earlier copy's files or folders could not be removed and stay in %ls. %ls %ls",
        static_cast<unsigned long long>(st.left.left), shown_root,
-       system_reason(st.left.error).c_str());
+       system_reason(st.left.error).c_str(),
+       st.left.error == kErrorMountPoint
+           ? L"Once nothing is mounted there, the launcher removes what stays at its next start."
+           : L"The launcher tries again at its next start.");
 }
 
 // The end of every job that took the folder, however it ends: after an install, what of the
@@ -668,7 +879,7 @@ void run(InstallJob* job) {
   wchar_t source_full[kLauncherPathChars];
   wchar_t stage_full[kLauncherPathChars + 16];
   std::swprintf(stage_full, sizeof stage_full / sizeof stage_full[0], L"%ls%ls", game_full,
-                kStageSuffix);
+                kInstallStageSuffix);
   if (full_path(job->source, source_full) &&
       (path_inside_folder(source_full, game_full) || path_inside_folder(source_full, stage_full) ||
        (folder && path_inside_folder(game_full, source_full)))) {
@@ -703,14 +914,26 @@ void run(InstallJob* job) {
       return;
   }
   const StageHold hold{job, &st, stage_full};
-  // What a launcher stopped during an install left here goes first.
-  stage_recover(st);
-  if (!stage_copies_remove(&st)) {
+  // What a launcher stopped during an install left here goes first: a copy set aside goes back in
+  // place (an install over a game folder without its copy would replace nothing), and what else is
+  // left goes, or out of the way. A copy that cannot be put back stays where it is, and so do the
+  // game folder's files: the player is told what lies where.
+  if (stage_recover(&st)) {
+    // The release installed is the one put back (install_run read none where the copy lay aside).
+    job->installed_release = xbe_release_read(long_join(st.game, L"default.xbe").c_str());
+  }
+  if (st.keep) {
+    aside_told(job, st, game_full, stage_full);
+    return;
+  }
+  const bool names_free = stage_copies_remove(&st);
+  const DWORD left_error = st.left.error;
+  st.left = Removal{};  // told by the install that left it, if any
+  if (!names_free) {
     fail(job, kInstallFailed,
          L"%ls holds what an earlier install left, which could not be removed. %ls Remove that "
          L"folder, then install again.",
-         stage_full, system_reason(st.left.error).c_str());
-    st.left = Removal{};
+         stage_full, system_reason(left_error).c_str());
     return;
   }
 
@@ -1002,9 +1225,10 @@ void folder_clear(const wchar_t* folder) {
   const std::wstring own = host_own_path(full);
   std::vector<std::wstring> names;
   if (own.empty() || !host_folder_names(full, own, &names)) return;
+  const RemovalScope scope(full);
   Removal left;
   for (const std::wstring& name : names) {
-    entry_remove(long_join(full, name.c_str()), long_join(own, name.c_str()), &left);
+    entry_remove(long_join(full, name.c_str()), long_join(own, name.c_str()), scope, &left);
   }
 }
 
@@ -1034,8 +1258,22 @@ void install_leftovers_clean(const wchar_t* game_dir) {
   if (!game_dir_acceptable(game_dir) || !stage_paths(game_dir, &st)) return;
   DWORD error = 0;
   if (stage_open(&st, false, &error) != StageOpen::kOpened) return;
-  stage_recover(st);
+  stage_recover(&st);
   stage_close(&st);
+}
+
+GameFilesAside install_aside_found(const wchar_t* game_dir) {
+  const std::wstring game = game_dir_acceptable(game_dir) ? long_path(game_dir) : std::wstring();
+  if (game.empty() || install_copy_aside(game).empty()) return GameFilesAside::kNone;
+  const std::wstring own = host_own_path(game);
+  HostEntry entry(game, own);
+  std::vector<std::wstring> names;
+  if (entry.kind() == HostEntry::kMissing ||
+      (entry.kind() == HostEntry::kFolder && host_folder_names(game, own, &names) &&
+       names.empty())) {
+    return GameFilesAside::kNotPutBack;
+  }
+  return GameFilesAside::kInTheWay;
 }
 
 unsigned long install_worker(InstallJob* job) {

@@ -31,12 +31,14 @@ class SettingsDialog : public testing::Test {
     mkb_ = dir_ + L"\\mkb.ini";
     games_ = dir_ + L"\\game_files";
     remove_tree(games_);
+    remove_tree(games_ + L".installing");
   }
   void TearDown() override {
     if (dialog_) DestroyWindow(dialog_);
     DeleteFileW(ini_.c_str());
     DeleteFileW(mkb_.c_str());
     remove_tree(games_);
+    remove_tree(games_ + L".installing");
   }
 
   void install(uint32_t cert_version) {
@@ -480,8 +482,30 @@ TEST_F(SettingsDialog, TheGameFilesLineSaysWhatLiesWhereDefaultXbeShouldBe) {
   test_xbe_place_remove(xbe, dir_);
 }
 
+// Game files that a stopped install left aside (the installer's folder beside the game folder
+// holds its lock file and the whole copies), which the launcher's start could not put back, are
+// told on the line whatever lies in their place (before: a whole default.xbe alone there read as
+// "installed (US)"): what is in their place to be moved, or, with nothing there, what uses them.
+TEST_F(SettingsDialog, TheGameFilesLineTellsGameFilesSetAside) {
+  const std::wstring stage = games_ + L".installing";
+  CreateDirectoryW(stage.c_str(), nullptr);
+  for (const wchar_t* copy : {L"\\new", L"\\old"}) {
+    CreateDirectoryW((stage + copy).c_str(), nullptr);
+    ASSERT_TRUE(write_file(stage + copy + L"\\default.xbe", xbe_bytes(kTorvaleTitleId, 1)));
+  }
+  ASSERT_TRUE(write_file(stage + L"\\torvale_install.lock", "l"));
+  install(1);
+  OPEN_OR_SKIP(kIniWithComments, kMkbWithComments);
+  EXPECT_EQ(text(IDC_GAME_STATUS), game_aside_text(GameFilesAside::kInTheWay));
+  DestroyWindow(dialog_);
+  remove_tree(games_);
+  ASSERT_TRUE(open(kIniWithComments, kMkbWithComments));
+  EXPECT_EQ(text(IDC_GAME_STATUS), game_aside_text(GameFilesAside::kNotPutBack));
+}
+
 // The game-files line holds each of its texts whole, in the dialog's font: what the judgement of
-// a file can say and each finding of something at default.xbe that is no file.
+// a file can say, each finding of something at default.xbe that is no file, and game files set
+// aside.
 TEST_F(SettingsDialog, TheGameFilesLineHoldsEachOfItsTexts) {
   OPEN_OR_SKIP(kIniWithComments, kMkbWithComments);
   std::vector<std::wstring> texts;
@@ -494,6 +518,9 @@ TEST_F(SettingsDialog, TheGameFilesLineHoldsEachOfItsTexts) {
   for (XbePlace p : {XbePlace::kNothing, XbePlace::kFolder, XbePlace::kNotAFile,
                      XbePlace::kBrokenLink}) {
     texts.push_back(game_status_text(p, XbeJudgement{}));
+  }
+  for (GameFilesAside a : {GameFilesAside::kInTheWay, GameFilesAside::kNotPutBack}) {
+    texts.push_back(game_aside_text(a));
   }
   HWND label = GetDlgItem(dialog_, IDC_GAME_STATUS);
   RECT r;

@@ -16,6 +16,7 @@
 
 #include "program/boot.h"
 #include "program/game_claim.h"
+#include "program/install_aside.h"
 #include "program/save_claim.h"
 #include "program/startup.h"
 #include "runtime/audio/apu_register.h"
@@ -337,8 +338,19 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       (g_game_dir[0] == '\0' || xbe_place_in(g_game_dir) != XbePlace::kFile)) {
     const char* named = env_text(EnvSwitch::kGameDir);
     const std::string folder = named != nullptr ? named : std::string(exe_dir) + "\\game_files";
+    const GameDirFinding finding = game_dir_finding(folder);
+    // The launcher's install beside the program, stopped between its two renames, left the game
+    // files aside: a start of the launcher puts them back.
+    const std::wstring aside = named == nullptr && finding != GameDirFinding::kTooLong
+                                   ? install_copy_aside(host_long_path(folder.c_str()))
+                                   : std::wstring();
+    // Named as the folder looked in is: "<folder>.installing\new" or "...\old".
     const std::string text =
-        game_files_missing_text(folder, named != nullptr, game_dir_finding(folder));
+        aside.empty()
+            ? game_files_missing_text(folder, named != nullptr, finding)
+            : game_files_aside_text(folder, finding,
+                                    folder + host_utf8(kInstallStageSuffix) + "\\" +
+                                        host_utf8(aside.substr(aside.rfind(L'\\') + 1).c_str()));
     error_box(text.c_str(), kGameCaption);
     return 1;
   }

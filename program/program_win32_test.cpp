@@ -557,6 +557,44 @@ TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
   clear();
 }
 
+// An install of the launcher stopped between its two renames leaves the game files aside, in the
+// installer's folder beside the game folder (its lock file, the whole new copy and the earlier
+// one): the box says where they lie and that a start of the launcher puts them back, first asking
+// to move what lies in their place (before: "not found", install them from your copy). A folder of
+// that name without the installer's lock file is not the installer's: the box is the usual one.
+TEST_F(ProgramTest, GameFilesSetAsideSayWhereTheyLieAndThatTheLauncherPutsThemBack) {
+  const std::string stage = game_dir_ + ".installing";
+  CreateDirectoryA(stage.c_str(), nullptr);
+  for (const char* copy : {"\\new", "\\old"}) {
+    CreateDirectoryA((stage + copy).c_str(), nullptr);
+    write_file(stage + copy + "\\default.xbe", game_image(1));
+  }
+  write_text(stage + "\\torvale_install.lock", "l");
+  const auto said = [](const std::string& text) { return box_on_stderr(kGameCaption, text); };
+  ChildRun r = run();
+  EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
+  EXPECT_NE(r.err.find(
+                said(game_files_aside_text(game_dir_, GameDirFinding::kNoFolder, stage + "\\new"))),
+            std::string::npos)
+      << r.err;
+
+  CreateDirectoryA(game_dir_.c_str(), nullptr);
+  write_text(game_dir_ + "\\readme.txt", "the player's");
+  r = run();
+  EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
+  EXPECT_NE(
+      r.err.find(said(game_files_aside_text(game_dir_, GameDirFinding::kNoXbe, stage + "\\new"))),
+      std::string::npos)
+      << r.err;
+
+  DeleteFileA((stage + "\\torvale_install.lock").c_str());
+  r = run();
+  EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
+  EXPECT_NE(r.err.find(said(game_files_missing_text(game_dir_, false, GameDirFinding::kNoXbe))),
+            std::string::npos)
+      << r.err;
+}
+
 TEST_P(ProgramFolders, UsImageStartsTheGame) {
   const std::vector<uint8_t> image = game_image(1);
   install(image);

@@ -102,8 +102,10 @@ GameDirFinding game_dir_finding_of(XbePlace place) {
   return GameDirFinding::kNoXbe;
 }
 
-std::string game_files_missing_text(const std::string& folder, bool from_environment,
-                                    GameDirFinding finding) {
+namespace {
+
+// What was found where the game looked for default.xbe, as the words after "Found there: ".
+const char* game_dir_found_text(GameDirFinding finding) {
   const char* found = "";
   switch (finding) {
     case GameDirFinding::kTooLong:
@@ -130,6 +132,14 @@ std::string game_files_missing_text(const std::string& folder, bool from_environ
       found = xbe_place_text(XbePlace::kBrokenLink);
       break;
   }
+  return found;
+}
+
+}  // namespace
+
+std::string game_files_missing_text(const std::string& folder, bool from_environment,
+                                    GameDirFinding finding) {
+  const char* found = game_dir_found_text(finding);
   const std::string missing = kBoxGameFilesMissing;
   const size_t head = missing.find("\n\n");
   // Neither Setup nor files put in that folder help where its path is too long for the game.
@@ -138,6 +148,19 @@ std::string game_files_missing_text(const std::string& folder, bool from_environ
                                                 : std::string("\n\n") + kGameDirTooLongAdvice;
   return missing.substr(0, head) + "\n\nLooked in: " + folder +
          (from_environment ? " (named by RECOMP_GAME_DIR)" : "") + "\nFound there: " + found + "." +
+         advice;
+}
+
+std::string game_files_aside_text(const std::string& folder, GameDirFinding finding,
+                                  const std::string& aside) {
+  // The launcher puts the copy back only into a free place.
+  const std::string advice =
+      finding == GameDirFinding::kNoFolder
+          ? std::string("Start the launcher (torvale_launcher): it puts them back.")
+          : "Move or remove what is at " + folder +
+                ", then start the launcher (torvale_launcher): it puts them back.";
+  return "The game files lie aside: an install that was stopped left them in " + aside +
+         ".\n\nLooked in: " + folder + "\nFound there: " + game_dir_found_text(finding) + ".\n\n" +
          advice;
 }
 

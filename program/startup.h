@@ -110,6 +110,14 @@ GameDirFinding game_dir_finding_of(XbePlace place);
 std::string game_files_missing_text(const std::string& folder, bool from_environment,
                                     GameDirFinding finding);
 
+// The text of the box when the game files were not found in the game folder beside the program
+// because an install that was stopped half-way left them aside, in the folder `aside` beside it
+// (program/install_aside.h): where they lie, which folder was looked in and what was found there,
+// and that a start of the launcher puts them back, once what lies in their place (anything but
+// nothing) is moved or removed.
+std::string game_files_aside_text(const std::string& folder, GameDirFinding finding,
+                                  const std::string& aside);
+
 // --- default.xbe ----------------------------------------------------------------------------------
 
 // The judgement of the file at path (xbe_whole.h, as the launcher judges the copy it installs),

@@ -340,6 +340,31 @@ TEST(GameFilesMissing, NamesTheFolderAndWhatIsThere) {
   EXPECT_EQ(game_dir_finding_of(XbePlace::kNothing), GameDirFinding::kNoXbe);
 }
 
+// After an install stopped between its two renames the box says where the game files lie and
+// that a start of the launcher puts them back (before: "not found", install them from your copy),
+// first asking to move what lies in their place, since the launcher puts them only into a free one.
+TEST(GameFilesMissing, GameFilesSetAsideSayWhereAndThatTheLauncherPutsThemBack) {
+  EXPECT_EQ(game_files_aside_text("C:\\Torvale\\game_files", GameDirFinding::kNoFolder,
+                                  "C:\\Torvale\\game_files.installing\\new"),
+            "The game files lie aside: an install that was stopped left them in "
+            "C:\\Torvale\\game_files.installing\\new.\n\nLooked in: C:\\Torvale\\game_files\n"
+            "Found there: nothing: the folder does not exist.\n\nStart the launcher "
+            "(torvale_launcher): it puts them back.");
+  EXPECT_EQ(game_files_aside_text("G", GameDirFinding::kNoXbe, "G.installing\\old"),
+            "The game files lie aside: an install that was stopped left them in "
+            "G.installing\\old.\n\nLooked in: G\nFound there: the folder, without default.xbe."
+            "\n\nMove or remove what is at G, then start the launcher (torvale_launcher): it puts "
+            "them back.");
+  for (GameDirFinding finding :
+       {GameDirFinding::kNotAFolder, GameDirFinding::kXbeFolder, GameDirFinding::kXbeNotAFile}) {
+    const std::string text = game_files_aside_text("G", finding, "A");
+    EXPECT_NE(text.find("\n\nMove or remove what is at G, then start the launcher"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Run Setup"), std::string::npos) << text;
+  }
+}
+
 // --- what default.xbe is -----------------------------------------------------------------------
 
 // The file is judged as the launcher judges the copy it installs: the certificate decides the

@@ -182,6 +182,14 @@ bool host_unix_start(const wchar_t* program, std::wstring command);
 // calls act otherwise than on Windows (see above).
 bool host_under_wine();
 
+// Under Wine: where the host has a file system mounted (its table of mounts, /proc/self/mountinfo),
+// each as the long form of its Windows path ("\\?\Z:\mnt\disc"), a mount point that no drive
+// reaches left out. Wine shows a Unix mount point to Windows programs as a plain folder of the
+// folder it lies in: no reparse point, its final path its own, and of a bind mount of a folder of
+// the same file system not even another volume's serial number. Empty elsewhere, and when the table
+// cannot be read.
+std::vector<std::wstring> host_unix_mount_points();
+
 // The running program's full path in UTF-8, of any length; empty when the system gives none.
 std::string host_program_path();
 

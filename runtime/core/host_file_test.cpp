@@ -304,6 +304,30 @@ TEST_F(HostFile, ARemovalNeverDeletesThroughALink) {
   EXPECT_FALSE(host_file_remove((dir_ + "\\folder").c_str()));
   EXPECT_EQ(entries(dir_), (std::vector<std::string>{"folder", "outside.txt", "torvale.ini.new"}));
 }
+
+// Under Wine, the host's table of mounts names a mount point by its Windows path, one whose name
+// holds a blank (written \040 in the table) too; Wine shows it as a plain folder of the folder it
+// lies in (its final path its own, the volume's serial number that of its folder).
+TEST_F(HostFile, TheHostsMountPointsAreNamedByTheirWindowsPaths) {
+  if (!test_under_wine()) GTEST_SKIP() << "the host's table of mounts is read under Wine";
+  if (!test_host_root()) GTEST_SKIP() << "a bind mount needs the rights of root";
+  ASSERT_TRUE(make_folder(dir_ + "\\source"));
+  ASSERT_TRUE(write(dir_ + "\\source\\mine.txt", "mine"));
+  const std::string at = dir_ + "\\a folder\\mounted here";
+  {
+    const BindMount bound(dir_ + "\\source", at, dir_);
+    ASSERT_TRUE(bound.made()) << "a bind mount needs the rights of root";
+    EXPECT_EQ(read_all(at + "\\mine.txt"), "mine");
+    std::vector<std::wstring> below;
+    const std::wstring root = host_long_path(dir_.c_str()) + L"\\";
+    for (const std::wstring& point : host_unix_mount_points()) {
+      if (point.compare(0, root.size(), root) == 0) below.push_back(point);
+    }
+    EXPECT_EQ(below, std::vector<std::wstring>{host_long_path(at.c_str())});
+  }
+  EXPECT_EQ(entries(at), std::vector<std::string>{});
+  EXPECT_EQ(read_all(dir_ + "\\source\\mine.txt"), "mine");
+}
 #else
 // A file made anew is made where nothing is: a link of its name (to a file elsewhere) is removed,
 // never written through.

@@ -158,6 +158,66 @@ bool host_unix_start(const wchar_t* program, std::wstring command) {
   return started != 0;
 }
 
+std::vector<std::wstring> host_unix_mount_points() {
+  std::vector<std::wstring> points;
+  using ToDos = wchar_t*(CDECL*)(const char*);
+  const auto to_dos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+  if (to_dos == nullptr) return points;
+  const auto windows_path = [to_dos](const std::string& unix_path) {
+    wchar_t* dos = to_dos(unix_path.c_str());
+    if (dos == nullptr) return std::wstring();
+    std::wstring path = dos;
+    HeapFree(GetProcessHeap(), 0, dos);
+    return path;
+  };
+  // The table is made as it is read: its size is 0 until then.
+  const std::wstring table = windows_path("/proc/self/mountinfo");
+  const HANDLE h = table.empty() ? INVALID_HANDLE_VALUE
+                                 : CreateFileW(table.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                               nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return points;
+  std::string text;
+  char block[16384];
+  DWORD got = 0;
+  while (ReadFile(h, block, sizeof block, &got, nullptr) && got > 0) text.append(block, got);
+  CloseHandle(h);
+  // A line: mount ID, parent ID, device, root, mount point, ...; blanks, tabs, line ends and
+  // backslashes in a path are written as \ooo.
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    size_t field = 0;
+    for (int skip = 0; skip < 4 && field != std::string::npos; ++skip) {
+      field = line.find(' ', field);
+      if (field != std::string::npos) ++field;
+    }
+    if (field == std::string::npos) continue;
+    const size_t stop = line.find(' ', field);
+    const std::string coded = line.substr(field, stop == std::string::npos ? stop : stop - field);
+    const auto octal = [&coded](size_t i) { return coded[i] >= '0' && coded[i] <= '7'; };
+    std::string point;
+    for (size_t i = 0; i < coded.size(); ++i) {
+      if (coded[i] == '\\' && i + 3 < coded.size() && octal(i + 1) && octal(i + 2) &&
+          octal(i + 3)) {
+        point += static_cast<char>((coded[i + 1] - '0') * 64 + (coded[i + 2] - '0') * 8 +
+                                   (coded[i + 3] - '0'));
+        i += 3;
+      } else {
+        point += coded[i];
+      }
+    }
+    if (point.empty() || point[0] != '/') continue;
+    const std::wstring path = windows_path(point);
+    // Only a path of a drive: "\\?\unix\..." is how Wine names what no drive reaches.
+    if (path.size() < 3 || path[1] != L':') continue;
+    points.push_back(host_long_path(path));
+  }
+  return points;
+}
+
 std::string host_program_path() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "runtime/core/testing/test_wait.h"
 
@@ -68,6 +71,76 @@ inline bool mounted_read_only(const std::wstring& name) {
   }
   return read_only;
 }
+#endif
+
+#ifdef _WIN32
+// Under Wine: whether this process runs as the host's root (its real user ID, as the host's table
+// of the process gives it), which a mount needs. CI runs as root.
+inline bool test_host_root() {
+  std::ifstream status("Z:\\proc\\self\\status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Uid:", 0) == 0) return std::strtol(line.c_str() + 4, nullptr, 10) == 0;
+  }
+  return false;
+}
+
+// Under Wine: a folder of the host's bound onto another folder with the host's mount (a bind
+// mount, which needs the rights of root: the test's user), for the cases of a mount point inside a
+// folder, and unmounted when it goes: wherever below `within` the case has moved it meanwhile
+// (with a folder that holds it), the mount points there that were not there before it was made,
+// waited for until the host's table of mounts lists none of them. made() is false where it cannot
+// be mounted (not under Wine, not root).
+class BindMount {
+ public:
+  BindMount(const std::filesystem::path& source, const std::filesystem::path& at,
+            const std::filesystem::path& within)
+      : at_(at), within_(within) {
+    before_ = below();
+    std::filesystem::create_directories(at);
+    // What the folder holds is hidden while the other is mounted on it.
+    std::ofstream(at / "unmounted").put('u');
+    if (unix_name() == nullptr) return;
+    made_ = run_unix(L"Z:\\bin\\mount",
+                     L"mount --bind \"" + unix_path(source) + L"\" \"" + unix_path(at) + L"\"") &&
+            wait_until([&] { return !std::filesystem::exists(at / "unmounted"); });
+  }
+  ~BindMount() {
+    if (!made_) return;
+    // Wherever the table lists it now; where it was mounted first when the table names nothing.
+    std::error_code ec;
+    const std::vector<std::wstring> points = below();
+    for (const std::wstring& point : points) {
+      run_unix(L"Z:\\bin\\umount", L"umount -l \"" + unix_path(point) + L"\"");
+    }
+    if (points.empty() && std::filesystem::is_directory(at_, ec)) {
+      run_unix(L"Z:\\bin\\umount", L"umount -l \"" + unix_path(at_) + L"\"");
+    }
+    EXPECT_TRUE(wait_until([&] { return below().empty(); })) << "unmounted";
+    std::filesystem::remove(at_ / "unmounted", ec);
+  }
+  BindMount(const BindMount&) = delete;
+  BindMount& operator=(const BindMount&) = delete;
+  bool made() const { return made_; }
+
+ private:
+  // The mount points below `within` that were not there before, as the host's table of mounts
+  // lists them.
+  std::vector<std::wstring> below() const {
+    const std::wstring root = host_long_path(within_.wstring()) + L"\\";
+    std::vector<std::wstring> points;
+    for (const std::wstring& point : host_unix_mount_points()) {
+      if (point.size() > root.size() && _wcsnicmp(point.c_str(), root.c_str(), root.size()) == 0 &&
+          std::find(before_.begin(), before_.end(), point) == before_.end()) {
+        points.push_back(point);
+      }
+    }
+    return points;
+  }
+  std::filesystem::path at_, within_;
+  std::vector<std::wstring> before_;
+  bool made_ = false;
+};
 #endif
 
 // A small volume of the host's own (a memory file system of `kib` KiB) mounted on a folder, for the
