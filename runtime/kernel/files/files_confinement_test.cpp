@@ -1115,6 +1115,67 @@ TEST_F(FileConfinementTest, ACreateInAMissingFolderAnswersPathNotFound) {
   EXPECT_TRUE(fs::is_directory(save / "UserData" / "nofold" / "sub"));
 }
 
+// The key by which the seam compares paths (files_os_path_key) makes two names one exactly where
+// the host takes them for one file: letters in both cases of Latin, Greek and beyond the basic
+// plane (Deseret, Osage), each pair made as two files or found as one, as the host has it.
+TEST_F(FileConfinementTest, TheCaseKeyTakesTwoNamesForOneExactlyAsTheHostDoes) {
+  const fs::path folder = root / "cases";
+  fs::create_directories(folder);
+  const std::string base =
+      (root / "cases").string() + (fs::path::preferred_separator == '\\' ? "\\" : "/");
+  struct Pair {
+    const char* a;
+    const char* b;
+  } pairs[] = {
+      {"\xC3\xA9", "\xC3\x89"},                  // U+00E9, U+00C9
+      {"\xCF\x89", "\xCE\xA9"},                  // U+03C9, U+03A9
+      {"\xCF\x82", "\xCE\xA3"},                  // U+03C2, U+03A3
+      {"\xC7\x85", "\xC7\x84"},                  // U+01C5, U+01C4
+      {"\xC3\x9F", "\xE1\xBA\x9E"},              // U+00DF, U+1E9E
+      {"\xF0\x90\x90\xA8", "\xF0\x90\x90\x80"},  // U+10428, U+10400
+      {"\xF0\x90\x93\x98", "\xF0\x90\x92\xB0"},  // U+104D8, U+104B0
+  };
+  for (const Pair& pair : pairs) {
+    const std::string a = base + "n" + pair.a, b = base + "n" + pair.b;
+    SCOPED_TRACE(a + " and " + b);
+    const uint64_t made =
+        files_os_open(a, kHostGenericWrite, kHostShareAll, kHostCreateNew, kHostAttributeNormal);
+    ASSERT_NE(made, 0u) << files_os_last_error();
+    files_os_close(made);
+    const uint64_t second =
+        files_os_open(b, kHostGenericWrite, kHostShareAll, kHostCreateNew, kHostAttributeNormal);
+    const uint32_t error = files_os_last_error();
+    if (second != 0) files_os_close(second);
+    const bool one_file =
+        second == 0 && (error == kHostErrorFileExists || error == kHostErrorAlreadyExists);
+    EXPECT_TRUE(second != 0 || one_file) << error;
+    EXPECT_EQ(files_os_path_key(a) == files_os_path_key(b), one_file);
+    for (const auto& e : std::vector<fs::directory_entry>(fs::directory_iterator(folder), {}))
+      fs::remove(e.path());
+  }
+}
+
+// A folder beside a confinement folder whose name differs from the folder's only beyond the basic
+// plane (U+10400 for U+10428) is another folder to the host, and outside: a link to a file in it
+// is refused as every link outside is.
+TEST_F(FileConfinementTest, AFolderThatDiffersOnlyBeyondTheBasicPlaneIsOutside) {
+  const fs::path inside = root / fs::u8path("g\xF0\x90\x90\xA8");
+  const fs::path beside = root / fs::u8path("g\xF0\x90\x90\x80");
+  fs::create_directories(inside);
+  fs::create_directories(beside);
+  put(beside / "secret.txt", "secret");
+  put(inside / "mine.txt", "mine");
+  HostLinks links;
+  ASSERT_TRUE(links.make(beside / "secret.txt", inside / "lnk", false));
+  paths_set_for_test(inside.string(), save.string(), save.string());
+  ASSERT_EQ(create("D:\\mine.txt", 0x80000000, 1), STATUS_SUCCESS);
+  close(ld32(kHandle));
+  EXPECT_EQ(create("D:\\lnk", 0x80000000, 1), STATUS_ACCESS_DENIED);
+  if (c.g_eax == STATUS_SUCCESS) close(ld32(kHandle));
+  EXPECT_EQ(full_attributes("D:\\lnk"), STATUS_ACCESS_DENIED);
+  EXPECT_EQ(text(beside / "secret.txt"), "secret");
+}
+
 // Two handles of x.sav, both marked for deletion, and a third beside them; beside it a file named
 // "x.sav (deleted)", the text a host shows for the name of an open file already removed, and a
 // second name of x.sav's file, which lives on after x.sav goes. x.sav lives until the last of the

@@ -309,8 +309,8 @@ inline bool files_mask_matches(const std::string& mask, const std::string& name)
 }
 
 // The text by which the host compares two paths: upper case by the host's own rule for file names
-// on a host whose names ignore case (Windows, and Wine, beyond ASCII too), the path as it is where
-// they do not.
+// on a host whose names ignore case (Windows, and Wine: each UTF-16 unit by the system's table, so
+// beyond ASCII too, but no letter beyond the basic plane), the path as it is where they do not.
 std::string files_os_path_key(const std::string& path);
 
 // ---- for tests ----------------------------------------------------------------------------------

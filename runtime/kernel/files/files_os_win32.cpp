@@ -4,12 +4,14 @@
 // not look.
 #include <windows.h>
 #include <winioctl.h>
+#include <winternl.h>
 
 #include "runtime/core/env_switches.h"
 #include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/files/files_win32.h"
 #include "runtime/kernel/rtl_host.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -1161,16 +1163,22 @@ bool files_os_list(uint64_t folder, const std::string& mask, std::vector<FilesOs
 }
 
 std::string files_os_path_key(const std::string& path) {
-  // Upper case by the host's own rule for file names (the file system's, not a language's): the
-  // rule by which Windows, and Wine, match names, so that the names the host takes for one are one
-  // here too, beyond ASCII as well.
-  const std::wstring wide = files_wide(path);
-  if (wide.empty()) return std::string();
+  // Upper case by the host's own rule for file names: the system's table of upper-case units
+  // (RtlUpcaseUnicodeString), applied to each UTF-16 unit on its own, as Windows, and Wine, match
+  // names. A language's rule (LCMapStringEx) would also fold letters beyond the basic plane (the
+  // two halves of a surrogate pair as one character), which name different files to the host.
+  using Upcase = LONG(WINAPI*)(UNICODE_STRING*, const UNICODE_STRING*, BOOLEAN);
+  static const Upcase upcase = reinterpret_cast<Upcase>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlUpcaseUnicodeString")));
+  std::wstring wide = files_wide(path);
+  if (wide.empty() || upcase == nullptr) return path;
   std::wstring upper(wide.size(), L'\0');
-  const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(),
-                              static_cast<int>(wide.size()), upper.data(),
-                              static_cast<int>(upper.size()), nullptr, nullptr, 0);
-  if (n <= 0) return path;
-  upper.resize(static_cast<size_t>(n));
+  // In runs that a counted string can hold: each unit is upper-cased on its own.
+  constexpr size_t kRun = 0x7FF0;
+  for (size_t at = 0; at < wide.size(); at += kRun) {
+    const USHORT bytes = static_cast<USHORT>(std::min(kRun, wide.size() - at) * sizeof(wchar_t));
+    UNICODE_STRING from{bytes, bytes, wide.data() + at}, to{0, bytes, upper.data() + at};
+    if (upcase(&to, &from, FALSE) < 0) return path;
+  }
   return files_utf8(upper.c_str());
 }
