@@ -1176,6 +1176,73 @@ TEST_F(FileConfinementTest, AFolderThatDiffersOnlyBeyondTheBasicPlaneIsOutside) 
   EXPECT_EQ(text(beside / "secret.txt"), "secret");
 }
 
+// A name that another program, or another guest thread, makes while a call looks for it (between
+// the host's failed open and its second look at the name) is answered as Windows answers a name
+// made just then: by what is there now where the call opens or makes it (an open-if opens it, a
+// create collides, an overwrite-if overwrites it), and as not there where it was not there when
+// the call looked (an open, a probe, a deletion); never as a link that leads nowhere (access
+// denied). Nothing of the maker's is removed.
+TEST_F(FileConfinementTest, ANameMadeWhileACallLooksForItIsAnsweredAsItIs) {
+  const fs::path made = save / "UserData" / "race.sav";
+  enum Call { kOpenIf, kCreate, kOverwriteIf, kOpen, kProbe, kDelete };
+  struct Case {
+    Call call;
+    const char* what;
+    uint32_t status;
+  } cases[] = {
+      {kOpenIf, "FILE_OPEN_IF", STATUS_SUCCESS},
+      {kCreate, "FILE_CREATE", STATUS_OBJECT_NAME_COLLISION},
+      {kOverwriteIf, "FILE_OVERWRITE_IF", STATUS_SUCCESS},
+      {kOpen, "FILE_OPEN", STATUS_OBJECT_NAME_NOT_FOUND},
+      {kProbe, "the probe", STATUS_OBJECT_NAME_NOT_FOUND},
+      {kDelete, "NtDeleteFile", STATUS_OBJECT_NAME_NOT_FOUND},
+  };
+  for (const bool by_guest : {false, true}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.what) +
+                   (by_guest ? ", made by another guest thread" : ", made by another program"));
+      fs::remove(made);
+      std::atomic<bool> looked{false};
+      const std::thread::id self = std::this_thread::get_id();
+      g_step = [&](FilesOsStep step, uint64_t, const std::string& path) {
+        if (step != FilesOsStep::kLook || std::this_thread::get_id() != self ||
+            path.find("race.sav") == std::string::npos || looked.exchange(true))
+          return;
+        if (!by_guest) {
+          put(made, "theirs");
+          return;
+        }
+        std::thread([] {
+          GuestThread t(0x00700000);
+          uint32_t status = 0;
+          const uint32_t h = t.open("U:\\race.sav", 0x40000000, 2, 0x20, &status);
+          EXPECT_EQ(status, STATUS_SUCCESS);
+          if (status == STATUS_SUCCESS) t.close(h);
+        }).join();
+      };
+      uint32_t status = 0;
+      if (k.call == kProbe) {
+        status = full_attributes("U:\\race.sav");
+      } else if (k.call == kDelete) {
+        status = remove("U:\\race.sav");
+      } else {
+        const uint32_t disposition = k.call == kOpenIf        ? 3
+                                     : k.call == kCreate      ? 2
+                                     : k.call == kOverwriteIf ? 5
+                                                              : 1;
+        status = create("U:\\race.sav", 0xC0000000, disposition);
+        if (status == STATUS_SUCCESS) close(ld32(kHandle));
+      }
+      g_step = nullptr;
+      EXPECT_TRUE(looked.load()) << "the call never looked for the name again";
+      EXPECT_EQ(status, k.status);
+      ASSERT_TRUE(fs::exists(made));
+      const std::string theirs = by_guest ? "" : "theirs";
+      EXPECT_EQ(text(made), k.call == kOverwriteIf ? "" : theirs);
+    }
+  }
+}
+
 // Two handles of x.sav, both marked for deletion, and a third beside them; beside it a file named
 // "x.sav (deleted)", the text a host shows for the name of an open file already removed, and a
 // second name of x.sav's file, which lives on after x.sav goes. x.sav lives until the last of the

@@ -319,8 +319,10 @@ std::string files_os_path_key(const std::string& path);
 // before the host call (after the checks the seam makes before that call), with the handle it uses
 // (0 for none) and the seam path it makes or renames to ("" for none). kList comes just before the
 // host reads a folder's entries for a listing, kDescribe while a listing describes one of them
-// (with its name; on Windows with the entry open).
-enum class FilesOsStep { kCreate, kRename, kRemove, kRead, kWrite, kList, kDescribe };
+// (with its name; on Windows with the entry open), kLook just before the seam looks again at a
+// name that an open did not find (on Windows the search that tells a link to nothing, on POSIX once
+// the walk found the name missing), with the path.
+enum class FilesOsStep { kCreate, kRename, kRemove, kRead, kWrite, kList, kDescribe, kLook };
 struct FilesOsTestHooks {
   void (*before)(FilesOsStep step, uint64_t handle, const std::string& path) = nullptr;
 };

@@ -416,28 +416,39 @@ bool judged(HANDLE h, bool made, uint32_t flags, const FilesOsReach& reach) {
 
 // True when the host has an entry of this name in its folder that it cannot follow: a link to
 // nothing, or to a folder or file that cannot be reached. Windows opens such a link as itself, and
-// finds it in a search for its name; Wine shows none of it, but its search for the one name
-// answers "no more files" (a name it found and could not describe) where it answers "file not
-// found" for a name that is not there. Where such a link leads cannot be told.
+// finds it in a search for its name, marked as a link; Wine shows none of it, but its search for
+// the one name answers "no more files" (a name it found and could not describe) where it answers
+// "file not found" for a name that is not there. Where such a link leads cannot be told. A name
+// that another program or thread makes while it is looked at is none: the search then describes a
+// plain file or folder, or the name opens when it is tried again (a link is judged as it is when
+// it is judged, twice alike).
 bool leads_nowhere(const std::string& path) {
   const std::wstring wide = files_wide(path);
   if (wide.empty() || wide.find_first_of(L"*?<>\"") != std::wstring::npos) return false;
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  HANDLE h = CreateFileW(wide.c_str(), 0, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                         nullptr);
-  if (h != INVALID_HANDLE_VALUE) {
-    CloseHandle(h);
-    return false;
-  }
-  const DWORD error = GetLastError();
-  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
-  WIN32_FIND_DATAW found;
-  h = FindFirstFileExW(wide.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-  if (h != INVALID_HANDLE_VALUE) {
+  // False when the name opens, or fails otherwise than as a name that is not there.
+  const auto misses = [&] {
+    const HANDLE h = CreateFileW(wide.c_str(), 0, share, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      return false;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  };
+  // True when the search finds the name as a link (or as a name it cannot describe).
+  const auto found_as_link = [&] {
+    WIN32_FIND_DATAW found;
+    const HANDLE h =
+        FindFirstFileExW(wide.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_NO_MORE_FILES;
     FindClose(h);
-    return true;
-  }
-  return GetLastError() == ERROR_NO_MORE_FILES;
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  };
+  if (!misses()) return false;
+  files_os_step(FilesOsStep::kLook, 0, path);
+  return found_as_link() && misses() && found_as_link();
 }
 
 // A name that is not there is judged by the deepest folder on its path that is, so that a name

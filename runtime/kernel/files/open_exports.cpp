@@ -54,15 +54,19 @@ uint32_t open_refused(const std::string& path, HostIoStatus* io, uint32_t why = 
   return STATUS_ACCESS_DENIED;
 }
 
-// True when `path` names a link (the name itself opens) whose target does not exist.
+// True when `path` names a link (the name itself opens) whose target does not exist: still a link
+// once its target was looked for (a name removed meanwhile is none).
 bool names_a_link_to_nothing(const std::string& path) {
-  const uint64_t link = files_os_open(path, 0, kHostShareAll, kHostOpenExisting,
-                                      kHostFlagBackupSemantics | kHostFlagOpenReparsePoint);
-  if (link == 0) return false;
-  files_os_close(link);
+  const auto link_opens = [&] {
+    const uint64_t link = files_os_open(path, 0, kHostShareAll, kHostOpenExisting,
+                                        kHostFlagBackupSemantics | kHostFlagOpenReparsePoint);
+    if (link != 0) files_os_close(link);
+    return link != 0;
+  };
+  if (!link_opens()) return false;
   const uint64_t target =
       files_os_open(path, 0, kHostShareAll, kHostOpenExisting, kHostFlagBackupSemantics);
-  if (target == 0) return true;
+  if (target == 0) return link_opens();
   files_os_close(target);
   return false;
 }
