@@ -1817,7 +1817,8 @@ TEST_F(FileConfinementTest, ADeletionTheHostCannotCarryOutFails) {
 // A deletion that waits for another handle of the file answers as carried out, as on Windows: one
 // whose file another guest thread's listing of the folder is describing at the moment of the
 // last close (under Wine the listing opens the entry to describe it), and one whose file another
-// program holds open, sharing everything; the file goes once that handle is closed.
+// program holds open, sharing everything, whether that handle reads it, reads only its attributes
+// or has no access (which takes part in no sharing); the file goes once that handle is closed.
 TEST_F(FileConfinementTest, ADeletionThatWaitsForAnotherHandleIsCarriedOut) {
   const fs::path folder = save / "UserData";
   put(folder / "victim.sav", "victim");
@@ -1851,22 +1852,30 @@ TEST_F(FileConfinementTest, ADeletionThatWaitsForAnotherHandleIsCarriedOut) {
   EXPECT_FALSE(fs::exists(folder / "victim.sav"));
   EXPECT_EQ(text(folder / "other.sav"), "other");
 
-  put(folder / "held.sav", "held");
+  // The other program's handle reads the file, or only its attributes, or has no access at all
+  // (which takes part in no sharing).
 #ifndef _WIN32
-  const int other = ::open((folder / "held.sav").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(other, 0);
+  for (const int access : {O_RDONLY, O_PATH}) {
+    SCOPED_TRACE(access == O_PATH ? "a handle of no access" : "a handle that reads");
+    put(folder / "held.sav", "held");
+    const int other = ::open((folder / "held.sav").c_str(), access | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(remove("U:\\held.sav"), STATUS_SUCCESS);
+    ::close(other);
+    EXPECT_FALSE(fs::exists(folder / "held.sav"));
+  }
 #else
-  const HANDLE other = CreateFileW((folder / "held.sav").wstring().c_str(), GENERIC_READ, 7,
-                                   nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  for (const DWORD access : {DWORD{GENERIC_READ}, DWORD{FILE_READ_ATTRIBUTES}, DWORD{0}}) {
+    SCOPED_TRACE(testing::Message() << "a handle of access " << std::hex << access);
+    put(folder / "held.sav", "held");
+    const HANDLE other = CreateFileW((folder / "held.sav").wstring().c_str(), access, 7, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(remove("U:\\held.sav"), STATUS_SUCCESS);
+    CloseHandle(other);
+    EXPECT_FALSE(fs::exists(folder / "held.sav"));
+  }
 #endif
-  EXPECT_EQ(remove("U:\\held.sav"), STATUS_SUCCESS);
-#ifndef _WIN32
-  ::close(other);
-#else
-  CloseHandle(other);
-#endif
-  EXPECT_FALSE(fs::exists(folder / "held.sav"));
 }
 
 // Growing a file's end (FileEndOfFileInformation) past the free space of its volume fails, and the

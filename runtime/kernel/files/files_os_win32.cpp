@@ -557,6 +557,31 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
   return keep(h, access, flags);
 }
 
+namespace {
+
+// True when the file or folder of this name takes a change of its own: its attributes set again as
+// they are (which, on a volume that takes writes, changes no time or attribute the guest is told).
+bool takes_changes(const std::wstring& name, uint64_t volume, uint64_t index) {
+  const HANDLE h =
+      CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FILE_BASIC_INFO now{};
+  uint64_t v = 0, i = 0;
+  bool ok = identity(h, &v, &i) && v == volume && i == index &&
+            GetFileInformationByHandleEx(h, FileBasicInfo, &now, sizeof now) != 0;
+  if (ok) {
+    FILE_BASIC_INFO same{};  // times of 0 stay as they are
+    same.FileAttributes = now.FileAttributes;
+    ok = SetFileInformationByHandle(h, FileBasicInfo, &same, sizeof same) != 0;
+  }
+  CloseHandle(h);
+  return ok;
+}
+
+}  // namespace
+
 bool files_os_close(uint64_t handle) {
   std::shared_ptr<Held> held;
   {
@@ -576,10 +601,12 @@ bool files_os_close(uint64_t handle) {
   // The host deletes a marked file at its last close without a word when it cannot (Wine on a
   // read-only volume), and, when another handle of the file is open (another program's, or one of
   // this process), once that one closes: Wine then still opens the file by its name, and answers
-  // every such file as not pending deletion. So the file is looked for afterwards, with no handle of
-  // this side open that the look does not know of (the brief ones are set aside meanwhile), and
+  // every such file as not pending deletion. So the file is looked for afterwards, with no handle
+  // of this side open that the look does not know of (the brief ones are set aside meanwhile), and
   // only where nothing else holds it: a look that shares nothing finds another program's handle by
-  // its sharing. A file still there, that nothing holds, stays: the host refused its deletion.
+  // its sharing, and one that takes part in no sharing leaves the file able to take a change. A
+  // file still there, that nothing holds, on a volume that takes no change stays: the host refused
+  // its deletion.
   files_os_step(FilesOsStep::kRemove, handle, std::string());
   held->stepped = true;
   uint64_t volume = 0, index = 0;
@@ -595,11 +622,19 @@ bool files_os_close(uint64_t handle) {
   const bool stays = identity(look, &v, &i) && v == volume && i == index;
   CloseHandle(look);
   if (!stays) return true;
-  std::lock_guard<std::mutex> hold(s_lock);
-  for (const auto& [value, other] : s_held) {
-    uint64_t ov = 0, oi = 0;
-    if (other->owned && identity(other->h, &ov, &oi) && ov == volume && oi == index) return true;
+  {
+    std::lock_guard<std::mutex> hold(s_lock);
+    for (const auto& [value, other] : s_held) {
+      uint64_t ov = 0, oi = 0;
+      if (other->owned && identity(other->h, &ov, &oi) && ov == volume && oi == index) return true;
+    }
   }
+  // A handle of another program that reads, writes and deletes nothing (attributes alone, or no
+  // access) takes no part in any sharing, so the look cannot see it; Wine then deletes the file at
+  // that handle's close, as Windows does. What tells such a wait from a host that refused the
+  // deletion (a read-only volume) is whether the file takes a change: its own attributes set
+  // again, which changes nothing the guest is told.
+  if (takes_changes(name, volume, index)) return true;
   SetLastError(ERROR_ACCESS_DENIED);
   return false;
 }
