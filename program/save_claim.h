@@ -11,7 +11,10 @@
 //    of other sessions or other computers (a folder on a network share) find too. It is made only
 //    where no name of the title reaches: the save folder's root beside the partition images, and
 //    the user-data folder's root unless that lies in a folder the title's drives lead to (the game
-//    folder, T:, U:, Z: and the partitions' folders), where the title would list it. The program
+//    folder, T:, U:, Z: and the partitions' folders), where the title would list it. Where it is
+//    made its name is one of the program's own files (files_own_file_add): the title, which a
+//    folder open of a partition device leads to the save folder's root, neither sees it nor makes
+//    a file under its name. The program
 //    makes it anew (it never opens an existing file to be deleted) and deletes it at its close; a
 //    file of that name already there (left by a program that could not delete its own) is held
 //    the same way and left as it is.

@@ -184,6 +184,9 @@ SaveClaimAnswer save_folder_claim(const std::string& folder) {
   // The programs of other sessions and computers, where no name of the title reaches.
   SaveClaim by_file = SaveClaim::kClaimed;
   if (!title_reaches(key)) {
+    // The lock's name there is the program's own: no guest call sees it or makes a file under it
+    // (a folder open of a partition device leads the title to the save folder's root).
+    files_own_file_add(folder + "\\" + kSaveLockName);
     by_file = lock_take(folder, &held.lock, &answer.why);
     if (by_file == SaveClaim::kHeldElsewhere || by_file == SaveClaim::kNameTaken) {
       if (held.mark != nullptr) CloseHandle(held.mark);

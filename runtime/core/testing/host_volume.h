@@ -36,8 +36,14 @@ inline UnixName unix_name() {
 // The Unix path of a file whose folder exists.
 inline std::wstring unix_path(const std::filesystem::path& p) {
   char* folder = unix_name()(p.parent_path().wstring().c_str());
+  // The host's Unix names are UTF-8.
   std::wstring s;
-  for (const char* q = folder; q != nullptr && *q; ++q) s.push_back(static_cast<unsigned char>(*q));
+  const int n = folder != nullptr ? MultiByteToWideChar(CP_UTF8, 0, folder, -1, nullptr, 0) : 0;
+  if (n > 1) {
+    s.resize(static_cast<size_t>(n));
+    MultiByteToWideChar(CP_UTF8, 0, folder, -1, s.data(), n);
+    s.resize(static_cast<size_t>(n - 1));
+  }
   HeapFree(GetProcessHeap(), 0, folder);
   return s + L"/" + p.filename().wstring();
 }

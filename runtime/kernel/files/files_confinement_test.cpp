@@ -1115,6 +1115,134 @@ TEST_F(FileConfinementTest, ACreateInAMissingFolderAnswersPathNotFound) {
   EXPECT_TRUE(fs::is_directory(save / "UserData" / "nofold" / "sub"));
 }
 
+// The key by which the seam compares paths (files_os_path_key) makes two names one exactly where
+// the host takes them for one file: letters in both cases of Latin, Greek and beyond the basic
+// plane (Deseret, Osage), each pair made as two files or found as one, as the host has it.
+TEST_F(FileConfinementTest, TheCaseKeyTakesTwoNamesForOneExactlyAsTheHostDoes) {
+  const fs::path folder = root / "cases";
+  fs::create_directories(folder);
+  const std::string base =
+      (root / "cases").string() + (fs::path::preferred_separator == '\\' ? "\\" : "/");
+  struct Pair {
+    const char* a;
+    const char* b;
+  } pairs[] = {
+      {"\xC3\xA9", "\xC3\x89"},                  // U+00E9, U+00C9
+      {"\xCF\x89", "\xCE\xA9"},                  // U+03C9, U+03A9
+      {"\xCF\x82", "\xCE\xA3"},                  // U+03C2, U+03A3
+      {"\xC7\x85", "\xC7\x84"},                  // U+01C5, U+01C4
+      {"\xC3\x9F", "\xE1\xBA\x9E"},              // U+00DF, U+1E9E
+      {"\xF0\x90\x90\xA8", "\xF0\x90\x90\x80"},  // U+10428, U+10400
+      {"\xF0\x90\x93\x98", "\xF0\x90\x92\xB0"},  // U+104D8, U+104B0
+  };
+  for (const Pair& pair : pairs) {
+    const std::string a = base + "n" + pair.a, b = base + "n" + pair.b;
+    SCOPED_TRACE(a + " and " + b);
+    const uint64_t made =
+        files_os_open(a, kHostGenericWrite, kHostShareAll, kHostCreateNew, kHostAttributeNormal);
+    ASSERT_NE(made, 0u) << files_os_last_error();
+    files_os_close(made);
+    const uint64_t second =
+        files_os_open(b, kHostGenericWrite, kHostShareAll, kHostCreateNew, kHostAttributeNormal);
+    const uint32_t error = files_os_last_error();
+    if (second != 0) files_os_close(second);
+    const bool one_file =
+        second == 0 && (error == kHostErrorFileExists || error == kHostErrorAlreadyExists);
+    EXPECT_TRUE(second != 0 || one_file) << error;
+    EXPECT_EQ(files_os_path_key(a) == files_os_path_key(b), one_file);
+    for (const auto& e : std::vector<fs::directory_entry>(fs::directory_iterator(folder), {}))
+      fs::remove(e.path());
+  }
+}
+
+// A folder beside a confinement folder whose name differs from the folder's only beyond the basic
+// plane (U+10400 for U+10428) is another folder to the host, and outside: a link to a file in it
+// is refused as every link outside is.
+TEST_F(FileConfinementTest, AFolderThatDiffersOnlyBeyondTheBasicPlaneIsOutside) {
+  const fs::path inside = root / fs::u8path("g\xF0\x90\x90\xA8");
+  const fs::path beside = root / fs::u8path("g\xF0\x90\x90\x80");
+  fs::create_directories(inside);
+  fs::create_directories(beside);
+  put(beside / "secret.txt", "secret");
+  put(inside / "mine.txt", "mine");
+  HostLinks links;
+  ASSERT_TRUE(links.make(beside / "secret.txt", inside / "lnk", false));
+  paths_set_for_test(inside.string(), save.string(), save.string());
+  ASSERT_EQ(create("D:\\mine.txt", 0x80000000, 1), STATUS_SUCCESS);
+  close(ld32(kHandle));
+  EXPECT_EQ(create("D:\\lnk", 0x80000000, 1), STATUS_ACCESS_DENIED);
+  if (c.g_eax == STATUS_SUCCESS) close(ld32(kHandle));
+  EXPECT_EQ(full_attributes("D:\\lnk"), STATUS_ACCESS_DENIED);
+  EXPECT_EQ(text(beside / "secret.txt"), "secret");
+}
+
+// A name that another program, or another guest thread, makes while a call looks for it (between
+// the host's failed open and its second look at the name) is answered as Windows answers a name
+// made just then: by what is there now where the call opens or makes it (an open-if opens it, a
+// create collides, an overwrite-if overwrites it), and as not there where it was not there when
+// the call looked (an open, a probe, a deletion); never as a link that leads nowhere (access
+// denied). Nothing of the maker's is removed.
+TEST_F(FileConfinementTest, ANameMadeWhileACallLooksForItIsAnsweredAsItIs) {
+  const fs::path made = save / "UserData" / "race.sav";
+  enum Call { kOpenIf, kCreate, kOverwriteIf, kOpen, kProbe, kDelete };
+  struct Case {
+    Call call;
+    const char* what;
+    uint32_t status;
+  } cases[] = {
+      {kOpenIf, "FILE_OPEN_IF", STATUS_SUCCESS},
+      {kCreate, "FILE_CREATE", STATUS_OBJECT_NAME_COLLISION},
+      {kOverwriteIf, "FILE_OVERWRITE_IF", STATUS_SUCCESS},
+      {kOpen, "FILE_OPEN", STATUS_OBJECT_NAME_NOT_FOUND},
+      {kProbe, "the probe", STATUS_OBJECT_NAME_NOT_FOUND},
+      {kDelete, "NtDeleteFile", STATUS_OBJECT_NAME_NOT_FOUND},
+  };
+  for (const bool by_guest : {false, true}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.what) +
+                   (by_guest ? ", made by another guest thread" : ", made by another program"));
+      fs::remove(made);
+      std::atomic<bool> looked{false};
+      const std::thread::id self = std::this_thread::get_id();
+      g_step = [&](FilesOsStep step, uint64_t, const std::string& path) {
+        if (step != FilesOsStep::kLook || std::this_thread::get_id() != self ||
+            path.find("race.sav") == std::string::npos || looked.exchange(true))
+          return;
+        if (!by_guest) {
+          put(made, "theirs");
+          return;
+        }
+        std::thread([] {
+          GuestThread t(0x00700000);
+          uint32_t status = 0;
+          const uint32_t h = t.open("U:\\race.sav", 0x40000000, 2, 0x20, &status);
+          EXPECT_EQ(status, STATUS_SUCCESS);
+          if (status == STATUS_SUCCESS) t.close(h);
+        }).join();
+      };
+      uint32_t status = 0;
+      if (k.call == kProbe) {
+        status = full_attributes("U:\\race.sav");
+      } else if (k.call == kDelete) {
+        status = remove("U:\\race.sav");
+      } else {
+        const uint32_t disposition = k.call == kOpenIf        ? 3
+                                     : k.call == kCreate      ? 2
+                                     : k.call == kOverwriteIf ? 5
+                                                              : 1;
+        status = create("U:\\race.sav", 0xC0000000, disposition);
+        if (status == STATUS_SUCCESS) close(ld32(kHandle));
+      }
+      g_step = nullptr;
+      EXPECT_TRUE(looked.load()) << "the call never looked for the name again";
+      EXPECT_EQ(status, k.status);
+      ASSERT_TRUE(fs::exists(made));
+      const std::string theirs = by_guest ? "" : "theirs";
+      EXPECT_EQ(text(made), k.call == kOverwriteIf ? "" : theirs);
+    }
+  }
+}
+
 // Two handles of x.sav, both marked for deletion, and a third beside them; beside it a file named
 // "x.sav (deleted)", the text a host shows for the name of an open file already removed, and a
 // second name of x.sav's file, which lives on after x.sav goes. x.sav lives until the last of the
@@ -1689,7 +1817,8 @@ TEST_F(FileConfinementTest, ADeletionTheHostCannotCarryOutFails) {
 // A deletion that waits for another handle of the file answers as carried out, as on Windows: one
 // whose file another guest thread's listing of the folder is describing at the moment of the
 // last close (under Wine the listing opens the entry to describe it), and one whose file another
-// program holds open, sharing everything; the file goes once that handle is closed.
+// program holds open, sharing everything, whether that handle reads it, reads only its attributes
+// or has no access (which takes part in no sharing); the file goes once that handle is closed.
 TEST_F(FileConfinementTest, ADeletionThatWaitsForAnotherHandleIsCarriedOut) {
   const fs::path folder = save / "UserData";
   put(folder / "victim.sav", "victim");
@@ -1723,22 +1852,30 @@ TEST_F(FileConfinementTest, ADeletionThatWaitsForAnotherHandleIsCarriedOut) {
   EXPECT_FALSE(fs::exists(folder / "victim.sav"));
   EXPECT_EQ(text(folder / "other.sav"), "other");
 
-  put(folder / "held.sav", "held");
+  // The other program's handle reads the file, or only its attributes, or has no access at all
+  // (which takes part in no sharing).
 #ifndef _WIN32
-  const int other = ::open((folder / "held.sav").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(other, 0);
+  for (const int access : {O_RDONLY, O_PATH}) {
+    SCOPED_TRACE(access == O_PATH ? "a handle of no access" : "a handle that reads");
+    put(folder / "held.sav", "held");
+    const int other = ::open((folder / "held.sav").c_str(), access | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(remove("U:\\held.sav"), STATUS_SUCCESS);
+    ::close(other);
+    EXPECT_FALSE(fs::exists(folder / "held.sav"));
+  }
 #else
-  const HANDLE other = CreateFileW((folder / "held.sav").wstring().c_str(), GENERIC_READ, 7,
-                                   nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  for (const DWORD access : {DWORD{GENERIC_READ}, DWORD{FILE_READ_ATTRIBUTES}, DWORD{0}}) {
+    SCOPED_TRACE(testing::Message() << "a handle of access " << std::hex << access);
+    put(folder / "held.sav", "held");
+    const HANDLE other = CreateFileW((folder / "held.sav").wstring().c_str(), access, 7, nullptr,
+                                     OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(remove("U:\\held.sav"), STATUS_SUCCESS);
+    CloseHandle(other);
+    EXPECT_FALSE(fs::exists(folder / "held.sav"));
+  }
 #endif
-  EXPECT_EQ(remove("U:\\held.sav"), STATUS_SUCCESS);
-#ifndef _WIN32
-  ::close(other);
-#else
-  CloseHandle(other);
-#endif
-  EXPECT_FALSE(fs::exists(folder / "held.sav"));
 }
 
 // Growing a file's end (FileEndOfFileInformation) past the free space of its volume fails, and the

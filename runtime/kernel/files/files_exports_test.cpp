@@ -849,31 +849,134 @@ TEST_F(FileExportsTest, TheRenameNoteTouchesNoFileButItsOwn) {
   files_os_renames_finish("", nullptr);
 }
 
-// No guest call reaches the rename note, not even relative to the save folder itself (which a
-// folder open of a partition image gives): no guest name opens, changes or removes it, nor makes
-// one, while the images beside it open as before.
-TEST_F(FileExportsTest, NoGuestCallReachesTheRenameNote) {
+// The name a host gives a file for short ("" where it gives none): what a program can name it by
+// besides its own name.
+std::string short_name_of(const fs::path& p) {
+#ifdef _WIN32
+  wchar_t shorter[MAX_PATH];
+  const DWORD n = GetShortPathNameW(p.wstring().c_str(), shorter, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return std::string();
+  const std::string name = fs::path(shorter).filename().string();
+  return name == p.filename().string() ? std::string() : name;
+#else
+  (void)p;
+  return std::string();
+#endif
+}
+
+// Steps at which the host seam was about to make or rename something.
+std::atomic<int> g_make_steps{0};
+void count_make_steps(FilesOsStep step, uint64_t, const std::string&) {
+  if (step == FilesOsStep::kCreate || step == FilesOsStep::kRename) ++g_make_steps;
+}
+
+// The program's own files in the save folder (the rename note, and the lock file the program adds)
+// are none of the guest's, not even relative to the save folder's root, which a folder open of a
+// partition device gives: whether each is there or not, every guest call on its name, as it is, in
+// other case, with a trailing dot or blank, by its short name, or through it as a folder, answers
+// as for a name that is not there, a create or a rename onto it is refused alike either way, no
+// listing shows it, and it stays as it was (the host is never asked to make or rename anything
+// there, which another thread of the program could meet). The partition image and the folders
+// beside them are the guest's as before, a name of the short form that is a guest's file too.
+TEST_F(FileExportsTest, TheProgramsOwnFilesAreNoneOfTheGuests) {
   put(save / "Partition1.img", "image");
+  files_own_file_add((save / "torvale.lock").string());
   ASSERT_EQ(create("\\Device\\Harddisk0\\Partition1", 0x80000000, 1, 0x21), STATUS_SUCCESS);
   const uint32_t folder = ld32(kHandle);
+  put(save / "UserData" / "mine.sav", "mine");
+  // A rename of U:\mine.sav to `to` in the save folder's root.
+  const auto rename_into_root = [&](const std::string& to, bool replace) {
+    const uint32_t dir = root_dir;
+    root_dir = 0;
+    EXPECT_EQ(create("U:\\mine.sav", 0x80010000, 1), STATUS_SUCCESS);
+    root_dir = dir;
+    const uint32_t mine = ld32(kHandle);
+    const uint32_t record = kBuffer + 0x100;
+    st32(record, replace ? 1 : 0);
+    st32(record + 4, folder);
+    st16(record + 8, static_cast<uint16_t>(to.size()));
+    st16(record + 10, static_cast<uint16_t>(to.size()));
+    st32(record + 12, record + 16);
+    std::memcpy(guest_base + record + 16, to.data(), to.size());
+    const uint32_t status = set_info(mine, record, 16, 10);
+    close(mine);
+    return status;
+  };
+  const auto listed = [&] {
+    std::string names;
+    for (uint32_t restart = 1;; restart = 0) {
+      const uint32_t args[] = {folder, 0, 0, 0, kIosb, kBuffer, 512, 1, 0, restart};
+      for (int k = 9; k >= 0; --k) c.push(args[k]);
+      bridge_NtQueryDirectoryFile();
+      c.g_esp += 40;
+      if (c.g_eax != STATUS_SUCCESS) return names;
+      names += (names.empty() ? "" : " ") +
+               std::string(reinterpret_cast<char*>(guest_base + kBuffer + 64), ld32(kBuffer + 60));
+    }
+  };
+  struct Own {
+    const char* name;
+    const char* text;
+    std::string short_name;  // the host's, or one of that form where the host gives none
+  } owns[] = {{kFilesOsRenameNote, "renames of the game program, left half done\n", ""},
+              {"torvale.lock", "", ""}};
+  for (Own& own : owns) {
+    put(save / own.name, own.text);
+    own.short_name = short_name_of(save / own.name);
+    if (own.short_name.empty()) own.short_name = std::string(own.name).substr(0, 4) + "~1.XYZ";
+  }
+  EXPECT_EQ(listed(), "Partition1.img UserData");
+  files_os_test_hooks().before = count_make_steps;
+  for (const bool there : {true, false}) {
+    for (const Own& own : owns) {
+      SCOPED_TRACE(std::string(own.name) + (there ? " there" : " not there"));
+      if (!there) fs::remove(save / own.name);
+      std::string upper = own.name;
+      for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      const std::string spellings[] = {own.name, upper, std::string(own.name) + ".",
+                                       std::string(own.name) + " ", own.short_name};
+      for (const std::string& spelling : spellings) {
+        SCOPED_TRACE("as \"" + spelling + "\"");
+        root_dir = folder;
+        for (const uint32_t disposition : {1u, 4u})
+          EXPECT_EQ(create(spelling.c_str(), 0xC0010000, disposition), STATUS_OBJECT_NAME_NOT_FOUND)
+              << disposition;
+        for (const uint32_t disposition : {0u, 2u, 3u, 5u})
+          EXPECT_EQ(create(spelling.c_str(), 0xC0010000, disposition), STATUS_ACCESS_DENIED)
+              << disposition;
+        EXPECT_EQ(create(spelling.c_str(), 0x80000000, 1, 0x21), STATUS_OBJECT_NAME_NOT_FOUND);
+        EXPECT_EQ(create(spelling.c_str(), 0x80000000, 3, 0x21), STATUS_ACCESS_DENIED);
+        EXPECT_EQ(create((spelling + "\\x").c_str(), 0x80000000, 1), STATUS_OBJECT_PATH_NOT_FOUND);
+        EXPECT_EQ(full_attributes(spelling.c_str()), STATUS_OBJECT_NAME_NOT_FOUND);
+        EXPECT_EQ(remove(spelling.c_str()), STATUS_OBJECT_NAME_NOT_FOUND);
+        for (const bool replace : {false, true})
+          EXPECT_EQ(rename_into_root(spelling, replace), STATUS_ACCESS_DENIED) << replace;
+        root_dir = 0;
+        EXPECT_EQ(text(save / "UserData" / "mine.sav"), "mine");
+      }
+      if (there) {
+        EXPECT_EQ(text(save / own.name), own.text);
+      } else {
+        EXPECT_FALSE(fs::exists(save / own.name));
+      }
+    }
+    EXPECT_EQ(listed(), "Partition1.img UserData");
+  }
+  files_os_test_hooks().before = nullptr;
+  EXPECT_EQ(g_make_steps.load(), 0);
+  // What is the guest's beside them stays so, a file of its own under a name of the short form
+  // as well.
   root_dir = folder;
-  for (const uint32_t disposition : {0u, 2u, 3u, 5u}) {
-    EXPECT_EQ(create(kFilesOsRenameNote, 0x40000000, disposition), STATUS_ACCESS_DENIED)
-        << disposition;
-    EXPECT_FALSE(fs::exists(save / kFilesOsRenameNote)) << disposition;
-  }
-  const std::string note = "renames of the game program, left half done\n";
-  put(save / kFilesOsRenameNote, note);
-  for (const uint32_t disposition : {0u, 1u, 3u, 4u, 5u}) {
-    EXPECT_EQ(create(kFilesOsRenameNote, 0xC0010000, disposition), STATUS_ACCESS_DENIED)
-        << disposition;
-  }
-  EXPECT_EQ(full_attributes(kFilesOsRenameNote), STATUS_ACCESS_DENIED);
-  EXPECT_EQ(remove(kFilesOsRenameNote), STATUS_ACCESS_DENIED);
-  EXPECT_EQ(text(save / kFilesOsRenameNote), note);
   ASSERT_EQ(create("Partition1.img", 0x80000000, 1), STATUS_SUCCESS);
   close(ld32(kHandle));
+  const std::string image_short = short_name_of(save / "Partition1.img");
+  if (!image_short.empty()) {
+    ASSERT_EQ(create(image_short.c_str(), 0x80000000, 3), STATUS_SUCCESS);
+    close(ld32(kHandle));
+  }
   root_dir = 0;
+  EXPECT_EQ(rename_into_root("mine.sav", false), STATUS_SUCCESS);
+  EXPECT_EQ(text(save / "mine.sav"), "mine");
   close(folder);
 }
 

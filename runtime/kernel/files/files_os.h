@@ -191,8 +191,9 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
 // Closes any host handle (a file's, or another host object's). False (with the host error) when
 // the close was to delete the file (its handle marked, and no other handle of the file left open)
 // and the host could not (a read-only volume): the file stays. A deletion that waits for another
-// handle of the file (another program's) is no failure. A host that says nothing of a refusal
-// (Wine) is asked afterwards whether the file is still there with nothing else holding it.
+// handle of the file (another program's, whatever its access) is no failure. A host that says
+// nothing of a refusal (Wine) is asked afterwards whether the file is still there with nothing else
+// holding it, on a volume that takes no change.
 bool files_os_close(uint64_t handle);
 // A second handle of an open file or folder, as the host duplicates one (any other host object is
 // duplicated as the host does): the same file with the same access, sharing its position and its
@@ -309,8 +310,8 @@ inline bool files_mask_matches(const std::string& mask, const std::string& name)
 }
 
 // The text by which the host compares two paths: upper case by the host's own rule for file names
-// on a host whose names ignore case (Windows, and Wine, beyond ASCII too), the path as it is where
-// they do not.
+// on a host whose names ignore case (Windows, and Wine: each UTF-16 unit by the system's table, so
+// beyond ASCII too, but no letter beyond the basic plane), the path as it is where they do not.
 std::string files_os_path_key(const std::string& path);
 
 // ---- for tests ----------------------------------------------------------------------------------
@@ -319,8 +320,10 @@ std::string files_os_path_key(const std::string& path);
 // before the host call (after the checks the seam makes before that call), with the handle it uses
 // (0 for none) and the seam path it makes or renames to ("" for none). kList comes just before the
 // host reads a folder's entries for a listing, kDescribe while a listing describes one of them
-// (with its name; on Windows with the entry open).
-enum class FilesOsStep { kCreate, kRename, kRemove, kRead, kWrite, kList, kDescribe };
+// (with its name; on Windows with the entry open), kLook just before the seam looks again at a
+// name that an open did not find (on Windows the search that tells a link to nothing, on POSIX once
+// the walk found the name missing), with the path.
+enum class FilesOsStep { kCreate, kRename, kRemove, kRead, kWrite, kList, kDescribe, kLook };
 struct FilesOsTestHooks {
   void (*before)(FilesOsStep step, uint64_t handle, const std::string& path) = nullptr;
 };

@@ -668,13 +668,15 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
   Walked w;
   if (!walk(path, &w)) return missing(w);
   Fd fd;
-  bool created = false;
+  bool created = false, looked = false;
   for (int attempt = 0;; ++attempt) {
     if (w.exists && S_ISLNK(w.st.st_mode) && !link_itself) {
       if (!follow_leaf(&w)) return missing(w);
       continue;
     }
     if (!w.exists) {
+      if (!looked) files_os_step(FilesOsStep::kLook, 0, path);
+      looked = true;
       if (!creates || link_itself || w.leaf == ".") {
         fail(kHostErrorFileNotFound);
         return missing(w);

@@ -4,6 +4,7 @@
 // not look.
 #include <windows.h>
 #include <winioctl.h>
+#include <winternl.h>
 
 #include "runtime/core/env_switches.h"
 #include "runtime/core/shared_mutex.h"
@@ -11,6 +12,7 @@
 #include "runtime/kernel/files/files_win32.h"
 #include "runtime/kernel/rtl_host.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -414,28 +416,39 @@ bool judged(HANDLE h, bool made, uint32_t flags, const FilesOsReach& reach) {
 
 // True when the host has an entry of this name in its folder that it cannot follow: a link to
 // nothing, or to a folder or file that cannot be reached. Windows opens such a link as itself, and
-// finds it in a search for its name; Wine shows none of it, but its search for the one name
-// answers "no more files" (a name it found and could not describe) where it answers "file not
-// found" for a name that is not there. Where such a link leads cannot be told.
+// finds it in a search for its name, marked as a link; Wine shows none of it, but its search for
+// the one name answers "no more files" (a name it found and could not describe) where it answers
+// "file not found" for a name that is not there. Where such a link leads cannot be told. A name
+// that another program or thread makes while it is looked at is none: the search then describes a
+// plain file or folder, or the name opens when it is tried again (a link is judged as it is when
+// it is judged, twice alike).
 bool leads_nowhere(const std::string& path) {
   const std::wstring wide = files_wide(path);
   if (wide.empty() || wide.find_first_of(L"*?<>\"") != std::wstring::npos) return false;
   const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  HANDLE h = CreateFileW(wide.c_str(), 0, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                         nullptr);
-  if (h != INVALID_HANDLE_VALUE) {
-    CloseHandle(h);
-    return false;
-  }
-  const DWORD error = GetLastError();
-  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
-  WIN32_FIND_DATAW found;
-  h = FindFirstFileExW(wide.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-  if (h != INVALID_HANDLE_VALUE) {
+  // False when the name opens, or fails otherwise than as a name that is not there.
+  const auto misses = [&] {
+    const HANDLE h = CreateFileW(wide.c_str(), 0, share, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      return false;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  };
+  // True when the search finds the name as a link (or as a name it cannot describe).
+  const auto found_as_link = [&] {
+    WIN32_FIND_DATAW found;
+    const HANDLE h =
+        FindFirstFileExW(wide.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_NO_MORE_FILES;
     FindClose(h);
-    return true;
-  }
-  return GetLastError() == ERROR_NO_MORE_FILES;
+    return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  };
+  if (!misses()) return false;
+  files_os_step(FilesOsStep::kLook, 0, path);
+  return found_as_link() && misses() && found_as_link();
 }
 
 // A name that is not there is judged by the deepest folder on its path that is, so that a name
@@ -544,6 +557,31 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
   return keep(h, access, flags);
 }
 
+namespace {
+
+// True when the file or folder of this name takes a change of its own: its attributes set again as
+// they are (which, on a volume that takes writes, changes no time or attribute the guest is told).
+bool takes_changes(const std::wstring& name, uint64_t volume, uint64_t index) {
+  const HANDLE h =
+      CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FILE_BASIC_INFO now{};
+  uint64_t v = 0, i = 0;
+  bool ok = identity(h, &v, &i) && v == volume && i == index &&
+            GetFileInformationByHandleEx(h, FileBasicInfo, &now, sizeof now) != 0;
+  if (ok) {
+    FILE_BASIC_INFO same{};  // times of 0 stay as they are
+    same.FileAttributes = now.FileAttributes;
+    ok = SetFileInformationByHandle(h, FileBasicInfo, &same, sizeof same) != 0;
+  }
+  CloseHandle(h);
+  return ok;
+}
+
+}  // namespace
+
 bool files_os_close(uint64_t handle) {
   std::shared_ptr<Held> held;
   {
@@ -563,10 +601,12 @@ bool files_os_close(uint64_t handle) {
   // The host deletes a marked file at its last close without a word when it cannot (Wine on a
   // read-only volume), and, when another handle of the file is open (another program's, or one of
   // this process), once that one closes: Wine then still opens the file by its name, and answers
-  // every such file as not pending deletion. So the file is looked for afterwards, with no handle of
-  // this side open that the look does not know of (the brief ones are set aside meanwhile), and
+  // every such file as not pending deletion. So the file is looked for afterwards, with no handle
+  // of this side open that the look does not know of (the brief ones are set aside meanwhile), and
   // only where nothing else holds it: a look that shares nothing finds another program's handle by
-  // its sharing. A file still there, that nothing holds, stays: the host refused its deletion.
+  // its sharing, and one that takes part in no sharing leaves the file able to take a change. A
+  // file still there, that nothing holds, on a volume that takes no change stays: the host refused
+  // its deletion.
   files_os_step(FilesOsStep::kRemove, handle, std::string());
   held->stepped = true;
   uint64_t volume = 0, index = 0;
@@ -582,11 +622,19 @@ bool files_os_close(uint64_t handle) {
   const bool stays = identity(look, &v, &i) && v == volume && i == index;
   CloseHandle(look);
   if (!stays) return true;
-  std::lock_guard<std::mutex> hold(s_lock);
-  for (const auto& [value, other] : s_held) {
-    uint64_t ov = 0, oi = 0;
-    if (other->owned && identity(other->h, &ov, &oi) && ov == volume && oi == index) return true;
+  {
+    std::lock_guard<std::mutex> hold(s_lock);
+    for (const auto& [value, other] : s_held) {
+      uint64_t ov = 0, oi = 0;
+      if (other->owned && identity(other->h, &ov, &oi) && ov == volume && oi == index) return true;
+    }
   }
+  // A handle of another program that reads, writes and deletes nothing (attributes alone, or no
+  // access) takes no part in any sharing, so the look cannot see it; Wine then deletes the file at
+  // that handle's close, as Windows does. What tells such a wait from a host that refused the
+  // deletion (a read-only volume) is whether the file takes a change: its own attributes set
+  // again, which changes nothing the guest is told.
+  if (takes_changes(name, volume, index)) return true;
   SetLastError(ERROR_ACCESS_DENIED);
   return false;
 }
@@ -1161,16 +1209,22 @@ bool files_os_list(uint64_t folder, const std::string& mask, std::vector<FilesOs
 }
 
 std::string files_os_path_key(const std::string& path) {
-  // Upper case by the host's own rule for file names (the file system's, not a language's): the
-  // rule by which Windows, and Wine, match names, so that the names the host takes for one are one
-  // here too, beyond ASCII as well.
-  const std::wstring wide = files_wide(path);
-  if (wide.empty()) return std::string();
+  // Upper case by the host's own rule for file names: the system's table of upper-case units
+  // (RtlUpcaseUnicodeString), applied to each UTF-16 unit on its own, as Windows, and Wine, match
+  // names. A language's rule (LCMapStringEx) would also fold letters beyond the basic plane (the
+  // two halves of a surrogate pair as one character), which name different files to the host.
+  using Upcase = LONG(WINAPI*)(UNICODE_STRING*, const UNICODE_STRING*, BOOLEAN);
+  static const Upcase upcase = reinterpret_cast<Upcase>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlUpcaseUnicodeString")));
+  std::wstring wide = files_wide(path);
+  if (wide.empty() || upcase == nullptr) return path;
   std::wstring upper(wide.size(), L'\0');
-  const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(),
-                              static_cast<int>(wide.size()), upper.data(),
-                              static_cast<int>(upper.size()), nullptr, nullptr, 0);
-  if (n <= 0) return path;
-  upper.resize(static_cast<size_t>(n));
+  // In runs that a counted string can hold: each unit is upper-cased on its own.
+  constexpr size_t kRun = 0x7FF0;
+  for (size_t at = 0; at < wide.size(); at += kRun) {
+    const USHORT bytes = static_cast<USHORT>(std::min(kRun, wide.size() - at) * sizeof(wchar_t));
+    UNICODE_STRING from{bytes, bytes, wide.data() + at}, to{0, bytes, upper.data() + at};
+    if (upcase(&to, &from, FALSE) < 0) return path;
+  }
   return files_utf8(upper.c_str());
 }

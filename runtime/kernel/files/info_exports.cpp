@@ -133,6 +133,12 @@ uint32_t query_directory(uint64_t dir, HostIoStatus* io, uint32_t record, uint32
       listed = files_os_list(dir, pattern.substr(path.size() + 1), &s->entries);
     }
     if (!listed) return no_more();
+    // The program's own files are none of the guest's.
+    if (files_holds_own_files(path)) {
+      std::erase_if(s->entries, [&path](const FilesOsEntry& e) {
+        return files_is_own_file(path + "\\" + files_os_ansi_to_utf8(e.name.data(), e.name.size()));
+      });
+    }
     s->active = true;
   }
   while (s->next < s->entries.size() && dot_entry(s->entries[s->next])) ++s->next;
@@ -148,12 +154,14 @@ thread_local char t_rename_name[1024];
 
 // True when a target whose folder has the final path `final_target` up to its last '\\' keeps the
 // rename of a file in confinement folder `folder` to that folder's own tree: the target is no
-// confinement folder (or a drive root's folder) and its folder lies inside `folder`.
+// confinement folder (or a drive root's folder) nor a file of the program's own, and its folder
+// lies inside `folder`.
 bool rename_target_confined(const std::string& folder, const std::string& final_target) {
   const size_t cut = final_target.find_last_of('\\');
   if (cut == std::string::npos || cut == 0 || cut + 1 >= final_target.size()) return false;
   const std::string final_parent = final_target.substr(0, cut);
-  return files_confinement_of(final_parent) == folder && !files_is_protected_folder(final_target);
+  return files_confinement_of(final_parent) == folder && !files_is_protected_folder(final_target) &&
+         !files_is_own_file(final_target);
 }
 
 // True when a rename of the file at final path `from` to `target` keeps to the folder's own tree:
@@ -198,7 +206,9 @@ uint32_t file_rename(uint64_t handle, const char* name, uint64_t root, bool repl
                current.c_str(), target.c_str());
     return STATUS_ACCESS_DENIED;
   };
-  if (!rename_confined(from, target)) return refused();
+  // A file of the program's own is none of the guest's: no rename onto its name, whether it is
+  // there or not.
+  if (files_names_own_file(target, true) || !rename_confined(from, target)) return refused();
   const FilesOsReach reach = [&folder](const std::string& final_target) {
     return rename_target_confined(folder, final_target);
   };

@@ -165,6 +165,7 @@ uint32_t file_last_open_error() { return g_last_open_error.load(); }
 void file_last_open_error_set(uint32_t error) { g_last_open_error.store(error); }
 
 void open_reset_for_test() {
+  files_own_files_reset_for_test();
   {
     std::lock_guard<std::mutex> hold(g_hidden_lock);
     g_hidden_loaded = false;

@@ -70,14 +70,43 @@ std::string file_handle_path(uint64_t handle, size_t limit);
 //
 // The final path of an existing file or folder; "" when it cannot be opened.
 std::string files_final_path_of(const std::string& path);
-// True when the final path `final_path` lies inside a confinement folder (or is one), and is not
-// the program's own rename note (kFilesOsRenameNote of the save folder): the judge (FilesOsReach)
-// of the confined host calls.
+// True when the final path `final_path` lies inside a confinement folder (or is one), and is no
+// file of the program's own (files_own_file_add, below) nor lies beneath one: the judge
+// (FilesOsReach) of the confined host calls.
 bool files_reach_inside(const std::string& final_path);
 // True when the final path lies inside the save or the user-data folder (the innermost
-// confinement folder that holds it is one of them): the judge of the renames that the rename note
-// finishes at start-up, which never reach into the game folder.
+// confinement folder that holds it is one of them), and is no file of the program's own: the judge
+// of the renames that the rename note finishes at start-up, which never reach into the game
+// folder.
 bool files_reach_saves(const std::string& final_path);
+
+// The program's own files in the folders the guest reaches: the rename note of the save folder,
+// and the files the program adds (the lock file of a save folder it claims, which lies beside the
+// partition images, where a folder open of a partition device leads). They are none of the
+// guest's: no listing shows them (files_is_own_file), and every guest call on their names, by any
+// spelling, answers as for a name that is not there, the files unchanged. A create or a rename onto
+// such a name, which could not be carried out without harming the program's file, is refused
+// (access denied) whether the file exists or not, and so is one in their folder onto a name of the
+// form the host gives files for short (which may be such a file's) unless it is a file of the
+// guest's own. (The judge, files_reach_inside, refuses them by their final path, every spelling
+// and link followed.)
+void files_own_file_add(const std::string& path);
+// True when the final path is one of the program's own files, or lies beneath one; whether the
+// folder of that final path holds one.
+bool files_is_own_file(const std::string& final_path);
+bool files_holds_own_files(const std::string& final_folder);
+// True when the host path names one of the program's own files by its own name in its folder (the
+// folder found by its final path, however the path reaches it), or, where the call `makes` a file
+// or folder or renames onto the name, names a name of the short form there that is no file of the
+// guest's: the call is answered as on a file of the program's own before the host sees the name.
+bool files_names_own_file(const std::string& path, bool makes);
+// After a call on `path` that files_reach_inside refused (kHostErrorOutside), the host error to
+// answer the guest with: kHostErrorFileNotFound where the call reached a file of the program's own
+// by that file's entry in its folder (its short name, say), kHostErrorPathNotFound where it went
+// through one as a folder on its way (as for folders that are not there), kHostErrorOutside where
+// it went there through a link (as a link that leads where the guest may not go), or was refused
+// for another reason.
+uint32_t files_own_refusal(const std::string& path);
 
 // The namespace of the three folders, held by every call that looks names up or changes them, so
 // that none sees another's change half made. A rename, which may take several host steps (on
@@ -137,4 +166,6 @@ struct OpenHooks {
 };
 OpenHooks& open_hooks();
 
+// (Also forgets the files given to files_own_file_add: files_own_files_reset_for_test.)
 void open_reset_for_test();
+void files_own_files_reset_for_test();

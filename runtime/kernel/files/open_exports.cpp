@@ -30,8 +30,8 @@ char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c -
 // The guest return address of the kernel call in progress.
 uint32_t kernel_return_address() { return guest_ctx().g_kernel_ret; }
 
-uint32_t open_failed(const std::string& path, HostIoStatus* io) {
-  const uint32_t error = files_os_last_error();
+uint32_t open_failed(const std::string& path, HostIoStatus* io,
+                     uint32_t error = files_os_last_error()) {
   file_last_open_error_set(error);
   kernel_log(kKernelLogWarn, "FILE", "NtCreateFile FAILED: %s (err=%lu)", path.c_str(),
              static_cast<unsigned long>(error));
@@ -54,15 +54,44 @@ uint32_t open_refused(const std::string& path, HostIoStatus* io, uint32_t why = 
   return STATUS_ACCESS_DENIED;
 }
 
-// True when `path` names a link (the name itself opens) whose target does not exist.
+// A create of the name of one of the program's own files (or, where `makes`, of a name that may
+// reach one), or an open that reached one: answered as a name that is not there, and a create,
+// which could not be made without harming the program's file, refused whether the file exists or
+// not.
+uint32_t open_own_refused(const std::string& path, HostIoStatus* io, bool makes) {
+  kernel_log(kKernelLogWarn, "FILE", "NtCreateFile: %s is the program's own, none of the title's",
+             path.c_str());
+  if (!makes) return open_failed(path, io, kHostErrorFileNotFound);
+  file_last_open_error_set(kHostErrorAccessDenied);
+  io->status = STATUS_ACCESS_DENIED;
+  io->information = 0;
+  return STATUS_ACCESS_DENIED;
+}
+
+// The answer to an open that the host seam refused (`why`): as open_refused, but where the open
+// reached a file of the program's own, as for a name that is not there (files_own_refusal).
+uint32_t open_refusal(const std::string& path, HostIoStatus* io, uint32_t why, bool makes) {
+  if (why == kHostErrorOutside) {
+    const uint32_t seen = files_own_refusal(path);
+    if (seen == kHostErrorFileNotFound) return open_own_refused(path, io, makes);
+    if (seen == kHostErrorPathNotFound) return open_failed(path, io, seen);
+  }
+  return open_refused(path, io, why);
+}
+
+// True when `path` names a link (the name itself opens) whose target does not exist: still a link
+// once its target was looked for (a name removed meanwhile is none).
 bool names_a_link_to_nothing(const std::string& path) {
-  const uint64_t link = files_os_open(path, 0, kHostShareAll, kHostOpenExisting,
-                                      kHostFlagBackupSemantics | kHostFlagOpenReparsePoint);
-  if (link == 0) return false;
-  files_os_close(link);
+  const auto link_opens = [&] {
+    const uint64_t link = files_os_open(path, 0, kHostShareAll, kHostOpenExisting,
+                                        kHostFlagBackupSemantics | kHostFlagOpenReparsePoint);
+    if (link != 0) files_os_close(link);
+    return link != 0;
+  };
+  if (!link_opens()) return false;
   const uint64_t target =
       files_os_open(path, 0, kHostShareAll, kHostOpenExisting, kHostFlagBackupSemantics);
-  if (target == 0) return true;
+  if (target == 0) return link_opens();
   files_os_close(target);
   return false;
 }
@@ -103,22 +132,46 @@ std::string files_final_path_of(const std::string& path) {
 
 namespace {
 
-// The keys of the final paths of the three folders, found again whenever the folders change.
+// The keys of the final paths of the three folders, found again whenever the folders change, and
+// those of the program's own files.
 struct Folders {
   std::string game, save, user;
+  uint64_t own_added = 0;           // files_own_file_add calls taken in
   std::vector<std::string> finals;  // of each folder found
   std::vector<std::string> saves;   // of the save and user-data folders found
-  std::string note;                 // of the rename note (kFilesOsRenameNote) of the save folder
+  std::vector<std::string> own;     // own_key of each of the program's own files
 };
 std::mutex g_folders_lock;
+std::vector<std::string> g_own_added;  // the paths files_own_file_add was given (under the lock)
+
+// The key by which the program's own files are known: the host's key, and ASCII case ignored as
+// well (as the POSIX side finds names).
+std::string own_key(const std::string& p) {
+  std::string key = files_os_path_key(p);
+  for (char& ch : key)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return key;
+}
+
+// The file of the program's own named by a path's own_key `k`, or the one it lies beneath; "" for
+// none.
+std::string own_holding(const std::vector<std::string>& own, const std::string& k) {
+  for (const std::string& o : own)
+    if (k == o || (k.size() > o.size() && k.compare(0, o.size(), o) == 0 && k[o.size()] == '\\'))
+      return o;
+  return std::string();
+}
 
 Folders confinement_folders() {
   static Folders cached;
+  std::vector<std::string> own_added;
   {
     std::lock_guard<std::mutex> hold(g_folders_lock);
     if (!cached.finals.empty() && cached.game == paths_game_dir() &&
-        cached.save == paths_save_dir() && cached.user == paths_user_dir())
+        cached.save == paths_save_dir() && cached.user == paths_user_dir() &&
+        cached.own_added == g_own_added.size())
       return cached;
+    own_added = g_own_added;
   }
   // Found without the lock held: the host calls that find them take the seam's own locks, which a
   // caller holding this one must not wait for.
@@ -126,18 +179,35 @@ Folders confinement_folders() {
   found.game = paths_game_dir();
   found.save = paths_save_dir();
   found.user = paths_user_dir();
+  found.own_added = own_added.size();
   for (const std::string* folder : {&found.game, &found.save, &found.user}) {
     if (folder->empty()) continue;
     const std::string f = files_final_path_of(*folder);
     if (f.empty()) continue;
     found.finals.push_back(files_os_path_key(f));
     if (folder != &found.game) found.saves.push_back(found.finals.back());
-    if (folder == &found.save) found.note = files_os_path_key(f + "\\" + kFilesOsRenameNote);
+  }
+  // The rename note of the save folder, and the files the program added, each by the final path of
+  // its folder.
+  if (!found.save.empty()) own_added.push_back(found.save + "\\" + kFilesOsRenameNote);
+  for (const std::string& p : own_added) {
+    const size_t cut = p.find_last_of("\\/");
+    if (cut == std::string::npos || cut == 0) continue;
+    std::string f = files_final_path_of(p.substr(0, cut));
+    if (f.empty()) {  // a folder not (yet) there: as it is named, in the seam's form
+      f = p.substr(0, cut);
+      std::replace(f.begin(), f.end(), '/', '\\');
+    }
+    found.own.push_back(own_key(f + "\\" + p.substr(cut + 1)));
   }
   std::lock_guard<std::mutex> hold(g_folders_lock);
   cached = found;
   return found;
 }
+
+// The program's own file that the last judgement of this thread (files_reach_inside) refused the
+// call for reaching; "" when it refused none so.
+thread_local std::string t_own_reached;
 
 bool inside_or_is(const std::string& key, const std::string& folder) {
   if (folder.empty() || key.compare(0, folder.size(), folder) != 0) return false;
@@ -160,11 +230,13 @@ std::string files_confinement_of(const std::string& p) {
 }
 
 bool files_reach_inside(const std::string& final_path) {
+  t_own_reached.clear();
   if (final_path.empty()) return false;
   const Folders folders = confinement_folders();
-  const std::string key = files_os_path_key(final_path);
-  // The program's own rename note is none of the guest's files.
-  return !innermost(key, folders.finals).empty() && key != folders.note;
+  if (innermost(files_os_path_key(final_path), folders.finals).empty()) return false;
+  // The program's own files are none of the guest's.
+  t_own_reached = own_holding(folders.own, own_key(final_path));
+  return t_own_reached.empty();
 }
 
 bool files_reach_saves(const std::string& final_path) {
@@ -172,7 +244,90 @@ bool files_reach_saves(const std::string& final_path) {
   const Folders folders = confinement_folders();
   const std::string holder = innermost(files_os_path_key(final_path), folders.finals);
   return !holder.empty() &&
-         std::find(folders.saves.begin(), folders.saves.end(), holder) != folders.saves.end();
+         std::find(folders.saves.begin(), folders.saves.end(), holder) != folders.saves.end() &&
+         own_holding(folders.own, own_key(final_path)).empty();
+}
+
+void files_own_file_add(const std::string& path) {
+  std::lock_guard<std::mutex> hold(g_folders_lock);
+  g_own_added.push_back(path);
+}
+
+void files_own_files_reset_for_test() {
+  std::lock_guard<std::mutex> hold(g_folders_lock);
+  g_own_added.clear();
+}
+
+bool files_is_own_file(const std::string& final_path) {
+  return !final_path.empty() &&
+         !own_holding(confinement_folders().own, own_key(final_path)).empty();
+}
+
+bool files_holds_own_files(const std::string& final_folder) {
+  const Folders folders = confinement_folders();
+  if (folders.own.empty() || final_folder.empty()) return false;
+  const std::string key = own_key(final_folder);
+  for (const std::string& o : folders.own)
+    if (o.compare(0, o.find_last_of('\\'), key) == 0) return true;
+  return false;
+}
+
+namespace {
+
+// A name of the form the host gives a file for short (eight characters at most, one '~' among
+// them, and an extension of three at most): under it a file of the program's own may be reached.
+bool short_name_form(const std::string& leaf) {
+  const size_t dot = leaf.find('.');
+  const size_t base = dot == std::string::npos ? leaf.size() : dot;
+  const size_t ext = dot == std::string::npos ? 0 : leaf.size() - dot - 1;
+  return base >= 1 && base <= 8 && leaf.find('~') < base &&
+         (dot == std::string::npos ||
+          (ext >= 1 && ext <= 3 && leaf.find('.', dot + 1) == std::string::npos));
+}
+
+// The folder part of a path, as the host opens it ("" when it has none).
+std::string parent_of(const std::string& path) {
+  const size_t cut = path.find_last_of("\\/");
+  if (cut == std::string::npos || cut == 0) return std::string();
+  std::string parent = path.substr(0, cut);
+  if (parent.back() == ':') parent.push_back('\\');
+  return parent;
+}
+
+}  // namespace
+
+bool files_names_own_file(const std::string& path, bool makes) {
+  const Folders folders = confinement_folders();
+  const size_t cut = path.find_last_of("\\/");
+  if (folders.own.empty() || cut == std::string::npos || cut + 1 >= path.size()) return false;
+  const std::string leaf = path.substr(cut + 1);
+  const std::string leaf_key = "\\" + own_key(leaf);
+  bool named = false;
+  for (const std::string& o : folders.own)
+    named = named || (o.size() > leaf_key.size() &&
+                      o.compare(o.size() - leaf_key.size(), leaf_key.size(), leaf_key) == 0);
+  const bool short_form = makes && short_name_form(leaf);
+  if (!named && !short_form) return false;
+  // The folder that holds the name, by its final path, however the guest reached it.
+  const std::string folder = files_final_path_of(parent_of(path));
+  if (folder.empty()) return false;
+  if (named && !own_holding(folders.own, own_key(folder + "\\" + leaf)).empty()) return true;
+  if (!short_form) return false;
+  if (!files_holds_own_files(folder)) return false;
+  // There, such a name is made only where it is a file of the guest's own already.
+  const std::string reached = files_final_path_of(path);
+  return reached.empty() || !own_holding(folders.own, own_key(reached)).empty();
+}
+
+uint32_t files_own_refusal(const std::string& path) {
+  const std::string own = t_own_reached;
+  if (own.empty()) return kHostErrorOutside;
+  const std::string folder = files_final_path_of(parent_of(path));
+  if (folder.empty()) return kHostErrorPathNotFound;
+  const std::string key = own_key(folder);
+  if (!own_holding({own}, key).empty()) return kHostErrorPathNotFound;
+  if (key == own.substr(0, own.find_last_of('\\'))) return kHostErrorFileNotFound;
+  return kHostErrorOutside;
 }
 
 FilesNamespaceHold::FilesNamespaceHold(FilesNamespaceUse use) : use_(use) {
@@ -262,6 +417,11 @@ uint32_t nt_create_file_host(uint64_t* handle, uint32_t desired, const HostObjec
   // No rename of another guest thread comes between the checks of where the name leads and the
   // open, nor is half done when the open looks the name up.
   const FilesNamespaceHold names(FilesNamespaceUse::kSee);
+  // Whether the open may make what it names: a folder for FILE_CREATE and FILE_OPEN_IF, a file for
+  // every disposition but open and overwrite.
+  const bool makes = (options & 1) ? (disposition == 2 || disposition == 3)
+                                   : (disposition != 1 && disposition != 4);
+  if (files_names_own_file(path, makes)) return open_own_refused(path, io, makes);
 
   if (options & 1) {  // FILE_DIRECTORY_FILE
     std::string dir = path;
@@ -270,7 +430,7 @@ uint32_t nt_create_file_host(uint64_t* handle, uint32_t desired, const HostObjec
     uint32_t refused = 0;
     const uint64_t probe =
         open_confined(dir, 0, kHostShareAll, kHostOpenExisting, kHostFlagBackupSemantics, &refused);
-    if (refused != 0) return open_refused(path, io, refused);
+    if (refused != 0) return open_refusal(path, io, refused, makes);
     const bool file = probe != 0 && files_os_facts(probe, &facts) &&
                       !(facts.attributes & kHostAttributeDirectory);
     if (probe != 0) files_os_close(probe);
@@ -285,11 +445,11 @@ uint32_t nt_create_file_host(uint64_t* handle, uint32_t desired, const HostObjec
       if (files_parent_outside(dir)) return open_refused(path, io);
       if (!files_os_create_dir(dir, files_reach_inside) &&
           files_os_last_error() == kHostErrorOutside)
-        return open_refused(path, io);
+        return open_refusal(path, io, kHostErrorOutside, makes);
     }
     const uint64_t h = open_confined(dir, access, sharing, kHostOpenExisting,
                                      kHostFlagBackupSemantics, &refused);
-    if (refused != 0) return open_refused(path, io, refused);
+    if (refused != 0) return open_refusal(path, io, refused, makes);
     if (h == 0) return open_failed(path, io);
     *handle = h;
     read_overlay_detach(*handle);
@@ -310,7 +470,7 @@ uint32_t nt_create_file_host(uint64_t* handle, uint32_t desired, const HostObjec
       if (files_os_path_facts(path, &facts) && !(facts.attributes & kHostAttributeDirectory) &&
           facts.size != 0) {
         h = open_confined(path, access, sharing, kHostOpenExisting, flags, &refused);
-        if (refused != 0) return open_refused(path, io, refused);
+        if (refused != 0) return open_refusal(path, io, refused, makes);
         if (h != 0) {
           truncate_pending_take(h);
           if (!truncate_pending_add(h)) file_truncate_keep_position(h);
@@ -319,7 +479,7 @@ uint32_t nt_create_file_host(uint64_t* handle, uint32_t desired, const HostObjec
     }
     if (h == 0) {
       h = open_confined(path, access, sharing, file_disposition_map(disposition), flags, &refused);
-      if (refused != 0) return open_refused(path, io, refused);
+      if (refused != 0) return open_refusal(path, io, refused, makes);
       if (h == 0) return open_failed(path, io);
       truncate_pending_take(h);
     }
@@ -482,12 +642,18 @@ void bridge_NtDeleteFile() {
     return;
   }
   // Deleted through a handle whose final path is judged first, so that a link cannot lead the
-  // delete outside the folder (a link itself, where the host opens it as such, is what goes).
+  // delete outside the folder (a link itself, where the host opens it as such, is what goes). A
+  // file of the program's own is as a name that is not there.
   const FilesNamespaceHold names(FilesNamespaceUse::kSee);
+  if (files_names_own_file(path, false)) {
+    c.g_eax = STATUS_OBJECT_NAME_NOT_FOUND;
+    return;
+  }
   const uint64_t h = files_os_open(path, kHostDelete, kHostShareAll, kHostOpenExisting,
                                    kHostFlagBackupSemantics | kHostFlagOpenReparsePoint,
                                    files_reach_inside);
-  if (h == 0 && files_os_last_error() != kHostErrorOutside) {
+  if (h == 0 && (files_os_last_error() != kHostErrorOutside ||
+                 files_own_refusal(path) != kHostErrorOutside)) {
     c.g_eax = STATUS_OBJECT_NAME_NOT_FOUND;
     return;
   }
@@ -530,9 +696,15 @@ void bridge_NtQueryFullAttributesFile() {
   uint32_t error = 0;
   if (info != 0 && object_name_to_host_path(attr.RootDirectory, name.Buffer, &path)) {
     const FilesNamespaceHold names(FilesNamespaceUse::kSee);
-    h = files_os_open(path, 0, kHostShareAll, kHostOpenExisting, kHostFlagBackupSemantics,
-                      files_reach_inside);
-    if (h == 0) error = files_os_last_error();
+    // A file of the program's own is as a name that is not there.
+    if (files_names_own_file(path, false)) {
+      error = kHostErrorFileNotFound;
+    } else {
+      h = files_os_open(path, 0, kHostShareAll, kHostOpenExisting, kHostFlagBackupSemantics,
+                        files_reach_inside);
+      if (h == 0) error = files_os_last_error();
+      if (h == 0 && error == kHostErrorOutside) error = files_own_refusal(path);
+    }
   }
   const bool have = h != 0 && files_os_facts(h, &f);
   if (h != 0) files_os_close(h);
