@@ -1,5 +1,6 @@
 // The host's own files on POSIX hosts (see host_file.h).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -12,6 +13,17 @@
 
 FILE* host_file_open(const char* path, const char* mode) {
   if (mode[0] != 'w') return std::fopen(path, mode);
+  // A device or a pipe of that name (a log sent to /dev/null, say) is written as it is, never
+  // removed: removing it would take the node from every other program.
+  struct stat st;
+  if (::lstat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) &&
+      !S_ISDIR(st.st_mode)) {
+    const int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    FILE* f = ::fdopen(fd, "wb");
+    if (f == nullptr) ::close(fd);
+    return f;
+  }
   // Made anew where nothing is: an old file or a link of that name goes first (on POSIX "w" and
   // "wb" are one mode).
   if (!host_file_remove(path)) return nullptr;

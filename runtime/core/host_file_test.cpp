@@ -16,7 +16,9 @@
 #include "runtime/core/testing/test_unix_win32.h"
 #else
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -349,6 +351,37 @@ TEST_F(HostFile, AFileMadeAnewNeverWritesThroughALink) {
   EXPECT_EQ(read_all(dir_ + "/crash.txt"), "report");
   EXPECT_EQ(entries(dir_), (std::vector<std::string>{"crash.txt", "outside.txt", "settings.ini",
                                                      "settings.ini.new-" + host_file_writer_id()}));
+}
+
+// A device or a pipe of the name is written as it is and stays (a log sent to /dev/null never
+// removes the node from the system).
+TEST_F(HostFile, AFileMadeAnewAtADeviceOrAPipeWritesIntoItAndKeepsIt) {
+  const std::string pipe = dir_ + "/voice.pcm";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  FILE* f = host_file_open(pipe.c_str(), "w");
+  ASSERT_NE(f, nullptr) << host_file_error_text();
+  std::fputs("pcm", f);
+  std::fclose(f);
+  char got[8] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 3);
+  EXPECT_STREQ(got, "pcm");
+  ::close(reader);
+  struct stat st;
+  ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  // A node like /dev/null, made in the test's own folder (as root, as CI runs).
+  const std::string device = dir_ + "/null";
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "making a device node needs the rights of root";
+  f = host_file_open(device.c_str(), "w");
+  ASSERT_NE(f, nullptr) << host_file_error_text();
+  EXPECT_GT(std::fputs("log", f), -1);
+  EXPECT_EQ(std::fclose(f), 0);
+  ASSERT_EQ(::lstat(device.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 #endif
 
