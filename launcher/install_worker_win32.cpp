@@ -430,7 +430,7 @@ enum class Aside {
 };
 
 std::wstring new_copy_shown(const wchar_t* game_dir) {
-  return game_dir + std::wstring(kStageSuffix);
+  return game_dir + std::wstring(kInstallStageSuffix);
 }
 
 // "<game folder>.installing" and what it holds; all paths in the long form, each with its own path
