@@ -527,6 +527,8 @@ StageOpen stage_open(Stage* st, bool create, DWORD* error) {
       *error = e;
       continue;
     }
+    // The folder made for the job goes with it (it is empty: its lock file could not be made).
+    if (made) root.remove();
     *error = e;
     return StageOpen::kFailed;
   }
