@@ -724,18 +724,23 @@ TEST_F(InstallReplaceTest, AFullOrReadOnlyVolumeIsToldWithTheWritingSideAndTheRe
     EXPECT_FALSE(fs::exists(stage()));
   }
   // The new copy's folder, or its lock file, is what finds no inode left: told the same way, and
-  // nothing of the new copy's folder stays (before: the folder made for it stayed, empty).
+  // nothing of the new copy's folder stays (before: the folder made for it stayed, empty). With
+  // less than a megabyte free the volume may as well be out of bytes: told as full.
   const struct {
     const char* what;
     int inodes;  // the volume's root, the game folder and its 3 files, and the new copy's folder
-  } beside[] = {{"the new copy's folder", 5}, {"its lock file", 6}};
+    int kib;
+  } beside[] = {{"the new copy's folder", 5, 80 * 1024},
+                {"its lock file", 6, 80 * 1024},
+                {"its lock file, less than a megabyte free", 6, 1000}};
   const TestDiscNode installed = TestDiscNode::folder(
       "", {TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1)),
            TestDiscNode::file("readme.txt", 17, 5), TestDiscNode::file("STARTUP.IDX", 1, 6)});
   for (const auto& c : beside) {
     SCOPED_TRACE(c.what);
-    const fs::path at = root_ / (std::string("no_inodes_") + std::to_string(c.inodes));
-    SmallVolume volume(at, 80 * 1024, "nr_inodes=" + std::to_string(c.inodes));
+    const fs::path at =
+        root_ / ("no_inodes_" + std::to_string(c.inodes) + "_" + std::to_string(c.kib));
+    SmallVolume volume(at, c.kib, "nr_inodes=" + std::to_string(c.inodes));
     ASSERT_TRUE(volume.made()) << "mounting a small volume needs the rights of root";
     game_ = at / "game_files";
     write_tree(installed, game_);
@@ -744,11 +749,15 @@ TEST_F(InstallReplaceTest, AFullOrReadOnlyVolumeIsToldWithTheWritingSideAndTheRe
     EXPECT_EQ(j->status, kInstallFailed);
     const std::wstring message = j->message;
     const std::wstring head = L"The new copy of the game files could not be made in " +
-                              stage().wstring() +
-                              L", beside the game folder. The volume can hold no more files or "
-                              L"folders, though it still has ";
-    EXPECT_EQ(message.substr(0, head.size()), head) << wide_to_narrow(message);
-    EXPECT_TRUE(ends_with(message, L" MB free.")) << wide_to_narrow(message);
+                              stage().wstring() + L", beside the game folder. ";
+    const std::wstring entries =
+        head + L"The volume can hold no more files or folders, though it still has ";
+    if (c.kib < 1024) {
+      EXPECT_EQ(message, head + reason(ERROR_DISK_FULL));
+    } else {
+      EXPECT_EQ(message.substr(0, entries.size()), entries) << wide_to_narrow(message);
+      EXPECT_TRUE(ends_with(message, L" MB free.")) << wide_to_narrow(message);
+    }
     EXPECT_TRUE(snapshot() == before_);
     EXPECT_FALSE(fs::exists(stage()));
   }
