@@ -378,6 +378,35 @@ TEST_F(InstallReplaceTest, ACopySetAsideStaysUntilTheGameFolderCanTakeIt) {
   EXPECT_FALSE(fs::exists(stage()));
 }
 
+// One copy aside (a kill before the change, or while the earlier copy was removed after it) beside
+// a game folder that holds the game: a start of the launcher counts the game folder as the
+// installed copy and removes the one aside. Until it has (on Windows a program that holds a file
+// of the copy stops both its removal and its move out of the way), the line of the settings dialog
+// tells no game files set aside (before: it said to move game_files away, a whole installed copy
+// that the game plays from). Beside a game folder that does not hold the game it does.
+TEST_F(InstallReplaceTest, OneCopyAsideBesideTheInstalledGameIsNoGameFilesSetAside) {
+  const TestDiscNode installed = small_old_copy();
+  for (const char* copy : {"new", "old"}) {
+    SCOPED_TRACE(copy);
+    fs::remove_all(game_);
+    fs::remove_all(stage());
+    write_tree(installed, game_);
+    fs::create_directories(stage());
+    std::ofstream(stage() / "torvale_install.lock").put('l');
+    write_tree(small_new_copy(), stage() / copy);
+    EXPECT_EQ(install_aside_found(game_text().c_str()), GameFilesAside::kNone);
+    install_leftovers_clean(game_text().c_str());
+    EXPECT_FALSE(fs::exists(stage()));
+    expect_installed(installed);
+
+    fs::remove(game_ / "default.xbe");
+    fs::create_directories(stage());
+    std::ofstream(stage() / "torvale_install.lock").put('l');
+    write_tree(small_new_copy(), stage() / copy);
+    EXPECT_EQ(install_aside_found(game_text().c_str()), GameFilesAside::kInTheWay);
+  }
+}
+
 // --- links: under Wine a Unix link shows as what it leads to, and the system's calls by its name
 // (a delete, a rename) act on that. The links are made by the host's own tool, each to a file or
 // folder of the case's own ("outside", beside the game folder).

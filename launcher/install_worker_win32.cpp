@@ -1265,16 +1265,25 @@ void install_leftovers_clean(const wchar_t* game_dir) {
 }
 
 GameFilesAside install_aside_found(const wchar_t* game_dir) {
-  const std::wstring game = game_dir_acceptable(game_dir) ? long_path(game_dir) : std::wstring();
-  if (game.empty() || install_copy_aside(game).empty()) return GameFilesAside::kNone;
-  const std::wstring own = host_own_path(game);
-  HostEntry entry(game, own);
-  std::vector<std::wstring> names;
-  if (entry.kind() == HostEntry::kMissing ||
-      (entry.kind() == HostEntry::kFolder && host_folder_names(game, own, &names) &&
-       names.empty())) {
-    return GameFilesAside::kNotPutBack;
+  Stage st;
+  if (!game_dir_acceptable(game_dir) || !stage_paths(game_dir, &st) ||
+      install_copy_aside(st.game).empty()) {
+    return GameFilesAside::kNone;
   }
+  {
+    HostEntry entry(st.game, st.own_game);
+    std::vector<std::wstring> names;
+    if (entry.kind() == HostEntry::kMissing ||
+        (entry.kind() == HostEntry::kFolder && host_folder_names(st.game, st.own_game, &names) &&
+         names.empty())) {
+      return GameFilesAside::kNotPutBack;
+    }
+  }
+  // As a start judges it (stage_recover): beside one copy aside, a game folder that holds the game
+  // is the installed copy, and the copy aside is what goes.
+  st.own_root = host_own_path(st.root);
+  const bool both = st.holds_copy(st.whole()) && st.holds_copy(st.old());
+  if (!both && game_holds_the_game(st)) return GameFilesAside::kNone;
   return GameFilesAside::kInTheWay;
 }
 
