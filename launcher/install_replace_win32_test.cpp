@@ -989,6 +989,45 @@ TEST_F(InstallReplaceDialogTest, AnInstalledCopyInUseWhenTheNewOneIsReadyStays) 
   }
 }
 
+// A first install whose new copy is whole but cannot take the game folder's place (another program
+// holds the empty game folder): the new copy is removed, and a file of it that cannot be removed
+// (under Wine a pipe, which no handle deletes; on Windows a file another program holds) stops
+// that removal part way, with the copy's name unfreed (here nothing can be moved into the folder
+// `left`). No part of the copy is left under its name, which a start takes for game files to put
+// back: the copy stays whole, and the next start puts it in place (before: the start put what
+// the removal left, the pipe alone, in the game folder's place).
+TEST_F(InstallReplaceDialogTest, ACopyWhoseRemovalStopsPartWayIsNeverPutBackInPart) {
+  if (!test_under_wine()) GTEST_SKIP() << "the pipe is made by the host's own tool under Wine";
+  const TestUnixTreeRemoval removal(root_.string(), fs::temp_directory_path().string());
+  fs::create_directories(game_);  // as install_run makes it for a first install
+  const TestDiscNode tree = new_tree();
+  const fs::path pipe = stage() / "copying" / "pipe";
+  HANDLE held = nullptr;
+  FakeDialog::on_line = [&](const std::wstring&, int copies) {
+    if (copies != 1 || held != nullptr) return;
+    EXPECT_TRUE(test_run_unix("mkfifo '" + test_unix_path(pipe.string()) + "'", root_.string()));
+    std::ofstream(stage() / "left") << "in the way";
+    held = CreateFileW(game_.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  };
+  auto j = run_on_dialog(image(tree), 0, kReleaseNone);
+  ASSERT_TRUE(held != nullptr && held != INVALID_HANDLE_VALUE);
+  CloseHandle(held);
+  EXPECT_EQ(j->status, kInstallFailed);
+  EXPECT_EQ(std::wstring(j->message),
+            L"Another program has the game folder " + game_text() +
+                L" open, so the installed game files cannot be replaced. Close that program, "
+                L"then install the game files again.");
+  EXPECT_EQ(files_on_disk(stage() / "new").size(), 4u) << "the copy left in part";
+
+  ASSERT_TRUE(test_run_unix("rm -f '" + test_unix_path((stage() / "new" / "pipe").string()) +
+                                "' '" + test_unix_path((stage() / "left").string()) + "'",
+                            root_.string()));
+  install_leftovers_clean(game_text().c_str());
+  expect_installed(tree);
+  EXPECT_FALSE(fs::exists(stage()));
+}
+
 // Two installs into one game folder at once (two launchers): the second is refused with a message
 // that says why, and the first installs its copy whole (before: they ran side by side and left a
 // folder of both releases' files, or one failed on a sharing violation it did not name).
