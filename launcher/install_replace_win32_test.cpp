@@ -378,6 +378,35 @@ TEST_F(InstallReplaceTest, ACopySetAsideStaysUntilTheGameFolderCanTakeIt) {
   EXPECT_FALSE(fs::exists(stage()));
 }
 
+// One copy aside (a kill before the change, or while the earlier copy was removed after it) beside
+// a game folder that holds the game: a start of the launcher counts the game folder as the
+// installed copy and removes the one aside. Until it has (on Windows a program that holds a file
+// of the copy stops both its removal and its move out of the way), the line of the settings dialog
+// tells no game files set aside (before: it said to move game_files away, a whole installed copy
+// that the game plays from). Beside a game folder that does not hold the game it does.
+TEST_F(InstallReplaceTest, OneCopyAsideBesideTheInstalledGameIsNoGameFilesSetAside) {
+  const TestDiscNode installed = small_old_copy();
+  for (const char* copy : {"new", "old"}) {
+    SCOPED_TRACE(copy);
+    fs::remove_all(game_);
+    fs::remove_all(stage());
+    write_tree(installed, game_);
+    fs::create_directories(stage());
+    std::ofstream(stage() / "torvale_install.lock").put('l');
+    write_tree(small_new_copy(), stage() / copy);
+    EXPECT_EQ(install_aside_found(game_text().c_str()), GameFilesAside::kNone);
+    install_leftovers_clean(game_text().c_str());
+    EXPECT_FALSE(fs::exists(stage()));
+    expect_installed(installed);
+
+    fs::remove(game_ / "default.xbe");
+    fs::create_directories(stage());
+    std::ofstream(stage() / "torvale_install.lock").put('l');
+    write_tree(small_new_copy(), stage() / copy);
+    EXPECT_EQ(install_aside_found(game_text().c_str()), GameFilesAside::kInTheWay);
+  }
+}
+
 // --- links: under Wine a Unix link shows as what it leads to, and the system's calls by its name
 // (a delete, a rename) act on that. The links are made by the host's own tool, each to a file or
 // folder of the case's own ("outside", beside the game folder).
@@ -723,6 +752,44 @@ TEST_F(InstallReplaceTest, AFullOrReadOnlyVolumeIsToldWithTheWritingSideAndTheRe
     EXPECT_TRUE(snapshot() == before_);
     EXPECT_FALSE(fs::exists(stage()));
   }
+  // The new copy's folder, or its lock file, is what finds no inode left: told the same way, and
+  // nothing of the new copy's folder stays (before: the folder made for it stayed, empty). With
+  // less than a megabyte free the volume may as well be out of bytes: told as full.
+  const struct {
+    const char* what;
+    int inodes;  // the volume's root, the game folder and its 3 files, and the new copy's folder
+    int kib;
+  } beside[] = {{"the new copy's folder", 5, 80 * 1024},
+                {"its lock file", 6, 80 * 1024},
+                {"its lock file, less than a megabyte free", 6, 1000}};
+  const TestDiscNode installed = TestDiscNode::folder(
+      "", {TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1)),
+           TestDiscNode::file("readme.txt", 17, 5), TestDiscNode::file("STARTUP.IDX", 1, 6)});
+  for (const auto& c : beside) {
+    SCOPED_TRACE(c.what);
+    const fs::path at =
+        root_ / ("no_inodes_" + std::to_string(c.inodes) + "_" + std::to_string(c.kib));
+    SmallVolume volume(at, c.kib, "nr_inodes=" + std::to_string(c.inodes));
+    ASSERT_TRUE(volume.made()) << "mounting a small volume needs the rights of root";
+    game_ = at / "game_files";
+    write_tree(installed, game_);
+    before_ = snapshot();
+    auto j = run(image(tree), 0, kReleaseUs);
+    EXPECT_EQ(j->status, kInstallFailed);
+    const std::wstring message = j->message;
+    const std::wstring head = L"The new copy of the game files could not be made in " +
+                              stage().wstring() + L", beside the game folder. ";
+    const std::wstring entries =
+        head + L"The volume can hold no more files or folders, though it still has ";
+    if (c.kib < 1024) {
+      EXPECT_EQ(message, head + reason(ERROR_DISK_FULL));
+    } else {
+      EXPECT_EQ(message.substr(0, entries.size()), entries) << wide_to_narrow(message);
+      EXPECT_TRUE(ends_with(message, L" MB free.")) << wide_to_narrow(message);
+    }
+    EXPECT_TRUE(snapshot() == before_);
+    EXPECT_FALSE(fs::exists(stage()));
+  }
   {
     const fs::path at = root_ / "read_only";
     SmallVolume volume(at, 8 * 1024);
@@ -920,6 +987,45 @@ TEST_F(InstallReplaceDialogTest, AnInstalledCopyInUseWhenTheNewOneIsReadyStays) 
             L"install the game files again."};
     expect_kept(*j, kInstallFailed, told[c.holder]);
   }
+}
+
+// A first install whose new copy is whole but cannot take the game folder's place (another program
+// holds the empty game folder): the new copy is removed, and a file of it that cannot be removed
+// (under Wine a pipe, which no handle deletes; on Windows a file another program holds) stops
+// that removal part way, with the copy's name unfreed (here nothing can be moved into the folder
+// `left`). No part of the copy is left under its name, which a start takes for game files to put
+// back: the copy stays whole, and the next start puts it in place (before: the start put what
+// the removal left, the pipe alone, in the game folder's place).
+TEST_F(InstallReplaceDialogTest, ACopyWhoseRemovalStopsPartWayIsNeverPutBackInPart) {
+  if (!test_under_wine()) GTEST_SKIP() << "the pipe is made by the host's own tool under Wine";
+  const TestUnixTreeRemoval removal(root_.string(), fs::temp_directory_path().string());
+  fs::create_directories(game_);  // as install_run makes it for a first install
+  const TestDiscNode tree = new_tree();
+  const fs::path pipe = stage() / "copying" / "pipe";
+  HANDLE held = nullptr;
+  FakeDialog::on_line = [&](const std::wstring&, int copies) {
+    if (copies != 1 || held != nullptr) return;
+    EXPECT_TRUE(test_run_unix("mkfifo '" + test_unix_path(pipe.string()) + "'", root_.string()));
+    std::ofstream(stage() / "left") << "in the way";
+    held = CreateFileW(game_.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  };
+  auto j = run_on_dialog(image(tree), 0, kReleaseNone);
+  ASSERT_TRUE(held != nullptr && held != INVALID_HANDLE_VALUE);
+  CloseHandle(held);
+  EXPECT_EQ(j->status, kInstallFailed);
+  EXPECT_EQ(std::wstring(j->message),
+            L"Another program has the game folder " + game_text() +
+                L" open, so the installed game files cannot be replaced. Close that program, "
+                L"then install the game files again.");
+  EXPECT_EQ(files_on_disk(stage() / "new").size(), 4u) << "the copy left in part";
+
+  ASSERT_TRUE(test_run_unix("rm -f '" + test_unix_path((stage() / "new" / "pipe").string()) +
+                                "' '" + test_unix_path((stage() / "left").string()) + "'",
+                            root_.string()));
+  install_leftovers_clean(game_text().c_str());
+  expect_installed(tree);
+  EXPECT_FALSE(fs::exists(stage()));
 }
 
 // Two installs into one game folder at once (two launchers): the second is refused with a message

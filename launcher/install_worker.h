@@ -127,4 +127,6 @@ void install_leftovers_clean(const wchar_t* game_dir);
 
 // Whether the game files lie aside, where an install stopped half-way left them, beside
 // `game_dir`, and why a start of the launcher did not put them back (program/install_aside.h).
+// None beside a game folder that holds the game while only one copy lies aside: a start counts the
+// game folder as the installed copy and removes the other.
 GameFilesAside install_aside_found(const wchar_t* game_dir);

@@ -527,6 +527,8 @@ StageOpen stage_open(Stage* st, bool create, DWORD* error) {
       *error = e;
       continue;
     }
+    // The folder made for the job goes with it (it is empty: its lock file could not be made).
+    if (made) root.remove();
     *error = e;
     return StageOpen::kFailed;
   }
@@ -591,40 +593,63 @@ bool stage_recover(Stage* st) {
   return kept(Aside::kNotPutBack, GetLastError());
 }
 
-// Moves what stays of the copy at `copy` (a folder or a file of its own, never a link: under Wine
-// its rename would move what it leads to) into the folder `left` of the stage, under a name of its
-// own, so that the next install's copies can have their names. False when it stays where it is.
-bool stage_set_left(const Stage& st, const std::wstring& copy) {
+// Moves the copy at `copy` (a folder or a file of its own, never a link: under Wine its rename
+// would move what it leads to), or what stays of it, into the folder `left` of the stage, under a
+// name of its own, so that the next install's copies can have their names. Its path there
+// (`copy` itself when nothing is there); empty when it stays where it is, with the system's error
+// in `*error`.
+std::wstring stage_set_left(const Stage& st, const std::wstring& copy, DWORD* error) {
+  *error = 0;
   const HostEntry::Kind kind = HostEntry(copy, st.own(copy)).kind();
-  if (kind == HostEntry::kMissing) return true;
-  if (kind != HostEntry::kFolder && kind != HostEntry::kFile) return false;
-  CreateDirectoryW(st.left_over().c_str(), nullptr);
-  if (!st.holds_copy(st.left_over())) return false;
+  if (kind == HostEntry::kMissing) return copy;
+  if (kind != HostEntry::kFolder && kind != HostEntry::kFile) return std::wstring();
+  if (!CreateDirectoryW(st.left_over().c_str(), nullptr)) *error = GetLastError();
+  if (!st.holds_copy(st.left_over())) return std::wstring();
   for (int n = 1; n <= 1000; ++n) {
-    if (MoveFileExW(copy.c_str(), (st.left_over() + L'\\' + std::to_wstring(n)).c_str(), 0)) {
-      return true;
-    }
-    if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) break;
+    const std::wstring at = st.left_over() + L'\\' + std::to_wstring(n);
+    if (MoveFileExW(copy.c_str(), at.c_str(), 0)) return at;
+    *error = GetLastError();
+    if (*error != ERROR_ALREADY_EXISTS && *error != ERROR_FILE_EXISTS) break;
   }
-  return false;
+  return std::wstring();
 }
 
 // The copies in the folder of the new copy, removed: the one being made always, the others unless
-// they are kept (st->keep), each only as far as it can be. What of them stays (noted in st->left)
-// goes into the folder `left`, whose content is removed as far as it can be, without a word: what
-// stays there (a folder another volume is mounted on, a file no handle deletes) was told by the
-// install that left it, and stands in the way of no later install. True when the copies' names are
-// free for an install (kept copies aside).
+// they are kept (st->keep), each only as far as it can be. A whole copy (`new`, `old`) first goes
+// into the folder `left`: a start takes a copy under its own name for the game files to put back,
+// so a removal stopped part way (a kill, a power cut, a file another program holds) must leave no
+// part of one there. One that cannot be moved is removed where it is only beside a game folder
+// that holds the game (a start removes what stays of it then); else it stays whole. What of the
+// copies stays (noted in st->left) goes into `left` too, whose content is removed as far as it can
+// be, without a word: what stays there (a folder another volume is mounted on, a file no handle
+// deletes) was told by the install that left it, and stands in the way of no later install. True
+// when the copies' names are free for an install (kept copies aside).
 bool stage_copies_remove(Stage* st) {
-  const RemovalScope scope(st->root);
   bool free = true;
   for (const std::wstring& copy : {st->copying(), st->whole(), st->old()}) {
     if (st->keep && copy != st->copying()) continue;
+    std::wstring at = copy;
+    if (copy != st->copying() && st->holds_copy(copy)) {
+      DWORD error = 0;
+      at = stage_set_left(*st, copy, &error);
+      if (at.empty()) {
+        if (!game_holds_the_game(*st)) {
+          st->left.note(error);
+          free = false;
+          continue;
+        }
+        at = copy;
+      }
+    }
+    // The host's mounts as they are now: one inside what was moved has moved with it.
+    const RemovalScope scope(st->root);
     const uint64_t before = st->left.left;
-    entry_remove(copy, st->own(copy), scope, &st->left);
-    if (st->left.left != before && !stage_set_left(*st, copy)) free = false;
+    entry_remove(at, st->own(at), scope, &st->left);
+    DWORD error = 0;
+    if (st->left.left != before && at == copy && stage_set_left(*st, copy, &error).empty()) {
+      free = false;
+    }
   }
-  // The host's mounts as they are now: one inside what was moved has moved with it.
   Removal earlier;
   entry_remove(st->left_over(), st->own(st->left_over()), RemovalScope(st->root), &earlier);
   return free;
@@ -1263,16 +1288,25 @@ void install_leftovers_clean(const wchar_t* game_dir) {
 }
 
 GameFilesAside install_aside_found(const wchar_t* game_dir) {
-  const std::wstring game = game_dir_acceptable(game_dir) ? long_path(game_dir) : std::wstring();
-  if (game.empty() || install_copy_aside(game).empty()) return GameFilesAside::kNone;
-  const std::wstring own = host_own_path(game);
-  HostEntry entry(game, own);
-  std::vector<std::wstring> names;
-  if (entry.kind() == HostEntry::kMissing ||
-      (entry.kind() == HostEntry::kFolder && host_folder_names(game, own, &names) &&
-       names.empty())) {
-    return GameFilesAside::kNotPutBack;
+  Stage st;
+  if (!game_dir_acceptable(game_dir) || !stage_paths(game_dir, &st) ||
+      install_copy_aside(st.game).empty()) {
+    return GameFilesAside::kNone;
   }
+  {
+    HostEntry entry(st.game, st.own_game);
+    std::vector<std::wstring> names;
+    if (entry.kind() == HostEntry::kMissing ||
+        (entry.kind() == HostEntry::kFolder && host_folder_names(st.game, st.own_game, &names) &&
+         names.empty())) {
+      return GameFilesAside::kNotPutBack;
+    }
+  }
+  // As a start judges it (stage_recover): beside one copy aside, a game folder that holds the game
+  // is the installed copy, and the copy aside is what goes.
+  st.own_root = host_own_path(st.root);
+  const bool both = st.holds_copy(st.whole()) && st.holds_copy(st.old());
+  if (!both && game_holds_the_game(st)) return GameFilesAside::kNone;
   return GameFilesAside::kInTheWay;
 }
 

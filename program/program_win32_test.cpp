@@ -497,6 +497,30 @@ TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
   };
   const std::string named = dir_ + "\\named";
   const std::string too_long = dir_ + "\\" + std::string(260, 'x');
+  // Game folders of 247 characters, the longest the game opens its files in, and of 248, which it
+  // tells as too long, default.xbe and all (folders of their own on the way, removed by the host's
+  // tool: the file's path passes 259 characters).
+  const std::string limit = dir_ + "\\limit";
+  const TestUnixTreeRemoval limit_removal(limit, dir_);
+  const auto folder_of = [&](size_t units) {
+    std::string folder = limit + "\\" + std::to_string(units);
+    while (host_path_units(folder.c_str()) < units) {
+      // Folders of at most 60 characters, the last one of at least one.
+      const size_t room = units - host_path_units(folder.c_str()) - 1;
+      folder += "\\" + std::string(room == 61 ? 59 : std::min<size_t>(room, 60), 'g');
+    }
+    return folder;
+  };
+  const std::string at_limit = folder_of(kGameFolderMaxUnits);
+  const std::string past_limit = folder_of(kGameFolderMaxUnits + 1);
+  ASSERT_EQ(host_path_units(at_limit.c_str()), kGameFolderMaxUnits);
+  ASSERT_EQ(host_path_units(past_limit.c_str()), kGameFolderMaxUnits + 1);
+  const auto folders_made = [&](const std::string& folder) {
+    for (size_t at = limit.size(); at != std::string::npos; at = folder.find('\\', at + 1)) {
+      CreateDirectoryW(host_long_path(folder.substr(0, at).c_str()).c_str(), nullptr);
+    }
+    return CreateDirectoryW(host_long_path(folder.c_str()).c_str(), nullptr) != 0;
+  };
   const std::wstring xbe = wide(game_dir_ + "\\default.xbe");
   const auto missing = [](const std::string& folder, bool named_by_variable,
                           GameDirFinding finding) {
@@ -521,6 +545,16 @@ TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
        missing(named, true, GameDirFinding::kNoFolder)},
       {"a path too long", [] { return true; }, too_long.c_str(),
        missing(too_long, true, GameDirFinding::kTooLong)},
+      {"a folder of 247 characters without default.xbe", [&] { return folders_made(at_limit); },
+       at_limit.c_str(), missing(at_limit, true, GameDirFinding::kNoXbe)},
+      {"a folder of 248 characters with default.xbe",
+       [&] {
+         const std::vector<uint8_t> image = game_image(1);
+         return folders_made(past_limit) &&
+                host_file_write_whole((past_limit + "\\default.xbe").c_str(), image.data(),
+                                      image.size(), "[TEST]");
+       },
+       past_limit.c_str(), missing(past_limit, true, GameDirFinding::kTooLong)},
   };
   const std::pair<TestXbeNoFile, GameDirFinding> no_files[] = {
       {TestXbeNoFile::kFolder, GameDirFinding::kXbeFolder},
