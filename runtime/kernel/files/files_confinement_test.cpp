@@ -1814,6 +1814,45 @@ TEST_F(FileConfinementTest, ADeletionTheHostCannotCarryOutFails) {
   EXPECT_TRUE(fs::is_directory(at / "dir"));
 }
 
+// A deletion that the host can never carry out fails, even where the file itself takes changes:
+// a folder where another volume is mounted (the host refuses to remove a mount point), while
+// nothing else holds it; and a file of a read-only volume that another program holds open with no
+// access (which waits for that handle's close, where the host refuses it too).
+TEST_F(FileConfinementTest, ADeletionThatCanNeverHappenFails) {
+  const fs::path at = save / "UserData" / "mounted";
+  {
+    SmallVolume volume(at, 256);
+    if (!volume.made()) GTEST_SKIP() << "mounting a small volume needs the rights of root";
+    put(at / "on.sav", "on");
+    fs::remove(at / "on.sav");
+    EXPECT_EQ(remove("U:\\mounted"), STATUS_OBJECT_NAME_NOT_FOUND);
+    EXPECT_TRUE(fs::is_directory(at));
+    put(at / "on.sav", "on");  // still the volume's
+  }
+  EXPECT_FALSE(fs::exists(at / "on.sav")) << "written on the volume, not beneath it";
+
+  const fs::path ro = save / "UserData" / "ro";
+  SmallVolume volume(ro, 256);
+  ASSERT_TRUE(volume.made());
+  put(ro / "f.sav", "f");
+  ASSERT_TRUE(volume.read_only());
+#ifndef _WIN32
+  const int other = ::open((ro / "f.sav").c_str(), O_PATH | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+#else
+  const HANDLE other =
+      CreateFileW((ro / "f.sav").wstring().c_str(), 0, 7, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+#endif
+  EXPECT_EQ(remove("U:\\ro\\f.sav"), STATUS_OBJECT_NAME_NOT_FOUND);
+#ifndef _WIN32
+  ::close(other);
+#else
+  CloseHandle(other);
+#endif
+  EXPECT_EQ(text(ro / "f.sav"), "f");
+}
+
 // A deletion that waits for another handle of the file answers as carried out, as on Windows: one
 // whose file another guest thread's listing of the folder is describing at the moment of the
 // last close (under Wine the listing opens the entry to describe it), and one whose file another
