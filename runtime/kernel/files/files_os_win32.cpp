@@ -616,7 +616,7 @@ bool open_elsewhere(HANDLE own, uint64_t volume, uint64_t index) {
     ULONG got = 0;
     status = query(kExtendedHandleInformation, buffer.data(),
                    static_cast<ULONG>(buffer.size() * sizeof(ULONG_PTR)), &got);
-    if (status != kLengthMismatch || buffer.size() >= (size_t{1} << 24)) break;
+    if (status != kLengthMismatch || buffer.size() >= (size_t{1} << 21)) break;
     buffer.resize(buffer.size() * 2);
   }
   if (status < 0) return false;
@@ -625,13 +625,15 @@ bool open_elsewhere(HANDLE own, uint64_t volume, uint64_t index) {
                       sizeof(HostHandleEntry);
   const size_t count = std::min<size_t>(list->count, room);
   const ULONG_PTR self = GetCurrentProcessId();
+  const auto is_own = [&](const HostHandleEntry& e) {
+    return e.process == self && e.handle == reinterpret_cast<ULONG_PTR>(own);
+  };
   // The type of a file's handle, as the list gives it: that of `own`.
   USHORT file_type = 0;
   bool typed = false;
   for (size_t k = 0; k < count && !typed; ++k) {
-    const HostHandleEntry& e = list->entries[k];
-    typed = e.process == self && e.handle == reinterpret_cast<ULONG_PTR>(own);
-    if (typed) file_type = e.type;
+    typed = is_own(list->entries[k]);
+    if (typed) file_type = list->entries[k].type;
   }
   if (!typed) return false;
   // The process of the entries last looked at (the list gives each process's handles together).
@@ -644,8 +646,7 @@ bool open_elsewhere(HANDLE own, uint64_t volume, uint64_t index) {
   bool found = false;
   for (size_t k = 0; k < count && !found; ++k) {
     const HostHandleEntry& e = list->entries[k];
-    if (e.type != file_type || (e.process == self && e.handle == reinterpret_cast<ULONG_PTR>(own)))
-      continue;
+    if (e.type != file_type || is_own(e)) continue;
     if (!opened || process_id != e.process) {
       let_go();
       opened = true;
