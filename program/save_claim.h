@@ -14,10 +14,9 @@
 //    folder, T:, U:, Z: and the partitions' folders), where the title would list it. Where it is
 //    made its name is one of the program's own files (files_own_file_add): the title, which a
 //    folder open of a partition device leads to the save folder's root, neither sees it nor makes
-//    a file under its name. The program
-//    makes it anew (it never opens an existing file to be deleted) and deletes it at its close; a
-//    file of that name already there (left by a program that could not delete its own) is held
-//    the same way and left as it is.
+//    a file under its name. The program makes it anew (it never opens an existing file to be
+//    deleted) and deletes it at its close; a file of that name already there (left by a program
+//    that could not delete its own) is held the same way and left as it is.
 // A name "torvale.lock" taken by a folder or a link refuses the game as a held folder does: no
 // lock can be made there, and another program would run on the folder unseen. A lock file that
 // cannot be made (a read-only folder, a file of that name this user may not open) is told on

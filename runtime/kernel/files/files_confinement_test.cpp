@@ -1814,6 +1814,45 @@ TEST_F(FileConfinementTest, ADeletionTheHostCannotCarryOutFails) {
   EXPECT_TRUE(fs::is_directory(at / "dir"));
 }
 
+// A deletion that the host can never carry out fails, even where the file itself takes changes:
+// a folder where another volume is mounted (the host refuses to remove a mount point), while
+// nothing else holds it; and a file of a read-only volume that another program holds open with no
+// access (which waits for that handle's close, where the host refuses it too).
+TEST_F(FileConfinementTest, ADeletionThatCanNeverHappenFails) {
+  const fs::path at = save / "UserData" / "mounted";
+  {
+    SmallVolume volume(at, 256);
+    if (!volume.made()) GTEST_SKIP() << "mounting a small volume needs the rights of root";
+    put(at / "on.sav", "on");
+    fs::remove(at / "on.sav");
+    EXPECT_EQ(remove("U:\\mounted"), STATUS_OBJECT_NAME_NOT_FOUND);
+    EXPECT_TRUE(fs::is_directory(at));
+    put(at / "on.sav", "on");  // still the volume's
+  }
+  EXPECT_FALSE(fs::exists(at / "on.sav")) << "written on the volume, not beneath it";
+
+  const fs::path ro = save / "UserData" / "ro";
+  SmallVolume volume(ro, 256);
+  ASSERT_TRUE(volume.made());
+  put(ro / "f.sav", "f");
+  ASSERT_TRUE(volume.read_only());
+#ifndef _WIN32
+  const int other = ::open((ro / "f.sav").c_str(), O_PATH | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+#else
+  const HANDLE other =
+      CreateFileW((ro / "f.sav").wstring().c_str(), 0, 7, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+#endif
+  EXPECT_EQ(remove("U:\\ro\\f.sav"), STATUS_OBJECT_NAME_NOT_FOUND);
+#ifndef _WIN32
+  ::close(other);
+#else
+  CloseHandle(other);
+#endif
+  EXPECT_EQ(text(ro / "f.sav"), "f");
+}
+
 // A deletion that waits for another handle of the file answers as carried out, as on Windows: one
 // whose file another guest thread's listing of the folder is describing at the moment of the
 // last close (under Wine the listing opens the entry to describe it), and one whose file another
@@ -1877,6 +1916,58 @@ TEST_F(FileConfinementTest, ADeletionThatWaitsForAnotherHandleIsCarriedOut) {
   }
 #endif
 }
+
+#ifdef _WIN32
+// The same beside a handle of no access that another process holds (handed to it at its start,
+// this process's own closed): the deletion answers as carried out, and the file goes once that
+// process has ended.
+TEST_F(FileConfinementTest, ADeletionBesideAnotherProcesssHandleOfNoAccessIsCarriedOut) {
+  const fs::path held = save / "UserData" / "held.sav";
+  put(held, "held");
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE handed =
+      CreateFileW(held.wstring().c_str(), 0, 7, &inherit, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(handed, INVALID_HANDLE_VALUE);
+  // The other process waits on its input, which nothing writes.
+  HANDLE input_read = nullptr, input_write = nullptr;
+  ASSERT_TRUE(CreatePipe(&input_read, &input_write, &inherit, 0));
+  SetHandleInformation(input_write, HANDLE_FLAG_INHERIT, 0);
+  // Handed those two handles alone.
+  HANDLE handed_on[] = {handed, input_read};
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<char> attributes(size);
+  const auto list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+  ASSERT_TRUE(InitializeProcThreadAttributeList(list, 1, 0, &size));
+  ASSERT_TRUE(UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handed_on,
+                                        sizeof handed_on, nullptr, nullptr));
+  STARTUPINFOEXW start{};
+  start.StartupInfo.cb = sizeof start;
+  start.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  start.StartupInfo.hStdInput = input_read;
+  start.StartupInfo.hStdOutput = start.StartupInfo.hStdError = INVALID_HANDLE_VALUE;
+  start.lpAttributeList = list;
+  PROCESS_INFORMATION other{};
+  std::wstring command = L"cmd.exe /c pause";
+  // Detached: under Wine a console of its own would come with a console host, which outlives it.
+  ASSERT_TRUE(test_start_process([&] {
+    return CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
+                          DETACHED_PROCESS | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                          &start.StartupInfo, &other);
+  })) << GetLastError();
+  DeleteProcThreadAttributeList(list);
+  CloseHandle(handed);
+  CloseHandle(input_read);
+  EXPECT_EQ(remove("U:\\held.sav"), STATUS_SUCCESS);
+  EXPECT_TRUE(fs::exists(held)) << "gone before the other process ended";
+  TerminateProcess(other.hProcess, 0);
+  WaitForSingleObject(other.hProcess, INFINITE);
+  CloseHandle(other.hThread);
+  CloseHandle(other.hProcess);
+  CloseHandle(input_write);
+  EXPECT_TRUE(wait_until([&] { return !fs::exists(held); }));
+}
+#endif
 
 // Growing a file's end (FileEndOfFileInformation) past the free space of its volume fails, and the
 // file keeps its length, as on Windows; growth within the free space is taken.

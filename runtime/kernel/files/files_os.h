@@ -192,8 +192,9 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
 // the close was to delete the file (its handle marked, and no other handle of the file left open)
 // and the host could not (a read-only volume): the file stays. A deletion that waits for another
 // handle of the file (another program's, whatever its access) is no failure. A host that says
-// nothing of a refusal (Wine) is asked afterwards whether the file is still there with nothing else
-// holding it, on a volume that takes no change.
+// nothing of a refusal (Wine) is asked afterwards whether the file is still there with no other
+// handle of it open (Wine's server lists every handle of every program it runs), or on a volume
+// that takes no change.
 bool files_os_close(uint64_t handle);
 // A second handle of an open file or folder, as the host duplicates one (any other host object is
 // duplicated as the host does): the same file with the same access, sharing its position and its

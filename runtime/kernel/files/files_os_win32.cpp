@@ -7,6 +7,7 @@
 #include <winternl.h>
 
 #include "runtime/core/env_switches.h"
+#include "runtime/core/host_file.h"
 #include "runtime/core/shared_mutex.h"
 #include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/files/files_win32.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -580,6 +582,105 @@ bool takes_changes(const std::wstring& name, uint64_t volume, uint64_t index) {
   return ok;
 }
 
+// One handle of the host's list of every handle of every process (SystemExtendedHandleInformation).
+struct HostHandleEntry {
+  void* object;
+  ULONG_PTR process;
+  ULONG_PTR handle;
+  ULONG access;
+  USHORT creator_trace;
+  USHORT type;
+  ULONG attributes;
+  ULONG reserved;
+};
+struct HostHandleList {
+  ULONG_PTR count;
+  ULONG_PTR reserved;
+  HostHandleEntry entries[1];
+};
+
+// Under Wine: whether a handle other than `own` (this process's, open on the file) has the file of
+// this volume and index open, in this process or another: Wine's server lists every handle of
+// every program it runs, and it is those that keep a file marked for deletion. Each handle of the
+// file's type is looked at through a duplicate. False too when the list cannot be had.
+bool open_elsewhere(HANDLE own, uint64_t volume, uint64_t index) {
+  using Query = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+  static const Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+  constexpr ULONG kExtendedHandleInformation = 64;
+  constexpr LONG kLengthMismatch = static_cast<LONG>(0xC0000004);
+  if (query == nullptr) return false;
+  std::vector<ULONG_PTR> buffer(1 << 13);
+  LONG status;
+  for (;;) {
+    ULONG got = 0;
+    status = query(kExtendedHandleInformation, buffer.data(),
+                   static_cast<ULONG>(buffer.size() * sizeof(ULONG_PTR)), &got);
+    if (status != kLengthMismatch || buffer.size() >= (size_t{1} << 21)) break;
+    buffer.resize(buffer.size() * 2);
+  }
+  if (status < 0) return false;
+  const auto* list = reinterpret_cast<const HostHandleList*>(buffer.data());
+  const size_t room = (buffer.size() * sizeof(ULONG_PTR) - offsetof(HostHandleList, entries)) /
+                      sizeof(HostHandleEntry);
+  const size_t count = std::min<size_t>(list->count, room);
+  const ULONG_PTR self = GetCurrentProcessId();
+  const auto is_own = [&](const HostHandleEntry& e) {
+    return e.process == self && e.handle == reinterpret_cast<ULONG_PTR>(own);
+  };
+  // The type of a file's handle, as the list gives it: that of `own`.
+  USHORT file_type = 0;
+  bool typed = false;
+  for (size_t k = 0; k < count && !typed; ++k) {
+    typed = is_own(list->entries[k]);
+    if (typed) file_type = list->entries[k].type;
+  }
+  if (!typed) return false;
+  // The process of the entries last looked at (the list gives each process's handles together).
+  HANDLE process = nullptr;
+  ULONG_PTR process_id = 0;
+  bool opened = false;
+  const auto let_go = [&] {
+    if (process != nullptr && process != GetCurrentProcess()) CloseHandle(process);
+  };
+  bool found = false;
+  for (size_t k = 0; k < count && !found; ++k) {
+    const HostHandleEntry& e = list->entries[k];
+    if (e.type != file_type || is_own(e)) continue;
+    if (!opened || process_id != e.process) {
+      let_go();
+      opened = true;
+      process_id = e.process;
+      process = e.process == self
+                    ? GetCurrentProcess()
+                    : OpenProcess(PROCESS_DUP_HANDLE, FALSE, static_cast<DWORD>(e.process));
+    }
+    HANDLE dup = nullptr;
+    if (process == nullptr ||
+        !DuplicateHandle(process, reinterpret_cast<HANDLE>(e.handle), GetCurrentProcess(), &dup, 0,
+                         FALSE, DUPLICATE_SAME_ACCESS))
+      continue;
+    uint64_t v = 0, i = 0;
+    found =
+        GetFileType(dup) == FILE_TYPE_DISK && identity(dup, &v, &i) && v == volume && i == index;
+    CloseHandle(dup);
+  }
+  let_go();
+  return found;
+}
+
+// True when a file or folder of this volume and index is at the name.
+bool still_at(const std::wstring& name, uint64_t volume, uint64_t index) {
+  const HANDLE h = CreateFileW(
+      name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  uint64_t v = 0, i = 0;
+  const bool at = identity(h, &v, &i) && v == volume && i == index;
+  CloseHandle(h);
+  return at;
+}
+
 }  // namespace
 
 bool files_os_close(uint64_t handle) {
@@ -598,15 +699,16 @@ bool files_os_close(uint64_t handle) {
     return true;
   }
   if (!held->delete_set || held.use_count() > 1 || !held->owned) return true;
-  // The host deletes a marked file at its last close without a word when it cannot (Wine on a
-  // read-only volume), and, when another handle of the file is open (another program's, or one of
-  // this process), once that one closes: Wine then still opens the file by its name, and answers
-  // every such file as not pending deletion. So the file is looked for afterwards, with no handle
-  // of this side open that the look does not know of (the brief ones are set aside meanwhile), and
-  // only where nothing else holds it: a look that shares nothing finds another program's handle by
-  // its sharing, and one that takes part in no sharing leaves the file able to take a change. A
-  // file still there, that nothing holds, on a volume that takes no change stays: the host refused
-  // its deletion.
+  // Wine deletes a marked file at its last close without a word when it cannot (a read-only
+  // volume, a folder it may not change, a mount point), and, when another handle of the file is
+  // open (another program's, or one of this process), once that one closes; it still opens such a
+  // file by its name, and answers every file as not pending deletion. So the file is looked for
+  // afterwards, with no handle of this side open that the look does not know of (the brief ones
+  // are set aside meanwhile). A look that shares nothing is refused beside a handle that reads,
+  // writes or deletes, and Windows refuses every open of a file pending deletion: the deletion
+  // waits. A file the look opens stays unless another handle has it open: one of the seam's, or,
+  // under Wine, any handle of any program that its server lists (one for attributes alone, or of
+  // no access, takes part in no sharing), on a volume that takes a change.
   files_os_step(FilesOsStep::kRemove, handle, std::string());
   held->stepped = true;
   uint64_t volume = 0, index = 0;
@@ -620,21 +722,25 @@ bool files_os_close(uint64_t handle) {
   if (look == INVALID_HANDLE_VALUE) return true;
   uint64_t v = 0, i = 0;
   const bool stays = identity(look, &v, &i) && v == volume && i == index;
-  CloseHandle(look);
-  if (!stays) return true;
+  if (!stays) {
+    CloseHandle(look);
+    return true;
+  }
+  bool waits = false;
   {
     std::lock_guard<std::mutex> hold(s_lock);
     for (const auto& [value, other] : s_held) {
       uint64_t ov = 0, oi = 0;
-      if (other->owned && identity(other->h, &ov, &oi) && ov == volume && oi == index) return true;
+      waits =
+          waits || (other->owned && identity(other->h, &ov, &oi) && ov == volume && oi == index);
     }
   }
-  // A handle of another program that reads, writes and deletes nothing (attributes alone, or no
-  // access) takes no part in any sharing, so the look cannot see it; Wine then deletes the file at
-  // that handle's close, as Windows does. What tells such a wait from a host that refused the
-  // deletion (a read-only volume) is whether the file takes a change: its own attributes set
-  // again, which changes nothing the guest is told.
-  if (takes_changes(name, volume, index)) return true;
+  // Looked for while the look is open, so that a handle closed meanwhile leaves the deletion to
+  // the look's close, after which the file is looked for again.
+  waits = waits || (host_under_wine() && open_elsewhere(look, volume, index) &&
+                    takes_changes(name, volume, index));
+  CloseHandle(look);
+  if (waits || !still_at(name, volume, index)) return true;
   SetLastError(ERROR_ACCESS_DENIED);
   return false;
 }
