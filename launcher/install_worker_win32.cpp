@@ -776,8 +776,19 @@ bool stage_take_place(InstallJob* job, Stage* st, const wchar_t* game_dir) {
       no_new_copy(job, game_dir, system_reason(error));
       return false;
     }
-    // Undone at once; should that fail too, the next start of the launcher puts a copy back.
-    if (installed && !MoveFileExW(st->old().c_str(), st->game.c_str(), 0)) st->keep = true;
+    // Undone at once; should that fail too, both copies lie aside and the next start of the
+    // launcher puts the new one in place: told so, not as a copy that stays as it was.
+    if (installed && !MoveFileExW(st->old().c_str(), st->game.c_str(), 0)) {
+      st->keep = true;
+      const std::wstring shown = new_copy_shown(game_dir);
+      fail(job, kInstallFailed,
+           L"The installed game files in %ls could not be replaced, nor put back: they lie aside "
+           L"in %ls\%ls, and the new copy in %ls\%ls. %ls Close any program that uses them, "
+           L"then start the launcher again: it puts the new copy in place.",
+           game_dir, shown.c_str(), kInstallStageOld, shown.c_str(), kInstallStageNew,
+           system_reason(error).c_str());
+      return false;
+    }
     not_replaced(job, game_dir, error);
     return false;
   }
