@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "runtime/core/testing/guest_test.h"
@@ -62,6 +63,18 @@ class SectionQueriesTest : public GuestTest {
     for (uint32_t i = 0; i < n; ++i) v.push_back(lds32(kOut + 4 * i));
     return v;
   }
+  // The plane tree's segment walk, answering `count`; the nine stack words it was handed (both
+  // points by value, then out) go to walk_words_.
+  FakeGuestFunction& fake_segment_walk(uint32_t count) {
+    walk_words_.clear();
+    return fake(guest_addr::PlaneTree_WalkSegmentDefault, "walk")
+        .pops(36)
+        .returns(count)
+        .does([this](GuestContext&, const FakeCall& k) {
+          for (uint32_t i = 0; i < 9; ++i) walk_words_.push_back(ld32(k.esp + 4 + 4 * i));
+        });
+  }
+  std::vector<uint32_t> walk_words_;
   std::vector<double> measures_ = {3.0, 1.0, 0.5, 2.0, 1.5, 0.1};
   FakeGuestFunction* leaf_ = nullptr;
   FakeGuestFunction* measure_ = nullptr;
@@ -117,20 +130,48 @@ TEST_F(SectionQueriesTest, ABoxAsksWithItsBoundingSphere) {
 }
 
 TEST_F(SectionQueriesTest, TheSegmentGoesToThePlaneTreeWalk) {
-  std::vector<uint32_t> words;
-  auto& walk = fake(guest_addr::PlaneTree_WalkSegmentDefault, "walk")
-                   .pops(36)
-                   .returns(4)
-                   .does([&](GuestContext&, const FakeCall& k) {
-                     for (uint32_t i = 0; i < 9; ++i) words.push_back(ld32(k.esp + 4 + 4 * i));
-                   });
+  auto& walk = fake_segment_walk(4);
   put_floats(kPoint + 16, {4, 5, 6, 1});
   EXPECT_EQ(call_this(Section_CollectCellsOnSegment, kSection, kPoint, kPoint + 16, kOut), 12);
   EXPECT_EQ(c.g_eax, 4u);
   EXPECT_EQ(walk.call(0).ecx, kTree);
-  EXPECT_EQ(words[0], ld32(kPoint));
-  EXPECT_EQ(words[4], ld32(kPoint + 16));
-  EXPECT_EQ(words[8], kOut);
+  ASSERT_EQ(walk_words_.size(), 9u);
+  EXPECT_EQ(walk_words_[0], ld32(kPoint));
+  EXPECT_EQ(walk_words_[4], ld32(kPoint + 16));
+  EXPECT_EQ(walk_words_[8], kOut);
+}
+
+// Both points go to the walk whole and in their order, x, y, z, w of the start, then of the end,
+// then out: every word differs from the others, so a dropped, swapped or repeated word shows. A
+// section without a plane tree (offset 0) hands the walk a null tree.
+TEST_F(SectionQueriesTest, TheSegmentWalkGetsBothPointsWordForWordAndTheOutArray) {
+  constexpr uint32_t kFrom = 0x571000;
+  constexpr uint32_t kTo = 0x572000;
+  constexpr uint32_t kCells = 0x573000;
+  put_floats(kFrom, {1.5f, -2.25f, 3.125f, 0.75f});
+  put_floats(kTo, {-4.5f, 5.75f, -6.0f, 2.5f});
+  const std::vector<uint32_t> want = {
+      bits(1.5f),  bits(-2.25f), bits(3.125f), bits(0.75f), bits(-4.5f),
+      bits(5.75f), bits(-6.0f),  bits(2.5f),   kCells};
+  const struct {
+    int32_t tree_offset;
+    uint32_t tree;
+  } cases[] = {
+      {static_cast<int32_t>(kTree - (kSection + Section::kPlaneTree)), kTree},
+      {0, 0},
+  };
+  for (const auto& k : cases) {
+    clear_calls();
+    st32(kSection + Section::kPlaneTree, static_cast<uint32_t>(k.tree_offset));
+    auto& walk = fake_segment_walk(7);
+    EXPECT_EQ(call_this(Section_CollectCellsOnSegment, kSection, kFrom, kTo, kCells), 12);
+    EXPECT_EQ(c.g_eax, 7u) << "the walk's count";
+    ASSERT_EQ(walk.count(), 1u);
+    EXPECT_EQ(walk.call(0).ecx, k.tree);
+    EXPECT_EQ(walk.call(0).ret, guest_addr::Section_CollectCellsOnSegment + 1);
+    EXPECT_EQ(walk_words_, want) << "tree " << k.tree;
+    EXPECT_EQ(call_log(), (std::vector<std::string>{"walk"}));
+  }
 }
 
 TEST_F(SectionQueriesTest, TheClosestPortal) {

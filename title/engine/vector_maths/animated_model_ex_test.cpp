@@ -61,6 +61,79 @@ TEST_F(AnimatedModelExTest, TypeRecordsAndSize) {
   EXPECT_EQ(c.g_eax, 412u);
 }
 
+// The block MemAlloc hands back is not cleared: it starts as 0xCC bytes, and so do the 16 bytes
+// past its end. AnimatedModel_ctor's fake checks that the extension's 16 bytes are still untouched
+// when it runs (the stores come after it) and gives the block the base model's table.
+constexpr uint32_t kBlock = 0x580000;
+constexpr uint8_t kFill = 0xCC;
+
+class AnimatedModelExConstructionTest : public AnimatedModelExTest {
+ protected:
+  void SetUp() override {
+    AnimatedModelExTest::SetUp();
+    guest_fill(kBlock, kFill, 412 + 16);
+    base_ctor_ = &fake(guest_addr::AnimatedModel_ctor, "AnimatedModel_ctor")
+                      .does([](GuestContext& g, const FakeCall& k) {
+                        for (uint32_t off = 396; off < 412; ++off) {
+                          EXPECT_EQ(ld8(k.ecx + off), kFill) << "+" << off << " before the base";
+                        }
+                        st32(k.ecx, guest_data::AnimatedModel_vtable);
+                        g.g_eax = k.ecx;
+                      });
+  }
+
+  // Every byte of the block and past it, as the construction leaves it: the extension's table over
+  // the base's, +396, +400 and +404 zero, byte +408 = 3, byte +410 = 0; bytes +409 and +411, the
+  // base's own bytes 4..395 and everything past the 412 bytes as they were.
+  void expect_constructed() {
+    EXPECT_EQ(ld32(kBlock), guest_data::AnimatedModelEx_vtable);
+    for (uint32_t off = 4; off < 396; ++off) EXPECT_EQ(ld8(kBlock + off), kFill) << "+" << off;
+    EXPECT_EQ(ld32(kBlock + 396), 0u) << "the TurnTwistModifier";
+    EXPECT_EQ(ld32(kBlock + 400), 0u) << "the LookAtModifier";
+    EXPECT_EQ(ld32(kBlock + 404), 0u);
+    EXPECT_EQ(ld8(kBlock + 408), 3u);
+    EXPECT_EQ(ld8(kBlock + 409), kFill);
+    EXPECT_EQ(ld8(kBlock + 410), 0u) << "the flags";
+    EXPECT_EQ(ld8(kBlock + 411), kFill);
+    for (uint32_t off = 412; off < 412 + 16; ++off) EXPECT_EQ(ld8(kBlock + off), kFill) << "+" << off;
+  }
+
+  FakeGuestFunction* base_ctor_ = nullptr;
+};
+
+TEST_F(AnimatedModelExConstructionTest, NewAllocatesThenBuildsTheBaseThenStoresItsFields) {
+  FakeGuestFunction& alloc = fake(guest_addr::MemAlloc, "MemAlloc").returns(kBlock);
+  EXPECT_EQ(call_std(AnimatedModelEx_New), 0);
+  EXPECT_EQ(c.g_eax, kBlock);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"MemAlloc", "AnimatedModel_ctor"}));
+  ASSERT_EQ(alloc.count(), 1u);
+  EXPECT_EQ(alloc.call(0).args[0], 412u);
+  EXPECT_EQ(alloc.call(0).args[1], 0u);
+  EXPECT_EQ(alloc.call(0).ret, guest_addr::AnimatedModelEx_New + 1);
+  ASSERT_EQ(base_ctor_->count(), 1u);
+  EXPECT_EQ(base_ctor_->call(0).ecx, kBlock);
+  EXPECT_EQ(base_ctor_->call(0).ret, guest_addr::AnimatedModelEx_New + 2);
+  expect_constructed();
+}
+
+TEST_F(AnimatedModelExConstructionTest, NewWithoutMemoryAnswersZeroAndBuildsNothing) {
+  fake(guest_addr::MemAlloc, "MemAlloc").returns(0);
+  EXPECT_EQ(call_std(AnimatedModelEx_New), 0);
+  EXPECT_EQ(c.g_eax, 0u);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"MemAlloc"}));
+  for (uint32_t off = 0; off < 412 + 16; ++off) EXPECT_EQ(ld8(kBlock + off), kFill) << "+" << off;
+}
+
+TEST_F(AnimatedModelExConstructionTest, TheConstructorBuildsTheBaseThenStoresTheSameFields) {
+  EXPECT_EQ(call_this(AnimatedModelEx_ctor, kBlock), 0);
+  EXPECT_EQ(c.g_eax, kBlock);
+  EXPECT_EQ(call_log(), (std::vector<std::string>{"AnimatedModel_ctor"}));
+  ASSERT_EQ(base_ctor_->count(), 1u);
+  EXPECT_EQ(base_ctor_->call(0).ecx, kBlock);
+  EXPECT_EQ(base_ctor_->call(0).ret, guest_addr::AnimatedModelEx_ctor + 1);
+  expect_constructed();
+}
+
 TEST_F(AnimatedModelExTest, MirrorReflectsCentreBonesAndSwapsPairs) {
   st32(kModel + AnimatedModel::kInstance, kInstance);
   put_bone(0x1C, {0.1f, 0.2f, -0.0f, 0.9f}, {4, 5, 6, 1});

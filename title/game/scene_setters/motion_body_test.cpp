@@ -73,6 +73,29 @@ TEST_F(MotionBodyTest, ConstructionDefaults) {
   });
 }
 
+// Each of the three type getters answers its own descriptor record and removes nothing; no two
+// answer the same record.
+TEST_F(MotionBodyTest, EachTypeGetterAnswersItsOwnDescriptor) {
+  const struct {
+    void (*getter)();
+    uint32_t descriptor;
+    const char* name;
+  } cases[] = {
+      {MotionBody_TypeDescriptorA, guest_data::MotionBody_DescriptorA, "A"},
+      {MotionBody_TypeDescriptorB, guest_data::MotionBody_DescriptorB, "B"},
+      {MotionBody_TypeDescriptorC, guest_data::MotionBody_DescriptorC, "C"},
+  };
+  clear_calls();  // the set-up's construction
+  for (const auto& k : cases) {
+    EXPECT_EQ(call_std(k.getter), 0) << k.name;
+    EXPECT_EQ(c.g_eax, k.descriptor) << k.name;
+  }
+  EXPECT_NE(guest_data::MotionBody_DescriptorA, guest_data::MotionBody_DescriptorB);
+  EXPECT_NE(guest_data::MotionBody_DescriptorA, guest_data::MotionBody_DescriptorC);
+  EXPECT_NE(guest_data::MotionBody_DescriptorB, guest_data::MotionBody_DescriptorC);
+  EXPECT_TRUE(call_log().empty());
+}
+
 TEST_F(MotionBodyTest, StepMovesByTheAccumulatorsUnderGravity) {
   stf32(kBody + 128, 0.5f);
   put_floats(kBody + 144, {1.0f, 0.0f, 0.0f, 0.0f});
