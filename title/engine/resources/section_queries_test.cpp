@@ -37,7 +37,7 @@ class SectionQueriesTest : public GuestTest {
                     .does([this](GuestContext& g, const FakeCall& k) {
                       g.fpush(measures_.at((k.ecx - kPortals) / PortalRecord::kSize));
                     });
-    put_floats(kPoint, {1, 2, 3, 1});
+    put_floats(kPoint, {1, 2, 3, 0.5f});  // every word differs: a swap shows
   }
   // Cell `cell`'s link groups {neighbour, portals...}.
   void groups(uint32_t cell, std::vector<std::vector<int16_t>> list) {
