@@ -514,6 +514,46 @@ TEST_F(FileConfinementTest, ACreateWhoseFolderIsMovedOutsideLeavesNothingThere) 
   }
 }
 
+// A file the seam made and then found outside goes again only while its name there still holds it:
+// where another program has meanwhile (just before the seam removes it) moved it aside and put a
+// file of its own under its name, that file stays. The POSIX side, which makes a file in the folder
+// it judged, finds one outside when that folder was moved outside just before the make; the
+// Windows side, which makes it by its path, when a folder on the way was swapped for a link to a
+// folder outside.
+TEST_F(FileConfinementTest, AFileMadeOutsideGoesOnlyWhileItsNameHoldsIt) {
+  fs::create_directories(game / "a" / "sub");
+  fs::create_directories(out / "sub");
+#ifdef _WIN32
+  const fs::path there = out / "sub";
+#else
+  const fs::path there = root / "moved" / "sub";
+#endif
+  HostLinks links;
+  bool made = false, replaced = false;
+  g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
+    if (step == FilesOsStep::kCreate && !made) {
+      made = true;
+#ifdef _WIN32
+      fs::rename(game / "a", game / "a_old");
+      EXPECT_TRUE(links.make(out, game / "a", true));
+#else
+      fs::rename(game / "a", root / "moved");
+#endif
+    } else if (step == FilesOsStep::kRemove && made && !replaced) {
+      replaced = true;
+      fs::rename(there / "new.txt", there / "aside.txt");
+      put(there / "new.txt", "theirs");
+    }
+  };
+  const uint32_t status = create("D:\\a\\sub\\new.txt", 0x40000000, 2);
+  if (status == STATUS_SUCCESS) close(ld32(kHandle));
+  g_step = nullptr;
+  ASSERT_TRUE(made);
+  ASSERT_TRUE(replaced) << "the made file was never removed";
+  EXPECT_EQ(status, STATUS_ACCESS_DENIED);
+  EXPECT_EQ(text(there / "new.txt"), "theirs");
+}
+
 // A rename whose target folder the host swaps at the last moment (the folder "a" renamed to "a_old"
 // and a link to a folder outside put in its place, just before the host moves the file) leaves
 // nothing outside. The POSIX side moves the file into the folder it judged (now a_old); the Windows
@@ -1239,6 +1279,47 @@ TEST_F(FileConfinementTest, ANameMadeWhileACallLooksForItIsAnsweredAsItIs) {
       ASSERT_TRUE(fs::exists(made));
       const std::string theirs = by_guest ? "" : "theirs";
       EXPECT_EQ(text(made), k.call == kOverwriteIf ? "" : theirs);
+    }
+  }
+}
+
+// A name that another program makes a link to a name outside just before the host makes the file
+// (once the seam has looked at the name for the last time) makes nothing outside and removes nothing
+// of the other program's: an open-if, an overwrite-if or a supersede answers access denied, the
+// link stays, and where it leads nothing is made (a link to a missing name) or the file there stays
+// as it was (a link to another program's file outside).
+TEST_F(FileConfinementTest, ALinkMadeJustBeforeACreateMakesNothingThroughIt) {
+  const fs::path name = save / "UserData" / "ghost.sav";
+  const fs::path target = out / "made.sav";
+  for (const bool target_there : {false, true}) {
+    for (const uint32_t disposition : {3u, 5u, 0u}) {
+      SCOPED_TRACE(testing::Message() << "disposition " << disposition << ", a link to "
+                                      << (target_there ? "a file outside" : "a missing name"));
+      fs::remove(target);
+      if (target_there) put(target, "theirs");
+      HostLinks links;
+      bool linked = false;
+      g_step = [&](FilesOsStep step, uint64_t, const std::string& path) {
+        if (step != FilesOsStep::kCreate || linked || path.find("ghost.sav") == std::string::npos)
+          return;
+        linked = true;
+        EXPECT_TRUE(links.make(target, name, false));
+      };
+      const uint32_t status = create("U:\\ghost.sav", 0xC0000000, disposition);
+      if (status == STATUS_SUCCESS) close(ld32(kHandle));
+      g_step = nullptr;
+      ASSERT_TRUE(linked) << "the step was never reached";
+      EXPECT_EQ(status, STATUS_ACCESS_DENIED);
+      if (target_there) {
+        EXPECT_EQ(text(target), "theirs");
+      } else {
+        EXPECT_FALSE(fs::exists(target)) << "made through the link";
+      }
+#ifdef _WIN32
+      EXPECT_TRUE(host_shows(name)) << "the other program's link removed";
+#else
+      EXPECT_TRUE(fs::is_symlink(name)) << "the other program's link removed";
+#endif
     }
   }
 }

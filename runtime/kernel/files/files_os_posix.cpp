@@ -751,7 +751,13 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
   }
   // What the handle really reaches, judged before it is cut or handed out.
   if (reach && !reach(final_of(fd.get()))) {
-    if (created) ::unlinkat(w.dir.get(), w.leaf.c_str(), 0);
+    // The file made goes again by its name there, while that name still holds it: never a file
+    // another program has put in its place meanwhile.
+    if (created) files_os_step(FilesOsStep::kRemove, 0, w.leaf);
+    struct stat now;
+    if (created && ::fstatat(w.dir.get(), w.leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+      ::unlinkat(w.dir.get(), w.leaf.c_str(), 0);
     fail(kHostErrorOutside);
     return 0;
   }

@@ -252,30 +252,31 @@ Held::~Held() {
   CloseHandle(h);
 }
 
-// Closes the handle of a file or folder this seam has just made, and removes it again: through a
-// second handle on it, or (when the first does not share deletion) by the name the host knows it
-// by once that name is seen to lead to the same file.
-void unmake_and_close(HANDLE h, uint32_t flags) {
-  const DWORD backup = flags & FILE_FLAG_BACKUP_SEMANTICS;
+// Closes the handle of a file or folder this seam has just made, and removes it again by a name
+// that reaches it itself: its final path, opened as it is (a link there is not followed) and seen
+// to be the same file before it is marked. Wine removes by the name a handle was opened by,
+// whatever that name holds at the close: a second handle of the file reopened from the first would
+// remove a file that another program put under the name meanwhile. Where the handle does not share
+// deletion the name is opened once it is closed. When the name no longer holds the file, nothing is
+// removed.
+void unmake_and_close(HANDLE h) {
   const DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  HANDLE d = ReOpenFile(h, DELETE, share_all, backup);
-  if (d != INVALID_HANDLE_VALUE) {
-    set_disposition(d, true);
-    CloseHandle(d);
-    CloseHandle(h);
-    return;
-  }
   uint64_t volume = 0, index = 0;
   const bool known = identity(h, &volume, &index);
   const std::wstring name = final_wide(h);
+  files_os_step(FilesOsStep::kRemove, 0, files_utf8(name.c_str()));
+  const auto remove_by_name = [&] {
+    const HANDLE d = CreateFileW(name.c_str(), DELETE, share_all, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (d == INVALID_HANDLE_VALUE) return false;
+    uint64_t v = 0, i = 0;
+    if (identity(d, &v, &i) && v == volume && i == index) set_disposition(d, true);
+    CloseHandle(d);
+    return true;
+  };
+  const bool removed = known && !name.empty() && remove_by_name();
   CloseHandle(h);
-  if (!known || name.empty()) return;
-  d = CreateFileW(name.c_str(), DELETE, share_all, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (d == INVALID_HANDLE_VALUE) return;
-  uint64_t v = 0, i = 0;
-  if (identity(d, &v, &i) && v == volume && i == index) set_disposition(d, true);
-  CloseHandle(d);
+  if (known && !name.empty() && !removed) remove_by_name();
 }
 
 bool writes_data(uint32_t access) {
@@ -296,20 +297,52 @@ bool cut(HANDLE h, uint32_t access) {
   return ok;
 }
 
+// Opens the file of a name as OPEN_ALWAYS does, making it when the name is not there, but never
+// through a link as the last name: the host's own OPEN_ALWAYS makes the file where a link to a
+// missing name leads (Wine follows one), and does not tell a file it made from one that was there
+// (Wine answers "already exists" for a file it made through a link). So the name is opened as it
+// is, and the file made only by a create of a new name, which no host makes through a link (Windows
+// finds the name taken, Wine answers "not found"); a name made or removed by another program in
+// between is opened or made again. *made tells whether this call made the file. The step hook is
+// told `step_path` just before the make, unless it is empty.
+HANDLE open_or_make(const std::string& path, DWORD access, DWORD share, DWORD flags, bool* made,
+                    const std::string& step_path) {
+  const std::wstring wide = files_wide(path);
+  *made = false;
+  DWORD error = ERROR_FILE_NOT_FOUND;
+  for (int round = 0; round < 4; ++round) {
+    HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return h;
+    error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) break;
+    if (round == 0 && !step_path.empty()) files_os_step(FilesOsStep::kCreate, 0, step_path);
+    h = CreateFileW(wide.c_str(), access, share, nullptr, CREATE_NEW, flags, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      *made = true;
+      return h;
+    }
+    error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+  }
+  SetLastError(error);
+  return INVALID_HANDLE_VALUE;
+}
+
 // A file of the program's own in a folder of its own (a partition image, the rename note), opened
 // as a plain file of one name and never through a link: a name whose handle leads elsewhere than
 // the folder's own entry of that name (a reparse point, or a link of the host's own, which Wine
-// follows) is refused, and a file made through one removed again; so is a file with a second name,
-// which may be a file outside. (Opened as a reparse point, a Wine link would show neither the mark
-// nor where it leads.) A refusal leaves kHostErrorOutside as the error; *made tells whether the
-// open made the file.
-HANDLE open_own(const std::string& path, DWORD access, DWORD disposition, bool* made = nullptr) {
-  HANDLE h = CreateFileW(files_wide(path).c_str(), access, FILE_SHARE_READ, nullptr, disposition,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+// follows) is refused (a file is never made through one, and one made where a folder on the way
+// led elsewhere is removed again); so is a file with a second name, which may be a file outside.
+// (Opened as a reparse point, a Wine link would show neither the mark nor where it leads.) A
+// refusal leaves kHostErrorOutside as the error.
+HANDLE open_own(const std::string& path, DWORD access, DWORD disposition) {
+  bool new_file = false;
+  HANDLE h = disposition == OPEN_ALWAYS
+                 ? open_or_make(path, access, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL, &new_file, "")
+                 : CreateFileW(files_wide(path).c_str(), access, FILE_SHARE_READ, nullptr,
+                               disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return h;
-  const bool new_file = (disposition == OPEN_ALWAYS && GetLastError() != ERROR_ALREADY_EXISTS) ||
-                        disposition == CREATE_NEW;
-  if (made != nullptr) *made = new_file;
+  new_file = new_file || disposition == CREATE_NEW;
   // The handle's own folder and name must be the folder's and the name asked for.
   const size_t cut_at = path.find_last_of('\\');
   const std::string folder = cut_at == std::string::npos ? std::string(".") : path.substr(0, cut_at);
@@ -325,7 +358,7 @@ HANDLE open_own(const std::string& path, DWORD access, DWORD disposition, bool* 
   if (dir != INVALID_HANDLE_VALUE) CloseHandle(dir);
   if (!plain) {
     if (new_file) {
-      unmake_and_close(h, 0);
+      unmake_and_close(h);
     } else {
       CloseHandle(h);
     }
@@ -405,10 +438,10 @@ void outside() { SetLastError(kHostErrorOutside); }
 
 // The host handle of an open, judged: a file or folder the open made is removed again when the
 // judge refuses it.
-bool judged(HANDLE h, bool made, uint32_t flags, const FilesOsReach& reach) {
+bool judged(HANDLE h, bool made, const FilesOsReach& reach) {
   if (reach(final_of(h))) return true;
   if (made) {
-    unmake_and_close(h, flags);
+    unmake_and_close(h);
   } else {
     CloseHandle(h);
   }
@@ -503,7 +536,7 @@ bool files_os_create_dir(const std::string& path, const FilesOsReach& reach) {
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
-  if (!judged(h, made, FILE_FLAG_BACKUP_SEMANTICS, reach)) return false;
+  if (!judged(h, made, reach)) return false;
   CloseHandle(h);
   return true;
 }
@@ -522,7 +555,6 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
   const DWORD as_is = disposition == CREATE_ALWAYS       ? OPEN_ALWAYS
                       : disposition == TRUNCATE_EXISTING ? OPEN_EXISTING
                                                          : disposition;
-  if (as_is != OPEN_EXISTING) files_os_step(FilesOsStep::kCreate, 0, path);
   const Brief brief;
   // A name that leads nowhere is not made through: the host would make the file where the link
   // leads (Wine follows a link to nothing), outside before it could be judged.
@@ -530,13 +562,29 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
     outside();
     return 0;
   }
-  const HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, as_is, flags, nullptr);
+  bool made = false;
+  HANDLE h;
+  if (as_is == OPEN_ALWAYS) {
+    h = open_or_make(path, access, share, flags, &made, path);
+  } else {
+    if (as_is == CREATE_NEW) files_os_step(FilesOsStep::kCreate, 0, path);
+    h = CreateFileW(wide.c_str(), access, share, nullptr, as_is, flags, nullptr);
+    made = h != INVALID_HANDLE_VALUE && as_is == CREATE_NEW;
+  }
   if (h == INVALID_HANDLE_VALUE) {
+    // A name that neither opens nor can be made is a link to nothing made meanwhile (Windows finds
+    // its name taken; under Wine the make answers "not found", which judge_miss looks at).
+    const DWORD error = GetLastError();
+    if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && as_is == OPEN_ALWAYS &&
+        leads_nowhere(path)) {
+      outside();
+      return 0;
+    }
+    SetLastError(error);
     judge_miss(path, reach);
     return 0;
   }
-  const bool made = as_is == CREATE_NEW || (as_is == OPEN_ALWAYS && GetLastError() != ERROR_ALREADY_EXISTS);
-  if (!judged(h, made, flags, reach)) return 0;
+  if (!judged(h, made, reach)) return 0;
   const bool writes = (access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0;
   if (!made && (cuts || writes)) {
     BY_HANDLE_FILE_INFORMATION info;
