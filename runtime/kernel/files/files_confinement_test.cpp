@@ -13,6 +13,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -1932,6 +1933,94 @@ TEST_F(FileConfinementTest, ADeletionThatCanNeverHappenFails) {
   CloseHandle(other);
 #endif
   EXPECT_EQ(text(ro / "f.sav"), "f");
+}
+
+// A file of the host's bound onto another file's name with the host's mount (a bind mount, which
+// needs the rights of root), unmounted when it goes, whatever the case did meanwhile: on POSIX by
+// the test itself, under Wine by the host's mount program. made() is false where it cannot be
+// mounted.
+class FileBindMount {
+ public:
+  FileBindMount(const fs::path& source, const fs::path& at) : at_(at) {
+    const std::string shows = kernel_test_read_file(source);
+#ifndef _WIN32
+    made_ = ::mount(source.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
+#else
+    if (unix_name() == nullptr) return;
+    was_ = kernel_test_read_file(at);
+    made_ = run_unix(L"Z:\\bin\\mount",
+                     L"mount --bind \"" + unix_path(source) + L"\" \"" + unix_path(at) + L"\"") &&
+            wait_until([&] { return kernel_test_read_file(at) == shows; });
+#endif
+  }
+  ~FileBindMount() {
+    if (!made_) return;
+#ifndef _WIN32
+    EXPECT_EQ(::umount2(at_.c_str(), MNT_DETACH), 0) << "unmounted";
+#else
+    EXPECT_TRUE(run_unix(L"Z:\\bin\\umount", L"umount -l \"" + unix_path(at_) + L"\"") &&
+                wait_until([&] { return kernel_test_read_file(at_) == was_; }))
+        << "unmounted";
+#endif
+  }
+  FileBindMount(const FileBindMount&) = delete;
+  FileBindMount& operator=(const FileBindMount&) = delete;
+  bool made() const { return made_; }
+
+ private:
+  fs::path at_;
+#ifdef _WIN32
+  std::string was_;  // what the name shows unmounted
+#endif
+  bool made_ = false;
+};
+
+// A deletion of a file that the host can never remove (another file bound onto its name) fails and
+// leaves it, whether nothing else holds the file, another program holds it open (to read it, or for
+// its attributes alone: a handle that takes part in no sharing) or another handle of the guest's
+// reads it: the host's deletion would wait for that handle's close, and refuse then. The file is
+// still there after that close.
+TEST_F(FileConfinementTest, ADeletionOfAFileTheHostCannotRemoveFails) {
+  const fs::path bound = save / "UserData" / "bound.sav";
+  put(bound, "beneath");
+  put(out / "over.sav", "over");
+  FileBindMount mount(out / "over.sav", bound);
+  ASSERT_TRUE(mount.made()) << "a bind mount needs the rights of root";
+  enum Holder { kNone, kOtherReads, kOtherAttributes, kGuestReads };
+  for (const Holder holder : {kNone, kOtherReads, kOtherAttributes, kGuestReads}) {
+    SCOPED_TRACE(holder == kNone            ? "held by nothing else"
+                 : holder == kOtherReads    ? "read by another program"
+                 : holder == kOtherAttributes ? "held by another program for its attributes"
+                                              : "read through another handle of the guest's");
+    const bool other_program = holder == kOtherReads || holder == kOtherAttributes;
+#ifndef _WIN32
+    const int other =
+        other_program ? ::open(bound.c_str(), (holder == kOtherReads ? O_RDONLY : O_PATH) | O_CLOEXEC)
+                      : -1;
+    ASSERT_EQ(other >= 0, other_program);
+#else
+    const HANDLE other =
+        other_program ? CreateFileW(bound.wstring().c_str(),
+                                    holder == kOtherReads ? GENERIC_READ : FILE_READ_ATTRIBUTES, 7,
+                                    nullptr, OPEN_EXISTING, 0, nullptr)
+                      : INVALID_HANDLE_VALUE;
+    ASSERT_EQ(other != INVALID_HANDLE_VALUE, other_program);
+#endif
+    uint32_t guest = 0;
+    if (holder == kGuestReads) {
+      ASSERT_EQ(create("U:\\bound.sav", 0x80000000, 1), STATUS_SUCCESS);
+      guest = ld32(kHandle);
+    }
+    EXPECT_EQ(remove("U:\\bound.sav"), STATUS_OBJECT_NAME_NOT_FOUND);
+    if (guest != 0) close(guest);
+#ifndef _WIN32
+    if (other_program) ::close(other);
+#else
+    if (other_program) CloseHandle(other);
+#endif
+    EXPECT_EQ(text(bound), "over");
+  }
+  EXPECT_EQ(text(out / "over.sav"), "over");
 }
 
 // A deletion that waits for another handle of the file answers as carried out, as on Windows: one

@@ -717,6 +717,15 @@ bool open_elsewhere(HANDLE own, uint64_t volume, uint64_t index) {
   return found;
 }
 
+// Under Wine: whether the host has a file system, file or folder mounted at this name (a bind mount
+// shows to Windows programs as a plain file or folder), which it never removes.
+bool mounted_at(const std::wstring& name) {
+  const std::string key = files_os_path_key(files_utf8(host_long_path(name).c_str()));
+  for (const std::wstring& point : host_unix_mount_points())
+    if (files_os_path_key(files_utf8(point.c_str())) == key) return true;
+  return false;
+}
+
 // True when a file or folder of this volume and index is at the name.
 bool still_at(const std::wstring& name, uint64_t volume, uint64_t index) {
   const HANDLE h = CreateFileW(
@@ -756,7 +765,9 @@ bool files_os_close(uint64_t handle) {
   // writes or deletes, and Windows refuses every open of a file pending deletion: the deletion
   // waits. A file the look opens stays unless another handle has it open: one of the seam's, or,
   // under Wine, any handle of any program that its server lists (one for attributes alone, or of
-  // no access, takes part in no sharing), on a volume that takes a change.
+  // no access, takes part in no sharing), on a volume that takes a change. Under Wine a file or
+  // folder where something is mounted (the host's table of mounts lists its name) never goes,
+  // whatever holds it: its deletion fails.
   files_os_step(FilesOsStep::kRemove, handle, std::string());
   held->stepped = true;
   uint64_t volume = 0, index = 0;
@@ -766,8 +777,15 @@ bool files_os_close(uint64_t handle) {
   held.reset();
   const HANDLE look = CreateFileW(name.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  // Not found, pending deletion (Windows refuses its opens), or held by another handle.
-  if (look == INVALID_HANDLE_VALUE) return true;
+  // Not found, pending deletion (Windows refuses its opens), or held by another handle: unless,
+  // under Wine, it is a mount point, which the host never removes, whatever holds it.
+  if (look == INVALID_HANDLE_VALUE) {
+    if (GetLastError() != ERROR_SHARING_VIOLATION || !host_under_wine() ||
+        !still_at(name, volume, index) || !mounted_at(name))
+      return true;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   uint64_t v = 0, i = 0;
   const bool stays = identity(look, &v, &i) && v == volume && i == index;
   if (!stays) {
@@ -787,6 +805,7 @@ bool files_os_close(uint64_t handle) {
   // the look's close, after which the file is looked for again.
   waits = waits || (host_under_wine() && open_elsewhere(look, volume, index) &&
                     takes_changes(name, volume, index));
+  waits = waits && !(host_under_wine() && mounted_at(name));
   CloseHandle(look);
   if (waits || !still_at(name, volume, index)) return true;
   SetLastError(ERROR_ACCESS_DENIED);
