@@ -112,6 +112,7 @@ class FileConfinementTest : public FileExportsTest {
   }
   void TearDown() override {
     files_os_test_hooks().before = nullptr;
+    files_os_test_hooks().handle_list_words = 0;
     g_step = nullptr;
     FileExportsTest::TearDown();
   }
@@ -2088,6 +2089,22 @@ TEST_F(FileConfinementTest, ADeletionThatWaitsForAnotherHandleIsCarriedOut) {
 }
 
 #ifdef _WIN32
+// The same beside another program's handle for attributes alone, however long the host's list of
+// every handle is against the size it is first read into: from one word (not even the list's
+// head), doubled some ten times to what the session's few hundred handles fill, the list is read
+// whole and the deletion answers as carried out.
+TEST_F(FileConfinementTest, TheHostsListOfEveryHandleIsReadWhole) {
+  files_os_test_hooks().handle_list_words = 1;
+  const fs::path held = save / "UserData" / "held.sav";
+  put(held, "held");
+  const HANDLE other = CreateFileW(held.wstring().c_str(), FILE_READ_ATTRIBUTES, 7, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(remove("U:\\held.sav"), STATUS_SUCCESS);
+  CloseHandle(other);
+  EXPECT_FALSE(fs::exists(held));
+}
+
 // The same beside a handle of no access that another process holds (handed to it at its start,
 // this process's own closed): the deletion answers as carried out, and the file goes once that
 // process has ended.

@@ -650,7 +650,8 @@ struct HostHandleList {
 // Under Wine: whether a handle other than `own` (this process's, open on the file) has the file of
 // this volume and index open, in this process or another: Wine's server lists every handle of
 // every program it runs, and it is those that keep a file marked for deletion. Each handle of the
-// file's type is looked at through a duplicate. False too when the list cannot be had.
+// file's type is looked at through a duplicate. The list is read whole, however long it is (the
+// buffer doubled until the call fits: more handles may come meanwhile); false when it cannot be had.
 bool open_elsewhere(HANDLE own, uint64_t volume, uint64_t index) {
   using Query = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
   static const Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
@@ -658,13 +659,16 @@ bool open_elsewhere(HANDLE own, uint64_t volume, uint64_t index) {
   constexpr ULONG kExtendedHandleInformation = 64;
   constexpr LONG kLengthMismatch = static_cast<LONG>(0xC0000004);
   if (query == nullptr) return false;
-  std::vector<ULONG_PTR> buffer(1 << 13);
+  const size_t first = files_os_test_hooks().handle_list_words;
+  std::vector<ULONG_PTR> buffer(first != 0 ? first : size_t{1} << 13);
   LONG status;
   for (;;) {
+    // (The call takes a length of 32 bits.)
+    if (buffer.size() * sizeof(ULONG_PTR) > ULONG_MAX) return false;
     ULONG got = 0;
     status = query(kExtendedHandleInformation, buffer.data(),
                    static_cast<ULONG>(buffer.size() * sizeof(ULONG_PTR)), &got);
-    if (status != kLengthMismatch || buffer.size() >= (size_t{1} << 21)) break;
+    if (status != kLengthMismatch) break;
     buffer.resize(buffer.size() * 2);
   }
   if (status < 0) return false;
