@@ -1285,6 +1285,84 @@ TEST_F(FileConfinementTest, ANameMadeWhileACallLooksForItIsAnsweredAsItIs) {
   }
 }
 
+// A link to a missing name (U:\pointer.sav, to U:\target.sav) that another program changes while a
+// call looks at it again is answered by what is there then, never as a link that leads nowhere:
+// its target made meanwhile, an open that looked before it was there finds no such name and an
+// open-if opens the target; the link removed meanwhile, an open finds no such name and an open-if
+// makes the name. The change comes at the second look of each side: on POSIX the one at which the
+// walk finds the target missing, on Windows, whose seam searches for the name, tries it again and
+// searches again, just before it is tried again. A target made so opens when the name is tried
+// again, and the name is no link to nothing then: a look after that one takes the target away
+// again (Wine's search describes a link by what it leads to, so only that tells the try from the
+// last search), and none comes.
+TEST_F(FileConfinementTest, ALinkChangedWhileACallLooksAgainIsAnsweredAsItIsThen) {
+  const fs::path folder = save / "UserData";
+  const fs::path pointer = folder / "pointer.sav", target = folder / "target.sav";
+#ifdef _WIN32
+  constexpr int kLookAgain = 2;
+#else
+  constexpr int kLookAgain = 1;
+#endif
+  constexpr int kLookAfter = kLookAgain + 1;
+  struct Case {
+    const char* what;
+    int target_made_at, target_removed_at, link_removed_at;  // looks, counted from 1; 0: never
+    uint32_t disposition;
+    uint32_t status;
+  } cases[] = {
+      {"nothing changed", 0, 0, 0, 3, STATUS_ACCESS_DENIED},
+      {"the target made", kLookAgain, kLookAfter, 0, 1, STATUS_OBJECT_NAME_NOT_FOUND},
+      {"the target made", kLookAgain, kLookAfter, 0, 3, STATUS_SUCCESS},
+      {"the link removed", 0, 0, kLookAgain, 1, STATUS_OBJECT_NAME_NOT_FOUND},
+      {"the link removed", 0, 0, kLookAgain, 3, STATUS_SUCCESS},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.what << ", disposition " << k.disposition);
+    fs::remove(target);
+    fs::remove(pointer);
+    HostLinks links;
+    ASSERT_TRUE(links.make(target, pointer, false));
+    int looks = 0;
+    g_step = [&](FilesOsStep step, uint64_t, const std::string& path) {
+      if (step != FilesOsStep::kLook || path.find("pointer.sav") == std::string::npos) return;
+      ++looks;
+      if (looks == k.target_made_at) put(target, "theirs");
+      if (looks == k.target_removed_at) fs::remove(target);
+      if (looks == k.link_removed_at) {
+#ifndef _WIN32
+        fs::remove(pointer);
+#else
+        EXPECT_TRUE(run_unix(L"Z:\\bin\\rm", L"rm -f \"" + unix_path(pointer) + L"\"") &&
+                    wait_until([&] { return !host_shows(pointer); }));
+#endif
+      }
+    };
+    const uint32_t status = create("U:\\pointer.sav", 0xC0000000, k.disposition);
+    g_step = nullptr;
+    EXPECT_EQ(status, k.status);
+    EXPECT_GE(looks, std::max(k.target_made_at, k.link_removed_at)) << "the call never looked again";
+    const bool target_stays = k.target_made_at != 0;
+    if (status == STATUS_SUCCESS) {
+      EXPECT_EQ(transfer(bridge_NtReadFile, ld32(kHandle), 16, 0),
+                target_stays ? STATUS_SUCCESS : STATUS_END_OF_FILE);
+      if (target_stays) {
+        EXPECT_EQ(buffer(6), "theirs");
+      }
+      close(ld32(kHandle));
+    }
+    if (target_stays) {
+      EXPECT_EQ(text(target), "theirs");
+    } else {
+      EXPECT_FALSE(fs::exists(target));
+    }
+    if (k.link_removed_at != 0 && k.status == STATUS_SUCCESS) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(pointer))) << "the name made";
+    }
+  }
+  fs::remove(target);
+  fs::remove(pointer);
+}
+
 // A name that another program makes a link to a name outside just before the host makes the file
 // (once the seam has looked at the name for the last time) makes nothing outside and removes nothing
 // of the other program's: an open-if, an overwrite-if or a supersede answers access denied, the

@@ -325,8 +325,9 @@ std::string files_os_path_key(const std::string& path);
 // or folder the seam made and found outside is removed again (with the path it goes by). kList
 // comes just before the host reads a folder's entries for a listing, kDescribe while a listing
 // describes one of them (with its name; on Windows with the entry open), kLook just before the seam
-// looks again at a name that an open did not find (on Windows the search that tells a link to
-// nothing, on POSIX once the walk found the name missing), with the path.
+// looks again at a name that an open did not find (on Windows before each of the three looks that
+// tell a link to nothing: the search for the name, the name tried again, the search again; on
+// POSIX once the walk found the name missing), with the path.
 enum class FilesOsStep { kCreate, kRename, kRemove, kRead, kWrite, kList, kDescribe, kLook };
 struct FilesOsTestHooks {
   void (*before)(FilesOsStep step, uint64_t handle, const std::string& path) = nullptr;

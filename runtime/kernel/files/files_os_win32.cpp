@@ -483,7 +483,11 @@ bool leads_nowhere(const std::string& path) {
   };
   if (!misses()) return false;
   files_os_step(FilesOsStep::kLook, 0, path);
-  return found_as_link() && misses() && found_as_link();
+  if (!found_as_link()) return false;
+  files_os_step(FilesOsStep::kLook, 0, path);
+  if (!misses()) return false;
+  files_os_step(FilesOsStep::kLook, 0, path);
+  return found_as_link();
 }
 
 // A name that is not there is judged by the deepest folder on its path that is, so that a name
