@@ -13,6 +13,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -111,6 +112,7 @@ class FileConfinementTest : public FileExportsTest {
   }
   void TearDown() override {
     files_os_test_hooks().before = nullptr;
+    files_os_test_hooks().handle_list_words = 0;
     g_step = nullptr;
     FileExportsTest::TearDown();
   }
@@ -512,6 +514,46 @@ TEST_F(FileConfinementTest, ACreateWhoseFolderIsMovedOutsideLeavesNothingThere) 
     EXPECT_FALSE(fs::exists(root / "moved" / "sub" / "new"));
     fs::remove_all(root / "moved");
   }
+}
+
+// A file the seam made and then found outside goes again only while its name there still holds it:
+// where another program has meanwhile (just before the seam removes it) moved it aside and put a
+// file of its own under its name, that file stays. The POSIX side, which makes a file in the folder
+// it judged, finds one outside when that folder was moved outside just before the make; the
+// Windows side, which makes it by its path, when a folder on the way was swapped for a link to a
+// folder outside.
+TEST_F(FileConfinementTest, AFileMadeOutsideGoesOnlyWhileItsNameHoldsIt) {
+  fs::create_directories(game / "a" / "sub");
+  fs::create_directories(out / "sub");
+#ifdef _WIN32
+  const fs::path there = out / "sub";
+#else
+  const fs::path there = root / "moved" / "sub";
+#endif
+  HostLinks links;
+  bool made = false, replaced = false;
+  g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
+    if (step == FilesOsStep::kCreate && !made) {
+      made = true;
+#ifdef _WIN32
+      fs::rename(game / "a", game / "a_old");
+      EXPECT_TRUE(links.make(out, game / "a", true));
+#else
+      fs::rename(game / "a", root / "moved");
+#endif
+    } else if (step == FilesOsStep::kRemove && made && !replaced) {
+      replaced = true;
+      fs::rename(there / "new.txt", there / "aside.txt");
+      put(there / "new.txt", "theirs");
+    }
+  };
+  const uint32_t status = create("D:\\a\\sub\\new.txt", 0x40000000, 2);
+  if (status == STATUS_SUCCESS) close(ld32(kHandle));
+  g_step = nullptr;
+  ASSERT_TRUE(made);
+  ASSERT_TRUE(replaced) << "the made file was never removed";
+  EXPECT_EQ(status, STATUS_ACCESS_DENIED);
+  EXPECT_EQ(text(there / "new.txt"), "theirs");
 }
 
 // A rename whose target folder the host swaps at the last moment (the folder "a" renamed to "a_old"
@@ -1243,6 +1285,125 @@ TEST_F(FileConfinementTest, ANameMadeWhileACallLooksForItIsAnsweredAsItIs) {
   }
 }
 
+// A link to a missing name (U:\pointer.sav, to U:\target.sav) that another program changes while a
+// call looks at it again is answered by what is there then, never as a link that leads nowhere:
+// its target made meanwhile, an open that looked before it was there finds no such name and an
+// open-if opens the target; the link removed meanwhile, an open finds no such name and an open-if
+// makes the name. The change comes at the second look of each side: on POSIX the one at which the
+// walk finds the target missing, on Windows, whose seam searches for the name, tries it again and
+// searches again, just before it is tried again. A target made so opens when the name is tried
+// again, and the name is no link to nothing then: a look after that one takes the target away
+// again (Wine's search describes a link by what it leads to, so only that tells the try from the
+// last search), and none comes.
+TEST_F(FileConfinementTest, ALinkChangedWhileACallLooksAgainIsAnsweredAsItIsThen) {
+  const fs::path folder = save / "UserData";
+  const fs::path pointer = folder / "pointer.sav", target = folder / "target.sav";
+#ifdef _WIN32
+  constexpr int kLookAgain = 2;
+#else
+  constexpr int kLookAgain = 1;
+#endif
+  constexpr int kLookAfter = kLookAgain + 1;
+  struct Case {
+    const char* what;
+    int target_made_at, target_removed_at, link_removed_at;  // looks, counted from 1; 0: never
+    uint32_t disposition;
+    uint32_t status;
+  } cases[] = {
+      {"nothing changed", 0, 0, 0, 3, STATUS_ACCESS_DENIED},
+      {"the target made", kLookAgain, kLookAfter, 0, 1, STATUS_OBJECT_NAME_NOT_FOUND},
+      {"the target made", kLookAgain, kLookAfter, 0, 3, STATUS_SUCCESS},
+      {"the link removed", 0, 0, kLookAgain, 1, STATUS_OBJECT_NAME_NOT_FOUND},
+      {"the link removed", 0, 0, kLookAgain, 3, STATUS_SUCCESS},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.what << ", disposition " << k.disposition);
+    fs::remove(target);
+    fs::remove(pointer);
+    HostLinks links;
+    ASSERT_TRUE(links.make(target, pointer, false));
+    int looks = 0;
+    g_step = [&](FilesOsStep step, uint64_t, const std::string& path) {
+      if (step != FilesOsStep::kLook || path.find("pointer.sav") == std::string::npos) return;
+      ++looks;
+      if (looks == k.target_made_at) put(target, "theirs");
+      if (looks == k.target_removed_at) fs::remove(target);
+      if (looks == k.link_removed_at) {
+#ifndef _WIN32
+        fs::remove(pointer);
+#else
+        EXPECT_TRUE(run_unix(L"Z:\\bin\\rm", L"rm -f \"" + unix_path(pointer) + L"\"") &&
+                    wait_until([&] { return !host_shows(pointer); }));
+#endif
+      }
+    };
+    const uint32_t status = create("U:\\pointer.sav", 0xC0000000, k.disposition);
+    g_step = nullptr;
+    EXPECT_EQ(status, k.status);
+    EXPECT_GE(looks, std::max(k.target_made_at, k.link_removed_at)) << "the call never looked again";
+    const bool target_stays = k.target_made_at != 0;
+    if (status == STATUS_SUCCESS) {
+      EXPECT_EQ(transfer(bridge_NtReadFile, ld32(kHandle), 16, 0),
+                target_stays ? STATUS_SUCCESS : STATUS_END_OF_FILE);
+      if (target_stays) {
+        EXPECT_EQ(buffer(6), "theirs");
+      }
+      close(ld32(kHandle));
+    }
+    if (target_stays) {
+      EXPECT_EQ(text(target), "theirs");
+    } else {
+      EXPECT_FALSE(fs::exists(target));
+    }
+    if (k.link_removed_at != 0 && k.status == STATUS_SUCCESS) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(pointer))) << "the name made";
+    }
+  }
+  fs::remove(target);
+  fs::remove(pointer);
+}
+
+// A name that another program makes a link to a name outside just before the host makes the file
+// (once the seam has looked at the name for the last time) makes nothing outside and removes nothing
+// of the other program's: an open-if, an overwrite-if or a supersede answers access denied, the
+// link stays, and where it leads nothing is made (a link to a missing name) or the file there stays
+// as it was (a link to another program's file outside).
+TEST_F(FileConfinementTest, ALinkMadeJustBeforeACreateMakesNothingThroughIt) {
+  const fs::path name = save / "UserData" / "ghost.sav";
+  const fs::path target = out / "made.sav";
+  for (const bool target_there : {false, true}) {
+    for (const uint32_t disposition : {3u, 5u, 0u}) {
+      SCOPED_TRACE(testing::Message() << "disposition " << disposition << ", a link to "
+                                      << (target_there ? "a file outside" : "a missing name"));
+      fs::remove(target);
+      if (target_there) put(target, "theirs");
+      HostLinks links;
+      bool linked = false;
+      g_step = [&](FilesOsStep step, uint64_t, const std::string& path) {
+        if (step != FilesOsStep::kCreate || linked || path.find("ghost.sav") == std::string::npos)
+          return;
+        linked = true;
+        EXPECT_TRUE(links.make(target, name, false));
+      };
+      const uint32_t status = create("U:\\ghost.sav", 0xC0000000, disposition);
+      if (status == STATUS_SUCCESS) close(ld32(kHandle));
+      g_step = nullptr;
+      ASSERT_TRUE(linked) << "the step was never reached";
+      EXPECT_EQ(status, STATUS_ACCESS_DENIED);
+      if (target_there) {
+        EXPECT_EQ(text(target), "theirs");
+      } else {
+        EXPECT_FALSE(fs::exists(target)) << "made through the link";
+      }
+#ifdef _WIN32
+      EXPECT_TRUE(host_shows(name)) << "the other program's link removed";
+#else
+      EXPECT_TRUE(fs::is_symlink(name)) << "the other program's link removed";
+#endif
+    }
+  }
+}
+
 // Two handles of x.sav, both marked for deletion, and a third beside them; beside it a file named
 // "x.sav (deleted)", the text a host shows for the name of an open file already removed, and a
 // second name of x.sav's file, which lives on after x.sav goes. x.sav lives until the last of the
@@ -1853,6 +2014,94 @@ TEST_F(FileConfinementTest, ADeletionThatCanNeverHappenFails) {
   EXPECT_EQ(text(ro / "f.sav"), "f");
 }
 
+// A file of the host's bound onto another file's name with the host's mount (a bind mount, which
+// needs the rights of root), unmounted when it goes, whatever the case did meanwhile: on POSIX by
+// the test itself, under Wine by the host's mount program. made() is false where it cannot be
+// mounted.
+class FileBindMount {
+ public:
+  FileBindMount(const fs::path& source, const fs::path& at) : at_(at) {
+    const std::string shows = kernel_test_read_file(source);
+#ifndef _WIN32
+    made_ = ::mount(source.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) == 0;
+#else
+    if (unix_name() == nullptr) return;
+    was_ = kernel_test_read_file(at);
+    made_ = run_unix(L"Z:\\bin\\mount",
+                     L"mount --bind \"" + unix_path(source) + L"\" \"" + unix_path(at) + L"\"") &&
+            wait_until([&] { return kernel_test_read_file(at) == shows; });
+#endif
+  }
+  ~FileBindMount() {
+    if (!made_) return;
+#ifndef _WIN32
+    EXPECT_EQ(::umount2(at_.c_str(), MNT_DETACH), 0) << "unmounted";
+#else
+    EXPECT_TRUE(run_unix(L"Z:\\bin\\umount", L"umount -l \"" + unix_path(at_) + L"\"") &&
+                wait_until([&] { return kernel_test_read_file(at_) == was_; }))
+        << "unmounted";
+#endif
+  }
+  FileBindMount(const FileBindMount&) = delete;
+  FileBindMount& operator=(const FileBindMount&) = delete;
+  bool made() const { return made_; }
+
+ private:
+  fs::path at_;
+#ifdef _WIN32
+  std::string was_;  // what the name shows unmounted
+#endif
+  bool made_ = false;
+};
+
+// A deletion of a file that the host can never remove (another file bound onto its name) fails and
+// leaves it, whether nothing else holds the file, another program holds it open (to read it, or for
+// its attributes alone: a handle that takes part in no sharing) or another handle of the guest's
+// reads it: the host's deletion would wait for that handle's close, and refuse then. The file is
+// still there after that close.
+TEST_F(FileConfinementTest, ADeletionOfAFileTheHostCannotRemoveFails) {
+  const fs::path bound = save / "UserData" / "bound.sav";
+  put(bound, "beneath");
+  put(out / "over.sav", "over");
+  FileBindMount mount(out / "over.sav", bound);
+  ASSERT_TRUE(mount.made()) << "a bind mount needs the rights of root";
+  enum Holder { kNone, kOtherReads, kOtherAttributes, kGuestReads };
+  for (const Holder holder : {kNone, kOtherReads, kOtherAttributes, kGuestReads}) {
+    SCOPED_TRACE(holder == kNone            ? "held by nothing else"
+                 : holder == kOtherReads    ? "read by another program"
+                 : holder == kOtherAttributes ? "held by another program for its attributes"
+                                              : "read through another handle of the guest's");
+    const bool other_program = holder == kOtherReads || holder == kOtherAttributes;
+#ifndef _WIN32
+    const int other =
+        other_program ? ::open(bound.c_str(), (holder == kOtherReads ? O_RDONLY : O_PATH) | O_CLOEXEC)
+                      : -1;
+    ASSERT_EQ(other >= 0, other_program);
+#else
+    const HANDLE other =
+        other_program ? CreateFileW(bound.wstring().c_str(),
+                                    holder == kOtherReads ? GENERIC_READ : FILE_READ_ATTRIBUTES, 7,
+                                    nullptr, OPEN_EXISTING, 0, nullptr)
+                      : INVALID_HANDLE_VALUE;
+    ASSERT_EQ(other != INVALID_HANDLE_VALUE, other_program);
+#endif
+    uint32_t guest = 0;
+    if (holder == kGuestReads) {
+      ASSERT_EQ(create("U:\\bound.sav", 0x80000000, 1), STATUS_SUCCESS);
+      guest = ld32(kHandle);
+    }
+    EXPECT_EQ(remove("U:\\bound.sav"), STATUS_OBJECT_NAME_NOT_FOUND);
+    if (guest != 0) close(guest);
+#ifndef _WIN32
+    if (other_program) ::close(other);
+#else
+    if (other_program) CloseHandle(other);
+#endif
+    EXPECT_EQ(text(bound), "over");
+  }
+  EXPECT_EQ(text(out / "over.sav"), "over");
+}
+
 // A deletion that waits for another handle of the file answers as carried out, as on Windows: one
 // whose file another guest thread's listing of the folder is describing at the moment of the
 // last close (under Wine the listing opens the entry to describe it), and one whose file another
@@ -1918,6 +2167,22 @@ TEST_F(FileConfinementTest, ADeletionThatWaitsForAnotherHandleIsCarriedOut) {
 }
 
 #ifdef _WIN32
+// The same beside another program's handle for attributes alone, however long the host's list of
+// every handle is against the size it is first read into: from one word (not even the list's
+// head), doubled some ten times to what the session's few hundred handles fill, the list is read
+// whole and the deletion answers as carried out.
+TEST_F(FileConfinementTest, TheHostsListOfEveryHandleIsReadWhole) {
+  files_os_test_hooks().handle_list_words = 1;
+  const fs::path held = save / "UserData" / "held.sav";
+  put(held, "held");
+  const HANDLE other = CreateFileW(held.wstring().c_str(), FILE_READ_ATTRIBUTES, 7, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(remove("U:\\held.sav"), STATUS_SUCCESS);
+  CloseHandle(other);
+  EXPECT_FALSE(fs::exists(held));
+}
+
 // The same beside a handle of no access that another process holds (handed to it at its start,
 // this process's own closed): the deletion answers as carried out, and the file goes once that
 // process has ended.

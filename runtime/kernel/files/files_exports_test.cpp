@@ -874,9 +874,10 @@ void count_make_steps(FilesOsStep step, uint64_t, const std::string&) {
 // are none of the guest's, not even relative to the save folder's root, which a folder open of a
 // partition device gives: whether each is there or not, every guest call on its name, as it is, in
 // other case, with a trailing dot or blank, by its short name, or through it as a folder, answers
-// as for a name that is not there, a create or a rename onto it is refused alike either way, no
-// listing shows it, and it stays as it was (the host is never asked to make or rename anything
-// there, which another thread of the program could meet). The partition image and the folders
+// as for a name that is not there (a name one or two folders beneath it as one whose folder is not
+// there), a create or a rename onto it is refused alike either way, no listing shows it, and it
+// stays as it was (the host is never asked to make or rename anything there, which another thread
+// of the program could meet). The partition image and the folders
 // beside them are the guest's as before, a name of the short form that is a guest's file too.
 TEST_F(FileExportsTest, TheProgramsOwnFilesAreNoneOfTheGuests) {
   put(save / "Partition1.img", "image");
@@ -947,6 +948,8 @@ TEST_F(FileExportsTest, TheProgramsOwnFilesAreNoneOfTheGuests) {
         EXPECT_EQ(create(spelling.c_str(), 0x80000000, 1, 0x21), STATUS_OBJECT_NAME_NOT_FOUND);
         EXPECT_EQ(create(spelling.c_str(), 0x80000000, 3, 0x21), STATUS_ACCESS_DENIED);
         EXPECT_EQ(create((spelling + "\\x").c_str(), 0x80000000, 1), STATUS_OBJECT_PATH_NOT_FOUND);
+        EXPECT_EQ(create((spelling + "\\x\\y").c_str(), 0x80000000, 1),
+                  STATUS_OBJECT_PATH_NOT_FOUND);
         EXPECT_EQ(full_attributes(spelling.c_str()), STATUS_OBJECT_NAME_NOT_FOUND);
         EXPECT_EQ(remove(spelling.c_str()), STATUS_OBJECT_NAME_NOT_FOUND);
         for (const bool replace : {false, true})
@@ -978,6 +981,29 @@ TEST_F(FileExportsTest, TheProgramsOwnFilesAreNoneOfTheGuests) {
   EXPECT_EQ(rename_into_root("mine.sav", false), STATUS_SUCCESS);
   EXPECT_EQ(text(save / "mine.sav"), "mine");
   close(folder);
+}
+
+// A file of the program's own reached by another name than its own (a link beside it that another
+// program made) is as a name that is not there too: an open, an overwrite and a folder open of the
+// link answer "not found", as a probe does; the file stays as it was.
+TEST_F(FileExportsTest, TheProgramsOwnFileByAnotherNameIsNotThere) {
+  put(save / "Partition1.img", "image");
+  files_own_file_add((save / "torvale.lock").string());
+  put(save / "torvale.lock", "lock");
+  HostLinks links;
+  ASSERT_TRUE(links.make(save / "torvale.lock", save / "alias.lock", false));
+  ASSERT_EQ(create("\\Device\\Harddisk0\\Partition1", 0x80000000, 1, 0x21), STATUS_SUCCESS);
+  const uint32_t folder = ld32(kHandle);
+  root_dir = folder;
+  for (const uint32_t disposition : {1u, 4u}) {
+    EXPECT_EQ(create("alias.lock", 0xC0010000, disposition), STATUS_OBJECT_NAME_NOT_FOUND)
+        << disposition;
+  }
+  EXPECT_EQ(create("alias.lock", 0x80000000, 1, 0x21), STATUS_OBJECT_NAME_NOT_FOUND);
+  EXPECT_EQ(full_attributes("alias.lock"), STATUS_OBJECT_NAME_NOT_FOUND);
+  root_dir = 0;
+  close(folder);
+  EXPECT_EQ(text(save / "torvale.lock"), "lock");
 }
 
 #ifdef _WIN32

@@ -15,19 +15,20 @@
 // guest's), so that a folder whose own name ends in one is found as it is. A name created there
 // keeps the case it was given.
 //
-// Confinement. The calls that take a FilesOsReach ask it about the final path (every link
-// followed, in the form files_os_final_path gives) of what they would make, change or hand out,
-// while the host holds that thing open, and act only on what it accepts: a refused call changes
-// nothing and fails with kHostErrorOutside. An open that finds no such name asks it about the
-// folder it looked in (on Windows the deepest folder on the path that exists), and fails so too
-// when that folder lies outside: a name missing there answers as a name there that exists. The
-// POSIX side walks a path one name at a time from
-// descriptors, never letting the host follow a link (it reads each link and walks its text in its
-// place), and makes, renames and removes relative to the descriptor of the folder it judged. The
-// Windows side judges the handle it opened before it cuts the file, and removes again a file or
-// folder that it made and then found outside. A rename or a deletion acts on the handle's own file
-// or not at all: a host that acts by the name a file was opened by (Wine does) must find that name
-// still leading to the file.
+// Confinement. The calls that take a FilesOsReach ask it about the final path (every link followed,
+// in the form files_os_final_path gives) of what they would make, change or hand out, while the
+// host holds that thing open, and act only on what it accepts: a refused call changes nothing and
+// fails with kHostErrorOutside. An open that finds no such name asks it about the folder it looked
+// in (on Windows the deepest folder on the path that exists), and fails so too when that folder
+// lies outside: a name missing there answers as a name there that exists. The POSIX side walks a
+// path one name at a time from descriptors, never letting the host follow a link (it reads each
+// link and walks its text in its place), and makes, renames and removes relative to the descriptor
+// of the folder it judged. The Windows side judges the handle it opened before it cuts the file,
+// makes a file only by a create of a new name (never through a link as the last name), and removes
+// again a file or folder that it made and then found outside, by its final path while that still
+// holds it. Neither side removes a name that no longer holds what it made. A rename or a deletion
+// acts on the handle's own file or not at all: a host that acts by the name a file was opened by
+// (Wine does) must find that name still leading to the file.
 //
 // Handles. A host handle stays valid until the last call that uses it has returned: a close while
 // another thread reads, writes or renames through the handle ends the host's handle only when
@@ -319,14 +320,20 @@ std::string files_os_path_key(const std::string& path);
 
 // The host calls that act, at which tests play out a race deterministically: the hook runs just
 // before the host call (after the checks the seam makes before that call), with the handle it uses
-// (0 for none) and the seam path it makes or renames to ("" for none). kList comes just before the
-// host reads a folder's entries for a listing, kDescribe while a listing describes one of them
-// (with its name; on Windows with the entry open), kLook just before the seam looks again at a
-// name that an open did not find (on Windows the search that tells a link to nothing, on POSIX once
-// the walk found the name missing), with the path.
+// (0 for none) and the seam path it makes or renames to ("" for none); kCreate comes only where the
+// name is not there (an open-if of a name that is opens it without one), kRemove also before a file
+// or folder the seam made and found outside is removed again (with the path it goes by). kList
+// comes just before the host reads a folder's entries for a listing, kDescribe while a listing
+// describes one of them (with its name; on Windows with the entry open), kLook just before the seam
+// looks again at a name that an open did not find (on Windows before each of the three looks that
+// tell a link to nothing: the search for the name, the name tried again, the search again; on
+// POSIX once the walk found the name missing), with the path.
 enum class FilesOsStep { kCreate, kRename, kRemove, kRead, kWrite, kList, kDescribe, kLook };
 struct FilesOsTestHooks {
   void (*before)(FilesOsStep step, uint64_t handle, const std::string& path) = nullptr;
+  // The Windows side under Wine: the size, in pointer-sized words, that the host's list of every
+  // handle is first read into (it grows until the list fits); 0 for the seam's own.
+  size_t handle_list_words = 0;
 };
 inline FilesOsTestHooks& files_os_test_hooks() {
   static FilesOsTestHooks hooks;

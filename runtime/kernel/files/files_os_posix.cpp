@@ -492,6 +492,28 @@ bool locate(const File& f, Walked* where) {
   return where->st.st_dev == f.dev && where->st.st_ino == f.ino;
 }
 
+// The mount that a descriptor's file lies on (its mount ID, as /proc/self/fdinfo tells it); -1
+// when the host cannot tell.
+long mount_of(int fd) {
+  const Fd info(::open(("/proc/self/fdinfo/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!info.ok()) return -1;
+  char text[1024];
+  const ssize_t n = ::read(info.get(), text, sizeof text - 1);
+  if (n <= 0) return -1;
+  text[n] = '\0';
+  const char* at = std::strstr(text, "mnt_id:");
+  return at != nullptr ? std::strtol(at + 7, nullptr, 10) : -1;
+}
+
+// True when a file system, file or folder is mounted where the file of a handle is named (its
+// mount is not that of the folder holding the name): the host never removes such a name.
+bool mounted_at(const File& f) {
+  Walked where;
+  if (!locate(f, &where)) return false;
+  const long own = mount_of(f.fd), folder = mount_of(where.dir.get());
+  return own >= 0 && folder >= 0 && own != folder;
+}
+
 // Removes the file of a handle marked for deletion, by the name it has now; false (with the error)
 // when the host refuses (a read-only volume), true too when the file has no name left to remove.
 bool remove_now(const File& f) {
@@ -751,7 +773,13 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
   }
   // What the handle really reaches, judged before it is cut or handed out.
   if (reach && !reach(final_of(fd.get()))) {
-    if (created) ::unlinkat(w.dir.get(), w.leaf.c_str(), 0);
+    // The file made goes again by its name there, while that name still holds it: never a file
+    // another program has put in its place meanwhile.
+    if (created) files_os_step(FilesOsStep::kRemove, 0, w.leaf);
+    struct stat now;
+    if (created && ::fstatat(w.dir.get(), w.leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+      ::unlinkat(w.dir.get(), w.leaf.c_str(), 0);
     fail(kHostErrorOutside);
     return 0;
   }
@@ -802,17 +830,25 @@ bool files_os_close(uint64_t handle) {
   // A deletion mark acts once the file's last handle is closed, as on Windows: the file stays for
   // the handles still open, whichever handle was marked. (A duplicate shares its first's mark: the
   // mark is taken once the last value of that handle is closed.)
-  bool remove = false;
+  bool remove = false, marks = false;
+  const std::pair<dev_t, ino_t> file{f->dev, f->ino};
   {
     std::lock_guard<std::mutex> hold(s_lock);
-    const std::pair<dev_t, ino_t> file{f->dev, f->ino};
     const bool duplicated = std::any_of(s_files.begin(), s_files.end(),
                                         [&](const auto& entry) { return entry.second == f; });
-    if (f->remove_at_close && !duplicated) s_doomed.insert(file);
+    marks = f->remove_at_close && !duplicated;
+    if (marks) s_doomed.insert(file);
     const bool last = std::none_of(s_files.begin(), s_files.end(), [&](const auto& entry) {
       return entry.second->dev == f->dev && entry.second->ino == f->ino;
     });
     if (last) remove = s_doomed.erase(file) != 0;
+  }
+  // A deletion left to another handle's close is no deletion where the host can never carry it
+  // out (a mount point): it fails now, as it would then.
+  if (marks && !remove && mounted_at(*f)) {
+    std::lock_guard<std::mutex> hold(s_lock);
+    s_doomed.erase(file);
+    return fail(kHostErrorAccessDenied);
   }
   // The descriptor is closed with the last reference, here or when a call still using it ends.
   return !remove || remove_now(*f);

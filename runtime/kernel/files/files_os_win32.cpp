@@ -252,30 +252,31 @@ Held::~Held() {
   CloseHandle(h);
 }
 
-// Closes the handle of a file or folder this seam has just made, and removes it again: through a
-// second handle on it, or (when the first does not share deletion) by the name the host knows it
-// by once that name is seen to lead to the same file.
-void unmake_and_close(HANDLE h, uint32_t flags) {
-  const DWORD backup = flags & FILE_FLAG_BACKUP_SEMANTICS;
+// Closes the handle of a file or folder this seam has just made, and removes it again by a name
+// that reaches it itself: its final path, opened as it is (a link there is not followed) and seen
+// to be the same file before it is marked. Wine removes by the name a handle was opened by,
+// whatever that name holds at the close: a second handle of the file reopened from the first would
+// remove a file that another program put under the name meanwhile. Where the handle does not share
+// deletion the name is opened once it is closed. When the name no longer holds the file, nothing is
+// removed.
+void unmake_and_close(HANDLE h) {
   const DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  HANDLE d = ReOpenFile(h, DELETE, share_all, backup);
-  if (d != INVALID_HANDLE_VALUE) {
-    set_disposition(d, true);
-    CloseHandle(d);
-    CloseHandle(h);
-    return;
-  }
   uint64_t volume = 0, index = 0;
   const bool known = identity(h, &volume, &index);
   const std::wstring name = final_wide(h);
+  files_os_step(FilesOsStep::kRemove, 0, files_utf8(name.c_str()));
+  const auto remove_by_name = [&] {
+    const HANDLE d = CreateFileW(name.c_str(), DELETE, share_all, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (d == INVALID_HANDLE_VALUE) return false;
+    uint64_t v = 0, i = 0;
+    if (identity(d, &v, &i) && v == volume && i == index) set_disposition(d, true);
+    CloseHandle(d);
+    return true;
+  };
+  const bool removed = known && !name.empty() && remove_by_name();
   CloseHandle(h);
-  if (!known || name.empty()) return;
-  d = CreateFileW(name.c_str(), DELETE, share_all, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (d == INVALID_HANDLE_VALUE) return;
-  uint64_t v = 0, i = 0;
-  if (identity(d, &v, &i) && v == volume && i == index) set_disposition(d, true);
-  CloseHandle(d);
+  if (known && !name.empty() && !removed) remove_by_name();
 }
 
 bool writes_data(uint32_t access) {
@@ -296,20 +297,52 @@ bool cut(HANDLE h, uint32_t access) {
   return ok;
 }
 
+// Opens the file of a name as OPEN_ALWAYS does, making it when the name is not there, but never
+// through a link as the last name: the host's own OPEN_ALWAYS makes the file where a link to a
+// missing name leads (Wine follows one), and does not tell a file it made from one that was there
+// (Wine answers "already exists" for a file it made through a link). So the name is opened as it
+// is, and the file made only by a create of a new name, which no host makes through a link (Windows
+// finds the name taken, Wine answers "not found"); a name made or removed by another program in
+// between is opened or made again. *made tells whether this call made the file. The step hook is
+// told `step_path` just before the make, unless it is empty.
+HANDLE open_or_make(const std::string& path, DWORD access, DWORD share, DWORD flags, bool* made,
+                    const std::string& step_path) {
+  const std::wstring wide = files_wide(path);
+  *made = false;
+  DWORD error = ERROR_FILE_NOT_FOUND;
+  for (int round = 0; round < 4; ++round) {
+    HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return h;
+    error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND) break;
+    if (round == 0 && !step_path.empty()) files_os_step(FilesOsStep::kCreate, 0, step_path);
+    h = CreateFileW(wide.c_str(), access, share, nullptr, CREATE_NEW, flags, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      *made = true;
+      return h;
+    }
+    error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+  }
+  SetLastError(error);
+  return INVALID_HANDLE_VALUE;
+}
+
 // A file of the program's own in a folder of its own (a partition image, the rename note), opened
 // as a plain file of one name and never through a link: a name whose handle leads elsewhere than
 // the folder's own entry of that name (a reparse point, or a link of the host's own, which Wine
-// follows) is refused, and a file made through one removed again; so is a file with a second name,
-// which may be a file outside. (Opened as a reparse point, a Wine link would show neither the mark
-// nor where it leads.) A refusal leaves kHostErrorOutside as the error; *made tells whether the
-// open made the file.
-HANDLE open_own(const std::string& path, DWORD access, DWORD disposition, bool* made = nullptr) {
-  HANDLE h = CreateFileW(files_wide(path).c_str(), access, FILE_SHARE_READ, nullptr, disposition,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+// follows) is refused (a file is never made through one, and one made where a folder on the way
+// led elsewhere is removed again); so is a file with a second name, which may be a file outside.
+// (Opened as a reparse point, a Wine link would show neither the mark nor where it leads.) A
+// refusal leaves kHostErrorOutside as the error.
+HANDLE open_own(const std::string& path, DWORD access, DWORD disposition) {
+  bool new_file = false;
+  HANDLE h = disposition == OPEN_ALWAYS
+                 ? open_or_make(path, access, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL, &new_file, "")
+                 : CreateFileW(files_wide(path).c_str(), access, FILE_SHARE_READ, nullptr,
+                               disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return h;
-  const bool new_file = (disposition == OPEN_ALWAYS && GetLastError() != ERROR_ALREADY_EXISTS) ||
-                        disposition == CREATE_NEW;
-  if (made != nullptr) *made = new_file;
+  new_file = new_file || disposition == CREATE_NEW;
   // The handle's own folder and name must be the folder's and the name asked for.
   const size_t cut_at = path.find_last_of('\\');
   const std::string folder = cut_at == std::string::npos ? std::string(".") : path.substr(0, cut_at);
@@ -325,7 +358,7 @@ HANDLE open_own(const std::string& path, DWORD access, DWORD disposition, bool* 
   if (dir != INVALID_HANDLE_VALUE) CloseHandle(dir);
   if (!plain) {
     if (new_file) {
-      unmake_and_close(h, 0);
+      unmake_and_close(h);
     } else {
       CloseHandle(h);
     }
@@ -405,10 +438,10 @@ void outside() { SetLastError(kHostErrorOutside); }
 
 // The host handle of an open, judged: a file or folder the open made is removed again when the
 // judge refuses it.
-bool judged(HANDLE h, bool made, uint32_t flags, const FilesOsReach& reach) {
+bool judged(HANDLE h, bool made, const FilesOsReach& reach) {
   if (reach(final_of(h))) return true;
   if (made) {
-    unmake_and_close(h, flags);
+    unmake_and_close(h);
   } else {
     CloseHandle(h);
   }
@@ -450,7 +483,11 @@ bool leads_nowhere(const std::string& path) {
   };
   if (!misses()) return false;
   files_os_step(FilesOsStep::kLook, 0, path);
-  return found_as_link() && misses() && found_as_link();
+  if (!found_as_link()) return false;
+  files_os_step(FilesOsStep::kLook, 0, path);
+  if (!misses()) return false;
+  files_os_step(FilesOsStep::kLook, 0, path);
+  return found_as_link();
 }
 
 // A name that is not there is judged by the deepest folder on its path that is, so that a name
@@ -503,7 +540,7 @@ bool files_os_create_dir(const std::string& path, const FilesOsReach& reach) {
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
-  if (!judged(h, made, FILE_FLAG_BACKUP_SEMANTICS, reach)) return false;
+  if (!judged(h, made, reach)) return false;
   CloseHandle(h);
   return true;
 }
@@ -522,7 +559,6 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
   const DWORD as_is = disposition == CREATE_ALWAYS       ? OPEN_ALWAYS
                       : disposition == TRUNCATE_EXISTING ? OPEN_EXISTING
                                                          : disposition;
-  if (as_is != OPEN_EXISTING) files_os_step(FilesOsStep::kCreate, 0, path);
   const Brief brief;
   // A name that leads nowhere is not made through: the host would make the file where the link
   // leads (Wine follows a link to nothing), outside before it could be judged.
@@ -530,13 +566,29 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
     outside();
     return 0;
   }
-  const HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, as_is, flags, nullptr);
+  bool made = false;
+  HANDLE h;
+  if (as_is == OPEN_ALWAYS) {
+    h = open_or_make(path, access, share, flags, &made, path);
+  } else {
+    if (as_is == CREATE_NEW) files_os_step(FilesOsStep::kCreate, 0, path);
+    h = CreateFileW(wide.c_str(), access, share, nullptr, as_is, flags, nullptr);
+    made = h != INVALID_HANDLE_VALUE && as_is == CREATE_NEW;
+  }
   if (h == INVALID_HANDLE_VALUE) {
+    // A name that neither opens nor can be made is a link to nothing made meanwhile (Windows finds
+    // its name taken; under Wine the make answers "not found", which judge_miss looks at).
+    const DWORD error = GetLastError();
+    if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && as_is == OPEN_ALWAYS &&
+        leads_nowhere(path)) {
+      outside();
+      return 0;
+    }
+    SetLastError(error);
     judge_miss(path, reach);
     return 0;
   }
-  const bool made = as_is == CREATE_NEW || (as_is == OPEN_ALWAYS && GetLastError() != ERROR_ALREADY_EXISTS);
-  if (!judged(h, made, flags, reach)) return 0;
+  if (!judged(h, made, reach)) return 0;
   const bool writes = (access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0;
   if (!made && (cuts || writes)) {
     BY_HANDLE_FILE_INFORMATION info;
@@ -602,7 +654,8 @@ struct HostHandleList {
 // Under Wine: whether a handle other than `own` (this process's, open on the file) has the file of
 // this volume and index open, in this process or another: Wine's server lists every handle of
 // every program it runs, and it is those that keep a file marked for deletion. Each handle of the
-// file's type is looked at through a duplicate. False too when the list cannot be had.
+// file's type is looked at through a duplicate. The list is read whole, however long it is (the
+// buffer doubled until the call fits: more handles may come meanwhile); false when it cannot be had.
 bool open_elsewhere(HANDLE own, uint64_t volume, uint64_t index) {
   using Query = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
   static const Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
@@ -610,13 +663,16 @@ bool open_elsewhere(HANDLE own, uint64_t volume, uint64_t index) {
   constexpr ULONG kExtendedHandleInformation = 64;
   constexpr LONG kLengthMismatch = static_cast<LONG>(0xC0000004);
   if (query == nullptr) return false;
-  std::vector<ULONG_PTR> buffer(1 << 13);
+  const size_t first = files_os_test_hooks().handle_list_words;
+  std::vector<ULONG_PTR> buffer(first != 0 ? first : size_t{1} << 13);
   LONG status;
   for (;;) {
+    // (The call takes a length of 32 bits.)
+    if (buffer.size() * sizeof(ULONG_PTR) > ULONG_MAX) return false;
     ULONG got = 0;
     status = query(kExtendedHandleInformation, buffer.data(),
                    static_cast<ULONG>(buffer.size() * sizeof(ULONG_PTR)), &got);
-    if (status != kLengthMismatch || buffer.size() >= (size_t{1} << 21)) break;
+    if (status != kLengthMismatch) break;
     buffer.resize(buffer.size() * 2);
   }
   if (status < 0) return false;
@@ -669,6 +725,15 @@ bool open_elsewhere(HANDLE own, uint64_t volume, uint64_t index) {
   return found;
 }
 
+// Under Wine: whether the host has a file system, file or folder mounted at this name (a bind mount
+// shows to Windows programs as a plain file or folder), which it never removes.
+bool mounted_at(const std::wstring& name) {
+  const std::string key = files_os_path_key(files_utf8(host_long_path(name).c_str()));
+  for (const std::wstring& point : host_unix_mount_points())
+    if (files_os_path_key(files_utf8(point.c_str())) == key) return true;
+  return false;
+}
+
 // True when a file or folder of this volume and index is at the name.
 bool still_at(const std::wstring& name, uint64_t volume, uint64_t index) {
   const HANDLE h = CreateFileW(
@@ -708,7 +773,9 @@ bool files_os_close(uint64_t handle) {
   // writes or deletes, and Windows refuses every open of a file pending deletion: the deletion
   // waits. A file the look opens stays unless another handle has it open: one of the seam's, or,
   // under Wine, any handle of any program that its server lists (one for attributes alone, or of
-  // no access, takes part in no sharing), on a volume that takes a change.
+  // no access, takes part in no sharing), on a volume that takes a change. Under Wine a file or
+  // folder where something is mounted (the host's table of mounts lists its name) never goes,
+  // whatever holds it: its deletion fails.
   files_os_step(FilesOsStep::kRemove, handle, std::string());
   held->stepped = true;
   uint64_t volume = 0, index = 0;
@@ -718,8 +785,15 @@ bool files_os_close(uint64_t handle) {
   held.reset();
   const HANDLE look = CreateFileW(name.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  // Not found, pending deletion (Windows refuses its opens), or held by another handle.
-  if (look == INVALID_HANDLE_VALUE) return true;
+  // Not found, pending deletion (Windows refuses its opens), or held by another handle: unless,
+  // under Wine, it is a mount point, which the host never removes, whatever holds it.
+  if (look == INVALID_HANDLE_VALUE) {
+    if (GetLastError() != ERROR_SHARING_VIOLATION || !host_under_wine() ||
+        !still_at(name, volume, index) || !mounted_at(name))
+      return true;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   uint64_t v = 0, i = 0;
   const bool stays = identity(look, &v, &i) && v == volume && i == index;
   if (!stays) {
@@ -739,6 +813,7 @@ bool files_os_close(uint64_t handle) {
   // the look's close, after which the file is looked for again.
   waits = waits || (host_under_wine() && open_elsewhere(look, volume, index) &&
                     takes_changes(name, volume, index));
+  waits = waits && !(host_under_wine() && mounted_at(name));
   CloseHandle(look);
   if (waits || !still_at(name, volume, index)) return true;
   SetLastError(ERROR_ACCESS_DENIED);

@@ -79,21 +79,21 @@ uint32_t open_refusal(const std::string& path, HostIoStatus* io, uint32_t why, b
   return open_refused(path, io, why);
 }
 
-// True when `path` names a link (the name itself opens) whose target does not exist: still a link
-// once its target was looked for (a name removed meanwhile is none).
+// True when `path` names a link (the name itself opens) whose target does not exist, and still so
+// when both are looked at again: a name removed meanwhile is none, nor is a link whose target was
+// made meanwhile (a name made while a call looks for it is answered as it is, as the host seam
+// answers it).
 bool names_a_link_to_nothing(const std::string& path) {
-  const auto link_opens = [&] {
-    const uint64_t link = files_os_open(path, 0, kHostShareAll, kHostOpenExisting,
-                                        kHostFlagBackupSemantics | kHostFlagOpenReparsePoint);
-    if (link != 0) files_os_close(link);
-    return link != 0;
+  const auto opens = [&](uint32_t flags) {
+    const uint64_t h = files_os_open(path, 0, kHostShareAll, kHostOpenExisting, flags);
+    if (h != 0) files_os_close(h);
+    return h != 0;
   };
-  if (!link_opens()) return false;
-  const uint64_t target =
-      files_os_open(path, 0, kHostShareAll, kHostOpenExisting, kHostFlagBackupSemantics);
-  if (target == 0) return link_opens();
-  files_os_close(target);
-  return false;
+  const auto link_to_nothing = [&] {
+    return opens(kHostFlagBackupSemantics | kHostFlagOpenReparsePoint) &&
+           !opens(kHostFlagBackupSemantics);
+  };
+  return link_to_nothing() && link_to_nothing();
 }
 
 // Opens `path` as files_os_open does, judging what the open reaches: only what lies inside a
