@@ -1,8 +1,10 @@
 #include "launcher/settings_logic.h"
+#include "runtime/input/mkb_bindings.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -92,7 +94,7 @@ TEST(MouseValues, SensitivityClampsAndRounds) {
 }
 
 // What the dialog shows beside the trackbar is the value the game plays at, not the trackbar's
-// (before: 0.1 showed as 0.25 and 50 as 4.00).
+// (before: 0.1 showed as 0.25 and 50 as 4.00), and never one the game refuses.
 TEST(MouseValues, TheSensitivityTextIsTheValueTheGamePlaysAt) {
   const struct {
     double sens;
@@ -101,11 +103,20 @@ TEST(MouseValues, TheSensitivityTextIsTheValueTheGamePlaysAt) {
       {0.1, "0.10"},    {50.0, "50.00"},       {1.0, "1.00"},   {1.85, "1.85"},
       {1.234, "1.234"}, {0.001, "0.001"},      {99.5, "99.50"}, {0.123456, "0.123456"},
       {1e-7, "1e-07"},  {1.0 / 3, "0.333333"},
+      // As many decimals as give the value back, up to six.
+      {0.125, "0.125"}, {12.34567, "12.34567"}, {99.123456, "99.123456"},
+      // More: six, rounded (before: "%g", six digits in all, 1.23457).
+      {1.2345678, "1.234568"}, {2.0 / 3, "0.666667"}, {99.9999994, "99.999999"},
+      // Six rounded would read 100, which the game refuses (before: "100").
+      {99.9999999, "99.999999"}, {99.99999999999, "99.999999"},
+      {99.99999999999999, "99.999999"},  // the greatest value below 100
   };
   for (const auto& c : cases) {
     char text[32];
     sensitivity_value_text(c.sens, text, sizeof text);
     EXPECT_STREQ(text, c.text) << c.sens;
+    const double shown = std::strtod(text, nullptr);
+    EXPECT_TRUE(shown > 0 && shown < kMkbSensLimit) << text;  // a value the game takes
   }
 }
 
