@@ -374,6 +374,35 @@ TEST_F(SettingsDialog, SaveReachesAKeyInALaterPieceOfALongLine) {
   EXPECT_EQ(game_reads(mkb_).sens, 1.5) << read_file(mkb_);
 }
 
+// The Saves folder button follows the game: of a RECOMP_SAVE_DIR where no folder can be made (a
+// file, a folder below a file, only separators) the game keeps the saves in the local application
+// data's marrowkeep, so the button looks there, and without saves there yet says so (before: it
+// opened the file with the shell, or said that the folder below the file had no saves yet).
+TEST_F(SettingsDialog, TheSavesFolderButtonFollowsTheGameWhereItRefusesTheVariable) {
+  OPEN_OR_SKIP(kIniWithComments, kMkbWithComments);
+  const std::wstring root = make_temp_dir(L"saves");
+  ASSERT_TRUE(write_file(root + L"\\file", "x"));
+  ASSERT_TRUE(CreateDirectoryW((root + L"\\folder").c_str(), nullptr));
+  const std::wstring app_data = root + L"\\appdata";  // no marrowkeep in it
+  wchar_t kept[32768];
+  const DWORD kept_n = GetEnvironmentVariableW(L"LOCALAPPDATA", kept, 32768);
+  SetEnvironmentVariableW(L"LOCALAPPDATA", app_data.c_str());
+  const wchar_t kNoSaves[] =
+      L"There are no saves yet. The folder is made the first time the game saves.";
+  for (const std::wstring& value :
+       {root + L"\\file", root + L"\\file\\saves", std::wstring(L"////"),
+        root + L"\\folder\\saves"}) {  // taken, and without saves yet too
+    SCOPED_TRACE(host_utf8(value.c_str()));
+    SetEnvironmentVariableW(L"RECOMP_SAVE_DIR", value.c_str());
+    BoxAnswerer boxes(GetCurrentProcessId(), L"Saves folder");
+    command(IDC_SAVES_FOLDER);
+    EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{kNoSaves});
+  }
+  SetEnvironmentVariableW(L"LOCALAPPDATA", kept_n > 0 && kept_n < 32768 ? kept : nullptr);
+  SetEnvironmentVariableW(L"RECOMP_SAVE_DIR", nullptr);
+  remove_tree(root);
+}
+
 TEST_F(SettingsDialog, ExitWritesNothing) {
   OPEN_OR_SKIP(kIniWithComments, kMkbWithComments, true);
   select_data(IDC_MODE, 1);

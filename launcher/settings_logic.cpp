@@ -94,7 +94,7 @@ void sensitivity_value_text(double sens, char* out, size_t cap) {
 }
 
 std::string saves_base_dir(const char* save_dir, const char* local_app_data) {
-  const SaveDirReading named = save_dir_read(save_dir);
+  const SaveDirReading named = save_dir_take(save_dir);
   if (!named.folder.empty()) return named.folder;
   if (local_app_data == nullptr) return std::string();
   const size_t n = host_path_units(local_app_data);

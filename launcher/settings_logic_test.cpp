@@ -1,9 +1,13 @@
 #include "launcher/settings_logic.h"
+#include "runtime/core/save_dir.h"
+#include "runtime/core/testing/test_env.h"
 #include "runtime/input/mkb_bindings.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -124,21 +128,21 @@ TEST(MouseValues, TheSensitivityTextIsTheValueTheGamePlaysAt) {
 // made '\', one trailing backslash removed (before: up to 259 characters, as written, so that a
 // value the game refuses opened a folder the game never uses).
 TEST(SavesFolder, VariableAsTheGameTakesItThenLocalAppData) {
-  EXPECT_EQ(saves_base_dir("D:\\saves", "C:\\Users\\p\\AppData\\Local"), "D:\\saves");
-  EXPECT_EQ(saves_base_dir("D:/saves/", "C:\\L"), "D:\\saves");
-  EXPECT_EQ(saves_base_dir("D:\\", "C:\\L"), "D:\\");  // a drive's root keeps its separator
+  EXPECT_EQ(saves_base_dir("C:\\saves", "C:\\Users\\p\\AppData\\Local"), "C:\\saves");
+  EXPECT_EQ(saves_base_dir("C:/saves/", "C:\\L"), "C:\\saves");
+  EXPECT_EQ(saves_base_dir("C:\\", "C:\\L"), "C:\\");  // a drive's root keeps its separator
   EXPECT_EQ(saves_base_dir(nullptr, "C:\\Users\\p\\AppData\\Local"),
             "C:\\Users\\p\\AppData\\Local\\marrowkeep");
   EXPECT_EQ(saves_base_dir("", "C:\\L"), "C:\\L\\marrowkeep");  // empty variable: not used
-  const std::string v163 = "D:\\" + std::string(160, 'v');
+  const std::string v163 = "C:\\" + std::string(160, 'v');
   EXPECT_EQ(saves_base_dir(v163.c_str(), "C:\\L"), v163);
   for (size_t length : {164, 259, 260}) {
     SCOPED_TRACE(length);
-    const std::string v = "D:\\" + std::string(length - 3, 'v');
+    const std::string v = "C:\\" + std::string(length - 3, 'v');
     EXPECT_EQ(saves_base_dir(v.c_str(), "C:\\L"), "C:\\L\\marrowkeep");
   }
   // Counted as the system counts: 163 characters of two bytes each are taken.
-  std::string wide = "D:\\";
+  std::string wide = "C:\\";
   for (int i = 0; i < 160; ++i) wide += "\xC3\xA9";
   EXPECT_EQ(saves_base_dir(wide.c_str(), "C:\\L"), wide);
   const std::string l243(243, 'l'), l244(244, 'l');
@@ -146,6 +150,25 @@ TEST(SavesFolder, VariableAsTheGameTakesItThenLocalAppData) {
   EXPECT_EQ(saves_base_dir(nullptr, l244.c_str()), "");
   EXPECT_EQ(saves_base_dir(nullptr, ""), "");
   EXPECT_EQ(saves_base_dir(nullptr, nullptr), "");
+}
+
+// A value where no folder can be made, which the game refuses, leads where the game then keeps
+// the saves, judged as the game judges it (before: the button opened the file with the shell, or
+// said that there were no saves yet).
+TEST(SavesFolder, AValueTheGameRefusesForNoFolderLeadsToTheLocalAppData) {
+  namespace fs = std::filesystem;
+  const fs::path dir = test_temp_path("saves_folder");
+  fs::remove_all(dir);
+  fs::create_directories(dir / "folder");
+  std::ofstream(dir / "file") << "x";
+  const std::string base = dir.string();
+  for (const std::string& value : {base + "/file", base + "/file/saves", std::string("////")}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(saves_base_dir(value.c_str(), "C:\\L"), "C:\\L\\marrowkeep");
+  }
+  EXPECT_EQ(saves_base_dir((base + "/folder/saves").c_str(), "C:\\L"),
+            save_dir_read((base + "/folder/saves").c_str()).folder);
+  fs::remove_all(dir);
 }
 
 }  // namespace
