@@ -27,7 +27,7 @@ int g_language_row_shown = 1;   // the row is shown in the resource
 // The mouse values as the game reads them from mkb.ini (updated by each write), and the
 // sensitivity the dialog shows: the value read until the player moves the trackbar (or Defaults
 // sets it), which Save then writes. A sensitivity that the trackbar cannot hold (0.1, or 1.234) is
-// shown as it is, and written only when the player changed it.
+// shown as it is, and written only when the player changed it; so is invert_y.
 MouseValues g_mouse_read{kSensitivityDefault, 0, MkbSettings{}.sens};
 // The shown value was set with the trackbar at this position.
 MouseValues g_mouse_shown{kSensitivityDefault, 0, MkbSettings{}.sens};
@@ -301,7 +301,13 @@ void settings_dlg_save(HWND dialog) {
     g_mouse_read.sensitivity = position;
     g_mouse_read.sens = sens;
   }
-  mkb_write_text("invert_y", checked(dialog, IDC_INVERT_Y) ? "1" : "0");
+  // Written only when it differs from what the game reads, as the sensitivity: an untouched Save
+  // keeps the file's line as it was (a missing one missing, "invert_y=1" and its line end too).
+  const int invert = checked(dialog, IDC_INVERT_Y) ? 1 : 0;
+  if (invert != g_mouse_read.invert) {
+    mkb_write_text("invert_y", invert != 0 ? "1" : "0");
+    g_mouse_read.invert = invert;
+  }
 }
 
 MouseValues mouse_values_read() {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -232,7 +233,7 @@ TEST_F(SettingsDialog, SaveReachesTheGameWhenAKeyIsGivenTwice) {
                        0),
             0u)
       << saved;
-  EXPECT_EQ(read_file(mkb_), "sens = 3.0\r\nsens = 1.50\r\ninvert_y = 0\r\n");
+  EXPECT_EQ(read_file(mkb_), "sens = 3.0\r\nsens = 1.50\r\n");  // invert_y untouched: not added
   g_settings = SettingsKeys{};
   settings_load();  // as the game reads the file
   EXPECT_EQ(g_settings.fullscreen, 1);
@@ -253,7 +254,7 @@ TEST_F(SettingsDialog, SaveKeepsTheSettingsOfAFileWithCarriageReturnLineEnds) {
             "; mine\rFullscreen = 1\r\nWindowWidth = 1600\r\nWindowHeight = 900\r\n"
             "RenderScale = 3\r\nWidescreen = 0\r\nVSync = 1\r\nKeyboardMouse = 0\r\n"
             "SkipIntros = 0\r\nLog = 1\rLanguage = Auto\r\n");
-  EXPECT_EQ(read_file(mkb_), "sens = 2.0\rinvert_y = 1\r\n");  // the sensitivity untouched
+  EXPECT_EQ(read_file(mkb_), mkb);  // the mouse values untouched, their lines too
   g_settings = SettingsKeys{};
   settings_load();
   EXPECT_EQ(g_settings.fullscreen, 1);
@@ -277,8 +278,9 @@ MkbSettings game_reads(const std::wstring& mkb) {
 // The dialog shows what the game plays with: of a key given twice the last value the game
 // accepts, the key as the game matches it (case included), invert_y as the integer the game
 // reads, and beside the trackbar the sensitivity read even where the trackbar cannot hold it
-// (before: 0.1 showed as 0.25 and 50 as 4.00). A Save with nothing touched leaves every value the
-// game uses as it was, such a sensitivity too.
+// (before: 0.1 showed as 0.25 and 50 as 4.00), never one the game refuses (before: 99.9999999
+// showed as 100). A Save with nothing touched leaves every line of the file as it was (before:
+// invert_y was added where missing, and its line rewritten as "invert_y = 1" with CR LF).
 TEST_F(SettingsDialog, TheMouseValuesShownAreTheGamesAndAnUntouchedSaveKeepsThem) {
   const struct {
     const char* mkb;
@@ -295,6 +297,11 @@ TEST_F(SettingsDialog, TheMouseValuesShownAreTheGamesAndAnUntouchedSaveKeepsThem
       {"sens = 1.234\r\n", 25, L"1.234", false},
       {"sens = 99.99\r\nsens = 100\r\n", 80, L"99.99", false},  // 100 is past what the game takes
       {"invert_y = 1\r\nINVERT_Y = 0\r\n", 20, L"1.00", true},
+      {"sens = 99.9999999\n", 80, L"99.999999", false},
+      {"sens = 99.99999999999\ninvert_y=1\n", 80, L"99.999999", true},
+      {"sens = 1.2345678\n", 25, L"1.234568", false},
+      {"invert_y=1\nsens = 2.0\n", 40, L"2.00", true},
+      {"; no mouse lines\n", 20, L"1.00", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mkb);
@@ -304,11 +311,14 @@ TEST_F(SettingsDialog, TheMouseValuesShownAreTheGamesAndAnUntouchedSaveKeepsThem
     EXPECT_EQ(sensitivity(), c.position);
     EXPECT_EQ(text(IDC_SENSITIVITY_VALUE), c.label);
     EXPECT_EQ(is_checked(IDC_INVERT_Y), c.invert);
-    const MkbSettings before = game_reads(mkb_);
+    // What the label shows is a value the game takes.
+    const std::string label = host_utf8(text(IDC_SENSITIVITY_VALUE).c_str());
+    MkbBindings shown = mkb_bindings_defaults();
+    shown.settings.sens = -1;
+    mkb_setting(shown, "sens", label.c_str());
+    EXPECT_EQ(shown.settings.sens, std::strtod(label.c_str(), nullptr)) << label;
     command(IDC_SAVE);
-    const MkbSettings after = game_reads(mkb_);
-    EXPECT_EQ(after.sens, before.sens) << read_file(mkb_);
-    EXPECT_EQ(after.invert_y, before.invert_y) << read_file(mkb_);
+    EXPECT_EQ(read_file(mkb_), c.mkb);
   }
 }
 
@@ -362,6 +372,35 @@ TEST_F(SettingsDialog, SaveReachesAKeyInALaterPieceOfALongLine) {
   EXPECT_EQ(g_settings.window_width, 960) << read_file(ini_);
   EXPECT_EQ(g_settings.window_height, 720) << read_file(ini_);
   EXPECT_EQ(game_reads(mkb_).sens, 1.5) << read_file(mkb_);
+}
+
+// The Saves folder button follows the game: of a RECOMP_SAVE_DIR where no folder can be made (a
+// file, a folder below a file, only separators) the game keeps the saves in the local application
+// data's marrowkeep, so the button looks there, and without saves there yet says so (before: it
+// opened the file with the shell, or said that the folder below the file had no saves yet).
+TEST_F(SettingsDialog, TheSavesFolderButtonFollowsTheGameWhereItRefusesTheVariable) {
+  OPEN_OR_SKIP(kIniWithComments, kMkbWithComments);
+  const std::wstring root = make_temp_dir(L"saves");
+  ASSERT_TRUE(write_file(root + L"\\file", "x"));
+  ASSERT_TRUE(CreateDirectoryW((root + L"\\folder").c_str(), nullptr));
+  const std::wstring app_data = root + L"\\appdata";  // no marrowkeep in it
+  wchar_t kept[32768];
+  const DWORD kept_n = GetEnvironmentVariableW(L"LOCALAPPDATA", kept, 32768);
+  SetEnvironmentVariableW(L"LOCALAPPDATA", app_data.c_str());
+  const wchar_t kNoSaves[] =
+      L"There are no saves yet. The folder is made the first time the game saves.";
+  for (const std::wstring& value :
+       {root + L"\\file", root + L"\\file\\saves", std::wstring(L"////"),
+        root + L"\\folder\\saves"}) {  // taken, and without saves yet too
+    SCOPED_TRACE(host_utf8(value.c_str()));
+    SetEnvironmentVariableW(L"RECOMP_SAVE_DIR", value.c_str());
+    BoxAnswerer boxes(GetCurrentProcessId(), L"Saves folder");
+    command(IDC_SAVES_FOLDER);
+    EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{kNoSaves});
+  }
+  SetEnvironmentVariableW(L"LOCALAPPDATA", kept_n > 0 && kept_n < 32768 ? kept : nullptr);
+  SetEnvironmentVariableW(L"RECOMP_SAVE_DIR", nullptr);
+  remove_tree(root);
 }
 
 TEST_F(SettingsDialog, ExitWritesNothing) {

@@ -7,6 +7,7 @@
 
 #include "runtime/core/host_path.h"
 #include "runtime/core/save_dir.h"
+#include "runtime/input/mkb_bindings.h"
 
 namespace {
 
@@ -75,11 +76,25 @@ void sensitivity_value_text(double sens, char* out, size_t cap) {
     snprintf(out, cap, "%.*f", decimals, sens);
     if (strtod(out, nullptr) == sens) return;
   }
-  snprintf(out, cap, "%g", sens);
+  // Six decimals, rounded, where the game takes what they say.
+  snprintf(out, cap, "%.6f", sens);
+  const double rounded = strtod(out, nullptr);
+  if (rounded > 0 && rounded < kMkbSensLimit) return;
+  if (rounded >= kMkbSensLimit && sens < kMkbSensLimit) {
+    // Rounded up to the limit (99.9999999 would read 100, which the game refuses): the six
+    // decimals below the value instead.
+    constexpr long long kMicro = 1000000;
+    const long long below = static_cast<long long>(kMkbSensLimit) * kMicro - 1;
+    long long micro = static_cast<long long>(sens * kMicro);  // 1e8 for the values next to 100
+    if (micro > below) micro = below;
+    snprintf(out, cap, "%lld.%06lld", micro / kMicro, micro % kMicro);
+    return;
+  }
+  snprintf(out, cap, "%g", sens);  // below a millionth (and what the game never reads)
 }
 
 std::string saves_base_dir(const char* save_dir, const char* local_app_data) {
-  const SaveDirReading named = save_dir_read(save_dir);
+  const SaveDirReading named = save_dir_take(save_dir);
   if (!named.folder.empty()) return named.folder;
   if (local_app_data == nullptr) return std::string();
   const size_t n = host_path_units(local_app_data);

@@ -41,11 +41,14 @@ int sensitivity_from_mkb(double sens);
 // "%.2f" of position / 20.
 void sensitivity_text(int position, char* out, size_t cap);
 // A sensitivity as the game plays it (which the trackbar may not hold, as 0.1 or 50): with two
-// decimals, or with as many more, up to six, as give the number back exactly; else "%g".
+// decimals, or with as many more, up to six, as give the number back exactly; else with six,
+// rounded, or rounded down where rounding would give a value the game refuses (99.9999999 shows
+// 99.999999, not 100); "%g" for one below a millionth.
 void sensitivity_value_text(double sens, char* out, size_t cap);
 
 // The saves folder, in UTF-8: the folder that the RECOMP_SAVE_DIR variable (`save_dir`, its value,
-// null when unset) names as the game program takes it (runtime/core/save_dir.h: a value too long
-// for the game names none); else `local_app_data` (null when unset) followed by "\marrowkeep"
-// when it is 1 to 243 characters long. Empty when neither gives a folder.
+// null when unset) names as the game program takes it (save_dir_take, runtime/core/save_dir.h: a
+// value too long for the game, or one where no folder can be made, names none); else
+// `local_app_data` (null when unset) followed by "\marrowkeep" when it is 1 to 243 characters
+// long. Empty when neither gives a folder.
 std::string saves_base_dir(const char* save_dir, const char* local_app_data);

@@ -1,8 +1,14 @@
 #include "launcher/settings_logic.h"
+#include "runtime/core/save_dir.h"
+#include "runtime/core/testing/test_env.h"
+#include "runtime/input/mkb_bindings.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -92,7 +98,7 @@ TEST(MouseValues, SensitivityClampsAndRounds) {
 }
 
 // What the dialog shows beside the trackbar is the value the game plays at, not the trackbar's
-// (before: 0.1 showed as 0.25 and 50 as 4.00).
+// (before: 0.1 showed as 0.25 and 50 as 4.00), and never one the game refuses.
 TEST(MouseValues, TheSensitivityTextIsTheValueTheGamePlaysAt) {
   const struct {
     double sens;
@@ -101,11 +107,20 @@ TEST(MouseValues, TheSensitivityTextIsTheValueTheGamePlaysAt) {
       {0.1, "0.10"},    {50.0, "50.00"},       {1.0, "1.00"},   {1.85, "1.85"},
       {1.234, "1.234"}, {0.001, "0.001"},      {99.5, "99.50"}, {0.123456, "0.123456"},
       {1e-7, "1e-07"},  {1.0 / 3, "0.333333"},
+      // As many decimals as give the value back, up to six.
+      {0.125, "0.125"}, {12.34567, "12.34567"}, {99.123456, "99.123456"},
+      // More: six, rounded (before: "%g", six digits in all, 1.23457).
+      {1.2345678, "1.234568"}, {2.0 / 3, "0.666667"}, {99.9999994, "99.999999"},
+      // Six rounded would read 100, which the game refuses (before: "100").
+      {99.9999999, "99.999999"}, {99.99999999999, "99.999999"},
+      {99.99999999999999, "99.999999"},  // the greatest value below 100
   };
   for (const auto& c : cases) {
     char text[32];
     sensitivity_value_text(c.sens, text, sizeof text);
     EXPECT_STREQ(text, c.text) << c.sens;
+    const double shown = std::strtod(text, nullptr);
+    EXPECT_TRUE(shown > 0 && shown < kMkbSensLimit) << text;  // a value the game takes
   }
 }
 
@@ -113,21 +128,21 @@ TEST(MouseValues, TheSensitivityTextIsTheValueTheGamePlaysAt) {
 // made '\', one trailing backslash removed (before: up to 259 characters, as written, so that a
 // value the game refuses opened a folder the game never uses).
 TEST(SavesFolder, VariableAsTheGameTakesItThenLocalAppData) {
-  EXPECT_EQ(saves_base_dir("D:\\saves", "C:\\Users\\p\\AppData\\Local"), "D:\\saves");
-  EXPECT_EQ(saves_base_dir("D:/saves/", "C:\\L"), "D:\\saves");
-  EXPECT_EQ(saves_base_dir("D:\\", "C:\\L"), "D:\\");  // a drive's root keeps its separator
+  EXPECT_EQ(saves_base_dir("C:\\saves", "C:\\Users\\p\\AppData\\Local"), "C:\\saves");
+  EXPECT_EQ(saves_base_dir("C:/saves/", "C:\\L"), "C:\\saves");
+  EXPECT_EQ(saves_base_dir("C:\\", "C:\\L"), "C:\\");  // a drive's root keeps its separator
   EXPECT_EQ(saves_base_dir(nullptr, "C:\\Users\\p\\AppData\\Local"),
             "C:\\Users\\p\\AppData\\Local\\marrowkeep");
   EXPECT_EQ(saves_base_dir("", "C:\\L"), "C:\\L\\marrowkeep");  // empty variable: not used
-  const std::string v163 = "D:\\" + std::string(160, 'v');
+  const std::string v163 = "C:\\" + std::string(160, 'v');
   EXPECT_EQ(saves_base_dir(v163.c_str(), "C:\\L"), v163);
   for (size_t length : {164, 259, 260}) {
     SCOPED_TRACE(length);
-    const std::string v = "D:\\" + std::string(length - 3, 'v');
+    const std::string v = "C:\\" + std::string(length - 3, 'v');
     EXPECT_EQ(saves_base_dir(v.c_str(), "C:\\L"), "C:\\L\\marrowkeep");
   }
   // Counted as the system counts: 163 characters of two bytes each are taken.
-  std::string wide = "D:\\";
+  std::string wide = "C:\\";
   for (int i = 0; i < 160; ++i) wide += "\xC3\xA9";
   EXPECT_EQ(saves_base_dir(wide.c_str(), "C:\\L"), wide);
   const std::string l243(243, 'l'), l244(244, 'l');
@@ -135,6 +150,25 @@ TEST(SavesFolder, VariableAsTheGameTakesItThenLocalAppData) {
   EXPECT_EQ(saves_base_dir(nullptr, l244.c_str()), "");
   EXPECT_EQ(saves_base_dir(nullptr, ""), "");
   EXPECT_EQ(saves_base_dir(nullptr, nullptr), "");
+}
+
+// A value where no folder can be made, which the game refuses, leads where the game then keeps
+// the saves, judged as the game judges it (before: the button opened the file with the shell, or
+// said that there were no saves yet).
+TEST(SavesFolder, AValueTheGameRefusesForNoFolderLeadsToTheLocalAppData) {
+  namespace fs = std::filesystem;
+  const fs::path dir = test_temp_path("saves_folder");
+  fs::remove_all(dir);
+  fs::create_directories(dir / "folder");
+  std::ofstream(dir / "file") << "x";
+  const std::string base = dir.string();
+  for (const std::string& value : {base + "/file", base + "/file/saves", std::string("////")}) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(saves_base_dir(value.c_str(), "C:\\L"), "C:\\L\\marrowkeep");
+  }
+  EXPECT_EQ(saves_base_dir((base + "/folder/saves").c_str(), "C:\\L"),
+            save_dir_read((base + "/folder/saves").c_str()).folder);
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "program/testing/title_files.h"
 #include "program/testing/title_image.h"
 #include "runtime/core/host_file.h"
+#include "runtime/core/save_dir.h"
 #include "runtime/core/settings.h"
 #include "runtime/core/testing/host_volume.h"
 #include "runtime/core/testing/test_wait.h"
@@ -1290,6 +1291,27 @@ TEST_P(ProgramFolders, LogRedirectionWithoutStandardError) {
   EXPECT_EQ(log.find("xxxx"), std::string::npos);
   EXPECT_TRUE(file_exists(dir_ + "\\xbox_kernel.log"));
   EXPECT_EQ(r.out, kBanner);  // before the redirection
+}
+
+// A RECOMP_SAVE_DIR where no folder can be made (here a file has its name) is refused, and the
+// player is told where the program's other start-up warnings go: on standard error, and without
+// a console in torvale.log (before: only the kernel log's INFO line named the folder, and the
+// saves failed). The file is left as it was.
+TEST_F(ProgramTest, ASaveDirWhereNoFolderCanBeMadeIsToldOnStandardErrorAndInTheLog) {
+  install(game_image(1));
+  const std::string value = dir_ + "\\saves_here";
+  write_text(value, "mine");
+  const std::string told = "  [PATH] RECOMP_SAVE_DIR " + value + ": " + kSaveDirFileThere +
+                           "; using the default save dir\n";
+  const ChildRun console = run({{"RECOMP_SAVE_DIR", value.c_str()}});
+  EXPECT_EQ(console.exit_code, kReturnedBeforeAFrame) << console.err;
+  EXPECT_NE(console.err.find(told), std::string::npos) << console.err;
+  write_text(dir_ + "\\torvale.ini", "[Debug]\r\nLog = 1\r\n");
+  const ChildRun logged = run({{"RECOMP_SAVE_DIR", value.c_str()}}, "", false);
+  EXPECT_EQ(logged.exit_code, kReturnedBeforeAFrame);
+  const std::string log = read_file(dir_ + "\\torvale.log");
+  EXPECT_NE(log.find(told), std::string::npos) << log;
+  EXPECT_EQ(read_file(value), "mine");
 }
 
 TEST_F(ProgramTest, LogOffSendsBothStreamsNowhere) {

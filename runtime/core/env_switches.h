@@ -500,9 +500,14 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
     {.id = EnvSwitch::kSaveDir, .name = "RECOMP_SAVE_DIR", .type = EnvType::kPath,
      .read = EnvRead::kText,
      .shown_default = "the save folder (LOCALAPPDATA\\marrowkeep)",
-     .what = "Folder of the title's user data (UDATA, TDATA, TitleCache), where the launcher's "
-             "Saves folder button leads too (both read it alike, runtime/core/save_dir.h); 164 "
-             "characters or more are refused by both, and the saves stay in the save folder"},
+     .what = "Folder of the title's user data (UDATA, TDATA, TitleCache), made at start-up, where "
+             "the launcher's Saves folder button leads too (both read and judge it alike, "
+             "runtime/core/save_dir.h); 164 characters or more, and a value where no folder can "
+             "be made (a file of its name or on its way, only separators, a drive that does not "
+             "exist), are refused by both, and the saves stay in the save folder; the game says "
+             "so on standard error (\"  [PATH] RECOMP_SAVE_DIR ...: ...; using the default save "
+             "dir\"; without a console in torvale.log when Log is on) and in the kernel log. One "
+             "trailing backslash goes from a value of more than 3 characters"},
     {.id = EnvSwitch::kLocalAppData, .name = "LOCALAPPDATA", .type = EnvType::kPath,
      .read = EnvRead::kText,
      .shown_default = "set by Windows",

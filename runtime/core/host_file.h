@@ -79,6 +79,20 @@ bool host_file_last_exists();
 // denied" on Windows, the C library's text elsewhere).
 std::string host_file_error_text();
 
+// What a folder to be made at `path` (UTF-8, of any length) meets, as the system's calls find it
+// without making anything: a folder there, or the folders on its way as far as they exist, each a
+// folder. "\\" counts as a separator on every host (the kernel's file layer takes paths so), and a
+// relative path is taken from the current folder.
+enum class HostFolderSpot {
+  kMakeable,   // a folder is there, or what is missing of the path can be made in the nearest
+               // folder on its way that exists (also where a part cannot be looked at: the making
+               // then decides)
+  kFileThere,  // something that is no folder (a file) has the path's name
+  kBelowFile,  // a part of the path above it is no folder
+  kNoRoot,     // its drive or share does not exist
+};
+HostFolderSpot host_folder_spot(const char* path);
+
 #ifdef _WIN32
 // A name judged before it is removed or entered: opened itself, for deletion, and its final path
 // (the system's GetFinalPathNameByHandleW) held against `own`, the path it has in its folder (see

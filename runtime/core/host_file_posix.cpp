@@ -64,3 +64,31 @@ bool host_file_last_busy() { return false; }
 bool host_file_last_exists() { return errno == EEXIST; }
 
 std::string host_file_error_text() { return std::strerror(errno); }
+
+HostFolderSpot host_folder_spot(const char* path) {
+  std::string p = path;
+  for (char& ch : p) {
+    if (ch == '\\') ch = '/';
+  }
+  std::string at = p.empty() || p[0] != '/' ? "./" : "/";
+  for (size_t start = 0; start < p.size();) {
+    size_t end = p.find('/', start);
+    if (end == std::string::npos) end = p.size();
+    const std::string name = p.substr(start, end - start);
+    start = end + 1;
+    if (name.empty() || name == ".") continue;
+    at += name;
+    struct stat st;
+    if (::stat(at.c_str(), &st) != 0) {
+      if (errno == ENOTDIR) return HostFolderSpot::kBelowFile;
+      return HostFolderSpot::kMakeable;  // missing from here on, or not to be looked at
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      // The last name, or only separators after it.
+      return p.find_first_not_of('/', start) == std::string::npos ? HostFolderSpot::kFileThere
+                                                                   : HostFolderSpot::kBelowFile;
+    }
+    at += '/';
+  }
+  return HostFolderSpot::kMakeable;
+}

@@ -106,6 +106,49 @@ std::wstring host_long_path(const std::wstring& path) {
 
 std::wstring host_long_path(const char* utf8_path) { return host_long_path(host_wide(utf8_path)); }
 
+HostFolderSpot host_folder_spot(const char* path) {
+  const std::wstring full = host_long_path(path);
+  // The drive's or the share's root, its separator included: "\\?\C:\", "\\?\UNC\server\share\".
+  size_t root = 0;
+  if (starts_with(full, L"\\\\?\\UNC\\")) {
+    const size_t server_end = full.find(L'\\', 8);
+    if (server_end == std::wstring::npos || server_end == 8) return HostFolderSpot::kNoRoot;
+    const size_t share_end = full.find(L'\\', server_end + 1);
+    if (share_end == server_end + 1) return HostFolderSpot::kNoRoot;
+    root = share_end == std::wstring::npos ? full.size() : share_end + 1;
+  } else if (starts_with(full, L"\\\\?\\") && full.size() >= 7 && full[5] == L':' &&
+             full[6] == L'\\') {
+    root = 7;
+  } else {
+    return HostFolderSpot::kMakeable;  // a form the system places itself: the making decides
+  }
+  std::wstring at = full.substr(0, root);
+  if (at.back() != L'\\') at += L'\\';
+  const DWORD root_attributes = GetFileAttributesW(at.c_str());
+  if (root_attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_ACCESS_DENIED ? HostFolderSpot::kMakeable : HostFolderSpot::kNoRoot;
+  }
+  for (size_t start = root; start < full.size();) {
+    size_t end = full.find(L'\\', start);
+    if (end == std::wstring::npos) end = full.size();
+    const size_t name_start = start;
+    start = end + 1;
+    if (end == name_start) continue;
+    at.append(full, name_start, end - name_start);
+    const DWORD attributes = GetFileAttributesW(at.c_str());
+    // Missing from here on, or not to be looked at (refused): the making decides.
+    if (attributes == INVALID_FILE_ATTRIBUTES) return HostFolderSpot::kMakeable;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return full.find_first_not_of(L'\\', start) == std::wstring::npos
+                 ? HostFolderSpot::kFileThere
+                 : HostFolderSpot::kBelowFile;
+    }
+    at += L'\\';
+  }
+  return HostFolderSpot::kMakeable;
+}
+
 std::wstring host_short_enough_path(const std::wstring& path) {
   if (path.empty() || path.size() < MAX_PATH) return path;
   return host_short_path(path);

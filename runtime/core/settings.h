@@ -72,23 +72,47 @@ size_t ini_next_line(const std::string& content, size_t pos, size_t* text_end);
 // pieces, each of which the readers take as a line of its own.
 inline constexpr size_t kIniPieceChars = 255;
 
+// The bytes of the UTF-8 character that begins at `at`, all of it before `end`: 1 to 4, or 0 where
+// the bytes there are no character (a byte that begins none, an overlong form, an encoded
+// surrogate, a value beyond U+10FFFF, a sequence cut short).
+inline size_t ini_utf8_char_bytes(const std::string& content, size_t at, size_t end) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(content[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  size_t n = 0;
+  unsigned char low = 0x80, high = 0xBF;  // what the second byte may be
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3;
+    if (lead == 0xE0) low = 0xA0;   // below: an overlong form
+    if (lead == 0xED) high = 0x9F;  // above: a surrogate
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4;
+    if (lead == 0xF0) low = 0x90;   // below: an overlong form
+    if (lead == 0xF4) high = 0x8F;  // above: beyond U+10FFFF
+  } else {
+    return 0;
+  }
+  if (end - at < n || byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (size_t k = 2; k < n; ++k) {
+    if ((byte(at + k) & 0xC0) != 0x80) return 0;
+  }
+  return n;
+}
+
 // The bytes of the next piece of a line whose text runs from `pos` to `text_end`: all of them, or
 // kIniPieceChars, less the first bytes of a UTF-8 character that the piece's edge would cut (the
 // character goes whole to the next piece, so that a write that puts pieces on lines of their own
-// keeps the player's characters whole). Bytes that are no UTF-8 there are cut where they lie.
+// keeps the player's characters whole). Bytes that are no UTF-8 character there (each sequence
+// judged whole, ini_utf8_char_bytes) are cut where they lie.
 inline size_t ini_piece_length(const std::string& content, size_t pos, size_t text_end) {
   if (text_end - pos <= kIniPieceChars) return text_end - pos;
   const size_t cut = pos + kIniPieceChars;
-  const auto byte = [&](size_t at) { return static_cast<unsigned char>(content[at]); };
-  if ((byte(cut) & 0xC0) != 0x80) return kIniPieceChars;  // no continuation byte after the edge
-  for (size_t at = cut - 1; at + 3 >= cut; --at) {
-    const unsigned char b = byte(at);
-    if ((b & 0xC0) == 0x80) continue;
-    const size_t length = (b & 0xE0) == 0xC0   ? 2
-                          : (b & 0xF0) == 0xE0 ? 3
-                          : (b & 0xF8) == 0xF0 ? 4
-                                               : 1;
-    return at + length > cut ? at - pos : kIniPieceChars;
+  // Only one character can reach across the edge: the bytes between its start and the edge are
+  // continuation bytes, which begin none.
+  for (size_t back = 1; back <= 3; ++back) {
+    if (ini_utf8_char_bytes(content, cut - back, text_end) > back) return kIniPieceChars - back;
   }
   return kIniPieceChars;
 }

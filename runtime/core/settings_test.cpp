@@ -518,12 +518,15 @@ TEST_F(SettingsTest, AWriteKeepsThePlayersCharactersWhole) {
     std::string before;  // the line's text before the key's piece
     std::string character;
     size_t kept_at;  // where in the key's line the rest begins
+    bool utf8;       // the file is whole UTF-8 after the write
   } cases[] = {
-      {"e acute", "", "\xC3\xA9", 254},        // 20 + 117 x 2
-      {"euro sign", "", "\xE2\x82\xAC", 254},  // 20 + 78 x 3
-      {"emoji", "", "\xF0\x9F\x98\x80", 252},  // 20 + 58 x 4
-      {"e acute, a later piece", ascii_piece, "\xC3\xA9", 254},
-      {"Latin-1, no UTF-8", "", "\xE9", 255},
+      {"e acute", "", "\xC3\xA9", 254, true},        // 20 + 117 x 2
+      {"euro sign", "", "\xE2\x82\xAC", 254, true},  // 20 + 78 x 3
+      {"emoji", "", "\xF0\x9F\x98\x80", 252, true},  // 20 + 58 x 4
+      {"e acute, a later piece", ascii_piece, "\xC3\xA9", 254, true},
+      {"Latin-1, no UTF-8", "", "\xE9", 255, false},
+      // Shaped like a character of three bytes, but an encoded surrogate: no UTF-8 (before: 254).
+      {"encoded surrogate, no UTF-8", "", "\xED\xA0\x80", 255, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -538,12 +541,67 @@ TEST_F(SettingsTest, AWriteKeepsThePlayersCharactersWhole) {
     EXPECT_EQ(written, "VSync = 1\r\n" + c.before + (c.before.empty() ? "" : "\r\n") +
                            "WindowWidth = 1600\r\n" + line.substr(c.kept_at) +
                            "\r\nWindowHeight = 900\r\n");
-    EXPECT_EQ(whole_utf8(written), c.character.size() > 1);
+    EXPECT_EQ(whole_utf8(written), c.utf8);
     g_settings = SettingsKeys{};
     settings_load_file(path("torvale.ini").c_str());
     EXPECT_EQ(g_settings.window_width, 1600);
     EXPECT_EQ(g_settings.window_height, 900);
     EXPECT_EQ(g_settings.vsync, 1);
+  }
+}
+
+// Where a piece of a long line ends: before a UTF-8 character that its 255th byte would cut, the
+// character judged whole, every byte of it (a sequence of 3 bytes whose third one falls at the
+// edge included); at 255 bytes where the bytes there are no character: overlong forms, encoded
+// surrogates, values beyond U+10FFFF, a byte that begins none, a sequence cut short by another
+// byte or by the line's end (before: any byte shaped like a first byte moved the edge back).
+TEST(SettingsText, APieceEndsBeforeACharacterItWouldCutAndOnlyThen) {
+  struct Case {
+    const char* what;
+    size_t at;          // where the bytes lie in the line
+    std::string bytes;  // followed by 'y' up to 300 bytes, or by nothing when `ends`
+    size_t piece;
+    bool ends = false;  // the line ends after the bytes
+  } cases[] = {
+      {"ASCII", 0, "", 255},
+      {"2 bytes across the edge", 254, "\xC3\xA9", 254},
+      {"2 bytes before the edge", 253, "\xC3\xA9", 255},
+      {"3 bytes, the third at the edge", 253, "\xE2\x82\xAC", 253},
+      {"3 bytes, the second at the edge", 254, "\xE2\x82\xAC", 254},
+      {"3 bytes before the edge", 252, "\xE2\x82\xAC", 255},
+      {"4 bytes, the fourth at the edge", 252, "\xF0\x9F\x98\x80", 252},
+      {"4 bytes, the third at the edge", 253, "\xF0\x9F\x98\x80", 253},
+      {"4 bytes, the second at the edge", 254, "\xF0\x9F\x98\x80", 254},
+      {"the highest character, U+10FFFF", 253, "\xF4\x8F\xBF\xBF", 253},
+      {"the lowest of 3 bytes, U+0800", 254, "\xE0\xA0\x80", 254},
+      {"the highest before the surrogates, U+D7FF", 254, "\xED\x9F\xBF", 254},
+      {"overlong C0 80", 254, "\xC0\x80", 255},
+      {"overlong C1 BF", 254, "\xC1\xBF", 255},
+      {"overlong E0 80 80", 254, "\xE0\x80\x80", 255},
+      {"overlong E0 80 80, the third at the edge", 253, "\xE0\x80\x80", 255},
+      {"overlong F0 80 80 80", 253, "\xF0\x80\x80\x80", 255},
+      {"encoded surrogate ED A0 80", 254, "\xED\xA0\x80", 255},
+      {"encoded surrogate ED A0 80, the third at the edge", 253, "\xED\xA0\x80", 255},
+      {"beyond U+10FFFF, F4 90 80 80", 253, "\xF4\x90\x80\x80", 255},
+      {"F5 80 80 80", 253, "\xF5\x80\x80\x80", 255},
+      {"a continuation byte alone", 254, "\x80\x80", 255},
+      {"cut short: E2 82 y", 254, "\xE2\x82", 255},
+      {"cut short: F0 9F 98 y", 253, "\xF0\x9F\x98", 255},
+      {"cut short by the line's end", 254, "\xE2\x82", 255, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string line = std::string(c.at, 'a') + c.bytes;
+    if (!c.ends) line.resize(300, 'y');
+    ASSERT_GT(line.size(), kIniPieceChars);
+    const std::string content = "k = v\r\n" + line + "\r\n";
+    EXPECT_EQ(ini_piece_length(content, 7, 7 + line.size()), c.piece);
+    // The readers take the same pieces.
+    std::vector<size_t> pieces;
+    ini_for_each_piece(content, [&](IniPiece& p) { pieces.push_back(p.end - p.start); });
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[1], c.piece);
+    EXPECT_EQ(pieces[2], line.size() - c.piece);
   }
 }
 

@@ -178,7 +178,7 @@ bool mkb_setting(MkbBindings& bindings, const char* key, const char* value) {
   MkbSettings& s = bindings.settings;
   if (std::strcmp(key, "sens") == 0) {
     const double v = std::strtod(value, nullptr);
-    if (v > 0 && v < 100) s.sens = v;
+    if (v > 0 && v < kMkbSensLimit) s.sens = v;
   } else if (std::strcmp(key, "dz") == 0) {
     const double v = std::strtod(value, nullptr);
     if (v >= 0 && v < 0.9) s.dz = v;

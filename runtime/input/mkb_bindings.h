@@ -42,6 +42,9 @@ enum MkbBinding : int {
   kMkbCameraRight,
 };
 
+// The sensitivities the reader takes: above 0 and below this (the launcher shows none other).
+inline constexpr double kMkbSensLimit = 100.0;
+
 struct MkbSettings {
   double sens = 1.0;  // stick curve multiplier
   double dz = 0.18;   // smallest deflection for any motion

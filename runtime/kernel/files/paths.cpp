@@ -186,16 +186,27 @@ void paths_init(const char* game_dir) {
   // 5. The user-data folder.
   s.user = s.save;
   bool save_dir_accepted = false;
-  // Read as the launcher's Saves folder button reads it (runtime/core/save_dir.h).
+  // Read and judged as the launcher's Saves folder button reads it (runtime/core/save_dir.h).
   const char* env = env_text(EnvSwitch::kSaveDir);
-  const SaveDirReading save_dir = save_dir_read(env);
-  if (save_dir.refusal != nullptr) {
-    kernel_log(kKernelLogWarn, "PATH", "RECOMP_SAVE_DIR %s: %s; using the default save dir", env,
-               save_dir.refusal);
-  } else if (save_dir.named) {
+  SaveDirReading save_dir = save_dir_take(env);
+  if (save_dir.refusal == nullptr && save_dir.named) {
     files_os_create_dir_tree(save_dir.folder);
-    s.user = save_dir.folder;
-    save_dir_accepted = true;
+    if (files_os_is_directory(save_dir.folder)) {
+      s.user = save_dir.folder;
+      save_dir_accepted = true;
+    } else {
+      save_dir.refusal = kSaveDirNotMade;  // the system refused it (rights, a full volume)
+    }
+  }
+  if (save_dir.refusal != nullptr) {
+    const std::string line = std::string("RECOMP_SAVE_DIR ") + env + ": " + save_dir.refusal +
+                             "; using the default save dir";
+    kernel_log(kKernelLogWarn, "PATH", "%s", line.c_str());
+    // The player hears of it where the program's other start-up warnings go: standard error,
+    // which the log redirection sends to torvale.log when there is no console (the kernel log
+    // goes nowhere then unless Log is on).
+    std::fprintf(stderr, "  [PATH] %s\n", line.c_str());
+    std::fflush(stderr);
   }
 
   // 6. Saves left in the game folder by older builds stay where they are.

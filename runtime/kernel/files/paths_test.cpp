@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "runtime/core/save_dir.h"
 #include "runtime/core/testing/guest_test.h"
+#include "runtime/core/testing/test_env.h"
 #include "runtime/kernel/kernel_log.h"
 #include "runtime/kernel/ntstatus.h"
 
@@ -337,6 +342,72 @@ TEST_F(PathsTest, GeneratedPathsStayInsideTheirFolder) {
   EXPECT_GT(accepted, 10000) << "the generator should reach every folder often";
 }
 #endif
+
+// RECOMP_SAVE_DIR where no folder can be made (a file there, a folder below a file, only
+// separators) is refused at start-up, the user data staying in the save folder, and said with the
+// kernel's warning, which standard error carries too (where the program without a console sends
+// torvale.log; before: nothing said so, and every save failed). A folder that can be made is made
+// and taken. (paths_init runs once per process, so each value is started in a child of its own.)
+class PathsInitTest : public GuestTest {
+ protected:
+  void SetUp() override {
+    GuestTest::SetUp();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_ / "game");
+    std::filesystem::create_directories(root_ / "home");
+    std::FILE* f = std::fopen((root_ / "file").string().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+    GuestTest::TearDown();
+  }
+  // Runs paths_init in a child with the save dir `value`: 10 when the user data went to the save
+  // folder, 20 when it went to `value`'s folder.
+  void start_up(const std::string& value) {
+#ifdef _WIN32
+    test_setenv("LOCALAPPDATA", (root_ / "home").string().c_str());
+#else
+    test_setenv("HOME", (root_ / "home").string().c_str());
+#endif
+    test_setenv("RECOMP_SAVE_DIR", value.c_str());
+    paths_init((root_ / "game").string().c_str());
+    std::fflush(stderr);
+    if (paths_user_dir() == paths_save_dir()) std::exit(10);
+    std::exit(paths_user_dir() == save_dir_read(value.c_str()).folder ? 20 : 30);
+  }
+  // One folder for the case and its children (each of which starts the case again).
+  std::filesystem::path root_ = test_case_folder("paths_init", "PATHS_INIT_TEST_FOLDER");
+};
+
+TEST_F(PathsInitTest, ASaveDirWhereNoFolderCanBeMadeIsRefusedAndTold) {
+  const std::string file = (root_ / "file").string();
+  const std::string made = (root_ / "made" / "deeper").string();
+  const struct {
+    std::string value;
+    const char* refusal;  // null: taken
+  } cases[] = {
+      {file, kSaveDirFileThere},
+      {file + "/saves", kSaveDirBelowFile},
+      {"////", kSaveDirNoFolder},
+      {made, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    if (c.refusal != nullptr) {
+      EXPECT_EXIT(start_up(c.value), ::testing::ExitedWithCode(10),
+                  std::string("  \\[PATH\\] RECOMP_SAVE_DIR .*: ") + c.refusal +
+                      "; using the default save dir");
+    } else {
+      EXPECT_EXIT(start_up(c.value), ::testing::ExitedWithCode(20), "");
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(made));
+  EXPECT_TRUE(std::filesystem::is_regular_file(file));  // left as it was
+}
 
 TEST(PartitionTable, SectorLayout) {
   uint8_t s[512];
