@@ -11,6 +11,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -305,13 +306,20 @@ class ProgramTest : public ::testing::Test {
   }
 
   // Waits for the started program to end (ends it after kTimeoutMs) and reads its streams.
+  // RECOMP_TEST_WINDOWS_AFTER_END=1 (for the check program_win32_test_first_on_desktop, whose run
+  // shows no box): no window is looked for before the program has ended, so that this program
+  // asks nothing of the desktop before the program has needed it.
   ChildRun finish(HANDLE process) {
     ChildRun r;
     if (process == nullptr) return r;
     const DWORD id = GetProcessId(process);
+    static const bool windows_after_end = [] {
+      const char* value = std::getenv("RECOMP_TEST_WINDOWS_AFTER_END");
+      return value != nullptr && std::strcmp(value, "1") == 0;
+    }();
     const bool ended = wait_until(
         [&] {
-          r.boxes += answer_message_boxes(id);
+          if (!windows_after_end) r.boxes += answer_message_boxes(id);
           return WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
         },
         std::chrono::milliseconds(kTimeoutMs), std::chrono::milliseconds(20));

@@ -4,6 +4,14 @@
 // Now and then, too, a started process ends with STATUS_DLL_INIT_FAILED before its own code ran
 // (a system library's set-up failed in the loader); test_process_never_ran tells such an end.
 // A test that runs its programs in a job waits for the job's processes with test_job_ended.
+//
+// Wine starts its desktop process (explorer.exe /desktop) from the first process of the prefix
+// that needs the desktop window, as a child of that process: it joins that process's job, holds
+// its standard error (the one standard handle Wine hands it) and runs for as long as any process
+// uses the desktop, the test program among them. The prefix's own start-up starts it as well, but
+// on a loaded machine it can come late, after the first program a test started has needed the
+// desktop. So the test program asks for the desktop window itself before every start: the desktop
+// process is then made by it, and never by a program under test.
 #pragma once
 
 #include <windows.h>
@@ -24,6 +32,7 @@ inline bool test_process_never_ran(DWORD exit_code, const std::string& out, cons
 // is the last attempt's.
 template <typename Start>
 BOOL test_start_process(Start&& start) {
+  GetDesktopWindow();  // made now, if it is not yet: see above
   constexpr int kAttempts = 5;
   for (int attempt = 1;; ++attempt) {
     if (start()) return TRUE;
