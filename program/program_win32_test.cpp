@@ -11,6 +11,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -199,7 +200,8 @@ class ProgramTest : public ::testing::Test {
     game_dir_ = dir_ + "\\game_files";
   }
   void TearDown() override {
-    // Nothing the program started outlives the test's folder.
+    // Nothing the program started outlives the test's folder (what still runs at the limit is
+    // ended, so that the folder is removed all the same).
     if (job_ != nullptr) {
       EXPECT_TRUE(all_ended());
       CloseHandle(job_);
@@ -285,10 +287,9 @@ class ProgramTest : public ::testing::Test {
     PROCESS_INFORMATION pi{};
     command_ = "\"" + program_ + "\"" + (args.empty() ? "" : " " + args);
     std::string command = command_;
-    // The program runs in a job of its own, which every process it starts joins too: the job's
-    // counts tell when all of it has ended.
-    if (job_ != nullptr) CloseHandle(job_);
-    job_ = CreateJobObjectA(nullptr, nullptr);
+    // The case's programs run in a job of the case's own, which every process they start joins
+    // too: the job's counts tell when all of them have ended.
+    if (job_ == nullptr) job_ = CreateJobObjectA(nullptr, nullptr);
     EXPECT_NE(job_, nullptr) << GetLastError();
     const BOOL started = test_start_process([&] {
       return CreateProcessA(program_.c_str(), command.data(), nullptr, nullptr, TRUE,
@@ -306,13 +307,20 @@ class ProgramTest : public ::testing::Test {
   }
 
   // Waits for the started program to end (ends it after kTimeoutMs) and reads its streams.
+  // RECOMP_TEST_WINDOWS_AFTER_END=1 (for the check program_win32_test_first_on_desktop, whose run
+  // shows no box): no window is looked for before the program has ended, so that this program
+  // asks nothing of the desktop before the program has needed it.
   ChildRun finish(HANDLE process) {
     ChildRun r;
     if (process == nullptr) return r;
     const DWORD id = GetProcessId(process);
+    static const bool windows_after_end = [] {
+      const char* value = std::getenv("RECOMP_TEST_WINDOWS_AFTER_END");
+      return value != nullptr && std::strcmp(value, "1") == 0;
+    }();
     const bool ended = wait_until(
         [&] {
-          r.boxes += answer_message_boxes(id);
+          if (!windows_after_end) r.boxes += answer_message_boxes(id);
           return WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
         },
         std::chrono::milliseconds(kTimeoutMs), std::chrono::milliseconds(20));
@@ -327,26 +335,11 @@ class ProgramTest : public ::testing::Test {
     return r;
   }
 
-  // The processes of the last run's job: how many were started in all (the system may add some
-  // of its own, a console host say), how many still run.
-  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION job_counts() const {
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
-    if (job_ != nullptr) {
-      QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &info, sizeof info,
-                                nullptr);
-    }
-    return info;
-  }
-  // Waits until every process of the last run (the program and whatever it started) has ended.
+  // Waits until every process of the case's runs (the programs and whatever they started) has
+  // ended; the message of a failed wait names those still running, which are then ended.
   ::testing::AssertionResult all_ended() const {
-    return wait_until(
-        [this](std::string& seen) {
-          const JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info = job_counts();
-          seen = std::to_string(info.ActiveProcesses) + " of the run's " +
-                 std::to_string(info.TotalProcesses) + " processes still running";
-          return info.ActiveProcesses == 0;
-        },
-        std::chrono::milliseconds(kTimeoutMs));
+    if (job_ == nullptr) return ::testing::AssertionSuccess();
+    return test_job_ended(job_, std::chrono::milliseconds(kTimeoutMs));
   }
 
   // The European stand-in's record. The stand-in runs on after the program has ended; it writes
