@@ -13,8 +13,10 @@
 // The file list and the path rules are portable, and so is `read_at`'s contract (over a HANDLE in
 // install_worker_read_win32.cpp, over a POSIX descriptor carried in the pointer in
 // install_worker_posix.cpp), so the disc-image reader and its tests run on the host too. The
-// worker itself, the folder walk, the copy and the clean-up are Windows code
-// (install_worker_win32.cpp).
+// worker itself is Windows code, a file for each concern: the job's run (install_worker_win32.cpp),
+// its words (install_words_win32.cpp), the long paths (install_paths_win32.cpp), the removals
+// (install_removal_win32.cpp), the folder of the new copy and its states, with the rule that keeps
+// a copy (install_stage_win32.cpp), and the copy with its flush (install_copy_win32.cpp).
 #pragma once
 
 #include <cstddef>

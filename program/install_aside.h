@@ -1,6 +1,6 @@
 // Where the launcher's install makes the new copy of the game files and, for the moment of the
 // change, puts the installed one: the folder "<game folder>.installing" beside the game folder.
-// The launcher makes and clears it (launcher/install_worker_win32.cpp); a launcher stopped between
+// The launcher makes and clears it (launcher/install_stage_win32.cpp); a launcher stopped between
 // the change's two renames (a kill, a power cut) leaves a whole copy there, and the game folder
 // without one, until a start of the launcher puts the copy back. The game program tells a player
 // so when it finds no game files. Windows only.
