@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "launcher/disc_image_test_writer.h"
 #include "launcher/install_worker.h"
 #include "launcher/release_check.h"
+#include "runtime/core/testing/host_volume.h"
 #include "runtime/core/testing/test_wait.h"
 #include "runtime/core/xbe_test_writer.h"
 
@@ -100,6 +102,9 @@ class InstallWorkerTest : public ::testing::Test {
     root_ = fs::temp_directory_path() /
             ("install_worker_test_" + std::to_string(GetCurrentProcessId()) + "_" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // What a run of this case that was stopped before its end (its time limit passed) left mounted
+    // in its folder, of the same name, is undone first (that run has failed already).
+    mounts_undone(false);
     fs::remove_all(root_);
     game_ = root_ / "game_files";
     fs::create_directories(game_);
@@ -107,10 +112,33 @@ class InstallWorkerTest : public ::testing::Test {
   }
   void TearDown() override {
     g_release_digests = kBuiltinReleaseDigests;
+    // No mount is left below the case's folder, whatever happened in it (its guards undo theirs
+    // also after a failed assertion, an exception or an early return): one found here is a fault,
+    // undone so that it outlives no case (and the removal below keeps out of it).
+    mounts_undone(true);
     // Emptied first in the long form: some cases make paths beyond 260 characters.
     folder_clear(root_.wstring().c_str());
     std::error_code ec;
     fs::remove_all(root_, ec);
+  }
+
+  // Every mount below the case's folder undone, each a failure of the case (`fault`) or a line
+  // that tells it.
+  void mounts_undone(bool fault) {
+    const std::vector<std::wstring> mounts = test_mount_points_below(root_);
+    for (const std::wstring& point : mounts) {
+      if (fault) {
+        ADD_FAILURE() << "the case left a mount at " << wide_to_narrow(point);
+      } else {
+        std::printf("an earlier run of the case left a mount at %s\n",
+                    wide_to_narrow(point).c_str());
+      }
+      test_unmount(point);
+    }
+    if (!mounts.empty()) {
+      EXPECT_TRUE(wait_until([&] { return test_mount_points_below(root_).empty(); }))
+          << "the mounts left were undone";
+    }
   }
 
   std::unique_ptr<InstallJob> job(const std::wstring& source, int mode = 0,
