@@ -13,6 +13,7 @@
 #include "launcher/install_paths_win32.h"
 #include "launcher/install_words_win32.h"
 #include "launcher/install_worker.h"
+#include "program/install_aside.h"
 #include "runtime/core/host_file.h"
 
 namespace {
@@ -86,6 +87,38 @@ bool copy_entry(InstallJob* job, const InstallFileEntry* entry, const Stage& st,
     copy_failed(job, entry, new_copy_dir);
   }
   return false;
+}
+
+bool copy_list_write(InstallJob* job, const Stage& st, const wchar_t* new_copy_dir) {
+  std::string text = std::string(kCopyListHead) + "\n";
+  for (uint64_t i = 0; i < job->count; ++i) {
+    text += copy_list_line(job->files[i].size, job->files[i].path);
+  }
+  text += copy_list_end(job->count);
+  InstallFileEntry list{};
+  path_copy_cut(list.path, kCopyListName);
+  job->fault = kInstallFaultWrite;
+  job->fault_error = 0;
+  const HANDLE out = CreateFileW(long_join(st.copying(), kCopyListName).c_str(),
+                                 GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    job->fault_error = GetLastError();
+    copy_failed(job, &list, new_copy_dir, made_reason(job->fault_error, st.copying()));
+    return false;
+  }
+  DWORD written = 0;
+  const bool whole = WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written,
+                               nullptr) &&
+                     written == text.size() && FlushFileBuffers(out);
+  if (!whole) {
+    job->fault_error = GetLastError() != 0 ? GetLastError() : ERROR_DISK_FULL;
+    FILE_DISPOSITION_INFO gone{TRUE};
+    SetFileInformationByHandle(out, FileDispositionInfo, &gone, sizeof gone);
+  }
+  CloseHandle(out);
+  if (!whole) copy_failed(job, &list, new_copy_dir);
+  return whole;
 }
 
 // The new copy's files on the disk before it takes the installed copy's place, so that not even a

@@ -16,6 +16,11 @@ bool enough_space(InstallJob* job, const Stage& st);
 bool copy_entry(InstallJob* job, const InstallFileEntry* entry, const Stage& st,
                 const wchar_t* new_copy_dir);
 
+// The list of the new copy's files and their sizes (program/install_aside.h), written into the copy
+// once every file is copied and flushed at once: the copy counts as whole only with it. False with
+// status and message on failure.
+bool copy_list_write(InstallJob* job, const Stage& st, const wchar_t* new_copy_dir);
+
 // The new copy's files on the disk before it takes the installed copy's place, so that not even a
 // power cut afterwards leaves a game folder whose files were never written. Done once all are
 // copied, while the system has been writing them out meanwhile.

@@ -45,24 +45,32 @@ class RemovalScope {
   // `folder` (a long path): the folder whose volume the removal stays on. The mount points are
   // those of the moment: a rename of a folder moves what is mounted inside it.
   explicit RemovalScope(const std::wstring& folder);
-  // Whether the folder at `path`, whose own path is `own`, is where another volume or file system
-  // is mounted.
+  // Reads the host's table of mounts again: before a folder is entered, so that a mount made
+  // while the removal runs is found too.
+  void refresh();
+  // Whether the entry at `path` (a folder or a file), whose own path is `own`, is where another
+  // volume or file system is mounted (mounted_at, program/install_aside.h).
   bool mounted_on(const std::wstring& path, const std::wstring& own) const;
 
  private:
   std::vector<std::wstring> mounts_;
-  DWORD serial_ = 0;
+  unsigned long serial_ = 0;
   bool serial_known_ = false;
 };
 
 // Removes the entry at `path` (a long path) whose own path is `own` (host_own_path): a file, a
-// link itself (never what it leads to), or a folder with everything in it, unless another volume
-// or file system is mounted on it (`scope`): that one is neither entered nor removed. What cannot
-// be removed stays, noted in `r`. Under Wine a name that the host's file system holds and Windows
-// names cannot (a '"', a '*' in it), which the system lists but opens by no path of that name, is
-// opened by the short name the system lists for it: a file or a folder of that name is removed by
-// its handle, a link by the host's tool by its Unix name, as any link.
-void entry_remove(const std::wstring& path, const std::wstring& own, const RemovalScope& scope,
-                  Removal* r, bool short_named = false);
+// link itself (never what it leads to), or a folder with everything in it, unless it is where
+// another volume or file system is mounted (`scope`, whose table of mounts is read again before
+// each folder is entered): a mounted folder is neither entered nor removed, and a mounted file
+// neither changed nor removed. What cannot be removed stays, noted in `r`.
+void entry_remove(const std::wstring& path, const std::wstring& own, RemovalScope& scope,
+                  Removal* r);
+// The same for the entry `name` of the folder at `folder` (own path `own_folder`), as its listing
+// gives it. Under Wine a name that the host's file system holds and Windows cannot use (a folder's
+// that ends in a dot or a blank, one with a line end, a '"', a '*' or a backslash in it), which the
+// system lists but opens by no path, is first given a free name of the installer's own by the
+// host's tool (a link is not followed, a mount point not moved), and then removed by that name.
+void name_remove(const std::wstring& folder, const std::wstring& own_folder,
+                 const std::wstring& name, RemovalScope& scope, Removal* r);
 
 }  // namespace installer

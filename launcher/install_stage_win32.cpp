@@ -57,6 +57,9 @@ void left_told(InstallJob* job, const Stage& st, const wchar_t* shown_root) {
        system_reason(st.left.error).c_str(),
        st.left.error == kErrorMountPoint
            ? L"Once nothing is mounted there, the launcher removes what stays at its next start."
+       : st.left.error == kErrorOddName
+           ? L"Remove it with the host's own tools (a shell of the system the game runs on), then "
+             L"the launcher removes the rest at its next start."
            : L"The launcher tries again at its next start.");
 }
 
@@ -130,37 +133,52 @@ StageOpen stage_open(Stage* st, bool create, DWORD* error) {
   return *error == 0 ? StageOpen::kBusy : StageOpen::kFailed;
 }
 
-// Whether the game folder holds a copy of the game files: a folder of its own whose default.xbe
-// is judged the game's US or European release.
-bool game_holds_the_game(const Stage& st) {
-  // Judged with no handle of the folder open: under Wine nothing in a folder that a handle with
-  // delete access holds is found by name (FindFirstFileW does not share deletion), and the
-  // judgement would read the file as unreadable.
-  if (HostEntry(st.game, st.own_game).kind() != HostEntry::kFolder) return false;
-  return xbe_judge_wide_path(long_join(st.game, L"default.xbe").c_str()).the_game();
+bool game_holds_whole_copy(const Stage& st) {
+  return game_place_judged(st.game).place == GamePlace::kWhole;
 }
 
-// After a kill between the two renames of a change the game folder is missing: the whole new copy
-// takes its place, or else the old copy goes back. Only folders of their own are renamed, and only
-// into a free place: an empty game folder (made again by an install started since) goes, and so
-// does a link of that name (what it leads to stays, as stage_take_place leaves it). Anything else
-// there is not the installer's, since the change left nothing there, and stays as it is; so do the
-// copies beside it (st->keep, with the copy and why in st->aside). With one copy aside only (a
-// kill before the change, or while the old copy was removed after it) a game folder that holds the
-// game is the installed copy, and the copy aside goes with the rest. True when a copy was put back.
 bool stage_recover(Stage* st) {
   const bool fresh = st->holds_copy(st->whole());
   const bool earlier = st->holds_copy(st->old());
   if (!fresh && !earlier) return false;
-  const std::wstring copy = fresh ? st->whole() : st->old();
-  bool folder_there = false;  // a folder that holds something
+  // Only a whole copy is put back: the new one when it is whole, else the earlier one.
+  const std::wstring copy = fresh && copy_judged(st->whole()) == CopyJudged::kWhole ? st->whole()
+                            : earlier && copy_judged(st->old()) == CopyJudged::kWhole
+                                ? st->old()
+                                : std::wstring();
+  const GamePlaceJudged place = game_place_judged(st->game);
+  // A whole copy in the game folder's place is the installed one: the copies aside go.
+  if (place.place == GamePlace::kWhole) return false;
   const auto kept = [st, &copy](Aside why, DWORD error) {
     st->keep = true;
     st->aside = copy;
-    st->aside_why = why;
+    st->aside_why = copy.empty() ? Aside::kNone : why;
     st->aside_error = error;
     return false;
   };
+  // No whole copy aside, and none in the game folder's place: nothing is put back, and the parts
+  // of copies aside stay as they are (an install replaces them with its whole new copy).
+  if (copy.empty()) return kept(Aside::kNone, 0);
+  switch (place.place) {
+    case GamePlace::kFree:
+      break;
+    case GamePlace::kHeld:
+      return kept(Aside::kHeld, place.error);
+    case GamePlace::kPart:
+      return kept(Aside::kPartThere, 0);
+    case GamePlace::kOther:
+      return kept(Aside::kFolderThere, 0);
+    case GamePlace::kMount:
+      return kept(Aside::kMountThere, 0);
+    case GamePlace::kFile:
+      return kept(Aside::kFileThere, 0);
+    case GamePlace::kUnopenable:
+      return kept(Aside::kUnopenable, place.error);
+    case GamePlace::kWhole:
+      return false;
+  }
+  // The free place made free: an empty folder goes (another program that holds it keeps it there
+  // a while), a link goes itself.
   {
     HostEntry game(st->game, st->own_game);
     switch (game.kind()) {
@@ -170,19 +188,13 @@ bool stage_recover(Stage* st) {
         if (!unix_remove(st->game, false)) return kept(Aside::kLinkThere, kHostErrorLink);
         break;
       case HostEntry::kFolder:
-        if (game.remove()) break;
-        folder_there = true;
-        break;
       case HostEntry::kFile:
-        if (game.reparse_point() && game.remove()) break;
-        return kept(Aside::kFileThere, 0);
+        if (!game.remove()) return kept(Aside::kHeld, game.error());
+        break;
       case HostEntry::kFailed:
-        return kept(Aside::kUnopenable, game.error());
+        return kept(game.error() == ERROR_SHARING_VIOLATION ? Aside::kHeld : Aside::kUnopenable,
+                    game.error());
     }
-  }
-  if (folder_there) {
-    if (!(fresh && earlier) && game_holds_the_game(*st)) return false;
-    return kept(Aside::kFolderThere, 0);
   }
   if (MoveFileExW(copy.c_str(), st->game.c_str(), 0)) return true;
   return kept(Aside::kNotPutBack, GetLastError());
@@ -207,7 +219,7 @@ bool stage_copies_remove(Stage* st) {
       DWORD error = 0;
       at = stage_set_left(*st, copy, &error);
       if (at.empty()) {
-        if (!game_holds_the_game(*st)) {
+        if (!game_holds_whole_copy(*st)) {
           st->left.note(error);
           free = false;
           continue;
@@ -216,7 +228,7 @@ bool stage_copies_remove(Stage* st) {
       }
     }
     // The host's mounts as they are now: one inside what was moved has moved with it.
-    const RemovalScope scope(st->root);
+    RemovalScope scope(st->root);
     const uint64_t before = st->left.left;
     entry_remove(at, st->own(at), scope, &st->left);
     DWORD error = 0;
@@ -225,7 +237,8 @@ bool stage_copies_remove(Stage* st) {
     }
   }
   Removal earlier;
-  entry_remove(st->left_over(), st->own(st->left_over()), RemovalScope(st->root), &earlier);
+  RemovalScope scope(st->root);
+  entry_remove(st->left_over(), st->own(st->left_over()), scope, &earlier);
   return free;
 }
 
@@ -249,7 +262,8 @@ void stage_close(Stage* st) {
   st->lock = INVALID_HANDLE_VALUE;
   Removal lock;
   if (!marked) {
-    entry_remove(st->lock_path(), st->own(st->lock_path()), RemovalScope(st->root), &lock);
+    RemovalScope scope(st->root);
+    entry_remove(st->lock_path(), st->own(st->lock_path()), scope, &lock);
   }
   HostEntry(st->root, st->own_root).remove();
 }
@@ -259,18 +273,29 @@ void stage_close(Stage* st) {
 void aside_told(InstallJob* job, const Stage& st, const wchar_t* game_dir,
                 const wchar_t* shown_root) {
   const std::wstring copy = shown_root + st.aside.substr(st.root.size());
-  if (st.aside_why == Aside::kNotPutBack) {
+  if (st.aside_why == Aside::kNotPutBack || st.aside_why == Aside::kHeld) {
+    // Nothing is in the way: what helps is to close the program that holds the game folder or
+    // uses the copy.
     fail(job, kInstallFailed,
          L"The game files lie aside in %ls, where an install that was stopped left them, and "
-         L"could not be put back in %ls. %ls Close any program that uses them, then start the "
+         L"could not be put back in %ls%ls. %ls Close any program that uses %ls, then start the "
          L"launcher again: it puts them back.",
-         copy.c_str(), game_dir, system_reason(st.aside_error).c_str());
+         copy.c_str(), game_dir,
+         st.aside_why == Aside::kHeld ? L", which another program has open" : L"",
+         system_reason(st.aside_error).c_str(),
+         st.aside_why == Aside::kHeld ? L"that folder" : L"them");
     return;
   }
-  const wchar_t* what = st.aside_why == Aside::kFolderThere ? L"a folder that holds other files"
-                        : st.aside_why == Aside::kFileThere ? L"a file"
-                        : st.aside_why == Aside::kLinkThere ? L"a link that could not be removed"
-                                                            : L"something that cannot be opened";
+  const wchar_t* what =
+      st.aside_why == Aside::kFolderThere ? L"a folder that holds other files"
+      : st.aside_why == Aside::kPartThere
+          ? L"a folder that holds part of a copy of the game files, not all of its files"
+      : st.aside_why == Aside::kMountThere
+          ? L"a folder where another volume or file system is mounted, which the launcher does "
+            L"not move"
+      : st.aside_why == Aside::kFileThere ? L"a file"
+      : st.aside_why == Aside::kLinkThere ? L"a link that could not be removed"
+                                          : L"something that cannot be opened";
   const std::wstring why =
       st.aside_why == Aside::kUnopenable ? L" " + system_reason(st.aside_error) : std::wstring();
   fail(job, kInstallFailed,
@@ -311,6 +336,7 @@ bool stage_take_place(InstallJob* job, Stage* st, const wchar_t* game_dir) {
       }
       return false;
     }
+    install_step(InstallStep::kBetweenRenames, st->game);
   }
   if (!st->holds_copy(st->whole()) || !MoveFileExW(st->whole().c_str(), st->game.c_str(), 0)) {
     const DWORD error = GetLastError();
@@ -327,9 +353,9 @@ bool stage_take_place(InstallJob* job, Stage* st, const wchar_t* game_dir) {
       const std::wstring shown = new_copy_shown(game_dir);
       fail(job, kInstallFailed,
            L"The installed game files in %ls could not be replaced, nor put back: they lie aside "
-           L"in %ls\%ls, and the new copy in %ls\%ls. %ls Close any program that uses them, "
-           L"then start the launcher again: it puts the new copy in place.",
-           game_dir, shown.c_str(), kInstallStageOld, shown.c_str(), kInstallStageNew,
+           L"in %ls\\%ls, and the new copy beside them, in %ls. %ls Close any program that uses "
+           L"them, then start the launcher again: it puts the new copy in place.",
+           game_dir, shown.c_str(), kInstallStageOld, kInstallStageNew,
            system_reason(error).c_str());
       return false;
     }
@@ -359,19 +385,17 @@ GameFilesAside install_aside_found(const wchar_t* game_dir) {
       install_copy_aside(st.game).empty()) {
     return GameFilesAside::kNone;
   }
-  {
-    HostEntry entry(st.game, st.own_game);
-    std::vector<std::wstring> names;
-    if (entry.kind() == HostEntry::kMissing ||
-        (entry.kind() == HostEntry::kFolder && host_folder_names(st.game, st.own_game, &names) &&
-         names.empty())) {
+  // As a start judges it (stage_recover): beside a game folder that holds a whole copy, the copies
+  // aside are what goes. Where the place is free (a start found the rename refused) or another
+  // program holds what is there, what helps is to close what uses them; where something else lies
+  // there, to move it away.
+  switch (game_place_judged(st.game).place) {
+    case GamePlace::kWhole:
+      return GameFilesAside::kNone;
+    case GamePlace::kFree:
+    case GamePlace::kHeld:
       return GameFilesAside::kNotPutBack;
-    }
+    default:
+      return GameFilesAside::kInTheWay;
   }
-  // As a start judges it (stage_recover): beside one copy aside, a game folder that holds the game
-  // is the installed copy, and the copy aside is what goes.
-  st.own_root = host_own_path(st.root);
-  const bool both = st.holds_copy(st.whole()) && st.holds_copy(st.old());
-  if (!both && game_holds_the_game(st)) return GameFilesAside::kNone;
-  return GameFilesAside::kInTheWay;
 }

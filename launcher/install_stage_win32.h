@@ -16,13 +16,17 @@
 
 namespace installer {
 
-// Why a copy that lies aside was not put in the game folder's place.
+// Why a whole copy that lies aside was not put in the game folder's place (game_place_judged,
+// program/install_aside.h, tells what lies there).
 enum class Aside {
   kNone,
-  kFolderThere,  // a folder that holds something, not put there by the installer
+  kFolderThere,  // a folder that holds other files, not put there by the installer
+  kPartThere,    // a folder that holds part of a copy of the game files (its list is not whole)
+  kMountThere,   // a folder where another volume or file system is mounted (which no rename moves)
   kFileThere,    // a file of the game folder's name
   kLinkThere,    // a link that could not be removed
   kUnopenable,   // something that cannot be opened (the error says why)
+  kHeld,         // an empty folder or something another program holds (the error says why)
   kNotPutBack,   // the place is free, and the rename into it was refused (the error says why)
 };
 
@@ -35,9 +39,10 @@ struct Stage {
   std::wstring root;      // the folder of the new copy, beside it
   std::wstring own_root;  // its own path, once it is judged a folder of its own
   HANDLE lock = INVALID_HANDLE_VALUE;
-  bool keep = false;  // the copies stay as they are for the next start (none could be put back)
+  bool keep = false;  // the copies aside stay as they are (none could be put back, see `aside`)
   Removal left;       // what the removal of the copies left there
-  // The copy that lies aside and could not be put back (keep), and why.
+  // The whole copy that lies aside and could not be put back (keep), and why; empty when the
+  // copies kept aside are parts of copies only.
   std::wstring aside;
   Aside aside_why = Aside::kNone;
   DWORD aside_error = 0;
@@ -69,18 +74,18 @@ enum class StageOpen { kOpened, kAbsent, kBusy, kInTheWay, kFailed };
 // or whose lock file is a link or a folder, is in the way.
 StageOpen stage_open(Stage* st, bool create, DWORD* error);
 
-// Whether the game folder holds a copy of the game files: a folder of its own whose default.xbe
-// is judged the game's US or European release.
-bool game_holds_the_game(const Stage& st);
+// Whether the game folder holds a whole copy of the game files (game_place_judged).
+bool game_holds_whole_copy(const Stage& st);
 
-// After a kill between the two renames of a change the game folder is missing: the whole new copy
-// takes its place, or else the old copy goes back. Only folders of their own are renamed, and only
-// into a free place: an empty game folder (made again by an install started since) goes, and so
-// does a link of that name (what it leads to stays, as stage_take_place leaves it). Anything else
-// there is not the installer's, since the change left nothing there, and stays as it is; so do the
-// copies beside it (st->keep, with the copy and why in st->aside). With one copy aside only (a
-// kill before the change, or while the old copy was removed after it) a game folder that holds the
-// game is the installed copy, and the copy aside goes with the rest. True when a copy was put back.
+// What a stopped install left aside, put right by the rule that keeps a copy (the same judgements,
+// copy_judged and game_place_judged of program/install_aside.h, by which the dialog's line, an
+// install and the game program's box tell it). Only a whole copy is put back (the new one when it
+// is whole, else the old one), and only into a free place: nothing there, an empty folder (made
+// again by an install started since), or a link (which goes itself; what it leads to stays, as
+// stage_take_place leaves it). A game folder that holds a whole copy is the installed one, and
+// every copy aside goes with the rest. Otherwise every copy aside stays as it is (st->keep, with
+// the whole one and why it was not put back in st->aside; none when they are parts of copies
+// only), and so does what lies in the game folder's place. True when a copy was put back.
 bool stage_recover(Stage* st);
 
 // The copies in the folder of the new copy, removed: the one being made always, the others unless
@@ -88,7 +93,7 @@ bool stage_recover(Stage* st);
 // into the folder `left`: a start takes a copy under its own name for the game files to put back,
 // so a removal stopped part way (a kill, a power cut, a file another program holds) must leave no
 // part of one there. One that cannot be moved is removed where it is only beside a game folder
-// that holds the game (a start removes what stays of it then); else it stays whole. What of the
+// that holds a whole copy (a start removes what stays of it then); else it stays whole. What of the
 // copies stays (noted in st->left) goes into `left` too, whose content is removed as far as it can
 // be, without a word: what stays there (a folder another volume is mounted on, a file no handle
 // deletes) was told by the install that left it, and stands in the way of no later install. True

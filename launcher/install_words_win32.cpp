@@ -31,6 +31,21 @@ void set_message_v(InstallJob* job, const wchar_t* format, va_list args) {
 // run out of entries for files, not of bytes: far more than the entry of one takes.
 constexpr uint64_t kRoomForAnEntry = 1ull << 20;
 
+// Whether the folder at `folder` (a long path) lists nothing: listed by a handle that needs no
+// more than the right to list, which a program that holds the folder shares where it shares reading.
+bool folder_listed_empty(const std::wstring& folder) {
+  WIN32_FIND_DATAW fd;
+  const HANDLE f = FindFirstFileW((folder + L"\\*").c_str(), &fd);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  bool empty = true;
+  do {
+    const std::wstring name = fd.cFileName;
+    if (name != L"." && name != L"..") empty = false;
+  } while (empty && FindNextFileW(f, &fd));
+  FindClose(f);
+  return empty;
+}
+
 }  // namespace
 
 void fail(InstallJob* job, int32_t status, const wchar_t* format, ...) {
@@ -54,8 +69,12 @@ std::wstring system_reason(DWORD error) {
     return L"A link there cannot be removed without removing what it leads to.";
   }
   if (error == kErrorMountPoint) {
-    return L"A folder there is where another volume or file system is mounted, and nothing on it "
-           L"is removed.";
+    return L"A folder or file there is where another volume or file system is mounted, and "
+           L"nothing on it is changed or removed.";
+  }
+  if (error == kErrorOddName) {
+    return L"A name there is one that Windows cannot use, and the host's own tool could not "
+           L"rename it to remove it.";
   }
   const std::string words = host_error_words(error);
   if (!words.empty()) return host_wide((words + ".").c_str());
@@ -144,9 +163,13 @@ bool held_told(InstallJob* job, const std::wstring& game, const wchar_t* game_di
       game_running(job, game_dir);
       return true;
     case GameFolderHold::kOtherProgram:
+      // Of an empty game folder (none installed), that the game files cannot be installed there.
       fail(job, kInstallFailed,
-           L"Another program has the game folder %ls open, so the installed game files cannot be "
-           L"replaced. Close that program, then install the game files again.",
+           folder_listed_empty(game)
+               ? L"Another program has the game folder %ls open, so the game files cannot be "
+                 L"installed there. Close that program, then install the game files again."
+               : L"Another program has the game folder %ls open, so the installed game files "
+                 L"cannot be replaced. Close that program, then install the game files again.",
            game_dir);
       return true;
     case GameFolderHold::kFree:

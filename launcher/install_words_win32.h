@@ -17,9 +17,11 @@ void cancelled(InstallJob* job);
 // The progress dialog's status line (none without a dialog).
 void status_line(InstallJob* job, const wchar_t* text);
 
-// The installer's own error of a removal that does not enter a folder on which another volume or
-// file system is mounted (a code of the range the system leaves to programs).
+// The installer's own errors of a removal (codes of the range the system leaves to programs): a
+// folder or file where another volume or file system is mounted, which it neither enters nor
+// changes; a name Windows cannot use that the host's own tool could not rename to remove it.
 inline constexpr DWORD kErrorMountPoint = 0x20000001;
+inline constexpr DWORD kErrorOddName = 0x20000002;
 
 // The system's words for an error code, without the line end (of a link that stays, or a folder
 // another volume is mounted on, the installer's own: the system has none).

@@ -16,11 +16,26 @@
 #include "launcher/install_words_win32.h"
 #include "launcher/install_worker.h"
 #include "launcher/release_check.h"
+#include "program/game_claim.h"
 #include "program/install_aside.h"
 #include "runtime/core/host_file.h"
 
 namespace installer {
 namespace {
+
+// Takes every top-level entry named `name` (in any letter case) out of the job's file list.
+void list_entry_drop(InstallJob* job, const wchar_t* name) {
+  uint64_t kept = 0;
+  for (uint64_t i = 0; i < job->count; ++i) {
+    if (_wcsicmp(job->files[i].path, name) == 0) {
+      job->total -= job->files[i].size;
+      continue;
+    }
+    if (kept != i) job->files[kept] = job->files[i];
+    ++kept;
+  }
+  job->count = kept;
+}
 
 void run(InstallJob* job) {
   job->status = kInstallFailed;
@@ -69,7 +84,10 @@ void run(InstallJob* job) {
 
   // A running game program's files are not replaced under it, and one install at a time makes
   // the new copy.
-  if (held_told(job, st.game, game_full)) return;
+  if (game_folder_held(st.game.c_str()) == GameFolderHold::kGame) {
+    game_running(job, game_full);
+    return;
+  }
   DWORD error = 0;
   switch (stage_open(&st, true, &error)) {
     case StageOpen::kOpened:
@@ -99,8 +117,22 @@ void run(InstallJob* job) {
     // The release installed is the one put back (install_run read none where the copy lay aside).
     job->installed_release = xbe_release_read(long_join(st.game, L"default.xbe").c_str());
   }
-  if (st.keep) {
+  if (st.keep && !st.aside.empty()) {
     aside_told(job, st, game_full, stage_full);
+    return;
+  }
+  // Parts of copies only lie aside (no whole one, and none in the game folder's place): they go,
+  // and the whole new copy takes the game folder's place.
+  st.keep = false;
+  // Another program that holds the game folder, which no rename then moves.
+  if (held_told(job, st.game, game_full)) return;
+  // A game folder where another volume or file system is mounted is not moved by any rename.
+  if (game_place_judged(st.game).place == GamePlace::kMount) {
+    fail(job, kInstallFailed,
+         L"The game files cannot be installed in %ls: another volume or file system is mounted "
+         L"there, and the installer puts the new copy in the game folder's place, which a mount "
+         L"point cannot give up. Unmount it, then install again.",
+         game_full);
     return;
   }
   const bool names_free = stage_copies_remove(&st);
@@ -143,6 +175,10 @@ void run(InstallJob* job) {
       return;
     }
   }
+
+  // A list of a copy's files at the top of the source (a copy of a game folder) is none of the
+  // game's files: the new copy gets a list of its own.
+  list_entry_drop(job, kCopyListName);
 
   // 4. The top-level default.xbe (the last one listed). In a folder, something of that name that
   // is no file (a folder, a pipe, a device, a link that leads nowhere) is told as the game program
@@ -244,7 +280,7 @@ void run(InstallJob* job) {
   for (uint64_t i = 0; i < job->count; ++i) {
     if (!copy_entry(job, &job->files[i], st, stage_full)) return;
   }
-  if (!copy_flush(job, st, stage_full)) return;
+  if (!copy_list_write(job, st, stage_full) || !copy_flush(job, st, stage_full)) return;
   const XbeJudgement written = xbe_judge_wide_path(long_join(st.copying(), xbe->path).c_str());
   if (!written.whole() || written.verdict != judged.verdict) {
     judgement_logged(host_utf8((std::wstring(stage_full) + L"\\copying\\" + xbe->path).c_str()),
@@ -253,6 +289,14 @@ void run(InstallJob* job) {
     fail(job, kInstallFailed,
          L"The default.xbe of the new copy is not the one that was checked, so the installed game "
          L"files stay as they were. Install again from a copy that does not change meanwhile.");
+    return;
+  }
+  // Whole as written (every listed file there with its size) before it may count as a copy.
+  if (copy_judged(st.copying()) != CopyJudged::kWhole) {
+    fail(job, kInstallFailed,
+         L"The new copy of the game files in %ls is not whole as written (a file of it changed "
+         L"meanwhile), so the installed game files stay as they were. Install again.",
+         stage_full);
     return;
   }
   if (!MoveFileExW(st.copying().c_str(), st.whole().c_str(), 0)) {

@@ -134,25 +134,35 @@ inline bool test_host_root() {
   return false;
 }
 
-// Under Wine: a folder of the host's bound onto another folder with the host's mount (a bind
-// mount, which needs the rights of root: the test's user), for the cases of a mount point inside a
-// folder, and unmounted when it goes: wherever below `within` the case has moved it meanwhile
-// (with a folder that holds it), the mount points there that were not there before it was made,
-// waited for until the host's table of mounts lists none of them. made() is false where it cannot
-// be mounted (not under Wine, not root).
+// Under Wine: a folder of the host's bound onto another folder, or a file onto a file, with the
+// host's mount (a bind mount, which needs the rights of root: the test's user), for the cases of a
+// mount point inside a folder, and unmounted when it goes: wherever below `within` the case has
+// moved it meanwhile (with a folder that holds it), the mount points there that were not there
+// before it was made, waited for until the host's table of mounts lists none of them. made() is
+// false where it cannot be mounted (not under Wine, not root).
 class BindMount {
  public:
   BindMount(const std::filesystem::path& source, const std::filesystem::path& at,
             const std::filesystem::path& within)
       : at_(at), within_(within) {
     before_ = test_mount_points_below(within);
-    std::filesystem::create_directories(at);
-    // What the folder holds is hidden while the other is mounted on it.
-    std::ofstream(at / "unmounted").put('u');
+    // A file (not empty) is bound onto an empty file, a folder onto a folder.
+    file_ = std::filesystem::is_regular_file(source);
+    if (file_) {
+      std::ofstream(at, std::ios::binary | std::ios::app).flush();
+    } else {
+      std::filesystem::create_directories(at);
+      // What the folder holds is hidden while the other is mounted on it.
+      std::ofstream(at / "unmounted").put('u');
+    }
     if (unix_name() == nullptr) return;
     made_ = run_unix(L"Z:\\bin\\mount",
                      L"mount --bind \"" + unix_path(source) + L"\" \"" + unix_path(at) + L"\"") &&
-            wait_until([&] { return !std::filesystem::exists(at / "unmounted"); });
+            wait_until([&] {
+              std::error_code ec;
+              return file_ ? std::filesystem::file_size(at, ec) == std::filesystem::file_size(source, ec)
+                           : !std::filesystem::exists(at / "unmounted");
+            });
   }
   // Unmounted whatever happened in the case (a failed assertion, an exception, an early return),
   // and also where the wait for the mount ended first and it showed only later (made() false):
@@ -165,7 +175,7 @@ class BindMount {
     // Where it was mounted first when the table names nothing.
     if (made_ && points.empty() && std::filesystem::is_directory(at_, ec)) test_unmount(at_);
     EXPECT_TRUE(wait_until([&] { return below().empty(); })) << "unmounted";
-    std::filesystem::remove(at_ / "unmounted", ec);
+    if (!file_) std::filesystem::remove(at_ / "unmounted", ec);
   }
   BindMount(const BindMount&) = delete;
   BindMount& operator=(const BindMount&) = delete;
@@ -185,6 +195,7 @@ class BindMount {
   }
   std::filesystem::path at_, within_;
   std::vector<std::wstring> before_;
+  bool file_ = false;
   bool made_ = false;
 };
 #endif
