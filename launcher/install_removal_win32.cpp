@@ -224,8 +224,8 @@ void name_remove(const std::wstring& folder, const std::wstring& own_folder,
   // A name Windows cannot use is not judged by it: it names no entry of this folder (a separator
   // in it), or another (a dot or a blank at its end, which Windows drops), or none at all.
   if (windows_name_usable(name) &&
-      entry_remove_named(long_join(folder, name.c_str()), long_join(own_folder, name.c_str()), scope,
-                         r)) {
+      entry_remove_named(long_join(folder, name.c_str()), long_join(own_folder, name.c_str()),
+                         scope, r)) {
     return;
   }
   if (scope.mounted_on(long_join(folder, name.c_str()), long_join(own_folder, name.c_str()))) {

@@ -58,6 +58,14 @@ TestDiscNode new_tree() {
   });
 }
 
+// The cases that mount: the host's own tool makes the mounts under Wine, with the rights of root
+// (as CI runs).
+#define SKIP_WITHOUT_HOST_MOUNTS()                                                             \
+  do {                                                                                         \
+    if (!test_under_wine()) GTEST_SKIP() << "the host's mounts are made by the host's own tool"; \
+    if (!test_host_root()) GTEST_SKIP() << "a bind mount needs the rights of root";             \
+  } while (0)
+
 class InstallReplaceTest : public InstallWorkerTest {
  protected:
   // The installed copy every case starts over: a whole US install, with a file the new source
@@ -434,7 +442,9 @@ const PartOfACopy kPartsOfACopy[] = {
      }},
     {"a file cut short", [](const fs::path& at) { fs::resize_file(at / "a.bin", 100); }},
     {"its list cut short",
-     [](const fs::path& at) { fs::resize_file(at / kCopyListName, fs::file_size(at / kCopyListName) - 7); }},
+     [](const fs::path& at) {
+       fs::resize_file(at / kCopyListName, fs::file_size(at / kCopyListName) - 7);
+     }},
     {"nothing", [](const fs::path& at) {
        fs::remove_all(at);
        fs::create_directories(at);
@@ -680,8 +690,7 @@ TEST_F(InstallReplaceTest, WhatOfTheEarlierCopyCannotBeRemovedIsToldAndGoesAtThe
 // be removed ... Directory is not empty", and every later install was refused). Once it is
 // unmounted, the next start removes the folder.
 TEST_F(InstallReplaceTest, ARemovalNeverEntersAFolderAnotherFileSystemIsMountedOn) {
-  if (!test_under_wine()) GTEST_SKIP() << "the host's mounts are made by the host's own tool";
-  if (!test_host_root()) GTEST_SKIP() << "a bind mount needs the rights of root";
+  SKIP_WITHOUT_HOST_MOUNTS();
   const fs::path outside = root_ / "outside";
   struct Case {
     const char* what;
@@ -759,8 +768,7 @@ const std::wstring kMountStays =
 // (before: its read-only attribute was cleared, the player's file going from mode 444 to 644, and
 // the name then stayed without a word).
 TEST_F(InstallReplaceTest, ARemovalChangesNoFileMountedInTheEarlierCopy) {
-  if (!test_under_wine()) GTEST_SKIP() << "the host's mounts are made by the host's own tool";
-  if (!test_host_root()) GTEST_SKIP() << "a bind mount needs the rights of root";
+  SKIP_WITHOUT_HOST_MOUNTS();
   install_old();
   const fs::path outside = root_ / "outside";
   outside_make(outside);
@@ -789,8 +797,7 @@ TEST_F(InstallReplaceTest, ARemovalChangesNoFileMountedInTheEarlierCopy) {
 // removed (before: every file of the folder outside was removed, and the install ended 0 saying
 // "Directory is not empty. The launcher tries again at its next start.").
 TEST_F(InstallReplaceTest, ARemovalEntersNoFolderMountedWhileItRuns) {
-  if (!test_under_wine()) GTEST_SKIP() << "the host's mounts are made by the host's own tool";
-  if (!test_host_root()) GTEST_SKIP() << "a bind mount needs the rights of root";
+  SKIP_WITHOUT_HOST_MOUNTS();
   install_old();
   fs::create_directories(game_ / "media" / "clips");
   std::ofstream(game_ / "media" / "clips" / "old.xmv") << "the earlier copy's";
@@ -827,8 +834,7 @@ TEST_F(InstallReplaceTest, ARemovalEntersNoFolderMountedWhileItRuns) {
 // before anything is copied, saying so, and what is on it stays as it was (before: the copy was
 // made, and then "Lock violation. Close any program that uses them").
 TEST_F(InstallReplaceTest, AnInstallIntoAMountedGameFolderIsRefusedSayingSo) {
-  if (!test_under_wine()) GTEST_SKIP() << "the host's mounts are made by the host's own tool";
-  if (!test_host_root()) GTEST_SKIP() << "a bind mount needs the rights of root";
+  SKIP_WITHOUT_HOST_MOUNTS();
   const fs::path elsewhere = root_ / "elsewhere";
   write_copy(small_old_copy(), elsewhere);
   const std::map<std::string, uint64_t> there = files_on_disk(elsewhere);
