@@ -71,8 +71,6 @@ std::wstring game_dir_path();
 // the game program, started, tells what it is.
 bool folder_has_xbe(const wchar_t* folder);
 bool game_files_installed();
-// The judgement of a default.xbe on disk; an unopenable file is damaged (unreadable).
-XbeJudgement xbe_judge_wide_path(const wchar_t* path);
 // Its release, as xbe_release_from_image gives it.
 int xbe_release_read(const wchar_t* path);
 // The installed default.xbe: what lies where it should be, and the judgement of a file there.

@@ -16,6 +16,7 @@
 #include "launcher/launcher_ids.h"
 #include "launcher/settings_dialog.h"
 #include "launcher/settings_logic.h"
+#include "program/install_aside.h"
 #include "runtime/core/host_file.h"
 #include "runtime/input/mkb_bindings.h"
 #include "runtime/core/testing/xbe_place_win32.h"
@@ -523,8 +524,9 @@ TEST_F(SettingsDialog, TheGameFilesLineSaysWhatLiesWhereDefaultXbeShouldBe) {
 
 // Game files that a stopped install left aside (the installer's folder beside the game folder
 // holds its lock file and the whole copies), which the launcher's start could not put back, are
-// told on the line whatever lies in their place (before: a whole default.xbe alone there read as
-// "installed (US)"): what is in their place to be moved, or, with nothing there, what uses them.
+// told on the line whatever lies in their place but a whole copy (before: a whole default.xbe
+// alone there, of a copy the installer made, read as "installed (US)"): what is in their place to
+// be moved, or, with nothing there, what uses them.
 TEST_F(SettingsDialog, TheGameFilesLineTellsGameFilesSetAside) {
   const std::wstring stage = games_ + L".installing";
   CreateDirectoryW(stage.c_str(), nullptr);
@@ -533,7 +535,12 @@ TEST_F(SettingsDialog, TheGameFilesLineTellsGameFilesSetAside) {
     ASSERT_TRUE(write_file(stage + copy + L"\\default.xbe", xbe_bytes(kTorvaleTitleId, 1)));
   }
   ASSERT_TRUE(write_file(stage + L"\\torvale_install.lock", "l"));
+  // Part of a copy the installer made: the list of its files names one that is gone.
   install(1);
+  ASSERT_TRUE(write_file(games_ + L"\\" + kCopyListName,
+                         std::string(kCopyListHead) + "\n" +
+                             copy_list_line(xbe_bytes(kTorvaleTitleId, 1).size(), L"default.xbe") +
+                             copy_list_line(5000, L"media\\intro.xmv") + copy_list_end(2)));
   OPEN_OR_SKIP(kIniWithComments, kMkbWithComments);
   EXPECT_EQ(text(IDC_GAME_STATUS), game_aside_text(GameFilesAside::kInTheWay));
   DestroyWindow(dialog_);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "program/game_claim.h"
+#include "program/install_aside.h"
 #include "program/save_claim.h"
 #include "program/startup.h"
 #include "program/testing/frame_dump.h"
@@ -588,8 +589,12 @@ TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
 // An install of the launcher stopped between its two renames leaves the game files aside, in the
 // installer's folder beside the game folder (its lock file, the whole new copy and the earlier
 // one): the box says where they lie and that a start of the launcher puts them back, first asking
-// to move what lies in their place (before: "not found", install them from your copy). A folder of
-// that name without the installer's lock file is not the installer's: the box is the usual one.
+// to move what lies in their place where that is not free (before: "not found", install them from
+// your copy; and for an empty folder in their place, which the launcher removes itself, to move it).
+// Only a whole copy is named, as the launcher judges it: beside a new copy that is part of one (its
+// list names a file that is gone) the earlier one (before: the part, which the launcher then put in
+// place). A folder of that name without the installer's lock file is not the installer's: the box
+// is the usual one.
 TEST_F(ProgramTest, GameFilesSetAsideSayWhereTheyLieAndThatTheLauncherPutsThemBack) {
   const std::string stage = game_dir_ + ".installing";
   CreateDirectoryA(stage.c_str(), nullptr);
@@ -601,18 +606,29 @@ TEST_F(ProgramTest, GameFilesSetAsideSayWhereTheyLieAndThatTheLauncherPutsThemBa
   const auto said = [](const std::string& text) { return box_on_stderr(kGameCaption, text); };
   ChildRun r = run();
   EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
-  EXPECT_NE(r.err.find(
-                said(game_files_aside_text(game_dir_, GameDirFinding::kNoFolder, stage + "\\new"))),
+  EXPECT_NE(r.err.find(said(game_files_aside_text(game_dir_, GameDirFinding::kNoFolder,
+                                                  stage + "\\new", true))),
             std::string::npos)
       << r.err;
 
   CreateDirectoryA(game_dir_.c_str(), nullptr);
-  write_text(game_dir_ + "\\readme.txt", "the player's");
   r = run();
   EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
-  EXPECT_NE(
-      r.err.find(said(game_files_aside_text(game_dir_, GameDirFinding::kNoXbe, stage + "\\new"))),
-      std::string::npos)
+  EXPECT_NE(r.err.find(said(game_files_aside_text(game_dir_, GameDirFinding::kNoXbe,
+                                                  stage + "\\new", true))),
+            std::string::npos)
+      << r.err;
+
+  // The new copy, part of one: the list of its files names one that is gone.
+  write_text(game_dir_ + "\\readme.txt", "the player's");
+  write_text(stage + "\\new\\torvale_files.list",
+             std::string(kCopyListHead) + "\n" + std::to_string(game_image(1).size()) +
+                 " default.xbe\n5000 media\\gone.bin\nend 2\n");
+  r = run();
+  EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
+  EXPECT_NE(r.err.find(said(game_files_aside_text(game_dir_, GameDirFinding::kNoXbe,
+                                                  stage + "\\old", false))),
+            std::string::npos)
       << r.err;
 
   DeleteFileA((stage + "\\torvale_install.lock").c_str());
