@@ -536,7 +536,8 @@ TEST_F(InstallReplaceTest, PartOfACopyInTheGameFolderIsReplacedAsADamagedOne) {
 // default.xbe the game's, it counted as installed and the whole copy aside was removed) every copy
 // stays, the dialog's line says to move game_files away and an install says which copy is whole;
 // once it is moved, a start puts the whole copy back. Beside a whole copy, both copies aside go
-// too (before: "a folder that holds other files", and the two copies aside stayed).
+// too, at a start as at an install, and the dialog's line tells none (before: an install said "a
+// folder that holds other files", the line "move game_files away", and the two copies stayed).
 TEST_F(InstallReplaceTest, ACopyAsideIsRemovedOnlyBesideAWholeCopy) {
   const TestDiscNode installed = three_file_copy();
   const TestDiscNode aside = small_new_copy();
@@ -599,6 +600,15 @@ TEST_F(InstallReplaceTest, ACopyAsideIsRemovedOnlyBesideAWholeCopy) {
       install_leftovers_clean(game_text().c_str());
       EXPECT_FALSE(fs::exists(stage()));
       expect_installed(installed, {}, w.listed);
+      // An install beside it (as /import makes it) replaces it, the copies aside going with the
+      // rest, and tells of no copy aside (before, of both: "... is a folder that holds other
+      // files.").
+      make_aside();
+      auto j = run(img, kInstallModeQuiet | kInstallModeReplace, kReleaseUs);
+      EXPECT_EQ(j->status, kInstallInstalled);
+      EXPECT_EQ(std::wstring(j->message), L"") << wide_to_narrow(j->message);
+      expect_installed(new_tree());
+      EXPECT_FALSE(fs::exists(stage()));
     }
   }
 }
