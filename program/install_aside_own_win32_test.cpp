@@ -48,14 +48,10 @@ class CopyListOfTheGameFolder : public FileExportsTest {
   // The names a listing of the folder open as `folder` gives, with `mask` (none: every name).
   std::multiset<std::string> listed(uint32_t folder, const char* mask) {
     std::multiset<std::string> names;
-    uint32_t mask_va = 0;
-    if (mask != nullptr) {
-      mask_va = 0x21000;
-      st16(mask_va, static_cast<uint16_t>(std::strlen(mask)));
-      st16(mask_va + 2, static_cast<uint16_t>(std::strlen(mask) + 1));
-      st32(mask_va + 4, 0x21010);
-      std::memcpy(guest_base + 0x21010, mask, std::strlen(mask) + 1);
-    }
+    // The mask as a counted string, written as an object's name is (its attributes unused).
+    constexpr uint32_t kMask = 0x21000, kMaskAttributes = 0x21400;
+    if (mask != nullptr) put_object_name(kMask, kMaskAttributes, mask);
+    const uint32_t mask_va = mask != nullptr ? kMask : 0;
     for (uint32_t restart = 1;; restart = 0) {
       const uint32_t args[] = {folder, 0, 0, 0, kIosb, kBuffer, 512, 1, mask_va, restart};
       for (int k = 9; k >= 0; --k) c.push(args[k]);
