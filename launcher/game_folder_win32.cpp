@@ -7,6 +7,7 @@
 #include "launcher/game_folder.h"
 #include "launcher/install_job_ui.h"
 #include "launcher/release_check.h"
+#include "program/install_aside.h"
 #include "runtime/core/host_file.h"
 #include "runtime/core/message_box.h"
 
@@ -25,16 +26,13 @@ std::wstring xbe_path_in(const std::wstring& folder) {
   return host_long_path(folder + L"\\default.xbe");
 }
 
+// Whether the folder holds part of a copy the launcher made, as a start of the launcher judges
+// what lies in the game folder's place (game_place_judged).
+bool folder_holds_part(const std::wstring& folder) {
+  return game_place_judged(host_long_path(folder)).place == GamePlace::kPart;
+}
+
 }  // namespace
-
-bool folder_has_xbe(const wchar_t* folder) {
-  const std::wstring path = xbe_path_in(folder != nullptr ? folder : L"");
-  return !path.empty() && xbe_place_at(path.c_str()) != XbePlace::kNothing;
-}
-
-bool game_files_installed() {
-  return folder_has_xbe(game_dir_path().c_str()) || folder_has_xbe(kFallbackGameDir);
-}
 
 int xbe_release_read(const wchar_t* path) { return release_from_judgement(xbe_judge_wide_path(path)); }
 
@@ -48,13 +46,24 @@ InstalledXbe installed_xbe() {
     here.folder = folder;
     here.place = xbe_place_at(path.c_str());
     if (here.place == XbePlace::kFile) here.judged = xbe_judge_wide_path(path.c_str());
-    if (here.judged.the_game()) return here;
-    if (first.place == XbePlace::kNothing) first = here;
+    here.part = folder_holds_part(folder);
+    if (here.judged.the_game() && !here.part) return here;
+    if (!first.installed()) first = here;
   }
   return first;
 }
 
-int installed_release() { return release_from_judgement(installed_xbe().judged); }
+bool game_files_installed() { return installed_xbe().installed(); }
+
+int game_folder_release(const wchar_t* folder) {
+  const std::wstring path = xbe_path_in(folder != nullptr ? folder : L"");
+  if (path.empty() || folder_holds_part(folder)) return kReleaseNone;
+  return xbe_release_read(path.c_str());
+}
+
+int installed_release(const InstalledXbe& installed) {
+  return installed.part ? kReleaseNone : release_from_judgement(installed.judged);
+}
 
 // How many times Play starts the game program before it gives up on a start that failed at once.
 constexpr int kStartAttempts = 5;
@@ -79,7 +88,8 @@ bool game_start(void* dialog) {
     message_box(hwnd, text.c_str(), L"Play", MB_ICONERROR | MB_OK);
     return false;
   }
-  const int release = release_from_judgement(installed.judged);
+  // A damaged copy, and part of one, is handed to the US program, whose box says what is wrong.
+  const int release = installed_release(installed);
   const std::wstring program =
       launcher_dir_path(release == kReleaseEuropean ? kGameProgramEu : kGameProgramUs);
   // The system starts no program by a path of more than 259 characters (Wine's CreateProcessW

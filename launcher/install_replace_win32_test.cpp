@@ -4,6 +4,7 @@
 // words of a failure name the side that failed and the system's reason.
 #include <windows.h>
 
+#include "launcher/game_folder.h"
 #include "launcher/gui_test_util.h"
 #include "launcher/install_worker_test_fixture_win32.h"
 #include "program/game_claim.h"
@@ -419,10 +420,11 @@ TEST_F(InstallReplaceTest, OneCopyAsideBesideTheInstalledGameIsNoGameFilesSetAsi
   }
 }
 
-// A copy of three files, as the installer makes it, for the cases of a part of one.
-TestDiscNode three_file_copy() {
+// A copy of three files, as the installer makes it, for the cases of a part of one (of the US
+// release, or of the European one for certificate version 2).
+TestDiscNode three_file_copy(uint32_t version = 1) {
   return TestDiscNode::folder(
-      "", {TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1, 7000)),
+      "", {TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, version, 7000)),
            TestDiscNode::file("a.bin", 5000, 31),
            TestDiscNode::folder("media", {TestDiscNode::file("b.bin", 3000, 32)})});
 }
@@ -500,13 +502,42 @@ TEST_F(InstallReplaceTest, PartsOfCopiesAsideAreNeverPutBack) {
   EXPECT_FALSE(fs::exists(stage()));
 }
 
+// Part of a copy the installer made in the game folder, with nothing aside, counts as a damaged
+// copy (game_folder_release, by which an install judges what is installed): an install of the
+// other release replaces it unasked, from the dialog as by /import, and says nothing but that it
+// is installed (before: "... but the European release is installed. To change to ...", for a
+// part whose default.xbe was still the European release's). A whole copy is of its release.
+TEST_F(InstallReplaceTest, PartOfACopyInTheGameFolderIsReplacedAsADamagedOne) {
+  const TestDiscNode tree = new_tree();
+  const std::wstring img = image(tree);
+  fs::remove_all(game_);
+  write_copy(three_file_copy(2), game_);
+  EXPECT_EQ(game_folder_release(game_text().c_str()), kReleaseEuropean);
+  for (const PartOfACopy& c : kPartsOfACopy) {
+    for (const int mode : {0, kInstallModeQuiet | kInstallModeReplace}) {
+      SCOPED_TRACE(std::string(c.what) + (mode == 0 ? ", from the dialog" : ", by /import"));
+      fs::remove_all(game_);
+      write_copy(three_file_copy(2), game_);
+      c.cut(game_);
+      const int installed = game_folder_release(game_text().c_str());
+      EXPECT_EQ(installed, kReleaseNone);
+      auto j = run(img, mode, installed);
+      EXPECT_EQ(j->status, kInstallInstalled);
+      EXPECT_EQ(std::wstring(j->message), L"") << wide_to_narrow(j->message);
+      expect_installed(tree);
+      EXPECT_FALSE(fs::exists(stage()));
+    }
+  }
+}
+
 // A whole copy aside (the new one, the earlier one, or both) is removed only beside a game folder
 // that holds a whole copy: one the installer made, judged by its list, or one put there by hand,
 // without a list, by its default.xbe. Beside part of a copy the installer made (before: with its
 // default.xbe the game's, it counted as installed and the whole copy aside was removed) every copy
 // stays, the dialog's line says to move game_files away and an install says which copy is whole;
 // once it is moved, a start puts the whole copy back. Beside a whole copy, both copies aside go
-// too (before: "a folder that holds other files", and the two copies aside stayed).
+// too, at a start as at an install, and the dialog's line tells none (before: an install said "a
+// folder that holds other files", the line "move game_files away", and the two copies stayed).
 TEST_F(InstallReplaceTest, ACopyAsideIsRemovedOnlyBesideAWholeCopy) {
   const TestDiscNode installed = three_file_copy();
   const TestDiscNode aside = small_new_copy();
@@ -569,6 +600,15 @@ TEST_F(InstallReplaceTest, ACopyAsideIsRemovedOnlyBesideAWholeCopy) {
       install_leftovers_clean(game_text().c_str());
       EXPECT_FALSE(fs::exists(stage()));
       expect_installed(installed, {}, w.listed);
+      // An install beside it (as /import makes it) replaces it, the copies aside going with the
+      // rest, and tells of no copy aside (before, of both: "... is a folder that holds other
+      // files.").
+      make_aside();
+      auto j = run(img, kInstallModeQuiet | kInstallModeReplace, kReleaseUs);
+      EXPECT_EQ(j->status, kInstallInstalled);
+      EXPECT_EQ(std::wstring(j->message), L"") << wide_to_narrow(j->message);
+      expect_installed(new_tree());
+      EXPECT_FALSE(fs::exists(stage()));
     }
   }
 }

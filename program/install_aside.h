@@ -31,6 +31,13 @@ inline constexpr wchar_t kInstallStageOld[] = L"old";
 // file its list names is there with its size; a copy with no list (put there by hand) is judged by
 // its default.xbe, as before there were lists.
 inline constexpr wchar_t kCopyListName[] = L"torvale_files.list";
+// The game program's making of the list one of its own files in the game folder `game_dir` (UTF-8,
+// as the program names the folder), before its kernel's file layer starts: the title's listings of
+// the game folder leave it out and every call of the title's on its name, by any spelling, answers
+// as for a name that is not there (files_own_file_add, runtime/kernel/files/open.h). Defined in
+// install_aside_own_win32.cpp, which the game program links with the kernel (the launcher, which
+// has no kernel, does not).
+void copy_list_own_file_add(const std::string& game_dir);
 // The list's first line, and the form of the others: "<size in bytes> <relative path>" with
 // backslashes, UTF-8, each line ending in LF; its last line "end <number of files>", so that a list
 // cut short is no list of a whole copy.

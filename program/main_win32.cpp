@@ -41,7 +41,6 @@
 #include "runtime/gpu/nv2a_device.h"
 #include "runtime/input/input.h"
 #include "runtime/kernel/files/missing.h"
-#include "runtime/kernel/files/open.h"
 #include "runtime/kernel/files/paths.h"
 #include "runtime/kernel/kernel_call.h"
 #include "runtime/kernel/kernel_log.h"
@@ -363,7 +362,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   game_folder_claim(g_game_dir);
   // The launcher's list of the copy's files is none of the game's: no listing of the title shows
   // it, and no call of the title's reaches it.
-  files_own_file_add(std::string(g_game_dir) + "\\" + host_utf8(kCopyListName));
+  copy_list_own_file_add(g_game_dir);
 
   // 11. What default.xbe is. Only the US or European release starts: a damaged file, or one of
   // another game or version, would start the title over code and data that are not the game's,
