@@ -16,14 +16,15 @@ int xbe_release_from_image(const uint8_t* data, size_t size) {
   return release_from_judgement(xbe_judge_image(data, size));
 }
 
-std::wstring game_status_text(XbePlace place, const XbeJudgement& j, bool usable) {
-  if (place == XbePlace::kNothing) return L"Game files: not installed yet";
+std::wstring game_status_text(XbePlace place, const XbeJudgement& j, bool usable, bool part) {
+  if (place == XbePlace::kNothing && !part) return L"Game files: not installed yet";
   if (!usable) return kGameStatusTooLongText;
-  if (place != XbePlace::kFile) {
+  // Part of a copy is told as a damaged one, whatever lies at default.xbe.
+  if (place != XbePlace::kFile && !part) {
     const std::string found = xbe_place_text(place);  // ASCII
     return L"Game files: " + std::wstring(found.begin(), found.end());
   }
-  switch (j.verdict) {
+  switch (part ? XbeVerdict::kDamaged : j.verdict) {
     case XbeVerdict::kUs:
       return L"Game files: installed (US)";
     case XbeVerdict::kEuropean:

@@ -31,10 +31,14 @@ int xbe_release_from_image(const uint8_t* data, size_t size);
 
 // The settings dialog's line on the installed game files, from what lies where the installed
 // default.xbe should be and, for a file, its judgement: not installed for nothing; in a folder
-// too long for the game (`usable` false, game_dir_usable), that they cannot be used and why; for
-// a file, either release by name or what is wrong with it, as the game program would refuse it;
-// for anything else, the finding as the game program tells it (xbe_place_text).
-std::wstring game_status_text(XbePlace place, const XbeJudgement& j, bool usable = true);
+// too long for the game (`usable` false, game_dir_usable), that they cannot be used and why; of
+// part of a copy the launcher made (`part`: its list names a file that is not there as listed,
+// game_place_judged), damaged or incomplete, whatever lies at default.xbe, as a start of the
+// launcher judges it; for a file, either release by name or what is wrong with it, as the game
+// program would refuse it; for anything else, the finding as the game program tells it
+// (xbe_place_text).
+std::wstring game_status_text(XbePlace place, const XbeJudgement& j, bool usable = true,
+                              bool part = false);
 // The line's words for game files in a folder too long for the game.
 inline constexpr const wchar_t kGameStatusTooLongText[] = L"Game files: unusable, path too long";
 
@@ -67,12 +71,6 @@ const wchar_t* release_name(int release);
 std::wstring launcher_dir_path(const wchar_t* name);
 // game_files beside the launcher, of any length.
 std::wstring game_dir_path();
-// Whether anything lies where the folder's default.xbe should be (xbe_place_at), a file or not:
-// the game program, started, tells what it is.
-bool folder_has_xbe(const wchar_t* folder);
-bool game_files_installed();
-// The judgement of a default.xbe on disk; an unopenable file is damaged (unreadable).
-XbeJudgement xbe_judge_wide_path(const wchar_t* path);
 // Its release, as xbe_release_from_image gives it.
 int xbe_release_read(const wchar_t* path);
 // The installed default.xbe: what lies where it should be, and the judgement of a file there.
@@ -80,10 +78,24 @@ struct InstalledXbe {
   XbePlace place = XbePlace::kNothing;
   XbeJudgement judged;  // of a file only
   std::wstring folder;  // the folder it lies in (where anything does)
+  // The folder holds part of a copy the launcher made (game_place_judged, program/install_aside.h:
+  // kPart), which the launcher counts as a damaged copy, whatever its default.xbe is.
+  bool part = false;
+  // Something lies there that the game program, started, tells (default.xbe, a file or not), or
+  // part of a copy.
+  bool installed() const { return place != XbePlace::kNothing || part; }
 };
-// The game folder's when it is of either release, else the fallback folder's when that one is,
-// else the first of the two where anything lies.
+// The game folder's when it is a whole copy of either release, else the fallback folder's when
+// that one is, else the first of the two where anything is installed.
 InstalledXbe installed_xbe();
-int installed_release();
+// Whether anything is installed (InstalledXbe::installed) in either folder.
+bool game_files_installed();
+// The release installed in the game folder `folder`, which an install from another release may
+// replace only when asked: that of its default.xbe, and none for a damaged one or for part of a
+// copy the launcher made (game_place_judged: kPart).
+int game_folder_release(const wchar_t* folder);
+// The release of the game program Play starts for it: none (the US program) for a damaged copy
+// and for part of one.
+int installed_release(const InstalledXbe& installed);
 // Starts the game program of the installed release; `dialog` is the settings dialog (HWND).
 bool game_start(void* dialog);

@@ -82,6 +82,13 @@ TEST(GameStatusText, SaysWhatTheGameProgramWouldSayOfTheFile) {
     EXPECT_EQ(game_status_text(place, us, false), L"Game files: unusable, path too long");
   }
   EXPECT_EQ(game_status_text(XbePlace::kNothing, us, false), L"Game files: not installed yet");
+  // Part of a copy the launcher made is damaged whatever lies at default.xbe (nothing too: a
+  // removal stopped half way takes default.xbe first), and unusable in a folder too long.
+  for (const XbePlace place :
+       {XbePlace::kNothing, XbePlace::kFile, XbePlace::kFolder, XbePlace::kBrokenLink}) {
+    EXPECT_EQ(game_status_text(place, us, true, true), L"Game files: damaged or incomplete");
+    EXPECT_EQ(game_status_text(place, us, false, true), L"Game files: unusable, path too long");
+  }
 }
 
 TEST(LauncherPath, JoinReplacesTheFileName) {

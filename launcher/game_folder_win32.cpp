@@ -7,6 +7,7 @@
 #include "launcher/game_folder.h"
 #include "launcher/install_job_ui.h"
 #include "launcher/release_check.h"
+#include "program/install_aside.h"
 #include "runtime/core/host_file.h"
 #include "runtime/core/message_box.h"
 
@@ -25,45 +26,13 @@ std::wstring xbe_path_in(const std::wstring& folder) {
   return host_long_path(folder + L"\\default.xbe");
 }
 
-}  // namespace
-
-bool folder_has_xbe(const wchar_t* folder) {
-  const std::wstring path = xbe_path_in(folder != nullptr ? folder : L"");
-  return !path.empty() && xbe_place_at(path.c_str()) != XbePlace::kNothing;
-}
-
-bool game_files_installed() {
-  return folder_has_xbe(game_dir_path().c_str()) || folder_has_xbe(kFallbackGameDir);
-}
-
-namespace {
-
-bool handle_read(void* context, uint64_t offset, void* buffer, uint32_t bytes) {
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  DWORD got = 0;
-  return ReadFile(static_cast<HANDLE>(context), buffer, bytes, &got, &at) && got == bytes;
+// Whether the folder holds part of a copy the launcher made, as a start of the launcher judges
+// what lies in the game folder's place (game_place_judged).
+bool folder_holds_part(const std::wstring& folder) {
+  return game_place_judged(host_long_path(folder)).place == GamePlace::kPart;
 }
 
 }  // namespace
-
-XbeJudgement xbe_judge_wide_path(const wchar_t* path) {
-  XbeJudgement unreadable;
-  unreadable.damage = XbeDamage::kUnreadable;
-  unreadable.reason = "it could not be read";
-  // Only a file is opened for reading: a pipe opened so would wait for its other end.
-  if (!path || !path[0] || xbe_place_at(path) != XbePlace::kFile) return unreadable;
-  const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return unreadable;
-  LARGE_INTEGER size{};
-  const XbeJudgement j = GetFileSizeEx(file, &size)
-                             ? xbe_judge_file(handle_read, file, static_cast<uint64_t>(size.QuadPart))
-                             : unreadable;
-  CloseHandle(file);
-  return j;
-}
 
 int xbe_release_read(const wchar_t* path) { return release_from_judgement(xbe_judge_wide_path(path)); }
 
@@ -77,13 +46,24 @@ InstalledXbe installed_xbe() {
     here.folder = folder;
     here.place = xbe_place_at(path.c_str());
     if (here.place == XbePlace::kFile) here.judged = xbe_judge_wide_path(path.c_str());
-    if (here.judged.the_game()) return here;
-    if (first.place == XbePlace::kNothing) first = here;
+    here.part = folder_holds_part(folder);
+    if (here.judged.the_game() && !here.part) return here;
+    if (!first.installed()) first = here;
   }
   return first;
 }
 
-int installed_release() { return release_from_judgement(installed_xbe().judged); }
+bool game_files_installed() { return installed_xbe().installed(); }
+
+int game_folder_release(const wchar_t* folder) {
+  const std::wstring path = xbe_path_in(folder != nullptr ? folder : L"");
+  if (path.empty() || folder_holds_part(folder)) return kReleaseNone;
+  return xbe_release_read(path.c_str());
+}
+
+int installed_release(const InstalledXbe& installed) {
+  return installed.part ? kReleaseNone : release_from_judgement(installed.judged);
+}
 
 // How many times Play starts the game program before it gives up on a start that failed at once.
 constexpr int kStartAttempts = 5;
@@ -108,7 +88,8 @@ bool game_start(void* dialog) {
     message_box(hwnd, text.c_str(), L"Play", MB_ICONERROR | MB_OK);
     return false;
   }
-  const int release = release_from_judgement(installed.judged);
+  // A damaged copy, and part of one, is handed to the US program, whose box says what is wrong.
+  const int release = installed_release(installed);
   const std::wstring program =
       launcher_dir_path(release == kReleaseEuropean ? kGameProgramEu : kGameProgramUs);
   // The system starts no program by a path of more than 259 characters (Wine's CreateProcessW

@@ -62,10 +62,7 @@ int install_run(void* parent, const wchar_t* source, const wchar_t* game_dir, in
     text_copy(job->message, kInstallMessageChars, kInstallGameDirTooLongText);
   } else {
     text_copy(job->message, kInstallMessageChars, kInstallNoWindowText);
-    wchar_t xbe[kLauncherPathChars];
-    const int n = swprintf(xbe, kLauncherPathChars, L"%ls\\default.xbe", job->game_dir);
-    job->installed_release = (n > 0 && n < kLauncherPathChars) ? xbe_release_read(xbe)
-                                                                : kReleaseNone;
+    job->installed_release = game_folder_release(job->game_dir);
     const bool made = CreateDirectoryW(job->game_dir, nullptr) != 0;
     DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_INSTALL),
                     static_cast<HWND>(parent), install_dlg_proc, reinterpret_cast<LPARAM>(job));

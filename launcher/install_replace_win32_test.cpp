@@ -4,6 +4,7 @@
 // words of a failure name the side that failed and the system's reason.
 #include <windows.h>
 
+#include "launcher/game_folder.h"
 #include "launcher/gui_test_util.h"
 #include "launcher/install_worker_test_fixture_win32.h"
 #include "program/game_claim.h"
@@ -57,6 +58,14 @@ TestDiscNode new_tree() {
       TestDiscNode::file("z_last.bin", 2 * (4u << 20) + 1, 16),
   });
 }
+
+// The cases that mount: the host's own tool makes the mounts under Wine, with the rights of root
+// (as CI runs).
+#define SKIP_WITHOUT_HOST_MOUNTS()                                                             \
+  do {                                                                                         \
+    if (!test_under_wine()) GTEST_SKIP() << "the host's mounts are made by the host's own tool"; \
+    if (!test_host_root()) GTEST_SKIP() << "a bind mount needs the rights of root";             \
+  } while (0)
 
 class InstallReplaceTest : public InstallWorkerTest {
  protected:
@@ -208,7 +217,7 @@ TEST_F(InstallReplaceTest, WhatAStoppedInstallLeftIsPutRightAtTheNextStart) {
     fs::create_directories(stage());
     // In the "removing" case the new copy is already in place.
     const bool new_in_place = std::string(c.what).find("removed") != std::string::npos;
-    if (c.game) write_tree(new_in_place ? whole : old_tree, game_);
+    if (c.game) write_copy(new_in_place ? whole : old_tree, game_);
     if (c.empty_game) fs::create_directories(game_);
     HANDLE lock = INVALID_HANDLE_VALUE;
     if (c.lock) {
@@ -223,8 +232,8 @@ TEST_F(InstallReplaceTest, WhatAStoppedInstallLeftIsPutRightAtTheNextStart) {
       fs::create_directories(stage() / "copying" / "media");
       std::ofstream(stage() / "copying" / "media" / "half.bin") << "half";
     }
-    if (c.fresh) write_tree(whole, stage() / "new");
-    if (c.old) write_tree(old_tree, stage() / "old");
+    if (c.fresh) write_copy(whole, stage() / "new");
+    if (c.old) write_copy(old_tree, stage() / "old");
     if (c.player_file != nullptr) std::ofstream(stage() / c.player_file) << "the player's";
 
     install_leftovers_clean(game_.wstring().c_str());
@@ -261,8 +270,8 @@ TEST_F(InstallReplaceTest, ACopySetAsideStaysUntilTheGameFolderCanTakeIt) {
   const auto aside_make = [&](const fs::path& at) {
     fs::create_directories(at);
     std::ofstream(at / "torvale_install.lock").put('l');
-    write_tree(whole, at / "new");
-    write_tree(old_tree, at / "old");
+    write_copy(whole, at / "new");
+    write_copy(old_tree, at / "old");
   };
   const auto lies_aside = [&](const std::wstring& why) {
     return L"The game files lie aside in " + (stage() / "new").wstring() +
@@ -277,8 +286,8 @@ TEST_F(InstallReplaceTest, ACopySetAsideStaysUntilTheGameFolderCanTakeIt) {
     EXPECT_EQ(files_on_disk(stage() / "new"), files_on_disk(aside / "whole"));
     EXPECT_EQ(files_on_disk(stage() / "old"), files_on_disk(aside / "earlier"));
   };
-  write_tree(whole, aside / "whole");
-  write_tree(old_tree, aside / "earlier");
+  write_copy(whole, aside / "whole");
+  write_copy(old_tree, aside / "earlier");
   const std::wstring img = image(new_tree());
 
   struct Case {
@@ -297,14 +306,15 @@ TEST_F(InstallReplaceTest, ACopySetAsideStaysUntilTheGameFolderCanTakeIt) {
        },
        [&] { fs::remove_all(game_); }, GameFilesAside::kInTheWay,
        in_the_way(L"a folder that holds other files.")},
-      {"a folder with a whole default.xbe alone",
+      // Before: a game folder whose default.xbe was the game's counted as installed, and the
+      // copies aside were removed.
+      {"part of a copy the installer made, its default.xbe alone",
        [&] {
-         write_tree(TestDiscNode::folder(
-                        "", {TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1))}),
-                    game_);
+         write_copy(small_old_copy(), game_);
+         fs::remove_all(game_ / "media");
        },
        [&] { fs::remove_all(game_); }, GameFilesAside::kInTheWay,
-       in_the_way(L"a folder that holds other files.")},
+       in_the_way(L"a folder that holds part of a copy of the game files, not all of its files.")},
       {"a file", [&] { std::ofstream(game_) << "not a folder"; }, [&] { fs::remove(game_); },
        GameFilesAside::kInTheWay, in_the_way(L"a file.")},
       {"a folder another program holds without sharing its removal",
@@ -318,8 +328,11 @@ TEST_F(InstallReplaceTest, ACopySetAsideStaysUntilTheGameFolderCanTakeIt) {
          CloseHandle(held);
          fs::remove_all(game_);
        },
-       GameFilesAside::kInTheWay,
-       in_the_way(L"something that cannot be opened. " + reason(ERROR_SHARING_VIOLATION))},
+       // Before: "set aside; move game_files away", which cannot be done while it is held.
+       GameFilesAside::kNotPutBack,
+       lies_aside(L"could not be put back in " + game_text() +
+                  L", which another program has open. " + reason(ERROR_SHARING_VIOLATION) +
+                  L" Close any program that uses that folder")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -390,10 +403,10 @@ TEST_F(InstallReplaceTest, OneCopyAsideBesideTheInstalledGameIsNoGameFilesSetAsi
     SCOPED_TRACE(copy);
     fs::remove_all(game_);
     fs::remove_all(stage());
-    write_tree(installed, game_);
+    write_copy(installed, game_);
     fs::create_directories(stage());
     std::ofstream(stage() / "torvale_install.lock").put('l');
-    write_tree(small_new_copy(), stage() / copy);
+    write_copy(small_new_copy(), stage() / copy);
     EXPECT_EQ(install_aside_found(game_text().c_str()), GameFilesAside::kNone);
     install_leftovers_clean(game_text().c_str());
     EXPECT_FALSE(fs::exists(stage()));
@@ -402,8 +415,201 @@ TEST_F(InstallReplaceTest, OneCopyAsideBesideTheInstalledGameIsNoGameFilesSetAsi
     fs::remove(game_ / "default.xbe");
     fs::create_directories(stage());
     std::ofstream(stage() / "torvale_install.lock").put('l');
-    write_tree(small_new_copy(), stage() / copy);
+    write_copy(small_new_copy(), stage() / copy);
     EXPECT_EQ(install_aside_found(game_text().c_str()), GameFilesAside::kInTheWay);
+  }
+}
+
+// A copy of three files, as the installer makes it, for the cases of a part of one (of the US
+// release, or of the European one for certificate version 2).
+TestDiscNode three_file_copy(uint32_t version = 1) {
+  return TestDiscNode::folder(
+      "", {TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, version, 7000)),
+           TestDiscNode::file("a.bin", 5000, 31),
+           TestDiscNode::folder("media", {TestDiscNode::file("b.bin", 3000, 32)})});
+}
+
+// The ways a copy the installer made can be part of one (a removal stopped half way, a damaged
+// disk, a player's hand): the list of its files stays, and tells.
+struct PartOfACopy {
+  const char* what;
+  std::function<void(const fs::path&)> cut;
+};
+const PartOfACopy kPartsOfACopy[] = {
+    {"every file but one", [](const fs::path& at) { fs::remove(at / "a.bin"); }},
+    {"default.xbe alone",
+     [](const fs::path& at) {
+       fs::remove(at / "a.bin");
+       fs::remove_all(at / "media");
+     }},
+    {"a file cut short", [](const fs::path& at) { fs::resize_file(at / "a.bin", 100); }},
+    {"its list cut short",
+     [](const fs::path& at) {
+       fs::resize_file(at / kCopyListName, fs::file_size(at / kCopyListName) - 7);
+     }},
+    {"nothing", [](const fs::path& at) {
+       fs::remove_all(at);
+       fs::create_directories(at);
+     }},
+};
+
+// A new copy aside that holds part of a copy, beside a whole earlier one and no game folder: a
+// start puts the whole earlier copy back and removes the part; the game program's box names the
+// earlier copy too (install_copy_aside). Before: the start put the part in place and removed the
+// whole copy, and the dialog said "installed (US)".
+TEST_F(InstallReplaceTest, AStartPutsBackOnlyAWholeCopy) {
+  const TestDiscNode earlier = small_old_copy();
+  for (const PartOfACopy& c : kPartsOfACopy) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(game_);
+    fs::remove_all(stage());
+    fs::create_directories(stage());
+    std::ofstream(stage() / "torvale_install.lock").put('l');
+    write_copy(three_file_copy(), stage() / "new");
+    c.cut(stage() / "new");
+    write_copy(earlier, stage() / "old");
+    EXPECT_NE(copy_judged(long_form(stage() / "new")), CopyJudged::kWhole);
+    EXPECT_EQ(install_copy_aside(long_form(game_)), long_form(stage() / "old"));
+    install_leftovers_clean(game_text().c_str());
+    expect_installed(earlier);
+    EXPECT_FALSE(fs::exists(stage()));
+    EXPECT_EQ(install_aside_found(game_text().c_str()), GameFilesAside::kNone);
+  }
+}
+
+// Parts of copies only lie aside, and no game folder: nothing is put back and nothing removed at a
+// start (there is no whole copy to tell of: the dialog's line and the game program's box say that
+// none is installed), and an install puts its whole new copy in place, the parts going (before:
+// the start put the part in place, "installed (US)").
+TEST_F(InstallReplaceTest, PartsOfCopiesAsideAreNeverPutBack) {
+  fs::remove_all(game_);
+  fs::create_directories(stage());
+  std::ofstream(stage() / "torvale_install.lock").put('l');
+  write_copy(three_file_copy(), stage() / "new");
+  fs::remove(stage() / "new" / "a.bin");
+  write_copy(small_old_copy(), stage() / "old");
+  fs::remove_all(stage() / "old" / "media");
+  const std::map<std::string, uint64_t> parts = files_on_disk(stage());
+  install_leftovers_clean(game_text().c_str());
+  EXPECT_FALSE(fs::exists(game_));
+  EXPECT_EQ(files_on_disk(stage()), parts);
+  EXPECT_EQ(install_copy_aside(long_form(game_)), L"");
+  EXPECT_EQ(install_aside_found(game_text().c_str()), GameFilesAside::kNone);
+  const TestDiscNode tree = new_tree();
+  auto j = run(image(tree), 0, kReleaseNone);
+  EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
+  expect_installed(tree);
+  EXPECT_FALSE(fs::exists(stage()));
+}
+
+// Part of a copy the installer made in the game folder, with nothing aside, counts as a damaged
+// copy (game_folder_release, by which an install judges what is installed): an install of the
+// other release replaces it unasked, from the dialog as by /import, and says nothing but that it
+// is installed (before: "... but the European release is installed. To change to ...", for a
+// part whose default.xbe was still the European release's). A whole copy is of its release.
+TEST_F(InstallReplaceTest, PartOfACopyInTheGameFolderIsReplacedAsADamagedOne) {
+  const TestDiscNode tree = new_tree();
+  const std::wstring img = image(tree);
+  fs::remove_all(game_);
+  write_copy(three_file_copy(2), game_);
+  EXPECT_EQ(game_folder_release(game_text().c_str()), kReleaseEuropean);
+  for (const PartOfACopy& c : kPartsOfACopy) {
+    for (const int mode : {0, kInstallModeQuiet | kInstallModeReplace}) {
+      SCOPED_TRACE(std::string(c.what) + (mode == 0 ? ", from the dialog" : ", by /import"));
+      fs::remove_all(game_);
+      write_copy(three_file_copy(2), game_);
+      c.cut(game_);
+      const int installed = game_folder_release(game_text().c_str());
+      EXPECT_EQ(installed, kReleaseNone);
+      auto j = run(img, mode, installed);
+      EXPECT_EQ(j->status, kInstallInstalled);
+      EXPECT_EQ(std::wstring(j->message), L"") << wide_to_narrow(j->message);
+      expect_installed(tree);
+      EXPECT_FALSE(fs::exists(stage()));
+    }
+  }
+}
+
+// A whole copy aside (the new one, the earlier one, or both) is removed only beside a game folder
+// that holds a whole copy: one the installer made, judged by its list, or one put there by hand,
+// without a list, by its default.xbe. Beside part of a copy the installer made (before: with its
+// default.xbe the game's, it counted as installed and the whole copy aside was removed) every copy
+// stays, the dialog's line says to move game_files away and an install says which copy is whole;
+// once it is moved, a start puts the whole copy back. Beside a whole copy, both copies aside go
+// too, at a start as at an install, and the dialog's line tells none (before: an install said "a
+// folder that holds other files", the line "move game_files away", and the two copies stayed).
+TEST_F(InstallReplaceTest, ACopyAsideIsRemovedOnlyBesideAWholeCopy) {
+  const TestDiscNode installed = three_file_copy();
+  const TestDiscNode aside = small_new_copy();
+  const std::wstring img = image(new_tree());
+  const std::vector<std::vector<const char*>> asides = {{"new"}, {"old"}, {"new", "old"}};
+  for (const auto& copies : asides) {
+    const std::string named = std::string(copies[0]) + (copies.size() > 1 ? " and old" : "");
+    SCOPED_TRACE(named);
+    const auto make_aside = [&] {
+      fs::remove_all(stage());
+      fs::create_directories(stage());
+      std::ofstream(stage() / "torvale_install.lock").put('l');
+      for (const char* copy : copies) write_copy(aside, stage() / copy);
+    };
+    for (const PartOfACopy& c : kPartsOfACopy) {
+      if (std::string(c.what) == "nothing") continue;  // an empty folder: a free place
+      SCOPED_TRACE(c.what);
+      fs::remove_all(game_);
+      make_aside();
+      write_copy(installed, game_);
+      c.cut(game_);
+      const std::map<std::string, std::string> there = snapshot();
+      install_leftovers_clean(game_text().c_str());
+      EXPECT_TRUE(snapshot() == there);
+      for (const char* copy : copies) {
+        EXPECT_EQ(copy_judged(long_form(stage() / copy)), CopyJudged::kWhole) << copy;
+      }
+      EXPECT_EQ(install_aside_found(game_text().c_str()), GameFilesAside::kInTheWay);
+      auto j = run(img, 0, kReleaseUs);
+      EXPECT_EQ(std::wstring(j->message),
+                L"The game files lie aside in " + (stage() / copies[0]).wstring() +
+                    L", where an install that was stopped left them, and cannot be put back: in "
+                    L"their place, " +
+                    game_text() +
+                    L" is a folder that holds part of a copy of the game files, not all of its "
+                    L"files. Move or remove it, then start the launcher again: it puts them back.")
+          << wide_to_narrow(j->message);
+      EXPECT_EQ(j->copied, 0u);
+      EXPECT_TRUE(snapshot() == there);
+      fs::remove_all(game_);
+      install_leftovers_clean(game_text().c_str());
+      expect_installed(aside);
+      EXPECT_FALSE(fs::exists(stage()));
+    }
+    const struct {
+      const char* what;
+      bool listed;
+    } wholes[] = {{"a whole copy the installer made", true},
+                  {"a whole copy put there by hand", false}};
+    for (const auto& w : wholes) {
+      SCOPED_TRACE(w.what);
+      fs::remove_all(game_);
+      make_aside();
+      if (w.listed) {
+        write_copy(installed, game_);
+      } else {
+        write_tree(installed, game_);
+      }
+      EXPECT_EQ(install_aside_found(game_text().c_str()), GameFilesAside::kNone);
+      install_leftovers_clean(game_text().c_str());
+      EXPECT_FALSE(fs::exists(stage()));
+      expect_installed(installed, {}, w.listed);
+      // An install beside it (as /import makes it) replaces it, the copies aside going with the
+      // rest, and tells of no copy aside (before, of both: "... is a folder that holds other
+      // files.").
+      make_aside();
+      auto j = run(img, kInstallModeQuiet | kInstallModeReplace, kReleaseUs);
+      EXPECT_EQ(j->status, kInstallInstalled);
+      EXPECT_EQ(std::wstring(j->message), L"") << wide_to_narrow(j->message);
+      expect_installed(new_tree());
+      EXPECT_FALSE(fs::exists(stage()));
+    }
   }
 }
 
@@ -524,8 +730,7 @@ TEST_F(InstallReplaceTest, WhatOfTheEarlierCopyCannotBeRemovedIsToldAndGoesAtThe
 // be removed ... Directory is not empty", and every later install was refused). Once it is
 // unmounted, the next start removes the folder.
 TEST_F(InstallReplaceTest, ARemovalNeverEntersAFolderAnotherFileSystemIsMountedOn) {
-  if (!test_under_wine()) GTEST_SKIP() << "the host's mounts are made by the host's own tool";
-  if (!test_host_root()) GTEST_SKIP() << "a bind mount needs the rights of root";
+  SKIP_WITHOUT_HOST_MOUNTS();
   const fs::path outside = root_ / "outside";
   struct Case {
     const char* what;
@@ -554,9 +759,9 @@ TEST_F(InstallReplaceTest, ARemovalNeverEntersAFolderAnotherFileSystemIsMountedO
       EXPECT_EQ(std::wstring(j->message),
                 L"1 of the earlier copy's files or folders could not be removed and stay in " +
                     stage().wstring() +
-                    L". A folder there is where another volume or file system is mounted, and "
-                    L"nothing on it is removed. Once nothing is mounted there, the launcher "
-                    L"removes what stays at its next start.");
+                    L". A folder or file there is where another volume or file system is mounted, "
+                    L"and nothing on it is changed or removed. Once nothing is mounted there, the "
+                    L"launcher removes what stays at its next start.");
       EXPECT_EQ(files_on_disk(outside), kept);
       expect_installed(tree);
       // Neither the next start nor the next install minds it, or enters it.
@@ -573,6 +778,187 @@ TEST_F(InstallReplaceTest, ARemovalNeverEntersAFolderAnotherFileSystemIsMountedO
     expect_installed(game_tree(1));
     EXPECT_EQ(files_on_disk(outside), kept);
   }
+}
+
+// What a case does at a step of the install (g_install_step), for as long as it lives.
+class AtInstallStep {
+ public:
+  explicit AtInstallStep(std::function<void(InstallStep, const std::wstring&)> act) {
+    act_ = std::move(act);
+    g_install_step = [](InstallStep step, const std::wstring& path) { act_(step, path); };
+  }
+  ~AtInstallStep() {
+    g_install_step = nullptr;
+    act_ = nullptr;
+  }
+  AtInstallStep(const AtInstallStep&) = delete;
+  AtInstallStep& operator=(const AtInstallStep&) = delete;
+
+ private:
+  static inline std::function<void(InstallStep, const std::wstring&)> act_;
+};
+
+const std::wstring kMountStays =
+    L". A folder or file there is where another volume or file system is mounted, and nothing on "
+    L"it is changed or removed. Once nothing is mounted there, the launcher removes what stays at "
+    L"its next start.";
+
+// A file of the earlier copy that is a mount point (a file of the player's bound there) is neither
+// changed nor removed by the reinstall's removal of the earlier copy, and is told as a mount
+// (before: its read-only attribute was cleared, the player's file going from mode 444 to 644, and
+// the name then stayed without a word).
+TEST_F(InstallReplaceTest, ARemovalChangesNoFileMountedInTheEarlierCopy) {
+  SKIP_WITHOUT_HOST_MOUNTS();
+  install_old();
+  const fs::path outside = root_ / "outside";
+  outside_make(outside);
+  ASSERT_TRUE(SetFileAttributesW((outside / "mine.xmv").c_str(), FILE_ATTRIBUTE_READONLY));
+  {
+    const BindMount mounted(outside / "mine.xmv", game_ / "media" / "mounted.xmv", root_);
+    ASSERT_TRUE(mounted.made()) << "a bind mount needs the rights of root";
+    const TestDiscNode tree = new_tree();
+    auto j = run(image(tree), 0, kReleaseUs);
+    EXPECT_EQ(j->status, kInstallInstalled);
+    EXPECT_EQ(std::wstring(j->message),
+              L"1 of the earlier copy's files or folders could not be removed and stay in " +
+                  stage().wstring() + kMountStays);
+    expect_installed(tree);
+    EXPECT_NE(GetFileAttributesW((outside / "mine.xmv").c_str()) & FILE_ATTRIBUTE_READONLY, 0u)
+        << "the player's file was changed";
+  }
+  expect_outside_kept(outside);
+  install_leftovers_clean(game_.wstring().c_str());
+  EXPECT_FALSE(fs::exists(stage()));
+  SetFileAttributesW((outside / "mine.xmv").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A folder mounted while the removal of the earlier copy runs, after it first read the host's table
+// of mounts: the table is read again before each folder is entered, and nothing on the mount is
+// removed (before: every file of the folder outside was removed, and the install ended 0 saying
+// "Directory is not empty. The launcher tries again at its next start.").
+TEST_F(InstallReplaceTest, ARemovalEntersNoFolderMountedWhileItRuns) {
+  SKIP_WITHOUT_HOST_MOUNTS();
+  install_old();
+  fs::create_directories(game_ / "media" / "clips");
+  std::ofstream(game_ / "media" / "clips" / "old.xmv") << "the earlier copy's";
+  const fs::path outside = root_ / "outside";
+  outside_make(outside);
+  const std::map<std::string, uint64_t> kept = files_on_disk(outside);
+  std::unique_ptr<BindMount> mounted;
+  {
+    // Mounted as the removal enters the folder that holds it (the earlier copy is moved into the
+    // installer's folder first, and removed there).
+    const AtInstallStep at([&](InstallStep step, const std::wstring& path) {
+      if (step != InstallStep::kFolderEntering || mounted || !ends_with(path, L"\\media") ||
+          path.find(L".installing") == std::wstring::npos) {
+        return;
+      }
+      mounted = std::make_unique<BindMount>(outside, fs::path(path.substr(4)) / "clips", root_);
+      EXPECT_TRUE(mounted->made()) << "a bind mount needs the rights of root";
+    });
+    auto j = run(image(new_tree()), 0, kReleaseUs);
+    ASSERT_TRUE(mounted);
+    EXPECT_EQ(j->status, kInstallInstalled);
+    EXPECT_EQ(std::wstring(j->message),
+              L"1 of the earlier copy's files or folders could not be removed and stay in " +
+                  stage().wstring() + kMountStays);
+    EXPECT_EQ(files_on_disk(outside), kept);
+  }
+  mounted.reset();
+  expect_outside_kept(outside);
+  install_leftovers_clean(game_.wstring().c_str());
+  EXPECT_FALSE(fs::exists(stage()));
+}
+
+// A game folder where another file system is mounted, which no rename moves: an install is refused
+// before anything is copied, saying so, and what is on it stays as it was (before: the copy was
+// made, and then "Lock violation. Close any program that uses them").
+TEST_F(InstallReplaceTest, AnInstallIntoAMountedGameFolderIsRefusedSayingSo) {
+  SKIP_WITHOUT_HOST_MOUNTS();
+  const fs::path elsewhere = root_ / "elsewhere";
+  write_copy(small_old_copy(), elsewhere);
+  const std::map<std::string, uint64_t> there = files_on_disk(elsewhere);
+  fs::create_directories(game_);
+  {
+    const BindMount mounted(elsewhere, game_, root_);
+    ASSERT_TRUE(mounted.made()) << "a bind mount needs the rights of root";
+    auto j = run(image(new_tree()), 0, kReleaseUs);
+    EXPECT_EQ(j->status, kInstallFailed);
+    EXPECT_EQ(std::wstring(j->message),
+              L"The game files cannot be installed in " + game_text() +
+                  L": another volume or file system is mounted there, and the installer puts the "
+                  L"new copy in the game folder's place, which a mount point cannot give up. "
+                  L"Unmount it, then install again.");
+    EXPECT_EQ(j->copied, 0u);
+    EXPECT_FALSE(fs::exists(stage()));
+  }
+  EXPECT_EQ(files_on_disk(elsewhere), there);
+}
+
+// The change's two renames, the undo failing too (something took the game folder's name between
+// them): the message names where each copy lies, by paths that are the folders' own (before:
+// "...\game_files.installingold", the backslash lost), and the next start, once the name is free,
+// puts the new copy in place.
+TEST_F(InstallReplaceTest, ASwapWhoseUndoFailsTooNamesWhereBothCopiesLie) {
+  install_old();
+  const TestDiscNode tree = new_tree();
+  {
+    const AtInstallStep at([](InstallStep step, const std::wstring& path) {
+      if (step != InstallStep::kBetweenRenames) return;
+      const HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+      EXPECT_NE(f, INVALID_HANDLE_VALUE);
+      CloseHandle(f);
+    });
+    auto j = run(image(tree), 0, kReleaseUs);
+    EXPECT_EQ(j->status, kInstallFailed);
+    EXPECT_EQ(std::wstring(j->message),
+              L"The installed game files in " + game_text() +
+                  L" could not be replaced, nor put back: they lie aside in " +
+                  (stage() / "old").wstring() + L", and the new copy beside them, in new. " +
+                  reason(ERROR_ALREADY_EXISTS) +
+                  L" Close any program that uses them, then start the launcher again: it puts "
+                  L"the new copy in place.");
+  }
+  EXPECT_TRUE(fs::is_regular_file(game_));
+  EXPECT_TRUE(snapshot_of(stage() / "old") == before_) << "the installed copy changed";
+  fs::remove(game_);
+  install_leftovers_clean(game_text().c_str());
+  expect_installed(tree);
+  EXPECT_FALSE(fs::exists(stage()));
+}
+
+// Names that Windows cannot use, in the earlier copy: folders whose names end in a dot or a blank
+// or hold a line end, links whose names hold a line end or a backslash (to a file of the player's,
+// which stays), a file whose name ends in a dot. The reinstall removes them all (before: the
+// folders were passed to the host's "rm -f" at every start, "Is a directory", the links stayed
+// with "Invalid name", and all of it stayed in the installer's folder for good).
+TEST_F(InstallReplaceTest, NamesWithDotsBlanksLineEndsOrBackslashesAreRemoved) {
+  if (!test_under_wine()) GTEST_SKIP() << "the names are made by the host's own tool under Wine";
+  const TestUnixTreeRemoval removal(root_.string(), fs::temp_directory_path().string());
+  const fs::path outside = root_ / "outside";
+  outside_make(outside);
+  install_old();
+  const std::string mine = test_unix_path((outside / "mine.xmv").string());
+  {
+    std::ofstream script(root_ / "names.sh", std::ios::binary);
+    script << "cd '" << test_unix_path((game_ / "media").string()) << "' || exit 1\n"
+           << "mkdir 'dot.' && echo a > 'dot./f'\n"
+           << "mkdir 'blank ' && echo b > 'blank /f'\n"
+           << "N=$(printf 'line\\012end') && mkdir \"$N\" && echo c > \"$N/f\"\n"
+           << "L=$(printf 'link\\012end') && ln -s '" << mine << "' \"$L\"\n"
+           << "ln -s '" << mine << "' 'back\\slash'\n"
+           << "echo d > 'file.'\n";
+  }
+  ASSERT_TRUE(test_run_unix("sh '" + test_unix_path((root_ / "names.sh").string()) + "'",
+                            root_.string()));
+  const TestDiscNode tree = new_tree();
+  auto j = run(image(tree), 0, kReleaseUs);
+  EXPECT_EQ(j->status, kInstallInstalled);
+  EXPECT_STREQ(j->message, L"") << wide_to_narrow(j->message);
+  EXPECT_FALSE(fs::exists(stage()));
+  expect_installed(tree);
+  expect_outside_kept(outside);
 }
 
 // Names that the host's file system holds and Windows names cannot (a '"', a '*'), which the system
@@ -642,14 +1028,14 @@ TEST_F(InstallReplaceTest, WhatAStoppedInstallLeftIsRemovedWithoutFollowingALink
     if (game == "link") {
       ASSERT_TRUE(unix_link(outside / "empty", game_, root_));
     } else {
-      write_tree(game == "new" ? whole : old_tree, game_);
+      write_copy(game == "new" ? whole : old_tree, game_);
     }
     const std::string holds = c.holds;
     if (holds == "copying") {
       fs::create_directories(stage() / "copying" / "media");
       std::ofstream(stage() / "copying" / "media" / "half.bin") << "half";
     } else {
-      write_tree(holds == "new" ? whole : old_tree, stage() / holds);
+      write_copy(holds == "new" ? whole : old_tree, stage() / holds);
     }
     const bool lock_link = c.link != nullptr && std::string(c.link) == "torvale_install.lock";
     if (!lock_link) std::ofstream(stage() / "torvale_install.lock").put('l');
@@ -1014,11 +1400,12 @@ TEST_F(InstallReplaceDialogTest, ACopyWhoseRemovalStopsPartWayIsNeverPutBackInPa
   ASSERT_TRUE(held != nullptr && held != INVALID_HANDLE_VALUE);
   CloseHandle(held);
   EXPECT_EQ(j->status, kInstallFailed);
+  // None are installed (before: "the installed game files cannot be replaced").
   EXPECT_EQ(std::wstring(j->message),
             L"Another program has the game folder " + game_text() +
-                L" open, so the installed game files cannot be replaced. Close that program, "
-                L"then install the game files again.");
-  EXPECT_EQ(files_on_disk(stage() / "new").size(), 4u) << "the copy left in part";
+                L" open, so the game files cannot be installed there. Close that program, then "
+                L"install the game files again.");
+  EXPECT_EQ(files_on_disk(stage() / "new").size(), 5u) << "the copy left in part";
 
   ASSERT_TRUE(test_run_unix("rm -f '" + test_unix_path((stage() / "new" / "pipe").string()) +
                                 "' '" + test_unix_path((stage() / "left").string()) + "'",

@@ -13,8 +13,10 @@
 // The file list and the path rules are portable, and so is `read_at`'s contract (over a HANDLE in
 // install_worker_read_win32.cpp, over a POSIX descriptor carried in the pointer in
 // install_worker_posix.cpp), so the disc-image reader and its tests run on the host too. The
-// worker itself, the folder walk, the copy and the clean-up are Windows code
-// (install_worker_win32.cpp).
+// worker itself is Windows code, a file for each concern: the job's run (install_worker_win32.cpp),
+// its words (install_words_win32.cpp), the long paths (install_paths_win32.cpp), the removals
+// (install_removal_win32.cpp), the folder of the new copy and its states, with the rule that keeps
+// a copy (install_stage_win32.cpp), and the copy with its flush (install_copy_win32.cpp).
 #pragma once
 
 #include <cstddef>
@@ -32,6 +34,18 @@ inline constexpr uint64_t kInstallSpaceMargin = 64ull * 1024 * 1024;
 
 // Directories of a folder source nested deeper than this are left out (as in a disc image).
 inline constexpr int kInstallMaxDepth = 32;
+
+// For the tests: the steps of an install at which a case makes what a kill, a power cut or another
+// program could make there meanwhile (a mount, something in the game folder's place). Nothing but a
+// case sets the hook.
+enum class InstallStep {
+  kFolderEntering,  // a removal is about to enter the folder at `path`
+  kBetweenRenames,  // the installed copy at `path` has gone aside, the new one not yet in its place
+};
+inline void (*g_install_step)(InstallStep step, const std::wstring& path) = nullptr;
+inline void install_step(InstallStep step, const std::wstring& path) {
+  if (g_install_step != nullptr) g_install_step(step, path);
+}
 
 // Results of `source_file_read`.
 inline constexpr int kReadDone = 1;
@@ -117,16 +131,16 @@ void folder_clear(const wchar_t* folder);
 unsigned long parent_dirs_create(const wchar_t* path);
 
 // What a launcher that was stopped during an install left beside `game_dir`: a change of copies
-// that a kill stopped half-way is finished (the whole new copy takes the empty place) or undone
-// (the old copy goes back), and the rest is removed. Nothing happens while another launcher's
+// that a kill stopped half-way is finished (the whole new copy takes the free place) or undone (the
+// whole old copy goes back), and the rest is removed. Nothing happens while another launcher's
 // install runs, or for a folder that is not the installer's. Run at every start of the launcher.
-// A copy that cannot be put back (something else lies in the game folder's place, or the rename is
-// refused) stays where it is, with the other copy beside it: nothing aside is removed until the
-// game folder holds the copy.
+// Only a whole copy is put back, and only into a free place; a copy aside is removed only once the
+// game folder holds a whole copy: otherwise every copy stays where it is (stage_recover,
+// install_stage_win32.h).
 void install_leftovers_clean(const wchar_t* game_dir);
 
-// Whether the game files lie aside, where an install stopped half-way left them, beside
-// `game_dir`, and why a start of the launcher did not put them back (program/install_aside.h).
-// None beside a game folder that holds the game while only one copy lies aside: a start counts the
-// game folder as the installed copy and removes the other.
+// Whether a whole copy of the game files lies aside, where an install stopped half-way left it,
+// beside `game_dir`, and why a start of the launcher did not put it back (program/install_aside.h).
+// None beside a game folder that holds a whole copy: a start counts that as the installed copy and
+// removes the others.
 GameFilesAside install_aside_found(const wchar_t* game_dir);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,8 @@
 #include "launcher/disc_image_test_writer.h"
 #include "launcher/install_worker.h"
 #include "launcher/release_check.h"
+#include "program/install_aside.h"
+#include "runtime/core/testing/host_volume.h"
 #include "runtime/core/testing/test_wait.h"
 #include "runtime/core/xbe_test_writer.h"
 
@@ -100,6 +103,9 @@ class InstallWorkerTest : public ::testing::Test {
     root_ = fs::temp_directory_path() /
             ("install_worker_test_" + std::to_string(GetCurrentProcessId()) + "_" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // What a run of this case that was stopped before its end (its time limit passed) left mounted
+    // in its folder, of the same name, is undone first (that run has failed already).
+    mounts_undone(false);
     fs::remove_all(root_);
     game_ = root_ / "game_files";
     fs::create_directories(game_);
@@ -107,10 +113,33 @@ class InstallWorkerTest : public ::testing::Test {
   }
   void TearDown() override {
     g_release_digests = kBuiltinReleaseDigests;
+    // No mount is left below the case's folder, whatever happened in it (its guards undo theirs
+    // also after a failed assertion, an exception or an early return): one found here is a fault,
+    // undone so that it outlives no case (and the removal below keeps out of it).
+    mounts_undone(true);
     // Emptied first in the long form: some cases make paths beyond 260 characters.
     folder_clear(root_.wstring().c_str());
     std::error_code ec;
     fs::remove_all(root_, ec);
+  }
+
+  // Every mount below the case's folder undone, each a failure of the case (`fault`) or a line
+  // that tells it.
+  void mounts_undone(bool fault) {
+    const std::vector<std::wstring> mounts = test_mount_points_below(root_);
+    for (const std::wstring& point : mounts) {
+      if (fault) {
+        ADD_FAILURE() << "the case left a mount at " << wide_to_narrow(point);
+      } else {
+        std::printf("an earlier run of the case left a mount at %s\n",
+                    wide_to_narrow(point).c_str());
+      }
+      test_unmount(point);
+    }
+    if (!mounts.empty()) {
+      EXPECT_TRUE(wait_until([&] { return test_mount_points_below(root_).empty(); }))
+          << "the mounts left were undone";
+    }
   }
 
   std::unique_ptr<InstallJob> job(const std::wstring& source, int mode = 0,
@@ -156,12 +185,39 @@ class InstallWorkerTest : public ::testing::Test {
     }
   }
 
-  // The game folder holds exactly the tree's files, byte for byte (plus `extra` names).
-  void expect_installed(const TestDiscNode& tree, const std::set<std::string>& extra = {}) {
+  // A copy as the installer makes it: the tree's files and the list of them with their sizes.
+  static void write_copy(const TestDiscNode& d, const fs::path& at) {
+    write_tree(d, at);
+    std::map<std::string, const TestDiscNode*> files;
+    files_of(d, "", files);
+    std::string list = std::string(kCopyListHead) + "\n";
+    for (const auto& [rel, node] : files) list += copy_list_line(node->size, fs::path(rel).wstring());
+    list += copy_list_end(files.size());
+    std::ofstream(at / kCopyListName, std::ios::binary) << list;
+  }
+
+  // The game folder holds exactly the tree's files, byte for byte (plus `extra` names), and, of a
+  // copy the installer made (`listed`), the list of them with their sizes, which makes it whole.
+  void expect_installed(const TestDiscNode& tree, const std::set<std::string>& extra = {},
+                        bool listed = true) {
     std::map<std::string, const TestDiscNode*> want;
     files_of(tree, "", want);
     std::map<std::string, uint64_t> got = files_on_disk(game_);
     std::set<std::string> got_names, want_names = extra;
+    const std::string list = wide_to_narrow(kCopyListName);
+    EXPECT_EQ(got.erase(list), listed ? 1u : 0u) << "the copy's list";
+    if (listed) {
+      std::ifstream in(game_ / list, std::ios::binary);
+      std::set<std::string> lines, want_lines;
+      for (std::string line; std::getline(in, line);) lines.insert(line);
+      want_lines.insert(kCopyListHead);
+      want_lines.insert("end " + std::to_string(want.size()));
+      for (const auto& [rel, node] : want) {
+        want_lines.insert(std::to_string(node->size) + " " + rel);
+      }
+      EXPECT_EQ(lines, want_lines) << "the copy's list";
+      EXPECT_EQ(copy_judged(L"\\\\?\\" + game_.wstring()), CopyJudged::kWhole);
+    }
     for (const auto& [k, v] : got) got_names.insert(lower(k));
     for (const auto& [k, v] : want) want_names.insert(lower(k));
     EXPECT_EQ(got_names, want_names);
@@ -176,11 +232,13 @@ class InstallWorkerTest : public ::testing::Test {
   }
   bool installed() const { return fs::exists(game_ / "default.xbe"); }
 
-  // Every file below the game folder with its bytes (relative paths with backslashes).
-  std::map<std::string, std::string> snapshot() const {
+  // Every file below the game folder (or `folder`) with its bytes (relative paths with
+  // backslashes).
+  std::map<std::string, std::string> snapshot() const { return snapshot_of(game_); }
+  static std::map<std::string, std::string> snapshot_of(const fs::path& folder) {
     std::map<std::string, std::string> out;
-    for (const auto& [rel, size] : files_on_disk(game_)) {
-      std::ifstream in(game_ / rel, std::ios::binary);
+    for (const auto& [rel, size] : files_on_disk(folder)) {
+      std::ifstream in(folder / rel, std::ios::binary);
       std::string bytes(static_cast<size_t>(size), '\0');
       in.read(bytes.data(), static_cast<std::streamsize>(size));
       out[rel] = in ? bytes : "<unreadable>";

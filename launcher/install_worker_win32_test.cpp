@@ -256,7 +256,7 @@ TEST_F(InstallWorkerTest, ACopyThatIsNotTheGameIsToldAsTheGameProgramTellsIt) {
 
 TEST_F(InstallWorkerTest, TheOtherReleaseIsRefusedUnlessReplacingAndThenTheFolderIsEmptiedFirst) {
   TestDiscNode old_tree = game_tree(1);
-  write_tree(old_tree, game_);
+  write_copy(old_tree, game_);
   std::ofstream(game_ / "old_only.bin") << "old";
   std::wstring img = image(game_tree(2));
 
@@ -314,7 +314,7 @@ TEST_F(InstallWorkerTest, NotEnoughSpaceStopsBeforeTheOtherReleaseIsRemoved) {
   EXPECT_TRUE(files_on_disk(game_).empty());
 
   TestDiscNode old_tree = game_tree(1);
-  write_tree(old_tree, game_);
+  write_copy(old_tree, game_);
   j = run(img, kInstallModeReplace, kReleaseUs);
   EXPECT_EQ(j->status, kInstallFailed);
   std::swprintf(want, 256,
@@ -327,7 +327,7 @@ TEST_F(InstallWorkerTest, NotEnoughSpaceStopsBeforeTheOtherReleaseIsRemoved) {
 
 TEST_F(InstallWorkerTest, SourceAndListingFailuresGiveTheirMessagesAndKeepWhatIsInstalled) {
   TestDiscNode old_tree = game_tree(1);
-  write_tree(old_tree, game_);
+  write_copy(old_tree, game_);
   std::ofstream(root_ / "notxbox.iso") << std::string(0x30000, 'z');
   // A root directory whose subdirectory block lies past the end of the image.
   std::vector<uint8_t> root(2048, 0xFF);
@@ -372,7 +372,7 @@ TEST_F(InstallWorkerTest, SourceAndListingFailuresGiveTheirMessagesAndKeepWhatIs
 // installed.
 TEST_F(InstallWorkerTest, ACopyWithAFileTheGameCouldNotOpenThereIsRefused) {
   const TestDiscNode old_tree = game_tree(1);
-  write_tree(old_tree, game_);
+  write_copy(old_tree, game_);
   const size_t folder = game_.wstring().size();
   ASSERT_LT(folder + 40, 259u);
   // The game tree with one more file, deep in folders, whose path in the game folder holds
@@ -445,6 +445,7 @@ TEST_F(InstallWorkerTest, HostileImagesWriteNothingOutsideTheGameFolder) {
   for (const auto& e : fs::directory_iterator(root_)) root_after.insert(e.path().filename().string());
   EXPECT_EQ(root_after, root_before);
   std::map<std::string, uint64_t> got = files_on_disk(game_);
+  EXPECT_EQ(got.erase(wide_to_narrow(kCopyListName)), 1u);  // the list of the copy's files
   EXPECT_EQ(got, (std::map<std::string, uint64_t>{{"default.xbe", 2048}, {"good", 2048}}));
 }
 
@@ -476,7 +477,7 @@ TEST_F(InstallWorkerTest, AnEmptyOrUnusableGameFolderIsNeverWrittenOrCleared) {
 
 TEST_F(InstallWorkerTest, ASourceInsideTheGameFolderOrHoldingItIsRefused) {
   TestDiscNode tree = game_tree(1);
-  write_tree(tree, game_);
+  write_copy(tree, game_);
   fs::path inner_img = game_ / "copy.iso";
   ASSERT_TRUE(TestDiscWriter().write(inner_img.string(), game_tree(2)));
   for (const std::wstring& src : {game_.wstring(), inner_img.wstring(), root_.wstring()}) {

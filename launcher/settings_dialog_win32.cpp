@@ -403,8 +403,9 @@ void game_status_update(HWND dialog) {
   // What is installed is told as the game program judges it: a damaged default.xbe, another
   // game's or another version's is not called a release, and something of that name that is no
   // file is told as the game program finds it; files in a folder too long for the game are told
-  // as of no use to it. Game files that a stopped install left aside are told first, whatever lies
-  // in their place.
+  // as of no use to it; part of a copy the launcher made is told as a damaged copy, as a start of
+  // the launcher judges it. Game files that a stopped install left aside are told first, whatever
+  // lies in their place.
   const InstalledXbe installed = installed_xbe();
   const GameFilesAside aside = install_aside_found(game_dir_path().c_str());
   SetDlgItemTextW(
@@ -412,12 +413,11 @@ void game_status_update(HWND dialog) {
       (aside != GameFilesAside::kNone
            ? game_aside_text(aside)
            : game_status_text(installed.place, installed.judged,
-                              game_dir_usable(installed.folder.c_str())))
+                              game_dir_usable(installed.folder.c_str()), installed.part))
           .c_str());
-  SetDlgItemTextW(dialog, IDC_INSTALL, installed.place != XbePlace::kNothing
-                                           ? L"Reinstall game files..."
-                                           : L"Install game files...");
-  language_row_show(dialog, installed.judged.verdict == XbeVerdict::kEuropean);
+  SetDlgItemTextW(dialog, IDC_INSTALL,
+                  installed.installed() ? L"Reinstall game files..." : L"Install game files...");
+  language_row_show(dialog, installed_release(installed) == kReleaseEuropean);
 }
 
 void sensitivity_label_update(HWND dialog) {

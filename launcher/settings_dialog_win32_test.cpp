@@ -16,6 +16,7 @@
 #include "launcher/launcher_ids.h"
 #include "launcher/settings_dialog.h"
 #include "launcher/settings_logic.h"
+#include "program/install_aside.h"
 #include "runtime/core/host_file.h"
 #include "runtime/input/mkb_bindings.h"
 #include "runtime/core/testing/xbe_place_win32.h"
@@ -523,8 +524,9 @@ TEST_F(SettingsDialog, TheGameFilesLineSaysWhatLiesWhereDefaultXbeShouldBe) {
 
 // Game files that a stopped install left aside (the installer's folder beside the game folder
 // holds its lock file and the whole copies), which the launcher's start could not put back, are
-// told on the line whatever lies in their place (before: a whole default.xbe alone there read as
-// "installed (US)"): what is in their place to be moved, or, with nothing there, what uses them.
+// told on the line whatever lies in their place but a whole copy (before: a whole default.xbe
+// alone there, of a copy the installer made, read as "installed (US)"): what is in their place to
+// be moved, or, with nothing there, what uses them.
 TEST_F(SettingsDialog, TheGameFilesLineTellsGameFilesSetAside) {
   const std::wstring stage = games_ + L".installing";
   CreateDirectoryW(stage.c_str(), nullptr);
@@ -533,13 +535,78 @@ TEST_F(SettingsDialog, TheGameFilesLineTellsGameFilesSetAside) {
     ASSERT_TRUE(write_file(stage + copy + L"\\default.xbe", xbe_bytes(kTorvaleTitleId, 1)));
   }
   ASSERT_TRUE(write_file(stage + L"\\torvale_install.lock", "l"));
+  // Part of a copy the installer made: the list of its files names one that is gone.
   install(1);
+  ASSERT_TRUE(write_file(games_ + L"\\" + kCopyListName,
+                         std::string(kCopyListHead) + "\n" +
+                             copy_list_line(xbe_bytes(kTorvaleTitleId, 1).size(), L"default.xbe") +
+                             copy_list_line(5000, L"media\\intro.xmv") + copy_list_end(2)));
   OPEN_OR_SKIP(kIniWithComments, kMkbWithComments);
   EXPECT_EQ(text(IDC_GAME_STATUS), game_aside_text(GameFilesAside::kInTheWay));
   DestroyWindow(dialog_);
   remove_tree(games_);
   ASSERT_TRUE(open(kIniWithComments, kMkbWithComments));
   EXPECT_EQ(text(IDC_GAME_STATUS), game_aside_text(GameFilesAside::kNotPutBack));
+}
+
+// Part of a copy the launcher made in game_files (its list names a file that is not there as
+// listed), with nothing aside, is judged as a start of the launcher judges it: the line says
+// "damaged or incomplete" whatever lies at default.xbe, and the rest goes as for a damaged
+// default.xbe (the button reinstalls, Play starts the US program, whose box tells, and an install
+// of the other release replaces it unasked; no language row). Before: "installed (US)", or, with
+// its default.xbe gone (a removal stopped half way), "not installed yet". A whole copy with its
+// list is installed as before.
+TEST_F(SettingsDialog, TheGameFilesLineTellsPartOfACopyAsDamaged) {
+  const std::wstring xbe = games_ + L"\\default.xbe";
+  const std::wstring clip = games_ + L"\\media\\intro.xmv";
+  const std::wstring list = games_ + L"\\" + kCopyListName;
+  const struct {
+    const char* what;
+    void (*cut)(const std::wstring& xbe, const std::wstring& clip, const std::wstring& list);
+  } parts[] = {
+      {"whole", [](const std::wstring&, const std::wstring&, const std::wstring&) {}},
+      {"a file gone", [](const std::wstring&, const std::wstring& clip,
+                         const std::wstring&) { DeleteFileW(clip.c_str()); }},
+      {"a file of another size",
+       [](const std::wstring&, const std::wstring& clip, const std::wstring&) {
+         ASSERT_TRUE(write_file(clip, std::string(4999, 'm')));
+       }},
+      {"default.xbe gone", [](const std::wstring& xbe, const std::wstring&,
+                              const std::wstring&) { DeleteFileW(xbe.c_str()); }},
+      {"its list cut short",
+       [](const std::wstring&, const std::wstring&, const std::wstring& list) {
+         const std::string text = read_file(list);
+         ASSERT_TRUE(write_file(list, text.substr(0, text.size() - 7)));
+       }},
+  };
+  for (const uint32_t cert_version : {1u, 2u}) {
+    for (const auto& part : parts) {
+      const bool whole = std::string(part.what) == "whole";
+      SCOPED_TRACE(std::string(part.what) + (cert_version == 2 ? ", European" : ", US"));
+      remove_tree(games_);
+      install(cert_version);
+      CreateDirectoryW((games_ + L"\\media").c_str(), nullptr);
+      ASSERT_TRUE(write_file(clip, std::string(5000, 'm')));
+      ASSERT_TRUE(write_file(
+          list, std::string(kCopyListHead) + "\n" +
+                    copy_list_line(xbe_bytes(kTorvaleTitleId, cert_version).size(), L"default.xbe") +
+                    copy_list_line(5000, L"media\\intro.xmv") + copy_list_end(2)));
+      part.cut(xbe, clip, list);
+      if (dialog_) DestroyWindow(dialog_);
+      OPEN_OR_SKIP(kIniWithComments, kMkbWithComments);
+      const int release = cert_version == 2 ? kReleaseEuropean : kReleaseUs;
+      EXPECT_EQ(text(IDC_GAME_STATUS), !whole ? L"Game files: damaged or incomplete"
+                                       : release == kReleaseEuropean
+                                           ? L"Game files: installed (European)"
+                                           : L"Game files: installed (US)");
+      EXPECT_EQ(text(IDC_INSTALL), L"Reinstall game files...");
+      EXPECT_EQ(visible(IDC_LANGUAGE), whole && release == kReleaseEuropean);
+      // Play starts a game program, without asking to install.
+      EXPECT_TRUE(game_files_installed());
+      EXPECT_EQ(installed_release(installed_xbe()), whole ? release : kReleaseNone);
+      EXPECT_EQ(game_folder_release(games_.c_str()), whole ? release : kReleaseNone);
+    }
+  }
 }
 
 // The game-files line holds each of its texts whole, in the dialog's font: what the judgement of

@@ -171,7 +171,8 @@ class InstalledPrograms : public testing::TestWithParam<RunFolder> {
   void TearDown() override {
     if (job_ != nullptr) {
       if (job_counts().ActiveProcesses != 0) {
-        ADD_FAILURE() << "processes of the run still running: ended";
+        ADD_FAILURE() << "processes of the run still running: " << test_job_running(job_)
+                      << "; ended";
         TerminateJobObject(job_, 99);
         static_cast<void>(wait_until([&] { return job_counts().ActiveProcesses == 0; }));
       }
@@ -205,12 +206,7 @@ class InstalledPrograms : public testing::TestWithParam<RunFolder> {
     return pi;
   }
 
-  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION job_counts() const {
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
-    QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &info, sizeof info,
-                              nullptr);
-    return info;
-  }
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION job_counts() const { return test_job_counts(job_); }
 
   // Waits for the process to end, answering its message boxes (kept in `boxes`); its exit code,
   // or 99 after ending it when it does not end.
@@ -383,7 +379,7 @@ TEST_P(InstalledPrograms, ImportThenPlayStartsTheGameBesideTheLauncherUntilItsWi
   // Closing the game window, as a player would, ends the game with 0.
   EXPECT_TRUE(PostMessageW(game.hwnd, WM_CLOSE, 0, 0)) << GetLastError();
   EXPECT_EQ(finish(process, job_, boxes), 0u) << joined(boxes);
-  EXPECT_TRUE(wait_until([&] { return job_counts().ActiveProcesses == 0; }, kLimit));
+  EXPECT_TRUE(test_job_ended(job_, kLimit));
   EXPECT_EQ(joined(boxes), "");
 
   // The game made its save folder in the local application data, with the partition table in

@@ -341,8 +341,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const GameDirFinding finding = game_dir_finding(folder);
     // The launcher's install beside the program, stopped between its two renames, left the game
     // files aside: a start of the launcher puts them back.
+    // Only a whole copy is one (install_aside.h), judged as the launcher judges it.
+    const std::wstring game = host_long_path(folder.c_str());
     const std::wstring aside = named == nullptr && finding != GameDirFinding::kTooLong
-                                   ? install_copy_aside(host_long_path(folder.c_str()))
+                                   ? install_copy_aside(game)
                                    : std::wstring();
     // Named as the folder looked in is: "<folder>.installing\new" or "...\old".
     const std::string text =
@@ -350,13 +352,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             ? game_files_missing_text(folder, named != nullptr, finding)
             : game_files_aside_text(folder, finding,
                                     folder + host_utf8(kInstallStageSuffix) + "\\" +
-                                        host_utf8(aside.substr(aside.rfind(L'\\') + 1).c_str()));
+                                        host_utf8(aside.substr(aside.rfind(L'\\') + 1).c_str()),
+                                    game_place_judged(game).place == GamePlace::kFree);
     error_box(text.c_str(), kGameCaption);
     return 1;
   }
   // Held for the whole run, before anything is read from it: the launcher installs nothing over
   // the game folder of a running game program (program/game_claim.h).
   game_folder_claim(g_game_dir);
+  // The launcher's list of the copy's files is none of the game's: no listing of the title shows
+  // it, and no call of the title's reaches it.
+  copy_list_own_file_add(g_game_dir);
 
   // 11. What default.xbe is. Only the US or European release starts: a damaged file, or one of
   // another game or version, would start the title over code and data that are not the game's,

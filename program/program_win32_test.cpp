@@ -11,6 +11,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "program/game_claim.h"
+#include "program/install_aside.h"
 #include "program/save_claim.h"
 #include "program/startup.h"
 #include "program/testing/frame_dump.h"
@@ -199,7 +201,8 @@ class ProgramTest : public ::testing::Test {
     game_dir_ = dir_ + "\\game_files";
   }
   void TearDown() override {
-    // Nothing the program started outlives the test's folder.
+    // Nothing the program started outlives the test's folder (what still runs at the limit is
+    // ended, so that the folder is removed all the same).
     if (job_ != nullptr) {
       EXPECT_TRUE(all_ended());
       CloseHandle(job_);
@@ -285,10 +288,9 @@ class ProgramTest : public ::testing::Test {
     PROCESS_INFORMATION pi{};
     command_ = "\"" + program_ + "\"" + (args.empty() ? "" : " " + args);
     std::string command = command_;
-    // The program runs in a job of its own, which every process it starts joins too: the job's
-    // counts tell when all of it has ended.
-    if (job_ != nullptr) CloseHandle(job_);
-    job_ = CreateJobObjectA(nullptr, nullptr);
+    // The case's programs run in a job of the case's own, which every process they start joins
+    // too: the job's counts tell when all of them have ended.
+    if (job_ == nullptr) job_ = CreateJobObjectA(nullptr, nullptr);
     EXPECT_NE(job_, nullptr) << GetLastError();
     const BOOL started = test_start_process([&] {
       return CreateProcessA(program_.c_str(), command.data(), nullptr, nullptr, TRUE,
@@ -306,13 +308,20 @@ class ProgramTest : public ::testing::Test {
   }
 
   // Waits for the started program to end (ends it after kTimeoutMs) and reads its streams.
+  // RECOMP_TEST_WINDOWS_AFTER_END=1 (for the check program_win32_test_first_on_desktop, whose run
+  // shows no box): no window is looked for before the program has ended, so that this program
+  // asks nothing of the desktop before the program has needed it.
   ChildRun finish(HANDLE process) {
     ChildRun r;
     if (process == nullptr) return r;
     const DWORD id = GetProcessId(process);
+    static const bool windows_after_end = [] {
+      const char* value = std::getenv("RECOMP_TEST_WINDOWS_AFTER_END");
+      return value != nullptr && std::strcmp(value, "1") == 0;
+    }();
     const bool ended = wait_until(
         [&] {
-          r.boxes += answer_message_boxes(id);
+          if (!windows_after_end) r.boxes += answer_message_boxes(id);
           return WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
         },
         std::chrono::milliseconds(kTimeoutMs), std::chrono::milliseconds(20));
@@ -327,26 +336,11 @@ class ProgramTest : public ::testing::Test {
     return r;
   }
 
-  // The processes of the last run's job: how many were started in all (the system may add some
-  // of its own, a console host say), how many still run.
-  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION job_counts() const {
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
-    if (job_ != nullptr) {
-      QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &info, sizeof info,
-                                nullptr);
-    }
-    return info;
-  }
-  // Waits until every process of the last run (the program and whatever it started) has ended.
+  // Waits until every process of the case's runs (the programs and whatever they started) has
+  // ended; the message of a failed wait names those still running, which are then ended.
   ::testing::AssertionResult all_ended() const {
-    return wait_until(
-        [this](std::string& seen) {
-          const JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info = job_counts();
-          seen = std::to_string(info.ActiveProcesses) + " of the run's " +
-                 std::to_string(info.TotalProcesses) + " processes still running";
-          return info.ActiveProcesses == 0;
-        },
-        std::chrono::milliseconds(kTimeoutMs));
+    if (job_ == nullptr) return ::testing::AssertionSuccess();
+    return test_job_ended(job_, std::chrono::milliseconds(kTimeoutMs));
   }
 
   // The European stand-in's record. The stand-in runs on after the program has ended; it writes
@@ -595,8 +589,12 @@ TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
 // An install of the launcher stopped between its two renames leaves the game files aside, in the
 // installer's folder beside the game folder (its lock file, the whole new copy and the earlier
 // one): the box says where they lie and that a start of the launcher puts them back, first asking
-// to move what lies in their place (before: "not found", install them from your copy). A folder of
-// that name without the installer's lock file is not the installer's: the box is the usual one.
+// to move what lies in their place where that is not free (before: "not found", install them from
+// your copy; and for an empty folder in their place, which the launcher removes itself, to move it).
+// Only a whole copy is named, as the launcher judges it: beside a new copy that is part of one (its
+// list names a file that is gone) the earlier one (before: the part, which the launcher then put in
+// place). A folder of that name without the installer's lock file is not the installer's: the box
+// is the usual one.
 TEST_F(ProgramTest, GameFilesSetAsideSayWhereTheyLieAndThatTheLauncherPutsThemBack) {
   const std::string stage = game_dir_ + ".installing";
   CreateDirectoryA(stage.c_str(), nullptr);
@@ -608,18 +606,29 @@ TEST_F(ProgramTest, GameFilesSetAsideSayWhereTheyLieAndThatTheLauncherPutsThemBa
   const auto said = [](const std::string& text) { return box_on_stderr(kGameCaption, text); };
   ChildRun r = run();
   EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
-  EXPECT_NE(r.err.find(
-                said(game_files_aside_text(game_dir_, GameDirFinding::kNoFolder, stage + "\\new"))),
+  EXPECT_NE(r.err.find(said(game_files_aside_text(game_dir_, GameDirFinding::kNoFolder,
+                                                  stage + "\\new", true))),
             std::string::npos)
       << r.err;
 
   CreateDirectoryA(game_dir_.c_str(), nullptr);
-  write_text(game_dir_ + "\\readme.txt", "the player's");
   r = run();
   EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
-  EXPECT_NE(
-      r.err.find(said(game_files_aside_text(game_dir_, GameDirFinding::kNoXbe, stage + "\\new"))),
-      std::string::npos)
+  EXPECT_NE(r.err.find(said(game_files_aside_text(game_dir_, GameDirFinding::kNoXbe,
+                                                  stage + "\\new", true))),
+            std::string::npos)
+      << r.err;
+
+  // The new copy, part of one: the list of its files names one that is gone.
+  write_text(game_dir_ + "\\readme.txt", "the player's");
+  write_text(stage + "\\new\\torvale_files.list",
+             std::string(kCopyListHead) + "\n" + std::to_string(game_image(1).size()) +
+                 " default.xbe\n5000 media\\gone.bin\nend 2\n");
+  r = run();
+  EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
+  EXPECT_NE(r.err.find(said(game_files_aside_text(game_dir_, GameDirFinding::kNoXbe,
+                                                  stage + "\\old", false))),
+            std::string::npos)
       << r.err;
 
   DeleteFileA((stage + "\\torvale_install.lock").c_str());

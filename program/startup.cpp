@@ -152,10 +152,11 @@ std::string game_files_missing_text(const std::string& folder, bool from_environ
 }
 
 std::string game_files_aside_text(const std::string& folder, GameDirFinding finding,
-                                  const std::string& aside) {
-  // The launcher puts the copy back only into a free place.
+                                  const std::string& aside, bool place_free) {
+  // The launcher puts the copy back only into a free place, which it makes free itself where an
+  // empty folder or a link lies there.
   const std::string advice =
-      finding == GameDirFinding::kNoFolder
+      place_free
           ? std::string("Start the launcher (torvale_launcher): it puts them back.")
           : "Move or remove what is at " + folder +
                 ", then start the launcher (torvale_launcher): it puts them back.";

@@ -113,10 +113,11 @@ std::string game_files_missing_text(const std::string& folder, bool from_environ
 // The text of the box when the game files were not found in the game folder beside the program
 // because an install that was stopped half-way left them aside, in the folder `aside` beside it
 // (program/install_aside.h): where they lie, which folder was looked in and what was found there,
-// and that a start of the launcher puts them back, once what lies in their place (anything but
-// nothing) is moved or removed.
+// and that a start of the launcher puts them back: at once where their place is free
+// (`place_free`: nothing, an empty folder or a link, which the launcher removes itself), else once
+// what lies there is moved or removed.
 std::string game_files_aside_text(const std::string& folder, GameDirFinding finding,
-                                  const std::string& aside);
+                                  const std::string& aside, bool place_free);
 
 // --- default.xbe ----------------------------------------------------------------------------------
 

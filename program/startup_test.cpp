@@ -345,19 +345,25 @@ TEST(GameFilesMissing, NamesTheFolderAndWhatIsThere) {
 // first asking to move what lies in their place, since the launcher puts them only into a free one.
 TEST(GameFilesMissing, GameFilesSetAsideSayWhereAndThatTheLauncherPutsThemBack) {
   EXPECT_EQ(game_files_aside_text("C:\\Torvale\\game_files", GameDirFinding::kNoFolder,
-                                  "C:\\Torvale\\game_files.installing\\new"),
+                                  "C:\\Torvale\\game_files.installing\\new", true),
             "The game files lie aside: an install that was stopped left them in "
             "C:\\Torvale\\game_files.installing\\new.\n\nLooked in: C:\\Torvale\\game_files\n"
             "Found there: nothing: the folder does not exist.\n\nStart the launcher "
             "(torvale_launcher): it puts them back.");
-  EXPECT_EQ(game_files_aside_text("G", GameDirFinding::kNoXbe, "G.installing\\old"),
+  EXPECT_EQ(game_files_aside_text("G", GameDirFinding::kNoXbe, "G.installing\\old", false),
             "The game files lie aside: an install that was stopped left them in "
             "G.installing\\old.\n\nLooked in: G\nFound there: the folder, without default.xbe."
             "\n\nMove or remove what is at G, then start the launcher (torvale_launcher): it puts "
             "them back.");
+  // An empty folder or a link in their place, which the launcher removes itself: nothing to move
+  // (before: "Move or remove what is at G").
+  EXPECT_EQ(game_files_aside_text("G", GameDirFinding::kNoXbe, "G.installing\\old", true),
+            "The game files lie aside: an install that was stopped left them in "
+            "G.installing\\old.\n\nLooked in: G\nFound there: the folder, without default.xbe."
+            "\n\nStart the launcher (torvale_launcher): it puts them back.");
   for (GameDirFinding finding :
        {GameDirFinding::kNotAFolder, GameDirFinding::kXbeFolder, GameDirFinding::kXbeNotAFile}) {
-    const std::string text = game_files_aside_text("G", finding, "A");
+    const std::string text = game_files_aside_text("G", finding, "A", false);
     EXPECT_NE(text.find("\n\nMove or remove what is at G, then start the launcher"),
               std::string::npos)
         << text;

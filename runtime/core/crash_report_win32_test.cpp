@@ -104,10 +104,6 @@ struct ChildRun {
 class CrashChild : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The first program of a Wine prefix that needs the desktop (a child's message box) starts
-    // Wine's desktop process, which keeps that program's standard handles open for as long as it
-    // runs: a child's error file could then not be removed. This program starts it first.
-    GetDesktopWindow();
     dir_ = folder_of_this_program() + "\\crash_child";
     program_ = dir_ + "\\crash_child.exe";
     report_ = dir_ + "\\crash.txt";
@@ -347,7 +343,6 @@ TEST_F(CrashChild, GuestStackNextToUnmappedMemory) {
 class CrashChildInAFolderOfAnyName : public CrashChild {
  protected:
   void SetUp() override {
-    GetDesktopWindow();
     char temp[MAX_PATH * 3];
     GetTempPathA(sizeof temp, temp);
     top_ = std::string(temp) + "crash_child_any_name_" + std::to_string(GetCurrentProcessId());
@@ -386,7 +381,6 @@ TEST_F(CrashChildInAFolderOfAnyName, TheReportIsWrittenBesideTheProgram) {
 // is written beside it, the box names it there and the stack names the program.
 TEST(CrashChildInALongFolder, TheReportIsWrittenBesideTheProgram) {
   if (!test_under_wine()) GTEST_SKIP() << "the program is started through Wine's loader";
-  GetDesktopWindow();
   char temp[MAX_PATH * 3];
   GetTempPathA(sizeof temp, temp);
   const std::string top =

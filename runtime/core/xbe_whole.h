@@ -101,3 +101,6 @@ const char* xbe_place_text(XbePlace place);
 // pipe does not wait for its other end). Under Wine a Unix link that leads nowhere is shown to no
 // Windows program: it reads as nothing.
 XbePlace xbe_place_at(const wchar_t* path);
+// Windows: the judgement of the default.xbe at `path` (a file only: anything else of that name, or
+// a file that cannot be opened, is damaged, unreadable).
+XbeJudgement xbe_judge_wide_path(const wchar_t* path);

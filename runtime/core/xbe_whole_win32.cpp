@@ -1,4 +1,5 @@
-// What lies where a default.xbe should be, on Windows; see xbe_whole.h.
+// What lies where a default.xbe should be, and the judgement of one on disk, on Windows; see
+// xbe_whole.h.
 #include <windows.h>
 
 #include "runtime/core/xbe_whole.h"
@@ -29,4 +30,33 @@ XbePlace xbe_place_at(const wchar_t* path) {
   CloseHandle(target);
   if (folder) return XbePlace::kFolder;
   return type == FILE_TYPE_DISK ? XbePlace::kFile : XbePlace::kNotAFile;
+}
+
+namespace {
+
+bool handle_read(void* context, uint64_t offset, void* buffer, uint32_t bytes) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  return ReadFile(static_cast<HANDLE>(context), buffer, bytes, &got, &at) && got == bytes;
+}
+
+}  // namespace
+
+XbeJudgement xbe_judge_wide_path(const wchar_t* path) {
+  XbeJudgement unreadable;
+  unreadable.damage = XbeDamage::kUnreadable;
+  unreadable.reason = "it could not be read";
+  // Only a file is opened for reading: a pipe opened so would wait for its other end.
+  if (!path || !path[0] || xbe_place_at(path) != XbePlace::kFile) return unreadable;
+  const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return unreadable;
+  LARGE_INTEGER size{};
+  const XbeJudgement j = GetFileSizeEx(file, &size)
+                             ? xbe_judge_file(handle_read, file, static_cast<uint64_t>(size.QuadPart))
+                             : unreadable;
+  CloseHandle(file);
+  return j;
 }

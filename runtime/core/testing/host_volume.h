@@ -64,6 +64,49 @@ inline std::wstring volume_name() {
          std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(InterlockedIncrement(&made));
 }
 
+// The mount points of the host's table of mounts (/proc/self/mounts) whose source is `name`, as
+// the Unix paths of the table (its \ooo codes of blanks and the like decoded).
+inline std::vector<std::string> mounted_as(const std::wstring& name) {
+  const std::string device(name.begin(), name.end());  // letters, digits and dashes
+  std::ifstream mounts("Z:\\proc\\self\\mounts");
+  std::string source, folder, rest;
+  std::vector<std::string> points;
+  while (mounts >> source >> folder) {
+    std::getline(mounts, rest);
+    if (source != device) continue;
+    std::string point;
+    for (size_t i = 0; i < folder.size(); ++i) {
+      if (folder[i] == '\\' && i + 3 < folder.size()) {
+        point += static_cast<char>(std::strtol(folder.substr(i + 1, 3).c_str(), nullptr, 8));
+        i += 3;
+      } else {
+        point += folder[i];
+      }
+    }
+    points.push_back(point);
+  }
+  return points;
+}
+
+// The mount points strictly below the folder `within`, as the host's table of mounts lists them now
+// (host_unix_mount_points: wherever a case has moved them meanwhile, with a folder that holds them).
+inline std::vector<std::wstring> test_mount_points_below(const std::filesystem::path& within) {
+  const std::wstring root = host_long_path(within.wstring()) + L"\\";
+  std::vector<std::wstring> points;
+  for (const std::wstring& point : host_unix_mount_points()) {
+    if (point.size() > root.size() && _wcsnicmp(point.c_str(), root.c_str(), root.size()) == 0) {
+      points.push_back(point);
+    }
+  }
+  return points;
+}
+
+// Unmounts what is mounted at `point` (a Windows path) lazily, so that a mount that something still
+// uses goes too (at once from the table, the rest once it is no longer used).
+inline void test_unmount(const std::wstring& point) {
+  run_unix(L"Z:\\bin\\umount", L"umount -l \"" + unix_path(point) + L"\"");
+}
+
 // Whether the host's table of mounts lists the volume mounted as `name` read-only.
 inline bool mounted_read_only(const std::wstring& name) {
   const std::string device(name.begin(), name.end());  // letters, digits and dashes
@@ -91,39 +134,48 @@ inline bool test_host_root() {
   return false;
 }
 
-// Under Wine: a folder of the host's bound onto another folder with the host's mount (a bind
-// mount, which needs the rights of root: the test's user), for the cases of a mount point inside a
-// folder, and unmounted when it goes: wherever below `within` the case has moved it meanwhile
-// (with a folder that holds it), the mount points there that were not there before it was made,
-// waited for until the host's table of mounts lists none of them. made() is false where it cannot
-// be mounted (not under Wine, not root).
+// Under Wine: a folder of the host's bound onto another folder, or a file onto a file, with the
+// host's mount (a bind mount, which needs the rights of root: the test's user), for the cases of a
+// mount point inside a folder, and unmounted when it goes: wherever below `within` the case has
+// moved it meanwhile (with a folder that holds it), the mount points there that were not there
+// before it was made, waited for until the host's table of mounts lists none of them. made() is
+// false where it cannot be mounted (not under Wine, not root).
 class BindMount {
  public:
   BindMount(const std::filesystem::path& source, const std::filesystem::path& at,
             const std::filesystem::path& within)
       : at_(at), within_(within) {
-    before_ = below();
-    std::filesystem::create_directories(at);
-    // What the folder holds is hidden while the other is mounted on it.
-    std::ofstream(at / "unmounted").put('u');
+    before_ = test_mount_points_below(within);
+    // A file (not empty) is bound onto an empty file, a folder onto a folder.
+    file_ = std::filesystem::is_regular_file(source);
+    if (file_) {
+      std::ofstream(at, std::ios::binary | std::ios::app).flush();
+    } else {
+      std::filesystem::create_directories(at);
+      // What the folder holds is hidden while the other is mounted on it.
+      std::ofstream(at / "unmounted").put('u');
+    }
     if (unix_name() == nullptr) return;
     made_ = run_unix(L"Z:\\bin\\mount",
                      L"mount --bind \"" + unix_path(source) + L"\" \"" + unix_path(at) + L"\"") &&
-            wait_until([&] { return !std::filesystem::exists(at / "unmounted"); });
+            wait_until([&] {
+              std::error_code ec;
+              return file_ ? std::filesystem::file_size(at, ec) == std::filesystem::file_size(source, ec)
+                           : !std::filesystem::exists(at / "unmounted");
+            });
   }
+  // Unmounted whatever happened in the case (a failed assertion, an exception, an early return),
+  // and also where the wait for the mount ended first and it showed only later (made() false):
+  // every mount point below `within` that was not there before.
   ~BindMount() {
-    if (!made_) return;
-    // Wherever the table lists it now; where it was mounted first when the table names nothing.
+    if (unix_name() == nullptr) return;
     std::error_code ec;
     const std::vector<std::wstring> points = below();
-    for (const std::wstring& point : points) {
-      run_unix(L"Z:\\bin\\umount", L"umount -l \"" + unix_path(point) + L"\"");
-    }
-    if (points.empty() && std::filesystem::is_directory(at_, ec)) {
-      run_unix(L"Z:\\bin\\umount", L"umount -l \"" + unix_path(at_) + L"\"");
-    }
+    for (const std::wstring& point : points) test_unmount(point);
+    // Where it was mounted first when the table names nothing.
+    if (made_ && points.empty() && std::filesystem::is_directory(at_, ec)) test_unmount(at_);
     EXPECT_TRUE(wait_until([&] { return below().empty(); })) << "unmounted";
-    std::filesystem::remove(at_ / "unmounted", ec);
+    if (!file_) std::filesystem::remove(at_ / "unmounted", ec);
   }
   BindMount(const BindMount&) = delete;
   BindMount& operator=(const BindMount&) = delete;
@@ -133,11 +185,9 @@ class BindMount {
   // The mount points below `within` that were not there before, as the host's table of mounts
   // lists them.
   std::vector<std::wstring> below() const {
-    const std::wstring root = host_long_path(within_.wstring()) + L"\\";
     std::vector<std::wstring> points;
-    for (const std::wstring& point : host_unix_mount_points()) {
-      if (point.size() > root.size() && _wcsnicmp(point.c_str(), root.c_str(), root.size()) == 0 &&
-          std::find(before_.begin(), before_.end(), point) == before_.end()) {
+    for (const std::wstring& point : test_mount_points_below(within_)) {
+      if (std::find(before_.begin(), before_.end(), point) == before_.end()) {
         points.push_back(point);
       }
     }
@@ -145,6 +195,7 @@ class BindMount {
   }
   std::filesystem::path at_, within_;
   std::vector<std::wstring> before_;
+  bool file_ = false;
   bool made_ = false;
 };
 #endif
@@ -171,14 +222,21 @@ class SmallVolume {
             wait_until([&] { return !std::filesystem::exists(at / "unmounted"); });
 #endif
   }
+  // Unmounted whatever happened in the case (a failed assertion, an exception, an early return):
+  // wherever the host's table of mounts lists the volume by its name now (a case may have moved its
+  // folder, or mounted it twice), lazily, and also where the wait for the mount ended first and it
+  // showed only later (made() false).
   ~SmallVolume() {
-    if (!made_) return;
 #ifndef _WIN32
-    ::umount2(at_.c_str(), MNT_DETACH);
+    if (made_) ::umount2(at_.c_str(), MNT_DETACH);
 #else
-    if (run_unix(L"Z:\\bin\\umount", L"umount -l \"" + unix_path(at_) + L"\"")) {
-      EXPECT_TRUE(wait_until([&] { return std::filesystem::exists(at_ / "unmounted"); }))
-          << "unmounted";
+    if (unix_name() == nullptr) return;
+    const std::vector<std::string> points = mounted_as(name_);
+    for (const std::string& point : points) {
+      run_unix(L"Z:\\bin\\umount", L"umount -l \"" + host_wide(point.c_str()) + L"\"");
+    }
+    if (!points.empty() || made_) {
+      EXPECT_TRUE(wait_until([&] { return mounted_as(name_).empty(); })) << "unmounted";
     }
 #endif
   }

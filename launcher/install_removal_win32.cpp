@@ -1,0 +1,276 @@
+// Removals that never go through a link, nor into a mount; see install_removal_win32.h.
+#include "launcher/install_removal_win32.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "launcher/install_paths_win32.h"
+#include "launcher/install_words_win32.h"
+#include "launcher/install_worker.h"
+#include "program/install_aside.h"
+#include "runtime/core/host_file.h"
+
+namespace installer {
+
+namespace {
+
+// How long the host's tool may take to remove a link before the link is left where it is.
+constexpr DWORD kUnixUnlinkWaitMs = 10000;
+
+// A command-line argument as the system's rules split it back.
+std::wstring argument_quoted(const std::wstring& text) {
+  std::wstring out = L"\"";
+  size_t slashes = 0;
+  for (wchar_t c : text) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
+    }
+    out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
+    slashes = 0;
+    out += c;
+  }
+  out.append(2 * slashes, L'\\');
+  return out + L"\"";
+}
+
+// The path on the host of the entry `name` of the folder at `folder` (a long path): the folder's
+// Unix name, a slash and the name as the host's file system holds it (Wine shows the host's names,
+// UTF-8, as they are, also where Windows cannot use them); empty when not under Wine.
+std::string unix_entry_path(const std::wstring& folder, const std::wstring& name) {
+  using ToUnix = char*(CDECL*)(const wchar_t*);
+  const auto to_unix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  char* unix_folder = to_unix != nullptr ? to_unix(folder.c_str()) : nullptr;
+  if (unix_folder == nullptr) return std::string();
+  const std::string path = std::string(unix_folder) + "/" + host_utf8(name.c_str());
+  HeapFree(GetProcessHeap(), 0, unix_folder);
+  return path;
+}
+
+// Whether Windows can name the entry `name` of a folder as it is: no character it refuses in a
+// name (those below a blank, < > : " / \ | ? *), and no dot or blank at its end.
+bool windows_name_usable(const std::wstring& name) {
+  if (name.empty() || name.back() == L'.' || name.back() == L' ') return false;
+  for (wchar_t c : name) {
+    if (c < 32 || std::wcschr(L"<>:\"/\\|?*", c) != nullptr) return false;
+  }
+  return true;
+}
+
+bool name_exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Under Wine: gives the entry `name` of the folder at `folder` (a long path), whose name Windows
+// cannot use (a folder's that ends in a dot or a blank, one with a line end, a '"', a '*' or a
+// backslash in it), a free name of the installer's own in that folder, with the host's mv, which
+// renames the entry itself (a link is not followed, and a mount point is not moved): afterwards it
+// is judged and removed by that name as any other. The new name; empty when not under Wine, or
+// when the host's tool refused (a mount point) or did not end within kUnixUnlinkWaitMs.
+std::wstring unix_rename_plain(const std::wstring& folder, const std::wstring& name) {
+  std::wstring plain;
+  for (int n = 1; n <= 1000 && plain.empty(); ++n) {
+    const std::wstring candidate = L"torvale_removed_" + std::to_wstring(n);
+    if (!name_exists(long_join(folder, candidate.c_str())) &&
+        !name_exists(long_join(folder, (candidate + L".refused").c_str()))) {
+      plain = candidate;
+    }
+  }
+  using ToDos = wchar_t*(CDECL*)(const char*);
+  const auto to_dos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+  const std::string from = unix_entry_path(folder, name);
+  const std::string to = unix_entry_path(folder, plain);
+  wchar_t* sh = to_dos != nullptr ? to_dos("/bin/sh") : nullptr;
+  if (plain.empty() || from.empty() || to.empty() || sh == nullptr) {
+    if (sh != nullptr) HeapFree(GetProcessHeap(), 0, sh);
+    return std::wstring();
+  }
+  // A refusal leaves a mark of the new name's, so that the wait ends at once.
+  const bool started = host_unix_start(
+      sh, L"sh -c " + argument_quoted(L"mv -T -- \"$1\" \"$2\" || : > \"$2.refused\"") + L" sh " +
+              argument_quoted(host_wide(from.c_str())) + L" " +
+              argument_quoted(host_wide(to.c_str())));
+  HeapFree(GetProcessHeap(), 0, sh);
+  if (!started) return std::wstring();
+  const std::wstring renamed = long_join(folder, plain.c_str());
+  const std::wstring refused = long_join(folder, (plain + L".refused").c_str());
+  const ULONGLONG until = GetTickCount64() + kUnixUnlinkWaitMs;
+  for (;;) {
+    if (name_exists(renamed)) return plain;
+    if (name_exists(refused)) {
+      DeleteFileW(refused.c_str());
+      return std::wstring();
+    }
+    if (GetTickCount64() >= until) return std::wstring();
+    Sleep(10);
+  }
+}
+
+}  // namespace
+
+RemovalScope::RemovalScope(const std::wstring& folder) : mounts_(host_unix_mount_points()) {
+  serial_known_ = volume_serial_at(folder, &serial_);
+}
+
+void RemovalScope::refresh() { mounts_ = host_unix_mount_points(); }
+
+bool RemovalScope::mounted_on(const std::wstring& path, const std::wstring& own) const {
+  return mounted_at(path, own, mounts_, serial_known_ ? &serial_ : nullptr);
+}
+
+bool unix_remove(const std::wstring& path, bool tree) {
+  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  using ToUnix = char*(CDECL*)(const wchar_t*);
+  using ToDos = wchar_t*(CDECL*)(const char*);
+  const auto to_unix = reinterpret_cast<ToUnix>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_unix_file_name")));
+  const auto to_dos = reinterpret_cast<ToDos>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_dos_file_name")));
+  if (to_unix == nullptr || to_dos == nullptr) return false;
+  char* unix_name = to_unix(path.c_str());
+  wchar_t* rm = to_dos("/bin/rm");
+  bool started = false;
+  if (unix_name != nullptr && rm != nullptr) {
+    started = host_unix_start(rm, std::wstring(tree ? L"rm -rf -- " : L"rm -f -- ") +
+                                      argument_quoted(host_wide(unix_name)));
+  }
+  if (unix_name != nullptr) HeapFree(GetProcessHeap(), 0, unix_name);
+  if (rm != nullptr) HeapFree(GetProcessHeap(), 0, rm);
+  if (!started) return false;
+  const ULONGLONG until = GetTickCount64() + kUnixUnlinkWaitMs;
+  for (;;) {
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
+        (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) {
+      return true;
+    }
+    if (GetTickCount64() >= until) return false;
+    Sleep(10);
+  }
+}
+
+namespace {
+
+// Removes the entry at `path` whose own path is `own`, as entry_remove does; false (nothing done)
+// when Windows cannot open it by that name (ERROR_INVALID_NAME), which the caller then renames.
+bool entry_remove_named(const std::wstring& path, const std::wstring& own, RemovalScope& scope,
+                        Removal* r) {
+  HostEntry entry(path, own);
+  switch (entry.kind()) {
+    case HostEntry::kMissing:
+      return true;
+    case HostEntry::kLink:
+      if (!unix_remove(path, false)) r->note(kHostErrorLink);
+      return true;
+    case HostEntry::kFolder: {
+      // The host's table of mounts as it is now: a mount made since it was last read (while the
+      // removal runs) is found before anything on it is entered.
+      install_step(InstallStep::kFolderEntering, path);
+      scope.refresh();
+      if (scope.mounted_on(path, own)) {
+        r->note(kErrorMountPoint);
+        return true;
+      }
+      std::vector<std::wstring> names;
+      if (!host_folder_names(path, own, &names)) {
+        r->note(GetLastError());
+        return true;
+      }
+      // A copy's default.xbe goes first and the list of its files last: a removal stopped part way
+      // leaves nothing that the judgement of a copy (copy_judged) takes for a whole one.
+      const auto rank = [](const std::wstring& name) {
+        return _wcsicmp(name.c_str(), L"default.xbe") == 0     ? 0
+               : _wcsicmp(name.c_str(), kCopyListName) == 0 ? 2
+                                                              : 1;
+      };
+      std::stable_sort(names.begin(), names.end(),
+                       [&rank](const std::wstring& a, const std::wstring& b) {
+                         return rank(a) < rank(b);
+                       });
+      const uint64_t before = r->left;
+      for (const std::wstring& name : names) name_remove(path, own, name, scope, r);
+      if (entry.remove() || r->left != before) return true;
+      // Emptied of all it shows, and still not empty: under Wine it holds a Unix link that leads
+      // nowhere, which Wine shows no Windows program. The host's tool removes the folder with it.
+      if (entry.error() == ERROR_DIR_NOT_EMPTY && host_folder_names(path, own, &names) &&
+          names.empty() && unix_remove(path, true)) {
+        return true;
+      }
+      r->note(entry.error());
+      return true;
+    }
+    case HostEntry::kFile:
+      // A file that is a mount point (a file bound there) is the mount's: nothing of it is changed
+      // (its read-only attribute stays), nor is it removed.
+      if (scope.mounted_on(path, own)) {
+        r->note(kErrorMountPoint);
+        return true;
+      }
+      if (!entry.remove()) r->note(entry.error());
+      return true;
+    case HostEntry::kFailed:
+      if (entry.error() == ERROR_INVALID_NAME) return false;
+      r->note(entry.error());
+      return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+void name_remove(const std::wstring& folder, const std::wstring& own_folder,
+                 const std::wstring& name, RemovalScope& scope, Removal* r) {
+  // A name Windows cannot use is not judged by it: it names no entry of this folder (a separator
+  // in it), or another (a dot or a blank at its end, which Windows drops), or none at all.
+  if (windows_name_usable(name) &&
+      entry_remove_named(long_join(folder, name.c_str()), long_join(own_folder, name.c_str()),
+                         scope, r)) {
+    return;
+  }
+  if (scope.mounted_on(long_join(folder, name.c_str()), long_join(own_folder, name.c_str()))) {
+    r->note(kErrorMountPoint);
+    return;
+  }
+  const std::wstring plain = unix_rename_plain(folder, name);
+  if (plain.empty()) {
+    r->note(kErrorOddName);
+    return;
+  }
+  if (!entry_remove_named(long_join(folder, plain.c_str()), long_join(own_folder, plain.c_str()),
+                          scope, r)) {
+    r->note(ERROR_INVALID_NAME);
+  }
+}
+
+void entry_remove(const std::wstring& path, const std::wstring& own, RemovalScope& scope,
+                  Removal* r) {
+  const size_t slash = path.rfind(L'\\');
+  const size_t own_slash = own.rfind(L'\\');
+  if (slash == std::wstring::npos || own_slash == std::wstring::npos) {
+    r->note(ERROR_INVALID_NAME);
+    return;
+  }
+  name_remove(path.substr(0, slash), own.substr(0, own_slash), path.substr(slash + 1), scope, r);
+}
+
+}  // namespace installer
+
+using installer::entry_remove;
+using installer::long_join;
+using installer::long_root_length;
+using installer::Removal;
+using installer::RemovalScope;
+
+void folder_clear(const wchar_t* folder) {
+  // "C:" alone names the current folder of drive C, whatever it is.
+  if (folder == nullptr || (folder[0] != 0 && folder[1] == L':' && folder[2] == 0)) return;
+  const std::wstring full = long_path(folder);
+  if (full.empty() || long_root_length(full) >= full.size()) return;
+  const std::wstring own = host_own_path(full);
+  std::vector<std::wstring> names;
+  if (own.empty() || !host_folder_names(full, own, &names)) return;
+  RemovalScope scope(full);
+  Removal left;
+  for (const std::wstring& name : names) name_remove(full, own, name, scope, &left);
+}
