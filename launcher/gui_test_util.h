@@ -251,35 +251,74 @@ inline bool write_png(const std::wstring& path, int w, int h, const std::vector<
   return write_file(path, png);
 }
 
+// A 32-bit top-down bitmap selected into a memory device context of its own, to draw into or copy
+// the screen into; pixel(x, y) is 0x00RRGGBB.
+class Canvas {
+ public:
+  Canvas(int width, int height) : width_(width), height_(height) {
+    HDC screen = GetDC(nullptr);
+    dc_ = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    bitmap_ = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bits_ = static_cast<const uint32_t*>(bits);
+    ReleaseDC(nullptr, screen);
+    old_ = SelectObject(dc_, bitmap_);
+  }
+  ~Canvas() {
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+
+  bool ok() const { return bits_ != nullptr; }
+  HDC dc() const { return dc_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // After drawing: GdiFlush() first.
+  uint32_t pixel(int x, int y) const { return bits_[size_t(y) * width_ + x] & 0xFFFFFF; }
+  // Copies the screen's pixels from `left`, `top` on.
+  bool copy_screen(int left, int top) {
+    HDC screen = GetDC(nullptr);
+    const bool copied = BitBlt(dc_, 0, 0, width_, height_, screen, left, top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    GdiFlush();
+    return copied;
+  }
+
+ private:
+  int width_;
+  int height_;
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  const uint32_t* bits_ = nullptr;
+};
+
 // A screenshot of a window's on-screen rectangle.
 inline bool screenshot(HWND w, const std::wstring& path) {
   RECT r;
   GetWindowRect(w, &r);
-  const int width = r.right - r.left, height = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = width;
-  bi.bmiHeader.biHeight = -height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  const bool ok = BitBlt(mem, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-  std::vector<uint8_t> rgb(size_t(width) * height * 3);
-  const uint8_t* p = static_cast<const uint8_t*>(bits);
-  for (size_t i = 0; i < size_t(width) * height; ++i) {
-    rgb[i * 3] = p[i * 4 + 2];
-    rgb[i * 3 + 1] = p[i * 4 + 1];
-    rgb[i * 3 + 2] = p[i * 4];
+  Canvas shot(r.right - r.left, r.bottom - r.top);
+  if (!shot.ok() || !shot.copy_screen(r.left, r.top)) return false;
+  std::vector<uint8_t> rgb;
+  rgb.reserve(size_t(shot.width()) * shot.height() * 3);
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) {
+      const uint32_t c = shot.pixel(x, y);
+      rgb.push_back(uint8_t(c >> 16));
+      rgb.push_back(uint8_t(c >> 8));
+      rgb.push_back(uint8_t(c));
+    }
   }
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return ok && write_png(path, width, height, rgb);
+  return write_png(path, shot.width(), shot.height(), rgb);
 }
 
 // Runs the window messages of this thread for `ms` milliseconds.

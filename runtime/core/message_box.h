@@ -6,7 +6,13 @@
 // A box breaks its text into lines between words only: a word wider than the screen (a long path)
 // made the box wider than the screen, its ends off it. Such a word is cut into pieces that fit the
 // screen, each on a line of its own, before the box is shown (standard error gets the text as it
-// was given).
+// was given). The pieces are narrower than the lines the box lays out, so that it never breaks them
+// again.
+//
+// A box sizes its text control to what its lines measure, and the control clips what it draws;
+// under Wine some letters are drawn wider than they measure, and the end of such a line was cut
+// off ("and" read "anc"). Once the box has laid itself out, its text control is widened to all
+// that its text draws, and the box with it.
 #pragma once
 
 // The line break put between the pieces of a word cut to fit. The programs' own texts break their
