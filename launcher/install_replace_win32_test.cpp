@@ -477,6 +477,134 @@ TEST_F(InstallReplaceTest, AStartPutsBackOnlyAWholeCopy) {
   }
 }
 
+// A copy without its list (put there by hand, or left by a launcher before the lists) is whole only
+// as far as its default.xbe tells. A start puts back `new` only when its list shows it whole, else
+// `old` when it is whole, by its list or by its default.xbe; copies aside go only beside a game
+// folder whose list shows it whole; a copy without its list is never the reason another goes. What
+// stays is told by the dialog's line, and the next install replaces it. Before: game files of
+// default.xbe alone, or three of their four files, without a list, made a start remove the whole
+// copies aside ("installed (US)"); a `new` of all its files but one without a list was put back and
+// the whole listed `old` removed; of two copies without lists the `new` lacking a file was put back
+// and the `old` removed; and default.xbe put at the game folder after a stopped reinstall made a
+// start remove both whole copies aside, leaving nothing whole anywhere.
+TEST_F(InstallReplaceTest, AStartTrustsOnlyCopiesItsListShowsWhole) {
+  const TestDiscNode four = TestDiscNode::folder(
+      "", {TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1, 7000)),
+           TestDiscNode::file("a.bin", 5000, 41),
+           TestDiscNode::folder("media", {TestDiscNode::file("b.bin", 3000, 42),
+                                          TestDiscNode::file("c.bin", 2000, 43)})});
+  const TestDiscNode earlier = small_old_copy();
+  const TestDiscNode tree = new_tree();
+  const std::wstring img = image(tree);
+  const std::wstring other_version = image(game_tree(3), 0, "other.iso");
+  const auto stage_make = [&] {
+    fs::create_directories(stage());
+    std::ofstream(stage() / "torvale_install.lock").put('l');
+  };
+  enum class After { kKept, kOldBack };
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    After after;
+    GameFilesAside line;  // after the start
+  };
+  const Case cases[] = {
+      {"default.xbe alone without a list, beside a whole copy aside",
+       [&] {
+         write_tree(TestDiscNode::folder("", {four.children[0]}), game_);
+         write_copy(four, stage() / "new");
+         write_copy(earlier, stage() / "old");
+       },
+       After::kKept, GameFilesAside::kInTheWay},
+      {"three of the four files without a list, beside a whole copy aside",
+       [&] {
+         write_tree(four, game_);
+         fs::remove(game_ / "media" / "c.bin");
+         write_copy(four, stage() / "old");
+       },
+       After::kKept, GameFilesAside::kInTheWay},
+      {"a new copy of all its files but one without a list, beside a whole listed old one",
+       [&] {
+         write_tree(four, stage() / "new");
+         fs::remove(stage() / "new" / "a.bin");
+         write_copy(earlier, stage() / "old");
+       },
+       After::kOldBack, GameFilesAside::kNone},
+      {"both copies without lists, the new one lacking a file",
+       [&] {
+         write_tree(four, stage() / "new");
+         fs::remove(stage() / "new" / "a.bin");
+         write_tree(earlier, stage() / "old");
+       },
+       After::kOldBack, GameFilesAside::kReinstall},
+      {"default.xbe alone put at the game folder after a stop between the renames",
+       [&] {
+         write_copy(four, stage() / "new");
+         write_copy(earlier, stage() / "old");
+         write_tree(TestDiscNode::folder("", {four.children[0]}), game_);
+       },
+       After::kKept, GameFilesAside::kInTheWay},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(game_);
+    fs::remove_all(stage());
+    stage_make();
+    c.make();
+    const std::map<std::string, std::string> there = snapshot();
+    const std::map<std::string, std::string> aside = snapshot_of(stage());
+    const std::map<std::string, std::string> new_aside = snapshot_of(stage() / "new");
+    install_leftovers_clean(game_text().c_str());
+    if (c.after == After::kKept) {
+      EXPECT_TRUE(snapshot() == there) << "the game folder changed";
+      EXPECT_TRUE(snapshot_of(stage()) == aside) << "what lies aside changed";
+    } else {
+      expect_installed(earlier, {}, fs::exists(game_ / kCopyListName));
+      // The new copy without its list goes only beside the old one put back by its list.
+      if (c.line == GameFilesAside::kNone) {
+        EXPECT_FALSE(fs::exists(stage()));
+      } else {
+        EXPECT_TRUE(snapshot_of(stage() / "new") == new_aside) << "the new copy changed";
+      }
+    }
+    EXPECT_EQ(install_aside_found(game_text().c_str()), c.line);
+    if (c.line == GameFilesAside::kNone) continue;
+    // A second start changes nothing; the next install replaces what stays, and the copies aside
+    // go with it.
+    const std::map<std::string, std::string> kept_game = snapshot();
+    const std::map<std::string, std::string> kept_aside = snapshot_of(stage());
+    install_leftovers_clean(game_text().c_str());
+    EXPECT_TRUE(snapshot() == kept_game);
+    EXPECT_TRUE(snapshot_of(stage()) == kept_aside);
+    // An install that ends without its new copy (here a source of another version) leaves all of
+    // it as it was: what lies aside goes only once the new copy is whole.
+    auto refused = run(other_version, 0, kReleaseUs);
+    EXPECT_EQ(refused->status, kInstallWrongVersion);
+    EXPECT_TRUE(snapshot() == kept_game);
+    EXPECT_TRUE(snapshot_of(stage()) == kept_aside);
+    auto j = run(img, 0, kReleaseUs);
+    EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
+    EXPECT_EQ(j->message, L"");
+    expect_installed(tree);
+    EXPECT_FALSE(fs::exists(stage()));
+    EXPECT_EQ(install_aside_found(game_text().c_str()), GameFilesAside::kNone);
+  }
+
+  // The player moves away what was put at the game folder: the next start puts the whole new copy
+  // back, and the earlier one goes.
+  fs::remove_all(game_);
+  fs::remove_all(stage());
+  stage_make();
+  write_copy(four, stage() / "new");
+  write_copy(earlier, stage() / "old");
+  write_tree(TestDiscNode::folder("", {four.children[0]}), game_);
+  install_leftovers_clean(game_text().c_str());
+  fs::remove_all(game_);
+  install_leftovers_clean(game_text().c_str());
+  expect_installed(four);
+  EXPECT_FALSE(fs::exists(stage()));
+}
+
 // Parts of copies only lie aside, and no game folder: nothing is put back and nothing removed at a
 // start (there is no whole copy to tell of: the dialog's line and the game program's box say that
 // none is installed), and an install puts its whole new copy in place, the parts going (before:
@@ -531,13 +659,15 @@ TEST_F(InstallReplaceTest, PartOfACopyInTheGameFolderIsReplacedAsADamagedOne) {
 }
 
 // A whole copy aside (the new one, the earlier one, or both) is removed only beside a game folder
-// that holds a whole copy: one the installer made, judged by its list, or one put there by hand,
-// without a list, by its default.xbe. Beside part of a copy the installer made (before: with its
-// default.xbe the game's, it counted as installed and the whole copy aside was removed) every copy
-// stays, the dialog's line says to move game_files away and an install says which copy is whole;
-// once it is moved, a start puts the whole copy back. Beside a whole copy, both copies aside go
-// too, at a start as at an install, and the dialog's line tells none (before: an install said "a
-// folder that holds other files", the line "move game_files away", and the two copies stayed).
+// that holds a whole copy by its list, one the installer made. Beside part of a copy the installer
+// made (before: with its default.xbe the game's, it counted as installed and the whole copy aside
+// was removed) every copy stays, the dialog's line says to move game_files away and an install
+// says which copy is whole; once it is moved, a start puts the whole copy back. Beside a whole
+// copy by its list, both copies aside go too, at a start as at an install, and the dialog's line
+// tells none (before: an install said "a folder that holds other files", the line "move game_files
+// away", and the two copies stayed). Beside a copy put there by hand, without a list, whole only as
+// far as its default.xbe tells, a start removes nothing, the line says that a copy lies aside, and
+// an install replaces it, the copies aside going with it (before: a start removed them).
 TEST_F(InstallReplaceTest, ACopyAsideIsRemovedOnlyBesideAWholeCopy) {
   const TestDiscNode installed = three_file_copy();
   const TestDiscNode aside = small_new_copy();
@@ -596,9 +726,16 @@ TEST_F(InstallReplaceTest, ACopyAsideIsRemovedOnlyBesideAWholeCopy) {
       } else {
         write_tree(installed, game_);
       }
-      EXPECT_EQ(install_aside_found(game_text().c_str()), GameFilesAside::kNone);
+      const std::map<std::string, uint64_t> aside_files = files_on_disk(stage());
+      EXPECT_EQ(install_aside_found(game_text().c_str()),
+                w.listed ? GameFilesAside::kNone : GameFilesAside::kInTheWay);
       install_leftovers_clean(game_text().c_str());
-      EXPECT_FALSE(fs::exists(stage()));
+      if (w.listed) {
+        EXPECT_FALSE(fs::exists(stage()));
+      } else {
+        EXPECT_EQ(files_on_disk(stage()), aside_files);
+        EXPECT_EQ(install_aside_found(game_text().c_str()), GameFilesAside::kInTheWay);
+      }
       expect_installed(installed, {}, w.listed);
       // An install beside it (as /import makes it) replaces it, the copies aside going with the
       // rest, and tells of no copy aside (before, of both: "... is a folder that holds other
@@ -680,7 +817,7 @@ TEST_F(InstallReplaceTest, AnInstallNeverRemovesWhatALinkInTheEarlierCopyLeadsTo
     const std::map<std::string, uint64_t> copy_before = files_on_disk(outside / "copy");
     auto j = run(src, c.release == kReleaseEuropean ? kInstallModeReplace : 0, c.release);
     EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
-    EXPECT_STREQ(j->message, L"");
+    EXPECT_EQ(j->message, L"");
     expect_outside_kept(outside);
     EXPECT_EQ(files_on_disk(outside / "copy"), copy_before);
     expect_installed(tree);
@@ -714,7 +851,7 @@ TEST_F(InstallReplaceTest, WhatOfTheEarlierCopyCannotBeRemovedIsToldAndGoesAtThe
   install_leftovers_clean(game_.wstring().c_str());
   j = run(image(game_tree(1)), 0, kReleaseUs);
   EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
-  EXPECT_STREQ(j->message, L"");
+  EXPECT_EQ(j->message, L"");
   expect_installed(game_tree(1));
   ASSERT_TRUE(test_run_unix("rm '" + test_unix_path(left.string()) + "'", root_.string()));
   install_leftovers_clean(game_.wstring().c_str());
@@ -768,7 +905,7 @@ TEST_F(InstallReplaceTest, ARemovalNeverEntersAFolderAnotherFileSystemIsMountedO
       install_leftovers_clean(game_.wstring().c_str());
       j = run(image(game_tree(1)), 0, kReleaseUs);
       EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
-      EXPECT_STREQ(j->message, L"");
+      EXPECT_EQ(j->message, L"");
       expect_installed(game_tree(1));
       EXPECT_EQ(files_on_disk(outside), kept);
       expect_outside_kept(outside);
@@ -897,8 +1034,8 @@ TEST_F(InstallReplaceTest, AnInstallIntoAMountedGameFolderIsRefusedSayingSo) {
 
 // The change's two renames, the undo failing too (something took the game folder's name between
 // them): the message names where each copy lies, by paths that are the folders' own (before:
-// "...\game_files.installingold", the backslash lost), and the next start, once the name is free,
-// puts the new copy in place.
+// "...\game_files.installingold", the backslash lost, and then the new copy "in new"), and the next
+// start, once the name is free, puts the new copy in place.
 TEST_F(InstallReplaceTest, ASwapWhoseUndoFailsTooNamesWhereBothCopiesLie) {
   install_old();
   const TestDiscNode tree = new_tree();
@@ -915,7 +1052,8 @@ TEST_F(InstallReplaceTest, ASwapWhoseUndoFailsTooNamesWhereBothCopiesLie) {
     EXPECT_EQ(std::wstring(j->message),
               L"The installed game files in " + game_text() +
                   L" could not be replaced, nor put back: they lie aside in " +
-                  (stage() / "old").wstring() + L", and the new copy beside them, in new. " +
+                  (stage() / "old").wstring() + L", and the new copy beside them, in " +
+                  (stage() / "new").wstring() + L". " +
                   reason(ERROR_ALREADY_EXISTS) +
                   L" Close any program that uses them, then start the launcher again: it puts "
                   L"the new copy in place.");
@@ -955,7 +1093,7 @@ TEST_F(InstallReplaceTest, NamesWithDotsBlanksLineEndsOrBackslashesAreRemoved) {
   const TestDiscNode tree = new_tree();
   auto j = run(image(tree), 0, kReleaseUs);
   EXPECT_EQ(j->status, kInstallInstalled);
-  EXPECT_STREQ(j->message, L"") << wide_to_narrow(j->message);
+  EXPECT_EQ(j->message, L"") << wide_to_narrow(j->message);
   EXPECT_FALSE(fs::exists(stage()));
   expect_installed(tree);
   expect_outside_kept(outside);
@@ -985,7 +1123,7 @@ TEST_F(InstallReplaceTest, NamesWindowsCannotHoldAreRemovedWithTheEarlierCopy) {
   const TestDiscNode tree = new_tree();
   auto j = run(image(tree), 0, kReleaseUs);
   EXPECT_EQ(j->status, kInstallInstalled);
-  EXPECT_STREQ(j->message, L"") << wide_to_narrow(j->message);
+  EXPECT_EQ(j->message, L"") << wide_to_narrow(j->message);
   EXPECT_FALSE(fs::exists(stage()));
   expect_installed(tree);
   expect_outside_kept(outside);
@@ -1078,7 +1216,7 @@ TEST_F(InstallReplaceTest, TheFreeSpaceCheckCountsTheNewCopyBesideTheOld) {
                 L"There is not enough free space: the game needs %.1f GB for its new copy, beside "
                 L"the installed one, which stays until the new copy is whole.",
                 static_cast<double>((10u << 20) + 6000) / 1073741824.0);
-  EXPECT_STREQ(j->message, want);
+  EXPECT_EQ(j->message, want);
   EXPECT_TRUE(snapshot() == before_);
   EXPECT_FALSE(fs::exists(at / "game_files.installing"));
 }
