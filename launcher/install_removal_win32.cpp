@@ -178,7 +178,10 @@ bool entry_remove_named(const std::wstring& path, const std::wstring& own, Remov
         return true;
       }
       // A copy's default.xbe goes first and the list of its files last: a removal stopped part way
-      // leaves nothing that the judgement of a copy (copy_judged) takes for a whole one.
+      // leaves nothing that the judgement of a copy (copy_judged) takes for a whole one. A copy
+      // whose default.xbe stays (another program holds it) is left as it is: without the rest and
+      // its list, default.xbe alone would be judged a whole copy without a list, which a start
+      // puts back.
       const auto rank = [](const std::wstring& name) {
         return _wcsicmp(name.c_str(), L"default.xbe") == 0     ? 0
                : _wcsicmp(name.c_str(), kCopyListName) == 0 ? 2
@@ -189,7 +192,14 @@ bool entry_remove_named(const std::wstring& path, const std::wstring& own, Remov
                          return rank(a) < rank(b);
                        });
       const uint64_t before = r->left;
-      for (const std::wstring& name : names) name_remove(path, own, name, scope, r);
+      for (size_t i = 0; i < names.size(); ++i) {
+        name_remove(path, own, names[i], scope, r);
+        if (rank(names[i]) == 0 && r->left != before) {
+          // What stays with it is noted with it.
+          for (size_t rest = i + 1; rest < names.size(); ++rest) r->note(r->error);
+          break;
+        }
+      }
       if (entry.remove() || r->left != before) return true;
       // Emptied of all it shows, and still not empty: under Wine it holds a Unix link that leads
       // nowhere, which Wine shows no Windows program. The host's tool removes the folder with it.

@@ -1007,6 +1007,48 @@ TEST_F(InstallReplaceTest, ARemovalEntersNoFolderMountedWhileItRuns) {
   EXPECT_FALSE(fs::exists(stage()));
 }
 
+// The earlier copy's default.xbe held by another program (without sharing its deletion) while the
+// copy cannot be moved out of the way (on Windows a folder with an open file is not renamed; here
+// something of the name `left` is in the way): the removal, which takes default.xbe first, leaves
+// the copy as it is, its list and every file, a whole copy by its list that the next start removes
+// once it can (before: every other file and the list went, and what stayed, default.xbe alone
+// without a list, was judged a whole copy, which a start put in the game folder's place).
+TEST_F(InstallReplaceTest, ACopyWhoseDefaultXbeStaysIsLeftAsItIs) {
+  const TestDiscNode earlier = small_old_copy();
+  write_copy(earlier, game_);
+  const TestDiscNode tree = new_tree();
+  HANDLE held = INVALID_HANDLE_VALUE;
+  std::map<std::string, std::string> old_copy;
+  {
+    const AtInstallStep at([&](InstallStep step, const std::wstring&) {
+      if (step != InstallStep::kBetweenRenames) return;
+      old_copy = snapshot_of(stage() / "old");
+      held = CreateFileW((stage() / "old" / "default.xbe").c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+      EXPECT_NE(held, INVALID_HANDLE_VALUE);
+      std::ofstream(stage() / "left") << "in the way";
+    });
+    auto j = run(image(tree), 0, kReleaseUs);
+    EXPECT_EQ(j->status, kInstallInstalled);
+    EXPECT_EQ(j->message, L"3 of the earlier copy's files or folders could not be removed and stay "
+                          L"in " + stage().wstring() + L". " + reason(ERROR_SHARING_VIOLATION) +
+                              L" The launcher tries again at its next start.");
+  }
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  expect_installed(tree);
+  EXPECT_FALSE(old_copy.empty());
+  EXPECT_TRUE(snapshot_of(stage() / "old") == old_copy) << "the earlier copy changed";
+  EXPECT_EQ(copy_judged(long_form(stage() / "old")), CopyJudged::kWhole);
+  // Without the game folder, a start puts the earlier copy back whole.
+  const fs::path moved = root_ / "moved";
+  fs::rename(game_, moved);
+  CloseHandle(held);
+  install_leftovers_clean(game_text().c_str());
+  expect_installed(earlier);
+  EXPECT_FALSE(fs::exists(stage()));
+}
+
 // A game folder where another file system is mounted, which no rename moves: an install is refused
 // before anything is copied, saying so, and what is on it stays as it was (before: the copy was
 // made, and then "Lock violation. Close any program that uses them").
