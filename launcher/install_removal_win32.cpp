@@ -156,6 +156,7 @@ namespace {
 // when Windows cannot open it by that name (ERROR_INVALID_NAME), which the caller then renames.
 bool entry_remove_named(const std::wstring& path, const std::wstring& own, RemovalScope& scope,
                         Removal* r) {
+  install_step(InstallStep::kEntryJudging, path);
   HostEntry entry(path, own);
   switch (entry.kind()) {
     case HostEntry::kMissing:
@@ -201,10 +202,22 @@ bool entry_remove_named(const std::wstring& path, const std::wstring& own, Remov
         }
       }
       if (entry.remove() || r->left != before) return true;
+      const bool listed = host_folder_names(path, own, &names);
+      // What stays of what the removal took for gone: a file bound there since the host's table
+      // of mounts was read, whose unlink the host refused. Told as the mount it is.
+      if (listed && !names.empty()) {
+        scope.refresh();
+        for (const std::wstring& name : names) {
+          if (scope.mounted_on(long_join(path, name.c_str()), long_join(own, name.c_str()))) {
+            r->note(kErrorMountPoint);
+          }
+        }
+        if (r->left != before) return true;
+      }
       // Emptied of all it shows, and still not empty: under Wine it holds a Unix link that leads
       // nowhere, which Wine shows no Windows program. The host's tool removes the folder with it.
-      if (entry.error() == ERROR_DIR_NOT_EMPTY && host_folder_names(path, own, &names) &&
-          names.empty() && unix_remove(path, true)) {
+      if (entry.error() == ERROR_DIR_NOT_EMPTY && listed && names.empty() &&
+          unix_remove(path, true)) {
         return true;
       }
       r->note(entry.error());
@@ -212,7 +225,12 @@ bool entry_remove_named(const std::wstring& path, const std::wstring& own, Remov
     }
     case HostEntry::kFile:
       // A file that is a mount point (a file bound there) is the mount's: nothing of it is changed
-      // (its read-only attribute stays), nor is it removed.
+      // (its read-only attribute stays), nor is it removed. A read-only file is judged by the
+      // host's table of mounts as it is now, since its attribute is cleared before its removal: a
+      // file bound there since the table was read (as its folder was entered) is found before that.
+      // The removal of any other file changes nothing on a mount (the host refuses to unlink a
+      // mount point), and the folder's removal tells what stays.
+      if (entry.read_only()) scope.refresh();
       if (scope.mounted_on(path, own)) {
         r->note(kErrorMountPoint);
         return true;

@@ -969,6 +969,55 @@ TEST_F(InstallReplaceTest, ARemovalChangesNoFileMountedInTheEarlierCopy) {
   SetFileAttributesW((outside / "mine.xmv").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A file bound onto a file of the earlier copy while its removal runs, after the removal entered the
+// folder and read the host's table of mounts (the launcher stopped, the mount made, the launcher
+// going on): each entry is judged for a mount before anything of it changes. A read-only file
+// keeps its attribute, and the mount is told as one, for a writable file too (before: the player's
+// file went from mode 444 to 644 before its delete was refused, and a writable one was told as a
+// folder that is not empty).
+TEST_F(InstallReplaceTest, ARemovalChangesNoFileMountedWhileItRuns) {
+  SKIP_WITHOUT_HOST_MOUNTS();
+  const fs::path outside = root_ / "outside";
+  for (const bool read_only : {true, false}) {
+    SCOPED_TRACE(read_only ? "a read-only file" : "a writable file");
+    fs::remove_all(game_);
+    fs::remove_all(stage());
+    fs::remove_all(outside);
+    install_old();
+    std::ofstream(game_ / "media" / "mounted.xmv") << "the earlier copy's clip";
+    outside_make(outside);
+    if (read_only) {
+      ASSERT_TRUE(SetFileAttributesW((outside / "mine.xmv").c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    std::unique_ptr<BindMount> mounted;
+    {
+      const AtInstallStep at([&](InstallStep step, const std::wstring& path) {
+        if (step != InstallStep::kEntryJudging || mounted || !ends_with(path, L"\\mounted.xmv") ||
+            path.find(L".installing") == std::wstring::npos) {
+          return;
+        }
+        mounted = std::make_unique<BindMount>(outside / "mine.xmv", fs::path(path.substr(4)),
+                                              root_);
+        EXPECT_TRUE(mounted->made()) << "a bind mount needs the rights of root";
+      });
+      auto j = run(image(new_tree()), 0, kReleaseUs);
+      ASSERT_TRUE(mounted);
+      EXPECT_EQ(j->status, kInstallInstalled);
+      EXPECT_EQ(j->message,
+                L"1 of the earlier copy's files or folders could not be removed and stay in " +
+                    stage().wstring() + kMountStays);
+      EXPECT_EQ((GetFileAttributesW((outside / "mine.xmv").c_str()) & FILE_ATTRIBUTE_READONLY) != 0,
+                read_only)
+          << "the player's file was changed";
+    }
+    mounted.reset();
+    expect_outside_kept(outside);
+    install_leftovers_clean(game_.wstring().c_str());
+    EXPECT_FALSE(fs::exists(stage()));
+    SetFileAttributesW((outside / "mine.xmv").c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
 // A folder mounted while the removal of the earlier copy runs, after it first read the host's table
 // of mounts: the table is read again before each folder is entered, and nothing on the mount is
 // removed (before: every file of the folder outside was removed, and the install ended 0 saying

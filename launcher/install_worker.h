@@ -40,6 +40,7 @@ inline constexpr int kInstallMaxDepth = 32;
 // case sets the hook.
 enum class InstallStep {
   kFolderEntering,  // a removal is about to enter the folder at `path`
+  kEntryJudging,    // a removal is about to judge (open) the entry at `path`
   kBetweenRenames,  // the installed copy at `path` has gone aside, the new one not yet in its place
 };
 inline void (*g_install_step)(InstallStep step, const std::wstring& path) = nullptr;

@@ -124,6 +124,8 @@ class HostEntry {
   unsigned long error() const { return error_; }
   // Whether what the handle holds is a reparse point (a link of Windows' own, held itself).
   bool reparse_point() const { return (attributes_ & 0x400) != 0; }  // FILE_ATTRIBUTE_REPARSE_POINT
+  // Whether it is read-only, which remove() changes first.
+  bool read_only() const { return (attributes_ & 0x1) != 0; }  // FILE_ATTRIBUTE_READONLY
   // Removes what the handle holds, the read-only attribute cleared first: a file, a link of
   // Windows' own itself, an empty folder. False with error() set (ERROR_DIR_NOT_EMPTY for a folder
   // with something in it; kHostErrorLink for kLink, which is never removed so).
