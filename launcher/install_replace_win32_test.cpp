@@ -1220,6 +1220,80 @@ TEST_F(InstallReplaceTest, NamesWindowsCannotHoldAreRemovedWithTheEarlierCopy) {
   expect_outside_kept(outside);
 }
 
+// A name Windows cannot use is renamed by the host's mv, started with its arguments and no shell,
+// into a name of the installer's own that nothing has, no link either, and nothing is made or
+// removed through a link: with a link that leads nowhere at torvale_removed_1 and one at
+// torvale_removed_1.refused to a folder outside, the folder ending in a dot goes and the folder
+// outside stays as it was (before: the rename onto the first link failed, and the shell's mark of
+// the refusal made a file through the second, outside, which the launcher then deleted through it,
+// and the folder stayed, "Remove it with the host's own tools"). A link whose name Windows cannot
+// use, whose target goes while it is renamed, is told as renamed, and goes (before: the wait for
+// the new name, which then led nowhere, ran out, and the link was told as one the host refused to
+// rename).
+TEST_F(InstallReplaceTest, ANameWindowsCannotUseIsRenamedThroughNoLink) {
+  if (!test_under_wine()) GTEST_SKIP() << "the names are made by the host's own tool under Wine";
+  const TestUnixTreeRemoval removal(root_.string(), fs::temp_directory_path().string());
+  const fs::path outside = root_ / "outside";
+  const fs::path marks = root_ / "marks";
+  const TestDiscNode tree = new_tree();
+  struct Case {
+    const char* what;
+    // The host's shell commands, in the earlier copy's media folder, of the Unix paths of
+    // root_\nowhere, marks\made and outside\gone.xmv.
+    std::function<std::string(const std::string&, const std::string&, const std::string&)> made;
+    const wchar_t* renaming;  // the name whose rename removes outside\gone.xmv
+  };
+  const Case cases[] = {
+      {"links at the free names",
+       [](const std::string& nowhere, const std::string& mark, const std::string&) {
+         return "mkdir 'dot.' && echo a > 'dot./f' && ln -s '" + nowhere +
+                "' torvale_removed_1 && ln -s '" + mark + "' torvale_removed_1.refused";
+       },
+       nullptr},
+      {"a link whose target goes while it is renamed",
+       [](const std::string&, const std::string&, const std::string& gone) {
+         return "ln -s '" + gone + "' $(printf 'l\\042k')";
+       },
+       L"l\"k"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_clear(root_.wstring().c_str());
+    outside_make(outside);
+    std::ofstream(outside / "gone.xmv") << "goes";
+    fs::create_directories(marks);
+    install_old();
+    // The folder's time as the system gives it, in units of 100 ns (the C library's is in seconds).
+    const auto written = [&] {
+      WIN32_FILE_ATTRIBUTE_DATA data{};
+      GetFileAttributesExW(marks.c_str(), GetFileExInfoStandard, &data);
+      return (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+             data.ftLastWriteTime.dwLowDateTime;
+    };
+    const uint64_t marks_time = written();
+    ASSERT_TRUE(test_run_unix(
+        "cd '" + test_unix_path((game_ / "media").string()) + "' && " +
+            c.made(test_unix_path((root_ / "nowhere").string()),
+                   test_unix_path((marks / "made").string()),
+                   test_unix_path((outside / "gone.xmv").string())),
+        root_.string()));
+    const AtInstallStep at([&](InstallStep step, const std::wstring& path) {
+      if (step == InstallStep::kNameRenaming && c.renaming != nullptr &&
+          ends_with(path, std::wstring(L"\\") + c.renaming)) {
+        fs::remove(outside / "gone.xmv");
+      }
+    });
+    auto j = run(image(tree), 0, kReleaseUs);
+    EXPECT_EQ(j->status, kInstallInstalled);
+    EXPECT_EQ(j->message, L"") << wide_to_narrow(j->message);
+    EXPECT_FALSE(fs::exists(stage()));
+    expect_installed(tree);
+    expect_outside_kept(outside);
+    EXPECT_TRUE(fs::is_empty(marks));
+    EXPECT_EQ(written(), marks_time) << "something was made in " << marks;
+  }
+}
+
 // What a stopped install left is removed at the next start without removing anything a link there
 // leads to (before, under Wine: the file outside was deleted and the folder outside emptied; a
 // lock file that was a link had the file it led to deleted, and an empty folder a linked game

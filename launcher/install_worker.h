@@ -41,6 +41,8 @@ inline constexpr int kInstallMaxDepth = 32;
 enum class InstallStep {
   kFolderEntering,  // a removal is about to enter the folder at `path`
   kEntryJudging,    // a removal is about to judge (open) the entry at `path`
+  kNameRenaming,    // a removal is about to have the host rename the entry at `path`, whose name
+                    // Windows cannot use
   kBetweenRenames,  // the installed copy at `path` has gone aside, the new one not yet in its place
 };
 inline void (*g_install_step)(InstallStep step, const std::wstring& path) = nullptr;
