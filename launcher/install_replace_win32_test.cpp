@@ -605,6 +605,31 @@ TEST_F(InstallReplaceTest, AStartTrustsOnlyCopiesItsListShowsWhole) {
   EXPECT_FALSE(fs::exists(stage()));
 }
 
+// The list of a copy is read whatever its length: 22,000 lines of a path that fills the 259
+// characters with characters of three bytes each make a list of 16.9 MB, which is whole (before: a
+// list above 16 MiB was not read, and the copy was judged part of one, so that a source of 28,000
+// such files could not be installed, "... is not whole as written ...").
+TEST_F(InstallReplaceTest, AListOfAnyLengthIsRead) {
+  const std::wstring kana(85, L'\u30A2');  // 3 bytes each in UTF-8: a name of 255 bytes
+  const std::wstring relative = kana + L"\\" + kana + L"\\" + kana.substr(1) + L"abc";
+  ASSERT_EQ(relative.size(), 259u);
+  const fs::path copy = root_ / "copy";
+  make_dirs_long(copy / kana / kana);
+  ASSERT_TRUE(write_long(copy / relative, "listed"));
+  const std::vector<uint8_t> xbe = xbe_bytes(0x515801A1, 1);
+  ASSERT_TRUE(write_long(copy / "default.xbe", std::string(xbe.begin(), xbe.end())));
+  std::string list = std::string(kCopyListHead) + "\n" + copy_list_line(xbe.size(), L"default.xbe");
+  constexpr uint64_t kLines = 22000;
+  for (uint64_t i = 1; i < kLines; ++i) list += copy_list_line(6, relative);
+  list += copy_list_end(kLines);
+  ASSERT_GT(list.size(), 16u << 20);
+  ASSERT_TRUE(write_long(copy / kCopyListName, list));
+  EXPECT_EQ(copy_judged(long_form(copy)), CopyJudged::kWhole);
+  // And as surely part of one where a single file of it is not as listed.
+  ASSERT_TRUE(write_long(copy / relative, "listed, then changed"));
+  EXPECT_EQ(copy_judged(long_form(copy)), CopyJudged::kPart);
+}
+
 // Parts of copies only lie aside, and no game folder: nothing is put back and nothing removed at a
 // start (there is no whole copy to tell of: the dialog's line and the game program's box say that
 // none is installed), and an install puts its whole new copy in place, the parts going (before:
