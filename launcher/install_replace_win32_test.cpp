@@ -1148,6 +1148,59 @@ TEST_F(InstallReplaceTest, AnInstallIntoAMountedGameFolderIsRefusedSayingSo) {
   EXPECT_EQ(files_on_disk(elsewhere), there);
 }
 
+// Game files set aside, and in their place a folder another file system is mounted on, or a file
+// another file is bound onto: a start puts back nothing and removes nothing, and the dialog's line
+// and an install say that only an unmount helps (before: "... is a file. Move or remove it", and of
+// a mounted folder "Move or remove it", the line "move game_files away"); once it is unmounted a
+// start puts the whole copy back.
+TEST_F(InstallReplaceTest, AMountInTheirPlaceIsToldToBeUnmounted) {
+  SKIP_WITHOUT_HOST_MOUNTS();
+  const fs::path elsewhere = root_ / "elsewhere";
+  const TestDiscNode whole = small_new_copy();
+  const std::wstring img = image(new_tree());
+  for (const bool file : {false, true}) {
+    SCOPED_TRACE(file ? "a file bound there" : "a folder mounted there");
+    fs::remove_all(game_);
+    fs::remove_all(stage());
+    fs::remove_all(elsewhere);
+    fs::create_directories(stage());
+    std::ofstream(stage() / "torvale_install.lock").put('l');
+    write_copy(whole, stage() / "new");
+    write_copy(small_old_copy(), stage() / "old");
+    outside_make(elsewhere);
+    const std::map<std::string, std::string> aside = snapshot_of(stage());
+    {
+      const BindMount mounted(file ? elsewhere / "mine.xmv" : elsewhere, game_, root_);
+      ASSERT_TRUE(mounted.made()) << "a bind mount needs the rights of root";
+      install_leftovers_clean(game_text().c_str());
+      EXPECT_TRUE(snapshot_of(stage()) == aside) << "what lies aside changed";
+      EXPECT_EQ(install_aside_found(game_text().c_str()), GameFilesAside::kMounted);
+      EXPECT_EQ(game_aside_text(GameFilesAside::kMounted),
+                L"Game files: set aside; unmount game_files");
+      auto j = run(img, 0, kReleaseNone);
+      EXPECT_EQ(j->status, kInstallFailed);
+      EXPECT_EQ(j->message,
+                L"The game files lie aside in " + (stage() / "new").wstring() +
+                    L", where an install that was stopped left them, and cannot be put back: in "
+                    L"their place, " +
+                    game_text() +
+                    (file ? L" is a file where another file is mounted, which the launcher does "
+                            L"not move."
+                          : L" is a folder where another volume or file system is mounted, which "
+                            L"the launcher does not move.") +
+                    L" Unmount it, then start the launcher again: it puts them back.");
+      EXPECT_EQ(j->copied, 0u);
+      EXPECT_TRUE(snapshot_of(stage()) == aside) << "what lies aside changed";
+      expect_outside_kept(elsewhere);
+    }
+    // Unmounted: the empty file or folder left there is a free place.
+    if (file) fs::remove(game_);
+    install_leftovers_clean(game_text().c_str());
+    expect_installed(whole);
+    EXPECT_FALSE(fs::exists(stage()));
+  }
+}
+
 // The change's two renames, the undo failing too (something took the game folder's name between
 // them): the message names where each copy lies, by paths that are the folders' own (before:
 // "...\game_files.installingold", the backslash lost, and then the new copy "in new"), and the next
