@@ -1201,6 +1201,74 @@ TEST_F(InstallReplaceTest, AMountInTheirPlaceIsToldToBeUnmounted) {
   }
 }
 
+// The host's file system of `stage` (a loop-mounted image of ext4 of the case's own) shut down
+// while it lives (every later call on it fails with an input/output error), and unmounted when it
+// goes, whatever happened in the case.
+class FailingVolume {
+ public:
+  FailingVolume(const fs::path& image, const fs::path& at, const fs::path& within)
+      : at_(at), within_(within) {
+    fs::create_directories(at);
+    std::ofstream(at / "unmounted").put('u');
+    std::ofstream(image.parent_path() / "shutdown.py")
+        << "import fcntl, os, struct, sys\n"
+           "folder = os.open(sys.argv[1], os.O_RDONLY)\n"
+           "fcntl.ioctl(folder, 0x8004587D, struct.pack(\"I\", 2))\n";  // EXT4_IOC_SHUTDOWN
+    script_ = test_unix_path((image.parent_path() / "shutdown.py").string());
+    made_ = test_run_unix("truncate -s 256M '" + test_unix_path(image.string()) +
+                              "' && /usr/sbin/mkfs.ext4 -q -F '" + test_unix_path(image.string()) +
+                              "' && /bin/mount -o loop '" + test_unix_path(image.string()) + "' '" +
+                              test_unix_path(at.string()) + "' && rmdir '" +
+                              test_unix_path(at.string()) + "/lost+found'",
+                          within.string());
+  }
+  ~FailingVolume() {
+    for (const std::wstring& point : test_mount_points_below(within_)) test_unmount(point);
+    EXPECT_TRUE(wait_until([&] { return test_mount_points_below(within_).empty(); }))
+        << "unmounted";
+  }
+  FailingVolume(const FailingVolume&) = delete;
+  FailingVolume& operator=(const FailingVolume&) = delete;
+  bool made() const { return made_; }
+  // Shuts the file system down (the host's ioctl, by the host's Python): every write, flush and
+  // read on it fails from then on.
+  bool shut_down() {
+    return test_run_unix("/usr/bin/python3 '" + script_ + "' '" + test_unix_path(at_.string()) + "'",
+                         within_.string());
+  }
+
+ private:
+  fs::path at_, within_;
+  std::string script_;
+  bool made_ = false;
+};
+
+// An input/output error while the list of the new copy's files is flushed (the volume of the new
+// copy shut down just before, as a failing disk does) is told as such, and the installed copy stays
+// (before: "Not ready.", Wine's words for the error of a device that is not there).
+TEST_F(InstallReplaceTest, AnInputOutputErrorAsTheListIsFlushedIsToldAsSuch) {
+  SKIP_WITHOUT_HOST_MOUNTS();
+  install_old();
+  FailingVolume volume(root_ / "disk.img", stage(), root_);
+  ASSERT_TRUE(volume.made()) << "a loop mount of an image needs the rights of root";
+  std::ofstream(stage() / "torvale_install.lock").put('l');
+  bool shut = false;
+  {
+    const AtInstallStep at([&](InstallStep step, const std::wstring&) {
+      if (step == InstallStep::kListFlushing) shut = volume.shut_down();
+    });
+    auto j = run(image(new_tree()), 0, kReleaseUs);
+    ASSERT_TRUE(shut);
+    EXPECT_EQ(j->status, kInstallFailed);
+    EXPECT_EQ(j->message, L"torvale_files.list could not be written into the new copy of the game "
+                          L"files in " + stage().wstring() +
+                          L". An input/output error: the disk or drive could not read or write "
+                          L"the data.")
+        << wide_to_narrow(j->message);
+  }
+  EXPECT_TRUE(snapshot() == before_) << "the installed copy changed";
+}
+
 // The change's two renames, the undo failing too (something took the game folder's name between
 // them): the message names where each copy lies, by paths that are the folders' own (before:
 // "...\game_files.installingold", the backslash lost, and then the new copy "in new"), and the next

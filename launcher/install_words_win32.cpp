@@ -86,6 +86,11 @@ std::wstring system_reason(DWORD error) {
     return L"A name there is one that Windows cannot use, and the host's own tool could not "
            L"rename it to remove it.";
   }
+  // Wine answers the host's input/output error (a failing disk, a file system shut down) with the
+  // error of a device that is not ready, whose words ("Not ready.") tell nothing of it.
+  if (error == ERROR_NOT_READY && host_under_wine()) {
+    return L"An input/output error: the disk or drive could not read or write the data.";
+  }
   const std::string words = host_error_words(error);
   if (!words.empty()) return host_wide((words + ".").c_str());
   wchar_t code[64];
