@@ -100,6 +100,24 @@ class InstallReplaceTest : public InstallWorkerTest {
   std::map<std::string, std::string> before_;
 };
 
+// What a case does at a step of the install (g_install_step), for as long as it lives.
+class AtInstallStep {
+ public:
+  explicit AtInstallStep(std::function<void(InstallStep, const std::wstring&)> act) {
+    act_ = std::move(act);
+    g_install_step = [](InstallStep step, const std::wstring& path) { act_(step, path); };
+  }
+  ~AtInstallStep() {
+    g_install_step = nullptr;
+    act_ = nullptr;
+  }
+  AtInstallStep(const AtInstallStep&) = delete;
+  AtInstallStep& operator=(const AtInstallStep&) = delete;
+
+ private:
+  static inline std::function<void(InstallStep, const std::wstring&)> act_;
+};
+
 // After a success the game folder holds exactly the source's files: none of the earlier copy's
 // stays beside them (before: STARTUP.IDX and the player's own file stayed, a copy that was
 // neither).
@@ -630,6 +648,72 @@ TEST_F(InstallReplaceTest, AListOfAnyLengthIsRead) {
   EXPECT_EQ(copy_judged(long_form(copy)), CopyJudged::kPart);
 }
 
+// An install beside game files without their list, a whole copy aside, that cannot take their place
+// at its end (another program holds the game folder by then): the copy aside made room for the new
+// one, which stays aside in its stead, so that a whole copy lies where a start puts one back
+// (without this, both went: the one aside to make room, the new one with the failed job).
+TEST_F(InstallReplaceTest, AnInstallThatMadeRoomAsideAndFailsKeepsItsNewCopyAside) {
+  const TestDiscNode tree = new_tree();
+  write_tree(TestDiscNode::folder("", {small_old_copy().children[0]}), game_);
+  fs::create_directories(stage());
+  std::ofstream(stage() / "torvale_install.lock").put('l');
+  write_copy(small_new_copy(), stage() / "new");
+  const std::map<std::string, std::string> there = snapshot();
+  HANDLE held = INVALID_HANDLE_VALUE;
+  {
+    const AtInstallStep at([&](InstallStep step, const std::wstring&) {
+      if (step != InstallStep::kListFlushing) return;
+      held = CreateFileW(game_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      EXPECT_NE(held, INVALID_HANDLE_VALUE);
+    });
+    auto j = run(image(tree), 0, kReleaseUs);
+    EXPECT_EQ(j->status, kInstallFailed);
+    EXPECT_EQ(j->message, L"The installed game files in " + game_text() +
+                              L" could not be replaced, so they stay as they were. " +
+                              reason(ERROR_SHARING_VIOLATION) +
+                              L" Close any program that uses them, then install again.");
+  }
+  CloseHandle(held);
+  EXPECT_TRUE(snapshot() == there) << "the game folder changed";
+  EXPECT_EQ(copy_judged(long_form(stage() / "new")), CopyJudged::kWhole);
+  EXPECT_EQ(install_aside_found(game_text().c_str()), GameFilesAside::kInTheWay);
+  // Once the game folder is moved away, a start puts the new copy in place.
+  fs::remove_all(game_);
+  install_leftovers_clean(game_text().c_str());
+  expect_installed(tree);
+  EXPECT_FALSE(fs::exists(stage()));
+}
+
+// A message of the installer is never cut, however long the paths it names: the one of a copy
+// aside that something keeps from its place, beside a game folder of 230 characters (before: cut at
+// 511 characters, "... it puts t").
+TEST_F(InstallReplaceTest, AMessageIsWholeWhateverThePathsItNames) {
+  const fs::path deep = root_ / std::string(228 - root_.wstring().size(), 'd');
+  game_ = deep / "game_files";
+  ASSERT_EQ(game_.wstring().size(), 240u);
+  make_dirs_long(game_);
+  ASSERT_TRUE(write_long(game_ / "readme.txt", "the player's"));
+  make_dirs_long(stage());
+  ASSERT_TRUE(write_long(stage() / "torvale_install.lock", "l"));
+  make_dirs_long(stage() / "new");
+  const std::vector<uint8_t> xbe = xbe_bytes(0x515801A1, 1);
+  ASSERT_TRUE(write_long(stage() / "new" / "default.xbe", std::string(xbe.begin(), xbe.end())));
+  ASSERT_TRUE(write_long(stage() / "new" / kCopyListName,
+                         std::string(kCopyListHead) + "\n" +
+                             copy_list_line(xbe.size(), L"default.xbe") + copy_list_end(1)));
+  auto j = run(image(new_tree()), 0, kReleaseNone);
+  EXPECT_EQ(j->status, kInstallFailed);
+  const std::wstring told =
+      L"The game files lie aside in " + (stage() / "new").wstring() +
+      L", where an install that was stopped left them, and cannot be put back: in their place, " +
+      game_text() +
+      L" is a folder that holds other files. Move or remove it, then start the launcher again: it "
+      L"puts them back.";
+  ASSERT_GT(told.size(), 511u);
+  EXPECT_EQ(j->message, told);
+}
+
 // Parts of copies only lie aside, and no game folder: nothing is put back and nothing removed at a
 // start (there is no whole copy to tell of: the dialog's line and the game program's box say that
 // none is installed), and an install puts its whole new copy in place, the parts going (before:
@@ -941,24 +1025,6 @@ TEST_F(InstallReplaceTest, ARemovalNeverEntersAFolderAnotherFileSystemIsMountedO
     EXPECT_EQ(files_on_disk(outside), kept);
   }
 }
-
-// What a case does at a step of the install (g_install_step), for as long as it lives.
-class AtInstallStep {
- public:
-  explicit AtInstallStep(std::function<void(InstallStep, const std::wstring&)> act) {
-    act_ = std::move(act);
-    g_install_step = [](InstallStep step, const std::wstring& path) { act_(step, path); };
-  }
-  ~AtInstallStep() {
-    g_install_step = nullptr;
-    act_ = nullptr;
-  }
-  AtInstallStep(const AtInstallStep&) = delete;
-  AtInstallStep& operator=(const AtInstallStep&) = delete;
-
- private:
-  static inline std::function<void(InstallStep, const std::wstring&)> act_;
-};
 
 const std::wstring kMountStays =
     L". A folder or file there is where another volume or file system is mounted, and nothing on "
