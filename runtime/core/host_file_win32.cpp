@@ -120,17 +120,12 @@ HostFolderSpot missing_spot(const std::wstring& at, DWORD error) {
   // Nothing has the name, or Wine shows nothing of a link there that leads nowhere (or round to
   // itself): its look in the folder for the name then finds the entry and shows none of it
   // (ERROR_NO_MORE_FILES, where nothing of the name gives ERROR_FILE_NOT_FOUND), and its making
-  // of a folder there fails. A name the look would take for a pattern is not looked for.
-  const size_t slash = at.find_last_of(L'\\');
-  if (at.find_first_of(L"*?<>\"", slash + 1) != std::wstring::npos) return HostFolderSpot::kMakeable;
+  // of a folder there fails.
   WIN32_FIND_DATAW found;
   const HANDLE h = FindFirstFileW(at.c_str(), &found);
-  if (h != INVALID_HANDLE_VALUE) {
-    FindClose(h);
-    return HostFolderSpot::kMakeable;
-  }
-  return GetLastError() == ERROR_NO_MORE_FILES ? HostFolderSpot::kLinkNowhere
-                                                : HostFolderSpot::kMakeable;
+  const DWORD looked = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+  if (h != INVALID_HANDLE_VALUE) FindClose(h);
+  return looked == ERROR_NO_MORE_FILES ? HostFolderSpot::kLinkNowhere : HostFolderSpot::kMakeable;
 }
 
 }  // namespace
@@ -171,19 +166,6 @@ HostFolderSpot host_folder_spot(const char* path) {
       return full.find_first_not_of(L'\\', start) == std::wstring::npos
                  ? HostFolderSpot::kFileThere
                  : HostFolderSpot::kBelowFile;
-    }
-    // A link of Windows' own shows its own attributes: it is followed to see that it leads to a
-    // folder.
-    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      const HANDLE h = CreateFileW(at.c_str(), 0,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-      if (h == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_ACCESS_DENIED) return HostFolderSpot::kLinkNowhere;
-      } else {
-        CloseHandle(h);
-      }
     }
     at += L'\\';
   }
