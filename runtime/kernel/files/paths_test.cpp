@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -390,7 +389,7 @@ class PathsInitTest : public GuestTest {
   static std::string literal(const std::string& text) {
     std::string pattern;
     for (char ch : text) {
-      if (std::ispunct(static_cast<unsigned char>(ch))) pattern += '\\';
+      if (std::strchr(".[]()*+?^$|\\{}", ch) != nullptr) pattern += '\\';
       pattern += ch;
     }
     return pattern;
