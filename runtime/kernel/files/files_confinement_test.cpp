@@ -2256,4 +2256,44 @@ TEST_F(FileConfinementTest, AFileGrowsOnlyByTheSpaceItsVolumeHas) {
   EXPECT_EQ(text(at / "slot.sav"), std::string(8192, 's') + std::string(65536 - 8192, '\0'));
 }
 
+// ---- names another program changes just after the host made them --------------------------------
+
+// A folder the guest makes that another program moves aside just after the host made it, putting
+// a link to an empty folder of its own outside at its name: what the seam judges, and would
+// remove, is the folder its create made (inside, now aside), never what the name leads to then.
+// Nothing of the other program's is removed, and the open of the name that follows is refused as
+// every name that leads outside is (access denied).
+TEST_F(FileConfinementTest, AFolderMovedAsideJustAfterItWasMadeRemovesNothingOutside) {
+  const fs::path name = save / "UserData" / "newdir", aside = save / "UserData" / "aside";
+  const fs::path theirs = out / "empty";
+  for (const uint32_t disposition : {2u, 3u}) {
+    SCOPED_TRACE(testing::Message() << "disposition " << disposition);
+    fs::create_directories(theirs);
+    {
+      HostLinks links;
+      bool swapped = false;
+      g_step = [&](FilesOsStep step, uint64_t, const std::string& path) {
+        if (step != FilesOsStep::kMade || swapped || path.find("newdir") == std::string::npos)
+          return;
+        swapped = true;
+        fs::rename(name, aside);
+        EXPECT_TRUE(links.make(theirs, name, true));
+      };
+      const uint32_t status = create("U:\\newdir", 0x80000000, disposition, 0x21);
+      if (status == STATUS_SUCCESS) close(ld32(kHandle));
+      g_step = nullptr;
+      ASSERT_TRUE(swapped) << "the step was never reached";
+      EXPECT_EQ(status, STATUS_ACCESS_DENIED);
+      EXPECT_TRUE(fs::is_directory(theirs)) << "the other program's folder removed";
+      EXPECT_TRUE(fs::is_directory(aside)) << "the folder made removed";
+#ifdef _WIN32
+      EXPECT_TRUE(host_shows(name)) << "the other program's link removed";
+#else
+      EXPECT_TRUE(fs::is_symlink(name)) << "the other program's link removed";
+#endif
+    }
+    fs::remove_all(aside);
+  }
+}
+
 }  // namespace

@@ -643,6 +643,7 @@ bool files_os_create_dir(const std::string& path, const FilesOsReach& reach) {
   if (reach && !reach(final_of(w.dir.get()))) return fail(kHostErrorOutside);
   files_os_step(FilesOsStep::kCreate, 0, path);
   if (::mkdirat(w.dir.get(), w.leaf.c_str(), 0755) != 0) return errno == EEXIST || fail_errno();
+  files_os_step(FilesOsStep::kMade, 0, path);
   // Where it was made, judged again: the folder that holds it may have moved meanwhile.
   if (reach && !reach(final_of(w.dir.get()))) {
     ::unlinkat(w.dir.get(), w.leaf.c_str(), AT_REMOVEDIR);
