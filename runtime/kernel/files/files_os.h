@@ -181,6 +181,13 @@ struct FileFacts {
 // below answer false (or 0) on failure, the host error then in files_os_last_error().
 uint32_t files_os_last_error();
 
+// The rounds of an open that may make its file (open-if, overwrite-if, supersede) in which the name
+// is opened as it is and, where it is not there, made by a create of a new name: each round that
+// fails found the name made by another program just before the create, and gone again just
+// before the next open. Once they are spent, the open fails as one of a name in another program's
+// hands (kHostErrorSharingViolation), never with a collision, which only a create answers.
+inline constexpr int kFilesOsOpenRounds = 8;
+
 // Opens as the host's CreateFile does: access and sharing bits, a creation disposition
 // (kHostCreateNew ...) and the flags and attributes above. With `reach`, the folder that will hold
 // a new file and the file or folder the open reaches are judged (see Confinement) before anything
@@ -324,15 +331,28 @@ std::string files_os_path_key(const std::string& path);
 // The host calls that act, at which tests play out a race deterministically: the hook runs just
 // before the host call (after the checks the seam makes before that call), with the handle it uses
 // (0 for none) and the seam path it makes or renames to ("" for none). kCreate comes only where the
-// name is not there (an open-if of a name that is opens it without one); kMade just after the host
-// made a folder, before the seam looks at what it made; kRemove also before a file or folder the
-// seam made and found outside is removed again (with the path it goes by). kList comes just
-// before the host reads a folder's entries for a listing, kDescribe while a listing describes one
-// of them (with its name; on Windows with the entry open), kLook just before the seam looks again
-// at a name that an open did not find (on Windows before each of the three looks that tell a link
-// to nothing: the search for the name, the name tried again, the search again; on POSIX once the
-// walk found the name missing), with the path.
-enum class FilesOsStep { kCreate, kMade, kRename, kRemove, kRead, kWrite, kList, kDescribe, kLook };
+// name is not there (an open-if of a name that is opens it without one), before the create of each
+// round (kFilesOsOpenRounds); kOpenAgain just before a round after the first looks at the name
+// again, once a create found it taken (on Windows before the open, on POSIX before the look that
+// leads to it); kMade just after the host made a folder, before the seam looks at what it made;
+// kRemove also before a file or folder the seam made and found outside is removed again (with the
+// path it goes by). kList comes just before the host reads a folder's entries for a listing,
+// kDescribe while a listing describes one of them (with its name; on Windows with the entry open),
+// kLook just before the seam looks again at a name that an open did not find (on Windows before
+// each of the three looks that tell a link to nothing: the search for the name, the name tried
+// again, the search again; on POSIX once the walk found the name missing), with the path.
+enum class FilesOsStep {
+  kCreate,
+  kMade,
+  kOpenAgain,
+  kRename,
+  kRemove,
+  kRead,
+  kWrite,
+  kList,
+  kDescribe,
+  kLook
+};
 struct FilesOsTestHooks {
   void (*before)(FilesOsStep step, uint64_t handle, const std::string& path) = nullptr;
   // The Windows side under Wine: the size, in pointer-sized words, that the host's list of every

@@ -303,28 +303,32 @@ bool cut(HANDLE h, uint32_t access) {
 // (Wine answers "already exists" for a file it made through a link). So the name is opened as it
 // is, and the file made only by a create of a new name, which no host makes through a link (Windows
 // finds the name taken, Wine answers "not found"); a name made or removed by another program in
-// between is opened or made again. *made tells whether this call made the file. The step hook is
-// told `step_path` just before the make, unless it is empty.
+// between is opened or made again, for kFilesOsOpenRounds rounds. A name whose every create found
+// it taken and every open again found it gone (another program that keeps making and removing it,
+// or, on Windows, a link to nothing) fails then as a name in another program's hands, with the
+// sharing violation: never with a collision, which only a create answers. *made tells whether this
+// call made the file. The step hook is told `step_path` just before each make (kCreate) and each
+// open again (kOpenAgain), unless it is empty.
 HANDLE open_or_make(const std::string& path, DWORD access, DWORD share, DWORD flags, bool* made,
                     const std::string& step_path) {
   const std::wstring wide = files_wide(path);
   *made = false;
-  DWORD error = ERROR_FILE_NOT_FOUND;
-  for (int round = 0; round < 4; ++round) {
+  const bool steps = !step_path.empty();
+  for (int round = 0; round < kFilesOsOpenRounds; ++round) {
+    if (round > 0 && steps) files_os_step(FilesOsStep::kOpenAgain, 0, step_path);
     HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
     if (h != INVALID_HANDLE_VALUE) return h;
-    error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) break;
-    if (round == 0 && !step_path.empty()) files_os_step(FilesOsStep::kCreate, 0, step_path);
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return INVALID_HANDLE_VALUE;
+    if (steps) files_os_step(FilesOsStep::kCreate, 0, step_path);
     h = CreateFileW(wide.c_str(), access, share, nullptr, CREATE_NEW, flags, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       *made = true;
       return h;
     }
-    error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
   }
-  SetLastError(error);
+  SetLastError(ERROR_SHARING_VIOLATION);
   return INVALID_HANDLE_VALUE;
 }
 
@@ -635,10 +639,10 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
   }
   if (h == INVALID_HANDLE_VALUE) {
     // A name that neither opens nor can be made is a link to nothing made meanwhile (Windows finds
-    // its name taken; under Wine the make answers "not found", which judge_miss looks at).
+    // its name taken at every round; under Wine the make answers "not found", which judge_miss
+    // looks at), or one that another program keeps making and removing.
     const DWORD error = GetLastError();
-    if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && as_is == OPEN_ALWAYS &&
-        leads_nowhere(path)) {
+    if (error == ERROR_SHARING_VIOLATION && as_is == OPEN_ALWAYS && leads_nowhere(path)) {
       outside();
       return 0;
     }
