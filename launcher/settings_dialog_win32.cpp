@@ -449,11 +449,16 @@ bool folder_makes(const std::string& folder) {
     if (at.back() == L':') at += L'\\';  // a drive's root
   }
   std::vector<std::wstring> made;
-  for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
-    if (!CreateDirectoryW(level->c_str(), nullptr)) break;
-    made.push_back(*level);
+  bool makes = true;
+  for (auto level = missing.rbegin(); level != missing.rend() && makes; ++level) {
+    if (CreateDirectoryW(level->c_str(), nullptr)) {
+      made.push_back(*level);
+    } else {
+      // Made meanwhile by another program (the game starting), which keeps it.
+      makes = GetLastError() == ERROR_ALREADY_EXISTS && folder_there(*level);
+    }
   }
-  const bool makes = made.size() == missing.size() && folder_there(full);
+  makes = makes && folder_there(full);
   for (auto level = made.rbegin(); level != made.rend(); ++level) {
     HostEntry entry(*level, host_own_path(*level));
     if (entry.kind() == HostEntry::kFolder) entry.remove();
