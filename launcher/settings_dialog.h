@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "runtime/core/settings.h"
 
 // Mouse values shown by the dialog: the trackbar's sensitivity in twentieths (5..80), invert (0/1)
@@ -37,6 +39,13 @@ void language_row_show(HWND dialog, bool show);
 void game_status_update(HWND dialog);
 void sensitivity_label_update(HWND dialog);
 void saves_folder_open(HWND dialog);
+// The folder in which the Saves folder button looks for the saves (UTF-8): the one the game
+// program keeps them in, as saves_base_dir (settings_logic.h) reads and judges RECOMP_SAVE_DIR
+// (`save_dir`) and LOCALAPPDATA (`local_app_data`), and, where the variable names a folder that is
+// not there, as the game's start makes it: the local application data's where the system makes no
+// folder there (a read-only volume, no rights), judged by making it and removing it again. Empty
+// when neither gives a folder.
+std::string saves_folder_judged(const char* save_dir, const char* local_app_data);
 int render_scale_auto(HWND dialog, bool widescreen);
 void monitor_size(HWND dialog, int* width, int* height);
 

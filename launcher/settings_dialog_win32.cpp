@@ -18,6 +18,7 @@
 #include "runtime/core/env_switches.h"
 #include "runtime/core/host_file.h"
 #include "runtime/core/message_box.h"
+#include "runtime/core/save_dir.h"
 #include "runtime/input/mkb_bindings.h"
 
 namespace {
@@ -426,11 +427,62 @@ void sensitivity_label_update(HWND dialog) {
   SetDlgItemTextA(dialog, IDC_SENSITIVITY_VALUE, text);
 }
 
+namespace {
+
+bool folder_there(const std::wstring& long_path) {
+  const DWORD attributes = GetFileAttributesW(long_path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Whether the system makes the folder `folder` (UTF-8), which is not there, as the game program's
+// start makes it: the levels of it that are missing are made, from the first one down, and then
+// removed again, the last first, each by a handle that holds the folder made (never what took its
+// name meanwhile, nor one that something was put in).
+bool folder_makes(const std::string& folder) {
+  const std::wstring full = host_long_path(folder.c_str());
+  std::vector<std::wstring> missing;
+  for (std::wstring at = full; !at.empty() && !folder_there(at);) {
+    missing.push_back(at);
+    const size_t cut = at.find_last_of(L'\\');
+    if (cut == std::wstring::npos || cut < 4) break;
+    at.resize(cut);
+    if (at.back() == L':') at += L'\\';  // a drive's root
+  }
+  std::vector<std::wstring> made;
+  bool makes = true;
+  for (auto level = missing.rbegin(); level != missing.rend() && makes; ++level) {
+    if (CreateDirectoryW(level->c_str(), nullptr)) {
+      made.push_back(*level);
+    } else {
+      // Made meanwhile by another program (the game starting), which keeps it.
+      makes = GetLastError() == ERROR_ALREADY_EXISTS && folder_there(*level);
+    }
+  }
+  makes = makes && folder_there(full);
+  for (auto level = made.rbegin(); level != made.rend(); ++level) {
+    HostEntry entry(*level, host_own_path(*level));
+    if (entry.kind() == HostEntry::kFolder) entry.remove();
+  }
+  return makes;
+}
+
+}  // namespace
+
+std::string saves_folder_judged(const char* save_dir, const char* local_app_data) {
+  // The game makes the folder the variable names at its start; where the system makes none there,
+  // it keeps the saves in the local application data's folder, and the button looks there too.
+  const std::string named = save_dir_take(save_dir).folder;
+  if (!named.empty() && !folder_there(host_long_path(named.c_str())) && !folder_makes(named)) {
+    return saves_base_dir(nullptr, local_app_data);
+  }
+  return saves_base_dir(save_dir, local_app_data);
+}
+
 void saves_folder_open(HWND dialog) {
   // The folder is the one the game program keeps the saves in: RECOMP_SAVE_DIR read as its
   // kernel reads it (runtime/core/save_dir.h), else the local application data's.
-  const std::string base = saves_base_dir(env_utf8(EnvSwitch::kSaveDir).c_str(),
-                                          env_utf8(EnvSwitch::kLocalAppData).c_str());
+  const std::string base = saves_folder_judged(env_utf8(EnvSwitch::kSaveDir).c_str(),
+                                               env_utf8(EnvSwitch::kLocalAppData).c_str());
   if (base.empty()) return;
   const std::wstring folder = host_wide(base.c_str());
   const std::wstring udata = folder + L"\\UDATA";

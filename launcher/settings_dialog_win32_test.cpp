@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cwchar>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@
 #include "launcher/settings_logic.h"
 #include "program/install_aside.h"
 #include "runtime/core/host_file.h"
+#include "runtime/core/host_path.h"
+#include "runtime/core/testing/host_volume.h"
+#include "runtime/core/testing/test_env.h"
+#include "runtime/core/testing/test_unix_win32.h"
 #include "runtime/input/mkb_bindings.h"
 #include "runtime/core/testing/xbe_place_win32.h"
 
@@ -391,7 +396,8 @@ TEST_F(SettingsDialog, TheSavesFolderButtonFollowsTheGameWhereItRefusesTheVariab
   const wchar_t kNoSaves[] =
       L"There are no saves yet. The folder is made the first time the game saves.";
   for (const std::wstring& value :
-       {root + L"\\file", root + L"\\file\\saves", std::wstring(L"////"),
+       {root + L"\\file", root + L"\\file\\saves", std::wstring(L"////"), std::wstring(L"\\"),
+        std::wstring(L"NUL"), std::wstring(L"nul.txt"), root + L"\\folder\\CON",
         root + L"\\folder\\saves"}) {  // taken, and without saves yet too
     SCOPED_TRACE(host_utf8(value.c_str()));
     SetEnvironmentVariableW(L"RECOMP_SAVE_DIR", value.c_str());
@@ -402,6 +408,58 @@ TEST_F(SettingsDialog, TheSavesFolderButtonFollowsTheGameWhereItRefusesTheVariab
   SetEnvironmentVariableW(L"LOCALAPPDATA", kept_n > 0 && kept_n < 32768 ? kept : nullptr);
   SetEnvironmentVariableW(L"RECOMP_SAVE_DIR", nullptr);
   remove_tree(root);
+}
+
+// The folder the Saves folder button looks in is the one the game keeps the saves in, also where
+// the game refuses RECOMP_SAVE_DIR (a device's name, the system's own forms, a link that leads
+// nowhere, a name no folder takes) and where the system makes no folder of it (here on a read-only
+// volume: the game, which makes it at its start, cannot, and keeps the saves in the local
+// application data's): there the local application data's (before: the button led to the value,
+// opening the device with the shell or saying that there were no saves yet). A value the game
+// takes is looked in; one that is not there yet is not left made by the look.
+TEST(SavesFolderButton, LooksWhereTheGameKeepsTheSaves) {
+  ASSERT_TRUE(test_under_wine()) << "the link and the volume are made by the host's own tools";
+  const std::string root = test_temp_path("saves_button").string();
+  std::filesystem::create_directories(host_fs_path(root + "\\folder"));
+  std::filesystem::create_directories(host_fs_path(root + "\\blank"));
+  std::filesystem::create_directories(host_fs_path(root + "\\appdata\\marrowkeep\\UDATA"));
+  const TestUnixTreeRemoval removal(root, std::filesystem::path(host_fs_path(root)).parent_path().string());
+  ASSERT_TRUE(test_run_unix("ln -s '" + test_unix_path(root) + "/missing' '" +
+                                test_unix_path(root) + "/nowhere'",
+                            root));
+  SmallVolume volume(host_fs_path(root + "\\volume"), 256);
+  ASSERT_TRUE(volume.made()) << "the host cannot mount a volume here";
+  ASSERT_TRUE(volume.read_only());
+  const std::string app_data = root + "\\appdata";
+  const std::string kept = app_data + "\\marrowkeep";
+  const struct {
+    std::string value;
+    std::string looked_in;
+  } cases[] = {
+      {"NUL", kept},
+      {"nul.txt", kept},
+      {"COM1", kept},
+      {root + "\\folder\\NUL", kept},
+      {"\\\\?\\", kept},
+      {"\\", kept},
+      {"/", kept},
+      {root + "\\nowhere", kept},
+      {root + "\\nowhere\\saves", kept},
+      {root + "\\folder\\a?b", kept},
+      {root + "\\volume\\saves", kept},           // no folder made on a read-only volume
+      {root + "\\volume\\saves\\deeper", kept},
+      {root + "\\volume", root + "\\volume"},     // there, read-only: the game takes it
+      {root + "\\folder", root + "\\folder"},
+      {root + "\\blank ", root + "\\blank"},
+      {root + "\\new\\deeper", root + "\\new\\deeper"},  // the game makes it
+      {"", kept},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(saves_folder_judged(c.value.c_str(), app_data.c_str()), c.looked_in);
+  }
+  EXPECT_FALSE(std::filesystem::exists(host_fs_path(root + "\\new")));
+  EXPECT_EQ(saves_folder_judged("NUL", nullptr), "");  // nowhere to look
 }
 
 TEST_F(SettingsDialog, ExitWritesNothing) {

@@ -1231,25 +1231,38 @@ TEST_F(ProgramTest, ASecondProgramOnTheSameSaveFolderIsRefused) {
 
 // A claim of the save folder that cannot be made in full is told, and the game goes on (its
 // writes there fail as the title hears them): on a read-only volume no lock file can be made, and
-// on a full one the partition images cannot take their sizes (the lock file, which takes no room, is made and
-// goes with the program).
+// the line says that saves cannot be written there, of the save folder as of a RECOMP_SAVE_DIR
+// there (before: only that the folder was claimed in part only); on a full one the partition
+// images cannot take their sizes (the lock file, which takes no room, is made and goes with the
+// program).
 TEST_F(ProgramTest, ASaveFolderClaimThatCannotBeMadeIsTold) {
   install(game_image(1));
   const std::string app_data = dir_ + "\\volume\\appdata";
   const std::string save = app_data + "\\marrowkeep";
   const std::string told = "  [SAVE] The save folder " + save;
+  const std::string saves_here = dir_ + "\\volume\\saves";  // RECOMP_SAVE_DIR's
+  const std::string other_app_data = dir_ + "\\appdata";
   struct Case {
     const char* what;
     bool read_only;
+    bool save_dir;  // the folder on the volume is RECOMP_SAVE_DIR's, the save folder elsewhere
     std::vector<std::string> lines;  // told on standard error
   } cases[] = {
       {"a read-only volume",
        true,
-       {told + " is claimed in part only: " + save +
+       false,
+       {told + " is claimed in part only, and saves cannot be written there: " + save +
             "\\torvale.lock could not be made: ",
         told +
             " could not hold its partition images: Partition0.img (missing, 0 of 2560 bytes), "}},
+      {"RECOMP_SAVE_DIR on a read-only volume",
+       true,
+       true,
+       {"  [SAVE] The save folder " + saves_here +
+        " is claimed in part only, and saves cannot be written there: " + saves_here +
+        "\\torvale.lock could not be made: "}},
       {"a full volume",
+       false,
        false,
        {told + " could not hold its partition images: ", "Partition1.img (0 of 2359820288 bytes)",
         "; its volume is full. The game's writes to them will fail\n"}},
@@ -1258,8 +1271,12 @@ TEST_F(ProgramTest, ASaveFolderClaimThatCannotBeMadeIsTold) {
     SCOPED_TRACE(k.what);
     SmallVolume volume(std::filesystem::u8path(dir_ + "\\volume"), 256);
     ASSERT_TRUE(volume.made()) << "the host cannot mount a volume here";
-    ASSERT_TRUE(CreateDirectoryA(app_data.c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryA(save.c_str(), nullptr));
+    if (k.save_dir) {
+      ASSERT_TRUE(CreateDirectoryA(saves_here.c_str(), nullptr));
+    } else {
+      ASSERT_TRUE(CreateDirectoryA(app_data.c_str(), nullptr));
+      ASSERT_TRUE(CreateDirectoryA(save.c_str(), nullptr));
+    }
     if (k.read_only) {
       ASSERT_TRUE(volume.read_only());
     } else {
@@ -1268,10 +1285,19 @@ TEST_F(ProgramTest, ASaveFolderClaimThatCannotBeMadeIsTold) {
       const std::string block(4096, 'f');
       while (fill.write(block.data(), static_cast<std::streamsize>(block.size()))) {}
     }
-    const ChildRun r = run({{"LOCALAPPDATA", app_data.c_str()}});
+    const ChildRun r =
+        k.save_dir
+            ? run({{"LOCALAPPDATA", other_app_data.c_str()}, {"RECOMP_SAVE_DIR", saves_here.c_str()}})
+            : run({{"LOCALAPPDATA", app_data.c_str()}});
     EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame) << r.err;
     EXPECT_NE(r.out.find("\nStarting game...\n"), std::string::npos) << r.out;
     for (const std::string& line : k.lines) EXPECT_NE(r.err.find(line), std::string::npos) << line;
+    if (k.save_dir) {
+      // The read-only folder is taken (the saves there can be read), and the save folder claimed.
+      EXPECT_EQ(r.err.find("RECOMP_SAVE_DIR"), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("cannot be written there: " + other_app_data), std::string::npos)
+          << r.err;
+    }
     if (!k.read_only) {
       EXPECT_EQ(r.err.find("claimed in part only"), std::string::npos) << r.err;
       EXPECT_FALSE(file_exists(save + "\\torvale.lock"));

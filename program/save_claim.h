@@ -20,7 +20,8 @@
 // A name "torvale.lock" taken by a folder or a link refuses the game as a held folder does: no
 // lock can be made there, and another program would run on the folder unseen. A lock file that
 // cannot be made (a read-only folder, a file of that name this user may not open) is told on
-// standard error and in the kernel log, and the game goes on. Windows only.
+// standard error and in the kernel log, and the game goes on; where the folder takes no new file
+// (a read-only one) the line says that saves cannot be written there. Windows only.
 #pragma once
 
 #include <string>
@@ -37,6 +38,9 @@ struct SaveClaimAnswer {
   // What could not be done and why, when something could not ("" when all was done): the lock
   // file not made (kClaimed, kNotClaimed), or what has the lock's name (kNameTaken).
   std::string why;
+  // The lock file could not be made because the folder takes no new file (it is read-only, or
+  // this user may not write there): nor can the title write its saves there.
+  bool unwritable = false;
 };
 
 // The name of the lock file in a claimed folder's root.

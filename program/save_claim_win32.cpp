@@ -94,7 +94,7 @@ constexpr char kOthersNotKeptOff[] =
 // Takes the lock file of a folder: made anew and deleted at its close, or, when a file of that
 // name is there already, held as it is. kClaimed (with *lock), kHeldElsewhere, kNameTaken (with
 // *why), kNotClaimed (with *why).
-SaveClaim lock_take(const std::string& folder, HANDLE* lock, std::string* why) {
+SaveClaim lock_take(const std::string& folder, HANDLE* lock, std::string* why, bool* unwritable) {
   const std::string shown = folder + "\\" + kSaveLockName;
   const std::wstring path = host_long_path(shown.c_str());
   // A lock that goes between two steps (its program ended) is looked for again, a few times.
@@ -107,6 +107,9 @@ SaveClaim lock_take(const std::string& folder, HANDLE* lock, std::string* why) {
     }
     DWORD error = GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      // A folder that takes no new file: a read-only one (a volume mounted so, or write-protected
+      // media), or one this user may not write in.
+      *unwritable = error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
       *why = shown + " could not be made: " + error_words(error) + kOthersNotKeptOff;
       return SaveClaim::kNotClaimed;
     }
@@ -187,7 +190,7 @@ SaveClaimAnswer save_folder_claim(const std::string& folder) {
     // The lock's name there is the program's own: no guest call sees it or makes a file under it
     // (a folder open of a partition device leads the title to the save folder's root).
     files_own_file_add(folder + "\\" + kSaveLockName);
-    by_file = lock_take(folder, &held.lock, &answer.why);
+    by_file = lock_take(folder, &held.lock, &answer.why, &answer.unwritable);
     if (by_file == SaveClaim::kHeldElsewhere || by_file == SaveClaim::kNameTaken) {
       if (held.mark != nullptr) CloseHandle(held.mark);
       answer.claim = by_file;
@@ -210,11 +213,13 @@ std::string save_folder_claim_line(const std::string& folder, const SaveClaimAns
              answer.why;
     case SaveClaim::kClaimed:
       if (answer.why.empty()) return std::string();
-      return "The save folder " + folder + " is claimed in part only: " + answer.why;
+      return "The save folder " + folder + " is claimed in part only" +
+             (answer.unwritable ? ", and saves cannot be written there" : "") + ": " + answer.why;
     case SaveClaim::kNotClaimed:
       break;
   }
-  return "The save folder " + folder + " cannot be claimed: " + answer.why +
+  return "The save folder " + folder + " cannot be claimed" +
+         (answer.unwritable ? ", and saves cannot be written there" : "") + ": " + answer.why +
          "; another game on it is not refused";
 }
 

@@ -500,14 +500,26 @@ inline constexpr EnvSwitchInfo kEnvSwitches[] = {
     {.id = EnvSwitch::kSaveDir, .name = "RECOMP_SAVE_DIR", .type = EnvType::kPath,
      .read = EnvRead::kText,
      .shown_default = "the save folder (LOCALAPPDATA\\marrowkeep)",
-     .what = "Folder of the title's user data (UDATA, TDATA, TitleCache), made at start-up, where "
-             "the launcher's Saves folder button leads too (both read and judge it alike, "
-             "runtime/core/save_dir.h); 164 characters or more, and a value where no folder can "
-             "be made (a file of its name or on its way, only separators, a drive that does not "
-             "exist), are refused by both, and the saves stay in the save folder; the game says "
-             "so on standard error (\"  [PATH] RECOMP_SAVE_DIR ...: ...; using the default save "
-             "dir\"; without a console in torvale.log when Log is on) and in the kernel log. One "
-             "trailing backslash goes from a value of more than 3 characters"},
+     .what = "Folder of the title's user data (UDATA, TDATA, TitleCache), made at start-up, "
+             "where the launcher's Saves folder button leads too (both read and judge it alike, "
+             "runtime/core/save_dir.h). One trailing backslash goes from a value of more than 3 "
+             "characters, and each of its names loses its trailing blanks and dots, as the "
+             "system drops them from a path's last name (\"D:\\Saves \" is D:\\Saves, the folder "
+             "the system makes and the saves go into). Refused by both, the saves then staying "
+             "in the save folder: 164 characters or more, and a value where no folder can be "
+             "made: a file of its name or on its way, a link that leads nowhere or below a file, "
+             "only separators (\"\\\" and \"/\" alone too), the system's own forms (\\\\?\\, "
+             "\\\\.\\, \\??\\), a device's name in it (NUL, nul.txt, C:\\saves\\COM1), a "
+             "character that no name takes (angle brackets, a double quote, the bar, ? and *, a "
+             "control character, a colon other than a drive's), a name of only blanks and dots, "
+             "a drive or share that does not exist, and a folder the system does not make (a "
+             "read-only volume, no rights: the game finds it when it cannot make it, the button "
+             "by making it and removing it again); the game says so on standard error (\"  "
+             "[PATH] RECOMP_SAVE_DIR ...: ...; using the default save dir\"; without a console "
+             "in torvale.log when Log is on) and in the kernel log. A folder that is there but "
+             "takes no new file (a read-only one) is taken, and the game says that saves cannot "
+             "be written there (\"  [SAVE] The save folder ... is claimed in part only, and "
+             "saves cannot be written there: ...\")"},
     {.id = EnvSwitch::kLocalAppData, .name = "LOCALAPPDATA", .type = EnvType::kPath,
      .read = EnvRead::kText,
      .shown_default = "set by Windows",

@@ -88,8 +88,11 @@ enum class HostFolderSpot {
                // folder on its way that exists (also where a part cannot be looked at: the making
                // then decides)
   kFileThere,  // something that is no folder (a file) has the path's name
-  kBelowFile,  // a part of the path above it is no folder
+  kBelowFile,  // a part of the path above it is no folder (or a link on its way leads below a
+               // file)
   kNoRoot,     // its drive or share does not exist
+  kLinkNowhere,  // a link at its name or on its way leads nowhere (what it names is missing, or
+                 // it leads round to itself): the system makes no folder there and shows no link
 };
 HostFolderSpot host_folder_spot(const char* path);
 

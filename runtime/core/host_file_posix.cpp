@@ -80,7 +80,12 @@ HostFolderSpot host_folder_spot(const char* path) {
     at += name;
     struct stat st;
     if (::stat(at.c_str(), &st) != 0) {
+      // A link on the way leads below a file.
       if (errno == ENOTDIR) return HostFolderSpot::kBelowFile;
+      // A link there that leads nowhere, or round to itself: the name is taken all the same.
+      if (errno == ELOOP || (errno == ENOENT && ::lstat(at.c_str(), &st) == 0)) {
+        return HostFolderSpot::kLinkNowhere;
+      }
       return HostFolderSpot::kMakeable;  // missing from here on, or not to be looked at
     }
     if (!S_ISDIR(st.st_mode)) {

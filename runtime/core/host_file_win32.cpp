@@ -106,6 +106,30 @@ std::wstring host_long_path(const std::wstring& path) {
 
 std::wstring host_long_path(const char* utf8_path) { return host_long_path(host_wide(utf8_path)); }
 
+namespace {
+
+// What the system's look at the name `at` (long form; the folder it lies in is one) that found
+// nothing, with `error`, tells of a folder there.
+HostFolderSpot missing_spot(const std::wstring& at, DWORD error) {
+  // Under Wine, a link (of the host's own) at the name that leads below a file: the way to it has a
+  // part that is no folder.
+  if (error == ERROR_PATH_NOT_FOUND) return HostFolderSpot::kBelowFile;
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_CANT_RESOLVE_FILENAME) {
+    return HostFolderSpot::kMakeable;  // not to be looked at (refused): the making decides
+  }
+  // Nothing has the name, or Wine shows nothing of a link there that leads nowhere (or round to
+  // itself): its look in the folder for the name then finds the entry and shows none of it
+  // (ERROR_NO_MORE_FILES, where nothing of the name gives ERROR_FILE_NOT_FOUND), and its making
+  // of a folder there fails.
+  WIN32_FIND_DATAW found;
+  const HANDLE h = FindFirstFileW(at.c_str(), &found);
+  const DWORD looked = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+  if (h != INVALID_HANDLE_VALUE) FindClose(h);
+  return looked == ERROR_NO_MORE_FILES ? HostFolderSpot::kLinkNowhere : HostFolderSpot::kMakeable;
+}
+
+}  // namespace
+
 HostFolderSpot host_folder_spot(const char* path) {
   const std::wstring full = host_long_path(path);
   // The drive's or the share's root, its separator included: "\\?\C:\", "\\?\UNC\server\share\".
@@ -137,8 +161,7 @@ HostFolderSpot host_folder_spot(const char* path) {
     if (end == name_start) continue;
     at.append(full, name_start, end - name_start);
     const DWORD attributes = GetFileAttributesW(at.c_str());
-    // Missing from here on, or not to be looked at (refused): the making decides.
-    if (attributes == INVALID_FILE_ATTRIBUTES) return HostFolderSpot::kMakeable;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return missing_spot(at, GetLastError());
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
       return full.find_first_not_of(L'\\', start) == std::wstring::npos
                  ? HostFolderSpot::kFileThere

@@ -54,3 +54,26 @@ inline size_t host_path_prefix_bytes(const char* utf8, size_t units) {
 inline std::filesystem::path host_fs_path(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
+
+// Whether a name of a path (UTF-8, between its separators) is one the system reads as a device
+// rather than a file or a folder: CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0 to COM9 and LPT0 to
+// LPT9 (also with the superscript digits ¹ ² ³), in any letter case, also with blanks after it and
+// with an extension ("nul.txt", "COM1 .log"). Windows opens the device for such a name wherever
+// the path leads, so that no file or folder of it can be made.
+inline bool host_name_is_device(const std::string& name) {
+  std::string base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& ch : base) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (base == device) return true;
+  }
+  const bool port = base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0;
+  if (port && base.size() == 4 && base[3] >= '0' && base[3] <= '9') return true;
+  // ¹ ² ³ in UTF-8: C2 B9, C2 B2, C2 B3.
+  return port && base.size() == 5 && static_cast<unsigned char>(base[3]) == 0xC2 &&
+         (static_cast<unsigned char>(base[4]) == 0xB9 ||
+          static_cast<unsigned char>(base[4]) == 0xB2 ||
+          static_cast<unsigned char>(base[4]) == 0xB3);
+}

@@ -22,6 +22,17 @@ inline constexpr const char kSaveDirBelowFile[] =
     "it lies below a file, so no folder can be made there";
 inline constexpr const char kSaveDirNoRoot[] =
     "its drive or share does not exist, so no folder can be made there";
+inline constexpr const char kSaveDirLinkNowhere[] =
+    "a link of its name or on its way leads nowhere, so no folder can be made there";
+inline constexpr const char kSaveDirBlankName[] =
+    "a name in it is only blanks and dots, which the system drops";
+inline constexpr const char kSaveDirSystemForm[] =
+    "it is in one of the system's own forms (\\\\?\\, \\\\.\\, \\??\\), not a folder's path";
+inline constexpr const char kSaveDirDevice[] =
+    "a name in it is a device's (CON, NUL, COM1 and the like), so no folder can be made there";
+inline constexpr const char kSaveDirBadCharacter[] =
+    "a name in it holds a character that no folder's name takes (< > : \" | ? * or a control "
+    "character)";
 // The kernel's alone: the folder was judged makeable, but the system refused to make it.
 inline constexpr const char kSaveDirNotMade[] = "the folder could not be made";
 
@@ -35,12 +46,24 @@ struct SaveDirReading {
 // nothing; a value of more than kSaveDirMaxUnits units is refused (kSaveDirTooLong, or
 // kSaveDirNotConverted beyond the system's 259); a value taken has every '/' made '\' and, when it
 // is longer than 3 characters (counted as the system counts them, not in bytes: "€a\" keeps
-// its backslash), one trailing backslash removed.
+// its backslash), one trailing backslash removed. Then each of its names but "." and ".." loses
+// its trailing blanks and dots: the system drops them from a path's last name, so that the folder
+// it makes of "D:\Saves " is "D:\Saves", while on the way to another name ("D:\Saves \UDATA", the
+// title's folder in it) it keeps them and finds no folder. A last name of only blanks and dots
+// goes with the separator before it ("D:\Saves\ " is "D:\Saves", "D:\ " is "D:\"); a value of
+// nothing else is refused (kSaveDirBlankName), and a name of only blanks and dots on the way stays
+// as it is (for save_dir_take to refuse).
 SaveDirReading save_dir_read(const char* value);
 
 // The reading both programs act on: save_dir_read, and then a value taken is refused where no
-// folder can be made: one of only separators (kSaveDirNoFolder: "\\" and longer name no folder on
-// Windows), and, as the host's calls find it without making anything (host_folder_spot), one
-// that a file has the name of (kSaveDirFileThere), one below a file (kSaveDirBelowFile) and one
-// on a drive or share that does not exist (kSaveDirNoRoot).
+// folder can be made, first by its text: one in the system's own forms "\\?\", "\\.\" and
+// "\??\" (kSaveDirSystemForm: the title's paths under it would not be read as paths), one of only
+// separators (kSaveDirNoFolder: "\" is the current drive's root, under which the title's
+// "\\UDATA" would name a share, and "\\" and longer name no folder), one with a name of only
+// blanks and dots (kSaveDirBlankName), one with a name that is a device's (kSaveDirDevice: "NUL",
+// "nul.txt", "D:\saves\CON"), one with a character that no name takes (kSaveDirBadCharacter: a ':'
+// other than a drive's); then, as the host's calls find it without making anything
+// (host_folder_spot), one that a file has the name of (kSaveDirFileThere), one below a file
+// (kSaveDirBelowFile), one on a drive or share that does not exist (kSaveDirNoRoot) and one with a
+// link that leads nowhere at its name or on its way (kSaveDirLinkNowhere).
 SaveDirReading save_dir_take(const char* value);

@@ -5,8 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/core/testing/test_env.h"
+#ifdef _WIN32
+#include "runtime/core/testing/test_unix_win32.h"
+#endif
 
 namespace {
 
@@ -41,10 +46,10 @@ TEST(SaveDir, TakenUpTo163CharactersAndRefusedBeyond) {
     EXPECT_STREQ(r.refusal, c.refusal);
   }
   // A character outside the Basic Multilingual Plane is two units: 81 of them and "C:\" are 165.
-  std::string far = "C:\\";
-  for (int i = 0; i < 80; ++i) far += "\xF0\x9F\x98\x80";
-  EXPECT_EQ(save_dir_read(far.c_str()).folder, far);
-  EXPECT_STREQ(save_dir_read((far + "\xF0\x9F\x98\x80").c_str()).refusal,
+  std::string astral = "C:\\";
+  for (int i = 0; i < 80; ++i) astral += "\xF0\x9F\x98\x80";
+  EXPECT_EQ(save_dir_read(astral.c_str()).folder, astral);
+  EXPECT_STREQ(save_dir_read((astral + "\xF0\x9F\x98\x80").c_str()).refusal,
                "too long for the paths under it");
 }
 
@@ -73,6 +78,92 @@ TEST(SaveDir, TheTrailingBackslashGoesOnlyFromMoreThanThreeCharacters) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(save_dir_read(c.value).folder, c.folder);
+  }
+}
+
+// The system drops trailing blanks and dots from a path's last name, so that the folder it makes
+// of "D:\Saves " is "D:\Saves", and keeps them on the way to another name, where "D:\Saves \UDATA"
+// (the title's folder in it) then names no folder: the reading drops them from every name, and
+// the folder that is made, logged, saved into and opened is one (before: a batch file's
+// "set RECOMP_SAVE_DIR=D:\Saves " was taken as it was, and the saves had nowhere to go).
+TEST(SaveDir, TrailingBlanksAndDotsGoFromEveryName) {
+  const struct {
+    const char* value;
+    const char* folder;
+  } cases[] = {
+      {"D:\\Saves ", "D:\\Saves"},
+      {"D:\\Saves. .", "D:\\Saves"},
+      {"D:\\Saves \\", "D:\\Saves"},        // the trailing separator first
+      {"D:\\Saves\\ ", "D:\\Saves"},        // a last name of blanks goes, with its separator
+      {"D:\\Saves\\..  .", "D:\\Saves"},
+      {"\\\\server\\share\\ ", "\\\\server\\share"},
+      {"D:\\ ", "D:\\"},                  // a drive's root keeps its separator
+      {"D:/My Saves /x.", "D:\\My Saves\\x"},
+      {"saves ", "saves"},
+      {"D:\\a\\..", "D:\\a\\.."},           // the names of the way up and of here stay
+      {"D:\\a\\.\\b", "D:\\a\\.\\b"},
+      {".saves", ".saves"},
+      {"D:\\ \\x", "D:\\ \\x"},             // a name of blanks on the way: save_dir_take refuses it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const SaveDirReading r = save_dir_read(c.value);
+    EXPECT_EQ(r.folder, c.folder);
+    EXPECT_EQ(r.refusal, nullptr);
+  }
+  for (const char* value : {" ", "...", " . . "}) {
+    SCOPED_TRACE(value);
+    const SaveDirReading r = save_dir_read(value);
+    EXPECT_TRUE(r.named);
+    EXPECT_EQ(r.folder, "");
+    EXPECT_STREQ(r.refusal, kSaveDirBlankName);
+  }
+}
+
+// Values whose text shows that no folder can be made at them are refused as the others are, and
+// nothing is looked at or made for them (before: "\" and "/" were taken, the title's saves then
+// going to "\\UDATA", a share's name; a device's name was taken by the launcher's Saves folder
+// button, which opened the device, and refused by the game only once it could not make it).
+TEST(SaveDir, RefusedByItsText) {
+  const struct {
+    const char* value;
+    const char* refusal;
+  } cases[] = {
+      {"\\", kSaveDirNoFolder},
+      {"/", kSaveDirNoFolder},
+      {"\\ ", kSaveDirNoFolder},
+      {"\\\\?\\", kSaveDirSystemForm},
+      {"//?/C:/saves", kSaveDirSystemForm},
+      {"\\\\.\\C:\\saves", kSaveDirSystemForm},
+      {"\\\\.", kSaveDirSystemForm},
+      {"\\??\\C:\\saves", kSaveDirSystemForm},
+      {"NUL", kSaveDirDevice},
+      {"nul.txt", kSaveDirDevice},
+      {"CON", kSaveDirDevice},
+      {"COM1", kSaveDirDevice},
+      {"lpt9 .log", kSaveDirDevice},
+      {"C:\\saves\\NUL", kSaveDirDevice},
+      {"C:\\saves\\aux.dat\\more", kSaveDirDevice},
+      {"C:\\saves\\com\xC2\xB9", kSaveDirDevice},
+      {"C:\\saves\\CONOUT$", kSaveDirDevice},
+      {"C:\\a?b", kSaveDirBadCharacter},
+      {"C:\\a*b\\c", kSaveDirBadCharacter},
+      {"C:\\a<b", kSaveDirBadCharacter},
+      {"C:\\a>b", kSaveDirBadCharacter},
+      {"C:\\a\"b", kSaveDirBadCharacter},
+      {"C:\\a|b", kSaveDirBadCharacter},
+      {"C:\\a:b", kSaveDirBadCharacter},
+      {"C:\\a\tb", kSaveDirBadCharacter},
+      {"saves:", kSaveDirBadCharacter},
+      {"C:\\ \\saves", kSaveDirBlankName},
+      {"C:\\...\\saves", kSaveDirBlankName},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const SaveDirReading r = save_dir_take(c.value);
+    EXPECT_TRUE(r.named);
+    EXPECT_EQ(r.folder, "");
+    EXPECT_STREQ(r.refusal, c.refusal);
   }
 }
 
@@ -121,6 +212,10 @@ TEST_F(SaveDirTake, RefusedWhereNoFolderCanBeMade) {
       {at("folder/saves"), nullptr},
       {at("missing/saves/deeper", '/'), nullptr},
       {at("folder") + "\\\\saves", nullptr},
+      {at("folder/COM10"), nullptr},  // no device's names, only like them
+      {at("folder/nullify.con"), nullptr},
+      {at("folder/LPT"), nullptr},
+      {at("folder/saves "), nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -136,6 +231,62 @@ TEST_F(SaveDirTake, RefusedWhereNoFolderCanBeMade) {
   EXPECT_STREQ(save_dir_take(("C:\\" + std::string(161, 's')).c_str()).refusal, kSaveDirTooLong);
   EXPECT_FALSE(save_dir_take("").named);
   EXPECT_FALSE(save_dir_take(nullptr).named);
+}
+
+// Links made by the host's own calls (under Wine by its own tool: Wine shows a Windows program no
+// link of the host's, and none that leads nowhere at all): `links` holds pairs of a link's path
+// below the test folder and what it leads to, a path below it too.
+void make_links(const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& links) {
+#ifdef _WIN32
+  const std::string unix_dir = test_unix_path(dir.string());
+  ASSERT_FALSE(unix_dir.empty());
+  std::string script = "true";
+  for (const auto& [link, target] : links) {
+    script += " && ln -s '" + unix_dir + "/" + target + "' '" + unix_dir + "/" + link + "'";
+  }
+  ASSERT_TRUE(test_run_unix(script, dir.string()));
+#else
+  for (const auto& [link, target] : links) fs::create_symlink(dir / target, dir / link);
+#endif
+}
+
+// A link that leads nowhere (to nothing, or round to itself), at the value's name or on its way,
+// takes the name: the system makes no folder there and the value is refused as one below a file
+// is (before: taken, and the game refused it only once it could not make it, while the launcher's
+// Saves folder button led to it). A link on the way that leads below a file is refused as below a
+// file; one that leads to a folder is followed.
+TEST_F(SaveDirTake, RefusedAtALinkThatLeadsNowhereOrBelowAFile) {
+#ifdef _WIN32
+  ASSERT_TRUE(test_under_wine()) << "the links are made by the host's own tool";
+  // What Wine shows no Windows program goes with the host's own tool.
+  const TestUnixTreeRemoval removal(dir_.string(), dir_.parent_path().string());
+#endif
+  make_links(dir_, {{"nowhere", "missing"},
+                    {"round", "round"},
+                    {"below_file", "file/below"},
+                    {"to_folder", "folder"}});
+  if (HasFatalFailure()) return;
+  const struct {
+    std::string value;
+    const char* refusal;
+  } cases[] = {
+      {at("nowhere"), kSaveDirLinkNowhere},
+      {at("nowhere/saves"), kSaveDirLinkNowhere},
+      {at("round"), kSaveDirLinkNowhere},
+      {at("round/saves", '/'), kSaveDirLinkNowhere},
+      {at("below_file"), kSaveDirBelowFile},
+      {at("below_file/saves"), kSaveDirBelowFile},
+      {at("to_folder"), nullptr},
+      {at("to_folder/saves"), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const SaveDirReading r = save_dir_take(c.value.c_str());
+    EXPECT_STREQ(r.refusal, c.refusal);
+    EXPECT_EQ(r.folder, c.refusal == nullptr ? save_dir_read(c.value.c_str()).folder : "");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+  EXPECT_FALSE(fs::exists(dir_ / "folder" / "saves"));
 }
 
 #ifdef _WIN32

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/testing/test_env.h"
@@ -132,6 +134,29 @@ TEST_F(PromptsTest, LabelsAndIcons) {
   canvas_blend(&dot, 5, 0, 0xFFFFFF, 1);  // outside: nothing
   canvas_blend(&dot, 0, 0, 0x000000, 0);  // no coverage: nothing
   EXPECT_EQ(one[0], 0x80FFFFFFu);
+}
+
+// A blend weighs what the pixel holds by the pixel's own alpha: white at half coverage and then
+// black at half coverage on one pixel leave it three quarters covered, a third of that white; a
+// transparent pixel's colour counts for nothing, an opaque pixel mixes by the coverage alone, and a
+// coverage above 1 counts as 1.
+TEST_F(PromptsTest, ABlendWeighsThePixelByItsOwnAlpha) {
+  const struct {
+    uint32_t pixel;
+    std::initializer_list<std::pair<uint32_t, double>> blends;  // colour, coverage
+    uint32_t result;
+  } cases[] = {
+      {0x00000000u, {{0xFFFFFF, 0.5}, {0x000000, 0.5}}, 0xC0555555u},
+      {0x00FF0000u, {{0x00FF00, 0.25}}, 0x4000FF00u},
+      {0xFF0000FFu, {{0xFF0000, 0.5}}, 0xFF800080u},
+      {0x80FFFFFFu, {{0x0000FF, 2.0}}, 0xFF0000FFu},
+  };
+  for (const auto& k : cases) {
+    uint32_t pixel = k.pixel;
+    Canvas dot{1, 1, &pixel};
+    for (const auto& [colour, coverage] : k.blends) canvas_blend(&dot, 0, 0, colour, coverage);
+    EXPECT_EQ(pixel, k.result) << std::hex << "from " << k.pixel;
+  }
 }
 
 }  // namespace

@@ -2256,4 +2256,93 @@ TEST_F(FileConfinementTest, AFileGrowsOnlyByTheSpaceItsVolumeHas) {
   EXPECT_EQ(text(at / "slot.sav"), std::string(8192, 's') + std::string(65536 - 8192, '\0'));
 }
 
+// ---- names another program changes just after the host made them, or at every step ------------
+
+// A folder the guest makes that another program moves aside just after the host made it, putting
+// a link to an empty folder of its own outside at its name: what the seam judges, and would
+// remove, is the folder its create made (inside, now aside), never what the name leads to then.
+// Nothing of the other program's is removed, and the open of the name that follows is refused as
+// every name that leads outside is (access denied).
+TEST_F(FileConfinementTest, AFolderMovedAsideJustAfterItWasMadeRemovesNothingOutside) {
+  const fs::path name = save / "UserData" / "newdir", aside = save / "UserData" / "aside";
+  const fs::path theirs = out / "empty";
+  for (const uint32_t disposition : {2u, 3u}) {
+    SCOPED_TRACE(testing::Message() << "disposition " << disposition);
+    fs::create_directories(theirs);
+    {
+      HostLinks links;
+      bool swapped = false;
+      g_step = [&](FilesOsStep step, uint64_t, const std::string& path) {
+        if (step != FilesOsStep::kMade || swapped || path.find("newdir") == std::string::npos)
+          return;
+        swapped = true;
+        fs::rename(name, aside);
+        EXPECT_TRUE(links.make(theirs, name, true));
+      };
+      const uint32_t status = create("U:\\newdir", 0x80000000, disposition, 0x21);
+      if (status == STATUS_SUCCESS) close(ld32(kHandle));
+      g_step = nullptr;
+      ASSERT_TRUE(swapped) << "the step was never reached";
+      EXPECT_EQ(status, STATUS_ACCESS_DENIED);
+      EXPECT_TRUE(fs::is_directory(theirs)) << "the other program's folder removed";
+      EXPECT_TRUE(fs::is_directory(aside)) << "the folder made removed";
+#ifdef _WIN32
+      EXPECT_TRUE(host_shows(name)) << "the other program's link removed";
+#else
+      EXPECT_TRUE(fs::is_symlink(name)) << "the other program's link removed";
+#endif
+    }
+    fs::remove_all(aside);
+  }
+}
+
+// An open-if, an overwrite-if or a supersede whose name another program makes just before each of
+// the seam's creates and removes again just before each of its opens answers as on Windows, where
+// only a create collides: a race of a few rounds ends with the other program's file opened (and
+// cut where the disposition overwrites), and one that never ends ends the open all the same, as
+// one of a name in another program's hands (unsuccessful, with the sharing violation), the other
+// program's file left as it made it.
+TEST_F(FileConfinementTest, AnOpenIfOfANameMadeAndRemovedAtEveryStepNeverCollides) {
+  const fs::path name = save / "UserData" / "raced.sav";
+  constexpr int kEndless = -1;
+  for (const int rounds : {3, kEndless}) {
+    for (const uint32_t disposition : {3u, 5u, 0u}) {
+      SCOPED_TRACE(testing::Message() << "disposition " << disposition << ", "
+                                      << (rounds == kEndless ? "an endless race" : "3 rounds"));
+      fs::remove(name);
+      int made = 0;
+      g_step = [&](FilesOsStep step, uint64_t, const std::string& path) {
+        if (path.find("raced.sav") == std::string::npos || (rounds != kEndless && made >= rounds))
+          return;
+        if (step == FilesOsStep::kCreate) {
+          put(name, "theirs");
+          ++made;
+        } else if (step == FilesOsStep::kOpenAgain) {
+          fs::remove(name);
+        }
+      };
+      const uint32_t status = create("U:\\raced.sav", 0xC0000000, disposition);
+      const uint32_t h = ld32(kHandle);
+      g_step = nullptr;
+      EXPECT_GE(made, 2) << "the race was never played";
+      if (rounds == kEndless) {
+        EXPECT_EQ(status, STATUS_UNSUCCESSFUL);
+        EXPECT_EQ(file_last_open_error(), kHostErrorSharingViolation);
+        EXPECT_EQ(h, 0u);
+        EXPECT_EQ(text(name), "theirs");
+        continue;
+      }
+      EXPECT_EQ(status, STATUS_SUCCESS);
+      EXPECT_EQ(made, rounds);
+      if (status == STATUS_SUCCESS) {
+        EXPECT_EQ(transfer(bridge_NtReadFile, h, 16, 0),
+                  disposition == 3 ? STATUS_SUCCESS : STATUS_END_OF_FILE);
+        close(h);
+      }
+      EXPECT_EQ(text(name), disposition == 3 ? "theirs" : "");
+    }
+  }
+  fs::remove(name);
+}
+
 }  // namespace

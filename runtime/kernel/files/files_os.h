@@ -24,9 +24,10 @@
 // path one name at a time from descriptors, never letting the host follow a link (it reads each
 // link and walks its text in its place), and makes, renames and removes relative to the descriptor
 // of the folder it judged. The Windows side judges the handle it opened before it cuts the file,
-// makes a file only by a create of a new name (never through a link as the last name), and removes
-// again a file or folder that it made and then found outside, by its final path while that still
-// holds it. Neither side removes a name that no longer holds what it made. A rename or a deletion
+// makes a file only by a create of a new name (never through a link as the last name), judges what
+// it made through the handle its create gave (never by the name again), and removes again a file
+// or folder that it made and then found outside, by its final path while that still holds it.
+// Neither side removes a name that no longer holds what it made. A rename or a deletion
 // acts on the handle's own file or not at all: a host that acts by the name a file was opened by
 // (Wine does) must find that name still leading to the file.
 //
@@ -98,7 +99,9 @@ std::string files_os_full_path(const std::string& path);
 void files_os_create_dir_tree(const std::string& path);
 // Creates one folder level; true when it was made or exists. With `reach`, the folder that will
 // hold it is judged first (on POSIX) and what was made afterwards: a folder made outside is removed
-// again.
+// again. What is judged, and removed, is what the host's create made (on Windows through the
+// create's own handle, on POSIX in the folder it was made in), never what the name leads to
+// afterwards: another program may have moved the new folder away and put a link at its name.
 bool files_os_create_dir(const std::string& path, const FilesOsReach& reach = nullptr);
 bool files_os_is_directory(const std::string& path);
 bool files_os_exists(const std::string& path);
@@ -177,6 +180,13 @@ struct FileFacts {
 // Host file handles are 64-bit values: 0 is none, and all ones is never handed out. The calls
 // below answer false (or 0) on failure, the host error then in files_os_last_error().
 uint32_t files_os_last_error();
+
+// The rounds of an open that may make its file (open-if, overwrite-if, supersede) in which the name
+// is opened as it is and, where it is not there, made by a create of a new name: each round that
+// fails found the name made by another program just before the create, and gone again just
+// before the next open. Once they are spent, the open fails as one of a name in another program's
+// hands (kHostErrorSharingViolation), never with a collision, which only a create answers.
+inline constexpr int kFilesOsOpenRounds = 8;
 
 // Opens as the host's CreateFile does: access and sharing bits, a creation disposition
 // (kHostCreateNew ...) and the flags and attributes above. With `reach`, the folder that will hold
@@ -320,15 +330,29 @@ std::string files_os_path_key(const std::string& path);
 
 // The host calls that act, at which tests play out a race deterministically: the hook runs just
 // before the host call (after the checks the seam makes before that call), with the handle it uses
-// (0 for none) and the seam path it makes or renames to ("" for none); kCreate comes only where the
-// name is not there (an open-if of a name that is opens it without one), kRemove also before a file
-// or folder the seam made and found outside is removed again (with the path it goes by). kList
-// comes just before the host reads a folder's entries for a listing, kDescribe while a listing
-// describes one of them (with its name; on Windows with the entry open), kLook just before the seam
-// looks again at a name that an open did not find (on Windows before each of the three looks that
-// tell a link to nothing: the search for the name, the name tried again, the search again; on
-// POSIX once the walk found the name missing), with the path.
-enum class FilesOsStep { kCreate, kRename, kRemove, kRead, kWrite, kList, kDescribe, kLook };
+// (0 for none) and the seam path it makes or renames to ("" for none). kCreate comes only where the
+// name is not there (an open-if of a name that is opens it without one), before the create of each
+// round (kFilesOsOpenRounds); kOpenAgain just before a round after the first looks at the name
+// again, once a create found it taken (on Windows before the open, on POSIX before the look that
+// leads to it); kMade just after the host made a folder, before the seam looks at what it made;
+// kRemove also before a file or folder the seam made and found outside is removed again (with the
+// path it goes by). kList comes just before the host reads a folder's entries for a listing,
+// kDescribe while a listing describes one of them (with its name; on Windows with the entry open),
+// kLook just before the seam looks again at a name that an open did not find (on Windows before
+// each of the three looks that tell a link to nothing: the search for the name, the name tried
+// again, the search again; on POSIX once the walk found the name missing), with the path.
+enum class FilesOsStep {
+  kCreate,
+  kMade,
+  kOpenAgain,
+  kRename,
+  kRemove,
+  kRead,
+  kWrite,
+  kList,
+  kDescribe,
+  kLook
+};
 struct FilesOsTestHooks {
   void (*before)(FilesOsStep step, uint64_t handle, const std::string& path) = nullptr;
   // The Windows side under Wine: the size, in pointer-sized words, that the host's list of every

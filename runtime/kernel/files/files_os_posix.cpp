@@ -643,6 +643,7 @@ bool files_os_create_dir(const std::string& path, const FilesOsReach& reach) {
   if (reach && !reach(final_of(w.dir.get()))) return fail(kHostErrorOutside);
   files_os_step(FilesOsStep::kCreate, 0, path);
   if (::mkdirat(w.dir.get(), w.leaf.c_str(), 0755) != 0) return errno == EEXIST || fail_errno();
+  files_os_step(FilesOsStep::kMade, 0, path);
   // Where it was made, judged again: the folder that holds it may have moved meanwhile.
   if (reach && !reach(final_of(w.dir.get()))) {
     ::unlinkat(w.dir.get(), w.leaf.c_str(), AT_REMOVEDIR);
@@ -710,7 +711,14 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
       files_os_step(FilesOsStep::kCreate, 0, path);
       fd = Fd(::openat(w.dir.get(), w.leaf.c_str(),
                        (mode & ~O_PATH) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, create_mode));
-      if (!fd.ok() && errno == EEXIST && attempt < 8) {  // made meanwhile: open what is there
+      if (!fd.ok() && errno == EEXIST) {  // made meanwhile: open what is there
+        // A name that another program keeps making and removing is in its hands: only a create
+        // answers a collision.
+        if (attempt + 1 >= kFilesOsOpenRounds) {
+          fail(disposition == kHostCreateNew ? kHostErrorFileExists : kHostErrorSharingViolation);
+          return 0;
+        }
+        files_os_step(FilesOsStep::kOpenAgain, 0, path);
         find_leaf(&w);
         continue;
       }
@@ -742,7 +750,8 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
       oflags = ((uses & kUseRead) ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     }
     fd = Fd(::openat(w.dir.get(), w.leaf.c_str(), oflags));
-    if (!fd.ok() && (errno == ELOOP || errno == ENOENT) && attempt < 8) {  // changed meanwhile
+    // Changed meanwhile: looked at again.
+    if (!fd.ok() && (errno == ELOOP || errno == ENOENT) && attempt + 1 < kFilesOsOpenRounds) {
       find_leaf(&w);
       continue;
     }

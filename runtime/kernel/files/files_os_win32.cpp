@@ -303,28 +303,32 @@ bool cut(HANDLE h, uint32_t access) {
 // (Wine answers "already exists" for a file it made through a link). So the name is opened as it
 // is, and the file made only by a create of a new name, which no host makes through a link (Windows
 // finds the name taken, Wine answers "not found"); a name made or removed by another program in
-// between is opened or made again. *made tells whether this call made the file. The step hook is
-// told `step_path` just before the make, unless it is empty.
+// between is opened or made again, for kFilesOsOpenRounds rounds. A name whose every create found
+// it taken and every open again found it gone (another program that keeps making and removing it,
+// or, on Windows, a link to nothing) fails then as a name in another program's hands, with the
+// sharing violation: never with a collision, which only a create answers. *made tells whether this
+// call made the file. The step hook is told `step_path` just before each make (kCreate) and each
+// open again (kOpenAgain), unless it is empty.
 HANDLE open_or_make(const std::string& path, DWORD access, DWORD share, DWORD flags, bool* made,
                     const std::string& step_path) {
   const std::wstring wide = files_wide(path);
   *made = false;
-  DWORD error = ERROR_FILE_NOT_FOUND;
-  for (int round = 0; round < 4; ++round) {
+  const bool steps = !step_path.empty();
+  for (int round = 0; round < kFilesOsOpenRounds; ++round) {
+    if (round > 0 && steps) files_os_step(FilesOsStep::kOpenAgain, 0, step_path);
     HANDLE h = CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
     if (h != INVALID_HANDLE_VALUE) return h;
-    error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) break;
-    if (round == 0 && !step_path.empty()) files_os_step(FilesOsStep::kCreate, 0, step_path);
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) return INVALID_HANDLE_VALUE;
+    if (steps) files_os_step(FilesOsStep::kCreate, 0, step_path);
     h = CreateFileW(wide.c_str(), access, share, nullptr, CREATE_NEW, flags, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       *made = true;
       return h;
     }
-    error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
   }
-  SetLastError(error);
+  SetLastError(ERROR_SHARING_VIOLATION);
   return INVALID_HANDLE_VALUE;
 }
 
@@ -524,23 +528,81 @@ void judge_miss(const std::string& path, const FilesOsReach& reach) {
   SetLastError(error);
 }
 
+// Makes one folder by a create of a new name, as the host's CreateDirectoryW does, but keeps the
+// host's handle of what the create made (CreateDirectoryW closes it): the folder is then known by
+// that handle alone, never by its name again, which another program may have moved it away from
+// and put a link at meanwhile. INVALID_HANDLE_VALUE with the host error (ERROR_ALREADY_EXISTS
+// where the name is taken, by anything: no host makes a folder through a link as the last name).
+HANDLE make_folder(const std::wstring& wide) {
+  using Create = LONG(WINAPI*)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, IO_STATUS_BLOCK*,
+                               LARGE_INTEGER*, ULONG, ULONG, ULONG, ULONG, void*, ULONG);
+  using NtName = BOOLEAN(WINAPI*)(const wchar_t*, UNICODE_STRING*, wchar_t**, void*);
+  using ToError = ULONG(WINAPI*)(LONG);
+  using Free = void(WINAPI*)(UNICODE_STRING*);
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const auto entry = [ntdll](const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(ntdll, name));
+  };
+  static const auto create = reinterpret_cast<Create>(entry("NtCreateFile"));
+  static const auto nt_name = reinterpret_cast<NtName>(entry("RtlDosPathNameToNtPathName_U"));
+  static const auto to_error = reinterpret_cast<ToError>(entry("RtlNtStatusToDosError"));
+  static const auto release = reinterpret_cast<Free>(entry("RtlFreeUnicodeString"));
+  if (create == nullptr || nt_name == nullptr || to_error == nullptr || release == nullptr) {
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return INVALID_HANDLE_VALUE;
+  }
+  // The path as the host's own calls take it (relative to the current folder, its dots and
+  // separators resolved), in the system's form.
+  UNICODE_STRING name{};
+  if (wide.empty() || !nt_name(wide.c_str(), &name, nullptr, nullptr)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
+  IO_STATUS_BLOCK io{};
+  HANDLE h = nullptr;
+  const LONG status = create(
+      &h, FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_CREATE,
+      FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, 0);
+  release(&name);
+  if (status < 0) {
+    SetLastError(to_error(status));
+    return INVALID_HANDLE_VALUE;
+  }
+  return h;
+}
+
 }  // namespace
 
 bool files_os_create_dir(const std::string& path, const FilesOsReach& reach) {
   const std::wstring wide = files_wide(path);
-  if (reach) files_os_step(FilesOsStep::kCreate, 0, path);
+  if (!reach) {
+    const Brief brief;
+    return CreateDirectoryW(wide.c_str(), nullptr) != 0 || GetLastError() == ERROR_ALREADY_EXISTS;
+  }
+  files_os_step(FilesOsStep::kCreate, 0, path);
   const Brief brief;
-  const bool made = CreateDirectoryW(wide.c_str(), nullptr) != 0;
-  if (!made && GetLastError() != ERROR_ALREADY_EXISTS) {
-    if (reach) judge_miss(path, reach);
+  // What was made is judged, and removed again when found outside, through the create's own
+  // handle: by its name the seam could judge, and remove, what another program put there since.
+  const HANDLE made = make_folder(wide);
+  if (made != INVALID_HANDLE_VALUE) {
+    files_os_step(FilesOsStep::kMade, 0, path);
+    if (!judged(made, true, reach)) return false;
+    CloseHandle(made);
+    return true;
+  }
+  if (GetLastError() != ERROR_ALREADY_EXISTS) {
+    judge_miss(path, reach);
     return false;
   }
-  if (!reach) return true;
+  // A name that was there already: where it leads is judged, and nothing of it removed.
   const HANDLE h = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
-  if (!judged(h, made, reach)) return false;
+  if (!judged(h, false, reach)) return false;
   CloseHandle(h);
   return true;
 }
@@ -577,10 +639,10 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
   }
   if (h == INVALID_HANDLE_VALUE) {
     // A name that neither opens nor can be made is a link to nothing made meanwhile (Windows finds
-    // its name taken; under Wine the make answers "not found", which judge_miss looks at).
+    // its name taken at every round; under Wine the make answers "not found", which judge_miss
+    // looks at), or one that another program keeps making and removing.
     const DWORD error = GetLastError();
-    if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && as_is == OPEN_ALWAYS &&
-        leads_nowhere(path)) {
+    if (error == ERROR_SHARING_VIOLATION && as_is == OPEN_ALWAYS && leads_nowhere(path)) {
       outside();
       return 0;
     }

@@ -9,6 +9,7 @@
 
 #include "runtime/core/device_traps.h"
 #include "runtime/core/env_switches.h"
+#include "runtime/core/host_path.h"
 #include "runtime/core/save_dir.h"
 #include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/files/io.h"
@@ -75,27 +76,6 @@ char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c -
 
 void strip_one_trailing_backslash(std::string* s) {
   if (!s->empty() && s->back() == '\\') s->pop_back();
-}
-
-bool is_dos_device_name(const std::string& component) {
-  // The base name before the first '.', without trailing blanks, names a device on the host.
-  std::string base = component.substr(0, component.find('.'));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  for (char& ch : base) ch = ascii_upper(ch);
-  static const char* const kNames[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
-  for (const char* n : kNames)
-    if (base == n) return true;
-  if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-      base[3] >= '0' && base[3] <= '9')
-    return true;
-  // The superscript digits ¹ ² ³ (UTF-8 C2 B9, C2 B2, C2 B3) count as port numbers too. The
-  // text checked is the host's (UTF-8, after the code-page conversion), where they take this form.
-  if (base.size() == 5 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-      static_cast<unsigned char>(base[3]) == 0xC2 &&
-      (static_cast<unsigned char>(base[4]) == 0xB9 || static_cast<unsigned char>(base[4]) == 0xB2 ||
-       static_cast<unsigned char>(base[4]) == 0xB3))
-    return true;
-  return false;
 }
 
 void copy_cut(char* dst, size_t dst_size, const char* src, size_t n) {
@@ -278,7 +258,8 @@ bool host_rest_is_safe(const char* rest) {
         if (component != "." && component.find_first_not_of(". ") == std::string::npos)
           return false;
         if (component.find(':') != std::string::npos) return false;
-        if (is_dos_device_name(component)) return false;
+        // The rest is checked as the host will see it (UTF-8, after the code-page conversion).
+        if (host_name_is_device(component)) return false;
       }
       component.clear();
       if (*p == '\0') return true;

@@ -14,6 +14,7 @@
 #include "runtime/core/save_dir.h"
 #include "runtime/core/testing/guest_test.h"
 #include "runtime/core/testing/test_env.h"
+#include "runtime/kernel/files/files_os.h"
 #include "runtime/kernel/kernel_log.h"
 #include "runtime/kernel/ntstatus.h"
 
@@ -377,7 +378,21 @@ class PathsInitTest : public GuestTest {
     paths_init((root_ / "game").string().c_str());
     std::fflush(stderr);
     if (paths_user_dir() == paths_save_dir()) std::exit(10);
-    std::exit(paths_user_dir() == save_dir_read(value.c_str()).folder ? 20 : 30);
+    // The title's saves go into its UDATA there, which its first path under it makes.
+    std::string saves;
+    const bool made = xbox_path_to_host("\\Device\\Harddisk0\\Partition1\\UDATA\\4d530004",
+                                        &saves) &&
+                      files_os_is_directory(paths_user_dir() + "\\UDATA");
+    std::exit(made && paths_user_dir() == save_dir_read(value.c_str()).folder ? 20 : 30);
+  }
+  // A text as a pattern of the death tests that matches it alone.
+  static std::string literal(const std::string& text) {
+    std::string pattern;
+    for (char ch : text) {
+      if (std::strchr(".[]()*+?^$|\\{}", ch) != nullptr) pattern += '\\';
+      pattern += ch;
+    }
+    return pattern;
   }
   // One folder for the case and its children (each of which starts the case again).
   std::filesystem::path root_ = test_case_folder("paths_init", "PATHS_INIT_TEST_FOLDER");
@@ -393,13 +408,16 @@ TEST_F(PathsInitTest, ASaveDirWhereNoFolderCanBeMadeIsRefusedAndTold) {
       {file, kSaveDirFileThere},
       {file + "/saves", kSaveDirBelowFile},
       {"////", kSaveDirNoFolder},
+      {"\\", kSaveDirNoFolder},
+      {"/", kSaveDirNoFolder},
+      {(root_ / "game" / "nul.txt").string(), kSaveDirDevice},
       {made, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     if (c.refusal != nullptr) {
       EXPECT_EXIT(start_up(c.value), ::testing::ExitedWithCode(10),
-                  std::string("  \\[PATH\\] RECOMP_SAVE_DIR .*: ") + c.refusal +
+                  std::string("  \\[PATH\\] RECOMP_SAVE_DIR .*: ") + literal(c.refusal) +
                       "; using the default save dir");
     } else {
       EXPECT_EXIT(start_up(c.value), ::testing::ExitedWithCode(20), "");
@@ -407,6 +425,16 @@ TEST_F(PathsInitTest, ASaveDirWhereNoFolderCanBeMadeIsRefusedAndTold) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(made));
   EXPECT_TRUE(std::filesystem::is_regular_file(file));  // left as it was
+}
+
+// Trailing blanks (a batch file's "set RECOMP_SAVE_DIR=D:\Saves ") name the folder the system
+// makes of them, without the blanks, and the title's saves go into its UDATA (before: the value was
+// taken as it was, and "...\Saves \UDATA" could not be made on Windows, where the system drops
+// the blanks of a path's last name only).
+TEST_F(PathsInitTest, ASaveDirWithTrailingBlanksIsTheFolderTheSystemMakes) {
+  const std::string value = (root_ / "blank").string() + " . ";
+  EXPECT_EXIT(start_up(value), ::testing::ExitedWithCode(20), "");
+  EXPECT_TRUE(std::filesystem::is_directory(root_ / "blank" / "UDATA"));
 }
 
 TEST(PartitionTable, SectorLayout) {

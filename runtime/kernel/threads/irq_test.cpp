@@ -1,6 +1,7 @@
 #include "runtime/kernel/threads/irq.h"
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -481,6 +482,30 @@ TEST_F(IrqTest, IrqlTraceAndLowerBugLines) {
             std::string::npos);
   EXPECT_NE(err.find(" lower 5->0 depth=0\n"), std::string::npos);
   EXPECT_EQ(irql_raised_thread_count(), 0);
+}
+
+// The report of the raised threads tells where each raised: the guest's return address (the word
+// at its stack pointer when it raised) and that stack pointer; a thread that lowered again is no
+// longer listed.
+TEST_F(IrqTest, TheHoldReportTellsWhereEachThreadRaised) {
+  c.push(0x00123456);  // the return address of the guest's call
+  const uint32_t esp = c.g_esp;
+  c.g_ecx = 2;
+  bridge_KfRaiseIrql();
+  ::testing::internal::CaptureStderr();
+  irql_hold_report();
+  const std::string raised = ::testing::internal::GetCapturedStderr();
+  c.g_ecx = 0;
+  bridge_KfLowerIrql();
+  c.g_esp += 4;
+  ::testing::internal::CaptureStderr();
+  irql_hold_report();
+  const std::string lowered = ::testing::internal::GetCapturedStderr();
+  char where[64];
+  std::snprintf(where, sizeof where, ", guest ret 00123456 (esp %08X)\n", esp);
+  EXPECT_EQ(raised.find("  [IRQLHOLD] depth=1 transitions=1, raised threads:\n"), 0u) << raised;
+  EXPECT_NE(raised.find(where), std::string::npos) << raised;
+  EXPECT_EQ(lowered, "  [IRQLHOLD] depth=0 transitions=2, raised threads:\n");
 }
 
 }  // namespace
