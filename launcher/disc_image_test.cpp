@@ -378,7 +378,7 @@ TEST_F(DiscImageTest, PathsLongerThan259CharactersFailTheListingAndSaySo) {
     if (path.size() <= 259) {
       ASSERT_TRUE(list_image());
       EXPECT_EQ(paths(), std::vector<std::wstring>{path});
-      EXPECT_STREQ(job_->message, L"");
+      EXPECT_EQ(job_->message, L"");
     } else {
       EXPECT_FALSE(list_image());
       EXPECT_EQ(std::wstring(job_->message),

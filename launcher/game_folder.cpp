@@ -39,8 +39,16 @@ std::wstring game_status_text(XbePlace place, const XbeJudgement& j, bool usable
 }
 
 std::wstring game_aside_text(GameFilesAside aside) {
-  return aside == GameFilesAside::kInTheWay ? L"Game files: set aside; move game_files away"
-                                            : L"Game files: set aside; close what uses them";
+  switch (aside) {
+    case GameFilesAside::kInTheWay:
+      return L"Game files: set aside; move game_files away";
+    case GameFilesAside::kMounted:
+      return L"Game files: set aside; unmount game_files";
+    case GameFilesAside::kReinstall:
+      return L"Game files: set aside; reinstall to replace";
+    default:
+      return L"Game files: set aside; close what uses them";
+  }
 }
 
 std::wstring launcher_path_join(const std::wstring& module_path, const wchar_t* name) {

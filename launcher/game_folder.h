@@ -43,9 +43,11 @@ std::wstring game_status_text(XbePlace place, const XbeJudgement& j, bool usable
 inline constexpr const wchar_t kGameStatusTooLongText[] = L"Game files: unusable, path too long";
 
 // Game files that lie aside, where an install stopped half-way left them, and that the launcher's
-// start did not put back: because something lies in the game folder's place, or because the
-// system refused the rename (a program uses them).
-enum class GameFilesAside { kNone, kInTheWay, kNotPutBack };
+// start did not put back: because something lies in the game folder's place (kInTheWay; kMounted
+// where that is a mount point, which only an unmount moves), because the system refused the rename
+// (kNotPutBack: a program uses them), or because they are a copy without its list at `new`, which a
+// start never puts back and the next install replaces (kReinstall).
+enum class GameFilesAside { kNone, kInTheWay, kMounted, kNotPutBack, kReinstall };
 // The dialog's line on them, which takes the place of game_status_text's.
 std::wstring game_aside_text(GameFilesAside aside);
 

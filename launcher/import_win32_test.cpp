@@ -348,8 +348,11 @@ TEST_F(LauncherProgram, AKilledReinstallKeepsTheInstalledCopyAndTheNextStartClea
 // A launcher killed between the change's two renames leaves the game files aside, and the game
 // folder missing; when a folder is made there meanwhile (files put in it, as the game program's box
 // used to ask), the next start puts no copy back and removes none, "/import" says what lies where
-// and what to do and exits with 1, and once the folder is moved away a start puts the new copy in
-// place (before: the start removed both copies, and no default.xbe was left anywhere).
+// and what to do and exits with 1, and once the folder is moved away a start puts a copy in place
+// (before: the start removed both copies, and no default.xbe was left anywhere). The copies here
+// have no lists (as a launcher before the lists left them): the earlier one, whole by its
+// default.xbe, is the one put back, and the new one stays aside, never put back without its list
+// nor removed for one without its list (before: the new one was put back and the earlier removed).
 TEST_F(LauncherProgram, GameFilesSetAsideStayUntilWhatIsInTheirPlaceIsMoved) {
   const std::wstring stage = games_ + L".installing";
   CreateDirectoryW(stage.c_str(), nullptr);
@@ -369,7 +372,7 @@ TEST_F(LauncherProgram, GameFilesSetAsideStayUntilWhatIsInTheirPlaceIsMoved) {
   BoxAnswerer boxes(process_.dwProcessId, L"Installing the game files");
   EXPECT_EQ(finish(), 1);
   const std::wstring told = L"The game files lie aside in " + stage +
-                            L"\\new, where an install that was stopped left them, and cannot be "
+                            L"\\old, where an install that was stopped left them, and cannot be "
                             L"put back: in their place, " +
                             games_ +
                             L" is a folder that holds other files. Move or remove it, then start "
@@ -386,8 +389,8 @@ TEST_F(LauncherProgram, GameFilesSetAsideStayUntilWhatIsInTheirPlaceIsMoved) {
   EXPECT_EQ(finish(), 1);
   EXPECT_EQ(again.texts(), std::vector<std::wstring>{src_ + L"\\nothing could not be opened."});
   EXPECT_EQ(tree_files(games_),
-            (std::vector<std::pair<std::wstring, std::string>>{{L"default.xbe", fresh}}));
-  EXPECT_FALSE(exists(stage));
+            (std::vector<std::pair<std::wstring, std::string>>{{L"default.xbe", earlier}}));
+  EXPECT_EQ(read_file(stage + L"\\new\\default.xbe"), fresh);
 }
 
 TEST_F(LauncherProgram, SettingsDialogSaveAndExit) {

@@ -108,9 +108,13 @@ bool copy_list_write(InstallJob* job, const Stage& st, const wchar_t* new_copy_d
     return false;
   }
   DWORD written = 0;
-  const bool whole = WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written,
-                               nullptr) &&
-                     written == text.size() && FlushFileBuffers(out);
+  bool whole =
+      WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+      written == text.size();
+  if (whole) {
+    install_step(InstallStep::kListFlushing, long_join(st.copying(), kCopyListName));
+    whole = FlushFileBuffers(out) != 0;
+  }
   if (!whole) {
     job->fault_error = GetLastError() != 0 ? GetLastError() : ERROR_DISK_FULL;
     FILE_DISPOSITION_INFO gone{TRUE};

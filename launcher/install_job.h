@@ -8,10 +8,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 // Paths are wide strings of at most 259 characters plus the terminator.
 inline constexpr int kLauncherPathChars = 260;
-inline constexpr int kInstallMessageChars = 512;
 
 // Release codes: the default.xbe of the US or the European release, or neither.
 inline constexpr int32_t kReleaseNone = -1;
@@ -55,7 +55,9 @@ struct InstallJob {
   std::atomic<int32_t> cancel;           // 0, or 1 once Cancel was pressed (exchanged atomically)
   int32_t status;                        // kInstall* status
   int32_t source_release;                // release of the source's default.xbe
-  wchar_t message[kInstallMessageChars];  // shown for status 1 and 2, and with the success of 0
+  // Shown for status 1 and 2, and with the success of 0: whole, of any length (a message names
+  // paths of up to 259 characters, some of them more than once).
+  std::wstring message;
   void* image;                           // HANDLE of the open disc image; null for a folder
   uint64_t partition_offset;             // game partition inside the image
   InstallFileEntry* files;               // the file list

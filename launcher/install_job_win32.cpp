@@ -47,21 +47,21 @@ int install_run(void* parent, const wchar_t* source, const wchar_t* game_dir, in
   // does not start, never reads as installed.
   job->status = kInstallFailed;
   if (!source_named(job->source)) {
-    text_copy(job->message, kInstallMessageChars, kInstallNoSourceText);
+    job->message = kInstallNoSourceText;
   } else if (wcslen(source) >= size_t(kLauncherPathChars)) {
     // Cut to fit, the path would name another folder (or file) than the one the player gave.
-    text_copy(job->message, kInstallMessageChars, kInstallLongSourceText);
+    job->message = kInstallLongSourceText;
   } else if (wcsnlen(game_dir, kLauncherPathChars) < size_t(kLauncherPathChars) &&
              !game_dir_acceptable(game_dir)) {
     // An empty folder path would put the install (or the removal of another release) at the root
     // of a drive.
-    text_copy(job->message, kInstallMessageChars, kInstallBadGameDirText);
+    job->message = kInstallBadGameDirText;
   } else if (!game_dir_usable(game_dir)) {
     // A copy there would be of no use: the game program would not find it. Refused before anything
     // is made or copied.
-    text_copy(job->message, kInstallMessageChars, kInstallGameDirTooLongText);
+    job->message = kInstallGameDirTooLongText;
   } else {
-    text_copy(job->message, kInstallMessageChars, kInstallNoWindowText);
+    job->message = kInstallNoWindowText;
     job->installed_release = game_folder_release(job->game_dir);
     const bool made = CreateDirectoryW(job->game_dir, nullptr) != 0;
     DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_INSTALL),
@@ -78,17 +78,17 @@ int install_run(void* parent, const wchar_t* source, const wchar_t* game_dir, in
 
   HWND owner = static_cast<HWND>(parent);
   if (job->status == kInstallFailed || job->status == kInstallWrongVersion) {
-    message_box(owner, job->message, L"Installing the game files", MB_ICONERROR | MB_OK);
+    message_box(owner, job->message.c_str(), L"Installing the game files", MB_ICONERROR | MB_OK);
   } else if (job->status == kInstallInstalled && !(mode & kInstallModeQuiet)) {
     // What of the earlier copy could not be removed is told with the success.
     std::wstring text = job->source_release == kReleaseEuropean
                             ? L"The game files (European release) are installed."
                             : L"The game files (US release) are installed.";
-    if (job->message[0] != L'\0') text += std::wstring(L"\n\n") + job->message;
+    if (!job->message.empty()) text += std::wstring(L"\n\n") + job->message;
     message_box(owner, text.c_str(), L"Torvale: The Ember Road", MB_ICONINFORMATION | MB_OK);
-  } else if (job->status == kInstallInstalled && job->message[0] != L'\0') {
+  } else if (job->status == kInstallInstalled && !job->message.empty()) {
     std::fprintf(stderr, "torvale_launcher: the game files are installed. %s\n",
-                 host_utf8(job->message).c_str());
+                 host_utf8(job->message.c_str()).c_str());
     std::fflush(stderr);
   }
   const int status = job->status;
@@ -113,13 +113,13 @@ INT_PTR CALLBACK install_dlg_proc(HWND dialog, UINT message, WPARAM wparam, LPAR
                        LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_LAUNCHER))));
       SendDlgItemMessageW(dialog, IDC_INSTALL_PROGRESS, PBM_SETRANGE32, 0, 1000);
       SetDlgItemTextW(dialog, IDC_INSTALL_STATUS, L"Reading the game's file list...");
-      job->message[0] = L'\0';
+      job->message.clear();
       HANDLE thread = CreateThread(nullptr, 0, worker_thread, job, 0, nullptr);
       if (thread) {
         CloseHandle(thread);
       } else {
         job->status = kInstallFailed;
-        text_copy(job->message, kInstallMessageChars, kInstallNoThreadText);
+        job->message = kInstallNoThreadText;
         EndDialog(dialog, 0);
       }
       return TRUE;

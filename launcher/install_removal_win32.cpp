@@ -17,23 +17,6 @@ namespace {
 // How long the host's tool may take to remove a link before the link is left where it is.
 constexpr DWORD kUnixUnlinkWaitMs = 10000;
 
-// A command-line argument as the system's rules split it back.
-std::wstring argument_quoted(const std::wstring& text) {
-  std::wstring out = L"\"";
-  size_t slashes = 0;
-  for (wchar_t c : text) {
-    if (c == L'\\') {
-      ++slashes;
-      continue;
-    }
-    out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
-    slashes = 0;
-    out += c;
-  }
-  out.append(2 * slashes, L'\\');
-  return out + L"\"";
-}
-
 // The path on the host of the entry `name` of the folder at `folder` (a long path): the folder's
 // Unix name, a slash and the name as the host's file system holds it (Wine shows the host's names,
 // UTF-8, as they are, also where Windows cannot use them); empty when not under Wine.
@@ -58,54 +41,74 @@ bool windows_name_usable(const std::wstring& name) {
   return true;
 }
 
-bool name_exists(const std::wstring& path) {
-  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+// Whether the folder at `folder` (own path `own_folder`) lists the name `name`.
+bool folder_lists(const std::wstring& folder, const std::wstring& own_folder,
+                  const std::wstring& name) {
+  std::vector<std::wstring> names;
+  return !host_folder_names(folder, own_folder, &names) ||
+         std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// Under Wine: gives the entry `name` of the folder at `folder` (a long path), whose name Windows
-// cannot use (a folder's that ends in a dot or a blank, one with a line end, a '"', a '*' or a
-// backslash in it), a free name of the installer's own in that folder, with the host's mv, which
-// renames the entry itself (a link is not followed, and a mount point is not moved): afterwards it
-// is judged and removed by that name as any other. The new name; empty when not under Wine, or
-// when the host's tool refused (a mount point) or did not end within kUnixUnlinkWaitMs.
-std::wstring unix_rename_plain(const std::wstring& folder, const std::wstring& name) {
-  std::wstring plain;
-  for (int n = 1; n <= 1000 && plain.empty(); ++n) {
-    const std::wstring candidate = L"torvale_removed_" + std::to_wstring(n);
-    if (!name_exists(long_join(folder, candidate.c_str())) &&
-        !name_exists(long_join(folder, (candidate + L".refused").c_str()))) {
-      plain = candidate;
-    }
-  }
+// Under Wine: moves the entry `name` of the folder at `folder` (a long path, own path
+// `own_folder`), whose name Windows cannot use (a folder's that ends in a dot or a blank, one with
+// a line end, a '"', a '*' or a backslash in it), into a folder of the installer's own made for it
+// there, as "<that folder>\entry", with the host's mv (started with its arguments, no shell), which
+// moves the entry itself (a link is not followed, and a mount point is not moved): afterwards it is
+// judged and removed with that folder as any other. The folder's name is the first free one of
+// "torvale_removed_<n>": made anew, which never follows a link and fails where anything has the
+// name (a link that leads nowhere too, which Wine shows no Windows program), so nothing is made or
+// moved through a link. The host's words on the move go to a file of that folder, made there anew
+// too: they tell that mv has ended, moved or not (it says "renamed ..." when it has). The wait is
+// for them, or for the name to leave the folder, at most kUnixUnlinkWaitMs; what is told is whether
+// the entry left its name. The new folder's name; empty (and nothing of the installer's left there)
+// when not under Wine, or when the entry stays where it is (the host refused: a mount point).
+std::wstring unix_rename_plain(const std::wstring& folder, const std::wstring& own_folder,
+                               const std::wstring& name) {
+  const std::string from = unix_entry_path(folder, name);
   using ToDos = wchar_t*(CDECL*)(const char*);
   const auto to_dos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(
       GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
-  const std::string from = unix_entry_path(folder, name);
-  const std::string to = unix_entry_path(folder, plain);
-  wchar_t* sh = to_dos != nullptr ? to_dos("/bin/sh") : nullptr;
-  if (plain.empty() || from.empty() || to.empty() || sh == nullptr) {
-    if (sh != nullptr) HeapFree(GetProcessHeap(), 0, sh);
-    return std::wstring();
-  }
-  // A refusal leaves a mark of the new name's, so that the wait ends at once.
-  const bool started = host_unix_start(
-      sh, L"sh -c " + argument_quoted(L"mv -T -- \"$1\" \"$2\" || : > \"$2.refused\"") + L" sh " +
-              argument_quoted(host_wide(from.c_str())) + L" " +
-              argument_quoted(host_wide(to.c_str())));
-  HeapFree(GetProcessHeap(), 0, sh);
-  if (!started) return std::wstring();
-  const std::wstring renamed = long_join(folder, plain.c_str());
-  const std::wstring refused = long_join(folder, (plain + L".refused").c_str());
-  const ULONGLONG until = GetTickCount64() + kUnixUnlinkWaitMs;
-  for (;;) {
-    if (name_exists(renamed)) return plain;
-    if (name_exists(refused)) {
-      DeleteFileW(refused.c_str());
-      return std::wstring();
+  if (from.empty() || to_dos == nullptr) return std::wstring();
+  std::wstring plain;
+  for (int n = 1; n <= 1000; ++n) {
+    const std::wstring candidate = L"torvale_removed_" + std::to_wstring(n);
+    if (CreateDirectoryW(long_join(folder, candidate.c_str()).c_str(), nullptr)) {
+      plain = candidate;
+      break;
     }
-    if (GetTickCount64() >= until) return std::wstring();
+    const DWORD e = GetLastError();
+    if (e != ERROR_ALREADY_EXISTS && e != ERROR_FILE_EXISTS) break;
+  }
+  if (plain.empty()) return std::wstring();
+  const std::wstring moved = long_join(folder, plain.c_str());
+  const std::wstring said_path = long_join(moved, L"rename.txt");
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE said = CreateFileW(said_path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::string to = unix_entry_path(moved, L"entry");
+  wchar_t* mv = to_dos("/bin/mv");
+  const bool started =
+      said != INVALID_HANDLE_VALUE && !to.empty() && mv != nullptr &&
+      host_unix_start(mv, {L"mv", L"-v", L"-T", L"--", host_wide(from.c_str()),
+                           host_wide(to.c_str())},
+                      said);
+  if (mv != nullptr) HeapFree(GetProcessHeap(), 0, mv);
+  const ULONGLONG until = GetTickCount64() + kUnixUnlinkWaitMs;
+  while (started) {
+    LARGE_INTEGER size{};
+    if ((GetFileSizeEx(said, &size) && size.QuadPart > 0) ||
+        !folder_lists(folder, own_folder, name) || GetTickCount64() >= until) {
+      break;
+    }
     Sleep(10);
   }
+  if (said != INVALID_HANDLE_VALUE) CloseHandle(said);
+  // Moved, whether or not the wait saw it end.
+  if (started && !folder_lists(folder, own_folder, name)) return plain;
+  DeleteFileW(said_path.c_str());
+  RemoveDirectoryW(moved.c_str());
+  return std::wstring();
 }
 
 }  // namespace
@@ -133,8 +136,7 @@ bool unix_remove(const std::wstring& path, bool tree) {
   wchar_t* rm = to_dos("/bin/rm");
   bool started = false;
   if (unix_name != nullptr && rm != nullptr) {
-    started = host_unix_start(rm, std::wstring(tree ? L"rm -rf -- " : L"rm -f -- ") +
-                                      argument_quoted(host_wide(unix_name)));
+    started = host_unix_start(rm, {L"rm", tree ? L"-rf" : L"-f", L"--", host_wide(unix_name)});
   }
   if (unix_name != nullptr) HeapFree(GetProcessHeap(), 0, unix_name);
   if (rm != nullptr) HeapFree(GetProcessHeap(), 0, rm);
@@ -156,6 +158,7 @@ namespace {
 // when Windows cannot open it by that name (ERROR_INVALID_NAME), which the caller then renames.
 bool entry_remove_named(const std::wstring& path, const std::wstring& own, RemovalScope& scope,
                         Removal* r) {
+  install_step(InstallStep::kEntryJudging, path);
   HostEntry entry(path, own);
   switch (entry.kind()) {
     case HostEntry::kMissing:
@@ -178,7 +181,10 @@ bool entry_remove_named(const std::wstring& path, const std::wstring& own, Remov
         return true;
       }
       // A copy's default.xbe goes first and the list of its files last: a removal stopped part way
-      // leaves nothing that the judgement of a copy (copy_judged) takes for a whole one.
+      // leaves nothing that the judgement of a copy (copy_judged) takes for a whole one. A copy
+      // whose default.xbe stays (another program holds it) is left as it is: without the rest and
+      // its list, default.xbe alone would be judged a whole copy without a list, which a start
+      // puts back.
       const auto rank = [](const std::wstring& name) {
         return _wcsicmp(name.c_str(), L"default.xbe") == 0     ? 0
                : _wcsicmp(name.c_str(), kCopyListName) == 0 ? 2
@@ -189,12 +195,31 @@ bool entry_remove_named(const std::wstring& path, const std::wstring& own, Remov
                          return rank(a) < rank(b);
                        });
       const uint64_t before = r->left;
-      for (const std::wstring& name : names) name_remove(path, own, name, scope, r);
+      for (size_t i = 0; i < names.size(); ++i) {
+        name_remove(path, own, names[i], scope, r);
+        if (rank(names[i]) == 0 && r->left != before) {
+          // What stays with it is noted with it.
+          for (size_t rest = i + 1; rest < names.size(); ++rest) r->note(r->error);
+          break;
+        }
+      }
       if (entry.remove() || r->left != before) return true;
+      const bool listed = host_folder_names(path, own, &names);
+      // What stays of what the removal took for gone: a file bound there since the host's table
+      // of mounts was read, whose unlink the host refused. Told as the mount it is.
+      if (listed && !names.empty()) {
+        scope.refresh();
+        for (const std::wstring& name : names) {
+          if (scope.mounted_on(long_join(path, name.c_str()), long_join(own, name.c_str()))) {
+            r->note(kErrorMountPoint);
+          }
+        }
+        if (r->left != before) return true;
+      }
       // Emptied of all it shows, and still not empty: under Wine it holds a Unix link that leads
       // nowhere, which Wine shows no Windows program. The host's tool removes the folder with it.
-      if (entry.error() == ERROR_DIR_NOT_EMPTY && host_folder_names(path, own, &names) &&
-          names.empty() && unix_remove(path, true)) {
+      if (entry.error() == ERROR_DIR_NOT_EMPTY && listed && names.empty() &&
+          unix_remove(path, true)) {
         return true;
       }
       r->note(entry.error());
@@ -202,7 +227,12 @@ bool entry_remove_named(const std::wstring& path, const std::wstring& own, Remov
     }
     case HostEntry::kFile:
       // A file that is a mount point (a file bound there) is the mount's: nothing of it is changed
-      // (its read-only attribute stays), nor is it removed.
+      // (its read-only attribute stays), nor is it removed. A read-only file is judged by the
+      // host's table of mounts as it is now, since its attribute is cleared before its removal: a
+      // file bound there since the table was read (as its folder was entered) is found before that.
+      // The removal of any other file changes nothing on a mount (the host refuses to unlink a
+      // mount point), and the folder's removal tells what stays.
+      if (entry.read_only()) scope.refresh();
       if (scope.mounted_on(path, own)) {
         r->note(kErrorMountPoint);
         return true;
@@ -232,7 +262,8 @@ void name_remove(const std::wstring& folder, const std::wstring& own_folder,
     r->note(kErrorMountPoint);
     return;
   }
-  const std::wstring plain = unix_rename_plain(folder, name);
+  install_step(InstallStep::kNameRenaming, long_join(folder, name.c_str()));
+  const std::wstring plain = unix_rename_plain(folder, own_folder, name);
   if (plain.empty()) {
     r->note(kErrorOddName);
     return;

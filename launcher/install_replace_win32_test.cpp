@@ -100,6 +100,24 @@ class InstallReplaceTest : public InstallWorkerTest {
   std::map<std::string, std::string> before_;
 };
 
+// What a case does at a step of the install (g_install_step), for as long as it lives.
+class AtInstallStep {
+ public:
+  explicit AtInstallStep(std::function<void(InstallStep, const std::wstring&)> act) {
+    act_ = std::move(act);
+    g_install_step = [](InstallStep step, const std::wstring& path) { act_(step, path); };
+  }
+  ~AtInstallStep() {
+    g_install_step = nullptr;
+    act_ = nullptr;
+  }
+  AtInstallStep(const AtInstallStep&) = delete;
+  AtInstallStep& operator=(const AtInstallStep&) = delete;
+
+ private:
+  static inline std::function<void(InstallStep, const std::wstring&)> act_;
+};
+
 // After a success the game folder holds exactly the source's files: none of the earlier copy's
 // stays beside them (before: STARTUP.IDX and the player's own file stayed, a copy that was
 // neither).
@@ -477,6 +495,225 @@ TEST_F(InstallReplaceTest, AStartPutsBackOnlyAWholeCopy) {
   }
 }
 
+// A copy without its list (put there by hand, or left by a launcher before the lists) is whole only
+// as far as its default.xbe tells. A start puts back `new` only when its list shows it whole, else
+// `old` when it is whole, by its list or by its default.xbe; copies aside go only beside a game
+// folder whose list shows it whole; a copy without its list is never the reason another goes. What
+// stays is told by the dialog's line, and the next install replaces it. Before: game files of
+// default.xbe alone, or three of their four files, without a list, made a start remove the whole
+// copies aside ("installed (US)"); a `new` of all its files but one without a list was put back and
+// the whole listed `old` removed; of two copies without lists the `new` lacking a file was put back
+// and the `old` removed; and default.xbe put at the game folder after a stopped reinstall made a
+// start remove both whole copies aside, leaving nothing whole anywhere.
+TEST_F(InstallReplaceTest, AStartTrustsOnlyCopiesItsListShowsWhole) {
+  const TestDiscNode four = TestDiscNode::folder(
+      "", {TestDiscNode::data("default.xbe", xbe_bytes(0x515801A1, 1, 7000)),
+           TestDiscNode::file("a.bin", 5000, 41),
+           TestDiscNode::folder("media", {TestDiscNode::file("b.bin", 3000, 42),
+                                          TestDiscNode::file("c.bin", 2000, 43)})});
+  const TestDiscNode earlier = small_old_copy();
+  const TestDiscNode tree = new_tree();
+  const std::wstring img = image(tree);
+  const std::wstring other_version = image(game_tree(3), 0, "other.iso");
+  const auto stage_make = [&] {
+    fs::create_directories(stage());
+    std::ofstream(stage() / "torvale_install.lock").put('l');
+  };
+  enum class After { kKept, kOldBack };
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    After after;
+    GameFilesAside line;  // after the start
+  };
+  const Case cases[] = {
+      {"default.xbe alone without a list, beside a whole copy aside",
+       [&] {
+         write_tree(TestDiscNode::folder("", {four.children[0]}), game_);
+         write_copy(four, stage() / "new");
+         write_copy(earlier, stage() / "old");
+       },
+       After::kKept, GameFilesAside::kInTheWay},
+      {"three of the four files without a list, beside a whole copy aside",
+       [&] {
+         write_tree(four, game_);
+         fs::remove(game_ / "media" / "c.bin");
+         write_copy(four, stage() / "old");
+       },
+       After::kKept, GameFilesAside::kInTheWay},
+      {"a new copy of all its files but one without a list, beside a whole listed old one",
+       [&] {
+         write_tree(four, stage() / "new");
+         fs::remove(stage() / "new" / "a.bin");
+         write_copy(earlier, stage() / "old");
+       },
+       After::kOldBack, GameFilesAside::kNone},
+      {"both copies without lists, the new one lacking a file",
+       [&] {
+         write_tree(four, stage() / "new");
+         fs::remove(stage() / "new" / "a.bin");
+         write_tree(earlier, stage() / "old");
+       },
+       After::kOldBack, GameFilesAside::kReinstall},
+      {"default.xbe alone put at the game folder after a stop between the renames",
+       [&] {
+         write_copy(four, stage() / "new");
+         write_copy(earlier, stage() / "old");
+         write_tree(TestDiscNode::folder("", {four.children[0]}), game_);
+       },
+       After::kKept, GameFilesAside::kInTheWay},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(game_);
+    fs::remove_all(stage());
+    stage_make();
+    c.make();
+    const std::map<std::string, std::string> there = snapshot();
+    const std::map<std::string, std::string> aside = snapshot_of(stage());
+    const std::map<std::string, std::string> new_aside = snapshot_of(stage() / "new");
+    install_leftovers_clean(game_text().c_str());
+    if (c.after == After::kKept) {
+      EXPECT_TRUE(snapshot() == there) << "the game folder changed";
+      EXPECT_TRUE(snapshot_of(stage()) == aside) << "what lies aside changed";
+    } else {
+      expect_installed(earlier, {}, fs::exists(game_ / kCopyListName));
+      // The new copy without its list goes only beside the old one put back by its list.
+      if (c.line == GameFilesAside::kNone) {
+        EXPECT_FALSE(fs::exists(stage()));
+      } else {
+        EXPECT_TRUE(snapshot_of(stage() / "new") == new_aside) << "the new copy changed";
+      }
+    }
+    EXPECT_EQ(install_aside_found(game_text().c_str()), c.line);
+    if (c.line == GameFilesAside::kNone) continue;
+    // A second start changes nothing; the next install replaces what stays, and the copies aside
+    // go with it.
+    const std::map<std::string, std::string> kept_game = snapshot();
+    const std::map<std::string, std::string> kept_aside = snapshot_of(stage());
+    install_leftovers_clean(game_text().c_str());
+    EXPECT_TRUE(snapshot() == kept_game);
+    EXPECT_TRUE(snapshot_of(stage()) == kept_aside);
+    // An install that ends without its new copy (here a source of another version) leaves all of
+    // it as it was: what lies aside goes only once the new copy is whole.
+    auto refused = run(other_version, 0, kReleaseUs);
+    EXPECT_EQ(refused->status, kInstallWrongVersion);
+    EXPECT_TRUE(snapshot() == kept_game);
+    EXPECT_TRUE(snapshot_of(stage()) == kept_aside);
+    auto j = run(img, 0, kReleaseUs);
+    EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
+    EXPECT_EQ(j->message, L"");
+    expect_installed(tree);
+    EXPECT_FALSE(fs::exists(stage()));
+    EXPECT_EQ(install_aside_found(game_text().c_str()), GameFilesAside::kNone);
+  }
+
+  // The player moves away what was put at the game folder: the next start puts the whole new copy
+  // back, and the earlier one goes.
+  fs::remove_all(game_);
+  fs::remove_all(stage());
+  stage_make();
+  write_copy(four, stage() / "new");
+  write_copy(earlier, stage() / "old");
+  write_tree(TestDiscNode::folder("", {four.children[0]}), game_);
+  install_leftovers_clean(game_text().c_str());
+  fs::remove_all(game_);
+  install_leftovers_clean(game_text().c_str());
+  expect_installed(four);
+  EXPECT_FALSE(fs::exists(stage()));
+}
+
+// The list of a copy is read whatever its length: 22,000 lines of a path that fills the 259
+// characters with characters of three bytes each make a list of 16.9 MB, which is whole (before: a
+// list above 16 MiB was not read, and the copy was judged part of one, so that a source of 28,000
+// such files could not be installed, "... is not whole as written ...").
+TEST_F(InstallReplaceTest, AListOfAnyLengthIsRead) {
+  const std::wstring kana(85, L'\u30A2');  // 3 bytes each in UTF-8: a name of 255 bytes
+  const std::wstring relative = kana + L"\\" + kana + L"\\" + kana.substr(1) + L"abc";
+  ASSERT_EQ(relative.size(), 259u);
+  const fs::path copy = root_ / "copy";
+  make_dirs_long(copy / kana / kana);
+  ASSERT_TRUE(write_long(copy / relative, "listed"));
+  const std::vector<uint8_t> xbe = xbe_bytes(0x515801A1, 1);
+  ASSERT_TRUE(write_long(copy / "default.xbe", std::string(xbe.begin(), xbe.end())));
+  std::string list = std::string(kCopyListHead) + "\n" + copy_list_line(xbe.size(), L"default.xbe");
+  constexpr uint64_t kLines = 22000;
+  for (uint64_t i = 1; i < kLines; ++i) list += copy_list_line(6, relative);
+  list += copy_list_end(kLines);
+  ASSERT_GT(list.size(), 16u << 20);
+  ASSERT_TRUE(write_long(copy / kCopyListName, list));
+  EXPECT_EQ(copy_judged(long_form(copy)), CopyJudged::kWhole);
+  // And as surely part of one where a single file of it is not as listed.
+  ASSERT_TRUE(write_long(copy / relative, "listed, then changed"));
+  EXPECT_EQ(copy_judged(long_form(copy)), CopyJudged::kPart);
+}
+
+// An install beside game files without their list, a whole copy aside, that cannot take their place
+// at its end (another program holds the game folder by then): the copy aside made room for the new
+// one, which stays aside in its stead, so that a whole copy lies where a start puts one back
+// (without this, both went: the one aside to make room, the new one with the failed job).
+TEST_F(InstallReplaceTest, AnInstallThatMadeRoomAsideAndFailsKeepsItsNewCopyAside) {
+  const TestDiscNode tree = new_tree();
+  write_tree(TestDiscNode::folder("", {small_old_copy().children[0]}), game_);
+  fs::create_directories(stage());
+  std::ofstream(stage() / "torvale_install.lock").put('l');
+  write_copy(small_new_copy(), stage() / "new");
+  const std::map<std::string, std::string> there = snapshot();
+  HANDLE held = INVALID_HANDLE_VALUE;
+  {
+    const AtInstallStep at([&](InstallStep step, const std::wstring&) {
+      if (step != InstallStep::kListFlushing) return;
+      held = CreateFileW(game_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      EXPECT_NE(held, INVALID_HANDLE_VALUE);
+    });
+    auto j = run(image(tree), 0, kReleaseUs);
+    EXPECT_EQ(j->status, kInstallFailed);
+    EXPECT_EQ(j->message, L"The installed game files in " + game_text() +
+                              L" could not be replaced, so they stay as they were. " +
+                              reason(ERROR_SHARING_VIOLATION) +
+                              L" Close any program that uses them, then install again.");
+  }
+  CloseHandle(held);
+  EXPECT_TRUE(snapshot() == there) << "the game folder changed";
+  EXPECT_EQ(copy_judged(long_form(stage() / "new")), CopyJudged::kWhole);
+  EXPECT_EQ(install_aside_found(game_text().c_str()), GameFilesAside::kInTheWay);
+  // Once the game folder is moved away, a start puts the new copy in place.
+  fs::remove_all(game_);
+  install_leftovers_clean(game_text().c_str());
+  expect_installed(tree);
+  EXPECT_FALSE(fs::exists(stage()));
+}
+
+// A message of the installer is never cut, however long the paths it names: the one of a copy
+// aside that something keeps from its place, beside a game folder of 230 characters (before: cut at
+// 511 characters, "... it puts t").
+TEST_F(InstallReplaceTest, AMessageIsWholeWhateverThePathsItNames) {
+  const fs::path deep = root_ / std::string(228 - root_.wstring().size(), 'd');
+  game_ = deep / "game_files";
+  ASSERT_EQ(game_.wstring().size(), 240u);
+  make_dirs_long(game_);
+  ASSERT_TRUE(write_long(game_ / "readme.txt", "the player's"));
+  make_dirs_long(stage());
+  ASSERT_TRUE(write_long(stage() / "torvale_install.lock", "l"));
+  make_dirs_long(stage() / "new");
+  const std::vector<uint8_t> xbe = xbe_bytes(0x515801A1, 1);
+  ASSERT_TRUE(write_long(stage() / "new" / "default.xbe", std::string(xbe.begin(), xbe.end())));
+  ASSERT_TRUE(write_long(stage() / "new" / kCopyListName,
+                         std::string(kCopyListHead) + "\n" +
+                             copy_list_line(xbe.size(), L"default.xbe") + copy_list_end(1)));
+  auto j = run(image(new_tree()), 0, kReleaseNone);
+  EXPECT_EQ(j->status, kInstallFailed);
+  const std::wstring told =
+      L"The game files lie aside in " + (stage() / "new").wstring() +
+      L", where an install that was stopped left them, and cannot be put back: in their place, " +
+      game_text() +
+      L" is a folder that holds other files. Move or remove it, then start the launcher again: it "
+      L"puts them back.";
+  ASSERT_GT(told.size(), 511u);
+  EXPECT_EQ(j->message, told);
+}
+
 // Parts of copies only lie aside, and no game folder: nothing is put back and nothing removed at a
 // start (there is no whole copy to tell of: the dialog's line and the game program's box say that
 // none is installed), and an install puts its whole new copy in place, the parts going (before:
@@ -531,13 +768,15 @@ TEST_F(InstallReplaceTest, PartOfACopyInTheGameFolderIsReplacedAsADamagedOne) {
 }
 
 // A whole copy aside (the new one, the earlier one, or both) is removed only beside a game folder
-// that holds a whole copy: one the installer made, judged by its list, or one put there by hand,
-// without a list, by its default.xbe. Beside part of a copy the installer made (before: with its
-// default.xbe the game's, it counted as installed and the whole copy aside was removed) every copy
-// stays, the dialog's line says to move game_files away and an install says which copy is whole;
-// once it is moved, a start puts the whole copy back. Beside a whole copy, both copies aside go
-// too, at a start as at an install, and the dialog's line tells none (before: an install said "a
-// folder that holds other files", the line "move game_files away", and the two copies stayed).
+// that holds a whole copy by its list, one the installer made. Beside part of a copy the installer
+// made (before: with its default.xbe the game's, it counted as installed and the whole copy aside
+// was removed) every copy stays, the dialog's line says to move game_files away and an install
+// says which copy is whole; once it is moved, a start puts the whole copy back. Beside a whole
+// copy by its list, both copies aside go too, at a start as at an install, and the dialog's line
+// tells none (before: an install said "a folder that holds other files", the line "move game_files
+// away", and the two copies stayed). Beside a copy put there by hand, without a list, whole only as
+// far as its default.xbe tells, a start removes nothing, the line says that a copy lies aside, and
+// an install replaces it, the copies aside going with it (before: a start removed them).
 TEST_F(InstallReplaceTest, ACopyAsideIsRemovedOnlyBesideAWholeCopy) {
   const TestDiscNode installed = three_file_copy();
   const TestDiscNode aside = small_new_copy();
@@ -596,9 +835,16 @@ TEST_F(InstallReplaceTest, ACopyAsideIsRemovedOnlyBesideAWholeCopy) {
       } else {
         write_tree(installed, game_);
       }
-      EXPECT_EQ(install_aside_found(game_text().c_str()), GameFilesAside::kNone);
+      const std::map<std::string, uint64_t> aside_files = files_on_disk(stage());
+      EXPECT_EQ(install_aside_found(game_text().c_str()),
+                w.listed ? GameFilesAside::kNone : GameFilesAside::kInTheWay);
       install_leftovers_clean(game_text().c_str());
-      EXPECT_FALSE(fs::exists(stage()));
+      if (w.listed) {
+        EXPECT_FALSE(fs::exists(stage()));
+      } else {
+        EXPECT_EQ(files_on_disk(stage()), aside_files);
+        EXPECT_EQ(install_aside_found(game_text().c_str()), GameFilesAside::kInTheWay);
+      }
       expect_installed(installed, {}, w.listed);
       // An install beside it (as /import makes it) replaces it, the copies aside going with the
       // rest, and tells of no copy aside (before, of both: "... is a folder that holds other
@@ -680,7 +926,7 @@ TEST_F(InstallReplaceTest, AnInstallNeverRemovesWhatALinkInTheEarlierCopyLeadsTo
     const std::map<std::string, uint64_t> copy_before = files_on_disk(outside / "copy");
     auto j = run(src, c.release == kReleaseEuropean ? kInstallModeReplace : 0, c.release);
     EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
-    EXPECT_STREQ(j->message, L"");
+    EXPECT_EQ(j->message, L"");
     expect_outside_kept(outside);
     EXPECT_EQ(files_on_disk(outside / "copy"), copy_before);
     expect_installed(tree);
@@ -714,7 +960,7 @@ TEST_F(InstallReplaceTest, WhatOfTheEarlierCopyCannotBeRemovedIsToldAndGoesAtThe
   install_leftovers_clean(game_.wstring().c_str());
   j = run(image(game_tree(1)), 0, kReleaseUs);
   EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
-  EXPECT_STREQ(j->message, L"");
+  EXPECT_EQ(j->message, L"");
   expect_installed(game_tree(1));
   ASSERT_TRUE(test_run_unix("rm '" + test_unix_path(left.string()) + "'", root_.string()));
   install_leftovers_clean(game_.wstring().c_str());
@@ -768,7 +1014,7 @@ TEST_F(InstallReplaceTest, ARemovalNeverEntersAFolderAnotherFileSystemIsMountedO
       install_leftovers_clean(game_.wstring().c_str());
       j = run(image(game_tree(1)), 0, kReleaseUs);
       EXPECT_EQ(j->status, kInstallInstalled) << wide_to_narrow(j->message);
-      EXPECT_STREQ(j->message, L"");
+      EXPECT_EQ(j->message, L"");
       expect_installed(game_tree(1));
       EXPECT_EQ(files_on_disk(outside), kept);
       expect_outside_kept(outside);
@@ -779,24 +1025,6 @@ TEST_F(InstallReplaceTest, ARemovalNeverEntersAFolderAnotherFileSystemIsMountedO
     EXPECT_EQ(files_on_disk(outside), kept);
   }
 }
-
-// What a case does at a step of the install (g_install_step), for as long as it lives.
-class AtInstallStep {
- public:
-  explicit AtInstallStep(std::function<void(InstallStep, const std::wstring&)> act) {
-    act_ = std::move(act);
-    g_install_step = [](InstallStep step, const std::wstring& path) { act_(step, path); };
-  }
-  ~AtInstallStep() {
-    g_install_step = nullptr;
-    act_ = nullptr;
-  }
-  AtInstallStep(const AtInstallStep&) = delete;
-  AtInstallStep& operator=(const AtInstallStep&) = delete;
-
- private:
-  static inline std::function<void(InstallStep, const std::wstring&)> act_;
-};
 
 const std::wstring kMountStays =
     L". A folder or file there is where another volume or file system is mounted, and nothing on "
@@ -830,6 +1058,55 @@ TEST_F(InstallReplaceTest, ARemovalChangesNoFileMountedInTheEarlierCopy) {
   install_leftovers_clean(game_.wstring().c_str());
   EXPECT_FALSE(fs::exists(stage()));
   SetFileAttributesW((outside / "mine.xmv").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A file bound onto a file of the earlier copy while its removal runs, after the removal entered the
+// folder and read the host's table of mounts (the launcher stopped, the mount made, the launcher
+// going on): each entry is judged for a mount before anything of it changes. A read-only file
+// keeps its attribute, and the mount is told as one, for a writable file too (before: the player's
+// file went from mode 444 to 644 before its delete was refused, and a writable one was told as a
+// folder that is not empty).
+TEST_F(InstallReplaceTest, ARemovalChangesNoFileMountedWhileItRuns) {
+  SKIP_WITHOUT_HOST_MOUNTS();
+  const fs::path outside = root_ / "outside";
+  for (const bool read_only : {true, false}) {
+    SCOPED_TRACE(read_only ? "a read-only file" : "a writable file");
+    fs::remove_all(game_);
+    fs::remove_all(stage());
+    fs::remove_all(outside);
+    install_old();
+    std::ofstream(game_ / "media" / "mounted.xmv") << "the earlier copy's clip";
+    outside_make(outside);
+    if (read_only) {
+      ASSERT_TRUE(SetFileAttributesW((outside / "mine.xmv").c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    std::unique_ptr<BindMount> mounted;
+    {
+      const AtInstallStep at([&](InstallStep step, const std::wstring& path) {
+        if (step != InstallStep::kEntryJudging || mounted || !ends_with(path, L"\\mounted.xmv") ||
+            path.find(L".installing") == std::wstring::npos) {
+          return;
+        }
+        mounted = std::make_unique<BindMount>(outside / "mine.xmv", fs::path(path.substr(4)),
+                                              root_);
+        EXPECT_TRUE(mounted->made()) << "a bind mount needs the rights of root";
+      });
+      auto j = run(image(new_tree()), 0, kReleaseUs);
+      ASSERT_TRUE(mounted);
+      EXPECT_EQ(j->status, kInstallInstalled);
+      EXPECT_EQ(j->message,
+                L"1 of the earlier copy's files or folders could not be removed and stay in " +
+                    stage().wstring() + kMountStays);
+      EXPECT_EQ((GetFileAttributesW((outside / "mine.xmv").c_str()) & FILE_ATTRIBUTE_READONLY) != 0,
+                read_only)
+          << "the player's file was changed";
+    }
+    mounted.reset();
+    expect_outside_kept(outside);
+    install_leftovers_clean(game_.wstring().c_str());
+    EXPECT_FALSE(fs::exists(stage()));
+    SetFileAttributesW((outside / "mine.xmv").c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
 }
 
 // A folder mounted while the removal of the earlier copy runs, after it first read the host's table
@@ -870,6 +1147,48 @@ TEST_F(InstallReplaceTest, ARemovalEntersNoFolderMountedWhileItRuns) {
   EXPECT_FALSE(fs::exists(stage()));
 }
 
+// The earlier copy's default.xbe held by another program (without sharing its deletion) while the
+// copy cannot be moved out of the way (on Windows a folder with an open file is not renamed; here
+// something of the name `left` is in the way): the removal, which takes default.xbe first, leaves
+// the copy as it is, its list and every file, a whole copy by its list that the next start removes
+// once it can (before: every other file and the list went, and what stayed, default.xbe alone
+// without a list, was judged a whole copy, which a start put in the game folder's place).
+TEST_F(InstallReplaceTest, ACopyWhoseDefaultXbeStaysIsLeftAsItIs) {
+  const TestDiscNode earlier = small_old_copy();
+  write_copy(earlier, game_);
+  const TestDiscNode tree = new_tree();
+  HANDLE held = INVALID_HANDLE_VALUE;
+  std::map<std::string, std::string> old_copy;
+  {
+    const AtInstallStep at([&](InstallStep step, const std::wstring&) {
+      if (step != InstallStep::kBetweenRenames) return;
+      old_copy = snapshot_of(stage() / "old");
+      held = CreateFileW((stage() / "old" / "default.xbe").c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+      EXPECT_NE(held, INVALID_HANDLE_VALUE);
+      std::ofstream(stage() / "left") << "in the way";
+    });
+    auto j = run(image(tree), 0, kReleaseUs);
+    EXPECT_EQ(j->status, kInstallInstalled);
+    EXPECT_EQ(j->message, L"3 of the earlier copy's files or folders could not be removed and stay "
+                          L"in " + stage().wstring() + L". " + reason(ERROR_SHARING_VIOLATION) +
+                              L" The launcher tries again at its next start.");
+  }
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  expect_installed(tree);
+  EXPECT_FALSE(old_copy.empty());
+  EXPECT_TRUE(snapshot_of(stage() / "old") == old_copy) << "the earlier copy changed";
+  EXPECT_EQ(copy_judged(long_form(stage() / "old")), CopyJudged::kWhole);
+  // Without the game folder, a start puts the earlier copy back whole.
+  const fs::path moved = root_ / "moved";
+  fs::rename(game_, moved);
+  CloseHandle(held);
+  install_leftovers_clean(game_text().c_str());
+  expect_installed(earlier);
+  EXPECT_FALSE(fs::exists(stage()));
+}
+
 // A game folder where another file system is mounted, which no rename moves: an install is refused
 // before anything is copied, saying so, and what is on it stays as it was (before: the copy was
 // made, and then "Lock violation. Close any program that uses them").
@@ -895,10 +1214,131 @@ TEST_F(InstallReplaceTest, AnInstallIntoAMountedGameFolderIsRefusedSayingSo) {
   EXPECT_EQ(files_on_disk(elsewhere), there);
 }
 
+// Game files set aside, and in their place a folder another file system is mounted on, or a file
+// another file is bound onto: a start puts back nothing and removes nothing, and the dialog's line
+// and an install say that only an unmount helps (before: "... is a file. Move or remove it", and of
+// a mounted folder "Move or remove it", the line "move game_files away"); once it is unmounted a
+// start puts the whole copy back.
+TEST_F(InstallReplaceTest, AMountInTheirPlaceIsToldToBeUnmounted) {
+  SKIP_WITHOUT_HOST_MOUNTS();
+  const fs::path elsewhere = root_ / "elsewhere";
+  const TestDiscNode whole = small_new_copy();
+  const std::wstring img = image(new_tree());
+  for (const bool file : {false, true}) {
+    SCOPED_TRACE(file ? "a file bound there" : "a folder mounted there");
+    fs::remove_all(game_);
+    fs::remove_all(stage());
+    fs::remove_all(elsewhere);
+    fs::create_directories(stage());
+    std::ofstream(stage() / "torvale_install.lock").put('l');
+    write_copy(whole, stage() / "new");
+    write_copy(small_old_copy(), stage() / "old");
+    outside_make(elsewhere);
+    const std::map<std::string, std::string> aside = snapshot_of(stage());
+    {
+      const BindMount mounted(file ? elsewhere / "mine.xmv" : elsewhere, game_, root_);
+      ASSERT_TRUE(mounted.made()) << "a bind mount needs the rights of root";
+      install_leftovers_clean(game_text().c_str());
+      EXPECT_TRUE(snapshot_of(stage()) == aside) << "what lies aside changed";
+      EXPECT_EQ(install_aside_found(game_text().c_str()), GameFilesAside::kMounted);
+      EXPECT_EQ(game_aside_text(GameFilesAside::kMounted),
+                L"Game files: set aside; unmount game_files");
+      auto j = run(img, 0, kReleaseNone);
+      EXPECT_EQ(j->status, kInstallFailed);
+      EXPECT_EQ(j->message,
+                L"The game files lie aside in " + (stage() / "new").wstring() +
+                    L", where an install that was stopped left them, and cannot be put back: in "
+                    L"their place, " +
+                    game_text() +
+                    (file ? L" is a file where another file is mounted, which the launcher does "
+                            L"not move."
+                          : L" is a folder where another volume or file system is mounted, which "
+                            L"the launcher does not move.") +
+                    L" Unmount it, then start the launcher again: it puts them back.");
+      EXPECT_EQ(j->copied, 0u);
+      EXPECT_TRUE(snapshot_of(stage()) == aside) << "what lies aside changed";
+      expect_outside_kept(elsewhere);
+    }
+    // Unmounted: the empty file or folder left there is a free place.
+    if (file) fs::remove(game_);
+    install_leftovers_clean(game_text().c_str());
+    expect_installed(whole);
+    EXPECT_FALSE(fs::exists(stage()));
+  }
+}
+
+// The host's file system of `stage` (a loop-mounted image of ext4 of the case's own) shut down
+// while it lives (every later call on it fails with an input/output error), and unmounted when it
+// goes, whatever happened in the case.
+class FailingVolume {
+ public:
+  FailingVolume(const fs::path& image, const fs::path& at, const fs::path& within)
+      : at_(at), within_(within) {
+    fs::create_directories(at);
+    std::ofstream(at / "unmounted").put('u');
+    std::ofstream(image.parent_path() / "shutdown.py")
+        << "import fcntl, os, struct, sys\n"
+           "folder = os.open(sys.argv[1], os.O_RDONLY)\n"
+           "fcntl.ioctl(folder, 0x8004587D, struct.pack(\"I\", 2))\n";  // EXT4_IOC_SHUTDOWN
+    script_ = test_unix_path((image.parent_path() / "shutdown.py").string());
+    made_ = test_run_unix("truncate -s 256M '" + test_unix_path(image.string()) +
+                              "' && /usr/sbin/mkfs.ext4 -q -F '" + test_unix_path(image.string()) +
+                              "' && /bin/mount -o loop '" + test_unix_path(image.string()) + "' '" +
+                              test_unix_path(at.string()) + "' && rmdir '" +
+                              test_unix_path(at.string()) + "/lost+found'",
+                          within.string());
+  }
+  ~FailingVolume() {
+    for (const std::wstring& point : test_mount_points_below(within_)) test_unmount(point);
+    EXPECT_TRUE(wait_until([&] { return test_mount_points_below(within_).empty(); }))
+        << "unmounted";
+  }
+  FailingVolume(const FailingVolume&) = delete;
+  FailingVolume& operator=(const FailingVolume&) = delete;
+  bool made() const { return made_; }
+  // Shuts the file system down (the host's ioctl, by the host's Python): every write, flush and
+  // read on it fails from then on.
+  bool shut_down() {
+    return test_run_unix("/usr/bin/python3 '" + script_ + "' '" + test_unix_path(at_.string()) + "'",
+                         within_.string());
+  }
+
+ private:
+  fs::path at_, within_;
+  std::string script_;
+  bool made_ = false;
+};
+
+// An input/output error while the list of the new copy's files is flushed (the volume of the new
+// copy shut down just before, as a failing disk does) is told as such, and the installed copy stays
+// (before: "Not ready.", Wine's words for the error of a device that is not there).
+TEST_F(InstallReplaceTest, AnInputOutputErrorAsTheListIsFlushedIsToldAsSuch) {
+  SKIP_WITHOUT_HOST_MOUNTS();
+  install_old();
+  FailingVolume volume(root_ / "disk.img", stage(), root_);
+  ASSERT_TRUE(volume.made()) << "a loop mount of an image needs the rights of root";
+  std::ofstream(stage() / "torvale_install.lock").put('l');
+  bool shut = false;
+  {
+    const AtInstallStep at([&](InstallStep step, const std::wstring&) {
+      if (step == InstallStep::kListFlushing) shut = volume.shut_down();
+    });
+    auto j = run(image(new_tree()), 0, kReleaseUs);
+    ASSERT_TRUE(shut);
+    EXPECT_EQ(j->status, kInstallFailed);
+    EXPECT_EQ(j->message, L"torvale_files.list could not be written into the new copy of the game "
+                          L"files in " + stage().wstring() +
+                          L". An input/output error: the disk or drive could not read or write "
+                          L"the data.")
+        << wide_to_narrow(j->message);
+  }
+  EXPECT_TRUE(snapshot() == before_) << "the installed copy changed";
+}
+
 // The change's two renames, the undo failing too (something took the game folder's name between
 // them): the message names where each copy lies, by paths that are the folders' own (before:
-// "...\game_files.installingold", the backslash lost), and the next start, once the name is free,
-// puts the new copy in place.
+// "...\game_files.installingold", the backslash lost, and then the new copy "in new"), and the next
+// start, once the name is free, puts the new copy in place.
 TEST_F(InstallReplaceTest, ASwapWhoseUndoFailsTooNamesWhereBothCopiesLie) {
   install_old();
   const TestDiscNode tree = new_tree();
@@ -915,7 +1355,8 @@ TEST_F(InstallReplaceTest, ASwapWhoseUndoFailsTooNamesWhereBothCopiesLie) {
     EXPECT_EQ(std::wstring(j->message),
               L"The installed game files in " + game_text() +
                   L" could not be replaced, nor put back: they lie aside in " +
-                  (stage() / "old").wstring() + L", and the new copy beside them, in new. " +
+                  (stage() / "old").wstring() + L", and the new copy beside them, in " +
+                  (stage() / "new").wstring() + L". " +
                   reason(ERROR_ALREADY_EXISTS) +
                   L" Close any program that uses them, then start the launcher again: it puts "
                   L"the new copy in place.");
@@ -955,7 +1396,7 @@ TEST_F(InstallReplaceTest, NamesWithDotsBlanksLineEndsOrBackslashesAreRemoved) {
   const TestDiscNode tree = new_tree();
   auto j = run(image(tree), 0, kReleaseUs);
   EXPECT_EQ(j->status, kInstallInstalled);
-  EXPECT_STREQ(j->message, L"") << wide_to_narrow(j->message);
+  EXPECT_EQ(j->message, L"") << wide_to_narrow(j->message);
   EXPECT_FALSE(fs::exists(stage()));
   expect_installed(tree);
   expect_outside_kept(outside);
@@ -985,10 +1426,84 @@ TEST_F(InstallReplaceTest, NamesWindowsCannotHoldAreRemovedWithTheEarlierCopy) {
   const TestDiscNode tree = new_tree();
   auto j = run(image(tree), 0, kReleaseUs);
   EXPECT_EQ(j->status, kInstallInstalled);
-  EXPECT_STREQ(j->message, L"") << wide_to_narrow(j->message);
+  EXPECT_EQ(j->message, L"") << wide_to_narrow(j->message);
   EXPECT_FALSE(fs::exists(stage()));
   expect_installed(tree);
   expect_outside_kept(outside);
+}
+
+// A name Windows cannot use is renamed by the host's mv, started with its arguments and no shell,
+// into a name of the installer's own that nothing has, no link either, and nothing is made or
+// removed through a link: with a link that leads nowhere at torvale_removed_1 and one at
+// torvale_removed_1.refused to a folder outside, the folder ending in a dot goes and the folder
+// outside stays as it was (before: the rename onto the first link failed, and the shell's mark of
+// the refusal made a file through the second, outside, which the launcher then deleted through it,
+// and the folder stayed, "Remove it with the host's own tools"). A link whose name Windows cannot
+// use, whose target goes while it is renamed, is told as renamed, and goes (before: the wait for
+// the new name, which then led nowhere, ran out, and the link was told as one the host refused to
+// rename).
+TEST_F(InstallReplaceTest, ANameWindowsCannotUseIsRenamedThroughNoLink) {
+  if (!test_under_wine()) GTEST_SKIP() << "the names are made by the host's own tool under Wine";
+  const TestUnixTreeRemoval removal(root_.string(), fs::temp_directory_path().string());
+  const fs::path outside = root_ / "outside";
+  const fs::path marks = root_ / "marks";
+  const TestDiscNode tree = new_tree();
+  struct Case {
+    const char* what;
+    // The host's shell commands, in the earlier copy's media folder, of the Unix paths of
+    // root_\nowhere, marks\made and outside\gone.xmv.
+    std::function<std::string(const std::string&, const std::string&, const std::string&)> made;
+    const wchar_t* renaming;  // the name whose rename removes outside\gone.xmv
+  };
+  const Case cases[] = {
+      {"links at the free names",
+       [](const std::string& nowhere, const std::string& mark, const std::string&) {
+         return "mkdir 'dot.' && echo a > 'dot./f' && ln -s '" + nowhere +
+                "' torvale_removed_1 && ln -s '" + mark + "' torvale_removed_1.refused";
+       },
+       nullptr},
+      {"a link whose target goes while it is renamed",
+       [](const std::string&, const std::string&, const std::string& gone) {
+         return "ln -s '" + gone + "' $(printf 'l\\042k')";
+       },
+       L"l\"k"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_clear(root_.wstring().c_str());
+    outside_make(outside);
+    std::ofstream(outside / "gone.xmv") << "goes";
+    fs::create_directories(marks);
+    install_old();
+    // The folder's time as the system gives it, in units of 100 ns (the C library's is in seconds).
+    const auto written = [&] {
+      WIN32_FILE_ATTRIBUTE_DATA data{};
+      GetFileAttributesExW(marks.c_str(), GetFileExInfoStandard, &data);
+      return (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+             data.ftLastWriteTime.dwLowDateTime;
+    };
+    const uint64_t marks_time = written();
+    ASSERT_TRUE(test_run_unix(
+        "cd '" + test_unix_path((game_ / "media").string()) + "' && " +
+            c.made(test_unix_path((root_ / "nowhere").string()),
+                   test_unix_path((marks / "made").string()),
+                   test_unix_path((outside / "gone.xmv").string())),
+        root_.string()));
+    const AtInstallStep at([&](InstallStep step, const std::wstring& path) {
+      if (step == InstallStep::kNameRenaming && c.renaming != nullptr &&
+          ends_with(path, std::wstring(L"\\") + c.renaming)) {
+        fs::remove(outside / "gone.xmv");
+      }
+    });
+    auto j = run(image(tree), 0, kReleaseUs);
+    EXPECT_EQ(j->status, kInstallInstalled);
+    EXPECT_EQ(j->message, L"") << wide_to_narrow(j->message);
+    EXPECT_FALSE(fs::exists(stage()));
+    expect_installed(tree);
+    expect_outside_kept(outside);
+    EXPECT_TRUE(fs::is_empty(marks));
+    EXPECT_EQ(written(), marks_time) << "something was made in " << marks;
+  }
 }
 
 // What a stopped install left is removed at the next start without removing anything a link there
@@ -1078,7 +1593,7 @@ TEST_F(InstallReplaceTest, TheFreeSpaceCheckCountsTheNewCopyBesideTheOld) {
                 L"There is not enough free space: the game needs %.1f GB for its new copy, beside "
                 L"the installed one, which stays until the new copy is whole.",
                 static_cast<double>((10u << 20) + 6000) / 1073741824.0);
-  EXPECT_STREQ(j->message, want);
+  EXPECT_EQ(j->message, want);
   EXPECT_TRUE(snapshot() == before_);
   EXPECT_FALSE(fs::exists(at / "game_files.installing"));
 }

@@ -138,16 +138,12 @@ bool game_holds_whole_copy(const Stage& st) {
 }
 
 bool stage_recover(Stage* st) {
-  const bool fresh = st->holds_copy(st->whole());
-  const bool earlier = st->holds_copy(st->old());
-  if (!fresh && !earlier) return false;
-  // Only a whole copy is put back: the new one when it is whole, else the earlier one.
-  const std::wstring copy = fresh && copy_judged(st->whole()) == CopyJudged::kWhole ? st->whole()
-                            : earlier && copy_judged(st->old()) == CopyJudged::kWhole
-                                ? st->old()
-                                : std::wstring();
+  if (!st->holds_copy(st->whole()) && !st->holds_copy(st->old())) return false;
+  // Only a whole copy is put back: the new one when its list shows it whole, else the earlier one
+  // when it is whole by its list or, without one, by its default.xbe.
+  const std::wstring copy = copies_aside_in(st->root, st->own_root).put_back;
   const GamePlaceJudged place = game_place_judged(st->game);
-  // A whole copy in the game folder's place is the installed one: the copies aside go.
+  // A whole copy by its list in the game folder's place is the installed one: the copies aside go.
   if (place.place == GamePlace::kWhole) return false;
   const auto kept = [st, &copy](Aside why, DWORD error) {
     st->keep = true;
@@ -156,20 +152,24 @@ bool stage_recover(Stage* st) {
     st->aside_error = error;
     return false;
   };
-  // No whole copy aside, and none in the game folder's place: nothing is put back, and the parts
-  // of copies aside stay as they are (an install replaces them with its whole new copy).
+  // No whole copy aside, and none by its list in the game folder's place: nothing is put back, and
+  // the copies aside stay as they are (an install replaces them with its whole new copy).
   if (copy.empty()) return kept(Aside::kNone, 0);
   switch (place.place) {
     case GamePlace::kFree:
       break;
     case GamePlace::kHeld:
       return kept(Aside::kHeld, place.error);
+    case GamePlace::kUnlisted:
+      return kept(Aside::kUnlistedThere, 0);
     case GamePlace::kPart:
       return kept(Aside::kPartThere, 0);
     case GamePlace::kOther:
       return kept(Aside::kFolderThere, 0);
     case GamePlace::kMount:
       return kept(Aside::kMountThere, 0);
+    case GamePlace::kMountFile:
+      return kept(Aside::kMountFileThere, 0);
     case GamePlace::kFile:
       return kept(Aside::kFileThere, 0);
     case GamePlace::kUnopenable:
@@ -196,8 +196,44 @@ bool stage_recover(Stage* st) {
                     game.error());
     }
   }
-  if (MoveFileExW(copy.c_str(), st->game.c_str(), 0)) return true;
-  return kept(Aside::kNotPutBack, GetLastError());
+  if (!MoveFileExW(copy.c_str(), st->game.c_str(), 0)) {
+    return kept(Aside::kNotPutBack, GetLastError());
+  }
+  // Put back without its list, it is whole only as far as its default.xbe tells: no reason for
+  // the other copy to go, which stays until an install replaces both.
+  if (game_place_judged(st->game).place != GamePlace::kWhole) {
+    st->keep = true;
+    st->aside.clear();
+    st->aside_why = Aside::kNone;
+  }
+  return true;
+}
+
+bool stage_kept_make_room(Stage* st, DWORD* error) {
+  *error = 0;
+  if (!st->keep) return true;
+  for (const std::wstring& copy : {st->whole(), st->old()}) {
+    if (copy == st->aside || !st->holds_copy(copy)) continue;
+    if (stage_set_left(*st, copy, error).empty()) return false;
+  }
+  if (st->aside == st->whole()) {
+    if (!MoveFileExW(st->whole().c_str(), st->old().c_str(), 0)) {
+      *error = GetLastError();
+      return false;
+    }
+    st->aside = st->old();
+  }
+  return true;
+}
+
+bool stage_kept_clear(Stage* st, DWORD* error) {
+  *error = 0;
+  if (!st->keep) return true;
+  if (st->holds_copy(st->old()) && stage_set_left(*st, st->old(), error).empty()) return false;
+  st->keep = false;
+  st->aside.clear();
+  st->aside_why = Aside::kNone;
+  return true;
 }
 
 // The copies in the folder of the new copy, removed: the one being made always, the others unless
@@ -286,23 +322,30 @@ void aside_told(InstallJob* job, const Stage& st, const wchar_t* game_dir,
          st.aside_why == Aside::kHeld ? L"that folder" : L"them");
     return;
   }
+  const bool mount =
+      st.aside_why == Aside::kMountThere || st.aside_why == Aside::kMountFileThere;
   const wchar_t* what =
       st.aside_why == Aside::kFolderThere ? L"a folder that holds other files"
       : st.aside_why == Aside::kPartThere
           ? L"a folder that holds part of a copy of the game files, not all of its files"
+      : st.aside_why == Aside::kUnlistedThere
+          ? L"a folder that holds game files without the list of a copy's files"
       : st.aside_why == Aside::kMountThere
           ? L"a folder where another volume or file system is mounted, which the launcher does "
             L"not move"
+      : st.aside_why == Aside::kMountFileThere
+          ? L"a file where another file is mounted, which the launcher does not move"
       : st.aside_why == Aside::kFileThere ? L"a file"
       : st.aside_why == Aside::kLinkThere ? L"a link that could not be removed"
                                           : L"something that cannot be opened";
   const std::wstring why =
       st.aside_why == Aside::kUnopenable ? L" " + system_reason(st.aside_error) : std::wstring();
+  // A mount point is moved by nothing but its unmount.
   fail(job, kInstallFailed,
        L"The game files lie aside in %ls, where an install that was stopped left them, and cannot "
-       L"be put back: in their place, %ls is %ls.%ls Move or remove it, then start the launcher "
-       L"again: it puts them back.",
-       copy.c_str(), game_dir, what, why.c_str());
+       L"be put back: in their place, %ls is %ls.%ls %ls, then start the launcher again: it puts "
+       L"them back.",
+       copy.c_str(), game_dir, what, why.c_str(), mount ? L"Unmount it" : L"Move or remove it");
 }
 
 StageHold::~StageHold() {
@@ -353,9 +396,9 @@ bool stage_take_place(InstallJob* job, Stage* st, const wchar_t* game_dir) {
       const std::wstring shown = new_copy_shown(game_dir);
       fail(job, kInstallFailed,
            L"The installed game files in %ls could not be replaced, nor put back: they lie aside "
-           L"in %ls\\%ls, and the new copy beside them, in %ls. %ls Close any program that uses "
-           L"them, then start the launcher again: it puts the new copy in place.",
-           game_dir, shown.c_str(), kInstallStageOld, kInstallStageNew,
+           L"in %ls\\%ls, and the new copy beside them, in %ls\\%ls. %ls Close any program that "
+           L"uses them, then start the launcher again: it puts the new copy in place.",
+           game_dir, shown.c_str(), kInstallStageOld, shown.c_str(), kInstallStageNew,
            system_reason(error).c_str());
       return false;
     }
@@ -381,9 +424,14 @@ void install_leftovers_clean(const wchar_t* game_dir) {
 
 GameFilesAside install_aside_found(const wchar_t* game_dir) {
   Stage st;
-  if (!game_dir_acceptable(game_dir) || !stage_paths(game_dir, &st) ||
-      install_copy_aside(st.game).empty()) {
-    return GameFilesAside::kNone;
+  if (!game_dir_acceptable(game_dir) || !stage_paths(game_dir, &st)) return GameFilesAside::kNone;
+  const CopiesAside aside = install_copies_aside(st.game);
+  if (aside.put_back.empty()) {
+    // A copy without its list at `new`, which a start never puts back, stays aside until an
+    // install replaces it, unless the game folder holds a whole copy by its list (then it goes).
+    return aside.unlisted_new && game_place_judged(st.game).place != GamePlace::kWhole
+               ? GameFilesAside::kReinstall
+               : GameFilesAside::kNone;
   }
   // As a start judges it (stage_recover): beside a game folder that holds a whole copy, the copies
   // aside are what goes. Where the place is free (a start found the rename refused) or another
@@ -395,6 +443,9 @@ GameFilesAside install_aside_found(const wchar_t* game_dir) {
     case GamePlace::kFree:
     case GamePlace::kHeld:
       return GameFilesAside::kNotPutBack;
+    case GamePlace::kMount:
+    case GamePlace::kMountFile:
+      return GameFilesAside::kMounted;
     default:
       return GameFilesAside::kInTheWay;
   }

@@ -22,7 +22,10 @@ enum class Aside {
   kNone,
   kFolderThere,  // a folder that holds other files, not put there by the installer
   kPartThere,    // a folder that holds part of a copy of the game files (its list is not whole)
+  kUnlistedThere,  // a folder that holds a copy without its list (put there by hand, or by a
+                   // launcher before the lists): the installed copy, which an install replaces
   kMountThere,   // a folder where another volume or file system is mounted (which no rename moves)
+  kMountFileThere,  // a file where another file is mounted (a file bound there)
   kFileThere,    // a file of the game folder's name
   kLinkThere,    // a link that could not be removed
   kUnopenable,   // something that cannot be opened (the error says why)
@@ -79,14 +82,30 @@ bool game_holds_whole_copy(const Stage& st);
 
 // What a stopped install left aside, put right by the rule that keeps a copy (the same judgements,
 // copy_judged and game_place_judged of program/install_aside.h, by which the dialog's line, an
-// install and the game program's box tell it). Only a whole copy is put back (the new one when it
-// is whole, else the old one), and only into a free place: nothing there, an empty folder (made
-// again by an install started since), or a link (which goes itself; what it leads to stays, as
-// stage_take_place leaves it). A game folder that holds a whole copy is the installed one, and
-// every copy aside goes with the rest. Otherwise every copy aside stays as it is (st->keep, with
-// the whole one and why it was not put back in st->aside; none when they are parts of copies
-// only), and so does what lies in the game folder's place. True when a copy was put back.
+// install and the game program's box tell it). Only a whole copy is put back (the new one when its
+// list shows it whole, else the old one when it is whole by its list or, without one, by its
+// default.xbe: install_copies_aside), and only into a free place: nothing there, an empty folder
+// (made again by an install started since), or a link (which goes itself; what it leads to stays,
+// as stage_take_place leaves it). A game folder that holds a whole copy by its list is the
+// installed one, and every copy aside goes with the rest. Otherwise every copy aside stays as it
+// is (st->keep, with the whole one and why it was not put back in st->aside; none when they are
+// parts of copies only), and so does what lies in the game folder's place; so do the others when
+// the copy put back has no list (whole only as far as its default.xbe tells, it is no reason for
+// another copy to go). True when a copy was put back.
 bool stage_recover(Stage* st);
+
+// Before the whole new copy of an install (in `copying`) is named `new`: the copies kept aside
+// (st->keep) beside game files that are not a whole copy by their list, which an install replaces,
+// make room for it, a whole copy lying where a start puts one back at every step. Those that a
+// start would not put back go into `left` first; the one it would (st->aside), when it lies at
+// `new`, is renamed `old`. Once the new copy is `new`, stage_kept_clear moves that one into `left`
+// too. False (with the system's error) when one of them could not be moved; what was not moved
+// stays where it was.
+bool stage_kept_make_room(Stage* st, DWORD* error);
+// Once the whole new copy is `new`: the copy kept at `old` goes into `left`, st->keep is cleared
+// and the copies aside go with the rest at the job's end. False (with the system's error) when it
+// could not be moved: the new copy then stays aside too (st->keep).
+bool stage_kept_clear(Stage* st, DWORD* error);
 
 // The copies in the folder of the new copy, removed: the one being made always, the others unless
 // they are kept (st->keep), each only as far as it can be. A whole copy (`new`, `old`) first goes

@@ -15,16 +15,26 @@ namespace installer {
 
 namespace {
 
-// Formats into the job's message, cut to its size.
+// Formats into the job's message, whole: the buffer grows until the text fits (vswprintf tells
+// only that it did not).
 void set_message_v(InstallJob* job, const wchar_t* format, va_list args) {
-  wchar_t text[2048];
-  int n = std::vswprintf(text, sizeof text / sizeof text[0], format, args);
-  if (n < 0) text[0] = 0;
-  text[sizeof text / sizeof text[0] - 1] = 0;
-  size_t len = std::wcslen(text);
-  if (len > kInstallMessageChars - 1) len = kInstallMessageChars - 1;
-  std::wmemcpy(job->message, text, len);
-  job->message[len] = 0;
+  std::wstring text(1024, L'\0');
+  for (;;) {
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vswprintf(text.data(), text.size(), format, again);
+    va_end(again);
+    if (n >= 0) {
+      text.resize(static_cast<size_t>(n));
+      break;
+    }
+    if (text.size() >= (1u << 20)) {  // no message of the installer's is near this
+      text.clear();
+      break;
+    }
+    text.resize(text.size() * 2);
+  }
+  job->message = text;
 }
 
 // Free bytes beyond which a volume that the system calls full when a file or folder is made has
@@ -75,6 +85,11 @@ std::wstring system_reason(DWORD error) {
   if (error == kErrorOddName) {
     return L"A name there is one that Windows cannot use, and the host's own tool could not "
            L"rename it to remove it.";
+  }
+  // Wine answers the host's input/output error (a failing disk, a file system shut down) with the
+  // error of a device that is not ready, whose words ("Not ready.") tell nothing of it.
+  if (error == ERROR_NOT_READY && host_under_wine()) {
+    return L"An input/output error: the disk or drive could not read or write the data.";
   }
   const std::string words = host_error_words(error);
   if (!words.empty()) return host_wide((words + ".").c_str());

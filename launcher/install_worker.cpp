@@ -57,17 +57,10 @@ bool listed_path_join(InstallJob* job, const wchar_t* prefix, const wchar_t* nam
     return true;
   }
   out[0] = 0;
-  // The text first, then as much of the path as the message holds.
-  wchar_t text[kInstallMessageChars + 2 * kLauncherPathChars];
-  const int n = std::swprintf(
-      text, sizeof text / sizeof text[0],
-      L"A file of the source has a path of %u characters inside the game folder, more than the "
-      L"259 the installer can use, so nothing was installed: %ls%ls%ls",
-      static_cast<unsigned>(length), prefix, lp != 0 ? L"\\" : L"", name);
-  if (n < 0) text[0] = 0;
-  const size_t cut = std::min<size_t>(std::wcslen(text), kInstallMessageChars - 1);
-  std::wmemcpy(job->message, text, cut);
-  job->message[cut] = 0;
+  job->message = L"A file of the source has a path of " + std::to_wstring(length) +
+                 L" characters inside the game folder, more than the 259 the installer can use, "
+                 L"so nothing was installed: " +
+                 std::wstring(prefix) + (lp != 0 ? L"\\" : L"") + name;
   return false;
 }
 
@@ -83,9 +76,7 @@ bool listed_paths_fit_game(InstallJob* job, const wchar_t* game_dir) {
         std::wstring(path) + L" would have one of " + std::to_wstring(folder + 1 + inside) +
         L". Move the port (the launcher and the game programs) to a folder with a shorter path, "
         L"then install again.";
-    const size_t cut = std::min<size_t>(text.size(), kInstallMessageChars - 1);
-    std::wmemcpy(job->message, text.c_str(), cut);
-    job->message[cut] = 0;
+    job->message = text;
     return false;
   }
   return true;

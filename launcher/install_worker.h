@@ -40,6 +40,10 @@ inline constexpr int kInstallMaxDepth = 32;
 // case sets the hook.
 enum class InstallStep {
   kFolderEntering,  // a removal is about to enter the folder at `path`
+  kEntryJudging,    // a removal is about to judge (open) the entry at `path`
+  kNameRenaming,    // a removal is about to have the host rename the entry at `path`, whose name
+                    // Windows cannot use
+  kListFlushing,    // the list of the new copy's files at `path` is written, not yet flushed
   kBetweenRenames,  // the installed copy at `path` has gone aside, the new one not yet in its place
 };
 inline void (*g_install_step)(InstallStep step, const std::wstring& path) = nullptr;

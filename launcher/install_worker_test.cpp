@@ -45,17 +45,20 @@ TEST(InstallWorker, ListedPathsAreJoinedWholeOrRefused) {
   const std::wstring prefix(200, L'p');
   EXPECT_TRUE(listed_path_join(job.get(), prefix.c_str(), std::wstring(58, L'n').c_str(), out));
   EXPECT_EQ(std::wstring(out), prefix + L"\\" + std::wstring(58, L'n'));  // 259
-  EXPECT_STREQ(job->message, L"");
+  EXPECT_EQ(job->message, L"");
   EXPECT_FALSE(listed_path_join(job.get(), prefix.c_str(), std::wstring(59, L'n').c_str(), out));
   EXPECT_STREQ(out, L"");
   EXPECT_EQ(std::wstring(job->message),
             L"A file of the source has a path of 260 characters inside the game folder, more than "
             L"the 259 the installer can use, so nothing was installed: " +
                 prefix + L"\\" + std::wstring(59, L'n'));
-  // A path the message cannot hold whole is cut in the message only.
+  // The message holds the path whole, however long (before: cut at 511 characters).
   EXPECT_FALSE(listed_path_join(job.get(), std::wstring(259, L'p').c_str(),
                                 std::wstring(255, L'n').c_str(), out));
-  EXPECT_EQ(std::wstring(job->message).size(), size_t(kInstallMessageChars - 1));
+  EXPECT_EQ(job->message,
+            L"A file of the source has a path of 515 characters inside the game folder, more than "
+            L"the 259 the installer can use, so nothing was installed: " +
+                std::wstring(259, L'p') + L"\\" + std::wstring(255, L'n'));
 }
 
 TEST(InstallWorker, RelativePathsThatStayInside) {

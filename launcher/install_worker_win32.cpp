@@ -117,17 +117,20 @@ void run(InstallJob* job) {
     // The release installed is the one put back (install_run read none where the copy lay aside).
     job->installed_release = xbe_release_read(long_join(st.game, L"default.xbe").c_str());
   }
-  if (st.keep && !st.aside.empty()) {
+  // A whole copy aside that something else keeps from its place: told, and nothing is copied.
+  // Beside game files without their list (the installed copy, put there by hand or by a launcher
+  // before the lists), and where parts of copies only lie aside, the install goes on: what lies
+  // aside stays until the new copy is whole, then makes room for it (stage_kept_make_room) and goes
+  // once the new copy has taken the game folder's place.
+  if (st.keep && !st.aside.empty() && st.aside_why != Aside::kUnlistedThere) {
     aside_told(job, st, game_full, stage_full);
     return;
   }
-  // Parts of copies only lie aside (no whole one, and none in the game folder's place): they go,
-  // and the whole new copy takes the game folder's place.
-  st.keep = false;
   // Another program that holds the game folder, which no rename then moves.
   if (held_told(job, st.game, game_full)) return;
   // A game folder where another volume or file system is mounted is not moved by any rename.
-  if (game_place_judged(st.game).place == GamePlace::kMount) {
+  const GamePlace place = game_place_judged(st.game).place;
+  if (place == GamePlace::kMount || place == GamePlace::kMountFile) {
     fail(job, kInstallFailed,
          L"The game files cannot be installed in %ls: another volume or file system is mounted "
          L"there, and the installer puts the new copy in the game folder's place, which a mount "
@@ -150,7 +153,7 @@ void run(InstallJob* job) {
   if (folder) {
     if (!folder_list_files(job, L"")) {
       if (install_cancelled(job)) cancelled(job);
-      else if (job->message[0] != 0) job->status = kInstallFailed;
+      else if (!job->message.empty()) job->status = kInstallFailed;
       else fail(job, kInstallFailed, L"Out of memory while listing the game's files.");
       return;
     }
@@ -170,7 +173,7 @@ void run(InstallJob* job) {
     }
     if (!disc_image_list_dir(job, root_sector, root_size, L"", 0)) {
       if (install_cancelled(job)) cancelled(job);
-      else if (job->message[0] != 0) job->status = kInstallFailed;
+      else if (!job->message.empty()) job->status = kInstallFailed;
       else fail(job, kInstallFailed, L"The disc image is damaged: its file list could not be read.");
       return;
     }
@@ -299,18 +302,40 @@ void run(InstallJob* job) {
          stage_full);
     return;
   }
-  if (!MoveFileExW(st.copying().c_str(), st.whole().c_str(), 0)) {
-    no_new_copy(job, game_full, system_reason(GetLastError()));
-    return;
-  }
   if (install_cancelled(job)) {
     cancelled(job);
     return;
   }
+  const bool kept = st.keep;
+  DWORD kept_error = 0;
+  if (!stage_kept_make_room(&st, &kept_error)) {
+    fail(job, kInstallFailed,
+         L"What an earlier install left aside in %ls could not be moved out of the way of the new "
+         L"copy, so the installed game files stay as they were. %ls Close any program that uses "
+         L"it, then install again.",
+         stage_full, system_reason(kept_error).c_str());
+    return;
+  }
+  if (!MoveFileExW(st.copying().c_str(), st.whole().c_str(), 0)) {
+    no_new_copy(job, game_full, system_reason(GetLastError()));
+    return;
+  }
+  if (!stage_kept_clear(&st, &kept_error)) {
+    fail(job, kInstallFailed,
+         L"The new copy of the game files is whole, in %ls\\%ls, but what an earlier install left "
+         L"aside beside it could not be moved out of its way, so the installed game files stay as "
+         L"they were. %ls Close any program that uses it, then install again.",
+         stage_full, kInstallStageNew, system_reason(kept_error).c_str());
+    return;
+  }
   if (other_release) status_line(job, L"Removing the other release's game files...");
-  if (!stage_take_place(job, &st, game_full)) return;
+  if (!stage_take_place(job, &st, game_full)) {
+    // The copies that lay aside have gone to make room for it: the new copy stays aside instead.
+    if (kept) st.keep = true;
+    return;
+  }
   job->status = kInstallInstalled;
-  job->message[0] = 0;
+  job->message.clear();
 }
 
 }  // namespace

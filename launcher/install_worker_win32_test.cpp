@@ -122,7 +122,7 @@ TEST_F(InstallWorkerTest, AnotherGameOrVersionIsTheWrongVersionAndNothingIsCopie
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(j->status, kInstallWrongVersion);
     EXPECT_EQ(j->source_release, kReleaseNone);
-    EXPECT_STREQ(j->message, c.message);
+    EXPECT_EQ(j->message, c.message);
     EXPECT_EQ(said, logged(c.line, img));
     EXPECT_TRUE(files_on_disk(game_).empty());
   }
@@ -192,7 +192,7 @@ TEST_F(InstallWorkerTest, ADamagedDefaultXbeIsRefusedAndNothingIsCopiedOrRemoved
         continue;
       }
       EXPECT_EQ(j->status, kInstallFailed);
-      EXPECT_STREQ(j->message, kDamagedCopy);
+      EXPECT_EQ(j->message, kDamagedCopy);
       EXPECT_EQ(said, logged(from_image ? "default.xbe in the disc image %s is damaged or "
                                           "incomplete: "
                                         : "%s\\default.xbe is damaged or incomplete: ",
@@ -234,18 +234,18 @@ TEST_F(InstallWorkerTest, ACopyThatIsNotTheGameIsToldAsTheGameProgramTellsIt) {
           continue;
         case XbeVerdict::kDamaged:
           EXPECT_EQ(j->status, kInstallFailed);
-          EXPECT_STREQ(j->message, kDamagedCopy);
+          EXPECT_EQ(j->message, kDamagedCopy);
           EXPECT_EQ(said,
                     logged((path + " is damaged or incomplete: ").c_str(), src) + told + "\n");
           break;
         case XbeVerdict::kAnotherGame:
           EXPECT_EQ(j->status, kInstallWrongVersion);
-          EXPECT_STREQ(j->message, kAnotherGame);
+          EXPECT_EQ(j->message, kAnotherGame);
           EXPECT_EQ(said, logged((path + " belongs to another game: ").c_str(), src) + told + "\n");
           break;
         default:
           EXPECT_EQ(j->status, kInstallWrongVersion);
-          EXPECT_STREQ(j->message, kWrongVersion);
+          EXPECT_EQ(j->message, kWrongVersion);
           break;
       }
       EXPECT_EQ(j->source_release, kReleaseNone);
@@ -262,7 +262,7 @@ TEST_F(InstallWorkerTest, TheOtherReleaseIsRefusedUnlessReplacingAndThenTheFolde
 
   auto refused = run(img, 0, kReleaseUs);
   EXPECT_EQ(refused->status, kInstallWrongVersion);
-  EXPECT_STREQ(refused->message,
+  EXPECT_EQ(refused->message,
                L"This is the European release of the game, but the US release is installed. To "
                L"change to the European release, run Setup again and choose this copy.");
   expect_installed(old_tree, {"old_only.bin"});
@@ -310,7 +310,7 @@ TEST_F(InstallWorkerTest, NotEnoughSpaceStopsBeforeTheOtherReleaseIsRemoved) {
   auto j = run(img, kInstallModeReplace, kReleaseNone);
   EXPECT_EQ(j->status, kInstallFailed);
   std::swprintf(want, 256, L"There is not enough free space: the game needs %.1f GB.", gb);
-  EXPECT_STREQ(j->message, want);
+  EXPECT_EQ(j->message, want);
   EXPECT_TRUE(files_on_disk(game_).empty());
 
   TestDiscNode old_tree = game_tree(1);
@@ -321,7 +321,7 @@ TEST_F(InstallWorkerTest, NotEnoughSpaceStopsBeforeTheOtherReleaseIsRemoved) {
                 L"There is not enough free space: the game needs %.1f GB for its new copy, beside "
                 L"the installed one, which stays until the new copy is whole.",
                 gb);
-  EXPECT_STREQ(j->message, want);
+  EXPECT_EQ(j->message, want);
   expect_installed(old_tree);  // the installed release is all still there
 }
 
@@ -463,7 +463,7 @@ TEST_F(InstallWorkerTest, AnEmptyOrUnusableGameFolderIsNeverWrittenOrCleared) {
     path_copy_cut(j->game_dir, d.c_str());
     install_worker(j.get());
     EXPECT_EQ(j->status, kInstallFailed);
-    EXPECT_STREQ(j->message,
+    EXPECT_EQ(j->message,
                  L"The game folder could not be found: the launcher's folder path is empty or too "
                  L"long. Move the launcher to a folder with a shorter path.");
     EXPECT_FALSE(fs::exists(fs::path(drive_root) / "readme.txt"));
@@ -496,7 +496,7 @@ TEST_F(InstallWorkerTest, CancelBeforeTheCheckEndsAsCancelledWithNothingCopied) 
   j->cancel.store(1);
   install_worker(j.get());
   EXPECT_EQ(j->status, kInstallCancelled);
-  EXPECT_STREQ(j->message, L"Cancelled.");
+  EXPECT_EQ(j->message, L"Cancelled.");
   EXPECT_TRUE(files_on_disk(game_).empty());
 }
 

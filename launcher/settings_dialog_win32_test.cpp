@@ -683,7 +683,8 @@ TEST_F(SettingsDialog, TheGameFilesLineHoldsEachOfItsTexts) {
                      XbePlace::kBrokenLink}) {
     texts.push_back(game_status_text(p, XbeJudgement{}));
   }
-  for (GameFilesAside a : {GameFilesAside::kInTheWay, GameFilesAside::kNotPutBack}) {
+  for (GameFilesAside a : {GameFilesAside::kInTheWay, GameFilesAside::kMounted,
+                           GameFilesAside::kNotPutBack, GameFilesAside::kReinstall}) {
     texts.push_back(game_aside_text(a));
   }
   HWND label = GetDlgItem(dialog_, IDC_GAME_STATUS);

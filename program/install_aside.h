@@ -29,7 +29,10 @@ inline constexpr wchar_t kInstallStageOld[] = L"old";
 // game never sees it: the game program makes it one of its own files (files_own_file_add, which no
 // listing of the title shows and no call of the title's reaches). A copy is whole only when every
 // file its list names is there with its size; a copy with no list (put there by hand) is judged by
-// its default.xbe, as before there were lists.
+// its default.xbe, which tells of no other file: the game starts from it, but it is never the
+// reason another copy goes, and a start puts it back only where no listed copy is whole.
+// The list has no size limit: it is read line by line, each line at most as long as the longest the
+// writer writes.
 inline constexpr wchar_t kCopyListName[] = L"torvale_files.list";
 // The game program's making of the list one of its own files in the game folder `game_dir` (UTF-8,
 // as the program names the folder), before its kernel's file layer starts: the title's listings of
@@ -48,11 +51,14 @@ std::string copy_list_line(uint64_t size, const std::wstring& relative_path);
 std::string copy_list_end(uint64_t files);
 
 enum class CopyJudged {
-  kWhole,  // its list is whole and every file it names is there, a file of that size; or, with no
-           // list, its default.xbe is judged the game's US or European release
-  kPart,   // a list is there, but not every file it names as listed, or it cannot be read whole:
-           // part of a copy the launcher made (a removal stopped half way, a damaged disk)
-  kOther,  // no list, and no default.xbe of the game's
+  kWhole,     // its list is whole and every file it names is there, a file of that size
+  kUnlisted,  // no list, and its default.xbe is judged the game's US or European release: a copy
+              // put there by hand or left by a launcher before the lists, whole as far as its
+              // default.xbe tells, which says nothing of the other files
+  kPart,      // a list is there, but not every file it names as listed, or it cannot be read
+              // whole: part of a copy the launcher made (a removal stopped half way, a damaged
+              // disk)
+  kOther,     // no list, and no default.xbe of the game's
 };
 // The judgement of the folder at `folder` (the long form of a folder of its own, no link) as a copy
 // of the game files.
@@ -75,14 +81,17 @@ bool mounted_at(const std::wstring& path, const std::wstring& own,
 
 // What lies where the game folder `game_dir` (the long form) should be, as the rule that keeps a
 // copy judges it: a copy aside is put back only into a free place, and removed only once the place
-// holds a whole copy.
+// holds a whole copy by its list.
 enum class GamePlace {
   kFree,        // nothing, an empty folder, or a link (which goes itself, what it leads to staying)
   kHeld,        // something another program holds so that it cannot go meanwhile (`error` why)
-  kWhole,       // a folder of its own that holds a whole copy of the game files
+  kWhole,       // a folder of its own that holds a whole copy of the game files, by its list
+  kUnlisted,    // a folder that holds a copy without a list, its default.xbe the game's
+                // (CopyJudged::kUnlisted): the installed copy, but no reason for one aside to go
   kPart,        // a folder that holds part of a copy the launcher made
   kOther,       // a folder that holds other files
   kMount,       // a folder where another volume or file system is mounted
+  kMountFile,   // a file where another file is mounted (a file bound there)
   kFile,        // a file
   kUnopenable,  // something that cannot be opened (`error` says why)
 };
@@ -93,9 +102,21 @@ struct GamePlaceJudged {
 };
 GamePlaceJudged game_place_judged(const std::wstring& game_dir);
 
-// The whole copy of the game files that lies aside beside `game_dir` (the game folder, in the long
-// form) and that a start of the launcher puts in its place: "<game folder>.installing\new" when
-// that is a folder of its own (no link) that holds a whole copy (copy_judged), else "...\old" when
-// that is; empty when there is none, when the folder or its lock file is not the installer's, or
-// while an install holds the lock file.
+// What lies aside beside `game_dir` (the game folder, in the long form), in the folders of its own
+// (no links) "<game folder>.installing\new" and "...\old": nothing when the folder or its lock file
+// is not the installer's, or while an install holds the lock file.
+struct CopiesAside {
+  // The copy a start of the launcher puts in the game folder's place: "new" when its list shows
+  // it whole, else "old" when it is whole, by its list or, without one, by its default.xbe
+  // (copy_judged); empty when neither is.
+  std::wstring put_back;
+  // "new" holds a copy without its list (CopyJudged::kUnlisted), which a start never puts back:
+  // it stays until an install replaces it.
+  bool unlisted_new = false;
+};
+CopiesAside install_copies_aside(const std::wstring& game_dir);
+// The same of the installer's folder `root` (the long form) whose own path is `own_root`, its lock
+// file not looked at (the launcher's start holds it).
+CopiesAside copies_aside_in(const std::wstring& root, const std::wstring& own_root);
+// The copy a start puts back (CopiesAside::put_back).
 std::wstring install_copy_aside(const std::wstring& game_dir);

@@ -4,13 +4,19 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "runtime/core/host_file.h"
 #include "runtime/core/xbe_whole.h"
 
 namespace {
 
-// The largest list read: far more than the lines of every file of the game take.
-constexpr DWORD kCopyListMaxBytes = 16u << 20;
+// The longest line the writer writes: a size of 20 digits, a blank, a path of 259 UTF-16 units of at
+// most 3 bytes of UTF-8 each (two units of a character beyond the Basic Multilingual Plane make
+// four), and the line end. A longer line is none of a list.
+constexpr size_t kCopyListLineMaxBytes = 20 + 1 + 259 * 3 + 1;
+// The list is read in blocks of this size, whatever its own size.
+constexpr DWORD kCopyListBlockBytes = 64u << 10;
 
 std::wstring in_folder(const std::wstring& folder, const wchar_t* name) {
   return folder + L'\\' + name;
@@ -30,55 +36,94 @@ bool list_path_inside(const std::wstring& path) {
   }
 }
 
-enum class ListRead { kWhole, kMissing, kBroken };
+// Whether the file `path` of the copy at `folder` is there, a file of `size` bytes.
+bool listed_file_there(const std::wstring& folder, const std::wstring& path, uint64_t size) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  return GetFileAttributesExW((folder + L'\\' + path).c_str(), GetFileExInfoStandard, &data) &&
+         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         ((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) == size;
+}
 
-// The files and sizes the copy's list names; kMissing when it has none.
-ListRead list_read(const std::wstring& folder,
-                   std::vector<std::pair<std::wstring, uint64_t>>* files) {
+enum class ListRead { kWhole, kMissing, kBroken, kFileMissing };
+
+// The copy's list, read line by line and every file it names looked at as it is read (so that a
+// list of any length is read in little memory): kWhole when the list is whole and each of its files
+// is there with its size, kMissing when the copy has none, kBroken when it cannot be read whole or
+// is no list, kFileMissing when a file it names is not there as listed.
+ListRead list_check(const std::wstring& folder) {
   const HANDLE h = CreateFileW(in_folder(folder, kCopyListName).c_str(), GENERIC_READ,
                                FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     return GetLastError() == ERROR_FILE_NOT_FOUND ? ListRead::kMissing : ListRead::kBroken;
   }
-  LARGE_INTEGER size{};
-  std::string text;
-  bool read = GetFileSizeEx(h, &size) && size.QuadPart <= kCopyListMaxBytes &&
-              GetFileType(h) == FILE_TYPE_DISK;
-  if (read) {
-    text.resize(static_cast<size_t>(size.QuadPart));
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return ListRead::kBroken;
+  }
+  std::string block(kCopyListBlockBytes, '\0');
+  std::string line;
+  uint64_t files = 0;
+  bool head = false;
+  bool ended = false;  // its last line read: nothing may follow
+  ListRead result = ListRead::kBroken;
+  for (;;) {
     DWORD got = 0;
-    read = text.empty() || (ReadFile(h, text.data(), static_cast<DWORD>(text.size()), &got,
-                                     nullptr) &&
-                            got == text.size());
+    if (!ReadFile(h, block.data(), kCopyListBlockBytes, &got, nullptr)) break;
+    if (got == 0) {
+      // Cut short (no last line), or whole.
+      if (ended && line.empty()) result = ListRead::kWhole;
+      break;
+    }
+    if (ended) break;
+    bool stop = false;
+    for (size_t at = 0; at < got && !stop;) {
+      const char* from = block.data() + at;
+      const void* lf = std::memchr(from, '\n', got - at);
+      const size_t take = lf != nullptr ? static_cast<const char*>(lf) - from : got - at;
+      if (line.size() + take > kCopyListLineMaxBytes) {
+        stop = true;
+        break;
+      }
+      line.append(from, take);
+      at += take;
+      if (lf == nullptr) break;
+      ++at;  // the line end
+      if (ended) {
+        stop = true;
+        break;
+      }
+      if (!head) {
+        head = line == kCopyListHead;
+        if (!head) stop = true;
+      } else if (line.rfind("end ", 0) == 0) {
+        ended = line + "\n" == copy_list_end(files);
+        if (!ended || at != got) stop = true;
+      } else {
+        const size_t space = line.find(' ');
+        if (space == 0 || space == std::string::npos ||
+            line.find_first_not_of("0123456789") != space || space > 19) {
+          stop = true;
+          break;
+        }
+        const std::wstring path = host_wide(line.c_str() + space + 1);
+        if (!list_path_inside(path)) {
+          stop = true;
+          break;
+        }
+        if (!listed_file_there(folder, path, std::stoull(line.substr(0, space)))) {
+          result = ListRead::kFileMissing;
+          stop = true;
+          break;
+        }
+        ++files;
+      }
+      line.clear();
+    }
+    if (stop) break;
   }
   CloseHandle(h);
-  if (!read) return ListRead::kBroken;
-  size_t at = 0;
-  const auto line = [&text, &at](std::string* out) {
-    const size_t end = text.find('\n', at);
-    if (end == std::string::npos) return false;
-    *out = text.substr(at, end - at);
-    at = end + 1;
-    return true;
-  };
-  std::string l;
-  if (!line(&l) || l != kCopyListHead) return ListRead::kBroken;
-  while (line(&l)) {
-    if (l.rfind("end ", 0) == 0) {
-      return at == text.size() && l + "\n" == copy_list_end(files->size()) ? ListRead::kWhole
-                                                                            : ListRead::kBroken;
-    }
-    const size_t space = l.find(' ');
-    if (space == 0 || space == std::string::npos ||
-        l.find_first_not_of("0123456789") != space || space > 19) {
-      return ListRead::kBroken;
-    }
-    const std::wstring path = host_wide(l.c_str() + space + 1);
-    if (!list_path_inside(path)) return ListRead::kBroken;
-    files->emplace_back(path, std::stoull(l.substr(0, space)));
-  }
-  return ListRead::kBroken;  // cut short: no last line
+  return result;
 }
 
 }  // namespace
@@ -92,25 +137,16 @@ std::string copy_list_end(uint64_t files) { return "end " + std::to_string(files
 CopyJudged copy_judged(const std::wstring& folder) {
   const bool the_game =
       xbe_judge_wide_path(in_folder(folder, L"default.xbe").c_str()).the_game();
-  std::vector<std::pair<std::wstring, uint64_t>> files;
-  switch (list_read(folder, &files)) {
+  switch (list_check(folder)) {
     case ListRead::kMissing:
-      return the_game ? CopyJudged::kWhole : CopyJudged::kOther;
-    case ListRead::kBroken:
-      return CopyJudged::kPart;
+      return the_game ? CopyJudged::kUnlisted : CopyJudged::kOther;
     case ListRead::kWhole:
+      return the_game ? CopyJudged::kWhole : CopyJudged::kPart;
+    case ListRead::kBroken:
+    case ListRead::kFileMissing:
       break;
   }
-  if (!the_game) return CopyJudged::kPart;
-  for (const auto& [path, size] : files) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW((folder + L'\\' + path).c_str(), GetFileExInfoStandard, &data) ||
-        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-        ((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) != size) {
-      return CopyJudged::kPart;
-    }
-  }
-  return CopyJudged::kWhole;
+  return CopyJudged::kPart;
 }
 
 bool volume_serial_at(const std::wstring& path, unsigned long* serial) {
@@ -153,8 +189,9 @@ GamePlaceJudged game_place_judged(const std::wstring& game_dir) {
       case HostEntry::kFile:
         // A link of Windows' own (a junction, a symbolic link) goes itself.
         j.link = entry.reparse_point();
-        if (!j.link) j.place = GamePlace::kFile;
-        return j;
+        if (j.link) return j;
+        j.place = GamePlace::kFile;
+        break;
       case HostEntry::kFailed:
         j.error = entry.error();
         j.place = j.error == ERROR_SHARING_VIOLATION ? GamePlace::kHeld : GamePlace::kUnopenable;
@@ -164,15 +201,17 @@ GamePlaceJudged game_place_judged(const std::wstring& game_dir) {
     }
   }
   // The folder, judged with no handle of it open: under Wine nothing in a folder that a handle
-  // with delete access holds is found by name (FindFirstFileW does not share deletion).
+  // with delete access holds is found by name (FindFirstFileW does not share deletion). A file
+  // there may be a mount point too (a file bound there), which only an unmount moves.
   const size_t slash = game_dir.rfind(L'\\');
   unsigned long serial = 0;
   const bool serial_known = slash != std::wstring::npos &&
                             volume_serial_at(game_dir.substr(0, slash), &serial);
   if (mounted_at(game_dir, own, host_unix_mount_points(), serial_known ? &serial : nullptr)) {
-    j.place = GamePlace::kMount;
+    j.place = j.place == GamePlace::kFile ? GamePlace::kMountFile : GamePlace::kMount;
     return j;
   }
+  if (j.place == GamePlace::kFile) return j;
   std::vector<std::wstring> names;
   if (!host_folder_names(game_dir, own, &names)) {
     j.error = GetLastError();
@@ -184,6 +223,9 @@ GamePlaceJudged game_place_judged(const std::wstring& game_dir) {
     case CopyJudged::kWhole:
       j.place = GamePlace::kWhole;
       break;
+    case CopyJudged::kUnlisted:
+      j.place = GamePlace::kUnlisted;
+      break;
     case CopyJudged::kPart:
       j.place = GamePlace::kPart;
       break;
@@ -194,24 +236,43 @@ GamePlaceJudged game_place_judged(const std::wstring& game_dir) {
   return j;
 }
 
-std::wstring install_copy_aside(const std::wstring& game_dir) {
-  if (game_dir.empty()) return std::wstring();
+CopiesAside install_copies_aside(const std::wstring& game_dir) {
+  CopiesAside aside;
+  if (game_dir.empty()) return aside;
   const std::wstring root = game_dir + kInstallStageSuffix;
   const std::wstring own_root = host_own_path(root);
-  if (own_root.empty() || HostEntry(root, own_root).kind() != HostEntry::kFolder) {
-    return std::wstring();
-  }
+  if (own_root.empty() || HostEntry(root, own_root).kind() != HostEntry::kFolder) return aside;
   {
     // A lock file that an install holds is opened by nobody else: that install is under way.
     HostEntry lock(in_folder(root, kInstallStageLock), in_folder(own_root, kInstallStageLock));
-    if (lock.kind() != HostEntry::kFile || lock.reparse_point()) return std::wstring();
+    if (lock.kind() != HostEntry::kFile || lock.reparse_point()) return aside;
   }
-  for (const wchar_t* name : {kInstallStageNew, kInstallStageOld}) {
-    const std::wstring copy = in_folder(root, name);
-    // Judged once the copy's handle is closed: under Wine nothing in a folder that a handle with
-    // delete access holds is found by name (FindFirstFileW does not share deletion).
-    if (HostEntry(copy, in_folder(own_root, name)).kind() != HostEntry::kFolder) continue;
-    if (copy_judged(copy) == CopyJudged::kWhole) return copy;
+  return copies_aside_in(root, own_root);
+}
+
+CopiesAside copies_aside_in(const std::wstring& root, const std::wstring& own_root) {
+  CopiesAside aside;
+  // Judged once the copy's handle is closed: under Wine nothing in a folder that a handle with
+  // delete access holds is found by name (FindFirstFileW does not share deletion).
+  const auto judged = [&](const wchar_t* name) {
+    if (HostEntry(in_folder(root, name), in_folder(own_root, name)).kind() != HostEntry::kFolder) {
+      return CopyJudged::kOther;
+    }
+    return copy_judged(in_folder(root, name));
+  };
+  const CopyJudged fresh = judged(kInstallStageNew);
+  aside.unlisted_new = fresh == CopyJudged::kUnlisted;
+  if (fresh == CopyJudged::kWhole) {
+    aside.put_back = in_folder(root, kInstallStageNew);
+    return aside;
   }
-  return std::wstring();
+  const CopyJudged earlier = judged(kInstallStageOld);
+  if (earlier == CopyJudged::kWhole || earlier == CopyJudged::kUnlisted) {
+    aside.put_back = in_folder(root, kInstallStageOld);
+  }
+  return aside;
+}
+
+std::wstring install_copy_aside(const std::wstring& game_dir) {
+  return install_copies_aside(game_dir).put_back;
 }

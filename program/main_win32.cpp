@@ -346,14 +346,30 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::wstring aside = named == nullptr && finding != GameDirFinding::kTooLong
                                    ? install_copy_aside(game)
                                    : std::wstring();
-    // Named as the folder looked in is: "<folder>.installing\new" or "...\old".
+    // What helps the launcher put them back, as it judges their place (and its dialog tells it).
+    AsidePlace place = AsidePlace::kInTheWay;
+    if (!aside.empty()) {
+      switch (game_place_judged(game).place) {
+        case GamePlace::kFree:
+          place = AsidePlace::kFree;
+          break;
+        case GamePlace::kHeld:
+          place = AsidePlace::kHeld;
+          break;
+        case GamePlace::kMount:
+        case GamePlace::kMountFile:
+          place = AsidePlace::kMounted;
+          break;
+        default:
+          break;
+      }
+    }
+    // The copy named as the installer's folder names it: "new" or "old".
     const std::string text =
-        aside.empty()
-            ? game_files_missing_text(folder, named != nullptr, finding)
-            : game_files_aside_text(folder, finding,
-                                    folder + host_utf8(kInstallStageSuffix) + "\\" +
-                                        host_utf8(aside.substr(aside.rfind(L'\\') + 1).c_str()),
-                                    game_place_judged(game).place == GamePlace::kFree);
+        aside.empty() ? game_files_missing_text(folder, named != nullptr, finding)
+                      : game_files_aside_text(
+                            folder, finding,
+                            host_utf8(aside.substr(aside.rfind(L'\\') + 1).c_str()), place);
     error_box(text.c_str(), kGameCaption);
     return 1;
   }

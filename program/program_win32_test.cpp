@@ -593,7 +593,7 @@ TEST_F(ProgramTest, TheGameFilesNotFoundSayWhereAndWhatIsThere) {
 // your copy; and for an empty folder in their place, which the launcher removes itself, to move it).
 // Only a whole copy is named, as the launcher judges it: beside a new copy that is part of one (its
 // list names a file that is gone) the earlier one (before: the part, which the launcher then put in
-// place). A folder of that name without the installer's lock file is not the installer's: the box
+// place). An empty folder in their place that another program holds asks to close what uses it. A folder of that name without the installer's lock file is not the installer's: the box
 // is the usual one.
 TEST_F(ProgramTest, GameFilesSetAsideSayWhereTheyLieAndThatTheLauncherPutsThemBack) {
   const std::string stage = game_dir_ + ".installing";
@@ -602,20 +602,40 @@ TEST_F(ProgramTest, GameFilesSetAsideSayWhereTheyLieAndThatTheLauncherPutsThemBa
     CreateDirectoryA((stage + copy).c_str(), nullptr);
     write_file(stage + copy + "\\default.xbe", game_image(1));
   }
+  // The new copy whole by its list; the earlier one without a list, whole by its default.xbe.
+  write_text(stage + "\\new\\torvale_files.list",
+             std::string(kCopyListHead) + "\n" + std::to_string(game_image(1).size()) +
+                 " default.xbe\nend 1\n");
   write_text(stage + "\\torvale_install.lock", "l");
   const auto said = [](const std::string& text) { return box_on_stderr(kGameCaption, text); };
   ChildRun r = run();
   EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
-  EXPECT_NE(r.err.find(said(game_files_aside_text(game_dir_, GameDirFinding::kNoFolder,
-                                                  stage + "\\new", true))),
+  EXPECT_NE(r.err.find(said(game_files_aside_text(game_dir_, GameDirFinding::kNoFolder, "new",
+                                                  AsidePlace::kFree))),
             std::string::npos)
       << r.err;
 
   CreateDirectoryA(game_dir_.c_str(), nullptr);
   r = run();
   EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
-  EXPECT_NE(r.err.find(said(game_files_aside_text(game_dir_, GameDirFinding::kNoXbe,
-                                                  stage + "\\new", true))),
+  EXPECT_NE(r.err.find(said(game_files_aside_text(game_dir_, GameDirFinding::kNoXbe, "new",
+                                                  AsidePlace::kFree))),
+            std::string::npos)
+      << r.err;
+
+  // The empty folder held by another program without sharing its removal: what helps is to close
+  // what uses it, as the launcher's dialog says (before: to move or remove what is there).
+  {
+    const HANDLE held = CreateFileA(game_dir_.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    r = run();
+    CloseHandle(held);
+  }
+  EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
+  EXPECT_NE(r.err.find(said(game_files_aside_text(game_dir_, GameDirFinding::kNoXbe, "new",
+                                                  AsidePlace::kHeld))),
             std::string::npos)
       << r.err;
 
@@ -626,8 +646,8 @@ TEST_F(ProgramTest, GameFilesSetAsideSayWhereTheyLieAndThatTheLauncherPutsThemBa
                  " default.xbe\n5000 media\\gone.bin\nend 2\n");
   r = run();
   EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
-  EXPECT_NE(r.err.find(said(game_files_aside_text(game_dir_, GameDirFinding::kNoXbe,
-                                                  stage + "\\old", false))),
+  EXPECT_NE(r.err.find(said(game_files_aside_text(game_dir_, GameDirFinding::kNoXbe, "old",
+                                                  AsidePlace::kInTheWay))),
             std::string::npos)
       << r.err;
 
@@ -637,6 +657,122 @@ TEST_F(ProgramTest, GameFilesSetAsideSayWhereTheyLieAndThatTheLauncherPutsThemBa
   EXPECT_NE(r.err.find(said(game_files_missing_text(game_dir_, false, GameDirFinding::kNoXbe))),
             std::string::npos)
       << r.err;
+}
+
+// The system's DPI for the programs started while it lives: the current user's LogPixels, which
+// Wine reads as a program starts, and none again afterwards (the prefix's own default, 96), also
+// where a run stopped before its end left one.
+class SystemDpi {
+ public:
+  explicit SystemDpi(DWORD dpi) {
+    clear();
+    set_ = RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD,
+                           &dpi, sizeof dpi) == ERROR_SUCCESS;
+  }
+  ~SystemDpi() { clear(); }
+  SystemDpi(const SystemDpi&) = delete;
+  SystemDpi& operator=(const SystemDpi&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  static void clear() {
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels");
+  }
+  bool set_ = false;
+};
+
+// At 144 DPI, and at 192, the box of game files set aside beside a program in a folder of 236
+// characters (the longest the game takes) lies on the screen, its first line and its button on it
+// (before: the box named the long folder three times; at 144 DPI it was 837 pixels high, and at
+// 192 taller than the screen of 1024).
+TEST_F(ProgramTest, TheBoxOfGameFilesSetAsideFitsTheScreenAtHighDpi) {
+  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one of its own under CTest";
+  // The program in a folder of 236 characters, most of them the widest letter, W, in the
+  // temporary folder (the fixture's folder has a name of its own, of narrower letters), removed
+  // with what the case made in it (also what a run stopped before its end left).
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  const std::string base = temp;
+  ASSERT_LT(base.size() + 4, 236u);
+  dir_ = base + std::string(236 - base.size(), 'W');
+  ASSERT_EQ(dir_.size(), 236u);
+  struct FolderRemoval {
+    std::string folder;
+    ~FolderRemoval() { remove_tree(folder); }
+  } folder_removal{dir_};
+  remove_tree(dir_);
+  ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr)) << dir_;
+  program_ = dir_ + "\\torvale_qev_recomp.exe";
+  ASSERT_TRUE(CopyFileA((folder_of_this_program() + "\\..\\torvale_qev_recomp.exe").c_str(),
+                        program_.c_str(), FALSE));
+  game_dir_ = dir_ + "\\game_files";
+  // Its paths pass 260 characters: made and removed by their long forms (the fixture's removal
+  // takes the folder of the program afterwards).
+  const std::wstring stage = L"\\\\?\\" + host_wide(game_dir_.c_str()) + L".installing";
+  struct StageRemoval {
+    std::wstring stage;
+    ~StageRemoval() {
+      DeleteFileW((stage + L"\\old\\default.xbe").c_str());
+      RemoveDirectoryW((stage + L"\\old").c_str());
+      DeleteFileW((stage + L"\\torvale_install.lock").c_str());
+      RemoveDirectoryW(stage.c_str());
+    }
+  } removal{stage};
+  ASSERT_TRUE(CreateDirectoryW(stage.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((stage + L"\\old").c_str(), nullptr));
+  const std::vector<uint8_t> image = game_image(1);
+  const std::string lock = "l";
+  ASSERT_TRUE(host_file_write_whole(host_utf8((stage + L"\\old\\default.xbe").c_str()).c_str(),
+                                    image.data(), image.size(), "[TEST]"));
+  ASSERT_TRUE(host_file_write_whole(host_utf8((stage + L"\\torvale_install.lock").c_str()).c_str(),
+                                    lock.data(), lock.size(), "[TEST]"));
+
+  // Something in their place, which the box asks to move.
+  ASSERT_TRUE(CreateDirectoryA(game_dir_.c_str(), nullptr));
+  write_text(game_dir_ + "\\readme.txt", "the player's");
+
+  for (const DWORD shown_dpi : {144u, 192u}) {
+    SCOPED_TRACE(std::to_string(shown_dpi) + " DPI");
+    const SystemDpi dpi(shown_dpi);
+    ASSERT_TRUE(dpi.set());
+    HANDLE process = start({}, "", true, true);
+    ASSERT_NE(process, nullptr);
+    const DWORD id = GetProcessId(process);
+    HWND box = nullptr;
+    EXPECT_TRUE(wait_until([&] {
+      for (const ShownWindow& w : shown_windows(id)) {
+        if (w.window_class == "#32770") box = w.hwnd;
+      }
+      return box != nullptr || WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    }));
+    ASSERT_NE(box, nullptr) << "no box shown";
+    // Laid out once it is shown (the text control widened to all it draws).
+    RECT rect{};
+    EXPECT_TRUE(wait_until([&] {
+      return IsWindowVisible(box) && GetWindowRect(box, &rect) && rect.bottom > rect.top;
+    }));
+    RECT button{};
+    GetWindowRect(GetDlgItem(box, IDOK), &button);
+    RECT text{};
+    GetWindowRect(GetDlgItem(box, 0xFFFF), &text);
+    const int screen_w = GetSystemMetrics(SM_CXSCREEN);
+    const int screen_h = GetSystemMetrics(SM_CYSCREEN);
+    const ChildRun r = finish(process);
+    EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
+    EXPECT_NE(r.err.find("The game files lie aside"), std::string::npos) << r.err;
+    const std::string where = "the box at " + std::to_string(rect.left) + "," +
+                              std::to_string(rect.top) + " " + std::to_string(rect.right - rect.left) +
+                              "x" + std::to_string(rect.bottom - rect.top) + " on a screen of " +
+                              std::to_string(screen_w) + "x" + std::to_string(screen_h);
+    std::printf("%s\n", where.c_str());
+    EXPECT_GE(rect.left, 0) << where;
+    EXPECT_GE(rect.top, 0) << where;
+    EXPECT_LE(rect.right, screen_w) << where;
+    EXPECT_LE(rect.bottom, screen_h) << where;
+    EXPECT_GE(text.top, 0) << where << ", its text at " << text.top;
+    EXPECT_LE(button.bottom, screen_h) << where << ", its button's bottom at " << button.bottom;
+    EXPECT_GT(button.bottom, button.top) << where;
+  }
 }
 
 TEST_P(ProgramFolders, UsImageStartsTheGame) {

@@ -152,17 +152,30 @@ std::string game_files_missing_text(const std::string& folder, bool from_environ
 }
 
 std::string game_files_aside_text(const std::string& folder, GameDirFinding finding,
-                                  const std::string& aside, bool place_free) {
+                                  const std::string& copy, AsidePlace place) {
   // The launcher puts the copy back only into a free place, which it makes free itself where an
   // empty folder or a link lies there.
-  const std::string advice =
-      place_free
-          ? std::string("Start the launcher (torvale_launcher): it puts them back.")
-          : "Move or remove what is at " + folder +
-                ", then start the launcher (torvale_launcher): it puts them back.";
-  return "The game files lie aside: an install that was stopped left them in " + aside +
-         ".\n\nLooked in: " + folder + "\nFound there: " + game_dir_found_text(finding) + ".\n\n" +
-         advice;
+  const std::string start = "start the launcher (torvale_launcher): it puts them back.";
+  std::string advice;
+  switch (place) {
+    case AsidePlace::kFree:
+      advice = "S" + start.substr(1);
+      break;
+    case AsidePlace::kHeld:
+      advice = "Close what uses the folder looked in, then " + start;
+      break;
+    case AsidePlace::kMounted:
+      advice = "Unmount what is mounted on the folder looked in, then " + start;
+      break;
+    case AsidePlace::kInTheWay:
+      advice = "Move or remove what is in their place (the folder looked in), then " + start;
+      break;
+  }
+  const size_t slash = folder.find_last_of("\\/");
+  const std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
+  return "The game files lie aside: an install that was stopped left them in " + name +
+         ".installing\\" + copy + ", beside the folder looked in.\n\nLooked in: " + folder +
+         "\nFound there: " + game_dir_found_text(finding) + ".\n\n" + advice;
 }
 
 // --- default.xbe ----------------------------------------------------------------------------------

@@ -110,14 +110,21 @@ GameDirFinding game_dir_finding_of(XbePlace place);
 std::string game_files_missing_text(const std::string& folder, bool from_environment,
                                     GameDirFinding finding);
 
+// What lies in the place of the game files set aside, as the launcher judges it
+// (program/install_aside.h), by what helps the launcher put them back there: nothing (kFree:
+// nothing, an empty folder or a link, which the launcher removes itself), closing the program that
+// holds what is there (kHeld), unmounting what is mounted there (kMounted), or moving or removing
+// it (kInTheWay).
+enum class AsidePlace { kFree, kHeld, kMounted, kInTheWay };
+
 // The text of the box when the game files were not found in the game folder beside the program
-// because an install that was stopped half-way left them aside, in the folder `aside` beside it
-// (program/install_aside.h): where they lie, which folder was looked in and what was found there,
-// and that a start of the launcher puts them back: at once where their place is free
-// (`place_free`: nothing, an empty folder or a link, which the launcher removes itself), else once
-// what lies there is moved or removed.
+// because an install that was stopped half-way left them aside, in the copy `copy` ("new" or "old")
+// of the installer's folder beside it (program/install_aside.h): where they lie, which folder was
+// looked in and what was found there, and that a start of the launcher puts them back, once what
+// `place` asks is done. The folder, which may be long, is named once, in its "Looked in" line: a
+// box that named it three times was taller than a screen at 144 DPI.
 std::string game_files_aside_text(const std::string& folder, GameDirFinding finding,
-                                  const std::string& aside, bool place_free);
+                                  const std::string& copy, AsidePlace place);
 
 // --- default.xbe ----------------------------------------------------------------------------------
 

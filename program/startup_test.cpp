@@ -342,31 +342,45 @@ TEST(GameFilesMissing, NamesTheFolderAndWhatIsThere) {
 
 // After an install stopped between its two renames the box says where the game files lie and
 // that a start of the launcher puts them back (before: "not found", install them from your copy),
-// first asking to move what lies in their place, since the launcher puts them only into a free one.
+// first asking for what helps the launcher put them into their place, which it takes only when it
+// is free: to move what lies there, to close what uses it (before: to move an empty folder another
+// program held), or to unmount what is mounted there (before: to move it). The folder is named once
+// (before: three times, which made the box taller than the screen at 144 DPI).
 TEST(GameFilesMissing, GameFilesSetAsideSayWhereAndThatTheLauncherPutsThemBack) {
-  EXPECT_EQ(game_files_aside_text("C:\\Torvale\\game_files", GameDirFinding::kNoFolder,
-                                  "C:\\Torvale\\game_files.installing\\new", true),
+  EXPECT_EQ(game_files_aside_text("C:\\Torvale\\game_files", GameDirFinding::kNoFolder, "new",
+                                  AsidePlace::kFree),
             "The game files lie aside: an install that was stopped left them in "
-            "C:\\Torvale\\game_files.installing\\new.\n\nLooked in: C:\\Torvale\\game_files\n"
-            "Found there: nothing: the folder does not exist.\n\nStart the launcher "
-            "(torvale_launcher): it puts them back.");
-  EXPECT_EQ(game_files_aside_text("G", GameDirFinding::kNoXbe, "G.installing\\old", false),
-            "The game files lie aside: an install that was stopped left them in "
-            "G.installing\\old.\n\nLooked in: G\nFound there: the folder, without default.xbe."
-            "\n\nMove or remove what is at G, then start the launcher (torvale_launcher): it puts "
-            "them back.");
-  // An empty folder or a link in their place, which the launcher removes itself: nothing to move
-  // (before: "Move or remove what is at G").
-  EXPECT_EQ(game_files_aside_text("G", GameDirFinding::kNoXbe, "G.installing\\old", true),
-            "The game files lie aside: an install that was stopped left them in "
-            "G.installing\\old.\n\nLooked in: G\nFound there: the folder, without default.xbe."
-            "\n\nStart the launcher (torvale_launcher): it puts them back.");
+            "game_files.installing\\new, beside the folder looked in.\n\nLooked in: "
+            "C:\\Torvale\\game_files\nFound there: nothing: the folder does not exist.\n\nStart "
+            "the launcher (torvale_launcher): it puts them back.");
+  const struct {
+    AsidePlace place;
+    const char* advice;
+  } places[] = {
+      // An empty folder or a link in their place, which the launcher removes itself: nothing to
+      // move (before: "Move or remove what is at G").
+      {AsidePlace::kFree, "Start the launcher (torvale_launcher): it puts them back."},
+      {AsidePlace::kHeld,
+       "Close what uses the folder looked in, then start the launcher (torvale_launcher): it puts "
+       "them back."},
+      {AsidePlace::kMounted,
+       "Unmount what is mounted on the folder looked in, then start the launcher "
+       "(torvale_launcher): it puts them back."},
+      {AsidePlace::kInTheWay,
+       "Move or remove what is in their place (the folder looked in), then start the launcher "
+       "(torvale_launcher): it puts them back."},
+  };
+  for (const auto& p : places) {
+    EXPECT_EQ(game_files_aside_text("D:\\G", GameDirFinding::kNoXbe, "old", p.place),
+              std::string("The game files lie aside: an install that was stopped left them in "
+                          "G.installing\\old, beside the folder looked in.\n\nLooked in: D:\\G\n"
+                          "Found there: the folder, without default.xbe.\n\n") +
+                  p.advice);
+  }
   for (GameDirFinding finding :
        {GameDirFinding::kNotAFolder, GameDirFinding::kXbeFolder, GameDirFinding::kXbeNotAFile}) {
-    const std::string text = game_files_aside_text("G", finding, "A", false);
-    EXPECT_NE(text.find("\n\nMove or remove what is at G, then start the launcher"),
-              std::string::npos)
-        << text;
+    const std::string text = game_files_aside_text("G", finding, "A", AsidePlace::kInTheWay);
+    EXPECT_NE(text.find("\n\nMove or remove what is in their place"), std::string::npos) << text;
     EXPECT_EQ(text.find("Run Setup"), std::string::npos) << text;
   }
 }

@@ -127,6 +127,8 @@ class HostEntry {
   unsigned long error() const { return error_; }
   // Whether what the handle holds is a reparse point (a link of Windows' own, held itself).
   bool reparse_point() const { return (attributes_ & 0x400) != 0; }  // FILE_ATTRIBUTE_REPARSE_POINT
+  // Whether it is read-only, which remove() changes first.
+  bool read_only() const { return (attributes_ & 0x1) != 0; }  // FILE_ATTRIBUTE_READONLY
   // Removes what the handle holds, the read-only attribute cleared first: a file, a link of
   // Windows' own itself, an empty folder. False with error() set (ERROR_DIR_NOT_EMPTY for a folder
   // with something in it; kHostErrorLink for kLink, which is never removed so).
@@ -194,6 +196,11 @@ std::wstring host_program_start_path(const std::wstring& path);
 // streams, and this process's own standard streams would go with them. False when it could not be
 // started (the system's error is the last error).
 bool host_unix_start(const wchar_t* program, std::wstring command);
+// The same with the argument vector `args` (the program's name first), each argument handed to the
+// program as it is (quoted as the system splits a command line back into arguments; no shell reads
+// them), its standard output and error the file `output` (a HANDLE; null: the null device).
+bool host_unix_start(const wchar_t* program, const std::vector<std::wstring>& args,
+                     void* output = nullptr);
 
 // Whether the program runs under Wine (its ntdll names its version), where some of the system's
 // calls act otherwise than on Windows (see above).

@@ -204,7 +204,26 @@ bool host_under_wine() {
   return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-bool host_unix_start(const wchar_t* program, std::wstring command) {
+namespace {
+
+// A command-line argument as the system's rules split it back.
+std::wstring argument_quoted(const std::wstring& text) {
+  std::wstring out = L"\"";
+  size_t slashes = 0;
+  for (wchar_t c : text) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
+    }
+    out.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
+    slashes = 0;
+    out += c;
+  }
+  out.append(2 * slashes, L'\\');
+  return out + L"\"";
+}
+
+bool unix_start(const wchar_t* program, std::wstring command, HANDLE output) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const HANDLE none =
       CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -213,6 +232,7 @@ bool host_unix_start(const wchar_t* program, std::wstring command) {
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = si.hStdOutput = si.hStdError = none;
+  if (output != nullptr) si.hStdOutput = si.hStdError = output;
   PROCESS_INFORMATION pi{};
   const BOOL started = CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                       nullptr, &si, &pi);
@@ -222,6 +242,19 @@ bool host_unix_start(const wchar_t* program, std::wstring command) {
   if (none != INVALID_HANDLE_VALUE) CloseHandle(none);
   SetLastError(error);
   return started != 0;
+}
+
+}  // namespace
+
+bool host_unix_start(const wchar_t* program, std::wstring command) {
+  return unix_start(program, std::move(command), nullptr);
+}
+
+bool host_unix_start(const wchar_t* program, const std::vector<std::wstring>& args,
+                     void* output) {
+  std::wstring command;
+  for (const std::wstring& arg : args) command += (command.empty() ? L"" : L" ") + argument_quoted(arg);
+  return unix_start(program, std::move(command), static_cast<HANDLE>(output));
 }
 
 std::vector<std::wstring> host_unix_mount_points() {
