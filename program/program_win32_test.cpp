@@ -352,8 +352,9 @@ class ProgramTest : public ::testing::Test {
   }
 
   // Waits until the started program shows its game window (null when it ended first), answering
-  // the message boxes it shows meanwhile (added to `boxes`).
-  HWND game_window(HANDLE process, std::string& boxes) {
+  // the message boxes it shows meanwhile (added to `boxes`): the Direct3D 11 back end's, or the
+  // window of another class (the software renderer's framebuffer window).
+  HWND game_window(HANDLE process, std::string& boxes, const char* window_class = "TorvaleQevGpu") {
     const DWORD id = GetProcessId(process);
     HWND game = nullptr;
     EXPECT_TRUE(wait_until(
@@ -362,7 +363,7 @@ class ProgramTest : public ::testing::Test {
           seen = "shown:";
           for (const ShownWindow& w : shown_windows(id)) {
             seen += " " + w.window_class + " \"" + w.title + "\"";
-            if (w.window_class == "TorvaleQevGpu") game = w.hwnd;
+            if (w.window_class == window_class) game = w.hwnd;
           }
           return WaitForSingleObject(process, 0) == WAIT_OBJECT_0 || game != nullptr;
         },
@@ -1729,6 +1730,132 @@ TEST_F(ProgramTest, TheTitleImageWithoutTlsPresentsFrames) {
   EXPECT_EQ(boxes + r.boxes, "");
   EXPECT_EQ(r.err.find("timer thread has no TIB"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("no TIB for the controller thread"), std::string::npos) << r.err;
+}
+
+// The close of a window manager: WM_DELETE_WINDOW in a client message to the game window's X
+// window (Wine's X11 driver hands it to the window's thread as the system menu's Close). A small X
+// client of the host's own (Python over the X library) sends it, as a window manager would.
+constexpr char kDeleteWindowClient[] = R"(import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5), ("rest", ctypes.c_long * 12)]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit(2)
+window = int(sys.argv[1])
+event = ClientMessage(type=33, window=window, format=32,
+                      message_type=x.XInternAtom(display, b"WM_PROTOCOLS", 0))
+event.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+sent = x.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+x.XSync(display, 0)
+sys.exit(0 if sent else 3)
+)";
+
+// The two renderers' game windows, and the line each says on standard error when it is closed.
+struct Renderer {
+  const char* test_name;
+  const char* gpu;  // RECOMP_GPU
+  const char* window_class;
+  const char* closed_line;
+};
+const Renderer kRenderers[] = {
+    {"Direct3D11", nullptr, "TorvaleQevGpu", "[gpu] window closed: exiting\n"},
+    {"Software", "0", "MarrowkeepFramebuffer", "  [FBWIN] window closed: exiting\n"},
+};
+
+// When the close comes: as soon as the window is seen (under Direct3D 11 the device is still
+// being made then, and no message has been pumped), once its first frame is on screen, and once
+// it has shown frames for a while.
+enum class CloseMoment { kWindowSeen, kFirstFrame, kFramesLater };
+const char* moment_name(CloseMoment m) {
+  switch (m) {
+    case CloseMoment::kWindowSeen: return "as soon as the window is seen";
+    case CloseMoment::kFirstFrame: return "once its first frame is shown";
+    case CloseMoment::kFramesLater: return "after a second of frames";
+  }
+  return "?";
+}
+
+class WindowManagerClose : public ProgramTest, public ::testing::WithParamInterface<Renderer> {
+ protected:
+  // Sends the window manager's close to the game window; true once the client has sent it.
+  bool close_as_a_window_manager(HWND game) {
+    const auto x_window =
+        reinterpret_cast<uintptr_t>(GetPropA(game, "__wine_x11_whole_window"));
+    if (x_window == 0) return false;
+    const std::string script = top_ + "\\delete_window.py";
+    if (!file_exists(script)) write_text(script, kDeleteWindowClient);
+    return test_run_unix("python3 '" + test_unix_path(script) + "' " + std::to_string(x_window),
+                         top_);
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Renderers, WindowManagerClose, ::testing::ValuesIn(kRenderers),
+                         [](const ::testing::TestParamInfo<Renderer>& info) {
+                           return std::string(info.param.test_name);
+                         });
+
+// Every close ends the program with 0, whenever it comes, and the window says that it came: the
+// game program over the title image, with the default settings (the mouse and keyboard captured),
+// closed by a window manager's close at each moment, three times over.
+TEST_P(WindowManagerClose, EveryCloseEndsTheProgramWhenever) {
+  if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one of its own under CTest";
+  if (!test_under_wine()) GTEST_SKIP() << "an X window manager's close: only under Wine";
+  const Renderer& renderer = GetParam();
+  install(title_image_of_the_run().xbe);
+  ASSERT_TRUE(title_files_write_start_up(game_dir_));
+  const bool software = renderer.gpu != nullptr;
+  for (int round = 0; round < 3; ++round) {
+    for (CloseMoment moment :
+         {CloseMoment::kWindowSeen, CloseMoment::kFirstFrame, CloseMoment::kFramesLater}) {
+      SCOPED_TRACE(std::string("round ") + std::to_string(round + 1) + ", the close " +
+                   moment_name(moment));
+      // What shows that frames are on screen: the back end's screenshots at its first present
+      // and a second after it, or the framebuffer window's picture written at its first pass
+      // that shows one, or at its 60th.
+      const std::string shown = dir_ + "\\shown_" + std::to_string(runs_);
+      const std::string first_frame = software ? shown + ".bmp" : shown + "-0.bmp";
+      const std::string later = software ? first_frame : shown + "-1.bmp";
+      std::map<std::string, const char*> env{{"RECOMP_GPU", renderer.gpu}};
+      if (software) {
+        env["RECOMP_FB_DUMP"] = first_frame.c_str();
+        env["RECOMP_FB_WINDOW_DUMP_EVERY"] = moment == CloseMoment::kFramesLater ? "60" : "1";
+      } else {
+        env["RECOMP_SHOT"] = shown.c_str();
+        env["RECOMP_SHOT_AT"] = "0,1";
+      }
+      HANDLE process = start(env, "", true, true);
+      ASSERT_NE(process, nullptr);
+      std::string boxes;
+      HWND game = game_window(process, boxes, renderer.window_class);
+      if (game == nullptr) TerminateProcess(process, 99);
+      ASSERT_NE(game, nullptr) << read_file(err_path_);
+      if (moment != CloseMoment::kWindowSeen) {
+        const std::string& awaited = moment == CloseMoment::kFirstFrame ? first_frame : later;
+        EXPECT_TRUE(wait_until(
+            [&](std::string& seen) {
+              const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+              seen = ended ? "the program ended" : "no " + awaited + " yet";
+              return ended || file_exists(awaited);
+            },
+            std::chrono::milliseconds(kTimeoutMs)));
+      }
+      EXPECT_TRUE(close_as_a_window_manager(game)) << "the close was not sent";
+      const ChildRun r = finish(process);
+      EXPECT_EQ(r.exit_code, 0u) << r.err;
+      EXPECT_NE(r.err.find(renderer.closed_line), std::string::npos) << r.err;
+      EXPECT_EQ(boxes + r.boxes, "");
+      if (HasFailure()) return;
+    }
+  }
 }
 
 }  // namespace

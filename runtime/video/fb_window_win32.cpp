@@ -92,6 +92,7 @@ LRESULT CALLBACK fb_wndproc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
       output.fb.state.running.store(0);
       if (output.config.close_keeps_running) return 0;
       std::fprintf(stderr, "  [FBWIN] window closed: exiting\n");
+      std::fflush(stderr);  // said at once, whatever the end's report below takes
       exit_notify("window");
       process_end(0);  // the code of a failure told before, as when a stop's box waits
     case WM_KILLFOCUS:

@@ -303,6 +303,10 @@ struct GpuD3d11Backend {
     switch (msg) {
       case WM_CLOSE:
       case WM_DESTROY:
+        // Said at once: the end below waits for the file writes to settle, and a close that
+        // never came must be told from one that did not end the program.
+        std::fputs("[gpu] window closed: exiting\n", stderr);
+        std::fflush(stderr);
         ShowWindow(w, SW_HIDE);
         file_wait_writes_settled(1500, 8000);
         dispatch_report_summary();  // the end runs no exit handlers

@@ -751,19 +751,32 @@ TEST(D3d11Window, DISABLED_CloseAfterAFailureToldChild) {
   close_without_a_present();
 }
 
-// Runs one of the children above and answers its exit code (99 when it did not end).
-DWORD run_child(const char* filter) {
+// Runs one of the children above and answers its exit code (99 when it did not end); with
+// `err`, its standard error goes to that file.
+DWORD run_child(const char* filter, const std::string& err = std::string()) {
   char self[MAX_PATH];
   EXPECT_GT(GetModuleFileNameA(nullptr, self, MAX_PATH), 0u);
   std::string command =
       std::string("\"") + self + "\" --gtest_also_run_disabled_tests --gtest_filter=" + filter;
   STARTUPINFOA si{};
   si.cb = sizeof si;
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE err_file = INVALID_HANDLE_VALUE;
+  if (!err.empty()) {
+    err_file = CreateFileA(err.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(err_file, INVALID_HANDLE_VALUE) << err;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    si.hStdError = err_file;
+  }
   PROCESS_INFORMATION pi{};
   EXPECT_TRUE(test_start_process([&] {
-    return CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &si, &pi);
+    return CreateProcessA(nullptr, command.data(), nullptr, nullptr, !err.empty(), 0, nullptr,
+                          nullptr, &si, &pi);
   }));
+  if (err_file != INVALID_HANDLE_VALUE) CloseHandle(err_file);
   if (pi.hProcess == nullptr) return 99;
   if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) {
     TerminateProcess(pi.hProcess, 98);
@@ -777,9 +790,16 @@ DWORD run_child(const char* filter) {
   return code;
 }
 
+// The close is answered, and said on standard error before the end waits for the writes.
 TEST(D3d11Window, CloseIsAnsweredWithoutAPresent) {
   if (!have_display()) GTEST_SKIP() << "no display (run under Xvfb)";
-  EXPECT_EQ(run_child("D3d11Window.DISABLED_CloseWithoutAPresentChild"), 0u);
+  const std::string err = test_temp_path("gpu_d3d11_close_err").string() + ".txt";
+  EXPECT_EQ(run_child("D3d11Window.DISABLED_CloseWithoutAPresentChild", err), 0u);
+  std::ifstream in(err, std::ios::binary);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  EXPECT_NE(said.find("[gpu] window closed: exiting"), std::string::npos) << said;
+  DeleteFileA(err.c_str());
 }
 
 // A failure the program told (a title stop, exit code 3) ends the program with its code also when
