@@ -331,9 +331,6 @@ std::string files_os_path_key(const std::string& path);
 enum class FilesOsStep { kCreate, kRename, kRemove, kRead, kWrite, kList, kDescribe, kLook };
 struct FilesOsTestHooks {
   void (*before)(FilesOsStep step, uint64_t handle, const std::string& path) = nullptr;
-  // The Windows side under Wine: the size, in pointer-sized words, that the host's list of every
-  // handle is first read into (it grows until the list fits); 0 for the seam's own.
-  size_t handle_list_words = 0;
 };
 inline FilesOsTestHooks& files_os_test_hooks() {
   static FilesOsTestHooks hooks;
