@@ -26,11 +26,16 @@ test_home=$(mktemp -d)
 # the child ended, and it stays.
 test_temp=$(mktemp -d)
 # Nothing of the run outlives it, also when a test failed or was stopped, or the run itself was
-# stopped: no process of the build's Wine prefixes (the build's and the display programs'), no
-# volume a test mounted below its folders (scripts/test_leftovers.sh).
+# stopped: no process of the build's Wine prefixes (the build's, the display programs', those of
+# the checks: every folder below the build's with a registry), no volume a test mounted below its
+# folders (scripts/test_leftovers.sh).
 leftovers() {
+  local prefixes=() registry
+  for registry in "$PWD"/build/windows/*/system.reg "$PWD"/build/windows/*/*/system.reg; do
+    [ -f "$registry" ] && prefixes+=("${registry%/system.reg}")
+  done
   scripts/test_leftovers.sh "$PWD/build/windows/wine-run.sh" "$test_home" "$test_temp" "$PWD/build" \
-    --prefixes "$PWD"/build/windows/wineprefix "$PWD"/build/windows/wineprefix-*
+    --prefixes "${prefixes[@]}"
 }
 trap 'leftovers >/dev/null 2>&1; rm -rf "$test_home" "$test_temp"' EXIT
 trap 'exit 130' INT TERM
