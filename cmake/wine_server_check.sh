@@ -11,8 +11,15 @@
 set -u
 run_script=$1 program=$2 template=$3 scratch=$4
 export RECOMP_WINEPREFIX="$scratch/prefix" RECOMP_WINE_TEMPLATE="$template"
-"$run_script" --stop-server 2>/dev/null
-rm -rf "$scratch" && mkdir -p "$scratch/temp"
+# What an earlier run left (a volume of a case stopped before its end, the prefix's processes).
+leftovers() {
+  "$(dirname "$0")/../scripts/test_leftovers.sh" "$run_script" "$scratch" --prefixes "$scratch/prefix"
+}
+leftovers >/dev/null
+rm -rf "$scratch/temp" "$scratch"/run.* "$scratch/status" && mkdir -p "$scratch/temp"
+# The prefix (made from the build's) and its server first, as the tests' fixture starts them: the
+# first clients of a new prefix, side by side, may race for the server's folder.
+"$run_script" --start-server
 export RECOMP_TEST_TEMP="Z:${scratch//\//\\}\\temp"
 loop() {
   local k=$1 i
@@ -37,6 +44,6 @@ if grep -l "wineserver crashed" "$scratch"/run.*.out; then
   echo "FAIL the prefix's Wine server crashed"
   failures=$((failures + 1))
 fi
-"$run_script" --stop-server
+leftovers >/dev/null
 [ "$failures" = 0 ] && echo "ok $(wc -l <"$scratch/status") runs, three at a time, the server kept"
 exit $((failures > 0))
