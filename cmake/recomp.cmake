@@ -267,8 +267,10 @@ function(recomp_test name)
   recomp_test_exceptions(with_exceptions ${ARG_SOURCES})
   add_executable(${name} ${ARG_SOURCES})
   if(WIN32)
-    # RECOMP_TEST_TEMP, when given, as the program's temporary folder (scripts/test.sh's check).
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/runtime/core/testing/test_temp_win32.cpp)
+    # RECOMP_TEST_TEMP, when given, as the program's temporary folder (scripts/test.sh's check);
+    # the note of the case it runs, for wine-run.sh's line when it stops the program.
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/runtime/core/testing/test_temp_win32.cpp
+                                   ${PROJECT_SOURCE_DIR}/runtime/core/testing/test_case_mark_win32.cpp)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} recomp_options GTest::gtest_main)
   # Last on the command line: the test code's own options.

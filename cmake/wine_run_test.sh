@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Checks wine-run.sh's rerun rule with a stand-in `wine` on PATH: a run whose Wine client lost its
-# server, or that failed without writing anything, is run again; a program's own failure is not; a
-# client that keeps failing gives up; a program past its limit is stopped with a line; a prefix is
-# made from a template; Wine's home is the build's.
+# Checks wine-run.sh with a stand-in `wine` on PATH: a run whose Wine client lost its server, or
+# whose prefix's server went while it ran, or that failed without writing anything, is run again;
+# a program's own failure is not; a client that keeps failing gives up; a program past its limit is
+# stopped with a line that says which case it was in; a prefix is made from a template; Wine's home
+# is the build's, its temporary folder the same whatever the caller's; Wine gets no descriptor of
+# the caller's but the standard streams; the server's stop ends every process of the prefix, also
+# one whose server has gone, and no process of another prefix.
 # Usage: wine_run_test.sh <wine-run.sh> <scratch directory>
 set -u
 run_script=$1 scratch=$2
@@ -14,7 +17,7 @@ cat >"$scratch/bin/wine" <<'FAKE'
 # "silent" (exit 5, no output at all), "quiet" (exit 0, no output), "ok".
 n=$(( $(cat "$COUNT" 2>/dev/null || echo 0) + 1 )); echo $n >"$COUNT"
 [ -n "${ENVLOG:-}" ] && printf '%s\n' "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" \
-  "$XDG_STATE_HOME" >"$ENVLOG"
+  "$XDG_STATE_HOME" >"$ENVLOG" && printf '%s\n' "${TMPDIR:-unset}" >"$ENVLOG.tmpdir"
 case "$(sed -n "${n}p" "$SCRIPT")" in
   lost) echo "wine client error:0: recvmsg: Connection reset by peer" >&2; exit 1 ;;
   fail) echo "a case failed" >&2; exit 3 ;;
@@ -22,10 +25,24 @@ case "$(sed -n "${n}p" "$SCRIPT")" in
   quiet) exit 0 ;;
   failout) echo "[  FAILED  ] 1 test"; exit 1 ;;
   hang) echo "[ RUN      ] a case that never ends"; exec sleep 30 ;;
+  # A test program's note of where it is (runtime/core/testing/test_case_mark_win32.cpp), in the
+  # file that wine-run.sh names as a path of drive Z:.
+  hangcase|hangdone)
+    note="running Suite.TheCaseThatHangs"; [ "$(sed -n "${n}p" "$SCRIPT")" = hangdone ] && note=done
+    mark=${RECOMP_TEST_CASE_FILE#Z:}; printf '%s' "$note" >"${mark//\\//}"; exec sleep 30 ;;
+  fds) readlink /proc/$$/fd/7 >"$FDLOG"; echo "ran"; exit 0 ;;
+  # The prefix's server (a stand-in of that name) crashes a moment after the program started it.
+  crash)
+    echo "[ RUN      ] a case whose server goes"
+    "$(dirname "$0")/wineserver64" 300 </dev/null >/dev/null 2>&1 & server=$!
+    sleep 2; kill -KILL $server; exec sleep 30 ;;
   *) echo "ran $*"; exit 0 ;;
 esac
 FAKE
-printf '#!/bin/sh\nexit 0\n' >"$scratch/bin/wineserver"
+# The server's stand-in ends nothing: as a server that went away and left its processes.
+printf '#!/bin/sh\n[ -n "${FDLOG:-}" ] && readlink /proc/$$/fd/7 >"$FDLOG.server"\nexit 0\n' \
+  >"$scratch/bin/wineserver"
+cp "$(command -v sleep)" "$scratch/bin/wineserver64"
 chmod +x "$scratch/bin/wine" "$scratch/bin/wineserver"
 
 failures=0
@@ -49,6 +66,7 @@ check "silent failure, then passes" "silent ok" 0 2
 check "silent failures, then lost, gives up" "silent lost silent ok" 5 3
 check "a silent success is not rerun" "quiet ok" 0 1
 check "a failure on standard output is not rerun" "failout ok" 1 1
+check "the server gone while the program runs, then passes" "crash ok" 0 2
 
 # A program still running at its limit is stopped and fails (not run again), what it wrote shown
 # with the line that says so.
@@ -66,6 +84,63 @@ else
     "$(cat "$scratch/hang.out" "$scratch/hang.err" | tr '\n' ' ')"
   failures=$((failures + 1))
 fi
+
+# The line of a program stopped at its limit says where it was: in which case, or past its last.
+for row in "hangcase:in its case Suite.TheCaseThatHangs" \
+           "hangdone:after its cases had all run" "hang:before its first case"; do
+  printf '%s\n' "${row%%:*}" >"$scratch/script"; rm -f "$scratch/count"
+  PATH="$scratch/bin:$PATH" SCRIPT="$scratch/script" COUNT="$scratch/count" RECOMP_WINE_RETRY=1 \
+    RECOMP_WINE_LIMIT=1 RECOMP_WINEPREFIX="$scratch/prefix" "$run_script" prog.exe \
+    >/dev/null 2>"$scratch/where.err"
+  if grep -q "did not end within 1 s; it was stopped ${row#*:}" "$scratch/where.err"; then
+    echo "ok a program stopped ${row#*:} says so"
+  else
+    echo "FAIL a program stopped ${row#*:} says so: $(tr '\n' ' ' <"$scratch/where.err")"
+    failures=$((failures + 1))
+  fi
+done
+
+# Wine and its server get the standard streams of the caller's descriptors, no other: a descriptor
+# left open for children (CTest's log, a caller's lock) would be held by Wine's processes, which
+# outlive the program.
+printf 'fds\n' >"$scratch/script"; rm -f "$scratch/count" "$scratch/fds" "$scratch/fds.server"
+PATH="$scratch/bin:$PATH" SCRIPT="$scratch/script" COUNT="$scratch/count" FDLOG="$scratch/fds" \
+  RECOMP_WINEPREFIX="$scratch/prefix" "$run_script" prog.exe >/dev/null 2>&1 7>"$scratch/held"
+PATH="$scratch/bin:$PATH" FDLOG="$scratch/fds" RECOMP_WINEPREFIX="$scratch/prefix" \
+  "$run_script" --start-server >/dev/null 2>&1 7>"$scratch/held"
+got="$(cat "$scratch/fds" 2>/dev/null)$(cat "$scratch/fds.server" 2>/dev/null)"
+if [ -f "$scratch/fds" ] && [ -f "$scratch/fds.server" ] && [ -z "$got" ]; then
+  echo "ok Wine gets only the standard streams"
+else
+  echo "FAIL Wine gets only the standard streams: the caller's descriptor 7 reached them: $got"
+  failures=$((failures + 1))
+fi
+
+# The server's stop ends whatever still runs in the prefix, also where the server has gone (its
+# stand-in ends nothing), and leaves the processes of another prefix alone.
+mkdir -p "$scratch/other"
+# Not children of this script, as Wine's processes are not the caller's.
+orphan=$(WINEPREFIX="$scratch/prefix" sh -c 'sleep 300 </dev/null >/dev/null 2>&1 & echo $!')
+neighbour=$(WINEPREFIX="$scratch/other" sh -c 'sleep 300 </dev/null >/dev/null 2>&1 & echo $!')
+# Started: each runs sleep, with its prefix in its environment.
+for _ in $(seq 500); do
+  grep -qzx "WINEPREFIX=$scratch/other" /proc/$neighbour/environ 2>/dev/null &&
+    grep -qzx "WINEPREFIX=$scratch/prefix" /proc/$orphan/environ 2>/dev/null && break
+  sleep 0.01
+done
+PATH="$scratch/bin:$PATH" RECOMP_WINEPREFIX="$scratch/prefix" "$run_script" --stop-server \
+  >/dev/null 2>&1
+stop_status=$?
+running() { [ -e "/proc/$1" ] && [ "$(awk '/^State:/ { print $2 }' "/proc/$1/status")" != Z ]; }
+if [ "$stop_status" = 0 ] && ! running $orphan && running $neighbour; then
+  echo "ok the server's stop ends every process of the prefix and no other"
+else
+  echo "FAIL the server's stop ends every process of the prefix and no other: status $stop_status;" \
+    "the prefix's process $(running $orphan && echo runs || echo ended)," \
+    "the other prefix's $(running $neighbour && echo runs || echo ended)"
+  failures=$((failures + 1))
+fi
+kill $orphan $neighbour 2>/dev/null
 
 # A prefix of its own made from a template: the template's files linked, its registry copied, and
 # no wineboot (the stand-in counts every start of `wine`).
@@ -101,4 +176,19 @@ else
   echo "FAIL Wine's home is the build's: HOME and XDG folders '$got', expected '$want'"
   failures=$((failures + 1))
 fi
+# Wine finds a prefix's server in a folder below TMPDIR: every run gets the same one, whatever the
+# caller's, or a run with another would start a second server for the prefix.
+for caller_tmp in "$scratch/user/tmp" unset; do
+  rm -f "$scratch/env.tmpdir"
+  if [ "$caller_tmp" = unset ]; then unset_tmp=(-u TMPDIR); else unset_tmp=(TMPDIR="$caller_tmp"); fi
+  env "${unset_tmp[@]}" PATH="$scratch/bin:$PATH" SCRIPT="$scratch/script" COUNT="$scratch/count" \
+    ENVLOG="$scratch/env" RECOMP_WINEPREFIX="$scratch/prefix" "$run_script" prog.exe >/dev/null 2>&1
+  got=$(cat "$scratch/env.tmpdir" 2>/dev/null)
+  if [ "$got" = /tmp ]; then
+    echo "ok Wine's temporary folder is /tmp for a caller's TMPDIR $caller_tmp"
+  else
+    echo "FAIL Wine's temporary folder is /tmp for a caller's TMPDIR $caller_tmp: it was '$got'"
+    failures=$((failures + 1))
+  fi
+done
 exit $((failures > 0))

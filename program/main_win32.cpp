@@ -504,6 +504,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   kernel_shutdown();
   xbox_MemoryLayoutShutdown();
   std::free(image);
-  // A failure told meanwhile on another thread keeps its code.
-  return static_cast<int>(process_exit_code(presented ? 0 : 1));
+  // The devices' threads still run: the process ends as every other end of the program does,
+  // without the exit handlers (process_end, which says why; under Wine a return from here now and
+  // then never ended after the shutdown line). What they would print is printed first. A failure
+  // told meanwhile on another thread keeps its code.
+  exit_notify("exit");
+  process_end(presented ? 0 : 1);
 }

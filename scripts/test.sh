@@ -19,13 +19,28 @@ test_home=$(mktemp -d)
 # of another run at the same time). The host's tests find it in TMPDIR. The Windows tests find it
 # in RECOMP_TEST_TEMP, as a path of Wine's drive Z:, which every Windows test program makes its TMP
 # and TEMP (Wine takes those from its prefix's registry, not from the environment, so the prefix's
-# own temporary folder would be shared by every run in the build). Wine itself keeps TMPDIR: its
-# server's folder is there, and the clients find their server by it. The one thing spared are the
-# files in which the test framework catches a death test's standard error on Windows (gte*.tmp):
-# under Wine the file is now and then still held when the framework removes it after the child
-# ended, and it stays.
+# own temporary folder would be shared by every run in the build). Wine's TMPDIR is wine-run.sh's
+# (/tmp): its server's folder is there, and the clients find their server by it. The one thing
+# spared are the files in which the test framework catches a death test's standard error on Windows
+# (gte*.tmp): under Wine the file is now and then still held when the framework removes it after
+# the child ended, and it stays.
 test_temp=$(mktemp -d)
-trap 'rm -rf "$test_home" "$test_temp"' EXIT
+# Nothing of the run outlives it, also when a test failed or was stopped, or the run itself was
+# stopped: no process of the build's Wine prefixes (the build's, the display programs', those of
+# the checks: every folder below the build's with a registry), no volume a test mounted below its
+# folders (scripts/test_leftovers.sh).
+leftovers() {
+  local prefixes=() registry
+  for registry in "$PWD"/build/windows/*/system.reg "$PWD"/build/windows/*/*/system.reg; do
+    [ -f "$registry" ] && prefixes+=("${registry%/system.reg}")
+  done
+  scripts/test_leftovers.sh "$PWD/build/windows/wine-run.sh" "$test_home" "$test_temp" "$PWD/build" \
+    --prefixes "${prefixes[@]}"
+}
+trap 'leftovers >/dev/null 2>&1; rm -rf "$test_home" "$test_temp"' EXIT
+trap 'exit 130' INT TERM
+# Nor does anything of an earlier run that was stopped before its end meet this one.
+leftovers >/dev/null 2>&1 || true
 # Adds a line to the summary and fails the run when the folder holds anything but files whose
 # names match `spared` (a pattern of find's -name; none when not given).
 check_left_empty() {
@@ -68,10 +83,18 @@ for preset in host host-tsan windows; do
   fi
   summary+=("$line")
 done
-# Leave no Wine server running behind the tests (the build's prefix and the display programs').
-for prefix in "$PWD"/build/windows/wineprefix "$PWD"/build/windows/wineprefix-*; do
-  [ -d "$prefix" ] && WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
-done
+# A volume still mounted is a test's that did not end its case (the mount point, left in the
+# temporary folder, fails the check below as well).
+leftovers_status=0
+unmounted=$(leftovers) || leftovers_status=$?
+if [ -n "$unmounted" ]; then
+  summary+=("the tests left mounted: $(echo "$unmounted" | tr '\n' ' ')")
+  status=1
+fi
+if [ "$leftovers_status" != 0 ]; then
+  summary+=("what the tests left could not all be ended (see above)")
+  status=1
+fi
 check_left_empty "$test_home" "wrote into the home folder"
 check_left_empty "$test_temp" "left files in their temporary folder" "gte*.tmp"
 echo "=== summary ==="

@@ -112,7 +112,6 @@ class FileConfinementTest : public FileExportsTest {
   }
   void TearDown() override {
     files_os_test_hooks().before = nullptr;
-    files_os_test_hooks().handle_list_words = 0;
     g_step = nullptr;
     FileExportsTest::TearDown();
   }
@@ -2167,12 +2166,11 @@ TEST_F(FileConfinementTest, ADeletionThatWaitsForAnotherHandleIsCarriedOut) {
 }
 
 #ifdef _WIN32
-// The same beside another program's handle for attributes alone, however long the host's list of
-// every handle is against the size it is first read into: from one word (not even the list's
-// head), doubled some ten times to what the session's few hundred handles fill, the list is read
-// whole and the deletion answers as carried out.
-TEST_F(FileConfinementTest, TheHostsListOfEveryHandleIsReadWhole) {
-  files_os_test_hooks().handle_list_words = 1;
+// The same beside another program's handle for attributes alone, which nothing but a list of every
+// handle of every program would name: the deletion answers as carried out without one (Wine 8's
+// server crashes on that list while a program of its prefix holds no handle yet, and every program
+// of the prefix waits for it then for good).
+TEST_F(FileConfinementTest, ADeletionBesideAHandleForAttributesAloneNeedsNoListOfEveryHandle) {
   const fs::path held = save / "UserData" / "held.sav";
   put(held, "held");
   const HANDLE other = CreateFileW(held.wstring().c_str(), FILE_READ_ATTRIBUTES, 7, nullptr,

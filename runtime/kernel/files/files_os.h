@@ -355,9 +355,6 @@ enum class FilesOsStep {
 };
 struct FilesOsTestHooks {
   void (*before)(FilesOsStep step, uint64_t handle, const std::string& path) = nullptr;
-  // The Windows side under Wine: the size, in pointer-sized words, that the host's list of every
-  // handle is first read into (it grows until the list fits); 0 for the seam's own.
-  size_t handle_list_words = 0;
 };
 inline FilesOsTestHooks& files_os_test_hooks() {
   static FilesOsTestHooks hooks;

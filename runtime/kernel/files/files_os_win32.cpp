@@ -696,95 +696,28 @@ bool takes_changes(const std::wstring& name, uint64_t volume, uint64_t index) {
   return ok;
 }
 
-// One handle of the host's list of every handle of every process (SystemExtendedHandleInformation).
-struct HostHandleEntry {
-  void* object;
-  ULONG_PTR process;
-  ULONG_PTR handle;
-  ULONG access;
-  USHORT creator_trace;
-  USHORT type;
-  ULONG attributes;
-  ULONG reserved;
-};
-struct HostHandleList {
-  ULONG_PTR count;
-  ULONG_PTR reserved;
-  HostHandleEntry entries[1];
-};
-
-// Under Wine: whether a handle other than `own` (this process's, open on the file) has the file of
-// this volume and index open, in this process or another: Wine's server lists every handle of
-// every program it runs, and it is those that keep a file marked for deletion. Each handle of the
-// file's type is looked at through a duplicate. The list is read whole, however long it is (the
-// buffer doubled until the call fits: more handles may come meanwhile); false when it cannot be had.
-bool open_elsewhere(HANDLE own, uint64_t volume, uint64_t index) {
-  using Query = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
-  static const Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-  constexpr ULONG kExtendedHandleInformation = 64;
-  constexpr LONG kLengthMismatch = static_cast<LONG>(0xC0000004);
-  if (query == nullptr) return false;
-  const size_t first = files_os_test_hooks().handle_list_words;
-  std::vector<ULONG_PTR> buffer(first != 0 ? first : size_t{1} << 13);
-  LONG status;
-  for (;;) {
-    // (The call takes a length of 32 bits.)
-    if (buffer.size() * sizeof(ULONG_PTR) > ULONG_MAX) return false;
-    ULONG got = 0;
-    status = query(kExtendedHandleInformation, buffer.data(),
-                   static_cast<ULONG>(buffer.size() * sizeof(ULONG_PTR)), &got);
-    if (status != kLengthMismatch) break;
-    buffer.resize(buffer.size() * 2);
-  }
-  if (status < 0) return false;
-  const auto* list = reinterpret_cast<const HostHandleList*>(buffer.data());
-  const size_t room = (buffer.size() * sizeof(ULONG_PTR) - offsetof(HostHandleList, entries)) /
-                      sizeof(HostHandleEntry);
-  const size_t count = std::min<size_t>(list->count, room);
-  const ULONG_PTR self = GetCurrentProcessId();
-  const auto is_own = [&](const HostHandleEntry& e) {
-    return e.process == self && e.handle == reinterpret_cast<ULONG_PTR>(own);
-  };
-  // The type of a file's handle, as the list gives it: that of `own`.
-  USHORT file_type = 0;
-  bool typed = false;
-  for (size_t k = 0; k < count && !typed; ++k) {
-    typed = is_own(list->entries[k]);
-    if (typed) file_type = list->entries[k].type;
-  }
-  if (!typed) return false;
-  // The process of the entries last looked at (the list gives each process's handles together).
-  HANDLE process = nullptr;
-  ULONG_PTR process_id = 0;
-  bool opened = false;
-  const auto let_go = [&] {
-    if (process != nullptr && process != GetCurrentProcess()) CloseHandle(process);
-  };
-  bool found = false;
-  for (size_t k = 0; k < count && !found; ++k) {
-    const HostHandleEntry& e = list->entries[k];
-    if (e.type != file_type || is_own(e)) continue;
-    if (!opened || process_id != e.process) {
-      let_go();
-      opened = true;
-      process_id = e.process;
-      process = e.process == self
-                    ? GetCurrentProcess()
-                    : OpenProcess(PROCESS_DUP_HANDLE, FALSE, static_cast<DWORD>(e.process));
-    }
-    HANDLE dup = nullptr;
-    if (process == nullptr ||
-        !DuplicateHandle(process, reinterpret_cast<HANDLE>(e.handle), GetCurrentProcess(), &dup, 0,
-                         FALSE, DUPLICATE_SAME_ACCESS))
-      continue;
-    uint64_t v = 0, i = 0;
-    found =
-        GetFileType(dup) == FILE_TYPE_DISK && identity(dup, &v, &i) && v == volume && i == index;
-    CloseHandle(dup);
-  }
-  let_go();
-  return found;
+// Under Wine: whether the host could remove the file of this name now, were nothing else holding it:
+// the file and the folder that holds it take a change (a read-only volume takes none, nor does an
+// immutable file or folder). Wine's server could name the handles that hold the file (its list of
+// every handle of every program, NtQuerySystemInformation's), but Wine 8's server crashes on that
+// request while a program of its prefix holds no handle yet (one that is starting), and every
+// program of the prefix then waits for it for good; a look at another program's handles through
+// duplicates would also keep a file that program deletes meanwhile. So a file that is still there
+// after the last close of its deletion, where the host could have removed it, is held by another
+// handle: one that reads, writes and deletes nothing (attributes alone, or no access) takes part in
+// no sharing, so nothing else tells it.
+bool removable(const std::wstring& name, uint64_t volume, uint64_t index) {
+  const size_t cut = name.find_last_of(L'\\');
+  if (cut == std::wstring::npos || !takes_changes(name, volume, index)) return false;
+  const std::wstring folder = name.substr(0, cut);
+  const HANDLE h =
+      CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                  FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  uint64_t v = 0, i = 0;
+  const bool known = identity(h, &v, &i);
+  CloseHandle(h);
+  return known && takes_changes(folder, v, i);
 }
 
 // Under Wine: whether the host has a file system, file or folder mounted at this name (a bind mount
@@ -834,10 +767,10 @@ bool files_os_close(uint64_t handle) {
   // are set aside meanwhile). A look that shares nothing is refused beside a handle that reads,
   // writes or deletes, and Windows refuses every open of a file pending deletion: the deletion
   // waits. A file the look opens stays unless another handle has it open: one of the seam's, or,
-  // under Wine, any handle of any program that its server lists (one for attributes alone, or of
-  // no access, takes part in no sharing), on a volume that takes a change. Under Wine a file or
-  // folder where something is mounted (the host's table of mounts lists its name) never goes,
-  // whatever holds it: its deletion fails.
+  // under Wine, one that the host's refusal cannot explain (`removable`: one for attributes alone,
+  // or of no access, takes part in no sharing). Under Wine a file or folder where something is
+  // mounted (the host's table of mounts lists its name) never goes, whatever holds it: its
+  // deletion fails.
   files_os_step(FilesOsStep::kRemove, handle, std::string());
   held->stepped = true;
   uint64_t volume = 0, index = 0;
@@ -871,10 +804,9 @@ bool files_os_close(uint64_t handle) {
           waits || (other->owned && identity(other->h, &ov, &oi) && ov == volume && oi == index);
     }
   }
-  // Looked for while the look is open, so that a handle closed meanwhile leaves the deletion to
-  // the look's close, after which the file is looked for again.
-  waits = waits || (host_under_wine() && open_elsewhere(look, volume, index) &&
-                    takes_changes(name, volume, index));
+  // Judged while the look is open, so that a handle closed meanwhile leaves the deletion to the
+  // look's close, after which the file is looked for again.
+  waits = waits || (host_under_wine() && !mounted_at(name) && removable(name, volume, index));
   waits = waits && !(host_under_wine() && mounted_at(name));
   CloseHandle(look);
   if (waits || !still_at(name, volume, index)) return true;
