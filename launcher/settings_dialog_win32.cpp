@@ -436,8 +436,10 @@ bool folder_there(const std::wstring& long_path) {
 
 // Whether the system makes the folder `folder` (UTF-8), which is not there, as the game program's
 // start makes it: the levels of it that are missing are made, from the first one down, and then
-// removed again, the last first, each by a handle that holds the folder made (never what took its
-// name meanwhile, nor one that something was put in).
+// removed again, the last first. Each is removed through the handle its own create gave, which
+// shares no deletion, so that no other program can move it away, and put something at its name,
+// while it is held: what goes is what was made, and only while it is empty (something put in it
+// meanwhile keeps it).
 bool folder_makes(const std::string& folder) {
   const std::wstring full = host_long_path(folder.c_str());
   std::vector<std::wstring> missing;
@@ -448,20 +450,22 @@ bool folder_makes(const std::string& folder) {
     at.resize(cut);
     if (at.back() == L':') at += L'\\';  // a drive's root
   }
-  std::vector<std::wstring> made;
+  std::vector<HANDLE> made;
   bool makes = true;
   for (auto level = missing.rbegin(); level != missing.rend() && makes; ++level) {
-    if (CreateDirectoryW(level->c_str(), nullptr)) {
-      made.push_back(*level);
+    if (void* h = host_folder_make(*level, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE)) {
+      made.push_back(static_cast<HANDLE>(h));
     } else {
       // Made meanwhile by another program (the game starting), which keeps it.
       makes = GetLastError() == ERROR_ALREADY_EXISTS && folder_there(*level);
     }
   }
   makes = makes && folder_there(full);
-  for (auto level = made.rbegin(); level != made.rend(); ++level) {
-    HostEntry entry(*level, host_own_path(*level));
-    if (entry.kind() == HostEntry::kFolder) entry.remove();
+  for (auto h = made.rbegin(); h != made.rend(); ++h) {
+    FILE_DISPOSITION_INFO gone{TRUE};
+    SetFileInformationByHandle(*h, FileDispositionInfo, &gone, sizeof gone);
+    CloseHandle(*h);
   }
   return makes;
 }

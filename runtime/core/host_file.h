@@ -202,6 +202,15 @@ bool host_unix_start(const wchar_t* program, std::wstring command);
 bool host_unix_start(const wchar_t* program, const std::vector<std::wstring>& args,
                      void* output = nullptr);
 
+// Makes one folder at `path` (any form the system's wide calls take) by a create of a new name, as
+// the system's CreateDirectoryW does, and answers the handle (a HANDLE) of what the create made,
+// opened with `access` and sharing `share`: the folder is then known by that handle alone, never by
+// its name again, which another program may have moved it away from and put a link at meanwhile
+// (without FILE_SHARE_DELETE nothing can move or remove it while the handle is held). Null with
+// the system's error as the last error (ERROR_ALREADY_EXISTS where the name is taken, by anything:
+// no host makes a folder through a link as the last name).
+void* host_folder_make(const std::wstring& path, unsigned long access, unsigned long share);
+
 // Whether the program runs under Wine (its ntdll names its version), where some of the system's
 // calls act otherwise than on Windows (see above).
 bool host_under_wine();

@@ -1,6 +1,7 @@
 // The host's own files on Windows: the wide file calls with paths in their long form (see
 // host_file.h).
 #include <windows.h>
+#include <winternl.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -662,4 +663,45 @@ FILE* host_file_reopen(const char* path, const char* mode, FILE* stream) {
   }
   const std::wstring wide_mode = host_wide(mode);
   return _wfreopen(name.c_str(), wide_mode.c_str(), stream);
+}
+
+// See host_file.h.
+void* host_folder_make(const std::wstring& wide, unsigned long access, unsigned long share) {
+  using Create = LONG(WINAPI*)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, IO_STATUS_BLOCK*,
+                               LARGE_INTEGER*, ULONG, ULONG, ULONG, ULONG, void*, ULONG);
+  using NtName = BOOLEAN(WINAPI*)(const wchar_t*, UNICODE_STRING*, wchar_t**, void*);
+  using ToError = ULONG(WINAPI*)(LONG);
+  using Free = void(WINAPI*)(UNICODE_STRING*);
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const auto entry = [ntdll](const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(ntdll, name));
+  };
+  static const auto create = reinterpret_cast<Create>(entry("NtCreateFile"));
+  static const auto nt_name = reinterpret_cast<NtName>(entry("RtlDosPathNameToNtPathName_U"));
+  static const auto to_error = reinterpret_cast<ToError>(entry("RtlNtStatusToDosError"));
+  static const auto release = reinterpret_cast<Free>(entry("RtlFreeUnicodeString"));
+  if (create == nullptr || nt_name == nullptr || to_error == nullptr || release == nullptr) {
+    SetLastError(ERROR_INVALID_FUNCTION);
+    return nullptr;
+  }
+  // The path as the host's own calls take it (relative to the current folder, its dots and
+  // separators resolved), in the system's form.
+  UNICODE_STRING name{};
+  if (wide.empty() || !nt_name(wide.c_str(), &name, nullptr, nullptr)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return nullptr;
+  }
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
+  IO_STATUS_BLOCK io{};
+  HANDLE h = nullptr;
+  const LONG status = create(
+      &h, access, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL, share, FILE_CREATE,
+      FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, 0);
+  release(&name);
+  if (status < 0) {
+    SetLastError(to_error(status));
+    return nullptr;
+  }
+  return h;
 }

@@ -528,52 +528,6 @@ void judge_miss(const std::string& path, const FilesOsReach& reach) {
   SetLastError(error);
 }
 
-// Makes one folder by a create of a new name, as the host's CreateDirectoryW does, but keeps the
-// host's handle of what the create made (CreateDirectoryW closes it): the folder is then known by
-// that handle alone, never by its name again, which another program may have moved it away from
-// and put a link at meanwhile. INVALID_HANDLE_VALUE with the host error (ERROR_ALREADY_EXISTS
-// where the name is taken, by anything: no host makes a folder through a link as the last name).
-HANDLE make_folder(const std::wstring& wide) {
-  using Create = LONG(WINAPI*)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, IO_STATUS_BLOCK*,
-                               LARGE_INTEGER*, ULONG, ULONG, ULONG, ULONG, void*, ULONG);
-  using NtName = BOOLEAN(WINAPI*)(const wchar_t*, UNICODE_STRING*, wchar_t**, void*);
-  using ToError = ULONG(WINAPI*)(LONG);
-  using Free = void(WINAPI*)(UNICODE_STRING*);
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  const auto entry = [ntdll](const char* name) {
-    return reinterpret_cast<void*>(GetProcAddress(ntdll, name));
-  };
-  static const auto create = reinterpret_cast<Create>(entry("NtCreateFile"));
-  static const auto nt_name = reinterpret_cast<NtName>(entry("RtlDosPathNameToNtPathName_U"));
-  static const auto to_error = reinterpret_cast<ToError>(entry("RtlNtStatusToDosError"));
-  static const auto release = reinterpret_cast<Free>(entry("RtlFreeUnicodeString"));
-  if (create == nullptr || nt_name == nullptr || to_error == nullptr || release == nullptr) {
-    SetLastError(ERROR_INVALID_FUNCTION);
-    return INVALID_HANDLE_VALUE;
-  }
-  // The path as the host's own calls take it (relative to the current folder, its dots and
-  // separators resolved), in the system's form.
-  UNICODE_STRING name{};
-  if (wide.empty() || !nt_name(wide.c_str(), &name, nullptr, nullptr)) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return INVALID_HANDLE_VALUE;
-  }
-  OBJECT_ATTRIBUTES attributes;
-  InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
-  IO_STATUS_BLOCK io{};
-  HANDLE h = nullptr;
-  const LONG status = create(
-      &h, FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &io, nullptr, FILE_ATTRIBUTE_NORMAL,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_CREATE,
-      FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, 0);
-  release(&name);
-  if (status < 0) {
-    SetLastError(to_error(status));
-    return INVALID_HANDLE_VALUE;
-  }
-  return h;
-}
-
 }  // namespace
 
 bool files_os_create_dir(const std::string& path, const FilesOsReach& reach) {
@@ -586,8 +540,10 @@ bool files_os_create_dir(const std::string& path, const FilesOsReach& reach) {
   const Brief brief;
   // What was made is judged, and removed again when found outside, through the create's own
   // handle: by its name the seam could judge, and remove, what another program put there since.
-  const HANDLE made = make_folder(wide);
-  if (made != INVALID_HANDLE_VALUE) {
+  const HANDLE made = static_cast<HANDLE>(host_folder_make(
+      wide, FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+  if (made != nullptr) {
     files_os_step(FilesOsStep::kMade, 0, path);
     if (!judged(made, true, reach)) return false;
     CloseHandle(made);
