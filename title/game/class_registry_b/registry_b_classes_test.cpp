@@ -51,6 +51,7 @@ TEST_F(RegistryBClassesTest, CreatorsBuildBaseTableScaleAndParamBlock) {
   };
   for (const Case& k : {Case{RegistryBObject_Create, 1064, guest_data::RegistryBObject_vtable}, Case{RegistryBObject01_CreateEntry, 1064, guest_data::RegistryBObject01_vtable},
                         Case{RegistryBObject04_Create, 1208, guest_data::RegistryBObject04_vtable}, Case{RegistryBObject04_CreateEntry, 1208, guest_data::RegistryBObject04_vtable},
+                        Case{RegistryBObject05_CreateEntry, 1064, guest_data::RegistryBObject05_vtable},
                         Case{RegistryBObject08_Create, 1064, guest_data::RegistryBObject08_vtable}, Case{RegistryBObject09_CreateEntry, 1208, guest_data::RegistryBObject09_vtable},
                         Case{RegistryBObject14_Create, 1208, guest_data::RegistryBObject14_vtable}}) {
     clear_calls();

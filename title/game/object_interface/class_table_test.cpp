@@ -126,13 +126,25 @@ TEST_F(ClassTableTest, StaticInstanceConstructors) {
 }
 
 TEST_F(ClassTableTest, ClassConstants) {
-  put_words(guest_data::SmallObjectBC48_Word0, {0x11, 0x22});
-  EXPECT_EQ(icall_this(guest_addr::SmallObjectBC48_GetWord0, kObj), 0);
-  EXPECT_EQ(c.g_eax, 0x11u);
-  EXPECT_EQ(icall_this(guest_addr::SmallObjectBC48_GetWord1, kObj), 0);
-  EXPECT_EQ(c.g_eax, 0x22u);
-  EXPECT_EQ(icall_this(guest_addr::SmallObjectBC48_GetBlock, kObj), 0);
-  EXPECT_EQ(c.g_eax, guest_data::SmallObjectBC48_Block);
+  // Every word of the class-static data holds a value of its own, so a getter that reads its
+  // neighbour's word (or another class's) answers the wrong one.
+  struct Words {
+    uint32_t word0_fn, word1_fn, block_fn, word0, block, a, b;
+  } words[] = {
+      {guest_addr::SmallObjectBC48_GetWord0, guest_addr::SmallObjectBC48_GetWord1, guest_addr::SmallObjectBC48_GetBlock,
+       guest_data::SmallObjectBC48_Word0, guest_data::SmallObjectBC48_Block, 0x11, 0x22},
+      {guest_addr::SmallObjectBD88_GetWord0, guest_addr::SmallObjectBD88_GetWord1, guest_addr::SmallObjectBD88_GetBlock,
+       guest_data::SmallObjectBD88_Word0, guest_data::SmallObjectBD88_Block, 0x33, 0x44},
+  };
+  for (const Words& w : words) put_words(w.word0, {w.a, w.b});  // word B follows word A
+  for (const Words& w : words) {
+    EXPECT_EQ(icall_this(w.word0_fn, kObj), 0);
+    EXPECT_EQ(c.g_eax, w.a) << std::hex << w.word0_fn;
+    EXPECT_EQ(icall_this(w.word1_fn, kObj), 0);
+    EXPECT_EQ(c.g_eax, w.b) << std::hex << w.word1_fn;
+    EXPECT_EQ(icall_this(w.block_fn, kObj), 0);
+    EXPECT_EQ(c.g_eax, w.block) << std::hex << w.block_fn;
+  }
   // A table of N entries ends where word 0 begins.
   EXPECT_EQ(guest_data::SmallObjectBC48_ScreenTable + 24 * 5, guest_data::SmallObjectBC48_Word0);
   struct Float {

@@ -93,6 +93,35 @@ TEST_F(RandomRangeTest, ChooseRange) {
   }
 }
 
+// The approach hands state 12 the range chosen before (0.0 after the long one, 1.0 after the
+// short one), then chooses afresh without force: a draw decides unless the flag word fixes it.
+TEST_F(RandomRangeTest, EnterApproachHandsState12TheFormerRangeThenChoosesAgain) {
+  auto& rnd = fake(guest_addr::Random_Int, "Random");
+  auto& enter12 = fake(guest_addr::BehaviourObject_EnterState12, "Enter12").pops(4);
+  struct Case { uint32_t flags, before, draw; float param; bool drew, long_after; };
+  const Case cases[] = {
+      {0x0, 0x808, 250, 0.0f, true, false},  // long before; 50: short now
+      {0x0, 0x008, 149, 1.0f, true, true},   // short before; 49: long now
+      {0x0, 0x808, 149, 0.0f, true, true},
+      {0x4, 0x008, 0, 1.0f, false, true},    // bit 2: long without a draw
+      {0x2, 0x808, 0, 0.0f, false, false},   // bit 1: short without a draw
+  };
+  for (const Case& k : cases) {
+    rnd.returns(k.draw);
+    clear_calls();
+    st32(kSelf + 952, k.flags);
+    st32(kSelf + 1220, k.before);
+    stf32(kSelf + 1208, 5.0f);
+    EXPECT_EQ(call_this(RandomRangeObject_EnterApproach, kSelf), 0);
+    ASSERT_EQ(enter12.count(), 1u);
+    EXPECT_EQ(enter12.call(0).ecx, kSelf);
+    EXPECT_EQ(bits(enter12.call(0).arg_f32(0)), bits(k.param)) << std::hex << k.before;
+    EXPECT_EQ(call_log(), k.drew ? (std::vector<std::string>{"Enter12", "Random"}) : (std::vector<std::string>{"Enter12"}));
+    EXPECT_EQ(ldf32(kSelf + 1208), k.long_after ? 30.0f : 10.0f) << std::hex << k.before;
+    EXPECT_EQ(ld32(kSelf + 1220), 0x8u | (k.long_after ? 0x800u : 0u));
+  }
+}
+
 TEST_F(RandomRangeTest, RangeTestsNeedTheCharacterAtAboutTheSameHeight) {
   stf32(guest_data::FloatFive, 5.0f);
   st32(guest_data::ActiveCharacterSceneObject, kCharScene);
