@@ -271,6 +271,9 @@ function(recomp_test name)
     # the note of the case it runs, for wine-run.sh's line when it stops the program.
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/runtime/core/testing/test_temp_win32.cpp
                                    ${PROJECT_SOURCE_DIR}/runtime/core/testing/test_case_mark_win32.cpp)
+  else()
+    # The note of the case it runs, for host-test-run.sh's line when it stops the program.
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/runtime/core/testing/test_case_mark_posix.cpp)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} recomp_options GTest::gtest_main)
   # Last on the command line: the test code's own options.
@@ -304,6 +307,10 @@ function(recomp_test name)
     set(timeout ${RECOMP_TEST_TIMEOUT})
   endif()
   recomp_test_timeout(timeout ${timeout})
+  # The launcher (wine-run.sh, cmake/host-test-run.sh) stops a program still running 30 s before
+  # CTest would, and shows what it wrote with a line that says so and which case it was in (CTest's
+  # stop would show nothing of it).
+  math(EXPR launcher_limit "${timeout} - 30")
   set(index 0)
   foreach(entry IN LISTS entries)
     if(CMAKE_CROSSCOMPILING)
@@ -321,24 +328,25 @@ function(recomp_test name)
                        RECOMP_WINE_TEMPLATE=${RECOMP_WINE_PREFIX}
                        ${PROJECT_SOURCE_DIR}/cmake/virtual-display.sh ${RECOMP_XVFB}
                        ${CMAKE_BINARY_DIR}/wine-run.sh $<TARGET_FILE:${name}> --gtest_brief=1 ${xml})
-    else()
+    elseif(CMAKE_CROSSCOMPILING)
       add_test(NAME ${entry} COMMAND ${name} --gtest_brief=1 ${xml})
+    else()
+      add_test(NAME ${entry}
+               COMMAND ${PROJECT_SOURCE_DIR}/cmake/host-test-run.sh ${launcher_limit}
+                       $<TARGET_FILE:${name}> --gtest_brief=1 ${xml})
     endif()
-    set(environment)
+    # The launcher's notes of the run (run again, stopped at its limit) for scripts/test.sh's
+    # summary (cmake/test-run-notes.sh).
+    set(environment RECOMP_TEST_RUN_NOTES=${RECOMP_TEST_RESULTS}/${entry}.notes)
     if(CMAKE_CROSSCOMPILING)
       set_tests_properties(${entry} PROPERTIES FIXTURES_REQUIRED wine_server)
-      # wine-run.sh stops a program still running 30 s before CTest would, and shows what it wrote
-      # with a line that says so (CTest's stop would show nothing of it).
-      math(EXPR wine_limit "${timeout} - 30")
-      list(APPEND environment RECOMP_WINE_RETRY=1 RECOMP_WINE_LIMIT=${wine_limit})
+      list(APPEND environment RECOMP_WINE_RETRY=1 RECOMP_WINE_LIMIT=${launcher_limit})
     endif()
     if(ARG_SHARDS)
       list(APPEND environment GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${index})
       math(EXPR index "${index} + 1")
     endif()
-    if(environment)
-      set_tests_properties(${entry} PROPERTIES ENVIRONMENT "${environment}")
-    endif()
+    set_tests_properties(${entry} PROPERTIES ENVIRONMENT "${environment}")
     set_tests_properties(${entry} PROPERTIES TIMEOUT ${timeout})
     if(ARG_DISPLAY)
       # The longest programs (a display, a Direct3D device) start first, before CTest has timed

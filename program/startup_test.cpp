@@ -255,23 +255,31 @@ TEST_F(GameDirTest, FolderThatDoesNotFitAnswersFalse) {
 
 // A game folder of up to 247 characters holds a default.xbe the game opens (its path holds 259);
 // beyond, the file is none of the game's, as the launcher tells it (runtime/core/game_paths.h).
+// Each is made from starts of as many lengths as its names take (61 characters with the
+// backslash), so that it is made to its length whatever the temporary folder's path is.
 TEST_F(GameDirTest, AGameFolderOfMoreThan247CharactersHoldsNoGameFile) {
   for (const size_t length : {kGameFolderMaxUnits, kGameFolderMaxUnits + 1}) {
-    SCOPED_TRACE(length);
-    // Folders of their own on Windows; on the host the backslashes are one name of the folder.
-    std::string folder = dir_ + "\\" + std::to_string(length);
-    while (folder.size() < length) {
-      folder += (folder.size() + 1 < length ? "\\" : "") +
-                std::string(std::min<size_t>(60, length - folder.size() - 1), 'f');
-    }
-    folder.resize(length, 'f');
-    ASSERT_EQ(folder.size(), length);
+    for (size_t pad = 0; pad < 61; ++pad) {
+      SCOPED_TRACE(std::to_string(length) + " characters, from a start longer by " +
+                   std::to_string(pad));
+      // Folders of their own on Windows; on the host the backslashes are one name of the folder.
+      std::string folder = dir_ + "\\" + std::to_string(length) + std::string(pad, 'p');
+      ASSERT_LT(folder.size(), length) << "the temporary folder's path leaves no room for it";
+      // Names of up to 60 characters, each after a backslash; where one character is left, it
+      // lengthens the last name (a backslash alone would end the path in an empty name).
+      while (folder.size() < length) {
+        const size_t left = length - folder.size();
+        folder += left == 1 ? std::string("f")
+                            : "\\" + std::string(std::min<size_t>(60, left - 1), 'f');
+      }
+      ASSERT_EQ(folder.size(), length);
 #ifdef _WIN32
-    std::filesystem::create_directories(std::filesystem::path(host_long_path(folder.c_str())));
+      std::filesystem::create_directories(std::filesystem::path(host_long_path(folder.c_str())));
 #endif
-    const std::string xbe = folder + "\\default.xbe";
-    ASSERT_TRUE(host_file_write_whole(xbe.c_str(), "x", 1, "[TEST]"));
-    EXPECT_EQ(game_dir_has_xbe(folder.c_str()), length <= kGameFolderMaxUnits);
+      const std::string xbe = folder + "\\default.xbe";
+      ASSERT_TRUE(host_file_write_whole(xbe.c_str(), "x", 1, "[TEST]"));
+      EXPECT_EQ(game_dir_has_xbe(folder.c_str()), length <= kGameFolderMaxUnits);
+    }
   }
 }
 

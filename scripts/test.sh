@@ -28,7 +28,8 @@ test_temp=$(mktemp -d)
 # Nothing of the run outlives it, also when a test failed or was stopped, or the run itself was
 # stopped: no process of the build's Wine prefixes (the build's, the display programs', those of
 # the checks: every folder below the build's with a registry), no volume a test mounted below its
-# folders (scripts/test_leftovers.sh).
+# folders (scripts/test_leftovers.sh; not the folders themselves: the build folder may be a volume of
+# its own).
 leftovers() {
   local prefixes=() registry
   for registry in "$PWD"/build/windows/*/system.reg "$PWD"/build/windows/*/*/system.reg; do

@@ -7,10 +7,13 @@
 # Every process of each Wine prefix named (the build's and the display programs') is ended
 # (wine-run.sh --stop-server, which ends the prefix's server and also the processes whose server has
 # gone); a missing wine-run.sh (a build that did not get that far) ends none. Then everything mounted
-# at or below each folder (a test's volume that its case did not unmount: the case was stopped, or
-# failed before its end) is unmounted, the deepest first, lazily, so that a mount still in use goes
-# too. Each mount point unmounted is written on standard output, one a line; the status is 1 when a
-# mount could not be unmounted, or processes of a prefix could not be ended.
+# below each folder (a test's volume that its case did not unmount: the case was stopped, or failed
+# before its end) is unmounted, the deepest first, lazily, so that a mount still in use goes too
+# (scripts/unmount_below.py): a folder that is a volume itself (a build folder on a volume of its
+# own) stays, and a mount of any name is unmounted by its own path, no other. Each mount point
+# unmounted is written on standard output, one a line, as the table of mounts writes it (a blank as
+# \040, a line end as \012); the status is 1 when a mount could not be unmounted, or processes of a
+# prefix could not be ended.
 set -u
 run_script=$1
 shift
@@ -25,39 +28,6 @@ for prefix in "${prefixes[@]}"; do
   RECOMP_WINEPREFIX="$prefix" "$run_script" --stop-server </dev/null >/dev/null || status=1
 done
 
-# The mount points at or below a folder, deepest first, from the table of mounts (its \ooo codes of
-# blanks and the like decoded).
-mounts_below() {
-  local root
-  root=$(realpath -m "$1")
-  awk -v root="$root" '
-    function decode(s,   out, i, c) {
-      out = ""
-      for (i = 1; i <= length(s); i++) {
-        c = substr(s, i, 1)
-        if (c == "\\" && substr(s, i + 1, 3) ~ /^[0-7][0-7][0-7]$/) {
-          out = out sprintf("%c", (substr(s, i + 1, 1) * 64) + (substr(s, i + 2, 1) * 8) + substr(s, i + 3, 1))
-          i += 3
-        } else {
-          out = out c
-        }
-      }
-      return out
-    }
-    { point = decode($5); if (point == root || index(point, root "/") == 1) print length(point) "\t" point }
-  ' /proc/self/mountinfo | sort -rn | cut -f2-
-}
-
-for folder in "${folders[@]}"; do
-  [ -d "$folder" ] || continue
-  while IFS= read -r point; do
-    [ -n "$point" ] || continue
-    umount -l "$point" 2>/dev/null && echo "$point"
-  done < <(mounts_below "$folder")
-  left=$(mounts_below "$folder")
-  if [ -n "$left" ]; then
-    echo "test_leftovers.sh: still mounted below $folder: $(echo "$left" | tr '\n' ' ')" >&2
-    status=1
-  fi
-done
+# What a test mounted below the folders (not a folder itself, which may be a volume of its own).
+python3 "$(dirname "$0")/unmount_below.py" "${folders[@]}" || status=1
 exit $status

@@ -4,12 +4,16 @@
 test_summary.py PRESET BUILD_DIR BUILD_SECONDS TEST_SECONDS
 
 Reads BUILD_DIR/ctest-results.xml (CTest's JUnit file: one entry per test program, or per shard
-of a program run in shards, <program>_<k>of<n>) and the Google Test result of each entry in
-BUILD_DIR/test-results/<entry>.xml. Prints
+of a program run in shards, <program>_<k>of<n>), the Google Test result of each entry in
+BUILD_DIR/test-results/<entry>.xml and the notes its launcher wrote of its run beside it,
+<entry>.notes (cmake/test-run-notes.sh). Prints
 
   <preset>: P test programs (p passed, f failed), C cases (c passed, f failed, s skipped); build B, test T
 
-and, when something failed, the first failing test. Exits with 1 when a test failed or no test ran.
+then the programs that were run again, with why ("<preset>: run again: ..."; a run again that
+passed still shows that the first run lost its Wine server), those stopped at their time limit
+and where they were, and, when something failed, the first failing test. Exits with 1 when a test
+failed or no test ran.
 """
 import json
 import os
@@ -64,6 +68,19 @@ def time_limits(build_dir):
     return limits
 
 
+def run_notes(path):
+    """The launcher's notes of a program's run: {kind: [text, ...]} ("again", "lost", "stopped")."""
+    notes = {}
+    try:
+        with open(path, encoding="utf-8", errors="replace") as lines:
+            for line in lines:
+                kind, _, text = line.rstrip("\n").partition(" ")
+                notes.setdefault(kind, []).append(text)
+    except OSError:
+        pass
+    return notes
+
+
 # Steps CTest runs around the test programs (starting and ending the Wine server), not tests.
 FIXTURES = {"wine_server_start", "wine_server_stop"}
 
@@ -80,7 +97,7 @@ def main():
     prog_names, failed_names = set(), set()
     n_cases = n_failed = n_skipped = 0
     first_failure = None
-    timed_out = []
+    timed_out, run_again = [], []
     for prog in programs:
         name = prog.get("name")
         status = prog.get("status")
@@ -89,8 +106,19 @@ def main():
         prog_names.add(re.sub(r"_[0-9]+of[0-9]+$", "", name))
         failed_prog = status == "fail" or prog.find("failure") is not None
         counts = gtest_counts(os.path.join(build_dir, "test-results", name + ".xml"))
+        notes = run_notes(os.path.join(build_dir, "test-results", name + ".notes"))
+        if notes.get("again"):
+            run_again.append(f"{name} ({'; '.join(notes['again'])})")
         limit = limits.get(name)
-        if failed_prog and limit and float(prog.get("time") or 0) >= limit - 0.5:
+        stopped = notes.get("stopped")
+        if failed_prog and stopped:
+            # Its launcher stopped it at its limit, and says where it was.
+            seconds, _, where = stopped[-1].partition(" ")
+            timed_out.append(f"{name} ({where})")
+            n_cases += 1
+            n_failed += 1
+            reason = f"{name} (stopped at its time limit of {seconds} s, {where})"
+        elif failed_prog and limit and float(prog.get("time") or 0) >= limit - 0.5:
             # CTest stopped it at its limit: it hung, or ran far longer than it should.
             timed_out.append(name)
             n_cases += 1
@@ -105,7 +133,10 @@ def main():
                 failed_prog = True
             n_cases += 1
             n_failed += failed_prog
-            reason = f"{name} (ended without a result file; see its output above)"
+            if notes.get("lost"):
+                reason = f"{name} ({notes['lost'][-1]}; see its output above)"
+            else:
+                reason = f"{name} (ended without a result file; see its output above)"
         else:
             cases, failed, skipped, first = counts
             n_cases += cases
@@ -127,6 +158,9 @@ def main():
     print(f"{preset}: {n_prog} test programs ({n_prog - n_prog_failed} passed, {n_prog_failed} failed), "
           f"{n_cases:,} cases ({n_cases - n_failed:,} passed, {n_failed:,} failed, {n_skipped:,} skipped); "
           f"build {duration(build_s)}, test {duration(test_s)}")
+    if run_again:
+        count = f"{len(run_again)} test program" + ("s" if len(run_again) > 1 else "")
+        print(f"{preset}: run again: {count}: {', '.join(run_again)}")
     if timed_out:
         print(f"{preset}: stopped at their time limit: {', '.join(timed_out)}")
     if first_failure:
