@@ -222,6 +222,17 @@ bool host_under_wine();
 // the same file system not even another volume's serial number. Empty elsewhere, and when the table
 // cannot be read.
 std::vector<std::wstring> host_unix_mount_points();
+// The same mounts, each with whether it takes no writes (mounted read-only, by its own options or
+// its file system's).
+struct HostUnixMount {
+  std::wstring point;
+  bool read_only = false;
+};
+std::vector<HostUnixMount> host_unix_mounts();
+
+// Under Wine: whether the host runs this program as its root user (the host's table of the process
+// tells its real user), whom the host's permission bits do not hold back. False elsewhere.
+bool host_unix_root();
 
 // The running program's full path in UTF-8, of any length; empty when the system gives none.
 std::string host_program_path();

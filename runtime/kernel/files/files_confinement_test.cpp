@@ -355,7 +355,9 @@ TEST_F(FileConfinementTest, AnotherThreadsRenamesCannotSteerACallOutside) {
         if (step != step_of(kind) || started.exchange(true)) return;
         other = std::thread([&] {
           GuestThread t(0x00700000);
-          renamed_a = t.rename_folder("D:\\a", "a_old");
+          // Tried again while the call's own handle of a file in "a" is still open (a folder that
+          // holds an open file is not renamed, as on Windows) until the call has closed it.
+          renamed_a = wait_until([&] { return t.rename_folder("D:\\a", "a_old"); });
           renamed_x = t.rename_folder("D:\\x", "a");
           done = true;
         });
@@ -893,9 +895,10 @@ TEST_F(FileConfinementTest, AHandleClosedDuringAReadOrWriteStaysItsFile) {
 
 // ---- directory listings ---------------------------------------------------------------------------
 
-// The guest lists D:\a\sub through a handle of it while another guest thread renames D:\a away and
-// D:\evil, whose "sub" is a link to a folder outside, to D:\a: the listing is that of the folder the
-// handle holds (now D:\a_old\sub), never the names and sizes of the folder outside.
+// The guest lists D:\a\sub through a handle of it while another program renames D:\a away and
+// D:\evil, whose "sub" is a link to a folder outside, to D:\a (a guest thread may not: a folder that
+// holds an open folder is not renamed, as on Windows): the listing is that of the folder the handle
+// holds (now D:\a_old\sub), never the names and sizes of the folder outside.
 TEST_F(FileConfinementTest, AListingIsThatOfTheFolderTheHandleHolds) {
   fs::create_directories(game / "a" / "sub");
   put(game / "a" / "sub" / "inside.bin", "inside");
@@ -906,25 +909,20 @@ TEST_F(FileConfinementTest, AListingIsThatOfTheFolderTheHandleHolds) {
     ASSERT_TRUE(links.make(out, game / "evil" / "sub", true));
     ASSERT_EQ(create("D:\\a\\sub", 0x80000000, 1, 0x21), STATUS_SUCCESS);
     const uint32_t dir = ld32(kHandle);
-    std::atomic<bool> started{false}, done{false}, renamed{false};
-    std::thread other;
+    GuestThread t(0x00700000);
+    EXPECT_FALSE(t.rename_folder("D:\\a", "a_old")) << "a folder that holds an open folder renamed";
+    bool renamed = false;
     g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
-      if (step != FilesOsStep::kList || started.exchange(true)) return;
-      other = std::thread([&] {
-        GuestThread t(0x00700000);
-        renamed = t.rename_folder("D:\\a", "a_old") && t.rename_folder("D:\\evil", "a");
-        done = true;
-      });
-      // The renames are done, or wait for the listing to end.
-      EXPECT_TRUE(wait_until([&] { return done.load() || files_namespace_waiting() > 0; }));
+      if (step != FilesOsStep::kList || renamed) return;
+      renamed = true;
+      fs::rename(game / "a", game / "a_old");
+      fs::rename(game / "evil", game / "a");
     };
     const std::vector<Listed> listed = listing(dir);
-    ASSERT_TRUE(started.load()) << "the step was never reached";
-    other.join();
     g_step = nullptr;
     close(dir);
-    if (renamed.load()) fs::rename(game / "a", game / "evil");  // where the link goes from
-    EXPECT_TRUE(renamed.load());
+    ASSERT_TRUE(renamed) << "the step was never reached";
+    fs::rename(game / "a", game / "evil");  // where the link goes from
     std::vector<std::string> names;
     for (const Listed& e : listed) {
       names.push_back(e.name);
