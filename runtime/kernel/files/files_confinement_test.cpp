@@ -1477,6 +1477,122 @@ TEST_F(FileConfinementTest, ADeletionMarkKeepsTheFileUntilItsLastHandleCloses) {
     }
 }
 
+// A deletion follows the file, not the name it had when it was marked: two handles of
+// U:\fold\child.sav, a rename through the second to child2.sav, the mark through the first, and
+// whichever closes last, the file goes under the name it has then, as on Windows. The guest's look
+// finds nothing of either name, and a listing of the folder shows nothing.
+TEST_F(FileConfinementTest, ADeletionFollowsTheFileToTheNameARenameGaveIt) {
+  const fs::path folder = save / "UserData" / "fold";
+  for (const bool marked_closes_first : {true, false}) {
+    SCOPED_TRACE(marked_closes_first ? "the marked handle closes first" : "the renamed one does");
+    fs::create_directories(folder);
+    put(folder / "child.sav", "child");
+    ASSERT_EQ(create("U:\\fold\\child.sav", 0x80010000, 1), STATUS_SUCCESS);
+    const uint32_t first = ld32(kHandle);
+    ASSERT_EQ(create("U:\\fold\\child.sav", 0x80010000, 1), STATUS_SUCCESS);
+    const uint32_t second = ld32(kHandle);
+    ASSERT_EQ(rename(second, "child2.sav"), STATUS_SUCCESS);
+    ASSERT_EQ(mark_for_delete(first), STATUS_SUCCESS);
+    close(marked_closes_first ? first : second);
+    EXPECT_TRUE(fs::exists(folder / "child2.sav")) << "a handle of it is still open";
+    close(marked_closes_first ? second : first);
+    EXPECT_FALSE(fs::exists(folder / "child2.sav"));
+    EXPECT_FALSE(fs::exists(folder / "child.sav"));
+    EXPECT_EQ(full_attributes("U:\\fold\\child2.sav"), STATUS_OBJECT_NAME_NOT_FOUND);
+    ASSERT_EQ(create("U:\\fold", 0x80000000, 1, 0x21), STATUS_SUCCESS);
+    const uint32_t dir = ld32(kHandle);
+    std::vector<std::string> names;
+    for (const Listed& e : listing(dir))
+      if (e.name != "." && e.name != "..") names.push_back(e.name);
+    close(dir);
+    EXPECT_TRUE(names.empty()) << names.front();
+    fs::remove_all(folder);
+  }
+}
+
+// A deletion whose file another program renames away just as the host is to remove it, with or
+// without a new file of its own put at the old name: the file goes, or the deletion is told failed
+// and the file stays where the other program put it; the other program's new file is kept.
+TEST_F(FileConfinementTest, ADeletionOfAFileMovedAwayMeanwhileRemovesItOrFails) {
+  const fs::path folder = save / "UserData";
+  for (const bool new_file : {false, true}) {
+    SCOPED_TRACE(new_file ? "a new file put at its name" : "nothing put at its name");
+    put(folder / "mv.sav", "mine");
+    bool moved = false;
+    g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
+      if (step != FilesOsStep::kRemove || moved) return;
+      moved = true;
+      fs::rename(folder / "mv.sav", folder / "mv2.sav");
+      if (new_file) put(folder / "mv.sav", "theirs");
+    };
+    const uint32_t status = remove("U:\\mv.sav");
+    g_step = nullptr;
+    ASSERT_TRUE(moved) << "the step was never reached";
+    if (status == STATUS_SUCCESS) {
+      EXPECT_FALSE(fs::exists(folder / "mv2.sav")) << "answered deleted, and still there";
+    } else {
+      EXPECT_EQ(status, STATUS_OBJECT_NAME_NOT_FOUND);
+      EXPECT_EQ(text(folder / "mv2.sav"), "mine");
+    }
+    if (new_file) {
+      EXPECT_EQ(text(folder / "mv.sav"), "theirs") << "the other program's file removed";
+    } else {
+      EXPECT_FALSE(fs::exists(folder / "mv.sav"));
+    }
+    fs::remove(folder / "mv.sav");
+    fs::remove(folder / "mv2.sav");
+  }
+}
+
+// A folder that holds a file or folder the guest has open is not renamed, as on Windows (access
+// denied): whether the file lies in it or deeper, and also for the rename that would take a
+// deletion's file away from the name it was marked by. Another handle of the folder itself keeps
+// nothing from being renamed; once the file is closed, the folder renames.
+TEST_F(FileConfinementTest, AFolderThatHoldsAnOpenFileIsNotRenamed) {
+  const fs::path folder = save / "UserData" / "fold";
+  fs::create_directories(folder / "sub");
+  put(folder / "child.sav", "child");
+  put(folder / "sub" / "deep.sav", "deep");
+  struct Held {
+    const char* xbox;
+    fs::path host;
+    bool folder;
+  };
+  for (const Held& held : {Held{"U:\\fold\\child.sav", folder / "child.sav", false},
+                           Held{"U:\\fold\\sub\\deep.sav", folder / "sub" / "deep.sav", false},
+                           Held{"U:\\fold\\sub", folder / "sub", true}}) {
+    SCOPED_TRACE(held.xbox);
+    ASSERT_EQ(create(held.xbox, 0x80010000, 1, held.folder ? 0x21 : 0x20), STATUS_SUCCESS);
+    const uint32_t file = ld32(kHandle);
+    ASSERT_EQ(create("U:\\fold", 0x80010000, 1, 0x21), STATUS_SUCCESS);
+    const uint32_t dir = ld32(kHandle);
+    EXPECT_EQ(rename(dir, "fold2"), STATUS_ACCESS_DENIED);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_FALSE(fs::exists(save / "UserData" / "fold2"));
+    if (!held.folder) {
+      // The deletion marked by the file's name finds it there at the close.
+      ASSERT_EQ(mark_for_delete(file), STATUS_SUCCESS);
+      close(file);
+      EXPECT_FALSE(fs::exists(held.host)) << "the marked file stays";
+      put(held.host, "back");
+    } else {
+      close(file);
+    }
+    close(dir);
+  }
+  // Beside another handle of the folder alone, and with nothing in it open, it renames.
+  ASSERT_EQ(create("U:\\fold", 0x80000000, 1, 0x21), STATUS_SUCCESS);
+  const uint32_t other = ld32(kHandle);
+  ASSERT_EQ(create("U:\\fold", 0x80010000, 1, 0x21), STATUS_SUCCESS);
+  const uint32_t dir = ld32(kHandle);
+  EXPECT_EQ(rename(dir, "fold2"), STATUS_SUCCESS);
+  close(dir);
+  close(other);
+  EXPECT_EQ(text(save / "UserData" / "fold2" / "child.sav"), "back");
+  EXPECT_EQ(text(save / "UserData" / "fold2" / "sub" / "deep.sav"), "back");
+  fs::remove_all(save / "UserData" / "fold2");
+}
+
 #ifndef _WIN32
 // A game or save folder whose own name ends in a dot or a blank is found as it is: its files open,
 // "D:\" lists it, and the folder beside it with the name cut is never reached. (Windows cannot
