@@ -2295,6 +2295,43 @@ TEST_F(FileConfinementTest, ADeletionBesideAHandleForAttributesAloneNeedsNoListO
   EXPECT_FALSE(fs::exists(held));
 }
 
+// The same looks at nothing it changes: after the deletion beside another program's handle for
+// attributes alone (carried out once that handle closes), the file and its folder have the
+// attributes and times they had, their change times among them (a look that set the attributes
+// again as they were would set the host's permission bits anew, as Wine makes them of the
+// attributes under its umask, and the change time with them).
+TEST_F(FileConfinementTest, ADeletionsLookChangesNoAttributeOrTimeOfTheFileOrItsFolder) {
+  const fs::path folder = save / "UserData" / "keep", held = folder / "held.sav";
+  fs::create_directories(folder);
+  put(held, "held");
+  const auto basic = [](const fs::path& p) {
+    FILE_BASIC_INFO b{};
+    const HANDLE h = CreateFileW(p.wstring().c_str(), FILE_READ_ATTRIBUTES, 7, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      GetFileInformationByHandleEx(h, FileBasicInfo, &b, sizeof b);
+      CloseHandle(h);
+    }
+    return std::vector<int64_t>{b.CreationTime.QuadPart, b.LastWriteTime.QuadPart,
+                                b.ChangeTime.QuadPart, int64_t{b.FileAttributes}};
+  };
+  // The host's clock has moved on past the times the two were made with (a change now would show).
+  const fs::path tick = root / "tick";
+  ASSERT_TRUE(wait_until([&] {
+    put(tick, "t");
+    return basic(tick)[2] > basic(held)[2] && basic(tick)[2] > basic(folder)[2];
+  }));
+  const std::vector<int64_t> file_was = basic(held), folder_was = basic(folder);
+  const HANDLE other = CreateFileW(held.wstring().c_str(), FILE_READ_ATTRIBUTES, 7, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(remove("U:\\keep\\held.sav"), STATUS_SUCCESS);
+  EXPECT_EQ(basic(held), file_was);
+  EXPECT_EQ(basic(folder), folder_was);
+  CloseHandle(other);
+  EXPECT_FALSE(fs::exists(held));
+}
+
 // The same beside a handle of no access that another process holds (handed to it at its start,
 // this process's own closed): the deletion answers as carried out, and the file goes once that
 // process has ended.
