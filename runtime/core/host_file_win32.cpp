@@ -741,6 +741,11 @@ void* host_folder_make(const std::wstring& wide, unsigned long access, unsigned 
     SetLastError(ERROR_PATH_NOT_FOUND);
     return nullptr;
   }
+  // Where the new folder will lie, taken before it is made: the final path of the folder that will
+  // hold it, and its name ("\??\C:\..." read as "\\?\C:\...").
+  const std::wstring nt(name.Buffer, name.Length / sizeof(wchar_t));
+  const std::wstring own =
+      nt.compare(0, 4, L"\\??\\") == 0 ? host_own_path(L"\\\\?\\" + nt.substr(4)) : std::wstring();
   OBJECT_ATTRIBUTES attributes;
   InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
   IO_STATUS_BLOCK io{};
@@ -751,6 +756,14 @@ void* host_folder_make(const std::wstring& wide, unsigned long access, unsigned 
   release(&name);
   if (status < 0) {
     SetLastError(to_error(status));
+    return nullptr;
+  }
+  // Wine's server makes the folder and then opens it by its name, which follows a link that another
+  // program put there in between: the handle then holds whatever the link leads to. A handle that
+  // holds anything but the folder at the name made is none of the create's.
+  if (own.empty() || !host_same_path(host_final_path(h), own)) {
+    CloseHandle(h);
+    SetLastError(ERROR_ALREADY_EXISTS);
     return nullptr;
   }
   return h;

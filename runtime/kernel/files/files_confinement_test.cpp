@@ -10,6 +10,10 @@
 
 #include "runtime/kernel/files/files_os.h"
 
+#ifdef _WIN32
+#include "runtime/core/testing/test_unix_win32.h"
+#endif
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
@@ -1401,6 +1405,41 @@ TEST_F(FileConfinementTest, ALinkMadeJustBeforeACreateMakesNothingThroughIt) {
   }
 }
 
+// The same for a folder: a link to an empty folder outside put at the name just before the
+// guest's folder create (FILE_CREATE, FILE_OPEN_IF) is no folder the create made: the create is
+// refused (access denied), nothing is made through the link, and the folder outside and the link
+// stay as the other program left them.
+TEST_F(FileConfinementTest, ALinkMadeJustBeforeAFolderCreateIsNeverTakenAsMade) {
+  const fs::path name = save / "UserData" / "ghost";
+  const fs::path theirs = out / "empty";
+  for (const uint32_t disposition : {2u, 3u}) {
+    SCOPED_TRACE(testing::Message() << "disposition " << disposition);
+    fs::create_directories(theirs);
+    HostLinks links;
+    bool linked = false, made = false;
+    g_step = [&](FilesOsStep step, uint64_t, const std::string& path) {
+      if (path.find("ghost") == std::string::npos) return;
+      if (step == FilesOsStep::kMade) made = true;
+      if (step != FilesOsStep::kCreate || linked) return;
+      linked = true;
+      EXPECT_TRUE(links.make(theirs, name, true));
+    };
+    const uint32_t status = create("U:\\ghost", 0x80000000, disposition, 0x21);
+    if (status == STATUS_SUCCESS) close(ld32(kHandle));
+    g_step = nullptr;
+    ASSERT_TRUE(linked) << "the step was never reached";
+    EXPECT_EQ(status, STATUS_ACCESS_DENIED);
+    EXPECT_FALSE(made) << "the link taken for a folder the create made";
+    EXPECT_TRUE(fs::is_directory(theirs)) << "the other program's folder removed";
+    EXPECT_TRUE(fs::is_empty(theirs));
+#ifdef _WIN32
+    EXPECT_TRUE(host_shows(name)) << "the other program's link removed";
+#else
+    EXPECT_TRUE(fs::is_symlink(name)) << "the other program's link removed";
+#endif
+  }
+}
+
 // Two handles of x.sav, both marked for deletion, and a third beside them; beside it a file named
 // "x.sav (deleted)", the text a host shows for the name of an open file already removed, and a
 // second name of x.sav's file, which lives on after x.sav goes. x.sav lives until the last of the
@@ -2444,6 +2483,39 @@ TEST_F(FileConfinementTest, AFolderMovedAsideJustAfterItWasMadeRemovesNothingOut
     fs::remove_all(aside);
   }
 }
+
+#ifdef _WIN32
+// A folder the guest makes (FILE_CREATE, FILE_OPEN_IF) which another program moves aside inside
+// Wine's own server, just after the server made it and before it opens it by its name, putting a
+// link to an empty folder of its own outside at the name: the handle the create gets holds the
+// other program's folder, which is no folder the create made. The create is refused (access
+// denied), and nothing is removed: not the folder outside, not the folder made (now aside, where
+// the other program put it), not the link.
+TEST_F(FileConfinementTest, AFolderCreateThatWinesServerOpensThroughALinkRemovesNothing) {
+  if (!test_under_wine()) GTEST_SKIP() << "a race inside Wine's server";
+  const fs::path name = save / "UserData" / "raced", aside = save / "UserData" / "aside";
+  const fs::path theirs = out / "empty";
+  const TestUnixTreeRemoval removal(root.string(), test_temp_path("mark").parent_path().string());
+  for (const uint32_t disposition : {2u, 3u}) {
+    SCOPED_TRACE(testing::Message() << "disposition " << disposition);
+    fs::create_directories(theirs);
+    {
+      WineServerFolderSwap swap(root.string(), "raced", name.string(), aside.string(),
+                                theirs.string());
+      ASSERT_EQ(swap.ready(), "");
+      const uint32_t status = create("U:\\raced", 0x80000000, disposition, 0x21);
+      if (status == STATUS_SUCCESS) close(ld32(kHandle));
+      ASSERT_EQ(swap.swapped(), "");
+      EXPECT_EQ(status, STATUS_ACCESS_DENIED);
+    }
+    EXPECT_TRUE(fs::is_directory(theirs)) << "the other program's folder removed";
+    EXPECT_TRUE(fs::is_directory(aside)) << "the folder made removed";
+    EXPECT_TRUE(host_shows(name)) << "the other program's link removed";
+    ASSERT_TRUE(test_run_unix("rm -f '" + test_unix_path(name.string()) + "'", root.string()));
+    fs::remove_all(aside);
+  }
+}
+#endif
 
 // An open-if, an overwrite-if or a supersede whose name another program makes just before each of
 // the seam's creates and removes again just before each of its opens answers as on Windows, where
