@@ -1431,7 +1431,7 @@ TEST_F(FileConfinementTest, ALinkMadeJustBeforeAFolderCreateIsNeverTakenAsMade) 
     EXPECT_EQ(status, STATUS_ACCESS_DENIED);
     EXPECT_FALSE(made) << "the link taken for a folder the create made";
     EXPECT_TRUE(fs::is_directory(theirs)) << "the other program's folder removed";
-    EXPECT_TRUE(fs::is_empty(theirs));
+    EXPECT_TRUE(fs::is_directory(theirs) && fs::is_empty(theirs));
 #ifdef _WIN32
     EXPECT_TRUE(host_shows(name)) << "the other program's link removed";
 #else
