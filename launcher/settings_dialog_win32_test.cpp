@@ -452,6 +452,7 @@ TEST(SavesFolderButton, LooksWhereTheGameKeepsTheSaves) {
       {root + "\\folder", root + "\\folder"},
       {root + "\\blank ", root + "\\blank"},
       {root + "\\new\\deeper", root + "\\new\\deeper"},  // the game makes it
+      {root + "\\lone\xED\xA0\xBDx", kept},  // a lone surrogate: refused, never U+FFFD
       {"", kept},
   };
   for (const auto& c : cases) {
@@ -459,6 +460,7 @@ TEST(SavesFolderButton, LooksWhereTheGameKeepsTheSaves) {
     EXPECT_EQ(saves_folder_judged(c.value.c_str(), app_data.c_str()), c.looked_in);
   }
   EXPECT_FALSE(std::filesystem::exists(host_fs_path(root + "\\new")));
+  EXPECT_FALSE(std::filesystem::exists(host_fs_path(root + "\\lone\xEF\xBF\xBDx")));
   EXPECT_EQ(saves_folder_judged("NUL", nullptr), "");  // nowhere to look
 }
 

@@ -95,7 +95,9 @@ std::string files_os_local_appdata();
 std::string files_os_current_dir();
 // The absolute form of a path (the path itself when the host cannot tell).
 std::string files_os_full_path(const std::string& path);
-// Creates a folder with every missing parent; errors are ignored.
+// Creates a folder with every missing parent; errors are ignored. On Windows the levels are those
+// of the path as the system names it, its "." and ".." resolved by the text first (the system's
+// own reading), so that "D:\\a\\x\\..\\b" makes no "x".
 void files_os_create_dir_tree(const std::string& path);
 // Creates one folder level; true when it was made or exists. With `reach`, the folder that will
 // hold it is judged first (on POSIX) and what was made afterwards, refused (kHostErrorOutside)

@@ -68,8 +68,10 @@ std::string files_os_full_path(const std::string& path) {
 }
 
 void files_os_create_dir_tree(const std::string& path) {
-  // Every level from the first missing parent down.
-  const std::wstring wide = files_wide(path);
+  // Every level from the first missing parent down, of the path as the system names it: its "."
+  // and ".." resolved first, as the system resolves them by the text ("D:\\a\\x\\..\\b" is
+  // "D:\\a\\b", and no "x" is made on the way).
+  const std::wstring wide = files_wide(files_os_full_path(path));
   for (size_t i = 0; i <= wide.size(); ++i) {
     if (i != wide.size() && wide[i] != L'\\' && wide[i] != L'/') continue;
     const std::wstring part = wide.substr(0, i);
