@@ -119,6 +119,8 @@ class FileConfinementTest : public FileExportsTest {
     g_step = nullptr;
     FileExportsTest::TearDown();
   }
+  // The case of a deletion in a folder this user may not change, run as a user who is not root.
+  void deletion_in_a_folder_this_user_may_not_change();
   // NtSetInformationFile of the disposition (class 13).
   uint32_t mark_for_delete(uint32_t handle, bool remove = true) {
     st8(kBuffer + 0x200, remove ? 1 : 0);
@@ -2125,6 +2127,107 @@ TEST_F(FileConfinementTest, ADeletionTheHostCannotCarryOutFails) {
   EXPECT_EQ(remove("U:\\vol\\dir"), STATUS_OBJECT_NAME_NOT_FOUND);
   EXPECT_EQ(text(at / "f.sav"), "f");
   EXPECT_TRUE(fs::is_directory(at / "dir"));
+}
+
+// A deletion of a file in a folder this user owns but may not change (its permission bits 555;
+// not root, whom the bits do not hold back) is refused by the host: it is told failed, as every
+// deletion the host refuses, whether nothing else holds the file, another program reads it or
+// holds it for its attributes alone, and the file stays, the guest finding it. As root, the case
+// runs in a child of its own as the host's user "nobody" (under Wine with a prefix of its own).
+void FileConfinementTest::deletion_in_a_folder_this_user_may_not_change() {
+  FileConfinementTest& t = *this;
+  const fs::path folder = t.save / "UserData" / "ro";
+  fs::create_directories(folder);
+  t.put(folder / "f.sav", "f");
+#ifdef _WIN32
+  const auto bits = [&](const char* mode) {
+    return test_run_unix(std::string("chmod ") + mode + " '" + test_unix_path(folder.string()) + "'",
+                         t.root.string());
+  };
+#else
+  const auto bits = [&](const char* mode) {
+    return ::chmod(folder.c_str(), static_cast<mode_t>(std::strtol(mode, nullptr, 8))) == 0;
+  };
+#endif
+  ASSERT_TRUE(bits("555"));
+  for (const int holder : {0, 1, 2}) {
+    SCOPED_TRACE(holder == 0 ? "held by nothing else" : holder == 1 ? "read by another program"
+                                                                   : "held for its attributes");
+#ifdef _WIN32
+    const HANDLE other =
+        holder == 0 ? INVALID_HANDLE_VALUE
+                    : CreateFileW((folder / "f.sav").wstring().c_str(),
+                                  holder == 1 ? GENERIC_READ : FILE_READ_ATTRIBUTES, 7, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(other != INVALID_HANDLE_VALUE, holder != 0);
+#else
+    const int other = holder == 0 ? -1
+                                  : ::open((folder / "f.sav").c_str(),
+                                           (holder == 1 ? O_RDONLY : O_PATH) | O_CLOEXEC);
+    EXPECT_EQ(other >= 0, holder != 0);
+#endif
+    EXPECT_EQ(t.remove("U:\\ro\\f.sav"), STATUS_OBJECT_NAME_NOT_FOUND);
+#ifdef _WIN32
+    if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+#else
+    if (other >= 0) ::close(other);
+#endif
+    EXPECT_EQ(t.text(folder / "f.sav"), "f");
+    EXPECT_EQ(t.full_attributes("U:\\ro\\f.sav"), STATUS_SUCCESS) << "the guest finds it";
+  }
+  EXPECT_TRUE(bits("755"));
+}
+
+TEST_F(FileConfinementTest, DISABLED_ADeletionInAFolderThisUserMayNotChangeFailsAsAnotherUser) {
+  deletion_in_a_folder_this_user_may_not_change();
+}
+
+TEST_F(FileConfinementTest, ADeletionInAFolderThisUserMayNotChangeFails) {
+  const char* child =
+      "--gtest_filter=FileConfinementTest.DISABLED_ADeletionInAFolderThisUserMayNotChangeFailsAsAnotherUser"
+      " --gtest_also_run_disabled_tests";
+#ifdef _WIN32
+  if (!test_host_root()) {
+    deletion_in_a_folder_this_user_may_not_change();
+    return;
+  }
+  // The other user's Wine: a prefix and home of its own, in a folder of its own that it may
+  // write, its server ended with the run.
+  const std::string own_name = "recomp-nobody-" + std::to_string(GetCurrentProcessId()) + "-" +
+                               std::to_string(GetTickCount64());
+  const std::string own = "/tmp/" + own_name, own_windows = "Z:\\tmp\\" + own_name;
+  const TestUnixTreeRemoval removal(own_windows, root.string());
+  wchar_t program[MAX_PATH];
+  GetModuleFileNameW(nullptr, program, MAX_PATH);
+  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups env -u DISPLAY "
+                                "HOME='" + own + "/home' WINEPREFIX='" + own + "/prefix' "
+                                "TMPDIR=/tmp WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ";
+  ASSERT_TRUE(test_run_unix("mkdir -p '" + own + "/home' && chown -R 65534:65534 '" + own +
+                                "' && " + as_nobody +
+                                "timeout 100 wine '" + test_unix_path(host_utf8(program)) + "' " +
+                                child + " > '" + own + "/out' 2>&1; echo $? > '" + own +
+                                "/code'; " + as_nobody + "wineserver -k; " + as_nobody +
+                                "wineserver -w",
+                            root.string(), std::chrono::milliseconds(120000)));
+  const std::string code = text(own_windows + "\\code"), said = text(own_windows + "\\out");
+  EXPECT_EQ(code, "0\n") << said;
+  EXPECT_NE(said.find("[  PASSED  ] 1 test."), std::string::npos) << said;
+#else
+  if (::geteuid() != 0) {
+    deletion_in_a_folder_this_user_may_not_change();
+    return;
+  }
+  fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  const std::string out = (root / "nobody.out").string();
+  const std::string line = "setpriv --reuid=65534 --regid=65534 --clear-groups env TMPDIR=/tmp '" +
+                           fs::read_symlink("/proc/self/exe").string() + "' " + child + " > '" +
+                           out + "' 2>&1";
+  const int code = std::system(line.c_str());
+  const std::string said = text(out);
+  EXPECT_EQ(code, 0) << said;
+  EXPECT_NE(said.find("[  PASSED  ] 1 test."), std::string::npos) << said;
+#endif
 }
 
 // A deletion that the host can never carry out fails, even where the file itself takes changes:
