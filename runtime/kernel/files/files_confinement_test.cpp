@@ -2550,8 +2550,8 @@ TEST_F(FileConfinementTest, AFileGrowsOnlyByTheSpaceItsVolumeHas) {
 // ---- names another program changes just after the host made them, or at every step ------------
 
 // A folder the guest makes that another program moves aside just after the host made it, putting
-// a link to an empty folder of its own outside at its name: what the seam judges is the folder its
-// create made (inside, now aside), never what the name leads to then, and it removes neither.
+// a link to an empty folder of its own outside at its name: what the seam judges, and would
+// remove, is the folder its create made (inside, now aside), never what the name leads to then.
 // Nothing of the other program's is removed, and the open of the name that follows is refused as
 // every name that leads outside is (access denied).
 TEST_F(FileConfinementTest, AFolderMovedAsideJustAfterItWasMadeRemovesNothingOutside) {

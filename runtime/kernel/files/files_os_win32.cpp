@@ -560,17 +560,18 @@ bool files_os_create_dir(const std::string& path, const FilesOsReach& reach) {
   }
   files_os_step(FilesOsStep::kCreate, 0, path);
   const Brief brief;
-  // What was made is judged through the create's own handle: by its name the seam could judge what
-  // another program put there since. A folder found outside is never removed: what the handle
-  // holds is the folder at the name made when it was made, but under Wine that may be a folder
-  // another program had there, moved in while the host made the new one (see host_folder_make);
-  // the new folder, wherever it went, stays as it is.
+  // What was made is judged, and removed again when found outside, through the create's own
+  // handle: by its name the seam could judge, and remove, what another program put there since.
+  // The handle is one of the folder at the name made (host_folder_make: under Wine the host's
+  // server opens the new folder by its name, which another program may have made a link to a
+  // folder of its own meanwhile, and such a handle is none of the create's): what a link leads to
+  // is never removed.
   const HANDLE made = static_cast<HANDLE>(host_folder_make(
       wide, FILE_READ_ATTRIBUTES | SYNCHRONIZE,
       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
   if (made != nullptr) {
     files_os_step(FilesOsStep::kMade, 0, path);
-    if (!judged(made, false, reach)) return false;
+    if (!judged(made, true, reach)) return false;
     CloseHandle(made);
     return true;
   }
