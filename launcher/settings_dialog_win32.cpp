@@ -485,8 +485,10 @@ std::string saves_folder_judged(const char* save_dir, const char* local_app_data
 void saves_folder_open(HWND dialog) {
   // The folder is the one the game program keeps the saves in: RECOMP_SAVE_DIR read as its
   // kernel reads it (runtime/core/save_dir.h), else the local application data's.
-  const std::string base = saves_folder_judged(env_utf8(EnvSwitch::kSaveDir).c_str(),
-                                               env_utf8(EnvSwitch::kLocalAppData).c_str());
+  std::string save_dir;
+  save_dir_variable(&save_dir);
+  const std::string base =
+      saves_folder_judged(save_dir.c_str(), env_utf8(EnvSwitch::kLocalAppData).c_str());
   if (base.empty()) return;
   const std::wstring folder = host_wide(base.c_str());
   const std::wstring udata = folder + L"\\UDATA";

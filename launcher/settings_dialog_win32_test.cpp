@@ -452,6 +452,7 @@ TEST(SavesFolderButton, LooksWhereTheGameKeepsTheSaves) {
       {root + "\\folder", root + "\\folder"},
       {root + "\\blank ", root + "\\blank"},
       {root + "\\new\\deeper", root + "\\new\\deeper"},  // the game makes it
+      {root + "\\lone\xED\xA0\xBDx", kept},  // a lone surrogate: refused, never U+FFFD
       {"", kept},
   };
   for (const auto& c : cases) {
@@ -459,7 +460,32 @@ TEST(SavesFolderButton, LooksWhereTheGameKeepsTheSaves) {
     EXPECT_EQ(saves_folder_judged(c.value.c_str(), app_data.c_str()), c.looked_in);
   }
   EXPECT_FALSE(std::filesystem::exists(host_fs_path(root + "\\new")));
+  EXPECT_FALSE(std::filesystem::exists(host_fs_path(root + "\\lone\xEF\xBF\xBDx")));
   EXPECT_EQ(saves_folder_judged("NUL", nullptr), "");  // nowhere to look
+}
+
+// The Saves folder button's look at a folder that is not there makes it and removes it again;
+// another program that moves the new folder aside inside Wine's own server, just after the server
+// made it and before it opens it by its name, putting a link to an empty folder of its own at the
+// name, leaves the look a handle of that folder, which it never removes: the other program's
+// folder, the link and the folder made (aside) all stay, and the look finds the value's folder
+// there.
+TEST(SavesFolderButton, ALookWhoseFolderWinesServerOpensThroughALinkRemovesNothing) {
+  ASSERT_TRUE(test_under_wine()) << "a race inside Wine's server";
+  const std::string root = test_temp_path("saves_button_race").string();
+  std::filesystem::create_directories(host_fs_path(root + "\\theirs"));
+  const TestUnixTreeRemoval removal(root, std::filesystem::path(host_fs_path(root)).parent_path().string());
+  const std::string named = root + "\\raced", aside = root + "\\aside";
+  {
+    WineServerFolderSwap swap(root, "raced", named, aside, root + "\\theirs");
+    ASSERT_EQ(swap.ready(), "");
+    EXPECT_EQ(saves_folder_judged(named.c_str(), (root + "\\appdata").c_str()), named);
+    ASSERT_EQ(swap.swapped(), "");
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(host_fs_path(root + "\\theirs")))
+      << "the other program's folder removed";
+  EXPECT_TRUE(std::filesystem::is_directory(host_fs_path(aside))) << "the folder made removed";
+  EXPECT_TRUE(std::filesystem::is_directory(host_fs_path(named))) << "the link removed";
 }
 
 TEST_F(SettingsDialog, ExitWritesNothing) {

@@ -206,9 +206,15 @@ bool host_unix_start(const wchar_t* program, const std::vector<std::wstring>& ar
 // the system's CreateDirectoryW does, and answers the handle (a HANDLE) of what the create made,
 // opened with `access` and sharing `share`: the folder is then known by that handle alone, never by
 // its name again, which another program may have moved it away from and put a link at meanwhile
-// (without FILE_SHARE_DELETE nothing can move or remove it while the handle is held). Null with
-// the system's error as the last error (ERROR_ALREADY_EXISTS where the name is taken, by anything:
-// no host makes a folder through a link as the last name).
+// (without FILE_SHARE_DELETE no Windows program can move or remove it while the handle is held; a
+// program of the host's own under Wine can). Null with the system's error as the last error
+// (ERROR_ALREADY_EXISTS where the name is taken, by anything: no host makes a folder through a link
+// as the last name). Wine's server makes the folder and then opens it by its name, which another
+// program may have swapped for a link meanwhile: a handle whose final path is not the name's own
+// (the final path, taken before the create, of the folder that holds it, and the name) holds no
+// folder this call made, and is answered as a name taken (ERROR_ALREADY_EXISTS). One whose final
+// path is the name's own holds the folder at the name made, which under Wine may yet be a folder
+// that another program put there after moving the new one away.
 void* host_folder_make(const std::wstring& path, unsigned long access, unsigned long share);
 
 // Whether the program runs under Wine (its ntdll names its version), where some of the system's
@@ -222,6 +228,17 @@ bool host_under_wine();
 // the same file system not even another volume's serial number. Empty elsewhere, and when the table
 // cannot be read.
 std::vector<std::wstring> host_unix_mount_points();
+// The same mounts, each with whether it takes no writes (mounted read-only, by its own options or
+// its file system's).
+struct HostUnixMount {
+  std::wstring point;
+  bool read_only = false;
+};
+std::vector<HostUnixMount> host_unix_mounts();
+
+// Under Wine: whether the host runs this program as its root user (the host's table of the process
+// tells its real user), whom the host's permission bits do not hold back. False elsewhere.
+bool host_unix_root();
 
 // The running program's full path in UTF-8, of any length; empty when the system gives none.
 std::string host_program_path();

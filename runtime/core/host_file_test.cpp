@@ -307,6 +307,46 @@ TEST_F(HostFile, ARemovalNeverDeletesThroughALink) {
   EXPECT_EQ(entries(dir_), (std::vector<std::string>{"folder", "outside.txt", "torvale.ini.new"}));
 }
 
+// A folder is made only where nothing has the name: where a folder, a link to a folder (made by
+// the system's own tool) or a file has it, no handle is answered ("already exists"), and what has
+// the name stays as it was, though the caller removes what a handle holds (as the Saves folder
+// button removes the levels it made); at a free name the folder is made, and its handle holds it.
+TEST_F(HostFile, AFolderIsMadeOnlyWhereNothingHasTheName) {
+  if (!test_under_wine()) GTEST_SKIP() << "the link is made by the system's own tool";
+  const TestUnixTreeRemoval removal(dir_, test_temp_path("mark").parent_path().string());
+  const std::string theirs = dir_ + "\\theirs";
+  ASSERT_TRUE(make_folder(theirs));
+  ASSERT_TRUE(make_folder(dir_ + "\\folder"));
+  ASSERT_TRUE(write(dir_ + "\\file", "file"));
+  ASSERT_TRUE(test_run_unix(
+      "ln -s '" + test_unix_path(theirs) + "' '" + test_unix_path(dir_ + "\\link") + "'", dir_));
+  const auto made = [](const std::string& path) {
+    return host_folder_make(host_long_path(path.c_str()),
+                            DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE);
+  };
+  const auto removed = [](void* h) {
+    FILE_DISPOSITION_INFO gone{TRUE};
+    SetFileInformationByHandle(static_cast<HANDLE>(h), FileDispositionInfo, &gone, sizeof gone);
+    CloseHandle(static_cast<HANDLE>(h));
+  };
+  for (const char* name : {"folder", "link", "file"}) {
+    SCOPED_TRACE(name);
+    void* h = made(dir_ + "\\" + name);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    if (h != nullptr) removed(h);
+  }
+  EXPECT_EQ(entries(dir_), (std::vector<std::string>{"file", "folder", "link", "theirs"}));
+  EXPECT_EQ(read_all(dir_ + "\\file"), "file");
+  EXPECT_EQ(entries(theirs), std::vector<std::string>{});
+  void* h = made(dir_ + "\\new");
+  ASSERT_NE(h, nullptr) << GetLastError();
+  EXPECT_TRUE(host_same_path(host_final_path(h), host_long_path((dir_ + "\\new").c_str())));
+  removed(h);
+  EXPECT_EQ(entries(dir_), (std::vector<std::string>{"file", "folder", "link", "theirs"}));
+}
+
 // Under Wine, the host's table of mounts names a mount point by its Windows path, one whose name
 // holds a blank (written \040 in the table) too; Wine shows it as a plain folder of the folder it
 // lies in (its final path its own, the volume's serial number that of its folder).

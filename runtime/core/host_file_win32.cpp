@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -258,45 +259,74 @@ bool host_unix_start(const wchar_t* program, const std::vector<std::wstring>& ar
   return unix_start(program, std::move(command), static_cast<HANDLE>(output));
 }
 
-std::vector<std::wstring> host_unix_mount_points() {
-  std::vector<std::wstring> points;
+namespace {
+
+// Under Wine: the Windows path of a Unix path (its drive's), empty where Wine gives none.
+std::wstring unix_to_windows(const std::string& unix_path) {
   using ToDos = wchar_t*(CDECL*)(const char*);
-  const auto to_dos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(
+  static const auto to_dos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(
       GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
-  if (to_dos == nullptr) return points;
-  const auto windows_path = [to_dos](const std::string& unix_path) {
-    wchar_t* dos = to_dos(unix_path.c_str());
-    if (dos == nullptr) return std::wstring();
-    std::wstring path = dos;
-    HeapFree(GetProcessHeap(), 0, dos);
-    return path;
-  };
-  // The table is made as it is read: its size is 0 until then.
-  const std::wstring table = windows_path("/proc/self/mountinfo");
-  const HANDLE h = table.empty() ? INVALID_HANDLE_VALUE
-                                 : CreateFileW(table.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                               nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return points;
+  if (to_dos == nullptr) return std::wstring();
+  wchar_t* dos = to_dos(unix_path.c_str());
+  if (dos == nullptr) return std::wstring();
+  std::wstring path = dos;
+  HeapFree(GetProcessHeap(), 0, dos);
+  return path;
+}
+
+// Under Wine: the text of one of the host's own files (its Unix path), "" where it cannot be read.
+// Its table files are made as they are read: their size is 0 until then.
+std::string unix_file_text(const std::string& unix_path) {
+  const std::wstring name = unix_to_windows(unix_path);
+  const HANDLE h = name.empty() ? INVALID_HANDLE_VALUE
+                                : CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                              nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::string();
   std::string text;
   char block[16384];
   DWORD got = 0;
   while (ReadFile(h, block, sizeof block, &got, nullptr) && got > 0) text.append(block, got);
   CloseHandle(h);
-  // A line: mount ID, parent ID, device, root, mount point, ...; blanks, tabs, line ends and
-  // backslashes in a path are written as \ooo.
+  return text;
+}
+
+// The blank-separated fields of a line.
+std::vector<std::string> line_fields(const std::string& line) {
+  std::vector<std::string> fields;
+  for (size_t at = 0; at < line.size();) {
+    const size_t stop = line.find(' ', at);
+    const size_t end = stop == std::string::npos ? line.size() : stop;
+    if (end > at) fields.push_back(line.substr(at, end - at));
+    at = end + 1;
+  }
+  return fields;
+}
+
+bool options_read_only(const std::string& options) {
+  for (size_t at = 0; at <= options.size();) {
+    size_t end = options.find(',', at);
+    if (end == std::string::npos) end = options.size();
+    if (options.compare(at, end - at, "ro") == 0) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<HostUnixMount> host_unix_mounts() {
+  std::vector<HostUnixMount> mounts;
+  const std::string text = unix_file_text("/proc/self/mountinfo");
+  // A line: mount ID, parent ID, device, root, mount point, the mount's options, optional fields,
+  // "-", the type, the source, the file system's options; blanks, tabs, line ends and backslashes
+  // in a path are written as \ooo.
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
+    const std::vector<std::string> fields = line_fields(text.substr(at, end - at));
     at = end + 1;
-    size_t field = 0;
-    for (int skip = 0; skip < 4 && field != std::string::npos; ++skip) {
-      field = line.find(' ', field);
-      if (field != std::string::npos) ++field;
-    }
-    if (field == std::string::npos) continue;
-    const size_t stop = line.find(' ', field);
-    const std::string coded = line.substr(field, stop == std::string::npos ? stop : stop - field);
+    if (fields.size() < 6) continue;
+    const std::string& coded = fields[4];
     const auto octal = [&coded](size_t i) { return coded[i] >= '0' && coded[i] <= '7'; };
     std::string point;
     for (size_t i = 0; i < coded.size(); ++i) {
@@ -310,12 +340,32 @@ std::vector<std::wstring> host_unix_mount_points() {
       }
     }
     if (point.empty() || point[0] != '/') continue;
-    const std::wstring path = windows_path(point);
+    const std::wstring path = unix_to_windows(point);
     // Only a path of a drive: "\\?\unix\..." is how Wine names what no drive reaches.
     if (path.size() < 3 || path[1] != L':') continue;
-    points.push_back(host_long_path(path));
+    // Read-only by the mount's own options or by its file system's (after the "-").
+    bool read_only = options_read_only(fields[5]);
+    for (size_t f = 6; f < fields.size(); ++f) {
+      if (fields[f] != "-") continue;
+      if (f + 3 < fields.size()) read_only = read_only || options_read_only(fields[f + 3]);
+      break;
+    }
+    mounts.push_back({host_long_path(path), read_only});
   }
+  return mounts;
+}
+
+std::vector<std::wstring> host_unix_mount_points() {
+  std::vector<std::wstring> points;
+  for (const HostUnixMount& mount : host_unix_mounts()) points.push_back(mount.point);
   return points;
+}
+
+bool host_unix_root() {
+  // The host's table of this process: its real user, which Wine's server shares.
+  const std::string text = unix_file_text("/proc/self/status");
+  const size_t at = text.find("\nUid:");
+  return at != std::string::npos && std::strtol(text.c_str() + at + 5, nullptr, 10) == 0;
 }
 
 std::string host_program_path() {
@@ -691,6 +741,11 @@ void* host_folder_make(const std::wstring& wide, unsigned long access, unsigned 
     SetLastError(ERROR_PATH_NOT_FOUND);
     return nullptr;
   }
+  // Where the new folder will lie, taken before it is made: the final path of the folder that will
+  // hold it, and its name ("\??\C:\..." read as "\\?\C:\...").
+  const std::wstring nt(name.Buffer, name.Length / sizeof(wchar_t));
+  const std::wstring own =
+      nt.compare(0, 4, L"\\??\\") == 0 ? host_own_path(L"\\\\?\\" + nt.substr(4)) : std::wstring();
   OBJECT_ATTRIBUTES attributes;
   InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
   IO_STATUS_BLOCK io{};
@@ -701,6 +756,14 @@ void* host_folder_make(const std::wstring& wide, unsigned long access, unsigned 
   release(&name);
   if (status < 0) {
     SetLastError(to_error(status));
+    return nullptr;
+  }
+  // Wine's server makes the folder and then opens it by its name, which follows a link that another
+  // program put there in between: the handle then holds whatever the link leads to. A handle that
+  // holds anything but the folder at the name made is none of the create's.
+  if (own.empty() || !host_same_path(host_final_path(h), own)) {
+    CloseHandle(h);
+    SetLastError(ERROR_ALREADY_EXISTS);
     return nullptr;
   }
   return h;

@@ -1,6 +1,7 @@
 // RECOMP_SAVE_DIR's reading (see save_dir.h).
 #include "runtime/core/save_dir.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/core/host_file.h"
@@ -74,12 +75,33 @@ const char* text_refusal(const std::string& folder) {
   return nullptr;
 }
 
+// Where the three bytes of a lone surrogate begin in `text` (0xED, then 0xA0 to 0xBF, then a
+// continuation byte), or npos.
+size_t lone_surrogate_at(const std::string& text) {
+  for (size_t i = 0; i + 2 < text.size(); ++i) {
+    const unsigned char b1 = static_cast<unsigned char>(text[i + 1]);
+    if (static_cast<unsigned char>(text[i]) == 0xED && b1 >= 0xA0 && b1 <= 0xBF) return i;
+  }
+  return std::string::npos;
+}
+
 }  // namespace
+
+std::string save_dir_shown(const char* value) {
+  std::string shown = value != nullptr ? value : "";
+  for (size_t at; (at = lone_surrogate_at(shown)) != std::string::npos;)
+    shown.replace(at, 3, "\xEF\xBF\xBD");
+  return shown;
+}
 
 SaveDirReading save_dir_read(const char* value) {
   SaveDirReading r;
   if (value == nullptr || value[0] == '\0') return r;
   r.named = true;
+  if (lone_surrogate_at(value) != std::string::npos) {
+    r.refusal = kSaveDirLoneSurrogate;
+    return r;
+  }
   const size_t units = host_path_units(value);
   if (units > 259) {
     r.refusal = kSaveDirNotConverted;

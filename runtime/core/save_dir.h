@@ -33,6 +33,9 @@ inline constexpr const char kSaveDirDevice[] =
 inline constexpr const char kSaveDirBadCharacter[] =
     "a name in it holds a character that no folder's name takes (< > : \" | ? * or a control "
     "character)";
+inline constexpr const char kSaveDirLoneSurrogate[] =
+    "it holds half of a UTF-16 character (a lone surrogate), which names no folder the programs "
+    "can make";
 // The kernel's alone: the folder was judged makeable, but the system refused to make it.
 inline constexpr const char kSaveDirNotMade[] = "the folder could not be made";
 
@@ -53,6 +56,8 @@ struct SaveDirReading {
 // goes with the separator before it ("D:\Saves\ " is "D:\Saves", "D:\ " is "D:\"); a value of
 // nothing else is refused (kSaveDirBlankName), and a name of only blanks and dots on the way stays
 // as it is (for save_dir_take to refuse).
+// A value that holds a lone surrogate (as save_dir_variable gives it) is refused
+// (kSaveDirLoneSurrogate), never taken with another character in its place.
 SaveDirReading save_dir_read(const char* value);
 
 // The reading both programs act on: save_dir_read, and then a value taken is refused where no
@@ -67,3 +72,13 @@ SaveDirReading save_dir_read(const char* value);
 // (kSaveDirBelowFile), one on a drive or share that does not exist (kSaveDirNoRoot) and one with a
 // link that leads nowhere at its name or on its way (kSaveDirLinkNowhere).
 SaveDirReading save_dir_take(const char* value);
+
+// RECOMP_SAVE_DIR's value as both programs read it (UTF-8), false when it is unset or empty. On
+// Windows it is read as the system keeps it, in UTF-16, and turned into UTF-8 unit by unit: a lone
+// surrogate (half of a character, which no UTF-8 text holds) becomes the three bytes of its own
+// code, so that save_dir_read refuses the value rather than take a folder named with U+FFFD in
+// its place (as the conversions of the C runtime and the system's do).
+bool save_dir_variable(std::string* value);
+
+// A value for a line of text: each lone surrogate in it shown as U+FFFD.
+std::string save_dir_shown(const char* value);

@@ -124,6 +124,31 @@ TEST(SaveDir, TrailingBlanksAndDotsGoFromEveryName) {
 // nothing is looked at or made for them (before: "\" and "/" were taken, the title's saves then
 // going to "\\UDATA", a share's name; a device's name was taken by the launcher's Saves folder
 // button, which opened the device, and refused by the game only once it could not make it).
+// A lone surrogate (half of a UTF-16 character, as save_dir_variable gives it: the three bytes of
+// its own code) is refused, never taken with another character in its place; a whole pair (a
+// character beyond the basic plane) is a name like any other. A line shows it as U+FFFD.
+TEST(SaveDir, ALoneSurrogateIsRefusedNeverTakenAsAnotherCharacter) {
+  for (const char* value : {"D:\\lone\xED\xA0\xBDx", "D:\\low\xED\xBF\xBF", "\xED\xA0\x80"}) {
+    SCOPED_TRACE(save_dir_shown(value));
+    const SaveDirReading r = save_dir_take(value);
+    EXPECT_TRUE(r.named);
+    EXPECT_EQ(r.folder, "");
+    EXPECT_EQ(r.refusal, kSaveDirLoneSurrogate);
+  }
+  EXPECT_EQ(save_dir_read("D:\\pair\xF0\x9F\x98\x80").folder, "D:\\pair\xF0\x9F\x98\x80");
+  EXPECT_EQ(save_dir_read("D:\\\xED\x9F\xBF").folder, "D:\\\xED\x9F\xBF");  // U+D7FF, no surrogate
+  EXPECT_EQ(save_dir_shown("D:\\lone\xED\xA0\xBDx"), "D:\\lone\xEF\xBF\xBDx");
+#ifdef _WIN32
+  // Read from the environment as the system keeps it.
+  std::string read;
+  SetEnvironmentVariableW(L"RECOMP_SAVE_DIR", L"D:\\lone\xD83Dx\xD83D\xDE00");
+  EXPECT_TRUE(save_dir_variable(&read));
+  EXPECT_EQ(read, "D:\\lone\xED\xA0\xBDx\xF0\x9F\x98\x80");
+  SetEnvironmentVariableW(L"RECOMP_SAVE_DIR", nullptr);
+  EXPECT_FALSE(save_dir_variable(&read));
+#endif
+}
+
 TEST(SaveDir, RefusedByItsText) {
   const struct {
     const char* value;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -141,3 +142,133 @@ inline TestWineRun test_run_through_wine(const std::string& program, const std::
   TestWineStart start(program, arguments, environment, dir);
   return start.finish();
 }
+
+// Under Wine: a race played inside Wine's own server, which no step of this program reaches. Wine's
+// server makes a folder (its mkdir) and then opens it by its name; a program of the host's own
+// (Python over the host's ptrace, which needs the rights of root or of the server's user) stops
+// the server just after its mkdir of a folder whose last name is `name` has returned, moves the new
+// folder `made` to `aside` and puts a link to `target` at its name (all three Windows paths), and
+// lets the server go on, so that its open of the name follows the link. The server is this
+// program's (its table of itself, Z:\proc\self\stat: Wine's server opens its programs' files, so
+// "self" is the server). ready() waits until the server is stopped to be watched; swapped() until
+// the swap is done. The watch ends at the swap, at the holder's end, or after 60 s.
+constexpr char kWineServerFolderSwap[] = R"(import ctypes, os, struct, sys, time
+pid, name, made, aside, target, ready, done, stop = sys.argv[1:9]
+pid = int(pid)
+libc = ctypes.CDLL(None, use_errno=True)
+libc.ptrace.restype = ctypes.c_long
+libc.ptrace.argtypes = [ctypes.c_long, ctypes.c_long, ctypes.c_void_p, ctypes.c_void_p]
+SEIZE, INTERRUPT, SYSCALL, DETACH, INFO = 0x4206, 0x4207, 24, 17, 0x420e
+def mark(path, text):
+    with open(path + '.new', 'w') as f:
+        f.write(text)
+    os.rename(path + '.new', path)
+if libc.ptrace(SEIZE, pid, None, ctypes.c_void_p(1)) != 0:
+    mark(done, 'not attached: errno %d' % ctypes.get_errno())
+    sys.exit(1)
+libc.ptrace(INTERRUPT, pid, None, None)
+os.waitpid(pid, 0)
+mark(ready, 'ready')
+info = ctypes.create_string_buffer(88)
+entry = None
+result = 'no mkdir of the name seen'
+deadline = time.monotonic() + 60
+signal = 0
+steps = 0
+while True:
+    libc.ptrace(SYSCALL, pid, None, ctypes.c_void_p(signal))
+    signal = 0
+    _, status = os.waitpid(pid, 0)
+    if os.WIFEXITED(status) or os.WIFSIGNALED(status):
+        result = 'the server ended'
+        break
+    stopped = os.WSTOPSIG(status)
+    if stopped == 0x85:
+        libc.ptrace(INFO, pid, ctypes.c_void_p(88), info)
+        op = info.raw[0]
+        if op == 1:
+            entry = struct.unpack_from('<QQQ', info.raw, 24)
+        elif op == 2 and entry is not None:
+            rval = struct.unpack_from('<q', info.raw, 24)[0]
+            nr, a0, a1 = entry
+            entry = None
+            if rval == 0 and nr in (83, 258):
+                with open('/proc/%d/mem' % pid, 'rb') as mem:
+                    mem.seek(a0 if nr == 83 else a1)
+                    path = mem.read(4096).split(b'\0')[0].decode('utf-8', 'replace')
+                if os.path.basename(path) == name:
+                    try:
+                        os.rename(made, aside)
+                        os.symlink(target, made)
+                        result = 'swapped'
+                    except OSError as e:
+                        result = 'not swapped: %s' % e
+                    break
+    elif stopped != 5 and (status >> 16) == 0:
+        signal = stopped
+    steps += 1
+    if steps % 64 == 0 and (os.path.exists(stop) or time.monotonic() > deadline):
+        break
+libc.ptrace(DETACH, pid, None, None)
+mark(done, result)
+)";
+
+class WineServerFolderSwap {
+ public:
+  WineServerFolderSwap(const std::string& dir, const std::string& name, const std::string& made,
+                       const std::string& aside, const std::string& target)
+      : ready_(dir + "\\swap_ready"), done_(dir + "\\swap_done"), stop_(dir + "\\swap_stop") {
+    for (const std::string* f : {&ready_, &done_, &stop_}) DeleteFileA(f->c_str());
+    std::ifstream stat("Z:\\proc\\self\\stat");
+    long pid = 0;
+    stat >> pid;
+    const std::string script = dir + "\\swap.py";
+    {
+      std::ofstream(script, std::ios::binary) << kWineServerFolderSwap;
+    }
+    const auto quoted = [](const std::string& windows_path) {
+      return "'" + test_unix_path(windows_path) + "'";
+    };
+    if (pid <= 0) return;
+    const std::string line = "sh -c \"python3 " + quoted(script) + " " + std::to_string(pid) +
+                             " '" + name + "' " + quoted(made) + " " + quoted(aside) + " " +
+                             quoted(target) + " " + quoted(ready_) + " " + quoted(done_) + " " +
+                             quoted(stop_) + "\"";
+    started_ = run_unix(L"Z:\\bin\\sh", host_wide(line.c_str()));
+  }
+  ~WineServerFolderSwap() {
+    if (!started_) return;
+    std::ofstream(stop_).put('s');
+    // The server is watched until the script's end: wait for it.
+    EXPECT_TRUE(wait_until([&] { return exists(done_); }));
+    for (const std::string* f : {&ready_, &done_, &stop_}) DeleteFileA(f->c_str());
+  }
+  WineServerFolderSwap(const WineServerFolderSwap&) = delete;
+  WineServerFolderSwap& operator=(const WineServerFolderSwap&) = delete;
+
+  // The server is stopped to be watched ("" when it is), else why not.
+  std::string ready() const {
+    if (!started_) return "the watch could not be started";
+    if (!wait_until([&] { return exists(ready_) || exists(done_); })) return "the watch never began";
+    return exists(ready_) ? std::string() : said();
+  }
+  // The swap was done ("" when it was), else why not.
+  std::string swapped() const {
+    if (!started_ || !wait_until([&] { return exists(done_); })) return "the watch never ended";
+    const std::string text = said();
+    return text == "swapped" ? std::string() : text;
+  }
+
+ private:
+  static bool exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+  std::string said() const {
+    std::ifstream in(done_);
+    std::string text;
+    std::getline(in, text);
+    return text;
+  }
+  std::string ready_, done_, stop_;
+  bool started_ = false;
+};

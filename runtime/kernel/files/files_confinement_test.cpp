@@ -10,6 +10,10 @@
 
 #include "runtime/kernel/files/files_os.h"
 
+#ifdef _WIN32
+#include "runtime/core/testing/test_unix_win32.h"
+#endif
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
@@ -115,6 +119,8 @@ class FileConfinementTest : public FileExportsTest {
     g_step = nullptr;
     FileExportsTest::TearDown();
   }
+  // The case of a deletion in a folder this user may not change, run as a user who is not root.
+  void deletion_in_a_folder_this_user_may_not_change();
   // NtSetInformationFile of the disposition (class 13).
   uint32_t mark_for_delete(uint32_t handle, bool remove = true) {
     st8(kBuffer + 0x200, remove ? 1 : 0);
@@ -355,7 +361,9 @@ TEST_F(FileConfinementTest, AnotherThreadsRenamesCannotSteerACallOutside) {
         if (step != step_of(kind) || started.exchange(true)) return;
         other = std::thread([&] {
           GuestThread t(0x00700000);
-          renamed_a = t.rename_folder("D:\\a", "a_old");
+          // Tried again while the call's own handle of a file in "a" is still open (a folder that
+          // holds an open file is not renamed, as on Windows) until the call has closed it.
+          renamed_a = wait_until([&] { return t.rename_folder("D:\\a", "a_old"); });
           renamed_x = t.rename_folder("D:\\x", "a");
           done = true;
         });
@@ -893,9 +901,10 @@ TEST_F(FileConfinementTest, AHandleClosedDuringAReadOrWriteStaysItsFile) {
 
 // ---- directory listings ---------------------------------------------------------------------------
 
-// The guest lists D:\a\sub through a handle of it while another guest thread renames D:\a away and
-// D:\evil, whose "sub" is a link to a folder outside, to D:\a: the listing is that of the folder the
-// handle holds (now D:\a_old\sub), never the names and sizes of the folder outside.
+// The guest lists D:\a\sub through a handle of it while another program renames D:\a away and
+// D:\evil, whose "sub" is a link to a folder outside, to D:\a (a guest thread may not: a folder that
+// holds an open folder is not renamed, as on Windows): the listing is that of the folder the handle
+// holds (now D:\a_old\sub), never the names and sizes of the folder outside.
 TEST_F(FileConfinementTest, AListingIsThatOfTheFolderTheHandleHolds) {
   fs::create_directories(game / "a" / "sub");
   put(game / "a" / "sub" / "inside.bin", "inside");
@@ -906,25 +915,20 @@ TEST_F(FileConfinementTest, AListingIsThatOfTheFolderTheHandleHolds) {
     ASSERT_TRUE(links.make(out, game / "evil" / "sub", true));
     ASSERT_EQ(create("D:\\a\\sub", 0x80000000, 1, 0x21), STATUS_SUCCESS);
     const uint32_t dir = ld32(kHandle);
-    std::atomic<bool> started{false}, done{false}, renamed{false};
-    std::thread other;
+    GuestThread t(0x00700000);
+    EXPECT_FALSE(t.rename_folder("D:\\a", "a_old")) << "a folder that holds an open folder renamed";
+    bool renamed = false;
     g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
-      if (step != FilesOsStep::kList || started.exchange(true)) return;
-      other = std::thread([&] {
-        GuestThread t(0x00700000);
-        renamed = t.rename_folder("D:\\a", "a_old") && t.rename_folder("D:\\evil", "a");
-        done = true;
-      });
-      // The renames are done, or wait for the listing to end.
-      EXPECT_TRUE(wait_until([&] { return done.load() || files_namespace_waiting() > 0; }));
+      if (step != FilesOsStep::kList || renamed) return;
+      renamed = true;
+      fs::rename(game / "a", game / "a_old");
+      fs::rename(game / "evil", game / "a");
     };
     const std::vector<Listed> listed = listing(dir);
-    ASSERT_TRUE(started.load()) << "the step was never reached";
-    other.join();
     g_step = nullptr;
     close(dir);
-    if (renamed.load()) fs::rename(game / "a", game / "evil");  // where the link goes from
-    EXPECT_TRUE(renamed.load());
+    ASSERT_TRUE(renamed) << "the step was never reached";
+    fs::rename(game / "a", game / "evil");  // where the link goes from
     std::vector<std::string> names;
     for (const Listed& e : listed) {
       names.push_back(e.name);
@@ -1403,6 +1407,41 @@ TEST_F(FileConfinementTest, ALinkMadeJustBeforeACreateMakesNothingThroughIt) {
   }
 }
 
+// The same for a folder: a link to an empty folder outside put at the name just before the
+// guest's folder create (FILE_CREATE, FILE_OPEN_IF) is no folder the create made: the create is
+// refused (access denied), nothing is made through the link, and the folder outside and the link
+// stay as the other program left them.
+TEST_F(FileConfinementTest, ALinkMadeJustBeforeAFolderCreateIsNeverTakenAsMade) {
+  const fs::path name = save / "UserData" / "ghost";
+  const fs::path theirs = out / "empty";
+  for (const uint32_t disposition : {2u, 3u}) {
+    SCOPED_TRACE(testing::Message() << "disposition " << disposition);
+    fs::create_directories(theirs);
+    HostLinks links;
+    bool linked = false, made = false;
+    g_step = [&](FilesOsStep step, uint64_t, const std::string& path) {
+      if (path.find("ghost") == std::string::npos) return;
+      if (step == FilesOsStep::kMade) made = true;
+      if (step != FilesOsStep::kCreate || linked) return;
+      linked = true;
+      EXPECT_TRUE(links.make(theirs, name, true));
+    };
+    const uint32_t status = create("U:\\ghost", 0x80000000, disposition, 0x21);
+    if (status == STATUS_SUCCESS) close(ld32(kHandle));
+    g_step = nullptr;
+    ASSERT_TRUE(linked) << "the step was never reached";
+    EXPECT_EQ(status, STATUS_ACCESS_DENIED);
+    EXPECT_FALSE(made) << "the link taken for a folder the create made";
+    EXPECT_TRUE(fs::is_directory(theirs)) << "the other program's folder removed";
+    EXPECT_TRUE(fs::is_directory(theirs) && fs::is_empty(theirs));
+#ifdef _WIN32
+    EXPECT_TRUE(host_shows(name)) << "the other program's link removed";
+#else
+    EXPECT_TRUE(fs::is_symlink(name)) << "the other program's link removed";
+#endif
+  }
+}
+
 // Two handles of x.sav, both marked for deletion, and a third beside them; beside it a file named
 // "x.sav (deleted)", the text a host shows for the name of an open file already removed, and a
 // second name of x.sav's file, which lives on after x.sav goes. x.sav lives until the last of the
@@ -1477,6 +1516,122 @@ TEST_F(FileConfinementTest, ADeletionMarkKeepsTheFileUntilItsLastHandleCloses) {
       close(open);
       EXPECT_FALSE(fs::exists(path));
     }
+}
+
+// A deletion follows the file, not the name it had when it was marked: two handles of
+// U:\fold\child.sav, a rename through the second to child2.sav, the mark through the first, and
+// whichever closes last, the file goes under the name it has then, as on Windows. The guest's look
+// finds nothing of either name, and a listing of the folder shows nothing.
+TEST_F(FileConfinementTest, ADeletionFollowsTheFileToTheNameARenameGaveIt) {
+  const fs::path folder = save / "UserData" / "fold";
+  for (const bool marked_closes_first : {true, false}) {
+    SCOPED_TRACE(marked_closes_first ? "the marked handle closes first" : "the renamed one does");
+    fs::create_directories(folder);
+    put(folder / "child.sav", "child");
+    ASSERT_EQ(create("U:\\fold\\child.sav", 0x80010000, 1), STATUS_SUCCESS);
+    const uint32_t first = ld32(kHandle);
+    ASSERT_EQ(create("U:\\fold\\child.sav", 0x80010000, 1), STATUS_SUCCESS);
+    const uint32_t second = ld32(kHandle);
+    ASSERT_EQ(rename(second, "child2.sav"), STATUS_SUCCESS);
+    ASSERT_EQ(mark_for_delete(first), STATUS_SUCCESS);
+    close(marked_closes_first ? first : second);
+    EXPECT_TRUE(fs::exists(folder / "child2.sav")) << "a handle of it is still open";
+    close(marked_closes_first ? second : first);
+    EXPECT_FALSE(fs::exists(folder / "child2.sav"));
+    EXPECT_FALSE(fs::exists(folder / "child.sav"));
+    EXPECT_EQ(full_attributes("U:\\fold\\child2.sav"), STATUS_OBJECT_NAME_NOT_FOUND);
+    ASSERT_EQ(create("U:\\fold", 0x80000000, 1, 0x21), STATUS_SUCCESS);
+    const uint32_t dir = ld32(kHandle);
+    std::vector<std::string> names;
+    for (const Listed& e : listing(dir))
+      if (e.name != "." && e.name != "..") names.push_back(e.name);
+    close(dir);
+    EXPECT_TRUE(names.empty()) << names.front();
+    fs::remove_all(folder);
+  }
+}
+
+// A deletion whose file another program renames away just as the host is to remove it, with or
+// without a new file of its own put at the old name: the file goes, or the deletion is told failed
+// and the file stays where the other program put it; the other program's new file is kept.
+TEST_F(FileConfinementTest, ADeletionOfAFileMovedAwayMeanwhileRemovesItOrFails) {
+  const fs::path folder = save / "UserData";
+  for (const bool new_file : {false, true}) {
+    SCOPED_TRACE(new_file ? "a new file put at its name" : "nothing put at its name");
+    put(folder / "mv.sav", "mine");
+    bool moved = false;
+    g_step = [&](FilesOsStep step, uint64_t, const std::string&) {
+      if (step != FilesOsStep::kRemove || moved) return;
+      moved = true;
+      fs::rename(folder / "mv.sav", folder / "mv2.sav");
+      if (new_file) put(folder / "mv.sav", "theirs");
+    };
+    const uint32_t status = remove("U:\\mv.sav");
+    g_step = nullptr;
+    ASSERT_TRUE(moved) << "the step was never reached";
+    if (status == STATUS_SUCCESS) {
+      EXPECT_FALSE(fs::exists(folder / "mv2.sav")) << "answered deleted, and still there";
+    } else {
+      EXPECT_EQ(status, STATUS_OBJECT_NAME_NOT_FOUND);
+      EXPECT_EQ(text(folder / "mv2.sav"), "mine");
+    }
+    if (new_file) {
+      EXPECT_EQ(text(folder / "mv.sav"), "theirs") << "the other program's file removed";
+    } else {
+      EXPECT_FALSE(fs::exists(folder / "mv.sav"));
+    }
+    fs::remove(folder / "mv.sav");
+    fs::remove(folder / "mv2.sav");
+  }
+}
+
+// A folder that holds a file or folder the guest has open is not renamed, as on Windows (access
+// denied): whether the file lies in it or deeper, and also for the rename that would take a
+// deletion's file away from the name it was marked by. Another handle of the folder itself keeps
+// nothing from being renamed; once the file is closed, the folder renames.
+TEST_F(FileConfinementTest, AFolderThatHoldsAnOpenFileIsNotRenamed) {
+  const fs::path folder = save / "UserData" / "fold";
+  fs::create_directories(folder / "sub");
+  put(folder / "child.sav", "child");
+  put(folder / "sub" / "deep.sav", "deep");
+  struct Held {
+    const char* xbox;
+    fs::path host;
+    bool folder;
+  };
+  for (const Held& held : {Held{"U:\\fold\\child.sav", folder / "child.sav", false},
+                           Held{"U:\\fold\\sub\\deep.sav", folder / "sub" / "deep.sav", false},
+                           Held{"U:\\fold\\sub", folder / "sub", true}}) {
+    SCOPED_TRACE(held.xbox);
+    ASSERT_EQ(create(held.xbox, 0x80010000, 1, held.folder ? 0x21 : 0x20), STATUS_SUCCESS);
+    const uint32_t file = ld32(kHandle);
+    ASSERT_EQ(create("U:\\fold", 0x80010000, 1, 0x21), STATUS_SUCCESS);
+    const uint32_t dir = ld32(kHandle);
+    EXPECT_EQ(rename(dir, "fold2"), STATUS_ACCESS_DENIED);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_FALSE(fs::exists(save / "UserData" / "fold2"));
+    if (!held.folder) {
+      // The deletion marked by the file's name finds it there at the close.
+      ASSERT_EQ(mark_for_delete(file), STATUS_SUCCESS);
+      close(file);
+      EXPECT_FALSE(fs::exists(held.host)) << "the marked file stays";
+      put(held.host, "back");
+    } else {
+      close(file);
+    }
+    close(dir);
+  }
+  // Beside another handle of the folder alone, and with nothing in it open, it renames.
+  ASSERT_EQ(create("U:\\fold", 0x80000000, 1, 0x21), STATUS_SUCCESS);
+  const uint32_t other = ld32(kHandle);
+  ASSERT_EQ(create("U:\\fold", 0x80010000, 1, 0x21), STATUS_SUCCESS);
+  const uint32_t dir = ld32(kHandle);
+  EXPECT_EQ(rename(dir, "fold2"), STATUS_SUCCESS);
+  close(dir);
+  close(other);
+  EXPECT_EQ(text(save / "UserData" / "fold2" / "child.sav"), "back");
+  EXPECT_EQ(text(save / "UserData" / "fold2" / "sub" / "deep.sav"), "back");
+  fs::remove_all(save / "UserData" / "fold2");
 }
 
 #ifndef _WIN32
@@ -1974,6 +2129,107 @@ TEST_F(FileConfinementTest, ADeletionTheHostCannotCarryOutFails) {
   EXPECT_TRUE(fs::is_directory(at / "dir"));
 }
 
+// A deletion of a file in a folder this user owns but may not change (its permission bits 555;
+// not root, whom the bits do not hold back) is refused by the host: it is told failed, as every
+// deletion the host refuses, whether nothing else holds the file, another program reads it or
+// holds it for its attributes alone, and the file stays, the guest finding it. As root, the case
+// runs in a child of its own as the host's user "nobody" (under Wine with a prefix of its own).
+void FileConfinementTest::deletion_in_a_folder_this_user_may_not_change() {
+  FileConfinementTest& t = *this;
+  const fs::path folder = t.save / "UserData" / "ro";
+  fs::create_directories(folder);
+  t.put(folder / "f.sav", "f");
+#ifdef _WIN32
+  const auto bits = [&](const char* mode) {
+    return test_run_unix(std::string("chmod ") + mode + " '" + test_unix_path(folder.string()) + "'",
+                         t.root.string());
+  };
+#else
+  const auto bits = [&](const char* mode) {
+    return ::chmod(folder.c_str(), static_cast<mode_t>(std::strtol(mode, nullptr, 8))) == 0;
+  };
+#endif
+  ASSERT_TRUE(bits("555"));
+  for (const int holder : {0, 1, 2}) {
+    SCOPED_TRACE(holder == 0 ? "held by nothing else" : holder == 1 ? "read by another program"
+                                                                   : "held for its attributes");
+#ifdef _WIN32
+    const HANDLE other =
+        holder == 0 ? INVALID_HANDLE_VALUE
+                    : CreateFileW((folder / "f.sav").wstring().c_str(),
+                                  holder == 1 ? GENERIC_READ : FILE_READ_ATTRIBUTES, 7, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(other != INVALID_HANDLE_VALUE, holder != 0);
+#else
+    const int other = holder == 0 ? -1
+                                  : ::open((folder / "f.sav").c_str(),
+                                           (holder == 1 ? O_RDONLY : O_PATH) | O_CLOEXEC);
+    EXPECT_EQ(other >= 0, holder != 0);
+#endif
+    EXPECT_EQ(t.remove("U:\\ro\\f.sav"), STATUS_OBJECT_NAME_NOT_FOUND);
+#ifdef _WIN32
+    if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+#else
+    if (other >= 0) ::close(other);
+#endif
+    EXPECT_EQ(t.text(folder / "f.sav"), "f");
+    EXPECT_EQ(t.full_attributes("U:\\ro\\f.sav"), STATUS_SUCCESS) << "the guest finds it";
+  }
+  EXPECT_TRUE(bits("755"));
+}
+
+TEST_F(FileConfinementTest, DISABLED_ADeletionInAFolderThisUserMayNotChangeFailsAsAnotherUser) {
+  deletion_in_a_folder_this_user_may_not_change();
+}
+
+TEST_F(FileConfinementTest, ADeletionInAFolderThisUserMayNotChangeFails) {
+  const char* child =
+      "--gtest_filter=FileConfinementTest.DISABLED_ADeletionInAFolderThisUserMayNotChangeFailsAsAnotherUser"
+      " --gtest_also_run_disabled_tests";
+#ifdef _WIN32
+  if (!test_host_root()) {
+    deletion_in_a_folder_this_user_may_not_change();
+    return;
+  }
+  // The other user's Wine: a prefix and home of its own, in a folder of its own that it may
+  // write, its server ended with the run.
+  const std::string own_name = "recomp-nobody-" + std::to_string(GetCurrentProcessId()) + "-" +
+                               std::to_string(GetTickCount64());
+  const std::string own = "/tmp/" + own_name, own_windows = "Z:\\tmp\\" + own_name;
+  const TestUnixTreeRemoval removal(own_windows, root.string());
+  wchar_t program[MAX_PATH];
+  GetModuleFileNameW(nullptr, program, MAX_PATH);
+  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups env -u DISPLAY "
+                                "HOME='" + own + "/home' WINEPREFIX='" + own + "/prefix' "
+                                "TMPDIR=/tmp WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ";
+  ASSERT_TRUE(test_run_unix("mkdir -p '" + own + "/home' && chown -R 65534:65534 '" + own +
+                                "' && " + as_nobody +
+                                "timeout 100 wine '" + test_unix_path(host_utf8(program)) + "' " +
+                                child + " > '" + own + "/out' 2>&1; echo $? > '" + own +
+                                "/code'; " + as_nobody + "wineserver -k; " + as_nobody +
+                                "wineserver -w",
+                            root.string(), std::chrono::milliseconds(120000)));
+  const std::string code = text(own_windows + "\\code"), said = text(own_windows + "\\out");
+  EXPECT_EQ(code, "0\n") << said;
+  EXPECT_NE(said.find("[  PASSED  ] 1 test."), std::string::npos) << said;
+#else
+  if (::geteuid() != 0) {
+    deletion_in_a_folder_this_user_may_not_change();
+    return;
+  }
+  fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  const std::string out = (root / "nobody.out").string();
+  const std::string line = "setpriv --reuid=65534 --regid=65534 --clear-groups env TMPDIR=/tmp '" +
+                           fs::read_symlink("/proc/self/exe").string() + "' " + child + " > '" +
+                           out + "' 2>&1";
+  const int code = std::system(line.c_str());
+  const std::string said = text(out);
+  EXPECT_EQ(code, 0) << said;
+  EXPECT_NE(said.find("[  PASSED  ] 1 test."), std::string::npos) << said;
+#endif
+}
+
 // A deletion that the host can never carry out fails, even where the file itself takes changes:
 // a folder where another volume is mounted (the host refuses to remove a mount point), while
 // nothing else holds it; and a file of a read-only volume that another program holds open with no
@@ -2181,6 +2437,43 @@ TEST_F(FileConfinementTest, ADeletionBesideAHandleForAttributesAloneNeedsNoListO
   EXPECT_FALSE(fs::exists(held));
 }
 
+// The same looks at nothing it changes: after the deletion beside another program's handle for
+// attributes alone (carried out once that handle closes), the file and its folder have the
+// attributes and times they had, their change times among them (a look that set the attributes
+// again as they were would set the host's permission bits anew, as Wine makes them of the
+// attributes under its umask, and the change time with them).
+TEST_F(FileConfinementTest, ADeletionsLookChangesNoAttributeOrTimeOfTheFileOrItsFolder) {
+  const fs::path folder = save / "UserData" / "keep", held = folder / "held.sav";
+  fs::create_directories(folder);
+  put(held, "held");
+  const auto basic = [](const fs::path& p) {
+    FILE_BASIC_INFO b{};
+    const HANDLE h = CreateFileW(p.wstring().c_str(), FILE_READ_ATTRIBUTES, 7, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      GetFileInformationByHandleEx(h, FileBasicInfo, &b, sizeof b);
+      CloseHandle(h);
+    }
+    return std::vector<int64_t>{b.CreationTime.QuadPart, b.LastWriteTime.QuadPart,
+                                b.ChangeTime.QuadPart, int64_t{b.FileAttributes}};
+  };
+  // The host's clock has moved on past the times the two were made with (a change now would show).
+  const fs::path tick = root / "tick";
+  ASSERT_TRUE(wait_until([&] {
+    put(tick, "t");
+    return basic(tick)[2] > basic(held)[2] && basic(tick)[2] > basic(folder)[2];
+  }));
+  const std::vector<int64_t> file_was = basic(held), folder_was = basic(folder);
+  const HANDLE other = CreateFileW(held.wstring().c_str(), FILE_READ_ATTRIBUTES, 7, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(remove("U:\\keep\\held.sav"), STATUS_SUCCESS);
+  EXPECT_EQ(basic(held), file_was);
+  EXPECT_EQ(basic(folder), folder_was);
+  CloseHandle(other);
+  EXPECT_FALSE(fs::exists(held));
+}
+
 // The same beside a handle of no access that another process holds (handed to it at its start,
 // this process's own closed): the deletion answers as carried out, and the file goes once that
 // process has ended.
@@ -2293,6 +2586,39 @@ TEST_F(FileConfinementTest, AFolderMovedAsideJustAfterItWasMadeRemovesNothingOut
     fs::remove_all(aside);
   }
 }
+
+#ifdef _WIN32
+// A folder the guest makes (FILE_CREATE, FILE_OPEN_IF) which another program moves aside inside
+// Wine's own server, just after the server made it and before it opens it by its name, putting a
+// link to an empty folder of its own outside at the name: the handle the create gets holds the
+// other program's folder, which is no folder the create made. The create is refused (access
+// denied), and nothing is removed: not the folder outside, not the folder made (now aside, where
+// the other program put it), not the link.
+TEST_F(FileConfinementTest, AFolderCreateThatWinesServerOpensThroughALinkRemovesNothing) {
+  if (!test_under_wine()) GTEST_SKIP() << "a race inside Wine's server";
+  const fs::path name = save / "UserData" / "raced", aside = save / "UserData" / "aside";
+  const fs::path theirs = out / "empty";
+  const TestUnixTreeRemoval removal(root.string(), test_temp_path("mark").parent_path().string());
+  for (const uint32_t disposition : {2u, 3u}) {
+    SCOPED_TRACE(testing::Message() << "disposition " << disposition);
+    fs::create_directories(theirs);
+    {
+      WineServerFolderSwap swap(root.string(), "raced", name.string(), aside.string(),
+                                theirs.string());
+      ASSERT_EQ(swap.ready(), "");
+      const uint32_t status = create("U:\\raced", 0x80000000, disposition, 0x21);
+      if (status == STATUS_SUCCESS) close(ld32(kHandle));
+      ASSERT_EQ(swap.swapped(), "");
+      EXPECT_EQ(status, STATUS_ACCESS_DENIED);
+    }
+    EXPECT_TRUE(fs::is_directory(theirs)) << "the other program's folder removed";
+    EXPECT_TRUE(fs::is_directory(aside)) << "the folder made removed";
+    EXPECT_TRUE(host_shows(name)) << "the other program's link removed";
+    ASSERT_TRUE(test_run_unix("rm -f '" + test_unix_path(name.string()) + "'", root.string()));
+    fs::remove_all(aside);
+  }
+}
+#endif
 
 // An open-if, an overwrite-if or a supersede whose name another program makes just before each of
 // the seam's creates and removes again just before each of its opens answers as on Windows, where

@@ -95,13 +95,17 @@ std::string files_os_local_appdata();
 std::string files_os_current_dir();
 // The absolute form of a path (the path itself when the host cannot tell).
 std::string files_os_full_path(const std::string& path);
-// Creates a folder with every missing parent; errors are ignored.
+// Creates a folder with every missing parent; errors are ignored. On Windows the levels are those
+// of the path as the system names it, its "." and ".." resolved by the text first (the system's
+// own reading), so that "D:\\a\\x\\..\\b" makes no "x".
 void files_os_create_dir_tree(const std::string& path);
 // Creates one folder level; true when it was made or exists. With `reach`, the folder that will
 // hold it is judged first (on POSIX) and what was made afterwards: a folder made outside is removed
 // again. What is judged, and removed, is what the host's create made (on Windows through the
-// create's own handle, on POSIX in the folder it was made in), never what the name leads to
-// afterwards: another program may have moved the new folder away and put a link at its name.
+// create's own handle, which holds the folder at the name made, host_folder_make; on POSIX in the
+// folder it was made in), never what the name leads to afterwards: another program may have moved
+// the new folder away and put a link at its name, also while the host was making it (under Wine,
+// whose server opens a folder it made by its name).
 bool files_os_create_dir(const std::string& path, const FilesOsReach& reach = nullptr);
 bool files_os_is_directory(const std::string& path);
 bool files_os_exists(const std::string& path);

@@ -514,14 +514,50 @@ bool mounted_at(const File& f) {
   return own >= 0 && folder >= 0 && own != folder;
 }
 
-// Removes the file of a handle marked for deletion, by the name it has now; false (with the error)
-// when the host refuses (a read-only volume), true too when the file has no name left to remove.
+// Removes the file of a handle marked for deletion, by the name it has now, wherever it was
+// renamed: false (with the error) when the host refuses (a read-only volume, a folder this user
+// may not change) or no name of the file can be told; true too when the file has no name left to
+// remove. What goes is the file itself: it is first moved aside under a free name of its folder
+// and removed there once that name is seen to hold it, so that a file another program put at its
+// name meanwhile is never removed (it is moved back), and one it moved elsewhere is looked for
+// again there.
 bool remove_now(const File& f) {
-  Walked where;
-  if (!locate(f, &where)) return true;
-  files_os_step(FilesOsStep::kRemove, 0, where.leaf);
-  return ::unlinkat(where.dir.get(), where.leaf.c_str(), f.directory ? AT_REMOVEDIR : 0) == 0 ||
-         fail_errno();
+  for (int round = 0; round < kFilesOsOpenRounds; ++round) {
+    Walked where;
+    if (!locate(f, &where)) {
+      struct stat st;
+      if (::fstat(f.fd, &st) == 0 && st.st_nlink == 0) return true;  // no name left
+      return fail(kHostErrorFileNotFound);
+    }
+    files_os_step(FilesOsStep::kRemove, 0, where.leaf);
+    const int dir = where.dir.get();
+    std::string aside;
+    struct stat st;
+    for (int k = 0; k < kFilesOsFreeNames && aside.empty(); ++k) {
+      const std::string name = files_os_free_name(k, where.leaf);
+      if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        aside = name;
+    }
+    if (aside.empty()) return fail(kHostErrorAccessDenied);
+    int r = ::renameat2(dir, where.leaf.c_str(), dir, aside.c_str(), RENAME_NOREPLACE);
+    if (r != 0 && errno == EINVAL)  // a file system without the flag
+      r = ::renameat(dir, where.leaf.c_str(), dir, aside.c_str());
+    if (r != 0) {
+      if (errno == ENOENT) continue;  // moved meanwhile: looked for again
+      if (errno == EEXIST) continue;  // the free name taken meanwhile
+      return fail_errno();
+    }
+    if (::fstatat(dir, aside.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == f.dev &&
+        st.st_ino == f.ino) {
+      if (::unlinkat(dir, aside.c_str(), f.directory ? AT_REMOVEDIR : 0) == 0) return true;
+      const int e = errno;
+      ::renameat2(dir, aside.c_str(), dir, where.leaf.c_str(), RENAME_NOREPLACE);
+      return fail(error_of(e));
+    }
+    // Another program's file had taken the name: it goes back, and the file is looked for again.
+    ::renameat2(dir, aside.c_str(), dir, where.leaf.c_str(), RENAME_NOREPLACE);
+  }
+  return fail(kHostErrorSharingViolation);
 }
 
 // ---- directory listings -------------------------------------------------------------------------
@@ -1079,6 +1115,18 @@ bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
                      const FilesOsReach& reach) {
   const std::shared_ptr<File> f = file_of(handle);
   if (!f) return fail(kErrorInvalidHandle);
+  // As Windows does, a folder that holds a file or folder open (a handle of this process) is not
+  // renamed.
+  if (f->directory) {
+    const std::string within = fd_path(f->fd) + "/";
+    std::lock_guard<std::mutex> hold(s_lock);
+    for (const auto& [value, g] : s_files) {
+      if (g->dev == f->dev && g->ino == f->ino) continue;
+      const std::string at = fd_path(g->fd);
+      if (within.size() > 1 && at.compare(0, within.size(), within) == 0)
+        return fail(kHostErrorAccessDenied);
+    }
+  }
   // Without the right to delete, Windows renames by opening the file for deletion itself: that
   // open needs every open handle of the file to share deletion.
   if (!(f->uses & kUseDelete)) {

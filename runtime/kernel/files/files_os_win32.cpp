@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <winioctl.h>
 #include <winternl.h>
+#include <aclapi.h>
 
 #include "runtime/core/env_switches.h"
 #include "runtime/core/host_file.h"
@@ -20,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 std::wstring files_wide(const std::string& utf8) {
@@ -66,8 +68,10 @@ std::string files_os_full_path(const std::string& path) {
 }
 
 void files_os_create_dir_tree(const std::string& path) {
-  // Every level from the first missing parent down.
-  const std::wstring wide = files_wide(path);
+  // Every level from the first missing parent down, of the path as the system names it: its "."
+  // and ".." resolved first, as the system resolves them by the text ("D:\\a\\x\\..\\b" is
+  // "D:\\a\\b", and no "x" is made on the way).
+  const std::wstring wide = files_wide(files_os_full_path(path));
   for (size_t i = 0; i <= wide.size(); ++i) {
     if (i != wide.size() && wide[i] != L'\\' && wide[i] != L'/') continue;
     const std::wstring part = wide.substr(0, i);
@@ -110,6 +114,13 @@ struct Held {
   bool owned = true;          // false once the host closed it behind the seam's back
   bool delete_set = false;    // marked to be deleted at its close
   bool stepped = false;       // its close has passed the step hook already
+  bool known = false;         // the file's identity below could be read
+  bool folder = false;        // a folder's handle
+  uint64_t volume = 0, index = 0;
+  // The file's name as far as the seam knows it: its final path at the open, and where a rename
+  // through any handle of the file took it since. Wine keeps, for each handle, the name it was
+  // opened by (or renamed to through it), and removes a file marked for deletion by that name.
+  std::wstring name;
   Held() = default;
   Held(const Held&) = delete;
   Held& operator=(const Held&) = delete;
@@ -118,6 +129,9 @@ struct Held {
 
 std::mutex s_lock;
 std::map<uint64_t, std::shared_ptr<Held>>& s_held = *new std::map<uint64_t, std::shared_ptr<Held>>;
+// Files (volume, index) whose deletion mark outlived its handle: carried out when the last of the
+// seam's handles of the file closes.
+std::set<std::pair<uint64_t, uint64_t>>& s_doomed = *new std::set<std::pair<uint64_t, uint64_t>>;
 
 // Handles that this side opens without listing them (for a moment, or until they are listed) are
 // open only while a Brief is held, beside each other; the check after the last close of a file
@@ -158,25 +172,6 @@ class BriefsAside {
  private:
   bool held_;
 };
-
-uint64_t keep(std::shared_ptr<Held> held) {
-  const uint64_t value = files_host(held->h);
-  std::lock_guard<std::mutex> hold(s_lock);
-  auto& slot = s_held[value];
-  // A value still listed belongs to a handle the host closed without the seam: the host has given
-  // the value out again, so the old entry must not close it.
-  if (slot) slot->owned = false;
-  slot = std::move(held);
-  return value;
-}
-
-uint64_t keep(HANDLE h, uint32_t access, uint32_t flags) {
-  auto held = std::make_shared<Held>();
-  held->h = h;
-  held->access = access;
-  held->flags = flags;
-  return keep(std::move(held));
-}
 
 std::shared_ptr<Held> held_of(uint64_t value) {
   std::lock_guard<std::mutex> hold(s_lock);
@@ -220,6 +215,33 @@ std::string final_of(HANDLE h) {
   std::wstring s(p);
   if (s.size() > 3 && s.back() == L'\\') s.pop_back();
   return files_utf8(s.c_str());
+}
+
+uint64_t keep(HANDLE h, uint32_t access, uint32_t flags) {
+  auto held = std::make_shared<Held>();
+  held->h = h;
+  held->access = access;
+  held->flags = flags;
+  BY_HANDLE_FILE_INFORMATION i;
+  if (GetFileInformationByHandle(h, &i)) {
+    held->known = true;
+    held->folder = (i.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    held->volume = i.dwVolumeSerialNumber;
+    held->index = (uint64_t{i.nFileIndexHigh} << 32) | i.nFileIndexLow;
+  }
+  held->name = final_wide(h);
+  const uint64_t value = files_host(h);
+  std::lock_guard<std::mutex> hold(s_lock);
+  auto& slot = s_held[value];
+  // A value still listed belongs to a handle the host closed without the seam: the host has given
+  // the value out again, so the old entry must not close it.
+  if (slot) slot->owned = false;
+  slot = std::move(held);
+  return value;
+}
+
+bool same_file(const Held& held, uint64_t volume, uint64_t index) {
+  return held.owned && held.known && held.volume == volume && held.index == index;
 }
 
 // True when the name by which the host knows the handle leads to the handle's own file. A host
@@ -540,6 +562,10 @@ bool files_os_create_dir(const std::string& path, const FilesOsReach& reach) {
   const Brief brief;
   // What was made is judged, and removed again when found outside, through the create's own
   // handle: by its name the seam could judge, and remove, what another program put there since.
+  // The handle is one of the folder at the name made (host_folder_make: under Wine the host's
+  // server opens the new folder by its name, which another program may have made a link to a
+  // folder of its own meanwhile, and such a handle is none of the create's): what a link leads to
+  // is never removed.
   const HANDLE made = static_cast<HANDLE>(host_folder_make(
       wide, FILE_READ_ATTRIBUTES | SYNCHRONIZE,
       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
@@ -631,62 +657,106 @@ uint64_t files_os_open(const std::string& path, uint32_t access, uint32_t share,
 
 namespace {
 
-// True when the file or folder of this name takes a change of its own: its attributes set again as
-// they are (which, on a volume that takes writes, changes no time or attribute the guest is told).
-bool takes_changes(const std::wstring& name, uint64_t volume, uint64_t index) {
-  const HANDLE h =
-      CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  FILE_BASIC_INFO now{};
-  uint64_t v = 0, i = 0;
-  bool ok = identity(h, &v, &i) && v == volume && i == index &&
-            GetFileInformationByHandleEx(h, FileBasicInfo, &now, sizeof now) != 0;
-  if (ok) {
-    FILE_BASIC_INFO same{};  // times of 0 stay as they are
-    same.FileAttributes = now.FileAttributes;
-    ok = SetFileInformationByHandle(h, FileBasicInfo, &same, sizeof same) != 0;
-  }
-  CloseHandle(h);
-  return ok;
-}
-
-// Under Wine: whether the host could remove the file of this name now, were nothing else holding it:
-// the file and the folder that holds it take a change (a read-only volume takes none, nor does an
-// immutable file or folder). Wine's server could name the handles that hold the file (its list of
-// every handle of every program, NtQuerySystemInformation's), but Wine 8's server crashes on that
-// request while a program of its prefix holds no handle yet (one that is starting), and every
-// program of the prefix then waits for it for good; a look at another program's handles through
-// duplicates would also keep a file that program deletes meanwhile. So a file that is still there
-// after the last close of its deletion, where the host could have removed it, is held by another
-// handle: one that reads, writes and deletes nothing (attributes alone, or no access) takes part in
-// no sharing, so nothing else tells it.
-bool removable(const std::wstring& name, uint64_t volume, uint64_t index) {
-  const size_t cut = name.find_last_of(L'\\');
-  if (cut == std::wstring::npos || !takes_changes(name, volume, index)) return false;
-  const std::wstring folder = name.substr(0, cut);
-  const HANDLE h =
-      CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE |
-                  FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  uint64_t v = 0, i = 0;
-  const bool known = identity(h, &v, &i);
-  CloseHandle(h);
-  return known && takes_changes(folder, v, i);
-}
-
-// Under Wine: whether the host has a file system, file or folder mounted at this name (a bind mount
-// shows to Windows programs as a plain file or folder), which it never removes.
-bool mounted_at(const std::wstring& name) {
+// Under Wine: whether a mount of the host's table lists this name itself (a bind mount shows to
+// Windows programs as a plain file or folder), which the host never removes.
+bool mounted_at(const std::wstring& name, const std::vector<HostUnixMount>& mounts) {
   const std::string key = files_os_path_key(files_utf8(host_long_path(name).c_str()));
-  for (const std::wstring& point : host_unix_mount_points())
-    if (files_os_path_key(files_utf8(point.c_str())) == key) return true;
+  for (const HostUnixMount& mount : mounts)
+    if (files_os_path_key(files_utf8(mount.point.c_str())) == key) return true;
   return false;
+}
+
+// Under Wine: whether the mount that holds the folder `folder` takes no writes: the deepest mount of
+// the host's table at the folder or above it.
+bool read_only_at(const std::wstring& folder, const std::vector<HostUnixMount>& mounts) {
+  const std::string key = files_os_path_key(files_utf8(host_long_path(folder).c_str()));
+  size_t deepest = 0;
+  bool read_only = false;
+  for (const HostUnixMount& mount : mounts) {
+    std::string point = files_os_path_key(files_utf8(mount.point.c_str()));
+    if (!point.empty() && point.back() == '\\') point.pop_back();
+    const bool holds = key == point || (key.size() > point.size() &&
+                                        key.compare(0, point.size(), point) == 0 &&
+                                        key[point.size()] == '\\');
+    if (holds && point.size() >= deepest) {
+      deepest = point.size();
+      read_only = mount.read_only;
+    }
+  }
+  return read_only;
+}
+
+// Under Wine: whether this user may remove names from the folder `folder`, as the host's
+// permission bits say, which Wine shows as the folder's access list: its owner's entry where the
+// folder is this user's, else the entry of everyone (Wine shows no group's). The right to delete
+// what it holds and to pass through it are both needed. The host's root user is not held back by
+// the bits.
+bool folder_lets_remove(const std::wstring& folder) {
+  if (host_unix_root()) return true;
+  const HANDLE h = CreateFileW(folder.c_str(), READ_CONTROL,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return true;  // nothing told: left to the host
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  PACL dacl = nullptr;
+  const DWORD got = GetSecurityInfo(h, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, &dacl, nullptr, &sd);
+  CloseHandle(h);
+  if (got != ERROR_SUCCESS) return true;
+  // This user's account, and everyone's.
+  std::vector<uint8_t> user(256);
+  HANDLE token = nullptr;
+  DWORD size = 0;
+  const bool have_user =
+      OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) &&
+      GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size);
+  if (token != nullptr) CloseHandle(token);
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  PSID everyone = nullptr;
+  AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone);
+  bool own = false;
+  DWORD own_mask = 0, everyone_mask = 0;
+  for (DWORD k = 0; dacl != nullptr && k < dacl->AceCount; ++k) {
+    void* ace = nullptr;
+    if (!GetAce(dacl, k, &ace)) continue;
+    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+    if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+    const PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+    if (have_user && EqualSid(sid, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid)) {
+      own = true;
+      own_mask |= allowed->Mask;
+    } else if (everyone != nullptr && EqualSid(sid, everyone)) {
+      everyone_mask |= allowed->Mask;
+    }
+  }
+  if (everyone != nullptr) FreeSid(everyone);
+  LocalFree(sd);
+  const DWORD needed = FILE_DELETE_CHILD | FILE_TRAVERSE;
+  return ((own ? own_mask : everyone_mask) & needed) == needed;
+}
+
+// Under Wine: whether the host could remove the file or folder of this name now, were nothing else
+// holding it, by what the host tells without anything being changed: nothing is mounted at it, the
+// volume of its folder takes writes, and the folder's permission bits let this user remove it.
+// Wine's server could name the handles that hold a file (its list of every handle of every program,
+// NtQuerySystemInformation's), but Wine 8's server crashes on that request while a program of its
+// prefix holds no handle yet (one that is starting), and every program of the prefix then waits
+// for it for good; a look at another program's handles through duplicates would also keep a file
+// that program deletes meanwhile. So a file still there after the last close of its deletion,
+// where the host could remove it, is held by another handle: one that reads, writes and deletes
+// nothing (attributes alone, or no access) takes part in no sharing, so nothing else tells it.
+bool removable(const std::wstring& name) {
+  const size_t cut = name.find_last_of(L'\\');
+  if (cut == std::wstring::npos) return false;
+  std::wstring folder = name.substr(0, cut);
+  if (!folder.empty() && folder.back() == L':') folder += L'\\';
+  const std::vector<HostUnixMount> mounts = host_unix_mounts();
+  return !mounted_at(name, mounts) && !read_only_at(folder, mounts) && folder_lets_remove(folder);
 }
 
 // True when a file or folder of this volume and index is at the name.
 bool still_at(const std::wstring& name, uint64_t volume, uint64_t index) {
+  if (name.empty()) return false;
   const HANDLE h = CreateFileW(
       name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -695,6 +765,23 @@ bool still_at(const std::wstring& name, uint64_t volume, uint64_t index) {
   const bool at = identity(h, &v, &i) && v == volume && i == index;
   CloseHandle(h);
   return at;
+}
+
+// The name that leads to the file of a handle now, as far as the seam knows: the name the host
+// knows the handle by (on Windows where the file is now; Wine keeps the one it was opened by, or
+// renamed to through this handle), else the name a rename through another handle of the file gave
+// it; "" when neither leads to it (another program moved it).
+std::wstring current_name(const Held& held) {
+  const std::wstring host_name = final_wide(held.h);
+  // Windows knows where the file is (and opens no file pending deletion to show it).
+  if (!host_under_wine()) return host_name;
+  if (still_at(host_name, held.volume, held.index)) return host_name;
+  std::wstring kept;
+  {
+    std::lock_guard<std::mutex> hold(s_lock);
+    kept = held.name;
+  }
+  return kept != host_name && still_at(kept, held.volume, held.index) ? kept : std::wstring();
 }
 
 }  // namespace
@@ -714,58 +801,71 @@ bool files_os_close(uint64_t handle) {
     CloseHandle(files_handle(handle));
     return true;
   }
-  if (!held->delete_set || held.use_count() > 1 || !held->owned) return true;
-  // Wine deletes a marked file at its last close without a word when it cannot (a read-only
-  // volume, a folder it may not change, a mount point), and, when another handle of the file is
-  // open (another program's, or one of this process), once that one closes; it still opens such a
-  // file by its name, and answers every file as not pending deletion. So the file is looked for
-  // afterwards, with no handle of this side open that the look does not know of (the brief ones
-  // are set aside meanwhile). A look that shares nothing is refused beside a handle that reads,
-  // writes or deletes, and Windows refuses every open of a file pending deletion: the deletion
-  // waits. A file the look opens stays unless another handle has it open: one of the seam's, or,
-  // under Wine, one that the host's refusal cannot explain (`removable`: one for attributes alone,
-  // or of no access, takes part in no sharing). Under Wine a file or folder where something is
-  // mounted (the host's table of mounts lists its name) never goes, whatever holds it: its
-  // deletion fails.
-  files_os_step(FilesOsStep::kRemove, handle, std::string());
-  held->stepped = true;
-  uint64_t volume = 0, index = 0;
-  const std::wstring name = final_wide(held->h);
-  if (!identity(held->h, &volume, &index) || name.empty()) return true;
-  const BriefsAside alone;
-  held.reset();
-  const HANDLE look = CreateFileW(name.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  // Not found, pending deletion (Windows refuses its opens), or held by another handle: unless,
-  // under Wine, it is a mount point, which the host never removes, whatever holds it.
-  if (look == INVALID_HANDLE_VALUE) {
-    if (GetLastError() != ERROR_SHARING_VIOLATION || !host_under_wine() ||
-        !still_at(name, volume, index) || !mounted_at(name))
-      return true;
+  if (held.use_count() > 1 || !held->owned || !held->known) return true;
+  // A deletion mark acts once the file's last handle is closed, as on Windows, whichever handle was
+  // marked: the file stays for the handles still open. The host (Wine too) deletes a marked file
+  // once every handle of it is closed, another program's among them; Wine says nothing when it
+  // cannot (a read-only volume, a folder it may not change, a mount point), removes only by the
+  // name the marked handle was opened by (a rename through another handle of the file, which gives
+  // the file another name, leaves it alone), and answers every file as not pending deletion. So
+  // the seam judges what the host will do, and where Wine would look for the file by a name it no
+  // longer has, marks the file again by the name it has now; a file that another program moved
+  // where no name the seam knows leads is told as not deleted. Under Wine a file or folder where
+  // something is mounted (the host's table of mounts lists its name) never goes: its deletion
+  // fails.
+  const std::pair<uint64_t, uint64_t> file{held->volume, held->index};
+  const bool marked = held->delete_set;
+  bool doomed = false, others = false;
+  {
+    std::lock_guard<std::mutex> hold(s_lock);
+    for (const auto& [value, other] : s_held) others = others || same_file(*other, file.first, file.second);
+    if (marked) s_doomed.insert(file);
+    doomed = s_doomed.count(file) != 0;
+    if (doomed && !others) s_doomed.erase(file);
+  }
+  if (!doomed) return true;
+  if (others) {
+    // Left to the last handle's close; told failed now where the host will refuse it then.
+    if (!marked || !host_under_wine()) return true;
+    const std::wstring name = current_name(*held);
+    if (name.empty() || removable(name)) return true;
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  uint64_t v = 0, i = 0;
-  const bool stays = identity(look, &v, &i) && v == volume && i == index;
-  if (!stays) {
-    CloseHandle(look);
-    return true;
+  files_os_step(FilesOsStep::kRemove, handle, std::string());
+  held->stepped = true;
+  const std::wstring name = current_name(*held);
+  // Judged with no handle of this side open that the judgement does not know of (the brief ones
+  // are set aside meanwhile), so that none keeps the file.
+  const BriefsAside alone;
+  if (name.empty()) {
+    held.reset();
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
   }
-  bool waits = false;
-  {
-    std::lock_guard<std::mutex> hold(s_lock);
-    for (const auto& [value, other] : s_held) {
-      uint64_t ov = 0, oi = 0;
-      waits =
-          waits || (other->owned && identity(other->h, &ov, &oi) && ov == volume && oi == index);
+  HANDLE again = INVALID_HANDLE_VALUE;
+  if (host_under_wine()) {
+    again = CreateFileW(name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING,
+                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    uint64_t v = 0, i = 0;
+    if (again != INVALID_HANDLE_VALUE &&
+        !(identity(again, &v, &i) && v == file.first && i == file.second && set_disposition(again, true))) {
+      CloseHandle(again);
+      again = INVALID_HANDLE_VALUE;
     }
   }
-  // Judged while the look is open, so that a handle closed meanwhile leaves the deletion to the
-  // look's close, after which the file is looked for again.
-  waits = waits || (host_under_wine() && !mounted_at(name) && removable(name, volume, index));
-  waits = waits && !(host_under_wine() && mounted_at(name));
-  CloseHandle(look);
-  if (waits || !still_at(name, volume, index)) return true;
+  held.reset();
+  if (again != INVALID_HANDLE_VALUE) CloseHandle(again);
+  // Gone (on Windows also a file pending deletion, which no open reaches), or kept by a handle of
+  // the seam's opened meanwhile, or (under Wine) by another handle where the host could remove it.
+  if (!still_at(name, file.first, file.second)) return true;
+  {
+    std::lock_guard<std::mutex> hold(s_lock);
+    for (const auto& [value, other] : s_held)
+      if (same_file(*other, file.first, file.second)) return true;
+  }
+  if (host_under_wine() && removable(name)) return true;
   SetLastError(ERROR_ACCESS_DENIED);
   return false;
 }
@@ -938,6 +1038,9 @@ bool files_os_set_delete(uint64_t handle, bool remove) {
   if (!set_disposition(held->h, remove)) return false;
   std::lock_guard<std::mutex> hold(s_lock);
   held->delete_set = remove;
+  // A mark cleared through any handle of the file is cleared for the file, as on Windows, where
+  // the mark is the file's.
+  if (!remove) s_doomed.erase({held->volume, held->index});
   return true;
 }
 
@@ -1121,10 +1224,51 @@ void files_os_renames_finish(const std::string& folder, const FilesOsReach& reac
   n.kept.clear();
 }
 
+namespace {
+
+// True when a handle of the seam's other than those of the folder itself holds a file or folder
+// within the folder `folder` (its final path): Windows renames no folder that holds an open file.
+bool holds_open_within(const Held& folder) {
+  const std::string key = files_os_path_key(final_of(folder.h)) + "\\";
+  std::vector<std::shared_ptr<Held>> all;
+  {
+    std::lock_guard<std::mutex> hold(s_lock);
+    for (const auto& [value, other] : s_held)
+      if (other->owned && !same_file(*other, folder.volume, folder.index)) all.push_back(other);
+  }
+  for (const auto& other : all) {
+    std::wstring kept;
+    {
+      std::lock_guard<std::mutex> hold(s_lock);
+      kept = other->name;
+    }
+    for (const std::string& path : {final_of(other->h), files_utf8(kept.c_str())}) {
+      const std::string at = files_os_path_key(path);
+      if (at.size() > key.size() && at.compare(0, key.size(), key) == 0) return true;
+    }
+  }
+  return false;
+}
+
+// After a rename through one handle of a file: every handle of the file knows its new name.
+void renamed(const Held& held) {
+  const std::wstring now = final_wide(held.h);
+  std::lock_guard<std::mutex> hold(s_lock);
+  for (const auto& [value, other] : s_held)
+    if (same_file(*other, held.volume, held.index)) other->name = now;
+}
+
+}  // namespace
+
 bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
                      const FilesOsReach& reach) {
   const auto held = held_of(handle);
   if (!held) return false;
+  // As Windows does, a folder that holds a file or folder open is not renamed (access denied).
+  if (held->folder && holds_open_within(*held)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
   // The host renames by the name it knows the file by: that name must still lead to the file.
   if (!names_its_file(held->h)) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -1238,12 +1382,14 @@ bool files_os_rename(uint64_t handle, const std::string& to, bool replace,
       }
       files_os_rename_kept(now, before, kept);
     }
+    renamed(*held);
     if (for_delete) CloseHandle(for_delete);
     outside();
     return false;
   }
   const DWORD error = GetLastError();
   if (for_delete) CloseHandle(for_delete);
+  if (ok) renamed(*held);
   SetLastError(error);
   return ok;
 }

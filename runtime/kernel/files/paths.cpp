@@ -167,7 +167,8 @@ void paths_init(const char* game_dir) {
   s.user = s.save;
   bool save_dir_accepted = false;
   // Read and judged as the launcher's Saves folder button reads it (runtime/core/save_dir.h).
-  const char* env = env_text(EnvSwitch::kSaveDir);
+  std::string value;
+  const char* env = save_dir_variable(&value) ? value.c_str() : nullptr;
   SaveDirReading save_dir = save_dir_take(env);
   if (save_dir.refusal == nullptr && save_dir.named) {
     files_os_create_dir_tree(save_dir.folder);
@@ -179,7 +180,7 @@ void paths_init(const char* game_dir) {
     }
   }
   if (save_dir.refusal != nullptr) {
-    const std::string line = std::string("RECOMP_SAVE_DIR ") + env + ": " + save_dir.refusal +
+    const std::string line = "RECOMP_SAVE_DIR " + save_dir_shown(env) + ": " + save_dir.refusal +
                              "; using the default save dir";
     kernel_log(kKernelLogWarn, "PATH", "%s", line.c_str());
     // The player hears of it where the program's other start-up warnings go: standard error,

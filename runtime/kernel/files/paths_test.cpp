@@ -18,6 +18,10 @@
 #include "runtime/kernel/kernel_log.h"
 #include "runtime/kernel/ntstatus.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 const std::string kGame = "G:\\game";
@@ -436,6 +440,36 @@ TEST_F(PathsInitTest, ASaveDirWithTrailingBlanksIsTheFolderTheSystemMakes) {
   EXPECT_EXIT(start_up(value), ::testing::ExitedWithCode(20), "");
   EXPECT_TRUE(std::filesystem::is_directory(root_ / "blank" / "UDATA"));
 }
+
+#ifdef _WIN32
+// A value with a ".." in it names the folder the system reads it as: <root>\p6x\..\back is
+// <root>\back, where the saves go, and the start makes no <root>\p6x on the way (before: each
+// level of the text was made in turn, p6x among them).
+TEST_F(PathsInitTest, ASaveDirWithDotDotMakesOnlyTheFolderItNames) {
+  const std::string value = (root_ / "p6x").string() + "\\..\\back";
+  EXPECT_EXIT(start_up(value), ::testing::ExitedWithCode(20), "");
+  EXPECT_TRUE(std::filesystem::is_directory(root_ / "back" / "UDATA"));
+  EXPECT_FALSE(std::filesystem::exists(root_ / "p6x"));
+}
+
+// A value that holds a lone surrogate (half of a UTF-16 character, which Windows lets a variable
+// hold) is refused and told, the user data staying in the save folder (before: it was taken with
+// U+FFFD in the surrogate's place, and the saves went to a folder of that other name).
+TEST_F(PathsInitTest, ASaveDirWithALoneSurrogateIsRefusedAndTold) {
+  const std::wstring value = (root_ / "lone").wstring() + L"\xD83Dx";
+  const auto start_up_wide = [&] {
+    SetEnvironmentVariableW(L"RECOMP_SAVE_DIR", value.c_str());
+    test_setenv("LOCALAPPDATA", (root_ / "home").string().c_str());
+    paths_init((root_ / "game").string().c_str());
+    std::fflush(stderr);
+    std::exit(paths_user_dir() == paths_save_dir() ? 10 : 20);
+  };
+  EXPECT_EXIT(start_up_wide(), ::testing::ExitedWithCode(10),
+              std::string("  \\[PATH\\] RECOMP_SAVE_DIR .*lone\xEF\xBF\xBDx: ") +
+                  literal(kSaveDirLoneSurrogate) + "; using the default save dir");
+  EXPECT_FALSE(std::filesystem::exists(root_ / "lone\xEF\xBF\xBDx"));
+}
+#endif
 
 TEST(PartitionTable, SectorLayout) {
   uint8_t s[512];
