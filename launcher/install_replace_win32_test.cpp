@@ -447,6 +447,40 @@ TestDiscNode three_file_copy(uint32_t version = 1) {
            TestDiscNode::folder("media", {TestDiscNode::file("b.bin", 3000, 32)})});
 }
 
+// The lines of the list of the copy at `at`, each without its line end.
+std::vector<std::string> list_lines(const fs::path& at) {
+  std::ifstream in(at / kCopyListName, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+// Writes the list of the copy at `at` anew, of `lines`, each ending in `end`.
+void list_write(const fs::path& at, const std::vector<std::string>& lines,
+                const std::string& end = "\n") {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  std::ofstream(at / kCopyListName, std::ios::binary | std::ios::trunc) << text;
+}
+// The list of the copy at `at` with the line of the file `name` in place of the line of the file
+// `instead`, which goes (so that the list names `name` twice, its count still that of the files).
+void list_name_twice(const fs::path& at, const std::string& name, const std::string& instead,
+                     const std::string& spelled) {
+  std::vector<std::string> lines = list_lines(at);
+  std::string twice;
+  for (const std::string& line : lines) {
+    if (line.size() > name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0)
+      twice = line.substr(0, line.size() - name.size()) + spelled;
+  }
+  for (std::string& line : lines) {
+    if (line.size() > instead.size() &&
+        line.compare(line.size() - instead.size(), instead.size(), instead) == 0) {
+      line = twice;
+    }
+  }
+  list_write(at, lines);
+  fs::remove(at / instead);
+}
+
 // The ways a copy the installer made can be part of one (a removal stopped half way, a damaged
 // disk, a player's hand): the list of its files stays, and tells.
 struct PartOfACopy {
@@ -454,6 +488,22 @@ struct PartOfACopy {
   std::function<void(const fs::path&)> cut;
 };
 const PartOfACopy kPartsOfACopy[] = {
+    // Each file counts once, in any letter case of its name: a list that names one twice in place
+    // of a file that is gone tells no whole copy, though its count is that of its lines (before:
+    // the copy counted as whole).
+    {"a list that names a file twice, in place of one that is gone",
+     [](const fs::path& at) { list_name_twice(at, " a.bin", "media\\b.bin", " a.bin"); }},
+    {"a list that names a file twice, in other letters",
+     [](const fs::path& at) { list_name_twice(at, " a.bin", "media\\b.bin", " A.BIN"); }},
+    // The count on its last line is the number of files it names: a list that lost a whole line,
+    // and the copy the file of it, is no list of a whole copy (before: nothing held the count).
+    {"a list that lost a whole line",
+     [](const fs::path& at) {
+       std::vector<std::string> lines = list_lines(at);
+       lines.erase(lines.begin() + 1);
+       list_write(at, lines);
+       fs::remove(at / "a.bin");
+     }},
     {"every file but one", [](const fs::path& at) { fs::remove(at / "a.bin"); }},
     {"default.xbe alone",
      [](const fs::path& at) {
@@ -548,13 +598,22 @@ TEST_F(InstallReplaceTest, AStartTrustsOnlyCopiesItsListShowsWhole) {
          write_copy(earlier, stage() / "old");
        },
        After::kOldBack, GameFilesAside::kNone},
+      // The old copy put back is the installed one, which the line tells, not the new copy aside
+      // (before: "set aside; reinstall to replace" over game files that play).
       {"both copies without lists, the new one lacking a file",
        [&] {
          write_tree(four, stage() / "new");
          fs::remove(stage() / "new" / "a.bin");
          write_tree(earlier, stage() / "old");
        },
-       After::kOldBack, GameFilesAside::kReinstall},
+       After::kOldBack, GameFilesAside::kNone},
+      // Nothing stays aside, and the installer's folder goes (before: it stayed, with only its
+      // lock file).
+      {"an old copy without a list alone",
+       [&] { write_tree(earlier, stage() / "old"); }, After::kOldBack, GameFilesAside::kNone},
+      // Only a copy without its list aside, nothing in the game folder: the line says so.
+      {"a new copy without a list alone",
+       [&] { write_tree(four, stage() / "new"); }, After::kKept, GameFilesAside::kReinstall},
       {"default.xbe alone put at the game folder after a stop between the renames",
        [&] {
          write_copy(four, stage() / "new");
@@ -579,14 +638,14 @@ TEST_F(InstallReplaceTest, AStartTrustsOnlyCopiesItsListShowsWhole) {
     } else {
       expect_installed(earlier, {}, fs::exists(game_ / kCopyListName));
       // The new copy without its list goes only beside the old one put back by its list.
-      if (c.line == GameFilesAside::kNone) {
+      if (fs::exists(game_ / kCopyListName) || new_aside.empty()) {
         EXPECT_FALSE(fs::exists(stage()));
       } else {
         EXPECT_TRUE(snapshot_of(stage() / "new") == new_aside) << "the new copy changed";
       }
     }
     EXPECT_EQ(install_aside_found(game_text().c_str()), c.line);
-    if (c.line == GameFilesAside::kNone) continue;
+    if (!fs::exists(stage())) continue;
     // A second start changes nothing; the next install replaces what stays, and the copies aside
     // go with it.
     const std::map<std::string, std::string> kept_game = snapshot();
@@ -623,29 +682,107 @@ TEST_F(InstallReplaceTest, AStartTrustsOnlyCopiesItsListShowsWhole) {
   EXPECT_FALSE(fs::exists(stage()));
 }
 
-// The list of a copy is read whatever its length: 22,000 lines of a path that fills the 259
-// characters with characters of three bytes each make a list of 16.9 MB, which is whole (before: a
+// The list of a copy is read whatever its length: 22,400 lines of paths that fill the 259
+// characters with characters of three bytes each make a list of 17 MB, which is whole (before: a
 // list above 16 MiB was not read, and the copy was judged part of one, so that a source of 28,000
-// such files could not be installed, "... is not whole as written ...").
+// such files could not be installed, "... is not whole as written ..."). Each line names a file of
+// its own: a file counts once.
 TEST_F(InstallReplaceTest, AListOfAnyLengthIsRead) {
+  if (!test_under_wine()) GTEST_SKIP() << "the files are made by the host's own tool under Wine";
   const std::wstring kana(85, L'\u30A2');  // 3 bytes each in UTF-8: a name of 255 bytes
-  const std::wstring relative = kana + L"\\" + kana + L"\\" + kana.substr(1) + L"abc";
-  ASSERT_EQ(relative.size(), 259u);
   const fs::path copy = root_ / "copy";
-  make_dirs_long(copy / kana / kana);
-  ASSERT_TRUE(write_long(copy / relative, "listed"));
+  // Made and removed by the host's own shell, at a small part of the time Wine's calls take for
+  // 22,400 files; in folders of 140 files each.
+  const TestUnixTreeRemoval removal(copy.string(), fs::temp_directory_path().string());
+  constexpr int kFolders = 160, kPerFolder = 140;
   const std::vector<uint8_t> xbe = xbe_bytes(0x515801A1, 1);
+  make_dirs_long(copy);
   ASSERT_TRUE(write_long(copy / "default.xbe", std::string(xbe.begin(), xbe.end())));
+  const std::string k = host_utf8(kana.c_str()), n = host_utf8(kana.substr(6).c_str());
+  ASSERT_TRUE(test_run_unix("cd '" + test_unix_path(copy.string()) + "' && for d in $(seq 100 " +
+                                std::to_string(99 + kFolders) + "); do mkdir -p " + k + "/" + k +
+                                "/f$d && for f in $(seq 100 " + std::to_string(99 + kPerFolder) +
+                                "); do printf listed > " + k + "/" + k + "/f$d/" + n +
+                                "$f; done; done",
+                            fs::temp_directory_path().string()));
   std::string list = std::string(kCopyListHead) + "\n" + copy_list_line(xbe.size(), L"default.xbe");
-  constexpr uint64_t kLines = 22000;
-  for (uint64_t i = 1; i < kLines; ++i) list += copy_list_line(6, relative);
-  list += copy_list_end(kLines);
+  std::wstring relative;
+  for (int folder = 0; folder < kFolders; ++folder) {
+    const std::wstring in = kana + L"\\" + kana + L"\\f" + std::to_wstring(100 + folder);
+    for (int file = 0; file < kPerFolder; ++file) {
+      relative = in + L"\\" + kana.substr(6) + std::to_wstring(100 + file);
+      ASSERT_EQ(relative.size(), 259u);
+      list += copy_list_line(6, relative);
+    }
+  }
+  list += copy_list_end(1 + kFolders * kPerFolder);
   ASSERT_GT(list.size(), 16u << 20);
   ASSERT_TRUE(write_long(copy / kCopyListName, list));
   EXPECT_EQ(copy_judged(long_form(copy)), CopyJudged::kWhole);
   // And as surely part of one where a single file of it is not as listed.
   ASSERT_TRUE(write_long(copy / relative, "listed, then changed"));
   EXPECT_EQ(copy_judged(long_form(copy)), CopyJudged::kPart);
+}
+
+// A list whose lines an editor on Windows saved with CR LF is read as written with LF, and one
+// whose last line lost its line end too (before: neither was read, and a whole copy aside so saved
+// was never put back, the dialog saying "not installed yet"). A line that ends otherwise than the
+// first is no line of such a list.
+TEST_F(InstallReplaceTest, AListSavedWithWindowsLineEndsIsRead) {
+  const TestDiscNode copy = three_file_copy();
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> edit;
+    bool whole;
+  } cases[] = {
+      {"CR LF", [](const fs::path& at) { list_write(at, list_lines(at), "\r\n"); }, true},
+      {"CR LF, the last line without it",
+       [](const fs::path& at) {
+         list_write(at, list_lines(at), "\r\n");
+         fs::resize_file(at / kCopyListName, fs::file_size(at / kCopyListName) - 2);
+       },
+       true},
+      {"LF, the last line without it",
+       [](const fs::path& at) {
+         fs::resize_file(at / kCopyListName, fs::file_size(at / kCopyListName) - 1);
+       },
+       true},
+      {"CR LF but one line",
+       [](const fs::path& at) {
+         const std::vector<std::string> lines = list_lines(at);
+         std::string text;
+         for (size_t i = 0; i < lines.size(); ++i) text += lines[i] + (i == 2 ? "\n" : "\r\n");
+         std::ofstream(at / kCopyListName, std::ios::binary | std::ios::trunc) << text;
+       },
+       false},
+      {"CR LF, a file gone",
+       [](const fs::path& at) {
+         list_write(at, list_lines(at), "\r\n");
+         fs::remove(at / "a.bin");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(game_);
+    fs::remove_all(stage());
+    fs::create_directories(stage());
+    std::ofstream(stage() / "torvale_install.lock").put('l');
+    write_copy(copy, stage() / "new");
+    c.edit(stage() / "new");
+    const std::map<std::string, std::string> aside = snapshot_of(stage() / "new");
+    EXPECT_EQ(copy_judged(long_form(stage() / "new")),
+              c.whole ? CopyJudged::kWhole : CopyJudged::kPart);
+    install_leftovers_clean(game_text().c_str());
+    if (c.whole) {
+      EXPECT_TRUE(snapshot() == aside) << "the copy aside was not put back whole";
+      EXPECT_EQ(game_place_judged(long_form(game_)).place, GamePlace::kWhole);
+      EXPECT_FALSE(fs::exists(stage()));
+    } else {
+      EXPECT_FALSE(fs::exists(game_));
+      EXPECT_TRUE(snapshot_of(stage() / "new") == aside);
+    }
+  }
 }
 
 // An install beside game files without their list, a whole copy aside, that cannot take their place
