@@ -4,8 +4,11 @@
 // words of a failure name the side that failed and the system's reason.
 #include <windows.h>
 
+#include <optional>
+
 #include "launcher/game_folder.h"
 #include "launcher/gui_test_util.h"
+#include "launcher/install_removal_win32.h"
 #include "launcher/install_worker_test_fixture_win32.h"
 #include "program/game_claim.h"
 #include "runtime/core/testing/host_volume.h"
@@ -117,6 +120,19 @@ class AtInstallStep {
  private:
   static inline std::function<void(InstallStep, const std::wstring&)> act_;
 };
+
+// The removal by the system's own calls (which Windows takes, and Wine without the host's remover)
+// for as long as it lives, else the host's remover (under Wine).
+class RemovalBy {
+ public:
+  explicit RemovalBy(bool by_windows) { installer::g_removal_by_windows = by_windows; }
+  ~RemovalBy() { installer::g_removal_by_windows = false; }
+  RemovalBy(const RemovalBy&) = delete;
+  RemovalBy& operator=(const RemovalBy&) = delete;
+};
+constexpr const char* removal_by(bool by_windows) {
+  return by_windows ? "by the system's own calls" : "by the host's remover";
+}
 
 // After a success the game folder holds exactly the source's files: none of the earlier copy's
 // stays beside them (before: STARTUP.IDX and the player's own file stayed, a copy that was
@@ -468,7 +484,8 @@ void list_name_twice(const fs::path& at, const std::string& name, const std::str
   std::vector<std::string> lines = list_lines(at);
   std::string twice;
   for (const std::string& line : lines) {
-    if (line.size() > name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0)
+    if (line.size() > name.size() &&
+        line.compare(line.size() - name.size(), name.size(), name) == 0)
       twice = line.substr(0, line.size() - name.size()) + spelled;
   }
   for (std::string& line : lines) {
@@ -515,7 +532,8 @@ const PartOfACopy kPartsOfACopy[] = {
      [](const fs::path& at) {
        fs::resize_file(at / kCopyListName, fs::file_size(at / kCopyListName) - 7);
      }},
-    {"nothing", [](const fs::path& at) {
+    {"nothing",
+     [](const fs::path& at) {
        fs::remove_all(at);
        fs::create_directories(at);
      }},
@@ -609,11 +627,11 @@ TEST_F(InstallReplaceTest, AStartTrustsOnlyCopiesItsListShowsWhole) {
        After::kOldBack, GameFilesAside::kNone},
       // Nothing stays aside, and the installer's folder goes (before: it stayed, with only its
       // lock file).
-      {"an old copy without a list alone",
-       [&] { write_tree(earlier, stage() / "old"); }, After::kOldBack, GameFilesAside::kNone},
+      {"an old copy without a list alone", [&] { write_tree(earlier, stage() / "old"); },
+       After::kOldBack, GameFilesAside::kNone},
       // Only a copy without its list aside, nothing in the game folder: the line says so.
-      {"a new copy without a list alone",
-       [&] { write_tree(four, stage() / "new"); }, After::kKept, GameFilesAside::kReinstall},
+      {"a new copy without a list alone", [&] { write_tree(four, stage() / "new"); }, After::kKept,
+       GameFilesAside::kReinstall},
       {"default.xbe alone put at the game folder after a stop between the renames",
        [&] {
          write_copy(four, stage() / "new");
@@ -1079,6 +1097,9 @@ TEST_F(InstallReplaceTest, AnInstallNeverRemovesWhatALinkInTheEarlierCopyLeadsTo
 TEST_F(InstallReplaceTest, WhatOfTheEarlierCopyCannotBeRemovedIsToldAndGoesAtTheNextStart) {
   if (!test_under_wine()) GTEST_SKIP() << "the pipe is made by the host's own tool under Wine";
   const TestUnixTreeRemoval removal(root_.string(), fs::temp_directory_path().string());
+  // The removal by the system's own calls, which Windows takes (the host's remover unlinks a pipe
+  // as any file; what stays of its removal is a mount, below).
+  const RemovalBy by(true);
   install_old();
   const fs::path pipe = game_ / "media" / "pipe";
   ASSERT_TRUE(test_run_unix("mkfifo '" + test_unix_path(pipe.string()) + "'", root_.string()));
@@ -1284,46 +1305,153 @@ TEST_F(InstallReplaceTest, ARemovalEntersNoFolderMountedWhileItRuns) {
   EXPECT_FALSE(fs::exists(stage()));
 }
 
-// The earlier copy's default.xbe held by another program (without sharing its deletion) while the
-// copy cannot be moved out of the way (on Windows a folder with an open file is not renamed; here
-// something of the name `left` is in the way): the removal, which takes default.xbe first, leaves
-// the copy as it is, its list and every file, a whole copy by its list that the next start removes
-// once it can (before: every other file and the list went, and what stayed, default.xbe alone
-// without a list, was judged a whole copy, which a start put in the game folder's place).
+// A folder of the player's mounted on a folder of the earlier copy while the removal empties it
+// (after its first file went): nothing on the mount is removed, whatever the removal had listed
+// of the folder, and the mount is told as one (before: each file of the player's of a name the
+// folder had listed went, 299 of 300, and the install ended 0 saying "Directory is not empty.
+// The launcher tries again at its next start.").
+TEST_F(InstallReplaceTest, AFolderMountedOnWhileTheRemovalEmptiesItLosesNothing) {
+  SKIP_WITHOUT_HOST_MOUNTS();
+  install_old();
+  const fs::path outside = root_ / "outside";
+  fs::create_directories(game_ / "media" / "clips");
+  fs::create_directories(outside);
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "clip" + std::to_string(1000 + i) + ".xmv";
+    std::ofstream(game_ / "media" / "clips" / name) << "the earlier copy's";
+    std::ofstream(outside / name) << "the player's";
+  }
+  const std::map<std::string, std::string> kept = snapshot_of(outside);
+  std::unique_ptr<BindMount> mounted;
+  {
+    const AtInstallStep at([&](InstallStep step, const std::wstring& path) {
+      if (step != InstallStep::kEntryJudging || mounted || !ends_with(path, L"\\clip1001.xmv") ||
+          path.find(L".installing") == std::wstring::npos) {
+        return;
+      }
+      mounted = std::make_unique<BindMount>(outside, fs::path(path.substr(4)).parent_path(), root_);
+      EXPECT_TRUE(mounted->made()) << "a bind mount needs the rights of root";
+    });
+    auto j = run(image(new_tree()), 0, kReleaseUs);
+    ASSERT_TRUE(mounted);
+    EXPECT_EQ(j->status, kInstallInstalled);
+    EXPECT_EQ(j->message,
+              L"1 of the earlier copy's files or folders could not be removed and stay in " +
+                  stage().wstring() + kMountStays);
+    EXPECT_TRUE(snapshot_of(outside) == kept)
+        << (kept.size() - snapshot_of(outside).size()) << " of the player's files went";
+  }
+  mounted.reset();
+  EXPECT_TRUE(snapshot_of(outside) == kept);
+  install_leftovers_clean(game_.wstring().c_str());
+  EXPECT_FALSE(fs::exists(stage()));
+}
+
+// A name Windows cannot use (a '"' in it) is removed in the folder it lies in, whatever another
+// program puts at that folder's name meanwhile: here, as the removal comes to it, the folder is
+// moved aside and a link to a folder of the player's, which holds a file of that name, put in its
+// place. The player's file stays, nothing is made beside it, and the copy goes whole, the link
+// with it (before: the name was renamed by the host's mv through the folder's path into a folder
+// made through it, "torvale_removed_1", both in the player's folder, and the player's file was
+// removed).
+TEST_F(InstallReplaceTest, ANameWindowsCannotUseIsRemovedWhereverItsFolderIsMoved) {
+  if (!test_under_wine()) GTEST_SKIP() << "the names are made by the host's own tool under Wine";
+  const TestUnixTreeRemoval removal(root_.string(), fs::temp_directory_path().string());
+  install_old();
+  const fs::path outside = root_ / "outside";
+  fs::create_directories(outside);
+  const std::string odd = "$(printf 'q\\042x')";
+  ASSERT_TRUE(test_run_unix("cd '" + test_unix_path((game_ / "media").string()) +
+                                "' && echo earlier > " + odd + " && cd '" +
+                                test_unix_path(outside.string()) + "' && echo mine > " + odd,
+                            root_.string()));
+  bool moved = false;
+  {
+    const AtInstallStep at([&](InstallStep step, const std::wstring& path) {
+      if ((step != InstallStep::kEntryJudging && step != InstallStep::kNameRenaming) || moved ||
+          !ends_with(path, L"\\q\"x") || path.find(L".installing") == std::wstring::npos) {
+        return;
+      }
+      moved = true;
+      const fs::path folder = fs::path(path.substr(4)).parent_path();
+      EXPECT_TRUE(MoveFileW(folder.c_str(), (folder.wstring() + L".moved").c_str()));
+      EXPECT_TRUE(test_run_unix("ln -s '" + test_unix_path(outside.string()) + "' '" +
+                                    test_unix_path(folder.string()) + "'",
+                                root_.string()));
+    });
+    auto j = run(image(new_tree()), 0, kReleaseUs);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(j->status, kInstallInstalled);
+    EXPECT_EQ(j->message, L"") << wide_to_narrow(j->message);
+  }
+  EXPECT_TRUE(test_run_unix("cd '" + test_unix_path(outside.string()) + "' && grep -qx mine " +
+                                odd + " && [ $(ls -A | wc -l) -eq 1 ]",
+                            root_.string()))
+      << "the player's folder changed";
+  EXPECT_FALSE(fs::exists(stage()));
+  expect_installed(new_tree());
+}
+
+// The earlier copy's default.xbe that stays while the copy cannot be moved out of the way (on
+// Windows a folder with an open file is not renamed; here something of the name `left` is in the
+// way): held by another program without sharing its deletion (the system's own calls, which
+// Windows takes, know that hold), or, under Wine, bound onto itself (the host's remover cannot
+// unlink a mount point). The removal, which takes default.xbe first, leaves the copy as it is, its
+// list and every file, a whole copy by its list that the next start removes once it can (before:
+// every other file and the list went, and what stayed, default.xbe alone without a list, was judged
+// a whole copy, which a start put in the game folder's place).
 TEST_F(InstallReplaceTest, ACopyWhoseDefaultXbeStaysIsLeftAsItIs) {
   const TestDiscNode earlier = small_old_copy();
-  write_copy(earlier, game_);
   const TestDiscNode tree = new_tree();
-  HANDLE held = INVALID_HANDLE_VALUE;
-  std::map<std::string, std::string> old_copy;
-  {
-    const AtInstallStep at([&](InstallStep step, const std::wstring&) {
-      if (step != InstallStep::kBetweenRenames) return;
-      old_copy = snapshot_of(stage() / "old");
-      held = CreateFileW((stage() / "old" / "default.xbe").c_str(), GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-      EXPECT_NE(held, INVALID_HANDLE_VALUE);
-      std::ofstream(stage() / "left") << "in the way";
-    });
-    auto j = run(image(tree), 0, kReleaseUs);
-    EXPECT_EQ(j->status, kInstallInstalled);
-    EXPECT_EQ(j->message, L"3 of the earlier copy's files or folders could not be removed and stay "
-                          L"in " + stage().wstring() + L". " + reason(ERROR_SHARING_VIOLATION) +
-                              L" The launcher tries again at its next start.");
+  for (const bool by_windows : {true, false}) {
+    SCOPED_TRACE(removal_by(by_windows));
+    if (!by_windows && (!test_under_wine() || !test_host_root())) continue;
+    fs::remove_all(game_);
+    fs::remove_all(stage());
+    write_copy(earlier, game_);
+    std::optional<RemovalBy> by(by_windows);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    std::unique_ptr<BindMount> mounted;
+    std::map<std::string, std::string> old_copy;
+    {
+      const AtInstallStep at([&](InstallStep step, const std::wstring&) {
+        if (step != InstallStep::kBetweenRenames) return;
+        old_copy = snapshot_of(stage() / "old");
+        const fs::path xbe = stage() / "old" / "default.xbe";
+        if (by_windows) {
+          held = CreateFileW(xbe.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+          EXPECT_NE(held, INVALID_HANDLE_VALUE);
+        } else {
+          mounted = std::make_unique<BindMount>(xbe, xbe, root_);
+          EXPECT_TRUE(wait_until([&] { return !test_mount_points_below(stage()).empty(); }));
+        }
+        std::ofstream(stage() / "left") << "in the way";
+      });
+      auto j = run(image(tree), 0, kReleaseUs);
+      EXPECT_EQ(j->status, kInstallInstalled);
+      EXPECT_EQ(j->message,
+                L"3 of the earlier copy's files or folders could not be removed and stay in " +
+                    stage().wstring() +
+                    (by_windows ? L". " + reason(ERROR_SHARING_VIOLATION) +
+                                      L" The launcher tries again at its next start."
+                                : kMountStays));
+    }
+    by.reset();
+    expect_installed(tree);
+    EXPECT_FALSE(old_copy.empty());
+    EXPECT_TRUE(snapshot_of(stage() / "old") == old_copy) << "the earlier copy changed";
+    EXPECT_EQ(copy_judged(long_form(stage() / "old")), CopyJudged::kWhole);
+    // Without the game folder, a start puts the earlier copy back whole.
+    const fs::path moved = root_ / "moved";
+    fs::remove_all(moved);
+    fs::rename(game_, moved);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    mounted.reset();
+    install_leftovers_clean(game_text().c_str());
+    expect_installed(earlier);
+    EXPECT_FALSE(fs::exists(stage()));
   }
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  expect_installed(tree);
-  EXPECT_FALSE(old_copy.empty());
-  EXPECT_TRUE(snapshot_of(stage() / "old") == old_copy) << "the earlier copy changed";
-  EXPECT_EQ(copy_judged(long_form(stage() / "old")), CopyJudged::kWhole);
-  // Without the game folder, a start puts the earlier copy back whole.
-  const fs::path moved = root_ / "moved";
-  fs::rename(game_, moved);
-  CloseHandle(held);
-  install_leftovers_clean(game_text().c_str());
-  expect_installed(earlier);
-  EXPECT_FALSE(fs::exists(stage()));
 }
 
 // A game folder where another file system is mounted, which no rename moves: an install is refused
@@ -1514,29 +1642,34 @@ TEST_F(InstallReplaceTest, ASwapWhoseUndoFailsTooNamesWhereBothCopiesLie) {
 TEST_F(InstallReplaceTest, NamesWithDotsBlanksLineEndsOrBackslashesAreRemoved) {
   if (!test_under_wine()) GTEST_SKIP() << "the names are made by the host's own tool under Wine";
   const TestUnixTreeRemoval removal(root_.string(), fs::temp_directory_path().string());
-  const fs::path outside = root_ / "outside";
-  outside_make(outside);
-  install_old();
-  const std::string mine = test_unix_path((outside / "mine.xmv").string());
-  {
-    std::ofstream script(root_ / "names.sh", std::ios::binary);
-    script << "cd '" << test_unix_path((game_ / "media").string()) << "' || exit 1\n"
-           << "mkdir 'dot.' && echo a > 'dot./f'\n"
-           << "mkdir 'blank ' && echo b > 'blank /f'\n"
-           << "N=$(printf 'line\\012end') && mkdir \"$N\" && echo c > \"$N/f\"\n"
-           << "L=$(printf 'link\\012end') && ln -s '" << mine << "' \"$L\"\n"
-           << "ln -s '" << mine << "' 'back\\slash'\n"
-           << "echo d > 'file.'\n";
+  for (const bool by_windows : {false, true}) {
+    SCOPED_TRACE(removal_by(by_windows));
+    const RemovalBy by(by_windows);
+    folder_clear(root_.wstring().c_str());
+    const fs::path outside = root_ / "outside";
+    outside_make(outside);
+    install_old();
+    const std::string mine = test_unix_path((outside / "mine.xmv").string());
+    {
+      std::ofstream script(root_ / "names.sh", std::ios::binary);
+      script << "cd '" << test_unix_path((game_ / "media").string()) << "' || exit 1\n"
+             << "mkdir 'dot.' && echo a > 'dot./f'\n"
+             << "mkdir 'blank ' && echo b > 'blank /f'\n"
+             << "N=$(printf 'line\\012end') && mkdir \"$N\" && echo c > \"$N/f\"\n"
+             << "L=$(printf 'link\\012end') && ln -s '" << mine << "' \"$L\"\n"
+             << "ln -s '" << mine << "' 'back\\slash'\n"
+             << "echo d > 'file.'\n";
+    }
+    ASSERT_TRUE(test_run_unix("sh '" + test_unix_path((root_ / "names.sh").string()) + "'",
+                              root_.string()));
+    const TestDiscNode tree = new_tree();
+    auto j = run(image(tree), 0, kReleaseUs);
+    EXPECT_EQ(j->status, kInstallInstalled);
+    EXPECT_EQ(j->message, L"") << wide_to_narrow(j->message);
+    EXPECT_FALSE(fs::exists(stage()));
+    expect_installed(tree);
+    expect_outside_kept(outside);
   }
-  ASSERT_TRUE(test_run_unix("sh '" + test_unix_path((root_ / "names.sh").string()) + "'",
-                            root_.string()));
-  const TestDiscNode tree = new_tree();
-  auto j = run(image(tree), 0, kReleaseUs);
-  EXPECT_EQ(j->status, kInstallInstalled);
-  EXPECT_EQ(j->message, L"") << wide_to_narrow(j->message);
-  EXPECT_FALSE(fs::exists(stage()));
-  expect_installed(tree);
-  expect_outside_kept(outside);
 }
 
 // Names that the host's file system holds and Windows names cannot (a '"', a '*'), which the system
@@ -1547,26 +1680,32 @@ TEST_F(InstallReplaceTest, NamesWithDotsBlanksLineEndsOrBackslashesAreRemoved) {
 TEST_F(InstallReplaceTest, NamesWindowsCannotHoldAreRemovedWithTheEarlierCopy) {
   if (!test_under_wine()) GTEST_SKIP() << "the names are made by the host's own tool under Wine";
   const TestUnixTreeRemoval removal(root_.string(), fs::temp_directory_path().string());
-  const fs::path outside = root_ / "outside";
-  outside_make(outside);
-  install_old();
-  // The names made by printf of their octal codes: no '"' passes the command lines on the way.
-  const std::string media = test_unix_path((game_ / "media").string());
-  ASSERT_TRUE(test_run_unix("cd '" + media + "' && echo x > $(printf 'q\\042x') && ln -s '" +
-                                test_unix_path((outside / "mine.xmv").string()) +
-                                "' $(printf 'l\\042k') && mkdir $(printf 'd\\042x') && echo y > " +
-                                "$(printf 'd\\042x/st\\052r')",
-                            root_.string()));
-  ASSERT_TRUE(test_run_unix("cd '" + media + "' && test -f $(printf 'q\\042x') && test -L " +
-                                "$(printf 'l\\042k') && test -f $(printf 'd\\042x/st\\052r')",
-                            root_.string()));
-  const TestDiscNode tree = new_tree();
-  auto j = run(image(tree), 0, kReleaseUs);
-  EXPECT_EQ(j->status, kInstallInstalled);
-  EXPECT_EQ(j->message, L"") << wide_to_narrow(j->message);
-  EXPECT_FALSE(fs::exists(stage()));
-  expect_installed(tree);
-  expect_outside_kept(outside);
+  for (const bool by_windows : {false, true}) {
+    SCOPED_TRACE(removal_by(by_windows));
+    const RemovalBy by(by_windows);
+    folder_clear(root_.wstring().c_str());
+    const fs::path outside = root_ / "outside";
+    outside_make(outside);
+    install_old();
+    // The names made by printf of their octal codes: no '"' passes the command lines on the way.
+    const std::string media = test_unix_path((game_ / "media").string());
+    ASSERT_TRUE(
+        test_run_unix("cd '" + media + "' && echo x > $(printf 'q\\042x') && ln -s '" +
+                          test_unix_path((outside / "mine.xmv").string()) +
+                          "' $(printf 'l\\042k') && mkdir $(printf 'd\\042x') && echo y > " +
+                          "$(printf 'd\\042x/st\\052r')",
+                      root_.string()));
+    ASSERT_TRUE(test_run_unix("cd '" + media + "' && test -f $(printf 'q\\042x') && test -L " +
+                                  "$(printf 'l\\042k') && test -f $(printf 'd\\042x/st\\052r')",
+                              root_.string()));
+    const TestDiscNode tree = new_tree();
+    auto j = run(image(tree), 0, kReleaseUs);
+    EXPECT_EQ(j->status, kInstallInstalled);
+    EXPECT_EQ(j->message, L"") << wide_to_narrow(j->message);
+    EXPECT_FALSE(fs::exists(stage()));
+    expect_installed(tree);
+    expect_outside_kept(outside);
+  }
 }
 
 // A name Windows cannot use is renamed by the host's mv, started with its arguments and no shell,
@@ -1605,42 +1744,44 @@ TEST_F(InstallReplaceTest, ANameWindowsCannotUseIsRenamedThroughNoLink) {
        },
        L"l\"k"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    folder_clear(root_.wstring().c_str());
-    outside_make(outside);
-    std::ofstream(outside / "gone.xmv") << "goes";
-    fs::create_directories(marks);
-    install_old();
-    // The folder's time as the system gives it, in units of 100 ns (the C library's is in seconds).
-    const auto written = [&] {
-      WIN32_FILE_ATTRIBUTE_DATA data{};
-      GetFileAttributesExW(marks.c_str(), GetFileExInfoStandard, &data);
-      return (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-             data.ftLastWriteTime.dwLowDateTime;
-    };
-    const uint64_t marks_time = written();
-    ASSERT_TRUE(test_run_unix(
-        "cd '" + test_unix_path((game_ / "media").string()) + "' && " +
-            c.made(test_unix_path((root_ / "nowhere").string()),
-                   test_unix_path((marks / "made").string()),
-                   test_unix_path((outside / "gone.xmv").string())),
-        root_.string()));
-    const AtInstallStep at([&](InstallStep step, const std::wstring& path) {
-      if (step == InstallStep::kNameRenaming && c.renaming != nullptr &&
-          ends_with(path, std::wstring(L"\\") + c.renaming)) {
-        fs::remove(outside / "gone.xmv");
-      }
-    });
-    auto j = run(image(tree), 0, kReleaseUs);
-    EXPECT_EQ(j->status, kInstallInstalled);
-    EXPECT_EQ(j->message, L"") << wide_to_narrow(j->message);
-    EXPECT_FALSE(fs::exists(stage()));
-    expect_installed(tree);
-    expect_outside_kept(outside);
-    EXPECT_TRUE(fs::is_empty(marks));
-    EXPECT_EQ(written(), marks_time) << "something was made in " << marks;
-  }
+  for (const bool by_windows : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + removal_by(by_windows));
+      const RemovalBy by(by_windows);
+      folder_clear(root_.wstring().c_str());
+      outside_make(outside);
+      std::ofstream(outside / "gone.xmv") << "goes";
+      fs::create_directories(marks);
+      install_old();
+      // The folder's time as the system gives it, in units of 100 ns (the C library's is in
+      // seconds).
+      const auto written = [&] {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        GetFileAttributesExW(marks.c_str(), GetFileExInfoStandard, &data);
+        return (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+               data.ftLastWriteTime.dwLowDateTime;
+      };
+      const uint64_t marks_time = written();
+      ASSERT_TRUE(test_run_unix("cd '" + test_unix_path((game_ / "media").string()) + "' && " +
+                                    c.made(test_unix_path((root_ / "nowhere").string()),
+                                           test_unix_path((marks / "made").string()),
+                                           test_unix_path((outside / "gone.xmv").string())),
+                                root_.string()));
+      const AtInstallStep at([&](InstallStep step, const std::wstring& path) {
+        if (step == InstallStep::kNameRenaming && c.renaming != nullptr &&
+            ends_with(path, std::wstring(L"\\") + c.renaming)) {
+          fs::remove(outside / "gone.xmv");
+        }
+      });
+      auto j = run(image(tree), 0, kReleaseUs);
+      EXPECT_EQ(j->status, kInstallInstalled);
+      EXPECT_EQ(j->message, L"") << wide_to_narrow(j->message);
+      EXPECT_FALSE(fs::exists(stage()));
+      expect_installed(tree);
+      expect_outside_kept(outside);
+      EXPECT_TRUE(fs::is_empty(marks));
+      EXPECT_EQ(written(), marks_time) << "something was made in " << marks;
+    }
 }
 
 // What a stopped install left is removed at the next start without removing anything a link there
