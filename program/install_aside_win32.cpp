@@ -103,8 +103,8 @@ ListRead list_check(const std::wstring& folder) {
     if (!head) return head = line == kCopyListHead;
     if (line.rfind("end ", 0) == 0) return ended = line + "\n" == copy_list_end(files);
     const size_t space = line.find(' ');
-    if (space == 0 || space == std::string::npos ||
-        line.find_first_not_of("0123456789") != space || space > 19) {
+    if (space == 0 || space == std::string::npos || line.find_first_not_of("0123456789") != space ||
+        space > 19) {
       return false;
     }
     const std::wstring path = host_wide(line.c_str() + space + 1);
@@ -307,8 +307,8 @@ GameFilesJudged game_files_judged(const std::wstring& game_dir, bool aside) {
   const bool copy_there =
       place == GamePlace::kWhole || place == GamePlace::kUnlisted || place == GamePlace::kPart;
   // Beside a whole copy by its list, whatever lies aside goes (a start of the launcher removes it).
-  const CopiesAside copies = aside && place != GamePlace::kWhole ? install_copies_aside(game_dir)
-                                                                  : CopiesAside{};
+  const CopiesAside copies =
+      aside && place != GamePlace::kWhole ? install_copies_aside(game_dir) : CopiesAside{};
   if (!copies.put_back.empty()) {
     j.verdict = GameFilesVerdict::kAside;
     j.copy = copies.put_back;

@@ -382,8 +382,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             break;
         }
         text = game_files_aside_text(
-            folder, finding,
-            host_utf8(judged.copy.substr(judged.copy.rfind(L'\\') + 1).c_str()), place);
+            folder, finding, host_utf8(judged.copy.substr(judged.copy.rfind(L'\\') + 1).c_str()),
+            place);
         break;
       }
       case GameFilesVerdict::kAsideUnlisted:

@@ -204,9 +204,9 @@ std::string game_files_unlisted_aside_text(const std::string& folder, GameDirFin
 std::string game_files_part_text(const std::string& folder, bool from_environment) {
   return "The game files are damaged or incomplete, so the game cannot start: not every file of "
          "the copy the launcher installed is there as it was installed.\n\nLooked in: " +
-         folder + (from_environment ? " (named by RECOMP_GAME_DIR)" : "") + "\nFound there: " +
-         game_dir_found_text(GameDirFinding::kPartOfACopy) + ".\n\n" + kInstallWithTheLauncher +
-         ".";
+         folder + (from_environment ? " (named by RECOMP_GAME_DIR)" : "") +
+         "\nFound there: " + game_dir_found_text(GameDirFinding::kPartOfACopy) + ".\n\n" +
+         kInstallWithTheLauncher + ".";
 }
 
 // --- default.xbe ----------------------------------------------------------------------------------
