@@ -10,7 +10,7 @@
 //
 // - its standard input is the folder whose entries it removes, a handle the launcher opened and
 //   judged the folder of its own path; its arguments are the names of those entries (any bytes:
-//   a name Windows cannot use too);
+//   a name Windows cannot use too), or "--all" for every entry it lists there;
 // - a folder is opened without following a link (O_NOFOLLOW) and entered only when it lies on the
 //   mount of the folder that holds it (its mount's number and its device the same): a folder
 //   where anything is mounted, when it is opened, is neither entered nor removed, and what is
@@ -128,13 +128,15 @@ static int mount_id(int fd, unsigned long long* id) {
   return found;
 }
 
+// `name` below `path` ("" for the folder held).
 static char* joined(const char* path, const char* name) {
-  const size_t a = strlen(path), b = strlen(name);
+  size_t a = strlen(path);
+  const size_t b = strlen(name);
   char* out = malloc(a + b + 2);
   if (out == NULL) return NULL;
   memcpy(out, path, a);
-  out[a] = '/';
-  memcpy(out + a + 1, name, b + 1);
+  if (a > 0) out[a++] = '/';
+  memcpy(out + a, name, b + 1);
   return out;
 }
 
@@ -268,6 +270,12 @@ int main(int argc, char** argv) {
     const ssize_t n = readlink("/proc/self/fd/1", report_path, sizeof report_path - 1);
     report_path[n > 0 ? n : 0] = '\0';
   }
+  // Every entry of the folder held, as it lists them (names of any bytes, as the host holds them).
+  int all = 0;
+  if (at < argc && strcmp(argv[at], "--all") == 0) {
+    all = 1;
+    ++at;
+  }
   if (at < argc && strcmp(argv[at], "--") == 0) ++at;
   say("pid %ld\n", (long)getpid());
   struct stat top;
@@ -285,6 +293,13 @@ int main(int argc, char** argv) {
     why = kMount;
   }
   if (up >= 0) close(up);
+  if (all) {
+    if (why != 0) {
+      told(why);
+    } else {
+      folder_empty(0, mount, top.st_dev, "");
+    }
+  }
   for (; at < argc; ++at) {
     if (why != 0) {
       told(why);

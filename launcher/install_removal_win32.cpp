@@ -187,12 +187,13 @@ std::wstring host_told_path(const std::wstring& folder, const std::string& told)
 }
 
 // Under Wine, with the host's remover: removes the entries `names` of the folder at `folder`
-// (own path `own_folder`) through it, what stays noted in `r`. False (nothing done) when it is not
-// there, or not to be used: the system's own calls remove them then.
+// (own path `own_folder`) through it, every entry it lists there when `names` is empty, what stays
+// noted in `r`. False (nothing done) when it is not there, or not to be used: the system's own
+// calls remove them then.
 bool host_removal(const std::wstring& folder, const std::wstring& own_folder,
                   const std::vector<std::wstring>& names, Removal* r) {
   const std::wstring& remover = host_remover();
-  if (remover.empty() || g_removal_by_windows || names.empty()) return false;
+  if (remover.empty() || g_removal_by_windows) return false;
   // The folder, by a handle judged the folder of its own path (no link): the remover works
   // through it, whatever another program puts at its name meanwhile.
   const HANDLE dir = CreateFileW(
@@ -201,7 +202,7 @@ bool host_removal(const std::wstring& folder, const std::wstring& own_folder,
       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (dir == INVALID_HANDLE_VALUE) {
     const DWORD e = GetLastError();
-    for (size_t i = 0; i < names.size(); ++i) r->note(e);
+    for (size_t i = 0; i < std::max<size_t>(names.size(), 1); ++i) r->note(e);
     return true;
   }
   BY_HANDLE_FILE_INFORMATION info{};
@@ -209,7 +210,7 @@ bool host_removal(const std::wstring& folder, const std::wstring& own_folder,
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
       !host_same_path(host_final_path(dir), own_folder)) {
     CloseHandle(dir);
-    for (size_t i = 0; i < names.size(); ++i) r->note(kHostErrorLink);
+    for (size_t i = 0; i < std::max<size_t>(names.size(), 1); ++i) r->note(kHostErrorLink);
     return true;
   }
   // Its report, in a file of this process's own.
@@ -231,6 +232,7 @@ bool host_removal(const std::wstring& folder, const std::wstring& own_folder,
   const bool steps = g_install_step != nullptr;
   std::vector<std::wstring> args = {L"torvale_host_remove"};
   if (steps) args.push_back(L"--steps");
+  if (names.empty()) args.push_back(L"--all");
   args.push_back(L"--");
   args.insert(args.end(), names.begin(), names.end());
   const bool started =
@@ -485,7 +487,8 @@ void folder_clear(const wchar_t* folder) {
   std::vector<std::wstring> names;
   if (own.empty() || !host_folder_names(full, own, &names)) return;
   Removal left;
-  if (installer::host_removal(full, own, names, &left)) return;
+  // Every entry, as the host lists them.
+  if (installer::host_removal(full, own, {}, &left)) return;
   RemovalScope scope(full);
   for (const std::wstring& name : names) name_remove(full, own, name, scope, &left);
 }
