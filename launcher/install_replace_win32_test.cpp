@@ -133,6 +133,15 @@ class RemovalBy {
 constexpr const char* removal_by(bool by_windows) {
   return by_windows ? "by the system's own calls" : "by the host's remover";
 }
+// Runs `body` once for each way of removal, the case's folder emptied before each.
+void each_removal(const fs::path& root, const std::function<void()>& body) {
+  for (const bool by_windows : {false, true}) {
+    SCOPED_TRACE(removal_by(by_windows));
+    const RemovalBy by(by_windows);
+    folder_clear(root.wstring().c_str());
+    body();
+  }
+}
 
 // After a success the game folder holds exactly the source's files: none of the earlier copy's
 // stays beside them (before: STARTUP.IDX and the player's own file stayed, a copy that was
@@ -1642,10 +1651,7 @@ TEST_F(InstallReplaceTest, ASwapWhoseUndoFailsTooNamesWhereBothCopiesLie) {
 TEST_F(InstallReplaceTest, NamesWithDotsBlanksLineEndsOrBackslashesAreRemoved) {
   if (!test_under_wine()) GTEST_SKIP() << "the names are made by the host's own tool under Wine";
   const TestUnixTreeRemoval removal(root_.string(), fs::temp_directory_path().string());
-  for (const bool by_windows : {false, true}) {
-    SCOPED_TRACE(removal_by(by_windows));
-    const RemovalBy by(by_windows);
-    folder_clear(root_.wstring().c_str());
+  each_removal(root_, [&] {
     const fs::path outside = root_ / "outside";
     outside_make(outside);
     install_old();
@@ -1669,7 +1675,7 @@ TEST_F(InstallReplaceTest, NamesWithDotsBlanksLineEndsOrBackslashesAreRemoved) {
     EXPECT_FALSE(fs::exists(stage()));
     expect_installed(tree);
     expect_outside_kept(outside);
-  }
+  });
 }
 
 // Names that the host's file system holds and Windows names cannot (a '"', a '*'), which the system
@@ -1680,10 +1686,7 @@ TEST_F(InstallReplaceTest, NamesWithDotsBlanksLineEndsOrBackslashesAreRemoved) {
 TEST_F(InstallReplaceTest, NamesWindowsCannotHoldAreRemovedWithTheEarlierCopy) {
   if (!test_under_wine()) GTEST_SKIP() << "the names are made by the host's own tool under Wine";
   const TestUnixTreeRemoval removal(root_.string(), fs::temp_directory_path().string());
-  for (const bool by_windows : {false, true}) {
-    SCOPED_TRACE(removal_by(by_windows));
-    const RemovalBy by(by_windows);
-    folder_clear(root_.wstring().c_str());
+  each_removal(root_, [&] {
     const fs::path outside = root_ / "outside";
     outside_make(outside);
     install_old();
@@ -1705,7 +1708,7 @@ TEST_F(InstallReplaceTest, NamesWindowsCannotHoldAreRemovedWithTheEarlierCopy) {
     EXPECT_FALSE(fs::exists(stage()));
     expect_installed(tree);
     expect_outside_kept(outside);
-  }
+  });
 }
 
 // A name Windows cannot use is renamed by the host's mv, started with its arguments and no shell,
