@@ -225,10 +225,12 @@ TEST_F(LauncherProgram, ImportOfAMissingSourceFailsWithExitCode1) {
   EXPECT_FALSE(exists(games_));  // the job leaves no empty game folder behind
 }
 
-// "/import" with an empty source: the box says that no source was named, and nothing is made.
+// "/import" with an empty source, or none: the box says that no source was named, and nothing is
+// made (before, "/import" alone opened the settings dialog and ended 0, as an install that
+// succeeded ends).
 TEST_F(LauncherProgram, ImportOfNoSourceSaysSoWithExitCode1) {
-  for (const wchar_t* source : {L"\"\"", L"\"  \""}) {
-    ASSERT_TRUE(start(std::wstring(L"/import ") + source));
+  for (const wchar_t* source : {L" \"\"", L" \"  \"", L"", L" ", L"\t"}) {
+    ASSERT_TRUE(start(std::wstring(L"/import") + source));
     BoxAnswerer boxes(process_.dwProcessId, L"Installing the game files");
     EXPECT_EQ(finish(), 1);
     EXPECT_EQ(boxes.texts(), std::vector<std::wstring>{kInstallNoSourceText});
@@ -396,8 +398,7 @@ TEST_F(LauncherProgram, GameFilesSetAsideStayUntilWhatIsInTheirPlaceIsMoved) {
 TEST_F(LauncherProgram, SettingsDialogSaveAndExit) {
   const std::string ini = "; mine\r\nFullscreen = 0\r\n";
   ASSERT_TRUE(write_file(home_ + L"\\torvale.ini", ini));
-  // "/import" without a source opens the settings dialog.
-  ASSERT_TRUE(start(L"/import"));
+  ASSERT_TRUE(start(L""));
   HWND dialog = wait_dialog(L"Torvale: The Ember Road", IDC_MODE);
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(exists(home_ + L"\\mkb.ini"));  // made at start when missing

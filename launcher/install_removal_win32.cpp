@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <string>
 
+#include "launcher/game_folder.h"
 #include "launcher/install_paths_win32.h"
 #include "launcher/install_words_win32.h"
 #include "launcher/install_worker.h"
@@ -109,6 +111,188 @@ std::wstring unix_rename_plain(const std::wstring& folder, const std::wstring& o
   DeleteFileW(said_path.c_str());
   RemoveDirectoryW(moved.c_str());
   return std::wstring();
+}
+
+// The host's remover beside the launcher, under Wine: its path, or empty.
+const std::wstring& host_remover() {
+  static const std::wstring path = [] {
+    if (!host_under_wine()) return std::wstring();
+    const std::wstring at = launcher_dir_path(kHostRemoverName);
+    const DWORD attributes =
+        at.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(host_long_path(at).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0
+               ? at
+               : std::wstring();
+  }();
+  return path;
+}
+
+// The error of the system for an error of the host's that the remover told.
+DWORD host_error(int e) {
+  switch (e) {
+    case 1:   // EPERM
+    case 13:  // EACCES
+      return ERROR_ACCESS_DENIED;
+    case 30:  // EROFS
+      return ERROR_WRITE_PROTECT;
+    case 5:  // EIO, as Wine answers it
+      return ERROR_NOT_READY;
+    case 17:  // EEXIST
+    case 39:  // ENOTEMPTY
+      return ERROR_DIR_NOT_EMPTY;
+    case 36:  // ENAMETOOLONG
+      return ERROR_FILENAME_EXCED_RANGE;
+    case 12:  // ENOMEM
+      return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+      return ERROR_ACCESS_DENIED;
+  }
+}
+
+// Whether the host's process `pid` is still running (not ended, nor ended and not yet reaped).
+bool host_process_running(unsigned long pid) {
+  using ToDos = wchar_t*(CDECL*)(const char*);
+  static const auto to_dos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+  wchar_t* stat =
+      to_dos != nullptr ? to_dos(("/proc/" + std::to_string(pid) + "/stat").c_str()) : nullptr;
+  if (stat == nullptr) return false;
+  const HANDLE h =
+      CreateFileW(stat, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HeapFree(GetProcessHeap(), 0, stat);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  char text[512];
+  DWORD got = 0;
+  const bool read = ReadFile(h, text, sizeof text - 1, &got, nullptr) != 0;
+  CloseHandle(h);
+  if (!read) return false;
+  const std::string line(text, got);
+  const size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() ||
+         (line[close + 2] != 'Z' && line[close + 2] != 'X');
+}
+
+// A path the remover told (below the folder held, '/' between its names, "\\" and "\n" for a
+// backslash and a line end) as a path of Windows' below `folder`.
+std::wstring host_told_path(const std::wstring& folder, const std::string& told) {
+  std::string plain;
+  for (size_t i = 0; i < told.size(); ++i) {
+    if (told[i] == '\\' && i + 1 < told.size()) {
+      plain += told[++i] == 'n' ? '\n' : '\\';
+    } else {
+      plain += told[i] == '/' ? '\\' : told[i];
+    }
+  }
+  return folder + L'\\' + host_wide(plain.c_str());
+}
+
+// Under Wine, with the host's remover: removes the entries `names` of the folder at `folder`
+// (own path `own_folder`) through it, every entry it lists there when `names` is empty, what stays
+// noted in `r`. False (nothing done) when it is not there, or not to be used: the system's own
+// calls remove them then.
+bool host_removal(const std::wstring& folder, const std::wstring& own_folder,
+                  const std::vector<std::wstring>& names, Removal* r) {
+  const std::wstring& remover = host_remover();
+  if (remover.empty() || g_removal_by_windows) return false;
+  // The folder, by a handle judged the folder of its own path (no link): the remover works
+  // through it, whatever another program puts at its name meanwhile.
+  const HANDLE dir = CreateFileW(
+      folder.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (dir == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    for (size_t i = 0; i < std::max<size_t>(names.size(), 1); ++i) r->note(e);
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(dir, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      !host_same_path(host_final_path(dir), own_folder)) {
+    CloseHandle(dir);
+    for (size_t i = 0; i < std::max<size_t>(names.size(), 1); ++i) r->note(kHostErrorLink);
+    return true;
+  }
+  // Its report, in a file of this process's own.
+  static LONG made = 0;
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+  const std::wstring report_path = std::wstring(temp, n > 0 && n <= MAX_PATH ? n : 0) +
+                                   L"torvale_remove_" + std::to_wstring(GetCurrentProcessId()) +
+                                   L"_" + std::to_wstring(InterlockedIncrement(&made)) + L".txt";
+  const HANDLE report = CreateFileW(report_path.c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  const HANDLE reader = report == INVALID_HANDLE_VALUE
+                            ? INVALID_HANDLE_VALUE
+                            : CreateFileW(report_path.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr);
+  // The tests' steps, told by the remover and answered by a file of the report's name.
+  const bool steps = g_install_step != nullptr;
+  std::vector<std::wstring> args = {L"torvale_host_remove"};
+  if (steps) args.push_back(L"--steps");
+  if (names.empty()) args.push_back(L"--all");
+  args.push_back(L"--");
+  args.insert(args.end(), names.begin(), names.end());
+  const bool started =
+      reader != INVALID_HANDLE_VALUE && host_unix_start(remover.c_str(), args, report, dir);
+  std::vector<std::wstring> answers;
+  bool ended = false;
+  if (started) {
+    std::string text;
+    size_t parsed = 0;
+    unsigned long pid = 0;
+    const ULONGLONG since = GetTickCount64();
+    ULONGLONG looked = since;
+    for (bool gone = false;;) {
+      char block[4096];
+      DWORD got = 0;
+      while (ReadFile(reader, block, sizeof block, &got, nullptr) && got > 0)
+        text.append(block, got);
+      for (size_t lf; !ended && (lf = text.find('\n', parsed)) != std::string::npos;) {
+        const std::string line = text.substr(parsed, lf - parsed);
+        parsed = lf + 1;
+        if (line == "end") {
+          ended = true;
+        } else if (line == "left mount") {
+          r->note(kErrorMountPoint);
+        } else if (line.rfind("left ", 0) == 0) {
+          r->note(host_error(std::atoi(line.c_str() + 5)));
+        } else if (line.rfind("pid ", 0) == 0) {
+          pid = std::strtoul(line.c_str() + 4, nullptr, 10);
+        } else if (line.rfind("step ", 0) == 0) {
+          const size_t kind = line.find(' ', 5);
+          if (kind == std::string::npos || kind + 3 > line.size()) continue;
+          install_step(
+              line[kind + 1] == 'F' ? InstallStep::kFolderEntering : InstallStep::kEntryJudging,
+              host_told_path(folder, line.substr(kind + 3)));
+          answers.push_back(report_path + L"." + host_wide(line.substr(5, kind - 5).c_str()));
+          const HANDLE answer = CreateFileW(answers.back().c_str(), GENERIC_WRITE, 0, nullptr,
+                                            CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+          if (answer != INVALID_HANDLE_VALUE) CloseHandle(answer);
+        }
+      }
+      if (ended || gone) break;
+      // A remover that never started, or that ended without its end told (killed): what it did
+      // not tell of may stay.
+      const ULONGLONG now = GetTickCount64();
+      if (pid == 0 && now - since >= kUnixUnlinkWaitMs) break;
+      if (pid != 0 && now - looked >= 20) {
+        looked = now;
+        gone = !host_process_running(pid);  // read once more, for what it told before its end
+        if (gone) continue;
+      }
+      Sleep(1);
+    }
+  }
+  if (!ended) r->note(started ? kErrorHostRemover : GetLastError());
+  for (const std::wstring& answer : answers) DeleteFileW(answer.c_str());
+  if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
+  if (report != INVALID_HANDLE_VALUE) CloseHandle(report);
+  DeleteFileW(report_path.c_str());
+  CloseHandle(dir);
+  return true;
 }
 
 }  // namespace
@@ -251,6 +435,7 @@ bool entry_remove_named(const std::wstring& path, const std::wstring& own, Remov
 
 void name_remove(const std::wstring& folder, const std::wstring& own_folder,
                  const std::wstring& name, RemovalScope& scope, Removal* r) {
+  if (host_removal(folder, own_folder, {name}, r)) return;
   // A name Windows cannot use is not judged by it: it names no entry of this folder (a separator
   // in it), or another (a dot or a blank at its end, which Windows drops), or none at all.
   if (windows_name_usable(name) &&
@@ -301,7 +486,9 @@ void folder_clear(const wchar_t* folder) {
   const std::wstring own = host_own_path(full);
   std::vector<std::wstring> names;
   if (own.empty() || !host_folder_names(full, own, &names)) return;
-  RemovalScope scope(full);
   Removal left;
+  // Every entry, as the host lists them.
+  if (installer::host_removal(full, own, {}, &left)) return;
+  RemovalScope scope(full);
   for (const std::wstring& name : names) name_remove(full, own, name, scope, &left);
 }

@@ -18,6 +18,17 @@
 
 namespace installer {
 
+// Under Wine the removals go through the host's own remover beside the launcher (the program
+// launcher/install_host_remover.c, built for the host): every name is removed through the
+// descriptor of the folder that holds it, which the remover opened itself (the first one a handle
+// the launcher judged), never by a path resolved again, never through a link, and never into or on
+// a mount, whatever another program puts in the removal's way meanwhile. Without it (on Windows,
+// or where it is missing) the removal takes the system's own calls, below.
+inline constexpr wchar_t kHostRemoverName[] = L"torvale_host_remove";
+// For the tests of the removal by the system's own calls, which Windows takes (and which know the
+// holds of Windows programs on a file): the host's remover is not used while this is set.
+inline bool g_removal_by_windows = false;
+
 // Under Wine: removes the entry at `path` (a long path) with the host's rm, which unlinks a link
 // itself and never follows one: the Unix link that is `path` (`tree` false), or the folder that is
 // `path` with what is in it (`tree` true; a link inside is removed itself, never entered). Wine

@@ -4,8 +4,11 @@
 // words of a failure name the side that failed and the system's reason.
 #include <windows.h>
 
+#include <optional>
+
 #include "launcher/game_folder.h"
 #include "launcher/gui_test_util.h"
+#include "launcher/install_removal_win32.h"
 #include "launcher/install_worker_test_fixture_win32.h"
 #include "program/game_claim.h"
 #include "runtime/core/testing/host_volume.h"
@@ -117,6 +120,28 @@ class AtInstallStep {
  private:
   static inline std::function<void(InstallStep, const std::wstring&)> act_;
 };
+
+// The removal by the system's own calls (which Windows takes, and Wine without the host's remover)
+// for as long as it lives, else the host's remover (under Wine).
+class RemovalBy {
+ public:
+  explicit RemovalBy(bool by_windows) { installer::g_removal_by_windows = by_windows; }
+  ~RemovalBy() { installer::g_removal_by_windows = false; }
+  RemovalBy(const RemovalBy&) = delete;
+  RemovalBy& operator=(const RemovalBy&) = delete;
+};
+constexpr const char* removal_by(bool by_windows) {
+  return by_windows ? "by the system's own calls" : "by the host's remover";
+}
+// Runs `body` once for each way of removal, the case's folder emptied before each.
+void each_removal(const fs::path& root, const std::function<void()>& body) {
+  for (const bool by_windows : {false, true}) {
+    SCOPED_TRACE(removal_by(by_windows));
+    const RemovalBy by(by_windows);
+    folder_clear(root.wstring().c_str());
+    body();
+  }
+}
 
 // After a success the game folder holds exactly the source's files: none of the earlier copy's
 // stays beside them (before: STARTUP.IDX and the player's own file stayed, a copy that was
@@ -447,6 +472,41 @@ TestDiscNode three_file_copy(uint32_t version = 1) {
            TestDiscNode::folder("media", {TestDiscNode::file("b.bin", 3000, 32)})});
 }
 
+// The lines of the list of the copy at `at`, each without its line end.
+std::vector<std::string> list_lines(const fs::path& at) {
+  std::ifstream in(at / kCopyListName, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+// Writes the list of the copy at `at` anew, of `lines`, each ending in `end`.
+void list_write(const fs::path& at, const std::vector<std::string>& lines,
+                const std::string& end = "\n") {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  std::ofstream(at / kCopyListName, std::ios::binary | std::ios::trunc) << text;
+}
+// The list of the copy at `at` with the line of the file `name` in place of the line of the file
+// `instead`, which goes (so that the list names `name` twice, its count still that of the files).
+void list_name_twice(const fs::path& at, const std::string& name, const std::string& instead,
+                     const std::string& spelled) {
+  std::vector<std::string> lines = list_lines(at);
+  std::string twice;
+  for (const std::string& line : lines) {
+    if (line.size() > name.size() &&
+        line.compare(line.size() - name.size(), name.size(), name) == 0)
+      twice = line.substr(0, line.size() - name.size()) + spelled;
+  }
+  for (std::string& line : lines) {
+    if (line.size() > instead.size() &&
+        line.compare(line.size() - instead.size(), instead.size(), instead) == 0) {
+      line = twice;
+    }
+  }
+  list_write(at, lines);
+  fs::remove(at / instead);
+}
+
 // The ways a copy the installer made can be part of one (a removal stopped half way, a damaged
 // disk, a player's hand): the list of its files stays, and tells.
 struct PartOfACopy {
@@ -454,6 +514,22 @@ struct PartOfACopy {
   std::function<void(const fs::path&)> cut;
 };
 const PartOfACopy kPartsOfACopy[] = {
+    // Each file counts once, in any letter case of its name: a list that names one twice in place
+    // of a file that is gone tells no whole copy, though its count is that of its lines (before:
+    // the copy counted as whole).
+    {"a list that names a file twice, in place of one that is gone",
+     [](const fs::path& at) { list_name_twice(at, " a.bin", "media\\b.bin", " a.bin"); }},
+    {"a list that names a file twice, in other letters",
+     [](const fs::path& at) { list_name_twice(at, " a.bin", "media\\b.bin", " A.BIN"); }},
+    // The count on its last line is the number of files it names: a list that lost a whole line,
+    // and the copy the file of it, is no list of a whole copy (before: nothing held the count).
+    {"a list that lost a whole line",
+     [](const fs::path& at) {
+       std::vector<std::string> lines = list_lines(at);
+       lines.erase(lines.begin() + 1);
+       list_write(at, lines);
+       fs::remove(at / "a.bin");
+     }},
     {"every file but one", [](const fs::path& at) { fs::remove(at / "a.bin"); }},
     {"default.xbe alone",
      [](const fs::path& at) {
@@ -465,7 +541,8 @@ const PartOfACopy kPartsOfACopy[] = {
      [](const fs::path& at) {
        fs::resize_file(at / kCopyListName, fs::file_size(at / kCopyListName) - 7);
      }},
-    {"nothing", [](const fs::path& at) {
+    {"nothing",
+     [](const fs::path& at) {
        fs::remove_all(at);
        fs::create_directories(at);
      }},
@@ -548,13 +625,22 @@ TEST_F(InstallReplaceTest, AStartTrustsOnlyCopiesItsListShowsWhole) {
          write_copy(earlier, stage() / "old");
        },
        After::kOldBack, GameFilesAside::kNone},
+      // The old copy put back is the installed one, which the line tells, not the new copy aside
+      // (before: "set aside; reinstall to replace" over game files that play).
       {"both copies without lists, the new one lacking a file",
        [&] {
          write_tree(four, stage() / "new");
          fs::remove(stage() / "new" / "a.bin");
          write_tree(earlier, stage() / "old");
        },
-       After::kOldBack, GameFilesAside::kReinstall},
+       After::kOldBack, GameFilesAside::kNone},
+      // Nothing stays aside, and the installer's folder goes (before: it stayed, with only its
+      // lock file).
+      {"an old copy without a list alone", [&] { write_tree(earlier, stage() / "old"); },
+       After::kOldBack, GameFilesAside::kNone},
+      // Only a copy without its list aside, nothing in the game folder: the line says so.
+      {"a new copy without a list alone", [&] { write_tree(four, stage() / "new"); }, After::kKept,
+       GameFilesAside::kReinstall},
       {"default.xbe alone put at the game folder after a stop between the renames",
        [&] {
          write_copy(four, stage() / "new");
@@ -579,14 +665,14 @@ TEST_F(InstallReplaceTest, AStartTrustsOnlyCopiesItsListShowsWhole) {
     } else {
       expect_installed(earlier, {}, fs::exists(game_ / kCopyListName));
       // The new copy without its list goes only beside the old one put back by its list.
-      if (c.line == GameFilesAside::kNone) {
+      if (fs::exists(game_ / kCopyListName) || new_aside.empty()) {
         EXPECT_FALSE(fs::exists(stage()));
       } else {
         EXPECT_TRUE(snapshot_of(stage() / "new") == new_aside) << "the new copy changed";
       }
     }
     EXPECT_EQ(install_aside_found(game_text().c_str()), c.line);
-    if (c.line == GameFilesAside::kNone) continue;
+    if (!fs::exists(stage())) continue;
     // A second start changes nothing; the next install replaces what stays, and the copies aside
     // go with it.
     const std::map<std::string, std::string> kept_game = snapshot();
@@ -623,29 +709,107 @@ TEST_F(InstallReplaceTest, AStartTrustsOnlyCopiesItsListShowsWhole) {
   EXPECT_FALSE(fs::exists(stage()));
 }
 
-// The list of a copy is read whatever its length: 22,000 lines of a path that fills the 259
-// characters with characters of three bytes each make a list of 16.9 MB, which is whole (before: a
+// The list of a copy is read whatever its length: 22,400 lines of paths that fill the 259
+// characters with characters of three bytes each make a list of 17 MB, which is whole (before: a
 // list above 16 MiB was not read, and the copy was judged part of one, so that a source of 28,000
-// such files could not be installed, "... is not whole as written ...").
+// such files could not be installed, "... is not whole as written ..."). Each line names a file of
+// its own: a file counts once.
 TEST_F(InstallReplaceTest, AListOfAnyLengthIsRead) {
+  if (!test_under_wine()) GTEST_SKIP() << "the files are made by the host's own tool under Wine";
   const std::wstring kana(85, L'\u30A2');  // 3 bytes each in UTF-8: a name of 255 bytes
-  const std::wstring relative = kana + L"\\" + kana + L"\\" + kana.substr(1) + L"abc";
-  ASSERT_EQ(relative.size(), 259u);
   const fs::path copy = root_ / "copy";
-  make_dirs_long(copy / kana / kana);
-  ASSERT_TRUE(write_long(copy / relative, "listed"));
+  // Made and removed by the host's own shell, at a small part of the time Wine's calls take for
+  // 22,400 files; in folders of 140 files each.
+  const TestUnixTreeRemoval removal(copy.string(), fs::temp_directory_path().string());
+  constexpr int kFolders = 160, kPerFolder = 140;
   const std::vector<uint8_t> xbe = xbe_bytes(0x515801A1, 1);
+  make_dirs_long(copy);
   ASSERT_TRUE(write_long(copy / "default.xbe", std::string(xbe.begin(), xbe.end())));
+  const std::string k = host_utf8(kana.c_str()), n = host_utf8(kana.substr(6).c_str());
+  ASSERT_TRUE(test_run_unix("cd '" + test_unix_path(copy.string()) + "' && for d in $(seq 100 " +
+                                std::to_string(99 + kFolders) + "); do mkdir -p " + k + "/" + k +
+                                "/f$d && for f in $(seq 100 " + std::to_string(99 + kPerFolder) +
+                                "); do printf listed > " + k + "/" + k + "/f$d/" + n +
+                                "$f; done; done",
+                            fs::temp_directory_path().string()));
   std::string list = std::string(kCopyListHead) + "\n" + copy_list_line(xbe.size(), L"default.xbe");
-  constexpr uint64_t kLines = 22000;
-  for (uint64_t i = 1; i < kLines; ++i) list += copy_list_line(6, relative);
-  list += copy_list_end(kLines);
+  std::wstring relative;
+  for (int folder = 0; folder < kFolders; ++folder) {
+    const std::wstring in = kana + L"\\" + kana + L"\\f" + std::to_wstring(100 + folder);
+    for (int file = 0; file < kPerFolder; ++file) {
+      relative = in + L"\\" + kana.substr(6) + std::to_wstring(100 + file);
+      ASSERT_EQ(relative.size(), 259u);
+      list += copy_list_line(6, relative);
+    }
+  }
+  list += copy_list_end(1 + kFolders * kPerFolder);
   ASSERT_GT(list.size(), 16u << 20);
   ASSERT_TRUE(write_long(copy / kCopyListName, list));
   EXPECT_EQ(copy_judged(long_form(copy)), CopyJudged::kWhole);
   // And as surely part of one where a single file of it is not as listed.
   ASSERT_TRUE(write_long(copy / relative, "listed, then changed"));
   EXPECT_EQ(copy_judged(long_form(copy)), CopyJudged::kPart);
+}
+
+// A list whose lines an editor on Windows saved with CR LF is read as written with LF, and one
+// whose last line lost its line end too (before: neither was read, and a whole copy aside so saved
+// was never put back, the dialog saying "not installed yet"). A line that ends otherwise than the
+// first is no line of such a list.
+TEST_F(InstallReplaceTest, AListSavedWithWindowsLineEndsIsRead) {
+  const TestDiscNode copy = three_file_copy();
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> edit;
+    bool whole;
+  } cases[] = {
+      {"CR LF", [](const fs::path& at) { list_write(at, list_lines(at), "\r\n"); }, true},
+      {"CR LF, the last line without it",
+       [](const fs::path& at) {
+         list_write(at, list_lines(at), "\r\n");
+         fs::resize_file(at / kCopyListName, fs::file_size(at / kCopyListName) - 2);
+       },
+       true},
+      {"LF, the last line without it",
+       [](const fs::path& at) {
+         fs::resize_file(at / kCopyListName, fs::file_size(at / kCopyListName) - 1);
+       },
+       true},
+      {"CR LF but one line",
+       [](const fs::path& at) {
+         const std::vector<std::string> lines = list_lines(at);
+         std::string text;
+         for (size_t i = 0; i < lines.size(); ++i) text += lines[i] + (i == 2 ? "\n" : "\r\n");
+         std::ofstream(at / kCopyListName, std::ios::binary | std::ios::trunc) << text;
+       },
+       false},
+      {"CR LF, a file gone",
+       [](const fs::path& at) {
+         list_write(at, list_lines(at), "\r\n");
+         fs::remove(at / "a.bin");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(game_);
+    fs::remove_all(stage());
+    fs::create_directories(stage());
+    std::ofstream(stage() / "torvale_install.lock").put('l');
+    write_copy(copy, stage() / "new");
+    c.edit(stage() / "new");
+    const std::map<std::string, std::string> aside = snapshot_of(stage() / "new");
+    EXPECT_EQ(copy_judged(long_form(stage() / "new")),
+              c.whole ? CopyJudged::kWhole : CopyJudged::kPart);
+    install_leftovers_clean(game_text().c_str());
+    if (c.whole) {
+      EXPECT_TRUE(snapshot() == aside) << "the copy aside was not put back whole";
+      EXPECT_EQ(game_place_judged(long_form(game_)).place, GamePlace::kWhole);
+      EXPECT_FALSE(fs::exists(stage()));
+    } else {
+      EXPECT_FALSE(fs::exists(game_));
+      EXPECT_TRUE(snapshot_of(stage() / "new") == aside);
+    }
+  }
 }
 
 // An install beside game files without their list, a whole copy aside, that cannot take their place
@@ -942,6 +1106,9 @@ TEST_F(InstallReplaceTest, AnInstallNeverRemovesWhatALinkInTheEarlierCopyLeadsTo
 TEST_F(InstallReplaceTest, WhatOfTheEarlierCopyCannotBeRemovedIsToldAndGoesAtTheNextStart) {
   if (!test_under_wine()) GTEST_SKIP() << "the pipe is made by the host's own tool under Wine";
   const TestUnixTreeRemoval removal(root_.string(), fs::temp_directory_path().string());
+  // The removal by the system's own calls, which Windows takes (the host's remover unlinks a pipe
+  // as any file; what stays of its removal is a mount, below).
+  const RemovalBy by(true);
   install_old();
   const fs::path pipe = game_ / "media" / "pipe";
   ASSERT_TRUE(test_run_unix("mkfifo '" + test_unix_path(pipe.string()) + "'", root_.string()));
@@ -1147,46 +1314,153 @@ TEST_F(InstallReplaceTest, ARemovalEntersNoFolderMountedWhileItRuns) {
   EXPECT_FALSE(fs::exists(stage()));
 }
 
-// The earlier copy's default.xbe held by another program (without sharing its deletion) while the
-// copy cannot be moved out of the way (on Windows a folder with an open file is not renamed; here
-// something of the name `left` is in the way): the removal, which takes default.xbe first, leaves
-// the copy as it is, its list and every file, a whole copy by its list that the next start removes
-// once it can (before: every other file and the list went, and what stayed, default.xbe alone
-// without a list, was judged a whole copy, which a start put in the game folder's place).
+// A folder of the player's mounted on a folder of the earlier copy while the removal empties it
+// (after its first file went): nothing on the mount is removed, whatever the removal had listed
+// of the folder, and the mount is told as one (before: each file of the player's of a name the
+// folder had listed went, 299 of 300, and the install ended 0 saying "Directory is not empty.
+// The launcher tries again at its next start.").
+TEST_F(InstallReplaceTest, AFolderMountedOnWhileTheRemovalEmptiesItLosesNothing) {
+  SKIP_WITHOUT_HOST_MOUNTS();
+  install_old();
+  const fs::path outside = root_ / "outside";
+  fs::create_directories(game_ / "media" / "clips");
+  fs::create_directories(outside);
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "clip" + std::to_string(1000 + i) + ".xmv";
+    std::ofstream(game_ / "media" / "clips" / name) << "the earlier copy's";
+    std::ofstream(outside / name) << "the player's";
+  }
+  const std::map<std::string, std::string> kept = snapshot_of(outside);
+  std::unique_ptr<BindMount> mounted;
+  {
+    const AtInstallStep at([&](InstallStep step, const std::wstring& path) {
+      if (step != InstallStep::kEntryJudging || mounted || !ends_with(path, L"\\clip1001.xmv") ||
+          path.find(L".installing") == std::wstring::npos) {
+        return;
+      }
+      mounted = std::make_unique<BindMount>(outside, fs::path(path.substr(4)).parent_path(), root_);
+      EXPECT_TRUE(mounted->made()) << "a bind mount needs the rights of root";
+    });
+    auto j = run(image(new_tree()), 0, kReleaseUs);
+    ASSERT_TRUE(mounted);
+    EXPECT_EQ(j->status, kInstallInstalled);
+    EXPECT_EQ(j->message,
+              L"1 of the earlier copy's files or folders could not be removed and stay in " +
+                  stage().wstring() + kMountStays);
+    EXPECT_TRUE(snapshot_of(outside) == kept)
+        << (kept.size() - snapshot_of(outside).size()) << " of the player's files went";
+  }
+  mounted.reset();
+  EXPECT_TRUE(snapshot_of(outside) == kept);
+  install_leftovers_clean(game_.wstring().c_str());
+  EXPECT_FALSE(fs::exists(stage()));
+}
+
+// A name Windows cannot use (a '"' in it) is removed in the folder it lies in, whatever another
+// program puts at that folder's name meanwhile: here, as the removal comes to it, the folder is
+// moved aside and a link to a folder of the player's, which holds a file of that name, put in its
+// place. The player's file stays, nothing is made beside it, and the copy goes whole, the link
+// with it (before: the name was renamed by the host's mv through the folder's path into a folder
+// made through it, "torvale_removed_1", both in the player's folder, and the player's file was
+// removed).
+TEST_F(InstallReplaceTest, ANameWindowsCannotUseIsRemovedWhereverItsFolderIsMoved) {
+  if (!test_under_wine()) GTEST_SKIP() << "the names are made by the host's own tool under Wine";
+  const TestUnixTreeRemoval removal(root_.string(), fs::temp_directory_path().string());
+  install_old();
+  const fs::path outside = root_ / "outside";
+  fs::create_directories(outside);
+  const std::string odd = "$(printf 'q\\042x')";
+  ASSERT_TRUE(test_run_unix("cd '" + test_unix_path((game_ / "media").string()) +
+                                "' && echo earlier > " + odd + " && cd '" +
+                                test_unix_path(outside.string()) + "' && echo mine > " + odd,
+                            root_.string()));
+  bool moved = false;
+  {
+    const AtInstallStep at([&](InstallStep step, const std::wstring& path) {
+      if ((step != InstallStep::kEntryJudging && step != InstallStep::kNameRenaming) || moved ||
+          !ends_with(path, L"\\q\"x") || path.find(L".installing") == std::wstring::npos) {
+        return;
+      }
+      moved = true;
+      const fs::path folder = fs::path(path.substr(4)).parent_path();
+      EXPECT_TRUE(MoveFileW(folder.c_str(), (folder.wstring() + L".moved").c_str()));
+      EXPECT_TRUE(test_run_unix("ln -s '" + test_unix_path(outside.string()) + "' '" +
+                                    test_unix_path(folder.string()) + "'",
+                                root_.string()));
+    });
+    auto j = run(image(new_tree()), 0, kReleaseUs);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(j->status, kInstallInstalled);
+    EXPECT_EQ(j->message, L"") << wide_to_narrow(j->message);
+  }
+  EXPECT_TRUE(test_run_unix("cd '" + test_unix_path(outside.string()) + "' && grep -qx mine " +
+                                odd + " && [ $(ls -A | wc -l) -eq 1 ]",
+                            root_.string()))
+      << "the player's folder changed";
+  EXPECT_FALSE(fs::exists(stage()));
+  expect_installed(new_tree());
+}
+
+// The earlier copy's default.xbe that stays while the copy cannot be moved out of the way (on
+// Windows a folder with an open file is not renamed; here something of the name `left` is in the
+// way): held by another program without sharing its deletion (the system's own calls, which
+// Windows takes, know that hold), or, under Wine, bound onto itself (the host's remover cannot
+// unlink a mount point). The removal, which takes default.xbe first, leaves the copy as it is, its
+// list and every file, a whole copy by its list that the next start removes once it can (before:
+// every other file and the list went, and what stayed, default.xbe alone without a list, was judged
+// a whole copy, which a start put in the game folder's place).
 TEST_F(InstallReplaceTest, ACopyWhoseDefaultXbeStaysIsLeftAsItIs) {
   const TestDiscNode earlier = small_old_copy();
-  write_copy(earlier, game_);
   const TestDiscNode tree = new_tree();
-  HANDLE held = INVALID_HANDLE_VALUE;
-  std::map<std::string, std::string> old_copy;
-  {
-    const AtInstallStep at([&](InstallStep step, const std::wstring&) {
-      if (step != InstallStep::kBetweenRenames) return;
-      old_copy = snapshot_of(stage() / "old");
-      held = CreateFileW((stage() / "old" / "default.xbe").c_str(), GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-      EXPECT_NE(held, INVALID_HANDLE_VALUE);
-      std::ofstream(stage() / "left") << "in the way";
-    });
-    auto j = run(image(tree), 0, kReleaseUs);
-    EXPECT_EQ(j->status, kInstallInstalled);
-    EXPECT_EQ(j->message, L"3 of the earlier copy's files or folders could not be removed and stay "
-                          L"in " + stage().wstring() + L". " + reason(ERROR_SHARING_VIOLATION) +
-                              L" The launcher tries again at its next start.");
+  for (const bool by_windows : {true, false}) {
+    SCOPED_TRACE(removal_by(by_windows));
+    if (!by_windows && (!test_under_wine() || !test_host_root())) continue;
+    fs::remove_all(game_);
+    fs::remove_all(stage());
+    write_copy(earlier, game_);
+    std::optional<RemovalBy> by(by_windows);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    std::unique_ptr<BindMount> mounted;
+    std::map<std::string, std::string> old_copy;
+    {
+      const AtInstallStep at([&](InstallStep step, const std::wstring&) {
+        if (step != InstallStep::kBetweenRenames) return;
+        old_copy = snapshot_of(stage() / "old");
+        const fs::path xbe = stage() / "old" / "default.xbe";
+        if (by_windows) {
+          held = CreateFileW(xbe.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+          EXPECT_NE(held, INVALID_HANDLE_VALUE);
+        } else {
+          mounted = std::make_unique<BindMount>(xbe, xbe, root_);
+          EXPECT_TRUE(wait_until([&] { return !test_mount_points_below(stage()).empty(); }));
+        }
+        std::ofstream(stage() / "left") << "in the way";
+      });
+      auto j = run(image(tree), 0, kReleaseUs);
+      EXPECT_EQ(j->status, kInstallInstalled);
+      EXPECT_EQ(j->message,
+                L"3 of the earlier copy's files or folders could not be removed and stay in " +
+                    stage().wstring() +
+                    (by_windows ? L". " + reason(ERROR_SHARING_VIOLATION) +
+                                      L" The launcher tries again at its next start."
+                                : kMountStays));
+    }
+    by.reset();
+    expect_installed(tree);
+    EXPECT_FALSE(old_copy.empty());
+    EXPECT_TRUE(snapshot_of(stage() / "old") == old_copy) << "the earlier copy changed";
+    EXPECT_EQ(copy_judged(long_form(stage() / "old")), CopyJudged::kWhole);
+    // Without the game folder, a start puts the earlier copy back whole.
+    const fs::path moved = root_ / "moved";
+    fs::remove_all(moved);
+    fs::rename(game_, moved);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    mounted.reset();
+    install_leftovers_clean(game_text().c_str());
+    expect_installed(earlier);
+    EXPECT_FALSE(fs::exists(stage()));
   }
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  expect_installed(tree);
-  EXPECT_FALSE(old_copy.empty());
-  EXPECT_TRUE(snapshot_of(stage() / "old") == old_copy) << "the earlier copy changed";
-  EXPECT_EQ(copy_judged(long_form(stage() / "old")), CopyJudged::kWhole);
-  // Without the game folder, a start puts the earlier copy back whole.
-  const fs::path moved = root_ / "moved";
-  fs::rename(game_, moved);
-  CloseHandle(held);
-  install_leftovers_clean(game_text().c_str());
-  expect_installed(earlier);
-  EXPECT_FALSE(fs::exists(stage()));
 }
 
 // A game folder where another file system is mounted, which no rename moves: an install is refused
@@ -1377,29 +1651,31 @@ TEST_F(InstallReplaceTest, ASwapWhoseUndoFailsTooNamesWhereBothCopiesLie) {
 TEST_F(InstallReplaceTest, NamesWithDotsBlanksLineEndsOrBackslashesAreRemoved) {
   if (!test_under_wine()) GTEST_SKIP() << "the names are made by the host's own tool under Wine";
   const TestUnixTreeRemoval removal(root_.string(), fs::temp_directory_path().string());
-  const fs::path outside = root_ / "outside";
-  outside_make(outside);
-  install_old();
-  const std::string mine = test_unix_path((outside / "mine.xmv").string());
-  {
-    std::ofstream script(root_ / "names.sh", std::ios::binary);
-    script << "cd '" << test_unix_path((game_ / "media").string()) << "' || exit 1\n"
-           << "mkdir 'dot.' && echo a > 'dot./f'\n"
-           << "mkdir 'blank ' && echo b > 'blank /f'\n"
-           << "N=$(printf 'line\\012end') && mkdir \"$N\" && echo c > \"$N/f\"\n"
-           << "L=$(printf 'link\\012end') && ln -s '" << mine << "' \"$L\"\n"
-           << "ln -s '" << mine << "' 'back\\slash'\n"
-           << "echo d > 'file.'\n";
-  }
-  ASSERT_TRUE(test_run_unix("sh '" + test_unix_path((root_ / "names.sh").string()) + "'",
-                            root_.string()));
-  const TestDiscNode tree = new_tree();
-  auto j = run(image(tree), 0, kReleaseUs);
-  EXPECT_EQ(j->status, kInstallInstalled);
-  EXPECT_EQ(j->message, L"") << wide_to_narrow(j->message);
-  EXPECT_FALSE(fs::exists(stage()));
-  expect_installed(tree);
-  expect_outside_kept(outside);
+  each_removal(root_, [&] {
+    const fs::path outside = root_ / "outside";
+    outside_make(outside);
+    install_old();
+    const std::string mine = test_unix_path((outside / "mine.xmv").string());
+    {
+      std::ofstream script(root_ / "names.sh", std::ios::binary);
+      script << "cd '" << test_unix_path((game_ / "media").string()) << "' || exit 1\n"
+             << "mkdir 'dot.' && echo a > 'dot./f'\n"
+             << "mkdir 'blank ' && echo b > 'blank /f'\n"
+             << "N=$(printf 'line\\012end') && mkdir \"$N\" && echo c > \"$N/f\"\n"
+             << "L=$(printf 'link\\012end') && ln -s '" << mine << "' \"$L\"\n"
+             << "ln -s '" << mine << "' 'back\\slash'\n"
+             << "echo d > 'file.'\n";
+    }
+    ASSERT_TRUE(test_run_unix("sh '" + test_unix_path((root_ / "names.sh").string()) + "'",
+                              root_.string()));
+    const TestDiscNode tree = new_tree();
+    auto j = run(image(tree), 0, kReleaseUs);
+    EXPECT_EQ(j->status, kInstallInstalled);
+    EXPECT_EQ(j->message, L"") << wide_to_narrow(j->message);
+    EXPECT_FALSE(fs::exists(stage()));
+    expect_installed(tree);
+    expect_outside_kept(outside);
+  });
 }
 
 // Names that the host's file system holds and Windows names cannot (a '"', a '*'), which the system
@@ -1410,26 +1686,29 @@ TEST_F(InstallReplaceTest, NamesWithDotsBlanksLineEndsOrBackslashesAreRemoved) {
 TEST_F(InstallReplaceTest, NamesWindowsCannotHoldAreRemovedWithTheEarlierCopy) {
   if (!test_under_wine()) GTEST_SKIP() << "the names are made by the host's own tool under Wine";
   const TestUnixTreeRemoval removal(root_.string(), fs::temp_directory_path().string());
-  const fs::path outside = root_ / "outside";
-  outside_make(outside);
-  install_old();
-  // The names made by printf of their octal codes: no '"' passes the command lines on the way.
-  const std::string media = test_unix_path((game_ / "media").string());
-  ASSERT_TRUE(test_run_unix("cd '" + media + "' && echo x > $(printf 'q\\042x') && ln -s '" +
-                                test_unix_path((outside / "mine.xmv").string()) +
-                                "' $(printf 'l\\042k') && mkdir $(printf 'd\\042x') && echo y > " +
-                                "$(printf 'd\\042x/st\\052r')",
-                            root_.string()));
-  ASSERT_TRUE(test_run_unix("cd '" + media + "' && test -f $(printf 'q\\042x') && test -L " +
-                                "$(printf 'l\\042k') && test -f $(printf 'd\\042x/st\\052r')",
-                            root_.string()));
-  const TestDiscNode tree = new_tree();
-  auto j = run(image(tree), 0, kReleaseUs);
-  EXPECT_EQ(j->status, kInstallInstalled);
-  EXPECT_EQ(j->message, L"") << wide_to_narrow(j->message);
-  EXPECT_FALSE(fs::exists(stage()));
-  expect_installed(tree);
-  expect_outside_kept(outside);
+  each_removal(root_, [&] {
+    const fs::path outside = root_ / "outside";
+    outside_make(outside);
+    install_old();
+    // The names made by printf of their octal codes: no '"' passes the command lines on the way.
+    const std::string media = test_unix_path((game_ / "media").string());
+    ASSERT_TRUE(
+        test_run_unix("cd '" + media + "' && echo x > $(printf 'q\\042x') && ln -s '" +
+                          test_unix_path((outside / "mine.xmv").string()) +
+                          "' $(printf 'l\\042k') && mkdir $(printf 'd\\042x') && echo y > " +
+                          "$(printf 'd\\042x/st\\052r')",
+                      root_.string()));
+    ASSERT_TRUE(test_run_unix("cd '" + media + "' && test -f $(printf 'q\\042x') && test -L " +
+                                  "$(printf 'l\\042k') && test -f $(printf 'd\\042x/st\\052r')",
+                              root_.string()));
+    const TestDiscNode tree = new_tree();
+    auto j = run(image(tree), 0, kReleaseUs);
+    EXPECT_EQ(j->status, kInstallInstalled);
+    EXPECT_EQ(j->message, L"") << wide_to_narrow(j->message);
+    EXPECT_FALSE(fs::exists(stage()));
+    expect_installed(tree);
+    expect_outside_kept(outside);
+  });
 }
 
 // A name Windows cannot use is renamed by the host's mv, started with its arguments and no shell,
@@ -1468,42 +1747,44 @@ TEST_F(InstallReplaceTest, ANameWindowsCannotUseIsRenamedThroughNoLink) {
        },
        L"l\"k"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    folder_clear(root_.wstring().c_str());
-    outside_make(outside);
-    std::ofstream(outside / "gone.xmv") << "goes";
-    fs::create_directories(marks);
-    install_old();
-    // The folder's time as the system gives it, in units of 100 ns (the C library's is in seconds).
-    const auto written = [&] {
-      WIN32_FILE_ATTRIBUTE_DATA data{};
-      GetFileAttributesExW(marks.c_str(), GetFileExInfoStandard, &data);
-      return (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-             data.ftLastWriteTime.dwLowDateTime;
-    };
-    const uint64_t marks_time = written();
-    ASSERT_TRUE(test_run_unix(
-        "cd '" + test_unix_path((game_ / "media").string()) + "' && " +
-            c.made(test_unix_path((root_ / "nowhere").string()),
-                   test_unix_path((marks / "made").string()),
-                   test_unix_path((outside / "gone.xmv").string())),
-        root_.string()));
-    const AtInstallStep at([&](InstallStep step, const std::wstring& path) {
-      if (step == InstallStep::kNameRenaming && c.renaming != nullptr &&
-          ends_with(path, std::wstring(L"\\") + c.renaming)) {
-        fs::remove(outside / "gone.xmv");
-      }
-    });
-    auto j = run(image(tree), 0, kReleaseUs);
-    EXPECT_EQ(j->status, kInstallInstalled);
-    EXPECT_EQ(j->message, L"") << wide_to_narrow(j->message);
-    EXPECT_FALSE(fs::exists(stage()));
-    expect_installed(tree);
-    expect_outside_kept(outside);
-    EXPECT_TRUE(fs::is_empty(marks));
-    EXPECT_EQ(written(), marks_time) << "something was made in " << marks;
-  }
+  for (const bool by_windows : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + removal_by(by_windows));
+      const RemovalBy by(by_windows);
+      folder_clear(root_.wstring().c_str());
+      outside_make(outside);
+      std::ofstream(outside / "gone.xmv") << "goes";
+      fs::create_directories(marks);
+      install_old();
+      // The folder's time as the system gives it, in units of 100 ns (the C library's is in
+      // seconds).
+      const auto written = [&] {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        GetFileAttributesExW(marks.c_str(), GetFileExInfoStandard, &data);
+        return (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+               data.ftLastWriteTime.dwLowDateTime;
+      };
+      const uint64_t marks_time = written();
+      ASSERT_TRUE(test_run_unix("cd '" + test_unix_path((game_ / "media").string()) + "' && " +
+                                    c.made(test_unix_path((root_ / "nowhere").string()),
+                                           test_unix_path((marks / "made").string()),
+                                           test_unix_path((outside / "gone.xmv").string())),
+                                root_.string()));
+      const AtInstallStep at([&](InstallStep step, const std::wstring& path) {
+        if (step == InstallStep::kNameRenaming && c.renaming != nullptr &&
+            ends_with(path, std::wstring(L"\\") + c.renaming)) {
+          fs::remove(outside / "gone.xmv");
+        }
+      });
+      auto j = run(image(tree), 0, kReleaseUs);
+      EXPECT_EQ(j->status, kInstallInstalled);
+      EXPECT_EQ(j->message, L"") << wide_to_narrow(j->message);
+      EXPECT_FALSE(fs::exists(stage()));
+      expect_installed(tree);
+      expect_outside_kept(outside);
+      EXPECT_TRUE(fs::is_empty(marks));
+      EXPECT_EQ(written(), marks_time) << "something was made in " << marks;
+    }
 }
 
 // What a stopped install left is removed at the next start without removing anything a link there

@@ -285,7 +285,9 @@ bool stage_copies_remove(Stage* st) {
 void stage_close(Stage* st) {
   if (st->lock == INVALID_HANDLE_VALUE) return;
   stage_copies_remove(st);
-  if (st->keep || stage_holds_more(*st)) {
+  // Kept copies hold the folder; once nothing but the lock file is in it (a kept copy put back,
+  // none beside it), it goes.
+  if (stage_holds_more(*st)) {
     CloseHandle(st->lock);
     st->lock = INVALID_HANDLE_VALUE;
     return;
@@ -425,21 +427,15 @@ void install_leftovers_clean(const wchar_t* game_dir) {
 GameFilesAside install_aside_found(const wchar_t* game_dir) {
   Stage st;
   if (!game_dir_acceptable(game_dir) || !stage_paths(game_dir, &st)) return GameFilesAside::kNone;
-  const CopiesAside aside = install_copies_aside(st.game);
-  if (aside.put_back.empty()) {
-    // A copy without its list at `new`, which a start never puts back, stays aside until an
-    // install replaces it, unless the game folder holds a whole copy by its list (then it goes).
-    return aside.unlisted_new && game_place_judged(st.game).place != GamePlace::kWhole
-               ? GameFilesAside::kReinstall
-               : GameFilesAside::kNone;
-  }
-  // As a start judges it (stage_recover): beside a game folder that holds a whole copy, the copies
-  // aside are what goes. Where the place is free (a start found the rename refused) or another
-  // program holds what is there, what helps is to close what uses them; where something else lies
-  // there, to move it away.
-  switch (game_place_judged(st.game).place) {
-    case GamePlace::kWhole:
-      return GameFilesAside::kNone;
+  // As a start judges it (stage_recover), and as the game program's start tells it: beside a game
+  // folder that holds a whole copy, the copies aside are what goes; a copy without its list aside
+  // is told only where the game folder holds no copy. Where the place is free (a start found the
+  // rename refused) or another program holds what is there, what helps is to close what uses them;
+  // where something else lies there, to move it away.
+  const GameFilesJudged judged = game_files_judged(st.game);
+  if (judged.verdict == GameFilesVerdict::kAsideUnlisted) return GameFilesAside::kReinstall;
+  if (judged.verdict != GameFilesVerdict::kAside) return GameFilesAside::kNone;
+  switch (judged.place.place) {
     case GamePlace::kFree:
     case GamePlace::kHeld:
       return GameFilesAside::kNotPutBack;

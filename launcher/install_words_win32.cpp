@@ -82,6 +82,9 @@ std::wstring system_reason(DWORD error) {
     return L"A folder or file there is where another volume or file system is mounted, and "
            L"nothing on it is changed or removed.";
   }
+  if (error == kErrorHostRemover) {
+    return L"The host's own tool that removes them stopped before it was done.";
+  }
   if (error == kErrorOddName) {
     return L"A name there is one that Windows cannot use, and the host's own tool could not "
            L"rename it to remove it.";

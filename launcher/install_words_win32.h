@@ -22,6 +22,9 @@ void status_line(InstallJob* job, const wchar_t* text);
 // changes; a name Windows cannot use that the host's own tool could not rename to remove it.
 inline constexpr DWORD kErrorMountPoint = 0x20000001;
 inline constexpr DWORD kErrorOddName = 0x20000002;
+// The host's own remover (under Wine) stopped before it told its end: what it did not tell of may
+// stay.
+inline constexpr DWORD kErrorHostRemover = 0x20000003;
 
 // The system's words for an error code, without the line end (of a link that stays, or a folder
 // another volume is mounted on, the installer's own: the system has none).

@@ -208,8 +208,11 @@ int launcher_main() {
   if (game_dir_usable(game_dir.c_str())) install_leftovers_clean(game_dir.c_str());
 
   int code = 0;
-  if (argv && argc >= 3 && _wcsicmp(argv[1], L"/import") == 0) {
-    code = install_run(nullptr, argv[2], game_dir.c_str(), kInstallModeQuiet | kInstallModeReplace);
+  // "/import" with nothing after it names no source: refused as an empty one is, never taken for
+  // a start of the dialog (which ended 0, as an install that succeeded ends).
+  if (argv && argc >= 2 && _wcsicmp(argv[1], L"/import") == 0) {
+    code = install_run(nullptr, argc >= 3 ? argv[2] : L"", game_dir.c_str(),
+                       kInstallModeQuiet | kInstallModeReplace);
   } else {
     settings_defaults_take();
     settings_load();

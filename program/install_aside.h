@@ -43,7 +43,8 @@ inline constexpr wchar_t kCopyListName[] = L"torvale_files.list";
 void copy_list_own_file_add(const std::string& game_dir);
 // The list's first line, and the form of the others: "<size in bytes> <relative path>" with
 // backslashes, UTF-8, each line ending in LF; its last line "end <number of files>", so that a list
-// cut short is no list of a whole copy.
+// cut short, or that lost a line, is no list of a whole copy. Each file is named once. A list whose
+// lines all end in CR LF (an editor on Windows may save it so) reads as the same list.
 inline constexpr char kCopyListHead[] = "Torvale game files, list 1";
 // One file's line of the list.
 std::string copy_list_line(uint64_t size, const std::wstring& relative_path);
@@ -56,8 +57,8 @@ enum class CopyJudged {
               // put there by hand or left by a launcher before the lists, whole as far as its
               // default.xbe tells, which says nothing of the other files
   kPart,      // a list is there, but not every file it names as listed, or it cannot be read
-              // whole: part of a copy the launcher made (a removal stopped half way, a damaged
-              // disk)
+              // whole, or it is wrong (a file named twice, a count that is not that of its files):
+              // part of a copy the launcher made (a removal stopped half way, a damaged disk)
   kOther,     // no list, and no default.xbe of the game's
 };
 // The judgement of the folder at `folder` (the long form of a folder of its own, no link) as a copy
@@ -120,3 +121,31 @@ CopiesAside install_copies_aside(const std::wstring& game_dir);
 CopiesAside copies_aside_in(const std::wstring& root, const std::wstring& own_root);
 // The copy a start puts back (CopiesAside::put_back).
 std::wstring install_copy_aside(const std::wstring& game_dir);
+
+// --- the game files, as both programs tell them -------------------------------------------------
+
+// What the game files beside a game folder are, as the launcher's dialog line tells it (after its
+// start put right what it could) and as the game program's start tells it: the one judgement of
+// the copies aside and of the game folder's place above, in one verdict.
+enum class GameFilesVerdict {
+  kNone,       // neither a copy of the game in the game folder nor a whole one aside (parts of
+               // copies aside, which an install replaces, are not told)
+  kInstalled,  // the game folder holds a copy: whole by its list, or without a list whole by its
+               // default.xbe with no whole copy aside (whatever else lies aside stays until an
+               // install replaces it)
+  kPart,       // the game folder holds part of a copy the launcher made, and no whole copy lies
+               // aside: a damaged copy, which the game cannot run
+  kAside,      // a whole copy lies aside (`copy`), which a start of the launcher puts back once its
+               // place is free (`place` tells what lies there)
+  kAsideUnlisted,  // only a copy without its list lies aside, at `new`, and the game folder holds
+                   // no copy: a start never puts it back, and an install replaces it
+};
+struct GameFilesJudged {
+  GameFilesVerdict verdict = GameFilesVerdict::kNone;
+  GamePlaceJudged place;  // of the game folder
+  std::wstring copy;      // kAside: the copy aside (its path); kAsideUnlisted: `new`'s
+};
+// The game files of the game folder `game_dir` (the long form), and those a stopped install left
+// beside it when `aside` (the game folder beside the programs; one RECOMP_GAME_DIR names has no
+// installer's folder beside it).
+GameFilesJudged game_files_judged(const std::wstring& game_dir, bool aside = true);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <unordered_set>
 
 #include "runtime/core/host_file.h"
 #include "runtime/core/xbe_whole.h"
@@ -44,12 +45,31 @@ bool listed_file_there(const std::wstring& folder, const std::wstring& path, uin
          ((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) == size;
 }
 
+// The file `path` of a copy as the system names it, whatever letter case the list spells it in:
+// in capitals, since the system tells no letter case apart (a path of the long form, as the copy's
+// files are looked at, takes every other spelling as another name). Two paths of one key are one
+// file.
+std::wstring listed_file_key(const std::wstring& path) {
+  std::wstring upper(path.size(), L'\0');
+  if (!path.empty() &&
+      LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, path.c_str(),
+                    static_cast<int>(path.size()), upper.data(), static_cast<int>(upper.size()),
+                    nullptr, nullptr, 0) == static_cast<int>(path.size())) {
+    return upper;
+  }
+  return path;
+}
+
 enum class ListRead { kWhole, kMissing, kBroken, kFileMissing };
 
 // The copy's list, read line by line and every file it names looked at as it is read (so that a
-// list of any length is read in little memory): kWhole when the list is whole and each of its files
-// is there with its size, kMissing when the copy has none, kBroken when it cannot be read whole or
-// is no list, kFileMissing when a file it names is not there as listed.
+// list of any length is read in little memory: what is kept of each file is its name):
+// kWhole when the list is whole and each of its files is there with its size, kMissing when the
+// copy has none, kBroken when it cannot be read whole or is no list (a file named twice in it,
+// in any letter case, or a count on its last line that is not the number of files it names),
+// kFileMissing when a file it names is not there as listed. Its lines end in LF, as the writer
+// writes them, or all in CR LF, as an editor on Windows may have saved it; its last line may lack
+// its line end.
 ListRead list_check(const std::wstring& folder) {
   const HANDLE h = CreateFileW(in_folder(folder, kCopyListName).c_str(), GENERIC_READ,
                                FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -63,61 +83,64 @@ ListRead list_check(const std::wstring& folder) {
   }
   std::string block(kCopyListBlockBytes, '\0');
   std::string line;
+  std::unordered_set<std::wstring> seen;
   uint64_t files = 0;
   bool head = false;
+  bool crlf = false;   // its lines end in CR LF (so says its first)
   bool ended = false;  // its last line read: nothing may follow
   ListRead result = ListRead::kBroken;
+  // One whole line, its line end taken off: false when the list is broken there, or a file it
+  // names is not as listed (`result` then says so).
+  const auto take = [&](bool last) {
+    if (ended) return false;
+    const bool cr = !line.empty() && line.back() == '\r';
+    if (!head) {
+      crlf = cr;
+    } else if (crlf && !cr && !last) {
+      return false;
+    }
+    if (crlf && cr) line.pop_back();
+    if (!head) return head = line == kCopyListHead;
+    if (line.rfind("end ", 0) == 0) return ended = line + "\n" == copy_list_end(files);
+    const size_t space = line.find(' ');
+    if (space == 0 || space == std::string::npos || line.find_first_not_of("0123456789") != space ||
+        space > 19) {
+      return false;
+    }
+    const std::wstring path = host_wide(line.c_str() + space + 1);
+    if (!list_path_inside(path)) return false;
+    if (!listed_file_there(folder, path, std::stoull(line.substr(0, space)))) {
+      result = ListRead::kFileMissing;
+      return false;
+    }
+    if (!seen.insert(listed_file_key(path)).second) return false;
+    ++files;
+    return true;
+  };
   for (;;) {
     DWORD got = 0;
     if (!ReadFile(h, block.data(), kCopyListBlockBytes, &got, nullptr)) break;
     if (got == 0) {
-      // Cut short (no last line), or whole.
+      // Cut short (no last line), or whole; its last line without its line end is read as it is.
+      if (!line.empty() && take(true)) line.clear();
       if (ended && line.empty()) result = ListRead::kWhole;
       break;
     }
-    if (ended) break;
     bool stop = false;
     for (size_t at = 0; at < got && !stop;) {
       const char* from = block.data() + at;
       const void* lf = std::memchr(from, '\n', got - at);
-      const size_t take = lf != nullptr ? static_cast<const char*>(lf) - from : got - at;
-      if (line.size() + take > kCopyListLineMaxBytes) {
+      const size_t length = lf != nullptr ? static_cast<const char*>(lf) - from : got - at;
+      // The CR of a line end in CR LF is read with the line.
+      if (line.size() + length > kCopyListLineMaxBytes + (crlf ? 1 : 0)) {
         stop = true;
         break;
       }
-      line.append(from, take);
-      at += take;
+      line.append(from, length);
+      at += length;
       if (lf == nullptr) break;
       ++at;  // the line end
-      if (ended) {
-        stop = true;
-        break;
-      }
-      if (!head) {
-        head = line == kCopyListHead;
-        if (!head) stop = true;
-      } else if (line.rfind("end ", 0) == 0) {
-        ended = line + "\n" == copy_list_end(files);
-        if (!ended || at != got) stop = true;
-      } else {
-        const size_t space = line.find(' ');
-        if (space == 0 || space == std::string::npos ||
-            line.find_first_not_of("0123456789") != space || space > 19) {
-          stop = true;
-          break;
-        }
-        const std::wstring path = host_wide(line.c_str() + space + 1);
-        if (!list_path_inside(path)) {
-          stop = true;
-          break;
-        }
-        if (!listed_file_there(folder, path, std::stoull(line.substr(0, space)))) {
-          result = ListRead::kFileMissing;
-          stop = true;
-          break;
-        }
-        ++files;
-      }
+      stop = !take(false);
       line.clear();
     }
     if (stop) break;
@@ -275,4 +298,25 @@ CopiesAside copies_aside_in(const std::wstring& root, const std::wstring& own_ro
 
 std::wstring install_copy_aside(const std::wstring& game_dir) {
   return install_copies_aside(game_dir).put_back;
+}
+
+GameFilesJudged game_files_judged(const std::wstring& game_dir, bool aside) {
+  GameFilesJudged j;
+  j.place = game_place_judged(game_dir);
+  const GamePlace place = j.place.place;
+  const bool copy_there =
+      place == GamePlace::kWhole || place == GamePlace::kUnlisted || place == GamePlace::kPart;
+  // Beside a whole copy by its list, whatever lies aside goes (a start of the launcher removes it).
+  const CopiesAside copies =
+      aside && place != GamePlace::kWhole ? install_copies_aside(game_dir) : CopiesAside{};
+  if (!copies.put_back.empty()) {
+    j.verdict = GameFilesVerdict::kAside;
+    j.copy = copies.put_back;
+  } else if (copy_there) {
+    j.verdict = place == GamePlace::kPart ? GameFilesVerdict::kPart : GameFilesVerdict::kInstalled;
+  } else if (copies.unlisted_new) {
+    j.verdict = GameFilesVerdict::kAsideUnlisted;
+    j.copy = game_dir + kInstallStageSuffix + L'\\' + kInstallStageNew;
+  }
+  return j;
 }

@@ -4,7 +4,9 @@
 install_test.py CMAKE BUILD_DIR FOLDER BUILT_PROGRAM...
 
 Removes FOLDER, runs `CMAKE --install BUILD_DIR --prefix FOLDER` and checks that the folder holds
-exactly the three programs and the players' text (with Windows line ends), and that every DLL each
+exactly the three programs, the launcher's remover of the host (a program of the host's, for its
+removals under Wine: executable, and linked statically, so that it needs no library of the host's)
+and the players' text (with Windows line ends), and that every DLL each
 program imports (its PE import and delay-import tables) is one that Windows itself ships, that
 each program's manifest (its RT_MANIFEST resource 1) has it run with the UTF-8 code page, so that
 a folder may have any name; and that the build itself makes the three programs (their paths
@@ -19,7 +21,8 @@ import sys
 import xml.etree.ElementTree as ET
 
 PROGRAMS = ["torvale_launcher.exe", "torvale_qev_recomp.exe", "torvale_qev_recomp_eu.exe"]
-EXPECTED_FILES = sorted(PROGRAMS + ["README.txt"])
+HOST_REMOVER = "torvale_host_remove"
+EXPECTED_FILES = sorted(PROGRAMS + [HOST_REMOVER, "README.txt"])
 
 # The system DLLs the programs may import, by the host services they use. Anything else (the
 # compiler's runtime DLLs, a redistributable) would have to be shipped beside them.
@@ -176,6 +179,27 @@ def pe_imported_dlls(path):
     return names
 
 
+def elf_static_problem(path):
+    """What keeps the host program at `path` from running on any Linux host of its machine's kind:
+    not an executable ELF file of 64 bits, or one that asks for the host's loader (a program header
+    PT_INTERP); None when nothing does."""
+    with open(path, "rb") as f:
+        head = f.read(64)
+        if len(head) < 64 or head[:4] != b"\x7fELF" or head[4] != 2 or head[5] != 1:
+            return "is no ELF program of 64 bits"
+        phoff, = struct.unpack_from("<Q", head, 32)
+        phentsize, phnum = struct.unpack_from("<HH", head, 54)
+        f.seek(phoff)
+        table = f.read(phentsize * phnum)
+    for i in range(phnum):
+        kind, = struct.unpack_from("<I", table, i * phentsize)
+        if kind == 3:
+            return "asks for the host's loader (it is not linked statically)"
+    if not os.access(path, os.X_OK):
+        return "is not executable"
+    return None
+
+
 def main():
     cmake, build_dir, folder, built = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
     problems = []
@@ -195,6 +219,12 @@ def main():
                    for root, _, names in os.walk(folder) for name in names)
     if found != EXPECTED_FILES:
         problems.append(f"the folder holds {found}, not {EXPECTED_FILES}")
+
+    remover = os.path.join(folder, HOST_REMOVER)
+    if os.path.isfile(remover):
+        problem = elf_static_problem(remover)
+        if problem:
+            problems.append(f"{HOST_REMOVER} {problem}")
 
     readme = os.path.join(folder, "README.txt")
     if os.path.isfile(readme):

@@ -333,45 +333,73 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   AddVectoredExceptionHandler(1, access_violation_handler);
 
   // 10. The game folder. Whether its default.xbe is a file is found as the launcher finds it
-  // (xbe_place_at), so that both programs say the same of what lies there.
-  if (!game_dir_resolve(exe_dir, g_game_dir, sizeof g_game_dir) &&
-      (g_game_dir[0] == '\0' || xbe_place_in(g_game_dir) != XbePlace::kFile)) {
+  // (xbe_place_at), so that both programs say the same of what lies there; and what the game files
+  // there are, and those a stopped install of the launcher left beside them, is judged as the
+  // launcher judges it (game_files_judged, program/install_aside.h): the game starts only where the
+  // launcher's dialog says they are installed, and is told otherwise what its dialog tells.
+  {
+    const bool found = game_dir_resolve(exe_dir, g_game_dir, sizeof g_game_dir) ||
+                       (g_game_dir[0] != '\0' && xbe_place_in(g_game_dir) == XbePlace::kFile);
     const char* named = env_text(EnvSwitch::kGameDir);
     const std::string folder = named != nullptr ? named : std::string(exe_dir) + "\\game_files";
-    const GameDirFinding finding = game_dir_finding(folder);
-    // The launcher's install beside the program, stopped between its two renames, left the game
-    // files aside: a start of the launcher puts them back.
-    // Only a whole copy is one (install_aside.h), judged as the launcher judges it.
-    const std::wstring game = host_long_path(folder.c_str());
-    const std::wstring aside = named == nullptr && finding != GameDirFinding::kTooLong
-                                   ? install_copy_aside(game)
-                                   : std::wstring();
-    // What helps the launcher put them back, as it judges their place (and its dialog tells it).
-    AsidePlace place = AsidePlace::kInTheWay;
-    if (!aside.empty()) {
-      switch (game_place_judged(game).place) {
-        case GamePlace::kFree:
-          place = AsidePlace::kFree;
-          break;
-        case GamePlace::kHeld:
-          place = AsidePlace::kHeld;
-          break;
-        case GamePlace::kMount:
-        case GamePlace::kMountFile:
-          place = AsidePlace::kMounted;
-          break;
-        default:
-          break;
-      }
+    GameDirFinding finding = game_dir_finding(folder);
+    GameFilesJudged judged;
+    if (finding != GameDirFinding::kTooLong) {
+      judged = game_files_judged(host_long_path(folder.c_str()), named == nullptr);
     }
-    // The copy named as the installer's folder names it: "new" or "old".
-    const std::string text =
-        aside.empty() ? game_files_missing_text(folder, named != nullptr, finding)
-                      : game_files_aside_text(
-                            folder, finding,
-                            host_utf8(aside.substr(aside.rfind(L'\\') + 1).c_str()), place);
-    error_box(text.c_str(), kGameCaption);
-    return 1;
+    // What lies in the game folder's place, as the launcher tells it.
+    switch (judged.place.place) {
+      case GamePlace::kPart:
+        finding = GameDirFinding::kPartOfACopy;
+        break;
+      case GamePlace::kUnlisted:
+        finding = GameDirFinding::kUnlistedCopy;
+        break;
+      case GamePlace::kOther:
+        if (found) finding = GameDirFinding::kOtherFiles;
+        break;
+      default:
+        break;
+    }
+    std::string text;
+    switch (judged.verdict) {
+      case GameFilesVerdict::kAside: {
+        // What helps the launcher put them back, as it judges their place (and its dialog tells
+        // it); the copy named as the installer's folder names it: "new" or "old".
+        AsidePlace place = AsidePlace::kInTheWay;
+        switch (judged.place.place) {
+          case GamePlace::kFree:
+            place = AsidePlace::kFree;
+            break;
+          case GamePlace::kHeld:
+            place = AsidePlace::kHeld;
+            break;
+          case GamePlace::kMount:
+          case GamePlace::kMountFile:
+            place = AsidePlace::kMounted;
+            break;
+          default:
+            break;
+        }
+        text = game_files_aside_text(
+            folder, finding, host_utf8(judged.copy.substr(judged.copy.rfind(L'\\') + 1).c_str()),
+            place);
+        break;
+      }
+      case GameFilesVerdict::kAsideUnlisted:
+        text = game_files_unlisted_aside_text(folder, finding);
+        break;
+      case GameFilesVerdict::kPart:
+        text = game_files_part_text(folder, named != nullptr);
+        break;
+      default:
+        if (!found) text = game_files_missing_text(folder, named != nullptr, finding);
+        break;
+    }
+    if (!text.empty()) {
+      error_box(text.c_str(), kGameCaption);
+      return 1;
+    }
   }
   // Held for the whole run, before anything is read from it: the launcher installs nothing over
   // the game folder of a running game program (program/game_claim.h).

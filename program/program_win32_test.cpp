@@ -660,6 +660,81 @@ TEST_F(ProgramTest, GameFilesSetAsideSayWhereTheyLieAndThatTheLauncherPutsThemBa
       << r.err;
 }
 
+// The game program judges the game files as the launcher does, and says what the launcher's dialog
+// line says: part of a copy in the game folder, and game files without a list, are no installed
+// copy where a whole one lies aside (the box asks to move them away, as the line does); part of a
+// copy with nothing aside is a damaged copy; and where only a copy without its list lies aside,
+// which the launcher never puts back, the box says so. Before: the game started from part of a
+// copy, even beside a whole copy aside, and said "not found ... Run Setup again" beside a copy
+// without its list aside.
+TEST_F(ProgramTest, TheGameFilesAreJudgedAndToldAsTheLauncherTellsThem) {
+  const std::string stage = game_dir_ + ".installing";
+  const std::vector<uint8_t> image = game_image(1);
+  const std::string xbe_line = std::to_string(image.size()) + " default.xbe\n";
+  const std::string whole_list = std::string(kCopyListHead) + "\n" + xbe_line + "end 1\n";
+  const std::string part_list =
+      std::string(kCopyListHead) + "\n" + xbe_line + "5000 a.bin\n3000 media\\b.bin\nend 3\n";
+  const auto whole_aside = [&] {
+    CreateDirectoryA(stage.c_str(), nullptr);
+    write_text(stage + "\\torvale_install.lock", "l");
+    CreateDirectoryA((stage + "\\new").c_str(), nullptr);
+    write_file(stage + "\\new\\default.xbe", image);
+    write_text(stage + "\\new\\torvale_files.list", whole_list);
+  };
+  const auto game_copy = [&](const std::string& list) {
+    CreateDirectoryA(game_dir_.c_str(), nullptr);
+    write_file(game_dir_ + "\\default.xbe", image);
+    if (!list.empty()) write_text(game_dir_ + "\\torvale_files.list", list);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string said;
+    const char* named = nullptr;  // RECOMP_GAME_DIR
+  };
+  const Case cases[] = {
+      {"default.xbe alone without a list, beside a whole copy aside",
+       [&] {
+         game_copy("");
+         whole_aside();
+       },
+       game_files_aside_text(game_dir_, GameDirFinding::kUnlistedCopy, "new",
+                             AsidePlace::kInTheWay)},
+      {"part of a copy by its list, beside a whole copy aside",
+       [&] {
+         game_copy(part_list);
+         whole_aside();
+       },
+       game_files_aside_text(game_dir_, GameDirFinding::kPartOfACopy, "new",
+                             AsidePlace::kInTheWay)},
+      {"part of a copy by its list, nothing aside", [&] { game_copy(part_list); },
+       game_files_part_text(game_dir_, false)},
+      {"part of a copy by its list, in the folder RECOMP_GAME_DIR names",
+       [&] { game_copy(part_list); }, game_files_part_text(game_dir_, true), game_dir_.c_str()},
+      {"a copy without its list alone aside, nothing in the game folder",
+       [&] {
+         CreateDirectoryA(stage.c_str(), nullptr);
+         write_text(stage + "\\torvale_install.lock", "l");
+         CreateDirectoryA((stage + "\\new").c_str(), nullptr);
+         write_file(stage + "\\new\\default.xbe", image);
+       },
+       game_files_unlisted_aside_text(game_dir_, GameDirFinding::kNoFolder)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    remove_tree(game_dir_);
+    remove_tree(stage);
+    c.make();
+    std::map<std::string, const char*> env;
+    if (c.named != nullptr) env["RECOMP_GAME_DIR"] = c.named;
+    const ChildRun r = run(env);
+    EXPECT_EQ(r.exit_code, 1u) << r.out << r.err;
+    EXPECT_NE(r.err.find(box_on_stderr(kGameCaption, c.said)), std::string::npos) << r.err;
+  }
+  remove_tree(game_dir_);
+  remove_tree(stage);
+}
+
 // The system's DPI for the programs started while it lives: the current user's LogPixels, which
 // Wine reads as a program starts, and none again afterwards (the prefix's own default, 96), also
 // where a run stopped before its end left one.

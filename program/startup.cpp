@@ -131,9 +131,22 @@ const char* game_dir_found_text(GameDirFinding finding) {
     case GameDirFinding::kXbeBrokenLink:
       found = xbe_place_text(XbePlace::kBrokenLink);
       break;
+    case GameDirFinding::kPartOfACopy:
+      found = "part of a copy of the game files, not all of its files";
+      break;
+    case GameDirFinding::kUnlistedCopy:
+      found = "game files without the list of a copy's files";
+      break;
+    case GameDirFinding::kOtherFiles:
+      found = "a folder that holds other files";
+      break;
   }
   return found;
 }
+
+// The advice of the boxes that ask for an install.
+constexpr char kInstallWithTheLauncher[] =
+    "Install the game files again with the launcher (torvale_launcher) from your copy of the game";
 
 }  // namespace
 
@@ -176,6 +189,24 @@ std::string game_files_aside_text(const std::string& folder, GameDirFinding find
   return "The game files lie aside: an install that was stopped left them in " + name +
          ".installing\\" + copy + ", beside the folder looked in.\n\nLooked in: " + folder +
          "\nFound there: " + game_dir_found_text(finding) + ".\n\n" + advice;
+}
+
+std::string game_files_unlisted_aside_text(const std::string& folder, GameDirFinding finding) {
+  const size_t slash = folder.find_last_of("\\/");
+  const std::string name = slash == std::string::npos ? folder : folder.substr(slash + 1);
+  return "The game files lie aside: an install that was stopped left them in " + name +
+         ".installing\\new, beside the folder looked in, without the list of their files, so the "
+         "launcher cannot tell that they are whole and does not put them back.\n\nLooked in: " +
+         folder + "\nFound there: " + game_dir_found_text(finding) + ".\n\n" +
+         kInstallWithTheLauncher + ": the install replaces them.";
+}
+
+std::string game_files_part_text(const std::string& folder, bool from_environment) {
+  return "The game files are damaged or incomplete, so the game cannot start: not every file of "
+         "the copy the launcher installed is there as it was installed.\n\nLooked in: " +
+         folder + (from_environment ? " (named by RECOMP_GAME_DIR)" : "") +
+         "\nFound there: " + game_dir_found_text(GameDirFinding::kPartOfACopy) + ".\n\n" +
+         kInstallWithTheLauncher + ".";
 }
 
 // --- default.xbe ----------------------------------------------------------------------------------

@@ -96,6 +96,11 @@ enum class GameDirFinding {
   kXbeFolder,     // a folder named default.xbe
   kXbeNotAFile,   // a default.xbe that is no file (a pipe, a device)
   kXbeBrokenLink, // a default.xbe that is a link to nothing
+  // What the launcher's judgement of a copy (program/install_aside.h) finds in a folder with a
+  // default.xbe, where that keeps the game from starting:
+  kPartOfACopy,   // part of a copy the launcher made (its list names a file not there as listed)
+  kUnlistedCopy,  // game files without the list of a copy's files, beside a whole copy aside
+  kOtherFiles,    // other files, beside a whole copy aside
 };
 
 // The finding in a folder that exists, from what lies where its default.xbe should be
@@ -125,6 +130,17 @@ enum class AsidePlace { kFree, kHeld, kMounted, kInTheWay };
 // box that named it three times was taller than a screen at 144 DPI.
 std::string game_files_aside_text(const std::string& folder, GameDirFinding finding,
                                   const std::string& copy, AsidePlace place);
+
+// The text of the box when the game folder beside the program holds no copy of the game, and a
+// copy without the list of its files lies aside, in "new" of the installer's folder beside it: the
+// launcher never puts such a copy back (it may be part of one), and an install replaces it.
+std::string game_files_unlisted_aside_text(const std::string& folder, GameDirFinding finding);
+
+// The text of the box when the game folder (`folder`, named by RECOMP_GAME_DIR when
+// `from_environment`) holds part of a copy the launcher made, and no whole copy lies aside: the
+// game cannot run from it, and an install replaces it, as the launcher's dialog tells ("damaged or
+// incomplete").
+std::string game_files_part_text(const std::string& folder, bool from_environment);
 
 // --- default.xbe ----------------------------------------------------------------------------------
 

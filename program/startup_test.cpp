@@ -393,6 +393,40 @@ TEST(GameFilesMissing, GameFilesSetAsideSayWhereAndThatTheLauncherPutsThemBack) 
   }
 }
 
+// Game files the game cannot run from, as the launcher judges them, told as its dialog tells them:
+// part of a copy the launcher made (its line: "damaged or incomplete"), and a copy without its list
+// alone aside, which the launcher never puts back (its line: "set aside; reinstall to replace";
+// before: "not found ... Run Setup again"); beside a whole copy aside, what lies in its place.
+TEST(GameFilesMissing, GameFilesTheGameCannotRunFromAreToldAsTheLauncherTellsThem) {
+  EXPECT_EQ(game_files_part_text("C:\\T\\game_files", false),
+            "The game files are damaged or incomplete, so the game cannot start: not every file of "
+            "the copy the launcher installed is there as it was installed.\n\nLooked in: "
+            "C:\\T\\game_files\nFound there: part of a copy of the game files, not all of its "
+            "files.\n\nInstall the game files again with the launcher (torvale_launcher) from your "
+            "copy of the game.");
+  EXPECT_NE(
+      game_files_part_text("D:\\G", true).find("Looked in: D:\\G (named by RECOMP_GAME_DIR)\n"),
+      std::string::npos);
+  EXPECT_EQ(game_files_unlisted_aside_text("C:\\T\\game_files", GameDirFinding::kNoFolder),
+            "The game files lie aside: an install that was stopped left them in "
+            "game_files.installing\\new, beside the folder looked in, without the list of their "
+            "files, so the launcher cannot tell that they are whole and does not put them back."
+            "\n\nLooked in: C:\\T\\game_files\nFound there: nothing: the folder does not exist."
+            "\n\nInstall the game files again with the launcher (torvale_launcher) from your copy "
+            "of the game: the install replaces them.");
+  const std::pair<GameDirFinding, const char*> found[] = {
+      {GameDirFinding::kPartOfACopy, "part of a copy of the game files, not all of its files"},
+      {GameDirFinding::kUnlistedCopy, "game files without the list of a copy's files"},
+      {GameDirFinding::kOtherFiles, "a folder that holds other files"},
+  };
+  for (const auto& [finding, words] : found) {
+    EXPECT_NE(game_files_aside_text("G", finding, "new", AsidePlace::kInTheWay)
+                  .find(std::string("\nFound there: ") + words + ".\n\nMove or remove"),
+              std::string::npos)
+        << words;
+  }
+}
+
 // --- what default.xbe is -----------------------------------------------------------------------
 
 // The file is judged as the launcher judges the copy it installs: the certificate decides the

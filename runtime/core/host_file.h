@@ -198,9 +198,12 @@ std::wstring host_program_start_path(const std::wstring& path);
 bool host_unix_start(const wchar_t* program, std::wstring command);
 // The same with the argument vector `args` (the program's name first), each argument handed to the
 // program as it is (quoted as the system splits a command line back into arguments; no shell reads
-// them), its standard output and error the file `output` (a HANDLE; null: the null device).
+// them), its standard output and error the file `output` (a HANDLE; null: the null device), and
+// its standard input what the handle `input` holds (null: the null device). Wine hands the program
+// a descriptor of what a handle holds, also of a folder (a handle opened with FILE_LIST_DIRECTORY),
+// which the program may then act through.
 bool host_unix_start(const wchar_t* program, const std::vector<std::wstring>& args,
-                     void* output = nullptr);
+                     void* output = nullptr, void* input = nullptr);
 
 // Makes one folder at `path` (any form the system's wide calls take) by a create of a new name, as
 // the system's CreateDirectoryW does, and answers the handle (a HANDLE) of what the create made,

@@ -370,6 +370,70 @@ TEST_F(HostFile, TheHostsMountPointsAreNamedByTheirWindowsPaths) {
   EXPECT_EQ(entries(at), std::vector<std::string>{});
   EXPECT_EQ(read_all(dir_ + "\\source\\mine.txt"), "mine");
 }
+
+// Fills the stack below the caller's frame with `value`.
+__attribute__((noinline)) void stack_filled(HANDLE value) {
+  volatile HANDLE fill[16384];
+  for (HANDLE& at : const_cast<HANDLE(&)[16384]>(fill)) at = value;
+}
+
+// A start of a program of the host's closes no handle of the starting process, whatever Wine's
+// record of the start holds for the thread's handle (before: the number there was closed as a
+// handle, so that a handle of this process's of that number went, a file held without sharing
+// among them), and hands the program a folder by a handle as its standard input and a file as its
+// output, which stay this process's as they were.
+TEST_F(HostFile, AStartOfAProgramOfTheHostsClosesNoHandleOfThisProcesss) {
+  if (!test_under_wine()) GTEST_SKIP() << "the host's programs are started under Wine";
+  ASSERT_TRUE(make_folder(dir_ + "\\folder"));
+  ASSERT_TRUE(write(dir_ + "\\folder\\mine.txt", "mine"));
+  // Handles of every low number a handle of this process's may have.
+  std::vector<HANDLE> held;
+  for (int i = 0; i < 256; ++i) {
+    held.push_back(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_NE(held.back(), nullptr);
+  }
+  const std::wstring folder = host_long_path((dir_ + "\\folder").c_str());
+  const HANDLE dir = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(dir, INVALID_HANDLE_VALUE);
+  const std::wstring said_path = host_long_path((dir_ + "\\said.txt").c_str());
+  const HANDLE said = CreateFileW(said_path.c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(said, INVALID_HANDLE_VALUE);
+  for (int start = 0; start < 8; ++start) {
+    // What Wine's record holds for the thread's handle is whatever its own stack held there: the
+    // stack below this frame filled with the number of a handle of this process's first.
+    stack_filled(held[static_cast<size_t>(start) * 31]);
+    EXPECT_TRUE(test_start_process([&] {
+      return host_unix_start(L"Z:\\bin\\sh", {L"sh", L"-c", L"ls /proc/self/fd/0/ && echo done"},
+                             said, dir)
+                 ? TRUE
+                 : FALSE;
+    }));
+  }
+  EXPECT_TRUE(wait_until([&] {
+    std::string text;
+    host_file_read((dir_ + "\\said.txt").c_str(), &text);
+    size_t n = 0;
+    for (size_t at = text.find("mine.txt\ndone\n"); at != std::string::npos;
+         at = text.find("mine.txt\ndone\n", at + 1)) {
+      ++n;
+    }
+    return n == 8;
+  }));
+  for (HANDLE h : held) {
+    DWORD flags = 0;
+    EXPECT_TRUE(GetHandleInformation(h, &flags)) << "handle " << h << " was closed";
+    CloseHandle(h);
+  }
+  DWORD flags = 0;
+  EXPECT_TRUE(GetHandleInformation(dir, &flags));
+  EXPECT_TRUE(GetHandleInformation(said, &flags));
+  CloseHandle(said);
+  CloseHandle(dir);
+}
 #else
 // A file made anew is made where nothing is: a link of its name (to a file elsewhere) is removed,
 // never written through.

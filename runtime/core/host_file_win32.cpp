@@ -225,22 +225,45 @@ std::wstring argument_quoted(const std::wstring& text) {
   return out + L"\"";
 }
 
-bool unix_start(const wchar_t* program, std::wstring command, HANDLE output) {
+bool unix_start(const wchar_t* program, std::wstring command, HANDLE output,
+                HANDLE input = nullptr) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const HANDLE none =
       CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   &inherit, OPEN_EXISTING, 0, nullptr);
+  // The caller's handles are handed on as copies of their own, for the same reason: their
+  // descriptors are closed too, and a handle whose descriptor Wine closed would act, once the
+  // number is given to another file, on that file (and its close would close that file's).
+  const auto copy = [](HANDLE h) {
+    HANDLE dup = nullptr;
+    return h != nullptr && DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &dup, 0,
+                                           FALSE, DUPLICATE_SAME_ACCESS)
+               ? dup
+               : nullptr;
+  };
+  const HANDLE output_copy = copy(output);
+  const HANDLE input_copy = copy(input);
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = si.hStdOutput = si.hStdError = none;
-  if (output != nullptr) si.hStdOutput = si.hStdError = output;
+  if (output_copy != nullptr) si.hStdOutput = si.hStdError = output_copy;
+  if (input_copy != nullptr) si.hStdInput = input_copy;
   PROCESS_INFORMATION pi{};
-  const BOOL started = CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+  const BOOL started = (output == nullptr || output_copy != nullptr) &&
+                       (input == nullptr || input_copy != nullptr) &&
+                       CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                       nullptr, &si, &pi);
   const DWORD error = GetLastError();
-  if (pi.hThread != nullptr) CloseHandle(pi.hThread);
-  if (pi.hProcess != nullptr) CloseHandle(pi.hProcess);
+  if (output_copy != nullptr) CloseHandle(output_copy);
+  if (input_copy != nullptr) CloseHandle(input_copy);
+  // Wine gives no process of the host's a handle: the process's is null, and what the record
+  // holds for its thread's is no handle of this process's (a number that, closed, would close
+  // whatever handle of this process's has it).
+  if (started && pi.hProcess != nullptr) {
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
   if (none != INVALID_HANDLE_VALUE) CloseHandle(none);
   SetLastError(error);
   return started != 0;
@@ -252,11 +275,12 @@ bool host_unix_start(const wchar_t* program, std::wstring command) {
   return unix_start(program, std::move(command), nullptr);
 }
 
-bool host_unix_start(const wchar_t* program, const std::vector<std::wstring>& args,
-                     void* output) {
+bool host_unix_start(const wchar_t* program, const std::vector<std::wstring>& args, void* output,
+                     void* input) {
   std::wstring command;
   for (const std::wstring& arg : args) command += (command.empty() ? L"" : L" ") + argument_quoted(arg);
-  return unix_start(program, std::move(command), static_cast<HANDLE>(output));
+  return unix_start(program, std::move(command), static_cast<HANDLE>(output),
+                    static_cast<HANDLE>(input));
 }
 
 namespace {
