@@ -1952,4 +1952,37 @@ TEST_P(WindowManagerClose, EveryCloseEndsTheProgramWhenever) {
   }
 }
 
+// A process of the test program's prefix that faults, with no handler of its own, ends at once
+// with its fault's code: the prefix names no debugger (wine-run.sh). Wine's own, winedbg, showed
+// its window on the display and held the process while it did; so it held a device host of
+// Wine's that faulted as the prefix's server started. The child is this program, in a case that
+// faults where the test framework does not catch it.
+TEST(ThePrefix, AProcessThatFaultsEndsAtOnceWithNoDebugger) {
+  if (!test_under_wine()) GTEST_SKIP() << "the prefix's debugger: only under Wine";
+  char self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(nullptr, self, MAX_PATH), 0u);
+  std::string command = std::string("\"") + self +
+                        "\" --gtest_also_run_disabled_tests --gtest_catch_exceptions=0 "
+                        "--gtest_filter=ThePrefix.DISABLED_FaultsChild";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(test_start_process([&] {
+    return CreateProcessA(self, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                          nullptr, nullptr, &si, &pi);
+  })) << GetLastError();
+  CloseHandle(pi.hThread);
+  const bool ended = WaitForSingleObject(pi.hProcess, kTimeoutMs) == WAIT_OBJECT_0;
+  if (!ended) TerminateProcess(pi.hProcess, 99);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  EXPECT_TRUE(ended) << "the process that faulted was held";
+  EXPECT_EQ(code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+}
+TEST(ThePrefix, DISABLED_FaultsChild) {
+  volatile int* nowhere = reinterpret_cast<int*>(8);
+  std::printf("%d\n", *nowhere);
+}
+
 }  // namespace
