@@ -1872,8 +1872,8 @@ INSTANTIATE_TEST_SUITE_P(Renderers, WindowManagerClose, ::testing::ValuesIn(kRen
 
 // Every close ends the program with 0, whenever it comes, and the window says that it came: the
 // game program over the title image, with the default settings (the mouse and keyboard captured),
-// closed by a window manager's close at each moment, three times over; every start after the
-// first of the test program's prefix.
+// closed by a window manager's close at each moment, three times over, and once at full screen;
+// every start after the first of the test program's prefix.
 TEST_P(WindowManagerClose, EveryCloseEndsTheProgramWhenever) {
   if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one of its own under CTest";
   if (!test_under_wine()) GTEST_SKIP() << "an X window manager's close: only under Wine";
@@ -1881,11 +1881,18 @@ TEST_P(WindowManagerClose, EveryCloseEndsTheProgramWhenever) {
   install(title_image_of_the_run().xbe);
   ASSERT_TRUE(title_files_write_start_up(game_dir_));
   const bool software = renderer.gpu != nullptr;
-  for (int round = 0; round < 3; ++round) {
-    for (CloseMoment moment : {CloseMoment::kXWindowMapped, CloseMoment::kWindowSeen,
-                               CloseMoment::kFirstFrame, CloseMoment::kFramesLater}) {
-      SCOPED_TRACE(std::string("round ") + std::to_string(round + 1) + ", the close " +
-                   moment_name(moment));
+  // Three rounds of every moment with the default settings, then a start at full screen (the
+  // setting) closed the moment its X window is mapped: the window comes on screen at full screen
+  // as it does windowed, the Direct3D 11 one only once its device is made.
+  const std::vector<CloseMoment> every_moment{CloseMoment::kXWindowMapped, CloseMoment::kWindowSeen,
+                                              CloseMoment::kFirstFrame, CloseMoment::kFramesLater};
+  const std::vector<CloseMoment> at_the_map{CloseMoment::kXWindowMapped};
+  for (int round = 0; round < 4; ++round) {
+    const bool full_screen = round == 3;
+    if (full_screen) write_text(dir_ + "\\torvale.ini", "[Display]\r\nFullscreen = 1\r\n");
+    for (CloseMoment moment : full_screen ? at_the_map : every_moment) {
+      SCOPED_TRACE(std::string("round ") + std::to_string(round + 1) +
+                   (full_screen ? " at full screen" : "") + ", the close " + moment_name(moment));
       // What shows that frames are on screen: the back end's screenshots at its first present
       // and a second after it, or the framebuffer window's picture written at its first pass
       // that shows one, or at its 60th.
