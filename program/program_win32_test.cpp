@@ -1971,13 +1971,24 @@ TEST(ThePrefix, AProcessThatFaultsEndsAtOnceWithNoDebugger) {
   std::string command = std::string("\"") + self +
                         "\" --gtest_also_run_disabled_tests --gtest_catch_exceptions=0 "
                         "--gtest_filter=ThePrefix.DISABLED_FaultsChild";
+  // The child runs its one case whatever shard of this program's cases this run is.
+  char index[16] = {}, total[16] = {};
+  const bool sharded = GetEnvironmentVariableA("GTEST_SHARD_INDEX", index, sizeof index) > 0 &&
+                       GetEnvironmentVariableA("GTEST_TOTAL_SHARDS", total, sizeof total) > 0;
+  SetEnvironmentVariableA("GTEST_SHARD_INDEX", nullptr);
+  SetEnvironmentVariableA("GTEST_TOTAL_SHARDS", nullptr);
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  ASSERT_TRUE(test_start_process([&] {
+  const BOOL started = test_start_process([&] {
     return CreateProcessA(self, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
                           nullptr, nullptr, &si, &pi);
-  })) << GetLastError();
+  });
+  if (sharded) {
+    SetEnvironmentVariableA("GTEST_SHARD_INDEX", index);
+    SetEnvironmentVariableA("GTEST_TOTAL_SHARDS", total);
+  }
+  ASSERT_TRUE(started) << GetLastError();
   CloseHandle(pi.hThread);
   const bool ended = WaitForSingleObject(pi.hProcess, kTimeoutMs) == WAIT_OBJECT_0;
   if (!ended) TerminateProcess(pi.hProcess, 99);
