@@ -1742,7 +1742,8 @@ TEST_F(ProgramTest, TheTitleImageWithoutTlsPresentsFrames) {
 //                                  the ready file says the client watches for it). The sent file
 //                                  comes once the close went out, holding what the program had
 //                                  written on its error output when the window mapped. It gives
-//                                  up after two minutes.
+//                                  up after two minutes, or once the ready file is gone (the
+//                                  case's folder removed).
 constexpr char kDeleteWindowClient[] = R"(import ctypes, os, select, shutil, sys, time
 x = ctypes.CDLL("libX11.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
@@ -1785,7 +1786,7 @@ x.XSync(display, 0)
 open(ready, "w").close()
 event = (ctypes.c_long * 24)()  # an XEvent; a map's: type, serial, send_event, display, event, window
 end = time.time() + 120
-while time.time() < end:
+while time.time() < end and os.path.exists(ready):
     if not x.XPending(display):
         select.select([x.XConnectionNumber(display)], [], [], 0.5)
         continue
