@@ -7,7 +7,7 @@
 # is made from a template; Wine's home is the build's, its temporary folder the same whatever the
 # caller's; Wine gets no descriptor of the caller's but the standard streams; the server's stop ends
 # every process of the prefix, also one whose server has gone, and no process of another prefix nor
-# of another user than the prefix's owner.
+# of another user than the prefix's owner; a prefix names no debugger for a process that faults.
 # Usage: wine_run_test.sh <wine-run.sh> <scratch directory>
 set -u
 run_script=$1 scratch=$2
@@ -18,6 +18,7 @@ cat >"$scratch/bin/wine" <<'FAKE'
 # Each line of $SCRIPT is one run's behaviour: "lost" (client error, exit 1), "fail" (exit 3),
 # "silent" (exit 5, no output at all), "quiet" (exit 0, no output), "ok".
 n=$(( $(cat "$COUNT" 2>/dev/null || echo 0) + 1 )); echo $n >"$COUNT"
+[ -n "${ARGLOG:-}" ] && printf '%s\n' "$*" >>"$ARGLOG"
 [ -n "${ENVLOG:-}" ] && printf '%s\n' "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" \
   "$XDG_STATE_HOME" >"$ENVLOG" && printf '%s\n' "${TMPDIR:-unset}" >"$ENVLOG.tmpdir"
 case "$(sed -n "${n}p" "$SCRIPT")" in
@@ -199,6 +200,29 @@ else
   echo "FAIL a prefix made from the template: $(cat "$scratch/count") runs; $(ls -A "$fresh" | tr '\n' ' ')"
   failures=$((failures + 1))
 fi
+# A prefix that names Wine's debugger, winedbg, for a process that faults (every prefix Wine made,
+# and so one made before) is set to name none at its first run, before the program starts; one that
+# names none already runs the program alone.
+debugger="$scratch/debugger"
+mkdir -p "$debugger"
+printf '%s\n' '[Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug] 1' '"Auto"="1"' \
+  '"Debugger"="winedbg --auto %ld %ld"' >"$debugger/system.reg"
+for named in winedbg none; do
+  [ "$named" = none ] && sed -i 's/^"Debugger"=.*/"Debugger"=""/' "$debugger/system.reg"
+  printf 'ok\nok\n' >"$scratch/script"; rm -f "$scratch/count" "$scratch/args"
+  PATH="$scratch/bin:$PATH" SCRIPT="$scratch/script" COUNT="$scratch/count" ARGLOG="$scratch/args" \
+    RECOMP_WINEPREFIX="$debugger" "$run_script" prog.exe >/dev/null 2>&1
+  want='prog.exe'
+  [ "$named" = winedbg ] && want='reg add HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug /v Debugger /t REG_SZ /d  /f|prog.exe'
+  got=$(tr '\n' '|' <"$scratch/args" 2>/dev/null | sed 's/|$//')
+  if [ "$got" = "$want" ]; then
+    echo "ok a prefix whose debugger is $named starts with none"
+  else
+    echo "FAIL a prefix whose debugger is $named starts with none: Wine was started with '$got'," \
+      "expected '$want'"
+    failures=$((failures + 1))
+  fi
+done
 # Wine's files outside the prefix (its XDG folders, the shell folders a new prefix links to HOME)
 # go to the build's own home beside the script, whatever the caller's HOME and XDG folders are.
 build_home="$(cd "$(dirname "$run_script")" && pwd)/wine-home"

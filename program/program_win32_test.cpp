@@ -1809,8 +1809,17 @@ TEST_F(ProgramTest, TheTitleImageWithoutTlsPresentsFrames) {
 
 // The close of a window manager: WM_DELETE_WINDOW in a client message to the game window's X
 // window (Wine's X11 driver hands it to the window's thread as the system menu's Close). A small X
-// client of the host's own (Python over the X library) sends it, as a window manager would.
-constexpr char kDeleteWindowClient[] = R"(import ctypes, sys
+// client of the host's own (Python over the X library) sends it, as a window manager would:
+//   delete_window.py <X window>    to that window, now;
+//   delete_window.py --at-map <window name> <ready file> <sent file> <program's error output>
+//                                  to the first top-level window of that name, the moment its X
+//                                  window is mapped (the map's event as a window manager gets it;
+//                                  the ready file says the client watches for it). The sent file
+//                                  comes once the close went out, holding what the program had
+//                                  written on its error output when the window mapped. It gives
+//                                  up after two minutes, or once the ready file is gone (the
+//                                  case's folder removed).
+constexpr char kDeleteWindowClient[] = R"(import ctypes, os, select, shutil, sys, time
 x = ctypes.CDLL("libX11.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
 x.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -1818,6 +1827,14 @@ x.XInternAtom.restype = ctypes.c_ulong
 x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
 x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+x.XPending.argtypes = [ctypes.c_void_p]
+x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+x.XConnectionNumber.argtypes = [ctypes.c_void_p]
+x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
 class ClientMessage(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
                 ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
@@ -1826,33 +1843,66 @@ class ClientMessage(ctypes.Structure):
 display = x.XOpenDisplay(None)
 if not display:
     sys.exit(2)
-window = int(sys.argv[1])
-event = ClientMessage(type=33, window=window, format=32,
-                      message_type=x.XInternAtom(display, b"WM_PROTOCOLS", 0))
-event.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-sent = x.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+def close(window):
+    event = ClientMessage(type=33, window=window, format=32,
+                          message_type=x.XInternAtom(display, b"WM_PROTOCOLS", 0))
+    event.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    sent = x.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+    x.XSync(display, 0)
+    return sent
+if sys.argv[1] != "--at-map":
+    sys.exit(0 if close(int(sys.argv[1])) else 3)
+name, ready, sent, said = sys.argv[2].encode(), sys.argv[3], sys.argv[4], sys.argv[5]
+# A window that went before its name was read is no error of this client's.
+on_error = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+x.XSetErrorHandler(ctypes.cast(on_error, ctypes.c_void_p))
+x.XSelectInput(display, x.XDefaultRootWindow(display), 1 << 19)  # SubstructureNotifyMask
 x.XSync(display, 0)
-sys.exit(0 if sent else 3)
+open(ready, "w").close()
+event = (ctypes.c_long * 24)()  # an XEvent; a map's: type, serial, send_event, display, event, window
+end = time.time() + 120
+while time.time() < end and os.path.exists(ready):
+    if not x.XPending(display):
+        select.select([x.XConnectionNumber(display)], [], [], 0.5)
+        continue
+    x.XNextEvent(display, event)
+    if event[0] & 0xFFFFFFFF != 19:  # MapNotify
+        continue
+    text = ctypes.c_char_p()
+    if x.XFetchName(display, event[5], ctypes.byref(text)) and text.value == name:
+        shutil.copyfile(said, sent + ".part")
+        if not close(event[5]):
+            sys.exit(3)
+        os.rename(sent + ".part", sent)
+        sys.exit(0)
+sys.exit(4)
 )";
 
-// The two renderers' game windows, and the line each says on standard error when it is closed.
+// The two renderers' game windows, the line each says on standard error when it is closed, and
+// the line said before the window comes on screen (the Direct3D 11 window shows only once its
+// device and swap chain are made).
 struct Renderer {
   const char* test_name;
   const char* gpu;  // RECOMP_GPU
   const char* window_class;
+  const char* window_title;  // as the window comes on screen
   const char* closed_line;
+  const char* said_before_shown;
 };
 const Renderer kRenderers[] = {
-    {"Direct3D11", nullptr, "TorvaleQevGpu", "[gpu] window closed: exiting\n"},
-    {"Software", "0", "MarrowkeepFramebuffer", "  [FBWIN] window closed: exiting\n"},
+    {"Direct3D11", nullptr, "TorvaleQevGpu", "Torvale: The Ember Road",
+     "[gpu] window closed: exiting\n", "[gpu] D3D11 up, "},
+    {"Software", "0", "MarrowkeepFramebuffer", "Marrowkeep - Framebuffer",
+     "  [FBWIN] window closed: exiting\n", nullptr},
 };
 
-// When the close comes: as soon as the window is seen (under Direct3D 11 the device is still
-// being made then, and no message has been pumped), once its first frame is on screen, and once
-// it has shown frames for a while.
-enum class CloseMoment { kWindowSeen, kFirstFrame, kFramesLater };
+// When the close comes: the moment the window's X window is mapped (a window manager's earliest),
+// as soon as the case sees the window, once its first frame is on screen, and once it has shown
+// frames for a while.
+enum class CloseMoment { kXWindowMapped, kWindowSeen, kFirstFrame, kFramesLater };
 const char* moment_name(CloseMoment m) {
   switch (m) {
+    case CloseMoment::kXWindowMapped: return "the moment its X window is mapped";
     case CloseMoment::kWindowSeen: return "as soon as the window is seen";
     case CloseMoment::kFirstFrame: return "once its first frame is shown";
     case CloseMoment::kFramesLater: return "after a second of frames";
@@ -1862,15 +1912,33 @@ const char* moment_name(CloseMoment m) {
 
 class WindowManagerClose : public ProgramTest, public ::testing::WithParamInterface<Renderer> {
  protected:
+  std::string client() {
+    const std::string script = top_ + "\\delete_window.py";
+    if (!file_exists(script)) write_text(script, kDeleteWindowClient);
+    return "python3 '" + test_unix_path(script) + "'";
+  }
+
   // Sends the window manager's close to the game window; true once the client has sent it.
   bool close_as_a_window_manager(HWND game) {
     const auto x_window =
         reinterpret_cast<uintptr_t>(GetPropA(game, "__wine_x11_whole_window"));
     if (x_window == 0) return false;
-    const std::string script = top_ + "\\delete_window.py";
-    if (!file_exists(script)) write_text(script, kDeleteWindowClient);
-    return test_run_unix("python3 '" + test_unix_path(script) + "' " + std::to_string(x_window),
-                         top_);
+    return test_run_unix(client() + " " + std::to_string(x_window), top_);
+  }
+
+  // Starts the client that closes the window of `title` the moment its X window is mapped, and
+  // waits until it watches for the map; its sent file is `sent`, with the next run's standard
+  // error as it was at the map.
+  bool close_at_map(const char* title, const std::string& sent) {
+    const std::string ready = sent + ".ready";
+    DeleteFileA(ready.c_str());
+    DeleteFileA(sent.c_str());
+    const std::string next_err = dir_ + "\\run_stderr_" + std::to_string(runs_) + ".txt";
+    const std::string line = "sh -c \"" + client() + " --at-map '" + title + "' '" +
+                             test_unix_path(ready) + "' '" + test_unix_path(sent) + "' '" +
+                             test_unix_path(next_err) + "'\"";
+    if (!run_unix(L"Z:\\bin\\sh", host_wide(line.c_str()))) return false;
+    return wait_until([&] { return file_exists(ready); }, std::chrono::milliseconds(kTimeoutMs));
   }
 };
 INSTANTIATE_TEST_SUITE_P(Renderers, WindowManagerClose, ::testing::ValuesIn(kRenderers),
@@ -1880,7 +1948,8 @@ INSTANTIATE_TEST_SUITE_P(Renderers, WindowManagerClose, ::testing::ValuesIn(kRen
 
 // Every close ends the program with 0, whenever it comes, and the window says that it came: the
 // game program over the title image, with the default settings (the mouse and keyboard captured),
-// closed by a window manager's close at each moment, three times over.
+// closed by a window manager's close at each moment, three times over, and once at full screen;
+// every start after the first of the test program's prefix.
 TEST_P(WindowManagerClose, EveryCloseEndsTheProgramWhenever) {
   if (!has_display()) GTEST_SKIP() << "no display: the test program runs on one of its own under CTest";
   if (!test_under_wine()) GTEST_SKIP() << "an X window manager's close: only under Wine";
@@ -1888,11 +1957,18 @@ TEST_P(WindowManagerClose, EveryCloseEndsTheProgramWhenever) {
   install(title_image_of_the_run().xbe);
   ASSERT_TRUE(title_files_write_start_up(game_dir_));
   const bool software = renderer.gpu != nullptr;
-  for (int round = 0; round < 3; ++round) {
-    for (CloseMoment moment :
-         {CloseMoment::kWindowSeen, CloseMoment::kFirstFrame, CloseMoment::kFramesLater}) {
-      SCOPED_TRACE(std::string("round ") + std::to_string(round + 1) + ", the close " +
-                   moment_name(moment));
+  // Three rounds of every moment with the default settings, then a start at full screen (the
+  // setting) closed the moment its X window is mapped: the window comes on screen at full screen
+  // as it does windowed, the Direct3D 11 one only once its device is made.
+  const std::vector<CloseMoment> every_moment{CloseMoment::kXWindowMapped, CloseMoment::kWindowSeen,
+                                              CloseMoment::kFirstFrame, CloseMoment::kFramesLater};
+  const std::vector<CloseMoment> at_the_map{CloseMoment::kXWindowMapped};
+  for (int round = 0; round < 4; ++round) {
+    const bool full_screen = round == 3;
+    if (full_screen) write_text(dir_ + "\\torvale.ini", "[Display]\r\nFullscreen = 1\r\n");
+    for (CloseMoment moment : full_screen ? at_the_map : every_moment) {
+      SCOPED_TRACE(std::string("round ") + std::to_string(round + 1) +
+                   (full_screen ? " at full screen" : "") + ", the close " + moment_name(moment));
       // What shows that frames are on screen: the back end's screenshots at its first present
       // and a second after it, or the framebuffer window's picture written at its first pass
       // that shows one, or at its 60th.
@@ -1907,13 +1983,39 @@ TEST_P(WindowManagerClose, EveryCloseEndsTheProgramWhenever) {
         env["RECOMP_SHOT"] = shown.c_str();
         env["RECOMP_SHOT_AT"] = "0,1";
       }
+      const std::string sent = shown + ".close_sent";
+      if (moment == CloseMoment::kXWindowMapped) {
+        ASSERT_TRUE(close_at_map(renderer.window_title, sent)) << "the X client does not watch";
+      }
       HANDLE process = start(env, "", true, true);
       ASSERT_NE(process, nullptr);
       std::string boxes;
+      if (moment == CloseMoment::kXWindowMapped) {
+        // The client closes it as it maps: the program ends by that close alone.
+        EXPECT_TRUE(wait_until(
+            [&](std::string& seen) {
+              const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+              seen = ended ? "the program ended before the close was sent"
+                           : "the client has not sent the close";
+              return ended || file_exists(sent);
+            },
+            std::chrono::milliseconds(kTimeoutMs)));
+        EXPECT_TRUE(file_exists(sent)) << read_file(err_path_);
+        if (renderer.said_before_shown != nullptr) {
+          EXPECT_NE(read_file(sent).find(renderer.said_before_shown), std::string::npos)
+              << "on standard error when the window came on screen:\n" << read_file(sent);
+        }
+        const ChildRun r = finish(process);
+        EXPECT_EQ(r.exit_code, 0u) << r.err;
+        EXPECT_NE(r.err.find(renderer.closed_line), std::string::npos) << r.err;
+        EXPECT_EQ(r.boxes, "");
+        if (HasFailure()) return;
+        continue;
+      }
       HWND game = game_window(process, boxes, renderer.window_class);
       if (game == nullptr) TerminateProcess(process, 99);
       ASSERT_NE(game, nullptr) << read_file(err_path_);
-      if (moment != CloseMoment::kWindowSeen) {
+      if (moment == CloseMoment::kFirstFrame || moment == CloseMoment::kFramesLater) {
         const std::string& awaited = moment == CloseMoment::kFirstFrame ? first_frame : later;
         EXPECT_TRUE(wait_until(
             [&](std::string& seen) {
@@ -1931,6 +2033,50 @@ TEST_P(WindowManagerClose, EveryCloseEndsTheProgramWhenever) {
       if (HasFailure()) return;
     }
   }
+}
+
+// A process of the test program's prefix that faults, with no handler of its own, ends at once
+// with its fault's code: the prefix names no debugger (wine-run.sh). Wine's own, winedbg, showed
+// its window on the display and held the process while it did; so it held a device host of
+// Wine's that faulted as the prefix's server started. The child is this program, in a case that
+// faults where the test framework does not catch it.
+TEST(ThePrefix, AProcessThatFaultsEndsAtOnceWithNoDebugger) {
+  if (!test_under_wine()) GTEST_SKIP() << "the prefix's debugger: only under Wine";
+  char self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(nullptr, self, MAX_PATH), 0u);
+  std::string command = std::string("\"") + self +
+                        "\" --gtest_also_run_disabled_tests --gtest_catch_exceptions=0 "
+                        "--gtest_filter=ThePrefix.DISABLED_FaultsChild";
+  // The child runs its one case whatever shard of this program's cases this run is.
+  char index[16] = {}, total[16] = {};
+  const bool sharded = GetEnvironmentVariableA("GTEST_SHARD_INDEX", index, sizeof index) > 0 &&
+                       GetEnvironmentVariableA("GTEST_TOTAL_SHARDS", total, sizeof total) > 0;
+  SetEnvironmentVariableA("GTEST_SHARD_INDEX", nullptr);
+  SetEnvironmentVariableA("GTEST_TOTAL_SHARDS", nullptr);
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  const BOOL started = test_start_process([&] {
+    return CreateProcessA(self, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                          nullptr, nullptr, &si, &pi);
+  });
+  if (sharded) {
+    SetEnvironmentVariableA("GTEST_SHARD_INDEX", index);
+    SetEnvironmentVariableA("GTEST_TOTAL_SHARDS", total);
+  }
+  ASSERT_TRUE(started) << GetLastError();
+  CloseHandle(pi.hThread);
+  const bool ended = WaitForSingleObject(pi.hProcess, kTimeoutMs) == WAIT_OBJECT_0;
+  if (!ended) TerminateProcess(pi.hProcess, 99);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  EXPECT_TRUE(ended) << "the process that faulted was held";
+  EXPECT_EQ(code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+}
+TEST(ThePrefix, DISABLED_FaultsChild) {
+  volatile int* nowhere = reinterpret_cast<int*>(8);
+  std::printf("%d\n", *nowhere);
 }
 
 }  // namespace
