@@ -1878,22 +1878,19 @@ while time.time() < end and os.path.exists(ready):
 sys.exit(4)
 )";
 
-// The two renderers' game windows, the line each says on standard error when it is closed, and
-// the line said before the window comes on screen (the Direct3D 11 window shows only once its
-// device and swap chain are made).
+// The two renderers' game windows, and the line each says on standard error when it is closed.
 struct Renderer {
   const char* test_name;
   const char* gpu;  // RECOMP_GPU
   const char* window_class;
   const char* window_title;  // as the window comes on screen
   const char* closed_line;
-  const char* said_before_shown;
 };
 const Renderer kRenderers[] = {
     {"Direct3D11", nullptr, "TorvaleQevGpu", "Torvale: The Ember Road",
-     "[gpu] window closed: exiting\n", "[gpu] D3D11 up, "},
+     "[gpu] window closed: exiting\n"},
     {"Software", "0", "MarrowkeepFramebuffer", "Marrowkeep - Framebuffer",
-     "  [FBWIN] window closed: exiting\n", nullptr},
+     "  [FBWIN] window closed: exiting\n"},
 };
 
 // When the close comes: the moment the window's X window is mapped (a window manager's earliest),
@@ -1958,8 +1955,7 @@ TEST_P(WindowManagerClose, EveryCloseEndsTheProgramWhenever) {
   ASSERT_TRUE(title_files_write_start_up(game_dir_));
   const bool software = renderer.gpu != nullptr;
   // Three rounds of every moment with the default settings, then a start at full screen (the
-  // setting) closed the moment its X window is mapped: the window comes on screen at full screen
-  // as it does windowed, the Direct3D 11 one only once its device is made.
+  // setting) closed the moment its X window is mapped.
   const std::vector<CloseMoment> every_moment{CloseMoment::kXWindowMapped, CloseMoment::kWindowSeen,
                                               CloseMoment::kFirstFrame, CloseMoment::kFramesLater};
   const std::vector<CloseMoment> at_the_map{CloseMoment::kXWindowMapped};
@@ -2001,10 +1997,6 @@ TEST_P(WindowManagerClose, EveryCloseEndsTheProgramWhenever) {
             },
             std::chrono::milliseconds(kTimeoutMs)));
         EXPECT_TRUE(file_exists(sent)) << read_file(err_path_);
-        if (renderer.said_before_shown != nullptr) {
-          EXPECT_NE(read_file(sent).find(renderer.said_before_shown), std::string::npos)
-              << "on standard error when the window came on screen:\n" << read_file(sent);
-        }
         const ChildRun r = finish(process);
         EXPECT_EQ(r.exit_code, 0u) << r.err;
         EXPECT_NE(r.err.find(renderer.closed_line), std::string::npos) << r.err;

@@ -226,9 +226,6 @@ struct GpuD3d11Backend {
   // Removes and dispatches the thread's pending messages, at most kPumpMessageLimit of them.
   void gpu_pump_messages() {
     last_pump = gpu_qpc_now();
-    pump_window_messages();
-  }
-  static void pump_window_messages() {
     MSG msg;
     for (int n = 0; n < kPumpMessageLimit && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++n) {
       TranslateMessage(&msg);
@@ -270,9 +267,7 @@ struct GpuD3d11Backend {
     const bool known = monitor_rect(w, &monitor);
     const WindowMove m = window_toggle_fullscreen(window, to_rect(wr), known ? &monitor : nullptr);
     const Rect32& r = m.rect;
-    // The window keeps its visibility: at the start it is still hidden (gpu_device_init).
-    const LONG shown = GetWindowLongA(w, GWL_STYLE) & WS_VISIBLE;
-    SetWindowLongA(w, GWL_STYLE, (m.fullscreen ? WS_POPUP : WS_OVERLAPPEDWINDOW) | shown);
+    SetWindowLongA(w, GWL_STYLE, (m.fullscreen ? WS_POPUP : WS_OVERLAPPEDWINDOW) | WS_VISIBLE);
     SetWindowPos(w, m.fullscreen ? nullptr : HWND_NOTOPMOST, r.left, r.top, r.right - r.left,
                  r.bottom - r.top, SWP_FRAMECHANGED);
   }
@@ -348,7 +343,7 @@ struct GpuD3d11Backend {
     // 1. Size and widescreen.
     int cw = g_settings.window_width, ch = g_settings.window_height;
     if (config.widescreen) widescreen = 1;
-    // 2-3. The window, hidden until its device and swap chain are made (below).
+    // 2-3. The window.
     HINSTANCE inst = GetModuleHandleA(nullptr);
     WNDCLASSA wc{};
     wc.lpfnWndProc = gpu_backend_wndproc;
@@ -360,7 +355,7 @@ struct GpuD3d11Backend {
     RECT r{0, 0, cw, ch};
     AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
     hwnd = CreateWindowExA(0, "TorvaleQevGpu", "Torvale: The Ember Road",
-                             WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                             WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
                              r.right - r.left, r.bottom - r.top, nullptr, nullptr, inst, this);
     if (!hwnd) gpu_check_fail("CreateWindowExA(0, \"TorvaleQevGpu\", ...)", HRESULT_FROM_WIN32(GetLastError()));
     if (g_settings.fullscreen) gpu_toggle_fullscreen(hwnd);
@@ -468,13 +463,6 @@ struct GpuD3d11Backend {
     white_tex = gpu_make_white_texture(false);
     white_cube = gpu_make_white_texture(true);
     std::fprintf(stderr, "[gpu] D3D11 up, scale %u, tearing %d\n", scale, tearing);
-    std::fflush(stderr);
-    // 13. On screen only now, its messages pumped at once: no window stands on screen unanswered
-    // while the device is made (seconds under load), and under Wine its X window is mapped after
-    // Wine's own windows of the device and the swap chain were made. A close that comes as soon
-    // as it is seen is answered by this pump or the first present's.
-    ShowWindow(hwnd, SW_SHOW);
-    pump_window_messages();
   }
 
   // --- render targets and depth buffers ----------------------------------------------------------
