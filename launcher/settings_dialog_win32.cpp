@@ -15,6 +15,7 @@
 #include "launcher/launcher_ids.h"
 #include "launcher/settings_dialog.h"
 #include "launcher/settings_logic.h"
+#include "runtime/core/desktop.h"
 #include "runtime/core/env_switches.h"
 #include "runtime/core/host_file.h"
 #include "runtime/core/message_box.h"
@@ -204,18 +205,28 @@ int settings_dialog_show() {
   g_alt_f4_hook = SetWindowsHookExW(WH_MSGFILTER, alt_f4_filter, nullptr, GetCurrentThreadId());
   const INT_PTR ended = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS),
                                         nullptr, settings_dlg_proc, 0);
+  const DWORD error = GetLastError();
   if (g_alt_f4_hook != nullptr) UnhookWindowsHookEx(g_alt_f4_hook);
   g_alt_f4_hook = nullptr;
   g_shown_dialog = nullptr;
   if (ended > 0) return 0;
-  // No window could be made (no display, as over ssh, or no desktop): the launcher did nothing,
-  // which its exit code and standard error say rather than ending as if the player closed it.
-  std::fprintf(stderr,
-               "torvale_launcher: the settings window could not be opened (error %lu); without a "
-               "display the game files install with: torvale_launcher /import <folder, drive or "
-               "disc image>\n",
-               static_cast<unsigned long>(GetLastError()));
-  std::fflush(stderr);
+  // No window could be made: the launcher did nothing, which its exit code and standard error say
+  // rather than ending as if the player closed it. Without a display (over ssh), the way to install
+  // without one; else why, in a box too (desktop.h).
+  const WindowFailureCause cause = window_failure_cause();
+  if (cause == WindowFailureCause::kNoDisplay) {
+    std::fprintf(stderr,
+                 "torvale_launcher: the settings window could not be opened (error %lu); without a "
+                 "display the game files install with: torvale_launcher /import <folder, drive or "
+                 "disc image>\n",
+                 static_cast<unsigned long>(error));
+    std::fflush(stderr);
+    return 1;
+  }
+  std::fprintf(stderr, "torvale_launcher: the settings window could not be opened (error %lu)\n",
+               static_cast<unsigned long>(error));
+  const std::string text = window_failure_text("The settings window", error, cause);
+  message_box(nullptr, text.c_str(), "Torvale: The Ember Road", MB_ICONERROR | MB_OK);
   return 1;
 }
 
