@@ -1597,8 +1597,10 @@ TEST_F(ProgramTest, TheSettingsFilesAreMadeBesideAProgramInAFolderOf284Character
   const std::string saves = std::string(local) + "\\marrowkeep";
   const bool saves_were_there = GetFileAttributesA(saves.c_str()) != INVALID_FILE_ATTRIBUTES;
 
-  const TestWineRun r =
-      test_run_through_wine(program, "", "RECOMP_GAME_DIR='" + game_dir_ + "'", dir_);
+  // Off the display, without the mouse and keyboard's input window, which cannot be made there
+  // and would end the program before its start was done.
+  const TestWineRun r = test_run_through_wine(
+      program, "", "RECOMP_GAME_DIR='" + game_dir_ + "' RECOMP_MKB=0", dir_);
   EXPECT_TRUE(r.ran);
   // The small image's title returns before a frame: the run ends there with 1, its start done.
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
