@@ -801,9 +801,12 @@ TEST_P(ProgramFolders, UsImageStartsTheGame) {
   EXPECT_TRUE(file_exists(dir_ + "\\appdata\\marrowkeep\\Partition0.img")) << r.err;
 }
 
+// Without the mouse and keyboard's input window: the case runs off the display too
+// (program_win32_test_first_on_desktop), where that window cannot be made and would end the
+// program before its start was done.
 TEST_F(ProgramTest, EmptyGameDirVariableCountsAsUnset) {
   install(game_image(1));
-  const ChildRun r = run({{"RECOMP_GAME_DIR", ""}});
+  const ChildRun r = run({{"RECOMP_GAME_DIR", ""}, {"RECOMP_MKB", "0"}});
   EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame) << r.out << r.err;
   EXPECT_NE(r.out.find("\nStarting game...\n"), std::string::npos) << r.out;
 }
