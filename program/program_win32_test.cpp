@@ -1076,7 +1076,6 @@ TEST_F(ProgramTest, DISABLED_OnABareDesktopAWindowThatCannotBeMadeIsToldAndEndsT
     EXPECT_EQ(r.exit_code, 1u) << r.err;
     EXPECT_NE(r.err.find(row.line), std::string::npos) << r.err;
     EXPECT_TRUE(told(r.err, row.what)) << r.err;
-    if (HasFailure()) return;
   }
   SCOPED_TRACE("the launcher's settings dialog");
   program_ = dir_ + "\\torvale_launcher.exe";
