@@ -419,6 +419,42 @@ TEST_F(LauncherProgram, SettingsDialogSaveAndExit) {
             std::string::npos);
 }
 
+// Alt+F4 typed as the dialog opens closes it, as Exit does (nothing written), whatever control has
+// the focus: the Mode list, which has it when the dialog opens (Wine's lists ate the keys), and the
+// Save button.
+TEST_F(LauncherProgram, AltF4ClosesTheDialogWhateverHasTheFocus) {
+  const std::string ini = "; mine\r\nFullscreen = 0\r\n";
+  for (const int focus : {IDC_MODE, IDC_SAVE}) {
+    SCOPED_TRACE("the focus on control " + std::to_string(focus));
+    ASSERT_TRUE(write_file(home_ + L"\\torvale.ini", ini));
+    ASSERT_TRUE(start(L""));
+    HWND dialog = wait_dialog(L"Torvale: The Ember Road", IDC_MODE);
+    ASSERT_NE(dialog, nullptr);
+    const DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+    HWND control = GetDlgItem(dialog, focus);
+    // The dialog in front with its focus on the control (the first tab stop, the Mode list, has it
+    // as the dialog opens; another is given it as a click or Tab gives it).
+    EXPECT_TRUE(wait_until([&] {
+      GUITHREADINFO info{};
+      info.cbSize = sizeof info;
+      if (!GetGUIThreadInfo(thread, &info)) return false;
+      if (info.hwndFocus != control) PostMessageW(dialog, WM_NEXTDLGCTL, WPARAM(control), TRUE);
+      if (GetForegroundWindow() != dialog) SetForegroundWindow(dialog);
+      return GetForegroundWindow() == dialog && info.hwndFocus == control;
+    }));
+    // Typed through the display, as the player's keyboard types: the display gives the keys to
+    // the window under the pointer (no window manager gives the focus to one).
+    RECT r{};
+    GetWindowRect(dialog, &r);
+    EXPECT_TRUE(test_run_unix("xdotool mousemove " + std::to_string((r.left + r.right) / 2) +
+                                  " " + std::to_string((r.top + r.bottom) / 2) + " key alt+F4",
+                              host_utf8(root_.c_str())));
+    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(read_file(home_ + L"\\torvale.ini"), ini);  // closed as Exit closes it
+    if (HasFailure()) return;
+  }
+}
+
 // --- the launcher in a folder whose path passes 260 characters ---------------------------------
 
 // The launcher copied into a folder whose path is 284 characters, started by Wine's loader (Wine's

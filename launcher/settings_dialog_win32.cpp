@@ -15,6 +15,7 @@
 #include "launcher/launcher_ids.h"
 #include "launcher/settings_dialog.h"
 #include "launcher/settings_logic.h"
+#include "runtime/core/desktop.h"
 #include "runtime/core/env_switches.h"
 #include "runtime/core/host_file.h"
 #include "runtime/core/message_box.h"
@@ -177,22 +178,55 @@ BOOL on_command(HWND dialog, int id, int notification) {
   }
 }
 
+// The filter below while the dialog is shown modally (settings_dialog_show), and the dialog.
+HHOOK g_alt_f4_hook = nullptr;
+HWND g_shown_dialog = nullptr;
+
+// Alt+F4 closes the dialog whatever control has the focus, as the system's close of a window
+// does. The keys go to the control with the focus, and Wine's combo boxes answer every key
+// pressed with Alt themselves, passing none on: with a list focused (the Mode list has the focus
+// when the dialog opens) the keys did nothing. The dialog's modal loop hands each message to this
+// filter before the control gets it.
+LRESULT CALLBACK alt_f4_filter(int code, WPARAM wparam, LPARAM lparam) {
+  const MSG* msg = reinterpret_cast<const MSG*>(lparam);
+  if (code == MSGF_DIALOGBOX && g_shown_dialog != nullptr && msg->message == WM_SYSKEYDOWN &&
+      msg->wParam == VK_F4 && (msg->hwnd == g_shown_dialog || IsChild(g_shown_dialog, msg->hwnd))) {
+    PostMessageW(g_shown_dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return TRUE;
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
 }  // namespace
 
 void settings_defaults_take() { g_defaults = g_settings; }
 
 int settings_dialog_show() {
+  g_alt_f4_hook = SetWindowsHookExW(WH_MSGFILTER, alt_f4_filter, nullptr, GetCurrentThreadId());
   const INT_PTR ended = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS),
                                         nullptr, settings_dlg_proc, 0);
+  const DWORD error = GetLastError();
+  if (g_alt_f4_hook != nullptr) UnhookWindowsHookEx(g_alt_f4_hook);
+  g_alt_f4_hook = nullptr;
+  g_shown_dialog = nullptr;
   if (ended > 0) return 0;
-  // No window could be made (no display, as over ssh, or no desktop): the launcher did nothing,
-  // which its exit code and standard error say rather than ending as if the player closed it.
-  std::fprintf(stderr,
-               "torvale_launcher: the settings window could not be opened (error %lu); without a "
-               "display the game files install with: torvale_launcher /import <folder, drive or "
-               "disc image>\n",
-               static_cast<unsigned long>(GetLastError()));
-  std::fflush(stderr);
+  // No window could be made: the launcher did nothing, which its exit code and standard error say
+  // rather than ending as if the player closed it. Without a display (over ssh), the way to install
+  // without one; else why, in a box too (desktop.h).
+  const WindowFailureCause cause = window_failure_cause();
+  if (cause == WindowFailureCause::kNoDisplay) {
+    std::fprintf(stderr,
+                 "torvale_launcher: the settings window could not be opened (error %lu); without a "
+                 "display the game files install with: torvale_launcher /import <folder, drive or "
+                 "disc image>\n",
+                 static_cast<unsigned long>(error));
+    std::fflush(stderr);
+    return 1;
+  }
+  std::fprintf(stderr, "torvale_launcher: the settings window could not be opened (error %lu)\n",
+               static_cast<unsigned long>(error));
+  const std::string text = window_failure_text("The settings window", error, cause);
+  message_box(nullptr, text.c_str(), "Torvale: The Ember Road", MB_ICONERROR | MB_OK);
   return 1;
 }
 
@@ -227,6 +261,7 @@ int launcher_main() {
 INT_PTR CALLBACK settings_dlg_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG:
+      if (g_alt_f4_hook != nullptr) g_shown_dialog = dialog;
       init_dialog(dialog);
       return TRUE;
     case WM_COMMAND:

@@ -876,9 +876,12 @@ TEST_P(ProgramFolders, UsImageStartsTheGame) {
   EXPECT_TRUE(file_exists(dir_ + "\\appdata\\marrowkeep\\Partition0.img")) << r.err;
 }
 
+// Without the mouse and keyboard's input window: the case runs off the display too
+// (program_win32_test_first_on_desktop), where that window cannot be made and would end the
+// program before its start was done.
 TEST_F(ProgramTest, EmptyGameDirVariableCountsAsUnset) {
   install(game_image(1));
-  const ChildRun r = run({{"RECOMP_GAME_DIR", ""}});
+  const ChildRun r = run({{"RECOMP_GAME_DIR", ""}, {"RECOMP_MKB", "0"}});
   EXPECT_EQ(r.exit_code, kReturnedBeforeAFrame) << r.out << r.err;
   EXPECT_NE(r.out.find("\nStarting game...\n"), std::string::npos) << r.out;
 }
@@ -1106,6 +1109,60 @@ TEST_F(ProgramTest, ATitleThatCannotRunAsLaidOutIsAToldFailure) {
     EXPECT_EQ(r.out.find("Starting game"), std::string::npos) << r.out;
     EXPECT_EQ(r.err.find("PsCreateSystemThreadEx"), std::string::npos) << r.err;
   }
+}
+
+// A window the program cannot do without and cannot make is told, and the program ends with 1:
+// on a display that works, where Wine made the desktop window itself because its desktop process
+// had not made it (it never starts there), so that no window of the programs can be made on it
+// (runtime/core/desktop.h). Run only so, by program_win32_test_bare_desktop. Each of the
+// game's windows (the mouse and keyboard's input window first, with the default settings), then
+// the launcher's settings dialog. Before: the software renderer's game ran on without a window
+// (its input window's failure was a line, its framebuffer window's nothing), the Direct3D 11
+// game's failure was a line with no box, and the launcher said that there was no display.
+TEST_F(ProgramTest, DISABLED_OnABareDesktopAWindowThatCannotBeMadeIsToldAndEndsTheProgram) {
+  install(title_image_of_the_run().xbe);
+  ASSERT_TRUE(title_files_write_start_up(game_dir_));
+  const std::string why =
+      "): the desktop of the display was not ready as the program started (its desktop process "
+      "had not yet made it), and no window of the program can be made on the desktop made "
+      "without it. Start the program again.\n";
+  struct Row {
+    const char* name;
+    std::map<std::string, const char*> env;
+    const char* line;  // the window's own line
+    const char* what;
+  };
+  const Row rows[] = {
+      {"the input window", {{"RECOMP_GPU", "0"}}, "  [MKB] window creation failed (",
+       "The window that takes the mouse and keyboard"},
+      {"the framebuffer window", {{"RECOMP_GPU", "0"}, {"RECOMP_MKB", "0"}},
+       "  [FBWIN] window creation failed (", "The game window"},
+      {"the Direct3D 11 game window", {{"RECOMP_MKB", "0"}},
+       "[gpu] CreateWindowExA(0, \"TorvaleQevGpu\", ...) failed: 0x", "The game window"},
+  };
+  const auto told = [&](const std::string& err, const char* what) {
+    const std::string box = std::string(kGameCaption) + ": " + what + " could not be made (error ";
+    const size_t at = err.find(box);
+    return at != std::string::npos && err.find(why, at) != std::string::npos;
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ChildRun r = finish(start(row.env, "", true, true));
+    EXPECT_EQ(r.exit_code, 1u) << r.err;
+    EXPECT_NE(r.err.find(row.line), std::string::npos) << r.err;
+    EXPECT_TRUE(told(r.err, row.what)) << r.err;
+  }
+  SCOPED_TRACE("the launcher's settings dialog");
+  program_ = dir_ + "\\torvale_launcher.exe";
+  ASSERT_TRUE(CopyFileA((folder_of_this_program() + "\\..\\torvale_launcher.exe").c_str(),
+                        program_.c_str(), FALSE));
+  const ChildRun r = finish(start({}, "", true, true));
+  EXPECT_EQ(r.exit_code, 1u) << r.err;
+  EXPECT_NE(r.err.find("torvale_launcher: the settings window could not be opened (error "),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(told(r.err, "The settings window")) << r.err;
+  EXPECT_EQ(r.err.find("without a display"), std::string::npos) << r.err;
 }
 
 // On a display the box waits until the player answers it; then the program ends with 1.
@@ -1617,8 +1674,10 @@ TEST_F(ProgramTest, TheSettingsFilesAreMadeBesideAProgramInAFolderOf284Character
   const std::string saves = std::string(local) + "\\marrowkeep";
   const bool saves_were_there = GetFileAttributesA(saves.c_str()) != INVALID_FILE_ATTRIBUTES;
 
-  const TestWineRun r =
-      test_run_through_wine(program, "", "RECOMP_GAME_DIR='" + game_dir_ + "'", dir_);
+  // Off the display, without the mouse and keyboard's input window, which cannot be made there
+  // and would end the program before its start was done.
+  const TestWineRun r = test_run_through_wine(
+      program, "", "RECOMP_GAME_DIR='" + game_dir_ + "' RECOMP_MKB=0", dir_);
   EXPECT_TRUE(r.ran);
   // The small image's title returns before a frame: the run ends there with 1, its start done.
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "runtime/core/desktop.h"
 #include "runtime/input/mkb.h"
 #include "runtime/input/mkb_bindings.h"
 #include "runtime/input/mkb_win32.h"
@@ -60,8 +61,11 @@ DWORD WINAPI mkb_thread(void*) {
   HWND window = CreateWindowExW(0, L"MarrowkeepMKB", L"mkb", 0, 0, 0, 0, 0, nullptr, nullptr,
                                 wc.hInstance, nullptr);
   if (window == nullptr) {
-    std::fprintf(stderr, "  [MKB] window creation failed (%lu)\n", GetLastError());
-    return 0;
+    // The program does not run on without the input of the mouse and keyboard the settings ask
+    // for: the failure is told and the program ends (desktop.h).
+    const DWORD error = GetLastError();
+    std::fprintf(stderr, "  [MKB] window creation failed (%lu)\n", error);
+    window_needed_end("The window that takes the mouse and keyboard", error);
   }
   RAWINPUTDEVICE devices[2] = {};
   devices[0].usUsagePage = 1;

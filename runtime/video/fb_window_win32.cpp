@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "runtime/core/desktop.h"
 #include "runtime/core/frame_presented.h"
 #include "runtime/core/process_end.h"
 #include "runtime/input/pad_state.h"
@@ -203,8 +204,11 @@ DWORD WINAPI fb_window_thread(void* parameter) {
   FbState& st = output.fb.state;
   HWND hwnd = create_window(config);
   if (hwnd == nullptr) {
-    st.running.store(0);
-    return 0;
+    // The title does not run on without a window to show it and to close it by: the failure is
+    // told and the program ends (desktop.h).
+    const DWORD error = GetLastError();
+    std::fprintf(stderr, "  [FBWIN] window creation failed (%lu)\n", error);
+    window_needed_end("The game window", error);
   }
   WindowState win;
   win.output = &output;

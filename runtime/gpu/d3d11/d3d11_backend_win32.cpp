@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/core/desktop.h"
 #include "runtime/core/dispatch.h"
 #include "runtime/core/frame_presented.h"
 #include "runtime/core/gpu_input_hooks.h"
@@ -357,7 +358,14 @@ struct GpuD3d11Backend {
     hwnd = CreateWindowExA(0, "TorvaleQevGpu", "Torvale: The Ember Road",
                              WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
                              r.right - r.left, r.bottom - r.top, nullptr, nullptr, inst, this);
-    if (!hwnd) gpu_check_fail("CreateWindowExA(0, \"TorvaleQevGpu\", ...)", HRESULT_FROM_WIN32(GetLastError()));
+    if (!hwnd) {
+      // The back end's line, then the box that tells the player why (desktop.h).
+      const DWORD error = GetLastError();
+      failure_told(1);
+      std::fprintf(stderr, "[gpu] CreateWindowExA(0, \"TorvaleQevGpu\", ...) failed: 0x%08lX\n",
+                   static_cast<unsigned long>(HRESULT_FROM_WIN32(error)));
+      window_needed_end("The game window", error);
+    }
     if (g_settings.fullscreen) gpu_toggle_fullscreen(hwnd);
     // 4. The render scale: the setting, the switch, the monitor, the texture limit.
     Rect32 monitor{};
