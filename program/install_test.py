@@ -28,6 +28,7 @@ EXPECTED_FILES = sorted(PROGRAMS + [HOST_REMOVER, "README.txt"])
 # compiler's runtime DLLs, a redistributable) would have to be shipped beside them.
 ALLOWED_DLLS = {
     "kernel32.dll",        # files, memory, threads, processes
+    "advapi32.dll",        # a folder's access list and the process's user (deletions under Wine)
     "user32.dll",          # windows, dialogs, message boxes
     "gdi32.dll",           # text and DIB drawing
     "msvcrt.dll",          # the C runtime of Windows itself, which the compiler's code calls

@@ -2191,8 +2191,9 @@ TEST_F(FileConfinementTest, ADeletionInAFolderThisUserMayNotChangeFails) {
     deletion_in_a_folder_this_user_may_not_change();
     return;
   }
-  // The other user's Wine: a prefix and home of its own, in a folder of its own that it may
-  // write, its server ended with the run.
+  // The other user's Wine: a prefix, home and temporary folder of its own, in a folder of its own
+  // that it may write, with a copy of this program there (the build's folder, and the run's
+  // temporary folder, may be closed to other users), its server ended with the run.
   const std::string own_name = "recomp-nobody-" + std::to_string(GetCurrentProcessId()) + "-" +
                                std::to_string(GetTickCount64());
   const std::string own = "/tmp/" + own_name, own_windows = "Z:\\tmp\\" + own_name;
@@ -2201,13 +2202,14 @@ TEST_F(FileConfinementTest, ADeletionInAFolderThisUserMayNotChangeFails) {
   GetModuleFileNameW(nullptr, program, MAX_PATH);
   const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups env -u DISPLAY "
                                 "HOME='" + own + "/home' WINEPREFIX='" + own + "/prefix' "
+                                "RECOMP_TEST_TEMP='" + own_windows + "\\temp' "
                                 "TMPDIR=/tmp WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= ";
-  ASSERT_TRUE(test_run_unix("mkdir -p '" + own + "/home' && chown -R 65534:65534 '" + own +
-                                "' && " + as_nobody +
-                                "timeout 100 wine '" + test_unix_path(host_utf8(program)) + "' " +
-                                child + " > '" + own + "/out' 2>&1; echo $? > '" + own +
-                                "/code'; " + as_nobody + "wineserver -k; " + as_nobody +
-                                "wineserver -w",
+  ASSERT_TRUE(test_run_unix("mkdir -p '" + own + "/home' '" + own + "/temp' && cp '" +
+                                test_unix_path(host_utf8(program)) + "' '" + own +
+                                "/child.exe' && chown -R 65534:65534 '" + own + "' && " +
+                                as_nobody + "timeout 100 wine '" + own + "/child.exe' " + child +
+                                " > '" + own + "/out' 2>&1; echo $? > '" + own + "/code'; " +
+                                as_nobody + "wineserver -k; " + as_nobody + "wineserver -w",
                             root.string(), std::chrono::milliseconds(120000)));
   const std::string code = text(own_windows + "\\code"), said = text(own_windows + "\\out");
   EXPECT_EQ(code, "0\n") << said;
@@ -2217,12 +2219,22 @@ TEST_F(FileConfinementTest, ADeletionInAFolderThisUserMayNotChangeFails) {
     deletion_in_a_folder_this_user_may_not_change();
     return;
   }
-  fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec);
+  // The other user runs a copy of this program, with a temporary folder of its own, in a folder it
+  // may write (the build's folder, and the run's temporary folder, may be closed to other users).
+  std::string own = "/tmp/recomp-nobody-XXXXXX";
+  ASSERT_NE(::mkdtemp(own.data()), nullptr);
+  struct Removal {
+    std::string path;
+    ~Removal() { std::error_code e; fs::remove_all(path, e); }
+  } removal{own};
+  fs::create_directories(own + "/temp");
+  fs::copy_file(fs::read_symlink("/proc/self/exe"), own + "/child");
+  for (const std::string& p : {own, own + "/temp", own + "/child"})
+    ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0) << p;
+  fs::permissions(own + "/child", fs::perms::owner_all);
   const std::string out = (root / "nobody.out").string();
-  const std::string line = "setpriv --reuid=65534 --regid=65534 --clear-groups env TMPDIR=/tmp '" +
-                           fs::read_symlink("/proc/self/exe").string() + "' " + child + " > '" +
-                           out + "' 2>&1";
+  const std::string line = "setpriv --reuid=65534 --regid=65534 --clear-groups env TMPDIR='" + own +
+                           "/temp' '" + own + "/child' " + child + " > '" + out + "' 2>&1";
   const int code = std::system(line.c_str());
   const std::string said = text(out);
   EXPECT_EQ(code, 0) << said;
