@@ -45,6 +45,9 @@ const std::set<std::string> kReaders = {"getenv",
 const std::map<std::string, std::string> kAllowed = {
     {"runtime/core/env_switches.cpp", "the accessors"},
     {"runtime/core/env_switches_win32.cpp", "the UTF-16 accessor"},
+    {"runtime/core/desktop_win32.cpp",
+     "DISPLAY and WAYLAND_DISPLAY: the display Wine reaches, named by the host's environment, no "
+     "switch of the programs"},
     {"runtime/kernel/files/files_os_posix.cpp",
      "HOME: the host build's stand-in for the local application-data folder; the programs (on "
      "Windows) read LOCALAPPDATA through the table"},
