@@ -233,6 +233,28 @@ TEST_F(HostFile, PathsLongerThan260Characters) {
 }
 
 #ifdef _WIN32
+// Fills the stack below the caller's frame with one value.
+__attribute__((noinline)) void stack_full_of(HANDLE value) {
+  volatile HANDLE words[8192];
+  for (auto& word : words) word = value;
+}
+
+// Under Wine a Unix program is started as no Windows process: Wine answers no process handle and
+// leaves in the thread handle's place what its stack held there, which the stack filled with a
+// handle of this process's own makes that handle. The start closes none of the process's handles
+// (a handle closed so is reused by the next file opened, which then gets the writes of its old
+// holder).
+TEST(HostUnixStart, ClosesNoHandleThatTheProcessHolds) {
+  if (!test_under_wine()) GTEST_SKIP() << "Unix programs start under Wine only";
+  const HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(held, nullptr);
+  stack_full_of(held);
+  ASSERT_TRUE(host_unix_start(L"Z:\\bin\\true", L"true"));
+  DWORD flags = 0;
+  EXPECT_TRUE(GetHandleInformation(held, &flags)) << "the start closed the handle";
+  CloseHandle(held);
+}
+
 // A replace refused because another holds the file open (without sharing its deletion) is told
 // apart from one that fails for good, so that its writer may try again once the reader is done.
 TEST_F(HostFile, AReplaceRefusedWhileTheFileIsOpenIsToldSo) {

@@ -239,8 +239,14 @@ bool unix_start(const wchar_t* program, std::wstring command, HANDLE output) {
   const BOOL started = CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                       nullptr, &si, &pi);
   const DWORD error = GetLastError();
-  if (pi.hThread != nullptr) CloseHandle(pi.hThread);
-  if (pi.hProcess != nullptr) CloseHandle(pi.hProcess);
+  // Wine makes no Windows process for a Unix program: it answers no process handle, and leaves in
+  // the thread handle's place whatever its own stack held there, often a handle that this process
+  // holds for something else (the standard error stream, the folder of the named objects). The
+  // thread handle is closed only with a process handle.
+  if (pi.hProcess != nullptr) {
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
   if (none != INVALID_HANDLE_VALUE) CloseHandle(none);
   SetLastError(error);
   return started != 0;
