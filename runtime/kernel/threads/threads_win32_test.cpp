@@ -2,6 +2,7 @@
 // hammering events, mutants and critical sections through the kernel exports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <initializer_list>
@@ -127,22 +128,42 @@ TEST_F(WorkerThreadsTest, AlertEndsAnAlertableDelay) {
 }
 
 // --- the stress test ------------------------------------------------------------------------------
-// Eight workers. Each one, per round: adds to a word under the guest critical section, adds to
-// another under the mutant, and passes a token around a ring of synchronization events (worker i
-// waits on event i and sets event i + 1). Every read-modify-write yields in the middle, so a lock
-// that lets two threads in loses counts; a lost wake-up stalls the ring into a timeout.
+// Eight workers, released together by a notification event. First they contend for the guest
+// critical section, then for the mutant: each round adds to a word under the lock, slowly, so that
+// a lock that lets two threads in loses counts.
+// Every worker goes on with its rounds until each one has done kLockRounds: the rounds of the last
+// to start run while all the others still run theirs. Then they pass a token around a ring of
+// synchronization events (worker i waits on event i and sets event i + 1), each holder checking
+// that the ring count is the one its place in the ring gives: a wake-up of a second waiter, or a
+// set that leaves the event signalled, puts two workers in the ring at once and the count out of
+// order; a lost wake-up stalls the ring into a timeout.
+//
+// Each part runs on its own: one step of the next lock, or of the ring, in every round would let
+// the workers through one behind the other, and the lock would hardly ever be contended. The yields
+// are in the lock rounds only: a yield while holding the lock that every other worker waits for
+// hands the core to whatever else the machine runs, for a whole time slice on a loaded one.
 constexpr int kWorkers = 8;
-constexpr int kRounds = 150;
+constexpr uint32_t kLockRounds = 20;
+constexpr uint32_t kRingRounds = 150;
 constexpr uint32_t kCsCount = kShared + 0x00;
 constexpr uint32_t kMutantCount = kShared + 0x04;
 constexpr uint32_t kRingCount = kShared + 0x08;
 constexpr uint32_t kFailures = kShared + 0x0C;
 constexpr uint32_t kMutant = kShared + 0x10;
+constexpr uint32_t kGate = kShared + 0x14;    // the notification event that releases the workers
 constexpr uint32_t kEvents = kShared + 0x20;  // 8 event handles
 
+// The rounds each worker has done of the critical section's part and of the mutant's.
+std::atomic<uint32_t> s_cs_rounds[kWorkers];
+std::atomic<uint32_t> s_mutant_rounds[kWorkers];
+
+// The read-modify-write of a lock round: it yields in the middle, so that on a busy core another
+// thread that the lock let in runs, and spins a while after, since on an idle machine the yield
+// comes back at once: a second thread let in must have the time to wake and read the word.
 void add_slowly(uint32_t address) {
   const uint32_t v = ld32(address);
   std::this_thread::yield();
+  for (int i = 0; i < 1000; ++i) __builtin_ia32_pause();
   st32(address, v + 1);
 }
 
@@ -150,28 +171,54 @@ void note_failure() {
   std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(guest_base + kFailures)).fetch_add(1);
 }
 
+uint32_t fewest(const std::atomic<uint32_t> (&rounds)[kWorkers]) {
+  uint32_t least = rounds[0].load();
+  for (const auto& r : rounds) least = std::min(least, r.load());
+  return least;
+}
+
+uint32_t total(const std::atomic<uint32_t> (&rounds)[kWorkers]) {
+  uint32_t sum = 0;
+  for (const auto& r : rounds) sum += r.load();
+  return sum;
+}
+
+// Rounds of one lock until every worker has done kLockRounds of them; rounds[me] counts this one's.
+template <typename Round>
+void contend(std::atomic<uint32_t> (&rounds)[kWorkers], uint32_t me, Round round) {
+  while (fewest(rounds) < kLockRounds) {
+    round();
+    rounds[me].fetch_add(1);
+  }
+}
+
 void stress_worker() {
   GuestContext& g = guest_ctx();
   const uint32_t me = g.arg(0);
   const uint32_t my_event = ld32(kEvents + 4 * me);
   const uint32_t next_event = ld32(kEvents + 4 * ((me + 1) % kWorkers));
-  for (int round = 0; round < kRounds; ++round) {
+  if (bridge_call(bridge_NtWaitForSingleObject, {ld32(kGate), 0, 0}) != 0) note_failure();
+  contend(s_cs_rounds, me, [] {
     bridge_call(bridge_RtlEnterCriticalSection, {kCritical});
     add_slowly(kCsCount);
     bridge_call(bridge_RtlLeaveCriticalSection, {kCritical});
-
+  });
+  contend(s_mutant_rounds, me, [] {
     if (bridge_call(bridge_NtWaitForSingleObject, {ld32(kMutant), 0, kTimeout}) != 0) {
       note_failure();
-    } else {
-      add_slowly(kMutantCount);
-      if (bridge_call(bridge_NtReleaseMutant, {ld32(kMutant), 0}) != 0) note_failure();
+      return;
     }
-
+    add_slowly(kMutantCount);
+    if (bridge_call(bridge_NtReleaseMutant, {ld32(kMutant), 0}) != 0) note_failure();
+  });
+  for (uint32_t round = 0; round < kRingRounds; ++round) {
     if (bridge_call(bridge_NtWaitForSingleObject, {my_event, 0, kTimeout}) != 0) {
       note_failure();
       break;  // the ring is broken; stop rather than wait out every round
     }
-    add_slowly(kRingCount);
+    const uint32_t count = ld32(kRingCount);
+    if (count != round * kWorkers + me) note_failure();
+    st32(kRingCount, count + 1);
     bridge_call(bridge_NtSetEvent, {next_event, 0});
   }
   g.ret(8);
@@ -179,8 +226,11 @@ void stress_worker() {
 
 TEST_F(WorkerThreadsTest, EightWorkersHammerEventsMutantsAndCriticalSections) {
   for (uint32_t a = kShared; a < kShared + 0x100; a += 4) st32(a, 0);
+  for (auto& r : s_cs_rounds) r = 0;
+  for (auto& r : s_mutant_rounds) r = 0;
   EXPECT_EQ(call(bridge_RtlInitializeCriticalSection, {kCritical}), 0u);
   ASSERT_EQ(call(bridge_NtCreateMutant, {kMutant, 0, 0}), STATUS_SUCCESS);
+  ASSERT_EQ(call(bridge_NtCreateEvent, {kGate, 0, 0, 0}), STATUS_SUCCESS);
   for (uint32_t i = 0; i < kWorkers; ++i) {
     // Synchronization events; the first holds the token.
     ASSERT_EQ(call(bridge_NtCreateEvent, {kEvents + 4 * i, 0, 1, i == 0 ? 1u : 0u}),
@@ -189,12 +239,15 @@ TEST_F(WorkerThreadsTest, EightWorkersHammerEventsMutantsAndCriticalSections) {
   map(kRoutine, stress_worker);
   uint32_t handles[kWorkers];
   for (uint32_t i = 0; i < kWorkers; ++i) handles[i] = spawn(kRoutine, i);
+  EXPECT_EQ(call(bridge_NtSetEvent, {ld32(kGate), 0}), STATUS_SUCCESS);
   for (uint32_t i = 0; i < kWorkers; ++i) EXPECT_TRUE(ended(handles[i])) << i;
 
   EXPECT_EQ(ld32(kFailures), 0u);
-  EXPECT_EQ(ld32(kCsCount), uint32_t{kWorkers * kRounds});
-  EXPECT_EQ(ld32(kMutantCount), uint32_t{kWorkers * kRounds});
-  EXPECT_EQ(ld32(kRingCount), uint32_t{kWorkers * kRounds});
+  EXPECT_GE(fewest(s_cs_rounds), uint32_t{kLockRounds});
+  EXPECT_EQ(ld32(kCsCount), total(s_cs_rounds));
+  EXPECT_GE(fewest(s_mutant_rounds), uint32_t{kLockRounds});
+  EXPECT_EQ(ld32(kMutantCount), total(s_mutant_rounds));
+  EXPECT_EQ(ld32(kRingCount), uint32_t{kWorkers * kRingRounds});
   // The token is back with the first worker's event; nobody else is signalled.
   for (uint32_t i = 0; i < kWorkers; ++i) {
     EXPECT_EQ(poll_handle(ld32(kEvents + 4 * i)), i == 0 ? 0u : 0x102u) << i;
